@@ -1,0 +1,622 @@
+// The root of the object model: reference-counted objects, class objects with selector tables,
+// interned selectors, protocols, zeroing weak references and autorelease pools.
+//
+// See Platform/Object/README.md for how to declare a class, a protocol, a property and an action.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+class QOObject;
+class QOClass;
+class QOString;
+class QOProtocol;
+struct QOProtocolInfo;
+class QOWeakControl;
+
+// ---------------------------------------------------------------------------------------------
+// Selectors: interned names compared by pointer.
+
+class QOSel {
+public:
+    constexpr QOSel() = default;
+    // Interns the name (thread-safe); the same text always yields the same selector.
+    explicit QOSel(std::string_view name);
+    explicit QOSel(const char* name) : QOSel(std::string_view(name ? name : "")) {}
+
+    const char* name() const { return fName ? fName->c_str() : ""; }
+    bool isNull() const { return fName == nullptr; }
+    explicit operator bool() const { return fName != nullptr; }
+    friend bool operator==(QOSel a, QOSel b) { return a.fName == b.fName; }
+    friend bool operator!=(QOSel a, QOSel b) { return a.fName != b.fName; }
+    friend bool operator<(QOSel a, QOSel b) { return a.fName < b.fName; }
+    size_t hash() const { return std::hash<const void*>()(fName); }
+
+private:
+    const std::string* fName = nullptr;
+};
+
+template <> struct std::hash<QOSel> {
+    size_t operator()(QOSel s) const noexcept { return s.hash(); }
+};
+
+// ---------------------------------------------------------------------------------------------
+// Arguments and results of perform-by-selector: an object or a plain scalar.
+
+struct QOArg {
+    enum Kind : uint8_t { kNone, kObject, kInt, kUInt, kDouble, kBool, kPointer };
+    Kind kind = kNone;
+    union {
+        QOObject* object;
+        int64_t i;
+        uint64_t u;
+        double d;
+        bool b;
+        void* p;
+    };
+    QOArg() : i(0) {}
+    QOArg(std::nullptr_t) : kind(kObject), object(nullptr) {}
+    template <class T, std::enable_if_t<std::is_convertible_v<T*, const QOObject*>, int> = 0>
+    QOArg(T* o) : kind(kObject), object(const_cast<QOObject*>(static_cast<const QOObject*>(o))) {}
+    QOArg(bool v) : kind(kBool), b(v) {}
+    QOArg(double v) : kind(kDouble), d(v) {}
+    QOArg(float v) : kind(kDouble), d(v) {}
+    template <class T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool> && std::is_signed_v<T>, int> = 0>
+    QOArg(T v) : kind(kInt), i(v) {}
+    template <class T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool> && std::is_unsigned_v<T>, int> = 0>
+    QOArg(T v) : kind(kUInt), u(v) {}
+    template <class T, std::enable_if_t<std::is_enum_v<T>, int> = 0>
+    QOArg(T v) : kind(kInt), i(static_cast<int64_t>(v)) {}
+
+    QOObject* asObject() const { return kind == kObject ? object : nullptr; }
+    int64_t asInt() const;
+    double asDouble() const;
+    bool asBool() const;
+};
+
+// The invoker stored for a selector: calls the member on `self` with converted arguments.
+using QOInvoker = QOArg (*)(QOObject* self, const QOArg* args, size_t count);
+
+// ---------------------------------------------------------------------------------------------
+// Core type ids (the kinds of the core-object layer). Every class has one; most classes are
+// "object" kinds; the value classes carry their own.
+
+using KFTypeID = unsigned long;
+enum : KFTypeID {
+    kKFTypeIDObject = 1,
+    kKFTypeIDString,
+    kKFTypeIDData,
+    kKFTypeIDNumber,
+    kKFTypeIDBoolean,
+    kKFTypeIDURL,
+    kKFTypeIDArray,
+    kKFTypeIDDictionary,
+    kKFTypeIDSet,
+    kKFTypeIDDate,
+    kKFTypeIDNull,
+    kKFTypeIDError,
+    kKFTypeIDUUID,
+    kKFTypeIDLocale,
+    kKFTypeIDTimeZone,
+    kKFTypeIDValue,
+    kKFTypeIDFirstFree = 64
+};
+
+// ---------------------------------------------------------------------------------------------
+// Class objects.
+
+class QOClass {
+public:
+    using Factory = QOObject* (*)();
+    // Answers the object as a pointer to the protocol's interface (a `P*` as void*).
+    using ProtocolCaster = void* (*)(QOObject*);
+
+    struct Method {
+        QOSel selector;
+        QOInvoker invoker; // null when the member's signature cannot be performed by selector
+        int arity;
+    };
+    struct Adoption {
+        const QOProtocolInfo* protocol;
+        ProtocolCaster caster;
+    };
+
+    QOClass(const char* name, QOClass* superclass, Factory factory, KFTypeID typeID);
+    virtual ~QOClass() = default;
+    QOClass(const QOClass&) = delete;
+    QOClass& operator=(const QOClass&) = delete;
+
+    const char* name() const { return fName.c_str(); }
+    QOClass* superclass() const { return fSuperclass; }
+    KFTypeID typeID() const { return fTypeID; }
+
+    // A new, uninitialised instance owned by the caller, or null for abstract classes.
+    QOObject* createInstance() const { return fFactory ? fFactory() : nullptr; }
+    bool hasFactory() const { return fFactory != nullptr; }
+
+    // This class or a subclass of `other`.
+    bool isSubclassOfClass(const QOClass* other) const;
+    bool instancesRespondToSelector(QOSel sel) const { return findMethod(sel) != nullptr; }
+    // The method entry for the selector in this class or a superclass.
+    const Method* findMethod(QOSel sel) const;
+    // Whether this class or a superclass adopts the protocol (or a protocol that includes it).
+    bool conformsToProtocol(const QOProtocolInfo* protocol) const;
+    // Converts an instance to the protocol's interface through the adoption table, or null.
+    void* castToProtocol(QOObject* object, const QOProtocolInfo* protocol) const;
+
+    // Registration (normally through QO_DEFINE_CLASS); allowed at any time.
+    void addMethod(QOSel sel, QOInvoker invoker, int arity);
+    void addAdoption(const QOProtocolInfo* protocol, ProtocolCaster caster);
+
+    // The process-wide registry of classes by name. Classes may be registered at any time;
+    // lookups of a missing name answer null.
+    static QOClass* Lookup(std::string_view name);
+    static void Register(QOClass* cls);
+    static void Unregister(QOClass* cls); // test support for classes that come and go
+
+private:
+    std::string fName;
+    QOClass* fSuperclass;
+    Factory fFactory;
+    KFTypeID fTypeID;
+    mutable std::atomic<const std::vector<Method>*> fMethods{nullptr};
+    mutable std::atomic<const std::vector<Adoption>*> fAdoptions{nullptr};
+};
+
+// ---------------------------------------------------------------------------------------------
+// Protocols: abstract classes deriving virtually from QOProtocol. Each protocol has one
+// QOProtocolInfo (its name, required selectors and included protocols).
+
+struct QOProtocolInfo {
+    const char* name;
+    std::vector<QOSel> required;
+    std::vector<const QOProtocolInfo*> includes;
+};
+
+class QOProtocol {
+public:
+    // The object behind this interface.
+    virtual QOObject* qoObject() const = 0;
+
+protected:
+    virtual ~QOProtocol() = default;
+};
+
+// ---------------------------------------------------------------------------------------------
+// The root object.
+
+class QOObject : public virtual QOProtocol {
+public:
+    QOObject() = default;
+    QOObject(const QOObject&) = delete;
+    QOObject& operator=(const QOObject&) = delete;
+
+    static QOClass* Class();
+    virtual QOClass* qoClass() const { return Class(); }
+    QOObject* qoObject() const override { return const_cast<QOObject*>(this); }
+
+    // Initialisers return the object; `init` of the root does nothing.
+    QOObject* init() { return this; }
+
+    // Reference counting. Immortal objects ignore retain and release.
+    QOObject* retain() const;
+    void release() const;
+    QOObject* autorelease() const;
+    // The current count (for tests and diagnostics); immortal objects answer a large value.
+    long retainCount() const;
+    bool isImmortal() const { return fRefCount.load(std::memory_order_relaxed) >= kImmortal; }
+    // Makes this object immortal (constant strings, shared values, placeholders).
+    void makeImmortal() const { fRefCount.store(kImmortal, std::memory_order_relaxed); }
+
+    // Kind and selector tests through the class objects.
+    bool isKindOfClass(const QOClass* cls) const;
+    bool isMemberOfClass(const QOClass* cls) const { return qoClass() == cls; }
+    bool conformsToProtocol(const QOProtocolInfo* protocol) const;
+    virtual bool respondsToSelector(QOSel sel) const;
+
+    // Perform by selector through the registered invoker. Performing a selector the object does
+    // not answer (or cannot perform) aborts with a message, as an unrecognised selector does.
+    virtual QOArg performSelector(QOSel sel);
+    virtual QOArg performSelector_withObject(QOSel sel, QOArg a);
+    virtual QOArg performSelector_withObject_withObject(QOSel sel, QOArg a, QOArg b);
+    QOArg performSelectorWithArguments(QOSel sel, const QOArg* args, size_t count);
+
+    // Identity and value semantics. Values override these.
+    virtual bool isEqual(const QOObject* other) const { return other == this; }
+    virtual size_t hash() const { return reinterpret_cast<uintptr_t>(this) >> 4; }
+    // A short description (autoreleased string).
+    virtual QOString* description() const;
+    // Copying: an owned copy, or null when the class does not copy. Immutable values return
+    // themselves retained.
+    virtual QOObject* copy() const { return nullptr; }
+    virtual QOObject* mutableCopy() const { return nullptr; }
+
+    // The slot used by the observation layer (key-value observing); opaque here.
+    void* observationInfo() const { return fObservationInfo.load(std::memory_order_acquire); }
+    bool setObservationInfoIfNull(void* info) const;
+
+    // The weak control block of this object, created on first use.
+    QOWeakControl* weakControl() const;
+
+protected:
+    virtual ~QOObject();
+    // Runs just before the destructor when the last reference goes. Subclasses that must act
+    // while still fully formed (observers, notification removal) override it and call up.
+    virtual void dealloc();
+
+private:
+    friend class QOWeakControl;
+    static constexpr long kImmortal = 1L << 60;
+    static constexpr long kDeallocating = -(1L << 60);
+    mutable std::atomic<long> fRefCount{1};
+    mutable std::atomic<QOWeakControl*> fWeak{nullptr};
+    mutable std::atomic<void*> fObservationInfo{nullptr};
+};
+
+// Called by the observation layer when an object with observation info is deallocated.
+using QOObservationInfoDestructor = void (*)(void* info);
+void QOSetObservationInfoDestructor(QOObservationInfoDestructor fn);
+
+// ---------------------------------------------------------------------------------------------
+// Zeroing weak references. The control block lives as long as the object or any weak
+// reference; loading takes a strong reference only while the count is above zero.
+
+class QOWeakControl {
+public:
+    // A strong reference owned by the caller (+1), or null when the object is gone.
+    QOObject* loadRetained() const;
+    void retainControl() { fControlCount.fetch_add(1, std::memory_order_relaxed); }
+    void releaseControl();
+
+private:
+    friend class QOObject;
+    explicit QOWeakControl(QOObject* o) : fTarget(o) {}
+    void clear();
+    mutable std::atomic_flag fLock = ATOMIC_FLAG_INIT;
+    QOObject* fTarget;
+    std::atomic<long> fControlCount{1}; // the object's own reference, plus one per weak holder
+};
+
+// ---------------------------------------------------------------------------------------------
+// Autorelease pools: a scope object pushing onto a per-thread stack. An autorelease with no pool
+// goes to a per-thread fallback pool drained when the thread exits.
+
+class QOAutoreleasePool {
+public:
+    QOAutoreleasePool();
+    ~QOAutoreleasePool();
+    QOAutoreleasePool(const QOAutoreleasePool&) = delete;
+    QOAutoreleasePool& operator=(const QOAutoreleasePool&) = delete;
+
+    // Releases what has been added so far and keeps the pool open.
+    void drain();
+    // Objects in the innermost pool (and the fallback pool) of this thread, for tests.
+    static size_t PendingCount();
+    static void Add(const QOObject* object);
+    // Drains the fallback pool of the calling thread.
+    static void DrainFallback();
+
+private:
+    size_t fMark;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Small strong and weak holders for use inside Platform/ only.
+
+template <class T> class QOStrong {
+public:
+    QOStrong() = default;
+    QOStrong(T* o) : fObj(o) { if (fObj) fObj->retain(); }
+    QOStrong(const QOStrong& o) : QOStrong(o.fObj) {}
+    QOStrong(QOStrong&& o) noexcept : fObj(std::exchange(o.fObj, nullptr)) {}
+    ~QOStrong() { if (fObj) fObj->release(); }
+    QOStrong& operator=(const QOStrong& o) { reset(o.fObj); return *this; }
+    QOStrong& operator=(QOStrong&& o) noexcept {
+        if (this != &o) { T* old = std::exchange(fObj, std::exchange(o.fObj, nullptr)); if (old) old->release(); }
+        return *this;
+    }
+    QOStrong& operator=(T* o) { reset(o); return *this; }
+    // Adopts an owned (+1) reference.
+    static QOStrong Adopt(T* o) { QOStrong s; s.fObj = o; return s; }
+    void reset(T* o = nullptr) {
+        if (o) o->retain();
+        T* old = std::exchange(fObj, o);
+        if (old) old->release();
+    }
+    T* detach() { return std::exchange(fObj, nullptr); }
+    T* get() const { return fObj; }
+    T* operator->() const { return fObj; }
+    T& operator*() const { return *fObj; }
+    explicit operator bool() const { return fObj != nullptr; }
+    operator T*() const { return fObj; }
+
+private:
+    T* fObj = nullptr;
+};
+
+template <class T> class QOWeak {
+public:
+    QOWeak() = default;
+    QOWeak(const T* o) { set(o); }
+    QOWeak(const QOWeak& o) : fControl(o.fControl) { if (fControl) fControl->retainControl(); }
+    QOWeak(QOWeak&& o) noexcept : fControl(std::exchange(o.fControl, nullptr)) {}
+    ~QOWeak() { if (fControl) fControl->releaseControl(); }
+    QOWeak& operator=(const QOWeak& o) {
+        if (o.fControl) o.fControl->retainControl();
+        if (fControl) fControl->releaseControl();
+        fControl = o.fControl;
+        return *this;
+    }
+    QOWeak& operator=(QOWeak&& o) noexcept {
+        if (this != &o) { if (fControl) fControl->releaseControl(); fControl = std::exchange(o.fControl, nullptr); }
+        return *this;
+    }
+    void set(const T* o) {
+        QOWeakControl* c = nullptr;
+        if (o) { c = static_cast<const QOObject*>(o)->weakControl(); c->retainControl(); }
+        if (fControl) fControl->releaseControl();
+        fControl = c;
+    }
+    // A strong holder of the target, empty when it is gone.
+    QOStrong<T> lock() const {
+        if (!fControl) return {};
+        return QOStrong<T>::Adopt(static_cast<T*>(fControl->loadRetained()));
+    }
+
+private:
+    QOWeakControl* fControl = nullptr;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Class declaration and definition.
+
+// In the class body: QO_CLASS(Name, Super)
+#define QO_CLASS(Name, Super)                                                                      \
+public:                                                                                            \
+    using QOSuper = Super;                                                                         \
+    static QOClass* Class();                                                                       \
+    QOClass* qoClass() const override { return Name::Class(); }                                    \
+                                                                                                   \
+private:
+
+// In the source file:
+//   QO_DEFINE_CLASS(Name, Super)
+//       QO_METHOD(member, "selector:text:")
+//       QO_ADOPTS(SomeProtocol)
+//   QO_END_CLASS
+// A class with a class object of its own (virtual class operations) uses QO_DEFINE_CLASS_META.
+#define QO_DEFINE_CLASS_META(Name, Super, Meta, TypeID)                                            \
+    static const bool kQORegistered_##Name = (Name::Class(), true);                                \
+    QOClass* Name::Class() {                                                                       \
+        static QOClass* const sClass = [] {                                                        \
+            using Self = Name;                                                                     \
+            ::qo_detail::ClassBuilder<Self, Meta> qoBuilder(#Name, Super::Class(), TypeID);       \
+            qoBuilder.start()
+
+#define QO_DEFINE_CLASS(Name, Super) QO_DEFINE_CLASS_META(Name, Super, QOClass, ::qo_detail::InheritTypeID)
+
+#define QO_END_CLASS                                                                               \
+    ;                                                                                              \
+    return qoBuilder.finish();                                                                     \
+    }                                                                                              \
+    ();                                                                                            \
+    return sClass;                                                                                 \
+    }
+
+// Registers a member under a selector. The member is performable by selector when its
+// parameters and result are objects or plain scalars.
+#define QO_METHOD(member, selector) .template method<&Self::member>(selector)
+// Registers a selector the class answers without a performable member (a class that overrides
+// respondsToSelector or answers through another route).
+#define QO_RESPONDS(selector) .responds(selector)
+// Declares that the class adopts a protocol: registers its required selectors and the cast.
+#define QO_ADOPTS(Protocol) .template adopts<Protocol>()
+
+// In a protocol's body: QO_PROTOCOL(Name); in its source file: QO_DEFINE_PROTOCOL(Name, {required
+// selectors...}, {included protocols' infos...}).
+#define QO_PROTOCOL(Name)                                                                          \
+public:                                                                                            \
+    static const QOProtocolInfo* Protocol();                                                       \
+                                                                                                   \
+private:
+
+#define QO_DEFINE_PROTOCOL(Name, ...)                                                              \
+    const QOProtocolInfo* Name::Protocol() {                                                       \
+        static const QOProtocolInfo sInfo = ::qo_detail::MakeProtocolInfo(#Name, __VA_ARGS__);    \
+        return &sInfo;                                                                             \
+    }
+
+namespace qo_detail {
+
+inline constexpr KFTypeID InheritTypeID = 0;
+
+QOProtocolInfo MakeProtocolInfo(const char* name, std::initializer_list<const char*> required = {},
+                                std::initializer_list<const QOProtocolInfo*> includes = {});
+
+[[noreturn]] void FailPerform(const QOObject* self, const char* why);
+
+// Conversion of a perform argument to a parameter type.
+template <class P> struct ArgCast {
+    using D = std::remove_cv_t<std::remove_reference_t<P>>;
+    static constexpr bool kSupported =
+        std::is_arithmetic_v<D> || std::is_enum_v<D> ||
+        (std::is_pointer_v<D> && std::is_convertible_v<D, const QOObject*>) ||
+        (std::is_pointer_v<D> && std::is_base_of_v<QOProtocol, std::remove_cv_t<std::remove_pointer_t<D>>>);
+    static D from(const QOArg& a);
+};
+
+template <class R> struct ResultCast {
+    static constexpr bool kSupported =
+        std::is_void_v<R> || std::is_arithmetic_v<R> || std::is_enum_v<R> ||
+        (std::is_pointer_v<R> && std::is_convertible_v<R, const QOObject*>) ||
+        (std::is_pointer_v<R> && std::is_base_of_v<QOProtocol, std::remove_cv_t<std::remove_pointer_t<R>>>);
+};
+
+template <class R> QOArg ToArg(R&& r) {
+    using D = std::remove_cv_t<std::remove_reference_t<R>>;
+    if constexpr (std::is_pointer_v<D> && std::is_base_of_v<QOProtocol, std::remove_cv_t<std::remove_pointer_t<D>>> &&
+                  !std::is_convertible_v<D, const QOObject*>) {
+        return QOArg(r ? r->qoObject() : static_cast<QOObject*>(nullptr));
+    } else {
+        return QOArg(r);
+    }
+}
+
+template <class Self, auto M> struct Invoker;
+
+template <class Self, class C, class R, class... A, R (C::*M)(A...)>
+struct Invoker<Self, M> {
+    static constexpr bool kSupported = ResultCast<R>::kSupported && (ArgCast<A>::kSupported && ...);
+    static constexpr int kArity = sizeof...(A);
+    static QOArg call(QOObject* self, const QOArg* args, size_t count) {
+        if constexpr (kSupported) {
+            if (count < sizeof...(A)) FailPerform(self, "too few arguments");
+            return callImpl(static_cast<Self*>(self), args, std::index_sequence_for<A...>());
+        } else {
+            (void)args; (void)count;
+            FailPerform(self, "member cannot be performed by selector");
+        }
+    }
+    template <size_t... I> static QOArg callImpl(Self* s, const QOArg* args, std::index_sequence<I...>) {
+        if constexpr (std::is_void_v<R>) {
+            (s->*M)(ArgCast<A>::from(args[I])...);
+            return QOArg();
+        } else {
+            return ToArg((s->*M)(ArgCast<A>::from(args[I])...));
+        }
+    }
+};
+
+template <class Self, class C, class R, class... A, R (C::*M)(A...) const>
+struct Invoker<Self, M> {
+    static constexpr bool kSupported = ResultCast<R>::kSupported && (ArgCast<A>::kSupported && ...);
+    static constexpr int kArity = sizeof...(A);
+    static QOArg call(QOObject* self, const QOArg* args, size_t count) {
+        if constexpr (kSupported) {
+            if (count < sizeof...(A)) FailPerform(self, "too few arguments");
+            return callImpl(static_cast<const Self*>(self), args, std::index_sequence_for<A...>());
+        } else {
+            (void)args; (void)count;
+            FailPerform(self, "member cannot be performed by selector");
+        }
+    }
+    template <size_t... I> static QOArg callImpl(const Self* s, const QOArg* args, std::index_sequence<I...>) {
+        if constexpr (std::is_void_v<R>) {
+            (s->*M)(ArgCast<A>::from(args[I])...);
+            return QOArg();
+        } else {
+            return ToArg((s->*M)(ArgCast<A>::from(args[I])...));
+        }
+    }
+};
+
+template <class Self, class Meta> class ClassBuilder {
+public:
+    ClassBuilder(const char* name, QOClass* super, KFTypeID typeID) {
+        KFTypeID tid = typeID != InheritTypeID ? typeID : (super ? super->typeID() : kKFTypeIDObject);
+        fClass = new Meta(name, super, factory(), tid);
+    }
+    template <auto M> ClassBuilder& method(const char* selector) {
+        using I = Invoker<Self, M>;
+        fClass->addMethod(QOSel(selector), &I::call, I::kArity);
+        return *this;
+    }
+    ClassBuilder& start() { return *this; }
+    ClassBuilder& responds(const char* selector) {
+        fClass->addMethod(QOSel(selector), nullptr, -1);
+        return *this;
+    }
+    template <class P> ClassBuilder& adopts() {
+        static_assert(std::is_base_of_v<P, Self>, "a class adopts only a protocol it derives from");
+        fClass->addAdoption(P::Protocol(), [](QOObject* o) -> void* {
+            return static_cast<P*>(static_cast<Self*>(o));
+        });
+        return *this;
+    }
+    QOClass* finish() {
+        QOClass::Register(fClass);
+        return fClass;
+    }
+
+private:
+    static QOClass::Factory factory() {
+        if constexpr (std::is_default_constructible_v<Self> && !std::is_abstract_v<Self>)
+            return [] { return static_cast<QOObject*>(new Self); };
+        else
+            return nullptr;
+    }
+    QOClass* fClass;
+};
+
+} // namespace qo_detail
+
+// ---------------------------------------------------------------------------------------------
+// Protocol casts: through the class's table of adopted protocols. A non-adopter gives null.
+
+template <class P> P* qo_protocol_cast(const QOObject* o) {
+    if (!o) return nullptr;
+    return static_cast<P*>(o->qoClass()->castToProtocol(const_cast<QOObject*>(o), P::Protocol()));
+}
+
+template <class P> P* qo_protocol_cast(QOProtocol* p) {
+    return p ? qo_protocol_cast<P>(p->qoObject()) : nullptr;
+}
+
+// The object behind a class or protocol pointer.
+inline QOObject* QOObjectOf(const QOObject* o) { return const_cast<QOObject*>(o); }
+inline QOObject* QOObjectOf(const QOProtocol* p) { return p ? p->qoObject() : nullptr; }
+
+// ---------------------------------------------------------------------------------------------
+
+template <class P> typename qo_detail::ArgCast<P>::D qo_detail::ArgCast<P>::from(const QOArg& a) {
+    if constexpr (std::is_same_v<D, bool>) {
+        return a.asBool();
+    } else if constexpr (std::is_floating_point_v<D>) {
+        return static_cast<D>(a.asDouble());
+    } else if constexpr (std::is_integral_v<D>) {
+        return static_cast<D>(a.kind == QOArg::kUInt ? static_cast<int64_t>(a.u) : a.asInt());
+    } else if constexpr (std::is_enum_v<D>) {
+        return static_cast<D>(a.asInt());
+    } else if constexpr (std::is_convertible_v<D, const QOObject*>) {
+        // Perform trusts the caller about the argument's class, as a message send does.
+        return static_cast<D>(a.asObject());
+    } else {
+        using PT = std::remove_cv_t<std::remove_pointer_t<D>>;
+        return qo_protocol_cast<PT>(a.asObject());
+    }
+}
+
+inline int64_t QOArg::asInt() const {
+    switch (kind) {
+    case kInt: return i;
+    case kUInt: return static_cast<int64_t>(u);
+    case kDouble: return static_cast<int64_t>(d);
+    case kBool: return b ? 1 : 0;
+    default: return 0;
+    }
+}
+inline double QOArg::asDouble() const {
+    switch (kind) {
+    case kInt: return static_cast<double>(i);
+    case kUInt: return static_cast<double>(u);
+    case kDouble: return d;
+    case kBool: return b ? 1.0 : 0.0;
+    default: return 0.0;
+    }
+}
+inline bool QOArg::asBool() const {
+    switch (kind) {
+    case kInt: return i != 0;
+    case kUInt: return u != 0;
+    case kDouble: return d != 0.0;
+    case kBool: return b;
+    case kObject: return object != nullptr;
+    default: return false;
+    }
+}

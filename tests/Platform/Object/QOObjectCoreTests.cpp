@@ -1,0 +1,149 @@
+#include "Platform/Object/QOObject.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace {
+
+class QOTestProtocol : public virtual QOProtocol {
+    QO_PROTOCOL(QOTestProtocol)
+public:
+    virtual int required() = 0;
+    virtual int optionalOne() { return -1; }
+};
+QO_DEFINE_PROTOCOL(QOTestProtocol, {"required"})
+
+std::atomic<int> gDeallocs{0};
+
+class QOTestThing : public QOObject, public QOTestProtocol {
+    QO_CLASS(QOTestThing, QOObject)
+public:
+    QOTestThing* initWithValue(int v) {
+        fValue = v;
+        return this;
+    }
+    int required() override { return fValue; }
+    int optionalOne() override { return fValue * 2; }
+    void setValue(int v) { fValue = v; }
+    int value() const { return fValue; }
+    QOObject* echo(QOObject* o) { return o; }
+    double half(long v) { return v / 2.0; }
+
+protected:
+    ~QOTestThing() override { ++gDeallocs; }
+
+private:
+    int fValue = 0;
+};
+
+QO_DEFINE_CLASS(QOTestThing, QOObject)
+    QO_METHOD(optionalOne, "optionalOne")
+    QO_METHOD(setValue, "setValue:")
+    QO_METHOD(value, "value")
+    QO_METHOD(echo, "echo:")
+    QO_METHOD(half, "half:")
+    QO_ADOPTS(QOTestProtocol)
+QO_END_CLASS
+
+class QOTestSub : public QOTestThing {
+    QO_CLASS(QOTestSub, QOTestThing)
+};
+QO_DEFINE_CLASS(QOTestSub, QOTestThing)
+QO_END_CLASS
+
+TEST(QOObjectCore, ClassesAreRegisteredAndTested) {
+    EXPECT_EQ(QOClass::Lookup("QOTestThing"), QOTestThing::Class());
+    EXPECT_EQ(QOClass::Lookup("QOTestSub")->superclass(), QOTestThing::Class());
+    EXPECT_EQ(QOClass::Lookup("NoSuchClass"), nullptr);
+    QOTestSub* s = static_cast<QOTestSub*>(QOClass::Lookup("QOTestSub")->createInstance());
+    EXPECT_TRUE(s->isKindOfClass(QOTestThing::Class()));
+    EXPECT_TRUE(s->isKindOfClass(QOObject::Class()));
+    EXPECT_FALSE(s->isMemberOfClass(QOTestThing::Class()));
+    EXPECT_TRUE(s->conformsToProtocol(QOTestProtocol::Protocol()));
+    s->release();
+}
+
+TEST(QOObjectCore, SelectorsAreInternedAndAnswered) {
+    EXPECT_EQ(QOSel("value"), QOSel(std::string("val") + "ue"));
+    EXPECT_NE(QOSel("value"), QOSel("value:"));
+    QOTestThing* t = (new QOTestThing)->initWithValue(7);
+    EXPECT_TRUE(t->respondsToSelector(QOSel("required"))); // registered by adopting the protocol
+    EXPECT_TRUE(t->respondsToSelector(QOSel("optionalOne")));
+    EXPECT_FALSE(t->respondsToSelector(QOSel("missing")));
+    EXPECT_EQ(t->performSelector(QOSel("optionalOne")).asInt(), 14);
+    t->performSelector_withObject(QOSel("setValue:"), 9);
+    EXPECT_EQ(t->performSelector(QOSel("value")).asInt(), 9);
+    EXPECT_EQ(t->performSelector_withObject(QOSel("echo:"), t).asObject(), t);
+    EXPECT_DOUBLE_EQ(t->performSelector_withObject(QOSel("half:"), 5).asDouble(), 2.5);
+    QOTestProtocol* p = qo_protocol_cast<QOTestProtocol>(t);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->required(), 9);
+    EXPECT_EQ(p->qoObject(), t);
+    QOObject* plain = new QOObject;
+    EXPECT_EQ(qo_protocol_cast<QOTestProtocol>(plain), nullptr);
+    plain->release();
+    t->release();
+}
+
+TEST(QOObjectCore, RetainReleaseAndPools) {
+    int before = gDeallocs;
+    QOTestThing* t = new QOTestThing;
+    EXPECT_EQ(t->retainCount(), 1);
+    t->retain();
+    EXPECT_EQ(t->retainCount(), 2);
+    {
+        QOAutoreleasePool pool;
+        t->autorelease();
+        EXPECT_EQ(t->retainCount(), 2);
+    }
+    EXPECT_EQ(t->retainCount(), 1);
+    {
+        QOAutoreleasePool outer;
+        t->retain()->autorelease();
+        {
+            QOAutoreleasePool inner;
+            t->retain()->autorelease();
+        }
+        EXPECT_EQ(t->retainCount(), 2);
+    }
+    EXPECT_EQ(t->retainCount(), 1);
+    t->release();
+    EXPECT_EQ(gDeallocs, before + 1);
+}
+
+TEST(QOObjectCore, WeakReferencesZero) {
+    QOTestThing* t = new QOTestThing;
+    QOWeak<QOTestThing> w(t);
+    QOWeak<QOTestThing> copy = w;
+    EXPECT_EQ(w.lock().get(), t);
+    t->release();
+    EXPECT_EQ(w.lock().get(), nullptr);
+    EXPECT_EQ(copy.lock().get(), nullptr);
+}
+
+TEST(QOObjectCoreTsan, WeakLoadRacesLastRelease) {
+    for (int round = 0; round < 200; ++round) {
+        QOTestThing* t = new QOTestThing;
+        QOWeak<QOTestThing> w(t);
+        std::atomic<bool> go{false};
+        std::thread loader([&] {
+            while (!go) {
+            }
+            for (int i = 0; i < 50; ++i) {
+                QOStrong<QOTestThing> s = w.lock();
+                if (s) {
+                    EXPECT_GE(s->retainCount(), 1);
+                }
+            }
+        });
+        go = true;
+        t->release();
+        loader.join();
+        EXPECT_EQ(w.lock().get(), nullptr);
+    }
+}
+
+} // namespace

@@ -1,0 +1,74 @@
+#include "support/TestSupport.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace rovantest {
+
+namespace {
+fs::path MakeTemp(std::string_view prefix) {
+    const char* base = std::getenv("TMPDIR");
+    std::string templ = std::string(base && *base ? base : "/tmp") + "/" + std::string(prefix) + "-XXXXXX";
+    if (!mkdtemp(templ.data())) throw std::runtime_error("mkdtemp failed");
+    return fs::path(templ);
+}
+} // namespace
+
+TempDir::TempDir(std::string_view prefix) : fPath(MakeTemp(prefix)) {}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    fs::permissions(fPath, fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(fPath, ec);
+}
+
+fs::path TempDir::file(std::string_view rel, std::string_view contents) const {
+    fs::path p = fPath / rel;
+    fs::create_directories(p.parent_path());
+    std::ofstream out(p, std::ios::binary);
+    out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
+    return p;
+}
+
+fs::path TempDir::dir(std::string_view rel) const {
+    fs::path p = fPath / rel;
+    fs::create_directories(p);
+    return p;
+}
+
+fs::path TempDir::symlink(std::string_view rel, const fs::path& target) const {
+    fs::path p = fPath / rel;
+    fs::create_directories(p.parent_path());
+    fs::create_symlink(target, p);
+    return p;
+}
+
+void TempDir::tree(std::initializer_list<std::string_view> entries) const {
+    for (std::string_view e : entries) {
+        if (!e.empty() && e.back() == '/')
+            dir(e.substr(0, e.size() - 1));
+        else
+            file(e);
+    }
+}
+
+int RunInChild(void (*fn)(), std::initializer_list<std::pair<const char*, const char*>> env) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        for (auto& [k, v] : env) setenv(k, v, 1);
+        fn();
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+    return -1;
+}
+
+} // namespace rovantest

@@ -1,0 +1,43 @@
+// The test harness: a temporary home and XDG folders for the whole test process (tests never
+// touch the real home), and builders of real folder trees in temporary directories.
+#pragma once
+
+#include <filesystem>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+namespace rovantest {
+
+// The temporary home of this test process (HOME and the XDG folders point inside it).
+const std::filesystem::path& TestHome();
+
+// A temporary directory removed with everything in it when the object ends.
+class TempDir {
+public:
+    explicit TempDir(std::string_view prefix = "rovan-test");
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::filesystem::path& path() const { return fPath; }
+    std::filesystem::path operator/(std::string_view rel) const { return fPath / rel; }
+
+    // Creates a file (and its parent folders) with the given contents; returns its path.
+    std::filesystem::path file(std::string_view rel, std::string_view contents = "") const;
+    // Creates a folder (and its parents); returns its path.
+    std::filesystem::path dir(std::string_view rel) const;
+    // Creates a symbolic link at `rel` pointing to `target`.
+    std::filesystem::path symlink(std::string_view rel, const std::filesystem::path& target) const;
+    // Builds a tree from entries: a name ending in '/' is a folder, anything else an empty file.
+    void tree(std::initializer_list<std::string_view> entries) const;
+
+private:
+    std::filesystem::path fPath;
+};
+
+// Runs a child process executing `fn` and answers its exit status (or 128 + signal), for tests
+// of behaviour that ends the process.
+int RunInChild(void (*fn)(), std::initializer_list<std::pair<const char*, const char*>> env = {});
+
+} // namespace rovantest
