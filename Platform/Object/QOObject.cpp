@@ -203,7 +203,10 @@ QOObservationInfoDestructor gObservationInfoDestructor = nullptr;
 
 void QOSetObservationInfoDestructor(QOObservationInfoDestructor fn) { gObservationInfoDestructor = fn; }
 
-QOObject::~QOObject() = default;
+QOObject::~QOObject() {
+    // Under the control's lock, so that no weak load is still reading the count when memory goes.
+    if (QOWeakControl* w = fWeak.load(std::memory_order_acquire)) w->clear();
+}
 
 void QOObject::dealloc() {
     if (void* info = fObservationInfo.exchange(nullptr, std::memory_order_acq_rel))
@@ -221,12 +224,12 @@ void QOObject::release() const {
     if (fRefCount.load(std::memory_order_relaxed) >= kImmortal) return;
     long before = fRefCount.fetch_sub(1, std::memory_order_acq_rel);
     if (before != 1) return;
-    // Last reference: weak loads from now on fail (their compare-and-swap sees zero); clear the
-    // weak control under its lock so that no load is still reading the count when memory goes.
-    // A retain and release during dealloc (a notification carrying the object) cannot free it twice.
+    // Last reference: from now on weak loads fail (they see a count that is not above zero), and
+    // a retain and release during dealloc (a notification carrying the object) cannot free it
+    // twice. The weak control is cleared in the root destructor, after every subclass destructor,
+    // so that a weak reference made during teardown never outlives the memory.
     fRefCount.store(kDeallocating, std::memory_order_relaxed);
     QOObject* self = const_cast<QOObject*>(this);
-    if (QOWeakControl* w = fWeak.load(std::memory_order_acquire)) w->clear();
     self->dealloc();
     delete self;
 }

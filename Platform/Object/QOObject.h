@@ -19,6 +19,10 @@ class QOString;
 class QOProtocol;
 struct QOProtocolInfo;
 class QOWeakControl;
+class QOArray;
+class QODictionary;
+class QOIndexSet;
+class QOSet;
 
 // ---------------------------------------------------------------------------------------------
 // Selectors: interned names compared by pointer.
@@ -160,6 +164,15 @@ public:
     static void Register(QOClass* cls);
     static void Unregister(QOClass* cls); // test support for classes that come and go
 
+    // The slot used by the key-value layer for the class's own tables of properties, dependent
+    // keys and bindings (Platform/Object/QOKeyValueCoding.h); opaque here, filled while the class
+    // is built.
+    void* keyValueInfo() const { return fKeyValueInfo.load(std::memory_order_acquire); }
+    bool setKeyValueInfoIfNull(void* info) const {
+        void* expected = nullptr;
+        return fKeyValueInfo.compare_exchange_strong(expected, info, std::memory_order_acq_rel);
+    }
+
 private:
     std::string fName;
     QOClass* fSuperclass;
@@ -167,6 +180,7 @@ private:
     KFTypeID fTypeID;
     mutable std::atomic<const std::vector<Method>*> fMethods{nullptr};
     mutable std::atomic<const std::vector<Adoption>*> fAdoptions{nullptr};
+    mutable std::atomic<void*> fKeyValueInfo{nullptr};
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -186,6 +200,32 @@ public:
 
 protected:
     virtual ~QOProtocol() = default;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Key-value observing options and change kinds (Platform/Object/QOKeyValueObserving.h has the
+// rest of the observation layer).
+
+using QOKeyValueObservingOptions = unsigned long;
+enum : QOKeyValueObservingOptions {
+    QOKeyValueObservingOptionNew = 0x1,     // the change carries the new value
+    QOKeyValueObservingOptionOld = 0x2,     // the change carries the old value
+    QOKeyValueObservingOptionInitial = 0x4, // one delivery at once, while the observer is added
+    QOKeyValueObservingOptionPrior = 0x8,   // a notice before each change as well as after it
+};
+
+enum QOKeyValueChange : unsigned long {
+    QOKeyValueChangeSetting = 1,
+    QOKeyValueChangeInsertion = 2,
+    QOKeyValueChangeRemoval = 3,
+    QOKeyValueChangeReplacement = 4,
+};
+
+enum QOKeyValueSetMutationKind : unsigned long {
+    QOKeyValueUnionSetMutation = 1,
+    QOKeyValueMinusSetMutation = 2,
+    QOKeyValueIntersectSetMutation = 3,
+    QOKeyValueSetSetMutation = 4,
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -243,6 +283,48 @@ public:
 
     // The weak control block of this object, created on first use.
     QOWeakControl* weakControl() const;
+
+    // -- Key-value coding (QOKeyValueCoding.cpp). Keys name properties registered with
+    // QO_PROPERTY; values are boxed (numbers, booleans, geometry values) or objects, borrowed or
+    // autoreleased. Dictionaries answer their entries, arrays the values of their elements.
+    virtual QOObject* valueForKey(const QOString* key) const;
+    virtual void setValue_forKey(QOObject* value, const QOString* key);
+    QOObject* valueForKeyPath(const QOString* keyPath) const;
+    void setValue_forKeyPath(QOObject* value, const QOString* keyPath);
+    // Called for a key that names no property: null, and nothing.
+    virtual QOObject* valueForUndefinedKey(const QOString* key) const;
+    virtual void setValue_forUndefinedKey(QOObject* value, const QOString* key);
+
+    // -- Key-value observing (QOKeyValueObserving.cpp). The observer is not retained; it is
+    // kept alive for the length of each delivery, and one that is gone receives nothing.
+    void addObserver_forKeyPath_options_context(QOObject* observer, const QOString* keyPath,
+                                                QOKeyValueObservingOptions options, void* context) const;
+    // Removes the most recent registration of the observer for the key path (nothing if none).
+    void removeObserver_forKeyPath(QOObject* observer, const QOString* keyPath) const;
+    // Delivered on the thread that made the change; the default does nothing.
+    virtual void observeValueForKeyPath_ofObject_change_context(const QOString* keyPath, QOObject* object,
+                                                                QODictionary* change, void* context);
+    // Announcements around a change of an observable property (every observable setter makes
+    // them; QOChangeValueForKey wraps an assignment in the pair).
+    void willChangeValueForKey(const QOString* key) const;
+    void didChangeValueForKey(const QOString* key) const;
+    void willChange_valuesAtIndexes_forKey(QOKeyValueChange kind, const QOIndexSet* indexes,
+                                           const QOString* key) const;
+    void didChange_valuesAtIndexes_forKey(QOKeyValueChange kind, const QOIndexSet* indexes,
+                                          const QOString* key) const;
+    void willChangeValueForKey_withSetMutation_usingObjects(const QOString* key, QOKeyValueSetMutationKind kind,
+                                                            const QOSet* objects) const;
+    void didChangeValueForKey_withSetMutation_usingObjects(const QOString* key, QOKeyValueSetMutationKind kind,
+                                                           const QOSet* objects) const;
+
+    // -- Bindings (QOBindings.cpp): a property of this object follows a key path of another.
+    // The names registered with QO_EXPOSED_BINDING / QO_EDITABLE_BINDING (autoreleased array).
+    virtual QOArray* exposedBindings() const;
+    virtual void bind_toObject_withKeyPath_options(const QOString* binding, QOObject* observable,
+                                                   const QOString* keyPath, QODictionary* options);
+    virtual void unbind(const QOString* binding);
+    // The observed object, key path and options of a binding (autoreleased), or null.
+    virtual QODictionary* infoForBinding(const QOString* binding) const;
 
 protected:
     virtual ~QOObject();
@@ -528,6 +610,12 @@ public:
         return *this;
     }
     ClassBuilder& start() { return *this; }
+    // Runs another layer's registration step on the class being built (the key-value layer's
+    // QO_PROPERTY, QO_DEPENDS_ON and binding links).
+    template <class Link, class... A> ClassBuilder& extend(A&&... args) {
+        Link::template Register<Self>(fClass, std::forward<A>(args)...);
+        return *this;
+    }
     ClassBuilder& responds(const char* selector) {
         fClass->addMethod(QOSel(selector), nullptr, -1);
         return *this;

@@ -124,6 +124,41 @@ TEST(QOObjectCore, WeakReferencesZero) {
     EXPECT_EQ(copy.lock().get(), nullptr);
 }
 
+// An object that makes a weak reference to itself while it is being torn down.
+QOWeak<QOObject>* gLateWeak = nullptr;
+class QOTestLateWeak : public QOObject {
+    QO_CLASS(QOTestLateWeak, QOObject)
+protected:
+    void dealloc() override {
+        gLateWeak = new QOWeak<QOObject>(this);
+        EXPECT_EQ(gLateWeak->lock().get(), nullptr); // already dying: never handed out again
+        QOObject::dealloc();
+    }
+};
+QO_DEFINE_CLASS(QOTestLateWeak, QOObject)
+QO_END_CLASS
+
+TEST(QOObjectCore, WeakReferenceMadeDuringDeallocReadsNothingAfterwards) {
+    (new QOTestLateWeak)->release();
+    ASSERT_NE(gLateWeak, nullptr);
+    EXPECT_EQ(gLateWeak->lock().get(), nullptr);
+    delete gLateWeak;
+    gLateWeak = nullptr;
+}
+
+TEST(QOObjectCore, RetainAndReleaseDuringDeallocFreeOnce) {
+    struct Resurrector : QOObject {
+        void dealloc() override {
+            retain();
+            release();
+            QOObject::dealloc();
+        }
+    };
+    int before = gDeallocs;
+    (new Resurrector)->release(); // a double free would crash under the sanitizer build
+    EXPECT_EQ(gDeallocs, before);
+}
+
 TEST(QOObjectCoreTsan, WeakLoadRacesLastRelease) {
     for (int round = 0; round < 200; ++round) {
         QOTestThing* t = new QOTestThing;

@@ -1,0 +1,66 @@
+// The freedesktop icon theme: finds the file of an icon name for a pixel size in the theme chain
+// (the configured theme, the themes it inherits, then hicolor, then the unthemed pixmaps) and
+// renders it: SVG through librsvg at any size, PNG through gdk-pixbuf, scaled to the size.
+//
+// The theme is read from the icon folders of $XDG_DATA_HOME, ~/.icons and $XDG_DATA_DIRS once,
+// on first use. $ROVAN_ICON_THEME names another theme than Adwaita.
+#pragma once
+
+#include "Platform/Graphics/GXImage.h"
+
+#include <array>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+struct PVThemeIconFile {
+    std::string path;
+    std::string theme;   // the theme whose folder holds it
+    std::string name;    // the icon name that matched
+    int size = 0;        // the folder's nominal size (pixels at its scale)
+    int scale = 1;
+    bool scalable = false;
+    bool isSVG = false;
+    bool isSymbolic = false; // a "-symbolic" icon: a one-colour shape
+};
+
+class PVIconTheme {
+public:
+    static PVIconTheme& Shared();
+
+    // The best file for the first of the names that the theme chain has, for a square of
+    // `pixelSize` pixels. Themes are searched in order, each for every name.
+    std::optional<PVThemeIconFile> lookup(const std::vector<std::string>& names, int pixelSize) const;
+    bool hasIcon(const std::string& name) const;
+    const std::vector<std::string>& themeChain() const { return fChain; }
+
+    // Renders a file into a square of `pixelSize` pixels, centred and scaled to fit; symbolic
+    // icons in `symbolicColor` (RGBA) when given. Owned by the caller; null when unreadable.
+    static GXImageRef CreateImageFromFile(const PVThemeIconFile& file, int pixelSize,
+                                          const std::array<double, 4>* symbolicColor);
+
+    PVIconTheme(const PVIconTheme&) = delete;
+    PVIconTheme& operator=(const PVIconTheme&) = delete;
+
+private:
+    PVIconTheme();
+    struct Directory {
+        std::string theme;
+        int size = 0, scale = 1, minSize = 0, maxSize = 0, threshold = 2;
+        enum Type { kFixed, kScalable, kThreshold } type = kThreshold;
+    };
+    struct Entry {
+        size_t directory; // index in fDirectories, or SIZE_MAX for unthemed pixmaps
+        std::string path;
+        bool isSVG;
+    };
+    void loadTheme(const std::string& name, const std::vector<std::string>& bases);
+    std::vector<std::string> fChain;
+    std::vector<Directory> fDirectories;
+    // Per theme (index in fChain): icon name → files.
+    std::vector<std::unordered_map<std::string, std::vector<Entry>>> fIcons;
+    std::unordered_map<std::string, std::vector<Entry>> fPixmaps;
+};

@@ -1,0 +1,49 @@
+// Errors: a domain (a string), an integer code and a user-info dictionary with the texts.
+#pragma once
+
+#include "Platform/Object/QOObject.h"
+#include "Platform/Object/QOString.h"
+
+class QODictionary;
+
+// Domains: status codes (0 for success, negative for failures) and POSIX error numbers.
+inline QOString* const QOOSStatusErrorDomain = QOConstantString::Make("QOOSStatusErrorDomain", 21);
+inline QOString* const QOPOSIXErrorDomain = QOConstantString::Make("QOPOSIXErrorDomain", 18);
+// User-info keys of the texts.
+inline QOString* const QOLocalizedDescriptionKey = QOConstantString::Make("QOLocalizedDescription", 22);
+inline QOString* const QOLocalizedFailureReasonErrorKey =
+    QOConstantString::Make("QOLocalizedFailureReason", 24);
+
+class QOError : public QOObject {
+    QO_CLASS(QOError, QOObject)
+public:
+    // Autoreleased. The user info is a QODictionary (or null); it is retained.
+    static QOError* errorWithDomain_code_userInfo(const QOString* domain, long code, QODictionary* userInfo);
+    // An error of the POSIX domain for an error number.
+    static QOError* posixError(int errnum);
+
+    QOError* initWithDomain_code_userInfo(const QOString* domain, long code, QODictionary* userInfo);
+
+    QOString* domain() const { return fDomain.get(); }
+    long code() const { return fCode; }
+    QODictionary* userInfo() const;
+    QOObject* userInfoObject() const { return fUserInfo.get(); }
+
+    // The user info's string under QOLocalizedDescriptionKey; otherwise, for the POSIX domain,
+    // the system's text of the error number; otherwise the empty string. Never null.
+    QOString* localizedDescription() const;
+    // The user info's string under QOLocalizedFailureReasonErrorKey, or null.
+    QOString* localizedFailureReason() const;
+    // A user-info value by key (null when absent or when there is no user info).
+    QOObject* userInfoValueForKey(const QOString* key) const;
+
+    bool isEqual(const QOObject* other) const override;
+    size_t hash() const override;
+    QOString* description() const override;
+    QOObject* copy() const override { return retain(); }
+
+private:
+    QOStrong<QOString> fDomain;
+    long fCode = 0;
+    QOStrong<QOObject> fUserInfo;
+};

@@ -1,0 +1,118 @@
+// Collections and property lists on folder-sized inputs: building and probing dictionaries,
+// walking arrays, and reading and writing XML property lists of many entries.
+#include "Platform/Object/QOArray.h"
+#include "Platform/Object/QODictionary.h"
+#include "Platform/Object/QOPropertyList.h"
+#include "Platform/Object/QOString.h"
+#include "Platform/Object/QOValue.h"
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+QOString* NewName(size_t i) {
+    return QOString::newWithUTF8String(("Item name " + std::to_string(i) + ".txt").c_str());
+}
+
+// A dictionary of N names to numbers (owned).
+QOMutableDictionary* NewNameTable(size_t count) {
+    QOMutableDictionary* d = QOMutableDictionary::newMutableDictionary(count);
+    for (size_t i = 0; i < count; ++i) {
+        QOStrong<QOString> name = QOStrong<QOString>::Adopt(NewName(i));
+        QOStrong<QONumber> n =
+            QOStrong<QONumber>::Adopt((new QONumber)->initWithLongLong(static_cast<int64_t>(i)));
+        d->setObject_forKey(n.get(), name.get());
+    }
+    return d;
+}
+
+// Lookup with the constant key objects that code passes (the stored key itself: identity hit).
+void BM_DictionaryLookupConstantKey(benchmark::State& state) {
+    QOMutableDictionary* d = NewNameTable(static_cast<size_t>(state.range(0)));
+    d->setObject_forKey(QOSTR("value"), QOSTR("ShowPathbar"));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(d->objectForKey(QOSTR("ShowPathbar")));
+    d->release();
+}
+BENCHMARK(BM_DictionaryLookupConstantKey)->Arg(8)->Arg(10000);
+
+// Lookup with a mutable string (hashed afresh on every probe) and a key that is absent.
+void BM_DictionaryLookupMutableAndMissingKey(benchmark::State& state) {
+    const size_t count = static_cast<size_t>(state.range(0));
+    QOMutableDictionary* d = NewNameTable(count);
+    QOMutableString* probe = QOMutableString::newMutableString();
+    QOStrong<QOString> name = QOStrong<QOString>::Adopt(NewName(count / 2));
+    probe->setString(name.get());
+    QOStrong<QOString> missing = QOStrong<QOString>::Adopt(NewName(count + 1));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(d->objectForKey(probe));
+        benchmark::DoNotOptimize(d->objectForKey(missing.get()));
+    }
+    probe->release();
+    d->release();
+}
+BENCHMARK(BM_DictionaryLookupMutableAndMissingKey)->Arg(8)->Arg(10000);
+
+void BM_DictionaryBuild(benchmark::State& state) {
+    const size_t count = static_cast<size_t>(state.range(0));
+    for (auto _ : state) {
+        QOMutableDictionary* d = NewNameTable(count);
+        benchmark::DoNotOptimize(d);
+        d->release();
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * count));
+}
+BENCHMARK(BM_DictionaryBuild)->Arg(10000);
+
+void BM_ArrayWalk(benchmark::State& state) {
+    const size_t count = static_cast<size_t>(state.range(0));
+    QOMutableArray* a = QOMutableArray::newMutableArray(count);
+    for (size_t i = 0; i < count; ++i) {
+        QOStrong<QOString> name = QOStrong<QOString>::Adopt(NewName(i));
+        a->addObject(name.get());
+    }
+    for (auto _ : state) {
+        size_t n = 0;
+        for (QOObject* o : *a)
+            n += o != nullptr;
+        benchmark::DoNotOptimize(n);
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * count));
+    a->release();
+}
+BENCHMARK(BM_ArrayWalk)->Arg(10000);
+
+void BM_PropertyListWrite(benchmark::State& state) {
+    QOMutableDictionary* d = NewNameTable(static_cast<size_t>(state.range(0)));
+    std::string out;
+    for (auto _ : state) {
+        QOPropertyList::WriteXML(d, out, nullptr);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * out.size()));
+    d->release();
+}
+BENCHMARK(BM_PropertyListWrite)->Arg(10000);
+
+void BM_PropertyListRead(benchmark::State& state) {
+    QOMutableDictionary* d = NewNameTable(static_cast<size_t>(state.range(0)));
+    std::string text;
+    QOPropertyList::WriteXML(d, text, nullptr);
+    d->release();
+    for (auto _ : state) {
+        int32_t status = 0;
+        QOObject* plist =
+            QOPropertyList::newFromBytes(text.data(), text.size(), QOPropertyListImmutable, &status, nullptr);
+        benchmark::DoNotOptimize(plist);
+        plist->release();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_PropertyListRead)->Arg(10000);
+
+} // namespace
+
+BENCHMARK_MAIN();
