@@ -273,7 +273,7 @@ GXImageRef PVIconTheme::CreateImageFromFile(const PVThemeIconFile& file, int pix
             const double w = static_cast<double>(GXImageGetWidth(image)), h = static_cast<double>(GXImageGetHeight(image));
             const double s = pixelSize / std::max(w, h);
             const GXRect fit{{(pixelSize - w * s) / 2, (pixelSize - h * s) / 2}, {w * s, h * s}};
-            GXContextSetInterpolationQuality(ctx, kGXInterpolationHigh);
+            GXContextSetInterpolationQuality(ctx, kGXInterpolationDefault);
             GXContextDrawImage(ctx, fit, image);
             drew = true;
         }

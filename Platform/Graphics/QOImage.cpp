@@ -274,8 +274,10 @@ std::map<std::string, QOStrong<QOImage>>& NamedImages() {
     return *sImages;
 }
 
-// An image that draws an icon at the resolution of each destination.
-QOImage* IconImage(PVIcon* icon, QOSize size, bool templ) {
+} // namespace
+
+QOImage* QOImage::imageWithPVIcon_size_template(PVIcon* icon, QOSize size, bool templ) {
+    if (!icon) return nullptr;
     QOStrong<PVIcon> held(icon);
     QOImage* image = QOImage::imageWithSize_flipped_drawingHandler(size, false, [held, templ](QORect r) {
         QOGraphicsContext* ctx = QOGraphicsContext::currentContext();
@@ -293,6 +295,8 @@ QOImage* IconImage(PVIcon* icon, QOSize size, bool templ) {
     image->setTemplate(templ);
     return image;
 }
+
+namespace {
 
 OSType TypeCodeForStandardName(const std::string& name) {
     if (name == QOImageNameFolder) return 'fldr';
@@ -318,7 +322,7 @@ QOImage* QOImage::imageNamed(const char* name) {
     const OSType code = TypeCodeForStandardName(name);
     if (!code) return nullptr;
     PVIcon* icon = (new PVIcon)->initWithTypeCode(code);
-    QOImage* image = IconImage(icon, {32, 32}, false);
+    QOImage* image = imageWithPVIcon_size_template(icon, {32, 32}, false);
     icon->release();
     std::lock_guard<std::mutex> lock(gNamedLock);
     auto [it, inserted] = NamedImages().emplace(name, QOStrong<QOImage>(image));
@@ -340,7 +344,7 @@ QOImage* QOImage::imageWithSymbolName(const char* name) {
     const bool any = std::any_of(names.begin(), names.end(), [](const std::string& n) { return PVIconTheme::Shared().hasIcon(n); });
     if (!any) return nullptr;
     PVIcon* icon = (new PVIcon)->initWithSymbolName(name);
-    QOImage* image = IconImage(icon, {16, 16}, true);
+    QOImage* image = imageWithPVIcon_size_template(icon, {16, 16}, true);
     icon->release();
     image->fSymbolName = name;
     return image;

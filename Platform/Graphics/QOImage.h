@@ -18,6 +18,7 @@
 #include <vector>
 
 class QOData;
+class PVIcon;
 
 class QOImageRep : public QOObject {
     QO_CLASS(QOImageRep, QOObject)
@@ -166,6 +167,10 @@ public:
 
     // A copy sized for the symbol configuration (autoreleased).
     QOImage* imageWithSymbolConfiguration(QOImageSymbolConfiguration* configuration) const;
+
+    // An image drawing the icon at the resolution and appearance of each destination
+    // (autoreleased); a template image when asked.
+    static QOImage* imageWithPVIcon_size_template(PVIcon* icon, QOSize size, bool isTemplate);
 
     // Registers (or with null, removes) an image under a name for imageNamed.
     static void setImage_forName(QOImage* image, const char* name);

@@ -81,11 +81,12 @@ void DrawLayout(std::string_view text, const QOTextAttributes& a, double width, 
     PangoContext* pc = pango_layout_get_context(layout);
     pango_cairo_context_set_resolution(pc, 72);
     cairo_font_options_t* options = cairo_font_options_create();
+    // Advances are never hinted, so that drawing matches measuring. Smoothed text draws
+    // unhinted, greyscale-antialiased outlines; unsmoothed text is hinted fully (crisper).
+    // Subpixel rendering is not used: drawing targets are often transparent layers.
     cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-    cairo_font_options_set_antialias(options, !ctx->state().antialias ? CAIRO_ANTIALIAS_NONE
-                                              : ctx->state().smoothFonts ? CAIRO_ANTIALIAS_SUBPIXEL
-                                                                         : CAIRO_ANTIALIAS_GRAY);
+    cairo_font_options_set_hint_style(options, ctx->state().smoothFonts ? CAIRO_HINT_STYLE_NONE : CAIRO_HINT_STYLE_FULL);
+    cairo_font_options_set_antialias(options, ctx->state().antialias ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
     pango_cairo_context_set_font_options(pc, options);
     cairo_font_options_destroy(options);
     pango_layout_context_changed(layout);

@@ -92,9 +92,9 @@ struct Graveyard {
     }
 };
 
-// A list of registrations in the order they were made. Removed entries are dropped lazily, so
-// that removing many observers of one name stays linear.
-struct Bucket {
+// Registrations in the order they were made. Removed entries are dropped lazily, so that
+// removing many observers of one name stays linear.
+struct List {
     std::vector<EntryRef> entries;
     size_t dead = 0;
     void compact(Graveyard& graveyard) {
@@ -106,6 +106,40 @@ struct Bucket {
                                  std::make_move_iterator(entries.end()));
         entries.erase(keep, entries.end());
         dead = 0;
+    }
+};
+
+// The registrations of one name (or of any name): those for any object, and those for each
+// object filter, so that a post from one of many objects looks only at its own.
+struct Bucket {
+    List anyObject;
+    std::unordered_map<const QOObject*, List> byObject;
+    bool empty() const { return anyObject.entries.empty() && byObject.empty(); }
+    void add(EntryRef e) {
+        if (e->objectId)
+            byObject[e->objectId].entries.push_back(std::move(e));
+        else
+            anyObject.entries.push_back(std::move(e));
+    }
+    void remove(const Entry& e, Graveyard& graveyard) {
+        if (!e.objectId) {
+            ++anyObject.dead;
+            anyObject.compact(graveyard);
+            return;
+        }
+        auto it = byObject.find(e.objectId);
+        if (it == byObject.end()) return;
+        ++it->second.dead;
+        it->second.compact(graveyard);
+        if (it->second.entries.empty()) byObject.erase(it);
+    }
+    // The lists a notification from `object` is delivered from.
+    void candidates(const QOObject* object, std::vector<const std::vector<EntryRef>*>& out) const {
+        if (!anyObject.entries.empty()) out.push_back(&anyObject.entries);
+        if (object) {
+            auto it = byObject.find(object);
+            if (it != byObject.end()) out.push_back(&it->second.entries);
+        }
     }
 };
 
@@ -137,9 +171,9 @@ struct QONotificationCenter::Registry {
         e->seq = nextSeq++;
         byObserver[e->observerId].push_back(e);
         if (e->anyName)
-            anyName.entries.push_back(std::move(e));
+            anyName.add(std::move(e));
         else
-            byName[e->name].entries.push_back(std::move(e));
+            byName[e->name].add(std::move(e));
     }
 
     // Marks the entries removed and takes them out of the tables.
@@ -148,17 +182,14 @@ struct QONotificationCenter::Registry {
             if (e->removed.exchange(true, std::memory_order_acq_rel)) continue;
             if (e->block) graveyard.blocks.push_back(std::move(e->block));
             if (e->token) graveyard.tokens.push_back(std::move(e->token));
-            Bucket* b = nullptr;
             if (e->anyName) {
-                b = &anyName;
+                anyName.remove(*e, graveyard);
             } else {
                 auto it = byName.find(std::u16string_view(e->name));
-                if (it != byName.end()) b = &it->second;
-            }
-            if (b) {
-                ++b->dead;
-                b->compact(graveyard);
-                if (b != &anyName && b->entries.empty()) byName.erase(e->name);
+                if (it != byName.end()) {
+                    it->second.remove(*e, graveyard);
+                    if (it->second.empty()) byName.erase(it);
+                }
             }
             auto it = byObserver.find(e->observerId);
             if (it != byObserver.end()) {
@@ -190,25 +221,25 @@ struct QONotificationCenter::Registry {
         removeLocked(victims, graveyard);
     }
 
-    // The live registrations for a notification, in the order they were made.
+    // The live registrations for a notification, in the order they were made: the lists that
+    // apply (at most four), merged by registration number.
     std::vector<Match> match(std::u16string_view name, const QOObject* object) {
         std::vector<Match> out;
+        std::vector<const std::vector<EntryRef>*> lists;
         std::lock_guard<std::mutex> g(lock);
-        auto take = [&](const EntryRef& e) {
-            if (e->removed.load(std::memory_order_relaxed)) return;
-            if (e->objectId && e->objectId != object) return;
-            out.push_back(Match{e, e->block});
-        };
-        const std::vector<EntryRef>* named = nullptr;
         auto it = byName.find(name);
-        if (it != byName.end()) named = &it->second.entries;
-        const std::vector<EntryRef>& any = anyName.entries;
-        size_t i = 0, j = 0, ni = named ? named->size() : 0;
-        while (i < ni || j < any.size()) {
-            if (j >= any.size() || (i < ni && (*named)[i]->seq < any[j]->seq))
-                take((*named)[i++]);
-            else
-                take(any[j++]);
+        if (it != byName.end()) it->second.candidates(object, lists);
+        anyName.candidates(object, lists);
+        size_t pos[4] = {0, 0, 0, 0};
+        for (;;) {
+            size_t best = lists.size();
+            for (size_t l = 0; l < lists.size(); ++l)
+                if (pos[l] < lists[l]->size() &&
+                    (best == lists.size() || (*lists[l])[pos[l]]->seq < (*lists[best])[pos[best]]->seq))
+                    best = l;
+            if (best == lists.size()) break;
+            const EntryRef& e = (*lists[best])[pos[best]++];
+            if (!e->removed.load(std::memory_order_relaxed)) out.push_back(Match{e, e->block});
         }
         return out;
     }

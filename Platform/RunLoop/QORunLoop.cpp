@@ -260,6 +260,7 @@ LoopHolder::~LoopHolder() {
 QORunLoop* QORunLoop::initWithContext(GMainContext* context, bool isMain) {
     fContext = g_main_context_ref(context);
     fIsMain = isMain;
+    fOwner = pthread_self();
     fSource = g_source_new(QORunLoopAccess::Funcs(), sizeof(QORunLoopSource));
     reinterpret_cast<QORunLoopSource*>(fSource)->loop = this;
     g_source_set_can_recurse(fSource, TRUE); // nested runs from inside a perform serve performs
@@ -447,13 +448,24 @@ void QORunLoop::stop() {
     wakeUp();
 }
 
+bool QORunLoop::onLoopThread() const {
+    return fIsMain ? QOIsMainThread() : pthread_equal(fOwner, pthread_self());
+}
+
+void QORunLoop::wakeFromOtherThread() {
+    // On the loop's own thread the loop is not waiting: its next wait starts by looking at its
+    // items, so the wake-up (a system call each way) is saved.
+    if (onLoopThread()) return;
+    fWake.notify_all();
+    g_main_context_wakeup(fContext);
+}
+
 void QORunLoop::wakeUp() {
     {
         std::lock_guard<std::mutex> g(fLock);
         fWakePending = true;
     }
-    fWake.notify_all();
-    g_main_context_wakeup(fContext);
+    wakeFromOtherThread();
 }
 
 void QORunLoop::performInModes(QOBlock block, const QORunLoopModes& modes) {
@@ -464,8 +476,7 @@ void QORunLoop::performInModes(QOBlock block, const QORunLoopModes& modes) {
         fPerforms.push_back(PerformItem{std::move(block), modes});
         fWakePending = true;
     }
-    fWake.notify_all();
-    g_main_context_wakeup(fContext);
+    wakeFromOtherThread();
 }
 
 QOTimeInterval QORunLoop::nextDueDate(const char* mode) const {

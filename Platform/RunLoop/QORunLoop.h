@@ -18,6 +18,8 @@
 #include "Platform/RunLoop/QOBlock.h"
 #include "Platform/RunLoop/QOClock.h"
 
+#include <pthread.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -148,6 +150,9 @@ private:
     };
 
     QORunLoop* initWithContext(GMainContext* context, bool isMain);
+    bool onLoopThread() const;
+    // Wakes a loop waiting on another thread; the loop's own thread is not waiting.
+    void wakeFromOtherThread();
     void threadDidExit();
     QOSel dispatchMode() const;
     // Serves the performs queued for `mode` and fires its due timers. Answers whether a perform ran.
@@ -163,6 +168,7 @@ private:
     GMainContext* fContext = nullptr;
     GSource* fSource = nullptr;
     bool fIsMain = false;
+    pthread_t fOwner{}; // the thread of a secondary loop
     std::atomic<bool> fDead{false};
     uint64_t fClockObserver = 0;
 

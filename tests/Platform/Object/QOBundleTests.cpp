@@ -6,9 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -128,6 +131,35 @@ TEST(QOBundle, TheLibraryBundleIsItsResourceFolder) {
     // Run from the build tree: the source tree's resources.
     EXPECT_EQ(lib->resourcePath()->utf8(),
               env && *env ? std::string(env) : std::string(ROVAN_BUILD_RESOURCES));
+}
+
+TEST(QOBundleTsan, FirstLookupsFromManyThreadsAtOnce) {
+    rovantest::TempDir dir;
+    std::string text;
+    for (int i = 0; i < 200; ++i)
+        text += "k" + std::to_string(i) + " = v" + std::to_string(i) + "\n";
+    dir.file("strings/Localizable.txt", text);
+    dir.file("strings/Other.txt", "k1 = other\n");
+    QOStrong<QOBundle> b;
+    {
+        QOAutoreleasePool pool;
+        b = QOBundle::bundleWithPath(S(dir.path().c_str()));
+    }
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            QOAutoreleasePool pool;
+            for (int i = 0; i < 200; ++i) {
+                std::string key = "k" + std::to_string((i + t * 50) % 200);
+                if (Lookup(b.get(), key.c_str(), nullptr, nullptr) != "v" + key.substr(1)) ++wrong;
+                if (Lookup(b.get(), "k1", nullptr, "Other") != "other") ++wrong;
+                pool.drain();
+            }
+        });
+    for (auto& th : threads)
+        th.join();
+    EXPECT_EQ(wrong, 0);
 }
 
 // -- In a fresh process: the environment is read once, when first needed.

@@ -411,17 +411,18 @@ TEST(QOKeyValueObserving, AGoneObserverOrObservedObjectIsSafe) {
 namespace {
 
 TEST(QOKeyValueObservingTsan, ChangesWhileObserversComeAndGoOnAnotherThread) {
+    // The model is changed on one thread only (its own fields are not guarded); observers of
+    // plain keys, dependent keys and a key path come and go on another.
     QOStrong<KVPerson> p = QOStrong<KVPerson>::Adopt(NewPerson("p"));
     QOStrong<KVPerson> a = QOStrong<KVPerson>::Adopt(NewPerson("a"));
-    QOStrong<KVPerson> b = QOStrong<KVPerson>::Adopt(NewPerson("b"));
     p->setPartner(a.get());
     std::atomic<bool> stop{false};
     std::thread changer([&] {
         QOAutoreleasePool pool;
         for (int i = 0; !stop; ++i) {
             p->setName(S(i % 2 ? "x" : "y"));
-            p->setPartner(i % 2 ? a.get() : b.get());
-            (i % 2 ? a : b)->setName(S(i % 3 ? "m" : "n"));
+            p->setAge(i % 7);
+            a->setName(S(i % 3 ? "m" : "n"));
             pool.drain();
         }
     });
@@ -433,10 +434,12 @@ TEST(QOKeyValueObservingTsan, ChangesWhileObserversComeAndGoOnAnotherThread) {
             auto* rec = new KVRecorder;
             p->addObserver_forKeyPath_options_context(rec, S("name"),
                                                       kOldNew | QOKeyValueObservingOptionPrior, nullptr);
+            p->addObserver_forKeyPath_options_context(rec, S("summary"), kOldNew, nullptr);
             p->addObserver_forKeyPath_options_context(rec, S("partner.name"), kOldNew, nullptr);
             p->addObserver_forKeyPath_options_context(rec, S("partnerName"), kOldNew, nullptr);
             p->removeObserver_forKeyPath(rec, S("partnerName"));
             p->removeObserver_forKeyPath(rec, S("partner.name"));
+            p->removeObserver_forKeyPath(rec, S("summary"));
             p->removeObserver_forKeyPath(rec, S("name"));
             rec->release();
             pool.drain();
@@ -444,12 +447,18 @@ TEST(QOKeyValueObservingTsan, ChangesWhileObserversComeAndGoOnAnotherThread) {
     }
     stop = true;
     changer.join();
-    // Nothing of the observations is left on the objects of the path.
+    // Every registration made along the way is gone again: the dependent key is announced once
+    // per change, not once per leftover internal observation.
     QOStrong<KVRecorder> last = QOStrong<KVRecorder>::Adopt(new KVRecorder);
-    a->addObserver_forKeyPath_options_context(last.get(), S("name"), 0, nullptr);
+    p->addObserver_forKeyPath_options_context(last.get(), S("summary"), 0, nullptr);
+    p->addObserver_forKeyPath_options_context(last.get(), S("partnerName"), 0, nullptr);
+    p->setName(S("z"));
     a->setName(S("z"));
-    EXPECT_EQ(last->heard.size(), 1u);
-    a->removeObserver_forKeyPath(last.get(), S("name"));
+    ASSERT_EQ(last->heard.size(), 2u);
+    EXPECT_EQ(last->heard[0].keyPath, "summary");
+    EXPECT_EQ(last->heard[1].keyPath, "partnerName");
+    p->removeObserver_forKeyPath(last.get(), S("summary"));
+    p->removeObserver_forKeyPath(last.get(), S("partnerName"));
 }
 
 } // namespace
