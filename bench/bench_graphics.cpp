@@ -59,13 +59,24 @@ void BM_IconLookupAndRenderCached(benchmark::State& state) {
 }
 BENCHMARK(BM_IconLookupAndRenderCached)->Arg(32)->Arg(128);
 
-// A file name measured for a list row.
-void BM_TextMeasureFileName(benchmark::State& state) {
+// File names measured for list rows: each name new (laid out), and names measured again.
+void BM_TextMeasureNewFileNames(benchmark::State& state) {
+    QOTextAttributes a;
+    a.font = QOFont::systemFontOfSize(13);
+    size_t i = 0;
+    for (auto _ : state) {
+        const std::string name = "Quarterly report " + std::to_string(i++) + ".pdf";
+        benchmark::DoNotOptimize(QOTextSizeWithAttributes(name, a));
+    }
+}
+BENCHMARK(BM_TextMeasureNewFileNames);
+
+void BM_TextMeasureRepeatedFileName(benchmark::State& state) {
     QOTextAttributes a;
     a.font = QOFont::systemFontOfSize(13);
     for (auto _ : state) benchmark::DoNotOptimize(QOTextSizeWithAttributes("Quarterly report (final) 2.pdf", a));
 }
-BENCHMARK(BM_TextMeasureFileName);
+BENCHMARK(BM_TextMeasureRepeatedFileName);
 
 // A rounded, shadowed fill into a bitmap in the callers' R, G, B, A layout.
 void BM_FillWithShadowRGBA(benchmark::State& state) {

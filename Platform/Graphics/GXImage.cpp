@@ -1,6 +1,7 @@
 #include "Platform/Graphics/GXImage.h"
 
 #include "Platform/Graphics/GXPixels.h"
+#include "Platform/Object/QOData.h"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
@@ -140,6 +141,12 @@ int32_t GXImageCreatePNGData(GXImageRef image, std::vector<uint8_t>* out) {
     if (cairo_surface_write_to_png_stream(image->surface(), AppendToVector, out) != CAIRO_STATUS_SUCCESS)
         return kGXErrorIO;
     return kGXErrorNone;
+}
+
+QOData* GXImageCopyPNGData(GXImageRef image) {
+    std::vector<uint8_t> bytes;
+    if (GXImageCreatePNGData(image, &bytes) != kGXErrorNone) return nullptr;
+    return QOData::newWithVector(std::move(bytes));
 }
 
 int32_t GXImageWritePNGToPath(GXImageRef image, const char* path) {
@@ -338,6 +345,10 @@ GXImageRef GXImageSource::createThumbnail(size_t index, size_t maxPixelSize) {
 GXImageSourceRef GXImageSourceCreateWithData(const uint8_t* bytes, size_t length) {
     if (!bytes || !length) return nullptr;
     return (new GXImageSource)->initWithBytes(bytes, length);
+}
+
+GXImageSourceRef GXImageSourceCreateWithQOData(const QOData* data) {
+    return data ? GXImageSourceCreateWithData(data->bytes(), data->length()) : nullptr;
 }
 
 GXImageSourceRef GXImageSourceCreateWithPath(const char* path) {

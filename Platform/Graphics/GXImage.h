@@ -6,6 +6,8 @@
 
 #include <cairo.h>
 
+class QOData;
+
 #include <mutex>
 #include <string>
 #include <vector>
@@ -53,6 +55,8 @@ inline void GXImageRelease(GXImageRef i) { GXRelease(i); }
 // PNG encoding (snapshots). The status is 0 on success.
 int32_t GXImageCreatePNGData(GXImageRef image, std::vector<uint8_t>* out);
 int32_t GXImageWritePNGToPath(GXImageRef image, const char* path);
+// The PNG encoding as data owned by the caller; null when encoding fails.
+QOData* GXImageCopyPNGData(GXImageRef image);
 
 // ---------------------------------------------------------------------------------------------
 // Image sources: an encoded image in memory or in a file, decoded on demand. A source holds one
@@ -86,6 +90,7 @@ private:
 };
 
 GXImageSourceRef GXImageSourceCreateWithData(const uint8_t* bytes, size_t length);
+GXImageSourceRef GXImageSourceCreateWithQOData(const QOData* data);
 GXImageSourceRef GXImageSourceCreateWithPath(const char* path);
 size_t GXImageSourceGetCount(GXImageSourceRef source);
 // 0 when the source is readable, kGXErrorCannotDecode when it is not.

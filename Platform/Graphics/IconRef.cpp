@@ -54,7 +54,7 @@ IconRef IconRefCopyForCodes(int16_t, OSType creator, OSType type) {
     if (creator == 0 && type == 0) return nullptr;
     if (PVThemeIconNamesForTypeCode(type).empty() && type != 'mitm') return nullptr;
     static std::mutex sLock;
-    static std::map<std::pair<OSType, OSType>, IconRef> sStore;
+    static auto& sStore = *new std::map<std::pair<OSType, OSType>, IconRef>; // kept for the process
     std::lock_guard<std::mutex> lock(sLock);
     auto it = sStore.find({creator, type});
     if (it != sStore.end()) return IconRefAcquire(it->second);

@@ -300,7 +300,7 @@ private:
 // A transparent square of the pixel size, shared.
 GXImageRef PlaceholderImage(int pixelSize) {
     static std::mutex sLock;
-    static std::map<int, GXImageRef> sImages;
+    static auto& sImages = *new std::map<int, GXImageRef>;
     std::lock_guard<std::mutex> lock(sLock);
     auto it = sImages.find(pixelSize);
     if (it != sImages.end()) return it->second;

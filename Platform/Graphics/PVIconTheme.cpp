@@ -268,7 +268,8 @@ GXImageRef PVIconTheme::CreateImageFromFile(const PVThemeIconFile& file, int pix
         if (error) g_error_free(error);
     } else {
         GXImageSourceRef source = GXImageSourceCreateWithPath(file.path.c_str());
-        GXImageRef image = GXImageSourceCreateImageAtIndex(source, 0);
+        // Decoders shrink large pictures while reading them, far faster than drawing them small.
+        GXImageRef image = GXImageSourceCreateThumbnailAtIndex(source, 0, static_cast<size_t>(pixelSize));
         if (image) {
             const double w = static_cast<double>(GXImageGetWidth(image)), h = static_cast<double>(GXImageGetHeight(image));
             const double s = pixelSize / std::max(w, h);

@@ -88,7 +88,7 @@ using FontKey = std::tuple<std::string, double, int32_t, bool, bool>;
 
 QOFont* SharedFont(const std::string& family, double size, int32_t weight, bool italic, bool monoDigits) {
     static std::mutex sLock;
-    static std::map<FontKey, QOFont*> sFonts;
+    static auto& sFonts = *new std::map<FontKey, QOFont*>; // the fonts live as long as the process
     if (!(size > 0) || !std::isfinite(size)) size = QOFont::systemFontSize();
     weight = std::clamp(weight, 100, 1000);
     const FontKey key{family, size, weight, italic, monoDigits};

@@ -7,6 +7,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <list>
+#include <string>
+#include <unordered_map>
 
 const char* const QOMonospacedDigitsAttributeName = "rovan.monospaced-digits";
 
@@ -17,6 +21,12 @@ QOFont* FontOf(const QOTextAttributes& a) { return a.font ? a.font : QOFont::sys
 // Configures a layout for the text and attributes. `width` and `height` in points, 0 for none.
 void SetUpLayout(PangoLayout* layout, std::string_view text, const QOTextAttributes& a, double width, double height) {
     QOFont* font = FontOf(a);
+    // Layouts are reused: start from the defaults.
+    pango_layout_set_justify(layout, FALSE);
+    pango_layout_set_width(layout, -1);
+    pango_layout_set_height(layout, -1);
+    pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_NONE);
+    pango_layout_set_wrap(layout, PANGO_WRAP_WORD);
     pango_layout_set_font_description(layout, font->pangoDescription());
     pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
     PangoAttrList* list = pango_attr_list_new();
@@ -131,13 +141,69 @@ void DrawLayout(std::string_view text, const QOTextAttributes& a, double width, 
 
 } // namespace
 
+namespace {
+
+// Widths of recently measured single lines, per thread. Fonts are shared and never freed, so a
+// font's address identifies it.
+class WidthCache {
+public:
+    static constexpr size_t kCapacity = 4096;
+    bool find(const std::string& key, double* width) {
+        auto it = fMap.find(key);
+        if (it == fMap.end()) return false;
+        fOrder.splice(fOrder.begin(), fOrder, it->second.position);
+        *width = it->second.width;
+        return true;
+    }
+    void insert(const std::string& key, double width) {
+        if (fMap.size() >= kCapacity) {
+            fMap.erase(fOrder.back());
+            fOrder.pop_back();
+        }
+        fOrder.push_front(key);
+        fMap.emplace(key, Entry{width, fOrder.begin()});
+    }
+
+private:
+    struct Entry {
+        double width;
+        std::list<std::string>::iterator position;
+    };
+    std::unordered_map<std::string, Entry> fMap;
+    std::list<std::string> fOrder;
+};
+
+std::string WidthKey(std::string_view text, const QOTextAttributes& a) {
+    std::string key;
+    key.reserve(text.size() + 40);
+    char head[64];
+    std::snprintf(head, sizeof head, "%p|%d|%g|", static_cast<const void*>(FontOf(a)), a.monospacedDigits ? 1 : 0, a.kern);
+    key += head;
+    key += text;
+    return key;
+}
+
+} // namespace
+
 QOSize QOTextSizeWithAttributes(std::string_view text, const QOTextAttributes& attributes) {
-    PangoLayout* layout = pango_layout_new(gx_detail::MeasureContext());
+    thread_local WidthCache sWidths;
+    const double lineHeight = FontOf(attributes)->lineHeight();
+    const std::string key = WidthKey(text, attributes);
+    double width = 0;
+    if (sWidths.find(key, &width)) return {width, lineHeight};
+    // One layout per thread serves every single-line measurement.
+    struct Holder {
+        PangoLayout* layout = pango_layout_new(gx_detail::MeasureContext());
+        ~Holder() { g_object_unref(layout); }
+    };
+    thread_local Holder sHolder;
+    PangoLayout* layout = sHolder.layout;
     SetUpLayout(layout, text, attributes, 0, 0);
     PangoRectangle logical;
     pango_layout_get_extents(layout, nullptr, &logical);
-    g_object_unref(layout);
-    return {logical.width / double(PANGO_SCALE), FontOf(attributes)->lineHeight()};
+    width = logical.width / double(PANGO_SCALE);
+    sWidths.insert(key, width);
+    return {width, lineHeight};
 }
 
 QORect QOTextBoundingRectWithSize(std::string_view text, QOSize size, const QOTextAttributes& attributes) {

@@ -3,13 +3,16 @@
 #include "Platform/Graphics/PVIcon.h"
 #include "Platform/Graphics/PVIconTheme.h"
 #include "Platform/Graphics/GXContext.h"
+#include "Platform/Graphics/QOText.h"
 
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -269,4 +272,37 @@ TEST(PVIcon, TablesCoverTheSystemsTypeCodesAndSymbols) {
     }
     EXPECT_TRUE(PVThemeIconNamesForSymbol("no.such.symbol").empty());
     EXPECT_EQ(PVIcon::iconForCurrentDevice()->symbolName(), PVCurrentDeviceSymbolName());
+}
+
+TEST(PVIconTsan, IconsPrepareAndReadFromManyThreadsAtOnce) {
+    // Worker threads prepare what the main thread reads, as deferred icon preparation does;
+    // fonts and text are measured on the workers too.
+    PVIconCacheFlush();
+    std::atomic<int> finished{0};
+    std::vector<std::thread> workers;
+    for (int t = 0; t < 4; ++t) {
+        workers.emplace_back([t, &finished] {
+            QOAutoreleasePool pool;
+            for (int i = 0; i < 6; ++i) {
+                PVIcon* icon = (new PVIcon)->initWithTypeCode(i % 2 ? 'fldr' : 'trsh');
+                PVImage* image = icon->preparedImageForImageDescriptor(Descriptor(16 + 8 * ((t + i) % 3), 1 + t % 2));
+                EXPECT_FALSE(image->isPlaceholder());
+                icon->release();
+                QOTextAttributes a;
+                a.font = QOFont::systemFontOfSize(11 + (t + i) % 3);
+                EXPECT_GT(QOTextSizeWithAttributes("Folder " + std::to_string(i), a).width, 0);
+            }
+            ++finished;
+        });
+    }
+    QOAutoreleasePool pool;
+    PVIcon* folder = (new PVIcon)->initWithTypeCode('fldr');
+    while (finished.load() < 4) {
+        PVImage* image = folder->imageForImageDescriptor(Descriptor(24, 2));
+        EXPECT_NE(image->GXImage(), nullptr);
+        std::this_thread::yield();
+    }
+    for (auto& w : workers) w.join();
+    EXPECT_FALSE(folder->imageForImageDescriptor(Descriptor(24, 2))->isPlaceholder());
+    folder->release();
 }

@@ -177,9 +177,11 @@ TEST(RunLoopDispatch, QueueReleasedFromInsideItsOwnItemTsan) {
         QODispatchQueue* q = QODispatchQueue::Create("self-release", attr);
         QOWeak<QODispatchQueue> weak(q);
         auto done = NewSemaphore();
+        auto posted = NewSemaphore();
         std::atomic<int> ran{0};
         q->async([&] {
             ++ran;
+            posted->wait(20.0); // the test no longer touches the queue once both items are in
             q->release(); // the last outside reference
             EXPECT_TRUE(weak.lock()) << "the queue stays alive while its item runs";
         });
@@ -187,6 +189,7 @@ TEST(RunLoopDispatch, QueueReleasedFromInsideItsOwnItemTsan) {
             ++ran;
             done->signal();
         });
+        posted->signal();
         ASSERT_EQ(done->wait(20.0), kQOWaitSucceeded);
         EXPECT_TRUE(SpinMainRunLoopUntil([&] { return !weak.lock(); }, 20.0)) << "freed after its last item";
         EXPECT_EQ(ran, 2);
