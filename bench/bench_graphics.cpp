@@ -21,7 +21,8 @@ void BM_IconThemeLookup(benchmark::State& state) {
     const std::vector<std::string> names = {"text-plain", "text-x-generic", "application-x-generic"};
     const int px = static_cast<int>(state.range(0));
     PVIconTheme::Shared().lookup(names, px); // the theme index is built once per process
-    for (auto _ : state) benchmark::DoNotOptimize(PVIconTheme::Shared().lookup(names, px));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(PVIconTheme::Shared().lookup(names, px));
 }
 BENCHMARK(BM_IconThemeLookup)->Arg(32)->Arg(128);
 
@@ -35,7 +36,8 @@ void BM_IconLookupAndRenderCold(benchmark::State& state) {
         state.ResumeTiming();
         QOAutoreleasePool pool;
         PVIcon* icon = (new PVIcon)->initWithContentType("text/plain");
-        PVImage* image = icon->preparedImageForImageDescriptor(PVImageDescriptor::descriptorWithSize_scale({points, points}, 2));
+        PVImage* image = icon->preparedImageForImageDescriptor(
+            PVImageDescriptor::descriptorWithSize_scale({points, points}, 2));
         benchmark::DoNotOptimize(image->GXImage());
         icon->release();
     }
@@ -48,11 +50,13 @@ void BM_IconLookupAndRenderCached(benchmark::State& state) {
     PVIcon* icon = (new PVIcon)->initWithContentType("text/plain");
     {
         QOAutoreleasePool pool;
-        icon->preparedImageForImageDescriptor(PVImageDescriptor::descriptorWithSize_scale({points, points}, 2));
+        icon->preparedImageForImageDescriptor(
+            PVImageDescriptor::descriptorWithSize_scale({points, points}, 2));
     }
     for (auto _ : state) {
         QOAutoreleasePool pool;
-        PVImage* image = icon->imageForImageDescriptor(PVImageDescriptor::descriptorWithSize_scale({points, points}, 2));
+        PVImage* image =
+            icon->imageForImageDescriptor(PVImageDescriptor::descriptorWithSize_scale({points, points}, 2));
         benchmark::DoNotOptimize(image->GXImage());
     }
     icon->release();
@@ -74,7 +78,8 @@ BENCHMARK(BM_TextMeasureNewFileNames);
 void BM_TextMeasureRepeatedFileName(benchmark::State& state) {
     QOTextAttributes a;
     a.font = QOFont::systemFontOfSize(13);
-    for (auto _ : state) benchmark::DoNotOptimize(QOTextSizeWithAttributes("Quarterly report (final) 2.pdf", a));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(QOTextSizeWithAttributes("Quarterly report (final) 2.pdf", a));
 }
 BENCHMARK(BM_TextMeasureRepeatedFileName);
 
@@ -85,7 +90,8 @@ void BM_FillWithShadowRGBA(benchmark::State& state) {
     GXContextRef ctx = GXBitmapContextCreate(memory.data(), side, side, 8, side * 4, nullptr,
                                              kGXImageAlphaPremultipliedLast);
     GXContextSetShadow(ctx, {0, -2}, 10);
-    GXPathRef path = GXPathCreateWithRoundedRect({{side * 0.2, side * 0.2}, {side * 0.6, side * 0.6}}, 8, 8, nullptr);
+    GXPathRef path =
+        GXPathCreateWithRoundedRect({{side * 0.2, side * 0.2}, {side * 0.6, side * 0.6}}, 8, 8, nullptr);
     for (auto _ : state) {
         GXContextAddPath(ctx, path);
         GXContextFillPath(ctx);

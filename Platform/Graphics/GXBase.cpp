@@ -9,12 +9,9 @@ GXAffineTransform GXAffineTransformMakeRotation(GXFloat angle) {
 }
 
 GXAffineTransform GXAffineTransformConcat(const GXAffineTransform& t1, const GXAffineTransform& t2) {
-    return {t1.a * t2.a + t1.b * t2.c,
-            t1.a * t2.b + t1.b * t2.d,
-            t1.c * t2.a + t1.d * t2.c,
-            t1.c * t2.b + t1.d * t2.d,
-            t1.tx * t2.a + t1.ty * t2.c + t2.tx,
-            t1.tx * t2.b + t1.ty * t2.d + t2.ty};
+    return {t1.a * t2.a + t1.b * t2.c,           t1.a * t2.b + t1.b * t2.d,
+            t1.c * t2.a + t1.d * t2.c,           t1.c * t2.b + t1.d * t2.d,
+            t1.tx * t2.a + t1.ty * t2.c + t2.tx, t1.tx * t2.b + t1.ty * t2.d + t2.ty};
 }
 
 GXAffineTransform GXAffineTransformTranslate(const GXAffineTransform& t, GXFloat tx, GXFloat ty) {
@@ -36,9 +33,13 @@ GXAffineTransform GXAffineTransformInvert(const GXAffineTransform& t) {
     return {ia, ib, ic, id, -(t.tx * ia + t.ty * ic), -(t.tx * ib + t.ty * id)};
 }
 
-bool GXAffineTransformIsIdentity(const GXAffineTransform& t) { return t == GXAffineTransformIdentity; }
+bool GXAffineTransformIsIdentity(const GXAffineTransform& t) {
+    return t == GXAffineTransformIdentity;
+}
 
-bool GXAffineTransformEqualToTransform(const GXAffineTransform& t1, const GXAffineTransform& t2) { return t1 == t2; }
+bool GXAffineTransformEqualToTransform(const GXAffineTransform& t1, const GXAffineTransform& t2) {
+    return t1 == t2;
+}
 
 GXPoint GXPointApplyAffineTransform(GXPoint p, const GXAffineTransform& t) {
     return {t.a * p.x + t.c * p.y + t.tx, t.b * p.x + t.d * p.y + t.ty};

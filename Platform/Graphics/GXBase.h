@@ -42,14 +42,16 @@ struct GXAffineTransform {
 
 inline constexpr GXAffineTransform GXAffineTransformIdentity{};
 
-inline constexpr GXAffineTransform GXAffineTransformMake(GXFloat a, GXFloat b, GXFloat c, GXFloat d, GXFloat tx,
-                                                         GXFloat ty) {
+inline constexpr GXAffineTransform GXAffineTransformMake(GXFloat a, GXFloat b, GXFloat c, GXFloat d,
+                                                         GXFloat tx, GXFloat ty) {
     return {a, b, c, d, tx, ty};
 }
 inline constexpr GXAffineTransform GXAffineTransformMakeTranslation(GXFloat tx, GXFloat ty) {
     return {1, 0, 0, 1, tx, ty};
 }
-inline constexpr GXAffineTransform GXAffineTransformMakeScale(GXFloat sx, GXFloat sy) { return {sx, 0, 0, sy, 0, 0}; }
+inline constexpr GXAffineTransform GXAffineTransformMakeScale(GXFloat sx, GXFloat sy) {
+    return {sx, 0, 0, sy, 0, 0};
+}
 // Rotation by `angle` radians, counter-clockwise in a y-up space.
 GXAffineTransform GXAffineTransformMakeRotation(GXFloat angle);
 // The transform that applies t1 first, then t2.
@@ -84,18 +86,18 @@ enum GXPathDrawingMode : int32_t {
 // Compositing of what is drawn (S) with what is there (D). Every mode acts only where the drawn
 // shape covers the destination; outside the shape the destination is left as it was.
 enum GXBlendMode : int32_t {
-    kGXBlendModeNormal = 0,           // S over D
-    kGXBlendModeCopy = 1,             // S
-    kGXBlendModeClear = 2,            // 0
-    kGXBlendModeSourceIn = 3,         // S × Da
-    kGXBlendModeSourceOut = 4,        // S × (1 − Da)
-    kGXBlendModeSourceAtop = 5,       // S × Da + D × (1 − Sa)
-    kGXBlendModeDestinationOver = 6,  // D over S
-    kGXBlendModeDestinationIn = 7,    // D × Sa
-    kGXBlendModeDestinationOut = 8,   // D × (1 − Sa)
-    kGXBlendModeDestinationAtop = 9,  // D × Sa + S × (1 − Da)
+    kGXBlendModeNormal = 0,          // S over D
+    kGXBlendModeCopy = 1,            // S
+    kGXBlendModeClear = 2,           // 0
+    kGXBlendModeSourceIn = 3,        // S × Da
+    kGXBlendModeSourceOut = 4,       // S × (1 − Da)
+    kGXBlendModeSourceAtop = 5,      // S × Da + D × (1 − Sa)
+    kGXBlendModeDestinationOver = 6, // D over S
+    kGXBlendModeDestinationIn = 7,   // D × Sa
+    kGXBlendModeDestinationOut = 8,  // D × (1 − Sa)
+    kGXBlendModeDestinationAtop = 9, // D × Sa + S × (1 − Da)
     kGXBlendModeXOR = 10,
-    kGXBlendModePlusLighter = 11,     // S + D, saturated
+    kGXBlendModePlusLighter = 11, // S + D, saturated
     kGXBlendModeMultiply = 12,
     kGXBlendModeScreen = 13
 };

@@ -19,11 +19,16 @@ QO_END_CLASS
 
 const char* GXColorSpace::name() const {
     switch (fKind) {
-    case kSRGB: return kGXColorSpaceSRGB;
-    case kGenericRGB: return kGXColorSpaceGenericRGB;
-    case kGenericGray: return kGXColorSpaceGenericGray;
-    case kDeviceGray: return "rovan.colorspace.deviceGray";
-    case kDeviceRGB: break;
+    case kSRGB:
+        return kGXColorSpaceSRGB;
+    case kGenericRGB:
+        return kGXColorSpaceGenericRGB;
+    case kGenericGray:
+        return kGXColorSpaceGenericGray;
+    case kDeviceGray:
+        return "rovan.colorspace.deviceGray";
+    case kDeviceRGB:
+        break;
     }
     return kGXColorSpaceDeviceRGB;
 }
@@ -41,8 +46,12 @@ GXColorSpace* GXColorSpace::Shared(Kind kind) {
     return sSpaces[kind];
 }
 
-GXColorSpaceRef GXColorSpaceCreateDeviceRGB() { return GXColorSpace::Shared(GXColorSpace::kDeviceRGB); }
-GXColorSpaceRef GXColorSpaceCreateDeviceGray() { return GXColorSpace::Shared(GXColorSpace::kDeviceGray); }
+GXColorSpaceRef GXColorSpaceCreateDeviceRGB() {
+    return GXColorSpace::Shared(GXColorSpace::kDeviceRGB);
+}
+GXColorSpaceRef GXColorSpaceCreateDeviceGray() {
+    return GXColorSpace::Shared(GXColorSpace::kDeviceGray);
+}
 
 GXColorSpaceRef GXColorSpaceCreateWithName(const char* name) {
     if (!name) return nullptr;
@@ -53,12 +62,15 @@ GXColorSpaceRef GXColorSpaceCreateWithName(const char* name) {
     return nullptr;
 }
 
-size_t GXColorSpaceGetNumberOfComponents(GXColorSpaceRef space) { return space ? space->numberOfComponents() : 0; }
+size_t GXColorSpaceGetNumberOfComponents(GXColorSpaceRef space) {
+    return space ? space->numberOfComponents() : 0;
+}
 
 GXColor* GXColor::initWithComponents(GXColorSpace* space, const GXFloat* components) {
     fSpace = space ? GXColorSpace::Shared(space->kind()) : GXColorSpace::Shared(GXColorSpace::kSRGB);
     const size_t n = numberOfComponents();
-    for (size_t i = 0; i < n; ++i) fComponents[i] = components ? components[i] : (i + 1 == n ? 1 : 0);
+    for (size_t i = 0; i < n; ++i)
+        fComponents[i] = components ? components[i] : (i + 1 == n ? 1 : 0);
     return this;
 }
 
@@ -76,7 +88,8 @@ bool GXColor::isEqual(const QOObject* other) const {
 
 size_t GXColor::hash() const {
     size_t h = std::hash<int>()(fSpace ? fSpace->kind() : 0);
-    for (GXFloat v : fComponents) h = h * 31 + std::hash<GXFloat>()(v);
+    for (GXFloat v : fComponents)
+        h = h * 31 + std::hash<GXFloat>()(v);
     return h;
 }
 
@@ -104,7 +117,8 @@ GXColorRef GXColorCreateCopyWithAlpha(GXColorRef color, GXFloat alpha) {
     if (!color) return nullptr;
     GXFloat c[4];
     const size_t n = color->numberOfComponents();
-    for (size_t i = 0; i < n; ++i) c[i] = color->components()[i];
+    for (size_t i = 0; i < n; ++i)
+        c[i] = color->components()[i];
     c[n - 1] = alpha;
     return (new GXColor)->initWithComponents(color->colorSpace(), c);
 }
@@ -132,8 +146,18 @@ GXColorRef GXColorGetConstantColor(const char* name) {
     return nullptr;
 }
 
-size_t GXColorGetNumberOfComponents(GXColorRef color) { return color ? color->numberOfComponents() : 0; }
-const GXFloat* GXColorGetComponents(GXColorRef color) { return color ? color->components() : nullptr; }
-GXFloat GXColorGetAlpha(GXColorRef color) { return color ? color->alpha() : 0; }
-GXColorSpaceRef GXColorGetColorSpace(GXColorRef color) { return color ? color->colorSpace() : nullptr; }
-bool GXColorEqualToColor(GXColorRef a, GXColorRef b) { return a == b || (a && b && a->isEqual(b)); }
+size_t GXColorGetNumberOfComponents(GXColorRef color) {
+    return color ? color->numberOfComponents() : 0;
+}
+const GXFloat* GXColorGetComponents(GXColorRef color) {
+    return color ? color->components() : nullptr;
+}
+GXFloat GXColorGetAlpha(GXColorRef color) {
+    return color ? color->alpha() : 0;
+}
+GXColorSpaceRef GXColorGetColorSpace(GXColorRef color) {
+    return color ? color->colorSpace() : nullptr;
+}
+bool GXColorEqualToColor(GXColorRef a, GXColorRef b) {
+    return a == b || (a && b && a->isEqual(b));
+}

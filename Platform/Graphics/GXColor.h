@@ -35,8 +35,12 @@ GXColorSpaceRef GXColorSpaceCreateDeviceGray();
 // Null for an unknown name.
 GXColorSpaceRef GXColorSpaceCreateWithName(const char* name);
 size_t GXColorSpaceGetNumberOfComponents(GXColorSpaceRef space);
-inline GXColorSpaceRef GXColorSpaceRetain(GXColorSpaceRef s) { return GXRetain(s); }
-inline void GXColorSpaceRelease(GXColorSpaceRef s) { GXRelease(s); }
+inline GXColorSpaceRef GXColorSpaceRetain(GXColorSpaceRef s) {
+    return GXRetain(s);
+}
+inline void GXColorSpaceRelease(GXColorSpaceRef s) {
+    GXRelease(s);
+}
 
 class GXColor : public QOObject {
     QO_CLASS(GXColor, QOObject)
@@ -76,5 +80,9 @@ const GXFloat* GXColorGetComponents(GXColorRef color);
 GXFloat GXColorGetAlpha(GXColorRef color);
 GXColorSpaceRef GXColorGetColorSpace(GXColorRef color);
 bool GXColorEqualToColor(GXColorRef a, GXColorRef b);
-inline GXColorRef GXColorRetain(GXColorRef c) { return GXRetain(c); }
-inline void GXColorRelease(GXColorRef c) { GXRelease(c); }
+inline GXColorRef GXColorRetain(GXColorRef c) {
+    return GXRetain(c);
+}
+inline void GXColorRelease(GXColorRef c) {
+    GXRelease(c);
+}

@@ -16,20 +16,34 @@ constexpr size_t kMaxBitmapSide = 32767;
 
 cairo_operator_t OperatorForBlendMode(GXBlendMode mode) {
     switch (mode) {
-    case kGXBlendModeNormal: return CAIRO_OPERATOR_OVER;
-    case kGXBlendModeCopy: return CAIRO_OPERATOR_SOURCE;
-    case kGXBlendModeClear: return CAIRO_OPERATOR_CLEAR;
-    case kGXBlendModeSourceIn: return CAIRO_OPERATOR_IN;
-    case kGXBlendModeSourceOut: return CAIRO_OPERATOR_OUT;
-    case kGXBlendModeSourceAtop: return CAIRO_OPERATOR_ATOP;
-    case kGXBlendModeDestinationOver: return CAIRO_OPERATOR_DEST_OVER;
-    case kGXBlendModeDestinationIn: return CAIRO_OPERATOR_DEST_IN;
-    case kGXBlendModeDestinationOut: return CAIRO_OPERATOR_DEST_OUT;
-    case kGXBlendModeDestinationAtop: return CAIRO_OPERATOR_DEST_ATOP;
-    case kGXBlendModeXOR: return CAIRO_OPERATOR_XOR;
-    case kGXBlendModePlusLighter: return CAIRO_OPERATOR_ADD;
-    case kGXBlendModeMultiply: return CAIRO_OPERATOR_MULTIPLY;
-    case kGXBlendModeScreen: return CAIRO_OPERATOR_SCREEN;
+    case kGXBlendModeNormal:
+        return CAIRO_OPERATOR_OVER;
+    case kGXBlendModeCopy:
+        return CAIRO_OPERATOR_SOURCE;
+    case kGXBlendModeClear:
+        return CAIRO_OPERATOR_CLEAR;
+    case kGXBlendModeSourceIn:
+        return CAIRO_OPERATOR_IN;
+    case kGXBlendModeSourceOut:
+        return CAIRO_OPERATOR_OUT;
+    case kGXBlendModeSourceAtop:
+        return CAIRO_OPERATOR_ATOP;
+    case kGXBlendModeDestinationOver:
+        return CAIRO_OPERATOR_DEST_OVER;
+    case kGXBlendModeDestinationIn:
+        return CAIRO_OPERATOR_DEST_IN;
+    case kGXBlendModeDestinationOut:
+        return CAIRO_OPERATOR_DEST_OUT;
+    case kGXBlendModeDestinationAtop:
+        return CAIRO_OPERATOR_DEST_ATOP;
+    case kGXBlendModeXOR:
+        return CAIRO_OPERATOR_XOR;
+    case kGXBlendModePlusLighter:
+        return CAIRO_OPERATOR_ADD;
+    case kGXBlendModeMultiply:
+        return CAIRO_OPERATOR_MULTIPLY;
+    case kGXBlendModeScreen:
+        return CAIRO_OPERATOR_SCREEN;
     }
     return CAIRO_OPERATOR_OVER;
 }
@@ -44,11 +58,15 @@ bool IsUnbounded(cairo_operator_t op) {
 // more finely at high quality.
 cairo_filter_t FilterForQuality(GXInterpolationQuality q, bool reducing) {
     switch (q) {
-    case kGXInterpolationNone: return CAIRO_FILTER_NEAREST;
-    case kGXInterpolationLow: return CAIRO_FILTER_BILINEAR;
-    case kGXInterpolationHigh: return reducing ? CAIRO_FILTER_BEST : CAIRO_FILTER_BILINEAR;
+    case kGXInterpolationNone:
+        return CAIRO_FILTER_NEAREST;
+    case kGXInterpolationLow:
+        return CAIRO_FILTER_BILINEAR;
+    case kGXInterpolationHigh:
+        return reducing ? CAIRO_FILTER_BEST : CAIRO_FILTER_BILINEAR;
     case kGXInterpolationMedium:
-    case kGXInterpolationDefault: break;
+    case kGXInterpolationDefault:
+        break;
     }
     return reducing ? CAIRO_FILTER_GOOD : CAIRO_FILTER_BILINEAR;
 }
@@ -62,7 +80,9 @@ std::array<GXFloat, 4> Clamped(GXFloat r, GXFloat g, GXFloat b, GXFloat a) {
     return {c(r), c(g), c(b), c(a)};
 }
 
-GXAffineTransform FromCairo(const cairo_matrix_t& m) { return {m.xx, m.yx, m.xy, m.yy, m.x0, m.y0}; }
+GXAffineTransform FromCairo(const cairo_matrix_t& m) {
+    return {m.xx, m.yx, m.xy, m.yy, m.x0, m.y0};
+}
 cairo_matrix_t ToCairo(const GXAffineTransform& t) {
     cairo_matrix_t m;
     cairo_matrix_init(&m, t.a, t.b, t.c, t.d, t.tx, t.ty);
@@ -72,13 +92,19 @@ cairo_matrix_t ToCairo(const GXAffineTransform& t) {
 void AppendElements(cairo_t* cr, const std::vector<GXPath::Element>& elements) {
     for (const GXPath::Element& e : elements) {
         switch (e.type) {
-        case GXPath::kMoveTo: cairo_move_to(cr, e.points[0].x, e.points[0].y); break;
-        case GXPath::kLineTo: cairo_line_to(cr, e.points[0].x, e.points[0].y); break;
+        case GXPath::kMoveTo:
+            cairo_move_to(cr, e.points[0].x, e.points[0].y);
+            break;
+        case GXPath::kLineTo:
+            cairo_line_to(cr, e.points[0].x, e.points[0].y);
+            break;
         case GXPath::kCurveTo:
             cairo_curve_to(cr, e.points[0].x, e.points[0].y, e.points[1].x, e.points[1].y, e.points[2].x,
                            e.points[2].y);
             break;
-        case GXPath::kClose: cairo_close_path(cr); break;
+        case GXPath::kClose:
+            cairo_close_path(cr);
+            break;
         }
     }
 }
@@ -113,18 +139,21 @@ void BoxesForGauss(double sigma, int sizes[3]) {
     const int wu = wl + 2;
     const double mIdeal = (12 * sigma * sigma - 3.0 * wl * wl - 12.0 * wl - 9) / (-4.0 * wl - 4);
     const int m = static_cast<int>(std::lround(mIdeal));
-    for (int i = 0; i < 3; ++i) sizes[i] = i < m ? wl : wu;
+    for (int i = 0; i < 3; ++i)
+        sizes[i] = i < m ? wl : wu;
 }
 
 // One pass of a box blur of radius r along rows (stride 1) or columns; outside is transparent.
 void BoxBlurLine(const uint8_t* src, uint8_t* dst, int n, int step, int r) {
     if (r <= 0) {
-        for (int i = 0; i < n; ++i) dst[i * step] = src[i * step];
+        for (int i = 0; i < n; ++i)
+            dst[i * step] = src[i * step];
         return;
     }
     const int window = 2 * r + 1;
     uint32_t sum = 0;
-    for (int i = 0; i < std::min(r, n); ++i) sum += src[i * step];
+    for (int i = 0; i < std::min(r, n); ++i)
+        sum += src[i * step];
     for (int i = 0; i < n; ++i) {
         const int add = i + r, drop = i - r - 1;
         if (add < n) sum += src[add * step];
@@ -140,8 +169,10 @@ void GaussianBlurA8(std::vector<uint8_t>& a, int w, int h, double sigma) {
     std::vector<uint8_t> tmp(a.size());
     for (int pass = 0; pass < 3; ++pass) {
         const int r = (boxes[pass] - 1) / 2;
-        for (int y = 0; y < h; ++y) BoxBlurLine(&a[y * w], &tmp[y * w], w, 1, r);
-        for (int x = 0; x < w; ++x) BoxBlurLine(&tmp[x], &a[x], h, w, r);
+        for (int y = 0; y < h; ++y)
+            BoxBlurLine(&a[y * w], &tmp[y * w], w, 1, r);
+        for (int x = 0; x < w; ++x)
+            BoxBlurLine(&tmp[x], &a[x], h, w, r);
     }
 }
 
@@ -159,8 +190,8 @@ struct GXContext::ConversionScope {
             uint8_t* row = c->fData + y * c->fBytesPerRow;
             gx_detail::ConvertRow(row, from, row, gx_detail::kNativeOrder, c->fWidth);
         }
-        cairo_surface_mark_dirty_rectangle(c->fSurface, 0, static_cast<int>(first), static_cast<int>(c->fWidth),
-                                           static_cast<int>(last - first));
+        cairo_surface_mark_dirty_rectangle(c->fSurface, 0, static_cast<int>(first),
+                                           static_cast<int>(c->fWidth), static_cast<int>(last - first));
     }
     ~ConversionScope() {
         if (!active) return;
@@ -176,8 +207,8 @@ struct GXContext::ConversionScope {
     bool active = false;
 };
 
-GXContext* GXContext::initBitmap(void* data, size_t width, size_t height, size_t bytesPerRow, GXColorSpace* space,
-                                 GXBitmapInfo info, GXFloat baseScale) {
+GXContext* GXContext::initBitmap(void* data, size_t width, size_t height, size_t bytesPerRow,
+                                 GXColorSpace* space, GXBitmapInfo info, GXFloat baseScale) {
     gx_detail::PixelOrder order;
     if (width == 0 || height == 0 || width > kMaxBitmapSide || height > kMaxBitmapSide ||
         !gx_detail::PixelOrderForBitmapInfo(info, &order) || !(baseScale > 0))
@@ -257,7 +288,8 @@ void GXContext::beginTransparencyLayer(const GXRect* rect) {
 void GXContext::endTransparencyLayer() {
     if (fLayers.empty()) return;
     // Drop saves left open inside the layer.
-    while (fSaved.size() > fLayers.back().savedDepth) restoreGState();
+    while (fSaved.size() > fLayers.back().savedDepth)
+        restoreGState();
     cairo_pattern_t* layer = cairo_pop_group(fCr);
     cairo_restore(fCr);
     fState = fLayers.back().state;
@@ -286,7 +318,8 @@ void GXContext::rowsTouched(const GXRect& userExtents, bool shadow, size_t* firs
     cairo_get_matrix(fCr, &m);
     const GXRect dev = GXRectApplyAffineTransform(box, FromCairo(m));
     const double top = std::max(0.0, std::floor(dev.origin.y) - 1);
-    const double bottom = std::min(static_cast<double>(fHeight), std::ceil(dev.origin.y + dev.size.height) + 1);
+    const double bottom =
+        std::min(static_cast<double>(fHeight), std::ceil(dev.origin.y + dev.size.height) + 1);
     if (bottom <= top) return;
     *first = static_cast<size_t>(top);
     *last = static_cast<size_t>(bottom);
@@ -370,11 +403,13 @@ void GXContext::compositeWithShadow(const Operation& op, cairo_operator_t cop) {
     const int astride = cairo_image_surface_get_stride(alpha);
     std::vector<uint8_t> a(static_cast<size_t>(w) * h);
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) a[static_cast<size_t>(y) * w + x] = pixels[static_cast<size_t>(y) * stride + x * 4 + 3];
+        for (int x = 0; x < w; ++x)
+            a[static_cast<size_t>(y) * w + x] = pixels[static_cast<size_t>(y) * stride + x * 4 + 3];
     GaussianBlurA8(a, w, h, fState.shadow.blur / 2 * fBaseScale);
     cairo_surface_flush(alpha);
     uint8_t* adata = cairo_image_surface_get_data(alpha);
-    for (int y = 0; y < h; ++y) std::memcpy(adata + static_cast<size_t>(y) * astride, &a[static_cast<size_t>(y) * w], w);
+    for (int y = 0; y < h; ++y)
+        std::memcpy(adata + static_cast<size_t>(y) * astride, &a[static_cast<size_t>(y) * w], w);
     cairo_surface_mark_dirty(alpha);
     const GXSize off = fState.shadow.offset;
     const double dx = fBase.xx * off.width + fBase.xy * off.height;
@@ -430,10 +465,11 @@ GXContextRef GXBitmapContextCreate(void* data, size_t width, size_t height, size
     return ctx;
 }
 
-GXContextRef GXBitmapContextCreateWithScale(void* data, size_t pixelsWide, size_t pixelsHigh, size_t bytesPerRow,
-                                            GXFloat scale) {
-    auto* ctx = (new GXContext)->initBitmap(data, pixelsWide, pixelsHigh, bytesPerRow, nullptr, kGXBitmapInfoNative,
-                                            scale);
+GXContextRef GXBitmapContextCreateWithScale(void* data, size_t pixelsWide, size_t pixelsHigh,
+                                            size_t bytesPerRow, GXFloat scale) {
+    auto* ctx =
+        (new GXContext)
+            ->initBitmap(data, pixelsWide, pixelsHigh, bytesPerRow, nullptr, kGXBitmapInfoNative, scale);
     if (!ctx->isValid()) {
         ctx->release();
         return nullptr;
@@ -446,17 +482,34 @@ void* GXBitmapContextGetData(GXContextRef ctx) {
     GXContextFlush(ctx);
     return ctx->data();
 }
-size_t GXBitmapContextGetWidth(GXContextRef ctx) { return ctx ? ctx->width() : 0; }
-size_t GXBitmapContextGetHeight(GXContextRef ctx) { return ctx ? ctx->height() : 0; }
-size_t GXBitmapContextGetBytesPerRow(GXContextRef ctx) { return ctx ? ctx->bytesPerRow() : 0; }
-size_t GXBitmapContextGetBitsPerComponent(GXContextRef ctx) { return ctx ? 8 : 0; }
-size_t GXBitmapContextGetBitsPerPixel(GXContextRef ctx) { return ctx ? 32 : 0; }
-GXBitmapInfo GXBitmapContextGetBitmapInfo(GXContextRef ctx) { return ctx ? ctx->bitmapInfo() : 0; }
-GXImageAlphaInfo GXBitmapContextGetAlphaInfo(GXContextRef ctx) {
-    return ctx ? static_cast<GXImageAlphaInfo>(ctx->bitmapInfo() & kGXBitmapAlphaInfoMask) : kGXImageAlphaNone;
+size_t GXBitmapContextGetWidth(GXContextRef ctx) {
+    return ctx ? ctx->width() : 0;
 }
-GXColorSpaceRef GXBitmapContextGetColorSpace(GXContextRef ctx) { return ctx ? ctx->colorSpace() : nullptr; }
-GXImageRef GXBitmapContextCreateImage(GXContextRef ctx) { return ctx ? ctx->createImage() : nullptr; }
+size_t GXBitmapContextGetHeight(GXContextRef ctx) {
+    return ctx ? ctx->height() : 0;
+}
+size_t GXBitmapContextGetBytesPerRow(GXContextRef ctx) {
+    return ctx ? ctx->bytesPerRow() : 0;
+}
+size_t GXBitmapContextGetBitsPerComponent(GXContextRef ctx) {
+    return ctx ? 8 : 0;
+}
+size_t GXBitmapContextGetBitsPerPixel(GXContextRef ctx) {
+    return ctx ? 32 : 0;
+}
+GXBitmapInfo GXBitmapContextGetBitmapInfo(GXContextRef ctx) {
+    return ctx ? ctx->bitmapInfo() : 0;
+}
+GXImageAlphaInfo GXBitmapContextGetAlphaInfo(GXContextRef ctx) {
+    return ctx ? static_cast<GXImageAlphaInfo>(ctx->bitmapInfo() & kGXBitmapAlphaInfoMask)
+               : kGXImageAlphaNone;
+}
+GXColorSpaceRef GXBitmapContextGetColorSpace(GXContextRef ctx) {
+    return ctx ? ctx->colorSpace() : nullptr;
+}
+GXImageRef GXBitmapContextCreateImage(GXContextRef ctx) {
+    return ctx ? ctx->createImage() : nullptr;
+}
 
 void GXContextFlush(GXContextRef ctx) {
     if (ctx && ctx->cairo()) cairo_surface_flush(cairo_get_target(ctx->cairo()));
@@ -465,9 +518,9 @@ void GXContextFlush(GXContextRef ctx) {
 // ---------------------------------------------------------------------------------------------
 // Graphics state.
 
-#define GX_CTX_OR_RETURN(...)                                                                      \
-    if (!ctx || !ctx->cairo()) return __VA_ARGS__;                                                 \
-    cairo_t* cr = ctx->cairo();                                                                    \
+#define GX_CTX_OR_RETURN(...)                                                                                \
+    if (!ctx || !ctx->cairo()) return __VA_ARGS__;                                                           \
+    cairo_t* cr = ctx->cairo();                                                                              \
     (void)cr
 
 void GXContextSaveGState(GXContextRef ctx) {
@@ -504,7 +557,9 @@ void GXContextConcatCTM(GXContextRef ctx, GXAffineTransform transform) {
     cairo_transform(cr, &m);
 }
 
-GXAffineTransform GXContextGetCTM(GXContextRef ctx) { return ctx ? ctx->ctm() : GXAffineTransformIdentity; }
+GXAffineTransform GXContextGetCTM(GXContextRef ctx) {
+    return ctx ? ctx->ctm() : GXAffineTransformIdentity;
+}
 
 GXPoint GXContextConvertPointToDeviceSpace(GXContextRef ctx, GXPoint point) {
     GX_CTX_OR_RETURN(point);
@@ -533,7 +588,7 @@ void GXContextSetLineCap(GXContextRef ctx, GXLineCap cap) {
 
 void GXContextSetLineJoin(GXContextRef ctx, GXLineJoin join) {
     GX_CTX_OR_RETURN();
-    cairo_set_line_join(cr, join == kGXLineJoinRound    ? CAIRO_LINE_JOIN_ROUND
+    cairo_set_line_join(cr, join == kGXLineJoinRound   ? CAIRO_LINE_JOIN_ROUND
                             : join == kGXLineJoinBevel ? CAIRO_LINE_JOIN_BEVEL
                                                        : CAIRO_LINE_JOIN_MITER);
 }
@@ -671,15 +726,15 @@ void GXContextAddLineToPoint(GXContextRef ctx, GXFloat x, GXFloat y) {
     cairo_line_to(cr, x, y);
 }
 
-void GXContextAddCurveToPoint(GXContextRef ctx, GXFloat cp1x, GXFloat cp1y, GXFloat cp2x, GXFloat cp2y, GXFloat x,
-                              GXFloat y) {
+void GXContextAddCurveToPoint(GXContextRef ctx, GXFloat cp1x, GXFloat cp1y, GXFloat cp2x, GXFloat cp2y,
+                              GXFloat x, GXFloat y) {
     GX_CTX_OR_RETURN();
     if (!cairo_has_current_point(cr)) cairo_move_to(cr, cp1x, cp1y);
     cairo_curve_to(cr, cp1x, cp1y, cp2x, cp2y, x, y);
 }
 
-void GXContextAddArc(GXContextRef ctx, GXFloat x, GXFloat y, GXFloat radius, GXFloat startAngle, GXFloat endAngle,
-                     bool clockwise) {
+void GXContextAddArc(GXContextRef ctx, GXFloat x, GXFloat y, GXFloat radius, GXFloat startAngle,
+                     GXFloat endAngle, bool clockwise) {
     GX_CTX_OR_RETURN();
     const double sx = x + radius * std::cos(startAngle), sy = y + radius * std::sin(startAngle);
     if (cairo_has_current_point(cr))
@@ -691,7 +746,8 @@ void GXContextAddArc(GXContextRef ctx, GXFloat x, GXFloat y, GXFloat radius, GXF
     AppendElements(cr, curves);
 }
 
-void GXContextAddArcToPoint(GXContextRef ctx, GXFloat x1, GXFloat y1, GXFloat x2, GXFloat y2, GXFloat radius) {
+void GXContextAddArcToPoint(GXContextRef ctx, GXFloat x1, GXFloat y1, GXFloat x2, GXFloat y2,
+                            GXFloat radius) {
     GX_CTX_OR_RETURN();
     if (!cairo_has_current_point(cr)) {
         cairo_move_to(cr, x1, y1);
@@ -814,9 +870,15 @@ void GXContextStrokePath(GXContextRef ctx) {
 void GXContextDrawPath(GXContextRef ctx, GXPathDrawingMode mode) {
     GX_CTX_OR_RETURN();
     switch (mode) {
-    case kGXPathFill: PerformFill(ctx, false); break;
-    case kGXPathEOFill: PerformFill(ctx, true); break;
-    case kGXPathStroke: PerformStroke(ctx); break;
+    case kGXPathFill:
+        PerformFill(ctx, false);
+        break;
+    case kGXPathEOFill:
+        PerformFill(ctx, true);
+        break;
+    case kGXPathStroke:
+        PerformStroke(ctx);
+        break;
     case kGXPathFillStroke:
         PerformFill(ctx, false);
         PerformStroke(ctx);
@@ -907,7 +969,9 @@ void GXContextEOClip(GXContextRef ctx) {
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
 }
 
-void GXContextClipToRect(GXContextRef ctx, GXRect rect) { GXContextClipToRects(ctx, &rect, 1); }
+void GXContextClipToRect(GXContextRef ctx, GXRect rect) {
+    GXContextClipToRects(ctx, &rect, 1);
+}
 
 void GXContextClipToRects(GXContextRef ctx, const GXRect* rects, size_t count) {
     GX_CTX_OR_RETURN();
@@ -934,7 +998,8 @@ void GXContextDrawImage(GXContextRef ctx, GXRect rect, GXImageRef image) {
     cairo_pattern_t* pattern = cairo_pattern_create_for_surface(image->surface());
     cairo_matrix_t m;
     // User space to image pixels: the image's top row lies at the rectangle's top (max y).
-    cairo_matrix_init(&m, iw / rect.size.width, 0, 0, -ih / rect.size.height, -rect.origin.x * iw / rect.size.width,
+    cairo_matrix_init(&m, iw / rect.size.width, 0, 0, -ih / rect.size.height,
+                      -rect.origin.x * iw / rect.size.width,
                       (rect.origin.y + rect.size.height) * ih / rect.size.height);
     cairo_pattern_set_matrix(pattern, &m);
     cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);

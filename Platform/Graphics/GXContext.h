@@ -135,12 +135,16 @@ GXImageAlphaInfo GXBitmapContextGetAlphaInfo(GXContextRef ctx);
 GXColorSpaceRef GXBitmapContextGetColorSpace(GXContextRef ctx);
 // A native-layout bitmap context whose default user space is in points of `scale` pixels each
 // (offscreen windows and images rendered for a screen scale). Memory of its own when data is null.
-GXContextRef GXBitmapContextCreateWithScale(void* data, size_t pixelsWide, size_t pixelsHigh, size_t bytesPerRow,
-                                            GXFloat scale);
+GXContextRef GXBitmapContextCreateWithScale(void* data, size_t pixelsWide, size_t pixelsHigh,
+                                            size_t bytesPerRow, GXFloat scale);
 // A snapshot of the pixels as an image.
 GXImageRef GXBitmapContextCreateImage(GXContextRef ctx);
-inline GXContextRef GXContextRetain(GXContextRef c) { return GXRetain(c); }
-inline void GXContextRelease(GXContextRef c) { GXRelease(c); }
+inline GXContextRef GXContextRetain(GXContextRef c) {
+    return GXRetain(c);
+}
+inline void GXContextRelease(GXContextRef c) {
+    GXRelease(c);
+}
 void GXContextFlush(GXContextRef ctx);
 
 // ---------------------------------------------------------------------------------------------
@@ -191,17 +195,17 @@ void GXContextBeginTransparencyLayerWithRect(GXContextRef ctx, GXRect rect, cons
 void GXContextEndTransparencyLayer(GXContextRef ctx);
 
 // ---------------------------------------------------------------------------------------------
-// The current path (in user space at the time each piece is added) and painting.
+// The current path (in the user space in force when each segment is added) and painting.
 
 void GXContextBeginPath(GXContextRef ctx);
 void GXContextMoveToPoint(GXContextRef ctx, GXFloat x, GXFloat y);
 void GXContextAddLineToPoint(GXContextRef ctx, GXFloat x, GXFloat y);
-void GXContextAddCurveToPoint(GXContextRef ctx, GXFloat cp1x, GXFloat cp1y, GXFloat cp2x, GXFloat cp2y, GXFloat x,
-                              GXFloat y);
+void GXContextAddCurveToPoint(GXContextRef ctx, GXFloat cp1x, GXFloat cp1y, GXFloat cp2x, GXFloat cp2y,
+                              GXFloat x, GXFloat y);
 // An arc around (x, y); angles in radians, `clockwise` in a y-up space. A line joins the current
 // point (if any) to the arc's start.
-void GXContextAddArc(GXContextRef ctx, GXFloat x, GXFloat y, GXFloat radius, GXFloat startAngle, GXFloat endAngle,
-                     bool clockwise);
+void GXContextAddArc(GXContextRef ctx, GXFloat x, GXFloat y, GXFloat radius, GXFloat startAngle,
+                     GXFloat endAngle, bool clockwise);
 // The tangent arc from the current point through the corner (x1, y1) towards (x2, y2).
 void GXContextAddArcToPoint(GXContextRef ctx, GXFloat x1, GXFloat y1, GXFloat x2, GXFloat y2, GXFloat radius);
 void GXContextAddRect(GXContextRef ctx, GXRect rect);

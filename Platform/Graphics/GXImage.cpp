@@ -24,7 +24,8 @@ bool PixelOrderForBitmapInfo(GXBitmapInfo info, PixelOrder* out) {
     const uint32_t alpha = info & kGXBitmapAlphaInfoMask;
     const uint32_t order = info & kGXBitmapByteOrderMask;
     const bool little = order == kGXBitmapByteOrder32Little;
-    if (order != kGXBitmapByteOrderDefault && order != kGXBitmapByteOrder32Little && order != kGXBitmapByteOrder32Big)
+    if (order != kGXBitmapByteOrderDefault && order != kGXBitmapByteOrder32Little &&
+        order != kGXBitmapByteOrder32Big)
         return false;
     if (alpha == kGXImageAlphaPremultipliedLast) {
         *out = little ? PixelOrder{3, 2, 1, 0} : PixelOrder{0, 1, 2, 3};
@@ -66,7 +67,9 @@ GXImage::~GXImage() {
     if (fSurface) cairo_surface_destroy(fSurface);
 }
 
-const uint8_t* GXImage::bytes() const { return fSurface ? cairo_image_surface_get_data(fSurface) : nullptr; }
+const uint8_t* GXImage::bytes() const {
+    return fSurface ? cairo_image_surface_get_data(fSurface) : nullptr;
+}
 size_t GXImage::bytesPerRow() const {
     return fSurface ? static_cast<size_t>(cairo_image_surface_get_stride(fSurface)) : 0;
 }
@@ -77,7 +80,8 @@ GXImageRef GXImageCreateWithPixels(size_t width, size_t height, size_t bytesPerR
     if (!data || width == 0 || height == 0 || width > 32767 || height > 32767 || bytesPerRow < width * 4 ||
         !gx_detail::PixelOrderForBitmapInfo(info, &order))
         return nullptr;
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(width), static_cast<int>(height));
+    cairo_surface_t* s =
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(width), static_cast<int>(height));
     if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(s);
         return nullptr;
@@ -103,24 +107,37 @@ GXImageRef GXImageCreateWithImageInRect(GXImageRef image, GXRect rect) {
                                    image->bytes() + y * image->bytesPerRow() + x * 4);
 }
 
-size_t GXImageGetWidth(GXImageRef image) { return image ? image->width() : 0; }
-size_t GXImageGetHeight(GXImageRef image) { return image ? image->height() : 0; }
-size_t GXImageGetBitsPerComponent(GXImageRef image) { return image ? 8 : 0; }
-size_t GXImageGetBitsPerPixel(GXImageRef image) { return image ? 32 : 0; }
-size_t GXImageGetBytesPerRow(GXImageRef image) { return image ? image->bytesPerRow() : 0; }
-GXBitmapInfo GXImageGetBitmapInfo(GXImageRef image) { return image ? kGXBitmapInfoNative : 0; }
+size_t GXImageGetWidth(GXImageRef image) {
+    return image ? image->width() : 0;
+}
+size_t GXImageGetHeight(GXImageRef image) {
+    return image ? image->height() : 0;
+}
+size_t GXImageGetBitsPerComponent(GXImageRef image) {
+    return image ? 8 : 0;
+}
+size_t GXImageGetBitsPerPixel(GXImageRef image) {
+    return image ? 32 : 0;
+}
+size_t GXImageGetBytesPerRow(GXImageRef image) {
+    return image ? image->bytesPerRow() : 0;
+}
+GXBitmapInfo GXImageGetBitmapInfo(GXImageRef image) {
+    return image ? kGXBitmapInfoNative : 0;
+}
 GXImageAlphaInfo GXImageGetAlphaInfo(GXImageRef image) {
     return image ? kGXImageAlphaPremultipliedFirst : kGXImageAlphaNone;
 }
 
 bool GXImageCopyPixels(GXImageRef image, void* data, size_t bytesPerRow, GXBitmapInfo info) {
     PixelOrder order;
-    if (!image || !data || bytesPerRow < image->width() * 4 || !gx_detail::PixelOrderForBitmapInfo(info, &order))
+    if (!image || !data || bytesPerRow < image->width() * 4 ||
+        !gx_detail::PixelOrderForBitmapInfo(info, &order))
         return false;
     auto* dst = static_cast<uint8_t*>(data);
     for (size_t y = 0; y < image->height(); ++y)
-        gx_detail::ConvertRow(image->bytes() + y * image->bytesPerRow(), kNativeOrder, dst + y * bytesPerRow, order,
-                              image->width());
+        gx_detail::ConvertRow(image->bytes() + y * image->bytesPerRow(), kNativeOrder, dst + y * bytesPerRow,
+                              order, image->width());
     return true;
 }
 
@@ -296,9 +313,13 @@ bool GXImageSource::probe() {
     return fReadable;
 }
 
-size_t GXImageSource::count() { return probe() ? 1 : 0; }
+size_t GXImageSource::count() {
+    return probe() ? 1 : 0;
+}
 
-int32_t GXImageSource::status() { return probe() ? kGXErrorNone : kGXErrorCannotDecode; }
+int32_t GXImageSource::status() {
+    return probe() ? kGXErrorNone : kGXErrorCannotDecode;
+}
 
 bool GXImageSource::pixelSize(size_t index, size_t* width, size_t* height) {
     if (index != 0 || !probe()) return false;
@@ -356,7 +377,9 @@ GXImageSourceRef GXImageSourceCreateWithPath(const char* path) {
     return (new GXImageSource)->initWithPath(path);
 }
 
-size_t GXImageSourceGetCount(GXImageSourceRef source) { return source ? source->count() : 0; }
+size_t GXImageSourceGetCount(GXImageSourceRef source) {
+    return source ? source->count() : 0;
+}
 int32_t GXImageSourceGetStatus(GXImageSourceRef source) {
     return source ? source->status() : kGXErrorInvalidArgument;
 }

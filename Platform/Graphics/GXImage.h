@@ -49,8 +49,12 @@ GXBitmapInfo GXImageGetBitmapInfo(GXImageRef image);
 GXImageAlphaInfo GXImageGetAlphaInfo(GXImageRef image);
 // Copies the pixels into `data` in the given premultiplied layout; false for another layout.
 bool GXImageCopyPixels(GXImageRef image, void* data, size_t bytesPerRow, GXBitmapInfo info);
-inline GXImageRef GXImageRetain(GXImageRef i) { return GXRetain(i); }
-inline void GXImageRelease(GXImageRef i) { GXRelease(i); }
+inline GXImageRef GXImageRetain(GXImageRef i) {
+    return GXRetain(i);
+}
+inline void GXImageRelease(GXImageRef i) {
+    GXRelease(i);
+}
 
 // PNG encoding (snapshots). The status is 0 on success.
 int32_t GXImageCreatePNGData(GXImageRef image, std::vector<uint8_t>* out);
@@ -98,5 +102,9 @@ int32_t GXImageSourceGetStatus(GXImageSourceRef source);
 GXImageRef GXImageSourceCreateImageAtIndex(GXImageSourceRef source, size_t index);
 GXImageRef GXImageSourceCreateThumbnailAtIndex(GXImageSourceRef source, size_t index, size_t maxPixelSize);
 bool GXImageSourceGetPixelSize(GXImageSourceRef source, size_t index, size_t* width, size_t* height);
-inline GXImageSourceRef GXImageSourceRetain(GXImageSourceRef s) { return GXRetain(s); }
-inline void GXImageSourceRelease(GXImageSourceRef s) { GXRelease(s); }
+inline GXImageSourceRef GXImageSourceRetain(GXImageSourceRef s) {
+    return GXRetain(s);
+}
+inline void GXImageSourceRelease(GXImageSourceRef s) {
+    GXRelease(s);
+}

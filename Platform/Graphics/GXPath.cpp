@@ -100,7 +100,8 @@ void GXPath::arc(GXPoint center, GXFloat radius, GXFloat start, GXFloat end, boo
         moveTo(first);
     std::vector<Element> curves;
     gx_detail::AppendArcCurves(center, radius, start, end, clockwise, curves);
-    for (const Element& e : curves) curveTo(e.points[0], e.points[1], e.points[2]);
+    for (const Element& e : curves)
+        curveTo(e.points[0], e.points[1], e.points[2]);
 }
 
 void GXPath::arcToPoint(GXPoint p1, GXPoint p2, GXFloat radius) {
@@ -112,7 +113,8 @@ void GXPath::arcToPoint(GXPoint p1, GXPoint p2, GXFloat radius) {
     lineTo(t.start);
     std::vector<Element> curves;
     gx_detail::AppendArcCurves(t.center, radius, t.startAngle, t.endAngle, t.clockwise, curves);
-    for (const Element& e : curves) curveTo(e.points[0], e.points[1], e.points[2]);
+    for (const Element& e : curves)
+        curveTo(e.points[0], e.points[1], e.points[2]);
 }
 
 void GXPath::rect(const GXRect& r) {
@@ -190,13 +192,17 @@ template <class F> void WithTransform(GXMutablePathRef path, const GXAffineTrans
 }
 } // namespace
 
-GXMutablePathRef GXPathCreateMutable() { return new GXPath; }
+GXMutablePathRef GXPathCreateMutable() {
+    return new GXPath;
+}
 
 GXMutablePathRef GXPathCreateMutableCopy(GXPathRef path) {
     return path ? static_cast<GXPath*>(path->copy()) : nullptr;
 }
 
-GXPathRef GXPathCreateCopy(GXPathRef path) { return GXPathCreateMutableCopy(path); }
+GXPathRef GXPathCreateCopy(GXPathRef path) {
+    return GXPathCreateMutableCopy(path);
+}
 
 GXPathRef GXPathCreateWithRect(GXRect rect, const GXAffineTransform* m) {
     GXPath* p = new GXPath;
@@ -234,8 +240,8 @@ void GXPathAddArc(GXMutablePathRef path, const GXAffineTransform* m, GXFloat x, 
     WithTransform(path, m, [&](GXPath& p) { p.arc({x, y}, radius, startAngle, endAngle, clockwise); });
 }
 
-void GXPathAddArcToPoint(GXMutablePathRef path, const GXAffineTransform* m, GXFloat x1, GXFloat y1, GXFloat x2,
-                         GXFloat y2, GXFloat radius) {
+void GXPathAddArcToPoint(GXMutablePathRef path, const GXAffineTransform* m, GXFloat x1, GXFloat y1,
+                         GXFloat x2, GXFloat y2, GXFloat radius) {
     WithTransform(path, m, [&](GXPath& p) { p.arcToPoint({x1, y1}, {x2, y2}, radius); });
 }
 
@@ -263,10 +269,18 @@ void GXPathAddPath(GXMutablePathRef path, const GXAffineTransform* m, GXPathRef 
     WithTransform(path, m, [&](GXPath& p) {
         for (const GXPath::Element& e : other->elements()) {
             switch (e.type) {
-            case GXPath::kMoveTo: p.moveTo(e.points[0]); break;
-            case GXPath::kLineTo: p.lineTo(e.points[0]); break;
-            case GXPath::kCurveTo: p.curveTo(e.points[0], e.points[1], e.points[2]); break;
-            case GXPath::kClose: p.close(); break;
+            case GXPath::kMoveTo:
+                p.moveTo(e.points[0]);
+                break;
+            case GXPath::kLineTo:
+                p.lineTo(e.points[0]);
+                break;
+            case GXPath::kCurveTo:
+                p.curveTo(e.points[0], e.points[1], e.points[2]);
+                break;
+            case GXPath::kClose:
+                p.close();
+                break;
             }
         }
     });
@@ -276,6 +290,12 @@ void GXPathCloseSubpath(GXMutablePathRef path) {
     if (path) path->close();
 }
 
-bool GXPathIsEmpty(GXPathRef path) { return !path || path->isEmpty(); }
-GXPoint GXPathGetCurrentPoint(GXPathRef path) { return path ? path->currentPoint() : QOZeroPoint; }
-GXRect GXPathGetBoundingBox(GXPathRef path) { return path ? path->boundingBox() : QOZeroRect; }
+bool GXPathIsEmpty(GXPathRef path) {
+    return !path || path->isEmpty();
+}
+GXPoint GXPathGetCurrentPoint(GXPathRef path) {
+    return path ? path->currentPoint() : QOZeroPoint;
+}
+GXRect GXPathGetBoundingBox(GXPathRef path) {
+    return path ? path->boundingBox() : QOZeroRect;
+}

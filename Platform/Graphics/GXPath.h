@@ -78,8 +78,8 @@ void GXPathAddCurveToPoint(GXMutablePathRef path, const GXAffineTransform* m, GX
                            GXFloat cp2x, GXFloat cp2y, GXFloat x, GXFloat y);
 void GXPathAddArc(GXMutablePathRef path, const GXAffineTransform* m, GXFloat x, GXFloat y, GXFloat radius,
                   GXFloat startAngle, GXFloat endAngle, bool clockwise);
-void GXPathAddArcToPoint(GXMutablePathRef path, const GXAffineTransform* m, GXFloat x1, GXFloat y1, GXFloat x2,
-                         GXFloat y2, GXFloat radius);
+void GXPathAddArcToPoint(GXMutablePathRef path, const GXAffineTransform* m, GXFloat x1, GXFloat y1,
+                         GXFloat x2, GXFloat y2, GXFloat radius);
 void GXPathAddRect(GXMutablePathRef path, const GXAffineTransform* m, GXRect rect);
 void GXPathAddEllipseInRect(GXMutablePathRef path, const GXAffineTransform* m, GXRect rect);
 void GXPathAddRoundedRect(GXMutablePathRef path, const GXAffineTransform* m, GXRect rect, GXFloat cornerWidth,
@@ -89,5 +89,9 @@ void GXPathCloseSubpath(GXMutablePathRef path);
 bool GXPathIsEmpty(GXPathRef path);
 GXPoint GXPathGetCurrentPoint(GXPathRef path);
 GXRect GXPathGetBoundingBox(GXPathRef path);
-inline GXPathRef GXPathRetain(GXPathRef p) { return GXRetain(p); }
-inline void GXPathRelease(GXPathRef p) { GXRelease(p); }
+inline GXPathRef GXPathRetain(GXPathRef p) {
+    return GXRetain(p);
+}
+inline void GXPathRelease(GXPathRef p) {
+    GXRelease(p);
+}

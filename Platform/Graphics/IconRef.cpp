@@ -76,13 +76,15 @@ IconRef IconRefCopyForCodes(int16_t, OSType creator, OSType type) {
 IconRef IconRefCopyVariant(IconRef icon, OSType variant, int16_t* outTransform) {
     if (outTransform) *outTransform = kIconRefTransformNone;
     if (!icon) return nullptr;
-    IconRef v = variant == kIconRefSelectedVariant ? icon->selectedVariant()
+    IconRef v = variant == kIconRefSelectedVariant  ? icon->selectedVariant()
                 : variant == kIconRefSidebarVariant ? icon->sidebarVariant()
                                                     : nullptr;
     return IconRefAcquire(v ? v : icon);
 }
 
-bool IconRefIsTemplate(IconRef icon) { return icon && icon->isTemplate(); }
+bool IconRefIsTemplate(IconRef icon) {
+    return icon && icon->isTemplate();
+}
 
 int32_t IconRefPlotInContext(GXContextRef ctx, GXRect rect, int16_t alignment, int16_t transform, uint32_t,
                              IconRef icon) {
@@ -134,7 +136,8 @@ constexpr size_t kMaxEntries = 64;
 constexpr size_t kMaxPictureBytes = 64u << 20;
 
 void PutU32(std::vector<uint8_t>& out, uint32_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(v >> shift));
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(static_cast<uint8_t>(v >> shift));
 }
 
 bool GetU32(const uint8_t* bytes, size_t length, size_t* offset, uint32_t* v) {
@@ -191,7 +194,9 @@ void PVIconFamily::setSelectedVariant(PVIconFamily* family) {
     fSelected = family;
 }
 
-GXImageRef PVIconFamily::imageForScale(double scale) const { return fProvider ? fProvider(scale) : nullptr; }
+GXImageRef PVIconFamily::imageForScale(double scale) const {
+    return fProvider ? fProvider(scale) : nullptr;
+}
 
 std::vector<uint8_t> PVIconFamily::data() const {
     std::vector<std::vector<uint8_t>> pictures;
@@ -213,8 +218,8 @@ std::vector<uint8_t> PVIconFamily::data() const {
 PVIconBinding* PVIconBinding::initWithData(const uint8_t* bytes, size_t length) {
     size_t offset = 4;
     uint32_t count = 0;
-    if (!bytes || length < 8 || std::memcmp(bytes, kMagic, 4) != 0 || !GetU32(bytes, length, &offset, &count) ||
-        count == 0 || count > kMaxEntries) {
+    if (!bytes || length < 8 || std::memcmp(bytes, kMagic, 4) != 0 ||
+        !GetU32(bytes, length, &offset, &count) || count == 0 || count > kMaxEntries) {
         release();
         return nullptr;
     }
@@ -223,8 +228,8 @@ PVIconBinding* PVIconBinding::initWithData(const uint8_t* bytes, size_t length) 
     for (uint32_t i = 0; i < count && ok; ++i) {
         uint32_t type = 0, scale = 0, size = 0;
         ok = GetU32(bytes, length, &offset, &type) && GetU32(bytes, length, &offset, &scale) &&
-             GetU32(bytes, length, &offset, &size) && scale >= 25 && scale <= 1600 && size <= kMaxPictureBytes &&
-             size <= length - offset;
+             GetU32(bytes, length, &offset, &size) && scale >= 25 && scale <= 1600 &&
+             size <= kMaxPictureBytes && size <= length - offset;
         if (!ok) break;
         GXImageSourceRef source = GXImageSourceCreateWithData(bytes + offset, size);
         GXImageRef image = GXImageSourceCreateImageAtIndex(source, 0);
@@ -238,8 +243,10 @@ PVIconBinding* PVIconBinding::initWithData(const uint8_t* bytes, size_t length) 
     }
     QOImage* image = ok ? ImageOfPictures(normal) : nullptr;
     QOImage* selectedImage = ok ? ImageOfPictures(selected) : nullptr;
-    for (auto& p : normal) GXImageRelease(p.first);
-    for (auto& p : selected) GXImageRelease(p.first);
+    for (auto& p : normal)
+        GXImageRelease(p.first);
+    for (auto& p : selected)
+        GXImageRelease(p.first);
     if (!image) {
         if (selectedImage) selectedImage->release();
         release();
@@ -265,6 +272,10 @@ PVIconBinding* PVIconBinding::initWithIconRef(IconRef icon) {
     return this;
 }
 
-PVIconBinding::~PVIconBinding() { IconRefRelease(fIconRef); }
+PVIconBinding::~PVIconBinding() {
+    IconRefRelease(fIconRef);
+}
 
-PVIcon* PVIconBinding::icon() const { return fIconRef ? fIconRef->icon() : nullptr; }
+PVIcon* PVIconBinding::icon() const {
+    return fIconRef ? fIconRef->icon() : nullptr;
+}

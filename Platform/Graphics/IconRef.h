@@ -76,8 +76,8 @@ void IconRefRelease(IconRef icon);
 IconRef IconRefCopyVariant(IconRef icon, OSType variant, int16_t* outTransform);
 bool IconRefIsTemplate(IconRef icon);
 // Draws the icon, upright in the context's user space, into the rectangle. 0 on success.
-int32_t IconRefPlotInContext(GXContextRef ctx, GXRect rect, int16_t alignment, int16_t transform, uint32_t flags,
-                             IconRef icon);
+int32_t IconRefPlotInContext(GXContextRef ctx, GXRect rect, int16_t alignment, int16_t transform,
+                             uint32_t flags, IconRef icon);
 // An image of the icon, drawn at the resolution of each destination (autoreleased; 32 × 32
 // points until sized). Template icons give template images.
 QOImage* QOImageWithIconRef(IconRef icon);

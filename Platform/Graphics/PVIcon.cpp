@@ -265,7 +265,8 @@ public:
     }
     void flush() {
         std::lock_guard<std::mutex> lock(fLock);
-        for (auto& [key, e] : fEntries) GXImageRelease(e.image);
+        for (auto& [key, e] : fEntries)
+            GXImageRelease(e.image);
         fEntries.clear();
         fOrder.clear();
         fBytes = 0;
@@ -304,7 +305,8 @@ GXImageRef PlaceholderImage(int pixelSize) {
     std::lock_guard<std::mutex> lock(sLock);
     auto it = sImages.find(pixelSize);
     if (it != sImages.end()) return it->second;
-    GXContextRef ctx = GXBitmapContextCreate(nullptr, pixelSize, pixelSize, 8, 0, nullptr, kGXBitmapInfoNative);
+    GXContextRef ctx =
+        GXBitmapContextCreate(nullptr, pixelSize, pixelSize, 8, 0, nullptr, kGXBitmapInfoNative);
     GXImageRef image = GXBitmapContextCreateImage(ctx);
     GXContextRelease(ctx);
     if (image) image->makeImmortal();
@@ -318,7 +320,8 @@ std::array<double, 4> SymbolColor(bool templ, bool dark) {
 }
 
 // Draws the theme icon of the first name the theme has into the square (side in points).
-bool DrawThemeIcon(GXContextRef ctx, const Names& names, GXRect square, double scale, const std::array<double, 4>& color) {
+bool DrawThemeIcon(GXContextRef ctx, const Names& names, GXRect square, double scale,
+                   const std::array<double, 4>& color) {
     const int px = std::max(1, static_cast<int>(std::lround(square.size.width * scale)));
     std::optional<PVThemeIconFile> file = PVIconTheme::Shared().lookup(names, px);
     if (!file) return false;
@@ -356,7 +359,8 @@ void DrawGenericDocument(GXContextRef ctx, GXRect square, double scale) {
 Names NamesOfGIcon(GIcon* icon) {
     Names names;
     if (icon && G_IS_THEMED_ICON(icon))
-        for (const gchar* const* n = g_themed_icon_get_names(G_THEMED_ICON(icon)); n && *n; ++n) names.emplace_back(*n);
+        for (const gchar* const* n = g_themed_icon_get_names(G_THEMED_ICON(icon)); n && *n; ++n)
+            names.emplace_back(*n);
     return names;
 }
 
@@ -382,18 +386,27 @@ std::vector<std::string> PVThemeIconNamesForSymbol(const std::string& symbolName
     auto it = Symbols().find(symbolName);
     Names names;
     if (it != Symbols().end()) {
-        for (const std::string& n : it->second) names.push_back(n + "-symbolic");
+        for (const std::string& n : it->second)
+            names.push_back(n + "-symbolic");
     } else if (symbolName.size() > 9 && symbolName.compare(symbolName.size() - 9, 9, "-symbolic") == 0) {
         names.push_back(symbolName); // a theme symbolic icon named directly
     }
     return names;
 }
 
-const char* PVCurrentDeviceSymbolName() { return "pc"; }
+const char* PVCurrentDeviceSymbolName() {
+    return "pc";
+}
 
-PVIconCacheStatistics PVIconCacheGetStatistics() { return ImageCache::Shared().statistics(); }
-void PVIconCacheSetLimit(size_t bytes) { ImageCache::Shared().setLimit(bytes); }
-void PVIconCacheFlush() { ImageCache::Shared().flush(); }
+PVIconCacheStatistics PVIconCacheGetStatistics() {
+    return ImageCache::Shared().statistics();
+}
+void PVIconCacheSetLimit(size_t bytes) {
+    ImageCache::Shared().setLimit(bytes);
+}
+void PVIconCacheFlush() {
+    ImageCache::Shared().flush();
+}
 
 // ---------------------------------------------------------------------------------------------
 // Descriptors and images.
@@ -417,8 +430,8 @@ int PVImageDescriptor::pixelSize() const {
 
 std::string PVImageDescriptor::cacheKey() const {
     char buf[96];
-    std::snprintf(buf, sizeof buf, "%d@%g/%u/%d/%d/%u/%u", pixelSize(), fScale, fAppearance, fTemplate, fSelected,
-                  fVariantOptions, fBadgeOptions);
+    std::snprintf(buf, sizeof buf, "%d@%g/%u/%d/%d/%u/%u", pixelSize(), fScale, fAppearance, fTemplate,
+                  fSelected, fVariantOptions, fBadgeOptions);
     return buf;
 }
 
@@ -429,7 +442,9 @@ bool PVImageDescriptor::isEqual(const QOObject* other) const {
     return fSize == o->fSize && cacheKey() == o->cacheKey();
 }
 
-size_t PVImageDescriptor::hash() const { return std::hash<std::string>()(cacheKey()); }
+size_t PVImageDescriptor::hash() const {
+    return std::hash<std::string>()(cacheKey());
+}
 
 QOObject* PVImageDescriptor::copy() const {
     auto* d = new PVImageDescriptor;
@@ -445,7 +460,9 @@ PVImage* PVImage::initWithGXImage_scale_placeholder(GXImageRef image, double sca
     return this;
 }
 
-PVImage::~PVImage() { GXImageRelease(fImage); }
+PVImage::~PVImage() {
+    GXImageRelease(fImage);
+}
 
 QOSize PVImage::size() const {
     return {GXImageGetWidth(fImage) / fScale, GXImageGetHeight(fImage) / fScale};
@@ -490,7 +507,8 @@ PVIconDecoration::~PVIconDecoration() {
     if (fImage) fImage->release();
 }
 
-void PVIconDecoration::drawInIconOfSide(GXContextRef ctx, double side, double scale, uint32_t appearance) const {
+void PVIconDecoration::drawInIconOfSide(GXContextRef ctx, double side, double scale,
+                                        uint32_t appearance) const {
     const bool dark = appearance == kPVImageAppearanceDark;
     GXRect r;
     std::array<double, 4> color = SymbolColor(false, dark);
@@ -516,7 +534,9 @@ bool PVIconDecoration::isEqual(const QOObject* other) const {
     return o->fImageType == fImageType && o->fPlacement == fPlacement && o->fImage == fImage;
 }
 
-size_t PVIconDecoration::hash() const { return std::hash<std::string>()(fImageType); }
+size_t PVIconDecoration::hash() const {
+    return std::hash<std::string>()(fImageType);
+}
 
 PVImage* PVIconDecoration::imageForImageDescriptor(PVImageDescriptor* d) {
     return PVIcon::transparentIcon()->iconWithDecorations({this})->imageForImageDescriptor(d);
@@ -541,8 +561,9 @@ PVIcon* PVIcon::initWithTypeCode(OSType type) {
     } else if (const TypeCodeEntry* e = FindTypeCode(type)) {
         fNames = e->names;
         fSymbolName = e->symbol;
-        if (type == 'burn') fDecorations.push_back(QOStrong<PVIconDecoration>::Adopt(
-                                (new PVIconDecoration)->initWithImageType("media-optical")));
+        if (type == 'burn')
+            fDecorations.push_back(QOStrong<PVIconDecoration>::Adopt(
+                (new PVIconDecoration)->initWithImageType("media-optical")));
     } else {
         fNames = kGenericDocument;
         fSymbolName = "doc";
@@ -697,8 +718,10 @@ void PVIcon::updateKey() {
     char head[48];
     std::snprintf(head, sizeof head, "%d:%p:", static_cast<int>(fKind), static_cast<void*>(fImage));
     fKey = head;
-    for (const std::string& n : fNames) fKey += n + ",";
-    for (const auto& d : fDecorations) fKey += "+" + d->imageType() + (d->placement() == PVIconDecoration::kEmboss ? "#e" : "");
+    for (const std::string& n : fNames)
+        fKey += n + ",";
+    for (const auto& d : fDecorations)
+        fKey += "+" + d->imageType() + (d->placement() == PVIconDecoration::kEmboss ? "#e" : "");
 }
 
 bool PVIcon::isEqual(const QOObject* other) const {
@@ -707,7 +730,9 @@ bool PVIcon::isEqual(const QOObject* other) const {
     return static_cast<const PVIcon*>(other)->fKey == fKey;
 }
 
-size_t PVIcon::hash() const { return std::hash<std::string>()(fKey); }
+size_t PVIcon::hash() const {
+    return std::hash<std::string>()(fKey);
+}
 
 std::string PVIcon::resolvedThemeIconName(int pixelSize) const {
     if (fKind != kThemed) return {};
@@ -726,9 +751,11 @@ GXImageRef PVIcon::createImageForDescriptor(PVImageDescriptor* d) const {
     const GXRect square{{0, 0}, {side, side}};
     switch (fKind) {
     case kThemed:
-        if (!DrawThemeIcon(ctx, fNames, square, scale, SymbolColor(templ, dark))) DrawGenericDocument(ctx, square, scale);
+        if (!DrawThemeIcon(ctx, fNames, square, scale, SymbolColor(templ, dark)))
+            DrawGenericDocument(ctx, square, scale);
         break;
-    case kTransparent: break;
+    case kTransparent:
+        break;
     case kImage: {
         QOCurrentContextScope scope(ctx, false);
         QODrawingAppearanceScope appearance(dark ? kQOAppearanceDark : kQOAppearanceLight);
@@ -744,7 +771,8 @@ GXImageRef PVIcon::createImageForDescriptor(PVImageDescriptor* d) const {
         }
         break;
     }
-    for (const auto& deco : fDecorations) deco->drawInIconOfSide(ctx, side, scale, d->appearance());
+    for (const auto& deco : fDecorations)
+        deco->drawInIconOfSide(ctx, side, scale, d->appearance());
     if (d->isSelected() && !templ) {
         GXContextSetBlendMode(ctx, kGXBlendModeSourceAtop);
         GXContextSetRGBFillColor(ctx, 0, 0, 0, 0.3);
@@ -772,7 +800,8 @@ void PVIcon::prepareImageForDescriptor(PVImageDescriptor* d) {
 }
 
 void PVIcon::prepareImagesForImageDescriptors(const std::vector<PVImageDescriptor*>& ds) {
-    for (PVImageDescriptor* d : ds) prepareImageForDescriptor(d);
+    for (PVImageDescriptor* d : ds)
+        prepareImageForDescriptor(d);
 }
 
 PVImage* PVIcon::imageForImageDescriptor(PVImageDescriptor* d) {
@@ -783,7 +812,8 @@ PVImage* PVIcon::imageForImageDescriptor(PVImageDescriptor* d) {
         result = (new PVImage)->initWithGXImage_scale_placeholder(image, d->scale(), false);
         GXImageRelease(image);
     } else {
-        result = (new PVImage)->initWithGXImage_scale_placeholder(PlaceholderImage(d->pixelSize()), d->scale(), true);
+        result = (new PVImage)
+                     ->initWithGXImage_scale_placeholder(PlaceholderImage(d->pixelSize()), d->scale(), true);
     }
     result->autorelease();
     return result;

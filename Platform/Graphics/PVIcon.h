@@ -90,8 +90,8 @@ class PVIconDecoration : public QOObject {
     QO_CLASS(PVIconDecoration, QOObject)
 public:
     enum Placement : uint8_t {
-        kBadge,   // the lower right quarter
-        kEmboss,  // embossed into the middle of a folder
+        kBadge,  // the lower right quarter
+        kEmboss, // embossed into the middle of a folder
     };
     PVIconDecoration* initWithImageType(const char* imageType);
     static PVIconDecoration* decorationWithImageType(const char* imageType); // autoreleased

@@ -18,8 +18,10 @@ namespace {
 
 std::string Trim(const std::string& s) {
     size_t b = 0, e = s.size();
-    while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
-    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
+    while (b < e && std::isspace(static_cast<unsigned char>(s[b])))
+        ++b;
+    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1])))
+        --e;
     return s.substr(b, e - b);
 }
 
@@ -73,7 +75,8 @@ std::vector<std::string> IconBaseFolders() {
         bases.push_back(std::string(home) + "/.local/share/icons");
     if (home && *home) bases.push_back(std::string(home) + "/.icons");
     const char* dataDirs = std::getenv("XDG_DATA_DIRS");
-    for (const std::string& d : SplitList(dataDirs && *dataDirs ? dataDirs : "/usr/local/share:/usr/share", ':'))
+    for (const std::string& d :
+         SplitList(dataDirs && *dataDirs ? dataDirs : "/usr/local/share:/usr/share", ':'))
         bases.push_back(d + "/icons");
     return bases;
 }
@@ -141,7 +144,8 @@ void PVIconTheme::loadTheme(const std::string& name, const std::vector<std::stri
     std::vector<std::string> dirs;
     if (auto it = head.find("Directories"); it != head.end()) dirs = SplitList(it->second, ',');
     if (auto it = head.find("ScaledDirectories"); it != head.end())
-        for (const std::string& d : SplitList(it->second, ',')) dirs.push_back(d);
+        for (const std::string& d : SplitList(it->second, ','))
+            dirs.push_back(d);
     std::set<std::string> seen;
     for (const std::string& dirName : dirs) {
         if (!seen.insert(dirName).second || dirName.find("..") != std::string::npos) continue;
@@ -158,7 +162,9 @@ void PVIconTheme::loadTheme(const std::string& name, const std::vector<std::stri
         d.threshold = ToInt(keys, "Threshold", 2);
         auto tit = keys.find("Type");
         const std::string type = tit == keys.end() ? "Threshold" : tit->second;
-        d.type = type == "Fixed" ? Directory::kFixed : type == "Scalable" ? Directory::kScalable : Directory::kThreshold;
+        d.type = type == "Fixed"      ? Directory::kFixed
+                 : type == "Scalable" ? Directory::kScalable
+                                      : Directory::kThreshold;
         const size_t dirIndex = fDirectories.size();
         fDirectories.push_back(d);
         for (const std::string& base : bases) {
@@ -181,7 +187,8 @@ bool PVIconTheme::hasIcon(const std::string& name) const {
     return fPixmaps.count(name) != 0;
 }
 
-std::optional<PVThemeIconFile> PVIconTheme::lookup(const std::vector<std::string>& names, int pixelSize) const {
+std::optional<PVThemeIconFile> PVIconTheme::lookup(const std::vector<std::string>& names,
+                                                   int pixelSize) const {
     pixelSize = std::max(1, pixelSize);
     for (size_t t = 0; t < fIcons.size(); ++t) {
         for (const std::string& name : names) {
@@ -249,7 +256,8 @@ std::optional<PVThemeIconFile> PVIconTheme::lookup(const std::vector<std::string
 GXImageRef PVIconTheme::CreateImageFromFile(const PVThemeIconFile& file, int pixelSize,
                                             const std::array<double, 4>* symbolicColor) {
     if (pixelSize <= 0 || pixelSize > 4096) return nullptr;
-    GXContextRef ctx = GXBitmapContextCreate(nullptr, pixelSize, pixelSize, 8, 0, nullptr, kGXBitmapInfoNative);
+    GXContextRef ctx =
+        GXBitmapContextCreate(nullptr, pixelSize, pixelSize, 8, 0, nullptr, kGXBitmapInfoNative);
     if (!ctx) return nullptr;
     bool drew = false;
     if (file.isSVG) {
@@ -260,7 +268,8 @@ GXImageRef PVIconTheme::CreateImageFromFile(const PVThemeIconFile& file, int pix
             cairo_t* cr = ctx->cairo();
             cairo_save(cr);
             cairo_identity_matrix(cr);
-            const RsvgRectangle viewport{0, 0, static_cast<double>(pixelSize), static_cast<double>(pixelSize)};
+            const RsvgRectangle viewport{0, 0, static_cast<double>(pixelSize),
+                                         static_cast<double>(pixelSize)};
             drew = rsvg_handle_render_document(handle, cr, &viewport, &error);
             cairo_restore(cr);
             g_object_unref(handle);
@@ -271,7 +280,8 @@ GXImageRef PVIconTheme::CreateImageFromFile(const PVThemeIconFile& file, int pix
         // Decoders shrink large pictures while reading them, far faster than drawing them small.
         GXImageRef image = GXImageSourceCreateThumbnailAtIndex(source, 0, static_cast<size_t>(pixelSize));
         if (image) {
-            const double w = static_cast<double>(GXImageGetWidth(image)), h = static_cast<double>(GXImageGetHeight(image));
+            const double w = static_cast<double>(GXImageGetWidth(image)),
+                         h = static_cast<double>(GXImageGetHeight(image));
             const double s = pixelSize / std::max(w, h);
             const GXRect fit{{(pixelSize - w * s) / 2, (pixelSize - h * s) / 2}, {w * s, h * s}};
             GXContextSetInterpolationQuality(ctx, kGXInterpolationDefault);

@@ -18,9 +18,9 @@
 
 struct PVThemeIconFile {
     std::string path;
-    std::string theme;   // the theme whose folder holds it
-    std::string name;    // the icon name that matched
-    int size = 0;        // the folder's nominal size (pixels at its scale)
+    std::string theme; // the theme whose folder holds it
+    std::string name;  // the icon name that matched
+    int size = 0;      // the folder's nominal size (pixels at its scale)
     int scale = 1;
     bool scalable = false;
     bool isSVG = false;

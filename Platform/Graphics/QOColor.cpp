@@ -15,21 +15,28 @@ namespace {
 
 thread_local QOAppearanceKind tAppearance = kQOAppearanceLight;
 
-QOColor::Components Grey(GXFloat w, GXFloat a = 1) { return {w, w, w, a}; }
+QOColor::Components Grey(GXFloat w, GXFloat a = 1) {
+    return {w, w, w, a};
+}
 
 } // namespace
 
-QOAppearanceKind QOCurrentDrawingAppearance() { return tAppearance; }
+QOAppearanceKind QOCurrentDrawingAppearance() {
+    return tAppearance;
+}
 
 QODrawingAppearanceScope::QODrawingAppearanceScope(QOAppearanceKind kind) : fPrevious(tAppearance) {
     tAppearance = kind;
 }
 
-QODrawingAppearanceScope::~QODrawingAppearanceScope() { tAppearance = fPrevious; }
+QODrawingAppearanceScope::~QODrawingAppearanceScope() {
+    tAppearance = fPrevious;
+}
 
 QOColor* QOColor::initWithComponents(GXColorSpace* space, Components c) {
     fSpace = space ? space : GXColorSpace::Shared(GXColorSpace::kSRGB);
-    for (GXFloat& v : c) v = std::isfinite(v) ? std::clamp(v, 0.0, 1.0) : 0.0;
+    for (GXFloat& v : c)
+        v = std::isfinite(v) ? std::clamp(v, 0.0, 1.0) : 0.0;
     fLight = fDark = c;
     return this;
 }
@@ -118,7 +125,8 @@ QOColor* Semantic(std::string_view name) {
         constexpr size_t n = sizeof(kSemantic) / sizeof(kSemantic[0]);
         auto** colors = new QOColor*[n];
         for (size_t i = 0; i < n; ++i)
-            colors[i] = Immortal((new QOColor)->initSemantic(kSemantic[i].name, kSemantic[i].light, kSemantic[i].dark));
+            colors[i] = Immortal(
+                (new QOColor)->initSemantic(kSemantic[i].name, kSemantic[i].light, kSemantic[i].dark));
         return colors;
     }();
     for (size_t i = 0; i < sizeof(kSemantic) / sizeof(kSemantic[0]); ++i)
@@ -166,10 +174,10 @@ QOColor* QOColor::redColor() {
     return c;
 }
 
-#define QO_SEMANTIC_COLOR(member)                                                                  \
-    QOColor* QOColor::member() {                                                                   \
-        static QOColor* const c = Semantic(#member);                                               \
-        return c;                                                                                  \
+#define QO_SEMANTIC_COLOR(member)                                                                            \
+    QOColor* QOColor::member() {                                                                             \
+        static QOColor* const c = Semantic(#member);                                                         \
+        return c;                                                                                            \
     }
 QO_SEMANTIC_COLOR(labelColor)
 QO_SEMANTIC_COLOR(secondaryLabelColor)
@@ -208,7 +216,9 @@ QO_SEMANTIC_COLOR(systemBrownColor)
 QO_SEMANTIC_COLOR(systemGrayColor)
 #undef QO_SEMANTIC_COLOR
 
-QOColor* QOColor::colorNamed(const char* name) { return name ? Semantic(name) : nullptr; }
+QOColor* QOColor::colorNamed(const char* name) {
+    return name ? Semantic(name) : nullptr;
+}
 
 QOColor* QOColor::colorResolvedForAppearance(QOAppearanceKind kind) const {
     return Autoreleased((new QOColor)->initWithComponents(fSpace, componentsForAppearance(kind)));
@@ -224,8 +234,8 @@ QOColor* QOColor::colorWithAlphaComponent(GXFloat alpha) const {
 
 GXColorRef QOColor::GXColor() const {
     const Components c = components();
-    GXColorRef g = GXColorCreate(fSpace->numberOfComponents() == 1 ? GXColorSpace::Shared(GXColorSpace::kSRGB) : fSpace,
-                                 c.data());
+    GXColorRef g = GXColorCreate(
+        fSpace->numberOfComponents() == 1 ? GXColorSpace::Shared(GXColorSpace::kSRGB) : fSpace, c.data());
     g->autorelease();
     return g;
 }
@@ -261,6 +271,7 @@ bool QOColor::isEqual(const QOObject* other) const {
 size_t QOColor::hash() const {
     if (fName) return std::hash<std::string_view>()(fName);
     size_t h = 0;
-    for (GXFloat v : fLight) h = h * 31 + std::hash<GXFloat>()(v);
+    for (GXFloat v : fLight)
+        h = h * 31 + std::hash<GXFloat>()(v);
     return h;
 }

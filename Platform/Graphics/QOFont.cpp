@@ -111,13 +111,15 @@ bool FamilyExists(const std::string& family) {
         pango_font_map_list_families(pango_cairo_font_map_get_default(), &families, &n);
         for (int i = 0; i < n; ++i) {
             std::string name = pango_font_family_get_name(families[i]);
-            for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            for (char& c : name)
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
             sFamilies->insert(name);
         }
         g_free(families);
     });
     std::string lower = family;
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return sFamilies->count(lower) != 0 || lower == "sans" || lower == "serif" || lower == "monospace";
 }
 
@@ -183,13 +185,17 @@ QOFont::~QOFont() {
     if (fDescription) pango_font_description_free(fDescription);
 }
 
-QOFont* QOFont::systemFontOfSize(double size) { return SharedFont(kSystemFamily, size, kQOFontWeightRegular, false, false); }
+QOFont* QOFont::systemFontOfSize(double size) {
+    return SharedFont(kSystemFamily, size, kQOFontWeightRegular, false, false);
+}
 
 QOFont* QOFont::systemFontOfSize_weight(double size, int32_t weight) {
     return SharedFont(kSystemFamily, size, weight, false, false);
 }
 
-QOFont* QOFont::boldSystemFontOfSize(double size) { return SharedFont(kSystemFamily, size, kQOFontWeightBold, false, false); }
+QOFont* QOFont::boldSystemFontOfSize(double size) {
+    return SharedFont(kSystemFamily, size, kQOFontWeightBold, false, false);
+}
 
 QOFont* QOFont::monospacedDigitSystemFontOfSize_weight(double size, int32_t weight) {
     return SharedFont(kSystemFamily, size, weight, false, true);
@@ -206,7 +212,8 @@ QOFont* QOFont::fontWithName_size(const char* name, double size) {
     QOFont* font = nullptr;
     if (family && FamilyExists(family)) {
         const bool italic = pango_font_description_get_style(d) != PANGO_STYLE_NORMAL;
-        font = SharedFont(family, size, static_cast<int32_t>(pango_font_description_get_weight(d)), italic, false);
+        font = SharedFont(family, size, static_cast<int32_t>(pango_font_description_get_weight(d)), italic,
+                          false);
     }
     pango_font_description_free(d);
     return font;
@@ -216,7 +223,8 @@ QOFont* QOFont::preferredFontForTextStyle_options(const char* style, const QOFon
     return fontForTextStyle_size_options(style, 0, options);
 }
 
-QOFont* QOFont::fontForTextStyle_size_options(const char* style, double size, const QOFontDescriptorOptions& options) {
+QOFont* QOFont::fontForTextStyle_size_options(const char* style, double size,
+                                              const QOFontDescriptorOptions& options) {
     const StyleEntry* e = FindStyle(style);
     if (!e) return nullptr;
     int32_t weight = options.weight > 0 ? options.weight : e->weight;
@@ -233,10 +241,13 @@ double QOFont::standardSizeForTextStyle(const char* style) {
 
 double QOFont::systemFontSizeForControlSize(QOControlSize size) {
     switch (size) {
-    case kQOControlSizeSmall: return 11;
-    case kQOControlSizeMini: return 9;
+    case kQOControlSizeSmall:
+        return 11;
+    case kQOControlSizeMini:
+        return 9;
     case kQOControlSizeRegular:
-    case kQOControlSizeLarge: break;
+    case kQOControlSizeLarge:
+        break;
     }
     return 13;
 }
@@ -265,4 +276,6 @@ bool QOFont::isEqual(const QOObject* other) const {
            fMonospacedDigits == o->fMonospacedDigits;
 }
 
-size_t QOFont::hash() const { return std::hash<std::string>()(fName) ^ std::hash<double>()(fSize); }
+size_t QOFont::hash() const {
+    return std::hash<std::string>()(fName) ^ std::hash<double>()(fSize);
+}

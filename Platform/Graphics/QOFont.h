@@ -73,8 +73,10 @@ public:
     static QOFont* fontWithName_size(const char* name, double size);
     // The font of a text style; a size of 0 means the style's standard size. Null for an
     // unknown style.
-    static QOFont* preferredFontForTextStyle_options(const char* style, const QOFontDescriptorOptions& options);
-    static QOFont* fontForTextStyle_size_options(const char* style, double size, const QOFontDescriptorOptions& options);
+    static QOFont* preferredFontForTextStyle_options(const char* style,
+                                                     const QOFontDescriptorOptions& options);
+    static QOFont* fontForTextStyle_size_options(const char* style, double size,
+                                                 const QOFontDescriptorOptions& options);
     static double standardSizeForTextStyle(const char* style);
 
     static double systemFontSize() { return 13; }
@@ -111,7 +113,8 @@ public:
     QOObject* copy() const override { return retain(); }
 
     // Internal set-up.
-    QOFont* initWithFamily(const std::string& family, double size, int32_t weight, bool italic, bool monospacedDigits);
+    QOFont* initWithFamily(const std::string& family, double size, int32_t weight, bool italic,
+                           bool monospacedDigits);
 
 protected:
     ~QOFont() override;

@@ -21,18 +21,30 @@ ThreadContexts& Contexts() {
 
 GXBlendMode QOBlendModeForCompositingOperation(QOCompositingOperation op) {
     switch (op) {
-    case kQOCompositingOperationClear: return kGXBlendModeClear;
-    case kQOCompositingOperationCopy: return kGXBlendModeCopy;
-    case kQOCompositingOperationSourceOver: return kGXBlendModeNormal;
-    case kQOCompositingOperationSourceIn: return kGXBlendModeSourceIn;
-    case kQOCompositingOperationSourceOut: return kGXBlendModeSourceOut;
-    case kQOCompositingOperationSourceAtop: return kGXBlendModeSourceAtop;
-    case kQOCompositingOperationDestinationOver: return kGXBlendModeDestinationOver;
-    case kQOCompositingOperationDestinationIn: return kGXBlendModeDestinationIn;
-    case kQOCompositingOperationDestinationOut: return kGXBlendModeDestinationOut;
-    case kQOCompositingOperationDestinationAtop: return kGXBlendModeDestinationAtop;
-    case kQOCompositingOperationXOR: return kGXBlendModeXOR;
-    case kQOCompositingOperationPlusLighter: return kGXBlendModePlusLighter;
+    case kQOCompositingOperationClear:
+        return kGXBlendModeClear;
+    case kQOCompositingOperationCopy:
+        return kGXBlendModeCopy;
+    case kQOCompositingOperationSourceOver:
+        return kGXBlendModeNormal;
+    case kQOCompositingOperationSourceIn:
+        return kGXBlendModeSourceIn;
+    case kQOCompositingOperationSourceOut:
+        return kGXBlendModeSourceOut;
+    case kQOCompositingOperationSourceAtop:
+        return kGXBlendModeSourceAtop;
+    case kQOCompositingOperationDestinationOver:
+        return kGXBlendModeDestinationOver;
+    case kQOCompositingOperationDestinationIn:
+        return kGXBlendModeDestinationIn;
+    case kQOCompositingOperationDestinationOut:
+        return kGXBlendModeDestinationOut;
+    case kQOCompositingOperationDestinationAtop:
+        return kGXBlendModeDestinationAtop;
+    case kQOCompositingOperationXOR:
+        return kGXBlendModeXOR;
+    case kQOCompositingOperationPlusLighter:
+        return kGXBlendModePlusLighter;
     }
     return kGXBlendModeNormal;
 }
@@ -50,11 +62,17 @@ QOGraphicsContext* QOGraphicsContext::initWithGXContext_flipped(GXContextRef ctx
     return this;
 }
 
-QOGraphicsContext::~QOGraphicsContext() { GXContextRelease(fGX); }
+QOGraphicsContext::~QOGraphicsContext() {
+    GXContextRelease(fGX);
+}
 
-QOGraphicsContext* QOGraphicsContext::currentContext() { return Contexts().current.get(); }
+QOGraphicsContext* QOGraphicsContext::currentContext() {
+    return Contexts().current.get();
+}
 
-void QOGraphicsContext::setCurrentContext(QOGraphicsContext* ctx) { Contexts().current = ctx; }
+void QOGraphicsContext::setCurrentContext(QOGraphicsContext* ctx) {
+    Contexts().current = ctx;
+}
 
 void QOGraphicsContext::saveGraphicsState(QOClassMsg) {
     ThreadContexts& t = Contexts();
@@ -83,7 +101,9 @@ void QOGraphicsContext::restoreGraphicsState() {
     GXContextRestoreGState(fGX);
 }
 
-void QOGraphicsContext::flushGraphics() { GXContextFlush(fGX); }
+void QOGraphicsContext::flushGraphics() {
+    GXContextFlush(fGX);
+}
 
 void QOGraphicsContext::setCompositingOperation(QOCompositingOperation op) {
     fOperation = op;
@@ -98,9 +118,13 @@ void QOGraphicsContext::setImageInterpolation(QOImageInterpolation interpolation
     GXContextSetInterpolationQuality(fGX, static_cast<GXInterpolationQuality>(interpolation));
 }
 
-bool QOGraphicsContext::shouldAntialias() const { return fGX && fGX->state().antialias; }
+bool QOGraphicsContext::shouldAntialias() const {
+    return fGX && fGX->state().antialias;
+}
 
-void QOGraphicsContext::setShouldAntialias(bool antialias) { GXContextSetShouldAntialias(fGX, antialias); }
+void QOGraphicsContext::setShouldAntialias(bool antialias) {
+    GXContextSetShouldAntialias(fGX, antialias);
+}
 
 GXFloat QOGraphicsContext::deviceScale() const {
     if (!fGX || !fGX->cairo()) return 1;
@@ -119,4 +143,6 @@ QOCurrentContextScope::QOCurrentContextScope(QOGraphicsContext* ctx) : fContext(
     QOGraphicsContext::setCurrentContext(ctx);
 }
 
-QOCurrentContextScope::~QOCurrentContextScope() { QOGraphicsContext::restoreGraphicsState(QOClassMsg{}); }
+QOCurrentContextScope::~QOCurrentContextScope() {
+    QOGraphicsContext::restoreGraphicsState(QOClassMsg{});
+}

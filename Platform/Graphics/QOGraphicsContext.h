@@ -5,12 +5,6 @@
 
 #include "Platform/Graphics/GXContext.h"
 
-// The tag of class operations that share their selector with an instance operation.
-#ifndef QO_CLASS_MSG_DEFINED
-#define QO_CLASS_MSG_DEFINED
-struct QOClassMsg {};
-#endif
-
 enum QOCompositingOperation : uint32_t {
     kQOCompositingOperationClear = 0,
     kQOCompositingOperationCopy = 1,

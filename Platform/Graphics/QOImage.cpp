@@ -48,14 +48,22 @@ template <class T> T* Autoreleased(T* o) {
     return o;
 }
 
-double NormOf(const GXAffineTransform& t) { return std::max(std::hypot(t.a, t.b), std::hypot(t.c, t.d)); }
+double NormOf(const GXAffineTransform& t) {
+    return std::max(std::hypot(t.a, t.b), std::hypot(t.c, t.d));
+}
 
 } // namespace
 
-QOColor* QOCurrentTemplateTint() { return tTemplateTint.get(); }
+QOColor* QOCurrentTemplateTint() {
+    return tTemplateTint.get();
+}
 
-QOTemplateTintScope::QOTemplateTintScope(QOColor* tint) : fPrevious(tTemplateTint) { tTemplateTint = tint; }
-QOTemplateTintScope::~QOTemplateTintScope() { tTemplateTint = fPrevious; }
+QOTemplateTintScope::QOTemplateTintScope(QOColor* tint) : fPrevious(tTemplateTint) {
+    tTemplateTint = tint;
+}
+QOTemplateTintScope::~QOTemplateTintScope() {
+    tTemplateTint = fPrevious;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Representations.
@@ -64,7 +72,9 @@ double QOImageRep::scale() const {
     return (fSize.width > 0 && pixelsWide() > 0) ? pixelsWide() / fSize.width : 0;
 }
 
-bool QOImageRep::drawInRect(QORect) { return false; }
+bool QOImageRep::drawInRect(QORect) {
+    return false;
+}
 
 QOObject* QOImageRep::copy() const {
     auto* r = new QOImageRep;
@@ -78,7 +88,9 @@ QOBitmapImageRep* QOBitmapImageRep::initWithGXImage(GXImageRef image) {
     return this;
 }
 
-QOBitmapImageRep::~QOBitmapImageRep() { GXImageRelease(fImage); }
+QOBitmapImageRep::~QOBitmapImageRep() {
+    GXImageRelease(fImage);
+}
 
 QOBitmapImageRep* QOBitmapImageRep::imageRepWithBytes(const uint8_t* bytes, size_t length) {
     GXImageSourceRef source = GXImageSourceCreateWithData(bytes, length);
@@ -100,8 +112,12 @@ QOBitmapImageRep* QOBitmapImageRep::imageRepWithContentsOfFile(const char* path)
     return Autoreleased(rep);
 }
 
-size_t QOBitmapImageRep::pixelsWide() const { return GXImageGetWidth(fImage); }
-size_t QOBitmapImageRep::pixelsHigh() const { return GXImageGetHeight(fImage); }
+size_t QOBitmapImageRep::pixelsWide() const {
+    return GXImageGetWidth(fImage);
+}
+size_t QOBitmapImageRep::pixelsHigh() const {
+    return GXImageGetHeight(fImage);
+}
 
 bool QOBitmapImageRep::drawInRect(QORect rect) {
     GXContextRef gx = CurrentGX();
@@ -136,7 +152,7 @@ QOObject* QOBitmapImageRep::copy() const {
 }
 
 QODrawingHandlerImageRep* QODrawingHandlerImageRep::initWithSize_flipped_handler(QOSize size, bool flipped,
-                                                                                Handler handler) {
+                                                                                 Handler handler) {
     fSize = size;
     fFlipped = flipped;
     fHandler = std::move(handler);
@@ -171,8 +187,9 @@ QOObject* QODrawingHandlerImageRep::copy() const {
 // ---------------------------------------------------------------------------------------------
 // Symbol configurations.
 
-QOImageSymbolConfiguration* QOImageSymbolConfiguration::configurationWithPointSize_weight_scale(
-    double pointSize, int32_t weight, QOImageSymbolScale scale) {
+QOImageSymbolConfiguration*
+QOImageSymbolConfiguration::configurationWithPointSize_weight_scale(double pointSize, int32_t weight,
+                                                                    QOImageSymbolScale scale) {
     auto* c = new QOImageSymbolConfiguration;
     c->fPointSize = pointSize > 0 ? pointSize : QOFont::systemFontSize();
     c->fWeight = weight > 0 ? weight : kQOFontWeightRegular;
@@ -180,11 +197,11 @@ QOImageSymbolConfiguration* QOImageSymbolConfiguration::configurationWithPointSi
     return Autoreleased(c);
 }
 
-QOImageSymbolConfiguration* QOImageSymbolConfiguration::configurationWithTextStyle_scale(const char* style,
-                                                                                        QOImageSymbolScale scale) {
+QOImageSymbolConfiguration*
+QOImageSymbolConfiguration::configurationWithTextStyle_scale(const char* style, QOImageSymbolScale scale) {
     const double size = QOFont::standardSizeForTextStyle(style);
-    return configurationWithPointSize_weight_scale(size > 0 ? size : QOFont::systemFontSize(), kQOFontWeightRegular,
-                                                   scale);
+    return configurationWithPointSize_weight_scale(size > 0 ? size : QOFont::systemFontSize(),
+                                                   kQOFontWeightRegular, scale);
 }
 
 QOImageSymbolConfiguration* QOImageSymbolConfiguration::configurationWithScale(QOImageSymbolScale scale) {
@@ -258,7 +275,8 @@ QOImage* QOImage::initWithData(const QOData* data) {
     return initWithBytes(data->bytes(), data->length());
 }
 
-QOImage* QOImage::imageWithSize_flipped_drawingHandler(QOSize size, bool flipped, QODrawingHandlerImageRep::Handler h) {
+QOImage* QOImage::imageWithSize_flipped_drawingHandler(QOSize size, bool flipped,
+                                                       QODrawingHandlerImageRep::Handler h) {
     auto* image = (new QOImage)->initWithSize(size);
     auto* rep = (new QODrawingHandlerImageRep)->initWithSize_flipped_handler(size, flipped, std::move(h));
     image->fReps.emplace_back(rep);
@@ -341,7 +359,8 @@ void QOImage::setImage_forName(QOImage* image, const char* name) {
 QOImage* QOImage::imageWithSymbolName(const char* name) {
     if (!name) return nullptr;
     const std::vector<std::string> names = PVThemeIconNamesForSymbol(name);
-    const bool any = std::any_of(names.begin(), names.end(), [](const std::string& n) { return PVIconTheme::Shared().hasIcon(n); });
+    const bool any = std::any_of(names.begin(), names.end(),
+                                 [](const std::string& n) { return PVIconTheme::Shared().hasIcon(n); });
     if (!any) return nullptr;
     PVIcon* icon = (new PVIcon)->initWithSymbolName(name);
     QOImage* image = imageWithPVIcon_size_template(icon, {16, 16}, true);
@@ -383,12 +402,14 @@ void QOImage::addRepresentation(QOImageRep* rep) {
 }
 
 void QOImage::addRepresentations(const std::vector<QOImageRep*>& reps) {
-    for (QOImageRep* r : reps) addRepresentation(r);
+    for (QOImageRep* r : reps)
+        addRepresentation(r);
 }
 
 void QOImage::removeRepresentation(QOImageRep* rep) {
     std::lock_guard<std::mutex> lock(fLock);
-    fReps.erase(std::remove_if(fReps.begin(), fReps.end(), [&](const QOStrong<QOImageRep>& r) { return r.get() == rep; }),
+    fReps.erase(std::remove_if(fReps.begin(), fReps.end(),
+                               [&](const QOStrong<QOImageRep>& r) { return r.get() == rep; }),
                 fReps.end());
 }
 
@@ -414,7 +435,8 @@ QOImageRep* QOImage::bestRepresentationForRect_context_hints(QORect rect, QOGrap
         scale = NormOf(*hints->ctm);
     else if (context || (context = QOGraphicsContext::currentContext()))
         scale = context->deviceScale();
-    const double needW = std::fabs(rect.size.width) * scale - 0.5, needH = std::fabs(rect.size.height) * scale - 0.5;
+    const double needW = std::fabs(rect.size.width) * scale - 0.5,
+                 needH = std::fabs(rect.size.height) * scale - 0.5;
     QOImageRep *enough = nullptr, *densest = nullptr, *handler = nullptr;
     for (const auto& r : reps) {
         if (r->pixelsWide() == 0) {
@@ -457,8 +479,8 @@ void QOImage::drawRep(QOImageRep* rep, QORect rect, QORect from, bool flipCorrec
 }
 
 void QOImage::drawInRect(QORect rect) {
-    drawInRect_fromRect_operation_fraction_respectFlipped_hints(rect, QOZeroRect, kQOCompositingOperationSourceOver,
-                                                                1, false, nullptr);
+    drawInRect_fromRect_operation_fraction_respectFlipped_hints(
+        rect, QOZeroRect, kQOCompositingOperationSourceOver, 1, false, nullptr);
 }
 
 void QOImage::drawInRect_fromRect_operation_fraction(QORect rect, QORect from, QOCompositingOperation op,
@@ -469,12 +491,14 @@ void QOImage::drawInRect_fromRect_operation_fraction(QORect rect, QORect from, Q
 void QOImage::drawAtPoint_fromRect_operation_fraction(QOPoint point, QORect from, QOCompositingOperation op,
                                                       double fraction) {
     const QOSize s = QORectIsEmpty(from) ? size() : QORectStandardize(from).size;
-    drawInRect_fromRect_operation_fraction_respectFlipped_hints({point, s}, from, op, fraction, false, nullptr);
+    drawInRect_fromRect_operation_fraction_respectFlipped_hints({point, s}, from, op, fraction, false,
+                                                                nullptr);
 }
 
 void QOImage::drawInRect_fromRect_operation_fraction_respectFlipped_hints(QORect rect, QORect from,
                                                                           QOCompositingOperation op,
-                                                                          double fraction, bool respectFlipped,
+                                                                          double fraction,
+                                                                          bool respectFlipped,
                                                                           const QOImageHints* hints) {
     QOGraphicsContext* ctx = QOGraphicsContext::currentContext();
     if (!ctx || !ctx->GXContext()) return;
@@ -530,7 +554,8 @@ GXImageRef QOImage::GXImageForProposedRect_context_hints(QORect* proposedRect, Q
     h.ctm = &t;
     QOImageRep* rep = bestRepresentationForRect_context_hints(rect, nullptr, &h);
     if (!rep) return nullptr;
-    if (auto* bitmap = rep->isKindOfClass(QOBitmapImageRep::Class()) ? static_cast<QOBitmapImageRep*>(rep) : nullptr;
+    if (auto* bitmap =
+            rep->isKindOfClass(QOBitmapImageRep::Class()) ? static_cast<QOBitmapImageRep*>(rep) : nullptr;
         bitmap && bitmap->pixelsWide() == pw && bitmap->pixelsHigh() == ph)
         return Autoreleased(GXImageRetain(bitmap->GXImage()));
     GXContextRef gx = GXBitmapContextCreateWithScale(nullptr, pw, ph, 0, scale);
@@ -547,8 +572,9 @@ GXImageRef QOImage::GXImageForProposedRect_context_hints(QORect* proposedRect, Q
 }
 
 bool QOImage::hitTestRect_withImageDestinationRect_context_hints_flipped(QORect testRect, QORect destRect,
-                                                                        QOGraphicsContext* context,
-                                                                        const QOImageHints* hints, bool flipped) const {
+                                                                         QOGraphicsContext* context,
+                                                                         const QOImageHints* hints,
+                                                                         bool flipped) const {
     const QORect area = QOIntersectionRect(QORectStandardize(testRect), QORectStandardize(destRect));
     if (QORectIsEmpty(area)) return false;
     // Render the part of the image under the test rectangle, at most 256 pixels a side.
@@ -573,7 +599,8 @@ bool QOImage::hitTestRect_withImageDestinationRect_context_hints_flipped(QORect 
     GXContextFlush(gx);
     const auto* bytes = static_cast<const uint8_t*>(GXBitmapContextGetData(gx));
     bool hit = false;
-    for (size_t i = 3; i < w * h * 4 && !hit; i += 4) hit = bytes[i] != 0;
+    for (size_t i = 3; i < w * h * 4 && !hit; i += 4)
+        hit = bytes[i] != 0;
     GXContextRelease(gx);
     return hit;
 }

@@ -129,9 +129,10 @@ enum QOImageSymbolScale : int32_t {
 class QOImageSymbolConfiguration : public QOObject {
     QO_CLASS(QOImageSymbolConfiguration, QOObject)
 public:
-    static QOImageSymbolConfiguration* configurationWithPointSize_weight_scale(double pointSize, int32_t weight,
-                                                                             QOImageSymbolScale scale);
-    static QOImageSymbolConfiguration* configurationWithTextStyle_scale(const char* style, QOImageSymbolScale scale);
+    static QOImageSymbolConfiguration*
+    configurationWithPointSize_weight_scale(double pointSize, int32_t weight, QOImageSymbolScale scale);
+    static QOImageSymbolConfiguration* configurationWithTextStyle_scale(const char* style,
+                                                                        QOImageSymbolScale scale);
     static QOImageSymbolConfiguration* configurationWithScale(QOImageSymbolScale scale);
     double pointSize() const { return fPointSize; }
     int32_t weight() const { return fWeight; }
@@ -158,7 +159,8 @@ public:
     QOImage* initWithData(const QOData* data);
 
     // Autoreleased images.
-    static QOImage* imageWithSize_flipped_drawingHandler(QOSize size, bool flipped, QODrawingHandlerImageRep::Handler h);
+    static QOImage* imageWithSize_flipped_drawingHandler(QOSize size, bool flipped,
+                                                         QODrawingHandlerImageRep::Handler h);
     // A standard image (QOImageName…) or one registered under the name; null for another name.
     static QOImage* imageNamed(const char* name);
     // A symbol image (a template) by the program's symbol names ("folder", "chevron.down", …),
@@ -189,17 +191,19 @@ public:
     void removeRepresentation(QOImageRep* rep);
     // The representation drawn for the rectangle in the context (current context when null).
     QOImageRep* bestRepresentationForRect_context_hints(QORect rect, QOGraphicsContext* context,
-                                                       const QOImageHints* hints) const;
+                                                        const QOImageHints* hints) const;
     // The representation drawn at a scale (pixels per point): the smallest bitmap at least that
     // dense, else a handler representation, else the densest bitmap.
     QOImageRep* bestRepresentationForScale(double scale) const;
 
     // Drawing into the current context. A zero `from` rectangle means the whole image.
     void drawInRect(QORect rect);
-    void drawInRect_fromRect_operation_fraction(QORect rect, QORect from, QOCompositingOperation op, double fraction);
+    void drawInRect_fromRect_operation_fraction(QORect rect, QORect from, QOCompositingOperation op,
+                                                double fraction);
     void drawInRect_fromRect_operation_fraction_respectFlipped_hints(QORect rect, QORect from,
-                                                                     QOCompositingOperation op, double fraction,
-                                                                     bool respectFlipped, const QOImageHints* hints);
+                                                                     QOCompositingOperation op,
+                                                                     double fraction, bool respectFlipped,
+                                                                     const QOImageHints* hints);
     void drawAtPoint_fromRect_operation_fraction(QOPoint point, QORect from, QOCompositingOperation op,
                                                  double fraction);
 
@@ -211,8 +215,9 @@ public:
     // Whether the image drawn into `destRect` has any pixel that is not fully transparent inside
     // `testRect` (both in the caller's space, flipped or not).
     bool hitTestRect_withImageDestinationRect_context_hints_flipped(QORect testRect, QORect destRect,
-                                                                   QOGraphicsContext* context,
-                                                                   const QOImageHints* hints, bool flipped) const;
+                                                                    QOGraphicsContext* context,
+                                                                    const QOImageHints* hints,
+                                                                    bool flipped) const;
     // The densest scale at most `scale` that a representation has (the scale itself for handler
     // images), and a bitmap for a layer at that contents scale (autoreleased).
     double recommendedLayerContentsScale(double scale) const;

@@ -16,10 +16,13 @@ const char* const QOMonospacedDigitsAttributeName = "rovan.monospaced-digits";
 
 namespace {
 
-QOFont* FontOf(const QOTextAttributes& a) { return a.font ? a.font : QOFont::systemFontOfSize(0); }
+QOFont* FontOf(const QOTextAttributes& a) {
+    return a.font ? a.font : QOFont::systemFontOfSize(0);
+}
 
 // Configures a layout for the text and attributes. `width` and `height` in points, 0 for none.
-void SetUpLayout(PangoLayout* layout, std::string_view text, const QOTextAttributes& a, double width, double height) {
+void SetUpLayout(PangoLayout* layout, std::string_view text, const QOTextAttributes& a, double width,
+                 double height) {
     QOFont* font = FontOf(a);
     // Layouts are reused: start from the defaults.
     pango_layout_set_justify(layout, FALSE);
@@ -30,31 +33,48 @@ void SetUpLayout(PangoLayout* layout, std::string_view text, const QOTextAttribu
     pango_layout_set_font_description(layout, font->pangoDescription());
     pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
     PangoAttrList* list = pango_attr_list_new();
-    if (a.monospacedDigits || font->hasMonospacedDigits()) pango_attr_list_insert(list, pango_attr_font_features_new("tnum=1"));
-    if (a.kern != 0) pango_attr_list_insert(list, pango_attr_letter_spacing_new(static_cast<int>(a.kern * PANGO_SCALE)));
+    if (a.monospacedDigits || font->hasMonospacedDigits())
+        pango_attr_list_insert(list, pango_attr_font_features_new("tnum=1"));
+    if (a.kern != 0)
+        pango_attr_list_insert(list, pango_attr_letter_spacing_new(static_cast<int>(a.kern * PANGO_SCALE)));
     pango_layout_set_attributes(layout, list);
     pango_attr_list_unref(list);
 
     switch (a.alignment) {
-    case kQOTextAlignmentRight: pango_layout_set_alignment(layout, PANGO_ALIGN_RIGHT); break;
-    case kQOTextAlignmentCenter: pango_layout_set_alignment(layout, PANGO_ALIGN_CENTER); break;
-    case kQOTextAlignmentJustified: pango_layout_set_justify(layout, TRUE); break;
+    case kQOTextAlignmentRight:
+        pango_layout_set_alignment(layout, PANGO_ALIGN_RIGHT);
+        break;
+    case kQOTextAlignmentCenter:
+        pango_layout_set_alignment(layout, PANGO_ALIGN_CENTER);
+        break;
+    case kQOTextAlignmentJustified:
+        pango_layout_set_justify(layout, TRUE);
+        break;
     case kQOTextAlignmentLeft:
-    case kQOTextAlignmentNatural: pango_layout_set_alignment(layout, PANGO_ALIGN_LEFT); break;
+    case kQOTextAlignmentNatural:
+        pango_layout_set_alignment(layout, PANGO_ALIGN_LEFT);
+        break;
     }
     pango_layout_set_auto_dir(layout, a.alignment == kQOTextAlignmentNatural);
     if (width <= 0) return;
     pango_layout_set_width(layout, static_cast<int>(width * PANGO_SCALE));
     switch (a.lineBreakMode) {
-    case kQOLineBreakByWordWrapping: pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR); break;
-    case kQOLineBreakByCharWrapping: pango_layout_set_wrap(layout, PANGO_WRAP_CHAR); break;
-    case kQOLineBreakByClipping: pango_layout_set_width(layout, -1); break;
+    case kQOLineBreakByWordWrapping:
+        pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+        break;
+    case kQOLineBreakByCharWrapping:
+        pango_layout_set_wrap(layout, PANGO_WRAP_CHAR);
+        break;
+    case kQOLineBreakByClipping:
+        pango_layout_set_width(layout, -1);
+        break;
     case kQOLineBreakByTruncatingHead:
     case kQOLineBreakByTruncatingTail:
     case kQOLineBreakByTruncatingMiddle:
-        pango_layout_set_ellipsize(layout, a.lineBreakMode == kQOLineBreakByTruncatingHead   ? PANGO_ELLIPSIZE_START
-                                           : a.lineBreakMode == kQOLineBreakByTruncatingTail ? PANGO_ELLIPSIZE_END
-                                                                                              : PANGO_ELLIPSIZE_MIDDLE);
+        pango_layout_set_ellipsize(
+            layout, a.lineBreakMode == kQOLineBreakByTruncatingHead   ? PANGO_ELLIPSIZE_START
+                    : a.lineBreakMode == kQOLineBreakByTruncatingTail ? PANGO_ELLIPSIZE_END
+                                                                      : PANGO_ELLIPSIZE_MIDDLE);
         pango_layout_set_height(layout, -1); // one line
         return;
     }
@@ -67,7 +87,8 @@ QORect LayoutBounds(PangoLayout* layout, const QOTextAttributes& a) {
     pango_layout_get_extents(layout, nullptr, &logical);
     const int lines = std::max(1, pango_layout_get_line_count(layout));
     const double lineHeight = FontOf(a)->lineHeight();
-    return {{logical.x / double(PANGO_SCALE), 0}, {logical.width / double(PANGO_SCALE), std::ceil(lines * lineHeight * 64) / 64}};
+    return {{logical.x / double(PANGO_SCALE), 0},
+            {logical.width / double(PANGO_SCALE), std::ceil(lines * lineHeight * 64) / 64}};
 }
 
 // Draws a layout whose top left lies at `top` in a y-down local space set up by the caller.
@@ -95,8 +116,10 @@ void DrawLayout(std::string_view text, const QOTextAttributes& a, double width, 
     // unhinted, greyscale-antialiased outlines; unsmoothed text is hinted fully (crisper).
     // Subpixel rendering is not used: drawing targets are often transparent layers.
     cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-    cairo_font_options_set_hint_style(options, ctx->state().smoothFonts ? CAIRO_HINT_STYLE_NONE : CAIRO_HINT_STYLE_FULL);
-    cairo_font_options_set_antialias(options, ctx->state().antialias ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
+    cairo_font_options_set_hint_style(options, ctx->state().smoothFonts ? CAIRO_HINT_STYLE_NONE
+                                                                        : CAIRO_HINT_STYLE_FULL);
+    cairo_font_options_set_antialias(options,
+                                     ctx->state().antialias ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
     pango_cairo_context_set_font_options(pc, options);
     cairo_font_options_destroy(options);
     pango_layout_context_changed(layout);
@@ -120,7 +143,10 @@ void DrawLayout(std::string_view text, const QOTextAttributes& a, double width, 
         cairo_restore(target);
     };
     GXContext::Operation op;
-    op.extents = box;
+    // Ink may reach beyond the line box (accents, swashes): allow a line's height around it.
+    const double margin = FontOf(a)->lineHeight();
+    op.extents = {{box.origin.x - margin, box.origin.y - margin},
+                  {box.size.width + 2 * margin, box.size.height + 2 * margin}};
     op.content = [&](cairo_t* t) { show(t, true); };
     op.coverage = [&](cairo_t* t) { show(t, false); };
     op.sourcePaint = [&](cairo_t* t) {
@@ -177,7 +203,8 @@ std::string WidthKey(std::string_view text, const QOTextAttributes& a) {
     std::string key;
     key.reserve(text.size() + 40);
     char head[64];
-    std::snprintf(head, sizeof head, "%p|%d|%g|", static_cast<const void*>(FontOf(a)), a.monospacedDigits ? 1 : 0, a.kern);
+    std::snprintf(head, sizeof head, "%p|%d|%g|", static_cast<const void*>(FontOf(a)),
+                  a.monospacedDigits ? 1 : 0, a.kern);
     key += head;
     key += text;
     return key;
@@ -214,7 +241,9 @@ QORect QOTextBoundingRectWithSize(std::string_view text, QOSize size, const QOTe
     return r;
 }
 
-double QOTextFirstBaselineOffset(const QOTextAttributes& attributes) { return FontOf(attributes)->ascender(); }
+double QOTextFirstBaselineOffset(const QOTextAttributes& attributes) {
+    return FontOf(attributes)->ascender();
+}
 
 void QOTextDrawAtPoint(std::string_view text, QOPoint point, const QOTextAttributes& attributes) {
     const QOSize size = QOTextSizeWithAttributes(text, attributes);

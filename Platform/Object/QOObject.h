@@ -50,6 +50,10 @@ template <> struct std::hash<QOSel> {
     size_t operator()(QOSel s) const noexcept { return s.hash(); }
 };
 
+// The tag of a class operation that shares its selector with an instance operation: the class
+// form takes it as its first parameter (QOGraphicsContext::saveGraphicsState(QOClassMsg{})).
+struct QOClassMsg {};
+
 // ---------------------------------------------------------------------------------------------
 // Arguments and results of perform-by-selector: an object or a plain scalar.
 

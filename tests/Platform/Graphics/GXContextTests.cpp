@@ -51,17 +51,22 @@ TEST(GXBitmapContext, MemoryLayoutIsTheCallersWithRowsTopFirst) {
         ASSERT_NE(b.ctx(), nullptr);
         FillRect(b.ctx(), {{0, 0}, {8, 1}}, 1, 0, 0, 0.5);
         const uint8_t* last = b.bytes() + 3 * 8 * 4;
-        for (int i = 0; i < 4; ++i) EXPECT_NEAR(last[i], c.bytes[i], 1) << "byte " << i;
-        for (int i = 0; i < 3 * 8 * 4; ++i) ASSERT_EQ(b.bytes()[i], 0) << "byte " << i;
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR(last[i], c.bytes[i], 1) << "byte " << i;
+        for (int i = 0; i < 3 * 8 * 4; ++i)
+            ASSERT_EQ(b.bytes()[i], 0) << "byte " << i;
     }
 }
 
 TEST(GXBitmapContext, RejectsWhatItCannotDraw) {
     std::vector<uint8_t> mem(64 * 64 * 4);
-    EXPECT_EQ(GXBitmapContextCreate(mem.data(), 10, 3, 16, 40, nullptr, kGXImageAlphaPremultipliedLast), nullptr);
-    EXPECT_EQ(GXBitmapContextCreate(mem.data(), 10, 3, 8, 20, nullptr, kGXImageAlphaPremultipliedLast), nullptr);
+    EXPECT_EQ(GXBitmapContextCreate(mem.data(), 10, 3, 16, 40, nullptr, kGXImageAlphaPremultipliedLast),
+              nullptr);
+    EXPECT_EQ(GXBitmapContextCreate(mem.data(), 10, 3, 8, 20, nullptr, kGXImageAlphaPremultipliedLast),
+              nullptr);
     EXPECT_EQ(GXBitmapContextCreate(mem.data(), 10, 3, 8, 40, nullptr, kGXImageAlphaNone), nullptr);
-    EXPECT_EQ(GXBitmapContextCreate(mem.data(), 0, 3, 8, 40, nullptr, kGXImageAlphaPremultipliedLast), nullptr);
+    EXPECT_EQ(GXBitmapContextCreate(mem.data(), 0, 3, 8, 40, nullptr, kGXImageAlphaPremultipliedLast),
+              nullptr);
     // Without memory the context has zeroed memory of its own.
     GXContextRef own = GXBitmapContextCreate(nullptr, 4, 4, 8, 0, nullptr, kGXImageAlphaPremultipliedLast);
     ASSERT_NE(own, nullptr);
@@ -227,10 +232,10 @@ TEST(GXContext, TangentArcsRoundTheCorner) {
         }
         GXContextSetLineWidth(ctx, 3);
         GXContextStrokePath(ctx);
-        EXPECT_EQ(b.alpha(20, 7), 255); // on the first straight part
+        EXPECT_EQ(b.alpha(20, 7), 255);  // on the first straight part
         EXPECT_EQ(b.alpha(55, 44), 255); // on the second straight part
         EXPECT_GT(b.alpha(48, 14), 200); // on the arc, 45° below the centre's right
-        EXPECT_EQ(b.alpha(55, 8), 0);   // the corner itself is cut off
+        EXPECT_EQ(b.alpha(55, 8), 0);    // the corner itself is cut off
         EXPECT_EQ(b.alpha(32, 32), 0);
     }
     // Parallel lines give a straight line to the corner point.
@@ -361,7 +366,8 @@ TEST(GXContext, SmoothingAndInterpolationCanBeSwitched) {
         EXPECT_EQ(GXContextGetInterpolationQuality(b.ctx()), q);
         GXContextDrawImage(b.ctx(), {{0, 0}, {64, 1}}, image);
         int intermediate = 0;
-        for (int x = 0; x < 64; ++x) intermediate += b.at(x, 0).r > 10 && b.at(x, 0).r < 245;
+        for (int x = 0; x < 64; ++x)
+            intermediate += b.at(x, 0).r > 10 && b.at(x, 0).r < 245;
         if (q == kGXInterpolationNone)
             EXPECT_EQ(intermediate, 0);
         else

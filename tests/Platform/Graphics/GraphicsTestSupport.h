@@ -40,14 +40,16 @@ public:
     // The pixel whose lower-left corner is (x, y) in the y-up default user space.
     RGBA at(int x, int y) const {
         const uint8_t* p = &fMem[((fH - 1 - y) * fW + x) * 4];
-        if ((fInfo & kGXBitmapAlphaInfoMask) == kGXImageAlphaPremultipliedLast) return {p[0], p[1], p[2], p[3]};
+        if ((fInfo & kGXBitmapAlphaInfoMask) == kGXImageAlphaPremultipliedLast)
+            return {p[0], p[1], p[2], p[3]};
         return {p[2], p[1], p[0], p[3]};
     }
     int alpha(int x, int y) const { return at(x, y).a; }
     // The number of pixels with non-zero alpha.
     size_t coverage() const {
         size_t n = 0;
-        for (size_t i = 3; i < fMem.size(); i += 4) n += fMem[i] != 0;
+        for (size_t i = 3; i < fMem.size(); i += 4)
+            n += fMem[i] != 0;
         return n;
     }
 

@@ -58,7 +58,9 @@ TEST(IconRef, PlotsUprightAlignedAndTransformed) {
     } cases[] = {{kIconRefAlignLeft, 0}, {kIconRefAlignAbsoluteCenter, 32}, {kIconRefAlignRight, 64}};
     for (const Case& c : cases) {
         Bitmap b(96, 32);
-        EXPECT_EQ(IconRefPlotInContext(b.ctx(), {{0, 0}, {96, 32}}, c.alignment, kIconRefTransformNone, 0, folder), 0);
+        EXPECT_EQ(
+            IconRefPlotInContext(b.ctx(), {{0, 0}, {96, 32}}, c.alignment, kIconRefTransformNone, 0, folder),
+            0);
         size_t inside = 0, outside = 0;
         for (int y = 0; y < 32; ++y)
             for (int x = 0; x < 96; ++x)
@@ -68,12 +70,15 @@ TEST(IconRef, PlotsUprightAlignedAndTransformed) {
     }
     // Disabled draws at half opacity; a missing icon is an error.
     Bitmap normal(32, 32), disabled(32, 32);
-    IconRefPlotInContext(normal.ctx(), {{0, 0}, {32, 32}}, kIconRefAlignNone, kIconRefTransformNone, 0, folder);
-    IconRefPlotInContext(disabled.ctx(), {{0, 0}, {32, 32}}, kIconRefAlignNone, kIconRefTransformDisabled, 0, folder);
+    IconRefPlotInContext(normal.ctx(), {{0, 0}, {32, 32}}, kIconRefAlignNone, kIconRefTransformNone, 0,
+                         folder);
+    IconRefPlotInContext(disabled.ctx(), {{0, 0}, {32, 32}}, kIconRefAlignNone, kIconRefTransformDisabled, 0,
+                         folder);
     int maxNormal = 0, maxDisabled = 0;
     for (int y = 0; y < 32; ++y)
         for (int x = 0; x < 32; ++x)
-            maxNormal = std::max(maxNormal, normal.alpha(x, y)), maxDisabled = std::max(maxDisabled, disabled.alpha(x, y));
+            maxNormal = std::max(maxNormal, normal.alpha(x, y)),
+            maxDisabled = std::max(maxDisabled, disabled.alpha(x, y));
     EXPECT_EQ(maxNormal, 255);
     EXPECT_NEAR(maxDisabled, 128, 1);
     EXPECT_EQ(IconRefPlotInContext(normal.ctx(), {{0, 0}, {32, 32}}, 0, 0, 0, nullptr), kIconRefErrorNoIcon);
@@ -83,14 +88,19 @@ TEST(IconRef, PlotsUprightAlignedAndTransformed) {
 TEST(PVIconFamily, DataRoundTripsThroughABindingWithItsSelectedVariant) {
     auto solid = [](uint8_t r, uint8_t g, uint8_t b) {
         std::vector<uint8_t> px(16 * 16 * 4);
-        for (size_t i = 0; i < px.size(); i += 4) px[i] = r, px[i + 1] = g, px[i + 2] = b, px[i + 3] = 255;
+        for (size_t i = 0; i < px.size(); i += 4)
+            px[i] = r, px[i + 1] = g, px[i + 2] = b, px[i + 3] = 255;
         return GXImageCreateWithPixels(16, 16, 64, kGXImageAlphaPremultipliedLast, px.data());
     };
     GXImageRef red = solid(255, 0, 0), blue = solid(0, 0, 255);
     // Each provider answers only for scale 1.
-    auto* family = (new PVIconFamily)->initWithType_imageProvider('icns', [red](double s) { return s == 1 ? red : nullptr; });
-    auto* selected = (new PVIconFamily)->initWithType_imageProvider(kIconRefSelectedVariant,
-                                                                    [blue](double s) { return s == 1 ? blue : nullptr; });
+    auto* family = (new PVIconFamily)->initWithType_imageProvider('icns', [red](double s) {
+        return s == 1 ? red : nullptr;
+    });
+    auto* selected =
+        (new PVIconFamily)->initWithType_imageProvider(kIconRefSelectedVariant, [blue](double s) {
+            return s == 1 ? blue : nullptr;
+        });
     family->setSelectedVariant(selected);
     EXPECT_EQ(family->imageForScale(2), nullptr);
     const std::vector<uint8_t> data = family->data();
@@ -114,7 +124,9 @@ TEST(PVIconFamily, DataRoundTripsThroughABindingWithItsSelectedVariant) {
     binding->release();
 
     // A family without a selected variant binds to an icon without one.
-    auto* plain = (new PVIconFamily)->initWithType_imageProvider('icns', [red](double s) { return s == 1 ? red : nullptr; });
+    auto* plain = (new PVIconFamily)->initWithType_imageProvider('icns', [red](double s) {
+        return s == 1 ? red : nullptr;
+    });
     const std::vector<uint8_t> plainData = plain->data();
     auto* plainBinding = (new PVIconBinding)->initWithData(plainData.data(), plainData.size());
     ASSERT_NE(plainBinding, nullptr);

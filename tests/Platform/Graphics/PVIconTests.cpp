@@ -62,7 +62,7 @@ TEST(PVIcon, ResolvesTheKindsOfItemsAtEverySizeAndScale) {
     const std::string text = dir.file("notes.txt", "Some plain words.\n").string();
     const std::string png = dir.file("picture.png", PNGBytes()).string();
     const std::string app = dir.file("editor.desktop", "[Desktop Entry]\nType=Application\nName=Editor\n"
-                                                      "Exec=/bin/true\nIcon=utilities-terminal\n")
+                                                       "Exec=/bin/true\nIcon=utilities-terminal\n")
                                 .string();
     struct Case {
         const char* what;
@@ -71,14 +71,27 @@ TEST(PVIcon, ResolvesTheKindsOfItemsAtEverySizeAndScale) {
     };
     const std::vector<Case> cases = {
         {"folder by type code", [] { return (new PVIcon)->initWithTypeCode('fldr'); }, {"folder"}},
-        {"folder by content type", [] { return (new PVIcon)->initWithContentType("inode/directory"); }, {"folder"}},
-        {"plain text file", [&] { return (new PVIcon)->initWithFileAtPath(text.c_str()); }, {"text-plain", "text-x-generic"}},
-        {"PNG image file", [&] { return (new PVIcon)->initWithFileAtPath(png.c_str()); }, {"image-png", "image-x-generic"}},
-        {"application", [&] { return (new PVIcon)->initWithFileAtPath(app.c_str()); }, {"utilities-terminal"}},
-        {"application type code", [] { return (new PVIcon)->initWithTypeCode('APPL'); }, {"application-x-executable"}},
-        {"missing content type", [] { return (new PVIcon)->initWithContentType("application/x-rovan-no-such-type"); },
+        {"folder by content type",
+         [] { return (new PVIcon)->initWithContentType("inode/directory"); },
+         {"folder"}},
+        {"plain text file",
+         [&] { return (new PVIcon)->initWithFileAtPath(text.c_str()); },
+         {"text-plain", "text-x-generic"}},
+        {"PNG image file",
+         [&] { return (new PVIcon)->initWithFileAtPath(png.c_str()); },
+         {"image-png", "image-x-generic"}},
+        {"application",
+         [&] { return (new PVIcon)->initWithFileAtPath(app.c_str()); },
+         {"utilities-terminal"}},
+        {"application type code",
+         [] { return (new PVIcon)->initWithTypeCode('APPL'); },
+         {"application-x-executable"}},
+        {"missing content type",
+         [] { return (new PVIcon)->initWithContentType("application/x-rovan-no-such-type"); },
          {"application-x-generic"}},
-        {"missing type code", [] { return (new PVIcon)->initWithTypeCode('zzzz'); }, {"application-x-generic"}},
+        {"missing type code",
+         [] { return (new PVIcon)->initWithTypeCode('zzzz'); },
+         {"application-x-generic"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -141,7 +154,8 @@ TEST(PVIcon, CacheStaysWithinItsLimit) {
     PVIconCacheFlush();
     PVIconCacheSetLimit(3 * 64 * 64 * 4);
     PVIcon* icon = (new PVIcon)->initWithTypeCode('fldr');
-    for (double side : {60.0, 61.0, 62.0, 63.0, 64.0}) icon->prepareImageForDescriptor(Descriptor(side, 1));
+    for (double side : {60.0, 61.0, 62.0, 63.0, 64.0})
+        icon->prepareImageForDescriptor(Descriptor(side, 1));
     const PVIconCacheStatistics stats = PVIconCacheGetStatistics();
     EXPECT_LE(stats.bytes, 3u * 64 * 64 * 4);
     EXPECT_EQ(stats.entries, 3u);
@@ -170,8 +184,8 @@ TEST(PVIcon, SymbolIconsHaveLightDarkAndTemplateVariants) {
     const int light = brightness(kPVImageAppearanceLight, false);
     const int dark = brightness(kPVImageAppearanceDark, false);
     EXPECT_GE(light, 0);
-    EXPECT_LT(light, 100); // dark shape for a light background
-    EXPECT_GT(dark, 150);  // light shape for a dark background
+    EXPECT_LT(light, 100);                                  // dark shape for a light background
+    EXPECT_GT(dark, 150);                                   // light shape for a dark background
     EXPECT_EQ(brightness(kPVImageAppearanceDark, true), 0); // a template is a black mask
     icon->release();
 }
@@ -188,7 +202,8 @@ TEST(PVIcon, DecorationsAreComposedOverTheIcon) {
     auto differs = [&](size_t x0, size_t y0, size_t x1, size_t y1) {
         size_t n = 0;
         for (size_t y = y0; y < y1; ++y)
-            for (size_t x = x0; x < x1; ++x) n += !std::equal(plain.at(x, y), plain.at(x, y) + 4, decorated.at(x, y));
+            for (size_t x = x0; x < x1; ++x)
+                n += !std::equal(plain.at(x, y), plain.at(x, y) + 4, decorated.at(x, y));
         return n;
     };
     EXPECT_GT(differs(32, 32, 64, 64), 50u); // the badge sits in the lower right quarter
@@ -216,8 +231,10 @@ TEST(PVIcon, SelectedVariantIsDarkerAndMultipleDocumentsStack) {
     Pixels normal(folder->preparedImageForImageDescriptor(Descriptor(32, 1))->GXImage());
     Pixels dimmed(folder->preparedImageForImageDescriptor(selected)->GXImage());
     long sumNormal = 0, sumSelected = 0;
-    for (size_t i = 0; i < normal.bytes.size(); i += 4) sumNormal += normal.bytes[i] + normal.bytes[i + 1] + normal.bytes[i + 2];
-    for (size_t i = 0; i < dimmed.bytes.size(); i += 4) sumSelected += dimmed.bytes[i] + dimmed.bytes[i + 1] + dimmed.bytes[i + 2];
+    for (size_t i = 0; i < normal.bytes.size(); i += 4)
+        sumNormal += normal.bytes[i] + normal.bytes[i + 1] + normal.bytes[i + 2];
+    for (size_t i = 0; i < dimmed.bytes.size(); i += 4)
+        sumSelected += dimmed.bytes[i] + dimmed.bytes[i + 1] + dimmed.bytes[i + 2];
     EXPECT_LT(sumSelected, sumNormal * 0.8);
     EXPECT_EQ(normal.coverage(), dimmed.coverage()); // same shape
 
@@ -263,12 +280,13 @@ TEST(PVIcon, TablesCoverTheSystemsTypeCodesAndSymbols) {
         EXPECT_FALSE(PVThemeIconNamesForTypeCode(code).empty()) << code;
     EXPECT_TRUE(PVThemeIconNamesForTypeCode('zzzz').empty());
     // Every symbol name the program uses draws something in the installed theme.
-    const char* symbols[] = {"wavelo", "folder", "trash", "xmark.circle.fill", "nimbra", "chevron.down", "eject.fill",
-                             "tag", PVCurrentDeviceSymbolName()};
+    const char* symbols[] = {"wavelo",       "folder",     "trash", "xmark.circle.fill",        "nimbra",
+                             "chevron.down", "eject.fill", "tag",   PVCurrentDeviceSymbolName()};
     for (const char* s : symbols) {
         const auto names = PVThemeIconNamesForSymbol(s);
-        EXPECT_TRUE(std::any_of(names.begin(), names.end(), [](const std::string& n) { return PVIconTheme::Shared().hasIcon(n); }))
-            << s;
+        EXPECT_TRUE(std::any_of(names.begin(), names.end(), [](const std::string& n) {
+            return PVIconTheme::Shared().hasIcon(n);
+        })) << s;
     }
     EXPECT_TRUE(PVThemeIconNamesForSymbol("no.such.symbol").empty());
     EXPECT_EQ(PVIcon::iconForCurrentDevice()->symbolName(), PVCurrentDeviceSymbolName());
@@ -285,7 +303,8 @@ TEST(PVIconTsan, IconsPrepareAndReadFromManyThreadsAtOnce) {
             QOAutoreleasePool pool;
             for (int i = 0; i < 6; ++i) {
                 PVIcon* icon = (new PVIcon)->initWithTypeCode(i % 2 ? 'fldr' : 'trsh');
-                PVImage* image = icon->preparedImageForImageDescriptor(Descriptor(16 + 8 * ((t + i) % 3), 1 + t % 2));
+                PVImage* image =
+                    icon->preparedImageForImageDescriptor(Descriptor(16 + 8 * ((t + i) % 3), 1 + t % 2));
                 EXPECT_FALSE(image->isPlaceholder());
                 icon->release();
                 QOTextAttributes a;
@@ -302,7 +321,8 @@ TEST(PVIconTsan, IconsPrepareAndReadFromManyThreadsAtOnce) {
         EXPECT_NE(image->GXImage(), nullptr);
         std::this_thread::yield();
     }
-    for (auto& w : workers) w.join();
+    for (auto& w : workers)
+        w.join();
     EXPECT_FALSE(folder->imageForImageDescriptor(Descriptor(24, 2))->isPlaceholder());
     folder->release();
 }

@@ -20,7 +20,8 @@ namespace {
 // A solid bitmap of one colour.
 GXImageRef Solid(size_t w, size_t h, uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255) {
     std::vector<uint8_t> px(w * h * 4);
-    for (size_t i = 0; i < px.size(); i += 4) px[i] = r * a / 255, px[i + 1] = g * a / 255, px[i + 2] = b * a / 255, px[i + 3] = a;
+    for (size_t i = 0; i < px.size(); i += 4)
+        px[i] = r * a / 255, px[i + 1] = g * a / 255, px[i + 2] = b * a / 255, px[i + 3] = a;
     return GXImageCreateWithPixels(w, h, w * 4, kGXImageAlphaPremultipliedLast, px.data());
 }
 
@@ -151,9 +152,8 @@ TEST(QOImage, TemplatesTakeTheTintOfTheirAppearanceAndDisabledLook) {
     auto drawn = [&](QOAppearanceKind appearance, const QOImageHints* hints) {
         ScaledCanvas canvas(4, 1);
         QODrawingAppearanceScope scope(appearance);
-        mask->drawInRect_fromRect_operation_fraction_respectFlipped_hints({{0, 0}, {4, 4}}, QOZeroRect,
-                                                                         kQOCompositingOperationSourceOver, 1, false,
-                                                                         hints);
+        mask->drawInRect_fromRect_operation_fraction_respectFlipped_hints(
+            {{0, 0}, {4, 4}}, QOZeroRect, kQOCompositingOperationSourceOver, 1, false, hints);
         return canvas.top(1, 1);
     };
     const RGBA light = drawn(kQOAppearanceLight, nullptr), dark = drawn(kQOAppearanceDark, nullptr);
@@ -172,9 +172,8 @@ TEST(QOImage, TemplatesTakeTheTintOfTheirAppearanceAndDisabledLook) {
     // A non-template image drawn disabled is at half opacity.
     QOImage* plain = ImageOf(Solid(4, 4, 0, 255, 0));
     ScaledCanvas canvas(4, 1);
-    plain->drawInRect_fromRect_operation_fraction_respectFlipped_hints({{0, 0}, {4, 4}}, QOZeroRect,
-                                                                      kQOCompositingOperationSourceOver, 1, false,
-                                                                      &disabled);
+    plain->drawInRect_fromRect_operation_fraction_respectFlipped_hints(
+        {{0, 0}, {4, 4}}, QOZeroRect, kQOCompositingOperationSourceOver, 1, false, &disabled);
     EXPECT_NEAR(canvas.top(1, 1).a, 128, 1);
     plain->release();
 }
@@ -183,20 +182,21 @@ TEST(QOImage, HitTestsAgainstOpaquePixelsOnly) {
     // Opaque left half, transparent right half.
     std::vector<uint8_t> px(10 * 10 * 4);
     for (size_t y = 0; y < 10; ++y)
-        for (size_t x = 0; x < 5; ++x) px[(y * 10 + x) * 4 + 3] = 255;
+        for (size_t x = 0; x < 5; ++x)
+            px[(y * 10 + x) * 4 + 3] = 255;
     QOImage* image = ImageOf(GXImageCreateWithPixels(10, 10, 40, kGXImageAlphaPremultipliedLast, px.data()));
     const QORect dest{{100, 100}, {40, 40}};
     for (bool flipped : {false, true}) {
         SCOPED_TRACE(flipped);
-        EXPECT_TRUE(image->hitTestRect_withImageDestinationRect_context_hints_flipped({{105, 110}, {4, 4}}, dest,
-                                                                                       nullptr, nullptr, flipped));
-        EXPECT_FALSE(image->hitTestRect_withImageDestinationRect_context_hints_flipped({{130, 110}, {4, 4}}, dest,
-                                                                                        nullptr, nullptr, flipped));
-        EXPECT_FALSE(image->hitTestRect_withImageDestinationRect_context_hints_flipped({{10, 10}, {4, 4}}, dest,
-                                                                                        nullptr, nullptr, flipped));
+        EXPECT_TRUE(image->hitTestRect_withImageDestinationRect_context_hints_flipped(
+            {{105, 110}, {4, 4}}, dest, nullptr, nullptr, flipped));
+        EXPECT_FALSE(image->hitTestRect_withImageDestinationRect_context_hints_flipped(
+            {{130, 110}, {4, 4}}, dest, nullptr, nullptr, flipped));
+        EXPECT_FALSE(image->hitTestRect_withImageDestinationRect_context_hints_flipped(
+            {{10, 10}, {4, 4}}, dest, nullptr, nullptr, flipped));
         // A rectangle straddling the edge of the opaque half hits.
-        EXPECT_TRUE(image->hitTestRect_withImageDestinationRect_context_hints_flipped({{115, 100}, {10, 40}}, dest,
-                                                                                       nullptr, nullptr, flipped));
+        EXPECT_TRUE(image->hitTestRect_withImageDestinationRect_context_hints_flipped(
+            {{115, 100}, {10, 40}}, dest, nullptr, nullptr, flipped));
     }
     image->release();
 }
@@ -333,8 +333,8 @@ TEST(QOImage, SymbolAndNamedImagesComeFromTheIconTheme) {
         EXPECT_GT(blue, 50);
         EXPECT_EQ(other, 0);
     }
-    QOImageSymbolConfiguration* small =
-        QOImageSymbolConfiguration::configurationWithTextStyle_scale(QOFontTextStyleBody, kQOImageSymbolScaleSmall);
+    QOImageSymbolConfiguration* small = QOImageSymbolConfiguration::configurationWithTextStyle_scale(
+        QOFontTextStyleBody, kQOImageSymbolScaleSmall);
     EXPECT_EQ(folder->imageWithSymbolConfiguration(small)->size(), (QOSize{13, 13}));
     EXPECT_EQ(folder->size(), (QOSize{16, 16}));
 

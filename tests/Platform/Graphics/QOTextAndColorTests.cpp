@@ -44,17 +44,22 @@ TEST(QOFont, TextStylesGiveTheirSizesWeightsAndTraits) {
     struct Case {
         const char* style;
         double size;
-    } cases[] = {{QOFontTextStyleBody, 13}, {QOFontTextStyleCallout, 12}, {QOFontTextStyleSubheadline, 11},
-                 {QOFontTextStyleTitle3, 15}, {QOFontTextStyleFootnote, 10}};
+    } cases[] = {{QOFontTextStyleBody, 13},
+                 {QOFontTextStyleCallout, 12},
+                 {QOFontTextStyleSubheadline, 11},
+                 {QOFontTextStyleTitle3, 15},
+                 {QOFontTextStyleFootnote, 10}};
     for (const Case& c : cases) {
         QOFont* f = QOFont::preferredFontForTextStyle_options(c.style, {});
         ASSERT_NE(f, nullptr) << c.style;
         EXPECT_DOUBLE_EQ(f->pointSize(), c.size) << c.style;
         EXPECT_DOUBLE_EQ(QOFont::fontForTextStyle_size_options(c.style, 20, {})->pointSize(), 20);
     }
-    EXPECT_GE(QOFont::preferredFontForTextStyle_options(QOFontTextStyleHeadline, {})->weight(), kQOFontWeightSemibold);
+    EXPECT_GE(QOFont::preferredFontForTextStyle_options(QOFontTextStyleHeadline, {})->weight(),
+              kQOFontWeightSemibold);
     QOFontDescriptorOptions bold{kQOFontBoldTrait, 0};
-    EXPECT_EQ(QOFont::preferredFontForTextStyle_options(QOFontTextStyleTitle3, bold)->weight(), kQOFontWeightBold);
+    EXPECT_EQ(QOFont::preferredFontForTextStyle_options(QOFontTextStyleTitle3, bold)->weight(),
+              kQOFontWeightBold);
     QOFontDescriptorOptions medium{0, kQOFontWeightMedium};
     EXPECT_EQ(QOFont::preferredFontForTextStyle_options(QOFontTextStyleSubheadline, medium)->weight(),
               kQOFontWeightMedium);
@@ -82,10 +87,12 @@ TEST(QOText, MeasuresSingleLinesAndWrappedText) {
     QOTextAttributes digits;
     digits.font = QOFont::monospacedDigitSystemFontOfSize_weight(13, kQOFontWeightRegular);
     EXPECT_TRUE(digits.font->hasMonospacedDigits());
-    EXPECT_DOUBLE_EQ(QOTextSizeWithAttributes("1111", digits).width, QOTextSizeWithAttributes("8888", digits).width);
+    EXPECT_DOUBLE_EQ(QOTextSizeWithAttributes("1111", digits).width,
+                     QOTextSizeWithAttributes("8888", digits).width);
     QOTextAttributes asked;
     asked.monospacedDigits = true;
-    EXPECT_DOUBLE_EQ(QOTextSizeWithAttributes("1011", asked).width, QOTextSizeWithAttributes("8080", asked).width);
+    EXPECT_DOUBLE_EQ(QOTextSizeWithAttributes("1011", asked).width,
+                     QOTextSizeWithAttributes("8080", asked).width);
 }
 
 TEST(QOText, DrawsInsideItsLineBoxInTheForegroundColour) {
@@ -128,9 +135,22 @@ TEST(QOText, DrawsInsideItsLineBoxInTheForegroundColour) {
     }
 }
 
+TEST(QOText, FontSmoothingChangesHowGlyphsAreRendered) {
+    auto render = [](bool smooth) {
+        Bitmap b(80, 24);
+        QOCurrentContextScope scope(b.ctx(), false);
+        GXContextSetShouldSmoothFonts(b.ctx(), smooth);
+        QOTextDrawAtPoint("Smooth", {4, 4}, {});
+        return std::vector<uint8_t>(b.bytes(), b.bytes() + 80 * 24 * 4);
+    };
+    const std::vector<uint8_t> on = render(true), off = render(false);
+    EXPECT_NE(on, off);
+    EXPECT_EQ(on, render(true));
+}
+
 TEST(QOText, TruncatedAndClippedTextStaysInItsRectangle) {
-    for (QOLineBreakMode mode : {kQOLineBreakByTruncatingTail, kQOLineBreakByTruncatingMiddle, kQOLineBreakByClipping,
-                                 kQOLineBreakByWordWrapping}) {
+    for (QOLineBreakMode mode : {kQOLineBreakByTruncatingTail, kQOLineBreakByTruncatingMiddle,
+                                 kQOLineBreakByClipping, kQOLineBreakByWordWrapping}) {
         Bitmap b(200, 60);
         QOCurrentContextScope scope(b.ctx(), false);
         QOTextAttributes a;
@@ -184,10 +204,10 @@ TEST(QOColor, SemanticColoursFollowTheAppearance) {
     QOColor* fixed = label->colorResolvedForAppearance(kQOAppearanceDark);
     EXPECT_FALSE(fixed->isSemantic());
     EXPECT_EQ(fixed->componentsForAppearance(kQOAppearanceLight), dark);
-    EXPECT_TRUE(QOColor::colorWithSRGBRed_green_blue_alpha(1, 0, 0, 1)->isEqual(
-        QOColor::colorWithSRGBRed_green_blue_alpha(1, 0, 0, 1)));
-    EXPECT_FALSE(QOColor::colorWithSRGBRed_green_blue_alpha(1, 0, 0, 1)->isEqual(
-        QOColor::colorWithCalibratedRed_green_blue_alpha(1, 0, 0, 1)));
+    EXPECT_TRUE(QOColor::colorWithSRGBRed_green_blue_alpha(1, 0, 0, 1)
+                    ->isEqual(QOColor::colorWithSRGBRed_green_blue_alpha(1, 0, 0, 1)));
+    EXPECT_FALSE(QOColor::colorWithSRGBRed_green_blue_alpha(1, 0, 0, 1)
+                     ->isEqual(QOColor::colorWithCalibratedRed_green_blue_alpha(1, 0, 0, 1)));
 }
 
 TEST(QOColor, SetFillDrawsTheResolvedColourIntoTheCurrentContext) {
