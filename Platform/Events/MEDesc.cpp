@@ -1,0 +1,113 @@
+#include "Platform/Events/MEDesc.h"
+
+#include <charconv>
+#include <cstring>
+#include <new>
+#include <vector>
+
+struct MEDataStorage {
+    std::vector<uint8_t> bytes;
+};
+
+namespace {
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// The descriptor's integer, when its data has the exact size of its type.
+bool ReadSInt32(const MEDesc* desc, int32_t* out) {
+    if (!desc->dataHandle || desc->dataHandle->bytes.size() != sizeof(int32_t)) return false;
+    std::memcpy(out, desc->dataHandle->bytes.data(), sizeof(int32_t));
+    return true;
+}
+
+// A decimal integer with an optional sign, possibly surrounded by blanks; nothing else.
+bool ParseSInt64(const MEDesc* desc, int64_t* out) {
+    if (!desc->dataHandle) return false;
+    const auto& bytes = desc->dataHandle->bytes;
+    const char* begin = reinterpret_cast<const char*>(bytes.data());
+    const char* end = begin + bytes.size();
+    while (begin < end && IsBlank(*begin))
+        ++begin;
+    while (end > begin && IsBlank(end[-1]))
+        --end;
+    const char* digits = begin < end && (*begin == '+' || *begin == '-') ? begin + 1 : begin;
+    if (digits == end || *digits < '0' || *digits > '9') return false;
+    if (*begin == '+') ++begin; // from_chars takes only a minus
+    int64_t value = 0;
+    auto [ptr, ec] = std::from_chars(begin, end, value, 10);
+    if (ec != std::errc() || ptr != end) return false;
+    *out = value;
+    return true;
+}
+
+} // namespace
+
+void MEInitializeDesc(MEDesc* desc) {
+    if (!desc) return;
+    desc->descriptorType = kMETypeNull;
+    desc->dataHandle = nullptr;
+}
+
+int32_t MECreateDesc(DescType type, const void* data, size_t size, MEDesc* result) {
+    if (!result || (size > 0 && !data)) return kMEParamErr;
+    if (type == kMETypeNull) {
+        MEInitializeDesc(result);
+        return kMENoErr;
+    }
+    MEDataStorage* storage = new (std::nothrow) MEDataStorage;
+    if (!storage) return kMEMemFullErr;
+    try {
+        const auto* p = static_cast<const uint8_t*>(data);
+        storage->bytes.assign(p, p + size);
+    } catch (const std::bad_alloc&) {
+        delete storage;
+        return kMEMemFullErr;
+    }
+    result->descriptorType = type;
+    result->dataHandle = storage;
+    return kMENoErr;
+}
+
+int32_t MEDisposeDesc(MEDesc* desc) {
+    if (!desc) return kMEParamErr;
+    delete desc->dataHandle;
+    MEInitializeDesc(desc);
+    return kMENoErr;
+}
+
+size_t MEGetDescDataSize(const MEDesc* desc) {
+    return desc && desc->dataHandle ? desc->dataHandle->bytes.size() : 0;
+}
+
+int32_t MEGetDescData(const MEDesc* desc, void* buffer, size_t maximumSize) {
+    if (!desc || (maximumSize > 0 && !buffer)) return kMEParamErr;
+    size_t n = MEGetDescDataSize(desc);
+    if (n > maximumSize) n = maximumSize;
+    if (n > 0) std::memcpy(buffer, desc->dataHandle->bytes.data(), n);
+    return kMENoErr;
+}
+
+int32_t MECoerceDesc(const MEDesc* desc, DescType toType, MEDesc* result) {
+    if (!desc || !result) return kMEParamErr;
+    if (desc->descriptorType == toType) {
+        const auto* storage = desc->dataHandle;
+        return MECreateDesc(toType, storage ? storage->bytes.data() : nullptr,
+                            storage ? storage->bytes.size() : 0, result);
+    }
+    if (toType == kMETypeSInt64) {
+        int64_t value = 0;
+        if (desc->descriptorType == kMETypeSInt32) {
+            int32_t narrow = 0;
+            if (!ReadSInt32(desc, &narrow)) return kMECoercionFailErr;
+            value = narrow;
+        } else if (desc->descriptorType == kMETypeUTF8Text) {
+            if (!ParseSInt64(desc, &value)) return kMECoercionFailErr;
+        } else {
+            return kMECoercionFailErr;
+        }
+        return MECreateDesc(kMETypeSInt64, &value, sizeof value, result);
+    }
+    return kMECoercionFailErr;
+}

@@ -1,0 +1,60 @@
+// Descriptors of inter-application events: a four-character type code and the bytes of the data,
+// owned by the descriptor until it is disposed of.
+//
+// A descriptor is a plain struct. The functions that fill one (MECreateDesc, MECoerceDesc) write
+// a new descriptor into the result, which the caller then owns and disposes of with
+// MEDisposeDesc; a descriptor that is empty has the type 'null' and no data.
+//
+// Integer data is kept in the machine's byte order, as the event's sender wrote it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+using DescType = uint32_t;
+
+// Descriptor types.
+inline constexpr DescType kMETypeNull = 'null';        // empty: no data
+inline constexpr DescType kMETypeSInt32 = 'long';      // 4 bytes
+inline constexpr DescType kMETypeSInt64 = 'comp';      // 8 bytes
+inline constexpr DescType kMETypeUTF8Text = 'utf8';    // UTF-8 text, no terminator
+inline constexpr DescType kMETypeRecord = 'reco';      // a record of keyed descriptors
+inline constexpr DescType kMETypePassThrough = 'ptru'; // opaque bytes handed on unchanged
+
+// Status codes.
+inline constexpr int32_t kMENoErr = 0;
+inline constexpr int32_t kMEParamErr = -50;          // a missing argument
+inline constexpr int32_t kMEMemFullErr = -108;       // the data could not be stored
+inline constexpr int32_t kMECoercionFailErr = -1700; // the data cannot be converted to the type
+
+struct MEDataStorage; // the owned bytes
+
+struct MEDesc {
+    DescType descriptorType = kMETypeNull;
+    MEDataStorage* dataHandle = nullptr;
+};
+
+// Makes `desc` empty without disposing of what it held (for a descriptor that holds nothing yet).
+void MEInitializeDesc(MEDesc* desc);
+
+// A new descriptor of `type` holding a copy of `size` bytes at `data` (which may be null when
+// size is 0). The result is written only on success. Type 'null' makes an empty descriptor.
+int32_t MECreateDesc(DescType type, const void* data, size_t size, MEDesc* result);
+
+// Frees the data and makes the descriptor empty. Disposing of an empty descriptor does nothing.
+int32_t MEDisposeDesc(MEDesc* desc);
+
+// The number of data bytes (0 for an empty descriptor).
+size_t MEGetDescDataSize(const MEDesc* desc);
+
+// Copies up to `maximumSize` bytes of the data to `buffer`.
+int32_t MEGetDescData(const MEDesc* desc, void* buffer, size_t maximumSize);
+
+// A new descriptor with the data of `desc` converted to `toType`, written into `result` on
+// success (which the caller then owns). A descriptor already of the type is copied. Converted:
+// - 'long' to 'comp' (sign-extended);
+// - 'utf8' to 'comp' when the text is a decimal integer in range (an optional sign, then
+//   digits; blanks around it are allowed).
+// Anything else (a record, pass-through data, an empty descriptor, data of the wrong size) fails
+// with kMECoercionFailErr and leaves `result` as it was.
+int32_t MECoerceDesc(const MEDesc* desc, DescType toType, MEDesc* result);

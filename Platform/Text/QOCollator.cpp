@@ -1,0 +1,145 @@
+#include "Platform/Text/QOCollator.h"
+
+#include <unicode/ucol.h>
+
+#include <array>
+#include <atomic>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <iterator>
+#include <string>
+
+struct QOCollator {
+    UCollator* collator = nullptr;
+};
+
+namespace {
+
+// The collation locale: the first non-empty of LC_ALL, LC_COLLATE and LANG, without its code set
+// and modifier ("de_CH.UTF-8@euro" is "de_CH"); the C and POSIX locales use the root order.
+std::string ReadCollationLocale() {
+    const char* value = nullptr;
+    for (const char* name : {"LC_ALL", "LC_COLLATE", "LANG"}) {
+        const char* v = std::getenv(name);
+        if (v && *v) {
+            value = v;
+            break;
+        }
+    }
+    if (!value) return std::string();
+    std::string id(value);
+    id = id.substr(0, id.find_first_of(".@"));
+    if (id == "C" || id == "POSIX") return std::string();
+    for (char c : id)
+        if (!(c == '_' || c == '-' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+              (c >= '0' && c <= '9')))
+            return std::string();
+    return id;
+}
+
+const std::string& CollationLocale() {
+    static const std::string sLocale = ReadCollationLocale();
+    return sLocale;
+}
+
+// The meaningful option bits, packed into a slot index.
+constexpr uint32_t kOptionBits[] = {kQOCollateComposeInsensitiveMask,     kQOCollateWidthInsensitiveMask,
+                                    kQOCollateCaseInsensitiveMask,        kQOCollateDiacritInsensitiveMask,
+                                    kQOCollatePunctuationSignificantMask, kQOCollateDigitsOverrideMask,
+                                    kQOCollateDigitsAsNumberMask};
+constexpr size_t kSlotCount = size_t(1) << std::size(kOptionBits);
+
+size_t SlotOf(uint32_t options) {
+    size_t slot = 0;
+    for (size_t i = 0; i < std::size(kOptionBits); ++i)
+        if (options & kOptionBits[i]) slot |= size_t(1) << i;
+    return slot;
+}
+
+// A collator that could not be made is remembered, so that a failing locale costs one attempt.
+QOCollator gUnavailable;
+
+std::array<std::atomic<const QOCollator*>, kSlotCount> gSlots{};
+std::mutex gMakeMutex;
+
+// Maps the option bits to the collation library's attributes:
+// - accents, case and width: diacritic-insensitive compares base letters only (primary strength);
+//   case- or width-insensitive compares letters and accents (secondary strength), and a
+//   case-sensitive comparison then adds the case level, which tells capital from small letters
+//   but not full-width from half-width forms; with neither bit every variant counts (tertiary).
+//   Folding case while keeping width has no attribute of its own and folds width too.
+// - compose-insensitive: canonical normalization on.
+// - punctuation significant: punctuation and blanks are not ignorable (otherwise shifted away).
+// - digits as numbers: numeric ordering. Digits override needs no attribute: the collation
+//   tables already order digits as digits in every locale.
+QOCollator* Make(uint32_t options) {
+    UErrorCode err = U_ZERO_ERROR;
+    UCollator* c = ucol_open(CollationLocale().c_str(), &err);
+    if (U_FAILURE(err) || !c) {
+        if (c) ucol_close(c);
+        return nullptr;
+    }
+    const bool caseInsensitive = options & kQOCollateCaseInsensitiveMask;
+    const bool widthInsensitive = options & kQOCollateWidthInsensitiveMask;
+    UColAttributeValue strength = UCOL_TERTIARY;
+    if (options & kQOCollateDiacritInsensitiveMask)
+        strength = UCOL_PRIMARY;
+    else if (caseInsensitive || widthInsensitive)
+        strength = UCOL_SECONDARY;
+    ucol_setAttribute(c, UCOL_STRENGTH, strength, &err);
+    ucol_setAttribute(c, UCOL_CASE_LEVEL,
+                      (!caseInsensitive && strength != UCOL_TERTIARY) ? UCOL_ON : UCOL_OFF, &err);
+    ucol_setAttribute(c, UCOL_NORMALIZATION_MODE,
+                      (options & kQOCollateComposeInsensitiveMask) ? UCOL_ON : UCOL_OFF, &err);
+    ucol_setAttribute(c, UCOL_ALTERNATE_HANDLING,
+                      (options & kQOCollatePunctuationSignificantMask) ? UCOL_NON_IGNORABLE : UCOL_SHIFTED,
+                      &err);
+    ucol_setAttribute(c, UCOL_NUMERIC_COLLATION,
+                      (options & kQOCollateDigitsAsNumberMask) ? UCOL_ON : UCOL_OFF, &err);
+    if (U_FAILURE(err)) {
+        ucol_close(c);
+        return nullptr;
+    }
+    return new QOCollator{c};
+}
+
+} // namespace
+
+const char* QOCollationLocaleIdentifier() {
+    return CollationLocale().c_str();
+}
+
+const QOCollator* QOCollatorForOptions(uint32_t options) {
+    std::atomic<const QOCollator*>& slot = gSlots[SlotOf(options)];
+    const QOCollator* c = slot.load(std::memory_order_acquire);
+    if (!c) {
+        std::lock_guard<std::mutex> lock(gMakeMutex);
+        c = slot.load(std::memory_order_relaxed);
+        if (!c) {
+            QOCollator* made = Make(options);
+            c = made ? made : &gUnavailable;
+            slot.store(c, std::memory_order_release);
+        }
+    }
+    return c == &gUnavailable ? nullptr : c;
+}
+
+int32_t QOCollatorCompareStrings(const QOCollator* collator, const char16_t* a, size_t aLength,
+                                 const char16_t* b, size_t bLength, bool* equivalent, int32_t* order) {
+    if (!collator || !collator->collator || aLength > size_t(INT32_MAX) || bLength > size_t(INT32_MAX))
+        return kQOCollatorUnavailableErr;
+    int32_t result;
+    // The same units compare equal under every option set.
+    if (aLength == bLength && (aLength == 0 || std::memcmp(a, b, aLength * sizeof(char16_t)) == 0)) {
+        result = 0;
+    } else {
+        UCollationResult r = ucol_strcoll(collator->collator, a, static_cast<int32_t>(aLength), b,
+                                          static_cast<int32_t>(bLength));
+        result = r == UCOL_LESS ? -1 : (r == UCOL_GREATER ? 1 : 0);
+    }
+    if (order) *order = result;
+    if (equivalent) *equivalent = result == 0;
+    return 0;
+}

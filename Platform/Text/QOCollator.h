@@ -1,0 +1,40 @@
+// Locale collation of UTF-16 text with the option bits the system's comparisons use.
+//
+// A collator is prepared once per option set for the collation locale (read at first use from
+// LC_ALL, LC_COLLATE or LANG, in that order) and then shared by every thread without a lock:
+// comparing neither allocates nor changes the collator.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Option bits of a comparison (a bit set; unknown bits are ignored).
+enum : uint32_t {
+    kQOCollateComposeInsensitiveMask = 0x2,        // precomposed and decomposed forms are equal
+    kQOCollateWidthInsensitiveMask = 0x4,          // full-width and half-width forms are equal
+    kQOCollateCaseInsensitiveMask = 0x8,           // capital and small letters are equal
+    kQOCollateDiacritInsensitiveMask = 0x10,       // accents are ignored
+    kQOCollatePunctuationSignificantMask = 0x8000, // punctuation and blanks take part
+    kQOCollateDigitsOverrideMask = 0x10000,        // digits compare as digits whatever the locale
+    kQOCollateDigitsAsNumberMask = 0x20000,        // a run of digits compares by its value
+};
+
+// Status codes of the comparison (0 is success).
+enum : int32_t {
+    kQOCollatorUnavailableErr = -1, // no collator could be made for the locale and options
+};
+
+// A prepared collator: opaque, shared, never destroyed.
+struct QOCollator;
+
+// The shared collator for an option set, made on first use; null when none can be made.
+const QOCollator* QOCollatorForOptions(uint32_t options);
+
+// The identifier of the collation locale ("en_US"; "" for the root order of the C locale).
+const char* QOCollationLocaleIdentifier();
+
+// Compares two unit sequences. On success (0) `*order` is -1, 0 or 1 and `*equivalent` (when not
+// null) tells whether the two compare equal under the options. A null collator answers
+// kQOCollatorUnavailableErr and leaves the outputs alone.
+int32_t QOCollatorCompareStrings(const QOCollator* collator, const char16_t* a, size_t aLength,
+                                 const char16_t* b, size_t bLength, bool* equivalent, int32_t* order);

@@ -1,0 +1,166 @@
+#include "Platform/Text/QONumberFormatter.h"
+
+#include "Platform/Object/QOLocale.h"
+#include "Platform/Object/QOString.h"
+#include "Platform/Object/QOValue.h"
+
+#include <unicode/unum.h>
+
+#include <climits>
+#include <string>
+
+QO_DEFINE_CLASS(QONumberFormatter, QOObject)
+QO_END_CLASS
+
+namespace {
+
+// The Unicode library's root locale: fixed digits and separators whatever the user chose.
+constexpr const char* kSystemLocale = "root";
+
+UNumberFormat* Format(void* f) {
+    return static_cast<UNumberFormat*>(f);
+}
+
+int32_t ClampToInt32(size_t n) {
+    return n > static_cast<size_t>(INT32_MAX) ? INT32_MAX : static_cast<int32_t>(n);
+}
+
+// Runs one of the library's formatting calls into a stack buffer, retrying on the heap for a text
+// that does not fit.
+template <class Call> bool FormatInto(std::u16string& text, Call call) {
+    text.clear();
+    UChar buffer[64];
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t n = call(buffer, static_cast<int32_t>(std::size(buffer)), &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR) {
+        text.resize(static_cast<size_t>(n));
+        status = U_ZERO_ERROR;
+        n = call(text.data(), n, &status);
+        if (U_FAILURE(status) || n <= 0) {
+            text.clear();
+            return false;
+        }
+        text.resize(static_cast<size_t>(n));
+        return true;
+    }
+    if (U_FAILURE(status) || n <= 0) return false;
+    text.assign(buffer, static_cast<size_t>(n));
+    return true;
+}
+
+} // namespace
+
+QONumberFormatter::~QONumberFormatter() {
+    if (fFormat) unum_close(Format(fFormat));
+}
+
+QONumberFormatter* QONumberFormatter::init() {
+    return initWithLocaleIdentifier_style(nullptr, QONumberFormatterNoStyle);
+}
+
+QONumberFormatter* QONumberFormatter::initWithLocaleIdentifier_style(const QOString* identifier,
+                                                                     QONumberFormatterStyle style) {
+    QOAutoreleasePool pool;
+    if (!identifier) identifier = QOLocale::currentLocale()->localeIdentifier();
+    std::string id = identifier ? identifier->utf8() : std::string();
+    UErrorCode status = U_ZERO_ERROR;
+    UNumberFormat* format = unum_open(UNUM_DECIMAL, nullptr, 0, id.empty() ? kSystemLocale : id.c_str(),
+                                      nullptr, &status);
+    if (U_FAILURE(status) || !format) {
+        if (format) unum_close(format);
+        release();
+        return nullptr;
+    }
+    if (style == QONumberFormatterNoStyle) {
+        unum_setAttribute(format, UNUM_GROUPING_USED, 0);
+        unum_setAttribute(format, UNUM_MAX_FRACTION_DIGITS, 0);
+        unum_setAttribute(format, UNUM_MIN_FRACTION_DIGITS, 0);
+    } else {
+        style = QONumberFormatterDecimalStyle;
+    }
+    fFormat = format;
+    fStyle = style;
+    fLocale = identifier ? QOStrong<QOString>::Adopt(identifier->copyString()) : QOStrong<QOString>(QOString::emptyString());
+    return this;
+}
+
+long QONumberFormatter::minimumFractionDigits() const {
+    return unum_getAttribute(Format(fFormat), UNUM_MIN_FRACTION_DIGITS);
+}
+
+void QONumberFormatter::setMinimumFractionDigits(long digits) {
+    unum_setAttribute(Format(fFormat), UNUM_MIN_FRACTION_DIGITS, static_cast<int32_t>(digits < 0 ? 0 : digits));
+}
+
+long QONumberFormatter::maximumFractionDigits() const {
+    return unum_getAttribute(Format(fFormat), UNUM_MAX_FRACTION_DIGITS);
+}
+
+void QONumberFormatter::setMaximumFractionDigits(long digits) {
+    unum_setAttribute(Format(fFormat), UNUM_MAX_FRACTION_DIGITS, static_cast<int32_t>(digits < 0 ? 0 : digits));
+}
+
+bool QONumberFormatter::formatInt64(long long value, std::u16string& text) const {
+    return FormatInto(text, [&](UChar* out, int32_t capacity, UErrorCode* status) {
+        return unum_formatInt64(Format(fFormat), value, out, capacity, nullptr, status);
+    });
+}
+
+bool QONumberFormatter::formatDouble(double value, std::u16string& text) const {
+    return FormatInto(text, [&](UChar* out, int32_t capacity, UErrorCode* status) {
+        return unum_formatDouble(Format(fFormat), value, out, capacity, nullptr, status);
+    });
+}
+
+bool QONumberFormatter::parseInt64(const char16_t* units, size_t length, long long& value,
+                                   size_t& consumed) const {
+    value = 0;
+    consumed = 0;
+    if (!units || length == 0) return false;
+    int32_t position = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    int64_t v = unum_parseInt64(Format(fFormat), units, ClampToInt32(length), &position, &status);
+    // An out-of-range number fails (the library reports it as a format error).
+    if (U_FAILURE(status) || position <= 0) return false;
+    value = v;
+    consumed = static_cast<size_t>(position);
+    return true;
+}
+
+bool QONumberFormatter::parseDouble(const char16_t* units, size_t length, double& value, size_t& consumed) const {
+    value = 0;
+    consumed = 0;
+    if (!units || length == 0) return false;
+    int32_t position = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    double v = unum_parseDouble(Format(fFormat), units, ClampToInt32(length), &position, &status);
+    if (U_FAILURE(status) || position <= 0) return false;
+    value = v;
+    consumed = static_cast<size_t>(position);
+    return true;
+}
+
+QOString* QONumberFormatter::stringForObjectValue(const QOObject* value) const {
+    if (!value || !value->isKindOfClass(QONumber::Class())) return nullptr;
+    const QONumber* number = static_cast<const QONumber*>(value);
+    std::u16string text;
+    bool ok = number->isFloatType() ? formatDouble(number->doubleValue(), text)
+                                    : formatInt64(number->longLongValue(), text);
+    if (!ok) return nullptr;
+    return static_cast<QOString*>(QOString::newWithU16String(std::move(text))->autorelease());
+}
+
+QONumber* QONumberFormatter::numberFromString(const QOString* string) const {
+    if (!string || string->length() == 0) return nullptr;
+    std::u16string_view units = string->view();
+    long long integer = 0;
+    size_t read = 0;
+    double real = 0;
+    size_t readReal = 0;
+    bool isInteger = parseInt64(units.data(), units.size(), integer, read) && read == units.size();
+    bool isReal = parseDouble(units.data(), units.size(), real, readReal) && readReal == units.size();
+    if (!isReal) return nullptr;
+    // "1.5" reads as the integer 1 too; only a text whose double is that integer is one.
+    if (isInteger && static_cast<double>(integer) == real) return QONumber::numberWithLongLong(integer);
+    return QONumber::numberWithDouble(real);
+}

@@ -1,0 +1,163 @@
+#include "Platform/Text/QOUnicodeText.h"
+
+#include <unicode/ubrk.h>
+#include <unicode/uchar.h>
+#include <unicode/unorm2.h>
+#include <unicode/utf16.h>
+
+#include <algorithm>
+#include <climits>
+
+namespace {
+
+const UNormalizer2* NFD() {
+    static const UNormalizer2* const sNFD = [] {
+        UErrorCode err = U_ZERO_ERROR;
+        const UNormalizer2* n = unorm2_getNFDInstance(&err);
+        return U_SUCCESS(err) ? n : nullptr;
+    }();
+    return sNFD;
+}
+
+bool Fits(std::u16string_view text) {
+    return text.size() <= size_t(INT32_MAX);
+}
+
+// One character break iterator per thread, reused: opening one is costly, resetting its text is
+// cheap.
+struct ThreadBreaks {
+    UBreakIterator* it = nullptr;
+    bool failed = false;
+    ~ThreadBreaks() {
+        if (it) ubrk_close(it);
+    }
+    UBreakIterator* On(std::u16string_view text) {
+        if (!it && !failed) {
+            UErrorCode err = U_ZERO_ERROR;
+            it = ubrk_open(UBRK_CHARACTER, "", nullptr, 0, &err);
+            if (U_FAILURE(err)) {
+                if (it) ubrk_close(it);
+                it = nullptr;
+                failed = true;
+            }
+        }
+        if (!it || !Fits(text)) return nullptr;
+        UErrorCode err = U_ZERO_ERROR;
+        ubrk_setText(it, text.data(), static_cast<int32_t>(text.size()), &err);
+        return U_SUCCESS(err) ? it : nullptr;
+    }
+};
+
+UBreakIterator* BreaksOn(std::u16string_view text) {
+    thread_local ThreadBreaks tBreaks;
+    return tBreaks.On(text);
+}
+
+// Without a break iterator, at least surrogate pairs stay whole.
+size_t NextCodePointBoundary(std::u16string_view text, size_t index) {
+    size_t i = index + 1;
+    if (i < text.size() && U16_IS_LEAD(text[index]) && U16_IS_TRAIL(text[i])) ++i;
+    return i;
+}
+
+size_t PreviousCodePointBoundary(std::u16string_view text, size_t index) {
+    size_t i = index - 1;
+    if (i > 0 && U16_IS_TRAIL(text[i]) && U16_IS_LEAD(text[i - 1])) --i;
+    return i;
+}
+
+} // namespace
+
+bool QOTextIsDecomposed(std::u16string_view text) {
+    const UNormalizer2* n = NFD();
+    if (!n || !Fits(text)) return true;
+    UErrorCode err = U_ZERO_ERROR;
+    UBool yes = unorm2_isNormalized(n, text.data(), static_cast<int32_t>(text.size()), &err);
+    return U_FAILURE(err) || yes;
+}
+
+bool QOTextDecompose(std::u16string_view text, std::u16string& out) {
+    const UNormalizer2* n = NFD();
+    if (!n || !Fits(text)) {
+        out.assign(text);
+        return false;
+    }
+    // Below U+00C0 nothing decomposes.
+    if (std::all_of(text.begin(), text.end(), [](char16_t c) { return c < 0xC0; })) {
+        out.assign(text);
+        return true;
+    }
+    std::u16string result(text.size() * 2 + 8, u'\0');
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        UErrorCode err = U_ZERO_ERROR;
+        int32_t got =
+            unorm2_normalize(n, text.data(), static_cast<int32_t>(text.size()), result.data(),
+                             static_cast<int32_t>(std::min<size_t>(result.size(), INT32_MAX)), &err);
+        if (err == U_BUFFER_OVERFLOW_ERROR) {
+            result.assign(static_cast<size_t>(got), u'\0');
+            continue;
+        }
+        if (U_FAILURE(err)) break;
+        result.resize(static_cast<size_t>(got));
+        out = std::move(result);
+        return true;
+    }
+    out.assign(text);
+    return false;
+}
+
+size_t QOTextNextGraphemeBoundary(std::u16string_view text, size_t index) {
+    const size_t n = text.size();
+    if (index >= n) return n;
+    UBreakIterator* it = BreaksOn(text);
+    if (!it) return NextCodePointBoundary(text, index);
+    int32_t b = ubrk_following(it, static_cast<int32_t>(index));
+    return b == UBRK_DONE ? n : static_cast<size_t>(b);
+}
+
+size_t QOTextPreviousGraphemeBoundary(std::u16string_view text, size_t index) {
+    const size_t n = text.size();
+    if (index == 0 || n == 0) return 0;
+    if (index > n) return n;
+    UBreakIterator* it = BreaksOn(text);
+    if (!it) return PreviousCodePointBoundary(text, index);
+    int32_t b = ubrk_preceding(it, static_cast<int32_t>(index));
+    return b == UBRK_DONE ? 0 : static_cast<size_t>(b);
+}
+
+QOTextRange QOTextComposedCharacterRangeAt(std::u16string_view text, size_t index) {
+    const size_t n = text.size();
+    if (index >= n) return {n, 0};
+    // The boundary after the index, then the one before it: asking first for the boundary before
+    // an index inside a surrogate pair would move the index to the pair's start.
+    size_t end = QOTextNextGraphemeBoundary(text, index);
+    size_t start = QOTextPreviousGraphemeBoundary(text, end);
+    if (start > index) start = index;
+    return {start, end - start};
+}
+
+QOTextRange QOTextComposedCharacterRangeFor(std::u16string_view text, QOTextRange range) {
+    const size_t n = text.size();
+    size_t loc = std::min(range.location, n);
+    size_t end = loc + std::min(range.length, n - loc);
+    if (loc >= n) return {n, 0};
+    QOTextRange first = QOTextComposedCharacterRangeAt(text, loc);
+    if (end == loc) {
+        if (first.location == loc) return {loc, 0};
+        return first;
+    }
+    QOTextRange last = QOTextComposedCharacterRangeAt(text, end - 1);
+    return {first.location, last.location + last.length - first.location};
+}
+
+QOCharDirection QOTextCharDirection(char32_t codePoint) {
+    if (codePoint > 0x10FFFF) return QOCharDirection::kLeftToRight;
+    return static_cast<QOCharDirection>(u_charDirection(static_cast<UChar32>(codePoint)));
+}
+
+// The enumeration follows the library's numbering.
+static_assert(int(QOCharDirection::kRightToLeftArabic) == U_RIGHT_TO_LEFT_ARABIC);
+static_assert(int(QOCharDirection::kNonSpacingMark) == U_DIR_NON_SPACING_MARK);
+static_assert(int(QOCharDirection::kPopDirectionalIsolate) == U_POP_DIRECTIONAL_ISOLATE);
+static_assert(int(QOCharDirection::kArabicNumber) == U_ARABIC_NUMBER);
+static_assert(int(QOCharDirection::kBoundaryNeutral) == U_BOUNDARY_NEUTRAL);

@@ -1,0 +1,68 @@
+// Unicode services over UTF-16 units: canonical decomposition (normalization form D), grapheme
+// cluster boundaries and composed character ranges, and the bidirectional class of a character.
+// Every index and length counts UTF-16 units. All functions may run on any thread.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+struct QOTextRange {
+    size_t location = 0;
+    size_t length = 0;
+    friend bool operator==(const QOTextRange&, const QOTextRange&) = default;
+};
+
+// -- Normalization.
+
+// Whether the text is already in normalization form D.
+bool QOTextIsDecomposed(std::u16string_view text);
+// The text in normalization form D, written to `out` (replacing it). Answers false, with `out`
+// holding the text unchanged, when the normalizer is not available.
+bool QOTextDecompose(std::u16string_view text, std::u16string& out);
+
+// -- Grapheme clusters ("composed character sequences": a base with its combining marks, a
+// surrogate pair, a flag, CR LF, a Hangul syllable of jamo). A lone surrogate is a cluster of its
+// own; the text never splits inside a surrogate pair.
+
+// The first cluster boundary after `index` (the text's length at or past its end).
+size_t QOTextNextGraphemeBoundary(std::u16string_view text, size_t index);
+// The last cluster boundary before `index` (0 at or before the start).
+size_t QOTextPreviousGraphemeBoundary(std::u16string_view text, size_t index);
+// The cluster that holds the unit at `index`; {length, 0} for an index at or past the end.
+QOTextRange QOTextComposedCharacterRangeAt(std::u16string_view text, size_t index);
+// The smallest range of whole clusters that covers `range` (clamped to the text). An empty range
+// inside a cluster widens to that cluster; an empty range on a boundary stays empty.
+QOTextRange QOTextComposedCharacterRangeFor(std::u16string_view text, QOTextRange range);
+
+// -- Bidirectional classes (the values of the Unicode bidirectional algorithm's character
+// types, in the numbering of the collation and text library in use).
+enum class QOCharDirection : uint8_t {
+    kLeftToRight = 0,
+    kRightToLeft = 1,
+    kEuropeanNumber = 2,
+    kEuropeanNumberSeparator = 3,
+    kEuropeanNumberTerminator = 4,
+    kArabicNumber = 5,
+    kCommonNumberSeparator = 6,
+    kBlockSeparator = 7,
+    kSegmentSeparator = 8,
+    kWhiteSpaceNeutral = 9,
+    kOtherNeutral = 10,
+    kLeftToRightEmbedding = 11,
+    kLeftToRightOverride = 12,
+    kRightToLeftArabic = 13,
+    kRightToLeftEmbedding = 14,
+    kRightToLeftOverride = 15,
+    kPopDirectionalFormat = 16,
+    kNonSpacingMark = 17,
+    kBoundaryNeutral = 18,
+    kFirstStrongIsolate = 19,
+    kLeftToRightIsolate = 20,
+    kRightToLeftIsolate = 21,
+    kPopDirectionalIsolate = 22,
+};
+
+// The bidirectional class of a code point (a value past U+10FFFF is left-to-right).
+QOCharDirection QOTextCharDirection(char32_t codePoint);

@@ -1,0 +1,87 @@
+// The workspace: opening a URL in the application that handles it, and launching an application
+// with documents and a pass-through event parameter.
+//
+// There is no launcher behind it: the system settings panes, the disk storage application and
+// the settings URL scheme that the library opens do not exist on Linux. Every request is
+// recorded (for tests and for a host that wants to act on it) and answered as not carried out.
+#pragma once
+
+#include "Platform/Events/MEDesc.h"
+#include "Platform/Object/QOObject.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class QOArray;
+class QOURL;
+
+// How a URL is to be opened: the default configuration, optionally with one event parameter
+// that the opened application receives with its open event.
+class QOWorkspaceOpenConfiguration : public QOObject {
+    QO_CLASS(QOWorkspaceOpenConfiguration, QOObject)
+public:
+    // The default configuration (autoreleased).
+    static QOWorkspaceOpenConfiguration* configuration();
+
+    // The additional launch option: an event parameter, its keyword and a copy of its descriptor.
+    void setLaunchEventParameter(uint32_t keyword, const MEDesc& descriptor);
+    uint32_t launchEventParameterKeyword() const { return fKeyword; }
+    DescType launchEventParameterType() const { return fType; }
+    const std::string& launchEventParameterData() const { return fData; }
+
+private:
+    uint32_t fKeyword = 0;
+    DescType fType = kMETypeNull;
+    std::string fData;
+};
+
+class QOWorkspace : public QOObject {
+    QO_CLASS(QOWorkspace, QOObject)
+public:
+    // The shared workspace (immortal).
+    static QOWorkspace* sharedWorkspace();
+
+    // Opens the URL in its handling application. Nothing here can open it: answers false.
+    bool openURL(const QOURL* url);
+    // The same with a configuration; the outcome is not reported.
+    void openURL_configuration(const QOURL* url, QOWorkspaceOpenConfiguration* configuration);
+};
+
+// -- Launching by specification.
+
+// Launch flags.
+enum : uint32_t {
+    kQOLaunchDefaults = 0x1,
+    kQOLaunchAsync = 0x10000,
+};
+
+// Status of a launch that nothing here can carry out.
+inline constexpr int32_t kQOLaunchNoLauncherErr = -10810;
+
+struct QOLaunchURLSpec {
+    const QOURL* appURL = nullptr;        // the application, or null for each item's own
+    const QOArray* itemURLs = nullptr;    // the documents to open
+    const MEDesc* passThruParams = nullptr; // handed to the application unchanged
+    uint32_t launchFlags = 0;
+    void* asyncRefCon = nullptr;
+};
+
+// Launches the application of the specification. Answers kQOLaunchNoLauncherErr; *launchedURL
+// (when not null) becomes null.
+int32_t QOLaunchFromURLSpec(const QOLaunchURLSpec* spec, QOURL** launchedURL);
+
+// -- What was asked for, in order.
+
+struct QOWorkspaceRequest {
+    enum Kind { kOpenURL, kLaunch } kind = kOpenURL;
+    std::string url;                // the URL opened, or the application URL ("" for none)
+    std::vector<std::string> items; // the documents of a launch
+    uint32_t parameterKeyword = 0;  // an open's event parameter keyword (0 for none)
+    DescType parameterType = kMETypeNull; // the event parameter's or pass-through descriptor's type
+    std::string parameterData;
+    uint32_t launchFlags = 0;
+};
+
+// Hands over the requests recorded since the last call, oldest first. Thread-safe.
+std::vector<QOWorkspaceRequest> QOWorkspaceTakeRecordedRequests();

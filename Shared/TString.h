@@ -1,0 +1,207 @@
+// TString: the string value of the whole system (file names, display names, preference keys,
+// messages, search text, paths). It holds one reference to a platform string, never null: a value
+// with nothing in it holds the constant empty string.
+//
+// The held string is either immutable, and then shared freely between values and threads, or
+// mutable, and then it belongs to this one value (copy on write: only an edit copies). Every
+// length, index and range counts UTF-16 units; an index of -1 means "not found".
+//
+// A TString is not synchronized: one value is used by one thread at a time.
+#pragma once
+
+#include "Platform/Object/KFTypes.h"
+#include "Shared/TRef.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <unordered_set>
+#include <vector>
+
+class ICollator;
+class QOArray;
+struct QOTextConverter;
+struct StrataUniStr255;
+
+// The group of texts a localized lookup belongs to: 0 selects the untranslated table
+// "URLUtilsNonLoc", every other value the main table "Localizable".
+enum LocalizationTable : int32_t {};
+
+class TString {
+public:
+    // -- Construction and assignment.
+    TString() noexcept;
+    // NUL-terminated UTF-8; a null pointer or invalid UTF-8 gives the empty string.
+    TString(const char* utf8);
+    // `byteCount` bytes of UTF-8 (embedded NULs included).
+    TString(const char* utf8, unsigned long byteCount);
+    // Adopts a platform string as immutable (a mutable one is copied); null gives the empty string.
+    TString(KFStringRef string);
+    TString(const TString& other);
+    TString(TString&& other) noexcept;
+    TString& operator=(const TString& other);
+    TString& operator=(TString&& other) noexcept;
+    ~TString() = default;
+
+    void SetFromUTF8(const char* utf8, unsigned long byteCount);
+    void SetFromUniChars(const unsigned short* units, long count);
+    // Shares a string known to be immutable; copies a mutable or unknown one.
+    void SetStringRefAsImmutable(KFStringRef string);
+    // Known immutable (false), known mutable (true) or unknown (no answer).
+    static std::optional<bool> IsMutable(KFStringRef string);
+    // The held string in mutable form, owned by this value alone.
+    KFMutableStringRef MutableRef();
+
+    // Two distinct process-wide empty strings, never destroyed. NotProvided stands for an optional
+    // text argument that a caller leaves out.
+    static const TString& KEmptyString();
+    static const TString& NotProvided();
+
+    // -- Reading.
+    long Length() const;
+    // The unit at an index; 0 for any index outside the string.
+    unsigned short GetUniChar(long index) const;
+    // The platform string itself, for platform calls (not owned by the caller).
+    KFStringRef StringRef() const { return fString.get(); }
+    operator KFStringRef() const { return fString.get(); }
+    // NUL-terminated UTF-8, valid until the calling thread's current autorelease scope ends.
+    const char* c_str() const;
+
+    // Substring by start and length, never beginning or ending inside a surrogate pair.
+    TString SubString(long start, long length) const;
+    // From a start to the end; any negative start gives the whole string.
+    TString SubStringFrom(long start) const;
+    // First literal occurrence of a non-empty string at or after `start`; -1 otherwise.
+    long IndexOf(const TString& sought, long start) const;
+    bool Contains(unsigned short unit) const;
+    // First index from `start` whose unit is not in (Skip) or is in (Till) the set of units; a
+    // negative start counts from the end (-1 is the last unit) and walks backwards. -1 when the
+    // walk leaves the string.
+    long Skip(long start, const TString& set) const;
+    long Till(long start, const TString& set) const;
+    // Whether the unit is in the white-space set (nothing is before InitializeStrings).
+    static bool IsWhiteSpaceChar(unsigned short unit);
+    // The white-space set: the ten units tab, line feed, vertical tab, form feed, carriage
+    // return, the four information separators and space; empty before InitializeStrings.
+    static const TString& WhiteSpaceSet();
+    // The index where the positive number that ends the string begins, with its value in `n`;
+    // -1 when the string does not end in a positive number (n then holds the last value read).
+    long GetTrailingNumbers(long long& n) const;
+    // Unicode canonical decomposition (normalization form D).
+    TString AsDecomposedUnicode() const;
+
+    // -- Comparison and search under a collator.
+    bool IsEqual(const TString& other, const ICollator& collator) const;
+    bool BeginsWith(const TString& prefix) const;
+    bool BeginsWith(const TString& prefix, const ICollator& collator) const;
+    bool EndsWith(const TString& suffix) const;
+    bool EndsWith(const TString& suffix, const ICollator& collator) const;
+    // `extension` carries its dot (".app"); compared without regard to case, and only when this
+    // string is strictly longer than it.
+    bool EndsWithExtension(const TString& extension) const;
+    TString StripExtension(const TString& extension) const;
+    bool Contains(const TString& sub) const;
+    bool Contains(const TString& sub, const ICollator& collator) const;
+    // The search-field match: case and width ignored, digits by value.
+    bool GlimraMatch(const TString& text) const;
+
+    // -- Editing.
+    // Truncates or pads with 0 units; never ends on the high half of a surrogate pair. n >= 0.
+    void SetLength(long n);
+    // Replaces the unit at an index inside the string (an index outside it changes nothing).
+    void SetUniChar(long index, unsigned short unit);
+    TString& Append(const TString& other);
+    TString& Append(unsigned short unit);
+    TString& Append(const char* utf8);
+    void ReplaceCharacters(unsigned short from, unsigned short to);
+    void RemoveByteOrderMark();
+    void StripTrailingWhiteSpace();
+    void StripLeadingAndTrailingWhiteSpace();
+
+    // -- Localized text (the library bundle's string tables).
+    // The entry's text (owned by the caller), or null when the table has no entry for the key.
+    static KFStringRef CopyLocalizedString(KFStringRef key, LocalizationTable table);
+    // The entry of the key followed by the index in decimal; the empty string and false when
+    // there is none.
+    bool SetFromKeyAndIndex(LocalizationTable table, KFStringRef key, unsigned index);
+    // The text of a value by its kind (string, URL, number, boolean, array of strings); any other
+    // kind leaves the text unchanged.
+    void SetFromKFTypeRef(KFTypeRef value);
+
+    // -- Legacy script encodings and fixed-size name records (defined with the script
+    // conversions, which read the module state below).
+    TString(const StrataUniStr255& record);
+    void SetWithScript(const char* bytes, unsigned long count, short script);
+    void CopyToText(unsigned long capacity, char* buffer, unsigned long& written, short script) const;
+    void CopyToStrataUniStr255(StrataUniStr255* record) const;
+
+    friend bool operator==(const TString& a, const TString& b);
+    friend bool operator==(const TString& a, const char* b);
+    // Shorter strings first; equal lengths unit by unit. An order for containers, not for display.
+    friend bool operator<(const TString& a, const TString& b);
+
+private:
+    // Replaces the held string by one the value already owns (+1).
+    void Adopt(KFStringRef owned);
+    std::u16string_view Units() const;
+
+    TRef<KFStringRef> fString;
+};
+
+inline bool operator!=(const TString& a, const TString& b) {
+    return !(a == b);
+}
+
+// The hash of every hash container keyed by TString: 64-bit FNV-1a of the UTF-8 text, each byte
+// taken as a signed 8-bit value and widened with its sign before it is mixed in.
+struct FowlerNollVoHash {
+    static size_t hash(const TString& s);
+    size_t operator()(const TString& s) const { return hash(s); }
+};
+
+template <> struct std::hash<TString> {
+    size_t operator()(const TString& s) const { return FowlerNollVoHash::hash(s); }
+};
+
+// Direct access to a platform string's units for as long as the object lives (the string must
+// outlive it and not change meanwhile). Units are copied only when the string offers no direct
+// access; the pointer is never null.
+class StAutoReleaseUniChars {
+public:
+    explicit StAutoReleaseUniChars(KFStringRef string);
+    StAutoReleaseUniChars(const StAutoReleaseUniChars&) = delete;
+    StAutoReleaseUniChars& operator=(const StAutoReleaseUniChars&) = delete;
+
+    const UniChar* get() const { return fDirect ? fDirect : fBuffer.data(); }
+    operator const UniChar*() const { return get(); }
+
+private:
+    std::vector<UniChar> fBuffer;
+    const UniChar* fDirect = nullptr;
+};
+
+// Counted set-up and tear-down of the string module (white-space set, system script and its
+// converters). Both run only inside the process-wide set-up and tear-down.
+void InitializeStrings();
+void FinalizeStrings();
+
+// The module state the legacy script conversions read: the system script (0 before the set-up)
+// and the system encoding's converters from and to Unicode (null when absent).
+int16_t StringsSystemScript();
+QOTextConverter* StringsFromUnicodeConverter();
+QOTextConverter* StringsToUnicodeConverter();
+
+// The pieces between occurrences of a separator, empty pieces included.
+std::vector<TString> VectorBySeparatingStrings(const TString& text, const TString& separator);
+std::vector<TString> VectorBySeparatingStrings(const TString& text, unsigned short separator);
+// The strings of a platform array, in order. Elements that are not strings are skipped.
+std::vector<TString> AsStringVector(KFArrayRef array);
+// A new platform array of the strings (owned by the caller).
+KFArrayRef CopyToKFArray(const std::vector<TString>& strings);
+// The same array, handed to the current autorelease scope.
+QOArray* AsQOArray(const std::vector<TString>& strings);
+
+// Joins the items, adding the separator before an item only when the text so far is not empty.
+TString ConcatenateWithSeparator(std::vector<TString> items, TString separator);
+TString ConcatenateWithSeparator(std::unordered_set<TString> items, TString separator);

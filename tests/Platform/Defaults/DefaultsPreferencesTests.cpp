@@ -1,0 +1,534 @@
+// Preference domains: values of every kind through a file, memory answers before the file,
+// the managed layer, malformed and atomic files, two processes, the system setting, the store's
+// base class and the sudden-termination count.
+#include "DefaultsTestSupport.h"
+
+#include "Platform/Defaults/KRShowAllExtensions.h"
+#include "Platform/Defaults/QODistributedNotificationCenter.h"
+#include "Platform/Defaults/QOPreferences.h"
+#include "Platform/Defaults/QOProcessInfo.h"
+#include "Platform/Defaults/QOUserDefaults.h"
+#include "Platform/Object/QOArray.h"
+#include "Platform/Object/QOData.h"
+#include "Platform/Object/QODate.h"
+#include "Platform/Object/QODictionary.h"
+#include "Platform/Object/QONotificationCenter.h"
+#include "Platform/Object/QONull.h"
+#include "Platform/Object/QOPropertyList.h"
+#include "Platform/Object/QOURL.h"
+#include "Platform/Object/QOValue.h"
+#include "support/RunLoopSupport.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace rovantest;
+
+namespace {
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void WriteText(const std::string& path, const std::string& text) {
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+}
+
+// The dictionary a domain file holds, or null when it is not a readable domain.
+QOStrong<QODictionary> ReadDomainFile(const std::string& path) {
+    std::string bytes = ReadText(path);
+    int32_t status = 0;
+    std::string message;
+    QOStrong<QOObject> o = QOStrong<QOObject>::Adopt(
+        QOPropertyList::newFromBytes(bytes.data(), bytes.size(), QOPropertyListImmutable, &status, &message));
+    if (!o || !o->isKindOfClass(QODictionary::Class())) return {};
+    return QOStrong<QODictionary>(static_cast<QODictionary*>(o.get()));
+}
+
+// Counts a local notification (with an optional object filter) for the length of a scope.
+class NoteCounter {
+public:
+    NoteCounter(QOString* name, QOObject* object) {
+        fToken = QONotificationCenter::defaultCenter()->addObserverForName_object_usingBlock(
+            name, object, [this](QONotification* note) {
+                ++fCount;
+                fLast = note->userInfo();
+            });
+    }
+    ~NoteCounter() { QONotificationCenter::defaultCenter()->removeObserver(fToken); }
+    int count() const { return fCount; }
+    QODictionary* lastUserInfo() const { return fLast; }
+
+private:
+    QOObject* fToken = nullptr;
+    int fCount = 0;
+    QOStrong<QODictionary> fLast;
+};
+
+class DefaultsDomain : public DefaultsTest {
+protected:
+    QOPreferencesDomain* domain() { return QOPreferencesDomain::domainNamed(QOSTR("com.meridane.rovan")); }
+    std::string domainFile() { return userFolder() + "/com.meridane.rovan.plist"; }
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+TEST_F(DefaultsDomain, EveryPropertyListKindRoundTripsThroughTheFile) {
+    QOAutoreleasePool pool;
+    const uint8_t bytes[] = {0, 1, 0xFE, 0xFF};
+    QOMutableDictionary* nested = QOMutableDictionary::dictionary();
+    nested->setObject_forKey(QOArray::arrayWithObjects({QOSTR("a"), QONumber::numberWithInt(2)}),
+                             QOSTR("list"));
+    nested->setObject_forKey(QODictionary::dictionary(), QOSTR("empty"));
+    const std::pair<const char*, QOObject*> cases[] = {
+        {"string", QOSTR("text with <tags> & \"quotes\", \xC3\xA9t\xC3\xA9 \xF0\x9F\x93\x81")},
+        {"emptyString", QOString::emptyString()},
+        {"int", QONumber::numberWithLongLong(-9223372036854775807LL - 1)},
+        {"uint", QONumber::numberWithUnsignedLongLong(18446744073709551615ULL)},
+        {"double", QONumber::numberWithDouble(0.1)},
+        {"true", QOBoolean::True()},
+        {"false", QOBoolean::False()},
+        {"data", QOData::dataWithBytes(bytes, sizeof bytes)},
+        {"date", QODate::dateWithTimeIntervalSinceReferenceDate(700000000)},
+        {"array", QOArray::arrayWithObjects({QOSTR("x"), QOBoolean::True(), QOArray::array()})},
+        {"dict", nested},
+    };
+    for (auto& [key, value] : cases)
+        ASSERT_TRUE(domain()->setObject_forKey(value, Str(key))) << key;
+    ASSERT_TRUE(domain()->synchronize());
+
+    // A fresh start reads everything back from the file alone.
+    QOPreferences::ResetForTesting();
+    QOPreferencesDomain* fresh = domain();
+    for (auto& [key, value] : cases) {
+        QOObject* read = fresh->objectForKey(Str(key));
+        ASSERT_NE(read, nullptr) << key;
+        EXPECT_TRUE(read->isEqual(value)) << key;
+        EXPECT_EQ(read->qoClass() == QOBoolean::Class(), value->qoClass() == QOBoolean::Class()) << key;
+    }
+    EXPECT_EQ(fresh->dictionaryRepresentation()->count(), std::size(cases));
+}
+
+TEST_F(DefaultsDomain, ReadsAnswerFromMemoryBeforeTheFileIsWritten) {
+    QOAutoreleasePool pool;
+    QOPreferencesDomain* d = domain();
+    // Hold the domain's file lock, as another process writing would: the file cannot change.
+    std::string lockPath = userFolder() + "/.com.meridane.rovan.plist.lock";
+    int lockFd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(lockFd, 0);
+    ASSERT_EQ(flock(lockFd, LOCK_EX), 0);
+
+    ASSERT_TRUE(d->setObject_forKey(QOSTR("fresh"), QOSTR("Key")));
+    EXPECT_TRUE(d->objectForKey(QOSTR("Key"))->isEqual(QOSTR("fresh")));
+    std::thread([&] { // and on another thread too
+        QOAutoreleasePool threadPool;
+        QOObject* v = d->objectForKey(QOSTR("Key"));
+        EXPECT_TRUE(v && v->isEqual(QOSTR("fresh")));
+    })
+        .join();
+    EXPECT_TRUE(d->hasPendingChanges());
+    EXPECT_FALSE(fs::exists(domainFile()));
+
+    close(lockFd);
+    // Without synchronize, the write reaches the file soon.
+    EXPECT_TRUE(SpinMainRunLoopUntil(
+        [&] {
+            QOStrong<QODictionary> file = ReadDomainFile(domainFile());
+            return file && file->objectForKey(QOSTR("Key")) && !d->hasPendingChanges();
+        },
+        15.0));
+}
+
+TEST_F(DefaultsDomain, RemovalAndRefusedValues) {
+    QOAutoreleasePool pool;
+    QOPreferencesDomain* d = domain();
+    ASSERT_TRUE(d->setObject_forKey(QONumber::numberWithInt(1), QOSTR("Gone")));
+    ASSERT_TRUE(d->synchronize());
+    ASSERT_TRUE(d->removeObjectForKey(QOSTR("Gone")));
+    EXPECT_EQ(d->objectForKey(QOSTR("Gone")), nullptr);
+    ASSERT_TRUE(d->synchronize());
+    EXPECT_EQ(ReadDomainFile(domainFile())->objectForKey(QOSTR("Gone")), nullptr);
+
+    // What a property list cannot hold is refused and changes nothing (it could never be written).
+    const std::pair<const char*, QOObject*> refused[] = {
+        {"null placeholder", QONull::null()},
+        {"boxed point", QOValue::valueWithPoint({1, 2})},
+        {"url", QOURL::URLWithString(QOSTR("file:///tmp"))},
+        {"array holding a url", QOArray::arrayWithObject(QOURL::URLWithString(QOSTR("file:///tmp")))},
+    };
+    for (auto& [what, value] : refused) {
+        EXPECT_FALSE(d->setObject_forKey(value, QOSTR("Refused"))) << what;
+        EXPECT_EQ(d->objectForKey(QOSTR("Refused")), nullptr) << what;
+    }
+    EXPECT_FALSE(d->setObject_forKey(QOSTR("v"), nullptr));
+
+    // A mutable value is copied: editing it later does not reach the domain.
+    QOMutableDictionary* edited = QOMutableDictionary::dictionary();
+    edited->setObject_forKey(QOSTR("before"), QOSTR("k"));
+    ASSERT_TRUE(d->setObject_forKey(edited, QOSTR("Dict")));
+    edited->setObject_forKey(QOSTR("after"), QOSTR("k"));
+    auto* stored = static_cast<QODictionary*>(d->objectForKey(QOSTR("Dict")));
+    EXPECT_TRUE(stored->objectForKey(QOSTR("k"))->isEqual(QOSTR("before")));
+    EXPECT_FALSE(stored->isMutable());
+}
+
+TEST_F(DefaultsDomain, MalformedFileReadsAsEmptyAndIsReplacedByTheNextWrite) {
+    const std::pair<const char*, std::string> files[] = {
+        {"not xml", "garbage \x01\x02"},
+        {"binary form", std::string("bplist00\xD1\x01\x02", 11)},
+        {"truncated", "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>a</key><str"},
+        {"key without value", PlistXML("<key>a</key>\n")},
+        {"root is an array", "<plist version=\"1.0\"><array><string>a</string></array></plist>"},
+        {"too deep",
+         [] {
+             std::string s = "<plist version=\"1.0\">";
+             for (int i = 0; i < 600; ++i)
+                 s += "<array>";
+             for (int i = 0; i < 600; ++i)
+                 s += "</array>";
+             return s + "</plist>";
+         }()},
+    };
+    for (auto& [what, text] : files) {
+        SCOPED_TRACE(what);
+        QOAutoreleasePool pool;
+        QOPreferences::ResetForTesting();
+        WriteText(domainFile(), text);
+        QOPreferencesDomain* d = domain();
+        EXPECT_EQ(d->dictionaryRepresentation()->count(), 0u);
+        EXPECT_EQ(d->objectForKey(QOSTR("a")), nullptr);
+        ASSERT_TRUE(d->setObject_forKey(QOSTR("b"), QOSTR("New")));
+        ASSERT_TRUE(d->synchronize());
+        QOStrong<QODictionary> file = ReadDomainFile(domainFile());
+        ASSERT_TRUE(file);
+        EXPECT_TRUE(file->objectForKey(QOSTR("New"))->isEqual(QOSTR("b")));
+    }
+    // A folder where the file should be: reads as empty, and a write fails instead of lying.
+    QOAutoreleasePool pool;
+    QOPreferences::ResetForTesting();
+    fs::remove(domainFile());
+    fs::create_directories(domainFile());
+    QOPreferencesDomain* d = domain();
+    EXPECT_EQ(d->dictionaryRepresentation()->count(), 0u);
+    ASSERT_TRUE(d->setObject_forKey(QOSTR("b"), QOSTR("New")));
+    EXPECT_FALSE(d->synchronize());
+    EXPECT_TRUE(d->hasPendingChanges());
+    EXPECT_TRUE(d->objectForKey(QOSTR("New"))->isEqual(QOSTR("b")));
+}
+
+TEST_F(DefaultsDomain, WritesReplaceTheFileAtomically) {
+    QOAutoreleasePool pool;
+    QOPreferencesDomain* d = domain();
+    ASSERT_TRUE(d->setObject_forKey(QOSTR("start"), QOSTR("Key")));
+    ASSERT_TRUE(d->synchronize());
+    // A reader of the file never sees a partial file while writes replace it.
+    std::atomic<bool> done{false};
+    std::atomic<int> reads{0}, bad{0};
+    std::thread reader([&] {
+        while (!done.load()) {
+            QOAutoreleasePool threadPool;
+            if (!ReadDomainFile(domainFile())) ++bad;
+            ++reads;
+        }
+    });
+    std::string big(4000, 'x'); // larger than one write() of a careless writer
+    for (int i = 0; i < 150; ++i) {
+        QOAutoreleasePool loopPool;
+        d->setObject_forKey(Str(big + std::to_string(i)), QOSTR("Key"));
+        ASSERT_TRUE(d->synchronize());
+    }
+    done = true;
+    reader.join();
+    EXPECT_GT(reads.load(), 0);
+    EXPECT_EQ(bad.load(), 0);
+    // No temporary file is left behind, and the file is the user's alone.
+    for (const fs::directory_entry& e : fs::directory_iterator(userFolder())) {
+        std::string name = e.path().filename().string();
+        EXPECT_TRUE(name.ends_with(".plist") || name.ends_with(".lock")) << name;
+    }
+    struct stat st;
+    ASSERT_EQ(stat(domainFile().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(DefaultsDomain, NamesThatCannotBeFileNamesHaveNoDomain) {
+    QOAutoreleasePool pool;
+    for (const char* name : {"", ".hidden", "..", "a/b", "../escape", "tab\tname", "com.meridane.rovan/"})
+        EXPECT_EQ(QOPreferencesDomain::domainNamed(Str(name)), nullptr) << name;
+    EXPECT_EQ(QOPreferencesDomain::domainNamed(nullptr), nullptr);
+    EXPECT_EQ(QOPreferencesDomain::domainNamed(Str(std::string(201, 'a'))), nullptr);
+    QOPreferencesDomain* d = QOPreferencesDomain::domainNamed(QOSTR("com.meridane.rovan"));
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(QOPreferencesDomain::domainNamed(Str("com.meridane.rovan")), d);
+    EXPECT_EQ(d->filePath(), userFolder() + "/com.meridane.rovan.plist");
+    EXPECT_EQ(d->managedFilePath(), managedFolder() + "/com.meridane.rovan.plist");
+}
+
+TEST_F(DefaultsDomain, TsanReadersOnManyThreadsFollowAWriter) {
+    QOPreferencesDomain* d = domain();
+    {
+        QOAutoreleasePool pool;
+        d->setObject_forKey(QONumber::numberWithInt(0), QOSTR("Counter"));
+    }
+    std::atomic<bool> done{false};
+    std::atomic<int> backwards{0};
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 8; ++t)
+        readers.emplace_back([&] {
+            long last = 0;
+            while (!done.load(std::memory_order_relaxed)) {
+                QOAutoreleasePool pool;
+                for (int i = 0; i < 50; ++i) {
+                    auto* n = static_cast<QONumber*>(d->objectForKey(QOSTR("Counter")));
+                    long v = n ? n->longLongValue() : -1;
+                    if (v < last) ++backwards;
+                    last = v;
+                }
+            }
+        });
+    for (int i = 1; i <= 2000; ++i) {
+        QOAutoreleasePool pool;
+        d->setObject_forKey(QONumber::numberWithInt(i), QOSTR("Counter"));
+    }
+    done = true;
+    for (std::thread& t : readers)
+        t.join();
+    EXPECT_EQ(backwards.load(), 0);
+    QOAutoreleasePool pool;
+    EXPECT_EQ(static_cast<QONumber*>(d->objectForKey(QOSTR("Counter")))->longLongValue(), 2000);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The managed layer
+
+TEST_F(DefaultsDomain, ManagedValuesWinAndCannotBeWritten) {
+    QOAutoreleasePool pool;
+    WriteText(domainFile(),
+              PlistXML("<key>Forced</key><string>user</string>\n<key>Free</key><integer>1</integer>\n"));
+    writeManaged("com.meridane.rovan", PlistXML("<key>Forced</key><string>admin</string>\n"));
+    QOPreferencesDomain* d = domain();
+    EXPECT_TRUE(d->objectForKey(QOSTR("Forced"))->isEqual(QOSTR("admin")));
+    EXPECT_FALSE(d->setObject_forKey(QOSTR("mine"), QOSTR("Forced")));
+    EXPECT_FALSE(d->removeObjectForKey(QOSTR("Forced")));
+    EXPECT_TRUE(d->objectForKey(QOSTR("Forced"))->isEqual(QOSTR("admin")));
+    EXPECT_TRUE(d->dictionaryRepresentation()->objectForKey(QOSTR("Forced"))->isEqual(QOSTR("admin")));
+    // Other keys stay the user's.
+    EXPECT_TRUE(d->setObject_forKey(QONumber::numberWithInt(2), QOSTR("Free")));
+    ASSERT_TRUE(d->synchronize());
+    QOStrong<QODictionary> file = ReadDomainFile(domainFile());
+    EXPECT_TRUE(file->objectForKey(QOSTR("Forced"))->isEqual(QOSTR("user")));
+    EXPECT_TRUE(file->objectForKey(QOSTR("Free"))->isEqual(QONumber::numberWithInt(2)));
+}
+
+TEST_F(DefaultsDomain, AManagedChangeIsSeenAndAnnounced) {
+    QOAutoreleasePool pool;
+    QOPreferencesDomain* d = domain();
+    EXPECT_TRUE(d->setObject_forKey(QOBoolean::False(), QOSTR("ProhibitEject")));
+    NoteCounter didChange(kQOPreferencesDidChangeNotification, QOPreferences::library());
+    int managedSignals = 0;
+    QODistributedNotificationCenter* centre = QODistributedNotificationCenter::defaultCenter();
+    QOObject* token = centre->addObserverForName_object_suspensionBehavior_usingBlock(
+        QOSTR("PTPrefsChanged"), nullptr, QONotificationSuspensionBehaviorCoalesce,
+        [&] { ++managedSignals; });
+
+    writeManaged("com.meridane.rovan", PlistXML("<key>ProhibitEject</key><true/>\n"));
+    EXPECT_TRUE(SpinMainRunLoopUntil([&] { return didChange.count() > 0 && managedSignals > 0; }));
+    EXPECT_EQ(d->objectForKey(QOSTR("ProhibitEject")), QOBoolean::True());
+    EXPECT_FALSE(d->setObject_forKey(QOBoolean::False(), QOSTR("ProhibitEject")));
+    centre->removeObserver(token);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Two processes
+
+TEST_F(DefaultsDomain, AnotherProcessesWriteIsSeenAfterTheDidChangeSignal) {
+    QOAutoreleasePool pool;
+    QOPreferencesDomain* d = domain();
+    NoteCounter didChange(kQOPreferencesDidChangeNotification, QOPreferences::library());
+    // Writes of this process raise no did-change...
+    for (int i = 0; i < 5; ++i) {
+        QOAutoreleasePool loopPool;
+        ASSERT_TRUE(d->setObject_forKey(QONumber::numberWithInt(i), QOSTR("Own")));
+        ASSERT_TRUE(d->synchronize());
+    }
+    EXPECT_EQ(d->objectForKey(QOSTR("FromChild")), nullptr);
+    // ...the other process's does, once, and after it the value is there. (Its signal comes after
+    // every event of the writes above, so a signal for those would be counted too.)
+    HelperProcess child("write", {{"ROVAN_DEFAULTS_DOMAIN", "com.meridane.rovan"},
+                                  {"ROVAN_DEFAULTS_KEY", "FromChild"},
+                                  {"ROVAN_DEFAULTS_VALUE", "hello"}});
+    ASSERT_TRUE(child.started());
+    ASSERT_EQ(child.wait(), 0);
+    ASSERT_TRUE(SpinMainRunLoopUntil([&] { return didChange.count() > 0; }));
+    QOObject* value = d->objectForKey(QOSTR("FromChild"));
+    ASSERT_NE(value, nullptr);
+    EXPECT_TRUE(value->isEqual(QOSTR("hello")));
+    EXPECT_TRUE(d->objectForKey(QOSTR("Own"))->isEqual(QONumber::numberWithInt(4)));
+    EXPECT_TRUE(didChange.lastUserInfo()
+                    ->objectForKey(kQOPreferencesDomainKey)
+                    ->isEqual(QOSTR("com.meridane.rovan")));
+    SpinMainRunLoopFor(0.3);
+    EXPECT_EQ(didChange.count(), 1);
+}
+
+TEST_F(DefaultsDomain, TwoProcessesWritingDifferentKeysLoseNeither) {
+    QOAutoreleasePool pool;
+    QOPreferencesDomain* d = domain();
+    constexpr int kKeys = 40;
+    HelperProcess child("write-many", {{"ROVAN_DEFAULTS_DOMAIN", "com.meridane.rovan"},
+                                       {"ROVAN_DEFAULTS_KEY", "child-"},
+                                       {"ROVAN_DEFAULTS_COUNT", std::to_string(kKeys)}});
+    ASSERT_TRUE(child.started());
+    for (int i = 0; i < kKeys; ++i) {
+        QOAutoreleasePool loopPool;
+        d->setObject_forKey(QOSTR("parent"), Str("parent-" + std::to_string(i)));
+        ASSERT_TRUE(d->synchronize());
+    }
+    ASSERT_EQ(child.wait(), 0);
+    ASSERT_TRUE(d->synchronize());
+    QOStrong<QODictionary> file = ReadDomainFile(domainFile());
+    ASSERT_TRUE(file);
+    for (int i = 0; i < kKeys; ++i) {
+        EXPECT_NE(file->objectForKey(Str("parent-" + std::to_string(i))), nullptr) << i;
+        EXPECT_NE(file->objectForKey(Str("child-" + std::to_string(i))), nullptr) << i;
+        EXPECT_NE(d->objectForKey(Str("child-" + std::to_string(i))), nullptr) << i;
+    }
+}
+
+TEST_F(DefaultsDomain, APendingWriteReachesTheFileAtNormalExit) {
+    HelperProcess child("write-at-exit", {{"ROVAN_DEFAULTS_DOMAIN", "com.meridane.rovan"},
+                                          {"ROVAN_DEFAULTS_KEY", "AtExit"},
+                                          {"ROVAN_DEFAULTS_VALUE", "kept"}});
+    ASSERT_TRUE(child.started());
+    ASSERT_EQ(child.wait(), 0);
+    QOAutoreleasePool pool;
+    QOStrong<QODictionary> file = ReadDomainFile(domainFile());
+    ASSERT_TRUE(file);
+    EXPECT_TRUE(file->objectForKey(QOSTR("AtExit"))->isEqual(QOSTR("kept")));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The system show-all-extensions setting
+
+TEST_F(DefaultsDomain, ShowAllExtensionsChangesPostLocallyFromThisAndAnotherProcess) {
+    QOAutoreleasePool pool;
+    NoteCounter changed(kKRShowAllExtensionsChangedNotification, nullptr);
+    EXPECT_EQ(_KRGetShowAllExtensionsPreference(), 0);
+    _KRSetShowAllExtensionsPreference(1);
+    EXPECT_EQ(_KRGetShowAllExtensionsPreference(), 1);
+    EXPECT_EQ(changed.count(), 0); // posted on the main run loop, not inside the call
+    ASSERT_TRUE(SpinMainRunLoopUntil([&] { return changed.count() == 1; }));
+    _KRSetShowAllExtensionsPreference(1); // no change, no signal
+    ASSERT_TRUE(QOPreferencesDomain::domainNamed(kKRSystemPreferencesDomain)->synchronize());
+    DrainMainRunLoop();
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(
+        ReadDomainFile(userFolder() + "/com.meridane.Kindrel.plist")->objectForKey(kKRShowAllExtensionsKey),
+        QOBoolean::True());
+
+    HelperProcess child("set-show-extensions", {{"ROVAN_DEFAULTS_VALUE", "0"}});
+    ASSERT_TRUE(child.started());
+    ASSERT_EQ(child.wait(), 0);
+    ASSERT_TRUE(SpinMainRunLoopUntil([&] { return changed.count() == 2; }));
+    EXPECT_EQ(_KRGetShowAllExtensionsPreference(), 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The store's base class and the direct domain read
+
+namespace {
+
+// A store that keeps its by-key operations in another domain, as the library's shared store does.
+class RedirectingDefaults : public QOUserDefaults {
+    QO_CLASS(RedirectingDefaults, QOUserDefaults)
+public:
+    QOObject* objectForKey(const QOString* key) override { return target()->objectForKey(key); }
+    void setObject_forKey(const QOObject* value, const QOString* key) override {
+        target()->setObject_forKey(value, key);
+    }
+    void removeObjectForKey(const QOString* key) override { target()->removeObjectForKey(key); }
+    static QOPreferencesDomain* target() {
+        return QOPreferencesDomain::domainNamed(QOSTR("com.meridane.rovan"));
+    }
+};
+
+} // namespace
+
+QO_DEFINE_CLASS(RedirectingDefaults, QOUserDefaults)
+QO_END_CLASS
+
+TEST_F(DefaultsDomain, TheStoreWorksOnTheHostDomainAndASubclassRedirectsIt) {
+    QOAutoreleasePool pool;
+    QOUserDefaults* standard = QOUserDefaults::standardUserDefaults();
+    ASSERT_NE(standard->domain(), nullptr);
+    EXPECT_TRUE(standard->domain()->name()->isEqual(QOUserDefaults::HostDomainName()));
+    standard->setObject_forKey(QOSTR("host"), QOSTR("Where"));
+    EXPECT_TRUE(standard->objectForKey(QOSTR("Where"))->isEqual(QOSTR("host")));
+    EXPECT_EQ(domain()->objectForKey(QOSTR("Where")), nullptr);
+
+    // A reset writes what is pending and makes a new store; the old one stays usable.
+    QOUserDefaults::resetStandardUserDefaults();
+    QOStrong<QODictionary> file = ReadDomainFile(standard->domain()->filePath());
+    ASSERT_TRUE(file);
+    EXPECT_TRUE(file->objectForKey(QOSTR("Where"))->isEqual(QOSTR("host")));
+    QOUserDefaults* again = QOUserDefaults::standardUserDefaults();
+    EXPECT_NE(again, standard);
+    EXPECT_TRUE(standard->objectForKey(QOSTR("Where"))->isEqual(QOSTR("host")));
+    QOUserDefaults::resetStandardUserDefaults();
+
+    QOStrong<RedirectingDefaults> redirecting = QOStrong<RedirectingDefaults>::Adopt(
+        static_cast<RedirectingDefaults*>((new RedirectingDefaults)->init()));
+    QOUserDefaults* asBase = redirecting.get();
+    asBase->setObject_forKey(QONumber::numberWithInt(80), QOSTR("_RXDebugPrintColumnWidth"));
+    EXPECT_TRUE(
+        domain()->objectForKey(QOSTR("_RXDebugPrintColumnWidth"))->isEqual(QONumber::numberWithInt(80)));
+    EXPECT_EQ(standard->domain()->objectForKey(QOSTR("_RXDebugPrintColumnWidth")), nullptr);
+
+    // The direct read by application domain hands over its own reference.
+    KFPropertyListRef width =
+        KFPreferencesCopyAppValue(QOSTR("_RXDebugPrintColumnWidth"), QOSTR("com.meridane.rovan"));
+    ASSERT_NE(width, nullptr);
+    EXPECT_TRUE(width->isEqual(QONumber::numberWithInt(80)));
+    KFRelease(width);
+    EXPECT_EQ(KFPreferencesCopyAppValue(QOSTR("Missing"), QOSTR("com.meridane.rovan")), nullptr);
+    EXPECT_EQ(KFPreferencesCopyAppValue(QOSTR("Missing"), QOSTR("../etc")), nullptr);
+    asBase->removeObjectForKey(QOSTR("_RXDebugPrintColumnWidth"));
+    EXPECT_EQ(domain()->objectForKey(QOSTR("_RXDebugPrintColumnWidth")), nullptr);
+    EXPECT_TRUE(KFPreferencesAppSynchronize(QOSTR("com.meridane.rovan")));
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TEST(DefaultsProcessInfo, SuddenTerminationIsOffWhileAnyHolderDisabledIt) {
+    QOProcessInfo* info = QOProcessInfo::processInfo();
+    ASSERT_TRUE(info->isSuddenTerminationEnabled());
+    info->disableSuddenTermination();
+    info->disableSuddenTermination();
+    info->enableSuddenTermination();
+    EXPECT_FALSE(info->isSuddenTerminationEnabled());
+    info->enableSuddenTermination();
+    EXPECT_TRUE(info->isSuddenTerminationEnabled());
+    // An unmatched enable does not bank a credit against the next disable.
+    info->enableSuddenTermination();
+    info->disableSuddenTermination();
+    EXPECT_FALSE(info->isSuddenTerminationEnabled());
+    info->enableSuddenTermination();
+    EXPECT_EQ(info->suddenTerminationDisableCount(), 0);
+}

@@ -1,0 +1,114 @@
+#include "Platform/Text/QOCollator.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+int Compare(uint32_t options, std::u16string_view a, std::u16string_view b, bool* equivalent = nullptr) {
+    int32_t order = 99;
+    EXPECT_EQ(QOCollatorCompareStrings(QOCollatorForOptions(options), a.data(), a.size(), b.data(), b.size(),
+                                       equivalent, &order),
+              0);
+    return order;
+}
+
+constexpr uint32_t kBase = kQOCollateComposeInsensitiveMask | kQOCollateWidthInsensitiveMask |
+                           kQOCollatePunctuationSignificantMask | kQOCollateDigitsOverrideMask;
+
+TEST(Collation, CollatorsArePreparedOncePerOptionSet) {
+    const QOCollator* c = QOCollatorForOptions(kBase);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(QOCollatorForOptions(kBase), c);
+    EXPECT_NE(QOCollatorForOptions(kBase | kQOCollateCaseInsensitiveMask), c);
+    // Unknown bits do not make another collator.
+    EXPECT_EQ(QOCollatorForOptions(kBase | 0x40000000), c);
+    EXPECT_STREQ(QOCollationLocaleIdentifier(), "en_US");
+}
+
+TEST(Collation, OptionBits) {
+    const uint32_t ci = kBase | kQOCollateCaseInsensitiveMask;
+    const struct {
+        uint32_t options;
+        std::u16string a, b;
+        int order;
+    } cases[] = {
+        {ci, u"Name", u"name", 0},
+        {kBase, u"name", u"Name", -1}, // case-sensitive: small letters first
+        {kBase, u"\uFF21", u"A", 0},   // width folded, case kept
+        {ci | kQOCollateDigitsAsNumberMask, u"x9", u"x10", -1},
+        {ci, u"x9", u"x10", 1}, // digits as characters
+        {ci | kQOCollateDigitsAsNumberMask, u"x010", u"x10", 0},
+        {ci, u"re\u0301sume\u0301", u"r\u00E9sum\u00E9", 0}, // composition folded
+        {ci, u"resume", u"r\u00E9sum\u00E9", -1},            // accents count
+        {ci | kQOCollateDiacritInsensitiveMask, u"resume", u"r\u00E9sum\u00E9", 0},
+        {ci, u"a-b", u"ab", -1}, // punctuation significant
+        {ci & ~kQOCollatePunctuationSignificantMask, u"a-b", u"ab", 0},
+        {0, u"a", u"A", -1}, // nothing folded
+        {0, u"\uFF21", u"A", 1},
+        {ci, u"", u"", 0},
+    };
+    for (auto& c : cases) {
+        bool equivalent = false;
+        EXPECT_EQ(Compare(c.options, c.a, c.b, &equivalent), c.order) << std::hex << c.options;
+        EXPECT_EQ(equivalent, c.order == 0);
+    }
+}
+
+TEST(Collation, AMissingCollatorIsReportedAndLeavesTheOutputs) {
+    int32_t order = 7;
+    bool equivalent = true;
+    EXPECT_EQ(QOCollatorCompareStrings(nullptr, u"a", 1, u"b", 1, &equivalent, &order),
+              kQOCollatorUnavailableErr);
+    EXPECT_EQ(order, 7);
+    EXPECT_TRUE(equivalent);
+}
+
+// The collation locale is read once per process; each case runs in a fresh process of this
+// binary with its own environment.
+constexpr const char* kExpectedLocale = "ROVAN_TEST_EXPECTED_COLLATION_LOCALE";
+
+TEST(Collation, LocaleComesFromLcAllThenLcCollateThenLang) {
+    const struct {
+        const char *lcAll, *lcCollate, *lang, *expected;
+    } cases[] = {
+        {"de_CH.UTF-8", "sv_SE.UTF-8", "fr_FR.UTF-8", "de_CH"},
+        {"", "sv_SE.UTF-8@euro", "fr_FR.UTF-8", "sv_SE"},
+        {"", "", "fr_FR.UTF-8", "fr_FR"},
+        {"C", "sv_SE.UTF-8", "", ""},
+        {"", "", "POSIX", ""},
+        {"", "", "", ""},
+    };
+    for (auto& c : cases) {
+        pid_t pid = fork();
+        if (pid == 0) {
+            setenv("ROVAN_TEST_LC_ALL", c.lcAll, 1);
+            setenv("ROVAN_TEST_LC_COLLATE", c.lcCollate, 1);
+            setenv("ROVAN_TEST_LANG", c.lang, 1);
+            setenv(kExpectedLocale, c.expected, 1);
+            execl("/proc/self/exe", "/proc/self/exe", "--gtest_filter=CollationInOtherLocale.*", nullptr);
+            _exit(127);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.expected;
+    }
+}
+
+TEST(CollationInOtherLocale, UsesTheLocaleOfTheEnvironment) {
+    const char* expected = std::getenv(kExpectedLocale);
+    if (!expected) GTEST_SKIP() << "runs in the child processes of the test above";
+    // The test main pins LC_ALL: set the case's environment before the first collation.
+    for (const char* name : {"LC_ALL", "LC_COLLATE", "LANG"})
+        setenv(name, std::getenv((std::string("ROVAN_TEST_") + name).c_str()), 1);
+    EXPECT_STREQ(QOCollationLocaleIdentifier(), expected);
+    // Swedish orders a with diaeresis after z; the other locales next to a.
+    int order = Compare(kBase | kQOCollateCaseInsensitiveMask, u"\u00E4", u"z");
+    EXPECT_EQ(order, std::string(expected) == "sv_SE" ? 1 : -1);
+}
+
+} // namespace
