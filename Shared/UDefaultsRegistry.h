@@ -1,5 +1,5 @@
-// The pieces the registry's record list is written with (Shared/UDefaultsRegistry.cpp, generated
-// by scripts/gen-preference-registry). Internal to the registry.
+// The pieces the registry's record list (UDefaultsRegistry.cpp) is written with. Internal to the
+// registry.
 #pragma once
 
 #include "Shared/UDefaults.h"
