@@ -1,10 +1,9 @@
 #include "Platform/Object/QOString.h"
+#include "Platform/Text/QOUnicodeText.h"
 
 #include "Platform/Object/QOData.h"
 
-#include <unicode/ubrk.h>
 #include <unicode/uchar.h>
-#include <unicode/unorm2.h>
 #include <unicode/utf16.h>
 
 #include <algorithm>
@@ -360,15 +359,6 @@ QOString* QOString::stringByAppendingString(const QOString* other) const {
 
 namespace {
 
-const UNormalizer2* NFD() {
-    static const UNormalizer2* const sNFD = [] {
-        UErrorCode err = U_ZERO_ERROR;
-        const UNormalizer2* n = unorm2_getNFDInstance(&err);
-        return U_SUCCESS(err) ? n : nullptr;
-    }();
-    return sNFD;
-}
-
 // Below U+00C0 nothing decomposes.
 bool TriviallyDecomposed(std::u16string_view v) {
     for (char16_t c : v)
@@ -376,113 +366,30 @@ bool TriviallyDecomposed(std::u16string_view v) {
     return true;
 }
 
-bool DecomposeInto(std::u16string_view v, std::u16string& out) {
-    const UNormalizer2* n = NFD();
-    if (!n) return false;
-    UErrorCode err = U_ZERO_ERROR;
-    if (unorm2_isNormalized(n, reinterpret_cast<const UChar*>(v.data()), static_cast<int32_t>(v.size()),
-                            &err) &&
-        U_SUCCESS(err)) {
-        out.assign(v);
-        return true;
-    }
-    out.resize(v.size() * 2 + 8);
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        err = U_ZERO_ERROR;
-        int32_t got =
-            unorm2_normalize(n, reinterpret_cast<const UChar*>(v.data()), static_cast<int32_t>(v.size()),
-                             reinterpret_cast<UChar*>(out.data()), static_cast<int32_t>(out.size()), &err);
-        if (err == U_BUFFER_OVERFLOW_ERROR) {
-            out.resize(static_cast<size_t>(got));
-            continue;
-        }
-        if (U_FAILURE(err)) return false;
-        out.resize(static_cast<size_t>(got));
-        return true;
-    }
-    return false;
-}
-
 } // namespace
 
 QOString* QOString::decomposedStringWithCanonicalMapping() const {
     if (!fMutable && TriviallyDecomposed(fUnits)) return static_cast<QOString*>(retain()->autorelease());
     std::u16string out;
-    if (!DecomposeInto(fUnits, out)) out = fUnits;
+    QOTextDecompose(fUnits, out); // leaves the text unchanged when it cannot decompose
     return static_cast<QOString*>(QOString::newWithU16String(std::move(out))->autorelease());
 }
 
-namespace {
-
-// One character break iterator per thread, reused (opening one is costly).
-struct BreakIterator {
-    UBreakIterator* it = nullptr;
-    ~BreakIterator() {
-        if (it) ubrk_close(it);
-    }
-    UBreakIterator* get(std::u16string_view text) {
-        UErrorCode err = U_ZERO_ERROR;
-        if (!it) {
-            it = ubrk_open(UBRK_CHARACTER, "", nullptr, 0, &err);
-            if (U_FAILURE(err)) {
-                it = nullptr;
-                return nullptr;
-            }
-        }
-        err = U_ZERO_ERROR;
-        ubrk_setText(it, reinterpret_cast<const UChar*>(text.data()), static_cast<int32_t>(text.size()),
-                     &err);
-        return U_SUCCESS(err) ? it : nullptr;
-    }
-};
-
-QORange ComposedRangeAt(std::u16string_view v, size_t i) {
-    const size_t n = v.size();
-    if (i >= n) return {static_cast<QOUInteger>(kQONotFound), 0};
-    char16_t c = v[i];
-    // A printable ASCII unit between units that cannot join it is a sequence of its own.
-    if (c >= 0x20 && c < 0x7F && (i == 0 || v[i - 1] < 0x600) && (i + 1 == n || v[i + 1] < 0x300))
-        return {i, 1};
-    thread_local BreakIterator tBreaks;
-    UBreakIterator* it = tBreaks.get(v);
-    if (!it) {
-        // Without the iterator, keep at least surrogate pairs whole.
-        size_t s = i, e = i + 1;
-        if (U16_IS_TRAIL(v[i]) && i > 0 && U16_IS_LEAD(v[i - 1]))
-            s = i - 1;
-        else if (U16_IS_LEAD(v[i]) && i + 1 < n && U16_IS_TRAIL(v[i + 1]))
-            e = i + 2;
-        return {s, e - s};
-    }
-    // The boundary after the index, then the one before that (asking for the boundary before an
-    // index inside a surrogate pair would first move the index to the pair's start).
-    int32_t end = ubrk_following(it, static_cast<int32_t>(i));
-    if (end == UBRK_DONE) end = static_cast<int32_t>(n);
-    int32_t start = ubrk_previous(it);
-    if (start == UBRK_DONE || start > static_cast<int32_t>(i)) start = static_cast<int32_t>(i);
-    return {static_cast<QOUInteger>(start), static_cast<QOUInteger>(end - start)};
-}
-
-} // namespace
-
 QORange QOString::rangeOfComposedCharacterSequenceAtIndex(size_t index) const {
-    return ComposedRangeAt(fUnits, index);
+    const std::u16string_view v = fUnits;
+    const size_t n = v.size();
+    if (index >= n) return {static_cast<QOUInteger>(kQONotFound), 0};
+    char16_t c = v[index];
+    // A printable ASCII unit between units that cannot join it is a sequence of its own.
+    if (c >= 0x20 && c < 0x7F && (index == 0 || v[index - 1] < 0x600) && (index + 1 == n || v[index + 1] < 0x300))
+        return {index, 1};
+    QOTextRange r = QOTextComposedCharacterRangeAt(v, index);
+    return {r.location, r.length};
 }
 
 QORange QOString::rangeOfComposedCharacterSequencesForRange(QORange range) const {
-    const size_t n = fUnits.size();
-    size_t loc = std::min<size_t>(range.location, n);
-    size_t end = loc + std::min<size_t>(range.length, n - loc);
-    if (loc >= n) return {n, 0};
-    size_t s = ComposedRangeAt(fUnits, loc).location;
-    size_t e = end;
-    if (end > loc) {
-        QORange last = ComposedRangeAt(fUnits, end - 1);
-        e = last.location + last.length;
-    } else {
-        e = s == loc ? loc : ComposedRangeAt(fUnits, loc).location + ComposedRangeAt(fUnits, loc).length;
-    }
-    return {s, e - s};
+    QOTextRange r = QOTextComposedCharacterRangeFor(fUnits, {range.location, range.length});
+    return {r.location, r.length};
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -686,7 +593,7 @@ size_t QOMutableString::replaceOccurrencesOfCharacter_withCharacter(char16_t fro
 void QOMutableString::decomposeCanonically() {
     if (TriviallyDecomposed(fUnits)) return;
     std::u16string out;
-    if (DecomposeInto(fUnits, out)) {
+    if (QOTextDecompose(fUnits, out)) {
         fUnits.swap(out);
         didMutate();
     }
