@@ -8,12 +8,12 @@
 
 QO_DEFINE_CLASS_META(RV_TFileSizeFormatter, QONumberFormatter, RV_TFileSizeFormatterClass,
                      qo_detail::InheritTypeID)
-    QO_METHOD(setStableWidth, "setStableWidth:")
-    QO_METHOD(setSizeInBytes, "setSizeInBytes:")
-    QO_METHOD(setSpecialZeroHandling, "setSpecialZeroHandling:")
-    QO_METHOD(setUseKBOnly, "setUseKBOnly:")
-    QO_METHOD(invalidSizeStr, "invalidSizeStr")
-    QO_METHOD(setInvalidSizeStr, "setInvalidSizeStr:")
+QO_METHOD(setStableWidth, "setStableWidth:")
+QO_METHOD(setSizeInBytes, "setSizeInBytes:")
+QO_METHOD(setSpecialZeroHandling, "setSpecialZeroHandling:")
+QO_METHOD(setUseKBOnly, "setUseKBOnly:")
+QO_METHOD(invalidSizeStr, "invalidSizeStr")
+QO_METHOD(setInvalidSizeStr, "setInvalidSizeStr:")
 QO_END_CLASS
 
 QO_DEFINE_CLASS_META(RV_TMiniFileSizeFormatter, RV_TFileSizeFormatter, RV_TFileSizeFormatterClass,
@@ -143,7 +143,8 @@ RV_TFileSizeAsKBFormatter* RV_TFileSizeAsKBFormatter::sharedFormatter() {
 void RV_TFileSizeAsKBFormatter::initCommon() {
     RV_TFileSizeFormatter::initCommon();
     QOAutoreleasePool pool;
-    RV_TFileSizeFormatter* zero = RV_TFileSizeFormatterClass::Of(RV_TFileSizeFormatter::Class())->fileSizeFormatter();
+    RV_TFileSizeFormatter* zero =
+        RV_TFileSizeFormatterClass::Of(RV_TFileSizeFormatter::Class())->fileSizeFormatter();
     zero->setSpecialZeroHandling(true);
     zero->setSizeInBytes(true);
     fZeroValueFormatter = zero;
@@ -156,7 +157,8 @@ void RV_TFileSizeAsKBFormatter::setStableWidth(bool on) {
 
 QOString* RV_TFileSizeAsKBFormatter::stringForObjectValue(const QOObject* value) const {
     long long size = 0;
-    if (SizeOf(value, size) && size == 0 && fZeroValueFormatter) return fZeroValueFormatter->stringForObjectValue(value);
+    if (SizeOf(value, size) && size == 0 && fZeroValueFormatter)
+        return fZeroValueFormatter->stringForObjectValue(value);
     return RV_TFileSizeFormatter::stringForObjectValue(value);
 }
 

@@ -26,6 +26,7 @@ public:
     static const RV_TFileSizeFormatterClass* Of(const QOClass* cls);
 };
 
+// The class keeps a public destructor so that its class object can make instances by class.
 class RV_TFileSizeFormatter : public QONumberFormatter {
     QO_CLASS(RV_TFileSizeFormatter, QONumberFormatter)
 public:
@@ -52,9 +53,6 @@ public:
     QOString* stringForObjectValue(const QOObject* value) const override;
     // The formatter does not read sizes back.
     QONumber* numberFromString(const QOString* string) const override;
-
-protected:
-    ~RV_TFileSizeFormatter() override = default;
 
 private:
     uint64_t fOptions = kDefaultOptions;

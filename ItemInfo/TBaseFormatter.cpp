@@ -1,6 +1,7 @@
 #include "ItemInfo/TBaseFormatter.h"
 
 #include "ItemInfo/RV_TFileSizeFormatter.h"
+#include "Platform/Object/QOString.h"
 #include "Platform/Object/QOValue.h"
 #include "Platform/RunLoop/QOThread.h"
 #include "Platform/Text/QONumberFormatter.h"
@@ -28,7 +29,8 @@ SharedFormatters& Formatters() {
     return *sFormatters;
 }
 
-QONumberFormatter* Make(TQORef<QONumberFormatter>& slot, const QOString* locale, QONumberFormatterStyle style) {
+QONumberFormatter* Make(TQORef<QONumberFormatter>& slot, const QOString* locale,
+                        QONumberFormatterStyle style) {
     if (!slot) {
         QONumberFormatter* made = (new QONumberFormatter)->initWithLocaleIdentifier_style(locale, style);
         slot = made;
@@ -54,7 +56,8 @@ using FormatterGetter = QONumberFormatter* (*)();
 
 TString FromUnits(const std::u16string& units) {
     TString text;
-    text.SetFromUniChars(reinterpret_cast<const unsigned short*>(units.data()), static_cast<long>(units.size()));
+    text.SetFromUniChars(reinterpret_cast<const unsigned short*>(units.data()),
+                         static_cast<long>(units.size()));
     return text;
 }
 
@@ -111,9 +114,9 @@ template <class Value> long ParseNumber(FormatterGetter get, const TString& text
     return start + static_cast<long>(read);
 }
 
-long Narrowed(long end, long long wide, int& value) {
-    value = static_cast<int>(static_cast<uint32_t>(static_cast<unsigned long long>(wide)));
-    return end;
+// The low 32 bits of a 64-bit reading.
+int Narrowed(long long wide) {
+    return static_cast<int>(static_cast<uint32_t>(static_cast<unsigned long long>(wide)));
 }
 
 // -- Counted start and stop.
@@ -164,7 +167,8 @@ bool PointFromString(const TString& text, QOPoint& point) {
     long long x = 0, y = 0;
     const long afterX = reader.FormatAsNumber(text, 0, x);
     if (afterX == 0) return false;
-    if (text.GetUniChar(afterX) != u',' || text.GetUniChar(afterX + 1) != u' ' || afterX + 2 >= length) return false;
+    if (text.GetUniChar(afterX) != u',' || text.GetUniChar(afterX + 1) != u' ' || afterX + 2 >= length)
+        return false;
     const long afterY = reader.FormatAsNumber(text, afterX + 2, y);
     if (afterY == afterX + 2 || afterY != length) return false;
     point = QOPoint{static_cast<QOFloat>(x), static_cast<QOFloat>(y)};
@@ -215,7 +219,9 @@ long TBaseFormatter::FormatAsNumber(const TString&, long start, long long& value
 
 long TBaseFormatter::FormatAsNumber(const TString& text, long start, int& value) const {
     long long wide = 0;
-    return Narrowed(FormatAsNumber(text, start, wide), wide, value);
+    const long end = FormatAsNumber(text, start, wide);
+    value = Narrowed(wide);
+    return end;
 }
 
 long TBaseFormatter::FormatAsNumber(const TString&, long start, UTCDateTime& value) const {
@@ -236,7 +242,9 @@ long TAsNumber::FormatAsNumber(const TString& text, long start, long long& value
 
 long TAsNumber::FormatAsNumber(const TString& text, long start, int& value) const {
     long long wide = 0;
-    return Narrowed(TAsNumber::FormatAsNumber(text, start, wide), wide, value);
+    const long end = TAsNumber::FormatAsNumber(text, start, wide);
+    value = Narrowed(wide);
+    return end;
 }
 
 TString TAsNumber::FloatAsString(double value, int fractionDigits, bool fixedDigits) {
@@ -257,7 +265,9 @@ long TAsSimpleNumber::FormatAsNumber(const TString& text, long start, long long&
 
 long TAsSimpleNumber::FormatAsNumber(const TString& text, long start, int& value) const {
     long long wide = 0;
-    return Narrowed(TAsSimpleNumber::FormatAsNumber(text, start, wide), wide, value);
+    const long end = TAsSimpleNumber::FormatAsNumber(text, start, wide);
+    value = Narrowed(wide);
+    return end;
 }
 
 TString TAsUnlocalizedSimpleNumber::FormatAsString(long long value) const {
@@ -270,7 +280,9 @@ long TAsUnlocalizedSimpleNumber::FormatAsNumber(const TString& text, long start,
 
 long TAsUnlocalizedSimpleNumber::FormatAsNumber(const TString& text, long start, int& value) const {
     long long wide = 0;
-    return Narrowed(TAsUnlocalizedSimpleNumber::FormatAsNumber(text, start, wide), wide, value);
+    const long end = TAsUnlocalizedSimpleNumber::FormatAsNumber(text, start, wide);
+    value = Narrowed(wide);
+    return end;
 }
 
 long TAsUnlocalizedSimpleNumber::FormatAsNumber(const TString& text, long start, double& value) const {
@@ -326,7 +338,8 @@ long TAsOSType::FormatAsNumber(const TString& text, long start, int& value) cons
     const long length = text.Length();
     if (start < 0 || length - start < 4) return start;
 
-    const TString rest = text.SubStringFrom(start);
+    // The code from the rest's UTF-8 text (a std::string, so that no pool is needed).
+    const std::string rest = text.SubStringFrom(start).StringRef()->utf8();
     value = static_cast<int>(StringAsOSType(rest.c_str()));
 
     // The end of the four codes' text; a per cent sign near the end never takes the walk past it.
@@ -343,7 +356,8 @@ long TAsOSType::FormatAsNumber(const TString& text, long start, int& value) cons
     if (end == length) return end;
 
     long long number = 0;
-    if (TAsUnlocalizedSimpleNumber().FormatAsNumber(text, start, number) == length && number <= 0xFFFFFFFFLL) {
+    if (TAsUnlocalizedSimpleNumber().FormatAsNumber(text, start, number) == length &&
+        number <= 0xFFFFFFFFLL) {
         value = static_cast<int>(static_cast<uint32_t>(static_cast<unsigned long long>(number)));
         return length;
     }

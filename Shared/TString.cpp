@@ -487,7 +487,9 @@ void InitializeStrings() {
     if (gStringsInitCount++ > 0) return;
     gSystemScript = QOSystemScript();
     QOTextEncoding encoding = nullptr;
-    if (QOTextEncodingForScript(gSystemScript, kQOAnyLanguage, kQOAnyRegion, &encoding) == 0) {
+    // The system's own encoding, not the default charset of its script (they differ for code
+    // sets outside the script table).
+    if (QOTextEncodingForScript(kQOSystemScript, kQOAnyLanguage, kQOAnyRegion, &encoding) == 0) {
         // A converter that cannot be made stays null; the conversions then make their own.
         if (QOTextConverterCreate(encoding, kQOTextFromUnicode, &gFromUnicodeConverter) != 0)
             gFromUnicodeConverter = nullptr;

@@ -44,7 +44,8 @@ void TString::SetWithScript(const char* bytes, unsigned long count, short script
     if (!converter) return;
     std::vector<char16_t> units(count);
     size_t read = 0, written = 0;
-    int32_t status = QOTextConvertToUnicode(converter, bytes, count, 0, units.data(), units.size(), &read, &written);
+    int32_t status =
+        QOTextConvertToUnicode(converter, bytes, count, 0, units.data(), units.size(), &read, &written);
     if (status != 0)
         *this = TString();
     else

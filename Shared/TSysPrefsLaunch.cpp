@@ -28,13 +28,13 @@ QOString* PanesFolder() {
 }
 
 QOURL* PaneURL(QOString* paneFileName) {
-    return QOURL::fileURLWithPath_isDirectory(PanesFolder(), true)->URLByAppendingPathComponent_isDirectory(
-        paneFileName, true);
+    return QOURL::fileURLWithPath_isDirectory(PanesFolder(), true)
+        ->URLByAppendingPathComponent_isDirectory(paneFileName, true);
 }
 
 // A pane's file name is one path component, so that the path cannot leave the panes folder.
 bool IsBareFileName(const TString& name) {
-    if (name.Length() == 0) return false;
+    if (name.Length() == 0 || name == TString(".")) return false;
     if (name.Contains(u'/') || name.Contains(u'\0')) return false;
     return !name.Contains(TString(".."));
 }
@@ -45,8 +45,8 @@ void Log(const std::string& message) {
 
 // The parameters as an XML property list; null (with the error) when they cannot be written.
 QOData* LaunchParameters(QODictionary* parameters, QOError** error) {
-    return QOPropertyList::dataWithPropertyList_format_options_error(parameters, QOPropertyListXMLFormat_v1_0, 0,
-                                                                    error);
+    return QOPropertyList::dataWithPropertyList_format_options_error(parameters, QOPropertyListXMLFormat_v1_0,
+                                                                     0, error);
 }
 
 } // namespace
@@ -74,12 +74,13 @@ bool TSysPrefsLaunch::OpenNimbraUpSalePane(bool purchase) {
         return false;
     }
     MEDesc descriptor;
-    if (MECreateDesc(kMETypePassThrough, data->bytes(), data->length(), &descriptor) != kMENoErr) return false;
-    QOLaunchURLSpec spec;
-    spec.itemURLs = items;
-    spec.passThruParams = &descriptor;
-    spec.launchFlags = kQOLaunchDefaults | kQOLaunchAsync;
-    const int32_t status = QOLaunchFromURLSpec(&spec, nullptr);
+    if (MECreateDesc(kMETypePassThrough, data->bytes(), data->length(), &descriptor) != kMENoErr)
+        return false;
+    QOLaunchRequest launch;
+    launch.itemURLs = items;
+    launch.passThruParams = &descriptor;
+    launch.launchFlags = kQOLaunchDefaults | kQOLaunchAsync;
+    const int32_t status = QOLaunchWithRequest(&launch, nullptr);
     MEDisposeDesc(&descriptor);
     if (status != 0) {
         Log("Opening the system settings application failed: " + std::to_string(status));
@@ -90,14 +91,16 @@ bool TSysPrefsLaunch::OpenNimbraUpSalePane(bool purchase) {
 
 void TSysPrefsLaunch::OpenNimbraPrefPane() {
     QOAutoreleasePool pool;
-    QOWorkspace::sharedWorkspace()->openURL(QOURL::URLWithString(QOString::stringWithUTF8String(kAccountSettingsURL)));
+    QOWorkspace::sharedWorkspace()->openURL(
+        QOURL::URLWithString(QOString::stringWithUTF8String(kAccountSettingsURL)));
 }
 
 void TSysPrefsLaunch::OpenRovanExtensionPrefPane() {
     QOAutoreleasePool pool;
     QOURL* url = PaneURL(QOString::stringWithUTF8String(kExtensionsPane));
-    QODictionary* parameters = QODictionary::dictionaryWithPairs(
-        {{QOSTR("action"), QOSTR("revealExtensionPoint")}, {QOSTR("protocol"), QOSTR("com.meridane.RovanSync")}});
+    QODictionary* parameters =
+        QODictionary::dictionaryWithPairs({{QOSTR("action"), QOSTR("revealExtensionPoint")},
+                                           {QOSTR("protocol"), QOSTR("com.meridane.RovanSync")}});
     QOData* data = LaunchParameters(parameters, nullptr);
     MEDesc descriptor;
     MEInitializeDesc(&descriptor);

@@ -12,7 +12,7 @@ public:
     TSysPrefsLaunch() = delete;
 
     // Hands the pane to the workspace when it exists in the panes folder. A name is accepted only
-    // as a bare file name: one that is empty, holds "/" or ".." or a NUL unit opens nothing.
+    // as a bare file name: one that is empty or ".", or holds "/", ".." or a NUL unit, opens nothing.
     static bool OpenPrefPane(const TString& paneFileName);
     // Launches the settings application on the cloud storage offer (or the purchase page).
     static bool OpenNimbraUpSalePane(bool purchase);

@@ -1,5 +1,6 @@
 #include "Shared/UBundle.h"
 
+#include "Platform/Object/QOString.h"
 #include "Platform/Object/QOURL.h"
 #include "Shared/Casts.h"
 
@@ -20,9 +21,9 @@ void RovanKitFrameworkMustNotLoadIntoRovanProcess() {
 [[maybe_unused]] const bool kLoadGuard = (RovanKitFrameworkMustNotLoadIntoRovanProcess(), true);
 
 // The entry of the host's information dictionary when it is a non-empty string.
-KFStringRef NonEmptyInfoString(KFStringRef key) {
-    KFStringRef s = cf_cast<KFStringRef>(KFBundleGetValueForInfoDictionaryKey(KFBundleGetMainBundle(), key));
-    return s && KFStringGetLength(s) > 0 ? s : nullptr;
+const QOString* NonEmptyInfoString(KFStringRef key) {
+    const QOString* s = qo_cast<QOString>(KFBundleGetValueForInfoDictionaryKey(KFBundleGetMainBundle(), key));
+    return s && s->length() > 0 ? s : nullptr;
 }
 
 } // namespace
@@ -51,8 +52,8 @@ KFBundleRef UBundle::Rovan() {
 }
 
 TString UBundle::MainBundleDisplayName() {
-    if (KFStringRef name = NonEmptyInfoString(kKFBundleDisplayNameKey)) return TString(name);
-    if (KFStringRef name = NonEmptyInfoString(kKFBundleNameKey)) return TString(name);
+    if (const QOString* name = NonEmptyInfoString(kKFBundleDisplayNameKey)) return TString(name);
+    if (const QOString* name = NonEmptyInfoString(kKFBundleNameKey)) return TString(name);
     return TString();
 }
 

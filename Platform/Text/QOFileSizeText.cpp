@@ -7,6 +7,7 @@
 #include <unicode/uloc.h>
 
 #include <array>
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -150,12 +151,14 @@ QOString* QOCreateFileSizeText(long long byteCount, uint64_t options) {
     }
     if (number.empty()) {
         // No formatter for the locale: plain ASCII digits.
-        std::string ascii = std::to_string(digits ? steps / 10 : steps);
-        if (digits) ascii += "." + std::to_string(steps % 10);
-        if (negative) ascii.insert(0, "-");
-        number.assign(ascii.begin(), ascii.end());
+        char ascii[32];
+        const unsigned long long whole = digits ? steps / 10 : steps;
+        const int n = digits ? std::snprintf(ascii, sizeof ascii, "%s%llu.%llu", negative ? "-" : "", whole,
+                                             static_cast<unsigned long long>(steps % 10))
+                             : std::snprintf(ascii, sizeof ascii, "%s%llu", negative ? "-" : "", whole);
+        number.assign(ascii, ascii + (n > 0 ? n : 0));
     }
     const std::u16string& pattern =
-        (unit == 0 && magnitude == 1) ? templates.oneByte : templates.number[static_cast<size_t>(unit)];
+        (unit == 0 && byteCount == 1) ? templates.oneByte : templates.number[static_cast<size_t>(unit)];
     return QOString::newWithU16String(Fill(pattern, number));
 }

@@ -64,8 +64,8 @@ QONumberFormatter* QONumberFormatter::initWithLocaleIdentifier_style(const QOStr
     if (!identifier) identifier = QOLocale::currentLocale()->localeIdentifier();
     std::string id = identifier ? identifier->utf8() : std::string();
     UErrorCode status = U_ZERO_ERROR;
-    UNumberFormat* format = unum_open(UNUM_DECIMAL, nullptr, 0, id.empty() ? kSystemLocale : id.c_str(),
-                                      nullptr, &status);
+    UNumberFormat* format =
+        unum_open(UNUM_DECIMAL, nullptr, 0, id.empty() ? kSystemLocale : id.c_str(), nullptr, &status);
     if (U_FAILURE(status) || !format) {
         if (format) unum_close(format);
         release();
@@ -80,7 +80,8 @@ QONumberFormatter* QONumberFormatter::initWithLocaleIdentifier_style(const QOStr
     }
     fFormat = format;
     fStyle = style;
-    fLocale = identifier ? QOStrong<QOString>::Adopt(identifier->copyString()) : QOStrong<QOString>(QOString::emptyString());
+    fLocale = identifier ? QOStrong<QOString>::Adopt(identifier->copyString())
+                         : QOStrong<QOString>(QOString::emptyString());
     return this;
 }
 
@@ -89,7 +90,8 @@ long QONumberFormatter::minimumFractionDigits() const {
 }
 
 void QONumberFormatter::setMinimumFractionDigits(long digits) {
-    unum_setAttribute(Format(fFormat), UNUM_MIN_FRACTION_DIGITS, static_cast<int32_t>(digits < 0 ? 0 : digits));
+    unum_setAttribute(Format(fFormat), UNUM_MIN_FRACTION_DIGITS,
+                      static_cast<int32_t>(digits < 0 ? 0 : digits));
 }
 
 long QONumberFormatter::maximumFractionDigits() const {
@@ -97,7 +99,8 @@ long QONumberFormatter::maximumFractionDigits() const {
 }
 
 void QONumberFormatter::setMaximumFractionDigits(long digits) {
-    unum_setAttribute(Format(fFormat), UNUM_MAX_FRACTION_DIGITS, static_cast<int32_t>(digits < 0 ? 0 : digits));
+    unum_setAttribute(Format(fFormat), UNUM_MAX_FRACTION_DIGITS,
+                      static_cast<int32_t>(digits < 0 ? 0 : digits));
 }
 
 bool QONumberFormatter::formatInt64(long long value, std::u16string& text) const {
@@ -127,7 +130,8 @@ bool QONumberFormatter::parseInt64(const char16_t* units, size_t length, long lo
     return true;
 }
 
-bool QONumberFormatter::parseDouble(const char16_t* units, size_t length, double& value, size_t& consumed) const {
+bool QONumberFormatter::parseDouble(const char16_t* units, size_t length, double& value,
+                                    size_t& consumed) const {
     value = 0;
     consumed = 0;
     if (!units || length == 0) return false;

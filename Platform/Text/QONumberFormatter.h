@@ -28,7 +28,8 @@ public:
     // depend on the user's settings (ASCII digits, "." for the decimal point, "," for grouping),
     // for text that programs write and read. A formatter that cannot be made answers null (and
     // the receiver is released).
-    QONumberFormatter* initWithLocaleIdentifier_style(const QOString* identifier, QONumberFormatterStyle style);
+    QONumberFormatter* initWithLocaleIdentifier_style(const QOString* identifier,
+                                                      QONumberFormatterStyle style);
 
     // The locale the formatter was made for ("" for the system locale).
     QOString* localeIdentifier() const { return fLocale.get(); }

@@ -42,13 +42,20 @@ constexpr ScriptEncoding kScriptEncodings[] = {
 
 // The code sets a locale may name, with their scripts (besides those of the table above).
 constexpr ScriptEncoding kCodeSetScripts[] = {
-    {kQOScriptLatin, "US-ASCII"},     {kQOScriptLatin, "ISO-8859-1"},
-    {kQOScriptLatin, "ISO-8859-15"},  {kQOScriptJapanese, "EUC-JP"},
-    {kQOScriptTraditionalChinese, "Big5-HKSCS"}, {kQOScriptTraditionalChinese, "EUC-TW"},
-    {kQOScriptArabic, "windows-1256"}, {kQOScriptHebrew, "windows-1255"},
-    {kQOScriptGreek, "windows-1253"}, {kQOScriptCyrillic, "KOI8-R"},
-    {kQOScriptCyrillic, "KOI8-U"},    {kQOScriptCyrillic, "windows-1251"},
-    {kQOScriptSimplifiedChinese, "GB2312"}, {kQOScriptSimplifiedChinese, "GBK"},
+    {kQOScriptLatin, "US-ASCII"},
+    {kQOScriptLatin, "ISO-8859-1"},
+    {kQOScriptLatin, "ISO-8859-15"},
+    {kQOScriptJapanese, "EUC-JP"},
+    {kQOScriptTraditionalChinese, "Big5-HKSCS"},
+    {kQOScriptTraditionalChinese, "EUC-TW"},
+    {kQOScriptArabic, "windows-1256"},
+    {kQOScriptHebrew, "windows-1255"},
+    {kQOScriptGreek, "windows-1253"},
+    {kQOScriptCyrillic, "KOI8-R"},
+    {kQOScriptCyrillic, "KOI8-U"},
+    {kQOScriptCyrillic, "windows-1251"},
+    {kQOScriptSimplifiedChinese, "GB2312"},
+    {kQOScriptSimplifiedChinese, "GBK"},
     {kQOScriptCentralEuropean, "windows-1250"},
 };
 
@@ -71,8 +78,9 @@ std::string LocaleCodeSet() {
         std::string value(v);
         size_t dot = value.find('.');
         if (dot == std::string::npos) return std::string();
-        return value.substr(dot + 1, value.find('@', dot) == std::string::npos ? std::string::npos
-                                                                               : value.find('@', dot) - dot - 1);
+        return value.substr(dot + 1, value.find('@', dot) == std::string::npos
+                                         ? std::string::npos
+                                         : value.find('@', dot) - dot - 1);
     }
     return std::string();
 }
@@ -108,13 +116,14 @@ const SystemEncoding& TheSystemEncoding() {
 
 // Marks that a substitute was written, then writes it as the library's substitution callback does.
 void FromUnicodeSubstitute(const void* context, UConverterFromUnicodeArgs* args, const UChar* units,
-                           int32_t length, UChar32 codePoint, UConverterCallbackReason reason, UErrorCode* status) {
+                           int32_t length, UChar32 codePoint, UConverterCallbackReason reason,
+                           UErrorCode* status) {
     if (reason <= UCNV_IRREGULAR) *static_cast<bool*>(const_cast<void*>(context)) = true;
     UCNV_FROM_U_CALLBACK_SUBSTITUTE(nullptr, args, units, length, codePoint, reason, status);
 }
 
-void ToUnicodeSubstitute(const void* context, UConverterToUnicodeArgs* args, const char* bytes, int32_t length,
-                         UConverterCallbackReason reason, UErrorCode* status) {
+void ToUnicodeSubstitute(const void* context, UConverterToUnicodeArgs* args, const char* bytes,
+                         int32_t length, UConverterCallbackReason reason, UErrorCode* status) {
     if (reason <= UCNV_IRREGULAR) *static_cast<bool*>(const_cast<void*>(context)) = true;
     UCNV_TO_U_CALLBACK_SUBSTITUTE(nullptr, args, bytes, length, reason, status);
 }
@@ -149,7 +158,8 @@ QOScriptCode QOSystemScript() {
     return TheSystemEncoding().script;
 }
 
-int32_t QOTextEncodingForScript(QOScriptCode script, int16_t language, int16_t region, QOTextEncoding* encoding) {
+int32_t QOTextEncodingForScript(QOScriptCode script, int16_t language, int16_t region,
+                                QOTextEncoding* encoding) {
     (void)language;
     (void)region;
     if (!encoding) return kQOTextParamErr;
@@ -166,7 +176,8 @@ int32_t QOTextEncodingForScript(QOScriptCode script, int16_t language, int16_t r
     return kQOTextUnknownScriptErr;
 }
 
-int32_t QOTextConverterCreate(QOTextEncoding encoding, QOTextDirection direction, QOTextConverter** converter) {
+int32_t QOTextConverterCreate(QOTextEncoding encoding, QOTextDirection direction,
+                              QOTextConverter** converter) {
     if (!encoding || !converter) return kQOTextParamErr;
     *converter = nullptr;
     UErrorCode status = U_ZERO_ERROR;
@@ -187,11 +198,13 @@ void QOTextConverterDispose(QOTextConverter* converter) {
     delete converter;
 }
 
-int32_t QOTextConvertToUnicode(QOTextConverter* converter, const char* bytes, size_t byteCount, uint32_t options,
-                               char16_t* units, size_t capacity, size_t* bytesRead, size_t* unitsWritten) {
+int32_t QOTextConvertToUnicode(QOTextConverter* converter, const char* bytes, size_t byteCount,
+                               uint32_t options, char16_t* units, size_t capacity, size_t* bytesRead,
+                               size_t* unitsWritten) {
     if (bytesRead) *bytesRead = 0;
     if (unitsWritten) *unitsWritten = 0;
-    if (!converter || converter->direction != kQOTextToUnicode || (!bytes && byteCount) || (!units && capacity))
+    if (!converter || converter->direction != kQOTextToUnicode || (!bytes && byteCount) ||
+        (!units && capacity))
         return kQOTextParamErr;
     if (byteCount == 0) return 0;
 
@@ -236,7 +249,8 @@ int32_t QOTextConvertToUnicode(QOTextConverter* converter, const char* bytes, si
     std::copy_n(out.data(), keep, units);
     if (unitsWritten) *unitsWritten = keep;
     const bool full = keep < total || sourceCount < byteCount;
-    if (bytesRead) *bytesRead = keep < total && offsets[keep] >= 0 ? static_cast<size_t>(offsets[keep]) : sourceCount;
+    if (bytesRead)
+        *bytesRead = keep < total && offsets[keep] >= 0 ? static_cast<size_t>(offsets[keep]) : sourceCount;
     if (full) return kQOTextOutputBufferFullStatus;
     return substituted ? kQOTextUsedFallbacksStatus : 0;
 }
@@ -246,7 +260,8 @@ int32_t QOTextConvertFromUnicode(QOTextConverter* converter, const char16_t* uni
                                  size_t* bytesWritten) {
     if (unitsRead) *unitsRead = 0;
     if (bytesWritten) *bytesWritten = 0;
-    if (!converter || converter->direction != kQOTextFromUnicode || (!units && unitCount) || (!bytes && capacity))
+    if (!converter || converter->direction != kQOTextFromUnicode || (!units && unitCount) ||
+        (!bytes && capacity))
         return kQOTextParamErr;
     if (unitCount == 0) return 0;
 
@@ -278,10 +293,11 @@ int32_t QOTextConvertFromUnicode(QOTextConverter* converter, const char16_t* uni
     if (U_FAILURE(status)) return StatusOf(status, true);
     const size_t total = static_cast<size_t>(target - out.data());
     const size_t keep = CutAtCharacter(offsets, total, capacity);
-    std::memcpy(bytes, out.data(), keep);
+    if (keep > 0) std::memcpy(bytes, out.data(), keep);
     if (bytesWritten) *bytesWritten = keep;
     const bool full = keep < total || sourceCount < unitCount;
-    if (unitsRead) *unitsRead = keep < total && offsets[keep] >= 0 ? static_cast<size_t>(offsets[keep]) : sourceCount;
+    if (unitsRead)
+        *unitsRead = keep < total && offsets[keep] >= 0 ? static_cast<size_t>(offsets[keep]) : sourceCount;
     if (full) return kQOTextOutputBufferFullStatus;
     return substituted ? kQOTextUsedFallbacksStatus : 0;
 }

@@ -47,7 +47,7 @@ enum : uint32_t {
 
 // Statuses. 0 is success; the two below are successes with a remark.
 enum : int32_t {
-    kQOTextUsedFallbacksStatus = -8783,   // some characters were replaced by their substitute
+    kQOTextUsedFallbacksStatus = -8783,    // some characters were replaced by their substitute
     kQOTextOutputBufferFullStatus = -8785, // the output stopped where the buffer was full
     kQOTextUnknownScriptErr = -8790,       // no encoding for the script
     kQOTextNoConverterErr = -8791,         // the encoding has no converter
@@ -62,7 +62,8 @@ QOScriptCode QOSystemScript();
 
 // The encoding of a script (kQOSystemScript: the system encoding); language and region are
 // accepted for any value and change nothing. kQOTextUnknownScriptErr for a script without one.
-int32_t QOTextEncodingForScript(QOScriptCode script, int16_t language, int16_t region, QOTextEncoding* encoding);
+int32_t QOTextEncodingForScript(QOScriptCode script, int16_t language, int16_t region,
+                                QOTextEncoding* encoding);
 
 // A converter of one encoding in one direction. Made once, it may be shared by threads: each
 // conversion runs under the converter's own lock and starts from the initial state.
@@ -71,14 +72,16 @@ struct QOTextConverter;
 enum QOTextDirection : int { kQOTextToUnicode = 0, kQOTextFromUnicode = 1 };
 
 // A new converter (dispose of it with QOTextConverterDispose), or kQOTextNoConverterErr.
-int32_t QOTextConverterCreate(QOTextEncoding encoding, QOTextDirection direction, QOTextConverter** converter);
+int32_t QOTextConverterCreate(QOTextEncoding encoding, QOTextDirection direction,
+                              QOTextConverter** converter);
 void QOTextConverterDispose(QOTextConverter* converter);
 
 // Bytes to UTF-16 (a to-Unicode converter). Writes at most `capacity` units; answers the status
 // with the bytes read and the units written. Without kQOTextUseFallbacksMask, bytes that are not
 // text in the encoding fail (kQOTextMalformedInputErr).
-int32_t QOTextConvertToUnicode(QOTextConverter* converter, const char* bytes, size_t byteCount, uint32_t options,
-                               char16_t* units, size_t capacity, size_t* bytesRead, size_t* unitsWritten);
+int32_t QOTextConvertToUnicode(QOTextConverter* converter, const char* bytes, size_t byteCount,
+                               uint32_t options, char16_t* units, size_t capacity, size_t* bytesRead,
+                               size_t* unitsWritten);
 
 // UTF-16 to bytes (a from-Unicode converter). Writes at most `capacity` bytes, without a
 // terminator; answers the status with the units read and the bytes written. An unpaired

@@ -83,23 +83,24 @@ void QOWorkspace::openURL_configuration(const QOURL* url, QOWorkspaceOpenConfigu
     Record(std::move(request));
 }
 
-int32_t QOLaunchFromURLSpec(const QOLaunchURLSpec* spec, QOURL** launchedURL) {
+int32_t QOLaunchWithRequest(const QOLaunchRequest* launch, QOURL** launchedURL) {
     if (launchedURL) *launchedURL = nullptr;
-    if (!spec) return kMEParamErr;
+    if (!launch) return kMEParamErr;
     QOWorkspaceRequest request;
     request.kind = QOWorkspaceRequest::kLaunch;
-    request.url = TextOf(spec->appURL);
-    if (spec->itemURLs) {
-        for (QOUInteger i = 0; i < spec->itemURLs->count(); ++i) {
-            QOObject* item = spec->itemURLs->objectAtIndex(i);
-            if (item && item->isKindOfClass(QOURL::Class())) request.items.push_back(TextOf(static_cast<QOURL*>(item)));
+    request.url = TextOf(launch->appURL);
+    if (launch->itemURLs) {
+        for (QOUInteger i = 0; i < launch->itemURLs->count(); ++i) {
+            QOObject* item = launch->itemURLs->objectAtIndex(i);
+            if (item && item->isKindOfClass(QOURL::Class()))
+                request.items.push_back(TextOf(static_cast<QOURL*>(item)));
         }
     }
-    if (spec->passThruParams) {
-        request.parameterType = spec->passThruParams->descriptorType;
-        request.parameterData = DataOf(*spec->passThruParams);
+    if (launch->passThruParams) {
+        request.parameterType = launch->passThruParams->descriptorType;
+        request.parameterData = DataOf(*launch->passThruParams);
     }
-    request.launchFlags = spec->launchFlags;
+    request.launchFlags = launch->launchFlags;
     Record(std::move(request));
     return kQOLaunchNoLauncherErr;
 }

@@ -48,7 +48,7 @@ public:
     void openURL_configuration(const QOURL* url, QOWorkspaceOpenConfiguration* configuration);
 };
 
-// -- Launching by specification.
+// -- Launching an application.
 
 // Launch flags.
 enum : uint32_t {
@@ -59,25 +59,25 @@ enum : uint32_t {
 // Status of a launch that nothing here can carry out.
 inline constexpr int32_t kQOLaunchNoLauncherErr = -10810;
 
-struct QOLaunchURLSpec {
-    const QOURL* appURL = nullptr;        // the application, or null for each item's own
-    const QOArray* itemURLs = nullptr;    // the documents to open
+struct QOLaunchRequest {
+    const QOURL* appURL = nullptr;          // the application, or null for each item's own
+    const QOArray* itemURLs = nullptr;      // the documents to open
     const MEDesc* passThruParams = nullptr; // handed to the application unchanged
     uint32_t launchFlags = 0;
     void* asyncRefCon = nullptr;
 };
 
-// Launches the application of the specification. Answers kQOLaunchNoLauncherErr; *launchedURL
+// Launches the application of the request. Answers kQOLaunchNoLauncherErr; *launchedURL
 // (when not null) becomes null.
-int32_t QOLaunchFromURLSpec(const QOLaunchURLSpec* spec, QOURL** launchedURL);
+int32_t QOLaunchWithRequest(const QOLaunchRequest* launch, QOURL** launchedURL);
 
 // -- What was asked for, in order.
 
 struct QOWorkspaceRequest {
     enum Kind { kOpenURL, kLaunch } kind = kOpenURL;
-    std::string url;                // the URL opened, or the application URL ("" for none)
-    std::vector<std::string> items; // the documents of a launch
-    uint32_t parameterKeyword = 0;  // an open's event parameter keyword (0 for none)
+    std::string url;                      // the URL opened, or the application URL ("" for none)
+    std::vector<std::string> items;       // the documents of a launch
+    uint32_t parameterKeyword = 0;        // an open's event parameter keyword (0 for none)
     DescType parameterType = kMETypeNull; // the event parameter's or pass-through descriptor's type
     std::string parameterData;
     uint32_t launchFlags = 0;
