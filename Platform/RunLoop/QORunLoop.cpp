@@ -338,10 +338,24 @@ bool QORunLoop::servePass(QOSel mode) {
             fPerforms.swap(rest);
         }
     }
-    for (PerformItem& p : batch) {
-        p.block();
-        p.block.reset(); // what the block captured goes before the next one runs
-        pool.drain();
+    size_t next = 0;
+    try {
+        for (; next < batch.size(); ++next) {
+            batch[next].block();
+            batch[next].block.reset(); // what the block captured goes before the next one runs
+            pool.drain();
+        }
+    } catch (...) {
+        // A block that throws ends the pass; the blocks after it stay queued, in order, ahead of
+        // anything posted meanwhile.
+        std::lock_guard<std::mutex> g(fLock);
+        std::vector<PerformItem> unserved;
+        for (size_t i = next + 1; i < batch.size(); ++i)
+            unserved.push_back(std::move(batch[i]));
+        for (PerformItem& p : fPerforms)
+            unserved.push_back(std::move(p));
+        fPerforms.swap(unserved);
+        throw;
     }
 
     QOTimeInterval now = QOClockNow();

@@ -1,0 +1,93 @@
+#include "Browser/RVRovanViewGutsController.h"
+
+#include "Platform/Object/QOException.h"
+#include "Platform/RunLoop/QODispatch.h"
+#include "Shared/CallOnMainThread.h"
+#include "Shared/TRunAfter.h"
+#include "Shared/TThread.h"
+#include "Shared/UBundle.h"
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+QO_DEFINE_CLASS(RVRovanViewGutsController, QOObject)
+QO_END_CLASS
+
+namespace {
+
+std::mutex& SetUpMutex() {
+    static std::mutex* const sMutex = new std::mutex;
+    return *sMutex;
+}
+
+constexpr const char* kGenericExceptionName = "QOGenericException";
+
+// Guarded by SetUpMutex().
+int64_t gSetUpCount = 0;
+
+std::atomic<bool (*)()> gInsideRovanProcessCheck{nullptr};
+
+bool RunningInsideRovanProcess() {
+    if (bool (*check)() = gInsideRovanProcessCheck.load()) return check();
+    return InsideRovanProcess();
+}
+
+// The services come up in this order: the application-termination watch; the preview service
+// warm-up; the formatter, nodes, optimized comparator, node event handling, task progress
+// handling, node factory, query alias nodes, node resolver and bookmark creator; the undo
+// manager; the midnight timer; the date property groups; the cloud account monitor; the cloud
+// ask-and-move event handler; the prepared comparator. Each arrives with its subsystem.
+void SetUpServices() {}
+
+// The services go down in the reverse dependency order, inside two nested autorelease pools.
+void TearDownServices() {
+    QOAutoreleasePool outer;
+    {
+        QOAutoreleasePool inner;
+        // Cloud account monitor, plug-ins, open containers, the ask-and-move event handler, URL
+        // resolver, midnight timer, undo manager, task progress handling, drop operations.
+        TThread::CancelPendingThreads();
+        // Icon fetcher, thumbnail and item-information caches, sidebar, query alias nodes,
+        // applications node, tag containers, find folders, bookmark creator, view options
+        // settings, node event handling, tag registry, standard view settings, node factory
+        // (about to tear down), node observers, node resolver, node factory.
+        TRunAfter::CancelAll();
+    }
+    // Proxy nodes, nodes, formatter.
+}
+
+} // namespace
+
+void RVRovanViewGutsController::initializeCounted() {
+    std::lock_guard<std::mutex> lock(SetUpMutex());
+    const int64_t previous = gSetUpCount++;
+    if (previous != 0) return;
+    if (RunningInsideRovanProcess()) {
+        // A set-up that failed does not count.
+        gSetUpCount = previous;
+        QOException::raise_reason(kGenericExceptionName, "RovanKit.framework cannot be used in Rovan.app");
+    }
+    SetUpServices();
+}
+
+void RVRovanViewGutsController::finalizeCounted() {
+    std::lock_guard<std::mutex> lock(SetUpMutex());
+    if (gSetUpCount <= 0) return;
+    if (--gSetUpCount > 0) return;
+    if (!IsMainThread()) {
+        gSetUpCount = 1;
+        QODispatchQueue::mainQueue()->async([] { RVRovanViewGutsController::finalizeCounted(); });
+        return;
+    }
+    TearDownServices();
+}
+
+void RVRovanViewGutsController::SetInsideRovanProcessCheckForTesting(bool (*check)()) {
+    gInsideRovanProcessCheck.store(check);
+}
+
+bool RovanKitInitialized() {
+    std::lock_guard<std::mutex> lock(SetUpMutex());
+    return gSetUpCount > 0;
+}

@@ -1,0 +1,25 @@
+// The library's process-wide set-up and teardown. Every object that needs the process-wide
+// services calls initializeCounted when it is built and finalizeCounted when it is destroyed; one
+// count under one mutex decides that only the first builds and only the last tears down.
+#pragma once
+
+#include "Platform/Object/QOObject.h"
+
+class RVRovanViewGutsController final : public QOObject {
+    QO_CLASS(RVRovanViewGutsController, QOObject)
+public:
+    // Raises the count; the first raise builds the services, on the calling thread, with the
+    // mutex held. Inside the file manager itself it raises a generic platform exception instead
+    // (and the library does not count as set up).
+    static void initializeCounted();
+    // Lowers the count; the last lowering tears the services down on the main thread, holding the
+    // mutex throughout. From another thread the count is put back to 1 and the teardown is queued
+    // on the main queue. A call without a matching initializeCounted does nothing.
+    static void finalizeCounted();
+
+    // Tests: replaces the check for running inside the file manager (null restores it).
+    static void SetInsideRovanProcessCheckForTesting(bool (*check)());
+};
+
+// Whether the library is set up (the count is above 0). Any thread.
+bool RovanKitInitialized();

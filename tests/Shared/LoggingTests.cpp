@@ -1,0 +1,139 @@
+// The log handles, the capturing sink, signposts, the journal encoding and the exception hooks.
+#include "Platform/Object/QOException.h"
+#include "Platform/Object/QOLog.h"
+#include "Shared/DebugPrint.h"
+#include "tests/support/RunLoopSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct CapturedLog {
+    std::vector<QOLogRecord> records;
+    CapturedLog() {
+        QOLogSetSinkForTesting([this](const QOLogRecord& r) { records.push_back(r); });
+    }
+    ~CapturedLog() { QOLogSetSinkForTesting(nullptr); }
+};
+
+TEST(LoggingHandles, FourCategoriesOfOneSubsystemMadeOnce) {
+    struct {
+        QOLogRef log;
+        const char* category;
+    } cases[] = {{__RovanLogGeneral(), "General"},
+                 {__RovanLogWaveloUI(), "WaveloUI"},
+                 {__RovanLogStorlink(), "Storlink"},
+                 {__RovanLogPresselClick(), "PresselClick"}};
+    for (const auto& c : cases) {
+        ASSERT_NE(c.log, nullptr);
+        EXPECT_EQ(c.log->subsystem, "com.meridane.Rovan");
+        EXPECT_EQ(c.log->category, c.category);
+        EXPECT_EQ(QOLogCreate("com.meridane.Rovan", c.category), c.log);
+    }
+    EXPECT_EQ(__RovanLogGeneral(), __RovanLogGeneral());
+}
+
+TEST(LoggingSink, RecordsCarryLevelTextAndSignpostIntervals) {
+    CapturedLog captured;
+    EXPECT_EQ(QOLogCurrentDestination(), QOLogDestination::Sink);
+    QOLogError(__RovanLogStorlink(), "100% %s %n done");
+    QOLogDebug(__RovanLogGeneral(), "quiet");
+    QOSignpostID id = 0;
+    {
+        QOSignpostInterval interval(__RovanLogWaveloUI(), "Populate");
+        id = interval.id();
+    }
+    ASSERT_EQ(captured.records.size(), 4u);
+    EXPECT_EQ(captured.records[0].level, QOLogLevel::Error);
+    EXPECT_EQ(captured.records[0].category, "Storlink");
+    EXPECT_EQ(captured.records[0].message, "100% %s %n done"); // never read as a format
+    EXPECT_EQ(captured.records[1].level, QOLogLevel::Debug);
+    EXPECT_NE(id, kQOSignpostIDNull);
+    EXPECT_NE(id, kQOSignpostIDInvalid);
+    EXPECT_EQ(captured.records[2].signpostType, QOSignpostType::IntervalBegin);
+    EXPECT_EQ(captured.records[3].signpostType, QOSignpostType::IntervalEnd);
+    for (int i : {2, 3}) {
+        EXPECT_TRUE(captured.records[i].isSignpost);
+        EXPECT_EQ(captured.records[i].signpostID, id);
+        EXPECT_EQ(captured.records[i].signpostName, "Populate");
+    }
+    EXPECT_NE(QOSignpostIDGenerate(__RovanLogGeneral()), QOSignpostIDGenerate(__RovanLogGeneral()));
+}
+
+TEST(LoggingDestination, StandardErrorLineWithoutJournal) {
+    if (QOLogCurrentDestination() != QOLogDestination::StandardError) GTEST_SKIP() << "journal present";
+    testing::internal::CaptureStderr();
+    QOLogInfo(__RovanLogPresselClick(), "50% %d");
+    QOLogMessage("plain line\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "com.meridane.Rovan[PresselClick] info: 50% %d\nplain line\n");
+}
+
+TEST(LoggingDestination, JournalRecordUsesBinaryFieldsForMultiLineText) {
+    QOLogRecord record;
+    record.subsystem = "com.meridane.Rovan";
+    record.category = "General";
+    record.level = QOLogLevel::Fault;
+    record.message = "one\ntwo";
+    std::string datagram = QOLogEncodeJournalRecord(record);
+    std::string binaryMessage = std::string("MESSAGE\n") + '\x07' + std::string(7, '\0') + "one\ntwo\n";
+    EXPECT_EQ(datagram.substr(0, binaryMessage.size()), binaryMessage);
+    EXPECT_NE(datagram.find("\nPRIORITY=2\n"), std::string::npos);
+    EXPECT_NE(datagram.find("\nQO_SUBSYSTEM=com.meridane.Rovan\n"), std::string::npos);
+    EXPECT_NE(datagram.find("\nQO_CATEGORY=General\n"), std::string::npos);
+
+    record.message = "single\n"; // a trailing line feed is not part of the journal's message
+    EXPECT_EQ(QOLogEncodeJournalRecord(record).rfind("MESSAGE=single\nPRIORITY=2\n", 0), 0u);
+}
+
+// Spins the main run loop until a raised platform exception surfaces; answers it.
+QOStrong<QOException> CatchOnMain(double seconds = 5.0) {
+    QOStrong<QOException> caught;
+    try {
+        rovantest::SpinMainRunLoopUntil([] { return false; }, seconds);
+    } catch (const QORaisedException& raised) {
+        caught = raised.exception();
+    }
+    return caught;
+}
+
+TEST(LoggingAbort, LogAndAbortRaisesAgainOnMainFromAnyThreadTsan) {
+    QOStrong<QOException> exception = QOStrong<QOException>::Adopt(
+        (new QOException)
+            ->initWithName_reason_userInfo(QOSTR("RovanKitTest"), QOSTR("worker failed"), nullptr));
+    std::atomic<bool> returned{false};
+    std::thread worker([&] {
+        LogAndAbort(exception.get());
+        returned = true;
+    });
+    worker.join();
+    EXPECT_TRUE(returned); // returns at once, without waiting for the main thread
+    QOStrong<QOException> caught = CatchOnMain();
+    ASSERT_TRUE(caught);
+    EXPECT_EQ(caught.get(), exception.get());
+
+    // On the main thread too it is raised later, from the run loop, not inside the call.
+    EXPECT_NO_THROW(LogAndAbort(exception.get()));
+    EXPECT_EQ(CatchOnMain().get(), exception.get());
+
+    EXPECT_NO_THROW(LogWithoutAbort(exception.get()));
+    EXPECT_NO_THROW(LogAndAbort(nullptr));
+    EXPECT_FALSE(CatchOnMain(0.2));
+}
+
+TEST(LoggingAbort, RaisedExceptionKeepsItsObjectAcrossPools) {
+    try {
+        QOAutoreleasePool pool;
+        QOException::raise_reason("Name", "Reason");
+    } catch (const QORaisedException& raised) {
+        ASSERT_NE(raised.exception(), nullptr);
+        EXPECT_STREQ(raised.exception()->name()->UTF8String(), "Name");
+        EXPECT_STREQ(raised.what(), "Name: Reason");
+    }
+}
+
+} // namespace
