@@ -63,7 +63,11 @@ class TIdleThread : public TThread {
 public:
     TIdleThread(std::vector<std::string>* order, std::string name)
         : TThread(false), fOrder(order), fName(std::move(name)) {}
-    void Quit() override { fOrder->push_back(fName); }
+    void Quit() override {
+        fOrder->push_back(fName);
+        ++sQuits;
+    }
+    static inline std::atomic<int> sQuits{0};
     void Main() override {}
 
 private:
@@ -108,8 +112,11 @@ TEST(ThreadRegistry, QuitInRegistrationOrderAndLastUnregisterSignalsTsan) {
     auto* second = new TIdleThread(&order, "second");
     // Never started: destroying them from another thread unregisters them; only the last removal
     // signals, and each wake-up re-tests the registry.
+    TIdleThread::sQuits = 0;
     std::thread destroyer([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        // An object must not be destroyed while the registry may still call its Quit.
+        while (TIdleThread::sQuits < 2)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         delete first;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         delete second;
