@@ -7,12 +7,33 @@
 
 QO_DEFINE_CLASS(RV_TTargetActionFunctor, QOObject)
 QO_METHOD(action, "action:")
+QO_METHOD(bindTarget, "bindTarget:")
 QO_END_CLASS
 
 RV_TTargetActionFunctor* RV_TTargetActionFunctor::targetActionGlue(rstd::unique_function<void()>* functor) {
     RV_TTargetActionFunctor* glue = (new RV_TTargetActionFunctor)->initWithFunctor(functor);
     glue->autorelease();
     return glue;
+}
+
+RV_TTargetActionFunctor* RV_TTargetActionFunctor::targetActionGlue_withFunctor(
+    QOObject* object, rstd::unique_function<void()>* functor) {
+    RV_TTargetActionFunctor* glue = targetActionGlue(functor);
+    glue->bindTarget(object);
+    return glue;
+}
+
+void RV_TTargetActionFunctor::bindTarget(QOObject* object) {
+    if (!object) return;
+    // The toolkit's control classes, found by name so that the glue works with whichever
+    // toolkit classes are present.
+    for (const char* name : {"QOControl", "QOMenuItem", "QOActionCell"}) {
+        QOClass* cls = QOClass::Lookup(name);
+        if (!cls || !object->isKindOfClass(cls)) continue;
+        object->performSelector_withObject(QOSel("setAction:"), QOSel("action:"));
+        object->performSelector_withObject(QOSel("setTarget:"), this);
+        return;
+    }
 }
 
 RV_TTargetActionFunctor* RV_TTargetActionFunctor::initWithFunctor(rstd::unique_function<void()>* functor) {

@@ -13,7 +13,13 @@ class RV_TTargetActionFunctor final : public QOObject {
 public:
     // A new glue object (autoreleased) that takes over `*functor`.
     static RV_TTargetActionFunctor* targetActionGlue(rstd::unique_function<void()>* functor);
+    // A glue object bound (bindTarget) to a control-like object.
+    static RV_TTargetActionFunctor* targetActionGlue_withFunctor(QOObject* object,
+                                                                 rstd::unique_function<void()>* functor);
     RV_TTargetActionFunctor* initWithFunctor(rstd::unique_function<void()>* functor);
+    // When the object is a control, a menu item or an action cell (tested in that order), makes
+    // this glue its target with the action `action:`; any other object is left alone.
+    void bindTarget(QOObject* object);
     // Calls the function when it is not empty; the sender is ignored.
     void action(QOObject* sender);
 

@@ -41,6 +41,13 @@ public:
     friend bool operator!=(QOSel a, QOSel b) { return a.fName != b.fName; }
     friend bool operator<(QOSel a, QOSel b) { return a.fName < b.fName; }
     size_t hash() const { return std::hash<const void*>()(fName); }
+    // The interned identity, for carrying a selector through a perform argument.
+    const void* opaque() const { return fName; }
+    static QOSel FromOpaque(const void* p) {
+        QOSel s;
+        s.fName = static_cast<const std::string*>(p);
+        return s;
+    }
 
 private:
     const std::string* fName = nullptr;
@@ -58,7 +65,7 @@ struct QOClassMsg {};
 // Arguments and results of perform-by-selector: an object or a plain scalar.
 
 struct QOArg {
-    enum Kind : uint8_t { kNone, kObject, kInt, kUInt, kDouble, kBool, kPointer };
+    enum Kind : uint8_t { kNone, kObject, kInt, kUInt, kDouble, kBool, kPointer, kSelector };
     Kind kind = kNone;
     union {
         QOObject* object;
@@ -67,12 +74,14 @@ struct QOArg {
         double d;
         bool b;
         void* p;
+        const void* sel;
     };
     QOArg() : i(0) {}
     QOArg(std::nullptr_t) : kind(kObject), object(nullptr) {}
     template <class T, std::enable_if_t<std::is_convertible_v<T*, const QOObject*>, int> = 0>
     QOArg(T* o) : kind(kObject), object(const_cast<QOObject*>(static_cast<const QOObject*>(o))) {}
     QOArg(bool v) : kind(kBool), b(v) {}
+    QOArg(QOSel v) : kind(kSelector), sel(v.opaque()) {}
     QOArg(double v) : kind(kDouble), d(v) {}
     QOArg(float v) : kind(kDouble), d(v) {}
     template <class T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool> && std::is_signed_v<T>, int> = 0>
@@ -83,6 +92,7 @@ struct QOArg {
     QOArg(T v) : kind(kInt), i(static_cast<int64_t>(v)) {}
 
     QOObject* asObject() const { return kind == kObject ? object : nullptr; }
+    QOSel asSelector() const { return kind == kSelector ? QOSel::FromOpaque(sel) : QOSel(); }
     int64_t asInt() const;
     double asDouble() const;
     bool asBool() const;
@@ -531,7 +541,7 @@ QOProtocolInfo MakeProtocolInfo(const char* name, std::initializer_list<const ch
 template <class P> struct ArgCast {
     using D = std::remove_cv_t<std::remove_reference_t<P>>;
     static constexpr bool kSupported =
-        std::is_arithmetic_v<D> || std::is_enum_v<D> ||
+        std::is_arithmetic_v<D> || std::is_enum_v<D> || std::is_same_v<D, QOSel> ||
         (std::is_pointer_v<D> && std::is_convertible_v<D, const QOObject*>) ||
         (std::is_pointer_v<D> && std::is_base_of_v<QOProtocol, std::remove_cv_t<std::remove_pointer_t<D>>>);
     static D from(const QOArg& a);
@@ -539,7 +549,7 @@ template <class P> struct ArgCast {
 
 template <class R> struct ResultCast {
     static constexpr bool kSupported =
-        std::is_void_v<R> || std::is_arithmetic_v<R> || std::is_enum_v<R> ||
+        std::is_void_v<R> || std::is_arithmetic_v<R> || std::is_enum_v<R> || std::is_same_v<R, QOSel> ||
         (std::is_pointer_v<R> && std::is_convertible_v<R, const QOObject*>) ||
         (std::is_pointer_v<R> && std::is_base_of_v<QOProtocol, std::remove_cv_t<std::remove_pointer_t<R>>>);
 };
@@ -669,6 +679,8 @@ inline QOObject* QOObjectOf(const QOProtocol* p) { return p ? p->qoObject() : nu
 template <class P> typename qo_detail::ArgCast<P>::D qo_detail::ArgCast<P>::from(const QOArg& a) {
     if constexpr (std::is_same_v<D, bool>) {
         return a.asBool();
+    } else if constexpr (std::is_same_v<D, QOSel>) {
+        return a.asSelector();
     } else if constexpr (std::is_floating_point_v<D>) {
         return static_cast<D>(a.asDouble());
     } else if constexpr (std::is_integral_v<D>) {

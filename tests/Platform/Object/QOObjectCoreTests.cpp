@@ -31,6 +31,7 @@ public:
     int value() const { return fValue; }
     QOObject* echo(QOObject* o) { return o; }
     double half(long v) { return v / 2.0; }
+    QOSel echoSel(QOSel s) { return s; }
 
 protected:
     ~QOTestThing() override { ++gDeallocs; }
@@ -45,6 +46,7 @@ QO_DEFINE_CLASS(QOTestThing, QOObject)
     QO_METHOD(value, "value")
     QO_METHOD(echo, "echo:")
     QO_METHOD(half, "half:")
+    QO_METHOD(echoSel, "echoSel:")
     QO_ADOPTS(QOTestProtocol)
 QO_END_CLASS
 
@@ -78,6 +80,9 @@ TEST(QOObjectCore, SelectorsAreInternedAndAnswered) {
     EXPECT_EQ(t->performSelector(QOSel("value")).asInt(), 9);
     EXPECT_EQ(t->performSelector_withObject(QOSel("echo:"), t).asObject(), t);
     EXPECT_DOUBLE_EQ(t->performSelector_withObject(QOSel("half:"), 5).asDouble(), 2.5);
+    // Selectors travel through perform arguments and results (target/action setters).
+    EXPECT_EQ(t->performSelector_withObject(QOSel("echoSel:"), QOSel("action:")).asSelector(), QOSel("action:"));
+    EXPECT_TRUE(t->performSelector_withObject(QOSel("echoSel:"), 3).asSelector().isNull());
     QOTestProtocol* p = qo_protocol_cast<QOTestProtocol>(t);
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->required(), 9);
