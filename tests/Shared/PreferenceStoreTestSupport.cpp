@@ -92,43 +92,5 @@ NotificationRecorder::~NotificationRecorder() {
     QONotificationCenter::defaultCenter()->removeObserver(fToken);
 }
 
-PrefsHelperProcess::PrefsHelperProcess(const char* role,
-                                       std::initializer_list<std::pair<std::string, std::string>> env) {
-    std::vector<std::string> vars;
-    for (char** e = environ; *e; ++e)
-        if (std::strncmp(*e, "ROVAN_PREFSTORE_", 16) != 0) vars.emplace_back(*e);
-    vars.push_back(std::string("ROVAN_PREFSTORE_CHILD=") + role);
-    for (auto& [k, v] : env)
-        vars.push_back(k + "=" + v);
-    std::vector<char*> envp;
-    for (std::string& v : vars)
-        envp.push_back(v.data());
-    envp.push_back(nullptr);
-    char self[] = "/proc/self/exe";
-    char* argv[] = {self, nullptr};
-    if (posix_spawn(&fPid, "/proc/self/exe", nullptr, nullptr, argv, envp.data()) != 0) fPid = -1;
-}
-
-PrefsHelperProcess::~PrefsHelperProcess() {
-    if (fPid > 0) {
-        kill(fPid, SIGKILL);
-        waitpid(fPid, nullptr, 0);
-    }
-}
-
-int PrefsHelperProcess::wait(double seconds) {
-    if (fPid <= 0) return -1;
-    int status = 0;
-    bool ended = SpinMainRunLoopUntil([&] { return waitpid(fPid, &status, WNOHANG) == fPid; }, seconds);
-    if (!ended) {
-        kill(fPid, SIGKILL);
-        waitpid(fPid, nullptr, 0);
-        fPid = -1;
-        return -1;
-    }
-    fPid = -1;
-    if (WIFEXITED(status)) return WEXITSTATUS(status);
-    return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-}
 
 } // namespace rovantest::prefs

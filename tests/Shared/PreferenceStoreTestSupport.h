@@ -6,6 +6,8 @@
 // as another application of the user would be.
 #pragma once
 
+#include "support/ChildProcess.h"
+
 #include "Platform/Object/QONotificationCenter.h"
 #include "Platform/Object/QOString.h"
 #include "Shared/TString.h"
@@ -74,20 +76,10 @@ private:
 };
 
 // A helper process running a role with the test's folders and the given variables.
-class PrefsHelperProcess {
+class PrefsHelperProcess : public rovantest::ChildProcess {
 public:
-    PrefsHelperProcess(const char* role, std::initializer_list<std::pair<std::string, std::string>> env);
-    ~PrefsHelperProcess();
-    PrefsHelperProcess(const PrefsHelperProcess&) = delete;
-    PrefsHelperProcess& operator=(const PrefsHelperProcess&) = delete;
-
-    bool started() const { return fPid > 0; }
-    // Spins the main run loop until the helper ends, or the deadline (it is then killed and the
-    // answer is -1). Answers its exit status.
-    int wait(double seconds = 20.0);
-
-private:
-    pid_t fPid = -1;
+    PrefsHelperProcess(const char* role, std::initializer_list<std::pair<std::string, std::string>> env)
+        : ChildProcess("ROVAN_PREFSTORE_CHILD", role, env) {}
 };
 
 } // namespace rovantest::prefs

@@ -7,6 +7,8 @@
 // and watcher, as another application of the user would be.
 #pragma once
 
+#include "support/ChildProcess.h"
+
 #include "Platform/Defaults/QOPreferences.h"
 #include "Platform/Object/QOString.h"
 #include "support/TestSupport.h"
@@ -52,20 +54,10 @@ private:
 };
 
 // A helper process running a role, with the test's folders and the given variables.
-class HelperProcess {
+class HelperProcess : public rovantest::ChildProcess {
 public:
-    HelperProcess(const char* role, std::initializer_list<std::pair<std::string, std::string>> env);
-    ~HelperProcess();
-    HelperProcess(const HelperProcess&) = delete;
-    HelperProcess& operator=(const HelperProcess&) = delete;
-
-    bool started() const { return fPid > 0; }
-    // Spins the main run loop until the helper ends (or the deadline: the helper is then killed).
-    // Answers its exit status, or -1 when it had to be killed.
-    int wait(double seconds = 20.0);
-
-private:
-    pid_t fPid = -1;
+    HelperProcess(const char* role, std::initializer_list<std::pair<std::string, std::string>> env)
+        : ChildProcess("ROVAN_DEFAULTS_CHILD", role, env) {}
 };
 
 } // namespace rovantest
