@@ -15,21 +15,10 @@
 namespace {
 
 // The string module's converters are made by its set-up, which the formatters' set-up runs.
-class LegacyEncodingTest : public testing::Test {
-protected:
-    static void SetUpTestSuite() { InitializeFormatter(); }
-    static void TearDownTestSuite() { FinalizeFormatter(); }
-};
+class LegacyEncodingTest : public rovantest::StringModuleTest {};
 
-TString U(std::u16string_view units) {
-    TString s;
-    s.SetFromUniChars(reinterpret_cast<const unsigned short*>(units.data()), static_cast<long>(units.size()));
-    return s;
-}
-
-std::u16string Units(const TString& s) {
-    return std::u16string(s.StringRef()->view());
-}
+using rovantest::U;
+using rovantest::Units;
 
 std::string Encoded(const TString& s, unsigned long capacity, short script) {
     std::string buffer(capacity + 4, '#');

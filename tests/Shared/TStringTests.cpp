@@ -19,22 +19,10 @@ namespace {
 
 // The formatters' set-up starts the string module, as the process-wide set-up does; without it
 // nothing counts as white space.
-class TStringTest : public testing::Test {
-protected:
-    static void SetUpTestSuite() { InitializeFormatter(); }
-    static void TearDownTestSuite() { FinalizeFormatter(); }
-};
+class TStringTest : public rovantest::StringModuleTest {};
 
-// Builds a TString from UTF-16 units (so that tests can hold unpaired surrogates).
-TString U(std::u16string_view units) {
-    TString s;
-    s.SetFromUniChars(reinterpret_cast<const unsigned short*>(units.data()), static_cast<long>(units.size()));
-    return s;
-}
-
-std::u16string Units(const TString& s) {
-    return std::u16string(s.StringRef()->view());
-}
+using rovantest::U;
+using rovantest::Units;
 
 constexpr char16_t kHigh = 0xD83D, kLow = 0xDE00; // U+1F600 as a surrogate pair
 
