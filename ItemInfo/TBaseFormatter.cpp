@@ -1,4 +1,5 @@
 #include "ItemInfo/TBaseFormatter.h"
+#include "ItemInfo/TFormatterPrefsMonitor.h"
 
 #include "ItemInfo/RV_TFileSizeFormatter.h"
 #include "Platform/Object/QOString.h"
@@ -128,14 +129,16 @@ uint32_t gFormatterInitializationCount = 0;
 void InitializeFormatter() {
     if (gFormatterInitializationCount++ == 0) {
         InitializeStrings();
-        // The preference monitor that calls InvalidateFormatters when the user changes the
-        // number format is made here once the preference observers exist.
+        TFormatterPrefsMonitor::Initialize();
     }
 }
 
 void FinalizeFormatter() {
     if (gFormatterInitializationCount == 0) return;
-    if (--gFormatterInitializationCount == 0) FinalizeStrings();
+    if (--gFormatterInitializationCount == 0) {
+        FinalizeStrings();
+        TFormatterPrefsMonitor::Finalize();
+    }
 }
 
 void InvalidateFormatters() {
