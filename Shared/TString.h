@@ -16,10 +16,12 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <unordered_set>
 #include <vector>
 
 class ICollator;
+class TBaseFormatter;
 class QOArray;
 struct QOTextConverter;
 struct StrataUniStr255;
@@ -135,6 +137,69 @@ public:
     void SetWithScript(const char* bytes, unsigned long count, short script);
     void CopyToText(unsigned long capacity, char* buffer, unsigned long& written, short script) const;
     void CopyToStrataUniStr255(StrataUniStr255* record) const;
+
+    // -- Filling templates (defined with the formatting). A template's placeholders are a caret
+    // and a digit 0 to 4 (the argument, isolated in first-strong-isolate marks when the texts
+    // mix both directions) or a caret, an equals sign and a digit (never isolated). The ranges
+    // are five sequences, one per argument, of where each occurrence landed in the result.
+    using ArgumentRanges = std::vector<std::vector<KFRange>>;
+    static TString WithFormat(const TString& format, const TString& a0, const TString& a1, const TString& a2,
+                              const TString& a3, const TString& a4);
+    static std::pair<TString, ArgumentRanges> WithFormatAndRanges(const TString& format, const TString& a0,
+                                                                  const TString& a1, const TString& a2,
+                                                                  const TString& a3, const TString& a4);
+    static TString WithFormatAndOptionalRanges(const TString& format, const TString& a0, const TString& a1,
+                                               const TString& a2, const TString& a3, const TString& a4,
+                                               ArgumentRanges* ranges);
+    // Whether the texts together hold a strong left-to-right and a strong right-to-left character.
+    static bool StringsContainMixedLTRandRTL(const std::vector<const TString*>& strings);
+    // Drops an isolate pair that encloses the whole text.
+    void RemoveOuterDirectionalIsolation();
+    // The text when it fits the limit, else its beginning, the ellipsis and its end (whole
+    // composed characters each). The limit is a target, not a bound.
+    TString TruncateMiddle(long limit) const;
+
+    // -- Plural rules and numbering rules (entries K_R n and K_V n of a key K).
+    // Whether a rule selects its template for a count; the empty rule always does.
+    static bool RuleSelectsCount(const TString& rule, int64_t count);
+    static void FetchRules(LocalizationTable table, const TString& key, std::vector<TString>& rules,
+                           std::vector<TString>& templates);
+    static TString WithPluralRules(LocalizationTable table, const TString& key, int64_t count,
+                                   const TBaseFormatter& formatter, const TString& a1, const TString& a2,
+                                   const TString& a3, const TString& a4);
+    static std::pair<TString, ArgumentRanges> WithPluralRulesAndRanges(LocalizationTable table,
+                                                                       const TString& key, int64_t count,
+                                                                       const TBaseFormatter& formatter,
+                                                                       const TString& a1, const TString& a2,
+                                                                       const TString& a3, const TString& a4);
+    static TString WithPluralRulesAndOptionalRanges(LocalizationTable table, const TString& key,
+                                                    int64_t count, const TBaseFormatter& formatter,
+                                                    const TString& a1, const TString& a2, const TString& a3,
+                                                    const TString& a4, ArgumentRanges* ranges);
+    // Caret and the digit n (0 to 4).
+    static TString WildCardString(unsigned int n);
+    // Whether the template holds the number placeholder (caret 0 or caret, equals sign, 0).
+    bool ContainsWildCard() const;
+    // Splits this template into literal pieces and two-unit placeholder tokens.
+    void TokenizeTemplate(std::vector<TString>& tokens) const;
+    // The order in which numbering templates are tried: by template only.
+    struct TRulesSetSortComparator {
+        bool operator()(const std::pair<TString, TString>& a, const std::pair<TString, TString>& b) const;
+    };
+    // Splits this name into a base and a number by numbering rules; the base is in decomposed
+    // form when a template matched, else this name unchanged with the number 0.
+    void ExtractNameAndEmbeddedNumber(const std::vector<TString>& rules,
+                                      const std::vector<TString>& templates, TString& base,
+                                      int64_t& number) const;
+    // The next name after `name` by the key's numbering rules, in decomposed form, then `suffix`.
+    static TString CreateUniqueName(LocalizationTable table, const TString& key, bool keepWhole,
+                                    const TString& name, const TString& suffix, long maximum,
+                                    const TString& x2, const TString& x3);
+    // The same for a file name: a known extension (with its dot) stays whole after the number.
+    static TString CreateUniqueNameForNameConflict(LocalizationTable table, const TString& key,
+                                                   bool keepWhole, const TString& name,
+                                                   const TString& extension, long maximum, const TString& x2,
+                                                   const TString& x3);
 
     friend bool operator==(const TString& a, const TString& b);
     friend bool operator==(const TString& a, const char* b);

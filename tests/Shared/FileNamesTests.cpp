@@ -1,0 +1,122 @@
+// File names and paths: suffixes, the application suffix, content types of names, joining with
+// trailing slashes kept, and the directional display form of paths.
+#include "Platform/Object/KFTypes.h"
+#include "Platform/Object/QOArray.h"
+#include "Platform/Object/QOObject.h"
+#include "Platform/Object/QOString.h"
+#include "Platform/Toolkit/QOLayoutDirection.h"
+#include "Shared/FileNames.h"
+#include "Shared/TString.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::u16string Units(const TString& s) {
+    std::u16string out;
+    for (long i = 0; i < s.Length(); ++i)
+        out.push_back(char16_t(s.GetUniChar(i)));
+    return out;
+}
+
+std::u16string U16(const std::string& ascii) {
+    return std::u16string(ascii.begin(), ascii.end());
+}
+
+TString PathOf(std::initializer_list<const char*> components) {
+    QOAutoreleasePool pool;
+    std::vector<TString> items;
+    for (const char* c : components)
+        items.emplace_back(c);
+    return PathWithComponents(AsQOArray(items));
+}
+
+TEST(FileNamesTest, SuffixesAndAppNames) {
+    struct Case {
+        const char* name;
+        const char* suffix;
+        bool isApp;
+        const char* withoutApp;
+    };
+    for (const Case& c : {
+             Case{"notes.txt", ".txt", false, "notes.txt"},
+             Case{"notes", "", false, "notes"},
+             Case{"archive.tar.gz", ".gz", false, "archive.tar.gz"},
+             Case{"/Users/me/Mail.app", ".app", true, "/Users/me/Mail"},
+             Case{"Mail.App", ".App", true, "Mail"},
+             Case{"Mail.APP/", ".APP", true, "Mail.APP/"}, // a trailing slash is not part of a suffix
+             Case{"folder.d/readme", "", false, "folder.d/readme"},
+             Case{".profile", "", false, ".profile"},
+             Case{"", "", false, ""},
+         }) {
+        EXPECT_EQ(Units(GetFileSuffix(c.name)), U16(c.suffix)) << c.name;
+        EXPECT_EQ(IsAppSuffix(GetFileSuffix(c.name)), c.isApp) << c.name;
+        EXPECT_EQ(Units(NameWithoutAppSuffix(c.name)), U16(c.withoutApp)) << c.name;
+    }
+    EXPECT_FALSE(IsAppSuffix(""));
+    EXPECT_FALSE(IsAppSuffix(".apps"));
+}
+
+TEST(FileNamesTest, TypeIdentifiers) {
+    EXPECT_EQ(Units(TypeIdentifierFromName("notes.txt")), U16("text/plain"));
+    EXPECT_EQ(Units(TypeIdentifierFromName("Photo.PNG")), U16("image/png"));
+    for (const char* name : {"notes", "trailing.", "", ".profile", "file.zzqqxx-unknown"})
+        EXPECT_EQ(TypeIdentifierFromName(name).Length(), 0) << name;
+}
+
+TEST(FileNamesTest, JoiningKeepsTrailingSlashes) {
+    EXPECT_EQ(Units(PathOf({"/", "Users"})), U16("/Users"));
+    EXPECT_EQ(Units(PathOf({"Users", "/"})), U16("Users/"));
+    EXPECT_EQ(Units(PathOf({"/"})), U16("/"));
+    EXPECT_EQ(Units(PathOf({"/", "Users", "me"})), U16("/Users/me"));
+    EXPECT_EQ(PathOf({}).Length(), 0);
+    EXPECT_EQ(PathWithComponents(nullptr).Length(), 0);
+
+    struct Case {
+        const char* path;
+        const char* component;
+        const char* result;
+    };
+    for (const Case& c : {
+             Case{"/Users", "Shared/", "/Users/Shared/"},
+             Case{"/Users", "Shared", "/Users/Shared"},
+             Case{"/Users/", "Shared", "/Users/Shared"},
+             Case{"/Users", "", "/Users"},
+             Case{"", "Shared/", "Shared/"},
+         }) {
+        EXPECT_EQ(Units(StringByAppendingPathComponent(c.path, c.component)), U16(c.result))
+            << c.path << " + " << c.component;
+    }
+}
+
+class FileNamesDirectionTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        QOSetApplicationUserInterfaceLayoutDirection(QOUserInterfaceLayoutDirectionLeftToRight);
+    }
+    static std::u16string Separator() {
+        KFStringRef localized =
+            TString::CopyLocalizedString(TString("IN_G2"), static_cast<LocalizationTable>(47));
+        if (!localized) return u"IN_G2";
+        std::u16string text = Units(TString(localized));
+        KFRelease(localized);
+        return text;
+    }
+};
+
+TEST_F(FileNamesDirectionTest, EachComponentIsIsolatedUnderTheInterfaceMark) {
+    const std::u16string sep = Separator();
+    EXPECT_EQ(Units(PathWithDirectionalFormatting({"a", "b"})),
+              u"\u200E\u2068a\u2069" + sep + u"\u2068b\u2069");
+    EXPECT_EQ(Units(PathWithDirectionalFormatting({})), u"\u200E\u2068\u2069");
+    // Leading empty components add no separator.
+    EXPECT_EQ(Units(PathWithDirectionalFormatting({"", "b"})), u"\u200E\u2068b\u2069");
+
+    QOSetApplicationUserInterfaceLayoutDirection(QOUserInterfaceLayoutDirectionRightToLeft);
+    EXPECT_EQ(Units(PathWithDirectionalFormatting({"a"})), u"\u200F\u2068a\u2069");
+}
+
+} // namespace
