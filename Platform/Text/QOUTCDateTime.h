@@ -20,3 +20,24 @@ inline KFAbsoluteTime QOUTCDateTimeGetAbsoluteTime(const UTCDateTime& t) {
     const uint64_t seconds = (static_cast<uint64_t>(t.highSeconds) << 32) | t.lowSeconds;
     return static_cast<double>(seconds) - kQOUTCDateTimeToAbsoluteTimeOffset + t.fraction / 65536.0;
 }
+
+// The absolute time as a date-time: whole seconds since 1904 in the 48-bit field, the rest in
+// 1/65536 s, rounded down. Times before 1904 are 1904-01-01; times past the 48-bit range are the
+// largest value.
+inline UTCDateTime QOAbsoluteTimeGetUTCDateTime(KFAbsoluteTime at) {
+    UTCDateTime t;
+    const double since1904 = at + kQOUTCDateTimeToAbsoluteTimeOffset;
+    if (!(since1904 > 0)) return t;
+    constexpr double kLimit = 281474976710656.0; // 2^48
+    if (since1904 >= kLimit) {
+        t.highSeconds = 0xFFFF;
+        t.lowSeconds = 0xFFFFFFFFu;
+        t.fraction = 0xFFFF;
+        return t;
+    }
+    const uint64_t whole = static_cast<uint64_t>(since1904);
+    t.highSeconds = static_cast<uint16_t>(whole >> 32);
+    t.lowSeconds = static_cast<uint32_t>(whole & 0xFFFFFFFFu);
+    t.fraction = static_cast<uint16_t>((since1904 - static_cast<double>(whole)) * 65536.0);
+    return t;
+}
