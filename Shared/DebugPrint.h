@@ -80,9 +80,9 @@ const char* DebugSourceRoot();
 
 // -- Support of the typed debug formatter.
 
-// The specification, the hexadecimal flag and the "%-@" flag of the conversion that opens `piece`.
+// The conversion directive, the hexadecimal flag and the "%-@" flag of the conversion that opens `piece`.
 std::tuple<std::string, bool, bool> PrintfFormatString(const char* piece, size_t length);
-// The specification rewritten for a 64-bit integer argument.
+// The conversion directive rewritten for a 64-bit integer argument.
 std::string ConvertHexFormatStringToLongLong(const std::string& spec);
 // The dictionary's description text in UTF-8, or "0x0" for null.
 std::string description_for_printf(QODictionary* dictionary);
