@@ -44,13 +44,12 @@ protected:
     const std::string& configHome() const { return fConfigHome; }
 
     // A name no other test (or test process) uses.
-    static std::string UniqueName(const char* what);
+    static std::string UniqueName(const char* what) { return UniqueTestName(what); }
 
 private:
     std::unique_ptr<TempDir> fHome;
     std::string fConfigHome;
-    std::string fOldConfig, fOldManaged;
-    bool fHadConfig = false, fHadManaged = false;
+    std::unique_ptr<ScopedEnv> fEnv;
 };
 
 // An autoreleased string of a text: a new object, never the registry's own.

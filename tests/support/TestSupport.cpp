@@ -1,6 +1,8 @@
 #include "support/TestSupport.h"
 
+#include <atomic>
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <fstream>
 #include <stdexcept>
 #include <sys/wait.h>
@@ -55,6 +57,31 @@ void TempDir::tree(std::initializer_list<std::string_view> entries) const {
         else
             file(e);
     }
+}
+
+ScopedEnv::ScopedEnv(std::initializer_list<std::pair<const char*, std::string>> vars) {
+    for (auto& [name, value] : vars) {
+        const char* old = std::getenv(name);
+        fSaved.push_back({name, old != nullptr, old ? old : ""});
+        setenv(name, value.c_str(), 1);
+    }
+}
+
+ScopedEnv::~ScopedEnv() {
+    for (auto it = fSaved.rbegin(); it != fSaved.rend(); ++it) {
+        if (it->had)
+            setenv(it->name.c_str(), it->value.c_str(), 1);
+        else
+            unsetenv(it->name.c_str());
+    }
+}
+
+std::string UniqueTestName(const char* what) {
+    static std::atomic<int> counter{0};
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string test = info ? std::string(info->test_suite_name()) + "." + info->name() : "none";
+    return std::string("com.meridane.test.") + what + "." + std::to_string(getpid()) + "." + test + "." +
+           std::to_string(counter++);
 }
 
 int RunInChild(void (*fn)(), std::initializer_list<std::pair<const char*, const char*>> env) {

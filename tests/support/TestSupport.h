@@ -6,6 +6,8 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace rovantest {
 
@@ -35,6 +37,28 @@ public:
 private:
     std::filesystem::path fPath;
 };
+
+// Sets environment variables for its lifetime, then restores each one (or unsets it when it was
+// not set before).
+class ScopedEnv {
+public:
+    explicit ScopedEnv(std::initializer_list<std::pair<const char*, std::string>> vars);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    struct Saved {
+        std::string name;
+        bool had;
+        std::string value;
+    };
+    std::vector<Saved> fSaved;
+};
+
+// A name no other test or test process uses: "com.meridane.test.<what>.<pid>.<test>.<n>", for
+// preference domains and notification names shared by processes.
+std::string UniqueTestName(const char* what);
 
 // Runs a child process executing `fn` and answers its exit status (or 128 + signal), for tests
 // of behaviour that ends the process.

@@ -13,38 +13,21 @@
 #include <fstream>
 #include <vector>
 
-extern char** environ;
 
 namespace rovantest {
 
-namespace {
-void SetOrUnset(const char* var, bool had, const std::string& value) {
-    if (had)
-        setenv(var, value.c_str(), 1);
-    else
-        unsetenv(var);
-}
-} // namespace
-
 void DefaultsTest::SetUp() {
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    const char* managed = std::getenv("ROVAN_MANAGED_DIR");
-    fHadConfig = config != nullptr;
-    fHadManaged = managed != nullptr;
-    if (config) fOldConfig = config;
-    if (managed) fOldManaged = managed;
     fHome = std::make_unique<TempDir>("rovan-defaults");
     fManaged = std::make_unique<TempDir>("rovan-managed");
     fConfigHome = fHome->dir("config").string();
-    setenv("XDG_CONFIG_HOME", fConfigHome.c_str(), 1);
-    setenv("ROVAN_MANAGED_DIR", managedFolder().c_str(), 1);
+    fEnv = std::make_unique<ScopedEnv>(std::initializer_list<std::pair<const char*, std::string>>{
+        {"XDG_CONFIG_HOME", fConfigHome}, {"ROVAN_MANAGED_DIR", managedFolder()}});
     QOPreferences::ResetForTesting();
 }
 
 void DefaultsTest::TearDown() {
     QOPreferences::ResetForTesting();
-    SetOrUnset("XDG_CONFIG_HOME", fHadConfig, fOldConfig);
-    SetOrUnset("ROVAN_MANAGED_DIR", fHadManaged, fOldManaged);
+    fEnv.reset();
     fManaged.reset();
     fHome.reset();
 }
@@ -60,13 +43,6 @@ void DefaultsTest::writeManaged(const std::string& domain, const std::string& xm
     ASSERT_EQ(rename(temp.c_str(), path.c_str()), 0);
 }
 
-std::string DefaultsTest::UniqueName(const char* what) {
-    static std::atomic<int> counter{0};
-    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string test = info ? std::string(info->test_suite_name()) + "." + info->name() : "none";
-    return std::string("com.meridane.test.") + what + "." + std::to_string(getpid()) + "." + test + "." +
-           std::to_string(counter++);
-}
 
 QOString* DefaultsTest::Str(const std::string& s) {
     QOString* str = QOString::newWithUTF8(s.data(), s.size());

@@ -39,7 +39,7 @@ protected:
     void writeManaged(const std::string& domain, const std::string& xml) const;
 
     // A name no other test (or test process) uses.
-    static std::string UniqueName(const char* what);
+    static std::string UniqueName(const char* what) { return UniqueTestName(what); }
     static QOString* Str(const std::string& s);
 
     // The XML text of a property list holding one dictionary of the given body.
@@ -49,8 +49,7 @@ private:
     std::unique_ptr<TempDir> fHome;
     std::unique_ptr<TempDir> fManaged;
     std::string fConfigHome;
-    std::string fOldConfig, fOldManaged;
-    bool fHadConfig = false, fHadManaged = false;
+    std::unique_ptr<ScopedEnv> fEnv;
 };
 
 // A helper process running a role, with the test's folders and the given variables.
