@@ -4,6 +4,7 @@
 // enumeration position stays meaningful across a removal.
 #pragma once
 
+#include "Platform/Object/QOFastEnumeration.h"
 #include "Platform/Object/QOObject.h"
 
 #include <cstddef>
@@ -44,6 +45,23 @@ public:
         while (pos < fEntries.size() && !fEntries[pos].key)
             ++pos;
         return pos;
+    }
+
+    // One batch of fast enumeration over the live keys, in insertion order; `mutations` is the
+    // owning collection's mutation marker.
+    QOUInteger enumerateKeys(QOFastEnumerationState* state, QOObject** buffer, QOUInteger len,
+                             const unsigned long* mutations) const {
+        if (state->state == 0) state->mutationsPtr = const_cast<unsigned long*>(mutations);
+        size_t pos = firstLiveFrom(state->extra[0]);
+        QOUInteger n = 0;
+        while (n < len && pos < fEntries.size()) {
+            buffer[n++] = fEntries[pos].key;
+            pos = firstLiveFrom(pos + 1);
+        }
+        state->itemsPtr = buffer;
+        state->extra[0] = pos;
+        state->state = 1;
+        return n;
     }
 
     static size_t Mix(size_t h) {

@@ -507,40 +507,44 @@ void QOObject::didChangeValueForKey(const QOString* key) const {
     DidChange(this, key, Mutation{});
 }
 
-void QOObject::willChange_valuesAtIndexes_forKey(QOKeyValueChange kind, const QOIndexSet* indexes,
-                                                 const QOString* key) const {
+namespace {
+
+Mutation IndexedMutation(QOKeyValueChange kind, const QOIndexSet* indexes) {
     Mutation m;
     m.form = Form::kIndexed;
     m.kind = kind;
     m.indexes = indexes;
-    WillChange(this, key, m);
+    return m;
+}
+
+Mutation SetMutation(QOKeyValueSetMutationKind kind, const QOSet* objects) {
+    Mutation m;
+    m.form = Form::kSet;
+    m.setKind = kind;
+    m.objects = objects;
+    return m;
+}
+
+} // namespace
+
+void QOObject::willChange_valuesAtIndexes_forKey(QOKeyValueChange kind, const QOIndexSet* indexes,
+                                                 const QOString* key) const {
+    WillChange(this, key, IndexedMutation(kind, indexes));
 }
 
 void QOObject::didChange_valuesAtIndexes_forKey(QOKeyValueChange kind, const QOIndexSet* indexes,
                                                 const QOString* key) const {
-    Mutation m;
-    m.form = Form::kIndexed;
-    m.kind = kind;
-    m.indexes = indexes;
-    DidChange(this, key, m);
+    DidChange(this, key, IndexedMutation(kind, indexes));
 }
 
 void QOObject::willChangeValueForKey_withSetMutation_usingObjects(const QOString* key,
                                                                   QOKeyValueSetMutationKind kind,
                                                                   const QOSet* objects) const {
-    Mutation m;
-    m.form = Form::kSet;
-    m.setKind = kind;
-    m.objects = objects;
-    WillChange(this, key, m);
+    WillChange(this, key, SetMutation(kind, objects));
 }
 
 void QOObject::didChangeValueForKey_withSetMutation_usingObjects(const QOString* key,
                                                                  QOKeyValueSetMutationKind kind,
                                                                  const QOSet* objects) const {
-    Mutation m;
-    m.form = Form::kSet;
-    m.setKind = kind;
-    m.objects = objects;
-    DidChange(this, key, m);
+    DidChange(this, key, SetMutation(kind, objects));
 }

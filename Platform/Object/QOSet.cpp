@@ -126,18 +126,7 @@ QOObject* QOSet::mutableCopy() const {
 
 QOUInteger QOSet::countByEnumeratingWithState_objects_count(QOFastEnumerationState* state, QOObject** buffer,
                                                             QOUInteger len) const {
-    if (state->state == 0) state->mutationsPtr = const_cast<unsigned long*>(&fMutations);
-    const auto& all = fStore.entries();
-    size_t pos = fStore.firstLiveFrom(state->extra[0]);
-    QOUInteger n = 0;
-    while (n < len && pos < all.size()) {
-        buffer[n++] = all[pos].key;
-        pos = fStore.firstLiveFrom(pos + 1);
-    }
-    state->itemsPtr = buffer;
-    state->extra[0] = pos;
-    state->state = 1;
-    return n;
+    return fStore.enumerateKeys(state, buffer, len, &fMutations);
 }
 
 // ---------------------------------------------------------------------------------------------
