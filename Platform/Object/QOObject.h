@@ -648,7 +648,9 @@ public:
 
 private:
     static QOClass::Factory factory() {
-        if constexpr (std::is_default_constructible_v<Self> && !std::is_abstract_v<Self>)
+        // Objects end through release, so their destructors are protected: test for a usable
+        // `new Self`, not for default constructibility (which also asks for a public destructor).
+        if constexpr (!std::is_abstract_v<Self> && requires { new Self; })
             return [] { return static_cast<QOObject*>(new Self); };
         else
             return nullptr;

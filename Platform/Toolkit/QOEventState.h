@@ -1,6 +1,6 @@
-// The keyboard and mouse state that the toolkit's event class answers: the modifier keys held now
-// and the user's double-click interval. The window backend keeps them current; until it exists
-// (and in tests) they are set through the setters below.
+// The keyboard and mouse state that the toolkit's event class answers: the modifier keys held now,
+// the mouse location, the user's double-click interval and key-repeat timing. The window backend keeps them
+// current; until it exists (and in tests) they are set through the setters below.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +11,9 @@ enum : uint64_t {
     QOEventModifierFlagControl = 0x40000,
     QOEventModifierFlagOption = 0x80000,
     QOEventModifierFlagCommand = 0x100000,
+    QOEventModifierFlagNumericPad = 0x200000,
+    QOEventModifierFlagHelp = 0x400000,
+    QOEventModifierFlagFunction = 0x800000,
     QOEventModifierFlagDeviceIndependentMask = 0xFFFF0000,
 };
 
@@ -22,3 +25,15 @@ void QOEventSetCurrentModifierFlags(uint64_t flags);
 // setting). Any thread.
 double QOEventDoubleClickInterval();
 void QOEventSetDoubleClickInterval(double seconds);
+
+// The mouse location in screen coordinates, as last reported by an event the application sent
+// (or set by a test). Any thread.
+void QOEventCurrentMouseLocation(double* x, double* y);
+void QOEventSetCurrentMouseLocation(double x, double y);
+
+// Key repeat: the delay before the first repeat and the interval between repeats, in seconds
+// (0.5 s and 0.083 s until the backend reads the desktop's settings). Any thread.
+double QOEventKeyRepeatDelay();
+double QOEventKeyRepeatInterval();
+void QOEventSetKeyRepeatDelay(double seconds);
+void QOEventSetKeyRepeatInterval(double seconds);

@@ -1,0 +1,476 @@
+#include "Platform/Toolkit/QOApplication.h"
+
+#include "Platform/Object/QOArray.h"
+#include "Platform/Object/QOKeyValueCoding.h"
+#include "Platform/Object/QOKeyValueObserving.h"
+#include "Platform/Object/QOLog.h"
+#include "Platform/Object/QONotificationCenter.h"
+#include "Platform/RunLoop/QORunLoop.h"
+#include "Platform/RunLoop/QOThread.h"
+#include "Platform/Toolkit/QOAppearance.h"
+#include "Platform/Toolkit/QOView.h"
+#include "Platform/Toolkit/QOViewController.h"
+#include "Platform/Toolkit/QOWindow.h"
+
+#if __has_include("Platform/Toolkit/QOMenu.h")
+#include "Platform/Toolkit/QOMenu.h"
+#define QO_TOOLKIT_HAVE_MENU 1
+#endif
+
+#include <algorithm>
+#include <cassert>
+#include <unordered_set>
+
+QO_DEFINE_PROTOCOL(QOApplicationDelegate, {})
+
+QO_DEFINE_CLASS(QOApplication, QOResponder)
+QO_METHOD(hide, "hide:")
+QO_METHOD(unhide, "unhide:")
+QO_METHOD(terminate, "terminate:")
+QO_READONLY_PROPERTY("appearance", appearance)
+QO_READONLY_PROPERTY("effectiveAppearance", effectiveAppearance)
+QO_END_CLASS
+
+namespace {
+QOLogRef ToolkitLog() {
+    static QOLogRef const sLog = QOLogCreate("com.meridane.RovanKit", "Toolkit");
+    return sLog;
+}
+
+void PostApp(QOApplication* app, const QOString* name, const char* delegateSelector) {
+    QONotification* note = QONotification::notificationWithName_object(name, app);
+    QONotificationCenter::defaultCenter()->postNotification(note);
+    QOObject* delegate = app->delegate();
+    QOSel sel(delegateSelector);
+    if (delegate && delegate->respondsToSelector(sel)) delegate->performSelector_withObject(sel, note);
+}
+
+// Whether `window` is `modal` or belongs to it (a sheet or child window of it).
+bool BelongsTo(QOWindow* window, QOWindow* modal) {
+    for (QOWindow* w = window; w; w = w->sheetParent() ? w->sheetParent() : w->parentWindow())
+        if (w == modal) return true;
+    return false;
+}
+} // namespace
+
+QOApplication* QOApplication::sharedApplication() {
+    static QOApplication* const sApp = [] {
+        QOApplication* app = new QOApplication;
+        app->makeImmortal();
+        return app;
+    }();
+    return sApp;
+}
+
+QOApplication::~QOApplication() {}
+
+QOObject* QOApplication::delegate() const {
+    return fDelegate.lock().get();
+}
+
+void QOApplication::setDelegate(QOObject* delegate) {
+    fDelegate = delegate;
+}
+
+// -- The event queue.
+
+void QOApplication::postEvent_atStart(QOEvent* event, bool atStart) {
+    if (!event) return;
+    if (atStart)
+        fQueue.emplace_front(event);
+    else
+        fQueue.emplace_back(event);
+    wakeWaitingLoops();
+}
+
+void QOApplication::wakeWaitingLoops() {
+    QORunLoopModes modes = QORunLoopModes::Common();
+    for (const char* mode : fWaitingModes)
+        modes.add(mode);
+    QORunLoop::mainRunLoop()->performInModes([] {}, modes);
+}
+
+QOEvent* QOApplication::waitForEvent(QOEventMask mask, QOTimeInterval expiration, const char* mode,
+                                     bool dequeue, const bool* stopFlag) {
+    assert(QOIsMainThread());
+    if (!mode) mode = kQODefaultRunLoopMode;
+    fWaitingModes.push_back(mode);
+    QOStrong<QOEvent> found;
+    for (;;) {
+        for (auto it = fQueue.begin(); it != fQueue.end(); ++it) {
+            if (mask & QOEventMaskFromType((*it)->type())) {
+                found = *it;
+                if (dequeue) fQueue.erase(it);
+                break;
+            }
+        }
+        if (found) break;
+        if (stopFlag && *stopFlag) break;
+        if (QOClockNow() >= expiration) break;
+        QORunLoop::mainRunLoop()->runMode_beforeDate(mode, expiration);
+    }
+    fWaitingModes.pop_back();
+    if (!found) return nullptr;
+    return static_cast<QOEvent*>(found.get()->retain()->autorelease());
+}
+
+QOEvent* QOApplication::nextEventMatchingMask_untilDate_inMode_dequeue(QOEventMask mask,
+                                                                       QOTimeInterval expiration,
+                                                                       const char* mode, bool dequeue) {
+    return waitForEvent(mask, expiration, mode, dequeue, nullptr);
+}
+
+void QOApplication::discardEventsMatchingMask_beforeEvent(QOEventMask mask, QOEvent* lastEvent) {
+    for (auto it = fQueue.begin(); it != fQueue.end();) {
+        if (lastEvent && it->get() == lastEvent) break;
+        if (mask & QOEventMaskFromType((*it)->type()))
+            it = fQueue.erase(it);
+        else
+            ++it;
+    }
+}
+
+// -- Routing.
+
+void QOApplication::sendEvent(QOEvent* event) {
+    if (!event) return;
+    assert(QOIsMainThread());
+    QOStrong<QOEvent> keep(event);
+    QOEvent* previous = fCurrentEvent;
+    fCurrentEvent = event;
+
+    QOEventType type = event->type();
+    QOWindow* window = nullptr;
+    bool isKey = type == QOEventTypeKeyDown || type == QOEventTypeKeyUp || type == QOEventTypeFlagsChanged;
+    if (isKey || QOEventTypeIsMouse(type) || type == QOEventTypeMouseEntered ||
+        type == QOEventTypeMouseExited)
+        QOEventSetCurrentModifierFlags(event->modifierFlags() & QOEventModifierFlagDeviceIndependentMask);
+    if (isKey) {
+        window = fKeyWindow;
+    } else {
+        window = event->windowNumber() > 0 ? windowWithWindowNumber(event->windowNumber()) : nullptr;
+        if (QOEventTypeIsMouse(type)) {
+            QOPoint screen =
+                window ? window->convertPointToScreen(event->locationInWindow()) : event->locationInWindow();
+            QOEventSetCurrentMouseLocation(screen.x, screen.y);
+            if (!window && event->windowNumber() == 0) {
+                long number = QOWindow::windowNumberAtPoint_belowWindowWithWindowNumber(screen, 0);
+                if (QOWindow* under = number ? windowWithWindowNumber(number) : nullptr) {
+                    QOEvent* routed =
+                        event->_copyWithWindowNumber_location(number, under->convertPointFromScreen(screen));
+                    fCurrentEvent = routed;
+                    keep = QOStrong<QOEvent>::Adopt(routed);
+                    event = routed;
+                    window = under;
+                }
+            }
+        }
+    }
+    if (window && !fModalSessions.empty() && (isKey || QOEventTypeIsMouse(type))) {
+        QOWindow* modal = fModalSessions.back()->window;
+        if (modal && !BelongsTo(window, modal)) window = nullptr;
+    }
+    if (window) window->sendEvent(event);
+    fCurrentEvent = previous;
+}
+
+// -- Actions.
+
+QOObject* QOApplication::chainTargetFromWindow(QOWindow* window, QOSel action) {
+    if (!window) return nullptr;
+    std::unordered_set<QOObject*> seen;
+    for (QOResponder* r = window->firstResponder(); r && seen.insert(r).second; r = r->nextResponder())
+        if (QOObject* t = QOResponderTargetForSelector(r, action)) return t;
+    if (seen.insert(window).second)
+        if (QOObject* t = QOResponderTargetForSelector(window, action)) return t;
+    if (QOObject* delegate = window->_delegateObject(); delegate && seen.insert(delegate).second)
+        if (QOObject* t = QOResponderTargetForSelector(delegate, action)) return t;
+    if (QOObject* controller = window->windowController()) {
+        if (seen.insert(controller).second)
+            if (QOObject* t = QOResponderTargetForSelector(controller, action)) return t;
+    }
+    return nullptr;
+}
+
+QOObject* QOApplication::targetForAction_to_from(QOSel action, QOObject* target, QOObject*) {
+    if (!action) return nullptr;
+    if (target) return QOResponderTargetForSelector(target, action);
+    if (QOObject* t = chainTargetFromWindow(fKeyWindow, action)) return t;
+    if (fMainWindow != fKeyWindow)
+        if (QOObject* t = chainTargetFromWindow(fMainWindow, action)) return t;
+    if (QOObject* t = QOResponderTargetForSelector(this, action)) return t;
+    if (QOObject* d = delegate())
+        if (QOObject* t = QOResponderTargetForSelector(d, action)) return t;
+    return nullptr;
+}
+
+QOObject* QOApplication::targetForAction(QOSel action) {
+    return targetForAction_to_from(action, nullptr, nullptr);
+}
+
+bool QOApplication::sendAction_to_from(QOSel action, QOObject* target, QOObject* sender) {
+    QOObject* t = targetForAction_to_from(action, target, sender);
+    if (!t) return false;
+    QOStrong<QOObject> keep(t);
+    t->performSelector_withObject(action, sender);
+    return true;
+}
+
+bool QOApplication::tryToPerform_with(QOSel action, QOObject* object) {
+    if (QOResponder::tryToPerform_with(action, object)) return true;
+    if (QOObject* d = delegate())
+        if (QOObject* t = QOResponderTargetForSelector(d, action)) {
+            t->performSelector_withObject(action, object);
+            return true;
+        }
+    return false;
+}
+
+// -- Windows.
+
+QOArray* QOApplication::windows() const {
+    QOMutableArray* list = QOMutableArray::mutableArray();
+    for (QOWindow* w : fOrdered)
+        list->addObject(w);
+    for (QOWindow* w : fAllWindows)
+        if (std::find(fOrdered.begin(), fOrdered.end(), w) == fOrdered.end()) list->addObject(w);
+    return list;
+}
+
+QOWindow* QOApplication::keyWindow() const {
+    return fKeyWindow;
+}
+
+QOWindow* QOApplication::mainWindow() const {
+    return fMainWindow;
+}
+
+QOWindow* QOApplication::windowWithWindowNumber(long windowNumber) const {
+    if (windowNumber <= 0) return nullptr;
+    for (QOWindow* w : fAllWindows)
+        if (w->windowNumber() == windowNumber) return w;
+    return nullptr;
+}
+
+void QOApplication::_windowDidInit(QOWindow* window) {
+    fAllWindows.push_back(window);
+}
+
+void QOApplication::_windowWillDealloc(QOWindow* window) {
+    fAllWindows.erase(std::remove(fAllWindows.begin(), fAllWindows.end(), window), fAllWindows.end());
+    if (fKeyWindow == window) fKeyWindow = nullptr;
+    if (fMainWindow == window) fMainWindow = nullptr;
+    for (ModalSession* s : fModalSessions)
+        if (s->window == window) s->window = nullptr;
+}
+
+void QOApplication::_windowDidOrder(QOWindow* window, long place, QOWindow* relativeTo) {
+    auto it = std::find(fOrdered.begin(), fOrdered.end(), window);
+    bool wasOrdered = it != fOrdered.end();
+    if (wasOrdered) fOrdered.erase(it);
+    if (place == QOWindowOut) {
+        if (wasOrdered) window->release();
+        return;
+    }
+    if (!wasOrdered) window->retain();
+    QOWindowLevel level = window->level();
+    size_t index = 0;
+    auto rel = relativeTo ? std::find(fOrdered.begin(), fOrdered.end(), relativeTo) : fOrdered.end();
+    if (rel != fOrdered.end() && (*rel)->level() == level) {
+        index = size_t(rel - fOrdered.begin()) + (place == QOWindowBelow ? 1 : 0);
+    } else if (place == QOWindowAbove) {
+        while (index < fOrdered.size() && fOrdered[index]->level() > level)
+            index++;
+    } else {
+        while (index < fOrdered.size() && fOrdered[index]->level() >= level)
+            index++;
+    }
+    fOrdered.insert(fOrdered.begin() + long(index), window);
+}
+
+void QOApplication::_setKeyWindow(QOWindow* window) {
+    fKeyWindow = window;
+}
+
+void QOApplication::_setMainWindow(QOWindow* window) {
+    fMainWindow = window;
+}
+
+void QOApplication::_resetForTesting() {
+    fKeyWindow = nullptr;
+    fMainWindow = nullptr;
+    fQueue.clear();
+    fBeepCount = 0;
+    fActive = false;
+    fHidden = false;
+    fPreventWindowOrdering = false;
+}
+
+// -- Activation.
+
+void QOApplication::activateIgnoringOtherApps(bool) {
+    fPreventWindowOrdering = false;
+    if (fHidden) unhide(nullptr);
+    if (fActive) return;
+    fActive = true;
+    PostApp(this, QOApplicationDidBecomeActiveNotification, "applicationDidBecomeActive:");
+}
+
+void QOApplication::deactivate() {
+    if (!fActive) return;
+    fActive = false;
+    std::vector<QOWindow*> ordered = fOrdered;
+    for (QOWindow* w : ordered)
+        if (w->hidesOnDeactivate()) w->orderOut(nullptr);
+    PostApp(this, QOApplicationDidResignActiveNotification, "applicationDidResignActive:");
+}
+
+void QOApplication::hide(QOObject*) {
+    if (fHidden) return;
+    fHidden = true;
+    std::vector<QOWindow*> ordered = fOrdered;
+    for (QOWindow* w : ordered) {
+        w->retain();
+        fHiddenWindows.push_back(w);
+    }
+    // Back to front, so that unhiding in the same order restores the stacking.
+    std::reverse(fHiddenWindows.begin(), fHiddenWindows.end());
+    for (QOWindow* w : ordered)
+        w->orderOut(nullptr);
+    QONotificationCenter::defaultCenter()->postNotificationName_object(QOApplicationDidHideNotification,
+                                                                       this);
+    deactivate();
+}
+
+void QOApplication::unhide(QOObject*) {
+    if (!fHidden) return;
+    fHidden = false;
+    std::vector<QOWindow*> hidden = std::move(fHiddenWindows);
+    fHiddenWindows.clear();
+    for (QOWindow* w : hidden) {
+        w->orderFront(nullptr);
+        w->release();
+    }
+}
+
+void QOApplication::terminate(QOObject*) {
+    PostApp(this, QOApplicationWillTerminateNotification, "applicationWillTerminate:");
+}
+
+void QOApplication::beep() {
+    fBeepCount++;
+    QOLogInfo(ToolkitLog(), "beep");
+}
+
+// -- Appearance.
+
+QOUserInterfaceLayoutDirection QOApplication::userInterfaceLayoutDirection() const {
+    return QOApplicationUserInterfaceLayoutDirection();
+}
+
+QOAppearance* QOApplication::effectiveAppearance() const {
+    return fAppearance ? fAppearance : QOAppearance::appearanceNamed(QOAppearanceNameLight);
+}
+
+namespace {
+// The views under `view` (inclusive) that take their appearance from above.
+void CollectInheritingViews(QOView* view, std::vector<QOView*>& out) {
+    if (!view || view->appearance()) return;
+    out.push_back(view);
+    for (QOView* sub : view->_subviews())
+        CollectInheritingViews(sub, out);
+}
+} // namespace
+
+void QOApplication::setAppearance(QOAppearance* appearance) {
+    if (appearance == fAppearance) return;
+    QOAppearance* before = effectiveAppearance();
+    std::vector<QOWindow*> windows;
+    std::vector<QOView*> views;
+    for (QOWindow* w : fAllWindows) {
+        if (w->appearance()) continue;
+        windows.push_back(w);
+        CollectInheritingViews(w->contentView(), views);
+    }
+    std::vector<QOStrong<QOObject>> keep;
+    for (QOWindow* w : windows)
+        keep.emplace_back(w);
+    for (QOView* v : views)
+        keep.emplace_back(v);
+    QOString* key = QOSTR("effectiveAppearance");
+    willChangeValueForKey(QOSTR("appearance"));
+    willChangeValueForKey(key);
+    for (QOWindow* w : windows)
+        w->willChangeValueForKey(key);
+    for (QOView* v : views)
+        v->willChangeValueForKey(key);
+    if (appearance) appearance->retain();
+    if (fAppearance) fAppearance->release();
+    fAppearance = appearance;
+    bool changed = effectiveAppearance() != before;
+    for (QOView* v : views) {
+        v->didChangeValueForKey(key);
+        if (changed) v->viewDidChangeEffectiveAppearance();
+    }
+    for (QOWindow* w : windows)
+        w->didChangeValueForKey(key);
+    didChangeValueForKey(key);
+    didChangeValueForKey(QOSTR("appearance"));
+}
+
+// -- Menus.
+
+void QOApplication::setMainMenu(QOMenu* menu) {
+#if QO_TOOLKIT_HAVE_MENU
+    if (menu) static_cast<QOObject*>(menu)->retain();
+    if (fMainMenu) static_cast<QOObject*>(fMainMenu)->release();
+#endif
+    fMainMenu = menu;
+}
+
+bool QOApplication::_performMenuKeyEquivalent(QOEvent* event) {
+#if QO_TOOLKIT_HAVE_MENU
+    QOObject* menu = fMainMenu;
+    QOSel sel("performKeyEquivalent:");
+    if (menu && menu->respondsToSelector(sel)) {
+        QOStrong<QOObject> keep(menu);
+        return menu->performSelector_withObject(sel, event).asBool();
+    }
+#else
+    (void)event;
+#endif
+    return false;
+}
+
+// -- Modal sessions.
+
+QOModalResponse QOApplication::runModalForWindow(QOWindow* window) {
+    assert(QOIsMainThread());
+    if (!window) return QOModalResponseAbort;
+    QOStrong<QOWindow> keep(window);
+    ModalSession session{window, false, QOModalResponseStop};
+    fModalSessions.push_back(&session);
+    window->makeKeyAndOrderFront(nullptr);
+    while (!session.stopped) {
+        QOAutoreleasePool pool;
+        QOEvent* event =
+            waitForEvent(QOEventMaskAny, kQODistantFuture, kQOModalPanelRunLoopMode, true, &session.stopped);
+        if (event) sendEvent(event);
+    }
+    fModalSessions.erase(std::remove(fModalSessions.begin(), fModalSessions.end(), &session),
+                         fModalSessions.end());
+    return session.code;
+}
+
+void QOApplication::stopModalWithCode(QOModalResponse code) {
+    if (fModalSessions.empty()) return;
+    ModalSession* session = fModalSessions.back();
+    if (session->stopped) return;
+    session->stopped = true;
+    session->code = code;
+    wakeWaitingLoops();
+}
+
+QOWindow* QOApplication::modalWindow() const {
+    return fModalSessions.empty() ? nullptr : fModalSessions.back()->window;
+}

@@ -1,0 +1,184 @@
+// The application object: the event queue, event routing to windows, the action lookup along
+// the responder chain, the window list, activation, appearance and modal sessions.
+//
+// One per process, made by QOApplication::sharedApplication() (QOApp). Main thread only.
+#pragma once
+
+#include "Platform/Object/QOGeometry.h"
+#include "Platform/Object/QOString.h"
+#include "Platform/RunLoop/QOClock.h"
+#include "Platform/Toolkit/QOEvent.h"
+#include "Platform/Toolkit/QOLayoutDirection.h"
+#include "Platform/Toolkit/QOResponder.h"
+
+#include <deque>
+#include <vector>
+
+class QOAppearance;
+class QOArray;
+class QOMenu;
+class QONotification;
+class QOWindow;
+
+inline QOString* const QOApplicationDidBecomeActiveNotification =
+    QOSTR("QOApplicationDidBecomeActiveNotification");
+inline QOString* const QOApplicationDidResignActiveNotification =
+    QOSTR("QOApplicationDidResignActiveNotification");
+inline QOString* const QOApplicationWillTerminateNotification =
+    QOSTR("QOApplicationWillTerminateNotification");
+inline QOString* const QOApplicationDidHideNotification = QOSTR("QOApplicationDidHideNotification");
+
+// Answers of modal sessions and sheets.
+using QOModalResponse = long;
+enum : QOModalResponse {
+    QOModalResponseCancel = 0,
+    QOModalResponseOK = 1,
+    QOModalResponseStop = -1000,
+    QOModalResponseAbort = -1001,
+    QOModalResponseContinue = -1002,
+};
+
+// The application's delegate: optional methods, sent when it answers them.
+class QOApplicationDelegate : public virtual QOProtocol {
+    QO_PROTOCOL(QOApplicationDelegate)
+public:
+    virtual void applicationDidBecomeActive(QONotification*) {}
+    virtual void applicationDidResignActive(QONotification*) {}
+    virtual void applicationWillTerminate(QONotification*) {}
+};
+
+class QOApplication : public QOResponder {
+    QO_CLASS(QOApplication, QOResponder)
+public:
+    // The one application object (made on first use; immortal). Main thread.
+    static QOApplication* sharedApplication();
+
+    // The delegate (not retained): it is asked for actions after the application.
+    QOObject* delegate() const;
+    void setDelegate(QOObject* delegate);
+
+    // -- The event queue. Events are taken in the order they were posted (an event posted at the
+    // start goes first).
+    void postEvent_atStart(QOEvent* event, bool atStart);
+    // The first queued event whose type is in `mask`, or null when none comes before
+    // `expiration` (a date on the clock; kQODistantFuture waits without limit, a past date only
+    // looks). While waiting the main run loop runs in `mode`, so timers and performs of that mode
+    // are served (a nested tracking or modal loop). With `dequeue` the event is removed from the
+    // queue. The answer is autoreleased.
+    QOEvent* nextEventMatchingMask_untilDate_inMode_dequeue(QOEventMask mask, QOTimeInterval expiration,
+                                                            const char* mode, bool dequeue);
+    // Removes the queued events in `mask`: all of them when `lastEvent` is null, else those
+    // queued before `lastEvent`.
+    void discardEventsMatchingMask_beforeEvent(QOEventMask mask, QOEvent* lastEvent);
+    // The number of queued events (for tests).
+    size_t _queuedEventCount() const { return fQueue.size(); }
+
+    // Routes an event: to the window with its number (key events to the key window), keeping
+    // the mouse location and modifier state current. currentEvent is the event while it is sent.
+    virtual void sendEvent(QOEvent* event);
+    QOEvent* currentEvent() const { return fCurrentEvent; }
+
+    // -- Actions. A null target looks along the responder chain: the key window's first
+    // responder up to the key window, its delegate and window controller; then the main window
+    // likewise; then the application and its delegate. Answers whether the action was sent.
+    virtual bool sendAction_to_from(QOSel action, QOObject* target, QOObject* sender);
+    // The object that would receive the action (the target itself when it answers, else the
+    // chain's first answerer), or null.
+    virtual QOObject* targetForAction_to_from(QOSel action, QOObject* target, QOObject* sender);
+    QOObject* targetForAction(QOSel action);
+    bool tryToPerform_with(QOSel action, QOObject* object) override;
+
+    // -- Windows.
+    // Every window of the application (autoreleased array), front to back for visible ones.
+    QOArray* windows() const;
+    QOWindow* keyWindow() const;
+    QOWindow* mainWindow() const;
+    QOWindow* windowWithWindowNumber(long windowNumber) const;
+    // The visible windows, front to back (borrowed).
+    const std::vector<QOWindow*>& _orderedWindows() const { return fOrdered; }
+
+    // -- Activation.
+    void activateIgnoringOtherApps(bool flag);
+    bool isActive() const { return fActive; }
+    void deactivate();
+    void hide(QOObject* sender);
+    bool isHidden() const { return fHidden; }
+    void unhide(QOObject* sender);
+    // Posts the will-terminate notification (the host program ends the process).
+    void terminate(QOObject* sender);
+    // While set, a click in an inactive application does not bring its window forward.
+    void preventWindowOrdering() { fPreventWindowOrdering = true; }
+    bool _windowOrderingPrevented() const { return fPreventWindowOrdering; }
+
+    // -- Sound. No sound is played: each beep is logged and counted.
+    void beep();
+    long _beepCount() const { return fBeepCount; }
+    void _resetBeepCount() { fBeepCount = 0; }
+
+    // -- Appearance and direction.
+    QOUserInterfaceLayoutDirection userInterfaceLayoutDirection() const;
+    QOAppearance* appearance() const { return fAppearance; }
+    // Observable ("appearance" and "effectiveAppearance"); windows and views that inherit it
+    // announce their effective appearance too.
+    void setAppearance(QOAppearance* appearance);
+    // The appearance in use: the one set, else light. Never null.
+    QOAppearance* effectiveAppearance() const;
+
+    // -- Menus.
+    QOMenu* mainMenu() const { return fMainMenu; }
+    void setMainMenu(QOMenu* menu);
+    // Offers a key event to the main menu's key equivalents; answers whether one took it.
+    bool _performMenuKeyEquivalent(QOEvent* event);
+
+    // -- Modal sessions: runs a nested loop in the modal-panel mode, taking and sending queued
+    // events, until stopModal/stopModalWithCode/abortModal. Answers the code.
+    QOModalResponse runModalForWindow(QOWindow* window);
+    void stopModal() { stopModalWithCode(QOModalResponseStop); }
+    void stopModalWithCode(QOModalResponse code);
+    void abortModal() { stopModalWithCode(QOModalResponseAbort); }
+    // The window of the innermost modal session, or null.
+    QOWindow* modalWindow() const;
+
+    // -- Layer for windows.
+    void _windowDidInit(QOWindow* window);
+    void _windowWillDealloc(QOWindow* window);
+    void _windowDidOrder(QOWindow* window, long place, QOWindow* relativeTo); // 1 above, -1 below, 0 out
+    void _setKeyWindow(QOWindow* window);
+    void _setMainWindow(QOWindow* window);
+    // Test support: forget the key and main windows, close nothing.
+    void _resetForTesting();
+
+protected:
+    ~QOApplication() override;
+
+private:
+    QOObject* chainTargetFromWindow(QOWindow* window, QOSel action);
+    void wakeWaitingLoops();
+
+    QOWeak<QOObject> fDelegate;
+    std::deque<QOStrong<QOEvent>> fQueue;
+    QOEvent* fCurrentEvent = nullptr;
+    std::vector<QOWindow*> fAllWindows; // every live window, in creation order (not retained)
+    std::vector<QOWindow*> fOrdered;    // visible windows front to back (each retained)
+    QOWindow* fKeyWindow = nullptr;
+    QOWindow* fMainWindow = nullptr;
+    bool fActive = false;
+    bool fHidden = false;
+    bool fPreventWindowOrdering = false;
+    long fBeepCount = 0;
+    QOAppearance* fAppearance = nullptr; // retained
+    QOMenu* fMainMenu = nullptr;         // retained
+    struct ModalSession {
+        QOWindow* window;
+        bool stopped;
+        QOModalResponse code;
+    };
+    std::vector<ModalSession*> fModalSessions; // innermost last
+    QOEvent* waitForEvent(QOEventMask mask, QOTimeInterval expiration, const char* mode, bool dequeue,
+                          const bool* stopFlag);
+    std::vector<QOWindow*> fHiddenWindows; // retained while the application is hidden
+    std::vector<const char*> fWaitingModes;
+};
+
+// The shared application.
+#define QOApp (QOApplication::sharedApplication())

@@ -1,0 +1,35 @@
+// Internal helpers shared by the control, cell, menu and scroll classes: a checked class cast and
+// the few view and event operations that cells need while they draw and track.
+#pragma once
+
+#include "Platform/Object/QOGeometry.h"
+#include "Platform/Object/QOObject.h"
+
+class QOCell;
+class QOColor;
+class QOEvent;
+class QOView;
+
+// The object as a T when it is of T's class (or a subclass), else null.
+template <class T> T* QOAsKind(const QOObject* o) {
+    return o && o->isKindOfClass(T::Class()) ? static_cast<T*>(const_cast<QOObject*>(o)) : nullptr;
+}
+
+namespace QOControlSupport {
+
+QOView* LockView(const QOWeak<QOView>& weak);
+QOWeak<QOView> WeakView(QOView* view);
+bool IsFlipped(QOView* view);
+void SetNeedsDisplay(QOView* view);
+// The event's location in the view's coordinates.
+QOPoint LocationInView(QOEvent* event, QOView* view);
+// The mouse loop of a cell (QOCell::trackMouse_inRect_ofView_untilMouseUp).
+bool Track(QOCell* cell, QOEvent* event, QORect frame, QOView* view, bool untilMouseUp);
+// Highlights the cell's view briefly and sends the cell's action.
+void PerformClick(QOCell* cell, QOView* view, QOObject* sender);
+
+// Fills and strokes a rounded rectangle in the current graphics context (nothing without one).
+void FillRoundedRect(QORect rect, double radius, const QOColor* color);
+void StrokeRoundedRect(QORect rect, double radius, double width, const QOColor* color);
+
+} // namespace QOControlSupport

@@ -1,0 +1,257 @@
+// Events of the toolkit: mouse, key, tracking, scroll and application-defined events.
+//
+// An event is an immutable record made by the backend (or a test) and handed to the application,
+// which routes it to a window (QOApplication::sendEvent). Locations are in the window's base
+// coordinates (origin bottom-left of the content area); a window-less event carries a screen
+// location. Time stamps are on the run loop's clock (QOClockNow()).
+#pragma once
+
+#include "Platform/Object/QOGeometry.h"
+#include "Platform/Object/QOObject.h"
+#include "Platform/Toolkit/QOEventState.h"
+
+#include <cstdint>
+
+class QOGraphicsContext;
+class QOString;
+class QOTrackingArea;
+class QOWindow;
+
+enum QOEventType : unsigned long {
+    QOEventTypeLeftMouseDown = 1,
+    QOEventTypeLeftMouseUp = 2,
+    QOEventTypeRightMouseDown = 3,
+    QOEventTypeRightMouseUp = 4,
+    QOEventTypeMouseMoved = 5,
+    QOEventTypeLeftMouseDragged = 6,
+    QOEventTypeRightMouseDragged = 7,
+    QOEventTypeMouseEntered = 8,
+    QOEventTypeMouseExited = 9,
+    QOEventTypeKeyDown = 10,
+    QOEventTypeKeyUp = 11,
+    QOEventTypeFlagsChanged = 12,
+    QOEventTypeToolkitDefined = 13,
+    QOEventTypeSystemDefined = 14,
+    QOEventTypeApplicationDefined = 15,
+    QOEventTypePeriodic = 16,
+    QOEventTypeCursorUpdate = 17,
+    QOEventTypeScrollWheel = 22,
+    QOEventTypeOtherMouseDown = 25,
+    QOEventTypeOtherMouseUp = 26,
+    QOEventTypeOtherMouseDragged = 27,
+    QOEventTypePressure = 34,
+};
+
+// Event masks: one bit per type (1 << type).
+using QOEventMask = uint64_t;
+constexpr QOEventMask QOEventMaskFromType(QOEventType type) {
+    return QOEventMask(1) << type;
+}
+enum : QOEventMask {
+    QOEventMaskLeftMouseDown = QOEventMask(1) << QOEventTypeLeftMouseDown,
+    QOEventMaskLeftMouseUp = QOEventMask(1) << QOEventTypeLeftMouseUp,
+    QOEventMaskRightMouseDown = QOEventMask(1) << QOEventTypeRightMouseDown,
+    QOEventMaskRightMouseUp = QOEventMask(1) << QOEventTypeRightMouseUp,
+    QOEventMaskMouseMoved = QOEventMask(1) << QOEventTypeMouseMoved,
+    QOEventMaskLeftMouseDragged = QOEventMask(1) << QOEventTypeLeftMouseDragged,
+    QOEventMaskRightMouseDragged = QOEventMask(1) << QOEventTypeRightMouseDragged,
+    QOEventMaskMouseEntered = QOEventMask(1) << QOEventTypeMouseEntered,
+    QOEventMaskMouseExited = QOEventMask(1) << QOEventTypeMouseExited,
+    QOEventMaskKeyDown = QOEventMask(1) << QOEventTypeKeyDown,
+    QOEventMaskKeyUp = QOEventMask(1) << QOEventTypeKeyUp,
+    QOEventMaskFlagsChanged = QOEventMask(1) << QOEventTypeFlagsChanged,
+    QOEventMaskToolkitDefined = QOEventMask(1) << QOEventTypeToolkitDefined,
+    QOEventMaskSystemDefined = QOEventMask(1) << QOEventTypeSystemDefined,
+    QOEventMaskApplicationDefined = QOEventMask(1) << QOEventTypeApplicationDefined,
+    QOEventMaskPeriodic = QOEventMask(1) << QOEventTypePeriodic,
+    QOEventMaskCursorUpdate = QOEventMask(1) << QOEventTypeCursorUpdate,
+    QOEventMaskScrollWheel = QOEventMask(1) << QOEventTypeScrollWheel,
+    QOEventMaskOtherMouseDown = QOEventMask(1) << QOEventTypeOtherMouseDown,
+    QOEventMaskOtherMouseUp = QOEventMask(1) << QOEventTypeOtherMouseUp,
+    QOEventMaskOtherMouseDragged = QOEventMask(1) << QOEventTypeOtherMouseDragged,
+    QOEventMaskPressure = QOEventMask(1) << QOEventTypePressure,
+    QOEventMaskAny = ~QOEventMask(0),
+};
+
+// Modifier flags (QOEventState.h has the values): Caps Lock, Shift, Control, Option, Command,
+// numeric pad, help, function; QOEventModifierFlagDeviceIndependentMask keeps only those bits.
+using QOEventModifierFlags = uint64_t;
+
+// Characters of the function keys (the first unit of an event's characters).
+enum : char16_t {
+    QOUpArrowFunctionKey = 0xF700,
+    QODownArrowFunctionKey = 0xF701,
+    QOLeftArrowFunctionKey = 0xF702,
+    QORightArrowFunctionKey = 0xF703,
+    QOF1FunctionKey = 0xF704,
+    QOF2FunctionKey = 0xF705,
+    QOF3FunctionKey = 0xF706,
+    QOF4FunctionKey = 0xF707,
+    QOF5FunctionKey = 0xF708,
+    QOF6FunctionKey = 0xF709,
+    QOF7FunctionKey = 0xF70A,
+    QOF8FunctionKey = 0xF70B,
+    QOF9FunctionKey = 0xF70C,
+    QOF10FunctionKey = 0xF70D,
+    QOF11FunctionKey = 0xF70E,
+    QOF12FunctionKey = 0xF70F,
+    QOF13FunctionKey = 0xF710,
+    QOF14FunctionKey = 0xF711,
+    QOF15FunctionKey = 0xF712,
+    QOF16FunctionKey = 0xF713,
+    QOF17FunctionKey = 0xF714,
+    QOF18FunctionKey = 0xF715,
+    QOF19FunctionKey = 0xF716,
+    QOF20FunctionKey = 0xF717,
+    QOInsertFunctionKey = 0xF727,
+    QODeleteFunctionKey = 0xF728, // delete forward
+    QOHomeFunctionKey = 0xF729,
+    QOBeginFunctionKey = 0xF72A,
+    QOEndFunctionKey = 0xF72B,
+    QOPageUpFunctionKey = 0xF72C,
+    QOPageDownFunctionKey = 0xF72D,
+};
+
+// Characters of the plain keys the key bindings map.
+enum : char16_t {
+    QOEnterCharacter = 0x0003,
+    QOBackspaceCharacter = 0x0008,
+    QOTabCharacter = 0x0009,
+    QONewlineCharacter = 0x000A,
+    QOCarriageReturnCharacter = 0x000D,
+    QOBackTabCharacter = 0x0019,
+    QOEscapeCharacter = 0x001B,
+    QODeleteCharacter = 0x007F, // the backspace key
+};
+
+class QOEvent : public QOObject {
+    QO_CLASS(QOEvent, QOObject)
+public:
+    // -- Makers (autoreleased events). The graphics context is accepted and ignored.
+    static QOEvent*
+    mouseEventWithType_location_modifierFlags_timestamp_windowNumber_context_eventNumber_clickCount_pressure(
+        QOEventType type, QOPoint location, QOEventModifierFlags flags, double timestamp, long windowNumber,
+        QOGraphicsContext* context, long eventNumber, long clickCount, float pressure);
+    static QOEvent*
+    keyEventWithType_location_modifierFlags_timestamp_windowNumber_context_characters_charactersIgnoringModifiers_isARepeat_keyCode(
+        QOEventType type, QOPoint location, QOEventModifierFlags flags, double timestamp, long windowNumber,
+        QOGraphicsContext* context, const QOString* characters, const QOString* charactersIgnoringModifiers,
+        bool isARepeat, unsigned short keyCode);
+    static QOEvent*
+    otherEventWithType_location_modifierFlags_timestamp_windowNumber_context_subtype_data1_data2(
+        QOEventType type, QOPoint location, QOEventModifierFlags flags, double timestamp, long windowNumber,
+        QOGraphicsContext* context, short subtype, long data1, long data2);
+    // Entered and exited (and cursor-update) events. `userData` is carried as given.
+    static QOEvent*
+    enterExitEventWithType_location_modifierFlags_timestamp_windowNumber_context_eventNumber_trackingNumber_userData(
+        QOEventType type, QOPoint location, QOEventModifierFlags flags, double timestamp, long windowNumber,
+        QOGraphicsContext* context, long eventNumber, long trackingNumber, void* userData);
+    // A scroll-wheel event with line deltas (the scrolling deltas are the same values in points).
+    static QOEvent* scrollWheelEventWithLocation_modifierFlags_timestamp_windowNumber_deltaX_deltaY(
+        QOPoint location, QOEventModifierFlags flags, double timestamp, long windowNumber, double deltaX,
+        double deltaY);
+
+    // -- Fields.
+    QOEventType type() const { return fType; }
+    short subtype() const { return fSubtype; }
+    QOPoint locationInWindow() const { return fLocation; }
+    QOEventModifierFlags modifierFlags() const { return fModifierFlags; }
+    double timestamp() const { return fTimestamp; }
+    long windowNumber() const { return fWindowNumber; }
+    // The window with the event's number, or null.
+    QOWindow* window() const;
+    // Key events only (null for others).
+    QOString* characters() const { return fCharacters; }
+    QOString* charactersIgnoringModifiers() const { return fCharactersIgnoringModifiers; }
+    bool isARepeat() const { return fIsARepeat; }
+    unsigned short keyCode() const { return fKeyCode; }
+    long clickCount() const { return fClickCount; }
+    float pressure() const { return fPressure; }
+    long eventNumber() const { return fEventNumber; }
+    long trackingNumber() const { return fTrackingNumber; }
+    uint64_t deviceID() const { return fDeviceID; }
+    // Entered and exited events from tracking areas: the area and its user information.
+    QOTrackingArea* trackingArea() const { return fTrackingArea; }
+    void* userData() const { return fUserData; }
+    long data1() const { return fData1; }
+    long data2() const { return fData2; }
+    double deltaX() const { return fDeltaX; }
+    double deltaY() const { return fDeltaY; }
+    double deltaZ() const { return 0; }
+    double scrollingDeltaX() const { return fScrollingDeltaX; }
+    double scrollingDeltaY() const { return fScrollingDeltaY; }
+    bool hasPreciseScrollingDeltas() const { return fPreciseDeltas; }
+    // 0 for the left button, 1 for the right one, 2 and up for the others.
+    long buttonNumber() const { return fButtonNumber; }
+    // Pressure events: the stage (0, 1 or 2).
+    long stage() const { return fStage; }
+
+    // -- Class queries (any thread).
+    static QOEventModifierFlags modifierFlags(QOClassMsg);
+    // The mouse location in screen coordinates, as of the last event the application sent.
+    static QOPoint mouseLocation();
+    static double doubleClickInterval();
+    static double keyRepeatDelay();
+    static double keyRepeatInterval();
+    // Whether the input devices sense pressure (false unless a test or the backend says so).
+    static bool supportsPressure();
+    static void _setSupportsPressure(bool flag);
+
+    // Whether the key event matches a key equivalent with a modifier mask: the characters ignoring
+    // modifiers equal the key equivalent (letters without regard to case) and the event's Shift,
+    // Control, Option and Command flags equal the mask (an upper-case letter implies Shift).
+    bool _matchesKeyEquivalent_modifierMask(const QOString* keyEquivalent, QOEventModifierFlags mask) const;
+
+    QOString* description() const override;
+
+    // -- Set by the maker's caller (backend, tests) before the event is sent.
+    void _setDeviceID(uint64_t deviceID) { fDeviceID = deviceID; }
+    void _setButtonNumber(long button) { fButtonNumber = button; }
+    void _setTrackingArea(QOTrackingArea* area);
+    void _setPressure(float pressure, long stage) {
+        fPressure = pressure;
+        fStage = stage;
+    }
+    void _setScrollingDeltas(double dx, double dy, bool precise) {
+        fScrollingDeltaX = dx;
+        fScrollingDeltaY = dy;
+        fPreciseDeltas = precise;
+    }
+    // A copy of the event at another window and location (the application uses it to route an
+    // event to a window other than the one it names).
+    QOEvent* _copyWithWindowNumber_location(long windowNumber, QOPoint location) const;
+
+protected:
+    ~QOEvent() override;
+
+private:
+    QOEventType fType = QOEventTypeApplicationDefined;
+    short fSubtype = 0;
+    QOPoint fLocation{};
+    QOEventModifierFlags fModifierFlags = 0;
+    double fTimestamp = 0;
+    long fWindowNumber = 0;
+    QOString* fCharacters = nullptr;
+    QOString* fCharactersIgnoringModifiers = nullptr;
+    bool fIsARepeat = false;
+    bool fPreciseDeltas = false;
+    unsigned short fKeyCode = 0;
+    long fClickCount = 0;
+    float fPressure = 0;
+    long fStage = 0;
+    long fEventNumber = 0;
+    long fTrackingNumber = 0;
+    uint64_t fDeviceID = 0;
+    QOTrackingArea* fTrackingArea = nullptr; // retained
+    void* fUserData = nullptr;
+    long fData1 = 0;
+    long fData2 = 0;
+    double fDeltaX = 0;
+    double fDeltaY = 0;
+    double fScrollingDeltaX = 0;
+    double fScrollingDeltaY = 0;
+    long fButtonNumber = 0;
+};
+
+// Whether an event of `type` is a mouse-button, mouse-motion or scroll event.
+bool QOEventTypeIsMouse(QOEventType type);

@@ -1,0 +1,545 @@
+// The per-window constraint layout engine (see QOLayoutEngine.h).
+#include "Platform/Toolkit/QOLayoutEngine.h"
+
+#include "Platform/Object/QOArray.h"
+#include "Platform/Toolkit/QOLayoutConstraint.h"
+#include "Platform/Toolkit/QOView.h"
+#include "Platform/Toolkit/QOWindow.h"
+
+#include <cmath>
+
+namespace {
+
+// Required constraints that cannot hold are kept just below required, so the rest still solves.
+constexpr float kBrokenRequiredPriority = 999;
+
+bool Same(double a, double b) {
+    return std::fabs(a - b) < 1e-7;
+}
+
+bool SameRect(const QORect& a, const QORect& b) {
+    return Same(a.origin.x, b.origin.x) && Same(a.origin.y, b.origin.y) && Same(a.size.width, b.size.width) &&
+           Same(a.size.height, b.size.height);
+}
+
+QOLayoutRelation SolverRelation(QOLayoutConstraintRelation r) {
+    switch (r) {
+    case QOLayoutRelationLessThanOrEqual:
+        return QOLayoutRelation::LessOrEqual;
+    case QOLayoutRelationGreaterThanOrEqual:
+        return QOLayoutRelation::GreaterOrEqual;
+    default:
+        return QOLayoutRelation::Equal;
+    }
+}
+
+float SolverPriority(QOLayoutPriority p) {
+    if (!(p >= 1)) return 1;
+    return p >= QOLayoutPriorityRequired ? QOLayoutSolverPriorityRequired : p;
+}
+
+QOView* ViewOfItem(const QOObject* item) {
+    if (!item) return nullptr;
+    if (item->isKindOfClass(QOView::Class())) return const_cast<QOView*>(static_cast<const QOView*>(item));
+    if (item->isKindOfClass(QOLayoutGuide::Class()))
+        return static_cast<const QOLayoutGuide*>(item)->owningView();
+    return nullptr;
+}
+
+// Right to left, leading and trailing are measured leftward: the right and left edges negated,
+// so constants and inequalities keep their sense in the reading direction.
+constexpr long kAttributeNegatedRight = 100;
+constexpr long kAttributeNegatedLeft = 101;
+
+// Leading and trailing become left and right, or the negated edges, by the item's direction.
+long ResolveAttribute(const QOObject* item, long attribute) {
+    if (attribute != QOLayoutAttributeLeading && attribute != QOLayoutAttributeTrailing) return attribute;
+    QOView* view = ViewOfItem(item);
+    bool rtl = view && view->userInterfaceLayoutDirection() == QOUserInterfaceLayoutDirectionRightToLeft;
+    bool leading = attribute == QOLayoutAttributeLeading;
+    if (rtl) return leading ? kAttributeNegatedRight : kAttributeNegatedLeft;
+    return leading ? QOLayoutAttributeLeft : QOLayoutAttributeRight;
+}
+
+double BaselineOffset(const QOObject* item, long attribute) {
+    if (attribute != QOLayoutAttributeFirstBaseline && attribute != QOLayoutAttributeLastBaseline) return 0;
+    if (!item || !item->isKindOfClass(QOView::Class())) return 0;
+    const QOView* view = static_cast<const QOView*>(item);
+    return attribute == QOLayoutAttributeFirstBaseline ? view->firstBaselineOffsetFromTop()
+                                                       : view->lastBaselineOffsetFromBottom();
+}
+
+} // namespace
+
+struct QOLayoutEngine::Item {
+    uint64_t serial = 0;
+    const QOObject* object = nullptr; // never dereferenced once the item is stale
+    QOView* view = nullptr;
+    QOLayoutGuide* guide = nullptr;
+    Item* parent = nullptr;
+    QOLayoutVariable left{"left"}, top{"top"}, width{"width"}, height{"height"};
+    std::vector<QOLayoutSolverConstraint> structure;
+    std::vector<double> signature;
+    uint64_t seen = 0;
+};
+
+struct QOLayoutEngine::Entry {
+    uint64_t serial = 0;
+    QOStrong<QOLayoutConstraint> constraint;
+    QOLayoutSolverConstraint solverConstraint;
+    std::vector<double> signature;
+    // The expression's constant without the constraint's own constant.
+    double baseConstant = 0;
+    uint64_t seen = 0;
+};
+
+// ---------------------------------------------------------------------------------------------
+
+QOLayoutEngine::QOLayoutEngine(QOView* root, bool fitting) : fRoot(root), fFitting(fitting) {}
+
+QOLayoutEngine::~QOLayoutEngine() {
+    for (auto& [serial, entry] : fEntries) {
+        if (entry->constraint->fEngine == this) entry->constraint->fEngine = nullptr;
+    }
+}
+
+QOLayoutEngine::Item* QOLayoutEngine::findItem(const QOObject* object) const {
+    auto found = fItemByObject.find(object);
+    return found == fItemByObject.end() ? nullptr : fItems.at(found->second).get();
+}
+
+QOLayoutEngine::Item* QOLayoutEngine::ensureItem(QOObject* object) {
+    if (!object) return nullptr;
+    QOView* view = nullptr;
+    QOLayoutGuide* guide = nullptr;
+    if (object->isKindOfClass(QOView::Class()))
+        view = static_cast<QOView*>(object);
+    else if (object->isKindOfClass(QOLayoutGuide::Class()))
+        guide = static_cast<QOLayoutGuide*>(object);
+    else
+        return nullptr;
+
+    Item* item = findItem(object);
+    if (item && item->seen == fPass) return item;
+    // The parent: the superview (none for the root), or the guide's owning view.
+    Item* parent = nullptr;
+    if (view != fRoot) {
+        QOView* up = view ? view->superview() : guide->owningView();
+        parent = ensureItem(up);
+        if (!parent) return nullptr; // outside this tree
+    }
+    if (item && (item->view != view || item->guide != guide)) {
+        removeItem(item->serial); // the address now belongs to another kind of object
+        item = nullptr;
+    }
+    if (!item) {
+        auto made = std::make_unique<Item>();
+        made->serial = fNextSerial++;
+        made->object = object;
+        made->view = view;
+        made->guide = guide;
+        item = made.get();
+        fItemByObject[object] = made->serial;
+        fItems.emplace(made->serial, std::move(made));
+    }
+    if (item->parent != parent) {
+        item->parent = parent;
+        item->signature.clear(); // re-derive its structure against the new parent
+    }
+    item->seen = fPass;
+    return item;
+}
+
+void QOLayoutEngine::removeItem(uint64_t serial) {
+    auto found = fItems.find(serial);
+    if (found == fItems.end()) return;
+    Item* item = found->second.get();
+    for (const QOLayoutSolverConstraint& c : item->structure)
+        fSolver.removeConstraint(c);
+    for (auto& [s, other] : fItems)
+        if (other->parent == item) other->parent = nullptr;
+    auto byObject = fItemByObject.find(item->object);
+    if (byObject != fItemByObject.end() && byObject->second == serial) fItemByObject.erase(byObject);
+    fItems.erase(found);
+}
+
+void QOLayoutEngine::removeEntry(uint64_t serial) {
+    auto found = fEntries.find(serial);
+    if (found == fEntries.end()) return;
+    Entry* entry = found->second.get();
+    fSolver.removeConstraint(entry->solverConstraint);
+    QOLayoutConstraint* c = entry->constraint.get();
+    if (c->fEngine == this) c->fEngine = nullptr;
+    auto byConstraint = fEntryByConstraint.find(c);
+    if (byConstraint != fEntryByConstraint.end() && byConstraint->second == serial)
+        fEntryByConstraint.erase(byConstraint);
+    fEntries.erase(found); // may release the constraint
+}
+
+int32_t QOLayoutEngine::addWithFallback(const QOLayoutSolverConstraint& c, QOLayoutSolverConstraint& added) {
+    added = c;
+    int32_t status = fSolver.addConstraint(c);
+    if (status == QOLayoutSolverUnsatisfiable && c.isRequired()) {
+        added = QOLayoutSolverConstraint(c.expression(), c.relation(), QOLayoutExpression(),
+                                         kBrokenRequiredPriority);
+        status = fSolver.addConstraint(added);
+    }
+    return status;
+}
+
+QOLayoutExpression QOLayoutEngine::attributeExpression(const Item& item, long attribute) const {
+    switch (attribute) {
+    case QOLayoutAttributeLeft:
+        return QOLayoutExpression(item.left);
+    case QOLayoutAttributeRight:
+        return item.left + item.width;
+    case kAttributeNegatedRight:
+        return (item.left + item.width) * -1.0;
+    case kAttributeNegatedLeft:
+        return item.left * -1.0;
+    case QOLayoutAttributeTop:
+        return QOLayoutExpression(item.top);
+    case QOLayoutAttributeBottom:
+        return item.top + item.height;
+    case QOLayoutAttributeWidth:
+        return QOLayoutExpression(item.width);
+    case QOLayoutAttributeHeight:
+        return QOLayoutExpression(item.height);
+    case QOLayoutAttributeCenterX:
+        return item.left + item.width * 0.5;
+    case QOLayoutAttributeCenterY:
+        return item.top + item.height * 0.5;
+    case QOLayoutAttributeFirstBaseline:
+        return item.top + QOLayoutExpression(BaselineOffset(item.object, attribute));
+    case QOLayoutAttributeLastBaseline:
+        return item.top + item.height - QOLayoutExpression(BaselineOffset(item.object, attribute));
+    default:
+        return QOLayoutExpression();
+    }
+}
+
+namespace {
+
+// Two constraints along one axis that hold a view where its autoresizing mask and frame say:
+// q is the view's low edge measured from the superview's low edge, w its size, s the superview's
+// size; the flexible parts share any change of s in proportion to their current sizes.
+void TranslateMaskAxis(std::vector<QOLayoutSolverConstraint>& out, const QOLayoutExpression& q,
+                       const QOLayoutVariable& w, const QOLayoutVariable& s, double q0, double w0,
+                       double size, bool lowFlex, bool sizeFlex, bool highFlex) {
+    using E = QOLayoutExpression;
+    using R = QOLayoutRelation;
+    const double h0 = size - q0 - w0;
+    auto add = [&](const E& lhs, const E& rhs) { out.emplace_back(lhs, R::Equal, rhs); };
+    if (lowFlex && sizeFlex && highFlex) {
+        // Zero lengths share evenly.
+        double rq = size != 0 ? q0 / size : 1.0 / 3, rw = size != 0 ? w0 / size : 1.0 / 3;
+        add(q, E(s) * rq);
+        add(E(w), E(s) * rw);
+    } else if (lowFlex && highFlex) {
+        double r = (q0 + h0) != 0 ? q0 / (q0 + h0) : 0.5;
+        add(E(w), E(w0));
+        add(q, (E(s) - E(w0)) * r);
+    } else if (lowFlex && sizeFlex) {
+        double r = (q0 + w0) != 0 ? q0 / (q0 + w0) : 0.5;
+        add(q + E(w), E(s) - E(h0));
+        add(q, (E(s) - E(h0)) * r);
+    } else if (sizeFlex && highFlex) {
+        double r = (w0 + h0) != 0 ? w0 / (w0 + h0) : 0.5;
+        add(q, E(q0));
+        add(E(w), (E(s) - E(q0)) * r);
+    } else if (lowFlex) {
+        add(E(w), E(w0));
+        add(q + E(w), E(s) - E(h0));
+    } else if (sizeFlex) {
+        add(q, E(q0));
+        add(q + E(w), E(s) - E(h0));
+    } else {
+        add(q, E(q0));
+        add(E(w), E(w0));
+    }
+}
+
+} // namespace
+
+void QOLayoutEngine::refreshStructure(Item& item) {
+    using E = QOLayoutExpression;
+    using R = QOLayoutRelation;
+    using C = QOLayoutSolverConstraint;
+    std::vector<double> sig;
+    std::vector<C> structure;
+    if (item.guide) {
+        sig = {2};
+    } else if (item.view == fRoot) {
+        QOSize size = fRoot->frame().size;
+        sig = fFitting ? std::vector<double>{0} : std::vector<double>{1, size.width, size.height};
+        if (sig == item.signature) return;
+        if (!fFitting && item.signature.size() == 3 && item.structure.size() == 4) {
+            // A resized root moves two constants.
+            bool ok = fSolver.setConstraintConstant(item.structure[2], -size.width) == QOLayoutSolverOK &&
+                      fSolver.setConstraintConstant(item.structure[3], -size.height) == QOLayoutSolverOK;
+            if (ok) {
+                item.signature = sig;
+                return;
+            }
+        }
+        structure.emplace_back(item.left, R::Equal, 0);
+        structure.emplace_back(item.top, R::Equal, 0);
+        if (fFitting) {
+            structure.emplace_back(item.width, R::Equal, 0, QOLayoutPriorityFittingSizeCompression);
+            structure.emplace_back(item.height, R::Equal, 0, QOLayoutPriorityFittingSizeCompression);
+            structure.emplace_back(item.width, R::GreaterOrEqual, 0);
+            structure.emplace_back(item.height, R::GreaterOrEqual, 0);
+        } else {
+            structure.emplace_back(item.width, R::Equal, size.width);
+            structure.emplace_back(item.height, R::Equal, size.height);
+        }
+    } else if (item.view->translatesAutoresizingMaskIntoConstraints() && item.parent && item.parent->view) {
+        QOView* super = item.parent->view;
+        QORect f = item.view->frame();
+        QORect b = super->bounds();
+        QOAutoresizingMaskOptions mask = item.view->autoresizingMask();
+        bool flipped = super->isFlipped();
+        sig = {3,          double(mask), f.origin.x,   f.origin.y,    f.size.width,       f.size.height,
+               b.origin.x, b.origin.y,   b.size.width, b.size.height, flipped ? 1.0 : 0.0};
+        if (sig == item.signature) return;
+        const Item& p = *item.parent;
+        TranslateMaskAxis(structure, E(item.left) - E(p.left), item.width, p.width, f.origin.x - b.origin.x,
+                          f.size.width, b.size.width, mask & QOViewMinXMargin, mask & QOViewWidthSizable,
+                          mask & QOViewMaxXMargin);
+        E q = flipped ? E(item.top) - E(p.top) : E(p.height) - (E(item.top) - E(p.top)) - E(item.height);
+        TranslateMaskAxis(structure, q, item.height, p.height, f.origin.y - b.origin.y, f.size.height,
+                          b.size.height, mask & QOViewMinYMargin, mask & QOViewHeightSizable,
+                          mask & QOViewMaxYMargin);
+    } else {
+        QOSize intrinsic = item.view->intrinsicContentSize();
+        QOView* v = item.view;
+        float hugH =
+            SolverPriority(v->contentHuggingPriorityForOrientation(QOLayoutConstraintOrientationHorizontal));
+        float hugV =
+            SolverPriority(v->contentHuggingPriorityForOrientation(QOLayoutConstraintOrientationVertical));
+        float compH = SolverPriority(
+            v->contentCompressionResistancePriorityForOrientation(QOLayoutConstraintOrientationHorizontal));
+        float compV = SolverPriority(
+            v->contentCompressionResistancePriorityForOrientation(QOLayoutConstraintOrientationVertical));
+        sig = {4, intrinsic.width, intrinsic.height, hugH, hugV, compH, compV};
+        if (sig == item.signature) return;
+        if (intrinsic.width != QOViewNoIntrinsicMetric && intrinsic.width >= 0) {
+            structure.emplace_back(item.width, R::LessOrEqual, intrinsic.width, hugH);
+            structure.emplace_back(item.width, R::GreaterOrEqual, intrinsic.width, compH);
+        }
+        if (intrinsic.height != QOViewNoIntrinsicMetric && intrinsic.height >= 0) {
+            structure.emplace_back(item.height, R::LessOrEqual, intrinsic.height, hugV);
+            structure.emplace_back(item.height, R::GreaterOrEqual, intrinsic.height, compV);
+        }
+    }
+    if (sig == item.signature) return;
+    for (const C& c : item.structure)
+        fSolver.removeConstraint(c);
+    item.structure.clear();
+    for (const C& c : structure) {
+        C added;
+        addWithFallback(c, added);
+        item.structure.push_back(added);
+    }
+    item.signature = std::move(sig);
+}
+
+void QOLayoutEngine::sync() {
+    ++fPass;
+    const uint64_t pass = fPass;
+    struct Wanted {
+        QOLayoutConstraint* constraint;
+        Item* first;
+        Item* second;
+        long attr1, attr2;
+        std::vector<double> signature;
+    };
+    std::vector<Wanted> wanted;
+
+    ensureItem(fRoot);
+    // Pre-order over the tree: the order constraints are met in is the order they are added.
+    std::vector<QOView*> stack{fRoot};
+    while (!stack.empty()) {
+        QOView* view = stack.back();
+        stack.pop_back();
+        QOViewLayoutState* state = QOLayoutAccess::existingState(view);
+        if (state && !fFitting && view != fRoot && state->localEngine) {
+            delete state->localEngine; // the tree it served is part of this one now
+            state->localEngine = nullptr;
+        }
+        if (state && state->constraints) {
+            for (QOObject* o : *state->constraints) {
+                auto* c = static_cast<QOLayoutConstraint*>(o);
+                Item* a = ensureItem(c->fFirst);
+                Item* b = c->fSecond ? ensureItem(c->fSecond) : nullptr;
+                if (!a || (c->fSecond && !b)) continue;
+                long attr1 = ResolveAttribute(c->fFirst, c->fFirstAttribute);
+                long attr2 = b ? ResolveAttribute(c->fSecond, c->fSecondAttribute) : 0;
+                std::vector<double> sig = {double(a->serial),
+                                           double(b ? b->serial : 0),
+                                           double(attr1),
+                                           double(attr2),
+                                           BaselineOffset(c->fFirst, attr1),
+                                           BaselineOffset(c->fSecond, attr2),
+                                           b ? c->fMultiplier : 0,
+                                           double(c->fRelation),
+                                           double(SolverPriority(c->fPriority))};
+                auto found = fEntryByConstraint.find(c);
+                if (found != fEntryByConstraint.end()) {
+                    Entry& e = *fEntries.at(found->second);
+                    if (e.signature == sig && e.seen != pass) {
+                        e.seen = pass;
+                        continue;
+                    }
+                    if (e.seen == pass) continue; // listed twice
+                }
+                wanted.push_back({c, a, b, attr1, attr2, std::move(sig)});
+            }
+        }
+        const std::vector<QOView*>& subviews = view->_subviews();
+        for (auto it = subviews.rbegin(); it != subviews.rend(); ++it)
+            stack.push_back(*it);
+    }
+
+    // Drop what is no longer wanted, then refresh each item's own constraints, then add.
+    std::vector<uint64_t> stale;
+    for (auto& [serial, entry] : fEntries)
+        if (entry->seen != pass) stale.push_back(serial);
+    for (uint64_t serial : stale)
+        removeEntry(serial);
+    stale.clear();
+    for (auto& [serial, item] : fItems)
+        if (item->seen != pass) stale.push_back(serial);
+    for (uint64_t serial : stale)
+        removeItem(serial);
+    for (auto& [serial, item] : fItems)
+        refreshStructure(*item);
+
+    for (Wanted& w : wanted) {
+        QOLayoutConstraint* c = w.constraint;
+        if (fEntryByConstraint.count(c)) continue; // listed twice in one pass
+        QOLayoutExpression lhs = attributeExpression(*w.first, w.attr1);
+        QOLayoutExpression rhs =
+            w.second ? attributeExpression(*w.second, w.attr2) * c->fMultiplier : QOLayoutExpression();
+        QOLayoutExpression expr = lhs - rhs;
+        auto entry = std::make_unique<Entry>();
+        entry->serial = fNextSerial++;
+        entry->constraint = c;
+        entry->baseConstant = expr.constant();
+        expr.setConstant(entry->baseConstant - c->fConstant);
+        addWithFallback(QOLayoutSolverConstraint(expr, SolverRelation(c->fRelation), QOLayoutExpression(),
+                                                 SolverPriority(c->fPriority)),
+                        entry->solverConstraint);
+        entry->signature = std::move(w.signature);
+        entry->seen = pass;
+        if (!fFitting) c->fEngine = this;
+        fEntryByConstraint[c] = entry->serial;
+        fEntries.emplace(entry->serial, std::move(entry));
+    }
+
+    fSolver.updateVariables();
+    fDirty = false;
+    if (!fFitting) publishGuideFrames();
+}
+
+QORect QOLayoutEngine::frameOf(const Item& item) const {
+    double w = item.width.value(), h = item.height.value();
+    const Item* p = item.parent;
+    if (!p || !p->view) return QOMakeRect(item.left.value(), item.top.value(), w, h);
+    QOPoint bo = p->view->bounds().origin;
+    double x = item.left.value() - p->left.value() + bo.x;
+    double dy = item.top.value() - p->top.value();
+    double y = p->view->isFlipped() ? dy + bo.y : bo.y + p->height.value() - dy - h;
+    return QOMakeRect(x, y, w, h);
+}
+
+bool QOLayoutEngine::solvedFrame(const QOObject* object, QORect& frame) const {
+    const Item* item = findItem(object);
+    if (!item) return false;
+    frame = frameOf(*item);
+    return true;
+}
+
+QOSize QOLayoutEngine::rootSize() const {
+    const Item* item = findItem(fRoot);
+    if (!item) return QOMakeSize(0, 0);
+    return QOMakeSize(item->width.value(), item->height.value());
+}
+
+void QOLayoutEngine::publishGuideFrames() {
+    for (auto& [serial, item] : fItems)
+        if (item->guide) item->guide->_setSolvedFrame(frameOf(*item));
+}
+
+void QOLayoutEngine::applyFramesToSubviews(QOView* view) {
+    if (!findItem(view)) return;
+    std::vector<QOView*> subviews = view->_subviews();
+    for (QOView* sub : subviews) {
+        const Item* item = findItem(sub);
+        if (!item || item->view != sub || item->parent == nullptr) continue;
+        QORect frame = frameOf(*item);
+        QORect old = sub->frame();
+        if (SameRect(frame, old)) continue;
+        bool resized = !Same(frame.size.width, old.size.width) || !Same(frame.size.height, old.size.height);
+        sub->setFrame(frame);
+        if (resized) QOLayoutAccess::state(sub).needsLayout = true;
+    }
+}
+
+void QOLayoutEngine::constantChanged(QOLayoutConstraint* constraint) {
+    fDirty = true;
+    auto found = fEntryByConstraint.find(constraint);
+    if (found == fEntryByConstraint.end()) return;
+    Entry& e = *fEntries.at(found->second);
+    if (fSolver.setConstraintConstant(e.solverConstraint, e.baseConstant - constraint->fConstant) !=
+        QOLayoutSolverOK)
+        removeEntry(e.serial); // the next pass adds it again, kept below required if it cannot hold
+}
+
+void QOLayoutEngine::dropConstraint(QOLayoutConstraint* constraint) {
+    fDirty = true;
+    auto found = fEntryByConstraint.find(constraint);
+    if (found != fEntryByConstraint.end()) removeEntry(found->second);
+}
+
+void QOLayoutEngine::updateConstraintsOfSubtree(QOView* view) {
+    QOStrong<QOView> keep(view);
+    std::vector<QOView*> subviews = view->_subviews();
+    for (QOView* sub : subviews)
+        updateConstraintsOfSubtree(sub);
+    QOViewLayoutState* state = QOLayoutAccess::existingState(view);
+    if (state && state->needsUpdateConstraints) {
+        state->needsUpdateConstraints = false;
+        view->updateConstraints();
+    }
+}
+
+void QOLayoutEngine::layoutTopDown(QOView* view) {
+    QOStrong<QOView> keep(view);
+    QOViewLayoutState* state = QOLayoutAccess::existingState(view);
+    if (state && state->needsLayout) {
+        state->needsLayout = false;
+        view->layout();
+    }
+    std::vector<QOView*> subviews = view->_subviews();
+    for (QOView* sub : subviews) {
+        QOStrong<QOView> hold(sub);
+        if (sub->superview() == view) layoutTopDown(sub);
+    }
+}
+
+void QOLayoutEngine::layoutPass() {
+    QOStrong<QOView> keep(fRoot);
+    for (int round = 0; round < 4; ++round) {
+        updateConstraintsOfSubtree(fRoot);
+        sync();
+        // Views whose subviews moved lay out (the default layout applies the solved frames).
+        for (auto& [serial, item] : fItems) {
+            if (!item->view || !item->parent || !item->parent->view) continue;
+            if (!SameRect(frameOf(*item), item->view->frame()))
+                QOLayoutAccess::state(item->parent->view).needsLayout = true;
+        }
+        layoutTopDown(fRoot);
+        if (!fDirty) break;
+    }
+}

@@ -1,0 +1,110 @@
+// The constraint layout engine of one window (or of a view tree outside any window): it keeps a
+// solver in step with the active constraints of the tree, solves, and hands the solved frames to
+// the views' layout.
+//
+// Items (views and layout guides) get four variables each, left, top, width and height, in one
+// space for the whole tree: the root's top-left corner is the origin and y grows downward. Only
+// items that constraints name take part, with their ancestors up to the root (a view's frame is
+// read against its superview). Each pass walks the tree, compares what it finds with what the
+// solver holds (constraints, the translated autoresizing masks and frames, intrinsic sizes with
+// hugging and compression resistance) and adds, removes or moves only the difference.
+// Main thread only.
+#pragma once
+
+#include "Platform/Object/QOGeometry.h"
+#include "Platform/Object/QOObject.h"
+#include "Platform/Toolkit/QOLayoutSolver.h"
+#include "Platform/Toolkit/QOLayoutTypes.h"
+
+#include <map>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+class QOLayoutAnchor;
+class QOLayoutConstraint;
+class QOLayoutGuide;
+class QOMutableArray;
+class QOView;
+class QOWindow;
+struct QOLayoutEngine;
+
+// The layout state of a view, made on first use.
+struct QOViewLayoutState {
+    QOMutableArray* constraints = nullptr; // retained
+    QOMutableArray* guides = nullptr;      // retained
+    QOLayoutAnchor* anchors[13] = {};      // retained, by attribute
+    QOLayoutPriority hugging[2] = {QOLayoutPriorityDefaultLow, QOLayoutPriorityDefaultLow};
+    QOLayoutPriority compression[2] = {QOLayoutPriorityDefaultHigh, QOLayoutPriorityDefaultHigh};
+    bool translates = true;
+    bool needsLayout = false;
+    bool needsUpdateConstraints = false;
+    // The engine of a tree outside any window, kept by that tree's root.
+    QOLayoutEngine* localEngine = nullptr;
+};
+
+// Reaches the layout members of views, windows and constraints.
+struct QOLayoutAccess {
+    static QOViewLayoutState* existingState(const QOView* view);
+    static QOViewLayoutState& state(QOView* view);
+    static QOLayoutEngine*& windowEngine(QOWindow* window);
+    static void setInstalledView(QOLayoutConstraint* constraint, QOView* view);
+    // The engine that lays out the view now, made when `create` (null outside a window unless made).
+    static QOLayoutEngine* engineForView(QOView* view, bool create);
+    // Something changed that the next pass must see.
+    static void noteChange(QOView* view);
+};
+
+struct QOLayoutEngine {
+    // `fitting`: the root's size is not fixed but pulled toward zero (for fitting sizes).
+    explicit QOLayoutEngine(QOView* root, bool fitting = false);
+    ~QOLayoutEngine();
+    QOLayoutEngine(const QOLayoutEngine&) = delete;
+    QOLayoutEngine& operator=(const QOLayoutEngine&) = delete;
+
+    QOView* root() const { return fRoot; }
+    // The whole pass: constraint updates (deepest views first), solving, then layout top-down.
+    void layoutPass();
+    // Brings the solver in line with the tree and solves.
+    void sync();
+    // Gives the subviews of the view their solved frames (through setFrame).
+    void applyFramesToSubviews(QOView* view);
+    // The solved frame of an item in its superview's (a guide: its owning view's) coordinates.
+    bool solvedFrame(const QOObject* item, QORect& frame) const;
+    // The solved size of the root.
+    QOSize rootSize() const;
+
+    // Called by constraints that the engine holds.
+    void constantChanged(QOLayoutConstraint* constraint);
+    void dropConstraint(QOLayoutConstraint* constraint);
+    void markDirty() { fDirty = true; }
+    bool isDirty() const { return fDirty; }
+    const QOLayoutSolver& solver() const { return fSolver; }
+
+private:
+    struct Item;
+    struct Entry;
+    Item* ensureItem(QOObject* object);
+    Item* findItem(const QOObject* object) const;
+    void refreshStructure(Item& item);
+    void removeEntry(uint64_t serial);
+    void removeItem(uint64_t serial);
+    int32_t addWithFallback(const QOLayoutSolverConstraint& c, QOLayoutSolverConstraint& added);
+    QOLayoutExpression attributeExpression(const Item& item, long attribute) const;
+    QORect frameOf(const Item& item) const;
+    void updateConstraintsOfSubtree(QOView* view);
+    void layoutTopDown(QOView* view);
+    void publishGuideFrames();
+
+    QOView* fRoot;
+    bool fFitting;
+    bool fDirty = true;
+    QOLayoutSolver fSolver;
+    uint64_t fNextSerial = 1;
+    uint64_t fPass = 0; // the current sync, to tell the items and entries it met
+    // Items and constraint entries by creation serial (the order every walk uses), with lookups.
+    std::map<uint64_t, std::unique_ptr<Item>> fItems;
+    std::unordered_map<const QOObject*, uint64_t> fItemByObject;
+    std::map<uint64_t, std::unique_ptr<Entry>> fEntries;
+    std::unordered_map<const QOLayoutConstraint*, uint64_t> fEntryByConstraint;
+};

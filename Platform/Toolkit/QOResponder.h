@@ -1,0 +1,107 @@
+// Responders: the objects that take events and actions (views, windows, controllers, the
+// application), linked by nextResponder into the responder chain.
+//
+// Every handler and action is a registered selector, so respondsToSelector, performSelector and
+// the application's action lookup see them. An event handler that the receiver does not handle
+// passes the event to the next responder; a key-down that reaches the end of the chain beeps.
+#pragma once
+
+#include "Platform/Object/QOObject.h"
+
+class QOArray;
+class QOEvent;
+class QOMenu;
+class QOMenuItem;
+class QOString;
+class QOUndoManager;
+
+// An item that can be enabled or disabled by its target (menu items, toolbar items, buttons).
+class QOValidatedUserInterfaceItem : public virtual QOProtocol {
+    QO_PROTOCOL(QOValidatedUserInterfaceItem)
+public:
+    virtual QOSel action() const = 0;
+    virtual long tag() const = 0;
+};
+
+class QOResponder : public QOObject {
+    QO_CLASS(QOResponder, QOObject)
+public:
+    QOResponder* init() { return this; }
+
+    // The next responder (not retained: the chain is owned by the view tree and the windows).
+    QOResponder* nextResponder() const { return fNextResponder; }
+    virtual void setNextResponder(QOResponder* responder) { fNextResponder = responder; }
+
+    // -- First responder status.
+    virtual bool acceptsFirstResponder() { return false; }
+    virtual bool becomeFirstResponder() { return true; }
+    virtual bool resignFirstResponder() { return true; }
+
+    // Performs `action` with `object` when this responder (or its forwarding target) answers it;
+    // otherwise asks the next responder. Answers whether some responder performed it.
+    virtual bool tryToPerform_with(QOSel action, QOObject* object);
+    // The object that answers `selector` in place of this one, or null (the default).
+    virtual QOObject* forwardingTargetForSelector(QOSel selector) const;
+    // Key equivalents: answers whether the event was handled (default: false).
+    virtual bool performKeyEquivalent(QOEvent* event);
+
+    // -- Event handlers. Each passes the event to the next responder; keyDown at the end of the
+    // chain ends in noResponderFor, which beeps.
+    virtual void mouseDown(QOEvent* event);
+    virtual void rightMouseDown(QOEvent* event);
+    virtual void otherMouseDown(QOEvent* event);
+    virtual void mouseUp(QOEvent* event);
+    virtual void rightMouseUp(QOEvent* event);
+    virtual void otherMouseUp(QOEvent* event);
+    virtual void mouseDragged(QOEvent* event);
+    virtual void rightMouseDragged(QOEvent* event);
+    virtual void otherMouseDragged(QOEvent* event);
+    virtual void mouseMoved(QOEvent* event);
+    virtual void mouseEntered(QOEvent* event);
+    virtual void mouseExited(QOEvent* event);
+    virtual void keyDown(QOEvent* event);
+    virtual void keyUp(QOEvent* event);
+    virtual void flagsChanged(QOEvent* event);
+    virtual void scrollWheel(QOEvent* event);
+    virtual void cursorUpdate(QOEvent* event);
+    virtual void pressureChangeWithEvent(QOEvent* event);
+    // Called when no responder handled an event-handling message: beeps for keyDown:.
+    virtual void noResponderFor(QOSel eventSelector);
+
+    // -- Key bindings. Maps each key-down event to text input or a command (Return/Enter
+    // insertNewline:, Tab insertTab:, Shift-Tab insertBacktab:, Escape cancelOperation:, arrows
+    // moveUp:/moveDown:/moveLeft:/moveRight: (Command-Up/Down: moveToBeginningOfDocument:/
+    // moveToEndOfDocument:), Backspace deleteBackward:, forward delete deleteForward:, Home/End
+    // scrollToBeginningOfDocument:/scrollToEndOfDocument:, Page Up/Down scrollPageUp:/
+    // scrollPageDown:) and sends it through insertText / doCommandBySelector. Other function keys
+    // and Command or Control combinations are neither.
+    virtual void interpretKeyEvents(QOArray* events);
+    // Performs the command when this responder answers it, else passes it along the chain; a
+    // command nobody answers beeps.
+    virtual void doCommandBySelector(QOSel selector);
+    // Text input: passes to the next responder (text views override it).
+    virtual void insertText(QOObject* text);
+
+    // -- Menus, undo, validation.
+    virtual QOMenu* menu() const { return fMenu; }
+    virtual void setMenu(QOMenu* menu);
+    // The undo manager of the nearest responder that has one, or null.
+    virtual QOUndoManager* undoManager() const;
+    // Whether the item should be enabled (the default: true). Registered, so validation finds it.
+    virtual bool validateMenuItem(QOMenuItem* item);
+    virtual bool validateUserInterfaceItem(QOValidatedUserInterfaceItem* item);
+
+    // Sent once the object and the objects built with it are connected (by a code builder).
+    virtual void awakeFromNib() {}
+
+protected:
+    ~QOResponder() override;
+
+private:
+    QOResponder* fNextResponder = nullptr;
+    QOMenu* fMenu = nullptr; // retained
+};
+
+// The object that answers `selector` for `object`: the object itself, or its forwarding target
+// when it is a responder that names one that answers; null when neither answers.
+QOObject* QOResponderTargetForSelector(QOObject* object, QOSel selector);

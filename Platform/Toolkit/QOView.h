@@ -1,0 +1,499 @@
+// Views: rectangles in a tree under a window's content view, drawing their content, taking
+// events and laying out their subviews.
+//
+// Geometry: a view's frame is in its superview's coordinates, its bounds in its own. Coordinates
+// are unflipped (origin bottom-left, y up) unless the view answers isFlipped. A view without a
+// superview measures its frame in its window's base coordinates ("nil" in the conversions).
+//
+// Every frame and bounds setter goes through the virtual setFrameOrigin/setFrameSize (and
+// setBoundsOrigin/setBoundsSize), so a subclass that clamps sizes sees every change.
+//
+// Move hooks, in order, when a view is added to a superview: viewWillMoveToSuperview: on the
+// view, viewWillMoveToWindow: on the view and each descendant (when the window changes); the view
+// is inserted; viewDidMoveToWindow on the view and each descendant; viewDidMoveToSuperview on
+// the view; didAddSubview: on the superview. Removal runs willRemoveSubview: on the superview,
+// then the same will/did pairs with nil. Main thread only.
+#pragma once
+
+#include "Platform/Graphics/GXContext.h"
+#include "Platform/Object/QOGeometry.h"
+#include "Platform/Object/QOString.h"
+#include "Platform/Toolkit/QOLayer.h"
+#include "Platform/Toolkit/QOLayoutDirection.h"
+#include "Platform/Toolkit/QOLayoutTypes.h"
+#include "Platform/Toolkit/QOResponder.h"
+
+#include <cstdint>
+#include <vector>
+
+class QOAppearance;
+class QOArray;
+class QOBitmapImageRep;
+class QOCoder;
+class QODictionary;
+class QOEvent;
+class QOGraphicsContext;
+class QOLayer;
+class QOLayoutConstraint;
+class QOLayoutDimension;
+class QOLayoutGuide;
+class QOLayoutXAxisAnchor;
+class QOLayoutYAxisAnchor;
+class QOMenu;
+class QOScrollView;
+class QOTrackingArea;
+class QOURL;
+class QOView;
+class QOViewAnimator;
+class QOWindow;
+struct QOViewLayoutState;
+
+inline QOString* const QOViewFrameDidChangeNotification = QOSTR("QOViewFrameDidChangeNotification");
+inline QOString* const QOViewBoundsDidChangeNotification = QOSTR("QOViewBoundsDidChangeNotification");
+
+using QOAutoresizingMaskOptions = unsigned long;
+enum : QOAutoresizingMaskOptions {
+    QOViewNotSizable = 0,
+    QOViewMinXMargin = 1,
+    QOViewWidthSizable = 2,
+    QOViewMaxXMargin = 4,
+    QOViewMinYMargin = 8,
+    QOViewHeightSizable = 16,
+    QOViewMaxYMargin = 32,
+};
+
+// Where a window or a subview goes relative to another.
+enum QOWindowOrderingMode : long {
+    QOWindowAbove = 1,
+    QOWindowBelow = -1,
+    QOWindowOut = 0,
+};
+
+enum QOViewLayerContentsRedrawPolicy : long {
+    QOViewLayerContentsRedrawNever = 0,
+    QOViewLayerContentsRedrawOnSetNeedsDisplay = 1,
+    QOViewLayerContentsRedrawDuringViewResize = 2,
+    QOViewLayerContentsRedrawBeforeViewResize = 3,
+    QOViewLayerContentsRedrawCrossfade = 4,
+};
+
+enum QOFocusRingType : unsigned long {
+    QOFocusRingTypeDefault = 0,
+    QOFocusRingTypeNone = 1,
+    QOFocusRingTypeExterior = 2,
+};
+
+using QOAlignmentOptions = uint64_t;
+enum : QOAlignmentOptions {
+    QOAlignMinXInward = 1ULL << 0,
+    QOAlignMinYInward = 1ULL << 1,
+    QOAlignMaxXInward = 1ULL << 2,
+    QOAlignMaxYInward = 1ULL << 3,
+    QOAlignWidthInward = 1ULL << 4,
+    QOAlignHeightInward = 1ULL << 5,
+    QOAlignMinXOutward = 1ULL << 8,
+    QOAlignMinYOutward = 1ULL << 9,
+    QOAlignMaxXOutward = 1ULL << 10,
+    QOAlignMaxYOutward = 1ULL << 11,
+    QOAlignWidthOutward = 1ULL << 12,
+    QOAlignHeightOutward = 1ULL << 13,
+    QOAlignMinXNearest = 1ULL << 16,
+    QOAlignMinYNearest = 1ULL << 17,
+    QOAlignMaxXNearest = 1ULL << 18,
+    QOAlignMaxYNearest = 1ULL << 19,
+    QOAlignWidthNearest = 1ULL << 20,
+    QOAlignHeightNearest = 1ULL << 21,
+    QOAlignRectFlipped = 1ULL << 63,
+    QOAlignAllEdgesInward = QOAlignMinXInward | QOAlignMaxXInward | QOAlignMinYInward | QOAlignMaxYInward,
+    QOAlignAllEdgesOutward =
+        QOAlignMinXOutward | QOAlignMaxXOutward | QOAlignMinYOutward | QOAlignMaxYOutward,
+    QOAlignAllEdgesNearest =
+        QOAlignMinXNearest | QOAlignMaxXNearest | QOAlignMinYNearest | QOAlignMaxYNearest,
+};
+
+// The owner of a tool-tip rectangle answers the text when the tip is shown.
+class QOViewToolTipOwner : public virtual QOProtocol {
+    QO_PROTOCOL(QOViewToolTipOwner)
+public:
+    virtual QOString* view_stringForToolTip_point_userData(QOView* view, long tag, QOPoint point,
+                                                           void* data) = 0;
+};
+
+using QOViewSortFunction = QOComparisonResult (*)(QOView*, QOView*, void*);
+
+class QOView : public QOResponder, public QOLayerDelegate {
+    QO_CLASS(QOView, QOResponder)
+public:
+    // -- Creation.
+    QOView* init();
+    virtual QOView* initWithFrame(QORect frame);
+    // Reads "frame" (rect), "bounds" (rect), "tag", "hidden", "autoresizingMask",
+    // "autoresizesSubviews", "identifier", "toolTip" and "subviews" (an array of views) when present.
+    virtual QOView* initWithCoder(QOCoder* coder);
+
+    // -- Geometry (all virtual; setFrame goes through setFrameOrigin and setFrameSize).
+    QORect frame() const { return fFrame; }
+    virtual void setFrame(QORect frame);
+    virtual void setFrameOrigin(QOPoint origin);
+    virtual void setFrameSize(QOSize size);
+    QORect bounds() const { return fBounds; }
+    virtual void setBounds(QORect bounds);
+    virtual void setBoundsOrigin(QOPoint origin);
+    virtual void setBoundsSize(QOSize size);
+    double frameRotation() const { return 0; }
+    bool isRotatedFromBase() const { return false; }
+    bool isRotatedOrScaledFromBase() const;
+    bool postsFrameChangedNotifications() const { return fPostsFrameChanged; }
+    void setPostsFrameChangedNotifications(bool flag) { fPostsFrameChanged = flag; }
+    bool postsBoundsChangedNotifications() const { return fPostsBoundsChanged; }
+    void setPostsBoundsChangedNotifications(bool flag) { fPostsBoundsChanged = flag; }
+    virtual bool isFlipped() const { return false; }
+    virtual bool isOpaque() const { return false; }
+    virtual bool wantsDefaultClipping() const { return true; }
+
+    // -- Visibility.
+    bool isHidden() const { return fHidden; }
+    virtual void setHidden(bool hidden);
+    bool isHiddenOrHasHiddenAncestor() const;
+    double alphaValue() const { return fAlphaValue; }
+    virtual void setAlphaValue(double alpha);
+    // The part of the bounds not clipped by an ancestor (zero outside a window or when hidden).
+    QORect visibleRect() const;
+
+    // -- The tree.
+    QOView* superview() const { return fSuperview; }
+    QOWindow* window() const { return fWindow; }
+    // Autoreleased copy of the subviews, back to front.
+    QOArray* subviews() const;
+    const std::vector<QOView*>& _subviews() const { return fSubviews; }
+    virtual void setSubviews(QOArray* subviews);
+    virtual void addSubview(QOView* view);
+    virtual void addSubview_positioned_relativeTo(QOView* view, QOWindowOrderingMode place, QOView* other);
+    virtual void removeFromSuperview();
+    void removeFromSuperviewWithoutNeedingDisplay();
+    virtual void replaceSubview_with(QOView* oldView, QOView* newView);
+    void sortSubviewsUsingFunction_context(QOViewSortFunction compare, void* context);
+    bool isDescendantOf(const QOView* view) const;
+    QOView* ancestorSharedWithView(const QOView* view) const;
+    QOView* viewWithTag(long tag) const;
+    virtual long tag() const { return fTag; }
+    void setTag(long tag) { fTag = tag; }
+    QOString* identifier() const { return fIdentifier; }
+    void setIdentifier(const QOString* identifier);
+    QOView* opaqueAncestor() const;
+
+    // -- Hooks (the base does nothing; see the order above).
+    virtual void viewWillMoveToWindow(QOWindow* window);
+    virtual void viewDidMoveToWindow();
+    virtual void viewWillMoveToSuperview(QOView* superview);
+    virtual void viewDidMoveToSuperview();
+    virtual void viewDidChangeBackingProperties();
+    virtual void _windowChangedKeyState();
+    virtual void viewDidHide();
+    virtual void viewDidUnhide();
+    virtual void didAddSubview(QOView* subview);
+    virtual void willRemoveSubview(QOView* subview);
+    virtual void viewWillStartLiveResize();
+    virtual void viewDidEndLiveResize();
+    bool inLiveResize() const;
+
+    // -- Hit testing and conversion. hitTest takes a point in the superview's coordinates and
+    // answers the deepest visible descendant under it (hidden views never hit).
+    virtual QOView* hitTest(QOPoint point);
+    bool mouse_inRect(QOPoint point, QORect rect) const;
+    QOPoint convertPoint_fromView(QOPoint point, const QOView* view) const;
+    QOPoint convertPoint_toView(QOPoint point, const QOView* view) const;
+    QOSize convertSize_fromView(QOSize size, const QOView* view) const;
+    QOSize convertSize_toView(QOSize size, const QOView* view) const;
+    QORect convertRect_fromView(QORect rect, const QOView* view) const;
+    QORect convertRect_toView(QORect rect, const QOView* view) const;
+    QORect convertRectToBacking(QORect rect) const;
+    QORect convertRectFromBacking(QORect rect) const;
+    QOPoint convertPointToBacking(QOPoint point) const;
+    QOPoint convertPointFromBacking(QOPoint point) const;
+    QOSize convertSizeToBacking(QOSize size) const;
+    QOSize convertSizeFromBacking(QOSize size) const;
+    QORect backingAlignedRect_options(QORect rect, QOAlignmentOptions options) const;
+    QORect centerScanRect(QORect rect) const;
+
+    // -- Scrolling. enclosingScrollView is the nearest ancestor of the scroll-view class.
+    QOScrollView* enclosingScrollView() const;
+    QOView* _enclosingViewOfClassNamed(const char* className) const;
+    // Asks the nearest clip view ancestor to scroll so the rectangle (this view's coordinates)
+    // shows; answers whether it scrolled.
+    virtual bool scrollRectToVisible(QORect rect);
+    // Implemented by the clip view: scroll so the rectangle (its own coordinates) shows.
+    virtual bool _scrollClipToMakeRectVisible(QORect rect);
+
+    // -- Autoresizing.
+    QOAutoresizingMaskOptions autoresizingMask() const { return fAutoresizingMask; }
+    void setAutoresizingMask(QOAutoresizingMaskOptions mask) { fAutoresizingMask = mask; }
+    bool autoresizesSubviews() const { return fAutoresizesSubviews; }
+    void setAutoresizesSubviews(bool flag) { fAutoresizesSubviews = flag; }
+    virtual void resizeSubviewsWithOldSize(QOSize oldSize);
+    virtual void resizeWithOldSuperviewSize(QOSize oldSize);
+
+    // -- Display. Each view keeps its dirty region; marking schedules a display pass.
+    bool needsDisplay() const { return !fDirtyRects.empty(); }
+    virtual void setNeedsDisplay(bool flag);
+    virtual void setNeedsDisplayInRect(QORect rect);
+    // The dirty rectangles (bounds coordinates) and their union.
+    const std::vector<QORect>& _dirtyRects() const { return fDirtyRects; }
+    QORect _dirtyRect() const;
+    void _clearDirtyRegion() { fDirtyRects.clear(); }
+    virtual void drawRect(QORect dirtyRect);
+    virtual bool wantsUpdateLayer() const { return false; }
+    virtual void updateLayer() {}
+    virtual bool canDrawSubviewsIntoLayer() const { return fCanDrawSubviewsIntoLayer; }
+    virtual void setCanDrawSubviewsIntoLayer(bool flag) { fCanDrawSubviewsIntoLayer = flag; }
+    virtual bool canDrawConcurrently() const { return false; }
+    // Defined by the drawing source (QOViewDrawing.cpp).
+    void display();
+    void displayIfNeeded();
+    void displayIfNeededIgnoringOpacity();
+    void displayRect(QORect rect);
+    void displayRectIgnoringOpacity(QORect rect);
+    void displayRectIgnoringOpacity_inContext(QORect rect, QOGraphicsContext* context);
+    QOBitmapImageRep* bitmapImageRepForCachingDisplayInRect(QORect rect);
+    void cacheDisplayInRect_toBitmapImageRep(QORect rect, QOBitmapImageRep* rep);
+
+    // -- Layers.
+    virtual bool wantsLayer() const { return fWantsLayer; }
+    virtual void setWantsLayer(bool flag);
+    QOLayer* layer() const { return fLayer; }
+    virtual void setLayer(QOLayer* layer);
+    // A new layer for the view (owned by the caller).
+    virtual QOLayer* makeBackingLayer();
+    QOViewLayerContentsRedrawPolicy layerContentsRedrawPolicy() const { return fRedrawPolicy; }
+    void setLayerContentsRedrawPolicy(QOViewLayerContentsRedrawPolicy policy) { fRedrawPolicy = policy; }
+    // As the layer's delegate: updateLayer when wantsUpdateLayer, else drawRect into the context.
+    void displayLayer(QOLayer* layer) override;
+    void drawLayer_inContext(QOLayer* layer, GXContextRef context) override;
+
+    // -- Animation. animationForKey looks in animations first, then defaultAnimationForKey.
+    QODictionary* animations() const;
+    void setAnimations(QODictionary* animations);
+    virtual QOObject* animationForKey(const QOString* key);
+    static QOObject* defaultAnimationForKey(const QOString* key);
+    // The proxy whose setters animate inside an animation group with a non-zero duration.
+    QOViewAnimator* animator();
+
+    // -- Tracking areas.
+    void addTrackingArea(QOTrackingArea* area);
+    void removeTrackingArea(QOTrackingArea* area);
+    // Autoreleased array.
+    QOArray* trackingAreas() const;
+    const std::vector<QOTrackingArea*>* _trackingAreas() const;
+    virtual void updateTrackingAreas();
+    // Cursor rectangles (minimal: nothing is kept).
+    virtual void resetCursorRects() {}
+    void discardCursorRects() {}
+
+    // -- Tool tips.
+    QOString* toolTip() const;
+    virtual void setToolTip(const QOString* toolTip);
+    long addToolTipRect_owner_userData(QORect rect, QOObject* owner, void* data);
+    void removeToolTip(long tag);
+    void removeAllToolTips();
+    // The tip shown at a point (bounds coordinates): the owner's text for a tip rectangle there
+    // (a string owner is the text), else toolTip. Null when none.
+    QOString* _toolTipAtPoint(QOPoint point);
+
+    // -- Dragging destinations (types only; the dragging machinery comes later).
+    void registerForDraggedTypes(QOArray* types);
+    void unregisterDraggedTypes();
+    QOArray* registeredDraggedTypes() const;
+
+    // -- Accessibility (plain values).
+    bool isAccessibilityElement() const;
+    void setAccessibilityElement(bool flag);
+    QOString* accessibilityRole() const;
+    void setAccessibilityRole(const QOString* role);
+    QOString* accessibilitySubrole() const;
+    void setAccessibilitySubrole(const QOString* subrole);
+    QOString* accessibilityLabel() const;
+    void setAccessibilityLabel(const QOString* label);
+    QOString* accessibilityTitle() const;
+    void setAccessibilityTitle(const QOString* title);
+    QOString* accessibilityIdentifier() const;
+    void setAccessibilityIdentifier(const QOString* identifier);
+    QOString* accessibilityHelp() const;
+    void setAccessibilityHelp(const QOString* help);
+    QOURL* accessibilityURL() const;
+    void setAccessibilityURL(QOURL* url);
+    QOString* accessibilityFilename() const;
+    void setAccessibilityFilename(const QOString* filename);
+    QOObject* accessibilityValue() const;
+    void setAccessibilityValue(QOObject* value);
+    bool isAccessibilitySelected() const;
+    void setAccessibilitySelected(bool flag);
+    bool isAccessibilityEnabled() const;
+    void setAccessibilityEnabled(bool flag);
+    QORect accessibilityFrame() const;
+    void setAccessibilityFrame(QORect frame);
+    // The parent (the superview unless set) and children (the subviews unless set).
+    QOObject* accessibilityParent() const;
+    void setAccessibilityParent(QOObject* parent);
+    QOArray* accessibilityChildren() const;
+    void setAccessibilityChildren(QOArray* children);
+    QOObject* accessibilityTitleUIElement() const;
+    void setAccessibilityTitleUIElement(QOObject* element);
+    // Actions: each is recorded (see _accessibilityPerformedActions) and answers false unless a
+    // subclass handles it.
+    virtual bool accessibilityPerformPress();
+    virtual bool accessibilityPerformShowMenu();
+    virtual bool accessibilityPerformOpen();
+    // The names recorded so far ("press", "showMenu", "open").
+    std::vector<std::string> _accessibilityPerformedActions() const;
+
+    // -- Events and responders.
+    virtual bool acceptsFirstMouse(QOEvent* event);
+    virtual bool shouldDelayWindowOrderingForEvent(QOEvent* event);
+    virtual bool mouseDownCanMoveWindow() const;
+    virtual bool needsPanelToBecomeKey() const { return false; }
+    bool performKeyEquivalent(QOEvent* event) override;
+    virtual QOMenu* menuForEvent(QOEvent* event);
+    virtual bool allowsVibrancy() const { return false; }
+
+    // -- Appearance and direction.
+    QOAppearance* appearance() const { return fAppearance; }
+    virtual void setAppearance(QOAppearance* appearance);
+    // Its own, else the superview's, the window's, the application's. Observable
+    // ("effectiveAppearance").
+    QOAppearance* effectiveAppearance() const;
+    virtual void viewDidChangeEffectiveAppearance() {}
+    QOUserInterfaceLayoutDirection userInterfaceLayoutDirection() const;
+    void setUserInterfaceLayoutDirection(QOUserInterfaceLayoutDirection direction);
+    QOFocusRingType focusRingType() const { return fFocusRingType; }
+    void setFocusRingType(QOFocusRingType type) { fFocusRingType = type; }
+
+    // -- Layout (defined by the layout source, QOViewLayout.cpp).
+    QOLayoutXAxisAnchor* leadingAnchor();
+    QOLayoutXAxisAnchor* trailingAnchor();
+    QOLayoutXAxisAnchor* leftAnchor();
+    QOLayoutXAxisAnchor* rightAnchor();
+    QOLayoutXAxisAnchor* centerXAnchor();
+    QOLayoutYAxisAnchor* topAnchor();
+    QOLayoutYAxisAnchor* bottomAnchor();
+    QOLayoutYAxisAnchor* centerYAnchor();
+    QOLayoutYAxisAnchor* firstBaselineAnchor();
+    QOLayoutYAxisAnchor* lastBaselineAnchor();
+    QOLayoutDimension* widthAnchor();
+    QOLayoutDimension* heightAnchor();
+    QOArray* constraints() const;
+    void addConstraint(QOLayoutConstraint* constraint);
+    void addConstraints(QOArray* constraints);
+    void removeConstraint(QOLayoutConstraint* constraint);
+    void removeConstraints(QOArray* constraints);
+    QOArray* layoutGuides() const;
+    void addLayoutGuide(QOLayoutGuide* guide);
+    void removeLayoutGuide(QOLayoutGuide* guide);
+    bool translatesAutoresizingMaskIntoConstraints() const;
+    void setTranslatesAutoresizingMaskIntoConstraints(bool flag);
+    virtual QOSize intrinsicContentSize() const;
+    void invalidateIntrinsicContentSize();
+    QOLayoutPriority contentHuggingPriorityForOrientation(QOLayoutConstraintOrientation orientation) const;
+    void setContentHuggingPriority_forOrientation(QOLayoutPriority priority,
+                                                  QOLayoutConstraintOrientation orientation);
+    QOLayoutPriority
+    contentCompressionResistancePriorityForOrientation(QOLayoutConstraintOrientation orientation) const;
+    void setContentCompressionResistancePriority_forOrientation(QOLayoutPriority priority,
+                                                                QOLayoutConstraintOrientation orientation);
+    bool needsLayout() const;
+    void setNeedsLayout(bool flag);
+    bool needsUpdateConstraints() const;
+    void setNeedsUpdateConstraints(bool flag);
+    virtual void updateConstraints();
+    void updateConstraintsForSubtreeIfNeeded();
+    virtual void layout();
+    void layoutSubtreeIfNeeded();
+    QOSize fittingSize();
+    virtual QOEdgeInsets alignmentRectInsets() const;
+    virtual QORect alignmentRectForFrame(QORect frame) const;
+    virtual QORect frameForAlignmentRect(QORect alignmentRect) const;
+    virtual double firstBaselineOffsetFromTop() const;
+    virtual double lastBaselineOffsetFromBottom() const;
+    virtual double baselineOffsetFromBottom() const;
+
+protected:
+    ~QOView() override;
+    void dealloc() override;
+
+private:
+    friend class QOWindow;
+    friend class QOViewAnimator;
+    friend struct QOLayoutAccess;
+    struct Extras;
+
+    // Defined by the layout source.
+    void _layoutTearDown();
+    void _layoutViewDidMoveToWindow(QOWindow* oldWindow);
+    void _layoutSubviewWillBeRemoved(QOView* subview);
+
+    Extras& extras();
+    void setWindowForSubtree(QOWindow* window);
+    void sendWillMoveToWindow(QOWindow* window);
+    void sendDidMoveToWindow(QOWindow* oldWindow);
+    void insertSubview(QOView* view, size_t index);
+    void detachFromSuperview(bool sendHooks);
+    void setFrameOriginImpl(QOPoint origin);
+    void setFrameSizeImpl(QOSize size);
+    void frameDidChange();
+    void boundsDidChange();
+    void syncLayerFrame();
+    void sendHiddenChange(bool hidden);
+    void announceEffectiveAppearanceChange();
+    // Conversions to and from the base coordinates of the root of the tree.
+    QOPoint pointToBase(QOPoint point) const;
+    QOPoint pointFromBase(QOPoint point) const;
+    QOPoint pointToSuperview(QOPoint point) const;
+    QOPoint pointFromSuperview(QOPoint point) const;
+    bool superviewIsFlipped() const;
+    void _setWindowAsTopLevel(QOWindow* window); // the content view
+
+    QORect fFrame{};
+    QORect fBounds{};
+    QOView* fSuperview = nullptr;
+    QOWindow* fWindow = nullptr;
+    std::vector<QOView*> fSubviews; // each retained
+    std::vector<QORect> fDirtyRects;
+    QOAppearance* fAppearance = nullptr; // retained
+    QOLayer* fLayer = nullptr;           // retained
+    QOString* fIdentifier = nullptr;     // retained
+    Extras* fExtras = nullptr;           // rarely used state, made on first use
+    double fAlphaValue = 1;
+    long fTag = -1;
+    QOAutoresizingMaskOptions fAutoresizingMask = QOViewNotSizable;
+    QOViewLayerContentsRedrawPolicy fRedrawPolicy = QOViewLayerContentsRedrawDuringViewResize;
+    QOFocusRingType fFocusRingType = QOFocusRingTypeDefault;
+    int fFrameChangeDepth = 0;
+    bool fFrameChangePending = false;
+    bool fHidden = false;
+    bool fAutoresizesSubviews = true;
+    bool fPostsFrameChanged = true;
+    bool fPostsBoundsChanged = true;
+    bool fWantsLayer = false;
+    bool fCanDrawSubviewsIntoLayer = false;
+    bool fHasDirectionOverride = false;
+    QOUserInterfaceLayoutDirection fDirection = QOUserInterfaceLayoutDirectionLeftToRight;
+    struct QOViewLayoutState* fLayoutState = nullptr;
+};
+
+// The animating proxy of a view (QOView::animator()). Inside an animation group with a non-zero
+// duration, its setters run the view's animation for the key; otherwise they set at once.
+class QOViewAnimator : public QOObject {
+    QO_CLASS(QOViewAnimator, QOObject)
+public:
+    QOViewAnimator* initWithView(QOView* view);
+    QOView* view() const { return fView; }
+    void setFrame(QORect frame);
+    void setFrameOrigin(QOPoint origin);
+    void setFrameSize(QOSize size);
+    void setAlphaValue(double alpha);
+
+protected:
+    ~QOViewAnimator() override;
+
+private:
+    QOView* fView = nullptr; // not retained: the view owns its animator
+};

@@ -1,0 +1,273 @@
+#include "Platform/Toolkit/QOViewController.h"
+
+#include "Platform/Object/QOArray.h"
+#include "Platform/Object/QOBundle.h"
+#include "Platform/Object/QOKeyValueCoding.h"
+#include "Platform/Object/QOKeyValueObserving.h"
+#include "Platform/Object/QOLog.h"
+#include "Platform/RunLoop/QOThread.h"
+#include "Platform/Toolkit/QOCoder.h"
+#include "Platform/Toolkit/QOView.h"
+#include "Platform/Toolkit/QOWindow.h"
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+
+QO_DEFINE_CLASS(QOViewController, QOResponder)
+QO_PROPERTY("representedObject", representedObject, setRepresentedObject)
+QO_PROPERTY("title", title, setTitle)
+QO_READONLY_PROPERTY("view", viewIfLoaded)
+QO_METHOD(loadView, "loadView")
+QO_METHOD(viewDidLoad, "viewDidLoad")
+QO_END_CLASS
+
+QO_DEFINE_CLASS(QOWindowController, QOResponder)
+QO_METHOD(showWindow, "showWindow:")
+QO_METHOD(close, "close")
+QO_METHOD(windowDidLoad, "windowDidLoad")
+QO_END_CLASS
+
+// ---------------------------------------------------------------------------------------------
+// Builders.
+
+namespace {
+struct Registry {
+    std::mutex lock;
+    std::map<std::string, QONibBuilder> builders;
+};
+Registry& Builders() {
+    static Registry* const sRegistry = new Registry;
+    return *sRegistry;
+}
+QOLogRef ToolkitLog() {
+    static QOLogRef const sLog = QOLogCreate("com.meridane.RovanKit", "Toolkit");
+    return sLog;
+}
+} // namespace
+
+void QONibBuilderRegistry::Register(const std::string& name, QONibBuilder builder) {
+    Registry& r = Builders();
+    std::lock_guard<std::mutex> guard(r.lock);
+    r.builders[name] = std::move(builder);
+}
+
+void QONibBuilderRegistry::Unregister(const std::string& name) {
+    Registry& r = Builders();
+    std::lock_guard<std::mutex> guard(r.lock);
+    r.builders.erase(name);
+}
+
+QONibBuilder QONibBuilderRegistry::Lookup(const std::string& name) {
+    Registry& r = Builders();
+    std::lock_guard<std::mutex> guard(r.lock);
+    auto it = r.builders.find(name);
+    return it == r.builders.end() ? QONibBuilder() : it->second;
+}
+
+// ---------------------------------------------------------------------------------------------
+// View controllers.
+
+QOViewController* QOViewController::init() {
+    return initWithNibName_bundle(nullptr, nullptr);
+}
+
+QOViewController* QOViewController::initWithNibName_bundle(const QOString* nibName, QOBundle* bundle) {
+    fNibName = nibName ? static_cast<QOString*>(nibName->copy()) : nullptr;
+    fNibBundle = bundle;
+    if (fNibBundle) fNibBundle->retain();
+    return this;
+}
+
+QOViewController* QOViewController::initWithCoder(QOCoder* coder) {
+    QOObject* name = coder ? coder->decodeObjectForKey(QOSTR("nibName")) : nullptr;
+    return initWithNibName_bundle(
+        name && name->isKindOfClass(QOString::Class()) ? static_cast<QOString*>(name) : nullptr, nullptr);
+}
+
+QOViewController::~QOViewController() {
+    for (QOViewController* child : fChildren) {
+        child->fParent = nullptr;
+        child->release();
+    }
+    if (fView) {
+        if (fView->nextResponder() == this) fView->setNextResponder(nextResponder());
+        fView->release();
+    }
+    if (fNibName) fNibName->release();
+    if (fNibBundle) fNibBundle->release();
+    if (fRepresentedObject) fRepresentedObject->release();
+    if (fTitle) fTitle->release();
+}
+
+QOBundle* QOViewController::nibBundle() const {
+    return fNibBundle ? fNibBundle : QOBundle::bundleForClass(qoClass());
+}
+
+QOView* QOViewController::view() {
+    if (!fView && !fLoadingView) {
+        QOStrong<QOViewController> keep(this);
+        fLoadingView = true;
+        loadView();
+        fLoadingView = false;
+        if (fView) viewDidLoad();
+    }
+    return fView;
+}
+
+void QOViewController::loadViewIfNeeded() {
+    view();
+}
+
+void QOViewController::setView(QOView* view) {
+    if (view == fView) return;
+    willChangeValueForKey(QOSTR("view"));
+    if (view) view->retain();
+    if (QOView* old = fView) {
+        if (old->nextResponder() == this) old->setNextResponder(nextResponder());
+        old->release();
+    }
+    fView = view;
+    if (view) {
+        // The controller sits between its view and what followed the view in the chain.
+        QOResponder* after = view->nextResponder();
+        if (after != this) setNextResponder(after);
+        view->setNextResponder(this);
+    }
+    didChangeValueForKey(QOSTR("view"));
+}
+
+void QOViewController::loadView() {
+    if (!fNibName || fNibName->length() == 0) return;
+    std::string name = fNibName->utf8();
+    QONibBuilder builder = QONibBuilderRegistry::Lookup(name);
+    if (!builder) {
+        QOLogError(ToolkitLog(), "Could not load the nib \"" + name + "\": no builder is registered for it");
+        return;
+    }
+    QOStrong<QOViewController> keep(this);
+    QOStrong<QOArray> objects(builder(this, nibBundle()));
+    QOSel awake("awakeFromNib");
+    if (objects)
+        for (QOObject* o : *objects.get()) {
+            if (!o || o == this || !o->respondsToSelector(awake)) continue;
+            QOStrong<QOObject> keepObject(o);
+            o->performSelector(awake);
+        }
+    awakeFromNib();
+}
+
+void QOViewController::setRepresentedObject(QOObject* object) {
+    if (object == fRepresentedObject) return;
+    QOChangeValueForKey(this, QOSTR("representedObject"), [&] {
+        if (object) object->retain();
+        if (fRepresentedObject) fRepresentedObject->release();
+        fRepresentedObject = object;
+    });
+}
+
+void QOViewController::setTitle(const QOString* title) {
+    QOChangeValueForKey(this, QOSTR("title"), [&] {
+        QOString* copy = title ? static_cast<QOString*>(title->copy()) : nullptr;
+        if (fTitle) fTitle->release();
+        fTitle = copy;
+    });
+}
+
+void QOViewController::setPreferredContentSize(QOSize size) {
+    fPreferredContentSize = size;
+}
+
+void QOViewController::addChildViewController(QOViewController* child) {
+    insertChildViewController_atIndex(child, long(fChildren.size()));
+}
+
+void QOViewController::insertChildViewController_atIndex(QOViewController* child, long index) {
+    if (!child || child == this) return;
+    QOStrong<QOViewController> keep(child);
+    if (child->fParent) child->removeFromParentViewController();
+    index = std::clamp(index, 0L, long(fChildren.size()));
+    child->retain();
+    fChildren.insert(fChildren.begin() + index, child);
+    child->fParent = this;
+}
+
+void QOViewController::removeChildViewControllerAtIndex(long index) {
+    if (index < 0 || size_t(index) >= fChildren.size()) return;
+    QOViewController* child = fChildren[size_t(index)];
+    fChildren.erase(fChildren.begin() + index);
+    child->fParent = nullptr;
+    child->release();
+}
+
+void QOViewController::removeFromParentViewController() {
+    if (!fParent) return;
+    auto& siblings = fParent->fChildren;
+    auto it = std::find(siblings.begin(), siblings.end(), this);
+    if (it != siblings.end()) fParent->removeChildViewControllerAtIndex(long(it - siblings.begin()));
+}
+
+QOArray* QOViewController::childViewControllers() const {
+    return QOArray::arrayWithObjects_count(reinterpret_cast<const QOObject* const*>(fChildren.data()),
+                                           fChildren.size());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Window controllers.
+
+QOWindowController* QOWindowController::init() {
+    return initWithWindow(nullptr);
+}
+
+QOWindowController* QOWindowController::initWithWindow(QOWindow* window) {
+    setWindow(window);
+    return this;
+}
+
+QOWindowController::~QOWindowController() {
+    if (fWindow) {
+        if (fWindow->windowController() == this) fWindow->setWindowController(nullptr);
+        fWindow->release();
+    }
+    if (fContentViewController) fContentViewController->release();
+}
+
+QOWindow* QOWindowController::window() {
+    if (!fWindow && !fLoading) {
+        QOStrong<QOWindowController> keep(this);
+        fLoading = true;
+        windowWillLoad();
+        loadWindow();
+        fLoading = false;
+        if (fWindow) windowDidLoad();
+    }
+    return fWindow;
+}
+
+void QOWindowController::setWindow(QOWindow* window) {
+    if (window == fWindow) return;
+    if (window) window->retain();
+    if (QOWindow* old = fWindow) {
+        if (old->windowController() == this) old->setWindowController(nullptr);
+        old->release();
+    }
+    fWindow = window;
+    if (window) window->setWindowController(this);
+}
+
+void QOWindowController::showWindow(QOObject* sender) {
+    if (QOWindow* w = window()) w->makeKeyAndOrderFront(sender);
+}
+
+void QOWindowController::close() {
+    if (fWindow) fWindow->close();
+}
+
+void QOWindowController::setContentViewController(QOViewController* controller) {
+    if (controller == fContentViewController) return;
+    if (controller) controller->retain();
+    if (fContentViewController) fContentViewController->release();
+    fContentViewController = controller;
+    if (controller)
+        if (QOWindow* w = window()) w->setContentView(controller->view());
+}

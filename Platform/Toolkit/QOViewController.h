@@ -1,0 +1,124 @@
+// View controllers and window controllers, and the registry of code builders that stand in for
+// interface files.
+//
+// Views are built in code. A controller's nib name chooses the builder registered under that
+// name; loadView runs it: the builder makes the view and the other objects (through their
+// decoding initialisers, with a QOCoder), hands the view to the controller's setView, and
+// reports the objects it made; then awakeFromNib goes to each of those objects, in the order
+// reported, and last to the controller. Main thread only.
+#pragma once
+
+#include "Platform/Object/QOGeometry.h"
+#include "Platform/Object/QOString.h"
+#include "Platform/Toolkit/QOResponder.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class QOArray;
+class QOBundle;
+class QOCoder;
+class QOView;
+class QOWindow;
+
+// A builder: given the owner (the controller) and the bundle, makes the objects, connects them,
+// sets the owner's view, and answers the objects it made (autoreleased array; null for none).
+using QONibBuilder = std::function<QOArray*(QOObject* owner, QOBundle* bundle)>;
+
+class QONibBuilderRegistry {
+public:
+    // Registers (or replaces) the builder for a name.
+    static void Register(const std::string& name, QONibBuilder builder);
+    // Removes a name (test support).
+    static void Unregister(const std::string& name);
+    // The builder for a name, or an empty function.
+    static QONibBuilder Lookup(const std::string& name);
+};
+
+class QOViewController : public QOResponder {
+    QO_CLASS(QOViewController, QOResponder)
+public:
+    QOViewController* init();
+    virtual QOViewController* initWithNibName_bundle(const QOString* nibName, QOBundle* bundle);
+    virtual QOViewController* initWithCoder(QOCoder* coder);
+
+    QOString* nibName() const { return fNibName; }
+    virtual QOBundle* nibBundle() const;
+
+    // The view, loading it when needed (loadView, then viewDidLoad once a view is set).
+    QOView* view();
+    QOView* viewIfLoaded() const { return fView; }
+    bool isViewLoaded() const { return fView != nullptr; }
+    virtual void setView(QOView* view);
+    // Runs the builder registered for nibName. An empty nib name does nothing; an unknown one is
+    // logged as an error and leaves no view.
+    virtual void loadView();
+    void loadViewIfNeeded();
+    virtual void viewDidLoad() {}
+    virtual void viewWillAppear() {}
+    virtual void viewDidAppear() {}
+    virtual void viewWillDisappear() {}
+    virtual void viewDidDisappear() {}
+    virtual void viewWillLayout() {}
+    virtual void viewDidLayout() {}
+    virtual void updateViewConstraints() {}
+
+    QOObject* representedObject() const { return fRepresentedObject; }
+    virtual void setRepresentedObject(QOObject* object);
+    QOString* title() const { return fTitle; }
+    virtual void setTitle(const QOString* title);
+    QOSize preferredContentSize() const { return fPreferredContentSize; }
+    virtual void setPreferredContentSize(QOSize size);
+
+    // -- Children.
+    void addChildViewController(QOViewController* child);
+    void insertChildViewController_atIndex(QOViewController* child, long index);
+    void removeChildViewControllerAtIndex(long index);
+    void removeFromParentViewController();
+    // Autoreleased array.
+    QOArray* childViewControllers() const;
+    QOViewController* parentViewController() const { return fParent; }
+
+protected:
+    ~QOViewController() override;
+
+private:
+    QOString* fNibName = nullptr;
+    QOBundle* fNibBundle = nullptr;
+    QOView* fView = nullptr; // retained
+    QOObject* fRepresentedObject = nullptr;
+    QOString* fTitle = nullptr;
+    QOSize fPreferredContentSize{};
+    QOViewController* fParent = nullptr;      // not retained
+    std::vector<QOViewController*> fChildren; // retained
+    bool fLoadingView = false;
+};
+
+class QOWindowController : public QOResponder {
+    QO_CLASS(QOWindowController, QOResponder)
+public:
+    QOWindowController* init();
+    virtual QOWindowController* initWithWindow(QOWindow* window);
+    // The window (made by loadWindow when needed; windowDidLoad follows).
+    QOWindow* window();
+    QOWindow* windowIfLoaded() const { return fWindow; }
+    bool isWindowLoaded() const { return fWindow != nullptr; }
+    virtual void setWindow(QOWindow* window);
+    virtual void loadWindow() {}
+    virtual void windowWillLoad() {}
+    virtual void windowDidLoad() {}
+    // Orders the window front and makes it key.
+    virtual void showWindow(QOObject* sender);
+    virtual void close();
+    QOViewController* contentViewController() const { return fContentViewController; }
+    void setContentViewController(QOViewController* controller);
+
+protected:
+    ~QOWindowController() override;
+
+private:
+    QOWindow* fWindow = nullptr; // retained
+    QOViewController* fContentViewController = nullptr;
+    bool fLoading = false;
+};

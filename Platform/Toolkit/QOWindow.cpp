@@ -1,0 +1,1059 @@
+#include "Platform/Toolkit/QOWindow.h"
+
+#include "Platform/Graphics/QOColor.h"
+#include "Platform/Object/QOArray.h"
+#include "Platform/Object/QOKeyValueCoding.h"
+#include "Platform/Object/QOKeyValueObserving.h"
+#include "Platform/Object/QONotificationCenter.h"
+#include "Platform/Object/QOValue.h"
+#include "Platform/RunLoop/QORunLoop.h"
+#include "Platform/RunLoop/QOThread.h"
+#include "Platform/Toolkit/QOAppearance.h"
+#include "Platform/Toolkit/QOBackend.h"
+#include "Platform/Toolkit/QOScreen.h"
+#include "Platform/Toolkit/QOTrackingArea.h"
+#include "Platform/Toolkit/QOView.h"
+#include "Platform/Toolkit/QOViewController.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+
+QO_DEFINE_PROTOCOL(QOWindowDelegate, {})
+
+QO_DEFINE_CLASS(QOWindow, QOResponder)
+QO_READONLY_PROPERTY("firstResponder", firstResponder)
+QO_READONLY_PROPERTY("effectiveAppearance", effectiveAppearance)
+QO_METHOD(orderFront, "orderFront:")
+QO_METHOD(orderBack, "orderBack:")
+QO_METHOD(orderOut, "orderOut:")
+QO_METHOD(makeKeyAndOrderFront, "makeKeyAndOrderFront:")
+QO_METHOD(performClose, "performClose:")
+QO_METHOD(close, "close")
+QO_METHOD(becomeKeyWindow, "becomeKeyWindow")
+QO_METHOD(resignKeyWindow, "resignKeyWindow")
+QO_METHOD(becomeMainWindow, "becomeMainWindow")
+QO_METHOD(resignMainWindow, "resignMainWindow")
+QO_METHOD(sendEvent, "sendEvent:")
+QO_END_CLASS
+
+namespace {
+long gLastWindowNumber = 0;
+
+double Area(const QORect& r) {
+    return QORectIsEmpty(r) ? 0 : r.size.width * r.size.height;
+}
+
+// The screen holding the largest part of `frame`, or null.
+QOScreen* ScreenForFrame(QORect frame) {
+    QOScreen* best = nullptr;
+    double bestArea = 0;
+    QOArray* screens = QOScreen::screens();
+    for (QOObject* o : *screens) {
+        QOScreen* s = static_cast<QOScreen*>(o);
+        double a = Area(QOIntersectionRect(s->frame(), frame));
+        if (a > bestArea) {
+            bestArea = a;
+            best = s;
+        }
+    }
+    return best;
+}
+
+QOScreen* PrimaryScreen() {
+    QOArray* screens = QOScreen::screens();
+    return screens->count() ? static_cast<QOScreen*>(screens->objectAtIndex(0)) : nullptr;
+}
+
+void SendToTree(QOView* view, void (*fn)(QOView*)) {
+    if (!view) return;
+    QOStrong<QOView> keep(view);
+    fn(view);
+    for (QOView* sub : std::vector<QOView*>(view->_subviews()))
+        SendToTree(sub, fn);
+}
+
+long ButtonIndex(QOEvent* event) {
+    long b = event->buttonNumber();
+    return b < 0 ? 0 : (b > 2 ? 2 : b);
+}
+
+// Sends an event-handling selector to an owner that may not be a responder.
+void SendToOwner(QOObject* owner, QOSel sel, QOEvent* event) {
+    if (owner && owner->respondsToSelector(sel)) owner->performSelector_withObject(sel, event);
+}
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Creation.
+
+QOWindow* QOWindow::init() {
+    return initWithContentRect_styleMask_backing_defer(QOZeroRect, QOWindowStyleMaskTitled,
+                                                       QOBackingStoreBuffered, false);
+}
+
+QOWindow* QOWindow::initWithContentRect_styleMask_backing_defer(QORect contentRect, QOWindowStyleMask style,
+                                                                QOBackingStoreType backing, bool defer) {
+    return initWithContentRect_styleMask_backing_defer_screen(contentRect, style, backing, defer, nullptr);
+}
+
+QOWindow* QOWindow::initWithContentRect_styleMask_backing_defer_screen(QORect contentRect,
+                                                                       QOWindowStyleMask style,
+                                                                       QOBackingStoreType backing, bool defer,
+                                                                       QOScreen* screen) {
+    assert(QOIsMainThread());
+    fStyleMask = style;
+    fBacking = backing;
+    if (screen) contentRect = QOOffsetRect(contentRect, screen->frame().origin.x, screen->frame().origin.y);
+    fFrame = frameRectForContentRect(contentRect);
+    fWindowNumber = ++gLastWindowNumber;
+    fFirstResponder = this;
+    QOApp->_windowDidInit(this);
+    QOView* content = (new QOView)->initWithFrame(QOZeroRect);
+    setContentView(content);
+    content->release();
+    fScreen = ScreenForFrame(fFrame);
+    if (fScreen) fScreen->retain();
+    QOScreen* scaleScreen = fScreen ? fScreen : PrimaryScreen();
+    fBackingScale = scaleScreen ? scaleScreen->backingScaleFactor() : 1;
+    fDeferred = defer;
+    if (!defer) ensureSurface();
+    return this;
+}
+
+void QOWindow::ensureSurface() {
+    if (fHasSurface) return;
+    fHasSurface = true;
+    QOBackend::Current()->createSurface(this);
+    QOBackend::Current()->setSurfaceFrame(this, fFrame);
+}
+
+void QOWindow::dealloc() {
+    QOApp->_windowWillDealloc(this);
+    for (QOWindow* child : fChildWindows) {
+        child->fParentWindow = nullptr;
+        child->release();
+    }
+    fChildWindows.clear();
+    if (fAttachedSheet) {
+        fAttachedSheet->fSheetParent = nullptr;
+        fAttachedSheet->release();
+        fAttachedSheet = nullptr;
+    }
+    for (QOView*& v : fMouseDownView)
+        if (v) {
+            v->release();
+            v = nullptr;
+        }
+    if (fContentView) {
+        QOView* content = fContentView;
+        fContentView = nullptr;
+        content->setWindowForSubtree(nullptr);
+        if (content->nextResponder() == this) content->setNextResponder(nullptr);
+        content->release();
+    }
+    if (fHasSurface) QOBackend::Current()->destroySurface(this);
+    _layoutTearDown();
+    QOResponder::dealloc();
+}
+
+QOWindow::~QOWindow() {
+    if (fTitle) fTitle->release();
+    if (fBackgroundColor) fBackgroundColor->release();
+    if (fAppearance) fAppearance->release();
+    if (fScreen) fScreen->release();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Frame and content.
+
+QORect QOWindow::contentRectForFrameRect_styleMask(QORect frame, QOWindowStyleMask style) {
+    if ((style & QOWindowStyleMaskTitled) && !(style & QOWindowStyleMaskFullSizeContentView))
+        frame.size.height = std::max(0.0, frame.size.height - kQOWindowTitleBarHeight);
+    return frame;
+}
+
+QORect QOWindow::frameRectForContentRect_styleMask(QORect content, QOWindowStyleMask style) {
+    if ((style & QOWindowStyleMaskTitled) && !(style & QOWindowStyleMaskFullSizeContentView))
+        content.size.height += kQOWindowTitleBarHeight;
+    return content;
+}
+
+QORect QOWindow::contentRectForFrameRect(QORect frame) const {
+    return contentRectForFrameRect_styleMask(frame, fStyleMask);
+}
+
+QORect QOWindow::frameRectForContentRect(QORect content) const {
+    return frameRectForContentRect_styleMask(content, fStyleMask);
+}
+
+QORect QOWindow::contentLayoutRect() const {
+    double h = fFrame.size.height;
+    if (fStyleMask & QOWindowStyleMaskTitled) h = std::max(0.0, h - kQOWindowTitleBarHeight);
+    return QOMakeRect(0, 0, fFrame.size.width, h);
+}
+
+QOSize QOWindow::contentMinSize() const {
+    return contentRectForFrameRect(QOMakeRect(0, 0, fMinSize.width, fMinSize.height)).size;
+}
+void QOWindow::setContentMinSize(QOSize size) {
+    fMinSize = frameRectForContentRect(QOMakeRect(0, 0, size.width, size.height)).size;
+}
+QOSize QOWindow::contentMaxSize() const {
+    return contentRectForFrameRect(QOMakeRect(0, 0, fMaxSize.width, fMaxSize.height)).size;
+}
+void QOWindow::setContentMaxSize(QOSize size) {
+    fMaxSize = frameRectForContentRect(QOMakeRect(0, 0, size.width, size.height)).size;
+}
+
+void QOWindow::setContentView(QOView* view) {
+    if (view == fContentView) return;
+    QOStrong<QOView> keep(view);
+    if (QOView* old = fContentView) {
+        fContentView = nullptr;
+        old->_setWindowAsTopLevel(nullptr);
+        old->release();
+    }
+    if (!view) return;
+    if (view->superview()) view->removeFromSuperview();
+    view->retain();
+    fContentView = view;
+    QORect content = contentRectForFrameRect(fFrame);
+    view->setFrame(QOMakeRect(0, 0, content.size.width, content.size.height));
+    view->_setWindowAsTopLevel(this);
+}
+
+void QOWindow::setStyleMask(QOWindowStyleMask mask) {
+    fStyleMask = mask;
+    if (fContentView) fContentView->setFrameSize(contentRectForFrameRect(fFrame).size);
+}
+
+void QOWindow::setFrame_display(QORect frame, bool display) {
+    setFrameInternal(frame, display, true, true);
+}
+
+void QOWindow::setFrame_display_animate(QORect frame, bool display, bool) {
+    // Frames change at once: nothing in the system waits on a window's own resize animation.
+    setFrameInternal(frame, display, true, true);
+}
+
+void QOWindow::setFrameOrigin(QOPoint origin) {
+    setFrame_display(QORect{origin, fFrame.size}, false);
+}
+
+void QOWindow::setFrameTopLeftPoint(QOPoint point) {
+    setFrameOrigin(QOMakePoint(point.x, point.y - fFrame.size.height));
+}
+
+void QOWindow::setContentSize(QOSize size) {
+    QORect content = contentRectForFrameRect(fFrame);
+    content.size = size;
+    setFrame_display(frameRectForContentRect(content), true);
+}
+
+void QOWindow::setFrameInternal(QORect frame, bool display, bool notifyMove, bool notifyResize) {
+    if (frame == fFrame) return;
+    QOStrong<QOWindow> keep(this);
+    QORect old = fFrame;
+    fFrame = frame;
+    bool moved = old.origin != frame.origin;
+    bool resized = old.size != frame.size;
+    if (resized && fContentView) fContentView->setFrameSize(contentRectForFrameRect(frame).size);
+    if (moved) moveChildren(QOMakePoint(frame.origin.x - old.origin.x, frame.origin.y - old.origin.y));
+    if (fHasSurface) QOBackend::Current()->setSurfaceFrame(this, fFrame);
+    _screenConfigurationDidChange();
+    if (moved && notifyMove) postNotification(QOWindowDidMoveNotification, "windowDidMove:");
+    if (resized && notifyResize) postNotification(QOWindowDidResizeNotification, "windowDidResize:");
+    if (display && resized) displayIfNeeded();
+}
+
+void QOWindow::moveChildren(QOPoint delta) {
+    for (QOWindow* child : std::vector<QOWindow*>(fChildWindows)) {
+        QORect f = child->frame();
+        child->setFrameOrigin(QOMakePoint(f.origin.x + delta.x, f.origin.y + delta.y));
+    }
+    if (fAttachedSheet) {
+        QORect f = fAttachedSheet->frame();
+        fAttachedSheet->setFrameOrigin(QOMakePoint(f.origin.x + delta.x, f.origin.y + delta.y));
+    }
+}
+
+QOScreen* QOWindow::screen() const {
+    return fScreen;
+}
+
+double QOWindow::backingScaleFactor() const {
+    return fBackingScale;
+}
+
+void QOWindow::_screenConfigurationDidChange() {
+    QOScreen* screen = ScreenForFrame(fFrame);
+    QOScreen* scaleScreen = screen ? screen : PrimaryScreen();
+    double scale = scaleScreen ? scaleScreen->backingScaleFactor() : 1;
+    bool screenChanged = screen != fScreen;
+    bool scaleChanged = scale != fBackingScale;
+    if (screenChanged) {
+        if (screen) screen->retain();
+        if (fScreen) fScreen->release();
+        fScreen = screen;
+    }
+    fBackingScale = scale;
+    if (screenChanged) postNotification(QOWindowDidChangeScreenNotification, "windowDidChangeScreen:");
+    if (scaleChanged) {
+        postNotification(QOWindowDidChangeBackingPropertiesNotification, "windowDidChangeBackingProperties:");
+        sendToViewTree([](QOView* v) { v->viewDidChangeBackingProperties(); });
+    }
+}
+
+QORect QOWindow::constrainFrameRect_toScreen(QORect frame, QOScreen* screen) const {
+    if (!screen) return frame;
+    QORect vf = screen->visibleFrame();
+    if (QORectGetMaxY(frame) > QORectGetMaxY(vf)) {
+        if (frame.size.height > vf.size.height && (fStyleMask & QOWindowStyleMaskResizable))
+            frame.size.height = vf.size.height;
+        frame.origin.y = QORectGetMaxY(vf) - frame.size.height;
+    }
+    return frame;
+}
+
+void QOWindow::center() {
+    QOScreen* s = fScreen ? fScreen : PrimaryScreen();
+    if (!s) return;
+    QORect vf = s->visibleFrame();
+    setFrameOrigin(QOMakePoint(std::floor(QORectGetMidX(vf) - fFrame.size.width / 2),
+                               std::floor(QORectGetMidY(vf) - fFrame.size.height / 2)));
+}
+
+// -- Conversions.
+
+QORect QOWindow::convertRectToScreen(QORect rect) const {
+    return QOOffsetRect(rect, fFrame.origin.x, fFrame.origin.y);
+}
+QORect QOWindow::convertRectFromScreen(QORect rect) const {
+    return QOOffsetRect(rect, -fFrame.origin.x, -fFrame.origin.y);
+}
+QOPoint QOWindow::convertPointToScreen(QOPoint p) const {
+    return QOMakePoint(p.x + fFrame.origin.x, p.y + fFrame.origin.y);
+}
+QOPoint QOWindow::convertPointFromScreen(QOPoint p) const {
+    return QOMakePoint(p.x - fFrame.origin.x, p.y - fFrame.origin.y);
+}
+QORect QOWindow::convertRectToBacking(QORect r) const {
+    double s = fBackingScale;
+    return QOMakeRect(r.origin.x * s, r.origin.y * s, r.size.width * s, r.size.height * s);
+}
+QORect QOWindow::convertRectFromBacking(QORect r) const {
+    double s = fBackingScale;
+    return QOMakeRect(r.origin.x / s, r.origin.y / s, r.size.width / s, r.size.height / s);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Ordering, key and main.
+
+void QOWindow::setLevel(QOWindowLevel level) {
+    if (level == fLevel) return;
+    fLevel = level;
+    if (fVisible) QOApp->_windowDidOrder(this, QOWindowAbove, nullptr);
+}
+
+void QOWindow::orderIn(QOWindowOrderingMode place, QOWindow* relativeTo) {
+    QOStrong<QOWindow> keep(this);
+    ensureSurface();
+    bool wasVisible = fVisible;
+    fVisible = true;
+    QOApp->_windowDidOrder(this, place, relativeTo);
+    if (!wasVisible) QOBackend::Current()->setSurfaceVisible(this, true);
+    for (QOWindow* child : std::vector<QOWindow*>(fChildWindows))
+        child->orderIn(QOWindowAbove, this);
+    if (fAttachedSheet) fAttachedSheet->orderIn(QOWindowAbove, this);
+    if (fViewsNeedDisplay) _setNeedsDisplayInRect(fDirtyRect);
+}
+
+void QOWindow::orderFront(QOObject*) {
+    orderIn(QOWindowAbove, nullptr);
+}
+
+void QOWindow::orderBack(QOObject*) {
+    orderIn(QOWindowBelow, nullptr);
+}
+
+void QOWindow::orderFrontRegardless() {
+    orderIn(QOWindowAbove, nullptr);
+}
+
+void QOWindow::orderWindow_relativeTo(QOWindowOrderingMode place, long otherWindowNumber) {
+    if (place == QOWindowOut) {
+        orderOut(nullptr);
+        return;
+    }
+    orderIn(place, QOApp->windowWithWindowNumber(otherWindowNumber));
+}
+
+namespace {
+// Gives key (or main) status to the frontmost visible window that can take it.
+void PassStatus(QOWindow* leaving, bool key) {
+    for (QOWindow* w : std::vector<QOWindow*>(QOApp->_orderedWindows())) {
+        if (w == leaving) continue;
+        if (key && w->canBecomeKeyWindow()) {
+            w->makeKeyWindow();
+            return;
+        }
+        if (!key && w->canBecomeMainWindow()) {
+            w->makeMainWindow();
+            return;
+        }
+    }
+}
+} // namespace
+
+void QOWindow::orderOut(QOObject*) {
+    if (!fVisible) return;
+    QOStrong<QOWindow> keep(this);
+    for (QOWindow* child : std::vector<QOWindow*>(fChildWindows))
+        child->orderOut(nullptr);
+    if (fAttachedSheet) fAttachedSheet->orderOut(nullptr);
+    fVisible = false;
+    QOBackend::Current()->setSurfaceVisible(this, false);
+    QOApp->_windowDidOrder(this, QOWindowOut, nullptr);
+    bool wasKey = isKeyWindow();
+    bool wasMain = isMainWindow();
+    if (wasKey) {
+        QOApp->_setKeyWindow(nullptr);
+        resignKeyWindow();
+    }
+    if (wasMain) {
+        QOApp->_setMainWindow(nullptr);
+        resignMainWindow();
+    }
+    if (wasKey) {
+        if (fSheetParent && fSheetParent->isVisible())
+            fSheetParent->makeKeyWindow();
+        else
+            PassStatus(this, true);
+    }
+    if (wasMain && !QOApp->mainWindow()) PassStatus(this, false);
+}
+
+void QOWindow::makeKeyAndOrderFront(QOObject*) {
+    orderIn(QOWindowAbove, nullptr);
+    makeKeyWindow();
+}
+
+void QOWindow::makeKeyWindow() {
+    if (!canBecomeKeyWindow()) return;
+    QOStrong<QOWindow> keep(this);
+    QOWindow* old = QOApp->keyWindow();
+    if (old != this) {
+        if (old) {
+            QOStrong<QOWindow> keepOld(old);
+            QOApp->_setKeyWindow(nullptr);
+            old->resignKeyWindow();
+        }
+        QOApp->_setKeyWindow(this);
+        becomeKeyWindow();
+    }
+    if (canBecomeMainWindow()) makeMainWindow();
+}
+
+void QOWindow::makeMainWindow() {
+    if (!canBecomeMainWindow()) return;
+    QOWindow* old = QOApp->mainWindow();
+    if (old == this) return;
+    QOStrong<QOWindow> keep(this);
+    if (old) {
+        QOStrong<QOWindow> keepOld(old);
+        QOApp->_setMainWindow(nullptr);
+        old->resignMainWindow();
+    }
+    QOApp->_setMainWindow(this);
+    becomeMainWindow();
+}
+
+bool QOWindow::isKeyWindow() const {
+    return QOApp->keyWindow() == this;
+}
+
+bool QOWindow::isMainWindow() const {
+    return QOApp->mainWindow() == this;
+}
+
+bool QOWindow::canBecomeKeyWindow() const {
+    return isSheet() || (fStyleMask & (QOWindowStyleMaskTitled | QOWindowStyleMaskResizable)) != 0;
+}
+
+bool QOWindow::canBecomeMainWindow() const {
+    return fVisible && !isSheet() && (fStyleMask & QOWindowStyleMaskTitled) &&
+           !(fStyleMask & QOWindowStyleMaskUtilityWindow);
+}
+
+void QOWindow::becomeKeyWindow() {
+    QOStrong<QOView> initial = fInitialFirstResponder.lock();
+    if (fFirstResponder == this && initial && initial->window() == this) makeFirstResponder(initial);
+    postNotification(QOWindowDidBecomeKeyNotification, "windowDidBecomeKey:");
+    windowChangedKeyState();
+}
+
+void QOWindow::resignKeyWindow() {
+    postNotification(QOWindowDidResignKeyNotification, "windowDidResignKey:");
+    windowChangedKeyState();
+}
+
+void QOWindow::becomeMainWindow() {
+    postNotification(QOWindowDidBecomeMainNotification, "windowDidBecomeMain:");
+}
+
+void QOWindow::resignMainWindow() {
+    postNotification(QOWindowDidResignMainNotification, "windowDidResignMain:");
+}
+
+void QOWindow::windowChangedKeyState() {
+    sendToViewTree([](QOView* v) { v->_windowChangedKeyState(); });
+}
+
+void QOWindow::sendToViewTree(void (*fn)(QOView*)) {
+    SendToTree(fContentView, fn);
+}
+
+void QOWindow::close() {
+    if (fClosing) return;
+    QOStrong<QOWindow> keep(this);
+    fClosing = true;
+    postNotification(QOWindowWillCloseNotification, "windowWillClose:");
+    if (fSheetParent) fSheetParent->endSheet_returnCode(this, QOModalResponseAbort);
+    orderOut(nullptr);
+    if (fParentWindow) fParentWindow->removeChildWindow(this);
+    fClosing = false;
+}
+
+void QOWindow::performClose(QOObject*) {
+    QOStrong<QOWindow> keep(this);
+    QOObject* delegate = _delegateObject();
+    QOSel sel("windowShouldClose:");
+    if (delegate && delegate->respondsToSelector(sel) &&
+        !delegate->performSelector_withObject(sel, this).asBool()) {
+        QOApp->beep();
+        return;
+    }
+    close();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Responders.
+
+bool QOWindow::makeFirstResponder(QOResponder* responder) {
+    QOResponder* target = responder ? responder : this;
+    if (target == fFirstResponder) return true;
+    if (target != this) {
+        if (target->isKindOfClass(QOView::Class()) && static_cast<QOView*>(target)->window() != this)
+            return false;
+        if (!target->acceptsFirstResponder()) return false;
+    }
+    QOStrong<QOResponder> keepOld(fFirstResponder);
+    QOStrong<QOResponder> keepNew(target);
+    if (fFirstResponder && fFirstResponder != this && !fFirstResponder->resignFirstResponder()) return false;
+    willChangeValueForKey(QOSTR("firstResponder"));
+    fFirstResponder = this;
+    bool accepted = target == this || target->becomeFirstResponder();
+    if (accepted) fFirstResponder = target;
+    didChangeValueForKey(QOSTR("firstResponder"));
+    return accepted;
+}
+
+void QOWindow::endEditingFor(QOObject*) {}
+
+QOResponder* QOWindow::fieldEditor_forObject(bool, QOObject*) {
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Child windows and sheets.
+
+void QOWindow::addChildWindow_ordered(QOWindow* child, QOWindowOrderingMode place) {
+    if (!child || child == this) return;
+    for (QOWindow* p = this; p; p = p->fParentWindow)
+        if (p == child) return; // no cycles
+    QOStrong<QOWindow> keep(child);
+    if (child->fParentWindow) child->fParentWindow->removeChildWindow(child);
+    child->retain();
+    fChildWindows.push_back(child);
+    child->fParentWindow = this;
+    if (fVisible && place != QOWindowOut) child->orderIn(place, this);
+}
+
+void QOWindow::removeChildWindow(QOWindow* child) {
+    auto it = std::find(fChildWindows.begin(), fChildWindows.end(), child);
+    if (it == fChildWindows.end()) return;
+    fChildWindows.erase(it);
+    child->fParentWindow = nullptr;
+    child->release();
+}
+
+QOArray* QOWindow::childWindows() const {
+    return QOArray::arrayWithObjects_count(reinterpret_cast<const QOObject* const*>(fChildWindows.data()),
+                                           fChildWindows.size());
+}
+
+void QOWindow::setParentWindow(QOWindow* parent) {
+    if (parent == fParentWindow) return;
+    if (parent)
+        parent->addChildWindow_ordered(this, QOWindowAbove);
+    else if (fParentWindow)
+        fParentWindow->removeChildWindow(this);
+}
+
+void QOWindow::beginSheet_completionHandler(QOWindow* sheet, std::function<void(QOModalResponse)> handler) {
+    if (!sheet || sheet == this || fAttachedSheet || sheet->fSheetParent) {
+        // One sheet at a time: a second one is refused at once.
+        if (handler && sheet != fAttachedSheet) handler(QOModalResponseAbort);
+        return;
+    }
+    sheet->retain();
+    fAttachedSheet = sheet;
+    sheet->fSheetParent = this;
+    sheet->fSheetHandler = std::move(handler);
+    QORect content = contentLayoutRect();
+    QORect f = sheet->frame();
+    sheet->setFrameOrigin(QOMakePoint(std::floor(fFrame.origin.x + (fFrame.size.width - f.size.width) / 2),
+                                      fFrame.origin.y + QORectGetMaxY(content) - f.size.height));
+    if (fVisible) {
+        sheet->orderIn(QOWindowAbove, this);
+        sheet->makeKeyWindow();
+    }
+}
+
+void QOWindow::endSheet_returnCode(QOWindow* sheet, QOModalResponse code) {
+    if (!sheet || sheet != fAttachedSheet) return;
+    QOStrong<QOWindow> keep(this);
+    std::function<void(QOModalResponse)> handler = std::move(sheet->fSheetHandler);
+    sheet->fSheetHandler = nullptr;
+    bool sheetWasKey = sheet->isKeyWindow();
+    sheet->orderOut(nullptr);
+    sheet->fSheetParent = nullptr;
+    fAttachedSheet = nullptr;
+    if (sheetWasKey && fVisible) makeKeyWindow();
+    if (handler) handler(code);
+    sheet->release();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Identity.
+
+QOWindow* QOWindow::windowWithWindowNumber(long windowNumber) {
+    return QOApp->windowWithWindowNumber(windowNumber);
+}
+
+QOArray* QOWindow::windowNumbersWithOptions(QOWindowNumberListOptions) {
+    QOMutableArray* numbers = QOMutableArray::mutableArray();
+    for (QOWindow* w : QOApp->_orderedWindows())
+        numbers->addObject(QONumber::numberWithInteger(w->windowNumber()));
+    return numbers;
+}
+
+long QOWindow::windowNumberAtPoint_belowWindowWithWindowNumber(QOPoint point, long belowWindowNumber) {
+    bool passed = belowWindowNumber == 0;
+    for (QOWindow* w : QOApp->_orderedWindows()) {
+        if (!passed) {
+            passed = w->windowNumber() == belowWindowNumber;
+            continue;
+        }
+        if (!w->ignoresMouseEvents() && QOPointInRect(point, w->frame())) return w->windowNumber();
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Delegate, controller, look.
+
+QOWindowDelegate* QOWindow::delegate() const {
+    return qo_protocol_cast<QOWindowDelegate>(_delegateObject());
+}
+
+void QOWindow::setDelegate(QOWindowDelegate* delegate) {
+    fDelegate = QOObjectOf(delegate);
+}
+
+QOObject* QOWindow::_delegateObject() const {
+    return fDelegate.lock().get();
+}
+
+void QOWindow::setWindowController(QOWindowController* controller) {
+    fWindowController = controller;
+}
+
+void QOWindow::postNotification(const QOString* name, const char* delegateSelector) {
+    QONotification* note = QONotification::notificationWithName_object(name, this);
+    QONotificationCenter::defaultCenter()->postNotification(note);
+    QOStrong<QOObject> delegate = fDelegate.lock();
+    QOSel sel(delegateSelector);
+    if (delegate && delegate->respondsToSelector(sel)) delegate->performSelector_withObject(sel, note);
+}
+
+void QOWindow::setTitle(const QOString* title) {
+    QOString* copy = title ? static_cast<QOString*>(title->copy()) : nullptr;
+    if (fTitle) fTitle->release();
+    fTitle = copy;
+}
+
+void QOWindow::setBackgroundColor(QOColor* color) {
+    if (color) color->retain();
+    if (fBackgroundColor) fBackgroundColor->release();
+    fBackgroundColor = color;
+    if (fContentView) fContentView->setNeedsDisplay(true);
+}
+
+void QOWindow::setAlphaValue(double alpha) {
+    fAlphaValue = std::clamp(alpha, 0.0, 1.0);
+}
+
+QOAppearance* QOWindow::effectiveAppearance() const {
+    return fAppearance ? fAppearance : QOApp->effectiveAppearance();
+}
+
+void QOWindow::setAppearance(QOAppearance* appearance) {
+    if (appearance == fAppearance) return;
+    QOAppearance* before = effectiveAppearance();
+    std::vector<QOView*> views;
+    std::function<void(QOView*)> collect = [&](QOView* v) {
+        if (!v || v->appearance()) return;
+        views.push_back(v);
+        for (QOView* sub : v->_subviews())
+            collect(sub);
+    };
+    collect(fContentView);
+    QOString* key = QOSTR("effectiveAppearance");
+    willChangeValueForKey(key);
+    for (QOView* v : views)
+        v->willChangeValueForKey(key);
+    if (appearance) appearance->retain();
+    if (fAppearance) fAppearance->release();
+    fAppearance = appearance;
+    bool changed = effectiveAppearance() != before;
+    for (QOView* v : views) {
+        v->didChangeValueForKey(key);
+        if (changed) {
+            v->viewDidChangeEffectiveAppearance();
+            v->setNeedsDisplay(true);
+        }
+    }
+    didChangeValueForKey(key);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Events.
+
+QOEvent* QOWindow::nextEventMatchingMask_untilDate_inMode_dequeue(QOEventMask mask, QOTimeInterval expiration,
+                                                                  const char* mode, bool dequeue) {
+    return QOApp->nextEventMatchingMask_untilDate_inMode_dequeue(mask, expiration, mode, dequeue);
+}
+
+QOEvent* QOWindow::currentEvent() const {
+    return QOApp->currentEvent();
+}
+
+QOPoint QOWindow::mouseLocationOutsideOfEventStream() const {
+    return convertPointFromScreen(QOEvent::mouseLocation());
+}
+
+bool QOWindow::performKeyEquivalent(QOEvent* event) {
+    return fContentView ? fContentView->performKeyEquivalent(event) : false;
+}
+
+void QOWindow::sendEvent(QOEvent* event) {
+    if (!event) return;
+    QOStrong<QOWindow> keep(this);
+    QOStrong<QOEvent> keepEvent(event);
+    switch (event->type()) {
+    case QOEventTypeLeftMouseDown:
+    case QOEventTypeRightMouseDown:
+    case QOEventTypeOtherMouseDown:
+    case QOEventTypeLeftMouseUp:
+    case QOEventTypeRightMouseUp:
+    case QOEventTypeOtherMouseUp:
+    case QOEventTypeLeftMouseDragged:
+    case QOEventTypeRightMouseDragged:
+    case QOEventTypeOtherMouseDragged:
+    case QOEventTypeMouseMoved:
+    case QOEventTypeScrollWheel:
+    case QOEventTypePressure:
+    case QOEventTypeCursorUpdate:
+        routeMouse(event);
+        break;
+    case QOEventTypeKeyDown: {
+        if (event->modifierFlags() & QOEventModifierFlagCommand) {
+            if (performKeyEquivalent(event)) break;
+            if (QOApp->_performMenuKeyEquivalent(event)) break;
+        }
+        if (fFirstResponder) fFirstResponder->keyDown(event);
+        break;
+    }
+    case QOEventTypeKeyUp:
+        if (fFirstResponder) fFirstResponder->keyUp(event);
+        break;
+    case QOEventTypeFlagsChanged:
+        if (fFirstResponder) fFirstResponder->flagsChanged(event);
+        break;
+    case QOEventTypeMouseEntered:
+        if (QOTrackingArea* area = event->trackingArea())
+            SendToOwner(area->owner(), QOSel("mouseEntered:"), event);
+        break;
+    case QOEventTypeMouseExited:
+        if (QOTrackingArea* area = event->trackingArea())
+            SendToOwner(area->owner(), QOSel("mouseExited:"), event);
+        break;
+    default:
+        break;
+    }
+}
+
+void QOWindow::routeMouse(QOEvent* event) {
+    if (fIgnoresMouseEvents) return;
+    QOEventType type = event->type();
+    QOPoint p = event->locationInWindow();
+    fLastMouseLocation = p;
+    long b = ButtonIndex(event);
+    QOView* hit = fContentView ? fContentView->hitTest(p) : nullptr;
+    QOStrong<QOView> keepHit(hit);
+    switch (type) {
+    case QOEventTypeLeftMouseDown:
+    case QOEventTypeRightMouseDown:
+    case QOEventTypeOtherMouseDown: {
+        if (!isKeyWindow() && canBecomeKeyWindow()) {
+            bool delay = hit && hit->shouldDelayWindowOrderingForEvent(event);
+            if (delay || QOApp->_windowOrderingPrevented())
+                makeKeyWindow();
+            else
+                makeKeyAndOrderFront(nullptr);
+            if (!hit || !hit->acceptsFirstMouse(event)) return;
+        }
+        if (type == QOEventTypeLeftMouseDown && hit && hit != fFirstResponder && hit->acceptsFirstResponder())
+            makeFirstResponder(hit);
+        if (hit) hit->retain();
+        if (fMouseDownView[b]) fMouseDownView[b]->release();
+        fMouseDownView[b] = hit;
+        if (!hit) return;
+        if (type == QOEventTypeLeftMouseDown)
+            hit->mouseDown(event);
+        else if (type == QOEventTypeRightMouseDown)
+            hit->rightMouseDown(event);
+        else
+            hit->otherMouseDown(event);
+        return;
+    }
+    case QOEventTypeLeftMouseUp:
+    case QOEventTypeRightMouseUp:
+    case QOEventTypeOtherMouseUp: {
+        QOStrong<QOView> target = fMouseDownView[b] ? fMouseDownView[b] : hit;
+        if (fMouseDownView[b]) {
+            fMouseDownView[b]->release();
+            fMouseDownView[b] = nullptr;
+        }
+        if (!target) return;
+        if (type == QOEventTypeLeftMouseUp)
+            target->mouseUp(event);
+        else if (type == QOEventTypeRightMouseUp)
+            target->rightMouseUp(event);
+        else
+            target->otherMouseUp(event);
+        _updateTrackingAreas(event);
+        return;
+    }
+    case QOEventTypeLeftMouseDragged:
+    case QOEventTypeRightMouseDragged:
+    case QOEventTypeOtherMouseDragged: {
+        QOStrong<QOView> target = fMouseDownView[b] ? fMouseDownView[b] : hit;
+        if (target) {
+            if (type == QOEventTypeLeftMouseDragged)
+                target->mouseDragged(event);
+            else if (type == QOEventTypeRightMouseDragged)
+                target->rightMouseDragged(event);
+            else
+                target->otherMouseDragged(event);
+        }
+        _updateTrackingAreas(event);
+        return;
+    }
+    case QOEventTypeMouseMoved:
+        _updateTrackingAreas(event);
+        if (fAcceptsMouseMovedEvents && fFirstResponder) fFirstResponder->mouseMoved(event);
+        return;
+    case QOEventTypeScrollWheel:
+        if (hit) hit->scrollWheel(event);
+        return;
+    case QOEventTypePressure: {
+        QOView* target = fMouseDownView[0] ? fMouseDownView[0] : hit;
+        if (target) target->pressureChangeWithEvent(event);
+        return;
+    }
+    case QOEventTypeCursorUpdate:
+        if (hit) hit->cursorUpdate(event);
+        return;
+    default:
+        return;
+    }
+}
+
+namespace {
+void CollectAreas(QOView* view, std::vector<QOTrackingArea*>& out) {
+    if (!view || view->isHidden()) return;
+    if (const std::vector<QOTrackingArea*>* areas = view->_trackingAreas())
+        out.insert(out.end(), areas->begin(), areas->end());
+    for (QOView* sub : view->_subviews())
+        CollectAreas(sub, out);
+}
+} // namespace
+
+void QOWindow::_updateTrackingAreas(QOEvent* event) {
+    if (!fContentView) return;
+    std::vector<QOTrackingArea*> areas;
+    CollectAreas(fContentView, areas);
+    if (areas.empty()) return;
+    std::vector<QOStrong<QOTrackingArea>> keep(areas.begin(), areas.end());
+    QOPoint p = event ? event->locationInWindow() : fLastMouseLocation;
+    QOEventType type = event ? event->type() : QOEventTypeMouseMoved;
+    bool dragging = type == QOEventTypeLeftMouseDragged || type == QOEventTypeRightMouseDragged ||
+                    type == QOEventTypeOtherMouseDragged;
+    struct Change {
+        QOTrackingArea* area;
+        bool entered;
+    };
+    std::vector<Change> changes;
+    std::vector<QOTrackingArea*> moved;
+    for (QOTrackingArea* area : areas) {
+        QOView* view = area->_view();
+        if (!view) continue;
+        QOTrackingAreaOptions o = area->options();
+        bool active = (o & QOTrackingActiveAlways) || ((o & QOTrackingActiveInKeyWindow) && isKeyWindow()) ||
+                      ((o & QOTrackingActiveInActiveApp) && QOApp->isActive()) ||
+                      ((o & QOTrackingActiveWhenFirstResponder) && fFirstResponder == view) ||
+                      !(o & (QOTrackingActiveAlways | QOTrackingActiveInKeyWindow |
+                             QOTrackingActiveInActiveApp | QOTrackingActiveWhenFirstResponder));
+        if (dragging && !(o & QOTrackingEnabledDuringMouseDrag)) continue;
+        QOPoint local = view->convertPoint_fromView(p, nullptr);
+        bool inside = active && view->mouse_inRect(local, area->_effectiveRect()) &&
+                      view->mouse_inRect(local, view->visibleRect());
+        if (inside != area->_isInside()) {
+            area->_setInside(inside);
+            changes.push_back({area, inside});
+        }
+        if (inside && (o & QOTrackingMouseMoved) && (type == QOEventTypeMouseMoved || dragging))
+            moved.push_back(area);
+    }
+    double now = event ? event->timestamp() : QOClockNow();
+    QOEventModifierFlags flags = event ? event->modifierFlags() : QOEventCurrentModifierFlags();
+    // Exits first, then entries, so an owner moving between two areas hears them in that order.
+    for (int pass = 0; pass < 2; pass++) {
+        for (const Change& c : changes) {
+            if (c.entered != (pass == 1)) continue;
+            QOTrackingAreaOptions o = c.area->options();
+            QOObject* owner = c.area->owner();
+            QOStrong<QOObject> keepOwner(owner);
+            if (o & QOTrackingMouseEnteredAndExited) {
+                QOEvent* e = QOEvent::
+                    enterExitEventWithType_location_modifierFlags_timestamp_windowNumber_context_eventNumber_trackingNumber_userData(
+                        c.entered ? QOEventTypeMouseEntered : QOEventTypeMouseExited, p, flags, now,
+                        fWindowNumber, nullptr, 0, long(reinterpret_cast<uintptr_t>(c.area)),
+                        c.area->userInfo());
+                e->_setTrackingArea(c.area);
+                SendToOwner(owner, c.entered ? QOSel("mouseEntered:") : QOSel("mouseExited:"), e);
+            }
+            if ((o & QOTrackingCursorUpdate) && c.entered) {
+                QOEvent* e = QOEvent::
+                    enterExitEventWithType_location_modifierFlags_timestamp_windowNumber_context_eventNumber_trackingNumber_userData(
+                        QOEventTypeCursorUpdate, p, flags, now, fWindowNumber, nullptr, 0,
+                        long(reinterpret_cast<uintptr_t>(c.area)), c.area->userInfo());
+                e->_setTrackingArea(c.area);
+                SendToOwner(owner, QOSel("cursorUpdate:"), e);
+            }
+        }
+    }
+    if (event)
+        for (QOTrackingArea* area : moved)
+            SendToOwner(area->owner(), QOSel("mouseMoved:"), event);
+}
+
+void QOWindow::_forgetView(QOView* view) {
+    for (QOView*& v : fMouseDownView)
+        if (v == view) {
+            v->release();
+            v = nullptr;
+        }
+    if (fFirstResponder == view) fFirstResponder = this;
+    if (const std::vector<QOTrackingArea*>* areas = view->_trackingAreas())
+        for (QOTrackingArea* area : *areas)
+            area->_setInside((area->options() & QOTrackingAssumeInside) != 0);
+}
+
+void QOWindow::invalidateCursorRectsForView(QOView*) {}
+
+void QOWindow::resetCursorRects() {}
+
+// ---------------------------------------------------------------------------------------------
+// Live resize.
+
+void QOWindow::_startLiveResize() {
+    if (fInLiveResize) return;
+    fInLiveResize = true;
+    postNotification(QOWindowWillStartLiveResizeNotification, "windowWillStartLiveResize:");
+    sendToViewTree([](QOView* v) { v->viewWillStartLiveResize(); });
+}
+
+void QOWindow::_endLiveResize() {
+    if (!fInLiveResize) return;
+    fInLiveResize = false;
+    sendToViewTree([](QOView* v) { v->viewDidEndLiveResize(); });
+    postNotification(QOWindowDidEndLiveResizeNotification, "windowDidEndLiveResize:");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Display.
+
+void QOWindow::setViewsNeedDisplay(bool flag) {
+    if (flag)
+        _setNeedsDisplayInRect(QOMakeRect(0, 0, fFrame.size.width, fFrame.size.height));
+    else {
+        fViewsNeedDisplay = false;
+        fDirtyRect = QOZeroRect;
+    }
+}
+
+void QOWindow::_setNeedsDisplayInRect(QORect rect) {
+    QORect r =
+        QOIntersectionRect(QORectStandardize(rect), QOMakeRect(0, 0, fFrame.size.width, fFrame.size.height));
+    if (QORectIsEmpty(r)) return;
+    fDirtyRect = fViewsNeedDisplay && !QORectIsEmpty(fDirtyRect) ? QOUnionRect(fDirtyRect, r) : r;
+    fViewsNeedDisplay = true;
+    if (fDisplayScheduled || !fAutodisplay || !fVisible) return;
+    fDisplayScheduled = true;
+    QOWeak<QOWindow> weak(this);
+    QORunLoop::mainRunLoop()->performBlock([weak] {
+        if (QOStrong<QOWindow> w = weak.lock()) {
+            w->fDisplayScheduled = false;
+            w->displayIfNeeded();
+        }
+    });
+}
+
+void QOWindow::displayIfNeeded() {
+    if (!fViewsNeedDisplay || !fVisible || !fHasSurface || fFlushDisabled > 0) return;
+    QOStrong<QOWindow> keep(this);
+    QORect dirty = fDirtyRect;
+    fDirtyRect = QOZeroRect;
+    fViewsNeedDisplay = false;
+    QOBackend::Current()->presentWindow(this, dirty);
+}
+
+void QOWindow::display() {
+    fDirtyRect = QOMakeRect(0, 0, fFrame.size.width, fFrame.size.height);
+    fViewsNeedDisplay = true;
+    displayIfNeeded();
+}
+
+void QOWindow::enableFlushWindow() {
+    if (fFlushDisabled > 0) fFlushDisabled--;
+    if (fFlushDisabled == 0 && fViewsNeedDisplay) _setNeedsDisplayInRect(fDirtyRect);
+}
+
+void QOWindow::flushWindow() {
+    if (fFlushDisabled > 0 || !fHasSurface) return;
+    QOBackend::Current()->flushWindowRect(this, QOMakeRect(0, 0, fFrame.size.width, fFrame.size.height));
+}

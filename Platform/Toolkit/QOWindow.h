@@ -1,0 +1,384 @@
+// Windows: a frame on the screen holding a tree of views under its content view.
+//
+// Frames are in screen coordinates (origin bottom-left of the primary screen); the window's base
+// coordinates have their origin at the bottom-left of the window frame. A titled window has a
+// title bar of 28 points above its content area unless its content view is full size.
+//
+// Lifetime: the application's window list keeps a window alive while it is visible (ordered in);
+// otherwise its owners (a window controller, a test) keep it. Closing orders it out and leaves it
+// to its owners. Main thread only.
+#pragma once
+
+#include "Platform/Object/QOGeometry.h"
+#include "Platform/Object/QOString.h"
+#include "Platform/RunLoop/QOClock.h"
+#include "Platform/Toolkit/QOApplication.h"
+#include "Platform/Toolkit/QOEvent.h"
+#include "Platform/Toolkit/QOResponder.h"
+#include "Platform/Toolkit/QOView.h"
+
+#include <functional>
+#include <vector>
+
+class QOAppearance;
+class QOArray;
+class QOColor;
+class QONotification;
+class QOScreen;
+class QOView;
+class QOWindowController;
+class QOTrackingArea;
+class QOWindow;
+struct QOLayoutEngine;
+
+using QOWindowStyleMask = unsigned long;
+enum : QOWindowStyleMask {
+    QOWindowStyleMaskBorderless = 0,
+    QOWindowStyleMaskTitled = 1,
+    QOWindowStyleMaskClosable = 2,
+    QOWindowStyleMaskMiniaturizable = 4,
+    QOWindowStyleMaskResizable = 8,
+    QOWindowStyleMaskUtilityWindow = 0x10,
+    QOWindowStyleMaskFullScreen = 0x4000,
+    QOWindowStyleMaskFullSizeContentView = 0x8000,
+};
+
+enum QOBackingStoreType : unsigned long {
+    QOBackingStoreRetained = 0,
+    QOBackingStoreNonretained = 1,
+    QOBackingStoreBuffered = 2,
+};
+
+using QOWindowLevel = long;
+enum : QOWindowLevel {
+    QONormalWindowLevel = 0,
+    QOFloatingWindowLevel = 3,
+    QOSubmenuWindowLevel = 3,
+    QOTornOffMenuWindowLevel = 3,
+    QOModalPanelWindowLevel = 8,
+    QOMainMenuWindowLevel = 24,
+    QOStatusWindowLevel = 25,
+    QOPopUpMenuWindowLevel = 101,
+    QOScreenSaverWindowLevel = 1000,
+};
+
+enum QOTitlebarSeparatorStyle : long {
+    QOTitlebarSeparatorStyleAutomatic = 0,
+    QOTitlebarSeparatorStyleNone = 1,
+    QOTitlebarSeparatorStyleLine = 2,
+    QOTitlebarSeparatorStyleShadow = 3,
+};
+
+enum QOWindowNumberListOptions : unsigned long {
+    QOWindowNumberListAllApplications = 1 << 0,
+    QOWindowNumberListAllSpaces = 1 << 4,
+};
+
+// The height of a title bar.
+inline constexpr QOFloat kQOWindowTitleBarHeight = 28;
+
+inline QOString* const QOWindowDidBecomeKeyNotification = QOSTR("QOWindowDidBecomeKeyNotification");
+inline QOString* const QOWindowDidResignKeyNotification = QOSTR("QOWindowDidResignKeyNotification");
+inline QOString* const QOWindowDidBecomeMainNotification = QOSTR("QOWindowDidBecomeMainNotification");
+inline QOString* const QOWindowDidResignMainNotification = QOSTR("QOWindowDidResignMainNotification");
+inline QOString* const QOWindowWillCloseNotification = QOSTR("QOWindowWillCloseNotification");
+inline QOString* const QOWindowDidResizeNotification = QOSTR("QOWindowDidResizeNotification");
+inline QOString* const QOWindowDidMoveNotification = QOSTR("QOWindowDidMoveNotification");
+inline QOString* const QOWindowWillStartLiveResizeNotification =
+    QOSTR("QOWindowWillStartLiveResizeNotification");
+inline QOString* const QOWindowDidEndLiveResizeNotification = QOSTR("QOWindowDidEndLiveResizeNotification");
+inline QOString* const QOWindowDidChangeBackingPropertiesNotification =
+    QOSTR("QOWindowDidChangeBackingPropertiesNotification");
+inline QOString* const QOWindowDidChangeScreenNotification = QOSTR("QOWindowDidChangeScreenNotification");
+
+// The window's delegate: every method optional, sent when the delegate answers it. The
+// notification methods receive the notification the window posts.
+class QOWindowDelegate : public virtual QOProtocol {
+    QO_PROTOCOL(QOWindowDelegate)
+public:
+    virtual bool windowShouldClose(QOWindow*) { return true; }
+    virtual void windowWillClose(QONotification*) {}
+    virtual void windowDidBecomeKey(QONotification*) {}
+    virtual void windowDidResignKey(QONotification*) {}
+    virtual void windowDidBecomeMain(QONotification*) {}
+    virtual void windowDidResignMain(QONotification*) {}
+    virtual void windowDidResize(QONotification*) {}
+    virtual void windowDidMove(QONotification*) {}
+    virtual void windowWillStartLiveResize(QONotification*) {}
+    virtual void windowDidEndLiveResize(QONotification*) {}
+    virtual void windowDidChangeBackingProperties(QONotification*) {}
+    virtual void windowDidChangeScreen(QONotification*) {}
+    virtual QOSize windowWillResize_toSize(QOWindow*, QOSize size) { return size; }
+};
+
+class QOWindow : public QOResponder {
+    QO_CLASS(QOWindow, QOResponder)
+public:
+    // -- Creation. The content rectangle is in screen coordinates. A deferred window makes its
+    // backend surface when it is first ordered in; nothing else differs.
+    QOWindow* init();
+    virtual QOWindow* initWithContentRect_styleMask_backing_defer(QORect contentRect, QOWindowStyleMask style,
+                                                                  QOBackingStoreType backing, bool defer);
+    virtual QOWindow* initWithContentRect_styleMask_backing_defer_screen(QORect contentRect,
+                                                                         QOWindowStyleMask style,
+                                                                         QOBackingStoreType backing,
+                                                                         bool defer, QOScreen* screen);
+
+    // -- Frame and content.
+    QORect frame() const { return fFrame; }
+    virtual void setFrame_display(QORect frame, bool display);
+    virtual void setFrame_display_animate(QORect frame, bool display, bool animate);
+    void setFrameOrigin(QOPoint origin);
+    void setFrameTopLeftPoint(QOPoint point);
+    void setContentSize(QOSize size);
+    QORect contentRectForFrameRect(QORect frame) const;
+    QORect frameRectForContentRect(QORect content) const;
+    static QORect contentRectForFrameRect_styleMask(QORect frame, QOWindowStyleMask style);
+    static QORect frameRectForContentRect_styleMask(QORect content, QOWindowStyleMask style);
+    QOSize minSize() const { return fMinSize; }
+    void setMinSize(QOSize size) { fMinSize = size; }
+    QOSize maxSize() const { return fMaxSize; }
+    void setMaxSize(QOSize size) { fMaxSize = size; }
+    QOSize contentMinSize() const;
+    void setContentMinSize(QOSize size);
+    QOSize contentMaxSize() const;
+    void setContentMaxSize(QOSize size);
+    QOView* contentView() const { return fContentView; }
+    virtual void setContentView(QOView* view);
+    // The content area in window coordinates (below the title bar even with a full-size content view).
+    QORect contentLayoutRect() const;
+    QOWindowStyleMask styleMask() const { return fStyleMask; }
+    void setStyleMask(QOWindowStyleMask mask);
+    QOScreen* screen() const;
+    double backingScaleFactor() const;
+    // Re-reads the screen and the backing scale (after the screen list changed); posts the
+    // change notifications and tells every view when the scale changed.
+    void _screenConfigurationDidChange();
+    // Keeps the window's title bar on the screen's visible frame: a window whose top is above
+    // the visible top moves down, one taller than the visible frame is shortened when resizable.
+    virtual QORect constrainFrameRect_toScreen(QORect frame, QOScreen* screen) const;
+    void center();
+
+    // -- Conversions between the window's base coordinates and the screen.
+    QORect convertRectToScreen(QORect rect) const;
+    QORect convertRectFromScreen(QORect rect) const;
+    QOPoint convertPointToScreen(QOPoint point) const;
+    QOPoint convertPointFromScreen(QOPoint point) const;
+    QORect convertRectToBacking(QORect rect) const;
+    QORect convertRectFromBacking(QORect rect) const;
+
+    // -- Level and ordering.
+    QOWindowLevel level() const { return fLevel; }
+    void setLevel(QOWindowLevel level);
+    virtual void orderFront(QOObject* sender);
+    virtual void orderBack(QOObject* sender);
+    virtual void orderOut(QOObject* sender);
+    virtual void orderFrontRegardless();
+    void orderWindow_relativeTo(QOWindowOrderingMode place, long otherWindowNumber);
+    virtual void makeKeyAndOrderFront(QOObject* sender);
+    virtual void makeKeyWindow();
+    virtual void makeMainWindow();
+    // Closes: posts the will-close notification, orders out, gives up key and main status.
+    virtual void close();
+    // Asks the delegate (windowShouldClose:) and then the window itself; closes or beeps.
+    virtual void performClose(QOObject* sender);
+    bool isVisible() const { return fVisible; }
+    bool isKeyWindow() const;
+    bool isMainWindow() const;
+    virtual bool canBecomeKeyWindow() const;
+    virtual bool canBecomeMainWindow() const;
+    virtual void becomeKeyWindow();
+    virtual void resignKeyWindow();
+    virtual void becomeMainWindow();
+    virtual void resignMainWindow();
+    bool isReleasedWhenClosed() const { return fReleasedWhenClosed; }
+    void setReleasedWhenClosed(bool flag) { fReleasedWhenClosed = flag; }
+    bool hidesOnDeactivate() const { return fHidesOnDeactivate; }
+    void setHidesOnDeactivate(bool flag) { fHidesOnDeactivate = flag; }
+    bool isMiniaturized() const { return false; }
+    bool isZoomed() const { return false; }
+    bool isOnActiveSpace() const { return true; }
+
+    // -- Responders.
+    QOResponder* firstResponder() const { return fFirstResponder; }
+    // Makes `responder` the first responder (null: the window): the old one must resign and the
+    // new one accept and become, else the answer is false and the old one stays (or the window
+    // becomes first responder when the old one resigned and the new one refused).
+    virtual bool makeFirstResponder(QOResponder* responder);
+    // Not retained.
+    QOView* initialFirstResponder() const { return fInitialFirstResponder.lock().get(); }
+    void setInitialFirstResponder(QOView* view) { fInitialFirstResponder = view; }
+    // Ends editing in the field editor for `object` (nothing yet: there is no field editor).
+    void endEditingFor(QOObject* object);
+    // The field editor for an object (null until the text system arrives).
+    virtual QOResponder* fieldEditor_forObject(bool createFlag, QOObject* object);
+    bool acceptsMouseMovedEvents() const { return fAcceptsMouseMovedEvents; }
+    void setAcceptsMouseMovedEvents(bool flag) { fAcceptsMouseMovedEvents = flag; }
+    bool ignoresMouseEvents() const { return fIgnoresMouseEvents; }
+    void setIgnoresMouseEvents(bool flag) { fIgnoresMouseEvents = flag; }
+
+    // -- Child windows: they move with their parent and are ordered next to it.
+    void addChildWindow_ordered(QOWindow* child, QOWindowOrderingMode place);
+    void removeChildWindow(QOWindow* child);
+    // Autoreleased array (empty when none).
+    QOArray* childWindows() const;
+    QOWindow* parentWindow() const { return fParentWindow; }
+    void setParentWindow(QOWindow* parent);
+
+    // -- Sheets. The completion runs with the code when the sheet ends.
+    void beginSheet_completionHandler(QOWindow* sheet, std::function<void(QOModalResponse)> handler);
+    void endSheet(QOWindow* sheet) { endSheet_returnCode(sheet, QOModalResponseStop); }
+    void endSheet_returnCode(QOWindow* sheet, QOModalResponse code);
+    QOWindow* attachedSheet() const { return fAttachedSheet; }
+    QOWindow* sheetParent() const { return fSheetParent; }
+    bool isSheet() const { return fSheetParent != nullptr; }
+
+    // -- Identity.
+    long windowNumber() const { return fWindowNumber; }
+    static QOWindow* windowWithWindowNumber(long windowNumber);
+    // The numbers of this application's visible windows, front to back (array of numbers).
+    static QOArray* windowNumbersWithOptions(QOWindowNumberListOptions options);
+    // The number of the frontmost visible window containing the screen point, below the window
+    // `belowWindowNumber` when that is not 0; 0 when none.
+    static long windowNumberAtPoint_belowWindowWithWindowNumber(QOPoint point, long belowWindowNumber);
+
+    // -- Delegate and controller.
+    QOWindowDelegate* delegate() const;
+    void setDelegate(QOWindowDelegate* delegate);
+    QOObject* _delegateObject() const;
+    QOWindowController* windowController() const { return fWindowController; }
+    void setWindowController(QOWindowController* controller);
+
+    // -- Look.
+    QOString* title() const { return fTitle; }
+    void setTitle(const QOString* title);
+    bool hasShadow() const { return fHasShadow; }
+    void setHasShadow(bool flag) { fHasShadow = flag; }
+    bool isOpaque() const { return fOpaque; }
+    void setOpaque(bool flag) { fOpaque = flag; }
+    QOColor* backgroundColor() const { return fBackgroundColor; }
+    void setBackgroundColor(QOColor* color);
+    double alphaValue() const { return fAlphaValue; }
+    void setAlphaValue(double alpha);
+    bool titlebarAppearsTransparent() const { return fTitlebarAppearsTransparent; }
+    void setTitlebarAppearsTransparent(bool flag) { fTitlebarAppearsTransparent = flag; }
+    QOTitlebarSeparatorStyle titlebarSeparatorStyle() const { return fTitlebarSeparatorStyle; }
+    void setTitlebarSeparatorStyle(QOTitlebarSeparatorStyle style) { fTitlebarSeparatorStyle = style; }
+    bool isMovableByWindowBackground() const { return fMovableByWindowBackground; }
+    void setMovableByWindowBackground(bool flag) { fMovableByWindowBackground = flag; }
+    QOAppearance* appearance() const { return fAppearance; }
+    void setAppearance(QOAppearance* appearance);
+    QOAppearance* effectiveAppearance() const;
+
+    // -- Events.
+    virtual void sendEvent(QOEvent* event);
+    // Forwards to the application.
+    QOEvent* nextEventMatchingMask_untilDate_inMode_dequeue(QOEventMask mask, QOTimeInterval expiration,
+                                                            const char* mode, bool dequeue);
+    QOEvent* currentEvent() const;
+    // The mouse location in window coordinates.
+    QOPoint mouseLocationOutsideOfEventStream() const;
+    bool performKeyEquivalent(QOEvent* event) override;
+    // Recomputes which tracking areas hold the mouse (after views or areas changed).
+    void _updateTrackingAreas(QOEvent* event);
+    // Drops a view's records of mouse state (the view leaves the window).
+    void _forgetView(QOView* view);
+    // Cursor rectangles: minimal (no rectangles are kept).
+    void invalidateCursorRectsForView(QOView* view);
+    void resetCursorRects();
+    void disableCursorRects() {}
+    void enableCursorRects() {}
+
+    // -- Live resize (tests start and end it by hand).
+    bool inLiveResize() const { return fInLiveResize; }
+    void _startLiveResize();
+    void _endLiveResize();
+
+    // -- Display. Views mark what needs display; the window schedules one display pass on the
+    // main run loop and asks the backend to present the dirty region.
+    bool viewsNeedDisplay() const { return fViewsNeedDisplay; }
+    void setViewsNeedDisplay(bool flag);
+    // Marks a rectangle (window coordinates) dirty and schedules a pass.
+    void _setNeedsDisplayInRect(QORect rect);
+    QORect _dirtyRect() const { return fDirtyRect; }
+    // Runs the pass now when one is due.
+    void displayIfNeeded();
+    void display();
+    bool isAutodisplay() const { return fAutodisplay; }
+    void setAutodisplay(bool flag) { fAutodisplay = flag; }
+    void disableFlushWindow() { fFlushDisabled++; }
+    void enableFlushWindow();
+    void flushWindow();
+    // Whether the backend surface exists (a deferred window makes it when first ordered in).
+    bool _hasSurface() const { return fHasSurface; }
+
+    // -- Layout (defined by the layout engine's source).
+    void layoutIfNeeded();
+    void updateConstraintsIfNeeded();
+
+protected:
+    ~QOWindow() override;
+    void dealloc() override;
+
+private:
+    friend class QOView;
+    friend class QOApplication;
+    friend struct QOLayoutAccess;
+
+    void _layoutTearDown();
+    void setFrameInternal(QORect frame, bool display, bool notifyMove, bool notifyResize);
+    void postNotification(const QOString* name, const char* delegateSelector);
+    void orderIn(QOWindowOrderingMode place, QOWindow* relativeTo);
+    void windowChangedKeyState();
+    void sendToViewTree(void (*fn)(QOView*));
+    void routeMouse(QOEvent* event);
+    void ensureSurface();
+    void moveChildren(QOPoint delta);
+
+    QORect fFrame{};
+    QOWindowStyleMask fStyleMask = QOWindowStyleMaskBorderless;
+    QOBackingStoreType fBacking = QOBackingStoreBuffered;
+    QOSize fMinSize{0, 0};
+    QOSize fMaxSize{3.4028234663852886e38, 3.4028234663852886e38};
+    QOView* fContentView = nullptr; // retained
+    QOWindowLevel fLevel = QONormalWindowLevel;
+    bool fVisible = false;
+    bool fReleasedWhenClosed = false;
+    bool fHidesOnDeactivate = false;
+    bool fAcceptsMouseMovedEvents = false;
+    bool fIgnoresMouseEvents = false;
+    bool fHasShadow = true;
+    bool fOpaque = true;
+    bool fTitlebarAppearsTransparent = false;
+    bool fMovableByWindowBackground = false;
+    bool fInLiveResize = false;
+    bool fViewsNeedDisplay = false;
+    bool fDisplayScheduled = false;
+    bool fAutodisplay = true;
+    bool fHasSurface = false;
+    bool fDeferred = false;
+    bool fClosing = false;
+    int fFlushDisabled = 0;
+    QOTitlebarSeparatorStyle fTitlebarSeparatorStyle = QOTitlebarSeparatorStyleAutomatic;
+    double fAlphaValue = 1;
+    double fBackingScale = 1;
+    QOScreen* fScreen = nullptr; // retained
+    QORect fDirtyRect{};
+    QOResponder* fFirstResponder = nullptr; // not retained (a view of the tree, or the window)
+    QOWeak<QOView> fInitialFirstResponder;
+    long fWindowNumber = 0;
+    QOWeak<QOObject> fDelegate;
+    QOWindowController* fWindowController = nullptr; // not retained (it owns the window)
+    QOString* fTitle = nullptr;
+    QOColor* fBackgroundColor = nullptr;
+    QOAppearance* fAppearance = nullptr;
+    QOWindow* fParentWindow = nullptr;    // not retained
+    std::vector<QOWindow*> fChildWindows; // retained
+    QOWindow* fAttachedSheet = nullptr;   // retained
+    QOWindow* fSheetParent = nullptr;     // not retained
+    std::function<void(QOModalResponse)> fSheetHandler;
+    // Mouse routing: the views that took the last button down, and the last location.
+    QOView* fMouseDownView[3] = {nullptr, nullptr, nullptr}; // retained while a button is down
+    QOPoint fLastMouseLocation{};
+    struct QOLayoutEngine* fLayoutEngine = nullptr;
+};

@@ -1,0 +1,590 @@
+#include "Platform/Object/QOArray.h"
+#include "Platform/Object/QOKeyValueObserving.h"
+#include "Platform/Toolkit/QOLayoutConstraint.h"
+#include "Platform/Toolkit/QOLayoutEngine.h"
+#include "Platform/Toolkit/QOView.h"
+#include "Platform/Toolkit/QOWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+class LCFlippedView : public QOView {
+    QO_CLASS(LCFlippedView, QOView)
+public:
+    bool isFlipped() const override { return true; }
+};
+
+// A view with an intrinsic size, like a label.
+class LCLabelView : public QOView {
+    QO_CLASS(LCLabelView, QOView)
+public:
+    QOSize intrinsic{80, 20};
+    QOSize intrinsicContentSize() const override { return intrinsic; }
+};
+
+// Records every frame it is given, to show frames arrive through setFrame.
+class LCClampingView : public QOView {
+    QO_CLASS(LCClampingView, QOView)
+public:
+    int framesSet = 0;
+    void setFrameSize(QOSize size) override {
+        ++framesSet;
+        if (size.width > 150) size.width = 150;
+        QOView::setFrameSize(size);
+    }
+};
+
+// Logs its constraint updates and layouts; the deepest one builds a constraint when asked to
+// update its constraints.
+std::vector<std::string> gPassLog;
+class LCOrderView : public QOView {
+    QO_CLASS(LCOrderView, QOView)
+public:
+    std::string name;
+    QOLayoutConstraint* built = nullptr;
+    bool buildsWidth = false;
+    void updateConstraints() override {
+        gPassLog.push_back("update " + name);
+        if (buildsWidth && !built) {
+            built = widthAnchor()->constraintEqualToConstant(42);
+            built->setActive(true);
+        }
+        QOView::updateConstraints();
+    }
+    void layout() override {
+        gPassLog.push_back("layout " + name);
+        QOView::layout();
+    }
+};
+
+class LCFrameObserver : public QOObject {
+    QO_CLASS(LCFrameObserver, QOObject)
+public:
+    std::vector<QORect> frames;
+    void observeValueForKeyPath_ofObject_change_context(const QOString* keyPath, QOObject* object,
+                                                        QODictionary*, void*) override {
+        if (keyPath->isEqualToString(QOSTR("frame")))
+            frames.push_back(static_cast<QOLayoutGuide*>(object)->frame());
+    }
+};
+
+} // namespace
+
+QO_DEFINE_CLASS(LCFlippedView, QOView)
+QO_END_CLASS
+QO_DEFINE_CLASS(LCLabelView, QOView)
+QO_END_CLASS
+QO_DEFINE_CLASS(LCClampingView, QOView)
+QO_END_CLASS
+QO_DEFINE_CLASS(LCFrameObserver, QOObject)
+QO_END_CLASS
+QO_DEFINE_CLASS(LCOrderView, QOView)
+QO_END_CLASS
+
+namespace {
+
+template <class T = QOView> QOStrong<T> Make(QORect frame = QOMakeRect(0, 0, 0, 0)) {
+    return QOStrong<T>::Adopt(static_cast<T*>((new T)->initWithFrame(frame)));
+}
+
+// A view for constraints: added to the parent, not translating its frame.
+template <class T = QOView> QOStrong<T> AddChild(QOView* parent) {
+    QOStrong<T> v = Make<T>();
+    v->setTranslatesAutoresizingMaskIntoConstraints(false);
+    parent->addSubview(v.get());
+    return v;
+}
+
+void Activate(std::initializer_list<QOLayoutConstraint*> list) {
+    for (QOLayoutConstraint* c : list)
+        c->setActive(true);
+}
+
+void ExpectFrame(QORect actual, QORect expected, const std::string& what = "") {
+    EXPECT_NEAR(actual.origin.x, expected.origin.x, 1e-6) << what;
+    EXPECT_NEAR(actual.origin.y, expected.origin.y, 1e-6) << what;
+    EXPECT_NEAR(actual.size.width, expected.size.width, 1e-6) << what;
+    EXPECT_NEAR(actual.size.height, expected.size.height, 1e-6) << what;
+}
+
+struct ViewCase {
+    const char* name;
+    bool flippedRoot;
+    // Builds the constraints of `child` (already in a 400 × 300 root).
+    std::function<void(QOView* root, QOView* child)> build;
+    QORect expected;
+};
+
+TEST(LayoutConstraintTests, TableOfViewLayoutsSolvesToExpectedFrames) {
+    const std::vector<ViewCase> cases = {
+        {"fixed, unflipped superview (y grows upward)", false,
+         [](QOView* r, QOView* c) {
+             Activate({c->leadingAnchor()->constraintEqualToAnchor_constant(r->leadingAnchor(), 10),
+                       c->topAnchor()->constraintEqualToAnchor_constant(r->topAnchor(), 20),
+                       c->widthAnchor()->constraintEqualToConstant(100),
+                       c->heightAnchor()->constraintEqualToConstant(50)});
+         },
+         QOMakeRect(10, 230, 100, 50)},
+        {"fixed, flipped superview", true,
+         [](QOView* r, QOView* c) {
+             Activate({c->leadingAnchor()->constraintEqualToAnchor_constant(r->leadingAnchor(), 10),
+                       c->topAnchor()->constraintEqualToAnchor_constant(r->topAnchor(), 20),
+                       c->widthAnchor()->constraintEqualToConstant(100),
+                       c->heightAnchor()->constraintEqualToConstant(50)});
+         },
+         QOMakeRect(10, 20, 100, 50)},
+        {"proportional with multipliers, centred, bottom inset", false,
+         [](QOView* r, QOView* c) {
+             Activate(
+                 {c->widthAnchor()->constraintEqualToAnchor_multiplier(r->widthAnchor(), 0.5),
+                  c->heightAnchor()->constraintEqualToAnchor_multiplier_constant(r->heightAnchor(), 0.25, 5),
+                  c->centerXAnchor()->constraintEqualToAnchor(r->centerXAnchor()),
+                  c->bottomAnchor()->constraintEqualToAnchor_constant(r->bottomAnchor(), -10)});
+         },
+         QOMakeRect(100, 10, 200, 80)},
+        {"at least, required beats optional", true,
+         [](QOView* r, QOView* c) {
+             QOLayoutConstraint* wish = c->widthAnchor()->constraintEqualToConstant(100);
+             wish->setPriority(500);
+             Activate({c->widthAnchor()->constraintGreaterThanOrEqualToConstant(150), wish,
+                       c->trailingAnchor()->constraintEqualToAnchor_constant(r->trailingAnchor(), -10),
+                       c->topAnchor()->constraintGreaterThanOrEqualToAnchor_constant(r->topAnchor(), 5),
+                       c->heightAnchor()->constraintEqualToConstant(10)});
+             QOLayoutConstraint* up = c->topAnchor()->constraintEqualToAnchor(r->topAnchor());
+             up->setPriority(QOLayoutPriorityDefaultLow);
+             up->setActive(true);
+         },
+         QOMakeRect(240, 5, 150, 10)},
+        {"conflicting optional constraints resolved by priority", true,
+         [](QOView* r, QOView* c) {
+             QOLayoutConstraint* strong = c->widthAnchor()->constraintEqualToConstant(120);
+             strong->setPriority(QOLayoutPriorityDefaultHigh);
+             QOLayoutConstraint* weak = c->widthAnchor()->constraintEqualToConstant(60);
+             weak->setPriority(QOLayoutPriorityDefaultLow);
+             QOLayoutConstraint* weakLeft =
+                 c->leftAnchor()->constraintEqualToAnchor_constant(r->leftAnchor(), 300);
+             weakLeft->setPriority(QOLayoutPriorityDefaultLow);
+             Activate({weak, strong, weakLeft,
+                       c->rightAnchor()->constraintLessThanOrEqualToAnchor(r->rightAnchor()),
+                       c->topAnchor()->constraintEqualToAnchor(r->topAnchor()),
+                       c->heightAnchor()->constraintEqualToConstant(10)});
+         },
+         QOMakeRect(280, 0, 120, 10)},
+        {"leading and trailing right to left", true,
+         [](QOView* r, QOView* c) {
+             r->setUserInterfaceLayoutDirection(QOUserInterfaceLayoutDirectionRightToLeft);
+             c->setUserInterfaceLayoutDirection(QOUserInterfaceLayoutDirectionRightToLeft);
+             Activate(
+                 {c->leadingAnchor()->constraintEqualToAnchor_constant(r->leadingAnchor(), 10),
+                  c->trailingAnchor()->constraintLessThanOrEqualToAnchor_constant(r->trailingAnchor(), -30),
+                  c->topAnchor()->constraintEqualToAnchor(r->topAnchor()),
+                  c->heightAnchor()->constraintEqualToConstant(10)});
+             QOLayoutConstraint* wide = c->widthAnchor()->constraintEqualToConstant(1000);
+             wide->setPriority(QOLayoutPriorityDefaultLow);
+             wide->setActive(true);
+         },
+         QOMakeRect(30, 0, 360, 10)},
+        {"items by attribute constants, baseline of a plain view is its top", true,
+         [](QOView* r, QOView* c) {
+             Activate({QOLayoutConstraint::
+                           constraintWithItem_attribute_relatedBy_toItem_attribute_multiplier_constant(
+                               c, QOLayoutAttributeFirstBaseline, QOLayoutRelationEqual, r,
+                               QOLayoutAttributeCenterY, 1, 0),
+                       QOLayoutConstraint::
+                           constraintWithItem_attribute_relatedBy_toItem_attribute_multiplier_constant(
+                               c, QOLayoutAttributeWidth, QOLayoutRelationEqual, nullptr,
+                               QOLayoutAttributeNotAnAttribute, 1, 40),
+                       QOLayoutConstraint::
+                           constraintWithItem_attribute_relatedBy_toItem_attribute_multiplier_constant(
+                               c, QOLayoutAttributeHeight, QOLayoutRelationEqual, c, QOLayoutAttributeWidth,
+                               0.5, 0),
+                       QOLayoutConstraint::
+                           constraintWithItem_attribute_relatedBy_toItem_attribute_multiplier_constant(
+                               c, QOLayoutAttributeRight, QOLayoutRelationEqual, r, QOLayoutAttributeRight, 1,
+                               0)});
+         },
+         QOMakeRect(360, 150, 40, 20)},
+    };
+    for (const ViewCase& vc : cases) {
+        SCOPED_TRACE(vc.name);
+        QOStrong<QOView> root = vc.flippedRoot
+                                    ? QOStrong<QOView>(Make<LCFlippedView>(QOMakeRect(0, 0, 400, 300)).get())
+                                    : Make<QOView>(QOMakeRect(0, 0, 400, 300));
+        QOStrong<QOView> child = AddChild(root.get());
+        vc.build(root.get(), child.get());
+        root->layoutSubtreeIfNeeded();
+        ExpectFrame(child->frame(), vc.expected);
+        ExpectFrame(root->frame(), QOMakeRect(0, 0, 400, 300), "root untouched");
+    }
+}
+
+TEST(LayoutConstraintTests, IntrinsicSizesWithHuggingAndCompression) {
+    struct Case {
+        const char* name;
+        float hug1, hug2, comp1;
+        double rowWidth;
+        double expectedWidth1, expectedWidth2;
+    };
+    // Two labels of intrinsic width 80 fill a row edge to edge: the one that hugs less grows; in a
+    // row too narrow the one that resists compression less shrinks.
+    const std::vector<Case> cases = {
+        {"first hugs less, grows", 200, 251, 750, 400, 320, 80},
+        {"second hugs less, grows", 251, 200, 750, 400, 80, 320},
+        {"first resists less, shrinks", 250, 250, 700, 100, 20, 80},
+        {"required compression holds, the row's constraint breaks", 250, 250, 1000, 100, 80, 80},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QOStrong<QOView> root = Make<LCFlippedView>(QOMakeRect(0, 0, c.rowWidth, 50)).get();
+        QOStrong<LCLabelView> a = AddChild<LCLabelView>(root.get());
+        QOStrong<LCLabelView> b = AddChild<LCLabelView>(root.get());
+        a->setContentHuggingPriority_forOrientation(c.hug1, QOLayoutConstraintOrientationHorizontal);
+        b->setContentHuggingPriority_forOrientation(c.hug2, QOLayoutConstraintOrientationHorizontal);
+        a->setContentCompressionResistancePriority_forOrientation(c.comp1,
+                                                                  QOLayoutConstraintOrientationHorizontal);
+        QOLayoutConstraint* end = b->trailingAnchor()->constraintEqualToAnchor(root->trailingAnchor());
+        if (c.comp1 >= 1000) end->setPriority(700);
+        Activate({a->leadingAnchor()->constraintEqualToAnchor(root->leadingAnchor()),
+                  b->leadingAnchor()->constraintEqualToAnchor(a->trailingAnchor()), end,
+                  a->topAnchor()->constraintEqualToAnchor(root->topAnchor()),
+                  b->topAnchor()->constraintEqualToAnchor(root->topAnchor())});
+        root->layoutSubtreeIfNeeded();
+        EXPECT_NEAR(a->frame().size.width, c.expectedWidth1, 1e-6);
+        EXPECT_NEAR(b->frame().size.width, c.expectedWidth2, 1e-6);
+        EXPECT_NEAR(a->frame().size.height, 20, 1e-6); // intrinsic height, hugged and resisted
+        EXPECT_NEAR(b->frame().origin.x, a->frame().size.width, 1e-6);
+    }
+    // Changing the intrinsic size and invalidating it moves the layout.
+    QOStrong<QOView> root = Make<LCFlippedView>(QOMakeRect(0, 0, 400, 50)).get();
+    QOStrong<LCLabelView> label = AddChild<LCLabelView>(root.get());
+    Activate({label->leadingAnchor()->constraintEqualToAnchor(root->leadingAnchor()),
+              label->topAnchor()->constraintEqualToAnchor(root->topAnchor())});
+    root->layoutSubtreeIfNeeded();
+    ExpectFrame(label->frame(), QOMakeRect(0, 0, 80, 20));
+    label->intrinsic = QOMakeSize(120, 30);
+    label->invalidateIntrinsicContentSize();
+    root->layoutSubtreeIfNeeded();
+    ExpectFrame(label->frame(), QOMakeRect(0, 0, 120, 30));
+}
+
+TEST(LayoutConstraintTests, ActivationInstallsOnNearestCommonAncestor) {
+    QOStrong<QOView> root = Make(QOMakeRect(0, 0, 200, 200));
+    QOStrong<QOView> a = AddChild(root.get());
+    QOStrong<QOView> b = AddChild(root.get());
+    QOStrong<QOView> inner = AddChild(a.get());
+    QOStrong<QOView> stranger = Make();
+
+    QOLayoutConstraint* siblings = a->leadingAnchor()->constraintEqualToAnchor(b->trailingAnchor());
+    QOLayoutConstraint* nested = inner->topAnchor()->constraintEqualToAnchor(a->topAnchor());
+    QOLayoutConstraint* own = a->widthAnchor()->constraintEqualToConstant(10);
+    QOLayoutConstraint* deep = inner->leftAnchor()->constraintEqualToAnchor(b->leftAnchor());
+    QOLayoutConstraint* apart = a->leftAnchor()->constraintEqualToAnchor(stranger->leftAnchor());
+    EXPECT_FALSE(siblings->isActive());
+    QOLayoutConstraint::activateConstraints(QOArray::arrayWithObjects({siblings, nested, own, deep, apart}));
+    EXPECT_TRUE(siblings->isActive());
+    EXPECT_EQ(siblings->_installedView(), root.get());
+    EXPECT_EQ(nested->_installedView(), a.get());
+    EXPECT_EQ(own->_installedView(), a.get());
+    EXPECT_EQ(deep->_installedView(), root.get());
+    EXPECT_FALSE(apart->isActive()) << "views in different trees share no ancestor";
+    EXPECT_EQ(root->constraints()->count(), 2u);
+    EXPECT_TRUE(root->constraints()->containsObject(siblings));
+    EXPECT_EQ(a->constraints()->count(), 2u);
+
+    // Priorities: free while inactive, only between optional values while active.
+    own->setPriority(500);
+    EXPECT_EQ(own->priority(), QOLayoutPriorityRequired);
+    nested->setActive(false);
+    nested->setPriority(500);
+    EXPECT_EQ(nested->priority(), 500);
+    nested->setActive(true);
+    nested->setPriority(600);
+    EXPECT_EQ(nested->priority(), 600);
+    nested->setPriority(QOLayoutPriorityRequired);
+    EXPECT_EQ(nested->priority(), 600);
+
+    QOLayoutConstraint::deactivateConstraints(QOArray::arrayWithObjects({siblings, own}));
+    EXPECT_FALSE(siblings->isActive());
+    EXPECT_FALSE(root->constraints()->containsObject(siblings));
+    EXPECT_EQ(a->constraints()->count(), 1u);
+
+    // Removing a view drops the constraints that tie its subtree to the views that stay.
+    a->removeFromSuperview();
+    EXPECT_FALSE(deep->isActive());
+    EXPECT_TRUE(nested->isActive()) << "a constraint inside the removed subtree stays";
+    EXPECT_EQ(root->constraints()->count(), 0u);
+}
+
+TEST(LayoutConstraintTests, GuideFrameIsSolvedAndObservable) {
+    QOStrong<QOView> root = Make(QOMakeRect(0, 0, 400, 300)); // unflipped
+    QOStrong<QOLayoutGuide> guide = QOStrong<QOLayoutGuide>::Adopt((new QOLayoutGuide)->init());
+    guide->setIdentifier(QOSTR("band"));
+    root->addLayoutGuide(guide.get());
+    EXPECT_EQ(guide->owningView(), root.get());
+    EXPECT_EQ(root->layoutGuides()->count(), 1u);
+    QOStrong<LCFrameObserver> observer = QOStrong<LCFrameObserver>::Adopt(new LCFrameObserver);
+    guide->addObserver_forKeyPath_options_context(observer.get(), QOSTR("frame"), 0, nullptr);
+
+    QOLayoutConstraint* top = guide->topAnchor()->constraintEqualToAnchor_constant(root->topAnchor(), 52);
+    Activate({top, guide->bottomAnchor()->constraintEqualToAnchor_constant(root->bottomAnchor(), -40),
+              guide->leadingAnchor()->constraintEqualToAnchor(root->leadingAnchor()),
+              guide->trailingAnchor()->constraintEqualToAnchor(root->trailingAnchor())});
+    // A view placed in the guide follows it.
+    QOStrong<QOView> inside = AddChild(root.get());
+    Activate({inside->topAnchor()->constraintEqualToAnchor(guide->topAnchor()),
+              inside->bottomAnchor()->constraintEqualToAnchor(guide->bottomAnchor()),
+              inside->leftAnchor()->constraintEqualToAnchor(guide->leftAnchor()),
+              inside->widthAnchor()->constraintEqualToAnchor_multiplier(guide->widthAnchor(), 0.5)});
+    root->layoutSubtreeIfNeeded();
+    ExpectFrame(guide->frame(), QOMakeRect(0, 40, 400, 208));
+    ExpectFrame(inside->frame(), QOMakeRect(0, 40, 200, 208));
+    ASSERT_EQ(observer->frames.size(), 1u);
+
+    root->layoutSubtreeIfNeeded(); // nothing moved: no announcement
+    EXPECT_EQ(observer->frames.size(), 1u);
+
+    top->setConstant(12);
+    root->layoutSubtreeIfNeeded();
+    ASSERT_EQ(observer->frames.size(), 2u);
+    ExpectFrame(observer->frames.back(), QOMakeRect(0, 40, 400, 248));
+    ExpectFrame(inside->frame(), QOMakeRect(0, 40, 200, 248));
+    guide->removeObserver_forKeyPath(observer.get(), QOSTR("frame"));
+
+    root->removeLayoutGuide(guide.get());
+    EXPECT_EQ(guide->owningView(), nullptr);
+    EXPECT_FALSE(top->isActive()) << "the guide's constraints leave with it";
+}
+
+TEST(LayoutConstraintTests, TranslatedFramesAndMasksTakePartInLayout) {
+    QOStrong<QOView> root = Make<LCFlippedView>(QOMakeRect(0, 0, 400, 300)).get();
+    // A view placed by frame and mask; a constrained view hangs below it at half its width.
+    QOStrong<QOView> bar = Make(QOMakeRect(10, 10, 380, 40));
+    bar->setAutoresizingMask(QOViewWidthSizable | QOViewMaxYMargin);
+    root->addSubview(bar.get());
+    EXPECT_TRUE(bar->translatesAutoresizingMaskIntoConstraints());
+    QOStrong<QOView> below = AddChild(root.get());
+    Activate({below->topAnchor()->constraintEqualToAnchor_constant(bar->bottomAnchor(), 5),
+              below->leadingAnchor()->constraintEqualToAnchor(bar->leadingAnchor()),
+              below->widthAnchor()->constraintEqualToAnchor_multiplier(bar->widthAnchor(), 0.5),
+              below->heightAnchor()->constraintEqualToConstant(10)});
+    root->layoutSubtreeIfNeeded();
+    ExpectFrame(bar->frame(), QOMakeRect(10, 10, 380, 40));
+    ExpectFrame(below->frame(), QOMakeRect(10, 55, 190, 10));
+
+    // The root grows: the mask widens the bar, the constraints follow.
+    root->setFrameSize(QOMakeSize(600, 300));
+    root->layoutSubtreeIfNeeded();
+    ExpectFrame(bar->frame(), QOMakeRect(10, 10, 580, 40));
+    ExpectFrame(below->frame(), QOMakeRect(10, 55, 290, 10));
+
+    // Moving the bar by frame moves what hangs from it.
+    bar->setFrameOrigin(QOMakePoint(20, 30));
+    root->layoutSubtreeIfNeeded();
+    ExpectFrame(below->frame(), QOMakeRect(20, 75, 290, 10));
+}
+
+TEST(LayoutConstraintTests, FramesGoThroughSetFrameAndNestedViewsConvert) {
+    QOStrong<QOView> root = Make(QOMakeRect(0, 0, 400, 300)); // unflipped
+    QOStrong<LCFlippedView> panel = AddChild<LCFlippedView>(root.get());
+    QOStrong<LCClampingView> clamped = AddChild<LCClampingView>(panel.get());
+    QOStrong<QOView> deep = AddChild(panel.get());
+    Activate({panel->leftAnchor()->constraintEqualToAnchor_constant(root->leftAnchor(), 50),
+              panel->topAnchor()->constraintEqualToAnchor_constant(root->topAnchor(), 100),
+              panel->widthAnchor()->constraintEqualToConstant(300),
+              panel->heightAnchor()->constraintEqualToConstant(100),
+              clamped->leftAnchor()->constraintEqualToAnchor(panel->leftAnchor()),
+              clamped->topAnchor()->constraintEqualToAnchor_constant(panel->topAnchor(), 10),
+              clamped->widthAnchor()->constraintEqualToConstant(200),
+              clamped->heightAnchor()->constraintEqualToConstant(20),
+              // Across levels: tied to the root, read in the flipped panel's coordinates.
+              deep->leftAnchor()->constraintEqualToAnchor_constant(root->leftAnchor(), 60),
+              deep->bottomAnchor()->constraintEqualToAnchor_constant(root->bottomAnchor(), -110),
+              deep->widthAnchor()->constraintEqualToConstant(30),
+              deep->heightAnchor()->constraintEqualToConstant(30)});
+    root->layoutSubtreeIfNeeded();
+    ExpectFrame(panel->frame(), QOMakeRect(50, 100, 300, 100)); // y up: 300 - 100 - 100
+    ExpectFrame(clamped->frame(), QOMakeRect(0, 10, 150, 20));
+    EXPECT_GE(clamped->framesSet, 1);
+    ExpectFrame(deep->frame(), QOMakeRect(10, 60, 30, 30)); // bottom at 190 from the root's top
+}
+
+TEST(LayoutConstraintTests, PassUpdatesDeepestFirstThenSolvesThenLaysOutTopDown) {
+    QOStrong<LCOrderView> root = Make<LCOrderView>(QOMakeRect(0, 0, 300, 200));
+    QOStrong<LCOrderView> middle = AddChild<LCOrderView>(root.get());
+    QOStrong<LCOrderView> leaf = AddChild<LCOrderView>(middle.get());
+    root->name = "root";
+    middle->name = "middle";
+    leaf->name = "leaf";
+    leaf->buildsWidth = true;
+    Activate({middle->leftAnchor()->constraintEqualToAnchor_constant(root->leftAnchor(), 5),
+              middle->topAnchor()->constraintEqualToAnchor(root->topAnchor()),
+              middle->widthAnchor()->constraintEqualToConstant(100),
+              middle->heightAnchor()->constraintEqualToConstant(50),
+              leaf->leftAnchor()->constraintEqualToAnchor(middle->leftAnchor()),
+              leaf->topAnchor()->constraintEqualToAnchor(middle->topAnchor()),
+              leaf->heightAnchor()->constraintEqualToConstant(10)});
+    for (QOView* v : {static_cast<QOView*>(root.get()), static_cast<QOView*>(middle.get()),
+                      static_cast<QOView*>(leaf.get())}) {
+        v->setNeedsUpdateConstraints(true);
+        EXPECT_TRUE(v->needsUpdateConstraints());
+    }
+    root->setNeedsLayout(true);
+    gPassLog.clear();
+    root->layoutSubtreeIfNeeded();
+    // The width built in the leaf's update is solved and applied in the same pass.
+    const std::vector<std::string> expected = {"update leaf", "update middle", "update root",
+                                               "layout root", "layout middle", "layout leaf"};
+    EXPECT_EQ(gPassLog, expected);
+    ExpectFrame(leaf->frame(), QOMakeRect(0, 40, 42, 10)); // unflipped middle: y = 50 - 10
+    EXPECT_FALSE(leaf->needsUpdateConstraints());
+    EXPECT_FALSE(root->needsLayout());
+
+    // Nothing asked for: a second pass updates and lays out nothing.
+    gPassLog.clear();
+    root->layoutSubtreeIfNeeded();
+    EXPECT_TRUE(gPassLog.empty());
+}
+
+TEST(LayoutConstraintTests, WindowPassLaysOutItsContentAndFollowsResizes) {
+    QOStrong<QOWindow> window = QOStrong<QOWindow>::Adopt(
+        (new QOWindow)
+            ->initWithContentRect_styleMask_backing_defer(QOMakeRect(0, 0, 300, 200), QOWindowStyleMaskTitled,
+                                                          QOBackingStoreBuffered, false));
+    QOView* content = window->contentView();
+    ASSERT_NE(content, nullptr);
+    QOStrong<QOView> panel = AddChild(content);
+    Activate({panel->leadingAnchor()->constraintEqualToAnchor_constant(content->leadingAnchor(), 20),
+              panel->trailingAnchor()->constraintEqualToAnchor_constant(content->trailingAnchor(), -20),
+              panel->topAnchor()->constraintEqualToAnchor_constant(content->topAnchor(), 10),
+              panel->heightAnchor()->constraintEqualToAnchor_multiplier(content->heightAnchor(), 0.5)});
+    window->layoutIfNeeded();
+    ExpectFrame(panel->frame(), QOMakeRect(20, 90, 260, 100));
+
+    window->setContentSize(QOMakeSize(500, 400));
+    window->layoutIfNeeded();
+    ExpectFrame(panel->frame(), QOMakeRect(20, 190, 460, 200));
+
+    // Moved to another window, the panel keeps its constraints to nothing outside and is laid
+    // out there by its own constraints.
+    QOStrong<QOWindow> other = QOStrong<QOWindow>::Adopt(
+        (new QOWindow)
+            ->initWithContentRect_styleMask_backing_defer(QOMakeRect(0, 0, 100, 100), QOWindowStyleMaskTitled,
+                                                          QOBackingStoreBuffered, false));
+    QOLayoutConstraint* width = panel->widthAnchor()->constraintEqualToConstant(30);
+    width->setActive(true);
+    panel->removeFromSuperview();
+    EXPECT_EQ(content->constraints()->count(), 0u);
+    EXPECT_TRUE(width->isActive());
+    other->contentView()->addSubview(panel.get());
+    Activate({panel->leftAnchor()->constraintEqualToAnchor(other->contentView()->leftAnchor()),
+              panel->bottomAnchor()->constraintEqualToAnchor(other->contentView()->bottomAnchor()),
+              panel->heightAnchor()->constraintEqualToConstant(5)});
+    other->layoutIfNeeded();
+    ExpectFrame(panel->frame(), QOMakeRect(0, 0, 30, 5));
+    window->layoutIfNeeded(); // nothing left to lay out there
+}
+
+TEST(LayoutConstraintTests, FittingSizeIsTheSmallestThatHolds) {
+    QOStrong<QOView> box = Make(QOMakeRect(0, 0, 500, 500));
+    QOStrong<LCLabelView> label = AddChild<LCLabelView>(box.get());
+    QOStrong<QOView> spacer = AddChild(box.get());
+    Activate({label->leadingAnchor()->constraintEqualToAnchor_constant(box->leadingAnchor(), 10),
+              label->topAnchor()->constraintEqualToAnchor_constant(box->topAnchor(), 10),
+              box->bottomAnchor()->constraintEqualToAnchor_constant(label->bottomAnchor(), 10),
+              spacer->leadingAnchor()->constraintEqualToAnchor_constant(label->trailingAnchor(), 8),
+              spacer->widthAnchor()->constraintGreaterThanOrEqualToConstant(30),
+              box->trailingAnchor()->constraintEqualToAnchor_constant(spacer->trailingAnchor(), 10)});
+    QOSize fitting = box->fittingSize();
+    EXPECT_NEAR(fitting.width, 10 + 80 + 8 + 30 + 10, 1e-6);
+    EXPECT_NEAR(fitting.height, 40, 1e-6);
+    ExpectFrame(box->frame(), QOMakeRect(0, 0, 500, 500), "fitting leaves the frame alone");
+}
+
+// Rows of a label and a field sharing a column guide; built twice to compare an edited layout
+// with a fresh one.
+struct FormTree {
+    QOStrong<QOView> root;
+    QOStrong<QOLayoutGuide> column;
+    std::vector<QOStrong<LCLabelView>> labels;
+    std::vector<QOStrong<QOView>> fields;
+    std::vector<QOStrong<QOLayoutConstraint>> constraints;
+    std::vector<QOStrong<QOLayoutConstraint>> gaps;
+
+    explicit FormTree(int rows) {
+        root = Make<LCFlippedView>(QOMakeRect(0, 0, 640, rows * 30.0)).get();
+        column = QOStrong<QOLayoutGuide>::Adopt((new QOLayoutGuide)->init());
+        root->addLayoutGuide(column.get());
+        auto keep = [&](QOLayoutConstraint* c) {
+            constraints.emplace_back(c);
+            return c;
+        };
+        QOLayoutConstraint* pull =
+            keep(column->leadingAnchor()->constraintEqualToAnchor(root->leadingAnchor()));
+        pull->setPriority(100);
+        for (int i = 0; i < rows; ++i) {
+            QOStrong<LCLabelView> label = AddChild<LCLabelView>(root.get());
+            label->intrinsic = QOMakeSize(40 + (i * 37) % 120, 20);
+            QOStrong<QOView> field = AddChild(root.get());
+            keep(label->leadingAnchor()->constraintEqualToAnchor_constant(root->leadingAnchor(), 20));
+            keep(label->topAnchor()->constraintEqualToAnchor_constant(root->topAnchor(), i * 30.0 + 5));
+            QOLayoutConstraint* gap =
+                keep(column->leadingAnchor()->constraintGreaterThanOrEqualToAnchor_constant(
+                    label->trailingAnchor(), 8));
+            gaps.emplace_back(gap);
+            keep(field->leadingAnchor()->constraintEqualToAnchor(column->leadingAnchor()));
+            keep(field->trailingAnchor()->constraintEqualToAnchor_constant(root->trailingAnchor(), -20));
+            keep(field->firstBaselineAnchor()->constraintEqualToAnchor(label->firstBaselineAnchor()));
+            keep(field->heightAnchor()->constraintEqualToConstant(22));
+            labels.push_back(label);
+            fields.push_back(field);
+        }
+        for (auto& c : constraints)
+            c->setActive(true);
+    }
+    std::vector<QORect> frames() const {
+        std::vector<QORect> all;
+        for (auto& l : labels)
+            all.push_back(l->frame());
+        for (auto& f : fields)
+            all.push_back(f->frame());
+        all.push_back(column->frame());
+        return all;
+    }
+};
+
+TEST(LayoutConstraintTests, IncrementalEditsEqualAFreshLayout) {
+    FormTree edited(30);
+    edited.root->layoutSubtreeIfNeeded();
+    // Widen one gap, drop and restore a few constraints, relayout between the edits.
+    edited.gaps[7]->setConstant(40);
+    edited.root->layoutSubtreeIfNeeded();
+    for (size_t i = 3; i < edited.constraints.size(); i += 11)
+        edited.constraints[i]->setActive(false);
+    edited.root->layoutSubtreeIfNeeded();
+    edited.gaps[7]->setConstant(16);
+    edited.labels[4]->intrinsic = QOMakeSize(300, 20);
+    edited.labels[4]->invalidateIntrinsicContentSize();
+    for (size_t i = 3; i < edited.constraints.size(); i += 11)
+        edited.constraints[i]->setActive(true);
+    edited.root->layoutSubtreeIfNeeded();
+
+    FormTree fresh(30);
+    fresh.gaps[7]->setConstant(16);
+    fresh.labels[4]->intrinsic = QOMakeSize(300, 20);
+    fresh.root->layoutSubtreeIfNeeded();
+
+    std::vector<QORect> a = edited.frames(), b = fresh.frames();
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i)
+        ExpectFrame(a[i], b[i], "item " + std::to_string(i));
+    // The widest label (300) pushes the shared column: 20 + 300 + 8.
+    EXPECT_NEAR(fresh.column->frame().origin.x, 328, 1e-6);
+    EXPECT_NEAR(fresh.fields[0]->frame().size.width, 640 - 20 - 328, 1e-6);
+}
+
+} // namespace

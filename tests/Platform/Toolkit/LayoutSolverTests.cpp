@@ -1,0 +1,379 @@
+#include "Platform/Toolkit/QOLayoutSolver.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+using R = QOLayoutRelation;
+using E = QOLayoutExpression;
+using C = QOLayoutSolverConstraint;
+
+// Named variables for a table case.
+struct Vars {
+    std::map<std::string, QOLayoutVariable> byName;
+    QOLayoutVariable& operator[](const std::string& name) {
+        auto it = byName.find(name);
+        if (it == byName.end()) it = byName.emplace(name, QOLayoutVariable(name)).first;
+        return it->second;
+    }
+};
+
+struct LayoutCase {
+    const char* name;
+    std::function<std::vector<C>(Vars&)> build;
+    std::map<std::string, double> expected;
+};
+
+TEST(LayoutSolverTests, TableOfLayoutsSolvesToExpectedValues) {
+    const std::vector<LayoutCase> cases = {
+        {"fixed",
+         [](Vars& v) {
+             return std::vector<C>{C(v["x"], R::Equal, 10), C(v["w"], R::Equal, 100),
+                                   C(v["r"], R::Equal, v["x"] + v["w"])};
+         },
+         {{"x", 10}, {"w", 100}, {"r", 110}}},
+        {"proportional with multipliers",
+         [](Vars& v) {
+             return std::vector<C>{C(v["total"], R::Equal, 300), C(v["a"], R::Equal, v["total"] * 0.5),
+                                   C(v["b"], R::Equal, v["total"] * 0.25 + 10),
+                                   C(v["c"] * 2, R::Equal, v["a"] - v["b"])};
+         },
+         {{"total", 300}, {"a", 150}, {"b", 85}, {"c", 32.5}}},
+        {"at least, required over optional",
+         [](Vars& v) {
+             return std::vector<C>{C(v["w"], R::GreaterOrEqual, 100), C(v["w"], R::Equal, 50, 500),
+                                   C(v["h"], R::LessOrEqual, 200), C(v["h"], R::Equal, 300, 250)};
+         },
+         {{"w", 100}, {"h", 200}}},
+        {"at least, optional minimum over a weaker wish",
+         [](Vars& v) {
+             return std::vector<C>{C(v["w"], R::GreaterOrEqual, 80, 750), C(v["w"], R::Equal, 20, 250),
+                                   C(v["w"], R::LessOrEqual, 60)};
+         },
+         {{"w", 60}}},
+        {"conflicting optional constraints follow priority",
+         [](Vars& v) {
+             return std::vector<C>{C(v["x"], R::Equal, 20, 250), C(v["x"], R::Equal, 10, 750),
+                                   C(v["y"], R::Equal, 5, 1), C(v["y"], R::Equal, 7, 2)};
+         },
+         {{"x", 10}, {"y", 7}}},
+        {"one step of priority outweighs any number of violations below it",
+         [](Vars& v) {
+             std::vector<C> cs{C(v["x"], R::Equal, 0, 999)};
+             for (int i = 0; i < 50; ++i)
+                 cs.emplace_back(v["x"], R::Equal, 10000, 998);
+             cs.emplace_back(v["y"], R::Equal, 0, 998.5);
+             cs.emplace_back(v["y"], R::Equal, 1e6, 998.25);
+             return cs;
+         },
+         {{"x", 0}, {"y", 0}}},
+        {"equal priorities minimise the summed error (median)",
+         [](Vars& v) {
+             return std::vector<C>{C(v["x"], R::Equal, 10, 500), C(v["x"], R::Equal, 30, 500),
+                                   C(v["x"], R::Equal, 20, 500)};
+         },
+         {{"x", 20}}},
+        {"shared budget split by inequalities",
+         [](Vars& v) {
+             return std::vector<C>{C(v["a"] + v["b"], R::Equal, 10), C(v["a"], R::GreaterOrEqual, 0),
+                                   C(v["b"], R::GreaterOrEqual, 0), C(v["a"], R::Equal, 100, 250)};
+         },
+         {{"a", 10}, {"b", 0}}},
+        {"redundant required equality is accepted",
+         [](Vars& v) {
+             return std::vector<C>{C(v["x"], R::Equal, 4), C(v["y"], R::Equal, v["x"] * 2),
+                                   C(v["y"] - v["x"], R::Equal, 4)};
+         },
+         {{"x", 4}, {"y", 8}}},
+    };
+    for (const LayoutCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Vars v;
+        QOLayoutSolver solver;
+        for (const C& constraint : c.build(v))
+            ASSERT_EQ(solver.addConstraint(constraint), QOLayoutSolverOK);
+        solver.updateVariables();
+        for (const auto& [name, value] : c.expected)
+            EXPECT_NEAR(v[name].value(), value, 1e-6) << name;
+    }
+}
+
+TEST(LayoutSolverTests, UnsatisfiableRequiredConstraintIsRejectedAndLeavesSolverUnchanged) {
+    struct Conflict {
+        const char* name;
+        std::function<C(Vars&)> make;
+    };
+    const std::vector<Conflict> conflicts = {
+        {"contradicting equality", [](Vars& v) { return C(v["x"], R::Equal, 20); }},
+        {"inequality against a pinned value", [](Vars& v) { return C(v["x"], R::GreaterOrEqual, 11); }},
+        {"inequality through a sum", [](Vars& v) { return C(v["w"] + v["x"], R::LessOrEqual, 5); }},
+    };
+    for (const Conflict& conflict : conflicts) {
+        SCOPED_TRACE(conflict.name);
+        Vars v;
+        QOLayoutSolver solver;
+        C pin(v["x"], R::Equal, 10);
+        C wide(v["w"], R::GreaterOrEqual, 30);
+        C wish(v["w"], R::Equal, 50, 500);
+        ASSERT_EQ(solver.addConstraint(pin), QOLayoutSolverOK);
+        ASSERT_EQ(solver.addConstraint(wide), QOLayoutSolverOK);
+        ASSERT_EQ(solver.addConstraint(wish), QOLayoutSolverOK);
+
+        C bad = conflict.make(v);
+        EXPECT_EQ(solver.addConstraint(bad), QOLayoutSolverUnsatisfiable);
+        EXPECT_FALSE(solver.hasConstraint(bad));
+        EXPECT_EQ(solver.constraintCount(), 3u);
+        solver.updateVariables();
+        EXPECT_NEAR(v["x"].value(), 10, 1e-9);
+        EXPECT_NEAR(v["w"].value(), 50, 1e-9);
+
+        // The tableau still works: moving the wish and dropping the pin behave as without the
+        // rejected constraint.
+        EXPECT_EQ(solver.setConstraintConstant(wish, -20), QOLayoutSolverOK); // w = 20 wished, 30 required
+        EXPECT_EQ(solver.removeConstraint(pin), QOLayoutSolverOK);
+        EXPECT_EQ(solver.addConstraint(C(v["x"], R::Equal, 3)), QOLayoutSolverOK);
+        solver.updateVariables();
+        EXPECT_NEAR(v["w"].value(), 30, 1e-9);
+        EXPECT_NEAR(v["x"].value(), 3, 1e-9);
+    }
+}
+
+TEST(LayoutSolverTests, BookkeepingErrors) {
+    QOLayoutSolver solver;
+    QOLayoutVariable x("x");
+    C c(x, R::Equal, 1);
+    EXPECT_EQ(solver.removeConstraint(c), QOLayoutSolverUnknown);
+    EXPECT_EQ(solver.setConstraintConstant(c, 3), QOLayoutSolverUnknown);
+    EXPECT_EQ(solver.addConstraint(c), QOLayoutSolverOK);
+    EXPECT_TRUE(solver.hasConstraint(c));
+    EXPECT_EQ(solver.addConstraint(c), QOLayoutSolverDuplicate);
+    EXPECT_EQ(solver.addConstraint(C()), QOLayoutSolverInvalidConstraint);
+    EXPECT_EQ(solver.addConstraint(C(x, R::Equal, 2, 0)), QOLayoutSolverBadPriority);
+    EXPECT_EQ(solver.addConstraint(C(x, R::Equal, 2, 1001)), QOLayoutSolverBadPriority);
+    EXPECT_EQ(solver.removeConstraint(c), QOLayoutSolverOK);
+    EXPECT_FALSE(solver.hasConstraint(c));
+    EXPECT_EQ(solver.constraintCount(), 0u);
+}
+
+// Rows of label + field sharing one column guide, like a form: the guide sits right of the widest
+// label, the fields fill the rest of the container.
+struct Form {
+    QOLayoutVariable container{"container"};
+    QOLayoutVariable guide{"guide"};
+    struct Row {
+        QOLayoutVariable labelLeft, labelWidth, fieldLeft, fieldWidth, top;
+    };
+    std::vector<Row> rows;
+    // Every constraint with a key, so subsets can be chosen by key.
+    std::vector<C> constraints;
+
+    explicit Form(int count) {
+        rows.resize(count);
+        constraints.emplace_back(container, R::Equal, 800);
+        constraints.emplace_back(guide, R::Equal, 0, 100); // pulled left, weakest
+        for (int i = 0; i < count; ++i) {
+            Row& r = rows[i];
+            double labelSize = 40 + (i * 37) % 120;
+            constraints.emplace_back(r.labelLeft, R::Equal, 20);
+            constraints.emplace_back(r.labelWidth, R::GreaterOrEqual, labelSize); // compression
+            constraints.emplace_back(r.labelWidth, R::Equal, labelSize, 250);     // hugging
+            constraints.emplace_back(guide, R::GreaterOrEqual, r.labelLeft + r.labelWidth + 8);
+            constraints.emplace_back(r.fieldLeft, R::Equal, guide);
+            constraints.emplace_back(r.fieldLeft + r.fieldWidth, R::Equal, container - 20);
+            constraints.emplace_back(r.fieldWidth, R::GreaterOrEqual, 50, 750);
+            constraints.emplace_back(r.top, R::Equal, i * 30.0 + 10);
+        }
+    }
+    std::vector<QOLayoutVariable> variables() const {
+        std::vector<QOLayoutVariable> all{container, guide};
+        for (const Row& r : rows)
+            for (const QOLayoutVariable& v : {r.labelLeft, r.labelWidth, r.fieldLeft, r.fieldWidth, r.top})
+                all.push_back(v);
+        return all;
+    }
+};
+
+std::vector<double> Solve(const std::vector<C>& constraints, const std::vector<QOLayoutVariable>& vars) {
+    QOLayoutSolver solver;
+    for (const C& c : constraints)
+        EXPECT_EQ(solver.addConstraint(c), QOLayoutSolverOK);
+    solver.updateVariables();
+    std::vector<double> values;
+    for (const QOLayoutVariable& v : vars)
+        values.push_back(v.value());
+    return values;
+}
+
+TEST(LayoutSolverTests, IncrementalChangesEqualSolvingTheFinalSetAfresh) {
+    Form form(40);
+    std::vector<QOLayoutVariable> vars = form.variables();
+    QOLayoutSolver solver;
+    for (const C& c : form.constraints)
+        ASSERT_EQ(solver.addConstraint(c), QOLayoutSolverOK);
+
+    // A deterministic scramble: remove every third constraint of the rows' optional and
+    // inequality kinds and some equalities, change constants, add some back.
+    uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 8) % 1000; };
+    std::vector<bool> present(form.constraints.size(), true);
+    for (int step = 0; step < 300; ++step) {
+        size_t i = 2 + next() % (form.constraints.size() - 2);
+        const C& c = form.constraints[i];
+        int op = next() % 3;
+        if (op == 0 && present[i]) {
+            ASSERT_EQ(solver.removeConstraint(c), QOLayoutSolverOK);
+            present[i] = false;
+        } else if (op == 1 && !present[i]) {
+            ASSERT_EQ(solver.addConstraint(c), QOLayoutSolverOK);
+            present[i] = true;
+        } else if (op == 2 && present[i] && !c.isRequired()) {
+            ASSERT_EQ(solver.setConstraintConstant(c, c.expression().constant() - 3), QOLayoutSolverOK);
+        }
+    }
+    // Put back what keeps the optimum unique (every variable pinned or bounded) and change the
+    // container's width, a required constant.
+    for (size_t i = 0; i < form.constraints.size(); ++i) {
+        if (!present[i]) {
+            ASSERT_EQ(solver.addConstraint(form.constraints[i]), QOLayoutSolverOK);
+            present[i] = true;
+        }
+        if (next() % 4 == 0) {
+            const C& c = form.constraints[i];
+            ASSERT_EQ(solver.setConstraintConstant(c, c.expression().constant() + 5), QOLayoutSolverOK) << i;
+        }
+    }
+    ASSERT_EQ(solver.setConstraintConstant(form.constraints[0], -640), QOLayoutSolverOK);
+    solver.updateVariables();
+    std::vector<double> incremental;
+    for (const QOLayoutVariable& v : vars)
+        incremental.push_back(v.value());
+
+    // The same constraint objects carry their current constants.
+    std::vector<C> fresh;
+    for (const C& c : form.constraints)
+        fresh.emplace_back(c.expression(), c.relation(), QOLayoutExpression(), c.priority());
+    std::vector<double> afresh = Solve(fresh, vars);
+    ASSERT_EQ(incremental.size(), afresh.size());
+    for (size_t i = 0; i < afresh.size(); ++i)
+        EXPECT_NEAR(incremental[i], afresh[i], 1e-6) << vars[i].name() << i;
+    EXPECT_NEAR(form.container.value(), 640, 1e-9);
+}
+
+// Redundant required constraints (an equality implied by two inequalities, a duplicate
+// equality): removing any of them in any order leaves the others in force.
+TEST(LayoutSolverTests, RemovingRedundantRequiredConstraintsKeepsTheOthersInForce) {
+    for (int order = 0; order < 24; ++order) {
+        SCOPED_TRACE(order);
+        QOLayoutVariable x("x"), y("y");
+        std::vector<C> required = {C(x, R::GreaterOrEqual, 5), C(x, R::LessOrEqual, 5),
+                                   C(x, R::Equal, 5),          C(y, R::Equal, x + 1),
+                                   C(y - x, R::Equal, 1),      C(y, R::LessOrEqual, 6)};
+        std::vector<C> optional = {C(x, R::Equal, 10, 250), C(y, R::Equal, 0, 100)};
+        QOLayoutSolver solver;
+        for (const C& c : required)
+            ASSERT_EQ(solver.addConstraint(c), QOLayoutSolverOK);
+        for (const C& c : optional)
+            ASSERT_EQ(solver.addConstraint(c), QOLayoutSolverOK);
+        // Remove four of the six in an order picked by `order`, checking against a fresh solve.
+        std::vector<C> left = required;
+        int pick = order;
+        for (int step = 0; step < 4; ++step) {
+            size_t i = pick % left.size();
+            pick = pick / 2 + 7 * step + 1;
+            ASSERT_EQ(solver.removeConstraint(left[i]), QOLayoutSolverOK);
+            left.erase(left.begin() + i);
+            solver.updateVariables();
+            double ix = x.value(), iy = y.value();
+            std::vector<C> all = left;
+            all.insert(all.end(), optional.begin(), optional.end());
+            std::vector<double> fresh = Solve(all, {x, y});
+            EXPECT_NEAR(ix, fresh[0], 1e-9) << "step " << step;
+            EXPECT_NEAR(iy, fresh[1], 1e-9) << "step " << step;
+        }
+    }
+}
+
+TEST(LayoutSolverTests, RemovingConstraintsRestoresTheEarlierSolution) {
+    QOLayoutVariable x("x"), w("w");
+    QOLayoutSolver solver;
+    ASSERT_EQ(solver.addConstraint(C(x, R::Equal, 10)), QOLayoutSolverOK);
+    ASSERT_EQ(solver.addConstraint(C(w, R::Equal, 40, 250)), QOLayoutSolverOK);
+    C atLeast(w, R::GreaterOrEqual, 100);
+    C follow(x, R::Equal, w, 750);
+    ASSERT_EQ(solver.addConstraint(atLeast), QOLayoutSolverOK);
+    ASSERT_EQ(solver.addConstraint(follow), QOLayoutSolverOK);
+    solver.updateVariables();
+    EXPECT_NEAR(w.value(), 100, 1e-9);
+    ASSERT_EQ(solver.removeConstraint(atLeast), QOLayoutSolverOK);
+    solver.updateVariables();
+    EXPECT_NEAR(w.value(), 10, 1e-9); // following x (750) beats 40 (250)
+    ASSERT_EQ(solver.removeConstraint(follow), QOLayoutSolverOK);
+    solver.updateVariables();
+    EXPECT_NEAR(w.value(), 40, 1e-9);
+    EXPECT_NEAR(x.value(), 10, 1e-9);
+}
+
+TEST(LayoutSolverTests, RequiredConstantChangeThatCannotHoldIsRefused) {
+    QOLayoutVariable x("x");
+    QOLayoutSolver solver;
+    C low(x, R::GreaterOrEqual, 10);
+    C high(x, R::LessOrEqual, 20);
+    C wish(x, R::Equal, 15, 500);
+    for (const C& c : {low, high, wish})
+        ASSERT_EQ(solver.addConstraint(c), QOLayoutSolverOK);
+    EXPECT_EQ(solver.setConstraintConstant(high, -5), QOLayoutSolverUnsatisfiable); // x ≤ 5
+    EXPECT_DOUBLE_EQ(high.expression().constant(), -20);
+    solver.updateVariables();
+    EXPECT_NEAR(x.value(), 15, 1e-9);
+    EXPECT_EQ(solver.setConstraintConstant(high, -12), QOLayoutSolverOK); // x ≤ 12
+    solver.updateVariables();
+    EXPECT_NEAR(x.value(), 12, 1e-9);
+
+    // A required equality made redundant by others cannot move either.
+    QOLayoutVariable a("a"), b("b");
+    C pinA(a, R::Equal, 5), pinB(b, R::Equal, 7), gap(b - a, R::Equal, 2);
+    for (const C& c : {pinA, pinB, gap})
+        ASSERT_EQ(solver.addConstraint(c), QOLayoutSolverOK);
+    EXPECT_EQ(solver.setConstraintConstant(gap, -3), QOLayoutSolverUnsatisfiable);
+    EXPECT_EQ(solver.removeConstraint(pinB), QOLayoutSolverOK);
+    EXPECT_EQ(solver.setConstraintConstant(gap, -3), QOLayoutSolverOK);
+    solver.updateVariables();
+    EXPECT_NEAR(b.value(), 8, 1e-9);
+}
+
+TEST(LayoutSolverTests, EditVariablesFollowSuggestionsWithinRequiredBounds) {
+    QOLayoutVariable left("left"), width("width"), right("right");
+    QOLayoutSolver solver;
+    ASSERT_EQ(solver.addConstraint(C(left, R::Equal, 0)), QOLayoutSolverOK);
+    ASSERT_EQ(solver.addConstraint(C(right, R::Equal, left + width)), QOLayoutSolverOK);
+    ASSERT_EQ(solver.addConstraint(C(width, R::GreaterOrEqual, 50)), QOLayoutSolverOK);
+    ASSERT_EQ(solver.addConstraint(C(width, R::Equal, 80, 250)), QOLayoutSolverOK);
+
+    right.setValue(80);
+    ASSERT_EQ(solver.addEditVariable(right, 750), QOLayoutSolverOK);
+    EXPECT_TRUE(solver.hasEditVariable(right));
+    EXPECT_EQ(solver.addEditVariable(right, 750), QOLayoutSolverDuplicate);
+    EXPECT_EQ(solver.addEditVariable(width, 1000), QOLayoutSolverBadPriority);
+    EXPECT_EQ(solver.suggestValue(width, 3), QOLayoutSolverUnknown);
+
+    const std::vector<std::pair<double, double>> suggestions = {{200, 200}, {20, 50}, {120, 120}, {50, 50}};
+    for (const auto& [suggested, expected] : suggestions) {
+        ASSERT_EQ(solver.suggestValue(right, suggested), QOLayoutSolverOK);
+        solver.updateVariables();
+        EXPECT_NEAR(right.value(), expected, 1e-9) << suggested;
+        EXPECT_NEAR(width.value(), expected, 1e-9) << suggested;
+    }
+    ASSERT_EQ(solver.removeEditVariable(right), QOLayoutSolverOK);
+    EXPECT_FALSE(solver.hasEditVariable(right));
+    EXPECT_EQ(solver.removeEditVariable(right), QOLayoutSolverUnknown);
+    solver.updateVariables();
+    EXPECT_NEAR(width.value(), 80, 1e-9);
+    EXPECT_EQ(solver.constraintCount(), 4u);
+}
+
+} // namespace

@@ -1,0 +1,283 @@
+// Scroll views, clip views and scrollers: clamping at the document's edges, paging, scrolling a
+// rectangle into view, content insets, the bounds-changed notification, scroller tiling.
+
+#include "Platform/Object/QONotificationCenter.h"
+#include "Platform/Object/QOString.h"
+#include "Platform/Toolkit/QOClipView.h"
+#include "Platform/Toolkit/QOEvent.h"
+#include "Platform/Toolkit/QOScrollView.h"
+#include "Platform/Toolkit/QOScroller.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+class TScrFlippedView : public QOView {
+    QO_CLASS(TScrFlippedView, QOView)
+public:
+    bool isFlipped() const override { return true; }
+};
+
+QO_DEFINE_CLASS(TScrFlippedView, QOView)
+QO_END_CLASS
+
+template <class T> QOStrong<T> Adopt(T* object) {
+    return QOStrong<T>::Adopt(object);
+}
+// A new object of a test class, initialised (the initialisers answer the base classes).
+template <class T> QOStrong<T> MakeObject() {
+    T* object = new T;
+    object->init();
+    return QOStrong<T>::Adopt(object);
+}
+template <class T> QOStrong<T> MakeView(QORect frame) {
+    T* view = new T;
+    view->initWithFrame(frame);
+    return QOStrong<T>::Adopt(view);
+}
+
+// A 100 × 100 scroll view over a 100 × 400 document (flipped unless asked otherwise).
+struct ScrollFixture {
+    explicit ScrollFixture(bool flipped = true) {
+        scroll = Adopt((new QOScrollView)->initWithFrame({{0, 0}, {100, 100}}));
+        if (flipped) {
+            document = MakeView<TScrFlippedView>({{0, 0}, {100, 400}}).get();
+        } else {
+            document = MakeView<QOView>({{0, 0}, {100, 400}}).get();
+        }
+        scroll->setDocumentView(document);
+    }
+    QOClipView* clip() const { return scroll->contentView(); }
+    QOPoint origin() const { return clip()->bounds().origin; }
+    QOStrong<QOScrollView> scroll;
+    QOStrong<QOView> document;
+};
+
+class TScrNoteCounter : public QOObject {
+    QO_CLASS(TScrNoteCounter, QOObject)
+public:
+    void note(QONotification* n) { names.push_back(n->name()->utf8()); }
+    std::vector<std::string> names;
+};
+
+QO_DEFINE_CLASS(TScrNoteCounter, QOObject)
+QO_METHOD(note, "note:")
+QO_END_CLASS
+
+TEST(ToolkitScrollView, ScrollingIsClampedAtTheDocumentEdges) {
+    QOAutoreleasePool pool;
+    ScrollFixture f;
+    EXPECT_EQ(f.origin(), (QOPoint{0, 0}));
+    struct Case {
+        QOPoint asked, got;
+    };
+    const Case cases[] = {
+        {{0, 120}, {0, 120}},  // inside
+        {{0, 1000}, {0, 300}}, // past the end: the last page
+        {{0, -50}, {0, 0}},    // before the start
+        {{40, 150}, {0, 150}}, // no room sideways: the document is as wide as the view
+        {{0, 300}, {0, 300}},  // exactly the last page
+    };
+    for (const Case& c : cases) {
+        f.scroll->scrollToPoint(c.asked);
+        EXPECT_EQ(f.origin(), c.got) << "asked " << c.asked.x << "," << c.asked.y;
+    }
+    // A document shorter than the view cannot scroll at all.
+    f.document->setFrameSize({100, 60});
+    f.scroll->scrollToPoint({0, 30});
+    EXPECT_EQ(f.origin(), (QOPoint{0, 0}));
+}
+
+TEST(ToolkitScrollView, ShrinkingTheDocumentPullsTheScrollPositionBackInside) {
+    QOAutoreleasePool pool;
+    ScrollFixture f;
+    f.scroll->scrollToPoint({0, 300});
+    f.document->setFrameSize({100, 200});
+    EXPECT_EQ(f.origin(), (QOPoint{0, 100}));
+}
+
+TEST(ToolkitScrollView, PagingKeepsThePageScrollAmountVisibleAndStopsAtTheEnds) {
+    QOAutoreleasePool pool;
+    ScrollFixture f;
+    f.scroll->setVerticalPageScroll(10);
+    f.scroll->pageDown(nullptr);
+    EXPECT_EQ(f.origin().y, 90); // a page is the visible height less the page scroll amount
+    f.scroll->pageDown(nullptr);
+    f.scroll->pageDown(nullptr);
+    f.scroll->pageDown(nullptr);
+    EXPECT_EQ(f.origin().y, 300);
+    f.scroll->pageUp(nullptr);
+    EXPECT_EQ(f.origin().y, 210);
+    f.scroll->scrollToBeginningOfDocument(nullptr);
+    EXPECT_EQ(f.origin().y, 0);
+    f.scroll->scrollToEndOfDocument(nullptr);
+    EXPECT_EQ(f.origin().y, 300);
+    // The actions are registered for the responder chain.
+    EXPECT_TRUE(f.scroll->respondsToSelector(QOSel("pageDown:")));
+    EXPECT_TRUE(f.scroll->respondsToSelector(QOSel("scrollToEndOfDocument:")));
+}
+
+TEST(ToolkitScrollView, AnUnflippedDocumentBeginsAtItsTop) {
+    QOAutoreleasePool pool;
+    ScrollFixture f(false);
+    f.scroll->scrollToBeginningOfDocument(nullptr);
+    EXPECT_EQ(f.origin().y, 300); // the top of an unflipped document is its high y
+    f.scroll->pageDown(nullptr);
+    EXPECT_EQ(f.origin().y, 210); // down the page is towards lower y
+    f.scroll->scrollToEndOfDocument(nullptr);
+    EXPECT_EQ(f.origin().y, 0);
+    f.scroll->pageDown(nullptr);
+    EXPECT_EQ(f.origin().y, 0);
+}
+
+TEST(ToolkitScrollView, ScrollRectToVisibleMovesAsLittleAsNeeded) {
+    QOAutoreleasePool pool;
+    ScrollFixture f;
+    auto row = MakeView<TScrFlippedView>({{0, 250}, {100, 20}});
+    f.document->addSubview(row);
+
+    EXPECT_TRUE(row->scrollRectToVisible(row->bounds()));
+    EXPECT_EQ(f.origin().y, 170); // the row's bottom edge meets the view's bottom edge
+    EXPECT_FALSE(row->scrollRectToVisible(row->bounds())); // already visible: nothing moves
+    EXPECT_EQ(f.origin().y, 170);
+    // A rectangle above the visible part comes in at the top.
+    EXPECT_TRUE(f.document->scrollRectToVisible({{0, 40}, {10, 10}}));
+    EXPECT_EQ(f.origin().y, 40);
+    // One taller than the view shows its start.
+    EXPECT_TRUE(f.document->scrollRectToVisible({{0, 200}, {10, 150}}));
+    EXPECT_EQ(f.origin().y, 200);
+    // One past the document's end stops at the last page.
+    f.document->scrollRectToVisible({{0, 390}, {10, 50}});
+    EXPECT_EQ(f.origin().y, 300);
+}
+
+TEST(ToolkitScrollView, ScrollingPostsTheBoundsChangedNotificationOncePerMove) {
+    QOAutoreleasePool pool;
+    ScrollFixture f;
+    auto counter = MakeObject<TScrNoteCounter>();
+    EXPECT_TRUE(f.clip()->postsBoundsChangedNotifications());
+    QONotificationCenter::defaultCenter()->addObserver_selector_name_object(
+        counter, QOSel("note:"), QOViewBoundsDidChangeNotification, f.clip());
+    f.scroll->scrollToPoint({0, 50});
+    EXPECT_EQ(counter->names.size(), 1u);
+    f.scroll->scrollToPoint({0, 50});  // no move, no notice
+    f.scroll->scrollToPoint({0, -10}); // clamped: a move to 0
+    EXPECT_EQ(counter->names.size(), 2u);
+    f.scroll->scrollToPoint({0, -10}); // clamped to where it already is
+    EXPECT_EQ(counter->names.size(), 2u);
+    QONotificationCenter::defaultCenter()->removeObserver(counter);
+}
+
+TEST(ToolkitScrollView, ContentInsetsWidenTheScrollingRange) {
+    QOAutoreleasePool pool;
+    ScrollFixture f;
+    f.scroll->setContentInsets({20, 0, 30, 0}); // top, left, bottom, right
+    f.scroll->scrollToBeginningOfDocument(nullptr);
+    EXPECT_EQ(f.origin().y, -20);
+    f.scroll->scrollToPoint({0, -100});
+    EXPECT_EQ(f.origin().y, -20);
+    f.scroll->scrollToEndOfDocument(nullptr);
+    EXPECT_EQ(f.origin().y, 330);
+    // The visible part of the document leaves out the inset area beyond it.
+    QORect visible = f.scroll->documentVisibleRect();
+    EXPECT_EQ(visible.origin.y, 330);
+    EXPECT_EQ(visible.size.height, 70);
+    // Insets never let the scroll position wander when the document fits: it stays at the start.
+    f.document->setFrameSize({100, 40});
+    EXPECT_EQ(f.origin().y, -20);
+}
+
+TEST(ToolkitScrollView, LegacyScrollersTakeRoomAndOverlayScrollersDoNot) {
+    QOAutoreleasePool pool;
+    ScrollFixture f;
+    f.scroll->setHasVerticalScroller(true);
+    f.scroll->setScrollerStyle(QOScrollerStyleOverlay);
+    EXPECT_EQ(f.scroll->contentSize(), (QOSize{100, 100}));
+    f.scroll->setScrollerStyle(QOScrollerStyleLegacy);
+    EXPECT_EQ(f.scroll->contentSize(), (QOSize{85, 100}));
+    EXPECT_EQ(f.scroll->verticalScroller()->frame().origin.x, 85);
+    EXPECT_EQ(
+        QOScroller::scrollerWidthForControlSize_scrollerStyle(kQOControlSizeRegular, QOScrollerStyleLegacy),
+        15);
+    EXPECT_EQ(
+        QOScroller::scrollerWidthForControlSize_scrollerStyle(kQOControlSizeRegular, QOScrollerStyleOverlay),
+        0);
+    // A border takes a point on each side.
+    f.scroll->setBorderType(QOLineBorder);
+    EXPECT_EQ(f.scroll->contentSize(), (QOSize{83, 98}));
+    // Autohiding: a document that fits needs no scroller, and then it takes no room.
+    f.scroll->setBorderType(QONoBorder);
+    f.scroll->setAutohidesScrollers(true);
+    EXPECT_FALSE(f.scroll->verticalScroller()->isHidden());
+    f.document->setFrameSize({100, 80});
+    EXPECT_TRUE(f.scroll->verticalScroller()->isHidden());
+    EXPECT_EQ(f.scroll->contentSize(), (QOSize{100, 100}));
+}
+
+TEST(ToolkitScrollView, ScrollersReflectThePositionAndTheVisiblePart) {
+    QOAutoreleasePool pool;
+    ScrollFixture f;
+    f.scroll->setHasVerticalScroller(true);
+    QOScroller* scroller = f.scroll->verticalScroller();
+    EXPECT_DOUBLE_EQ(scroller->knobProportion(), 0.25);
+    EXPECT_DOUBLE_EQ(scroller->doubleValue(), 0);
+    f.scroll->scrollToPoint({0, 150});
+    EXPECT_DOUBLE_EQ(scroller->doubleValue(), 0.5);
+    f.scroll->scrollToEndOfDocument(nullptr);
+    EXPECT_DOUBLE_EQ(scroller->doubleValue(), 1);
+    // Moving the scroller moves the document.
+    scroller->setDoubleValue(0.25);
+    f.scroll->_scrollerAction(scroller);
+    EXPECT_EQ(f.origin().y, 75);
+}
+
+TEST(ToolkitScrollView, WheelScrollingIsALiveScroll) {
+    QOAutoreleasePool pool;
+    ScrollFixture f;
+    auto counter = MakeObject<TScrNoteCounter>();
+    QONotificationCenter* center = QONotificationCenter::defaultCenter();
+    for (QOString* name : {QOScrollViewWillStartLiveScrollNotification, QOScrollViewDidLiveScrollNotification,
+                           QOScrollViewDidEndLiveScrollNotification})
+        center->addObserver_selector_name_object(counter, QOSel("note:"), name, f.scroll.get());
+    f.scroll->setVerticalLineScroll(10);
+    // Three lines down the page (a negative delta moves the content up).
+    f.scroll->scrollWheel(
+        QOEvent::scrollWheelEventWithLocation_modifierFlags_timestamp_windowNumber_deltaX_deltaY({5, 5}, 0, 0,
+                                                                                                 0, 0, -3));
+    EXPECT_EQ(f.origin().y, 30);
+    EXPECT_EQ(counter->names, (std::vector<std::string>{"QOScrollViewWillStartLiveScrollNotification",
+                                                        "QOScrollViewDidLiveScrollNotification",
+                                                        "QOScrollViewDidEndLiveScrollNotification"}));
+    center->removeObserver(counter);
+}
+
+TEST(ToolkitScrollView, OverlayScrollerRequestsAreKeptAsState) {
+    QOAutoreleasePool pool;
+    ScrollFixture f;
+    f.scroll->setScrollerStyle(QOScrollerStyleOverlay);
+    f.scroll->flashScrollers();
+    EXPECT_EQ(f.scroll->_flashCount(), 1);
+    f.scroll->_lockOverlayScrollerState(0);
+    EXPECT_TRUE(f.scroll->_overlayScrollersHidden());
+    f.scroll->flashScrollers(); // locked hidden: no flash
+    EXPECT_EQ(f.scroll->_flashCount(), 1);
+    f.scroll->_unlockOverlayScrollerState();
+    EXPECT_FALSE(f.scroll->_overlayScrollerStateIsLocked());
+    // The requests are answered by selector, as the callers send them.
+    EXPECT_TRUE(f.scroll->respondsToSelector(QOSel("_lockOverlayScrollerState:")));
+    EXPECT_TRUE(f.scroll->respondsToSelector(QOSel("_hideOverlayScrollers")));
+}
+
+TEST(ToolkitScrollView, EnclosingScrollViewIsFoundFromInsideTheDocument) {
+    QOAutoreleasePool pool;
+    ScrollFixture f;
+    auto row = Adopt((new QOView)->initWithFrame({{0, 0}, {10, 10}}));
+    f.document->addSubview(row);
+    EXPECT_EQ(row->enclosingScrollView(), f.scroll.get());
+    EXPECT_EQ(f.document->enclosingScrollView(), f.scroll.get());
+}
+
+} // namespace
