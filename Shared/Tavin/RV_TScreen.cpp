@@ -3,7 +3,9 @@
 #include "Platform/Object/QOArray.h"
 #include "Platform/Object/QODictionary.h"
 #include "Platform/Object/QOValue.h"
+#include "Platform/Toolkit/QOWindow.h"
 #include "Shared/Casts.h"
+#include "Shared/RV_TUserDefaults.h"
 
 #include <limits>
 
@@ -11,6 +13,10 @@ QO_DEFINE_CLASS(RV_TScreen, QOObject)
 QO_END_CLASS
 
 namespace {
+
+// The height a fallback window leaves free on the main display besides the fixed 230 points: a
+// tunable without a preference key.
+constexpr UDefaults::RegistryID kBackupWindowHeightReserveID = static_cast<UDefaults::RegistryID>(220);
 
 bool IsZeroRect(const QORect& r) {
     return r.origin.x == 0 && r.origin.y == 0 && r.size.width == 0 && r.size.height == 0;
@@ -145,4 +151,28 @@ QOScreen* RV_TScreen::screenWithDisplayID(uint32_t displayID) {
         if (DisplayID(screen) == displayID) return screen;
     }
     return nullptr;
+}
+
+bool RV_TScreen::forceWindowOntoPrimaryDisplay_offsetFromBottom(QOWindow* window, double offsetFromBottom) {
+    if (!window) return false;
+    QORect frame = window->frame();
+    // The best screen for the origin, by the greatest-overlap rule.
+    if (greatestAreaScreenForRect(UnitRectAt(frame.origin)) == primaryScreen()) return false;
+    const QORect visible = primaryScreenVisibleFrame();
+    frame.origin = {visible.origin.x, visible.origin.y + offsetFromBottom};
+    window->setFrame_display(frame, false);
+    return true;
+}
+
+double RV_TScreen::minimumBackupDistanceFromMonitorEdge() {
+    return 240.0;
+}
+
+QOSize RV_TScreen::backupWindowMaximumSize() {
+    // The main display's bounds are the primary screen's frame.
+    const QORect display = primaryScreenFrame();
+    const double reserve =
+        static_cast<double>(RV_TUserDefaults::integerForRegID(kBackupWindowHeightReserveID));
+    return {display.size.width - 2 * minimumBackupDistanceFromMonitorEdge(),
+            display.size.height - reserve - 230};
 }

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <set>
 
+class QOWindow;
+
 // The screen-number entry of the screen's device description; 0 for no screen or no entry.
 uint32_t DisplayID(QOScreen* screen);
 
@@ -45,4 +47,15 @@ public:
     static QORect availableWindowPositioningBoundsForPoint(QOPoint point);
     // The first screen with the display id; null for 0 or when no screen has it.
     static QOScreen* screenWithDisplayID(uint32_t displayID);
+
+    // -- Window placement.
+    // A window whose frame origin is not on the primary screen (the screen best holding the
+    // 1 × 1 rectangle there) moves, its size kept and without redisplay, to the bottom-left of
+    // the primary visible frame raised by the offset; answers whether it moved.
+    static bool forceWindowOntoPrimaryDisplay_offsetFromBottom(QOWindow* window, double offsetFromBottom);
+    // The margin kept between a fallback window and the edges of the main display: 240.
+    static double minimumBackupDistanceFromMonitorEdge();
+    // The largest size of a fallback window: the main display's width less twice the margin, and
+    // its height less the tunable reserve (registry 220, 115 by default) and 230.
+    static QOSize backupWindowMaximumSize();
 };

@@ -1,0 +1,34 @@
+// RV_TLayer: the base layer of the library's own layers (progress bars, pies, rings). It keeps
+// the contents scale of every sublayer equal to its own, so that what the library draws into
+// layers stays sharp when a window moves between screens of different resolution.
+#pragma once
+
+#include "Platform/Graphics/GXBase.h"
+#include "Platform/Graphics/QOColor.h"
+#include "Platform/Object/QOArray.h"
+#include "Platform/Object/QODictionary.h"
+#include "Platform/Object/QOGeometry.h"
+#include "Platform/Object/QOObject.h"
+#include "Platform/Object/QOString.h"
+#include "Platform/Toolkit/QOLayer.h"
+
+class RV_TLayer : public QOLayer {
+    QO_CLASS(RV_TLayer, QOLayer)
+public:
+    // Gives the layer the contents scale; a layer whose scale changes is marked for redrawing.
+    void updateContentsScale_forSublayer(GXFloat scale, QOLayer* layer);
+
+    // Sets its own scale and passes it on to every sublayer; redraws itself only when the scale
+    // changed.
+    void setContentsScale(GXFloat scale) override;
+
+    // The platform's insertion, then the inserted layer takes this layer's contents scale.
+    void addSublayer(QOLayer* layer) override;
+    void insertSublayer_atIndex(QOLayer* layer, unsigned index) override;
+    void insertSublayer_below(QOLayer* layer, QOLayer* sibling) override;
+    void insertSublayer_above(QOLayer* layer, QOLayer* sibling) override;
+    void replaceSublayer_with(QOLayer* oldLayer, QOLayer* newLayer) override;
+
+    // Ignored while the contents is an image (there is nothing of ours to redraw).
+    void setNeedsDisplayInRect(QORect rect) override;
+};
