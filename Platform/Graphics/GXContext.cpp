@@ -1031,3 +1031,7 @@ void GXContextDrawImage(GXContextRef ctx, GXRect rect, GXImageRef image) {
     ctx->perform(op);
     cairo_pattern_destroy(pattern);
 }
+
+void GXAppendPathToCairo(cairo_t* cr, const GXPath* path) {
+    if (cr && path) AppendElements(cr, path->elements());
+}

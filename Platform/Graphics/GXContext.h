@@ -239,3 +239,7 @@ GXRect GXContextGetClipBoundingBox(GXContextRef ctx);
 
 // Draws the image scaled into the rectangle, upright in the y-up user space.
 void GXContextDrawImage(GXContextRef ctx, GXRect rect, GXImageRef image);
+
+// Adds the elements of a path to a cairo context's current path (for code that draws with cairo
+// directly, such as the toolkit's layer renderer).
+void GXAppendPathToCairo(cairo_t* cr, const GXPath* path);

@@ -12,10 +12,7 @@
 #include "Platform/Toolkit/QOViewController.h"
 #include "Platform/Toolkit/QOWindow.h"
 
-#if __has_include("Platform/Toolkit/QOMenu.h")
 #include "Platform/Toolkit/QOMenu.h"
-#define QO_TOOLKIT_HAVE_MENU 1
-#endif
 
 #include <algorithm>
 #include <cassert>
@@ -372,73 +369,41 @@ QOAppearance* QOApplication::effectiveAppearance() const {
     return fAppearance ? fAppearance : QOAppearance::appearanceNamed(QOAppearanceNameLight);
 }
 
-namespace {
-// The views under `view` (inclusive) that take their appearance from above.
-void CollectInheritingViews(QOView* view, std::vector<QOView*>& out) {
-    if (!view || view->appearance()) return;
-    out.push_back(view);
-    for (QOView* sub : view->_subviews())
-        CollectInheritingViews(sub, out);
-}
-} // namespace
-
 void QOApplication::setAppearance(QOAppearance* appearance) {
     if (appearance == fAppearance) return;
-    QOAppearance* before = effectiveAppearance();
-    std::vector<QOWindow*> windows;
+    std::vector<QOObject*> owners{this};
     std::vector<QOView*> views;
     for (QOWindow* w : fAllWindows) {
         if (w->appearance()) continue;
-        windows.push_back(w);
-        CollectInheritingViews(w->contentView(), views);
+        owners.push_back(w);
+        QOView::_collectAppearanceInheritors(w->contentView(), false, views);
     }
-    std::vector<QOStrong<QOObject>> keep;
-    for (QOWindow* w : windows)
-        keep.emplace_back(w);
-    for (QOView* v : views)
-        keep.emplace_back(v);
-    QOString* key = QOSTR("effectiveAppearance");
     willChangeValueForKey(QOSTR("appearance"));
-    willChangeValueForKey(key);
-    for (QOWindow* w : windows)
-        w->willChangeValueForKey(key);
-    for (QOView* v : views)
-        v->willChangeValueForKey(key);
-    if (appearance) appearance->retain();
-    if (fAppearance) fAppearance->release();
-    fAppearance = appearance;
-    bool changed = effectiveAppearance() != before;
-    for (QOView* v : views) {
-        v->didChangeValueForKey(key);
-        if (changed) v->viewDidChangeEffectiveAppearance();
-    }
-    for (QOWindow* w : windows)
-        w->didChangeValueForKey(key);
-    didChangeValueForKey(key);
+    QOView::_changeEffectiveAppearance(
+        owners, views, [this] { return effectiveAppearance(); },
+        [&] {
+            if (appearance) appearance->retain();
+            if (fAppearance) fAppearance->release();
+            fAppearance = appearance;
+        });
     didChangeValueForKey(QOSTR("appearance"));
 }
 
 // -- Menus.
 
 void QOApplication::setMainMenu(QOMenu* menu) {
-#if QO_TOOLKIT_HAVE_MENU
     if (menu) static_cast<QOObject*>(menu)->retain();
     if (fMainMenu) static_cast<QOObject*>(fMainMenu)->release();
-#endif
     fMainMenu = menu;
 }
 
 bool QOApplication::_performMenuKeyEquivalent(QOEvent* event) {
-#if QO_TOOLKIT_HAVE_MENU
     QOObject* menu = fMainMenu;
     QOSel sel("performKeyEquivalent:");
     if (menu && menu->respondsToSelector(sel)) {
         QOStrong<QOObject> keep(menu);
         return menu->performSelector_withObject(sel, event).asBool();
     }
-#else
-    (void)event;
-#endif
     return false;
 }
 

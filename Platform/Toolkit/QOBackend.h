@@ -13,6 +13,7 @@
 class QOArray;
 class QOCursor;
 class QOWindow;
+class QOEvent;
 
 class QOBackend {
 public:
@@ -37,6 +38,11 @@ public:
 
     // -- Cursor and screens.
     virtual void setCursor(QOCursor* cursor) { (void)cursor; }
+    // Lets the user move the window with the mouse, from a mouse-down in a part that drags it.
+    virtual void windowDragWithEvent(QOWindow* window, QOEvent* event) {
+        (void)window;
+        (void)event;
+    }
     // The displays (an autoreleased array of QOScreen), or null when the backend does not know
     // them (the screen list set by the host is used then).
     virtual QOArray* screens() { return nullptr; }

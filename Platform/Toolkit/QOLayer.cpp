@@ -1173,37 +1173,11 @@ void QOShapeLayer::setValue_forAnimationKeyPath(QOObject* v, const std::string& 
         QOLayer::setValue_forAnimationKeyPath(v, path);
 }
 
-namespace {
-void AppendPath(cairo_t* cr, const GXPath* path) {
-    for (const GXPath::Element& e : path->elements()) {
-        switch (e.type) {
-        case GXPath::kMoveTo:
-            cairo_move_to(cr, e.points[0].x, e.points[0].y);
-            break;
-        case GXPath::kLineTo:
-            cairo_line_to(cr, e.points[0].x, e.points[0].y);
-            break;
-        case GXPath::kCurveTo:
-            cairo_curve_to(cr, e.points[0].x, e.points[0].y, e.points[1].x, e.points[1].y, e.points[2].x,
-                           e.points[2].y);
-            break;
-        case GXPath::kClose:
-            cairo_close_path(cr);
-            break;
-        }
-    }
-}
-} // namespace
-
-void QOShapeLayerAppendPath(cairo_t* cr, const GXPath* path) {
-    if (cr && path) AppendPath(cr, path);
-}
-
 bool QOShapeLayer::containsPoint(QOPoint point) const {
     if (!fPath) return false;
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
     cairo_t* cr = cairo_create(s);
-    AppendPath(cr, fPath.get());
+    GXAppendPathToCairo(cr, fPath.get());
     cairo_set_fill_rule(cr,
                         fFillRule == kQOFillRuleEvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
     const bool in = cairo_in_fill(cr, point.x, point.y);

@@ -453,6 +453,3 @@ private:
     GXFloat fStrokeStart = 0;
     GXFloat fStrokeEnd = 1;
 };
-
-// Adds the path's elements to the cairo context's current path (the renderer's use).
-void QOShapeLayerAppendPath(cairo_t* cr, const GXPath* path);

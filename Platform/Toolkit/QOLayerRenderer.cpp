@@ -291,7 +291,7 @@ void DrawShape(cairo_t* cr, QOShapeLayer* shape) {
     if (!path || path->isEmpty()) return;
     if (SetColor(cr, shape->fillColor())) {
         cairo_new_path(cr);
-        QOShapeLayerAppendPath(cr, path);
+        GXAppendPathToCairo(cr, path);
         cairo_set_fill_rule(cr, shape->fillRule() == kQOFillRuleEvenOdd ? CAIRO_FILL_RULE_EVEN_ODD
                                                                         : CAIRO_FILL_RULE_WINDING);
         cairo_fill(cr);
@@ -299,7 +299,7 @@ void DrawShape(cairo_t* cr, QOShapeLayer* shape) {
     if (shape->lineWidth() > 0 && shape->strokeEnd() > shape->strokeStart() &&
         SetColor(cr, shape->strokeColor())) {
         cairo_new_path(cr);
-        QOShapeLayerAppendPath(cr, path);
+        GXAppendPathToCairo(cr, path);
         cairo_set_line_width(cr, shape->lineWidth());
         cairo_stroke(cr);
     }

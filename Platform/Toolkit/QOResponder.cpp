@@ -5,10 +5,8 @@
 #include "Platform/Toolkit/QOApplication.h"
 #include "Platform/Toolkit/QOEvent.h"
 
-#if __has_include("Platform/Toolkit/QOMenu.h")
 #include "Platform/Toolkit/QOMenu.h"
-#define QO_TOOLKIT_HAVE_MENU 1
-#endif
+#include "Platform/Toolkit/QOMenuItem.h"
 
 QO_DEFINE_PROTOCOL(QOValidatedUserInterfaceItem, {"action", "tag"})
 
@@ -40,7 +38,7 @@ QO_METHOD(noResponderFor, "noResponderFor:")
 QO_METHOD(interpretKeyEvents, "interpretKeyEvents:")
 QO_METHOD(doCommandBySelector, "doCommandBySelector:")
 QO_METHOD(insertText, "insertText:")
-QO_RESPONDS("validateMenuItem:")
+QO_METHOD(validateMenuItem, "validateMenuItem:")
 QO_METHOD(validateUserInterfaceItem, "validateUserInterfaceItem:")
 QO_METHOD(awakeFromNib, "awakeFromNib")
 QO_END_CLASS
@@ -191,10 +189,8 @@ void QOResponder::insertText(QOObject* text) {
 }
 
 void QOResponder::setMenu(QOMenu* menu) {
-#if QO_TOOLKIT_HAVE_MENU
     if (menu) static_cast<QOObject*>(menu)->retain();
     if (fMenu) static_cast<QOObject*>(fMenu)->release();
-#endif
     fMenu = menu;
 }
 

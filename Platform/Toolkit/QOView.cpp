@@ -1,5 +1,7 @@
 #include "Platform/Toolkit/QOView.h"
 
+#include "Platform/Object/QONull.h"
+
 #include "Platform/Object/QOArray.h"
 #include "Platform/Object/QODictionary.h"
 #include "Platform/Object/QOKeyValueCoding.h"
@@ -18,15 +20,9 @@
 #include "Platform/Toolkit/QOViewController.h"
 #include "Platform/Toolkit/QOWindow.h"
 
-#if __has_include("Platform/Toolkit/QOMenu.h")
 #include "Platform/Toolkit/QOMenu.h"
-#define QO_TOOLKIT_HAVE_MENU 1
-#endif
 
-#if __has_include("Platform/Toolkit/QOScrollView.h")
 #include "Platform/Toolkit/QOScrollView.h"
-#define QO_TOOLKIT_HAVE_SCROLL_VIEW 1
-#endif
 
 #include <algorithm>
 #include <iterator>
@@ -57,14 +53,11 @@ QO_METHOD(didAddSubview, "didAddSubview:")
 QO_METHOD(willRemoveSubview, "willRemoveSubview:")
 QO_METHOD(updateTrackingAreas, "updateTrackingAreas")
 QO_METHOD(acceptsFirstMouse, "acceptsFirstMouse:")
-#if QO_TOOLKIT_HAVE_MENU
 QO_METHOD(menuForEvent, "menuForEvent:")
-#else
-QO_RESPONDS("menuForEvent:")
-#endif
 QO_METHOD(updateLayer, "updateLayer")
 QO_METHOD(displayLayer, "displayLayer:")
 QO_METHOD(drawLayer_inContext, "drawLayer:inContext:")
+QO_METHOD(actionForLayer_forKey, "actionForLayer:forKey:")
 QO_METHOD(accessibilityPerformPress, "accessibilityPerformPress")
 QO_METHOD(accessibilityPerformShowMenu, "accessibilityPerformShowMenu")
 QO_METHOD(accessibilityPerformOpen, "accessibilityPerformOpen")
@@ -776,12 +769,7 @@ QOView* QOView::_enclosingViewOfClassNamed(const char* className) const {
 
 QOScrollView* QOView::enclosingScrollView() const {
     QOView* view = _enclosingViewOfClassNamed("QOScrollView");
-#if QO_TOOLKIT_HAVE_SCROLL_VIEW
     return static_cast<QOScrollView*>(view);
-#else
-    // The scroll view derives from QOView alone, so the pointers coincide.
-    return reinterpret_cast<QOScrollView*>(view);
-#endif
 }
 
 bool QOView::scrollRectToVisible(QORect rect) {
@@ -931,6 +919,15 @@ void QOView::drawLayer_inContext(QOLayer*, GXContextRef context) {
     if (!context) return;
     QOCurrentContextScope scope(context, isFlipped());
     drawRect(fBounds);
+}
+
+// A view's own layer follows the view at once: its changes animate only inside an animation group
+// that allows implicit animation (then the layer takes the group's duration and timing).
+QOObject* QOView::actionForLayer_forKey(QOLayer*, const QOString*) {
+    if (QOAnimationContext::groupingDepth() > 0 &&
+        QOAnimationContext::currentContext()->allowsImplicitAnimation())
+        return nullptr;
+    return QONull::null();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1303,26 +1300,28 @@ QOAppearance* QOView::effectiveAppearance() const {
     return QOApp->effectiveAppearance();
 }
 
-namespace {
-void CollectInheriting(QOView* view, std::vector<QOView*>& out) {
+void QOView::_collectAppearanceInheritors(QOView* view, bool includeOwn, std::vector<QOView*>& out) {
+    if (!view || (!includeOwn && view->appearance())) return;
     out.push_back(view);
     for (QOView* sub : view->_subviews())
-        if (!sub->appearance()) CollectInheriting(sub, out);
+        _collectAppearanceInheritors(sub, false, out);
 }
-} // namespace
 
-void QOView::setAppearance(QOAppearance* appearance) {
-    if (appearance == fAppearance) return;
-    QOAppearance* before = effectiveAppearance();
-    std::vector<QOView*> views;
-    CollectInheriting(this, views);
+void QOView::_changeEffectiveAppearance(const std::vector<QOObject*>& owners,
+                                        const std::vector<QOView*>& views,
+                                        const std::function<QOAppearance*()>& effective,
+                                        const std::function<void()>& assign) {
+    // Observers may change the tree while they hear of the change: hold everything told.
+    std::vector<QOStrong<QOObject>> keep(owners.begin(), owners.end());
+    keep.insert(keep.end(), views.begin(), views.end());
     QOString* key = QOSTR("effectiveAppearance");
+    QOAppearance* before = effective();
+    for (QOObject* o : owners)
+        o->willChangeValueForKey(key);
     for (QOView* v : views)
         v->willChangeValueForKey(key);
-    if (appearance) appearance->retain();
-    if (fAppearance) fAppearance->release();
-    fAppearance = appearance;
-    bool changed = effectiveAppearance() != before;
+    assign();
+    const bool changed = effective() != before;
     for (QOView* v : views) {
         v->didChangeValueForKey(key);
         if (changed) {
@@ -1330,11 +1329,26 @@ void QOView::setAppearance(QOAppearance* appearance) {
             v->setNeedsDisplay(true);
         }
     }
+    for (auto o = owners.rbegin(); o != owners.rend(); ++o)
+        (*o)->didChangeValueForKey(key);
+}
+
+void QOView::setAppearance(QOAppearance* appearance) {
+    if (appearance == fAppearance) return;
+    std::vector<QOView*> views;
+    _collectAppearanceInheritors(this, true, views);
+    _changeEffectiveAppearance(
+        {}, views, [this] { return effectiveAppearance(); },
+        [&] {
+            if (appearance) appearance->retain();
+            if (fAppearance) fAppearance->release();
+            fAppearance = appearance;
+        });
 }
 
 void QOView::announceEffectiveAppearanceChange() {
     std::vector<QOView*> views;
-    CollectInheriting(this, views);
+    _collectAppearanceInheritors(this, true, views);
     for (QOView* v : views)
         v->willChangeValueForKey(QOSTR("effectiveAppearance"));
     for (QOView* v : views) {

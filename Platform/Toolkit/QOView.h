@@ -24,6 +24,7 @@
 #include "Platform/Toolkit/QOResponder.h"
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class QOAppearance;
@@ -269,6 +270,8 @@ public:
     // As the layer's delegate: updateLayer when wantsUpdateLayer, else drawRect into the context.
     void displayLayer(QOLayer* layer) override;
     void drawLayer_inContext(QOLayer* layer, GXContextRef context) override;
+    // No action (the null placeholder) unless an open animation group allows implicit animation.
+    QOObject* actionForLayer_forKey(QOLayer* layer, const QOString* key) override;
 
     // -- Animation. animationForKey looks in animations first, then defaultAnimationForKey.
     QODictionary* animations() const;
@@ -420,6 +423,7 @@ protected:
     void dealloc() override;
 
 private:
+    friend class QOApplication;
     friend class QOWindow;
     friend class QOViewAnimator;
     friend struct QOLayoutAccess;
@@ -443,6 +447,18 @@ private:
     void syncLayerFrame();
     void sendHiddenChange(bool hidden);
     void announceEffectiveAppearanceChange();
+    // The views below `view` (itself included) that inherit their appearance, parents first: a
+    // view with an appearance of its own ends the walk there (`view` itself only when
+    // `includeOwn` is false).
+    static void _collectAppearanceInheritors(QOView* view, bool includeOwn, std::vector<QOView*>& out);
+    // Sets an appearance between the announcements of "effectiveAppearance": `owners` (outermost
+    // first) and the inheriting `views` hear will-change, `assign` runs, then the views and the
+    // owners (in reverse) hear did-change; when `effective` answers something else than before,
+    // each view hears viewDidChangeEffectiveAppearance and is redrawn.
+    static void _changeEffectiveAppearance(const std::vector<QOObject*>& owners,
+                                           const std::vector<QOView*>& views,
+                                           const std::function<QOAppearance*()>& effective,
+                                           const std::function<void()>& assign);
     // Conversions to and from the base coordinates of the root of the tree.
     QOPoint pointToBase(QOPoint point) const;
     QOPoint pointFromBase(QOPoint point) const;

@@ -35,6 +35,8 @@ QO_METHOD(resignKeyWindow, "resignKeyWindow")
 QO_METHOD(becomeMainWindow, "becomeMainWindow")
 QO_METHOD(resignMainWindow, "resignMainWindow")
 QO_METHOD(sendEvent, "sendEvent:")
+QO_METHOD(_toolbarLikeAreaShouldDragWindow, "_toolbarLikeAreaShouldDragWindow")
+QO_METHOD(performWindowDragWithEvent, "performWindowDragWithEvent:")
 QO_END_CLASS
 
 namespace {
@@ -711,31 +713,15 @@ QOAppearance* QOWindow::effectiveAppearance() const {
 
 void QOWindow::setAppearance(QOAppearance* appearance) {
     if (appearance == fAppearance) return;
-    QOAppearance* before = effectiveAppearance();
     std::vector<QOView*> views;
-    std::function<void(QOView*)> collect = [&](QOView* v) {
-        if (!v || v->appearance()) return;
-        views.push_back(v);
-        for (QOView* sub : v->_subviews())
-            collect(sub);
-    };
-    collect(fContentView);
-    QOString* key = QOSTR("effectiveAppearance");
-    willChangeValueForKey(key);
-    for (QOView* v : views)
-        v->willChangeValueForKey(key);
-    if (appearance) appearance->retain();
-    if (fAppearance) fAppearance->release();
-    fAppearance = appearance;
-    bool changed = effectiveAppearance() != before;
-    for (QOView* v : views) {
-        v->didChangeValueForKey(key);
-        if (changed) {
-            v->viewDidChangeEffectiveAppearance();
-            v->setNeedsDisplay(true);
-        }
-    }
-    didChangeValueForKey(key);
+    QOView::_collectAppearanceInheritors(fContentView, false, views);
+    QOView::_changeEffectiveAppearance(
+        {this}, views, [this] { return effectiveAppearance(); },
+        [&] {
+            if (appearance) appearance->retain();
+            if (fAppearance) fAppearance->release();
+            fAppearance = appearance;
+        });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -989,6 +975,12 @@ void QOWindow::resetCursorRects() {}
 
 // ---------------------------------------------------------------------------------------------
 // Live resize.
+
+void QOWindow::performWindowDragWithEvent(QOEvent* event) {
+    if (!fMovable || !event) return;
+    ++fWindowDragCount;
+    QOBackend::Current()->windowDragWithEvent(this, event);
+}
 
 void QOWindow::_startLiveResize() {
     if (fInLiveResize) return;

@@ -289,6 +289,15 @@ public:
     void disableCursorRects() {}
     void enableCursorRects() {}
 
+    // -- Moving by a drag. Whether a toolbar-like area (a top bar) drags the window: true while
+    // the window is movable. The drag itself belongs to the window backend; without one the
+    // request is only counted.
+    bool isMovable() const { return fMovable; }
+    void setMovable(bool movable) { fMovable = movable; }
+    bool _toolbarLikeAreaShouldDragWindow() const { return fMovable; }
+    void performWindowDragWithEvent(QOEvent* event);
+    size_t _windowDragCount() const { return fWindowDragCount; }
+
     // -- Live resize (tests start and end it by hand).
     bool inLiveResize() const { return fInLiveResize; }
     void _startLiveResize();
@@ -351,6 +360,8 @@ private:
     bool fOpaque = true;
     bool fTitlebarAppearsTransparent = false;
     bool fMovableByWindowBackground = false;
+    bool fMovable = true;
+    size_t fWindowDragCount = 0;
     bool fInLiveResize = false;
     bool fViewsNeedDisplay = false;
     bool fDisplayScheduled = false;

@@ -16,6 +16,8 @@
 #include "Platform/Toolkit/QOVisualEffectView.h"
 #include "Platform/Toolkit/QOWindow.h"
 
+#include "tests/Platform/Toolkit/ToolkitTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -88,20 +90,9 @@ public:
 QO_DEFINE_CLASS(TCtlObserver, QOObject)
 QO_END_CLASS
 
-template <class T> QOStrong<T> Adopt(T* object) {
-    return QOStrong<T>::Adopt(object);
-}
-// A new object of a test class, initialised (the initialisers answer the base classes).
-template <class T> QOStrong<T> MakeObject() {
-    T* object = new T;
-    object->init();
-    return QOStrong<T>::Adopt(object);
-}
-template <class T> QOStrong<T> MakeView(QORect frame) {
-    T* view = new T;
-    view->initWithFrame(frame);
-    return QOStrong<T>::Adopt(view);
-}
+using toolkittest::Adopt;
+using toolkittest::MakeObject;
+using toolkittest::MakeView;
 
 QOEvent* KeyDown(const char* characters, QOEventModifierFlags flags) {
     QOString* s = QOString::stringWithUTF8String(characters);

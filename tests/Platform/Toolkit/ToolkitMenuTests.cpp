@@ -10,6 +10,8 @@
 #include "Platform/Toolkit/QOView.h"
 #include "Platform/Toolkit/QOWindow.h"
 
+#include "tests/Platform/Toolkit/ToolkitTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -34,6 +36,17 @@ public:
 QO_DEFINE_CLASS(TMnuResponderView, QOView)
 QO_METHOD(doThing, "doThing:")
 QO_METHOD(validateMenuItem, "validateMenuItem:")
+QO_END_CLASS
+
+// A view that answers an action and validates nothing of its own.
+class TMnuPlainView : public QOView {
+    QO_CLASS(TMnuPlainView, QOView)
+public:
+    void plainAction(QOObject*) {}
+};
+
+QO_DEFINE_CLASS(TMnuPlainView, QOView)
+QO_METHOD(plainAction, "plainAction:")
 QO_END_CLASS
 
 // A plain target that validates through the user-interface-item route only.
@@ -81,20 +94,9 @@ QO_METHOD(chosen, "chosen:")
 QO_ADOPTS(QOMenuDelegate)
 QO_END_CLASS
 
-template <class T> QOStrong<T> Adopt(T* object) {
-    return QOStrong<T>::Adopt(object);
-}
-// A new object of a test class, initialised (the initialisers answer the base classes).
-template <class T> QOStrong<T> MakeObject() {
-    T* object = new T;
-    object->init();
-    return QOStrong<T>::Adopt(object);
-}
-template <class T> QOStrong<T> MakeView(QORect frame) {
-    T* view = new T;
-    view->initWithFrame(frame);
-    return QOStrong<T>::Adopt(view);
-}
+using toolkittest::Adopt;
+using toolkittest::MakeObject;
+using toolkittest::MakeView;
 
 QOMenuItem* AddItem(QOMenu* menu, const char* title, const char* action, const char* key = "") {
     return menu->addItemWithTitle_action_keyEquivalent(QOString::stringWithUTF8String(title),
@@ -163,6 +165,13 @@ TEST_F(ToolkitMenuTest, UpdateValidatesEachItemByItsTargetOrTheResponderChain) {
     EXPECT_FALSE(plain->isEnabled());
     EXPECT_FALSE(menu->itemAtIndex(menu->numberOfItems() - 1)->isEnabled());
     EXPECT_EQ(responder->validations, 2);
+
+    // A responder without validation of its own keeps the item enabled.
+    auto plainView = MakeView<TMnuPlainView>({{0, 0}, {10, 10}});
+    QOMenuItem* unvalidated = AddItem(menu, "Unvalidated", "plainAction:");
+    unvalidated->setTarget(plainView);
+    menu->update();
+    EXPECT_TRUE(unvalidated->isEnabled());
 
     // Without autoenabling the items keep what they were given.
     menu->setAutoenablesItems(false);

@@ -8,6 +8,8 @@
 #include "Platform/Toolkit/QOScrollView.h"
 #include "Platform/Toolkit/QOScroller.h"
 
+#include "tests/Platform/Toolkit/ToolkitTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -24,20 +26,9 @@ public:
 QO_DEFINE_CLASS(TScrFlippedView, QOView)
 QO_END_CLASS
 
-template <class T> QOStrong<T> Adopt(T* object) {
-    return QOStrong<T>::Adopt(object);
-}
-// A new object of a test class, initialised (the initialisers answer the base classes).
-template <class T> QOStrong<T> MakeObject() {
-    T* object = new T;
-    object->init();
-    return QOStrong<T>::Adopt(object);
-}
-template <class T> QOStrong<T> MakeView(QORect frame) {
-    T* view = new T;
-    view->initWithFrame(frame);
-    return QOStrong<T>::Adopt(view);
-}
+using toolkittest::Adopt;
+using toolkittest::MakeObject;
+using toolkittest::MakeView;
 
 // A 100 × 100 scroll view over a 100 × 400 document (flipped unless asked otherwise).
 struct ScrollFixture {

@@ -50,6 +50,17 @@ template <class V = QOView> QOStrong<V> MakeView(QORect frame) {
     return QOStrong<V>::Adopt(static_cast<V*>((new V)->initWithFrame(frame)));
 }
 
+template <class T> QOStrong<T> Adopt(T* object) {
+    return QOStrong<T>::Adopt(object);
+}
+
+// A new object of a test class, initialised (the initialisers answer the base classes).
+template <class T> QOStrong<T> MakeObject() {
+    T* object = new T;
+    object->init();
+    return QOStrong<T>::Adopt(object);
+}
+
 inline QOEvent* Mouse(QOEventType type, QOPoint location, QOWindow* window, QOEventModifierFlags flags = 0,
                       long clicks = 1) {
     return QOEvent::

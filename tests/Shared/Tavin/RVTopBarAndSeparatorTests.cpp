@@ -31,16 +31,6 @@ QO_METHOD(_toolbarLikeAreaShouldDragWindow, "_toolbarLikeAreaShouldDragWindow")
 QO_METHOD(performWindowDragWithEvent, "performWindowDragWithEvent:")
 QO_END_CLASS
 
-// A window that asks for drags but cannot perform one.
-class TBQueryOnlyWindow : public QOWindow {
-    QO_CLASS(TBQueryOnlyWindow, QOWindow)
-public:
-    bool _toolbarLikeAreaShouldDragWindow() { return true; }
-};
-QO_DEFINE_CLASS(TBQueryOnlyWindow, QOWindow)
-QO_METHOD(_toolbarLikeAreaShouldDragWindow, "_toolbarLikeAreaShouldDragWindow")
-QO_END_CLASS
-
 // A content view that counts the mouse-downs handed on to it.
 class TBRecorderView : public QOView {
     QO_CLASS(TBRecorderView, QOView)
@@ -121,19 +111,22 @@ TEST(TavinEffectTopBar, NoDragHandsTheClickOn) {
         parent->endSheet(sheet);
     }
     {
-        SCOPED_TRACE("the window has no drag query");
+        SCOPED_TRACE("the window cannot be moved");
         auto window = MakeWindow<QOWindow>();
+        window->setMovable(false);
         TopBarFixture fixture(window);
         fixture.topBar->mouseDown(MouseDown(window));
+        EXPECT_EQ(window->_windowDragCount(), 0u);
         EXPECT_EQ(fixture.recorder->mouseDowns, 1);
     }
-    {
-        SCOPED_TRACE("the window asks but cannot drag");
-        auto window = MakeWindow<TBQueryOnlyWindow>();
-        TopBarFixture fixture(window);
-        fixture.topBar->mouseDown(MouseDown(window));
-        EXPECT_EQ(fixture.recorder->mouseDowns, 1);
-    }
+}
+
+TEST(TavinEffectTopBar, APlainWindowIsDraggedByItsTopBar) {
+    auto window = MakeWindow<QOWindow>();
+    TopBarFixture fixture(window);
+    fixture.topBar->mouseDown(MouseDown(window));
+    EXPECT_EQ(window->_windowDragCount(), 1u);
+    EXPECT_EQ(fixture.recorder->mouseDowns, 0);
 }
 
 TEST(TavinEffectSeparator, OnePointLineInTheSeparatorColour) {
