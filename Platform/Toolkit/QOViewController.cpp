@@ -73,16 +73,23 @@ QOViewController* QOViewController::init() {
 }
 
 QOViewController* QOViewController::initWithNibName_bundle(const QOString* nibName, QOBundle* bundle) {
-    fNibName = nibName ? static_cast<QOString*>(nibName->copy()) : nullptr;
-    fNibBundle = bundle;
-    if (fNibBundle) fNibBundle->retain();
+    setNibName_bundle(nibName, bundle);
     return this;
 }
 
+// Not through initWithNibName_bundle: a subclass's override of that initialiser must not run for
+// a decoded controller (each initialiser runs the subclass's own set-up once).
 QOViewController* QOViewController::initWithCoder(QOCoder* coder) {
     QOObject* name = coder ? coder->decodeObjectForKey(QOSTR("nibName")) : nullptr;
-    return initWithNibName_bundle(
-        name && name->isKindOfClass(QOString::Class()) ? static_cast<QOString*>(name) : nullptr, nullptr);
+    setNibName_bundle(name && name->isKindOfClass(QOString::Class()) ? static_cast<QOString*>(name) : nullptr,
+                      nullptr);
+    return this;
+}
+
+void QOViewController::setNibName_bundle(const QOString* nibName, QOBundle* bundle) {
+    fNibName = nibName ? static_cast<QOString*>(nibName->copy()) : nullptr;
+    fNibBundle = bundle;
+    if (fNibBundle) fNibBundle->retain();
 }
 
 QOViewController::~QOViewController() {

@@ -84,6 +84,7 @@ protected:
     ~QOViewController() override;
 
 private:
+    void setNibName_bundle(const QOString* nibName, QOBundle* bundle);
     QOString* fNibName = nullptr;
     QOBundle* fNibBundle = nullptr;
     QOView* fView = nullptr; // retained

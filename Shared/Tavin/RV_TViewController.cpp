@@ -33,16 +33,12 @@ RV_TViewController* RV_TViewController::initWithNibName(const QOString* nibName)
 
 RV_TViewController* RV_TViewController::initWithNibName_bundle(const QOString* nibName, QOBundle* bundle) {
     if (!QOViewController::initWithNibName_bundle(nibName, bundle)) return nullptr;
-    // The platform's decoding initialiser ends up here too; initWithCoder runs initCommon itself.
-    if (!_inDecodingInitialiser) initCommon();
+    initCommon();
     return this;
 }
 
 RV_TViewController* RV_TViewController::initWithCoder(QOCoder* coder) {
-    _inDecodingInitialiser = true;
-    QOViewController* initialised = QOViewController::initWithCoder(coder);
-    _inDecodingInitialiser = false;
-    if (!initialised) return nullptr;
+    if (!QOViewController::initWithCoder(coder)) return nullptr;
     _loadingFromNib = true;
     initCommon();
     return this;

@@ -78,8 +78,6 @@ protected:
 private:
     // References taken by menuWillOpen and not yet handed back.
     int _menuOpenRetains = 0;
-    // While the platform's decoding initialiser runs (it goes through initWithNibName_bundle).
-    bool _inDecodingInitialiser = false;
 };
 
 // Sends aboutToTearDown to the controller when it answers it.
