@@ -105,6 +105,7 @@ private:
     QOView* fInstalledView = nullptr; // not retained: the view's constraints hold this one
     // While an engine solves it.
     QOLayoutEngine* fEngine = nullptr;
+    void* fEngineEntry = nullptr; // that engine's record of this constraint
     QOLayoutSolverConstraint fSolverConstraint;
 };
 

@@ -71,6 +71,29 @@ double BaselineOffset(const QOObject* item, long attribute) {
 
 } // namespace
 
+namespace {
+
+// What a piece of the solver's content was made from, to tell when it must be made again.
+struct Signature {
+    double v[11] = {};
+    uint8_t n = 0;
+    Signature() = default;
+    Signature(std::initializer_list<double> values) {
+        for (double d : values)
+            v[n++] = d;
+    }
+    void clear() { n = 0; }
+    size_t size() const { return n; }
+    bool operator==(const Signature& o) const {
+        if (n != o.n) return false;
+        for (uint8_t i = 0; i < n; ++i)
+            if (!(v[i] == o.v[i])) return false;
+        return true;
+    }
+};
+
+} // namespace
+
 struct QOLayoutEngine::Item {
     uint64_t serial = 0;
     const QOObject* object = nullptr; // never dereferenced once the item is stale
@@ -79,7 +102,7 @@ struct QOLayoutEngine::Item {
     Item* parent = nullptr;
     QOLayoutVariable left{"left"}, top{"top"}, width{"width"}, height{"height"};
     std::vector<QOLayoutSolverConstraint> structure;
-    std::vector<double> signature;
+    Signature signature;
     uint64_t seen = 0;
 };
 
@@ -87,7 +110,7 @@ struct QOLayoutEngine::Entry {
     uint64_t serial = 0;
     QOStrong<QOLayoutConstraint> constraint;
     QOLayoutSolverConstraint solverConstraint;
-    std::vector<double> signature;
+    Signature signature;
     // The expression's constant without the constraint's own constant.
     double baseConstant = 0;
     uint64_t seen = 0;
@@ -99,13 +122,23 @@ QOLayoutEngine::QOLayoutEngine(QOView* root, bool fitting) : fRoot(root), fFitti
 
 QOLayoutEngine::~QOLayoutEngine() {
     for (auto& [serial, entry] : fEntries) {
-        if (entry->constraint->fEngine == this) entry->constraint->fEngine = nullptr;
+        if (entry->constraint->fEngine == this) {
+            entry->constraint->fEngine = nullptr;
+            entry->constraint->fEngineEntry = nullptr;
+        }
     }
 }
 
 QOLayoutEngine::Item* QOLayoutEngine::findItem(const QOObject* object) const {
     auto found = fItemByObject.find(object);
-    return found == fItemByObject.end() ? nullptr : fItems.at(found->second).get();
+    return found == fItemByObject.end() ? nullptr : found->second;
+}
+
+QOLayoutEngine::Entry* QOLayoutEngine::findEntry(const QOLayoutConstraint* constraint) const {
+    // The engine that a constraint reports to keeps its record in the constraint.
+    if (constraint->fEngine == this) return static_cast<Entry*>(constraint->fEngineEntry);
+    auto found = fEntryByConstraint.find(constraint);
+    return found == fEntryByConstraint.end() ? nullptr : found->second;
 }
 
 QOLayoutEngine::Item* QOLayoutEngine::ensureItem(QOObject* object) {
@@ -139,7 +172,7 @@ QOLayoutEngine::Item* QOLayoutEngine::ensureItem(QOObject* object) {
         made->view = view;
         made->guide = guide;
         item = made.get();
-        fItemByObject[object] = made->serial;
+        fItemByObject[object] = made.get();
         fItems.emplace(made->serial, std::move(made));
     }
     if (item->parent != parent) {
@@ -159,7 +192,7 @@ void QOLayoutEngine::removeItem(uint64_t serial) {
     for (auto& [s, other] : fItems)
         if (other->parent == item) other->parent = nullptr;
     auto byObject = fItemByObject.find(item->object);
-    if (byObject != fItemByObject.end() && byObject->second == serial) fItemByObject.erase(byObject);
+    if (byObject != fItemByObject.end() && byObject->second == item) fItemByObject.erase(byObject);
     fItems.erase(found);
 }
 
@@ -169,9 +202,12 @@ void QOLayoutEngine::removeEntry(uint64_t serial) {
     Entry* entry = found->second.get();
     fSolver.removeConstraint(entry->solverConstraint);
     QOLayoutConstraint* c = entry->constraint.get();
-    if (c->fEngine == this) c->fEngine = nullptr;
+    if (c->fEngine == this) {
+        c->fEngine = nullptr;
+        c->fEngineEntry = nullptr;
+    }
     auto byConstraint = fEntryByConstraint.find(c);
-    if (byConstraint != fEntryByConstraint.end() && byConstraint->second == serial)
+    if (byConstraint != fEntryByConstraint.end() && byConstraint->second == entry)
         fEntryByConstraint.erase(byConstraint);
     fEntries.erase(found); // may release the constraint
 }
@@ -265,13 +301,13 @@ void QOLayoutEngine::refreshStructure(Item& item) {
     using E = QOLayoutExpression;
     using R = QOLayoutRelation;
     using C = QOLayoutSolverConstraint;
-    std::vector<double> sig;
+    Signature sig;
     std::vector<C> structure;
     if (item.guide) {
         sig = {2};
     } else if (item.view == fRoot) {
         QOSize size = fRoot->frame().size;
-        sig = fFitting ? std::vector<double>{0} : std::vector<double>{1, size.width, size.height};
+        sig = fFitting ? Signature{0} : Signature{1, size.width, size.height};
         if (sig == item.signature) return;
         if (!fFitting && item.signature.size() == 3 && item.structure.size() == 4) {
             // A resized root moves two constants.
@@ -352,7 +388,7 @@ void QOLayoutEngine::sync() {
         Item* first;
         Item* second;
         long attr1, attr2;
-        std::vector<double> signature;
+        Signature signature;
     };
     std::vector<Wanted> wanted;
 
@@ -375,18 +411,17 @@ void QOLayoutEngine::sync() {
                 if (!a || (c->fSecond && !b)) continue;
                 long attr1 = ResolveAttribute(c->fFirst, c->fFirstAttribute);
                 long attr2 = b ? ResolveAttribute(c->fSecond, c->fSecondAttribute) : 0;
-                std::vector<double> sig = {double(a->serial),
-                                           double(b ? b->serial : 0),
-                                           double(attr1),
-                                           double(attr2),
-                                           BaselineOffset(c->fFirst, attr1),
-                                           BaselineOffset(c->fSecond, attr2),
-                                           b ? c->fMultiplier : 0,
-                                           double(c->fRelation),
-                                           double(SolverPriority(c->fPriority))};
-                auto found = fEntryByConstraint.find(c);
-                if (found != fEntryByConstraint.end()) {
-                    Entry& e = *fEntries.at(found->second);
+                Signature sig = {double(a->serial),
+                                 double(b ? b->serial : 0),
+                                 double(attr1),
+                                 double(attr2),
+                                 BaselineOffset(c->fFirst, attr1),
+                                 BaselineOffset(c->fSecond, attr2),
+                                 b ? c->fMultiplier : 0,
+                                 double(c->fRelation),
+                                 double(SolverPriority(c->fPriority))};
+                if (Entry* found = findEntry(c)) {
+                    Entry& e = *found;
                     if (e.signature == sig && e.seen != pass) {
                         e.seen = pass;
                         continue;
@@ -417,7 +452,7 @@ void QOLayoutEngine::sync() {
 
     for (Wanted& w : wanted) {
         QOLayoutConstraint* c = w.constraint;
-        if (fEntryByConstraint.count(c)) continue; // listed twice in one pass
+        if (findEntry(c)) continue; // listed twice in one pass
         QOLayoutExpression lhs = attributeExpression(*w.first, w.attr1);
         QOLayoutExpression rhs =
             w.second ? attributeExpression(*w.second, w.attr2) * c->fMultiplier : QOLayoutExpression();
@@ -432,8 +467,11 @@ void QOLayoutEngine::sync() {
                         entry->solverConstraint);
         entry->signature = std::move(w.signature);
         entry->seen = pass;
-        if (!fFitting) c->fEngine = this;
-        fEntryByConstraint[c] = entry->serial;
+        if (!fFitting) {
+            c->fEngine = this;
+            c->fEngineEntry = entry.get();
+        }
+        fEntryByConstraint[c] = entry.get();
         fEntries.emplace(entry->serial, std::move(entry));
     }
 
@@ -487,40 +525,45 @@ void QOLayoutEngine::applyFramesToSubviews(QOView* view) {
 }
 
 void QOLayoutEngine::constantChanged(QOLayoutConstraint* constraint) {
-    fDirty = true;
-    auto found = fEntryByConstraint.find(constraint);
-    if (found == fEntryByConstraint.end()) return;
-    Entry& e = *fEntries.at(found->second);
+    markDirty();
+    Entry* found = findEntry(constraint);
+    if (!found) return;
+    Entry& e = *found;
     if (fSolver.setConstraintConstant(e.solverConstraint, e.baseConstant - constraint->fConstant) !=
         QOLayoutSolverOK)
         removeEntry(e.serial); // the next pass adds it again, kept below required if it cannot hold
 }
 
 void QOLayoutEngine::dropConstraint(QOLayoutConstraint* constraint) {
-    fDirty = true;
-    auto found = fEntryByConstraint.find(constraint);
-    if (found != fEntryByConstraint.end()) removeEntry(found->second);
+    markDirty();
+    if (Entry* found = findEntry(constraint)) removeEntry(found->serial);
 }
 
 void QOLayoutEngine::updateConstraintsOfSubtree(QOView* view) {
-    QOStrong<QOView> keep(view);
-    std::vector<QOView*> subviews = view->_subviews();
-    for (QOView* sub : subviews)
-        updateConstraintsOfSubtree(sub);
+    // Held only while code that could release it runs: a leaf with nothing to update costs a look.
+    QOStrong<QOView> keep;
+    if (!view->_subviews().empty()) {
+        keep = view;
+        std::vector<QOView*> subviews = view->_subviews();
+        for (QOView* sub : subviews)
+            updateConstraintsOfSubtree(sub);
+    }
     QOViewLayoutState* state = QOLayoutAccess::existingState(view);
     if (state && state->needsUpdateConstraints) {
+        if (!keep) keep = view;
         state->needsUpdateConstraints = false;
         view->updateConstraints();
     }
 }
 
+// The caller holds the view.
 void QOLayoutEngine::layoutTopDown(QOView* view) {
-    QOStrong<QOView> keep(view);
     QOViewLayoutState* state = QOLayoutAccess::existingState(view);
     if (state && state->needsLayout) {
         state->needsLayout = false;
         view->layout();
     }
+    if (view->_subviews().empty()) return;
     std::vector<QOView*> subviews = view->_subviews();
     for (QOView* sub : subviews) {
         QOStrong<QOView> hold(sub);
@@ -528,8 +571,38 @@ void QOLayoutEngine::layoutTopDown(QOView* view) {
     }
 }
 
+void QOLayoutEngine::layoutPassIfNeeded() {
+    if (!fNeedsPass && !watchedInputsChanged()) return;
+    layoutPass();
+}
+
+void QOLayoutEngine::recordWatches() {
+    fWatches.clear();
+    // Still dirty: the items may name views that left during the pass, and a pass is owed anyway.
+    if (fDirty) return;
+    for (auto& [serial, item] : fItems) {
+        QOView* v = item->view;
+        if (!v) continue;
+        fWatches.push_back({v, v->frame(), v->bounds(), v->autoresizingMask(),
+                            int(v->userInterfaceLayoutDirection()), v->isFlipped()});
+        // A frame that the pass left away from its solved value is looked at again next time.
+        if (item->parent && item->parent->view && !SameRect(frameOf(*item), v->frame())) fNeedsPass = true;
+    }
+}
+
+bool QOLayoutEngine::watchedInputsChanged() const {
+    for (const Watch& w : fWatches) {
+        const QOView* v = w.view;
+        if (!(v->frame() == w.frame) || !(v->bounds() == w.bounds) || v->autoresizingMask() != w.mask ||
+            int(v->userInterfaceLayoutDirection()) != w.direction || v->isFlipped() != w.flipped)
+            return true;
+    }
+    return false;
+}
+
 void QOLayoutEngine::layoutPass() {
     QOStrong<QOView> keep(fRoot);
+    fNeedsPass = false; // marks made during the pass ask for another
     for (int round = 0; round < 4; ++round) {
         updateConstraintsOfSubtree(fRoot);
         sync();
@@ -542,4 +615,6 @@ void QOLayoutEngine::layoutPass() {
         layoutTopDown(fRoot);
         if (!fDirty) break;
     }
+    if (fDirty) fNeedsPass = true;
+    recordWatches();
 }

@@ -65,6 +65,11 @@ struct QOLayoutEngine {
     QOView* root() const { return fRoot; }
     // The whole pass: constraint updates (deepest views first), solving, then layout top-down.
     void layoutPass();
+    // The pass only when something may have changed since the last one: a change marked through
+    // markDirty or markNeedsPass, or a watched input of an item (frame, bounds, autoresizing
+    // mask, flippedness, layout direction) that moved without a mark. For a window's engine,
+    // whose tree reports every structural change.
+    void layoutPassIfNeeded();
     // Brings the solver in line with the tree and solves.
     void sync();
     // Gives the subviews of the view their solved frames (through setFrame).
@@ -77,7 +82,12 @@ struct QOLayoutEngine {
     // Called by constraints that the engine holds.
     void constantChanged(QOLayoutConstraint* constraint);
     void dropConstraint(QOLayoutConstraint* constraint);
-    void markDirty() { fDirty = true; }
+    void markDirty() {
+        fDirty = true;
+        fNeedsPass = true;
+    }
+    // A view of the tree needs layout (no solver change).
+    void markNeedsPass() { fNeedsPass = true; }
     bool isDirty() const { return fDirty; }
     const QOLayoutSolver& solver() const { return fSolver; }
 
@@ -86,6 +96,7 @@ private:
     struct Entry;
     Item* ensureItem(QOObject* object);
     Item* findItem(const QOObject* object) const;
+    Entry* findEntry(const QOLayoutConstraint* constraint) const;
     void refreshStructure(Item& item);
     void removeEntry(uint64_t serial);
     void removeItem(uint64_t serial);
@@ -95,16 +106,29 @@ private:
     void updateConstraintsOfSubtree(QOView* view);
     void layoutTopDown(QOView* view);
     void publishGuideFrames();
+    void recordWatches();
+    bool watchedInputsChanged() const;
 
     QOView* fRoot;
     bool fFitting;
     bool fDirty = true;
+    bool fNeedsPass = true; // something was marked since the last pass
+    // What each view item looked like after the last pass, for the unmarked inputs.
+    struct Watch {
+        QOView* view;
+        QORect frame;
+        QORect bounds;
+        unsigned long mask;
+        int direction;
+        bool flipped;
+    };
+    std::vector<Watch> fWatches;
     QOLayoutSolver fSolver;
     uint64_t fNextSerial = 1;
     uint64_t fPass = 0; // the current sync, to tell the items and entries it met
     // Items and constraint entries by creation serial (the order every walk uses), with lookups.
     std::map<uint64_t, std::unique_ptr<Item>> fItems;
-    std::unordered_map<const QOObject*, uint64_t> fItemByObject;
+    std::unordered_map<const QOObject*, Item*> fItemByObject;
     std::map<uint64_t, std::unique_ptr<Entry>> fEntries;
-    std::unordered_map<const QOLayoutConstraint*, uint64_t> fEntryByConstraint;
+    std::unordered_map<const QOLayoutConstraint*, Entry*> fEntryByConstraint;
 };

@@ -128,7 +128,21 @@ public:
     const std::vector<Cell>& cells() const { return _cells; }
     bool empty() const { return _cells.empty(); }
 
+    // False when the symbol is surely not in the row (a filter kept by every change of the
+    // cells; it may answer true for a symbol that is not there).
+    bool mayContain(const Symbol& s) const { return (_filter[(s.id >> 6) & 3] >> (s.id & 63)) & 1; }
+
+    // Whether some cell could enter the basis in a primal step of an objective holding this row:
+    // a negative cost, or a positive one on a variable (which may move down). A count kept by
+    // every change of the cells.
+    static bool offersEntering(const Cell& c) {
+        return c.symbol.kind != Symbol::Dummy &&
+               (c.coefficient < 0 || (c.coefficient > 0 && c.symbol.kind == Symbol::External));
+    }
+    bool offersEntering() const { return _offers != 0; }
+
     double coefficientFor(const Symbol& s) const {
+        if (!mayContain(s)) return 0.0;
         auto it = find(s);
         return it != _cells.end() && it->symbol == s ? it->coefficient : 0.0;
     }
@@ -136,10 +150,16 @@ public:
     void insert(const Symbol& s, double coefficient) {
         auto it = find(s);
         if (it != _cells.end() && it->symbol == s) {
+            _offers -= offersEntering(*it);
             it->coefficient += coefficient;
-            if (nearZero(it->coefficient)) _cells.erase(it);
+            if (nearZero(it->coefficient))
+                _cells.erase(it);
+            else
+                _offers += offersEntering(*it);
         } else if (!nearZero(coefficient)) {
-            _cells.insert(it, Cell{s, coefficient});
+            it = _cells.insert(it, Cell{s, coefficient});
+            _offers += offersEntering(*it);
+            note(s);
         }
     }
 
@@ -148,6 +168,7 @@ public:
         _constant += other._constant * factor;
         std::vector<Cell> merged;
         merged.reserve(_cells.size() + other._cells.size());
+        _filter[0] = _filter[1] = _filter[2] = _filter[3] = 0;
         auto a = _cells.begin();
         auto b = other._cells.begin();
         while (a != _cells.end() || b != other._cells.end()) {
@@ -164,17 +185,28 @@ public:
             }
         }
         _cells.swap(merged);
+        _offers = 0;
+        for (const Cell& c : _cells) {
+            note(c.symbol);
+            _offers += offersEntering(c);
+        }
     }
 
     void remove(const Symbol& s) {
         auto it = find(s);
-        if (it != _cells.end() && it->symbol == s) _cells.erase(it);
+        if (it != _cells.end() && it->symbol == s) {
+            _offers -= offersEntering(*it);
+            _cells.erase(it);
+        }
     }
 
     void reverseSign() {
         _constant = -_constant;
-        for (Cell& c : _cells)
+        _offers = 0;
+        for (Cell& c : _cells) {
             c.coefficient = -c.coefficient;
+            _offers += offersEntering(c);
+        }
     }
 
     // Solves `0 = this` for the symbol, which must be in the row: the row becomes its definition.
@@ -182,8 +214,11 @@ public:
         double factor = -1.0 / coefficientFor(s);
         remove(s);
         _constant *= factor;
-        for (Cell& c : _cells)
+        _offers = 0;
+        for (Cell& c : _cells) {
             c.coefficient *= factor;
+            _offers += offersEntering(c);
+        }
     }
 
     // Solves `lhs = this` for rhs (rhs in the row, lhs not).
@@ -194,10 +229,11 @@ public:
 
     // Replaces the symbol by the row that defines it. Answers whether the row changed.
     bool substitute(const Symbol& s, const Row& row) {
+        if (!mayContain(s)) return false;
         auto it = find(s);
         if (it == _cells.end() || !(it->symbol == s)) return false;
         double c = it->coefficient;
-        _cells.erase(it);
+        _cells.erase(it); // the merge below recounts
         insert(row, c);
         return true;
     }
@@ -212,9 +248,51 @@ private:
                                 [](const Cell& c, const Symbol& k) { return c.symbol < k; });
     }
 
+    void note(const Symbol& s) { _filter[(s.id >> 6) & 3] |= uint64_t(1) << (s.id & 63); }
+
     double _constant = 0;
     std::vector<Cell> _cells;
+    uint64_t _filter[4] = {0, 0, 0, 0};
+    size_t _offers = 0;
 };
+
+// ---------------------------------------------------------------------------------------------
+// The rows by basic symbol
+
+QOLayoutSolver::RowMap::RowMap() = default;
+QOLayoutSolver::RowMap::~RowMap() = default;
+
+QOLayoutSolver::RowMap::iterator QOLayoutSolver::RowMap::find(const Symbol& s) {
+    auto it = std::lower_bound(_entries.begin(), _entries.end(), s,
+                               [](const Entry& e, const Symbol& k) { return e.first < k; });
+    return it != _entries.end() && it->first == s ? it : _entries.end();
+}
+
+QOLayoutSolver::RowMap::const_iterator QOLayoutSolver::RowMap::find(const Symbol& s) const {
+    auto it = std::lower_bound(_entries.begin(), _entries.end(), s,
+                               [](const Entry& e, const Symbol& k) { return e.first < k; });
+    return it != _entries.end() && it->first == s ? it : _entries.end();
+}
+
+void QOLayoutSolver::RowMap::emplace(const Symbol& s, std::unique_ptr<Row> row) {
+    auto it = std::lower_bound(_entries.begin(), _entries.end(), s,
+                               [](const Entry& e, const Symbol& k) { return e.first < k; });
+    if (it != _entries.end() && it->first == s) return;
+    _entries.insert(it, Entry{s, std::move(row)});
+}
+
+void QOLayoutSolver::RowMap::erase(iterator it) {
+    _entries.erase(it);
+}
+
+void QOLayoutSolver::RowMap::erase(const Symbol& s) {
+    auto it = find(s);
+    if (it != _entries.end()) _entries.erase(it);
+}
+
+void QOLayoutSolver::RowMap::clear() {
+    _entries.clear();
+}
 
 // ---------------------------------------------------------------------------------------------
 // The solver
@@ -474,39 +552,33 @@ void QOLayoutSolver::pivot(const Symbol& leaving, const Symbol& entering) {
 // variables move either way). Dummy symbols never enter.
 bool QOLayoutSolver::findEntering(const std::vector<Row*>& objective, Symbol& entering,
                                   double& direction) const {
-    std::vector<size_t> heads(objective.size(), 0);
-    while (true) {
-        // The next symbol in id order across the levels.
-        bool any = false;
-        Symbol next;
-        for (size_t i = 0; i < objective.size(); ++i) {
-            const auto& cells = objective[i]->cells();
-            if (heads[i] < cells.size() && (!any || cells[heads[i]].symbol < next)) {
-                next = cells[heads[i]].symbol;
-                any = true;
-            }
-        }
-        if (!any) return false;
-        double first = 0;
-        for (size_t i = 0; i < objective.size(); ++i) {
-            const auto& cells = objective[i]->cells();
-            if (heads[i] < cells.size() && cells[heads[i]].symbol == next) {
-                if (first == 0) first = cells[heads[i]].coefficient;
-                ++heads[i];
-            }
-        }
-        if (next.kind == Symbol::Dummy) continue;
-        if (first < 0) {
-            entering = next;
-            direction = 1;
-            return true;
-        }
-        if (first > 0 && next.kind == Symbol::External) {
-            entering = next;
-            direction = -1;
-            return true;
+    // A symbol's cost is its coefficient in the first level that holds it. Each level offers the
+    // smallest symbol it holds first that may enter (cells are sorted, so the first such one);
+    // the smallest of those wins. Each scan stops at the best symbol found so far.
+    bool found = false;
+    for (size_t i = 0; i < objective.size(); ++i) {
+        if (!objective[i]->offersEntering()) continue;
+        for (const Cell& c : objective[i]->cells()) {
+            if (found && !(c.symbol < entering)) break;
+            if (c.symbol.kind == Symbol::Dummy) continue;
+            double dir;
+            if (c.coefficient < 0)
+                dir = 1;
+            else if (c.coefficient > 0 && c.symbol.kind == Symbol::External)
+                dir = -1;
+            else
+                continue;
+            bool held = false;
+            for (size_t k = 0; k < i && !held; ++k)
+                held = objective[k]->coefficientFor(c.symbol) != 0;
+            if (held) continue;
+            entering = c.symbol;
+            direction = dir;
+            found = true;
+            break;
         }
     }
+    return found;
 }
 
 // The restricted row that limits the entering symbol's move first (ratio test; the earliest row

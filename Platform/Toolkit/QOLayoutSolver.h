@@ -213,8 +213,33 @@ private:
     int32_t shiftConstraint(const Tag& tag, double delta);
     void undoPivots(std::vector<std::pair<Symbol, Symbol>>& journal);
 
+    // Basic symbol → its row, kept sorted by symbol id in one array: walked far more often than
+    // changed.
+    class RowMap {
+    public:
+        using Entry = std::pair<Symbol, std::unique_ptr<Row>>;
+        using iterator = std::vector<Entry>::iterator;
+        using const_iterator = std::vector<Entry>::const_iterator;
+        RowMap();
+        ~RowMap();
+        iterator begin() { return _entries.begin(); }
+        iterator end() { return _entries.end(); }
+        const_iterator begin() const { return _entries.begin(); }
+        const_iterator end() const { return _entries.end(); }
+        iterator find(const Symbol& s);
+        const_iterator find(const Symbol& s) const;
+        // Like a map's: nothing happens when the symbol is there already.
+        void emplace(const Symbol& s, std::unique_ptr<Row> row);
+        void erase(iterator it);
+        void erase(const Symbol& s);
+        void clear();
+
+    private:
+        std::vector<Entry> _entries;
+    };
+
     uint64_t _nextSymbol = 1;
-    std::map<Symbol, std::unique_ptr<Row>> _rows;   // basic symbol → its row
+    RowMap _rows;
     std::unordered_map<uint64_t, Tag> _constraints; // by constraint serial
     std::map<QOLayoutVariable, Symbol> _variables;
     std::map<QOLayoutVariable, EditInfo> _edits;

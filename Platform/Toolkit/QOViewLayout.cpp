@@ -296,6 +296,8 @@ bool QOView::needsLayout() const {
 void QOView::setNeedsLayout(bool flag) {
     if (!flag && !fLayoutState) return;
     QOLayoutAccess::state(this).needsLayout = flag;
+    if (flag)
+        if (QOLayoutEngine* engine = QOLayoutAccess::engineForView(this, false)) engine->markNeedsPass();
 }
 
 bool QOView::needsUpdateConstraints() const {
@@ -419,7 +421,9 @@ void QOView::_layoutSubviewWillBeRemoved(QOView* subview) {
 
 void QOWindow::layoutIfNeeded() {
     if (!fContentView) return;
-    if (QOLayoutEngine* engine = QOLayoutAccess::engineForView(fContentView, true)) engine->layoutPass();
+    // The display pass calls this every time: a tree with nothing marked returns at once.
+    if (QOLayoutEngine* engine = QOLayoutAccess::engineForView(fContentView, true))
+        engine->layoutPassIfNeeded();
 }
 
 void QOWindow::updateConstraintsIfNeeded() {

@@ -489,6 +489,86 @@ TEST(LayoutConstraintTests, WindowPassLaysOutItsContentAndFollowsResizes) {
     window->layoutIfNeeded(); // nothing left to lay out there
 }
 
+// A settled window pass does nothing until something changes; each change below, marked or
+// not (frames, masks and directions are set without telling the layout), is seen by the next
+// window pass.
+TEST(LayoutConstraintTests, WindowPassSeesEveryChangeAfterASettledPass) {
+    struct Fixture {
+        QOStrong<QOWindow> window;
+        QOView* content = nullptr;
+        QOStrong<QOView> fixed;              // translating, frame (10, 20, 50, 30)
+        QOStrong<LCOrderView> follower;      // 5 after `fixed`, 10 below the top, 40 × 20
+        QOStrong<LCLabelView> label;         // intrinsic size, at (100, 50) from the top-left
+        QOStrong<LCOrderView> plain;         // no constraints
+        QOLayoutConstraint* width = nullptr; // the follower's
+    };
+    struct Case {
+        const char* name;
+        std::function<void(Fixture&)> change;
+        std::function<void(Fixture&)> check;
+    };
+    const std::vector<Case> cases = {
+        {"translated frame moved", [](Fixture& f) { f.fixed->setFrameOrigin(QOMakePoint(30, 20)); },
+         [](Fixture& f) { ExpectFrame(f.follower->frame(), QOMakeRect(85, 170, 40, 20)); }},
+        {"constrained frame set by hand", [](Fixture& f) { f.follower->setFrame(QOMakeRect(0, 0, 1, 1)); },
+         [](Fixture& f) { ExpectFrame(f.follower->frame(), QOMakeRect(65, 170, 40, 20)); }},
+        {"layout direction",
+         [](Fixture& f) {
+             f.fixed->setUserInterfaceLayoutDirection(QOUserInterfaceLayoutDirectionRightToLeft);
+             f.follower->setUserInterfaceLayoutDirection(QOUserInterfaceLayoutDirectionRightToLeft);
+         },
+         [](Fixture& f) { ExpectFrame(f.follower->frame(), QOMakeRect(-35, 170, 40, 20)); }},
+        {"mask, then the window resized",
+         [](Fixture& f) {
+             f.fixed->setAutoresizingMask(QOViewMinXMargin);
+             f.window->setContentSize(QOMakeSize(400, 200));
+         },
+         [](Fixture& f) { ExpectFrame(f.follower->frame(), QOMakeRect(165, 170, 40, 20)); }},
+        {"intrinsic size invalidated",
+         [](Fixture& f) {
+             f.label->intrinsic = QOMakeSize(120, 20);
+             f.label->invalidateIntrinsicContentSize();
+         },
+         [](Fixture& f) { ExpectFrame(f.label->frame(), QOMakeRect(100, 130, 120, 20)); }},
+        {"constant changed", [](Fixture& f) { f.width->setConstant(70); },
+         [](Fixture& f) { ExpectFrame(f.follower->frame(), QOMakeRect(65, 170, 70, 20)); }},
+        {"layout asked of a view without constraints", [](Fixture& f) { f.plain->setNeedsLayout(true); },
+         [](Fixture&) { EXPECT_EQ(gPassLog, std::vector<std::string>{"layout plain"}); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        f.window = QOStrong<QOWindow>::Adopt(
+            (new QOWindow)
+                ->initWithContentRect_styleMask_backing_defer(
+                    QOMakeRect(0, 0, 300, 200), QOWindowStyleMaskTitled, QOBackingStoreBuffered, false));
+        f.content = f.window->contentView();
+        f.fixed = Make(QOMakeRect(10, 20, 50, 30));
+        f.content->addSubview(f.fixed.get());
+        f.follower = AddChild<LCOrderView>(f.content);
+        f.follower->name = "follower";
+        f.label = AddChild<LCLabelView>(f.content);
+        f.plain = Make<LCOrderView>(QOMakeRect(0, 0, 10, 10));
+        f.plain->name = "plain";
+        f.content->addSubview(f.plain.get());
+        Activate({f.follower->leadingAnchor()->constraintEqualToAnchor_constant(f.fixed->trailingAnchor(), 5),
+                  f.follower->topAnchor()->constraintEqualToAnchor_constant(f.content->topAnchor(), 10),
+                  f.width = f.follower->widthAnchor()->constraintEqualToConstant(40),
+                  f.follower->heightAnchor()->constraintEqualToConstant(20),
+                  f.label->leadingAnchor()->constraintEqualToAnchor_constant(f.content->leadingAnchor(), 100),
+                  f.label->topAnchor()->constraintEqualToAnchor_constant(f.content->topAnchor(), 50)});
+        f.window->layoutIfNeeded();
+        ExpectFrame(f.follower->frame(), QOMakeRect(65, 170, 40, 20));
+        ExpectFrame(f.label->frame(), QOMakeRect(100, 130, 80, 20));
+        gPassLog.clear();
+        f.window->layoutIfNeeded(); // settled: nothing to do
+        EXPECT_TRUE(gPassLog.empty());
+        c.change(f);
+        f.window->layoutIfNeeded();
+        c.check(f);
+    }
+}
+
 TEST(LayoutConstraintTests, FittingSizeIsTheSmallestThatHolds) {
     QOStrong<QOView> box = Make(QOMakeRect(0, 0, 500, 500));
     QOStrong<LCLabelView> label = AddChild<LCLabelView>(box.get());
