@@ -31,13 +31,6 @@ QO_END_CLASS
 
 namespace {
 
-QOView* ViewOf(QOObject* item) {
-    if (!item) return nullptr;
-    if (item->isKindOfClass(QOView::Class())) return static_cast<QOView*>(item);
-    if (item->isKindOfClass(QOLayoutGuide::Class())) return static_cast<QOLayoutGuide*>(item)->owningView();
-    return nullptr;
-}
-
 const char* AttributeName(QOLayoutAttribute a) {
     static const char* const names[] = {"notAnAttribute", "left",         "right",        "top",    "bottom",
                                         "leading",        "trailing",     "width",        "height", "centerX",
@@ -121,8 +114,8 @@ void QOLayoutConstraint::setActive(bool active) {
     QOStrong<QOObject> first = fFirstWeak.lock();
     QOStrong<QOObject> second = fSecondWeak.lock();
     if (!first || (fSecond && !second)) return; // an item is gone
-    QOView* v1 = ViewOf(first.get());
-    QOView* v2 = fSecond ? ViewOf(second.get()) : nullptr;
+    QOView* v1 = QOLayoutViewOfItem(first.get());
+    QOView* v2 = fSecond ? QOLayoutViewOfItem(second.get()) : nullptr;
     if (!v1 || (fSecond && !v2)) return;
     // Items in different trees share no ancestor: the constraint stays inactive.
     QOView* ancestor = v2 ? v1->ancestorSharedWithView(v2) : v1;

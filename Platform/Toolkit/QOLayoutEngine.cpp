@@ -38,14 +38,6 @@ float SolverPriority(QOLayoutPriority p) {
     return p >= QOLayoutPriorityRequired ? QOLayoutSolverPriorityRequired : p;
 }
 
-QOView* ViewOfItem(const QOObject* item) {
-    if (!item) return nullptr;
-    if (item->isKindOfClass(QOView::Class())) return const_cast<QOView*>(static_cast<const QOView*>(item));
-    if (item->isKindOfClass(QOLayoutGuide::Class()))
-        return static_cast<const QOLayoutGuide*>(item)->owningView();
-    return nullptr;
-}
-
 // Right to left, leading and trailing are measured leftward: the right and left edges negated,
 // so constants and inequalities keep their sense in the reading direction.
 constexpr long kAttributeNegatedRight = 100;
@@ -54,7 +46,7 @@ constexpr long kAttributeNegatedLeft = 101;
 // Leading and trailing become left and right, or the negated edges, by the item's direction.
 long ResolveAttribute(const QOObject* item, long attribute) {
     if (attribute != QOLayoutAttributeLeading && attribute != QOLayoutAttributeTrailing) return attribute;
-    QOView* view = ViewOfItem(item);
+    QOView* view = QOLayoutViewOfItem(item);
     bool rtl = view && view->userInterfaceLayoutDirection() == QOUserInterfaceLayoutDirectionRightToLeft;
     bool leading = attribute == QOLayoutAttributeLeading;
     if (rtl) return leading ? kAttributeNegatedRight : kAttributeNegatedLeft;
@@ -617,4 +609,12 @@ void QOLayoutEngine::layoutPass() {
     }
     if (fDirty) fNeedsPass = true;
     recordWatches();
+}
+
+QOView* QOLayoutViewOfItem(const QOObject* item) {
+    if (!item) return nullptr;
+    if (item->isKindOfClass(QOView::Class())) return const_cast<QOView*>(static_cast<const QOView*>(item));
+    if (item->isKindOfClass(QOLayoutGuide::Class()))
+        return static_cast<const QOLayoutGuide*>(item)->owningView();
+    return nullptr;
 }

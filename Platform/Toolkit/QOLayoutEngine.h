@@ -29,6 +29,10 @@ class QOView;
 class QOWindow;
 struct QOLayoutEngine;
 
+// The view a constraint item stands for: the view itself, or a layout guide's owning view (null
+// for anything else).
+QOView* QOLayoutViewOfItem(const QOObject* item);
+
 // The layout state of a view, made on first use.
 struct QOViewLayoutState {
     QOMutableArray* constraints = nullptr; // retained

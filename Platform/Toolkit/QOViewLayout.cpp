@@ -82,27 +82,19 @@ QOLayoutAnchor* ViewAnchor(QOView* view, QOLayoutAttribute attribute) {
     return slot;
 }
 
+bool InSubtree(QOView* v, QOView* root) {
+    return v && (v == root || v->isDescendantOf(root));
+}
+
 bool RefersToSubtree(QOLayoutConstraint* c, QOView* root) {
-    for (QOObject* item : {c->firstItem(), c->secondItem()}) {
-        if (!item) continue;
-        QOView* v = item->isKindOfClass(QOView::Class()) ? static_cast<QOView*>(item)
-                    : item->isKindOfClass(QOLayoutGuide::Class())
-                        ? static_cast<QOLayoutGuide*>(item)->owningView()
-                        : nullptr;
-        if (v && (v == root || v->isDescendantOf(root))) return true;
-    }
+    for (QOObject* item : {c->firstItem(), c->secondItem()})
+        if (item && InSubtree(QOLayoutViewOfItem(item), root)) return true;
     return false;
 }
 
 bool RefersOutsideSubtree(QOLayoutConstraint* c, QOView* root) {
-    for (QOObject* item : {c->firstItem(), c->secondItem()}) {
-        if (!item) continue;
-        QOView* v = item->isKindOfClass(QOView::Class()) ? static_cast<QOView*>(item)
-                    : item->isKindOfClass(QOLayoutGuide::Class())
-                        ? static_cast<QOLayoutGuide*>(item)->owningView()
-                        : nullptr;
-        if (!v || !(v == root || v->isDescendantOf(root))) return true;
-    }
+    for (QOObject* item : {c->firstItem(), c->secondItem()})
+        if (item && !InSubtree(QOLayoutViewOfItem(item), root)) return true;
     return false;
 }
 
