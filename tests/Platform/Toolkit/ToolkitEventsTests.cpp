@@ -146,17 +146,7 @@ TEST_F(ToolkitEvents, TheQueueHandsOutMatchingEventsInOrder) {
     EXPECT_EQ(QOApp->_queuedEventCount(), 0u);
 }
 
-class ToolkitEventLoop : public rovantest::FakeClockTest {
-protected:
-    void SetUp() override {
-        FakeClockTest::SetUp();
-        ResetApplication();
-    }
-    void TearDown() override {
-        ResetApplication();
-        FakeClockTest::TearDown();
-    }
-};
+using ToolkitEventLoop = ToolkitFakeClockFixture;
 
 TEST_F(ToolkitEventLoop, ANestedLoopWaitsInItsModeForPostedEvents) {
     // A perform in the tracking mode posts the event the loop waits for, as a backend would.

@@ -11,6 +11,7 @@
 #include "Platform/Toolkit/QOScreen.h"
 #include "Platform/Toolkit/QOView.h"
 #include "Platform/Toolkit/QOWindow.h"
+#include "support/RunLoopSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -35,6 +36,19 @@ class ToolkitFixture : public ::testing::Test {
 protected:
     void SetUp() override { ResetApplication(); }
     void TearDown() override { ResetApplication(); }
+};
+
+// The same on a fake clock, for event loops and animations.
+class ToolkitFakeClockFixture : public rovantest::FakeClockTest {
+protected:
+    void SetUp() override {
+        FakeClockTest::SetUp();
+        ResetApplication();
+    }
+    void TearDown() override {
+        ResetApplication();
+        FakeClockTest::TearDown();
+    }
 };
 
 // An owned window with a content rectangle in screen coordinates.

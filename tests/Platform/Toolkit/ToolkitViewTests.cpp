@@ -452,17 +452,7 @@ TEST_F(ToolkitView, DirtyRegionsMergeAndReachTheWindowOnce) {
 
 // -- Animation.
 
-class ToolkitViewAnimation : public rovantest::FakeClockTest {
-protected:
-    void SetUp() override {
-        FakeClockTest::SetUp();
-        ResetApplication();
-    }
-    void TearDown() override {
-        ResetApplication();
-        FakeClockTest::TearDown();
-    }
-};
+using ToolkitViewAnimation = ToolkitFakeClockFixture;
 
 TEST_F(ToolkitViewAnimation, TheAnimatorAnimatesTheFrameAndTellsTheDelegateOnce) {
     QOStrong<QOView> v = MakeView(QOMakeRect(0, 0, 10, 10));
