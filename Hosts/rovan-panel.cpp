@@ -7,7 +7,8 @@
 int main(int argc, char** argv) {
     const char* folder = argc > 1 ? argv[1] : "(home)";
     std::printf("rovan-panel: asked to show %s\n", folder);
-    std::printf("rovan-panel: this build has only the platform foundation (objects, run loop, graphics);\n"
-                "             listing a folder the way the browser shows it arrives with the data source.\n");
+    std::printf("rovan-panel: this build has the platform foundation and the view toolkit, which draws\n"
+                "             windows offscreen only; listing a folder the way the browser shows it arrives\n"
+                "             with the data source, and windows on the screen with the window backend.\n");
     return 0;
 }
