@@ -39,16 +39,22 @@ QOEvent::~QOEvent() {
     if (fTrackingArea) fTrackingArea->release();
 }
 
-QOEvent* QOEvent::
-    mouseEventWithType_location_modifierFlags_timestamp_windowNumber_context_eventNumber_clickCount_pressure(
-        QOEventType type, QOPoint location, QOEventModifierFlags flags, double timestamp, long windowNumber,
-        QOGraphicsContext*, long eventNumber, long clickCount, float pressure) {
+QOEvent* QOEvent::newEvent(QOEventType type, QOPoint location, QOEventModifierFlags flags, double timestamp,
+                           long windowNumber) {
     QOEvent* e = new QOEvent;
     e->fType = type;
     e->fLocation = location;
     e->fModifierFlags = flags;
     e->fTimestamp = timestamp;
     e->fWindowNumber = windowNumber;
+    return e;
+}
+
+QOEvent* QOEvent::
+    mouseEventWithType_location_modifierFlags_timestamp_windowNumber_context_eventNumber_clickCount_pressure(
+        QOEventType type, QOPoint location, QOEventModifierFlags flags, double timestamp, long windowNumber,
+        QOGraphicsContext*, long eventNumber, long clickCount, float pressure) {
+    QOEvent* e = newEvent(type, location, flags, timestamp, windowNumber);
     e->fEventNumber = eventNumber;
     e->fClickCount = clickCount;
     e->fPressure = pressure;
@@ -61,12 +67,7 @@ QOEvent* QOEvent::
         QOEventType type, QOPoint location, QOEventModifierFlags flags, double timestamp, long windowNumber,
         QOGraphicsContext*, const QOString* characters, const QOString* charactersIgnoringModifiers,
         bool isARepeat, unsigned short keyCode) {
-    QOEvent* e = new QOEvent;
-    e->fType = type;
-    e->fLocation = location;
-    e->fModifierFlags = flags;
-    e->fTimestamp = timestamp;
-    e->fWindowNumber = windowNumber;
+    QOEvent* e = newEvent(type, location, flags, timestamp, windowNumber);
     e->fCharacters = CopyString(characters ? characters : QOSTR(""));
     e->fCharactersIgnoringModifiers =
         CopyString(charactersIgnoringModifiers ? charactersIgnoringModifiers : e->fCharacters);
@@ -79,12 +80,7 @@ QOEvent*
 QOEvent::otherEventWithType_location_modifierFlags_timestamp_windowNumber_context_subtype_data1_data2(
     QOEventType type, QOPoint location, QOEventModifierFlags flags, double timestamp, long windowNumber,
     QOGraphicsContext*, short subtype, long data1, long data2) {
-    QOEvent* e = new QOEvent;
-    e->fType = type;
-    e->fLocation = location;
-    e->fModifierFlags = flags;
-    e->fTimestamp = timestamp;
-    e->fWindowNumber = windowNumber;
+    QOEvent* e = newEvent(type, location, flags, timestamp, windowNumber);
     e->fSubtype = subtype;
     e->fData1 = data1;
     e->fData2 = data2;
@@ -95,12 +91,7 @@ QOEvent* QOEvent::
     enterExitEventWithType_location_modifierFlags_timestamp_windowNumber_context_eventNumber_trackingNumber_userData(
         QOEventType type, QOPoint location, QOEventModifierFlags flags, double timestamp, long windowNumber,
         QOGraphicsContext*, long eventNumber, long trackingNumber, void* userData) {
-    QOEvent* e = new QOEvent;
-    e->fType = type;
-    e->fLocation = location;
-    e->fModifierFlags = flags;
-    e->fTimestamp = timestamp;
-    e->fWindowNumber = windowNumber;
+    QOEvent* e = newEvent(type, location, flags, timestamp, windowNumber);
     e->fEventNumber = eventNumber;
     e->fTrackingNumber = trackingNumber;
     e->fUserData = userData;
@@ -110,12 +101,7 @@ QOEvent* QOEvent::
 QOEvent* QOEvent::scrollWheelEventWithLocation_modifierFlags_timestamp_windowNumber_deltaX_deltaY(
     QOPoint location, QOEventModifierFlags flags, double timestamp, long windowNumber, double deltaX,
     double deltaY) {
-    QOEvent* e = new QOEvent;
-    e->fType = QOEventTypeScrollWheel;
-    e->fLocation = location;
-    e->fModifierFlags = flags;
-    e->fTimestamp = timestamp;
-    e->fWindowNumber = windowNumber;
+    QOEvent* e = newEvent(QOEventTypeScrollWheel, location, flags, timestamp, windowNumber);
     e->fDeltaX = deltaX;
     e->fDeltaY = deltaY;
     e->fScrollingDeltaX = deltaX;

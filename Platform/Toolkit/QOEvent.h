@@ -225,6 +225,9 @@ protected:
     ~QOEvent() override;
 
 private:
+    // A new event (owned by the caller) with the fields every kind of event has.
+    static QOEvent* newEvent(QOEventType type, QOPoint location, QOEventModifierFlags flags, double timestamp,
+                             long windowNumber);
     QOEventType fType = QOEventTypeApplicationDefined;
     short fSubtype = 0;
     QOPoint fLocation{};
