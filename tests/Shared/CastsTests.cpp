@@ -10,8 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 namespace {
 
 // Stand-ins for the toolkit's window and panel classes. The private local panel classes do not
@@ -184,21 +182,20 @@ TEST(Casts, PanelRuleCountsThePrivateLocalPanelClasses) {
     EXPECT_FALSE(IsKindOfClass(localSave.get(), nullptr));
 }
 
-// The private class is looked up once per process: run in a fresh process where it is missing
-// at the first test and appears afterwards.
-void MissingPrivateOpenPanelIsRememberedAsMissing() {
+// The private class is remembered, missing or not, until the class registry changes: a class
+// that appears after start-up counts from then on, and one that goes stops counting.
+TEST(Casts, PrivatePanelClassThatComesAndGoesIsFollowed) {
     QOObject* localOpen = Make<QOLocalOpenPanel>();
     QOClass::Unregister(QOLocalOpenPanel::Class());
-    bool missingFails = qo_cast<QOOpenPanel>(localOpen) == nullptr;
+    EXPECT_EQ(qo_cast<QOOpenPanel>(localOpen), nullptr) << "missing";
+    EXPECT_EQ(qo_cast<QOOpenPanel>(localOpen), nullptr) << "still missing";
     QOClass::Register(QOLocalOpenPanel::Class());
-    bool notLookedUpAgain = qo_cast<QOOpenPanel>(localOpen) == nullptr;
+    EXPECT_EQ(qo_cast<QOOpenPanel>(localOpen), localOpen) << "registered after the first test";
+    QOClass::Unregister(QOLocalOpenPanel::Class());
+    EXPECT_EQ(qo_cast<QOOpenPanel>(localOpen), nullptr) << "gone again";
+    QOClass::Register(QOLocalOpenPanel::Class());
+    EXPECT_EQ(qo_cast<QOOpenPanel>(localOpen), localOpen);
     localOpen->release();
-    std::exit(missingFails && notLookedUpAgain ? 0 : 1);
-}
-
-TEST(Casts, MissingPrivatePanelClassIsLookedUpOnlyOnce) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(MissingPrivateOpenPanelIsRememberedAsMissing(), testing::ExitedWithCode(0), "");
 }
 
 TEST(Casts, OptionalLibraryClassIsLookedUpAtEveryCall) {
