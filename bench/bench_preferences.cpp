@@ -1,31 +1,23 @@
 // Typed preference reads by registry number, from one thread and from eight at once: rows read
-// preferences while they draw, so a read must answer from memory without contention.
+// preferences while they draw, so a read must answer from memory without contention. Each typed
+// read runs beside its peer, a table of the same values in a std::unordered_map behind a
+// std::shared_mutex, and the ratios are printed at the end.
+#include "BenchSupport.h"
+
 #include "ItemInfo/TBaseFormatter.h"
 #include "Platform/Object/QOString.h"
 #include "Shared/RV_TUserDefaults.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
+#include <mutex>
+#include <shared_mutex>
 #include <string>
+#include <unordered_map>
 
 namespace {
 
-// The benchmarks keep their preference files in a folder of their own, removed at exit.
-struct BenchFolders {
-    std::string root;
-    BenchFolders() {
-        char templ[] = "/tmp/rovan-bench-preferences-XXXXXX";
-        if (mkdtemp(templ)) root = templ;
-        setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
-        setenv("ROVAN_MANAGED_DIR", (root + "/managed").c_str(), 1);
-    }
-    ~BenchFolders() {
-        std::error_code ec;
-        if (!root.empty()) std::filesystem::remove_all(root, ec);
-    }
-} gFolders;
+rovanbench::BenchFolders gFolders("preferences");
 
 using RegistryID = UDefaults::RegistryID;
 
@@ -50,6 +42,30 @@ void Prepare() {
     (void)prepared;
 }
 
+// The peer: the values by id in a hash table behind a reader-writer lock, about as many as the
+// registry has.
+template <class T> class PeerTable {
+public:
+    PeerTable() {
+        for (int id = 0; id < UDefaults::kRegistryCount; ++id)
+            fValues.emplace(id, T(id));
+    }
+    T read(RegistryID id) const {
+        std::shared_lock<std::shared_mutex> hold(fLock);
+        auto it = fValues.find(int32_t(id));
+        return it == fValues.end() ? T() : it->second;
+    }
+
+private:
+    mutable std::shared_mutex fLock;
+    std::unordered_map<int32_t, T> fValues;
+};
+
+template <class T> const PeerTable<T>& Peer() {
+    static const PeerTable<T> sTable;
+    return sTable;
+}
+
 void BM_BoolForRegID(benchmark::State& state) {
     Prepare();
     QOAutoreleasePool pool;
@@ -66,6 +82,13 @@ void BM_BoolForRegIDDefault(benchmark::State& state) {
 }
 BENCHMARK(BM_BoolForRegIDDefault)->Threads(1)->Threads(8);
 
+void BM_PeerBool(benchmark::State& state) {
+    const PeerTable<bool>& peer = Peer<bool>();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(peer.read(kSpringing));
+}
+BENCHMARK(BM_PeerBool)->Threads(1)->Threads(8);
+
 void BM_SInt64ForRegID(benchmark::State& state) {
     Prepare();
     QOAutoreleasePool pool;
@@ -73,6 +96,13 @@ void BM_SInt64ForRegID(benchmark::State& state) {
         benchmark::DoNotOptimize(RV_TUserDefaults::sint64ForRegID(kSpringingDelay));
 }
 BENCHMARK(BM_SInt64ForRegID)->Threads(1)->Threads(8);
+
+void BM_PeerSInt64(benchmark::State& state) {
+    const PeerTable<int64_t>& peer = Peer<int64_t>();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(peer.read(kSpringingDelay));
+}
+BENCHMARK(BM_PeerSInt64)->Threads(1)->Threads(8);
 
 void BM_FourCharCodeForRegID(benchmark::State& state) {
     Prepare();
@@ -82,6 +112,13 @@ void BM_FourCharCodeForRegID(benchmark::State& state) {
 }
 BENCHMARK(BM_FourCharCodeForRegID)->Threads(1)->Threads(8);
 
+void BM_PeerFourCharCode(benchmark::State& state) {
+    const PeerTable<uint32_t>& peer = Peer<uint32_t>();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(peer.read(kViewStyle));
+}
+BENCHMARK(BM_PeerFourCharCode)->Threads(1)->Threads(8);
+
 void BM_DoubleForRegIDTunable(benchmark::State& state) {
     Prepare();
     QOAutoreleasePool pool;
@@ -89,6 +126,13 @@ void BM_DoubleForRegIDTunable(benchmark::State& state) {
         benchmark::DoNotOptimize(RV_TUserDefaults::doubleForRegID(kTunable));
 }
 BENCHMARK(BM_DoubleForRegIDTunable)->Threads(1)->Threads(8);
+
+void BM_PeerDouble(benchmark::State& state) {
+    const PeerTable<double>& peer = Peer<double>();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(peer.read(kTunable));
+}
+BENCHMARK(BM_PeerDouble)->Threads(1)->Threads(8);
 
 // A string read hands out an autoreleased object: the loop drains its pool now and then, as a
 // run-loop turn or a work item would.
@@ -116,4 +160,13 @@ BENCHMARK(BM_ShowAllFiles)->Threads(1)->Threads(8);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return rovanbench::RunWithRatios(
+        argc, argv,
+        rovanbench::PairsAtThreads({{"BM_BoolForRegID", "BM_PeerBool"},
+                                    {"BM_BoolForRegIDDefault", "BM_PeerBool"},
+                                    {"BM_SInt64ForRegID", "BM_PeerSInt64"},
+                                    {"BM_FourCharCodeForRegID", "BM_PeerFourCharCode"},
+                                    {"BM_DoubleForRegIDTunable", "BM_PeerDouble"}},
+                                   {1, 8}));
+}
