@@ -21,7 +21,7 @@ std::atomic<const PanelClasses*> gPanels{nullptr};
 
 // Looks the four classes up again (classes may still be registered after start-up). The tables
 // looked up before stay: a caller on another thread may still be reading one.
-const PanelClasses& LookUpPanelClasses(uint64_t generation) {
+[[gnu::noinline]] const PanelClasses& LookUpPanelClasses(uint64_t generation) {
     static std::mutex sLock;
     static std::vector<std::unique_ptr<PanelClasses>> sTables;
     std::lock_guard<std::mutex> hold(sLock);
