@@ -86,6 +86,16 @@ private:
     QOStrong<QODictionary> fLast;
 };
 
+// Arrays inside arrays, `depth` deep.
+std::string NestedArrays(int depth) {
+    std::string s;
+    for (int i = 0; i < depth; ++i)
+        s += "<array>";
+    for (int i = 0; i < depth; ++i)
+        s += "</array>";
+    return s;
+}
+
 // Whether a value read is there and equals the expected one.
 bool Holds(QOObject* read, const QOObject* expected) {
     return read && read->isEqual(expected);
@@ -243,15 +253,7 @@ TEST_F(DefaultsDomain, MalformedFileReadsAsEmptyAndIsKeptAsideBeforeTheNextWrite
         {"truncated", "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>a</key><str"},
         {"key without value", PlistXML("<key>a</key>\n")},
         {"root is an array", "<plist version=\"1.0\"><array><string>a</string></array></plist>"},
-        {"too deep",
-         [] {
-             std::string s = "<plist version=\"1.0\">";
-             for (int i = 0; i < 600; ++i)
-                 s += "<array>";
-             for (int i = 0; i < 600; ++i)
-                 s += "</array>";
-             return s + "</plist>";
-         }()},
+        {"too deep", "<plist version=\"1.0\">" + NestedArrays(600) + "</plist>"},
     };
     for (auto& [what, text] : files) {
         SCOPED_TRACE(what);
@@ -298,15 +300,7 @@ TEST_F(DefaultsDomain, AValueThatDoesNotParseIsLeftOutAndTheOthersAreKept) {
         {"key without a value", "<key>Bad</key>\n"},
         {"value without a key", "<string>Bad</string>\n"},
         {"element inside a key", "<key>B<i/>ad</key><string>v</string>\n"},
-        {"nested too deeply",
-         [] {
-             std::string s = "<key>Bad</key>";
-             for (int i = 0; i < 600; ++i)
-                 s += "<array>";
-             for (int i = 0; i < 600; ++i)
-                 s += "</array>";
-             return s + "\n";
-         }()},
+        {"nested too deeply", "<key>Bad</key>" + NestedArrays(600) + "\n"},
     };
     for (auto& [what, entry] : bad) {
         SCOPED_TRACE(what);
