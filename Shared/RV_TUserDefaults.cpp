@@ -127,6 +127,12 @@ struct TypedTable {
     uint64_t generation = 0;
     bool stringsReady = false;
     TypedValues values[UDefaults::kRegistryCount];
+    // The snapshot the table was decoded from, and the stored object of each entry (null: nothing
+    // stored). The snapshot keeps the objects alive, so the next table can tell by identity which
+    // entries hold the same object (a write changes one key; the others keep their objects) and
+    // take those over instead of decoding them again.
+    TQORef<QODictionary> snapshot;
+    const QOObject* sources[UDefaults::kRegistryCount] = {};
 };
 
 // The thread's table: a plain pointer for the read, and the reference that keeps it, touched
@@ -167,18 +173,28 @@ const TypedValues* UnstoredLocked(bool stringsReady) {
     return made.get();
 }
 
-std::shared_ptr<const TypedTable> BuildLocked(QOPreferencesDomain* domain) {
+// A table of what the domain holds now; `previous` (the table of an earlier generation, or null)
+// lends the entries whose stored object has not changed.
+std::shared_ptr<const TypedTable> BuildLocked(QOPreferencesDomain* domain, const TypedTable* previous) {
     QOAutoreleasePool pool;
     auto table = std::make_shared<TypedTable>();
     table->domain = domain;
     table->stringsReady = StringsReady();
     const TypedValues* unstored = UnstoredLocked(table->stringsReady);
-    QODictionary* snapshot = domain->dictionaryRepresentationAndGeneration(&table->generation);
+    table->snapshot = domain->dictionaryRepresentationAndGeneration(&table->generation);
+    if (previous && (previous->domain != domain || previous->stringsReady != table->stringsReady))
+        previous = nullptr;
     for (int i = 0; i < UDefaults::kRegistryCount; ++i) {
         RegistryID id = RegistryID(i);
         const QOObject* stored =
-            IsKeyedID(id) ? snapshot->objectForKey(UDefaults::StrKey(id).StringRef()) : nullptr;
-        table->values[i] = stored ? Decode(stored, id) : unstored[i];
+            IsKeyedID(id) ? table->snapshot->objectForKey(UDefaults::StrKey(id).StringRef()) : nullptr;
+        table->sources[i] = stored;
+        if (!stored)
+            table->values[i] = unstored[i];
+        else if (previous && previous->sources[i] == stored)
+            table->values[i] = previous->values[i];
+        else
+            table->values[i] = Decode(stored, id);
     }
     return table;
 }
@@ -193,7 +209,7 @@ const TypedTable* RefreshThreadTable(QOPreferencesDomain* domain, uint64_t gener
     std::lock_guard<std::mutex> hold(gTableLock);
     if (!Matches(gTable.get(), domain, generation)) {
         tTable.building = true;
-        gTable = BuildLocked(domain);
+        gTable = BuildLocked(domain, gTable.get());
         tTable.building = false;
     }
     tTableHold.table = gTable;

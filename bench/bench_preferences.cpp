@@ -5,6 +5,8 @@
 #include "BenchSupport.h"
 
 #include "ItemInfo/TBaseFormatter.h"
+#include "Platform/Object/QOArray.h"
+#include "Platform/Object/QODictionary.h"
 #include "Platform/Object/QOString.h"
 #include "Shared/RV_TUserDefaults.h"
 
@@ -150,6 +152,36 @@ void BM_StringForRegID(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_StringForRegID)->Threads(1)->Threads(8);
+
+// What a change costs the next typed read: every write makes a new generation of the domain, and
+// the first read after it decodes the table again, here of a domain holding a value for every
+// keyed record but one (as a well-used domain does), each in its stored form. Writes are rare
+// beside reads; no peer.
+void BM_TypedReadAfterAWrite(benchmark::State& state) {
+    Prepare();
+    static const bool filled = [] {
+        QOAutoreleasePool pool;
+        for (int i = 0; i < UDefaults::kRegistryCount; ++i) {
+            RegistryID id = RegistryID(i);
+            if (UDefaults::StrKey(id).Length() == 0 || id == kExtensionWarning) continue;
+            if (RV_TUserDefaults::regIDExists(QOClassMsg{}, id)) continue;
+            // The stored form of each kind: the default object, an empty collection.
+            const QOObject* value = UDefaults::Value(id);
+            if (!value && UDefaults::GetValueType(id) == UDefaults::kValueTypeArray) value = QOArray::array();
+            if (!value) value = QODictionary::dictionary();
+            RV_TUserDefaults::setObject_forRegID(QOClassMsg{}, value, id);
+        }
+        return true;
+    }();
+    (void)filled;
+    QOAutoreleasePool pool;
+    bool value = false;
+    for (auto _ : state) {
+        RV_TUserDefaults::setBool_forRegID(value = !value, kSpringing);
+        benchmark::DoNotOptimize(RV_TUserDefaults::boolForRegID(kSpringing));
+    }
+}
+BENCHMARK(BM_TypedReadAfterAWrite);
 
 void BM_ShowAllFiles(benchmark::State& state) {
     Prepare();
