@@ -96,7 +96,8 @@ struct TypedValues {
     QORect rect;
 };
 
-// Every typed read of `object` (null: nothing stored), with `fallback` as the registry defaults.
+// Every scalar typed read of the id when `object` is stored (null: nothing is), the registry
+// default wherever the conversion fails.
 TypedValues Decode(const QOObject* object, RegistryID id) {
     TypedValues v;
     v.boolValue = Converted<bool>(object, id, &RV_TValueConverter::object_boolValue, &UDefaults::BoolValue);

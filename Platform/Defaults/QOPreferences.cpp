@@ -319,10 +319,12 @@ bool WriteFileAtomically(const std::string& dir, const std::string& fileName, co
 
 // Keeps the file as "<path>.corrupt" before it is replaced (an earlier copy kept there goes). A
 // second name is made first, so that the domain's name never stands empty; where the file system
-// has no second names, the file is renamed. Nothing to keep (no file, or a folder, which no write
-// can replace) counts as kept.
-bool KeepAside(const std::string& path, std::string* aside, std::string* why) {
+// has no second names, the file is renamed (`*renamed`: the caller puts it back if the
+// replacement then fails). Nothing to keep (no file, or a folder, which no write can replace)
+// counts as kept.
+bool KeepAside(const std::string& path, std::string* aside, bool* renamed, std::string* why) {
     *aside = path + ".corrupt";
+    *renamed = false;
     struct stat st;
     if (lstat(path.c_str(), &st) != 0) return errno == ENOENT;
     if (S_ISDIR(st.st_mode)) return true;
@@ -330,7 +332,11 @@ bool KeepAside(const std::string& path, std::string* aside, std::string* why) {
         *why = ErrnoText("cannot remove " + *aside);
         return false;
     }
-    if (link(path.c_str(), aside->c_str()) == 0 || rename(path.c_str(), aside->c_str()) == 0) return true;
+    if (link(path.c_str(), aside->c_str()) == 0) return true;
+    if (rename(path.c_str(), aside->c_str()) == 0) {
+        *renamed = true;
+        return true;
+    }
     *why = ErrnoText("cannot keep it as " + *aside);
     return false;
 }
@@ -820,12 +826,13 @@ bool Flush(State& s) {
         if (!ok) why = message;
         // What did not parse in full is not lost with the rewrite: the file is kept aside first.
         std::string aside;
-        bool whole = onDisk.reading == Reading::kWhole;
+        bool whole = onDisk.reading == Reading::kWhole, renamed = false;
         if (ok && !whole) {
-            ok = KeepAside(s.path, &aside, &why);
+            ok = KeepAside(s.path, &aside, &renamed, &why);
             if (!ok) why = "it did not parse in full and " + why;
         }
         if (ok && (out != disk || !whole)) ok = WriteFileAtomically(s.dir, s.fileName, s.path, out, &why);
+        if (!ok && renamed) rename(aside.c_str(), s.path.c_str()); // the file stays where it was
         if (ok && !whole)
             QOLogError(PreferencesLog(),
                        "The preference file " + s.path +
