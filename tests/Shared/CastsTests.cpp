@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 namespace {
 
 // Stand-ins for the toolkit's window and panel classes. The private local panel classes do not
@@ -195,6 +199,35 @@ TEST(Casts, PrivatePanelClassThatComesAndGoesIsFollowed) {
     EXPECT_EQ(qo_cast<QOOpenPanel>(localOpen), nullptr) << "gone again";
     QOClass::Register(QOLocalOpenPanel::Class());
     EXPECT_EQ(qo_cast<QOOpenPanel>(localOpen), localOpen);
+    localOpen->release();
+}
+
+// Casts on many threads while the private class comes and goes: each answer is one of the two
+// the registry allows, and the lookups race with nothing.
+TEST(Casts, TsanPanelRuleWhileThePrivateClassComesAndGoes) {
+    QOObject* localOpen = Make<QOLocalOpenPanel>();
+    QOObject* window = Make<RVTestWindow>();
+    std::atomic<bool> stop{false};
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            while (!stop.load(std::memory_order_relaxed)) {
+                QOObject* found = qo_cast<QOOpenPanel>(localOpen);
+                if (found && found != localOpen) wrong.fetch_add(1);
+                if (qo_cast<QOOpenPanel>(window) || qo_cast<QOSavePanel>(localOpen)) wrong.fetch_add(1);
+            }
+        });
+    for (int i = 0; i < 500; ++i) {
+        QOClass::Unregister(QOLocalOpenPanel::Class());
+        QOClass::Register(QOLocalOpenPanel::Class());
+    }
+    stop = true;
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(qo_cast<QOOpenPanel>(localOpen), localOpen);
+    window->release();
     localOpen->release();
 }
 
