@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <atomic>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -184,21 +186,49 @@ TEST(Casts, PanelRuleCountsThePrivateLocalPanelClasses) {
     EXPECT_FALSE(IsKindOfClass(localSave.get(), nullptr));
 }
 
-// The private class is looked up once per process: run in a fresh process where it is missing
-// at the first test and appears afterwards.
-void MissingPrivateOpenPanelIsRememberedAsMissing() {
+// The private class is remembered, missing or not, until the class registry changes: a class
+// that appears after start-up counts from then on, and one that goes stops counting.
+TEST(Casts, PrivatePanelClassThatComesAndGoesIsFollowed) {
     QOObject* localOpen = Make<QOLocalOpenPanel>();
     QOClass::Unregister(QOLocalOpenPanel::Class());
-    bool missingFails = qo_cast<QOOpenPanel>(localOpen) == nullptr;
+    EXPECT_EQ(qo_cast<QOOpenPanel>(localOpen), nullptr) << "missing";
+    EXPECT_EQ(qo_cast<QOOpenPanel>(localOpen), nullptr) << "still missing";
     QOClass::Register(QOLocalOpenPanel::Class());
-    bool notLookedUpAgain = qo_cast<QOOpenPanel>(localOpen) == nullptr;
+    EXPECT_EQ(qo_cast<QOOpenPanel>(localOpen), localOpen) << "registered after the first test";
+    QOClass::Unregister(QOLocalOpenPanel::Class());
+    EXPECT_EQ(qo_cast<QOOpenPanel>(localOpen), nullptr) << "gone again";
+    QOClass::Register(QOLocalOpenPanel::Class());
+    EXPECT_EQ(qo_cast<QOOpenPanel>(localOpen), localOpen);
     localOpen->release();
-    std::exit(missingFails && notLookedUpAgain ? 0 : 1);
 }
 
-TEST(Casts, MissingPrivatePanelClassIsLookedUpOnlyOnce) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(MissingPrivateOpenPanelIsRememberedAsMissing(), testing::ExitedWithCode(0), "");
+// Casts on many threads while the private class comes and goes: each answer is one of the two
+// the registry allows, and the lookups race with nothing.
+TEST(Casts, TsanPanelRuleWhileThePrivateClassComesAndGoes) {
+    QOObject* localOpen = Make<QOLocalOpenPanel>();
+    QOObject* window = Make<RVTestWindow>();
+    std::atomic<bool> stop{false};
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            while (!stop.load(std::memory_order_relaxed)) {
+                QOObject* found = qo_cast<QOOpenPanel>(localOpen);
+                if (found && found != localOpen) wrong.fetch_add(1);
+                if (qo_cast<QOOpenPanel>(window) || qo_cast<QOSavePanel>(localOpen)) wrong.fetch_add(1);
+            }
+        });
+    for (int i = 0; i < 500; ++i) {
+        QOClass::Unregister(QOLocalOpenPanel::Class());
+        QOClass::Register(QOLocalOpenPanel::Class());
+    }
+    stop = true;
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(qo_cast<QOOpenPanel>(localOpen), localOpen);
+    window->release();
+    localOpen->release();
 }
 
 TEST(Casts, OptionalLibraryClassIsLookedUpAtEveryCall) {
