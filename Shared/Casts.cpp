@@ -7,20 +7,18 @@
 
 namespace {
 
-// The platform's panel classes and the private classes that count as them, as the class registry
-// held them at one generation. Immutable once published.
+// The platform's public panel classes as the class registry held them at one generation (the
+// toolkit may register them after start-up). Immutable once published.
 struct PanelClasses {
     uint64_t generation = 0;
     const QOClass* savePanel = nullptr;
     const QOClass* openPanel = nullptr;
-    const QOClass* localSavePanel = nullptr; // null while the class does not exist
-    const QOClass* localOpenPanel = nullptr;
 };
 
 std::atomic<const PanelClasses*> gPanels{nullptr};
 
-// Looks the four classes up again (classes may still be registered after start-up). The tables
-// looked up before stay: a caller on another thread may still be reading one.
+// Looks the two classes up again. The tables looked up before stay: a caller on another thread
+// may still be reading one.
 [[gnu::noinline]] const PanelClasses& LookUpPanelClasses(uint64_t generation) {
     static std::mutex sLock;
     static std::vector<std::unique_ptr<PanelClasses>> sTables;
@@ -31,8 +29,6 @@ std::atomic<const PanelClasses*> gPanels{nullptr};
     made->generation = generation;
     made->savePanel = QOClass::Lookup("QOSavePanel");
     made->openPanel = QOClass::Lookup("QOOpenPanel");
-    made->localSavePanel = QOClass::Lookup("QOLocalSavePanel");
-    made->localOpenPanel = QOClass::Lookup("QOLocalOpenPanel");
     gPanels.store(made.get(), std::memory_order_release);
     sTables.push_back(std::move(made));
     return *sTables.back();
@@ -58,7 +54,15 @@ bool IsKindOfClass(const QOObject* object, const QOClass* cls) {
     if (!object || !cls) return false;
     if (object->isKindOfClass(cls)) return true;
     const PanelClasses& panels = CurrentPanelClasses();
-    if (cls == panels.savePanel) return IsKindOfPrivateClass(object, panels.localSavePanel);
-    if (cls == panels.openPanel) return IsKindOfPrivateClass(object, panels.localOpenPanel);
+    if (cls == panels.savePanel) {
+        // The private class is looked up once, the first time this step runs, and kept for the
+        // life of the process; a missing class is remembered as null.
+        static const QOClass* const sLocalSavePanelClass = QOClass::Lookup("QOLocalSavePanel");
+        return IsKindOfPrivateClass(object, sLocalSavePanelClass);
+    }
+    if (cls == panels.openPanel) {
+        static const QOClass* const sLocalOpenPanelClass = QOClass::Lookup("QOLocalOpenPanel");
+        return IsKindOfPrivateClass(object, sLocalOpenPanelClass);
+    }
     return false;
 }

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -186,47 +187,47 @@ TEST(Casts, PanelRuleCountsThePrivateLocalPanelClasses) {
     EXPECT_FALSE(IsKindOfClass(localSave.get(), nullptr));
 }
 
-// The private class is remembered, missing or not, until the class registry changes: a class
-// that appears after start-up counts from then on, and one that goes stops counting.
-TEST(Casts, PrivatePanelClassThatComesAndGoesIsFollowed) {
+// The private class is looked up once per process: run in a fresh process where it is missing
+// at the first test and appears afterwards.
+void MissingPrivateOpenPanelIsRememberedAsMissing() {
     QOObject* localOpen = Make<QOLocalOpenPanel>();
     QOClass::Unregister(QOLocalOpenPanel::Class());
-    EXPECT_EQ(qo_cast<QOOpenPanel>(localOpen), nullptr) << "missing";
-    EXPECT_EQ(qo_cast<QOOpenPanel>(localOpen), nullptr) << "still missing";
+    bool missingFails = qo_cast<QOOpenPanel>(localOpen) == nullptr;
     QOClass::Register(QOLocalOpenPanel::Class());
-    EXPECT_EQ(qo_cast<QOOpenPanel>(localOpen), localOpen) << "registered after the first test";
-    QOClass::Unregister(QOLocalOpenPanel::Class());
-    EXPECT_EQ(qo_cast<QOOpenPanel>(localOpen), nullptr) << "gone again";
-    QOClass::Register(QOLocalOpenPanel::Class());
-    EXPECT_EQ(qo_cast<QOOpenPanel>(localOpen), localOpen);
+    bool notLookedUpAgain = qo_cast<QOOpenPanel>(localOpen) == nullptr;
     localOpen->release();
+    std::exit(missingFails && notLookedUpAgain ? 0 : 1);
 }
 
-// Casts on many threads while the private class comes and goes: each answer is one of the two
-// the registry allows, and the lookups race with nothing.
-TEST(Casts, TsanPanelRuleWhileThePrivateClassComesAndGoes) {
+TEST(Casts, MissingPrivatePanelClassIsLookedUpOnlyOnce) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(MissingPrivateOpenPanelIsRememberedAsMissing(), testing::ExitedWithCode(0), "");
+}
+
+// Casts on many threads while other classes come and go (each change moves the registry's
+// generation, so the public panel classes are looked up again): every answer stays the same.
+TEST(Casts, TsanPanelRuleWhileTheClassRegistryChanges) {
     QOObject* localOpen = Make<QOLocalOpenPanel>();
     QOObject* window = Make<RVTestWindow>();
+    ASSERT_EQ(qo_cast<QOOpenPanel>(localOpen), localOpen);
     std::atomic<bool> stop{false};
     std::atomic<int> wrong{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
         threads.emplace_back([&] {
             while (!stop.load(std::memory_order_relaxed)) {
-                QOObject* found = qo_cast<QOOpenPanel>(localOpen);
-                if (found && found != localOpen) wrong.fetch_add(1);
+                if (qo_cast<QOOpenPanel>(localOpen) != localOpen) wrong.fetch_add(1);
                 if (qo_cast<QOOpenPanel>(window) || qo_cast<QOSavePanel>(localOpen)) wrong.fetch_add(1);
             }
         });
     for (int i = 0; i < 500; ++i) {
-        QOClass::Unregister(QOLocalOpenPanel::Class());
-        QOClass::Register(QOLocalOpenPanel::Class());
+        QOClass::Unregister(RVTestWindow::Class());
+        QOClass::Register(RVTestWindow::Class());
     }
     stop = true;
     for (std::thread& t : threads)
         t.join();
     EXPECT_EQ(wrong.load(), 0);
-    EXPECT_EQ(qo_cast<QOOpenPanel>(localOpen), localOpen);
     window->release();
     localOpen->release();
 }
