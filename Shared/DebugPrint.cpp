@@ -27,8 +27,8 @@
 namespace {
 
 constexpr const char* kRovanLogSubsystem = "com.meridane.Rovan";
-constexpr const char* kColumnWidthKey = "_RXDebugPrintColumnWidth";
-constexpr const char* kFileManagerDomain = "com.meridane.rovan";
+constexpr char kColumnWidthKey[] = "_RXDebugPrintColumnWidth";
+constexpr char kFileManagerDomain[] = "com.meridane.rovan";
 
 bool InRegistry(UDefaults::RegistryID id) {
     return static_cast<uint32_t>(id) < static_cast<uint32_t>(UDefaults::kRegistryCount);
@@ -81,13 +81,13 @@ QOLogRef __RovanLogPresselClick() {
 // Column width
 
 bool LoadPadWidth(int32_t& width) {
-    QOStrong<QOString> key = QOStrong<QOString>::Adopt(QOString::newWithUTF8String(kColumnWidthKey));
-    QOStrong<QOString> domain = QOStrong<QOString>::Adopt(QOString::newWithUTF8String(kFileManagerDomain));
-    KFPropertyListRef value = KFPreferencesCopyAppValue(key.get(), domain.get());
+    KFPropertyListRef value = KFPreferencesCopyAppValue(KFSTR(kColumnWidthKey), KFSTR(kFileManagerDomain));
     if (!value) return false;
-    bool isNumber = KFGetTypeID(value) == KFNumberGetTypeID();
+    const bool isNumber = KFGetTypeID(value) == KFNumberGetTypeID();
+    // Any number is taken, a fractional one cut toward zero: the answer of the conversion only
+    // says whether the value was exact.
     int64_t number = 0;
-    if (isNumber) isNumber = KFNumberGetValue(static_cast<KFNumberRef>(value), kKFNumberSInt64Type, &number);
+    if (isNumber) KFNumberGetValue(static_cast<KFNumberRef>(value), kKFNumberSInt64Type, &number);
     KFRelease(value);
     if (!isNumber) {
         ReportToStandardError("%s -- _RXDebugPrintColumnWidth requires an integer.\n\tUse 'defaults write "
