@@ -7,6 +7,7 @@
 #include "Platform/Object/QOString.h"
 #include "Platform/RunLoop/QORunLoop.h"
 #include "Shared/RV_TUserDefaults.h"
+#include "Shared/TRef.h"
 
 #include <cxxabi.h>
 
@@ -326,8 +327,10 @@ std::string Demangle(const char* name) {
 
 void LogAndAbort(QOException* exception) {
     if (!exception) return;
-    QOStrong<QOException> held(exception);
-    QORunLoop::mainRunLoop()->performBlock([held]() mutable { held->raise(); });
+    // A plain perform, not a run-soon call: a run-soon call made on the main thread is cancelled
+    // with every pending call when the library's services go down, and the exception must still
+    // surface after that.
+    QORunLoop::mainRunLoop()->performBlock([held = TQORef<QOException>(exception)] { held->raise(); });
 }
 
 void LogWithoutAbort(QOException*) {}
