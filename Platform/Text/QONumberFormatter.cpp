@@ -48,6 +48,25 @@ template <class Call> bool FormatInto(std::u16string& text, Call call) {
     return true;
 }
 
+// Runs one of the library's parsing calls (unum_parseInt64, unum_parseDouble) on units[0, length).
+// An out-of-range number fails (the library reports it as a format error), and so does a parse
+// that reads nothing.
+template <class Value>
+bool ParseInto(Value (*parse)(const UNumberFormat*, const UChar*, int32_t, int32_t*, UErrorCode*),
+               const void* format, const char16_t* units, size_t length, Value& value, size_t& consumed) {
+    value = 0;
+    consumed = 0;
+    if (!units || length == 0) return false;
+    int32_t position = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    const Value v =
+        parse(static_cast<const UNumberFormat*>(format), units, ClampToInt32(length), &position, &status);
+    if (U_FAILURE(status) || position <= 0) return false;
+    value = v;
+    consumed = static_cast<size_t>(position);
+    return true;
+}
+
 } // namespace
 
 QONumberFormatter::~QONumberFormatter() {
@@ -117,31 +136,15 @@ bool QONumberFormatter::formatDouble(double value, std::u16string& text) const {
 
 bool QONumberFormatter::parseInt64(const char16_t* units, size_t length, long long& value,
                                    size_t& consumed) const {
-    value = 0;
-    consumed = 0;
-    if (!units || length == 0) return false;
-    int32_t position = 0;
-    UErrorCode status = U_ZERO_ERROR;
-    int64_t v = unum_parseInt64(Format(fFormat), units, ClampToInt32(length), &position, &status);
-    // An out-of-range number fails (the library reports it as a format error).
-    if (U_FAILURE(status) || position <= 0) return false;
-    value = v;
-    consumed = static_cast<size_t>(position);
-    return true;
+    int64_t read = 0;
+    const bool ok = ParseInto(unum_parseInt64, fFormat, units, length, read, consumed);
+    value = read;
+    return ok;
 }
 
 bool QONumberFormatter::parseDouble(const char16_t* units, size_t length, double& value,
                                     size_t& consumed) const {
-    value = 0;
-    consumed = 0;
-    if (!units || length == 0) return false;
-    int32_t position = 0;
-    UErrorCode status = U_ZERO_ERROR;
-    double v = unum_parseDouble(Format(fFormat), units, ClampToInt32(length), &position, &status);
-    if (U_FAILURE(status) || position <= 0) return false;
-    value = v;
-    consumed = static_cast<size_t>(position);
-    return true;
+    return ParseInto(unum_parseDouble, fFormat, units, length, value, consumed);
 }
 
 QOString* QONumberFormatter::stringForObjectValue(const QOObject* value) const {
