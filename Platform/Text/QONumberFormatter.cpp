@@ -6,6 +6,8 @@
 
 #include <unicode/unum.h>
 
+#include <array>
+#include <atomic>
 #include <climits>
 #include <string>
 
@@ -170,4 +172,74 @@ QONumber* QONumberFormatter::numberFromString(const QOString* string) const {
     // "1.5" reads as the integer 1 too; only a text whose double is that integer is one.
     if (isInteger && static_cast<double>(integer) == real) return QONumber::numberWithLongLong(integer);
     return QONumber::numberWithDouble(real);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Formatters of the calling thread
+
+namespace {
+
+// Bumped by each invalidation; a thread whose formatters were made in an older generation drops
+// them at its next request.
+std::atomic<uint64_t> gThreadFormatterGeneration{1};
+
+// Enough for every configuration the library asks for; a thread that asks for more replaces its
+// formatters in turn.
+constexpr size_t kThreadFormatterCapacity = 12;
+
+struct ThreadFormatters {
+    struct Entry {
+        QONumberFormatterConfiguration configuration;
+        QOStrong<QONumberFormatter> formatter;
+    };
+    uint64_t generation = 0;
+    std::array<Entry, kThreadFormatterCapacity> entries;
+    size_t count = 0;
+    size_t nextReplaced = 0;
+};
+
+QOStrong<QONumberFormatter> MakeFormatter(const QONumberFormatterConfiguration& configuration) {
+    QOStrong<QONumberFormatter> made = QOStrong<QONumberFormatter>::Adopt(
+        (new QONumberFormatter)
+            ->initWithLocaleIdentifier_style(configuration.systemLocale ? QOString::emptyString() : nullptr,
+                                             configuration.style));
+    if (!made) return made;
+    if (configuration.maximumFractionDigits >= 0)
+        made->setMaximumFractionDigits(configuration.maximumFractionDigits);
+    if (configuration.minimumFractionDigits >= 0)
+        made->setMinimumFractionDigits(configuration.minimumFractionDigits);
+    return made;
+}
+
+} // namespace
+
+QONumberFormatter* QOThreadNumberFormatter(const QONumberFormatterConfiguration& configuration) {
+    thread_local ThreadFormatters formatters;
+    const uint64_t generation = gThreadFormatterGeneration.load(std::memory_order_acquire);
+    if (formatters.generation != generation) {
+        for (size_t i = 0; i < formatters.count; ++i)
+            formatters.entries[i].formatter = nullptr;
+        formatters.count = 0;
+        formatters.nextReplaced = 0;
+        formatters.generation = generation;
+    }
+    for (size_t i = 0; i < formatters.count; ++i)
+        if (formatters.entries[i].configuration == configuration)
+            return formatters.entries[i].formatter.get();
+
+    QOStrong<QONumberFormatter> made = MakeFormatter(configuration);
+    if (!made) return nullptr;
+    size_t slot = formatters.count;
+    if (slot < kThreadFormatterCapacity) {
+        ++formatters.count;
+    } else {
+        slot = formatters.nextReplaced;
+        formatters.nextReplaced = (formatters.nextReplaced + 1) % kThreadFormatterCapacity;
+    }
+    formatters.entries[slot] = {configuration, std::move(made)};
+    return formatters.entries[slot].formatter.get();
+}
+
+void QOInvalidateThreadNumberFormatters() {
+    gThreadFormatterGeneration.fetch_add(1, std::memory_order_acq_rel);
 }
