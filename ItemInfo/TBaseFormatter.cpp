@@ -60,31 +60,36 @@ QONumberFormatter* FormatterOf(TNumberForm form, long maximumDigits, long minimu
     return QOThreadNumberFormatter(configuration);
 }
 
-TString FromUnits(const std::u16string& units) {
+TString FromUnits(const char16_t* units, size_t count) {
     TString text;
-    text.SetFromUniChars(reinterpret_cast<const unsigned short*>(units.data()),
-                         static_cast<long>(units.size()));
+    text.SetFromUniChars(reinterpret_cast<const unsigned short*>(units), static_cast<long>(count));
     return text;
 }
 
-// The calling thread's buffer for number text, reused by every call.
-std::u16string& Scratch() {
-    thread_local std::u16string units;
-    return units;
+// The text of a number (empty when the formatter makes none), written in a buffer on the stack
+// unless it is longer.
+template <class Value> TString NumberText(QONumberFormatter* formatter, Value value) {
+    if (!formatter) return TString();
+    auto format = [&](auto&&... out) {
+        if constexpr (std::is_same_v<Value, double>)
+            return formatter->formatDouble(value, out...);
+        else
+            return formatter->formatInt64(value, out...);
+    };
+    char16_t buffer[64];
+    const size_t length = format(buffer, std::size(buffer));
+    if (length <= std::size(buffer)) return FromUnits(buffer, length);
+    std::u16string longer;
+    format(longer);
+    return FromUnits(longer.data(), longer.size());
 }
 
 TString FormatInteger(TNumberForm form, long long value) {
-    QONumberFormatter* formatter = FormatterOf(form);
-    std::u16string& units = Scratch();
-    if (!formatter || !formatter->formatInt64(value, units)) return TString();
-    return FromUnits(units);
+    return NumberText(FormatterOf(form), value);
 }
 
 TString FormatFraction(TNumberForm form, double value, long maximumDigits, long minimumDigits) {
-    QONumberFormatter* formatter = FormatterOf(form, maximumDigits, minimumDigits);
-    std::u16string& units = Scratch();
-    if (!formatter || !formatter->formatDouble(value, units)) return TString();
-    return FromUnits(units);
+    return NumberText(FormatterOf(form, maximumDigits, minimumDigits), value);
 }
 
 // Reads one number from `start` to the end of the text. A start outside the text, or at white

@@ -4,9 +4,11 @@
 #include "Platform/Object/QOString.h"
 #include "Platform/Text/QONumberFormatter.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -72,7 +74,7 @@ QONumberFormatter* NumberFormatter(int digits, bool stableWidth) {
 }
 
 // A new string (+1): the pattern with its "^0" replaced by the number.
-QOString* NewFilled(const std::u16string& pattern, const std::u16string& number) {
+QOString* NewFilled(const std::u16string& pattern, std::u16string_view number) {
     const size_t at = pattern.find(u"^0");
     if (at == std::u16string::npos) return QOString::newWithU16String(std::u16string(pattern));
     std::u16string text;
@@ -137,21 +139,22 @@ QOString* QOCreateFileSizeText(long long byteCount, uint64_t options) {
     const int digits = digitsOf(unit);
     const double value = digits ? static_cast<double>(steps) / 10.0 : static_cast<double>(steps);
 
-    // Kept per thread so that its buffer is reused.
-    thread_local std::u16string number;
-    number.clear();
+    // A number text of a size is short: a buffer on the stack holds it.
+    char16_t buffer[64];
+    size_t length = 0;
     if (QONumberFormatter* formatter = NumberFormatter(digits, (options & kQOFileSizeStableWidth) != 0))
-        formatter->formatDouble(negative ? -value : value, number);
-    if (number.empty()) {
+        length = formatter->formatDouble(negative ? -value : value, buffer, std::size(buffer));
+    if (length == 0 || length > std::size(buffer)) {
         // No formatter for the locale: plain ASCII digits.
         char ascii[32];
         const unsigned long long whole = digits ? steps / 10 : steps;
         const int n = digits ? std::snprintf(ascii, sizeof ascii, "%s%llu.%llu", negative ? "-" : "", whole,
                                              static_cast<unsigned long long>(steps % 10))
                              : std::snprintf(ascii, sizeof ascii, "%s%llu", negative ? "-" : "", whole);
-        number.assign(ascii, ascii + (n > 0 ? n : 0));
+        length = static_cast<size_t>(n > 0 ? n : 0);
+        std::copy(ascii, ascii + length, buffer);
     }
     const std::u16string& pattern =
         (unit == 0 && byteCount == 1) ? templates.oneByte : templates.number[static_cast<size_t>(unit)];
-    return NewFilled(pattern, number);
+    return NewFilled(pattern, std::u16string_view(buffer, length));
 }

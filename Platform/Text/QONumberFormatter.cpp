@@ -27,27 +27,27 @@ int32_t ClampToInt32(size_t n) {
     return n > static_cast<size_t>(INT32_MAX) ? INT32_MAX : static_cast<int32_t>(n);
 }
 
-// Runs one of the library's formatting calls into a stack buffer, retrying on the heap for a text
-// that does not fit.
-template <class Call> bool FormatInto(std::u16string& text, Call call) {
-    text.clear();
-    UChar buffer[64];
+// Runs one of the library's formatting calls into units[0, capacity): the length of the text
+// (written whole when it fits), 0 when no text can be made.
+template <class Call> size_t FormatUnits(char16_t* units, size_t capacity, Call call) {
     UErrorCode status = U_ZERO_ERROR;
-    int32_t n = call(buffer, static_cast<int32_t>(std::size(buffer)), &status);
-    if (status == U_BUFFER_OVERFLOW_ERROR) {
-        text.resize(static_cast<size_t>(n));
-        status = U_ZERO_ERROR;
-        n = call(text.data(), n, &status);
-        if (U_FAILURE(status) || n <= 0) {
-            text.clear();
-            return false;
-        }
-        text.resize(static_cast<size_t>(n));
-        return true;
+    const int32_t n = call(units, ClampToInt32(capacity), &status);
+    if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status)) return 0;
+    return n > 0 ? static_cast<size_t>(n) : 0;
+}
+
+// The same into a string: a stack buffer first, the string's own storage for a longer text.
+template <class Call> bool FormatInto(std::u16string& text, Call call) {
+    char16_t buffer[64];
+    const size_t n = FormatUnits(buffer, std::size(buffer), call);
+    if (n <= std::size(buffer)) {
+        text.assign(buffer, n);
+        return n > 0;
     }
-    if (U_FAILURE(status) || n <= 0) return false;
-    text.assign(buffer, static_cast<size_t>(n));
-    return true;
+    text.resize(n);
+    if (FormatUnits(text.data(), n, call) == n) return true;
+    text.clear();
+    return false;
 }
 
 // Runs one of the library's parsing calls (unum_parseInt64, unum_parseDouble) on units[0, length).
@@ -124,16 +124,38 @@ void QONumberFormatter::setMaximumFractionDigits(long digits) {
                       static_cast<int32_t>(digits < 0 ? 0 : digits));
 }
 
+namespace {
+
+auto Int64Call(const void* format, long long value) {
+    return [format, value](UChar* out, int32_t capacity, UErrorCode* status) {
+        return unum_formatInt64(static_cast<const UNumberFormat*>(format), value, out, capacity, nullptr,
+                                status);
+    };
+}
+
+auto DoubleCall(const void* format, double value) {
+    return [format, value](UChar* out, int32_t capacity, UErrorCode* status) {
+        return unum_formatDouble(static_cast<const UNumberFormat*>(format), value, out, capacity, nullptr,
+                                 status);
+    };
+}
+
+} // namespace
+
 bool QONumberFormatter::formatInt64(long long value, std::u16string& text) const {
-    return FormatInto(text, [&](UChar* out, int32_t capacity, UErrorCode* status) {
-        return unum_formatInt64(Format(fFormat), value, out, capacity, nullptr, status);
-    });
+    return FormatInto(text, Int64Call(fFormat, value));
 }
 
 bool QONumberFormatter::formatDouble(double value, std::u16string& text) const {
-    return FormatInto(text, [&](UChar* out, int32_t capacity, UErrorCode* status) {
-        return unum_formatDouble(Format(fFormat), value, out, capacity, nullptr, status);
-    });
+    return FormatInto(text, DoubleCall(fFormat, value));
+}
+
+size_t QONumberFormatter::formatInt64(long long value, char16_t* units, size_t capacity) const {
+    return FormatUnits(units, capacity, Int64Call(fFormat, value));
+}
+
+size_t QONumberFormatter::formatDouble(double value, char16_t* units, size_t capacity) const {
+    return FormatUnits(units, capacity, DoubleCall(fFormat, value));
 }
 
 bool QONumberFormatter::parseInt64(const char16_t* units, size_t length, long long& value,

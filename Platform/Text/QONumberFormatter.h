@@ -53,6 +53,11 @@ public:
     // text can be made.
     bool formatInt64(long long value, std::u16string& text) const;
     bool formatDouble(double value, std::u16string& text) const;
+    // The same into units[0, capacity), for callers that keep the text in a buffer of their own:
+    // answers the length of the text, which is written whole when it fits (a longer one needs a
+    // buffer of that length), or 0 when no text can be made.
+    size_t formatInt64(long long value, char16_t* units, size_t capacity) const;
+    size_t formatDouble(double value, char16_t* units, size_t capacity) const;
     // Reads one number at the start of units[0, length). On success answers true with the value
     // and the count of units read; otherwise false, with the value 0 and nothing read. A number
     // that does not fit a 64-bit integer is not read as one.
