@@ -1,12 +1,24 @@
-// The number and size texts of a list view's columns: the localized integer of each item, and
-// the size text of each of 10,000 items, on one thread and from several at once (item information
-// is prepared on work queues).
+// The number and size texts of a list view's columns: the localized integer and fractional number
+// of each item, and the size text of each of 10,000 items, on one thread and from eight at once
+// (item information is prepared on work queues).
+//
+// Each is measured beside a peer in the same binary: the bare ICU formatting loop the text rests
+// on (unum_formatInt64 / unum_formatDouble into a stack buffer, with formatters made once per
+// thread, the displayed values computed beforehand). At the end the ratio of each to its peer is
+// printed (from the medians when --benchmark_repetitions is given), and how each scales from one
+// thread to eight.
 #include "ItemInfo/RV_TFileSizeFormatter.h"
 #include "ItemInfo/TBaseFormatter.h"
 #include "Platform/Object/QOValue.h"
 
 #include <benchmark/benchmark.h>
+#include <unicode/uloc.h>
+#include <unicode/unum.h>
 
+#include <cstdio>
+#include <map>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -31,6 +43,86 @@ const std::vector<long long>& Sizes() {
     return sSizes;
 }
 
+// Fractional numbers as a column shows them: up to two fraction digits.
+const std::vector<double>& Fractions() {
+    static const std::vector<double> sFractions = [] {
+        std::vector<double> fractions;
+        for (long long size : Sizes())
+            fractions.push_back(static_cast<double>(size % 100000) / 64.0);
+        return fractions;
+    }();
+    return sFractions;
+}
+
+// What a size column shows of each size: the number in its decimal unit, rounded half up, and its
+// fraction digits (bytes and KB whole, larger units one), for the peer to format. A size that
+// rounds up into the next unit stays in its own here: the peer's work is the same.
+struct ShownSize {
+    double value;
+    int digits;
+};
+
+const std::vector<ShownSize>& ShownSizes() {
+    static const std::vector<ShownSize> sShown = [] {
+        std::vector<ShownSize> shown;
+        for (long long size : Sizes()) {
+            const unsigned long long bytes = static_cast<unsigned long long>(size);
+            unsigned long long divisor = 1;
+            int unit = 0;
+            while (unit < 6 && bytes >= divisor * 1000) {
+                divisor *= 1000;
+                ++unit;
+            }
+            const unsigned long long step = unit >= 2 ? divisor / 10 : divisor;
+            const unsigned long long steps = (bytes + step / 2) / step;
+            shown.push_back({unit >= 2 ? static_cast<double>(steps) / 10.0 : static_cast<double>(steps),
+                             unit >= 2 ? 1 : 0});
+        }
+        return shown;
+    }();
+    return sShown;
+}
+
+// -- The peer: ICU formatters of the current locale, made once per thread.
+
+struct PeerFormatters {
+    UNumberFormat* grouping = Open(3, 0);   // integers: the decimal style
+    UNumberFormat* wholeUnits = Open(0, 0); // bytes and KB
+    UNumberFormat* tenths = Open(1, 0);     // MB and larger
+    UNumberFormat* twoDigits = Open(2, 0);  // fractional numbers
+
+    ~PeerFormatters() {
+        for (UNumberFormat* f : {grouping, wholeUnits, tenths, twoDigits})
+            unum_close(f);
+    }
+    static UNumberFormat* Open(int maximumDigits, int minimumDigits) {
+        UErrorCode status = U_ZERO_ERROR;
+        UNumberFormat* f = unum_open(UNUM_DECIMAL, nullptr, 0, uloc_getDefault(), nullptr, &status);
+        unum_setAttribute(f, UNUM_MAX_FRACTION_DIGITS, maximumDigits);
+        unum_setAttribute(f, UNUM_MIN_FRACTION_DIGITS, minimumDigits);
+        return f;
+    }
+};
+
+PeerFormatters& Peer() {
+    thread_local PeerFormatters formatters;
+    return formatters;
+}
+
+template <class Format> void PeerLoop(benchmark::State& state, size_t count, Format format) {
+    UChar buffer[64];
+    for (auto _ : state) {
+        for (size_t i = 0; i < count; ++i) {
+            UErrorCode status = U_ZERO_ERROR;
+            benchmark::DoNotOptimize(format(i, buffer, static_cast<int32_t>(std::size(buffer)), &status));
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(count));
+}
+
+// -- Integers.
+
 void BM_IntegerText(benchmark::State& state) {
     const auto& sizes = Sizes();
     for (auto _ : state)
@@ -38,35 +130,54 @@ void BM_IntegerText(benchmark::State& state) {
             benchmark::DoNotOptimize(TAsNumber().FormatAsString(s));
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(sizes.size()));
 }
-BENCHMARK(BM_IntegerText)->ThreadRange(1, 8)->UseRealTime();
+BENCHMARK(BM_IntegerText)->Threads(1)->Threads(8)->UseRealTime();
 
-void BM_IntegerRead(benchmark::State& state) {
-    (void)Sizes();
-    const TString text("Report 1,234,567");
-    for (auto _ : state) {
-        long long value = 0;
-        benchmark::DoNotOptimize(TAsNumber().FormatAsNumber(text, 7, value));
-    }
+void BM_PeerIntegerText(benchmark::State& state) {
+    const auto& sizes = Sizes();
+    UNumberFormat* f = Peer().grouping;
+    PeerLoop(state, sizes.size(), [&](size_t i, UChar* out, int32_t capacity, UErrorCode* status) {
+        return unum_formatInt64(f, sizes[i], out, capacity, nullptr, status);
+    });
 }
-BENCHMARK(BM_IntegerRead)->ThreadRange(1, 8)->UseRealTime();
+BENCHMARK(BM_PeerIntegerText)->Threads(1)->Threads(8)->UseRealTime();
+
+// -- Fractional numbers.
+
+void BM_FractionText(benchmark::State& state) {
+    const auto& fractions = Fractions();
+    for (auto _ : state)
+        for (double d : fractions)
+            benchmark::DoNotOptimize(TAsNumber::FloatAsString(d, 2, false));
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(fractions.size()));
+}
+BENCHMARK(BM_FractionText)->Threads(1)->Threads(8)->UseRealTime();
+
+void BM_PeerFractionText(benchmark::State& state) {
+    const auto& fractions = Fractions();
+    UNumberFormat* f = Peer().twoDigits;
+    PeerLoop(state, fractions.size(), [&](size_t i, UChar* out, int32_t capacity, UErrorCode* status) {
+        return unum_formatDouble(f, fractions[i], out, capacity, nullptr, status);
+    });
+}
+BENCHMARK(BM_PeerFractionText)->Threads(1)->Threads(8)->UseRealTime();
+
+// -- Sizes.
 
 void BM_FileSizeText(benchmark::State& state) {
     const auto& sizes = Sizes();
-    RV_TFileSizeFormatter* formatter = nullptr;
+    TQORef<RV_TFileSizeFormatter> formatter;
     {
         QOAutoreleasePool pool;
         formatter = RV_TFileSizeFormatter::fileSizeFormatter();
-        formatter->retain();
     }
     for (auto _ : state) {
         QOAutoreleasePool pool;
         for (long long s : sizes)
             benchmark::DoNotOptimize(formatter->stringForObjectValue(QONumber::numberWithLongLong(s)));
     }
-    formatter->release();
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(sizes.size()));
 }
-BENCHMARK(BM_FileSizeText)->ThreadRange(1, 8)->UseRealTime();
+BENCHMARK(BM_FileSizeText)->Threads(1)->Threads(8)->UseRealTime();
 
 void BM_KilobyteText(benchmark::State& state) {
     const auto& sizes = Sizes();
@@ -75,8 +186,108 @@ void BM_KilobyteText(benchmark::State& state) {
             benchmark::DoNotOptimize(TAsKB::FormatAsStringDetails(s, false));
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(sizes.size()));
 }
-BENCHMARK(BM_KilobyteText)->ThreadRange(1, 8)->UseRealTime();
+BENCHMARK(BM_KilobyteText)->Threads(1)->Threads(8)->UseRealTime();
+
+void BM_PeerSizeText(benchmark::State& state) {
+    const auto& shown = ShownSizes();
+    PeerFormatters& peer = Peer();
+    PeerLoop(state, shown.size(), [&](size_t i, UChar* out, int32_t capacity, UErrorCode* status) {
+        UNumberFormat* f = shown[i].digits ? peer.tenths : peer.wholeUnits;
+        return unum_formatDouble(f, shown[i].value, out, capacity, nullptr, status);
+    });
+}
+BENCHMARK(BM_PeerSizeText)->Threads(1)->Threads(8)->UseRealTime();
+
+// -- Reading.
+
+void BM_IntegerRead(benchmark::State& state) {
+    (void)Sizes();
+    const TString text("Report 1,234,567");
+    for (auto _ : state) {
+        long long value = 0;
+        benchmark::DoNotOptimize(TAsNumber().FormatAsNumber(text, 7, value));
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_IntegerRead)->Threads(1)->Threads(8)->UseRealTime();
+
+void BM_PeerIntegerRead(benchmark::State& state) {
+    (void)Sizes();
+    const std::u16string text = u"1,234,567";
+    UNumberFormat* f = Peer().grouping;
+    for (auto _ : state) {
+        UErrorCode status = U_ZERO_ERROR;
+        int32_t position = 0;
+        benchmark::DoNotOptimize(unum_parseInt64(f, reinterpret_cast<const UChar*>(text.data()),
+                                                 static_cast<int32_t>(text.size()), &position, &status));
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_PeerIntegerRead)->Threads(1)->Threads(8)->UseRealTime();
+
+// -- Ratios.
+
+// The console report, then each benchmark against its peer.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.error_occurred) continue;
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (run.run_type == Run::RT_Aggregate && !median) continue;
+            auto rate = run.counters.find("items_per_second");
+            if (rate == run.counters.end()) continue;
+            Key key{run.run_name.function_name, run.threads};
+            // The median replaces the single runs before it.
+            if (median || !fMedian.count(key)) fRate[key] = rate->second.value;
+            if (median) fMedian[key] = true;
+        }
+    }
+
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        const std::pair<const char*, const char*> pairs[] = {
+            {"BM_IntegerText", "BM_PeerIntegerText"}, {"BM_FractionText", "BM_PeerFractionText"},
+            {"BM_FileSizeText", "BM_PeerSizeText"},   {"BM_KilobyteText", "BM_PeerSizeText"},
+            {"BM_IntegerRead", "BM_PeerIntegerRead"},
+        };
+        std::printf("\nTime per item against the peer (target 1.30x or less); items/s from 1 to 8 threads\n");
+        for (const auto& [ours, peer] : pairs) {
+            std::printf("  %-16s", ours);
+            for (int64_t threads : {1, 8}) {
+                const double o = Rate(ours, threads), p = Rate(peer, threads);
+                if (o > 0 && p > 0)
+                    std::printf("  threads:%lld %5.2fx", static_cast<long long>(threads), p / o);
+                else
+                    std::printf("  threads:%lld     - ", static_cast<long long>(threads));
+            }
+            const double o1 = Rate(ours, 1), o8 = Rate(ours, 8), p1 = Rate(peer, 1), p8 = Rate(peer, 8);
+            if (o1 > 0 && o8 > 0 && p1 > 0 && p8 > 0)
+                std::printf("   scaling %5.2fx (peer %5.2fx)", o8 / o1, p8 / p1);
+            std::printf("\n");
+        }
+        std::fflush(stdout);
+    }
+
+private:
+    using Key = std::pair<std::string, int64_t>;
+    double Rate(const char* name, int64_t threads) const {
+        auto found = fRate.find(Key{std::string(name) + "/real_time", threads});
+        if (found == fRate.end()) found = fRate.find(Key{name, threads});
+        return found == fRate.end() ? 0 : found->second;
+    }
+    std::map<Key, double> fRate;
+    std::map<Key, bool> fMedian;
+};
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
