@@ -262,7 +262,7 @@ struct WorkerTexts {
     }
 };
 
-TEST_F(NumberFormatterTest, TheNumberFormatChangeSignalReachesFormattersAlreadyMadeOnOtherThreads) {
+TEST_F(NumberFormatterTest, TheNumberFormatChangeSignalReachesFormattersAlreadyMadeOnOtherThreadsTsan) {
     std::promise<void> made, changed;
     std::future<void> madeFuture = made.get_future(), changedFuture = changed.get_future();
     WorkerTexts before, after;

@@ -87,7 +87,7 @@ TEST(ThreadNumberFormatters, OnePerConfigurationAndThreadWithItsSettings) {
     EXPECT_NE(theirs, QOThreadNumberFormatter(grouping));
 }
 
-TEST(ThreadNumberFormatters, AChangeReachesFormattersAlreadyMadeOnOtherThreads) {
+TEST(ThreadNumberFormatters, AChangeReachesFormattersAlreadyMadeOnOtherThreadsTsan) {
     const QONumberFormatterConfiguration grouping = Configuration(false, QONumberFormatterDecimalStyle);
     const QONumberFormatterConfiguration system = Configuration(true, QONumberFormatterNoStyle, 3, 0);
     std::promise<void> made, changed;
