@@ -6,10 +6,13 @@
 // on (unum_formatInt64 / unum_formatDouble into a stack buffer, with formatters made once per
 // thread, the displayed values computed beforehand). At the end the ratio of each to its peer is
 // printed (from the medians when --benchmark_repetitions is given), and how each scales from one
-// thread to eight.
+// thread to eight. On a busy machine add --benchmark_enable_random_interleaving=true, so that
+// the repetitions of a benchmark and of its peer meet the same load.
 #include "ItemInfo/RV_TFileSizeFormatter.h"
 #include "ItemInfo/TBaseFormatter.h"
+#include "Platform/Object/QOString.h"
 #include "Platform/Object/QOValue.h"
+#include "Platform/Text/QOFileSizeText.h"
 
 #include <benchmark/benchmark.h>
 #include <unicode/uloc.h>
@@ -130,7 +133,6 @@ void BM_IntegerText(benchmark::State& state) {
             benchmark::DoNotOptimize(TAsNumber().FormatAsString(s));
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(sizes.size()));
 }
-BENCHMARK(BM_IntegerText)->Threads(1)->Threads(8)->UseRealTime();
 
 void BM_PeerIntegerText(benchmark::State& state) {
     const auto& sizes = Sizes();
@@ -139,7 +141,6 @@ void BM_PeerIntegerText(benchmark::State& state) {
         return unum_formatInt64(f, sizes[i], out, capacity, nullptr, status);
     });
 }
-BENCHMARK(BM_PeerIntegerText)->Threads(1)->Threads(8)->UseRealTime();
 
 // -- Fractional numbers.
 
@@ -150,7 +151,6 @@ void BM_FractionText(benchmark::State& state) {
             benchmark::DoNotOptimize(TAsNumber::FloatAsString(d, 2, false));
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(fractions.size()));
 }
-BENCHMARK(BM_FractionText)->Threads(1)->Threads(8)->UseRealTime();
 
 void BM_PeerFractionText(benchmark::State& state) {
     const auto& fractions = Fractions();
@@ -159,7 +159,6 @@ void BM_PeerFractionText(benchmark::State& state) {
         return unum_formatDouble(f, fractions[i], out, capacity, nullptr, status);
     });
 }
-BENCHMARK(BM_PeerFractionText)->Threads(1)->Threads(8)->UseRealTime();
 
 // -- Sizes.
 
@@ -177,7 +176,15 @@ void BM_FileSizeText(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(sizes.size()));
 }
-BENCHMARK(BM_FileSizeText)->Threads(1)->Threads(8)->UseRealTime();
+
+// The text layer's size text alone: no number object in, the string released at once.
+void BM_SizeTextFunction(benchmark::State& state) {
+    const auto& sizes = Sizes();
+    for (auto _ : state)
+        for (long long s : sizes)
+            QOStrong<QOString>::Adopt(QOCreateFileSizeText(s, kQOFileSizeDecimalUnits));
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(sizes.size()));
+}
 
 void BM_KilobyteText(benchmark::State& state) {
     const auto& sizes = Sizes();
@@ -186,7 +193,6 @@ void BM_KilobyteText(benchmark::State& state) {
             benchmark::DoNotOptimize(TAsKB::FormatAsStringDetails(s, false));
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(sizes.size()));
 }
-BENCHMARK(BM_KilobyteText)->Threads(1)->Threads(8)->UseRealTime();
 
 void BM_PeerSizeText(benchmark::State& state) {
     const auto& shown = ShownSizes();
@@ -196,7 +202,6 @@ void BM_PeerSizeText(benchmark::State& state) {
         return unum_formatDouble(f, shown[i].value, out, capacity, nullptr, status);
     });
 }
-BENCHMARK(BM_PeerSizeText)->Threads(1)->Threads(8)->UseRealTime();
 
 // -- Reading.
 
@@ -209,7 +214,6 @@ void BM_IntegerRead(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_IntegerRead)->Threads(1)->Threads(8)->UseRealTime();
 
 void BM_PeerIntegerRead(benchmark::State& state) {
     (void)Sizes();
@@ -223,9 +227,35 @@ void BM_PeerIntegerRead(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_PeerIntegerRead)->Threads(1)->Threads(8)->UseRealTime();
 
-// -- Ratios.
+// -- Registration and ratios.
+
+struct Pair {
+    const char* name;
+    void (*ours)(benchmark::State&);
+    const char* peerName;
+    void (*peer)(benchmark::State&);
+};
+
+const Pair kPairs[] = {
+    {"BM_IntegerText", BM_IntegerText, "BM_PeerIntegerText", BM_PeerIntegerText},
+    {"BM_FractionText", BM_FractionText, "BM_PeerFractionText", BM_PeerFractionText},
+    {"BM_FileSizeText", BM_FileSizeText, "BM_PeerSizeText/beside:FileSizeText", BM_PeerSizeText},
+    {"BM_SizeTextFunction", BM_SizeTextFunction, "BM_PeerSizeText/beside:SizeTextFunction", BM_PeerSizeText},
+    {"BM_KilobyteText", BM_KilobyteText, "BM_PeerSizeText/beside:KilobyteText", BM_PeerSizeText},
+    {"BM_IntegerRead", BM_IntegerRead, "BM_PeerIntegerRead", BM_PeerIntegerRead},
+};
+constexpr int kThreadCounts[] = {1, 8};
+
+// Each benchmark runs right before its peer at the same thread count, so that both meet the same
+// load; the size peer runs again beside each size benchmark, under a name of its own.
+void RegisterPairs() {
+    for (const Pair& pair : kPairs)
+        for (int threads : kThreadCounts) {
+            benchmark::RegisterBenchmark(pair.name, pair.ours)->Threads(threads)->UseRealTime();
+            benchmark::RegisterBenchmark(pair.peerName, pair.peer)->Threads(threads)->UseRealTime();
+        }
+}
 
 // The console report, then each benchmark against its peer.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -238,8 +268,8 @@ public:
             if (run.run_type == Run::RT_Aggregate && !median) continue;
             auto rate = run.counters.find("items_per_second");
             if (rate == run.counters.end()) continue;
-            Key key{run.run_name.function_name, run.threads};
             // The median replaces the single runs before it.
+            const Key key{run.run_name.function_name, run.threads};
             if (median || !fMedian.count(key)) fRate[key] = rate->second.value;
             if (median) fMedian[key] = true;
         }
@@ -247,22 +277,18 @@ public:
 
     void Finalize() override {
         ConsoleReporter::Finalize();
-        const std::pair<const char*, const char*> pairs[] = {
-            {"BM_IntegerText", "BM_PeerIntegerText"}, {"BM_FractionText", "BM_PeerFractionText"},
-            {"BM_FileSizeText", "BM_PeerSizeText"},   {"BM_KilobyteText", "BM_PeerSizeText"},
-            {"BM_IntegerRead", "BM_PeerIntegerRead"},
-        };
         std::printf("\nTime per item against the peer (target 1.30x or less); items/s from 1 to 8 threads\n");
-        for (const auto& [ours, peer] : pairs) {
-            std::printf("  %-16s", ours);
-            for (int64_t threads : {1, 8}) {
-                const double o = Rate(ours, threads), p = Rate(peer, threads);
+        for (const Pair& pair : kPairs) {
+            std::printf("  %-20s", pair.name);
+            for (int threads : kThreadCounts) {
+                const double o = Rate(pair.name, threads), p = Rate(pair.peerName, threads);
                 if (o > 0 && p > 0)
-                    std::printf("  threads:%lld %5.2fx", static_cast<long long>(threads), p / o);
+                    std::printf("  threads:%d %5.2fx", threads, p / o);
                 else
-                    std::printf("  threads:%lld     - ", static_cast<long long>(threads));
+                    std::printf("  threads:%d     - ", threads);
             }
-            const double o1 = Rate(ours, 1), o8 = Rate(ours, 8), p1 = Rate(peer, 1), p8 = Rate(peer, 8);
+            const double o1 = Rate(pair.name, 1), o8 = Rate(pair.name, 8);
+            const double p1 = Rate(pair.peerName, 1), p8 = Rate(pair.peerName, 8);
             if (o1 > 0 && o8 > 0 && p1 > 0 && p8 > 0)
                 std::printf("   scaling %5.2fx (peer %5.2fx)", o8 / o1, p8 / p1);
             std::printf("\n");
@@ -273,8 +299,7 @@ public:
 private:
     using Key = std::pair<std::string, int64_t>;
     double Rate(const char* name, int64_t threads) const {
-        auto found = fRate.find(Key{std::string(name) + "/real_time", threads});
-        if (found == fRate.end()) found = fRate.find(Key{name, threads});
+        auto found = fRate.find(Key{name, threads});
         return found == fRate.end() ? 0 : found->second;
     }
     std::map<Key, double> fRate;
@@ -284,8 +309,13 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
+    // One locale for ours and the peer whatever the environment says: the grouping separators of
+    // en_US, as a user's columns show them.
+    UErrorCode status = U_ZERO_ERROR;
+    uloc_setDefault("en_US", &status);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    RegisterPairs();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
