@@ -263,6 +263,9 @@ struct WorkerTexts {
 };
 
 TEST_F(NumberFormatterTest, TheNumberFormatChangeSignalReachesFormattersAlreadyMadeOnOtherThreadsTsan) {
+    // This thread's formatter exists too, so that only the signal can make it follow.
+    ASSERT_EQ(S(TAsNumber().FormatAsString(1234567LL)), "1,234,567");
+
     std::promise<void> made, changed;
     std::future<void> madeFuture = made.get_future(), changedFuture = changed.get_future();
     WorkerTexts before, after;
@@ -272,9 +275,6 @@ TEST_F(NumberFormatterTest, TheNumberFormatChangeSignalReachesFormattersAlreadyM
         if (changedFuture.wait_for(std::chrono::seconds(10)) == std::future_status::ready) after.Make();
     });
     ASSERT_EQ(madeFuture.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-
-    // This thread's formatter exists too, so that only the signal can make it follow.
-    ASSERT_EQ(S(TAsNumber().FormatAsString(1234567LL)), "1,234,567");
 
     // The user picks another number format: the locale changes, then the signal comes.
     const std::string old = uloc_getDefault();
