@@ -10,6 +10,7 @@
 // the repetitions of a benchmark and of its peer meet the same load.
 #include "ItemInfo/RV_TFileSizeFormatter.h"
 #include "ItemInfo/TBaseFormatter.h"
+#include "Shared/TRef.h"
 #include "Platform/Object/QOString.h"
 #include "Platform/Object/QOValue.h"
 #include "Platform/Text/QOFileSizeText.h"
@@ -112,63 +113,63 @@ PeerFormatters& Peer() {
     return formatters;
 }
 
-template <class Format> void PeerLoop(benchmark::State& state, size_t count, Format format) {
+// Our loop: the text of each value, made by `text`.
+template <class Value, class Text>
+void TextLoop(benchmark::State& state, const std::vector<Value>& values, Text text) {
+    for (auto _ : state)
+        for (const Value& value : values)
+            benchmark::DoNotOptimize(text(value));
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(values.size()));
+}
+
+// The peer's loop: `format` writes the text of each value into a buffer on the stack.
+template <class Value, class Format>
+void PeerLoop(benchmark::State& state, const std::vector<Value>& values, Format format) {
     UChar buffer[64];
     for (auto _ : state) {
-        for (size_t i = 0; i < count; ++i) {
+        for (const Value& value : values) {
             UErrorCode status = U_ZERO_ERROR;
-            benchmark::DoNotOptimize(format(i, buffer, static_cast<int32_t>(std::size(buffer)), &status));
+            benchmark::DoNotOptimize(format(value, buffer, static_cast<int32_t>(std::size(buffer)), &status));
         }
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(count));
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(values.size()));
 }
 
-// -- Integers.
+// -- Integers and fractional numbers.
 
 void BM_IntegerText(benchmark::State& state) {
-    const auto& sizes = Sizes();
-    for (auto _ : state)
-        for (long long s : sizes)
-            benchmark::DoNotOptimize(TAsNumber().FormatAsString(s));
-    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(sizes.size()));
+    TextLoop(state, Sizes(), [](long long value) { return TAsNumber().FormatAsString(value); });
 }
 
 void BM_PeerIntegerText(benchmark::State& state) {
-    const auto& sizes = Sizes();
     UNumberFormat* f = Peer().grouping;
-    PeerLoop(state, sizes.size(), [&](size_t i, UChar* out, int32_t capacity, UErrorCode* status) {
-        return unum_formatInt64(f, sizes[i], out, capacity, nullptr, status);
+    PeerLoop(state, Sizes(), [f](long long value, UChar* out, int32_t capacity, UErrorCode* status) {
+        return unum_formatInt64(f, value, out, capacity, nullptr, status);
     });
 }
 
-// -- Fractional numbers.
-
 void BM_FractionText(benchmark::State& state) {
-    const auto& fractions = Fractions();
-    for (auto _ : state)
-        for (double d : fractions)
-            benchmark::DoNotOptimize(TAsNumber::FloatAsString(d, 2, false));
-    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(fractions.size()));
+    TextLoop(state, Fractions(), [](double value) { return TAsNumber::FloatAsString(value, 2, false); });
 }
 
 void BM_PeerFractionText(benchmark::State& state) {
-    const auto& fractions = Fractions();
     UNumberFormat* f = Peer().twoDigits;
-    PeerLoop(state, fractions.size(), [&](size_t i, UChar* out, int32_t capacity, UErrorCode* status) {
-        return unum_formatDouble(f, fractions[i], out, capacity, nullptr, status);
+    PeerLoop(state, Fractions(), [f](double value, UChar* out, int32_t capacity, UErrorCode* status) {
+        return unum_formatDouble(f, value, out, capacity, nullptr, status);
     });
 }
 
 // -- Sizes.
 
+// The list view's column formatter: a number object in, an autoreleased string out.
 void BM_FileSizeText(benchmark::State& state) {
-    const auto& sizes = Sizes();
     TQORef<RV_TFileSizeFormatter> formatter;
     {
         QOAutoreleasePool pool;
         formatter = RV_TFileSizeFormatter::fileSizeFormatter();
     }
+    const auto& sizes = Sizes();
     for (auto _ : state) {
         QOAutoreleasePool pool;
         for (long long s : sizes)
@@ -179,28 +180,22 @@ void BM_FileSizeText(benchmark::State& state) {
 
 // The text layer's size text alone: no number object in, the string released at once.
 void BM_SizeTextFunction(benchmark::State& state) {
-    const auto& sizes = Sizes();
-    for (auto _ : state)
-        for (long long s : sizes)
-            QOStrong<QOString>::Adopt(QOCreateFileSizeText(s, kQOFileSizeDecimalUnits));
-    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(sizes.size()));
+    TextLoop(state, Sizes(), [](long long size) {
+        return TAutoRef<QOString*>(QOCreateFileSizeText(size, kQOFileSizeDecimalUnits)).get() != nullptr;
+    });
 }
 
 void BM_KilobyteText(benchmark::State& state) {
-    const auto& sizes = Sizes();
-    for (auto _ : state)
-        for (long long s : sizes)
-            benchmark::DoNotOptimize(TAsKB::FormatAsStringDetails(s, false));
-    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(sizes.size()));
+    TextLoop(state, Sizes(), [](long long size) { return TAsKB::FormatAsStringDetails(size, false); });
 }
 
 void BM_PeerSizeText(benchmark::State& state) {
-    const auto& shown = ShownSizes();
     PeerFormatters& peer = Peer();
-    PeerLoop(state, shown.size(), [&](size_t i, UChar* out, int32_t capacity, UErrorCode* status) {
-        UNumberFormat* f = shown[i].digits ? peer.tenths : peer.wholeUnits;
-        return unum_formatDouble(f, shown[i].value, out, capacity, nullptr, status);
-    });
+    PeerLoop(state, ShownSizes(),
+             [&peer](const ShownSize& shown, UChar* out, int32_t capacity, UErrorCode* status) {
+                 return unum_formatDouble(shown.digits ? peer.tenths : peer.wholeUnits, shown.value, out,
+                                          capacity, nullptr, status);
+             });
 }
 
 // -- Reading.
