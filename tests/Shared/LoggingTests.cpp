@@ -2,6 +2,7 @@
 #include "Platform/Object/QOException.h"
 #include "Platform/Object/QOLog.h"
 #include "Shared/DebugPrint.h"
+#include "Shared/TRunAfter.h"
 #include "tests/support/RunLoopSupport.h"
 
 #include <gtest/gtest.h>
@@ -123,6 +124,16 @@ TEST(LoggingAbort, LogAndAbortRaisesAgainOnMainFromAnyThreadTsan) {
     EXPECT_NO_THROW(LogWithoutAbort(exception.get()));
     EXPECT_NO_THROW(LogAndAbort(nullptr));
     EXPECT_FALSE(CatchOnMain(0.2));
+}
+
+TEST(LoggingAbort, TheRaiseOutlivesTheCancelOfEveryPendingCall) {
+    // The library's final teardown cancels every pending delayed call; an exception handed on
+    // just before it must still surface.
+    QOStrong<QOException> exception = QOStrong<QOException>::Adopt(
+        (new QOException)->initWithName_reason_userInfo(QOSTR("RovanKitTest"), QOSTR("late"), nullptr));
+    LogAndAbort(exception.get());
+    TRunAfter::CancelAll();
+    EXPECT_EQ(CatchOnMain().get(), exception.get());
 }
 
 TEST(LoggingAbort, RaisedExceptionKeepsItsObjectAcrossPools) {
