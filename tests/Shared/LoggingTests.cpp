@@ -2,6 +2,7 @@
 #include "Platform/Object/QOException.h"
 #include "Platform/Object/QOLog.h"
 #include "Shared/DebugPrint.h"
+#include "Shared/TRef.h"
 #include "tests/support/RunLoopSupport.h"
 
 #include <gtest/gtest.h>
@@ -91,8 +92,8 @@ TEST(LoggingDestination, JournalRecordUsesBinaryFieldsForMultiLineText) {
 }
 
 // Spins the main run loop until a raised platform exception surfaces; answers it.
-QOStrong<QOException> CatchOnMain(double seconds = 5.0) {
-    QOStrong<QOException> caught;
+TQORef<QOException> CatchOnMain(double seconds = 5.0) {
+    TQORef<QOException> caught;
     try {
         rovantest::SpinMainRunLoopUntil([] { return false; }, seconds);
     } catch (const QORaisedException& raised) {
@@ -102,7 +103,7 @@ QOStrong<QOException> CatchOnMain(double seconds = 5.0) {
 }
 
 TEST(LoggingAbort, LogAndAbortRaisesAgainOnMainFromAnyThreadTsan) {
-    QOStrong<QOException> exception = QOStrong<QOException>::Adopt(
+    TAutoRef<QOException*> exception(
         (new QOException)
             ->initWithName_reason_userInfo(QOSTR("RovanKitTest"), QOSTR("worker failed"), nullptr));
     std::atomic<bool> returned{false};
@@ -112,7 +113,7 @@ TEST(LoggingAbort, LogAndAbortRaisesAgainOnMainFromAnyThreadTsan) {
     });
     worker.join();
     EXPECT_TRUE(returned); // returns at once, without waiting for the main thread
-    QOStrong<QOException> caught = CatchOnMain();
+    TQORef<QOException> caught = CatchOnMain();
     ASSERT_TRUE(caught);
     EXPECT_EQ(caught.get(), exception.get());
 
