@@ -25,6 +25,17 @@ std::u16string_view UnitsOf(const TString& s) {
     return s.StringRef()->view();
 }
 
+// Whether every surrogate of the units is half of a pair.
+bool WellFormed(std::u16string_view units) {
+    for (size_t i = 0; i < units.size(); ++i) {
+        if (U16_IS_LEAD(units[i]) && i + 1 < units.size() && U16_IS_TRAIL(units[i + 1]))
+            ++i;
+        else if (U16_IS_SURROGATE(units[i]))
+            return false;
+    }
+    return true;
+}
+
 // The numbers that indexes and lengths are most often wrong at, besides the input's own.
 long Pick(long raw, long length) {
     switch (static_cast<unsigned long>(raw) % 11) {
@@ -127,8 +138,9 @@ void CheckTString(const TString& t, const TString& other, const rovanfuzz::Lines
     const long numberAt = t.GetTrailingNumbers(number);
     if (numberAt >= 0) QO_FATAL_CHECK(numberAt < n && number > 0, "GetTrailingNumbers answers a bad index");
 
-    // Separating and joining again gives the text back.
-    if (other.Length() > 0) {
+    // Separating and joining again gives the text back. (The pieces are substrings, which drop an
+    // unpaired surrogate at either end, so only well-formed texts join back exactly.)
+    if (other.Length() > 0 && WellFormed(all) && WellFormed(UnitsOf(other))) {
         const std::vector<TString> pieces = VectorBySeparatingStrings(t, other);
         std::u16string joined;
         for (size_t k = 0; k < pieces.size(); ++k) {

@@ -3,9 +3,8 @@
 // again; percent encoding must decode back to the text it encoded; a file URL made from a path
 // must answer that path.
 //
-// Input, by lines: with two lines or more, 0 is the base and 1 the reference resolved against
-// it; a single line is an absolute URL text. Each line is also used as a path and as text to
-// percent-encode.
+// Input, by lines: 0 is a URL text; 1 is a reference resolved against it when it is absolute. Each line is
+// also used as a path and as text to percent-encode.
 #include "support/FuzzSupport.h"
 
 #include "Platform/Object/QOCheck.h"
@@ -13,6 +12,7 @@
 #include "Platform/Object/QOURL.h"
 
 #include <string>
+#include <vector>
 
 using rovanfuzz::Show;
 
@@ -22,19 +22,39 @@ bool Same(const QOString* a, const QOString* b) {
     return (!a && !b) || (a && b && a->isEqualToString(b));
 }
 
+// A path as the place it names: whether it is absolute, and its names without the empty and "."
+// ones ("/a//./b" and "/a/b" name one place; ".." is kept, since it depends on the folders).
+std::vector<std::u16string_view> Place(std::u16string_view path) {
+    std::vector<std::u16string_view> names{path.substr(0, path.empty() || path[0] != u'/' ? 0 : 1)};
+    size_t i = 0;
+    while (i <= path.size()) {
+        size_t next = path.find(u'/', i);
+        if (next == std::u16string_view::npos) next = path.size();
+        std::u16string_view name = path.substr(i, next - i);
+        if (!name.empty() && name != u".") names.push_back(name);
+        i = next + 1;
+    }
+    return names;
+}
+
+bool SamePlace(const QOString* a, const QOString* b) {
+    return (!a && !b) || (a && b && Place(a->view()) == Place(b->view()));
+}
+
 std::string Describe(const QOURL* u) {
     return "scheme " + Show(u->scheme()) + ", host " + Show(u->host()) + ", path " + Show(u->path()) +
            ", query " + Show(u->query()) + ", fragment " + Show(u->fragment());
 }
 
-// The absolute text of a URL, parsed on its own, must give the same parts.
+// The absolute text of a URL, parsed on its own, must give the same parts: the same scheme, host,
+// query and fragment, and a path to the same place.
 void CheckReparse(const QOURL* url, const std::string& what) {
     QOString* absolute = url->absoluteString();
     QO_FATAL_CHECK(absolute, what + " has no absolute text");
     QOURL* again = QOURL::URLWithString(absolute);
     QO_FATAL_CHECK(again, what + ": its absolute text " + Show(absolute) + " does not parse");
     const bool same = Same(url->scheme(), again->scheme()) && Same(url->host(), again->host()) &&
-                      Same(url->path(), again->path()) && Same(url->query(), again->query()) &&
+                      SamePlace(url->path(), again->path()) && Same(url->query(), again->query()) &&
                       Same(url->fragment(), again->fragment()) &&
                       url->hasDirectoryPath() == again->hasDirectoryPath();
     QO_FATAL_CHECK(same, what + " points elsewhere once its absolute text " + Show(absolute) +
@@ -101,7 +121,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         (void)base->pathExtension();
         (void)base->URLByAppendingPathComponent_isDirectory(second, false);
     }
-    if (lines.count() < 2 || !base) return 0;
+    // A reference is resolved against an absolute URL only: a base without a scheme has no
+    // defined resolution.
+    if (lines.count() < 2 || !base || !base->scheme()) return 0;
     QOURL* resolved = QOURL::URLWithString_relativeToURL(second, base);
     if (!resolved) return 0;
     const std::string what = Show(second) + " against " + Show(first);
