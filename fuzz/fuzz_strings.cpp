@@ -3,7 +3,7 @@
 //
 // Input: the whole input is decoded as UTF-8. Then, by lines: 0 the text, 1 a second text (a
 // needle, a set of units, a separator, a path component), 2 onwards numbers (starts, lengths,
-// indexes) in decimal.
+// indexes) in decimal. The edges of long are tried on every input besides the numbers given.
 #include "support/FuzzSupport.h"
 
 #include "Platform/Object/QOCheck.h"
@@ -34,26 +34,6 @@ bool WellFormed(std::u16string_view units) {
             return false;
     }
     return true;
-}
-
-// The numbers that indexes and lengths are most often wrong at, besides the input's own.
-long Pick(long raw, long length) {
-    switch (static_cast<unsigned long>(raw) % 11) {
-    case 0:
-        return LONG_MIN;
-    case 1:
-        return LONG_MAX;
-    case 2:
-        return -1;
-    case 3:
-        return length;
-    case 4:
-        return length - 1;
-    case 5:
-        return length + 1;
-    default:
-        return raw;
-    }
 }
 
 // UTF-8 decoding must accept exactly what ICU's strict decoder accepts, with the same units, and
@@ -105,12 +85,16 @@ void CheckSubString(const TString& t, long start, long length) {
 void CheckTString(const TString& t, const TString& other, const rovanfuzz::Lines& lines) {
     const long n = t.Length();
     const std::u16string_view all = UnitsOf(t);
-    const long a = Pick(rovanfuzz::Number(lines[2]), n);
-    const long b = Pick(rovanfuzz::Number(lines[3]), n);
+    const long a = rovanfuzz::Number(lines[2]);
+    const long b = rovanfuzz::Number(lines[3]);
 
     CheckSubString(t, a, b);
     CheckSubString(t, 0, b);
     CheckSubString(t, a, n);
+    // The edges every index operation must take, whatever the input.
+    for (long start : {LONG_MIN, -1L, 0L, n - 1, n, LONG_MAX})
+        for (long length : {LONG_MIN, -1L, 0L, 1L, n, LONG_MAX})
+            CheckSubString(t, start, length);
     const TString from = t.SubStringFrom(a);
     QO_FATAL_CHECK(from.Length() <= n, "SubStringFrom answers more than the text");
 
@@ -180,8 +164,7 @@ void CheckTString(const TString& t, const TString& other, const rovanfuzz::Lines
 
 void CheckQOString(const QOString* s, const QOString* other, const rovanfuzz::Lines& lines) {
     const size_t n = s->length();
-    const long raw = rovanfuzz::Number(lines[4]);
-    const size_t index = static_cast<size_t>(Pick(raw, static_cast<long>(n)));
+    const size_t index = static_cast<size_t>(rovanfuzz::Number(lines[4]));
     if (index < n) {
         const QORange r = s->rangeOfComposedCharacterSequenceAtIndex(index);
         QO_FATAL_CHECK(r.location <= index && index < r.location + r.length && r.location + r.length <= n,
