@@ -34,16 +34,10 @@ void CheckCode(OSType code) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    rovanfuzz::SetUpProcess();
-    return 0;
-}
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+void rovanfuzz::TestInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
     CheckCode(StringAsOSType(text.c_str()));
     if (size >= 4)
         CheckCode(OSType(data[0]) << 24 | OSType(data[1]) << 16 | OSType(data[2]) << 8 | OSType(data[3]));
     QO_FATAL_CHECK(StringAsOSType(nullptr) == 0, "a null text does not read as 0");
-    return 0;
 }

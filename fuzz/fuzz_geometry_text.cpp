@@ -48,13 +48,7 @@ void CheckRect(const QORect& r, const std::string& source) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    rovanfuzz::SetUpProcess();
-    return 0;
-}
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    QOAutoreleasePool pool;
+void rovanfuzz::TestInput(const uint8_t* data, size_t size) {
     QOString* text = rovanfuzz::String(std::string_view(reinterpret_cast<const char*>(data), size));
     const QOPoint p = QOPointFromString(text);
     const QOSize s = QOSizeFromString(text);
@@ -70,5 +64,4 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::memcpy(v, data, sizeof v);
         CheckRect({{v[0], v[1]}, {v[2], v[3]}}, "the values");
     }
-    return 0;
 }

@@ -100,13 +100,7 @@ void CheckTruncate(const TString& text, long limit) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    rovanfuzz::SetUpProcess();
-    return 0;
-}
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    QOAutoreleasePool pool;
+void rovanfuzz::TestInput(const uint8_t* data, size_t size) {
     const rovanfuzz::Lines lines(data, size);
     const TString format = rovanfuzz::Text(lines[0]);
     const TString args[5] = {rovanfuzz::Text(lines[1]), rovanfuzz::Text(lines[2]), rovanfuzz::Text(lines[3]),
@@ -124,5 +118,4 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const long limit = rovanfuzz::Number(lines[8]);
     CheckTruncate(args[0], limit);
     CheckTruncate(format, std::clamp(limit, -2L, static_cast<long>(format.Length()) + 2));
-    return 0;
 }

@@ -76,16 +76,13 @@ void WriteAndCheck(const QODictionary* kept, const char* key, const std::string&
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    rovanfuzz::SetUpProcess();
+void rovanfuzz::SetUpTarget(const std::string&) {
     QOPreferences::IgnoreFileEventsForTesting(true); // reads happen only where the target asks
     gDomain = QOPreferencesDomain::domainNamed(QOSTR("com.meridane.fuzz.preferences"));
     QO_FATAL_CHECK(gDomain, "no fuzz domain");
-    return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    QOAutoreleasePool pool;
+void rovanfuzz::TestInput(const uint8_t* data, size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     QOStrong<QODictionary> good = DictionaryOf(kGoodFile);
     QOStrong<QODictionary> held = DictionaryOf(bytes);
@@ -109,5 +106,4 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     gDomain->reloadNow();
     WriteAndCheck(held ? held.get() : good.get(), "WrittenAfterReading", bytes, "after reading");
     DrainMain();
-    return 0;
 }

@@ -44,13 +44,7 @@ std::string Write(const QOObject* plist, const char* what) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    rovanfuzz::SetUpProcess();
-    return 0;
-}
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    QOAutoreleasePool pool;
+void rovanfuzz::TestInput(const uint8_t* data, size_t size) {
     const unsigned long options = size % 3;
     int32_t status = -1;
     std::string message;
@@ -68,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         QO_FATAL_CHECK(status != QOPropertyList::kStatusOK, "a failed read answers the success status");
         QO_FATAL_CHECK(!message.empty(), "a failed read gives no message");
         QO_FATAL_CHECK(error && error->code() == status, "the error object does not carry the status");
-        return 0;
+        return;
     }
     QO_FATAL_CHECK(status == QOPropertyList::kStatusOK, "a successful read answers a failure status");
     QO_FATAL_CHECK(format == QOPropertyListXMLFormat_v1_0, "a successful read reports another format");
@@ -87,5 +81,4 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     QOStrong<QOObject> copy = QOStrong<QOObject>::Adopt(QOPropertyList::newDeepCopy(first.get(), options));
     QO_FATAL_CHECK(copy, "a tree that was read does not deep-copy");
     QO_FATAL_CHECK(Write(copy.get(), "the deep copy") == text, "the deep copy writes another text");
-    return 0;
 }

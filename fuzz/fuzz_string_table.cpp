@@ -150,20 +150,16 @@ void CheckFile(const uint8_t* data, size_t size) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    const std::string& home = rovanfuzz::SetUpProcess();
+void rovanfuzz::SetUpTarget(const std::string& home) {
     gBundle = home + "/table-bundle";
     fs::create_directories(gBundle + "/Resources/strings");
     gTableFile = gBundle + "/Resources/strings/Fuzz.txt";
-    return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    QOAutoreleasePool pool;
+void rovanfuzz::TestInput(const uint8_t* data, size_t size) {
     const rovanfuzz::Lines lines(data, size);
     if (lines[0] == "pairs")
         CheckPairs(lines);
     else
         CheckFile(data, size);
-    return 0;
 }

@@ -196,18 +196,11 @@ void CheckQOString(const QOString* s, const QOString* other, const rovanfuzz::Li
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    rovanfuzz::SetUpProcess();
-    return 0;
-}
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    QOAutoreleasePool pool;
+void rovanfuzz::TestInput(const uint8_t* data, size_t size) {
     CheckUTF8(data, size);
     const rovanfuzz::Lines lines(data, size);
     const TString text = rovanfuzz::Text(lines[0]);
     const TString other = rovanfuzz::Text(lines[1]);
     CheckTString(text, other, lines);
     CheckQOString(text.StringRef(), other.StringRef(), lines);
-    return 0;
 }

@@ -21,13 +21,7 @@ namespace {
 constexpr LocalizationTable kMainTable = LocalizationTable(44);
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    rovanfuzz::SetUpProcess();
-    return 0;
-}
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    QOAutoreleasePool pool;
+void rovanfuzz::TestInput(const uint8_t* data, size_t size) {
     const rovanfuzz::Lines lines(data, size);
     const TString name = rovanfuzz::Text(lines[0]);
     const TString key = lines[1].empty() ? TString("N4") : rovanfuzz::Text(lines[1]);
@@ -65,5 +59,4 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         QO_FATAL_CHECK(base.Length() <= std::max(name.Length(), name.AsDecomposedUnicode().Length()),
                        "the base of " + Show(name) + " is longer than the name: " + Show(base));
     }
-    return 0;
 }

@@ -100,13 +100,7 @@ void CheckFilePath(const QOString* path) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    rovanfuzz::SetUpProcess();
-    return 0;
-}
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    QOAutoreleasePool pool;
+void rovanfuzz::TestInput(const uint8_t* data, size_t size) {
     const rovanfuzz::Lines lines(data, size);
     QOString* first = rovanfuzz::String(lines[0]);
     QOString* second = rovanfuzz::String(lines[1]);
@@ -123,13 +117,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     // A reference is resolved against an absolute URL only: a base without a scheme has no
     // defined resolution.
-    if (lines.count() < 2 || !base || !base->scheme()) return 0;
+    if (lines.count() < 2 || !base || !base->scheme()) return;
     QOURL* resolved = QOURL::URLWithString_relativeToURL(second, base);
-    if (!resolved) return 0;
+    if (!resolved) return;
     const std::string what = Show(second) + " against " + Show(first);
     CheckReparse(resolved, what);
     QOURL* absolute = resolved->absoluteURL();
     QO_FATAL_CHECK(absolute && absolute->absoluteString()->isEqualToString(resolved->absoluteString()),
                    what + ": the absolute URL has another text");
-    return 0;
 }

@@ -39,10 +39,7 @@ std::string TemporaryFolder() {
     return "/tmp";
 }
 
-} // namespace
-
-const std::string& SetUpProcess() {
-    if (gHome) return *gHome;
+void SetUpProcess() {
     std::string pattern = TemporaryFolder() + "/rovan-fuzz-XXXXXX";
     QO_FATAL_CHECK(mkdtemp(pattern.data()) != nullptr, "cannot make the fuzz home");
     gHome = new std::string(pattern);
@@ -59,8 +56,11 @@ const std::string& SetUpProcess() {
     }
     setenv("LC_ALL", "en_US.UTF-8", 1);
     InitializeFormatter();
-    return *gHome;
 }
+
+} // namespace
+
+__attribute__((weak)) void SetUpTarget(const std::string&) {}
 
 Lines::Lines(const uint8_t* data, size_t size) {
     std::string_view all(reinterpret_cast<const char*>(data), size);
@@ -172,3 +172,15 @@ void WriteFile(const std::string& path, std::string_view bytes) {
 }
 
 } // namespace rovanfuzz
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    rovanfuzz::SetUpProcess();
+    rovanfuzz::SetUpTarget(*rovanfuzz::gHome);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    QOAutoreleasePool pool;
+    rovanfuzz::TestInput(data, size);
+    return 0;
+}

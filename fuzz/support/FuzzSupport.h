@@ -20,10 +20,14 @@ class QOString;
 
 namespace rovanfuzz {
 
-// Once per process: a temporary home (HOME and the XDG folders inside it, an empty managed
-// preferences folder, all removed at exit), the locale pinned to en_US.UTF-8, and the string and
-// formatter services started. Answers the home folder.
-const std::string& SetUpProcess();
+// The support holds the fuzzer's entry points. Before the first input it sets the process up: a
+// temporary home (HOME and the XDG folders inside it, an empty managed preferences folder, all
+// removed at exit), the locale pinned to en_US.UTF-8, the string and formatter services started;
+// then it calls the target's SetUpTarget with the home folder. Each input goes to the target's
+// TestInput inside an autorelease pool of its own. A target defines TestInput, and SetUpTarget
+// when it needs one (the default does nothing); a failed check ends the run with its message.
+void SetUpTarget(const std::string& home);
+void TestInput(const uint8_t* data, size_t size);
 
 // The input split into its lines ('\n' separates; a missing line reads as empty).
 class Lines {
