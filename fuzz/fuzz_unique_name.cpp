@@ -1,7 +1,7 @@
 // Unique names by numbering rules, for names that come from the file system ("notes copy 12.txt"):
 // splitting a name into its base and number, and making the next name, with the library's rules
-// and with rules of any text. The next name must end in the suffix asked for, and must differ from
-// the name it follows.
+// and with rules of any text. The next name must end in the suffix asked for, and by the library's
+// rules must differ from the name it follows.
 //
 // Input, by lines: 0 the name, 1 the rules' key ("N1", "N3", "N4" or any), 2 the suffix or
 // extension (".txt"), 3 "1" to keep the name whole, 4 the maximum length, 5 onwards pairs of a
@@ -34,16 +34,17 @@ void rovanfuzz::TestInput(const uint8_t* data, size_t size) {
                                                    TString::NotProvided(), TString::NotProvided());
     const std::string where = Show(name) + " by " + Show(key) + " with " + Show(suffix) + ": " + Show(next);
     QO_FATAL_CHECK(next.EndsWith(suffix), where + ": the next name does not end in the suffix");
-    // With room to spare, the next name is never the name it follows.
-    if (maximum > name.Length() + suffix.Length() + 32) {
+    // With room to spare, the next name by the library's rules is never the name it follows. (A key
+    // without rules makes its template key the name, whatever it follows.)
+    const bool libraryRules = key == "N1" || key == "N3" || key == "N4";
+    if (libraryRules && maximum > name.Length() + suffix.Length() + 32) {
         TString previous = name.AsDecomposedUnicode();
         previous.Append(suffix);
         QO_FATAL_CHECK(next != previous, where + ": the next name is the name it follows");
     }
 
-    const TString forConflict = TString::CreateUniqueNameForNameConflict(
-        kMainTable, key, keepWhole, name, suffix, maximum, TString::NotProvided(), TString::NotProvided());
-    (void)forConflict;
+    (void)TString::CreateUniqueNameForNameConflict(kMainTable, key, keepWhole, name, suffix, maximum,
+                                                   TString::NotProvided(), TString::NotProvided());
 
     std::vector<TString> rules, templates;
     for (size_t i = 5; i + 1 < lines.count() && rules.size() < 6; i += 2) {
