@@ -31,8 +31,8 @@ void RemoveHome() {
     fs::remove_all(*gHome, ec);
 }
 
-// TMPDIR when it is set (scripts/run-fuzz sets it), else /dev/shm when it is there: the
-// preference target writes and syncs files on every input.
+// TMPDIR when it is set (scripts/run-fuzz sets it to a folder of the run), else /dev/shm when it
+// is there: two targets write files for every input.
 std::string TemporaryFolder() {
     if (const char* t = std::getenv("TMPDIR"); t && *t == '/') return t;
     std::error_code ec;
