@@ -130,7 +130,7 @@ TEST(LoggingAbort, LogAndAbortRaisesAgainOnMainFromAnyThreadTsan) {
 TEST(LoggingAbort, TheRaiseOutlivesTheCancelOfEveryPendingCall) {
     // The library's final teardown cancels every pending delayed call; an exception handed on
     // just before it must still surface.
-    QOStrong<QOException> exception = QOStrong<QOException>::Adopt(
+    TAutoRef<QOException*> exception(
         (new QOException)->initWithName_reason_userInfo(QOSTR("RovanKitTest"), QOSTR("late"), nullptr));
     LogAndAbort(exception.get());
     TRunAfter::CancelAll();
