@@ -331,12 +331,14 @@ void QOLayoutEngine::refreshStructure(Item& item) {
                b.origin.x, b.origin.y,   b.size.width, b.size.height, flipped ? 1.0 : 0.0};
         if (sig == item.signature) return;
         const Item& p = *item.parent;
-        TranslateMaskAxis(structure, E(item.left) - E(p.left), item.width, p.width, f.origin.x - b.origin.x,
-                          f.size.width, b.size.width, mask & QOViewMinXMargin, mask & QOViewWidthSizable,
-                          mask & QOViewMaxXMargin);
-        E q = flipped ? E(item.top) - E(p.top) : E(p.height) - (E(item.top) - E(p.top)) - E(item.height);
-        TranslateMaskAxis(structure, q, item.height, p.height, f.origin.y - b.origin.y, f.size.height,
-                          b.size.height, mask & QOViewMinYMargin, mask & QOViewHeightSizable,
+        // The margins are measured from the superview's bounds, whose origin the engine leaves
+        // out of its offsets (see frameOf): the origin comes in as a constant.
+        E x = E(item.left) - E(p.left) - b.origin.x;
+        TranslateMaskAxis(structure, x, item.width, p.width, f.origin.x - b.origin.x, f.size.width, b.size.width,
+                          mask & QOViewMinXMargin, mask & QOViewWidthSizable, mask & QOViewMaxXMargin);
+        E y = flipped ? E(item.top) - E(p.top) : E(p.height) - (E(item.top) - E(p.top)) - E(item.height);
+        TranslateMaskAxis(structure, y - b.origin.y, item.height, p.height, f.origin.y - b.origin.y,
+                          f.size.height, b.size.height, mask & QOViewMinYMargin, mask & QOViewHeightSizable,
                           mask & QOViewMaxYMargin);
     } else {
         QOSize intrinsic = item.view->intrinsicContentSize();
@@ -472,14 +474,17 @@ void QOLayoutEngine::sync() {
     if (!fFitting) publishGuideFrames();
 }
 
+// An item's offset from its parent is read in the parent's coordinates as if its bounds origin
+// were zero: the bounds origin is where the parent's contents are scrolled to, and an item pinned
+// to its parent's edges keeps its place among those contents (a document pinned to a clip view
+// scrolls). A flipped parent counts y down from its top, an unflipped one up from its bottom.
 QORect QOLayoutEngine::frameOf(const Item& item) const {
     double w = item.width.value(), h = item.height.value();
     const Item* p = item.parent;
     if (!p || !p->view) return QOMakeRect(item.left.value(), item.top.value(), w, h);
-    QOPoint bo = p->view->bounds().origin;
-    double x = item.left.value() - p->left.value() + bo.x;
+    double x = item.left.value() - p->left.value();
     double dy = item.top.value() - p->top.value();
-    double y = p->view->isFlipped() ? dy + bo.y : bo.y + p->height.value() - dy - h;
+    double y = p->view->isFlipped() ? dy : p->height.value() - dy - h;
     return QOMakeRect(x, y, w, h);
 }
 
