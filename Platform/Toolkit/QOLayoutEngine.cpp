@@ -334,8 +334,9 @@ void QOLayoutEngine::refreshStructure(Item& item) {
         // The margins are measured from the superview's bounds, whose origin the engine leaves
         // out of its offsets (see frameOf): the origin comes in as a constant.
         E x = E(item.left) - E(p.left) - b.origin.x;
-        TranslateMaskAxis(structure, x, item.width, p.width, f.origin.x - b.origin.x, f.size.width, b.size.width,
-                          mask & QOViewMinXMargin, mask & QOViewWidthSizable, mask & QOViewMaxXMargin);
+        TranslateMaskAxis(structure, x, item.width, p.width, f.origin.x - b.origin.x, f.size.width,
+                          b.size.width, mask & QOViewMinXMargin, mask & QOViewWidthSizable,
+                          mask & QOViewMaxXMargin);
         E y = flipped ? E(item.top) - E(p.top) : E(p.height) - (E(item.top) - E(p.top)) - E(item.height);
         TranslateMaskAxis(structure, y - b.origin.y, item.height, p.height, f.origin.y - b.origin.y,
                           f.size.height, b.size.height, mask & QOViewMinYMargin, mask & QOViewHeightSizable,
