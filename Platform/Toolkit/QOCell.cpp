@@ -30,6 +30,8 @@ bool QOFormatter::isPartialStringValid_newEditingString_errorDescription(QOStrin
 
 QO_DEFINE_CLASS(QOCell, QOObject)
 QO_METHOD(performClick, "performClick:")
+// Read by selector from the sender of takeStringValueFrom:.
+QO_METHOD(stringValue, "stringValue")
 QO_END_CLASS
 
 QOCell::QOCell() = default;

@@ -20,6 +20,8 @@ QO_METHOD(takeIntValueFrom, "takeIntValueFrom:")
 QO_METHOD(takeDoubleValueFrom, "takeDoubleValueFrom:")
 QO_METHOD(takeObjectValueFrom, "takeObjectValueFrom:")
 QO_METHOD(isEnabled, "isEnabled")
+// Read by selector from the sender of takeStringValueFrom:.
+QO_METHOD(stringValue, "stringValue")
 QO_PROPERTY("objectValue", objectValue, setObjectValue)
 QO_PROPERTY("stringValue", stringValue, setStringValue)
 QO_PROPERTY("integerValue", integerValue, setIntegerValue)

@@ -378,6 +378,26 @@ TEST(ToolkitControlValues, MutableStringValueIsCopiedSoLaterEditsDoNotShow) {
     EXPECT_EQ(control->stringValue()->utf8(), "abc");
 }
 
+// The take-value actions read the sender's value: a control or a cell, the string by selector.
+TEST(ToolkitControlValues, TakeValueActionsCopyTheSendersValue) {
+    QOAutoreleasePool pool;
+    auto sendingControl = Adopt((new QOControl)->initWithFrame({{0, 0}, {100, 20}}));
+    sendingControl->setStringValue(QOSTR("17.5"));
+    auto sendingCell = Adopt((new QOActionCell)->initTextCell(QOSTR("17.5")));
+    for (QOObject* sender :
+         {static_cast<QOObject*>(sendingControl.get()), static_cast<QOObject*>(sendingCell.get())}) {
+        SCOPED_TRACE(sender->qoClass()->name());
+        auto control = Adopt((new QOControl)->initWithFrame({{0, 0}, {100, 20}}));
+        control->takeStringValueFrom(sender);
+        EXPECT_EQ(control->stringValue()->utf8(), "17.5");
+        control->setStringValue(QOSTR(""));
+        control->takeIntValueFrom(sender);
+        EXPECT_EQ(control->intValue(), 17);
+        control->takeDoubleValueFrom(sender);
+        EXPECT_DOUBLE_EQ(control->doubleValue(), 17.5);
+    }
+}
+
 // -- Sizes
 
 TEST(ToolkitControlSize, ButtonNaturalSizeGrowsWithTitleAndKeepsTheBezelHeight) {
