@@ -78,6 +78,25 @@ void QOApplication::postEvent_atStart(QOEvent* event, bool atStart) {
     else
         fQueue.emplace_back(event);
     wakeWaitingLoops();
+    if (fWaitingModes.empty()) scheduleQueueDispatch();
+}
+
+void QOApplication::scheduleQueueDispatch() {
+    if (fDispatchScheduled) return;
+    fDispatchScheduled = true;
+    QORunLoop::mainRunLoop()->performInModes([this] { dispatchQueuedEvents(); },
+                                             QORunLoopModes(kQODefaultRunLoopMode));
+}
+
+void QOApplication::dispatchQueuedEvents() {
+    fDispatchScheduled = false;
+    // A loop that starts while an event is sent takes the rest of the queue itself.
+    while (fWaitingModes.empty() && !fQueue.empty()) {
+        QOAutoreleasePool pool;
+        QOStrong<QOEvent> event = std::move(fQueue.front());
+        fQueue.pop_front();
+        sendEvent(event);
+    }
 }
 
 void QOApplication::wakeWaitingLoops() {
@@ -107,6 +126,8 @@ QOEvent* QOApplication::waitForEvent(QOEventMask mask, QOTimeInterval expiration
         QORunLoop::mainRunLoop()->runMode_beforeDate(mode, expiration);
     }
     fWaitingModes.pop_back();
+    // What the last waiting loop left queued is the application's to send.
+    if (fWaitingModes.empty() && !fQueue.empty()) scheduleQueueDispatch();
     if (!found) return nullptr;
     return static_cast<QOEvent*>(found.get()->retain()->autorelease());
 }

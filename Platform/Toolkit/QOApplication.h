@@ -58,7 +58,10 @@ public:
     void setDelegate(QOObject* delegate);
 
     // -- The event queue. Events are taken in the order they were posted (an event posted at the
-    // start goes first).
+    // start goes first). While no event loop waits (nextEventMatchingMask, a modal session), the
+    // application itself sends the queued events, one by one, from the main run loop in the
+    // default mode: a backend posts every event, and a loop that an event starts (a control's
+    // mouse tracking) takes the events posted after it.
     void postEvent_atStart(QOEvent* event, bool atStart);
     // The first queued event whose type is in `mask`, or null when none comes before
     // `expiration` (a date on the clock; kQODistantFuture waits without limit, a past date only
@@ -154,6 +157,9 @@ protected:
 private:
     QOObject* chainTargetFromWindow(QOWindow* window, QOSel action);
     void wakeWaitingLoops();
+    // Sends the queued events in the default mode while no loop waits for them.
+    void scheduleQueueDispatch();
+    void dispatchQueuedEvents();
 
     QOWeak<QOObject> fDelegate;
     std::deque<QOStrong<QOEvent>> fQueue;
@@ -178,6 +184,7 @@ private:
                           const bool* stopFlag);
     std::vector<QOWindow*> fHiddenWindows; // retained while the application is hidden
     std::vector<const char*> fWaitingModes;
+    bool fDispatchScheduled = false;
 };
 
 // The shared application.
