@@ -1,6 +1,7 @@
 #include "Platform/Toolkit/QOApplication.h"
 
 #include "Platform/Object/QOArray.h"
+#include "Platform/Object/QOCheck.h"
 #include "Platform/Object/QOKeyValueCoding.h"
 #include "Platform/Object/QOKeyValueObserving.h"
 #include "Platform/Object/QOLog.h"
@@ -15,7 +16,6 @@
 #include "Platform/Toolkit/QOMenu.h"
 
 #include <algorithm>
-#include <cassert>
 #include <unordered_set>
 
 QO_DEFINE_PROTOCOL(QOApplicationDelegate, {})
@@ -108,7 +108,7 @@ void QOApplication::wakeWaitingLoops() {
 
 QOEvent* QOApplication::waitForEvent(QOEventMask mask, QOTimeInterval expiration, const char* mode,
                                      bool dequeue, const bool* stopFlag) {
-    assert(QOIsMainThread());
+    QO_DEBUG_CHECK(QOIsMainThread(), "toolkit objects live on the main thread");
     if (!mode) mode = kQODefaultRunLoopMode;
     fWaitingModes.push_back(mode);
     QOStrong<QOEvent> found;
@@ -152,7 +152,7 @@ void QOApplication::discardEventsMatchingMask_beforeEvent(QOEventMask mask, QOEv
 
 void QOApplication::sendEvent(QOEvent* event) {
     if (!event) return;
-    assert(QOIsMainThread());
+    QO_DEBUG_CHECK(QOIsMainThread(), "toolkit objects live on the main thread");
     QOStrong<QOEvent> keep(event);
     QOEvent* previous = fCurrentEvent;
     fCurrentEvent = event;
@@ -431,7 +431,7 @@ bool QOApplication::_performMenuKeyEquivalent(QOEvent* event) {
 // -- Modal sessions.
 
 QOModalResponse QOApplication::runModalForWindow(QOWindow* window) {
-    assert(QOIsMainThread());
+    QO_DEBUG_CHECK(QOIsMainThread(), "toolkit objects live on the main thread");
     if (!window) return QOModalResponseAbort;
     QOStrong<QOWindow> keep(window);
     ModalSession session{window, false, QOModalResponseStop};

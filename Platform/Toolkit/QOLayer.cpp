@@ -14,8 +14,6 @@
 #include "Platform/Toolkit/QOAnimationEngine.h"
 #include "Platform/Toolkit/QOAnimationPrivate.h"
 
-#include <cairo.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -221,7 +219,7 @@ bool QOLayer::isBuiltInAnimatableKey(const std::string& key) {
             field = value;                                                                                   \
             return;                                                                                          \
         }                                                                                                    \
-        /* Held: the assignment may release the old object value. */                                     \
+        /* Held: the assignment may release the old object value. */                                         \
         QOStrong<QOObject> qoOld(boxed);                                                                     \
         const bool qoObserved = observationInfo() != nullptr;                                                \
         if (qoObserved) willChangeValueForKey(KeyString(key));                                               \
@@ -1174,14 +1172,5 @@ void QOShapeLayer::setValue_forAnimationKeyPath(QOObject* v, const std::string& 
 }
 
 bool QOShapeLayer::containsPoint(QOPoint point) const {
-    if (!fPath) return false;
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
-    cairo_t* cr = cairo_create(s);
-    GXAppendPathToCairo(cr, fPath.get());
-    cairo_set_fill_rule(cr,
-                        fFillRule == kQOFillRuleEvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
-    const bool in = cairo_in_fill(cr, point.x, point.y);
-    cairo_destroy(cr);
-    cairo_surface_destroy(s);
-    return in;
+    return GXPathContainsPoint(fPath.get(), nullptr, point, fFillRule == kQOFillRuleEvenOdd);
 }

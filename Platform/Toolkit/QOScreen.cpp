@@ -1,12 +1,11 @@
 #include "Platform/Toolkit/QOScreen.h"
 
 #include "Platform/Object/QOArray.h"
+#include "Platform/Object/QOCheck.h"
 #include "Platform/Object/QODictionary.h"
 #include "Platform/Object/QOValue.h"
 #include "Platform/RunLoop/QOThread.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <mutex>
 #include <vector>
 
@@ -82,10 +81,7 @@ QOArray* QOScreen::screens() {
 }
 
 void QOScreen::setScreens(const QOArray* screens) {
-    if (!QOIsMainThread()) {
-        std::fprintf(stderr, "QOScreen::setScreens called off the main thread\n");
-        std::abort();
-    }
+    QO_FATAL_CHECK(QOIsMainThread(), "QOScreen::setScreens called off the main thread");
     std::vector<const QOObject*> kept;
     if (screens) {
         for (QOUInteger i = 0, n = screens->count(); i < n; ++i) {

@@ -3,6 +3,7 @@
 #include "Platform/Object/QONull.h"
 
 #include "Platform/Object/QOArray.h"
+#include "Platform/Object/QOCheck.h"
 #include "Platform/Object/QODictionary.h"
 #include "Platform/Object/QOKeyValueCoding.h"
 #include "Platform/Object/QOKeyValueObserving.h"
@@ -26,7 +27,6 @@
 
 #include <algorithm>
 #include <iterator>
-#include <cassert>
 #include <cmath>
 #include <string>
 
@@ -438,7 +438,7 @@ void QOView::addSubview(QOView* view) {
 }
 
 void QOView::addSubview_positioned_relativeTo(QOView* view, QOWindowOrderingMode place, QOView* other) {
-    assert(QOIsMainThread());
+    QO_DEBUG_CHECK(QOIsMainThread(), "toolkit objects live on the main thread");
     // A view cannot hold itself or one of its ancestors.
     if (!view || isDescendantOf(view)) return;
     QOStrong<QOView> keep(view);
@@ -494,7 +494,7 @@ void QOView::removeFromSuperviewWithoutNeedingDisplay() {
 }
 
 void QOView::detachFromSuperview(bool markDisplay) {
-    assert(QOIsMainThread());
+    QO_DEBUG_CHECK(QOIsMainThread(), "toolkit objects live on the main thread");
     QOView* superview = fSuperview;
     if (!superview) return;
     QOStrong<QOView> keep(this);

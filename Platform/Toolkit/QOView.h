@@ -15,7 +15,7 @@
 // then the same will/did pairs with nil. Main thread only.
 #pragma once
 
-#include "Platform/Graphics/GXContext.h"
+#include "Platform/Graphics/GXBase.h"
 #include "Platform/Object/QOGeometry.h"
 #include "Platform/Object/QOString.h"
 #include "Platform/Toolkit/QOLayer.h"

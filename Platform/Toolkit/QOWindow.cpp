@@ -2,6 +2,7 @@
 
 #include "Platform/Graphics/QOColor.h"
 #include "Platform/Object/QOArray.h"
+#include "Platform/Object/QOCheck.h"
 #include "Platform/Object/QOKeyValueCoding.h"
 #include "Platform/Object/QOKeyValueObserving.h"
 #include "Platform/Object/QONotificationCenter.h"
@@ -16,7 +17,6 @@
 #include "Platform/Toolkit/QOViewController.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cmath>
 
 QO_DEFINE_PROTOCOL(QOWindowDelegate, {})
@@ -103,7 +103,7 @@ QOWindow* QOWindow::initWithContentRect_styleMask_backing_defer_screen(QORect co
                                                                        QOWindowStyleMask style,
                                                                        QOBackingStoreType backing, bool defer,
                                                                        QOScreen* screen) {
-    assert(QOIsMainThread());
+    QO_DEBUG_CHECK(QOIsMainThread(), "toolkit objects live on the main thread");
     fStyleMask = style;
     fBacking = backing;
     if (screen) contentRect = QOOffsetRect(contentRect, screen->frame().origin.x, screen->frame().origin.y);

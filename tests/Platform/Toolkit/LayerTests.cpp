@@ -281,6 +281,36 @@ TEST_F(LayerTest, FrameConversionAndHitTesting) {
     EXPECT_EQ(root->hitTest({60, 33}), root.get());
 }
 
+// A shape layer answers for its path's area, by its fill rule: a square ring is hit on the ring
+// either way and in its hole only by the non-zero rule.
+TEST_F(LayerTest, ShapeLayersHitTestTheirPathByTheirFillRule) {
+    QOStrong<QOShapeLayer> shape = NewLayer<QOShapeLayer>();
+    shape->setFrame({{100, 100}, {50, 50}});
+    GXMutablePathRef ring = GXPathCreateMutable();
+    GXPathAddRect(ring, nullptr, {{0, 0}, {50, 50}});
+    GXPathAddRect(ring, nullptr, {{15, 15}, {20, 20}});
+    shape->setPath(ring);
+    GXPathRelease(ring);
+    struct Case {
+        const char* rule;
+        QOPoint local;
+        bool inside;
+    };
+    const Case cases[] = {
+        {kQOFillRuleNonZero, {5, 5}, true},    {kQOFillRuleNonZero, {25, 25}, true},
+        {kQOFillRuleEvenOdd, {5, 5}, true},    {kQOFillRuleEvenOdd, {25, 25}, false},
+        {kQOFillRuleEvenOdd, {60, 25}, false},
+    };
+    for (const Case& c : cases) {
+        shape->setFillRule(c.rule);
+        EXPECT_EQ(shape->containsPoint(c.local), c.inside) << c.rule << " " << c.local.x << "," << c.local.y;
+        // hitTest takes the superlayer's coordinates.
+        EXPECT_EQ(shape->hitTest({100 + c.local.x, 100 + c.local.y}), c.inside ? shape.get() : nullptr);
+    }
+    shape->setPath(nullptr);
+    EXPECT_FALSE(shape->containsPoint({5, 5}));
+}
+
 TEST_F(LayerTest, AutoresizingFollowsTheSuperlayersSize) {
     QOStrong<QOLayer> root = NewLayer<QOLayer>();
     root->setFrame({{0, 0}, {100, 100}});
