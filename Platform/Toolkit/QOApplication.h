@@ -52,6 +52,8 @@ class QOApplication : public QOResponder {
 public:
     // The one application object (made on first use; immortal). Main thread.
     static QOApplication* sharedApplication();
+    // Out of line, so that the members' holders need only declarations here.
+    QOApplication();
 
     // The delegate (not retained): it is asked for actions after the application.
     QOObject* delegate() const;
@@ -97,8 +99,8 @@ public:
     QOWindow* keyWindow() const;
     QOWindow* mainWindow() const;
     QOWindow* windowWithWindowNumber(long windowNumber) const;
-    // The visible windows, front to back (borrowed).
-    const std::vector<QOWindow*>& _orderedWindows() const { return fOrdered; }
+    // The visible windows, front to back (the application holds them).
+    const std::vector<QOStrong<QOWindow>>& _orderedWindows() const { return fOrdered; }
 
     // -- Activation.
     void activateIgnoringOtherApps(bool flag);
@@ -120,7 +122,7 @@ public:
 
     // -- Appearance and direction.
     QOUserInterfaceLayoutDirection userInterfaceLayoutDirection() const;
-    QOAppearance* appearance() const { return fAppearance; }
+    QOAppearance* appearance() const { return fAppearance.get(); }
     // Observable ("appearance" and "effectiveAppearance"); windows and views that inherit it
     // announce their effective appearance too.
     void setAppearance(QOAppearance* appearance);
@@ -128,7 +130,7 @@ public:
     QOAppearance* effectiveAppearance() const;
 
     // -- Menus.
-    QOMenu* mainMenu() const { return fMainMenu; }
+    QOMenu* mainMenu() const { return fMainMenu.get(); }
     void setMainMenu(QOMenu* menu);
     // Offers a key event to the main menu's key equivalents; answers whether one took it.
     bool _performMenuKeyEquivalent(QOEvent* event);
@@ -163,17 +165,18 @@ private:
 
     QOWeak<QOObject> fDelegate;
     std::deque<QOStrong<QOEvent>> fQueue;
-    QOEvent* fCurrentEvent = nullptr;
-    std::vector<QOWindow*> fAllWindows; // every live window, in creation order (not retained)
-    std::vector<QOWindow*> fOrdered;    // visible windows front to back (each retained)
-    QOWindow* fKeyWindow = nullptr;
+    QOEvent* fCurrentEvent = nullptr; // borrowed: held by sendEvent while it is sent
+    // Every live window, in creation order; borrowed (a window leaves the list as it goes).
+    std::vector<QOWindow*> fAllWindows;
+    std::vector<QOStrong<QOWindow>> fOrdered; // the visible windows, front to back
+    QOWindow* fKeyWindow = nullptr;           // borrowed, like the list of all windows
     QOWindow* fMainWindow = nullptr;
     bool fActive = false;
     bool fHidden = false;
     bool fPreventWindowOrdering = false;
     long fBeepCount = 0;
-    QOAppearance* fAppearance = nullptr; // retained
-    QOMenu* fMainMenu = nullptr;         // retained
+    QOStrong<QOAppearance> fAppearance;
+    QOStrong<QOMenu> fMainMenu;
     struct ModalSession {
         QOWindow* window;
         bool stopped;
@@ -182,7 +185,7 @@ private:
     std::vector<ModalSession*> fModalSessions; // innermost last
     QOEvent* waitForEvent(QOEventMask mask, QOTimeInterval expiration, const char* mode, bool dequeue,
                           const bool* stopFlag);
-    std::vector<QOWindow*> fHiddenWindows; // retained while the application is hidden
+    std::vector<QOStrong<QOWindow>> fHiddenWindows; // while the application is hidden
     std::vector<const char*> fWaitingModes;
     bool fDispatchScheduled = false;
 };

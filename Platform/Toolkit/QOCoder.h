@@ -42,5 +42,5 @@ protected:
     ~QOCoder() override;
 
 private:
-    QOMutableDictionary* fValues = nullptr;
+    QOStrong<QOMutableDictionary> fValues;
 };

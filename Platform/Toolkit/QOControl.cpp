@@ -63,14 +63,11 @@ QOControl* QOControl::init() {
 QOControl* QOControl::initWithFrame(QORect frame) {
     QOView::initWithFrame(frame);
     QOClass* cls = cellClass();
-    if (QOObject* made = cls ? cls->createInstance() : nullptr) {
-        if (QOCell* cell = QOAsKind<QOCell>(made)) {
-            cell->init();
-            fCell = QOStrong<QOCell>::Adopt(cell);
-            fCell->setControlView(this);
-        } else {
-            made->release();
-        }
+    QOStrong<QOObject> made = QOStrong<QOObject>::Adopt(cls ? cls->createInstance() : nullptr);
+    if (QOCell* cell = QOAsKind<QOCell>(made)) {
+        cell->init();
+        fCell = cell;
+        fCell->setControlView(this);
     }
     return this;
 }

@@ -794,13 +794,12 @@ void QOLayer::display() {
         fContents = nullptr;
         return;
     }
-    GXContext* ctx = GXBitmapContextCreateWithScale(nullptr, w, h, 0, scale);
+    QOStrong<GXContext> ctx =
+        QOStrong<GXContext>::Adopt(GXBitmapContextCreateWithScale(nullptr, w, h, 0, scale));
     if (!ctx) return;
     GXContextTranslateCTM(ctx, -b.origin.x, -b.origin.y);
     drawInContext(ctx);
-    GXImage* image = GXBitmapContextCreateImage(ctx);
-    ctx->release();
-    fContents = QOStrong<QOObject>::Adopt(image);
+    fContents = QOStrong<QOObject>::Adopt(GXBitmapContextCreateImage(ctx));
 }
 
 void QOLayer::drawInContext(GXContext* context) {
@@ -949,12 +948,10 @@ void QOLayer::applyAnimationsTo(QOLayer* presentation, QOTimeInterval now) const
 
 struct QOLayerAccess {
     static QOLayer* MakePresentation(QOLayer* model, QOTimeInterval now) {
-        QOObject* made = model->qoClass()->createInstance();
-        QOLayer* c = made && made->isKindOfClass(QOLayer::Class()) ? static_cast<QOLayer*>(made) : nullptr;
-        if (!c) {
-            if (made) made->release();
-            c = new QOLayer;
-        }
+        // An object of another kind from the factory is let go of; a plain layer stands in.
+        QOStrong<QOObject> made = QOStrong<QOObject>::Adopt(model->qoClass()->createInstance());
+        QOLayer* c = made && made->isKindOfClass(QOLayer::Class()) ? static_cast<QOLayer*>(made.detach())
+                                                                   : new QOLayer;
         c->fModel = model;
         c = c->initWithLayer(model);
         model->applyAnimationsTo(c, now);

@@ -446,15 +446,15 @@ void QOLayerRenderer::render(QOLayer* layer, GXContext* context, const GXAffineT
     PrepareTree(layer);
     if (context->bitmapInfo() != kGXBitmapInfoNative) {
         // Other pixel layouts: draw into a native bitmap of the same size, then copy it over.
-        GXContext* tmp = GXBitmapContextCreateWithScale(nullptr, context->width(), context->height(), 0,
-                                                        context->baseScale());
+        QOStrong<GXContext> tmp = QOStrong<GXContext>::Adopt(GXBitmapContextCreateWithScale(
+            nullptr, context->width(), context->height(), 0, context->baseScale()));
         if (!tmp) return;
         cairo_matrix_t m;
         cairo_get_matrix(context->cairo(), &m);
         cairo_set_matrix(tmp->cairo(), &m);
         render(layer, tmp, toUser);
-        GXImage* image = GXBitmapContextCreateImage(tmp);
-        tmp->release();
+        QOStrong<GXImage> image = QOStrong<GXImage>::Adopt(GXBitmapContextCreateImage(tmp));
+        tmp.reset();
         if (!image) return;
         GXContextSaveGState(context);
         GXContextConcatCTM(context, GXAffineTransformInvert(GXContextGetCTM(context)));
@@ -463,7 +463,6 @@ void QOLayerRenderer::render(QOLayer* layer, GXContext* context, const GXAffineT
             {{0, 0}, {context->width() / context->baseScale(), context->height() / context->baseScale()}},
             image);
         GXContextRestoreGState(context);
-        image->release();
         return;
     }
     cairo_t* cr = context->cairo();
@@ -494,9 +493,6 @@ GXContext* QOLayerRenderer::createBitmapContextOfLayer(QOLayer* layer, GXFloat s
 }
 
 GXImage* QOLayerRenderer::createImageOfLayer(QOLayer* layer, GXFloat scale) {
-    GXContext* ctx = createBitmapContextOfLayer(layer, scale);
-    if (!ctx) return nullptr;
-    GXImage* image = GXBitmapContextCreateImage(ctx);
-    ctx->release();
-    return image;
+    QOStrong<GXContext> ctx = QOStrong<GXContext>::Adopt(createBitmapContextOfLayer(layer, scale));
+    return ctx ? GXBitmapContextCreateImage(ctx) : nullptr;
 }

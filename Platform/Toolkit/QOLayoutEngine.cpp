@@ -394,10 +394,8 @@ void QOLayoutEngine::sync() {
         QOView* view = stack.back();
         stack.pop_back();
         QOViewLayoutState* state = QOLayoutAccess::existingState(view);
-        if (state && !fFitting && view != fRoot && state->localEngine) {
-            delete state->localEngine; // the tree it served is part of this one now
-            state->localEngine = nullptr;
-        }
+        if (state && !fFitting && view != fRoot && state->localEngine)
+            state->localEngine.reset(); // the tree it served is part of this one now
         if (state && state->constraints) {
             for (QOObject* o : *state->constraints) {
                 auto* c = static_cast<QOLayoutConstraint*>(o);
@@ -426,7 +424,7 @@ void QOLayoutEngine::sync() {
                 wanted.push_back({c, a, b, attr1, attr2, std::move(sig)});
             }
         }
-        const std::vector<QOView*>& subviews = view->_subviews();
+        const std::vector<QOStrong<QOView>>& subviews = view->_subviews();
         for (auto it = subviews.rbegin(); it != subviews.rend(); ++it)
             stack.push_back(*it);
     }
@@ -509,7 +507,7 @@ void QOLayoutEngine::publishGuideFrames() {
 
 void QOLayoutEngine::applyFramesToSubviews(QOView* view) {
     if (!findItem(view)) return;
-    std::vector<QOView*> subviews = view->_subviews();
+    std::vector<QOView*> subviews = view->_subviewsSnapshot();
     for (QOView* sub : subviews) {
         const Item* item = findItem(sub);
         if (!item || item->view != sub || item->parent == nullptr) continue;
@@ -542,7 +540,7 @@ void QOLayoutEngine::updateConstraintsOfSubtree(QOView* view) {
     QOStrong<QOView> keep;
     if (!view->_subviews().empty()) {
         keep = view;
-        std::vector<QOView*> subviews = view->_subviews();
+        std::vector<QOView*> subviews = view->_subviewsSnapshot();
         for (QOView* sub : subviews)
             updateConstraintsOfSubtree(sub);
     }
@@ -562,7 +560,7 @@ void QOLayoutEngine::layoutTopDown(QOView* view) {
         view->layout();
     }
     if (view->_subviews().empty()) return;
-    std::vector<QOView*> subviews = view->_subviews();
+    std::vector<QOView*> subviews = view->_subviewsSnapshot();
     for (QOView* sub : subviews) {
         QOStrong<QOView> hold(sub);
         if (sub->superview() == view) layoutTopDown(sub);

@@ -29,13 +29,13 @@ double ScaleFromDescription(const QODictionary* description) {
 // never waits for them and they never see a half-built list.
 struct ScreenList {
     QOUnfairLock lock;
-    QOArray* screens = nullptr; // +1, never null once made
+    QOStrong<QOArray> screens; // never null once made
 };
 
 ScreenList& List() {
     static ScreenList* const sList = [] {
         auto* list = new ScreenList;
-        list->screens = (new QOArray)->init();
+        list->screens = QOStrong<QOArray>::Adopt((new QOArray)->init());
         return list;
     }();
     return *sList;
@@ -58,26 +58,23 @@ QOScreen* QOScreen::initWithFrame_visibleFrame_deviceDescription(QORect frame, Q
                                                                  const QODictionary* deviceDescription) {
     fFrame = frame;
     fVisibleFrame = visibleFrame;
-    fDeviceDescription = deviceDescription ? (new QODictionary)->initWithDictionary(deviceDescription)
-                                           : (new QODictionary)->init();
+    fDeviceDescription = QOStrong<QODictionary>::Adopt(
+        deviceDescription ? (new QODictionary)->initWithDictionary(deviceDescription)
+                          : (new QODictionary)->init());
     fBackingScaleFactor = ScaleFromDescription(fDeviceDescription);
     return this;
 }
 
-QOScreen::~QOScreen() {
-    if (fDeviceDescription) fDeviceDescription->release();
-}
+QOScreen::~QOScreen() = default;
 
 QOArray* QOScreen::screens() {
     ScreenList& list = List();
-    QOArray* current;
+    QOStrong<QOArray> current;
     {
         std::lock_guard<QOUnfairLock> guard(list.lock);
         current = list.screens;
-        current->retain();
     }
-    current->autorelease();
-    return current;
+    return static_cast<QOArray*>(current.detach()->autorelease());
 }
 
 void QOScreen::setScreens(const QOArray* screens) {
@@ -89,13 +86,13 @@ void QOScreen::setScreens(const QOArray* screens) {
             if (element && element->isKindOfClass(QOScreen::Class())) kept.push_back(element);
         }
     }
-    QOArray* fresh = (new QOArray)->initWithObjects_count(kept.data(), kept.size());
+    QOStrong<QOArray> fresh =
+        QOStrong<QOArray>::Adopt((new QOArray)->initWithObjects_count(kept.data(), kept.size()));
     ScreenList& list = List();
-    QOArray* old;
+    QOStrong<QOArray> old; // let go of outside the lock
     {
         std::lock_guard<QOUnfairLock> guard(list.lock);
-        old = list.screens;
-        list.screens = fresh;
+        old = std::move(list.screens);
+        list.screens = std::move(fresh);
     }
-    old->release();
 }

@@ -41,7 +41,7 @@ public:
     QORect visibleFrame() const { return fVisibleFrame; }
     double backingScaleFactor() const { return fBackingScaleFactor; }
     // Never null.
-    QODictionary* deviceDescription() const { return fDeviceDescription; }
+    QODictionary* deviceDescription() const { return fDeviceDescription.get(); }
 
     // -- The screen list.
     // The current snapshot (autoreleased, never null; empty when there is no screen). Any thread.
@@ -57,5 +57,5 @@ private:
     QORect fFrame{};
     QORect fVisibleFrame{};
     double fBackingScaleFactor = 1;
-    QODictionary* fDeviceDescription = nullptr;
+    QOStrong<QODictionary> fDeviceDescription;
 };

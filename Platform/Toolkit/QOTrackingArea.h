@@ -35,10 +35,10 @@ public:
     QOTrackingAreaOptions options() const { return fOptions; }
     // The owner, or null once it is gone.
     QOObject* owner() const;
-    QODictionary* userInfo() const { return fUserInfo; }
+    QODictionary* userInfo() const { return fUserInfo.get(); }
 
-    // Kept by the window's tracking: the view the area belongs to (not retained) and whether the
-    // mouse is inside.
+    // Kept by the window's tracking: the view the area belongs to (a back-pointer: the view holds
+    // its areas) and whether the mouse is inside.
     QOView* _view() const { return fView; }
     void _setView(QOView* view) { fView = view; }
     bool _isInside() const { return fInside; }
@@ -53,7 +53,7 @@ private:
     QORect fRect{};
     QOTrackingAreaOptions fOptions = 0;
     QOWeak<QOObject> fOwner;
-    QODictionary* fUserInfo = nullptr;
+    QOStrong<QODictionary> fUserInfo;
     QOView* fView = nullptr;
     bool fInside = false;
 };
@@ -79,8 +79,8 @@ public:
 
     QOCursor* initWithImage_hotSpot(QOImage* image, QOPoint hotSpot);
     // The standard shape's name ("arrow", "ibeam", "pointingHand", ...), null for an image cursor.
-    QOString* _name() const { return fName; }
-    QOImage* image() const { return fImage; }
+    QOString* _name() const { return fName.get(); }
+    QOImage* image() const { return fImage.get(); }
     QOPoint hotSpot() const { return fHotSpot; }
     void set();
     void push();
@@ -91,7 +91,7 @@ protected:
 
 private:
     static QOCursor* named(const char* name);
-    QOString* fName = nullptr;
-    QOImage* fImage = nullptr;
+    QOStrong<QOString> fName;
+    QOStrong<QOImage> fImage;
     QOPoint fHotSpot{};
 };
