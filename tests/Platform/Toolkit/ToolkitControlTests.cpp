@@ -490,6 +490,19 @@ TEST(ToolkitControlViews, ProgressValuesArePinnedToTheRange) {
     EXPECT_EQ(progress->intrinsicContentSize(), (QOSize{16, 16}));
 }
 
+TEST(ToolkitControlViews, ABoxForgetsAContentViewRemovedDirectly) {
+    QOAutoreleasePool pool;
+    auto box = Adopt((new QOBox)->initWithFrame({{0, 0}, {100, 100}}));
+    auto content = MakeView<QOView>({{0, 0}, {10, 10}});
+    box->setContentView(content);
+    EXPECT_EQ(box->contentView(), content.get());
+    content->removeFromSuperview();
+    content = nullptr;
+    EXPECT_EQ(box->contentView(), nullptr);
+    box->setFrameSize({120, 80}); // lays out its content: none now
+    box->setContentViewMargins({4, 4});
+}
+
 TEST(ToolkitControlViews, SeparatorBoxesAreOnePointThickAndEffectViewsAreVibrant) {
     QOAutoreleasePool pool;
     auto line = Adopt((new QOBox)->initWithFrame({{0, 0}, {200, 5}}));

@@ -268,6 +268,39 @@ TEST(ToolkitScrollView, OverlayScrollerRequestsAreKeptAsState) {
     EXPECT_TRUE(f.scroll->respondsToSelector(QOSel("_hideOverlayScrollers")));
 }
 
+// A document or clip view taken out by removeFromSuperview is forgotten as well, so nothing
+// reaches it once it is gone.
+TEST(ToolkitScrollView, ADocumentOrClipViewRemovedDirectlyIsForgotten) {
+    QOAutoreleasePool pool;
+    {
+        ScrollFixture f;
+        f.scroll->scrollToPoint({0, 100});
+        f.document->removeFromSuperview();
+        f.document = nullptr; // the last reference: the document is gone
+        EXPECT_EQ(f.clip()->documentView(), nullptr);
+        EXPECT_EQ(f.scroll->documentView(), nullptr);
+        EXPECT_EQ(f.clip()->documentRect(), QOZeroRect);
+        f.scroll->scrollToPoint({0, 50});
+        f.scroll->tile();
+        // A new document takes its place as usual.
+        auto next = MakeView<TScrFlippedView>({{0, 0}, {100, 300}});
+        f.scroll->setDocumentView(next);
+        EXPECT_EQ(f.origin(), (QOPoint{0, 0}));
+        f.scroll->scrollToPoint({0, 250});
+        EXPECT_EQ(f.origin(), (QOPoint{0, 200}));
+    }
+    {
+        ScrollFixture f;
+        QOStrong<QOClipView> clip(f.clip());
+        clip->removeFromSuperview();
+        clip = nullptr;
+        EXPECT_EQ(f.scroll->contentView(), nullptr);
+        EXPECT_EQ(f.scroll->documentView(), nullptr);
+        f.scroll->tile();
+        f.scroll->scrollToPoint({0, 50});
+    }
+}
+
 TEST(ToolkitScrollView, EnclosingScrollViewIsFoundFromInsideTheDocument) {
     QOAutoreleasePool pool;
     ScrollFixture f;
