@@ -375,20 +375,34 @@ void QOLayoutEngine::refreshStructure(Item& item) {
     item.signature = std::move(sig);
 }
 
+// A constraint met in this pass that the solver does not hold as it is now.
+struct QOLayoutEngine::Wanted {
+    QOLayoutConstraint* constraint;
+    Item* first;
+    Item* second;
+    long attr1, attr2;
+    Signature signature;
+};
+
 void QOLayoutEngine::sync() {
     ++fPass;
-    const uint64_t pass = fPass;
-    struct Wanted {
-        QOLayoutConstraint* constraint;
-        Item* first;
-        Item* second;
-        long attr1, attr2;
-        Signature signature;
-    };
     std::vector<Wanted> wanted;
+    collectWanted(wanted);
+    // Drop what is no longer wanted, then refresh each item's own constraints, then add.
+    dropStale();
+    for (auto& [serial, item] : fItems)
+        refreshStructure(*item);
+    for (Wanted& w : wanted)
+        if (!findEntry(w.constraint)) addEntry(w); // (a constraint listed twice is added once)
+    fSolver.updateVariables();
+    fDirty = false;
+    if (!fFitting) publishGuideFrames();
+}
 
+// Walks the tree in pre-order (the order constraints are met in is the order they are added),
+// marking the items and entries it meets and listing the constraints that are new or changed.
+void QOLayoutEngine::collectWanted(std::vector<Wanted>& wanted) {
     ensureItem(fRoot);
-    // Pre-order over the tree: the order constraints are met in is the order they are added.
     std::vector<QOView*> stack{fRoot};
     while (!stack.empty()) {
         QOView* view = stack.back();
@@ -396,81 +410,76 @@ void QOLayoutEngine::sync() {
         QOViewLayoutState* state = QOLayoutAccess::existingState(view);
         if (state && !fFitting && view != fRoot && state->localEngine)
             state->localEngine.reset(); // the tree it served is part of this one now
-        if (state && state->constraints) {
-            for (QOObject* o : *state->constraints) {
-                auto* c = static_cast<QOLayoutConstraint*>(o);
-                Item* a = ensureItem(c->fFirst);
-                Item* b = c->fSecond ? ensureItem(c->fSecond) : nullptr;
-                if (!a || (c->fSecond && !b)) continue;
-                long attr1 = ResolveAttribute(c->fFirst, c->fFirstAttribute);
-                long attr2 = b ? ResolveAttribute(c->fSecond, c->fSecondAttribute) : 0;
-                Signature sig = {double(a->serial),
-                                 double(b ? b->serial : 0),
-                                 double(attr1),
-                                 double(attr2),
-                                 BaselineOffset(c->fFirst, attr1),
-                                 BaselineOffset(c->fSecond, attr2),
-                                 b ? c->fMultiplier : 0,
-                                 double(c->fRelation),
-                                 double(SolverPriority(c->fPriority))};
-                if (Entry* found = findEntry(c)) {
-                    Entry& e = *found;
-                    if (e.signature == sig && e.seen != pass) {
-                        e.seen = pass;
-                        continue;
-                    }
-                    if (e.seen == pass) continue; // listed twice
-                }
-                wanted.push_back({c, a, b, attr1, attr2, std::move(sig)});
-            }
-        }
+        if (state && state->constraints)
+            for (QOObject* o : *state->constraints)
+                wantConstraint(static_cast<QOLayoutConstraint*>(o), wanted);
         const std::vector<QOStrong<QOView>>& subviews = view->_subviews();
         for (auto it = subviews.rbegin(); it != subviews.rend(); ++it)
             stack.push_back(*it);
     }
+}
 
-    // Drop what is no longer wanted, then refresh each item's own constraints, then add.
+void QOLayoutEngine::wantConstraint(QOLayoutConstraint* c, std::vector<Wanted>& wanted) {
+    Item* a = ensureItem(c->fFirst);
+    Item* b = c->fSecond ? ensureItem(c->fSecond) : nullptr;
+    if (!a || (c->fSecond && !b)) return;
+    long attr1 = ResolveAttribute(c->fFirst, c->fFirstAttribute);
+    long attr2 = b ? ResolveAttribute(c->fSecond, c->fSecondAttribute) : 0;
+    Signature sig = {double(a->serial),
+                     double(b ? b->serial : 0),
+                     double(attr1),
+                     double(attr2),
+                     BaselineOffset(c->fFirst, attr1),
+                     BaselineOffset(c->fSecond, attr2),
+                     b ? c->fMultiplier : 0,
+                     double(c->fRelation),
+                     double(SolverPriority(c->fPriority))};
+    if (Entry* found = findEntry(c)) {
+        if (found->seen == fPass) return; // listed twice
+        if (found->signature == sig) {
+            found->seen = fPass; // held as it is
+            return;
+        }
+    }
+    wanted.push_back({c, a, b, attr1, attr2, std::move(sig)});
+}
+
+// Removes the entries and items the pass did not meet.
+void QOLayoutEngine::dropStale() {
     std::vector<uint64_t> stale;
     for (auto& [serial, entry] : fEntries)
-        if (entry->seen != pass) stale.push_back(serial);
+        if (entry->seen != fPass) stale.push_back(serial);
     for (uint64_t serial : stale)
         removeEntry(serial);
     stale.clear();
     for (auto& [serial, item] : fItems)
-        if (item->seen != pass) stale.push_back(serial);
+        if (item->seen != fPass) stale.push_back(serial);
     for (uint64_t serial : stale)
         removeItem(serial);
-    for (auto& [serial, item] : fItems)
-        refreshStructure(*item);
+}
 
-    for (Wanted& w : wanted) {
-        QOLayoutConstraint* c = w.constraint;
-        if (findEntry(c)) continue; // listed twice in one pass
-        QOLayoutExpression lhs = attributeExpression(*w.first, w.attr1);
-        QOLayoutExpression rhs =
-            w.second ? attributeExpression(*w.second, w.attr2) * c->fMultiplier : QOLayoutExpression();
-        QOLayoutExpression expr = lhs - rhs;
-        auto entry = std::make_unique<Entry>();
-        entry->serial = fNextSerial++;
-        entry->constraint = c;
-        entry->baseConstant = expr.constant();
-        expr.setConstant(entry->baseConstant - c->fConstant);
-        addWithFallback(QOLayoutSolverConstraint(expr, SolverRelation(c->fRelation), QOLayoutExpression(),
-                                                 SolverPriority(c->fPriority)),
-                        entry->solverConstraint);
-        entry->signature = std::move(w.signature);
-        entry->seen = pass;
-        if (!fFitting) {
-            c->fEngine = this;
-            c->fEngineEntry = entry.get();
-        }
-        fEntryByConstraint[c] = entry.get();
-        fEntries.emplace(entry->serial, std::move(entry));
+void QOLayoutEngine::addEntry(Wanted& w) {
+    QOLayoutConstraint* c = w.constraint;
+    QOLayoutExpression lhs = attributeExpression(*w.first, w.attr1);
+    QOLayoutExpression rhs =
+        w.second ? attributeExpression(*w.second, w.attr2) * c->fMultiplier : QOLayoutExpression();
+    QOLayoutExpression expr = lhs - rhs;
+    auto entry = std::make_unique<Entry>();
+    entry->serial = fNextSerial++;
+    entry->constraint = c;
+    entry->baseConstant = expr.constant();
+    expr.setConstant(entry->baseConstant - c->fConstant);
+    addWithFallback(QOLayoutSolverConstraint(expr, SolverRelation(c->fRelation), QOLayoutExpression(),
+                                             SolverPriority(c->fPriority)),
+                    entry->solverConstraint);
+    entry->signature = std::move(w.signature);
+    entry->seen = fPass;
+    if (!fFitting) {
+        c->fEngine = this;
+        c->fEngineEntry = entry.get();
     }
-
-    fSolver.updateVariables();
-    fDirty = false;
-    if (!fFitting) publishGuideFrames();
+    fEntryByConstraint[c] = entry.get();
+    fEntries.emplace(entry->serial, std::move(entry));
 }
 
 // An item's offset from its parent is read in the parent's coordinates as if its bounds origin

@@ -101,6 +101,12 @@ struct QOLayoutEngine {
 private:
     struct Item;
     struct Entry;
+    struct Wanted;
+    // The steps of sync.
+    void collectWanted(std::vector<Wanted>& wanted);
+    void wantConstraint(QOLayoutConstraint* constraint, std::vector<Wanted>& wanted);
+    void dropStale();
+    void addEntry(Wanted& wanted);
     Item* ensureItem(QOObject* object);
     Item* findItem(const QOObject* object) const;
     Entry* findEntry(const QOLayoutConstraint* constraint) const;
