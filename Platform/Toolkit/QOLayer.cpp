@@ -223,8 +223,10 @@ struct LayerKeysLink {
 
 } // namespace
 
+// In a class definition: the class's table of properties.
+#define QO_LAYER_KEYS(table) .template extend<LayerKeysLink>(table)
+
 // The tables are built on first use (the class objects ask for them while they register).
-static const std::vector<LayerKey>& LayerKeys();
 static const std::vector<LayerKey>& ShapeLayerKeys();
 
 // ---------------------------------------------------------------------------------------------
@@ -246,10 +248,7 @@ const QOLayerClass* QOLayerClass::Of(const QOClass* cls) {
     return nullptr;
 }
 
-QO_DEFINE_CLASS_META(QOLayer, QOObject, QOLayerClass, ::qo_detail::InheritTypeID)
-    .template extend<LayerKeysLink>(LayerKeys()) QO_END_CLASS
-
-    static const std::vector<LayerKey>& LayerKeys() {
+static const std::vector<LayerKey>& LayerKeys() {
     using L = QOLayer;
     static const std::vector<LayerKey> sKeys{
         Row<L, &L::bounds, &L::setBounds>("bounds", true),
@@ -280,6 +279,10 @@ QO_DEFINE_CLASS_META(QOLayer, QOObject, QOLayerClass, ::qo_detail::InheritTypeID
     };
     return sKeys;
 }
+
+QO_DEFINE_CLASS_META(QOLayer, QOObject, QOLayerClass, ::qo_detail::InheritTypeID)
+QO_LAYER_KEYS(LayerKeys())
+QO_END_CLASS
 
 QOLayer* QOLayer::layer() {
     auto* l = (new QOLayer)->init();
@@ -1117,10 +1120,7 @@ void QOLayer::setValue_forAnimationKeyPath(QOObject* v, const std::string& path)
 // ---------------------------------------------------------------------------------------------
 // Shape layers.
 
-QO_DEFINE_CLASS(QOShapeLayer, QOLayer)
-    .template extend<LayerKeysLink>(ShapeLayerKeys()) QO_END_CLASS
-
-    static const std::vector<LayerKey>& ShapeLayerKeys() {
+static const std::vector<LayerKey>& ShapeLayerKeys() {
     using S = QOShapeLayer;
     static const std::vector<LayerKey> sKeys{
         Row<S, &S::path, &S::setPath>("path", true),
@@ -1132,6 +1132,10 @@ QO_DEFINE_CLASS(QOShapeLayer, QOLayer)
     };
     return sKeys;
 }
+
+QO_DEFINE_CLASS(QOShapeLayer, QOLayer)
+QO_LAYER_KEYS(ShapeLayerKeys())
+QO_END_CLASS
 
 QOShapeLayer* QOShapeLayer::layer() {
     auto* l = (new QOShapeLayer)->init();
