@@ -775,7 +775,7 @@ bool QOView::_scrollClipToMakeRectVisible(QORect) {
 // Autoresizing.
 
 void QOView::resizeSubviewsWithOldSize(QOSize oldSize) {
-    for (QOView* sub : std::vector<QOStrong<QOView>>(fSubviews))
+    for (QOView* sub : _subviewsSnapshot())
         sub->resizeWithOldSuperviewSize(oldSize);
 }
 
