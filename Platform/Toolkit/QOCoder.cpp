@@ -34,6 +34,7 @@ QOCoder* QOCoder::coderWithDictionary(const QODictionary* values) {
     return static_cast<QOCoder*>((new QOCoder)->initWithDictionary(values)->autorelease());
 }
 
+QOCoder::QOCoder() = default;
 QOCoder::~QOCoder() = default;
 
 bool QOCoder::containsValueForKey(const QOString* key) const {

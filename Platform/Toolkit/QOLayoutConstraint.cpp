@@ -71,6 +71,7 @@ QOLayoutConstraint* QOLayoutConstraint::initWithItems(QOObject* view1, QOLayoutA
 }
 
 // An engine that solves the constraint holds it, so none is left here.
+QOLayoutConstraint::QOLayoutConstraint() = default;
 QOLayoutConstraint::~QOLayoutConstraint() = default;
 
 QOObject* QOLayoutConstraint::firstItem() const {
@@ -239,6 +240,7 @@ QOLayoutDimension::constraintLessThanOrEqualToAnchor_multiplier_constant(QOLayou
 // ---------------------------------------------------------------------------------------------
 // Layout guides
 
+QOLayoutGuide::QOLayoutGuide() = default;
 QOLayoutGuide::~QOLayoutGuide() = default;
 
 void QOLayoutGuide::setOwningView(QOView* view) {

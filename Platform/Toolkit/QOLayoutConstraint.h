@@ -47,6 +47,8 @@ enum QOLayoutConstraintRelation : long {
 class QOLayoutConstraint : public QOObject {
     QO_CLASS(QOLayoutConstraint, QOObject)
 public:
+    // Out of line, so that the members' holders need only declarations here.
+    QOLayoutConstraint();
     // An inactive constraint (autoreleased). `view2` is null, with `attr2` not an attribute, for a
     // constraint on a constant. The items are views or layout guides.
     static QOLayoutConstraint* constraintWithItem_attribute_relatedBy_toItem_attribute_multiplier_constant(
@@ -172,6 +174,8 @@ public:
 class QOLayoutGuide : public QOObject {
     QO_CLASS(QOLayoutGuide, QOObject)
 public:
+    // Out of line, so that the members' holders need only declarations here.
+    QOLayoutGuide();
     QOLayoutGuide* init() { return this; }
 
     QOView* owningView() const { return fOwningView; }

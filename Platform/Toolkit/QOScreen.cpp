@@ -65,6 +65,7 @@ QOScreen* QOScreen::initWithFrame_visibleFrame_deviceDescription(QORect frame, Q
     return this;
 }
 
+QOScreen::QOScreen() = default;
 QOScreen::~QOScreen() = default;
 
 QOArray* QOScreen::screens() {

@@ -25,6 +25,8 @@ inline QOString* const QODeviceResolution = QOSTR("QODeviceResolution");
 class QOScreen : public QOObject {
     QO_CLASS(QOScreen, QOObject)
 public:
+    // Out of line, so that the members' holders need only declarations here.
+    QOScreen();
     // A screen with the given frames and scale; its device description holds the display id and a
     // resolution of 72 × scale dots per inch in both directions.
     QOScreen* initWithFrame_visibleFrame_backingScaleFactor_displayID(QORect frame, QORect visibleFrame,

@@ -27,6 +27,7 @@ QOTrackingArea* QOTrackingArea::initWithRect_options_owner_userInfo(QORect rect,
     return this;
 }
 
+QOTrackingArea::QOTrackingArea() = default;
 QOTrackingArea::~QOTrackingArea() = default;
 
 QOObject* QOTrackingArea::owner() const {
@@ -92,6 +93,7 @@ QOCursor* QOCursor::initWithImage_hotSpot(QOImage* image, QOPoint hotSpot) {
     return this;
 }
 
+QOCursor::QOCursor() = default;
 QOCursor::~QOCursor() = default;
 
 void QOCursor::set() {

@@ -27,6 +27,8 @@ enum : QOTrackingAreaOptions {
 class QOTrackingArea : public QOObject {
     QO_CLASS(QOTrackingArea, QOObject)
 public:
+    // Out of line, so that the members' holders need only declarations here.
+    QOTrackingArea();
     // The rectangle is in the view's coordinates (ignored with QOTrackingInVisibleRect, which
     // follows the view's visible rectangle). The owner is not retained; the user information is.
     QOTrackingArea* initWithRect_options_owner_userInfo(QORect rect, QOTrackingAreaOptions options,
@@ -63,6 +65,8 @@ private:
 class QOCursor : public QOObject {
     QO_CLASS(QOCursor, QOObject)
 public:
+    // Out of line, so that the members' holders need only declarations here.
+    QOCursor();
     static QOCursor* arrowCursor();
     static QOCursor* IBeamCursor();
     static QOCursor* pointingHandCursor();
