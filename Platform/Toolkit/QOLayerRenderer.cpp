@@ -492,6 +492,24 @@ GXContext* QOLayerRenderer::createBitmapContextOfLayer(QOLayer* layer, GXFloat s
     return ctx;
 }
 
+bool QOLayerRenderer::drawIntoImage(GXImage* image, GXFloat scale,
+                                    const std::function<void(GXContext*)>& draw) {
+    cairo_surface_t* surface = image ? image->surface() : nullptr;
+    if (!surface) return false;
+    cairo_surface_flush(surface);
+    const auto pw = static_cast<size_t>(cairo_image_surface_get_width(surface));
+    const auto ph = static_cast<size_t>(cairo_image_surface_get_height(surface));
+    if (pw == 0 || ph == 0) return false;
+    QOStrong<GXContext> ctx = QOStrong<GXContext>::Adopt(
+        GXBitmapContextCreateWithScale(cairo_image_surface_get_data(surface), pw, ph,
+                                       static_cast<size_t>(cairo_image_surface_get_stride(surface)), scale));
+    if (!ctx) return false;
+    draw(ctx);
+    ctx.reset(); // done drawing into the surface's memory
+    cairo_surface_mark_dirty(surface);
+    return true;
+}
+
 GXImage* QOLayerRenderer::createImageOfLayer(QOLayer* layer, GXFloat scale) {
     QOStrong<GXContext> ctx = QOStrong<GXContext>::Adopt(createBitmapContextOfLayer(layer, scale));
     return ctx ? GXBitmapContextCreateImage(ctx) : nullptr;

@@ -19,8 +19,6 @@
 #include "Platform/Toolkit/QOLayerRenderer.h"
 #include "Platform/Toolkit/QOWindow.h"
 
-#include <cairo.h>
-
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -373,25 +371,15 @@ QOBitmapImageRep* QOView::bitmapImageRepForCachingDisplayInRect(QORect rect) {
 // should be one made for caching (bitmapImageRepForCachingDisplayInRect).
 void QOView::cacheDisplayInRect_toBitmapImageRep(QORect rect, QOBitmapImageRep* rep) {
     const QORect r = QORectStandardize(rect);
-    if (!rep || !rep->GXImage() || QORectIsEmpty(r)) return;
-    cairo_surface_t* surface = rep->GXImage()->surface();
-    if (!surface) return;
-    cairo_surface_flush(surface);
-    const auto pw = static_cast<size_t>(cairo_image_surface_get_width(surface));
-    const auto ph = static_cast<size_t>(cairo_image_surface_get_height(surface));
-    if (pw == 0 || ph == 0) return;
-    const double scale = pw / r.size.width;
-    QOStrong<GXContext> ctx = QOStrong<GXContext>::Adopt(
-        GXBitmapContextCreateWithScale(cairo_image_surface_get_data(surface), pw, ph,
-                                       static_cast<size_t>(cairo_image_surface_get_stride(surface)), scale));
-    if (!ctx) return;
-    GXContextClearRect(ctx, QOMakeRect(0, 0, pw / scale, ph / scale));
-    if (ph / scale != r.size.height) GXContextScaleCTM(ctx, 1, (ph / scale) / r.size.height);
-    {
+    GXImage* image = rep ? rep->GXImage() : nullptr;
+    if (!image || QORectIsEmpty(r) || image->width() == 0 || image->height() == 0) return;
+    const double scale = double(image->width()) / r.size.width;
+    const double width = double(image->width()) / scale, height = double(image->height()) / scale;
+    QOLayerRenderer::drawIntoImage(image, scale, [&](GXContext* ctx) {
+        GXContextClearRect(ctx, QOMakeRect(0, 0, width, height));
+        if (height != r.size.height) GXContextScaleCTM(ctx, 1, height / r.size.height);
         QOAutoreleasePool pool;
         displayRectIgnoringOpacity_inContext(
             r, QOGraphicsContext::graphicsContextWithGXContext_flipped(ctx, false));
-    }
-    ctx.reset(); // done drawing into the surface's memory
-    cairo_surface_mark_dirty(surface);
+    });
 }
