@@ -8,12 +8,21 @@
 
 #include "Platform/Object/QOGeometry.h"
 
+#include <cstdint>
 #include <functional>
+#include <vector>
 
 class QOArray;
 class QOCursor;
 class QOWindow;
 class QOEvent;
+
+// One window of the on-screen window list: its number and the process that owns it.
+struct QOBackendWindowInfo {
+    long windowNumber = 0;
+    int32_t ownerProcessID = -1;
+    friend bool operator==(const QOBackendWindowInfo&, const QOBackendWindowInfo&) = default;
+};
 
 class QOBackend {
 public:
@@ -46,6 +55,10 @@ public:
     // The displays (an autoreleased array of QOScreen), or null when the backend does not know
     // them (the screen list set by the host is used then).
     virtual QOArray* screens() { return nullptr; }
+    // The windows on screen, front to back, with the process that owns each. The base answers
+    // this application's visible windows with its own process id; a window backend may add the
+    // windows of other clients where the window system reports their process.
+    virtual std::vector<QOBackendWindowInfo> onScreenWindowList();
 
     // -- Screen updates. Freezing nests: updates resume when every freeze has been resumed.
     virtual void freezeUpdates() {}
