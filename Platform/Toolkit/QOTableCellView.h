@@ -10,6 +10,7 @@
 #include "Platform/Toolkit/QOView.h"
 
 class QOArray;
+class QOControl;
 class QOImageView;
 class QOTextField;
 
@@ -58,6 +59,8 @@ public:
     virtual void setTextField(QOTextField* field);
     QOImageView* imageView() const;
     virtual void setImageView(QOImageView* view);
+    // The text field as a control (null when none), for code that needs no text-field member.
+    QOControl* _textFieldControl() const;
 
     // Normal, or emphasized on a selected row of a key window; passed on to every control inside
     // the cell view.

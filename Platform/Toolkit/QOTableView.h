@@ -486,6 +486,12 @@ protected:
     // Applies a user's proposal through the delegate's filters; answers whether it changed.
     bool _applyUserSelection(QOIndexSet* proposed, bool postIsChanging);
     bool _makingRows() const { return fMakingRowsDepth > 0; }
+    // After the outermost update batch: whether the source answers the row count the changes
+    // left (logged when not; the table then reloads).
+    virtual bool _verifyRowCount();
+    // The width the shown columns take, and the width the table shows (its clip view's).
+    double _columnsWidth() const;
+    double _visibleWidth() const;
     // Runs `op` now, or at the end of the current row-making pass.
     void _runOrDefer(std::function<void()> op);
 
@@ -496,6 +502,19 @@ private:
     friend class QOTableHeaderView;
 
     void columnWidthDidChange(QOTableColumn* column, double oldWidth);
+    void _trimToRowCount();
+    // Replaces the selection (announced to bindings) and brings the row views up to date.
+    void _replaceSelection(QOIndexSet* selection);
+    // A click on a column's header: sorts by the column's prototype, then tells the delegate.
+    void _clickedHeaderOfColumn(QOInteger column);
+    // The rows of a drag-selection from the anchor to a row, on top of the selection it began with.
+    QOIndexSet* _dragSelection(QOIndexSet* base, QOInteger anchor, QOInteger row, bool toggle);
+    // The next row from `row` in a direction (+1 down, -1 up) that the selection filters accept.
+    QOInteger _nextSelectableRow(QOInteger row, QOInteger direction);
+    void _moveSelection(QOInteger direction, bool extend);
+    void _clearDropFeedback();
+    QOInteger _checkedRowCount(QOInteger answered);
+    void _shiftRowMarks(QOInteger at, QOInteger delta, bool* selectionLostRows);
     void columnHiddenDidChange(QOTableColumn* column);
     void boundColumnContentDidChange(QOTableColumn* column);
 
@@ -505,7 +524,7 @@ private:
     QOStrong<QOView> fCornerView;
     QOStrong<QOArray> fContent;
     QOStrong<QOArray> fSortDescriptors;
-    QOStrong<QOMutableIndexSet> fSelectedRows;
+    QOStrong<QOIndexSet> fSelectedRows; // immutable: replaced as a whole on each change
     QOStrong<QOMutableIndexSet> fHiddenRows;
     QOStrong<QOColor> fGridColor;
     QOStrong<QOColor> fBackgroundColor;
