@@ -251,6 +251,13 @@ protected:
     void _willChangeSelection() override;
     void _didChangeSelection() override;
     void _willReloadData() override;
+    bool _verifyRowCount() override;
+    QOObject* _cellValueForColumn_row(QOTableColumn* column, QOInteger row) override;
+    // Whether the row shows a disclosure triangle: its item is expandable and the delegate
+    // does not refuse it.
+    bool _showsOutlineCellForRow(QOInteger row);
+    // The drag is over: items expanded while it hovered collapse again when the outline says so.
+    void _endAutoExpansion(bool deposited);
 
 private:
     struct Tree;

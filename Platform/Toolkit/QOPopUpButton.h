@@ -46,6 +46,8 @@ public:
     // Opens the menu at the chosen item and takes the item chosen there; answers true.
     bool trackMouse_inRect_ofView_untilMouseUp(QOEvent* event, QORect frame, QOView* view,
                                                bool untilMouseUp) override;
+    // The action of the items the cell adds: the item chosen in the menu becomes the selection.
+    void _popUpItemChosen(QOObject* sender);
 
 protected:
     ~QOPopUpButtonCell() override;

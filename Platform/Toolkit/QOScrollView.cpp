@@ -290,8 +290,8 @@ void QOScrollView::tile() {
         QOView* header = fHeaderClipView->documentView();
         headerHeight = header ? header->frame().size.height : 0;
         double top = flipped ? area.origin.y : QORectGetMaxY(area) - headerHeight;
-        fHeaderClipView->setFrame({{area.origin.x + (rtl ? vw : 0), top},
-                                   {std::max(0.0, area.size.width - vw), headerHeight}});
+        fHeaderClipView->setFrame(
+            {{area.origin.x + (rtl ? vw : 0), top}, {std::max(0.0, area.size.width - vw), headerHeight}});
     }
     if (fCornerView) {
         fCornerView->setHidden(!fHeaderClipView || vw <= 0);
@@ -299,8 +299,9 @@ void QOScrollView::tile() {
         fCornerView->setFrame({{rtl ? area.origin.x : QORectGetMaxX(area) - vw, top}, {vw, headerHeight}});
     }
     if (fContentView) {
-        QORect clip{{area.origin.x + (rtl ? vw : 0), area.origin.y + (flipped ? headerHeight : hw)},
-                    {std::max(0.0, area.size.width - vw), std::max(0.0, area.size.height - hw - headerHeight)}};
+        QORect clip{
+            {area.origin.x + (rtl ? vw : 0), area.origin.y + (flipped ? headerHeight : hw)},
+            {std::max(0.0, area.size.width - vw), std::max(0.0, area.size.height - hw - headerHeight)}};
         fContentView->setFrame(clip);
     }
     QOEdgeInsets in = contentInsets();
@@ -309,7 +310,8 @@ void QOScrollView::tile() {
         fVerticalScroller->setHidden(!showV);
         if (showV) {
             double w = QOScroller::_barWidthForControlSize(fVerticalScroller->controlSize());
-            double top = in.top + si.top + headerHeight, bottom = in.bottom + si.bottom + (showH ? std::max(hw, 0.0) : 0);
+            double top = in.top + si.top + headerHeight,
+                   bottom = in.bottom + si.bottom + (showH ? std::max(hw, 0.0) : 0);
             double x = rtl ? area.origin.x + si.left : QORectGetMaxX(area) - w - si.right;
             double y = area.origin.y + (flipped ? top : bottom);
             fVerticalScroller->setFrame({{x, y}, {w, std::max(0.0, area.size.height - top - bottom)}});

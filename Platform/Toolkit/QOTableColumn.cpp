@@ -32,8 +32,8 @@ public:
     void start() {
         QOStrong<QOObject> observed = fObserved.lock();
         if (!observed) return;
-        observed->addObserver_forKeyPath_options_context(this, fPerRow ? QOSTR("arrangedObjects") : fKeyPath.get(),
-                                                         0, nullptr);
+        observed->addObserver_forKeyPath_options_context(
+            this, fPerRow ? QOSTR("arrangedObjects") : fKeyPath.get(), 0, nullptr);
         fObserving = true;
     }
     void stop() {
@@ -42,7 +42,8 @@ public:
         if (QOStrong<QOObject> observed = fObserved.lock())
             observed->removeObserver_forKeyPath(this, fPerRow ? QOSTR("arrangedObjects") : fKeyPath.get());
     }
-    void observeValueForKeyPath_ofObject_change_context(const QOString*, QOObject*, QODictionary*, void*) override {
+    void observeValueForKeyPath_ofObject_change_context(const QOString*, QOObject*, QODictionary*,
+                                                        void*) override {
         if (fColumn) fColumn->boundContentDidChange();
     }
 
@@ -99,7 +100,8 @@ QOTableColumn* QOTableColumn::initWithCoder(QOCoder* coder) {
     if (has("minWidth")) setMinWidth(coder->decodeDoubleForKey(QOSTR("minWidth")));
     if (has("width")) setWidth(coder->decodeDoubleForKey(QOSTR("width")));
     if (has("resizingMask"))
-        setResizingMask(static_cast<QOTableColumnResizingOptions>(coder->decodeIntegerForKey(QOSTR("resizingMask"))));
+        setResizingMask(
+            static_cast<QOTableColumnResizingOptions>(coder->decodeIntegerForKey(QOSTR("resizingMask"))));
     if (has("hidden")) setHidden(coder->decodeBoolForKey(QOSTR("hidden")));
     if (has("editable")) setEditable(coder->decodeBoolForKey(QOSTR("editable")));
     if (QOString* tip = string("headerToolTip")) setHeaderToolTip(tip);
@@ -107,7 +109,8 @@ QOTableColumn* QOTableColumn::initWithCoder(QOCoder* coder) {
 }
 
 void QOTableColumn::setIdentifier(const QOString* identifier) {
-    QOChangeValueForKey(this, QOSTR("identifier"), [&] { fIdentifier = QOTableSupport::CopyString(identifier); });
+    QOChangeValueForKey(this, QOSTR("identifier"),
+                        [&] { fIdentifier = QOTableSupport::CopyString(identifier); });
 }
 
 // -- Width
@@ -192,8 +195,9 @@ QOObject* QOTableColumn::copy() const {
     column->fResizingMask = fResizingMask;
     column->setHeaderToolTip(fHeaderToolTip.get());
     column->fHidden = fHidden;
-    if (fHeaderCell) column->fHeaderCell = QOStrong<QOTableHeaderCell>::Adopt(
-                         static_cast<QOTableHeaderCell*>(fHeaderCell->copy()));
+    if (fHeaderCell)
+        column->fHeaderCell =
+            QOStrong<QOTableHeaderCell>::Adopt(static_cast<QOTableHeaderCell*>(fHeaderCell->copy()));
     if (fDataCell) column->fDataCell = QOStrong<QOCell>::Adopt(static_cast<QOCell*>(fDataCell->copy()));
     return column;
 }
@@ -286,6 +290,13 @@ QOObject* QOTableColumn::_boundValueForRow(QOInteger row) const {
     QOObject* object = array->objectAtIndex(static_cast<QOUInteger>(row));
     if (!fBinding->fRest) return object;
     return object ? object->valueForKeyPath(fBinding->fRest.get()) : nullptr;
+}
+
+QOObject* QOTableColumn::_boundValueForObject(QOObject* rowObject) const {
+    if (!fBinding) return nullptr;
+    if (!fBinding->fPerRow) return _boundValueForRow(0);
+    if (!rowObject) return nullptr;
+    return fBinding->fRest ? rowObject->valueForKeyPath(fBinding->fRest.get()) : rowObject;
 }
 
 void QOTableColumn::boundContentDidChange() {

@@ -100,6 +100,8 @@ public:
     QOArray* exposedBindings() const override;
     // The bound value of a row (borrowed or autoreleased), or null without a binding.
     QOObject* _boundValueForRow(QOInteger row) const;
+    // The bound value read on a row's own object (an outline's item), or null.
+    QOObject* _boundValueForObject(QOObject* rowObject) const;
     // The number of arranged objects of an "arrangedObjects." binding, or -1 without one.
     QOInteger _boundRowCount() const;
     bool _hasValueBinding() const;

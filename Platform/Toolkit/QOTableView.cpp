@@ -67,14 +67,16 @@ struct Selectors {
         didAdd{"tableView:didAddRowView:forRow:"}, didRemove{"tableView:didRemoveRowView:forRow:"},
         height{"tableView:heightOfRow:"}, groupRow{"tableView:isGroupRow:"},
         willDisplay{"tableView:willDisplayCell:forTableColumn:row:"},
-        selectionShouldChange{"selectionShouldChangeInTableView:"}, shouldSelect{"tableView:shouldSelectRow:"},
+        selectionShouldChange{"selectionShouldChangeInTableView:"},
+        shouldSelect{"tableView:shouldSelectRow:"},
         selectionIndexes{"tableView:selectionIndexesForProposedSelection:"},
         typeSelectString{"tableView:typeSelectStringForTableColumn:row:"},
         shouldTypeSelect{"tableView:shouldTypeSelectForEvent:withCurrentSearchString:"},
-        shouldEdit{"tableView:shouldEditTableColumn:row:"}, shouldReorder{"tableView:shouldReorderColumn:toColumn:"},
-        didClick{"tableView:didClickTableColumn:"}, didDrag{"tableView:didDragTableColumn:"},
-        sizeToFit{"tableView:sizeToFitWidthOfColumn:"}, rows{"numberOfRowsInTableView:"},
-        value{"tableView:objectValueForTableColumn:row:"}, setValue{"tableView:setObjectValue:forTableColumn:row:"},
+        shouldEdit{"tableView:shouldEditTableColumn:row:"},
+        shouldReorder{"tableView:shouldReorderColumn:toColumn:"}, didClick{"tableView:didClickTableColumn:"},
+        didDrag{"tableView:didDragTableColumn:"}, sizeToFit{"tableView:sizeToFitWidthOfColumn:"},
+        rows{"numberOfRowsInTableView:"}, value{"tableView:objectValueForTableColumn:row:"},
+        setValue{"tableView:setObjectValue:forTableColumn:row:"},
         sortChanged{"tableView:sortDescriptorsDidChange:"},
         validateDrop{"tableView:validateDrop:proposedRow:proposedDropOperation:"},
         acceptDrop{"tableView:acceptDrop:row:dropOperation:"}, writer{"tableView:pasteboardWriterForRow:"},
@@ -140,8 +142,8 @@ QOTableView::~QOTableView() = default;
 
 static void CommonInit(QOTableView* table) {
     QORect frame = table->frame();
-    auto header = QOStrong<QOTableHeaderView>::Adopt(
-        static_cast<QOTableHeaderView*>((new QOTableHeaderView)->initWithFrame({{0, 0}, {frame.size.width, 24}})));
+    auto header = QOStrong<QOTableHeaderView>::Adopt(static_cast<QOTableHeaderView*>(
+        (new QOTableHeaderView)->initWithFrame({{0, 0}, {frame.size.width, 24}})));
     table->setHeaderView(header);
 }
 
@@ -156,8 +158,10 @@ QOTableView* QOTableView::initWithCoder(QOCoder* coder) {
     QOView::initWithCoder(coder);
     CommonInit(this);
     if (!coder) return this;
-    if (coder->containsValueForKey(QOSTR("rowHeight"))) setRowHeight(coder->decodeDoubleForKey(QOSTR("rowHeight")));
-    if (coder->containsValueForKey(QOSTR("viewBased"))) _setViewBased(coder->decodeBoolForKey(QOSTR("viewBased")));
+    if (coder->containsValueForKey(QOSTR("rowHeight")))
+        setRowHeight(coder->decodeDoubleForKey(QOSTR("rowHeight")));
+    if (coder->containsValueForKey(QOSTR("viewBased")))
+        _setViewBased(coder->decodeBoolForKey(QOSTR("viewBased")));
     if (coder->containsValueForKey(QOSTR("allowsMultipleSelection")))
         setAllowsMultipleSelection(coder->decodeBoolForKey(QOSTR("allowsMultipleSelection")));
     if (coder->containsValueForKey(QOSTR("allowsEmptySelection")))
@@ -171,7 +175,8 @@ QOTableView* QOTableView::initWithCoder(QOCoder* coder) {
 void QOTableView::dealloc() {
     QONotificationCenter* center = QONotificationCenter::defaultCenter();
     center->removeObserver(this);
-    if (QOStrong<QOObject> d = fImpl->registeredDelegate.lock()) center->removeObserver_name_object(d.get(), nullptr, this);
+    if (QOStrong<QOObject> d = fImpl->registeredDelegate.lock())
+        center->removeObserver_name_object(d.get(), nullptr, this);
     for (auto& [view, run] : fImpl->runs)
         QOAnimationEngine::shared()->cancel(run.id);
     fImpl->runs.clear();
@@ -278,8 +283,9 @@ QOInteger QOTableView::_numberOfRowsFromSource() {
 QOObject* QOTableView::_objectValueForColumn_row(QOTableColumn* column, QOInteger row) {
     if (row < 0 || row >= fNumberOfRows) return nullptr;
     if (fContent)
-        return static_cast<QOUInteger>(row) < fContent->count() ? fContent->objectAtIndex(static_cast<QOUInteger>(row))
-                                                                : nullptr;
+        return static_cast<QOUInteger>(row) < fContent->count()
+                   ? fContent->objectAtIndex(static_cast<QOUInteger>(row))
+                   : nullptr;
     if (fImpl->answers.value) {
         QOStrong<QOObject> s = fDataSource.lock();
         if (auto* p = DataSourceOf(s)) return p->tableView_objectValueForTableColumn_row(this, column, row);
@@ -287,6 +293,11 @@ QOObject* QOTableView::_objectValueForColumn_row(QOTableColumn* column, QOIntege
         if (s) return s->performSelectorWithArguments(S().value, args, 3).asObject();
     }
     return column ? column->_boundValueForRow(row) : nullptr;
+}
+
+QOObject* QOTableView::_cellValueForColumn_row(QOTableColumn* column, QOInteger row) {
+    if (column && column->_hasValueBinding()) return column->_boundValueForRow(row);
+    return _objectValueForColumn_row(column, row);
 }
 
 QOView* QOTableView::_viewForColumn_row(QOTableColumn* column, QOInteger row) {
@@ -306,7 +317,8 @@ QOTableRowView* QOTableView::_rowViewForRow(QOInteger row) {
     QOStrong<QOObject> d = fDelegate.lock();
     if (auto* p = DelegateOf(d)) return p->tableView_rowViewForRow(this, row);
     if (!d) return nullptr;
-    return KindOf<QOTableRowView>(d->performSelector_withObject_withObject(S().rowView, this, row).asObject());
+    return KindOf<QOTableRowView>(
+        d->performSelector_withObject_withObject(S().rowView, this, row).asObject());
 }
 
 void QOTableView::_didAddRowView_forRow(QOTableRowView* rowView, QOInteger row) {
@@ -354,7 +366,8 @@ bool QOTableView::_delegateAnswersViews() const {
 void QOTableView::_willDisplayCell_forColumn_row(QOCell* cell, QOTableColumn* column, QOInteger row) {
     if (!fImpl->answers.willDisplayCell) return;
     QOStrong<QOObject> d = fDelegate.lock();
-    if (auto* p = DelegateOf(d)) return p->tableView_willDisplayCell_forTableColumn_row(this, cell, column, row);
+    if (auto* p = DelegateOf(d))
+        return p->tableView_willDisplayCell_forTableColumn_row(this, cell, column, row);
     QOArg args[] = {QOArg(this), QOArg(cell), QOArg(column), QOArg(row)};
     if (d) d->performSelectorWithArguments(S().willDisplay, args, 4);
 }
@@ -385,15 +398,16 @@ QOIndexSet* QOTableView::_selectionIndexesForProposedSelection(QOIndexSet* propo
 QOString* QOTableView::_typeSelectStringForColumn_row(QOTableColumn* column, QOInteger row) {
     if (fImpl->answers.typeSelectString) {
         QOStrong<QOObject> d = fDelegate.lock();
-        if (auto* p = DelegateOf(d)) return p->tableView_typeSelectStringForTableColumn_row(this, column, row);
+        if (auto* p = DelegateOf(d))
+            return p->tableView_typeSelectStringForTableColumn_row(this, column, row);
         QOArg args[] = {QOArg(this), QOArg(column), QOArg(row)};
-        if (d) return KindOf<QOString>(d->performSelectorWithArguments(S().typeSelectString, args, 3).asObject());
+        if (d)
+            return KindOf<QOString>(
+                d->performSelectorWithArguments(S().typeSelectString, args, 3).asObject());
         return nullptr;
     }
     // The cell's string: the row's value, else the text field of a realised cell view.
-    if (QOString* text = QOTableSupport::TextOfValue(
-            column && column->_hasValueBinding() ? column->_boundValueForRow(row) : _objectValueForColumn_row(column, row)))
-        return text;
+    if (QOString* text = QOTableSupport::TextOfValue(_cellValueForColumn_row(column, row))) return text;
     QOInteger c = column ? columnWithIdentifier(column->identifier()) : 0;
     if (auto* cellView = KindOf<QOTableCellView>(viewAtColumn_row_makeIfNecessary(c, row, false)))
         if (QOControl* field = cellView->_textFieldControl()) return field->stringValue();
@@ -403,7 +417,8 @@ QOString* QOTableView::_typeSelectStringForColumn_row(QOTableColumn* column, QOI
 bool QOTableView::_shouldTypeSelectForEvent_withString(QOEvent* event, QOString* string) {
     if (!fImpl->answers.shouldTypeSelect) return true;
     QOStrong<QOObject> d = fDelegate.lock();
-    if (auto* p = DelegateOf(d)) return p->tableView_shouldTypeSelectForEvent_withCurrentSearchString(this, event, string);
+    if (auto* p = DelegateOf(d))
+        return p->tableView_shouldTypeSelectForEvent_withCurrentSearchString(this, event, string);
     QOArg args[] = {QOArg(this), QOArg(event), QOArg(string)};
     return !d || d->performSelectorWithArguments(S().shouldTypeSelect, args, 3).asBool();
 }
@@ -460,14 +475,17 @@ QODragOperation QOTableView::_validateDrop_row_operation(QODraggingInfo* info, Q
     if (auto* p = DataSourceOf(s))
         return p->tableView_validateDrop_proposedRow_proposedDropOperation(this, info, row, operation);
     QOArg args[] = {QOArg(this), QOArg(QOObjectOf(info)), QOArg(row), QOArg(operation)};
-    return s ? static_cast<QODragOperation>(s->performSelectorWithArguments(S().validateDrop, args, 4).asInt())
+    return s ? static_cast<QODragOperation>(
+                   s->performSelectorWithArguments(S().validateDrop, args, 4).asInt())
              : QODragOperationNone;
 }
 
-bool QOTableView::_acceptDrop_row_operation(QODraggingInfo* info, QOInteger row, QOTableViewDropOperation operation) {
+bool QOTableView::_acceptDrop_row_operation(QODraggingInfo* info, QOInteger row,
+                                            QOTableViewDropOperation operation) {
     if (!fImpl->answers.acceptDrop) return false;
     QOStrong<QOObject> s = fDataSource.lock();
-    if (auto* p = DataSourceOf(s)) return p->tableView_acceptDrop_row_dropOperation(this, info, row, operation);
+    if (auto* p = DataSourceOf(s))
+        return p->tableView_acceptDrop_row_dropOperation(this, info, row, operation);
     QOArg args[] = {QOArg(this), QOArg(QOObjectOf(info)), QOArg(row), QOArg(operation)};
     return s && s->performSelectorWithArguments(S().acceptDrop, args, 4).asBool();
 }
@@ -502,8 +520,8 @@ bool QOTableView::_handleHorizontalArrow(QOEvent*, bool) {
 bool QOTableView::_verifyRowCount() {
     QOInteger answered = _numberOfRowsFromSource();
     if (answered == fNumberOfRows) return true;
-    QOLogError(Log(), "The table's data source answers " + Text(answered) + " rows after an update that leaves " +
-                          Text(fNumberOfRows) + "; the table reloads");
+    QOLogError(Log(), "The table's data source answers " + Text(answered) +
+                          " rows after an update that leaves " + Text(fNumberOfRows) + "; the table reloads");
     return false;
 }
 
@@ -567,10 +585,14 @@ void QOTableView::removeTableColumn(QOTableColumn* column) {
     fImpl->recycleAll();
     fColumns.erase(it);
     column->setTableView(nullptr);
-    if (fEditedColumn == index) abortEditing();
-    else if (fEditedColumn > index) fEditedColumn--;
-    if (fClickedColumn == index) fClickedColumn = -1;
-    else if (fClickedColumn > index) fClickedColumn--;
+    if (fEditedColumn == index)
+        abortEditing();
+    else if (fEditedColumn > index)
+        fEditedColumn--;
+    if (fClickedColumn == index)
+        fClickedColumn = -1;
+    else if (fClickedColumn > index)
+        fClickedColumn--;
     fImpl->needsTile = true;
     fImpl->scheduleTile();
     if (fHeaderView) fHeaderView->setNeedsDisplay(true);
@@ -607,8 +629,8 @@ void QOTableView::moveColumn_toColumn(QOInteger from, QOInteger to) {
     QOMutableDictionary* info = QOMutableDictionary::dictionary();
     info->setObject_forKey(QONumber::numberWithInteger(from), QOTableViewOldColumnKey);
     info->setObject_forKey(QONumber::numberWithInteger(to), QOTableViewNewColumnKey);
-    QONotificationCenter::defaultCenter()->postNotificationName_object_userInfo(_columnDidMoveNotificationName(), this,
-                                                                               info);
+    QONotificationCenter::defaultCenter()->postNotificationName_object_userInfo(
+        _columnDidMoveNotificationName(), this, info);
 }
 
 QOInteger QOTableView::columnWithIdentifier(const QOString* identifier) const {
@@ -633,8 +655,8 @@ void QOTableView::columnWidthDidChange(QOTableColumn* column, double oldWidth) {
     QOMutableDictionary* info = QOMutableDictionary::dictionary();
     info->setObject_forKey(column, QOTableViewColumnKey);
     info->setObject_forKey(QONumber::numberWithDouble(oldWidth), QOTableViewOldWidthKey);
-    QONotificationCenter::defaultCenter()->postNotificationName_object_userInfo(_columnDidResizeNotificationName(),
-                                                                               this, info);
+    QONotificationCenter::defaultCenter()->postNotificationName_object_userInfo(
+        _columnDidResizeNotificationName(), this, info);
 }
 
 void QOTableView::columnHiddenDidChange(QOTableColumn*) {
@@ -732,7 +754,8 @@ void QOTableView::_sizeToFitForUserColumnResizeWithOriginalWidths(QOArray* width
     double before = 0;
     for (QOUInteger i = 0; i < widths->count() && i < fColumns.size(); i++)
         if (!fColumns[i]->isHidden())
-            if (auto* n = KindOf<QONumber>(widths->objectAtIndex(i))) before += n->doubleValue() + fIntercellSpacing.width;
+            if (auto* n = KindOf<QONumber>(widths->objectAtIndex(i)))
+                before += n->doubleValue() + fIntercellSpacing.width;
     const double visible = _visibleWidth();
     const double now = _columnsWidth();
     // Columns that filled the visible width keep filling it: the columns after the resized one
@@ -796,8 +819,9 @@ void QOTableView::setCornerView(QOView* view) {
 
 double QOTableView::Impl::shownHeight(QOInteger row) const {
     if (table->fHiddenRows->containsIndex(static_cast<QOUInteger>(row))) return 0;
-    double h = delegateHeights && static_cast<size_t>(row) < heights.size() ? heights[static_cast<size_t>(row)]
-                                                                             : table->fRowHeight;
+    double h = delegateHeights && static_cast<size_t>(row) < heights.size()
+                   ? heights[static_cast<size_t>(row)]
+                   : table->fRowHeight;
     return h + table->fIntercellSpacing.height;
 }
 
@@ -888,7 +912,8 @@ QORect QOTableView::frameOfCellAtColumn_row(QOInteger column, QOInteger row) {
                  std::max(0.0, r.size.height - fIntercellSpacing.height)}};
     const double inset = std::min(cell.size.width, _leadingInsetForColumn_row(column, row));
     if (inset > 0) {
-        if (userInterfaceLayoutDirection() != QOUserInterfaceLayoutDirectionRightToLeft) cell.origin.x += inset;
+        if (userInterfaceLayoutDirection() != QOUserInterfaceLayoutDirectionRightToLeft)
+            cell.origin.x += inset;
         cell.size.width -= inset;
     }
     return cell;
@@ -1043,7 +1068,8 @@ QOTableRowView* QOTableView::rowViewAtRow_makeIfNecessary(QOInteger row, bool ma
     if (row < 0 || row >= fNumberOfRows) return nullptr;
     auto it = fImpl->rows.find(row);
     if (it != fImpl->rows.end()) return it->second.view.get();
-    if (!makeIfNecessary || !isViewBased() || fHiddenRows->containsIndex(static_cast<QOUInteger>(row))) return nullptr;
+    if (!makeIfNecessary || !isViewBased() || fHiddenRows->containsIndex(static_cast<QOUInteger>(row)))
+        return nullptr;
     fMakingRowsDepth++;
     Impl::Row* entry = fImpl->realise(row, true);
     fMakingRowsDepth--;
@@ -1081,7 +1107,8 @@ QOInteger QOTableView::columnForView(const QOView* view) const {
     return -1;
 }
 
-void QOTableView::enumerateAvailableRowViewsUsingBlock(const std::function<void(QOTableRowView*, QOInteger)>& block) {
+void QOTableView::enumerateAvailableRowViewsUsingBlock(
+    const std::function<void(QOTableRowView*, QOInteger)>& block) {
     if (!block) return;
     std::vector<std::pair<QOInteger, QOStrong<QOTableRowView>>> rows;
     rows.reserve(fImpl->rows.size());
@@ -1099,12 +1126,13 @@ QOCell* QOTableView::preparedCellAtColumn_row(QOInteger column, QOInteger row) {
     if (!prototype) return nullptr;
     fImpl->preparedCell = QOStrong<QOCell>::Adopt(static_cast<QOCell*>(prototype->copy()));
     QOCell* cell = fImpl->preparedCell.get();
-    QOObject* value = tc->_hasValueBinding() ? tc->_boundValueForRow(row) : _objectValueForColumn_row(tc, row);
+    QOObject* value = _cellValueForColumn_row(tc, row);
     cell->setObjectValue(value);
     cell->setControlView(this);
     cell->setHighlighted(isRowSelected(row) && fHighlightStyle != QOTableViewSelectionHighlightStyleNone);
-    cell->setBackgroundStyle(isRowSelected(row) && window() && window()->isKeyWindow() ? QOBackgroundStyleEmphasized
-                                                                                        : QOBackgroundStyleNormal);
+    cell->setBackgroundStyle(isRowSelected(row) && window() && window()->isKeyWindow()
+                                 ? QOBackgroundStyleEmphasized
+                                 : QOBackgroundStyleNormal);
     _willDisplayCell_forColumn_row(cell, tc, row);
     return cell;
 }
@@ -1243,8 +1271,10 @@ void QOTableView::Impl::fillCell(QOTableRowView* rowView, QOInteger row, QOInteg
     if (!cell) return;
     QOStrong<QOView> keep(cell);
     QOObject* value = table->_objectValueForColumn_row(tc, row);
-    if (auto* cellView = KindOf<QOTableCellView>(cell)) cellView->setObjectValue(value);
-    else if (auto* control = KindOf<QOControl>(cell)) control->setObjectValue(value);
+    if (auto* cellView = KindOf<QOTableCellView>(cell))
+        cellView->setObjectValue(value);
+    else if (auto* control = KindOf<QOControl>(cell))
+        control->setObjectValue(value);
     if (cell->superview() != rowView) {
         if (cell->superview()) cell->removeFromSuperview();
         rowView->addSubview(cell);
@@ -1258,7 +1288,8 @@ void QOTableView::Impl::placeCells(QOInteger row, Row& entry) {
     auto& slots = view->_cellViews();
     const QORect rowRect = table->rectOfRow(row);
     if (entry.group) {
-        if (!slots.empty() && slots[0]) slots[0]->setFrame({{0, 0}, {rowRect.size.width, rowRect.size.height}});
+        if (!slots.empty() && slots[0])
+            slots[0]->setFrame({{0, 0}, {rowRect.size.width, rowRect.size.height}});
         return;
     }
     for (size_t c = 0; c < slots.size(); c++) {
@@ -1283,7 +1314,8 @@ void QOTableView::Impl::applyRowState(QOInteger row, Row& entry) {
         background = static_cast<QOColor*>(colours->objectAtIndex(static_cast<QOUInteger>(row) % 2));
     }
     view->setBackgroundColor(background);
-    view->setTargetForDropOperation(t->fDropActive && t->fDropOperation == QOTableViewDropOn && t->fDropRow == row);
+    view->setTargetForDropOperation(t->fDropActive && t->fDropOperation == QOTableViewDropOn &&
+                                    t->fDropRow == row);
     view->setAccessibilityIndex(row);
     const QOBackgroundStyle style = view->interiorBackgroundStyle();
     const QOTableViewRowSizeStyle sizeStyle = t->effectiveRowSizeStyle();
@@ -1322,8 +1354,10 @@ void QOTableView::Impl::recycleRowView(QOTableRowView* rowView, QOInteger rowFor
         enqueue(cell);
     }
     view->setAlphaValue(1);
-    if (view->identifier()) enqueue(view);
-    else if (madeHere) rowViewQueue.push_back(view);
+    if (view->identifier())
+        enqueue(view);
+    else if (madeHere)
+        rowViewQueue.push_back(view);
 }
 
 void QOTableView::Impl::recycle(QOInteger row, Row& entry, QOInteger rowForDelegate) {
@@ -1366,11 +1400,12 @@ void QOTableView::Impl::cancelRun(QOTableRowView* view) {
     QOAnimationEngine::shared()->cancel(id);
 }
 
-void QOTableView::Impl::moveRowView(QOTableRowView* rowView, QORect from, QORect to, double fromAlpha, double toAlpha,
-                                    bool animate, std::function<void()> done) {
+void QOTableView::Impl::moveRowView(QOTableRowView* rowView, QORect from, QORect to, double fromAlpha,
+                                    double toAlpha, bool animate, std::function<void()> done) {
     QOStrong<QOTableRowView> view(rowView);
     auto running = runs.find(view.get());
-    if (!done && running != runs.end() && running->second.to == to && running->second.alpha == toAlpha) return;
+    if (!done && running != runs.end() && running->second.to == to && running->second.alpha == toAlpha)
+        return;
     cancelRun(view);
     QOAnimationContext* group = animate ? OpenGroup() : nullptr;
     if (!group || group->duration() <= 0) {
@@ -1432,13 +1467,13 @@ double QOTableView::Impl::gapHeight() const {
 void QOTableView::Impl::updateFloating(QORect visible) {
     QOInteger chosen = -1;
     QORect frame{};
-    if (table->fFloatsGroupRows && table->_delegateAnswersGroupRows() && rowCount() > 0 && !QORectIsEmpty(visible)) {
+    if (table->fFloatsGroupRows && table->_delegateAnswersGroupRows() && rowCount() > 0 &&
+        !QORectIsEmpty(visible)) {
         ensureGroupRows();
         const double top = visible.origin.y;
         // The last group row whose top lies above the visible top.
-        auto it = std::lower_bound(groupRows.begin(), groupRows.end(), top, [&](QOInteger r, double y) {
-            return table->rectOfRow(r).origin.y < y;
-        });
+        auto it = std::lower_bound(groupRows.begin(), groupRows.end(), top,
+                                   [&](QOInteger r, double y) { return table->rectOfRow(r).origin.y < y; });
         if (it != groupRows.begin()) {
             QOInteger g = *(it - 1);
             QORect natural = table->rectOfRow(g);
@@ -1458,7 +1493,8 @@ void QOTableView::Impl::updateFloating(QORect visible) {
     if (chosen >= 0) {
         auto found = rows.find(chosen);
         Row* entry = found != rows.end() ? &found->second : realise(chosen, false);
-        if (!entry) chosen = -1;
+        if (!entry)
+            chosen = -1;
         else {
             floatingRow = chosen;
             floatingFrame = frame;
@@ -1490,8 +1526,10 @@ void QOTableView::Impl::tile() {
     // Column autoresizing follows changes of the visible width.
     const double visibleWidth = table->_visibleWidth();
     if (KindOf<QOClipView>(table->superview())) {
-        if (lastVisibleWidth < 0) pendingAutoresize = visibleWidth - table->_columnsWidth();
-        else pendingAutoresize = visibleWidth - lastVisibleWidth;
+        if (lastVisibleWidth < 0)
+            pendingAutoresize = visibleWidth - table->_columnsWidth();
+        else
+            pendingAutoresize = visibleWidth - lastVisibleWidth;
         lastVisibleWidth = visibleWidth;
         if (std::fabs(pendingAutoresize) > 1e-9) {
             table->_autoresizeToFit();
@@ -1513,9 +1551,12 @@ void QOTableView::Impl::tile() {
     table->fMakingRowsDepth++;
     std::vector<QOInteger> drop;
     for (auto& [row, entry] : rows) {
-        const bool wanted = row >= first && row <= last && !table->fHiddenRows->containsIndex(static_cast<QOUInteger>(row));
-        if (wanted) entry.extraSerial = 0;
-        else if (row != table->fEditedRow) drop.push_back(row);
+        const bool wanted =
+            row >= first && row <= last && !table->fHiddenRows->containsIndex(static_cast<QOUInteger>(row));
+        if (wanted)
+            entry.extraSerial = 0;
+        else if (row != table->fEditedRow)
+            drop.push_back(row);
     }
     for (QOInteger row : drop) {
         auto node = rows.extract(row);
@@ -1532,6 +1573,17 @@ void QOTableView::Impl::tile() {
     table->fMakingRowsDepth--;
     tiling = false;
     runDeferred();
+}
+
+void QOTableView::_remakeRowViews() {
+    fImpl->recycleAll();
+    fImpl->needsTile = true;
+    fImpl->tile();
+}
+
+void QOTableView::_retile() {
+    fImpl->needsTile = true;
+    fImpl->tile();
 }
 
 void QOTableView::_tileIfNeeded() {
@@ -1613,8 +1665,10 @@ void QOTableView::_clipViewBoundsDidChange(QONotification*) {
 // Reloading and row changes
 
 void QOTableView::_runOrDefer(std::function<void()> op) {
-    if (fMakingRowsDepth > 0 || fImpl->tiling) fImpl->deferred.push_back(std::move(op));
-    else op();
+    if (fMakingRowsDepth > 0 || fImpl->tiling)
+        fImpl->deferred.push_back(std::move(op));
+    else
+        op();
 }
 
 void QOTableView::Impl::runDeferred() {
@@ -1658,7 +1712,8 @@ void QOTableView::_trimToRowCount() {
 
 QOInteger QOTableView::_checkedRowCount(QOInteger answered) {
     if (answered >= 0) return answered;
-    QOLogError(Log(), "The table's data source answers a negative row count (" + Text(answered) + "); it shows no rows");
+    QOLogError(Log(), "The table's data source answers a negative row count (" + Text(answered) +
+                          "); it shows no rows");
     return 0;
 }
 
@@ -1707,7 +1762,8 @@ void QOTableView::reloadDataForRowIndexes_columnIndexes(QOIndexSet* rows, QOInde
     QOStrong<QOTableView> keep(this);
     if (!isViewBased()) {
         for (QOUInteger r : *rows)
-            if (static_cast<QOInteger>(r) < fNumberOfRows) setNeedsDisplayInRect(rectOfRow(static_cast<QOInteger>(r)));
+            if (static_cast<QOInteger>(r) < fNumberOfRows)
+                setNeedsDisplayInRect(rectOfRow(static_cast<QOInteger>(r)));
         return;
     }
     fMakingRowsDepth++;
@@ -1842,15 +1898,18 @@ void QOTableView::Impl::shiftRealised(QOInteger at, QOInteger delta) {
 // rows removed just before `at`).
 static void ShiftMark(QOInteger& mark, QOInteger at, QOInteger delta) {
     if (mark < 0 || mark < at + std::min<QOInteger>(0, delta)) return;
-    if (delta < 0 && mark < at) mark = -1;
-    else mark += delta;
+    if (delta < 0 && mark < at)
+        mark = -1;
+    else
+        mark += delta;
 }
 
 void QOTableView::_shiftRowMarks(QOInteger at, QOInteger delta, bool* selectionLostRows) {
     const auto uat = static_cast<QOUInteger>(at);
     const QOUInteger removed = delta < 0 ? static_cast<QOUInteger>(-delta) : 0;
     if (fSelectedRows->lastIndex() != QOIndexSet::kNotFound && fSelectedRows->lastIndex() + removed >= uat) {
-        if (removed && fSelectedRows->intersectsIndexesInRange({uat - removed, removed})) *selectionLostRows = true;
+        if (removed && fSelectedRows->intersectsIndexesInRange({uat - removed, removed}))
+            *selectionLostRows = true;
         QOStrong<QOMutableIndexSet> next =
             QOStrong<QOMutableIndexSet>::Adopt(static_cast<QOMutableIndexSet*>(fSelectedRows->mutableCopy()));
         next->shiftIndexesStartingAtIndex_by(uat, delta);
@@ -1865,8 +1924,10 @@ void QOTableView::_shiftRowMarks(QOInteger at, QOInteger delta, bool* selectionL
     ShiftMark(fImpl->cursorRow, at, delta);
     QOInteger edited = fEditedRow;
     ShiftMark(edited, at, delta);
-    if (edited < 0 && fEditedRow >= 0) abortEditing();
-    else fEditedRow = edited;
+    if (edited < 0 && fEditedRow >= 0)
+        abortEditing();
+    else
+        fEditedRow = edited;
 }
 
 void QOTableView::_insertRows(const std::vector<QORange>& ranges, QOTableViewAnimationOptions options) {
@@ -1939,12 +2000,13 @@ void QOTableView::insertRowsAtIndexes_withAnimation(QOIndexSet* rows, QOTableVie
     QOStrong<QOIndexSet> copy = QOStrong<QOIndexSet>::Adopt(static_cast<QOIndexSet*>(rows->copy()));
     if (fMakingRowsDepth > 0 || fImpl->tiling) {
         QOStrong<QOTableView> keep(this);
-        fImpl->deferred.push_back([keep, copy, options] { keep->insertRowsAtIndexes_withAnimation(copy, options); });
+        fImpl->deferred.push_back(
+            [keep, copy, options] { keep->insertRowsAtIndexes_withAnimation(copy, options); });
         return;
     }
     if (!InsertIndexesValid(copy, fNumberOfRows)) {
-        QOLogError(Log(), "insertRowsAtIndexes: the indexes reach past the end of the " + Text(fNumberOfRows) +
-                              " rows; nothing is inserted");
+        QOLogError(Log(), "insertRowsAtIndexes: the indexes reach past the end of the " +
+                              Text(fNumberOfRows) + " rows; nothing is inserted");
         return;
     }
     QOStrong<QOTableView> keep(this);
@@ -1958,7 +2020,8 @@ void QOTableView::removeRowsAtIndexes_withAnimation(QOIndexSet* rows, QOTableVie
     QOStrong<QOIndexSet> copy = QOStrong<QOIndexSet>::Adopt(static_cast<QOIndexSet*>(rows->copy()));
     if (fMakingRowsDepth > 0 || fImpl->tiling) {
         QOStrong<QOTableView> keep(this);
-        fImpl->deferred.push_back([keep, copy, options] { keep->removeRowsAtIndexes_withAnimation(copy, options); });
+        fImpl->deferred.push_back(
+            [keep, copy, options] { keep->removeRowsAtIndexes_withAnimation(copy, options); });
         return;
     }
     if (static_cast<QOInteger>(copy->lastIndex()) >= fNumberOfRows) {
@@ -2038,7 +2101,8 @@ void QOTableView::hideRowsAtIndexes_withAnimation(QOIndexSet* rows, QOTableViewA
     QOStrong<QOIndexSet> copy = QOStrong<QOIndexSet>::Adopt(static_cast<QOIndexSet*>(rows->copy()));
     if (fMakingRowsDepth > 0 || fImpl->tiling) {
         QOStrong<QOTableView> keep(this);
-        fImpl->deferred.push_back([keep, copy, options] { keep->hideRowsAtIndexes_withAnimation(copy, options); });
+        fImpl->deferred.push_back(
+            [keep, copy, options] { keep->hideRowsAtIndexes_withAnimation(copy, options); });
         return;
     }
     if (static_cast<QOInteger>(copy->lastIndex()) >= fNumberOfRows) {
@@ -2071,7 +2135,8 @@ void QOTableView::unhideRowsAtIndexes_withAnimation(QOIndexSet* rows, QOTableVie
     QOStrong<QOIndexSet> copy = QOStrong<QOIndexSet>::Adopt(static_cast<QOIndexSet*>(rows->copy()));
     if (fMakingRowsDepth > 0 || fImpl->tiling) {
         QOStrong<QOTableView> keep(this);
-        fImpl->deferred.push_back([keep, copy, options] { keep->unhideRowsAtIndexes_withAnimation(copy, options); });
+        fImpl->deferred.push_back(
+            [keep, copy, options] { keep->unhideRowsAtIndexes_withAnimation(copy, options); });
         return;
     }
     if (static_cast<QOInteger>(copy->lastIndex()) >= fNumberOfRows) {
@@ -2098,7 +2163,8 @@ void QOTableView::Impl::finishBatch() {
         table->fMakingRowsDepth++;
         QOInteger first = static_cast<QOInteger>(unknownHeights->firstIndex());
         for (QOUInteger r : *unknownHeights)
-            if (r < heights.size()) heights[r] = std::max(0.0, table->_heightOfRowFromDelegate(static_cast<QOInteger>(r)));
+            if (r < heights.size())
+                heights[r] = std::max(0.0, table->_heightOfRowFromDelegate(static_cast<QOInteger>(r)));
         table->fMakingRowsDepth--;
         unknownHeights->removeAllIndexes();
         invalidateTops(first);
@@ -2117,9 +2183,12 @@ void QOTableView::Impl::finishBatch() {
     for (Leaving& l : gone) {
         QORect to = l.to;
         double alpha = 1;
-        if (batchOptions & QOTableViewAnimationSlideDown) to.origin.y += to.size.height;
-        else if ((batchOptions & 0xF0) == QOTableViewAnimationSlideUp) to.origin.y -= to.size.height;
-        else alpha = 0;
+        if (batchOptions & QOTableViewAnimationSlideDown)
+            to.origin.y += to.size.height;
+        else if ((batchOptions & 0xF0) == QOTableViewAnimationSlideUp)
+            to.origin.y -= to.size.height;
+        else
+            alpha = 0;
         QOStrong<QOTableRowView> view = l.view;
         const bool madeHere = l.madeHere;
         if (animate) {
@@ -2143,7 +2212,7 @@ void QOTableView::Impl::finishBatch() {
     table->setNeedsDisplay(true);
     if (selectionLostRows) {
         selectionLostRows = false;
-        QONotificationCenter::defaultCenter()->postNotificationName_object(table->_selectionDidChangeNotificationName(),
-                                                                           table);
+        QONotificationCenter::defaultCenter()->postNotificationName_object(
+            table->_selectionDidChangeNotificationName(), table);
     }
 }

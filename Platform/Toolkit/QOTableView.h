@@ -428,6 +428,8 @@ protected:
     // data source when it answers the method (or from the content binding).
     virtual QOInteger _numberOfRowsFromSource();
     virtual QOObject* _objectValueForColumn_row(QOTableColumn* column, QOInteger row);
+    // The value a cell-based cell shows: the column's bound value, else the row's value.
+    virtual QOObject* _cellValueForColumn_row(QOTableColumn* column, QOInteger row);
     virtual QOView* _viewForColumn_row(QOTableColumn* column, QOInteger row);
     virtual QOTableRowView* _rowViewForRow(QOInteger row);
     virtual void _didAddRowView_forRow(QOTableRowView* rowView, QOInteger row);
@@ -486,6 +488,10 @@ protected:
     // Applies a user's proposal through the delegate's filters; answers whether it changed.
     bool _applyUserSelection(QOIndexSet* proposed, bool postIsChanging);
     bool _makingRows() const { return fMakingRowsDepth > 0; }
+    // Hands every realised row back to the queues and realises the visible rows again.
+    void _remakeRowViews();
+    // Lays the realised rows out again now.
+    void _retile();
     // After the outermost update batch: whether the source answers the row count the changes
     // left (logged when not; the table then reloads).
     virtual bool _verifyRowCount();

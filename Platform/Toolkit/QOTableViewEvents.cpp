@@ -42,14 +42,16 @@ constexpr QOEventModifierFlags kCommand = 0x100000;
 constexpr double kDragThreshold = 3;
 
 QOMutableIndexSet* MutableCopy(const QOIndexSet* set) {
-    auto* copy = static_cast<QOMutableIndexSet*>(set ? set->mutableCopy() : QOMutableIndexSet::newMutableIndexSet());
+    auto* copy =
+        static_cast<QOMutableIndexSet*>(set ? set->mutableCopy() : QOMutableIndexSet::newMutableIndexSet());
     copy->autorelease();
     return copy;
 }
 
 QOIndexSet* Range(QOInteger a, QOInteger b) {
     if (a > b) std::swap(a, b);
-    return QOIndexSet::indexSetWithIndexesInRange({static_cast<QOUInteger>(a), static_cast<QOUInteger>(b - a + 1)});
+    return QOIndexSet::indexSetWithIndexesInRange(
+        {static_cast<QOUInteger>(a), static_cast<QOUInteger>(b - a + 1)});
 }
 
 bool IsNavigationKey(char16_t c) {
@@ -85,9 +87,9 @@ QOPoint LocationInView(QOEvent* event, QOView* view) {
 QOEvent* NextTrackingEvent(QOView* view, QOEventMask mask) {
     QOWindow* window = view->window();
     return window ? window->nextEventMatchingMask_untilDate_inMode_dequeue(mask, kQODistantFuture,
-                                                                          kQOEventTrackingRunLoopMode, true)
+                                                                           kQOEventTrackingRunLoopMode, true)
                   : QOApp->nextEventMatchingMask_untilDate_inMode_dequeue(mask, kQODistantFuture,
-                                                                         kQOEventTrackingRunLoopMode, true);
+                                                                          kQOEventTrackingRunLoopMode, true);
 }
 
 } // namespace
@@ -117,7 +119,8 @@ void QOTableView::_replaceSelection(QOIndexSet* selection) {
 
 void QOTableView::_postSelectionDidChangeIfDifferent(QOIndexSet* before) {
     if (before && before->isEqualToIndexSet(fSelectedRows)) return;
-    QONotificationCenter::defaultCenter()->postNotificationName_object(_selectionDidChangeNotificationName(), this);
+    QONotificationCenter::defaultCenter()->postNotificationName_object(_selectionDidChangeNotificationName(),
+                                                                       this);
 }
 
 void QOTableView::selectRowIndexes_byExtendingSelection(QOIndexSet* indexes, bool extend) {
@@ -127,7 +130,8 @@ void QOTableView::selectRowIndexes_byExtendingSelection(QOIndexSet* indexes, boo
         if (indexes->lastIndex() != QOIndexSet::kNotFound &&
             static_cast<QOInteger>(indexes->lastIndex()) >= fNumberOfRows) {
             QOLogError(Log(), "selectRowIndexes: row " + Text(static_cast<QOInteger>(indexes->lastIndex())) +
-                                  " is past the end of the " + Text(fNumberOfRows) + " rows; those rows are left out");
+                                  " is past the end of the " + Text(fNumberOfRows) +
+                                  " rows; those rows are left out");
         }
         for (const QORange& r : indexes->ranges()) {
             if (static_cast<QOInteger>(r.location) >= fNumberOfRows) break;
@@ -178,16 +182,18 @@ bool QOTableView::_applyUserSelection(QOIndexSet* proposed, bool postIsChanging)
             filtered->addIndexesInRange({r.location, end - r.location});
         }
     // Rows joining the selection pass the per-row filter.
-    QOStrong<QOMutableIndexSet> refused = QOStrong<QOMutableIndexSet>::Adopt(QOMutableIndexSet::newMutableIndexSet());
+    QOStrong<QOMutableIndexSet> refused =
+        QOStrong<QOMutableIndexSet>::Adopt(QOMutableIndexSet::newMutableIndexSet());
     for (QOUInteger r : *filtered)
         if (!current->containsIndex(r) && !_shouldSelectRow(static_cast<QOInteger>(r))) refused->addIndex(r);
     filtered->removeIndexes(refused);
     QOIndexSet* result = _selectionIndexesForProposedSelection(filtered);
     if (!result) result = current;
     QOMutableIndexSet* next = MutableCopy(result);
-    if (next->lastIndex() != QOIndexSet::kNotFound && static_cast<QOInteger>(next->lastIndex()) >= fNumberOfRows)
-        next->removeIndexesInRange(
-            {static_cast<QOUInteger>(fNumberOfRows), next->lastIndex() - static_cast<QOUInteger>(fNumberOfRows) + 1});
+    if (next->lastIndex() != QOIndexSet::kNotFound &&
+        static_cast<QOInteger>(next->lastIndex()) >= fNumberOfRows)
+        next->removeIndexesInRange({static_cast<QOUInteger>(fNumberOfRows),
+                                    next->lastIndex() - static_cast<QOUInteger>(fNumberOfRows) + 1});
     if (!fAllowsMultipleSelection && next->count() > 1) {
         QOUInteger first = next->firstIndex();
         next->removeAllIndexes();
@@ -197,8 +203,8 @@ bool QOTableView::_applyUserSelection(QOIndexSet* proposed, bool postIsChanging)
     if (next->isEqualToIndexSet(current)) return false;
     _replaceSelection(next);
     if (postIsChanging)
-        QONotificationCenter::defaultCenter()->postNotificationName_object(_selectionIsChangingNotificationName(),
-                                                                           this);
+        QONotificationCenter::defaultCenter()->postNotificationName_object(
+            _selectionIsChangingNotificationName(), this);
     return true;
 }
 
@@ -218,7 +224,8 @@ QOInteger QOTableView::_nextSelectableRow(QOInteger row, QOInteger direction) {
     for (QOInteger r = row + direction; r >= 0 && r < fNumberOfRows; r += direction) {
         if (fHiddenRows->containsIndex(static_cast<QOUInteger>(r))) continue;
         if (!_shouldSelectRow(r)) continue;
-        QOIndexSet* answer = _selectionIndexesForProposedSelection(QOIndexSet::indexSetWithIndex(static_cast<QOUInteger>(r)));
+        QOIndexSet* answer =
+            _selectionIndexesForProposedSelection(QOIndexSet::indexSetWithIndex(static_cast<QOUInteger>(r)));
         if (answer && answer->containsIndex(static_cast<QOUInteger>(r))) return r;
     }
     return -1;
@@ -229,9 +236,13 @@ void QOTableView::_moveSelection(QOInteger direction, bool extend) {
     QOStrong<QOIndexSet> before = fSelectedRows;
     const bool hasSelection = fSelectedRows->count() > 0;
     QOInteger from;
-    if (extend && fAllowsMultipleSelection && hasSelection && fImpl->cursorRow >= 0) from = fImpl->cursorRow;
-    else if (hasSelection) from = static_cast<QOInteger>(direction > 0 ? fSelectedRows->lastIndex() : fSelectedRows->firstIndex());
-    else from = direction > 0 ? -1 : fNumberOfRows;
+    if (extend && fAllowsMultipleSelection && hasSelection && fImpl->cursorRow >= 0)
+        from = fImpl->cursorRow;
+    else if (hasSelection)
+        from =
+            static_cast<QOInteger>(direction > 0 ? fSelectedRows->lastIndex() : fSelectedRows->firstIndex());
+    else
+        from = direction > 0 ? -1 : fNumberOfRows;
     QOInteger target = _nextSelectableRow(from, direction);
     if (target < 0) return; // nothing selectable that way: the selection stays
     QOIndexSet* proposal;
@@ -348,7 +359,8 @@ QOView* QOTableView::hitTest(QOPoint point) {
     QOView* hit = QOControl::hitTest(point);
     if (!hit || hit == this) return hit;
     QOEvent* event = QOApp->currentEvent();
-    if (!event || (event->type() != QOEventTypeLeftMouseDown && event->type() != QOEventTypeRightMouseDown)) return hit;
+    if (!event || (event->type() != QOEventTypeLeftMouseDown && event->type() != QOEventTypeRightMouseDown))
+        return hit;
     // Only views inside the rows are in question (the outline's triangles take their clicks).
     QOInteger row = rowForView(hit);
     if (row < 0) return hit;
@@ -362,8 +374,10 @@ QOView* QOTableView::hitTest(QOPoint point) {
 QOIndexSet* QOTableView::_dragSelection(QOIndexSet* base, QOInteger anchor, QOInteger row, bool toggle) {
     QOMutableIndexSet* next = MutableCopy(base);
     QOIndexSet* span = Range(anchor, row);
-    if (toggle && base && base->containsIndex(static_cast<QOUInteger>(anchor))) next->removeIndexes(span);
-    else next->addIndexes(span);
+    if (toggle && base && base->containsIndex(static_cast<QOUInteger>(anchor)))
+        next->removeIndexes(span);
+    else
+        next->addIndexes(span);
     return next;
 }
 
@@ -389,13 +403,15 @@ void QOTableView::mouseDown(QOEvent* event) {
             QOStrong<QOCell> cell(prepared);
             QOStrong<QOObject> before(cell->objectValue());
             const QOInteger stateBefore = cell->state();
-            cell->trackMouse_inRect_ofView_untilMouseUp(event, frameOfCellAtColumn_row(column, row), this, true);
-            if (cell->state() != stateBefore) cell->setObjectValue(QONumber::numberWithInteger(cell->state()));
+            cell->trackMouse_inRect_ofView_untilMouseUp(event, frameOfCellAtColumn_row(column, row), this,
+                                                        true);
+            if (cell->state() != stateBefore)
+                cell->setObjectValue(QONumber::numberWithInteger(cell->state()));
             if (cell->objectValue() != before.get() && fImpl->answers.setValue) {
                 QOStrong<QOObject> s = fDataSource.lock();
                 if (auto* p = qo_protocol_cast<QOTableViewDataSource>(s.get()))
-                    p->tableView_setObjectValue_forTableColumn_row(this, cell->objectValue(), _columnAtIndex(column),
-                                                                  row);
+                    p->tableView_setObjectValue_forTableColumn_row(this, cell->objectValue(),
+                                                                   _columnAtIndex(column), row);
             }
             setNeedsDisplayInRect(rectOfRow(row));
             return;
@@ -409,15 +425,19 @@ void QOTableView::mouseDown(QOEvent* event) {
     bool deferSingle = false;
     QOIndexSet* proposal = nullptr;
     if (row < 0) {
-        proposal = (fAllowsEmptySelection && !command && !shift) ? QOIndexSet::indexSet() : fSelectedRows.get();
+        proposal =
+            (fAllowsEmptySelection && !command && !shift) ? QOIndexSet::indexSet() : fSelectedRows.get();
     } else if (command && fAllowsMultipleSelection) {
         QOMutableIndexSet* next = MutableCopy(fSelectedRows);
-        if (next->containsIndex(static_cast<QOUInteger>(row))) next->removeIndex(static_cast<QOUInteger>(row));
-        else next->addIndex(static_cast<QOUInteger>(row));
+        if (next->containsIndex(static_cast<QOUInteger>(row)))
+            next->removeIndex(static_cast<QOUInteger>(row));
+        else
+            next->addIndex(static_cast<QOUInteger>(row));
         proposal = next;
         toggle = true;
     } else if (shift && fAllowsMultipleSelection && fSelectedRows->count() > 0) {
-        anchor = fImpl->anchorRow >= 0 ? fImpl->anchorRow : static_cast<QOInteger>(fSelectedRows->firstIndex());
+        anchor =
+            fImpl->anchorRow >= 0 ? fImpl->anchorRow : static_cast<QOInteger>(fSelectedRows->firstIndex());
         proposal = _dragSelection(fSelectedRows, anchor, row, false);
     } else if (isRowSelected(row) && fSelectedRows->count() > 1 && clicks < 2) {
         // The rows stay selected for a drag; a plain click makes the row the selection on mouse-up.
@@ -442,13 +462,16 @@ void QOTableView::mouseDown(QOEvent* event) {
         if (!dragged) {
             dragged = true;
             // A drag on a row may drag the rows instead of selecting.
-            if (row >= 0 && _dataSourceWritesRows() && (fVerticalMotionCanBeginDrag || std::fabs(dx) > std::fabs(dy))) {
-                QOIndexSet* rows = isRowSelected(row) ? fSelectedRows.get()
-                                                      : QOIndexSet::indexSetWithIndex(static_cast<QOUInteger>(row));
+            if (row >= 0 && _dataSourceWritesRows() &&
+                (fVerticalMotionCanBeginDrag || std::fabs(dx) > std::fabs(dy))) {
+                QOIndexSet* rows = isRowSelected(row)
+                                       ? fSelectedRows.get()
+                                       : QOIndexSet::indexSetWithIndex(static_cast<QOUInteger>(row));
                 if (canDragRowsWithIndexes_atPoint(rows, start)) {
                     if (!isRowSelected(row)) _applyUserSelection(rows, true);
                     fLastDrag = std::make_unique<QOTableViewDragRecord>();
-                    fLastDrag->rows = QOStrong<QOIndexSet>::Adopt((new QOIndexSet)->initWithIndexSet(fSelectedRows));
+                    fLastDrag->rows =
+                        QOStrong<QOIndexSet>::Adopt((new QOIndexSet)->initWithIndexSet(fSelectedRows));
                     fLastDrag->point = start;
                     fLastDrag->event = down;
                     dragStarted = true;
@@ -463,8 +486,9 @@ void QOTableView::mouseDown(QOEvent* event) {
         if (over < 0) continue;
         if (anchor < 0) anchor = over;
         deferSingle = false;
-        QOIndexSet* proposed = fAllowsMultipleSelection ? _dragSelection(base, anchor, over, toggle)
-                                                        : QOIndexSet::indexSetWithIndex(static_cast<QOUInteger>(over));
+        QOIndexSet* proposed = fAllowsMultipleSelection
+                                   ? _dragSelection(base, anchor, over, toggle)
+                                   : QOIndexSet::indexSetWithIndex(static_cast<QOUInteger>(over));
         _applyUserSelection(proposed, true);
         fImpl->cursorRow = over;
         // Drag-selection past the visible rows scrolls.
@@ -472,7 +496,8 @@ void QOTableView::mouseDown(QOEvent* event) {
         if (!QORectIsEmpty(visible) && (p.y < visible.origin.y || p.y >= QORectGetMaxY(visible)))
             scrollRowToVisible(over);
     }
-    if (deferSingle && !dragged) _applyUserSelection(QOIndexSet::indexSetWithIndex(static_cast<QOUInteger>(row)), true);
+    if (deferSingle && !dragged)
+        _applyUserSelection(QOIndexSet::indexSetWithIndex(static_cast<QOUInteger>(row)), true);
     _postSelectionDidChangeIfDifferent(before);
     if (dragStarted) return;
 
@@ -531,7 +556,9 @@ void QOTableView::keyDown(QOEvent* event) {
         break;
     }
     if (command && (c == u'a' || c == u'A')) return selectAll(nullptr);
-    if (fAllowsTypeSelect && !command && !control && !IsNavigationKey(c) && _typeSelectInterpretKeyEvent(event)) return;
+    if (fAllowsTypeSelect && !command && !control && !IsNavigationKey(c) &&
+        _typeSelectInterpretKeyEvent(event))
+        return;
     QOControl::keyDown(event);
 }
 
@@ -546,8 +573,9 @@ bool QOTableView::_typeSelectInterpretKeyEvent(QOEvent* event) {
     if (!IsTypedText(chars)) return false;
     const QOTimeInterval now = QOClockNow();
     if (now - fImpl->lastTypedKey > 2 * QOEvent::keyRepeatDelay()) fImpl->typed.clear();
-    QOString* current =
-        fImpl->typed.empty() ? nullptr : QOString::stringWithCharacters(fImpl->typed.data(), fImpl->typed.size());
+    QOString* current = fImpl->typed.empty()
+                            ? nullptr
+                            : QOString::stringWithCharacters(fImpl->typed.data(), fImpl->typed.size());
     if (!_shouldTypeSelectForEvent_withString(event, current)) return false;
     fImpl->typed.append(chars->view());
     fImpl->lastTypedKey = now;
@@ -600,8 +628,8 @@ bool QOTableView::abortEditing() {
     fEditedColumn = -1;
     QOWindow* w = window();
     if (w) {
-        if (auto* responder = KindOf<QOView>(w->firstResponder()); responder && responder != this &&
-                                                                    responder->isDescendantOf(this))
+        if (auto* responder = KindOf<QOView>(w->firstResponder());
+            responder && responder != this && responder->isDescendantOf(this))
             w->makeFirstResponder(this);
     }
     return true;
@@ -622,12 +650,13 @@ QODragOperation QOTableView::draggingSourceOperationMaskForLocal(bool isLocal) c
     return isLocal ? fLocalDragMask : fNonLocalDragMask;
 }
 
-QOImage* QOTableView::dragImageForRowsWithIndexes_tableColumns_event_offset(QOIndexSet* rows, QOArray*, QOEvent* event,
-                                                                          QOPoint* offset) {
+QOImage* QOTableView::dragImageForRowsWithIndexes_tableColumns_event_offset(QOIndexSet* rows, QOArray*,
+                                                                            QOEvent* event, QOPoint* offset) {
     if (!rows || rows->count() == 0) return nullptr;
     QORect area = QOZeroRect;
     for (QOUInteger r : *rows)
-        if (static_cast<QOInteger>(r) < fNumberOfRows) area = QOUnionRect(area, rectOfRow(static_cast<QOInteger>(r)));
+        if (static_cast<QOInteger>(r) < fNumberOfRows)
+            area = QOUnionRect(area, rectOfRow(static_cast<QOInteger>(r)));
     if (QORectIsEmpty(area)) return nullptr;
     _tileIfNeeded();
     QOBitmapImageRep* rep = bitmapImageRepForCachingDisplayInRect(area);
@@ -647,7 +676,9 @@ QOImage* QOTableView::dragImageForRowsWithIndexes_tableColumns_event_offset(QOIn
 
 void QOTableView::_proposeDropAtPoint(QOPoint point, QOInteger* row, QOTableViewDropOperation* operation) {
     const QOInteger n = fNumberOfRows;
-    QOInteger r = point.y < 0 ? 0 : rowAtPoint({std::clamp(point.x, 0.0, std::max(0.0, bounds().size.width - 1)), point.y});
+    QOInteger r =
+        point.y < 0 ? 0
+                    : rowAtPoint({std::clamp(point.x, 0.0, std::max(0.0, bounds().size.width - 1)), point.y});
     if (n == 0 || r < 0) {
         *row = point.y < 0 ? 0 : n;
         *operation = QOTableViewDropAbove;
@@ -771,7 +802,8 @@ void QOTableView::addDropFeedbackViews() {
         fImpl->tile();
         return;
     }
-    QOIndexSet* rows = fDropRow >= 0 ? QOIndexSet::indexSetWithIndex(static_cast<QOUInteger>(fDropRow)) : QOIndexSet::indexSet();
+    QOIndexSet* rows = fDropRow >= 0 ? QOIndexSet::indexSetWithIndex(static_cast<QOUInteger>(fDropRow))
+                                     : QOIndexSet::indexSet();
     _addDraggingDestinationViewForRowIndexes_draggingStyle(rows, 1);
 }
 
@@ -784,8 +816,10 @@ public:
     bool isFlipped() const override { return true; }
     void drawRect(QORect) override {
         QORect b = bounds();
-        if (fStyle == 1) QOControlSupport::FillRoundedRect(b, b.size.height / 2, QOColor::controlAccentColor());
-        else QOControlSupport::StrokeRoundedRect(QOInsetRect(b, 1, 1), 3, 2, QOColor::controlAccentColor());
+        if (fStyle == 1)
+            QOControlSupport::FillRoundedRect(b, b.size.height / 2, QOColor::controlAccentColor());
+        else
+            QOControlSupport::StrokeRoundedRect(QOInsetRect(b, 1, 1), 3, 2, QOColor::controlAccentColor());
     }
 
 protected:
@@ -796,7 +830,8 @@ protected:
 QO_DEFINE_CLASS(QOTableDropDestinationView, QOView)
 QO_END_CLASS
 
-QOView* QOTableView::_addDraggingDestinationViewForRowIndexes_draggingStyle(QOIndexSet* rows, QOInteger style) {
+QOView* QOTableView::_addDraggingDestinationViewForRowIndexes_draggingStyle(QOIndexSet* rows,
+                                                                            QOInteger style) {
     if (!fDestinationView) {
         auto* view = new QOTableDropDestinationView;
         view->initWithFrame(QOZeroRect);
@@ -810,12 +845,13 @@ QOView* QOTableView::_addDraggingDestinationViewForRowIndexes_draggingStyle(QOIn
 }
 
 void QOTableView::prepareDraggingDestinationView_forRowIndexes_draggingStyle(QOView* view, QOIndexSet* rows,
-                                                                            QOInteger style) {
+                                                                             QOInteger style) {
     if (!view) return;
     const double width = bounds().size.width;
     if (style == 1) {
         // A line at the top of the drop row (at the bottom of the last row past the end).
-        double y = fDropRow >= 0 && fDropRow < fNumberOfRows ? rectOfRow(fDropRow).origin.y : fImpl->totalHeight();
+        double y =
+            fDropRow >= 0 && fDropRow < fNumberOfRows ? rectOfRow(fDropRow).origin.y : fImpl->totalHeight();
         view->setFrame({{0, std::max(0.0, y - 1)}, {width, 2}});
         return;
     }
@@ -849,8 +885,10 @@ void QOTableView::_clickedHeaderOfColumn(QOInteger column) {
             return a->key()->isEqualToString(b->key());
         };
         auto* first = current->count() ? KindOf<QOSortDescriptor>(current->objectAtIndex(0)) : nullptr;
-        if (first && sameKey(first, prototype)) next->addObject(first->reversedSortDescriptor());
-        else next->addObject(prototype);
+        if (first && sameKey(first, prototype))
+            next->addObject(first->reversedSortDescriptor());
+        else
+            next->addObject(prototype);
         for (QOUInteger i = 0; i < current->count(); i++) {
             auto* d = KindOf<QOSortDescriptor>(current->objectAtIndex(i));
             if (d && !sameKey(d, prototype)) next->addObject(d);
@@ -906,16 +944,20 @@ void QOTableView::drawRect(QORect dirtyRect) {
         for (QOUInteger r = rows.location; r < QOMaxRange(rows); r++) {
             const auto row = static_cast<QOInteger>(r);
             QORect rect = rectOfRow(row);
-            if (colours) QOControlSupport::FillRoundedRect(rect, 0, static_cast<QOColor*>(colours->objectAtIndex(r % 2)));
-            if (isRowSelected(row) && fHighlightStyle != QOTableViewSelectionHighlightStyleNone)
+            if (colours)
                 QOControlSupport::FillRoundedRect(rect, 0,
-                                                  keyWindow ? QOColor::selectedContentBackgroundColor()
-                                                            : QOColor::unemphasizedSelectedContentBackgroundColor());
+                                                  static_cast<QOColor*>(colours->objectAtIndex(r % 2)));
+            if (isRowSelected(row) && fHighlightStyle != QOTableViewSelectionHighlightStyleNone)
+                QOControlSupport::FillRoundedRect(
+                    rect, 0,
+                    keyWindow ? QOColor::selectedContentBackgroundColor()
+                              : QOColor::unemphasizedSelectedContentBackgroundColor());
             for (QOInteger c = 0; c < numberOfColumns(); c++) {
                 if (fColumns[static_cast<size_t>(c)]->isHidden()) continue;
                 QORect cellFrame = frameOfCellAtColumn_row(c, row);
                 if (!QOIntersectsRect(cellFrame, dirtyRect)) continue;
-                if (QOCell* cell = preparedCellAtColumn_row(c, row)) cell->drawWithFrame_inView(cellFrame, this);
+                if (QOCell* cell = preparedCellAtColumn_row(c, row))
+                    cell->drawWithFrame_inView(cellFrame, this);
             }
         }
     }
@@ -925,13 +967,14 @@ void QOTableView::drawRect(QORect dirtyRect) {
             if (col.size.width <= 0) continue;
             const bool rtl = userInterfaceLayoutDirection() == QOUserInterfaceLayoutDirectionRightToLeft;
             double x = rtl ? col.origin.x : QORectGetMaxX(col) - 1;
-            QOControlSupport::FillRoundedRect({{x, dirtyRect.origin.y}, {1, dirtyRect.size.height}}, 0, gridColor());
+            QOControlSupport::FillRoundedRect({{x, dirtyRect.origin.y}, {1, dirtyRect.size.height}}, 0,
+                                              gridColor());
         }
     if (fGridStyleMask & (QOTableViewSolidHorizontalGridLineMask | QOTableViewDashedHorizontalGridLineMask))
         for (QOUInteger r = rows.location; r < QOMaxRange(rows); r++) {
             QORect rect = rectOfRow(static_cast<QOInteger>(r));
-            QOControlSupport::FillRoundedRect({{dirtyRect.origin.x, QORectGetMaxY(rect) - 1}, {dirtyRect.size.width, 1}},
-                                              0, gridColor());
+            QOControlSupport::FillRoundedRect(
+                {{dirtyRect.origin.x, QORectGetMaxY(rect) - 1}, {dirtyRect.size.width, 1}}, 0, gridColor());
         }
     if (fDropActive && fDropOperation == QOTableViewDropOn && (fDropRow < 0 || !viewBased))
         _drawDropHighlightOutlineForRow(fDropRow);

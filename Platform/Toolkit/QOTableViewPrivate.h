@@ -14,7 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
-class QOClipView;
+#include "Platform/Toolkit/QOClipView.h"
 
 // What the delegate and data source answer, read when they are set.
 struct QOTableViewAnswers {
@@ -36,8 +36,8 @@ struct QOTableView::Impl {
     // shown heights (hidden rows count 0) computed lazily from `topsValid` on.
     bool delegateHeights = false;
     std::vector<double> heights;
-    mutable std::vector<double> tops; // tops[i] = y of row i; tops[n] = total height
-    mutable size_t topsValid = 0;     // tops[0 ... topsValid] are up to date
+    mutable std::vector<double> tops;           // tops[i] = y of row i; tops[n] = total height
+    mutable size_t topsValid = 0;               // tops[0 ... topsValid] are up to date
     QOStrong<QOMutableIndexSet> unknownHeights; // rows inserted in a batch, asked at its end
 
     // -- Realised rows.
@@ -78,17 +78,17 @@ struct QOTableView::Impl {
         QORect to{};
         double alpha = 1;
     };
-    std::vector<Leaving> leaving;                  // removed rows sliding out
-    QOStrong<QOMutableIndexSet> inserted;          // rows inserted in the current batch
-    QOTableViewAnimationOptions batchOptions = 0;  // the options of the batch's changes, or-ed
+    std::vector<Leaving> leaving;                 // removed rows sliding out
+    QOStrong<QOMutableIndexSet> inserted;         // rows inserted in the current batch
+    QOTableViewAnimationOptions batchOptions = 0; // the options of the batch's changes, or-ed
     bool batchChangedRows = false;
     bool batchMoved = false;
-    bool selectionLostRows = false;                // a removal took selected rows
-    bool animateBatch = false;                     // the current tiling pass animates
-    bool slideIn = false;                          // and slides the inserted rows in
-    std::vector<std::function<void()>> deferred;   // changes asked for while rows were made
-    std::map<QOTableRowView*, Running> runs;       // row views moving
-    QOInteger batchDelta = 0;                      // inserted minus removed rows in the batch
+    bool selectionLostRows = false;              // a removal took selected rows
+    bool animateBatch = false;                   // the current tiling pass animates
+    bool slideIn = false;                        // and slides the inserted rows in
+    std::vector<std::function<void()>> deferred; // changes asked for while rows were made
+    std::map<QOTableRowView*, Running> runs;     // row views moving
+    QOInteger batchDelta = 0;                    // inserted minus removed rows in the batch
 
     // -- Prepared cell of cell-based rows.
     QOStrong<QOCell> preparedCell;
@@ -117,7 +117,8 @@ struct QOTableView::Impl {
     bool variable() const { return delegateHeights || table->fHiddenRows->count() > 0; }
     double shownHeight(QOInteger row) const;
     void invalidateTops(QOInteger from) const {
-        if (static_cast<size_t>(std::max<QOInteger>(0, from)) < topsValid) topsValid = static_cast<size_t>(std::max<QOInteger>(0, from));
+        if (static_cast<size_t>(std::max<QOInteger>(0, from)) < topsValid)
+            topsValid = static_cast<size_t>(std::max<QOInteger>(0, from));
     }
     void ensureTops(size_t upTo) const;
     double rowTop(QOInteger row) const;
@@ -141,8 +142,8 @@ struct QOTableView::Impl {
     void fillCell(QOTableRowView* rowView, QOInteger row, QOInteger column);
     void trimExtras();
     void cancelRun(QOTableRowView* view);
-    void moveRowView(QOTableRowView* view, QORect from, QORect to, double fromAlpha, double toAlpha, bool animate,
-                     std::function<void()> done);
+    void moveRowView(QOTableRowView* view, QORect from, QORect to, double fromAlpha, double toAlpha,
+                     bool animate, std::function<void()> done);
     bool animating() const;
     double gapHeight() const;
     void updateFloating(QORect visible);
