@@ -35,9 +35,11 @@
 #include "Platform/Object/QOGeometry.h"
 #include "Platform/Toolkit/QOObjectController.h"
 
+#include <functional>
 #include <vector>
 
 class QOIndexPath;
+class QOMutableArray;
 class QOString;
 class QOTreeController;
 
@@ -75,6 +77,7 @@ private:
     QOWeak<QOTreeController> fController;  // the controller whose tree this node belongs to
     mutable QOStrong<QOArray> fChildNodes; // null until first asked for
     mutable QOUInteger fIndex = 0;         // the position among the parent's child nodes
+    bool fIsRoot = false;
 };
 
 class QOTreeController : public QOObjectController {
@@ -146,12 +149,19 @@ protected:
 private:
     friend class QOTreeNode;
     struct Change;
-    // Makes the child nodes of a node (from the content for the root), reusing `reuse` where an
-    // object is the same, sorted by the descriptors.
-    QOArray* makeChildNodes(QOTreeNode* node, QOArray* reuse) const;
+    // The objects whose nodes are the node's children (the content for the root); none for a
+    // leaf or without a children key path.
     QOArray* childObjectsOf(const QOTreeNode* node) const;
     bool isLeafObject(QOObject* object) const;
-    void sortNodes(std::vector<QOStrong<QOTreeNode>>& nodes) const;
+    // The child nodes of `node` for its objects now, reusing its current child nodes where the
+    // object is the same, sorted; `changed` is set when they differ from the current ones.
+    // Nodes that are no longer children are taken out of the tree.
+    QOArray* makeChildNodes(QOTreeNode* node, bool& changed) const;
+    // The children array of a parent (the content for the root), made editable: edited in place,
+    // or replaced by an edited copy. False when it cannot be set.
+    bool editChildren(QOTreeNode* parent, const std::function<void(QOMutableArray*)>& edit);
+    bool isInTree(const QOTreeNode* node) const;
+    QOStrong<QOTreeNode> makeRoot();
     void apply(Change& change);
 
     QOStrong<QOTreeNode> fRoot;
@@ -159,6 +169,7 @@ private:
     QOStrong<QOString> fLeafKeyPath;
     QOStrong<QOArray> fSortDescriptors;
     std::vector<QOStrong<QOTreeNode>> fSelection; // the selected nodes, ascending by index path
+    QOStrong<QOArray> fSelectionIndexPaths;       // their paths
     bool fAvoidsEmptySelection = false;
     bool fSelectsInsertedObjects = false;
 };
