@@ -210,7 +210,9 @@ void QOArrayController::update(Update& u) {
     if (selectionChanged) didChangeValueForKey(QOSTR("selectionIndexes"));
     if (selectedChanged) didChangeValueForKey(QOSTR("selectedObjects"));
 
-    if (descriptorsChanged || contentChanged) updateKeyObservation();
+    // The objects or keys observed change with the content (also one edited behind the
+    // controller's back and rearranged) and with the descriptors.
+    if (descriptorsChanged || contentChanged || arrangedChanged) updateKeyObservation();
 }
 
 QOIndexSet* QOArrayController::indexesOfObjects(QOArray* arranged,

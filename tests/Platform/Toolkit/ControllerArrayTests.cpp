@@ -155,10 +155,16 @@ TEST(QOArrayController, RearrangesWhenAnObjectChangesASortKeyOnlyWhenAsked) {
     EXPECT_EQ(rec->count("arrangedObjects"), heard);
     a->setRank(-1);
     EXPECT_EQ(Names(ctrl->arrangedObjects()), "z b q");
+    QOStrong<CTItem> e = Item("e", {}, 50);
+    static_cast<QOMutableArray*>(ctrl->content())->addObject(e); // behind the controller's back
+    ctrl->rearrangeObjects();
+    EXPECT_EQ(Names(ctrl->arrangedObjects()), "z b q e");
+    e->setRank(-5);
+    EXPECT_EQ(Names(ctrl->arrangedObjects()), "e z b q") << "observed once it is arranged";
 
     ctrl->setAutomaticallyRearrangesObjects(false);
     a->setRank(100);
-    EXPECT_EQ(Names(ctrl->arrangedObjects()), "z b q");
+    EXPECT_EQ(Names(ctrl->arrangedObjects()), "e z b q");
     rec->forget(ctrl, {"arrangedObjects"});
 }
 
