@@ -149,13 +149,7 @@ void QOArrayController::update(Update& u) {
     }
     if (contentChanged) {
         willChangeValueForKey(QOSTR("content"));
-        if (u.edit) {
-            QOStrong<QOMutableArray> edited = EditableArray(fContent.get());
-            u.edit(edited.get());
-            fContent = edited.get();
-        } else {
-            fContent = u.content;
-        }
+        ChangeContent(fContent, u.content, u.edit);
     }
 
     QOStrong<QOArray> arranged = fArranged;
@@ -286,9 +280,7 @@ void QOArrayController::setAutomaticallyRearrangesObjects(bool flag) {
 }
 
 void QOArrayController::prepareContent() {
-    if (fContent) return;
-    QOStrong<QOMutableArray> empty = QOStrong<QOMutableArray>::Adopt(QOMutableArray::newMutableArray());
-    setContent(empty.get());
+    PrepareEmptyContent(this);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -324,24 +316,10 @@ void QOArrayController::insertObjects_atArrangedObjectIndexes(QOArray* objects, 
         return;
     }
     Update u;
-    u.edit = [&](QOMutableArray* content) {
-        // Each object goes just before the content object arranged where it is to land, the
-        // arrangement being updated as the objects go in (in increasing order of the indexes).
-        std::vector<QOObject*> working(fArranged->objects(), fArranged->objects() + fArranged->count());
-        QOUInteger n = 0;
-        for (QOUInteger index : *indexes) {
-            QOObject* object = objects->objectAtIndex(n++);
-            QOUInteger position = content->count();
-            if (index < working.size()) {
-                QOUInteger found = content->indexOfObjectIdenticalTo(working[index]);
-                if (found != QOArray::kNotFound) position = found;
-            }
-            content->insertObject_atIndex(object, position);
-            working.insert(working.begin() +
-                               static_cast<std::ptrdiff_t>(std::min<QOUInteger>(index, working.size())),
-                           object);
-        }
-    };
+    std::vector<std::pair<QOUInteger, QOObject*>> items;
+    for (QOUInteger index : *indexes)
+        items.emplace_back(index, objects->objectAtIndex(items.size()));
+    u.edit = [&](QOMutableArray* content) { InsertAtArrangedIndexes(content, ObjectsOf(fArranged), items); };
     if (fSelectsInsertedObjects) {
         u.select = Update::Select::kObjects;
         u.objects = ObjectsOf(objects);

@@ -3,8 +3,11 @@
 
 #include "Platform/Object/QOArray.h"
 #include "Platform/Object/QOLog.h"
+#include "Platform/Toolkit/QOObjectController.h"
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 #include <vector>
 
 namespace qo_controllers {
@@ -39,6 +42,47 @@ inline QOArray* AsArray(QOObject* value) {
 inline QOStrong<QOMutableArray> EditableArray(QOObject* value) {
     if (value && value->isKindOfClass(QOMutableArray::Class())) return static_cast<QOMutableArray*>(value);
     return QOStrong<QOMutableArray>::Adopt(static_cast<QOMutableArray*>(AsArray(value)->mutableCopy()));
+}
+
+// Puts objects into a collection so that each lands at its index of the arrangement (`arranged`,
+// the collection's objects in the order shown), taking the indexes in increasing order: each goes
+// just before the collection object arranged where it is to land, or at the end past the last
+// one. Without sorting the arrangement is the collection's own order, so the objects land at their
+// indexes.
+inline void InsertAtArrangedIndexes(QOMutableArray* collection, std::vector<QOObject*> arranged,
+                                    const std::vector<std::pair<QOUInteger, QOObject*>>& items) {
+    for (const auto& [index, object] : items) {
+        QOUInteger position = collection->count();
+        if (index < arranged.size()) {
+            QOUInteger found = collection->indexOfObjectIdenticalTo(arranged[index]);
+            if (found != QOArray::kNotFound) position = found;
+        }
+        collection->insertObject_atIndex(object, position);
+        arranged.insert(arranged.begin() +
+                            static_cast<std::ptrdiff_t>(std::min<QOUInteger>(index, arranged.size())),
+                        object);
+    }
+}
+
+// Sets `content` to `replacement`, or, with an edit, to the edited content (in place when it is a
+// mutable array, else an edited copy).
+inline void ChangeContent(QOStrong<QOObject>& content, QOObject* replacement,
+                          const std::function<void(QOMutableArray*)>& edit) {
+    if (!edit) {
+        content = replacement;
+        return;
+    }
+    QOStrong<QOMutableArray> edited = EditableArray(content.get());
+    edit(edited.get());
+    content = edited.get();
+}
+
+// The content a list or tree controller prepares for itself: an empty mutable array, when it has
+// no content yet.
+inline void PrepareEmptyContent(QOObjectController* controller) {
+    if (controller->content()) return;
+    QOStrong<QOMutableArray> empty = QOStrong<QOMutableArray>::Adopt(QOMutableArray::newMutableArray());
+    controller->setContent(empty.get());
 }
 
 } // namespace qo_controllers

@@ -327,13 +327,7 @@ void QOTreeController::apply(Change& c) {
     }
     if (contentChanged) {
         willChangeValueForKey(QOSTR("content"));
-        if (c.editContent) {
-            QOStrong<QOMutableArray> edited = EditableArray(fContent.get());
-            c.editContent(edited.get());
-            fContent = edited.get();
-        } else {
-            fContent = c.content;
-        }
+        ChangeContent(fContent, c.content, c.editContent);
     }
 
     // The new arrangement: the levels that change are read again below the current root.
@@ -522,9 +516,7 @@ void QOTreeController::rearrangeObjects() {
 }
 
 void QOTreeController::prepareContent() {
-    if (fContent) return;
-    QOStrong<QOMutableArray> empty = QOStrong<QOMutableArray>::Adopt(QOMutableArray::newMutableArray());
-    setContent(empty.get());
+    PrepareEmptyContent(this);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -578,24 +570,12 @@ void QOTreeController::insertObjects_atArrangedObjectIndexPaths(QOArray* objects
         groups.emplace_back(parent, std::move(items));
     }
     for (auto& [parent, items] : groups) {
-        // Each object goes just before the object arranged where it is to land, the arrangement
-        // being updated as the objects go in.
         QOArray* children = parent->childNodes();
-        auto edit = [children, &items](QOMutableArray* collection) {
-            std::vector<QOObject*> working;
-            for (QOObject* n : *children)
-                working.push_back(static_cast<QOTreeNode*>(n)->representedObject());
-            for (auto& [index, object] : items) {
-                QOUInteger position = collection->count();
-                if (index < working.size()) {
-                    QOUInteger found = collection->indexOfObjectIdenticalTo(working[index]);
-                    if (found != QOArray::kNotFound) position = found;
-                }
-                collection->insertObject_atIndex(object, position);
-                working.insert(working.begin() +
-                                   static_cast<std::ptrdiff_t>(std::min<QOUInteger>(index, working.size())),
-                               object);
-            }
+        std::vector<QOObject*> arranged;
+        for (QOObject* n : *children)
+            arranged.push_back(static_cast<QOTreeNode*>(n)->representedObject());
+        auto edit = [arranged, &items](QOMutableArray* collection) {
+            InsertAtArrangedIndexes(collection, arranged, items);
         };
         Change::Inserted entry;
         for (QOObject* n : *children)
