@@ -11,8 +11,9 @@
 //   represented objects). Child nodes are made when first asked for, so a large tree costs only
 //   what is looked at. Each change of the arrangement makes a new root node (the nodes below it
 //   are kept), so a view bound to "arrangedObjects" always sees a new object and reloads; a
-//   node stays the same object as long as its object stays at the same place in the content,
-//   so views that keep nodes (expanded items) find them again.
+//   node stays the same object as long as its object stays among the children of the same
+//   parent, so views that keep nodes (expanded items) find them again. A node whose children are
+//   read again announces "childNodes".
 // - A node answers the keys it does not have itself from its represented object, so a column
 //   bound to "arrangedObjects.data.name" reads each row's "data.name" through its node.
 // - "selectionIndexPaths" are the QOIndexPath of the selected nodes (ascending); the selected
@@ -92,8 +93,9 @@ public:
     void setContent(QOObject* content) override;
     // The root node (never null).
     QOTreeNode* arrangedObjects() const override { return fRoot.get(); }
-    // Observable "childrenKeyPath" and "leafKeyPath" (null: none). Changing one rebuilds the
-    // nodes below the root.
+    // Observable "childrenKeyPath" and "leafKeyPath" (null: none). Changing one reads every
+    // object's children again when next asked for (the top-level nodes stay; the selection keeps
+    // only top-level nodes).
     QOString* childrenKeyPath() const { return fChildrenKeyPath.get(); }
     void setChildrenKeyPath(QOString* keyPath);
     QOString* leafKeyPath() const { return fLeafKeyPath.get(); }
