@@ -382,20 +382,20 @@ void QOArrayController::removeObjectsAtArrangedObjectIndexes(QOIndexSet* indexes
     update(u);
 }
 
-bool QOArrayController::replaceObjects_withObjects(QOArray* oldObjects, QOArray* newObjects) {
+void QOArrayController::replaceObjects_withObjects(QOArray* oldObjects, QOArray* newObjects) {
     if (!newObjects || newObjects->count() == 0) {
         removeObjects(oldObjects);
-        return true;
+        return;
     }
     QOArray* content = contentArray();
     if ((oldObjects ? oldObjects->count() : 0) == content->count()) {
         setContent(newObjects);
-        return true;
+        return;
     }
     // Each old object's first position not taken yet, by equality.
     std::vector<QOUInteger> positions;
     std::vector<bool> taken(content->count(), false);
-    for (QOObject* old : *oldObjects)
+    for (QOObject* old : oldObjects ? *oldObjects : *EmptyArray())
         for (QOUInteger i = 0; i < content->count(); ++i)
             if (!taken[i] && EqualTo()(content->objectAtIndex(i), old)) {
                 taken[i] = true;
@@ -406,19 +406,18 @@ bool QOArrayController::replaceObjects_withObjects(QOArray* oldObjects, QOArray*
         QOLogError(Log(), "Array controller: " + std::to_string(positions.size()) +
                               " objects found to replace by " + std::to_string(newObjects->count()) +
                               " new objects; the content is left as it was");
-        return false;
+        return;
     }
     QOStrong<QOMutableArray> copy =
         QOStrong<QOMutableArray>::Adopt(static_cast<QOMutableArray*>(content->mutableCopy()));
     for (size_t n = 0; n < positions.size(); ++n)
         copy->replaceObjectAtIndex_withObject(positions[n], newObjects->objectAtIndex(n));
     setContent(copy.get());
-    return true;
 }
 
-bool QOArrayController::replaceObject_withObject(QOObject* oldObject, QOObject* newObject) {
-    return replaceObjects_withObjects(oldObject ? QOArray::arrayWithObject(oldObject) : EmptyArray(),
-                                      newObject ? QOArray::arrayWithObject(newObject) : EmptyArray());
+void QOArrayController::replaceObject_withObject(QOObject* oldObject, QOObject* newObject) {
+    replaceObjects_withObjects(oldObject ? QOArray::arrayWithObject(oldObject) : EmptyArray(),
+                               newObject ? QOArray::arrayWithObject(newObject) : EmptyArray());
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -78,10 +78,9 @@ public:
     // - as many old objects as the content holds: the content becomes the new objects;
     // - otherwise each old object's position in the content (by equality; each position once,
     //   objects not found are skipped) takes the next new object. When the positions found and
-    //   the new objects differ in number, the content is left as it was, an error is logged and
-    //   the answer is false.
-    virtual bool replaceObjects_withObjects(QOArray* oldObjects, QOArray* newObjects);
-    bool replaceObject_withObject(QOObject* oldObject, QOObject* newObject);
+    //   the new objects differ in number, the content is left as it was and an error is logged.
+    virtual void replaceObjects_withObjects(QOArray* oldObjects, QOArray* newObjects);
+    void replaceObject_withObject(QOObject* oldObject, QOObject* newObject);
 
     // -- Selection.
     // Observable "selectionIndexes" (never null). Setting answers whether the selection changed;

@@ -368,35 +368,32 @@ TEST(QOArrayController, ReplacingObjectsLeavesTheContentAloneWhenTheCountsDisagr
     struct Case {
         const char* name;
         std::initializer_list<const char*> oldObjects, newObjects;
-        bool replaced;
         const char* content;
         size_t errors;
     };
     const Case cases[] = {
-        {"no new objects removes the old ones", {"b"}, {}, true, "a c", 0},
-        {"as many old objects as rows: the new objects as they are",
-         {"a", "b", "c"},
-         {"x", "y"},
-         true,
-         "x y",
-         0},
-        {"each found position takes the next new object", {"c", "a"}, {"x", "y"}, true, "y b x", 0},
-        {"objects not found are skipped", {"b", "nowhere"}, {"x"}, true, "a x c", 0},
-        {"each position is taken once", {"b", "b"}, {"x", "y"}, false, "a b c", 1},
-        {"fewer new objects than positions", {"a", "c"}, {"x"}, false, "a b c", 1},
-        {"more new objects than positions", {"a"}, {"x", "y"}, false, "a b c", 1},
+        {"no new objects removes the old ones", {"b"}, {}, "a c", 0},
+        {"as many old objects as rows: the new objects as they are", {"a", "b", "c"}, {"x", "y"}, "x y", 0},
+        {"each found position takes the next new object", {"c", "a"}, {"x", "y"}, "y b x", 0},
+        {"objects not found are skipped", {"b", "nowhere"}, {"x"}, "a x c", 0},
+        {"each position is taken once", {"b", "b"}, {"x", "y"}, "a b c", 1},
+        {"fewer new objects than positions", {"a", "c"}, {"x"}, "a b c", 1},
+        {"more new objects than positions", {"a"}, {"x", "y"}, "a b c", 1},
     };
     for (const Case& c : cases) {
         ErrorLog log;
         QOStrong<QOArrayController> ctrl = Controller(words({"a", "b", "c"}));
-        EXPECT_EQ(ctrl->replaceObjects_withObjects(words(c.oldObjects), words(c.newObjects)), c.replaced)
-            << c.name;
+        ctrl->replaceObjects_withObjects(words(c.oldObjects), words(c.newObjects));
         EXPECT_EQ(text(ctrl->arrangedObjects()), c.content) << c.name;
         EXPECT_EQ(log.messages.size(), c.errors) << c.name;
     }
+    ErrorLog log;
     QOStrong<QOArrayController> ctrl = Controller(words({"a", "b", "c"}));
-    EXPECT_TRUE(ctrl->replaceObject_withObject(S("b"), S("z")));
+    ctrl->replaceObject_withObject(S("b"), S("z"));
     EXPECT_EQ(text(ctrl->arrangedObjects()), "a z c");
+    ctrl->replaceObjects_withObjects(nullptr, words({"q"}));
+    EXPECT_EQ(text(ctrl->arrangedObjects()), "a z c") << "nothing is found for no old objects";
+    EXPECT_EQ(log.messages.size(), 1u);
 }
 
 TEST(QOArrayController, BadRequestsLoseNothing) {
