@@ -14,7 +14,7 @@
 //   inserted objects are off by default, so a list nobody touched has nothing selected.
 //
 // Each change is announced once per key, all will-changes before the change and the
-// did-changes after it in the order content, arrangedObjects, selectionIndexes (with
+// did-changes after it in the order sortDescriptors, content, arrangedObjects, selectionIndexes (with
 // selectionIndex), selectedObjects, so that a view bound to both hears the new rows before the
 // new selection. Keys whose value did not change are not announced. Bindings: "content",
 // "sortDescriptors", "selectionIndexes" and "selectedObjects" are editable.
