@@ -60,10 +60,11 @@ public:
     // The selectors: "compare:" (strings unit by unit, numbers by value, dates by time, index
     // paths position by position), "caseInsensitiveCompare:" (strings by case folding) and
     // "localizedStandardCompare:" (QOString::localizedStandardCompare); numbers, dates and index
-    // paths compare by value under all three. Any other selector is performed on the first value
-    // with the second when the value answers it. Values of different kinds, or values that answer
-    // no comparison, order by kind (numbers, strings, dates, index paths, anything else), so that
-    // a sort is always well defined.
+    // paths compare by value under every selector. Any other selector is performed on the first
+    // value with the second when the value answers it (a string that does not compares unit by
+    // unit). Values of different kinds, or values that answer no comparison, order by kind
+    // (numbers, strings, dates, index paths, anything else), so that a sort is always well
+    // defined. A comparator, when given, decides for every pair of values that are not missing.
     QOComparisonResult compareObject_toObject(QOObject* a, QOObject* b) const;
     // The same comparison on values already read (the sort reads each value once).
     QOComparisonResult compareValue_toValue(QOObject* a, QOObject* b) const;

@@ -14,7 +14,7 @@
 //   inserted objects are off by default, so a list nobody touched has nothing selected.
 //
 // Each change is announced once per key, all will-changes before the change and the
-// did-changes after it in the order content, arrangedObjects, selectionIndexes (with
+// did-changes after it in the order sortDescriptors, content, arrangedObjects, selectionIndexes (with
 // selectionIndex), selectedObjects, so that a view bound to both hears the new rows before the
 // new selection. Keys whose value did not change are not announced. Bindings: "content",
 // "sortDescriptors", "selectionIndexes" and "selectedObjects" are editable.
@@ -78,10 +78,9 @@ public:
     // - as many old objects as the content holds: the content becomes the new objects;
     // - otherwise each old object's position in the content (by equality; each position once,
     //   objects not found are skipped) takes the next new object. When the positions found and
-    //   the new objects differ in number, the content is left as it was, an error is logged and
-    //   the answer is false.
-    virtual bool replaceObjects_withObjects(QOArray* oldObjects, QOArray* newObjects);
-    bool replaceObject_withObject(QOObject* oldObject, QOObject* newObject);
+    //   the new objects differ in number, the content is left as it was and an error is logged.
+    virtual void replaceObjects_withObjects(QOArray* oldObjects, QOArray* newObjects);
+    void replaceObject_withObject(QOObject* oldObject, QOObject* newObject);
 
     // -- Selection.
     // Observable "selectionIndexes" (never null). Setting answers whether the selection changed;
@@ -114,31 +113,27 @@ protected:
     void dealloc() override;
 
 private:
-    friend class QOArrayControllerKeyObserver;
-    struct Selection;
-    // The content as an array (autoreleased or borrowed; never null).
+    struct Update;
+    // The content as an array (never null).
     QOArray* contentArray() const;
-    // The content as a mutable array the controller may edit, set as content when it is new.
-    QOMutableArray* editableContent(QOStrong<QOObject>& newContent);
-    // Arranges `content` (the current content when null) and installs it with the selection,
-    // announcing what changed. `keep` are the objects to keep selected; `removedAt` the first
-    // removed selected position, for avoidsEmptySelection.
-    void arrangeAndCommit(QOObject* newContent, bool contentChanged, const std::vector<QOObject*>* select,
-                          QOUInteger removedAt);
-    void commit(QOObject* newContent, bool contentChanged, QOArray* arranged, QOIndexSet* selection);
+    // Applies a change: new sort descriptors or content (or an edit of the content), a new
+    // arrangement, a selection; announces what changed.
+    void update(Update& change);
+    // The positions in `arranged` of `objects` (identical objects first, then equal ones; each
+    // position once).
     QOIndexSet* indexesOfObjects(QOArray* arranged, const std::vector<QOObject*>& objects) const;
-    QOIndexSet* constrainSelection(QOIndexSet* indexes, QOArray* arranged, QOUInteger removedAt) const;
+    // Observes the content objects' sort keys while automaticallyRearrangesObjects is on.
     void updateKeyObservation();
     void stopKeyObservation();
 
     QOStrong<QOArray> fArranged;
     QOStrong<QOArray> fSortDescriptors;
     QOStrong<QOIndexSet> fSelection;
-    QOStrong<QOArray> fSelectedObjects; // cached, of fSelection in fArranged
+    QOStrong<QOArray> fSelectedObjects; // fSelection's objects in fArranged
     bool fAutomaticallyRearranges = false;
     bool fAvoidsEmptySelection = false;
     bool fSelectsInsertedObjects = false;
-    // The sort keys observed on content objects while automaticallyRearrangesObjects is on.
     QOStrong<QOArrayControllerKeyObserver> fKeyObserver;
-    std::vector<std::pair<QOStrong<QOObject>, QOStrong<QOString>>> fObservedKeys;
+    std::vector<QOStrong<QOObject>> fObservedObjects;  // each content object once
+    std::vector<QOStrong<QOString>> fObservedKeyPaths; // the sort keys observed on each
 };

@@ -11,8 +11,9 @@
 //   represented objects). Child nodes are made when first asked for, so a large tree costs only
 //   what is looked at. Each change of the arrangement makes a new root node (the nodes below it
 //   are kept), so a view bound to "arrangedObjects" always sees a new object and reloads; a
-//   node stays the same object as long as its object stays at the same place in the content,
-//   so views that keep nodes (expanded items) find them again.
+//   node stays the same object as long as its object stays among the children of the same
+//   parent, so views that keep nodes (expanded items) find them again. A node whose children are
+//   read again announces "childNodes".
 // - A node answers the keys it does not have itself from its represented object, so a column
 //   bound to "arrangedObjects.data.name" reads each row's "data.name" through its node.
 // - "selectionIndexPaths" are the QOIndexPath of the selected nodes (ascending); the selected
@@ -35,9 +36,11 @@
 #include "Platform/Object/QOGeometry.h"
 #include "Platform/Toolkit/QOObjectController.h"
 
+#include <functional>
 #include <vector>
 
 class QOIndexPath;
+class QOMutableArray;
 class QOString;
 class QOTreeController;
 
@@ -75,6 +78,7 @@ private:
     QOWeak<QOTreeController> fController;  // the controller whose tree this node belongs to
     mutable QOStrong<QOArray> fChildNodes; // null until first asked for
     mutable QOUInteger fIndex = 0;         // the position among the parent's child nodes
+    bool fIsRoot = false;
 };
 
 class QOTreeController : public QOObjectController {
@@ -89,8 +93,9 @@ public:
     void setContent(QOObject* content) override;
     // The root node (never null).
     QOTreeNode* arrangedObjects() const override { return fRoot.get(); }
-    // Observable "childrenKeyPath" and "leafKeyPath" (null: none). Changing one rebuilds the
-    // nodes below the root.
+    // Observable "childrenKeyPath" and "leafKeyPath" (null: none). Changing one reads every
+    // object's children again when next asked for (the top-level nodes stay; the selection keeps
+    // only top-level nodes).
     QOString* childrenKeyPath() const { return fChildrenKeyPath.get(); }
     void setChildrenKeyPath(QOString* keyPath);
     QOString* leafKeyPath() const { return fLeafKeyPath.get(); }
@@ -146,12 +151,19 @@ protected:
 private:
     friend class QOTreeNode;
     struct Change;
-    // Makes the child nodes of a node (from the content for the root), reusing `reuse` where an
-    // object is the same, sorted by the descriptors.
-    QOArray* makeChildNodes(QOTreeNode* node, QOArray* reuse) const;
+    // The objects whose nodes are the node's children (the content for the root); none for a
+    // leaf or without a children key path.
     QOArray* childObjectsOf(const QOTreeNode* node) const;
     bool isLeafObject(QOObject* object) const;
-    void sortNodes(std::vector<QOStrong<QOTreeNode>>& nodes) const;
+    // The child nodes of `node` for its objects now, reusing its current child nodes where the
+    // object is the same, sorted; `changed` is set when they differ from the current ones.
+    // Nodes that are no longer children are taken out of the tree.
+    QOArray* makeChildNodes(QOTreeNode* node, bool& changed) const;
+    // The children array of a parent (the content for the root), made editable: edited in place,
+    // or replaced by an edited copy. False when it cannot be set.
+    bool editChildren(QOTreeNode* parent, const std::function<void(QOMutableArray*)>& edit);
+    bool isInTree(const QOTreeNode* node) const;
+    QOStrong<QOTreeNode> makeRoot();
     void apply(Change& change);
 
     QOStrong<QOTreeNode> fRoot;
@@ -159,6 +171,7 @@ private:
     QOStrong<QOString> fLeafKeyPath;
     QOStrong<QOArray> fSortDescriptors;
     std::vector<QOStrong<QOTreeNode>> fSelection; // the selected nodes, ascending by index path
+    QOStrong<QOArray> fSelectionIndexPaths;       // their paths
     bool fAvoidsEmptySelection = false;
     bool fSelectsInsertedObjects = false;
 };
