@@ -164,6 +164,10 @@ public:
     QOString* characters() const { return fCharacters; }
     QOString* charactersIgnoringModifiers() const { return fCharactersIgnoringModifiers; }
     bool isARepeat() const { return fIsARepeat; }
+    // Whether the key starts a composed character (an accent waiting for its letter); set by the
+    // backend.
+    bool isDeadKey() const { return fIsDeadKey; }
+    void _setDeadKey(bool flag) { fIsDeadKey = flag; }
     unsigned short keyCode() const { return fKeyCode; }
     long clickCount() const { return fClickCount; }
     float pressure() const { return fPressure; }
@@ -254,6 +258,7 @@ private:
     double fScrollingDeltaX = 0;
     double fScrollingDeltaY = 0;
     long fButtonNumber = 0;
+    bool fIsDeadKey = false;
 };
 
 // Whether an event of `type` is a mouse-button, mouse-motion or scroll event.
