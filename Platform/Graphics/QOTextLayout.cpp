@@ -187,6 +187,11 @@ PangoContext* ContextFor(bool rightToLeft, QOTextRendering rendering) {
 
 // Runs as the layout sees them: covering the text exactly, neighbours of one style merged.
 template <class F> void ForEachRun(size_t textLength, const std::vector<QOTextRun>& runs, F&& fn) {
+    if (textLength == 0) {
+        // An empty text still has a style: the one its line is measured in.
+        if (!runs.empty()) fn(0, runs.front().style ? runs.front().style : QOTextStyle::defaultStyle());
+        return;
+    }
     size_t at = 0;
     QOTextStyle* current = nullptr;
     size_t currentLength = 0;
@@ -668,15 +673,24 @@ double QOTextLayout::offsetForLine(size_t line, double alignWidth) const {
 
 void QOTextLayout::drawLines(QOPoint origin, size_t first, size_t count, const DrawOptions& options,
                              double alignWidth) const {
-    QOGraphicsContext* qctx = QOGraphicsContext::currentContext();
-    if (!qctx || !qctx->GXContext() || !qctx->GXContext()->cairo()) return;
     if (first >= fLines.size() || !count) return;
     const size_t last = std::min(fLines.size(), first + count);
+    std::vector<Placement> placements;
+    placements.reserve(last - first);
+    for (size_t li = first; li < last; ++li)
+        placements.push_back({li, offsetForLine(li, alignWidth), fLines[li].top});
+    drawPlacedLines(origin, placements, options);
+}
+
+void QOTextLayout::drawPlacedLines(QOPoint origin, const std::vector<Placement>& placements,
+                                   const DrawOptions& options) const {
+    QOGraphicsContext* qctx = QOGraphicsContext::currentContext();
+    if (!qctx || !qctx->GXContext() || !qctx->GXContext()->cairo() || placements.empty()) return;
     GXContextRef ctx = qctx->GXContext();
     cairo_t* cr = ctx->cairo();
     const Impl& m = *fImpl;
 
-    // The local space: origin at the layout's top left, y down.
+    // The local space: origin at `origin`, y down.
     cairo_save(cr);
     cairo_translate(cr, origin.x, origin.y);
     if (!qctx->isFlipped()) cairo_scale(cr, 1, -1);
@@ -695,12 +709,16 @@ void QOTextLayout::drawLines(QOPoint origin, size_t first, size_t count, const D
         std::vector<Piece> pieces;
     };
     std::vector<Group> groups;
-    double minX = 0, maxX = 0;
-    for (size_t li = first; li < last; ++li) {
-        const Line& line = fLines[li];
-        double x = offsetForLine(li, alignWidth);
+    double minX = INFINITY, maxX = -INFINITY, top = INFINITY, bottom = -INFINITY;
+    for (const Placement& pl : placements) {
+        if (pl.line >= fLines.size()) continue;
+        const Line& line = fLines[pl.line];
+        double x = pl.x;
+        const double baseline = pl.top + line.ascent;
         minX = std::min(minX, x);
-        for (GSList* r = m.pangoLines[li]->runs; r; r = r->next) {
+        top = std::min(top, pl.top);
+        bottom = std::max(bottom, pl.top + line.height());
+        for (GSList* r = m.pangoLines[pl.line]->runs; r; r = r->next) {
             auto* gi = static_cast<PangoGlyphItem*>(r->data);
             double w = 0;
             for (int g = 0; g < gi->glyphs->num_glyphs; ++g)
@@ -712,16 +730,15 @@ void QOTextLayout::drawLines(QOPoint origin, size_t first, size_t count, const D
                 QOShadow* shadow = options.useStyleShadows ? style->shadow() : nullptr;
                 if (groups.empty() || groups.back().color != c || groups.back().shadow != shadow)
                     groups.push_back({c, shadow, {}});
-                groups.back().pieces.push_back({gi, x, line.baseline()});
+                groups.back().pieces.push_back({gi, x, baseline});
             }
             x += w;
         }
         maxX = std::max(maxX, x);
     }
+    if (groups.empty()) return;
     const double alpha = ctx->state().alpha;
-    const double margin = fLines[first].height();
-    const double top = fLines[first].top;
-    const double bottom = fLines[last - 1].top + fLines[last - 1].height();
+    const double margin = bottom - top;
     GXContext::Operation op;
     op.extents = {
         {origin.x + minX - margin, (qctx->isFlipped() ? origin.y + top : origin.y - bottom) - margin},
@@ -867,6 +884,20 @@ private:
     QOTextLayoutCacheStatistics fStats;
 };
 
+size_t KeyHash(std::u16string_view text, const std::vector<QOTextRun>& runs, const QOTextParagraph& paragraph,
+               const QOTextLayoutOptions& o, QOTextRendering rendering) {
+    size_t h = std::hash<std::u16string_view>()(text);
+    ForEachRun(text.size(), runs, [&](size_t len, QOTextStyle* style) {
+        h = Mix(h, len);
+        h = Mix(h, reinterpret_cast<uintptr_t>(style) >> 4);
+    });
+    h = Mix(h, std::hash<double>()(o.width));
+    h = Mix(h, (size_t(paragraph.lineBreakMode) << 8) ^ (size_t(paragraph.alignment) << 4) ^
+                   (size_t(paragraph.direction + 1) << 2) ^ size_t(paragraph.naturalDirection));
+    return Mix(h, (o.maximumLines << 3) ^ (o.usesFontLeading ? 1 : 0) ^ (o.truncatesLastLine ? 2 : 0) ^
+                      (size_t(rendering) << 40));
+}
+
 LayoutCache& ThreadCache() {
     thread_local LayoutCache sCache;
     return sCache;
@@ -879,18 +910,16 @@ QOStrong<QOTextLayout> QOTextLayout::Make(std::u16string_view text, const std::v
                                           const QOTextLayoutOptions& options, QOTextRendering rendering) {
     QOTextLayoutOptions o = options;
     if (!(o.width > 0) || !std::isfinite(o.width)) o.width = 0;
-    size_t h = std::hash<std::u16string_view>()(text);
-    ForEachRun(text.size(), runs, [&](size_t len, QOTextStyle* style) {
-        h = Mix(h, len);
-        h = Mix(h, reinterpret_cast<uintptr_t>(style) >> 4);
-    });
-    h = Mix(h, std::hash<double>()(o.width));
-    h = Mix(h, (size_t(paragraph.lineBreakMode) << 8) ^ (size_t(paragraph.alignment) << 4) ^
-                   (size_t(paragraph.direction + 1) << 2) ^ size_t(paragraph.naturalDirection));
-    h = Mix(h, (o.maximumLines << 3) ^ (o.usesFontLeading ? 1 : 0) ^ (o.truncatesLastLine ? 2 : 0) ^
-                   (size_t(rendering) << 40));
+    const size_t h = KeyHash(text, runs, paragraph, o, rendering);
     LayoutCache& cache = ThreadCache();
     if (QOStrong<QOTextLayout> hit = cache.find(h, text, runs, paragraph, o, rendering)) return hit;
+    if (o.width > 0 && !o.maximumLines && paragraph.alignment != kQOTextAlignmentJustified) {
+        QOTextLayoutOptions unlimited = o;
+        unlimited.width = 0;
+        const size_t hu = KeyHash(text, runs, paragraph, unlimited, rendering);
+        if (QOStrong<QOTextLayout> wide = cache.find(hu, text, runs, paragraph, unlimited, rendering))
+            if (wide->size().width <= o.width) return wide;
+    }
 
     QOStrong<QOTextLayout> layout = QOStrong<QOTextLayout>::Adopt(new QOTextLayout);
     layout->_build(text, runs, paragraph, o, rendering);

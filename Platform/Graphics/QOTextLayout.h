@@ -154,7 +154,10 @@ public:
     QOTextLayout();
 
     // The layout of the text, from the calling thread's cache or made now. `runs` cover the text
-    // (a shorter list leaves the rest in the default style; a longer one is cut).
+    // (a shorter list leaves the rest in the default style; a longer one is cut); an empty text is
+    // measured in the style of its first run (of length 0).
+    // A text laid out without a width and found to fit a width is that width's layout too (its
+    // lines are the same; alignment is applied when drawing).
     static QOStrong<QOTextLayout> Make(std::u16string_view text, const std::vector<QOTextRun>& runs,
                                        const QOTextParagraph& paragraph, const QOTextLayoutOptions& options,
                                        QOTextRendering rendering = QOTextRendering::kSmooth);
@@ -191,6 +194,14 @@ public:
     // aligned within `alignWidth` (offsetForLine).
     void drawLines(QOPoint origin, size_t first, size_t count, const DrawOptions& options,
                    double alignWidth = 0) const;
+    // Lines placed by the caller: each line's left edge and top, in a y-down space whose origin
+    // lies at `origin`.
+    struct Placement {
+        size_t line = 0;
+        double x = 0, top = 0;
+    };
+    void drawPlacedLines(QOPoint origin, const std::vector<Placement>& placements,
+                         const DrawOptions& options) const;
     void draw(QOPoint origin, const DrawOptions& options, double alignWidth = 0) const {
         drawLines(origin, 0, fLines.size(), options, alignWidth);
     }

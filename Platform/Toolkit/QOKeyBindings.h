@@ -8,7 +8,7 @@
 // insertNewlineIgnoringFieldEditor:; Control-Return insertLineBreak:; Command-Return
 // insertParagraphSeparator:; Control-Enter insertContainerBreak:; Tab insertTab:, Shift-Tab and
 // back-tab insertBacktab:, Option-Tab insertTabIgnoringFieldEditor:; Escape cancelOperation:,
-// Option-Escape and F5 complete:; the arrows move by character and line (Option: by word or
+// Option-Escape complete:; the arrows move by character and line (Option: by word or
 // paragraph, Command: to the line's ends or the document's, Up and Down), each with Shift in its
 // "AndModifySelection" form; Backspace deleteBackward:, forward delete deleteForward:, Option
 // deletes by word, Command-Backspace deleteToBeginningOfLine:, Command-forward delete and

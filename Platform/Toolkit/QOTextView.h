@@ -32,6 +32,7 @@
 #include "Platform/Toolkit/QOTextInput.h"
 #include "Platform/Toolkit/QOView.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -318,18 +319,79 @@ public:
     virtual QOArray* accessibilityAttributeNames() const;
     virtual QOObject* accessibilityAttributeValue(QOString* attribute) const;
 
+    bool canBecomeKeyView() override;
+
 protected:
     ~QOTextView() override;
 
 private:
-    friend struct QOTextViewEditing;
+    friend class QOInsertionPointTrampoline;
+    // What one undo step swaps back: the text the step left, what was there before, and the
+    // selection to restore.
+    struct Swap {
+        QORange range{0, 0};
+        QOStrong<QOAttributedString> text;
+        QORange selection{0, 0};
+    };
+    enum EditKind { kInsert = 1, kDeleteBackward, kDeleteForward, kOther, kComposition };
+    struct TypingStep {
+        EditKind kind = kOther;
+        std::shared_ptr<Swap> swap;
+        QOUndoManager* manager = nullptr; // identity only
+    };
+    struct MarkedClause {
+        QORange range{0, 0}; // in the marked text
+        bool selected = false;
+    };
+    struct Composition {
+        QORange replaced{0, 0}; // what the composition replaced, where it started
+        QOStrong<QOAttributedString> text;
+        QORange selection{0, 0};
+    };
+
     void setUpTextSystem(QOTextContainer* container);
     void containerTrackView();
     void selectionDidChange(bool keepCoalescing);
-    void replaceRangeAsUser(QORange range, QOObject* replacement, int editKind,
-                            QORange selectionAfterInMarked);
-    void moveTo(size_t index, bool extend);
-    size_t anchorForExtension(bool towardsEnd) const;
+    // An edit made for the user: asks shouldChangeText, registers undo, edits in the typing
+    // attributes, tells didChangeText. Answers whether it happened.
+    bool replaceRangeAsUser(QORange range, QOObject* replacement, EditKind kind);
+    void recordUndo(EditKind kind, QORange range, size_t newLength);
+    void registerSwap(QOUndoManager* manager, std::shared_ptr<Swap> swap);
+    void applySwap(const Swap& swap);
+    void deleteRange(QORange range, EditKind kind);
+    void insertPlain(const char16_t* text, size_t length);
+    enum MoveKind {
+        kMoveForward,
+        kMoveBackward,
+        kMoveLeft,
+        kMoveRight,
+        kMoveWordForward,
+        kMoveWordBackward,
+        kMoveWordLeft,
+        kMoveWordRight,
+        kMoveLineStart,
+        kMoveLineEnd,
+        kMoveLeftEnd,
+        kMoveRightEnd,
+        kMoveParagraphStart,
+        kMoveParagraphEnd,
+        kMoveDocumentStart,
+        kMoveDocumentEnd,
+        kMoveUp,
+        kMoveDown,
+    };
+    void move(MoveKind kind, bool extend);
+    size_t moveTarget(MoveKind kind, size_t from);
+    void moveBy(const std::function<size_t(size_t)>& to, bool extend, int collapse);
+    size_t lineStart(size_t index);
+    size_t lineEnd(size_t index);
+    size_t paragraphStart(size_t index) const;
+    size_t paragraphEnd(size_t index) const;
+    size_t verticalMove(size_t from, bool down);
+    bool isRightToLeftAt(size_t index);
+    void endComposition(bool keepText, QORange committed);
+    void restoreBeforeComposition();
+    void drawMarkedText(QOPoint origin);
     void restartInsertionPoint();
     void stopInsertionPoint();
     bool wantsInsertionPoint() const;
@@ -347,8 +409,13 @@ private:
     QORange fSelectedRange{0, 0};
     QORange fMarkedRange{static_cast<QOUInteger>(kQONotFound), 0};
     QOStrong<QODictionary> fMarkedAttributes;
+    std::vector<MarkedClause> fClauses;
+    std::unique_ptr<Composition> fComposition;
     size_t fAnchor = 0; // the fixed end of a selection being extended
     double fGoalX = -1; // the x kept by up and down moves
+    bool fVerticalMove = false;
+    bool fBecoming = false; // inside becomeFirstResponder
+    QOTextMovement fPendingMovement = QOTextMovementOther;
     QOSize fMinSize{0, 0};
     QOSize fMaxSize{kQOTextContainerUnlimited, kQOTextContainerUnlimited};
     bool fDrawsBackground = true;
@@ -368,7 +435,6 @@ private:
     bool fBeganEditing = false;
     bool fInChange = false;
     // Undo coalescing: the typing step being extended.
-    struct TypingStep;
     std::unique_ptr<TypingStep> fTyping;
     // Completion.
     QOStrong<QOArray> fCompletions;
