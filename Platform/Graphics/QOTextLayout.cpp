@@ -297,6 +297,8 @@ void Encode(std::u16string_view text, std::string& out, std::vector<uint32_t>& u
     }
     out.reserve(text.size() * 3);
     unitToByte.assign(text.size() + 1, 0);
+    byteToUnit.clear();
+    byteToUnit.reserve(text.size() * 3 + 1);
     size_t i = 0;
     const size_t n = text.size();
     while (i < n) {
@@ -309,18 +311,13 @@ void Encode(std::u16string_view text, std::string& out, std::vector<uint32_t>& u
         int32_t len = 0;
         U8_APPEND_UNSAFE(buf, len, c);
         out.append(reinterpret_cast<const char*>(buf), static_cast<size_t>(len));
+        // Every unit of a code point maps to its first byte, every byte to its first unit.
         for (size_t u = start; u < i; ++u)
             unitToByte[u] = static_cast<uint32_t>(byte);
+        byteToUnit.insert(byteToUnit.end(), static_cast<size_t>(len), static_cast<uint32_t>(start));
     }
     unitToByte[n] = static_cast<uint32_t>(out.size());
-    byteToUnit.assign(out.size() + 1, 0);
-    for (size_t u = 0; u < n; ++u) {
-        const size_t from = unitToByte[u];
-        const size_t to = unitToByte[u + 1];
-        for (size_t b = from; b < to; ++b)
-            byteToUnit[b] = static_cast<uint32_t>(u);
-    }
-    byteToUnit[out.size()] = static_cast<uint32_t>(n);
+    byteToUnit.push_back(static_cast<uint32_t>(n));
 }
 
 PangoWrapMode WrapFor(QOLineBreakMode mode) {
@@ -448,10 +445,22 @@ void QOTextLayout::_build(std::u16string_view text, const std::vector<QOTextRun>
         }
         for (GSList* r = pl->runs; r; r = r->next) {
             auto* gi = static_cast<PangoGlyphItem*>(r->data);
-            if (gi->item->analysis.flags & PANGO_ANALYSIS_FLAG_IS_ELLIPSIS) {
-                line.hiddenStart = m.unitOf(static_cast<size_t>(gi->item->offset));
-                line.hiddenEnd = m.unitOf(static_cast<size_t>(gi->item->offset + gi->item->length));
+            if (!(gi->item->analysis.flags & PANGO_ANALYSIS_FLAG_IS_ELLIPSIS)) continue;
+            line.hiddenStart = m.unitOf(static_cast<size_t>(gi->item->offset));
+            line.hiddenEnd = m.unitOf(static_cast<size_t>(gi->item->offset + gi->item->length));
+            // Pango widens the ellipsis to fill the line; keep it as wide as its glyphs, so the
+            // text after it follows at once and the line is as wide as what it shows.
+            double removed = 0;
+            for (int g = 0; g < gi->glyphs->num_glyphs; ++g) {
+                PangoGlyphInfo& info = gi->glyphs->glyphs[g];
+                PangoRectangle natural;
+                pango_font_get_glyph_extents(gi->item->analysis.font, info.glyph, nullptr, &natural);
+                if (natural.width > 0 && natural.width < info.geometry.width) {
+                    removed += (info.geometry.width - natural.width) / double(PANGO_SCALE);
+                    info.geometry.width = natural.width;
+                }
             }
+            line.width = std::max(0.0, line.width - removed);
         }
         line.ascent = asc;
         line.descent = desc;

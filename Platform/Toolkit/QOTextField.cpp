@@ -146,9 +146,9 @@ QODictionary* QOTextFieldCell::_textAttributes() const {
     style->setBaseWritingDirection(baseWritingDirection());
     style->setLineBreakMode(lineBreakMode());
     QOStrong<QOParagraphStyle> fixed = QOStrong<QOParagraphStyle>::Adopt(style->copyParagraphStyle());
-    fAttributesCache = QODictionary::dictionaryWithPairs({{f, QOFontAttributeName},
-                                                          {color, QOForegroundColorAttributeName},
-                                                          {fixed.get(), QOParagraphStyleAttributeName}});
+    fAttributesCache = QODictionary::dictionaryWithPairs({{QOFontAttributeName, f},
+                                                          {QOForegroundColorAttributeName, color},
+                                                          {QOParagraphStyleAttributeName, fixed.get()}});
     return fAttributesCache.get();
 }
 

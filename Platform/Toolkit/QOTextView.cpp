@@ -141,8 +141,8 @@ QOTextView* QOTextView::initWithFrame_textContainer(QORect frame, QOTextContaine
     QOView::initWithFrame(frame);
     fMinSize = frame.size;
     fTypingAttributes =
-        QODictionary::dictionaryWithPairs({{QOFont::systemFontOfSize(0), QOFontAttributeName},
-                                           {QOColor::textColor(), QOForegroundColorAttributeName}});
+        QODictionary::dictionaryWithPairs({{QOFontAttributeName, QOFont::systemFontOfSize(0)},
+                                           {QOForegroundColorAttributeName, QOColor::textColor()}});
     setUpTextSystem(container);
     return this;
 }
@@ -823,7 +823,7 @@ QOTextInputContext* QOTextView::inputContext() const {
 }
 
 QOArray* QOTextView::validAttributesForMarkedText() const {
-    return QOArray::arrayWithObjects({QOMarkedClauseSegmentAttributeName, QOForegroundColorAttributeName});
+    return QOArray::arrayWithObjects({QOForegroundColorAttributeName, QOMarkedClauseSegmentAttributeName});
 }
 
 QODictionary* QOTextView::markedTextAttributes() const {
