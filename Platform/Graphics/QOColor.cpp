@@ -54,6 +54,24 @@ QOColor* QOColor::initSemantic(const char* name, Components light, Components da
 QOColor::Components QOColor::componentsForAppearance(QOAppearanceKind kind) const {
     Components c = kind == kQOAppearanceDark ? fDark : fLight;
     if (fAlphaOverride >= 0) c[3] = fAlphaOverride;
+    switch (fEffect) {
+    case kQOColorSystemEffectNone:
+        break;
+    case kQOColorSystemEffectDisabled:
+        c[3] *= 0.5;
+        break;
+    case kQOColorSystemEffectPressed:
+    case kQOColorSystemEffectDeepPressed: {
+        const GXFloat f = fEffect == kQOColorSystemEffectPressed ? 0.8 : 0.65;
+        for (int i = 0; i < 3; ++i)
+            c[i] *= f;
+        break;
+    }
+    case kQOColorSystemEffectRollover:
+        for (int i = 0; i < 3; ++i)
+            c[i] += (1 - c[i]) * 0.2;
+        break;
+    }
     return c;
 }
 
@@ -235,10 +253,27 @@ QOColor* QOColor::colorResolvedForAppearance(QOAppearanceKind kind) const {
 
 QOColor* QOColor::colorWithAlphaComponent(GXFloat alpha) const {
     alpha = std::isfinite(alpha) ? std::clamp(alpha, 0.0, 1.0) : 1.0;
-    if (isSemantic()) return Autoreleased((new QOColor)->initSemantic(fName, fLight, fDark, alpha));
-    Components c = fLight;
-    c[3] = alpha;
-    return Autoreleased((new QOColor)->initWithComponents(fSpace, c));
+    QOColor* made = new QOColor;
+    if (isSemantic()) {
+        made->initSemantic(fName, fLight, fDark, alpha);
+    } else {
+        Components c = fLight;
+        c[3] = alpha;
+        made->initWithComponents(fSpace, c);
+    }
+    made->fEffect = fEffect;
+    return Autoreleased(made);
+}
+
+QOColor* QOColor::colorWithSystemEffect(QOColorSystemEffect effect) const {
+    if (effect == kQOColorSystemEffectNone || effect == fEffect) return const_cast<QOColor*>(this);
+    QOColor* c = new QOColor;
+    if (isSemantic())
+        c->initSemantic(fName, fLight, fDark, fAlphaOverride);
+    else
+        c->initWithComponents(fSpace, fLight);
+    c->fEffect = effect;
+    return Autoreleased(c);
 }
 
 GXColorRef QOColor::GXColor() const {
@@ -272,6 +307,7 @@ bool QOColor::isEqual(const QOObject* other) const {
     if (other == this) return true;
     if (!other || !other->isKindOfClass(QOColor::Class())) return false;
     auto* o = static_cast<const QOColor*>(other);
+    if (fEffect != o->fEffect) return false;
     if (isSemantic() || o->isSemantic())
         return fName && o->fName && !std::strcmp(fName, o->fName) && fAlphaOverride == o->fAlphaOverride;
     return fSpace == o->fSpace && fLight == o->fLight;

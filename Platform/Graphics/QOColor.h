@@ -27,6 +27,15 @@ private:
     QOAppearanceKind fPrevious;
 };
 
+// The look a control gives a colour in one of its states.
+enum QOColorSystemEffect : long {
+    kQOColorSystemEffectNone = 0,
+    kQOColorSystemEffectPressed = 1,
+    kQOColorSystemEffectDeepPressed = 2,
+    kQOColorSystemEffectDisabled = 3,
+    kQOColorSystemEffectRollover = 4,
+};
+
 class QOColor : public QOObject {
     QO_CLASS(QOColor, QOObject)
 public:
@@ -107,6 +116,11 @@ public:
     QOColor* colorResolvedForAppearance(QOAppearanceKind kind) const;
     // The same colour with another alpha; a semantic colour stays semantic (autoreleased).
     QOColor* colorWithAlphaComponent(GXFloat alpha) const;
+    // The colour with a state's look (autoreleased): disabled halves its opacity, pressed and
+    // deep-pressed darken it, rollover lightens it; a semantic colour stays semantic (each
+    // appearance gets the effect). None answers the colour itself.
+    QOColor* colorWithSystemEffect(QOColorSystemEffect effect) const;
+    QOColorSystemEffect systemEffect() const { return fEffect; }
     // The colour as a GX colour in the current appearance (autoreleased).
     GXColorRef GXColor() const;
 
@@ -129,4 +143,5 @@ private:
     Components fLight{0, 0, 0, 1};
     Components fDark{0, 0, 0, 1};
     GXFloat fAlphaOverride = -1; // an alpha that replaces both appearances' alpha, when 0 or more
+    QOColorSystemEffect fEffect = kQOColorSystemEffectNone;
 };
