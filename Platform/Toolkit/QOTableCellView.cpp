@@ -7,6 +7,7 @@
 #include "Platform/Toolkit/QOControlSupport.h"
 #include "Platform/Toolkit/QOImageView.h"
 #include "Platform/Toolkit/QOTableSupport.h"
+#include "Platform/Toolkit/QOTextField.h"
 
 // ---------------------------------------------------------------------------------------------
 // Dragging image components
@@ -58,6 +59,15 @@ QOTableCellView* QOTableCellView::initWithFrame(QORect frame) {
 void QOTableCellView::setObjectValue(QOObject* value) {
     if (value == fObjectValue.get()) return;
     QOChangeValueForKey(this, QOSTR("objectValue"), [&] { fObjectValue = value; });
+}
+
+QOTextField* QOTableCellView::textField() const {
+    QOStrong<QOView> field = fTextField.lock();
+    return QOAsKind<QOTextField>(field.get());
+}
+
+void QOTableCellView::setTextField(QOTextField* field) {
+    fTextField = field;
 }
 
 QOControl* QOTableCellView::_textFieldControl() const {

@@ -1973,8 +1973,8 @@ void QOTableView::_removeRows(const std::vector<QORange>& ranges, QOTableViewAni
         }
         if (fImpl->delegateHeights)
             fImpl->heights.erase(fImpl->heights.begin() + at, fImpl->heights.begin() + at + len);
-        _shiftRowMarks(at + len, -len, &lost);
         fImpl->shiftRealised(at + len, -len);
+        _shiftRowMarks(at + len, -len, &lost);
         fNumberOfRows -= len;
         fImpl->invalidateTops(at);
         fImpl->batchDelta -= len;
@@ -2205,6 +2205,7 @@ void QOTableView::Impl::finishBatch() {
     tile();
     animateBatch = false;
     slideIn = false;
+    updateSelectionViews();
     inserted->removeAllIndexes();
     batchOptions = 0;
     batchMoved = false;

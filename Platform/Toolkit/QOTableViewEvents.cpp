@@ -29,6 +29,8 @@
 using QOTableSupport::Log;
 using QOTableSupport::Text;
 
+QO_DEFINE_PROTOCOL(QODraggingInfo, {"draggingLocation", "draggingSourceOperationMask"})
+
 namespace {
 
 template <class T> T* KindOf(QOObject* o) {
@@ -140,7 +142,7 @@ void QOTableView::selectRowIndexes_byExtendingSelection(QOIndexSet* indexes, boo
         }
     }
     if (!fAllowsMultipleSelection && next->count() > 1) {
-        QOUInteger keepRow = next->lastIndex();
+        QOUInteger keepRow = next->firstIndex();
         next->removeAllIndexes();
         next->addIndex(keepRow);
     }

@@ -13,6 +13,7 @@ QO_END_CLASS
 void TTblCellView::prepareForReuse() {
     QOTableCellView::prepareForReuse();
     reuses++;
+    sPrepared++;
 }
 
 void TTblCellView::drawRect(QORect) {

@@ -34,6 +34,7 @@ class TTblCellView : public QOTableCellView {
     QO_CLASS(TTblCellView, QOTableCellView)
 public:
     static inline long sMade = 0;
+    static inline long sPrepared = 0;
     long reuses = 0;
     QOStrong<QOColor> fill;
     void prepareForReuse() override;

@@ -178,32 +178,25 @@ TEST_F(TableModelTest, OnlyVisibleRowsAreRealisedAndPageScrollsReuseEveryView) {
     s.scrollTo(6600);
     const long made = source->viewsMade;
     const size_t rowViewsMade = t->_viewsMade();
-    long reusesBefore = 0;
-    std::map<TTblCellView*, long> reuses;
-    t->enumerateAvailableRowViewsUsingBlock([&](QOTableRowView* rv, QOInteger) {
-        for (QOInteger c = 0; c < rv->numberOfColumns(); c++)
-            if (auto* cell = static_cast<TTblCellView*>(rv->viewAtColumn(c))) reusesBefore += cell->reuses;
-    });
+    const long preparedBefore = TTblCellView::sPrepared;
+    std::vector<QOInteger> before = t->_realisedRows();
     s.scrollTo(7200);
     EXPECT_EQ(source->viewsMade, made);
     EXPECT_EQ(t->_viewsMade(), rowViewsMade);
-    long reusesAfter = 0;
-    size_t cells = 0;
+    std::vector<QOInteger> after = t->_realisedRows();
+    std::vector<QOInteger> arrived;
+    std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::back_inserter(arrived));
+    // Every view of the rows that arrived came from a queue and was prepared exactly once.
+    EXPECT_EQ(TTblCellView::sPrepared - preparedBefore, static_cast<long>(arrived.size()) * 4);
     std::set<std::string> identifiers;
     t->enumerateAvailableRowViewsUsingBlock([&](QOTableRowView* rv, QOInteger row) {
         for (QOInteger c = 0; c < rv->numberOfColumns(); c++)
-            if (auto* cell = static_cast<TTblCellView*>(rv->viewAtColumn(c))) {
-                reusesAfter += cell->reuses;
-                cells++;
+            if (auto* cell = rv->viewAtColumn(c)) {
                 identifiers.insert(cell->identifier()->utf8());
-                // Each view sits in the column its identifier names.
+                // Each view sits in the column its identifier names: one queue per identifier.
                 EXPECT_EQ(cell->identifier()->utf8(), "c" + std::to_string(c)) << row;
             }
     });
-    // The rows that came into view (a page of them) were each prepared once per view.
-    const long rowsArrived = static_cast<long>(std::ceil(600.0 / 19));
-    EXPECT_GE(reusesAfter - reusesBefore, (rowsArrived - 2) * 4);
-    EXPECT_LE(reusesAfter - reusesBefore, (rowsArrived + 2) * 4);
     EXPECT_EQ(identifiers.size(), 4u);
 }
 
@@ -347,7 +340,7 @@ void Apply(const Step& step, TableScene& s, Reference& ref) {
                                                  << ref.rows[static_cast<size_t>(r)];
         QOTableRowView* rv = t->rowViewAtRow_makeIfNecessary(r, false);
         if (rv->frame() != t->rectOfRow(r)) return ::testing::AssertionFailure() << "row " << r << " is misplaced";
-        if (rv->isSelected() != ref.selected.count(ref.rows[static_cast<size_t>(r)]) > 0)
+        if (rv->isSelected() != (ref.selected.count(ref.rows[static_cast<size_t>(r)]) > 0))
             return ::testing::AssertionFailure() << "row " << r << " shows the wrong selection";
     }
     return ::testing::AssertionSuccess();
@@ -369,6 +362,7 @@ void Prepare(TableScene& s, Reference& ref, bool rtl) {
     ref.selected = {"r3", "r4", "r20"};
     Click(s, s.centreOfRow(5), 0x100000 /* Command: toggles row 5 in */);
     ref.selected.insert("r5");
+
     ref.clicked = "r5";
     s.table->setDropRow_dropOperation(7, QOTableViewDropOn);
     ref.drop = "r7";
