@@ -167,6 +167,9 @@ public:
     const std::vector<QOStrong<QOTableColumn>>& _tableColumns() const { return fColumns; }
     QOInteger numberOfColumns() const { return static_cast<QOInteger>(fColumns.size()); }
     QOTableColumn* _columnAtIndex(QOInteger column) const;
+    // The width the shown columns take, and the width the table shows (its clip view's).
+    double _columnsWidth() const;
+    double _visibleWidth() const;
     virtual void addTableColumn(QOTableColumn* column);
     // A column that is not in the table is logged and left alone.
     virtual void removeTableColumn(QOTableColumn* column);
@@ -495,9 +498,7 @@ protected:
     // After the outermost update batch: whether the source answers the row count the changes
     // left (logged when not; the table then reloads).
     virtual bool _verifyRowCount();
-    // The width the shown columns take, and the width the table shows (its clip view's).
-    double _columnsWidth() const;
-    double _visibleWidth() const;
+
     // Runs `op` now, or at the end of the current row-making pass.
     void _runOrDefer(std::function<void()> op);
 
