@@ -1464,51 +1464,41 @@ double QOTableView::Impl::gapHeight() const {
     return rowStride();
 }
 
-void QOTableView::Impl::updateFloating(QORect visible) {
-    QOInteger chosen = -1;
-    QORect frame{};
-    if (table->fFloatsGroupRows && table->_delegateAnswersGroupRows() && rowCount() > 0 &&
-        !QORectIsEmpty(visible)) {
-        ensureGroupRows();
-        const double top = visible.origin.y;
-        // The last group row whose top lies above the visible top.
-        auto it = std::lower_bound(groupRows.begin(), groupRows.end(), top,
-                                   [&](QOInteger r, double y) { return table->rectOfRow(r).origin.y < y; });
-        if (it != groupRows.begin()) {
-            QOInteger g = *(it - 1);
-            QORect natural = table->rectOfRow(g);
-            if (natural.size.height > 0) {
-                frame = natural;
-                frame.origin.y = top;
-                // The next group row pushes it up.
-                if (it != groupRows.end()) {
-                    double next = table->rectOfRow(*it).origin.y;
-                    frame.origin.y = std::min(top, next - natural.size.height);
-                }
-                chosen = g;
-            }
-        }
-    }
+QOInteger QOTableView::Impl::floatingRowFor(QORect visible, QORect* frame) {
+    if (!table->fFloatsGroupRows || !table->isViewBased() || !table->_delegateAnswersGroupRows() || rowCount() <= 0 ||
+        QORectIsEmpty(visible))
+        return -1;
+    ensureGroupRows();
+    const double top = visible.origin.y;
+    // The last group row whose top lies above the visible top floats there.
+    auto it = std::lower_bound(groupRows.begin(), groupRows.end(), top,
+                               [&](QOInteger r, double y) { return table->rectOfRow(r).origin.y < y; });
+    if (it == groupRows.begin()) return -1;
+    QOInteger g = *(it - 1);
+    QORect natural = table->rectOfRow(g);
+    if (natural.size.height <= 0) return -1;
+    *frame = natural;
+    frame->origin.y = top;
+    // The next group row pushes it up.
+    if (it != groupRows.end()) frame->origin.y = std::min(top, table->rectOfRow(*it).origin.y - natural.size.height);
+    return g;
+}
+
+void QOTableView::Impl::updateFloating(QOInteger chosen, QORect frame) {
     QOTableRowView* previous = floatingView;
+    floatingRow = -1;
+    floatingView = nullptr;
     if (chosen >= 0) {
         auto found = rows.find(chosen);
         Row* entry = found != rows.end() ? &found->second : realise(chosen, false);
-        if (!entry)
-            chosen = -1;
-        else {
+        if (entry) {
             floatingRow = chosen;
             floatingFrame = frame;
             floatingView = entry->view.get();
             // Above the other rows.
-            if (table->_subviews().back().get() != floatingView) {
-                QOStrong<QOTableRowView> keep(floatingView);
+            if (table->_subviews().back().get() != floatingView)
                 table->addSubview_positioned_relativeTo(floatingView, QOWindowAbove, nullptr);
-            }
         }
-    }
-    if (chosen < 0) {
-        floatingRow = -1;
-        floatingView = nullptr;
     }
     if (previous && previous != floatingView) previous->setFloating(false);
     if (floatingView && floatingView != previous) floatingView->setFloating(true);
@@ -1549,11 +1539,13 @@ void QOTableView::Impl::tile() {
         }
     }
     table->fMakingRowsDepth++;
+    QORect floatFrame{};
+    const QOInteger floating = viewBased ? floatingRowFor(visible, &floatFrame) : -1;
     std::vector<QOInteger> drop;
     for (auto& [row, entry] : rows) {
         const bool wanted =
             row >= first && row <= last && !table->fHiddenRows->containsIndex(static_cast<QOUInteger>(row));
-        if (wanted)
+        if (wanted || row == floating)
             entry.extraSerial = 0;
         else if (row != table->fEditedRow)
             drop.push_back(row);
@@ -1567,7 +1559,7 @@ void QOTableView::Impl::tile() {
             if (table->fHiddenRows->containsIndex(static_cast<QOUInteger>(r)) || rows.count(r)) continue;
             if (Row* entry = realise(r, false)) entry->fresh = true;
         }
-    if (viewBased) updateFloating(visible);
+    if (viewBased) updateFloating(floating, floatFrame);
     for (auto& [row, entry] : rows)
         placeRow(row, entry, animateBatch);
     table->fMakingRowsDepth--;

@@ -21,6 +21,7 @@
 #include "Platform/Toolkit/QOTableHeaderView.h"
 #include "Platform/Toolkit/QOTableSupport.h"
 #include "Platform/Toolkit/QOTableViewPrivate.h"
+#include "Platform/Toolkit/QOTextField.h"
 #include "Platform/Toolkit/QOWindow.h"
 
 #include <algorithm>
@@ -350,7 +351,7 @@ QOUInteger QOTableView::_hitTestForEvent_atColumn_row(QOEvent* event, QOInteger 
         QOCell* cell = control->cell();
         QOUInteger result = cell->hitTestForEvent_inRect_ofView(event, control->bounds(), control);
         // A label is content: the table takes clicks on it.
-        if (cell->type() == QOTextCellType && !cell->isEditable() && !cell->isSelectable())
+        if (cell->isKindOfClass(QOTextFieldCell::Class()) && !cell->isEditable() && !cell->isSelectable())
             result &= ~static_cast<QOUInteger>(QOCellHitTrackableArea);
         return result;
     }

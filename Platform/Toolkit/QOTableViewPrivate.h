@@ -146,7 +146,9 @@ struct QOTableView::Impl {
                      bool animate, std::function<void()> done);
     bool animating() const;
     double gapHeight() const;
-    void updateFloating(QORect visible);
+    // The group row that floats over the visible rectangle, and where (-1: none).
+    QOInteger floatingRowFor(QORect visible, QORect* frame);
+    void updateFloating(QOInteger row, QORect frame);
     void recycleAll();
 
     // -- Rows changes.

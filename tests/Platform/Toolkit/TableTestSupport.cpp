@@ -1,5 +1,6 @@
 #include "tests/Platform/Toolkit/TableTestSupport.h"
 
+#include "Platform/Object/QOLog.h"
 #include "Platform/Toolkit/QOControlSupport.h"
 #include "support/RunLoopSupport.h"
 
@@ -260,6 +261,16 @@ void ClickDrag(TableScene& scene, QOPoint from, QOPoint to, QOEventModifierFlags
 void Click(TableScene& scene, QOPoint at, QOEventModifierFlags flags, long clicks) {
     QOApp->postEvent_atStart(MouseAt(scene, QOEventTypeLeftMouseUp, at, flags, clicks), false);
     scene.table->mouseDown(MouseAt(scene, QOEventTypeLeftMouseDown, at, flags, clicks));
+}
+
+ErrorCapture::ErrorCapture() {
+    QOLogSetSinkForTesting([this](const QOLogRecord& r) {
+        if (r.level == QOLogLevel::Error) errors.push_back(r.message);
+    });
+}
+
+ErrorCapture::~ErrorCapture() {
+    QOLogSetSinkForTesting(nullptr);
 }
 
 std::vector<QOUInteger> Rows(QOIndexSet* set) {

@@ -161,6 +161,13 @@ QOEvent* MouseAt(TableScene& scene, QOEventType type, QOPoint tablePoint, QOEven
 void ClickDrag(TableScene& scene, QOPoint from, QOPoint to, QOEventModifierFlags flags = 0, int steps = 3);
 void Click(TableScene& scene, QOPoint at, QOEventModifierFlags flags = 0, long clicks = 1);
 
+// Captures the log's error records while it lives (they do not reach standard error).
+struct ErrorCapture {
+    std::vector<std::string> errors;
+    ErrorCapture();
+    ~ErrorCapture();
+};
+
 // The selected rows as a list.
 std::vector<QOUInteger> Rows(QOIndexSet* set);
 

@@ -32,17 +32,6 @@ std::vector<std::string> Names(size_t n, const std::string& prefix = "r") {
     return out;
 }
 
-// Captures the log's error records for the length of a test.
-struct ErrorCapture {
-    std::vector<std::string> errors;
-    ErrorCapture() {
-        QOLogSetSinkForTesting([this](const QOLogRecord& r) {
-            if (r.level == QOLogLevel::Error) errors.push_back(r.message);
-        });
-    }
-    ~ErrorCapture() { QOLogSetSinkForTesting(nullptr); }
-};
-
 class TableModelTest : public toolkittest::ToolkitFakeClockFixture {
 protected:
     void TearDown() override {
