@@ -369,7 +369,8 @@ QOView* QOTableView::hitTest(QOPoint point) {
     if (row < 0) return hit;
     if (hit->isKindOfClass(QOTableRowView::Class())) return this;
     QOInteger column = columnForView(hit);
-    if (column < 0) return KindOf<QOControl>(hit) ? hit : this;
+    // Views of the row outside its cells (an outline's disclosure triangle) take their clicks.
+    if (column < 0) return hit;
     QOUInteger result = _hitTestForEvent_atColumn_row(event, column, row);
     return (result & QOCellHitTrackableArea) ? hit : this;
 }
