@@ -386,6 +386,20 @@ TEST_F(OutlineTest, RandomItemChangesFollowAReferenceTree) {
                                                                    static_cast<QOInteger>(to), nullptr);
             }
         } else {
+            // A reload keeps the shown items open; the items inside closed ones start closed.
+            std::set<TOutNode*> kept;
+            std::vector<TOutNode*> stack;
+            for (auto& c : src->root->children)
+                stack.push_back(c);
+            while (!stack.empty()) {
+                TOutNode* n = stack.back();
+                stack.pop_back();
+                if (!expanded.count(n)) continue;
+                kept.insert(n);
+                for (auto& c : n->children)
+                    stack.push_back(c);
+            }
+            expanded.swap(kept);
             outline->reloadData();
         }
         ASSERT_TRUE(agrees(expanded)) << "step " << step << " seed " << seed;
