@@ -18,7 +18,13 @@ void TTblCellView::prepareForReuse() {
 }
 
 void TTblCellView::drawRect(QORect) {
-    if (fill) QOControlSupport::FillRoundedRect(bounds(), 0, fill.get());
+    if (!fill) return;
+    QORect b = bounds();
+    if (markOnly) {
+        const bool rtl = userInterfaceLayoutDirection() == QOUserInterfaceLayoutDirectionRightToLeft;
+        b = {{rtl ? QORectGetMaxX(b) - 8 : b.origin.x, b.origin.y}, {8, 8}};
+    }
+    QOControlSupport::FillRoundedRect(b, 0, fill.get());
 }
 
 QO_DEFINE_CLASS(TTblRowView, QOTableRowView)

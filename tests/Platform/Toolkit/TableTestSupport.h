@@ -37,6 +37,8 @@ public:
     static inline long sPrepared = 0;
     long reuses = 0;
     QOStrong<QOColor> fill;
+    // A mark of 8 × 8 points at the leading top corner instead of a full fill.
+    bool markOnly = false;
     void prepareForReuse() override;
     void drawRect(QORect dirtyRect) override;
 };
