@@ -1231,6 +1231,10 @@ bool QOOutlineView::_selectionShouldChange() {
     return !d || d->performSelector_withObject(S().selectionShouldChange, this).asBool();
 }
 
+bool QOOutlineView::_delegateAnswersShouldSelectRow() const {
+    return fTree->answers.shouldSelect;
+}
+
 bool QOOutlineView::_shouldSelectRow(QOInteger row) {
     if (!fTree->answers.shouldSelect) return true;
     QOStrong<QOObject> d(delegate());

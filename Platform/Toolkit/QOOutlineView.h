@@ -225,6 +225,7 @@ protected:
     void _willDisplayCell_forColumn_row(QOCell* cell, QOTableColumn* column, QOInteger row) override;
     bool _selectionShouldChange() override;
     bool _shouldSelectRow(QOInteger row) override;
+    bool _delegateAnswersShouldSelectRow() const override;
     QOIndexSet* _selectionIndexesForProposedSelection(QOIndexSet* proposed) override;
     QOString* _typeSelectStringForColumn_row(QOTableColumn* column, QOInteger row) override;
     bool _shouldTypeSelectForEvent_withString(QOEvent* event, QOString* string) override;

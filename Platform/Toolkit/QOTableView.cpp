@@ -379,6 +379,10 @@ bool QOTableView::_selectionShouldChange() {
     return !d || d->performSelector_withObject(S().selectionShouldChange, this).asBool();
 }
 
+bool QOTableView::_delegateAnswersShouldSelectRow() const {
+    return fImpl->answers.shouldSelect;
+}
+
 bool QOTableView::_shouldSelectRow(QOInteger row) {
     if (!fImpl->answers.shouldSelect) return true;
     QOStrong<QOObject> d = fDelegate.lock();
@@ -1465,8 +1469,8 @@ double QOTableView::Impl::gapHeight() const {
 }
 
 QOInteger QOTableView::Impl::floatingRowFor(QORect visible, QORect* frame) {
-    if (!table->fFloatsGroupRows || !table->isViewBased() || !table->_delegateAnswersGroupRows() || rowCount() <= 0 ||
-        QORectIsEmpty(visible))
+    if (!table->fFloatsGroupRows || !table->isViewBased() || !table->_delegateAnswersGroupRows() ||
+        rowCount() <= 0 || QORectIsEmpty(visible))
         return -1;
     ensureGroupRows();
     const double top = visible.origin.y;
@@ -1480,7 +1484,8 @@ QOInteger QOTableView::Impl::floatingRowFor(QORect visible, QORect* frame) {
     *frame = natural;
     frame->origin.y = top;
     // The next group row pushes it up.
-    if (it != groupRows.end()) frame->origin.y = std::min(top, table->rectOfRow(*it).origin.y - natural.size.height);
+    if (it != groupRows.end())
+        frame->origin.y = std::min(top, table->rectOfRow(*it).origin.y - natural.size.height);
     return g;
 }
 

@@ -445,6 +445,8 @@ protected:
     virtual void _willDisplayCell_forColumn_row(QOCell* cell, QOTableColumn* column, QOInteger row);
     virtual bool _selectionShouldChange();
     virtual bool _shouldSelectRow(QOInteger row);
+    // Whether the delegate filters rows one by one (else the per-row filter is not asked).
+    virtual bool _delegateAnswersShouldSelectRow() const;
     virtual QOIndexSet* _selectionIndexesForProposedSelection(QOIndexSet* proposed);
     virtual QOString* _typeSelectStringForColumn_row(QOTableColumn* column, QOInteger row);
     virtual bool _shouldTypeSelectForEvent_withString(QOEvent* event, QOString* string);

@@ -185,11 +185,14 @@ bool QOTableView::_applyUserSelection(QOIndexSet* proposed, bool postIsChanging)
             filtered->addIndexesInRange({r.location, end - r.location});
         }
     // Rows joining the selection pass the per-row filter.
-    QOStrong<QOMutableIndexSet> refused =
-        QOStrong<QOMutableIndexSet>::Adopt(QOMutableIndexSet::newMutableIndexSet());
-    for (QOUInteger r : *filtered)
-        if (!current->containsIndex(r) && !_shouldSelectRow(static_cast<QOInteger>(r))) refused->addIndex(r);
-    filtered->removeIndexes(refused);
+    if (_delegateAnswersShouldSelectRow()) {
+        QOStrong<QOMutableIndexSet> refused =
+            QOStrong<QOMutableIndexSet>::Adopt(QOMutableIndexSet::newMutableIndexSet());
+        for (QOUInteger r : *filtered)
+            if (!current->containsIndex(r) && !_shouldSelectRow(static_cast<QOInteger>(r)))
+                refused->addIndex(r);
+        filtered->removeIndexes(refused);
+    }
     QOIndexSet* result = _selectionIndexesForProposedSelection(filtered);
     if (!result) result = current;
     QOMutableIndexSet* next = MutableCopy(result);

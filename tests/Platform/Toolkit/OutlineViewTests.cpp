@@ -66,13 +66,16 @@ public:
         return static_cast<size_t>(index) < c.size() ? c[static_cast<size_t>(index)].get() : nullptr;
     }
     bool outlineView_isItemExpandable(QOOutlineView*, QOObject* item) override { return !nodeOf(item)->leaf; }
-    QOObject* outlineView_objectValueForTableColumn_byItem(QOOutlineView*, QOTableColumn*, QOObject* item) override {
+    QOObject* outlineView_objectValueForTableColumn_byItem(QOOutlineView*, QOTableColumn*,
+                                                           QOObject* item) override {
         return item;
     }
-    QOView* outlineView_viewForTableColumn_item(QOOutlineView* outline, QOTableColumn* column, QOObject*) override {
+    QOView* outlineView_viewForTableColumn_item(QOOutlineView* outline, QOTableColumn* column,
+                                                QOObject*) override {
         QOString* identifier = column ? column->identifier() : QOSTR("group");
         if (QOView* v = outline->makeViewWithIdentifier_owner(identifier, this)) return v;
-        auto* cell = static_cast<TTblCellView*>((new TTblCellView)->initWithFrame({{0, 0}, {100, 17}})->autorelease());
+        auto* cell =
+            static_cast<TTblCellView*>((new TTblCellView)->initWithFrame({{0, 0}, {100, 17}})->autorelease());
         cell->setIdentifier(identifier);
         return cell;
     }
@@ -114,8 +117,9 @@ public:
     QOStrong<QOObject> retargetItem;
     QOInteger retargetIndex = -2;
     std::string itemName(QOObject* item) { return item ? static_cast<TOutNode*>(item)->name : "root"; }
-    QODragOperation outlineView_validateDrop_proposedItem_proposedChildIndex(QOOutlineView* outline, QODraggingInfo*,
-                                                                           QOObject* item, QOInteger index) override {
+    QODragOperation outlineView_validateDrop_proposedItem_proposedChildIndex(QOOutlineView* outline,
+                                                                             QODraggingInfo*, QOObject* item,
+                                                                             QOInteger index) override {
         log.push_back("validate " + itemName(item) + " " + std::to_string(index));
         if (retargetIndex != -2) outline->setDropItem_dropChildIndex(retargetItem, retargetIndex);
         return QODragOperationMove;
@@ -150,7 +154,8 @@ struct Shown {
     TOutNode* parent;
 };
 
-void Flatten(TOutNode* node, TOutNode* parent, QOInteger level, const std::set<TOutNode*>& expanded, std::vector<Shown>& out) {
+void Flatten(TOutNode* node, TOutNode* parent, QOInteger level, const std::set<TOutNode*>& expanded,
+             std::vector<Shown>& out) {
     for (auto& c : node->children) {
         out.push_back({c.get(), level, parent});
         if (expanded.count(c.get())) Flatten(c, c, level + 1, expanded, out);
@@ -167,7 +172,8 @@ protected:
         QOSetApplicationUserInterfaceLayoutDirection(rtl ? QOUserInterfaceLayoutDirectionRightToLeft
                                                          : QOUserInterfaceLayoutDirectionLeftToRight);
         source = src;
-        outline = Adopt(static_cast<QOOutlineView*>((new QOOutlineView)->initWithFrame({{0, 0}, {400, 100}})));
+        outline =
+            Adopt(static_cast<QOOutlineView*>((new QOOutlineView)->initWithFrame({{0, 0}, {400, 100}})));
         window = toolkittest::MakeWindow({{100, 100}, {500, 500}});
         scroll = Adopt((new QOScrollView)->initWithFrame({{0, 0}, {400, 424}}));
         window->contentView()->addSubview(scroll);
@@ -187,23 +193,29 @@ protected:
         std::vector<Shown> ref;
         Flatten(source->root, nullptr, 0, expanded, ref);
         if (outline->numberOfRows() != static_cast<QOInteger>(ref.size()))
-            return ::testing::AssertionFailure() << "rows " << outline->numberOfRows() << " vs " << ref.size();
+            return ::testing::AssertionFailure()
+                   << "rows " << outline->numberOfRows() << " vs " << ref.size();
         for (size_t r = 0; r < ref.size(); r++) {
             const Shown& s = ref[r];
             const auto row = static_cast<QOInteger>(r);
             if (outline->itemAtRow(row) != s.node)
-                return ::testing::AssertionFailure() << "row " << r << " shows " << Name(outline->itemAtRow(row))
-                                                     << " for " << s.node->name;
-            if (outline->rowForItem(s.node) != row) return ::testing::AssertionFailure() << s.node->name << " row";
+                return ::testing::AssertionFailure()
+                       << "row " << r << " shows " << Name(outline->itemAtRow(row)) << " for "
+                       << s.node->name;
+            if (outline->rowForItem(s.node) != row)
+                return ::testing::AssertionFailure() << s.node->name << " row";
             if (outline->levelForRow(row) != s.level || outline->levelForItem(s.node) != s.level)
-                return ::testing::AssertionFailure() << s.node->name << " level " << outline->levelForRow(row);
+                return ::testing::AssertionFailure()
+                       << s.node->name << " level " << outline->levelForRow(row);
             if (outline->parentForItem(s.node) != s.parent)
-                return ::testing::AssertionFailure() << s.node->name << " parent " << Name(outline->parentForItem(s.node));
+                return ::testing::AssertionFailure()
+                       << s.node->name << " parent " << Name(outline->parentForItem(s.node));
             TOutNode* p = s.parent ? s.parent : source->root.get();
             QOInteger index = -1;
             for (size_t i = 0; i < p->children.size(); i++)
                 if (p->children[i].get() == s.node) index = static_cast<QOInteger>(i);
-            if (outline->childIndexForItem(s.node) != index) return ::testing::AssertionFailure() << s.node->name << " index";
+            if (outline->childIndexForItem(s.node) != index)
+                return ::testing::AssertionFailure() << s.node->name << " index";
             if (outline->isItemExpanded(s.node) != (expanded.count(s.node) > 0))
                 return ::testing::AssertionFailure() << s.node->name << " expansion";
         }
@@ -293,7 +305,8 @@ TEST_F(OutlineTest, ExpansionAndItemChangesFollowAReferenceTree) {
 
 TEST_F(OutlineTest, RandomItemChangesFollowAReferenceTree) {
     unsigned seed = std::random_device{}();
-    if (const char* fixed = std::getenv("ROVAN_OUTLINE_SEED")) seed = static_cast<unsigned>(std::strtoul(fixed, nullptr, 10));
+    if (const char* fixed = std::getenv("ROVAN_OUTLINE_SEED"))
+        seed = static_cast<unsigned>(std::strtoul(fixed, nullptr, 10));
     std::cout << "outline seed " << seed << " (set ROVAN_OUTLINE_SEED to repeat)\n";
     RecordProperty("seed", std::to_string(seed));
     std::mt19937 random(seed);
@@ -381,7 +394,8 @@ TEST_F(OutlineTest, RandomItemChangesFollowAReferenceTree) {
                 QOStrong<TOutNode> keep(node);
                 p->children.erase(p->children.begin() + static_cast<std::ptrdiff_t>(index));
                 size_t to = random() % (src->root->children.size() + 1);
-                src->root->children.insert(src->root->children.begin() + static_cast<std::ptrdiff_t>(to), keep);
+                src->root->children.insert(src->root->children.begin() + static_cast<std::ptrdiff_t>(to),
+                                           keep);
                 outline->moveItemAtIndex_inParent_toIndex_inParent(static_cast<QOInteger>(index), parent,
                                                                    static_cast<QOInteger>(to), nullptr);
             }
@@ -412,7 +426,8 @@ TEST_F(OutlineTest, ItemsAreFetchedOncePerShownRowAndNeverForAScroll) {
         src->root->children.push_back(Node("n" + std::to_string(i), i != 0));
     Fill(src->root->children[0], "n0", 500, 1);
     make(src);
-    EXPECT_EQ(src->childCalls, 2000 * 2) << "the data source and the delegate were each set once, each reloading";
+    EXPECT_EQ(src->childCalls, 2000 * 2)
+        << "the data source and the delegate were each set once, each reloading";
     src->childCalls = 0;
     outline->reloadData();
     EXPECT_EQ(src->childCalls, 2000);
@@ -452,7 +467,8 @@ TEST_F(OutlineTest, ArrowsAndDisclosureTrianglesExpandAndCollapse) {
     QORect triangle = outline->frameOfOutlineCellAtRow(row);
     EXPECT_EQ(triangle.origin.x, 1.5 + 20);
     EXPECT_EQ(outline->frameOfCellAtColumn_row(0, row).origin.x, 1.5 + 20 + 16);
-    EXPECT_EQ(outline->frameOfCellAtColumn_row(1, row).origin.x, 153 + 1.5) << "other columns are not indented";
+    EXPECT_EQ(outline->frameOfCellAtColumn_row(1, row).origin.x, 153 + 1.5)
+        << "other columns are not indented";
     EXPECT_EQ(outline->frameOfOutlineCellAtRow(outline->rowForItem(a->children[1]->children[0])), QOZeroRect)
         << "leaves have no triangle";
     outline->_tileIfNeeded();
@@ -500,7 +516,8 @@ TEST_F(OutlineTest, DropsProposeItemsAndChildIndexesAndMayBeRetargeted) {
     over(0, 0.5);
     EXPECT_EQ(outline->_dropRow(), outline->rowForItem(src->root->children[1]));
     EXPECT_EQ(outline->_dropOperation(), QOTableViewDropOn);
-    EXPECT_TRUE(outline->rowViewAtRow_makeIfNecessary(outline->_dropRow(), false)->isTargetForDropOperation());
+    EXPECT_TRUE(
+        outline->rowViewAtRow_makeIfNecessary(outline->_dropRow(), false)->isTargetForDropOperation());
     src->retargetItem = a;
     src->retargetIndex = 3;
     over(0, 0.5);
@@ -508,7 +525,9 @@ TEST_F(OutlineTest, DropsProposeItemsAndChildIndexesAndMayBeRetargeted) {
     EXPECT_EQ(outline->_dropOperation(), QOTableViewDropAbove);
     EXPECT_TRUE(outline->performDragOperation(info));
     EXPECT_EQ(src->log.back(), "accept a 3");
-    EXPECT_EQ(std::count_if(src->log.begin(), src->log.end(), [](const std::string& e) { return e.rfind("accept", 0) == 0; }), 1);
+    EXPECT_EQ(std::count_if(src->log.begin(), src->log.end(),
+                            [](const std::string& e) { return e.rfind("accept", 0) == 0; }),
+              1);
 }
 
 TEST_F(OutlineTest, AHoveringDragExpandsAnItemAfterASecondAndCollapsesItAfter) {
@@ -540,15 +559,17 @@ TEST_F(OutlineTest, ABoundTreeControllersNodesAndSelectionPathsFollow) {
         return d;
     };
     QOMutableArray* content = QOMutableArray::mutableArray();
-    content->addObject(item("music", QOArray::arrayWithObjects({item("jazz", nullptr), item("folk", nullptr)})));
+    content->addObject(
+        item("music", QOArray::arrayWithObjects({item("jazz", nullptr), item("folk", nullptr)})));
     content->addObject(item("films", nullptr));
     controller->setContent(content);
     auto src = MakeObject<TOutSource>();
     make(src);
     outline->setDataSource(nullptr);
-    outline->bind_toObject_withKeyPath_options(QOSTR("content"), controller, QOSTR("arrangedObjects"), nullptr);
-    outline->bind_toObject_withKeyPath_options(QOSTR("selectionIndexPaths"), controller, QOSTR("selectionIndexPaths"),
+    outline->bind_toObject_withKeyPath_options(QOSTR("content"), controller, QOSTR("arrangedObjects"),
                                                nullptr);
+    outline->bind_toObject_withKeyPath_options(QOSTR("selectionIndexPaths"), controller,
+                                               QOSTR("selectionIndexPaths"), nullptr);
     ASSERT_EQ(outline->numberOfRows(), 2);
     auto* music = static_cast<QOTreeNode*>(outline->itemAtRow(0));
     ASSERT_TRUE(music->isKindOfClass(QOTreeNode::Class()));
@@ -559,7 +580,8 @@ TEST_F(OutlineTest, ABoundTreeControllersNodesAndSelectionPathsFollow) {
     outline->selectRowIndexes_byExtendingSelection(QOIndexSet::indexSetWithIndex(2), false);
     QOArray* paths = controller->selectionIndexPaths();
     ASSERT_EQ(paths->count(), 1u);
-    EXPECT_TRUE(static_cast<QOIndexPath*>(paths->objectAtIndex(0))->isEqual(QOIndexPath::indexPathWithIndexes({0, 1})));
+    EXPECT_TRUE(static_cast<QOIndexPath*>(paths->objectAtIndex(0))
+                    ->isEqual(QOIndexPath::indexPathWithIndexes({0, 1})));
     controller->setSelectionIndexPaths(QOArray::arrayWithObject(QOIndexPath::indexPathWithIndexes({1})));
     EXPECT_EQ(Rows(outline->selectedRowIndexes()), (std::vector<QOUInteger>{3}));
     // A rearrangement gives a new root; the expanded node is found again and stays open.

@@ -42,7 +42,8 @@ protected:
             return toolkittest::Mouse(type, p, scene.window);
         };
         for (int i = 1; i <= steps; i++)
-            QOApp->postEvent_atStart(at(QOEventTypeLeftMouseDragged, fromX + (toX - fromX) * i / steps), false);
+            QOApp->postEvent_atStart(at(QOEventTypeLeftMouseDragged, fromX + (toX - fromX) * i / steps),
+                                     false);
         QOApp->postEvent_atStart(at(QOEventTypeLeftMouseUp, toX), false);
         header()->mouseDown(at(QOEventTypeLeftMouseDown, fromX));
     }
@@ -71,7 +72,8 @@ TEST_F(TableColumnTest, LimitsClampTheWidthAndCopiesHaveCellsOfTheirOwn) {
     column->setHidden(true);
     column->setResizingMask(QOTableColumnUserResizingMask);
     column->setHeaderToolTip(Str("tip"));
-    column->setSortDescriptorPrototype(QOSortDescriptor::sortDescriptorWithKey_ascending(QOSTR("name"), true));
+    column->setSortDescriptorPrototype(
+        QOSortDescriptor::sortDescriptorWithKey_ascending(QOSTR("name"), true));
     auto copy = Adopt(static_cast<QOTableColumn*>(column->copy()));
     EXPECT_EQ(copy->identifier()->utf8(), "name");
     EXPECT_EQ(copy->width(), 95);
@@ -172,7 +174,8 @@ TEST_F(TableColumnTest, HeaderClicksToggleTheSortAndReSortABoundArrayController)
     t->_columnAtIndex(1)->setSortDescriptorPrototype(
         QOSortDescriptor::sortDescriptorWithKey_ascending(QOSTR("size"), true));
     t->bind_toObject_withKeyPath_options(QOSTR("content"), controller, QOSTR("arrangedObjects"), nullptr);
-    t->bind_toObject_withKeyPath_options(QOSTR("sortDescriptors"), controller, QOSTR("sortDescriptors"), nullptr);
+    t->bind_toObject_withKeyPath_options(QOSTR("sortDescriptors"), controller, QOSTR("sortDescriptors"),
+                                         nullptr);
     auto names = [&] {
         std::vector<std::string> out;
         for (QOInteger r = 0; r < t->numberOfRows(); r++) {
@@ -236,12 +239,14 @@ TEST_F(TableColumnTest, EachAutoresizingStyleSharesAWidthChange) {
             scene.settle();
             std::vector<double> got = widths();
             for (size_t i = 0; i < 3; i++)
-                EXPECT_NEAR(got[i], c.grown[i], 1e-6) << "style " << c.style << " column " << i << (rtl ? " rtl" : "");
+                EXPECT_NEAR(got[i], c.grown[i], 1e-6)
+                    << "style " << c.style << " column " << i << (rtl ? " rtl" : "");
             scene.scroll->setFrameSize({400, 624});
             scene.settle();
             got = widths();
             for (size_t i = 0; i < 3; i++)
-                EXPECT_NEAR(got[i], c.shrunk[i], 1e-6) << "style " << c.style << " column " << i << (rtl ? " rtl" : "");
+                EXPECT_NEAR(got[i], c.shrunk[i], 1e-6)
+                    << "style " << c.style << " column " << i << (rtl ? " rtl" : "");
         }
 }
 

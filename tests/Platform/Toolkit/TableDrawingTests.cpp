@@ -31,12 +31,16 @@ class TDrwTableSource : public TTblSource {
     QO_CLASS(TDrwTableSource, TTblSource)
 public:
     bool tableView_isGroupRow(QOTableView*, QOInteger row) { return row == 0; }
-    QOView* tableView_viewForTableColumn_row(QOTableView* table, QOTableColumn* column, QOInteger row) override {
-        auto* cell = static_cast<TTblCellView*>(TTblSource::tableView_viewForTableColumn_row(table, column, row));
+    QOView* tableView_viewForTableColumn_row(QOTableView* table, QOTableColumn* column,
+                                             QOInteger row) override {
+        auto* cell =
+            static_cast<TTblCellView*>(TTblSource::tableView_viewForTableColumn_row(table, column, row));
         cell->markOnly = true;
         const std::string id = column ? column->identifier()->utf8() : "group";
-        cell->fill = id == "c0" ? Colour(1, 0, 0) : id == "c1" ? Colour(0, 0.6, 0) : id == "c3" ? Colour(0, 0, 1)
-                                                                                           : Colour(0.5, 0, 0.5);
+        cell->fill = id == "c0"   ? Colour(1, 0, 0)
+                     : id == "c1" ? Colour(0, 0.6, 0)
+                     : id == "c3" ? Colour(0, 0, 1)
+                                  : Colour(0.5, 0, 0.5);
         return cell;
     }
 };
@@ -76,7 +80,8 @@ public:
     bool outlineView_isGroupItem(QOOutlineView*, QOObject* item) override {
         return static_cast<TDrwItem*>(item)->group;
     }
-    QOView* outlineView_viewForTableColumn_item(QOOutlineView* outline, QOTableColumn* column, QOObject*) override {
+    QOView* outlineView_viewForTableColumn_item(QOOutlineView* outline, QOTableColumn* column,
+                                                QOObject*) override {
         QOString* identifier = column ? column->identifier() : QOSTR("group");
         auto* cell = static_cast<TTblCellView*>(outline->makeViewWithIdentifier_owner(identifier, this));
         if (!cell) {
@@ -152,7 +157,8 @@ TEST_F(TableDrawingTest, TablesAndOutlinesDrawInBothDirections) {
         // The outline: groups with folders (expanded) holding files.
         auto outlineScroll = Adopt((new QOScrollView)->initWithFrame({{480, 10}, {440, 448}}));
         window->contentView()->addSubview(outlineScroll);
-        auto outline = Adopt(static_cast<QOOutlineView*>((new QOOutlineView)->initWithFrame({{0, 0}, {440, 100}})));
+        auto outline =
+            Adopt(static_cast<QOOutlineView*>((new QOOutlineView)->initWithFrame({{0, 0}, {440, 100}})));
         auto column = Adopt((new QOTableColumn)->initWithIdentifier(Str("name")));
         column->setWidth(400);
         outline->addTableColumn(column);
@@ -194,10 +200,13 @@ TEST_F(TableDrawingTest, TablesAndOutlinesDrawInBothDirections) {
         // The selected row in the selected-content colour of a key window.
         QORect selected = table->rectOfRow(3);
         QORect c1 = table->rectOfColumn(1);
-        EXPECT_TRUE(Near(at(table, {QORectGetMidX(c1), QORectGetMidY(selected)}), RGBA{10, 107, 217, 255}, 4));
+        EXPECT_TRUE(
+            Near(at(table, {QORectGetMidX(c1), QORectGetMidY(selected)}), RGBA{10, 107, 217, 255}, 4));
         // Alternating rows: row 1 on the stripe, row 2 on the background.
-        EXPECT_TRUE(Near(at(table, {QORectGetMidX(c1), QORectGetMidY(table->rectOfRow(1))}), RGBA{245, 245, 245, 255}, 2));
-        EXPECT_TRUE(Near(at(table, {QORectGetMidX(c1), QORectGetMidY(table->rectOfRow(2))}), drawingtest::kWhite, 2));
+        EXPECT_TRUE(Near(at(table, {QORectGetMidX(c1), QORectGetMidY(table->rectOfRow(1))}),
+                         RGBA{245, 245, 245, 255}, 2));
+        EXPECT_TRUE(
+            Near(at(table, {QORectGetMidX(c1), QORectGetMidY(table->rectOfRow(2))}), drawingtest::kWhite, 2));
         // Cells mark their leading corner; the hidden column takes no width, so column 3 follows 1.
         QORect cell3 = table->frameOfCellAtColumn_row(3, 5);
         const double lead3 = rtl ? QORectGetMaxX(cell3) - 4 : cell3.origin.x + 4;
@@ -209,8 +218,10 @@ TEST_F(TableDrawingTest, TablesAndOutlinesDrawInBothDirections) {
             QORect h = header->headerRectOfColumn(c);
             const double edge = rtl ? h.origin.x + 0.5 : QORectGetMaxX(h) - 0.5;
             const double inside = rtl ? h.origin.x + 8 : QORectGetMaxX(h) - 8;
-            EXPECT_TRUE(Near(at(header, {edge, 6}), RGBA{230, 230, 230, 255}, 4)) << "divider of column " << c;
-            EXPECT_TRUE(Near(at(header, {inside, 6}), drawingtest::kWhite, 2)) << "beside the divider of " << c;
+            EXPECT_TRUE(Near(at(header, {edge, 6}), RGBA{230, 230, 230, 255}, 4))
+                << "divider of column " << c;
+            EXPECT_TRUE(Near(at(header, {inside, 6}), drawingtest::kWhite, 2))
+                << "beside the divider of " << c;
         }
         // The second level is indented one step further than the first.
         const QOInteger folderRow = 6, fileRow = 7;
@@ -218,11 +229,13 @@ TEST_F(TableDrawingTest, TablesAndOutlinesDrawInBothDirections) {
         QORect folderCell = outline->frameOfCellAtColumn_row(0, folderRow);
         QORect fileCell = outline->frameOfCellAtColumn_row(0, fileRow);
         EXPECT_EQ(std::fabs(fileCell.origin.x - folderCell.origin.x), rtl ? 0 : 16);
-        EXPECT_EQ(QORectGetMaxX(outline->rectOfColumn(0)) - QORectGetMaxX(fileCell), rtl ? 1.5 + 2 * 16 + 16 : 1.5);
+        EXPECT_EQ(QORectGetMaxX(outline->rectOfColumn(0)) - QORectGetMaxX(fileCell),
+                  rtl ? 1.5 + 2 * 16 + 16 : 1.5);
         const double fileLead = rtl ? QORectGetMaxX(fileCell) - 4 : fileCell.origin.x + 4;
         const double folderLeadInFileRow = rtl ? QORectGetMaxX(folderCell) - 4 : folderCell.origin.x + 4;
         EXPECT_TRUE(Near(at(outline, {fileLead, fileCell.origin.y + 4}), RGBA{255, 128, 0, 255}, 3));
-        EXPECT_FALSE(Near(at(outline, {folderLeadInFileRow, fileCell.origin.y + 4}), RGBA{255, 128, 0, 255}, 40));
+        EXPECT_FALSE(
+            Near(at(outline, {folderLeadInFileRow, fileCell.origin.y + 4}), RGBA{255, 128, 0, 255}, 40));
         // The first group floats at the top of the scrolled outline.
         QORect visible = outlineScroll->contentView()->documentVisibleRect();
         const double groupLead = rtl ? QORectGetMaxX(outline->rectOfRow(0)) - 4 : 4;

@@ -62,8 +62,8 @@ TEST_F(TableEventsTest, ClicksRunTheFiltersInOrderAndPostOneChangeEach) {
         EXPECT_TRUE(e != "didChange" && e != "isChanging") << e;
 
     Click(scene, scene.centreOfRow(5), kShift);
-    EXPECT_EQ(takeLog(), (Log{"shouldChange", "shouldSelect 3", "shouldSelect 4", "shouldSelect 5", "proposed 2 3 4 5",
-                              "isChanging", "didChange"}));
+    EXPECT_EQ(takeLog(), (Log{"shouldChange", "shouldSelect 3", "shouldSelect 4", "shouldSelect 5",
+                              "proposed 2 3 4 5", "isChanging", "didChange"}));
     Click(scene, scene.centreOfRow(3), kCommand);
     EXPECT_EQ(takeLog(), (Log{"shouldChange", "proposed 2 4 5", "isChanging", "didChange"}));
     EXPECT_EQ(Rows(table()->selectedRowIndexes()), (std::vector<QOUInteger>{2, 4, 5}));
@@ -128,7 +128,8 @@ TEST_F(TableEventsTest, SelectAllPageKeysAndTheMenusClickedRow) {
 
     auto menu = Adopt((new QOMenu)->initWithTitle(Str("m")));
     table()->setMenu(menu);
-    EXPECT_EQ(table()->menuForEvent(MouseAt(scene, QOEventTypeRightMouseDown, scene.centreOfRow(7, 1))), menu.get());
+    EXPECT_EQ(table()->menuForEvent(MouseAt(scene, QOEventTypeRightMouseDown, scene.centreOfRow(7, 1))),
+              menu.get());
     EXPECT_EQ(table()->clickedRow(), 7);
     EXPECT_EQ(table()->clickedColumn(), 1);
 }
@@ -175,9 +176,10 @@ TEST_F(TableEventsTest, ABoundArrayControllersSelectionFollowsBothWays) {
         content->addObject(Str("item " + std::to_string(i)));
     controller->setContent(content);
     table()->setDataSource(nullptr);
-    table()->bind_toObject_withKeyPath_options(QOSTR("content"), controller, QOSTR("arrangedObjects"), nullptr);
-    table()->bind_toObject_withKeyPath_options(QOSTR("selectionIndexes"), controller, QOSTR("selectionIndexes"),
+    table()->bind_toObject_withKeyPath_options(QOSTR("content"), controller, QOSTR("arrangedObjects"),
                                                nullptr);
+    table()->bind_toObject_withKeyPath_options(QOSTR("selectionIndexes"), controller,
+                                               QOSTR("selectionIndexes"), nullptr);
     scene.settle();
     EXPECT_EQ(table()->numberOfRows(), 10);
     EXPECT_EQ(scene.realisedName(3), "item 3");
@@ -210,7 +212,8 @@ class TTblTypeSelectSource : public TTblSource {
 public:
     bool refuse = false;
     std::vector<std::string> searches;
-    bool tableView_shouldTypeSelectForEvent_withCurrentSearchString(QOTableView*, QOEvent*, QOString* s) override {
+    bool tableView_shouldTypeSelectForEvent_withCurrentSearchString(QOTableView*, QOEvent*,
+                                                                    QOString* s) override {
         searches.push_back(s ? s->utf8() : "(none)");
         return !refuse;
     }
@@ -228,7 +231,8 @@ TEST(TableTypeSelect, APrefixSelectsTheBufferExpiresAndTheHookCanRefuse) {
     TableScene s;
     auto source = MakeObject<TTblTypeSelectSource>();
     source->setRows({"Apple", "banana", "Blueberry", "cherry", "date"});
-    auto table = Adopt(static_cast<TTblTypeSelectTable*>((new TTblTypeSelectTable)->initWithFrame({{0, 0}, {400, 100}})));
+    auto table = Adopt(
+        static_cast<TTblTypeSelectTable*>((new TTblTypeSelectTable)->initWithFrame({{0, 0}, {400, 100}})));
     s.make(table, source, 1);
     auto selected = [&] { return table->selectedRow(); };
     table->keyDown(Key(u'b'));

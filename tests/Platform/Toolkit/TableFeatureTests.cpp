@@ -214,8 +214,8 @@ TEST_F(TableFeatureTest, ADragOnRowsRecordsTheDragInsteadOfSelecting) {
     EXPECT_EQ(Rows(t->selectedRowIndexes()), (std::vector<QOUInteger>{15}));
     // The picture of the dragged rows.
     QOPoint offset{};
-    QOImage* image = t->dragImageForRowsWithIndexes_tableColumns_event_offset(QOIndexSet::indexSetWithIndexesInRange({2, 2}),
-                                                                            nullptr, nullptr, &offset);
+    QOImage* image = t->dragImageForRowsWithIndexes_tableColumns_event_offset(
+        QOIndexSet::indexSetWithIndexesInRange({2, 2}), nullptr, nullptr, &offset);
     ASSERT_TRUE(image);
     EXPECT_EQ(image->size(), (QOSize{t->bounds().size.width, 38}));
 }
@@ -228,10 +228,12 @@ class TTblControlSource : public TTblSource {
 public:
     long pressed = 0;
     void press(QOObject*) { pressed++; }
-    QOView* tableView_viewForTableColumn_row(QOTableView* table, QOTableColumn* column, QOInteger row) override {
+    QOView* tableView_viewForTableColumn_row(QOTableView* table, QOTableColumn* column,
+                                             QOInteger row) override {
         QOView* view = table->makeViewWithIdentifier_owner(column->identifier(), this);
         if (view) return view;
-        auto* cell = static_cast<QOTableCellView*>((new QOTableCellView)->initWithFrame({{0, 0}, {100, 17}})->autorelease());
+        auto* cell = static_cast<QOTableCellView*>(
+            (new QOTableCellView)->initWithFrame({{0, 0}, {100, 17}})->autorelease());
         cell->setIdentifier(column->identifier());
         if (column->identifier()->isEqualToString(QOSTR("c0"))) {
             QOTextField* label = QOTextField::labelWithString(Str("label"));
@@ -239,7 +241,8 @@ public:
             cell->addSubview(label);
             cell->setTextField(label);
         } else {
-            auto* button = static_cast<QOButton*>((new QOButton)->initWithFrame({{0, 0}, {100, 17}})->autorelease());
+            auto* button =
+                static_cast<QOButton*>((new QOButton)->initWithFrame({{0, 0}, {100, 17}})->autorelease());
             button->setTarget(this);
             button->setAction(QOSel("press:"));
             cell->addSubview(button);
@@ -287,8 +290,9 @@ class TTblCellSource : public QOObject, public QOTableViewDelegate {
 public:
     std::vector<std::string> shown;
     void tableView_willDisplayCell_forTableColumn_row(QOTableView*, QOCell* cell, QOTableColumn* column,
-                                                     QOInteger row) override {
-        shown.push_back(column->identifier()->utf8() + ":" + std::to_string(row) + "=" + Name(cell->objectValue()));
+                                                      QOInteger row) override {
+        shown.push_back(column->identifier()->utf8() + ":" + std::to_string(row) + "=" +
+                        Name(cell->objectValue()));
     }
 };
 
@@ -321,9 +325,10 @@ TEST_F(TableFeatureTest, CellBasedColumnsShowTheirBoundValuesAndPopUpChoices) {
     content->addObject(Item("first", 2));
     content->addObject(Item("second", 0));
     controller->setContent(content);
-    names->bind_toObject_withKeyPath_options(QOValueBinding, controller, QOSTR("arrangedObjects.name"), nullptr);
-    choices->bind_toObject_withKeyPath_options(QOSelectedIndexBinding, controller, QOSTR("arrangedObjects.choice"),
-                                               nullptr);
+    names->bind_toObject_withKeyPath_options(QOValueBinding, controller, QOSTR("arrangedObjects.name"),
+                                             nullptr);
+    choices->bind_toObject_withKeyPath_options(QOSelectedIndexBinding, controller,
+                                               QOSTR("arrangedObjects.choice"), nullptr);
     // The rows come from the bound arranged objects.
     EXPECT_EQ(table->numberOfRows(), 2);
     EXPECT_EQ(Name(table->preparedCellAtColumn_row(0, 1)->objectValue()), "second");
@@ -399,8 +404,9 @@ TEST_F(TableFeatureTest, AScrollViewAtItsEdgeForwardsTheWheelWhenAsked) {
         const QOPoint outerBefore = outer->contentView()->bounds().origin;
         // A wheel the inner view cannot follow goes on to the enclosing one only when forwarding.
         QOPoint innerBefore = inner->contentView()->bounds().origin;
-        QOEvent* wheel = QOEvent::scrollWheelEventWithLocation_modifierFlags_timestamp_windowNumber_deltaX_deltaY(
-            {10, 10}, 0, QOClockNow(), 0, 0, 5);
+        QOEvent* wheel =
+            QOEvent::scrollWheelEventWithLocation_modifierFlags_timestamp_windowNumber_deltaX_deltaY(
+                {10, 10}, 0, QOClockNow(), 0, 0, 5);
         inner->scrollWheel(wheel);
         EXPECT_EQ(inner->contentView()->bounds().origin, innerBefore) << forwards;
         EXPECT_EQ(outer->contentView()->bounds().origin != outerBefore, forwards) << forwards;

@@ -72,10 +72,12 @@ QOInteger TTblSource::numberOfRowsInTableView(QOTableView*) {
 }
 
 QOObject* TTblSource::tableView_objectValueForTableColumn_row(QOTableView*, QOTableColumn*, QOInteger row) {
-    return row >= 0 && static_cast<size_t>(row) < rows.size() ? rows[static_cast<size_t>(row)].get() : nullptr;
+    return row >= 0 && static_cast<size_t>(row) < rows.size() ? rows[static_cast<size_t>(row)].get()
+                                                              : nullptr;
 }
 
-QOView* TTblSource::tableView_viewForTableColumn_row(QOTableView* table, QOTableColumn* column, QOInteger row) {
+QOView* TTblSource::tableView_viewForTableColumn_row(QOTableView* table, QOTableColumn* column,
+                                                     QOInteger row) {
     QOString* identifier = column ? column->identifier() : QOSTR("group");
     QOView* view = table->makeViewWithIdentifier_owner(identifier, this);
     if (!view) {
@@ -95,14 +97,16 @@ void TTblSource::tableViewColumnDidMove(QONotification* note) {
     QODictionary* info = note->userInfo();
     auto* from = static_cast<QONumber*>(info->objectForKey(QOTableViewOldColumnKey));
     auto* to = static_cast<QONumber*>(info->objectForKey(QOTableViewNewColumnKey));
-    log.push_back("moved " + std::to_string(from->integerValue()) + "->" + std::to_string(to->integerValue()));
+    log.push_back("moved " + std::to_string(from->integerValue()) + "->" +
+                  std::to_string(to->integerValue()));
 }
 
 void TTblSource::tableViewColumnDidResize(QONotification* note) {
     QODictionary* info = note->userInfo();
     auto* column = static_cast<QOTableColumn*>(info->objectForKey(QOTableViewColumnKey));
     auto* old = static_cast<QONumber*>(info->objectForKey(QOTableViewOldWidthKey));
-    log.push_back("resized " + column->identifier()->utf8() + " from " + std::to_string(int(old->doubleValue())));
+    log.push_back("resized " + column->identifier()->utf8() + " from " +
+                  std::to_string(int(old->doubleValue())));
 }
 
 void TTblSource::tableView_didAddRowView_forRow(QOTableView*, QOTableRowView*, QOInteger row) {
@@ -138,7 +142,8 @@ bool TTblFilterSource::tableView_shouldSelectRow(QOTableView*, QOInteger row) {
     return !refused.count(row);
 }
 
-QOIndexSet* TTblFilterSource::tableView_selectionIndexesForProposedSelection(QOTableView*, QOIndexSet* proposed) {
+QOIndexSet* TTblFilterSource::tableView_selectionIndexesForProposedSelection(QOTableView*,
+                                                                             QOIndexSet* proposed) {
     std::string text = "proposed";
     for (QOUInteger r : *proposed)
         text += " " + std::to_string(r);
@@ -179,14 +184,16 @@ QO_END_CLASS
 
 QODragOperation TTblDropSource::tableView_validateDrop_proposedRow_proposedDropOperation(
     QOTableView* table, QODraggingInfo*, QOInteger row, QOTableViewDropOperation op) {
-    log.push_back(std::string("validate ") + std::to_string(row) + (op == QOTableViewDropOn ? " on" : " above"));
+    log.push_back(std::string("validate ") + std::to_string(row) +
+                  (op == QOTableViewDropOn ? " on" : " above"));
     if (retargetRow != -2) table->setDropRow_dropOperation(retargetRow, retargetOperation);
     return answer;
 }
 
 bool TTblDropSource::tableView_acceptDrop_row_dropOperation(QOTableView*, QODraggingInfo*, QOInteger row,
-                                                          QOTableViewDropOperation op) {
-    log.push_back(std::string("accept ") + std::to_string(row) + (op == QOTableViewDropOn ? " on" : " above"));
+                                                            QOTableViewDropOperation op) {
+    log.push_back(std::string("accept ") + std::to_string(row) +
+                  (op == QOTableViewDropOn ? " on" : " above"));
     return true;
 }
 
@@ -238,7 +245,8 @@ std::string TableScene::realisedName(QOInteger row) const {
     QOTableRowView* rowView = table->rowViewAtRow_makeIfNecessary(row, false);
     if (!rowView) return "(no row view)";
     for (QOInteger c = 0; c < rowView->numberOfColumns(); c++)
-        if (auto* cell = QOAsKind<QOTableCellView>(rowView->viewAtColumn(c))) return Name(cell->objectValue());
+        if (auto* cell = QOAsKind<QOTableCellView>(rowView->viewAtColumn(c)))
+            return Name(cell->objectValue());
     return "(no cell)";
 }
 
@@ -251,7 +259,8 @@ size_t TableScene::liveCellViews() const {
     return n;
 }
 
-QOEvent* MouseAt(TableScene& scene, QOEventType type, QOPoint tablePoint, QOEventModifierFlags flags, long clicks) {
+QOEvent* MouseAt(TableScene& scene, QOEventType type, QOPoint tablePoint, QOEventModifierFlags flags,
+                 long clicks) {
     return toolkittest::Mouse(type, scene.windowPoint(tablePoint), scene.window, flags, clicks);
 }
 

@@ -72,7 +72,8 @@ public:
     void setRows(const std::vector<std::string>& names);
     QOInteger numberOfRowsInTableView(QOTableView*) override;
     QOObject* tableView_objectValueForTableColumn_row(QOTableView*, QOTableColumn*, QOInteger row) override;
-    QOView* tableView_viewForTableColumn_row(QOTableView* table, QOTableColumn* column, QOInteger row) override;
+    QOView* tableView_viewForTableColumn_row(QOTableView* table, QOTableColumn* column,
+                                             QOInteger row) override;
     void tableViewSelectionDidChange(QONotification*) override { log.push_back("didChange"); }
     void tableViewSelectionIsChanging(QONotification*) override { log.push_back("isChanging"); }
     void tableViewColumnDidMove(QONotification* note) override;
@@ -114,9 +115,8 @@ public:
     QODragOperation answer = QODragOperationCopy;
     QOInteger retargetRow = -2; // -2: no retargeting
     QOTableViewDropOperation retargetOperation = QOTableViewDropOn;
-    QODragOperation tableView_validateDrop_proposedRow_proposedDropOperation(QOTableView* table, QODraggingInfo*,
-                                                                           QOInteger row,
-                                                                           QOTableViewDropOperation op) override;
+    QODragOperation tableView_validateDrop_proposedRow_proposedDropOperation(
+        QOTableView* table, QODraggingInfo*, QOInteger row, QOTableViewDropOperation op) override;
     bool tableView_acceptDrop_row_dropOperation(QOTableView*, QODraggingInfo*, QOInteger row,
                                                 QOTableViewDropOperation op) override;
 };

@@ -61,7 +61,8 @@ TEST_F(TableModelTest, UniformRowsAndColumnsMapPointsBothWays) {
         QOInteger row, column;
     };
     const Case cases[] = {
-        {{0, 0}, 0, 0}, {{103.9, 21.9}, 0, 0}, {{104, 22}, 1, 1}, {{311, 1099}, 49, 2}, {{10, 1100}, -1, -1}, {{10, -1}, -1, -1},
+        {{0, 0}, 0, 0},       {{103.9, 21.9}, 0, 0}, {{104, 22}, 1, 1},
+        {{311, 1099}, 49, 2}, {{10, 1100}, -1, -1},  {{10, -1}, -1, -1},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(t->rowAtPoint(c.point), c.row) << c.point.x << "," << c.point.y;
@@ -174,7 +175,8 @@ TEST_F(TableModelTest, OnlyVisibleRowsAreRealisedAndPageScrollsReuseEveryView) {
     EXPECT_EQ(t->_viewsMade(), rowViewsMade);
     std::vector<QOInteger> after = t->_realisedRows();
     std::vector<QOInteger> arrived;
-    std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::back_inserter(arrived));
+    std::set_difference(after.begin(), after.end(), before.begin(), before.end(),
+                        std::back_inserter(arrived));
     // Every view of the rows that arrived came from a queue and was prepared exactly once.
     EXPECT_EQ(TTblCellView::sPrepared - preparedBefore, static_cast<long>(arrived.size()) * 4);
     std::set<std::string> identifiers;
@@ -247,9 +249,7 @@ struct Step {
 
 void Apply(const Step& step, TableScene& s, Reference& ref) {
     QOTableView* t = s.table;
-    auto syncSource = [&] {
-        s.source->setRows(ref.rows);
-    };
+    auto syncSource = [&] { s.source->setRows(ref.rows); };
     switch (step.kind) {
     case Step::kInsert: {
         QOInteger at = std::min<QOInteger>(step.a, static_cast<QOInteger>(ref.rows.size()));
@@ -309,15 +309,19 @@ void Apply(const Step& step, TableScene& s, Reference& ref) {
         return ::testing::AssertionFailure() << "rows " << t->numberOfRows() << " vs " << ref.rows.size();
     if (t->_inUpdateBatch()) return ::testing::AssertionSuccess(); // views wait for the batch's end
     for (QOUInteger r : *t->selectedRowIndexes())
-        if (!ref.selected.count(ref.rows[r])) return ::testing::AssertionFailure() << "row " << r << " is selected";
+        if (!ref.selected.count(ref.rows[r]))
+            return ::testing::AssertionFailure() << "row " << r << " is selected";
     if (t->selectedRowIndexes()->count() != ref.selected.size())
-        return ::testing::AssertionFailure() << "selected " << t->selectedRowIndexes()->count() << " vs "
-                                             << ref.selected.size();
+        return ::testing::AssertionFailure()
+               << "selected " << t->selectedRowIndexes()->count() << " vs " << ref.selected.size();
     for (QOUInteger r : *t->hiddenRowIndexes())
-        if (!ref.hidden.count(ref.rows[r])) return ::testing::AssertionFailure() << "row " << r << " is hidden";
-    if (t->hiddenRowIndexes()->count() != ref.hidden.size()) return ::testing::AssertionFailure() << "hidden count";
+        if (!ref.hidden.count(ref.rows[r]))
+            return ::testing::AssertionFailure() << "row " << r << " is hidden";
+    if (t->hiddenRowIndexes()->count() != ref.hidden.size())
+        return ::testing::AssertionFailure() << "hidden count";
     if (t->clickedRow() != ref.indexOf(ref.clicked))
-        return ::testing::AssertionFailure() << "clicked " << t->clickedRow() << " vs " << ref.indexOf(ref.clicked);
+        return ::testing::AssertionFailure()
+               << "clicked " << t->clickedRow() << " vs " << ref.indexOf(ref.clicked);
     if (t->_dropRow() != ref.indexOf(ref.drop))
         return ::testing::AssertionFailure() << "drop " << t->_dropRow() << " vs " << ref.indexOf(ref.drop);
     s.settle();
@@ -328,7 +332,8 @@ void Apply(const Step& step, TableScene& s, Reference& ref) {
             return ::testing::AssertionFailure() << "row " << r << " shows " << s.realisedName(r) << " for "
                                                  << ref.rows[static_cast<size_t>(r)];
         QOTableRowView* rv = t->rowViewAtRow_makeIfNecessary(r, false);
-        if (rv->frame() != t->rectOfRow(r)) return ::testing::AssertionFailure() << "row " << r << " is misplaced";
+        if (rv->frame() != t->rectOfRow(r))
+            return ::testing::AssertionFailure() << "row " << r << " is misplaced";
         if (rv->isSelected() != (ref.selected.count(ref.rows[static_cast<size_t>(r)]) > 0))
             return ::testing::AssertionFailure() << "row " << r << " shows the wrong selection";
     }
@@ -363,7 +368,14 @@ TEST_F(TableModelTest, RowChangesFollowAReferenceInBothDirections) {
         {{K::kInsert, 0}, {K::kInsert, 4}, {K::kInsert, 40}},
         {{K::kRemove, 4}, {K::kRemove, 5}, {K::kRemove, 0}, {K::kRemove, 7}},
         {{K::kMove, 3, 30}, {K::kMove, 29, 0}, {K::kMove, 5, 6}},
-        {{K::kBegin}, {K::kInsert, 2}, {K::kBegin}, {K::kRemove, 8}, {K::kMove, 1, 12}, {K::kEnd}, {K::kInsert, 0}, {K::kEnd}},
+        {{K::kBegin},
+         {K::kInsert, 2},
+         {K::kBegin},
+         {K::kRemove, 8},
+         {K::kMove, 1, 12},
+         {K::kEnd},
+         {K::kInsert, 0},
+         {K::kEnd}},
         {{K::kHide, 4}, {K::kHide, 10}, {K::kInsert, 4}, {K::kUnhide, 5}, {K::kRemove, 11}},
         {{K::kBegin}, {K::kRemove, 3}, {K::kRemove, 3}, {K::kReload}, {K::kInsert, 3}, {K::kEnd}},
     };
@@ -375,14 +387,16 @@ TEST_F(TableModelTest, RowChangesFollowAReferenceInBothDirections) {
             ASSERT_TRUE(Agrees(s, ref)) << "before sequence " << i;
             for (size_t k = 0; k < sequences[i].size(); k++) {
                 Apply(sequences[i][k], s, ref);
-                ASSERT_TRUE(Agrees(s, ref)) << "sequence " << i << " step " << k << (rtl ? " right to left" : "");
+                ASSERT_TRUE(Agrees(s, ref))
+                    << "sequence " << i << " step " << k << (rtl ? " right to left" : "");
             }
         }
 }
 
 TEST_F(TableModelTest, RandomRowChangesFollowAReference) {
     unsigned seed = std::random_device{}();
-    if (const char* fixed = std::getenv("ROVAN_TABLE_SEED")) seed = static_cast<unsigned>(std::strtoul(fixed, nullptr, 10));
+    if (const char* fixed = std::getenv("ROVAN_TABLE_SEED"))
+        seed = static_cast<unsigned>(std::strtoul(fixed, nullptr, 10));
     std::cout << "table model seed " << seed << " (set ROVAN_TABLE_SEED to repeat)\n";
     RecordProperty("seed", std::to_string(seed));
     std::mt19937 random(seed);
@@ -395,15 +409,24 @@ TEST_F(TableModelTest, RandomRowChangesFollowAReference) {
             Step step{};
             int pick = static_cast<int>(random() % 100);
             QOInteger a = static_cast<QOInteger>(random() % 64), b = static_cast<QOInteger>(random() % 64);
-            if (pick < 30) step = {Step::kInsert, a};
-            else if (pick < 55) step = {Step::kRemove, a};
-            else if (pick < 70) step = {Step::kMove, a, b};
-            else if (pick < 78) step = {Step::kHide, a};
-            else if (pick < 86) step = {Step::kUnhide, a};
-            else if (pick < 89) step = {Step::kReload};
-            else if (pick < 95 && depth < 3) step = {Step::kBegin}, depth++;
-            else if (depth > 0) step = {Step::kEnd}, depth--;
-            else step = {Step::kInsert, a};
+            if (pick < 30)
+                step = {Step::kInsert, a};
+            else if (pick < 55)
+                step = {Step::kRemove, a};
+            else if (pick < 70)
+                step = {Step::kMove, a, b};
+            else if (pick < 78)
+                step = {Step::kHide, a};
+            else if (pick < 86)
+                step = {Step::kUnhide, a};
+            else if (pick < 89)
+                step = {Step::kReload};
+            else if (pick < 95 && depth < 3)
+                step = {Step::kBegin}, depth++;
+            else if (depth > 0)
+                step = {Step::kEnd}, depth--;
+            else
+                step = {Step::kInsert, a};
             if (step.kind == Step::kUnhide && !ref.rows.empty() &&
                 !ref.hidden.count(ref.rows[static_cast<size_t>(a % static_cast<QOInteger>(ref.rows.size()))]))
                 continue;
@@ -434,7 +457,8 @@ TEST_F(TableModelTest, SlideDownInsertMovesRowViewsOnTheClockAndCompletesOnce) {
         [&](QOAnimationContext* context) {
             context->setDuration(0.25);
             source->rows.insert(source->rows.begin(), QOStrong<QOObject>(Str("new")));
-            t->insertRowsAtIndexes_withAnimation(QOIndexSet::indexSetWithIndex(0), QOTableViewAnimationSlideDown);
+            t->insertRowsAtIndexes_withAnimation(QOIndexSet::indexSetWithIndex(0),
+                                                 QOTableViewAnimationSlideDown);
         },
         [&] { completions++; });
     const QORect to = t->rectOfRow(2);
