@@ -242,7 +242,9 @@ void QOTableHeaderView::mouseDown(QOEvent* event) {
     if (divider >= 0 && table->allowsColumnResizing()) {
         QOTableColumn* tc = table->_columnAtIndex(divider);
         if (tc && (tc->resizingMask() & QOTableColumnUserResizingMask)) {
-            trackResize(divider, event);
+            // A double click on a divider fits the column to its content.
+            if (event->clickCount() >= 2) table->_sizeColumnToFit(divider);
+            else trackResize(divider, event);
             return;
         }
     }

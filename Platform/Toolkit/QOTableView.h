@@ -514,6 +514,8 @@ private:
     void _trimToRowCount();
     // Replaces the selection (announced to bindings) and brings the row views up to date.
     void _replaceSelection(QOIndexSet* selection);
+    // A double click on a column's divider: the delegate's fitting width, else the header's.
+    void _sizeColumnToFit(QOInteger column);
     // A click on a column's header: sorts by the column's prototype, then tells the delegate.
     void _clickedHeaderOfColumn(QOInteger column);
     // The rows of a drag-selection from the anchor to a row, on top of the selection it began with.

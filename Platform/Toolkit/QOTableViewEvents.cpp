@@ -905,6 +905,16 @@ void QOTableView::_clickedHeaderOfColumn(QOInteger column) {
     _didClickTableColumn(tc);
 }
 
+void QOTableView::_sizeColumnToFit(QOInteger column) {
+    QOTableColumn* tc = _columnAtIndex(column);
+    if (!tc) return;
+    QOStrong<QOTableColumn> keep(tc);
+    bool answered = false;
+    const double width = _sizeToFitWidthOfColumn(column, &answered);
+    if (answered) tc->setWidth(width);
+    else tc->sizeToFit();
+}
+
 // ---------------------------------------------------------------------------------------------
 // Hooks
 

@@ -250,6 +250,27 @@ TEST_F(TableColumnTest, EachAutoresizingStyleSharesAWidthChange) {
         }
 }
 
+// Answers a fitting width for column 1 only.
+class TTblFitSource : public TTblSource {
+    QO_CLASS(TTblFitSource, TTblSource)
+public:
+    double tableView_sizeToFitWidthOfColumn(QOTableView*, QOInteger column) override { return column == 1 ? 222 : 0; }
+};
+
+QO_DEFINE_CLASS(TTblFitSource, TTblSource)
+QO_METHOD(tableView_sizeToFitWidthOfColumn, "tableView:sizeToFitWidthOfColumn:")
+QO_END_CLASS
+
+TEST_F(TableColumnTest, ADoubleClickOnADividerFitsTheColumn) {
+    auto fit = MakeObject<TTblFitSource>();
+    fit->setRows({"a"});
+    scene.make(NewTable(), fit, 3);
+    QORect r = header()->headerRectOfColumn(1);
+    QOPoint p = header()->convertPoint_toView({QORectGetMaxX(r), 12}, nullptr);
+    header()->mouseDown(toolkittest::Mouse(QOEventTypeLeftMouseDown, p, scene.window, 0, 2));
+    EXPECT_EQ(scene.table->_columnAtIndex(1)->width(), 222);
+}
+
 TEST_F(TableColumnTest, SizeLastColumnToFitAndSizeToFitFillTheVisibleWidth) {
     make();
     QOTableView* t = scene.table;
