@@ -31,10 +31,6 @@ QO_DEFINE_PROTOCOL(QOOutlineViewDelegate, {})
 
 namespace {
 
-template <class T> T* KindOf(QOObject* o) {
-    return o && o->isKindOfClass(T::Class()) ? static_cast<T*>(o) : nullptr;
-}
-
 constexpr QOEventModifierFlags kOption = 0x80000;
 constexpr double kTriangleWidth = 16;
 constexpr QOTimeInterval kAutoExpandDelay = 1.0;
@@ -66,10 +62,6 @@ struct Selectors {
 const Selectors& S() {
     static const Selectors s;
     return s;
-}
-
-bool Answers(QOObject* object, QOSel sel) {
-    return object && object->respondsToSelector(sel);
 }
 
 QOOutlineViewDelegate* DelegateOf(QOObject* o) {
@@ -347,36 +339,36 @@ void QOOutlineView::_cacheRespondsToSelectors() {
     QOStrong<QOObject> s(dataSource());
     const Selectors& sel = S();
     Tree::Answers& a = fTree->answers;
-    a.children = Answers(s, sel.children);
-    a.child = Answers(s, sel.child);
-    a.expandable = Answers(s, sel.expandable);
-    a.value = Answers(s, sel.value);
-    a.setValue = Answers(s, sel.setValue);
-    a.sortChanged = Answers(s, sel.sortChanged);
-    a.validateDrop = Answers(s, sel.validateDrop);
-    a.acceptDrop = Answers(s, sel.acceptDrop);
-    a.writes = Answers(s, sel.writer) || Answers(s, sel.writeItems);
-    a.view = Answers(d, sel.view);
-    a.rowView = Answers(d, sel.rowView);
-    a.didAdd = Answers(d, sel.didAdd);
-    a.didRemove = Answers(d, sel.didRemove);
-    a.height = Answers(d, sel.height);
-    a.group = Answers(d, sel.group);
-    a.willDisplay = Answers(d, sel.willDisplay);
-    a.showCell = Answers(d, sel.showCell);
-    a.shouldExpand = Answers(d, sel.shouldExpand);
-    a.shouldCollapse = Answers(d, sel.shouldCollapse);
-    a.autoExpand = Answers(d, sel.autoExpand);
-    a.selectionShouldChange = Answers(d, sel.selectionShouldChange);
-    a.shouldSelect = Answers(d, sel.shouldSelect);
-    a.selectionIndexes = Answers(d, sel.selectionIndexes);
-    a.typeSelectString = Answers(d, sel.typeSelectString);
-    a.shouldTypeSelect = Answers(d, sel.shouldTypeSelect);
-    a.shouldEdit = Answers(d, sel.shouldEdit);
-    a.shouldReorder = Answers(d, sel.shouldReorder);
-    a.didClick = Answers(d, sel.didClick);
-    a.didDrag = Answers(d, sel.didDrag);
-    a.sizeToFit = Answers(d, sel.sizeToFit);
+    a.children = QOTableSupport::Answers(s, sel.children);
+    a.child = QOTableSupport::Answers(s, sel.child);
+    a.expandable = QOTableSupport::Answers(s, sel.expandable);
+    a.value = QOTableSupport::Answers(s, sel.value);
+    a.setValue = QOTableSupport::Answers(s, sel.setValue);
+    a.sortChanged = QOTableSupport::Answers(s, sel.sortChanged);
+    a.validateDrop = QOTableSupport::Answers(s, sel.validateDrop);
+    a.acceptDrop = QOTableSupport::Answers(s, sel.acceptDrop);
+    a.writes = QOTableSupport::Answers(s, sel.writer) || QOTableSupport::Answers(s, sel.writeItems);
+    a.view = QOTableSupport::Answers(d, sel.view);
+    a.rowView = QOTableSupport::Answers(d, sel.rowView);
+    a.didAdd = QOTableSupport::Answers(d, sel.didAdd);
+    a.didRemove = QOTableSupport::Answers(d, sel.didRemove);
+    a.height = QOTableSupport::Answers(d, sel.height);
+    a.group = QOTableSupport::Answers(d, sel.group);
+    a.willDisplay = QOTableSupport::Answers(d, sel.willDisplay);
+    a.showCell = QOTableSupport::Answers(d, sel.showCell);
+    a.shouldExpand = QOTableSupport::Answers(d, sel.shouldExpand);
+    a.shouldCollapse = QOTableSupport::Answers(d, sel.shouldCollapse);
+    a.autoExpand = QOTableSupport::Answers(d, sel.autoExpand);
+    a.selectionShouldChange = QOTableSupport::Answers(d, sel.selectionShouldChange);
+    a.shouldSelect = QOTableSupport::Answers(d, sel.shouldSelect);
+    a.selectionIndexes = QOTableSupport::Answers(d, sel.selectionIndexes);
+    a.typeSelectString = QOTableSupport::Answers(d, sel.typeSelectString);
+    a.shouldTypeSelect = QOTableSupport::Answers(d, sel.shouldTypeSelect);
+    a.shouldEdit = QOTableSupport::Answers(d, sel.shouldEdit);
+    a.shouldReorder = QOTableSupport::Answers(d, sel.shouldReorder);
+    a.didClick = QOTableSupport::Answers(d, sel.didClick);
+    a.didDrag = QOTableSupport::Answers(d, sel.didDrag);
+    a.sizeToFit = QOTableSupport::Answers(d, sel.sizeToFit);
 }
 
 std::vector<std::pair<QOString*, const char*>> QOOutlineView::_delegateNotifications() const {
@@ -415,11 +407,12 @@ QOInteger QOOutlineView::Tree::countOf(QOObject* item) {
     if (content) {
         QOArray* children = nullptr;
         if (!item)
-            children = KindOf<QOArray>(content) ? static_cast<QOArray*>(content.get())
-                                                : (KindOf<QOTreeNode>(content)
-                                                       ? static_cast<QOTreeNode*>(content.get())->childNodes()
-                                                       : nullptr);
-        else if (auto* node = KindOf<QOTreeNode>(item))
+            children =
+                QOAsKind<QOArray>(content)
+                    ? static_cast<QOArray*>(content.get())
+                    : (QOAsKind<QOTreeNode>(content) ? static_cast<QOTreeNode*>(content.get())->childNodes()
+                                                     : nullptr);
+        else if (auto* node = QOAsKind<QOTreeNode>(item))
             children = node->childNodes();
         count = children ? static_cast<QOInteger>(children->count()) : 0;
     } else if (answers.children) {
@@ -441,11 +434,12 @@ QOObject* QOOutlineView::Tree::childOf(QOInteger index, QOObject* item) {
     if (content) {
         QOArray* children = nullptr;
         if (!item)
-            children = KindOf<QOArray>(content) ? static_cast<QOArray*>(content.get())
-                                                : (KindOf<QOTreeNode>(content)
-                                                       ? static_cast<QOTreeNode*>(content.get())->childNodes()
-                                                       : nullptr);
-        else if (auto* node = KindOf<QOTreeNode>(item))
+            children =
+                QOAsKind<QOArray>(content)
+                    ? static_cast<QOArray*>(content.get())
+                    : (QOAsKind<QOTreeNode>(content) ? static_cast<QOTreeNode*>(content.get())->childNodes()
+                                                     : nullptr);
+        else if (auto* node = QOAsKind<QOTreeNode>(item))
             children = node->childNodes();
         return children && static_cast<QOUInteger>(index) < children->count()
                    ? children->objectAtIndex(static_cast<QOUInteger>(index))
@@ -463,7 +457,7 @@ bool QOOutlineView::Tree::expandableOf(Node* node) {
     if (node->expandableKnown) return node->expandable;
     bool expandable = false;
     if (content) {
-        if (auto* tn = KindOf<QOTreeNode>(node->item)) expandable = !tn->isLeaf();
+        if (auto* tn = QOAsKind<QOTreeNode>(node->item)) expandable = !tn->isLeaf();
     } else if (answers.expandable) {
         QOStrong<QOObject> s(outline->dataSource());
         if (auto* p = DataSourceOf(s))
@@ -522,7 +516,7 @@ QOArray* QOOutlineView::selectionIndexPaths() const {
     for (QOUInteger r : *selectedRowIndexes()) {
         if (r >= fTree->rows.size()) break;
         Tree::Node* node = fTree->rows[r];
-        if (auto* tn = KindOf<QOTreeNode>(node->item)) {
+        if (auto* tn = QOAsKind<QOTreeNode>(node->item)) {
             paths->addObject(tn->indexPath());
             continue;
         }
@@ -539,7 +533,7 @@ void QOOutlineView::setSelectionIndexPaths(QOArray* paths) {
     QOMutableIndexSet* rows = QOMutableIndexSet::indexSet();
     if (paths)
         for (QOUInteger i = 0; i < paths->count(); i++) {
-            auto* path = KindOf<QOIndexPath>(paths->objectAtIndex(i));
+            auto* path = QOAsKind<QOIndexPath>(paths->objectAtIndex(i));
             if (!path) continue;
             Tree::Node* node = &fTree->root;
             for (QOUInteger p = 0; p < path->length() && node; p++) {
@@ -633,11 +627,9 @@ static void PostItemNotification(QOOutlineView* outline, QOString* name, QOObjec
 void QOOutlineView::expandItem_expandChildren(QOObject* item, bool expandChildren) {
     QOStrong<QOOutlineView> keep(this);
     QOStrong<QOObject> keepItem(item);
-    if (_makingRows()) {
-        _runOrDefer(
-            [keep, keepItem, expandChildren] { keep->expandItem_expandChildren(keepItem, expandChildren); });
+    if (_deferWhileMakingRows(
+            [keep, keepItem, expandChildren] { keep->expandItem_expandChildren(keepItem, expandChildren); }))
         return;
-    }
     Tree& t = *fTree;
     Tree::Node* node = t.find(item);
     if (!node) {
@@ -684,12 +676,10 @@ void QOOutlineView::expandItem_expandChildren(QOObject* item, bool expandChildre
 void QOOutlineView::collapseItem_collapseChildren(QOObject* item, bool collapseChildren) {
     QOStrong<QOOutlineView> keep(this);
     QOStrong<QOObject> keepItem(item);
-    if (_makingRows()) {
-        _runOrDefer([keep, keepItem, collapseChildren] {
+    if (_deferWhileMakingRows([keep, keepItem, collapseChildren] {
             keep->collapseItem_collapseChildren(keepItem, collapseChildren);
-        });
+        }))
         return;
-    }
     Tree& t = *fTree;
     Tree::Node* node = t.find(item);
     if (!node) {
@@ -742,11 +732,9 @@ void QOOutlineView::reloadItem_reloadChildren(QOObject* item, bool reloadChildre
     }
     QOStrong<QOOutlineView> keep(this);
     QOStrong<QOObject> keepItem(item);
-    if (_makingRows()) {
-        _runOrDefer(
-            [keep, keepItem, reloadChildren] { keep->reloadItem_reloadChildren(keepItem, reloadChildren); });
+    if (_deferWhileMakingRows(
+            [keep, keepItem, reloadChildren] { keep->reloadItem_reloadChildren(keepItem, reloadChildren); }))
         return;
-    }
     Tree& t = *fTree;
     Tree::Node* node = t.find(item);
     if (!node) {
@@ -806,12 +794,10 @@ void QOOutlineView::insertItemsAtIndexes_inParent_withAnimation(QOIndexSet* inde
     QOStrong<QOOutlineView> keep(this);
     QOStrong<QOIndexSet> keepIndexes = QOStrong<QOIndexSet>::Adopt(static_cast<QOIndexSet*>(indexes->copy()));
     QOStrong<QOObject> keepParent(parent);
-    if (_makingRows()) {
-        _runOrDefer([keep, keepIndexes, keepParent, options] {
+    if (_deferWhileMakingRows([keep, keepIndexes, keepParent, options] {
             keep->insertItemsAtIndexes_inParent_withAnimation(keepIndexes, keepParent, options);
-        });
+        }))
         return;
-    }
     Tree& t = *fTree;
     Tree::Node* p = t.find(parent);
     if (!p) {
@@ -877,12 +863,10 @@ void QOOutlineView::removeItemsAtIndexes_inParent_withAnimation(QOIndexSet* inde
     QOStrong<QOOutlineView> keep(this);
     QOStrong<QOIndexSet> keepIndexes = QOStrong<QOIndexSet>::Adopt(static_cast<QOIndexSet*>(indexes->copy()));
     QOStrong<QOObject> keepParent(parent);
-    if (_makingRows()) {
-        _runOrDefer([keep, keepIndexes, keepParent, options] {
+    if (_deferWhileMakingRows([keep, keepIndexes, keepParent, options] {
             keep->removeItemsAtIndexes_inParent_withAnimation(keepIndexes, keepParent, options);
-        });
+        }))
         return;
-    }
     Tree& t = *fTree;
     Tree::Node* p = t.find(parent);
     if (!p) {
@@ -929,12 +913,10 @@ void QOOutlineView::moveItemAtIndex_inParent_toIndex_inParent(QOInteger fromInde
                                                               QOInteger toIndex, QOObject* newParent) {
     QOStrong<QOOutlineView> keep(this);
     QOStrong<QOObject> keepOld(oldParent), keepNew(newParent);
-    if (_makingRows()) {
-        _runOrDefer([keep, fromIndex, keepOld, toIndex, keepNew] {
+    if (_deferWhileMakingRows([keep, fromIndex, keepOld, toIndex, keepNew] {
             keep->moveItemAtIndex_inParent_toIndex_inParent(fromIndex, keepOld, toIndex, keepNew);
-        });
+        }))
         return;
-    }
     Tree& t = *fTree;
     Tree::Node* from = t.find(oldParent);
     Tree::Node* to = t.find(newParent);
@@ -1077,7 +1059,7 @@ void QOOutlineView::_decorateRowView_forRow(QOTableRowView* rowView, QOInteger r
     if (!rowView) return;
     QOOutlineDisclosureView* triangle = nullptr;
     for (QOView* sub : rowView->_subviewsSnapshot())
-        if (auto* t = KindOf<QOOutlineDisclosureView>(sub)) triangle = t;
+        if (auto* t = QOAsKind<QOOutlineDisclosureView>(sub)) triangle = t;
     QORect frame = frameOfOutlineCellAtRow(row);
     if (QORectIsEmpty(frame)) {
         if (triangle) triangle->removeFromSuperview();
@@ -1100,7 +1082,7 @@ void QOOutlineView::_decorateRowView_forRow(QOTableRowView* rowView, QOInteger r
 }
 
 void QOOutlineView::_outlineControlClicked(QOObject* sender) {
-    auto* triangle = KindOf<QOView>(sender);
+    auto* triangle = QOAsKind<QOView>(sender);
     QOInteger row = triangle ? rowForView(triangle) : -1;
     QOObject* item = itemAtRow(row);
     if (!item) return;
@@ -1156,7 +1138,7 @@ QOView* QOOutlineView::_viewForColumn_row(QOTableColumn* column, QOInteger row) 
         QOStrong<QOObject> d(delegate());
         if (auto* p = DelegateOf(d)) return p->outlineView_viewForTableColumn_item(this, column, item);
         QOArg args[] = {QOArg(this), QOArg(column), QOArg(item)};
-        return d ? KindOf<QOView>(d->performSelectorWithArguments(S().view, args, 3).asObject()) : nullptr;
+        return d ? QOAsKind<QOView>(d->performSelectorWithArguments(S().view, args, 3).asObject()) : nullptr;
     }
     if (column && column->identifier()) return makeViewWithIdentifier_owner(column->identifier(), delegate());
     return nullptr;
@@ -1167,7 +1149,7 @@ QOTableRowView* QOOutlineView::_rowViewForRow(QOInteger row) {
     QOStrong<QOObject> d(delegate());
     QOObject* item = itemAtRow(row);
     if (auto* p = DelegateOf(d)) return p->outlineView_rowViewForItem(this, item);
-    return d ? KindOf<QOTableRowView>(
+    return d ? QOAsKind<QOTableRowView>(
                    d->performSelector_withObject_withObject(S().rowView, this, item).asObject())
              : nullptr;
 }
@@ -1247,7 +1229,7 @@ QOIndexSet* QOOutlineView::_selectionIndexesForProposedSelection(QOIndexSet* pro
     if (!fTree->answers.selectionIndexes) return proposed;
     QOStrong<QOObject> d(delegate());
     if (auto* p = DelegateOf(d)) return p->outlineView_selectionIndexesForProposedSelection(this, proposed);
-    return d ? KindOf<QOIndexSet>(
+    return d ? QOAsKind<QOIndexSet>(
                    d->performSelector_withObject_withObject(S().selectionIndexes, this, proposed).asObject())
              : proposed;
 }
@@ -1264,7 +1246,7 @@ QOString* QOOutlineView::_typeSelectStringForColumn_row(QOTableColumn* column, Q
         return p->outlineView_typeSelectStringForTableColumn_item(
             this, outlineColumn ? outlineColumn : column, item);
     QOArg args[] = {QOArg(this), QOArg(outlineColumn ? outlineColumn : column), QOArg(item)};
-    return d ? KindOf<QOString>(d->performSelectorWithArguments(S().typeSelectString, args, 3).asObject())
+    return d ? QOAsKind<QOString>(d->performSelectorWithArguments(S().typeSelectString, args, 3).asObject())
              : nullptr;
 }
 

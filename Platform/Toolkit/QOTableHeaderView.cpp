@@ -243,8 +243,10 @@ void QOTableHeaderView::mouseDown(QOEvent* event) {
         QOTableColumn* tc = table->_columnAtIndex(divider);
         if (tc && (tc->resizingMask() & QOTableColumnUserResizingMask)) {
             // A double click on a divider fits the column to its content.
-            if (event->clickCount() >= 2) table->_sizeColumnToFit(divider);
-            else trackResize(divider, event);
+            if (event->clickCount() >= 2)
+                table->_sizeColumnToFit(divider);
+            else
+                trackResize(divider, event);
             return;
         }
     }

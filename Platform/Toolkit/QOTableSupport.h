@@ -16,6 +16,10 @@ QOLogRef Log();
 QOStrong<QOString> CopyString(const QOString* string);
 // The text of a value: a string as is, anything else its description; null for none.
 QOString* TextOfValue(QOObject* value);
+// Whether the object answers the selector (false for none).
+inline bool Answers(QOObject* object, QOSel selector) {
+    return object && object->respondsToSelector(selector);
+}
 // A number as decimal text, for log messages.
 std::string Text(QOInteger value);
 

@@ -88,19 +88,11 @@ const Selectors& S() {
     return s;
 }
 
-bool Answers(QOObject* object, QOSel sel) {
-    return object && object->respondsToSelector(sel);
-}
-
 QOTableViewDelegate* DelegateOf(QOObject* o) {
     return qo_protocol_cast<QOTableViewDelegate>(o);
 }
 QOTableViewDataSource* DataSourceOf(QOObject* o) {
     return qo_protocol_cast<QOTableViewDataSource>(o);
-}
-
-template <class T> T* KindOf(QOObject* o) {
-    return o && o->isKindOfClass(T::Class()) ? static_cast<T*>(o) : nullptr;
 }
 
 double Lerp(double a, double b, double t) {
@@ -166,9 +158,9 @@ QOTableView* QOTableView::initWithCoder(QOCoder* coder) {
         setAllowsMultipleSelection(coder->decodeBoolForKey(QOSTR("allowsMultipleSelection")));
     if (coder->containsValueForKey(QOSTR("allowsEmptySelection")))
         setAllowsEmptySelection(coder->decodeBoolForKey(QOSTR("allowsEmptySelection")));
-    if (auto* columns = KindOf<QOArray>(coder->decodeObjectForKey(QOSTR("columns"))))
+    if (auto* columns = QOAsKind<QOArray>(coder->decodeObjectForKey(QOSTR("columns"))))
         for (QOUInteger i = 0; i < columns->count(); i++)
-            if (auto* column = KindOf<QOTableColumn>(columns->objectAtIndex(i))) addTableColumn(column);
+            if (auto* column = QOAsKind<QOTableColumn>(columns->objectAtIndex(i))) addTableColumn(column);
     return this;
 }
 
@@ -240,30 +232,30 @@ void QOTableView::_cacheRespondsToSelectors() {
     QOStrong<QOObject> s = fDataSource.lock();
     const Selectors& sel = S();
     QOTableViewAnswers& a = fImpl->answers;
-    a.view = Answers(d, sel.view);
-    a.rowView = Answers(d, sel.rowView);
-    a.didAddRowView = Answers(d, sel.didAdd);
-    a.didRemoveRowView = Answers(d, sel.didRemove);
-    a.height = Answers(d, sel.height);
-    a.groupRow = Answers(d, sel.groupRow);
-    a.willDisplayCell = Answers(d, sel.willDisplay);
-    a.selectionShouldChange = Answers(d, sel.selectionShouldChange);
-    a.shouldSelect = Answers(d, sel.shouldSelect);
-    a.selectionIndexes = Answers(d, sel.selectionIndexes);
-    a.typeSelectString = Answers(d, sel.typeSelectString);
-    a.shouldTypeSelect = Answers(d, sel.shouldTypeSelect);
-    a.shouldEdit = Answers(d, sel.shouldEdit);
-    a.shouldReorder = Answers(d, sel.shouldReorder);
-    a.didClickColumn = Answers(d, sel.didClick);
-    a.didDragColumn = Answers(d, sel.didDrag);
-    a.sizeToFitColumn = Answers(d, sel.sizeToFit);
-    a.rows = Answers(s, sel.rows);
-    a.value = Answers(s, sel.value);
-    a.setValue = Answers(s, sel.setValue);
-    a.sortChanged = Answers(s, sel.sortChanged);
-    a.validateDrop = Answers(s, sel.validateDrop);
-    a.acceptDrop = Answers(s, sel.acceptDrop);
-    a.writesRows = Answers(s, sel.writer) || Answers(s, sel.writeRows);
+    a.view = QOTableSupport::Answers(d, sel.view);
+    a.rowView = QOTableSupport::Answers(d, sel.rowView);
+    a.didAddRowView = QOTableSupport::Answers(d, sel.didAdd);
+    a.didRemoveRowView = QOTableSupport::Answers(d, sel.didRemove);
+    a.height = QOTableSupport::Answers(d, sel.height);
+    a.groupRow = QOTableSupport::Answers(d, sel.groupRow);
+    a.willDisplayCell = QOTableSupport::Answers(d, sel.willDisplay);
+    a.selectionShouldChange = QOTableSupport::Answers(d, sel.selectionShouldChange);
+    a.shouldSelect = QOTableSupport::Answers(d, sel.shouldSelect);
+    a.selectionIndexes = QOTableSupport::Answers(d, sel.selectionIndexes);
+    a.typeSelectString = QOTableSupport::Answers(d, sel.typeSelectString);
+    a.shouldTypeSelect = QOTableSupport::Answers(d, sel.shouldTypeSelect);
+    a.shouldEdit = QOTableSupport::Answers(d, sel.shouldEdit);
+    a.shouldReorder = QOTableSupport::Answers(d, sel.shouldReorder);
+    a.didClickColumn = QOTableSupport::Answers(d, sel.didClick);
+    a.didDragColumn = QOTableSupport::Answers(d, sel.didDrag);
+    a.sizeToFitColumn = QOTableSupport::Answers(d, sel.sizeToFit);
+    a.rows = QOTableSupport::Answers(s, sel.rows);
+    a.value = QOTableSupport::Answers(s, sel.value);
+    a.setValue = QOTableSupport::Answers(s, sel.setValue);
+    a.sortChanged = QOTableSupport::Answers(s, sel.sortChanged);
+    a.validateDrop = QOTableSupport::Answers(s, sel.validateDrop);
+    a.acceptDrop = QOTableSupport::Answers(s, sel.acceptDrop);
+    a.writesRows = QOTableSupport::Answers(s, sel.writer) || QOTableSupport::Answers(s, sel.writeRows);
 }
 
 // -- The sources of rows (the outline answers them from its tree).
@@ -317,7 +309,7 @@ QOTableRowView* QOTableView::_rowViewForRow(QOInteger row) {
     QOStrong<QOObject> d = fDelegate.lock();
     if (auto* p = DelegateOf(d)) return p->tableView_rowViewForRow(this, row);
     if (!d) return nullptr;
-    return KindOf<QOTableRowView>(
+    return QOAsKind<QOTableRowView>(
         d->performSelector_withObject_withObject(S().rowView, this, row).asObject());
 }
 
@@ -395,7 +387,7 @@ QOIndexSet* QOTableView::_selectionIndexesForProposedSelection(QOIndexSet* propo
     QOStrong<QOObject> d = fDelegate.lock();
     if (auto* p = DelegateOf(d)) return p->tableView_selectionIndexesForProposedSelection(this, proposed);
     if (!d) return proposed;
-    return KindOf<QOIndexSet>(
+    return QOAsKind<QOIndexSet>(
         d->performSelector_withObject_withObject(S().selectionIndexes, this, proposed).asObject());
 }
 
@@ -406,14 +398,14 @@ QOString* QOTableView::_typeSelectStringForColumn_row(QOTableColumn* column, QOI
             return p->tableView_typeSelectStringForTableColumn_row(this, column, row);
         QOArg args[] = {QOArg(this), QOArg(column), QOArg(row)};
         if (d)
-            return KindOf<QOString>(
+            return QOAsKind<QOString>(
                 d->performSelectorWithArguments(S().typeSelectString, args, 3).asObject());
         return nullptr;
     }
     // The cell's string: the row's value, else the text field of a realised cell view.
     if (QOString* text = QOTableSupport::TextOfValue(_cellValueForColumn_row(column, row))) return text;
     QOInteger c = column ? columnWithIdentifier(column->identifier()) : 0;
-    if (auto* cellView = KindOf<QOTableCellView>(viewAtColumn_row_makeIfNecessary(c, row, false)))
+    if (auto* cellView = QOAsKind<QOTableCellView>(viewAtColumn_row_makeIfNecessary(c, row, false)))
         if (QOControl* field = cellView->_textFieldControl()) return field->stringValue();
     return nullptr;
 }
@@ -749,7 +741,7 @@ double QOTableView::_columnsWidth() const {
 }
 
 double QOTableView::_visibleWidth() const {
-    if (auto* clip = KindOf<QOClipView>(superview())) return clip->bounds().size.width;
+    if (auto* clip = QOAsKind<QOClipView>(superview())) return clip->bounds().size.width;
     return frame().size.width;
 }
 
@@ -758,7 +750,7 @@ void QOTableView::_sizeToFitForUserColumnResizeWithOriginalWidths(QOArray* width
     double before = 0;
     for (QOUInteger i = 0; i < widths->count() && i < fColumns.size(); i++)
         if (!fColumns[i]->isHidden())
-            if (auto* n = KindOf<QONumber>(widths->objectAtIndex(i)))
+            if (auto* n = QOAsKind<QONumber>(widths->objectAtIndex(i)))
                 before += n->doubleValue() + fIntercellSpacing.width;
     const double visible = _visibleWidth();
     const double now = _columnsWidth();
@@ -806,13 +798,13 @@ void QOTableView::setHeaderView(QOTableHeaderView* headerView) {
     if (headerView) headerView->setTableView(this);
     if (fImpl->headerClip) {
         fImpl->headerClip->setDocumentView(headerView);
-        if (QOScrollView* sv = KindOf<QOScrollView>(fImpl->headerClip->superview())) sv->tile();
+        if (QOScrollView* sv = QOAsKind<QOScrollView>(fImpl->headerClip->superview())) sv->tile();
     }
 }
 
 void QOTableView::setCornerView(QOView* view) {
     if (view == fCornerView.get()) return;
-    QOScrollView* sv = fImpl->headerClip ? KindOf<QOScrollView>(fImpl->headerClip->superview()) : nullptr;
+    QOScrollView* sv = fImpl->headerClip ? QOAsKind<QOScrollView>(fImpl->headerClip->superview()) : nullptr;
     if (sv && sv->_cornerView() == fCornerView.get()) sv->_setCornerView(nullptr);
     fCornerView = view;
     if (sv && view) sv->_setCornerView(view);
@@ -1047,14 +1039,14 @@ QOView* QOTableView::makeViewWithIdentifier_owner(const QOString* identifier, QO
     if (!objects) return nullptr;
     QOView* made = nullptr;
     for (QOUInteger i = 0; i < objects->count() && !made; i++)
-        made = KindOf<QOView>(objects->objectAtIndex(i));
+        made = QOAsKind<QOView>(objects->objectAtIndex(i));
     if (!made) {
         QOLogError(Log(), std::string("The builder for \"") + identifier->UTF8String() + "\" made no view");
         return nullptr;
     }
     made->setIdentifier(identifier);
     for (QOUInteger i = 0; i < objects->count(); i++)
-        if (auto* r = KindOf<QOResponder>(objects->objectAtIndex(i))) r->awakeFromNib();
+        if (auto* r = QOAsKind<QOResponder>(objects->objectAtIndex(i))) r->awakeFromNib();
     fViewsMade++;
     return made;
 }
@@ -1159,7 +1151,7 @@ size_t QOTableView::_queuedViewCount() const {
 // Tiling
 
 QORect QOTableView::Impl::tilingRect() const {
-    if (auto* clip = KindOf<QOClipView>(table->superview())) return clip->documentVisibleRect();
+    if (auto* clip = QOAsKind<QOClipView>(table->superview())) return clip->documentVisibleRect();
     if (table->window()) return table->visibleRect();
     return QOZeroRect;
 }
@@ -1177,7 +1169,7 @@ void QOTableView::Impl::scheduleTile() {
 }
 
 void QOTableView::Impl::updateFrameSize() {
-    auto* clip = KindOf<QOClipView>(table->superview());
+    auto* clip = QOAsKind<QOClipView>(table->superview());
     const double columns = table->_columnsWidth();
     double width = std::max(columns, clip ? clip->bounds().size.width : table->frame().size.width);
     double height = totalHeight();
@@ -1245,7 +1237,7 @@ QOTableView::Impl::Row* QOTableView::Impl::realise(QOInteger row, bool extra) {
         if (full) {
             QOStrong<QOView> keepFull(full);
             QOObject* value = table->_objectValueForColumn_row(nullptr, row);
-            if (auto* cellView = KindOf<QOTableCellView>(full)) cellView->setObjectValue(value);
+            if (auto* cellView = QOAsKind<QOTableCellView>(full)) cellView->setObjectValue(value);
             if (full->superview() != view) {
                 if (full->superview()) full->removeFromSuperview();
                 view->addSubview(full);
@@ -1275,9 +1267,9 @@ void QOTableView::Impl::fillCell(QOTableRowView* rowView, QOInteger row, QOInteg
     if (!cell) return;
     QOStrong<QOView> keep(cell);
     QOObject* value = table->_objectValueForColumn_row(tc, row);
-    if (auto* cellView = KindOf<QOTableCellView>(cell))
+    if (auto* cellView = QOAsKind<QOTableCellView>(cell))
         cellView->setObjectValue(value);
-    else if (auto* control = KindOf<QOControl>(cell))
+    else if (auto* control = QOAsKind<QOControl>(cell))
         control->setObjectValue(value);
     if (cell->superview() != rowView) {
         if (cell->superview()) cell->removeFromSuperview();
@@ -1324,7 +1316,7 @@ void QOTableView::Impl::applyRowState(QOInteger row, Row& entry) {
     const QOBackgroundStyle style = view->interiorBackgroundStyle();
     const QOTableViewRowSizeStyle sizeStyle = t->effectiveRowSizeStyle();
     for (const QOStrong<QOView>& cell : view->_cellViews())
-        if (auto* cellView = KindOf<QOTableCellView>(cell.get())) {
+        if (auto* cellView = QOAsKind<QOTableCellView>(cell.get())) {
             cellView->setBackgroundStyle(style);
             cellView->setRowSizeStyle(sizeStyle);
         }
@@ -1520,7 +1512,7 @@ void QOTableView::Impl::tile() {
     updateFrameSize();
     // Column autoresizing follows changes of the visible width.
     const double visibleWidth = table->_visibleWidth();
-    if (KindOf<QOClipView>(table->superview())) {
+    if (QOAsKind<QOClipView>(table->superview())) {
         if (lastVisibleWidth < 0)
             pendingAutoresize = visibleWidth - table->_columnsWidth();
         else
@@ -1609,7 +1601,7 @@ void QOTableView::viewWillMoveToSuperview(QOView* superview) {
     center->removeObserver_name_object(this, QOViewFrameDidChangeNotification, clip);
     fImpl->watchedClip = nullptr;
     if (fImpl->headerClip) {
-        if (auto* sv = KindOf<QOScrollView>(fImpl->headerClip->superview())) {
+        if (auto* sv = QOAsKind<QOScrollView>(fImpl->headerClip->superview())) {
             if (sv->_headerClipView() == fImpl->headerClip.get()) sv->_setHeaderClipView(nullptr);
             if (fCornerView && sv->_cornerView() == fCornerView.get()) sv->_setCornerView(nullptr);
         }
@@ -1619,7 +1611,7 @@ void QOTableView::viewWillMoveToSuperview(QOView* superview) {
 
 void QOTableView::viewDidMoveToSuperview() {
     QOControl::viewDidMoveToSuperview();
-    auto* clip = KindOf<QOClipView>(superview());
+    auto* clip = QOAsKind<QOClipView>(superview());
     if (clip && clip != fImpl->watchedClip) {
         QONotificationCenter* center = QONotificationCenter::defaultCenter();
         center->addObserver_selector_name_object(this, QOSel("_clipViewBoundsDidChange:"),
@@ -1627,7 +1619,7 @@ void QOTableView::viewDidMoveToSuperview() {
         center->addObserver_selector_name_object(this, QOSel("_clipViewBoundsDidChange:"),
                                                  QOViewFrameDidChangeNotification, clip);
         fImpl->watchedClip = clip;
-        if (auto* sv = KindOf<QOScrollView>(clip->superview())) {
+        if (auto* sv = QOAsKind<QOScrollView>(clip->superview())) {
             if (fHeaderView) {
                 if (!fImpl->headerClip)
                     fImpl->headerClip = QOStrong<QOClipView>::Adopt(static_cast<QOClipView*>(
@@ -1661,11 +1653,10 @@ void QOTableView::_clipViewBoundsDidChange(QONotification*) {
 // ---------------------------------------------------------------------------------------------
 // Reloading and row changes
 
-void QOTableView::_runOrDefer(std::function<void()> op) {
-    if (fMakingRowsDepth > 0 || fImpl->tiling)
-        fImpl->deferred.push_back(std::move(op));
-    else
-        op();
+bool QOTableView::_deferWhileMakingRows(std::function<void()> op) {
+    if (fMakingRowsDepth == 0 && !fImpl->tiling) return false;
+    fImpl->deferred.push_back(std::move(op));
+    return true;
 }
 
 void QOTableView::Impl::runDeferred() {
@@ -1715,11 +1706,7 @@ QOInteger QOTableView::_checkedRowCount(QOInteger answered) {
 }
 
 void QOTableView::reloadData() {
-    if (fMakingRowsDepth > 0 || fImpl->tiling) {
-        QOStrong<QOTableView> keep(this);
-        fImpl->deferred.push_back([keep] { keep->reloadData(); });
-        return;
-    }
+    if (_deferWhileMakingRows([keep = QOStrong<QOTableView>(this)] { keep->reloadData(); })) return;
     QOStrong<QOTableView> keep(this);
     _cacheRespondsToSelectors();
     _willReloadData();
@@ -1749,13 +1736,10 @@ void QOTableView::reloadData() {
 void QOTableView::reloadDataForRowIndexes_columnIndexes(QOIndexSet* rows, QOIndexSet* columns) {
     if (!rows || !columns) return;
     QOStrong<QOIndexSet> keepRows(rows), keepColumns(columns);
-    if (fMakingRowsDepth > 0 || fImpl->tiling) {
-        QOStrong<QOTableView> keep(this);
-        fImpl->deferred.push_back([keep, keepRows, keepColumns] {
+    if (_deferWhileMakingRows([keep = QOStrong<QOTableView>(this), keepRows, keepColumns] {
             keep->reloadDataForRowIndexes_columnIndexes(keepRows, keepColumns);
-        });
+        }))
         return;
-    }
     QOStrong<QOTableView> keep(this);
     if (!isViewBased()) {
         for (QOUInteger r : *rows)
@@ -1778,7 +1762,7 @@ void QOTableView::reloadDataForRowIndexes_columnIndexes(QOIndexSet* rows, QOInde
             }
             if (QOView* full = _viewForColumn_row(nullptr, static_cast<QOInteger>(r))) {
                 QOStrong<QOView> keepFull(full);
-                if (auto* cellView = KindOf<QOTableCellView>(full))
+                if (auto* cellView = QOAsKind<QOTableCellView>(full))
                     cellView->setObjectValue(_objectValueForColumn_row(nullptr, static_cast<QOInteger>(r)));
                 if (full->superview() != view) view->addSubview(full);
                 if (!slots.empty()) slots[0] = full;
@@ -1802,11 +1786,8 @@ void QOTableView::reloadDataForRowIndexes_columnIndexes(QOIndexSet* rows, QOInde
 }
 
 void QOTableView::noteNumberOfRowsChanged() {
-    if (fMakingRowsDepth > 0 || fImpl->tiling) {
-        QOStrong<QOTableView> keep(this);
-        fImpl->deferred.push_back([keep] { keep->noteNumberOfRowsChanged(); });
+    if (_deferWhileMakingRows([keep = QOStrong<QOTableView>(this)] { keep->noteNumberOfRowsChanged(); }))
         return;
-    }
     QOStrong<QOTableView> keep(this);
     const QOInteger before = fNumberOfRows;
     const QOInteger n = _checkedRowCount(_numberOfRowsFromSource());
@@ -1837,11 +1818,10 @@ void QOTableView::noteNumberOfRowsChanged() {
 void QOTableView::noteHeightOfRowsWithIndexesChanged(QOIndexSet* rows) {
     if (!rows || !fImpl->delegateHeights) return;
     QOStrong<QOIndexSet> keepRows(rows);
-    if (fMakingRowsDepth > 0 || fImpl->tiling) {
-        QOStrong<QOTableView> keep(this);
-        fImpl->deferred.push_back([keep, keepRows] { keep->noteHeightOfRowsWithIndexesChanged(keepRows); });
+    if (_deferWhileMakingRows([keep = QOStrong<QOTableView>(this), keepRows] {
+            keep->noteHeightOfRowsWithIndexesChanged(keepRows);
+        }))
         return;
-    }
     QOStrong<QOTableView> keep(this);
     QOInteger first = -1;
     fMakingRowsDepth++;
@@ -1982,6 +1962,14 @@ void QOTableView::_removeRows(const std::vector<QORange>& ranges, QOTableViewAni
     if (lost) fImpl->selectionLostRows = true;
 }
 
+// Whether the rows are all below the row count (logged when not).
+static bool RowsWithin(const QOIndexSet* rows, QOInteger count, const char* what, const char* outcome) {
+    if (static_cast<QOInteger>(rows->lastIndex()) < count) return true;
+    QOLogError(Log(), std::string(what) + ": row " + Text(static_cast<QOInteger>(rows->lastIndex())) +
+                          " is past the end of the " + Text(count) + " rows; " + outcome);
+    return false;
+}
+
 // Whether the indexes of an insertion (positions after it) are all within the grown table.
 static bool InsertIndexesValid(const QOIndexSet* set, QOInteger rowsBefore) {
     QOInteger count = 0;
@@ -1995,12 +1983,10 @@ static bool InsertIndexesValid(const QOIndexSet* set, QOInteger rowsBefore) {
 void QOTableView::insertRowsAtIndexes_withAnimation(QOIndexSet* rows, QOTableViewAnimationOptions options) {
     if (!rows || rows->count() == 0) return;
     QOStrong<QOIndexSet> copy = QOStrong<QOIndexSet>::Adopt(static_cast<QOIndexSet*>(rows->copy()));
-    if (fMakingRowsDepth > 0 || fImpl->tiling) {
-        QOStrong<QOTableView> keep(this);
-        fImpl->deferred.push_back(
-            [keep, copy, options] { keep->insertRowsAtIndexes_withAnimation(copy, options); });
+    if (_deferWhileMakingRows([keep = QOStrong<QOTableView>(this), copy, options] {
+            keep->insertRowsAtIndexes_withAnimation(copy, options);
+        }))
         return;
-    }
     if (!InsertIndexesValid(copy, fNumberOfRows)) {
         QOLogError(Log(), "insertRowsAtIndexes: the indexes reach past the end of the " +
                               Text(fNumberOfRows) + " rows; nothing is inserted");
@@ -2015,17 +2001,11 @@ void QOTableView::insertRowsAtIndexes_withAnimation(QOIndexSet* rows, QOTableVie
 void QOTableView::removeRowsAtIndexes_withAnimation(QOIndexSet* rows, QOTableViewAnimationOptions options) {
     if (!rows || rows->count() == 0) return;
     QOStrong<QOIndexSet> copy = QOStrong<QOIndexSet>::Adopt(static_cast<QOIndexSet*>(rows->copy()));
-    if (fMakingRowsDepth > 0 || fImpl->tiling) {
-        QOStrong<QOTableView> keep(this);
-        fImpl->deferred.push_back(
-            [keep, copy, options] { keep->removeRowsAtIndexes_withAnimation(copy, options); });
+    if (_deferWhileMakingRows([keep = QOStrong<QOTableView>(this), copy, options] {
+            keep->removeRowsAtIndexes_withAnimation(copy, options);
+        }))
         return;
-    }
-    if (static_cast<QOInteger>(copy->lastIndex()) >= fNumberOfRows) {
-        QOLogError(Log(), "removeRowsAtIndexes: row " + Text(static_cast<QOInteger>(copy->lastIndex())) +
-                              " is past the end of the " + Text(fNumberOfRows) + " rows; nothing is removed");
-        return;
-    }
+    if (!RowsWithin(copy, fNumberOfRows, "removeRowsAtIndexes", "nothing is removed")) return;
     QOStrong<QOTableView> keep(this);
     beginUpdates();
     _removeRows(RangesOf(copy), options);
@@ -2033,11 +2013,9 @@ void QOTableView::removeRowsAtIndexes_withAnimation(QOIndexSet* rows, QOTableVie
 }
 
 void QOTableView::moveRowAtIndex_toIndex(QOInteger from, QOInteger to) {
-    if (fMakingRowsDepth > 0 || fImpl->tiling) {
-        QOStrong<QOTableView> keep(this);
-        fImpl->deferred.push_back([keep, from, to] { keep->moveRowAtIndex_toIndex(from, to); });
+    if (_deferWhileMakingRows(
+            [keep = QOStrong<QOTableView>(this), from, to] { keep->moveRowAtIndex_toIndex(from, to); }))
         return;
-    }
     if (from < 0 || from >= fNumberOfRows || to < 0 || to >= fNumberOfRows) {
         QOLogError(Log(), "moveRowAtIndex:toIndex: " + Text(from) + " to " + Text(to) + " is outside the " +
                               Text(fNumberOfRows) + " rows; nothing moves");
@@ -2096,17 +2074,11 @@ void QOTableView::moveRowAtIndex_toIndex(QOInteger from, QOInteger to) {
 void QOTableView::hideRowsAtIndexes_withAnimation(QOIndexSet* rows, QOTableViewAnimationOptions options) {
     if (!rows || rows->count() == 0) return;
     QOStrong<QOIndexSet> copy = QOStrong<QOIndexSet>::Adopt(static_cast<QOIndexSet*>(rows->copy()));
-    if (fMakingRowsDepth > 0 || fImpl->tiling) {
-        QOStrong<QOTableView> keep(this);
-        fImpl->deferred.push_back(
-            [keep, copy, options] { keep->hideRowsAtIndexes_withAnimation(copy, options); });
+    if (_deferWhileMakingRows([keep = QOStrong<QOTableView>(this), copy, options] {
+            keep->hideRowsAtIndexes_withAnimation(copy, options);
+        }))
         return;
-    }
-    if (static_cast<QOInteger>(copy->lastIndex()) >= fNumberOfRows) {
-        QOLogError(Log(), "hideRowsAtIndexes: row " + Text(static_cast<QOInteger>(copy->lastIndex())) +
-                              " is past the end of the " + Text(fNumberOfRows) + " rows; nothing is hidden");
-        return;
-    }
+    if (!RowsWithin(copy, fNumberOfRows, "hideRowsAtIndexes", "nothing is hidden")) return;
     QOStrong<QOTableView> keep(this);
     beginUpdates();
     for (QOUInteger r : *copy) {
@@ -2130,17 +2102,11 @@ void QOTableView::hideRowsAtIndexes_withAnimation(QOIndexSet* rows, QOTableViewA
 void QOTableView::unhideRowsAtIndexes_withAnimation(QOIndexSet* rows, QOTableViewAnimationOptions options) {
     if (!rows || rows->count() == 0) return;
     QOStrong<QOIndexSet> copy = QOStrong<QOIndexSet>::Adopt(static_cast<QOIndexSet*>(rows->copy()));
-    if (fMakingRowsDepth > 0 || fImpl->tiling) {
-        QOStrong<QOTableView> keep(this);
-        fImpl->deferred.push_back(
-            [keep, copy, options] { keep->unhideRowsAtIndexes_withAnimation(copy, options); });
+    if (_deferWhileMakingRows([keep = QOStrong<QOTableView>(this), copy, options] {
+            keep->unhideRowsAtIndexes_withAnimation(copy, options);
+        }))
         return;
-    }
-    if (static_cast<QOInteger>(copy->lastIndex()) >= fNumberOfRows) {
-        QOLogError(Log(), "unhideRowsAtIndexes: row " + Text(static_cast<QOInteger>(copy->lastIndex())) +
-                              " is past the end of the " + Text(fNumberOfRows) + " rows; nothing is shown");
-        return;
-    }
+    if (!RowsWithin(copy, fNumberOfRows, "unhideRowsAtIndexes", "nothing is shown")) return;
     QOStrong<QOTableView> keep(this);
     beginUpdates();
     for (QOUInteger r : *copy) {

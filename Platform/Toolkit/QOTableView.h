@@ -501,8 +501,8 @@ protected:
     // left (logged when not; the table then reloads).
     virtual bool _verifyRowCount();
 
-    // Runs `op` now, or at the end of the current row-making pass.
-    void _runOrDefer(std::function<void()> op);
+    // While rows are being made: queues `op` for the end of that pass and answers true.
+    bool _deferWhileMakingRows(std::function<void()> op);
 
 private:
     struct Impl;

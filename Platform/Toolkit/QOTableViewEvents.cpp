@@ -34,10 +34,6 @@ QO_DEFINE_PROTOCOL(QODraggingInfo, {"draggingLocation", "draggingSourceOperation
 
 namespace {
 
-template <class T> T* KindOf(QOObject* o) {
-    return o && o->isKindOfClass(T::Class()) ? static_cast<T*>(o) : nullptr;
-}
-
 constexpr QOEventModifierFlags kShift = 0x20000;
 constexpr QOEventModifierFlags kControl = 0x40000;
 constexpr QOEventModifierFlags kOption = 0x80000;
@@ -350,7 +346,7 @@ QOUInteger QOTableView::_hitTestForEvent_atColumn_row(QOEvent* event, QOInteger 
     QOPoint p = cellView->superview()->convertPoint_fromView(event->locationInWindow(), nullptr);
     QOView* hit = cellView->hitTest(p);
     if (!hit) return QOCellHitNone;
-    if (auto* control = KindOf<QOControl>(hit); control && control->cell() && control->isEnabled()) {
+    if (auto* control = QOAsKind<QOControl>(hit); control && control->cell() && control->isEnabled()) {
         QOCell* cell = control->cell();
         QOUInteger result = cell->hitTestForEvent_inRect_ofView(event, control->bounds(), control);
         // A label is content: the table takes clicks on it.
@@ -624,7 +620,7 @@ void QOTableView::editColumn_row_withEvent_select(QOInteger column, QOInteger ro
     fEditedColumn = column;
     scrollRowToVisible(row);
     if (!isViewBased()) return;
-    auto* cellView = KindOf<QOTableCellView>(viewAtColumn_row_makeIfNecessary(column, row, true));
+    auto* cellView = QOAsKind<QOTableCellView>(viewAtColumn_row_makeIfNecessary(column, row, true));
     QOControl* field = cellView ? cellView->_textFieldControl() : nullptr;
     if (field && window() && field->acceptsFirstResponder()) window()->makeFirstResponder(field);
 }
@@ -635,7 +631,7 @@ bool QOTableView::abortEditing() {
     fEditedColumn = -1;
     QOWindow* w = window();
     if (w) {
-        if (auto* responder = KindOf<QOView>(w->firstResponder());
+        if (auto* responder = QOAsKind<QOView>(w->firstResponder());
             responder && responder != this && responder->isDescendantOf(this))
             w->makeFirstResponder(this);
     }
@@ -891,13 +887,13 @@ void QOTableView::_clickedHeaderOfColumn(QOInteger column) {
             if (!a->key() || !b->key()) return a->key() == b->key();
             return a->key()->isEqualToString(b->key());
         };
-        auto* first = current->count() ? KindOf<QOSortDescriptor>(current->objectAtIndex(0)) : nullptr;
+        auto* first = current->count() ? QOAsKind<QOSortDescriptor>(current->objectAtIndex(0)) : nullptr;
         if (first && sameKey(first, prototype))
             next->addObject(first->reversedSortDescriptor());
         else
             next->addObject(prototype);
         for (QOUInteger i = 0; i < current->count(); i++) {
-            auto* d = KindOf<QOSortDescriptor>(current->objectAtIndex(i));
+            auto* d = QOAsKind<QOSortDescriptor>(current->objectAtIndex(i));
             if (d && !sameKey(d, prototype)) next->addObject(d);
         }
         setSortDescriptors(next);
@@ -911,8 +907,10 @@ void QOTableView::_sizeColumnToFit(QOInteger column) {
     QOStrong<QOTableColumn> keep(tc);
     bool answered = false;
     const double width = _sizeToFitWidthOfColumn(column, &answered);
-    if (answered) tc->setWidth(width);
-    else tc->sizeToFit();
+    if (answered)
+        tc->setWidth(width);
+    else
+        tc->sizeToFit();
 }
 
 // ---------------------------------------------------------------------------------------------

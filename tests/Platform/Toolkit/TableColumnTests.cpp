@@ -16,10 +16,6 @@ using namespace tabletest;
 using toolkittest::Adopt;
 using toolkittest::MakeObject;
 
-QOStrong<QOTableView> NewTable() {
-    return Adopt((new QOTableView)->initWithFrame({{0, 0}, {400, 100}}));
-}
-
 class TableColumnTest : public toolkittest::ToolkitFakeClockFixture {
 protected:
     void TearDown() override {
@@ -254,7 +250,9 @@ TEST_F(TableColumnTest, EachAutoresizingStyleSharesAWidthChange) {
 class TTblFitSource : public TTblSource {
     QO_CLASS(TTblFitSource, TTblSource)
 public:
-    double tableView_sizeToFitWidthOfColumn(QOTableView*, QOInteger column) override { return column == 1 ? 222 : 0; }
+    double tableView_sizeToFitWidthOfColumn(QOTableView*, QOInteger column) override {
+        return column == 1 ? 222 : 0;
+    }
 };
 
 QO_DEFINE_CLASS(TTblFitSource, TTblSource)

@@ -20,19 +20,12 @@ using toolkittest::MakeObject;
 constexpr QOEventModifierFlags kShift = 0x20000;
 constexpr QOEventModifierFlags kCommand = 0x100000;
 
-QOStrong<QOTableView> NewTable() {
-    return Adopt((new QOTableView)->initWithFrame({{0, 0}, {400, 100}}));
-}
-
 class TableEventsTest : public toolkittest::ToolkitFakeClockFixture {
 protected:
     void SetUp() override {
         ToolkitFakeClockFixture::SetUp();
         source = MakeObject<TTblFilterSource>();
-        std::vector<std::string> names;
-        for (int i = 0; i < 20; i++)
-            names.push_back("r" + std::to_string(i));
-        source->setRows(names);
+        source->setRows(Names(20));
         scene.make(NewTable(), source, 2, 400);
         scene.table->setAllowsMultipleSelection(true);
         source->clearLog();
@@ -112,10 +105,7 @@ TEST_F(TableEventsTest, ArrowsMoveToTheNextRowTheFiltersAccept) {
 }
 
 TEST_F(TableEventsTest, SelectAllPageKeysAndTheMenusClickedRow) {
-    std::vector<std::string> names;
-    for (int i = 0; i < 100; i++)
-        names.push_back("r" + std::to_string(i));
-    source->setRows(names);
+    source->setRows(Names(100));
     table()->reloadData();
     table()->keyDown(Key(u'a', kCommand));
     EXPECT_EQ(table()->numberOfSelectedRows(), 100);

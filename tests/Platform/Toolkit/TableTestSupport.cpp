@@ -35,6 +35,17 @@ void TTblRowView::setFloating(bool floating) {
     QOTableRowView::setFloating(floating);
 }
 
+QOStrong<QOTableView> NewTable() {
+    return Adopt((new QOTableView)->initWithFrame({{0, 0}, {400, 100}}));
+}
+
+std::vector<std::string> Names(size_t count, const std::string& prefix) {
+    std::vector<std::string> out;
+    for (size_t i = 0; i < count; i++)
+        out.push_back(prefix + std::to_string(i));
+    return out;
+}
+
 std::string Name(QOObject* object) {
     if (!object) return "(none)";
     if (object->isKindOfClass(QOString::Class())) return static_cast<QOString*>(object)->utf8();

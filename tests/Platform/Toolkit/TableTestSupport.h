@@ -51,6 +51,11 @@ public:
     void setFloating(bool floating) override;
 };
 
+// A new table (its frame is set by the scroll view it goes into).
+QOStrong<QOTableView> NewTable();
+// "r0", "r1", … (or another prefix).
+std::vector<std::string> Names(size_t count, const std::string& prefix = "r");
+
 // The text of a row object (the tests' rows are strings).
 std::string Name(QOObject* object);
 QOString* Str(const std::string& text);

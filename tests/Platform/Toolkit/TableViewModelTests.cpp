@@ -21,17 +21,6 @@ using namespace tabletest;
 using toolkittest::Adopt;
 using toolkittest::MakeObject;
 
-QOStrong<QOTableView> NewTable() {
-    return Adopt((new QOTableView)->initWithFrame({{0, 0}, {400, 100}}));
-}
-
-std::vector<std::string> Names(size_t n, const std::string& prefix = "r") {
-    std::vector<std::string> out;
-    for (size_t i = 0; i < n; i++)
-        out.push_back(prefix + std::to_string(i));
-    return out;
-}
-
 class TableModelTest : public toolkittest::ToolkitFakeClockFixture {
 protected:
     void TearDown() override {
