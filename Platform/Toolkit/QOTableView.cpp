@@ -146,9 +146,8 @@ QOTableView* QOTableView::initWithFrame(QORect frame) {
 }
 
 QOTableView* QOTableView::initWithCoder(QOCoder* coder) {
-    QOControl::initWithFrame(coder ? coder->decodeRectForKey(QOSTR("frame")) : QOZeroRect);
+    // The view's decoding runs initWithFrame (this class's), which makes the cell and header.
     QOView::initWithCoder(coder);
-    CommonInit(this);
     if (!coder) return this;
     if (coder->containsValueForKey(QOSTR("rowHeight")))
         setRowHeight(coder->decodeDoubleForKey(QOSTR("rowHeight")));

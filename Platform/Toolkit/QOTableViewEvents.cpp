@@ -327,7 +327,8 @@ void QOTableView::scrollToEndOfDocument(QOObject* sender) {
 // Mouse
 
 bool QOTableView::acceptsFirstResponder() {
-    return QOControl::acceptsFirstResponder();
+    // A table takes the keyboard (arrows, type-select) unless told to refuse it.
+    return isEnabled() && !refusesFirstResponder();
 }
 
 bool QOTableView::acceptsFirstMouse(QOEvent* event) {

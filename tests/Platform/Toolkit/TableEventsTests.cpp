@@ -43,6 +43,24 @@ protected:
 
 using Log = std::vector<std::string>;
 
+TEST_F(TableEventsTest, AClickMakesTheTableFirstResponderUnlessItRefuses) {
+    auto click = [&](QOInteger row) {
+        QOApp->postEvent_atStart(MouseAt(scene, QOEventTypeLeftMouseUp, scene.centreOfRow(row)), false);
+        QOApp->sendEvent(MouseAt(scene, QOEventTypeLeftMouseDown, scene.centreOfRow(row)));
+    };
+    scene.window->makeFirstResponder(nullptr);
+    table()->setRefusesFirstResponder(true);
+    click(1);
+    EXPECT_NE(scene.window->firstResponder(), table());
+    EXPECT_EQ(table()->selectedRow(), 1) << "the click still selects";
+    table()->setRefusesFirstResponder(false);
+    click(2);
+    EXPECT_EQ(scene.window->firstResponder(), table());
+    // Keys then reach the table through the window.
+    QOApp->sendEvent(Key(QODownArrowFunctionKey, 0, scene.window));
+    EXPECT_EQ(table()->selectedRow(), 3);
+}
+
 TEST_F(TableEventsTest, ClicksRunTheFiltersInOrderAndPostOneChangeEach) {
     Click(scene, scene.centreOfRow(2));
     EXPECT_EQ(takeLog(), (Log{"shouldChange", "shouldSelect 2", "proposed 2", "isChanging", "didChange"}));

@@ -7,6 +7,10 @@
 #include "Platform/Graphics/QOImage.h"
 #include "Platform/Toolkit/QOArrayController.h"
 #include "Platform/Toolkit/QOBackend.h"
+#include "Platform/Toolkit/QOCoder.h"
+#include "Platform/Toolkit/QOControlSupport.h"
+#include "Platform/Toolkit/QOSavePanel.h"
+#include "Platform/Toolkit/QOViewController.h"
 #include "Platform/Toolkit/QOButton.h"
 #include "Platform/Toolkit/QOMenu.h"
 #include "Platform/Toolkit/QOMenuItem.h"
@@ -357,6 +361,80 @@ TEST_F(TableFeatureTest, APopUpButtonsSelectedIndexIsBindableAndFollowsTheMenu) 
     EXPECT_EQ(static_cast<QONumber*>(model->objectForKey(QOSTR("index")))->integerValue(), 1);
     button->setSelectedIndex(7);
     EXPECT_EQ(button->selectedIndex(), -1);
+}
+
+// -- Interface files and builders
+
+// Only a data source: the table's views come from the builders registered under the columns.
+class TTblRowsOnly : public QOObject, public QOTableViewDataSource {
+    QO_CLASS(TTblRowsOnly, QOObject)
+public:
+    QOInteger numberOfRowsInTableView(QOTableView*) override { return 200; }
+    QOObject* tableView_objectValueForTableColumn_row(QOTableView*, QOTableColumn*, QOInteger row) override {
+        return Str("row " + std::to_string(row));
+    }
+};
+
+QO_DEFINE_CLASS(TTblRowsOnly, QOObject)
+QO_ADOPTS(QOTableViewDataSource)
+QO_METHOD(numberOfRowsInTableView, "numberOfRowsInTableView:")
+QO_METHOD(tableView_objectValueForTableColumn_row, "tableView:objectValueForTableColumn:row:")
+QO_END_CLASS
+
+TEST_F(TableFeatureTest, ATableFromAnInterfaceFileTakesItsCellViewsFromRegisteredBuilders) {
+    QOMutableDictionary* columnValues = QOMutableDictionary::dictionary();
+    columnValues->setObject_forKey(Str("tblName"), QOSTR("identifier"));
+    columnValues->setObject_forKey(Str("Name"), QOSTR("title"));
+    columnValues->setObject_forKey(QONumber::numberWithDouble(150), QOSTR("width"));
+    columnValues->setObject_forKey(QONumber::numberWithDouble(40), QOSTR("minWidth"));
+    auto column = Adopt((new QOTableColumn)->initWithCoder(QOCoder::coderWithDictionary(columnValues)));
+    EXPECT_EQ(column->identifier()->utf8(), "tblName");
+    EXPECT_EQ(column->width(), 150);
+    EXPECT_EQ(column->minWidth(), 40);
+    EXPECT_EQ(column->title()->utf8(), "Name");
+    auto coder = Adopt((new QOCoder)->init());
+    coder->encodeRect_forKey({{0, 0}, {300, 100}}, QOSTR("frame"));
+    coder->encodeBool_forKey(true, QOSTR("viewBased"));
+    coder->encodeDouble_forKey(22, QOSTR("rowHeight"));
+    coder->encodeBool_forKey(true, QOSTR("allowsMultipleSelection"));
+    coder->encodeObject_forKey(QOArray::arrayWithObject(column), QOSTR("columns"));
+    auto table = Adopt(static_cast<QOTableView*>((new QOTableView)->initWithCoder(coder)));
+    EXPECT_TRUE(table->isViewBased());
+    EXPECT_EQ(table->rowHeight(), 22);
+    EXPECT_TRUE(table->allowsMultipleSelection());
+    ASSERT_EQ(table->numberOfColumns(), 1);
+    ASSERT_TRUE(table->headerView());
+    long made = 0;
+    QONibBuilderRegistry::Register("tblName", [&](QOObject*, QOBundle*) -> QOArray* {
+        made++;
+        auto* cell =
+            static_cast<QOTableCellView*>((new QOTableCellView)->initWithFrame(QOZeroRect)->autorelease());
+        return QOArray::arrayWithObject(cell);
+    });
+    auto scroll = Adopt((new QOScrollView)->initWithFrame({{0, 0}, {300, 224}}));
+    scroll->setDocumentView(table);
+    auto source = MakeObject<TTblRowsOnly>();
+    table->setDataSource(source);
+    table->_tileIfNeeded();
+    auto* cell = QOAsKind<QOTableCellView>(table->viewAtColumn_row_makeIfNecessary(0, 2, false));
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->identifier()->utf8(), "tblName");
+    EXPECT_EQ(Name(cell->objectValue()), "row 2");
+    const long afterFirstPage = made;
+    EXPECT_EQ(afterFirstPage, static_cast<long>(table->_realisedRows().size()));
+    scroll->contentView()->scrollToPoint({0, 1200});
+    table->_tileIfNeeded();
+    scroll->contentView()->scrollToPoint({0, 2400});
+    table->_tileIfNeeded();
+    EXPECT_LE(made, afterFirstPage + 5) << "the rows that arrived took the views of the rows that left";
+    QONibBuilderRegistry::Unregister("tblName");
+}
+
+TEST(TablePanels, OpenPanelsAreSavePanelsArePanels) {
+    EXPECT_TRUE(QOOpenPanel::Class()->isSubclassOfClass(QOSavePanel::Class()));
+    EXPECT_TRUE(QOSavePanel::Class()->isSubclassOfClass(QOPanel::Class()));
+    EXPECT_EQ(QOClass::Lookup("QOSavePanel"), QOSavePanel::Class());
+    EXPECT_EQ(QOClass::Lookup("QOOpenPanel"), QOOpenPanel::Class());
 }
 
 // -- The backend's window list and wheel forwarding
