@@ -75,6 +75,10 @@ public:
     QOComparisonResult compare_options(const QOString* other, unsigned options) const;
     // Compares the range of this string (which must lie inside it) with the whole of `other`.
     QOComparisonResult compare_options_range(const QOString* other, unsigned options, QORange range) const;
+    // The order of names as people read them: the locale's collation without regard to case,
+    // with runs of digits compared by their value ("File 2" before "file 10"). A null `other`
+    // compares as empty. Defined with the sort descriptors (QOSortDescriptor.cpp).
+    QOComparisonResult localizedStandardCompare(const QOString* other) const;
     bool isEqualToString(const QOString* other) const;
     bool hasPrefix(const QOString* prefix) const;
     bool hasSuffix(const QOString* suffix) const;
