@@ -186,8 +186,10 @@ const char* TString::c_str() const {
 TString TString::SubString(long start, long length) const {
     const long n = Length();
     long s = std::max(start, 0L);
-    // end = min(length + s, n), without overflow for very large lengths.
+    // end = min(length + s, n), without overflow for very large lengths; a negative length (or a
+    // start past the end) ends at the start, so that `end - 1` below never overflows.
     long end = length > n - s ? n : length + s;
+    if (end < s) end = s;
     if (end > s && IsLowSurrogate(GetUniChar(s))) ++s;
     long last = end - 1;
     if (end > s && IsHighSurrogate(GetUniChar(last))) last = end - 2;

@@ -78,6 +78,12 @@ TEST_F(TStringTest, SubStringNeverSplitsASurrogatePair) {
         {1, -1, {}},
         {4, 1, {}},
         {9, 1, {}},
+        // Extreme lengths and starts stay in range before any arithmetic.
+        {0, LONG_MIN, {}},
+        {3, LONG_MIN, {}},
+        {LONG_MIN, LONG_MIN, {}},
+        {LONG_MIN, LONG_MAX, {u'a', kHigh, kLow, u'b'}},
+        {LONG_MAX, LONG_MAX, {}},
     };
     for (auto& c : cases)
         EXPECT_EQ(Units(s.SubString(c.start, c.length)), c.expected) << c.start << ", " << c.length;
