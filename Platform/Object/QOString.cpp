@@ -4,6 +4,7 @@
 #include "Platform/Object/QOData.h"
 
 #include <unicode/uchar.h>
+#include <unicode/ustring.h>
 #include <unicode/utf16.h>
 
 #include <algorithm>
@@ -28,90 +29,55 @@ QO_END_CLASS
 
 namespace qo_utf8 {
 
-bool Decode(const char* bytes, size_t count, std::u16string& out) {
+size_t DecodeInto(const char* bytes, size_t count, char16_t* out) {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes);
-    const unsigned char* end = p + count;
-    const size_t start = out.size();
-    out.reserve(start + count);
-    while (p < end) {
-        unsigned char b = *p;
-        if (b < 0x80) {
-            out.push_back(b);
-            ++p;
-            continue;
-        }
-        char32_t cp;
-        int extra;
-        char32_t min;
-        if (b >= 0xC2 && b <= 0xDF) {
-            cp = b & 0x1F, extra = 1, min = 0x80;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            cp = b & 0x0F, extra = 2, min = 0x800;
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            cp = b & 0x07, extra = 3, min = 0x10000;
-        } else {
-            out.resize(start);
-            return false;
-        }
-        if (end - p <= extra) {
-            out.resize(start);
-            return false;
-        }
-        for (int k = 1; k <= extra; ++k) {
-            unsigned char c = p[k];
-            if ((c & 0xC0) != 0x80) {
-                out.resize(start);
-                return false;
-            }
-            cp = (cp << 6) | (c & 0x3F);
-        }
-        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-            out.resize(start);
-            return false;
-        }
-        p += extra + 1;
-        if (cp < 0x10000) {
-            out.push_back(static_cast<char16_t>(cp));
-        } else {
-            cp -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-        }
+    // ASCII, the common case of file names, is widened unit by unit, eight bytes at a time.
+    size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, p + i, 8);
+        if (word & 0x8080808080808080ULL) break;
+        for (size_t k = 0; k < 8; ++k)
+            out[i + k] = p[i + k];
     }
+    while (i < count && p[i] < 0x80) {
+        out[i] = p[i];
+        ++i;
+    }
+    size_t written = i;
+    // The rest goes through the strict converter of the collation library, which refuses
+    // overlong forms, surrogate code points, values past U+10FFFF and truncated sequences. Its
+    // lengths are 32-bit: a very long text goes in pieces cut before a character's first byte.
+    while (i < count) {
+        size_t end = count - i > (size_t(1) << 30) ? i + (size_t(1) << 30) : count;
+        for (int back = 0; back < 3 && end < count && (p[end] & 0xC0) == 0x80; ++back)
+            --end;
+        UErrorCode err = U_ZERO_ERROR;
+        int32_t produced = 0;
+        const auto capacity = static_cast<int32_t>(end - i); // UTF-16 needs no more units than bytes
+        u_strFromUTF8(reinterpret_cast<UChar*>(out + written), capacity, &produced, bytes + i, capacity,
+                      &err);
+        if (U_FAILURE(err)) return kInvalid;
+        written += static_cast<size_t>(produced);
+        i = end;
+    }
+    return written;
+}
+
+bool Decode(const char* bytes, size_t count, std::u16string& out) {
+    const size_t start = out.size();
+    out.resize(start + count);
+    const size_t written = DecodeInto(bytes, count, out.data() + start);
+    if (written == kInvalid) {
+        out.resize(start);
+        return false;
+    }
+    out.resize(start + written);
     return true;
 }
 
 void Encode(std::u16string_view units, std::string& out) {
-    out.reserve(out.size() + units.size());
-    const size_t n = units.size();
-    for (size_t i = 0; i < n; ++i) {
-        char32_t c = units[i];
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
-            continue;
-        }
-        if (c >= 0xD800 && c <= 0xDFFF) {
-            if (c <= 0xDBFF && i + 1 < n && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
-                c = 0x10000 + ((c - 0xD800) << 10) + (units[i + 1] - 0xDC00);
-                ++i;
-            } else {
-                c = 0xFFFD;
-            }
-        }
-        if (c < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else if (c < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
-    }
+    QOTextAppendUTF8(units, out);
 }
 
 } // namespace qo_utf8
@@ -224,28 +190,38 @@ QOStringClassKind QOString::stringClassKind() const {
 
 namespace {
 
-inline char32_t NextCodePoint(std::u16string_view s, size_t& i) {
-    char32_t c = s[i++];
-    if (c >= 0xD800 && c <= 0xDBFF && i < s.size() && s[i] >= 0xDC00 && s[i] <= 0xDFFF)
-        c = 0x10000 + ((c - 0xD800) << 10) + (s[i++] - 0xDC00);
-    return c;
+inline char16_t FoldASCII(char16_t c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char16_t>(c + 32) : c;
 }
 
-inline char32_t Fold(char32_t c) {
-    if (c < 0x80) return (c >= 'A' && c <= 'Z') ? c + 32 : c;
-    return static_cast<char32_t>(u_foldCase(static_cast<UChar32>(c), U_FOLD_CASE_DEFAULT));
-}
+// The units of a text's simple case folding, one at a time: each code point is folded and its
+// UTF-16 form handed out (an unpaired surrogate folds to itself).
+class FoldedUnits {
+public:
+    explicit FoldedUnits(std::u16string_view s) : fText(s) {}
+    bool done() const { return fPending == 0 && fIndex >= fText.size(); }
+    char16_t next() {
+        if (fPending) return std::exchange(fPending, char16_t(0));
+        const char16_t c = fText[fIndex];
+        if (c < 0x80) {
+            ++fIndex;
+            return FoldASCII(c);
+        }
+        const auto folded = static_cast<char32_t>(
+            u_foldCase(static_cast<UChar32>(QOTextNextCodePoint(fText, fIndex)), U_FOLD_CASE_DEFAULT));
+        if (U_IS_BMP(folded)) return static_cast<char16_t>(folded);
+        fPending = U16_TRAIL(folded);
+        return U16_LEAD(folded);
+    }
 
-// Orders two code points as their UTF-16 forms order, unit by unit.
-inline int CompareAsUTF16(char32_t a, char32_t b) {
-    auto lead = [](char32_t c) -> uint32_t { return c < 0x10000 ? c : 0xD800 + ((c - 0x10000) >> 10); };
-    auto trail = [](char32_t c) -> uint32_t { return c < 0x10000 ? 0 : 0xDC00 + ((c - 0x10000) & 0x3FF); };
-    uint32_t la = lead(a), lb = lead(b);
-    if (la != lb) return la < lb ? -1 : 1;
-    uint32_t ta = trail(a), tb = trail(b);
-    return ta == tb ? 0 : (ta < tb ? -1 : 1);
-}
+private:
+    std::u16string_view fText;
+    size_t fIndex = 0;
+    char16_t fPending = 0; // the low half of a folded supplementary code point (never 0)
+};
 
+// Literal comparison is unit by unit; case-insensitive comparison is the same over the two
+// texts' simple case foldings, so with nothing to fold both orders agree.
 int CompareViews(std::u16string_view a, std::u16string_view b, unsigned options) {
     if (!(options & QOCaseInsensitiveSearch)) {
         size_t n = std::min(a.size(), b.size());
@@ -253,21 +229,20 @@ int CompareViews(std::u16string_view a, std::u16string_view b, unsigned options)
             if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
         return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
     }
-    size_t i = 0, j = 0;
-    while (i < a.size() && j < b.size()) {
-        char16_t ua = a[i], ub = b[j];
-        if (ua < 0x80 && ub < 0x80) {
-            ++i, ++j;
-            if (ua == ub) continue;
-            char32_t fa = Fold(ua), fb = Fold(ub);
-            if (fa != fb) return fa < fb ? -1 : 1;
-            continue;
-        }
-        char32_t ca = Fold(NextCodePoint(a, i)), cb = Fold(NextCodePoint(b, j));
-        if (int r = CompareAsUTF16(ca, cb)) return r;
+    // The common ASCII prefix without the folding machinery.
+    size_t i = 0;
+    const size_t n = std::min(a.size(), b.size());
+    for (; i < n && a[i] < 0x80 && b[i] < 0x80; ++i) {
+        const char16_t fa = FoldASCII(a[i]), fb = FoldASCII(b[i]);
+        if (fa != fb) return fa < fb ? -1 : 1;
     }
-    bool aDone = i >= a.size(), bDone = j >= b.size();
-    return aDone && bDone ? 0 : (aDone ? -1 : 1);
+    // Restart at a code point boundary: a low half is never reached as ASCII, so i is one.
+    FoldedUnits x(a.substr(i)), y(b.substr(i));
+    while (!x.done() && !y.done()) {
+        const char16_t ux = x.next(), uy = y.next();
+        if (ux != uy) return ux < uy ? -1 : 1;
+    }
+    return x.done() && y.done() ? 0 : (x.done() ? -1 : 1);
 }
 
 inline bool EqualAt(std::u16string_view hay, size_t at, std::u16string_view needle, unsigned options) {
@@ -381,7 +356,8 @@ QORange QOString::rangeOfComposedCharacterSequenceAtIndex(size_t index) const {
     if (index >= n) return {static_cast<QOUInteger>(kQONotFound), 0};
     char16_t c = v[index];
     // A printable ASCII unit between units that cannot join it is a sequence of its own.
-    if (c >= 0x20 && c < 0x7F && (index == 0 || v[index - 1] < 0x600) && (index + 1 == n || v[index + 1] < 0x300))
+    if (c >= 0x20 && c < 0x7F && (index == 0 || v[index - 1] < 0x600) &&
+        (index + 1 == n || v[index + 1] < 0x300))
         return {index, 1};
     QOTextRange r = QOTextComposedCharacterRangeAt(v, index);
     return {r.location, r.length};

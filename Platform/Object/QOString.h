@@ -178,8 +178,12 @@ public:
 
 // UTF-8 helpers shared by the value classes.
 namespace qo_utf8 {
-// Decodes UTF-8 into UTF-16 appended to `out`; answers false (out unchanged) for invalid input:
-// overlong forms, surrogate code points, values past U+10FFFF, truncated sequences.
+inline constexpr size_t kInvalid = ~size_t(0);
+// Decodes UTF-8 into `out`, which has room for `count` units (UTF-16 never needs more units than
+// UTF-8 has bytes); answers the units written, or kInvalid for invalid input: overlong forms,
+// surrogate code points, values past U+10FFFF, truncated sequences.
+size_t DecodeInto(const char* bytes, size_t count, char16_t* out);
+// Decodes UTF-8 into UTF-16 appended to `out`; answers false (out unchanged) for invalid input.
 bool Decode(const char* bytes, size_t count, std::u16string& out);
 // Encodes UTF-16 as UTF-8 appended to `out`; an unpaired surrogate becomes U+FFFD.
 void Encode(std::u16string_view units, std::string& out);

@@ -3,6 +3,8 @@
 // Every index and length counts UTF-16 units. All functions may run on any thread.
 #pragma once
 
+#include <unicode/utf16.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -13,6 +15,30 @@ struct QOTextRange {
     size_t length = 0;
     friend bool operator==(const QOTextRange&, const QOTextRange&) = default;
 };
+
+// -- Code points. Surrogate pairs are read with the collation library's UTF-16 macros
+// (U16_IS_LEAD, U16_IS_TRAIL, U16_NEXT, ...); these helpers add the one rule of the text layer
+// for half a pair.
+
+// The code point that begins at `index`, moving `index` past it: a surrogate pair gives its
+// supplementary code point, an unpaired surrogate its own unit value. For orders and searches,
+// where every unit counts.
+inline char32_t QOTextNextCodePoint(std::u16string_view text, size_t& index) {
+    UChar32 c;
+    U16_NEXT(text.data(), index, text.size(), c);
+    return static_cast<char32_t>(c);
+}
+
+// The same, with an unpaired surrogate read as U+FFFD: half a pair is no character, and it is
+// shown and written (UTF-8) as the replacement character. For reading text as characters: UTF-8
+// output, hashes of the UTF-8 text, character properties.
+inline char32_t QOTextNextCharacter(std::u16string_view text, size_t& index) {
+    const char32_t c = QOTextNextCodePoint(text, index);
+    return U_IS_SURROGATE(c) ? char32_t(0xFFFD) : c;
+}
+
+// Appends the UTF-8 form of the text to `out`, an unpaired surrogate as U+FFFD.
+void QOTextAppendUTF8(std::u16string_view text, std::string& out);
 
 // -- Normalization.
 

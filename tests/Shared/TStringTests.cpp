@@ -213,6 +213,33 @@ TEST_F(TStringTest, OrderIsLengthFirstThenUnits) {
         EXPECT_EQ(TString(c.a) < TString(c.b), c.less) << c.a << " < " << c.b;
 }
 
+TEST_F(TStringTest, AnUnpairedSurrogateReadsAsTheReplacementCharacterEverywhere) {
+    // Half a pair is no character: the UTF-8 text, the hash and the direction test all read it as
+    // U+FFFD, the character it is shown as. (The direction test used to read it as a strong
+    // left-to-right character, so a right-to-left message holding a damaged name counted as mixed
+    // and had its arguments isolated.)
+    const TString hebrew = U(u"\u05D0");
+    const struct {
+        std::u16string text;
+        const char* utf8;
+    } cases[] = {
+        {{kHigh}, "\xEF\xBF\xBD"},
+        {{kLow}, "\xEF\xBF\xBD"},
+        {{kHigh, u'x'}, "\xEF\xBF\xBDx"},
+        {{kLow, kHigh}, "\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {{u'a', kHigh, kLow, kHigh}, "a\xF0\x9F\x98\x80\xEF\xBF\xBD"},
+    };
+    for (auto& c : cases) {
+        const TString s = U(c.text);
+        EXPECT_STREQ(s.c_str(), c.utf8);
+        EXPECT_EQ(FowlerNollVoHash::hash(s), FowlerNollVoHash::hash(TString(c.utf8))) << c.utf8;
+    }
+    const TString lone = U(std::u16string{kHigh});
+    EXPECT_FALSE(TString::StringsContainMixedLTRandRTL({&hebrew, &lone}));
+    const TString pairThenLone = U(std::u16string{u'\u05D0', kLow, u' '});
+    EXPECT_FALSE(TString::StringsContainMixedLTRandRTL({&pairThenLone}));
+}
+
 TEST_F(TStringTest, HashIsFnv1aOfUtf8WithSignExtendedBytes) {
     auto fnv = [](std::initializer_list<uint64_t> operands) {
         uint64_t h = 0xcbf29ce484222325ULL;

@@ -192,6 +192,28 @@ TEST(QOStringCompare, LiteralAndCaseInsensitiveOrders) {
               0); // Deseret
 }
 
+TEST(QOStringCompare, CaseInsensitiveOrderIsTheUnitOrderOfTheFoldedText) {
+    // With nothing to fold, the case-insensitive order is the literal one, unpaired surrogates
+    // included: each text is compared unit by unit after folding. (An unpaired high surrogate
+    // used to order before every pair with the same high half, whatever unit followed it.)
+    auto units = [](std::u16string u) {
+        return QOStrong<QOString>::Adopt(QOString::newWithCharacters(u.data(), u.size()));
+    };
+    const std::u16string texts[] = {
+        {0xD800, 0xE000}, {0xD800, 0xDC00}, {0xD800}, {0xD800, u'a'},         {0xDC00, 0xD800},
+        {0xFFFD},         {u'a', 0xD83D},   {u'a'},   {0xD83D, 0xDE00, u'b'},
+    };
+    for (const auto& a : texts)
+        for (const auto& b : texts) {
+            QOStrong<QOString> x = units(a), y = units(b);
+            EXPECT_EQ(x->compare_options(y, QOCaseInsensitiveSearch), x->compare(y))
+                << std::hex << int(a[0]) << " vs " << int(b[0]);
+        }
+    // Folding still applies around them.
+    EXPECT_EQ(units({u'A', 0xD800})->compare_options(units({u'a', 0xD800}), QOCaseInsensitiveSearch), 0);
+    EXPECT_EQ(units({0xD800, u'B'})->compare_options(units({0xD800, u'a'}), QOCaseInsensitiveSearch), 1);
+}
+
 TEST(QOStringCompare, RangeOfTheFirstStringAgainstTheWholeSecond) {
     QOStrong<QOString> s = S("Report 12.TXT");
     EXPECT_EQ(s->compare_options_range(QOSTR("Report"), 0, QOMakeRange(0, 6)), 0);
