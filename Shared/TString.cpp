@@ -94,8 +94,7 @@ void TString::Adopt(KFStringRef owned) {
         fString = KFStringGetEmpty();
         return;
     }
-    fString = owned;
-    KFRelease(owned);
+    fString = TAutoRef<KFStringRef>(owned); // takes the reference over: no retain, no release
 }
 
 std::u16string_view TString::Units() const {
@@ -149,8 +148,7 @@ void TString::SetStringRefAsImmutable(KFStringRef string) {
 KFMutableStringRef TString::MutableRef() {
     if (IsMutable(fString.get()) == true) return const_cast<KFMutableStringRef>(fString.get());
     KFMutableStringRef copy = KFStringCreateMutableCopy(0, fString.get());
-    fString = copy;
-    KFRelease(copy);
+    Adopt(copy);
     return copy;
 }
 
@@ -364,9 +362,7 @@ void TString::SetUniChar(long index, unsigned short unit) {
 TString& TString::Append(const TString& other) {
     if (Length() == 0 && IsMutable(fString.get()) != true) {
         // One step instead of appending to a new empty mutable string.
-        KFMutableStringRef copy = KFStringCreateMutableCopy(0, other.fString.get());
-        fString = copy;
-        KFRelease(copy);
+        Adopt(KFStringCreateMutableCopy(0, other.fString.get()));
         return *this;
     }
     KFStringAppend(MutableRef(), other.fString.get());

@@ -1,6 +1,7 @@
 #include "Platform/Object/QOString.h"
 #include "Platform/Text/QOUnicodeText.h"
 
+#include "Platform/Object/QOCheck.h"
 #include "Platform/Object/QOData.h"
 
 #include <unicode/uchar.h>
@@ -11,6 +12,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -27,25 +29,33 @@ QO_END_CLASS
 // ---------------------------------------------------------------------------------------------
 // UTF-8
 
-namespace qo_utf8 {
+namespace {
 
-size_t DecodeInto(const char* bytes, size_t count, char16_t* out) {
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes);
-    // ASCII, the common case of file names, is widened unit by unit, eight bytes at a time.
+// The length of the ASCII text at the start of a UTF-8 text, eight bytes at a time.
+size_t ASCIIPrefix(const unsigned char* p, size_t count) {
     size_t i = 0;
     for (; i + 8 <= count; i += 8) {
         uint64_t word;
         std::memcpy(&word, p + i, 8);
         if (word & 0x8080808080808080ULL) break;
-        for (size_t k = 0; k < 8; ++k)
-            out[i + k] = p[i + k];
     }
-    while (i < count && p[i] < 0x80) {
-        out[i] = p[i];
+    while (i < count && p[i] < 0x80)
         ++i;
-    }
+    return i;
+}
+
+} // namespace
+
+namespace qo_utf8 {
+
+size_t DecodeInto(const char* bytes, size_t count, char16_t* out) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes);
+    // ASCII, the common case of file names, is widened unit by unit.
+    size_t i = ASCIIPrefix(p, count);
+    for (size_t k = 0; k < i; ++k)
+        out[k] = p[k];
     size_t written = i;
-    // The rest goes through the strict converter of the collation library, which refuses
+    // The rest goes through ICU's strict converter, which refuses
     // overlong forms, surrogate code points, values past U+10FFFF and truncated sequences. Its
     // lengths are 32-bit: a very long text goes in pieces cut before a character's first byte.
     while (i < count) {
@@ -85,8 +95,49 @@ void Encode(std::u16string_view units, std::string& out) {
 // ---------------------------------------------------------------------------------------------
 // Creation
 
+size_t QOString::CheckedLength(size_t length) {
+    QO_FATAL_CHECK(length <= kMaxLength, "a string cannot hold more than 2^30 - 1 UTF-16 units");
+    return length;
+}
+
+template <class S> S* QOString::NewInline(size_t length, char16_t** units) {
+    static_assert(sizeof(S) == sizeof(QOString), "the units follow the object");
+    CheckedLength(length);
+    void* memory = ::operator new(sizeof(S) + (length + 1) * sizeof(char16_t));
+    S* s = ::new (memory) S;
+    auto* chars = reinterpret_cast<char16_t*>(static_cast<char*>(memory) + sizeof(S));
+    chars[length] = 0;
+    s->fChars = chars;
+    s->fLength = static_cast<uint32_t>(length);
+    *units = chars;
+    return s;
+}
+
 QOString* QOString::newWithUTF8(const char* bytes, size_t byteCount) {
-    return (new QOString)->initWithUTF8(bytes, byteCount);
+    if (byteCount && !bytes) return nullptr;
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes);
+    char16_t* units;
+    if (ASCIIPrefix(p, byteCount) == byteCount) {
+        // ASCII: one unit per byte, written straight into the string.
+        QOString* s = NewInline<QOString>(byteCount, &units);
+        for (size_t i = 0; i < byteCount; ++i)
+            units[i] = p[i];
+        return s;
+    }
+    // Otherwise decoded first (UTF-16 needs at most one unit per byte), then copied into a string
+    // of the right size.
+    char16_t stack[256];
+    std::u16string heap;
+    char16_t* decoded = stack;
+    if (byteCount > std::size(stack)) {
+        heap.resize(byteCount);
+        decoded = heap.data();
+    }
+    const size_t length = qo_utf8::DecodeInto(bytes, byteCount, decoded);
+    if (length == qo_utf8::kInvalid) return nullptr;
+    QOString* s = NewInline<QOString>(length, &units);
+    std::memcpy(units, decoded, length * sizeof(char16_t));
+    return s;
 }
 
 QOString* QOString::newWithUTF8String(const char* cString) {
@@ -94,13 +145,15 @@ QOString* QOString::newWithUTF8String(const char* cString) {
 }
 
 QOString* QOString::newWithCharacters(const char16_t* units, size_t count) {
-    return (new QOString)->initWithCharacters(units, count);
+    if (!units) count = 0;
+    char16_t* chars;
+    QOString* s = NewInline<QOString>(count, &chars);
+    if (count) std::memcpy(chars, units, count * sizeof(char16_t));
+    return s;
 }
 
 QOString* QOString::newWithU16String(std::u16string&& units) {
-    auto* s = new QOString;
-    s->fUnits = std::move(units);
-    return s;
+    return newWithCharacters(units.data(), units.size());
 }
 
 QOString* QOString::stringWithUTF8String(const char* cString) {
@@ -117,46 +170,71 @@ QOString* QOString::emptyString() {
     return sEmpty;
 }
 
+// The initialisers serve strings made with `new` (the class's factory, subclasses): those have
+// no room after the object, so their units get a buffer of their own (a mutable string's is its
+// edit buffer).
+void QOString::adoptUnits(std::u16string_view units) {
+    if (isMutable()) {
+        auto* m = static_cast<QOMutableString*>(this);
+        m->fBuffer.assign(units);
+        m->didMutate();
+        return;
+    }
+    if (fLength & kOwnsUnitsBit) delete[] fChars;
+    fChars = kNoUnits;
+    fLength = 0;
+    if (units.empty()) return;
+    const size_t n = CheckedLength(units.size());
+    auto* buffer = new char16_t[n + 1];
+    std::memcpy(buffer, units.data(), n * sizeof(char16_t));
+    buffer[n] = 0;
+    fChars = buffer;
+    fLength = static_cast<uint32_t>(n) | kOwnsUnitsBit;
+    fHash.store(0, std::memory_order_relaxed);
+}
+
 QOString* QOString::initWithUTF8(const char* bytes, size_t byteCount) {
-    fUnits.clear();
-    if (byteCount && (!bytes || !qo_utf8::Decode(bytes, byteCount, fUnits))) {
+    std::u16string units;
+    if (byteCount && (!bytes || !qo_utf8::Decode(bytes, byteCount, units))) {
         release();
         return nullptr;
     }
+    adoptUnits(units);
     return this;
 }
 
 QOString* QOString::initWithCharacters(const char16_t* units, size_t count) {
-    if (units && count) fUnits.assign(units, count);
+    adoptUnits(units ? std::u16string_view(units, count) : std::u16string_view());
     return this;
 }
 
 QOString* QOString::initWithString(const QOString* other) {
-    if (other) fUnits = other->fUnits;
+    if (other) adoptUnits(other->view());
     return this;
 }
 
 QOString::~QOString() {
     delete[] fUTF8.load(std::memory_order_relaxed);
+    if (fLength & kOwnsUnitsBit) delete[] fChars;
 }
 
 // ---------------------------------------------------------------------------------------------
 // Reading
 
 void QOString::getCharacters_range(char16_t* buffer, QORange range) const {
-    if (!buffer || range.location >= fUnits.size()) return;
-    size_t n = std::min<size_t>(range.length, fUnits.size() - range.location);
-    std::memcpy(buffer, fUnits.data() + range.location, n * sizeof(char16_t));
+    if (!buffer || range.location >= length()) return;
+    size_t n = std::min<size_t>(range.length, length() - range.location);
+    std::memcpy(buffer, fChars + range.location, n * sizeof(char16_t));
 }
 
 std::string QOString::utf8() const {
     std::string out;
-    qo_utf8::Encode(fUnits, out);
+    qo_utf8::Encode(view(), out);
     return out;
 }
 
 const char* QOString::UTF8String() const {
-    if (fMutable) {
+    if (isMutable()) {
         // A mutable string may change after this call: hand out a private, pooled copy.
         std::string text = utf8();
         QOData* d = QOData::newWithBytes(text.c_str(), text.size() + 1);
@@ -258,12 +336,12 @@ std::u16string_view ViewOf(const QOString* s) {
 } // namespace
 
 QOComparisonResult QOString::compare_options(const QOString* other, unsigned options) const {
-    return static_cast<QOComparisonResult>(CompareViews(fUnits, ViewOf(other), options));
+    return static_cast<QOComparisonResult>(CompareViews(view(), ViewOf(other), options));
 }
 
 QOComparisonResult QOString::compare_options_range(const QOString* other, unsigned options,
                                                    QORange range) const {
-    std::u16string_view v(fUnits);
+    std::u16string_view v = view();
     size_t loc = std::min<size_t>(range.location, v.size());
     size_t len = std::min<size_t>(range.length, v.size() - loc);
     return static_cast<QOComparisonResult>(CompareViews(v.substr(loc, len), ViewOf(other), options));
@@ -271,27 +349,27 @@ QOComparisonResult QOString::compare_options_range(const QOString* other, unsign
 
 bool QOString::isEqualToString(const QOString* other) const {
     if (other == this) return true;
-    if (!other || other->fUnits.size() != fUnits.size()) return false;
-    return std::memcmp(fUnits.data(), other->fUnits.data(), fUnits.size() * sizeof(char16_t)) == 0;
+    if (!other || other->length() != length()) return false;
+    return std::memcmp(fChars, other->fChars, length() * sizeof(char16_t)) == 0;
 }
 
 bool QOString::hasPrefix(const QOString* prefix) const {
     std::u16string_view p = ViewOf(prefix);
-    return p.size() <= fUnits.size() && EqualAt(fUnits, 0, p, 0);
+    return p.size() <= length() && EqualAt(view(), 0, p, 0);
 }
 
 bool QOString::hasSuffix(const QOString* suffix) const {
     std::u16string_view p = ViewOf(suffix);
-    return p.size() <= fUnits.size() && EqualAt(fUnits, fUnits.size() - p.size(), p, 0);
+    return p.size() <= length() && EqualAt(view(), length() - p.size(), p, 0);
 }
 
 QORange QOString::rangeOfString_options(const QOString* other, unsigned options) const {
-    return rangeOfString_options_range(other, options, QORange{0, fUnits.size()});
+    return rangeOfString_options_range(other, options, QORange{0, length()});
 }
 
 QORange QOString::rangeOfString_options_range(const QOString* other, unsigned options, QORange range) const {
     const QORange none{static_cast<QOUInteger>(kQONotFound), 0};
-    std::u16string_view hay(fUnits), needle = ViewOf(other);
+    std::u16string_view hay = view(), needle = ViewOf(other);
     size_t loc = std::min<size_t>(range.location, hay.size());
     size_t end = loc + std::min<size_t>(range.length, hay.size() - loc);
     if (needle.empty() || needle.size() > end - loc) return none;
@@ -318,18 +396,19 @@ QORange QOString::rangeOfString_options_range(const QOString* other, unsigned op
 // Derived strings
 
 QOString* QOString::substringWithRange(QORange range) const {
-    size_t loc = std::min<size_t>(range.location, fUnits.size());
-    size_t len = std::min<size_t>(range.length, fUnits.size() - loc);
-    if (loc == 0 && len == fUnits.size() && !fMutable) return static_cast<QOString*>(retain()->autorelease());
-    return static_cast<QOString*>(QOString::newWithCharacters(fUnits.data() + loc, len)->autorelease());
+    size_t loc = std::min<size_t>(range.location, length());
+    size_t len = std::min<size_t>(range.length, length() - loc);
+    if (loc == 0 && len == length() && !isMutable()) return static_cast<QOString*>(retain()->autorelease());
+    return static_cast<QOString*>(QOString::newWithCharacters(fChars + loc, len)->autorelease());
 }
 
 QOString* QOString::stringByAppendingString(const QOString* other) const {
-    std::u16string units;
-    units.reserve(fUnits.size() + (other ? other->length() : 0));
-    units = fUnits;
-    if (other) units += other->fUnits;
-    return static_cast<QOString*>(QOString::newWithU16String(std::move(units))->autorelease());
+    const std::u16string_view a = view(), b = ViewOf(other);
+    char16_t* units;
+    QOString* s = NewInline<QOString>(a.size() + b.size(), &units);
+    std::memcpy(units, a.data(), a.size() * sizeof(char16_t));
+    std::memcpy(units + a.size(), b.data(), b.size() * sizeof(char16_t));
+    return static_cast<QOString*>(s->autorelease());
 }
 
 namespace {
@@ -344,14 +423,14 @@ bool TriviallyDecomposed(std::u16string_view v) {
 } // namespace
 
 QOString* QOString::decomposedStringWithCanonicalMapping() const {
-    if (!fMutable && TriviallyDecomposed(fUnits)) return static_cast<QOString*>(retain()->autorelease());
+    if (!isMutable() && TriviallyDecomposed(view())) return static_cast<QOString*>(retain()->autorelease());
     std::u16string out;
-    QOTextDecompose(fUnits, out); // leaves the text unchanged when it cannot decompose
+    QOTextDecompose(view(), out); // leaves the text unchanged when it cannot decompose
     return static_cast<QOString*>(QOString::newWithU16String(std::move(out))->autorelease());
 }
 
 QORange QOString::rangeOfComposedCharacterSequenceAtIndex(size_t index) const {
-    const std::u16string_view v = fUnits;
+    const std::u16string_view v = view();
     const size_t n = v.size();
     if (index >= n) return {static_cast<QOUInteger>(kQONotFound), 0};
     char16_t c = v[index];
@@ -364,7 +443,7 @@ QORange QOString::rangeOfComposedCharacterSequenceAtIndex(size_t index) const {
 }
 
 QORange QOString::rangeOfComposedCharacterSequencesForRange(QORange range) const {
-    QOTextRange r = QOTextComposedCharacterRangeFor(fUnits, {range.location, range.length});
+    QOTextRange r = QOTextComposedCharacterRangeFor(view(), {range.location, range.length});
     return {r.location, r.length};
 }
 
@@ -404,23 +483,23 @@ QOString* Autoreleased(std::u16string&& units) {
 } // namespace
 
 QOString* QOString::pathExtension() const {
-    std::u16string_view last = LastComponent(fUnits);
+    std::u16string_view last = LastComponent(view());
     size_t dot = last.find_last_of(u'.');
     if (dot == std::u16string_view::npos || dot == 0 || dot + 1 == last.size()) return emptyString();
     return Autoreleased(std::u16string(last.substr(dot + 1)));
 }
 
 QOString* QOString::lastPathComponent() const {
-    std::u16string_view last = LastComponent(fUnits);
-    if (last.size() == fUnits.size() && !fMutable) return static_cast<QOString*>(retain()->autorelease());
+    std::u16string_view last = LastComponent(view());
+    if (last.size() == length() && !isMutable()) return static_cast<QOString*>(retain()->autorelease());
     return Autoreleased(std::u16string(last));
 }
 
 QOString* QOString::stringByAppendingPathComponent(const QOString* component) const {
     std::u16string p;
     std::u16string_view c = ViewOf(component);
-    p.reserve(fUnits.size() + 1 + c.size());
-    p = fUnits;
+    p.reserve(length() + 1 + c.size());
+    p = view();
     if (!p.empty() && !c.empty()) p.push_back(kSlash);
     p.append(c);
     Standardize(p);
@@ -448,24 +527,53 @@ bool QOString::isEqual(const QOObject* other) const {
     return isEqualToString(static_cast<const QOString*>(other));
 }
 
+namespace {
+
+// A 32-bit hash of the units, never 0 (0 marks a hash not yet computed): eight bytes at a time
+// through a multiply and fold.
+uint32_t HashUnits(std::u16string_view v) {
+    const auto* p = reinterpret_cast<const unsigned char*>(v.data());
+    size_t n = v.size() * sizeof(char16_t);
+    uint64_t h = 0x9E3779B97F4A7C15ULL ^ n;
+    auto mix = [&h](uint64_t word) {
+        h ^= word;
+        h *= 0xFF51AFD7ED558CCDULL;
+        h ^= h >> 32;
+    };
+    for (; n >= 8; n -= 8, p += 8) {
+        uint64_t word;
+        std::memcpy(&word, p, 8);
+        mix(word);
+    }
+    if (n) {
+        uint64_t word = 0;
+        std::memcpy(&word, p, n);
+        mix(word);
+    }
+    h *= 0xC4CEB9FE1A85EC53ULL;
+    const auto folded = static_cast<uint32_t>(h ^ (h >> 32));
+    return folded ? folded : 1;
+}
+
+} // namespace
+
 size_t QOString::hash() const {
-    if (fMutable) return std::hash<std::u16string_view>()(fUnits);
-    size_t h = fHash.load(std::memory_order_relaxed);
+    if (isMutable()) return HashUnits(view());
+    uint32_t h = fHash.load(std::memory_order_relaxed);
     if (h) return h;
-    h = std::hash<std::u16string_view>()(fUnits);
-    if (!h) h = 1;
+    h = HashUnits(view());
     fHash.store(h, std::memory_order_relaxed);
     return h;
 }
 
 QOString* QOString::description() const {
-    if (fMutable) return static_cast<QOString*>(copy()->autorelease());
+    if (isMutable()) return static_cast<QOString*>(copy()->autorelease());
     return const_cast<QOString*>(this); // borrowed: it lives as long as the caller's reference
 }
 
 QOObject* QOString::copy() const {
-    if (!fMutable) return retain();
-    return QOString::newWithCharacters(fUnits.data(), fUnits.size());
+    if (!isMutable()) return retain();
+    return QOString::newWithCharacters(fChars, length());
 }
 
 QOObject* QOString::mutableCopy() const {
@@ -481,7 +589,10 @@ QOMutableString* QOString::mutableCopyString() const {
 
 QOMutableString* QOMutableString::newMutableString(size_t capacity) {
     auto* s = new QOMutableString;
-    if (capacity) s->fUnits.reserve(capacity);
+    if (capacity) {
+        s->fBuffer.reserve(capacity);
+        s->didMutate();
+    }
     return s;
 }
 
@@ -494,59 +605,62 @@ QOMutableString* QOMutableString::newWithString(const QOString* other) {
 }
 
 QOMutableString* QOMutableString::initWithString(const QOString* other) {
-    if (other) fUnits = other->view();
+    if (other) {
+        fBuffer = other->view();
+        didMutate();
+    }
     return this;
 }
 
 void QOMutableString::setString(const QOString* other) {
     if (other == this) return;
-    fUnits.assign(ViewOf(other));
+    fBuffer.assign(ViewOf(other));
     didMutate();
 }
 
 void QOMutableString::appendString(const QOString* other) {
     if (!other) return;
     if (other == this) {
-        std::u16string copy = fUnits;
-        fUnits += copy;
+        std::u16string copy = fBuffer;
+        fBuffer += copy;
     } else {
-        fUnits.append(other->view());
+        fBuffer.append(other->view());
     }
     didMutate();
 }
 
 void QOMutableString::appendCharacters(const char16_t* units, size_t count) {
     if (!units || !count) return;
-    fUnits.append(units, count);
+    fBuffer.append(units, count);
     didMutate();
 }
 
 void QOMutableString::appendCharacter(char16_t unit) {
-    fUnits.push_back(unit);
+    fBuffer.push_back(unit);
     didMutate();
 }
 
 bool QOMutableString::appendUTF8(const char* bytes, size_t byteCount) {
     if (!byteCount) return true;
-    if (!bytes || !qo_utf8::Decode(bytes, byteCount, fUnits)) return false;
+    if (!bytes || !qo_utf8::Decode(bytes, byteCount, fBuffer)) return false;
     didMutate();
     return true;
 }
 
 void QOMutableString::setCharacterAtIndex(size_t index, char16_t unit) {
-    if (index >= fUnits.size()) return;
-    fUnits[index] = unit;
+    if (index >= fBuffer.size()) return;
+    fBuffer[index] = unit;
     didMutate();
 }
 
 void QOMutableString::replaceCharactersInRange_withString(QORange range, const QOString* replacement) {
-    size_t loc = std::min<size_t>(range.location, fUnits.size());
-    size_t len = std::min<size_t>(range.length, fUnits.size() - loc);
+    size_t loc = std::min<size_t>(range.location, fBuffer.size());
+    size_t len = std::min<size_t>(range.length, fBuffer.size() - loc);
     if (replacement == this) {
-        std::u16string copy = fUnits;
-        fUnits.replace(loc, len, copy);
+        std::u16string copy = fBuffer;
+        fBuffer.replace(loc, len, copy);
     } else {
-        fUnits.replace(loc, len, ViewOf(replacement));
+        fBuffer.replace(loc, len, ViewOf(replacement));
     }
     didMutate();
 }
@@ -557,7 +671,7 @@ void QOMutableString::deleteCharactersInRange(QORange range) {
 
 size_t QOMutableString::replaceOccurrencesOfCharacter_withCharacter(char16_t from, char16_t to) {
     size_t count = 0;
-    for (char16_t& c : fUnits)
+    for (char16_t& c : fBuffer)
         if (c == from) {
             c = to;
             ++count;
@@ -567,10 +681,10 @@ size_t QOMutableString::replaceOccurrencesOfCharacter_withCharacter(char16_t fro
 }
 
 void QOMutableString::decomposeCanonically() {
-    if (TriviallyDecomposed(fUnits)) return;
+    if (TriviallyDecomposed(fBuffer)) return;
     std::u16string out;
-    if (QOTextDecompose(fUnits, out)) {
-        fUnits.swap(out);
+    if (QOTextDecompose(fBuffer, out)) {
+        fBuffer.swap(out);
         didMutate();
     }
 }
@@ -588,12 +702,15 @@ QOString* QOConstantString::Make(const char* utf8, size_t byteCount) {
     std::lock_guard<std::mutex> g(sTable->lock);
     QOConstantString*& slot = sTable->byText[key];
     if (!slot) {
-        auto* s = new QOConstantString;
-        if (!qo_utf8::Decode(key.data(), key.size(), s->fUnits)) {
+        std::u16string units;
+        if (!qo_utf8::Decode(key.data(), key.size(), units)) {
             // Not expected for the program's own literals: keep what can be read.
             for (unsigned char b : key)
-                s->fUnits.push_back(b < 0x80 ? b : 0xFFFD);
+                units.push_back(b < 0x80 ? b : 0xFFFD);
         }
+        char16_t* chars;
+        QOConstantString* s = NewInline<QOConstantString>(units.size(), &chars);
+        std::memcpy(chars, units.data(), units.size() * sizeof(char16_t));
         s->makeImmortal();
         slot = s;
     }

@@ -16,7 +16,7 @@ struct QOTextRange {
     friend bool operator==(const QOTextRange&, const QOTextRange&) = default;
 };
 
-// -- Code points. Surrogate pairs are read with the collation library's UTF-16 macros
+// -- Code points. Surrogate pairs are read with ICU's UTF-16 macros
 // (U16_IS_LEAD, U16_IS_TRAIL, U16_NEXT, ...); these helpers add the one rule of the text layer
 // for half a pair.
 
