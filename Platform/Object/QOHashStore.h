@@ -2,6 +2,10 @@
 // through an open-addressing index on the keys' content hashes. Small stores (up to 8 entries)
 // are searched linearly. Removed entries leave a hole that is compacted away later, so an
 // enumeration position stays meaningful across a removal.
+//
+// Each index slot keeps its entry's hash, and each entry of an immutable string key keeps the
+// key's length and a pointer to its units: a probe reads the key object only on a probable
+// match, and compares two strings without a call.
 #pragma once
 
 #include "Platform/Object/QOFastEnumeration.h"
@@ -16,9 +20,11 @@ namespace qo_detail {
 class QOHashStore {
 public:
     struct Entry {
-        QOObject* key;   // owned; null for a removed entry
-        QOObject* value; // owned; null in sets
-        size_t hash;     // the key's mixed hash
+        QOObject* key = nullptr;         // owned; null for a removed entry
+        QOObject* value = nullptr;       // owned; null in sets
+        const char16_t* units = nullptr; // an immutable string key's units; null for other keys
+        uint32_t length = 0;             // the string key's length
+        uint32_t hash = 0;               // the key's mixed hash
     };
 
     QOHashStore() = default;
@@ -64,14 +70,14 @@ public:
         return n;
     }
 
-    static size_t Mix(size_t h) {
+    static uint32_t Mix(size_t h) {
         uint64_t x = h;
         x ^= x >> 33;
         x *= 0xff51afd7ed558ccdULL;
         x ^= x >> 33;
         x *= 0xc4ceb9fe1a85ec53ULL;
         x ^= x >> 33;
-        return static_cast<size_t>(x);
+        return static_cast<uint32_t>(x);
     }
 
 private:
@@ -79,12 +85,27 @@ private:
     static constexpr uint32_t kEmpty = 0xFFFFFFFFu;
     static constexpr uint32_t kDeleted = 0xFFFFFFFEu;
 
-    long findIndex(const QOObject* key, size_t hash) const;
+    // An index slot: the entry's position (or kEmpty, kDeleted) and its hash.
+    struct Slot {
+        uint32_t entry;
+        uint32_t hash;
+    };
+    // What a lookup knows of its key: the key, its mixed hash, and its units when it is a string.
+    struct Probe {
+        explicit Probe(const QOObject* key);
+        const QOObject* key;
+        const char16_t* units = nullptr;
+        uint32_t length = 0;
+        uint32_t hash;
+    };
+    static bool Matches(const Entry& e, const Probe& p);
+
+    long findIndex(const Probe& probe) const;
     void rebuild(size_t minCapacity);
-    void insertSlot(uint32_t entryIndex, size_t hash);
+    void insertSlot(uint32_t entryIndex, uint32_t hash);
 
     std::vector<Entry> fEntries;
-    std::vector<uint32_t> fSlots; // empty while the store is searched linearly
+    std::vector<Slot> fSlots; // empty while the store is searched linearly
     size_t fLive = 0;
     size_t fTombstones = 0; // index slots marked deleted
 };
