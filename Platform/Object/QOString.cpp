@@ -272,32 +272,6 @@ inline char16_t FoldASCII(char16_t c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char16_t>(c + 32) : c;
 }
 
-// The units of a text's simple case folding, one at a time: each code point is folded and its
-// UTF-16 form handed out (an unpaired surrogate folds to itself).
-class FoldedUnits {
-public:
-    explicit FoldedUnits(std::u16string_view s) : fText(s) {}
-    bool done() const { return fPending == 0 && fIndex >= fText.size(); }
-    char16_t next() {
-        if (fPending) return std::exchange(fPending, char16_t(0));
-        const char16_t c = fText[fIndex];
-        if (c < 0x80) {
-            ++fIndex;
-            return FoldASCII(c);
-        }
-        const auto folded = static_cast<char32_t>(
-            u_foldCase(static_cast<UChar32>(QOTextNextCodePoint(fText, fIndex)), U_FOLD_CASE_DEFAULT));
-        if (U_IS_BMP(folded)) return static_cast<char16_t>(folded);
-        fPending = U16_TRAIL(folded);
-        return U16_LEAD(folded);
-    }
-
-private:
-    std::u16string_view fText;
-    size_t fIndex = 0;
-    char16_t fPending = 0; // the low half of a folded supplementary code point (never 0)
-};
-
 // Literal comparison is unit by unit; case-insensitive comparison is the same over the two
 // texts' simple case foldings, so with nothing to fold both orders agree.
 int CompareViews(std::u16string_view a, std::u16string_view b, unsigned options) {
@@ -315,7 +289,7 @@ int CompareViews(std::u16string_view a, std::u16string_view b, unsigned options)
         if (fa != fb) return fa < fb ? -1 : 1;
     }
     // Restart at a code point boundary: a low half is never reached as ASCII, so i is one.
-    FoldedUnits x(a.substr(i)), y(b.substr(i));
+    QOTextFoldedUnits x(a.substr(i)), y(b.substr(i));
     while (!x.done() && !y.done()) {
         const char16_t ux = x.next(), uy = y.next();
         if (ux != uy) return ux < uy ? -1 : 1;
