@@ -3,9 +3,11 @@
 // are searched linearly. Removed entries leave a hole that is compacted away later, so an
 // enumeration position stays meaningful across a removal.
 //
-// Each index slot keeps its entry's hash, and each entry of an immutable string key keeps the
-// key's length and a pointer to its units: a probe reads the key object only on a probable
-// match, and compares two strings without a call.
+// Each index slot keeps its entry's position and hash and, for an immutable string key, a pointer
+// to the key's units; each entry keeps the string key's length. A probe reads only slots until
+// the hashes match, then the key's units straight from the slot while it reads the entry (the
+// length, the value), so a hit in a large dictionary waits for two reads of memory, not three,
+// and never calls the key. Slots are 16 bytes and the index may fill to seven eighths.
 #pragma once
 
 #include "Platform/Object/QOFastEnumeration.h"
@@ -20,11 +22,10 @@ namespace qo_detail {
 class QOHashStore {
 public:
     struct Entry {
-        QOObject* key = nullptr;         // owned; null for a removed entry
-        QOObject* value = nullptr;       // owned; null in sets
-        const char16_t* units = nullptr; // an immutable string key's units; null for other keys
-        uint32_t length = 0;             // the string key's length
-        uint32_t hash = 0;               // the key's mixed hash
+        QOObject* key = nullptr;   // owned; null for a removed entry
+        QOObject* value = nullptr; // owned; null in sets
+        uint32_t hash = 0;         // the key's mixed hash
+        uint32_t length = 0;       // an immutable string key's length
     };
 
     QOHashStore() = default;
@@ -85,10 +86,11 @@ private:
     static constexpr uint32_t kEmpty = 0xFFFFFFFFu;
     static constexpr uint32_t kDeleted = 0xFFFFFFFEu;
 
-    // An index slot: the entry's position (or kEmpty, kDeleted) and its hash.
+    // An index slot. `entry` is the entry's position, or kEmpty, kDeleted.
     struct Slot {
-        uint32_t entry;
-        uint32_t hash;
+        const char16_t* units = nullptr; // an immutable string key's units; null for other keys
+        uint32_t hash = 0;
+        uint32_t entry = kEmpty;
     };
     // What a lookup knows of its key: the key, its mixed hash, and its units when it is a string.
     struct Probe {
@@ -98,11 +100,13 @@ private:
         uint32_t length = 0;
         uint32_t hash;
     };
-    static bool Matches(const Entry& e, const Probe& p);
+    // Whether a stored key equals the probe's key (the stored key decides).
+    static bool Matches(const QOObject* stored, const Probe& p);
 
-    long findIndex(const Probe& probe) const;
+    // The position of the matching entry (-1 when none); `slotAt` receives its index slot.
+    long findIndex(const Probe& probe, size_t* slotAt = nullptr) const;
     void rebuild(size_t minCapacity);
-    void insertSlot(uint32_t entryIndex, uint32_t hash);
+    void insertSlot(uint32_t entryIndex);
 
     std::vector<Entry> fEntries;
     std::vector<Slot> fSlots; // empty while the store is searched linearly
