@@ -1,8 +1,11 @@
 #include "Shared/ICollator.h"
 
 #include "Platform/Object/QOCheck.h"
+#include "Platform/RunLoop/QODispatch.h"
+#include "Platform/RunLoop/QOThread.h"
 #include "Platform/Text/QOCollator.h"
 #include "Platform/Text/QOUnicodeText.h"
+#include "Shared/TRef.h"
 #include "Shared/TString.h"
 #include "Shared/parallel_sort.h"
 
@@ -147,22 +150,67 @@ bool TCaseSensitiveSystemLocaleCollator::AppendSortKey(const TString& s, std::st
     return true;
 }
 
+namespace {
+
+// Below this many names a second thread costs more than it saves.
+constexpr size_t kKeysPerTask = 4096;
+
+// The keys of names [from, to) into `bytes`, with where each one ends (relative to `bytes`).
+void AppendKeys(const ICollator& collator, const std::vector<const TString*>& names, size_t from, size_t to,
+                std::string& bytes, std::vector<size_t>& ends) {
+    bytes.reserve(bytes.size() + (to - from) * 24);
+    for (size_t i = from; i < to; ++i) {
+        collator.AppendSortKey(*names[i], bytes);
+        ends.push_back(bytes.size());
+    }
+}
+
+} // namespace
+
 TCollationKeys::TCollationKeys(const ICollator& collator, std::vector<const TString*> names)
     : fCollator(&collator), fCount(names.size()) {
     QO_FATAL_CHECK(fCount < UINT32_MAX, "too many names for one sort");
     fStarts.reserve(fCount + 1);
     fStarts.push_back(0);
-    fBytes.reserve(fCount * 24);
-    if (fCount && !collator.AppendSortKey(*names[0], fBytes)) {
+    if (fCount == 0) return;
+    if (!collator.AppendSortKey(*names[0], fBytes)) {
         // No keys: the collator compares the names themselves.
         fHasKeys = false;
         fNames = std::move(names);
         return;
     }
-    if (fCount) fStarts.push_back(fBytes.size());
-    for (size_t i = 1; i < fCount; ++i) {
-        collator.AppendSortKey(*names[i], fBytes);
-        fStarts.push_back(fBytes.size());
+    fStarts.push_back(fBytes.size());
+    // The other keys in pieces, one per processor, on the concurrent queue; the pieces are then
+    // joined in order. (The shared collators make keys without changing any state.)
+    int32_t processors = 1;
+    if (!QOReadActiveProcessorCount(&processors) || processors < 1) processors = 1;
+    const size_t pieces = std::clamp<size_t>(fCount / kKeysPerTask, 1, static_cast<size_t>(processors));
+    const size_t per = (fCount - 1 + pieces - 1) / pieces;
+    std::vector<std::string> bytes(pieces);
+    std::vector<std::vector<size_t>> ends(pieces);
+    auto piece = [&](size_t p) {
+        const size_t from = 1 + p * per, to = std::min(fCount, from + per);
+        if (from < to) AppendKeys(collator, names, from, to, bytes[p], ends[p]);
+    };
+    if (pieces > 1) {
+        TAutoRef<QOGroup*> group(QOGroup::Create());
+        QODispatchQueue* queue = QODispatchQueue::globalQueue(kQOQoSClassUserInitiated);
+        for (size_t p = 1; p < pieces; ++p)
+            group->async(queue, [&piece, p] { piece(p); });
+        piece(0);
+        group->wait(kQOWaitForever);
+    } else {
+        piece(0);
+    }
+    size_t total = fBytes.size();
+    for (const std::string& b : bytes)
+        total += b.size();
+    fBytes.reserve(total);
+    for (size_t p = 0; p < pieces; ++p) {
+        const size_t base = fBytes.size();
+        fBytes += bytes[p];
+        for (size_t end : ends[p])
+            fStarts.push_back(base + end);
     }
 }
 

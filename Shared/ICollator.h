@@ -95,8 +95,10 @@ const TCaseSensitiveSystemLocaleCollator& GCaseSensitiveSystemLocaleCompare();
 
 // -- Sorting names through keys.
 
-// The sort keys of a sequence of names under one collator, made once, in one buffer. The names
-// must outlive the object only when the collator makes no keys (it then compares the names).
+// The sort keys of a sequence of names under one collator, made once (in pieces on all
+// processors for a large sequence, so AppendSortKey must only read shared state), in one buffer.
+// The names must outlive the object only when the collator makes no keys (it then compares the
+// names).
 class TCollationKeys {
 public:
     TCollationKeys(const ICollator& collator, std::vector<const TString*> names);

@@ -207,8 +207,9 @@ const ICollator* const kAllCollators[] = {&GRawCompare(), &GCaseInsensitiveRawCo
                                           &GSystemLocaleCompare(), &GTypeSelectCompare(),
                                           &GCaseSensitiveSystemLocaleCompare()};
 
-TEST_F(CollatorTest, SortingThroughKeysGivesTheOrderOfTheComparison) {
-    const std::vector<TString> folder = RealisticNames(4000);
+// Large enough for the keys to be made in pieces on several threads (and the sort to split).
+TEST_F(CollatorTest, SortingThroughKeysGivesTheOrderOfTheComparisonTsan) {
+    const std::vector<TString> folder = RealisticNames(12000);
     for (const ICollator* collator : kAllCollators) {
         std::vector<TString> byCompare = folder;
         std::stable_sort(byCompare.begin(), byCompare.end(),
