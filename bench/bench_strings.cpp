@@ -1,8 +1,12 @@
-// The string hot paths of large folders: making names from UTF-8, copying, hashing, comparing
-// and decomposing them, over a folder's worth (10,000) of file names.
+// The string hot paths of large folders: making names from UTF-8 (against ICU's converter into
+// std::u16string), the memory of a name (against std::u16string), copying, hashing, comparing and
+// decomposing them, over a folder's worth of file names.
 #include "Platform/Object/QOString.h"
+#include "StringsBenchSupport.h"
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <unicode/ustring.h>
 
 #include <string>
 #include <vector>
@@ -30,8 +34,14 @@ void ReleaseAll(std::vector<QOString*>& v) {
         s->release();
 }
 
-void BM_CreateFromUTF8(benchmark::State& state) {
-    auto names = Names(10000);
+const std::vector<std::string>& Folder() {
+    static const std::vector<std::string> sNames = strings_bench::RealisticNames(100000);
+    return sNames;
+}
+
+// 100,000 names from UTF-8 into strings (made and released).
+void BM_StringsFromUTF8(benchmark::State& state) {
+    const auto& names = Folder();
     for (auto _ : state) {
         for (const auto& n : names) {
             QOString* s = QOString::newWithUTF8(n.data(), n.size());
@@ -39,9 +49,60 @@ void BM_CreateFromUTF8(benchmark::State& state) {
             s->release();
         }
     }
-    state.SetItemsProcessed(state.iterations() * names.size());
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(names.size()));
 }
-BENCHMARK(BM_CreateFromUTF8);
+BENCHMARK(BM_StringsFromUTF8)->Unit(benchmark::kMillisecond);
+
+// The peer: ICU's converter into a std::u16string of the right length.
+void BM_U16StringsFromUTF8_ICU(benchmark::State& state) {
+    const auto& names = Folder();
+    for (auto _ : state) {
+        for (const auto& n : names) {
+            std::u16string s(n.size(), u'\0');
+            int32_t length = 0;
+            UErrorCode err = U_ZERO_ERROR;
+            u_strFromUTF8(reinterpret_cast<UChar*>(s.data()), static_cast<int32_t>(s.size()), &length,
+                          n.data(), static_cast<int32_t>(n.size()), &err);
+            s.resize(U_SUCCESS(err) ? static_cast<size_t>(length) : 0);
+            benchmark::DoNotOptimize(s.data());
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(names.size()));
+}
+BENCHMARK(BM_U16StringsFromUTF8_ICU)->Unit(benchmark::kMillisecond);
+
+// The memory of one 20-unit name: the heap block of the string (its units included), as the
+// allocator hands it out (usable size plus the allocator's 8-byte header); "bytes_held" adds the
+// reference a holder keeps (a TString is that one pointer).
+constexpr char kTwentyUnits[] = "Quarterly Report.pdf";
+static_assert(sizeof(kTwentyUnits) - 1 == 20);
+
+void BM_NameMemory(benchmark::State& state) {
+    size_t bytes = 0;
+    for (auto _ : state) {
+        QOString* s = QOString::newWithUTF8(kTwentyUnits, 20);
+        bytes = malloc_usable_size(s) + sizeof(size_t);
+        benchmark::DoNotOptimize(s);
+        s->release();
+    }
+    state.counters["bytes"] = static_cast<double>(bytes);
+    state.counters["bytes_held"] = static_cast<double>(bytes + sizeof(QOString*));
+}
+BENCHMARK(BM_NameMemory);
+
+// The peer: a std::u16string of the same 20 units (the value itself and its heap block).
+void BM_NameMemory_u16string(benchmark::State& state) {
+    const std::u16string source = u"Quarterly Report.pdf";
+    size_t bytes = 0;
+    for (auto _ : state) {
+        std::u16string s(source.data(), source.size());
+        bytes = sizeof(std::u16string) + malloc_usable_size(s.data()) + sizeof(size_t);
+        benchmark::DoNotOptimize(s.data());
+    }
+    state.counters["bytes"] = static_cast<double>(bytes);
+    state.counters["bytes_held"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_NameMemory_u16string);
 
 void BM_ImmutableCopy(benchmark::State& state) {
     auto strings = Strings(Names(10000));
@@ -125,4 +186,9 @@ BENCHMARK(BM_UTF8String);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return strings_bench::RunWithRatios(argc, argv,
+                                        {{"BM_StringsFromUTF8", "BM_U16StringsFromUTF8_ICU", "", 1.3},
+                                         {"BM_NameMemory", "BM_NameMemory_u16string", "bytes", 1.2},
+                                         {"BM_NameMemory", "BM_NameMemory_u16string", "bytes_held", 1.2}});
+}
