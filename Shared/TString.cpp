@@ -165,15 +165,6 @@ const TString& TString::NotProvided() {
 // ---------------------------------------------------------------------------------------------
 // Reading
 
-long TString::Length() const {
-    return static_cast<long>(fString->length());
-}
-
-unsigned short TString::GetUniChar(long index) const {
-    if (index < 0 || index >= Length()) return 0;
-    return fString->characterAtIndex(static_cast<size_t>(index));
-}
-
 const char* TString::c_str() const {
     return fString->UTF8String();
 }
@@ -447,9 +438,7 @@ size_t FowlerNollVoHash::hash(const TString& s) {
 // ---------------------------------------------------------------------------------------------
 // Direct access
 
-StAutoReleaseUniChars::StAutoReleaseUniChars(KFStringRef string) {
-    fDirect = string ? KFStringGetCharactersPtr(string) : nullptr;
-    if (fDirect) return;
+void StAutoReleaseUniChars::CopyUnits(KFStringRef string) {
     const KFIndex n = string ? KFStringGetLength(string) : 0;
     if (n == 0) {
         fBuffer.assign(1, 0);

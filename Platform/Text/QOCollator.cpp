@@ -52,11 +52,11 @@ constexpr uint32_t kOptionBits[] = {kQOCollateComposeInsensitiveMask,     kQOCol
                                     kQOCollateDigitsAsNumberMask};
 constexpr size_t kSlotCount = size_t(1) << std::size(kOptionBits);
 
+// Bits 0x2 to 0x10 and 0x8000 to 0x20000, side by side (every comparison asks for its collator).
 size_t SlotOf(uint32_t options) {
-    size_t slot = 0;
-    for (size_t i = 0; i < std::size(kOptionBits); ++i)
-        if (options & kOptionBits[i]) slot |= size_t(1) << i;
-    return slot;
+    static_assert(kQOCollateComposeInsensitiveMask == 0x2 && kQOCollateDiacritInsensitiveMask == 0x10 &&
+                  kQOCollatePunctuationSignificantMask == 0x8000 && kQOCollateDigitsAsNumberMask == 0x20000);
+    return ((options >> 1) & 0xF) | (((options >> 15) & 0x7) << 4);
 }
 
 // A collator that could not be made is remembered, so that a failing locale costs one attempt.
