@@ -6,7 +6,8 @@
 #include "Platform/Object/QOPropertyList.h"
 #include "Platform/Object/QOString.h"
 #include "Platform/Object/QOValue.h"
-#include "StringsBenchSupport.h"
+#include "BenchSupport.h"
+#include "RealisticFileNames.h"
 
 #include <benchmark/benchmark.h>
 #include <glib.h>
@@ -99,7 +100,7 @@ void BM_DictionaryLookupShuffled(benchmark::State& state) {
         p->release();
     d->release();
 }
-BENCHMARK(BM_DictionaryLookupShuffled)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DictionaryLookupShuffled)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
 
 // The peer: GLib's hash table of UTF-8 keys (g_str_hash, g_str_equal), probed the same way.
 void BM_GHashTableLookupShuffled(benchmark::State& state) {
@@ -118,7 +119,7 @@ void BM_GHashTableLookupShuffled(benchmark::State& state) {
         g_free(p);
     g_hash_table_destroy(table);
 }
-BENCHMARK(BM_GHashTableLookupShuffled)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GHashTableLookupShuffled)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
 
 void BM_DictionaryBuild(benchmark::State& state) {
     const size_t count = static_cast<size_t>(state.range(0));
@@ -180,6 +181,6 @@ BENCHMARK(BM_PropertyListRead)->Arg(10000);
 } // namespace
 
 int main(int argc, char** argv) {
-    return strings_bench::RunWithRatios(
-        argc, argv, {{"BM_DictionaryLookupShuffled", "BM_GHashTableLookupShuffled", "", 1.3}});
+    return rovanbench::RunWithRatios(
+        argc, argv, {{"BM_DictionaryLookupShuffled/repeats:5", "BM_GHashTableLookupShuffled/repeats:5"}});
 }

@@ -2,12 +2,15 @@
 // std::u16string), the memory of a name (against std::u16string), copying, hashing, comparing and
 // decomposing them, over a folder's worth of file names.
 #include "Platform/Object/QOString.h"
-#include "StringsBenchSupport.h"
+#include "BenchSupport.h"
+#include "RealisticFileNames.h"
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <unicode/ustring.h>
 
+#include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -51,7 +54,7 @@ void BM_StringsFromUTF8(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(names.size()));
 }
-BENCHMARK(BM_StringsFromUTF8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StringsFromUTF8)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
 
 // The peer: ICU's converter into a std::u16string of the right length.
 void BM_U16StringsFromUTF8_ICU(benchmark::State& state) {
@@ -69,7 +72,7 @@ void BM_U16StringsFromUTF8_ICU(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(names.size()));
 }
-BENCHMARK(BM_U16StringsFromUTF8_ICU)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_U16StringsFromUTF8_ICU)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
 
 // The memory of one 20-unit name: the heap block of the string (its units included), as the
 // allocator hands it out (usable size plus the allocator's 8-byte header); "bytes_held" adds the
@@ -184,11 +187,41 @@ void BM_UTF8String(benchmark::State& state) {
 }
 BENCHMARK(BM_UTF8String);
 
+// The shared report, plus the ratio of the two names' memory (their "bytes" counters).
+class MemoryRatioReporter : public rovanbench::RatioReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        rovanbench::RatioReporter::ReportRuns(runs);
+        for (const Run& run : runs)
+            for (const char* counter : {"bytes", "bytes_held"})
+                if (auto it = run.counters.find(counter); it != run.counters.end())
+                    fBytes[run.run_name.str() + " " + counter] = it->second.value;
+    }
+    void PrintMemoryRatios() const {
+        std::printf("\nmemory of a 20-unit name, ours / std::u16string:\n");
+        for (const char* counter : {"bytes", "bytes_held"}) {
+            auto ours = fBytes.find(std::string("BM_NameMemory ") + counter);
+            auto peer = fBytes.find(std::string("BM_NameMemory_u16string ") + counter);
+            if (ours == fBytes.end() || peer == fBytes.end() || peer->second <= 0) continue;
+            std::printf("  %-10s %4.0f B / %4.0f B   %5.2fx\n", counter, ours->second, peer->second,
+                        ours->second / peer->second);
+        }
+        std::fflush(stdout);
+    }
+
+private:
+    std::map<std::string, double> fBytes;
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
-    return strings_bench::RunWithRatios(argc, argv,
-                                        {{"BM_StringsFromUTF8", "BM_U16StringsFromUTF8_ICU", "", 1.3},
-                                         {"BM_NameMemory", "BM_NameMemory_u16string", "bytes", 1.2},
-                                         {"BM_NameMemory", "BM_NameMemory_u16string", "bytes_held", 1.2}});
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    MemoryRatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintRatios({{"BM_StringsFromUTF8/repeats:5", "BM_U16StringsFromUTF8_ICU/repeats:5"}});
+    reporter.PrintMemoryRatios();
+    benchmark::Shutdown();
+    return 0;
 }

@@ -5,7 +5,8 @@
 #include "Platform/Text/QOCollator.h"
 #include "Shared/ICollator.h"
 #include "Shared/TString.h"
-#include "StringsBenchSupport.h"
+#include "BenchSupport.h"
+#include "RealisticFileNames.h"
 
 #include <benchmark/benchmark.h>
 #include <unicode/ucol.h>
@@ -150,7 +151,11 @@ void BM_CollatorCompare(benchmark::State& state) {
     state.SetLabel(kCollatorNames[state.range(0)]);
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(names.size()));
 }
-BENCHMARK(BM_CollatorCompare)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CollatorCompare)
+    ->DenseRange(0, 4)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly();
 BENCHMARK(BM_CollatorCompare)->Arg(2)->Threads(4)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // The peers: the same neighbours with ucol_strcoll (2, 3, 4), or as UTF-16 views (0).
@@ -171,7 +176,14 @@ void BM_PeerCompare(benchmark::State& state) {
     state.SetLabel(which == 0 ? "u16string_view::compare" : "ucol_strcoll");
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(names.size()));
 }
-BENCHMARK(BM_PeerCompare)->Arg(0)->Arg(2)->Arg(3)->Arg(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PeerCompare)
+    ->Arg(0)
+    ->Arg(2)
+    ->Arg(3)
+    ->Arg(4)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly();
 
 // A sort of the whole folder with each collator as the comparator (std::sort, no keys).
 void BM_CollatorSort(benchmark::State& state) {
@@ -187,7 +199,11 @@ void BM_CollatorSort(benchmark::State& state) {
     state.SetLabel(kCollatorNames[state.range(0)]);
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(Folder().size()));
 }
-BENCHMARK(BM_CollatorSort)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CollatorSort)
+    ->DenseRange(0, 4)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly();
 
 // The same sort through sort keys made once per name (SortByCollator), keys included.
 void BM_CollatorSortByKeys(benchmark::State& state) {
@@ -202,7 +218,11 @@ void BM_CollatorSortByKeys(benchmark::State& state) {
     state.SetLabel(kCollatorNames[state.range(0)]);
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(Folder().size()));
 }
-BENCHMARK(BM_CollatorSortByKeys)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CollatorSortByKeys)
+    ->DenseRange(0, 4)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly();
 
 // The peer: ICU's sort keys made once per name into one buffer, std::sort of the keys by memcmp,
 // then the names in that order (keys included).
@@ -246,7 +266,13 @@ void BM_ICUSortKeySort(benchmark::State& state) {
     state.SetLabel("ucol_getSortKey + std::sort");
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(Folder().size()));
 }
-BENCHMARK(BM_ICUSortKeySort)->Arg(2)->Arg(3)->Arg(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ICUSortKeySort)
+    ->Arg(2)
+    ->Arg(3)
+    ->Arg(4)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly();
 
 // The other peer: std::sort with ucol_strcoll as the comparator.
 void BM_ICUStrcollSort(benchmark::State& state) {
@@ -266,19 +292,19 @@ void BM_ICUStrcollSort(benchmark::State& state) {
     state.SetLabel("ucol_strcoll + std::sort");
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(Folder().size()));
 }
-BENCHMARK(BM_ICUStrcollSort)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ICUStrcollSort)->Arg(2)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
 
 } // namespace
 
 int main(int argc, char** argv) {
-    return strings_bench::RunWithRatios(argc, argv,
-                                        {{"BM_CollatorSortByKeys/2", "BM_ICUSortKeySort/2", "", 1.3},
-                                         {"BM_CollatorSortByKeys/3", "BM_ICUSortKeySort/3", "", 1.3},
-                                         {"BM_CollatorSortByKeys/4", "BM_ICUSortKeySort/4", "", 1.3},
-                                         {"BM_CollatorSortByKeys/2", "BM_ICUStrcollSort/2", "", 1.3},
-                                         {"BM_CollatorSort/2", "BM_ICUStrcollSort/2", "", 1.3},
-                                         {"BM_CollatorCompare/0", "BM_PeerCompare/0", "", 1.3},
-                                         {"BM_CollatorCompare/2", "BM_PeerCompare/2", "", 1.3},
-                                         {"BM_CollatorCompare/3", "BM_PeerCompare/3", "", 1.3},
-                                         {"BM_CollatorCompare/4", "BM_PeerCompare/4", "", 1.3}});
+    return rovanbench::RunWithRatios(argc, argv,
+                                     {{"BM_CollatorSortByKeys/2/repeats:5", "BM_ICUSortKeySort/2/repeats:5"},
+                                      {"BM_CollatorSortByKeys/3/repeats:5", "BM_ICUSortKeySort/3/repeats:5"},
+                                      {"BM_CollatorSortByKeys/4/repeats:5", "BM_ICUSortKeySort/4/repeats:5"},
+                                      {"BM_CollatorSortByKeys/2/repeats:5", "BM_ICUStrcollSort/2/repeats:5"},
+                                      {"BM_CollatorSort/2/repeats:5", "BM_ICUStrcollSort/2/repeats:5"},
+                                      {"BM_CollatorCompare/0/repeats:5", "BM_PeerCompare/0/repeats:5"},
+                                      {"BM_CollatorCompare/2/repeats:5", "BM_PeerCompare/2/repeats:5"},
+                                      {"BM_CollatorCompare/3/repeats:5", "BM_PeerCompare/3/repeats:5"},
+                                      {"BM_CollatorCompare/4/repeats:5", "BM_PeerCompare/4/repeats:5"}});
 }

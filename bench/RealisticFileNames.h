@@ -1,17 +1,9 @@
-// What the string benchmarks share: realistic file names, and the comparison with the peers.
-// Each benchmark of ours runs next to the same work done by the library it is measured against,
-// every pair is repeated (5 times, interleaved, unless --benchmark_repetitions says otherwise),
-// and after the runs the ratio of the medians (ours / peer) is printed with the target it must
-// meet.
+// File names as a large folder holds them, for the string, collation and lookup benchmarks.
 #pragma once
-
-#include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <iterator>
-#include <map>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -52,7 +44,8 @@ inline std::vector<std::string> RealisticNames(size_t count, bool unique = false
                                          "Stra\xC3\x9F"
                                          "e",
                                          "Se\xC3\xB1or",
-                                         "\xC3\xBC" "bersicht",
+                                         "\xC3\xBC"
+                                         "bersicht",
                                          "cr\xC3\xA8me br\xC3\xBBl\xC3\xA9"
                                          "e"};
     static const char* const kCJK[] = {"\xE6\x97\xA5\xE8\xA8\x98", "\xE5\x86\x99\xE7\x9C\x9F",
@@ -91,82 +84,6 @@ inline std::vector<std::string> RealisticNames(size_t count, bool unique = false
         names.push_back(std::move(name));
     }
     return names;
-}
-
-struct Comparison {
-    std::string ours; // the benchmark's name as reported (without the aggregate suffix)
-    std::string peer;
-    std::string counter; // empty: compare the real time; otherwise this counter (bytes, ...)
-    double target;       // the largest acceptable ratio
-};
-
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    explicit RatioReporter(std::vector<Comparison> comparisons) : fComparisons(std::move(comparisons)) {}
-
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            // The median of the repetitions, or the single run when there is no repetition.
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
-            if (!median && !single) continue;
-            Values& v = fValues[run.run_name.str()];
-            v.time = run.GetAdjustedRealTime();
-            for (const auto& [name, counter] : run.counters)
-                v.counters[name] = counter.value;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        std::printf("\nours / peer (medians)\n");
-        for (const Comparison& c : fComparisons) {
-            auto ours = fValues.find(c.ours), peer = fValues.find(c.peer);
-            if (ours == fValues.end() || peer == fValues.end()) continue; // filtered out
-            const double a = c.counter.empty() ? ours->second.time : ours->second.counters[c.counter];
-            const double b = c.counter.empty() ? peer->second.time : peer->second.counters[c.counter];
-            if (b <= 0) continue;
-            const double ratio = a / b;
-            const std::string what = c.counter.empty() ? "time" : c.counter;
-            std::printf("  %-44s vs %-44s %-10s %6.2fx  (target <= %.2fx: %s)\n", c.ours.c_str(),
-                        c.peer.c_str(), what.c_str(), ratio, c.target, ratio <= c.target ? "met" : "missed");
-        }
-        std::fflush(stdout);
-    }
-
-private:
-    struct Values {
-        double time = 0;
-        std::map<std::string, double> counters;
-    };
-    std::vector<Comparison> fComparisons;
-    std::map<std::string, Values> fValues;
-};
-
-// The main of a benchmark binary that prints its ratios.
-inline int RunWithRatios(int argc, char** argv, std::vector<Comparison> comparisons) {
-    std::vector<char*> args(argv, argv + argc);
-    bool repetitions = false;
-    for (int i = 1; i < argc; ++i)
-        if (std::strncmp(argv[i], "--benchmark_repetitions", 23) == 0) repetitions = true;
-    // Repetitions of a pair run interleaved in random order, so that a change of the machine's
-    // load during the run weighs on both sides alike.
-    static char kRepetitions[] = "--benchmark_repetitions=5";
-    static char kAggregates[] = "--benchmark_report_aggregates_only=true";
-    static char kInterleaving[] = "--benchmark_enable_random_interleaving=true";
-    if (!repetitions) {
-        args.push_back(kRepetitions);
-        args.push_back(kAggregates);
-        args.push_back(kInterleaving);
-    }
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
-    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
-    RatioReporter reporter(std::move(comparisons));
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
 }
 
 } // namespace strings_bench
