@@ -1,6 +1,9 @@
 // Collections and property lists on folder-sized inputs: building and probing dictionaries (a
 // lookup of 100,000 shuffled name keys against GLib's hash table), walking arrays, and reading and
 // writing XML property lists of many entries.
+//
+// The compared pairs run five repetitions each and their medians are compared; on a busy machine
+// add --benchmark_enable_random_interleaving=true, so that both sides of a pair see the same load.
 #include "Platform/Object/QOArray.h"
 #include "Platform/Object/QODictionary.h"
 #include "Platform/Object/QOPropertyList.h"

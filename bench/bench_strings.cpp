@@ -1,6 +1,9 @@
 // The string hot paths of large folders: making names from UTF-8 (against ICU's converter into
 // std::u16string), the memory of a name (against std::u16string), copying, hashing, comparing and
 // decomposing them, over a folder's worth of file names.
+//
+// The compared pairs run five repetitions each and their medians are compared; on a busy machine
+// add --benchmark_enable_random_interleaving=true, so that both sides of a pair see the same load.
 #include "Platform/Object/QOString.h"
 #include "BenchSupport.h"
 #include "RealisticFileNames.h"

@@ -2,6 +2,9 @@
 // shared collator over a folder of 100,000 file names: comparing neighbours of the sorted folder
 // (names that share long prefixes) and sorting the folder, through sort keys and through the
 // comparison, against ICU used directly (ucol_strcoll, ucol_getSortKey).
+//
+// The compared pairs run five repetitions each and their medians are compared; on a busy machine
+// add --benchmark_enable_random_interleaving=true, so that both sides of a pair see the same load.
 #include "Platform/Text/QOCollator.h"
 #include "Shared/ICollator.h"
 #include "Shared/TString.h"
@@ -106,6 +109,11 @@ const ICollator& Collator(int64_t which) {
 const char* const kCollatorNames[] = {"Raw", "CaseInsensitiveRaw", "SystemLocale", "TypeSelect",
                                       "CaseSensitiveSystemLocale"};
 
+// The compared benchmarks: in milliseconds, five repetitions, their medians reported.
+void Repeated(benchmark::internal::Benchmark* b) {
+    b->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
+}
+
 // The folder in a collator's order: its neighbours share long prefixes, as in a sorted folder.
 const std::vector<TString>& SortedFolder(int64_t which) {
     static std::mutex lock;
@@ -151,11 +159,7 @@ void BM_CollatorCompare(benchmark::State& state) {
     state.SetLabel(kCollatorNames[state.range(0)]);
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(names.size()));
 }
-BENCHMARK(BM_CollatorCompare)
-    ->DenseRange(0, 4)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly();
+BENCHMARK(BM_CollatorCompare)->DenseRange(0, 4)->Apply(Repeated);
 BENCHMARK(BM_CollatorCompare)->Arg(2)->Threads(4)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // The peers: the same neighbours with ucol_strcoll (2, 3, 4), or as UTF-16 views (0).
@@ -176,77 +180,59 @@ void BM_PeerCompare(benchmark::State& state) {
     state.SetLabel(which == 0 ? "u16string_view::compare" : "ucol_strcoll");
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(names.size()));
 }
-BENCHMARK(BM_PeerCompare)
-    ->Arg(0)
-    ->Arg(2)
-    ->Arg(3)
-    ->Arg(4)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly();
+BENCHMARK(BM_PeerCompare)->Arg(0)->Arg(2)->Arg(3)->Arg(4)->Apply(Repeated);
+
+// Times `sort` on a fresh copy of the folder each iteration (the copy is not timed).
+template <class Sort> void TimeSorts(benchmark::State& state, const char* label, Sort&& sort) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<TString> names = Folder();
+        state.ResumeTiming();
+        sort(names);
+        benchmark::DoNotOptimize(names.data());
+    }
+    state.SetLabel(label);
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(Folder().size()));
+}
 
 // A sort of the whole folder with each collator as the comparator (std::sort, no keys).
 void BM_CollatorSort(benchmark::State& state) {
     const ICollator& collator = Collator(state.range(0));
-    for (auto _ : state) {
-        state.PauseTiming();
-        std::vector<TString> names = Folder();
-        state.ResumeTiming();
+    TimeSorts(state, kCollatorNames[state.range(0)], [&](std::vector<TString>& names) {
         std::sort(names.begin(), names.end(),
                   [&](const TString& a, const TString& b) { return collator(a, b) < 0; });
-        benchmark::DoNotOptimize(names.data());
-    }
-    state.SetLabel(kCollatorNames[state.range(0)]);
-    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(Folder().size()));
+    });
 }
-BENCHMARK(BM_CollatorSort)
-    ->DenseRange(0, 4)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly();
+BENCHMARK(BM_CollatorSort)->DenseRange(0, 4)->Apply(Repeated);
 
 // The same sort through sort keys made once per name (SortByCollator), keys included.
 void BM_CollatorSortByKeys(benchmark::State& state) {
     const ICollator& collator = Collator(state.range(0));
-    for (auto _ : state) {
-        state.PauseTiming();
-        std::vector<TString> names = Folder();
-        state.ResumeTiming();
-        SortByCollator(names, collator);
-        benchmark::DoNotOptimize(names.data());
-    }
-    state.SetLabel(kCollatorNames[state.range(0)]);
-    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(Folder().size()));
+    TimeSorts(state, kCollatorNames[state.range(0)],
+              [&](std::vector<TString>& names) { SortByCollator(names, collator); });
 }
-BENCHMARK(BM_CollatorSortByKeys)
-    ->DenseRange(0, 4)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly();
+BENCHMARK(BM_CollatorSortByKeys)->DenseRange(0, 4)->Apply(Repeated);
 
 // The peer: ICU's sort keys made once per name into one buffer, std::sort of the keys by memcmp,
 // then the names in that order (keys included).
 void BM_ICUSortKeySort(benchmark::State& state) {
     UCollator* c = ICUCollator(state.range(0));
-    for (auto _ : state) {
-        state.PauseTiming();
-        std::vector<TString> names = Folder();
-        state.ResumeTiming();
+    TimeSorts(state, "ucol_getSortKey + std::sort", [c](std::vector<TString>& names) {
         std::vector<uint8_t> bytes;
         std::vector<size_t> starts;
         starts.reserve(names.size() + 1);
         starts.push_back(0);
         for (const TString& n : names) {
             const std::u16string_view u = Units(n);
+            const auto* units = reinterpret_cast<const UChar*>(u.data());
+            const auto length = static_cast<int32_t>(u.size());
             const size_t at = bytes.size();
             bytes.resize(at + u.size() * 3 + 16);
             int32_t needed =
-                ucol_getSortKey(c, reinterpret_cast<const UChar*>(u.data()), static_cast<int32_t>(u.size()),
-                                bytes.data() + at, static_cast<int32_t>(bytes.size() - at));
+                ucol_getSortKey(c, units, length, bytes.data() + at, static_cast<int32_t>(bytes.size() - at));
             if (static_cast<size_t>(needed) > bytes.size() - at) {
                 bytes.resize(at + static_cast<size_t>(needed));
-                ucol_getSortKey(c, reinterpret_cast<const UChar*>(u.data()), static_cast<int32_t>(u.size()),
-                                bytes.data() + at, needed);
+                ucol_getSortKey(c, units, length, bytes.data() + at, needed);
             }
             bytes.resize(at + static_cast<size_t>(needed));
             starts.push_back(bytes.size());
@@ -261,38 +247,24 @@ void BM_ICUSortKeySort(benchmark::State& state) {
         sorted.reserve(names.size());
         for (uint32_t i : order)
             sorted.push_back(std::move(names[i]));
-        benchmark::DoNotOptimize(sorted.data());
-    }
-    state.SetLabel("ucol_getSortKey + std::sort");
-    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(Folder().size()));
+        names.swap(sorted);
+    });
 }
-BENCHMARK(BM_ICUSortKeySort)
-    ->Arg(2)
-    ->Arg(3)
-    ->Arg(4)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly();
+BENCHMARK(BM_ICUSortKeySort)->Arg(2)->Arg(3)->Arg(4)->Apply(Repeated);
 
 // The other peer: std::sort with ucol_strcoll as the comparator.
 void BM_ICUStrcollSort(benchmark::State& state) {
     UCollator* c = ICUCollator(state.range(0));
-    for (auto _ : state) {
-        state.PauseTiming();
-        std::vector<TString> names = Folder();
-        state.ResumeTiming();
+    TimeSorts(state, "ucol_strcoll + std::sort", [c](std::vector<TString>& names) {
         std::sort(names.begin(), names.end(), [c](const TString& a, const TString& b) {
             const std::u16string_view x = Units(a), y = Units(b);
             return ucol_strcoll(c, reinterpret_cast<const UChar*>(x.data()), static_cast<int32_t>(x.size()),
                                 reinterpret_cast<const UChar*>(y.data()),
                                 static_cast<int32_t>(y.size())) == UCOL_LESS;
         });
-        benchmark::DoNotOptimize(names.data());
-    }
-    state.SetLabel("ucol_strcoll + std::sort");
-    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(Folder().size()));
+    });
 }
-BENCHMARK(BM_ICUStrcollSort)->Arg(2)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
+BENCHMARK(BM_ICUStrcollSort)->Arg(2)->Apply(Repeated);
 
 } // namespace
 
