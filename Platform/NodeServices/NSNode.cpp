@@ -418,6 +418,7 @@ struct DirCache {
     std::mutex lock;
     std::list<std::pair<NodeRef, DirFdRef>> order; // most recent first; each node retained
     std::unordered_map<NodeRef, std::list<std::pair<NodeRef, DirFdRef>>::iterator> index;
+    DirFdRef root;
     static constexpr size_t kCapacity = 64;
 };
 
@@ -426,9 +427,10 @@ DirCache& Cache() {
     return *cache;
 }
 
-DirFdRef RootDirFd() {
-    static DirFdRef fd = std::make_shared<DirFd>(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
-    return fd;
+// The descriptor of "/" (under the cache's lock).
+DirFdRef RootDirFdLocked(DirCache& cache) {
+    if (!cache.root) cache.root = std::make_shared<DirFd>(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    return cache.root;
 }
 
 } // namespace
@@ -436,12 +438,15 @@ DirFdRef RootDirFd() {
 DirFdRef OpenDir(NodeRef folder, OSStatus* status) {
     OSStatus ignored;
     if (!status) status = &ignored;
-    if (folder == Boot()) return RootDirFd();
+    DirCache& cache = Cache();
+    if (folder == Boot()) {
+        std::lock_guard lock(cache.lock);
+        return RootDirFdLocked(cache);
+    }
     if (!IsFileNode(folder)) {
         *status = kNodeNotFolderErr;
         return nullptr;
     }
-    DirCache& cache = Cache();
     {
         std::lock_guard lock(cache.lock);
         auto it = cache.index.find(folder);
@@ -522,6 +527,7 @@ void ForgetAllDirs() {
             release.push_back(n);
         cache.order.clear();
         cache.index.clear();
+        cache.root.reset();
     }
     for (NodeRef n : release)
         DisposeNode(n);
