@@ -70,7 +70,11 @@ bool ReadEntries(NodeRef folder, int fd, bool fetch, size_t limit, double second
                 if (StatAt(fd, name, data) == 0) StoreStat(child, data);
             }
             out.push_back(child);
-            ++read;
+            if (++read >= limit && pos < n) {
+                // Go on after this entry next time.
+                lseek(fd, e->d_off, SEEK_SET);
+                return false;
+            }
         }
         if (read >= limit || MonotonicNow() - start > seconds) return false;
     }

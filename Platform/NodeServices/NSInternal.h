@@ -105,6 +105,9 @@ struct OpaqueNodeRef {
     std::atomic<uint64_t> fIdentDev{0};
     std::atomic<uint64_t> fIdentBirth{0}; // birth time in ns (0 unknown): inode numbers are reused
     std::atomic<bool> fMountRoot{false};
+    // Set when the layer itself reported the item's arrival under its name (a new folder, a
+    // rename), so that the event source does not report it again.
+    std::atomic<bool> fAnnounced{false};
 
     // Cached state, under the node's stripe lock.
     ns::StatData fStat;
