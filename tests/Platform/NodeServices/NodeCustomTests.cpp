@@ -50,10 +50,12 @@ struct CallbackInstalled {
 TEST(NodeCustom, VirtualNodesKeepTheirNameFlagsAndValues) {
     Node v;
     ASSERT_EQ(NodeCreateNewVirtualNode(nullptr, "client node", kNodeIsContainer, 0, v.out()), kNodeNoErr);
-    EXPECT_EQ(Kinds(v, kNodeIsVirtual | kNodeIsContainer | kNodeIsVisible), kNodeIsVirtual | kNodeIsContainer);
+    EXPECT_EQ(Kinds(v, kNodeIsVirtual | kNodeIsContainer | kNodeIsVisible),
+              kNodeIsVirtual | kNodeIsContainer);
     EXPECT_EQ(StringProperty(v, kNodePropertyDisplayName), "client node");
     EXPECT_EQ(GetNodeParent(v.get()), nullptr);
-    EXPECT_EQ(NodeSetPropertyAsKFString(v.get(), kNodePropertyTypeIdentifier, QOSTR("a.type"), nullptr, 0), kNodeNoErr);
+    EXPECT_EQ(NodeSetPropertyAsKFString(v.get(), kNodePropertyTypeIdentifier, QOSTR("a.type"), nullptr, 0),
+              kNodeNoErr);
     EXPECT_EQ(StringProperty(v, kNodePropertyTypeIdentifier), "a.type");
     EXPECT_EQ(RemoveNodePropertyValue(v.get(), kNodePropertyTypeIdentifier), kNodeNoErr);
     OSStatus status = 0;
@@ -127,25 +129,30 @@ TEST(NodeCustom, ReleasesOnManyThreadsCallBackOnceEachTsan) {
     for (int i = 0; i < kNodes; ++i) {
         NodeCreateNewVirtualNode(nullptr, "c", 0, 0, &nodes[i]);
         NodeSetCustomNode(nodes[i], &objects[i]);
-        for (int k = 0; k < 3; ++k) CopyNodeRef(nodes[i]); // four references in all
+        for (int k = 0; k < 3; ++k)
+            CopyNodeRef(nodes[i]); // four references in all
     }
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
         threads.emplace_back([&] {
-            for (NodeRef n : nodes) DisposeNode(n);
+            for (NodeRef n : nodes)
+                DisposeNode(n);
         });
-    for (auto& th : threads) th.join();
+    for (auto& th : threads)
+        th.join();
     EXPECT_EQ(installed.count(), size_t(kNodes));
 }
 
 TEST(NodeCustom, PropertyListsHoldValuesByCode) {
     NodePropertyListRef list = NodeNewPropertyList();
     uint8_t record[16];
-    for (int i = 0; i < 16; ++i) record[i] = uint8_t(i * 7);
+    for (int i = 0; i < 16; ++i)
+        record[i] = uint8_t(i * 7);
     EXPECT_EQ(NodePropertyListSetAsData(list, kNodePropertyIconPosition, record, 16), kNodeNoErr);
     EXPECT_EQ(NodePropertyListSetAsBool(list, kNodePropertyExtensionHidden, true), kNodeNoErr);
     EXPECT_EQ(NodePropertyListSetAsInt16(list, kNodePropertyLabel, 4), kNodeNoErr);
-    EXPECT_EQ(NodePropertyListSetAsKFString(list, kNodePropertyComment, QOSTR("made with a list")), kNodeNoErr);
+    EXPECT_EQ(NodePropertyListSetAsKFString(list, kNodePropertyComment, QOSTR("made with a list")),
+              kNodeNoErr);
     EXPECT_EQ(NodePropertyListGetCount(list), 4u);
 
     uint8_t back[16] = {};
@@ -153,7 +160,8 @@ TEST(NodeCustom, PropertyListsHoldValuesByCode) {
     EXPECT_EQ(NodePropertyListGetAsData(list, kNodePropertyIconPosition, 16, &actual, back), kNodeNoErr);
     EXPECT_EQ(actual, 16u);
     EXPECT_EQ(std::memcmp(back, record, 16), 0);
-    EXPECT_EQ(NodePropertyListGetAsData(list, kNodePropertyCloudIconPosition, 16, &actual, back), kNodePropertyNotFoundErr);
+    EXPECT_EQ(NodePropertyListGetAsData(list, kNodePropertyCloudIconPosition, 16, &actual, back),
+              kNodePropertyNotFoundErr);
     // A smaller buffer gets what fits, and the size of the whole.
     uint8_t small[4] = {};
     EXPECT_EQ(NodePropertyListGetAsData(list, kNodePropertyIconPosition, 4, &actual, small), kNodeNoErr);
@@ -177,7 +185,8 @@ TEST(NodeCustom, PropertyListsHoldValuesByCode) {
     EXPECT_EQ(label, 4);
     NodeRef items[1] = {made.get()};
     uint8_t position[16];
-    ASSERT_EQ(_NodeGetSpatialDataBulk(folder.get(), kNodePropertyIconPosition, 1, items, position), kNodeNoErr);
+    ASSERT_EQ(_NodeGetSpatialDataBulk(folder.get(), kNodePropertyIconPosition, 1, items, position),
+              kNodeNoErr);
     EXPECT_EQ(std::memcmp(position, record, 16), 0);
     NodeDisposePropertyList(copy);
     NodeDisposePropertyList(list);
