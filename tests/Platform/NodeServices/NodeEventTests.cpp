@@ -146,9 +146,10 @@ TEST(NodeEvents, ChangesMadeOutsideTheLayerAreReported) {
                      (r.child == fresh.get()     ? "fresh"
                       : r.child == gone.get()    ? "gone"
                       : r.child == changed.get() ? "changed"
-                      : r.child == keep.get()    ? "keep"
-                                                 : "other") +
-                     "\n";
+                      : r.child == keep.get()
+                          ? "keep"
+                          : "other " + StringProperty(Node(CopyNodeRef(r.child)), kNodePropertyName)) +
+                     (fresh ? "" : " (no fresh)") + "\n";
             return s;
         }();
     // An outside rename keeps the reference.

@@ -79,11 +79,12 @@ inline NodeKindFlags Kinds(const Node& n, NodeKindFlags mask = ~NodeKindFlags(0)
     return mask;
 }
 
-// One event as recorded.
+// One event as recorded. The recorder keeps the event's nodes, so that a node reached later by
+// a lookup is the same reference while the recorder holds it.
 struct Recorded {
     NodeEventKind kind;
-    NodeRef parent; // compared by identity only
-    NodeRef child;
+    NodeRef parent; // retained by the recorder
+    NodeRef child;  // retained by the recorder
     OSType property;
 };
 
@@ -101,6 +102,8 @@ public:
                 NodeEventGetParent(e, &r.parent);
                 NodeEventGetChild(e, &r.child);
                 NodeEventGetProperty(e, &r.property);
+                CopyNodeRef(r.parent);
+                CopyNodeRef(r.child);
                 std::lock_guard lock(fLock);
                 fEvents.push_back(r);
             },
@@ -110,6 +113,7 @@ public:
         NodeDisposeNotifier(fHandler);
         Drain();
         NodeDisposeEventQueue(fQueue);
+        clear();
     }
     Recorder(const Recorder&) = delete;
     Recorder& operator=(const Recorder&) = delete;
@@ -140,8 +144,15 @@ public:
         return fEvents;
     }
     void clear() {
-        std::lock_guard lock(fLock);
-        fEvents.clear();
+        std::vector<Recorded> events;
+        {
+            std::lock_guard lock(fLock);
+            events.swap(fEvents);
+        }
+        for (const Recorded& r : events) {
+            DisposeNode(r.parent);
+            DisposeNode(r.child);
+        }
     }
     bool has(NodeEventKind kind, NodeRef parent, NodeRef child, OSType property = 0xFFFFFFFF) {
         for (const Recorded& r : events())
