@@ -841,7 +841,8 @@ NodeRef CopyChildForText(NodeRef parent, const QOString* name, OSStatus* status)
     }
     const std::string bytes = name->utf8();
     NodeRef child = CopyChildForBytes(parent, bytes, status);
-    if (child || *status != kNodeNotFoundErr) return child;
+    // The escaped form of a name is longer than the name: as bytes it may be too long to be one.
+    if (child || (*status != kNodeNotFoundErr && *status != kNodeBadNameErr)) return child;
     if (std::optional<std::string> raw = UnescapeName(bytes)) return CopyChildForBytes(parent, *raw, status);
     return nullptr;
 }
@@ -878,7 +879,7 @@ NodeRef CopyNodeForPath(std::string_view path, bool escaped, OSStatus* status) {
         NodeRef child = nullptr;
         if (escaped) {
             child = CopyChildForBytes(current, component, status);
-            if (!child && *status == kNodeNotFoundErr)
+            if (!child && (*status == kNodeNotFoundErr || *status == kNodeBadNameErr))
                 if (std::optional<std::string> raw = UnescapeName(component))
                     child = CopyChildForBytes(current, *raw, status);
         } else {

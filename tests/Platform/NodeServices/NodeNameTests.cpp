@@ -112,6 +112,14 @@ TEST(NodeNames, AnItemWhoseNameIsNotValidUTF8StaysReachable) {
     ASSERT_EQ(NodeCopyPathName(node.get(), 1, false, &text), kNodeNoErr);
     EXPECT_EQ(FromPathName(text->utf8()).get(), node.get());
     text->release();
+    // An escaped form longer than a name can be still finds its item.
+    const std::string many = "n" + std::string(100, '\xff');
+    close(open((dir.path() / many).c_str(), O_CREAT | O_WRONLY, 0644));
+    Node byBytes;
+    ASSERT_EQ(NodeCopyChildFromRawName(folder.get(), many.data(), many.size(), byBytes.out()), kNodeNoErr);
+    const std::string manyEscaped = StringProperty(byBytes, kNodePropertyName);
+    EXPECT_GT(manyEscaped.size(), 255u);
+    EXPECT_EQ(Child(folder, manyEscaped.c_str()).get(), byBytes.get());
     // The display text leads nowhere: it is never turned back into bytes.
     OSStatus status = 0;
     EXPECT_FALSE(Child(folder, "r\xef\xbf\xbdsum\xef\xbf\xbd.txt", &status));
