@@ -334,8 +334,8 @@ OSStatus GetNodeAsURL(NodeRef node, KFURLRef* outURL) {
     std::string path = AbsolutePath(node);
     const bool isDir = KindFlags(node, kNodeIsContainer) != 0;
     if (isDir && path.back() != '/') path += '/';
-    QOString* text =
-        QOString::newWithUTF8(("file://" + EncodePath(path)).c_str(), 7 + EncodePath(path).size());
+    const std::string url = "file://" + EncodePath(path);
+    QOString* text = QOString::newWithUTF8(url.data(), url.size());
     if (!text) return kNodeIOErr;
     *outURL = QOURL::URLWithString(text);
     text->release();
