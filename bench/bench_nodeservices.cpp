@@ -25,14 +25,14 @@ namespace {
 
 constexpr int kItems = 100000;
 
-// The folder, made once per run and removed at exit.
+// The folder, made once per run and removed at exit (the path lives until then).
 const std::string& Folder() {
-    static const std::string path = [] {
+    static const std::string* const path = [] {
         char templ[] = "/tmp/rovan-bench-folder-XXXXXX";
-        std::string dir = mkdtemp(templ);
+        auto* dir = new std::string(mkdtemp(templ));
         for (int i = 0; i < kItems; ++i) {
             char name[64];
-            snprintf(name, sizeof name, "%s/Item %06d.txt", dir.c_str(), i);
+            snprintf(name, sizeof name, "%s/Item %06d.txt", dir->c_str(), i);
             const int fd = open(name, O_CREAT | O_WRONLY, 0644);
             if (fd >= 0) {
                 if (i % 3 == 0) [[maybe_unused]]
@@ -40,10 +40,11 @@ const std::string& Folder() {
                 close(fd);
             }
         }
-        std::atexit([] { std::filesystem::remove_all(Folder()); });
         return dir;
     }();
-    return path;
+    static const bool removed = [] { return std::atexit([] { std::filesystem::remove_all(*path); }) == 0; }();
+    (void)removed;
+    return *path;
 }
 
 NodeRef FolderNode() {

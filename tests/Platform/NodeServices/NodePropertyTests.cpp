@@ -257,6 +257,17 @@ TEST(NodeProperties, CommentsOriginsLabelsAndFlagsAreStored) {
         EXPECT_EQ(b, 0xFF);
 }
 
+// Ends a child that made a mount at `dir`: the layer lets go of the descriptors that keep it busy,
+// the mount goes and the folder is removed (with `file` first, when it is outside the mount).
+[[noreturn]] void LeaveChild(const char* dir, const std::string& file, int status) {
+    ns::ForgetAllDirs();
+    ns::CloseStore();
+    umount2(dir, MNT_DETACH);
+    if (!file.empty()) unlink(file.c_str());
+    rmdir(dir);
+    _exit(status);
+}
+
 // In a private mount namespace: a file system without user extended attributes (ramfs), where the
 // stored values go to the per-user store and are read back from it.
 void StoreFallbackInChild() {
@@ -264,19 +275,19 @@ void StoreFallbackInChild() {
     if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) _exit(77);
     char dir[] = "/tmp/rovan-ramfs-XXXXXX";
     if (!mkdtemp(dir)) _exit(77);
-    if (mount("ramfs", dir, "ramfs", 0, nullptr) != 0) _exit(77);
+    if (mount("ramfs", dir, "ramfs", 0, nullptr) != 0) LeaveChild(dir, {}, 77);
     const std::string file = std::string(dir) + "/settings.txt";
     close(open(file.c_str(), O_CREAT | O_WRONLY, 0644));
     if (setxattr(file.c_str(), "user.probe", "1", 1, 0) == 0)
-        _exit(77);       // the file system takes them after all
-    ns::ForgetAllDirs(); // descriptors opened before the new namespace do not see its mounts
+        LeaveChild(dir, {}, 77); // the file system takes them after all
+    ns::ForgetAllDirs();         // descriptors opened before the new namespace do not see its mounts
 
     int failures = 0;
     {
         QOAutoreleasePool pool;
         Node node = FromPath(file);
         Node folder = FromPath(dir);
-        if (!node) _exit(10);
+        if (!node) LeaveChild(dir, {}, 10);
         QOArray* tags = QOArray::arrayWithObjects({Tag("Kept", 4)});
         failures += NodeSetPropertyAsKFArray(node.get(), kNodePropertyTags, tags, nullptr, 0) != kNodeNoErr;
         failures +=
@@ -299,9 +310,7 @@ void StoreFallbackInChild() {
         failures += StringProperty(FromPath(std::string(dir) + "/renamed.txt"), kNodePropertyComment) !=
                     "in the store";
     }
-    umount(dir);
-    rmdir(dir);
-    _exit(failures ? 1 : 0);
+    LeaveChild(dir, {}, failures ? 1 : 0);
 }
 
 TEST(NodeProperties, AFileSystemWithoutUserAttributesKeepsSettingsInTheStore) {
@@ -320,7 +329,7 @@ void ReadOnlyInChild() {
     close(open(file.c_str(), O_CREAT | O_WRONLY, 0644));
     if (mount(dir, dir, nullptr, MS_BIND, nullptr) != 0 ||
         mount(nullptr, dir, nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0)
-        _exit(77);
+        LeaveChild(dir, file, 77);
     ns::ForgetAllDirs(); // descriptors opened before the new namespace do not see its mounts
     int failures = 0;
     {
@@ -337,10 +346,7 @@ void ReadOnlyInChild() {
         failures += NodeSetPropertyAsKFString(node.get(), kNodePropertyName, QOSTR("x"), nullptr, 0) !=
                     kNodeWritePermissionErr;
     }
-    umount(dir);
-    unlink(file.c_str());
-    rmdir(dir);
-    _exit(failures ? 1 : 0);
+    LeaveChild(dir, file, failures ? 1 : 0);
 }
 
 TEST(NodeProperties, AReadOnlyFolderKeepsSettingsInTheStore) {
