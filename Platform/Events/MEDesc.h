@@ -8,6 +8,8 @@
 // Integer data is kept in the machine's byte order, as the event's sender wrote it.
 #pragma once
 
+#include "Platform/Object/KFTypes.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -20,6 +22,8 @@ inline constexpr DescType kMETypeSInt64 = 'comp';      // 8 bytes
 inline constexpr DescType kMETypeUTF8Text = 'utf8';    // UTF-8 text, no terminator
 inline constexpr DescType kMETypeRecord = 'reco';      // a record of keyed descriptors
 inline constexpr DescType kMETypePassThrough = 'ptru'; // opaque bytes handed on unchanged
+inline constexpr DescType kMETypeFileURL = 'furl';     // a URL's absolute text, UTF-8, no terminator
+inline constexpr DescType kMETypeFSRef = 'fsrf';       // an 80-byte file-system record
 
 // Status codes.
 inline constexpr int32_t kMENoErr = 0;
@@ -58,3 +62,15 @@ int32_t MEGetDescData(const MEDesc* desc, void* buffer, size_t maximumSize);
 // Anything else (a record, pass-through data, an empty descriptor, data of the wrong size) fails
 // with kMECoercionFailErr and leaves `result` as it was.
 int32_t MECoerceDesc(const MEDesc* desc, DescType toType, MEDesc* result);
+
+// A new descriptor with the type and a copy of the data of `desc` (an empty one for an empty
+// descriptor), written into `result`, which the caller then owns.
+int32_t MEDuplicateDesc(const MEDesc* desc, MEDesc* result);
+
+// A new 'furl' descriptor holding the URL's absolute text, written into `result` on success.
+// kMEParamErr for a null URL.
+int32_t MECreateDescFromURL(KFURLRef url, MEDesc* result);
+
+// The URL of a 'furl' descriptor (owned by the caller), written into `outURL` on success;
+// kMECoercionFailErr for any other type and for text that is not a URL.
+int32_t MECopyURLFromDesc(const MEDesc* desc, KFURLRef* outURL);
