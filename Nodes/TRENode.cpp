@@ -324,7 +324,8 @@ OSStatus TRENode::GetAsMEDesc(MEDesc& out, uint32_t type) const {
         if (const TQORef<QOURL> url = FilePathURL()) {
             MEDesc made;
             MEInitializeDesc(&made);
-            if (MECreateDescFromURL(url.get(), &made) == kMENoErr) {
+            const std::string text = url->absoluteString()->utf8();
+            if (MECreateFileURLDesc(text.data(), text.size(), &made) == kMENoErr) {
                 const OSStatus status = MEDuplicateDesc(&made, &out);
                 MEDisposeDesc(&made);
                 if (status == kMENoErr) return 0;

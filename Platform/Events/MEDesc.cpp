@@ -3,7 +3,6 @@
 #include <charconv>
 #include <cstring>
 #include <new>
-#include <string>
 #include <vector>
 
 struct MEDataStorage {
@@ -71,6 +70,24 @@ int32_t MECreateDesc(DescType type, const void* data, size_t size, MEDesc* resul
     return kMENoErr;
 }
 
+int32_t MEDuplicateDesc(const MEDesc* desc, MEDesc* result) {
+    if (!desc || !result) return kMEParamErr;
+    if (!desc->dataHandle) {
+        if (desc->descriptorType == kMETypeNull) {
+            MEInitializeDesc(result);
+            return kMENoErr;
+        }
+        return MECreateDesc(desc->descriptorType, nullptr, 0, result);
+    }
+    const auto& bytes = desc->dataHandle->bytes;
+    return MECreateDesc(desc->descriptorType, bytes.data(), bytes.size(), result);
+}
+
+int32_t MECreateFileURLDesc(const char* urlText, size_t length, MEDesc* result) {
+    if (!urlText || length < 5 || std::memcmp(urlText, "file:", 5) != 0) return kMEParamErr;
+    return MECreateDesc(kMETypeFileURL, urlText, length, result);
+}
+
 int32_t MEDisposeDesc(MEDesc* desc) {
     if (!desc) return kMEParamErr;
     delete desc->dataHandle;
@@ -111,33 +128,4 @@ int32_t MECoerceDesc(const MEDesc* desc, DescType toType, MEDesc* result) {
         return MECreateDesc(kMETypeSInt64, &value, sizeof value, result);
     }
     return kMECoercionFailErr;
-}
-
-int32_t MEDuplicateDesc(const MEDesc* desc, MEDesc* result) {
-    if (!desc || !result) return kMEParamErr;
-    const auto* storage = desc->dataHandle;
-    return MECreateDesc(desc->descriptorType, storage ? storage->bytes.data() : nullptr,
-                        storage ? storage->bytes.size() : 0, result);
-}
-
-int32_t MECreateDescFromURL(KFURLRef url, MEDesc* result) {
-    if (!url || !result) return kMEParamErr;
-    const QOString* text = url->absoluteString();
-    if (!text) return kMEParamErr;
-    const std::string utf8 = text->utf8();
-    return MECreateDesc(kMETypeFileURL, utf8.data(), utf8.size(), result);
-}
-
-int32_t MECopyURLFromDesc(const MEDesc* desc, KFURLRef* outURL) {
-    if (!desc || !outURL) return kMEParamErr;
-    if (desc->descriptorType != kMETypeFileURL || !desc->dataHandle) return kMECoercionFailErr;
-    const auto& bytes = desc->dataHandle->bytes;
-    KFStringRef text =
-        KFStringCreateWithBytes(bytes.data(), static_cast<KFIndex>(bytes.size()), kKFStringEncodingUTF8);
-    if (!text) return kMECoercionFailErr;
-    KFURLRef url = KFURLCreateWithString(text, nullptr);
-    KFRelease(text);
-    if (!url) return kMECoercionFailErr;
-    *outURL = url;
-    return kMENoErr;
 }

@@ -8,8 +8,6 @@
 // Integer data is kept in the machine's byte order, as the event's sender wrote it.
 #pragma once
 
-#include "Platform/Object/KFTypes.h"
-
 #include <cstddef>
 #include <cstdint>
 
@@ -22,7 +20,7 @@ inline constexpr DescType kMETypeSInt64 = 'comp';      // 8 bytes
 inline constexpr DescType kMETypeUTF8Text = 'utf8';    // UTF-8 text, no terminator
 inline constexpr DescType kMETypeRecord = 'reco';      // a record of keyed descriptors
 inline constexpr DescType kMETypePassThrough = 'ptru'; // opaque bytes handed on unchanged
-inline constexpr DescType kMETypeFileURL = 'furl';     // a URL's absolute text, UTF-8, no terminator
+inline constexpr DescType kMETypeFileURL = 'furl';     // the text of a file URL, no terminator
 inline constexpr DescType kMETypeFSRef = 'fsrf';       // an 80-byte file-system record
 
 // Status codes.
@@ -45,6 +43,13 @@ void MEInitializeDesc(MEDesc* desc);
 // size is 0). The result is written only on success. Type 'null' makes an empty descriptor.
 int32_t MECreateDesc(DescType type, const void* data, size_t size, MEDesc* result);
 
+// A new descriptor with the type and a copy of the data of `desc`, written into `result` (which
+// the caller then owns). Duplicating an empty descriptor makes an empty one.
+int32_t MEDuplicateDesc(const MEDesc* desc, MEDesc* result);
+
+// A new descriptor of type 'furl' holding the text of a file URL.
+int32_t MECreateFileURLDesc(const char* urlText, size_t length, MEDesc* result);
+
 // Frees the data and makes the descriptor empty. Disposing of an empty descriptor does nothing.
 int32_t MEDisposeDesc(MEDesc* desc);
 
@@ -62,15 +67,3 @@ int32_t MEGetDescData(const MEDesc* desc, void* buffer, size_t maximumSize);
 // Anything else (a record, pass-through data, an empty descriptor, data of the wrong size) fails
 // with kMECoercionFailErr and leaves `result` as it was.
 int32_t MECoerceDesc(const MEDesc* desc, DescType toType, MEDesc* result);
-
-// A new descriptor with the type and a copy of the data of `desc` (an empty one for an empty
-// descriptor), written into `result`, which the caller then owns.
-int32_t MEDuplicateDesc(const MEDesc* desc, MEDesc* result);
-
-// A new 'furl' descriptor holding the URL's absolute text, written into `result` on success.
-// kMEParamErr for a null URL.
-int32_t MECreateDescFromURL(KFURLRef url, MEDesc* result);
-
-// The URL of a 'furl' descriptor (owned by the caller), written into `outURL` on success;
-// kMECoercionFailErr for any other type and for text that is not a URL.
-int32_t MECopyURLFromDesc(const MEDesc* desc, KFURLRef* outURL);
