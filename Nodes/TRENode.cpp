@@ -170,7 +170,9 @@ TRENode::TRENode(const FSRef& ref) {
 }
 
 TQORef<RVNode> TRENode::CopyRVNode() const {
-    return TQORef<RVNode>(RVNode::nodeFromNodeRef(fNodeRef));
+    if (!fNodeRef) return {};
+    TAutoRef<RVNode*, ObjectRetainReleasePolicy<RVNode*>> made((new RVNode)->initWithNodeRef(fNodeRef));
+    return TQORef<RVNode>(std::move(made));
 }
 
 RVNode* TRENode::GetRVNode() const {
