@@ -34,7 +34,6 @@ public:
     void SetPropertyAsIconSpatialData(OSType code, const IconSpatialData& record);
     void SetPropertyAsBool(OSType code, bool value);
     void SetPropertyAsInt16(OSType code, int16_t value);
-    // A null string removes the code.
     void SetPropertyAsString(OSType code, const TString& value);
     void SetPropertyAsArray(OSType code, KFArrayRef array);
 

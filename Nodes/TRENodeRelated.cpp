@@ -81,10 +81,11 @@ TRENode TRENode::GetInfoNode() const {
         TRENode resolved = Adopted(status, original);
         return resolved ? resolved : source;
     }
+    // A search result: the item it was found for, handed over by the library.
     NodeRef original = nullptr;
-    if (NodeGetOriginal(source.GetNodeRef(), 0, &original) == kNodeNoErr && original)
-        return Borrowed(original);
-    return source;
+    const OSStatus status = NodeGetOriginal(source.GetNodeRef(), 0, &original);
+    TRENode found = Adopted(status, original);
+    return found ? found : source;
 }
 
 TRENode TRENode::GetParent() const {
