@@ -58,37 +58,6 @@ TRENode HomeFolderOfUser(const TString& userName) {
 // ---------------------------------------------------------------------------------------------
 // Construction and assignment
 
-TRENode::TRENode(OpaqueNodeRef* ref, bool retain) noexcept : fNodeRef(ref) {
-    if (retain && fNodeRef) CopyNodeRef(fNodeRef);
-}
-
-TRENode::TRENode(const TRENode& other) noexcept : fNodeRef(other.fNodeRef) {
-    if (fNodeRef) CopyNodeRef(fNodeRef);
-}
-
-TRENode::TRENode(TRENode&& other) noexcept : fNodeRef(std::exchange(other.fNodeRef, nullptr)) {}
-
-TRENode& TRENode::operator=(const TRENode& other) noexcept {
-    if (fNodeRef == other.fNodeRef) return *this;
-    NodeRef incoming = other.fNodeRef;
-    if (incoming) CopyNodeRef(incoming);
-    NodeRef old = std::exchange(fNodeRef, incoming);
-    if (old) DisposeNode(old);
-    return *this;
-}
-
-TRENode& TRENode::operator=(TRENode&& other) noexcept {
-    if (&other == this) return *this;
-    NodeRef incoming = std::exchange(other.fNodeRef, nullptr);
-    NodeRef old = std::exchange(fNodeRef, incoming);
-    if (old) DisposeNode(old);
-    return *this;
-}
-
-TRENode::~TRENode() {
-    if (fNodeRef) DisposeNode(fNodeRef);
-}
-
 TRENode::TRENode(QOURL* url) : fNodeRef(CopyNodeForURL(url, 0)) {}
 
 TRENode::TRENode(KFURLRef url) : fNodeRef(CopyNodeForURL(url, 0)) {}

@@ -40,12 +40,37 @@ public:
     TRENode() noexcept = default;
     // Wraps the reference; takes a retain only when `retain` is true (otherwise it adopts a
     // reference the caller owns).
-    TRENode(OpaqueNodeRef* ref, bool retain) noexcept;
-    TRENode(const TRENode& other) noexcept;
-    TRENode(TRENode&& other) noexcept;
-    TRENode& operator=(const TRENode& other) noexcept;
-    TRENode& operator=(TRENode&& other) noexcept;
-    ~TRENode();
+    // (Inline: handles are copied and destroyed for every item of every sort.)
+    TRENode(OpaqueNodeRef* ref, bool retain) noexcept : fNodeRef(ref) {
+        if (retain && fNodeRef) CopyNodeRef(fNodeRef);
+    }
+    TRENode(const TRENode& other) noexcept : fNodeRef(other.fNodeRef) {
+        if (fNodeRef) CopyNodeRef(fNodeRef);
+    }
+    TRENode(TRENode&& other) noexcept : fNodeRef(other.fNodeRef) { other.fNodeRef = nullptr; }
+    // Assigning a handle of the same reference does nothing; otherwise the new reference is
+    // retained and the old one released.
+    TRENode& operator=(const TRENode& other) noexcept {
+        if (fNodeRef == other.fNodeRef) return *this;
+        NodeRef old = fNodeRef;
+        fNodeRef = other.fNodeRef;
+        if (fNodeRef) CopyNodeRef(fNodeRef);
+        if (old) DisposeNode(old);
+        return *this;
+    }
+    // Takes the other's reference and leaves it nil; the old reference is released. Moving a
+    // handle onto itself changes nothing.
+    TRENode& operator=(TRENode&& other) noexcept {
+        if (&other == this) return *this;
+        NodeRef old = fNodeRef;
+        fNodeRef = other.fNodeRef;
+        other.fNodeRef = nullptr;
+        if (old) DisposeNode(old);
+        return *this;
+    }
+    ~TRENode() {
+        if (fNodeRef) DisposeNode(fNodeRef);
+    }
 
     // The node of a file URL; the nil node for a null URL or when the library has none.
     explicit TRENode(QOURL* url);
