@@ -113,7 +113,9 @@ protected:
     std::vector<Shown> fShown;
 };
 
-TEST_F(UserMessages, AQueuedMessageIsShownOnTheMainThread) {
+class UserMessagesTsan : public UserMessages {};
+
+TEST_F(UserMessagesTsan, AQueuedMessageIsShownOnTheMainThread) {
     // From the main thread it is shown before the call returns.
     UAlerts::DisplayStdError(TString("Now"), TString("here"));
     ASSERT_EQ(fShown.size(), 1u);
