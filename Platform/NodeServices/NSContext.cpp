@@ -512,6 +512,7 @@ OSStatus NodeCreateNewFolder(NodeRef parent, KFStringRef name, NodeRequestRef, N
     if (mkdirat(dir->fd(), bytes.c_str(), 0777) != 0) return StatusFromErrno(errno);
     NodeRef folder = CopyChildForBytes(parent, bytes, &status);
     if (!folder) return status;
+    folder->fAnnounced = HasRegistrations(parent, kNodeNotifyChildren | kNodeNotifyNode);
     if (properties) NodeSetPropertyList(folder, properties);
     ListingAdd(parent, folder);
     PostEvent(kNodeEventChildAdded, parent, parent, folder, 0);

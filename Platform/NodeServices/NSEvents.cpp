@@ -450,23 +450,14 @@ std::vector<NodeRef> FoldersOf(int wd) {
 }
 
 void Appeared(NodeRef folder, const std::string& name) {
-    NodeRef known = FindChild(folder, name);
-    StatData before;
-    if (known) {
-        std::lock_guard lock(StripeLock(known));
-        before = known->fStat;
-    }
     OSStatus status;
     NodeRef child = CopyChildForBytes(folder, name, &status);
-    if (child && child != known) {
-        ListingAdd(folder, child);
+    if (!child) return;
+    ListingAdd(folder, child);
+    // What the layer made or renamed itself it has reported already.
+    if (!child->fAnnounced.exchange(false))
         PostEvent(kNodeEventChildAdded, folder, folder, child, 0, 0, false);
-    } else if (child) {
-        // Made through the layer (which reported it), or seen before.
-        ListingAdd(folder, child);
-    }
     DisposeNode(child);
-    DisposeNode(known);
 }
 
 void Vanished(NodeRef folder, const std::string& name) {

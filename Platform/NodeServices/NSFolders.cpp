@@ -50,7 +50,9 @@ int OpenForReading(NodeRef folder, OSStatus* status) {
 bool ReadEntries(NodeRef folder, int fd, bool fetch, size_t limit, double seconds, std::vector<NodeRef>& out,
                  OSStatus* status) {
     static thread_local std::vector<char> buffer(256 * 1024);
+    static thread_local std::vector<ChildEntry> entries;
     const double start = MonotonicNow();
+    const bool assumeNew = HasNoChildren(folder);
     size_t read = 0;
     for (;;) {
         const long n = syscall(SYS_getdents64, fd, buffer.data(), buffer.size());
@@ -59,20 +61,31 @@ bool ReadEntries(NodeRef folder, int fd, bool fetch, size_t limit, double second
             return true;
         }
         if (n == 0) return true;
+        entries.clear();
+        bool stopped = false;
         for (long pos = 0; pos < n;) {
             auto* e = reinterpret_cast<linux_dirent64*>(buffer.data() + pos);
             pos += e->d_reclen;
             const char* name = e->d_name;
             if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
-            NodeRef child = InternChild(folder, name, e->d_type, e->d_ino);
-            if (fetch) {
-                StatData data;
-                if (StatAt(fd, name, data) == 0) StoreStat(child, data);
+            entries.push_back({name, e->d_type, e->d_ino});
+            if (read + entries.size() >= limit && pos < n) {
+                // Go on after this entry next time.
+                lseek(fd, e->d_off, SEEK_SET);
+                stopped = true;
+                break;
             }
-            out.push_back(child);
-            ++read;
         }
-        if (read >= limit || MonotonicNow() - start > seconds) return false;
+        const size_t first = out.size();
+        InternChildren(folder, entries, assumeNew, out);
+        if (fetch) {
+            for (size_t i = 0; i < entries.size(); ++i) {
+                StatData data;
+                if (StatAt(fd, entries[i].name.data(), data) == 0) StoreStat(out[first + i], data);
+            }
+        }
+        read += entries.size();
+        if (stopped || read >= limit || MonotonicNow() - start > seconds) return false;
     }
 }
 
@@ -83,8 +96,7 @@ void ReadVolumes(std::vector<NodeRef>& out) {
 }
 
 void ReleaseAll(std::vector<NodeRef>& nodes) {
-    for (NodeRef n : nodes)
-        DisposeNode(n);
+    DisposeNodes(nodes.data(), nodes.size());
     nodes.clear();
 }
 

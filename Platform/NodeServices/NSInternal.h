@@ -72,6 +72,29 @@ enum class NodeType : uint8_t { kFile, kRoot, kVirtual };
 struct FolderState;
 struct VirtualState;
 
+// The interned children of a folder by name: open addressing with each name's hash kept beside
+// its node, so a lookup touches a node only when the hash matches. Under the tree lock.
+class ChildTable {
+public:
+    OpaqueNodeRef* find(std::string_view name) const; // null when absent
+    // Inserts the node under its name, or answers the node already there (nothing inserted).
+    OpaqueNodeRef* insertOrFind(OpaqueNodeRef* node);
+    // Takes the node out (nothing when it is not there); the node's name must be the one it was
+    // inserted under.
+    void erase(OpaqueNodeRef* node);
+    bool empty() const { return fCount == 0; }
+    size_t size() const { return fCount; }
+
+private:
+    struct Slot {
+        uint64_t hash = 0;
+        OpaqueNodeRef* node = nullptr; // null: empty
+    };
+    void grow();
+    std::vector<Slot> fSlots;
+    size_t fCount = 0;
+};
+
 // The in-memory values of a node (icon positions written with kNodeOptionInMemoryOnly, the
 // values of virtual nodes).
 struct MemoryValues {
@@ -93,8 +116,8 @@ struct OpaqueNodeRef {
     OpaqueNodeRef* fFormerParent = nullptr; // one reference: the parent before the last rename,
                                             // kept so a borrowed GetNodeParent answer stays valid
     std::string fRawName;                   // the name's bytes as the file system has them
-    std::unordered_map<std::string_view, OpaqueNodeRef*>* fChildren = nullptr; // interned, not owned
-    bool fIsTrashFolder = false; // the "files" folder of a trash
+    ns::ChildTable* fChildren = nullptr;    // the interned children (not owned by the table)
+    bool fIsTrashFolder = false;            // the "files" folder of a trash
     bool fInsideTrash = false;
 
     // Identity: what the node was made for. The entry's inode number (from a listing, or from a
@@ -105,6 +128,9 @@ struct OpaqueNodeRef {
     std::atomic<uint64_t> fIdentDev{0};
     std::atomic<uint64_t> fIdentBirth{0}; // birth time in ns (0 unknown): inode numbers are reused
     std::atomic<bool> fMountRoot{false};
+    // Set when the layer itself reported the item's arrival under its name (a new folder, a
+    // rename), so that the event source does not report it again.
+    std::atomic<bool> fAnnounced{false};
 
     // Cached state, under the node's stripe lock.
     ns::StatData fStat;
@@ -133,6 +159,19 @@ bool IsFileNode(NodeRef node);
 NodeRef InternChild(NodeRef parent, std::string_view name, uint8_t entryType, uint64_t ino);
 // The interned child, retained, or null.
 NodeRef FindChild(NodeRef parent, std::string_view name);
+// Interns a batch of a folder's entries (from one read of the folder) under one lock, appending
+// each child, retained, to `out`. `assumeNew` (the folder had no interned children when its
+// reading began) skips looking for existing nodes first; one found anyway is used.
+struct ChildEntry {
+    std::string_view name;
+    uint8_t type;
+    uint64_t ino;
+};
+void InternChildren(NodeRef parent, const std::vector<ChildEntry>& entries, bool assumeNew,
+                    std::vector<NodeRef>& out);
+bool HasNoChildren(NodeRef parent);
+// Gives back one reference of each node, taking the tree lock once for those that end.
+void DisposeNodes(const NodeRef* nodes, size_t count);
 // Marks a node gone and takes it out of its parent's table, so a new item of that name gets a
 // new node.
 void RetireNode(NodeRef node);

@@ -20,9 +20,6 @@ namespace ns {
 
 namespace {
 
-// A child table: the interned children of a folder by name (the key views the child's own name).
-using ChildTable = std::unordered_map<std::string_view, OpaqueNodeRef*>;
-
 std::shared_mutex gTreeLock;
 std::array<std::mutex, 256> gStripes;
 
@@ -44,8 +41,10 @@ std::mutex& StripeLock(const OpaqueNodeRef* node) {
 }
 
 double MonotonicNow() {
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
+    // The coarse clock is enough for freshness windows of a second, and far cheaper.
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
 OSStatus StatusFromErrno(int error) {
@@ -116,6 +115,78 @@ int StatAt(int dirFd, const char* name, StatData& out) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Child tables
+
+namespace {
+
+uint64_t NameHash(std::string_view name) {
+    return std::hash<std::string_view>{}(name);
+}
+
+} // namespace
+
+OpaqueNodeRef* ChildTable::find(std::string_view name) const {
+    if (fSlots.empty()) return nullptr;
+    const uint64_t h = NameHash(name);
+    const size_t mask = fSlots.size() - 1;
+    for (size_t i = h & mask;; i = (i + 1) & mask) {
+        const Slot& s = fSlots[i];
+        if (!s.node) return nullptr;
+        if (s.hash == h && s.node->fRawName == name) return s.node;
+    }
+}
+
+OpaqueNodeRef* ChildTable::insertOrFind(OpaqueNodeRef* node) {
+    if ((fCount + 1) * 4 > fSlots.size() * 3) grow();
+    const uint64_t h = NameHash(node->fRawName);
+    const size_t mask = fSlots.size() - 1;
+    for (size_t i = h & mask;; i = (i + 1) & mask) {
+        Slot& s = fSlots[i];
+        if (!s.node) {
+            s.hash = h;
+            s.node = node;
+            ++fCount;
+            return nullptr;
+        }
+        if (s.hash == h && s.node->fRawName == node->fRawName) return s.node;
+    }
+}
+
+void ChildTable::erase(OpaqueNodeRef* node) {
+    if (fSlots.empty()) return;
+    const size_t mask = fSlots.size() - 1;
+    size_t i = NameHash(node->fRawName) & mask;
+    while (fSlots[i].node != node) {
+        if (!fSlots[i].node) return;
+        i = (i + 1) & mask;
+    }
+    // Shift the entries after it back, so that every probe sequence stays unbroken.
+    for (size_t j = (i + 1) & mask; fSlots[j].node; j = (j + 1) & mask) {
+        const size_t home = fSlots[j].hash & mask;
+        const bool between = i <= j ? (home > i && home <= j) : (home > i || home <= j);
+        if (!between) {
+            fSlots[i] = fSlots[j];
+            i = j;
+        }
+    }
+    fSlots[i] = Slot{};
+    --fCount;
+}
+
+void ChildTable::grow() {
+    std::vector<Slot> old = std::move(fSlots);
+    fSlots.assign(old.empty() ? 16 : old.size() * 2, Slot{});
+    const size_t mask = fSlots.size() - 1;
+    for (const Slot& s : old) {
+        if (!s.node) continue;
+        size_t i = s.hash & mask;
+        while (fSlots[i].node)
+            i = (i + 1) & mask;
+        fSlots[i] = s;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
 // The root and "/"
 
 NodeRef Root() {
@@ -132,7 +203,7 @@ NodeRef Boot() {
         NodeRef n = new OpaqueNodeRef;
         n->fType = NodeType::kFile;
         n->fParent = Root();
-        n->fRawName = "/";
+        n->fRawName.assign(1, '/');
         n->fEntryType = DT_DIR;
         return n;
     }();
@@ -176,8 +247,10 @@ bool IsTrashFilesFolder(NodeRef parent, std::string_view name) {
     for (NodeRef n = parent; n && n != Boot() && n->fType == NodeType::kFile; n = n->fParent)
         names.push_back(n->fRawName);
     std::string path;
-    for (auto it = names.rbegin(); it != names.rend(); ++it)
-        path += "/" + std::string(*it);
+    for (auto it = names.rbegin(); it != names.rend(); ++it) {
+        path += '/';
+        path.append(*it);
+    }
     return path == home + "/Trash";
 }
 
@@ -185,8 +258,7 @@ void Unlink(NodeRef node) {
     // Under the exclusive tree lock.
     NodeRef parent = node->fParent;
     if (!parent || !parent->fChildren) return;
-    auto it = parent->fChildren->find(node->fRawName);
-    if (it != parent->fChildren->end() && it->second == node) parent->fChildren->erase(it);
+    parent->fChildren->erase(node);
 }
 
 // Gives one reference back; answers whether the node must now be destroyed. A node that
@@ -269,8 +341,8 @@ void CallReleaseCallback(NodeRef node, void* customNode) {
 
 namespace {
 
-NodeRef NewChild(NodeRef parent, std::string_view name, uint8_t entryType, uint64_t ino) {
-    // Under the exclusive tree lock.
+// A new child node, not yet in its parent's table (under the exclusive tree lock).
+NodeRef MakeChild(NodeRef parent, std::string_view name, uint8_t entryType, uint64_t ino) {
     NodeRef n = new OpaqueNodeRef;
     n->fType = NodeType::kFile;
     n->fParent = parent;
@@ -279,8 +351,13 @@ NodeRef NewChild(NodeRef parent, std::string_view name, uint8_t entryType, uint6
     n->fEntryType = entryType;
     n->fEntryIno = ino;
     n->fIsTrashFolder = IsTrashFilesFolder(parent, name);
+    return n;
+}
+
+NodeRef NewChild(NodeRef parent, std::string_view name, uint8_t entryType, uint64_t ino) {
+    NodeRef n = MakeChild(parent, name, entryType, ino);
     if (!parent->fChildren) parent->fChildren = new ChildTable;
-    (*parent->fChildren)[n->fRawName] = n;
+    parent->fChildren->insertOrFind(n);
     return n;
 }
 
@@ -300,9 +377,9 @@ NodeRef InternChild(NodeRef parent, std::string_view name, uint8_t entryType, ui
     {
         std::shared_lock tree(gTreeLock);
         if (parent->fChildren) {
-            auto it = parent->fChildren->find(name);
-            if (it != parent->fChildren->end() && !ReplacedByEntry(it->second, ino)) {
-                NodeRef n = it->second;
+            NodeRef found = parent->fChildren->find(name);
+            if (found && !ReplacedByEntry(found, ino)) {
+                NodeRef n = found;
                 n->fRefCount.fetch_add(1);
                 if (entryType && !n->fEntryType.load()) n->fEntryType = entryType;
                 return n;
@@ -314,13 +391,12 @@ NodeRef InternChild(NodeRef parent, std::string_view name, uint8_t entryType, ui
     {
         std::unique_lock tree(gTreeLock);
         if (parent->fChildren) {
-            auto it = parent->fChildren->find(name);
-            if (it != parent->fChildren->end()) {
-                if (!ReplacedByEntry(it->second, ino)) {
-                    n = it->second;
+            if (NodeRef found = parent->fChildren->find(name)) {
+                if (!ReplacedByEntry(found, ino)) {
+                    n = found;
                     n->fRefCount.fetch_add(1);
                 } else {
-                    retired = it->second;
+                    retired = found;
                     RetireLocked(retired);
                 }
             }
@@ -331,13 +407,96 @@ NodeRef InternChild(NodeRef parent, std::string_view name, uint8_t entryType, ui
     return n;
 }
 
+bool HasNoChildren(NodeRef parent) {
+    std::shared_lock tree(gTreeLock);
+    return !parent->fChildren || parent->fChildren->empty();
+}
+
+void InternChildren(NodeRef parent, const std::vector<ChildEntry>& entries, bool assumeNew,
+                    std::vector<NodeRef>& out) {
+    std::vector<NodeRef> retired;
+    {
+        std::unique_lock tree(gTreeLock);
+        if (!parent->fChildren) parent->fChildren = new ChildTable;
+        ChildTable& table = *parent->fChildren;
+        for (const ChildEntry& e : entries) {
+            if (!assumeNew) {
+                if (NodeRef found = table.find(e.name)) {
+                    if (!ReplacedByEntry(found, e.ino)) {
+                        found->fRefCount.fetch_add(1);
+                        if (e.type && !found->fEntryType.load()) found->fEntryType = e.type;
+                        out.push_back(found);
+                        continue;
+                    }
+                    retired.push_back(found);
+                    RetireLocked(found);
+                }
+            }
+            NodeRef n = MakeChild(parent, e.name, e.type, e.ino);
+            if (NodeRef existing = table.insertOrFind(n)) {
+                // Looked up meanwhile: that node stands for the entry unless it is an older item.
+                if (!ReplacedByEntry(existing, e.ino)) {
+                    existing->fRefCount.fetch_add(1);
+                    if (!IsImmortal(parent)) parent->fRefCount.fetch_sub(1);
+                    delete n;
+                    out.push_back(existing);
+                    continue;
+                }
+                retired.push_back(existing);
+                RetireLocked(existing);
+                table.insertOrFind(n);
+            }
+            out.push_back(n);
+        }
+    }
+    for (NodeRef r : retired)
+        ForgetDir(r);
+}
+
+void DisposeNodes(const NodeRef* nodes, size_t count) {
+    std::vector<NodeRef> last;
+    for (size_t i = 0; i < count; ++i) {
+        NodeRef n = nodes[i];
+        if (!n || IsImmortal(n)) continue;
+        int32_t c = n->fRefCount.load(std::memory_order_relaxed);
+        bool done = false;
+        while (c > 1)
+            if (n->fRefCount.compare_exchange_weak(c, c - 1, std::memory_order_acq_rel)) {
+                done = true;
+                break;
+            }
+        if (!done) last.push_back(n);
+    }
+    if (last.empty()) return;
+    std::vector<NodeRef> destroy, oneByOne;
+    {
+        std::unique_lock tree(gTreeLock);
+        std::lock_guard lock(gCallbackLock);
+        for (NodeRef n : last) {
+            // A node with a custom node goes the way of DisposeNode, for its release callback.
+            if (n->fCustomNode.load() && gReleaseCallback) {
+                oneByOne.push_back(n);
+                continue;
+            }
+            const int32_t before = n->fRefCount.fetch_sub(1, std::memory_order_acq_rel);
+            QO_FATAL_CHECK(before >= 1, "a node reference disposed of more often than it was copied");
+            if (before != 1 || n->fReleasing) continue;
+            Unlink(n);
+            destroy.push_back(n);
+        }
+    }
+    for (NodeRef n : oneByOne)
+        DisposeNode(n);
+    for (NodeRef n : destroy)
+        DestroyChain(n);
+}
+
 NodeRef FindChild(NodeRef parent, std::string_view name) {
     std::shared_lock tree(gTreeLock);
     if (!parent->fChildren) return nullptr;
-    auto it = parent->fChildren->find(name);
-    if (it == parent->fChildren->end()) return nullptr;
-    it->second->fRefCount.fetch_add(1);
-    return it->second;
+    NodeRef found = parent->fChildren->find(name);
+    if (found) found->fRefCount.fetch_add(1);
+    return found;
 }
 
 void RetireNode(NodeRef node) {
@@ -356,9 +515,9 @@ void RekeyNode(NodeRef node, NodeRef newParent, std::string_view newName) {
         std::unique_lock tree(gTreeLock);
         Unlink(node);
         if (!newParent->fChildren) newParent->fChildren = new ChildTable;
-        auto it = newParent->fChildren->find(newName);
-        if (it != newParent->fChildren->end() && it->second != node) {
-            retired = it->second;
+        NodeRef there = newParent->fChildren->find(newName);
+        if (there && there != node) {
+            retired = there;
             RetireLocked(retired);
         }
         if (node->fParent != newParent) {
@@ -369,7 +528,7 @@ void RekeyNode(NodeRef node, NodeRef newParent, std::string_view newName) {
         }
         node->fRawName.assign(newName);
         node->fIsTrashFolder = IsTrashFilesFolder(newParent, newName);
-        (*newParent->fChildren)[node->fRawName] = node;
+        newParent->fChildren->insertOrFind(node);
     }
     ClearNames(node);
     if (retired) ForgetDir(retired);
@@ -418,6 +577,7 @@ struct DirCache {
     std::mutex lock;
     std::list<std::pair<NodeRef, DirFdRef>> order; // most recent first; each node retained
     std::unordered_map<NodeRef, std::list<std::pair<NodeRef, DirFdRef>>::iterator> index;
+    DirFdRef root;
     static constexpr size_t kCapacity = 64;
 };
 
@@ -426,9 +586,10 @@ DirCache& Cache() {
     return *cache;
 }
 
-DirFdRef RootDirFd() {
-    static DirFdRef fd = std::make_shared<DirFd>(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
-    return fd;
+// The descriptor of "/" (under the cache's lock).
+DirFdRef RootDirFdLocked(DirCache& cache) {
+    if (!cache.root) cache.root = std::make_shared<DirFd>(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    return cache.root;
 }
 
 } // namespace
@@ -436,12 +597,15 @@ DirFdRef RootDirFd() {
 DirFdRef OpenDir(NodeRef folder, OSStatus* status) {
     OSStatus ignored;
     if (!status) status = &ignored;
-    if (folder == Boot()) return RootDirFd();
+    DirCache& cache = Cache();
+    if (folder == Boot()) {
+        std::lock_guard lock(cache.lock);
+        return RootDirFdLocked(cache);
+    }
     if (!IsFileNode(folder)) {
         *status = kNodeNotFolderErr;
         return nullptr;
     }
-    DirCache& cache = Cache();
     {
         std::lock_guard lock(cache.lock);
         auto it = cache.index.find(folder);
@@ -522,6 +686,7 @@ void ForgetAllDirs() {
             release.push_back(n);
         cache.order.clear();
         cache.index.clear();
+        cache.root.reset();
     }
     for (NodeRef n : release)
         DisposeNode(n);

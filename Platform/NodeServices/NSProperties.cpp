@@ -329,6 +329,8 @@ OSStatus Rename(NodeRef node, const QOString* text) {
     NodeRef parent = CopyParent(node);
     const std::string oldPath = AbsolutePath(node);
     RekeyNode(node, parent, name);
+    node->fAnnounced =
+        HasRegistrations(parent, kNodeNotifyChildren) || HasRegistrations(node, kNodeNotifyNode);
     StoreRename(oldPath, AbsolutePath(node));
     DisposeNode(parent);
     RefreshStat(node);

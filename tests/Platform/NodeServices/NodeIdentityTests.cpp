@@ -205,6 +205,27 @@ TEST(NodeIdentity, ParentsVolumesAndURLs) {
     path->release();
 }
 
+TEST(NodeIdentity, TheChildTableFindsEveryNameAfterInsertsAndErasures) {
+    // Many names, erased in an order that wraps probe sequences around the table's end.
+    std::vector<std::unique_ptr<OpaqueNodeRef>> nodes;
+    ns::ChildTable table;
+    for (int i = 0; i < 3000; ++i) {
+        nodes.push_back(std::make_unique<OpaqueNodeRef>());
+        nodes.back()->fRawName = "n" + std::to_string(i * 7919 % 3001);
+        EXPECT_EQ(table.insertOrFind(nodes.back().get()), nullptr);
+    }
+    OpaqueNodeRef duplicate;
+    duplicate.fRawName = nodes[5]->fRawName;
+    EXPECT_EQ(table.insertOrFind(&duplicate), nodes[5].get());
+    for (size_t i = 0; i < nodes.size(); i += 3)
+        table.erase(nodes[i].get());
+    table.erase(&duplicate); // not in the table: nothing
+    EXPECT_EQ(table.size(), 2000u);
+    for (size_t i = 0; i < nodes.size(); ++i)
+        EXPECT_EQ(table.find(nodes[i]->fRawName), i % 3 ? nodes[i].get() : nullptr) << i;
+    EXPECT_EQ(table.find("missing"), nullptr);
+}
+
 TEST(NodeIdentity, ConcurrentLookupsAndDisposalsKeepOneReferencePerItemTsan) {
     rovantest::TempDir dir;
     for (int i = 0; i < 50; ++i)
