@@ -268,7 +268,7 @@ private:
     TCustomNode* CustomNode() const;
     // The node the typed reads ask: the info node for kind bit 0x40000, else the node itself.
     TRENode ReadNode() const;
-    rstd::optional_err<TString> SpecialStringProperty(OSType code, bool sync, bool& handled) const;
+    rstd::optional_err<TString> StringProperty(OSType code, bool sync) const;
 
     NodeRef fNodeRef = nullptr;
 };

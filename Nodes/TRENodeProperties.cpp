@@ -73,11 +73,13 @@ rstd::optional_err<TString> TRENode::NodePropertyAsStringSync(NodeRef ref, OSTyp
     return CopyString(ref, code, nullptr);
 }
 
-// The codes the handle answers itself, in their order; `handled` says whether one did.
-rstd::optional_err<TString> TRENode::SpecialStringProperty(OSType code, bool sync, bool& handled) const {
-    handled = true;
+// Both string reads: the codes the handle answers itself, in their order, then the library with
+// a request (`sync` false) or without one.
+rstd::optional_err<TString> TRENode::StringProperty(OSType code, bool sync) const {
+    if (!fNodeRef) return {TString(), kNodeInvalidNodeErr};
     if ((code == kNodePropertyKindText || code == kNodePropertyKind) && NodeIsAll(kNodeIsCloudLibrary)) {
-        // A cloud library container's kind is ours, without asking anyone.
+        // A cloud library container's kind is ours, without asking anyone (the request form hands
+        // over to the form without one, which answers this).
         const TString name = RawName();
         const bool standardFolder = name == "Desktop" || name == "Documents";
         return {LocalizedTextOrKey(standardFolder ? KFSTR("NE89") : KFSTR("NE90")), 0};
@@ -104,30 +106,19 @@ rstd::optional_err<TString> TRENode::SpecialStringProperty(OSType code, bool syn
         }
         return {first, first.Length() == 0 ? kNodePropertyNotFoundErr : 0};
     }
-    handled = false;
-    return {TString(), 0};
+    const bool viaInfoNode =
+        NodeIsAll(kNodeIsSearchHit) || (code == kNodePropertyKindText && NodeIsAll(kNodeIsWritableVirtual));
+    const TRENode asked = viaInfoNode ? GetInfoNode() : *this;
+    return sync ? NodePropertyAsStringSync(asked.GetNodeRef(), code)
+                : NodePropertyAsString(asked.GetNodeRef(), code);
 }
 
 rstd::optional_err<TString> TRENode::PropertyAsString(OSType code) const {
-    if (!fNodeRef) return {TString(), kNodeInvalidNodeErr};
-    if ((code == kNodePropertyKindText || code == kNodePropertyKind) && NodeIsAll(kNodeIsCloudLibrary))
-        return PropertyAsStringSync(code);
-    bool handled = false;
-    rstd::optional_err<TString> special = SpecialStringProperty(code, false, handled);
-    if (handled) return special;
-    const bool viaInfoNode =
-        NodeIsAll(kNodeIsSearchHit) || (code == kNodePropertyKindText && NodeIsAll(kNodeIsWritableVirtual));
-    return NodePropertyAsString((viaInfoNode ? GetInfoNode() : *this).GetNodeRef(), code);
+    return StringProperty(code, false);
 }
 
 rstd::optional_err<TString> TRENode::PropertyAsStringSync(OSType code) const {
-    if (!fNodeRef) return {TString(), kNodeInvalidNodeErr};
-    bool handled = false;
-    rstd::optional_err<TString> special = SpecialStringProperty(code, true, handled);
-    if (handled) return special;
-    const bool viaInfoNode =
-        NodeIsAll(kNodeIsSearchHit) || (code == kNodePropertyKindText && NodeIsAll(kNodeIsWritableVirtual));
-    return NodePropertyAsStringSync((viaInfoNode ? GetInfoNode() : *this).GetNodeRef(), code);
+    return StringProperty(code, true);
 }
 
 // ---------------------------------------------------------------------------------------------
