@@ -1,6 +1,7 @@
 #include "Operations/UAlerts.h"
 
 #include "ItemInfo/TBaseFormatter.h"
+#include "Platform/Object/QOCheck.h"
 #include "Shared/CallOnMainThread.h"
 #include "Shared/DebugPrint.h"
 
@@ -182,6 +183,7 @@ TUserMessage::TUserMessage(const TString& mainText, const TString& subText)
     : fMainText(mainText), fSubText(subText) {}
 
 void TUserMessage::Display() const {
+    QO_DEBUG_CHECK(IsMainThread(), "a message is shown on the main thread");
     Presenter presenter;
     {
         std::lock_guard<std::mutex> lock(PresenterMutex());

@@ -3,6 +3,8 @@
 #include "Browser/RVRovanViewGutsController.h"
 #include "Platform/Object/QODictionary.h"
 #include "Platform/Object/QONotificationCenter.h"
+#include "Platform/Object/QOCheck.h"
+#include "Shared/CallOnMainThread.h"
 #include "Shared/StBeforeAndAfterCaller.h"
 #include "Shared/TRunSoon.h"
 
@@ -41,6 +43,7 @@ void TOpenContainerManager::Finalize() {
 }
 
 void TOpenContainerManager::OpenContainer(const TRENode& node) {
+    QO_DEBUG_CHECK(IsMainThread(), "containers are opened on the main thread");
     if (node.GetURL().Length() == 0) return;
     int64_t& count = fOpenContainers[node];
     const int64_t before = count++;
@@ -48,6 +51,7 @@ void TOpenContainerManager::OpenContainer(const TRENode& node) {
 }
 
 void TOpenContainerManager::CloseContainer(const TRENode& node) {
+    QO_DEBUG_CHECK(IsMainThread(), "containers are closed on the main thread");
     if (node.GetURL().Length() == 0) return;
     if (fSwitchingViewStyles) {
         // The library stays set up while the close is pending: the guard holds one count of the

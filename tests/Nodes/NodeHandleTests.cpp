@@ -152,6 +152,11 @@ TEST(NodeHandleConstruction, InputThatNamesNothingGivesTheNilNode) {
     EXPECT_FALSE(TRENode(TString(""), kKFURLPOSIXPathStyle, 0));
     EXPECT_FALSE(TRENode(TString("~"), kKFURLPOSIXPathStyle, 0));
     EXPECT_FALSE(TRENode(TString("~/Documents"), kKFURLPOSIXPathStyle, 0));
+    // Names no file system holds: too long, or with a NUL.
+    const std::string longName(300, 'x');
+    EXPECT_FALSE(TRENode(TString((dir / longName).c_str()), kKFURLPOSIXPathStyle, 0));
+    EXPECT_FALSE(TRENode(std::vector<TString>{TString(longName.c_str())}, NodeAt(dir.path())));
+    EXPECT_FALSE(TRENode(std::vector<TString>{TString("a\0b", 3)}, NodeAt(dir.path())));
     // Descriptors and records that are not of a node.
     StMEDesc empty;
     EXPECT_FALSE(TRENode(static_cast<const MEDesc&>(empty)));
