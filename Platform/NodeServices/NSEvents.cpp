@@ -127,9 +127,9 @@ Registry& TheRegistry() {
     return *r;
 }
 
-// Queues that events were added to since their last tickle.
-std::mutex gTickleLock;
-std::vector<OpaqueEventQueue*> gTicklePending; // retained
+// Queues that this thread added events to since it last tickled them: each thread tickles the
+// queues of its own events, before its call returns.
+thread_local std::vector<OpaqueEventQueue*> tTicklePending; // retained
 
 bool IsFolderNode(NodeRef node) {
     if (!IsFileNode(node)) return false;
@@ -344,10 +344,7 @@ void UnwatchFolder(NodeRef folder, bool forChildren, std::vector<NodeRef>& relea
 
 void TickleQueues() {
     std::vector<OpaqueEventQueue*> queues;
-    {
-        std::lock_guard lock(gTickleLock);
-        queues.swap(gTicklePending);
-    }
+    queues.swap(tTicklePending);
     for (OpaqueEventQueue* q : queues) {
         NodeTickleBlock tickle;
         {
@@ -398,12 +395,10 @@ void PostEvent(NodeEventKind kind, NodeRef target, NodeRef parent, NodeRef child
             ReleaseEvent(e);
             continue;
         }
-        RetainQueue(q);
-        std::lock_guard lock(gTickleLock);
-        if (std::find(gTicklePending.begin(), gTicklePending.end(), q) == gTicklePending.end())
-            gTicklePending.push_back(q);
-        else
-            ReleaseQueue(q);
+        if (std::find(tTicklePending.begin(), tTicklePending.end(), q) == tTicklePending.end()) {
+            RetainQueue(q);
+            tTicklePending.push_back(q);
+        }
     }
     if (tickle) TickleQueues();
 }
@@ -626,6 +621,17 @@ void VolumesChanged() {
     TickleQueues();
 }
 
+bool HasUnpairedMove(const std::vector<Raw>& batch) {
+    for (size_t i = 0; i < batch.size(); ++i) {
+        if (!(batch[i].mask & IN_MOVED_FROM)) continue;
+        bool paired = false;
+        for (size_t j = i + 1; j < batch.size() && !paired; ++j)
+            paired = (batch[j].mask & IN_MOVED_TO) && batch[j].cookie == batch[i].cookie;
+        if (!paired) return true;
+    }
+    return false;
+}
+
 void SourceLoop() {
     Source& s = TheSource();
     int inotifyFd, stopFd, mountFd;
@@ -647,16 +653,23 @@ void SourceLoop() {
         if (mountFd >= 0 && (fds[2].revents & (POLLPRI | POLLERR))) VolumesChanged();
         if (!(fds[0].revents & POLLIN)) continue;
         std::vector<Raw> batch;
-        for (;;) {
-            const ssize_t n = read(inotifyFd, buffer.data(), buffer.size());
-            if (n <= 0) break;
-            for (ssize_t pos = 0; pos < n;) {
-                auto* ev = reinterpret_cast<inotify_event*>(buffer.data() + pos);
-                pos += ssize_t(sizeof(inotify_event) + ev->len);
-                if (ev->mask & IN_IGNORED) continue;
-                batch.push_back(
-                    {ev->wd, ev->mask, ev->cookie, ev->len ? std::string(ev->name) : std::string()});
+        for (int wait = 0;; ++wait) {
+            for (;;) {
+                const ssize_t n = read(inotifyFd, buffer.data(), buffer.size());
+                if (n <= 0) break;
+                for (ssize_t pos = 0; pos < n;) {
+                    auto* ev = reinterpret_cast<inotify_event*>(buffer.data() + pos);
+                    pos += ssize_t(sizeof(inotify_event) + ev->len);
+                    if (ev->mask & IN_IGNORED) continue;
+                    batch.push_back(
+                        {ev->wd, ev->mask, ev->cookie, ev->len ? std::string(ev->name) : std::string()});
+                }
             }
+            // The two halves of a move may come in two reads: a half without its other one waits
+            // a little for it, so that the move is seen as a move.
+            if (wait == 3 || !HasUnpairedMove(batch)) break;
+            pollfd more = {inotifyFd, POLLIN, 0};
+            if (poll(&more, 1, 10) <= 0) break;
         }
         Process(batch);
     }

@@ -250,6 +250,9 @@ QOString* NewEscapedText(std::string_view bytes);
 // The bytes an escaped text stands for, when it is the escaped form of bytes that are not
 // valid UTF-8 (otherwise nothing: the text stands for its own UTF-8 bytes).
 std::optional<std::string> UnescapeName(std::string_view utf8);
+// The bytes of a text with percent escapes (%XX, either case) decoded; nothing for a malformed
+// escape or an escaped NUL.
+std::optional<std::string> PercentDecode(std::string_view text);
 // Checks a new name from a caller: the UTF-8 bytes, or kNodeBadNameErr.
 OSStatus ValidNewName(const QOString* name, std::string& outBytes);
 bool IsValidUTF8(std::string_view bytes);
@@ -391,6 +394,37 @@ struct Value {
     double date = 0;           // kDate: absolute time
     std::string bytes;         // kData
     QOStrong<QOObject> object; // kString (QOString), kArray, kObject
+
+    static Value Bool(bool b) { return Scalar(kBool, b); }
+    static Value Int(int64_t i) { return Scalar(kInt, i); }
+    static Value Date(double t) {
+        Value v;
+        v.kind = kDate;
+        v.date = t;
+        return v;
+    }
+    static Value Data(const void* p, size_t size) {
+        Value v;
+        v.kind = kData;
+        v.bytes.assign(static_cast<const char*>(p), size);
+        return v;
+    }
+    // A value holding an object (retained); no value for null.
+    static Value Of(Kind k, const QOObject* o) {
+        Value v;
+        if (!o) return v;
+        v.kind = k;
+        v.object = const_cast<QOObject*>(o);
+        return v;
+    }
+
+private:
+    static Value Scalar(Kind k, int64_t i) {
+        Value v;
+        v.kind = k;
+        v.i = i;
+        return v;
+    }
 };
 OSStatus ReadProperty(NodeRef node, OSType code, NodeRequestRef request, NodeRequestOptions options,
                       Value& out);

@@ -237,7 +237,12 @@ OSStatus NodeGetPermissions(NodeRef node, NodePermissions* ioMask) {
             may = me == 0 || me == data.uid || me == parentData.uid;
         }
         if (may) granted |= kNodeCanRename | kNodeCanMove | kNodeCanMoveToTrash | kNodeCanDeleteImmediately;
-        if (may && parent && parent->fIsTrashFolder && HasTrashInfo(node)) granted |= kNodeCanPutBack;
+        bool inTrashFiles = false;
+        if (parent) {
+            std::shared_lock tree(TreeLock());
+            inTrashFiles = parent->fIsTrashFolder;
+        }
+        if (may && inTrashFiles && HasTrashInfo(node)) granted |= kNodeCanPutBack;
         DisposeNode(parent);
     }
     *ioMask = asked & granted;

@@ -26,6 +26,23 @@ int HexDigit(char c) {
     return -1;
 }
 
+// Walks the bytes as UTF-8: `valid(start, end, c)` for each scalar value, `invalid(start, end)`
+// for each invalid sequence (ICU's maximal parts).
+template <class Valid, class Invalid> void WalkUTF8(std::string_view bytes, Valid valid, Invalid invalid) {
+    const auto* s = reinterpret_cast<const uint8_t*>(bytes.data());
+    const int32_t length = int32_t(bytes.size());
+    int32_t i = 0;
+    while (i < length) {
+        const int32_t start = i;
+        UChar32 c;
+        U8_NEXT(s, i, length, c);
+        if (c < 0)
+            invalid(start, i);
+        else
+            valid(start, i, c);
+    }
+}
+
 QOString* NewStringFromUTF8(std::string_view bytes) {
     QOString* s = QOString::newWithUTF8(bytes.data(), bytes.size());
     return s ? s : QOString::newWithUTF8("", 0);
@@ -35,84 +52,76 @@ QOString* NewStringFromUTF8(std::string_view bytes) {
 
 bool IsValidUTF8(std::string_view bytes) {
     if (IsASCII(bytes)) return true;
-    const auto* s = reinterpret_cast<const uint8_t*>(bytes.data());
-    const int32_t length = int32_t(bytes.size());
-    int32_t i = 0;
-    while (i < length) {
-        UChar32 c;
-        U8_NEXT(s, i, length, c);
-        if (c < 0) return false;
-    }
-    return true;
+    bool valid = true;
+    WalkUTF8(
+        bytes, [](int32_t, int32_t, UChar32) {}, [&](int32_t, int32_t) { valid = false; });
+    return valid;
 }
 
 QOString* NewDisplayText(std::string_view bytes) {
     if (IsValidUTF8(bytes)) return NewStringFromUTF8(bytes);
-    const auto* s = reinterpret_cast<const uint8_t*>(bytes.data());
-    const int32_t length = int32_t(bytes.size());
     std::u16string units;
     units.reserve(bytes.size());
-    int32_t i = 0;
-    while (i < length) {
-        const int32_t start = i;
-        UChar32 c;
-        U8_NEXT(s, i, length, c);
-        if (c < 0) {
-            // One replacement character for each byte of the invalid sequence.
-            units.append(size_t(i - start), u'\uFFFD');
-            continue;
-        }
-        char16_t buffer[2];
-        int32_t n = 0;
-        U16_APPEND_UNSAFE(buffer, n, c); // c is a scalar value: U8_NEXT checked it
-        units.append(buffer, size_t(n));
-    }
+    WalkUTF8(
+        bytes,
+        [&](int32_t, int32_t, UChar32 c) {
+            char16_t buffer[2];
+            int32_t n = 0;
+            U16_APPEND_UNSAFE(buffer, n, c); // c is a scalar value: U8_NEXT checked it
+            units.append(buffer, size_t(n));
+        },
+        // One replacement character for each byte of the invalid sequence.
+        [&](int32_t start, int32_t end) { units.append(size_t(end - start), u'\uFFFD'); });
     return QOString::newWithU16String(std::move(units));
 }
 
 QOString* NewEscapedText(std::string_view bytes) {
     if (IsValidUTF8(bytes)) return NewStringFromUTF8(bytes);
-    const auto* s = reinterpret_cast<const uint8_t*>(bytes.data());
-    const int32_t length = int32_t(bytes.size());
     std::string text;
     text.reserve(bytes.size() * 2);
-    int32_t i = 0;
-    while (i < length) {
-        const int32_t start = i;
-        UChar32 c;
-        U8_NEXT(s, i, length, c);
-        if (c < 0) {
-            for (int32_t k = start; k < i; ++k) {
+    WalkUTF8(
+        bytes,
+        [&](int32_t start, int32_t end, UChar32 c) {
+            if (c == '%')
+                text += "%25";
+            else
+                text.append(bytes.data() + start, size_t(end - start));
+        },
+        [&](int32_t start, int32_t end) {
+            for (int32_t k = start; k < end; ++k) {
+                const auto b = static_cast<uint8_t>(bytes[size_t(k)]);
                 text += '%';
-                text += kHex[s[k] >> 4];
-                text += kHex[s[k] & 0xF];
+                text += kHex[b >> 4];
+                text += kHex[b & 0xF];
             }
-        } else if (c == '%') {
-            text += "%25";
-        } else {
-            text.append(bytes.data() + start, size_t(i - start));
-        }
-    }
+        });
     return NewStringFromUTF8(text);
+}
+
+std::optional<std::string> PercentDecode(std::string_view text) {
+    std::string bytes;
+    bytes.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            bytes += text[i];
+            continue;
+        }
+        if (i + 2 >= text.size()) return std::nullopt;
+        const int hi = HexDigit(text[i + 1]), lo = HexDigit(text[i + 2]);
+        if (hi < 0 || lo < 0 || (hi == 0 && lo == 0)) return std::nullopt;
+        bytes += char(hi * 16 + lo);
+        i += 2;
+    }
+    return bytes;
 }
 
 std::optional<std::string> UnescapeName(std::string_view utf8) {
     if (utf8.find('%') == std::string_view::npos) return std::nullopt;
-    std::string bytes;
-    bytes.reserve(utf8.size());
-    for (size_t i = 0; i < utf8.size(); ++i) {
-        if (utf8[i] != '%') {
-            bytes += utf8[i];
-            continue;
-        }
-        if (i + 2 >= utf8.size()) return std::nullopt;
-        const int hi = HexDigit(utf8[i + 1]), lo = HexDigit(utf8[i + 2]);
-        if (hi < 0 || lo < 0) return std::nullopt;
-        bytes += char(hi * 16 + lo);
-        i += 2;
-    }
+    std::optional<std::string> decoded = PercentDecode(utf8);
+    if (!decoded) return std::nullopt;
+    const std::string& bytes = *decoded;
     // Only the escaped form of bytes that are not valid UTF-8 stands for other bytes.
-    if (IsValidUTF8(bytes) || bytes.find('\0') != std::string::npos) return std::nullopt;
+    if (IsValidUTF8(bytes)) return std::nullopt;
     QOString* canonical = NewEscapedText(bytes);
     const bool same = canonical->utf8() == utf8;
     canonical->release();

@@ -976,17 +976,6 @@ NodeRef NodeCopyFromPathName(KFStringRef path, NodeRequestRef, NodeRequestOption
     return CopyNodeForPath(path->utf8(), true, nullptr);
 }
 
-namespace {
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-} // namespace
-
 namespace ns {
 
 // The path bytes of a file URL, percent escapes decoded; nothing for other URLs, a host other
@@ -1005,22 +994,8 @@ std::optional<std::string> PathBytesOfURL(KFURLRef url) {
         s = slash == std::string::npos ? "/" : s.substr(slash);
     }
     if (const size_t cut = s.find_first_of("?#"); cut != std::string::npos) s.erase(cut);
-    std::string bytes;
-    bytes.reserve(s.size());
-    for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] != '%') {
-            bytes += s[i];
-            continue;
-        }
-        const int hi = i + 1 < s.size() ? HexValue(s[i + 1]) : -1;
-        const int lo = i + 2 < s.size() ? HexValue(s[i + 2]) : -1;
-        if (hi < 0 || lo < 0) return std::nullopt;
-        const char c = char(hi * 16 + lo);
-        if (c == '\0') return std::nullopt;
-        bytes += c;
-        i += 2;
-    }
-    if (bytes.empty() || bytes[0] != '/') return std::nullopt;
+    std::optional<std::string> bytes = PercentDecode(s);
+    if (!bytes || bytes->empty() || (*bytes)[0] != '/') return std::nullopt;
     return bytes;
 }
 

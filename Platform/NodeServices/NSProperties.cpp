@@ -35,27 +35,6 @@ Value StringValue(QOString* adopted) {
     return v;
 }
 
-Value IntValue(int64_t i) {
-    Value v;
-    v.kind = Value::kInt;
-    v.i = i;
-    return v;
-}
-
-Value BoolValue(bool b) {
-    Value v;
-    v.kind = Value::kBool;
-    v.i = b;
-    return v;
-}
-
-Value DateValue(double t) {
-    Value v;
-    v.kind = Value::kDate;
-    v.date = t;
-    return v;
-}
-
 // The extension of a name text, as the object layer defines it (empty when there is none).
 QOString* Extension(QOString* name) {
     return name ? name->pathExtension() : nullptr;
@@ -75,7 +54,7 @@ OSStatus VolumeSpace(NodeRef node, OSType code, Value& out) {
     const std::string path = AbsolutePath(node);
     if (path.empty() || statvfs(path.c_str(), &vfs) != 0) return StatusFromErrno(errno);
     const uint64_t unit = vfs.f_frsize ? vfs.f_frsize : vfs.f_bsize;
-    out = IntValue(int64_t(code == kNodePropertyCapacity ? vfs.f_blocks * unit : vfs.f_bavail * unit));
+    out = Value::Int(int64_t(code == kNodePropertyCapacity ? vfs.f_blocks * unit : vfs.f_bavail * unit));
     return kNodeNoErr;
 }
 
@@ -93,11 +72,11 @@ OSStatus StoredBool(NodeRef node, OSType code, Value& out) {
     std::string bytes;
     OSStatus status = StoreRead(node, code, bytes);
     if (status == kNodePropertyNotFoundErr) {
-        out = BoolValue(false);
+        out = Value::Bool(false);
         return kNodeNoErr;
     }
     if (status) return status;
-    out = BoolValue(bytes == "1");
+    out = Value::Bool(bytes == "1");
     return kNodeNoErr;
 }
 
@@ -173,35 +152,35 @@ OSStatus ReadFileProperty(NodeRef node, OSType code, NodeRequestRef request, Nod
             std::from_chars(bytes.data(), bytes.data() + bytes.size(), value);
         else if (status != kNodePropertyNotFoundErr)
             return status;
-        out = IntValue(value);
+        out = Value::Int(value);
         return kNodeNoErr;
     }
     case kNodePropertyFlags:
-        out = IntValue(0);
+        out = Value::Int(0);
         return kNodeNoErr;
     case kNodePropertyOwner:
-        out = IntValue(data.uid);
+        out = Value::Int(data.uid);
         return kNodeNoErr;
     case kNodePropertyGroupOwner:
-        out = IntValue(data.gid);
+        out = Value::Int(data.gid);
         return kNodeNoErr;
     case kNodePropertyMode:
-        out = IntValue(data.mode & 07777);
+        out = Value::Int(data.mode & 07777);
         return kNodeNoErr;
     case kNodePropertyFileType:
-        out = IntValue(isDir ? 'fldr' : 0);
+        out = Value::Int(isDir ? 'fldr' : 0);
         return kNodeNoErr;
     case kNodePropertyCreator:
-        out = IntValue(0);
+        out = Value::Int(0);
         return kNodeNoErr;
     case kNodePropertyAppManaged:
     case kNodePropertyDataNotPresent:
     case kNodePropertySystemRestricted:
     case kNodePropertyTopLevelShared:
-        out = BoolValue(false);
+        out = Value::Bool(false);
         return kNodeNoErr;
     case kNodePropertyLocked:
-        out = BoolValue((data.attributes & STATX_ATTR_IMMUTABLE) != 0);
+        out = Value::Bool((data.attributes & STATX_ATTR_IMMUTABLE) != 0);
         return kNodeNoErr;
     case kNodePropertyExtensionHidden:
     case kNodePropertyFolderSettings:
@@ -213,11 +192,11 @@ OSStatus ReadFileProperty(NodeRef node, OSType code, NodeRequestRef request, Nod
         if (isDir) {
             int64_t value = -1;
             status = FolderSize(node, code, request != nullptr, value);
-            out = IntValue(value);
+            out = Value::Int(value);
             return status;
         }
         if (code == kNodePropertyDeepVisibleCount) return kNodePropertyNotFoundErr;
-        out = IntValue(code == kNodePropertyPhysicalSize ? int64_t(data.blocks) * 512 : int64_t(data.size));
+        out = Value::Int(code == kNodePropertyPhysicalSize ? int64_t(data.blocks) * 512 : int64_t(data.size));
         return kNodeNoErr;
     }
     case kNodePropertyChildrenCount: {
@@ -225,7 +204,7 @@ OSStatus ReadFileProperty(NodeRef node, OSType code, NodeRequestRef request, Nod
         int64_t count = -1;
         status = ChildrenCount(
             node, (options & kNodeIteratorVisibleOnly) && !(options & kNodeOptionKnownOnly), count);
-        out = IntValue(count);
+        out = Value::Int(count);
         return status;
     }
     case kNodePropertyCapacity:
@@ -233,19 +212,19 @@ OSStatus ReadFileProperty(NodeRef node, OSType code, NodeRequestRef request, Nod
         return VolumeSpace(node, code, out);
     case kNodePropertyCreationDate:
         if (!data.hasBirthTime) return kNodePropertyNotFoundErr;
-        out = DateValue(AbsoluteTime(data.btimeSec, data.btimeNsec));
+        out = Value::Date(AbsoluteTime(data.btimeSec, data.btimeNsec));
         return kNodeNoErr;
     case kNodePropertyModificationDate:
-        out = DateValue(AbsoluteTime(data.mtimeSec, data.mtimeNsec));
+        out = Value::Date(AbsoluteTime(data.mtimeSec, data.mtimeNsec));
         return kNodeNoErr;
     case kNodePropertyAttributeModificationDate:
-        out = DateValue(AbsoluteTime(data.ctimeSec, data.ctimeNsec));
+        out = Value::Date(AbsoluteTime(data.ctimeSec, data.ctimeNsec));
         return kNodeNoErr;
     case kNodePropertyLastUsedDate: {
         double used = AbsoluteTime(data.atimeSec, data.atimeNsec);
         const double modified = AbsoluteTime(data.mtimeSec, data.mtimeNsec);
         if (UseModDateAsDefaultOpenDate() && used < modified) used = modified;
-        out = DateValue(used);
+        out = Value::Date(used);
         return kNodeNoErr;
     }
     case kNodePropertyTags: {
@@ -396,7 +375,7 @@ OSStatus ReadProperty(NodeRef node, OSType code, NodeRequestRef request, NodeReq
         else if (code == kNodePropertyDisplayName)
             out = StringValue(CopyDisplayName(node));
         else if (code == kNodePropertyChildrenCount)
-            out = IntValue(int64_t(ListedVolumes().size()));
+            out = Value::Int(int64_t(ListedVolumes().size()));
         else
             return kNodePropertyNotFoundErr;
         return kNodeNoErr;
@@ -439,43 +418,49 @@ OSStatus ReadAs(NodeRef node, OSType code, NodeRequestRef request, NodeRequestOp
     return kNodeNoErr;
 }
 
-} // namespace
-
-OSStatus NodeCopyPropertyAsKFString(NodeRef node, OSType code, KFStringRef* outValue, NodeRequestRef request,
-                                    NodeRequestOptions options) {
-    if (!outValue) return kNodeParamErr;
-    *outValue = nullptr;
+// A typed read: *out is `none` first and the converted value on success.
+template <class T, class Convert>
+OSStatus ReadTyped(NodeRef node, OSType code, NodeRequestRef request, NodeRequestOptions options, T* out,
+                   T none, Value::Kind k1, Value::Kind k2, Convert convert) {
+    if (!out) return kNodeParamErr;
+    *out = none;
     Value v;
-    OSStatus status = ReadAs(node, code, request, options, v, Value::kString);
-    if (status) return status;
-    *outValue = static_cast<const QOString*>(v.object.get()->retain());
-    return kNodeNoErr;
+    OSStatus status = ReadAs(node, code, request, options, v, k1, k2);
+    if (status == kNodeNoErr) status = convert(v, *out);
+    return status;
 }
 
-OSStatus NodeGetPropertyAsBool(NodeRef node, OSType code, bool* outValue, NodeRequestRef request,
-                               NodeRequestOptions options) {
-    if (!outValue) return kNodeParamErr;
-    *outValue = false;
-    Value v;
-    OSStatus status = ReadAs(node, code, request, options, v, Value::kBool, Value::kInt);
-    if (status) return status;
-    *outValue = v.i != 0;
-    return kNodeNoErr;
-}
-
-namespace {
-
+// Integers: a value still being computed reads -1 (with kNodeValuePendingErr).
 template <class T>
 OSStatus ReadInteger(NodeRef node, OSType code, T* out, NodeRequestRef request, NodeRequestOptions options) {
     if (!out) return kNodeParamErr;
     Value v;
     OSStatus status = ReadAs(node, code, request, options, v, Value::kInt, Value::kBool);
-    *out = status == kNodeNoErr || status == kNodeValuePendingErr ? T(v.i) : T(0);
-    if (status == kNodeValuePendingErr) *out = T(-1);
+    *out = status == kNodeNoErr ? T(v.i) : status == kNodeValuePendingErr ? T(-1) : T(0);
     return status;
 }
 
+template <class T> OSStatus Retained(const Value& v, const T*& out) {
+    out = static_cast<const T*>(v.object.get()->retain());
+    return kNodeNoErr;
+}
+
 } // namespace
+
+OSStatus NodeCopyPropertyAsKFString(NodeRef node, OSType code, KFStringRef* outValue, NodeRequestRef request,
+                                    NodeRequestOptions options) {
+    return ReadTyped(node, code, request, options, outValue, KFStringRef(nullptr), Value::kString,
+                     Value::kNone, Retained<QOString>);
+}
+
+OSStatus NodeGetPropertyAsBool(NodeRef node, OSType code, bool* outValue, NodeRequestRef request,
+                               NodeRequestOptions options) {
+    return ReadTyped(node, code, request, options, outValue, false, Value::kBool, Value::kInt,
+                     [](const Value& v, bool& out) {
+                         out = v.i != 0;
+                         return kNodeNoErr;
+                     });
+}
 
 OSStatus GetNodePropertyAsInt16(NodeRef node, OSType code, int16_t* outValue, NodeRequestRef request,
                                 NodeRequestOptions options) {
@@ -511,38 +496,33 @@ OSStatus NodeGetPropertyAsData(NodeRef node, OSType code, uint32_t capacity, uin
 
 OSStatus NodeCopyPropertyAsKFArray(NodeRef node, OSType code, KFArrayRef* outValue, NodeRequestRef request,
                                    NodeRequestOptions options) {
-    if (!outValue) return kNodeParamErr;
-    *outValue = nullptr;
-    Value v;
-    OSStatus status = ReadAs(node, code, request, options, v, Value::kArray);
-    if (status) return status;
-    *outValue = static_cast<const QOArray*>(v.object.get()->retain());
-    return kNodeNoErr;
+    return ReadTyped(node, code, request, options, outValue, KFArrayRef(nullptr), Value::kArray, Value::kNone,
+                     Retained<QOArray>);
 }
 
 OSStatus NodeGetPropertyAsKFAbsoluteTime(NodeRef node, OSType code, KFAbsoluteTime* outValue,
                                          NodeRequestRef request, NodeRequestOptions options) {
+    // A read that fails leaves the caller's value as it was.
     if (!outValue) return kNodeParamErr;
-    Value v;
-    OSStatus status = ReadAs(node, code, request, options, v, Value::kDate);
-    if (status) return status;
-    *outValue = v.date;
-    return kNodeNoErr;
+    return ReadTyped(node, code, request, options, outValue, *outValue, Value::kDate, Value::kNone,
+                     [](const Value& v, KFAbsoluteTime& out) {
+                         out = v.date;
+                         return kNodeNoErr;
+                     });
 }
 
 OSStatus NodeGetPropertyAsUTCDateTime(NodeRef node, OSType code, UTCDateTime* outValue,
                                       NodeRequestRef request, NodeRequestOptions options) {
-    if (!outValue) return kNodeParamErr;
-    *outValue = UTCDateTime{};
-    Value v;
-    OSStatus status = ReadAs(node, code, request, options, v, Value::kDate);
-    if (status) return status;
-    *outValue = QOAbsoluteTimeGetUTCDateTime(v.date);
-    return kNodeNoErr;
+    return ReadTyped(node, code, request, options, outValue, UTCDateTime{}, Value::kDate, Value::kNone,
+                     [](const Value& v, UTCDateTime& out) {
+                         out = QOAbsoluteTimeGetUTCDateTime(v.date);
+                         return kNodeNoErr;
+                     });
 }
 
 OSStatus NodeCopyPropertyAsQOObject(NodeRef node, OSType code, KFTypeRef* outValue, NodeRequestRef request,
                                     NodeRequestOptions options) {
+    // Any value that is an object: strings, arrays, icons.
     if (!outValue) return kNodeParamErr;
     *outValue = nullptr;
     Value v;
@@ -555,14 +535,13 @@ OSStatus NodeCopyPropertyAsQOObject(NodeRef node, OSType code, KFTypeRef* outVal
 
 OSStatus NodeGetPropertyAsIconRef(NodeRef node, OSType code, OpaqueIconRef** outIcon, NodeRequestRef request,
                                   NodeRequestOptions options) {
-    if (!outIcon) return kNodeParamErr;
-    *outIcon = nullptr;
-    Value v;
-    OSStatus status = ReadAs(node, code, request, options, v, Value::kObject);
-    if (status) return status;
-    if (!v.object->isKindOfClass(OpaqueIconRef::Class())) return kNodePropertyNotFoundErr;
-    *outIcon = static_cast<OpaqueIconRef*>(v.object.get()->retain()->autorelease());
-    return kNodeNoErr;
+    return ReadTyped(node, code, request, options, outIcon, static_cast<OpaqueIconRef*>(nullptr),
+                     Value::kObject, Value::kNone, [](const Value& v, OpaqueIconRef*& out) {
+                         if (!v.object->isKindOfClass(OpaqueIconRef::Class()))
+                             return kNodePropertyNotFoundErr;
+                         out = static_cast<OpaqueIconRef*>(v.object.get()->retain()->autorelease());
+                         return kNodeNoErr;
+                     });
 }
 
 OSStatus NodeGetUnbadgedIconRef(NodeRef node, OpaqueIconRef** outIcon) {
@@ -597,58 +576,34 @@ OSStatus GetNodePropertyAsPoint(NodeRef node, OSType code, NodePoint* outPoint, 
 
 OSStatus NodeSetPropertyAsKFString(NodeRef node, OSType code, KFStringRef value, NodeRequestRef request,
                                    NodeRequestOptions) {
-    Value v;
-    if (value) {
-        v.kind = Value::kString;
-        v.object = const_cast<QOString*>(value);
-    }
-    return WriteProperty(node, code, v, request);
+    return WriteProperty(node, code, Value::Of(Value::kString, value), request);
 }
 
 OSStatus NodeSetPropertyAsBool(NodeRef node, OSType code, bool value, NodeRequestRef request,
                                NodeRequestOptions) {
-    Value v;
-    v.kind = Value::kBool;
-    v.i = value;
-    return WriteProperty(node, code, v, request);
+    return WriteProperty(node, code, Value::Bool(value), request);
 }
 
 OSStatus NodeSetPropertyAsInt16(NodeRef node, OSType code, int16_t value, NodeRequestRef request,
                                 NodeRequestOptions) {
-    Value v;
-    v.kind = Value::kInt;
-    v.i = value;
-    return WriteProperty(node, code, v, request);
+    return WriteProperty(node, code, Value::Int(value), request);
 }
 
 OSStatus NodeSetPropertyAsKFArray(NodeRef node, OSType code, KFArrayRef value, NodeRequestRef request,
                                   NodeRequestOptions) {
-    Value v;
-    if (value) {
-        v.kind = Value::kArray;
-        v.object = const_cast<QOArray*>(value);
-    }
-    return WriteProperty(node, code, v, request);
+    return WriteProperty(node, code, Value::Of(Value::kArray, value), request);
 }
 
 OSStatus NodeSetPropertyAsData(NodeRef node, OSType code, const void* bytes, uint32_t size,
                                NodeRequestRef request, NodeRequestOptions) {
     if (!bytes && size) return kNodeParamErr;
-    Value v;
-    v.kind = Value::kData;
-    v.bytes.assign(static_cast<const char*>(bytes), size);
-    return WriteProperty(node, code, v, request);
+    return WriteProperty(node, code, Value::Data(bytes, size), request);
 }
 
 OSStatus NodeSetPropertyAsIconRef(NodeRef node, OSType code, OpaqueIconRef* icon, NodeRequestRef request,
                                   NodeRequestOptions) {
     if (code != kNodePropertyIcon) return kNodePropertyNotFoundErr;
-    Value v;
-    if (icon) {
-        v.kind = Value::kObject;
-        v.object = icon;
-    }
-    return WriteProperty(node, code, v, request);
+    return WriteProperty(node, code, Value::Of(Value::kObject, icon), request);
 }
 
 OSStatus RemoveNodePropertyValue(NodeRef node, OSType code) {

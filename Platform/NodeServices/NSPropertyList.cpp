@@ -46,55 +46,44 @@ void NodeDisposePropertyList(NodePropertyListRef list) {
 
 OSStatus NodePropertyListSetAsData(NodePropertyListRef list, OSType code, const void* bytes, uint32_t size) {
     if (!list || (!bytes && size)) return kNodeParamErr;
-    Value v;
-    v.kind = Value::kData;
-    v.bytes.assign(static_cast<const char*>(bytes), size);
-    list->set(code, std::move(v));
+    list->set(code, Value::Data(bytes, size));
     return kNodeNoErr;
 }
 
 OSStatus NodePropertyListSetAsBool(NodePropertyListRef list, OSType code, bool value) {
     if (!list) return kNodeParamErr;
-    Value v;
-    v.kind = Value::kBool;
-    v.i = value;
-    list->set(code, std::move(v));
+    list->set(code, Value::Bool(value));
     return kNodeNoErr;
 }
 
 OSStatus NodePropertyListSetAsInt16(NodePropertyListRef list, OSType code, int16_t value) {
     if (!list) return kNodeParamErr;
-    Value v;
-    v.kind = Value::kInt;
-    v.i = value;
-    list->set(code, std::move(v));
+    list->set(code, Value::Int(value));
     return kNodeNoErr;
 }
 
-OSStatus NodePropertyListSetAsKFString(NodePropertyListRef list, OSType code, KFStringRef value) {
+namespace {
+
+// Keeps an immutable copy of an object value; null removes the code.
+OSStatus SetObject(NodePropertyListRef list, OSType code, Value::Kind kind, const QOObject* value) {
     if (!list) return kNodeParamErr;
     if (!value) {
         list->remove(code);
         return kNodeNoErr;
     }
-    Value v;
-    v.kind = Value::kString;
-    v.object = QOStrong<QOObject>::Adopt(value->copy());
-    list->set(code, std::move(v));
+    QOStrong<QOObject> copy = QOStrong<QOObject>::Adopt(value->copy());
+    list->set(code, Value::Of(kind, copy.get()));
     return kNodeNoErr;
+}
+
+} // namespace
+
+OSStatus NodePropertyListSetAsKFString(NodePropertyListRef list, OSType code, KFStringRef value) {
+    return SetObject(list, code, Value::kString, value);
 }
 
 OSStatus NodePropertyListSetAsKFArray(NodePropertyListRef list, OSType code, KFArrayRef value) {
-    if (!list) return kNodeParamErr;
-    if (!value) {
-        list->remove(code);
-        return kNodeNoErr;
-    }
-    Value v;
-    v.kind = Value::kArray;
-    v.object = QOStrong<QOObject>::Adopt(value->copy());
-    list->set(code, std::move(v));
-    return kNodeNoErr;
+    return SetObject(list, code, Value::kArray, value);
 }
 
 OSStatus NodePropertyListGetAsData(NodePropertyListRef list, OSType code, uint32_t capacity,

@@ -130,6 +130,11 @@ TEST(NodeIterator, AWatchedFolderKeepsItsListingCurrent) {
                            [](const Recorded& r) { return r.kind == kNodeEventChildDeleted; });
     }));
     EXPECT_EQ(List(folder), (std::set<std::string>{"b", "c"}));
+    // A synchronisation reads the folder again and says that its list was rebuilt.
+    recorder.clear();
+    ASSERT_EQ(NodeSync(folder.get()), kNodeNoErr);
+    recorder.Drain();
+    EXPECT_TRUE(recorder.has(kNodeEventChildListUpdated, folder.get(), folder.get()));
     // Once nobody watches, the folder is read again.
     ASSERT_EQ(recorder.Unregister(folder, kNodeNotifyChildren), kNodeNoErr);
     dir.file("d", "");
