@@ -5,6 +5,7 @@
 #include "Platform/Graphics/GXContext.h"
 #include "Platform/Graphics/GXImage.h"
 #include "Platform/Graphics/QOImage.h"
+#include "Platform/Object/QOString.h"
 #include "Platform/RunLoop/QORunLoop.h"
 #include "Platform/Toolkit/QODisplayPass.h"
 #include "Platform/Toolkit/QOTrackingArea.h"
@@ -236,6 +237,75 @@ void QOOffscreenBackend::flushWindowRect(QOWindow* window, QORect rect) {
     if (Surface* s = surfaceFor(window)) copyToScreen(*s, rect);
 }
 
+// -- Window-state hooks: recorded.
+
+namespace {
+long NumberOf(const QOWindow* window) {
+    return window ? window->windowNumber() : 0;
+}
+} // namespace
+
+void QOOffscreenBackend::setSurfaceTitle(QOWindow* window, const QOString* title) {
+    fHookCalls.push_back({"title", NumberOf(window), 0, title ? title->utf8() : std::string()});
+}
+
+void QOOffscreenBackend::setSurfaceStyle(QOWindow* window, unsigned long styleMask) {
+    fHookCalls.push_back({"style", NumberOf(window), 0, {}, styleMask});
+}
+
+void QOOffscreenBackend::setSurfaceSizeLimits(QOWindow* window, QOSize minSize, QOSize maxSize) {
+    fHookCalls.push_back(
+        {"sizeLimits", NumberOf(window), 0, {}, 0, QORect{{minSize.width, minSize.height}, maxSize}});
+}
+
+void QOOffscreenBackend::requestFocus(QOWindow* window) {
+    fHookCalls.push_back({"focus", NumberOf(window)});
+}
+
+void QOOffscreenBackend::setSurfaceParent(QOWindow* window, QOWindow* parent, QORect rectInParent,
+                                          QOSurfaceEdge edge, QOSurfacePlacement placement) {
+    fHookCalls.push_back({"parent",
+                          NumberOf(window),
+                          NumberOf(parent),
+                          {},
+                          static_cast<unsigned long>(edge),
+                          rectInParent,
+                          static_cast<double>(placement)});
+}
+
+void QOOffscreenBackend::setSurfaceModal(QOWindow* window, bool modal) {
+    fHookCalls.push_back({"modal", NumberOf(window), 0, {}, 0, {}, modal ? 1.0 : 0.0});
+}
+
+void QOOffscreenBackend::beginSheetOverlay(QOWindow* parent, QOWindow* sheet) {
+    fHookCalls.push_back(
+        {"beginSheet", NumberOf(parent), NumberOf(sheet), {}, 0, sheet ? sheet->frame() : QOZeroRect});
+}
+
+void QOOffscreenBackend::endSheetOverlay(QOWindow* parent, QOWindow* sheet) {
+    fHookCalls.push_back({"endSheet", NumberOf(parent), NumberOf(sheet)});
+}
+
+void QOOffscreenBackend::setSurfaceAlpha(QOWindow* window, double alpha) {
+    fHookCalls.push_back({"alpha", NumberOf(window), 0, {}, 0, {}, alpha});
+}
+
+void QOOffscreenBackend::appearanceDidChange() {
+    fHookCalls.push_back({"appearance"});
+}
+
+void QOOffscreenBackend::beep() {
+    fHookCalls.push_back({"beep"});
+}
+
+void QOOffscreenBackend::windowResizeWithEvent(QOWindow* window, QOEvent*, int edge) {
+    fHookCalls.push_back({"resize", NumberOf(window), 0, {}, static_cast<unsigned long>(edge)});
+}
+
+void QOOffscreenBackend::windowMenuWithEvent(QOWindow* window, QOEvent*) {
+    fHookCalls.push_back({"windowMenu", NumberOf(window)});
+}
+
 // -- Records.
 
 bool QOOffscreenBackend::hasSurface(const QOWindow* window) const {
@@ -271,6 +341,7 @@ void QOOffscreenBackend::clearRecords() {
     for (auto& entry : fSurfaces)
         entry.second->presented.clear();
     fFlushes.clear();
+    fHookCalls.clear();
     fCursorSets = 0;
 }
 
