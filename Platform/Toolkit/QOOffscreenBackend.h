@@ -23,7 +23,6 @@
 #include <string>
 #include <vector>
 
-typedef struct _cairo_surface cairo_surface_t;
 class QOBitmapImageRep;
 class QOCursor;
 class QOWindow;
@@ -133,6 +132,7 @@ private:
     void matchWindow(Surface& surface, QOWindow* window);
     void copyToScreen(Surface& surface, QORect rect);
     void releaseHeld();
+    HookCall& record(const char* hook, const QOWindow* window, const QOWindow* other = nullptr);
     void runPendingDisplays();
 
     std::map<long, std::unique_ptr<Surface>> fSurfaces; // by window number
