@@ -39,6 +39,7 @@ QO_METHOD(resignMainWindow, "resignMainWindow")
 QO_METHOD(sendEvent, "sendEvent:")
 QO_METHOD(_toolbarLikeAreaShouldDragWindow, "_toolbarLikeAreaShouldDragWindow")
 QO_METHOD(performWindowDragWithEvent, "performWindowDragWithEvent:")
+QO_METHOD(_endLiveResize, "_endLiveResize")
 QO_END_CLASS
 
 namespace {

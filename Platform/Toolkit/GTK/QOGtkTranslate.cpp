@@ -1,6 +1,8 @@
 #include "Platform/Toolkit/GTK/QOGtkTranslate.h"
 
+#include "Platform/Object/QOArray.h"
 #include "Platform/Object/QOString.h"
+#include "Platform/Toolkit/QOScreen.h"
 
 #include <gdk/gdk.h>
 #include <unicode/utf16.h>
@@ -415,6 +417,33 @@ QOEvent* MakeScrollEvent(const ScrollOutput& scroll, QOPoint location, QOEventMo
     e->_setScrollingDeltas(scroll.scrollingDeltaX, scroll.scrollingDeltaY, scroll.precise);
     e->_setPhase(scroll.phase);
     return e;
+}
+
+// -- Monitors.
+
+QORect FlipToScreen(QORect r, QORect primary) {
+    return QOMakeRect(r.origin.x - primary.origin.x, QORectGetMaxY(primary) - QORectGetMaxY(r), r.size.width,
+                      r.size.height);
+}
+
+QOArray* ScreensFromMonitors(const Monitor* monitors, size_t count) {
+    QOMutableArray* screens = QOMutableArray::mutableArray();
+    if (!monitors || count == 0) return screens;
+    const QORect primary = monitors[0].geometry;
+    for (size_t i = 0; i < count; i++) {
+        const Monitor& m = monitors[i];
+        if (!(m.geometry.size.width > 0 && m.geometry.size.height > 0)) continue;
+        QORect work = QOIntersectionRect(m.workArea, m.geometry);
+        if (QORectIsEmpty(work)) work = m.geometry;
+        const double scale = m.scale >= 1 && m.scale <= 16 ? m.scale : 1;
+        QOScreen* screen =
+            (new QOScreen)
+                ->initWithFrame_visibleFrame_backingScaleFactor_displayID(
+                    FlipToScreen(m.geometry, primary), FlipToScreen(work, primary), scale, m.displayID);
+        screens->addObject(screen);
+        screen->release();
+    }
+    return screens;
 }
 
 // -- Title bar buttons.

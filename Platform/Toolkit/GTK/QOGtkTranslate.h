@@ -10,8 +10,11 @@
 #include "Platform/Object/QOGeometry.h"
 #include "Platform/Toolkit/QOEvent.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+
+class QOArray;
 
 namespace QOGtk {
 
@@ -126,6 +129,19 @@ inline constexpr double kPointsPerLine = 10;
 // The toolkit's event for translated scrolling (autoreleased).
 QOEvent* MakeScrollEvent(const ScrollOutput& scroll, QOPoint location, QOEventModifierFlags flags,
                          double timestamp, long windowNumber);
+
+// -- Monitors. GDK's geometry (points, top-left origin, y down, one layout for all monitors) to
+// screens in the toolkit's coordinates: bottom-left origin at the first monitor (the primary).
+struct Monitor {
+    QORect geometry{}; // GDK's: origin top-left
+    QORect workArea{}; // likewise (the geometry where the window system reports none)
+    double scale = 1;
+    uint32_t displayID = 0;
+};
+// An autoreleased array of QOScreen, the first monitor first.
+QOArray* ScreensFromMonitors(const Monitor* monitors, size_t count);
+// One rectangle of GDK's layout in screen coordinates for a primary monitor `primary`.
+QORect FlipToScreen(QORect gdkRect, QORect primary);
 
 // -- The title bar buttons of "gtk-decoration-layout": the buttons left and right of the title,
 // in order ('m' minimise, 'x' maximise, 'c' close); names it does not know are left out.
