@@ -78,6 +78,7 @@ void AttachNative(QOEvent* event, GdkEvent* gdkEvent) {
 // popovers and window backgrounds draw nothing of their own.
 const char* const kCSS = R"css(
 window.rovan-window, window.rovan-window.background { background: none; }
+window.rovan-window.solid-csd { padding: 0; border: none; margin: 0; box-shadow: none; border-radius: 0; }
 .rovan-titlebar { min-height: 0; min-width: 0; padding: 0; margin: 0; border: none; background: none; box-shadow: none; }
 popover.rovan-bare, popover.rovan-bare.background { background: none; padding: 0; margin: 0; border: none; box-shadow: none; }
 popover.rovan-bare > contents { background: none; padding: 0; margin: 0; border: none; box-shadow: none; border-radius: 0; min-width: 0; min-height: 0; }
@@ -129,6 +130,10 @@ struct QOGtkBackend::Surface {
     std::set<unsigned> keysDown;
     // Sizes the model asked for, so a change by the window manager is told apart.
     int requestedWidth = 0, requestedHeight = 0;
+    // What GTK's own frame around the drawing area takes (its border, resize edges), measured at
+    // the first allocation: the window's default size is the model's plus this.
+    int marginWidth = 0, marginHeight = 0;
+    bool measured = false;
     bool modal = false;
 
     QOWindow* window() const { return QOWindow::windowWithWindowNumber(number); }
@@ -796,7 +801,7 @@ void QOGtkBackend::setSurfaceFrame(QOWindow* window, QORect frame) {
         // Only the size: the window system places toplevels.
         s->requestedWidth = w;
         s->requestedHeight = h;
-        gtk_window_set_default_size(GTK_WINDOW(s->widget), w, h);
+        gtk_window_set_default_size(GTK_WINDOW(s->widget), w + s->marginWidth, h + s->marginHeight);
     }
     // Popovers of this window follow it.
     for (auto& [number, child] : fSurfaces) {
@@ -849,6 +854,17 @@ void QOGtkBackend::_surfaceDidResize(Surface& s, int width, int height) {
     QOWindow* window = s.window();
     if (!window || s.isPopover) return;
     const QORect f = window->frame();
+    if (!s.measured) {
+        // The first allocation: what the window took for its frame is now known.
+        s.measured = true;
+        s.marginWidth = std::max(0, s.requestedWidth - width);
+        s.marginHeight = std::max(0, s.requestedHeight - height);
+        if (s.marginWidth || s.marginHeight) {
+            gtk_window_set_default_size(GTK_WINDOW(s.widget), s.requestedWidth + s.marginWidth,
+                                        s.requestedHeight + s.marginHeight);
+            return;
+        }
+    }
     if (std::lround(f.size.width) == width && std::lround(f.size.height) == height) return;
     // A size the model did not ask for: the user (or the window manager) resizes.
     const bool asked = width == s.requestedWidth && height == s.requestedHeight;
