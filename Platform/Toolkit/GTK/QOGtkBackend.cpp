@@ -126,6 +126,7 @@ struct QOGtkBackend::Surface {
     QOGtk::ClickCounter clicks;
     QOGtk::ScrollPhaser phaser;
     long lastButtonDown = -1;
+    double lastSurfaceX = 0, lastSurfaceY = 0; // the pointer's last position in the surface
     unsigned buttonsDown = 0;
     std::set<unsigned> keysDown;
     // Sizes the model asked for, so a change by the window manager is told apart.
@@ -181,7 +182,14 @@ void AreaOffset(GtkWidget* area, double* x, double* y) {
 
 QOPoint EventPoint(QOGtkBackend::Surface& s, GdkEvent* event) {
     double sx = 0, sy = 0;
-    gdk_event_get_position(event, &sx, &sy);
+    // Scroll events from a wheel's buttons on X11 may come without a position: the pointer's.
+    if (!gdk_event_get_position(event, &sx, &sy) || !std::isfinite(sx) || !std::isfinite(sy)) {
+        sx = s.lastSurfaceX;
+        sy = s.lastSurfaceY;
+    } else {
+        s.lastSurfaceX = sx;
+        s.lastSurfaceY = sy;
+    }
     double ox = 0, oy = 0;
     AreaOffset(s.area, &ox, &oy);
     QOWindow* w = s.window();
