@@ -493,6 +493,8 @@ QOGtkBackend::QOGtkBackend()
 
 QOGtkBackend::~QOGtkBackend() {
     if (gCurrent == this) gCurrent = nullptr;
+    if (fStarveWatch) g_source_remove(fStarveWatch);
+    endYield();
     for (auto& [number, s] : fSurfaces) {
         (void)number;
         unrealize(*s);
@@ -1012,6 +1014,43 @@ void QOGtkBackend::queueRedraw(Surface& s) {
     if (!s.area) return;
     s.pendingPaint = true;
     gtk_widget_queue_draw(s.area);
+    watchForStarvedPaint();
+}
+
+// GTK paints from its frame clock at a priority below the run loop's source, so a loop that is
+// never idle (a perform that posts itself again) would hold painting back for good. A frame
+// still unpainted after two frame intervals lowers the run loop's source below GTK's painting
+// until the next paint.
+namespace {
+constexpr guint kStarvedPaintMs = 33;
+constexpr int kYieldPriority = GDK_PRIORITY_REDRAW + 10;
+} // namespace
+
+void QOGtkBackend::watchForStarvedPaint() {
+    if (fStarveWatch || fYielding) return;
+    fStarveWatch = g_timeout_add_full(
+        G_PRIORITY_HIGH, kStarvedPaintMs,
+        [](gpointer data) -> gboolean {
+            auto* self = static_cast<QOGtkBackend*>(data);
+            self->fStarveWatch = 0;
+            for (auto& [number, s] : self->fSurfaces) {
+                (void)number;
+                if (s->pendingPaint && s->area && gtk_widget_get_mapped(s->area)) {
+                    self->fYielding = true;
+                    self->fRunLoopPriority = QORunLoop::mainRunLoop()->sourcePriority();
+                    QORunLoop::mainRunLoop()->setSourcePriority(kYieldPriority);
+                    break;
+                }
+            }
+            return G_SOURCE_REMOVE;
+        },
+        this, nullptr);
+}
+
+void QOGtkBackend::endYield() {
+    if (!fYielding) return;
+    fYielding = false;
+    QORunLoop::mainRunLoop()->setSourcePriority(fRunLoopPriority);
 }
 
 void QOGtkBackend::presentWindow(QOWindow* window, QORect dirtyRect) {
@@ -1086,6 +1125,7 @@ void QOGtkBackend::barrier(std::function<void()> callback) {
 }
 
 void QOGtkBackend::_surfaceDidPaint(Surface& s) {
+    endYield();
     if (s.pendingPaint) return; // queued again after this frame: the next one counts
     std::vector<std::function<void()>> due;
     for (auto it = fBarriers.begin(); it != fBarriers.end();) {

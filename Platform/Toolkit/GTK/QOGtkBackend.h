@@ -112,6 +112,8 @@ private:
     void updateAppearance();
     void checkApplicationActive();
     void runPendingDisplays();
+    void watchForStarvedPaint();
+    void endYield();
 
     std::map<long, std::unique_ptr<Surface>> fSurfaces; // by window number
     std::vector<std::unique_ptr<Barrier>> fBarriers;
@@ -119,6 +121,9 @@ private:
     long fDisplayBeeps = 0;
     int fPortalScheme = -1; // the portal's "color-scheme", -1 before an answer
     bool fActiveCheckQueued = false;
+    unsigned fStarveWatch = 0; // the GLib source that looks for a starved paint
+    bool fYielding = false;    // the run loop's source is lowered until the next paint
+    int fRunLoopPriority = 0;
     std::string fButtonsLeft, fButtonsRight;
     struct Settings;
     std::unique_ptr<Settings> fSettings;
