@@ -153,9 +153,10 @@ TEST_F(GtkDisplay, AWindowShowsTheModelsPictureOnTheXServer) {
     int differing = 0;
     for (int y = 0; y < height; y++)
         for (int x = 0; x < width; x++)
-            if (shot.at(ox + x, oy + y) != RGB(drawingtest::PixelAt(readBack, x, height - 1 - y))) differing++;
-    EXPECT_EQ(differing, 0) << "picture " << shot.width << "x" << shot.height << " area at " << ox << "," << oy
-                            << " first " << std::hex << shot.at(ox, oy) << " vs "
+            if (shot.at(ox + x, oy + y) != RGB(drawingtest::PixelAt(readBack, x, height - 1 - y)))
+                differing++;
+    EXPECT_EQ(differing, 0) << "picture " << shot.width << "x" << shot.height << " area at " << ox << ","
+                            << oy << " first " << std::hex << shot.at(ox, oy) << " vs "
                             << RGB(drawingtest::PixelAt(readBack, 0, height - 1)) << " area "
                             << gtk_widget_get_width(gtktest::Backend()->drawingAreaOfWindow(w)) << "x"
                             << gtk_widget_get_height(gtktest::Backend()->drawingAreaOfWindow(w));
@@ -234,16 +235,15 @@ TEST_F(GtkDisplay, CtrlQEndsTheRunThroughTerminate) {
 TEST_F(GtkDisplay, AClickInTheSecondWindowMakesItKeyInTheModelAndInGtk) {
     QOWindow* first = makeWindow({{0, 0}, {200, 150}});
     ASSERT_TRUE(gtktest::ShowAndWaitForPaint(first));
-    QOWindow* second = makeWindow({{0, 0}, {120, 100}});
+    QOWindow* second = makeWindow({{0, 0}, {300, 250}});
     ASSERT_TRUE(gtktest::ShowAndWaitForPaint(second));
     first->makeKeyAndOrderFront(nullptr);
     ASSERT_TRUE(rovantest::SpinMainRunLoopUntil(
         [&] { return gtk_window_is_active(GTK_WINDOW(gtktest::Backend()->widgetOfWindow(first))); }, 10));
     EXPECT_TRUE(first->isKeyWindow());
-    // Without a window manager both stand at the origin; the second is the smaller one on top
-    // after it raises, so a click in the first's part outside it reaches the first: click the
-    // second instead.
-    clickAt(second, {60, 50});
+    // Without a window manager both stand at the origin and the first, raised, covers part of
+    // the second: the click lands in the second's part beyond it.
+    clickAt(second, {250, 30});
     ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return second->isKeyWindow(); }, 10));
     ASSERT_TRUE(rovantest::SpinMainRunLoopUntil(
         [&] { return gtk_window_is_active(GTK_WINDOW(gtktest::Backend()->widgetOfWindow(second))); }, 10));
