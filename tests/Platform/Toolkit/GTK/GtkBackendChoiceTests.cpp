@@ -19,6 +19,12 @@ struct RoleDispatch {
     RoleDispatch() {
         const char* role = std::getenv("ROVAN_GTK_CHILD");
         if (!role || std::string(role) != "install") return;
+        // The displays to try are set here: the child's inherited DISPLAY (a private X server
+        // of the test run) must not be the one it finds.
+        setenv("DISPLAY", std::getenv("ROVAN_GTK_CHILD_X11"), 1);
+        setenv("WAYLAND_DISPLAY", std::getenv("ROVAN_GTK_CHILD_WAYLAND"), 1);
+        setenv("ROVAN_BACKEND", std::getenv("ROVAN_GTK_CHILD_BACKEND"), 1);
+        setenv("GDK_BACKEND", "x11,wayland", 1);
         std::string message;
         const char* host = std::getenv("ROVAN_GTK_CHILD_HOST");
         const bool installed = QOGtkBackend::InstallForHost(host && *host ? host : nullptr, &message);
@@ -44,10 +50,9 @@ Answer InstallInChild(const char* backendVariable, const char* hostChoice) {
         rovantest::ChildProcess child("ROVAN_GTK_CHILD", "install",
                                       {{"ROVAN_GTK_CHILD_HOST", hostChoice},
                                        {"ROVAN_GTK_CHILD_OUT", path},
-                                       {"ROVAN_BACKEND", backendVariable},
-                                       {"DISPLAY", ":9999"},
-                                       {"WAYLAND_DISPLAY", "rovan-no-such-display"},
-                                       {"GDK_BACKEND", "x11,wayland"}});
+                                       {"ROVAN_GTK_CHILD_BACKEND", backendVariable},
+                                       {"ROVAN_GTK_CHILD_X11", ":9999"},
+                                       {"ROVAN_GTK_CHILD_WAYLAND", "rovan-no-such-display"}});
         status = child.wait(20);
     }
     std::string message;
@@ -62,7 +67,7 @@ Answer InstallInChild(const char* backendVariable, const char* hostChoice) {
 
 } // namespace
 
-TEST(GtkBackendChoice, WithoutADisplayTheHostHearsWhatWasTried) {
+TEST(GtkBackendChoice, WithoutAScreenTheHostHearsWhatWasTried) {
     const Answer host = InstallInChild("", "gtk");
     EXPECT_EQ(host.status, 0);
     EXPECT_NE(host.message.find("DISPLAY=:9999"), std::string::npos) << host.message;
