@@ -53,7 +53,8 @@ void rovanfuzz::TestInput(const uint8_t* data, size_t size) {
     } else {
         QO_FATAL_CHECK(!(out.isARepeat && !key.press), "a release was a repeat");
         if (!out.characters.empty() && out.characters[0] >= 0xF700 && out.characters[0] <= 0xF8FF)
-            QO_FATAL_CHECK(out.flags & QOEventModifierFlagFunction, "a function key without the function flag");
+            QO_FATAL_CHECK(out.flags & QOEventModifierFlagFunction,
+                           "a function key without the function flag");
     }
     QOEvent* event = QOGtk::MakeKeyEvent(out, QOZeroPoint, 0, 0);
     event->_matchesKeyEquivalent_modifierMask(QOSTR("c"), QOEventModifierFlagCommand);
@@ -62,7 +63,8 @@ void rovanfuzz::TestInput(const uint8_t* data, size_t size) {
     for (int i = 0; i < 3; i++) {
         const long button = QOGtk::ButtonNumber(r.take<uint32_t>());
         const QOPoint where{r.take<double>(), r.take<double>()};
-        const long count = clicks.press(button, r.take<uint32_t>(), where, r.take<uint32_t>(), r.take<double>());
+        const long count =
+            clicks.press(button, r.take<uint32_t>(), where, r.take<uint32_t>(), r.take<double>());
         QO_FATAL_CHECK(count >= 1, "a click count below 1");
         clicks.moved({r.take<double>(), r.take<double>()}, r.take<double>());
         (void)QOGtk::WindowPoint(r.take<double>(), r.take<double>(), r.take<double>(), r.take<double>(), 0, 0,
@@ -78,8 +80,8 @@ void rovanfuzz::TestInput(const uint8_t* data, size_t size) {
         in.dy = r.take<double>();
         in.isStop = r.take<uint8_t>() & 1;
         const QOGtk::ScrollOutput s = phaser.translate(in);
-        QO_FATAL_CHECK(std::isfinite(s.deltaX) && std::isfinite(s.deltaY) && std::isfinite(s.scrollingDeltaX) &&
-                           std::isfinite(s.scrollingDeltaY),
+        QO_FATAL_CHECK(std::isfinite(s.deltaX) && std::isfinite(s.deltaY) &&
+                           std::isfinite(s.scrollingDeltaX) && std::isfinite(s.scrollingDeltaY),
                        "a scroll delta is not finite");
         QOGtk::MakeScrollEvent(s, QOZeroPoint, 0, 0, 0);
     }
