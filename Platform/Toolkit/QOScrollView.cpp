@@ -477,30 +477,26 @@ void QOScrollView::willRemoveSubview(QOView* subview) {
     if (subview && subview == fCornerView) fCornerView = nullptr;
 }
 
+// Puts a view into an accessory slot (the header's clip view, the corner view) as a subview,
+// taking the slot's old view out.
+template <class V> static void ReplaceAccessory(QOScrollView* scroll, V*& slot, V* view) {
+    if (V* old = slot) {
+        slot = nullptr;
+        if (old->superview() == scroll) old->removeFromSuperview();
+    }
+    if (view) {
+        if (view->superview() != scroll) scroll->addSubview(view);
+        slot = view;
+    }
+    scroll->tile();
+}
+
 void QOScrollView::_setHeaderClipView(QOClipView* clipView) {
-    if (clipView == fHeaderClipView) return;
-    if (QOClipView* old = fHeaderClipView) {
-        fHeaderClipView = nullptr;
-        if (old->superview() == this) old->removeFromSuperview();
-    }
-    if (clipView) {
-        if (clipView->superview() != this) addSubview(clipView);
-        fHeaderClipView = clipView;
-    }
-    tile();
+    if (clipView != fHeaderClipView) ReplaceAccessory(this, fHeaderClipView, clipView);
 }
 
 void QOScrollView::_setCornerView(QOView* view) {
-    if (view == fCornerView) return;
-    if (QOView* old = fCornerView) {
-        fCornerView = nullptr;
-        if (old->superview() == this) old->removeFromSuperview();
-    }
-    if (view) {
-        if (view->superview() != this) addSubview(view);
-        fCornerView = view;
-    }
-    tile();
+    if (view != fCornerView) ReplaceAccessory(this, fCornerView, view);
 }
 
 void QOScrollView::_scrollerAction(QOObject* sender) {
