@@ -24,6 +24,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -101,9 +102,10 @@ struct TableRig {
         scroll = QOStrong<QOScrollView>::Adopt((new QOScrollView)->initWithFrame({{0, 0}, {620, 624}}));
         table = QOStrong<QOTableView>::Adopt((new QOTableView)->initWithFrame({{0, 0}, {620, 100}}));
         for (int c = 0; c < 4; c++) {
+            char identifier[8];
+            std::snprintf(identifier, sizeof identifier, "c%d", c);
             auto column = QOStrong<QOTableColumn>::Adopt(
-                (new QOTableColumn)
-                    ->initWithIdentifier(QOString::stringWithUTF8String(("c" + std::to_string(c)).c_str())));
+                (new QOTableColumn)->initWithIdentifier(QOString::stringWithUTF8String(identifier)));
             column->setWidth(150);
             table->addTableColumn(column);
         }
