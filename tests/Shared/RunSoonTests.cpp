@@ -52,7 +52,7 @@ TEST_F(RunSoon, PostFromTheMainThreadRunsAtALaterTurnAfterOneMicrosecond) {
         DrainMainRunLoop(); // the clock has not moved: not yet due
         EXPECT_EQ(runs, 0) << name;
         ASSERT_TRUE(SpinMainRunLoopUntil([&] { return runs == 1; })) << name;
-        EXPECT_GE(clock().now() - start, 1e-6) << name;
+        EXPECT_GE(clock().now(), start + 1e-6) << name;
         EXPECT_TRUE(onMain) << name;
     }
 }

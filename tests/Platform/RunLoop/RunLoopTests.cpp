@@ -365,6 +365,20 @@ TEST(RunLoopDelayedPerform, RunsOnThePostingThreadsLoopAndCancelsOnlyThereTsan) 
 // ---------------------------------------------------------------------------------------------
 // Timers on the fake clock
 
+// A fake clock's arithmetic must not depend on when it was made (nor on the machine's uptime):
+// every fake clock starts at the same time, so a microsecond step rounds alike everywhere.
+TEST(RunLoopClock, FakeClocksStartAtOneFixedTime) {
+    QOFakeClock first;
+    const QOTimeInterval systemAtFirst = QOClock::System()->now();
+    while (QOClock::System()->now() == systemAtFirst) {
+    }
+    QOFakeClock second;
+    EXPECT_EQ(first.now(), second.now());
+    EXPECT_EQ(first.now(), kQOFakeClockOrigin);
+    second.advance(1e-6);
+    EXPECT_EQ(second.now(), kQOFakeClockOrigin + 1e-6);
+}
+
 TEST_F(RunLoopFakeClock, TimersTenSecondTimerFiresWhenClockAdvancesTenSeconds) {
     auto probe = NewProbe();
     QOTimer* timer = QOTimer::scheduledTimerWithTimeInterval_target_selector_userInfo_repeats(
