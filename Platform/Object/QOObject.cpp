@@ -1,5 +1,6 @@
 #include "Platform/Object/QOObject.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -106,8 +107,12 @@ void* QOClass::castToProtocol(QOObject* object, const QOProtocolInfo* protocol) 
     for (const QOClass* c = this; c; c = c->fSuperclass) {
         const std::vector<Adoption>* adoptions = c->fAdoptions.load(std::memory_order_acquire);
         if (!adoptions) continue;
-        for (const Adoption& a : *adoptions)
-            if (a.protocol == protocol) return a.caster(object);
+        for (const Adoption& a : *adoptions) {
+            if (a.protocol != protocol) continue;
+            if (a.caster) return a.caster(object);
+            return protocol->fromProtocolBase ? protocol->fromProtocolBase(static_cast<QOProtocol*>(object))
+                                              : nullptr;
+        }
     }
     return nullptr;
 }
@@ -131,10 +136,15 @@ void QOClass::addMethod(QOSel sel, QOInvoker invoker, int arity) {
 void QOClass::addAdoption(const QOProtocolInfo* protocol, ProtocolCaster caster) {
     // Adopting a protocol registers its required selectors (and those of the protocols it
     // includes) as answered by this class.
+    std::vector<const QOProtocolInfo*> included;
     std::vector<const QOProtocolInfo*> stack{protocol};
     while (!stack.empty()) {
         const QOProtocolInfo* p = stack.back();
         stack.pop_back();
+        if (p != protocol) {
+            if (std::find(included.begin(), included.end(), p) != included.end()) continue;
+            included.push_back(p);
+        }
         for (QOSel s : p->required)
             if (!findMethod(s)) addMethod(s, nullptr, -1);
         for (const QOProtocolInfo* inc : p->includes) stack.push_back(inc);
@@ -143,8 +153,10 @@ void QOClass::addAdoption(const QOProtocolInfo* protocol, ProtocolCaster caster)
     const std::vector<Adoption>* old = fAdoptions.load(std::memory_order_acquire);
     auto* next = old ? new std::vector<Adoption>(*old) : new std::vector<Adoption>;
     next->push_back(Adoption{protocol, caster});
-    // Included protocols cast through the same object: each included protocol gets an entry
-    // whose caster goes through the adopted one.
+    // Each included protocol (at any depth) gets an entry of its own, so that the cast to it finds
+    // the class as the conformance test does; it converts through the protocol's own route.
+    for (const QOProtocolInfo* p : included)
+        next->push_back(Adoption{p, nullptr});
     fAdoptions.store(next, std::memory_order_release);
 }
 

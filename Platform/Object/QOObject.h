@@ -142,6 +142,7 @@ public:
     };
     struct Adoption {
         const QOProtocolInfo* protocol;
+        // Null for a protocol included by an adopted one: the protocol's own conversion applies.
         ProtocolCaster caster;
     };
 
@@ -205,6 +206,10 @@ struct QOProtocolInfo {
     const char* name;
     std::vector<QOSel> required;
     std::vector<const QOProtocolInfo*> includes;
+    // Converts an object (through its one protocol base) to this protocol's interface, or null
+    // when it does not derive from it. Serves the protocols a class gets by including: the class
+    // tables decide conformance, this only finds the interface.
+    void* (*fromProtocolBase)(QOProtocol*) = nullptr;
 };
 
 class QOProtocol {
@@ -524,7 +529,8 @@ private:
 
 #define QO_DEFINE_PROTOCOL(Name, ...)                                                              \
     const QOProtocolInfo* Name::Protocol() {                                                       \
-        static const QOProtocolInfo sInfo = ::qo_detail::MakeProtocolInfo(#Name, __VA_ARGS__);    \
+        static const QOProtocolInfo sInfo =                                                        \
+            ::qo_detail::MakeProtocolInfoFor<Name>(#Name, __VA_ARGS__);                            \
         return &sInfo;                                                                             \
     }
 
@@ -534,6 +540,14 @@ inline constexpr KFTypeID InheritTypeID = 0;
 
 QOProtocolInfo MakeProtocolInfo(const char* name, std::initializer_list<const char*> required = {},
                                 std::initializer_list<const QOProtocolInfo*> includes = {});
+
+template <class P>
+QOProtocolInfo MakeProtocolInfoFor(const char* name, std::initializer_list<const char*> required = {},
+                                   std::initializer_list<const QOProtocolInfo*> includes = {}) {
+    QOProtocolInfo info = MakeProtocolInfo(name, required, includes);
+    info.fromProtocolBase = [](QOProtocol* base) -> void* { return dynamic_cast<P*>(base); };
+    return info;
+}
 
 [[noreturn]] void FailPerform(const QOObject* self, const char* why);
 

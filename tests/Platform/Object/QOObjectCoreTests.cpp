@@ -93,6 +93,70 @@ TEST(QOObjectCore, SelectorsAreInternedAndAnswered) {
     t->release();
 }
 
+// Protocols that include others: a class adopting the outermost converts to every included one.
+class QOTestRootProtocol : public virtual QOProtocol {
+    QO_PROTOCOL(QOTestRootProtocol)
+public:
+    virtual int rootValue() = 0;
+};
+QO_DEFINE_PROTOCOL(QOTestRootProtocol, {"rootValue"})
+
+class QOTestMiddleProtocol : public virtual QOTestRootProtocol {
+    QO_PROTOCOL(QOTestMiddleProtocol)
+public:
+    virtual int middleValue() = 0;
+};
+QO_DEFINE_PROTOCOL(QOTestMiddleProtocol, {"middleValue"}, {QOTestRootProtocol::Protocol()})
+
+class QOTestOuterProtocol : public virtual QOTestMiddleProtocol {
+    QO_PROTOCOL(QOTestOuterProtocol)
+public:
+    virtual int outerValue() = 0;
+};
+QO_DEFINE_PROTOCOL(QOTestOuterProtocol, {"outerValue"}, {QOTestMiddleProtocol::Protocol()})
+
+class QOTestIncluder : public QOObject, public QOTestOuterProtocol {
+    QO_CLASS(QOTestIncluder, QOObject)
+public:
+    int rootValue() override { return 1; }
+    int middleValue() override { return 2; }
+    int outerValue() override { return 3; }
+};
+QO_DEFINE_CLASS(QOTestIncluder, QOObject)
+    QO_ADOPTS(QOTestOuterProtocol)
+QO_END_CLASS
+
+class QOTestIncluderSub : public QOTestIncluder {
+    QO_CLASS(QOTestIncluderSub, QOTestIncluder)
+};
+QO_DEFINE_CLASS(QOTestIncluderSub, QOTestIncluder)
+QO_END_CLASS
+
+TEST(QOObjectCore, IncludedProtocolsConformAndCast) {
+    QOStrong<QOObject> objects[] = {QOStrong<QOObject>::Adopt(new QOTestIncluder),
+                                    QOStrong<QOObject>::Adopt(new QOTestIncluderSub)};
+    for (const QOStrong<QOObject>& o : objects) {
+        SCOPED_TRACE(o->qoClass()->name());
+        EXPECT_TRUE(o->conformsToProtocol(QOTestRootProtocol::Protocol()));
+        EXPECT_TRUE(o->respondsToSelector(QOSel("rootValue")));
+        QOTestOuterProtocol* outer = qo_protocol_cast<QOTestOuterProtocol>(o.get());
+        QOTestMiddleProtocol* middle = qo_protocol_cast<QOTestMiddleProtocol>(o.get());
+        QOTestRootProtocol* root = qo_protocol_cast<QOTestRootProtocol>(o.get());
+        ASSERT_NE(outer, nullptr);
+        ASSERT_NE(middle, nullptr);
+        ASSERT_NE(root, nullptr);
+        EXPECT_EQ(outer->outerValue(), 3);
+        EXPECT_EQ(middle->middleValue(), 2);
+        EXPECT_EQ(root->rootValue(), 1);
+        EXPECT_EQ(root->qoObject(), o.get());
+        // From one protocol pointer to another.
+        EXPECT_EQ(qo_protocol_cast<QOTestRootProtocol>(static_cast<QOProtocol*>(outer)), root);
+    }
+    // A class that adopts none of them converts to none.
+    QOStrong<QOTestThing> other = QOStrong<QOTestThing>::Adopt(new QOTestThing);
+    EXPECT_EQ(qo_protocol_cast<QOTestRootProtocol>(other.get()), nullptr);
+}
+
 TEST(QOObjectCore, RetainReleaseAndPools) {
     int before = gDeallocs;
     QOTestThing* t = new QOTestThing;
