@@ -1,8 +1,8 @@
 #include "Platform/Object/QOObject.h"
 
+#include "Platform/Object/QOCheck.h"
+
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <mutex>
 #include <shared_mutex>
 #include <unordered_map>
@@ -190,8 +190,7 @@ QOProtocolInfo MakeProtocolInfo(const char* name, std::initializer_list<const ch
 }
 
 void FailPerform(const QOObject* self, const char* why) {
-    std::fprintf(stderr, "RovanKit: -[%s performSelector]: %s\n", self ? self->qoClass()->name() : "nil", why);
-    std::abort();
+    QO_FATAL(std::string("-[") + (self ? self->qoClass()->name() : "nil") + " performSelector]: " + why);
 }
 
 } // namespace qo_detail
@@ -263,10 +262,7 @@ bool QOObject::respondsToSelector(QOSel sel) const { return qoClass()->instances
 
 QOArg QOObject::performSelectorWithArguments(QOSel sel, const QOArg* args, size_t count) {
     const QOClass::Method* m = qoClass()->findMethod(sel);
-    if (!m) {
-        std::fprintf(stderr, "RovanKit: -[%s %s]: unrecognized selector\n", qoClass()->name(), sel.name());
-        std::abort();
-    }
+    if (!m) QO_FATAL(std::string("-[") + qoClass()->name() + " " + sel.name() + "]: unrecognized selector");
     if (!m->invoker) qo_detail::FailPerform(this, sel.name());
     return m->invoker(this, args, count);
 }

@@ -1,12 +1,11 @@
 #include "Platform/RunLoop/QODispatch.h"
 
+#include "Platform/Object/QOCheck.h"
 #include "Platform/RunLoop/QORunLoop.h"
 #include "Platform/RunLoop/QOThread.h"
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <functional>
 #include <map>
 #include <vector>
@@ -487,10 +486,7 @@ void QOGroup::leave() {
     std::deque<std::pair<QOStrong<QODispatchQueue>, QOBlock>> ready;
     {
         std::lock_guard<std::mutex> g(fLock);
-        if (fCount <= 0) {
-            std::fprintf(stderr, "RovanKit: QOGroup left more often than entered\n");
-            std::abort();
-        }
+        QO_FATAL_CHECK(fCount > 0, "QOGroup left more often than entered");
         if (--fCount > 0) return;
         ready.swap(fNotify);
         fZero.notify_all();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -155,6 +156,30 @@ TEST(QOObjectCore, IncludedProtocolsConformAndCast) {
     // A class that adopts none of them converts to none.
     QOStrong<QOTestThing> other = QOStrong<QOTestThing>::Adopt(new QOTestThing);
     EXPECT_EQ(qo_protocol_cast<QOTestRootProtocol>(other.get()), nullptr);
+}
+
+// Performing what an object does not answer ends the process through the tree's fatal check, which
+// says where.
+TEST(QOObjectCoreDeath, UnansweredPerformsEndTheProcessThroughTheFatalCheck) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Case {
+        const char* selector;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"missing", "-\\[QOTestThing missing\\]: unrecognized selector"},
+        // Answered by adopting the protocol, but with no member to perform.
+        {"required", "-\\[QOTestThing performSelector\\]: required"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_DEATH(
+            {
+                QOTestThing* t = new QOTestThing;
+                t->performSelector(QOSel(c.selector));
+            },
+            std::string("RovanKit: ") + c.message + ".* at .*QOObject\\.cpp:[0-9]+")
+            << c.selector;
+    }
 }
 
 TEST(QOObjectCore, RetainReleaseAndPools) {

@@ -223,6 +223,18 @@ TEST(RunLoopDispatch, GroupWaitsNotifiesAndTimesOutTsan) {
     EXPECT_TRUE(SpinMainRunLoopUntil([&] { return immediate; }));
 }
 
+TEST(RunLoopDispatchDeath, LeavingAGroupMoreOftenThanEnteredEndsTheProcess) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            QOGroup* group = QOGroup::Create();
+            group->enter();
+            group->leave();
+            group->leave();
+        },
+        "RovanKit: QOGroup left more often than entered.* at .*QODispatch\\.cpp:[0-9]+");
+}
+
 TEST_F(RunLoopDispatchFakeClock, SemaphoreTimedWaitsUseRealTime) {
     // A fake clock is installed and never moves: the timed wait still ends.
     auto s = NewSemaphore();
