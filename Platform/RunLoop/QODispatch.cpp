@@ -1,6 +1,7 @@
 #include "Platform/RunLoop/QODispatch.h"
 
 #include "Platform/Object/QOCheck.h"
+#include "Platform/Object/QOLog.h"
 #include "Platform/RunLoop/QORunLoop.h"
 #include "Platform/RunLoop/QOThread.h"
 
@@ -8,6 +9,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <string>
 #include <vector>
 
 namespace {
@@ -54,6 +56,7 @@ public:
 
     void submit(Unit unit, int priority) {
         bool spawn = false;
+        bool atCap = false;
         {
             std::lock_guard<std::mutex> g(fLock);
             fReady[priority].push_back(std::move(unit));
@@ -64,26 +67,26 @@ public:
                 if (!fIdle.empty())
                     wakeOneLocked();
                 else
-                    spawn = claimSpawnLocked();
+                    spawn = claimSpawnLocked(&atCap);
             }
         }
-        if (spawn) startWorker();
+        finishClaim(spawn, atCap);
     }
 
     void willBlock() {
-        bool spawn;
+        bool spawn = false;
+        bool atCap = false;
         {
             std::lock_guard<std::mutex> g(fLock);
             ++fBlocked;
-            spawn = false;
             if (fReadyCount > 0 && fWaking == 0) {
                 if (!fIdle.empty())
                     wakeOneLocked();
                 else
-                    spawn = claimSpawnLocked();
+                    spawn = claimSpawnLocked(&atCap);
             }
         }
-        if (spawn) startWorker();
+        finishClaim(spawn, atCap);
     }
 
     void didUnblock() {
@@ -111,19 +114,38 @@ private:
     }
 
     // Whether a worker should be added: fewer workers are running than there are processors. The
-    // caller starts it after releasing the lock.
-    bool claimSpawnLocked() {
+    // caller starts it after releasing the lock. A worker that is wanted but refused at the cap sets
+    // `*atCap` the first time since the pool was last below the cap; the caller then logs it.
+    bool claimSpawnLocked(bool* atCap) {
         int running = fWorkers - static_cast<int>(fIdle.size()) - fBlocked;
-        if (running >= QOActiveProcessorCount() || fWorkers >= kMaxWorkers) return false;
+        if (running >= QOActiveProcessorCount()) return false;
+        if (fWorkers >= kMaxWorkers) {
+            if (!fCapReported) *atCap = fCapReported = true;
+            return false;
+        }
         ++fWorkers;
         ++fWaking; // a new worker counts as on its way until it takes work
         return true;
     }
 
+    void finishClaim(bool spawn, bool atCap) {
+        if (spawn) startWorker();
+        if (atCap) ReportCap();
+    }
+
+    // Work is queued and every worker but the running few is blocked: nothing more starts until a
+    // worker is free. If the blocked items wait for queued ones, that is a hang; say so once.
+    static void ReportCap() {
+        static QOLogRef const sLog = QOLogCreate("com.meridane.RovanKit", "Dispatch");
+        QOLogError(sLog, "The work-queue pool is at its cap of " + std::to_string(kMaxWorkers) +
+                             " workers, nearly all of them blocked; queued work waits until one is free "
+                             "(work blocked on queued work does not go on)");
+    }
+
     void startWorker() {
         if (QOThreadCreate(false, &WorkerEntry, this, nullptr) != 0) {
             std::lock_guard<std::mutex> g(fLock);
-            --fWorkers;
+            if (fWorkers-- == kMaxWorkers) fCapReported = false;
             --fWaking;
         }
     }
@@ -142,6 +164,7 @@ private:
     int fWorkers = 0;
     int fBlocked = 0;
     int fWaking = 0; // workers woken or started that have not yet taken an item
+    bool fCapReported = false; // since the pool was last below kMaxWorkers
 };
 
 Pool& ThePool() {
@@ -157,6 +180,7 @@ void Pool::workerMain() {
     std::unique_lock<std::mutex> l(fLock);
     bool onItsWay = true; // started by a spawn
     bool spawnPending = false;
+    bool atCap = false;
     for (;;) {
         if (onItsWay) {
             --fWaking;
@@ -172,14 +196,13 @@ void Pool::workerMain() {
             if (fReadyCount > 0 && fWaking == 0) {
                 if (!fIdle.empty())
                     wakeOneLocked();
-                else if (claimSpawnLocked())
+                else if (claimSpawnLocked(&atCap))
                     spawnPending = true;
             }
             l.unlock();
-            if (spawnPending) {
-                spawnPending = false;
-                startWorker();
-            }
+            finishClaim(spawnPending, atCap);
+            spawnPending = false;
+            atCap = false;
             RunUnit(unit);
             l.lock();
             continue;
@@ -192,7 +215,7 @@ void Pool::workerMain() {
             fIdle.erase(std::find(fIdle.begin(), fIdle.end(), &slot));
             // Workers beyond the processor count leave once idle.
             if (fWorkers > QOActiveProcessorCount()) {
-                --fWorkers;
+                if (fWorkers-- == kMaxWorkers) fCapReported = false; // below the cap again
                 return;
             }
         }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -59,6 +60,11 @@ private:
 // A name no other test or test process uses: "com.meridane.test.<what>.<pid>.<test>.<n>", for
 // preference domains and notification names shared by processes.
 std::string UniqueTestName(const char* what);
+
+// Waits, without serving any run loop, until `condition` holds or `realTimeoutSeconds` of real time
+// have passed; answers whether it held. For conditions that other threads make true. A test that
+// shows something does not happen asks with a short bound and expects false.
+bool WaitUntil(const std::function<bool()>& condition, double realTimeoutSeconds);
 
 // Runs a child process executing `fn` and answers its exit status (or 128 + signal), for tests
 // of behaviour that ends the process.

@@ -1,8 +1,10 @@
 // Work queues, groups, semaphores and the elastic pool.
+#include "Platform/Object/QOLog.h"
 #include "Platform/RunLoop/QODispatch.h"
 #include "Platform/RunLoop/QORunLoop.h"
 #include "Platform/RunLoop/QOThread.h"
 #include "support/RunLoopSupport.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +12,7 @@
 #include <chrono>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -169,6 +172,45 @@ TEST(RunLoopDispatch, PoolGrowsWhileEveryWorkerBlocksTsan) {
     QODispatchPoolStats stats = QODispatchPoolStatistics();
     EXPECT_GT(stats.workers, 2);
     EXPECT_LE(stats.workers, stats.maxWorkers);
+}
+
+// More items than the cap of workers, each blocked until something queued after it runs: at the cap
+// nothing more runs. The pool says so once in the log, so a hang there is not silent.
+TEST(RunLoopDispatch, PoolAtItsCapSaysSoOnceInTheLog) {
+    std::mutex recordsLock;
+    std::vector<QOLogRecord> records;
+    QOLogSetSinkForTesting([&](const QOLogRecord& record) {
+        std::lock_guard<std::mutex> g(recordsLock);
+        if (record.category == "Dispatch") records.push_back(record);
+    });
+    auto countRecords = [&] {
+        std::lock_guard<std::mutex> g(recordsLock);
+        return records.size();
+    };
+    const int cap = QODispatchPoolStatistics().maxWorkers;
+    const int items = cap + 44;
+    auto gate = NewSemaphore();
+    auto done = NewGroup();
+    std::atomic<int> started{0};
+    QODispatchQueue* global = QODispatchQueue::globalQueue(kQOQoSClassDefault);
+    for (int i = 0; i < items; ++i)
+        done->async(global, [&] {
+            ++started;
+            gate->wait();
+        });
+    // Every worker of the cap runs an item and blocks; the items queued behind them wait.
+    EXPECT_TRUE(WaitUntil(
+        [&] { return started.load() == cap && QODispatchPoolStatistics().blocked == cap && countRecords() > 0; },
+        60.0))
+        << started.load() << " started, " << countRecords() << " records";
+    EXPECT_EQ(QODispatchPoolStatistics().workers, cap);
+    for (int i = 0; i < items; ++i)
+        gate->signal();
+    EXPECT_EQ(done->wait(60.0), kQOWaitSucceeded);
+    QOLogSetSinkForTesting({});
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].level, QOLogLevel::Error);
+    EXPECT_NE(records[0].message.find(std::to_string(cap)), std::string::npos) << records[0].message;
 }
 
 TEST(RunLoopDispatch, QueueReleasedFromInsideItsOwnItemTsan) {
