@@ -97,6 +97,21 @@ bool WaitUntil(const std::function<bool()>& condition, double realTimeoutSeconds
     return true;
 }
 
+int CurrentThreadKernelID() {
+    return static_cast<int>(gettid());
+}
+
+bool ThreadIsAsleep(int kernelThreadID) {
+    // The state is the field after the parenthesised command name of /proc/self/task/<id>/stat.
+    std::ifstream stat("/proc/self/task/" + std::to_string(kernelThreadID) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return false;
+    size_t close = line.rfind(')');
+    if (close == std::string::npos || close + 2 >= line.size()) return false;
+    const char state = line[close + 2];
+    return state == 'S' || state == 'D';
+}
+
 int RunInChild(void (*fn)(), std::initializer_list<std::pair<const char*, const char*>> env) {
     pid_t pid = fork();
     if (pid == 0) {

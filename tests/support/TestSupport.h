@@ -66,6 +66,12 @@ std::string UniqueTestName(const char* what);
 // shows something does not happen asks with a short bound and expects false.
 bool WaitUntil(const std::function<bool()>& condition, double realTimeoutSeconds);
 
+// The kernel id of the calling thread, for ThreadIsAsleep.
+int CurrentThreadKernelID();
+// Whether a thread of this process (by kernel id) is asleep in the kernel (waiting on a lock, a
+// condition or a timer) rather than running. A thread that has ended is not asleep.
+bool ThreadIsAsleep(int kernelThreadID);
+
 // Runs a child process executing `fn` and answers its exit status (or 128 + signal), for tests
 // of behaviour that ends the process.
 int RunInChild(void (*fn)(), std::initializer_list<std::pair<const char*, const char*>> env = {});
