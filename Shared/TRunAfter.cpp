@@ -88,10 +88,8 @@ void RV_TRunAfterHelper::cancel() {
         weakSelf.ConfigureWeakObject(_strongSelf.get() ? this : nullptr);
     }
     rstd::unique_function<void()> unschedule([weakSelf]() {
-        QOAutoreleasePool pool;
-        if (RV_TRunAfterHelper* helper = weakSelf.Lock()) {
-            TQORef<RV_TRunAfterHelper> keep(helper);
-            QOCancelPreviousPerformRequestsWithTarget_selector_object(helper, PostSelector(), QOArg());
+        if (TQORef<RV_TRunAfterHelper> helper = weakSelf.LockRef()) {
+            QOCancelPreviousPerformRequestsWithTarget_selector_object(helper.get(), PostSelector(), QOArg());
             helper->setTornDown(true);
         }
     });
@@ -115,10 +113,7 @@ TRunAfterToken PostDetails(double delayInSec, bool onMainThread, rstd::unique_fu
 }
 
 void Cancel(const TRunAfterToken& token, bool noWait) {
-    {
-        QOAutoreleasePool pool;
-        if (RV_TRunAfterHelper* helper = token.Lock()) helper->cancel();
-    }
+    if (TQORef<RV_TRunAfterHelper> helper = token.LockRef()) helper->cancel();
     if (noWait) return;
     while (!token.Expired())
         TRunAfterPollWait();

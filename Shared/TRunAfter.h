@@ -139,7 +139,7 @@ public:
 
 private:
     // Order-keeping removal of the expired tokens. The locks taken here are autoreleased into
-    // the caller's pool.
+    // the caller's pool, so that no call ends (and posts again) while the list is locked.
     static void TrimExpired(std::vector<TRunAfterToken>& tokens) {
         std::erase_if(tokens, [](const TRunAfterToken& token) { return token.Lock() == nullptr; });
     }

@@ -209,11 +209,14 @@ TEST(QOObjectCore, RetainReleaseAndPools) {
 }
 
 TEST(QOObjectCore, WeakReferencesZero) {
+    const int before = gDeallocs;
     QOTestThing* t = new QOTestThing;
     QOWeak<QOTestThing> w(t);
     QOWeak<QOTestThing> copy = w;
     EXPECT_EQ(w.lock().get(), t);
     t->release();
+    // The object ends at its last release, though weak references to it remain.
+    EXPECT_EQ(gDeallocs, before + 1);
     EXPECT_EQ(w.lock().get(), nullptr);
     EXPECT_EQ(copy.lock().get(), nullptr);
 }
@@ -251,6 +254,11 @@ TEST(QOObjectCore, RetainAndReleaseDuringDeallocFreeOnce) {
     int before = gDeallocs;
     (new Resurrector)->release(); // a double free would crash under the sanitizer build
     EXPECT_EQ(gDeallocs, before);
+    // The same with a weak reference, whose control block frees the storage.
+    auto* weaklyHeld = new Resurrector;
+    QOWeak<QOObject> weak(weaklyHeld);
+    weaklyHeld->release();
+    EXPECT_EQ(weak.lock().get(), nullptr);
 }
 
 TEST(QOObjectCoreTsan, WeakLoadRacesLastRelease) {
