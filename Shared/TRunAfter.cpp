@@ -43,6 +43,19 @@ RV_TRunAfterHelper::postFunctor_delayInSec_onMainThread(rstd::unique_function<vo
     return token;
 }
 
+TQOWeakPtr<RV_TRunAfterHelper>
+RV_TRunAfterHelper::postFunctorOnNextTurn(rstd::unique_function<void()>* functor) {
+    TAutoRef<RV_TRunAfterHelper*, ObjectRetainReleasePolicy<RV_TRunAfterHelper*>> helper(
+        (new RV_TRunAfterHelper)->initWithFunctor_onMainThread(functor, false));
+    TRunAfterToken token(helper.get());
+    TRunAfter::CancelAllList().Add(token);
+    // The queued perform keeps the object alive until it has run; a cancel only tears it down,
+    // and then `post` skips the function.
+    QORunLoop::currentRunLoop()->performBlock(
+        [target = TQORef<RV_TRunAfterHelper>(helper.get())]() { target->post(); });
+    return token;
+}
+
 RV_TRunAfterHelper* RV_TRunAfterHelper::initWithFunctor_onMainThread(rstd::unique_function<void()>* functor,
                                                                      bool onMainThread) {
     _functor = std::move(*functor);

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <map>
@@ -24,7 +25,8 @@ struct Pair {
 
 class Reporter final : public benchmark::ConsoleReporter {
 public:
-    explicit Reporter(std::vector<Pair> pairs) : fPairs(std::move(pairs)) {}
+    explicit Reporter(std::vector<Pair> pairs)
+        : ConsoleReporter(isatty(fileno(stdout)) ? OO_Defaults : OO_Tabular), fPairs(std::move(pairs)) {}
 
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);

@@ -246,7 +246,7 @@ void QOObject::destroy() const {
     // release during dealloc (a notification carrying the object) cannot free it twice. No control
     // block is made from here on (weakControl answers the dead one), so the one read below is the
     // object's last.
-    fRefCount.store(kDeallocating, std::memory_order_relaxed);
+    fRefCount.store(kDeallocating, std::memory_order_release); // read by weak loads (acquire)
     QOObject* self = const_cast<QOObject*>(this);
     self->dealloc();
     QOWeakControl* w = fWeak.load(std::memory_order_acquire);

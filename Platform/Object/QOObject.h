@@ -430,12 +430,14 @@ private:
 inline QOObject* QOWeakControl::loadRetained() const {
     QOObject* o = fTarget;
     if (!o) return nullptr;
-    long c = o->fRefCount.load(std::memory_order_relaxed);
+    // Acquire, also when the answer is "gone": whoever sees the object gone sees everything its
+    // last owner did before the last release.
+    long c = o->fRefCount.load(std::memory_order_acquire);
     for (;;) {
         if (c >= QOObject::kImmortal) return o;
         if (c <= 0) return nullptr; // deallocating: its last reference has gone
         if (o->fRefCount.compare_exchange_weak(c, c + 1, std::memory_order_acq_rel,
-                                               std::memory_order_relaxed))
+                                               std::memory_order_acquire))
             return o;
     }
 }
@@ -717,6 +719,11 @@ struct Invoker<Self, M> {
 };
 
 template <class Self, class Meta> class ClassBuilder {
+    // The storage of an object with weak references is freed by plain operator delete (see
+    // QOWeakControl), which suits only the default alignment.
+    static_assert(alignof(Self) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__,
+                  "platform objects keep the default alignment");
+
 public:
     ClassBuilder(const char* name, QOClass* super, KFTypeID typeID) {
         KFTypeID tid = typeID != InheritTypeID ? typeID : (super ? super->typeID() : kKFTypeIDObject);

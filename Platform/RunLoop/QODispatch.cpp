@@ -14,9 +14,10 @@
 
 namespace {
 
-thread_local bool tIsPoolWorker = false;
-thread_local int tBlockingDepth = 0;
-thread_local QODispatchQueue* tCurrentQueue = nullptr;
+// Read on every blocking wait and queue item: initial-exec, so no call into the dynamic loader.
+[[gnu::tls_model("initial-exec")]] thread_local bool tIsPoolWorker = false;
+[[gnu::tls_model("initial-exec")]] thread_local int tBlockingDepth = 0;
+[[gnu::tls_model("initial-exec")]] thread_local QODispatchQueue* tCurrentQueue = nullptr;
 
 struct CurrentQueueScope {
     QODispatchQueue* previous;
@@ -61,14 +62,7 @@ public:
             std::lock_guard<std::mutex> g(fLock);
             fReady[priority].push_back(std::move(unit));
             ++fReadyCount;
-            // One worker on its way is enough: once it has taken an item it wakes the next one if
-            // work is left, so a burst of submissions does not wake every idle worker at once.
-            if (fWaking == 0) {
-                if (!fIdle.empty())
-                    wakeOneLocked();
-                else
-                    spawn = claimSpawnLocked(&atCap);
-            }
+            offerWorkLocked(&spawn, &atCap);
         }
         finishClaim(spawn, atCap);
     }
@@ -79,12 +73,7 @@ public:
         {
             std::lock_guard<std::mutex> g(fLock);
             ++fBlocked;
-            if (fReadyCount > 0 && fWaking == 0) {
-                if (!fIdle.empty())
-                    wakeOneLocked();
-                else
-                    spawn = claimSpawnLocked(&atCap);
-            }
+            offerWorkLocked(&spawn, &atCap);
         }
         finishClaim(spawn, atCap);
     }
@@ -104,6 +93,21 @@ private:
         std::condition_variable cv;
         bool woken = false;
     };
+
+    // Work is queued (or a worker stopped running): wakes an idle worker or adds one, when the
+    // queued items outnumber the workers already on their way and a processor is free. Each item
+    // gets a worker at once, up to one running worker per processor, so the halves of a split
+    // start together and a burst of submissions wakes no more workers than there are processors.
+    // A worker to add is started by the caller after releasing the lock (`*spawn`).
+    void offerWorkLocked(bool* spawn, bool* atCap) {
+        if (fReadyCount <= static_cast<size_t>(fWaking)) return;
+        const int running = fWorkers - static_cast<int>(fIdle.size()) - fBlocked;
+        if (running >= QOActiveProcessorCount()) return;
+        if (!fIdle.empty())
+            wakeOneLocked();
+        else
+            *spawn = claimSpawnLocked(atCap);
+    }
 
     void wakeOneLocked() {
         Slot* s = fIdle.back();
@@ -193,12 +197,7 @@ void Pool::workerMain() {
             if (it->second.empty()) fReady.erase(it);
             --fReadyCount;
             // Pass the wake-up on while work is left and processors are free.
-            if (fReadyCount > 0 && fWaking == 0) {
-                if (!fIdle.empty())
-                    wakeOneLocked();
-                else if (claimSpawnLocked(&atCap))
-                    spawnPending = true;
-            }
+            offerWorkLocked(&spawnPending, &atCap);
             l.unlock();
             finishClaim(spawnPending, atCap);
             spawnPending = false;

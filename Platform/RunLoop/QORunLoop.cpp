@@ -165,6 +165,10 @@ struct QORunLoopAccess {
             *timeout = 0;
         } else if (std::isinf(limit) || QOClock::Current()->isFake()) {
             *timeout = -1; // woken by a post, a stop or a move of the clock
+        } else if (limit - now < 0.001) {
+            // The poll counts in whole milliseconds: a wait rounded up to one would be late by
+            // most of it, so a date under a millisecond away is polled for without waiting.
+            *timeout = 0;
         } else {
             double ms = std::ceil((limit - now) * 1000.0);
             *timeout = ms >= double(INT_MAX) ? INT_MAX : static_cast<gint>(ms);
