@@ -2,8 +2,10 @@
 BUILD   ?= build
 JOBS    ?= $(shell nproc)
 CMAKE_FLAGS ?=
+# make fuzz: seconds of fuzzing per target.
+FUZZ_SECONDS ?= 60
 
-.PHONY: all deps configure build test demo bench clean
+.PHONY: all deps configure build test demo bench fuzz clean
 
 all: build
 
@@ -27,5 +29,14 @@ bench: deps
 	@cmake --build build-bench -j $(JOBS)
 	@bash scripts/run-bench build-bench
 
+# The fuzz targets of fuzz/, built with clang, libFuzzer and the address and undefined-behaviour
+# sanitizers in build-fuzz/, then each run for FUZZ_SECONDS (scripts/run-fuzz).
+fuzz:
+	@bash scripts/install-deps fuzz
+	@cmake -S . -B build-fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+		-DCMAKE_BUILD_TYPE=RelWithDebInfo -DROVAN_BUILD_TESTS=OFF -DROVAN_BUILD_FUZZ=ON >/dev/null
+	@cmake --build build-fuzz -j $(JOBS) --target fuzzers
+	@FUZZ_SECONDS=$(FUZZ_SECONDS) bash scripts/run-fuzz build-fuzz
+
 clean:
-	rm -rf $(BUILD) build-asan build-tsan build-bench
+	rm -rf $(BUILD) build-asan build-tsan build-bench build-fuzz

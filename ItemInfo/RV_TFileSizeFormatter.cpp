@@ -74,6 +74,10 @@ RV_TFileSizeFormatter* RV_TFileSizeFormatter::init() {
     return this;
 }
 
+RV_TFileSizeFormatter* RV_TFileSizeFormatter::initWithCoder(QOCoder*) {
+    return init();
+}
+
 void RV_TFileSizeFormatter::initCommon() {
     fOptions = kDefaultOptions;
     fInvalidSizeStr = static_cast<QOString*>(const_cast<QOString*>(NoValueString().StringRef()));

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <vector>
 
+class QOCoder;
 class QONumber;
 class QOString;
 class RV_TFileSizeFormatter;
@@ -38,7 +39,11 @@ public:
     static RV_TFileSizeFormatter* fileSizeFormatter();
 
     RV_TFileSizeFormatter* init();
-    // Option word 0x200000, invalid-size text NoValueString. Subclasses extend it.
+    // A formatter from an interface file: configured as a new one (the coder holds nothing the
+    // formatter reads).
+    RV_TFileSizeFormatter* initWithCoder(QOCoder* coder);
+    // Both initialisers end here: option word 0x200000, invalid-size text NoValueString.
+    // Subclasses extend it.
     virtual void initCommon();
 
     virtual void setStableWidth(bool on);

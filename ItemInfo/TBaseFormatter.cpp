@@ -4,100 +4,101 @@
 #include "ItemInfo/RV_TFileSizeFormatter.h"
 #include "Platform/Object/QOString.h"
 #include "Platform/Object/QOValue.h"
-#include "Platform/RunLoop/QOThread.h"
 #include "Platform/Text/QONumberFormatter.h"
 #include "Shared/FourCharCodeText.h"
 #include "Shared/TRef.h"
 
+#include <algorithm>
 #include <cstdio>
-#include <mutex>
 #include <string>
+#include <type_traits>
 
 namespace {
 
-// -- The shared number formatters, guarded by SFormatterLock for every use.
+// -- The number formatters: the calling thread's own, so that no thread waits for another.
 
-std::mutex SFormatterLock;
-
-struct SharedFormatters {
-    TQORef<QONumberFormatter> grouping;    // current locale, decimal style
-    TQORef<QONumberFormatter> simple;      // current locale, no style
-    TQORef<QONumberFormatter> unlocalized; // system locale, no style
-};
-
-SharedFormatters& Formatters() {
-    static SharedFormatters* const sFormatters = new SharedFormatters;
-    return *sFormatters;
+QONumberFormatterConfiguration ConfigurationOf(TNumberForm form) {
+    QONumberFormatterConfiguration configuration;
+    configuration.systemLocale = form == TNumberForm::kUnlocalized;
+    configuration.style =
+        form == TNumberForm::kGrouping ? QONumberFormatterDecimalStyle : QONumberFormatterNoStyle;
+    return configuration;
 }
 
-QONumberFormatter* Make(TQORef<QONumberFormatter>& slot, const QOString* locale,
-                        QONumberFormatterStyle style) {
-    if (!slot) {
-        QONumberFormatter* made = (new QONumberFormatter)->initWithLocaleIdentifier_style(locale, style);
-        slot = made;
-        Release(made);
-    }
-    return slot.get();
-}
-
-// Each must be called with SFormatterLock held.
+// The three number formatters of the calling thread.
 QONumberFormatter* GetNumberFormatter() {
-    return Make(Formatters().grouping, nullptr, QONumberFormatterDecimalStyle);
+    return QOThreadNumberFormatter(ConfigurationOf(TNumberForm::kGrouping));
 }
 
 QONumberFormatter* GetSimpleNumberFormatter() {
-    return Make(Formatters().simple, nullptr, QONumberFormatterNoStyle);
+    return QOThreadNumberFormatter(ConfigurationOf(TNumberForm::kSimple));
 }
 
 QONumberFormatter* GetUnlocalizedSimpleNumberFormatter() {
-    return Make(Formatters().unlocalized, QOString::emptyString(), QONumberFormatterNoStyle);
+    return QOThreadNumberFormatter(ConfigurationOf(TNumberForm::kUnlocalized));
 }
 
-using FormatterGetter = QONumberFormatter* (*)();
+QONumberFormatter* FormatterOf(TNumberForm form) {
+    switch (form) {
+    case TNumberForm::kGrouping:
+        return GetNumberFormatter();
+    case TNumberForm::kSimple:
+        return GetSimpleNumberFormatter();
+    case TNumberForm::kUnlocalized:
+        return GetUnlocalizedSimpleNumberFormatter();
+    }
+    return nullptr;
+}
 
-TString FromUnits(const std::u16string& units) {
+// The form's formatter with other fraction digits (the maximum set first, then the minimum; a
+// negative count is 0). A formatter of its own for each setting, so that no call changes the
+// digits of another's formatter.
+QONumberFormatter* FormatterOf(TNumberForm form, long maximumDigits, long minimumDigits) {
+    QONumberFormatterConfiguration configuration = ConfigurationOf(form);
+    configuration.maximumFractionDigits = std::max(0L, maximumDigits);
+    configuration.minimumFractionDigits = std::max(0L, minimumDigits);
+    return QOThreadNumberFormatter(configuration);
+}
+
+TString FromUnits(const char16_t* units, size_t count) {
     TString text;
-    text.SetFromUniChars(reinterpret_cast<const unsigned short*>(units.data()),
-                         static_cast<long>(units.size()));
+    text.SetFromUniChars(reinterpret_cast<const unsigned short*>(units), static_cast<long>(count));
     return text;
 }
 
-TString FormatInteger(FormatterGetter get, long long value) {
-    std::u16string units;
-    {
-        std::lock_guard<std::mutex> guard(SFormatterLock);
-        QONumberFormatter* formatter = get();
-        if (!formatter || !formatter->formatInt64(value, units)) return TString();
-    }
-    return FromUnits(units);
+// The text of a number (empty when the formatter makes none), written in a buffer on the stack
+// unless it is longer.
+template <class Value> TString NumberText(QONumberFormatter* formatter, Value value) {
+    if (!formatter) return TString();
+    auto format = [&](auto&&... out) {
+        if constexpr (std::is_same_v<Value, double>)
+            return formatter->formatDouble(value, out...);
+        else
+            return formatter->formatInt64(value, out...);
+    };
+    char16_t buffer[64];
+    const size_t length = format(buffer, std::size(buffer));
+    if (length <= std::size(buffer)) return FromUnits(buffer, length);
+    std::u16string longer;
+    format(longer);
+    return FromUnits(longer.data(), longer.size());
 }
 
-TString FormatFraction(FormatterGetter get, double value, long maximumDigits, long minimumDigits) {
-    std::u16string units;
-    {
-        std::lock_guard<std::mutex> guard(SFormatterLock);
-        QONumberFormatter* formatter = get();
-        if (!formatter) return TString();
-        const long oldMaximum = formatter->maximumFractionDigits();
-        const long oldMinimum = formatter->minimumFractionDigits();
-        formatter->setMaximumFractionDigits(maximumDigits);
-        formatter->setMinimumFractionDigits(minimumDigits);
-        const bool ok = formatter->formatDouble(value, units);
-        formatter->setMaximumFractionDigits(oldMaximum);
-        formatter->setMinimumFractionDigits(oldMinimum);
-        if (!ok) return TString();
-    }
-    return FromUnits(units);
+TString FormatInteger(TNumberForm form, long long value) {
+    return NumberText(FormatterOf(form), value);
+}
+
+TString FormatFraction(TNumberForm form, double value, long maximumDigits, long minimumDigits) {
+    return NumberText(FormatterOf(form, maximumDigits, minimumDigits), value);
 }
 
 // Reads one number from `start` to the end of the text. A start outside the text, or at white
 // space, reads nothing.
-template <class Value> long ParseNumber(FormatterGetter get, const TString& text, long start, Value& value) {
-    std::lock_guard<std::mutex> guard(SFormatterLock);
+template <class Value> long ParseNumber(TNumberForm form, const TString& text, long start, Value& value) {
     value = 0;
     const long length = text.Length();
     if (start < 0 || start >= length || TString::IsWhiteSpaceChar(text.GetUniChar(start))) return start;
-    QONumberFormatter* formatter = get();
+    QONumberFormatter* formatter = FormatterOf(form);
     if (!formatter) return start;
     StAutoReleaseUniChars chars(text.StringRef());
     const char16_t* units = reinterpret_cast<const char16_t*>(chars.get()) + start;
@@ -142,11 +143,7 @@ void FinalizeFormatter() {
 }
 
 void InvalidateFormatters() {
-    std::lock_guard<std::mutex> guard(SFormatterLock);
-    SharedFormatters& f = Formatters();
-    f.simple = nullptr;
-    f.unlocalized = nullptr;
-    f.grouping = nullptr;
+    QOInvalidateThreadNumberFormatters();
 }
 
 const TString& NoDateString() {
@@ -235,65 +232,41 @@ long TBaseFormatter::FormatAsNumber(const TString&, long start, UTCDateTime& val
 // ---------------------------------------------------------------------------------------------
 // The number classes
 
-TString TAsNumber::FormatAsString(long long value) const {
-    return FormatInteger(GetNumberFormatter, value);
+template <TNumberForm Form> TString TAsNumberInForm<Form>::FormatAsString(long long value) const {
+    return FormatInteger(Form, value);
 }
 
-long TAsNumber::FormatAsNumber(const TString& text, long start, long long& value) const {
-    return ParseNumber(GetNumberFormatter, text, start, value);
+template <TNumberForm Form>
+long TAsNumberInForm<Form>::FormatAsNumber(const TString& text, long start, long long& value) const {
+    return ParseNumber(Form, text, start, value);
 }
 
-long TAsNumber::FormatAsNumber(const TString& text, long start, int& value) const {
+template <TNumberForm Form>
+long TAsNumberInForm<Form>::FormatAsNumber(const TString& text, long start, int& value) const {
     long long wide = 0;
-    const long end = TAsNumber::FormatAsNumber(text, start, wide);
+    const long end = TAsNumberInForm::FormatAsNumber(text, start, wide);
     value = Narrowed(wide);
     return end;
 }
 
+template class TAsNumberInForm<TNumberForm::kGrouping>;
+template class TAsNumberInForm<TNumberForm::kSimple>;
+template class TAsNumberInForm<TNumberForm::kUnlocalized>;
+
 TString TAsNumber::FloatAsString(double value, int fractionDigits, bool fixedDigits) {
-    return FormatFraction(GetNumberFormatter, value, fractionDigits, fixedDigits ? fractionDigits : 0);
+    return FormatFraction(TNumberForm::kGrouping, value, fractionDigits, fixedDigits ? fractionDigits : 0);
 }
 
 long TAsNumber::FormatAsDouble(const TString& text, double& value) {
-    return ParseNumber(GetNumberFormatter, text, 0, value);
-}
-
-TString TAsSimpleNumber::FormatAsString(long long value) const {
-    return FormatInteger(GetSimpleNumberFormatter, value);
-}
-
-long TAsSimpleNumber::FormatAsNumber(const TString& text, long start, long long& value) const {
-    return ParseNumber(GetSimpleNumberFormatter, text, start, value);
-}
-
-long TAsSimpleNumber::FormatAsNumber(const TString& text, long start, int& value) const {
-    long long wide = 0;
-    const long end = TAsSimpleNumber::FormatAsNumber(text, start, wide);
-    value = Narrowed(wide);
-    return end;
-}
-
-TString TAsUnlocalizedSimpleNumber::FormatAsString(long long value) const {
-    return FormatInteger(GetUnlocalizedSimpleNumberFormatter, value);
-}
-
-long TAsUnlocalizedSimpleNumber::FormatAsNumber(const TString& text, long start, long long& value) const {
-    return ParseNumber(GetUnlocalizedSimpleNumberFormatter, text, start, value);
-}
-
-long TAsUnlocalizedSimpleNumber::FormatAsNumber(const TString& text, long start, int& value) const {
-    long long wide = 0;
-    const long end = TAsUnlocalizedSimpleNumber::FormatAsNumber(text, start, wide);
-    value = Narrowed(wide);
-    return end;
+    return ParseNumber(TNumberForm::kGrouping, text, 0, value);
 }
 
 long TAsUnlocalizedSimpleNumber::FormatAsNumber(const TString& text, long start, double& value) const {
-    return ParseNumber(GetUnlocalizedSimpleNumberFormatter, text, start, value);
+    return ParseNumber(TNumberForm::kUnlocalized, text, start, value);
 }
 
 TString TAsUnlocalizedSimpleNumber::FloatAsString(double value) {
-    return FormatFraction(GetUnlocalizedSimpleNumberFormatter, value, 3, 0);
+    return FormatFraction(TNumberForm::kUnlocalized, value, 3, 0);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -378,12 +351,12 @@ long TAsOSType::FormatAsNumber(const TString& text, long start, uint32_t& code) 
 // TAsKB
 
 TString TAsKB::FormatAsStringDetails(long long size, bool stableWidth) {
-    static QOUnfairLock sLock;
-    static TQORef<RV_TFileSizeFormatter>* const sFormatter = new TQORef<RV_TFileSizeFormatter>;
+    // Each thread keeps its own formatter, so that size texts made on many threads at once never
+    // wait for one another.
+    thread_local TQORef<RV_TFileSizeFormatter> tFormatter;
     QOAutoreleasePool pool;
-    std::lock_guard<QOUnfairLock> guard(sLock);
-    if (!*sFormatter)
-        *sFormatter = RV_TFileSizeFormatterClass::Of(RV_TFileSizeAsKBFormatter::Class())->fileSizeFormatter();
-    (*sFormatter)->setStableWidth(stableWidth);
-    return TString((*sFormatter)->stringForObjectValue(QONumber::numberWithLongLong(size)));
+    if (!tFormatter)
+        tFormatter = RV_TFileSizeFormatterClass::Of(RV_TFileSizeAsKBFormatter::Class())->fileSizeFormatter();
+    tFormatter->setStableWidth(stableWidth);
+    return TString(tFormatter->stringForObjectValue(QONumber::numberWithLongLong(size)));
 }

@@ -2,10 +2,12 @@
 // or in the fixed form that stored values use, hexadecimal, four-character codes and sizes in
 // kilobytes, and the readers of numbers, codes, points and rectangles.
 //
-// The formatters carry no state: make a temporary of the class you need. The localized forms come
-// from three shared number formatters that are made on first use under one lock and dropped by
-// InvalidateFormatters, so that the next use picks up a changed locale. Every operation may run on
-// any thread.
+// The formatters carry no state: make a temporary of the class you need. The number forms come
+// from three number formatters (the grouping and the simple one of the user's locale, the
+// unlocalized one of stored values), of which every thread keeps its own, made on its first use;
+// InvalidateFormatters makes every thread's formatters stale, so that each thread's next use picks
+// up a changed locale. Every operation may run on any thread, and threads never wait for one
+// another.
 #pragma once
 
 #include "Platform/Object/QOGeometry.h"
@@ -18,8 +20,8 @@
 // the browser's counted set-up and tear-down, never concurrently.
 void InitializeFormatter();
 void FinalizeFormatter();
-// Drops the three shared number formatters (after a change of the number format or a reset of the
-// date formatters).
+// Drops the number formatters of every thread (after a change of the number format or a reset of
+// the date formatters); each thread makes them afresh at its next use.
 void InvalidateFormatters();
 
 // The text shown for a missing date, and for a missing value (the same text).
@@ -52,16 +54,32 @@ public:
     virtual long FormatAsNumber(const TString& text, long start, UTCDateTime& value) const;
 };
 
-// Integers of the user's locale with grouping separators.
-class TAsNumber : public TBaseFormatter {
+// The three number forms.
+enum class TNumberForm {
+    kGrouping,    // the user's locale, grouping separators
+    kSimple,      // the user's locale, no grouping
+    kUnlocalized, // the fixed form of stored values
+};
+
+// The integer writer and readers of one number form, shared by the three number classes.
+template <TNumberForm Form> class TAsNumberInForm : public TBaseFormatter {
 public:
     using TBaseFormatter::FormatAsNumber;
     using TBaseFormatter::FormatAsString;
 
     TString FormatAsString(long long value) const override;
     long FormatAsNumber(const TString& text, long start, long long& value) const override;
+    // The low 32 bits of this form's own 64-bit reading.
     long FormatAsNumber(const TString& text, long start, int& value) const override;
+};
 
+extern template class TAsNumberInForm<TNumberForm::kGrouping>;
+extern template class TAsNumberInForm<TNumberForm::kSimple>;
+extern template class TAsNumberInForm<TNumberForm::kUnlocalized>;
+
+// Integers of the user's locale with grouping separators.
+class TAsNumber : public TAsNumberInForm<TNumberForm::kGrouping> {
+public:
     // A fractional number with at most `fractionDigits` digits after the point (exactly that many
     // when `fixedDigits`).
     static TString FloatAsString(double value, int fractionDigits, bool fixedDigits);
@@ -71,26 +89,14 @@ public:
 };
 
 // Plain integers of the user's locale (no grouping).
-class TAsSimpleNumber : public TBaseFormatter {
-public:
-    using TBaseFormatter::FormatAsNumber;
-    using TBaseFormatter::FormatAsString;
-
-    TString FormatAsString(long long value) const override;
-    long FormatAsNumber(const TString& text, long start, long long& value) const override;
-    long FormatAsNumber(const TString& text, long start, int& value) const override;
-};
+class TAsSimpleNumber : public TAsNumberInForm<TNumberForm::kSimple> {};
 
 // Numbers in the fixed form of stored values and other machine-read text: ASCII digits, a
 // leading minus sign, "." before fraction digits, no grouping.
-class TAsUnlocalizedSimpleNumber : public TBaseFormatter {
+class TAsUnlocalizedSimpleNumber : public TAsNumberInForm<TNumberForm::kUnlocalized> {
 public:
-    using TBaseFormatter::FormatAsNumber;
-    using TBaseFormatter::FormatAsString;
+    using TAsNumberInForm::FormatAsNumber;
 
-    TString FormatAsString(long long value) const override;
-    long FormatAsNumber(const TString& text, long start, long long& value) const override;
-    long FormatAsNumber(const TString& text, long start, int& value) const override;
     virtual long FormatAsNumber(const TString& text, long start, double& value) const;
 
     // At most three fraction digits: 0.3 is "0.3", 104.55000305175781 is "104.55", 1 is "1".
@@ -126,7 +132,7 @@ public:
     long FormatAsNumber(const TString& text, long start, uint32_t& code) const;
 };
 
-// Sizes through a kept kilobyte file size formatter, under a lock of its own.
+// Sizes through a kept kilobyte file size formatter; every thread keeps its own.
 class TAsKB {
 public:
     TAsKB() = delete;

@@ -1,6 +1,6 @@
-// The formatters' one preference observer: when the user changes the number format, the shared
-// formatters are dropped so that the next use makes them afresh. It exists from the first
-// InitializeFormatter to the matching last FinalizeFormatter.
+// The formatters' one preference observer: when the user changes the number format, the number
+// formatters of every thread are dropped, so that each thread's next use makes them afresh. It
+// exists from the first InitializeFormatter to the matching last FinalizeFormatter.
 #pragma once
 
 #include "Shared/IPrefsObserver.h"
@@ -10,7 +10,7 @@ public:
     static void Initialize();
     static void Finalize();
 
-    // The number format changed: drop the shared formatters.
+    // The number format changed: drop the number formatters.
     void PrefChanged(const TString& key) override;
     // No registry ids are observed.
     void PrefChanged(UDefaults::RegistryID id) override;

@@ -45,8 +45,10 @@ template <class P> struct qo_cast_target<TQOObjectWith<P>> {
 
 // Instance of the class or of a subclass. Failing that, when the class is the platform's save
 // (open) panel class, an instance of the private local save (open) panel class also counts,
-// whether or not that class descends from the public one; the private class is looked up by name
-// once, and remembered as missing when it does not exist. Null yields false.
+// whether or not that class descends from the public one. The panel classes and the private ones
+// are looked up by name once, and again only after the class registry changed (a private class
+// that does not exist is remembered as missing until then); the test itself compares class
+// objects. Null yields false.
 bool IsKindOfClass(const QOObject* object, const QOClass* cls);
 
 namespace rovan_cast_details {

@@ -7,6 +7,7 @@
 #include "Platform/Object/QOString.h"
 #include "Platform/RunLoop/QORunLoop.h"
 #include "Shared/RV_TUserDefaults.h"
+#include "Shared/TRef.h"
 
 #include <cxxabi.h>
 
@@ -27,8 +28,8 @@
 namespace {
 
 constexpr const char* kRovanLogSubsystem = "com.meridane.Rovan";
-constexpr const char* kColumnWidthKey = "_RXDebugPrintColumnWidth";
-constexpr const char* kFileManagerDomain = "com.meridane.rovan";
+constexpr char kColumnWidthKey[] = "_RXDebugPrintColumnWidth";
+constexpr char kFileManagerDomain[] = "com.meridane.rovan";
 
 bool InRegistry(UDefaults::RegistryID id) {
     return static_cast<uint32_t>(id) < static_cast<uint32_t>(UDefaults::kRegistryCount);
@@ -81,13 +82,13 @@ QOLogRef __RovanLogPresselClick() {
 // Column width
 
 bool LoadPadWidth(int32_t& width) {
-    QOStrong<QOString> key = QOStrong<QOString>::Adopt(QOString::newWithUTF8String(kColumnWidthKey));
-    QOStrong<QOString> domain = QOStrong<QOString>::Adopt(QOString::newWithUTF8String(kFileManagerDomain));
-    KFPropertyListRef value = KFPreferencesCopyAppValue(key.get(), domain.get());
+    KFPropertyListRef value = KFPreferencesCopyAppValue(KFSTR(kColumnWidthKey), KFSTR(kFileManagerDomain));
     if (!value) return false;
-    bool isNumber = KFGetTypeID(value) == KFNumberGetTypeID();
+    const bool isNumber = KFGetTypeID(value) == KFNumberGetTypeID();
+    // Any number is taken, a fractional one cut toward zero: the answer of the conversion only
+    // says whether the value was exact.
     int64_t number = 0;
-    if (isNumber) isNumber = KFNumberGetValue(static_cast<KFNumberRef>(value), kKFNumberSInt64Type, &number);
+    if (isNumber) KFNumberGetValue(static_cast<KFNumberRef>(value), kKFNumberSInt64Type, &number);
     KFRelease(value);
     if (!isNumber) {
         ReportToStandardError("%s -- _RXDebugPrintColumnWidth requires an integer.\n\tUse 'defaults write "
@@ -326,8 +327,10 @@ std::string Demangle(const char* name) {
 
 void LogAndAbort(QOException* exception) {
     if (!exception) return;
-    QOStrong<QOException> held(exception);
-    QORunLoop::mainRunLoop()->performBlock([held]() mutable { held->raise(); });
+    // A plain perform, not a run-soon call: a run-soon call made on the main thread is cancelled
+    // with every pending call when the library's services go down, and the exception must still
+    // surface after that.
+    QORunLoop::mainRunLoop()->performBlock([held = TQORef<QOException>(exception)] { held->raise(); });
 }
 
 void LogWithoutAbort(QOException*) {}

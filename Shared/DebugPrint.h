@@ -55,7 +55,8 @@ void WrappedPrintWithFileAndLineInfo(const DebugPrinter& printer, const char* fi
 // Hands `text` to the standard log as a message (never as a format).
 void PrintToStdout(const char* text);
 
-// Reads "_RXDebugPrintColumnWidth" of "com.meridane.rovan" into `width`: true when it is a number.
+// Reads "_RXDebugPrintColumnWidth" of "com.meridane.rovan" into `width`: true when it is a number
+// (a fractional one cut toward zero, any one saturated to 32 bits).
 bool LoadPadWidth(int32_t& width);
 // The cutting width: 120, or the preference's number read on the first call, clamped to
 // kMinPadWidth...kMaxPadWidth.

@@ -14,6 +14,9 @@
 #include "Shared/TQOWeakPtr.h"
 #include "Shared/TValueConverter.h"
 
+#include <memory>
+#include <mutex>
+
 QOString* const kRovanPreferencesChangedNotification =
     QOConstantString::Make("kRovanPreferencesChangedNotification", 36);
 QOString* const kRovanPreferencesResetNotification =
@@ -56,14 +59,188 @@ QOString* AutoreleasedString(const TString& text) {
     return static_cast<QOString*>(QOObjectOf(KFRetain(text.StringRef()))->autorelease());
 }
 
-// One typed read: the conversion of what objectForRegID gives, else the registry default.
+// One typed read, without the typed table: the conversion of what objectForRegID gives, else the
+// registry default.
 template <class T, class Convert, class Default>
-T TypedRead(RegistryID id, Convert convert, Default fallback) {
-    if (!IsRegistryID(id)) return T();
-    QOObject* object = RV_TUserDefaults::userDefaults()->objectForRegID(id);
+T Converted(const QOObject* object, RegistryID id, Convert convert, Default fallback) {
     T value{};
     if (convert(object, &value)) return value;
     return fallback(id);
+}
+
+inline RV_TUserDefaults* TheStore();
+
+template <class T, class Convert, class Default>
+T TypedRead(RegistryID id, Convert convert, Default fallback) {
+    if (!IsRegistryID(id)) return T();
+    return Converted<T>(TheStore()->objectForRegID(id), id, convert, fallback);
+}
+
+// -- The typed table. Rows read preferences while they draw, on many threads at once: each value
+// the domain holds is decoded into every scalar type once per generation of the domain's
+// snapshot, so that a typed read is an index and a load. A write or reload of the domain makes a
+// new generation, and the first typed read after it builds the table again (one thread builds,
+// the others take what it built). Each thread keeps the table it last used.
+
+// What each scalar typed read of one id answers.
+struct TypedValues {
+    bool boolValue = false;
+    // A point or rectangle read from a dictionary of older settings follows the primary screen:
+    // those two are read afresh every time.
+    bool liveGeometry = false;
+    uint32_t code = 0;
+    int64_t sint64 = 0;
+    double doubleValue = 0;
+    QOPoint point;
+    QOSize size;
+    QORect rect;
+};
+
+// Every scalar typed read of the id when `object` is stored (null: nothing is), the registry
+// default wherever the conversion fails.
+TypedValues Decode(const QOObject* object, RegistryID id) {
+    TypedValues v;
+    v.boolValue = Converted<bool>(object, id, &RV_TValueConverter::object_boolValue, &UDefaults::BoolValue);
+    v.code = Converted<uint32_t>(object, id, &RV_TValueConverter::object_fourCharCodeValue,
+                                 &UDefaults::OSTypeValue);
+    v.sint64 =
+        Converted<int64_t>(object, id, &RV_TValueConverter::object_sint64Value, &UDefaults::SInt64Value);
+    v.doubleValue =
+        Converted<double>(object, id, &RV_TValueConverter::object_doubleValue, &UDefaults::DoubleValue);
+    v.size = Converted<QOSize>(object, id, &RV_TValueConverter::object_sizeValue, &UDefaults::SizeValue);
+    v.liveGeometry = qo_cast<QODictionary>(object) != nullptr;
+    if (!v.liveGeometry) {
+        v.point =
+            Converted<QOPoint>(object, id, &RV_TValueConverter::object_pointValue, &UDefaults::PointValue);
+        v.rect = Converted<QORect>(object, id, &RV_TValueConverter::object_rectValue, &UDefaults::RectValue);
+    }
+    return v;
+}
+
+// Reading numbers from text depends on whether the text layer is set up (white space is known
+// only then), so a table records the state it was built in.
+bool StringsReady() {
+    return TString::IsWhiteSpaceChar(u' ');
+}
+
+struct TypedTable {
+    const QOPreferencesDomain* domain = nullptr;
+    uint64_t generation = 0;
+    bool stringsReady = false;
+    TypedValues values[UDefaults::kRegistryCount];
+    // The snapshot the table was decoded from, and the stored object of each entry (null: nothing
+    // stored). The snapshot keeps the objects alive, so the next table can tell by identity which
+    // entries hold the same object (a write changes one key; the others keep their objects) and
+    // take those over instead of decoding them again.
+    TQORef<QODictionary> snapshot;
+    const QOObject* sources[UDefaults::kRegistryCount] = {};
+};
+
+// The thread's table: a plain pointer for the read, and the reference that keeps it, touched
+// only when the table changes. The pointer is in the static TLS block (a small fixed slot, which
+// a library loaded later also gets from the room the loader keeps for it), so that the read is a
+// single load rather than a call into the dynamic TLS resolver.
+struct ThreadTable {
+    const TypedTable* table = nullptr;
+    bool building = false; // a conversion that reads a preference while this thread builds
+    bool gone = false;     // the thread is ending
+};
+thread_local ThreadTable tTable __attribute__((tls_model("initial-exec")));
+
+struct ThreadTableHold {
+    std::shared_ptr<const TypedTable> table;
+    ~ThreadTableHold() {
+        tTable.table = nullptr;
+        tTable.gone = true;
+    }
+};
+thread_local ThreadTableHold tTableHold;
+
+std::mutex gTableLock; // builds one table at a time, and guards what follows
+std::shared_ptr<const TypedTable> gTable;
+// The reads with nothing stored (keyed ids: the registry defaults; tunables: their default
+// objects decoded), by whether the text layer was set up.
+std::unique_ptr<TypedValues[]> gUnstored[2];
+
+const TypedValues* UnstoredLocked(bool stringsReady) {
+    std::unique_ptr<TypedValues[]>& made = gUnstored[stringsReady];
+    if (!made) {
+        made.reset(new TypedValues[UDefaults::kRegistryCount]);
+        for (int i = 0; i < UDefaults::kRegistryCount; ++i) {
+            RegistryID id = RegistryID(i);
+            made[i] = Decode(IsKeyedID(id) ? nullptr : UDefaults::Value(id), id);
+        }
+    }
+    return made.get();
+}
+
+// A table of what the domain holds now; `previous` (the table of an earlier generation, or null)
+// lends the entries whose stored object has not changed.
+std::shared_ptr<const TypedTable> BuildLocked(QOPreferencesDomain* domain, const TypedTable* previous) {
+    QOAutoreleasePool pool;
+    auto table = std::make_shared<TypedTable>();
+    table->domain = domain;
+    table->stringsReady = StringsReady();
+    const TypedValues* unstored = UnstoredLocked(table->stringsReady);
+    table->snapshot = domain->dictionaryRepresentationAndGeneration(&table->generation);
+    if (previous && (previous->domain != domain || previous->stringsReady != table->stringsReady))
+        previous = nullptr;
+    for (int i = 0; i < UDefaults::kRegistryCount; ++i) {
+        RegistryID id = RegistryID(i);
+        const QOObject* stored =
+            IsKeyedID(id) ? table->snapshot->objectForKey(UDefaults::StrKey(id).StringRef()) : nullptr;
+        table->sources[i] = stored;
+        if (!stored)
+            table->values[i] = unstored[i];
+        else if (previous && previous->sources[i] == stored)
+            table->values[i] = previous->values[i];
+        else
+            table->values[i] = Decode(stored, id);
+    }
+    return table;
+}
+
+bool Matches(const TypedTable* table, const QOPreferencesDomain* domain, uint64_t generation) {
+    return table && table->domain == domain && table->generation == generation &&
+           (table->stringsReady || !StringsReady());
+}
+
+const TypedTable* RefreshThreadTable(QOPreferencesDomain* domain, uint64_t generation) {
+    if (tTable.building || tTable.gone) return nullptr;
+    std::lock_guard<std::mutex> hold(gTableLock);
+    if (!Matches(gTable.get(), domain, generation)) {
+        tTable.building = true;
+        gTable = BuildLocked(domain, gTable.get());
+        tTable.building = false;
+    }
+    tTableHold.table = gTable;
+    tTable.table = gTable.get();
+    return tTable.table;
+}
+
+[[gnu::noinline]] const TypedValues* CurrentValuesAfterAChange(QOPreferencesDomain* domain, RegistryID id,
+                                                               uint64_t generation) {
+    const TypedTable* table = tTable.table;
+    if (!Matches(table, domain, generation)) table = RefreshThreadTable(domain, generation);
+    return table ? &table->values[id] : nullptr;
+}
+
+// The typed reads of an id as the domain holds them now; null for an id outside the registry
+// (or while this thread builds the table): read without the table.
+inline const TypedValues* CurrentValues(QOPreferencesDomain* domain, RegistryID id) {
+    if (!IsRegistryID(id) || !domain) [[unlikely]]
+        return nullptr;
+    uint64_t generation = domain->generation();
+    const TypedTable* table = tTable.table;
+    if (table && table->domain == domain && table->generation == generation && table->stringsReady) [[likely]]
+        return &table->values[id];
+    return CurrentValuesAfterAChange(domain, id, generation);
+}
+
+// The shared store, made on first use (reached directly by the reads of this file).
+inline RV_TUserDefaults* TheStore() {
+    static RV_TUserDefaults* const sShared = (new RV_TUserDefaults)->init();
+    return sShared;
 }
 
 } // namespace
@@ -72,8 +249,7 @@ T TypedRead(RegistryID id, Convert convert, Default fallback) {
 // The shared store
 
 RV_TUserDefaults* RV_TUserDefaults::userDefaults() {
-    static RV_TUserDefaults* const sShared = (new RV_TUserDefaults)->init();
-    return sShared;
+    return TheStore();
 }
 
 RV_TUserDefaults* RV_TUserDefaults::standardUserDefaults() {
@@ -216,6 +392,7 @@ bool RV_TUserDefaults::regIDExists(RegistryID id) {
 }
 
 bool RV_TUserDefaults::_boolForRegID(RegistryID id) {
+    if (const TypedValues* values = CurrentValues(rovanDomain(), id)) return values->boolValue;
     if (!IsRegistryID(id)) return false;
     bool value = false;
     if (RV_TValueConverter::object_boolValue(objectForRegID(id), &value)) return value;
@@ -264,10 +441,13 @@ bool RV_TUserDefaults::synchronize(QOClassMsg) {
 // -- Typed reads
 
 bool RV_TUserDefaults::boolForRegID(RegistryID id) {
-    return userDefaults()->_boolForRegID(id);
+    RV_TUserDefaults* store = TheStore();
+    if (const TypedValues* values = CurrentValues(store->rovanDomain(), id)) return values->boolValue;
+    return store->_boolForRegID(id);
 }
 
 double RV_TUserDefaults::doubleForRegID(RegistryID id) {
+    if (const TypedValues* values = CurrentValues(TheStore()->rovanDomain(), id)) return values->doubleValue;
     return TypedRead<double>(id, &RV_TValueConverter::object_doubleValue, &UDefaults::DoubleValue);
 }
 
@@ -280,6 +460,7 @@ QOFloat RV_TUserDefaults::gxFloatForRegID(RegistryID id) {
 }
 
 int64_t RV_TUserDefaults::sint64ForRegID(RegistryID id) {
+    if (const TypedValues* values = CurrentValues(TheStore()->rovanDomain(), id)) return values->sint64;
     return TypedRead<int64_t>(id, &RV_TValueConverter::object_sint64Value, &UDefaults::SInt64Value);
 }
 
@@ -288,18 +469,24 @@ int64_t RV_TUserDefaults::integerForRegID(RegistryID id) {
 }
 
 uint32_t RV_TUserDefaults::fourCharCodeForRegID(RegistryID id) {
+    if (const TypedValues* values = CurrentValues(TheStore()->rovanDomain(), id)) return values->code;
     return TypedRead<uint32_t>(id, &RV_TValueConverter::object_fourCharCodeValue, &UDefaults::OSTypeValue);
 }
 
 QOPoint RV_TUserDefaults::pointForRegID(RegistryID id) {
+    const TypedValues* values = CurrentValues(TheStore()->rovanDomain(), id);
+    if (values && !values->liveGeometry) return values->point;
     return TypedRead<QOPoint>(id, &RV_TValueConverter::object_pointValue, &UDefaults::PointValue);
 }
 
 QOSize RV_TUserDefaults::sizeForRegID(RegistryID id) {
+    if (const TypedValues* values = CurrentValues(TheStore()->rovanDomain(), id)) return values->size;
     return TypedRead<QOSize>(id, &RV_TValueConverter::object_sizeValue, &UDefaults::SizeValue);
 }
 
 QORect RV_TUserDefaults::rectForRegID(RegistryID id) {
+    const TypedValues* values = CurrentValues(TheStore()->rovanDomain(), id);
+    if (values && !values->liveGeometry) return values->rect;
     return TypedRead<QORect>(id, &RV_TValueConverter::object_rectValue, &UDefaults::RectValue);
 }
 

@@ -21,6 +21,11 @@
 //   while they draw). A returned object is borrowed: valid until the calling thread's current
 //   autorelease pool ends. The elements of a returned array or dictionary are whatever was
 //   stored: callers kind-test each element they use and skip the wrong kinds.
+// - The scalar typed reads (bool, double, float, integer, code, point, size, rectangle) answer
+//   from a table that holds every id's readings, decoded from the domain's snapshot once per
+//   generation of it (a write or reload makes a new one), so a read is an index and a load; the
+//   answers are those of the conversions, read for read. A point or rectangle stored as a
+//   dictionary of older settings follows the primary screen and is converted at every read.
 // - A change is announced synchronously on the writing thread; a distributed one arrives later,
 //   on the main run loop.
 // - Ids outside the registry are ignored by writes and read as the zero value of the type.

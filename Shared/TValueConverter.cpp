@@ -70,6 +70,80 @@ bool IsTrueWord(const TString& text) {
     return text == kOne;
 }
 
+// -- Geometry: what each kind reads from the forms it accepts. A string is read when it is not
+// empty: as geometry text when it begins with a brace (a size: always), else in the kind's
+// plain text form; a boxed value gives its own reading; a dictionary holds older settings.
+
+template <class Geometry> struct GeometryForms;
+
+template <> struct GeometryForms<QOSize> {
+    static constexpr bool kPlainText = false;
+    static QOSize FromGeometryText(const QOString* s) { return QOSizeFromString(s); }
+    static bool FromPlainText(const TString&, QOSize&) { return false; }
+    static QOSize FromValue(const QOValue* v) { return v->sizeValue(); }
+    static bool FromDictionary(const QODictionary*, QOSize&) { return false; }
+};
+
+template <> struct GeometryForms<QOPoint> {
+    static constexpr bool kPlainText = true;
+    static QOPoint FromGeometryText(const QOString* s) { return QOPointFromString(s); }
+    static bool FromPlainText(const TString& text, QOPoint& point) { return PointFromString(text, point); }
+    static QOPoint FromValue(const QOValue* v) { return v->pointValue(); }
+    // Older scroll positions: "v" is taken as x and "h" as y, measured from the top.
+    static bool FromDictionary(const QODictionary* dictionary, QOPoint& point) {
+        KFTypeRef v = ValueFor(dictionary, KFSTR("v"));
+        KFTypeRef h = ValueFor(dictionary, KFSTR("h"));
+        if (!v || !h) return false;
+        double x = 0, y = 0;
+        RV_TValueConverter::object_doubleValue(v, &x);
+        RV_TValueConverter::object_doubleValue(h, &y);
+        point = DisplayUtils::FlipVertical(QOMakePoint(x, y));
+        return true;
+    }
+};
+
+template <> struct GeometryForms<QORect> {
+    static constexpr bool kPlainText = true;
+    static QORect FromGeometryText(const QOString* s) { return QORectFromString(s); }
+    static bool FromPlainText(const TString& text, QORect& rect) { return RectFromString(text, rect); }
+    static QORect FromValue(const QOValue* v) { return v->rectValue(); }
+    // A top-left screen rectangle of older settings, flipped against the primary screen.
+    static bool FromDictionary(const QODictionary* dictionary, QORect& rect) {
+        KFTypeRef top = ValueFor(dictionary, KFSTR("top"));
+        KFTypeRef left = ValueFor(dictionary, KFSTR("left"));
+        KFTypeRef bottom = ValueFor(dictionary, KFSTR("bottom"));
+        KFTypeRef right = ValueFor(dictionary, KFSTR("right"));
+        if (!top || !left || !bottom || !right) return false;
+        auto side = [](KFTypeRef value) {
+            int32_t n = 0;
+            RV_TValueConverter::object_sint32Value(value, &n);
+            return int16_t(uint16_t(uint32_t(n)));
+        };
+        rect = QORectFromSVRect(SVRect{side(top), side(left), side(bottom), side(right)});
+        return true;
+    }
+};
+
+// Preset zero, then the reading of the first form the object has.
+template <class Geometry> bool ReadGeometry(KFTypeRef object, Geometry* result) {
+    using Forms = GeometryForms<Geometry>;
+    *result = Geometry{};
+    if (const QOString* string = StringOf(object)) {
+        if (string->length() == 0) return false;
+        if (Forms::kPlainText && !BeginsWithBrace(string))
+            return Forms::FromPlainText(TString(string), *result);
+        *result = Forms::FromGeometryText(string);
+        return true;
+    }
+    if (const QOValue* value = qo_cast<QOValue>(object)) {
+        *result = Forms::FromValue(value);
+        return true;
+    }
+    if (const QODictionary* dictionary = qo_cast<QODictionary>(object))
+        return Forms::FromDictionary(dictionary, *result);
+    return false;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -161,76 +235,15 @@ bool RV_TValueConverter::object_fourCharCodeValue(KFTypeRef object, uint32_t* re
 }
 
 bool RV_TValueConverter::object_sizeValue(KFTypeRef object, QOSize* result) {
-    *result = QOSize{};
-    if (const QOString* string = StringOf(object)) {
-        if (string->length() == 0) return false;
-        *result = QOSizeFromString(string);
-        return true;
-    }
-    if (const QOValue* value = qo_cast<QOValue>(object)) {
-        *result = value->sizeValue();
-        return true;
-    }
-    return false;
+    return ReadGeometry(object, result);
 }
 
 bool RV_TValueConverter::object_pointValue(KFTypeRef object, QOPoint* result) {
-    *result = QOPoint{};
-    if (const QOString* string = StringOf(object)) {
-        if (string->length() == 0) return false;
-        if (BeginsWithBrace(string)) {
-            *result = QOPointFromString(string);
-            return true;
-        }
-        return PointFromString(TString(string), *result);
-    }
-    if (const QOValue* value = qo_cast<QOValue>(object)) {
-        *result = value->pointValue();
-        return true;
-    }
-    if (const QODictionary* dictionary = qo_cast<QODictionary>(object)) {
-        // Older scroll positions: "v" is taken as x and "h" as y, measured from the top.
-        KFTypeRef v = ValueFor(dictionary, KFSTR("v"));
-        KFTypeRef h = ValueFor(dictionary, KFSTR("h"));
-        if (!v || !h) return false;
-        double x = 0, y = 0;
-        object_doubleValue(v, &x);
-        object_doubleValue(h, &y);
-        *result = DisplayUtils::FlipVertical(QOMakePoint(x, y));
-        return true;
-    }
-    return false;
+    return ReadGeometry(object, result);
 }
 
 bool RV_TValueConverter::object_rectValue(KFTypeRef object, QORect* result) {
-    *result = QORect{};
-    if (const QOString* string = StringOf(object)) {
-        if (string->length() == 0) return false;
-        if (BeginsWithBrace(string)) {
-            *result = QORectFromString(string);
-            return true;
-        }
-        return RectFromString(TString(string), *result);
-    }
-    if (const QOValue* value = qo_cast<QOValue>(object)) {
-        *result = value->rectValue();
-        return true;
-    }
-    if (const QODictionary* dictionary = qo_cast<QODictionary>(object)) {
-        KFTypeRef top = ValueFor(dictionary, KFSTR("top"));
-        KFTypeRef left = ValueFor(dictionary, KFSTR("left"));
-        KFTypeRef bottom = ValueFor(dictionary, KFSTR("bottom"));
-        KFTypeRef right = ValueFor(dictionary, KFSTR("right"));
-        if (!top || !left || !bottom || !right) return false;
-        auto side = [](KFTypeRef value) {
-            int32_t n = 0;
-            object_sint32Value(value, &n);
-            return int16_t(uint16_t(uint32_t(n)));
-        };
-        *result = QORectFromSVRect(SVRect{side(top), side(left), side(bottom), side(right)});
-        return true;
-    }
-    return false;
+    return ReadGeometry(object, result);
 }
 
 bool RV_TValueConverter::object_stringValue(KFTypeRef object, TString* result) {

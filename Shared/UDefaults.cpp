@@ -2,6 +2,7 @@
 
 #include "ItemInfo/TBaseFormatter.h"
 #include "Platform/Object/QOArray.h"
+#include "Platform/Object/QOCheck.h"
 #include "Platform/Object/QODictionary.h"
 #include "Platform/Object/QOGeometryText.h"
 #include "Platform/Object/QOObject.h"
@@ -9,8 +10,7 @@
 #include "Shared/Casts.h"
 #include "Shared/UDefaultsRegistry.h"
 
-#include <cstdio>
-#include <cstdlib>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -47,19 +47,13 @@ const TRegistry& Registry_Details() {
 
     const std::vector<TDefaultsRecord>& records = registry->records;
     for (size_t index = 0; index < records.size(); ++index) {
-        if (size_t(records[index].id) != index) {
-            std::fprintf(
-                stderr,
-                "\n\nUDefaults::gRegistry is out of sync.  Expected ID: %lu  Received: %lu\nBailing.\n\n\n",
-                static_cast<unsigned long>(index), static_cast<unsigned long>(records[index].id));
-            std::abort();
-        }
+        QO_FATAL_CHECK(size_t(records[index].id) == index,
+                       "\n\nUDefaults::gRegistry is out of sync.  Expected ID: " + std::to_string(index) +
+                           "  Received: " + std::to_string(records[index].id) + "\nBailing.\n\n\n");
     }
-    if (records.size() != size_t(UDefaults::kRegistryCount)) {
-        std::fprintf(stderr, "\n\nUDefaults::gRegistry has %zu records, not %d.\nBailing.\n\n\n",
-                     records.size(), int(UDefaults::kRegistryCount));
-        std::abort();
-    }
+    QO_FATAL_CHECK(records.size() == size_t(UDefaults::kRegistryCount),
+                   "\n\nUDefaults::gRegistry has " + std::to_string(records.size()) + " records, not " +
+                       std::to_string(int(UDefaults::kRegistryCount)) + ".\nBailing.\n\n\n");
     return *registry;
 }
 

@@ -1,5 +1,7 @@
 // Preference reads: a domain's by-key read from one thread and from eight at once (the hot path of
 // row drawing reads a boolean per row), and the same while another thread keeps writing.
+#include "BenchSupport.h"
+
 #include "Platform/Defaults/QOPreferences.h"
 #include "Platform/Object/QOString.h"
 #include "Platform/Object/QOValue.h"
@@ -7,28 +9,14 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
-#include <cstdlib>
-#include <filesystem>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace {
 
-// The benchmarks keep their domain files in a folder of their own, removed at exit.
-struct BenchFolders {
-    std::string root;
-    BenchFolders() {
-        char templ[] = "/tmp/rovan-bench-defaults-XXXXXX";
-        if (mkdtemp(templ)) root = templ;
-        setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
-        setenv("ROVAN_MANAGED_DIR", (root + "/managed").c_str(), 1);
-    }
-    ~BenchFolders() {
-        std::error_code ec;
-        if (!root.empty()) std::filesystem::remove_all(root, ec);
-    }
-} gFolders;
+rovanbench::BenchFolders gFolders("defaults");
 
 QOPreferencesDomain* BenchDomain() {
     static QOPreferencesDomain* const d = [] {

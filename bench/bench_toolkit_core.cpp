@@ -36,7 +36,7 @@ void BM_AddAndRemoveRows(benchmark::State& state) {
         QOView* document = NewView({{0, 0}, {400, kRows * kRowHeight}});
         AddRows(document, kRows);
         // Removing from the end, as a table dropping its rows does.
-        std::vector<QOView*> rows = document->_subviews();
+        std::vector<QOView*> rows = document->_subviewsSnapshot();
         for (auto it = rows.rbegin(); it != rows.rend(); ++it)
             (*it)->removeFromSuperview();
         document->release();
@@ -68,7 +68,7 @@ void BM_MarkRowsDirty(benchmark::State& state) {
     QOView* document = NewView({{0, 0}, {400, kRows * kRowHeight}});
     window->contentView()->addSubview(document);
     AddRows(document, kRows);
-    const std::vector<QOView*>& rows = document->_subviews();
+    const std::vector<QOView*> rows = document->_subviewsSnapshot();
     for (auto _ : state) {
         for (QOView* row : rows)
             row->setNeedsDisplayInRect({{0, 0}, {100, kRowHeight}});

@@ -2,12 +2,16 @@
 
 #include "Platform/Defaults/QODistributedNotificationCenter.h"
 #include "Platform/Object/QODictionary.h"
+#include "Platform/Object/QOLog.h"
 #include "Platform/Object/QONotificationCenter.h"
 #include "Platform/Object/QOPropertyList.h"
 #include "Platform/Object/QOString.h"
 #include "Platform/Object/QOValue.h"
 #include "Platform/RunLoop/QORunLoop.h"
 
+#include <pugixml.hpp>
+
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
@@ -25,6 +29,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string_view>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
@@ -45,9 +50,9 @@ constexpr auto kRetryDelay = std::chrono::seconds(5);
 // How long a write waits for another process's lock on the domain before giving up (for now).
 constexpr int kLockAttempts = 500;
 constexpr useconds_t kLockAttemptMicros = 10000;
-// A domain file larger than this is not read (it reads as empty).
+// A domain file larger than this is not read (it counts as one that does not parse).
 constexpr size_t kMaxFileBytes = 16u << 20;
-// Stands for the bytes of a file that exists but cannot be read.
+// Stands for the bytes of a file that exists but cannot be read, or is empty.
 const std::string kUnreadable("\0unreadable", 11);
 
 QOString* SystemDomainName() {
@@ -61,6 +66,15 @@ QOString* SystemShowAllChanged() {
 }
 QOString* ManagedChangedName() {
     return QOSTR("PTPrefsChanged");
+}
+
+QOLogRef PreferencesLog() {
+    static QOLogRef const sLog = QOLogCreate("com.meridane.RovanKit", "Preferences");
+    return sLog;
+}
+
+std::string ErrnoText(const std::string& what) {
+    return what + ": " + std::strerror(errno);
 }
 
 // The pending entry of a key that is to be removed from the file.
@@ -124,7 +138,8 @@ FileSig StatFile(const std::string& path) {
 }
 
 // The bytes of a file: empty for a missing file, kUnreadable for one that cannot be read (not a
-// regular file, too large, a read error).
+// regular file, too large, a read error) and for an empty file: no writer leaves one, but a
+// program rewriting the file in place starts with one.
 std::string ReadFileBytes(const std::string& path) {
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? std::string() : kUnreadable;
@@ -146,22 +161,101 @@ std::string ReadFileBytes(const std::string& path) {
         out.append(buf, size_t(n));
     }
     close(fd);
-    return out;
+    return out.empty() ? kUnreadable : out;
 }
 
-// The dictionary of a domain file's bytes; an empty one for anything that is not an XML property
-// list holding a dictionary. `*parsed` says whether the bytes were a valid domain.
-QOStrong<QODictionary> ParseDomain(const std::string& bytes, bool* parsed) {
-    *parsed = true;
-    if (bytes.empty()) return EmptyDictionary();
+// How much of a domain file was read.
+enum class Reading {
+    kWhole,   // every value (a missing file too: it holds nothing)
+    kPartial, // a dictionary of which some values do not parse; the others are kept
+    kNone,    // nothing: not a property list holding a dictionary, or not readable at all
+};
+
+struct DomainReading {
+    QOStrong<QODictionary> values; // empty when nothing was read
+    Reading reading = Reading::kWhole;
+    size_t skipped = 0; // the entries left out of a partial reading
+};
+
+// Collects what pugixml prints.
+struct StringWriter final : pugi::xml_writer {
+    std::string text;
+    void write(const void* data, size_t size) override { text.append(static_cast<const char*>(data), size); }
+};
+
+// One value of a salvaged file, read on its own exactly as it would be in a whole file: the node
+// holds the raw text of the file (no entity or line-end processing was done), printed back as it
+// stands. As a dictionary key, its text is read as a string. Null when it does not parse.
+QOStrong<QOObject> ReadNodeAlone(pugi::xml_node node, bool asKey) {
+    constexpr unsigned kRaw = pugi::format_raw | pugi::format_no_escapes;
+    StringWriter out;
+    if (asKey) {
+        out.text = "<string>";
+        for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling())
+            c.print(out, "", kRaw, pugi::encoding_utf8);
+        out.text += "</string>";
+    } else {
+        node.print(out, "", kRaw, pugi::encoding_utf8);
+    }
+    int32_t status = 0;
+    std::string message;
+    return QOStrong<QOObject>::Adopt(QOPropertyList::newFromBytes(
+        out.text.data(), out.text.size(), QOPropertyListImmutable, &status, &message));
+}
+
+pugi::xml_node FirstElement(pugi::xml_node parent) {
+    for (pugi::xml_node c = parent.first_child(); c; c = c.next_sibling())
+        if (c.type() == pugi::node_element) return c;
+    return {};
+}
+
+// The entries of a file whose XML is well formed but that does not read as a whole: each entry of
+// its top dictionary is read on its own, and those that do not parse (a key without a value, a
+// value that is not a property list) are left out. Null when there is no top dictionary.
+QOStrong<QODictionary> SalvageEntries(const std::string& bytes, size_t* skipped) {
+    pugi::xml_document doc;
+    constexpr unsigned kRawText = pugi::parse_cdata | pugi::parse_ws_pcdata | pugi::parse_fragment;
+    if (!doc.load_buffer(bytes.data(), bytes.size(), kRawText)) return {};
+    pugi::xml_node top = FirstElement(doc);
+    if (top && std::strcmp(top.name(), "plist") == 0) top = FirstElement(top);
+    if (!top || std::strcmp(top.name(), "dict") != 0) return {};
+    QOStrong<QOMutableDictionary> entries =
+        QOStrong<QOMutableDictionary>::Adopt(QOMutableDictionary::newMutableDictionary());
+    pugi::xml_node key;
+    for (pugi::xml_node c = top.first_child(); c; c = c.next_sibling()) {
+        if (c.type() != pugi::node_element) continue;
+        if (std::strcmp(c.name(), "key") == 0) {
+            if (key) ++*skipped; // the key before had no value
+            key = c;
+            continue;
+        }
+        QOStrong<QOObject> name = key ? ReadNodeAlone(key, true) : QOStrong<QOObject>();
+        QOStrong<QOObject> value = name ? ReadNodeAlone(c, false) : QOStrong<QOObject>();
+        if (name && value)
+            entries->setObject_forKey(value.get(), name.get());
+        else
+            ++*skipped;
+        key = pugi::xml_node();
+    }
+    if (key) ++*skipped;
+    return ImmutableCopy(entries.get());
+}
+
+// What a domain file's bytes hold. A file that does not read as a whole is read entry by entry.
+DomainReading ReadDomain(const std::string& bytes) {
+    if (bytes.empty()) return {EmptyDictionary(), Reading::kWhole, 0};
+    if (bytes == kUnreadable) return {EmptyDictionary(), Reading::kNone, 0};
     int32_t status = 0;
     std::string message;
     QOStrong<QOObject> plist = QOStrong<QOObject>::Adopt(
         QOPropertyList::newFromBytes(bytes.data(), bytes.size(), QOPropertyListImmutable, &status, &message));
     if (plist && plist->isKindOfClass(QODictionary::Class()))
-        return QOStrong<QODictionary>(static_cast<QODictionary*>(plist.get()));
-    *parsed = false;
-    return EmptyDictionary();
+        return {QOStrong<QODictionary>(static_cast<QODictionary*>(plist.get())), Reading::kWhole, 0};
+    if (plist) return {EmptyDictionary(), Reading::kNone, 0}; // a property list, but not a domain
+    DomainReading partial{{}, Reading::kPartial, 0};
+    partial.values = SalvageEntries(bytes, &partial.skipped);
+    if (!partial.values) return {EmptyDictionary(), Reading::kNone, 0};
+    return partial;
 }
 
 bool MakeFolders(const std::string& dir) {
@@ -187,15 +281,30 @@ bool WriteAll(int fd, const std::string& bytes) {
 }
 
 // Replaces the file atomically: a temporary file in the same folder, written and flushed to the
-// disk, renamed over the file; then the folder is flushed so the rename itself is durable.
+// disk, renamed over the file; then the folder is flushed so the rename itself is durable. On
+// failure the temporary file is removed and `*why` says what failed.
 bool WriteFileAtomically(const std::string& dir, const std::string& fileName, const std::string& path,
-                         const std::string& bytes) {
+                         const std::string& bytes, std::string* why) {
     std::string temp = dir + "/." + fileName + ".XXXXXX";
     int fd = mkostemp(temp.data(), O_CLOEXEC); // mode 0600: preferences are the user's own
-    if (fd < 0) return false;
-    bool ok = WriteAll(fd, bytes) && fsync(fd) == 0;
-    if (close(fd) != 0) ok = false;
-    if (ok && rename(temp.c_str(), path.c_str()) != 0) ok = false;
+    if (fd < 0) {
+        *why = ErrnoText("cannot make a temporary file");
+        return false;
+    }
+    bool ok = WriteAll(fd, bytes);
+    if (!ok) *why = ErrnoText("cannot write");
+    if (ok && fsync(fd) != 0) {
+        *why = ErrnoText("cannot flush to disk");
+        ok = false;
+    }
+    if (close(fd) != 0 && ok) {
+        *why = ErrnoText("cannot close");
+        ok = false;
+    }
+    if (ok && rename(temp.c_str(), path.c_str()) != 0) {
+        *why = ErrnoText("cannot replace the file");
+        ok = false;
+    }
     if (!ok) {
         unlink(temp.c_str());
         return false;
@@ -208,17 +317,95 @@ bool WriteFileAtomically(const std::string& dir, const std::string& fileName, co
     return true;
 }
 
+// Keeps the file as "<path>.corrupt" before it is replaced (an earlier copy kept there goes). A
+// second name is made first, so that the domain's name never stands empty; where the file system
+// has no second names, the file is renamed (`*renamed`: the caller puts it back if the
+// replacement then fails). Nothing to keep (no file, or a folder, which no write can replace)
+// counts as kept.
+bool KeepAside(const std::string& path, std::string* aside, bool* renamed, std::string* why) {
+    *aside = path + ".corrupt";
+    *renamed = false;
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) return errno == ENOENT;
+    if (S_ISDIR(st.st_mode)) return true;
+    if (unlink(aside->c_str()) != 0 && errno != ENOENT) {
+        *why = ErrnoText("cannot remove " + *aside);
+        return false;
+    }
+    if (link(path.c_str(), aside->c_str()) == 0) return true;
+    if (rename(path.c_str(), aside->c_str()) == 0) {
+        *renamed = true;
+        return true;
+    }
+    *why = ErrnoText("cannot keep it as " + *aside);
+    return false;
+}
+
+// Removes the temporary files of a domain that no writer is writing any more (a writer killed
+// while it wrote leaves one). Called while holding the domain's lock: every writer holds that lock
+// for the whole life of its temporary file, so none can be writing one now. Only names of exactly
+// the form mkostemp gives (".<file>." and six letters or digits) that are regular files of this
+// user are taken.
+void RemoveStaleTemporaryFiles(const std::string& dir, const std::string& fileName) {
+    DIR* folder = opendir(dir.c_str());
+    if (!folder) return;
+    const std::string prefix = "." + fileName + ".";
+    auto isSuffixChar = [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    };
+    std::vector<std::string> stale;
+    while (dirent* entry = readdir(folder)) {
+        std::string_view name(entry->d_name);
+        if (name.size() != prefix.size() + 6 || !name.starts_with(prefix)) continue;
+        if (!std::all_of(name.begin() + prefix.size(), name.end(), isSuffixChar)) continue;
+        struct stat st;
+        if (fstatat(dirfd(folder), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+            st.st_uid != geteuid())
+            continue;
+        stale.emplace_back(name);
+    }
+    for (const std::string& name : stale)
+        if (unlinkat(dirfd(folder), name.c_str(), 0) == 0)
+            QOLogInfo(PreferencesLog(),
+                      "Removed " + dir + "/" + name + ", left by a write that did not finish");
+    closedir(folder);
+}
+
 // Takes the domain's advisory lock, shared by every process that writes the domain. The lock file
 // stays in place: the domain file itself is replaced by each write, so it cannot carry the lock.
-int LockDomainFile(const std::string& lockPath) {
-    int fd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) return -1;
-    for (int i = 0; i < kLockAttempts; ++i) {
-        if (flock(fd, LOCK_EX | LOCK_NB) == 0) return fd;
-        if (errno != EWOULDBLOCK && errno != EINTR) break;
-        usleep(kLockAttemptMicros);
+// A lock counts only while the lock file still has its name (one removed or replaced meanwhile
+// would let a second writer lock another file), which is checked once the lock is held.
+int LockDomainFile(const std::string& lockPath, std::string* why) {
+    int attempt = 0;
+    while (attempt < kLockAttempts) {
+        int fd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            *why = ErrnoText("cannot open the lock file");
+            return -1;
+        }
+        bool locked = false;
+        for (; attempt < kLockAttempts && !locked; ++attempt) {
+            if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+                locked = true;
+            } else if (errno == EWOULDBLOCK || errno == EINTR) {
+                usleep(kLockAttemptMicros);
+            } else {
+                *why = ErrnoText("cannot lock");
+                close(fd);
+                return -1;
+            }
+        }
+        if (!locked) {
+            close(fd);
+            break;
+        }
+        struct stat held, named;
+        if (fstat(fd, &held) == 0 && stat(lockPath.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+            held.st_ino == named.st_ino)
+            return fd;
+        close(fd);
     }
-    close(fd);
+    *why = "another writer held the domain's lock for 5 s";
     return -1;
 }
 
@@ -252,14 +439,20 @@ void PostOnMain(QOString* name, QOObject* object, QOString* domainName) {
 // Domain state
 
 struct QOPreferencesDomain::State {
+    explicit State(std::atomic<uint64_t>& g) : generation(g) {}
+
     QOString* name = nullptr; // retained for the life of the domain
     std::string dir, fileName, path, lockPath, managedDir, managedPath;
 
     // Flushes and reloads run one at a time (lock order: ioLock, then lock).
     std::mutex ioLock;
-    // Under ioLock: the files' bytes and status as last read or written.
+    // Under ioLock: the files' bytes and status as last read or written. (A file that did not
+    // parse at all leaves base and managed as they were.)
     std::string baseBytes, managedBytes;
     FileSig baseSig, managedSig;
+    // Under ioLock: why the last write failed; whether that failure was logged (once a run).
+    std::string failure;
+    bool failureLogged = false;
 
     // Under lock.
     mutable std::mutex lock;
@@ -275,8 +468,9 @@ struct QOPreferencesDomain::State {
     QOString* signalKey = nullptr;
     QOString* signalName = nullptr;
 
-    // Moves whenever the snapshot is replaced; readers compare it with the one they hold.
-    std::atomic<uint64_t> generation{1};
+    // The domain's generation: moves whenever the snapshot is replaced; readers compare it with
+    // the one they hold.
+    std::atomic<uint64_t>& generation;
 
     // Under the library's lock: the inotify watches of the two folders.
     int dirWatch = -1;
@@ -341,16 +535,22 @@ QODictionary* Refresh(SnapshotCache::Slot& slot, State& s) {
     return snap;
 }
 
-QODictionary* CurrentSnapshot(State& s) {
+// The thread's snapshot of the domain, current as of the call; `*generationOut` (when asked for)
+// receives the generation the snapshot belongs to.
+QODictionary* CurrentSnapshot(State& s, uint64_t* generationOut = nullptr) {
     uint64_t generation = s.generation.load(std::memory_order_acquire);
     SnapshotCache& cache = tSnapshots;
-    for (SnapshotCache::Slot& slot : cache.slots) {
-        if (slot.owner != &s) continue;
-        if (slot.generation == generation) return slot.snapshot;
-        return Refresh(slot, s);
-    }
-    SnapshotCache::Slot& slot = cache.slots[cache.next++ % SnapshotCache::kSlots];
-    return Refresh(slot, s);
+    SnapshotCache::Slot* found = nullptr;
+    for (SnapshotCache::Slot& slot : cache.slots)
+        if (slot.owner == &s) {
+            found = &slot;
+            break;
+        }
+    if (!found) found = &cache.slots[cache.next++ % SnapshotCache::kSlots];
+    QODictionary* snapshot =
+        found->owner == &s && found->generation == generation ? found->snapshot : Refresh(*found, s);
+    if (generationOut) *generationOut = found->generation;
+    return snapshot;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -516,9 +716,20 @@ std::vector<QOPreferencesDomain*> LiveDomains() {
     return lib.live;
 }
 
+// At normal exit: what cannot be written now is lost, so that is said.
 void FlushAtExit() {
-    for (QOPreferencesDomain* d : LiveDomains())
-        Flush(StateOf(d));
+    for (QOPreferencesDomain* d : LiveDomains()) {
+        State& s = StateOf(d);
+        if (Flush(s)) continue;
+        size_t pending = 0;
+        {
+            std::lock_guard<std::mutex> l(s.lock);
+            pending = s.pending->count();
+        }
+        std::lock_guard<std::mutex> io(s.ioLock);
+        QOLogError(PreferencesLog(), std::to_string(pending) + " unwritten change(s) of the preferences " +
+                                         s.name->utf8() + " are lost at exit: " + s.failure);
+    }
 }
 
 // A fork copies the locks in whatever state other threads left them: hold them all across it. The
@@ -581,7 +792,8 @@ void ScheduleFlushLocked(State& s, Clock::duration delay, bool* wake) {
 
 // Writes what is pending: under the domain's file lock, reads the file, applies the pending changes
 // to what it holds (so keys written meanwhile by other processes stay), writes the result
-// atomically and takes it as the new base. Announces a change of the file by another process.
+// atomically and takes it as the new base. Announces a change of the file by another process. A
+// failure is logged (the first of a run of failures) and the changes stay pending.
 bool Flush(State& s) {
     std::lock_guard<std::mutex> io(s.ioLock);
     QOAutoreleasePool pool;
@@ -595,37 +807,61 @@ bool Flush(State& s) {
         base = s.base;
     }
     bool ok = false, external = false;
-    if (MakeFolders(s.dir)) {
-        int lockFd = LockDomainFile(s.lockPath);
-        if (lockFd >= 0) {
-            std::string disk = ReadFileBytes(s.path);
-            bool parsed = false;
-            QOStrong<QODictionary> onDisk = ParseDomain(disk, &parsed);
-            external = disk != s.baseBytes;
-            // A file that does not parse (being rewritten in place by another program, say) is
-            // not taken as empty here: what this process last read stays under its changes.
-            QOMutableDictionary* merged = NewMutableCopy(parsed ? onDisk.get() : base.get());
-            ApplyPending(merged, taken);
-            std::string out;
-            std::string message;
-            ok = QOPropertyList::WriteXML(merged, out, &message) == QOPropertyList::kStatusOK;
-            if (ok && (out != disk || !parsed)) ok = WriteFileAtomically(s.dir, s.fileName, s.path, out);
-            FileSig sig = StatFile(s.path);
-            close(lockFd);
-            if (ok) {
-                s.baseBytes = out;
-                s.baseSig = sig;
-                std::lock_guard<std::mutex> l(s.lock);
-                s.base = ImmutableCopy(merged);
-                // A change made while the file was written is a different object: it stays pending.
-                for (auto [key, value] : taken->entries())
-                    if (s.pending->objectForKey(key) == value) s.pending->removeObjectForKey(key);
-                PublishLocked(s);
-            }
-            merged->release();
+    std::string why;
+    int lockFd = MakeFolders(s.dir) ? LockDomainFile(s.lockPath, &why) : -1;
+    if (lockFd < 0 && why.empty()) why = ErrnoText("cannot make the folder " + s.dir);
+    if (lockFd >= 0) {
+        RemoveStaleTemporaryFiles(s.dir, s.fileName);
+        std::string disk = ReadFileBytes(s.path);
+        DomainReading onDisk = ReadDomain(disk);
+        external = disk != s.baseBytes;
+        // A file that does not parse at all (being rewritten in place by another program, say) is
+        // not taken as empty here: what this process last read stays under its changes.
+        QOMutableDictionary* merged =
+            NewMutableCopy(onDisk.reading != Reading::kNone ? onDisk.values.get() : base.get());
+        ApplyPending(merged, taken);
+        std::string out;
+        std::string message;
+        ok = QOPropertyList::WriteXML(merged, out, &message) == QOPropertyList::kStatusOK;
+        if (!ok) why = message;
+        // What did not parse in full is not lost with the rewrite: the file is kept aside first.
+        std::string aside;
+        bool whole = onDisk.reading == Reading::kWhole, renamed = false;
+        if (ok && !whole) {
+            ok = KeepAside(s.path, &aside, &renamed, &why);
+            if (!ok) why = "it did not parse in full and " + why;
         }
+        if (ok && (out != disk || !whole)) ok = WriteFileAtomically(s.dir, s.fileName, s.path, out, &why);
+        if (!ok && renamed) rename(aside.c_str(), s.path.c_str()); // the file stays where it was
+        if (ok && !whole)
+            QOLogError(PreferencesLog(),
+                       "The preference file " + s.path +
+                           (onDisk.reading == Reading::kNone ? std::string(" did not parse")
+                                                             : " held " + std::to_string(onDisk.skipped) +
+                                                                   " value(s) that did not parse") +
+                           "; it was kept as " + aside + " before being written again");
+        FileSig sig = StatFile(s.path);
+        close(lockFd);
+        if (ok) {
+            s.baseBytes = out;
+            s.baseSig = sig;
+            std::lock_guard<std::mutex> l(s.lock);
+            s.base = ImmutableCopy(merged);
+            // A change made while the file was written is a different object: it stays pending.
+            for (auto [key, value] : taken->entries())
+                if (s.pending->objectForKey(key) == value) s.pending->removeObjectForKey(key);
+            PublishLocked(s);
+        }
+        merged->release();
     }
-    if (!ok) {
+    if (ok) {
+        s.failure.clear();
+        s.failureLogged = false;
+    } else {
+        s.failure = why;
+        if (!std::exchange(s.failureLogged, true))
+            QOLogError(PreferencesLog(), "Cannot write the preferences " + s.name->utf8() + " to " + s.path +
+                                             ": " + why + "; the changes stay pending and are tried again");
         bool wake = false;
         {
             std::lock_guard<std::mutex> l(s.lock);
@@ -635,6 +871,21 @@ bool Flush(State& s) {
     }
     if (external) PostOnMain(kQOPreferencesDidChangeNotification, QOPreferences::library(), s.name);
     return ok;
+}
+
+// Reads one file again when its bytes differ from `known` (then taken as the new `known`). Null
+// when nothing new was read: the bytes are the same, or they do not parse at all (the file is
+// being rewritten, or damaged), so that the values read before stay.
+QOStrong<QODictionary> ReadChangedFile(const std::string& path, std::string& known) {
+    std::string bytes = ReadFileBytes(path);
+    if (bytes == known) return {};
+    DomainReading r = ReadDomain(bytes);
+    known = std::move(bytes);
+    if (r.reading == Reading::kNone) return {};
+    if (r.reading == Reading::kPartial)
+        QOLogInfo(PreferencesLog(), std::to_string(r.skipped) + " value(s) of the preference file " + path +
+                                        " do not parse and are left out");
+    return r.values;
 }
 
 // Reads the files again when `force` or when their status changed. `announce`: post the
@@ -649,21 +900,8 @@ bool Reload(State& s, bool force, bool announce) {
     FileSig sig = StatFile(s.path);
     FileSig managedSig = StatFile(s.managedPath);
     QOStrong<QODictionary> user, managed;
-    bool parsed = false;
-    if (force || !(sig == s.baseSig)) {
-        std::string bytes = ReadFileBytes(s.path);
-        if (bytes != s.baseBytes) {
-            user = ParseDomain(bytes, &parsed);
-            s.baseBytes = std::move(bytes);
-        }
-    }
-    if (force || !(managedSig == s.managedSig)) {
-        std::string bytes = ReadFileBytes(s.managedPath);
-        if (bytes != s.managedBytes) {
-            managed = ParseDomain(bytes, &parsed);
-            s.managedBytes = std::move(bytes);
-        }
-    }
+    if (force || !(sig == s.baseSig)) user = ReadChangedFile(s.path, s.baseBytes);
+    if (force || !(managedSig == s.managedSig)) managed = ReadChangedFile(s.managedPath, s.managedBytes);
     s.baseSig = sig;
     s.managedSig = managedSig;
     if (!user && !managed) return false;
@@ -738,7 +976,7 @@ QOPreferencesDomain* LookupOrMake(const QOString* name) {
 
 struct QOPreferencesAccess {
     static State& state(QOPreferencesDomain* d) {
-        if (!d->fState) d->fState = new State;
+        if (!d->fState) d->fState = new State(d->fGeneration);
         return *d->fState;
     }
 };
@@ -814,6 +1052,10 @@ QOObject* QOPreferencesDomain::objectForKey(const QOString* key) const {
 
 QODictionary* QOPreferencesDomain::dictionaryRepresentation() const {
     return CurrentSnapshot(*fState);
+}
+
+QODictionary* QOPreferencesDomain::dictionaryRepresentationAndGeneration(uint64_t* generation) const {
+    return CurrentSnapshot(*fState, generation);
 }
 
 bool QOPreferencesDomain::setObject_forKey(const QOObject* value, const QOString* key) {

@@ -17,13 +17,19 @@
 //   is reloaded and kQOPreferencesDidChangeNotification is posted on the main run loop, on the
 //   default local centre, with QOPreferences::library() as its object. The process's own writes
 //   raise none.
-// - A file that is missing, malformed or not a dictionary reads as an empty domain.
+// - A file that is missing reads as an empty domain. In a file that is read, a value that does not
+//   parse is left out and the others are kept. A file that does not parse at all (damaged, or being
+//   rewritten in place by another program) reads as empty when the domain is first read, and
+//   later leaves the values last read in place. Before a write replaces a file that did not parse
+//   in full, the file is kept next to itself as `<domain>.plist.corrupt`, and a message is logged.
 #pragma once
 
 #include "Platform/Object/KFPropertyList.h"
 #include "Platform/Object/KFTypes.h"
 #include "Platform/Object/QOObject.h"
 
+#include <atomic>
+#include <cstdint>
 #include <string>
 
 class QODictionary;
@@ -54,6 +60,12 @@ public:
     QOObject* objectForKey(const QOString* key) const;
     // The whole domain as read (managed values over the user's), an immutable dictionary.
     QODictionary* dictionaryRepresentation() const;
+    // The same, and the generation it belongs to.
+    QODictionary* dictionaryRepresentationAndGeneration(uint64_t* generation) const;
+    // Moves whenever what the reads answer is replaced (a write that changes memory, a reload, a
+    // merge with the file). One atomic load: a reader that keeps something it derived from the
+    // domain compares this to know whether it is still current.
+    uint64_t generation() const { return fGeneration.load(std::memory_order_acquire); }
 
     // -- Writes (any thread). A null value removes the key. Answers false, and changes nothing,
     // for a null key, for a key the managed layer forces, or for a value a property list cannot
@@ -78,6 +90,7 @@ protected:
 
 private:
     State* fState = nullptr;
+    std::atomic<uint64_t> fGeneration{1};
     friend struct QOPreferencesAccess;
 };
 

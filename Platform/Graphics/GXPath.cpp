@@ -296,6 +296,100 @@ bool GXPathIsEmpty(GXPathRef path) {
 GXPoint GXPathGetCurrentPoint(GXPathRef path) {
     return path ? path->currentPoint() : QOZeroPoint;
 }
+namespace {
+
+// The winding number of the outline around a point, found by a ray towards +x; curves are
+// flattened to lines within a small fraction of a point.
+class WindingCounter {
+public:
+    explicit WindingCounter(GXPoint p) : fPoint(p) {}
+    bool onOutline() const { return fOnOutline; }
+    int winding() const { return fWinding; }
+
+    void line(GXPoint a, GXPoint b) {
+        if (fOnOutline) return;
+        const GXFloat dx = b.x - a.x, dy = b.y - a.y;
+        const GXFloat cross = dx * (fPoint.y - a.y) - dy * (fPoint.x - a.x);
+        const GXFloat length = std::hypot(dx, dy);
+        if (std::fabs(cross) <= kOutline * std::max<GXFloat>(length, 1) &&
+            fPoint.x >= std::min(a.x, b.x) - kOutline && fPoint.x <= std::max(a.x, b.x) + kOutline &&
+            fPoint.y >= std::min(a.y, b.y) - kOutline && fPoint.y <= std::max(a.y, b.y) + kOutline) {
+            fOnOutline = true;
+            return;
+        }
+        if (a.y <= fPoint.y && b.y > fPoint.y && cross > 0) ++fWinding;
+        if (b.y <= fPoint.y && a.y > fPoint.y && cross < 0) --fWinding;
+    }
+
+    void curve(GXPoint p0, GXPoint c1, GXPoint c2, GXPoint p3, int depth = 0) {
+        // Flat enough when the control points lie close to the chord.
+        const GXFloat dx = p3.x - p0.x, dy = p3.y - p0.y;
+        const GXFloat chord = std::max<GXFloat>(std::hypot(dx, dy), 1e-12);
+        const GXFloat d1 = std::fabs(dx * (c1.y - p0.y) - dy * (c1.x - p0.x)) / chord;
+        const GXFloat d2 = std::fabs(dx * (c2.y - p0.y) - dy * (c2.x - p0.x)) / chord;
+        if (depth >= 16 || std::max(d1, d2) <= kFlatness) {
+            line(p0, p3);
+            return;
+        }
+        auto mid = [](GXPoint a, GXPoint b) { return GXPoint{(a.x + b.x) / 2, (a.y + b.y) / 2}; };
+        const GXPoint a = mid(p0, c1), b = mid(c1, c2), c = mid(c2, p3);
+        const GXPoint ab = mid(a, b), bc = mid(b, c), m = mid(ab, bc);
+        curve(p0, a, ab, m, depth + 1);
+        curve(m, bc, c, p3, depth + 1);
+    }
+
+private:
+    static constexpr GXFloat kOutline = 1e-9;
+    static constexpr GXFloat kFlatness = 1e-3;
+    GXPoint fPoint;
+    int fWinding = 0;
+    bool fOnOutline = false;
+};
+
+} // namespace
+
+bool GXPathContainsPoint(GXPathRef path, const GXAffineTransform* m, GXPoint point, bool eoFill) {
+    if (!path || path->isEmpty()) return false;
+    const GXAffineTransform t = m ? *m : GXAffineTransformIdentity;
+    auto map = [&](GXPoint p) { return GXPointApplyAffineTransform(p, t); };
+    WindingCounter counter(point);
+    GXPoint current{}, start{};
+    bool open = false;
+    auto closeSubpath = [&] {
+        if (open) counter.line(current, start);
+        current = start;
+        open = false;
+    };
+    for (const GXPath::Element& e : path->elements()) {
+        switch (e.type) {
+        case GXPath::kMoveTo:
+            closeSubpath();
+            start = current = map(e.points[0]);
+            break;
+        case GXPath::kLineTo: {
+            const GXPoint p = map(e.points[0]);
+            counter.line(current, p);
+            current = p;
+            open = true;
+            break;
+        }
+        case GXPath::kCurveTo: {
+            const GXPoint p = map(e.points[2]);
+            counter.curve(current, map(e.points[0]), map(e.points[1]), p);
+            current = p;
+            open = true;
+            break;
+        }
+        case GXPath::kClose:
+            closeSubpath();
+            break;
+        }
+    }
+    closeSubpath();
+    if (counter.onOutline()) return true;
+    return eoFill ? (counter.winding() % 2) != 0 : counter.winding() != 0;
+}
+
 GXRect GXPathGetBoundingBox(GXPathRef path) {
     return path ? path->boundingBox() : QOZeroRect;
 }

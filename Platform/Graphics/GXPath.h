@@ -89,6 +89,10 @@ void GXPathCloseSubpath(GXMutablePathRef path);
 bool GXPathIsEmpty(GXPathRef path);
 GXPoint GXPathGetCurrentPoint(GXPathRef path);
 GXRect GXPathGetBoundingBox(GXPathRef path);
+// Whether the point lies in the area a fill of the path (through `m`, null for none) covers:
+// open subpaths count as closed, `eoFill` picks the even-odd rule over the non-zero one, and a
+// point on the outline is inside. False for a null or empty path.
+bool GXPathContainsPoint(GXPathRef path, const GXAffineTransform* m, GXPoint point, bool eoFill);
 inline GXPathRef GXPathRetain(GXPathRef p) {
     return GXRetain(p);
 }

@@ -191,6 +191,7 @@ void QOClass::Register(QOClass* cls) {
     ClassRegistry& r = Registry();
     std::unique_lock<std::shared_mutex> g(r.lock);
     r.byName[cls->fName] = cls;
+    sRegistryGeneration.fetch_add(1, std::memory_order_release);
 }
 
 void QOClass::Unregister(QOClass* cls) {
@@ -198,6 +199,7 @@ void QOClass::Unregister(QOClass* cls) {
     std::unique_lock<std::shared_mutex> g(r.lock);
     auto it = r.byName.find(cls->fName);
     if (it != r.byName.end() && it->second == cls) r.byName.erase(it);
+    sRegistryGeneration.fetch_add(1, std::memory_order_release);
 }
 
 namespace qo_detail {

@@ -180,6 +180,9 @@ public:
     static QOClass* Lookup(std::string_view name);
     static void Register(QOClass* cls);
     static void Unregister(QOClass* cls); // test support for classes that come and go
+    // Moves at every registration and unregistration (one atomic load): a caller that keeps the
+    // answers of Lookup looks the names up again only after it moved.
+    static uint64_t RegistryGeneration() { return sRegistryGeneration.load(std::memory_order_acquire); }
 
     // The slot used by the key-value layer for the class's own tables of properties, dependent
     // keys and bindings (Platform/Object/QOKeyValueCoding.h); opaque here, filled while the class
@@ -213,6 +216,7 @@ private:
     mutable std::atomic<const std::vector<Method>*> fMethods{nullptr};
     mutable std::atomic<const std::vector<Adoption>*> fAdoptions{nullptr};
     mutable std::atomic<void*> fKeyValueInfo{nullptr};
+    static inline std::atomic<uint64_t> sRegistryGeneration{0};
 
     struct MemoEntry {
         uint64_t generation;

@@ -4,11 +4,11 @@
 #include "Platform/Object/QOString.h"
 #include "Platform/Text/QONumberFormatter.h"
 
-#include <unicode/uloc.h>
-
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -64,27 +64,23 @@ const Templates& TheTemplates() {
     return *sTemplates;
 }
 
-// One number formatter per thread for the current locale, made again when the locale changes.
-QONumberFormatter* NumberFormatter() {
-    struct Cache {
-        std::string locale;
-        QOStrong<QONumberFormatter> formatter;
-    };
-    thread_local Cache cache;
-    const char* current = uloc_getDefault();
-    if (!cache.formatter || cache.locale != (current ? current : "")) {
-        cache.locale = current ? current : "";
-        cache.formatter = QOStrong<QONumberFormatter>::Adopt(
-            (new QONumberFormatter)->initWithLocaleIdentifier_style(nullptr, QONumberFormatterDecimalStyle));
-    }
-    return cache.formatter.get();
+// The calling thread's formatter of the current locale for a unit's fraction digits.
+QONumberFormatter* NumberFormatter(int digits, bool stableWidth) {
+    QONumberFormatterConfiguration configuration;
+    configuration.style = QONumberFormatterDecimalStyle;
+    configuration.maximumFractionDigits = digits;
+    configuration.minimumFractionDigits = stableWidth ? digits : 0;
+    return QOThreadNumberFormatter(configuration);
 }
 
-std::u16string Fill(const std::u16string& pattern, const std::u16string& number) {
-    std::u16string text = pattern;
-    size_t at = text.find(u"^0");
-    if (at != std::u16string::npos) text.replace(at, 2, number);
-    return text;
+// A new string (+1): the pattern with its "^0" replaced by the number.
+QOString* NewFilled(const std::u16string& pattern, std::u16string_view number) {
+    const size_t at = pattern.find(u"^0");
+    if (at == std::u16string::npos) return QOString::newWithU16String(std::u16string(pattern));
+    std::u16string text;
+    text.reserve(pattern.size() - 2 + number.size());
+    text.append(pattern, 0, at).append(number).append(pattern, at + 2);
+    return QOString::newWithU16String(std::move(text));
 }
 
 int LowestUnit(uint64_t allowed) {
@@ -143,22 +139,22 @@ QOString* QOCreateFileSizeText(long long byteCount, uint64_t options) {
     const int digits = digitsOf(unit);
     const double value = digits ? static_cast<double>(steps) / 10.0 : static_cast<double>(steps);
 
-    std::u16string number;
-    if (QONumberFormatter* formatter = NumberFormatter()) {
-        formatter->setMaximumFractionDigits(digits);
-        formatter->setMinimumFractionDigits((options & kQOFileSizeStableWidth) ? digits : 0);
-        formatter->formatDouble(negative ? -value : value, number);
-    }
-    if (number.empty()) {
+    // A number text of a size is short: a buffer on the stack holds it.
+    char16_t buffer[64];
+    size_t length = 0;
+    if (QONumberFormatter* formatter = NumberFormatter(digits, (options & kQOFileSizeStableWidth) != 0))
+        length = formatter->formatDouble(negative ? -value : value, buffer, std::size(buffer));
+    if (length == 0 || length > std::size(buffer)) {
         // No formatter for the locale: plain ASCII digits.
         char ascii[32];
         const unsigned long long whole = digits ? steps / 10 : steps;
         const int n = digits ? std::snprintf(ascii, sizeof ascii, "%s%llu.%llu", negative ? "-" : "", whole,
                                              static_cast<unsigned long long>(steps % 10))
                              : std::snprintf(ascii, sizeof ascii, "%s%llu", negative ? "-" : "", whole);
-        number.assign(ascii, ascii + (n > 0 ? n : 0));
+        length = static_cast<size_t>(n > 0 ? n : 0);
+        std::copy(ascii, ascii + length, buffer);
     }
     const std::u16string& pattern =
         (unit == 0 && byteCount == 1) ? templates.oneByte : templates.number[static_cast<size_t>(unit)];
-    return QOString::newWithU16String(Fill(pattern, number));
+    return NewFilled(pattern, std::u16string_view(buffer, length));
 }

@@ -3,12 +3,14 @@
 //
 // A formatter keeps the locale and style it was made with (later locale changes need a new
 // formatter); its fraction digits may be changed. A formatter is not synchronized: one thread uses
-// it at a time, or its users share it under a lock of their own.
+// it at a time. Code that formats on many threads at once asks for the calling thread's own
+// formatter of a configuration (QOThreadNumberFormatter, below) instead of sharing one.
 #pragma once
 
 #include "Platform/Object/QOObject.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 class QONumber;
@@ -51,6 +53,11 @@ public:
     // text can be made.
     bool formatInt64(long long value, std::u16string& text) const;
     bool formatDouble(double value, std::u16string& text) const;
+    // The same into units[0, capacity), for callers that keep the text in a buffer of their own:
+    // answers the length of the text, which is written whole when it fits (a longer one needs a
+    // buffer of that length), or 0 when no text can be made.
+    size_t formatInt64(long long value, char16_t* units, size_t capacity) const;
+    size_t formatDouble(double value, char16_t* units, size_t capacity) const;
     // Reads one number at the start of units[0, length). On success answers true with the value
     // and the count of units read; otherwise false, with the value 0 and nothing read. A number
     // that does not fit a 64-bit integer is not read as one.
@@ -65,3 +72,27 @@ private:
     QOStrong<QOString> fLocale;
     QONumberFormatterStyle fStyle = QONumberFormatterNoStyle;
 };
+
+// -- Formatters of the calling thread.
+//
+// Each thread keeps one formatter per configuration it asks for, made on its first request and
+// used by that thread alone, so threads never wait for one another. QOInvalidateThreadNumberFormatters
+// makes every thread's formatters stale: each thread's next request makes them afresh, with the
+// locale current at that moment. A change of the number format or of the default locale reaches
+// the thread formatters through it; they do not watch the locale themselves.
+struct QONumberFormatterConfiguration {
+    bool systemLocale = false; // the system locale (see initWithLocaleIdentifier_style), else the current one
+    QONumberFormatterStyle style = QONumberFormatterNoStyle;
+    // Fraction digits set after the style's own (maximum first); -1 keeps the style's.
+    long maximumFractionDigits = -1;
+    long minimumFractionDigits = -1;
+
+    bool operator==(const QONumberFormatterConfiguration&) const = default;
+};
+
+// The calling thread's formatter of the configuration (borrowed), or null when none can be made.
+// It is valid until this thread's next request; the caller uses it at once, changes none of its
+// settings and never hands it to another thread.
+QONumberFormatter* QOThreadNumberFormatter(const QONumberFormatterConfiguration& configuration);
+// Makes the formatters of every thread stale. Any thread; it waits for nothing.
+void QOInvalidateThreadNumberFormatters();

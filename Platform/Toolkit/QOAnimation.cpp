@@ -352,12 +352,10 @@ void QOAnimation::copyAnimationFieldsTo(QOAnimation* o) const {
 }
 
 QOObject* QOAnimation::copy() const {
-    QOObject* made = qoClass()->createInstance();
-    auto* c = made && made->isKindOfClass(QOAnimation::Class()) ? static_cast<QOAnimation*>(made) : nullptr;
-    if (!c) {
-        if (made) made->release();
-        c = new QOAnimation;
-    }
+    // An object of another kind from the factory is let go of; a plain animation stands in.
+    QOStrong<QOObject> made = QOStrong<QOObject>::Adopt(qoClass()->createInstance());
+    auto* c = made && made->isKindOfClass(QOAnimation::Class()) ? static_cast<QOAnimation*>(made.detach())
+                                                                : new QOAnimation;
     copyAnimationFieldsTo(c);
     return c;
 }
@@ -585,9 +583,7 @@ void QOAnimationGroup::setAnimations(QOArray* animations) {
     for (QOUInteger i = 0; i < animations->count(); ++i) {
         QOObject* m = animations->objectAtIndex(i);
         if (!m || !m->isKindOfClass(QOAnimation::Class())) continue;
-        QOObject* c = m->copy();
-        members->addObject(c);
-        c->release();
+        members->addObject(QOStrong<QOObject>::Adopt(m->copy()));
     }
     fAnimations = QOStrong<QOArray>::Adopt(members);
 }

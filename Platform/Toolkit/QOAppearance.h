@@ -31,7 +31,7 @@ protected:
     ~QOAppearance() override;
 
 private:
-    QOString* fName = nullptr;
+    QOString* fName = nullptr; // one of the constant (immortal) appearance names
 };
 
 // Makes an appearance the current drawing appearance for its scope, then restores the previous one.

@@ -1,6 +1,7 @@
 #include "Platform/Toolkit/QOApplication.h"
 
 #include "Platform/Object/QOArray.h"
+#include "Platform/Object/QOCheck.h"
 #include "Platform/Object/QOKeyValueCoding.h"
 #include "Platform/Object/QOKeyValueObserving.h"
 #include "Platform/Object/QOLog.h"
@@ -15,7 +16,6 @@
 #include "Platform/Toolkit/QOMenu.h"
 
 #include <algorithm>
-#include <cassert>
 #include <unordered_set>
 
 QO_DEFINE_PROTOCOL(QOApplicationDelegate, {})
@@ -59,6 +59,8 @@ QOApplication* QOApplication::sharedApplication() {
     return sApp;
 }
 
+QOApplication::QOApplication() = default;
+
 QOApplication::~QOApplication() {}
 
 QOObject* QOApplication::delegate() const {
@@ -78,6 +80,25 @@ void QOApplication::postEvent_atStart(QOEvent* event, bool atStart) {
     else
         fQueue.emplace_back(event);
     wakeWaitingLoops();
+    if (fWaitingModes.empty()) scheduleQueueDispatch();
+}
+
+void QOApplication::scheduleQueueDispatch() {
+    if (fDispatchScheduled) return;
+    fDispatchScheduled = true;
+    QORunLoop::mainRunLoop()->performInModes([this] { dispatchQueuedEvents(); },
+                                             QORunLoopModes(kQODefaultRunLoopMode));
+}
+
+void QOApplication::dispatchQueuedEvents() {
+    fDispatchScheduled = false;
+    // A loop that starts while an event is sent takes the rest of the queue itself.
+    while (fWaitingModes.empty() && !fQueue.empty()) {
+        QOAutoreleasePool pool;
+        QOStrong<QOEvent> event = std::move(fQueue.front());
+        fQueue.pop_front();
+        sendEvent(event);
+    }
 }
 
 void QOApplication::wakeWaitingLoops() {
@@ -89,7 +110,7 @@ void QOApplication::wakeWaitingLoops() {
 
 QOEvent* QOApplication::waitForEvent(QOEventMask mask, QOTimeInterval expiration, const char* mode,
                                      bool dequeue, const bool* stopFlag) {
-    assert(QOIsMainThread());
+    QO_DEBUG_CHECK(QOIsMainThread(), "toolkit objects live on the main thread");
     if (!mode) mode = kQODefaultRunLoopMode;
     fWaitingModes.push_back(mode);
     QOStrong<QOEvent> found;
@@ -107,8 +128,10 @@ QOEvent* QOApplication::waitForEvent(QOEventMask mask, QOTimeInterval expiration
         QORunLoop::mainRunLoop()->runMode_beforeDate(mode, expiration);
     }
     fWaitingModes.pop_back();
+    // What the last waiting loop left queued is the application's to send.
+    if (fWaitingModes.empty() && !fQueue.empty()) scheduleQueueDispatch();
     if (!found) return nullptr;
-    return static_cast<QOEvent*>(found.get()->retain()->autorelease());
+    return static_cast<QOEvent*>(found.detach()->autorelease());
 }
 
 QOEvent* QOApplication::nextEventMatchingMask_untilDate_inMode_dequeue(QOEventMask mask,
@@ -131,7 +154,7 @@ void QOApplication::discardEventsMatchingMask_beforeEvent(QOEventMask mask, QOEv
 
 void QOApplication::sendEvent(QOEvent* event) {
     if (!event) return;
-    assert(QOIsMainThread());
+    QO_DEBUG_CHECK(QOIsMainThread(), "toolkit objects live on the main thread");
     QOStrong<QOEvent> keep(event);
     QOEvent* previous = fCurrentEvent;
     fCurrentEvent = event;
@@ -262,14 +285,10 @@ void QOApplication::_windowWillDealloc(QOWindow* window) {
 }
 
 void QOApplication::_windowDidOrder(QOWindow* window, long place, QOWindow* relativeTo) {
+    QOStrong<QOWindow> keep(window); // the list's reference may be the only one
     auto it = std::find(fOrdered.begin(), fOrdered.end(), window);
-    bool wasOrdered = it != fOrdered.end();
-    if (wasOrdered) fOrdered.erase(it);
-    if (place == QOWindowOut) {
-        if (wasOrdered) window->release();
-        return;
-    }
-    if (!wasOrdered) window->retain();
+    if (it != fOrdered.end()) fOrdered.erase(it);
+    if (place == QOWindowOut) return;
     QOWindowLevel level = window->level();
     size_t index = 0;
     auto rel = relativeTo ? std::find(fOrdered.begin(), fOrdered.end(), relativeTo) : fOrdered.end();
@@ -282,7 +301,7 @@ void QOApplication::_windowDidOrder(QOWindow* window, long place, QOWindow* rela
         while (index < fOrdered.size() && fOrdered[index]->level() >= level)
             index++;
     }
-    fOrdered.insert(fOrdered.begin() + long(index), window);
+    fOrdered.emplace(fOrdered.begin() + long(index), window);
 }
 
 void QOApplication::_setKeyWindow(QOWindow* window) {
@@ -316,7 +335,7 @@ void QOApplication::activateIgnoringOtherApps(bool) {
 void QOApplication::deactivate() {
     if (!fActive) return;
     fActive = false;
-    std::vector<QOWindow*> ordered = fOrdered;
+    std::vector<QOStrong<QOWindow>> ordered = fOrdered;
     for (QOWindow* w : ordered)
         if (w->hidesOnDeactivate()) w->orderOut(nullptr);
     PostApp(this, QOApplicationDidResignActiveNotification, "applicationDidResignActive:");
@@ -325,11 +344,8 @@ void QOApplication::deactivate() {
 void QOApplication::hide(QOObject*) {
     if (fHidden) return;
     fHidden = true;
-    std::vector<QOWindow*> ordered = fOrdered;
-    for (QOWindow* w : ordered) {
-        w->retain();
-        fHiddenWindows.push_back(w);
-    }
+    std::vector<QOStrong<QOWindow>> ordered = fOrdered;
+    fHiddenWindows = ordered;
     // Back to front, so that unhiding in the same order restores the stacking.
     std::reverse(fHiddenWindows.begin(), fHiddenWindows.end());
     for (QOWindow* w : ordered)
@@ -342,12 +358,10 @@ void QOApplication::hide(QOObject*) {
 void QOApplication::unhide(QOObject*) {
     if (!fHidden) return;
     fHidden = false;
-    std::vector<QOWindow*> hidden = std::move(fHiddenWindows);
+    std::vector<QOStrong<QOWindow>> hidden = std::move(fHiddenWindows);
     fHiddenWindows.clear();
-    for (QOWindow* w : hidden) {
+    for (QOWindow* w : hidden)
         w->orderFront(nullptr);
-        w->release();
-    }
 }
 
 void QOApplication::terminate(QOObject*) {
@@ -366,11 +380,11 @@ QOUserInterfaceLayoutDirection QOApplication::userInterfaceLayoutDirection() con
 }
 
 QOAppearance* QOApplication::effectiveAppearance() const {
-    return fAppearance ? fAppearance : QOAppearance::appearanceNamed(QOAppearanceNameLight);
+    return fAppearance ? fAppearance.get() : QOAppearance::appearanceNamed(QOAppearanceNameLight);
 }
 
 void QOApplication::setAppearance(QOAppearance* appearance) {
-    if (appearance == fAppearance) return;
+    if (appearance == fAppearance.get()) return;
     std::vector<QOObject*> owners{this};
     std::vector<QOView*> views;
     for (QOWindow* w : fAllWindows) {
@@ -380,25 +394,18 @@ void QOApplication::setAppearance(QOAppearance* appearance) {
     }
     willChangeValueForKey(QOSTR("appearance"));
     QOView::_changeEffectiveAppearance(
-        owners, views, [this] { return effectiveAppearance(); },
-        [&] {
-            if (appearance) appearance->retain();
-            if (fAppearance) fAppearance->release();
-            fAppearance = appearance;
-        });
+        owners, views, [this] { return effectiveAppearance(); }, [&] { fAppearance = appearance; });
     didChangeValueForKey(QOSTR("appearance"));
 }
 
 // -- Menus.
 
 void QOApplication::setMainMenu(QOMenu* menu) {
-    if (menu) static_cast<QOObject*>(menu)->retain();
-    if (fMainMenu) static_cast<QOObject*>(fMainMenu)->release();
     fMainMenu = menu;
 }
 
 bool QOApplication::_performMenuKeyEquivalent(QOEvent* event) {
-    QOObject* menu = fMainMenu;
+    QOObject* menu = fMainMenu.get();
     QOSel sel("performKeyEquivalent:");
     if (menu && menu->respondsToSelector(sel)) {
         QOStrong<QOObject> keep(menu);
@@ -410,7 +417,7 @@ bool QOApplication::_performMenuKeyEquivalent(QOEvent* event) {
 // -- Modal sessions.
 
 QOModalResponse QOApplication::runModalForWindow(QOWindow* window) {
-    assert(QOIsMainThread());
+    QO_DEBUG_CHECK(QOIsMainThread(), "toolkit objects live on the main thread");
     if (!window) return QOModalResponseAbort;
     QOStrong<QOWindow> keep(window);
     ModalSession session{window, false, QOModalResponseStop};

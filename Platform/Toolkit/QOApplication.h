@@ -52,13 +52,18 @@ class QOApplication : public QOResponder {
 public:
     // The one application object (made on first use; immortal). Main thread.
     static QOApplication* sharedApplication();
+    // Out of line, so that the members' holders need only declarations here.
+    QOApplication();
 
     // The delegate (not retained): it is asked for actions after the application.
     QOObject* delegate() const;
     void setDelegate(QOObject* delegate);
 
     // -- The event queue. Events are taken in the order they were posted (an event posted at the
-    // start goes first).
+    // start goes first). While no event loop waits (nextEventMatchingMask, a modal session), the
+    // application itself sends the queued events, one by one, from the main run loop in the
+    // default mode: a backend posts every event, and a loop that an event starts (a control's
+    // mouse tracking) takes the events posted after it.
     void postEvent_atStart(QOEvent* event, bool atStart);
     // The first queued event whose type is in `mask`, or null when none comes before
     // `expiration` (a date on the clock; kQODistantFuture waits without limit, a past date only
@@ -94,8 +99,8 @@ public:
     QOWindow* keyWindow() const;
     QOWindow* mainWindow() const;
     QOWindow* windowWithWindowNumber(long windowNumber) const;
-    // The visible windows, front to back (borrowed).
-    const std::vector<QOWindow*>& _orderedWindows() const { return fOrdered; }
+    // The visible windows, front to back (the application holds them).
+    const std::vector<QOStrong<QOWindow>>& _orderedWindows() const { return fOrdered; }
 
     // -- Activation.
     void activateIgnoringOtherApps(bool flag);
@@ -117,7 +122,7 @@ public:
 
     // -- Appearance and direction.
     QOUserInterfaceLayoutDirection userInterfaceLayoutDirection() const;
-    QOAppearance* appearance() const { return fAppearance; }
+    QOAppearance* appearance() const { return fAppearance.get(); }
     // Observable ("appearance" and "effectiveAppearance"); windows and views that inherit it
     // announce their effective appearance too.
     void setAppearance(QOAppearance* appearance);
@@ -125,7 +130,7 @@ public:
     QOAppearance* effectiveAppearance() const;
 
     // -- Menus.
-    QOMenu* mainMenu() const { return fMainMenu; }
+    QOMenu* mainMenu() const { return fMainMenu.get(); }
     void setMainMenu(QOMenu* menu);
     // Offers a key event to the main menu's key equivalents; answers whether one took it.
     bool _performMenuKeyEquivalent(QOEvent* event);
@@ -154,20 +159,24 @@ protected:
 private:
     QOObject* chainTargetFromWindow(QOWindow* window, QOSel action);
     void wakeWaitingLoops();
+    // Sends the queued events in the default mode while no loop waits for them.
+    void scheduleQueueDispatch();
+    void dispatchQueuedEvents();
 
     QOWeak<QOObject> fDelegate;
     std::deque<QOStrong<QOEvent>> fQueue;
-    QOEvent* fCurrentEvent = nullptr;
-    std::vector<QOWindow*> fAllWindows; // every live window, in creation order (not retained)
-    std::vector<QOWindow*> fOrdered;    // visible windows front to back (each retained)
-    QOWindow* fKeyWindow = nullptr;
+    QOEvent* fCurrentEvent = nullptr; // borrowed: held by sendEvent while it is sent
+    // Every live window, in creation order; borrowed (a window leaves the list as it goes).
+    std::vector<QOWindow*> fAllWindows;
+    std::vector<QOStrong<QOWindow>> fOrdered; // the visible windows, front to back
+    QOWindow* fKeyWindow = nullptr;           // borrowed, like the list of all windows
     QOWindow* fMainWindow = nullptr;
     bool fActive = false;
     bool fHidden = false;
     bool fPreventWindowOrdering = false;
     long fBeepCount = 0;
-    QOAppearance* fAppearance = nullptr; // retained
-    QOMenu* fMainMenu = nullptr;         // retained
+    QOStrong<QOAppearance> fAppearance;
+    QOStrong<QOMenu> fMainMenu;
     struct ModalSession {
         QOWindow* window;
         bool stopped;
@@ -176,8 +185,9 @@ private:
     std::vector<ModalSession*> fModalSessions; // innermost last
     QOEvent* waitForEvent(QOEventMask mask, QOTimeInterval expiration, const char* mode, bool dequeue,
                           const bool* stopFlag);
-    std::vector<QOWindow*> fHiddenWindows; // retained while the application is hidden
+    std::vector<QOStrong<QOWindow>> fHiddenWindows; // while the application is hidden
     std::vector<const char*> fWaitingModes;
+    bool fDispatchScheduled = false;
 };
 
 // The shared application.

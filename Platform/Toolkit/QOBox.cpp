@@ -105,6 +105,11 @@ void QOBox::setContentView(QOView* view) {
     tileContent();
 }
 
+void QOBox::willRemoveSubview(QOView* subview) {
+    QOView::willRemoveSubview(subview);
+    if (subview && subview == fContentView) fContentView = nullptr;
+}
+
 void QOBox::setContentViewMargins(QOSize margins) {
     fMargins = margins;
     tileContent();

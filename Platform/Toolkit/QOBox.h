@@ -67,6 +67,8 @@ public:
     void setFrameSize(QOSize size) override;
     void resizeSubviewsWithOldSize(QOSize oldSize) override;
     void drawRect(QORect dirtyRect) override;
+    // A content view removed from the box by any route is no longer its content view.
+    void willRemoveSubview(QOView* subview) override;
 
 protected:
     ~QOBox() override;
@@ -78,7 +80,7 @@ private:
     QOStrong<QOFont> fTitleFont;
     QOStrong<QOColor> fBorderColor;
     QOStrong<QOColor> fFillColor;
-    QOView* fContentView = nullptr; // a subview
+    QOView* fContentView = nullptr; // borrowed: a subview, held by the tree while it is one
     QOBoxType fBoxType = QOBoxPrimary;
     QOTitlePosition fTitlePosition = QOAtTop;
     QOSize fMargins{5, 5};

@@ -30,6 +30,8 @@ bool QOFormatter::isPartialStringValid_newEditingString_errorDescription(QOStrin
 
 QO_DEFINE_CLASS(QOCell, QOObject)
 QO_METHOD(performClick, "performClick:")
+// Read by selector from the sender of takeStringValueFrom:.
+QO_METHOD(stringValue, "stringValue")
 QO_END_CLASS
 
 QOCell::QOCell() = default;
@@ -84,12 +86,10 @@ QOCell* QOCell::initImageCell(QOImage* image) {
 }
 
 QOObject* QOCell::copy() const {
-    QOObject* made = qoClass()->createInstance();
+    QOStrong<QOObject> made = QOStrong<QOObject>::Adopt(qoClass()->createInstance());
     QOCell* other = QOAsKind<QOCell>(made);
-    if (!other) {
-        if (made) made->release();
-        return nullptr;
-    }
+    if (!other) return nullptr;
+    made.detach(); // the copy is the caller's
     copySettingsInto(other);
     return other;
 }

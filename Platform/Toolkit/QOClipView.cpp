@@ -165,6 +165,14 @@ void QOClipView::viewFrameChanged(QONotification*) {
     reconstrain();
 }
 
+void QOClipView::willRemoveSubview(QOView* subview) {
+    QOView::willRemoveSubview(subview);
+    if (!subview || subview != fDocumentView) return;
+    QONotificationCenter::defaultCenter()->removeObserver_name_object(this, QOViewFrameDidChangeNotification,
+                                                                      subview);
+    fDocumentView = nullptr;
+}
+
 void QOClipView::reconstrain() {
     QORect b = bounds();
     QORect c = constrainBoundsRect(b);

@@ -56,6 +56,8 @@ public:
 
     // Notification hook: the document's frame changed.
     void viewFrameChanged(QONotification* note);
+    // A document removed from the clip view by any route is no longer its document.
+    void willRemoveSubview(QOView* subview) override;
 
 protected:
     ~QOClipView() override;
@@ -65,7 +67,7 @@ private:
     void reflect();
     void reconstrain();
 
-    QOView* fDocumentView = nullptr; // a subview (retained by the tree)
+    QOView* fDocumentView = nullptr; // borrowed: a subview, held by the tree while it is one
     QOStrong<QOColor> fBackgroundColor;
     QOEdgeInsets fContentInsets{};
     bool fAutomaticallyAdjustsContentInsets = true;

@@ -20,7 +20,7 @@ const QOValue* AsGeometry(QOObject* o) {
 } // namespace
 
 QOCoder* QOCoder::init() {
-    fValues = QOMutableDictionary::newMutableDictionary();
+    fValues = QOStrong<QOMutableDictionary>::Adopt(QOMutableDictionary::newMutableDictionary());
     return this;
 }
 
@@ -34,9 +34,8 @@ QOCoder* QOCoder::coderWithDictionary(const QODictionary* values) {
     return static_cast<QOCoder*>((new QOCoder)->initWithDictionary(values)->autorelease());
 }
 
-QOCoder::~QOCoder() {
-    if (fValues) fValues->release();
-}
+QOCoder::QOCoder() = default;
+QOCoder::~QOCoder() = default;
 
 bool QOCoder::containsValueForKey(const QOString* key) const {
     return fValues && key && fValues->objectForKey(key) != nullptr;

@@ -12,6 +12,8 @@ class QOString;
 class QOCoder : public QOObject {
     QO_CLASS(QOCoder, QOObject)
 public:
+    // Out of line, so that the members' holders need only declarations here.
+    QOCoder();
     // An empty coder (values are added with the encode members).
     QOCoder* init();
     // A coder holding a copy of the dictionary's entries.
@@ -42,5 +44,5 @@ protected:
     ~QOCoder() override;
 
 private:
-    QOMutableDictionary* fValues = nullptr;
+    QOStrong<QOMutableDictionary> fValues;
 };

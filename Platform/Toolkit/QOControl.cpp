@@ -20,6 +20,8 @@ QO_METHOD(takeIntValueFrom, "takeIntValueFrom:")
 QO_METHOD(takeDoubleValueFrom, "takeDoubleValueFrom:")
 QO_METHOD(takeObjectValueFrom, "takeObjectValueFrom:")
 QO_METHOD(isEnabled, "isEnabled")
+// Read by selector from the sender of takeStringValueFrom:.
+QO_METHOD(stringValue, "stringValue")
 QO_PROPERTY("objectValue", objectValue, setObjectValue)
 QO_PROPERTY("stringValue", stringValue, setStringValue)
 QO_PROPERTY("integerValue", integerValue, setIntegerValue)
@@ -61,14 +63,11 @@ QOControl* QOControl::init() {
 QOControl* QOControl::initWithFrame(QORect frame) {
     QOView::initWithFrame(frame);
     QOClass* cls = cellClass();
-    if (QOObject* made = cls ? cls->createInstance() : nullptr) {
-        if (QOCell* cell = QOAsKind<QOCell>(made)) {
-            cell->init();
-            fCell = QOStrong<QOCell>::Adopt(cell);
-            fCell->setControlView(this);
-        } else {
-            made->release();
-        }
+    QOStrong<QOObject> made = QOStrong<QOObject>::Adopt(cls ? cls->createInstance() : nullptr);
+    if (QOCell* cell = QOAsKind<QOCell>(made)) {
+        cell->init();
+        fCell = cell;
+        fCell->setControlView(this);
     }
     return this;
 }

@@ -1,9 +1,12 @@
-// Internal helpers shared by the control, cell, menu and scroll classes: a checked class cast and
-// the few view and event operations that cells need while they draw and track.
+// Internal helpers shared by the toolkit's classes: a checked class cast, arrays of held lists,
+// and the few view and event operations that cells need while they draw and track.
 #pragma once
 
+#include "Platform/Object/QOArray.h"
 #include "Platform/Object/QOGeometry.h"
 #include "Platform/Object/QOObject.h"
+
+#include <vector>
 
 class QOCell;
 class QOColor;
@@ -13,6 +16,12 @@ class QOView;
 // The object as a T when it is of T's class (or a subclass), else null.
 template <class T> T* QOAsKind(const QOObject* o) {
     return o && o->isKindOfClass(T::Class()) ? static_cast<T*>(const_cast<QOObject*>(o)) : nullptr;
+}
+
+// An autoreleased array of the objects a list holds, in order.
+template <class T> QOArray* QOArrayOf(const std::vector<QOStrong<T>>& list) {
+    std::vector<const QOObject*> objects(list.begin(), list.end());
+    return QOArray::arrayWithObjects_count(objects.data(), objects.size());
 }
 
 namespace QOControlSupport {

@@ -13,8 +13,8 @@ QO_END_CLASS
 namespace {
 std::atomic<bool> gSupportsPressure{false};
 
-QOString* CopyString(const QOString* s) {
-    return s ? static_cast<QOString*>(s->copy()) : nullptr;
+QOStrong<QOString> CopyString(const QOString* s) {
+    return QOStrong<QOString>::Adopt(s ? static_cast<QOString*>(s->copy()) : nullptr);
 }
 
 long ButtonForType(QOEventType type) {
@@ -33,11 +33,9 @@ long ButtonForType(QOEventType type) {
 }
 } // namespace
 
-QOEvent::~QOEvent() {
-    if (fCharacters) fCharacters->release();
-    if (fCharactersIgnoringModifiers) fCharactersIgnoringModifiers->release();
-    if (fTrackingArea) fTrackingArea->release();
-}
+QOEvent::QOEvent() = default;
+
+QOEvent::~QOEvent() = default;
 
 QOEvent* QOEvent::newEvent(QOEventType type, QOPoint location, QOEventModifierFlags flags, double timestamp,
                            long windowNumber) {
@@ -141,8 +139,6 @@ QOEvent* QOEvent::_copyWithWindowNumber_location(long windowNumber, QOPoint loca
 }
 
 void QOEvent::_setTrackingArea(QOTrackingArea* area) {
-    if (area) area->retain();
-    if (fTrackingArea) fTrackingArea->release();
     fTrackingArea = area;
 }
 

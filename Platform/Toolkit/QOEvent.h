@@ -127,6 +127,8 @@ enum : char16_t {
 class QOEvent : public QOObject {
     QO_CLASS(QOEvent, QOObject)
 public:
+    // Out of line, so that the members' holders need only declarations here.
+    QOEvent();
     // -- Makers (autoreleased events). The graphics context is accepted and ignored.
     static QOEvent*
     mouseEventWithType_location_modifierFlags_timestamp_windowNumber_context_eventNumber_clickCount_pressure(
@@ -161,8 +163,8 @@ public:
     // The window with the event's number, or null.
     QOWindow* window() const;
     // Key events only (null for others).
-    QOString* characters() const { return fCharacters; }
-    QOString* charactersIgnoringModifiers() const { return fCharactersIgnoringModifiers; }
+    QOString* characters() const { return fCharacters.get(); }
+    QOString* charactersIgnoringModifiers() const { return fCharactersIgnoringModifiers.get(); }
     bool isARepeat() const { return fIsARepeat; }
     unsigned short keyCode() const { return fKeyCode; }
     long clickCount() const { return fClickCount; }
@@ -171,7 +173,7 @@ public:
     long trackingNumber() const { return fTrackingNumber; }
     uint64_t deviceID() const { return fDeviceID; }
     // Entered and exited events from tracking areas: the area and its user information.
-    QOTrackingArea* trackingArea() const { return fTrackingArea; }
+    QOTrackingArea* trackingArea() const { return fTrackingArea.get(); }
     void* userData() const { return fUserData; }
     long data1() const { return fData1; }
     long data2() const { return fData2; }
@@ -234,8 +236,8 @@ private:
     QOEventModifierFlags fModifierFlags = 0;
     double fTimestamp = 0;
     long fWindowNumber = 0;
-    QOString* fCharacters = nullptr;
-    QOString* fCharactersIgnoringModifiers = nullptr;
+    QOStrong<QOString> fCharacters;
+    QOStrong<QOString> fCharactersIgnoringModifiers;
     bool fIsARepeat = false;
     bool fPreciseDeltas = false;
     unsigned short fKeyCode = 0;
@@ -245,7 +247,7 @@ private:
     long fEventNumber = 0;
     long fTrackingNumber = 0;
     uint64_t fDeviceID = 0;
-    QOTrackingArea* fTrackingArea = nullptr; // retained
+    QOStrong<QOTrackingArea> fTrackingArea;
     void* fUserData = nullptr;
     long fData1 = 0;
     long fData2 = 0;

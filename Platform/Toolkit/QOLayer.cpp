@@ -14,13 +14,10 @@
 #include "Platform/Toolkit/QOAnimationEngine.h"
 #include "Platform/Toolkit/QOAnimationPrivate.h"
 
-#include <cairo.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <typeinfo>
-#include <unordered_set>
 
 const char* const kQOGravityResize = "resize";
 const char* const kQOGravityResizeAspect = "resizeAspect";
@@ -82,15 +79,6 @@ size_t QOLayerFilter::hash() const {
 
 namespace {
 
-const std::unordered_set<std::string>& AnimatableKeys() {
-    static const auto* sKeys = new std::unordered_set<std::string>{
-        "bounds",        "position",    "anchorPoint",  "zPosition",    "opacity",      "backgroundColor",
-        "cornerRadius",  "borderWidth", "borderColor",  "shadowOffset", "shadowRadius", "shadowColor",
-        "shadowOpacity", "contents",    "contentsRect", "transform",    "hidden",       "masksToBounds",
-        "fillColor",     "strokeColor", "lineWidth",    "strokeStart",  "strokeEnd",    "path"};
-    return *sKeys;
-}
-
 // The first component of a key path ("bounds" of "bounds.size.width").
 std::string_view FirstComponent(std::string_view path) {
     size_t dot = path.find('.');
@@ -108,10 +96,6 @@ bool GeometryOf(const QOObject* v, QOValue::Kind kind, const QOValue** out) {
     if (g->valueKind() != kind) return false;
     *out = g;
     return true;
-}
-
-QOColor* ColorOf(QOObject* v) {
-    return v && v->isKindOfClass(QOColor::Class()) ? static_cast<QOColor*>(v) : nullptr;
 }
 
 // Rotation and scale of a 2D transform.
@@ -135,7 +119,115 @@ QOString* KeyString(const char* key) {
     return QOString::stringWithUTF8String(key);
 }
 
+// A property value boxed for key paths and key-value coding (borrowed or autoreleased).
+template <class D> QOObject* BoxLayerValue(const D& value) {
+    if constexpr (std::is_same_v<D, GXAffineTransform>)
+        return QOAffineTransformValue::valueWithTransform(value);
+    else
+        return qo_kvc::Box(value);
+}
+
+// A boxed value unboxed for a setter; false (nothing set) when it does not fit: a scalar from a
+// number, a geometry value from a value of its own kind, an object from one of its class (the
+// null placeholder and null are no object).
+template <class D> bool UnboxLayerValue(QOObject* v, D& out) {
+    const QOValue* g = nullptr;
+    if constexpr (std::is_same_v<D, bool> || std::is_arithmetic_v<D>) {
+        const QONumber* n = qo_kvc::AsNumber(v);
+        if (!n) return false;
+        if constexpr (std::is_same_v<D, bool>)
+            out = n->doubleValue() != 0;
+        else
+            out = static_cast<D>(n->doubleValue());
+        return true;
+    } else if constexpr (std::is_same_v<D, QOPoint>) {
+        if (!GeometryOf(v, QOValue::Kind::kPoint, &g)) return false;
+        out = g->pointValue();
+        return true;
+    } else if constexpr (std::is_same_v<D, QOSize>) {
+        if (!GeometryOf(v, QOValue::Kind::kSize, &g)) return false;
+        out = g->sizeValue();
+        return true;
+    } else if constexpr (std::is_same_v<D, QORect>) {
+        if (!GeometryOf(v, QOValue::Kind::kRect, &g)) return false;
+        out = g->rectValue();
+        return true;
+    } else if constexpr (std::is_same_v<D, GXAffineTransform>) {
+        if (!v || !v->isKindOfClass(QOAffineTransformValue::Class())) return false;
+        out = static_cast<QOAffineTransformValue*>(v)->transformValue();
+        return true;
+    } else {
+        static_assert(std::is_pointer_v<D>, "a layer property is a scalar, a geometry value or an object");
+        using T = std::remove_cv_t<std::remove_pointer_t<D>>;
+        if (!v || QOIsNull(v)) {
+            out = nullptr;
+            return true;
+        }
+        if (!v->isKindOfClass(T::Class())) return false;
+        out = static_cast<D>(v);
+        return true;
+    }
+}
+
+// One row per property of a layer class: its key, whether a change of it runs an implicit
+// animation (the class's default action), and its getter and setter by boxed value. The
+// key-value declarations of the class, the animatable keys and the first components of the
+// animation key paths all come from these tables; the sub-paths of "bounds", "position" and
+// "transform" are written out in valueForAnimationKeyPath.
+struct LayerKey {
+    const char* name;
+    bool animatable;
+    qo_kvc::ValueKind kind;
+    QOObject* (*get)(const QOObject* layer);
+    bool (*set)(QOObject* layer, QOObject* value);
+
+    qo_kvc::Property property() const {
+        qo_kvc::Property p;
+        p.name = name;
+        p.kind = kind;
+        p.get = get;
+        p.set = set;
+        return p;
+    }
+};
+
+template <class Self, auto G, auto S> LayerKey Row(const char* name, bool animatable) {
+    using Value = std::remove_cv_t<std::remove_reference_t<typename qo_kvc::Getter<G>::Result>>;
+    using Param = typename qo_kvc::Setter<S>::Param;
+    return {name, animatable,
+            std::is_same_v<Value, GXAffineTransform> ? qo_kvc::ValueKind::kObject : qo_kvc::KindOf<Value>(),
+            [](const QOObject* layer) -> QOObject* {
+                return BoxLayerValue(qo_kvc::Getter<G>::template call<Self>(layer));
+            },
+            [](QOObject* layer, QOObject* value) -> bool {
+                Param p{};
+                if (!UnboxLayerValue(value, p)) return false;
+                qo_kvc::Setter<S>::template call<Self>(layer, p);
+                return true;
+            }};
+}
+
+const LayerKey* FindKey(const std::vector<LayerKey>& keys, std::string_view name) {
+    for (const LayerKey& k : keys)
+        if (name == k.name) return &k;
+    return nullptr;
+}
+
+// Registers a table's rows as the class's key-value properties.
+struct LayerKeysLink {
+    template <class Self> static void Register(QOClass* cls, const std::vector<LayerKey>& keys) {
+        for (const LayerKey& k : keys)
+            qo_kvc::AddProperty(cls, k.property());
+    }
+};
+
 } // namespace
+
+// In a class definition: the class's table of properties.
+#define QO_LAYER_KEYS(table) .template extend<LayerKeysLink>(table)
+
+// The tables are built on first use (the class objects ask for them while they register).
+static const std::vector<LayerKey>& ShapeLayerKeys();
 
 // ---------------------------------------------------------------------------------------------
 // The class object.
@@ -156,28 +248,40 @@ const QOLayerClass* QOLayerClass::Of(const QOClass* cls) {
     return nullptr;
 }
 
+static const std::vector<LayerKey>& LayerKeys() {
+    using L = QOLayer;
+    static const std::vector<LayerKey> sKeys{
+        Row<L, &L::bounds, &L::setBounds>("bounds", true),
+        Row<L, &L::position, &L::setPosition>("position", true),
+        Row<L, &L::anchorPoint, &L::setAnchorPoint>("anchorPoint", true),
+        Row<L, &L::zPosition, &L::setZPosition>("zPosition", true),
+        Row<L, &L::transform, &L::setTransform>("transform", true),
+        // Derived from position, bounds and transform, which animate in its place.
+        Row<L, &L::frame, &L::setFrame>("frame", false),
+        Row<L, &L::opacity, &L::setOpacity>("opacity", true),
+        Row<L, &L::isHidden, &L::setHidden>("hidden", true),
+        Row<L, &L::masksToBounds, &L::setMasksToBounds>("masksToBounds", true),
+        Row<L, &L::cornerRadius, &L::setCornerRadius>("cornerRadius", true),
+        Row<L, &L::borderWidth, &L::setBorderWidth>("borderWidth", true),
+        Row<L, &L::borderColor, &L::setBorderColor>("borderColor", true),
+        Row<L, &L::backgroundColor, &L::setBackgroundColor>("backgroundColor", true),
+        Row<L, &L::shadowOffset, &L::setShadowOffset>("shadowOffset", true),
+        Row<L, &L::shadowRadius, &L::setShadowRadius>("shadowRadius", true),
+        Row<L, &L::shadowColor, &L::setShadowColor>("shadowColor", true),
+        Row<L, &L::shadowOpacity, &L::setShadowOpacity>("shadowOpacity", true),
+        Row<L, &L::contents, &L::setContents>("contents", true),
+        Row<L, &L::contentsRect, &L::setContentsRect>("contentsRect", true),
+        // Set by whoever draws the layer for a screen; a change is not animated.
+        Row<L, &L::contentsScale, &L::setContentsScale>("contentsScale", false),
+        Row<L, &L::isGeometryFlipped, &L::setGeometryFlipped>("geometryFlipped", false),
+        Row<L, &L::name, &L::setName>("name", false),
+        Row<L, &L::mask, &L::setMask>("mask", false),
+    };
+    return sKeys;
+}
+
 QO_DEFINE_CLASS_META(QOLayer, QOObject, QOLayerClass, ::qo_detail::InheritTypeID)
-QO_PROPERTY("bounds", bounds, setBounds)
-QO_PROPERTY("position", position, setPosition)
-QO_PROPERTY("anchorPoint", anchorPoint, setAnchorPoint)
-QO_PROPERTY("zPosition", zPosition, setZPosition)
-QO_PROPERTY("frame", frame, setFrame)
-QO_PROPERTY("opacity", opacity, setOpacity)
-QO_PROPERTY("hidden", isHidden, setHidden)
-QO_PROPERTY("masksToBounds", masksToBounds, setMasksToBounds)
-QO_PROPERTY("cornerRadius", cornerRadius, setCornerRadius)
-QO_PROPERTY("borderWidth", borderWidth, setBorderWidth)
-QO_PROPERTY("borderColor", borderColor, setBorderColor)
-QO_PROPERTY("backgroundColor", backgroundColor, setBackgroundColor)
-QO_PROPERTY("shadowOffset", shadowOffset, setShadowOffset)
-QO_PROPERTY("shadowRadius", shadowRadius, setShadowRadius)
-QO_PROPERTY("shadowColor", shadowColor, setShadowColor)
-QO_PROPERTY("shadowOpacity", shadowOpacity, setShadowOpacity)
-QO_PROPERTY("contents", contents, setContents)
-QO_PROPERTY("contentsScale", contentsScale, setContentsScale)
-QO_PROPERTY("geometryFlipped", isGeometryFlipped, setGeometryFlipped)
-QO_PROPERTY("name", name, setName)
-QO_PROPERTY("mask", mask, setMask)
+QO_LAYER_KEYS(LayerKeys())
 QO_END_CLASS
 
 QOLayer* QOLayer::layer() {
@@ -207,7 +311,9 @@ QOObject* QOLayer::defaultActionForKey(const QOClass* cls, const QOString* key) 
 }
 
 bool QOLayer::isBuiltInAnimatableKey(const std::string& key) {
-    return AnimatableKeys().count(key) != 0;
+    for (const std::vector<LayerKey>* table : {&LayerKeys(), &ShapeLayerKeys()})
+        if (const LayerKey* k = FindKey(*table, key)) return k->animatable;
+    return false;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -221,7 +327,7 @@ bool QOLayer::isBuiltInAnimatableKey(const std::string& key) {
             field = value;                                                                                   \
             return;                                                                                          \
         }                                                                                                    \
-        /* Held: the assignment may release the old object value. */                                     \
+        /* Held: the assignment may release the old object value. */                                         \
         QOStrong<QOObject> qoOld(boxed);                                                                     \
         const bool qoObserved = observationInfo() != nullptr;                                                \
         if (qoObserved) willChangeValueForKey(KeyString(key));                                               \
@@ -691,13 +797,12 @@ void QOLayer::display() {
         fContents = nullptr;
         return;
     }
-    GXContext* ctx = GXBitmapContextCreateWithScale(nullptr, w, h, 0, scale);
+    QOStrong<GXContext> ctx =
+        QOStrong<GXContext>::Adopt(GXBitmapContextCreateWithScale(nullptr, w, h, 0, scale));
     if (!ctx) return;
     GXContextTranslateCTM(ctx, -b.origin.x, -b.origin.y);
     drawInContext(ctx);
-    GXImage* image = GXBitmapContextCreateImage(ctx);
-    ctx->release();
-    fContents = QOStrong<QOObject>::Adopt(image);
+    fContents = QOStrong<QOObject>::Adopt(GXBitmapContextCreateImage(ctx));
 }
 
 void QOLayer::drawInContext(GXContext* context) {
@@ -846,12 +951,10 @@ void QOLayer::applyAnimationsTo(QOLayer* presentation, QOTimeInterval now) const
 
 struct QOLayerAccess {
     static QOLayer* MakePresentation(QOLayer* model, QOTimeInterval now) {
-        QOObject* made = model->qoClass()->createInstance();
-        QOLayer* c = made && made->isKindOfClass(QOLayer::Class()) ? static_cast<QOLayer*>(made) : nullptr;
-        if (!c) {
-            if (made) made->release();
-            c = new QOLayer;
-        }
+        // An object of another kind from the factory is let go of; a plain layer stands in.
+        QOStrong<QOObject> made = QOStrong<QOObject>::Adopt(model->qoClass()->createInstance());
+        QOLayer* c = made && made->isKindOfClass(QOLayer::Class()) ? static_cast<QOLayer*>(made.detach())
+                                                                   : new QOLayer;
         c->fModel = model;
         c = c->initWithLayer(model);
         model->applyAnimationsTo(c, now);
@@ -923,10 +1026,12 @@ QOLayer* QOLayer::modelLayer() const {
 // ---------------------------------------------------------------------------------------------
 // Values by key path.
 
+// The sub-paths of the geometry keys, by hand; every whole key is a row of the table.
 QOObject* QOLayer::valueForAnimationKeyPath(const std::string& path) const {
     const std::string_view first = FirstComponent(path);
-    if (first == "bounds") {
-        if (path == "bounds") return QOValue::valueWithRect(fBounds);
+    if (first.size() == path.size()) {
+        if (const LayerKey* k = FindKey(LayerKeys(), path)) return k->get(this);
+    } else if (first == "bounds") {
         if (path == "bounds.origin") return QOValue::valueWithPoint(fBounds.origin);
         if (path == "bounds.size") return QOValue::valueWithSize(fBounds.size);
         if (path == "bounds.origin.x") return QONumber::numberWithDouble(fBounds.origin.x);
@@ -934,15 +1039,11 @@ QOObject* QOLayer::valueForAnimationKeyPath(const std::string& path) const {
         if (path == "bounds.size.width") return QONumber::numberWithDouble(fBounds.size.width);
         if (path == "bounds.size.height") return QONumber::numberWithDouble(fBounds.size.height);
         return nullptr;
-    }
-    if (first == "position") {
-        if (path == "position") return QOValue::valueWithPoint(fPosition);
+    } else if (first == "position") {
         if (path == "position.x") return QONumber::numberWithDouble(fPosition.x);
         if (path == "position.y") return QONumber::numberWithDouble(fPosition.y);
         return nullptr;
-    }
-    if (first == "transform") {
-        if (path == "transform") return QOAffineTransformValue::valueWithTransform(fTransform);
+    } else if (first == "transform") {
         if (path == "transform.rotation" || path == "transform.rotation.z")
             return QONumber::numberWithDouble(RotationOf(fTransform));
         if (path == "transform.scale" || path == "transform.scale.x")
@@ -953,23 +1054,6 @@ QOObject* QOLayer::valueForAnimationKeyPath(const std::string& path) const {
         if (path == "transform.translation") return QOValue::valueWithSize({fTransform.tx, fTransform.ty});
         return nullptr;
     }
-    if (path == "anchorPoint") return QOValue::valueWithPoint(fAnchorPoint);
-    if (path == "zPosition") return QONumber::numberWithDouble(fZPosition);
-    if (path == "opacity") return QONumber::numberWithFloat(fOpacity);
-    if (path == "backgroundColor") return fBackgroundColor.get();
-    if (path == "cornerRadius") return QONumber::numberWithDouble(fCornerRadius);
-    if (path == "borderWidth") return QONumber::numberWithDouble(fBorderWidth);
-    if (path == "borderColor") return fBorderColor.get();
-    if (path == "shadowOffset") return QOValue::valueWithSize(fShadowOffset);
-    if (path == "shadowRadius") return QONumber::numberWithDouble(fShadowRadius);
-    if (path == "shadowColor") return fShadowColor.get();
-    if (path == "shadowOpacity") return QONumber::numberWithFloat(fShadowOpacity);
-    if (path == "contents") return fContents.get();
-    if (path == "contentsRect") return QOValue::valueWithRect(fContentsRect);
-    if (path == "contentsScale") return QONumber::numberWithDouble(fContentsScale);
-    if (path == "hidden") return QOBoolean::From(fHidden);
-    if (path == "masksToBounds") return QOBoolean::From(fMasksToBounds);
-    if (path == "frame") return QOValue::valueWithRect(frame());
     QOString* k = QOString::stringWithUTF8String(path.c_str());
     return k ? valueForKeyPath(k) : nullptr;
 }
@@ -977,11 +1061,14 @@ QOObject* QOLayer::valueForAnimationKeyPath(const std::string& path) const {
 void QOLayer::setValue_forAnimationKeyPath(QOObject* v, const std::string& path) {
     const std::string_view first = FirstComponent(path);
     const QOValue* g = nullptr;
-    if (first == "bounds") {
+    if (first.size() == path.size()) {
+        if (const LayerKey* k = FindKey(LayerKeys(), path)) {
+            k->set(this, v);
+            return;
+        }
+    } else if (first == "bounds") {
         QORect b = fBounds;
-        if (path == "bounds" && GeometryOf(v, QOValue::Kind::kRect, &g))
-            b = g->rectValue();
-        else if (path == "bounds.origin" && GeometryOf(v, QOValue::Kind::kPoint, &g))
+        if (path == "bounds.origin" && GeometryOf(v, QOValue::Kind::kPoint, &g))
             b.origin = g->pointValue();
         else if (path == "bounds.size" && GeometryOf(v, QOValue::Kind::kSize, &g))
             b.size = g->sizeValue();
@@ -995,29 +1082,22 @@ void QOLayer::setValue_forAnimationKeyPath(QOObject* v, const std::string& path)
             b.size.height = NumberOf(v, b.size.height);
         setBounds(b);
         return;
-    }
-    if (first == "position") {
+    } else if (first == "position") {
         QOPoint p = fPosition;
-        if (path == "position" && GeometryOf(v, QOValue::Kind::kPoint, &g))
-            p = g->pointValue();
-        else if (path == "position.x")
+        if (path == "position.x")
             p.x = NumberOf(v, p.x);
         else if (path == "position.y")
             p.y = NumberOf(v, p.y);
         setPosition(p);
         return;
-    }
-    if (first == "transform") {
+    } else if (first == "transform") {
         GXAffineTransform t = fTransform;
         const double angle = RotationOf(t), sx = ScaleXOf(t), sy = ScaleYOf(t);
-        if (path == "transform") {
-            if (v && v->isKindOfClass(QOAffineTransformValue::Class()))
-                t = static_cast<QOAffineTransformValue*>(v)->transformValue();
-        } else if (path == "transform.rotation" || path == "transform.rotation.z") {
+        if (path == "transform.rotation" || path == "transform.rotation.z") {
             t = Compose(NumberOf(v, angle), sx, sy, t.tx, t.ty);
         } else if (path == "transform.scale") {
-            const double s = NumberOf(v, sx);
-            t = Compose(angle, s, s, t.tx, t.ty);
+            const double scale = NumberOf(v, sx);
+            t = Compose(angle, scale, scale, t.tx, t.ty);
         } else if (path == "transform.scale.x") {
             t = Compose(angle, NumberOf(v, sx), sy, t.tx, t.ty);
         } else if (path == "transform.scale.y") {
@@ -1033,46 +1113,28 @@ void QOLayer::setValue_forAnimationKeyPath(QOObject* v, const std::string& path)
         setTransform(t);
         return;
     }
-    if (path == "anchorPoint") {
-        if (GeometryOf(v, QOValue::Kind::kPoint, &g)) setAnchorPoint(g->pointValue());
-    } else if (path == "zPosition") {
-        setZPosition(NumberOf(v, fZPosition));
-    } else if (path == "opacity") {
-        setOpacity(static_cast<float>(NumberOf(v, fOpacity)));
-    } else if (path == "backgroundColor") {
-        setBackgroundColor(ColorOf(v));
-    } else if (path == "cornerRadius") {
-        setCornerRadius(NumberOf(v, fCornerRadius));
-    } else if (path == "borderWidth") {
-        setBorderWidth(NumberOf(v, fBorderWidth));
-    } else if (path == "borderColor") {
-        setBorderColor(ColorOf(v));
-    } else if (path == "shadowOffset") {
-        if (GeometryOf(v, QOValue::Kind::kSize, &g)) setShadowOffset(g->sizeValue());
-    } else if (path == "shadowRadius") {
-        setShadowRadius(NumberOf(v, fShadowRadius));
-    } else if (path == "shadowColor") {
-        setShadowColor(ColorOf(v));
-    } else if (path == "shadowOpacity") {
-        setShadowOpacity(static_cast<float>(NumberOf(v, fShadowOpacity)));
-    } else if (path == "contents") {
-        setContents(v && !QOIsNull(v) ? v : nullptr);
-    } else if (path == "contentsRect") {
-        if (GeometryOf(v, QOValue::Kind::kRect, &g)) setContentsRect(g->rectValue());
-    } else if (path == "hidden") {
-        setHidden(NumberOf(v, fHidden) != 0);
-    } else if (path == "masksToBounds") {
-        setMasksToBounds(NumberOf(v, fMasksToBounds) != 0);
-    } else {
-        QOString* k = QOString::stringWithUTF8String(path.c_str());
-        if (k) setValue_forKeyPath(v, k);
-    }
+    QOString* k = QOString::stringWithUTF8String(path.c_str());
+    if (k) setValue_forKeyPath(v, k);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Shape layers.
 
+static const std::vector<LayerKey>& ShapeLayerKeys() {
+    using S = QOShapeLayer;
+    static const std::vector<LayerKey> sKeys{
+        Row<S, &S::path, &S::setPath>("path", true),
+        Row<S, &S::fillColor, &S::setFillColor>("fillColor", true),
+        Row<S, &S::strokeColor, &S::setStrokeColor>("strokeColor", true),
+        Row<S, &S::lineWidth, &S::setLineWidth>("lineWidth", true),
+        Row<S, &S::strokeStart, &S::setStrokeStart>("strokeStart", true),
+        Row<S, &S::strokeEnd, &S::setStrokeEnd>("strokeEnd", true),
+    };
+    return sKeys;
+}
+
 QO_DEFINE_CLASS(QOShapeLayer, QOLayer)
+QO_LAYER_KEYS(ShapeLayerKeys())
 QO_END_CLASS
 
 QOShapeLayer* QOShapeLayer::layer() {
@@ -1147,41 +1209,17 @@ void QOShapeLayer::setStrokeEnd(GXFloat v) {
 }
 
 QOObject* QOShapeLayer::valueForAnimationKeyPath(const std::string& path) const {
-    if (path == "fillColor") return fFillColor.get();
-    if (path == "strokeColor") return fStrokeColor.get();
-    if (path == "lineWidth") return QONumber::numberWithDouble(fLineWidth);
-    if (path == "strokeStart") return QONumber::numberWithDouble(fStrokeStart);
-    if (path == "strokeEnd") return QONumber::numberWithDouble(fStrokeEnd);
-    if (path == "path") return fPath.get();
+    if (const LayerKey* k = FindKey(ShapeLayerKeys(), path)) return k->get(this);
     return QOLayer::valueForAnimationKeyPath(path);
 }
 
 void QOShapeLayer::setValue_forAnimationKeyPath(QOObject* v, const std::string& path) {
-    if (path == "fillColor")
-        setFillColor(ColorOf(v));
-    else if (path == "strokeColor")
-        setStrokeColor(ColorOf(v));
-    else if (path == "lineWidth")
-        setLineWidth(NumberOf(v, fLineWidth));
-    else if (path == "strokeStart")
-        setStrokeStart(NumberOf(v, fStrokeStart));
-    else if (path == "strokeEnd")
-        setStrokeEnd(NumberOf(v, fStrokeEnd));
-    else if (path == "path")
-        setPath(v && v->isKindOfClass(GXPath::Class()) ? static_cast<GXPath*>(v) : nullptr);
+    if (const LayerKey* k = FindKey(ShapeLayerKeys(), path))
+        k->set(this, v);
     else
         QOLayer::setValue_forAnimationKeyPath(v, path);
 }
 
 bool QOShapeLayer::containsPoint(QOPoint point) const {
-    if (!fPath) return false;
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
-    cairo_t* cr = cairo_create(s);
-    GXAppendPathToCairo(cr, fPath.get());
-    cairo_set_fill_rule(cr,
-                        fFillRule == kQOFillRuleEvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
-    const bool in = cairo_in_fill(cr, point.x, point.y);
-    cairo_destroy(cr);
-    cairo_surface_destroy(s);
-    return in;
+    return GXPathContainsPoint(fPath.get(), nullptr, point, fFillRule == kQOFillRuleEvenOdd);
 }

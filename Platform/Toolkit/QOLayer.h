@@ -36,8 +36,6 @@ class QOString;
 class GXContext;
 class GXPath;
 
-typedef struct _cairo cairo_t;
-
 namespace qo_anim {
 struct CompletionGroup;
 }

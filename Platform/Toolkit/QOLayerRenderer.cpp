@@ -446,15 +446,15 @@ void QOLayerRenderer::render(QOLayer* layer, GXContext* context, const GXAffineT
     PrepareTree(layer);
     if (context->bitmapInfo() != kGXBitmapInfoNative) {
         // Other pixel layouts: draw into a native bitmap of the same size, then copy it over.
-        GXContext* tmp = GXBitmapContextCreateWithScale(nullptr, context->width(), context->height(), 0,
-                                                        context->baseScale());
+        QOStrong<GXContext> tmp = QOStrong<GXContext>::Adopt(GXBitmapContextCreateWithScale(
+            nullptr, context->width(), context->height(), 0, context->baseScale()));
         if (!tmp) return;
         cairo_matrix_t m;
         cairo_get_matrix(context->cairo(), &m);
         cairo_set_matrix(tmp->cairo(), &m);
         render(layer, tmp, toUser);
-        GXImage* image = GXBitmapContextCreateImage(tmp);
-        tmp->release();
+        QOStrong<GXImage> image = QOStrong<GXImage>::Adopt(GXBitmapContextCreateImage(tmp));
+        tmp.reset();
         if (!image) return;
         GXContextSaveGState(context);
         GXContextConcatCTM(context, GXAffineTransformInvert(GXContextGetCTM(context)));
@@ -463,7 +463,6 @@ void QOLayerRenderer::render(QOLayer* layer, GXContext* context, const GXAffineT
             {{0, 0}, {context->width() / context->baseScale(), context->height() / context->baseScale()}},
             image);
         GXContextRestoreGState(context);
-        image->release();
         return;
     }
     cairo_t* cr = context->cairo();
@@ -493,10 +492,25 @@ GXContext* QOLayerRenderer::createBitmapContextOfLayer(QOLayer* layer, GXFloat s
     return ctx;
 }
 
+bool QOLayerRenderer::drawIntoImage(GXImage* image, GXFloat scale,
+                                    const std::function<void(GXContext*)>& draw) {
+    cairo_surface_t* surface = image ? image->surface() : nullptr;
+    if (!surface) return false;
+    cairo_surface_flush(surface);
+    const auto pw = static_cast<size_t>(cairo_image_surface_get_width(surface));
+    const auto ph = static_cast<size_t>(cairo_image_surface_get_height(surface));
+    if (pw == 0 || ph == 0) return false;
+    QOStrong<GXContext> ctx = QOStrong<GXContext>::Adopt(
+        GXBitmapContextCreateWithScale(cairo_image_surface_get_data(surface), pw, ph,
+                                       static_cast<size_t>(cairo_image_surface_get_stride(surface)), scale));
+    if (!ctx) return false;
+    draw(ctx);
+    ctx.reset(); // done drawing into the surface's memory
+    cairo_surface_mark_dirty(surface);
+    return true;
+}
+
 GXImage* QOLayerRenderer::createImageOfLayer(QOLayer* layer, GXFloat scale) {
-    GXContext* ctx = createBitmapContextOfLayer(layer, scale);
-    if (!ctx) return nullptr;
-    GXImage* image = GXBitmapContextCreateImage(ctx);
-    ctx->release();
-    return image;
+    QOStrong<GXContext> ctx = QOStrong<GXContext>::Adopt(createBitmapContextOfLayer(layer, scale));
+    return ctx ? GXBitmapContextCreateImage(ctx) : nullptr;
 }

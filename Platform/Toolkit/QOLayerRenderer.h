@@ -11,6 +11,8 @@
 
 #include "Platform/Graphics/GXBase.h"
 
+#include <functional>
+
 class GXContext;
 class QOGraphicsContext;
 class QOLayer;
@@ -28,4 +30,8 @@ public:
     static GXImage* createImageOfLayer(QOLayer* layer, GXFloat scale);
     // A new bitmap context (owned) of the layer's frame at the scale with the layer drawn.
     static GXContext* createBitmapContextOfLayer(QOLayer* layer, GXFloat scale);
+    // Draws into an image's own pixels: `draw` gets a bitmap context over them whose user space
+    // is in points of `scale` pixels (y up, origin at the bottom-left). False, with nothing
+    // drawn, for an image without pixels.
+    static bool drawIntoImage(GXImage* image, GXFloat scale, const std::function<void(GXContext*)>& draw);
 };

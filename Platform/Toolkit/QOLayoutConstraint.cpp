@@ -70,10 +70,9 @@ QOLayoutConstraint* QOLayoutConstraint::initWithItems(QOObject* view1, QOLayoutA
     return this;
 }
 
-QOLayoutConstraint::~QOLayoutConstraint() {
-    // An engine holding the constraint retains it, so none is left here.
-    if (fIdentifier) fIdentifier->release();
-}
+// An engine that solves the constraint holds it, so none is left here.
+QOLayoutConstraint::QOLayoutConstraint() = default;
+QOLayoutConstraint::~QOLayoutConstraint() = default;
 
 QOObject* QOLayoutConstraint::firstItem() const {
     return fFirstWeak.lock().get();
@@ -100,9 +99,8 @@ void QOLayoutConstraint::setPriority(QOLayoutPriority priority) {
 }
 
 void QOLayoutConstraint::setIdentifier(const QOString* identifier) {
-    QOString* copy = identifier ? static_cast<QOString*>(identifier->copy()) : nullptr;
-    if (fIdentifier) fIdentifier->release();
-    fIdentifier = copy;
+    fIdentifier =
+        QOStrong<QOString>::Adopt(identifier ? static_cast<QOString*>(identifier->copy()) : nullptr);
 }
 
 void QOLayoutConstraint::setActive(bool active) {
@@ -242,20 +240,16 @@ QOLayoutDimension::constraintLessThanOrEqualToAnchor_multiplier_constant(QOLayou
 // ---------------------------------------------------------------------------------------------
 // Layout guides
 
-QOLayoutGuide::~QOLayoutGuide() {
-    for (QOLayoutAnchor* a : fAnchors)
-        if (a) a->release();
-    if (fIdentifier) fIdentifier->release();
-}
+QOLayoutGuide::QOLayoutGuide() = default;
+QOLayoutGuide::~QOLayoutGuide() = default;
 
 void QOLayoutGuide::setOwningView(QOView* view) {
     fOwningView = view;
 }
 
 void QOLayoutGuide::setIdentifier(const QOString* identifier) {
-    QOString* copy = identifier ? static_cast<QOString*>(identifier->copy()) : nullptr;
-    if (fIdentifier) fIdentifier->release();
-    fIdentifier = copy;
+    fIdentifier =
+        QOStrong<QOString>::Adopt(identifier ? static_cast<QOString*>(identifier->copy()) : nullptr);
 }
 
 void QOLayoutGuide::_setSolvedFrame(QORect frame) {
@@ -267,7 +261,7 @@ void QOLayoutGuide::_setSolvedFrame(QORect frame) {
 
 QOLayoutAnchor* QOLayoutGuide::anchor(QOLayoutAttribute attribute) {
     // Slots: the attributes left … centerY (1…10).
-    QOLayoutAnchor*& slot = fAnchors[attribute - 1];
+    QOStrong<QOLayoutAnchor>& slot = fAnchors[attribute - 1];
     if (!slot) {
         QOLayoutAnchor* a;
         if (attribute == QOLayoutAttributeWidth || attribute == QOLayoutAttributeHeight)
@@ -277,9 +271,9 @@ QOLayoutAnchor* QOLayoutGuide::anchor(QOLayoutAttribute attribute) {
             a = new QOLayoutYAxisAnchor;
         else
             a = new QOLayoutXAxisAnchor;
-        slot = a->initWithItem_attribute(this, attribute);
+        slot = QOStrong<QOLayoutAnchor>::Adopt(a->initWithItem_attribute(this, attribute));
     }
-    return slot;
+    return slot.get();
 }
 
 QOLayoutXAxisAnchor* QOLayoutGuide::leadingAnchor() {

@@ -47,6 +47,8 @@ enum QOLayoutConstraintRelation : long {
 class QOLayoutConstraint : public QOObject {
     QO_CLASS(QOLayoutConstraint, QOObject)
 public:
+    // Out of line, so that the members' holders need only declarations here.
+    QOLayoutConstraint();
     // An inactive constraint (autoreleased). `view2` is null, with `attr2` not an attribute, for a
     // constraint on a constant. The items are views or layout guides.
     static QOLayoutConstraint* constraintWithItem_attribute_relatedBy_toItem_attribute_multiplier_constant(
@@ -74,7 +76,7 @@ public:
     // Any value in 1…1000 while inactive; while active only from one optional value to another
     // (a change to or from required is ignored).
     void setPriority(QOLayoutPriority priority);
-    QOString* identifier() const { return fIdentifier; }
+    QOString* identifier() const { return fIdentifier.get(); }
     void setIdentifier(const QOString* identifier);
 
     bool isActive() const { return fInstalledView != nullptr; }
@@ -91,7 +93,10 @@ private:
     friend struct QOLayoutAccess;
     friend struct QOLayoutEngine;
 
-    QOObject* fFirst = nullptr; // not retained; valid while the weak reference below answers
+    // The items as the engine knows them: borrowed from the view tree while the constraint is
+    // installed (a view that leaves the tree takes its constraints with it); the weak references
+    // answer the items to everyone else.
+    QOObject* fFirst = nullptr;
     QOObject* fSecond = nullptr;
     QOWeak<QOObject> fFirstWeak;
     QOWeak<QOObject> fSecondWeak;
@@ -101,9 +106,9 @@ private:
     double fMultiplier = 1;
     double fConstant = 0;
     QOLayoutPriority fPriority = QOLayoutPriorityRequired;
-    QOString* fIdentifier = nullptr;  // retained
-    QOView* fInstalledView = nullptr; // not retained: the view's constraints hold this one
-    // While an engine solves it.
+    QOStrong<QOString> fIdentifier;
+    QOView* fInstalledView = nullptr; // back-pointer: the view's constraints hold this one
+    // Back-pointer to the engine that solves it (the engine holds the constraint meanwhile).
     QOLayoutEngine* fEngine = nullptr;
     void* fEngineEntry = nullptr; // that engine's record of this constraint
     QOLayoutSolverConstraint fSolverConstraint;
@@ -169,12 +174,14 @@ public:
 class QOLayoutGuide : public QOObject {
     QO_CLASS(QOLayoutGuide, QOObject)
 public:
+    // Out of line, so that the members' holders need only declarations here.
+    QOLayoutGuide();
     QOLayoutGuide* init() { return this; }
 
     QOView* owningView() const { return fOwningView; }
     // Set by the view's addLayoutGuide and removeLayoutGuide.
     void setOwningView(QOView* view);
-    QOString* identifier() const { return fIdentifier; }
+    QOString* identifier() const { return fIdentifier.get(); }
     void setIdentifier(const QOString* identifier);
     QORect frame() const { return fFrame; }
 
@@ -198,8 +205,8 @@ private:
     void _setSolvedFrame(QORect frame);
     QOLayoutAnchor* anchor(QOLayoutAttribute attribute);
 
-    QOView* fOwningView = nullptr; // not retained: the view holds its guides
-    QOString* fIdentifier = nullptr;
+    QOView* fOwningView = nullptr; // back-pointer: the view holds its guides
+    QOStrong<QOString> fIdentifier;
     QORect fFrame{};
-    QOLayoutAnchor* fAnchors[10] = {};
+    QOStrong<QOLayoutAnchor> fAnchors[10];
 };

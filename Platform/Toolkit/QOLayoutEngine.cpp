@@ -331,12 +331,15 @@ void QOLayoutEngine::refreshStructure(Item& item) {
                b.origin.x, b.origin.y,   b.size.width, b.size.height, flipped ? 1.0 : 0.0};
         if (sig == item.signature) return;
         const Item& p = *item.parent;
-        TranslateMaskAxis(structure, E(item.left) - E(p.left), item.width, p.width, f.origin.x - b.origin.x,
-                          f.size.width, b.size.width, mask & QOViewMinXMargin, mask & QOViewWidthSizable,
+        // The margins are measured from the superview's bounds, whose origin the engine leaves
+        // out of its offsets (see frameOf): the origin comes in as a constant.
+        E x = E(item.left) - E(p.left) - b.origin.x;
+        TranslateMaskAxis(structure, x, item.width, p.width, f.origin.x - b.origin.x, f.size.width,
+                          b.size.width, mask & QOViewMinXMargin, mask & QOViewWidthSizable,
                           mask & QOViewMaxXMargin);
-        E q = flipped ? E(item.top) - E(p.top) : E(p.height) - (E(item.top) - E(p.top)) - E(item.height);
-        TranslateMaskAxis(structure, q, item.height, p.height, f.origin.y - b.origin.y, f.size.height,
-                          b.size.height, mask & QOViewMinYMargin, mask & QOViewHeightSizable,
+        E y = flipped ? E(item.top) - E(p.top) : E(p.height) - (E(item.top) - E(p.top)) - E(item.height);
+        TranslateMaskAxis(structure, y - b.origin.y, item.height, p.height, f.origin.y - b.origin.y,
+                          f.size.height, b.size.height, mask & QOViewMinYMargin, mask & QOViewHeightSizable,
                           mask & QOViewMaxYMargin);
     } else {
         QOSize intrinsic = item.view->intrinsicContentSize();
@@ -372,114 +375,124 @@ void QOLayoutEngine::refreshStructure(Item& item) {
     item.signature = std::move(sig);
 }
 
+// A constraint met in this pass that the solver does not hold as it is now.
+struct QOLayoutEngine::Wanted {
+    QOLayoutConstraint* constraint;
+    Item* first;
+    Item* second;
+    long attr1, attr2;
+    Signature signature;
+};
+
 void QOLayoutEngine::sync() {
     ++fPass;
-    const uint64_t pass = fPass;
-    struct Wanted {
-        QOLayoutConstraint* constraint;
-        Item* first;
-        Item* second;
-        long attr1, attr2;
-        Signature signature;
-    };
     std::vector<Wanted> wanted;
-
-    ensureItem(fRoot);
-    // Pre-order over the tree: the order constraints are met in is the order they are added.
-    std::vector<QOView*> stack{fRoot};
-    while (!stack.empty()) {
-        QOView* view = stack.back();
-        stack.pop_back();
-        QOViewLayoutState* state = QOLayoutAccess::existingState(view);
-        if (state && !fFitting && view != fRoot && state->localEngine) {
-            delete state->localEngine; // the tree it served is part of this one now
-            state->localEngine = nullptr;
-        }
-        if (state && state->constraints) {
-            for (QOObject* o : *state->constraints) {
-                auto* c = static_cast<QOLayoutConstraint*>(o);
-                Item* a = ensureItem(c->fFirst);
-                Item* b = c->fSecond ? ensureItem(c->fSecond) : nullptr;
-                if (!a || (c->fSecond && !b)) continue;
-                long attr1 = ResolveAttribute(c->fFirst, c->fFirstAttribute);
-                long attr2 = b ? ResolveAttribute(c->fSecond, c->fSecondAttribute) : 0;
-                Signature sig = {double(a->serial),
-                                 double(b ? b->serial : 0),
-                                 double(attr1),
-                                 double(attr2),
-                                 BaselineOffset(c->fFirst, attr1),
-                                 BaselineOffset(c->fSecond, attr2),
-                                 b ? c->fMultiplier : 0,
-                                 double(c->fRelation),
-                                 double(SolverPriority(c->fPriority))};
-                if (Entry* found = findEntry(c)) {
-                    Entry& e = *found;
-                    if (e.signature == sig && e.seen != pass) {
-                        e.seen = pass;
-                        continue;
-                    }
-                    if (e.seen == pass) continue; // listed twice
-                }
-                wanted.push_back({c, a, b, attr1, attr2, std::move(sig)});
-            }
-        }
-        const std::vector<QOView*>& subviews = view->_subviews();
-        for (auto it = subviews.rbegin(); it != subviews.rend(); ++it)
-            stack.push_back(*it);
-    }
-
+    collectWanted(wanted);
     // Drop what is no longer wanted, then refresh each item's own constraints, then add.
-    std::vector<uint64_t> stale;
-    for (auto& [serial, entry] : fEntries)
-        if (entry->seen != pass) stale.push_back(serial);
-    for (uint64_t serial : stale)
-        removeEntry(serial);
-    stale.clear();
-    for (auto& [serial, item] : fItems)
-        if (item->seen != pass) stale.push_back(serial);
-    for (uint64_t serial : stale)
-        removeItem(serial);
+    dropStale();
     for (auto& [serial, item] : fItems)
         refreshStructure(*item);
-
-    for (Wanted& w : wanted) {
-        QOLayoutConstraint* c = w.constraint;
-        if (findEntry(c)) continue; // listed twice in one pass
-        QOLayoutExpression lhs = attributeExpression(*w.first, w.attr1);
-        QOLayoutExpression rhs =
-            w.second ? attributeExpression(*w.second, w.attr2) * c->fMultiplier : QOLayoutExpression();
-        QOLayoutExpression expr = lhs - rhs;
-        auto entry = std::make_unique<Entry>();
-        entry->serial = fNextSerial++;
-        entry->constraint = c;
-        entry->baseConstant = expr.constant();
-        expr.setConstant(entry->baseConstant - c->fConstant);
-        addWithFallback(QOLayoutSolverConstraint(expr, SolverRelation(c->fRelation), QOLayoutExpression(),
-                                                 SolverPriority(c->fPriority)),
-                        entry->solverConstraint);
-        entry->signature = std::move(w.signature);
-        entry->seen = pass;
-        if (!fFitting) {
-            c->fEngine = this;
-            c->fEngineEntry = entry.get();
-        }
-        fEntryByConstraint[c] = entry.get();
-        fEntries.emplace(entry->serial, std::move(entry));
-    }
-
+    for (Wanted& w : wanted)
+        if (!findEntry(w.constraint)) addEntry(w); // (a constraint listed twice is added once)
     fSolver.updateVariables();
     fDirty = false;
     if (!fFitting) publishGuideFrames();
 }
 
+// Walks the tree in pre-order (the order constraints are met in is the order they are added),
+// marking the items and entries it meets and listing the constraints that are new or changed.
+void QOLayoutEngine::collectWanted(std::vector<Wanted>& wanted) {
+    ensureItem(fRoot);
+    std::vector<QOView*> stack{fRoot};
+    while (!stack.empty()) {
+        QOView* view = stack.back();
+        stack.pop_back();
+        QOViewLayoutState* state = QOLayoutAccess::existingState(view);
+        if (state && !fFitting && view != fRoot && state->localEngine)
+            state->localEngine.reset(); // the tree it served is part of this one now
+        if (state && state->constraints)
+            for (QOObject* o : *state->constraints)
+                wantConstraint(static_cast<QOLayoutConstraint*>(o), wanted);
+        const std::vector<QOStrong<QOView>>& subviews = view->_subviews();
+        for (auto it = subviews.rbegin(); it != subviews.rend(); ++it)
+            stack.push_back(*it);
+    }
+}
+
+void QOLayoutEngine::wantConstraint(QOLayoutConstraint* c, std::vector<Wanted>& wanted) {
+    Item* a = ensureItem(c->fFirst);
+    Item* b = c->fSecond ? ensureItem(c->fSecond) : nullptr;
+    if (!a || (c->fSecond && !b)) return;
+    long attr1 = ResolveAttribute(c->fFirst, c->fFirstAttribute);
+    long attr2 = b ? ResolveAttribute(c->fSecond, c->fSecondAttribute) : 0;
+    Signature sig = {double(a->serial),
+                     double(b ? b->serial : 0),
+                     double(attr1),
+                     double(attr2),
+                     BaselineOffset(c->fFirst, attr1),
+                     BaselineOffset(c->fSecond, attr2),
+                     b ? c->fMultiplier : 0,
+                     double(c->fRelation),
+                     double(SolverPriority(c->fPriority))};
+    if (Entry* found = findEntry(c)) {
+        if (found->seen == fPass) return; // listed twice
+        if (found->signature == sig) {
+            found->seen = fPass; // held as it is
+            return;
+        }
+    }
+    wanted.push_back({c, a, b, attr1, attr2, std::move(sig)});
+}
+
+// Removes the entries and items the pass did not meet.
+void QOLayoutEngine::dropStale() {
+    std::vector<uint64_t> stale;
+    for (auto& [serial, entry] : fEntries)
+        if (entry->seen != fPass) stale.push_back(serial);
+    for (uint64_t serial : stale)
+        removeEntry(serial);
+    stale.clear();
+    for (auto& [serial, item] : fItems)
+        if (item->seen != fPass) stale.push_back(serial);
+    for (uint64_t serial : stale)
+        removeItem(serial);
+}
+
+void QOLayoutEngine::addEntry(Wanted& w) {
+    QOLayoutConstraint* c = w.constraint;
+    QOLayoutExpression lhs = attributeExpression(*w.first, w.attr1);
+    QOLayoutExpression rhs =
+        w.second ? attributeExpression(*w.second, w.attr2) * c->fMultiplier : QOLayoutExpression();
+    QOLayoutExpression expr = lhs - rhs;
+    auto entry = std::make_unique<Entry>();
+    entry->serial = fNextSerial++;
+    entry->constraint = c;
+    entry->baseConstant = expr.constant();
+    expr.setConstant(entry->baseConstant - c->fConstant);
+    addWithFallback(QOLayoutSolverConstraint(expr, SolverRelation(c->fRelation), QOLayoutExpression(),
+                                             SolverPriority(c->fPriority)),
+                    entry->solverConstraint);
+    entry->signature = std::move(w.signature);
+    entry->seen = fPass;
+    if (!fFitting) {
+        c->fEngine = this;
+        c->fEngineEntry = entry.get();
+    }
+    fEntryByConstraint[c] = entry.get();
+    fEntries.emplace(entry->serial, std::move(entry));
+}
+
+// An item's offset from its parent is read in the parent's coordinates as if its bounds origin
+// were zero: the bounds origin is where the parent's contents are scrolled to, and an item pinned
+// to its parent's edges keeps its place among those contents (a document pinned to a clip view
+// scrolls). A flipped parent counts y down from its top, an unflipped one up from its bottom.
 QORect QOLayoutEngine::frameOf(const Item& item) const {
     double w = item.width.value(), h = item.height.value();
     const Item* p = item.parent;
     if (!p || !p->view) return QOMakeRect(item.left.value(), item.top.value(), w, h);
-    QOPoint bo = p->view->bounds().origin;
-    double x = item.left.value() - p->left.value() + bo.x;
+    double x = item.left.value() - p->left.value();
     double dy = item.top.value() - p->top.value();
-    double y = p->view->isFlipped() ? dy + bo.y : bo.y + p->height.value() - dy - h;
+    double y = p->view->isFlipped() ? dy : p->height.value() - dy - h;
     return QOMakeRect(x, y, w, h);
 }
 
@@ -503,7 +516,7 @@ void QOLayoutEngine::publishGuideFrames() {
 
 void QOLayoutEngine::applyFramesToSubviews(QOView* view) {
     if (!findItem(view)) return;
-    std::vector<QOView*> subviews = view->_subviews();
+    std::vector<QOView*> subviews = view->_subviewsSnapshot();
     for (QOView* sub : subviews) {
         const Item* item = findItem(sub);
         if (!item || item->view != sub || item->parent == nullptr) continue;
@@ -536,7 +549,7 @@ void QOLayoutEngine::updateConstraintsOfSubtree(QOView* view) {
     QOStrong<QOView> keep;
     if (!view->_subviews().empty()) {
         keep = view;
-        std::vector<QOView*> subviews = view->_subviews();
+        std::vector<QOView*> subviews = view->_subviewsSnapshot();
         for (QOView* sub : subviews)
             updateConstraintsOfSubtree(sub);
     }
@@ -556,7 +569,7 @@ void QOLayoutEngine::layoutTopDown(QOView* view) {
         view->layout();
     }
     if (view->_subviews().empty()) return;
-    std::vector<QOView*> subviews = view->_subviews();
+    std::vector<QOView*> subviews = view->_subviewsSnapshot();
     for (QOView* sub : subviews) {
         QOStrong<QOView> hold(sub);
         if (sub->superview() == view) layoutTopDown(sub);

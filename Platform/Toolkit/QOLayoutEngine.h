@@ -35,23 +35,26 @@ QOView* QOLayoutViewOfItem(const QOObject* item);
 
 // The layout state of a view, made on first use.
 struct QOViewLayoutState {
-    QOMutableArray* constraints = nullptr; // retained
-    QOMutableArray* guides = nullptr;      // retained
-    QOLayoutAnchor* anchors[13] = {};      // retained, by attribute
+    QOStrong<QOMutableArray> constraints;
+    QOStrong<QOMutableArray> guides;
+    QOStrong<QOLayoutAnchor> anchors[13]; // by attribute
     QOLayoutPriority hugging[2] = {QOLayoutPriorityDefaultLow, QOLayoutPriorityDefaultLow};
     QOLayoutPriority compression[2] = {QOLayoutPriorityDefaultHigh, QOLayoutPriorityDefaultHigh};
     bool translates = true;
     bool needsLayout = false;
     bool needsUpdateConstraints = false;
     // The engine of a tree outside any window, kept by that tree's root.
-    QOLayoutEngine* localEngine = nullptr;
+    std::unique_ptr<QOLayoutEngine> localEngine;
+
+    QOViewLayoutState();
+    ~QOViewLayoutState(); // out of line: the engine is declared below
 };
 
 // Reaches the layout members of views, windows and constraints.
 struct QOLayoutAccess {
     static QOViewLayoutState* existingState(const QOView* view);
     static QOViewLayoutState& state(QOView* view);
-    static QOLayoutEngine*& windowEngine(QOWindow* window);
+    static std::unique_ptr<QOLayoutEngine>& windowEngine(QOWindow* window);
     static void setInstalledView(QOLayoutConstraint* constraint, QOView* view);
     // The engine that lays out the view now, made when `create` (null outside a window unless made).
     static QOLayoutEngine* engineForView(QOView* view, bool create);
@@ -98,6 +101,12 @@ struct QOLayoutEngine {
 private:
     struct Item;
     struct Entry;
+    struct Wanted;
+    // The steps of sync.
+    void collectWanted(std::vector<Wanted>& wanted);
+    void wantConstraint(QOLayoutConstraint* constraint, std::vector<Wanted>& wanted);
+    void dropStale();
+    void addEntry(Wanted& wanted);
     Item* ensureItem(QOObject* object);
     Item* findItem(const QOObject* object) const;
     Entry* findEntry(const QOLayoutConstraint* constraint) const;

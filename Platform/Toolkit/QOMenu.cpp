@@ -18,6 +18,8 @@ QO_DEFINE_PROTOCOL(QOMenuDelegate, {})
 QO_DEFINE_CLASS(QOMenu, QOObject)
 QO_METHOD(update, "update")
 QO_METHOD(cancelTracking, "cancelTracking")
+// The application offers key-downs to its main menu by this selector.
+QO_METHOD(performKeyEquivalent, "performKeyEquivalent:")
 QO_END_CLASS
 
 QOMenu::QOMenu() = default;

@@ -54,9 +54,7 @@ QOOffscreenBackend::QOOffscreenBackend() : fAlive(std::make_shared<bool>(true)) 
     (void)kRegistered;
 }
 
-QOOffscreenBackend::~QOOffscreenBackend() {
-    if (fCursor) fCursor->release();
-}
+QOOffscreenBackend::~QOOffscreenBackend() = default;
 
 QOOffscreenBackend* QOOffscreenBackend::Current() {
     return dynamic_cast<QOOffscreenBackend*>(QOBackend::Current());
@@ -163,14 +161,12 @@ void QOOffscreenBackend::presentWindow(QOWindow* window, QORect dirtyRect) {
 // -- Cursor.
 
 void QOOffscreenBackend::setCursor(QOCursor* cursor) {
-    if (cursor) cursor->retain();
-    if (fCursor) fCursor->release();
     fCursor = cursor;
     fCursorSets++;
 }
 
 QOCursor* QOOffscreenBackend::cursor() const {
-    return fCursor;
+    return fCursor.get();
 }
 
 // -- Screen updates.

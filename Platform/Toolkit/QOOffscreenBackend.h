@@ -13,6 +13,7 @@
 #pragma once
 
 #include "Platform/Object/QOGeometry.h"
+#include "Platform/Object/QOObject.h"
 #include "Platform/Toolkit/QOBackend.h"
 
 #include <cstdint>
@@ -105,7 +106,7 @@ private:
     std::vector<Freeze> fFreezes;
     UpdatesToken fNextToken = 1;
     std::vector<Flush> fFlushes;
-    QOCursor* fCursor = nullptr; // retained
+    QOStrong<QOCursor> fCursor;
     size_t fCursorSets = 0;
     // Queued barrier callbacks check it, so a backend deleted before they run is not touched.
     std::shared_ptr<bool> fAlive;

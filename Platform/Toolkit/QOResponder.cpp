@@ -43,9 +43,9 @@ QO_METHOD(validateUserInterfaceItem, "validateUserInterfaceItem:")
 QO_METHOD(awakeFromNib, "awakeFromNib")
 QO_END_CLASS
 
-QOResponder::~QOResponder() {
-    setMenu(nullptr);
-}
+QOResponder::QOResponder() = default;
+
+QOResponder::~QOResponder() = default;
 
 QOObject* QOResponder::forwardingTargetForSelector(QOSel) const {
     return nullptr;
@@ -189,8 +189,6 @@ void QOResponder::insertText(QOObject* text) {
 }
 
 void QOResponder::setMenu(QOMenu* menu) {
-    if (menu) static_cast<QOObject*>(menu)->retain();
-    if (fMenu) static_cast<QOObject*>(fMenu)->release();
     fMenu = menu;
 }
 

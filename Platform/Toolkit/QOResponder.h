@@ -26,9 +26,11 @@ public:
 class QOResponder : public QOObject {
     QO_CLASS(QOResponder, QOObject)
 public:
+    // Out of line, so that the members' holders need only declarations here.
+    QOResponder();
     QOResponder* init() { return this; }
 
-    // The next responder (not retained: the chain is owned by the view tree and the windows).
+    // The next responder (a back-pointer: the chain is owned by the view tree and the windows).
     QOResponder* nextResponder() const { return fNextResponder; }
     virtual void setNextResponder(QOResponder* responder) { fNextResponder = responder; }
 
@@ -83,7 +85,7 @@ public:
     virtual void insertText(QOObject* text);
 
     // -- Menus, undo, validation.
-    virtual QOMenu* menu() const { return fMenu; }
+    virtual QOMenu* menu() const { return fMenu.get(); }
     virtual void setMenu(QOMenu* menu);
     // The undo manager of the nearest responder that has one, or null.
     virtual QOUndoManager* undoManager() const;
@@ -99,7 +101,7 @@ protected:
 
 private:
     QOResponder* fNextResponder = nullptr;
-    QOMenu* fMenu = nullptr; // retained
+    QOStrong<QOMenu> fMenu;
 };
 
 // The object that answers `selector` for `object`: the object itself, or its forwarding target

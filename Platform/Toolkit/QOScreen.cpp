@@ -1,12 +1,11 @@
 #include "Platform/Toolkit/QOScreen.h"
 
 #include "Platform/Object/QOArray.h"
+#include "Platform/Object/QOCheck.h"
 #include "Platform/Object/QODictionary.h"
 #include "Platform/Object/QOValue.h"
 #include "Platform/RunLoop/QOThread.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <mutex>
 #include <vector>
 
@@ -30,13 +29,13 @@ double ScaleFromDescription(const QODictionary* description) {
 // never waits for them and they never see a half-built list.
 struct ScreenList {
     QOUnfairLock lock;
-    QOArray* screens = nullptr; // +1, never null once made
+    QOStrong<QOArray> screens; // never null once made
 };
 
 ScreenList& List() {
     static ScreenList* const sList = [] {
         auto* list = new ScreenList;
-        list->screens = (new QOArray)->init();
+        list->screens = QOStrong<QOArray>::Adopt((new QOArray)->init());
         return list;
     }();
     return *sList;
@@ -59,33 +58,28 @@ QOScreen* QOScreen::initWithFrame_visibleFrame_deviceDescription(QORect frame, Q
                                                                  const QODictionary* deviceDescription) {
     fFrame = frame;
     fVisibleFrame = visibleFrame;
-    fDeviceDescription = deviceDescription ? (new QODictionary)->initWithDictionary(deviceDescription)
-                                           : (new QODictionary)->init();
+    fDeviceDescription = QOStrong<QODictionary>::Adopt(
+        deviceDescription ? (new QODictionary)->initWithDictionary(deviceDescription)
+                          : (new QODictionary)->init());
     fBackingScaleFactor = ScaleFromDescription(fDeviceDescription);
     return this;
 }
 
-QOScreen::~QOScreen() {
-    if (fDeviceDescription) fDeviceDescription->release();
-}
+QOScreen::QOScreen() = default;
+QOScreen::~QOScreen() = default;
 
 QOArray* QOScreen::screens() {
     ScreenList& list = List();
-    QOArray* current;
+    QOStrong<QOArray> current;
     {
         std::lock_guard<QOUnfairLock> guard(list.lock);
         current = list.screens;
-        current->retain();
     }
-    current->autorelease();
-    return current;
+    return static_cast<QOArray*>(current.detach()->autorelease());
 }
 
 void QOScreen::setScreens(const QOArray* screens) {
-    if (!QOIsMainThread()) {
-        std::fprintf(stderr, "QOScreen::setScreens called off the main thread\n");
-        std::abort();
-    }
+    QO_FATAL_CHECK(QOIsMainThread(), "QOScreen::setScreens called off the main thread");
     std::vector<const QOObject*> kept;
     if (screens) {
         for (QOUInteger i = 0, n = screens->count(); i < n; ++i) {
@@ -93,13 +87,13 @@ void QOScreen::setScreens(const QOArray* screens) {
             if (element && element->isKindOfClass(QOScreen::Class())) kept.push_back(element);
         }
     }
-    QOArray* fresh = (new QOArray)->initWithObjects_count(kept.data(), kept.size());
+    QOStrong<QOArray> fresh =
+        QOStrong<QOArray>::Adopt((new QOArray)->initWithObjects_count(kept.data(), kept.size()));
     ScreenList& list = List();
-    QOArray* old;
+    QOStrong<QOArray> old; // let go of outside the lock
     {
         std::lock_guard<QOUnfairLock> guard(list.lock);
-        old = list.screens;
-        list.screens = fresh;
+        old = std::move(list.screens);
+        list.screens = std::move(fresh);
     }
-    old->release();
 }

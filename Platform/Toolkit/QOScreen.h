@@ -25,6 +25,8 @@ inline QOString* const QODeviceResolution = QOSTR("QODeviceResolution");
 class QOScreen : public QOObject {
     QO_CLASS(QOScreen, QOObject)
 public:
+    // Out of line, so that the members' holders need only declarations here.
+    QOScreen();
     // A screen with the given frames and scale; its device description holds the display id and a
     // resolution of 72 × scale dots per inch in both directions.
     QOScreen* initWithFrame_visibleFrame_backingScaleFactor_displayID(QORect frame, QORect visibleFrame,
@@ -41,7 +43,7 @@ public:
     QORect visibleFrame() const { return fVisibleFrame; }
     double backingScaleFactor() const { return fBackingScaleFactor; }
     // Never null.
-    QODictionary* deviceDescription() const { return fDeviceDescription; }
+    QODictionary* deviceDescription() const { return fDeviceDescription.get(); }
 
     // -- The screen list.
     // The current snapshot (autoreleased, never null; empty when there is no screen). Any thread.
@@ -57,5 +59,5 @@ private:
     QORect fFrame{};
     QORect fVisibleFrame{};
     double fBackingScaleFactor = 1;
-    QODictionary* fDeviceDescription = nullptr;
+    QOStrong<QODictionary> fDeviceDescription;
 };

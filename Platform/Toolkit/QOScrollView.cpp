@@ -441,6 +441,11 @@ void QOScrollView::scrollWheel(QOEvent* event) {
     scrollBy({-dx, flipped ? -dy : dy}, true);
 }
 
+void QOScrollView::willRemoveSubview(QOView* subview) {
+    QOView::willRemoveSubview(subview);
+    if (subview && subview == fContentView) fContentView = nullptr;
+}
+
 void QOScrollView::_scrollerAction(QOObject* sender) {
     auto* scroller = QOAsKind<QOScroller>(sender);
     if (!scroller || !fContentView) return;

@@ -130,6 +130,8 @@ public:
     void setFrameSize(QOSize size) override;
     void resizeSubviewsWithOldSize(QOSize oldSize) override;
     void scrollWheel(QOEvent* event) override;
+    // A clip view removed from the scroll view by any route is no longer its content view.
+    void willRemoveSubview(QOView* subview) override;
     // Actions.
     void pageUp(QOObject* sender);
     void pageDown(QOObject* sender);
@@ -157,7 +159,7 @@ private:
     void scrollersToShow(bool* vertical, bool* horizontal) const;
     void postLive(QOString* name);
 
-    QOClipView* fContentView = nullptr; // a subview
+    QOClipView* fContentView = nullptr; // borrowed: a subview, held by the tree while it is one
     QOStrong<QOScroller> fVerticalScroller;
     QOStrong<QOScroller> fHorizontalScroller;
     QOEdgeInsets fScrollerInsets{};

@@ -380,180 +380,216 @@ void QOStackView::updateDetached(double available) {
     }
 }
 
+// The views shown along the axis while the stack lays out: how long each is and where it starts,
+// measured from the start of the axis in the reading direction (from the top of a vertical stack).
+struct QOStackView::Run {
+    std::vector<Entry*> shown;
+    std::vector<double> length, start;
+    double available = 0;    // the length along the axis inside the edge insets
+    double spacingTotal = 0; // the spacing between the shown views
+    double naturalTotal = 0; // their natural lengths
+    size_t size() const { return shown.size(); }
+};
+
 void QOStackView::layout() {
     QOView::layout();
     const bool horizontal = fOrientation == QOUserInterfaceLayoutOrientationHorizontal;
-    QORect b = bounds();
-    QORect area{
+    const QORect b = bounds();
+    const QORect area{
         {b.origin.x + fEdgeInsets.left, b.origin.y + (isFlipped() ? fEdgeInsets.top : fEdgeInsets.bottom)},
         {std::max(0.0, b.size.width - fEdgeInsets.left - fEdgeInsets.right),
          std::max(0.0, b.size.height - fEdgeInsets.top - fEdgeInsets.bottom)}};
-    const double available = horizontal ? area.size.width : area.size.height;
+    Run run;
+    run.available = horizontal ? area.size.width : area.size.height;
     const double crossAvailable = horizontal ? area.size.height : area.size.width;
-    updateDetached(available);
+    updateDetached(run.available);
 
-    std::vector<Entry*> shown;
     for (Entry* e : ordered())
-        if (!e->detached) shown.push_back(e);
-    const size_t n = shown.size();
+        if (!e->detached) run.shown.push_back(e);
+    const size_t n = run.size();
     if (n == 0) return;
-
-    std::vector<double> length(n), start(n);
-    double spacingTotal = 0;
+    run.length.resize(n);
+    run.start.resize(n);
     for (size_t i = 0; i + 1 < n; ++i)
-        spacingTotal += spacingAfter(*shown[i]);
+        run.spacingTotal += spacingAfter(*run.shown[i]);
     for (size_t i = 0; i < n; ++i)
-        length[i] = naturalLength(shown[i]->view);
-    const double naturalTotal = std::accumulate(length.begin(), length.end(), 0.0);
-    const auto orientation =
-        horizontal ? QOLayoutConstraintOrientationHorizontal : QOLayoutConstraintOrientationVertical;
+        run.length[i] = naturalLength(run.shown[i]->view);
+    run.naturalTotal = std::accumulate(run.length.begin(), run.length.end(), 0.0);
 
-    auto packFrom = [&](size_t first, size_t last, double at) {
-        for (size_t i = first; i < last; ++i) {
-            start[i] = at;
-            at += length[i] + (i + 1 < n ? spacingAfter(*shown[i]) : 0);
-        }
-    };
-    switch (fDistribution) {
-    case QOStackViewDistributionFill: {
-        double extra = available - naturalTotal - spacingTotal;
-        if (extra > 0) {
-            // The views that hug their content least take the extra room, equally.
-            QOLayoutPriority lowest = 2000;
-            for (auto* e : shown)
-                lowest = std::min(lowest, e->view->contentHuggingPriorityForOrientation(orientation));
-            size_t count = 0;
-            for (auto* e : shown)
-                count += e->view->contentHuggingPriorityForOrientation(orientation) == lowest;
-            for (size_t i = 0; i < n; ++i)
-                if (shown[i]->view->contentHuggingPriorityForOrientation(orientation) == lowest)
-                    length[i] += extra / static_cast<double>(count);
-        } else if (extra < 0) {
-            // Too little room: the views that resist compression least give it up first.
-            std::vector<size_t> order(n);
-            std::iota(order.begin(), order.end(), 0);
-            std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t c) {
-                return shown[a]->view->contentCompressionResistancePriorityForOrientation(orientation) <
-                       shown[c]->view->contentCompressionResistancePriorityForOrientation(orientation);
-            });
-            double deficit = -extra;
-            for (size_t i : order) {
-                double take = std::min(deficit, length[i]);
-                length[i] -= take;
-                deficit -= take;
-                if (deficit <= 0) break;
-            }
-        }
-        packFrom(0, n, 0);
-        break;
+    distribute(run);
+    for (size_t i = 0; i < n; ++i) {
+        QOView* view = run.shown[i]->view;
+        double cross = 0;
+        const double crossStart = placeAcross(view, crossAvailable, &cross);
+        view->setFrame(placedFrame(area, run.available, run.start[i], run.length[i], crossStart, cross));
     }
+}
+
+void QOStackView::packFrom(Run& run, size_t first, size_t last, double at) const {
+    for (size_t i = first; i < last; ++i) {
+        run.start[i] = at;
+        at += run.length[i] + (i + 1 < run.size() ? spacingAfter(*run.shown[i]) : 0);
+    }
+}
+
+void QOStackView::distribute(Run& run) const {
+    const size_t n = run.size();
+    switch (fDistribution) {
+    case QOStackViewDistributionFill:
+        distributeFill(run);
+        return;
     case QOStackViewDistributionFillEqually: {
-        double each = std::max(0.0, (available - spacingTotal) / static_cast<double>(n));
-        std::fill(length.begin(), length.end(), each);
-        packFrom(0, n, 0);
-        break;
+        const double each = std::max(0.0, (run.available - run.spacingTotal) / static_cast<double>(n));
+        std::fill(run.length.begin(), run.length.end(), each);
+        packFrom(run, 0, n, 0);
+        return;
     }
     case QOStackViewDistributionFillProportionally: {
-        double room = std::max(0.0, available - spacingTotal);
+        const double room = std::max(0.0, run.available - run.spacingTotal);
         for (size_t i = 0; i < n; ++i)
-            length[i] = naturalTotal > 0 ? length[i] * room / naturalTotal : room / static_cast<double>(n);
-        packFrom(0, n, 0);
-        break;
+            run.length[i] = run.naturalTotal > 0 ? run.length[i] * room / run.naturalTotal
+                                                 : room / static_cast<double>(n);
+        packFrom(run, 0, n, 0);
+        return;
     }
     case QOStackViewDistributionEqualSpacing: {
-        double gap = n > 1 ? std::max(0.0, (available - naturalTotal) / static_cast<double>(n - 1)) : 0;
+        const double gap =
+            n > 1 ? std::max(0.0, (run.available - run.naturalTotal) / static_cast<double>(n - 1)) : 0;
         double at = 0;
         for (size_t i = 0; i < n; ++i) {
-            start[i] = at;
-            at += length[i] + std::max(gap, i + 1 < n ? spacingAfter(*shown[i]) : 0.0);
+            run.start[i] = at;
+            at += run.length[i] + std::max(gap, i + 1 < n ? spacingAfter(*run.shown[i]) : 0.0);
         }
-        break;
+        return;
     }
     case QOStackViewDistributionEqualCentering: {
-        double first = length[0] / 2, last = available - length[n - 1] / 2;
-        double step = n > 1 ? (last - first) / static_cast<double>(n - 1) : 0;
+        const double first = run.length[0] / 2, last = run.available - run.length[n - 1] / 2;
+        const double step = n > 1 ? (last - first) / static_cast<double>(n - 1) : 0;
         for (size_t i = 0; i < n; ++i)
-            start[i] = first + step * static_cast<double>(i) - length[i] / 2;
-        break;
+            run.start[i] = first + step * static_cast<double>(i) - run.length[i] / 2;
+        return;
     }
-    default: { // gravity areas: leading packed at the start, trailing at the end, centre between
-        size_t leadEnd = 0, centerEnd = 0;
-        while (leadEnd < n && shown[leadEnd]->gravity == QOStackViewGravityLeading)
-            ++leadEnd;
-        centerEnd = leadEnd;
-        while (centerEnd < n && shown[centerEnd]->gravity == QOStackViewGravityCenter)
-            ++centerEnd;
-        auto spanOf = [&](size_t a, size_t z) {
-            double s = 0;
-            for (size_t i = a; i < z; ++i)
-                s += length[i] + (i + 1 < z ? spacingAfter(*shown[i]) : 0);
-            return s;
-        };
-        packFrom(0, leadEnd, 0);
-        double trailingSpan = spanOf(centerEnd, n);
-        packFrom(centerEnd, n, available - trailingSpan);
-        double centerSpan = spanOf(leadEnd, centerEnd);
-        double centerStart = (available - centerSpan) / 2;
-        double leadLimit =
-            leadEnd ? start[leadEnd - 1] + length[leadEnd - 1] + spacingAfter(*shown[leadEnd - 1]) : 0;
-        double trailLimit =
-            centerEnd < n
-                ? start[centerEnd] - (centerEnd ? spacingAfter(*shown[centerEnd - 1]) : 0) - centerSpan
-                : available - centerSpan;
-        centerStart = std::max(leadLimit, std::min(centerStart, trailLimit));
-        packFrom(leadEnd, centerEnd, centerStart);
-        break;
+    default:
+        distributeGravityAreas(run);
+        return;
     }
-    }
+}
 
-    const bool rtl = userInterfaceLayoutDirection() == QOUserInterfaceLayoutDirectionRightToLeft;
-    for (size_t i = 0; i < n; ++i) {
-        QOView* view = shown[i]->view;
-        double cross = naturalCross(view);
-        bool stretch =
-            fAlignment == QOLayoutAttributeNotAnAttribute ||
-            (horizontal ? fAlignment == QOLayoutAttributeHeight : fAlignment == QOLayoutAttributeWidth);
-        if (stretch) cross = crossAvailable;
-        double crossStart = 0;
-        if (!stretch) {
-            // Across the row: start, end or centre of the available cross length.
-            bool atLow = false, atHigh = false;
-            if (horizontal) {
-                // Baselines line up near the edge their line is at.
-                bool top = fAlignment == QOLayoutAttributeTop || fAlignment == QOLayoutAttributeFirstBaseline;
-                bool bottom =
-                    fAlignment == QOLayoutAttributeBottom || fAlignment == QOLayoutAttributeLastBaseline;
-                if (top) atLow = isFlipped(), atHigh = !isFlipped();
-                if (bottom) atLow = !isFlipped(), atHigh = isFlipped();
-            } else {
-                bool leading = fAlignment == QOLayoutAttributeLeading || fAlignment == QOLayoutAttributeLeft;
-                bool trailing =
-                    fAlignment == QOLayoutAttributeTrailing || fAlignment == QOLayoutAttributeRight;
-                if (rtl &&
-                    (fAlignment == QOLayoutAttributeLeading || fAlignment == QOLayoutAttributeTrailing))
-                    std::swap(leading, trailing);
-                atLow = leading;
-                atHigh = trailing;
-            }
-            if (atLow)
-                crossStart = 0;
-            else if (atHigh)
-                crossStart = crossAvailable - cross;
-            else
-                crossStart = (crossAvailable - cross) / 2;
+// The views keep their natural lengths when they fit; extra room goes to the views that hug their
+// content least, equally, and too little room is taken first from those that resist compression
+// least.
+void QOStackView::distributeFill(Run& run) const {
+    const size_t n = run.size();
+    const auto orientation = fOrientation == QOUserInterfaceLayoutOrientationHorizontal
+                                 ? QOLayoutConstraintOrientationHorizontal
+                                 : QOLayoutConstraintOrientationVertical;
+    const double extra = run.available - run.naturalTotal - run.spacingTotal;
+    if (extra > 0) {
+        QOLayoutPriority lowest = 2000;
+        for (auto* e : run.shown)
+            lowest = std::min(lowest, e->view->contentHuggingPriorityForOrientation(orientation));
+        size_t count = 0;
+        for (auto* e : run.shown)
+            count += e->view->contentHuggingPriorityForOrientation(orientation) == lowest;
+        for (size_t i = 0; i < n; ++i)
+            if (run.shown[i]->view->contentHuggingPriorityForOrientation(orientation) == lowest)
+                run.length[i] += extra / static_cast<double>(count);
+    } else if (extra < 0) {
+        std::vector<size_t> order(n);
+        std::iota(order.begin(), order.end(), 0);
+        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t c) {
+            return run.shown[a]->view->contentCompressionResistancePriorityForOrientation(orientation) <
+                   run.shown[c]->view->contentCompressionResistancePriorityForOrientation(orientation);
+        });
+        double deficit = -extra;
+        for (size_t i : order) {
+            const double take = std::min(deficit, run.length[i]);
+            run.length[i] -= take;
+            deficit -= take;
+            if (deficit <= 0) break;
         }
-        QORect frame;
-        if (horizontal) {
-            double x = rtl ? area.origin.x + available - start[i] - length[i] : area.origin.x + start[i];
-            frame = {{x, area.origin.y + crossStart}, {length[i], cross}};
-        } else {
-            // Vertical stacks run from the top.
-            double y =
-                isFlipped() ? area.origin.y + start[i] : area.origin.y + available - start[i] - length[i];
-            frame = {{area.origin.x + crossStart, y}, {cross, length[i]}};
-        }
-        view->setFrame(frame);
     }
+    packFrom(run, 0, n, 0);
+}
+
+// Gravity areas: the leading views packed at the start, the trailing ones at the end, the centre
+// ones centred between them (pushed aside by either when they would overlap).
+void QOStackView::distributeGravityAreas(Run& run) const {
+    const size_t n = run.size();
+    size_t leadEnd = 0, centerEnd = 0;
+    while (leadEnd < n && run.shown[leadEnd]->gravity == QOStackViewGravityLeading)
+        ++leadEnd;
+    centerEnd = leadEnd;
+    while (centerEnd < n && run.shown[centerEnd]->gravity == QOStackViewGravityCenter)
+        ++centerEnd;
+    auto spanOf = [&](size_t a, size_t z) {
+        double span = 0;
+        for (size_t i = a; i < z; ++i)
+            span += run.length[i] + (i + 1 < z ? spacingAfter(*run.shown[i]) : 0);
+        return span;
+    };
+    packFrom(run, 0, leadEnd, 0);
+    const double trailingSpan = spanOf(centerEnd, n);
+    packFrom(run, centerEnd, n, run.available - trailingSpan);
+    const double centerSpan = spanOf(leadEnd, centerEnd);
+    double centerStart = (run.available - centerSpan) / 2;
+    const double leadLimit =
+        leadEnd ? run.start[leadEnd - 1] + run.length[leadEnd - 1] + spacingAfter(*run.shown[leadEnd - 1])
+                : 0;
+    const double trailLimit =
+        centerEnd < n
+            ? run.start[centerEnd] - (centerEnd ? spacingAfter(*run.shown[centerEnd - 1]) : 0) - centerSpan
+            : run.available - centerSpan;
+    centerStart = std::max(leadLimit, std::min(centerStart, trailLimit));
+    packFrom(run, leadEnd, centerEnd, centerStart);
+}
+
+// Where a view lies across the axis, from the low edge of the cross length (bottom or left), and
+// its thickness: stretched over the whole cross length, or at its natural thickness at the
+// start, the end or the centre as the alignment says.
+double QOStackView::placeAcross(QOView* view, double crossAvailable, double* cross) const {
+    const bool horizontal = fOrientation == QOUserInterfaceLayoutOrientationHorizontal;
+    const bool stretch =
+        fAlignment == QOLayoutAttributeNotAnAttribute ||
+        (horizontal ? fAlignment == QOLayoutAttributeHeight : fAlignment == QOLayoutAttributeWidth);
+    if (stretch) {
+        *cross = crossAvailable;
+        return 0;
+    }
+    *cross = naturalCross(view);
+    bool atLow = false, atHigh = false;
+    if (horizontal) {
+        // Baselines line up near the edge their line is at.
+        const bool top = fAlignment == QOLayoutAttributeTop || fAlignment == QOLayoutAttributeFirstBaseline;
+        const bool bottom =
+            fAlignment == QOLayoutAttributeBottom || fAlignment == QOLayoutAttributeLastBaseline;
+        if (top) atLow = isFlipped(), atHigh = !isFlipped();
+        if (bottom) atLow = !isFlipped(), atHigh = isFlipped();
+    } else {
+        bool leading = fAlignment == QOLayoutAttributeLeading || fAlignment == QOLayoutAttributeLeft;
+        bool trailing = fAlignment == QOLayoutAttributeTrailing || fAlignment == QOLayoutAttributeRight;
+        if (userInterfaceLayoutDirection() == QOUserInterfaceLayoutDirectionRightToLeft &&
+            (fAlignment == QOLayoutAttributeLeading || fAlignment == QOLayoutAttributeTrailing))
+            std::swap(leading, trailing);
+        atLow = leading;
+        atHigh = trailing;
+    }
+    if (atLow) return 0;
+    if (atHigh) return crossAvailable - *cross;
+    return (crossAvailable - *cross) / 2;
+}
+
+// The frame of a view in the stack's coordinates: a horizontal stack runs from the leading edge
+// (right to left when the direction is), a vertical one from the top.
+QORect QOStackView::placedFrame(const QORect& area, double available, double start, double length,
+                                double crossStart, double cross) const {
+    if (fOrientation == QOUserInterfaceLayoutOrientationHorizontal) {
+        const bool rtl = userInterfaceLayoutDirection() == QOUserInterfaceLayoutDirectionRightToLeft;
+        const double x = rtl ? area.origin.x + available - start - length : area.origin.x + start;
+        return {{x, area.origin.y + crossStart}, {length, cross}};
+    }
+    const double y = isFlipped() ? area.origin.y + start : area.origin.y + available - start - length;
+    return {{area.origin.x + crossStart, y}, {cross, length}};
 }
 
 QOSize QOStackView::intrinsicContentSize() const {

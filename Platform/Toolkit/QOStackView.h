@@ -143,6 +143,16 @@ private:
     double spacingAfter(const Entry& entry) const;
     // Decides which views are detached and (un)detaches them, telling the delegate.
     void updateDetached(double available);
+    // The steps of the layout: lengths and starts along the axis by the distribution, then each
+    // view's place across the axis and its frame.
+    struct Run;
+    void distribute(Run& run) const;
+    void distributeFill(Run& run) const;
+    void distributeGravityAreas(Run& run) const;
+    void packFrom(Run& run, size_t first, size_t last, double at) const;
+    double placeAcross(QOView* view, double crossAvailable, double* cross) const;
+    QORect placedFrame(const QORect& area, double available, double start, double length, double crossStart,
+                       double cross) const;
     void changed();
 
     std::vector<Entry> fEntries;

@@ -23,14 +23,12 @@ QOTrackingArea* QOTrackingArea::initWithRect_options_owner_userInfo(QORect rect,
     fOptions = options;
     fOwner = owner;
     fUserInfo = userInfo;
-    if (fUserInfo) fUserInfo->retain();
     fInside = (options & QOTrackingAssumeInside) != 0;
     return this;
 }
 
-QOTrackingArea::~QOTrackingArea() {
-    if (fUserInfo) fUserInfo->release();
-}
+QOTrackingArea::QOTrackingArea() = default;
+QOTrackingArea::~QOTrackingArea() = default;
 
 QOObject* QOTrackingArea::owner() const {
     // The owner is borrowed: it stays alive while the caller uses it on the main thread.
@@ -46,13 +44,20 @@ QORect QOTrackingArea::_effectiveRect() const {
 // -- Cursors.
 
 namespace {
-QOCursor* gCurrentCursor = nullptr;
-std::vector<QOCursor*> gCursorStack; // retained
+// The cursor set last and the pushed ones (kept for the life of the process).
+struct CursorState {
+    QOStrong<QOCursor> current;
+    std::vector<QOStrong<QOCursor>> stack;
+};
+CursorState& Cursors() {
+    static CursorState* const sState = new CursorState;
+    return *sState;
+}
 } // namespace
 
 QOCursor* QOCursor::named(const char* name) {
     QOCursor* c = new QOCursor;
-    c->fName = QOString::newWithUTF8(name, strlen(name));
+    c->fName = QOStrong<QOString>::Adopt(QOString::newWithUTF8(name, strlen(name)));
     c->makeImmortal();
     return c;
 }
@@ -78,39 +83,33 @@ QO_STANDARD_CURSOR(crosshairCursor, "crosshair")
 #undef QO_STANDARD_CURSOR
 
 QOCursor* QOCursor::currentCursor() {
-    return gCurrentCursor ? gCurrentCursor : arrowCursor();
+    QOCursor* current = Cursors().current.get();
+    return current ? current : arrowCursor();
 }
 
 QOCursor* QOCursor::initWithImage_hotSpot(QOImage* image, QOPoint hotSpot) {
     fImage = image;
-    if (fImage) fImage->retain();
     fHotSpot = hotSpot;
     return this;
 }
 
-QOCursor::~QOCursor() {
-    if (fImage) fImage->release();
-    if (fName) fName->release();
-}
+QOCursor::QOCursor() = default;
+QOCursor::~QOCursor() = default;
 
 void QOCursor::set() {
-    retain();
-    if (gCurrentCursor) gCurrentCursor->release();
-    gCurrentCursor = this;
+    Cursors().current = this;
     QOBackend::Current()->setCursor(this);
 }
 
 void QOCursor::push() {
-    QOCursor* current = currentCursor();
-    current->retain();
-    gCursorStack.push_back(current);
+    Cursors().stack.emplace_back(currentCursor());
     set();
 }
 
 void QOCursor::pop(QOClassMsg) {
-    if (gCursorStack.empty()) return;
-    QOCursor* previous = gCursorStack.back();
-    gCursorStack.pop_back();
+    std::vector<QOStrong<QOCursor>>& stack = Cursors().stack;
+    if (stack.empty()) return;
+    QOStrong<QOCursor> previous = std::move(stack.back());
+    stack.pop_back();
     previous->set();
-    previous->release();
 }

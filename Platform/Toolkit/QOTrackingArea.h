@@ -27,6 +27,8 @@ enum : QOTrackingAreaOptions {
 class QOTrackingArea : public QOObject {
     QO_CLASS(QOTrackingArea, QOObject)
 public:
+    // Out of line, so that the members' holders need only declarations here.
+    QOTrackingArea();
     // The rectangle is in the view's coordinates (ignored with QOTrackingInVisibleRect, which
     // follows the view's visible rectangle). The owner is not retained; the user information is.
     QOTrackingArea* initWithRect_options_owner_userInfo(QORect rect, QOTrackingAreaOptions options,
@@ -35,10 +37,10 @@ public:
     QOTrackingAreaOptions options() const { return fOptions; }
     // The owner, or null once it is gone.
     QOObject* owner() const;
-    QODictionary* userInfo() const { return fUserInfo; }
+    QODictionary* userInfo() const { return fUserInfo.get(); }
 
-    // Kept by the window's tracking: the view the area belongs to (not retained) and whether the
-    // mouse is inside.
+    // Kept by the window's tracking: the view the area belongs to (a back-pointer: the view holds
+    // its areas) and whether the mouse is inside.
     QOView* _view() const { return fView; }
     void _setView(QOView* view) { fView = view; }
     bool _isInside() const { return fInside; }
@@ -53,7 +55,7 @@ private:
     QORect fRect{};
     QOTrackingAreaOptions fOptions = 0;
     QOWeak<QOObject> fOwner;
-    QODictionary* fUserInfo = nullptr;
+    QOStrong<QODictionary> fUserInfo;
     QOView* fView = nullptr;
     bool fInside = false;
 };
@@ -63,6 +65,8 @@ private:
 class QOCursor : public QOObject {
     QO_CLASS(QOCursor, QOObject)
 public:
+    // Out of line, so that the members' holders need only declarations here.
+    QOCursor();
     static QOCursor* arrowCursor();
     static QOCursor* IBeamCursor();
     static QOCursor* pointingHandCursor();
@@ -79,8 +83,8 @@ public:
 
     QOCursor* initWithImage_hotSpot(QOImage* image, QOPoint hotSpot);
     // The standard shape's name ("arrow", "ibeam", "pointingHand", ...), null for an image cursor.
-    QOString* _name() const { return fName; }
-    QOImage* image() const { return fImage; }
+    QOString* _name() const { return fName.get(); }
+    QOImage* image() const { return fImage.get(); }
     QOPoint hotSpot() const { return fHotSpot; }
     void set();
     void push();
@@ -91,7 +95,7 @@ protected:
 
 private:
     static QOCursor* named(const char* name);
-    QOString* fName = nullptr;
-    QOImage* fImage = nullptr;
+    QOStrong<QOString> fName;
+    QOStrong<QOImage> fImage;
     QOPoint fHotSpot{};
 };

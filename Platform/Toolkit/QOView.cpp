@@ -3,6 +3,7 @@
 #include "Platform/Object/QONull.h"
 
 #include "Platform/Object/QOArray.h"
+#include "Platform/Object/QOCheck.h"
 #include "Platform/Object/QODictionary.h"
 #include "Platform/Object/QOKeyValueCoding.h"
 #include "Platform/Object/QOKeyValueObserving.h"
@@ -15,6 +16,8 @@
 #include "Platform/Toolkit/QOAppearance.h"
 #include "Platform/Toolkit/QOApplication.h"
 #include "Platform/Toolkit/QOCoder.h"
+#include "Platform/Toolkit/QOControlSupport.h"
+#include "Platform/Toolkit/QOLayoutEngine.h"
 #include "Platform/Graphics/QOGraphicsContext.h"
 #include "Platform/Toolkit/QOTrackingArea.h"
 #include "Platform/Toolkit/QOViewController.h"
@@ -26,7 +29,6 @@
 
 #include <algorithm>
 #include <iterator>
-#include <cassert>
 #include <cmath>
 #include <string>
 
@@ -71,7 +73,7 @@ QO_END_CLASS
 struct QOView::Extras {
     QOStrong<QODictionary> animations;
     QOStrong<QOViewAnimator> animator;
-    std::vector<QOTrackingArea*> trackingAreas; // retained
+    std::vector<QOStrong<QOTrackingArea>> trackingAreas;
     QOStrong<QOString> toolTip;
     struct ToolTip {
         long tag;
@@ -100,10 +102,8 @@ struct QOView::Extras {
     std::vector<std::string> axPerformed;
 
     ~Extras() {
-        for (QOTrackingArea* area : trackingAreas) {
+        for (QOTrackingArea* area : trackingAreas)
             area->_setView(nullptr);
-            area->release();
-        }
     }
 };
 
@@ -127,6 +127,8 @@ QOClass* ClassNamed(const char* name) {
 
 // ---------------------------------------------------------------------------------------------
 // Creation.
+
+QOView::QOView() = default;
 
 QOView* QOView::init() {
     return initWithFrame(QOZeroRect);
@@ -162,11 +164,11 @@ QOView* QOView::initWithCoder(QOCoder* coder) {
 void QOView::dealloc() {
     // The subviews outlive this view only through other references; they no longer have a
     // superview or a window.
-    for (QOView* sub : fSubviews) {
+    for (QOStrong<QOView>& sub : fSubviews) {
         sub->fSuperview = nullptr;
         if (sub->nextResponder() == this) sub->setNextResponder(nullptr);
         sub->setWindowForSubtree(nullptr);
-        sub->release();
+        sub.reset();
     }
     fSubviews.clear();
     QOResponder::dealloc();
@@ -174,17 +176,12 @@ void QOView::dealloc() {
 
 QOView::~QOView() {
     _layoutTearDown();
-    if (fLayer) {
-        if (fLayer->delegate() == static_cast<QOLayerDelegate*>(this)) fLayer->setDelegate(nullptr);
-        fLayer->release();
-    }
-    if (fAppearance) fAppearance->release();
-    if (fIdentifier) fIdentifier->release();
-    delete fExtras;
+    // The layer may outlive the view: it must not call back into it.
+    if (fLayer && fLayer->delegate() == static_cast<QOLayerDelegate*>(this)) fLayer->setDelegate(nullptr);
 }
 
 QOView::Extras& QOView::extras() {
-    if (!fExtras) fExtras = new Extras;
+    if (!fExtras) fExtras = std::make_unique<Extras>();
     return *fExtras;
 }
 
@@ -305,7 +302,7 @@ void QOView::sendHiddenChange(bool hidden) {
         viewDidHide();
     else
         viewDidUnhide();
-    for (QOView* sub : std::vector<QOView*>(fSubviews))
+    for (QOView* sub : std::vector<QOStrong<QOView>>(fSubviews))
         if (!sub->fHidden) sub->sendHiddenChange(hidden);
 }
 
@@ -351,8 +348,7 @@ QORect QOView::visibleRect() const {
 // The tree.
 
 QOArray* QOView::subviews() const {
-    return QOArray::arrayWithObjects_count(reinterpret_cast<const QOObject* const*>(fSubviews.data()),
-                                           fSubviews.size());
+    return QOArrayOf(fSubviews);
 }
 
 bool QOView::isDescendantOf(const QOView* view) const {
@@ -377,9 +373,7 @@ QOView* QOView::viewWithTag(long tag) const {
 }
 
 void QOView::setIdentifier(const QOString* identifier) {
-    QOString* copy = CopyOrNull(identifier);
-    if (fIdentifier) fIdentifier->release();
-    fIdentifier = copy;
+    SetString(fIdentifier, identifier);
 }
 
 QOView* QOView::opaqueAncestor() const {
@@ -397,7 +391,7 @@ void QOView::setWindowForSubtree(QOWindow* window) {
 
 void QOView::sendWillMoveToWindow(QOWindow* window) {
     viewWillMoveToWindow(window);
-    for (QOView* sub : std::vector<QOView*>(fSubviews))
+    for (QOView* sub : std::vector<QOStrong<QOView>>(fSubviews))
         sub->sendWillMoveToWindow(window);
 }
 
@@ -405,7 +399,7 @@ void QOView::sendDidMoveToWindow(QOWindow* oldWindow) {
     _layoutViewDidMoveToWindow(oldWindow);
     viewDidMoveToWindow();
     if (fWindow && fExtras && !fExtras->trackingAreas.empty()) updateTrackingAreas();
-    for (QOView* sub : std::vector<QOView*>(fSubviews))
+    for (QOView* sub : std::vector<QOStrong<QOView>>(fSubviews))
         sub->sendDidMoveToWindow(oldWindow);
 }
 
@@ -438,7 +432,7 @@ void QOView::addSubview(QOView* view) {
 }
 
 void QOView::addSubview_positioned_relativeTo(QOView* view, QOWindowOrderingMode place, QOView* other) {
-    assert(QOIsMainThread());
+    QO_DEBUG_CHECK(QOIsMainThread(), "toolkit objects live on the main thread");
     // A view cannot hold itself or one of its ancestors.
     if (!view || isDescendantOf(view)) return;
     QOStrong<QOView> keep(view);
@@ -450,7 +444,7 @@ void QOView::addSubview_positioned_relativeTo(QOView* view, QOWindowOrderingMode
     if (view->fSuperview == this) {
         // Only the order changes.
         fSubviews.erase(std::find(fSubviews.begin(), fSubviews.end(), view));
-        fSubviews.insert(fSubviews.begin() + long(indexFor()), view);
+        fSubviews.insert(fSubviews.begin() + long(indexFor()), keep);
         view->setNeedsDisplay(true);
         return;
     }
@@ -467,13 +461,9 @@ void QOView::addSubview_positioned_relativeTo(QOView* view, QOWindowOrderingMode
         oldSuperview->_layoutSubviewWillBeRemoved(view);
         oldSuperview->setNeedsDisplayInRect(view->fFrame);
         auto it = std::find(oldSuperview->fSubviews.begin(), oldSuperview->fSubviews.end(), view);
-        if (it != oldSuperview->fSubviews.end()) {
-            oldSuperview->fSubviews.erase(it);
-            view->release();
-        }
+        if (it != oldSuperview->fSubviews.end()) oldSuperview->fSubviews.erase(it);
     }
-    view->retain();
-    fSubviews.insert(fSubviews.begin() + long(indexFor()), view);
+    fSubviews.insert(fSubviews.begin() + long(indexFor()), keep);
     view->fSuperview = this;
     LinkToSuperview(view, this);
     if (windowChanges) {
@@ -494,7 +484,7 @@ void QOView::removeFromSuperviewWithoutNeedingDisplay() {
 }
 
 void QOView::detachFromSuperview(bool markDisplay) {
-    assert(QOIsMainThread());
+    QO_DEBUG_CHECK(QOIsMainThread(), "toolkit objects live on the main thread");
     QOView* superview = fSuperview;
     if (!superview) return;
     QOStrong<QOView> keep(this);
@@ -517,7 +507,6 @@ void QOView::detachFromSuperview(bool markDisplay) {
         sendDidMoveToWindow(oldWindow);
     }
     viewDidMoveToSuperview();
-    release(); // the superview's reference
 }
 
 void QOView::replaceSubview_with(QOView* oldView, QOView* newView) {
@@ -540,7 +529,7 @@ void QOView::setSubviews(QOArray* subviews) {
             if (o && o->isKindOfClass(QOView::Class()) && !isDescendantOf(static_cast<QOView*>(o)))
                 wanted.push_back(static_cast<QOView*>(o));
     std::vector<QOStrong<QOView>> keep(wanted.begin(), wanted.end());
-    for (QOView* sub : std::vector<QOView*>(fSubviews))
+    for (QOView* sub : std::vector<QOStrong<QOView>>(fSubviews))
         if (std::find(wanted.begin(), wanted.end(), sub) == wanted.end()) sub->removeFromSuperview();
     for (QOView* v : wanted)
         addSubview(v); // moves an existing subview to the front, so the final order is `wanted`
@@ -786,7 +775,7 @@ bool QOView::_scrollClipToMakeRectVisible(QORect) {
 // Autoresizing.
 
 void QOView::resizeSubviewsWithOldSize(QOSize oldSize) {
-    for (QOView* sub : std::vector<QOView*>(fSubviews))
+    for (QOView* sub : _subviewsSnapshot())
         sub->resizeWithOldSuperviewSize(oldSize);
 }
 
@@ -883,20 +872,13 @@ void QOView::drawRect(QORect) {}
 void QOView::setWantsLayer(bool flag) {
     if (flag == fWantsLayer) return;
     fWantsLayer = flag;
-    if (flag && !fLayer) {
-        QOLayer* layer = makeBackingLayer();
-        setLayer(layer);
-        if (layer) layer->release();
-    }
+    if (flag && !fLayer) setLayer(QOStrong<QOLayer>::Adopt(makeBackingLayer()));
 }
 
 void QOView::setLayer(QOLayer* layer) {
-    if (layer == fLayer) return;
-    if (layer) layer->retain();
-    if (fLayer) {
-        if (fLayer->delegate() == static_cast<QOLayerDelegate*>(this)) fLayer->setDelegate(nullptr);
-        fLayer->release();
-    }
+    if (layer == fLayer.get()) return;
+    QOStrong<QOLayer> old = std::move(fLayer);
+    if (old && old->delegate() == static_cast<QOLayerDelegate*>(this)) old->setDelegate(nullptr);
     fLayer = layer;
     if (fLayer) {
         fLayer->setDelegate(this);
@@ -1061,9 +1043,8 @@ void QOView::addTrackingArea(QOTrackingArea* area) {
     if (!area) return;
     Extras& e = extras();
     if (std::find(e.trackingAreas.begin(), e.trackingAreas.end(), area) != e.trackingAreas.end()) return;
-    area->retain();
     area->_setView(this);
-    e.trackingAreas.push_back(area);
+    e.trackingAreas.emplace_back(area);
 }
 
 void QOView::removeTrackingArea(QOTrackingArea* area) {
@@ -1071,19 +1052,16 @@ void QOView::removeTrackingArea(QOTrackingArea* area) {
     auto& list = fExtras->trackingAreas;
     auto it = std::find(list.begin(), list.end(), area);
     if (it == list.end()) return;
-    list.erase(it);
     area->_setView(nullptr);
-    area->release();
+    list.erase(it);
 }
 
 QOArray* QOView::trackingAreas() const {
     if (!fExtras) return QOArray::array();
-    return QOArray::arrayWithObjects_count(
-        reinterpret_cast<const QOObject* const*>(fExtras->trackingAreas.data()),
-        fExtras->trackingAreas.size());
+    return QOArrayOf(fExtras->trackingAreas);
 }
 
-const std::vector<QOTrackingArea*>* QOView::_trackingAreas() const {
+const std::vector<QOStrong<QOTrackingArea>>* QOView::_trackingAreas() const {
     return fExtras ? &fExtras->trackingAreas : nullptr;
 }
 
@@ -1278,9 +1256,8 @@ bool QOView::mouseDownCanMoveWindow() const {
 }
 
 bool QOView::performKeyEquivalent(QOEvent* event) {
-    for (QOView* sub : std::vector<QOView*>(fSubviews)) {
+    for (QOView* sub : std::vector<QOStrong<QOView>>(fSubviews)) {
         if (sub->fHidden) continue;
-        QOStrong<QOView> keep(sub);
         if (sub->performKeyEquivalent(event)) return true;
     }
     return false;
@@ -1295,7 +1272,7 @@ QOMenu* QOView::menuForEvent(QOEvent*) {
 
 QOAppearance* QOView::effectiveAppearance() const {
     for (const QOView* v = this; v; v = v->fSuperview)
-        if (v->fAppearance) return v->fAppearance;
+        if (v->fAppearance) return v->fAppearance.get();
     if (fWindow) return fWindow->effectiveAppearance();
     return QOApp->effectiveAppearance();
 }
@@ -1338,12 +1315,7 @@ void QOView::setAppearance(QOAppearance* appearance) {
     std::vector<QOView*> views;
     _collectAppearanceInheritors(this, true, views);
     _changeEffectiveAppearance(
-        {}, views, [this] { return effectiveAppearance(); },
-        [&] {
-            if (appearance) appearance->retain();
-            if (fAppearance) fAppearance->release();
-            fAppearance = appearance;
-        });
+        {}, views, [this] { return effectiveAppearance(); }, [&] { fAppearance = appearance; });
 }
 
 void QOView::announceEffectiveAppearanceChange() {

@@ -15,7 +15,7 @@
 // then the same will/did pairs with nil. Main thread only.
 #pragma once
 
-#include "Platform/Graphics/GXContext.h"
+#include "Platform/Graphics/GXBase.h"
 #include "Platform/Object/QOGeometry.h"
 #include "Platform/Object/QOString.h"
 #include "Platform/Toolkit/QOLayer.h"
@@ -25,6 +25,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QOAppearance;
@@ -126,6 +127,8 @@ class QOView : public QOResponder, public QOLayerDelegate {
     QO_CLASS(QOView, QOResponder)
 public:
     // -- Creation.
+    // Out of line, so that the members' holders need only declarations here.
+    QOView();
     QOView* init();
     virtual QOView* initWithFrame(QORect frame);
     // Reads "frame" (rect), "bounds" (rect), "tag", "hidden", "autoresizingMask",
@@ -166,7 +169,11 @@ public:
     QOWindow* window() const { return fWindow; }
     // Autoreleased copy of the subviews, back to front.
     QOArray* subviews() const;
-    const std::vector<QOView*>& _subviews() const { return fSubviews; }
+    // The subviews themselves, back to front (the view holds them).
+    const std::vector<QOStrong<QOView>>& _subviews() const { return fSubviews; }
+    // A copy of the list for walks that may change the tree; borrowed: the walker holds what it
+    // keeps using.
+    std::vector<QOView*> _subviewsSnapshot() const { return {fSubviews.begin(), fSubviews.end()}; }
     virtual void setSubviews(QOArray* subviews);
     virtual void addSubview(QOView* view);
     virtual void addSubview_positioned_relativeTo(QOView* view, QOWindowOrderingMode place, QOView* other);
@@ -179,7 +186,7 @@ public:
     QOView* viewWithTag(long tag) const;
     virtual long tag() const { return fTag; }
     void setTag(long tag) { fTag = tag; }
-    QOString* identifier() const { return fIdentifier; }
+    QOString* identifier() const { return fIdentifier.get(); }
     void setIdentifier(const QOString* identifier);
     QOView* opaqueAncestor() const;
 
@@ -261,7 +268,7 @@ public:
     // -- Layers.
     virtual bool wantsLayer() const { return fWantsLayer; }
     virtual void setWantsLayer(bool flag);
-    QOLayer* layer() const { return fLayer; }
+    QOLayer* layer() const { return fLayer.get(); }
     virtual void setLayer(QOLayer* layer);
     // A new layer for the view (owned by the caller).
     virtual QOLayer* makeBackingLayer();
@@ -286,7 +293,7 @@ public:
     void removeTrackingArea(QOTrackingArea* area);
     // Autoreleased array.
     QOArray* trackingAreas() const;
-    const std::vector<QOTrackingArea*>* _trackingAreas() const;
+    const std::vector<QOStrong<QOTrackingArea>>* _trackingAreas() const;
     virtual void updateTrackingAreas();
     // Cursor rectangles (minimal: nothing is kept).
     virtual void resetCursorRects() {}
@@ -359,7 +366,7 @@ public:
     virtual bool allowsVibrancy() const { return false; }
 
     // -- Appearance and direction.
-    QOAppearance* appearance() const { return fAppearance; }
+    QOAppearance* appearance() const { return fAppearance.get(); }
     virtual void setAppearance(QOAppearance* appearance);
     // Its own, else the superview's, the window's, the application's. Observable
     // ("effectiveAppearance").
@@ -469,14 +476,14 @@ private:
 
     QORect fFrame{};
     QORect fBounds{};
-    QOView* fSuperview = nullptr;
-    QOWindow* fWindow = nullptr;
-    std::vector<QOView*> fSubviews; // each retained
+    QOView* fSuperview = nullptr; // back-pointer: the superview holds this view
+    QOWindow* fWindow = nullptr;  // back-pointer
+    std::vector<QOStrong<QOView>> fSubviews;
     std::vector<QORect> fDirtyRects;
-    QOAppearance* fAppearance = nullptr; // retained
-    QOLayer* fLayer = nullptr;           // retained
-    QOString* fIdentifier = nullptr;     // retained
-    Extras* fExtras = nullptr;           // rarely used state, made on first use
+    QOStrong<QOAppearance> fAppearance;
+    QOStrong<QOLayer> fLayer;
+    QOStrong<QOString> fIdentifier;
+    std::unique_ptr<Extras> fExtras; // rarely used state, made on first use
     double fAlphaValue = 1;
     long fTag = -1;
     QOAutoresizingMaskOptions fAutoresizingMask = QOViewNotSizable;
@@ -492,7 +499,7 @@ private:
     bool fCanDrawSubviewsIntoLayer = false;
     bool fHasDirectionOverride = false;
     QOUserInterfaceLayoutDirection fDirection = QOUserInterfaceLayoutDirectionLeftToRight;
-    struct QOViewLayoutState* fLayoutState = nullptr;
+    std::unique_ptr<QOViewLayoutState> fLayoutState;
 };
 
 // The animating proxy of a view (QOView::animator()). Inside an animation group with a non-zero
@@ -511,5 +518,5 @@ protected:
     ~QOViewAnimator() override;
 
 private:
-    QOView* fView = nullptr; // not retained: the view owns its animator
+    QOView* fView = nullptr; // back-pointer: the view owns its animator
 };

@@ -7,6 +7,7 @@
 #include "Platform/Object/QOLog.h"
 #include "Platform/RunLoop/QOThread.h"
 #include "Platform/Toolkit/QOCoder.h"
+#include "Platform/Toolkit/QOControlSupport.h"
 #include "Platform/Toolkit/QOView.h"
 #include "Platform/Toolkit/QOWindow.h"
 
@@ -87,28 +88,21 @@ QOViewController* QOViewController::initWithCoder(QOCoder* coder) {
 }
 
 void QOViewController::setNibName_bundle(const QOString* nibName, QOBundle* bundle) {
-    fNibName = nibName ? static_cast<QOString*>(nibName->copy()) : nullptr;
+    fNibName = QOStrong<QOString>::Adopt(nibName ? static_cast<QOString*>(nibName->copy()) : nullptr);
     fNibBundle = bundle;
-    if (fNibBundle) fNibBundle->retain();
 }
 
+QOViewController::QOViewController() = default;
+
 QOViewController::~QOViewController() {
-    for (QOViewController* child : fChildren) {
+    for (QOViewController* child : fChildren)
         child->fParent = nullptr;
-        child->release();
-    }
-    if (fView) {
-        if (fView->nextResponder() == this) fView->setNextResponder(nextResponder());
-        fView->release();
-    }
-    if (fNibName) fNibName->release();
-    if (fNibBundle) fNibBundle->release();
-    if (fRepresentedObject) fRepresentedObject->release();
-    if (fTitle) fTitle->release();
+    fChildren.clear();
+    if (fView && fView->nextResponder() == this) fView->setNextResponder(nextResponder());
 }
 
 QOBundle* QOViewController::nibBundle() const {
-    return fNibBundle ? fNibBundle : QOBundle::bundleForClass(qoClass());
+    return fNibBundle ? fNibBundle.get() : QOBundle::bundleForClass(qoClass());
 }
 
 QOView* QOViewController::view() {
@@ -119,7 +113,7 @@ QOView* QOViewController::view() {
         fLoadingView = false;
         if (fView) viewDidLoad();
     }
-    return fView;
+    return fView.get();
 }
 
 void QOViewController::loadViewIfNeeded() {
@@ -127,13 +121,10 @@ void QOViewController::loadViewIfNeeded() {
 }
 
 void QOViewController::setView(QOView* view) {
-    if (view == fView) return;
+    if (view == fView.get()) return;
     willChangeValueForKey(QOSTR("view"));
-    if (view) view->retain();
-    if (QOView* old = fView) {
-        if (old->nextResponder() == this) old->setNextResponder(nextResponder());
-        old->release();
-    }
+    QOStrong<QOView> old = std::move(fView);
+    if (old && old->nextResponder() == this) old->setNextResponder(nextResponder());
     fView = view;
     if (view) {
         // The controller sits between its view and what followed the view in the chain.
@@ -165,19 +156,13 @@ void QOViewController::loadView() {
 }
 
 void QOViewController::setRepresentedObject(QOObject* object) {
-    if (object == fRepresentedObject) return;
-    QOChangeValueForKey(this, QOSTR("representedObject"), [&] {
-        if (object) object->retain();
-        if (fRepresentedObject) fRepresentedObject->release();
-        fRepresentedObject = object;
-    });
+    if (object == fRepresentedObject.get()) return;
+    QOChangeValueForKey(this, QOSTR("representedObject"), [&] { fRepresentedObject = object; });
 }
 
 void QOViewController::setTitle(const QOString* title) {
     QOChangeValueForKey(this, QOSTR("title"), [&] {
-        QOString* copy = title ? static_cast<QOString*>(title->copy()) : nullptr;
-        if (fTitle) fTitle->release();
-        fTitle = copy;
+        fTitle = QOStrong<QOString>::Adopt(title ? static_cast<QOString*>(title->copy()) : nullptr);
     });
 }
 
@@ -194,17 +179,14 @@ void QOViewController::insertChildViewController_atIndex(QOViewController* child
     QOStrong<QOViewController> keep(child);
     if (child->fParent) child->removeFromParentViewController();
     index = std::clamp(index, 0L, long(fChildren.size()));
-    child->retain();
-    fChildren.insert(fChildren.begin() + index, child);
+    fChildren.insert(fChildren.begin() + index, keep);
     child->fParent = this;
 }
 
 void QOViewController::removeChildViewControllerAtIndex(long index) {
     if (index < 0 || size_t(index) >= fChildren.size()) return;
-    QOViewController* child = fChildren[size_t(index)];
+    fChildren[size_t(index)]->fParent = nullptr;
     fChildren.erase(fChildren.begin() + index);
-    child->fParent = nullptr;
-    child->release();
 }
 
 void QOViewController::removeFromParentViewController() {
@@ -215,12 +197,13 @@ void QOViewController::removeFromParentViewController() {
 }
 
 QOArray* QOViewController::childViewControllers() const {
-    return QOArray::arrayWithObjects_count(reinterpret_cast<const QOObject* const*>(fChildren.data()),
-                                           fChildren.size());
+    return QOArrayOf(fChildren);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Window controllers.
+
+QOWindowController::QOWindowController() = default;
 
 QOWindowController* QOWindowController::init() {
     return initWithWindow(nullptr);
@@ -232,11 +215,7 @@ QOWindowController* QOWindowController::initWithWindow(QOWindow* window) {
 }
 
 QOWindowController::~QOWindowController() {
-    if (fWindow) {
-        if (fWindow->windowController() == this) fWindow->setWindowController(nullptr);
-        fWindow->release();
-    }
-    if (fContentViewController) fContentViewController->release();
+    if (fWindow && fWindow->windowController() == this) fWindow->setWindowController(nullptr);
 }
 
 QOWindow* QOWindowController::window() {
@@ -248,16 +227,13 @@ QOWindow* QOWindowController::window() {
         fLoading = false;
         if (fWindow) windowDidLoad();
     }
-    return fWindow;
+    return fWindow.get();
 }
 
 void QOWindowController::setWindow(QOWindow* window) {
-    if (window == fWindow) return;
-    if (window) window->retain();
-    if (QOWindow* old = fWindow) {
-        if (old->windowController() == this) old->setWindowController(nullptr);
-        old->release();
-    }
+    if (window == fWindow.get()) return;
+    QOStrong<QOWindow> old = std::move(fWindow);
+    if (old && old->windowController() == this) old->setWindowController(nullptr);
     fWindow = window;
     if (window) window->setWindowController(this);
 }
@@ -271,9 +247,7 @@ void QOWindowController::close() {
 }
 
 void QOWindowController::setContentViewController(QOViewController* controller) {
-    if (controller == fContentViewController) return;
-    if (controller) controller->retain();
-    if (fContentViewController) fContentViewController->release();
+    if (controller == fContentViewController.get()) return;
     fContentViewController = controller;
     if (controller)
         if (QOWindow* w = window()) w->setContentView(controller->view());

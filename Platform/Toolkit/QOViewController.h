@@ -39,16 +39,18 @@ public:
 class QOViewController : public QOResponder {
     QO_CLASS(QOViewController, QOResponder)
 public:
+    // Out of line, so that the members' holders need only declarations here.
+    QOViewController();
     QOViewController* init();
     virtual QOViewController* initWithNibName_bundle(const QOString* nibName, QOBundle* bundle);
     virtual QOViewController* initWithCoder(QOCoder* coder);
 
-    QOString* nibName() const { return fNibName; }
+    QOString* nibName() const { return fNibName.get(); }
     virtual QOBundle* nibBundle() const;
 
     // The view, loading it when needed (loadView, then viewDidLoad once a view is set).
     QOView* view();
-    QOView* viewIfLoaded() const { return fView; }
+    QOView* viewIfLoaded() const { return fView.get(); }
     bool isViewLoaded() const { return fView != nullptr; }
     virtual void setView(QOView* view);
     // Runs the builder registered for nibName. An empty nib name does nothing; an unknown one is
@@ -64,9 +66,9 @@ public:
     virtual void viewDidLayout() {}
     virtual void updateViewConstraints() {}
 
-    QOObject* representedObject() const { return fRepresentedObject; }
+    QOObject* representedObject() const { return fRepresentedObject.get(); }
     virtual void setRepresentedObject(QOObject* object);
-    QOString* title() const { return fTitle; }
+    QOString* title() const { return fTitle.get(); }
     virtual void setTitle(const QOString* title);
     QOSize preferredContentSize() const { return fPreferredContentSize; }
     virtual void setPreferredContentSize(QOSize size);
@@ -85,25 +87,27 @@ protected:
 
 private:
     void setNibName_bundle(const QOString* nibName, QOBundle* bundle);
-    QOString* fNibName = nullptr;
-    QOBundle* fNibBundle = nullptr;
-    QOView* fView = nullptr; // retained
-    QOObject* fRepresentedObject = nullptr;
-    QOString* fTitle = nullptr;
+    QOStrong<QOString> fNibName;
+    QOStrong<QOBundle> fNibBundle;
+    QOStrong<QOView> fView;
+    QOStrong<QOObject> fRepresentedObject;
+    QOStrong<QOString> fTitle;
     QOSize fPreferredContentSize{};
-    QOViewController* fParent = nullptr;      // not retained
-    std::vector<QOViewController*> fChildren; // retained
+    QOViewController* fParent = nullptr; // back-pointer: the parent holds its children
+    std::vector<QOStrong<QOViewController>> fChildren;
     bool fLoadingView = false;
 };
 
 class QOWindowController : public QOResponder {
     QO_CLASS(QOWindowController, QOResponder)
 public:
+    // Out of line, so that the members' holders need only declarations here.
+    QOWindowController();
     QOWindowController* init();
     virtual QOWindowController* initWithWindow(QOWindow* window);
     // The window (made by loadWindow when needed; windowDidLoad follows).
     QOWindow* window();
-    QOWindow* windowIfLoaded() const { return fWindow; }
+    QOWindow* windowIfLoaded() const { return fWindow.get(); }
     bool isWindowLoaded() const { return fWindow != nullptr; }
     virtual void setWindow(QOWindow* window);
     virtual void loadWindow() {}
@@ -112,14 +116,14 @@ public:
     // Orders the window front and makes it key.
     virtual void showWindow(QOObject* sender);
     virtual void close();
-    QOViewController* contentViewController() const { return fContentViewController; }
+    QOViewController* contentViewController() const { return fContentViewController.get(); }
     void setContentViewController(QOViewController* controller);
 
 protected:
     ~QOWindowController() override;
 
 private:
-    QOWindow* fWindow = nullptr; // retained
-    QOViewController* fContentViewController = nullptr;
+    QOStrong<QOWindow> fWindow;
+    QOStrong<QOViewController> fContentViewController;
     bool fLoading = false;
 };

@@ -19,8 +19,6 @@
 #include "Platform/Toolkit/QOLayerRenderer.h"
 #include "Platform/Toolkit/QOWindow.h"
 
-#include <cairo.h>
-
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -33,17 +31,15 @@ struct Pass {
     std::vector<QORect> region; // root space
     double scale = 1;           // pixels per point of layer contents
     bool clearDirty = true;
-    QOGraphicsContext* contexts[2] = {nullptr, nullptr}; // unflipped, flipped
+    QOStrong<QOGraphicsContext> contexts[2]; // unflipped, flipped
 
     Pass(GXContext* context, std::vector<QORect> rects, double contentsScale, bool clear)
         : gx(context), region(std::move(rects)), scale(contentsScale > 0 ? contentsScale : 1),
           clearDirty(clear) {
-        contexts[0] = (new QOGraphicsContext)->initWithGXContext_flipped(gx, false);
-        contexts[1] = (new QOGraphicsContext)->initWithGXContext_flipped(gx, true);
-    }
-    ~Pass() {
-        contexts[0]->release();
-        contexts[1]->release();
+        contexts[0] =
+            QOStrong<QOGraphicsContext>::Adopt((new QOGraphicsContext)->initWithGXContext_flipped(gx, false));
+        contexts[1] =
+            QOStrong<QOGraphicsContext>::Adopt((new QOGraphicsContext)->initWithGXContext_flipped(gx, true));
     }
     Pass(const Pass&) = delete;
     Pass& operator=(const Pass&) = delete;
@@ -52,18 +48,13 @@ struct Pass {
 // Keeps the thread's current graphics context across a pass.
 class CurrentContextKeeper {
 public:
-    CurrentContextKeeper() : fPrevious(QOGraphicsContext::currentContext()) {
-        if (fPrevious) fPrevious->retain();
-    }
-    ~CurrentContextKeeper() {
-        QOGraphicsContext::setCurrentContext(fPrevious);
-        if (fPrevious) fPrevious->release();
-    }
+    CurrentContextKeeper() : fPrevious(QOGraphicsContext::currentContext()) {}
+    ~CurrentContextKeeper() { QOGraphicsContext::setCurrentContext(fPrevious); }
     CurrentContextKeeper(const CurrentContextKeeper&) = delete;
     CurrentContextKeeper& operator=(const CurrentContextKeeper&) = delete;
 
 private:
-    QOGraphicsContext* fPrevious;
+    QOStrong<QOGraphicsContext> fPrevious;
 };
 
 // Layer changes the pass makes (contents, scale, what updateLayer sets) show at once: they are
@@ -113,7 +104,7 @@ void DrawView(Pass& p, QOView* view, const GXAffineTransform& toRoot, const GXAf
 
 void DrawSubviews(Pass& p, QOView* view, const GXAffineTransform& toRoot, QORect clipRoot) {
     const bool flipped = view->isFlipped();
-    const std::vector<QOView*>& subs = view->_subviews();
+    const std::vector<QOStrong<QOView>>& subs = view->_subviews();
     for (size_t i = 0; i < subs.size(); i++) {
         QOView* sub = subs[i];
         if (sub->isHidden()) continue;
@@ -153,7 +144,8 @@ void DrawLayerContents(Pass& p, QOView* view, QOLayer* layer) {
         if (p.clearDirty) ClearSubtreeDirty(view);
         return;
     }
-    GXContext* ctx = GXBitmapContextCreateWithScale(nullptr, pw, ph, 0, p.scale);
+    QOStrong<GXContext> ctx =
+        QOStrong<GXContext>::Adopt(GXBitmapContextCreateWithScale(nullptr, pw, ph, 0, p.scale));
     if (!ctx) return;
     // The view's bounds onto the layer's bounds, upright.
     const double kx = lb.size.width / b.size.width, ky = lb.size.height / b.size.height;
@@ -166,11 +158,9 @@ void DrawLayerContents(Pass& p, QOView* view, QOLayer* layer) {
         GXContextConcatCTM(ctx, toLayer);
         DrawContent(inner, view, GXAffineTransformIdentity, b, b);
     }
-    GXImage* image = GXBitmapContextCreateImage(ctx);
-    ctx->release();
+    QOStrong<GXImage> image = QOStrong<GXImage>::Adopt(GXBitmapContextCreateImage(ctx));
     layer->setContentsScale(p.scale);
     layer->setContents(image);
-    if (image) image->release();
 }
 
 // A layer-backed view: its layer brought up to date, then composited. The context's current
@@ -289,8 +279,11 @@ QORect QODisplayWindowRect(QOWindow* window, QORect rect, GXContext* context) {
     region = QOIntersectionRect(region, whole);
     if (QORectIsEmpty(region)) return QOZeroRect;
 
-    GXContext* scratch = nullptr;
-    if (!context) context = scratch = GXBitmapContextCreateWithScale(nullptr, 1, 1, 0, 1);
+    QOStrong<GXContext> scratch;
+    if (!context) {
+        scratch = QOStrong<GXContext>::Adopt(GXBitmapContextCreateWithScale(nullptr, 1, 1, 0, 1));
+        context = scratch.get();
+    }
     if (!context) return region;
     CurrentContextKeeper keeper;
     QOAppearanceDrawingScope appearance(window->effectiveAppearance());
@@ -303,7 +296,6 @@ QORect QODisplayWindowRect(QOWindow* window, QORect rect, GXContext* context) {
         DrawView(p, content, local, local, whole, true);
     }
     GXContextRestoreGState(context);
-    if (scratch) scratch->release();
     return region;
 }
 
@@ -364,13 +356,12 @@ QOBitmapImageRep* QOView::bitmapImageRepForCachingDisplayInRect(QORect rect) {
     const double scale = fWindow && fWindow->backingScaleFactor() > 0 ? fWindow->backingScaleFactor() : 1;
     const auto pw = static_cast<size_t>(std::ceil(r.size.width * scale - 1e-9));
     const auto ph = static_cast<size_t>(std::ceil(r.size.height * scale - 1e-9));
-    GXContext* ctx = GXBitmapContextCreateWithScale(nullptr, pw, ph, 0, scale);
+    QOStrong<GXContext> ctx =
+        QOStrong<GXContext>::Adopt(GXBitmapContextCreateWithScale(nullptr, pw, ph, 0, scale));
     if (!ctx) return nullptr;
-    GXImage* image = GXBitmapContextCreateImage(ctx);
-    ctx->release();
+    QOStrong<GXImage> image = QOStrong<GXImage>::Adopt(GXBitmapContextCreateImage(ctx));
     if (!image) return nullptr;
     auto* rep = (new QOBitmapImageRep)->initWithGXImage(image);
-    image->release();
     rep->setSize(r.size);
     return static_cast<QOBitmapImageRep*>(rep->autorelease());
 }
@@ -380,25 +371,15 @@ QOBitmapImageRep* QOView::bitmapImageRepForCachingDisplayInRect(QORect rect) {
 // should be one made for caching (bitmapImageRepForCachingDisplayInRect).
 void QOView::cacheDisplayInRect_toBitmapImageRep(QORect rect, QOBitmapImageRep* rep) {
     const QORect r = QORectStandardize(rect);
-    if (!rep || !rep->GXImage() || QORectIsEmpty(r)) return;
-    cairo_surface_t* surface = rep->GXImage()->surface();
-    if (!surface) return;
-    cairo_surface_flush(surface);
-    const auto pw = static_cast<size_t>(cairo_image_surface_get_width(surface));
-    const auto ph = static_cast<size_t>(cairo_image_surface_get_height(surface));
-    if (pw == 0 || ph == 0) return;
-    const double scale = pw / r.size.width;
-    GXContext* ctx =
-        GXBitmapContextCreateWithScale(cairo_image_surface_get_data(surface), pw, ph,
-                                       static_cast<size_t>(cairo_image_surface_get_stride(surface)), scale);
-    if (!ctx) return;
-    GXContextClearRect(ctx, QOMakeRect(0, 0, pw / scale, ph / scale));
-    if (ph / scale != r.size.height) GXContextScaleCTM(ctx, 1, (ph / scale) / r.size.height);
-    {
+    GXImage* image = rep ? rep->GXImage() : nullptr;
+    if (!image || QORectIsEmpty(r) || image->width() == 0 || image->height() == 0) return;
+    const double scale = double(image->width()) / r.size.width;
+    const double width = double(image->width()) / scale, height = double(image->height()) / scale;
+    QOLayerRenderer::drawIntoImage(image, scale, [&](GXContext* ctx) {
+        GXContextClearRect(ctx, QOMakeRect(0, 0, width, height));
+        if (height != r.size.height) GXContextScaleCTM(ctx, 1, height / r.size.height);
         QOAutoreleasePool pool;
         displayRectIgnoringOpacity_inContext(
             r, QOGraphicsContext::graphicsContextWithGXContext_flipped(ctx, false));
-    }
-    ctx->release();
-    cairo_surface_mark_dirty(surface);
+    });
 }

@@ -11,16 +11,19 @@
 // ---------------------------------------------------------------------------------------------
 // Access to the layout members
 
+QOViewLayoutState::QOViewLayoutState() = default;
+QOViewLayoutState::~QOViewLayoutState() = default;
+
 QOViewLayoutState* QOLayoutAccess::existingState(const QOView* view) {
-    return view->fLayoutState;
+    return view->fLayoutState.get();
 }
 
 QOViewLayoutState& QOLayoutAccess::state(QOView* view) {
-    if (!view->fLayoutState) view->fLayoutState = new QOViewLayoutState;
+    if (!view->fLayoutState) view->fLayoutState = std::make_unique<QOViewLayoutState>();
     return *view->fLayoutState;
 }
 
-QOLayoutEngine*& QOLayoutAccess::windowEngine(QOWindow* window) {
+std::unique_ptr<QOLayoutEngine>& QOLayoutAccess::windowEngine(QOWindow* window) {
     return window->fLayoutEngine;
 }
 
@@ -32,23 +35,20 @@ QOLayoutEngine* QOLayoutAccess::engineForView(QOView* view, bool create) {
     QOWindow* window = view->window();
     QOView* content = window ? window->contentView() : nullptr;
     if (content && (view == content || view->isDescendantOf(content))) {
-        QOLayoutEngine*& engine = window->fLayoutEngine;
-        if (engine && engine->root() != content) {
-            delete engine;
-            engine = nullptr;
-        }
-        if (!engine && create) engine = new QOLayoutEngine(content);
-        return engine;
+        std::unique_ptr<QOLayoutEngine>& engine = window->fLayoutEngine;
+        if (engine && engine->root() != content) engine.reset();
+        if (!engine && create) engine = std::make_unique<QOLayoutEngine>(content);
+        return engine.get();
     }
     QOView* top = view;
     while (top->superview())
         top = top->superview();
     QOViewLayoutState* st = existingState(top);
-    if (st && st->localEngine) return st->localEngine;
+    if (st && st->localEngine) return st->localEngine.get();
     if (!create) return nullptr;
     QOViewLayoutState& made = state(top);
-    made.localEngine = new QOLayoutEngine(top);
-    return made.localEngine;
+    made.localEngine = std::make_unique<QOLayoutEngine>(top);
+    return made.localEngine.get();
 }
 
 void QOLayoutAccess::noteChange(QOView* view) {
@@ -58,7 +58,7 @@ void QOLayoutAccess::noteChange(QOView* view) {
 namespace {
 
 QOLayoutAnchor* ViewAnchor(QOView* view, QOLayoutAttribute attribute) {
-    QOLayoutAnchor*& slot = QOLayoutAccess::state(view).anchors[attribute];
+    QOStrong<QOLayoutAnchor>& slot = QOLayoutAccess::state(view).anchors[attribute];
     if (!slot) {
         QOLayoutAnchor* a;
         switch (attribute) {
@@ -77,9 +77,9 @@ QOLayoutAnchor* ViewAnchor(QOView* view, QOLayoutAttribute attribute) {
             a = new QOLayoutXAxisAnchor;
             break;
         }
-        slot = a->initWithItem_attribute(view, attribute);
+        slot = QOStrong<QOLayoutAnchor>::Adopt(a->initWithItem_attribute(view, attribute));
     }
-    return slot;
+    return slot.get();
 }
 
 bool InSubtree(QOView* v, QOView* root) {
@@ -100,7 +100,7 @@ bool RefersOutsideSubtree(QOLayoutConstraint* c, QOView* root) {
 
 void ForEachInSubtree(QOView* view, const std::function<void(QOView*)>& fn) {
     fn(view);
-    std::vector<QOView*> subviews = view->_subviews();
+    std::vector<QOView*> subviews = view->_subviewsSnapshot();
     for (QOView* sub : subviews)
         ForEachInSubtree(sub, fn);
 }
@@ -161,7 +161,7 @@ void QOView::addConstraint(QOLayoutConstraint* constraint) {
     if (constraint->_installedView() == this) return;
     if (QOView* other = constraint->_installedView()) other->removeConstraint(constraint);
     QOViewLayoutState& st = QOLayoutAccess::state(this);
-    if (!st.constraints) st.constraints = QOMutableArray::newMutableArray();
+    if (!st.constraints) st.constraints = QOStrong<QOMutableArray>::Adopt(QOMutableArray::newMutableArray());
     st.constraints->addObject(constraint);
     QOLayoutAccess::setInstalledView(constraint, this);
     QOLayoutAccess::noteChange(this);
@@ -202,7 +202,7 @@ void QOView::addLayoutGuide(QOLayoutGuide* guide) {
     QOStrong<QOLayoutGuide> hold(guide);
     if (QOView* old = guide->owningView()) old->removeLayoutGuide(guide);
     QOViewLayoutState& st = QOLayoutAccess::state(this);
-    if (!st.guides) st.guides = QOMutableArray::newMutableArray();
+    if (!st.guides) st.guides = QOStrong<QOMutableArray>::Adopt(QOMutableArray::newMutableArray());
     st.guides->addObject(guide);
     guide->setOwningView(this);
     QOLayoutAccess::noteChange(this);
@@ -308,7 +308,7 @@ void QOView::updateConstraints() {
 }
 
 void QOView::updateConstraintsForSubtreeIfNeeded() {
-    std::vector<QOView*> subviews = fSubviews;
+    std::vector<QOView*> subviews = _subviewsSnapshot();
     for (QOView* sub : subviews)
         sub->updateConstraintsForSubtreeIfNeeded();
     if (fLayoutState && fLayoutState->needsUpdateConstraints) {
@@ -356,23 +356,20 @@ double QOView::baselineOffsetFromBottom() const {
 // Tree changes and tear-down
 
 void QOView::_layoutTearDown() {
-    QOViewLayoutState* st = fLayoutState;
+    std::unique_ptr<QOViewLayoutState> st = std::move(fLayoutState);
     if (!st) return;
-    fLayoutState = nullptr;
-    if (st->constraints) {
+    // The constraints and guides this view held no longer name it (their back-pointers).
+    if (st->constraints)
         for (QOObject* o : *st->constraints)
             QOLayoutAccess::setInstalledView(static_cast<QOLayoutConstraint*>(o), nullptr);
-        st->constraints->release();
-    }
-    if (st->guides) {
+    if (st->guides)
         for (QOObject* o : *st->guides)
             static_cast<QOLayoutGuide*>(o)->setOwningView(nullptr);
-        st->guides->release();
-    }
-    for (QOLayoutAnchor* a : st->anchors)
-        if (a) a->release();
-    delete st->localEngine;
-    delete st;
+    st->constraints.reset();
+    st->guides.reset();
+    for (QOStrong<QOLayoutAnchor>& a : st->anchors)
+        a.reset();
+    st->localEngine.reset();
 }
 
 void QOView::_layoutViewDidMoveToWindow(QOWindow* oldWindow) {
@@ -388,7 +385,7 @@ void QOView::_layoutSubviewWillBeRemoved(QOView* subview) {
     // Constraints that tie the leaving subtree to views that stay are removed: those held here
     // and above that name the subtree, and those held in the subtree that name views outside it.
     for (QOView* v = this; v; v = v->fSuperview) {
-        QOViewLayoutState* st = v->fLayoutState;
+        QOViewLayoutState* st = v->fLayoutState.get();
         if (!st || !st->constraints || st->constraints->count() == 0) continue;
         QOStrong<QOArray> list = QOStrong<QOArray>::Adopt(static_cast<QOArray*>(st->constraints->copy()));
         for (QOObject* o : *list) {
@@ -397,7 +394,7 @@ void QOView::_layoutSubviewWillBeRemoved(QOView* subview) {
         }
     }
     ForEachInSubtree(subview, [&](QOView* v) {
-        QOViewLayoutState* st = v->fLayoutState;
+        QOViewLayoutState* st = v->fLayoutState.get();
         if (!st || !st->constraints || st->constraints->count() == 0) return;
         QOStrong<QOArray> list = QOStrong<QOArray>::Adopt(static_cast<QOArray*>(st->constraints->copy()));
         for (QOObject* o : *list) {
@@ -423,6 +420,5 @@ void QOWindow::updateConstraintsIfNeeded() {
 }
 
 void QOWindow::_layoutTearDown() {
-    delete fLayoutEngine;
-    fLayoutEngine = nullptr;
+    fLayoutEngine.reset();
 }

@@ -88,11 +88,10 @@ void QOVisualEffectView::drawRect(QORect dirtyRect) {
         // The mask's shape, filled with the material.
         QOImageHints hints;
         hints.templateTint = _materialColor();
-        QOImage* mask = static_cast<QOImage*>(fMaskImage->copy());
+        QOStrong<QOImage> mask = QOStrong<QOImage>::Adopt(static_cast<QOImage*>(fMaskImage->copy()));
         mask->setTemplate(true);
         mask->drawInRect_fromRect_operation_fraction_respectFlipped_hints(
             bounds(), QOZeroRect, kQOCompositingOperationSourceOver, 1, true, &hints);
-        mask->release();
         return;
     }
     QOControlSupport::FillRoundedRect(dirtyRect, 0, _materialColor());

@@ -2,6 +2,7 @@
 
 #include "Platform/Graphics/QOColor.h"
 #include "Platform/Object/QOArray.h"
+#include "Platform/Object/QOCheck.h"
 #include "Platform/Object/QOKeyValueCoding.h"
 #include "Platform/Object/QOKeyValueObserving.h"
 #include "Platform/Object/QONotificationCenter.h"
@@ -10,13 +11,14 @@
 #include "Platform/RunLoop/QOThread.h"
 #include "Platform/Toolkit/QOAppearance.h"
 #include "Platform/Toolkit/QOBackend.h"
+#include "Platform/Toolkit/QOControlSupport.h"
+#include "Platform/Toolkit/QOLayoutEngine.h"
 #include "Platform/Toolkit/QOScreen.h"
 #include "Platform/Toolkit/QOTrackingArea.h"
 #include "Platform/Toolkit/QOView.h"
 #include "Platform/Toolkit/QOViewController.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cmath>
 
 QO_DEFINE_PROTOCOL(QOWindowDelegate, {})
@@ -71,13 +73,39 @@ void SendToTree(QOView* view, void (*fn)(QOView*)) {
     if (!view) return;
     QOStrong<QOView> keep(view);
     fn(view);
-    for (QOView* sub : std::vector<QOView*>(view->_subviews()))
+    for (QOView* sub : std::vector<QOStrong<QOView>>(view->_subviews()))
         SendToTree(sub, fn);
 }
 
 long ButtonIndex(QOEvent* event) {
     long b = event->buttonNumber();
     return b < 0 ? 0 : (b > 2 ? 2 : b);
+}
+
+// Sends a button's down, up or drag to the view's handler for that button.
+void SendButtonEvent(QOView* view, QOEvent* event) {
+    switch (event->type()) {
+    case QOEventTypeLeftMouseDown:
+        return view->mouseDown(event);
+    case QOEventTypeRightMouseDown:
+        return view->rightMouseDown(event);
+    case QOEventTypeOtherMouseDown:
+        return view->otherMouseDown(event);
+    case QOEventTypeLeftMouseUp:
+        return view->mouseUp(event);
+    case QOEventTypeRightMouseUp:
+        return view->rightMouseUp(event);
+    case QOEventTypeOtherMouseUp:
+        return view->otherMouseUp(event);
+    case QOEventTypeLeftMouseDragged:
+        return view->mouseDragged(event);
+    case QOEventTypeRightMouseDragged:
+        return view->rightMouseDragged(event);
+    case QOEventTypeOtherMouseDragged:
+        return view->otherMouseDragged(event);
+    default:
+        return;
+    }
 }
 
 // Sends an event-handling selector to an owner that may not be a responder.
@@ -88,6 +116,8 @@ void SendToOwner(QOObject* owner, QOSel sel, QOEvent* event) {
 
 // ---------------------------------------------------------------------------------------------
 // Creation.
+
+QOWindow::QOWindow() = default;
 
 QOWindow* QOWindow::init() {
     return initWithContentRect_styleMask_backing_defer(QOZeroRect, QOWindowStyleMaskTitled,
@@ -103,7 +133,7 @@ QOWindow* QOWindow::initWithContentRect_styleMask_backing_defer_screen(QORect co
                                                                        QOWindowStyleMask style,
                                                                        QOBackingStoreType backing, bool defer,
                                                                        QOScreen* screen) {
-    assert(QOIsMainThread());
+    QO_DEBUG_CHECK(QOIsMainThread(), "toolkit objects live on the main thread");
     fStyleMask = style;
     fBacking = backing;
     if (screen) contentRect = QOOffsetRect(contentRect, screen->frame().origin.x, screen->frame().origin.y);
@@ -111,12 +141,9 @@ QOWindow* QOWindow::initWithContentRect_styleMask_backing_defer_screen(QORect co
     fWindowNumber = ++gLastWindowNumber;
     fFirstResponder = this;
     QOApp->_windowDidInit(this);
-    QOView* content = (new QOView)->initWithFrame(QOZeroRect);
-    setContentView(content);
-    content->release();
+    setContentView(QOStrong<QOView>::Adopt((new QOView)->initWithFrame(QOZeroRect)));
     fScreen = ScreenForFrame(fFrame);
-    if (fScreen) fScreen->retain();
-    QOScreen* scaleScreen = fScreen ? fScreen : PrimaryScreen();
+    QOScreen* scaleScreen = fScreen ? fScreen.get() : PrimaryScreen();
     fBackingScale = scaleScreen ? scaleScreen->backingScaleFactor() : 1;
     fDeferred = defer;
     if (!defer) ensureSurface();
@@ -132,39 +159,25 @@ void QOWindow::ensureSurface() {
 
 void QOWindow::dealloc() {
     QOApp->_windowWillDealloc(this);
-    for (QOWindow* child : fChildWindows) {
+    for (QOWindow* child : fChildWindows)
         child->fParentWindow = nullptr;
-        child->release();
-    }
     fChildWindows.clear();
     if (fAttachedSheet) {
         fAttachedSheet->fSheetParent = nullptr;
-        fAttachedSheet->release();
-        fAttachedSheet = nullptr;
+        fAttachedSheet.reset();
     }
-    for (QOView*& v : fMouseDownView)
-        if (v) {
-            v->release();
-            v = nullptr;
-        }
-    if (fContentView) {
-        QOView* content = fContentView;
-        fContentView = nullptr;
+    for (QOStrong<QOView>& v : fMouseDownView)
+        v.reset();
+    if (QOStrong<QOView> content = std::move(fContentView)) {
         content->setWindowForSubtree(nullptr);
         if (content->nextResponder() == this) content->setNextResponder(nullptr);
-        content->release();
     }
     if (fHasSurface) QOBackend::Current()->destroySurface(this);
     _layoutTearDown();
     QOResponder::dealloc();
 }
 
-QOWindow::~QOWindow() {
-    if (fTitle) fTitle->release();
-    if (fBackgroundColor) fBackgroundColor->release();
-    if (fAppearance) fAppearance->release();
-    if (fScreen) fScreen->release();
-}
+QOWindow::~QOWindow() = default;
 
 // ---------------------------------------------------------------------------------------------
 // Frame and content.
@@ -209,16 +222,11 @@ void QOWindow::setContentMaxSize(QOSize size) {
 }
 
 void QOWindow::setContentView(QOView* view) {
-    if (view == fContentView) return;
+    if (view == fContentView.get()) return;
     QOStrong<QOView> keep(view);
-    if (QOView* old = fContentView) {
-        fContentView = nullptr;
-        old->_setWindowAsTopLevel(nullptr);
-        old->release();
-    }
+    if (QOStrong<QOView> old = std::move(fContentView)) old->_setWindowAsTopLevel(nullptr);
     if (!view) return;
     if (view->superview()) view->removeFromSuperview();
-    view->retain();
     fContentView = view;
     QORect content = contentRectForFrameRect(fFrame);
     view->setFrame(QOMakeRect(0, 0, content.size.width, content.size.height));
@@ -270,7 +278,7 @@ void QOWindow::setFrameInternal(QORect frame, bool display, bool notifyMove, boo
 }
 
 void QOWindow::moveChildren(QOPoint delta) {
-    for (QOWindow* child : std::vector<QOWindow*>(fChildWindows)) {
+    for (QOWindow* child : std::vector<QOStrong<QOWindow>>(fChildWindows)) {
         QORect f = child->frame();
         child->setFrameOrigin(QOMakePoint(f.origin.x + delta.x, f.origin.y + delta.y));
     }
@@ -281,7 +289,7 @@ void QOWindow::moveChildren(QOPoint delta) {
 }
 
 QOScreen* QOWindow::screen() const {
-    return fScreen;
+    return fScreen.get();
 }
 
 double QOWindow::backingScaleFactor() const {
@@ -292,13 +300,9 @@ void QOWindow::_screenConfigurationDidChange() {
     QOScreen* screen = ScreenForFrame(fFrame);
     QOScreen* scaleScreen = screen ? screen : PrimaryScreen();
     double scale = scaleScreen ? scaleScreen->backingScaleFactor() : 1;
-    bool screenChanged = screen != fScreen;
+    bool screenChanged = screen != fScreen.get();
     bool scaleChanged = scale != fBackingScale;
-    if (screenChanged) {
-        if (screen) screen->retain();
-        if (fScreen) fScreen->release();
-        fScreen = screen;
-    }
+    if (screenChanged) fScreen = screen;
     fBackingScale = scale;
     if (screenChanged) postNotification(QOWindowDidChangeScreenNotification, "windowDidChangeScreen:");
     if (scaleChanged) {
@@ -319,7 +323,7 @@ QORect QOWindow::constrainFrameRect_toScreen(QORect frame, QOScreen* screen) con
 }
 
 void QOWindow::center() {
-    QOScreen* s = fScreen ? fScreen : PrimaryScreen();
+    QOScreen* s = fScreen ? fScreen.get() : PrimaryScreen();
     if (!s) return;
     QORect vf = s->visibleFrame();
     setFrameOrigin(QOMakePoint(std::floor(QORectGetMidX(vf) - fFrame.size.width / 2),
@@ -365,7 +369,7 @@ void QOWindow::orderIn(QOWindowOrderingMode place, QOWindow* relativeTo) {
     fVisible = true;
     QOApp->_windowDidOrder(this, place, relativeTo);
     if (!wasVisible) QOBackend::Current()->setSurfaceVisible(this, true);
-    for (QOWindow* child : std::vector<QOWindow*>(fChildWindows))
+    for (QOWindow* child : std::vector<QOStrong<QOWindow>>(fChildWindows))
         child->orderIn(QOWindowAbove, this);
     if (fAttachedSheet) fAttachedSheet->orderIn(QOWindowAbove, this);
     if (fViewsNeedDisplay) _setNeedsDisplayInRect(fDirtyRect);
@@ -394,7 +398,7 @@ void QOWindow::orderWindow_relativeTo(QOWindowOrderingMode place, long otherWind
 namespace {
 // Gives key (or main) status to the frontmost visible window that can take it.
 void PassStatus(QOWindow* leaving, bool key) {
-    for (QOWindow* w : std::vector<QOWindow*>(QOApp->_orderedWindows())) {
+    for (QOWindow* w : std::vector<QOStrong<QOWindow>>(QOApp->_orderedWindows())) {
         if (w == leaving) continue;
         if (key && w->canBecomeKeyWindow()) {
             w->makeKeyWindow();
@@ -411,7 +415,7 @@ void PassStatus(QOWindow* leaving, bool key) {
 void QOWindow::orderOut(QOObject*) {
     if (!fVisible) return;
     QOStrong<QOWindow> keep(this);
-    for (QOWindow* child : std::vector<QOWindow*>(fChildWindows))
+    for (QOWindow* child : std::vector<QOStrong<QOWindow>>(fChildWindows))
         child->orderOut(nullptr);
     if (fAttachedSheet) fAttachedSheet->orderOut(nullptr);
     fVisible = false;
@@ -576,8 +580,7 @@ void QOWindow::addChildWindow_ordered(QOWindow* child, QOWindowOrderingMode plac
         if (p == child) return; // no cycles
     QOStrong<QOWindow> keep(child);
     if (child->fParentWindow) child->fParentWindow->removeChildWindow(child);
-    child->retain();
-    fChildWindows.push_back(child);
+    fChildWindows.push_back(keep);
     child->fParentWindow = this;
     if (fVisible && place != QOWindowOut) child->orderIn(place, this);
 }
@@ -585,14 +588,12 @@ void QOWindow::addChildWindow_ordered(QOWindow* child, QOWindowOrderingMode plac
 void QOWindow::removeChildWindow(QOWindow* child) {
     auto it = std::find(fChildWindows.begin(), fChildWindows.end(), child);
     if (it == fChildWindows.end()) return;
-    fChildWindows.erase(it);
     child->fParentWindow = nullptr;
-    child->release();
+    fChildWindows.erase(it);
 }
 
 QOArray* QOWindow::childWindows() const {
-    return QOArray::arrayWithObjects_count(reinterpret_cast<const QOObject* const*>(fChildWindows.data()),
-                                           fChildWindows.size());
+    return QOArrayOf(fChildWindows);
 }
 
 void QOWindow::setParentWindow(QOWindow* parent) {
@@ -609,7 +610,6 @@ void QOWindow::beginSheet_completionHandler(QOWindow* sheet, std::function<void(
         if (handler && sheet != fAttachedSheet) handler(QOModalResponseAbort);
         return;
     }
-    sheet->retain();
     fAttachedSheet = sheet;
     sheet->fSheetParent = this;
     sheet->fSheetHandler = std::move(handler);
@@ -631,10 +631,9 @@ void QOWindow::endSheet_returnCode(QOWindow* sheet, QOModalResponse code) {
     bool sheetWasKey = sheet->isKeyWindow();
     sheet->orderOut(nullptr);
     sheet->fSheetParent = nullptr;
-    fAttachedSheet = nullptr;
+    QOStrong<QOWindow> ended = std::move(fAttachedSheet); // held until the handler has run
     if (sheetWasKey && fVisible) makeKeyWindow();
     if (handler) handler(code);
-    sheet->release();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -691,14 +690,10 @@ void QOWindow::postNotification(const QOString* name, const char* delegateSelect
 }
 
 void QOWindow::setTitle(const QOString* title) {
-    QOString* copy = title ? static_cast<QOString*>(title->copy()) : nullptr;
-    if (fTitle) fTitle->release();
-    fTitle = copy;
+    fTitle = QOStrong<QOString>::Adopt(title ? static_cast<QOString*>(title->copy()) : nullptr);
 }
 
 void QOWindow::setBackgroundColor(QOColor* color) {
-    if (color) color->retain();
-    if (fBackgroundColor) fBackgroundColor->release();
     fBackgroundColor = color;
     if (fContentView) fContentView->setNeedsDisplay(true);
 }
@@ -708,7 +703,7 @@ void QOWindow::setAlphaValue(double alpha) {
 }
 
 QOAppearance* QOWindow::effectiveAppearance() const {
-    return fAppearance ? fAppearance : QOApp->effectiveAppearance();
+    return fAppearance ? fAppearance.get() : QOApp->effectiveAppearance();
 }
 
 void QOWindow::setAppearance(QOAppearance* appearance) {
@@ -716,12 +711,7 @@ void QOWindow::setAppearance(QOAppearance* appearance) {
     std::vector<QOView*> views;
     QOView::_collectAppearanceInheritors(fContentView, false, views);
     QOView::_changeEffectiveAppearance(
-        {this}, views, [this] { return effectiveAppearance(); },
-        [&] {
-            if (appearance) appearance->retain();
-            if (fAppearance) fAppearance->release();
-            fAppearance = appearance;
-        });
+        {this}, views, [this] { return effectiveAppearance(); }, [&] { fAppearance = appearance; });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -793,71 +783,34 @@ void QOWindow::sendEvent(QOEvent* event) {
 
 void QOWindow::routeMouse(QOEvent* event) {
     if (fIgnoresMouseEvents) return;
-    QOEventType type = event->type();
-    QOPoint p = event->locationInWindow();
-    fLastMouseLocation = p;
-    long b = ButtonIndex(event);
-    QOView* hit = fContentView ? fContentView->hitTest(p) : nullptr;
-    QOStrong<QOView> keepHit(hit);
+    const QOEventType type = event->type();
+    fLastMouseLocation = event->locationInWindow();
+    QOStrong<QOView> hit(fContentView ? fContentView->hitTest(fLastMouseLocation) : nullptr);
+    QOStrong<QOView>& downView = fMouseDownView[ButtonIndex(event)];
     switch (type) {
     case QOEventTypeLeftMouseDown:
     case QOEventTypeRightMouseDown:
-    case QOEventTypeOtherMouseDown: {
-        if (!isKeyWindow() && canBecomeKeyWindow()) {
-            bool delay = hit && hit->shouldDelayWindowOrderingForEvent(event);
-            if (delay || QOApp->_windowOrderingPrevented())
-                makeKeyWindow();
-            else
-                makeKeyAndOrderFront(nullptr);
-            if (!hit || !hit->acceptsFirstMouse(event)) return;
-        }
-        if (type == QOEventTypeLeftMouseDown && hit && hit != fFirstResponder && hit->acceptsFirstResponder())
-            makeFirstResponder(hit);
-        if (hit) hit->retain();
-        if (fMouseDownView[b]) fMouseDownView[b]->release();
-        fMouseDownView[b] = hit;
-        if (!hit) return;
-        if (type == QOEventTypeLeftMouseDown)
-            hit->mouseDown(event);
-        else if (type == QOEventTypeRightMouseDown)
-            hit->rightMouseDown(event);
-        else
-            hit->otherMouseDown(event);
+    case QOEventTypeOtherMouseDown:
+        if (!mouseDownReachesView(event, hit)) return;
+        downView = hit;
+        if (hit) SendButtonEvent(hit, event);
         return;
-    }
     case QOEventTypeLeftMouseUp:
     case QOEventTypeRightMouseUp:
     case QOEventTypeOtherMouseUp: {
-        QOStrong<QOView> target = fMouseDownView[b] ? fMouseDownView[b] : hit;
-        if (fMouseDownView[b]) {
-            fMouseDownView[b]->release();
-            fMouseDownView[b] = nullptr;
-        }
+        // The view that took the down takes the up, and lets go of the button.
+        QOStrong<QOView> target = downView ? std::move(downView) : hit;
         if (!target) return;
-        if (type == QOEventTypeLeftMouseUp)
-            target->mouseUp(event);
-        else if (type == QOEventTypeRightMouseUp)
-            target->rightMouseUp(event);
-        else
-            target->otherMouseUp(event);
+        SendButtonEvent(target, event);
         _updateTrackingAreas(event);
         return;
     }
     case QOEventTypeLeftMouseDragged:
     case QOEventTypeRightMouseDragged:
-    case QOEventTypeOtherMouseDragged: {
-        QOStrong<QOView> target = fMouseDownView[b] ? fMouseDownView[b] : hit;
-        if (target) {
-            if (type == QOEventTypeLeftMouseDragged)
-                target->mouseDragged(event);
-            else if (type == QOEventTypeRightMouseDragged)
-                target->rightMouseDragged(event);
-            else
-                target->otherMouseDragged(event);
-        }
+    case QOEventTypeOtherMouseDragged:
+        if (QOStrong<QOView> target = downView ? downView : hit) SendButtonEvent(target, event);
         _updateTrackingAreas(event);
         return;
-    }
     case QOEventTypeMouseMoved:
         _updateTrackingAreas(event);
         if (fAcceptsMouseMovedEvents && fFirstResponder) fFirstResponder->mouseMoved(event);
@@ -865,11 +818,10 @@ void QOWindow::routeMouse(QOEvent* event) {
     case QOEventTypeScrollWheel:
         if (hit) hit->scrollWheel(event);
         return;
-    case QOEventTypePressure: {
-        QOView* target = fMouseDownView[0] ? fMouseDownView[0] : hit;
-        if (target) target->pressureChangeWithEvent(event);
+    case QOEventTypePressure:
+        if (QOView* target = fMouseDownView[0] ? fMouseDownView[0].get() : hit.get())
+            target->pressureChangeWithEvent(event);
         return;
-    }
     case QOEventTypeCursorUpdate:
         if (hit) hit->cursorUpdate(event);
         return;
@@ -878,10 +830,28 @@ void QOWindow::routeMouse(QOEvent* event) {
     }
 }
 
+// A click in a window that is not key makes it key (and orders it front unless ordering is
+// delayed or prevented); then it reaches the view only when the view accepts the first mouse. A
+// left click makes the view first responder when it accepts.
+bool QOWindow::mouseDownReachesView(QOEvent* event, QOView* hit) {
+    if (!isKeyWindow() && canBecomeKeyWindow()) {
+        const bool delay = hit && hit->shouldDelayWindowOrderingForEvent(event);
+        if (delay || QOApp->_windowOrderingPrevented())
+            makeKeyWindow();
+        else
+            makeKeyAndOrderFront(nullptr);
+        if (!hit || !hit->acceptsFirstMouse(event)) return false;
+    }
+    if (event->type() == QOEventTypeLeftMouseDown && hit && hit != fFirstResponder &&
+        hit->acceptsFirstResponder())
+        makeFirstResponder(hit);
+    return true;
+}
+
 namespace {
-void CollectAreas(QOView* view, std::vector<QOTrackingArea*>& out) {
+void CollectAreas(QOView* view, std::vector<QOStrong<QOTrackingArea>>& out) {
     if (!view || view->isHidden()) return;
-    if (const std::vector<QOTrackingArea*>* areas = view->_trackingAreas())
+    if (const std::vector<QOStrong<QOTrackingArea>>* areas = view->_trackingAreas())
         out.insert(out.end(), areas->begin(), areas->end());
     for (QOView* sub : view->_subviews())
         CollectAreas(sub, out);
@@ -890,10 +860,10 @@ void CollectAreas(QOView* view, std::vector<QOTrackingArea*>& out) {
 
 void QOWindow::_updateTrackingAreas(QOEvent* event) {
     if (!fContentView) return;
-    std::vector<QOTrackingArea*> areas;
+    // Held: the owners hear of changes and may remove areas meanwhile.
+    std::vector<QOStrong<QOTrackingArea>> areas;
     CollectAreas(fContentView, areas);
     if (areas.empty()) return;
-    std::vector<QOStrong<QOTrackingArea>> keep(areas.begin(), areas.end());
     QOPoint p = event ? event->locationInWindow() : fLastMouseLocation;
     QOEventType type = event ? event->type() : QOEventTypeMouseMoved;
     bool dragging = type == QOEventTypeLeftMouseDragged || type == QOEventTypeRightMouseDragged ||
@@ -958,13 +928,10 @@ void QOWindow::_updateTrackingAreas(QOEvent* event) {
 }
 
 void QOWindow::_forgetView(QOView* view) {
-    for (QOView*& v : fMouseDownView)
-        if (v == view) {
-            v->release();
-            v = nullptr;
-        }
+    for (QOStrong<QOView>& v : fMouseDownView)
+        if (v.get() == view) v.reset();
     if (fFirstResponder == view) fFirstResponder = this;
-    if (const std::vector<QOTrackingArea*>* areas = view->_trackingAreas())
+    if (const std::vector<QOStrong<QOTrackingArea>>* areas = view->_trackingAreas())
         for (QOTrackingArea* area : *areas)
             area->_setInside((area->options() & QOTrackingAssumeInside) != 0);
 }

@@ -18,6 +18,7 @@
 #include "Platform/Toolkit/QOView.h"
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QOAppearance;
@@ -116,6 +117,8 @@ class QOWindow : public QOResponder {
 public:
     // -- Creation. The content rectangle is in screen coordinates. A deferred window makes its
     // backend surface when it is first ordered in; nothing else differs.
+    // Out of line, so that the members' holders need only declarations here.
+    QOWindow();
     QOWindow* init();
     virtual QOWindow* initWithContentRect_styleMask_backing_defer(QORect contentRect, QOWindowStyleMask style,
                                                                   QOBackingStoreType backing, bool defer);
@@ -143,7 +146,7 @@ public:
     void setContentMinSize(QOSize size);
     QOSize contentMaxSize() const;
     void setContentMaxSize(QOSize size);
-    QOView* contentView() const { return fContentView; }
+    QOView* contentView() const { return fContentView.get(); }
     virtual void setContentView(QOView* view);
     // The content area in window coordinates (below the title bar even with a full-size content view).
     QORect contentLayoutRect() const;
@@ -229,7 +232,7 @@ public:
     void beginSheet_completionHandler(QOWindow* sheet, std::function<void(QOModalResponse)> handler);
     void endSheet(QOWindow* sheet) { endSheet_returnCode(sheet, QOModalResponseStop); }
     void endSheet_returnCode(QOWindow* sheet, QOModalResponse code);
-    QOWindow* attachedSheet() const { return fAttachedSheet; }
+    QOWindow* attachedSheet() const { return fAttachedSheet.get(); }
     QOWindow* sheetParent() const { return fSheetParent; }
     bool isSheet() const { return fSheetParent != nullptr; }
 
@@ -250,13 +253,13 @@ public:
     void setWindowController(QOWindowController* controller);
 
     // -- Look.
-    QOString* title() const { return fTitle; }
+    QOString* title() const { return fTitle.get(); }
     void setTitle(const QOString* title);
     bool hasShadow() const { return fHasShadow; }
     void setHasShadow(bool flag) { fHasShadow = flag; }
     bool isOpaque() const { return fOpaque; }
     void setOpaque(bool flag) { fOpaque = flag; }
-    QOColor* backgroundColor() const { return fBackgroundColor; }
+    QOColor* backgroundColor() const { return fBackgroundColor.get(); }
     void setBackgroundColor(QOColor* color);
     double alphaValue() const { return fAlphaValue; }
     void setAlphaValue(double alpha);
@@ -266,7 +269,7 @@ public:
     void setTitlebarSeparatorStyle(QOTitlebarSeparatorStyle style) { fTitlebarSeparatorStyle = style; }
     bool isMovableByWindowBackground() const { return fMovableByWindowBackground; }
     void setMovableByWindowBackground(bool flag) { fMovableByWindowBackground = flag; }
-    QOAppearance* appearance() const { return fAppearance; }
+    QOAppearance* appearance() const { return fAppearance.get(); }
     void setAppearance(QOAppearance* appearance);
     QOAppearance* effectiveAppearance() const;
 
@@ -341,6 +344,7 @@ private:
     void windowChangedKeyState();
     void sendToViewTree(void (*fn)(QOView*));
     void routeMouse(QOEvent* event);
+    bool mouseDownReachesView(QOEvent* event, QOView* hit);
     void ensureSurface();
     void moveChildren(QOPoint delta);
 
@@ -349,7 +353,7 @@ private:
     QOBackingStoreType fBacking = QOBackingStoreBuffered;
     QOSize fMinSize{0, 0};
     QOSize fMaxSize{3.4028234663852886e38, 3.4028234663852886e38};
-    QOView* fContentView = nullptr; // retained
+    QOStrong<QOView> fContentView;
     QOWindowLevel fLevel = QONormalWindowLevel;
     bool fVisible = false;
     bool fReleasedWhenClosed = false;
@@ -373,23 +377,25 @@ private:
     QOTitlebarSeparatorStyle fTitlebarSeparatorStyle = QOTitlebarSeparatorStyleAutomatic;
     double fAlphaValue = 1;
     double fBackingScale = 1;
-    QOScreen* fScreen = nullptr; // retained
+    QOStrong<QOScreen> fScreen;
     QORect fDirtyRect{};
-    QOResponder* fFirstResponder = nullptr; // not retained (a view of the tree, or the window)
+    // Borrowed: a view of the tree (the window forgets it when it leaves), or the window.
+    QOResponder* fFirstResponder = nullptr;
     QOWeak<QOView> fInitialFirstResponder;
     long fWindowNumber = 0;
     QOWeak<QOObject> fDelegate;
-    QOWindowController* fWindowController = nullptr; // not retained (it owns the window)
-    QOString* fTitle = nullptr;
-    QOColor* fBackgroundColor = nullptr;
-    QOAppearance* fAppearance = nullptr;
-    QOWindow* fParentWindow = nullptr;    // not retained
-    std::vector<QOWindow*> fChildWindows; // retained
-    QOWindow* fAttachedSheet = nullptr;   // retained
-    QOWindow* fSheetParent = nullptr;     // not retained
+    QOWindowController* fWindowController = nullptr; // back-pointer: the controller owns the window
+    QOStrong<QOString> fTitle;
+    QOStrong<QOColor> fBackgroundColor;
+    QOStrong<QOAppearance> fAppearance;
+    QOWindow* fParentWindow = nullptr; // back-pointer: the parent holds its children
+    std::vector<QOStrong<QOWindow>> fChildWindows;
+    QOStrong<QOWindow> fAttachedSheet;
+    QOWindow* fSheetParent = nullptr; // back-pointer: the parent holds its sheet
     std::function<void(QOModalResponse)> fSheetHandler;
-    // Mouse routing: the views that took the last button down, and the last location.
-    QOView* fMouseDownView[3] = {nullptr, nullptr, nullptr}; // retained while a button is down
+    // Mouse routing: the view that took each button's last down (held while the button is down),
+    // and the last location.
+    QOStrong<QOView> fMouseDownView[3];
     QOPoint fLastMouseLocation{};
-    struct QOLayoutEngine* fLayoutEngine = nullptr;
+    std::unique_ptr<QOLayoutEngine> fLayoutEngine;
 };

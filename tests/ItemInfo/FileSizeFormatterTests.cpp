@@ -4,6 +4,7 @@
 #include "Platform/Object/QOString.h"
 #include "Platform/Object/QOValue.h"
 #include "Platform/Text/QOFileSizeText.h"
+#include "Platform/Toolkit/QOCoder.h"
 #include "Shared/TString.h"
 
 #include <gtest/gtest.h>
@@ -72,6 +73,28 @@ TEST_F(FileSizeFormatterTest, ClassOperationsAnswerTheReceivingClass) {
     EXPECT_EQ(RV_TMiniFileSizeFormatter::sharedFormatter(), RV_TMiniFileSizeFormatter::sharedFormatter());
     EXPECT_EQ(RV_TFileSizeAsKBFormatter::sharedFormatter(), RV_TFileSizeAsKBFormatter::sharedFormatter());
     EXPECT_EQ(RV_TFileSizeFormatterClass::Of(QOString::Class()), nullptr);
+}
+
+TEST_F(FileSizeFormatterTest, ADecodedFormatterIsConfiguredLikeANewOne) {
+    for (const QOClass* cls : {RV_TFileSizeFormatter::Class(), RV_TMiniFileSizeFormatter::Class(),
+                               RV_TFileSizeAsKBFormatter::Class()}) {
+        RV_TFileSizeFormatter* made = RV_TFileSizeFormatterClass::Of(cls)->fileSizeFormatter();
+        TAutoRef<RV_TFileSizeFormatter*, ObjectRetainReleasePolicy<RV_TFileSizeFormatter*>> decoded(
+            static_cast<RV_TFileSizeFormatter*>(cls->createInstance())
+                ->initWithCoder(QOCoder::coderWithDictionary(nullptr)));
+        ASSERT_NE(decoded.get(), nullptr) << cls->name();
+        EXPECT_TRUE(decoded->isMemberOfClass(cls)) << cls->name();
+        EXPECT_EQ(decoded->optionWord(), made->optionWord()) << cls->name();
+        EXPECT_EQ(S(decoded->invalidSizeStr()), NoValueString().c_str()) << cls->name();
+        for (long long size : {0LL, 1LL, 1234567LL, -1LL})
+            EXPECT_EQ(Text(decoded.get(), size), Text(made, size)) << cls->name() << " " << size;
+    }
+    TAutoRef<RV_TFileSizeFormatter*, ObjectRetainReleasePolicy<RV_TFileSizeFormatter*>> kb(
+        static_cast<RV_TFileSizeFormatter*>(RV_TFileSizeAsKBFormatter::Class()->createInstance())
+            ->initWithCoder(nullptr));
+    ASSERT_NE(static_cast<RV_TFileSizeAsKBFormatter*>(kb.get())->zeroValueFormatter(), nullptr);
+    EXPECT_EQ(static_cast<RV_TFileSizeAsKBFormatter*>(kb.get())->zeroValueFormatter()->optionWord(),
+              0x8200001u);
 }
 
 TEST_F(FileSizeFormatterTest, SizeTextsFollowTheOptions) {

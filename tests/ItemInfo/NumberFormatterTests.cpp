@@ -1,13 +1,18 @@
 #include "ItemInfo/TBaseFormatter.h"
 
+#include "ItemInfo/TFormatterPrefsMonitor.h"
+#include "Platform/Defaults/QODistributedNotificationCenter.h"
 #include "Platform/Object/QOString.h"
 #include "Shared/TString.h"
+#include "support/RunLoopSupport.h"
 
 #include <gtest/gtest.h>
 #include <unicode/uloc.h>
 
 #include <atomic>
+#include <chrono>
 #include <climits>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -43,6 +48,7 @@ TEST_F(NumberFormatterTest, FractionDigitsApplyToOneCallOnly) {
     EXPECT_EQ(S(TAsNumber::FloatAsString(1.5, 2, true)), "1.50");
     EXPECT_EQ(S(TAsNumber::FloatAsString(1.5, 2, false)), "1.5");
     EXPECT_EQ(S(TAsNumber::FloatAsString(1234.5678, 1, false)), "1,234.6");
+    EXPECT_EQ(S(TAsNumber::FloatAsString(2.5, -1, false)), "2"); // a negative count is no digit
     // The digits were put back: integers still have none, and the stored forms are unchanged.
     EXPECT_EQ(S(TAsNumber::FloatAsString(2, 5, true)), "2.00000");
     EXPECT_EQ(S(TAsNumber().FormatAsString(1234LL)), "1,234");
@@ -243,6 +249,54 @@ TEST_F(NumberFormatterTest, AfterANumberFormatChangeTheNextNumberUsesTheNewSepar
         EXPECT_EQ(S(TAsUnlocalizedSimpleNumber::FloatAsString(104.55)), "104.55");
         EXPECT_EQ(TAsUnlocalizedSimpleNumber().FormatAsNumber(TString("1.5"), 0, value), 3);
     }
+    EXPECT_EQ(S(TAsNumber().FormatAsString(1234567LL)), "1,234,567");
+}
+
+// The texts a worker thread makes with its own formatters.
+struct WorkerTexts {
+    std::string grouped, fraction, kilobytes;
+    void Make() {
+        grouped = TAsNumber().FormatAsString(1234567LL).c_str();
+        fraction = TAsNumber::FloatAsString(1.5, 2, true).c_str();
+        kilobytes = TAsKB::FormatAsStringDetails(1234567, false).c_str();
+    }
+};
+
+TEST_F(NumberFormatterTest, TheNumberFormatChangeSignalReachesFormattersAlreadyMadeOnOtherThreadsTsan) {
+    // This thread's formatter exists too, so that only the signal can make it follow.
+    ASSERT_EQ(S(TAsNumber().FormatAsString(1234567LL)), "1,234,567");
+
+    std::promise<void> made, changed;
+    std::future<void> madeFuture = made.get_future(), changedFuture = changed.get_future();
+    WorkerTexts before, after;
+    std::thread worker([&] {
+        before.Make();
+        made.set_value();
+        if (changedFuture.wait_for(std::chrono::seconds(10)) == std::future_status::ready) after.Make();
+    });
+    ASSERT_EQ(madeFuture.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+
+    // The user picks another number format: the locale changes, then the signal comes.
+    const std::string old = uloc_getDefault();
+    UErrorCode status = U_ZERO_ERROR;
+    uloc_setDefault("de_DE", &status);
+    QODistributedNotificationCenter::defaultCenter()->postNotificationName_object(
+        QOString::stringWithUTF8String(kMeridaneNumberPreferencesChangedNotification), nullptr);
+    const bool heard = rovantest::SpinMainRunLoopUntil(
+        [] { return TAsNumber().FormatAsString(1234567LL) == TString("1.234.567"); }, 10.0);
+    changed.set_value();
+    worker.join();
+    status = U_ZERO_ERROR;
+    uloc_setDefault(old.c_str(), &status);
+    InvalidateFormatters();
+
+    EXPECT_TRUE(heard);
+    EXPECT_EQ(before.grouped, "1,234,567");
+    EXPECT_EQ(before.fraction, "1.50");
+    EXPECT_EQ(before.kilobytes, "1.2 MB");
+    EXPECT_EQ(after.grouped, "1.234.567");
+    EXPECT_EQ(after.fraction, "1,50");
+    EXPECT_EQ(after.kilobytes, "1,2 MB");
     EXPECT_EQ(S(TAsNumber().FormatAsString(1234567LL)), "1,234,567");
 }
 

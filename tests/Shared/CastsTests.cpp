@@ -10,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -199,6 +202,34 @@ void MissingPrivateOpenPanelIsRememberedAsMissing() {
 TEST(Casts, MissingPrivatePanelClassIsLookedUpOnlyOnce) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(MissingPrivateOpenPanelIsRememberedAsMissing(), testing::ExitedWithCode(0), "");
+}
+
+// Casts on many threads while other classes come and go (each change moves the registry's
+// generation, so the public panel classes are looked up again): every answer stays the same.
+TEST(Casts, TsanPanelRuleWhileTheClassRegistryChanges) {
+    QOObject* localOpen = Make<QOLocalOpenPanel>();
+    QOObject* window = Make<RVTestWindow>();
+    ASSERT_EQ(qo_cast<QOOpenPanel>(localOpen), localOpen);
+    std::atomic<bool> stop{false};
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            while (!stop.load(std::memory_order_relaxed)) {
+                if (qo_cast<QOOpenPanel>(localOpen) != localOpen) wrong.fetch_add(1);
+                if (qo_cast<QOOpenPanel>(window) || qo_cast<QOSavePanel>(localOpen)) wrong.fetch_add(1);
+            }
+        });
+    for (int i = 0; i < 500; ++i) {
+        QOClass::Unregister(RVTestWindow::Class());
+        QOClass::Register(RVTestWindow::Class());
+    }
+    stop = true;
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(wrong.load(), 0);
+    window->release();
+    localOpen->release();
 }
 
 TEST(Casts, OptionalLibraryClassIsLookedUpAtEveryCall) {

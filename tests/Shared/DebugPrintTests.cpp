@@ -25,12 +25,13 @@ std::vector<std::string> PrintLines(std::string_view text, bool noWrap) {
     return lines;
 }
 
-// Stores the column width preference (a number, a string, or nothing).
-enum class Stored { Nothing, Number, Text };
-void StoreColumnWidth(Stored kind, int64_t number) {
+// Stores the column width preference (an integer, a fractional number, a string, or nothing).
+enum class Stored { Nothing, Number, Fraction, Text };
+void StoreColumnWidth(Stored kind, double number) {
     QOAutoreleasePool pool;
     KFPropertyListRef value = nullptr;
-    if (kind == Stored::Number) value = QONumber::numberWithLongLong(number);
+    if (kind == Stored::Number) value = QONumber::numberWithLongLong(static_cast<int64_t>(number));
+    if (kind == Stored::Fraction) value = QONumber::numberWithDouble(number);
     if (kind == Stored::Text) value = QOSTR("wide");
     KFPreferencesSetAppValue(KFSTR("_RXDebugPrintColumnWidth"), value, KFSTR("com.meridane.rovan"));
     KFPreferencesAppSynchronize(KFSTR("com.meridane.rovan"));
@@ -40,7 +41,7 @@ void StoreColumnWidth(Stored kind, int64_t number) {
 struct WidthCase {
     const char* name;
     Stored kind;
-    int64_t stored;
+    double stored;
     bool cutting;          // whether text is cut at all
     size_t segmentWidth;   // the width of each cut segment
     const char* stderrHas; // a message expected on standard error, or null
@@ -56,7 +57,12 @@ const WidthCase kWidthCases[] = {
     {"two", Stored::Number, 2, true, 2, nullptr},
     {"widest", Stored::Number, 10239, true, 10239, nullptr},
     {"buffer size", Stored::Number, 10240, true, 10239, nullptr},
-    {"huge", Stored::Number, int64_t(1) << 40, true, 10239,
+    {"huge", Stored::Number, double(int64_t(1) << 40), true, 10239,
+     "PadWidth -- padWidth > kBufferMax.\n\tWill cause buffer overflow\n"},
+    // Any number is a width, cut toward zero to an integer.
+    {"fraction", Stored::Fraction, 12.5, true, 12, nullptr},
+    {"negative fraction", Stored::Fraction, -2.5, false, 0, nullptr},
+    {"huge fraction", Stored::Fraction, 1e300, true, 10239,
      "PadWidth -- padWidth > kBufferMax.\n\tWill cause buffer overflow\n"},
 };
 

@@ -2,6 +2,8 @@
 #include "Platform/Object/QOException.h"
 #include "Platform/Object/QOLog.h"
 #include "Shared/DebugPrint.h"
+#include "Shared/TRef.h"
+#include "Shared/TRunAfter.h"
 #include "tests/support/RunLoopSupport.h"
 
 #include <gtest/gtest.h>
@@ -91,8 +93,8 @@ TEST(LoggingDestination, JournalRecordUsesBinaryFieldsForMultiLineText) {
 }
 
 // Spins the main run loop until a raised platform exception surfaces; answers it.
-QOStrong<QOException> CatchOnMain(double seconds = 5.0) {
-    QOStrong<QOException> caught;
+TQORef<QOException> CatchOnMain(double seconds = 5.0) {
+    TQORef<QOException> caught;
     try {
         rovantest::SpinMainRunLoopUntil([] { return false; }, seconds);
     } catch (const QORaisedException& raised) {
@@ -102,7 +104,7 @@ QOStrong<QOException> CatchOnMain(double seconds = 5.0) {
 }
 
 TEST(LoggingAbort, LogAndAbortRaisesAgainOnMainFromAnyThreadTsan) {
-    QOStrong<QOException> exception = QOStrong<QOException>::Adopt(
+    TAutoRef<QOException*> exception(
         (new QOException)
             ->initWithName_reason_userInfo(QOSTR("RovanKitTest"), QOSTR("worker failed"), nullptr));
     std::atomic<bool> returned{false};
@@ -112,7 +114,7 @@ TEST(LoggingAbort, LogAndAbortRaisesAgainOnMainFromAnyThreadTsan) {
     });
     worker.join();
     EXPECT_TRUE(returned); // returns at once, without waiting for the main thread
-    QOStrong<QOException> caught = CatchOnMain();
+    TQORef<QOException> caught = CatchOnMain();
     ASSERT_TRUE(caught);
     EXPECT_EQ(caught.get(), exception.get());
 
@@ -123,6 +125,16 @@ TEST(LoggingAbort, LogAndAbortRaisesAgainOnMainFromAnyThreadTsan) {
     EXPECT_NO_THROW(LogWithoutAbort(exception.get()));
     EXPECT_NO_THROW(LogAndAbort(nullptr));
     EXPECT_FALSE(CatchOnMain(0.2));
+}
+
+TEST(LoggingAbort, TheRaiseOutlivesTheCancelOfEveryPendingCall) {
+    // The library's final teardown cancels every pending delayed call; an exception handed on
+    // just before it must still surface.
+    TAutoRef<QOException*> exception(
+        (new QOException)->initWithName_reason_userInfo(QOSTR("RovanKitTest"), QOSTR("late"), nullptr));
+    LogAndAbort(exception.get());
+    TRunAfter::CancelAll();
+    EXPECT_EQ(CatchOnMain().get(), exception.get());
 }
 
 TEST(LoggingAbort, RaisedExceptionKeepsItsObjectAcrossPools) {

@@ -2,6 +2,7 @@
 
 #include "Platform/RunLoop/QODispatch.h"
 #include "Platform/RunLoop/QOThread.h"
+#include "Shared/TRef.h"
 
 #include <gtest/gtest.h>
 
@@ -244,7 +245,7 @@ TEST(ParallelSort, NestedSortsFromPoolThreadsFinishTsan) {
         data.push_back(fixtures.back().indices);
         std::shuffle(data.back().begin(), data.back().end(), std::mt19937(i));
     }
-    auto group = QOStrong<QOGroup>::Adopt(QOGroup::Create());
+    TAutoRef<QOGroup*> group(QOGroup::Create());
     for (int i = 0; i < kSorts; ++i)
         group->async(QODispatchQueue::globalQueue(kQOQoSClassUserInitiated), [&, i] {
             rstd::parallel_sort(data[i].begin(), data[i].end(), fixtures[i].comparator(), nullptr);

@@ -1,5 +1,6 @@
 // The thread registry, the library's thread base and its condition variable.
 #include "Platform/Object/QOException.h"
+#include "Shared/TRef.h"
 #include "Shared/TThread.h"
 #include "tests/support/RunLoopSupport.h"
 #include "tests/support/TestSupport.h"
@@ -152,7 +153,7 @@ TEST(ThreadRegistry, PlatformExceptionOfMainIsRaisedAgainOnMainTsan) {
     for (bool platform : {true, false}) {
         auto* thread = new TThrowingThread(platform);
         thread->Run();
-        QOStrong<QOException> caught;
+        TQORef<QOException> caught;
         try {
             rovantest::SpinMainRunLoopUntil([&] { return thread->fEnded.load(); }, 10.0);
             // Anything it posted runs on a later turn.

@@ -8,6 +8,7 @@
 #include "Platform/Object/QOGeometryText.h"
 #include "Platform/Object/QOString.h"
 #include "Platform/Object/QOValue.h"
+#include "Platform/Toolkit/QOScreen.h"
 #include "PreferenceStoreTestSupport.h"
 #include "Shared/Casts.h"
 #include "Shared/TValueConverter.h"
@@ -16,6 +17,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -270,11 +274,16 @@ TEST_F(TypedPreferenceStoreTest, KeylessTunablesIgnoreEveryWriteAndReadTheirDefa
 // ---------------------------------------------------------------------------------------------
 // Stored values of another kind: the conversions decide, and a rejected kind reads the default.
 
-TEST_F(TypedPreferenceStoreTest, StoredValueOfAnotherKindReadsAsTheConversionDecides) {
-    QOAutoreleasePool pool;
-    QOObject* anArray = QOArray::arrayWithObject(QOSTR("YES"));
-    QOObject* aDict = QODictionary::dictionaryWithObject_forKey(QOSTR("v"), QOSTR("k"));
+// An array and a dictionary of no preference's kind (autoreleased).
+QOObject* AnArray() {
+    return QOArray::arrayWithObject(QOSTR("YES"));
+}
+QOObject* ADict() {
+    return QODictionary::dictionaryWithObject_forKey(QOSTR("v"), QOSTR("k"));
+}
 
+TEST_F(TypedPreferenceStoreTest, StoredValueOfAnotherKindReadAsABoolean) {
+    QOAutoreleasePool pool;
     struct BoolCase {
         QOObject* stored;
         bool expected;
@@ -287,15 +296,18 @@ TEST_F(TypedPreferenceStoreTest, StoredValueOfAnotherKindReadsAsTheConversionDec
         {QOSTR("maybe"), false},
         {QONumber::numberWithInt(0), false},
         {QONumber::numberWithDouble(-0.5), true},
-        {anArray, true},
-        {aDict, true},
+        {AnArray(), true},
+        {ADict(), true},
     };
     for (const BoolCase& c : boolCases) {
         StoreRaw(kSpringing, c.stored);
         EXPECT_EQ(RV_TUserDefaults::boolForRegID(ID(kSpringing)), c.expected)
             << Text(c.stored->description());
     }
+}
 
+TEST_F(TypedPreferenceStoreTest, StoredValueOfAnotherKindReadAsANumber) {
+    QOAutoreleasePool pool;
     struct IntCase {
         QOObject* stored;
         int64_t expected;
@@ -306,7 +318,7 @@ TEST_F(TypedPreferenceStoreTest, StoredValueOfAnotherKindReadsAsTheConversionDec
         {QOSTR("12abc"), 668},
         {QONumber::numberWithDouble(2.7), 2},
         {QOBoolean::True(), 1},
-        {anArray, 668},
+        {AnArray(), 668},
     };
     for (const IntCase& c : intCases) {
         StoreRaw(kSpringingDelay, c.stored);
@@ -320,7 +332,10 @@ TEST_F(TypedPreferenceStoreTest, StoredValueOfAnotherKindReadsAsTheConversionDec
     StoreRaw(kSpringingDelay, QONumber::numberWithInt(3));
     EXPECT_EQ(RV_TUserDefaults::doubleForRegID(ID(kSpringingDelay)), 3.0);
     EXPECT_EQ(RV_TUserDefaults::gxFloatForRegID(ID(kSpringingDelay)), 3.0);
+}
 
+TEST_F(TypedPreferenceStoreTest, StoredValueOfAnotherKindReadAsAFourCharacterCode) {
+    QOAutoreleasePool pool;
     struct CodeCase {
         QOObject* stored;
         uint32_t code;
@@ -341,14 +356,17 @@ TEST_F(TypedPreferenceStoreTest, StoredValueOfAnotherKindReadsAsTheConversionDec
         EXPECT_EQ(Text(RV_TUserDefaults::stringForRegID(ID(kViewStyle))), c.text)
             << Text(c.stored->description());
     }
+}
 
+TEST_F(TypedPreferenceStoreTest, StoredValueOfAnotherKindReadAsGeometry) {
+    QOAutoreleasePool pool;
     struct PointCase {
         QOObject* stored;
         QOPoint expected;
     } pointCases[] = {
         {QOSTR("3, 4"), {3, 4}},  {QOStringFromPoint({5.5, -6}), {5.5, -6}},
         {QOSTR("3,4"), {-1, -1}}, {QOSTR(""), {-1, -1}},
-        {aDict, {-1, -1}}, // a dictionary without "v" and "h"
+        {ADict(), {-1, -1}}, // a dictionary without "v" and "h"
     };
     for (const PointCase& c : pointCases) {
         StoreRaw(kProgressLocation, c.stored);
@@ -360,18 +378,23 @@ TEST_F(TypedPreferenceStoreTest, StoredValueOfAnotherKindReadsAsTheConversionDec
     EXPECT_EQ(RV_TUserDefaults::rectForRegID(ID(kConnectToBounds)), (QORect{{10, 20}, {100, 200}}));
     StoreRaw(kConnectToBounds, QOStringFromRect({{1, 2}, {3, 4}}));
     EXPECT_EQ(RV_TUserDefaults::rectForRegID(ID(kConnectToBounds)), (QORect{{1, 2}, {3, 4}}));
-    StoreRaw(kConnectToBounds, anArray);
+    StoreRaw(kConnectToBounds, AnArray());
     EXPECT_EQ(RV_TUserDefaults::rectForRegID(ID(kConnectToBounds)), (QORect{{-1, -1}, {-1, -1}}));
+    // The stored value of a rejected kind stays where it is.
+    EXPECT_NE(qo_cast<QOArray>(Stored(kConnectToBounds)), nullptr);
     StoreRaw(kConnectToBounds, QOSTR("{7, 8}"));
     EXPECT_EQ(RV_TUserDefaults::sizeForRegID(ID(kConnectToBounds)), (QOSize{7, 8}));
+}
 
+TEST_F(TypedPreferenceStoreTest, StoredValueOfAnotherKindReadAsAString) {
+    QOAutoreleasePool pool;
     struct StringCase {
         QOObject* stored;
         const char* expected;
     } stringCases[] = {
         {QONumber::numberWithInt(668), "668"},
         {QONumber::numberWithDouble(0.3), "0.3"},
-        {aDict, "None"},
+        {ADict(), "None"},
         {QOSTR(""), ""},
     };
     for (const StringCase& c : stringCases) {
@@ -386,25 +409,113 @@ TEST_F(TypedPreferenceStoreTest, StoredValueOfAnotherKindReadsAsTheConversionDec
     EXPECT_EQ(TString(RV_TUserDefaults::stringForRegID(ID(kGroupViewBy))), trueWord);
 
     // An array reads as its string elements joined; elements of other kinds are skipped.
-    QOArray* mixed = QOArray::arrayWithObjects({QOSTR("Name"), QONumber::numberWithInt(2), aDict});
-    StoreRaw(kGroupViewBy, mixed);
+    StoreRaw(kGroupViewBy, QOArray::arrayWithObjects({QOSTR("Name"), QONumber::numberWithInt(2), ADict()}));
     EXPECT_EQ(Text(RV_TUserDefaults::stringForRegID(ID(kGroupViewBy))), "Name");
+}
 
-    // Collections: only the requested kind replaces the default; the elements are left as stored.
+TEST_F(TypedPreferenceStoreTest, StoredCollectionReplacesTheDefaultOnlyWhenOfItsKind) {
+    QOAutoreleasePool pool;
+    QOObject* aDict = ADict();
+    QOArray* mixed = QOArray::arrayWithObjects({QOSTR("Name"), QONumber::numberWithInt(2), aDict});
     StoreRaw(kColumns, aDict);
     EXPECT_EQ(RV_TUserDefaults::arrayForRegID(ID(kColumns)), nullptr);
+    // The elements are left as stored.
     StoreRaw(kColumns, mixed);
     KFArrayRef columns = RV_TUserDefaults::arrayForRegID(ID(kColumns));
     ASSERT_NE(columns, nullptr);
     EXPECT_TRUE(columns->isEqual(mixed));
-    StoreRaw(kVolumePositions, anArray);
+    StoreRaw(kVolumePositions, AnArray());
     EXPECT_EQ(RV_TUserDefaults::dictionaryForRegID(ID(kVolumePositions)), nullptr);
     StoreRaw(kVolumePositions, aDict);
     EXPECT_TRUE(RV_TUserDefaults::dictionaryForRegID(ID(kVolumePositions))->isEqual(aDict));
+}
 
-    // The stored value of a rejected kind stays where it is.
-    EXPECT_EQ(qo_cast<QOArray>(Stored(kConnectToBounds)), nullptr);
-    EXPECT_NE(Stored(kConnectToBounds), nullptr);
+// ---------------------------------------------------------------------------------------------
+// Typed reads answer from a table decoded once per change of the domain: every kind of change
+// reaches the next read, on this thread and on another one that read before.
+
+// Replaces a file in one step, as another program writing preferences would.
+void ReplaceFile(const std::string& path, const std::string& text) {
+    std::string temp = path + ".new";
+    {
+        std::ofstream out(temp, std::ios::binary);
+        out << text;
+    }
+    ASSERT_EQ(std::rename(temp.c_str(), path.c_str()), 0);
+}
+
+TEST_F(TypedPreferenceStoreTest, TypedReadsFollowEveryChangeOfTheDomain) {
+    auto readOnAnotherThread = [] {
+        int64_t read = 0;
+        std::thread([&] { read = RV_TUserDefaults::sint64ForRegID(ID(kSpringingDelay)); }).join();
+        return read;
+    };
+    const std::string file = configHome() + "/rovan/com.meridane.rovan.plist";
+    const std::string managed = std::filesystem::path(configHome()).parent_path() / "managed";
+    struct Change {
+        const char* what;
+        std::function<void()> change;
+        int64_t expected;
+    } changes[] = {
+        {"typed write", [] { RV_TUserDefaults::setSInt64_forRegID(1, ID(kSpringingDelay)); }, 1},
+        {"write of the domain", [] { StoreRaw(kSpringingDelay, QOSTR("2")); }, 2},
+        {"removal", [] { RV_TUserDefaults::removeObjectForRegID(QOClassMsg{}, ID(kSpringingDelay)); }, 668},
+        {"another process's file, reloaded",
+         [&] {
+             ASSERT_TRUE(RV_TUserDefaults::synchronize(QOClassMsg{}));
+             ReplaceFile(file, "<plist version=\"1.0\"><dict><key>SpringingDelayMilliseconds</key>"
+                               "<integer>3</integer></dict></plist>");
+             Domain()->reloadNow();
+         },
+         3},
+        {"the managed layer",
+         [&] {
+             ReplaceFile(managed + "/com.meridane.rovan.plist",
+                         "<plist version=\"1.0\"><dict><key>SpringingDelayMilliseconds</key>"
+                         "<integer>4</integer></dict></plist>");
+             Domain()->reloadNow();
+         },
+         4},
+    };
+    // Warm: both threads hold a table of what is stored now.
+    RV_TUserDefaults::setSInt64_forRegID(100, ID(kSpringingDelay));
+    ASSERT_EQ(RV_TUserDefaults::sint64ForRegID(ID(kSpringingDelay)), 100);
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.what);
+        QOAutoreleasePool pool;
+        c.change();
+        EXPECT_EQ(RV_TUserDefaults::sint64ForRegID(ID(kSpringingDelay)), c.expected);
+        EXPECT_EQ(readOnAnotherThread(), c.expected);
+        EXPECT_EQ(RV_TUserDefaults::doubleForRegID(ID(kSpringingDelay)), double(c.expected));
+    }
+}
+
+TEST_F(TypedPreferenceStoreTest, PointsAndRectanglesOfOlderSettingsFollowThePrimaryScreen) {
+    QOAutoreleasePool pool;
+    auto setPrimaryScreenHeight = [](double height) {
+        QOMutableArray* list = QOMutableArray::mutableArray();
+        QORect frame = QOMakeRect(0, 0, 1440, height);
+        QOScreen* screen =
+            (new QOScreen)->initWithFrame_visibleFrame_backingScaleFactor_displayID(frame, frame, 1, 0);
+        list->addObject(screen);
+        screen->release();
+        QOScreen::setScreens(list);
+    };
+    StoreRaw(kProgressLocation,
+             QODictionary::dictionaryWithPairs(
+                 {{QOSTR("v"), QONumber::numberWithInt(10)}, {QOSTR("h"), QONumber::numberWithInt(20)}}));
+    StoreRaw(kConnectToBounds,
+             QODictionary::dictionaryWithPairs({{QOSTR("top"), QONumber::numberWithInt(100)},
+                                                {QOSTR("left"), QONumber::numberWithInt(10)},
+                                                {QOSTR("bottom"), QONumber::numberWithInt(300)},
+                                                {QOSTR("right"), QONumber::numberWithInt(60)}}));
+    setPrimaryScreenHeight(900);
+    EXPECT_EQ(RV_TUserDefaults::pointForRegID(ID(kProgressLocation)), (QOPoint{10, 880}));
+    EXPECT_EQ(RV_TUserDefaults::rectForRegID(ID(kConnectToBounds)), (QORect{{10, 600}, {50, 200}}));
+    setPrimaryScreenHeight(1000);
+    EXPECT_EQ(RV_TUserDefaults::pointForRegID(ID(kProgressLocation)), (QOPoint{10, 980}));
+    EXPECT_EQ(RV_TUserDefaults::rectForRegID(ID(kConnectToBounds)), (QORect{{10, 700}, {50, 200}}));
+    QOScreen::setScreens(nullptr);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -4,14 +4,19 @@
 //   ROVAN_DEFAULTS_DOMAIN, ROVAN_DEFAULTS_KEY, ROVAN_DEFAULTS_VALUE  what to write
 //   ROVAN_DEFAULTS_COUNT                                           how many keys
 //   ROVAN_DEFAULTS_NAME, ROVAN_DEFAULTS_SENDER                     the notification
+//   ROVAN_DEFAULTS_LOG                                             where log records go
 #include "Platform/Defaults/KRShowAllExtensions.h"
 #include "Platform/Defaults/QODistributedNotificationCenter.h"
 #include "Platform/Defaults/QOPreferences.h"
+#include "Platform/Object/QOLog.h"
 #include "Platform/Object/QOString.h"
 #include "support/RunLoopSupport.h"
 
+#include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -59,6 +64,37 @@ int WriteMany() {
     std::exit(0);
 }
 
+// Writes a value much larger than the files this process may write (as on a full disk), and ends
+// through exit(): the write at exit fails. The log records go to the file ROVAN_DEFAULTS_LOG.
+[[noreturn]] void WriteAtExitOnAFullDisk() {
+    std::string logPath = Env("ROVAN_DEFAULTS_LOG");
+    QOLogSetSinkForTesting([logPath](const QOLogRecord& r) {
+        if (FILE* f = std::fopen(logPath.c_str(), "a")) {
+            std::fprintf(f, "%s\n", r.message.c_str());
+            std::fclose(f);
+        }
+    });
+    QOPreferencesDomain* d = Domain();
+    if (!d) _exit(2);
+    signal(SIGXFSZ, SIG_IGN); // a write beyond the limit fails (EFBIG) instead of ending the process
+    struct rlimit limit = {16384, 16384};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(4);
+    d->setObject_forKey(Str(std::string(65536, 'x')), Str(Env("ROVAN_DEFAULTS_KEY")));
+    std::exit(0);
+}
+
+// Writes a large value again and again until it is killed.
+[[noreturn]] void WriteUntilKilled() {
+    QOPreferencesDomain* d = Domain();
+    if (!d) _exit(2);
+    for (int i = 0;; ++i) {
+        QOAutoreleasePool pool;
+        d->setObject_forKey(Str(std::to_string(i) + std::string(1 << 20, 'x')),
+                            Str(Env("ROVAN_DEFAULTS_KEY")));
+        d->synchronize();
+    }
+}
+
 int SetShowExtensions() {
     _KRSetShowAllExtensionsPreference(Env("ROVAN_DEFAULTS_VALUE") == "1" ? 1 : 0);
     return QOPreferencesDomain::domainNamed(kKRSystemPreferencesDomain)->synchronize() ? 0 : 3;
@@ -97,6 +133,8 @@ int RunRole(const std::string& role) {
     if (role == "write") return Write();
     if (role == "write-many") return WriteMany();
     if (role == "write-at-exit") WriteAtExit();
+    if (role == "write-at-exit-on-a-full-disk") WriteAtExitOnAFullDisk();
+    if (role == "write-until-killed") WriteUntilKilled();
     if (role == "set-show-extensions") return SetShowExtensions();
     if (role == "write-then-post") return WriteThenPost();
     if (role == "observe") return Observe();

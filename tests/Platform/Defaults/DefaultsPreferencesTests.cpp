@@ -1,6 +1,7 @@
 // Preference domains: values of every kind through a file, memory answers before the file,
-// the managed layer, malformed and atomic files, two processes, the system setting, the store's
-// base class and the sudden-termination count.
+// the managed layer, malformed, damaged and atomic files, temporary files of killed writers,
+// failed writes, two processes, the system setting, the store's base class and the
+// sudden-termination count.
 #include "DefaultsTestSupport.h"
 
 #include "Platform/Defaults/KRShowAllExtensions.h"
@@ -12,6 +13,7 @@
 #include "Platform/Object/QOData.h"
 #include "Platform/Object/QODate.h"
 #include "Platform/Object/QODictionary.h"
+#include "Platform/Object/QOLog.h"
 #include "Platform/Object/QONotificationCenter.h"
 #include "Platform/Object/QONull.h"
 #include "Platform/Object/QOPropertyList.h"
@@ -24,9 +26,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -80,10 +86,60 @@ private:
     QOStrong<QODictionary> fLast;
 };
 
+// Arrays inside arrays, `depth` deep.
+std::string NestedArrays(int depth) {
+    std::string s;
+    for (int i = 0; i < depth; ++i)
+        s += "<array>";
+    for (int i = 0; i < depth; ++i)
+        s += "</array>";
+    return s;
+}
+
+// Whether a value read is there and equals the expected one.
+bool Holds(QOObject* read, const QOObject* expected) {
+    return read && read->isEqual(expected);
+}
+
+// Takes every log record for the length of a scope (records may come from the watcher thread).
+class LogCapture {
+public:
+    LogCapture() {
+        QOLogSetSinkForTesting([this](const QOLogRecord& r) {
+            std::lock_guard<std::mutex> l(fLock);
+            fMessages.push_back(r.message);
+        });
+    }
+    ~LogCapture() { QOLogSetSinkForTesting(nullptr); }
+    // How many messages logged so far hold `text`.
+    size_t count(const std::string& text) const {
+        std::lock_guard<std::mutex> l(fLock);
+        return size_t(std::count_if(fMessages.begin(), fMessages.end(),
+                                    [&](const std::string& m) { return m.find(text) != std::string::npos; }));
+    }
+
+private:
+    mutable std::mutex fLock;
+    std::vector<std::string> fMessages;
+};
+
 class DefaultsDomain : public DefaultsTest {
 protected:
     QOPreferencesDomain* domain() { return QOPreferencesDomain::domainNamed(QOSTR("com.meridane.rovan")); }
     std::string domainFile() { return userFolder() + "/com.meridane.rovan.plist"; }
+    std::string keptAsideFile() { return domainFile() + ".corrupt"; }
+    // The names in the domain folder that have the form of the domain's temporary files.
+    std::vector<std::string> temporaryFiles() {
+        std::vector<std::string> found;
+        const std::string prefix = ".com.meridane.rovan.plist.";
+        for (const fs::directory_entry& e : fs::directory_iterator(userFolder())) {
+            std::string name = e.path().filename().string();
+            if (name.size() == prefix.size() + 6 && name.starts_with(prefix) && e.is_regular_file() &&
+                std::all_of(name.begin() + prefix.size(), name.end(), [](char c) { return std::isalnum(c); }))
+                found.push_back(name);
+        }
+        return found;
+    }
 };
 
 } // namespace
@@ -189,27 +245,21 @@ TEST_F(DefaultsDomain, RemovalAndRefusedValues) {
     EXPECT_FALSE(stored->isMutable());
 }
 
-TEST_F(DefaultsDomain, MalformedFileReadsAsEmptyAndIsReplacedByTheNextWrite) {
+TEST_F(DefaultsDomain, MalformedFileReadsAsEmptyAndIsKeptAsideBeforeTheNextWriteReplacesIt) {
     const std::pair<const char*, std::string> files[] = {
+        {"empty", ""}, // as a program rewriting the file in place leaves it for a moment
         {"not xml", "garbage \x01\x02"},
         {"binary form", std::string("bplist00\xD1\x01\x02", 11)},
         {"truncated", "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>a</key><str"},
         {"key without value", PlistXML("<key>a</key>\n")},
         {"root is an array", "<plist version=\"1.0\"><array><string>a</string></array></plist>"},
-        {"too deep",
-         [] {
-             std::string s = "<plist version=\"1.0\">";
-             for (int i = 0; i < 600; ++i)
-                 s += "<array>";
-             for (int i = 0; i < 600; ++i)
-                 s += "</array>";
-             return s + "</plist>";
-         }()},
+        {"too deep", "<plist version=\"1.0\">" + NestedArrays(600) + "</plist>"},
     };
     for (auto& [what, text] : files) {
         SCOPED_TRACE(what);
         QOAutoreleasePool pool;
         QOPreferences::ResetForTesting();
+        fs::remove(keptAsideFile());
         WriteText(domainFile(), text);
         QOPreferencesDomain* d = domain();
         EXPECT_EQ(d->dictionaryRepresentation()->count(), 0u);
@@ -219,6 +269,8 @@ TEST_F(DefaultsDomain, MalformedFileReadsAsEmptyAndIsReplacedByTheNextWrite) {
         QOStrong<QODictionary> file = ReadDomainFile(domainFile());
         ASSERT_TRUE(file);
         EXPECT_TRUE(file->objectForKey(QOSTR("New"))->isEqual(QOSTR("b")));
+        EXPECT_TRUE(fs::exists(keptAsideFile()));
+        EXPECT_EQ(ReadText(keptAsideFile()), text);
     }
     // A folder where the file should be: reads as empty, and a write fails instead of lying.
     QOAutoreleasePool pool;
@@ -231,6 +283,161 @@ TEST_F(DefaultsDomain, MalformedFileReadsAsEmptyAndIsReplacedByTheNextWrite) {
     EXPECT_FALSE(d->synchronize());
     EXPECT_TRUE(d->hasPendingChanges());
     EXPECT_TRUE(d->objectForKey(QOSTR("New"))->isEqual(QOSTR("b")));
+}
+
+TEST_F(DefaultsDomain, AValueThatDoesNotParseIsLeftOutAndTheOthersAreKept) {
+    // The good entries hold text that only reads right when each entry is read from the file's own
+    // bytes: an entity, an escaped carriage return, character data that looks like a tag.
+    const std::string before = "<key>Before</key><string>a &amp; b&#13;c</string>\n";
+    const std::string after = "<key>After</key><string><![CDATA[<not a tag>]]></string>\n"
+                              "<key>When</key><date>2001-01-01T00:01:40Z</date>\n";
+    const std::pair<const char*, std::string> bad[] = {
+        {"integer that is not one", "<key>Bad</key><integer>12x</integer>\n"},
+        {"date that is not one", "<key>Bad</key><date>yesterday</date>\n"},
+        {"unknown element", "<key>Bad</key><colour>red</colour>\n"},
+        {"element inside a string", "<key>Bad</key><string>a<b/>c</string>\n"},
+        {"bad value deep inside", "<key>Bad</key><dict><key>k</key><array><real>x</real></array></dict>\n"},
+        {"key without a value", "<key>Bad</key>\n"},
+        {"value without a key", "<string>Bad</string>\n"},
+        {"element inside a key", "<key>B<i/>ad</key><string>v</string>\n"},
+        {"nested too deeply", "<key>Bad</key>" + NestedArrays(600) + "\n"},
+    };
+    for (auto& [what, entry] : bad) {
+        SCOPED_TRACE(what);
+        QOAutoreleasePool pool;
+        QOPreferences::ResetForTesting();
+        const std::string text = PlistXML(before + entry + after);
+        WriteText(domainFile(), text);
+        QOPreferencesDomain* d = domain();
+        EXPECT_EQ(d->dictionaryRepresentation()->count(), 3u);
+        EXPECT_TRUE(Holds(d->objectForKey(QOSTR("Before")), QOSTR("a & b\rc")));
+        EXPECT_TRUE(Holds(d->objectForKey(QOSTR("After")), QOSTR("<not a tag>")));
+        EXPECT_TRUE(
+            Holds(d->objectForKey(QOSTR("When")), QODate::dateWithTimeIntervalSinceReferenceDate(100)));
+        EXPECT_EQ(d->objectForKey(QOSTR("Bad")), nullptr);
+
+        // The next write keeps every value read, and the file as it was.
+        ASSERT_TRUE(d->setObject_forKey(QOSTR("n"), QOSTR("New")));
+        ASSERT_TRUE(d->synchronize());
+        QOStrong<QODictionary> file = ReadDomainFile(domainFile());
+        ASSERT_TRUE(file);
+        EXPECT_EQ(file->count(), 4u);
+        EXPECT_TRUE(Holds(file->objectForKey(QOSTR("Before")), QOSTR("a & b\rc")));
+        EXPECT_TRUE(Holds(file->objectForKey(QOSTR("After")), QOSTR("<not a tag>")));
+        EXPECT_TRUE(Holds(file->objectForKey(QOSTR("New")), QOSTR("n")));
+        EXPECT_EQ(ReadText(keptAsideFile()), text);
+    }
+}
+
+TEST_F(DefaultsDomain, AFileDamagedWhileInUseKeepsTheValuesLastRead) {
+    QOAutoreleasePool pool;
+    LogCapture log;
+    QOPreferencesDomain* d = domain();
+    for (const char* key : {"One", "Two", "Three"})
+        ASSERT_TRUE(d->setObject_forKey(Str(std::string(key) + " value"), Str(key)));
+    ASSERT_TRUE(d->synchronize());
+
+    // Another program rewrites the file in place and is caught half way (or the disk lost the end).
+    std::string whole = ReadText(domainFile());
+    std::string truncated = whole.substr(0, whole.size() / 2);
+    WriteText(domainFile(), truncated);
+    EXPECT_FALSE(d->reloadNow()) << "nothing new was read";
+    for (const char* key : {"One", "Two", "Three"})
+        EXPECT_NE(d->objectForKey(Str(key)), nullptr) << key;
+
+    // The next write loses none of them, and keeps the damaged file aside, saying so.
+    ASSERT_TRUE(d->setObject_forKey(QOSTR("Four value"), QOSTR("Four")));
+    ASSERT_TRUE(d->synchronize());
+    QOStrong<QODictionary> file = ReadDomainFile(domainFile());
+    ASSERT_TRUE(file);
+    for (const char* key : {"One", "Two", "Three", "Four"})
+        EXPECT_TRUE(Holds(file->objectForKey(Str(key)), Str(std::string(key) + " value"))) << key;
+    EXPECT_EQ(ReadText(keptAsideFile()), truncated);
+    EXPECT_EQ(log.count("kept as " + keptAsideFile()), 1u);
+
+    // A rewrite that completes is read as it stands.
+    WriteText(domainFile(), PlistXML("<key>One</key><string>rewritten</string>\n"));
+    d->reloadNow();
+    EXPECT_TRUE(Holds(d->objectForKey(QOSTR("One")), QOSTR("rewritten")));
+    EXPECT_EQ(d->objectForKey(QOSTR("Four")), nullptr);
+}
+
+TEST_F(DefaultsDomain, TemporaryFilesLeftByKilledWritersGoAtTheNextWrite) {
+    QOAutoreleasePool pool;
+    QOPreferencesDomain* d = domain();
+    ASSERT_TRUE(d->setObject_forKey(QOSTR("a"), QOSTR("A")));
+    ASSERT_TRUE(d->synchronize());
+    const std::string folder = userFolder() + "/";
+    const char* stale[] = {".com.meridane.rovan.plist.Ab12Cd", ".com.meridane.rovan.plist.ZZZZZ9"};
+    // Names that only look alike, and what is not a regular file, stay.
+    const char* kept[] = {".com.meridane.rovan.plist.lock",    ".com.meridane.rovan.plist.Ab1",
+                          ".com.meridane.rovan.plist.Ab12Cd7", ".com.meridane.rovan.plist.Ab-2Cd",
+                          ".com.meridane.rovanX.plist.Ab12Cd", "com.meridane.rovan.plist.Ab12Cd"};
+    for (const char* name : stale)
+        WriteText(folder + name, "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>a</key>");
+    for (const char* name : kept)
+        WriteText(folder + name, "other");
+    fs::create_directories(folder + ".com.meridane.rovan.plist.Dir123");
+
+    ASSERT_TRUE(d->setObject_forKey(QOSTR("b"), QOSTR("B")));
+    ASSERT_TRUE(d->synchronize());
+    for (const char* name : stale)
+        EXPECT_FALSE(fs::exists(folder + name)) << name;
+    for (const char* name : kept)
+        EXPECT_TRUE(fs::exists(folder + name)) << name;
+    EXPECT_TRUE(fs::is_directory(folder + ".com.meridane.rovan.plist.Dir123"));
+
+    // Writers killed at some moment of writing a large value.
+    for (int round = 0; round < 8; ++round) {
+        HelperProcess child("write-until-killed", {{"ROVAN_DEFAULTS_DOMAIN", "com.meridane.rovan"},
+                                                   {"ROVAN_DEFAULTS_KEY", "Large"}});
+        ASSERT_TRUE(child.started());
+        EXPECT_EQ(child.wait(0.05 + 0.04 * round), -1) << "the writer ended before it was killed";
+    }
+    ASSERT_TRUE(d->setObject_forKey(QOSTR("c"), QOSTR("C")));
+    ASSERT_TRUE(d->synchronize());
+    for (const std::string& name : temporaryFiles())
+        ADD_FAILURE() << "left: " << name << " " << fs::file_size(folder + name);
+    QOStrong<QODictionary> file = ReadDomainFile(domainFile());
+    ASSERT_TRUE(file);
+    EXPECT_TRUE(Holds(file->objectForKey(QOSTR("C")), QOSTR("c")));
+}
+
+TEST_F(DefaultsDomain, AWriteThatFailsInTheBackgroundIsLoggedAndStaysPending) {
+    QOAutoreleasePool pool;
+    LogCapture log;
+    fs::create_directories(domainFile()); // a folder where the file should be: every write fails
+    QOPreferencesDomain* d = domain();
+    ASSERT_TRUE(d->setObject_forKey(QOSTR("v"), QOSTR("Pending")));
+    const std::string failed = "Cannot write the preferences com.meridane.rovan to " + domainFile();
+    ASSERT_TRUE(SpinMainRunLoopUntil([&] { return log.count(failed) == 1; }, 10.0));
+    EXPECT_TRUE(d->hasPendingChanges());
+    EXPECT_TRUE(Holds(d->objectForKey(QOSTR("Pending")), QOSTR("v")));
+    EXPECT_FALSE(d->synchronize());
+    EXPECT_EQ(log.count(failed), 1u) << "a run of failures is logged once";
+
+    fs::remove(domainFile());
+    EXPECT_TRUE(d->synchronize());
+    EXPECT_FALSE(d->hasPendingChanges());
+    QOStrong<QODictionary> file = ReadDomainFile(domainFile());
+    ASSERT_TRUE(file);
+    EXPECT_TRUE(Holds(file->objectForKey(QOSTR("Pending")), QOSTR("v")));
+}
+
+TEST_F(DefaultsDomain, AChangeThatCannotBeWrittenAtExitIsLogged) {
+    const std::string logPath = configHome() + "/child-log.txt";
+    HelperProcess child("write-at-exit-on-a-full-disk", {{"ROVAN_DEFAULTS_DOMAIN", "com.meridane.rovan"},
+                                                         {"ROVAN_DEFAULTS_KEY", "Large"},
+                                                         {"ROVAN_DEFAULTS_LOG", logPath}});
+    ASSERT_TRUE(child.started());
+    ASSERT_EQ(child.wait(), 0);
+    std::string log = ReadText(logPath);
+    EXPECT_NE(log.find("1 unwritten change(s) of the preferences com.meridane.rovan are lost at exit"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find(std::strerror(EFBIG)), std::string::npos) << log;
+    EXPECT_FALSE(fs::exists(domainFile()));
+    EXPECT_TRUE(temporaryFiles().empty());
 }
 
 TEST_F(DefaultsDomain, WritesReplaceTheFileAtomically) {
@@ -335,6 +542,24 @@ TEST_F(DefaultsDomain, ManagedValuesWinAndCannotBeWritten) {
     QOStrong<QODictionary> file = ReadDomainFile(domainFile());
     EXPECT_TRUE(file->objectForKey(QOSTR("Forced"))->isEqual(QOSTR("user")));
     EXPECT_TRUE(file->objectForKey(QOSTR("Free"))->isEqual(QONumber::numberWithInt(2)));
+}
+
+TEST_F(DefaultsDomain, AManagedFileThatStopsParsingKeepsForcingItsValues) {
+    QOAutoreleasePool pool;
+    writeManaged("com.meridane.rovan", PlistXML("<key>Forced</key><string>admin</string>\n"));
+    QOPreferencesDomain* d = domain();
+    ASSERT_TRUE(Holds(d->objectForKey(QOSTR("Forced")), QOSTR("admin")));
+    // The administrator's tool is caught half way through rewriting the file in place.
+    WriteText(managedFolder() + "/com.meridane.rovan.plist",
+              "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>Forced</key><str");
+    d->reloadNow();
+    EXPECT_TRUE(Holds(d->objectForKey(QOSTR("Forced")), QOSTR("admin")));
+    EXPECT_FALSE(d->setObject_forKey(QOSTR("mine"), QOSTR("Forced")));
+    // Once the file reads again, it is what holds.
+    writeManaged("com.meridane.rovan", PlistXML("<key>Other</key><true/>\n"));
+    d->reloadNow();
+    EXPECT_EQ(d->objectForKey(QOSTR("Forced")), nullptr);
+    EXPECT_EQ(d->objectForKey(QOSTR("Other")), QOBoolean::True());
 }
 
 TEST_F(DefaultsDomain, AManagedChangeIsSeenAndAnnounced) {

@@ -13,7 +13,6 @@
 #include <fstream>
 #include <vector>
 
-
 namespace rovantest {
 
 void DefaultsTest::SetUp() {
@@ -27,6 +26,9 @@ void DefaultsTest::SetUp() {
 
 void DefaultsTest::TearDown() {
     QOPreferences::ResetForTesting();
+    // Announcements the test's domains queued (another process's writes) are heard here, not by
+    // the next test.
+    DrainMainRunLoop();
     fEnv.reset();
     fManaged.reset();
     fHome.reset();
@@ -43,7 +45,6 @@ void DefaultsTest::writeManaged(const std::string& domain, const std::string& xm
     ASSERT_EQ(rename(temp.c_str(), path.c_str()), 0);
 }
 
-
 QOString* DefaultsTest::Str(const std::string& s) {
     QOString* str = QOString::newWithUTF8(s.data(), s.size());
     str->autorelease();
@@ -54,6 +55,5 @@ std::string DefaultsTest::PlistXML(const std::string& dictBody) {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n" + dictBody +
            "</dict>\n</plist>\n";
 }
-
 
 } // namespace rovantest

@@ -199,4 +199,81 @@ TEST(QOGeometryText, WritersAndLenientReaders) {
     }
 }
 
+// The same value, or both not a number; zeros keep their sign.
+bool SameReading(double read, double written) {
+    if (std::isnan(written)) return std::isnan(read);
+    return read == written && std::signbit(read) == std::signbit(written);
+}
+
+TEST(QOGeometryText, EveryValueTheWritersWriteReadsBack) {
+    QOAutoreleasePool pool;
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    const double values[] = {
+        kInf,
+        -kInf,
+        std::numeric_limits<double>::quiet_NaN(),
+        std::numeric_limits<double>::denorm_min(),
+        -std::numeric_limits<double>::denorm_min(),
+        1e-310,
+        std::numeric_limits<double>::min(),
+        std::numeric_limits<double>::max(),
+        -std::numeric_limits<double>::max(),
+        1e300,
+        -0.0,
+        0.1,
+    };
+    // Each value in every place of a rectangle, beside ordinary neighbours, so that a value the
+    // reader skips or splits shows as a shifted neighbour.
+    for (double v : values) {
+        for (int place = 0; place < 4; ++place) {
+            double parts[4] = {1, 2, 3, 4};
+            parts[place] = v;
+            QORect r = QOMakeRect(parts[0], parts[1], parts[2], parts[3]);
+            QOString* text = QOStringFromRect(r);
+            SCOPED_TRACE(text->utf8());
+            QORect read = QORectFromString(text);
+            const double got[4] = {read.origin.x, read.origin.y, read.size.width, read.size.height};
+            for (int k = 0; k < 4; ++k)
+                EXPECT_TRUE(SameReading(got[k], parts[k])) << "place " << k << " read " << got[k];
+            QOPoint p = QOPointFromString(QOStringFromPoint({v, 2}));
+            EXPECT_TRUE(SameReading(p.x, v) && p.y == 2);
+            QOSize s = QOSizeFromString(QOStringFromSize({1, v}));
+            EXPECT_TRUE(s.width == 1 && SameReading(s.height, v));
+        }
+    }
+}
+
+TEST(QOGeometryText, NumbersBeyondADoubleAndSpecialWords) {
+    QOAutoreleasePool pool;
+    auto str = [](const char* t) { return QOString::stringWithUTF8String(t); };
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* text;
+        double x, y;
+    };
+    const Case cases[] = {
+        {"{1e-400, 2}", 0, 2},                   // too small: zero, not infinity
+        {"{-1e-400, 2}", -0.0, 2},               //
+        {"{0.000001e-320, 2}", 0, 2},            // too small once the digits are counted
+        {"{1000000e-310, 2}", 1e-304, 2},        // representable after all
+        {"{1e400, -1e400}", kInf, -kInf},        // too large: infinity
+        {"{123456e99999999999999, 2}", kInf, 2}, // an exponent beyond any integer
+        {"{1e-99999999999999, 2}", 0, 2},        //
+        {"{INF, Infinity}", kInf, kInf},         // any case, either spelling
+        {"{info, 5}", 5, 0},                     // words that only begin like one are not numbers
+        {"{xinf, nano, 6}", 6, 0},               //
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        QOPoint p = QOPointFromString(str(c.text));
+        EXPECT_TRUE(SameReading(p.x, c.x)) << p.x;
+        EXPECT_TRUE(SameReading(p.y, c.y)) << p.y;
+    }
+    QORect r = QORectFromString(str("{{inf, 2}, {3, 4}}"));
+    EXPECT_EQ(r.origin.x, kInf);
+    EXPECT_EQ(r.origin.y, 2);
+    EXPECT_EQ(r.size.width, 3);
+    EXPECT_EQ(r.size.height, 4);
+}
+
 } // namespace

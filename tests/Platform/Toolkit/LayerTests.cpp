@@ -281,6 +281,131 @@ TEST_F(LayerTest, FrameConversionAndHitTesting) {
     EXPECT_EQ(root->hitTest({60, 33}), root.get());
 }
 
+// A shape layer answers for its path's area, by its fill rule: a square ring is hit on the ring
+// either way and in its hole only by the non-zero rule.
+TEST_F(LayerTest, ShapeLayersHitTestTheirPathByTheirFillRule) {
+    QOStrong<QOShapeLayer> shape = NewLayer<QOShapeLayer>();
+    shape->setFrame({{100, 100}, {50, 50}});
+    GXMutablePathRef ring = GXPathCreateMutable();
+    GXPathAddRect(ring, nullptr, {{0, 0}, {50, 50}});
+    GXPathAddRect(ring, nullptr, {{15, 15}, {20, 20}});
+    shape->setPath(ring);
+    GXPathRelease(ring);
+    struct Case {
+        const char* rule;
+        QOPoint local;
+        bool inside;
+    };
+    const Case cases[] = {
+        {kQOFillRuleNonZero, {5, 5}, true},    {kQOFillRuleNonZero, {25, 25}, true},
+        {kQOFillRuleEvenOdd, {5, 5}, true},    {kQOFillRuleEvenOdd, {25, 25}, false},
+        {kQOFillRuleEvenOdd, {60, 25}, false},
+    };
+    for (const Case& c : cases) {
+        shape->setFillRule(c.rule);
+        EXPECT_EQ(shape->containsPoint(c.local), c.inside) << c.rule << " " << c.local.x << "," << c.local.y;
+        // hitTest takes the superlayer's coordinates.
+        EXPECT_EQ(shape->hitTest({100 + c.local.x, 100 + c.local.y}), c.inside ? shape.get() : nullptr);
+    }
+    shape->setPath(nullptr);
+    EXPECT_FALSE(shape->containsPoint({5, 5}));
+}
+
+// Every property of a layer (and of a shape layer) reads and writes through an animation key
+// path and through key-value coding alike, and the keys that animate when they change are the
+// ones the class answers a default action for.
+TEST_F(LayerTest, EveryPropertyReadsAndWritesByKeyPathAndItsKeyTellsWhetherItAnimates) {
+    QOAutoreleasePool pool;
+    QOColor* red = QOColor::colorWithSRGBRed_green_blue_alpha(1, 0, 0, 1);
+    QOColor* blue = QOColor::colorWithSRGBRed_green_blue_alpha(0, 0, 1, 1);
+    QOStrong<QOLayer> maskA = NewLayer<QOLayer>(), maskB = NewLayer<QOLayer>();
+    GXContext* ctx = GXBitmapContextCreateWithScale(nullptr, 2, 2, 0, 1);
+    QOStrong<GXImage> imageA = QOStrong<GXImage>::Adopt(GXBitmapContextCreateImage(ctx));
+    QOStrong<GXImage> imageB = QOStrong<GXImage>::Adopt(GXBitmapContextCreateImage(ctx));
+    ctx->release();
+    QOStrong<GXPath> pathA =
+        QOStrong<GXPath>::Adopt(const_cast<GXPath*>(GXPathCreateWithRect({{0, 0}, {10, 10}}, nullptr)));
+    QOStrong<GXPath> pathB = QOStrong<GXPath>::Adopt(
+        const_cast<GXPath*>(GXPathCreateWithEllipseInRect({{0, 0}, {20, 30}}, nullptr)));
+    auto rect = [](double x, double y, double w, double h) {
+        return QOValue::valueWithRect({{x, y}, {w, h}});
+    };
+    auto number = [](double v) { return QONumber::numberWithDouble(v); };
+    struct Case {
+        const char* key;
+        bool shape; // a shape layer's own
+        bool animatable;
+        QOObject* a;
+        QOObject* b;
+    };
+    const Case cases[] = {
+        {"bounds", false, true, rect(0, 0, 30, 20), rect(5, 5, 40, 10)},
+        {"position", false, true, QOValue::valueWithPoint({3, 4}), QOValue::valueWithPoint({-1, 9})},
+        {"anchorPoint", false, true, QOValue::valueWithPoint({0, 1}), QOValue::valueWithPoint({1, 0})},
+        {"zPosition", false, true, number(3), number(-2)},
+        {"transform", false, true,
+         QOAffineTransformValue::valueWithTransform(GXAffineTransformMakeScale(2, 3)),
+         QOAffineTransformValue::valueWithTransform(GXAffineTransformMakeTranslation(7, 8))},
+        {"frame", false, false, rect(10, 10, 20, 20), rect(0, 5, 8, 9)},
+        {"opacity", false, true, number(0.5), number(0.25)},
+        {"hidden", false, true, QOBoolean::True(), QOBoolean::False()},
+        {"masksToBounds", false, true, QOBoolean::True(), QOBoolean::False()},
+        {"cornerRadius", false, true, number(4), number(6)},
+        {"borderWidth", false, true, number(2), number(1)},
+        {"borderColor", false, true, red, blue},
+        {"backgroundColor", false, true, red, blue},
+        {"shadowOffset", false, true, QOValue::valueWithSize({2, -2}), QOValue::valueWithSize({0, 5})},
+        {"shadowRadius", false, true, number(5), number(1)},
+        {"shadowColor", false, true, red, blue},
+        {"shadowOpacity", false, true, number(0.25), number(0.75)},
+        {"contents", false, true, imageA.get(), imageB.get()},
+        {"contentsRect", false, true, rect(0, 0, 0.5, 0.5), rect(0.5, 0.5, 0.5, 0.5)},
+        {"contentsScale", false, false, number(2), number(3)},
+        {"geometryFlipped", false, false, QOBoolean::True(), QOBoolean::False()},
+        {"name", false, false, QOSTR("first"), QOSTR("second")},
+        {"mask", false, false, maskA.get(), maskB.get()},
+        {"path", true, true, pathA.get(), pathB.get()},
+        {"fillColor", true, true, red, blue},
+        {"strokeColor", true, true, red, blue},
+        {"lineWidth", true, true, number(3), number(0.5)},
+        {"strokeStart", true, true, number(0.25), number(0.5)},
+        {"strokeEnd", true, true, number(0.75), number(0.5)},
+    };
+    // Paths are copied when set: the same outline is the same value.
+    auto same = [](QOObject* got, QOObject* want) {
+        if (got && want && got->isKindOfClass(GXPath::Class()) && want->isKindOfClass(GXPath::Class()))
+            return GXPathGetBoundingBox(static_cast<GXPath*>(got)) ==
+                   GXPathGetBoundingBox(static_cast<GXPath*>(want));
+        return got == want || (got && got->isEqual(want));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        QOStrong<QOLayer> layer =
+            c.shape ? QOStrong<QOLayer>(NewLayer<QOShapeLayer>().get()) : NewLayer<QOLayer>();
+        QOString* key = QOString::stringWithUTF8String(c.key);
+        layer->setValue_forAnimationKeyPath(c.a, c.key);
+        EXPECT_TRUE(same(layer->valueForAnimationKeyPath(c.key), c.a));
+        EXPECT_TRUE(same(layer->valueForKey(key), c.a));
+        layer->setValue_forKey(c.b, key);
+        EXPECT_TRUE(same(layer->valueForAnimationKeyPath(c.key), c.b));
+        // A value of the wrong kind is not taken (contents takes any object, a name is a string).
+        if (std::string(c.key) != "name" && std::string(c.key) != "contents") {
+            layer->setValue_forAnimationKeyPath(QOSTR("not a value"), c.key);
+            EXPECT_TRUE(same(layer->valueForAnimationKeyPath(c.key), c.b));
+        }
+        EXPECT_EQ(QOLayer::isBuiltInAnimatableKey(c.key), c.animatable);
+        EXPECT_EQ(QOLayer::defaultActionForKey(layer->qoClass(), key) != nullptr, c.animatable);
+    }
+    // Objects may be cleared by null or the null placeholder.
+    QOStrong<QOLayer> layer = NewLayer<QOLayer>();
+    layer->setContents(imageA);
+    layer->setValue_forAnimationKeyPath(QONull::null(), "contents");
+    EXPECT_EQ(layer->contents(), nullptr);
+    layer->setBackgroundColor(red);
+    layer->setValue_forKey(nullptr, QOSTR("backgroundColor"));
+    EXPECT_EQ(layer->backgroundColor(), nullptr);
+}
+
 TEST_F(LayerTest, AutoresizingFollowsTheSuperlayersSize) {
     QOStrong<QOLayer> root = NewLayer<QOLayer>();
     root->setFrame({{0, 0}, {100, 100}});

@@ -378,6 +378,26 @@ TEST(ToolkitControlValues, MutableStringValueIsCopiedSoLaterEditsDoNotShow) {
     EXPECT_EQ(control->stringValue()->utf8(), "abc");
 }
 
+// The take-value actions read the sender's value: a control or a cell, the string by selector.
+TEST(ToolkitControlValues, TakeValueActionsCopyTheSendersValue) {
+    QOAutoreleasePool pool;
+    auto sendingControl = Adopt((new QOControl)->initWithFrame({{0, 0}, {100, 20}}));
+    sendingControl->setStringValue(QOSTR("17.5"));
+    auto sendingCell = Adopt((new QOActionCell)->initTextCell(QOSTR("17.5")));
+    for (QOObject* sender :
+         {static_cast<QOObject*>(sendingControl.get()), static_cast<QOObject*>(sendingCell.get())}) {
+        SCOPED_TRACE(sender->qoClass()->name());
+        auto control = Adopt((new QOControl)->initWithFrame({{0, 0}, {100, 20}}));
+        control->takeStringValueFrom(sender);
+        EXPECT_EQ(control->stringValue()->utf8(), "17.5");
+        control->setStringValue(QOSTR(""));
+        control->takeIntValueFrom(sender);
+        EXPECT_EQ(control->intValue(), 17);
+        control->takeDoubleValueFrom(sender);
+        EXPECT_DOUBLE_EQ(control->doubleValue(), 17.5);
+    }
+}
+
 // -- Sizes
 
 TEST(ToolkitControlSize, ButtonNaturalSizeGrowsWithTitleAndKeepsTheBezelHeight) {
@@ -468,6 +488,19 @@ TEST(ToolkitControlViews, ProgressValuesArePinnedToTheRange) {
     progress->setStyle(QOProgressIndicatorStyleSpinning);
     progress->setControlSize(kQOControlSizeSmall);
     EXPECT_EQ(progress->intrinsicContentSize(), (QOSize{16, 16}));
+}
+
+TEST(ToolkitControlViews, ABoxForgetsAContentViewRemovedDirectly) {
+    QOAutoreleasePool pool;
+    auto box = Adopt((new QOBox)->initWithFrame({{0, 0}, {100, 100}}));
+    auto content = MakeView<QOView>({{0, 0}, {10, 10}});
+    box->setContentView(content);
+    EXPECT_EQ(box->contentView(), content.get());
+    content->removeFromSuperview();
+    content = nullptr;
+    EXPECT_EQ(box->contentView(), nullptr);
+    box->setFrameSize({120, 80}); // lays out its content: none now
+    box->setContentViewMargins({4, 4});
 }
 
 TEST(ToolkitControlViews, SeparatorBoxesAreOnePointThickAndEffectViewsAreVibrant) {

@@ -2,6 +2,7 @@
 // nested loops in their run-loop mode, routing and the state it keeps, and modal sessions.
 
 #include "Platform/RunLoop/QORunLoop.h"
+#include "Platform/Toolkit/QOButton.h"
 #include "Platform/Toolkit/QOInertDevices.h"
 
 #include "Platform/Toolkit/ToolkitTestSupport.h"
@@ -170,6 +171,68 @@ TEST_F(ToolkitEventLoop, ANestedLoopWaitsInItsModeForPostedEvents) {
     EXPECT_GE(QOClockNow(), start + 1);
     rovantest::DrainMainRunLoop("TEOtherMode");
     EXPECT_TRUE(otherModeRan);
+}
+
+// Counts the actions it receives.
+class TEActionTarget : public QOObject {
+    QO_CLASS(TEActionTarget, QOObject)
+public:
+    int actions = 0;
+    void act(QOObject*) { ++actions; }
+};
+QO_DEFINE_CLASS(TEActionTarget, QOObject)
+QO_METHOD(act, "act:")
+QO_END_CLASS
+
+// Posted events reach their windows without a loop asking for them: the application sends them
+// in the default mode. A button's tracking loop that the mouse-down starts takes the mouse-up
+// posted later by another source (here a perform of the tracking mode, as a backend would).
+TEST_F(ToolkitEventLoop, PostedEventsAreSentInTheDefaultModeWhenNoLoopWaits) {
+    QOStrong<QOWindow> w = MakeWindow(QOMakeRect(100, 100, 200, 100));
+    auto target = MakeObject<TEActionTarget>();
+    auto button = Adopt((new QOButton)->initWithFrame(QOMakeRect(10, 10, 80, 24)));
+    button->setTarget(target);
+    button->setAction(QOSel("act:"));
+    w->contentView()->addSubview(button);
+    w->makeKeyAndOrderFront(nullptr);
+
+    QOApp->postEvent_atStart(Mouse(QOEventTypeLeftMouseDown, QOMakePoint(20, 20), w), false);
+    bool upPosted = false;
+    QORunLoop::mainRunLoop()->performInModes(
+        [&] {
+            upPosted = true;
+            QOApp->postEvent_atStart(Mouse(QOEventTypeLeftMouseUp, QOMakePoint(22, 20), w), false);
+        },
+        QORunLoopModes(kQOEventTrackingRunLoopMode));
+    EXPECT_EQ(QOApp->_queuedEventCount(), 1u); // nothing is sent inside the post
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return target->actions > 0; }, 5));
+    EXPECT_TRUE(upPosted);
+    EXPECT_EQ(target->actions, 1);
+    EXPECT_EQ(QOApp->_queuedEventCount(), 0u);
+
+    // A loop waiting in the default mode takes what is posted meanwhile; the application does not
+    // send it behind the loop's back.
+    QORunLoop::mainRunLoop()->performInModes([] { QOApp->postEvent_atStart(AppEvent(5), false); },
+                                             QORunLoopModes(kQODefaultRunLoopMode));
+    QOEvent* e = QOApp->nextEventMatchingMask_untilDate_inMode_dequeue(
+        QOEventMaskApplicationDefined, kQODistantFuture, kQODefaultRunLoopMode, true);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->data1(), 5);
+    // What a loop leaves behind when it ends is sent afterwards.
+    QORunLoop::mainRunLoop()->performInModes(
+        [&] {
+            QOApp->postEvent_atStart(Mouse(QOEventTypeLeftMouseDown, QOMakePoint(20, 20), w), false);
+            clock().advance(2); // past the wait's date
+        },
+        QORunLoopModes(kQODefaultRunLoopMode));
+    QORunLoop::mainRunLoop()->performInModes(
+        [&] { QOApp->postEvent_atStart(Mouse(QOEventTypeLeftMouseUp, QOMakePoint(22, 20), w), false); },
+        QORunLoopModes(kQOEventTrackingRunLoopMode));
+    EXPECT_EQ(QOApp->nextEventMatchingMask_untilDate_inMode_dequeue(QOEventMaskKeyDown, QOClockNow() + 1,
+                                                                    kQODefaultRunLoopMode, true),
+              nullptr);
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return target->actions > 1; }, 5));
+    EXPECT_EQ(QOApp->_queuedEventCount(), 0u);
 }
 
 TEST_F(ToolkitEvents, SendingAnEventKeepsTheMouseAndModifierStateAndTheCurrentEvent) {

@@ -94,6 +94,21 @@ QO_METHOD(chosen, "chosen:")
 QO_ADOPTS(QOMenuDelegate)
 QO_END_CLASS
 
+// A view of the window's tree that takes Command-K as a key equivalent of its own.
+class TMnuKeyView : public QOView {
+    QO_CLASS(TMnuKeyView, QOView)
+public:
+    bool performKeyEquivalent(QOEvent* event) override {
+        if (event->charactersIgnoringModifiers()->utf8() != "k") return false;
+        ++taken;
+        return true;
+    }
+    int taken = 0;
+};
+
+QO_DEFINE_CLASS(TMnuKeyView, QOView)
+QO_END_CLASS
+
 using toolkittest::Adopt;
 using toolkittest::MakeObject;
 using toolkittest::MakeView;
@@ -241,6 +256,47 @@ TEST_F(ToolkitMenuTest, KeyEquivalentsPerformTheFirstValidMatchingItem) {
         QOEvent::
             keyEventWithType_location_modifierFlags_timestamp_windowNumber_context_characters_charactersIgnoringModifiers_isARepeat_keyCode(
                 QOEventTypeKeyUp, {0, 0}, cmd, 0, 0, nullptr, s, s, false, 0)));
+}
+
+// A Command key-down sent to the application: the key window's view tree is offered it first,
+// then the main menu, whose item sends its action along the key window's responder chain; a
+// key nobody takes goes to the first responder as keyDown: and beeps.
+TEST_F(ToolkitMenuTest, CommandKeysReachTheMainMenuThroughTheApplication) {
+    auto keyView = MakeView<TMnuKeyView>({{60, 0}, {20, 20}});
+    window->contentView()->addSubview(keyView);
+    auto mainMenu = Adopt((new QOMenu)->initWithTitle(QOSTR("Main")));
+    QOMenuItem* edit = AddItem(mainMenu, "Edit", nullptr);
+    auto editMenu = Adopt((new QOMenu)->initWithTitle(QOSTR("Edit")));
+    edit->setSubmenu(editMenu);
+    QOMenuItem* undo = AddItem(editMenu, "Undo", "doThing:", "z");
+    AddItem(editMenu, "Keep", "doThing:", "k");
+    QOApp->setMainMenu(mainMenu);
+    QOApp->_resetBeepCount();
+
+    struct Case {
+        char16_t key;
+        size_t actions; // sent along the chain so far
+        int takenByView;
+        long beeps;
+    };
+    const Case cases[] = {
+        {u'z', 1, 0, 0}, // the menu's Undo reaches the first responder
+        {u'k', 1, 1, 0}, // the view tree comes before the menu
+        {u'q', 1, 1, 1}, // nobody: the first responder's keyDown: ends in a beep
+        {u'z', 2, 1, 1},
+    };
+    for (const Case& c : cases) {
+        QOApp->sendEvent(toolkittest::Key(c.key, QOEventModifierFlagCommand, window));
+        EXPECT_EQ(responder->senders.size(), c.actions) << char(c.key);
+        EXPECT_EQ(keyView->taken, c.takenByView) << char(c.key);
+        EXPECT_EQ(QOApp->_beepCount(), c.beeps) << char(c.key);
+    }
+    ASSERT_FALSE(responder->senders.empty());
+    EXPECT_EQ(responder->senders[0], undo);
+    // Without Command the menu is not asked.
+    QOApp->sendEvent(toolkittest::Key(u'z', 0, window));
+    EXPECT_EQ(responder->senders.size(), 2u);
+    QOApp->setMainMenu(nullptr);
 }
 
 TEST(ToolkitMenuItems, TheItemListAndItsLookups) {

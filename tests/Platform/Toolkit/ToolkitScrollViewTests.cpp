@@ -1,13 +1,19 @@
 // Scroll views, clip views and scrollers: clamping at the document's edges, paging, scrolling a
 // rectangle into view, content insets, the bounds-changed notification, scroller tiling.
 
+#include "Platform/Graphics/GXContext.h"
+#include "Platform/Graphics/QOColor.h"
+#include "Platform/Graphics/QOGraphicsContext.h"
 #include "Platform/Object/QONotificationCenter.h"
 #include "Platform/Object/QOString.h"
 #include "Platform/Toolkit/QOClipView.h"
 #include "Platform/Toolkit/QOEvent.h"
+#include "Platform/Toolkit/QOLayoutConstraint.h"
+#include "Platform/Toolkit/QOOffscreenBackend.h"
 #include "Platform/Toolkit/QOScrollView.h"
 #include "Platform/Toolkit/QOScroller.h"
 
+#include "tests/Platform/Toolkit/ToolkitDrawingTestSupport.h"
 #include "tests/Platform/Toolkit/ToolkitTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -262,6 +268,39 @@ TEST(ToolkitScrollView, OverlayScrollerRequestsAreKeptAsState) {
     EXPECT_TRUE(f.scroll->respondsToSelector(QOSel("_hideOverlayScrollers")));
 }
 
+// A document or clip view taken out by removeFromSuperview is forgotten as well, so nothing
+// reaches it once it is gone.
+TEST(ToolkitScrollView, ADocumentOrClipViewRemovedDirectlyIsForgotten) {
+    QOAutoreleasePool pool;
+    {
+        ScrollFixture f;
+        f.scroll->scrollToPoint({0, 100});
+        f.document->removeFromSuperview();
+        f.document = nullptr; // the last reference: the document is gone
+        EXPECT_EQ(f.clip()->documentView(), nullptr);
+        EXPECT_EQ(f.scroll->documentView(), nullptr);
+        EXPECT_EQ(f.clip()->documentRect(), QOZeroRect);
+        f.scroll->scrollToPoint({0, 50});
+        f.scroll->tile();
+        // A new document takes its place as usual.
+        auto next = MakeView<TScrFlippedView>({{0, 0}, {100, 300}});
+        f.scroll->setDocumentView(next);
+        EXPECT_EQ(f.origin(), (QOPoint{0, 0}));
+        f.scroll->scrollToPoint({0, 250});
+        EXPECT_EQ(f.origin(), (QOPoint{0, 200}));
+    }
+    {
+        ScrollFixture f;
+        QOStrong<QOClipView> clip(f.clip());
+        clip->removeFromSuperview();
+        clip = nullptr;
+        EXPECT_EQ(f.scroll->contentView(), nullptr);
+        EXPECT_EQ(f.scroll->documentView(), nullptr);
+        f.scroll->tile();
+        f.scroll->scrollToPoint({0, 50});
+    }
+}
+
 TEST(ToolkitScrollView, EnclosingScrollViewIsFoundFromInsideTheDocument) {
     QOAutoreleasePool pool;
     ScrollFixture f;
@@ -269,6 +308,119 @@ TEST(ToolkitScrollView, EnclosingScrollViewIsFoundFromInsideTheDocument) {
     f.document->addSubview(row);
     EXPECT_EQ(row->enclosingScrollView(), f.scroll.get());
     EXPECT_EQ(f.document->enclosingScrollView(), f.scroll.get());
+}
+
+// A row of a list: an intrinsic size like a label's, filled with a colour of its own.
+class TScrRowView : public QOView {
+    QO_CLASS(TScrRowView, QOView)
+public:
+    int index = 0;
+    QOSize intrinsicContentSize() const override { return {80, 20}; }
+    void drawRect(QORect) override {
+        GXContext* gx = QOGraphicsContext::currentContext()->GXContext();
+        GXContextSetRGBFillColor(gx, index * 12 / 255.0, 0, 1 - index * 12 / 255.0, 1);
+        GXContextFillRect(gx, bounds());
+    }
+};
+
+QO_DEFINE_CLASS(TScrRowView, QOView)
+QO_END_CLASS
+
+drawingtest::RGBA RowColour(int index) {
+    return {index * 12, 0, 255 - index * 12, 255};
+}
+
+// A 100 × 100 window whose scroll view shows a document laid out by constraints: pinned to the
+// clip view's top, leading and trailing edges, with 20 rows of 20 points stacked from its top.
+struct PinnedDocumentFixture {
+    explicit PinnedDocumentFixture(bool flipped) {
+        window = toolkittest::MakeWindow({{200, 200}, {100, 100}}, QOWindowStyleMaskBorderless);
+        scroll = Adopt((new QOScrollView)->initWithFrame({{0, 0}, {100, 100}}));
+        window->setContentView(scroll);
+        document = flipped ? QOStrong<QOView>(MakeView<TScrFlippedView>(QOZeroRect).get())
+                           : MakeView<QOView>(QOZeroRect);
+        document->setTranslatesAutoresizingMaskIntoConstraints(false);
+        scroll->setDocumentView(document);
+        scroll->setVerticalLineScroll(10);
+        QOClipView* clip = scroll->contentView();
+        QOMutableArray* constraints = QOMutableArray::mutableArray();
+        constraints->addObject(document->topAnchor()->constraintEqualToAnchor(clip->topAnchor()));
+        constraints->addObject(document->leadingAnchor()->constraintEqualToAnchor(clip->leadingAnchor()));
+        constraints->addObject(document->trailingAnchor()->constraintEqualToAnchor(clip->trailingAnchor()));
+        QOLayoutYAxisAnchor* above = document->topAnchor();
+        for (int i = 0; i < 20; ++i) {
+            auto row = MakeView<TScrRowView>(QOZeroRect);
+            row->index = i;
+            row->setTranslatesAutoresizingMaskIntoConstraints(false);
+            document->addSubview(row);
+            constraints->addObject(row->topAnchor()->constraintEqualToAnchor(above));
+            constraints->addObject(row->leadingAnchor()->constraintEqualToAnchor(document->leadingAnchor()));
+            above = row->bottomAnchor();
+            rows.push_back(row.get());
+        }
+        constraints->addObject(above->constraintEqualToAnchor(document->bottomAnchor()));
+        QOLayoutConstraint::activateConstraints(constraints);
+        window->orderFront(nullptr);
+        window->layoutIfNeeded();
+    }
+    ~PinnedDocumentFixture() { window->orderOut(nullptr); }
+
+    QOPoint origin() const { return scroll->contentView()->bounds().origin; }
+    // The colour at the top of the visible part (window coordinates, y up).
+    drawingtest::RGBA topPixel() const {
+        return drawingtest::PixelAt(QOOffscreenBackend::Current()->imageOfWindow(window), 50, 95);
+    }
+    void wheel(double lines) {
+        QOApp->sendEvent(
+            QOEvent::scrollWheelEventWithLocation_modifierFlags_timestamp_windowNumber_deltaX_deltaY(
+                {50, 50}, 0, QOClockNow(), window->windowNumber(), 0, lines));
+    }
+
+    QOStrong<QOWindow> window;
+    QOStrong<QOScrollView> scroll;
+    QOStrong<QOView> document;
+    std::vector<TScrRowView*> rows;
+};
+
+// A document pinned by constraints keeps its place in the clip view while the clip view's bounds
+// (the scroll position) move: the layout that follows a scroll must not drag it along.
+TEST(ToolkitScrollView, ADocumentPinnedByConstraintsScrollsLikeAFrameBasedOne) {
+    struct Case {
+        bool flipped;
+        QORect documentFrame; // in the clip view, before and after scrolling
+        QOPoint scrolledTo;   // five rows down
+        QOPoint wheeled;      // then three more rows down the page
+    };
+    const Case cases[] = {
+        {true, {{0, 0}, {100, 400}}, {0, 100}, {0, 160}},
+        // Unflipped, the document's top meets the clip view's top: it lies below the clip view's
+        // origin and its beginning is at the clip view's top.
+        {false, {{0, -300}, {100, 400}}, {0, -100}, {0, -160}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flipped ? "flipped document" : "unflipped document");
+        QOAutoreleasePool pool;
+        toolkittest::ResetApplication();
+        PinnedDocumentFixture f(c.flipped);
+        EXPECT_EQ(f.document->frame(), c.documentFrame);
+        EXPECT_EQ(f.origin(), (QOPoint{0, 0}));
+        EXPECT_TRUE(drawingtest::Near(f.topPixel(), RowColour(0)));
+        const QORect firstRow = f.rows[0]->frame();
+
+        f.scroll->scrollToPoint(c.scrolledTo);
+        f.window->layoutIfNeeded();
+        EXPECT_EQ(f.origin(), c.scrolledTo);
+        EXPECT_EQ(f.document->frame(), c.documentFrame);
+        EXPECT_EQ(f.rows[0]->frame(), firstRow);
+        EXPECT_TRUE(drawingtest::Near(f.topPixel(), RowColour(5)));
+
+        f.wheel(-6); // 60 points down the page
+        EXPECT_EQ(f.origin(), c.wheeled);
+        EXPECT_TRUE(drawingtest::Near(f.topPixel(), RowColour(8)));
+        EXPECT_EQ(f.document->frame(), c.documentFrame);
+        EXPECT_EQ(f.origin(), c.wheeled); // drawing ran the layout pass: nothing moved back
+    }
+    toolkittest::ResetApplication();
 }
 
 } // namespace

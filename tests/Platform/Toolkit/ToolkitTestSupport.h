@@ -23,7 +23,7 @@ namespace toolkittest {
 // Orders out every window, forgets key and main windows, queued events and beeps, and puts back
 // the screens, so that each test starts from a quiet application.
 inline void ResetApplication() {
-    std::vector<QOWindow*> ordered = QOApp->_orderedWindows();
+    std::vector<QOStrong<QOWindow>> ordered = QOApp->_orderedWindows();
     for (QOWindow* w : ordered)
         w->orderOut(nullptr);
     QOApp->_resetForTesting();
@@ -50,6 +50,11 @@ protected:
         FakeClockTest::TearDown();
     }
 };
+
+// The objects a list holds, for comparing with expected lists.
+template <class T> std::vector<T*> Pointers(const std::vector<QOStrong<T>>& list) {
+    return {list.begin(), list.end()};
+}
 
 // An owned window with a content rectangle in screen coordinates.
 inline QOStrong<QOWindow> MakeWindow(QORect content, QOWindowStyleMask style = QOWindowStyleMaskTitled |

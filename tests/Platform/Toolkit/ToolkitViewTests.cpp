@@ -350,15 +350,15 @@ TEST_F(ToolkitView, MovingAViewBetweenSuperviewsLeavesTheOldOne) {
     a->addSubview(v);
     a->addSubview(w);
     b->addSubview(v);
-    EXPECT_EQ(a->_subviews(), (std::vector<QOView*>{w.get()}));
-    EXPECT_EQ(b->_subviews(), (std::vector<QOView*>{v.get()}));
+    EXPECT_EQ(toolkittest::Pointers(a->_subviews()), (std::vector<QOView*>{w.get()}));
+    EXPECT_EQ(toolkittest::Pointers(b->_subviews()), (std::vector<QOView*>{v.get()}));
     EXPECT_EQ(v->nextResponder(), b.get());
     // Positioned below, above, and replaced in place.
     QOStrong<QOView> x = MakeView(QOMakeRect(0, 0, 1, 1));
     b->addSubview_positioned_relativeTo(x, QOWindowBelow, v);
-    EXPECT_EQ(b->_subviews(), (std::vector<QOView*>{x.get(), v.get()}));
+    EXPECT_EQ(toolkittest::Pointers(b->_subviews()), (std::vector<QOView*>{x.get(), v.get()}));
     b->replaceSubview_with(x, w);
-    EXPECT_EQ(b->_subviews(), (std::vector<QOView*>{w.get(), v.get()}));
+    EXPECT_EQ(toolkittest::Pointers(b->_subviews()), (std::vector<QOView*>{w.get(), v.get()}));
     EXPECT_EQ(x->superview(), nullptr);
     EXPECT_TRUE(a->_subviews().empty());
 }
@@ -371,7 +371,7 @@ TEST_F(ToolkitView, AViewCannotHoldItselfOrAnAncestor) {
     a->addSubview(a);
     EXPECT_EQ(a->superview(), nullptr);
     EXPECT_EQ(b->_subviews().size(), 0u);
-    EXPECT_EQ(a->_subviews(), (std::vector<QOView*>{b.get()}));
+    EXPECT_EQ(toolkittest::Pointers(a->_subviews()), (std::vector<QOView*>{b.get()}));
 }
 
 TEST_F(ToolkitView, HidingTellsTheVisibleSubtreeOnce) {

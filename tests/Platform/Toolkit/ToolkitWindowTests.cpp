@@ -183,7 +183,8 @@ TEST_F(ToolkitWindow, WindowNumbersAreUniqueAndListedFrontToBack) {
     floating->setLevel(QOFloatingWindowLevel);
     floating->orderFront(nullptr);
     a->orderFront(nullptr);
-    EXPECT_EQ(QOApp->_orderedWindows(), (std::vector<QOWindow*>{floating.get(), a.get(), b.get()}));
+    EXPECT_EQ(toolkittest::Pointers(QOApp->_orderedWindows()),
+              (std::vector<QOWindow*>{floating.get(), a.get(), b.get()}));
 }
 
 // -- Key and main.
@@ -325,7 +326,7 @@ TEST_F(ToolkitWindow, ChildWindowsMoveAndHideWithTheirParent) {
     EXPECT_EQ(child->parentWindow(), parent.get());
     EXPECT_TRUE(child->isVisible());
     ASSERT_EQ(parent->childWindows()->count(), 1u);
-    EXPECT_EQ(QOApp->_orderedWindows().front(), child.get());
+    EXPECT_EQ(QOApp->_orderedWindows().front().get(), child.get());
 
     parent->setFrameOrigin(QOMakePoint(100, 50));
     EXPECT_EQ(child->frame().origin, QOMakePoint(110, 60));
@@ -430,7 +431,7 @@ TEST_F(ToolkitWindow, AClickInAnInactiveWindowFirstMakesItKey) {
     QOApp->sendEvent(Mouse(QOEventTypeLeftMouseDown, QOMakePoint(50, 50), back));
     QOApp->sendEvent(Mouse(QOEventTypeLeftMouseUp, QOMakePoint(50, 50), back));
     EXPECT_TRUE(back->isKeyWindow());
-    EXPECT_EQ(QOApp->_orderedWindows().front(), back.get());
+    EXPECT_EQ(QOApp->_orderedWindows().front().get(), back.get());
     EXPECT_EQ(v->log, (std::vector<std::string>{"up"})); // the down only activated the window
 
     front->makeKeyAndOrderFront(nullptr);
