@@ -2,11 +2,12 @@
 // the main thread (against a GLib idle source on the same main context, its peer; the ratio is
 // printed at the end), and a synchronous main-thread call made from a worker, round trip. All run
 // on the process's first thread, which is the main thread and serves the main run loop.
+#include "BenchSupport.h"
+
 #include "Platform/RunLoop/QODispatch.h"
 #include "Platform/RunLoop/QORunLoop.h"
 #include "Shared/CallOnMainThread.h"
 #include "Shared/TRunSoon.h"
-#include "bench/PeerRatio.h"
 
 #include <benchmark/benchmark.h>
 #include <glib.h>
@@ -89,6 +90,6 @@ BENCHMARK(BM_CallOnMainThreadRoundTripFromWorker);
 } // namespace
 
 int main(int argc, char** argv) {
-    return peer_ratio::PeerRatioMain(argc, argv,
+    return rovanbench::RunWithRatios(argc, argv,
                                      {{"BM_RunSoonPostToRun/real_time", "BM_GIdleAddPostToRun/real_time"}});
 }

@@ -1,12 +1,13 @@
 // The object model's hot paths: reference counting, autorelease, weak-pointer locks (against
 // std::weak_ptr, the ratios printed at the end) and dictionary lookup by string key (as the view
 // code does for every item of a large folder).
+#include "BenchSupport.h"
+
 #include "Platform/Object/QODictionary.h"
 #include "Platform/Object/QOObject.h"
 #include "Platform/Object/QOString.h"
 #include "Shared/TQOWeakPtr.h"
 #include "Shared/Tavin/TMarkTornDown.h"
-#include "bench/PeerRatio.h"
 
 #include <benchmark/benchmark.h>
 
@@ -201,13 +202,13 @@ BENCHMARK(BM_DictionaryLookupByStringKey)->Arg(100)->Arg(10000);
 } // namespace
 
 int main(int argc, char** argv) {
-    std::vector<peer_ratio::Pair> pairs;
-    for (const char* threads : {"threads:1", "threads:4"}) {
-        const std::string peer = std::string("BM_StdWeakPtrLock/real_time/") + threads;
-        for (const char* ours : {"BM_TQOWeakPtrLock<RVBenchThing>", "BM_TQOWeakPtrLock<RVBenchTearable>",
-                                 "BM_TQOWeakPtrLockRef<RVBenchThing>", "BM_TQOWeakPtrLockRef<RVBenchTearable>",
-                                 "BM_QOWeakLock"})
-            pairs.push_back({std::string(ours) + "/real_time/" + threads, peer});
-    }
-    return peer_ratio::PeerRatioMain(argc, argv, std::move(pairs));
+    const std::string peer = "BM_StdWeakPtrLock/real_time";
+    return rovanbench::RunWithRatios(
+        argc, argv,
+        rovanbench::PairsAtThreads({{"BM_TQOWeakPtrLock<RVBenchThing>/real_time", peer},
+                                    {"BM_TQOWeakPtrLock<RVBenchTearable>/real_time", peer},
+                                    {"BM_TQOWeakPtrLockRef<RVBenchThing>/real_time", peer},
+                                    {"BM_TQOWeakPtrLockRef<RVBenchTearable>/real_time", peer},
+                                    {"BM_QOWeakLock/real_time", peer}},
+                                   {1, 4}));
 }

@@ -1,10 +1,11 @@
 // Run loop and work queues: perform-to-run latency on the main loop, queue async throughput, and
 // the parallel sort against std::sort and, where the toolchain has them (TBB), the parallel
 // standard algorithms; the ratios are printed at the end.
+#include "BenchSupport.h"
+
 #include "Platform/RunLoop/QODispatch.h"
 #include "Platform/RunLoop/QORunLoop.h"
 #include "Shared/parallel_sort.h"
-#include "bench/PeerRatio.h"
 
 #include <benchmark/benchmark.h>
 
@@ -196,7 +197,7 @@ BENCHMARK(BM_SortIndices<kStdSortPar>)
 } // namespace
 
 int main(int argc, char** argv) {
-    std::vector<peer_ratio::Pair> pairs;
+    std::vector<rovanbench::RatioPair> pairs;
     for (const char* n : {"100000", "1000000"}) {
         const std::string ours = std::string("BM_SortIndices<kParallelSort>/") + n + "/real_time";
         pairs.push_back({ours, std::string("BM_SortIndices<kStdSort>/") + n + "/real_time"});
@@ -204,5 +205,5 @@ int main(int argc, char** argv) {
         pairs.push_back({ours, std::string("BM_SortIndices<kStdSortPar>/") + n + "/real_time"});
 #endif
     }
-    return peer_ratio::PeerRatioMain(argc, argv, std::move(pairs));
+    return rovanbench::RunWithRatios(argc, argv, pairs);
 }
