@@ -199,9 +199,10 @@ TEST(RunLoopDispatch, PoolAtItsCapSaysSoOnceInTheLog) {
             gate->wait();
         });
     // Every worker of the cap runs an item and blocks; the items queued behind them wait.
-    EXPECT_TRUE(WaitUntil(
-        [&] { return started.load() == cap && QODispatchPoolStatistics().blocked == cap && countRecords() > 0; },
-        60.0))
+    auto everyWorkerBlocked = [&] {
+        return started.load() == cap && QODispatchPoolStatistics().blocked == cap && countRecords() > 0;
+    };
+    EXPECT_TRUE(WaitUntil(everyWorkerBlocked, 60.0))
         << started.load() << " started, " << countRecords() << " records";
     EXPECT_EQ(QODispatchPoolStatistics().workers, cap);
     for (int i = 0; i < items; ++i)
