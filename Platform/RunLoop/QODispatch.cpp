@@ -119,7 +119,7 @@ private:
 
     // Whether a worker should be added: fewer workers are running than there are processors. The
     // caller starts it after releasing the lock. A worker that is wanted but refused at the cap sets
-    // `*atCap` the first time since the pool was last below the cap; the caller then logs it.
+    // `*atCap` the first time since queued work last drained; the caller then logs it.
     bool claimSpawnLocked(bool* atCap) {
         int running = fWorkers - static_cast<int>(fIdle.size()) - fBlocked;
         if (running >= QOActiveProcessorCount()) return false;
@@ -149,7 +149,7 @@ private:
     void startWorker() {
         if (QOThreadCreate(false, &WorkerEntry, this, nullptr) != 0) {
             std::lock_guard<std::mutex> g(fLock);
-            if (fWorkers-- == kMaxWorkers) fCapReported = false;
+            --fWorkers;
             --fWaking;
         }
     }
@@ -168,7 +168,7 @@ private:
     int fWorkers = 0;
     int fBlocked = 0;
     int fWaking = 0; // workers woken or started that have not yet taken an item
-    bool fCapReported = false; // since the pool was last below kMaxWorkers
+    bool fCapReported = false; // since queued work last drained
 };
 
 Pool& ThePool() {
@@ -195,7 +195,7 @@ void Pool::workerMain() {
             Unit unit = std::move(it->second.front());
             it->second.pop_front();
             if (it->second.empty()) fReady.erase(it);
-            --fReadyCount;
+            if (--fReadyCount == 0) fCapReported = false; // nothing waits: a later cap is news again
             // Pass the wake-up on while work is left and processors are free.
             offerWorkLocked(&spawnPending, &atCap);
             l.unlock();
@@ -214,7 +214,7 @@ void Pool::workerMain() {
             fIdle.erase(std::find(fIdle.begin(), fIdle.end(), &slot));
             // Workers beyond the processor count leave once idle.
             if (fWorkers > QOActiveProcessorCount()) {
-                if (fWorkers-- == kMaxWorkers) fCapReported = false; // below the cap again
+                --fWorkers;
                 return;
             }
         }

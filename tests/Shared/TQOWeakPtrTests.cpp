@@ -76,10 +76,11 @@ TEST(TQOWeakPtr, LockEndsTheTemporariesOfTheCall) {
     EXPECT_EQ(RVTestCounted::sDeallocs, before + 1); // the query's temporary is already gone
     // The other forms end them too, and leave nothing in the caller's pool.
     pool.drain();
+    const size_t pending = QOAutoreleasePool::PendingCount();
     EXPECT_EQ(weak.LockRef().get(), o);
     EXPECT_FALSE(weak.Expired());
     EXPECT_EQ(RVTestCounted::sDeallocs, before + 3);
-    EXPECT_EQ(QOAutoreleasePool::PendingCount(), 0u);
+    EXPECT_EQ(QOAutoreleasePool::PendingCount(), pending);
     o->release();
 }
 
@@ -89,11 +90,12 @@ TEST(TQOWeakPtr, LockRefHoldsTheAnswerWithoutThePool) {
     QOAutoreleasePool pool;
     RVTestTearable* o = Make<RVTestTearable>();
     TQOWeakPtr<RVTestTearable> weak(o);
+    const size_t pending = QOAutoreleasePool::PendingCount();
     {
         TQORef<RVTestTearable> held = weak.LockRef();
         EXPECT_EQ(held.get(), o);
         EXPECT_EQ(o->retainCount(), 2);
-        EXPECT_EQ(QOAutoreleasePool::PendingCount(), 0u);
+        EXPECT_EQ(QOAutoreleasePool::PendingCount(), pending);
     }
     EXPECT_EQ(o->retainCount(), 1);
     MarkTornDown(o);
@@ -119,7 +121,9 @@ TEST(TQOWeakPtr, TornDownQueryRegisteredLaterIsAskedFromThenOn) {
     QOAutoreleasePool pool;
     RVTestLateTearable* o = Make<RVTestLateTearable>();
     TQOWeakPtr<RVTestLateTearable> weak(o);
-    EXPECT_EQ(weak.Lock(), o); // not answered yet: never torn down
+    // Not answered yet (unless an earlier run of this test in the process registered it).
+    const bool registered = o->respondsToSelector(QOSel("isTornDown"));
+    EXPECT_EQ(weak.Lock(), registered ? nullptr : o);
     RVTestLateTearable::Class()->addMethod(
         QOSel("isTornDown"), &qo_detail::Invoker<RVTestLateTearable, &RVTestLateTearable::isTornDown>::call,
         0);
