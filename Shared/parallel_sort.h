@@ -84,7 +84,7 @@ private:
 // Runs `queued` on the queue and `here` on the calling thread, and returns when both have run.
 template <class Queued, class Here> void ForkJoin(QODispatchQueue* queue, Queued queued, Here&& here) {
     auto* task = new SplitTask<Queued>(std::move(queued));
-    queue->async([task] {
+    queue->asyncForJoin([task] {
         task->runUnlessClaimed();
         task->unref();
     });

@@ -55,14 +55,14 @@ public:
     // Above this many workers the pool no longer grows, even while all of them are blocked.
     static constexpr int kMaxWorkers = 256;
 
-    void submit(Unit unit, int priority) {
+    void submit(Unit unit, int priority, bool eager) {
         bool spawn = false;
         bool atCap = false;
         {
             std::lock_guard<std::mutex> g(fLock);
             fReady[priority].push_back(std::move(unit));
             ++fReadyCount;
-            offerWorkLocked(&spawn, &atCap);
+            offerWorkLocked(&spawn, &atCap, eager);
         }
         finishClaim(spawn, atCap);
     }
@@ -73,7 +73,7 @@ public:
         {
             std::lock_guard<std::mutex> g(fLock);
             ++fBlocked;
-            offerWorkLocked(&spawn, &atCap);
+            offerWorkLocked(&spawn, &atCap, false);
         }
         finishClaim(spawn, atCap);
     }
@@ -94,15 +94,20 @@ private:
         bool woken = false;
     };
 
-    // Work is queued (or a worker stopped running): wakes an idle worker or adds one, when the
-    // queued items outnumber the workers already on their way and a processor is free. Each item
-    // gets a worker at once, up to one running worker per processor, so the halves of a split
-    // start together and a burst of submissions wakes no more workers than there are processors.
-    // A worker to add is started by the caller after releasing the lock (`*spawn`).
-    void offerWorkLocked(bool* spawn, bool* atCap) {
-        if (fReadyCount <= static_cast<size_t>(fWaking)) return;
-        const int running = fWorkers - static_cast<int>(fIdle.size()) - fBlocked;
-        if (running >= QOActiveProcessorCount()) return;
+    // Work is queued (or a worker stopped running): wakes an idle worker or adds one. Normally one
+    // worker on its way is enough: once it has taken an item it passes the wake-up on if work is
+    // left, so a burst of small items does not wake every idle worker at once. An eager item (the
+    // half of a split, which its caller joins) gets a worker of its own at once, while the queued
+    // items outnumber the workers on their way and a processor is free, so the halves start
+    // together. A worker to add is started by the caller after releasing the lock (`*spawn`).
+    void offerWorkLocked(bool* spawn, bool* atCap, bool eager) {
+        if (eager) {
+            if (fReadyCount <= static_cast<size_t>(fWaking)) return;
+            const int running = fWorkers - static_cast<int>(fIdle.size()) - fBlocked;
+            if (running >= QOActiveProcessorCount()) return;
+        } else if (fReadyCount == 0 || fWaking != 0) {
+            return;
+        }
         if (!fIdle.empty())
             wakeOneLocked();
         else
@@ -197,7 +202,7 @@ void Pool::workerMain() {
             if (it->second.empty()) fReady.erase(it);
             if (--fReadyCount == 0) fCapReported = false; // nothing waits: a later cap is news again
             // Pass the wake-up on while work is left and processors are free.
-            offerWorkLocked(&spawnPending, &atCap);
+            offerWorkLocked(&spawnPending, &atCap, false);
             l.unlock();
             finishClaim(spawnPending, atCap);
             spawnPending = false;
@@ -336,8 +341,8 @@ struct QODispatchInternals {
         }
         q->release();
     }
-    static void Submit(QODispatchQueue* q, QOBlock block) {
-        ThePool().submit(Unit{q, std::move(block)}, q->fPoolPriority);
+    static void Submit(QODispatchQueue* q, QOBlock block, bool eager = false) {
+        ThePool().submit(Unit{q, std::move(block)}, q->fPoolPriority, eager);
     }
 };
 
@@ -423,6 +428,16 @@ void QODispatchQueue::async(QOBlock block) {
         return;
     }
     }
+}
+
+void QODispatchQueue::asyncForJoin(QOBlock block) {
+    if (!block) return;
+    if (fKind != Kind::kConcurrent && fKind != Kind::kGlobal) {
+        async(std::move(block));
+        return;
+    }
+    retain(); // the item's reference, released after it ran
+    QODispatchInternals::Submit(this, std::move(block), true);
 }
 
 void QODispatchQueue::drain() {

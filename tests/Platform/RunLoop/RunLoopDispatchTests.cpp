@@ -94,21 +94,29 @@ TEST(RunLoopDispatch, SerialQueueRunsItemsInOrderOneAtATimeTsan) {
 
 TEST(RunLoopDispatch, ConcurrentQueueRunsItemsAtOnceTsan) {
     ProcessorCount four(4);
-    auto q = NewQueue("concurrent", QODispatchQueueAttr::Concurrent());
-    // Four items that can only finish once all four run at the same time.
-    std::mutex m;
-    std::condition_variable cv;
-    int arrived = 0;
-    std::atomic<int> finished{0};
-    for (int i = 0; i < 4; ++i) {
-        q->async([&] {
-            std::unique_lock<std::mutex> l(m);
-            ++arrived;
-            cv.notify_all();
-            if (cv.wait_for(l, std::chrono::seconds(20), [&] { return arrived == 4; })) ++finished;
-        });
+    // Both ways of queuing: items passed along one wake-up at a time, and items for a join.
+    for (bool forJoin : {false, true}) {
+        SCOPED_TRACE(forJoin ? "asyncForJoin" : "async");
+        auto q = NewQueue("concurrent", QODispatchQueueAttr::Concurrent());
+        // Four items that can only finish once all four run at the same time.
+        std::mutex m;
+        std::condition_variable cv;
+        int arrived = 0;
+        std::atomic<int> finished{0};
+        for (int i = 0; i < 4; ++i) {
+            QOBlock item([&] {
+                std::unique_lock<std::mutex> l(m);
+                ++arrived;
+                cv.notify_all();
+                if (cv.wait_for(l, std::chrono::seconds(20), [&] { return arrived == 4; })) ++finished;
+            });
+            if (forJoin)
+                q->asyncForJoin(std::move(item));
+            else
+                q->async(std::move(item));
+        }
+        EXPECT_TRUE(SpinMainRunLoopUntil([&] { return finished == 4; }, 30.0));
     }
-    EXPECT_TRUE(SpinMainRunLoopUntil([&] { return finished == 4; }, 30.0));
 }
 
 // Every worker blocks on work queued behind it, in each of the waits the pool counts as blocking;
