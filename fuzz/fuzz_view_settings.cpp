@@ -31,13 +31,15 @@ void ReadEveryWay(const TSettingsDict& d, const TString& key) {
     KFTypeRef value = d.GetValue(key);
     const bool isNumber = cf_cast<KFNumberRef>(value) != nullptr;
     if (!isNumber) {
-        QO_FATAL_CHECK(d.GetKeyAsSInt16(key, 11) == 11 && d.GetKeyAsSInt16(key, 12) == 12, "16-bit from a non-number");
+        QO_FATAL_CHECK(d.GetKeyAsSInt16(key, 11) == 11 && d.GetKeyAsSInt16(key, 12) == 12,
+                       "16-bit from a non-number");
         QO_FATAL_CHECK(d.GetKeyAsSInt32(key, 11) == 11, "32-bit from a non-number");
     }
     bool b = false;
     QO_FATAL_CHECK(d.GetKeyAsBoolIfPresent(key, b) == (cf_cast<KFBooleanRef>(value) != nullptr), "bool kind");
     OSType code = 0;
-    QO_FATAL_CHECK(d.GetKeyAsOSTypeIfPresent(key, code) == (cf_cast<KFStringRef>(value) != nullptr), "code kind");
+    QO_FATAL_CHECK(d.GetKeyAsOSTypeIfPresent(key, code) == (cf_cast<KFStringRef>(value) != nullptr),
+                   "code kind");
     TString text;
     (void)d.GetKeyAsStringIfPresent(key, text);
     RGBColor colour{1, 2, 3};
@@ -47,7 +49,8 @@ void ReadEveryWay(const TSettingsDict& d, const TString& key) {
     (void)d.GetKeyAsDictIfPresent(key, sub);
     std::vector<TSettingsDict> array;
     if (d.GetKeyAsArrayIfPresent(key, array))
-        for (const TSettingsDict& element : array) QO_FATAL_CHECK(element.Dictionary() != nullptr, "non-dictionary element");
+        for (const TSettingsDict& element : array)
+            QO_FATAL_CHECK(element.Dictionary() != nullptr, "non-dictionary element");
     if (KFTypeRef copy = d.CopyKeyAsCFObject(key)) KFRelease(copy);
 }
 
@@ -55,7 +58,8 @@ void CheckRecords(const TSettingsDict& options) {
     Browser::TIconBrowserSettings icon;
     options >> icon;
     QO_FATAL_CHECK(icon.GetDefaultIconSize() >= 16 && icon.GetDefaultIconSize() <= 512, "icon size limits");
-    QO_FATAL_CHECK(icon.GetDefaultGridSpacing() >= 1 && icon.GetDefaultGridSpacing() <= 100, "grid spacing limits");
+    QO_FATAL_CHECK(icon.GetDefaultGridSpacing() >= 1 && icon.GetDefaultGridSpacing() <= 100,
+                   "grid spacing limits");
     Browser::TListBrowserSettings list;
     (void)StandardViewOptions::CopySettingsFrom(options, list);
     QO_FATAL_CHECK(!list.fColumns.empty(), "a list always has columns");
@@ -72,7 +76,8 @@ void CheckConversion(KFDictionaryRef source) {
     KFDictionaryRef keyMap = cf_cast<KFDictionaryRef>(options->objectForKey(QOSTR("KeyMap")));
     if (keyMap) keyMap->retain();
     std::vector<std::pair<QOObject*, QOObject*>> before;
-    for (auto [key, value] : options->entries()) before.emplace_back(key, value);
+    for (auto [key, value] : options->entries())
+        before.emplace_back(key, value);
     const size_t count = options->count();
     TCustomNodeViewOptions::ConvertPreLynaraViewOptions(options, keyMap);
     QO_FATAL_CHECK(options->count() >= count, "the conversion removed keys");

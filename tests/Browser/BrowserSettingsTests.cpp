@@ -98,7 +98,8 @@ TEST_F(BrowserSettings, ColumnsFromLegacyOptions) {
     hiddenName.SetKeyToBool("ColumnVisible", false);
     hiddenName.SetKeyToSInt16("ColumnVisible2", 1);
     TSettingsDict options;
-    options.SetKeyToArray("Columns", {Column(nullptr), Column(QOString::stringWithUTF8String("pDim")), sized, hiddenName});
+    options.SetKeyToArray(
+        "Columns", {Column(nullptr), Column(QOString::stringWithUTF8String("pDim")), sized, hiddenName});
 
     std::vector<Browser::ColumnDesc> columns;
     StandardViewOptions::GetColumns(options, columns);
@@ -220,7 +221,8 @@ TEST_F(BrowserSettings, StandardSettingsForANewUserAreSaved) {
     standard->save();
     KFDictionaryRef stored = RV_TUserDefaults::dictionaryForRegID(kStandardID);
     ASSERT_NE(stored, nullptr);
-    EXPECT_EQ(qo_cast<QOString>(stored->objectForKey(QOSTR("SettingsType")))->utf8(), "RK_StandardViewSettings");
+    EXPECT_EQ(qo_cast<QOString>(stored->objectForKey(QOSTR("SettingsType")))->utf8(),
+              "RK_StandardViewSettings");
 }
 
 TEST_F(BrowserSettings, StandardSettingsFromStoredParts) {
@@ -232,7 +234,8 @@ TEST_F(BrowserSettings, StandardSettingsFromStoredParts) {
     RV_TStandardViewSettings* standard = RV_TStandardViewSettings::standardViewSettings();
     EXPECT_EQ(standard->iconViewSettings(), nullptr);
     ASSERT_NE(standard->listViewSettings(), nullptr);
-    EXPECT_EQ(qo_cast<QOString>(standard->listViewSettings()->settings()->objectForKey(QOSTR("sortColumn")))->utf8(),
+    EXPECT_EQ(qo_cast<QOString>(standard->listViewSettings()->settings()->objectForKey(QOSTR("sortColumn")))
+                  ->utf8(),
               "size");
 
     // Without "SettingsType" the dictionary names no preference, and saving stores nothing.
@@ -259,7 +262,8 @@ TEST_F(BrowserSettings, StandardSettingsSeededFromLegacyOptions) {
     ASSERT_NE(standard->iconViewSettings(), nullptr);
     EXPECT_EQ(standard->iconViewSettings()->iconSize(), 128);
     EXPECT_EQ(standard->iconViewSettings()->sortBy(), TSortBy('kipl'));
-    RV_TIconViewSettings* forFolder = RV_TStandardViewSettings::iconViewSettingsFromDefaultsForNode(TRENode());
+    RV_TIconViewSettings* forFolder =
+        RV_TStandardViewSettings::iconViewSettingsFromDefaultsForNode(TRENode());
     ASSERT_NE(forFolder, nullptr);
     EXPECT_NE(forFolder, standard->iconViewSettings());
     EXPECT_EQ(forFolder->iconSize(), 128);

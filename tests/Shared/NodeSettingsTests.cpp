@@ -22,7 +22,8 @@ using nodetest::VirtualNode;
 std::vector<uint8_t> StoredPosition(int32_t x, int32_t y, uint8_t t0 = 0xAB, uint8_t t1 = 0xCD) {
     std::vector<uint8_t> b(16, 0xFF);
     auto put32 = [&](size_t at, int32_t v) {
-        for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(uint32_t(v) >> (24 - 8 * i));
+        for (int i = 0; i < 4; ++i)
+            b[at + i] = uint8_t(uint32_t(v) >> (24 - 8 * i));
     };
     put32(0, x), put32(4, y), put32(8, 7);
     b[12] = 0, b[13] = 9, b[14] = t0, b[15] = t1;
@@ -106,20 +107,23 @@ TEST_F(NodeSettings, BulkWriteAndReadKeepItemOrder) {
 // 'fwi0' on a virtual folder, which keeps any code.
 class WindowInfo : public ::testing::Test {
 protected:
-    static std::vector<uint8_t> Stored(int16_t top, int16_t left, int16_t bottom, int16_t right, uint32_t style,
-                                       int16_t toolbar) {
+    static std::vector<uint8_t> Stored(int16_t top, int16_t left, int16_t bottom, int16_t right,
+                                       uint32_t style, int16_t toolbar) {
         std::vector<uint8_t> b;
         auto put16 = [&](int16_t v) { b.push_back(uint8_t(uint16_t(v) >> 8)), b.push_back(uint8_t(v)); };
         put16(top), put16(left), put16(bottom), put16(right);
-        for (int i = 0; i < 4; ++i) b.push_back(uint8_t(style >> (24 - 8 * i)));
+        for (int i = 0; i < 4; ++i)
+            b.push_back(uint8_t(style >> (24 - 8 * i)));
         put16(toolbar), put16(0);
         return b;
     }
     TRENode Folder(const std::vector<uint8_t>& fwi0, int16_t olvs = -100, int16_t fwvh = -100) {
         TRENode folder = VirtualNode("window", kNodeIsContainer);
         if (!fwi0.empty() || olvs == -200)
-            NodeSetPropertyAsData(folder.GetNodeRef(), 'fwi0', fwi0.data(), uint32_t(fwi0.size()), nullptr, 0);
-        if (olvs != -100 && olvs != -200) NodeSetPropertyAsInt16(folder.GetNodeRef(), 'olvs', olvs, nullptr, 0);
+            NodeSetPropertyAsData(folder.GetNodeRef(), 'fwi0', fwi0.data(), uint32_t(fwi0.size()), nullptr,
+                                  0);
+        if (olvs != -100 && olvs != -200)
+            NodeSetPropertyAsInt16(folder.GetNodeRef(), 'olvs', olvs, nullptr, 0);
         if (fwvh != -100) NodeSetPropertyAsInt16(folder.GetNodeRef(), 'fwvh', fwvh, nullptr, 0);
         return folder;
     }
@@ -145,8 +149,20 @@ TEST_F(WindowInfo, StoredRecordsAsATable) {
         {"15 bytes, legacy other", Folder(shorter, 2), false, {}, 'icnv', true, -1},
         {"15 bytes, no legacy", Folder(shorter), false, {}, 'none', true, -1},
         {"style 0", Folder(Stored(0, 0, 10, 10, 0, 1)), false, {{0, 0}, {10, 10}}, 'none', true, -1},
-        {"style 0, icon default", Folder(Stored(0, 0, 10, 10, 0, 1)), true, {{0, 0}, {10, 10}}, 'icnv', true, -1},
-        {"unknown style", Folder(Stored(0, 0, 10, 10, 'zzzz', 1)), false, {{0, 0}, {10, 10}}, 'icnv', true, -1},
+        {"style 0, icon default",
+         Folder(Stored(0, 0, 10, 10, 0, 1)),
+         true,
+         {{0, 0}, {10, 10}},
+         'icnv',
+         true,
+         -1},
+        {"unknown style",
+         Folder(Stored(0, 0, 10, 10, 'zzzz', 1)),
+         false,
+         {{0, 0}, {10, 10}},
+         'icnv',
+         true,
+         -1},
         {"nothing stored", Folder({}, 1), false, {}, 'Nlsv', true, -1},
         {"no container", VirtualNode("leaf"), true, {}, 'icnv', true, -1},
     };
