@@ -7,12 +7,17 @@
 #include "Platform/Object/QOData.h"
 #include "Platform/Object/QODictionary.h"
 #include "Platform/Object/QOString.h"
+#include "Platform/Object/QOURL.h"
 #include "Platform/Object/QOValue.h"
 #include "Shared/Casts.h"
 #include "Shared/RV_TUserDefaults.h"
 
+#include "Shared/TNodeSettings.h"
+
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -267,6 +272,50 @@ TEST_F(BrowserSettings, StandardSettingsSeededFromLegacyOptions) {
     ASSERT_NE(forFolder, nullptr);
     EXPECT_NE(forFolder, standard->iconViewSettings());
     EXPECT_EQ(forFolder->iconSize(), 128);
+}
+
+TEST_F(BrowserSettings, DefaultIconSettingsForSomeFolders) {
+    const std::filesystem::path home = std::getenv("HOME");
+    const std::filesystem::path downloads = home / "Downloads";
+    const char* dataHome = std::getenv("XDG_DATA_HOME");
+    const std::filesystem::path applications =
+        (dataHome && *dataHome ? std::filesystem::path(dataHome) : home / ".local/share") / "applications";
+    std::filesystem::create_directories(downloads);
+    std::filesystem::create_directories(applications);
+    auto node = [](const std::filesystem::path& p) {
+        return TRENode(QOURL::fileURLWithPath(QOString::stringWithUTF8String(p.c_str())));
+    };
+    RV_TIconViewSettings* forDownloads =
+        RV_TStandardViewSettings::iconViewSettingsFromDefaultsForNode(node(downloads));
+    EXPECT_TRUE(forDownloads->showItemInfo());
+    EXPECT_EQ(forDownloads->sortBy(), TSortBy('none'));
+    RV_TIconViewSettings* forApps =
+        RV_TStandardViewSettings::iconViewSettingsFromDefaultsForNode(node(applications));
+    EXPECT_FALSE(forApps->showItemInfo());
+    EXPECT_EQ(forApps->sortBy(), TSortBy('dnam'));
+    RV_TIconViewSettings* forHome = RV_TStandardViewSettings::iconViewSettingsFromDefaultsForNode(node(home));
+    EXPECT_FALSE(forHome->showItemInfo());
+    EXPECT_EQ(forHome->iconSize(), 64);
+    // The shared settings themselves are left as they were.
+    EXPECT_FALSE(RV_TStandardViewSettings::standardViewSettings()->iconViewSettings()->showItemInfo());
+}
+
+TEST_F(BrowserSettings, FolderRecordsStartFromTheGlobalOptions) {
+    TSettingsDict icon;
+    icon.SetKeyToOSType("ArrangeBy", 'modd');
+    StoreLegacy("IconViewOptions", icon);
+    Browser::TIconBrowserSettings record;
+    record.SetIconSortBy('modd');
+    EXPECT_FALSE(TNodeSettings::GetIconBrowserSettings(TRENode(), record));
+    record.SetIconSortBy('none');
+    EXPECT_TRUE(TNodeSettings::GetIconBrowserSettings(TRENode(), record));
+    EXPECT_EQ(record.GetIconSortBy(), TSortBy('modd'));
+
+    Browser::TListBrowserSettings list;
+    EXPECT_FALSE(TNodeSettings::GetListBrowserSettings(TRENode(), list)); // 'dnam' stays 'dnam'
+    list.SetSortColumn('logs');
+    EXPECT_TRUE(TNodeSettings::GetListBrowserSettings(TRENode(), list));
+    EXPECT_EQ(list.fSortColumn, TSortBy('dnam'));
 }
 
 } // namespace

@@ -79,6 +79,23 @@ TEST_F(NodeSettings, SearchResultsAndPlainFilesReadUnset) {
     EXPECT_FALSE(record.IsSet());
 }
 
+// A single write is encoded and handed to the node layer, which keeps nothing of it; positions
+// reach the library only in bulk.
+TEST_F(NodeSettings, PositionsAreStoredOnlyInBulk) {
+    TRENode folder = NodeAt(fDir.path());
+    TRENode file = File("single");
+    IconSpatialData record;
+    record.x = 3, record.y = 4;
+    TNodeSettings::SetSpatialData(file, record, false);
+    IconSpatialData read;
+    TNodeSettings::GetSpatialData(file, read);
+    EXPECT_FALSE(read.IsSet());
+    TNodeSettings::SetBulkSpatialData(folder, {file}, {record}, false);
+    TNodeSettings::GetSpatialData(file, read);
+    EXPECT_EQ(read.x, 3);
+    EXPECT_EQ(read.y, 4);
+}
+
 TEST_F(NodeSettings, BulkWriteAndReadKeepItemOrder) {
     TRENode folder = NodeAt(fDir.path());
     TRENodeVector items = {File("one"), VirtualNode("hit", kNodeIsSearchHit), File("two")};
