@@ -50,10 +50,7 @@ KFDictionaryRef DictionaryValue(KFDictionaryRef dict, const char* key) {
 
 // A mutable shallow copy (owned by the holder).
 TRef<KFMutableDictionaryRef> MutableCopy(KFDictionaryRef dict) {
-    QOObject* copy = dict->mutableCopy();
-    TRef<KFMutableDictionaryRef> result(qo_cast<QODictionary>(copy));
-    copy->release();
-    return result;
+    return TRef<KFMutableDictionaryRef>(TSettingsDict(dict).Dictionary());
 }
 
 } // namespace

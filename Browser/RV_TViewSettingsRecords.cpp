@@ -16,11 +16,9 @@ QO_END_CLASS
 namespace {
 
 TRef<KFMutableDictionaryRef> DeepMutableCopy(KFDictionaryRef plist) {
-    QOObject* copy = QOPropertyList::newDeepCopy(plist, QOPropertyListMutableContainers);
-    QODictionary* dict = qo_cast<QODictionary>(copy);
-    TRef<KFMutableDictionaryRef> result(dict && dict->isMutable() ? dict : nullptr);
-    if (copy) copy->release();
-    return result;
+    TSettingsDict copy;
+    TSettingsDict::CopyInto(plist, copy);
+    return TRef<KFMutableDictionaryRef>(copy.Dictionary());
 }
 
 QOMutableDictionary* Mutable(KFMutableDictionaryRef dict) {
@@ -117,9 +115,10 @@ RV_TIconViewSettings::initWithIconBrowserSettings(const Browser::IIconBrowserSet
     else if (record->GetBackgroundPicture(picture, flags))
         type = 2;
     Set(d, "backgroundType", QONumber::numberWithInt(type));
-    Set(d, "backgroundColorRed", QONumber::numberWithDouble(colour.red / 65535.0));
-    Set(d, "backgroundColorGreen", QONumber::numberWithDouble(colour.green / 65535.0));
-    Set(d, "backgroundColorBlue", QONumber::numberWithDouble(colour.blue / 65535.0));
+    const TColor components = FromRGBColor(colour, 1);
+    Set(d, "backgroundColorRed", QONumber::numberWithDouble(components.red));
+    Set(d, "backgroundColorGreen", QONumber::numberWithDouble(components.green));
+    Set(d, "backgroundColorBlue", QONumber::numberWithDouble(components.blue));
     if (picture) {
         TAutoRef<KFDataRef> bookmark(CreateBookmarkDataFromNode(picture));
         if (bookmark) Set(d, "backgroundImageBoomark", bookmark.get());

@@ -16,17 +16,10 @@
 #include "Shared/FourCharCodeText.h"
 #include "Shared/TRef.h"
 #include "Shared/TString.h"
+#include "Shared/Tavin/TDrawingUtils.h"
 
 #include <cstdint>
 #include <vector>
-
-struct RGBColor {
-    uint16_t red = 0;
-    uint16_t green = 0;
-    uint16_t blue = 0;
-
-    friend bool operator==(const RGBColor&, const RGBColor&) = default;
-};
 
 class TSettingsDict {
 public:
