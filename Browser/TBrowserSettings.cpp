@@ -41,14 +41,14 @@ TIconBrowserSettings::TIconBrowserSettings() {
     SetFontSize(options.GetKeyAsSInt16("FontSize", fFontSize));
 
     // The background is kept but left inactive: the default background stays in force whatever
-    // "BackgroundType" says, until StandardViewOptions::operator>> chooses by it.
+    // "BackgroundType" says, until StandardViewOptions::operator>> chooses by it (a record made
+    // here answers the default background type).
     RGBColor colour = kDefaultBackgroundColor;
     options.GetKeyAsRGBColor("BackgroundColor", colour);
     SetBackgroundColor(colour);
     TRENode picture = StandardViewOptions::BackgroundPictureNode(options);
     if (!!picture)
         SetBackgroundPicture(picture, static_cast<uint8_t>(options.GetKeyAsUInt16("BackgroundFlags", 0)));
-    (void)options.GetKeyAsOSType("BackgroundType", 'DefB');
     EnableDefaultBackground();
 }
 
@@ -199,12 +199,9 @@ KFDataRef CreateBookmarkDataFromNode(const TRENode& node) {
 
 TRENode NodeFromBookmarkData(KFDataRef data) {
     if (!data || data->length() == 0) return TRENode();
-    TQORef<QOString> text(nullptr);
-    QOString* made = QOString::newWithUTF8(reinterpret_cast<const char*>(data->bytes()), data->length());
-    text = made;
-    if (made) made->release();
+    QOString* text = QOString::newWithUTF8(reinterpret_cast<const char*>(data->bytes()), data->length());
     if (!text) return TRENode();
-    QOURL* url = QOURL::URLWithString(text.get());
+    QOURL* url = QOURL::URLWithString(Autorelease(text));
     if (!url || !url->isFileURL()) return TRENode();
     return TRENode(url);
 }

@@ -18,6 +18,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace {
@@ -151,6 +152,35 @@ TEST_F(BrowserSettings, Backgrounds) {
     unsigned char flags = 9;
     EXPECT_FALSE(record.GetBackgroundPicture(node, flags));
     EXPECT_EQ(flags, 0);
+}
+
+TEST_F(BrowserSettings, PictureByBookmarkOrAlias) {
+    const std::filesystem::path file = std::filesystem::path(std::getenv("HOME")) / "picture.png";
+    std::filesystem::create_directories(file.parent_path());
+    { std::ofstream(file) << "png"; }
+    TRENode node(QOURL::fileURLWithPath(QOString::stringWithUTF8String(file.c_str())));
+    ASSERT_TRUE(node);
+    TAutoRef<KFDataRef> bookmark(CreateBookmarkDataFromNode(node));
+    ASSERT_NE(bookmark.get(), nullptr);
+    EXPECT_EQ(NodeFromBookmarkData(bookmark.get()), node);
+    TAutoRef<KFDataRef> alias(CreateAliasDataFromNode(node));
+    ASSERT_NE(alias.get(), nullptr);
+    EXPECT_EQ(CreateBookmarkDataFromNode(TRENode()), nullptr);
+    EXPECT_EQ(CopyAliasHandleFromAliasData(QOData::data()), nullptr);
+    EXPECT_FALSE(NodeFromBookmarkData(nullptr));
+
+    TSettingsDict options;
+    options.SetKeyToOSType("BackgroundType", 'PctB');
+    options.SetKeyToUInt16("BackgroundFlags", 5);
+    options.SetKeyToCFObject("BackgroundPictureAlias", alias.get());
+    Browser::TIconBrowserSettings record;
+    options >> record;
+    TRENode picture;
+    unsigned char flags = 0;
+    ASSERT_TRUE(record.GetBackgroundPicture(picture, flags));
+    EXPECT_EQ(picture, node);
+    EXPECT_EQ(flags, 5);
+    EXPECT_FALSE(record.DefaultBackgroundEnabled());
 }
 
 TEST_F(BrowserSettings, MovingAndHidingColumns) {
