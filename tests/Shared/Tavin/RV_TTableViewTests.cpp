@@ -187,6 +187,28 @@ TEST_F(RVTableTest, HandingTheDataSourceItsOwnTableBindsNothingTwice) {
     other->unbind(QOValueBinding);
 }
 
+TEST_F(RVTableTest, ADataSourceOutlivingItsTableSendsItNothing) {
+    auto source =
+        Adopt(static_cast<RV_TTableViewDataSource*>((new RV_TTableViewDataSource)->initWithContent(nullptr)));
+    {
+        QOAutoreleasePool inner;
+        auto table =
+            Adopt(static_cast<RV_TTableView*>((new RV_TTableView)->initWithFrame({{0, 0}, {200, 100}})));
+        auto column = Adopt((new QOTableColumn)->initWithIdentifier(QOSTR("name")));
+        table->addTableColumn(column);
+        source->setTableView(table);
+        EXPECT_EQ(source->tableView(), table.get());
+    }
+    // The table and its column are gone with their bindings: ending the binders touches neither.
+    EXPECT_EQ(source->tableView(), nullptr);
+    source->setContent(Items({"still", "fine"}));
+    source->setTableView(nullptr);
+    auto next = Adopt(static_cast<RV_TTableView*>((new RV_TTableView)->initWithFrame({{0, 0}, {200, 100}})));
+    source->setTableView(next);
+    EXPECT_EQ(next->numberOfRows(), 2);
+    source->setTableView(nullptr);
+}
+
 TEST_F(RVTableTest, SettingANilValueEmptiesTheBoundCell) {
     TableScene<RV_TTableViewController> scene;
     scene.setNames({"one", "two"});
@@ -514,6 +536,25 @@ TEST_F(RVTableTest, TheFirstClickIsAskedOfTheCellUnderIt) {
     // A cell that does not answer accepts.
     EXPECT_TRUE(AcceptsFirstMouse(column->headerCell(), nullptr, QOZeroRect, table));
     EXPECT_TRUE(AcceptsFirstMouse(nullptr, nullptr, QOZeroRect, table));
+}
+
+TEST_F(RVTableTest, AViewBasedTableAsksTheViewHitUnderTheClick) {
+    TableScene<RVTestButtonTableController> scene(false);
+    scene.setNames({"a", "b"});
+    scene.table->setAcceptsFirstMouse(false);
+    const QORect row = scene.table->rectOfRow(0);
+    auto clickAt = [&](QOPoint inTable) {
+        const QOPoint p = scene.table->convertPoint_toView(inTable, nullptr);
+        return QOEvent::
+            mouseEventWithType_location_modifierFlags_timestamp_windowNumber_context_eventNumber_clickCount_pressure(
+                QOEventTypeLeftMouseDown, p, 0, 0, scene.window->windowNumber(), nullptr, 0, 1, 1);
+    };
+    QOEvent* onCell = clickAt({10, QORectGetMidY(row)});
+    QOView* button = scene.table->viewAtColumn_row_makeIfNecessary(0, 0, false);
+    ASSERT_TRUE(button);
+    EXPECT_EQ(scene.table->acceptsFirstMouse(onCell), button->acceptsFirstMouse(onCell));
+    EXPECT_FALSE(
+        scene.table->acceptsFirstMouse(clickAt({10, QORectGetMaxY(scene.table->rectOfRow(1)) + 30})));
 }
 
 TEST_F(RVTableTest, TheControlDisablerGivesTheFlagBack) {
