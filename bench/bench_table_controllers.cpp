@@ -102,6 +102,16 @@ Scene& SceneFor(long rows, bool eager) {
 
 constexpr int kBurst = 10;
 
+// Ten content changes 5 ms apart; answers the refits made meanwhile.
+long Burst(Scene& scene) {
+    const long before = scene.controller->refits;
+    for (int i = 0; i < kBurst; ++i) {
+        scene.controller->dataSource()->setContent(scene.contents[i % 2]);
+        FakeClock().advance(0.005);
+    }
+    return scene.controller->refits - before;
+}
+
 // Ours: the controller observes the content and refits once, 0.1 s after the burst.
 void BM_FitOnceAfterBurst(benchmark::State& state) {
     Scene& scene = SceneFor(state.range(0), false);
@@ -109,10 +119,7 @@ void BM_FitOnceAfterBurst(benchmark::State& state) {
     for (auto _ : state) {
         QOAutoreleasePool pool;
         const long before = scene.controller->refits;
-        for (int i = 0; i < kBurst; ++i) {
-            scene.controller->dataSource()->setContent(scene.contents[i % 2]);
-            FakeClock().advance(0.005);
-        }
+        Burst(scene);
         FakeClock().advance(0.1);
         while (scene.controller->refits == before)
             QORunLoop::currentRunLoop()->runMode_beforeDate(kQODefaultRunLoopMode, FakeClock().now());
@@ -127,12 +134,7 @@ void BM_FitOncePerChange(benchmark::State& state) {
     long refits = 0;
     for (auto _ : state) {
         QOAutoreleasePool pool;
-        const long before = scene.controller->refits;
-        for (int i = 0; i < kBurst; ++i) {
-            scene.controller->dataSource()->setContent(scene.contents[i % 2]);
-            FakeClock().advance(0.005);
-        }
-        refits += scene.controller->refits - before;
+        refits += Burst(scene);
     }
     state.counters["refits"] = benchmark::Counter(double(refits) / double(state.iterations()));
 }

@@ -38,11 +38,8 @@ void RV_TOutlineView::initCommon() {
 }
 
 bool RV_TOutlineView::acceptsFirstMouse(QOEvent* event) {
-    if (!event) return _acceptsFirstMouse;
-    const QOPoint point = convertPoint_fromView(event->locationInWindow(), nullptr);
-    const QOInteger row = rowAtPoint(point);
-    const QOInteger column = columnAtPoint(point);
-    if (row < 0 || column < 0) return _acceptsFirstMouse;
+    QOInteger row = -1, column = -1;
+    if (!RV_TTableViewCommon::CellUnderEvent(this, event, &row, &column)) return _acceptsFirstMouse;
     return AcceptsFirstMouse(preparedCellAtColumn_row(column, row), event,
                              frameOfCellAtColumn_row(column, row), this);
 }
@@ -70,19 +67,11 @@ void RV_TOutlineView::addTableColumn(QOTableColumn* column) {
 
 void RV_TOutlineView::_windowChangedKeyState() {
     QOOutlineView::_windowChangedKeyState();
-    if (!_acceptsFirstMouse) setNeedsDisplay(true);
+    RV_TTableViewCommon::WindowChangedKeyState(this, _acceptsFirstMouse);
 }
 
 void RV_TOutlineView::drawRect(QORect dirtyRect) {
-    if (RV_TTableViewCommon::DrawsNormally(this, _acceptsFirstMouse)) {
-        QOOutlineView::drawRect(dirtyRect);
-        return;
-    }
-    {
-        StControlDisabler disabled(this);
-        QOOutlineView::drawRect(dirtyRect);
-    }
-    setNeedsDisplay(false);
+    RV_TTableViewCommon::DrawRect(this, _acceptsFirstMouse, [&] { QOOutlineView::drawRect(dirtyRect); });
 }
 
 // ---------------------------------------------------------------------------------------------

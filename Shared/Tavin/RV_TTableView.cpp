@@ -72,9 +72,30 @@ void DidAddTableColumn(QOTableView* table, QOTableColumn* column) {
     cell->setFont(table->font());
 }
 
-bool DrawsNormally(const QOTableView* table, bool acceptsFirstMouse) {
+bool CellUnderEvent(QOTableView* table, QOEvent* event, QOInteger* row, QOInteger* column) {
+    if (!table || !event) return false;
+    const QOPoint point = table->convertPoint_fromView(event->locationInWindow(), nullptr);
+    *row = table->rowAtPoint(point);
+    *column = table->columnAtPoint(point);
+    return *row >= 0 && *column >= 0;
+}
+
+void DrawRect(QOTableView* table, bool acceptsFirstMouse, const std::function<void()>& draw) {
     QOWindow* window = table->window();
-    return acceptsFirstMouse || (window && window->isKeyWindow());
+    if (acceptsFirstMouse || (window && window->isKeyWindow())) {
+        draw();
+        return;
+    }
+    {
+        StControlDisabler disabled(table);
+        draw();
+    }
+    // Disabling and enabling again asked for display; the drawing just made is that display.
+    table->setNeedsDisplay(false);
+}
+
+void WindowChangedKeyState(QOTableView* table, bool acceptsFirstMouse) {
+    if (!acceptsFirstMouse) table->setNeedsDisplay(true);
 }
 
 } // namespace RV_TTableViewCommon
@@ -108,15 +129,13 @@ void RV_TTableView::initCommon() {
 }
 
 bool RV_TTableView::acceptsFirstMouse(QOEvent* event) {
-    if (!event) return _acceptsFirstMouse;
-    const QOPoint point = convertPoint_fromView(event->locationInWindow(), nullptr);
-    const QOInteger row = rowAtPoint(point);
-    const QOInteger column = columnAtPoint(point);
-    if (row < 0 || column < 0) return _acceptsFirstMouse;
+    QOInteger row = -1, column = -1;
+    if (!RV_TTableViewCommon::CellUnderEvent(this, event, &row, &column)) return _acceptsFirstMouse;
     if (isViewBased()) {
         QOView* cellView = viewAtColumn_row_makeIfNecessary(column, row, true);
         if (!cellView) return _acceptsFirstMouse;
         QOView* superview = cellView->superview();
+        const QOPoint point = convertPoint_fromView(event->locationInWindow(), nullptr);
         const QOPoint inSuperview = superview ? superview->convertPoint_fromView(point, this) : point;
         QOView* hit = cellView->hitTest(inSuperview);
         return hit ? hit->acceptsFirstMouse(event) : _acceptsFirstMouse;
@@ -149,20 +168,11 @@ void RV_TTableView::addTableColumn(QOTableColumn* column) {
 
 void RV_TTableView::_windowChangedKeyState() {
     QOTableView::_windowChangedKeyState();
-    if (!_acceptsFirstMouse) setNeedsDisplay(true);
+    RV_TTableViewCommon::WindowChangedKeyState(this, _acceptsFirstMouse);
 }
 
 void RV_TTableView::drawRect(QORect dirtyRect) {
-    if (RV_TTableViewCommon::DrawsNormally(this, _acceptsFirstMouse)) {
-        QOTableView::drawRect(dirtyRect);
-        return;
-    }
-    {
-        StControlDisabler disabled(this);
-        QOTableView::drawRect(dirtyRect);
-    }
-    // Disabling and enabling again asked for display; the drawing just made is that display.
-    setNeedsDisplay(false);
+    RV_TTableViewCommon::DrawRect(this, _acceptsFirstMouse, [&] { QOTableView::drawRect(dirtyRect); });
 }
 
 void RV_TTableView::viewWillMoveToWindow(QOWindow* window) {

@@ -13,6 +13,8 @@
 #include "Platform/Toolkit/QOTableView.h"
 #include "Shared/unique_any.h"
 
+#include <functional>
+
 class QOCoder;
 class QOControl;
 class QOEvent;
@@ -53,8 +55,14 @@ bool AutoforwardsScrollWheelEvents(const QOTableView* table);
 void SetAutoforwardsScrollWheelEvents(QOTableView* table, bool flag);
 // After the column was added: its data cell takes the table's control size and font.
 void DidAddTableColumn(QOTableView* table, QOTableColumn* column);
-// Whether the table draws as it is: it accepts the first click or its window is key.
-bool DrawsNormally(const QOTableView* table, bool acceptsFirstMouse);
+// The row and column under a mouse event; false when either is outside the table's.
+bool CellUnderEvent(QOTableView* table, QOEvent* event, QOInteger* row, QOInteger* column);
+// Draws through `draw` (the platform's drawing): as it is when the table accepts the first click
+// or its window is key; otherwise with the table disabled for the length of the drawing, leaving
+// no display pending behind it.
+void DrawRect(QOTableView* table, bool acceptsFirstMouse, const std::function<void()>& draw);
+// A table that refuses the first click redraws when its window's key state changes.
+void WindowChangedKeyState(QOTableView* table, bool acceptsFirstMouse);
 } // namespace RV_TTableViewCommon
 
 class RV_TTableView : public QOTableView {

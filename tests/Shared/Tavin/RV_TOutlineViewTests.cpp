@@ -14,6 +14,7 @@
 #include "Platform/Toolkit/QOWindow.h"
 #include "Shared/TRef.h"
 #include "tests/Platform/Toolkit/ToolkitTestSupport.h"
+#include "tests/Shared/Tavin/RVTableTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -22,12 +23,11 @@
 
 namespace {
 
+using rvtabletest::MouseDownIn;
+using rvtabletest::Str;
+using rvtabletest::TextWidth;
 using toolkittest::Adopt;
 using toolkittest::MakeWindow;
-
-QOString* Str(const std::string& text) {
-    return QOString::stringWithUTF8String(text.c_str());
-}
 
 QOStrong<RV_TOutlineViewItem>
 Node(const std::string& name, std::vector<QOStrong<RV_TOutlineViewItem>> children = {}, bool leaf = false) {
@@ -46,12 +46,6 @@ std::vector<std::string> Names(QOArray* items) {
             static_cast<QOString*>(static_cast<RV_TOutlineViewItem*>(object)->objectForKey(QOSTR("name")))
                 ->utf8());
     return out;
-}
-
-double TextWidth(QOTableColumn* column, const std::string& text) {
-    TAutoRef<QOCell*> cell(static_cast<QOCell*>(column->dataCell()->copy()));
-    cell->setObjectValue(Str(text));
-    return cell->cellSize().width;
 }
 
 class RVOutlineTest : public toolkittest::ToolkitFakeClockFixture {
@@ -245,16 +239,11 @@ TEST_F(RVOutlineTest, AViewBasedOutlineInAnInactiveWindowAcceptsTheFirstClickOnI
     ASSERT_TRUE(outline->isViewBased());
     ASSERT_EQ(outline->numberOfRows(), 3);
 
-    auto clickAt = [&](QOPoint inOutline) {
-        const QOPoint p = outline->convertPoint_toView(inOutline, nullptr);
-        return QOEvent::
-            mouseEventWithType_location_modifierFlags_timestamp_windowNumber_context_eventNumber_clickCount_pressure(
-                QOEventTypeLeftMouseDown, p, 0, 0, window->windowNumber(), nullptr, 0, 1, 1);
-    };
     const QORect row = outline->rectOfRow(1);
-    EXPECT_TRUE(outline->acceptsFirstMouse(clickAt({20, QORectGetMidY(row)})));
+    EXPECT_TRUE(outline->acceptsFirstMouse(MouseDownIn(outline, {20, QORectGetMidY(row)})));
     // Below the rows the outline's own answer holds.
-    EXPECT_FALSE(outline->acceptsFirstMouse(clickAt({20, QORectGetMaxY(outline->rectOfRow(2)) + 20})));
+    EXPECT_FALSE(
+        outline->acceptsFirstMouse(MouseDownIn(outline, {20, QORectGetMaxY(outline->rectOfRow(2)) + 20})));
 }
 
 } // namespace

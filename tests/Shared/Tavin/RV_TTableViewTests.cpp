@@ -19,6 +19,7 @@
 #include "Shared/TRef.h"
 #include "Shared/Tavin/RV_TView.h"
 #include "tests/Platform/Toolkit/ToolkitTestSupport.h"
+#include "tests/Shared/Tavin/RVTableTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -27,12 +28,11 @@
 
 namespace {
 
+using rvtabletest::MouseDownIn;
+using rvtabletest::Str;
+using rvtabletest::TextWidth;
 using toolkittest::Adopt;
 using toolkittest::MakeWindow;
-
-QOString* Str(const std::string& text) {
-    return QOString::stringWithUTF8String(text.c_str());
-}
 
 QOStrong<RV_TTableViewItem> Item(const std::string& name) {
     auto item = Adopt((new RV_TTableViewItem)->init());
@@ -45,13 +45,6 @@ QOArray* Items(const std::vector<std::string>& names) {
     for (const std::string& name : names)
         array->addObject(Item(name).get());
     return array;
-}
-
-// The natural width of the text in the table's data cell.
-double TextWidth(QOTableColumn* column, const std::string& text) {
-    TAutoRef<QOCell*> cell(static_cast<QOCell*>(column->dataCell()->copy()));
-    cell->setObjectValue(Str(text));
-    return cell->cellSize().width;
 }
 
 // A table controller that counts the refits and the content notices it hears.
@@ -519,20 +512,14 @@ TEST_F(RVTableTest, TheFirstClickIsAskedOfTheCellUnderIt) {
     table->setDataSource(delegate);
     window->contentView()->addSubview(table);
     table->setAcceptsFirstMouse(false);
-    auto clickAt = [&](QOPoint inTable) {
-        const QOPoint p = table->convertPoint_toView(inTable, nullptr);
-        return QOEvent::
-            mouseEventWithType_location_modifierFlags_timestamp_windowNumber_context_eventNumber_clickCount_pressure(
-                QOEventTypeLeftMouseDown, p, 0, 0, window->windowNumber(), nullptr, 0, 1, 1);
-    };
     const QORect row = table->rectOfRow(0);
     // Outside the rows: the table's own answer.
-    EXPECT_FALSE(table->acceptsFirstMouse(clickAt({10, QORectGetMaxY(row) + 20})));
+    EXPECT_FALSE(table->acceptsFirstMouse(MouseDownIn(table, {10, QORectGetMaxY(row) + 20})));
     // On the cell: the cell's answer.
     cell->answer = true;
-    EXPECT_TRUE(table->acceptsFirstMouse(clickAt({10, QORectGetMidY(row)})));
+    EXPECT_TRUE(table->acceptsFirstMouse(MouseDownIn(table, {10, QORectGetMidY(row)})));
     cell->answer = false;
-    EXPECT_FALSE(table->acceptsFirstMouse(clickAt({10, QORectGetMidY(row)})));
+    EXPECT_FALSE(table->acceptsFirstMouse(MouseDownIn(table, {10, QORectGetMidY(row)})));
     // A cell that does not answer accepts.
     EXPECT_TRUE(AcceptsFirstMouse(column->headerCell(), nullptr, QOZeroRect, table));
     EXPECT_TRUE(AcceptsFirstMouse(nullptr, nullptr, QOZeroRect, table));
@@ -543,18 +530,12 @@ TEST_F(RVTableTest, AViewBasedTableAsksTheViewHitUnderTheClick) {
     scene.setNames({"a", "b"});
     scene.table->setAcceptsFirstMouse(false);
     const QORect row = scene.table->rectOfRow(0);
-    auto clickAt = [&](QOPoint inTable) {
-        const QOPoint p = scene.table->convertPoint_toView(inTable, nullptr);
-        return QOEvent::
-            mouseEventWithType_location_modifierFlags_timestamp_windowNumber_context_eventNumber_clickCount_pressure(
-                QOEventTypeLeftMouseDown, p, 0, 0, scene.window->windowNumber(), nullptr, 0, 1, 1);
-    };
-    QOEvent* onCell = clickAt({10, QORectGetMidY(row)});
+    QOEvent* onCell = MouseDownIn(scene.table, {10, QORectGetMidY(row)});
     QOView* button = scene.table->viewAtColumn_row_makeIfNecessary(0, 0, false);
     ASSERT_TRUE(button);
     EXPECT_EQ(scene.table->acceptsFirstMouse(onCell), button->acceptsFirstMouse(onCell));
-    EXPECT_FALSE(
-        scene.table->acceptsFirstMouse(clickAt({10, QORectGetMaxY(scene.table->rectOfRow(1)) + 30})));
+    EXPECT_FALSE(scene.table->acceptsFirstMouse(
+        MouseDownIn(scene.table, {10, QORectGetMaxY(scene.table->rectOfRow(1)) + 30})));
 }
 
 TEST_F(RVTableTest, TheControlDisablerGivesTheFlagBack) {

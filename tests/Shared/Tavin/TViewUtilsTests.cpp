@@ -23,6 +23,7 @@
 #include "Shared/TRef.h"
 #include "Shared/Tavin/RV_TView.h"
 #include "tests/Platform/Toolkit/ToolkitTestSupport.h"
+#include "tests/Shared/Tavin/RVTableTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -33,6 +34,7 @@
 
 namespace {
 
+using rvtabletest::MouseDownIn;
 using toolkittest::Adopt;
 using toolkittest::MakeView;
 using toolkittest::MakeWindow;
@@ -139,13 +141,8 @@ TEST_F(TViewUtilsTest, EventLocationsAndAppearance) {
     auto window = MakeWindow({{0, 0}, {300, 200}});
     auto view = MakeView({{10, 10}, {50, 50}});
     window->contentView()->addSubview(view);
-    auto eventAt = [&](QOPoint p) {
-        return QOEvent::
-            mouseEventWithType_location_modifierFlags_timestamp_windowNumber_context_eventNumber_clickCount_pressure(
-                QOEventTypeLeftMouseDown, p, 0, 0, window->windowNumber(), nullptr, 0, 1, 1);
-    };
-    EXPECT_TRUE(IsEventLocatedInView(view, eventAt({20, 20})));
-    EXPECT_FALSE(IsEventLocatedInView(view, eventAt({70, 20})));
+    EXPECT_TRUE(IsEventLocatedInView(view, MouseDownIn(view, {10, 10})));
+    EXPECT_FALSE(IsEventLocatedInView(view, MouseDownIn(view, {60, 10})));
     EXPECT_FALSE(IsEventLocatedInView(view, nullptr));
 
     EXPECT_FALSE(ViewUsesDarkBackground(view));
