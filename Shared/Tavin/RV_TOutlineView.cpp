@@ -187,7 +187,8 @@ void RV_TOutlineViewDataSource::setOutlineView(RV_TOutlineView* outline) {
                                                TString("selectionIndexPaths"));
     RV_TTableDataSourceCommon::BindUnlessBound(_keyValueBinders, outline, QOSTR("sortDescriptors"), this,
                                                TString("sortDescriptors"));
-    for (const auto& column : std::vector<QOStrong<QOTableColumn>>(outline->_tableColumns()))
+    for (const auto& column :
+         std::vector<TQORef<QOTableColumn>>(outline->_tableColumns().begin(), outline->_tableColumns().end()))
         bindToTableColumn(column.get());
     outline->setDataSource(this);
 }

@@ -318,7 +318,8 @@ void RV_TTableViewDataSource::setTableView(RV_TTableView* table) {
     RV_TTableDataSourceCommon::BindUnlessBound(_keyValueBinders, table, QOSTR("sortDescriptors"), this,
                                                TString("sortDescriptors"));
     if (!table->isViewBased())
-        for (const auto& column : std::vector<QOStrong<QOTableColumn>>(table->_tableColumns()))
+        for (const auto& column :
+             std::vector<TQORef<QOTableColumn>>(table->_tableColumns().begin(), table->_tableColumns().end()))
             bindToTableColumn(column.get());
     table->setDataSource(this);
 }

@@ -187,7 +187,7 @@ QOBitmapImageRep* BitmapImageRepFromViewContents(QOView* view, QORect rect) {
 
 GXImageRef CreateCGImageFromViewContents(QOView* view, QORect rect) {
     QOBitmapImageRep* rep = BitmapImageRepFromViewContents(view, rect);
-    return rep ? GXImageRetain(rep->GXImage()) : nullptr;
+    return rep ? GXRetain(rep->GXImage()) : nullptr;
 }
 
 QOImage* CreateNSImageFromViewContents(QOView* view, QORect rect) {

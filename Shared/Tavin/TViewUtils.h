@@ -13,7 +13,7 @@
 // window unless its comment says otherwise. Main thread only.
 #pragma once
 
-#include "Platform/Graphics/GXImage.h"
+#include "Platform/Graphics/GXBase.h"
 #include "Platform/Object/QOGeometry.h"
 #include "Platform/Object/QOObject.h"
 #include "Platform/Toolkit/QOTrackingArea.h"

@@ -1,5 +1,6 @@
-// What the tests of the library's table and outline classes share: strings, the natural width of
-// a text in a column's cell, and a mouse-down at a point of a view.
+// What the tests of the library's table, outline and view helpers share: holders of new objects,
+// windows and views, strings, the natural width of a text in a column's cell, and a mouse-down at
+// a point of a view.
 #pragma once
 
 #include "Platform/Object/QOString.h"
@@ -13,6 +14,31 @@
 #include <string>
 
 namespace rvtabletest {
+
+// Holds an object the caller made (+1).
+template <class T> TQORef<T> Adopt(T* object) {
+    return TQORef<T>(TAutoRef<T*, ObjectRetainReleasePolicy<T*>>(object));
+}
+
+// A new object of a class whose init answers a base class.
+template <class T> TQORef<T> MakeObject() {
+    T* object = new T;
+    object->init();
+    return Adopt(object);
+}
+
+template <class V = QOView> TQORef<V> MakeView(QORect frame) {
+    return Adopt(static_cast<V*>((new V)->initWithFrame(frame)));
+}
+
+// A window with a content rectangle in screen coordinates.
+inline TQORef<QOWindow> MakeWindow(QORect content, QOWindowStyleMask style = QOWindowStyleMaskTitled |
+                                                                             QOWindowStyleMaskClosable |
+                                                                             QOWindowStyleMaskResizable) {
+    return Adopt(
+        (new QOWindow)
+            ->initWithContentRect_styleMask_backing_defer(content, style, QOBackingStoreBuffered, false));
+}
 
 inline QOString* Str(const std::string& text) {
     return QOString::stringWithUTF8String(text.c_str());

@@ -23,14 +23,14 @@
 
 namespace {
 
+using rvtabletest::Adopt;
+using rvtabletest::MakeWindow;
 using rvtabletest::MouseDownIn;
 using rvtabletest::Str;
 using rvtabletest::TextWidth;
-using toolkittest::Adopt;
-using toolkittest::MakeWindow;
 
-QOStrong<RV_TOutlineViewItem>
-Node(const std::string& name, std::vector<QOStrong<RV_TOutlineViewItem>> children = {}, bool leaf = false) {
+TQORef<RV_TOutlineViewItem> Node(const std::string& name,
+                                 std::vector<TQORef<RV_TOutlineViewItem>> children = {}, bool leaf = false) {
     auto item = Adopt((new RV_TOutlineViewItem)->init());
     item->setObject_forKey(Str(name), QOSTR("name"));
     for (auto& child : children)
@@ -55,11 +55,11 @@ protected:
 
 // A window with a scroll view holding the library's outline, run by its controller.
 struct OutlineScene {
-    QOStrong<QOWindow> window;
-    QOStrong<QOScrollView> scroll;
-    QOStrong<RV_TOutlineView> outline;
-    QOStrong<RV_TOutlineViewController> controller;
-    QOStrong<QOTableColumn> column;
+    TQORef<QOWindow> window;
+    TQORef<QOScrollView> scroll;
+    TQORef<RV_TOutlineView> outline;
+    TQORef<RV_TOutlineViewController> controller;
+    TQORef<QOTableColumn> column;
 
     OutlineScene() {
         window = MakeWindow({{100, 100}, {400, 300}});
@@ -148,7 +148,7 @@ TEST_F(RVOutlineTest, FlatteningIsInPreOrderAndStopsAtLeaves) {
     auto leafWithChildren = Node("leaf", {Node("hidden")}, true);
     struct Case {
         const char* what;
-        QOStrong<RV_TOutlineViewItem> root;
+        TQORef<RV_TOutlineViewItem> root;
         std::vector<std::string> expected;
     } cases[] = {
         {"children that are leaves", Node("r", {Node("a", {}, true), Node("b", {}, true)}), {"a", "b"}},
@@ -227,7 +227,7 @@ TEST_F(RVOutlineTest, AViewBasedOutlineInAnInactiveWindowAcceptsTheFirstClickOnI
         Adopt(static_cast<RV_TOutlineView*>((new RV_TOutlineView)->initWithFrame({{0, 0}, {300, 200}})));
     auto column = Adopt((new QOTableColumn)->initWithIdentifier(QOSTR("a")));
     outline->addTableColumn(column);
-    auto views = toolkittest::MakeObject<RVTestOutlineViews>();
+    auto views = rvtabletest::MakeObject<RVTestOutlineViews>();
     outline->setDataSource(views);
     outline->setDelegate(views);
     window->contentView()->addSubview(outline);

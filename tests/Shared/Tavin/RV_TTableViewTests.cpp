@@ -28,13 +28,13 @@
 
 namespace {
 
+using rvtabletest::Adopt;
+using rvtabletest::MakeWindow;
 using rvtabletest::MouseDownIn;
 using rvtabletest::Str;
 using rvtabletest::TextWidth;
-using toolkittest::Adopt;
-using toolkittest::MakeWindow;
 
-QOStrong<RV_TTableViewItem> Item(const std::string& name) {
+TQORef<RV_TTableViewItem> Item(const std::string& name) {
     auto item = Adopt((new RV_TTableViewItem)->init());
     item->setObject_forKey(Str(name), QOSTR("name"));
     return item;
@@ -82,11 +82,11 @@ QO_END_CLASS
 
 // A window with a scroll view holding the library's table, run by a controller.
 template <class Controller> struct TableScene {
-    QOStrong<QOWindow> window;
-    QOStrong<QOScrollView> scroll;
-    QOStrong<RV_TTableView> table;
-    QOStrong<Controller> controller;
-    QOStrong<QOTableColumn> column;
+    TQORef<QOWindow> window;
+    TQORef<QOScrollView> scroll;
+    TQORef<RV_TTableView> table;
+    TQORef<Controller> controller;
+    TQORef<QOTableColumn> column;
 
     explicit TableScene(bool key = true) {
         window = MakeWindow({{100, 100}, {400, 300}});
@@ -452,7 +452,7 @@ TEST_F(RVTableTest, ATableRefusingTheFirstClickDrawsDisabledWhileItsWindowIsNotK
     auto table = Adopt(static_cast<RV_TTableView*>((new RV_TTableView)->initWithFrame({{0, 0}, {300, 200}})));
     auto column = Adopt((new QOTableColumn)->initWithIdentifier(QOSTR("a")));
     table->addTableColumn(column);
-    auto delegate = toolkittest::MakeObject<RVTestDrawingDelegate>();
+    auto delegate = rvtabletest::MakeObject<RVTestDrawingDelegate>();
     table->setDataSource(delegate);
     table->setDelegate(delegate);
     window->contentView()->addSubview(table);
@@ -508,7 +508,7 @@ TEST_F(RVTableTest, TheFirstClickIsAskedOfTheCellUnderIt) {
         Adopt(static_cast<RVTestFirstMouseCell*>((new RVTestFirstMouseCell)->initTextCell(QOSTR(""))));
     column->setDataCell(cell);
     table->addTableColumn(column);
-    auto delegate = toolkittest::MakeObject<RVTestDrawingDelegate>();
+    auto delegate = rvtabletest::MakeObject<RVTestDrawingDelegate>();
     table->setDataSource(delegate);
     window->contentView()->addSubview(table);
     table->setAcceptsFirstMouse(false);

@@ -34,10 +34,10 @@
 
 namespace {
 
+using rvtabletest::Adopt;
+using rvtabletest::MakeView;
+using rvtabletest::MakeWindow;
 using rvtabletest::MouseDownIn;
-using toolkittest::Adopt;
-using toolkittest::MakeView;
-using toolkittest::MakeWindow;
 
 class TViewUtilsTest : public toolkittest::ToolkitFixture {
 protected:
@@ -331,7 +331,7 @@ TEST_F(TViewUtilsTest, SubviewSorterSortsWithACopyOfItsComparator) {
     auto parent = MakeView({{0, 0}, {100, 100}});
     for (double x : {30.0, 10.0, 20.0})
         parent->addSubview(MakeView({{x, 0}, {5, 5}}));
-    auto sorter = toolkittest::MakeObject<RV_TSubviewSorter>();
+    auto sorter = rvtabletest::MakeObject<RV_TSubviewSorter>();
     int calls = 0;
     sorter->setSortComparator([&calls](QOView* a, QOView* b) {
         ++calls;
