@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -156,28 +157,66 @@ TEST_F(RVTableTest, TheControllerSetsTheTableUpAndItsDataSourceBindsIt) {
     EXPECT_EQ(scene.table->intercellSpacing().width, 5);
 }
 
+// A table and a column that count the bindings made on them.
+class RVTestCountingTable : public RV_TTableView {
+    QO_CLASS(RVTestCountingTable, RV_TTableView)
+public:
+    int binds = 0;
+    void bind_toObject_withKeyPath_options(const QOString* binding, QOObject* observable,
+                                           const QOString* keyPath, QODictionary* options) override {
+        ++binds;
+        RV_TTableView::bind_toObject_withKeyPath_options(binding, observable, keyPath, options);
+    }
+};
+QO_DEFINE_CLASS(RVTestCountingTable, RV_TTableView)
+QO_END_CLASS
+
+class RVTestCountingColumn : public QOTableColumn {
+    QO_CLASS(RVTestCountingColumn, QOTableColumn)
+public:
+    int binds = 0;
+    void bind_toObject_withKeyPath_options(const QOString* binding, QOObject* observable,
+                                           const QOString* keyPath, QODictionary* options) override {
+        ++binds;
+        QOTableColumn::bind_toObject_withKeyPath_options(binding, observable, keyPath, options);
+    }
+};
+QO_DEFINE_CLASS(RVTestCountingColumn, QOTableColumn)
+QO_END_CLASS
+
 TEST_F(RVTableTest, HandingTheDataSourceItsOwnTableBindsNothingTwice) {
-    TableScene<RV_TTableViewController> scene;
-    RV_TTableViewDataSource* source = scene.controller->dataSource();
-    scene.setNames({"a", "b"});
-    source->setTableView(scene.table);
-    source->bindToTableColumn(scene.column);
-    EXPECT_EQ(scene.table->numberOfRows(), 2);
+    auto source = Adopt(static_cast<RV_TTableViewDataSource*>(
+        (new RV_TTableViewDataSource)->initWithContent(Items({"a", "b"}))));
+    auto table = Adopt(
+        static_cast<RVTestCountingTable*>((new RVTestCountingTable)->initWithFrame({{0, 0}, {200, 100}})));
+    auto column = Adopt(
+        static_cast<RVTestCountingColumn*>((new RVTestCountingColumn)->initWithIdentifier(QOSTR("name"))));
+    table->addTableColumn(column);
 
-    // A binding someone else already made to this data source is left to them.
-    auto other = Adopt((new QOTableColumn)->initWithIdentifier(QOSTR("kind")));
-    other->bind_toObject_withKeyPath_options(QOValueBinding, source, QOSTR("arrangedObjects.data.kind"),
-                                             nullptr);
-    source->bindToTableColumn(other);
+    source->setTableView(table);
+    EXPECT_EQ(table->binds, 3);
+    EXPECT_EQ(column->binds, 1);
+    EXPECT_EQ(table->numberOfRows(), 2);
+    source->setTableView(table);
+    source->bindToTableColumn(column);
+    EXPECT_EQ(table->binds, 3);
+    EXPECT_EQ(column->binds, 1);
 
-    // Letting the table go removes every binding the data source made, exactly once each.
+    // Letting the table go removes every binding the data source made.
     source->setTableView(nullptr);
-    EXPECT_EQ(scene.table->dataSource(), nullptr);
+    EXPECT_EQ(table->dataSource(), nullptr);
     for (const char* binding : {"content", "selectionIndexes", "sortDescriptors"})
-        EXPECT_EQ(scene.table->infoForBinding(Str(binding)), nullptr) << binding;
-    EXPECT_EQ(scene.column->infoForBinding(QOValueBinding), nullptr);
-    EXPECT_NE(other->infoForBinding(QOValueBinding), nullptr);
-    other->unbind(QOValueBinding);
+        EXPECT_EQ(table->infoForBinding(Str(binding)), nullptr) << binding;
+    EXPECT_EQ(column->infoForBinding(QOValueBinding), nullptr);
+
+    // A binding to this data source that someone else made is neither made again nor removed.
+    table->bind_toObject_withKeyPath_options(QOSTR("content"), source, QOSTR("arrangedObjects"), nullptr);
+    const int before = table->binds;
+    source->setTableView(table);
+    EXPECT_EQ(table->binds, before + 2);
+    source->setTableView(nullptr);
+    EXPECT_NE(table->infoForBinding(QOSTR("content")), nullptr);
+    table->unbind(QOSTR("content"));
 }
 
 TEST_F(RVTableTest, ADataSourceOutlivingItsTableSendsItNothing) {
