@@ -177,16 +177,11 @@ void RV_TOutlineViewDataSource::awakeCommon() {
 
 void RV_TOutlineViewDataSource::setOutlineView(RV_TOutlineView* outline) {
     TQORef<RV_TOutlineView> old = _weakOutlineView.LockRef();
-    if (old.get() == outline && (outline || _keyValueBinders.empty())) return;
+    if (!RV_TTableDataSourceCommon::ChangesTable(old, outline, _keyValueBinders)) return;
     RV_TTableDataSourceCommon::ReleaseTable(old, _keyValueBinders);
     _weakOutlineView = outline;
     if (!outline) return;
-    const TString& arranged = TTableViewDataSourceConstants::kArrangedObjectsKeyPath;
-    RV_TTableDataSourceCommon::BindUnlessBound(_keyValueBinders, outline, QOSTR("content"), this, arranged);
-    RV_TTableDataSourceCommon::BindUnlessBound(_keyValueBinders, outline, QOSTR("selectionIndexPaths"), this,
-                                               TString("selectionIndexPaths"));
-    RV_TTableDataSourceCommon::BindUnlessBound(_keyValueBinders, outline, QOSTR("sortDescriptors"), this,
-                                               TString("sortDescriptors"));
+    RV_TTableDataSourceCommon::BindTable(_keyValueBinders, outline, this, QOSTR("selectionIndexPaths"));
     for (const auto& column :
          std::vector<TQORef<QOTableColumn>>(outline->_tableColumns().begin(), outline->_tableColumns().end()))
         bindToTableColumn(column.get());

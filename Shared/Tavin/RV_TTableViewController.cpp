@@ -264,6 +264,18 @@ void BindUnlessBound(std::vector<TKeyValueBinder>& binders, QOObject* receiver, 
     TKeyValueBinder::Bind(binders, receiver, TString(binding), dataSource, keyPath, nullptr);
 }
 
+bool ChangesTable(QOTableView* current, QOTableView* table, const std::vector<TKeyValueBinder>& binders) {
+    return current != table || (!table && !binders.empty());
+}
+
+void BindTable(std::vector<TKeyValueBinder>& binders, QOTableView* table, QOObject* dataSource,
+               QOString* selectionBinding) {
+    BindUnlessBound(binders, table, QOSTR("content"), dataSource,
+                    TTableViewDataSourceConstants::kArrangedObjectsKeyPath);
+    BindUnlessBound(binders, table, selectionBinding, dataSource, TString(selectionBinding));
+    BindUnlessBound(binders, table, QOSTR("sortDescriptors"), dataSource, TString("sortDescriptors"));
+}
+
 TString ColumnKeyPath(QOTableColumn* column) {
     QOString* identifier = column->identifier() ? column->identifier() : QOSTR("");
     return TString(
@@ -307,16 +319,11 @@ void RV_TTableViewDataSource::awakeFromNib() {
 
 void RV_TTableViewDataSource::setTableView(RV_TTableView* table) {
     TQORef<RV_TTableView> old = _weakTableView.LockRef();
-    if (old.get() == table && (table || _keyValueBinders.empty())) return;
+    if (!RV_TTableDataSourceCommon::ChangesTable(old, table, _keyValueBinders)) return;
     RV_TTableDataSourceCommon::ReleaseTable(old, _keyValueBinders);
     _weakTableView = table;
     if (!table) return;
-    const TString& arranged = TTableViewDataSourceConstants::kArrangedObjectsKeyPath;
-    RV_TTableDataSourceCommon::BindUnlessBound(_keyValueBinders, table, QOSTR("content"), this, arranged);
-    RV_TTableDataSourceCommon::BindUnlessBound(_keyValueBinders, table, QOSTR("selectionIndexes"), this,
-                                               TString("selectionIndexes"));
-    RV_TTableDataSourceCommon::BindUnlessBound(_keyValueBinders, table, QOSTR("sortDescriptors"), this,
-                                               TString("sortDescriptors"));
+    RV_TTableDataSourceCommon::BindTable(_keyValueBinders, table, this, QOSTR("selectionIndexes"));
     if (!table->isViewBased())
         for (const auto& column :
              std::vector<TQORef<QOTableColumn>>(table->_tableColumns().begin(), table->_tableColumns().end()))

@@ -173,6 +173,14 @@ void ReleaseTable(QOTableView* oldTable, std::vector<TKeyValueBinder>& binders);
 // Binds the table's binding to the key path of the data source, unless it is bound to it already.
 void BindUnlessBound(std::vector<TKeyValueBinder>& binders, QOObject* receiver, QOString* binding,
                      QOObject* dataSource, const TString& keyPath);
+// Whether handing the data source `table` changes anything: another table, or none while
+// binders of a table that has gone are still held.
+bool ChangesTable(QOTableView* current, QOTableView* table, const std::vector<TKeyValueBinder>& binders);
+// Binds the table's "content", the selection binding and "sortDescriptors" to "arrangedObjects",
+// the key path of the same name and "sortDescriptors" of the data source (each unless bound to it
+// already).
+void BindTable(std::vector<TKeyValueBinder>& binders, QOTableView* table, QOObject* dataSource,
+               QOString* selectionBinding);
 // "arrangedObjects.data.<identifier>" for a column.
 TString ColumnKeyPath(QOTableColumn* column);
 } // namespace RV_TTableDataSourceCommon
