@@ -147,9 +147,9 @@ TEST_F(RVTableTest, TheControllerSetsTheTableUpAndItsDataSourceBindsIt) {
     // Sorted by the bound descriptors whenever the content changes.
     source->setSortDescriptors(QOArray::arrayWithObject(
         QOSortDescriptor::sortDescriptorWithKey_ascending(QOSTR("data.name"), true)));
-    scene.setNames({"pear", "apple", "fig"});
+    scene.setNames({"pear", "cherry", "fig"});
     ASSERT_EQ(scene.table->numberOfRows(), 3);
-    EXPECT_TRUE(static_cast<QOString*>(scene.shown(0))->isEqualToString(QOSTR("apple")));
+    EXPECT_TRUE(static_cast<QOString*>(scene.shown(0))->isEqualToString(QOSTR("cherry")));
 
     // Setting the same view again changes nothing.
     scene.table->setIntercellSpacing({5, 2});
