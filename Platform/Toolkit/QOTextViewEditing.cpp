@@ -169,13 +169,14 @@ void QOTextView::applySwap(const Swap& swap) {
     QOTextStorage* storage = textStorage();
     const QORange r = Clamp(swap.range, storage->length());
     QOStrong<QOAttributedString> current = storage->attributedSubstringFromRange(r);
-    const QORange selectionNow = fSelectedRange;
     breakUndoCoalescing();
     if (hasMarkedText()) endComposition(true, fMarkedRange);
     storage->replaceCharactersInRange_withAttributedString(r, swap.text.get());
     if (QOUndoManager* manager = undoManager()) {
         const size_t len = swap.text ? swap.text->length() : 0;
-        registerSwap(manager, std::make_shared<Swap>(Swap{{r.location, len}, current, selectionNow}));
+        // Redoing puts the text back with the insertion point after it, as the edit left it.
+        const QORange after{r.location + (current ? current->length() : 0), 0};
+        registerSwap(manager, std::make_shared<Swap>(Swap{{r.location, len}, current, after}));
     }
     fSelectedRange = Clamp(swap.selection, storage->length());
     fAnchor = fSelectedRange.location;

@@ -779,6 +779,7 @@ void QOWindow::sendEvent(QOEvent* event) {
     default:
         break;
     }
+    _eventDidEnd();
 }
 
 void QOWindow::routeMouse(QOEvent* event) {

@@ -246,6 +246,8 @@ public:
     virtual bool _shouldBecomeKeyForClickOn(QOView* view);
     // The views' key state changed without this window's own (a child panel's did).
     void _keyAppearanceDidChange();
+    // An event was sent: the undo group it opened ends (one event, one undo step).
+    void _eventDidEnd();
     bool acceptsMouseMovedEvents() const { return fAcceptsMouseMovedEvents; }
     void setAcceptsMouseMovedEvents(bool flag) { fAcceptsMouseMovedEvents = flag; }
     bool ignoresMouseEvents() const { return fIgnoresMouseEvents; }
