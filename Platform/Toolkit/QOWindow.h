@@ -431,7 +431,9 @@ private:
     QOStrong<QOView> fMouseDownView[3];
     QOPoint fLastMouseLocation{};
     std::unique_ptr<QOLayoutEngine> fLayoutEngine;
-    // The text system's: the window's own field editor and undo manager.
+    // The text system's: the window's own field editor and undo manager, and a count of first
+    // responder changes (a resignation may hand the status on by itself).
     QOStrong<QOObject> fFieldEditor;
     mutable QOStrong<QOObject> fUndoManager;
+    uint64_t fFirstResponderSerial = 0;
 };
