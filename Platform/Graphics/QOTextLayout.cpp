@@ -237,7 +237,6 @@ struct QOTextLayout::Impl {
     // The runs as laid out: end unit and style.
     std::vector<std::pair<size_t, QOStrong<QOTextStyle>>> runs;
     QOTextParagraph paragraph;
-    QOTextAlignment alignment = kQOTextAlignmentLeft; // resolved
     bool justified = false;
     std::vector<PangoLayoutLine*> pangoLines; // parallel to the lines kept
     // Glyph positions, made on the first question.
@@ -334,16 +333,16 @@ bool IsTruncating(QOLineBreakMode mode) {
 void QOTextLayout::_build(std::u16string_view text, const std::vector<QOTextRun>& runs,
                           const QOTextParagraph& paragraph, const QOTextLayoutOptions& options,
                           QOTextRendering rendering) {
-    fImpl = std::make_unique<Impl>();
+    fImpl = std::make_shared<Impl>();
     Impl& m = *fImpl;
     fText.assign(text.begin(), text.end());
     m.paragraph = paragraph;
     fRightToLeft =
         paragraph.direction == 1 ||
         (paragraph.direction != 0 && QOTextParagraphDirection(text, paragraph.naturalDirection) == 1);
-    m.alignment = paragraph.alignment == kQOTextAlignmentNatural
-                      ? (fRightToLeft ? kQOTextAlignmentRight : kQOTextAlignmentLeft)
-                      : paragraph.alignment;
+    fAlignment = paragraph.alignment == kQOTextAlignmentNatural
+                     ? (fRightToLeft ? kQOTextAlignmentRight : kQOTextAlignmentLeft)
+                     : paragraph.alignment;
     size_t end = 0;
     ForEachRun(text.size(), runs, [&](size_t len, QOTextStyle* style) {
         end += len;
@@ -405,7 +404,7 @@ void QOTextLayout::_build(std::u16string_view text, const std::vector<QOTextRun>
                 pango_layout_set_height(layout, -static_cast<int>(options.maximumLines));
             }
         }
-        if (m.alignment == kQOTextAlignmentJustified) {
+        if (fAlignment == kQOTextAlignmentJustified) {
             pango_layout_set_justify(layout, TRUE);
             m.justified = true;
         }
@@ -480,6 +479,17 @@ size_t QOTextLayout::_byteSize() const {
     return sizeof(*this) + sizeof(Impl) + 640 + fText.size() * 2 + m.utf8.size() * 56 +
            (m.unitToByte.size() + m.byteToUnit.size()) * 4 + fLines.size() * (sizeof(Line) + 96) +
            m.runs.size() * 24;
+}
+
+QOStrong<QOTextLayout> QOTextLayout::withAlignment(QOTextAlignment alignment) const {
+    QOStrong<QOTextLayout> view = QOStrong<QOTextLayout>::Adopt(new QOTextLayout);
+    view->fImpl = fImpl;
+    view->fAlignment = alignment;
+    view->fText = fText;
+    view->fLines = fLines;
+    view->fSize = fSize;
+    view->fRightToLeft = fRightToLeft;
+    return view;
 }
 
 size_t QOTextLayout::lineForIndex(size_t index) const {
@@ -670,7 +680,7 @@ double QOTextLayout::offsetForLine(size_t line, double alignWidth) const {
     if (line >= fLines.size() || fImpl->justified) return 0;
     if (!(alignWidth > 0)) alignWidth = fSize.width;
     const double room = alignWidth - fLines[line].width;
-    switch (fImpl->alignment) {
+    switch (fAlignment) {
     case kQOTextAlignmentRight:
         return room;
     case kQOTextAlignmentCenter:
@@ -804,6 +814,16 @@ struct CacheKey {
     QOTextRendering rendering;
 };
 
+// What of the paragraph settings the pango layout depends on: the line break mode only with a
+// width, the alignment only when it justifies.
+QOTextParagraph LayoutSettings(const QOTextParagraph& p, const QOTextLayoutOptions& o) {
+    QOTextParagraph k = p;
+    if (!(o.width > 0)) k.lineBreakMode = kQOLineBreakByWordWrapping;
+    k.alignment = o.width > 0 && p.alignment == kQOTextAlignmentJustified ? kQOTextAlignmentJustified
+                                                                          : kQOTextAlignmentNatural;
+    return k;
+}
+
 bool SameSettings(const QOTextParagraph& a, const QOTextParagraph& b) {
     return a.lineBreakMode == b.lineBreakMode && a.alignment == b.alignment && a.direction == b.direction &&
            a.naturalDirection == b.naturalDirection;
@@ -919,21 +939,30 @@ QOStrong<QOTextLayout> QOTextLayout::Make(std::u16string_view text, const std::v
                                           const QOTextLayoutOptions& options, QOTextRendering rendering) {
     QOTextLayoutOptions o = options;
     if (!(o.width > 0) || !std::isfinite(o.width)) o.width = 0;
-    const size_t h = KeyHash(text, runs, paragraph, o, rendering);
+    // The layout shown with the paragraph's alignment.
+    auto aligned = [&](const QOStrong<QOTextLayout>& base) {
+        QOTextAlignment want = paragraph.alignment;
+        if (want == kQOTextAlignmentNatural)
+            want = base->isRightToLeft() ? kQOTextAlignmentRight : kQOTextAlignmentLeft;
+        return base->fAlignment == want ? base : base->withAlignment(want);
+    };
+    const QOTextParagraph k = LayoutSettings(paragraph, o);
+    const size_t h = KeyHash(text, runs, k, o, rendering);
     LayoutCache& cache = ThreadCache();
-    if (QOStrong<QOTextLayout> hit = cache.find(h, text, runs, paragraph, o, rendering)) return hit;
-    if (o.width > 0 && !o.maximumLines && paragraph.alignment != kQOTextAlignmentJustified) {
+    if (QOStrong<QOTextLayout> hit = cache.find(h, text, runs, k, o, rendering)) return aligned(hit);
+    if (o.width > 0 && !o.maximumLines && k.alignment != kQOTextAlignmentJustified) {
         QOTextLayoutOptions unlimited = o;
         unlimited.width = 0;
-        const size_t hu = KeyHash(text, runs, paragraph, unlimited, rendering);
-        if (QOStrong<QOTextLayout> wide = cache.find(hu, text, runs, paragraph, unlimited, rendering))
-            if (wide->size().width <= o.width) return wide;
+        const QOTextParagraph ku = LayoutSettings(paragraph, unlimited);
+        const size_t hu = KeyHash(text, runs, ku, unlimited, rendering);
+        if (QOStrong<QOTextLayout> wide = cache.find(hu, text, runs, ku, unlimited, rendering))
+            if (wide->size().width <= o.width) return aligned(wide);
     }
 
     QOStrong<QOTextLayout> layout = QOStrong<QOTextLayout>::Adopt(new QOTextLayout);
     layout->_build(text, runs, paragraph, o, rendering);
     ++cache.stats().layoutsMade;
-    CacheKey key{layout->text(), {}, paragraph, o, rendering};
+    CacheKey key{layout->text(), {}, k, o, rendering};
     key.runs = layout->fImpl->runs;
     cache.insert(h, std::move(key), layout);
     return layout;
