@@ -245,8 +245,8 @@ struct QOTextLayoutCacheStatistics {
     size_t entries = 0;
 };
 QOTextLayoutCacheStatistics QOTextLayoutCacheGetStatistics();
-// The byte budget of each thread's cache (48 MB by default: a folder of tens of thousands of
-// names); a smaller budget evicts at once.
+// The byte budget of each thread's cache (64 MB by default: the measured and the truncated
+// layouts of a folder of 10,000 names, at about 3.5 KB each); a smaller budget evicts at once.
 void QOTextLayoutCacheSetBudget(size_t bytes);
 size_t QOTextLayoutCacheBudget();
 // Empties the calling thread's cache.

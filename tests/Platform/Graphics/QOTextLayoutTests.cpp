@@ -92,9 +92,17 @@ TEST(QOTextLayout, TheCacheIsBoundedByBytesAndPerThread) {
     const QOTextLayoutCacheStatistics full = QOTextLayoutCacheGetStatistics();
     EXPECT_EQ(full.entries, 200u);
     QOTextLayoutCacheSetBudget(full.bytes / 4);
-    EXPECT_LE(QOTextLayoutCacheGetStatistics().bytes, full.bytes / 4);
-    EXPECT_LT(QOTextLayoutCacheGetStatistics().entries, 100u);
+    const QOTextLayoutCacheStatistics trimmed = QOTextLayoutCacheGetStatistics();
+    EXPECT_LE(trimmed.bytes, full.bytes / 4);
+    EXPECT_LT(trimmed.entries, 100u);
     QOTextLayoutCacheSetBudget(budget);
+    // Every layout kept is still found: asking for all 200 again makes only the evicted ones.
+    for (int i = 0; i < 200; ++i) {
+        const std::u16string text = u"file name number " + std::u16string(1, char16_t(u'A' + i % 26)) +
+                                    std::u16string(size_t(i / 26 + 1), u'x');
+        QOTextLayout::Make(text, {{text.size(), style.get()}}, {}, {});
+    }
+    EXPECT_EQ(QOTextLayoutCacheGetStatistics().layoutsMade - trimmed.layoutsMade, 200 - trimmed.entries);
     // Another thread has a cache of its own and lays out on its own measuring context.
     size_t otherEntries = 99;
     double otherWidth = 0;
