@@ -87,6 +87,12 @@ struct Editor {
         for (const char16_t* p = text; *p; ++p)
             key(*p);
     }
+    // Marks text in place of a range (by default the marked text or the selection), caret after it.
+    void mark(const char16_t* text, QORange replacing = {kQONotFound, 0}) {
+        const size_t n = std::char_traits<char16_t>::length(text);
+        view->setMarkedText_selectedRange_replacementRange(QOString::stringWithCharacters(text, n), {n, 0},
+                                                           replacing);
+    }
     std::u16string text() const { return std::u16string(view->string()->view()); }
     QORange selection() const { return view->selectedRange(); }
 };
@@ -293,6 +299,78 @@ TEST_F(TextView, CompositionShowsMarkedTextConsumesItsKeysAndCommitsOnce) {
     EXPECT_FALSE(e.view->hasMarkedText());
     EXPECT_EQ(e.text(), u"x1");
     QOInputMethod::SetFactory(nullptr);
+}
+
+// Edits beside a composition, without an input method: each leaves the text the case says, and
+// undoing everything gives the first text back, redoing everything the text after the edits.
+TEST_F(TextView, EditsBesideACompositionKeepUndoInStepWithTheText) {
+    struct Case {
+        const char* name;
+        void (*steps)(Editor&);
+        std::u16string after;
+    } cases[] = {
+        {"marking another range commits the marked text first",
+         [](Editor& e) {
+             e.mark(u"ka", {3, 0});
+             e.mark(u"X", {2, 0});
+             EXPECT_EQ(e.view->markedRange(), QOMakeRange(2, 1));
+         },
+         u"ReXpkaree"},
+        {"pasting over marked text takes its place",
+         [](Editor& e) {
+             QOPasteboard::generalPasteboard()->clearContents();
+             QOPasteboard::generalPasteboard()->setString_forType(QOSTR("PP"), QOPasteboardTypeString);
+             e.mark(u"abc", {3, 0});
+             e.key(u'v', kCommand);
+             EXPECT_FALSE(e.view->hasMarkedText());
+         },
+         u"RepPPree"},
+        {"typing elsewhere commits the marked text",
+         [](Editor& e) {
+             e.mark(u"ka", {3, 0});
+             e.view->insertText_replacementRange(QOSTR("Z"), {0, 0});
+             e.mark(u"q");
+             e.view->unmarkText();
+         },
+         u"ZqRepkaree"},
+        {"deleting inside marked text commits it first",
+         [](Editor& e) {
+             e.mark(u"ka", {3, 0});
+             e.view->deleteBackward(nullptr);
+         },
+         u"Repkree"},
+        {"undoing while composing cancels the composition and undoes the step before",
+         [](Editor& e) {
+             e.type(u"!");
+             e.window->undoManager()->_endEventGroup();
+             e.mark(u"ka");
+             e.key(u'z', kCommand);
+             EXPECT_FALSE(e.view->hasMarkedText());
+         },
+         u"Repree"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Editor e(u"Repree");
+        e.view->setSelectedRange({6, 0});
+        e.window->undoManager()->removeAllActions();
+        c.steps(e);
+        EXPECT_EQ(e.text(), c.after);
+        e.view->unmarkText();
+        QOUndoManager* undo = e.window->undoManager();
+        undo->_endEventGroup();
+        const std::u16string last = [&] {
+            while (undo->canRedo())
+                undo->redo();
+            return e.text();
+        }();
+        while (undo->canUndo())
+            undo->undo();
+        EXPECT_EQ(e.text(), u"Repree");
+        while (undo->canRedo())
+            undo->redo();
+        EXPECT_EQ(e.text(), last);
+    }
 }
 
 TEST_F(TextView, CutCopyAndPasteUseTheGeneralPasteboard) {
