@@ -1,8 +1,11 @@
 #include "Browser/RVRovanViewGutsController.h"
 
+#include "ItemInfo/TBaseFormatter.h"
+#include "Nodes/TRENode.h"
 #include "Platform/Object/QOException.h"
 #include "Platform/RunLoop/QODispatch.h"
 #include "Shared/CallOnMainThread.h"
+#include "Shared/TOpenContainerManager.h"
 #include "Shared/TRunAfter.h"
 #include "Shared/TThread.h"
 #include "Shared/UBundle.h"
@@ -38,15 +41,23 @@ bool RunningInsideRovanProcess() {
 // handling, node factory, query alias nodes, node resolver and bookmark creator; the undo
 // manager; the midnight timer; the date property groups; the cloud account monitor; the cloud
 // ask-and-move event handler; the prepared comparator. Each arrives with its subsystem.
-void SetUpServices() {}
+void SetUpServices() {
+    // The node layer and its companions.
+    InitializeFormatter();
+    TRENode::Initialize();
+    // Optimized comparator, node event handling, task progress handling, node factory, query
+    // alias nodes, node resolver, bookmark creator; then the rest above.
+}
 
 // The services go down in the reverse dependency order, inside two nested autorelease pools.
 void TearDownServices() {
     QOAutoreleasePool outer;
     {
         QOAutoreleasePool inner;
-        // Cloud account monitor, plug-ins, open containers, the ask-and-move event handler, URL
-        // resolver, midnight timer, undo manager, task progress handling, drop operations.
+        // Cloud account monitor, plug-ins.
+        TOpenContainerManager::Finalize();
+        // The ask-and-move event handler, URL resolver, midnight timer, undo manager, task
+        // progress handling, drop operations.
         TThread::CancelPendingThreads();
         // Icon fetcher, thumbnail and item-information caches, sidebar, query alias nodes,
         // applications node, tag containers, find folders, bookmark creator, view options
@@ -54,7 +65,9 @@ void TearDownServices() {
         // (about to tear down), node observers, node resolver, node factory.
         TRunAfter::CancelAll();
     }
-    // Proxy nodes, nodes, formatter.
+    // Proxy nodes.
+    TRENode::Finalize();
+    FinalizeFormatter();
 }
 
 } // namespace

@@ -1,9 +1,18 @@
 #include "Shared/ICollator.h"
 
+#include "Platform/Object/QOCheck.h"
+#include "Platform/RunLoop/QODispatch.h"
+#include "Platform/RunLoop/QOThread.h"
 #include "Platform/Text/QOCollator.h"
+#include "Platform/Text/QOUnicodeText.h"
+#include "Shared/TRef.h"
 #include "Shared/TString.h"
+#include "Shared/parallel_sort.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <numeric>
 
 namespace {
 
@@ -19,6 +28,18 @@ KFRange Clamped(const TString& a, KFRange r) {
     KFIndex loc = std::clamp<KFIndex>(r.location, 0, n);
     KFIndex len = std::clamp<KFIndex>(r.length, 0, n - loc);
     return KFRangeMake(loc, len);
+}
+
+uint32_t CollationOptions(bool caseSensitive, bool digitsByValue) {
+    uint32_t options = kBaseCollationOptions;
+    if (!caseSensitive) options |= kQOCollateCaseInsensitiveMask;
+    if (digitsByValue) options |= kQOCollateDigitsAsNumberMask;
+    return options;
+}
+
+void AppendBigEndian(char16_t unit, std::string& key) {
+    key.push_back(static_cast<char>(unit >> 8));
+    key.push_back(static_cast<char>(unit & 0xFF));
 }
 
 int RawRange(const ICollator& self, const TString& a, const TString& b, KFRange r, KFOptionFlags options) {
@@ -57,9 +78,7 @@ int TSystemLocaleCollator::operator()(const TString& a, const TString& b, bool c
     const long aLength = a.Length(), bLength = b.Length();
     if (aLength == 0 || bLength == 0) return aLength == bLength ? 0 : (bLength == 0 ? 1 : -1);
     StAutoReleaseUniChars aUnits(a), bUnits(b);
-    uint32_t options = kBaseCollationOptions;
-    if (!caseSensitive) options |= kQOCollateCaseInsensitiveMask;
-    if (digitsByValue) options |= kQOCollateDigitsAsNumberMask;
+    const uint32_t options = CollationOptions(caseSensitive, digitsByValue);
     bool equivalent = false;
     int32_t order = 0;
     int32_t status = QOCollatorCompareStrings(
@@ -77,6 +96,179 @@ int TTypeSelectCollator::operator()(const TString& a, const TString& b) const {
 int TCaseSensitiveSystemLocaleCollator::operator()(const TString& a, const TString& b) const {
     return TSystemLocaleCollator::operator()(a, b, true, true, true);
 }
+
+// ---------------------------------------------------------------------------------------------
+// Sort keys
+
+bool ICollator::AppendSortKey(const TString&, std::string&) const {
+    return false;
+}
+
+// The literal order is the order of the units, and big-endian bytes order as their units do.
+bool TRawCollator::AppendSortKey(const TString& s, std::string& key) const {
+    const std::u16string_view units = s.StringRef()->view();
+    key.reserve(key.size() + units.size() * 2);
+    for (char16_t u : units)
+        AppendBigEndian(u, key);
+    return true;
+}
+
+// The case-insensitive literal order is the order of the simple case foldings' units.
+bool TCaseInsensitiveRawCollator::AppendSortKey(const TString& s, std::string& key) const {
+    QOTextFoldedUnits folded(s.StringRef()->view());
+    key.reserve(key.size() + static_cast<size_t>(s.Length()) * 2);
+    while (!folded.done())
+        AppendBigEndian(folded.next(), key);
+    return true;
+}
+
+void TSystemLocaleCollator::AppendFullSortKey(const TString& s, bool caseSensitive, bool digitsByValue,
+                                              std::string& key) {
+    const long length = s.Length();
+    // An empty string orders before every other one, whatever the collation says of it.
+    key.push_back(length == 0 ? '\0' : '\1');
+    if (length == 0) return;
+    StAutoReleaseUniChars units(s);
+    // A failing collation appends nothing more: failing names then compare equal.
+    (void)QOCollatorAppendSortKey(QOCollatorForOptions(CollationOptions(caseSensitive, digitsByValue)),
+                                  reinterpret_cast<const char16_t*>(units.get()), static_cast<size_t>(length),
+                                  key);
+}
+
+bool TSystemLocaleCollator::AppendSortKey(const TString& s, std::string& key) const {
+    AppendFullSortKey(s, false, true, key);
+    return true;
+}
+
+bool TTypeSelectCollator::AppendSortKey(const TString& s, std::string& key) const {
+    AppendFullSortKey(s, false, false, key);
+    return true;
+}
+
+bool TCaseSensitiveSystemLocaleCollator::AppendSortKey(const TString& s, std::string& key) const {
+    AppendFullSortKey(s, true, true, key);
+    return true;
+}
+
+namespace {
+
+// Below this many names a second thread costs more than it saves.
+constexpr size_t kKeysPerTask = 4096;
+
+// The keys of names [from, to) into `bytes`, with where each one ends (relative to `bytes`).
+void AppendKeys(const ICollator& collator, const std::vector<const TString*>& names, size_t from, size_t to,
+                std::string& bytes, std::vector<size_t>& ends) {
+    bytes.reserve(bytes.size() + (to - from) * 24);
+    for (size_t i = from; i < to; ++i) {
+        collator.AppendSortKey(*names[i], bytes);
+        ends.push_back(bytes.size());
+    }
+}
+
+} // namespace
+
+TCollationKeys::TCollationKeys(const ICollator& collator, std::vector<const TString*> names)
+    : fCollator(&collator), fCount(names.size()) {
+    QO_FATAL_CHECK(fCount < UINT32_MAX, "too many names for one sort");
+    fStarts.reserve(fCount + 1);
+    fStarts.push_back(0);
+    if (fCount == 0) return;
+    if (!collator.AppendSortKey(*names[0], fBytes)) {
+        // No keys: the collator compares the names themselves.
+        fHasKeys = false;
+        fNames = std::move(names);
+        return;
+    }
+    fStarts.push_back(fBytes.size());
+    // The other keys in pieces, one per processor, on the concurrent queue; the pieces are then
+    // joined in order. (The shared collators make keys without changing any state.)
+    int32_t processors = 1;
+    if (!QOReadActiveProcessorCount(&processors) || processors < 1) processors = 1;
+    const size_t pieces = std::clamp<size_t>(fCount / kKeysPerTask, 1, static_cast<size_t>(processors));
+    const size_t per = (fCount - 1 + pieces - 1) / pieces;
+    std::vector<std::string> bytes(pieces);
+    std::vector<std::vector<size_t>> ends(pieces);
+    auto piece = [&](size_t p) {
+        const size_t from = 1 + p * per, to = std::min(fCount, from + per);
+        if (from < to) AppendKeys(collator, names, from, to, bytes[p], ends[p]);
+    };
+    if (pieces > 1) {
+        TAutoRef<QOGroup*> group(QOGroup::Create());
+        QODispatchQueue* queue = QODispatchQueue::globalQueue(kQOQoSClassUserInitiated);
+        for (size_t p = 1; p < pieces; ++p)
+            group->async(queue, [&piece, p] { piece(p); });
+        piece(0);
+        group->wait(kQOWaitForever);
+    } else {
+        piece(0);
+    }
+    size_t total = fBytes.size();
+    for (const std::string& b : bytes)
+        total += b.size();
+    fBytes.reserve(total);
+    for (size_t p = 0; p < pieces; ++p) {
+        const size_t base = fBytes.size();
+        fBytes += bytes[p];
+        for (size_t end : ends[p])
+            fStarts.push_back(base + end);
+    }
+}
+
+int TCollationKeys::Compare(size_t i, size_t j) const {
+    if (!fHasKeys) {
+        const int c = (*fCollator)(*fNames[i], *fNames[j]);
+        return (c > 0) - (c < 0);
+    }
+    return QOCollatorCompareSortKeys(Key(i), Key(j));
+}
+
+std::vector<size_t> TCollationKeys::SortedOrder() const {
+    std::vector<size_t> order(fCount);
+    if (!fHasKeys) {
+        std::iota(order.begin(), order.end(), size_t(0));
+        const ICollator& collator = *fCollator;
+        const std::vector<const TString*>& names = fNames;
+        rstd::parallel_sort(
+            order.begin(), order.end(),
+            [&collator, &names](size_t a, size_t b) {
+                const int c = collator(*names[a], *names[b]);
+                return c != 0 ? c < 0 : a < b;
+            },
+            nullptr);
+        return order;
+    }
+    // Sorted as small records (where the key is, how long, whose), compared by memcmp.
+    struct Record {
+        const unsigned char* key = nullptr;
+        uint32_t length = 0;
+        uint32_t index = 0;
+    };
+    std::vector<Record> records(fCount);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(fBytes.data());
+    for (size_t i = 0; i < fCount; ++i)
+        records[i] = {bytes + fStarts[i], static_cast<uint32_t>(fStarts[i + 1] - fStarts[i]),
+                      static_cast<uint32_t>(i)};
+    rstd::parallel_sort(
+        records.begin(), records.end(),
+        [](const Record& a, const Record& b) {
+            const int c = std::memcmp(a.key, b.key, std::min(a.length, b.length));
+            if (c != 0) return c < 0;
+            if (a.length != b.length) return a.length < b.length;
+            return a.index < b.index;
+        },
+        nullptr);
+    for (size_t i = 0; i < fCount; ++i)
+        order[i] = records[i].index;
+    return order;
+}
+
+void SortByCollator(std::vector<TString>& names, const ICollator& collator) {
+    SortByCollator(names.begin(), names.end(), collator,
+                   [](const TString& s) -> const TString& { return s; });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Shared instances
 
 const TRawCollator& GRawCompare() {
     static const TRawCollator* const sCollator = new TRawCollator;

@@ -3,6 +3,7 @@
 #include "Platform/Object/KFCollections.h"
 #include "Platform/Object/QOArray.h"
 #include "Platform/Text/QOTextEncoding.h"
+#include "Platform/Text/QOUnicodeText.h"
 #include "ItemInfo/TBaseFormatter.h"
 #include "Shared/ICollator.h"
 
@@ -13,14 +14,10 @@
 #include <iterator>
 #include <string_view>
 
-namespace {
+#include <unicode/utf16.h>
+#include <unicode/utf8.h>
 
-inline bool IsHighSurrogate(unsigned short u) {
-    return (u & 0xFC00) == 0xD800;
-}
-inline bool IsLowSurrogate(unsigned short u) {
-    return (u & 0xFC00) == 0xDC00;
-}
+namespace {
 
 inline const char16_t* AsChar16(const unsigned short* units) {
     return reinterpret_cast<const char16_t*>(units);
@@ -97,8 +94,7 @@ void TString::Adopt(KFStringRef owned) {
         fString = KFStringGetEmpty();
         return;
     }
-    fString = owned;
-    KFRelease(owned);
+    fString = TAutoRef<KFStringRef>(owned); // takes the reference over: no retain, no release
 }
 
 std::u16string_view TString::Units() const {
@@ -152,8 +148,7 @@ void TString::SetStringRefAsImmutable(KFStringRef string) {
 KFMutableStringRef TString::MutableRef() {
     if (IsMutable(fString.get()) == true) return const_cast<KFMutableStringRef>(fString.get());
     KFMutableStringRef copy = KFStringCreateMutableCopy(0, fString.get());
-    fString = copy;
-    KFRelease(copy);
+    Adopt(copy);
     return copy;
 }
 
@@ -170,15 +165,6 @@ const TString& TString::NotProvided() {
 // ---------------------------------------------------------------------------------------------
 // Reading
 
-long TString::Length() const {
-    return static_cast<long>(fString->length());
-}
-
-unsigned short TString::GetUniChar(long index) const {
-    if (index < 0 || index >= Length()) return 0;
-    return fString->characterAtIndex(static_cast<size_t>(index));
-}
-
 const char* TString::c_str() const {
     return fString->UTF8String();
 }
@@ -186,11 +172,13 @@ const char* TString::c_str() const {
 TString TString::SubString(long start, long length) const {
     const long n = Length();
     long s = std::max(start, 0L);
-    // end = min(length + s, n), without overflow for very large lengths.
+    // end = min(length + s, n), without overflow for very large lengths; a negative length (or a
+    // start past the end) ends at the start, so that `end - 1` below never overflows.
     long end = length > n - s ? n : length + s;
-    if (end > s && IsLowSurrogate(GetUniChar(s))) ++s;
+    if (end < s) end = s;
+    if (end > s && U16_IS_TRAIL(GetUniChar(s))) ++s;
     long last = end - 1;
-    if (end > s && IsHighSurrogate(GetUniChar(last))) last = end - 2;
+    if (end > s && U16_IS_LEAD(GetUniChar(last))) last = end - 2;
     if (s == 0 && last == n - 1) return *this;
     if (last < s) return TString();
     TString result;
@@ -329,7 +317,7 @@ bool TString::Contains(const TString& sub, const ICollator& collator) const {
         // Most pieces need no shortening and are compared in place, through the range.
         const long end = i + k;
         const bool shortened =
-            (end > i && IsLowSurrogate(GetUniChar(i))) || (end > i && IsHighSurrogate(GetUniChar(end - 1)));
+            (end > i && U16_IS_TRAIL(GetUniChar(i))) || (end > i && U16_IS_LEAD(GetUniChar(end - 1)));
         int order = shortened ? collator(SubString(i, k), sub) : collator(*this, sub, KFRangeMake(i, k));
         if (order == 0) return true;
     }
@@ -352,7 +340,7 @@ void TString::SetLength(long n) {
     std::u16string buffer(std::max(static_cast<size_t>(n), v.size()), u'\0');
     std::copy_n(v.begin(), std::min(static_cast<size_t>(n), v.size()), buffer.begin());
     size_t keep = static_cast<size_t>(n);
-    if (IsHighSurrogate(buffer[keep - 1])) --keep;
+    if (U16_IS_LEAD(buffer[keep - 1])) --keep;
     buffer.resize(keep);
     Adopt(keep == 0 ? nullptr : QOString::newWithU16String(std::move(buffer)));
 }
@@ -365,9 +353,7 @@ void TString::SetUniChar(long index, unsigned short unit) {
 TString& TString::Append(const TString& other) {
     if (Length() == 0 && IsMutable(fString.get()) != true) {
         // One step instead of appending to a new empty mutable string.
-        KFMutableStringRef copy = KFStringCreateMutableCopy(0, other.fString.get());
-        fString = copy;
-        KFRelease(copy);
+        Adopt(KFStringCreateMutableCopy(0, other.fString.get()));
         return *this;
     }
     KFStringAppend(MutableRef(), other.fString.get());
@@ -433,34 +419,18 @@ size_t FowlerNollVoHash::hash(const TString& s) {
     };
     // The UTF-8 bytes, made on the fly from the units; an unpaired surrogate counts as U+FFFD,
     // as in the string's UTF-8 text.
-    StAutoReleaseUniChars chars(s.StringRef());
-    const UniChar* u = chars.get();
-    const size_t n = static_cast<size_t>(s.Length());
-    for (size_t i = 0; i < n; ++i) {
-        uint32_t c = u[i];
-        if (c < 0x80) {
-            mix(c);
+    const std::u16string_view units = s.StringRef()->view();
+    for (size_t i = 0; i < units.size();) {
+        if (units[i] < 0x80) {
+            mix(units[i++]);
             continue;
         }
-        if (c >= 0xD800 && c <= 0xDFFF) {
-            if (c <= 0xDBFF && i + 1 < n && u[i + 1] >= 0xDC00 && u[i + 1] <= 0xDFFF) {
-                c = 0x10000 + ((c - 0xD800) << 10) + (u[i + 1] - 0xDC00);
-                ++i;
-            } else {
-                c = 0xFFFD;
-            }
-        }
-        if (c < 0x800) {
-            mix(0xC0 | (c >> 6));
-        } else if (c < 0x10000) {
-            mix(0xE0 | (c >> 12));
-            mix(0x80 | ((c >> 6) & 0x3F));
-        } else {
-            mix(0xF0 | (c >> 18));
-            mix(0x80 | ((c >> 12) & 0x3F));
-            mix(0x80 | ((c >> 6) & 0x3F));
-        }
-        mix(0x80 | (c & 0x3F));
+        const char32_t c = QOTextNextCharacter(units, i);
+        uint8_t bytes[U8_MAX_LENGTH];
+        int32_t length = 0;
+        U8_APPEND_UNSAFE(bytes, length, c);
+        for (int32_t k = 0; k < length; ++k)
+            mix(bytes[k]);
     }
     return static_cast<size_t>(h);
 }
@@ -468,9 +438,7 @@ size_t FowlerNollVoHash::hash(const TString& s) {
 // ---------------------------------------------------------------------------------------------
 // Direct access
 
-StAutoReleaseUniChars::StAutoReleaseUniChars(KFStringRef string) {
-    fDirect = string ? KFStringGetCharactersPtr(string) : nullptr;
-    if (fDirect) return;
+void StAutoReleaseUniChars::CopyUnits(KFStringRef string) {
     const KFIndex n = string ? KFStringGetLength(string) : 0;
     if (n == 0) {
         fBuffer.assign(1, 0);

@@ -60,10 +60,12 @@ public:
     static const TString& KEmptyString();
     static const TString& NotProvided();
 
-    // -- Reading.
-    long Length() const;
+    // -- Reading (inline: the comparators of large sorts call these for every pair).
+    long Length() const { return static_cast<long>(fString->length()); }
     // The unit at an index; 0 for any index outside the string.
-    unsigned short GetUniChar(long index) const;
+    unsigned short GetUniChar(long index) const {
+        return index < 0 ? 0 : fString->characterAtIndex(static_cast<size_t>(index));
+    }
     // The platform string itself, for platform calls (not owned by the caller).
     KFStringRef StringRef() const { return fString.get(); }
     operator KFStringRef() const { return fString.get(); }
@@ -234,7 +236,10 @@ template <> struct std::hash<TString> {
 // access; the pointer is never null.
 class StAutoReleaseUniChars {
 public:
-    explicit StAutoReleaseUniChars(KFStringRef string);
+    explicit StAutoReleaseUniChars(KFStringRef string)
+        : fDirect(string ? reinterpret_cast<const UniChar*>(string->characters()) : nullptr) {
+        if (!fDirect) CopyUnits(string);
+    }
     StAutoReleaseUniChars(const StAutoReleaseUniChars&) = delete;
     StAutoReleaseUniChars& operator=(const StAutoReleaseUniChars&) = delete;
 
@@ -242,6 +247,8 @@ public:
     operator const UniChar*() const { return get(); }
 
 private:
+    void CopyUnits(KFStringRef string);
+
     std::vector<UniChar> fBuffer;
     const UniChar* fDirect = nullptr;
 };

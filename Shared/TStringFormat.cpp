@@ -31,13 +31,6 @@ TString FromUnits(std::u16string_view units) {
     return s;
 }
 
-bool IsHighSurrogate(char16_t u) {
-    return u >= 0xD800 && u <= 0xDBFF;
-}
-bool IsLowSurrogate(char16_t u) {
-    return u >= 0xDC00 && u <= 0xDFFF;
-}
-
 // The localized ellipsis, or its key when the table has none. The tables are read once and never
 // change in a process, so the text is looked up once.
 const TString& Ellipsis() {
@@ -140,13 +133,8 @@ bool TString::StringsContainMixedLTRandRTL(const std::vector<const TString*>& st
         if (!s) continue;
         const std::u16string_view v = ViewOf(*s);
         for (size_t k = 0; k < v.size() && !(ltr && rtl);) {
-            char32_t cp = v[k];
-            size_t step = 1;
-            if (IsHighSurrogate(v[k]) && k + 1 < v.size() && IsLowSurrogate(v[k + 1])) {
-                cp = 0x10000 + ((static_cast<char32_t>(v[k]) - 0xD800) << 10) + (v[k + 1] - 0xDC00);
-                step = 2;
-            }
-            switch (QOTextCharDirection(cp)) {
+            // Half a surrogate pair reads as U+FFFD, a neutral.
+            switch (QOTextCharDirection(QOTextNextCharacter(v, k))) {
             case QOCharDirection::kLeftToRight:
                 ltr = true;
                 break;
@@ -157,7 +145,6 @@ bool TString::StringsContainMixedLTRandRTL(const std::vector<const TString*>& st
             default:
                 break;
             }
-            k += step;
         }
         if (ltr && rtl) return true;
     }

@@ -6,6 +6,7 @@
 #include "Shared/ICollator.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <set>
 #include <string>
 
@@ -181,17 +182,21 @@ bool TString::TRulesSetSortComparator::operator()(const std::pair<TString, TStri
     return b.second < a.second;
 }
 
-void TString::ExtractNameAndEmbeddedNumber(const std::vector<TString>& rules,
-                                           const std::vector<TString>& templates, TString& base,
-                                           int64_t& number) const {
-    std::set<std::pair<TString, TString>, TRulesSetSortComparator> pairs;
+namespace {
+
+// The split of ExtractNameAndEmbeddedNumber. A pair whose number exceeds `largest` does not match,
+// so that the number stays part of the base.
+void ExtractNameAndNumberUpTo(const TString& name, const std::vector<TString>& rules,
+                              const std::vector<TString>& templates, int64_t largest, TString& base,
+                              int64_t& number) {
+    std::set<std::pair<TString, TString>, TString::TRulesSetSortComparator> pairs;
     const size_t count = std::min(rules.size(), templates.size());
     for (size_t k = 0; k < count; ++k)
         pairs.insert({rules[k], templates[k].AsDecomposedUnicode()});
 
-    base = *this;
+    base = name;
     number = 0;
-    const TString candidate = AsDecomposedUnicode();
+    const TString candidate = name.AsDecomposedUnicode();
     const TAsNumber localizedReader;
 
     for (const auto& [rule, tmpl] : pairs) {
@@ -207,7 +212,7 @@ void TString::ExtractNameAndEmbeddedNumber(const std::vector<TString>& rules,
                 minimum += token.Length();
             }
         }
-        if (Length() < minimum) continue;
+        if (name.Length() < minimum) continue;
 
         TString work = candidate;
         bool failed = false;
@@ -264,12 +269,21 @@ void TString::ExtractNameAndEmbeddedNumber(const std::vector<TString>& rules,
                 number = value;
             }
         }
+        if (number > largest) continue;
         work.RemoveOuterDirectionalIsolation();
         base = work;
         return;
     }
-    base = *this;
+    base = name;
     number = 0;
+}
+
+} // namespace
+
+void TString::ExtractNameAndEmbeddedNumber(const std::vector<TString>& rules,
+                                           const std::vector<TString>& templates, TString& base,
+                                           int64_t& number) const {
+    ExtractNameAndNumberUpTo(*this, rules, templates, INT64_MAX, base, number);
 }
 
 TString TString::CreateUniqueName(LocalizationTable table, const TString& key, bool keepWhole,
@@ -284,7 +298,8 @@ TString TString::CreateUniqueName(LocalizationTable table, const TString& key, b
         std::vector<TString> rules;
         std::vector<TString> templates;
         FetchRules(table, key, rules, templates);
-        name.ExtractNameAndEmbeddedNumber(rules, templates, base, number);
+        // A number that cannot be raised is part of the name: numbering starts again after it.
+        ExtractNameAndNumberUpTo(name, rules, templates, INT64_MAX - 1, base, number);
     }
     const int64_t next = number + 1;
     const TAsSimpleNumber formatter;

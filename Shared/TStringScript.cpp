@@ -6,11 +6,9 @@
 #include <algorithm>
 #include <vector>
 
-namespace {
+#include <unicode/utf16.h>
 
-inline bool IsHighSurrogate(uint16_t u) {
-    return (u & 0xFC00) == 0xD800;
-}
+namespace {
 
 // The converter of a direction for a script: the module's own for the system script, otherwise
 // one made for this call (then `made` is set and the caller disposes of it). Null when none.
@@ -77,7 +75,7 @@ void TString::CopyToStrataUniStr255(StrataUniStr255* record) const {
     std::u16string_view units = Units();
     size_t count = std::min<size_t>(units.size(), 255);
     // A cut that would split a surrogate pair ends before the pair: half a pair is not text.
-    if (count < units.size() && count > 0 && IsHighSurrogate(units[count - 1])) --count;
+    if (count < units.size() && count > 0 && U16_IS_LEAD(units[count - 1])) --count;
     record->length = static_cast<uint16_t>(count);
     std::copy_n(units.data(), count, record->unicode);
 }

@@ -1,11 +1,14 @@
 // Whole-container forms of find, contains, erase, copy and transform.
 //
-// The forms for strings and nodes live with those types; the ones here are generic, plus the
-// weak-pointer form of find (a weak pointer matches by the object it still points to, and an
-// expired one matches null).
+// Generic forms, plus two kinds of element that do not compare by ==: weak pointers (a weak
+// pointer matches by the object it still points to, and an expired one matches null) and
+// platform strings (matched by string equality, not by identity). Strings (TString) and nodes
+// (TRENode) need nothing of their own: a platform string converts to the TString key of a
+// container, and nodes compare by identity.
 #pragma once
 
 #include "Platform/Object/QOObject.h"
+#include "Platform/Object/QOString.h"
 #include "Shared/TQOWeakPtr.h"
 
 #include <algorithm>
@@ -24,6 +27,11 @@ template <class T, class C> struct is_weak_ptr<TQOWeakPtr<T, C>> : std::true_typ
 
 template <class T> struct weak_element;
 template <class T, class C> struct weak_element<TQOWeakPtr<T, C>> { using type = T; };
+
+// A pointer to a platform string (const or not).
+template <class T>
+inline constexpr bool is_platform_string_v =
+    std::is_pointer_v<T>&& std::is_same_v<std::remove_cv_t<std::remove_pointer_t<T>>, QOString>;
 
 template <class Sequence>
 using element_t = std::remove_cvref_t<decltype(*std::begin(std::declval<Sequence&>()))>;
@@ -68,6 +76,11 @@ template <class Sequence, class Value> auto find(Sequence& sequence, const Value
         QOAutoreleasePool pool;
         return std::find_if(std::begin(sequence), std::end(sequence),
                             [target](const Element& weak) { return weak.Lock() == target; });
+    } else if constexpr (details::is_platform_string_v<Element>) {
+        const QOString* sought = value;
+        return std::find_if(std::begin(sequence), std::end(sequence), [sought](const QOString* element) {
+            return element == sought || (element && sought && element->isEqualToString(sought));
+        });
     } else {
         return std::find(std::begin(sequence), std::end(sequence), value);
     }

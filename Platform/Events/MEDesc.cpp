@@ -70,6 +70,24 @@ int32_t MECreateDesc(DescType type, const void* data, size_t size, MEDesc* resul
     return kMENoErr;
 }
 
+int32_t MEDuplicateDesc(const MEDesc* desc, MEDesc* result) {
+    if (!desc || !result) return kMEParamErr;
+    if (!desc->dataHandle) {
+        if (desc->descriptorType == kMETypeNull) {
+            MEInitializeDesc(result);
+            return kMENoErr;
+        }
+        return MECreateDesc(desc->descriptorType, nullptr, 0, result);
+    }
+    const auto& bytes = desc->dataHandle->bytes;
+    return MECreateDesc(desc->descriptorType, bytes.data(), bytes.size(), result);
+}
+
+int32_t MECreateFileURLDesc(const char* urlText, size_t length, MEDesc* result) {
+    if (!urlText || length < 5 || std::memcmp(urlText, "file:", 5) != 0) return kMEParamErr;
+    return MECreateDesc(kMETypeFileURL, urlText, length, result);
+}
+
 int32_t MEDisposeDesc(MEDesc* desc) {
     if (!desc) return kMEParamErr;
     delete desc->dataHandle;

@@ -20,6 +20,8 @@ inline constexpr DescType kMETypeSInt64 = 'comp';      // 8 bytes
 inline constexpr DescType kMETypeUTF8Text = 'utf8';    // UTF-8 text, no terminator
 inline constexpr DescType kMETypeRecord = 'reco';      // a record of keyed descriptors
 inline constexpr DescType kMETypePassThrough = 'ptru'; // opaque bytes handed on unchanged
+inline constexpr DescType kMETypeFileURL = 'furl';     // the text of a file URL, no terminator
+inline constexpr DescType kMETypeFSRef = 'fsrf';       // an 80-byte file-system record
 
 // Status codes.
 inline constexpr int32_t kMENoErr = 0;
@@ -40,6 +42,13 @@ void MEInitializeDesc(MEDesc* desc);
 // A new descriptor of `type` holding a copy of `size` bytes at `data` (which may be null when
 // size is 0). The result is written only on success. Type 'null' makes an empty descriptor.
 int32_t MECreateDesc(DescType type, const void* data, size_t size, MEDesc* result);
+
+// A new descriptor with the type and a copy of the data of `desc`, written into `result` (which
+// the caller then owns). Duplicating an empty descriptor makes an empty one.
+int32_t MEDuplicateDesc(const MEDesc* desc, MEDesc* result);
+
+// A new descriptor of type 'furl' holding the text of a file URL.
+int32_t MECreateFileURLDesc(const char* urlText, size_t length, MEDesc* result);
 
 // Frees the data and makes the descriptor empty. Disposing of an empty descriptor does nothing.
 int32_t MEDisposeDesc(MEDesc* desc);

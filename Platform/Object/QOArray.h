@@ -59,6 +59,8 @@ public:
     QOArray* arrayByAddingObjectsFromArray(const QOArray* other) const;
     QOArray* subarrayWithRange(QORange range) const;            // the range is clamped to the array
     QOArray* objectsAtIndexes(const QOIndexSet* indexes) const; // indexes past the end are skipped
+    // The elements in the stable order of a list of sort descriptors (QOSortDescriptor.h).
+    QOArray* sortedArrayUsingDescriptors(const QOArray* sortDescriptors) const;
 
     bool isMutable() const { return fMutable; }
 
@@ -123,6 +125,8 @@ public:
     void replaceObjectAtIndex_withObject(QOUInteger index, const QOObject* object);
     void exchangeObjectAtIndex_withObjectAtIndex(QOUInteger a, QOUInteger b);
     void setArray(const QOArray* other);
+    // Sorts in place, stably, by a list of sort descriptors (QOSortDescriptor.h).
+    void sortUsingDescriptors(const QOArray* sortDescriptors);
 
 private:
     void didMutate() { ++fMutations; }

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -56,9 +57,10 @@ private:
 };
 
 // Reads one key or value starting at `i`: a quoted text up to its closing quote, or a bare text
-// up to `stop` (or the end of the line), trimmed. Escapes work in both. Answers false for a
-// quoted text without its closing quote.
-bool ReadText(std::string_view line, size_t& i, char stop, std::string& out) {
+// up to `stop` (a key's "="; none for a value, which runs to the end of the line whatever bytes
+// it holds), trimmed. Escapes work in both. Answers false for a quoted text without its closing
+// quote.
+bool ReadText(std::string_view line, size_t& i, std::optional<char> stop, std::string& out) {
     auto unescape = [&](char c) {
         switch (c) {
         case 'n':
@@ -94,7 +96,7 @@ bool ReadText(std::string_view line, size_t& i, char stop, std::string& out) {
         return false;
     }
     size_t lastSolid = 0; // length of `out` up to its last character that is not a blank
-    for (; i < line.size() && line[i] != stop; ++i) {
+    for (; i < line.size() && !(stop && line[i] == *stop); ++i) {
         char c = line[i];
         if (c == '\\' && i + 1 < line.size()) {
             unescape(line[++i]);
@@ -133,7 +135,7 @@ std::unique_ptr<StringTable> ParseTable(const std::string& text) {
         if (i == line.size() || line[i] != '=') continue;
         ++i;
         SkipBlanks(line, i);
-        if (!ReadText(line, i, '\0', value)) continue;
+        if (!ReadText(line, i, std::nullopt, value)) continue;
         SkipBlanks(line, i);
         if (i != line.size()) continue;
         std::u16string key16;

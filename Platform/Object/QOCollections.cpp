@@ -1,6 +1,7 @@
 // What the collection classes share: the enumeration mutation handler, element copies and
 // the nested description text.
 #include "Platform/Object/QOArray.h"
+#include "Platform/Object/QOCheck.h"
 #include "Platform/Object/QOCollectionsPrivate.h"
 #include "Platform/Object/QODictionary.h"
 #include "Platform/Object/QOFastEnumeration.h"
@@ -9,7 +10,6 @@
 
 #include <atomic>
 #include <cstdio>
-#include <cstdlib>
 
 QO_DEFINE_PROTOCOL(QOFastEnumeration, {"countByEnumeratingWithState:objects:count:"})
 
@@ -18,10 +18,11 @@ QO_DEFINE_PROTOCOL(QOFastEnumeration, {"countByEnumeratingWithState:objects:coun
 
 namespace {
 
-void DefaultMutationHandler(const QOObject* collection) {
-    std::fprintf(stderr, "RovanKit: the collection %p of class %s was changed while being enumerated\n",
-                 static_cast<const void*>(collection), collection ? collection->qoClass()->name() : "nil");
-    std::abort();
+[[noreturn]] void DefaultMutationHandler(const QOObject* collection) {
+    char message[160];
+    std::snprintf(message, sizeof message, "the collection %p of class %s was changed while being enumerated",
+                  static_cast<const void*>(collection), collection ? collection->qoClass()->name() : "nil");
+    QO_FATAL(message);
 }
 
 std::atomic<QOEnumerationMutationHandler> gMutationHandler{nullptr};

@@ -109,7 +109,7 @@ protected:
     ~QODictionary() override = default;
     // The entry at a position; a removed position reads as an empty entry.
     const qo_detail::QOHashStore::Entry& entryAt(QOUInteger i) const {
-        static const qo_detail::QOHashStore::Entry kNone{nullptr, nullptr, 0};
+        static const qo_detail::QOHashStore::Entry kNone{};
         const auto& all = fStore.entries();
         return i < all.size() ? all[i] : kNone;
     }

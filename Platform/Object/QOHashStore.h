@@ -2,6 +2,12 @@
 // through an open-addressing index on the keys' content hashes. Small stores (up to 8 entries)
 // are searched linearly. Removed entries leave a hole that is compacted away later, so an
 // enumeration position stays meaningful across a removal.
+//
+// Each index slot keeps its entry's position and hash and, for an immutable string key, a pointer
+// to the key's units; each entry keeps the string key's length. A probe reads only slots until
+// the hashes match, then the key's units straight from the slot while it reads the entry (the
+// length, the value), so a hit in a large dictionary waits for two reads of memory, not three,
+// and never calls the key. Slots are 16 bytes and the index may fill to seven eighths.
 #pragma once
 
 #include "Platform/Object/QOFastEnumeration.h"
@@ -16,9 +22,10 @@ namespace qo_detail {
 class QOHashStore {
 public:
     struct Entry {
-        QOObject* key;   // owned; null for a removed entry
-        QOObject* value; // owned; null in sets
-        size_t hash;     // the key's mixed hash
+        QOObject* key = nullptr;   // owned; null for a removed entry
+        QOObject* value = nullptr; // owned; null in sets
+        uint32_t hash = 0;         // the key's mixed hash
+        uint32_t length = 0;       // an immutable string key's length
     };
 
     QOHashStore() = default;
@@ -64,14 +71,14 @@ public:
         return n;
     }
 
-    static size_t Mix(size_t h) {
+    static uint32_t Mix(size_t h) {
         uint64_t x = h;
         x ^= x >> 33;
         x *= 0xff51afd7ed558ccdULL;
         x ^= x >> 33;
         x *= 0xc4ceb9fe1a85ec53ULL;
         x ^= x >> 33;
-        return static_cast<size_t>(x);
+        return static_cast<uint32_t>(x);
     }
 
 private:
@@ -79,12 +86,30 @@ private:
     static constexpr uint32_t kEmpty = 0xFFFFFFFFu;
     static constexpr uint32_t kDeleted = 0xFFFFFFFEu;
 
-    long findIndex(const QOObject* key, size_t hash) const;
+    // An index slot. `entry` is the entry's position, or kEmpty, kDeleted.
+    struct Slot {
+        const char16_t* units = nullptr; // an immutable string key's units; null for other keys
+        uint32_t hash = 0;
+        uint32_t entry = kEmpty;
+    };
+    // What a lookup knows of its key: the key, its mixed hash, and its units when it is a string.
+    struct Probe {
+        explicit Probe(const QOObject* key);
+        const QOObject* key;
+        const char16_t* units = nullptr;
+        uint32_t length = 0;
+        uint32_t hash;
+    };
+    // Whether a stored key equals the probe's key (the stored key decides).
+    static bool Matches(const QOObject* stored, const Probe& p);
+
+    // The position of the matching entry (-1 when none); `slotAt` receives its index slot.
+    long findIndex(const Probe& probe, size_t* slotAt = nullptr) const;
     void rebuild(size_t minCapacity);
-    void insertSlot(uint32_t entryIndex, size_t hash);
+    void insertSlot(uint32_t entryIndex);
 
     std::vector<Entry> fEntries;
-    std::vector<uint32_t> fSlots; // empty while the store is searched linearly
+    std::vector<Slot> fSlots; // empty while the store is searched linearly
     size_t fLive = 0;
     size_t fTombstones = 0; // index slots marked deleted
 };

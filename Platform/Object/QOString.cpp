@@ -1,15 +1,18 @@
 #include "Platform/Object/QOString.h"
 #include "Platform/Text/QOUnicodeText.h"
 
+#include "Platform/Object/QOCheck.h"
 #include "Platform/Object/QOData.h"
 
 #include <unicode/uchar.h>
+#include <unicode/ustring.h>
 #include <unicode/utf16.h>
 
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -26,92 +29,65 @@ QO_END_CLASS
 // ---------------------------------------------------------------------------------------------
 // UTF-8
 
+namespace {
+
+// The length of the ASCII text at the start of a UTF-8 text, eight bytes at a time.
+size_t ASCIIPrefix(const unsigned char* p, size_t count) {
+    size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, p + i, 8);
+        if (word & 0x8080808080808080ULL) break;
+    }
+    while (i < count && p[i] < 0x80)
+        ++i;
+    return i;
+}
+
+} // namespace
+
 namespace qo_utf8 {
 
-bool Decode(const char* bytes, size_t count, std::u16string& out) {
+size_t DecodeInto(const char* bytes, size_t count, char16_t* out) {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes);
-    const unsigned char* end = p + count;
-    const size_t start = out.size();
-    out.reserve(start + count);
-    while (p < end) {
-        unsigned char b = *p;
-        if (b < 0x80) {
-            out.push_back(b);
-            ++p;
-            continue;
-        }
-        char32_t cp;
-        int extra;
-        char32_t min;
-        if (b >= 0xC2 && b <= 0xDF) {
-            cp = b & 0x1F, extra = 1, min = 0x80;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            cp = b & 0x0F, extra = 2, min = 0x800;
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            cp = b & 0x07, extra = 3, min = 0x10000;
-        } else {
-            out.resize(start);
-            return false;
-        }
-        if (end - p <= extra) {
-            out.resize(start);
-            return false;
-        }
-        for (int k = 1; k <= extra; ++k) {
-            unsigned char c = p[k];
-            if ((c & 0xC0) != 0x80) {
-                out.resize(start);
-                return false;
-            }
-            cp = (cp << 6) | (c & 0x3F);
-        }
-        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-            out.resize(start);
-            return false;
-        }
-        p += extra + 1;
-        if (cp < 0x10000) {
-            out.push_back(static_cast<char16_t>(cp));
-        } else {
-            cp -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-        }
+    // ASCII, the common case of file names, is widened unit by unit.
+    size_t i = ASCIIPrefix(p, count);
+    for (size_t k = 0; k < i; ++k)
+        out[k] = p[k];
+    size_t written = i;
+    // The rest goes through ICU's strict converter, which refuses
+    // overlong forms, surrogate code points, values past U+10FFFF and truncated sequences. Its
+    // lengths are 32-bit: a very long text goes in pieces cut before a character's first byte.
+    while (i < count) {
+        size_t end = count - i > (size_t(1) << 30) ? i + (size_t(1) << 30) : count;
+        for (int back = 0; back < 3 && end < count && (p[end] & 0xC0) == 0x80; ++back)
+            --end;
+        UErrorCode err = U_ZERO_ERROR;
+        int32_t produced = 0;
+        const auto capacity = static_cast<int32_t>(end - i); // UTF-16 needs no more units than bytes
+        u_strFromUTF8(reinterpret_cast<UChar*>(out + written), capacity, &produced, bytes + i, capacity,
+                      &err);
+        if (U_FAILURE(err)) return kInvalid;
+        written += static_cast<size_t>(produced);
+        i = end;
     }
+    return written;
+}
+
+bool Decode(const char* bytes, size_t count, std::u16string& out) {
+    const size_t start = out.size();
+    out.resize(start + count);
+    const size_t written = DecodeInto(bytes, count, out.data() + start);
+    if (written == kInvalid) {
+        out.resize(start);
+        return false;
+    }
+    out.resize(start + written);
     return true;
 }
 
 void Encode(std::u16string_view units, std::string& out) {
-    out.reserve(out.size() + units.size());
-    const size_t n = units.size();
-    for (size_t i = 0; i < n; ++i) {
-        char32_t c = units[i];
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
-            continue;
-        }
-        if (c >= 0xD800 && c <= 0xDFFF) {
-            if (c <= 0xDBFF && i + 1 < n && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
-                c = 0x10000 + ((c - 0xD800) << 10) + (units[i + 1] - 0xDC00);
-                ++i;
-            } else {
-                c = 0xFFFD;
-            }
-        }
-        if (c < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else if (c < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
-    }
+    QOTextAppendUTF8(units, out);
 }
 
 } // namespace qo_utf8
@@ -119,8 +95,49 @@ void Encode(std::u16string_view units, std::string& out) {
 // ---------------------------------------------------------------------------------------------
 // Creation
 
+size_t QOString::CheckedLength(size_t length) {
+    QO_FATAL_CHECK(length <= kMaxLength, "a string cannot hold more than 2^30 - 1 UTF-16 units");
+    return length;
+}
+
+template <class S> S* QOString::NewInline(size_t length, char16_t** units) {
+    static_assert(sizeof(S) == sizeof(QOString), "the units follow the object");
+    CheckedLength(length);
+    void* memory = ::operator new(sizeof(S) + (length + 1) * sizeof(char16_t));
+    S* s = ::new (memory) S;
+    auto* chars = reinterpret_cast<char16_t*>(static_cast<char*>(memory) + sizeof(S));
+    chars[length] = 0;
+    s->fChars = chars;
+    s->fLength = static_cast<uint32_t>(length);
+    *units = chars;
+    return s;
+}
+
 QOString* QOString::newWithUTF8(const char* bytes, size_t byteCount) {
-    return (new QOString)->initWithUTF8(bytes, byteCount);
+    if (byteCount && !bytes) return nullptr;
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes);
+    char16_t* units;
+    if (ASCIIPrefix(p, byteCount) == byteCount) {
+        // ASCII: one unit per byte, written straight into the string.
+        QOString* s = NewInline<QOString>(byteCount, &units);
+        for (size_t i = 0; i < byteCount; ++i)
+            units[i] = p[i];
+        return s;
+    }
+    // Otherwise decoded first (UTF-16 needs at most one unit per byte), then copied into a string
+    // of the right size.
+    char16_t stack[256];
+    std::u16string heap;
+    char16_t* decoded = stack;
+    if (byteCount > std::size(stack)) {
+        heap.resize(byteCount);
+        decoded = heap.data();
+    }
+    const size_t length = qo_utf8::DecodeInto(bytes, byteCount, decoded);
+    if (length == qo_utf8::kInvalid) return nullptr;
+    QOString* s = NewInline<QOString>(length, &units);
+    std::memcpy(units, decoded, length * sizeof(char16_t));
+    return s;
 }
 
 QOString* QOString::newWithUTF8String(const char* cString) {
@@ -128,13 +145,15 @@ QOString* QOString::newWithUTF8String(const char* cString) {
 }
 
 QOString* QOString::newWithCharacters(const char16_t* units, size_t count) {
-    return (new QOString)->initWithCharacters(units, count);
+    if (!units) count = 0;
+    char16_t* chars;
+    QOString* s = NewInline<QOString>(count, &chars);
+    if (count) std::memcpy(chars, units, count * sizeof(char16_t));
+    return s;
 }
 
 QOString* QOString::newWithU16String(std::u16string&& units) {
-    auto* s = new QOString;
-    s->fUnits = std::move(units);
-    return s;
+    return newWithCharacters(units.data(), units.size());
 }
 
 QOString* QOString::stringWithUTF8String(const char* cString) {
@@ -151,46 +170,71 @@ QOString* QOString::emptyString() {
     return sEmpty;
 }
 
+// The initialisers serve strings made with `new` (the class's factory, subclasses): those have
+// no room after the object, so their units get a buffer of their own (a mutable string's is its
+// edit buffer).
+void QOString::adoptUnits(std::u16string_view units) {
+    if (isMutable()) {
+        auto* m = static_cast<QOMutableString*>(this);
+        m->fBuffer.assign(units);
+        m->didMutate();
+        return;
+    }
+    if (fLength & kOwnsUnitsBit) delete[] fChars;
+    fChars = kNoUnits;
+    fLength = 0;
+    if (units.empty()) return;
+    const size_t n = CheckedLength(units.size());
+    auto* buffer = new char16_t[n + 1];
+    std::memcpy(buffer, units.data(), n * sizeof(char16_t));
+    buffer[n] = 0;
+    fChars = buffer;
+    fLength = static_cast<uint32_t>(n) | kOwnsUnitsBit;
+    fHash.store(0, std::memory_order_relaxed);
+}
+
 QOString* QOString::initWithUTF8(const char* bytes, size_t byteCount) {
-    fUnits.clear();
-    if (byteCount && (!bytes || !qo_utf8::Decode(bytes, byteCount, fUnits))) {
+    std::u16string units;
+    if (byteCount && (!bytes || !qo_utf8::Decode(bytes, byteCount, units))) {
         release();
         return nullptr;
     }
+    adoptUnits(units);
     return this;
 }
 
 QOString* QOString::initWithCharacters(const char16_t* units, size_t count) {
-    if (units && count) fUnits.assign(units, count);
+    adoptUnits(units ? std::u16string_view(units, count) : std::u16string_view());
     return this;
 }
 
 QOString* QOString::initWithString(const QOString* other) {
-    if (other) fUnits = other->fUnits;
+    if (other) adoptUnits(other->view());
     return this;
 }
 
 QOString::~QOString() {
     delete[] fUTF8.load(std::memory_order_relaxed);
+    if (fLength & kOwnsUnitsBit) delete[] fChars;
 }
 
 // ---------------------------------------------------------------------------------------------
 // Reading
 
 void QOString::getCharacters_range(char16_t* buffer, QORange range) const {
-    if (!buffer || range.location >= fUnits.size()) return;
-    size_t n = std::min<size_t>(range.length, fUnits.size() - range.location);
-    std::memcpy(buffer, fUnits.data() + range.location, n * sizeof(char16_t));
+    if (!buffer || range.location >= length()) return;
+    size_t n = std::min<size_t>(range.length, length() - range.location);
+    std::memcpy(buffer, fChars + range.location, n * sizeof(char16_t));
 }
 
 std::string QOString::utf8() const {
     std::string out;
-    qo_utf8::Encode(fUnits, out);
+    qo_utf8::Encode(view(), out);
     return out;
 }
 
 const char* QOString::UTF8String() const {
-    if (fMutable) {
+    if (isMutable()) {
         // A mutable string may change after this call: hand out a private, pooled copy.
         std::string text = utf8();
         QOData* d = QOData::newWithBytes(text.c_str(), text.size() + 1);
@@ -224,28 +268,12 @@ QOStringClassKind QOString::stringClassKind() const {
 
 namespace {
 
-inline char32_t NextCodePoint(std::u16string_view s, size_t& i) {
-    char32_t c = s[i++];
-    if (c >= 0xD800 && c <= 0xDBFF && i < s.size() && s[i] >= 0xDC00 && s[i] <= 0xDFFF)
-        c = 0x10000 + ((c - 0xD800) << 10) + (s[i++] - 0xDC00);
-    return c;
+inline char16_t FoldASCII(char16_t c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char16_t>(c + 32) : c;
 }
 
-inline char32_t Fold(char32_t c) {
-    if (c < 0x80) return (c >= 'A' && c <= 'Z') ? c + 32 : c;
-    return static_cast<char32_t>(u_foldCase(static_cast<UChar32>(c), U_FOLD_CASE_DEFAULT));
-}
-
-// Orders two code points as their UTF-16 forms order, unit by unit.
-inline int CompareAsUTF16(char32_t a, char32_t b) {
-    auto lead = [](char32_t c) -> uint32_t { return c < 0x10000 ? c : 0xD800 + ((c - 0x10000) >> 10); };
-    auto trail = [](char32_t c) -> uint32_t { return c < 0x10000 ? 0 : 0xDC00 + ((c - 0x10000) & 0x3FF); };
-    uint32_t la = lead(a), lb = lead(b);
-    if (la != lb) return la < lb ? -1 : 1;
-    uint32_t ta = trail(a), tb = trail(b);
-    return ta == tb ? 0 : (ta < tb ? -1 : 1);
-}
-
+// Literal comparison is unit by unit; case-insensitive comparison is the same over the two
+// texts' simple case foldings, so with nothing to fold both orders agree.
 int CompareViews(std::u16string_view a, std::u16string_view b, unsigned options) {
     if (!(options & QOCaseInsensitiveSearch)) {
         size_t n = std::min(a.size(), b.size());
@@ -253,21 +281,20 @@ int CompareViews(std::u16string_view a, std::u16string_view b, unsigned options)
             if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
         return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
     }
-    size_t i = 0, j = 0;
-    while (i < a.size() && j < b.size()) {
-        char16_t ua = a[i], ub = b[j];
-        if (ua < 0x80 && ub < 0x80) {
-            ++i, ++j;
-            if (ua == ub) continue;
-            char32_t fa = Fold(ua), fb = Fold(ub);
-            if (fa != fb) return fa < fb ? -1 : 1;
-            continue;
-        }
-        char32_t ca = Fold(NextCodePoint(a, i)), cb = Fold(NextCodePoint(b, j));
-        if (int r = CompareAsUTF16(ca, cb)) return r;
+    // The common ASCII prefix without the folding machinery.
+    size_t i = 0;
+    const size_t n = std::min(a.size(), b.size());
+    for (; i < n && a[i] < 0x80 && b[i] < 0x80; ++i) {
+        const char16_t fa = FoldASCII(a[i]), fb = FoldASCII(b[i]);
+        if (fa != fb) return fa < fb ? -1 : 1;
     }
-    bool aDone = i >= a.size(), bDone = j >= b.size();
-    return aDone && bDone ? 0 : (aDone ? -1 : 1);
+    // Restart at a code point boundary: a low half is never reached as ASCII, so i is one.
+    QOTextFoldedUnits x(a.substr(i)), y(b.substr(i));
+    while (!x.done() && !y.done()) {
+        const char16_t ux = x.next(), uy = y.next();
+        if (ux != uy) return ux < uy ? -1 : 1;
+    }
+    return x.done() && y.done() ? 0 : (x.done() ? -1 : 1);
 }
 
 inline bool EqualAt(std::u16string_view hay, size_t at, std::u16string_view needle, unsigned options) {
@@ -283,12 +310,12 @@ std::u16string_view ViewOf(const QOString* s) {
 } // namespace
 
 QOComparisonResult QOString::compare_options(const QOString* other, unsigned options) const {
-    return static_cast<QOComparisonResult>(CompareViews(fUnits, ViewOf(other), options));
+    return static_cast<QOComparisonResult>(CompareViews(view(), ViewOf(other), options));
 }
 
 QOComparisonResult QOString::compare_options_range(const QOString* other, unsigned options,
                                                    QORange range) const {
-    std::u16string_view v(fUnits);
+    std::u16string_view v = view();
     size_t loc = std::min<size_t>(range.location, v.size());
     size_t len = std::min<size_t>(range.length, v.size() - loc);
     return static_cast<QOComparisonResult>(CompareViews(v.substr(loc, len), ViewOf(other), options));
@@ -296,27 +323,27 @@ QOComparisonResult QOString::compare_options_range(const QOString* other, unsign
 
 bool QOString::isEqualToString(const QOString* other) const {
     if (other == this) return true;
-    if (!other || other->fUnits.size() != fUnits.size()) return false;
-    return std::memcmp(fUnits.data(), other->fUnits.data(), fUnits.size() * sizeof(char16_t)) == 0;
+    if (!other || other->length() != length()) return false;
+    return std::memcmp(fChars, other->fChars, length() * sizeof(char16_t)) == 0;
 }
 
 bool QOString::hasPrefix(const QOString* prefix) const {
     std::u16string_view p = ViewOf(prefix);
-    return p.size() <= fUnits.size() && EqualAt(fUnits, 0, p, 0);
+    return p.size() <= length() && EqualAt(view(), 0, p, 0);
 }
 
 bool QOString::hasSuffix(const QOString* suffix) const {
     std::u16string_view p = ViewOf(suffix);
-    return p.size() <= fUnits.size() && EqualAt(fUnits, fUnits.size() - p.size(), p, 0);
+    return p.size() <= length() && EqualAt(view(), length() - p.size(), p, 0);
 }
 
 QORange QOString::rangeOfString_options(const QOString* other, unsigned options) const {
-    return rangeOfString_options_range(other, options, QORange{0, fUnits.size()});
+    return rangeOfString_options_range(other, options, QORange{0, length()});
 }
 
 QORange QOString::rangeOfString_options_range(const QOString* other, unsigned options, QORange range) const {
     const QORange none{static_cast<QOUInteger>(kQONotFound), 0};
-    std::u16string_view hay(fUnits), needle = ViewOf(other);
+    std::u16string_view hay = view(), needle = ViewOf(other);
     size_t loc = std::min<size_t>(range.location, hay.size());
     size_t end = loc + std::min<size_t>(range.length, hay.size() - loc);
     if (needle.empty() || needle.size() > end - loc) return none;
@@ -343,18 +370,19 @@ QORange QOString::rangeOfString_options_range(const QOString* other, unsigned op
 // Derived strings
 
 QOString* QOString::substringWithRange(QORange range) const {
-    size_t loc = std::min<size_t>(range.location, fUnits.size());
-    size_t len = std::min<size_t>(range.length, fUnits.size() - loc);
-    if (loc == 0 && len == fUnits.size() && !fMutable) return static_cast<QOString*>(retain()->autorelease());
-    return static_cast<QOString*>(QOString::newWithCharacters(fUnits.data() + loc, len)->autorelease());
+    size_t loc = std::min<size_t>(range.location, length());
+    size_t len = std::min<size_t>(range.length, length() - loc);
+    if (loc == 0 && len == length() && !isMutable()) return static_cast<QOString*>(retain()->autorelease());
+    return static_cast<QOString*>(QOString::newWithCharacters(fChars + loc, len)->autorelease());
 }
 
 QOString* QOString::stringByAppendingString(const QOString* other) const {
-    std::u16string units;
-    units.reserve(fUnits.size() + (other ? other->length() : 0));
-    units = fUnits;
-    if (other) units += other->fUnits;
-    return static_cast<QOString*>(QOString::newWithU16String(std::move(units))->autorelease());
+    const std::u16string_view a = view(), b = ViewOf(other);
+    char16_t* units;
+    QOString* s = NewInline<QOString>(a.size() + b.size(), &units);
+    std::memcpy(units, a.data(), a.size() * sizeof(char16_t));
+    std::memcpy(units + a.size(), b.data(), b.size() * sizeof(char16_t));
+    return static_cast<QOString*>(s->autorelease());
 }
 
 namespace {
@@ -369,26 +397,27 @@ bool TriviallyDecomposed(std::u16string_view v) {
 } // namespace
 
 QOString* QOString::decomposedStringWithCanonicalMapping() const {
-    if (!fMutable && TriviallyDecomposed(fUnits)) return static_cast<QOString*>(retain()->autorelease());
+    if (!isMutable() && TriviallyDecomposed(view())) return static_cast<QOString*>(retain()->autorelease());
     std::u16string out;
-    QOTextDecompose(fUnits, out); // leaves the text unchanged when it cannot decompose
+    QOTextDecompose(view(), out); // leaves the text unchanged when it cannot decompose
     return static_cast<QOString*>(QOString::newWithU16String(std::move(out))->autorelease());
 }
 
 QORange QOString::rangeOfComposedCharacterSequenceAtIndex(size_t index) const {
-    const std::u16string_view v = fUnits;
+    const std::u16string_view v = view();
     const size_t n = v.size();
     if (index >= n) return {static_cast<QOUInteger>(kQONotFound), 0};
     char16_t c = v[index];
     // A printable ASCII unit between units that cannot join it is a sequence of its own.
-    if (c >= 0x20 && c < 0x7F && (index == 0 || v[index - 1] < 0x600) && (index + 1 == n || v[index + 1] < 0x300))
+    if (c >= 0x20 && c < 0x7F && (index == 0 || v[index - 1] < 0x600) &&
+        (index + 1 == n || v[index + 1] < 0x300))
         return {index, 1};
     QOTextRange r = QOTextComposedCharacterRangeAt(v, index);
     return {r.location, r.length};
 }
 
 QORange QOString::rangeOfComposedCharacterSequencesForRange(QORange range) const {
-    QOTextRange r = QOTextComposedCharacterRangeFor(fUnits, {range.location, range.length});
+    QOTextRange r = QOTextComposedCharacterRangeFor(view(), {range.location, range.length});
     return {r.location, r.length};
 }
 
@@ -428,23 +457,23 @@ QOString* Autoreleased(std::u16string&& units) {
 } // namespace
 
 QOString* QOString::pathExtension() const {
-    std::u16string_view last = LastComponent(fUnits);
+    std::u16string_view last = LastComponent(view());
     size_t dot = last.find_last_of(u'.');
     if (dot == std::u16string_view::npos || dot == 0 || dot + 1 == last.size()) return emptyString();
     return Autoreleased(std::u16string(last.substr(dot + 1)));
 }
 
 QOString* QOString::lastPathComponent() const {
-    std::u16string_view last = LastComponent(fUnits);
-    if (last.size() == fUnits.size() && !fMutable) return static_cast<QOString*>(retain()->autorelease());
+    std::u16string_view last = LastComponent(view());
+    if (last.size() == length() && !isMutable()) return static_cast<QOString*>(retain()->autorelease());
     return Autoreleased(std::u16string(last));
 }
 
 QOString* QOString::stringByAppendingPathComponent(const QOString* component) const {
     std::u16string p;
     std::u16string_view c = ViewOf(component);
-    p.reserve(fUnits.size() + 1 + c.size());
-    p = fUnits;
+    p.reserve(length() + 1 + c.size());
+    p = view();
     if (!p.empty() && !c.empty()) p.push_back(kSlash);
     p.append(c);
     Standardize(p);
@@ -472,24 +501,53 @@ bool QOString::isEqual(const QOObject* other) const {
     return isEqualToString(static_cast<const QOString*>(other));
 }
 
+namespace {
+
+// A 32-bit hash of the units, never 0 (0 marks a hash not yet computed): eight bytes at a time
+// through a multiply and fold.
+uint32_t HashUnits(std::u16string_view v) {
+    const auto* p = reinterpret_cast<const unsigned char*>(v.data());
+    size_t n = v.size() * sizeof(char16_t);
+    uint64_t h = 0x9E3779B97F4A7C15ULL ^ n;
+    auto mix = [&h](uint64_t word) {
+        h ^= word;
+        h *= 0xFF51AFD7ED558CCDULL;
+        h ^= h >> 32;
+    };
+    for (; n >= 8; n -= 8, p += 8) {
+        uint64_t word;
+        std::memcpy(&word, p, 8);
+        mix(word);
+    }
+    if (n) {
+        uint64_t word = 0;
+        std::memcpy(&word, p, n);
+        mix(word);
+    }
+    h *= 0xC4CEB9FE1A85EC53ULL;
+    const auto folded = static_cast<uint32_t>(h ^ (h >> 32));
+    return folded ? folded : 1;
+}
+
+} // namespace
+
 size_t QOString::hash() const {
-    if (fMutable) return std::hash<std::u16string_view>()(fUnits);
-    size_t h = fHash.load(std::memory_order_relaxed);
+    if (isMutable()) return HashUnits(view());
+    uint32_t h = fHash.load(std::memory_order_relaxed);
     if (h) return h;
-    h = std::hash<std::u16string_view>()(fUnits);
-    if (!h) h = 1;
+    h = HashUnits(view());
     fHash.store(h, std::memory_order_relaxed);
     return h;
 }
 
 QOString* QOString::description() const {
-    if (fMutable) return static_cast<QOString*>(copy()->autorelease());
+    if (isMutable()) return static_cast<QOString*>(copy()->autorelease());
     return const_cast<QOString*>(this); // borrowed: it lives as long as the caller's reference
 }
 
 QOObject* QOString::copy() const {
-    if (!fMutable) return retain();
-    return QOString::newWithCharacters(fUnits.data(), fUnits.size());
+    if (!isMutable()) return retain();
+    return QOString::newWithCharacters(fChars, length());
 }
 
 QOObject* QOString::mutableCopy() const {
@@ -505,7 +563,10 @@ QOMutableString* QOString::mutableCopyString() const {
 
 QOMutableString* QOMutableString::newMutableString(size_t capacity) {
     auto* s = new QOMutableString;
-    if (capacity) s->fUnits.reserve(capacity);
+    if (capacity) {
+        s->fBuffer.reserve(capacity);
+        s->didMutate();
+    }
     return s;
 }
 
@@ -518,59 +579,62 @@ QOMutableString* QOMutableString::newWithString(const QOString* other) {
 }
 
 QOMutableString* QOMutableString::initWithString(const QOString* other) {
-    if (other) fUnits = other->view();
+    if (other) {
+        fBuffer = other->view();
+        didMutate();
+    }
     return this;
 }
 
 void QOMutableString::setString(const QOString* other) {
     if (other == this) return;
-    fUnits.assign(ViewOf(other));
+    fBuffer.assign(ViewOf(other));
     didMutate();
 }
 
 void QOMutableString::appendString(const QOString* other) {
     if (!other) return;
     if (other == this) {
-        std::u16string copy = fUnits;
-        fUnits += copy;
+        std::u16string copy = fBuffer;
+        fBuffer += copy;
     } else {
-        fUnits.append(other->view());
+        fBuffer.append(other->view());
     }
     didMutate();
 }
 
 void QOMutableString::appendCharacters(const char16_t* units, size_t count) {
     if (!units || !count) return;
-    fUnits.append(units, count);
+    fBuffer.append(units, count);
     didMutate();
 }
 
 void QOMutableString::appendCharacter(char16_t unit) {
-    fUnits.push_back(unit);
+    fBuffer.push_back(unit);
     didMutate();
 }
 
 bool QOMutableString::appendUTF8(const char* bytes, size_t byteCount) {
     if (!byteCount) return true;
-    if (!bytes || !qo_utf8::Decode(bytes, byteCount, fUnits)) return false;
+    if (!bytes || !qo_utf8::Decode(bytes, byteCount, fBuffer)) return false;
     didMutate();
     return true;
 }
 
 void QOMutableString::setCharacterAtIndex(size_t index, char16_t unit) {
-    if (index >= fUnits.size()) return;
-    fUnits[index] = unit;
+    if (index >= fBuffer.size()) return;
+    fBuffer[index] = unit;
     didMutate();
 }
 
 void QOMutableString::replaceCharactersInRange_withString(QORange range, const QOString* replacement) {
-    size_t loc = std::min<size_t>(range.location, fUnits.size());
-    size_t len = std::min<size_t>(range.length, fUnits.size() - loc);
+    size_t loc = std::min<size_t>(range.location, fBuffer.size());
+    size_t len = std::min<size_t>(range.length, fBuffer.size() - loc);
     if (replacement == this) {
-        std::u16string copy = fUnits;
-        fUnits.replace(loc, len, copy);
+        std::u16string copy = fBuffer;
+        fBuffer.replace(loc, len, copy);
     } else {
-        fUnits.replace(loc, len, ViewOf(replacement));
+        fBuffer.replace(loc, len, ViewOf(replacement));
     }
     didMutate();
 }
@@ -581,7 +645,7 @@ void QOMutableString::deleteCharactersInRange(QORange range) {
 
 size_t QOMutableString::replaceOccurrencesOfCharacter_withCharacter(char16_t from, char16_t to) {
     size_t count = 0;
-    for (char16_t& c : fUnits)
+    for (char16_t& c : fBuffer)
         if (c == from) {
             c = to;
             ++count;
@@ -591,10 +655,10 @@ size_t QOMutableString::replaceOccurrencesOfCharacter_withCharacter(char16_t fro
 }
 
 void QOMutableString::decomposeCanonically() {
-    if (TriviallyDecomposed(fUnits)) return;
+    if (TriviallyDecomposed(fBuffer)) return;
     std::u16string out;
-    if (QOTextDecompose(fUnits, out)) {
-        fUnits.swap(out);
+    if (QOTextDecompose(fBuffer, out)) {
+        fBuffer.swap(out);
         didMutate();
     }
 }
@@ -612,12 +676,15 @@ QOString* QOConstantString::Make(const char* utf8, size_t byteCount) {
     std::lock_guard<std::mutex> g(sTable->lock);
     QOConstantString*& slot = sTable->byText[key];
     if (!slot) {
-        auto* s = new QOConstantString;
-        if (!qo_utf8::Decode(key.data(), key.size(), s->fUnits)) {
+        std::u16string units;
+        if (!qo_utf8::Decode(key.data(), key.size(), units)) {
             // Not expected for the program's own literals: keep what can be read.
             for (unsigned char b : key)
-                s->fUnits.push_back(b < 0x80 ? b : 0xFFFD);
+                units.push_back(b < 0x80 ? b : 0xFFFD);
         }
+        char16_t* chars;
+        QOConstantString* s = NewInline<QOConstantString>(units.size(), &chars);
+        std::memcpy(chars, units.data(), units.size() * sizeof(char16_t));
         s->makeImmortal();
         slot = s;
     }

@@ -52,12 +52,13 @@ public:
     QOString* initWithString(const QOString* other);
 
     // -- Reading.
-    size_t length() const { return fUnits.size(); }
+    size_t length() const { return fLength & kLengthMask; }
     // The unit at an index; 0 for an index at or past the end.
-    char16_t characterAtIndex(size_t index) const { return index < fUnits.size() ? fUnits[index] : 0; }
-    // Direct access to the units (never null; an empty string answers a pointer to a 0 unit).
-    const char16_t* characters() const { return fUnits.c_str(); }
-    std::u16string_view view() const { return fUnits; }
+    char16_t characterAtIndex(size_t index) const { return index < length() ? fChars[index] : 0; }
+    // Direct access to the units (never null; a 0 unit follows the last one, so an empty string
+    // answers a pointer to a 0 unit).
+    const char16_t* characters() const { return fChars; }
+    std::u16string_view view() const { return {fChars, length()}; }
     // Copies the units of a range (which must lie inside the string) into a buffer.
     void getCharacters_range(char16_t* buffer, QORange range) const;
     // The text as NUL-terminated UTF-8, valid until the current autorelease pool of the calling
@@ -67,7 +68,7 @@ public:
     std::string utf8() const;
 
     // -- Mutability.
-    bool isMutable() const { return fMutable; }
+    bool isMutable() const { return fLength & kMutableBit; }
     QOStringClassKind stringClassKind() const;
 
     // -- Comparison and search. Results are -1, 0 or 1. A null `other` compares as empty.
@@ -75,6 +76,10 @@ public:
     QOComparisonResult compare_options(const QOString* other, unsigned options) const;
     // Compares the range of this string (which must lie inside it) with the whole of `other`.
     QOComparisonResult compare_options_range(const QOString* other, unsigned options, QORange range) const;
+    // The order of names as people read them: the locale's collation without regard to case,
+    // with runs of digits compared by their value ("File 2" before "file 10"). A null `other`
+    // compares as empty. Defined with the sort descriptors (QOSortDescriptor.cpp).
+    QOComparisonResult localizedStandardCompare(const QOString* other) const;
     bool isEqualToString(const QOString* other) const;
     bool hasPrefix(const QOString* prefix) const;
     bool hasSuffix(const QOString* suffix) const;
@@ -119,23 +124,46 @@ public:
     QOString* copyString() const { return static_cast<QOString*>(copy()); }
     QOMutableString* mutableCopyString() const;
 
+    // Strings made by the factories keep their units in the same allocation, after the object
+    // (one allocation per string), so the deallocation never passes a size.
+    static void operator delete(void* p) { ::operator delete(p); }
+
+    // The longest string: 2^30 - 1 units (the top bits of the length word say how the units are
+    // kept).
+    static constexpr size_t kMaxLength = (size_t(1) << 30) - 1;
+
 protected:
     ~QOString() override;
-    // Drops the caches after an edit of a mutable string.
-    void didMutate() { fHash.store(0, std::memory_order_relaxed); }
-
-    std::u16string fUnits;
-    bool fMutable = false;
+    // A string of class S (QOString or QOConstantString) with room for `length` units after the
+    // object, already counted in its length and followed by a 0 unit; `*units` is where to write
+    // them.
+    template <class S> static S* NewInline(size_t length, char16_t** units);
+    // Where the units of a mutable string now are (after every edit of its buffer).
+    void setMutableUnits(const char16_t* chars, size_t length) {
+        fChars = chars;
+        fLength = static_cast<uint32_t>(CheckedLength(length)) | kMutableBit;
+    }
+    static size_t CheckedLength(size_t length);
 
 private:
-    mutable std::atomic<size_t> fHash{0};      // 0: not computed yet (immutable strings only)
+    static constexpr uint32_t kLengthMask = (uint32_t(1) << 30) - 1;
+    static constexpr uint32_t kMutableBit = uint32_t(1) << 31;   // a QOMutableString
+    static constexpr uint32_t kOwnsUnitsBit = uint32_t(1) << 30; // fChars is a buffer of its own
+
+    // Units that were given to an initialiser of a string made with `new` (no room after it).
+    void adoptUnits(std::u16string_view units);
+
+    static constexpr char16_t kNoUnits[1] = {0};
+    const char16_t* fChars = kNoUnits;         // the units, never null
+    uint32_t fLength = 0;                      // the unit count and the two bits above
+    mutable std::atomic<uint32_t> fHash{0};    // 0: not computed yet (immutable strings only)
     mutable std::atomic<char*> fUTF8{nullptr}; // cached UTF-8 text (immutable strings only)
 };
 
 class QOMutableString : public QOString {
     QO_CLASS(QOMutableString, QOString)
 public:
-    QOMutableString() { fMutable = true; }
+    QOMutableString() { didMutate(); }
     // An empty mutable string, owned (+1) or autoreleased.
     static QOMutableString* newMutableString(size_t capacity = 0);
     static QOMutableString* mutableString();
@@ -159,6 +187,13 @@ public:
     size_t replaceOccurrencesOfCharacter_withCharacter(char16_t from, char16_t to);
     // Normalizes in place to Unicode normalization form D.
     void decomposeCanonically();
+
+private:
+    friend class QOString;
+    // Points the string at its buffer again after an edit.
+    void didMutate() { setMutableUnits(fBuffer.c_str(), fBuffer.size()); }
+
+    std::u16string fBuffer;
 };
 
 class QOConstantString final : public QOString {
@@ -178,8 +213,12 @@ public:
 
 // UTF-8 helpers shared by the value classes.
 namespace qo_utf8 {
-// Decodes UTF-8 into UTF-16 appended to `out`; answers false (out unchanged) for invalid input:
-// overlong forms, surrogate code points, values past U+10FFFF, truncated sequences.
+inline constexpr size_t kInvalid = ~size_t(0);
+// Decodes UTF-8 into `out`, which has room for `count` units (UTF-16 never needs more units than
+// UTF-8 has bytes); answers the units written, or kInvalid for invalid input: overlong forms,
+// surrogate code points, values past U+10FFFF, truncated sequences.
+size_t DecodeInto(const char* bytes, size_t count, char16_t* out);
+// Decodes UTF-8 into UTF-16 appended to `out`; answers false (out unchanged) for invalid input.
 bool Decode(const char* bytes, size_t count, std::u16string& out);
 // Encodes UTF-16 as UTF-8 appended to `out`; an unpaired surrogate becomes U+FFFD.
 void Encode(std::u16string_view units, std::string& out);

@@ -201,14 +201,39 @@ void Split(std::string_view t, Parts& p) {
     p.path.assign(t);
 }
 
+// Whether the first segment of a path holds a colon (it would read as a scheme).
+bool FirstSegmentHasColon(std::string_view path) {
+    return path.substr(0, path.find('/')).find(':') != std::string_view::npos;
+}
+
+// RFC 3986 section 5.3, so that the text reads back as the same parts: without an authority, a
+// path that begins with "//" is written after "/." (it would read as an authority), and without
+// a scheme, a path whose first segment holds a colon is written after "./" (it would read as a
+// scheme). Unprotect undoes both when the text is read.
 std::string Compose(const Parts& p) {
     std::string s;
     if (!p.scheme.empty()) s += p.scheme + ":";
-    if (p.hasAuthority) s += "//" + p.authority;
+    if (p.hasAuthority)
+        s += "//" + p.authority;
+    else if (p.path.rfind("//", 0) == 0)
+        s += "/.";
+    else if (p.scheme.empty() && FirstSegmentHasColon(p.path))
+        s += "./";
     s += p.path;
     if (p.hasQuery) s += "?" + p.query;
     if (p.hasFragment) s += "#" + p.fragment;
     return s;
+}
+
+// Drops the dot segment that Compose puts before a path that would otherwise read as an
+// authority or a scheme (the same path without it: a dot segment points nowhere else).
+void Unprotect(Parts& p) {
+    if (p.hasAuthority) return;
+    if (p.path.rfind("/.//", 0) == 0)
+        p.path.erase(0, 2);
+    else if (p.scheme.empty() && p.path.rfind("./", 0) == 0 &&
+             FirstSegmentHasColon(std::string_view(p.path).substr(2)))
+        p.path.erase(0, 2);
 }
 
 // The path of a URL as a file-system path: decoded, without a trailing slash (except "/").
@@ -323,6 +348,7 @@ bool QOURL::parse() {
     if (!ValidURLText(t)) return false;
     Parts r;
     Split(t, r);
+    Unprotect(r);
     if (fBase && r.scheme.empty()) {
         // Resolve a relative reference against the base (RFC 3986 section 5.2.2).
         const QOURL& b = *fBase;
@@ -387,7 +413,18 @@ QOString* QOURL::absoluteString() const {
 
 QOURL* QOURL::absoluteURL() const {
     if (!fBase) return const_cast<QOURL*>(this);
-    return URLWithString(absoluteString());
+    // Made from the resolved parts rather than by reading the text again, so that a resolution
+    // with nothing left (the empty reference, "." against ".") still has its URL.
+    auto* u = new QOURL;
+    u->fText = QOString::newWithU16String(std::u16string(fAbsolute.begin(), fAbsolute.end()));
+    u->fAbsolute = fAbsolute;
+    u->fScheme = fScheme;
+    u->fHasAuthority = fHasAuthority;
+    u->fAuthority = fAuthority;
+    u->fPath = fPath;
+    u->fHasQuery = fHasQuery, u->fQuery = fQuery;
+    u->fHasFragment = fHasFragment, u->fFragment = fFragment;
+    return static_cast<QOURL*>(u->autorelease());
 }
 
 QOString* QOURL::scheme() const {

@@ -271,6 +271,14 @@ QORunLoop* QORunLoop::initWithContext(GMainContext* context, bool isMain) {
     return this;
 }
 
+int QORunLoop::sourcePriority() const {
+    return g_source_get_priority(fSource);
+}
+
+void QORunLoop::setSourcePriority(int priority) {
+    g_source_set_priority(fSource, priority);
+}
+
 void QORunLoop::threadDidExit() {
     if (fDead.exchange(true)) return;
     QOClock::RemoveObserver(fClockObserver);

@@ -131,6 +131,11 @@ public:
     QOTimeInterval nextDueDate(const char* mode = nullptr) const;
     // Whether performs are queued (in any mode).
     bool hasPendingPerforms() const;
+    // The GLib priority of the loop's source (G_PRIORITY_DEFAULT, 0, unless changed): a window
+    // backend lowers it for a moment so that a busy loop lets the window system paint. Loop
+    // thread only.
+    int sourcePriority() const;
+    void setSourcePriority(int priority);
 
 protected:
     ~QORunLoop() override;

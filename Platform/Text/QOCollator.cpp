@@ -2,6 +2,7 @@
 
 #include <unicode/ucol.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <climits>
@@ -51,11 +52,11 @@ constexpr uint32_t kOptionBits[] = {kQOCollateComposeInsensitiveMask,     kQOCol
                                     kQOCollateDigitsAsNumberMask};
 constexpr size_t kSlotCount = size_t(1) << std::size(kOptionBits);
 
+// Bits 0x2 to 0x10 and 0x8000 to 0x20000, side by side (every comparison asks for its collator).
 size_t SlotOf(uint32_t options) {
-    size_t slot = 0;
-    for (size_t i = 0; i < std::size(kOptionBits); ++i)
-        if (options & kOptionBits[i]) slot |= size_t(1) << i;
-    return slot;
+    static_assert(kQOCollateComposeInsensitiveMask == 0x2 && kQOCollateDiacritInsensitiveMask == 0x10 &&
+                  kQOCollatePunctuationSignificantMask == 0x8000 && kQOCollateDigitsAsNumberMask == 0x20000);
+    return ((options >> 1) & 0xF) | (((options >> 15) & 0x7) << 4);
 }
 
 // A collator that could not be made is remembered, so that a failing locale costs one attempt.
@@ -142,4 +143,29 @@ int32_t QOCollatorCompareStrings(const QOCollator* collator, const char16_t* a, 
     if (order) *order = result;
     if (equivalent) *equivalent = result == 0;
     return 0;
+}
+
+int32_t QOCollatorAppendSortKey(const QOCollator* collator, const char16_t* units, size_t length,
+                                std::string& key) {
+    if (!collator || !collator->collator || length > size_t(INT32_MAX)) return kQOCollatorUnavailableErr;
+    const size_t start = key.size();
+    // Most keys of names take under three bytes a unit; a longer one is asked for again.
+    size_t room = length * 3 + 16;
+    for (;;) {
+        key.resize(start + room);
+        const int32_t needed = ucol_getSortKey(collator->collator, units, static_cast<int32_t>(length),
+                                               reinterpret_cast<uint8_t*>(key.data() + start),
+                                               static_cast<int32_t>(std::min<size_t>(room, INT32_MAX)));
+        if (needed <= 0) {
+            key.resize(start);
+            return kQOCollatorUnavailableErr;
+        }
+        if (static_cast<size_t>(needed) <= room) {
+            // The key ends with a 0 byte that no other byte of it equals: without it the prefix
+            // rule orders keys as the full ones order.
+            key.resize(start + static_cast<size_t>(needed) - 1);
+            return 0;
+        }
+        room = static_cast<size_t>(needed);
+    }
 }

@@ -7,6 +7,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 // Option bits of a comparison (a bit set; unknown bits are ignored).
 enum : uint32_t {
@@ -38,3 +40,20 @@ const char* QOCollationLocaleIdentifier();
 // kQOCollatorUnavailableErr and leaves the outputs alone.
 int32_t QOCollatorCompareStrings(const QOCollator* collator, const char16_t* a, size_t aLength,
                                  const char16_t* b, size_t bLength, bool* equivalent, int32_t* order);
+
+// -- Sort keys. The sort key of a unit sequence under a collator is a byte string; two keys
+// compare with memcmp, a key that is a prefix of the other first (QOCollatorCompareSortKeys),
+// exactly as QOCollatorCompareStrings orders the two sequences under that collator. A key is made
+// once per string and then compared many times, as a sort of a large folder does; making one
+// costs about as much as one comparison.
+
+// Appends the key of the units to `key` and answers 0; a null collator (or a sequence longer
+// than 2^31 - 1 units) answers kQOCollatorUnavailableErr and appends nothing.
+int32_t QOCollatorAppendSortKey(const QOCollator* collator, const char16_t* units, size_t length,
+                                std::string& key);
+
+// The order of two keys: -1, 0 or 1.
+inline int QOCollatorCompareSortKeys(std::string_view a, std::string_view b) {
+    const int c = a.compare(b); // char_traits<char> compares as unsigned char: memcmp order
+    return (c > 0) - (c < 0);
+}

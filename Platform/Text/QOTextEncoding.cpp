@@ -2,6 +2,7 @@
 
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_cb.h>
+#include <unicode/utf16.h>
 
 #include <algorithm>
 #include <climits>
@@ -268,7 +269,7 @@ int32_t QOTextConvertFromUnicode(QOTextConverter* converter, const char16_t* uni
     // Every character gives at least one byte, so units beyond twice the capacity (a surrogate pair
     // is two units) cannot reach the buffer; a few more show whether the next character would fit.
     size_t sourceCount = std::min(unitCount, static_cast<size_t>(ClampToInt32(2 * capacity + 8)));
-    if (sourceCount < unitCount && (units[sourceCount - 1] & 0xFC00) == 0xD800) ++sourceCount;
+    if (sourceCount < unitCount && U16_IS_LEAD(units[sourceCount - 1])) ++sourceCount;
 
     std::lock_guard<std::mutex> guard(converter->lock);
     UConverter* c = converter->converter;

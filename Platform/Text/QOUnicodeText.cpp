@@ -4,6 +4,7 @@
 #include <unicode/uchar.h>
 #include <unicode/unorm2.h>
 #include <unicode/utf16.h>
+#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <climits>
@@ -67,6 +68,23 @@ size_t PreviousCodePointBoundary(std::u16string_view text, size_t index) {
 }
 
 } // namespace
+
+void QOTextAppendUTF8(std::u16string_view text, std::string& out) {
+    const size_t n = text.size();
+    out.reserve(out.size() + n);
+    size_t i = 0;
+    while (i < n) {
+        if (text[i] < 0x80) {
+            out.push_back(static_cast<char>(text[i++]));
+            continue;
+        }
+        const char32_t c = QOTextNextCharacter(text, i);
+        uint8_t bytes[U8_MAX_LENGTH];
+        int32_t length = 0;
+        U8_APPEND_UNSAFE(bytes, length, c);
+        out.append(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length));
+    }
+}
 
 bool QOTextIsDecomposed(std::u16string_view text) {
     const UNormalizer2* n = NFD();

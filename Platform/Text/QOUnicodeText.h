@@ -3,6 +3,9 @@
 // Every index and length counts UTF-16 units. All functions may run on any thread.
 #pragma once
 
+#include <unicode/uchar.h>
+#include <unicode/utf16.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -12,6 +15,62 @@ struct QOTextRange {
     size_t location = 0;
     size_t length = 0;
     friend bool operator==(const QOTextRange&, const QOTextRange&) = default;
+};
+
+// -- Code points. Surrogate pairs are read with ICU's UTF-16 macros
+// (U16_IS_LEAD, U16_IS_TRAIL, U16_NEXT, ...); these helpers add the one rule of the text layer
+// for half a pair.
+
+// The code point that begins at `index`, moving `index` past it: a surrogate pair gives its
+// supplementary code point, an unpaired surrogate its own unit value. For orders and searches,
+// where every unit counts.
+inline char32_t QOTextNextCodePoint(std::u16string_view text, size_t& index) {
+    UChar32 c;
+    U16_NEXT(text.data(), index, text.size(), c);
+    return static_cast<char32_t>(c);
+}
+
+// The same, with an unpaired surrogate read as U+FFFD: half a pair is no character, and it is
+// shown and written (UTF-8) as the replacement character. For reading text as characters: UTF-8
+// output, hashes of the UTF-8 text, character properties.
+inline char32_t QOTextNextCharacter(std::u16string_view text, size_t& index) {
+    const char32_t c = QOTextNextCodePoint(text, index);
+    return U_IS_SURROGATE(c) ? char32_t(0xFFFD) : c;
+}
+
+// Appends the UTF-8 form of the text to `out`, an unpaired surrogate as U+FFFD.
+void QOTextAppendUTF8(std::u16string_view text, std::string& out);
+
+// The UTF-16 units of a text's simple case folding (Unicode's one-to-one folding, so "ß" stays),
+// one at a time: each code point is folded and its UTF-16 form handed out; an unpaired surrogate
+// folds to itself. Comparing two texts' folded units is the case-insensitive literal order.
+class QOTextFoldedUnits {
+public:
+    explicit QOTextFoldedUnits(std::u16string_view text) : fText(text) {}
+    bool done() const { return fPending == 0 && fIndex >= fText.size(); }
+    // The next unit; only while not done().
+    char16_t next() {
+        if (fPending) {
+            const char16_t u = fPending;
+            fPending = 0;
+            return u;
+        }
+        const char16_t c = fText[fIndex];
+        if (c < 0x80) {
+            ++fIndex;
+            return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c;
+        }
+        const UChar32 folded =
+            u_foldCase(static_cast<UChar32>(QOTextNextCodePoint(fText, fIndex)), U_FOLD_CASE_DEFAULT);
+        if (U_IS_BMP(folded)) return static_cast<char16_t>(folded);
+        fPending = U16_TRAIL(folded);
+        return U16_LEAD(folded);
+    }
+
+private:
+    std::u16string_view fText;
+    size_t fIndex = 0;
+    char16_t fPending = 0; // the low half of a folded supplementary code point (never 0)
 };
 
 // -- Normalization.

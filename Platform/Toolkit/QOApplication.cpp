@@ -8,7 +8,10 @@
 #include "Platform/Object/QONotificationCenter.h"
 #include "Platform/RunLoop/QORunLoop.h"
 #include "Platform/RunLoop/QOThread.h"
+#include "Platform/Object/QOBundle.h"
 #include "Platform/Toolkit/QOAppearance.h"
+#include "Platform/Toolkit/QOBackend.h"
+#include "Platform/Toolkit/QOMenuItem.h"
 #include "Platform/Toolkit/QOView.h"
 #include "Platform/Toolkit/QOViewController.h"
 #include "Platform/Toolkit/QOWindow.h"
@@ -24,6 +27,7 @@ QO_DEFINE_CLASS(QOApplication, QOResponder)
 QO_METHOD(hide, "hide:")
 QO_METHOD(unhide, "unhide:")
 QO_METHOD(terminate, "terminate:")
+QO_METHOD(stop, "stop:")
 QO_READONLY_PROPERTY("appearance", appearance)
 QO_READONLY_PROPERTY("effectiveAppearance", effectiveAppearance)
 QO_END_CLASS
@@ -366,11 +370,64 @@ void QOApplication::unhide(QOObject*) {
 
 void QOApplication::terminate(QOObject*) {
     PostApp(this, QOApplicationWillTerminateNotification, "applicationWillTerminate:");
+    stop(nullptr);
+}
+
+void QOApplication::run() {
+    QO_DEBUG_CHECK(QOIsMainThread(), "toolkit objects live on the main thread");
+    if (fRunning) return;
+    fRunning = true;
+    fStopRequested = false;
+    if (!fQueue.empty() && fWaitingModes.empty()) scheduleQueueDispatch();
+    while (!fStopRequested) {
+        QOAutoreleasePool pool;
+        QORunLoop::mainRunLoop()->runMode_beforeDate(kQODefaultRunLoopMode, kQODistantFuture);
+    }
+    fRunning = false;
+    fStopRequested = false;
+}
+
+void QOApplication::stop(QOObject*) {
+    if (!fRunning) return;
+    fStopRequested = true;
+    QORunLoop::mainRunLoop()->wakeUp();
+}
+
+namespace {
+// A text of the toolkit's string table.
+QOString* ToolkitText(const char* key) {
+    QOString* k = QOString::stringWithUTF8String(key);
+    return QOBundle::bundleForClass(QOApplication::Class())
+        ->localizedStringForKey_value_table(k, k, QOSTR("Toolkit"));
+}
+} // namespace
+
+QOMenu* QOApplication::installStandardMainMenu() {
+    QOStrong<QOMenu> menu = QOStrong<QOMenu>::Adopt((new QOMenu)->initWithTitle(QOSTR("")));
+    struct Entry {
+        const char* title;
+        const char* action;
+        const char* key;
+    };
+    // Redo answers both Command-Shift-Z and Command-Y, as on Linux desktops.
+    const Entry entries[] = {
+        {"MenuQuit", "terminate:", "q"},      {"MenuClose", "performClose:", "w"},
+        {"MenuUndo", "undo:", "z"},           {"MenuRedo", "redo:", "Z"},
+        {"MenuRedo", "redo:", "y"},           {"MenuCut", "cut:", "x"},
+        {"MenuCopy", "copy:", "c"},           {"MenuPaste", "paste:", "v"},
+        {"MenuSelectAll", "selectAll:", "a"},
+    };
+    for (const Entry& e : entries)
+        menu->addItemWithTitle_action_keyEquivalent(ToolkitText(e.title), QOSel(e.action),
+                                                    QOString::stringWithUTF8String(e.key));
+    setMainMenu(menu);
+    return menu;
 }
 
 void QOApplication::beep() {
     fBeepCount++;
     QOLogInfo(ToolkitLog(), "beep");
+    QOBackend::Current()->beep();
 }
 
 // -- Appearance.
@@ -396,6 +453,7 @@ void QOApplication::setAppearance(QOAppearance* appearance) {
     QOView::_changeEffectiveAppearance(
         owners, views, [this] { return effectiveAppearance(); }, [&] { fAppearance = appearance; });
     didChangeValueForKey(QOSTR("appearance"));
+    QOBackend::Current()->appearanceDidChange();
 }
 
 // -- Menus.
@@ -423,6 +481,7 @@ QOModalResponse QOApplication::runModalForWindow(QOWindow* window) {
     ModalSession session{window, false, QOModalResponseStop};
     fModalSessions.push_back(&session);
     window->makeKeyAndOrderFront(nullptr);
+    QOBackend::Current()->setSurfaceModal(window, true);
     while (!session.stopped) {
         QOAutoreleasePool pool;
         QOEvent* event =
@@ -431,6 +490,7 @@ QOModalResponse QOApplication::runModalForWindow(QOWindow* window) {
     }
     fModalSessions.erase(std::remove(fModalSessions.begin(), fModalSessions.end(), &session),
                          fModalSessions.end());
+    QOBackend::Current()->setSurfaceModal(window, false);
     return session.code;
 }
 

@@ -27,6 +27,9 @@ inline QOString* const QOApplicationDidResignActiveNotification =
 inline QOString* const QOApplicationWillTerminateNotification =
     QOSTR("QOApplicationWillTerminateNotification");
 inline QOString* const QOApplicationDidHideNotification = QOSTR("QOApplicationDidHideNotification");
+// Posted when the screen list changed (the backend reported new monitors).
+inline QOString* const QOApplicationDidChangeScreenParametersNotification =
+    QOSTR("QOApplicationDidChangeScreenParametersNotification");
 
 // Answers of modal sessions and sheets.
 using QOModalResponse = long;
@@ -109,8 +112,20 @@ public:
     void hide(QOObject* sender);
     bool isHidden() const { return fHidden; }
     void unhide(QOObject* sender);
-    // Posts the will-terminate notification (the host program ends the process).
+    // Posts the will-terminate notification; a run of the main loop (run) then ends, so the host
+    // returns from main normally.
     void terminate(QOObject* sender);
+    // Runs the main run loop in the default mode until stop: or terminate:. Queued events are
+    // sent as they come (the application's own dispatch), nested loops run inside it.
+    void run();
+    // Ends the run after the current event; does nothing when not running.
+    void stop(QOObject* sender);
+    bool isRunning() const { return fRunning; }
+    // A main menu for hosts (never drawn) whose key equivalents go along the responder chain:
+    // Quit (Command-Q, terminate:), Close (Command-W, performClose:), Undo (Command-Z), Redo
+    // (Command-Shift-Z and Command-Y), Cut, Copy, Paste and Select All (Command-X, C, V, A).
+    // It becomes the main menu; answers it (borrowed).
+    QOMenu* installStandardMainMenu();
     // While set, a click in an inactive application does not bring its window forward.
     void preventWindowOrdering() { fPreventWindowOrdering = true; }
     bool _windowOrderingPrevented() const { return fPreventWindowOrdering; }
@@ -188,6 +203,8 @@ private:
     std::vector<QOStrong<QOWindow>> fHiddenWindows; // while the application is hidden
     std::vector<const char*> fWaitingModes;
     bool fDispatchScheduled = false;
+    bool fRunning = false;
+    bool fStopRequested = false;
 };
 
 // The shared application.

@@ -10,6 +10,12 @@
 QO_DEFINE_CLASS(QOEvent, QOObject)
 QO_END_CLASS
 
+QO_DEFINE_CLASS(QONativeEvent, QOObject)
+QO_END_CLASS
+
+QONativeEvent::QONativeEvent() = default;
+QONativeEvent::~QONativeEvent() = default;
+
 namespace {
 std::atomic<bool> gSupportsPressure{false};
 
@@ -117,6 +123,11 @@ QOEvent* QOEvent::_copyWithWindowNumber_location(long windowNumber, QOPoint loca
     e->fWindowNumber = windowNumber;
     e->fCharacters = CopyString(fCharacters);
     e->fCharactersIgnoringModifiers = CopyString(fCharactersIgnoringModifiers);
+    e->fUnshifted = CopyString(fUnshifted);
+    e->fFirstLayout = CopyString(fFirstLayout);
+    e->fFirstLayoutUnshifted = CopyString(fFirstLayoutUnshifted);
+    e->fNativeEvent = fNativeEvent;
+    e->fPhase = fPhase;
     e->fIsARepeat = fIsARepeat;
     e->fPreciseDeltas = fPreciseDeltas;
     e->fKeyCode = fKeyCode;
@@ -140,6 +151,17 @@ QOEvent* QOEvent::_copyWithWindowNumber_location(long windowNumber, QOPoint loca
 
 void QOEvent::_setTrackingArea(QOTrackingArea* area) {
     fTrackingArea = area;
+}
+
+void QOEvent::_setKeyEquivalentCharacters(const QOString* unshifted, const QOString* firstLayout,
+                                          const QOString* firstLayoutUnshifted) {
+    fUnshifted = CopyString(unshifted);
+    fFirstLayout = CopyString(firstLayout);
+    fFirstLayoutUnshifted = CopyString(firstLayoutUnshifted);
+}
+
+void QOEvent::_setNativeEvent(QONativeEvent* native) {
+    fNativeEvent = native;
 }
 
 QOWindow* QOEvent::window() const {
@@ -182,21 +204,34 @@ bool IsUpperASCII(char16_t c) {
 }
 } // namespace
 
+namespace {
+// The characters equal the key equivalent, letters without regard to case.
+bool SameKeyCharacters(const QOString* chars, const QOString* keyEquivalent) {
+    if (!chars || chars->length() != keyEquivalent->length()) return false;
+    const char16_t* k = keyEquivalent->characters();
+    const char16_t* c = chars->characters();
+    for (QOUInteger i = 0; i < keyEquivalent->length(); i++)
+        if (LowerASCII(k[i]) != LowerASCII(c[i])) return false;
+    return true;
+}
+} // namespace
+
 bool QOEvent::_matchesKeyEquivalent_modifierMask(const QOString* keyEquivalent,
                                                  QOEventModifierFlags mask) const {
     if (fType != QOEventTypeKeyDown || !keyEquivalent || keyEquivalent->length() == 0) return false;
-    const QOString* chars = fCharactersIgnoringModifiers;
-    if (!chars || chars->length() != keyEquivalent->length()) return false;
     constexpr QOEventModifierFlags kRelevant = QOEventModifierFlagShift | QOEventModifierFlagControl |
                                                QOEventModifierFlagOption | QOEventModifierFlagCommand;
     QOEventModifierFlags want = mask & kRelevant;
     const char16_t* k = keyEquivalent->characters();
-    const char16_t* c = chars->characters();
     if (keyEquivalent->length() == 1 && IsUpperASCII(k[0])) want |= QOEventModifierFlagShift;
     if ((fModifierFlags & kRelevant) != want) return false;
-    for (QOUInteger i = 0; i < keyEquivalent->length(); i++)
-        if (LowerASCII(k[i]) != LowerASCII(c[i])) return false;
-    return true;
+    if (SameKeyCharacters(fCharactersIgnoringModifiers, keyEquivalent)) return true;
+    if (SameKeyCharacters(fFirstLayout, keyEquivalent)) return true;
+    // Shift was asked for and is held: the key's own character, before Shift changed it.
+    if (want & QOEventModifierFlagShift)
+        return SameKeyCharacters(fUnshifted, keyEquivalent) ||
+               SameKeyCharacters(fFirstLayoutUnshifted, keyEquivalent);
+    return false;
 }
 
 QOString* QOEvent::description() const {

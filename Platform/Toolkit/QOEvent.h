@@ -13,6 +13,7 @@
 #include <cstdint>
 
 class QOGraphicsContext;
+class QONativeEvent;
 class QOString;
 class QOTrackingArea;
 class QOWindow;
@@ -124,6 +125,31 @@ enum : char16_t {
     QODeleteCharacter = 0x007F, // the backspace key
 };
 
+// The phase of a scroll gesture (touchpads): a sequence begins, changes and ends. Wheels have
+// none.
+using QOEventPhase = unsigned long;
+enum : QOEventPhase {
+    QOEventPhaseNone = 0,
+    QOEventPhaseBegan = 0x1,
+    QOEventPhaseStationary = 0x2,
+    QOEventPhaseChanged = 0x4,
+    QOEventPhaseEnded = 0x8,
+    QOEventPhaseCancelled = 0x10,
+    QOEventPhaseMayBegin = 0x20,
+};
+
+// The window system's own record of an event, held by the toolkit's event for the backend that
+// made it (moving or resizing a window, starting a drag need its device, button and time). A
+// backend subclasses it; the model only carries it.
+class QONativeEvent : public QOObject {
+    QO_CLASS(QONativeEvent, QOObject)
+public:
+    QONativeEvent();
+
+protected:
+    ~QONativeEvent() override;
+};
+
 class QOEvent : public QOObject {
     QO_CLASS(QOEvent, QOObject)
 public:
@@ -187,6 +213,10 @@ public:
     double scrollingDeltaX() const { return fScrollingDeltaX; }
     double scrollingDeltaY() const { return fScrollingDeltaY; }
     bool hasPreciseScrollingDeltas() const { return fPreciseDeltas; }
+    // Scroll events: the gesture's phase (none for wheels) and its momentum phase (always none:
+    // there is no momentum scrolling).
+    QOEventPhase phase() const { return fPhase; }
+    QOEventPhase momentumPhase() const { return QOEventPhaseNone; }
     // 0 for the left button, 1 for the right one, 2 and up for the others.
     long buttonNumber() const { return fButtonNumber; }
     // Pressure events: the stage (0, 1 or 2).
@@ -206,6 +236,10 @@ public:
     // Whether the key event matches a key equivalent with a modifier mask: the characters ignoring
     // modifiers equal the key equivalent (letters without regard to case) and the event's Shift,
     // Control, Option and Command flags equal the mask (an upper-case letter implies Shift).
+    // Where the backend gave them, the key's unshifted characters also match when the mask holds
+    // Shift (so Shift+"." matches "." with Shift on any layout), and the same key's characters
+    // in the first keyboard layout match as the characters ignoring modifiers do (so Ctrl+C
+    // copies on a layout without Latin letters).
     bool _matchesKeyEquivalent_modifierMask(const QOString* keyEquivalent, QOEventModifierFlags mask) const;
 
     QOString* description() const override;
@@ -223,6 +257,17 @@ public:
         fScrollingDeltaY = dy;
         fPreciseDeltas = precise;
     }
+    void _setPhase(QOEventPhase phase) { fPhase = phase; }
+    // Key events: the characters of the key without any modifier, and the key's characters in
+    // the first keyboard layout with and without Shift (null: not given), for key equivalents.
+    void _setKeyEquivalentCharacters(const QOString* unshifted, const QOString* firstLayout,
+                                     const QOString* firstLayoutUnshifted);
+    QOString* _unshiftedCharacters() const { return fUnshifted.get(); }
+    QOString* _firstLayoutCharacters() const { return fFirstLayout.get(); }
+    QOString* _firstLayoutUnshiftedCharacters() const { return fFirstLayoutUnshifted.get(); }
+    // The window system's record of the event (null for events made by the toolkit or tests).
+    QONativeEvent* _nativeEvent() const { return fNativeEvent.get(); }
+    void _setNativeEvent(QONativeEvent* native);
     // A copy of the event at another window and location (the application uses it to route an
     // event to a window other than the one it names).
     QOEvent* _copyWithWindowNumber_location(long windowNumber, QOPoint location) const;
@@ -242,6 +287,11 @@ private:
     long fWindowNumber = 0;
     QOStrong<QOString> fCharacters;
     QOStrong<QOString> fCharactersIgnoringModifiers;
+    QOStrong<QOString> fUnshifted;
+    QOStrong<QOString> fFirstLayout;
+    QOStrong<QOString> fFirstLayoutUnshifted;
+    QOStrong<QONativeEvent> fNativeEvent;
+    QOEventPhase fPhase = QOEventPhaseNone;
     bool fIsARepeat = false;
     bool fPreciseDeltas = false;
     unsigned short fKeyCode = 0;

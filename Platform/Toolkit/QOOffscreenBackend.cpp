@@ -5,12 +5,12 @@
 #include "Platform/Graphics/GXContext.h"
 #include "Platform/Graphics/GXImage.h"
 #include "Platform/Graphics/QOImage.h"
+#include "Platform/Object/QOString.h"
 #include "Platform/RunLoop/QORunLoop.h"
 #include "Platform/Toolkit/QODisplayPass.h"
 #include "Platform/Toolkit/QOTrackingArea.h"
 #include "Platform/Toolkit/QOWindow.h"
-
-#include <cairo.h>
+#include "Platform/Toolkit/QOWindowBuffers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,21 +19,8 @@ struct QOOffscreenBackend::Surface {
     long number = 0;
     QORect frame{}; // as last set
     bool visible = false;
-    double scale = 1; // of the buffers
-    QOSize points{};  // the size the buffers were made for
-    size_t pixelsWide = 0, pixelsHigh = 0;
-    GXContext* back = nullptr;         // owned; null for an empty window
-    cairo_surface_t* screen = nullptr; // owned
+    QOWindowBuffers buffers;
     std::vector<QORect> presented, held;
-
-    ~Surface() { dropBuffers(); }
-    void dropBuffers() {
-        if (back) GXContextRelease(back);
-        if (screen) cairo_surface_destroy(screen);
-        back = nullptr;
-        screen = nullptr;
-        pixelsWide = pixelsHigh = 0;
-    }
 };
 
 namespace {
@@ -66,49 +53,13 @@ QOOffscreenBackend::Surface* QOOffscreenBackend::surfaceFor(const QOWindow* wind
     return it == fSurfaces.end() ? nullptr : it->second.get();
 }
 
-// Remakes the buffers when the window's size or scale no longer matches them. The new buffers
-// start transparent; the window redraws what it shows after a resize.
+// Remakes the buffers when the window's size or scale no longer matches them.
 void QOOffscreenBackend::matchWindow(Surface& surface, QOWindow* window) {
-    const QOSize points = window->frame().size;
-    const double scale = WindowScale(window);
-    if (surface.points == points && surface.scale == scale && (surface.back || QORectIsEmpty({{}, points})))
-        return;
-    surface.dropBuffers();
-    surface.points = points;
-    surface.scale = scale;
-    if (!(points.width > 0 && points.height > 0)) return;
-    const auto pw = static_cast<size_t>(std::ceil(points.width * scale));
-    const auto ph = static_cast<size_t>(std::ceil(points.height * scale));
-    surface.back = GXBitmapContextCreateWithScale(nullptr, pw, ph, 0, scale);
-    surface.screen =
-        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(pw), static_cast<int>(ph));
-    if (!surface.back || cairo_surface_status(surface.screen) != CAIRO_STATUS_SUCCESS) {
-        surface.dropBuffers();
-        return;
-    }
-    surface.pixelsWide = pw;
-    surface.pixelsHigh = ph;
+    surface.buffers.match(window->frame().size, WindowScale(window));
 }
 
-// Copies a rectangle (window coordinates, y up) of the back buffer to the screen buffer, widened
-// to whole pixels.
 void QOOffscreenBackend::copyToScreen(Surface& surface, QORect rect) {
-    if (!surface.back || QORectIsEmpty(rect)) return;
-    const double s = surface.scale, h = surface.points.height;
-    const double x0 = std::max(0.0, std::floor(QORectGetMinX(rect) * s));
-    const double x1 = std::min(double(surface.pixelsWide), std::ceil(QORectGetMaxX(rect) * s));
-    const double y0 = std::max(0.0, std::floor((h - QORectGetMaxY(rect)) * s));
-    const double y1 = std::min(double(surface.pixelsHigh), std::ceil((h - QORectGetMinY(rect)) * s));
-    if (x1 <= x0 || y1 <= y0) return;
-    cairo_surface_t* backSurface = cairo_get_target(surface.back->cairo());
-    cairo_surface_flush(backSurface);
-    cairo_t* cr = cairo_create(surface.screen);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_set_source_surface(cr, backSurface, 0, 0);
-    cairo_rectangle(cr, x0, y0, x1 - x0, y1 - y0);
-    cairo_fill(cr);
-    cairo_destroy(cr);
-    cairo_surface_flush(surface.screen);
+    surface.buffers.copyToScreen(rect);
 }
 
 // -- Surfaces.
@@ -147,7 +98,7 @@ void QOOffscreenBackend::presentWindow(QOWindow* window, QORect dirtyRect) {
     if (!s) return;
     matchWindow(*s, window);
     const long number = window->windowNumber();
-    const QORect drawn = QODisplayWindowRect(window, dirtyRect, s->back);
+    const QORect drawn = QODisplayWindowRect(window, dirtyRect, s->buffers.back());
     s = surfaceFor(window); // drawing code may have closed the window
     if (!s || s->number != number || QORectIsEmpty(drawn)) return;
     if (screenUpdatesDisabled()) {
@@ -236,6 +187,79 @@ void QOOffscreenBackend::flushWindowRect(QOWindow* window, QORect rect) {
     if (Surface* s = surfaceFor(window)) copyToScreen(*s, rect);
 }
 
+// -- Window-state hooks: recorded.
+
+namespace {
+long NumberOf(const QOWindow* window) {
+    return window ? window->windowNumber() : 0;
+}
+} // namespace
+
+QOOffscreenBackend::HookCall& QOOffscreenBackend::record(const char* hook, const QOWindow* window,
+                                                         const QOWindow* other) {
+    HookCall& call = fHookCalls.emplace_back();
+    call.hook = hook;
+    call.window = NumberOf(window);
+    call.other = NumberOf(other);
+    return call;
+}
+
+void QOOffscreenBackend::setSurfaceTitle(QOWindow* window, const QOString* title) {
+    record("title", window).text = title ? title->utf8() : std::string();
+}
+
+void QOOffscreenBackend::setSurfaceStyle(QOWindow* window, unsigned long styleMask) {
+    record("style", window).number = styleMask;
+}
+
+void QOOffscreenBackend::setSurfaceSizeLimits(QOWindow* window, QOSize minSize, QOSize maxSize) {
+    record("sizeLimits", window).rect = QORect{{minSize.width, minSize.height}, maxSize};
+}
+
+void QOOffscreenBackend::requestFocus(QOWindow* window) {
+    record("focus", window);
+}
+
+void QOOffscreenBackend::setSurfaceParent(QOWindow* window, QOWindow* parent, QORect rectInParent,
+                                          QOSurfaceEdge edge, QOSurfacePlacement placement) {
+    HookCall& call = record("parent", window, parent);
+    call.number = static_cast<unsigned long>(edge);
+    call.rect = rectInParent;
+    call.value = static_cast<double>(placement);
+}
+
+void QOOffscreenBackend::setSurfaceModal(QOWindow* window, bool modal) {
+    record("modal", window).value = modal ? 1 : 0;
+}
+
+void QOOffscreenBackend::beginSheetOverlay(QOWindow* parent, QOWindow* sheet) {
+    record("beginSheet", parent, sheet).rect = sheet ? sheet->frame() : QOZeroRect;
+}
+
+void QOOffscreenBackend::endSheetOverlay(QOWindow* parent, QOWindow* sheet) {
+    record("endSheet", parent, sheet);
+}
+
+void QOOffscreenBackend::setSurfaceAlpha(QOWindow* window, double alpha) {
+    record("alpha", window).value = alpha;
+}
+
+void QOOffscreenBackend::appearanceDidChange() {
+    record("appearance", nullptr);
+}
+
+void QOOffscreenBackend::beep() {
+    record("beep", nullptr);
+}
+
+void QOOffscreenBackend::windowResizeWithEvent(QOWindow* window, QOEvent*, int edge) {
+    record("resize", window).number = static_cast<unsigned long>(edge);
+}
+
+void QOOffscreenBackend::windowMenuWithEvent(QOWindow* window, QOEvent*) {
+    record("windowMenu", window);
+}
+
 // -- Records.
 
 bool QOOffscreenBackend::hasSurface(const QOWindow* window) const {
@@ -254,7 +278,7 @@ QORect QOOffscreenBackend::surfaceFrame(const QOWindow* window) const {
 
 double QOOffscreenBackend::surfaceScale(const QOWindow* window) const {
     const Surface* s = surfaceFor(window);
-    return s ? s->scale : 0;
+    return s ? s->buffers.scale() : 0;
 }
 
 std::vector<QORect> QOOffscreenBackend::presentedRects(const QOWindow* window) const {
@@ -271,6 +295,7 @@ void QOOffscreenBackend::clearRecords() {
     for (auto& entry : fSurfaces)
         entry.second->presented.clear();
     fFlushes.clear();
+    fHookCalls.clear();
     fCursorSets = 0;
 }
 
@@ -281,16 +306,7 @@ QOBitmapImageRep* QOOffscreenBackend::imageOfWindow(QOWindow* window) {
     if (!s) return nullptr;
     if (window->viewsNeedDisplay()) window->displayIfNeeded();
     s = surfaceFor(window); // the pass may have remade the buffers
-    if (!s || !s->screen) return nullptr;
-    cairo_surface_flush(s->screen);
-    GXImageRef image = GXImageCreateWithPixels(s->pixelsWide, s->pixelsHigh,
-                                               static_cast<size_t>(cairo_image_surface_get_stride(s->screen)),
-                                               kGXBitmapInfoNative, cairo_image_surface_get_data(s->screen));
-    if (!image) return nullptr;
-    auto* rep = (new QOBitmapImageRep)->initWithGXImage(image);
-    GXImageRelease(image);
-    rep->setSize(s->points);
-    return static_cast<QOBitmapImageRep*>(rep->autorelease());
+    return s ? s->buffers.screenImage() : nullptr;
 }
 
 int32_t QOOffscreenBackend::writeWindowToPNG(QOWindow* window, const char* path) {

@@ -20,9 +20,9 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
-typedef struct _cairo_surface cairo_surface_t;
 class QOBitmapImageRep;
 class QOCursor;
 class QOWindow;
@@ -51,6 +51,21 @@ public:
     bool updatesFrozen() const override { return screenUpdatesDisabled(); }
     void barrier(std::function<void()> callback) override;
     void flushWindowRect(QOWindow* window, QORect rect) override;
+    // The window-state hooks only record their calls (see hookCalls).
+    void setSurfaceTitle(QOWindow* window, const QOString* title) override;
+    void setSurfaceStyle(QOWindow* window, unsigned long styleMask) override;
+    void setSurfaceSizeLimits(QOWindow* window, QOSize minSize, QOSize maxSize) override;
+    void requestFocus(QOWindow* window) override;
+    void setSurfaceParent(QOWindow* window, QOWindow* parent, QORect rectInParent, QOSurfaceEdge edge,
+                          QOSurfacePlacement placement) override;
+    void setSurfaceModal(QOWindow* window, bool modal) override;
+    void beginSheetOverlay(QOWindow* parent, QOWindow* sheet) override;
+    void endSheetOverlay(QOWindow* parent, QOWindow* sheet) override;
+    void setSurfaceAlpha(QOWindow* window, double alpha) override;
+    void appearanceDidChange() override;
+    void beep() override;
+    void windowResizeWithEvent(QOWindow* window, QOEvent* event, int edge) override;
+    void windowMenuWithEvent(QOWindow* window, QOEvent* event) override;
 
     // -- Screen updates by token. Each disable hands out a token; enabling with it ends that
     // freeze (a token already used or never handed out does nothing). Updates resume when no
@@ -79,7 +94,24 @@ public:
     // The cursor last set (null before any) and how many times one was set.
     QOCursor* cursor() const;
     size_t cursorSetCount() const { return fCursorSets; }
-    // Forgets the presented regions, flushes and cursor count (not the surfaces or freezes).
+    // A window-state hook's call: the hook's name ("title", "style", "sizeLimits", "focus",
+    // "parent", "modal", "beginSheet", "endSheet", "alpha", "appearance", "beep", "resize",
+    // "windowMenu"), the window's number (0 for none), the other window's (the parent, the sheet),
+    // and the values: the title, the style mask or edge in `number`, a rectangle (the rectangle
+    // in the parent; the minimum size as origin and the maximum as size), and a value (alpha,
+    // modal 1 or 0, the placement).
+    struct HookCall {
+        std::string hook;
+        long window = 0;
+        long other = 0;
+        std::string text;
+        unsigned long number = 0;
+        QORect rect{};
+        double value = 0;
+    };
+    const std::vector<HookCall>& hookCalls() const { return fHookCalls; }
+    // Forgets the presented regions, flushes, hook calls and cursor count (not the surfaces or
+    // freezes).
     void clearRecords();
 
     // -- Pictures of what is on the screen. Pending display of the window runs first, so the
@@ -100,12 +132,14 @@ private:
     void matchWindow(Surface& surface, QOWindow* window);
     void copyToScreen(Surface& surface, QORect rect);
     void releaseHeld();
+    HookCall& record(const char* hook, const QOWindow* window, const QOWindow* other = nullptr);
     void runPendingDisplays();
 
     std::map<long, std::unique_ptr<Surface>> fSurfaces; // by window number
     std::vector<Freeze> fFreezes;
     UpdatesToken fNextToken = 1;
     std::vector<Flush> fFlushes;
+    std::vector<HookCall> fHookCalls;
     QOStrong<QOCursor> fCursor;
     size_t fCursorSets = 0;
     // Queued barrier callbacks check it, so a backend deleted before they run is not touched.

@@ -43,6 +43,7 @@ QO_METHOD(selectNextKeyView, "selectNextKeyView:")
 QO_METHOD(selectPreviousKeyView, "selectPreviousKeyView:")
 QO_METHOD(undo, "undo:")
 QO_METHOD(redo, "redo:")
+QO_METHOD(_endLiveResize, "_endLiveResize")
 QO_END_CLASS
 
 namespace {
@@ -159,6 +160,9 @@ void QOWindow::ensureSurface() {
     fHasSurface = true;
     QOBackend::Current()->createSurface(this);
     QOBackend::Current()->setSurfaceFrame(this, fFrame);
+    if (fParentWindow)
+        QOBackend::Current()->setSurfaceParent(
+            this, fParentWindow, fParentWindow->convertRectFromScreen(fFrame), fPlacementEdge, fPlacement);
 }
 
 void QOWindow::dealloc() {
@@ -216,13 +220,13 @@ QOSize QOWindow::contentMinSize() const {
     return contentRectForFrameRect(QOMakeRect(0, 0, fMinSize.width, fMinSize.height)).size;
 }
 void QOWindow::setContentMinSize(QOSize size) {
-    fMinSize = frameRectForContentRect(QOMakeRect(0, 0, size.width, size.height)).size;
+    setMinSize(frameRectForContentRect(QOMakeRect(0, 0, size.width, size.height)).size);
 }
 QOSize QOWindow::contentMaxSize() const {
     return contentRectForFrameRect(QOMakeRect(0, 0, fMaxSize.width, fMaxSize.height)).size;
 }
 void QOWindow::setContentMaxSize(QOSize size) {
-    fMaxSize = frameRectForContentRect(QOMakeRect(0, 0, size.width, size.height)).size;
+    setMaxSize(frameRectForContentRect(QOMakeRect(0, 0, size.width, size.height)).size);
 }
 
 void QOWindow::setContentView(QOView* view) {
@@ -240,6 +244,17 @@ void QOWindow::setContentView(QOView* view) {
 void QOWindow::setStyleMask(QOWindowStyleMask mask) {
     fStyleMask = mask;
     if (fContentView) fContentView->setFrameSize(contentRectForFrameRect(fFrame).size);
+    if (fHasSurface) QOBackend::Current()->setSurfaceStyle(this, fStyleMask);
+}
+
+void QOWindow::setMinSize(QOSize size) {
+    fMinSize = size;
+    if (fHasSurface) QOBackend::Current()->setSurfaceSizeLimits(this, fMinSize, fMaxSize);
+}
+
+void QOWindow::setMaxSize(QOSize size) {
+    fMaxSize = size;
+    if (fHasSurface) QOBackend::Current()->setSurfaceSizeLimits(this, fMinSize, fMaxSize);
 }
 
 void QOWindow::setFrame_display(QORect frame, bool display) {
@@ -300,10 +315,20 @@ double QOWindow::backingScaleFactor() const {
     return fBackingScale;
 }
 
+void QOWindow::_setSurfaceBackingScale(double scale) {
+    const double set = scale > 0 ? scale : 0;
+    if (set == fSurfaceScale) return;
+    QOStrong<QOWindow> keep(this);
+    fSurfaceScale = set;
+    const double before = fBackingScale;
+    _screenConfigurationDidChange();
+    if (fBackingScale != before) setViewsNeedDisplay(true);
+}
+
 void QOWindow::_screenConfigurationDidChange() {
     QOScreen* screen = ScreenForFrame(fFrame);
     QOScreen* scaleScreen = screen ? screen : PrimaryScreen();
-    double scale = scaleScreen ? scaleScreen->backingScaleFactor() : 1;
+    double scale = fSurfaceScale > 0 ? fSurfaceScale : (scaleScreen ? scaleScreen->backingScaleFactor() : 1);
     bool screenChanged = screen != fScreen.get();
     bool scaleChanged = scale != fBackingScale;
     if (screenChanged) fScreen = screen;
@@ -461,6 +486,7 @@ void QOWindow::makeKeyWindow() {
         }
         QOApp->_setKeyWindow(this);
         becomeKeyWindow();
+        if (fHasSurface) QOBackend::Current()->requestFocus(this);
     }
     if (canBecomeMainWindow()) makeMainWindow();
 }
@@ -592,14 +618,26 @@ void QOWindow::addChildWindow_ordered(QOWindow* child, QOWindowOrderingMode plac
     if (child->fParentWindow) child->fParentWindow->removeChildWindow(child);
     fChildWindows.push_back(keep);
     child->fParentWindow = this;
+    if (child->fHasSurface)
+        QOBackend::Current()->setSurfaceParent(child, this, convertRectFromScreen(child->frame()),
+                                               child->fPlacementEdge, child->fPlacement);
     if (fVisible && place != QOWindowOut) child->orderIn(place, this);
 }
 
 void QOWindow::removeChildWindow(QOWindow* child) {
     auto it = std::find(fChildWindows.begin(), fChildWindows.end(), child);
     if (it == fChildWindows.end()) return;
+    QOStrong<QOWindow> keep(child);
     child->fParentWindow = nullptr;
     fChildWindows.erase(it);
+    if (child->fHasSurface)
+        QOBackend::Current()->setSurfaceParent(child, nullptr, child->frame(), child->fPlacementEdge,
+                                               child->fPlacement);
+}
+
+void QOWindow::_setSurfacePlacement(QOSurfacePlacement placement, QOSurfaceEdge edge) {
+    fPlacement = placement;
+    fPlacementEdge = edge;
 }
 
 QOArray* QOWindow::childWindows() const {
@@ -627,6 +665,8 @@ void QOWindow::beginSheet_completionHandler(QOWindow* sheet, std::function<void(
     QORect f = sheet->frame();
     sheet->setFrameOrigin(QOMakePoint(std::floor(fFrame.origin.x + (fFrame.size.width - f.size.width) / 2),
                                       fFrame.origin.y + QORectGetMaxY(content) - f.size.height));
+    sheet->ensureSurface();
+    QOBackend::Current()->beginSheetOverlay(this, sheet);
     if (fVisible) {
         sheet->orderIn(QOWindowAbove, this);
         sheet->makeKeyWindow();
@@ -639,6 +679,7 @@ void QOWindow::endSheet_returnCode(QOWindow* sheet, QOModalResponse code) {
     std::function<void(QOModalResponse)> handler = std::move(sheet->fSheetHandler);
     sheet->fSheetHandler = nullptr;
     bool sheetWasKey = sheet->isKeyWindow();
+    QOBackend::Current()->endSheetOverlay(this, sheet);
     sheet->orderOut(nullptr);
     sheet->fSheetParent = nullptr;
     QOStrong<QOWindow> ended = std::move(fAttachedSheet); // held until the handler has run
@@ -701,6 +742,7 @@ void QOWindow::postNotification(const QOString* name, const char* delegateSelect
 
 void QOWindow::setTitle(const QOString* title) {
     fTitle = QOStrong<QOString>::Adopt(title ? static_cast<QOString*>(title->copy()) : nullptr);
+    if (fHasSurface) QOBackend::Current()->setSurfaceTitle(this, fTitle);
 }
 
 void QOWindow::setBackgroundColor(QOColor* color) {
@@ -710,6 +752,7 @@ void QOWindow::setBackgroundColor(QOColor* color) {
 
 void QOWindow::setAlphaValue(double alpha) {
     fAlphaValue = std::clamp(alpha, 0.0, 1.0);
+    if (fHasSurface) QOBackend::Current()->setSurfaceAlpha(this, fAlphaValue);
 }
 
 QOAppearance* QOWindow::effectiveAppearance() const {

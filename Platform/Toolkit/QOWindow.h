@@ -13,6 +13,7 @@
 #include "Platform/Object/QOString.h"
 #include "Platform/RunLoop/QOClock.h"
 #include "Platform/Toolkit/QOApplication.h"
+#include "Platform/Toolkit/QOBackend.h"
 #include "Platform/Toolkit/QOEvent.h"
 #include "Platform/Toolkit/QOResponder.h"
 #include "Platform/Toolkit/QOView.h"
@@ -145,9 +146,9 @@ public:
     static QORect contentRectForFrameRect_styleMask(QORect frame, QOWindowStyleMask style);
     static QORect frameRectForContentRect_styleMask(QORect content, QOWindowStyleMask style);
     QOSize minSize() const { return fMinSize; }
-    void setMinSize(QOSize size) { fMinSize = size; }
+    void setMinSize(QOSize size);
     QOSize maxSize() const { return fMaxSize; }
-    void setMaxSize(QOSize size) { fMaxSize = size; }
+    void setMaxSize(QOSize size);
     QOSize contentMinSize() const;
     void setContentMinSize(QOSize size);
     QOSize contentMaxSize() const;
@@ -159,7 +160,13 @@ public:
     QOWindowStyleMask styleMask() const { return fStyleMask; }
     void setStyleMask(QOWindowStyleMask mask);
     QOScreen* screen() const;
+    // The scale of the screen holding most of the window, or the one the backend set.
     double backingScaleFactor() const;
+    // Set by a backend that knows the scale of the window's own surface (0: none): while set, the
+    // backing scale is this one instead of the screen's. A change reaches every view (as a
+    // screen's does) and redraws the whole window.
+    void _setSurfaceBackingScale(double scale);
+    double _surfaceBackingScale() const { return fSurfaceScale; }
     // Re-reads the screen and the backing scale (after the screen list changed); posts the
     // change notifications and tells every view when the scale changed.
     void _screenConfigurationDidChange();
@@ -255,6 +262,12 @@ public:
 
     // -- Child windows: they move with their parent and are ordered next to it.
     void addChildWindow_ordered(QOWindow* child, QOWindowOrderingMode place);
+    // How the backend places this window as a child (menus, tool tips and popovers let the window
+    // system keep them on the monitor; child windows and panels stand exactly where the model
+    // puts them), set before it is added to its parent.
+    void _setSurfacePlacement(QOSurfacePlacement placement, QOSurfaceEdge edge);
+    QOSurfacePlacement _surfacePlacement() const { return fPlacement; }
+    QOSurfaceEdge _surfaceEdge() const { return fPlacementEdge; }
     void removeChildWindow(QOWindow* child);
     // Autoreleased array (empty when none).
     QOArray* childWindows() const;
@@ -410,6 +423,9 @@ private:
     QOTitlebarSeparatorStyle fTitlebarSeparatorStyle = QOTitlebarSeparatorStyleAutomatic;
     double fAlphaValue = 1;
     double fBackingScale = 1;
+    double fSurfaceScale = 0; // set by the backend; 0 when it sets none
+    QOSurfacePlacement fPlacement = QOSurfacePlacement::Exact;
+    QOSurfaceEdge fPlacementEdge = QOSurfaceEdge::MinY;
     QOStrong<QOScreen> fScreen;
     QORect fDirtyRect{};
     // Borrowed: a view of the tree (the window forgets it when it leaves), or the window.

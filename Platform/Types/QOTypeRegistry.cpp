@@ -4,23 +4,99 @@
 
 #include <gio/gio.h>
 
+#include <mutex>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
+
+namespace {
+
+// Answers remembered by their question, at most a few thousand; each answer is handed out
+// autoreleased.
+class Memo {
+public:
+    template <class Make> QOString* get(const std::string& key, Make make) {
+        {
+            std::lock_guard lock(fLock);
+            auto it = fAnswers.find(key);
+            if (it != fAnswers.end()) return Handed(it->second);
+        }
+        QOString* answer = make();
+        std::lock_guard lock(fLock);
+        if (fAnswers.size() >= kLimit) Clear();
+        auto [it, inserted] = fAnswers.emplace(key, answer);
+        if (!inserted && answer) answer->release();
+        return Handed(it->second);
+    }
+
+private:
+    static constexpr size_t kLimit = 4096;
+    static QOString* Handed(QOString* s) {
+        return s ? static_cast<QOString*>(s->retain()->autorelease()) : nullptr;
+    }
+    void Clear() {
+        for (auto& [key, answer] : fAnswers)
+            if (answer) answer->release();
+        fAnswers.clear();
+    }
+    std::mutex fLock;
+    std::unordered_map<std::string, QOString*> fAnswers; // each answer owned (+1)
+};
+
+// The registry's guess for a name (+1), or null when it only knows it as unknown data and
+// `unknownAsNull` is set.
+QOString* NewGuess(const std::string& name, bool unknownAsNull) {
+    gboolean uncertain = FALSE;
+    gchar* type = g_content_type_guess(name.c_str(), nullptr, 0, &uncertain);
+    QOString* answer = nullptr;
+    // An unknown extension gives the registry's "unknown" type, reported as uncertain.
+    if (type && !(unknownAsNull && uncertain && g_content_type_is_unknown(type)))
+        answer = QOString::newWithUTF8String(type);
+    g_free(type);
+    return answer;
+}
+
+} // namespace
 
 QOString* QOTypeIdentifierForFilenameExtension(const QOString* extension) {
     if (!extension || extension->length() == 0) return nullptr;
     std::string ext = extension->utf8();
     // A name that is only the extension cannot be mistaken for a path with folders.
     if (ext.find('/') != std::string::npos || ext.find('\0') != std::string::npos) return nullptr;
-    std::string name = "file." + ext;
-    gboolean uncertain = FALSE;
-    gchar* type = g_content_type_guess(name.c_str(), nullptr, 0, &uncertain);
-    QOString* answer = nullptr;
-    // An unknown extension gives the registry's "unknown" type, reported as uncertain.
-    if (type && !(uncertain && g_content_type_is_unknown(type)))
-        answer = QOString::stringWithUTF8String(type);
-    g_free(type);
-    return answer;
+    static Memo* memo = new Memo;
+    return memo->get(ext, [&] { return NewGuess("file." + ext, true); });
+}
+
+QOString* QOTypeIdentifierForFolder() {
+    static QOString* const type = QOString::newWithUTF8String("inode/directory");
+    return type;
+}
+
+QOString* QOTypeIdentifierForSymbolicLink() {
+    static QOString* const type = QOString::newWithUTF8String("inode/symlink");
+    return type;
+}
+
+QOString* QOTypeIdentifierForNameWithoutExtension(const QOString* name) {
+    static QOString* const data = QOString::newWithUTF8String("application/octet-stream");
+    if (!name || name->length() == 0) return data;
+    std::string text = name->utf8();
+    if (text.find('/') != std::string::npos || text.find('\0') != std::string::npos) return data;
+    static Memo* memo = new Memo;
+    QOString* answer = memo->get(text, [&] { return NewGuess(text, true); });
+    return answer ? answer : data;
+}
+
+QOString* QOTypeDescription(const QOString* type) {
+    if (!type || type->length() == 0) return nullptr;
+    std::string text = type->utf8();
+    static Memo* memo = new Memo;
+    return memo->get(text, [&]() -> QOString* {
+        gchar* description = g_content_type_get_description(text.c_str());
+        QOString* answer = description && *description ? QOString::newWithUTF8String(description) : nullptr;
+        g_free(description);
+        return answer;
+    });
 }
 
 bool QOTypeIsDeclared(const QOString* type) {

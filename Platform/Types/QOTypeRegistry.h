@@ -4,8 +4,21 @@
 class QOString;
 
 // The identifier the registry prefers for a file-name extension (given without its full stop),
-// autoreleased; null when the registry knows no type for the extension. Any thread.
+// autoreleased; null when the registry knows no type for the extension. Any thread; answers are
+// remembered per extension.
 QOString* QOTypeIdentifierForFilenameExtension(const QOString* extension);
+
+// The identifiers of items that have no extension to go by (autoreleased, never null): a
+// folder, a symbolic link, and a file whose name has no extension (the registry's type for the
+// whole name when it knows one, for example a build file or a read-me, else its generic data
+// type). Any thread.
+QOString* QOTypeIdentifierForFolder();
+QOString* QOTypeIdentifierForSymbolicLink();
+QOString* QOTypeIdentifierForNameWithoutExtension(const QOString* name);
+
+// The registry's description of a type, in the user's language ("PDF document"); autoreleased,
+// null when it has none. Any thread; answers are remembered per type.
+QOString* QOTypeDescription(const QOString* type);
 
 // Whether the type is declared by some application or the system. Any thread.
 bool QOTypeIsDeclared(const QOString* type);

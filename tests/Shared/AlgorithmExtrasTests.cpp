@@ -1,6 +1,8 @@
 #include "Shared/rovan_algorithm_extras.h"
 
 #include "SharedTestObjects.h"
+#include "Platform/Object/KFTypes.h"
+#include "Shared/TString.h"
 
 #include <gtest/gtest.h>
 
@@ -67,6 +69,23 @@ TEST(AlgorithmExtras, FindMatchesWeakPointersByTheirLiveTarget) {
     a->release();
     b->release();
     absent->release();
+}
+
+TEST(AlgorithmExtras, PlatformStringsAreFoundByTheirText) {
+    QOAutoreleasePool pool;
+    QOString* music = QOString::stringWithUTF8String("Music");
+    QOString* other = QOString::stringWithUTF8String("Music");
+    ASSERT_NE(music, other);
+    std::vector<const QOString*> names{QOSTR("Movies"), music, nullptr};
+    EXPECT_EQ(rae::find(names, other) - names.begin(), 1);
+    EXPECT_EQ(rae::find(names, static_cast<const QOString*>(nullptr)) - names.begin(), 2);
+    EXPECT_EQ(rae::find(names, QOSTR("music")), names.end());
+    EXPECT_NE(rae::erase_first(names, QOSTR("Movies")), names.end());
+    EXPECT_EQ(names.size(), 2u);
+    // A string-keyed container is asked with a platform string.
+    const std::set<TString> keys{TString("Music")};
+    EXPECT_TRUE(rae::contains(keys, static_cast<KFStringRef>(other)));
+    EXPECT_FALSE(rae::contains(keys, KFSTR("Movies")));
 }
 
 TEST(AlgorithmExtras, CopyTransformAndAllOf) {

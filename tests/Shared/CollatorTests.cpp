@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -136,6 +138,171 @@ TEST_F(CollatorTest, FullComparisonFlags) {
     EXPECT_LT(c(TString("v9"), TString("v10"), false, true, true), 0);
     EXPECT_GT(c(TString("v9"), TString("v10"), false, true, false), 0);
     EXPECT_EQ(&GRawCompare(), &GRawCompare());
+}
+
+// Names as folders hold them: words in either case, camera names, numbered copies, accents
+// (precomposed and decomposed), a few CJK and full-width names, punctuation and blanks, and
+// repeats that differ only in case or composition.
+std::vector<TString> RealisticNames(size_t count) {
+    static const char* const kWords[] = {"notes",
+                                         "Budget",
+                                         "report",
+                                         "Report",
+                                         "photo",
+                                         "IMG",
+                                         "draft",
+                                         "r\xC3\xA9sum\xC3\xA9",
+                                         "re\xCC\x81sume\xCC\x81",
+                                         "caf\xC3\xA9",
+                                         "\xC3\x85ngstr\xC3\xB6m",
+                                         "na\xC3\xAFve",
+                                         "\xC3\xA9lan",
+                                         "Zebra",
+                                         "zebra",
+                                         "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E",
+                                         "\xE5\x86\x99\xE7\x9C\x9F",
+                                         "\xEF\xBC\xA1\xEF\xBC\xA2\xEF\xBC\xA3",
+                                         "ABC",
+                                         "a-b",
+                                         "a b",
+                                         "_old",
+                                         ".hidden",
+                                         "Stra\xC3\x9F"
+                                         "e",
+                                         "STRASSE"};
+    static const char* const kExtensions[] = {".pdf", ".txt", ".JPG", ".jpg", ".docx", ""};
+    std::vector<TString> names;
+    names.reserve(count);
+    uint64_t state = 0x9E3779B97F4A7C15ULL;
+    auto next = [&state](uint64_t bound) {
+        state ^= state << 13, state ^= state >> 7, state ^= state << 17;
+        return state % bound;
+    };
+    for (size_t i = 0; i < count; ++i) {
+        std::string name;
+        switch (next(5)) {
+        case 0:
+            name = "IMG_" + std::to_string(1000 + next(9000)) + (next(2) ? ".JPG" : ".jpg");
+            break;
+        case 1:
+            name = std::string(kWords[next(std::size(kWords))]) + " " + std::to_string(next(120)) +
+                   kExtensions[next(std::size(kExtensions))];
+            break;
+        case 2:
+            name = std::string(kWords[next(std::size(kWords))]) + " " + kWords[next(std::size(kWords))];
+            break;
+        case 3:
+            name = std::string(kWords[next(std::size(kWords))]) + kExtensions[next(std::size(kExtensions))];
+            break;
+        default:
+            name = "Report " + std::to_string(next(30)) + ".pdf";
+        }
+        names.emplace_back(name.c_str());
+    }
+    names.emplace_back(""); // the empty name orders first under every collator
+    return names;
+}
+
+const ICollator* const kAllCollators[] = {&GRawCompare(), &GCaseInsensitiveRawCompare(),
+                                          &GSystemLocaleCompare(), &GTypeSelectCompare(),
+                                          &GCaseSensitiveSystemLocaleCompare()};
+
+// Large enough for the keys to be made in pieces on several threads (and the sort to split).
+TEST_F(CollatorTest, SortingThroughKeysGivesTheOrderOfTheComparisonTsan) {
+    const std::vector<TString> folder = RealisticNames(12000);
+    for (const ICollator* collator : kAllCollators) {
+        std::vector<TString> byCompare = folder;
+        std::stable_sort(byCompare.begin(), byCompare.end(),
+                         [&](const TString& a, const TString& b) { return (*collator)(a, b) < 0; });
+        std::vector<TString> byKeys = folder;
+        SortByCollator(byKeys, *collator);
+        ASSERT_EQ(byKeys.size(), byCompare.size());
+        size_t firstDifference = byKeys.size();
+        for (size_t i = 0; i < byKeys.size() && firstDifference == byKeys.size(); ++i)
+            if (!(byKeys[i] == byCompare[i])) firstDifference = i;
+        EXPECT_EQ(firstDifference, byKeys.size()) << "first difference at " << firstDifference;
+    }
+}
+
+TEST_F(CollatorTest, KeysOrderTheCaseTablesAsTheComparisonDoes) {
+    // The pairs of the tables above and the folder's names, under every collator.
+    std::vector<TString> names = {"x",
+                                  "",
+                                  "file 9",
+                                  "file 10",
+                                  "Report",
+                                  "report",
+                                  "REPORT",
+                                  "rEPORT",
+                                  "\xEF\xBC\xA1\xEF\xBC\xA2",
+                                  "AB",
+                                  "ab",
+                                  "caf\xC3\xA9",
+                                  "cafe\xCC\x81",
+                                  "resume",
+                                  "r\xC3\xA9sum\xC3\xA9",
+                                  "a-b",
+                                  "a b",
+                                  "v9",
+                                  "v10",
+                                  "\x01",
+                                  "\x01\x02"};
+    for (const std::string& n : kFolder)
+        names.emplace_back(n.c_str());
+    names.push_back(TString::KEmptyString());
+    std::vector<const TString*> pointers;
+    for (const TString& n : names)
+        pointers.push_back(&n);
+    for (const ICollator* collator : kAllCollators) {
+        const TCollationKeys keys(*collator, pointers);
+        for (size_t i = 0; i < names.size(); ++i)
+            for (size_t j = 0; j < names.size(); ++j)
+                EXPECT_EQ(keys.Compare(i, j), Sign((*collator)(names[i], names[j])))
+                    << names[i].c_str() << " vs " << names[j].c_str();
+    }
+}
+
+// A collator without keys: by length, then literally.
+class ByLengthCollator : public ICollator {
+public:
+    int operator()(const TString& a, const TString& b) const override {
+        if (a.Length() != b.Length()) return a.Length() < b.Length() ? -1 : 1;
+        return GRawCompare()(a, b);
+    }
+    int operator()(const TString& a, const TString& b, KFRange) const override { return (*this)(a, b); }
+};
+
+TEST_F(CollatorTest, SortingItemsThatCarryNamesAndCollatorsWithoutKeys) {
+    struct Item {
+        TString name;
+        int id = 0;
+    };
+    const std::vector<TString> folder = RealisticNames(1500);
+    std::vector<Item> items;
+    for (size_t i = 0; i < folder.size(); ++i)
+        items.push_back({folder[i], static_cast<int>(i)});
+    const ByLengthCollator byLength;
+    const ICollator* const collators[] = {&GSystemLocaleCompare(), &byLength};
+    for (const ICollator* collator : collators) {
+        std::vector<Item> expected = items;
+        std::stable_sort(expected.begin(), expected.end(),
+                         [&](const Item& a, const Item& b) { return (*collator)(a.name, b.name) < 0; });
+        std::vector<Item> sorted = items;
+        SortByCollator(sorted.begin(), sorted.end(), *collator,
+                       [](const Item& item) -> const TString& { return item.name; });
+        std::vector<int> expectedIds, sortedIds;
+        for (size_t i = 0; i < items.size(); ++i) {
+            expectedIds.push_back(expected[i].id);
+            sortedIds.push_back(sorted[i].id);
+        }
+        EXPECT_EQ(sortedIds, expectedIds);
+    }
+    // Nothing and one item stay as they are.
+    std::vector<TString> none, one = {"only"};
+    SortByCollator(none, GSystemLocaleCompare());
+    SortByCollator(one, GSystemLocaleCompare());
+    EXPECT_TRUE(none.empty());
+    EXPECT_EQ(one, std::vector<TString>{"only"});
 }
 
 TEST_F(CollatorTest, EqualNamesCompareZeroFromManyThreadsTsan) {

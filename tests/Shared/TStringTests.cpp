@@ -78,6 +78,12 @@ TEST_F(TStringTest, SubStringNeverSplitsASurrogatePair) {
         {1, -1, {}},
         {4, 1, {}},
         {9, 1, {}},
+        // Extreme lengths and starts stay in range before any arithmetic.
+        {0, LONG_MIN, {}},
+        {3, LONG_MIN, {}},
+        {LONG_MIN, LONG_MIN, {}},
+        {LONG_MIN, LONG_MAX, {u'a', kHigh, kLow, u'b'}},
+        {LONG_MAX, LONG_MAX, {}},
     };
     for (auto& c : cases)
         EXPECT_EQ(Units(s.SubString(c.start, c.length)), c.expected) << c.start << ", " << c.length;
@@ -205,6 +211,33 @@ TEST_F(TStringTest, OrderIsLengthFirstThenUnits) {
                  {"ab", "ac", true}, {"ac", "ab", false}, {"ab", "ab", false}, {"Z", "a", true}};
     for (auto& c : cases)
         EXPECT_EQ(TString(c.a) < TString(c.b), c.less) << c.a << " < " << c.b;
+}
+
+TEST_F(TStringTest, AnUnpairedSurrogateReadsAsTheReplacementCharacterEverywhere) {
+    // Half a pair is no character: the UTF-8 text, the hash and the direction test all read it as
+    // U+FFFD, the character it is shown as. (The direction test used to read it as a strong
+    // left-to-right character, so a right-to-left message holding a damaged name counted as mixed
+    // and had its arguments isolated.)
+    const TString hebrew = U(u"\u05D0");
+    const struct {
+        std::u16string text;
+        const char* utf8;
+    } cases[] = {
+        {{kHigh}, "\xEF\xBF\xBD"},
+        {{kLow}, "\xEF\xBF\xBD"},
+        {{kHigh, u'x'}, "\xEF\xBF\xBDx"},
+        {{kLow, kHigh}, "\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {{u'a', kHigh, kLow, kHigh}, "a\xF0\x9F\x98\x80\xEF\xBF\xBD"},
+    };
+    for (auto& c : cases) {
+        const TString s = U(c.text);
+        EXPECT_STREQ(s.c_str(), c.utf8);
+        EXPECT_EQ(FowlerNollVoHash::hash(s), FowlerNollVoHash::hash(TString(c.utf8))) << c.utf8;
+    }
+    const TString lone = U(std::u16string{kHigh});
+    EXPECT_FALSE(TString::StringsContainMixedLTRandRTL({&hebrew, &lone}));
+    const TString pairThenLone = U(std::u16string{u'\u05D0', kLow, u' '});
+    EXPECT_FALSE(TString::StringsContainMixedLTRandRTL({&pairThenLone}));
 }
 
 TEST_F(TStringTest, HashIsFnv1aOfUtf8WithSignExtendedBytes) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <vector>
 
 namespace {
@@ -109,6 +110,26 @@ TEST_F(UniqueName, NameConflictKeepsTheExtension) {
     EXPECT_EQ(next("Report.png", ".txt"), TString("Report.png copy.txt"));
     // An unknown extension is not split off and not added.
     EXPECT_EQ(next("Report.zzqqxx-unknown", ".zzqqxx-unknown"), TString("Report.zzqqxx-unknown copy"));
+}
+
+TEST_F(UniqueName, ATrailingNumberTooLargeToRaiseStaysPartOfTheName) {
+    // The largest 64-bit number cannot become the next one: the name keeps it and numbering starts
+    // afresh after it, as for a name with no number.
+    EXPECT_EQ(TString::CreateUniqueNameForNameConflict(kMain, "N4", false,
+                                                       "notes copy 9223372036854775807.txt", ".txt", 255,
+                                                       TString::NotProvided(), TString::NotProvided()),
+              TString("notes copy 9223372036854775807 copy.txt"));
+    EXPECT_EQ(Next("N1", "untitled folder 9223372036854775807"),
+              TString("untitled folder 9223372036854775807 2"));
+    EXPECT_EQ(Next("N4", "notes copy 9223372036854775806"), TString("notes copy 9223372036854775807"));
+    // The split itself still reports the number as it is written.
+    std::vector<TString> rules, templates;
+    TString::FetchRules(kMain, "N4", rules, templates);
+    TString base;
+    int64_t number = 0;
+    TString("notes copy 9223372036854775807").ExtractNameAndEmbeddedNumber(rules, templates, base, number);
+    EXPECT_EQ(base, TString("notes"));
+    EXPECT_EQ(number, INT64_MAX);
 }
 
 } // namespace

@@ -99,6 +99,30 @@ TEST(MEDesc, CoercionToSigned64Bits) {
     }
 }
 
+TEST(MEDesc, DuplicatesAndFileURLDescriptors) {
+    OwnedDesc original;
+    const char text[] = "file:///tmp/a%20b";
+    ASSERT_EQ(MECreateFileURLDesc(text, sizeof text - 1, &original), 0);
+    EXPECT_EQ(original.descriptorType, kMETypeFileURL);
+    OwnedDesc copy;
+    ASSERT_EQ(MEDuplicateDesc(&original, &copy), 0);
+    MEDisposeDesc(&original); // the copy has bytes of its own
+    EXPECT_EQ(copy.descriptorType, kMETypeFileURL);
+    ASSERT_EQ(MEGetDescDataSize(&copy), sizeof text - 1);
+    char back[sizeof text] = {};
+    MEGetDescData(&copy, back, sizeof back);
+    EXPECT_STREQ(back, text);
+
+    OwnedDesc empty, emptyCopy;
+    EXPECT_EQ(MEDuplicateDesc(&empty, &emptyCopy), 0);
+    EXPECT_EQ(emptyCopy.descriptorType, kMETypeNull);
+    EXPECT_EQ(MEDuplicateDesc(nullptr, &emptyCopy), kMEParamErr);
+    // Only file URLs make 'furl' descriptors.
+    OwnedDesc other;
+    EXPECT_EQ(MECreateFileURLDesc("https://x", 9, &other), kMEParamErr);
+    EXPECT_EQ(other.descriptorType, kMETypeNull);
+}
+
 TEST(MEDesc, CoercionFailuresLeaveTheResultAlone) {
     const unsigned char bytes[8] = {1, 2, 3, 4, 5, 6, 7, 8};
     struct Case {

@@ -99,6 +99,22 @@ TEST(QOBundle, StringTableLinesEscapesAndDefaults) {
     KFRelease(copied);
 }
 
+TEST(QOBundle, AValueRunsToTheEndOfItsLineWhateverBytesItHolds) {
+    QOAutoreleasePool pool;
+    rovantest::TempDir dir;
+    using namespace std::string_literals;
+    dir.file("strings/Nul.txt", "bare = a\0b  \n"s + "quoted = \"c\0d\"\n"s + "after = e\n"s);
+    QOBundle* b = QOBundle::bundleWithPath(S(dir.path().c_str()));
+    ASSERT_NE(b, nullptr);
+    auto units = [&](const char* key) {
+        QOString* s = b->localizedStringForKey_value_table(S(key), S("DEFAULT"), S("Nul"));
+        return s ? std::u16string(s->view()) : u"(none)";
+    };
+    EXPECT_EQ(units("bare"), u"a\0b"s); // the NUL byte is part of the text, trailing blanks are not
+    EXPECT_EQ(units("quoted"), u"c\0d"s);
+    EXPECT_EQ(units("after"), u"e");
+}
+
 TEST(QOBundle, FolderBundlesAndResources) {
     QOAutoreleasePool pool;
     rovantest::TempDir dir;

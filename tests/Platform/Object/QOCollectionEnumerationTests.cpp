@@ -181,6 +181,10 @@ void MutateUnderTheDefaultHandler() {
 TEST(QOCollectionEnumeration, TheDefaultHandlerEndsTheProcessRatherThanContinue) {
     int status = rovantest::RunInChild(MutateUnderTheDefaultHandler);
     EXPECT_EQ(status, 128 + SIGABRT);
+    // It ends through the tree's fatal check, which names the place.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(MutateUnderTheDefaultHandler(),
+                 "changed while being enumerated at .*QOCollections\\.cpp:[0-9]+");
 }
 
 } // namespace

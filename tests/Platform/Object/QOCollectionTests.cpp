@@ -310,6 +310,73 @@ TEST(QOCollection, DictionaryMatchesAModelThroughManyEditsAndRemovals) {
     EXPECT_EQ(d->count(), model.size());
 }
 
+// A key that equals a string of the same text (and hashes as it): a kind the store cannot read.
+class QOCollTestTextKey : public QOObject {
+    QO_CLASS(QOCollTestTextKey, QOObject)
+public:
+    QOCollTestTextKey* initWithText(const char* text) {
+        fText = Str(text);
+        return this;
+    }
+    bool isEqual(const QOObject* other) const override { return fText->isEqual(other); }
+    size_t hash() const override { return fText->hash(); }
+
+private:
+    QOStrong<QOString> fText;
+};
+QO_DEFINE_CLASS(QOCollTestTextKey, QOObject)
+QO_END_CLASS
+
+TEST(QOCollection, LookupByEveryKindOfKeyInSmallAndLargeStores) {
+    QOAutoreleasePool pool;
+    for (int filler : {0, 40}) { // searched linearly, then through the index
+        SCOPED_TRACE(filler);
+        QOStrong<QOMutableSet> set = QOStrong<QOMutableSet>::Adopt(QOMutableSet::newMutableSet());
+        QOStrong<QOMutableDictionary> dict =
+            QOStrong<QOMutableDictionary>::Adopt(QOMutableDictionary::newMutableDictionary());
+        for (int i = 0; i < filler; ++i) {
+            set->addObject(Str(("filler " + std::to_string(i)).c_str()));
+            dict->setObject_forKey(Int64(i), Str(("filler " + std::to_string(i)).c_str()));
+        }
+        // A set keeps a mutable member as it is (not copied): it is found by its text either way.
+        QOMutableString* member = MutStr("draft");
+        set->addObject(member);
+        set->addObject(Str("Report.pdf"));
+        set->addObject(Int64(1));
+        EXPECT_TRUE(set->containsObject(Str("draft")));
+        EXPECT_TRUE(set->containsObject(MutStr("draft")));
+        EXPECT_EQ(set->member(Str("draft")), member);
+        EXPECT_TRUE(set->containsObject(MutStr("Report.pdf")));
+        EXPECT_TRUE(set->containsObject(Int16(1)));
+        EXPECT_FALSE(set->containsObject(Str("1"))); // a number is no string
+        EXPECT_FALSE(set->containsObject(Str("Report.pd")));
+        EXPECT_FALSE(set->containsObject(Str("Report.pdg")));
+
+        auto found = [&](const QOObject* key) {
+            QOObject* v = dict->objectForKey(key);
+            return v ? static_cast<QOString*>(v)->utf8() : std::string("(none)");
+        };
+        dict->setObject_forKey(Str("one"), Str("1"));
+        dict->setObject_forKey(Str("int"), Int64(1));
+        dict->setObject_forKey(Str("empty"), Str(""));
+        EXPECT_EQ(found(MutStr("1")), "one");
+        EXPECT_EQ(found(Int16(1)), "int");
+        EXPECT_EQ(found(QOString::emptyString()), "empty");
+        // The stored key decides: a string equals no object of another kind, while a stored key
+        // of another kind that equals strings is found by them.
+        QOCollTestTextKey* text = (new QOCollTestTextKey)->initWithText("1");
+        EXPECT_EQ(found(text), "(none)");
+        QOCollTestTextKey* other = (new QOCollTestTextKey)->initWithText("other");
+        dict->setObject_forKey(Str("by text key"), other);
+        EXPECT_EQ(found(Str("other")), "by text key");
+        text->release();
+        other->release();
+        dict->removeObjectForKey(MutStr("1"));
+        EXPECT_EQ(found(Str("1")), "(none)");
+        EXPECT_EQ(found(Int64(1)), "int");
+    }
+}
+
 TEST(QOCollection, DictionaryKeepsEntryOrderAndDescribesItself) {
     QOAutoreleasePool pool;
     QOMutableDictionary* d = QOMutableDictionary::dictionary();

@@ -44,6 +44,13 @@ TEST(QOStringUTF8, InvalidInputFailsAndValidInputKeepsEveryUnit) {
         {"\xFF", false, {}},             // never valid
         {"ok\x80", false, {}},           // lone continuation byte after valid text
         {"\xC3\x28", false, {}},         // lead byte without continuation
+        // Past the ASCII fast path's eight-byte steps, and past the stack buffer of 256 units.
+        {"IMG_1234 long name.JPG", true, u"IMG_1234 long name.JPG"},
+        {"Report 12 r\xC3\xA9sum\xC3\xA9", true, u"Report 12 r\u00E9sum\u00E9"},
+        {"abcdefghijklmnop\xC3", false, {}},
+        {"abcdefgh\xED\xA0\x80", false, {}},
+        {std::string(300, 'x') + "\xE6\x97\xA5", true, std::u16string(300, u'x') + u"\u65E5"},
+        {std::string(300, 'x') + "\xE6\x97", false, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.bytes));
@@ -116,6 +123,59 @@ class QOTestOtherString : public QOString {
 };
 QO_DEFINE_CLASS(QOTestOtherString, QOString)
 QO_END_CLASS
+
+TEST(QOStringClasses, EveryWayOfMakingAStringHoldsItsUnits) {
+    // Factories keep the units after the object; strings made with `new` (the class's factory,
+    // subclasses) and then initialised keep them in a buffer of their own. Both read alike.
+    const std::u16string text = u"R\u00E9sum\u00E9 of a rather long file name.pdf";
+    const std::string utf8 = "R\xC3\xA9sum\xC3\xA9 of a rather long file name.pdf";
+    QOStrong<QOString> reference = U(text);
+    auto adopt = [](QOObject* o) { return QOStrong<QOString>::Adopt(static_cast<QOString*>(o)); };
+    const struct {
+        const char* how;
+        QOStrong<QOString> made;
+        bool isMutable;
+    } made[] = {
+        {"newWithUTF8", S(utf8), false},
+        {"newWithU16String", adopt(QOString::newWithU16String(std::u16string(text))), false},
+        {"new, initWithUTF8", adopt((new QOString)->initWithUTF8(utf8.data(), utf8.size())), false},
+        {"new, initWithCharacters", adopt((new QOString)->initWithCharacters(text.data(), text.size())),
+         false},
+        {"new, initWithString", adopt((new QOString)->initWithString(reference)), false},
+        {"class factory",
+         adopt(static_cast<QOString*>(QOString::Class()->createInstance())->initWithString(reference)),
+         false},
+        {"mutable, initWithUTF8", adopt((new QOMutableString)->initWithUTF8(utf8.data(), utf8.size())), true},
+        {"mutable, initWithCharacters",
+         adopt((new QOMutableString)->initWithCharacters(text.data(), text.size())), true},
+        {"appended",
+         adopt(U(u"R\u00E9sum\u00E9 of")
+                   ->stringByAppendingString(U(u" a rather long file name.pdf"))
+                   ->retain()),
+         false},
+        {"substring", adopt(U(u"[" + text + u"]")->substringWithRange(QOMakeRange(1, text.size()))->retain()),
+         false},
+        {"copy of a mutable one", adopt(M(utf8)->copy()), false},
+    };
+    for (const auto& m : made) {
+        SCOPED_TRACE(m.how);
+        ASSERT_NE(m.made.get(), nullptr);
+        EXPECT_EQ(std::u16string(m.made->view()), text);
+        EXPECT_EQ(m.made->characters()[m.made->length()], u'\0');
+        EXPECT_EQ(m.made->isMutable(), m.isMutable);
+        EXPECT_TRUE(m.made->isEqual(reference));
+        EXPECT_EQ(m.made->hash(), reference->hash());
+        EXPECT_EQ(m.made->utf8(), utf8);
+        EXPECT_STREQ(m.made->UTF8String(), utf8.c_str());
+    }
+    // An initialiser that fails releases the receiver.
+    EXPECT_EQ((new QOString)->initWithUTF8("\xFF", 1), nullptr);
+    // Empty strings still answer a 0 unit.
+    QOStrong<QOString> empty = adopt(new QOString);
+    EXPECT_EQ(empty->length(), 0u);
+    EXPECT_EQ(empty->characters()[0], u'\0');
+    EXPECT_EQ(S("")->characters()[0], u'\0');
+}
 
 TEST(QOStringClasses, AnyOtherSubclassIsUnknown) {
     auto* other = new QOTestOtherString;
@@ -190,6 +250,28 @@ TEST(QOStringCompare, LiteralAndCaseInsensitiveOrders) {
     EXPECT_EQ(S("\xF0\x9F\x98\x80")->compare(S("\xEF\xBF\xBD")), -1);
     EXPECT_EQ(S("\xF0\x90\x90\x80")->compare_options(S("\xF0\x90\x90\xA8"), QOCaseInsensitiveSearch),
               0); // Deseret
+}
+
+TEST(QOStringCompare, CaseInsensitiveOrderIsTheUnitOrderOfTheFoldedText) {
+    // With nothing to fold, the case-insensitive order is the literal one, unpaired surrogates
+    // included: each text is compared unit by unit after folding. (An unpaired high surrogate
+    // used to order before every pair with the same high half, whatever unit followed it.)
+    auto units = [](std::u16string u) {
+        return QOStrong<QOString>::Adopt(QOString::newWithCharacters(u.data(), u.size()));
+    };
+    const std::u16string texts[] = {
+        {0xD800, 0xE000}, {0xD800, 0xDC00}, {0xD800}, {0xD800, u'a'},         {0xDC00, 0xD800},
+        {0xFFFD},         {u'a', 0xD83D},   {u'a'},   {0xD83D, 0xDE00, u'b'},
+    };
+    for (const auto& a : texts)
+        for (const auto& b : texts) {
+            QOStrong<QOString> x = units(a), y = units(b);
+            EXPECT_EQ(x->compare_options(y, QOCaseInsensitiveSearch), x->compare(y))
+                << std::hex << int(a[0]) << " vs " << int(b[0]);
+        }
+    // Folding still applies around them.
+    EXPECT_EQ(units({u'A', 0xD800})->compare_options(units({u'a', 0xD800}), QOCaseInsensitiveSearch), 0);
+    EXPECT_EQ(units({0xD800, u'B'})->compare_options(units({0xD800, u'a'}), QOCaseInsensitiveSearch), 1);
 }
 
 TEST(QOStringCompare, RangeOfTheFirstStringAgainstTheWholeSecond) {

@@ -113,6 +113,71 @@ TEST(QOURLParse, RelativeReferencesResolveAgainstTheBase) {
     }
 }
 
+// The parts a URL points to, as one text for comparing.
+std::string Target(const QOURL* u) {
+    if (!u) return "(null)";
+    return "scheme=" + Text(u->scheme()) + " host=" + Text(u->host()) + " path=" + Text(u->path()) +
+           " query=" + Text(u->query()) + " fragment=" + Text(u->fragment());
+}
+
+TEST(QOURLParse, AResolvedURLPointsWhereItsTextPoints) {
+    QOAutoreleasePool pool;
+    struct Case {
+        const char* base;
+        const char* rel;
+        const char* abs;    // the composed text of the resolved URL
+        const char* target; // what it points to
+    };
+    const Case cases[] = {
+        // A path that begins with two slashes, with no authority, is not read back as a host.
+        {"file:/docs/", "../..//evil/x", "file:/.//evil/x",
+         "scheme=file host=(null) path=//evil/x query=(null) fragment=(null)"},
+        {"file:/docs/", "/.//evil", "file:/.//evil",
+         "scheme=file host=(null) path=//evil query=(null) fragment=(null)"},
+        // A first segment holding a colon, with no scheme, is not read back as a scheme.
+        {"page", "../mailto:x", "./mailto:x",
+         "scheme=(null) host=(null) path=mailto:x query=(null) fragment=(null)"},
+        {"x", "./c:d/e?q#f", "./c:d/e?q#f", "scheme=(null) host=(null) path=c:d/e query=q fragment=f"},
+        // Nothing to protect: composed as is.
+        {"page", "./x", "x", "scheme=(null) host=(null) path=x query=(null) fragment=(null)"},
+        {"file:///docs/", "..//x", "file:////x", "scheme=file host= path=//x query=(null) fragment=(null)"},
+        {"mailto:a", "b:c", "b:c", "scheme=b host=(null) path=c query=(null) fragment=(null)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.rel) + " against " + c.base);
+        QOURL* base = QOURL::URLWithString(Str(c.base));
+        ASSERT_NE(base, nullptr);
+        QOURL* u = QOURL::URLWithString_relativeToURL(Str(c.rel), base);
+        ASSERT_NE(u, nullptr);
+        EXPECT_EQ(Text(u->absoluteString()), c.abs);
+        EXPECT_EQ(Target(u), c.target);
+        EXPECT_EQ(Target(u->absoluteURL()), c.target);
+        // The round trip through the text points to the same place.
+        EXPECT_EQ(Target(QOURL::URLWithString(u->absoluteString())), c.target);
+    }
+    // Appending a component that begins with a slash to a URL without a host adds no host.
+    QOURL* root = QOURL::URLWithString(Str("file:/"));
+    QOURL* appended = root->URLByAppendingPathComponent_isDirectory(Str("/evil"), false);
+    ASSERT_NE(appended, nullptr);
+    EXPECT_EQ(Target(appended), "scheme=file host=(null) path=//evil query=(null) fragment=(null)");
+}
+
+TEST(QOURLParse, TheEmptyResolutionHasAnAbsoluteURL) {
+    QOAutoreleasePool pool;
+    // "." against "." removes every segment: the empty reference, which still is a URL.
+    QOURL* dot = QOURL::URLWithString(Str("."));
+    ASSERT_NE(dot, nullptr);
+    QOURL* u = QOURL::URLWithString_relativeToURL(Str("."), dot);
+    ASSERT_NE(u, nullptr);
+    EXPECT_EQ(Text(u->absoluteString()), "");
+    QOURL* abs = u->absoluteURL();
+    ASSERT_NE(abs, nullptr);
+    EXPECT_EQ(abs->baseURL(), nullptr);
+    EXPECT_EQ(Text(abs->absoluteString()), "");
+    EXPECT_EQ(abs->scheme(), nullptr);
+    EXPECT_EQ(abs->path(), nullptr);
+}
+
 TEST(QOURLFile, PathsComponentsAndDirectories) {
     QOAutoreleasePool pool;
     QOURL* f = QOURL::fileURLWithPath_isDirectory(Str("/tmp/My Files/100% é.txt"), false);

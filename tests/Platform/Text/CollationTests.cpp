@@ -59,6 +59,62 @@ TEST(Collation, OptionBits) {
     }
 }
 
+int KeyOrder(uint32_t options, std::u16string_view a, std::u16string_view b) {
+    std::string ka, kb;
+    EXPECT_EQ(QOCollatorAppendSortKey(QOCollatorForOptions(options), a.data(), a.size(), ka), 0);
+    EXPECT_EQ(QOCollatorAppendSortKey(QOCollatorForOptions(options), b.data(), b.size(), kb), 0);
+    return QOCollatorCompareSortKeys(ka, kb);
+}
+
+TEST(Collation, SortKeysOrderAsTheComparisonDoes) {
+    const uint32_t ci = kBase | kQOCollateCaseInsensitiveMask;
+    const uint32_t optionSets[] = {0,
+                                   kBase,
+                                   ci,
+                                   ci | kQOCollateDigitsAsNumberMask,
+                                   kBase | kQOCollateDigitsAsNumberMask,
+                                   ci | kQOCollateDiacritInsensitiveMask,
+                                   ci & ~kQOCollatePunctuationSignificantMask};
+    const std::u16string texts[] = {u"",
+                                    u"a",
+                                    u"A",
+                                    u"\uFF21",
+                                    u"ab",
+                                    u"a-b",
+                                    u"a b",
+                                    u"x9",
+                                    u"x10",
+                                    u"x010",
+                                    u"resume",
+                                    u"r\u00E9sum\u00E9",
+                                    u"re\u0301sume\u0301",
+                                    u"\u65E5\u672C",
+                                    u"\U0001F600",
+                                    u"\u0001",
+                                    u"\u0001\u0002",
+                                    u"Report 2.pdf",
+                                    u"Report 10.pdf",
+                                    u"report 2.PDF"};
+    for (uint32_t options : optionSets)
+        for (const auto& a : texts)
+            for (const auto& b : texts)
+                EXPECT_EQ(KeyOrder(options, a, b), Compare(options, a, b))
+                    << std::hex << options << ": " << testing::PrintToString(a) << " vs "
+                    << testing::PrintToString(b);
+    // Keys append: two keys in one buffer stay apart.
+    std::string both;
+    ASSERT_EQ(QOCollatorAppendSortKey(QOCollatorForOptions(ci), u"ab", 2, both), 0);
+    const size_t first = both.size();
+    ASSERT_EQ(QOCollatorAppendSortKey(QOCollatorForOptions(ci), u"AB", 2, both), 0);
+    EXPECT_EQ(QOCollatorCompareSortKeys(std::string_view(both).substr(0, first),
+                                        std::string_view(both).substr(first)),
+              0);
+    // No collator, no key.
+    std::string none = "kept";
+    EXPECT_EQ(QOCollatorAppendSortKey(nullptr, u"a", 1, none), kQOCollatorUnavailableErr);
+    EXPECT_EQ(none, "kept");
+}
+
 TEST(Collation, AMissingCollatorIsReportedAndLeavesTheOutputs) {
     int32_t order = 7;
     bool equivalent = true;

@@ -31,6 +31,30 @@ TEST(UnicodeText, DecompositionIsNormalizationFormD) {
     EXPECT_FALSE(QOTextIsDecomposed(u"caf\u00E9"));
 }
 
+TEST(UnicodeText, CodePointsAndCharactersOfUTF16) {
+    // Each step: the code point (an unpaired surrogate as itself) and the character (an unpaired
+    // surrogate as U+FFFD), and the units it spans.
+    const std::u16string text = {u'a', 0xD83D, 0xDE00, 0xD800, u'b', 0xDC00, 0xD800};
+    const struct {
+        char32_t codePoint, character;
+        size_t next;
+    } steps[] = {
+        {u'a', u'a', 1}, {0x1F600, 0x1F600, 3}, {0xD800, 0xFFFD, 4},
+        {u'b', u'b', 5}, {0xDC00, 0xFFFD, 6},   {0xD800, 0xFFFD, 7},
+    };
+    size_t i = 0, j = 0;
+    for (auto& step : steps) {
+        EXPECT_EQ(QOTextNextCodePoint(text, i), step.codePoint);
+        EXPECT_EQ(QOTextNextCharacter(text, j), step.character);
+        EXPECT_EQ(i, step.next);
+        EXPECT_EQ(j, step.next);
+    }
+    std::string utf8 = "x";
+    QOTextAppendUTF8(text, utf8);
+    EXPECT_EQ(utf8, "xa\xF0\x9F\x98\x80\xEF\xBF\xBD"
+                    "b\xEF\xBF\xBD\xEF\xBF\xBD");
+}
+
 TEST(UnicodeText, ComposedCharacterRanges) {
     // e + acute, a surrogate pair, a flag (two regional indicators), CR LF, a lone low surrogate
     const std::u16string text = u"e\u0301\U0001F600\U0001F1E8\U0001F1ED\r\n" + std::u16string{0xDC00, u'z'};

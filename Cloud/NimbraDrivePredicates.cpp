@@ -1,0 +1,53 @@
+#include "Cloud/NimbraDrivePredicates.h"
+
+#include <atomic>
+#include <mutex>
+#include <set>
+
+namespace {
+
+std::mutex& InvisibleNimbraNodesLock() {
+    static std::mutex* const sMutex = new std::mutex;
+    return *sMutex;
+}
+
+// The hidden cloud nodes, ordered by reference; guarded by InvisibleNimbraNodesLock().
+std::set<TRENode>& NimbraInvisibleNodes() {
+    static std::set<TRENode>* const sNodes = new std::set<TRENode>;
+    return *sNodes;
+}
+
+// Whether the set has members: NodeIs asks for every visible node, mostly while sorting, so the
+// empty set costs no lock.
+std::atomic<bool> gHasInvisibleNodes{false};
+
+} // namespace
+
+bool IsNimbraNodeVisible(const TRENode& node) {
+    if (!gHasInvisibleNodes.load(std::memory_order_acquire)) return true;
+    std::lock_guard<std::mutex> lock(InvisibleNimbraNodesLock());
+    return NimbraInvisibleNodes().count(node) == 0;
+}
+
+void SetNimbraNodeHiddenForTesting(const TRENode& node, bool hidden) {
+    std::lock_guard<std::mutex> lock(InvisibleNimbraNodesLock());
+    if (hidden)
+        NimbraInvisibleNodes().insert(node);
+    else
+        NimbraInvisibleNodes().erase(node);
+    gHasInvisibleNodes.store(!NimbraInvisibleNodes().empty(), std::memory_order_release);
+}
+
+TRENode ResolveIfNimbraContainer(const TRENode& node) {
+    if (!node.NodeIsAny(kNodeIsCloudLibrary)) return node;
+    // A container's alias target is known only once alias resolution has run, which the node
+    // layer does not do yet: the target counts as not resolved.
+    return TRENode();
+}
+
+bool NodeIsAnOriginalNimbraRoot(const TRENode& node) {
+    if (!node.IsContainer()) return false;
+    // Cloud library containers are roots. The other roots (the cloud's own folders, synced
+    // Desktop and Documents, file-provider items) need the cloud libraries, which are missing.
+    return node.NodeIsAll(kNodeIsCloudLibrary);
+}

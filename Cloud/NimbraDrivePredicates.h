@@ -1,0 +1,18 @@
+// Where a node stands relative to the cloud drive: the predicates the node layer asks. On this
+// platform there is no cloud drive (Cloud/CloudLibraryBinding.h), so no node lies in it; the
+// predicates still honour the kind flags that mark cloud library containers.
+#pragma once
+
+#include "Nodes/TRENode.h"
+
+// False only for members of the hidden cloud node set, which nothing in the library fills: every
+// node counts as visible. TRENode::NodeIs clears the visible bit of the hidden ones.
+bool IsNimbraNodeVisible(const TRENode& node);
+// For a cloud library container (kind bit 0x1000000000000) its alias target when already
+// resolved, else nil; any other node unchanged.
+TRENode ResolveIfNimbraContainer(const TRENode& node);
+// Whether the node is a top-level folder of the cloud drive's own tree.
+bool NodeIsAnOriginalNimbraRoot(const TRENode& node);
+
+// Tests: puts the node into the hidden set or takes it out.
+void SetNimbraNodeHiddenForTesting(const TRENode& node, bool hidden);

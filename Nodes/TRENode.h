@@ -1,0 +1,278 @@
+// TRENode: the value through which the program holds one item of the node-services library (a
+// file, a folder, a volume, the library's root, a node of our own). It owns exactly one library
+// reference, taken with CopyNodeRef and given back with DisposeNode; the null reference is the
+// nil node. The library hands out one reference per item, so two handles denote the same item
+// exactly when their references are equal: equality, hash and order are those of the reference.
+//
+// Every query first asks whether a custom node is attached (TCustomNode::Find) and lets it
+// answer; otherwise it asks the library. The nil node answers every query with its default:
+// false, 0, an empty string, the nil node, or -8058 for typed reads.
+//
+// Handles may be made, copied, moved and destroyed on any thread (the library's count is
+// atomic); queries may be asked on any thread. Reads that must not wait (chiefly on the main
+// thread) pass the library a request; the Sync forms and secondary threads read without one.
+#pragma once
+
+#include "Nodes/TIconRef.h"
+#include "Nodes/TRENodeTypes.h"
+#include "Platform/NodeServices/NodeServices.h"
+#include "Platform/NodeServices/RVNode.h"
+#include "Platform/Object/QOArray.h"
+#include "Platform/Object/QODictionary.h"
+#include "Shared/TRef.h"
+#include "Shared/TString.h"
+#include "Shared/optional_err.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+struct MEDesc;
+class TCustomNode;
+
+class TRENode {
+public:
+    // The process-wide nil node.
+    static const TRENode kNilNode;
+
+    // -- Construction and assignment.
+    TRENode() noexcept = default;
+    // Wraps the reference; takes a retain only when `retain` is true (otherwise it adopts a
+    // reference the caller owns).
+    // (Inline: handles are copied and destroyed for every item of every sort.)
+    TRENode(OpaqueNodeRef* ref, bool retain) noexcept : fNodeRef(ref) {
+        if (retain && fNodeRef) CopyNodeRef(fNodeRef);
+    }
+    TRENode(const TRENode& other) noexcept : fNodeRef(other.fNodeRef) {
+        if (fNodeRef) CopyNodeRef(fNodeRef);
+    }
+    TRENode(TRENode&& other) noexcept : fNodeRef(other.fNodeRef) { other.fNodeRef = nullptr; }
+    // Assigning a handle of the same reference does nothing; otherwise the new reference is
+    // retained and the old one released.
+    TRENode& operator=(const TRENode& other) noexcept {
+        if (fNodeRef == other.fNodeRef) return *this;
+        NodeRef old = fNodeRef;
+        fNodeRef = other.fNodeRef;
+        if (fNodeRef) CopyNodeRef(fNodeRef);
+        if (old) DisposeNode(old);
+        return *this;
+    }
+    // Takes the other's reference and leaves it nil; the old reference is released. Moving a
+    // handle onto itself changes nothing.
+    TRENode& operator=(TRENode&& other) noexcept {
+        if (&other == this) return *this;
+        NodeRef old = fNodeRef;
+        fNodeRef = other.fNodeRef;
+        other.fNodeRef = nullptr;
+        if (old) DisposeNode(old);
+        return *this;
+    }
+    ~TRENode() {
+        if (fNodeRef) DisposeNode(fNodeRef);
+    }
+
+    // The node of a file URL; the nil node for a null URL or when the library has none.
+    explicit TRENode(QOURL* url);
+    explicit TRENode(KFURLRef url);
+    TRENode(KFURLRef url, NodeRequestOptions options);
+    // The node of a path: the nil node for an empty path or one that begins with "~" (tilde
+    // expansion belongs to the component form); otherwise the node of a file URL made from it.
+    TRENode(const TString& path, KFURLPathStyle style, NodeRequestOptions options);
+    // A "/"-separated path, split into components for the form below.
+    TRENode(const TString& path, const TRENode& base);
+    // The node named by the components under the base: a leading "~" or "~user" (with a nil
+    // base) names a home folder, an empty first component an absolute path; a "/" inside a
+    // component is looked up as ":". No components give the computer node.
+    TRENode(const std::vector<TString>& components, const TRENode& base);
+    // The library's object form: its reference, retained.
+    explicit TRENode(RVNode* node);
+    // The library's conversions of a descriptor and of a file-system record (adopted).
+    explicit TRENode(const MEDesc& desc);
+    explicit TRENode(const FSRef& ref);
+
+    // -- The reference. Borrowed: it lives while the handle holds it.
+    NodeRef GetNodeRef() const noexcept { return fNodeRef; }
+    // Whether this is not the nil node.
+    explicit operator bool() const noexcept { return fNodeRef != nullptr; }
+
+    friend bool operator==(const TRENode& a, const TRENode& b) noexcept { return a.fNodeRef == b.fNodeRef; }
+    // References compared as unsigned integers.
+    friend bool operator<(const TRENode& a, const TRENode& b) noexcept {
+        return reinterpret_cast<uintptr_t>(a.fNodeRef) < reinterpret_cast<uintptr_t>(b.fNodeRef);
+    }
+    // The reference's value shifted right by 4 bits.
+    size_t Hash() const noexcept { return reinterpret_cast<uintptr_t>(fNodeRef) >> 4; }
+
+    // The library's object form of this node: owned by the caller, and autoreleased.
+    TQORef<RVNode> CopyRVNode() const;
+    RVNode* GetRVNode() const;
+
+    // A node with kind bit 0x1 looked up again from its URL; any other node unchanged.
+    static TRENode FileSystemNode(const TRENode& node);
+    // In file-provider mode the node of the node's URL when there is one; otherwise the node.
+    static TRENode StorlinkNode(const TRENode& node);
+
+    // -- Process-wide start and end of the node layer (main thread, from the counted set-up).
+    static void Initialize();
+    static void Finalize();
+    // 0 before Initialize, 1 after it, 2 after Finalize.
+    static int InitializationState();
+    // Whether folder sizes are cached (preference 23, read by Initialize).
+    static bool UsingFolderSizingCaching();
+    // Allows or forbids making icons synchronously on the main thread; answers the previous
+    // setting.
+    static bool AllowIconFetchingOnMainThread(bool allow);
+    // Tests: replaces the library's feature mask as Initialize reads it (null restores it).
+    static void SetDSFeaturesForTesting(uint32_t (*features)());
+
+    // -- Kind flags and volume attributes (0 or false for the nil node).
+    NodeKindFlags NodeIs(NodeKindFlags mask) const;
+    bool NodeIsAll(NodeKindFlags mask) const { return NodeIs(mask) == mask; }
+    bool NodeIsAny(NodeKindFlags mask) const { return NodeIs(mask) != 0; }
+    VolumeAttributes VolumeIs(VolumeAttributes mask) const;
+    bool VolumeIsAll(VolumeAttributes mask) const { return VolumeIs(mask) == mask; }
+
+    bool IsVolume() const;
+    bool IsAlias() const { return NodeIsAll(kNodeIsAlias); }
+    bool IsSymLink() const { return NodeIsAll(kNodeIsSymLink); }
+    bool IsApplication() const { return NodeIsAll(kNodeIsApplication); }
+    bool IsPackage() const { return NodeIsAll(kNodeIsPackage); }
+    bool IsClipping() const { return NodeIsAll(kNodeIsClipping); }
+    bool IsLocation() const { return NodeIsAll(kNodeIsLocation); }
+    bool IsFullyFormed() const { return NodeIsAll(kNodeIsFullyFormed); }
+    bool IsComputerNode() const { return NodeIsAll(kNodeIsComputer); }
+    bool IsMDSavedQuery() const { return NodeIsAll(kNodeIsSavedQuery); }
+    bool IsContainer() const { return NodeIsAll(kNodeIsContainer); }
+    bool IsInsideTrash() const { return NodeIsAll(kNodeIsInsideTrash); }
+    bool IsSharedServer() const { return NodeIsAll(kNodeIsSharedServer); }
+    bool IsPublishedFolder() const { return NodeIsAll(kNodeIsPublishedFolder); }
+    bool IsInsideBackupSnapshot() const { return NodeIsAll(kNodeIsInsideBackupSnapshot); }
+    bool IsPlaceholderAliasTarget() const { return NodeIsAll(kNodeIsPlaceholderAliasTarget); }
+    bool IsQVJNode() const { return NodeIsAll(kNodeIsRemoteDiscNode); }
+    bool IsSharedNetwork() const { return NodeIsAll(kNodeIsSharedNetwork); }
+    bool IsSharePoint() const { return NodeIsAll(kNodeIsSharePoint); }
+    bool IsPBF() const { return NodeIsAll(kNodeIsPackageBackedFolder); }
+    bool IsSharedNeighborhood() const { return NodeIsAll(kNodeIsSharedNeighborhood); }
+    bool IsMountedSharePoint() const { return NodeIsAll(kNodeIsMountedSharePoint); }
+    bool IsWaveloNode() const { return NodeIsAll(kNodeIsWirelessSharing); }
+    bool IsQVJVolume() const;
+    bool IsOnReadOnlyVolume() const { return VolumeIsAll(kVolumeIsReadOnly); }
+    bool IsVolumeUIVisible() const { return VolumeIsAll(kVolumeIsUIVisible); }
+    bool IsOnSystemReadOnlyVolume() const;
+    // The visible bit (which already hides the hidden cloud nodes) under the show-all-files and
+    // show-system-files preferences.
+    bool IsVisible() const;
+    bool IsVisible(bool visible) const;
+    bool IsVisibleWithShowAllFilesEnabled() const;
+    // A file-provider item (never outside file-provider mode).
+    bool IsSLItem(bool force) const;
+    // Whether file operations may act on the node: a node the library still accepts that is a
+    // file-system item (kind bit 0x1 clear) or a file-provider item.
+    bool IsFileOperable() const;
+
+    // -- Conversions to the older records; each answers a status.
+    // 'furl': a descriptor of FilePathURL(); 'fsrf': the 80-byte record; any other type, or when
+    // those fail, the library's descriptor coerced to the type (uncoerced when that fails).
+    OSStatus GetAsMEDesc(MEDesc& out, uint32_t type) const;
+    OSStatus GetAsFSRef(FSRef& out) const;
+
+    // -- Related nodes, URLs, paths and names: the forms the node layer needs itself.
+    // The node a custom node stands for; the node itself otherwise.
+    TRENode GetSource() const;
+    // The node that file operations use.
+    TRENode GetFileOpNode() const;
+    static TRENode PlainFileOpNode(const TRENode& node);
+    TRENode NodeToMoveOrDelete() const;
+    // The node whose properties describe this node (replicas, search results, proxies); nil
+    // for a node the library no longer accepts.
+    TRENode GetInfoNode() const;
+    TRENode GetParent() const;
+    TRENode GetFileParent() const;
+    TRENode GetVolume() const;
+    int16_t GetVRefNum() const;
+    // The platform URL (null for the nil node), the library's own URL of this node, the URL as
+    // text, and the file-path URL.
+    TQORef<QOURL> URL() const;
+    TQORef<QOURL> RawURL() const;
+    TString GetURL() const;
+    TQORef<QOURL> FilePathURL() const;
+    // The POSIX path; empty for the nil node or when no path can be had.
+    TString GetPOSIXPath(bool flag) const;
+    // The file name ('pnam'), the display name ('dnam' without a hidden extension), and a name
+    // property read with or without a request.
+    TString NameProperty(OSType code, bool requestForm) const;
+    TString RawName() const;
+    TString Name() const;
+    TString CheapName() const;
+    TString EffectiveDisplayName(bool requestForm) const;
+    // The colour label 0 to 7 (anything else reads as 0) and its name.
+    int16_t GetLabelIndex(bool withoutRequest) const;
+    TString GetLabelString() const;
+    static TString LabelStringForColorIndex(int16_t index);
+
+    // -- Properties by four-character code. Reads answer -8058 with a zero value on the nil node.
+    rstd::optional_err<TString> PropertyAsString(OSType code) const;
+    rstd::optional_err<TString> PropertyAsStringSync(OSType code) const;
+    // On a raw library reference: the library read with and without a request.
+    static rstd::optional_err<TString> NodePropertyAsString(NodeRef ref, OSType code);
+    static rstd::optional_err<TString> NodePropertyAsStringSync(NodeRef ref, OSType code);
+    OSStatus GetPropertyAsBool(OSType code, bool& out) const;
+    rstd::optional_err<bool> PropertyAsBool(OSType code) const;
+    OSStatus GetPropertyAsInt16(OSType code, int16_t& out, bool withoutRequest = false) const;
+    OSStatus GetPropertyAsInt32(OSType code, int32_t& out) const;
+    OSStatus GetPropertyAsInt64(OSType code, int64_t& out) const;
+    OSStatus GetPropertyAsOSType(OSType code, uint32_t& out) const;
+    OSStatus GetPropertyAsData(OSType code, Blob& blob) const;
+    OSStatus GetPropertyAsArray(OSType code, TRef<KFArrayRef>& out, bool withoutRequest = false) const;
+    // The settings kept in preferences ('lsvP', 'lsvC', 'icvp'): a new mutable copy.
+    OSStatus GetPropertyAsDictionary(OSType code, TRef<KFMutableDictionaryRef>& out) const;
+    OSStatus GetPropertyAsUTCDateTime(OSType code, UTCDateTime& out) const;
+    KFAbsoluteTime PropertyAsKFAbsoluteTime(OSType code) const;
+    rstd::optional_err<TQORef<QOObject>> PropertyAsQOObject(OSType code, NodeRequestRef request = nullptr,
+                                                            NodeRequestOptions options = 0) const;
+    rstd::optional_err<TIconRef> PropertyAsIconRef(OSType code, NodeRequestRef request = nullptr,
+                                                   NodeRequestOptions options = 0) const;
+
+    // Writes. The ones this layer does not pass on write nothing and answer 0: callers rely on
+    // that 0 (see each).
+    // Only nodes with kind bit 0x4000000000000; any other node: nothing, 0.
+    OSStatus SetPropertyAsString(OSType code, const TString& value) const;
+    // Only 'ivsb' and 'fdsc'; any other code: nothing, 0.
+    OSStatus SetPropertyAsBool(OSType code, bool value, bool withoutRequest = false) const;
+    // Only 'labl'; any other code: nothing, 0.
+    OSStatus SetPropertyAsInt16(OSType code, int16_t value) const;
+    // Nothing is written; 0.
+    OSStatus SetPropertyAsInt32(OSType code, int32_t value) const;
+    OSStatus SetPropertyAsOSType(OSType code, uint32_t value) const;
+    OSStatus SetPropertyAsData(OSType code, const Blob& blob, bool flag = false) const;
+    OSStatus SetPropertyAsArray(OSType code, KFArrayRef array) const;
+    // The settings kept in preferences; always 0.
+    OSStatus SetPropertyAsDictionary(OSType code, KFDictionaryRef dictionary) const;
+    void RemovePropertyValue(OSType code) const;
+    // The preference of the list-view settings codes 'lsvP' and 'lsvC' for this node; -1 for any
+    // other code.
+    int32_t ListViewSettingsKeyForProperty(OSType code) const;
+
+    // Metadata and saved searches.
+    TRef<KFTypeRef> CopyMDAttribute(KFStringRef name) const;
+    TRef<KFDictionaryRef> CopyMDAttributes(const std::vector<TString>& names, bool withoutRequest) const;
+    TRef<KFTypeRef> CopyMDItemRef() const;
+    TRef<KFDictionaryRef> CopySavedQueryData() const;
+    // Makes the library load the folder's stored settings.
+    void OpenTLStoreForNode() const;
+    int32_t ServerConnectionState() const;
+    TString ServerUserName() const;
+
+private:
+    TCustomNode* CustomNode() const;
+    // The node the typed reads ask: the info node for kind bit 0x40000, else the node itself.
+    TRENode ReadNode() const;
+    rstd::optional_err<TString> StringProperty(OSType code, bool sync) const;
+
+    NodeRef fNodeRef = nullptr;
+};
+
+template <> struct std::hash<TRENode> {
+    size_t operator()(const TRENode& node) const noexcept { return node.Hash(); }
+};

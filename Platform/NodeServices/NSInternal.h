@@ -1,0 +1,449 @@
+// The inside of the node-services layer, shared by its source files (and by its tests). Nothing
+// here is part of the layer's interface.
+//
+// Lock order (README.md has the table): the tree lock, then the registry lock, then a folder's
+// lock, then the leaf locks (a node's stripe lock, the descriptor cache, the store, an event
+// queue). Nothing calls out (handlers, tickle blocks, the custom-node callback) while holding
+// any of them.
+#pragma once
+
+#include "Platform/NodeServices/NodeServices.h"
+#include "Platform/Object/QOObject.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <shared_mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+class QOString;
+class QOObject;
+
+namespace ns {
+
+// ---------------------------------------------------------------------------------------------
+// Statuses
+
+// The status of an errno value.
+OSStatus StatusFromErrno(int error);
+
+// ---------------------------------------------------------------------------------------------
+// What statx tells about an item
+
+struct StatData {
+    bool valid = false;
+    double fetchedAt = 0; // monotonic seconds
+    uint16_t mode = 0;
+    uint32_t uid = 0, gid = 0;
+    uint32_t nlink = 0;
+    uint64_t size = 0, blocks = 0;
+    uint64_t ino = 0;
+    uint32_t devMajor = 0, devMinor = 0;
+    uint64_t mountId = 0;
+    uint64_t attributes = 0; // STATX_ATTR_*
+    bool hasBirthTime = false;
+    int64_t atimeSec = 0, mtimeSec = 0, ctimeSec = 0, btimeSec = 0;
+    uint32_t atimeNsec = 0, mtimeNsec = 0, ctimeNsec = 0, btimeNsec = 0;
+
+    bool sameContent(const StatData& o) const;
+    uint64_t birth() const { return hasBirthTime ? uint64_t(btimeSec) * 1000000000u + btimeNsec : 0; }
+};
+
+// Seconds since an arbitrary start (steady clock; real time, not the run loops' clock).
+double MonotonicNow();
+// How long a value read from the file system is used without asking again, for items whose
+// folder is not watched.
+inline constexpr double kFreshSeconds = 1.0;
+
+// statx of a name in a directory (without following a final symbolic link).
+int StatAt(int dirFd, const char* name, StatData& out);
+
+// ---------------------------------------------------------------------------------------------
+// Nodes
+
+enum class NodeType : uint8_t { kFile, kRoot, kVirtual };
+
+struct FolderState;
+struct VirtualState;
+
+// The interned children of a folder by name: open addressing with each name's hash kept beside
+// its node, so a lookup touches a node only when the hash matches. Under the tree lock.
+class ChildTable {
+public:
+    OpaqueNodeRef* find(std::string_view name) const; // null when absent
+    // Inserts the node under its name, or answers the node already there (nothing inserted).
+    OpaqueNodeRef* insertOrFind(OpaqueNodeRef* node);
+    // Takes the node out (nothing when it is not there); the node's name must be the one it was
+    // inserted under.
+    void erase(OpaqueNodeRef* node);
+    bool empty() const { return fCount == 0; }
+    size_t size() const { return fCount; }
+
+private:
+    struct Slot {
+        uint64_t hash = 0;
+        OpaqueNodeRef* node = nullptr; // null: empty
+    };
+    void grow();
+    std::vector<Slot> fSlots;
+    size_t fCount = 0;
+};
+
+// The in-memory values of a node (icon positions written with kNodeOptionInMemoryOnly, the
+// values of virtual nodes).
+struct MemoryValues {
+    std::unordered_map<OSType, std::string> data;
+};
+
+} // namespace ns
+
+struct OpaqueNodeRef {
+    std::atomic<int32_t> fRefCount{1};
+    ns::NodeType fType = ns::NodeType::kFile;
+    // Release state (under the tree lock): 0 normal, 1 the custom-node callback runs.
+    uint8_t fReleasing = 0;
+    std::atomic<bool> fGone{false};
+    std::atomic<void*> fCustomNode{nullptr};
+
+    // Structure, under the tree lock.
+    OpaqueNodeRef* fParent = nullptr;       // one reference (null for the root and for "/"'s root)
+    OpaqueNodeRef* fFormerParent = nullptr; // one reference: the parent before the last rename,
+                                            // kept so a borrowed GetNodeParent answer stays valid
+    std::string fRawName;                   // the name's bytes as the file system has them
+    ns::ChildTable* fChildren = nullptr;    // the interned children (not owned by the table)
+    bool fIsTrashFolder = false;            // the "files" folder of a trash
+    bool fInsideTrash = false;
+
+    // Identity: what the node was made for. The entry's inode number (from a listing, or from a
+    // lookup of an item that is not a mount root) and, once statted, the item's inode and device.
+    std::atomic<uint8_t> fEntryType{0}; // DT_* (0 unknown)
+    std::atomic<uint64_t> fEntryIno{0};
+    std::atomic<uint64_t> fIdentIno{0};
+    std::atomic<uint64_t> fIdentDev{0};
+    std::atomic<uint64_t> fIdentBirth{0}; // birth time in ns (0 unknown): inode numbers are reused
+    std::atomic<bool> fMountRoot{false};
+    // Set when the layer itself reported the item's arrival under its name (a new folder, a
+    // rename), so that the event source does not report it again.
+    std::atomic<bool> fAnnounced{false};
+
+    // Cached state, under the node's stripe lock.
+    ns::StatData fStat;
+    QOString* fName = nullptr;                 // 'pnam' (owned)
+    QOString* fDisplayName = nullptr;          // 'dnam' (owned; may be fName)
+    std::unique_ptr<ns::MemoryValues> fMemory; // made on first use
+
+    std::atomic<ns::FolderState*> fFolder{nullptr}; // owned, made on first use (directories)
+    std::unique_ptr<ns::VirtualState> fVirtual;     // virtual nodes, set when made
+};
+
+namespace ns {
+
+// The lock of every node's parent, name and child table.
+std::shared_mutex& TreeLock();
+// A small lock per node (striped), for its cached state. A leaf: nothing is taken under it.
+std::mutex& StripeLock(const OpaqueNodeRef* node);
+
+NodeRef Root();
+NodeRef Boot(); // "/"
+bool IsFileNode(NodeRef node);
+
+// A new reference to the child of `parent` named `name`, made when missing. `ino` (0: unknown)
+// is the entry's inode number from a listing; an interned node made for another inode is
+// retired (it no longer stands for the item under that name) and a new one is made.
+NodeRef InternChild(NodeRef parent, std::string_view name, uint8_t entryType, uint64_t ino);
+// The interned child, retained, or null.
+NodeRef FindChild(NodeRef parent, std::string_view name);
+// Interns a batch of a folder's entries (from one read of the folder) under one lock, appending
+// each child, retained, to `out`. `assumeNew` (the folder had no interned children when its
+// reading began) skips looking for existing nodes first; one found anyway is used.
+struct ChildEntry {
+    std::string_view name;
+    uint8_t type;
+    uint64_t ino;
+};
+void InternChildren(NodeRef parent, const std::vector<ChildEntry>& entries, bool assumeNew,
+                    std::vector<NodeRef>& out);
+bool HasNoChildren(NodeRef parent);
+// Gives back one reference of each node, taking the tree lock once for those that end.
+void DisposeNodes(const NodeRef* nodes, size_t count);
+// Marks a node gone and takes it out of its parent's table, so a new item of that name gets a
+// new node.
+void RetireNode(NodeRef node);
+// Moves a node to a new parent and name (a rename through the layer or one seen by the event
+// source). An interned node already there is retired.
+void RekeyNode(NodeRef node, NodeRef newParent, std::string_view newName);
+
+// The parent (retained) and the name, read together under the tree lock.
+NodeRef CopyParent(NodeRef node);
+std::string RawName(NodeRef node);
+// The node's absolute path as bytes ("/" for the boot folder); empty for the root and virtual
+// nodes.
+std::string AbsolutePath(NodeRef node);
+
+// Looks a path of bytes up from the boot folder: components separated by "/", "." skipped, ".."
+// to the parent, symbolic links before the last component followed (at most 40). `escaped`
+// takes each component also in its escaped form. Sets *status on failure.
+NodeRef CopyNodeForPath(std::string_view path, bool escaped, OSStatus* status);
+// The child looked up by name text (the text's bytes, or the bytes it is the escaped form of).
+NodeRef CopyChildForText(NodeRef parent, const QOString* name, OSStatus* status);
+// The child by bytes: stats it and answers it (retained), or null with *status.
+NodeRef CopyChildForBytes(NodeRef parent, std::string_view bytes, OSStatus* status);
+
+// ---------------------------------------------------------------------------------------------
+// Directory descriptors
+
+// A descriptor (O_PATH) of a folder node, shared: it stays open while a holder exists.
+class DirFd {
+public:
+    explicit DirFd(int fd) : fFd(fd) {}
+    ~DirFd();
+    DirFd(const DirFd&) = delete;
+    DirFd& operator=(const DirFd&) = delete;
+    int fd() const { return fFd; }
+
+private:
+    int fFd;
+};
+using DirFdRef = std::shared_ptr<DirFd>;
+
+// The descriptor of a folder node (null with *status when it cannot be opened).
+DirFdRef OpenDir(NodeRef folder, OSStatus* status);
+// The descriptor of the folder the node is in (its file-system parent).
+DirFdRef OpenParentDir(NodeRef node, OSStatus* status);
+// Forgets the descriptor of a folder (it was renamed, retired or changed).
+void ForgetDir(NodeRef folder);
+void ForgetAllDirs();
+
+// ---------------------------------------------------------------------------------------------
+// Stat cache
+
+// The node's stat data, from the cache when fresh (or `allowStale`), else read now.
+// 0 on success; a node whose item is gone is retired.
+OSStatus GetStat(NodeRef node, StatData& out, bool allowStale = false);
+// Reads the stat data now and stores it (0, or the error's status).
+OSStatus RefreshStat(NodeRef node, StatData* out = nullptr);
+void StoreStat(NodeRef node, const StatData& data);
+void InvalidateStat(NodeRef node);
+// Whether the node's folder is watched by the event source (then cached values stay until an
+// event says otherwise).
+bool ParentIsWatched(NodeRef node);
+
+// ---------------------------------------------------------------------------------------------
+// Names
+
+// 'pnam' and 'dnam' of a node (retained by the caller: +1), made on first use.
+QOString* CopyName(NodeRef node);
+QOString* CopyDisplayName(NodeRef node);
+// Forgets the cached name texts (after a rename).
+void ClearNames(NodeRef node);
+// The texts of a name's bytes: the display form (U+FFFD for each byte of an invalid sequence)
+// and the escaped form (%XX for each invalid byte, "%" as "%25"); for valid UTF-8 both are the
+// name itself. +1 results.
+QOString* NewDisplayText(std::string_view bytes);
+QOString* NewEscapedText(std::string_view bytes);
+// The bytes an escaped text stands for, when it is the escaped form of bytes that are not
+// valid UTF-8 (otherwise nothing: the text stands for its own UTF-8 bytes).
+std::optional<std::string> UnescapeName(std::string_view utf8);
+// The bytes of a text with percent escapes (%XX, either case) decoded; nothing for a malformed
+// escape or an escaped NUL.
+std::optional<std::string> PercentDecode(std::string_view text);
+// Checks a new name from a caller: the UTF-8 bytes, or kNodeBadNameErr.
+OSStatus ValidNewName(const QOString* name, std::string& outBytes);
+bool IsValidUTF8(std::string_view bytes);
+
+// ---------------------------------------------------------------------------------------------
+// Volumes
+
+struct Volume {
+    uint64_t mountId = 0;
+    uint32_t devMajor = 0, devMinor = 0;
+    std::string mountPoint; // bytes
+    std::string fsType, source, options, superOptions;
+    VolumeAttributes attributes = 0;
+    bool listed = false; // shown as a volume (the boot volume and the user-visible mounts)
+    bool ejectable = false, unmountable = false;
+    int16_t refNum = 0;
+};
+
+// The volume of a mount (a copy), or null when the mount is unknown.
+std::optional<Volume> VolumeForMount(uint64_t mountId);
+// The mounts shown as volumes, in mount-table order (the boot volume first).
+std::vector<Volume> ListedVolumes();
+// Reads the mount table again (the event source calls it when the table changes). Answers
+// whether the listed volumes changed.
+bool ReloadVolumes();
+// The volume record of a node (through its stat data).
+std::optional<Volume> VolumeOfNode(NodeRef node);
+// Parses the text of a mount table (tests call it with fixtures).
+std::vector<Volume> ParseMountInfo(std::string_view text);
+// The mount table file read (tests point it elsewhere; null restores /proc/self/mountinfo).
+void SetMountInfoPathForTesting(const char* path);
+
+// ---------------------------------------------------------------------------------------------
+// Kinds and folders
+
+NodeKindFlags KindFlags(NodeRef node, NodeKindFlags mask);
+// Whether a name is hidden in its folder (a leading ".", or listed in the folder's ".hidden").
+bool IsHiddenName(NodeRef folder, std::string_view name);
+
+// The state of a folder node, made on first use.
+struct FolderState {
+    std::mutex lock;
+    // The listing (under the lock): kept while the folder is watched for its children, so that
+    // the event source keeps it current; each child retained.
+    std::vector<NodeRef> listing;
+    bool listingValid = false;
+    bool listingRunning = false;               // a background listing is under way
+    std::vector<std::string> seenWhileListing; // names the event source reported meanwhile
+    // Names listed in the folder's ".hidden" (under the lock).
+    std::unordered_set<std::string> hidden;
+    double hiddenCheckedAt = -1;
+    int64_t hiddenMtimeSec = -1;
+    uint32_t hiddenMtimeNsec = 0;
+    // Sizes of everything inside (under the lock); -1 until known.
+    int64_t physicalSize = -1, logicalSize = -1, visibleCount = -1;
+    bool sizesKnown = false, sizeJobRunning = false;
+    double sizesAt = 0; // monotonic
+    int64_t sizesMtimeSec = -1;
+    uint32_t sizesMtimeNsec = 0;
+    // The event source's watch (its own bookkeeping, under the registry lock).
+    int watch = -1;
+    std::atomic<int> childWatchers{0}, selfWatchers{0};
+};
+FolderState& Folder(NodeRef folder);
+
+// ---------------------------------------------------------------------------------------------
+// Events (NSEvents.cpp)
+
+// Posts an event to the queues whose handlers registered for `target` with an option the kind
+// needs. References are retained by the event. `tickle` false lets a caller post several events
+// and tickle once with TickleQueues().
+void PostEvent(NodeEventKind kind, NodeRef target, NodeRef parent, NodeRef child, OSType property,
+               OSStatus status = 0, bool tickle = true);
+void TickleQueues();
+// The usual pair for a change of a node: kind 2 for the node itself, kind 6 for its folder.
+void PostChange(NodeRef node, OSType property, bool tickle = true);
+// Whether someone registered for the node with any of the options.
+bool HasRegistrations(NodeRef node, NodeNotificationOptions options);
+// Starts the event source when it is not running (NodeContextOpen, the first watch).
+void StartEventSource();
+void StopEventSource();
+// The event source's watch of a folder: for its children (registrations on the folder) or for
+// one child itself (registrations on the child). Called under the registry lock; the references
+// to give back once it is released go to `release`.
+void WatchFolder(NodeRef folder, bool forChildren);
+void UnwatchFolder(NodeRef folder, bool forChildren, std::vector<NodeRef>& release);
+
+// ---------------------------------------------------------------------------------------------
+// Folders (NSFolders.cpp)
+
+// Ends the cached listing of a folder (its watch ended).
+void DropListing(NodeRef folder);
+// Applies a change seen by the event source to the folder's listing.
+void ListingAdd(NodeRef folder, NodeRef child);
+void ListingRemove(NodeRef folder, NodeRef child);
+// Lists the folder again and reports what changed (kinds 3 and 4, then 20); for an overflow of
+// the event source.
+void RelistAndReport(NodeRef folder);
+// Forgets the folder's computed sizes.
+void ForgetFolderSizes(NodeRef folder);
+// A size of everything inside a folder ('phys', 'logs', 'dvct'): computed now without a
+// request; with one, the value known (or kNodeValuePendingErr) while the background computes it.
+OSStatus FolderSize(NodeRef folder, OSType code, bool withRequest, int64_t& out);
+// The number of entries of a folder (without hidden names when `visibleOnly`).
+OSStatus ChildrenCount(NodeRef folder, bool visibleOnly, int64_t& out);
+// Tests: how many entries a listing with a request reads before it goes on in the background.
+void SetInlineListingLimitForTesting(size_t entries);
+
+// ---------------------------------------------------------------------------------------------
+// Stored properties (NSStore.cpp)
+
+// Whether a code is kept by the store (extended attributes, else the per-user database).
+bool IsStoredCode(OSType code);
+// Reads a stored value: 0 with the bytes, kNodePropertyNotFoundErr when there is none.
+OSStatus StoreRead(NodeRef node, OSType code, std::string& out);
+// Writes (value) or removes (null) a stored value.
+OSStatus StoreWrite(NodeRef node, OSType code, const std::string* value);
+// Moves the per-user database's entries of a renamed item (and of everything inside it).
+void StoreRename(const std::string& oldPath, const std::string& newPath);
+// Tags: the tag dictionaries (+1, never null on success) and their writer.
+OSStatus ReadTags(NodeRef node, KFArrayRef* out);
+OSStatus WriteTags(NodeRef node, KFArrayRef tags);
+// The user.xdg.tags text of tag names, and back (a "," or "\" in a name is escaped with "\").
+std::string JoinTagNames(const std::vector<std::string>& names);
+std::vector<std::string> SplitTagNames(std::string_view text);
+// The per-user database file (tests check it).
+std::string StorePath();
+void CloseStore();
+// Tests: pretend the file system refuses extended attributes (ENOTSUP) for every item.
+void SetXattrsRefusedForTesting(bool refused);
+
+// ---------------------------------------------------------------------------------------------
+// Properties (NSProperties.cpp)
+
+// A property's value in the forms the typed reads convert from.
+struct Value {
+    enum Kind : uint8_t { kNone, kBool, kInt, kString, kData, kDate, kArray, kObject } kind = kNone;
+    int64_t i = 0;             // kBool, kInt
+    double date = 0;           // kDate: absolute time
+    std::string bytes;         // kData
+    QOStrong<QOObject> object; // kString (QOString), kArray, kObject
+
+    static Value Bool(bool b) { return Scalar(kBool, b); }
+    static Value Int(int64_t i) { return Scalar(kInt, i); }
+    static Value Date(double t) {
+        Value v;
+        v.kind = kDate;
+        v.date = t;
+        return v;
+    }
+    static Value Data(const void* p, size_t size) {
+        Value v;
+        v.kind = kData;
+        v.bytes.assign(static_cast<const char*>(p), size);
+        return v;
+    }
+    // A value holding an object (retained); no value for null.
+    static Value Of(Kind k, const QOObject* o) {
+        Value v;
+        if (!o) return v;
+        v.kind = k;
+        v.object = const_cast<QOObject*>(o);
+        return v;
+    }
+
+private:
+    static Value Scalar(Kind k, int64_t i) {
+        Value v;
+        v.kind = k;
+        v.i = i;
+        return v;
+    }
+};
+OSStatus ReadProperty(NodeRef node, OSType code, NodeRequestRef request, NodeRequestOptions options,
+                      Value& out);
+OSStatus WriteProperty(NodeRef node, OSType code, const Value& value, NodeRequestRef request);
+
+// ---------------------------------------------------------------------------------------------
+// Context
+
+bool UseModDateAsDefaultOpenDate();
+// Tests: renameat2 answers EINVAL, as on a file system that refuses RENAME_NOREPLACE.
+void SetRenameNoReplaceRefusedForTesting(bool refused);
+// Calls the custom-node release callback (no locks held).
+void CallReleaseCallback(NodeRef node, void* customNode);
+
+// The virtual part of a virtual node.
+struct VirtualState {
+    std::string name;
+    NodeKindFlags flags = 0;
+    std::unordered_map<OSType, Value> values; // under the node's stripe lock
+};
+
+} // namespace ns

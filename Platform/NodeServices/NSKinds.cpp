@@ -1,0 +1,265 @@
+// Kind flags, hidden names, permissions for the current user, the name syntax hint.
+#include "Platform/NodeServices/NSInternal.h"
+#include "Platform/Object/QOString.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+
+namespace ns {
+
+namespace {
+
+bool EndsWith(std::string_view s, std::string_view suffix) {
+    return s.size() > suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+// Reloads the names of the folder's ".hidden" file when it changed (under the folder's lock).
+void RefreshHiddenNames(NodeRef folder, FolderState& f) {
+    const double now = MonotonicNow();
+    const bool watched = f.childWatchers.load() > 0 || f.selfWatchers.load() > 0;
+    if (f.hiddenCheckedAt >= 0 && (watched || now - f.hiddenCheckedAt < kFreshSeconds)) return;
+    f.hiddenCheckedAt = now;
+    DirFdRef dir = OpenDir(folder, nullptr);
+    StatData data;
+    if (!dir || StatAt(dir->fd(), ".hidden", data) != 0 || !S_ISREG(data.mode)) {
+        f.hidden.clear();
+        f.hiddenMtimeSec = -1;
+        return;
+    }
+    if (data.mtimeSec == f.hiddenMtimeSec && data.mtimeNsec == f.hiddenMtimeNsec) return;
+    f.hiddenMtimeSec = data.mtimeSec;
+    f.hiddenMtimeNsec = data.mtimeNsec;
+    f.hidden.clear();
+    const int fd = openat(dir->fd(), ".hidden", O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return;
+    std::string text;
+    char buffer[8192];
+    ssize_t n;
+    while ((n = read(fd, buffer, sizeof buffer)) > 0 && text.size() < (1u << 20))
+        text.append(buffer, size_t(n));
+    close(fd);
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t end = text.find('\n', pos);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(pos, end - pos);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty()) f.hidden.insert(line);
+        pos = end + 1;
+    }
+}
+
+bool InsideTrash(NodeRef node) {
+    std::shared_lock tree(TreeLock());
+    for (NodeRef n = node->fParent; n && n->fType == NodeType::kFile; n = n->fParent)
+        if (n->fIsTrashFolder) return true;
+    return false;
+}
+
+uint8_t EntryType(NodeRef node, bool* gone) {
+    uint8_t type = node->fEntryType.load();
+    if (type != DT_UNKNOWN && type != 0) return type;
+    StatData data;
+    if (GetStat(node, data) != kNodeNoErr) {
+        *gone = true;
+        return DT_UNKNOWN;
+    }
+    return node->fEntryType.load();
+}
+
+} // namespace
+
+bool IsHiddenName(NodeRef folder, std::string_view name) {
+    if (!name.empty() && name[0] == '.') return true;
+    if (!IsFileNode(folder)) return false;
+    FolderState& f = Folder(folder);
+    std::lock_guard lock(f.lock);
+    RefreshHiddenNames(folder, f);
+    return !f.hidden.empty() && f.hidden.count(std::string(name));
+}
+
+NodeKindFlags KindFlags(NodeRef node, NodeKindFlags mask) {
+    switch (node->fType) {
+    case NodeType::kRoot:
+        return mask &
+               (kNodeIsVirtual | kNodeIsVisible | kNodeIsFullyFormed | kNodeIsContainer | kNodeHasNoSizes);
+    case NodeType::kVirtual:
+        return mask & node->fVirtual->flags;
+    case NodeType::kFile:
+        break;
+    }
+    bool gone = false;
+    const uint8_t type = EntryType(node, &gone);
+    NodeKindFlags flags = gone || node->fGone.load() ? NodeKindFlags(0) : NodeKindFlags(kNodeIsFullyFormed);
+    if (type == DT_DIR)
+        flags |= kNodeIsFolder | kNodeIsContainer;
+    else if (type == DT_LNK)
+        flags |= kNodeIsSymLink;
+    if ((mask & kNodeIsVolume) && type == DT_DIR) {
+        if (node == Boot()) {
+            flags |= kNodeIsVolume;
+        } else {
+            StatData data;
+            if (GetStat(node, data, true) == kNodeNoErr && (data.attributes & STATX_ATTR_MOUNT_ROOT)) {
+                std::optional<Volume> v = VolumeForMount(data.mountId);
+                if (v && v->listed && v->mountPoint == AbsolutePath(node)) flags |= kNodeIsVolume;
+            }
+        }
+    }
+    if (mask & (kNodeIsVisible | kNodeIsSavedQuery)) {
+        const std::string name = node == Boot() ? std::string() : RawName(node);
+        if (mask & kNodeIsVisible) {
+            NodeRef parent = CopyParent(node);
+            if (node == Boot() || !IsHiddenName(parent, name)) flags |= kNodeIsVisible;
+            DisposeNode(parent);
+        }
+        if ((mask & kNodeIsSavedQuery) && type == DT_REG && EndsWith(name, ".savedSearch"))
+            flags |= kNodeIsSavedQuery;
+    }
+    if ((mask & kNodeIsInsideTrash) && InsideTrash(node)) flags |= kNodeIsInsideTrash;
+    return flags & mask;
+}
+
+} // namespace ns
+
+using namespace ns;
+
+OSStatus NodeIs(NodeRef node, NodeKindFlags* ioMask) {
+    if (!ioMask) return kNodeParamErr;
+    if (!node) {
+        *ioMask = 0;
+        return kNodeInvalidNodeErr;
+    }
+    *ioMask = KindFlags(node, *ioMask);
+    return kNodeNoErr;
+}
+
+bool NodeUserIsOwner(NodeRef node) {
+    StatData data;
+    if (!IsFileNode(node) || GetStat(node, data) != kNodeNoErr) return false;
+    return data.uid == geteuid();
+}
+
+namespace {
+
+bool Access(int dirFd, const char* name, int mode) {
+    return faccessat(dirFd, name, mode, AT_EACCESS | AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+bool ReadOnlyVolume(NodeRef node) {
+    VolumeAttributes a = kVolumeIsReadOnly;
+    return VolumeIs(node, &a) == kNodeNoErr && a;
+}
+
+bool HasTrashInfo(NodeRef node) {
+    // <trash>/files/<name> has <trash>/info/<name>.trashinfo.
+    NodeRef files = CopyParent(node);
+    if (!files) return false;
+    NodeRef trash = CopyParent(files);
+    DisposeNode(files);
+    if (!trash) return false;
+    DirFdRef dir = OpenDir(trash, nullptr);
+    DisposeNode(trash);
+    if (!dir) return false;
+    const std::string info = "info/" + RawName(node) + ".trashinfo";
+    struct stat st;
+    return fstatat(dir->fd(), info.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+} // namespace
+
+OSStatus NodeGetPermissions(NodeRef node, NodePermissions* ioMask) {
+    if (!ioMask) return kNodeParamErr;
+    if (!node) {
+        *ioMask = 0;
+        return kNodeInvalidNodeErr;
+    }
+    NodePermissions granted = 0;
+    if (node->fType == NodeType::kRoot) {
+        *ioMask &= kNodeCanBrowse;
+        return kNodeNoErr;
+    }
+    if (node->fType == NodeType::kVirtual) {
+        *ioMask = 0;
+        return kNodeNoErr;
+    }
+    StatData data;
+    OSStatus status = GetStat(node, data);
+    if (status != kNodeNoErr) {
+        *ioMask = 0;
+        return status;
+    }
+    const bool isDir = S_ISDIR(data.mode);
+    const bool readOnly = ReadOnlyVolume(node);
+    const bool immutable = (data.attributes & (STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND)) != 0;
+    const NodePermissions asked = *ioMask;
+
+    DirFdRef parentDir;
+    std::string name;
+    if (node != Boot()) {
+        parentDir = OpenParentDir(node, &status);
+        name = RawName(node);
+    }
+    const int dirFd = node == Boot() ? AT_FDCWD : (parentDir ? parentDir->fd() : -1);
+    const char* path = node == Boot() ? "/" : name.c_str();
+    if (dirFd != -1 || node == Boot()) {
+        if (isDir && Access(dirFd, path, R_OK | X_OK)) granted |= kNodeCanBrowse;
+        if (isDir && !readOnly && !immutable && Access(dirFd, path, W_OK | X_OK))
+            granted |= kNodeCanAddItems | kNodeCanCreateFile | kNodeCanCreateFolder;
+        if (!readOnly && !immutable && !S_ISLNK(data.mode) && Access(dirFd, path, W_OK))
+            granted |= kNodeCanModify;
+        if (Access(dirFd, path, R_OK)) granted |= kNodeCanShare;
+    }
+    if (isDir && !(data.mode & S_ISVTX)) granted |= kNodeParentIsNotSticky;
+    granted |= kNodeCanChangeTags; // tags of items that refuse them are kept in the store
+
+    if (parentDir && (asked & (kNodeCanRename | kNodeCanMove | kNodeCanMoveToTrash |
+                               kNodeCanDeleteImmediately | kNodeCanPutBack))) {
+        // Changing an item's name or place is a change of its folder.
+        NodeRef parent = CopyParent(node);
+        StatData parentData;
+        bool may = parent && GetStat(parent, parentData) == kNodeNoErr && !readOnly && !immutable &&
+                   !(parentData.attributes & (STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND));
+        if (may) {
+            NodeRef grand = CopyParent(parent);
+            DirFdRef grandDir = parent == Boot() ? nullptr : OpenDir(grand, nullptr);
+            const std::string parentName = RawName(parent);
+            may = parent == Boot() ? Access(AT_FDCWD, "/", W_OK | X_OK)
+                                   : grandDir && Access(grandDir->fd(), parentName.c_str(), W_OK | X_OK);
+            DisposeNode(grand);
+        }
+        if (may && (parentData.mode & S_ISVTX)) {
+            const uid_t me = geteuid();
+            may = me == 0 || me == data.uid || me == parentData.uid;
+        }
+        if (may) granted |= kNodeCanRename | kNodeCanMove | kNodeCanMoveToTrash | kNodeCanDeleteImmediately;
+        bool inTrashFiles = false;
+        if (parent) {
+            std::shared_lock tree(TreeLock());
+            inTrashFiles = parent->fIsTrashFolder;
+        }
+        if (may && inTrashFiles && HasTrashInfo(node)) granted |= kNodeCanPutBack;
+        DisposeNode(parent);
+    }
+    *ioMask = asked & granted;
+    return kNodeNoErr;
+}
+
+OSStatus NodeGetNameSyntaxHint(NodeRef node, NodeNameSyntaxHint* outHint) {
+    if (!outHint) return kNodeParamErr;
+    *outHint = NodeNameSyntaxHint{};
+    if (!node) return kNodeInvalidNodeErr;
+    outHint->maximumNameLength = 255;
+    outHint->syntaxKind = kNodeSyntaxPOSIX;
+    if (std::optional<Volume> v = VolumeOfNode(node)) {
+        if (v->fsType == "vfat" || v->fsType == "msdos" || v->fsType == "exfat")
+            outHint->syntaxKind = kNodeSyntaxFAT;
+        else if (v->fsType == "ntfs" || v->fsType == "ntfs3")
+            outHint->syntaxKind = kNodeSyntaxNTFS;
+    }
+    return kNodeNoErr;
+}

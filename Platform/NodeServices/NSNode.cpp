@@ -1,0 +1,1094 @@
+// Nodes: allocation, reference counts, interning by parent and name, retirement and renames,
+// the root and "/" nodes, folder descriptors, and lookups by path, name and URL.
+#include "Platform/NodeServices/NSInternal.h"
+#include "Platform/Object/QOCheck.h"
+#include "Platform/Object/QOString.h"
+#include "Platform/Object/QOURL.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstring>
+#include <list>
+
+namespace ns {
+
+namespace {
+
+std::shared_mutex gTreeLock;
+std::array<std::mutex, 256> gStripes;
+
+NodeCustomNodeReleaseCallback gReleaseCallback = nullptr;
+std::mutex gCallbackLock;
+
+bool IsImmortal(NodeRef node) {
+    return node->fType == NodeType::kRoot || node == Boot();
+}
+
+} // namespace
+
+std::shared_mutex& TreeLock() {
+    return gTreeLock;
+}
+
+std::mutex& StripeLock(const OpaqueNodeRef* node) {
+    return gStripes[(reinterpret_cast<uintptr_t>(node) >> 4) & (gStripes.size() - 1)];
+}
+
+double MonotonicNow() {
+    // The coarse clock is enough for freshness windows of a second, and far cheaper.
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+OSStatus StatusFromErrno(int error) {
+    switch (error) {
+    case 0:
+        return kNodeNoErr;
+    case ENOENT:
+    case ENOTDIR:
+    case ELOOP:
+    case ESTALE:
+        return kNodeNotFoundErr;
+    case EACCES:
+    case EPERM:
+        return kNodeAccessDeniedErr;
+    case EROFS:
+        return kNodeWritePermissionErr;
+    case EEXIST:
+    case ENOTEMPTY:
+        return kNodeDuplicateNameErr;
+    case ENAMETOOLONG:
+        return kNodeBadNameErr;
+    case EINVAL:
+    case EBADF:
+        return kNodeParamErr;
+    case ENOSPC:
+    case EDQUOT:
+        return kNodeDiskFullErr;
+    case ENOTSUP:
+        return kNodeUnimplementedErr;
+    default:
+        return kNodeIOErr;
+    }
+}
+
+bool StatData::sameContent(const StatData& o) const {
+    return mode == o.mode && uid == o.uid && gid == o.gid && nlink == o.nlink && size == o.size &&
+           ino == o.ino && mtimeSec == o.mtimeSec && mtimeNsec == o.mtimeNsec && ctimeSec == o.ctimeSec &&
+           ctimeNsec == o.ctimeNsec && attributes == o.attributes;
+}
+
+int StatAt(int dirFd, const char* name, StatData& out) {
+    struct statx sx;
+    const unsigned mask = STATX_BASIC_STATS | STATX_BTIME | STATX_MNT_ID;
+    if (statx(dirFd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, mask, &sx) != 0) return errno;
+    out.valid = true;
+    out.fetchedAt = MonotonicNow();
+    out.mode = sx.stx_mode;
+    out.uid = sx.stx_uid;
+    out.gid = sx.stx_gid;
+    out.nlink = sx.stx_nlink;
+    out.size = sx.stx_size;
+    out.blocks = sx.stx_blocks;
+    out.ino = sx.stx_ino;
+    out.devMajor = sx.stx_dev_major;
+    out.devMinor = sx.stx_dev_minor;
+    out.mountId = (sx.stx_mask & STATX_MNT_ID) ? sx.stx_mnt_id : 0;
+    out.attributes = sx.stx_attributes & sx.stx_attributes_mask;
+    out.hasBirthTime = (sx.stx_mask & STATX_BTIME) != 0;
+    out.atimeSec = sx.stx_atime.tv_sec;
+    out.atimeNsec = sx.stx_atime.tv_nsec;
+    out.mtimeSec = sx.stx_mtime.tv_sec;
+    out.mtimeNsec = sx.stx_mtime.tv_nsec;
+    out.ctimeSec = sx.stx_ctime.tv_sec;
+    out.ctimeNsec = sx.stx_ctime.tv_nsec;
+    out.btimeSec = sx.stx_btime.tv_sec;
+    out.btimeNsec = sx.stx_btime.tv_nsec;
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Child tables
+
+namespace {
+
+uint64_t NameHash(std::string_view name) {
+    return std::hash<std::string_view>{}(name);
+}
+
+} // namespace
+
+OpaqueNodeRef* ChildTable::find(std::string_view name) const {
+    if (fSlots.empty()) return nullptr;
+    const uint64_t h = NameHash(name);
+    const size_t mask = fSlots.size() - 1;
+    for (size_t i = h & mask;; i = (i + 1) & mask) {
+        const Slot& s = fSlots[i];
+        if (!s.node) return nullptr;
+        if (s.hash == h && s.node->fRawName == name) return s.node;
+    }
+}
+
+OpaqueNodeRef* ChildTable::insertOrFind(OpaqueNodeRef* node) {
+    if ((fCount + 1) * 4 > fSlots.size() * 3) grow();
+    const uint64_t h = NameHash(node->fRawName);
+    const size_t mask = fSlots.size() - 1;
+    for (size_t i = h & mask;; i = (i + 1) & mask) {
+        Slot& s = fSlots[i];
+        if (!s.node) {
+            s.hash = h;
+            s.node = node;
+            ++fCount;
+            return nullptr;
+        }
+        if (s.hash == h && s.node->fRawName == node->fRawName) return s.node;
+    }
+}
+
+void ChildTable::erase(OpaqueNodeRef* node) {
+    if (fSlots.empty()) return;
+    const size_t mask = fSlots.size() - 1;
+    size_t i = NameHash(node->fRawName) & mask;
+    while (fSlots[i].node != node) {
+        if (!fSlots[i].node) return;
+        i = (i + 1) & mask;
+    }
+    // Shift the entries after it back, so that every probe sequence stays unbroken.
+    for (size_t j = (i + 1) & mask; fSlots[j].node; j = (j + 1) & mask) {
+        const size_t home = fSlots[j].hash & mask;
+        const bool between = i <= j ? (home > i && home <= j) : (home > i || home <= j);
+        if (!between) {
+            fSlots[i] = fSlots[j];
+            i = j;
+        }
+    }
+    fSlots[i] = Slot{};
+    --fCount;
+}
+
+void ChildTable::grow() {
+    std::vector<Slot> old = std::move(fSlots);
+    fSlots.assign(old.empty() ? 16 : old.size() * 2, Slot{});
+    const size_t mask = fSlots.size() - 1;
+    for (const Slot& s : old) {
+        if (!s.node) continue;
+        size_t i = s.hash & mask;
+        while (fSlots[i].node)
+            i = (i + 1) & mask;
+        fSlots[i] = s;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The root and "/"
+
+NodeRef Root() {
+    static NodeRef root = [] {
+        NodeRef n = new OpaqueNodeRef;
+        n->fType = NodeType::kRoot;
+        return n;
+    }();
+    return root;
+}
+
+NodeRef Boot() {
+    static NodeRef boot = [] {
+        NodeRef n = new OpaqueNodeRef;
+        n->fType = NodeType::kFile;
+        n->fParent = Root();
+        n->fRawName.assign(1, '/');
+        n->fEntryType = DT_DIR;
+        return n;
+    }();
+    return boot;
+}
+
+bool IsFileNode(NodeRef node) {
+    return node && node->fType == NodeType::kFile;
+}
+
+FolderState& Folder(NodeRef folder) {
+    FolderState* state = folder->fFolder.load(std::memory_order_acquire);
+    if (state) return *state;
+    auto* made = new FolderState;
+    if (folder->fFolder.compare_exchange_strong(state, made, std::memory_order_acq_rel)) return *made;
+    delete made;
+    return *state;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reference counts
+
+namespace {
+
+// Whether the node is the root of the named trash folders: "files" in the user's trash or in a
+// volume's ".Trash-<uid>" or ".Trash/<uid>".
+bool IsTrashFilesFolder(NodeRef parent, std::string_view name) {
+    if (name != "files" || !IsFileNode(parent)) return false;
+    const std::string& p = parent->fRawName;
+    const std::string uid = std::to_string(getuid());
+    if (p == ".Trash-" + uid) return true;
+    if (p == uid && parent->fParent && parent->fParent->fRawName == ".Trash") return true;
+    if (p != "Trash") return false;
+    std::string home;
+    if (const char* d = getenv("XDG_DATA_HOME"); d && *d == '/')
+        home = d;
+    else if (const char* h = getenv("HOME"); h && *h)
+        home = std::string(h) + "/.local/share";
+    // The path of `parent` under the tree lock the caller holds (no lock taken here).
+    std::vector<std::string_view> names;
+    for (NodeRef n = parent; n && n != Boot() && n->fType == NodeType::kFile; n = n->fParent)
+        names.push_back(n->fRawName);
+    std::string path;
+    for (auto it = names.rbegin(); it != names.rend(); ++it) {
+        path += '/';
+        path.append(*it);
+    }
+    return path == home + "/Trash";
+}
+
+void Unlink(NodeRef node) {
+    // Under the exclusive tree lock.
+    NodeRef parent = node->fParent;
+    if (!parent || !parent->fChildren) return;
+    parent->fChildren->erase(node);
+}
+
+// Gives one reference back; answers whether the node must now be destroyed. A node that
+// carries a custom node first goes through the release callback (outside every lock); a copy
+// taken meanwhile keeps it alive, without its custom node.
+bool ReleaseReference(NodeRef node) {
+    if (!node || IsImmortal(node)) return false;
+    int32_t c = node->fRefCount.load(std::memory_order_relaxed);
+    while (c > 1) {
+        if (node->fRefCount.compare_exchange_weak(c, c - 1, std::memory_order_acq_rel)) return false;
+    }
+    void* custom = nullptr;
+    bool callBack = false;
+    {
+        std::unique_lock tree(gTreeLock);
+        const int32_t before = node->fRefCount.fetch_sub(1, std::memory_order_acq_rel);
+        QO_FATAL_CHECK(before >= 1, "a node reference disposed of more often than it was copied");
+        if (before != 1 || node->fReleasing) return false;
+        custom = node->fCustomNode.load();
+        {
+            std::lock_guard lock(gCallbackLock);
+            callBack = custom && gReleaseCallback;
+        }
+        if (callBack)
+            node->fReleasing = 1;
+        else
+            Unlink(node);
+    }
+    if (callBack) {
+        CallReleaseCallback(node, custom);
+        std::unique_lock tree(gTreeLock);
+        node->fReleasing = 0;
+        node->fCustomNode.store(nullptr);
+        if (node->fRefCount.load() != 0) return false;
+        Unlink(node);
+    }
+    return true;
+}
+
+// Frees the node and gives back what it held; parents whose count reaches zero are freed by the
+// same loop rather than by recursion.
+void DestroyChain(NodeRef first) {
+    std::vector<NodeRef> work{first};
+    std::vector<NodeRef> held;
+    while (!work.empty()) {
+        NodeRef node = work.back();
+        work.pop_back();
+        held.clear();
+        if (node->fParent) held.push_back(node->fParent);
+        if (node->fFormerParent) held.push_back(node->fFormerParent);
+        if (node->fName) node->fName->release();
+        if (node->fDisplayName && node->fDisplayName != node->fName) node->fDisplayName->release();
+        if (FolderState* f = node->fFolder.load()) {
+            for (NodeRef c : f->listing)
+                held.push_back(c);
+            delete f;
+        }
+        QO_DEBUG_CHECK(!node->fChildren || node->fChildren->empty(),
+                       "a node destroyed while children name it");
+        delete node->fChildren;
+        delete node;
+        for (NodeRef h : held)
+            if (ReleaseReference(h)) work.push_back(h);
+    }
+}
+
+} // namespace
+
+void CallReleaseCallback(NodeRef node, void* customNode) {
+    NodeCustomNodeReleaseCallback cb;
+    {
+        std::lock_guard lock(gCallbackLock);
+        cb = gReleaseCallback;
+    }
+    if (cb) cb(node, customNode);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Interning
+
+namespace {
+
+// A new child node, not yet in its parent's table (under the exclusive tree lock).
+NodeRef MakeChild(NodeRef parent, std::string_view name, uint8_t entryType, uint64_t ino) {
+    NodeRef n = new OpaqueNodeRef;
+    n->fType = NodeType::kFile;
+    n->fParent = parent;
+    if (!IsImmortal(parent)) parent->fRefCount.fetch_add(1);
+    n->fRawName.assign(name);
+    n->fEntryType = entryType;
+    n->fEntryIno = ino;
+    n->fIsTrashFolder = IsTrashFilesFolder(parent, name);
+    return n;
+}
+
+NodeRef NewChild(NodeRef parent, std::string_view name, uint8_t entryType, uint64_t ino) {
+    NodeRef n = MakeChild(parent, name, entryType, ino);
+    if (!parent->fChildren) parent->fChildren = new ChildTable;
+    parent->fChildren->insertOrFind(n);
+    return n;
+}
+
+bool ReplacedByEntry(NodeRef node, uint64_t ino) {
+    const uint64_t entry = node->fEntryIno.load();
+    return ino && entry && ino != entry;
+}
+
+void RetireLocked(NodeRef node) {
+    node->fGone = true;
+    Unlink(node);
+}
+
+} // namespace
+
+NodeRef InternChild(NodeRef parent, std::string_view name, uint8_t entryType, uint64_t ino) {
+    {
+        std::shared_lock tree(gTreeLock);
+        if (parent->fChildren) {
+            NodeRef found = parent->fChildren->find(name);
+            if (found && !ReplacedByEntry(found, ino)) {
+                NodeRef n = found;
+                n->fRefCount.fetch_add(1);
+                if (entryType && !n->fEntryType.load()) n->fEntryType = entryType;
+                return n;
+            }
+        }
+    }
+    NodeRef retired = nullptr;
+    NodeRef n = nullptr;
+    {
+        std::unique_lock tree(gTreeLock);
+        if (parent->fChildren) {
+            if (NodeRef found = parent->fChildren->find(name)) {
+                if (!ReplacedByEntry(found, ino)) {
+                    n = found;
+                    n->fRefCount.fetch_add(1);
+                } else {
+                    retired = found;
+                    RetireLocked(retired);
+                }
+            }
+        }
+        if (!n) n = NewChild(parent, name, entryType, ino);
+    }
+    if (retired) ForgetDir(retired);
+    return n;
+}
+
+bool HasNoChildren(NodeRef parent) {
+    std::shared_lock tree(gTreeLock);
+    return !parent->fChildren || parent->fChildren->empty();
+}
+
+void InternChildren(NodeRef parent, const std::vector<ChildEntry>& entries, bool assumeNew,
+                    std::vector<NodeRef>& out) {
+    std::vector<NodeRef> retired;
+    {
+        std::unique_lock tree(gTreeLock);
+        if (!parent->fChildren) parent->fChildren = new ChildTable;
+        ChildTable& table = *parent->fChildren;
+        for (const ChildEntry& e : entries) {
+            if (!assumeNew) {
+                if (NodeRef found = table.find(e.name)) {
+                    if (!ReplacedByEntry(found, e.ino)) {
+                        found->fRefCount.fetch_add(1);
+                        if (e.type && !found->fEntryType.load()) found->fEntryType = e.type;
+                        out.push_back(found);
+                        continue;
+                    }
+                    retired.push_back(found);
+                    RetireLocked(found);
+                }
+            }
+            NodeRef n = MakeChild(parent, e.name, e.type, e.ino);
+            if (NodeRef existing = table.insertOrFind(n)) {
+                // Looked up meanwhile: that node stands for the entry unless it is an older item.
+                if (!ReplacedByEntry(existing, e.ino)) {
+                    existing->fRefCount.fetch_add(1);
+                    if (!IsImmortal(parent)) parent->fRefCount.fetch_sub(1);
+                    delete n;
+                    out.push_back(existing);
+                    continue;
+                }
+                retired.push_back(existing);
+                RetireLocked(existing);
+                table.insertOrFind(n);
+            }
+            out.push_back(n);
+        }
+    }
+    for (NodeRef r : retired)
+        ForgetDir(r);
+}
+
+void DisposeNodes(const NodeRef* nodes, size_t count) {
+    std::vector<NodeRef> last;
+    for (size_t i = 0; i < count; ++i) {
+        NodeRef n = nodes[i];
+        if (!n || IsImmortal(n)) continue;
+        int32_t c = n->fRefCount.load(std::memory_order_relaxed);
+        bool done = false;
+        while (c > 1)
+            if (n->fRefCount.compare_exchange_weak(c, c - 1, std::memory_order_acq_rel)) {
+                done = true;
+                break;
+            }
+        if (!done) last.push_back(n);
+    }
+    if (last.empty()) return;
+    std::vector<NodeRef> destroy, oneByOne;
+    {
+        std::unique_lock tree(gTreeLock);
+        std::lock_guard lock(gCallbackLock);
+        for (NodeRef n : last) {
+            // A node with a custom node goes the way of DisposeNode, for its release callback.
+            if (n->fCustomNode.load() && gReleaseCallback) {
+                oneByOne.push_back(n);
+                continue;
+            }
+            const int32_t before = n->fRefCount.fetch_sub(1, std::memory_order_acq_rel);
+            QO_FATAL_CHECK(before >= 1, "a node reference disposed of more often than it was copied");
+            if (before != 1 || n->fReleasing) continue;
+            Unlink(n);
+            destroy.push_back(n);
+        }
+    }
+    for (NodeRef n : oneByOne)
+        DisposeNode(n);
+    for (NodeRef n : destroy)
+        DestroyChain(n);
+}
+
+NodeRef FindChild(NodeRef parent, std::string_view name) {
+    std::shared_lock tree(gTreeLock);
+    if (!parent->fChildren) return nullptr;
+    NodeRef found = parent->fChildren->find(name);
+    if (found) found->fRefCount.fetch_add(1);
+    return found;
+}
+
+void RetireNode(NodeRef node) {
+    if (!IsFileNode(node) || IsImmortal(node)) return;
+    {
+        std::unique_lock tree(gTreeLock);
+        RetireLocked(node);
+    }
+    ForgetDir(node);
+}
+
+void RekeyNode(NodeRef node, NodeRef newParent, std::string_view newName) {
+    NodeRef releaseFormer = nullptr;
+    NodeRef retired = nullptr;
+    {
+        std::unique_lock tree(gTreeLock);
+        Unlink(node);
+        if (!newParent->fChildren) newParent->fChildren = new ChildTable;
+        NodeRef there = newParent->fChildren->find(newName);
+        if (there && there != node) {
+            retired = there;
+            RetireLocked(retired);
+        }
+        if (node->fParent != newParent) {
+            releaseFormer = node->fFormerParent;
+            node->fFormerParent = node->fParent;
+            node->fParent = newParent;
+            if (!IsImmortal(newParent)) newParent->fRefCount.fetch_add(1);
+        }
+        node->fRawName.assign(newName);
+        node->fIsTrashFolder = IsTrashFilesFolder(newParent, newName);
+        newParent->fChildren->insertOrFind(node);
+    }
+    ClearNames(node);
+    if (retired) ForgetDir(retired);
+    if (releaseFormer) DisposeNode(releaseFormer);
+}
+
+NodeRef CopyParent(NodeRef node) {
+    std::shared_lock tree(gTreeLock);
+    NodeRef p = node->fParent;
+    if (p && !IsImmortal(p)) p->fRefCount.fetch_add(1);
+    return p;
+}
+
+std::string RawName(NodeRef node) {
+    std::shared_lock tree(gTreeLock);
+    return node->fRawName;
+}
+
+std::string AbsolutePath(NodeRef node) {
+    if (!IsFileNode(node)) return {};
+    if (node == Boot()) return "/";
+    std::shared_lock tree(gTreeLock);
+    std::vector<const std::string*> names;
+    for (NodeRef n = node; n && n != Boot(); n = n->fParent) {
+        if (n->fType != NodeType::kFile) return {};
+        names.push_back(&n->fRawName);
+    }
+    std::string path;
+    for (auto it = names.rbegin(); it != names.rend(); ++it) {
+        path += '/';
+        path += **it;
+    }
+    return path;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Folder descriptors
+
+DirFd::~DirFd() {
+    if (fFd >= 0) close(fFd);
+}
+
+namespace {
+
+struct DirCache {
+    std::mutex lock;
+    std::list<std::pair<NodeRef, DirFdRef>> order; // most recent first; each node retained
+    std::unordered_map<NodeRef, std::list<std::pair<NodeRef, DirFdRef>>::iterator> index;
+    DirFdRef root;
+    static constexpr size_t kCapacity = 64;
+};
+
+DirCache& Cache() {
+    static DirCache* cache = new DirCache;
+    return *cache;
+}
+
+// The descriptor of "/" (under the cache's lock).
+DirFdRef RootDirFdLocked(DirCache& cache) {
+    if (!cache.root) cache.root = std::make_shared<DirFd>(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    return cache.root;
+}
+
+} // namespace
+
+DirFdRef OpenDir(NodeRef folder, OSStatus* status) {
+    OSStatus ignored;
+    if (!status) status = &ignored;
+    DirCache& cache = Cache();
+    if (folder == Boot()) {
+        std::lock_guard lock(cache.lock);
+        return RootDirFdLocked(cache);
+    }
+    if (!IsFileNode(folder)) {
+        *status = kNodeNotFolderErr;
+        return nullptr;
+    }
+    {
+        std::lock_guard lock(cache.lock);
+        auto it = cache.index.find(folder);
+        if (it != cache.index.end()) {
+            cache.order.splice(cache.order.begin(), cache.order, it->second);
+            return it->second->second;
+        }
+    }
+    NodeRef parent = CopyParent(folder);
+    if (!parent) {
+        *status = kNodeNotFoundErr;
+        return nullptr;
+    }
+    DirFdRef parentFd = OpenDir(parent, status);
+    const std::string name = RawName(folder);
+    DisposeNode(parent);
+    if (!parentFd) return nullptr;
+    const int fd = openat(parentFd->fd(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        const int e = errno;
+        *status = (e == ENOTDIR || e == ELOOP) ? kNodeNotFolderErr : StatusFromErrno(e);
+        if (e == ENOENT) RetireNode(folder);
+        return nullptr;
+    }
+    auto holder = std::make_shared<DirFd>(fd);
+    std::vector<NodeRef> evicted;
+    {
+        std::lock_guard lock(cache.lock);
+        auto it = cache.index.find(folder);
+        if (it != cache.index.end()) return it->second->second; // another thread opened it first
+        CopyNodeRef(folder);
+        cache.order.emplace_front(folder, holder);
+        cache.index[folder] = cache.order.begin();
+        while (cache.order.size() > DirCache::kCapacity) {
+            evicted.push_back(cache.order.back().first);
+            cache.index.erase(cache.order.back().first);
+            cache.order.pop_back();
+        }
+    }
+    for (NodeRef n : evicted)
+        DisposeNode(n);
+    *status = kNodeNoErr;
+    return holder;
+}
+
+DirFdRef OpenParentDir(NodeRef node, OSStatus* status) {
+    NodeRef parent = CopyParent(node);
+    if (!parent || parent->fType != NodeType::kFile) {
+        if (status) *status = kNodeNotFoundErr;
+        DisposeNode(parent);
+        return nullptr;
+    }
+    DirFdRef fd = OpenDir(parent, status);
+    DisposeNode(parent);
+    return fd;
+}
+
+void ForgetDir(NodeRef folder) {
+    DirCache& cache = Cache();
+    NodeRef release = nullptr;
+    {
+        std::lock_guard lock(cache.lock);
+        auto it = cache.index.find(folder);
+        if (it == cache.index.end()) return;
+        release = it->second->first;
+        cache.order.erase(it->second);
+        cache.index.erase(it);
+    }
+    DisposeNode(release);
+}
+
+void ForgetAllDirs() {
+    DirCache& cache = Cache();
+    std::vector<NodeRef> release;
+    {
+        std::lock_guard lock(cache.lock);
+        for (auto& [n, fd] : cache.order)
+            release.push_back(n);
+        cache.order.clear();
+        cache.index.clear();
+        cache.root.reset();
+    }
+    for (NodeRef n : release)
+        DisposeNode(n);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The stat cache
+
+bool ParentIsWatched(NodeRef node) {
+    std::shared_lock tree(gTreeLock);
+    NodeRef p = node->fParent;
+    if (!p) return false;
+    FolderState* f = p->fFolder.load(std::memory_order_acquire);
+    return f && (f->childWatchers.load() > 0 || f->selfWatchers.load() > 0);
+}
+
+void StoreStat(NodeRef node, const StatData& data) {
+    {
+        std::lock_guard lock(StripeLock(node));
+        node->fStat = data;
+    }
+    const bool mountRoot = (data.attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+    node->fMountRoot = mountRoot;
+    node->fIdentIno = data.ino;
+    node->fIdentDev = makedev(data.devMajor, data.devMinor) | (uint64_t(1) << 63);
+    node->fIdentBirth = data.birth();
+    if (!mountRoot && !node->fEntryIno.load()) node->fEntryIno = data.ino;
+    uint8_t type = S_ISDIR(data.mode)   ? DT_DIR
+                   : S_ISLNK(data.mode) ? DT_LNK
+                   : S_ISREG(data.mode) ? DT_REG
+                                        : DT_UNKNOWN;
+    node->fEntryType = type;
+}
+
+void InvalidateStat(NodeRef node) {
+    std::lock_guard lock(StripeLock(node));
+    node->fStat.valid = false;
+}
+
+OSStatus RefreshStat(NodeRef node, StatData* out) {
+    if (!IsFileNode(node)) return kNodeInvalidNodeErr;
+    StatData data;
+    int error = 0;
+    if (node == Boot()) {
+        error = StatAt(AT_FDCWD, "/", data);
+    } else {
+        OSStatus status = kNodeNoErr;
+        DirFdRef dir = OpenParentDir(node, &status);
+        if (!dir) return status;
+        const std::string name = RawName(node);
+        error = StatAt(dir->fd(), name.c_str(), data);
+    }
+    if (error) {
+        if (error == ENOENT) RetireNode(node);
+        return StatusFromErrno(error);
+    }
+    // The same name may now stand for another item.
+    const uint64_t identDev = node->fIdentDev.load();
+    const uint64_t dev = makedev(data.devMajor, data.devMinor) | (uint64_t(1) << 63);
+    const bool mountRoot = (data.attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+    const uint64_t entry = node->fEntryIno.load();
+    const uint64_t birth = node->fIdentBirth.load();
+    if ((identDev &&
+         (identDev != dev || node->fIdentIno.load() != data.ino || (birth && birth != data.birth()))) ||
+        (!identDev && entry && !mountRoot && entry != data.ino)) {
+        RetireNode(node);
+        return kNodeNotFoundErr;
+    }
+    StoreStat(node, data);
+    if (out) *out = data;
+    return kNodeNoErr;
+}
+
+OSStatus GetStat(NodeRef node, StatData& out, bool allowStale) {
+    if (!IsFileNode(node)) return kNodeInvalidNodeErr;
+    if (node->fGone.load()) return kNodeNotFoundErr;
+    {
+        std::lock_guard lock(StripeLock(node));
+        out = node->fStat;
+    }
+    if (out.valid && (allowStale || MonotonicNow() - out.fetchedAt < kFreshSeconds || ParentIsWatched(node)))
+        return kNodeNoErr;
+    return RefreshStat(node, &out);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Lookups
+
+NodeRef CopyChildForBytes(NodeRef parent, std::string_view bytes, OSStatus* status) {
+    OSStatus ignored;
+    if (!status) status = &ignored;
+    if (bytes.empty() || bytes.size() > 255 || bytes == "." || bytes == ".." ||
+        bytes.find('/') != std::string_view::npos || bytes.find('\0') != std::string_view::npos) {
+        *status = bytes.size() > 255 ? kNodeBadNameErr : (bytes.empty() ? kNodeParamErr : kNodeBadNameErr);
+        return nullptr;
+    }
+    if (parent->fType == NodeType::kRoot) {
+        // The root's children are the volumes; a name is a volume's mount point's last component.
+        for (const Volume& v : ListedVolumes()) {
+            NodeRef vol = CopyNodeForPath(v.mountPoint, false, nullptr);
+            if (!vol) continue;
+            if (RawName(vol) == bytes || (vol == Boot() && bytes == "/")) {
+                *status = kNodeNoErr;
+                return vol;
+            }
+            DisposeNode(vol);
+        }
+        *status = kNodeNotFoundErr;
+        return nullptr;
+    }
+    if (!IsFileNode(parent)) {
+        *status = kNodeNotFoundErr;
+        return nullptr;
+    }
+    DirFdRef dir = OpenDir(parent, status);
+    if (!dir) return nullptr;
+    const std::string name(bytes);
+    StatData data;
+    if (int e = StatAt(dir->fd(), name.c_str(), data)) {
+        if (e == ENOENT) {
+            if (NodeRef stale = FindChild(parent, name)) {
+                RetireNode(stale);
+                DisposeNode(stale);
+            }
+        }
+        *status = StatusFromErrno(e);
+        return nullptr;
+    }
+    const bool mountRoot = (data.attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+    NodeRef child = InternChild(parent, name, 0, mountRoot ? 0 : data.ino);
+    // A node known by its stat data may be an older item of that name.
+    const uint64_t identDev = child->fIdentDev.load();
+    const uint64_t dev = makedev(data.devMajor, data.devMinor) | (uint64_t(1) << 63);
+    const uint64_t birth = child->fIdentBirth.load();
+    if (identDev &&
+        (identDev != dev || child->fIdentIno.load() != data.ino || (birth && birth != data.birth()))) {
+        RetireNode(child);
+        DisposeNode(child);
+        child = InternChild(parent, name, 0, mountRoot ? 0 : data.ino);
+    }
+    StoreStat(child, data);
+    *status = kNodeNoErr;
+    return child;
+}
+
+NodeRef CopyChildForText(NodeRef parent, const QOString* name, OSStatus* status) {
+    OSStatus ignored;
+    if (!status) status = &ignored;
+    if (!name) {
+        *status = kNodeParamErr;
+        return nullptr;
+    }
+    const std::string bytes = name->utf8();
+    NodeRef child = CopyChildForBytes(parent, bytes, status);
+    // The escaped form of a name is longer than the name: as bytes it may be too long to be one.
+    if (child || (*status != kNodeNotFoundErr && *status != kNodeBadNameErr)) return child;
+    if (std::optional<std::string> raw = UnescapeName(bytes)) return CopyChildForBytes(parent, *raw, status);
+    return nullptr;
+}
+
+NodeRef CopyNodeForPath(std::string_view path, bool escaped, OSStatus* status) {
+    OSStatus ignored;
+    if (!status) status = &ignored;
+    if (path.find('\0') != std::string_view::npos) {
+        *status = kNodeBadNameErr;
+        return nullptr;
+    }
+    std::string pending(path);
+    NodeRef current = Boot();
+    int hops = 0;
+    size_t pos = 0;
+    *status = kNodeNoErr;
+    while (pos <= pending.size()) {
+        size_t slash = pending.find('/', pos);
+        if (slash == std::string::npos) slash = pending.size();
+        const std::string component = pending.substr(pos, slash - pos);
+        const bool last = pending.find_first_not_of('/', slash) == std::string::npos;
+        pos = slash + 1;
+        if (component.empty() || component == ".") {
+            if (slash >= pending.size()) break;
+            continue;
+        }
+        if (component == "..") {
+            NodeRef up = current == Boot() ? Boot() : CopyParent(current);
+            DisposeNode(current);
+            current = up ? up : Boot();
+            if (slash >= pending.size()) break;
+            continue;
+        }
+        NodeRef child = nullptr;
+        if (escaped) {
+            child = CopyChildForBytes(current, component, status);
+            if (!child && (*status == kNodeNotFoundErr || *status == kNodeBadNameErr))
+                if (std::optional<std::string> raw = UnescapeName(component))
+                    child = CopyChildForBytes(current, *raw, status);
+        } else {
+            child = CopyChildForBytes(current, component, status);
+        }
+        if (!child) {
+            DisposeNode(current);
+            return nullptr;
+        }
+        StatData data;
+        {
+            std::lock_guard lock(StripeLock(child));
+            data = child->fStat;
+        }
+        if (!last && S_ISLNK(data.mode)) {
+            // Follow a symbolic link inside the path: continue from its target.
+            if (++hops > 40) {
+                DisposeNode(child);
+                DisposeNode(current);
+                *status = kNodeNotFoundErr;
+                return nullptr;
+            }
+            OSStatus st = kNodeNoErr;
+            DirFdRef dir = OpenDir(current, &st);
+            char target[4096];
+            const ssize_t n = dir ? readlinkat(dir->fd(), component.c_str(), target, sizeof target) : -1;
+            DisposeNode(child);
+            if (n <= 0 || size_t(n) >= sizeof target) {
+                DisposeNode(current);
+                *status = dir ? kNodeNotFoundErr : st;
+                return nullptr;
+            }
+            std::string rest = pending.substr(std::min(pos, pending.size()));
+            pending.assign(target, size_t(n));
+            pending += '/';
+            pending += rest;
+            pos = 0;
+            if (pending[0] == '/') {
+                DisposeNode(current);
+                current = Boot();
+            }
+            continue;
+        }
+        if (!last && !S_ISDIR(data.mode)) {
+            DisposeNode(child);
+            DisposeNode(current);
+            *status = kNodeNotFolderErr;
+            return nullptr;
+        }
+        DisposeNode(current);
+        current = child;
+        if (slash >= pending.size()) break;
+    }
+    return current;
+}
+
+} // namespace ns
+
+using namespace ns;
+
+// ---------------------------------------------------------------------------------------------
+// The calls
+
+NodeRef CopyNodeRef(NodeRef node) {
+    if (node && !IsImmortal(node)) node->fRefCount.fetch_add(1, std::memory_order_relaxed);
+    return node;
+}
+
+void DisposeNode(NodeRef node) {
+    if (ReleaseReference(node)) DestroyChain(node);
+}
+
+void NodeSetCustomNodesCallBacks(NodeCustomNodeReleaseCallback release, uint32_t) {
+    std::lock_guard lock(gCallbackLock);
+    gReleaseCallback = release;
+}
+
+NodeRef GetRootNode() {
+    return Root();
+}
+
+NodeRef GetBootNode() {
+    return Boot();
+}
+
+OSStatus NodeValidate(NodeRef node) {
+    if (!node) return kNodeInvalidNodeErr;
+    if (node->fGone.load()) return kNodeNotFoundErr;
+    if (node->fType != NodeType::kFile) return kNodeNoErr;
+    return RefreshStat(node);
+}
+
+NodeRef NodeCopyFromPathName(KFStringRef path, NodeRequestRef, NodeRequestOptions) {
+    if (!path) return nullptr;
+    return CopyNodeForPath(path->utf8(), true, nullptr);
+}
+
+namespace ns {
+
+// The path bytes of a file URL, percent escapes decoded; nothing for other URLs, a host other
+// than "localhost", a malformed escape or an escaped NUL.
+std::optional<std::string> PathBytesOfURL(KFURLRef url) {
+    if (!url || !url->isFileURL()) return std::nullopt;
+    QOString* text = url->absoluteString();
+    if (!text) return std::nullopt;
+    std::string s = text->utf8();
+    if (s.compare(0, 5, "file:") != 0) return std::nullopt;
+    s.erase(0, 5);
+    if (s.compare(0, 2, "//") == 0) {
+        const size_t slash = s.find('/', 2);
+        const std::string host = s.substr(2, slash == std::string::npos ? std::string::npos : slash - 2);
+        if (!host.empty() && host != "localhost") return std::nullopt;
+        s = slash == std::string::npos ? "/" : s.substr(slash);
+    }
+    if (const size_t cut = s.find_first_of("?#"); cut != std::string::npos) s.erase(cut);
+    std::optional<std::string> bytes = PercentDecode(s);
+    if (!bytes || bytes->empty() || (*bytes)[0] != '/') return std::nullopt;
+    return bytes;
+}
+
+} // namespace ns
+
+NodeRef NodeCopyFromURL(KFURLRef url, NodeRequestRef, NodeRequestOptions) {
+    std::optional<std::string> path = PathBytesOfURL(url);
+    if (!path) return nullptr;
+    return CopyNodeForPath(*path, false, nullptr);
+}
+
+OSStatus NodeCopyVirtualNodeFromURLWithOptions(KFURLRef, NodeRef* outNode, NodeRequestOptions) {
+    if (outNode) *outNode = nullptr;
+    return kNodeUnimplementedErr;
+}
+
+NodeRef GetNodeParent(NodeRef node) {
+    if (!node) return nullptr;
+    std::shared_lock tree(gTreeLock);
+    return node->fParent;
+}
+
+OSStatus NodeCopyPhysicalParentNode(NodeRef node, NodeRef* outParent) {
+    if (!outParent) return kNodeParamErr;
+    *outParent = nullptr;
+    if (!node) return kNodeInvalidNodeErr;
+    if (!IsFileNode(node) || node == Boot()) return kNodePropertyNotFoundErr;
+    *outParent = CopyParent(node);
+    return *outParent ? kNodeNoErr : kNodePropertyNotFoundErr;
+}
+
+OSStatus NodeCopyChildFromName(NodeRef parent, KFStringRef name, NodeRef* outChild, NodeRequestRef,
+                               NodeRequestOptions) {
+    if (!outChild) return kNodeParamErr;
+    *outChild = nullptr;
+    if (!parent) return kNodeInvalidNodeErr;
+    if (!name) return kNodeParamErr;
+    OSStatus status = kNodeNoErr;
+    *outChild = CopyChildForText(parent, name, &status);
+    return status;
+}
+
+OSStatus NodeCopyChildFromRawName(NodeRef parent, const char* bytes, size_t length, NodeRef* outChild) {
+    if (!outChild) return kNodeParamErr;
+    *outChild = nullptr;
+    if (!parent) return kNodeInvalidNodeErr;
+    if (!bytes) return kNodeParamErr;
+    OSStatus status = kNodeNoErr;
+    *outChild = CopyChildForBytes(parent, std::string_view(bytes, length), &status);
+    return status;
+}
+
+OSStatus NodeGetRawName(NodeRef node, char* buffer, size_t capacity, size_t* outLength) {
+    if (!node) return kNodeInvalidNodeErr;
+    std::string name;
+    if (node->fType == NodeType::kVirtual)
+        name = node->fVirtual->name;
+    else if (node->fType == NodeType::kFile)
+        name = RawName(node);
+    if (outLength) *outLength = name.size();
+    if (!buffer || capacity < name.size()) return kNodeBufferTooSmallErr;
+    std::memcpy(buffer, name.data(), name.size());
+    return kNodeNoErr;
+}
+
+OSStatus NodeCreateNewVirtualNode(NodeRef parent, const char* name, NodeKindFlags kindFlags, uint32_t,
+                                  NodeRef* outNode) {
+    if (!outNode) return kNodeParamErr;
+    NodeRef n = new OpaqueNodeRef;
+    n->fType = NodeType::kVirtual;
+    n->fVirtual = std::make_unique<VirtualState>();
+    n->fVirtual->name = name ? name : "";
+    n->fVirtual->flags = kindFlags | kNodeIsVirtual;
+    n->fParent = CopyNodeRef(parent);
+    *outNode = n;
+    return kNodeNoErr;
+}
+
+OSStatus NodeSetCustomNode(NodeRef node, void* customNode) {
+    if (!node) return kNodeInvalidNodeErr;
+    node->fCustomNode.store(customNode, std::memory_order_release);
+    return kNodeNoErr;
+}
+
+OSStatus _NodeSetCustomNode(NodeRef node, void* customNode) {
+    return NodeSetCustomNode(node, customNode);
+}
+
+void* NodeGetCustomNode(NodeRef node) {
+    return node ? node->fCustomNode.load(std::memory_order_acquire) : nullptr;
+}
+
+void* _NodeGetCustomNode(NodeRef node) {
+    return NodeGetCustomNode(node);
+}

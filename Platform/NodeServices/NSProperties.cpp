@@ -1,0 +1,721 @@
+// Properties by four-character code: where each value comes from (stat data, names, the type
+// registry, folder sizes, the store), the typed reads and writes, renames, new folders, bulk
+// reads and icon positions.
+#include "Platform/NodeServices/NSInternal.h"
+#include "Platform/Graphics/IconRef.h"
+#include "Platform/Graphics/PVIcon.h"
+#include "Platform/Object/QOArray.h"
+#include "Platform/Object/QOString.h"
+#include "Platform/Types/QOTypeRegistry.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <cstring>
+
+namespace ns {
+
+namespace {
+
+std::atomic<bool> gRenameRefused{false};
+
+// Seconds since 2001 of a time since 1970.
+double AbsoluteTime(int64_t sec, uint32_t nsec) {
+    return double(sec) - 978307200.0 + double(nsec) / 1e9;
+}
+
+Value StringValue(QOString* adopted) {
+    Value v;
+    if (!adopted) return v;
+    v.kind = Value::kString;
+    v.object = QOStrong<QOObject>::Adopt(adopted);
+    return v;
+}
+
+// The extension of a name text, as the object layer defines it (empty when there is none).
+QOString* Extension(QOString* name) {
+    return name ? name->pathExtension() : nullptr;
+}
+
+QOString* TypeIdentifier(NodeRef node, const StatData& data) {
+    if (S_ISDIR(data.mode)) return QOTypeIdentifierForFolder();
+    if (S_ISLNK(data.mode)) return QOTypeIdentifierForSymbolicLink();
+    QOStrong<QOString> name = QOStrong<QOString>::Adopt(CopyDisplayName(node));
+    QOString* ext = Extension(name.get());
+    if (ext && ext->length()) return QOTypeIdentifierForFilenameExtension(ext);
+    return QOTypeIdentifierForNameWithoutExtension(name.get());
+}
+
+OSStatus VolumeSpace(NodeRef node, OSType code, Value& out) {
+    struct statvfs vfs;
+    const std::string path = AbsolutePath(node);
+    if (path.empty() || statvfs(path.c_str(), &vfs) != 0) return StatusFromErrno(errno);
+    const uint64_t unit = vfs.f_frsize ? vfs.f_frsize : vfs.f_bsize;
+    out = Value::Int(int64_t(code == kNodePropertyCapacity ? vfs.f_blocks * unit : vfs.f_bavail * unit));
+    return kNodeNoErr;
+}
+
+OSStatus StoredString(NodeRef node, OSType code, Value& out) {
+    std::string bytes;
+    OSStatus status = StoreRead(node, code, bytes);
+    if (status) return status;
+    QOString* s = QOString::newWithUTF8(bytes.data(), bytes.size());
+    if (!s) return kNodePropertyNotFoundErr;
+    out = StringValue(s);
+    return kNodeNoErr;
+}
+
+OSStatus StoredBool(NodeRef node, OSType code, Value& out) {
+    std::string bytes;
+    OSStatus status = StoreRead(node, code, bytes);
+    if (status == kNodePropertyNotFoundErr) {
+        out = Value::Bool(false);
+        return kNodeNoErr;
+    }
+    if (status) return status;
+    out = Value::Bool(bytes == "1");
+    return kNodeNoErr;
+}
+
+OSStatus IconPosition(NodeRef node, OSType code, Value& out) {
+    {
+        std::lock_guard lock(StripeLock(node));
+        if (node->fMemory) {
+            auto it = node->fMemory->data.find(code);
+            if (it != node->fMemory->data.end()) {
+                out.kind = Value::kData;
+                out.bytes = it->second;
+                return kNodeNoErr;
+            }
+        }
+    }
+    std::string bytes;
+    OSStatus status = StoreRead(node, code, bytes);
+    if (status) return status;
+    out.kind = Value::kData;
+    out.bytes = bytes;
+    return kNodeNoErr;
+}
+
+// The icon of an item (+1): the folder icon, else the icon of its content type.
+OpaqueIconRef* NewIcon(NodeRef node) {
+    StatData data;
+    if (!IsFileNode(node)) return IconRefCopyForCodes(kIconRefSystemDomain, kIconRefSystemCreator, 'fldr');
+    if (GetStat(node, data, true) != kNodeNoErr) return nullptr;
+    if (S_ISDIR(data.mode)) return IconRefCopyForCodes(kIconRefSystemDomain, kIconRefSystemCreator, 'fldr');
+    QOString* type = TypeIdentifier(node, data);
+    const std::string text = type ? type->utf8() : "application/octet-stream";
+    PVIcon* icon = (new PVIcon)->initWithContentType(text.c_str());
+    if (!icon) return nullptr;
+    OpaqueIconRef* ref = (new OpaqueIconRef)->initWithIcon(icon, false);
+    icon->release();
+    return ref;
+}
+
+OSStatus ReadFileProperty(NodeRef node, OSType code, NodeRequestRef request, NodeRequestOptions options,
+                          Value& out) {
+    StatData data;
+    OSStatus status = GetStat(node, data);
+    if (status) return status;
+    const bool isDir = S_ISDIR(data.mode);
+    switch (code) {
+    case kNodePropertyName:
+        out = StringValue(CopyName(node));
+        return kNodeNoErr;
+    case kNodePropertyDisplayName:
+        out = StringValue(CopyDisplayName(node));
+        return kNodeNoErr;
+    case kNodePropertyTypeIdentifier: {
+        QOString* type = TypeIdentifier(node, data);
+        if (!type) return kNodePropertyNotFoundErr;
+        out = StringValue(static_cast<QOString*>(type->retain()));
+        return kNodeNoErr;
+    }
+    case kNodePropertyKindText:
+    case kNodePropertyKind: {
+        QOString* description = QOTypeDescription(TypeIdentifier(node, data));
+        if (!description) return kNodePropertyNotFoundErr;
+        out = StringValue(static_cast<QOString*>(description->retain()));
+        return kNodeNoErr;
+    }
+    case kNodePropertyComment:
+    case kNodePropertyOriginURL:
+        return StoredString(node, code, out);
+    case kNodePropertyLabel: {
+        std::string bytes;
+        status = StoreRead(node, code, bytes);
+        int value = 0;
+        if (status == kNodeNoErr)
+            std::from_chars(bytes.data(), bytes.data() + bytes.size(), value);
+        else if (status != kNodePropertyNotFoundErr)
+            return status;
+        out = Value::Int(value);
+        return kNodeNoErr;
+    }
+    case kNodePropertyFlags:
+        out = Value::Int(0);
+        return kNodeNoErr;
+    case kNodePropertyOwner:
+        out = Value::Int(data.uid);
+        return kNodeNoErr;
+    case kNodePropertyGroupOwner:
+        out = Value::Int(data.gid);
+        return kNodeNoErr;
+    case kNodePropertyMode:
+        out = Value::Int(data.mode & 07777);
+        return kNodeNoErr;
+    case kNodePropertyFileType:
+        out = Value::Int(isDir ? 'fldr' : 0);
+        return kNodeNoErr;
+    case kNodePropertyCreator:
+        out = Value::Int(0);
+        return kNodeNoErr;
+    case kNodePropertyAppManaged:
+    case kNodePropertyDataNotPresent:
+    case kNodePropertySystemRestricted:
+    case kNodePropertyTopLevelShared:
+        out = Value::Bool(false);
+        return kNodeNoErr;
+    case kNodePropertyLocked:
+        out = Value::Bool((data.attributes & STATX_ATTR_IMMUTABLE) != 0);
+        return kNodeNoErr;
+    case kNodePropertyExtensionHidden:
+    case kNodePropertyFolderSettings:
+    case kNodePropertyIconViewVisible:
+        return StoredBool(node, code, out);
+    case kNodePropertyPhysicalSize:
+    case kNodePropertyLogicalSize:
+    case kNodePropertyDeepVisibleCount: {
+        if (isDir) {
+            int64_t value = -1;
+            status = FolderSize(node, code, request != nullptr, value);
+            out = Value::Int(value);
+            return status;
+        }
+        if (code == kNodePropertyDeepVisibleCount) return kNodePropertyNotFoundErr;
+        out = Value::Int(code == kNodePropertyPhysicalSize ? int64_t(data.blocks) * 512 : int64_t(data.size));
+        return kNodeNoErr;
+    }
+    case kNodePropertyChildrenCount: {
+        if (!isDir) return kNodePropertyNotFoundErr;
+        int64_t count = -1;
+        status = ChildrenCount(
+            node, (options & kNodeIteratorVisibleOnly) && !(options & kNodeOptionKnownOnly), count);
+        out = Value::Int(count);
+        return status;
+    }
+    case kNodePropertyCapacity:
+    case kNodePropertyFreeSpace:
+        return VolumeSpace(node, code, out);
+    case kNodePropertyCreationDate:
+        if (!data.hasBirthTime) return kNodePropertyNotFoundErr;
+        out = Value::Date(AbsoluteTime(data.btimeSec, data.btimeNsec));
+        return kNodeNoErr;
+    case kNodePropertyModificationDate:
+        out = Value::Date(AbsoluteTime(data.mtimeSec, data.mtimeNsec));
+        return kNodeNoErr;
+    case kNodePropertyAttributeModificationDate:
+        out = Value::Date(AbsoluteTime(data.ctimeSec, data.ctimeNsec));
+        return kNodeNoErr;
+    case kNodePropertyLastUsedDate: {
+        double used = AbsoluteTime(data.atimeSec, data.atimeNsec);
+        const double modified = AbsoluteTime(data.mtimeSec, data.mtimeNsec);
+        if (UseModDateAsDefaultOpenDate() && used < modified) used = modified;
+        out = Value::Date(used);
+        return kNodeNoErr;
+    }
+    case kNodePropertyTags: {
+        KFArrayRef tags = nullptr;
+        status = ReadTags(node, &tags);
+        if (status) return status;
+        out.kind = Value::kArray;
+        out.object = QOStrong<QOObject>::Adopt(const_cast<QOArray*>(tags));
+        return kNodeNoErr;
+    }
+    case kNodePropertyIconPosition:
+    case kNodePropertyCloudIconPosition:
+        return IconPosition(node, code, out);
+    case kNodePropertyIconServicesIcon: {
+        PVIcon* icon = nullptr;
+        if (isDir)
+            icon = (new PVIcon)->initWithTypeCode('fldr');
+        else if (QOString* type = TypeIdentifier(node, data))
+            icon = (new PVIcon)->initWithContentType(type->utf8().c_str());
+        if (!icon) return kNodePropertyNotFoundErr;
+        out.kind = Value::kObject;
+        out.object = QOStrong<QOObject>::Adopt(icon);
+        return kNodeNoErr;
+    }
+    case kNodePropertyIcon:
+    case kNodePropertySidebarIcon: {
+        OpaqueIconRef* icon = NewIcon(node);
+        if (!icon) return kNodePropertyNotFoundErr;
+        out.kind = Value::kObject;
+        out.object = QOStrong<QOObject>::Adopt(icon);
+        return kNodeNoErr;
+    }
+    default:
+        return kNodePropertyNotFoundErr;
+    }
+}
+
+OSStatus ReadVirtualProperty(NodeRef node, OSType code, Value& out) {
+    {
+        std::lock_guard lock(StripeLock(node));
+        auto it = node->fVirtual->values.find(code);
+        if (it != node->fVirtual->values.end()) {
+            out = it->second;
+            return kNodeNoErr;
+        }
+    }
+    if (code == kNodePropertyName)
+        out = StringValue(CopyName(node));
+    else if (code == kNodePropertyDisplayName)
+        out = StringValue(CopyDisplayName(node));
+    else
+        return kNodePropertyNotFoundErr;
+    return kNodeNoErr;
+}
+
+OSStatus Rename(NodeRef node, const QOString* text) {
+    if (!IsFileNode(node) || node == Boot()) return kNodeParamErr;
+    std::string name;
+    if (OSStatus s = ValidNewName(text, name)) return s;
+    StatData data;
+    if (OSStatus s = GetStat(node, data)) return s;
+    const std::string old = RawName(node);
+    if (old == name) return kNodeNoErr;
+    OSStatus status = kNodeNoErr;
+    DirFdRef dir = OpenParentDir(node, &status);
+    if (!dir) return status;
+    // Never replace an item of the new name: where the file system cannot promise that, the
+    // rename does not happen.
+    int r = gRenameRefused ? (errno = EINVAL, -1)
+                           : renameat2(dir->fd(), old.c_str(), dir->fd(), name.c_str(), RENAME_NOREPLACE);
+    if (r != 0 && errno == EEXIST) {
+        // A file system that ignores case finds the item itself under its new spelling.
+        StatData other;
+        if (StatAt(dir->fd(), name.c_str(), other) == 0 && other.ino == data.ino &&
+            other.devMajor == data.devMajor && other.devMinor == data.devMinor && !gRenameRefused)
+            r = renameat(dir->fd(), old.c_str(), dir->fd(), name.c_str());
+        else
+            errno = EEXIST;
+    }
+    if (r != 0) return errno == EINVAL ? kNodeFlagRefusedErr : StatusFromErrno(errno);
+    NodeRef parent = CopyParent(node);
+    const std::string oldPath = AbsolutePath(node);
+    RekeyNode(node, parent, name);
+    node->fAnnounced =
+        HasRegistrations(parent, kNodeNotifyChildren) || HasRegistrations(node, kNodeNotifyNode);
+    StoreRename(oldPath, AbsolutePath(node));
+    DisposeNode(parent);
+    RefreshStat(node);
+    return kNodeNoErr;
+}
+
+OSStatus WriteFileProperty(NodeRef node, OSType code, const Value& v) {
+    switch (code) {
+    case kNodePropertyName:
+        if (v.kind != Value::kString) return kNodeParamErr;
+        return Rename(node, static_cast<const QOString*>(v.object.get()));
+    case kNodePropertyComment:
+    case kNodePropertyOriginURL: {
+        if (v.kind != Value::kString) return kNodeParamErr;
+        const std::string text = static_cast<const QOString*>(v.object.get())->utf8();
+        return StoreWrite(node, code, text.empty() ? nullptr : &text);
+    }
+    case kNodePropertyLabel: {
+        if (v.kind != Value::kInt || v.i < 0 || v.i > 7) return kNodeParamErr;
+        const std::string text = std::to_string(v.i);
+        return StoreWrite(node, code, v.i ? &text : nullptr);
+    }
+    case kNodePropertyExtensionHidden:
+    case kNodePropertyFolderSettings:
+    case kNodePropertyIconViewVisible: {
+        if (v.kind != Value::kBool && v.kind != Value::kInt) return kNodeParamErr;
+        const std::string one = "1";
+        return StoreWrite(node, code, v.i ? &one : nullptr);
+    }
+    case kNodePropertyTags:
+        if (v.kind != Value::kArray && v.kind != Value::kNone) return kNodeParamErr;
+        return WriteTags(node, static_cast<const QOArray*>(v.object.get()));
+    case kNodePropertyIconPosition:
+    case kNodePropertyCloudIconPosition:
+        if (v.kind != Value::kData || v.bytes.size() != 16) return kNodeParamErr;
+        {
+            std::lock_guard lock(StripeLock(node));
+            if (node->fMemory) node->fMemory->data.erase(code);
+        }
+        return StoreWrite(node, code, &v.bytes);
+    case kNodePropertyIcon:
+        // A custom icon of its own: none is kept on this platform, so removing one succeeds.
+        return v.kind == Value::kNone ? kNodeNoErr : kNodeUnimplementedErr;
+    default:
+        return kNodePropertyNotFoundErr;
+    }
+}
+
+} // namespace
+
+void SetRenameNoReplaceRefusedForTesting(bool refused) {
+    gRenameRefused = refused;
+}
+
+OSStatus ReadProperty(NodeRef node, OSType code, NodeRequestRef request, NodeRequestOptions options,
+                      Value& out) {
+    out = Value{};
+    if (!node) return kNodeInvalidNodeErr;
+    switch (node->fType) {
+    case NodeType::kRoot:
+        if (code == kNodePropertyName)
+            out = StringValue(CopyName(node));
+        else if (code == kNodePropertyDisplayName)
+            out = StringValue(CopyDisplayName(node));
+        else if (code == kNodePropertyChildrenCount)
+            out = Value::Int(int64_t(ListedVolumes().size()));
+        else
+            return kNodePropertyNotFoundErr;
+        return kNodeNoErr;
+    case NodeType::kVirtual:
+        return ReadVirtualProperty(node, code, out);
+    case NodeType::kFile:
+        return ReadFileProperty(node, code, request, options, out);
+    }
+    return kNodePropertyNotFoundErr;
+}
+
+OSStatus WriteProperty(NodeRef node, OSType code, const Value& value, NodeRequestRef) {
+    if (!node) return kNodeInvalidNodeErr;
+    OSStatus status = kNodePropertyNotFoundErr;
+    if (node->fType == NodeType::kVirtual) {
+        std::lock_guard lock(StripeLock(node));
+        if (value.kind == Value::kNone)
+            node->fVirtual->values.erase(code);
+        else
+            node->fVirtual->values[code] = value;
+        status = kNodeNoErr;
+    } else if (node->fType == NodeType::kFile) {
+        status = WriteFileProperty(node, code, value);
+    }
+    if (status == kNodeNoErr) PostChange(node, code);
+    return status;
+}
+
+} // namespace ns
+
+using namespace ns;
+
+namespace {
+
+OSStatus ReadAs(NodeRef node, OSType code, NodeRequestRef request, NodeRequestOptions options, Value& v,
+                Value::Kind k1, Value::Kind k2 = Value::kNone) {
+    OSStatus status = ReadProperty(node, code, request, options, v);
+    if (status != kNodeNoErr) return status;
+    if (v.kind != k1 && (k2 == Value::kNone || v.kind != k2)) return kNodePropertyNotFoundErr;
+    return kNodeNoErr;
+}
+
+// A typed read: *out is `none` first and the converted value on success.
+template <class T, class Convert>
+OSStatus ReadTyped(NodeRef node, OSType code, NodeRequestRef request, NodeRequestOptions options, T* out,
+                   T none, Value::Kind k1, Value::Kind k2, Convert convert) {
+    if (!out) return kNodeParamErr;
+    *out = none;
+    Value v;
+    OSStatus status = ReadAs(node, code, request, options, v, k1, k2);
+    if (status == kNodeNoErr) status = convert(v, *out);
+    return status;
+}
+
+// Integers: a value still being computed reads -1 (with kNodeValuePendingErr).
+template <class T>
+OSStatus ReadInteger(NodeRef node, OSType code, T* out, NodeRequestRef request, NodeRequestOptions options) {
+    if (!out) return kNodeParamErr;
+    Value v;
+    OSStatus status = ReadAs(node, code, request, options, v, Value::kInt, Value::kBool);
+    *out = status == kNodeNoErr ? T(v.i) : status == kNodeValuePendingErr ? T(-1) : T(0);
+    return status;
+}
+
+template <class T> OSStatus Retained(const Value& v, const T*& out) {
+    out = static_cast<const T*>(v.object.get()->retain());
+    return kNodeNoErr;
+}
+
+} // namespace
+
+OSStatus NodeCopyPropertyAsKFString(NodeRef node, OSType code, KFStringRef* outValue, NodeRequestRef request,
+                                    NodeRequestOptions options) {
+    return ReadTyped(node, code, request, options, outValue, KFStringRef(nullptr), Value::kString,
+                     Value::kNone, Retained<QOString>);
+}
+
+OSStatus NodeGetPropertyAsBool(NodeRef node, OSType code, bool* outValue, NodeRequestRef request,
+                               NodeRequestOptions options) {
+    return ReadTyped(node, code, request, options, outValue, false, Value::kBool, Value::kInt,
+                     [](const Value& v, bool& out) {
+                         out = v.i != 0;
+                         return kNodeNoErr;
+                     });
+}
+
+OSStatus GetNodePropertyAsInt16(NodeRef node, OSType code, int16_t* outValue, NodeRequestRef request,
+                                NodeRequestOptions options) {
+    return ReadInteger(node, code, outValue, request, options);
+}
+
+OSStatus GetNodePropertyAsInt32(NodeRef node, OSType code, int32_t* outValue, NodeRequestRef request,
+                                NodeRequestOptions options) {
+    return ReadInteger(node, code, outValue, request, options);
+}
+
+OSStatus GetNodePropertyAsInt64(NodeRef node, OSType code, int64_t* outValue, NodeRequestRef request,
+                                NodeRequestOptions options) {
+    return ReadInteger(node, code, outValue, request, options);
+}
+
+OSStatus GetNodePropertyAsOSType(NodeRef node, OSType code, OSType* outValue, NodeRequestRef request,
+                                 NodeRequestOptions options) {
+    return ReadInteger(node, code, outValue, request, options);
+}
+
+OSStatus NodeGetPropertyAsData(NodeRef node, OSType code, uint32_t capacity, uint32_t* outFilled,
+                               void* buffer, NodeRequestRef request, NodeRequestOptions options) {
+    if (outFilled) *outFilled = 0;
+    Value v;
+    OSStatus status = ReadAs(node, code, request, options, v, Value::kData);
+    if (status) return status;
+    if (outFilled) *outFilled = uint32_t(v.bytes.size());
+    if (!buffer || capacity < v.bytes.size()) return kNodeBufferTooSmallErr;
+    std::memcpy(buffer, v.bytes.data(), v.bytes.size());
+    return kNodeNoErr;
+}
+
+OSStatus NodeCopyPropertyAsKFArray(NodeRef node, OSType code, KFArrayRef* outValue, NodeRequestRef request,
+                                   NodeRequestOptions options) {
+    return ReadTyped(node, code, request, options, outValue, KFArrayRef(nullptr), Value::kArray, Value::kNone,
+                     Retained<QOArray>);
+}
+
+OSStatus NodeGetPropertyAsKFAbsoluteTime(NodeRef node, OSType code, KFAbsoluteTime* outValue,
+                                         NodeRequestRef request, NodeRequestOptions options) {
+    // A read that fails leaves the caller's value as it was.
+    if (!outValue) return kNodeParamErr;
+    return ReadTyped(node, code, request, options, outValue, *outValue, Value::kDate, Value::kNone,
+                     [](const Value& v, KFAbsoluteTime& out) {
+                         out = v.date;
+                         return kNodeNoErr;
+                     });
+}
+
+OSStatus NodeGetPropertyAsUTCDateTime(NodeRef node, OSType code, UTCDateTime* outValue,
+                                      NodeRequestRef request, NodeRequestOptions options) {
+    return ReadTyped(node, code, request, options, outValue, UTCDateTime{}, Value::kDate, Value::kNone,
+                     [](const Value& v, UTCDateTime& out) {
+                         out = QOAbsoluteTimeGetUTCDateTime(v.date);
+                         return kNodeNoErr;
+                     });
+}
+
+OSStatus NodeCopyPropertyAsQOObject(NodeRef node, OSType code, KFTypeRef* outValue, NodeRequestRef request,
+                                    NodeRequestOptions options) {
+    // Any value that is an object: strings, arrays, icons.
+    if (!outValue) return kNodeParamErr;
+    *outValue = nullptr;
+    Value v;
+    OSStatus status = ReadProperty(node, code, request, options, v);
+    if (status) return status;
+    if (!v.object) return kNodePropertyNotFoundErr;
+    *outValue = v.object.get()->retain();
+    return kNodeNoErr;
+}
+
+OSStatus NodeGetPropertyAsIconRef(NodeRef node, OSType code, OpaqueIconRef** outIcon, NodeRequestRef request,
+                                  NodeRequestOptions options) {
+    return ReadTyped(node, code, request, options, outIcon, static_cast<OpaqueIconRef*>(nullptr),
+                     Value::kObject, Value::kNone, [](const Value& v, OpaqueIconRef*& out) {
+                         if (!v.object->isKindOfClass(OpaqueIconRef::Class()))
+                             return kNodePropertyNotFoundErr;
+                         out = static_cast<OpaqueIconRef*>(v.object.get()->retain()->autorelease());
+                         return kNodeNoErr;
+                     });
+}
+
+OSStatus NodeGetUnbadgedIconRef(NodeRef node, OpaqueIconRef** outIcon) {
+    return NodeGetPropertyAsIconRef(node, kNodePropertyIcon, outIcon, nullptr, 0);
+}
+
+bool NodeIconIsFetched(NodeRef) {
+    return true;
+}
+
+bool _NodeIconIsFetched(NodeRef node) {
+    return NodeIconIsFetched(node);
+}
+
+bool NodeHasCustomIcon(NodeRef) {
+    return false;
+}
+
+OSStatus GetNodePropertyAsPoint(NodeRef node, OSType code, NodePoint* outPoint, NodeRequestRef request) {
+    if (!outPoint) return kNodeParamErr;
+    *outPoint = NodePoint{};
+    Value v;
+    OSStatus status = ReadAs(node, code, request, 0, v, Value::kData);
+    if (status) return status;
+    if (v.bytes.size() != sizeof(NodePoint)) return kNodePropertyNotFoundErr;
+    std::memcpy(outPoint, v.bytes.data(), sizeof(NodePoint));
+    return kNodeNoErr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Writes
+
+OSStatus NodeSetPropertyAsKFString(NodeRef node, OSType code, KFStringRef value, NodeRequestRef request,
+                                   NodeRequestOptions) {
+    return WriteProperty(node, code, Value::Of(Value::kString, value), request);
+}
+
+OSStatus NodeSetPropertyAsBool(NodeRef node, OSType code, bool value, NodeRequestRef request,
+                               NodeRequestOptions) {
+    return WriteProperty(node, code, Value::Bool(value), request);
+}
+
+OSStatus NodeSetPropertyAsInt16(NodeRef node, OSType code, int16_t value, NodeRequestRef request,
+                                NodeRequestOptions) {
+    return WriteProperty(node, code, Value::Int(value), request);
+}
+
+OSStatus NodeSetPropertyAsKFArray(NodeRef node, OSType code, KFArrayRef value, NodeRequestRef request,
+                                  NodeRequestOptions) {
+    return WriteProperty(node, code, Value::Of(Value::kArray, value), request);
+}
+
+OSStatus NodeSetPropertyAsData(NodeRef node, OSType code, const void* bytes, uint32_t size,
+                               NodeRequestRef request, NodeRequestOptions) {
+    if (!bytes && size) return kNodeParamErr;
+    return WriteProperty(node, code, Value::Data(bytes, size), request);
+}
+
+OSStatus NodeSetPropertyAsIconRef(NodeRef node, OSType code, OpaqueIconRef* icon, NodeRequestRef request,
+                                  NodeRequestOptions) {
+    if (code != kNodePropertyIcon) return kNodePropertyNotFoundErr;
+    return WriteProperty(node, code, Value::Of(Value::kObject, icon), request);
+}
+
+OSStatus RemoveNodePropertyValue(NodeRef node, OSType code) {
+    if (!node) return kNodeInvalidNodeErr;
+    if (node->fType == NodeType::kVirtual) return WriteProperty(node, code, Value{}, nullptr);
+    if (node->fType != NodeType::kFile) return kNodePropertyNotFoundErr;
+    OSStatus status;
+    if (code == kNodePropertyTags) {
+        status = WriteTags(node, nullptr);
+    } else if (code == kNodePropertyIcon) {
+        status = kNodeNoErr; // no custom icon is kept on this platform
+    } else if (IsStoredCode(code)) {
+        {
+            std::lock_guard lock(StripeLock(node));
+            if (node->fMemory) node->fMemory->data.erase(code);
+        }
+        status = StoreWrite(node, code, nullptr);
+    } else {
+        return kNodePropertyNotFoundErr;
+    }
+    if (status == kNodeNoErr) PostChange(node, code);
+    return status;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Bulk reads
+
+OSStatus NodeGetPropertiesAsKFAbsoluteTimes(const NodeRef* nodes, size_t count, OSType code,
+                                            KFAbsoluteTime* outValues) {
+    if ((!nodes || !outValues) && count) return kNodeParamErr;
+    OSStatus first = kNodeNoErr;
+    for (size_t i = 0; i < count; ++i) {
+        outValues[i] = 0;
+        OSStatus s = NodeGetPropertyAsKFAbsoluteTime(nodes[i], code, &outValues[i], nullptr, 0);
+        if (s && !first) first = s;
+    }
+    return first;
+}
+
+OSStatus NodeCopyPropertiesAsInt32s(const NodeRef* nodes, size_t count, OSType code, int32_t* outValues) {
+    if ((!nodes || !outValues) && count) return kNodeParamErr;
+    OSStatus first = kNodeNoErr;
+    for (size_t i = 0; i < count; ++i) {
+        OSStatus s = GetNodePropertyAsInt32(nodes[i], code, &outValues[i], nullptr, 0);
+        if (s) outValues[i] = 0;
+        if (s && !first) first = s;
+    }
+    return first;
+}
+
+OSStatus NodeCopyPropertiesAsKFStrings(const NodeRef* nodes, size_t count, OSType code,
+                                       KFStringRef* outValues) {
+    if ((!nodes || !outValues) && count) return kNodeParamErr;
+    OSStatus first = kNodeNoErr;
+    for (size_t i = 0; i < count; ++i) {
+        OSStatus s = NodeCopyPropertyAsKFString(nodes[i], code, &outValues[i], nullptr, 0);
+        if (s && !first) first = s;
+    }
+    return first;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Icon positions
+
+OSStatus _NodeGetSpatialDataBulk(NodeRef container, OSType code, uint32_t count, const NodeRef* items,
+                                 void* records) {
+    if (!container) return kNodeInvalidNodeErr;
+    if ((!items || !records) && count) return kNodeParamErr;
+    auto* out = static_cast<uint8_t*>(records);
+    for (uint32_t i = 0; i < count; ++i) {
+        uint8_t* record = out + 16 * i;
+        std::memset(record, 0xFF, 16);
+        Value v;
+        if (items[i] && ReadProperty(items[i], code, nullptr, 0, v) == kNodeNoErr && v.kind == Value::kData &&
+            v.bytes.size() == 16)
+            std::memcpy(record, v.bytes.data(), 16);
+    }
+    return kNodeNoErr;
+}
+
+OSStatus _NodeSetSpatialDataBulkWithOptions(NodeRef container, OSType code, uint32_t count,
+                                            const NodeRef* items, const void* records, uint32_t options) {
+    if (!container) return kNodeInvalidNodeErr;
+    if ((!items || !records) && count) return kNodeParamErr;
+    if (code != kNodePropertyIconPosition && code != kNodePropertyCloudIconPosition)
+        return kNodePropertyNotFoundErr;
+    const auto* in = static_cast<const uint8_t*>(records);
+    OSStatus first = kNodeNoErr;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (!items[i]) continue;
+        const std::string record(reinterpret_cast<const char*>(in + 16 * i), 16);
+        OSStatus s = kNodeNoErr;
+        if (options & kNodeOptionInMemoryOnly) {
+            std::lock_guard lock(StripeLock(items[i]));
+            if (!items[i]->fMemory) items[i]->fMemory = std::make_unique<MemoryValues>();
+            items[i]->fMemory->data[code] = record;
+        } else if (items[i]->fType == NodeType::kFile) {
+            {
+                std::lock_guard lock(StripeLock(items[i]));
+                if (items[i]->fMemory) items[i]->fMemory->data.erase(code);
+            }
+            s = StoreWrite(items[i], code, &record);
+        } else {
+            Value v;
+            v.kind = Value::kData;
+            v.bytes = record;
+            std::lock_guard lock(StripeLock(items[i]));
+            if (items[i]->fVirtual) items[i]->fVirtual->values[code] = v;
+        }
+        if (s && !first) first = s;
+    }
+    if (!(options & kNodeOptionInMemoryOnly) && count)
+        PostEvent(kNodeEventSpatialDataChanged, container, container, container, code);
+    return first;
+}

@@ -1,0 +1,388 @@
+// Stored properties: what the file system cannot hold natively is kept in extended attributes
+// of the item (user.rovan.*, and the freedesktop user.xdg.* names other programs read), or, where
+// the file system refuses them (no user attributes, read-only, another user's item), in a
+// per-user SQLite database under $XDG_DATA_HOME/rovan/.
+#include "Platform/NodeServices/NSInternal.h"
+#include "Platform/Object/QOArray.h"
+#include "Platform/Object/QOData.h"
+#include "Platform/Object/QODictionary.h"
+#include "Platform/Object/QOPropertyList.h"
+#include "Platform/Object/QOString.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace ns {
+
+namespace {
+
+// The pseudo code of the freedesktop tag-name list (kept beside 'ftat').
+constexpr OSType kXDGTagsCode = 'xtag';
+
+struct StoredCode {
+    OSType code;
+    const char* attribute;
+};
+const StoredCode kStoredCodes[] = {
+    {kNodePropertyTags, "user.rovan.tags"},           {kXDGTagsCode, "user.xdg.tags"},
+    {kNodePropertyComment, "user.xdg.comment"},       {kNodePropertyOriginURL, "user.xdg.origin.url"},
+    {kNodePropertyLabel, "user.rovan.label"},         {kNodePropertyExtensionHidden, "user.rovan.hext"},
+    {kNodePropertyFolderSettings, "user.rovan.fdsc"}, {kNodePropertyIconViewVisible, "user.rovan.ivsb"},
+    {kNodePropertyIconPosition, "user.rovan.iloc"},   {kNodePropertyCloudIconPosition, "user.rovan.lloc"},
+};
+
+const char* AttributeName(OSType code) {
+    for (const StoredCode& s : kStoredCodes)
+        if (s.code == code) return s.attribute;
+    return nullptr;
+}
+
+std::atomic<bool> gXattrsRefused{false};
+
+// Errors after which a value is read from, or written to, the database instead.
+bool ReadRefused(int error) {
+    return error == ENOTSUP || error == EPERM || error == EACCES;
+}
+bool WriteRefused(int error) {
+    return ReadRefused(error) || error == EROFS || error == ENOSPC || error == E2BIG || error == EDQUOT ||
+           error == ERANGE;
+}
+
+// A descriptor (O_PATH) of the item itself, and the /proc path through which the attribute
+// calls reach it without following a symbolic link.
+struct ItemHandle {
+    int fd = -1;
+    char path[64] = {};
+    ~ItemHandle() {
+        if (fd >= 0) close(fd);
+    }
+};
+
+int OpenItem(NodeRef node, ItemHandle& h) {
+    if (node == Boot()) {
+        h.fd = open("/", O_PATH | O_CLOEXEC);
+    } else {
+        OSStatus status;
+        DirFdRef dir = OpenParentDir(node, &status);
+        if (!dir) return ENOENT;
+        const std::string name = RawName(node);
+        h.fd = openat(dir->fd(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    }
+    if (h.fd < 0) return errno;
+    snprintf(h.path, sizeof h.path, "/proc/self/fd/%d", h.fd);
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The database
+
+struct Database {
+    std::mutex lock;
+    sqlite3* db = nullptr;
+    std::string openedPath;
+};
+
+Database& TheDatabase() {
+    static Database* d = new Database;
+    return *d;
+}
+
+std::string DataHome() {
+    if (const char* d = getenv("XDG_DATA_HOME"); d && *d == '/') return d;
+    if (const char* h = getenv("HOME"); h && *h) return std::string(h) + "/.local/share";
+    return "/tmp";
+}
+
+// Opens the database (under the lock); `create` makes the file when it is missing.
+sqlite3* OpenLocked(Database& d, bool create) {
+    const std::string path = StorePath();
+    if (d.db && d.openedPath == path) return d.db;
+    if (d.db) {
+        sqlite3_close(d.db);
+        d.db = nullptr;
+    }
+    if (!create && access(path.c_str(), F_OK) != 0) return nullptr;
+    const std::string dir = path.substr(0, path.rfind('/'));
+    mkdir(DataHome().c_str(), 0700);
+    mkdir(dir.c_str(), 0700);
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return nullptr;
+    }
+    sqlite3_busy_timeout(db, 2000);
+    const char* schema = "CREATE TABLE IF NOT EXISTS properties (path BLOB NOT NULL, code INTEGER NOT NULL, "
+                         "ino INTEGER NOT NULL, value BLOB NOT NULL, PRIMARY KEY (path, code))";
+    if (sqlite3_exec(db, schema, nullptr, nullptr, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return nullptr;
+    }
+    d.db = db;
+    d.openedPath = path;
+    return db;
+}
+
+// A prepared statement, finalised when it ends.
+struct Statement {
+    sqlite3_stmt* s = nullptr;
+    Statement(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &s, nullptr); }
+    ~Statement() { sqlite3_finalize(s); }
+    explicit operator bool() const { return s != nullptr; }
+};
+
+OSStatus DatabaseRead(const std::string& path, uint64_t ino, OSType code, std::string& out) {
+    Database& d = TheDatabase();
+    std::lock_guard lock(d.lock);
+    sqlite3* db = OpenLocked(d, false);
+    if (!db) return kNodePropertyNotFoundErr;
+    Statement st(db, "SELECT value, ino FROM properties WHERE path = ?1 AND code = ?2");
+    if (!st) return kNodeIOErr;
+    sqlite3_bind_blob(st.s, 1, path.data(), int(path.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_int64(st.s, 2, code);
+    if (sqlite3_step(st.s) != SQLITE_ROW) return kNodePropertyNotFoundErr;
+    // A value stored for an earlier item of the same path is not this item's.
+    if (uint64_t(sqlite3_column_int64(st.s, 1)) != ino) return kNodePropertyNotFoundErr;
+    const void* bytes = sqlite3_column_blob(st.s, 0);
+    out.assign(static_cast<const char*>(bytes), size_t(sqlite3_column_bytes(st.s, 0)));
+    return kNodeNoErr;
+}
+
+OSStatus DatabaseWrite(const std::string& path, uint64_t ino, OSType code, const std::string* value) {
+    Database& d = TheDatabase();
+    std::lock_guard lock(d.lock);
+    sqlite3* db = OpenLocked(d, value != nullptr);
+    if (!db) return value ? kNodeIOErr : kNodeNoErr;
+    if (value) {
+        Statement st(db,
+                     "INSERT OR REPLACE INTO properties (path, code, ino, value) VALUES (?1, ?2, ?3, ?4)");
+        if (!st) return kNodeIOErr;
+        sqlite3_bind_blob(st.s, 1, path.data(), int(path.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int64(st.s, 2, code);
+        sqlite3_bind_int64(st.s, 3, int64_t(ino));
+        sqlite3_bind_blob(st.s, 4, value->data(), int(value->size()), SQLITE_TRANSIENT);
+        return sqlite3_step(st.s) == SQLITE_DONE ? kNodeNoErr : kNodeIOErr;
+    }
+    Statement st(db, "DELETE FROM properties WHERE path = ?1 AND code = ?2");
+    if (!st) return kNodeIOErr;
+    sqlite3_bind_blob(st.s, 1, path.data(), int(path.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_int64(st.s, 2, code);
+    return sqlite3_step(st.s) == SQLITE_DONE ? kNodeNoErr : kNodeIOErr;
+}
+
+} // namespace
+
+std::string StorePath() {
+    return DataHome() + "/rovan/node-properties.sqlite3";
+}
+
+void CloseStore() {
+    Database& d = TheDatabase();
+    std::lock_guard lock(d.lock);
+    if (d.db) sqlite3_close(d.db);
+    d.db = nullptr;
+    d.openedPath.clear();
+}
+
+void SetXattrsRefusedForTesting(bool refused) {
+    gXattrsRefused = refused;
+}
+
+bool IsStoredCode(OSType code) {
+    return AttributeName(code) != nullptr;
+}
+
+OSStatus StoreRead(NodeRef node, OSType code, std::string& out) {
+    const char* attribute = AttributeName(code);
+    if (!attribute || !IsFileNode(node)) return kNodePropertyNotFoundErr;
+    StatData data;
+    OSStatus status = GetStat(node, data, true);
+    if (status != kNodeNoErr) return status;
+    if (!gXattrsRefused) {
+        ItemHandle h;
+        if (int e = OpenItem(node, h)) return StatusFromErrno(e);
+        char small[512];
+        ssize_t n = getxattr(h.path, attribute, small, sizeof small);
+        if (n >= 0) {
+            out.assign(small, size_t(n));
+            return kNodeNoErr;
+        }
+        if (errno == ERANGE) {
+            n = getxattr(h.path, attribute, nullptr, 0);
+            if (n > 0) {
+                out.resize(size_t(n));
+                n = getxattr(h.path, attribute, out.data(), out.size());
+                if (n >= 0) {
+                    out.resize(size_t(n));
+                    return kNodeNoErr;
+                }
+            }
+        }
+        if (errno != ENODATA && !ReadRefused(errno)) return StatusFromErrno(errno);
+    }
+    return DatabaseRead(AbsolutePath(node), data.ino, code, out);
+}
+
+OSStatus StoreWrite(NodeRef node, OSType code, const std::string* value) {
+    const char* attribute = AttributeName(code);
+    if (!attribute) return kNodePropertyNotFoundErr;
+    if (!IsFileNode(node)) return kNodeInvalidNodeErr;
+    StatData data;
+    OSStatus status = GetStat(node, data);
+    if (status != kNodeNoErr) return status;
+    const std::string path = AbsolutePath(node);
+    bool inAttribute = false;
+    if (!gXattrsRefused) {
+        ItemHandle h;
+        if (int e = OpenItem(node, h)) return StatusFromErrno(e);
+        const int r = value ? setxattr(h.path, attribute, value->data(), value->size(), 0)
+                            : removexattr(h.path, attribute);
+        if (r == 0 || (!value && errno == ENODATA))
+            inAttribute = true;
+        else if (!WriteRefused(errno))
+            return StatusFromErrno(errno);
+    }
+    if (inAttribute) {
+        // The attribute holds it now; an older copy in the database would only mislead.
+        DatabaseWrite(path, data.ino, code, nullptr);
+        RefreshStat(node);
+        return kNodeNoErr;
+    }
+    return DatabaseWrite(path, data.ino, code, value);
+}
+
+void StoreRename(const std::string& oldPath, const std::string& newPath) {
+    Database& d = TheDatabase();
+    std::lock_guard lock(d.lock);
+    sqlite3* db = OpenLocked(d, false);
+    if (!db) return;
+    Statement st(db, "UPDATE properties SET path = CAST(?2 || substr(path, ?3) AS BLOB) "
+                     "WHERE path = ?1 OR substr(path, 1, ?4) = ?5");
+    if (!st) return;
+    const std::string prefix = oldPath + "/";
+    sqlite3_bind_blob(st.s, 1, oldPath.data(), int(oldPath.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_blob(st.s, 2, newPath.data(), int(newPath.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_int64(st.s, 3, int64_t(oldPath.size()) + 1);
+    sqlite3_bind_int64(st.s, 4, int64_t(prefix.size()));
+    sqlite3_bind_blob(st.s, 5, prefix.data(), int(prefix.size()), SQLITE_TRANSIENT);
+    sqlite3_step(st.s);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tags
+
+std::string JoinTagNames(const std::vector<std::string>& names) {
+    std::string text;
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (i) text += ',';
+        for (char c : names[i]) {
+            if (c == ',' || c == '\\') text += '\\';
+            text += c;
+        }
+    }
+    return text;
+}
+
+std::vector<std::string> SplitTagNames(std::string_view text) {
+    std::vector<std::string> names;
+    std::string current;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\\' && i + 1 < text.size()) {
+            current += text[++i];
+        } else if (c == ',') {
+            if (!current.empty()) names.push_back(current);
+            current.clear();
+        } else {
+            current += c;
+        }
+    }
+    if (!current.empty()) names.push_back(current);
+    return names;
+}
+
+namespace {
+
+std::string TagName(const QOObject* tag) {
+    if (!tag || !tag->isKindOfClass(QODictionary::Class())) return {};
+    const QOObject* name = static_cast<const QODictionary*>(tag)->objectForKey(kRovanTagNameKey);
+    if (!name || !name->isKindOfClass(QOString::Class())) return {};
+    return static_cast<const QOString*>(name)->utf8();
+}
+
+} // namespace
+
+OSStatus ReadTags(NodeRef node, KFArrayRef* out) {
+    *out = nullptr;
+    std::string rovanBytes, xdgBytes;
+    const OSStatus rovanStatus = StoreRead(node, kNodePropertyTags, rovanBytes);
+    if (rovanStatus != kNodeNoErr && rovanStatus != kNodePropertyNotFoundErr) return rovanStatus;
+    const OSStatus xdgStatus = StoreRead(node, kXDGTagsCode, xdgBytes);
+    if (xdgStatus != kNodeNoErr && xdgStatus != kNodePropertyNotFoundErr) return xdgStatus;
+
+    QOStrong<QOArray> stored;
+    if (rovanStatus == kNodeNoErr) {
+        int32_t status = 0;
+        QOObject* plist =
+            QOPropertyList::newFromBytes(rovanBytes.data(), rovanBytes.size(), 0, &status, nullptr);
+        if (plist && plist->isKindOfClass(QOArray::Class()))
+            stored = QOStrong<QOArray>::Adopt(static_cast<QOArray*>(plist));
+        else if (plist)
+            plist->release();
+    }
+    QOMutableArray* result = QOMutableArray::newMutableArray();
+    // The freedesktop name list says which tags the item has (other programs edit it); our own
+    // dictionaries add the colours and other attributes of those tags.
+    if (xdgStatus == kNodeNoErr) {
+        std::vector<bool> used(stored ? stored->count() : 0, false);
+        for (const std::string& name : SplitTagNames(xdgBytes)) {
+            QOObject* tag = nullptr;
+            for (QOUInteger i = 0; stored && i < stored->count(); ++i) {
+                if (!used[i] && TagName(stored->objectAtIndex(i)) == name) {
+                    used[i] = true;
+                    tag = stored->objectAtIndex(i);
+                    break;
+                }
+            }
+            if (tag) {
+                result->addObject(tag);
+                continue;
+            }
+            QOString* text = QOString::newWithUTF8(name.data(), name.size());
+            if (!text) continue;
+            result->addObject(QODictionary::dictionaryWithObject_forKey(text, kRovanTagNameKey));
+            text->release();
+        }
+    }
+    *out = result;
+    return kNodeNoErr;
+}
+
+OSStatus WriteTags(NodeRef node, KFArrayRef tags) {
+    std::vector<std::string> names;
+    const QOUInteger count = tags ? tags->count() : 0;
+    for (QOUInteger i = 0; i < count; ++i) {
+        std::string name = TagName(tags->objectAtIndex(i));
+        if (name.empty()) return kNodeParamErr;
+        names.push_back(std::move(name));
+    }
+    if (names.empty()) {
+        OSStatus a = StoreWrite(node, kNodePropertyTags, nullptr);
+        OSStatus b = StoreWrite(node, kXDGTagsCode, nullptr);
+        return a ? a : b;
+    }
+    std::string xml;
+    if (QOPropertyList::WriteXML(tags, xml, nullptr) != 0) return kNodeParamErr;
+    const std::string xdg = JoinTagNames(names);
+    OSStatus status = StoreWrite(node, kNodePropertyTags, &xml);
+    if (status == kNodeNoErr) status = StoreWrite(node, kXDGTagsCode, &xdg);
+    return status;
+}
+
+} // namespace ns

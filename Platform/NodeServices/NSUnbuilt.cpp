@@ -1,0 +1,83 @@
+// Calls that are not built yet (README.md, "Not there yet"): they answer kNodeUnimplementedErr
+// and clear their results, or say that the node has no such value.
+#include "Platform/NodeServices/NodeServices.h"
+
+// Metadata: a node of this layer is never a search result; attribute reads come with the
+// metadata layer.
+OSStatus NodeCopyMDAttributes(NodeRef, KFArrayRef, KFDictionaryRef* outAttributes, NodeRequestRef,
+                              NodeRequestOptions) {
+    if (outAttributes) *outAttributes = nullptr;
+    return kNodeUnimplementedErr;
+}
+
+OSStatus NodeCopyMDAttributeForHit(NodeRef node, KFStringRef, KFTypeRef* outValue) {
+    if (outValue) *outValue = nullptr;
+    return node ? kNodeNotAHitErr : kNodeInvalidNodeErr;
+}
+
+OSStatus NodeCopyMDItemRef(NodeRef, KFTypeRef* outItem) {
+    if (outItem) *outItem = nullptr;
+    return kNodeUnimplementedErr;
+}
+
+OSStatus NodeCopyMDQueryRef(NodeRef, KFTypeRef* outQuery) {
+    if (outQuery) *outQuery = nullptr;
+    return kNodeUnimplementedErr;
+}
+
+// Queries as nodes.
+OSStatus _NodeCreateNewVirtualQueryNodePlus(const char16_t*, size_t, KFStringRef, KFArrayRef, KFArrayRef,
+                                            const NodeQueryBatching*, int64_t, uint32_t, NodeRef* outNode) {
+    if (outNode) *outNode = nullptr;
+    return kNodeUnimplementedErr;
+}
+
+OSStatus _NodeSetVirtualQueryPlus(NodeRef, KFStringRef, KFArrayRef, KFArrayRef, const NodeQueryBatching*,
+                                  int64_t, uint32_t) {
+    return kNodeUnimplementedErr;
+}
+
+OSStatus NodeCancelQuery(NodeRef) {
+    return kNodeUnimplementedErr;
+}
+
+OSStatus _NodeDisableQueryResults(NodeRef) {
+    return kNodeUnimplementedErr;
+}
+
+OSStatus _NodeEnableQueryResults(NodeRef) {
+    return kNodeUnimplementedErr;
+}
+
+// Servers, share points, unmounting and file providers.
+OSStatus NodeOpenServer(NodeRef, NodeRequestRef, uint32_t) {
+    return kNodeUnimplementedErr;
+}
+
+OSStatus NodeOpenScreenShare(NodeRef, NodeRequestRef, uint32_t) {
+    return kNodeUnimplementedErr;
+}
+
+OSStatus NodeDisconnectShare(NodeRef) {
+    return kNodeUnimplementedErr;
+}
+
+OSStatus NodeVolumeUnmount(NodeRef, NodeRequestRef, uint32_t, NodeTaskRef* outTask) {
+    if (outTask) *outTask = nullptr;
+    return kNodeUnimplementedErr;
+}
+
+OSStatus NodeCopyGSNodeRef(NodeRef node, GSNodeRef* outRecord) {
+    if (outRecord) *outRecord = nullptr;
+    return node ? kNodePropertyNotFoundErr : kNodeInvalidNodeErr;
+}
+
+OSStatus GSNodeCopyMountPoint(GSNodeRef, KFURLRef* outURL) {
+    if (outURL) *outURL = nullptr;
+    return kNodeParamErr;
+}
+
+OSStatus NodeCopyFPItem(NodeRef node, KFTypeRef* outItem) {
+    if (outItem) *outItem = nullptr;
+    return node ? kNodePropertyNotFoundErr : kNodeInvalidNodeErr;
+}

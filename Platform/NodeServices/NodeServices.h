@@ -1,0 +1,327 @@
+// The node-services layer: how the library sees files. Nodes are interned (exactly one reference
+// per item, so equal references mean the same item, and a rename keeps the reference), carry
+// kind flags and properties by four-character code, list their children through iterators and
+// report changes as events (NodeEvents.h). Property lists are in NodePropertyList.h, the object
+// form of a node in RVNode.h.
+//
+// Ownership follows the names: a function whose name contains Copy, Create or New hands the
+// caller one reference (release it with DisposeNode, NodeDisposeRequest, ...); Get functions
+// answer borrowed references (valid while the caller keeps the node it asked about) or
+// autoreleased objects. Every status is 0 for success; README.md lists the statuses.
+//
+// Every function may be called on any thread. Reads with a request never wait for slow work:
+// a value that is not known yet answers kNodeValuePendingErr and arrives later with a change
+// event. Reads without a request may wait.
+#pragma once
+
+#include "Platform/NodeServices/NodeServicesTypes.h"
+#include "Platform/Object/QOString.h"
+#include "Platform/Text/QOUTCDateTime.h"
+
+#include <functional>
+
+struct MEDesc;
+struct OpaqueIconRef;
+
+// ---------------------------------------------------------------------------------------------
+// Context
+
+// The features of this layer: always 1 (no file-provider support).
+uint32_t NodeDSFeatures();
+// Starts the layer (idempotent; a start after CloseCatalog starts it again).
+OSStatus NodeContextOpen();
+// Ends the layer's background work (event sources, stores); nodes stay valid.
+void CloseCatalog();
+void NodeUseFPItems(bool useItems);
+void NodeSetNumberOfUnpinnedTagsDisplayed(int32_t count);
+// Whether the last-used date of an item never used answers its modification date.
+void NodeUseModDateAsDefaultOpenDate(bool useModDate);
+// Network browsing mode 0, 1 or 2 (accepted; there is no network browsing yet).
+void SetNetworkBrowserMode(int32_t mode);
+
+// Custom nodes: the callback runs on the disposing thread when the last reference to a node
+// that carries a custom node is disposed of (the custom node's own handle is not counted).
+using NodeCustomNodeReleaseCallback = void (*)(NodeRef node, void* customNode);
+void NodeSetCustomNodesCallBacks(NodeCustomNodeReleaseCallback release, uint32_t version);
+
+// ---------------------------------------------------------------------------------------------
+// References and lookups
+
+// One more reference to the node (answers the node); null stays null.
+NodeRef CopyNodeRef(NodeRef node);
+// Gives one reference back.
+void DisposeNode(NodeRef node);
+// 0 while the node still stands for an existing item, kNodeNotFoundErr once it is gone,
+// kNodeInvalidNodeErr for null.
+OSStatus NodeValidate(NodeRef node);
+
+// The node of a file URL (null when there is none). The URL's path is decoded to bytes, so URLs
+// of names that are not valid UTF-8 work. Symbolic links inside the path are followed; a final
+// symbolic link is the link itself.
+NodeRef NodeCopyFromURL(KFURLRef url, NodeRequestRef request, NodeRequestOptions options);
+// The node of a path read from the root folder ("" is the root folder "/", a leading "/" is
+// allowed); never from the working directory. Components may be escaped names ('pnam').
+NodeRef NodeCopyFromPathName(KFStringRef path, NodeRequestRef request, NodeRequestOptions options);
+// File-provider virtual nodes: there are none; kNodeUnimplementedErr.
+OSStatus NodeCopyVirtualNodeFromURLWithOptions(KFURLRef url, NodeRef* outNode, NodeRequestOptions options);
+// The library's root (its children are the volumes) and the boot volume ("/"); borrowed, never
+// freed.
+NodeRef GetRootNode();
+NodeRef GetBootNode();
+
+// The parent (borrowed: it lives while the node does). The parent of a volume's root folder
+// is the library root; the root has none.
+NodeRef GetNodeParent(NodeRef node);
+// The folder the item sits in on the file system (for a volume's root: the folder of its mount
+// point); null for "/" and the library root.
+OSStatus NodeCopyPhysicalParentNode(NodeRef node, NodeRef* outParent);
+// The volume the item is on (its root folder).
+OSStatus NodeCopyVolume(NodeRef node, NodeRef* outVolume);
+NodeRef GetVolumeNode(NodeRef node); // borrowed
+// The child of a folder by name: the name as given or, when it is the escaped form of a name
+// that is not valid UTF-8, that name (README.md).
+OSStatus NodeCopyChildFromName(NodeRef parent, KFStringRef name, NodeRef* outChild, NodeRequestRef request,
+                               NodeRequestOptions options);
+// The child by the bytes of its name, for callers that carry raw names (copy, move, trash).
+OSStatus NodeCopyChildFromRawName(NodeRef parent, const char* bytes, size_t length, NodeRef* outChild);
+// The raw bytes of a node's name (the length is written even when the buffer is too small:
+// kNodeBufferTooSmallErr).
+OSStatus NodeGetRawName(NodeRef node, char* buffer, size_t capacity, size_t* outLength);
+
+// Special folders by code (kNodeSpecialFolder…); a nil answer is allowed.
+OSStatus NodeCopySpecialFolder(OSType code, NodeRef* outFolder, NodeRequestRef request,
+                               NodeRequestOptions options);
+// Standard folders of the user by type (kNodeFolder…); domain 0 is the user's. With `create` a
+// missing folder is made.
+OSStatus NodeFindFolder(int16_t domain, OSType folderType, bool create, NodeRef* outFolder);
+
+// Replicas: this layer has none; a node is its own original.
+OSStatus NodeResolveReplicaNode(NodeRef node, NodeRef* outOriginal);
+OSStatus NodeCopyReplicaNodes(NodeRef node, uint32_t* ioCount, NodeRef* outNodes);
+OSStatus NodeCreateNewReplicaNode(NodeRef node, const void* data, NodeRef* outReplica);
+// One level of an alias: the item a symbolic link names (kNodePropertyNotFoundErr for a node
+// that is not a link).
+OSStatus NodeGetOriginal(NodeRef node, uint32_t flags, NodeRef* outOriginal);
+
+// The node's file URL (autoreleased; folders end in "/"). Names that are not valid UTF-8 are
+// percent-encoded bytes.
+OSStatus GetNodeAsURL(NodeRef node, KFURLRef* outURL);
+// The path of the node: style 1 is the POSIX path; components that are not valid UTF-8 are in
+// their escaped form. The flag is accepted.
+OSStatus NodeCopyPathName(NodeRef node, uint32_t style, bool flag, KFStringRef* outPath);
+// The 16-bit number of the node's volume; kNodeBootVolumeRefNum for the boot volume, 0 for null.
+int16_t NodeGetVRefNum(NodeRef node);
+
+// Descriptors and file-system records. A descriptor of type 'furl' carries the URL text.
+OSStatus GetAEDescAsNode(const MEDesc* desc, NodeRef* outNode);
+OSStatus GetNodeAsAEDesc(NodeRef node, MEDesc* outDesc);
+OSStatus GetFSRefAsNode(const FSRef* ref, NodeRef* outNode);
+OSStatus GetNodeAsFSRef(NodeRef node, FSRef* outRef);
+
+// ---------------------------------------------------------------------------------------------
+// Kinds, volumes, permissions, names
+
+// Writes the node's kind flags restricted to *ioMask back into it.
+OSStatus NodeIs(NodeRef node, NodeKindFlags* ioMask);
+// Writes the attributes of the node's volume restricted to *ioMask back into it.
+OSStatus VolumeIs(NodeRef node, VolumeAttributes* ioMask);
+bool VolumeIsEjectable(NodeRef node);
+bool VolumeIsUnmountable(NodeRef node);
+bool NodeIsOnReadOnlySystemVolume(NodeRef node);
+uint16_t VolumeGetRole(NodeRef node);
+OSStatus VolumeCopyVolumeGroupIdentifier(NodeRef node, KFStringRef* outIdentifier);
+bool NodeOnSamePhysicalDevice(NodeRef a, NodeRef b);
+bool NodeUserIsOwner(NodeRef node);
+// Grants the subset of *ioMask that the current user has (README.md maps the bits).
+OSStatus NodeGetPermissions(NodeRef node, NodePermissions* ioMask);
+OSStatus NodeGetNameSyntaxHint(NodeRef node, NodeNameSyntaxHint* outHint);
+// The user name of a user id (kind 1) or the group name of a group id (kind 2).
+OSStatus NodeCopyUserOrGroupIDToName(NodeRef source, uint32_t kind, int32_t id, KFStringRef* outName);
+
+// ---------------------------------------------------------------------------------------------
+// Requests and tasks
+
+// A request (options are accepted). A read given a request never waits for slow work.
+NodeRequestRef NodeCreateNewRequest(uint32_t options = 0);
+void NodeDisposeRequest(NodeRequestRef request);
+// The asynchronous task a read started with the request, or null (borrowed: it lives while the
+// request does; NodeRetainTask keeps it longer).
+NodeTaskRef NodeRequestGetTask(NodeRequestRef request);
+NodeTaskRef NodeRetainTask(NodeTaskRef task);
+void NodeDisposeTask(NodeTaskRef task);
+
+// ---------------------------------------------------------------------------------------------
+// Properties
+
+OSStatus NodeCopyPropertyAsKFString(NodeRef node, OSType code, KFStringRef* outValue, NodeRequestRef request,
+                                    NodeRequestOptions options);
+OSStatus NodeGetPropertyAsBool(NodeRef node, OSType code, bool* outValue, NodeRequestRef request,
+                               NodeRequestOptions options);
+OSStatus GetNodePropertyAsInt16(NodeRef node, OSType code, int16_t* outValue, NodeRequestRef request,
+                                NodeRequestOptions options);
+OSStatus GetNodePropertyAsInt32(NodeRef node, OSType code, int32_t* outValue, NodeRequestRef request,
+                                NodeRequestOptions options);
+OSStatus GetNodePropertyAsInt64(NodeRef node, OSType code, int64_t* outValue, NodeRequestRef request,
+                                NodeRequestOptions options);
+OSStatus GetNodePropertyAsOSType(NodeRef node, OSType code, OSType* outValue, NodeRequestRef request,
+                                 NodeRequestOptions options);
+// Copies at most `capacity` bytes; *outFilled is the value's size. A buffer that is too small
+// (or none) answers kNodeBufferTooSmallErr with the size needed in *outFilled.
+OSStatus NodeGetPropertyAsData(NodeRef node, OSType code, uint32_t capacity, uint32_t* outFilled,
+                               void* buffer, NodeRequestRef request, NodeRequestOptions options);
+OSStatus NodeCopyPropertyAsKFArray(NodeRef node, OSType code, KFArrayRef* outValue, NodeRequestRef request,
+                                   NodeRequestOptions options);
+OSStatus NodeGetPropertyAsUTCDateTime(NodeRef node, OSType code, UTCDateTime* outValue,
+                                      NodeRequestRef request, NodeRequestOptions options);
+OSStatus NodeGetPropertyAsKFAbsoluteTime(NodeRef node, OSType code, KFAbsoluteTime* outValue,
+                                         NodeRequestRef request, NodeRequestOptions options);
+OSStatus NodeCopyPropertyAsQOObject(NodeRef node, OSType code, KFTypeRef* outValue, NodeRequestRef request,
+                                    NodeRequestOptions options);
+// The icon (autoreleased).
+OSStatus NodeGetPropertyAsIconRef(NodeRef node, OSType code, OpaqueIconRef** outIcon, NodeRequestRef request,
+                                  NodeRequestOptions options);
+OSStatus GetNodePropertyAsPoint(NodeRef node, OSType code, NodePoint* outPoint, NodeRequestRef request);
+
+// Writes. Setting 'pnam' renames the item: the new name must be valid (kNodeBadNameErr for
+// "/", NUL, ".", "..", an empty name or more than 255 bytes of UTF-8) and no item of that name
+// may exist (kNodeDuplicateNameErr; the rename never replaces one). Stored properties
+// (README.md) go to extended attributes, or to the per-user store where the file system
+// refuses them.
+OSStatus NodeSetPropertyAsKFString(NodeRef node, OSType code, KFStringRef value, NodeRequestRef request,
+                                   NodeRequestOptions options);
+OSStatus NodeSetPropertyAsBool(NodeRef node, OSType code, bool value, NodeRequestRef request,
+                               NodeRequestOptions options);
+OSStatus NodeSetPropertyAsInt16(NodeRef node, OSType code, int16_t value, NodeRequestRef request,
+                                NodeRequestOptions options);
+OSStatus NodeSetPropertyAsKFArray(NodeRef node, OSType code, KFArrayRef value, NodeRequestRef request,
+                                  NodeRequestOptions options);
+OSStatus NodeSetPropertyAsData(NodeRef node, OSType code, const void* bytes, uint32_t size,
+                               NodeRequestRef request, NodeRequestOptions options);
+// Null removes a custom icon.
+OSStatus NodeSetPropertyAsIconRef(NodeRef node, OSType code, OpaqueIconRef* icon, NodeRequestRef request,
+                                  NodeRequestOptions options);
+OSStatus RemoveNodePropertyValue(NodeRef node, OSType code);
+
+// Bulk reads: one value per node, in order. A node without the value gets 0 (times: 0 as well,
+// strings: null); the status is that of the first node that failed, 0 when none did.
+OSStatus NodeGetPropertiesAsKFAbsoluteTimes(const NodeRef* nodes, size_t count, OSType code,
+                                            KFAbsoluteTime* outValues);
+OSStatus NodeCopyPropertiesAsInt32s(const NodeRef* nodes, size_t count, OSType code, int32_t* outValues);
+OSStatus NodeCopyPropertiesAsKFStrings(const NodeRef* nodes, size_t count, OSType code,
+                                       KFStringRef* outValues);
+
+// Icon positions of a container's items: `records` holds one 16-byte big-endian record per item
+// (all 0xFF: none). Option kNodeOptionInMemoryOnly keeps the writes in memory only.
+OSStatus _NodeGetSpatialDataBulk(NodeRef container, OSType code, uint32_t count, const NodeRef* items,
+                                 void* records);
+OSStatus _NodeSetSpatialDataBulkWithOptions(NodeRef container, OSType code, uint32_t count,
+                                            const NodeRef* items, const void* records, uint32_t options);
+
+// Tag attribute dictionaries ('ftat'): the keys of one tag.
+inline QOString* const kRovanTagNameKey = QOConstantString::Make("TagName", 7);
+inline QOString* const kRovanTagColorKey = QOConstantString::Make("TagColor", 8);
+inline QOString* const kRovanTagIsVisibleKey = QOConstantString::Make("TagIsVisible", 12);
+inline QOString* const kRovanTagIsPinnedKey = QOConstantString::Make("TagIsPinned", 11);
+
+// ---------------------------------------------------------------------------------------------
+// Metadata, synchronisation
+
+OSStatus NodeCopyMDAttributes(NodeRef node, KFArrayRef names, KFDictionaryRef* outAttributes,
+                              NodeRequestRef request, NodeRequestOptions options);
+OSStatus NodeCopyMDAttributeForHit(NodeRef node, KFStringRef name, KFTypeRef* outValue);
+OSStatus NodeCopyMDItemRef(NodeRef node, KFTypeRef* outItem);
+OSStatus NodeCopyMDQueryRef(NodeRef node, KFTypeRef* outQuery);
+// Forgets what is known about the node, so the next reads ask the file system again; changes
+// found are reported as events.
+OSStatus NodeSync(NodeRef node);
+OSStatus NodeSynchronize(NodeRef node, NodeRequestRef request, NodeRequestOptions options);
+// The item's last-used date becomes now.
+OSStatus NodeMarkAsUsed(NodeRef node);
+
+// ---------------------------------------------------------------------------------------------
+// Aliases (symbolic links)
+
+// The final target of a symbolic link (kNodeNotFoundErr for a broken link, kNodePropertyNotFoundErr
+// for a node that is not a link).
+OSStatus NodeCopyFromAlias(NodeRef node, bool allowUserInteraction, bool flag, NodeRef* outTarget,
+                           NodeRequestRef request, NodeRequestOptions options);
+OSStatus NodeFollowAlias(NodeRef node, uint32_t options, NodeRef* outTarget);
+// An alias record of the node: the bytes of its file URL.
+OSStatus NodeCopyAliasHandle(NodeRef node, KFDataRef* outAlias, NodeRequestRef request,
+                             NodeRequestOptions options);
+
+// ---------------------------------------------------------------------------------------------
+// Iteration
+
+// A listing of the folder's children. Without a request the folder is read now and the listing
+// is complete. With a request a folder not read yet is read in the background: the iterator
+// answers what is known and NodeIteratorFullyPopulated false, and the folder's handlers
+// registered with kNodeNotifyChildren get kNodeEventOpenSyncCompleted when it is done.
+OSStatus NodeNewIterator(NodeRef folder, NodeRequestRef request, NodeIteratorFlags flags,
+                         NodeIteratorRef* outIterator);
+NodeRef NodeIteratorFirst(NodeIteratorRef iterator); // borrowed; null at the end
+NodeRef NodeIteratorNext(NodeIteratorRef iterator);  // borrowed; null at the end
+bool NodeIteratorFullyPopulated(NodeIteratorRef iterator);
+size_t NodeIteratorSize(NodeIteratorRef iterator);
+void DisposeNodeIterator(NodeIteratorRef iterator);
+
+// ---------------------------------------------------------------------------------------------
+// Creation
+
+// A new folder in `parent` (the name's rules as for renaming); the property list's values are
+// applied to it.
+OSStatus NodeCreateNewFolder(NodeRef parent, KFStringRef name, NodeRequestRef request,
+                             NodePropertyListRef properties, NodeRef* outFolder);
+
+// ---------------------------------------------------------------------------------------------
+// Custom and virtual nodes
+
+// A node that stands for no file-system item (kind flag kNodeIsVirtual plus `kindFlags`);
+// `name` is its 'pnam' and 'dnam'. Its properties are kept in memory.
+OSStatus NodeCreateNewVirtualNode(NodeRef parent, const char* name, NodeKindFlags kindFlags, uint32_t options,
+                                  NodeRef* outNode);
+// Attaches one custom-node pointer to a node (null detaches); handed back unchanged.
+OSStatus NodeSetCustomNode(NodeRef node, void* customNode);
+OSStatus _NodeSetCustomNode(NodeRef node, void* customNode);
+void* NodeGetCustomNode(NodeRef node);
+void* _NodeGetCustomNode(NodeRef node);
+
+// ---------------------------------------------------------------------------------------------
+// Icons
+
+OSStatus NodeGetUnbadgedIconRef(NodeRef node, OpaqueIconRef** outIcon); // autoreleased
+bool NodeIconIsFetched(NodeRef node);
+bool _NodeIconIsFetched(NodeRef node);
+bool NodeHasCustomIcon(NodeRef node);
+
+// ---------------------------------------------------------------------------------------------
+// Queries (not built yet: kNodeUnimplementedErr)
+
+// Batching values of a query: the sizes and intervals of result batches.
+struct NodeQueryBatching {
+    uint32_t values[6] = {0, 0, 0, 0, 0, 0};
+};
+OSStatus _NodeCreateNewVirtualQueryNodePlus(const char16_t* name, size_t nameLength, KFStringRef query,
+                                            KFArrayRef values, KFArrayRef scopes,
+                                            const NodeQueryBatching* batching, int64_t maximumCount,
+                                            uint32_t options, NodeRef* outNode);
+OSStatus _NodeSetVirtualQueryPlus(NodeRef node, KFStringRef query, KFArrayRef values, KFArrayRef scopes,
+                                  const NodeQueryBatching* batching, int64_t maximumCount, uint32_t options);
+OSStatus NodeCancelQuery(NodeRef node);
+OSStatus _NodeDisableQueryResults(NodeRef node);
+OSStatus _NodeEnableQueryResults(NodeRef node);
+
+// ---------------------------------------------------------------------------------------------
+// Servers, file providers (not built yet: kNodeUnimplementedErr, or no value)
+
+OSStatus NodeOpenServer(NodeRef node, NodeRequestRef request, uint32_t options);
+OSStatus NodeOpenScreenShare(NodeRef node, NodeRequestRef request, uint32_t options);
+OSStatus NodeDisconnectShare(NodeRef node);
+OSStatus NodeVolumeUnmount(NodeRef volume, NodeRequestRef request, uint32_t options, NodeTaskRef* outTask);
+OSStatus NodeCopyGSNodeRef(NodeRef node, GSNodeRef* outRecord);
+OSStatus GSNodeCopyMountPoint(GSNodeRef record, KFURLRef* outURL);
+OSStatus NodeCopyFPItem(NodeRef node, KFTypeRef* outItem);
+
+// The other headers of the layer.
+#include "Platform/NodeServices/NodeEvents.h"
+#include "Platform/NodeServices/NodePropertyList.h"

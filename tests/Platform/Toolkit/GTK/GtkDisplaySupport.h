@@ -1,0 +1,52 @@
+// Support for the tests that need a display: whether this run has the private X server that
+// scripts/run-tests starts, the GTK backend installed once for the process, pictures of X
+// windows (xwd, read by a small XWD reader), and input through xdotool (XTEST).
+#pragma once
+
+#include "Platform/Toolkit/GTK/QOGtkBackend.h"
+#include "Platform/Toolkit/QOWindow.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace gtktest {
+
+// Whether the tests run on the private X server of scripts/run-tests (ROVAN_TEST_DISPLAY names
+// it and DISPLAY is it). A display test skips otherwise, so it never types into a person's
+// desktop.
+bool OnPrivateDisplay();
+
+// The GTK backend, installed on first use (null when the display cannot be opened).
+QOGtkBackend* Backend();
+
+// The X window of a window's toplevel (or popover) surface; 0 before it is shown.
+unsigned long XWindowOf(QOWindow* window);
+
+// A picture read from the X server: 0xRRGGBB per pixel.
+struct XPicture {
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels;
+    uint32_t at(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
+};
+// Reads an XWD file (the format xwd writes: 24 or 32 bits per pixel, true colour).
+bool ReadXWD(const std::string& path, XPicture* picture, std::string* error);
+// The picture of an X window, through xwd.
+bool CaptureXWindow(unsigned long xid, XPicture* picture);
+
+// Runs xdotool with the arguments on the private display; answers its exit status.
+int Xdotool(const std::string& arguments);
+
+// Where the window's top-left model point is in its X window (device pixels).
+void AreaOffsetPixels(QOWindow* window, int* x, int* y);
+
+// Shows the window and waits until it has painted; answers whether it did within the deadline.
+bool ShowAndWaitForPaint(QOWindow* window, double seconds = 10);
+// Waits until every present queued so far has painted, and the X server has it.
+bool WaitForPaints(double seconds = 10);
+
+// A point of the window (base coordinates, bottom-left origin) as xdotool's position in its
+// X window.
+void XPositionOf(QOWindow* window, QOPoint point, int* x, int* y);
+
+} // namespace gtktest
