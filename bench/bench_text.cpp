@@ -4,6 +4,7 @@
 // new), and a keystroke in a text view of three wrapped lines. Each beside a bare pango loop doing
 // the same work in the same run; the ratios are printed at the end.
 #include "BenchSupport.h"
+#include "RealisticFileNames.h"
 
 #include "Platform/Graphics/GXContext.h"
 #include "Platform/Graphics/QOGraphicsContext.h"
@@ -20,6 +21,7 @@
 #include <benchmark/benchmark.h>
 #include <pango/pangocairo.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -29,18 +31,14 @@ constexpr int kNames = 10000;
 constexpr double kColumnWidth = 120;
 constexpr int kRows = 50;
 
-// File names as a folder has them: varied lengths and words, an extension each.
+// File names as a large folder holds them (bench/RealisticFileNames.h: camera names, numbered
+// documents, accented and CJK names), each marked with a serial before its extension so that the
+// names of one serial are new to every cache.
 std::string Name(long serial, int i) {
-    static const char* const kWords[] = {"Quarterly", "report", "holiday", "IMG", "draft", "final",  "scan",
-                                         "invoice",   "notes",  "budget",  "v2",  "copy",  "summary"};
-    static const char* const kExtensions[] = {".pdf", ".txt", ".jpeg", ".docx", ".png", ".zip"};
-    std::string s = kWords[i % 13];
-    for (int w = 0; w < 1 + i % 4; ++w) {
-        s += ' ';
-        s += kWords[(i / 7 + w * 5) % 13];
-    }
-    s += ' ' + std::to_string(serial) + '-' + std::to_string(i);
-    return s + kExtensions[i % 6];
+    static const std::vector<std::string> sNames = strings_bench::RealisticNames(kNames, true);
+    const std::string& name = sNames[static_cast<size_t>(i) % sNames.size()];
+    const size_t dot = std::min(name.rfind('.'), name.size());
+    return name.substr(0, dot) + " " + std::to_string(serial) + name.substr(dot);
 }
 
 // A serial no run has used, so that "new" names are new to every cache, run after run.
