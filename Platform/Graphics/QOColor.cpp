@@ -1,6 +1,7 @@
 #include "Platform/Graphics/QOColor.h"
 
 #include "Platform/Graphics/QOGraphicsContext.h"
+#include "Platform/Object/QOArray.h"
 
 #include <algorithm>
 #include <cmath>
@@ -121,6 +122,8 @@ const SemanticEntry kSemantic[] = {
     {"selectedTextBackgroundColor", {0.70, 0.84, 1.00, 1}, {0.25, 0.40, 0.60, 1}},
     {"separatorColor", Grey(0, 0.10), Grey(1, 0.10)},
     {"gridColor", Grey(0.90), Grey(0.20)},
+    {"alternatingContentBackgroundColor", Grey(1), Grey(0.12)},
+    {"alternatingContentStripeColor", Grey(0.96), Grey(0.15)},
     {"controlAccentColor", {0.04, 0.45, 0.90, 1}, {0.04, 0.48, 0.95, 1}},
     {"keyboardFocusIndicatorColor", {0.04, 0.45, 0.90, 0.5}, {0.04, 0.48, 0.95, 0.5}},
     {"linkColor", {0.00, 0.35, 0.80, 1}, {0.30, 0.60, 1.00, 1}},
@@ -212,6 +215,12 @@ QO_SEMANTIC_COLOR(controlBackgroundColor)
 QO_SEMANTIC_COLOR(textBackgroundColor)
 QO_SEMANTIC_COLOR(windowBackgroundColor)
 QO_SEMANTIC_COLOR(underPageBackgroundColor)
+
+QOArray* QOColor::alternatingContentBackgroundColors() {
+    static QOColor* const background = Semantic("alternatingContentBackgroundColor");
+    static QOColor* const stripe = Semantic("alternatingContentStripeColor");
+    return QOArray::arrayWithObjects({background, stripe});
+}
 QO_SEMANTIC_COLOR(selectedContentBackgroundColor)
 QO_SEMANTIC_COLOR(unemphasizedSelectedContentBackgroundColor)
 QO_SEMANTIC_COLOR(selectedTextBackgroundColor)

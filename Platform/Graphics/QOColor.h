@@ -10,6 +10,8 @@
 
 #include <array>
 
+class QOArray;
+
 enum QOAppearanceKind : uint8_t { kQOAppearanceLight = 0, kQOAppearanceDark = 1 };
 
 QOAppearanceKind QOCurrentDrawingAppearance();
@@ -89,6 +91,10 @@ public:
     static QOColor* systemPinkColor();
     static QOColor* systemBrownColor();
     static QOColor* systemGrayColor();
+
+    // The two colours of alternating rows (a list's background and its stripe): an autoreleased
+    // array of two semantic colours.
+    static QOArray* alternatingContentBackgroundColors();
 
     // The semantic colour of that name ("labelColor", "systemBlueColor", …), or null.
     static QOColor* colorNamed(const char* name);

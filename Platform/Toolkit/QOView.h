@@ -205,6 +205,8 @@ public:
     virtual void viewWillStartLiveResize();
     virtual void viewDidEndLiveResize();
     bool inLiveResize() const;
+    // Called before a view taken from a reuse queue (a table's) is used again; nothing here.
+    virtual void prepareForReuse() {}
 
     // -- Hit testing and conversion. hitTest takes a point in the superview's coordinates and
     // answers the deepest visible descendant under it (hidden views never hit).
