@@ -16,6 +16,30 @@ QO_END_CLASS
 QONativeEvent::QONativeEvent() = default;
 QONativeEvent::~QONativeEvent() = default;
 
+void QONativeEvent::setBoolValue_forParameter(bool value, uint32_t parameter) {
+    for (Parameter& p : fParameters) {
+        if (p.code == parameter) {
+            p.value = value;
+            return;
+        }
+    }
+    fParameters.push_back({parameter, value});
+}
+
+bool QONativeEvent::boolValueForParameter(uint32_t parameter) const {
+    for (const Parameter& p : fParameters) {
+        if (p.code == parameter) return p.value;
+    }
+    return false;
+}
+
+bool QONativeEvent::hasValueForParameter(uint32_t parameter) const {
+    for (const Parameter& p : fParameters) {
+        if (p.code == parameter) return true;
+    }
+    return false;
+}
+
 namespace {
 std::atomic<bool> gSupportsPressure{false};
 

@@ -301,6 +301,34 @@ TEST_F(TextView, CompositionShowsMarkedTextConsumesItsKeysAndCommitsOnce) {
     QOInputMethod::SetFactory(nullptr);
 }
 
+// A key event's window-system record keeps the parameters the program sets on it (a repeated key
+// handed to an input method is marked so), each by its code, the last value winning; a new record
+// has none, and a record passes through the input context with the event untouched.
+TEST_F(TextView, AKeysRecordKeepsTheParametersSetOnIt) {
+    Editor e(u"x");
+    QOEvent* repeat = QOEvent::
+        keyEventWithType_location_modifierFlags_timestamp_windowNumber_context_characters_charactersIgnoringModifiers_isARepeat_keyCode(
+            QOEventTypeKeyDown, QOZeroPoint, 0, QOClockNow(), e.window->windowNumber(), nullptr, Chars(u'a'),
+            Chars(u'a'), true, 0);
+    EXPECT_EQ(repeat->_nativeEvent(), nullptr);
+    QOStrong<QONativeEvent> record = Adopt(new QONativeEvent);
+    repeat->_setNativeEvent(record.get());
+    EXPECT_FALSE(record->hasValueForParameter('iPAH'));
+    EXPECT_FALSE(record->boolValueForParameter('iPAH'));
+    record->setBoolValue_forParameter(true, 'iPAH');
+    record->setBoolValue_forParameter(false, 'othr');
+    EXPECT_TRUE(record->hasValueForParameter('iPAH'));
+    EXPECT_TRUE(record->boolValueForParameter('iPAH'));
+    EXPECT_TRUE(record->hasValueForParameter('othr'));
+    EXPECT_FALSE(record->boolValueForParameter('othr'));
+    record->setBoolValue_forParameter(false, 'iPAH');
+    EXPECT_FALSE(record->boolValueForParameter('iPAH'));
+    EXPECT_TRUE(e.view->inputContext()->handleEvent(repeat));
+    EXPECT_EQ(e.text(), u"xa");
+    EXPECT_EQ(repeat->_nativeEvent(), record.get());
+    EXPECT_TRUE(record->hasValueForParameter('iPAH'));
+}
+
 // Edits beside a composition, without an input method: each leaves the text the case says, and
 // undoing everything gives the first text back, redoing everything the text after the edits.
 TEST_F(TextView, EditsBesideACompositionKeepUndoInStepWithTheText) {
