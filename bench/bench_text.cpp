@@ -134,8 +134,8 @@ void BM_MeasureNewNames(benchmark::State& state) {
 }
 BENCHMARK(BM_MeasureNewNames)->Unit(benchmark::kMillisecond);
 
-void BM_PeerPango_MeasureNewNames(benchmark::State& state) {
-    PangoPeer peer;
+// The bare pango loop over 10,000 names new to it, on the peer's layout as the caller set it up.
+void PeerOverNewNames(benchmark::State& state, PangoPeer& peer) {
     double sum = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -146,6 +146,11 @@ void BM_PeerPango_MeasureNewNames(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(sum);
     state.SetItemsProcessed(state.iterations() * kNames);
+}
+
+void BM_PeerPango_MeasureNewNames(benchmark::State& state) {
+    PangoPeer peer;
+    PeerOverNewNames(state, peer);
 }
 BENCHMARK(BM_PeerPango_MeasureNewNames)->Unit(benchmark::kMillisecond);
 
@@ -221,16 +226,7 @@ void BM_PeerPango_TruncateNewNames(benchmark::State& state) {
     PangoPeer peer;
     pango_layout_set_width(peer.layout, int(kColumnWidth * PANGO_SCALE));
     pango_layout_set_ellipsize(peer.layout, PANGO_ELLIPSIZE_MIDDLE);
-    double sum = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        std::vector<std::string> names = Names(FreshSerial());
-        state.ResumeTiming();
-        for (const std::string& n : names)
-            sum += peer.width(n);
-    }
-    benchmark::DoNotOptimize(sum);
-    state.SetItemsProcessed(state.iterations() * kNames);
+    PeerOverNewNames(state, peer);
 }
 BENCHMARK(BM_PeerPango_TruncateNewNames)->Unit(benchmark::kMillisecond);
 
