@@ -30,6 +30,9 @@ namespace {
 constexpr int kNames = 10000;
 constexpr double kColumnWidth = 120;
 constexpr int kRows = 50;
+// A width at which the 200 characters of the keystroke benchmarks take three lines of the
+// default font (both benchmarks count their lines).
+constexpr double kEditorWidth = 700;
 
 // File names as a large folder holds them (bench/RealisticFileNames.h: camera names, numbered
 // documents, accented and CJK names), each marked with a serial before its extension so that the
@@ -325,14 +328,23 @@ BENCHMARK(BM_PeerPango_DrawScreenful)->Unit(benchmark::kMicrosecond);
 // -- A keystroke in a text view of about 200 characters on three wrapped lines: the edit, the
 // layout and the view's sizing.
 
+// The edited name: 200 characters of plain words, so that a byte of the peer's text is a unit of
+// ours and both edit the same places.
+std::string KeystrokeText() {
+    static const char* const kWords[] = {"Quarterly", "report", "holiday", "draft", "final",  "scan",
+                                         "invoice",   "notes",  "budget",  "copy",  "summary"};
+    std::string text;
+    for (int i = 0; text.size() < 200; ++i)
+        text += std::string(kWords[i % 11]) + " ";
+    text.resize(200);
+    return text;
+}
+
 void BM_KeystrokeInThreeLines(benchmark::State& state) {
-    QOTextView* view = (new QOTextView)->initWithFrame(QOMakeRect(0, 0, 300, 60));
+    QOTextView* view = (new QOTextView)->initWithFrame(QOMakeRect(0, 0, kEditorWidth, 60));
     view->setHorizontallyResizable(false);
     view->setVerticallyResizable(true);
-    std::string text;
-    while (text.size() < 200)
-        text += Name(7, int(text.size())) + " ";
-    text.resize(200);
+    std::string text = KeystrokeText();
     view->setString(QOString::stringWithUTF8String(text.c_str()));
     uint64_t n = 0;
     for (auto _ : state) {
@@ -353,12 +365,9 @@ BENCHMARK(BM_KeystrokeInThreeLines)->Unit(benchmark::kMicrosecond);
 
 void BM_PeerPango_KeystrokeInThreeLines(benchmark::State& state) {
     PangoPeer peer;
-    pango_layout_set_width(peer.layout, int(300 * PANGO_SCALE));
+    pango_layout_set_width(peer.layout, int(kEditorWidth * PANGO_SCALE));
     pango_layout_set_wrap(peer.layout, PANGO_WRAP_WORD_CHAR);
-    std::string text;
-    while (text.size() < 200)
-        text += Name(7, int(text.size())) + " ";
-    text.resize(200);
+    std::string text = KeystrokeText();
     uint64_t n = 0;
     for (auto _ : state) {
         // The same two edits, each laid out once.
@@ -368,6 +377,7 @@ void BM_PeerPango_KeystrokeInThreeLines(benchmark::State& state) {
         text.erase(180, 1);
         benchmark::DoNotOptimize(peer.width(text));
     }
+    state.counters["lines"] = pango_layout_get_line_count(peer.layout);
 }
 BENCHMARK(BM_PeerPango_KeystrokeInThreeLines)->Unit(benchmark::kMicrosecond);
 
