@@ -50,6 +50,7 @@ class QOView;
 class QOViewAnimator;
 class QOWindow;
 struct QOViewLayoutState;
+struct QOLayoutEngine;
 
 inline QOString* const QOViewFrameDidChangeNotification = QOSTR("QOViewFrameDidChangeNotification");
 inline QOString* const QOViewBoundsDidChangeNotification = QOSTR("QOViewBoundsDidChangeNotification");
@@ -452,6 +453,10 @@ public:
     void updateConstraintsForSubtreeIfNeeded();
     virtual void layout();
     void layoutSubtreeIfNeeded();
+    // The constraint-layout engine that places the view (its window's, or its tree's outside a
+    // window, made when first asked), or null for a view placed by its frame: one that translates
+    // its autoresizing mask into constraints. Text fields ask it to leave their sizing to layout.
+    QOLayoutEngine* _layoutEngine();
     QOSize fittingSize();
     virtual QOEdgeInsets alignmentRectInsets() const;
     virtual QORect alignmentRectForFrame(QORect frame) const;

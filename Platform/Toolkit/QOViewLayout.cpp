@@ -327,6 +327,10 @@ void QOView::layoutSubtreeIfNeeded() {
     engine->layoutPass();
 }
 
+QOLayoutEngine* QOView::_layoutEngine() {
+    return translatesAutoresizingMaskIntoConstraints() ? nullptr : QOLayoutAccess::engineForView(this, true);
+}
+
 QOSize QOView::fittingSize() {
     QOLayoutEngine fitting(this, true);
     fitting.sync();
