@@ -118,22 +118,28 @@ struct PangoPeer {
 
 // -- Measuring every name of a folder.
 
-void BM_MeasureNewNames(benchmark::State& state) {
+// Runs `measure` over 10,000 names new to every cache at each iteration.
+template <class Measure> void OverNewNames(benchmark::State& state, Measure measure) {
     double sum = 0;
     for (auto _ : state) {
         state.PauseTiming();
         std::vector<QOStrong<QOString>> names = Strings(Names(FreshSerial()));
         state.ResumeTiming();
         QOAutoreleasePool pool;
-        for (const auto& n : names) {
-            QOAttributedString* s =
-                (new QOAttributedString)->initWithString_attributes(n.get(), ListAttributes());
-            sum += s->size().width;
-            s->release();
-        }
+        for (const auto& n : names)
+            sum += measure(n.get());
     }
     benchmark::DoNotOptimize(sum);
     state.SetItemsProcessed(state.iterations() * kNames);
+}
+
+void BM_MeasureNewNames(benchmark::State& state) {
+    OverNewNames(state, [](QOString* name) {
+        QOAttributedString* s = (new QOAttributedString)->initWithString_attributes(name, ListAttributes());
+        const double width = s->size().width;
+        s->release();
+        return width;
+    });
 }
 BENCHMARK(BM_MeasureNewNames)->Unit(benchmark::kMillisecond);
 
@@ -198,30 +204,21 @@ BENCHMARK(BM_PeerPango_MeasureKnownNames)->Unit(benchmark::kMillisecond);
 // container made for each name, typesetter behaviour 1 without leading, no padding).
 
 void BM_TruncateNewNamesByLayoutManager(benchmark::State& state) {
-    double sum = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        std::vector<QOStrong<QOString>> names = Strings(Names(FreshSerial()));
-        state.ResumeTiming();
-        QOAutoreleasePool pool;
-        for (const auto& n : names) {
-            QOTextStorage* storage =
-                (new QOTextStorage)->initWithString_attributes(n.get(), ListAttributes());
-            QOLayoutManager* manager = (new QOLayoutManager)->init();
-            manager->setTypesetterBehavior(QOTypesetterBehavior_10_2_WithCompatibility);
-            manager->setUsesFontLeading(false);
-            QOTextContainer* container = (new QOTextContainer)->initWithSize({kColumnWidth, 100});
-            container->setLineFragmentPadding(0);
-            manager->addTextContainer(container);
-            storage->addLayoutManager(manager);
-            sum += manager->usedRectForTextContainer(container).size.width;
-            container->release();
-            manager->release();
-            storage->release();
-        }
-    }
-    benchmark::DoNotOptimize(sum);
-    state.SetItemsProcessed(state.iterations() * kNames);
+    OverNewNames(state, [](QOString* name) {
+        QOTextStorage* storage = (new QOTextStorage)->initWithString_attributes(name, ListAttributes());
+        QOLayoutManager* manager = (new QOLayoutManager)->init();
+        manager->setTypesetterBehavior(QOTypesetterBehavior_10_2_WithCompatibility);
+        manager->setUsesFontLeading(false);
+        QOTextContainer* container = (new QOTextContainer)->initWithSize({kColumnWidth, 100});
+        container->setLineFragmentPadding(0);
+        manager->addTextContainer(container);
+        storage->addLayoutManager(manager);
+        const double width = manager->usedRectForTextContainer(container).size.width;
+        container->release();
+        manager->release();
+        storage->release();
+        return width;
+    });
 }
 BENCHMARK(BM_TruncateNewNamesByLayoutManager)->Unit(benchmark::kMillisecond);
 
