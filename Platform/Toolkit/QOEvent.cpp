@@ -4,6 +4,7 @@
 #include "Platform/Toolkit/QOApplication.h"
 #include "Platform/Toolkit/QOTrackingArea.h"
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 
@@ -27,17 +28,14 @@ void QONativeEvent::setBoolValue_forParameter(bool value, uint32_t parameter) {
 }
 
 bool QONativeEvent::boolValueForParameter(uint32_t parameter) const {
-    for (const Parameter& p : fParameters) {
-        if (p.code == parameter) return p.value;
-    }
-    return false;
+    auto it = std::find_if(fParameters.begin(), fParameters.end(),
+                           [parameter](const Parameter& p) { return p.code == parameter; });
+    return it != fParameters.end() && it->value;
 }
 
 bool QONativeEvent::hasValueForParameter(uint32_t parameter) const {
-    for (const Parameter& p : fParameters) {
-        if (p.code == parameter) return true;
-    }
-    return false;
+    return std::any_of(fParameters.begin(), fParameters.end(),
+                       [parameter](const Parameter& p) { return p.code == parameter; });
 }
 
 namespace {
