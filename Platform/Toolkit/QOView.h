@@ -47,10 +47,10 @@ class QOScrollView;
 class QOTrackingArea;
 class QOURL;
 class QOView;
+struct QOLayoutEngine;
 class QOViewAnimator;
 class QOWindow;
 struct QOViewLayoutState;
-struct QOLayoutEngine;
 
 inline QOString* const QOViewFrameDidChangeNotification = QOSTR("QOViewFrameDidChangeNotification");
 inline QOString* const QOViewBoundsDidChangeNotification = QOSTR("QOViewBoundsDidChangeNotification");
@@ -434,6 +434,9 @@ public:
     QOArray* layoutGuides() const;
     void addLayoutGuide(QOLayoutGuide* guide);
     void removeLayoutGuide(QOLayoutGuide* guide);
+    // The constraint engine that lays the view out now (its window's, or that of the tree it
+    // belongs to), or null when none has been made; never makes one.
+    QOLayoutEngine* _layoutEngine() const;
     bool translatesAutoresizingMaskIntoConstraints() const;
     void setTranslatesAutoresizingMaskIntoConstraints(bool flag);
     virtual QOSize intrinsicContentSize() const;
@@ -453,10 +456,6 @@ public:
     void updateConstraintsForSubtreeIfNeeded();
     virtual void layout();
     void layoutSubtreeIfNeeded();
-    // The constraint-layout engine that places the view (its window's, or its tree's outside a
-    // window, made when first asked), or null for a view placed by its frame: one that translates
-    // its autoresizing mask into constraints. Text fields ask it to leave their sizing to layout.
-    QOLayoutEngine* _layoutEngine();
     QOSize fittingSize();
     virtual QOEdgeInsets alignmentRectInsets() const;
     virtual QORect alignmentRectForFrame(QORect frame) const;

@@ -31,6 +31,10 @@ void QOLayoutAccess::setInstalledView(QOLayoutConstraint* constraint, QOView* vi
     constraint->fInstalledView = view;
 }
 
+QOLayoutEngine* QOView::_layoutEngine() const {
+    return QOLayoutAccess::engineForView(const_cast<QOView*>(this), false);
+}
+
 QOLayoutEngine* QOLayoutAccess::engineForView(QOView* view, bool create) {
     QOWindow* window = view->window();
     QOView* content = window ? window->contentView() : nullptr;
@@ -325,10 +329,6 @@ void QOView::layout() {
 void QOView::layoutSubtreeIfNeeded() {
     QOLayoutEngine* engine = QOLayoutAccess::engineForView(this, true);
     engine->layoutPass();
-}
-
-QOLayoutEngine* QOView::_layoutEngine() {
-    return translatesAutoresizingMaskIntoConstraints() ? nullptr : QOLayoutAccess::engineForView(this, true);
 }
 
 QOSize QOView::fittingSize() {

@@ -311,32 +311,6 @@ TEST_F(TextField, TheCellMeasuresWithTheLayoutAndHitsTextOnlyOverItsGlyphs) {
     EXPECT_EQ(hit(150), QOCellHitNone);
 }
 
-// A field placed by constraints answers the engine that places it, the window's in a window and
-// its tree's outside one; a field placed by its frame answers none, in a window or not.
-TEST_F(TextField, OnlyAFieldPlacedByConstraintsAnswersALayoutEngine) {
-    QOStrong<QOTextField> byFrame = MakeView<QOTextField>(QOMakeRect(0, 0, 100, 22));
-    QOStrong<QOTextField> byConstraints = MakeView<QOTextField>(QOMakeRect(0, 30, 100, 22));
-    byConstraints->setTranslatesAutoresizingMaskIntoConstraints(false);
-    EXPECT_EQ(byFrame->_layoutEngine(), nullptr);
-    QOLayoutEngine* alone = byConstraints->_layoutEngine();
-    EXPECT_NE(alone, nullptr);
-    EXPECT_EQ(byConstraints->_layoutEngine(), alone);
-
-    QOStrong<QOWindow> window = MakeWindow(QOMakeRect(0, 0, 300, 200));
-    window->contentView()->addSubview(byFrame.get());
-    window->contentView()->addSubview(byConstraints.get());
-    window->layoutIfNeeded();
-    EXPECT_EQ(byFrame->_layoutEngine(), nullptr);
-    QOLayoutEngine* inWindow = byConstraints->_layoutEngine();
-    EXPECT_NE(inWindow, nullptr);
-    QOStrong<QOTextField> sibling = MakeView<QOTextField>(QOMakeRect(0, 60, 100, 22));
-    sibling->setTranslatesAutoresizingMaskIntoConstraints(false);
-    window->contentView()->addSubview(sibling.get());
-    EXPECT_EQ(sibling->_layoutEngine(), inWindow);
-    byConstraints->setTranslatesAutoresizingMaskIntoConstraints(true);
-    EXPECT_EQ(byConstraints->_layoutEngine(), nullptr);
-}
-
 TEST_F(TextField, SearchFieldsLeaveRoomForTheirButtons) {
     QOStrong<QOSearchField> search = MakeView<QOSearchField>(QOMakeRect(0, 0, 200, 22));
     auto* cell = static_cast<QOSearchFieldCell*>(search->cell());
