@@ -682,23 +682,9 @@ QOView* HitTestWithinText(QOTextField* field, QOPoint point) {
     const long windowNumber = current ? current->windowNumber() : 0;
     QOEvent* event = nullptr;
     auto isMouse = [](QOEventType t) {
-        switch (t) {
-        case QOEventTypeLeftMouseDown:
-        case QOEventTypeLeftMouseUp:
-        case QOEventTypeRightMouseDown:
-        case QOEventTypeRightMouseUp:
-        case QOEventTypeMouseMoved:
-        case QOEventTypeLeftMouseDragged:
-        case QOEventTypeRightMouseDragged:
-        case QOEventTypeMouseEntered:
-        case QOEventTypeMouseExited:
-        case QOEventTypeOtherMouseDown:
-        case QOEventTypeOtherMouseUp:
-        case QOEventTypeOtherMouseDragged:
-            return true;
-        default:
-            return false;
-        }
+        // Buttons, drags, moves, entries and exits; not the wheel or pressure.
+        if (t == QOEventTypeScrollWheel || t == QOEventTypePressure) return false;
+        return QOEventTypeIsMouse(t) || t == QOEventTypeMouseEntered || t == QOEventTypeMouseExited;
     };
     if (!current || !isMouse(current->type())) {
         event = QOEvent::

@@ -5,6 +5,7 @@
 #include "Shared/Tavin/TAttributedStringUtils.h"
 
 #include "Platform/Graphics/GraphicsTestSupport.h"
+#include "Platform/Graphics/PVIcon.h"
 #include "Platform/Graphics/QOGraphicsContext.h"
 #include "Platform/Object/QODictionary.h"
 #include "Platform/Toolkit/QOLayoutManager.h"
