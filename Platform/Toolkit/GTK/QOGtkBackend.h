@@ -102,6 +102,10 @@ public:
     void _settingsDidChange();
     void _monitorsDidChange();
     void _setPortalColorScheme(int scheme);
+    // A button press or release in a window: answers whether its title bar took it.
+    bool _titlebarEvent(Surface& surface, QOEvent* event, bool press);
+    // GTK placed a popup: its model frame follows.
+    void _popupDidLayout(Surface& surface);
 
 private:
     bool start(); // after the display is open
@@ -109,6 +113,8 @@ private:
     void unrealize(Surface& s);
     void queueRedraw(Surface& s);
     void placePopover(Surface& s);
+    void repaintTitlebar(Surface& s);
+    void titlebarButtonClicked(Surface& s, char kind);
     void updateAppearance();
     void checkApplicationActive();
     void runPendingDisplays();
