@@ -974,17 +974,10 @@ void QOGtkBackend::setSurfaceTitle(QOWindow* window, const QOString* title) {
 
 void QOGtkBackend::repaintTitlebar(Surface& s) {
     QOWindow* window = s.window();
-    if (!window || s.isPopover || !s.buffers.back() || !QOGtk::HasTitlebar(window->styleMask())) return;
-    const QORect bar = QOGtk::TitlebarRect(window->frame().size, window->styleMask());
-    // The views under a transparent bar or a full-size content view draw first.
-    QODisplayWindowRect(window, bar, s.buffers.back());
-    QOGtk::PaintTitlebar(window, s.buffers.back(), bar, fButtonsLeft, fButtonsRight, s.titlebarPressed);
-    if (fFreezes > 0) {
-        s.held.push_back(bar);
-        return;
-    }
-    s.buffers.copyToScreen(bar);
-    queueRedraw(s);
+    if (!window || s.isPopover || !QOGtk::HasTitlebar(window->styleMask())) return;
+    // The next display pass draws the views under the bar (a transparent bar, a full-size content
+    // view) and presentWindow paints the bar over them.
+    window->_setNeedsDisplayInRect(QOGtk::TitlebarRect(window->frame().size, window->styleMask()));
 }
 
 bool QOGtkBackend::_titlebarEvent(Surface& s, QOEvent* event, bool press) {
