@@ -10,7 +10,12 @@
 #include "Platform/Toolkit/QOAppearance.h"
 #include "Platform/Toolkit/QOButton.h"
 #include "Platform/Toolkit/QOClipView.h"
+#include "Platform/Toolkit/QOMenu.h"
+#include "Platform/Toolkit/QOMenuItem.h"
+#include "Platform/Toolkit/QOMenuWindow.h"
 #include "Platform/Toolkit/QOScrollView.h"
+#include "Platform/Toolkit/QOToolTipWindow.h"
+#include "Platform/Toolkit/GTK/QOGtkTitlebar.h"
 #include "tests/Platform/Toolkit/GTK/GtkDisplaySupport.h"
 #include "tests/Platform/Toolkit/ToolkitDrawingTestSupport.h"
 #include "tests/Platform/Toolkit/ToolkitTestSupport.h"
@@ -76,6 +81,53 @@ uint32_t RGB(const drawingtest::RGBA& c) {
     return uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b;
 }
 
+class TGtkPicker : public QOObject {
+    QO_CLASS(TGtkPicker, QOObject)
+public:
+    std::vector<long> picked;
+    void pick(QOObject* sender) { picked.push_back(static_cast<QOMenuItem*>(sender)->tag()); }
+};
+QO_DEFINE_CLASS(TGtkPicker, QOObject)
+QO_METHOD(pick, "pick:")
+QO_END_CLASS
+
+// Runs a step every 20 ms inside a menu's tracking loop until it answers true; cancels the menu
+// after a deadline so that a test never hangs.
+class TGtkTrackingPoller : public QOObject {
+    QO_CLASS(TGtkTrackingPoller, QOObject)
+public:
+    std::function<bool()> step;
+    QOMenu* menu = nullptr;
+    double deadline = 0;
+    bool timedOut = false;
+    void start(double seconds) {
+        deadline = QOClockNow() + seconds;
+        schedule();
+    }
+    void schedule() {
+        QOPerformSelector_withObject_afterDelay_inModes(this, QOSel("tick:"), QOArg(nullptr), 0.02,
+                                                        QORunLoopModes({kQOEventTrackingRunLoopMode}));
+    }
+    void tick(QOObject*) {
+        if (step && step()) return;
+        if (QOClockNow() > deadline) {
+            timedOut = true;
+            menu->cancelTracking();
+            return;
+        }
+        schedule();
+    }
+};
+QO_DEFINE_CLASS(TGtkTrackingPoller, QOObject)
+QO_METHOD(tick, "tick:")
+QO_END_CLASS
+
+// The middle of an item's row in a menu window, in the window's base coordinates.
+QOPoint ItemPoint(QOMenuWindow* w, long index) {
+    const QORect r = w->menuView()->rectOfItemAtIndex(index);
+    return {QORectGetMidX(r), w->frame().size.height - QORectGetMidY(r)};
+}
+
 class GtkDisplay : public toolkittest::ToolkitFixture {
 protected:
     void SetUp() override {
@@ -84,6 +136,7 @@ protected:
         ToolkitFixture::SetUp();
     }
     void TearDown() override {
+        QOToolTips::Hide();
         for (auto& w : windows)
             w->orderOut(nullptr);
         windows.clear();
@@ -352,4 +405,164 @@ TEST_F(GtkDisplay, ThePortalsColourSchemeTurnsTheApplicationDarkThenLight) {
     g_dbus_connection_unregister_object(conn, object);
     g_dbus_node_info_unref(info);
     g_object_unref(conn);
+}
+
+// A menu on screen opened from a window: the picked items' tags for each way of choosing, with
+// the input sent once the menu has painted.
+class GtkMenuDisplay : public GtkDisplay {
+protected:
+    QOStrong<QOMenu> makeMenu(int items) {
+        picker = toolkittest::MakeObject<TGtkPicker>();
+        auto menu = Adopt((new QOMenu)->initWithTitle(QOSTR("Menu")));
+        for (int i = 1; i <= items; i++) {
+            QOMenuItem* item = menu->addItemWithTitle_action_keyEquivalent(
+                QOString::stringWithUTF8String(("Item " + std::to_string(i)).c_str()), QOSel("pick:"),
+                QOSTR(""));
+            item->setTarget(picker);
+            item->setTag(i);
+        }
+        return menu;
+    }
+    // Opens the menu at a point of the window and runs `input` on its window once painted;
+    // answers the frame the menu window had when the input went.
+    QORect popUp(QOMenu* menu, QOWindow* w, QOPoint at, const std::function<void(QOMenuWindow*)>& input) {
+        auto poller = toolkittest::MakeObject<TGtkTrackingPoller>();
+        poller->menu = menu;
+        QORect frame{};
+        poller->step = [&] {
+            auto open = QOMenuTracking::_OpenWindows();
+            if (open.size() != 1 || gtktest::Backend()->paintCount(open[0]) == 0 ||
+                !gtktest::XWindowOf(open[0]))
+                return false;
+            gtktest::WaitForPaints(2);
+            frame = open[0]->frame();
+            input(open[0]);
+            return true;
+        };
+        poller->start(10);
+        menu->popUpMenuPositioningItem_atLocation_inView(nullptr, at, w->contentView());
+        EXPECT_FALSE(poller->timedOut);
+        return frame;
+    }
+    void clickItem(QOMenuWindow* m, long index) {
+        int x = 0, y = 0;
+        gtktest::XPositionOf(m, ItemPoint(m, index), &x, &y);
+        gtktest::Xdotool("mousemove --window " + std::to_string(gtktest::XWindowOf(m)) + " " +
+                         std::to_string(x) + " " + std::to_string(y) + " click 1");
+    }
+    QOStrong<TGtkPicker> picker;
+};
+
+TEST_F(GtkMenuDisplay, AMenuOnScreenIsChosenByAClickOrByDownAndReturnAndEscapeClosesIt) {
+    QOWindow* w = makeWindow({{0, 0}, {320, 240}});
+    ASSERT_TRUE(gtktest::ShowAndWaitForPaint(w));
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil(
+        [&] { return gtk_window_is_active(GTK_WINDOW(gtktest::Backend()->widgetOfWindow(w))); }, 10));
+    auto menu = makeMenu(3);
+    struct Case {
+        const char* name;
+        std::function<void(QOMenuWindow*)> input;
+        std::vector<long> picked;
+    } cases[] = {
+        {"a click on the second item", [&](QOMenuWindow* m) { clickItem(m, 1); }, {2}},
+        {"Down, Down and Return", [](QOMenuWindow*) { gtktest::Xdotool("key Down Down Return"); }, {2}},
+        {"Escape", [](QOMenuWindow*) { gtktest::Xdotool("key Down Escape"); }, {}},
+    };
+    int awayX = 0, awayY = 0;
+    gtktest::XPositionOf(w, {300, 20}, &awayX, &awayY);
+    for (Case& c : cases) {
+        picker->picked.clear();
+        // The pointer away from where the menu opens: a pointer resting on an item highlights it.
+        gtktest::Xdotool("mousemove --window " + std::to_string(gtktest::XWindowOf(w)) + " " +
+                         std::to_string(awayX) + " " + std::to_string(awayY));
+        const QORect frame = popUp(menu, w, {40, 200}, c.input);
+        EXPECT_EQ(picker->picked, c.picked) << c.name;
+        EXPECT_FALSE(menu->_isOpen()) << c.name;
+        // The menu stood at the location: its top-left at the point (no room was lacking).
+        const QOPoint at = w->convertPointToScreen({40, 200});
+        EXPECT_EQ(frame.origin.x, at.x) << c.name;
+        EXPECT_EQ(QORectGetMaxY(frame), at.y) << c.name;
+        rovantest::DrainMainRunLoop();
+        EXPECT_EQ(w->childWindows()->count(), 0u) << c.name << ": the menu window is gone";
+    }
+}
+
+TEST_F(GtkMenuDisplay, AMenuWithoutRoomBelowFlipsAboveAndItsModelFrameFollows) {
+    // A window as tall as most of the screen (1200 pixels high): below a point 10 points above its
+    // bottom there is no room for the menu.
+    QOWindow* w = makeWindow({{0, 0}, {320, 1150}});
+    ASSERT_TRUE(gtktest::ShowAndWaitForPaint(w));
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil(
+        [&] { return gtk_window_is_active(GTK_WINDOW(gtktest::Backend()->widgetOfWindow(w))); }, 10));
+    auto menu = makeMenu(6);
+    const QOPoint at{40, 10};
+    const QORect frame = popUp(menu, w, at, [&](QOMenuWindow* m) { clickItem(m, 0); });
+    const QOPoint screen = w->convertPointToScreen(at);
+    EXPECT_GE(QORectGetMinY(frame), screen.y - 1) << "the menu stands above the point";
+    // The click went where the model says the first item is, and chose it.
+    EXPECT_EQ(picker->picked, std::vector<long>{1});
+}
+
+TEST_F(GtkDisplay, TheTitleBarsCloseButtonAsksTheDelegateAndItsPictureIsTheModels) {
+    GtkSettings* settings = gtk_settings_get_default();
+    char* before = nullptr;
+    g_object_get(settings, "gtk-decoration-layout", &before, nullptr);
+    g_object_set(settings, "gtk-decoration-layout", "close:minimize,maximize", nullptr);
+    QOWindow* w =
+        makeWindow({{0, 0}, {240, 160}}, QOWindowStyleMaskTitled | QOWindowStyleMaskClosable |
+                                             QOWindowStyleMaskMiniaturizable | QOWindowStyleMaskResizable);
+    auto refuser = toolkittest::MakeObject<TGtkRefuser>();
+    w->setDelegate(refuser);
+    ASSERT_TRUE(gtktest::ShowAndWaitForPaint(w));
+    EXPECT_EQ(gtktest::Backend()->titlebarButtonsLeft(), "c");
+    EXPECT_EQ(gtktest::Backend()->titlebarButtonsRight(), "mx");
+    const auto buttons = QOGtk::TitlebarButtons(w->frame().size, w->styleMask(), "c", "mx");
+    ASSERT_EQ(buttons.size(), 3u);
+    // The bar's picture on the X server is the backend's, which the toolkit drew.
+    ASSERT_TRUE(gtktest::WaitForPaints());
+    gtktest::XPicture shot;
+    ASSERT_TRUE(gtktest::CaptureXWindow(gtktest::XWindowOf(w), &shot));
+    int ox = 0, oy = 0;
+    gtktest::AreaOffsetPixels(w, &ox, &oy);
+    QOBitmapImageRep* readBack = gtktest::Backend()->imageOfWindow(w);
+    ASSERT_NE(readBack, nullptr);
+    const int height = int(w->frame().size.height);
+    const QORect close = buttons[0].rect;
+    const int cx = int(QORectGetMidX(close)), cy = int(QORectGetMidY(close));
+    EXPECT_EQ(shot.at(ox + cx, oy + height - 1 - cy), RGB(drawingtest::PixelAt(readBack, cx, cy)));
+    EXPECT_NE(RGB(drawingtest::PixelAt(readBack, cx, cy)), RGB(drawingtest::PixelAt(readBack, 120, cy - 6)))
+        << "the button is drawn on the bar";
+    // A click on close asks the delegate, which refuses: the window stays.
+    clickAt(w, {QORectGetMidX(close), QORectGetMidY(close)});
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return refuser->asked > 0; }, 10));
+    rovantest::DrainMainRunLoop();
+    EXPECT_EQ(refuser->asked, 1);
+    EXPECT_TRUE(w->isVisible());
+    w->setDelegate(nullptr);
+    g_object_set(settings, "gtk-decoration-layout", before, nullptr);
+    g_free(before);
+}
+
+TEST_F(GtkDisplay, AToolTipShowsInItsOwnWindowAfterThePointerRests) {
+    QOWindow* w = makeScene();
+    button->setToolTip(QOSTR("Presses"));
+    ASSERT_TRUE(gtktest::ShowAndWaitForPaint(w));
+    int x = 0, y = 0;
+    gtktest::XPositionOf(w, {60, 215}, &x, &y);
+    const double start = QOClockNow();
+    ASSERT_EQ(gtktest::Xdotool("mousemove --window " + std::to_string(gtktest::XWindowOf(w)) + " " +
+                               std::to_string(x) + " " + std::to_string(y)),
+              0);
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil(
+        [&] {
+            QOToolTipWindow* tip = QOToolTips::_ShownWindow();
+            return tip && gtktest::Backend()->paintCount(tip) > 0;
+        },
+        10));
+    EXPECT_GE(QOClockNow() - start, QOToolTips::kDelay);
+    EXPECT_EQ(QOToolTips::_ShownWindow()->text()->utf8(), "Presses");
+    EXPECT_NE(gtktest::XWindowOf(QOToolTips::_ShownWindow()), 0u);
+    // A click hides it.
+    clickAt(w, {60, 215});
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return QOToolTips::_ShownWindow() == nullptr; }, 10));
 }
