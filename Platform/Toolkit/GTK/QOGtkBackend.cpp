@@ -291,6 +291,7 @@ void OnAreaResize(GtkDrawingArea*, int width, int height, gpointer data) {
 
 gboolean OnPointerEvent(GtkEventControllerLegacy*, GdkEvent* event, gpointer data) {
     QOGtkBackend::Surface& s = *SurfaceOf(data);
+    s.backend->_noteInputArrival();
     QOWindow* window = s.window();
     if (!window) return FALSE;
     const GdkEventType type = gdk_event_get_event_type(event);
@@ -378,6 +379,7 @@ gboolean OnPointerEvent(GtkEventControllerLegacy*, GdkEvent* event, gpointer dat
 
 gboolean OnKeyEvent(GtkEventControllerLegacy*, GdkEvent* event, gpointer data) {
     QOGtkBackend::Surface& s = *SurfaceOf(data);
+    s.backend->_noteInputArrival();
     const GdkEventType type = gdk_event_get_event_type(event);
     if (type != GDK_KEY_PRESS && type != GDK_KEY_RELEASE) return FALSE;
     QOGtk::KeyInput in;
@@ -885,6 +887,10 @@ void QOGtkBackend::placePopover(Surface& s) {
 
 // Where GTK put a popup, given to the model: its frame is then where it shows, so hit tests and
 // the popups beside it (submenus) use the real place.
+void QOGtkBackend::_noteInputArrival() {
+    fLastInputArrival = QOClockNow();
+}
+
 void QOGtkBackend::_popupDidLayout(Surface& s) {
     if (!s.isPopover || !s.widget || !s.area) return;
     GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(s.widget));
