@@ -505,6 +505,10 @@ void QOApplication::stopModalWithCode(QOModalResponse code) {
     wakeWaitingLoops();
 }
 
+bool QOApplication::_windowTakesModalEvents(QOWindow* window) const {
+    return fModalSessions.empty() || BelongsTo(window, fModalSessions.back()->window);
+}
+
 QOWindow* QOApplication::modalWindow() const {
     return fModalSessions.empty() ? nullptr : fModalSessions.back()->window;
 }

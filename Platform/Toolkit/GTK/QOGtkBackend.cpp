@@ -314,6 +314,14 @@ gboolean OnPointerEvent(GtkEventControllerLegacy*, GdkEvent* event, gpointer dat
             number = sheet->number;
         }
     }
+    // During a modal session a press in another window is dropped with a beep (the model drops
+    // its events silently).
+    if (type == GDK_BUTTON_PRESS && number == s.number) {
+        if (!QOApp->_windowTakesModalEvents(window)) {
+            QOApp->beep();
+            return TRUE;
+        }
+    }
     QOGtkBackend::Surface& target = number == s.number ? s : *backend->_surfaceByNumber(number);
     switch (type) {
     case GDK_BUTTON_PRESS:
@@ -1142,11 +1150,30 @@ void QOGtkBackend::setSurfaceModal(QOWindow* window, bool modal) {
     if (!s) return;
     s->modal = modal;
     if (!s->widget || s->isPopover) return;
+    // Transient for the main window; when the session's window has become main itself, for the
+    // frontmost other toplevel.
     QOWindow* main = QOApp->mainWindow();
-    Surface* ms = main && main != window ? _surfaceByNumber(main->windowNumber()) : nullptr;
+    if (main == window) {
+        main = nullptr;
+        QOArray* list = QOApp->windows();
+        for (QOUInteger i = 0; list && i < list->count() && !main; i++) {
+            auto* w = static_cast<QOWindow*>(list->objectAtIndex(i));
+            if (w != window && w->isVisible() && !w->parentWindow() && !w->isSheet()) main = w;
+        }
+    }
+    Surface* ms = main ? _surfaceByNumber(main->windowNumber()) : nullptr;
     gtk_window_set_transient_for(GTK_WINDOW(s->widget), modal && ms && ms->widget && !ms->isPopover
                                                             ? GTK_WINDOW(ms->widget)
                                                             : nullptr);
+    // In a window group of its own, GTK's modal grab leaves the other windows' input to the
+    // backend, which drops it with a beep as the model asks.
+    if (modal) {
+        GtkWindowGroup* group = gtk_window_group_new();
+        gtk_window_group_add_window(group, GTK_WINDOW(s->widget));
+        g_object_unref(group); // the window keeps its group
+    } else if (gtk_window_has_group(GTK_WINDOW(s->widget))) {
+        gtk_window_group_remove_window(gtk_window_get_group(GTK_WINDOW(s->widget)), GTK_WINDOW(s->widget));
+    }
     gtk_window_set_modal(GTK_WINDOW(s->widget), modal);
 }
 

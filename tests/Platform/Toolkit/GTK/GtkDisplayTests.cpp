@@ -13,6 +13,7 @@
 #include "Platform/Toolkit/QOMenu.h"
 #include "Platform/Toolkit/QOMenuItem.h"
 #include "Platform/Toolkit/QOMenuWindow.h"
+#include "Platform/Toolkit/QOPanel.h"
 #include "Platform/Toolkit/QOScrollView.h"
 #include "Platform/Toolkit/QOToolTipWindow.h"
 #include "Platform/Toolkit/GTK/QOGtkTitlebar.h"
@@ -21,6 +22,8 @@
 #include "tests/Platform/Toolkit/ToolkitTestSupport.h"
 #include "tests/support/RunLoopSupport.h"
 
+#include <X11/Xlib.h>
+#include <gdk/x11/gdkx.h>
 #include <gio/gio.h>
 #include <gtk/gtk.h>
 #include <gtest/gtest.h>
@@ -97,7 +100,9 @@ class TGtkTrackingPoller : public QOObject {
     QO_CLASS(TGtkTrackingPoller, QOObject)
 public:
     std::function<bool()> step;
-    QOMenu* menu = nullptr;
+    QOMenu* menu = nullptr;           // cancelled at the deadline
+    std::function<void()> onDeadline; // or this runs
+    const char* mode = kQOEventTrackingRunLoopMode;
     double deadline = 0;
     bool timedOut = false;
     void start(double seconds) {
@@ -106,13 +111,14 @@ public:
     }
     void schedule() {
         QOPerformSelector_withObject_afterDelay_inModes(this, QOSel("tick:"), QOArg(nullptr), 0.02,
-                                                        QORunLoopModes({kQOEventTrackingRunLoopMode}));
+                                                        QORunLoopModes({mode}));
     }
     void tick(QOObject*) {
         if (step && step()) return;
         if (QOClockNow() > deadline) {
             timedOut = true;
-            menu->cancelTracking();
+            if (menu) menu->cancelTracking();
+            if (onDeadline) onDeadline();
             return;
         }
         schedule();
@@ -126,6 +132,52 @@ QO_END_CLASS
 QOPoint ItemPoint(QOMenuWindow* w, long index) {
     const QORect r = w->menuView()->rectOfItemAtIndex(index);
     return {QORectGetMidX(r), w->frame().size.height - QORectGetMidY(r)};
+}
+
+// Ends the application's modal session with a code (a button's action).
+class TGtkModalEnder : public QOObject {
+    QO_CLASS(TGtkModalEnder, QOObject)
+public:
+    long code = 0;
+    QOWindow* sheetParent = nullptr; // ends this parent's sheet instead, when set
+    QOWindow* sheet = nullptr;
+    void end(QOObject*) {
+        if (sheetParent)
+            sheetParent->endSheet_returnCode(sheet, code);
+        else
+            QOApp->stopModalWithCode(code);
+    }
+};
+QO_DEFINE_CLASS(TGtkModalEnder, QOObject)
+QO_METHOD(end, "end:")
+QO_END_CLASS
+
+// A view that takes the keys typed while its window is key.
+class TGtkKeyView : public QOView {
+    QO_CLASS(TGtkKeyView, QOView)
+public:
+    std::string typed;
+    int clicks = 0;
+    bool acceptsFirstResponder() override { return true; }
+    void mouseDown(QOEvent*) override { clicks++; }
+    void keyDown(QOEvent* event) override {
+        if (event->characters()) typed += event->characters()->utf8();
+    }
+};
+QO_DEFINE_CLASS(TGtkKeyView, QOView)
+QO_END_CLASS
+
+// The drawing area's top-left corner of a window on the root window, in pixels.
+bool RootOrigin(QOWindow* w, int* x, int* y) {
+    GtkWidget* widget = gtktest::Backend()->widgetOfWindow(w);
+    GdkSurface* surface = widget ? gtk_native_get_surface(GTK_NATIVE(widget)) : nullptr;
+    if (!surface || !GDK_IS_X11_SURFACE(surface)) return false;
+    Display* dpy = gdk_x11_display_get_xdisplay(gdk_surface_get_display(surface));
+    int ox = 0, oy = 0;
+    gtktest::AreaOffsetPixels(w, &ox, &oy);
+    Window child = 0;
+    return XTranslateCoordinates(dpy, gdk_x11_surface_get_xid(surface), DefaultRootWindow(dpy), ox, oy, x, y,
+                                 &child);
 }
 
 class GtkDisplay : public toolkittest::ToolkitFixture {
@@ -565,4 +617,153 @@ TEST_F(GtkDisplay, AToolTipShowsInItsOwnWindowAfterThePointerRests) {
     // A click hides it.
     clickAt(w, {60, 215});
     ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return QOToolTips::_ShownWindow() == nullptr; }, 10));
+}
+
+TEST_F(GtkDisplay, AChildPanelStandsAtItsModelOffsetAlsoAfterTheParentMovesAndTakesKeysWhenKey) {
+    QOWindow* parent = makeWindow({{100, 100}, {400, 300}});
+    ASSERT_TRUE(gtktest::ShowAndWaitForPaint(parent));
+    const QORect pf = parent->frame();
+    auto panel = Adopt(static_cast<QOPanel*>((new QOPanel)
+                                                 ->initWithContentRect_styleMask_backing_defer(
+                                                     {{pf.origin.x + 50, pf.origin.y + 40}, {160, 90}},
+                                                     QOWindowStyleMaskTitled | QOWindowStyleMaskUtilityWindow,
+                                                     QOBackingStoreBuffered, false)));
+    windows.push_back(QOStrong<QOWindow>(panel.get()));
+    auto keys = toolkittest::MakeView<TGtkKeyView>({{0, 0}, {160, 90}});
+    panel->contentView()->addSubview(keys);
+    parent->addChildWindow_ordered(panel, QOWindowAbove);
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil(
+        [&] { return gtktest::Backend()->paintCount(panel) > 0 && gtktest::XWindowOf(panel) != 0; }, 10));
+    auto offsetOnScreen = [&](int* dx, int* dy) {
+        gtktest::WaitForPaints();
+        int px = 0, py = 0, cx = 0, cy = 0;
+        const bool ok = RootOrigin(parent, &px, &py) && RootOrigin(panel, &cx, &cy);
+        *dx = cx - px;
+        *dy = cy - py;
+        return ok;
+    };
+    auto modelOffset = [&] {
+        const QORect p = parent->frame(), c = panel->frame();
+        return std::make_pair(int(c.origin.x - p.origin.x), int(QORectGetMaxY(p) - QORectGetMaxY(c)));
+    };
+    int dx = 0, dy = 0;
+    ASSERT_TRUE(offsetOnScreen(&dx, &dy));
+    EXPECT_EQ(std::make_pair(dx, dy), modelOffset());
+    EXPECT_EQ(modelOffset(), std::make_pair(50, 300 + 28 - 40 - (90 + 28)));
+    // The parent moves in the model: the panel moves with it and keeps its place on screen.
+    parent->setFrameOrigin({pf.origin.x + 70, pf.origin.y - 20});
+    EXPECT_EQ(panel->frame().origin.x, pf.origin.x + 50 + 70);
+    ASSERT_TRUE(offsetOnScreen(&dx, &dy));
+    EXPECT_EQ(std::make_pair(dx, dy), modelOffset());
+    // Keys typed while the panel is key reach its first responder.
+    panel->makeKeyWindow();
+    ASSERT_TRUE(panel->makeFirstResponder(keys));
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil(
+        [&] { return gtk_window_is_active(GTK_WINDOW(gtktest::Backend()->widgetOfWindow(parent))); }, 10));
+    ASSERT_EQ(gtktest::Xdotool("type --delay 5 ab"), 0);
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return keys->typed.size() >= 2; }, 10));
+    EXPECT_EQ(keys->typed, "ab");
+    EXPECT_TRUE(panel->isKeyWindow());
+}
+
+TEST_F(GtkDisplay, AModalSessionDropsClicksElsewhereAndEndsWithTheButtonsCode) {
+    QOWindow* main = makeScene();
+    ASSERT_TRUE(gtktest::ShowAndWaitForPaint(main));
+    QOWindow* modal = makeWindow({{0, 0}, {160, 100}}, QOWindowStyleMaskTitled);
+    auto ender = toolkittest::MakeObject<TGtkModalEnder>();
+    ender->code = 1234;
+    auto done = Adopt((new QOButton)->initWithFrame({{20, 20}, {120, 40}}));
+    done->setTitle(QOSTR("Done"));
+    done->setTarget(ender);
+    done->setAction(QOSel("end:"));
+    modal->contentView()->addSubview(done);
+    bool transientAndModal = false;
+    long beepsAfterClick = -1;
+    int stage = 0;
+    auto poller = toolkittest::MakeObject<TGtkTrackingPoller>();
+    poller->mode = kQOModalPanelRunLoopMode;
+    poller->onDeadline = [] { QOApp->abortModal(); };
+    const long beeps = QOApp->_beepCount();
+    poller->step = [&] {
+        GtkWidget* mw = gtktest::Backend()->widgetOfWindow(modal);
+        if (stage == 0) {
+            if (!mw || gtktest::Backend()->paintCount(modal) == 0 || !gtktest::XWindowOf(modal)) return false;
+            gtktest::WaitForPaints(2);
+            transientAndModal = gtk_window_get_modal(GTK_WINDOW(mw)) &&
+                                gtk_window_get_transient_for(GTK_WINDOW(mw)) ==
+                                    GTK_WINDOW(gtktest::Backend()->widgetOfWindow(main));
+            // Both stand at the origin without a window manager: the main window's part beyond
+            // the modal window takes the click.
+            clickAt(main, {250, 30});
+            stage = 1;
+            return false;
+        }
+        if (stage == 1) {
+            if (QOApp->_beepCount() == beeps) return false;
+            beepsAfterClick = QOApp->_beepCount() - beeps;
+            clickAt(modal, {80, 40});
+            stage = 2;
+        }
+        return true;
+    };
+    poller->start(10);
+    const QOModalResponse code = QOApp->runModalForWindow(modal);
+    EXPECT_FALSE(poller->timedOut);
+    EXPECT_EQ(code, 1234);
+    EXPECT_TRUE(transientAndModal);
+    EXPECT_EQ(beepsAfterClick, 1);
+    GtkWidget* mw = gtktest::Backend()->widgetOfWindow(modal);
+    if (mw) EXPECT_FALSE(gtk_window_get_modal(GTK_WINDOW(mw))) << "modal for the session only";
+}
+
+TEST_F(GtkDisplay, ASheetIsDrawnInItsParentTakesTheClicksInsideAndCompletesOnce) {
+    QOWindow* parent = makeScene();
+    ASSERT_TRUE(gtktest::ShowAndWaitForPaint(parent));
+    auto outside = toolkittest::MakeView<TGtkKeyView>({{10, 60}, {40, 40}});
+    parent->contentView()->addSubview(outside);
+    QOWindow* sheet = makeWindow({{0, 0}, {200, 80}}, QOWindowStyleMaskBorderless);
+    auto fill = toolkittest::MakeView<TGtkFill>({{0, 0}, {200, 80}});
+    fill->color = {1, 0, 1};
+    sheet->contentView()->addSubview(fill);
+    auto ender = toolkittest::MakeObject<TGtkModalEnder>();
+    ender->code = 7;
+    ender->sheetParent = parent;
+    ender->sheet = sheet;
+    auto ok = Adopt((new QOButton)->initWithFrame({{40, 20}, {120, 40}}));
+    ok->setTitle(QOSTR("OK"));
+    ok->setTarget(ender);
+    ok->setAction(QOSel("end:"));
+    sheet->contentView()->addSubview(ok);
+    int completions = 0;
+    QOModalResponse returned = 0;
+    parent->beginSheet_completionHandler(sheet, [&](QOModalResponse code) {
+        completions++;
+        returned = code;
+    });
+    ASSERT_TRUE(gtktest::WaitForPaints());
+    rovantest::SpinMainRunLoopFor(0.1);
+    ASSERT_TRUE(gtktest::WaitForPaints());
+    // Drawn inside the parent at the model's frame.
+    gtktest::XPicture shot;
+    ASSERT_TRUE(gtktest::CaptureXWindow(gtktest::XWindowOf(parent), &shot));
+    int ox = 0, oy = 0;
+    gtktest::AreaOffsetPixels(parent, &ox, &oy);
+    const QORect pf = parent->frame(), sf = sheet->frame();
+    const int sx = int(sf.origin.x - pf.origin.x), sy = int(QORectGetMaxY(pf) - QORectGetMaxY(sf));
+    EXPECT_EQ(shot.at(ox + sx + 5, oy + sy + 5), 0xFF00FFu);
+    EXPECT_EQ(shot.at(ox + sx + int(sf.size.width) - 5, oy + sy + int(sf.size.height) - 5), 0xFF00FFu);
+    // A click outside it reaches no view of the parent and beeps.
+    const long beeps = QOApp->_beepCount();
+    clickAt(parent, {30, 80});
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return QOApp->_beepCount() > beeps; }, 10));
+    rovantest::SpinMainRunLoopFor(0.05);
+    EXPECT_EQ(outside->clicks, 0);
+    // A click on its button ends it: the completion runs once with the code.
+    const QOPoint okInParent = parent->convertPointFromScreen(sheet->convertPointToScreen({100, 40}));
+    clickAt(parent, okInParent);
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return completions > 0; }, 10));
+    rovantest::SpinMainRunLoopFor(0.1);
+    EXPECT_EQ(completions, 1);
+    EXPECT_EQ(returned, 7);
+    EXPECT_EQ(parent->attachedSheet(), nullptr);
 }
