@@ -1,9 +1,12 @@
 // The title bar the toolkit draws, without a display: its buttons as the desktop's layout lists
 // them, hit testing, the title bar click settings, the painting into a window's picture (a
-// transparent bar lets the content show), and popups' frames from where the window system put them.
+// transparent bar lets the content show), popups' frames from where the window system put them, and
+// the monitors as screens.
 #include "Platform/Graphics/GXContext.h"
+#include "Platform/Object/QOArray.h"
 #include "Platform/Toolkit/GTK/QOGtkTitlebar.h"
 #include "Platform/Toolkit/GTK/QOGtkTranslate.h"
+#include "Platform/Toolkit/QOScreen.h"
 #include "Platform/Toolkit/QOWindow.h"
 #include "Platform/Toolkit/QOWindowBuffers.h"
 #include "tests/Platform/Toolkit/ToolkitDrawingTestSupport.h"
@@ -126,6 +129,45 @@ TEST_F(GtkTitlebarPaint, TheBarCoversTheContentUnlessTransparentAndOnlyInsideThe
             drawingtest::PixelAt(picture, QORectGetMidX(close), QORectGetMidY(close));
         EXPECT_EQ(mark != red, c.region.size.height > 200) << mark;
     }
+}
+
+} // namespace
+
+// -- The monitors as screens.
+
+namespace {
+
+TEST(GtkScreens, MonitorsBecomeScreensFlippedAtTheFirstWithTheirWorkAreasAndScales) {
+    const Monitor monitors[] = {
+        // The primary, a panel of 32 points along its top.
+        {{{0, 0}, {1920, 1080}}, {{0, 32}, {1920, 1048}}, 1, 11},
+        // Right of it, tops aligned, at scale 2.
+        {{{1920, 0}, {1280, 1024}}, {{1920, 0}, {1280, 1024}}, 2, 12},
+        // Above the primary: its y is negative in GDK's layout.
+        {{{0, -900}, {1600, 900}}, {{0, -900}, {1600, 900}}, 1, 13},
+        // A work area outside the monitor counts as none; a scale out of range as 1.
+        {{{-1024, 0}, {1024, 768}}, {{5000, 5000}, {10, 10}}, 0, 14},
+        // A monitor without a size is left out.
+        {{{0, 0}, {0, 0}}, {{0, 0}, {0, 0}}, 1, 15},
+    };
+    struct Expect {
+        QORect frame, visible;
+        double scale;
+    } expected[] = {
+        {{{0, 0}, {1920, 1080}}, {{0, 0}, {1920, 1048}}, 1},
+        {{{1920, 56}, {1280, 1024}}, {{1920, 56}, {1280, 1024}}, 2},
+        {{{0, 1080}, {1600, 900}}, {{0, 1080}, {1600, 900}}, 1},
+        {{{-1024, 312}, {1024, 768}}, {{-1024, 312}, {1024, 768}}, 1},
+    };
+    QOArray* screens = ScreensFromMonitors(monitors, std::size(monitors));
+    ASSERT_EQ(screens->count(), std::size(expected));
+    for (size_t i = 0; i < std::size(expected); i++) {
+        auto* screen = static_cast<QOScreen*>(screens->objectAtIndex(i));
+        EXPECT_EQ(screen->frame(), expected[i].frame) << i;
+        EXPECT_EQ(screen->visibleFrame(), expected[i].visible) << i;
+        EXPECT_EQ(screen->backingScaleFactor(), expected[i].scale) << i;
+    }
+    EXPECT_EQ(ScreensFromMonitors(nullptr, 0)->count(), 0u);
 }
 
 } // namespace
