@@ -13,6 +13,7 @@
 #include "tests/Platform/Toolkit/ToolkitDrawingTestSupport.h"
 #include "tests/Platform/Toolkit/ToolkitTestSupport.h"
 
+#include <X11/Xlib.h>
 #include <gtk/gtk.h>
 #include <gtest/gtest.h>
 
@@ -20,6 +21,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -28,33 +30,23 @@
 
 namespace {
 
-class TGtkPaint : public QOView {
-    QO_CLASS(TGtkPaint, QOView)
-public:
-    std::array<double, 3> color{1, 1, 1};
-    void drawRect(QORect) override {
-        GXContext* gx = QOGraphicsContext::currentContext()->GXContext();
-        GXContextSetRGBFillColor(gx, color[0], color[1], color[2], 1);
-        GXContextFillRect(gx, bounds());
-    }
-};
-QO_DEFINE_CLASS(TGtkPaint, QOView)
-QO_END_CLASS
-
 // A white 100×60 window with a red line 1 point high at y 30.
 QOStrong<QOWindow> MakeLineWindow() {
     auto w = toolkittest::MakeWindow({{0, 0}, {100, 60}}, QOWindowStyleMaskBorderless);
-    auto white = toolkittest::MakeView<TGtkPaint>({{0, 0}, {100, 60}});
-    auto line = toolkittest::MakeView<TGtkPaint>({{10, 30}, {80, 1}});
-    line->color = {1, 0, 0};
+    auto white = toolkittest::MakeView<TGtkFill>({{0, 0}, {100, 60}});
+    white->color = {1, 1, 1};
+    auto line = toolkittest::MakeView<TGtkFill>({{10, 30}, {80, 1}});
     w->contentView()->addSubview(white);
     w->contentView()->addSubview(line);
     return w;
 }
 
+// Written whole (through a rename), so a reader never sees part of it.
 void WriteFile(const char* path, const std::string& text) {
     if (!path) return;
-    std::ofstream(path) << text;
+    const std::string temporary = std::string(path) + ".new";
+    std::ofstream(temporary) << text;
+    std::rename(temporary.c_str(), path);
 }
 
 std::string ReadFile(const std::string& path) {
@@ -142,12 +134,30 @@ public:
             _exit(127);
         }
         close(fds[1]);
+        // The number, up to its newline (it may come in more than one read).
         char buffer[32] = {};
-        const ssize_t n = read(fds[0], buffer, sizeof buffer - 1);
+        size_t got = 0;
+        while (got < sizeof buffer - 1 && !std::strchr(buffer, '\n')) {
+            const ssize_t n = read(fds[0], buffer + got, sizeof buffer - 1 - got);
+            if (n <= 0) break;
+            got += size_t(n);
+        }
         close(fds[0]);
-        if (n <= 0) return;
-        fDisplay = ":" + std::to_string(std::atoi(buffer));
-        std::system(("xauth -q -f " + fAuth + " add " + fDisplay + " MIT-MAGIC-COOKIE-1 " + cookie).c_str());
+        if (!std::strchr(buffer, '\n')) return;
+        const std::string display = ":" + std::to_string(std::atoi(buffer));
+        std::system(("xauth -q -f " + fAuth + " add " + display + " MIT-MAGIC-COOKIE-1 " + cookie).c_str());
+        // Ready once it takes a client with the cookie.
+        char name[] = "MIT-MAGIC-COOKIE-1";
+        for (int i = 0; i < 100 && fDisplay.empty(); i++) {
+            XSetAuthorization(name, int(sizeof name - 1), reinterpret_cast<char*>(bytes), int(sizeof bytes));
+            if (Display* d = XOpenDisplay(display.c_str())) {
+                XCloseDisplay(d);
+                fDisplay = display;
+            } else {
+                usleep(50000);
+            }
+        }
+        XSetAuthorization(nullptr, 0, nullptr, 0);
     }
     ~PrivateXServer() {
         kill();
@@ -204,10 +214,10 @@ TEST_F(GtkChildDisplay, WhenTheDisplayGoesAwayTheChildSavesItsPreferencesSaysSoA
                                        {"ROVAN_GTKCHILD_CONFIG", config},
                                        {"ROVAN_GTKCHILD_OUT", out},
                                        {"ROVAN_GTKCHILD_ERR", err}});
-        const double deadline = QOClockNow() + 20;
-        while (ReadFile(out) != "ready" && QOClockNow() < deadline)
+        const double deadline = QOClockNow() + 30;
+        while (ReadFile(out).empty() && QOClockNow() < deadline)
             usleep(10000);
-        ASSERT_EQ(ReadFile(out), "ready");
+        ASSERT_EQ(ReadFile(out), "ready") << ReadFile(err);
         server.kill();
         status = child.wait(10);
     }
@@ -238,14 +248,19 @@ TEST(GtkChildDisplayRole, Scale2) {
 TEST(GtkChildDisplayRole, LosesItsDisplay) {
     if (!Role() || std::string(Role()) != "lost") GTEST_SKIP() << "a child process's role";
     // Everything said on stderr goes to the file the test reads.
-    if (const char* err = std::getenv("ROVAN_GTKCHILD_ERR")) std::freopen(err, "w", stderr);
+    if (const char* err = std::getenv("ROVAN_GTKCHILD_ERR")) {
+        if (!std::freopen(err, "w", stderr)) _exit(12);
+    }
     // The test's own server, not the inherited one of the test run.
     setenv("DISPLAY", std::getenv("ROVAN_GTKCHILD_DISPLAY"), 1);
     setenv("XAUTHORITY", std::getenv("ROVAN_GTKCHILD_XAUTH"), 1);
     setenv("ROVAN_BACKEND", "gtk", 1);
     setenv("XDG_CONFIG_HOME", std::getenv("ROVAN_GTKCHILD_CONFIG"), 1);
     std::string message;
-    if (!QOGtkBackend::InstallForHost("gtk", &message)) _exit(10);
+    if (!QOGtkBackend::InstallForHost("gtk", &message)) {
+        WriteFile(std::getenv("ROVAN_GTKCHILD_OUT"), "not installed: " + message);
+        _exit(10);
+    }
     QOStrong<QOWindow> w = MakeLineWindow();
     w->makeKeyAndOrderFront(nullptr);
     QOPreferencesDomain::domainNamed(QOSTR("com.meridane.test.lost"))

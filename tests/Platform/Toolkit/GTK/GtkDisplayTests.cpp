@@ -35,19 +35,6 @@ using toolkittest::MakeView;
 
 namespace {
 
-class TGtkFill : public QOView {
-    QO_CLASS(TGtkFill, QOView)
-public:
-    std::array<double, 3> color{1, 0, 0};
-    void drawRect(QORect) override {
-        GXContext* gx = QOGraphicsContext::currentContext()->GXContext();
-        GXContextSetRGBFillColor(gx, color[0], color[1], color[2], 1);
-        GXContextFillRect(gx, bounds());
-    }
-};
-QO_DEFINE_CLASS(TGtkFill, QOView)
-QO_END_CLASS
-
 class TGtkFlipped : public TGtkFill {
     QO_CLASS(TGtkFlipped, TGtkFill)
 public:
@@ -433,19 +420,22 @@ TEST_F(GtkDisplay, ThePortalsColourSchemeTurnsTheApplicationDarkThenLight) {
     guint object = g_dbus_connection_register_object(conn, "/org/freedesktop/portal/desktop",
                                                      info->interfaces[0], &kVTable, nullptr, nullptr, &error);
     ASSERT_NE(object, 0u);
+    // The window paints before the portal appears, so the redraw counted is the appearance's.
+    QOWindow* w = makeScene();
+    ASSERT_TRUE(gtktest::ShowAndWaitForPaint(w));
+    uint64_t paints = gtktest::Backend()->paintCount(w);
     guint owner =
         g_bus_own_name_on_connection(conn, "org.freedesktop.portal.Desktop", G_BUS_NAME_OWNER_FLAGS_NONE,
                                      nullptr, nullptr, nullptr, nullptr);
-    QOWindow* w = makeScene();
-    ASSERT_TRUE(gtktest::ShowAndWaitForPaint(w));
     // A portal that appears later is followed too: the backend watches its name.
     ASSERT_TRUE(rovantest::SpinMainRunLoopUntil(
         [] { return QOApp->effectiveAppearance() == QOAppearance::appearanceNamed(QOAppearanceNameDark); },
         10));
-    const uint64_t paints = gtktest::Backend()->paintCount(w);
     ASSERT_TRUE(
         rovantest::SpinMainRunLoopUntil([&] { return gtktest::Backend()->paintCount(w) > paints; }, 10));
 
+    ASSERT_TRUE(gtktest::WaitForPaints());
+    paints = gtktest::Backend()->paintCount(w);
     g_dbus_connection_emit_signal(
         conn, nullptr, "/org/freedesktop/portal/desktop", "org.freedesktop.portal.Settings", "SettingChanged",
         g_variant_new("(ssv)", "org.freedesktop.appearance", "color-scheme", g_variant_new_uint32(0)),
@@ -453,6 +443,8 @@ TEST_F(GtkDisplay, ThePortalsColourSchemeTurnsTheApplicationDarkThenLight) {
     ASSERT_TRUE(rovantest::SpinMainRunLoopUntil(
         [] { return QOApp->effectiveAppearance() == QOAppearance::appearanceNamed(QOAppearanceNameLight); },
         10));
+    EXPECT_TRUE(
+        rovantest::SpinMainRunLoopUntil([&] { return gtktest::Backend()->paintCount(w) > paints; }, 10));
     g_bus_unown_name(owner);
     g_dbus_connection_unregister_object(conn, object);
     g_dbus_node_info_unref(info);
@@ -502,14 +494,19 @@ protected:
         gtktest::Xdotool("mousemove --window " + std::to_string(gtktest::XWindowOf(m)) + " " +
                          std::to_string(x) + " " + std::to_string(y) + " click 1");
     }
+    // A new window, shown and active in GTK (keys reach it).
+    bool showActive(QOWindow* w) {
+        return gtktest::ShowAndWaitForPaint(w) &&
+               rovantest::SpinMainRunLoopUntil(
+                   [&] { return gtk_window_is_active(GTK_WINDOW(gtktest::Backend()->widgetOfWindow(w))); },
+                   10);
+    }
     QOStrong<TGtkPicker> picker;
 };
 
 TEST_F(GtkMenuDisplay, AMenuOnScreenIsChosenByAClickOrByDownAndReturnAndEscapeClosesIt) {
     QOWindow* w = makeWindow({{0, 0}, {320, 240}});
-    ASSERT_TRUE(gtktest::ShowAndWaitForPaint(w));
-    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil(
-        [&] { return gtk_window_is_active(GTK_WINDOW(gtktest::Backend()->widgetOfWindow(w))); }, 10));
+    ASSERT_TRUE(showActive(w));
     auto menu = makeMenu(3);
     struct Case {
         const char* name;
@@ -543,9 +540,7 @@ TEST_F(GtkMenuDisplay, AMenuWithoutRoomBelowFlipsAboveAndItsModelFrameFollows) {
     // A window as tall as most of the screen (1200 pixels high): below a point 10 points above its
     // bottom there is no room for the menu.
     QOWindow* w = makeWindow({{0, 0}, {320, 1150}});
-    ASSERT_TRUE(gtktest::ShowAndWaitForPaint(w));
-    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil(
-        [&] { return gtk_window_is_active(GTK_WINDOW(gtktest::Backend()->widgetOfWindow(w))); }, 10));
+    ASSERT_TRUE(showActive(w));
     auto menu = makeMenu(6);
     const QOPoint at{40, 10};
     const QORect frame = popUp(menu, w, at, [&](QOMenuWindow* m) { clickItem(m, 0); });
@@ -713,7 +708,9 @@ TEST_F(GtkDisplay, AModalSessionDropsClicksElsewhereAndEndsWithTheButtonsCode) {
     EXPECT_TRUE(transientAndModal);
     EXPECT_EQ(beepsAfterClick, 1);
     GtkWidget* mw = gtktest::Backend()->widgetOfWindow(modal);
-    if (mw) EXPECT_FALSE(gtk_window_get_modal(GTK_WINDOW(mw))) << "modal for the session only";
+    if (mw) {
+        EXPECT_FALSE(gtk_window_get_modal(GTK_WINDOW(mw))) << "modal for the session only";
+    }
 }
 
 TEST_F(GtkDisplay, ASheetIsDrawnInItsParentTakesTheClicksInsideAndCompletesOnce) {
