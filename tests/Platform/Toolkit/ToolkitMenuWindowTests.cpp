@@ -10,6 +10,7 @@
 #include "Platform/Toolkit/QOMenu.h"
 #include "Platform/Toolkit/QOMenuItem.h"
 #include "Platform/Toolkit/QOMenuWindow.h"
+#include "Platform/Toolkit/QOPopUpButton.h"
 #include "Platform/Toolkit/QOToolTipWindow.h"
 #include "Platform/Toolkit/QOView.h"
 #include "Platform/Toolkit/QOWindow.h"
@@ -409,6 +410,43 @@ TEST_F(ToolkitToolTipTest, NoTipWithoutAWindowThatShowsThem) {
     move({30, 30});
     rovantest::SpinMainRunLoopFor(1);
     EXPECT_EQ(QOToolTips::_ShownWindow(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ToolkitMenuWindowTest, APopUpButtonOpensWithItsChosenItemOverItAndAClickChoosesAnother) {
+    auto popUp = Adopt((new QOPopUpButton)->initWithFrame({{40, 100}, {120, 24}}));
+    for (const char* title : {"Name", "Date", "Size"})
+        popUp->addItemWithTitle(QOString::stringWithUTF8String(title));
+    popUp->setSelectedIndex(1);
+    window->contentView()->addSubview(popUp);
+    auto rows = Adopt((new QOMenuView)->initWithMenu(popUp->menu()));
+    const QORect date = rows->rectOfItemAtIndex(1), size = rows->rectOfItemAtIndex(2);
+    // The button's top-left corner in the window; the menu's top stands above it by the row's top.
+    const QOPoint buttonTopLeft{40, 124};
+    const QOPoint onSize{buttonTopLeft.x + 20,
+                         buttonTopLeft.y + date.origin.y - size.origin.y - size.size.height / 2};
+    // Once the menu is open (the loop waits for input in the tracking mode): its frame is read,
+    // then the press is released where it was (a click: the menu stays) and Size is clicked.
+    const QOPoint press{100, 112};
+    QORect frame{};
+    QORunLoop::mainRunLoop()->performInModes(
+        [&] {
+            auto open = QOMenuTracking::_OpenWindows();
+            if (!open.empty()) frame = open[0]->frame();
+            post(Mouse(QOEventTypeLeftMouseUp, press, window));
+            post(Mouse(QOEventTypeLeftMouseDown, onSize, window));
+            post(Mouse(QOEventTypeLeftMouseUp, onSize, window));
+        },
+        QORunLoopModes({kQOEventTrackingRunLoopMode}));
+    QOApp->sendEvent(Mouse(QOEventTypeLeftMouseDown, press, window));
+    const QOPoint screenTopLeft = window->convertPointToScreen(buttonTopLeft);
+    EXPECT_EQ(frame.origin.x, screenTopLeft.x);
+    EXPECT_EQ(QORectGetMaxY(frame) - date.origin.y, screenTopLeft.y)
+        << "the chosen row's top at the button's top";
+    EXPECT_EQ(popUp->selectedIndex(), 2);
 }
 
 } // namespace
