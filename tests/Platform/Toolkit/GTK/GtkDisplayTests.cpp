@@ -213,6 +213,13 @@ protected:
             w->contentView()->addSubview(v);
         return w;
     }
+    // The window's picture from the X server, where its drawing area starts in it, and the
+    // backend's read-back (null when either is missing).
+    QOBitmapImageRep* capture(QOWindow* w, gtktest::XPicture* shot, int* ox, int* oy) {
+        if (!gtktest::CaptureXWindow(gtktest::XWindowOf(w), shot)) return nullptr;
+        gtktest::AreaOffsetPixels(w, ox, oy);
+        return gtktest::Backend()->imageOfWindow(w);
+    }
     void clickAt(QOWindow* w, QOPoint p, int button = 1) {
         int x = 0, y = 0;
         gtktest::XPositionOf(w, p, &x, &y);
@@ -233,10 +240,8 @@ TEST_F(GtkDisplay, AWindowShowsTheModelsPictureOnTheXServer) {
     QOWindow* w = makeScene();
     ASSERT_TRUE(gtktest::ShowAndWaitForPaint(w));
     gtktest::XPicture shot;
-    ASSERT_TRUE(gtktest::CaptureXWindow(gtktest::XWindowOf(w), &shot));
     int ox = 0, oy = 0;
-    gtktest::AreaOffsetPixels(w, &ox, &oy);
-    QOBitmapImageRep* readBack = gtktest::Backend()->imageOfWindow(w);
+    QOBitmapImageRep* readBack = capture(w, &shot, &ox, &oy);
     ASSERT_NE(readBack, nullptr);
     const int width = int(w->frame().size.width), height = int(w->frame().size.height);
     ASSERT_GE(shot.width, ox + width);
@@ -568,10 +573,8 @@ TEST_F(GtkDisplay, TheTitleBarsCloseButtonAsksTheDelegateAndItsPictureIsTheModel
     // The bar's picture on the X server is the backend's, which the toolkit drew.
     ASSERT_TRUE(gtktest::WaitForPaints());
     gtktest::XPicture shot;
-    ASSERT_TRUE(gtktest::CaptureXWindow(gtktest::XWindowOf(w), &shot));
     int ox = 0, oy = 0;
-    gtktest::AreaOffsetPixels(w, &ox, &oy);
-    QOBitmapImageRep* readBack = gtktest::Backend()->imageOfWindow(w);
+    QOBitmapImageRep* readBack = capture(w, &shot, &ox, &oy);
     ASSERT_NE(readBack, nullptr);
     const int height = int(w->frame().size.height);
     const QORect close = buttons[0].rect;
