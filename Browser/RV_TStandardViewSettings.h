@@ -25,7 +25,7 @@ public:
     // -1: a new instance with the new-user defaults (autoreleased); anything else: the shared
     // instance of the standard settings.
     static RV_TStandardViewSettings* standardViewSettingsWithRegID(UDefaults::RegistryID id);
-    // Stores the new-user icon view settings on the desktop folder ('icvp').
+    // Stores the new-user icon and list view settings as the standard settings (314) only.
     static void saveStandardViewSettingsForNewUser();
     // New settings objects (autoreleased) made from the shared standard settings.
     static RV_TListViewSettings* listViewSettingsFromDefaults();
@@ -42,7 +42,8 @@ public:
     void setIconViewSettings(RV_TIconViewSettings* settings);
     void setListViewSettings(RV_TListViewSettings* settings);
     // Stores the whole dictionary under the preference that "SettingsType" names, then
-    // synchronizes; nothing is stored when "SettingsType" names no preference.
+    // synchronizes; nothing is stored when "SettingsType" names no preference. Loading sets
+    // "SettingsType" to the preference read.
     void save();
 
 private:
@@ -61,6 +62,11 @@ bool IsAnApplicationsFolder(const TRENode& node);
 inline bool IsLiveNimbraNode(const TRENode&) {
     return false;
 }
+// Whether the node is a cloud drive root or inside the drive. No cloud account exists on this
+// machine, so it answers false unless a test names such nodes through the hook (null: none).
+bool NodeIsInOriginalNimbra(const TRENode& node);
+using NodePredicate = bool (*)(const TRENode&);
+void SetNodeIsInOriginalNimbraHookForTesting(NodePredicate hook);
 // Whether the node is a disk image: answers false until node semantics arrive.
 inline bool IsDiskImage(const TRENode&) {
     return false;
