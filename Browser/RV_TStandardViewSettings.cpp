@@ -26,16 +26,32 @@ bool IsAnApplicationsFolder(const TRENode& node) {
 }
 
 namespace {
-std::atomic<NodePredicate> sNodeIsInOriginalNimbraHook{nullptr};
+std::atomic<NodePredicate> sIsOriginalRoot{nullptr};
+std::atomic<NodePredicate> sIsInOriginal{nullptr};
+std::atomic<NodePredicate> sIsLiveNode{nullptr};
+
+bool Ask(const std::atomic<NodePredicate>& hook, const TRENode& node) {
+    NodePredicate predicate = hook.load();
+    return predicate && predicate(node);
+}
+} // namespace
+
+void SetNimbraTestHooks(const NimbraTestHooks& hooks) {
+    sIsOriginalRoot.store(hooks.isOriginalRoot);
+    sIsInOriginal.store(hooks.isInOriginal);
+    sIsLiveNode.store(hooks.isLiveNode);
+}
+
+bool NodeIsAnOriginalNimbraRoot(const TRENode& node) {
+    return Ask(sIsOriginalRoot, node);
 }
 
 bool NodeIsInOriginalNimbra(const TRENode& node) {
-    NodePredicate hook = sNodeIsInOriginalNimbraHook.load();
-    return hook && hook(node);
+    return Ask(sIsInOriginal, node);
 }
 
-void SetNodeIsInOriginalNimbraHookForTesting(NodePredicate hook) {
-    sNodeIsInOriginalNimbraHook.store(hook);
+bool IsLiveNimbraNode(const TRENode& node) {
+    return Ask(sIsLiveNode, node);
 }
 
 } // namespace RVStandardViewSettingsSeams

@@ -58,15 +58,26 @@ namespace RVStandardViewSettingsSeams {
 TRENode StandardFolder(OSType folderType);
 // Whether the node is the user's applications folder.
 bool IsAnApplicationsFolder(const TRENode& node);
-// Whether the node is a live cloud drive node: none exists yet.
-inline bool IsLiveNimbraNode(const TRENode&) {
+// The cloud drive predicates. No cloud account exists on this machine, so each answers false
+// unless a test names the nodes it treats as a drive root, as inside the drive or as the live
+// drive node through the hooks (a null hook: none).
+using NodePredicate = bool (*)(const TRENode&);
+struct NimbraTestHooks {
+    NodePredicate isOriginalRoot = nullptr;
+    NodePredicate isInOriginal = nullptr;
+    NodePredicate isLiveNode = nullptr;
+};
+void SetNimbraTestHooks(const NimbraTestHooks& hooks);
+bool NodeIsAnOriginalNimbraRoot(const TRENode& node);
+bool NodeIsInOriginalNimbra(const TRENode& node);
+bool IsLiveNimbraNode(const TRENode& node);
+// The shared searches: they come with the query nodes; until then no node is one.
+inline bool IsSharedSmartSearch(const TRENode&) {
     return false;
 }
-// Whether the node is a cloud drive root or inside the drive. No cloud account exists on this
-// machine, so it answers false unless a test names such nodes through the hook (null: none).
-bool NodeIsInOriginalNimbra(const TRENode& node);
-using NodePredicate = bool (*)(const TRENode&);
-void SetNodeIsInOriginalNimbraHookForTesting(NodePredicate hook);
+inline bool SharedByMe(const TRENode&) {
+    return false;
+}
 // Whether the node is a disk image: answers false until node semantics arrive.
 inline bool IsDiskImage(const TRENode&) {
     return false;

@@ -13,7 +13,12 @@
 #include "Platform/Object/QOData.h"
 #include "Shared/Casts.h"
 #include "Shared/FourCharCodeText.h"
+#include "Platform/NodeServices/NodeServices.h"
+#include "Platform/Object/QOArray.h"
+#include "Shared/RV_TUserDefaults.h"
 #include "Shared/TNodeSettings.h"
+
+#include <algorithm>
 #include "Shared/TValueConverter.h"
 #include "Shared/Tavin/TCopyDeep.h"
 
@@ -554,18 +559,179 @@ RV_TListViewSettings* RV_TListViewSettings::settingsFromViewOptions(KFDictionary
     return result;
 }
 
+namespace {
+
+QOMutableDictionary* ShallowMutable(KFDictionaryRef dict) {
+    return static_cast<QOMutableDictionary*>(dict->mutableCopy());
+}
+
+constexpr UDefaults::RegistryID kDownloadsListSettingsVersionID = UDefaults::RegistryID(246);
+
+} // namespace
+
+KFMutableDictionaryRef MakeGlacineColumnSettings(KFDictionaryRef extended) {
+    TRef<KFMutableDictionaryRef> keyed = DeepMutableCopy(extended);
+    if (!keyed) keyed = NewDictionary();
+    Mutable(keyed)->removeObjectForKey(QOSTR("columns"));
+    TRef<KFMutableDictionaryRef> columns = NewDictionary();
+    const QOArray* elements = extended ? qo_cast<QOArray>(extended->objectForKey(QOSTR("columns"))) : nullptr;
+    for (QOUInteger i = 0; elements && i < elements->count(); ++i) {
+        QODictionary* element = qo_cast<QODictionary>(elements->objectAtIndex(i));
+        if (!element) continue; // counted: its index stays unclaimed
+        TAutoRef<KFMutableDictionaryRef> entry(ShallowMutable(element));
+        const QOString* identifier = qo_cast<QOString>(element->objectForKey(QOSTR("identifier")));
+        Mutable(entry.get())->removeObjectForKey(QOSTR("identifier"));
+        Mutable(entry.get())->setObject_forKey(QONumber::numberWithLongLong(long(i)), QOSTR("index"));
+        if (!element->objectForKey(QOSTR("visible")))
+            Mutable(entry.get())->setObject_forKey(QOBoolean::True(), QOSTR("visible"));
+        Mutable(columns)->setObject_forKey(entry.get(), identifier ? identifier : QOSTR(""));
+    }
+    Set(keyed, "columns", columns.get());
+    return RetainCF(keyed);
+}
+
 KFDictionaryRef RV_TListViewSettings::backwardCompatibleSettings(KFDictionaryRef settings) {
-    return settings
-               ? static_cast<KFDictionaryRef>(QOPropertyList::newDeepCopy(settings, QOPropertyListImmutable))
-               : nullptr;
+    if (!settings) return nullptr;
+    QOMutableDictionary* result = ShallowMutable(settings);
+    if (QODictionary* columns = DictionaryValue(settings->objectForKey(QOSTR("columns")))) {
+        TQORef<QOMutableDictionary> kept = MutableCopyDeep(columns);
+        std::vector<std::pair<int64_t, const QOString*>> byIndex;
+        for (const ColumnEntry& e : Entries(columns)) {
+            QODictionary* entry = DictionaryValue(e.value);
+            if (!entry || !isGlacineColumn(IdentifierToSortBy(e.identifier, 'dnam'))) {
+                kept->removeObjectForKey(e.identifier);
+                continue;
+            }
+            byIndex.emplace_back(WholeNumber(entry->objectForKey(QOSTR("index"))), e.identifier);
+        }
+        std::stable_sort(byIndex.begin(), byIndex.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (size_t i = 0; i < byIndex.size(); ++i) {
+            TQORef<QOMutableDictionary> entry =
+                MutableCopyDeep(static_cast<QODictionary*>(kept->objectForKey(byIndex[i].second)));
+            entry->setObject_forKey(QONumber::numberWithLongLong(long(i)), QOSTR("index"));
+            kept->setObject_forKey(entry.get(), byIndex[i].second);
+        }
+        result->setObject_forKey(kept.get(), QOSTR("columns"));
+    }
+    const QOString* sort = qo_cast<QOString>(settings->objectForKey(QOSTR("sortColumn")));
+    if (!sort || !isGlacineColumn(BuiltinIdentifierToSortBy(sort)))
+        result->setObject_forKey(Identifier('dnam'), QOSTR("sortColumn"));
+    return result;
 }
 
 KFDictionaryRef RV_TListViewSettings::extendedSettings(KFDictionaryRef settings) {
-    return backwardCompatibleSettings(settings);
+    if (!settings) return nullptr;
+    QOMutableDictionary* result = ShallowMutable(settings);
+    QODictionary* columns = DictionaryValue(settings->objectForKey(QOSTR("columns")));
+    const std::vector<ColumnEntry> entries = Entries(columns);
+    std::vector<const ColumnEntry*> positions(entries.size(), nullptr);
+    for (const ColumnEntry& e : entries) {
+        QODictionary* entry = DictionaryValue(e.value);
+        const int64_t index = entry ? WholeNumber(entry->objectForKey(QOSTR("index"))) : -1;
+        if (index >= 0 && uint64_t(index) < positions.size() && !positions[size_t(index)])
+            positions[size_t(index)] = &e;
+    }
+    QOMutableArray* array = QOMutableArray::arrayWithCapacity(positions.size());
+    for (const ColumnEntry* e : positions) {
+        if (!e) continue;
+        TAutoRef<KFMutableDictionaryRef> element(ShallowMutable(DictionaryValue(e->value)));
+        Mutable(element.get())->removeObjectForKey(QOSTR("index"));
+        Mutable(element.get())->setObject_forKey(e->identifier, QOSTR("identifier"));
+        array->addObject(element.get());
+    }
+    result->setObject_forKey(array, QOSTR("columns"));
+    return result;
+}
+
+bool RV_TListViewSettings::useExtendedSettings(KFDictionaryRef settings) {
+    QODictionary* columns = settings ? DictionaryValue(settings->objectForKey(QOSTR("columns"))) : nullptr;
+    for (const ColumnEntry& e : Entries(columns))
+        if (!isGlacineColumn(IdentifierToSortBy(e.identifier, 'dnam'))) return true;
+    return false;
 }
 
 RV_TListViewSettings* RV_TListViewSettings::settingsFromExtendedSettings(KFDictionaryRef extended) {
-    return settingsFromPList(extended);
+    if (!extended) return nullptr;
+    TAutoRef<KFMutableDictionaryRef> keyed(MakeGlacineColumnSettings(extended));
+    return settingsFromPList(keyed.get());
+}
+
+RV_TListViewSettings* RV_TListViewSettings::settingsForNode(const TRENode& folder) {
+    using namespace RVStandardViewSettingsSeams;
+    bool pending = RV_TUserDefaults::integerForRegID(kDownloadsListSettingsVersionID) <= 0;
+    RV_TListViewSettings* s = nullptr;
+    TRef<KFMutableDictionaryRef> stored;
+    if (folder.GetPropertyAsDictionary('lsvC', stored) == 0 ||
+        folder.GetPropertyAsDictionary('lsvP', stored) == 0)
+        s = settingsFromExtendedSettings(stored.get());
+    else if (folder.GetPropertyAsDictionary('lsvp', stored) == 0)
+        s = settingsFromPList(stored.get());
+    if (s && s->checkIntegrity() != 0) s = nullptr; // ignored for this read, left as stored
+
+    if (!s) {
+        pending = true;
+        s = RV_TStandardViewSettings::listViewSettingsFromDefaults();
+        if (s && s->checkIntegrity() != 0) s = nullptr; // unsound standard settings count as none
+        if (s && NodeIsAnOriginalNimbraRoot(folder) && !IsLiveNimbraNode(folder)) {
+            s->setVisibleForColumn_visible('kipl', false);
+            s->setScrollPosition(QOPoint{0, 0});
+        }
+    }
+    if (!s) {
+        Browser::TListBrowserSettings record;
+        TNodeSettings::GetListBrowserSettings(folder, record);
+        s = settingsFromBrowserSettings(&record);
+        if (s->checkIntegrity() != 0) {
+            const Browser::TListBrowserSettings fresh;
+            s = settingsFromBrowserSettings(&fresh);
+            for (OSType code : {OSType('lsvo'), OSType('lsvp'), OSType('lsvP'), OSType('lsvC')})
+                folder.RemovePropertyValue(code);
+        }
+    }
+
+    s->addDateAddedSettingsIfNeeded();
+    if (pending && folder && folder == StandardFolder(kNodeFolderDownloads)) {
+        // Made to this folder's settings only: 'lsvP' is the record of every ordinary folder.
+        RV_TUserDefaults::setInteger_forRegID(1, kDownloadsListSettingsVersionID);
+        s->setSortColumn('pAdd');
+        s->setSortOrderAscendingForColumn_ascending('pAdd', false);
+        s->setVisibleForColumn_visible('pAdd', true);
+        s->setVisibleForColumn_visible('modd', false);
+    }
+    s->addQuillfaneStatusSettingsIfNeeded(folder);
+    if (IsSharedSmartSearch(folder)) {
+        s->setSortColumn('modd');
+        s->setSortOrderAscendingForColumn_ascending('modd', false);
+        if (!SharedByMe(folder)) s->setVisibleForColumn_visible('ishp', true);
+        s->setVisibleForColumn_visible('sinv', true);
+        s->setVisibleForColumn_visible('lsed', true);
+        s->setVisibleForColumn_visible('logs', false);
+        s->setVisibleForColumn_visible('kipl', false);
+    }
+    if (!s->visibleForColumn(s->sortColumn())) s->setSortColumn('dnam');
+    return s;
+}
+
+void RV_TListViewSettings::saveSettings_forNode(const RV_TListViewSettings* settings, const TRENode& folder) {
+    if (!settings) return;
+    KFDictionaryRef keyed = settings->settings();
+    folder.RemovePropertyValue('lsvP');
+    // The extended form always goes to 'lsvC': a dictionary of base columns only is a sound
+    // extended form too, and 'lsvp' keeps nothing on this platform.
+    TAutoRef<KFDictionaryRef> extended(extendedSettings(keyed));
+    (void)folder.SetPropertyAsDictionary('lsvC', extended.get());
+    if (useExtendedSettings(keyed)) {
+        TAutoRef<KFDictionaryRef> compatible(backwardCompatibleSettings(keyed));
+        (void)folder.SetPropertyAsDictionary('lsvp', compatible.get());
+    } else {
+        (void)folder.SetPropertyAsDictionary('lsvp', keyed);
+    }
+}
+
+void RV_TListViewSettings::removeSettingsForNode(const TRENode& folder) {
+    for (OSType code : {OSType('lsvp'), OSType('lsvP'), OSType('lsvC')})
+        folder.RemovePropertyValue(code);
 }
 
 KFMutableDictionaryRef

@@ -96,6 +96,12 @@ private:
     int32_t fBackgroundImageGenerationCount = 0;
 };
 
+// The keyed form of an extended list dictionary (owned by the caller): every element of
+// "columns" counts for the index, an element that is no dictionary is skipped (so its gap fails
+// the integrity check), one without "visible" is visible, one without a string "identifier" is
+// stored under "".
+KFMutableDictionaryRef MakeGlacineColumnSettings(KFDictionaryRef extended);
+
 // Bookmark data (owned by the caller) of the picture a flattened alias record names; null when
 // it names none. Only looks the file up.
 KFDataRef CreateBookmarkDataFromAliasData(KFDataRef aliasData);
@@ -110,10 +116,24 @@ public:
     // "UseCustomViewOptions" is true, then its sort column, columns, sizes, scroll position and
     // flags over them.
     static RV_TListViewSettings* settingsFromViewOptions(KFDictionaryRef options);
-    // The two stored forms and the way back from the extended one. Until the per-folder forms
-    // exist, both forms are the dictionary itself (deep copies, owned by the caller).
+    // The settings of a folder, never nil: its class's stored extended settings ('lsvC', else
+    // 'lsvP') when sound, else the standard settings when sound, else the legacy options, with
+    // the added columns and the adjustments of Downloads, the cloud drive and shared searches.
+    // Reading writes no settings (the Downloads adjustment is made in memory only).
+    static RV_TListViewSettings* settingsForNode(const TRENode& folder);
+    // The saving rule: 'lsvP' removed, the extended form written to 'lsvC' of the folder's
+    // class, and 'lsvp' given the backward-compatible form (or the keyed one when every column
+    // is a base column). Nothing is written for nil settings.
+    static void saveSettings_forNode(const RV_TListViewSettings* settings, const TRENode& folder);
+    // Restoring the defaults: 'lsvp', 'lsvP' and 'lsvC' removed.
+    static void removeSettingsForNode(const TRENode& folder);
+    // The stored forms (new dictionaries, owned by the caller): only the base columns,
+    // renumbered, with a sort column outside them read as "name"; and "columns" as an array of
+    // entries carrying "identifier" in index order, without "index".
     static KFDictionaryRef backwardCompatibleSettings(KFDictionaryRef settings);
     static KFDictionaryRef extendedSettings(KFDictionaryRef settings);
+    // Whether the columns hold one that is not a base column.
+    static bool useExtendedSettings(KFDictionaryRef settings);
     static RV_TListViewSettings* settingsFromExtendedSettings(KFDictionaryRef extended);
     // A new mutable column entry (owned by the caller).
     static KFMutableDictionaryRef

@@ -205,11 +205,11 @@ TEST(ListViewSettingsRecord, CloudStatusAndShareColumns) {
     s->setVisibleForColumn_visible('ishp', true);
     TRENode drive = TRENode();
     sDriveNode = &drive;
-    RVStandardViewSettingsSeams::SetNodeIsInOriginalNimbraHookForTesting(InDrive);
+    RVStandardViewSettingsSeams::SetNimbraTestHooks({nullptr, InDrive, nullptr});
     s->addQuillfaneStatusSettingsIfNeeded(drive);
     EXPECT_TRUE(s->visibleForColumn('ubqt'));
     EXPECT_TRUE(s->visibleForColumn('ishp'));
-    RVStandardViewSettingsSeams::SetNodeIsInOriginalNimbraHookForTesting(nullptr);
+    RVStandardViewSettingsSeams::SetNimbraTestHooks({});
     sDriveNode = nullptr;
     s->addQuillfaneStatusSettingsIfNeeded(drive);
     EXPECT_FALSE(s->visibleForColumn('ubqt'));
