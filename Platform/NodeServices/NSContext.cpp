@@ -509,6 +509,8 @@ OSStatus NodeCreateNewFolder(NodeRef parent, KFStringRef name, NodeRequestRef, N
     OSStatus status = kNodeNoErr;
     DirFdRef dir = OpenDir(parent, &status);
     if (!dir) return status;
+    const std::string parentPath = AbsolutePath(parent);
+    NoteOwnChange(parentPath + (parentPath.size() > 1 ? "/" : "") + bytes);
     if (mkdirat(dir->fd(), bytes.c_str(), 0777) != 0) return StatusFromErrno(errno);
     NodeRef folder = CopyChildForBytes(parent, bytes, &status);
     if (!folder) return status;

@@ -291,6 +291,10 @@ OSStatus Rename(NodeRef node, const QOString* text) {
     OSStatus status = kNodeNoErr;
     DirFdRef dir = OpenParentDir(node, &status);
     if (!dir) return status;
+    // Event streams that mark this process's changes mark both names.
+    const std::string pathBefore = AbsolutePath(node);
+    NoteOwnChange(pathBefore);
+    NoteOwnChange(pathBefore.substr(0, pathBefore.size() - old.size()) + name);
     // Never replace an item of the new name: where the file system cannot promise that, the
     // rename does not happen.
     int r = gRenameRefused ? (errno = EINVAL, -1)
