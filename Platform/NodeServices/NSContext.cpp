@@ -511,10 +511,16 @@ OSStatus NodeCreateNewFolder(NodeRef parent, KFStringRef name, NodeRequestRef, N
     if (!dir) return status;
     const std::string parentPath = AbsolutePath(parent);
     NoteOwnChange(parentPath + (parentPath.size() > 1 ? "/" : "") + bytes);
-    if (mkdirat(dir->fd(), bytes.c_str(), 0777) != 0) return StatusFromErrno(errno);
+    BeginOwnArrival(parent, bytes);
+    if (mkdirat(dir->fd(), bytes.c_str(), 0777) != 0) {
+        const int error = errno;
+        EndOwnArrival(parent, bytes);
+        return StatusFromErrno(error);
+    }
     NodeRef folder = CopyChildForBytes(parent, bytes, &status);
+    if (folder) folder->fAnnounced = HasRegistrations(parent, kNodeNotifyChildren | kNodeNotifyNode);
+    EndOwnArrival(parent, bytes);
     if (!folder) return status;
-    folder->fAnnounced = HasRegistrations(parent, kNodeNotifyChildren | kNodeNotifyNode);
     if (properties) NodeSetPropertyList(folder, properties);
     ListingAdd(parent, folder);
     PostEvent(kNodeEventChildAdded, parent, parent, folder, 0);

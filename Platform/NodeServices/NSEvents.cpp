@@ -214,7 +214,7 @@ struct Source {
     // Folders with watchers that have no kernel watch (the watch limit was reached, or the folder
     // could not be opened): polled instead (not retained; a subset of `watched`).
     std::unordered_set<NodeRef> unwatched;
-    std::unordered_map<int, int> streamUses;          // kernel watches used by event streams
+    std::unordered_map<int, int> streamUses;           // kernel watches used by event streams
     std::vector<std::pair<uint64_t, NodeRef>> volumes; // listed volumes (retained)
 };
 
@@ -464,6 +464,39 @@ void PostChange(NodeRef node, OSType property, bool tickle) {
     if (tickle) TickleQueues();
 }
 
+namespace {
+
+struct OwnArrivals {
+    std::mutex lock; // a leaf
+    std::vector<std::pair<NodeRef, std::string>> names;
+};
+
+OwnArrivals& TheOwnArrivals() {
+    static OwnArrivals* o = new OwnArrivals;
+    return *o;
+}
+
+} // namespace
+
+void BeginOwnArrival(NodeRef folder, const std::string& name) {
+    OwnArrivals& o = TheOwnArrivals();
+    std::lock_guard lock(o.lock);
+    o.names.emplace_back(folder, name);
+}
+
+void EndOwnArrival(NodeRef folder, const std::string& name) {
+    OwnArrivals& o = TheOwnArrivals();
+    std::lock_guard lock(o.lock);
+    auto it = std::find(o.names.begin(), o.names.end(), std::make_pair(folder, name));
+    if (it != o.names.end()) o.names.erase(it);
+}
+
+bool IsOwnArrival(NodeRef folder, const std::string& name) {
+    OwnArrivals& o = TheOwnArrivals();
+    std::lock_guard lock(o.lock);
+    return std::find(o.names.begin(), o.names.end(), std::make_pair(folder, name)) != o.names.end();
+}
+
 bool HasRegistrations(NodeRef node, NodeNotificationOptions options) {
     Registry& r = TheRegistry();
     std::lock_guard lock(r.lock);
@@ -517,9 +550,9 @@ void Appeared(NodeRef folder, const std::string& name) {
     NodeRef child = CopyChildForBytes(folder, name, &status);
     if (!child) return;
     const bool isNew = ListingAdd(folder, child);
-    // What the layer made or renamed itself it has reported already; a child the folder's
-    // listing already holds (an earlier record of the batch, a relisting) is not new.
-    const bool announced = child->fAnnounced.exchange(false);
+    // What the layer made or renamed itself it reports itself; a child the folder's listing
+    // already holds (an earlier record of the batch, a relisting) is not new.
+    const bool announced = child->fAnnounced.exchange(false) || IsOwnArrival(folder, name);
     if (isNew && !announced) PostEvent(kNodeEventChildAdded, folder, folder, child, 0, 0, false);
     DisposeNode(child);
 }
@@ -556,7 +589,9 @@ void Moved(NodeRef fromFolder, const std::string& fromName, NodeRef toFolder, co
         return;
     }
     StoreRename(oldPath, AbsolutePath(child));
-    if (fromFolder == toFolder) {
+    if (IsOwnArrival(toFolder, toName)) {
+        // A rename through the layer, seen before the layer moved the node: the layer reports it.
+    } else if (fromFolder == toFolder) {
         PostEvent(kNodeEventChildChanged, fromFolder, fromFolder, child, kNodePropertyName, 0, false);
         PostEvent(kNodeEventChanged, child, child, child, kNodePropertyName, 0, false);
     } else {
@@ -615,8 +650,8 @@ void HandleOverflow() {
     ReleaseAll(folders);
 }
 
-// The folders without a kernel watch: each poll tries their watch again and looks at the ones
-// still without one.
+// The folders without a kernel watch: each poll tries their watch again and looks at each of
+// them (also at one that has its watch now: what changed since the last poll came before it).
 void PollUnwatched() {
     std::vector<NodeRef> folders;
     {
@@ -625,7 +660,7 @@ void PollUnwatched() {
         const std::vector<NodeRef> waiting(s.unwatched.begin(), s.unwatched.end());
         for (NodeRef f : waiting) {
             AddWatchLocked(s, f);
-            if (s.unwatched.count(f)) folders.push_back(CopyNodeRef(f));
+            folders.push_back(CopyNodeRef(f));
         }
     }
     for (NodeRef f : folders)
@@ -712,7 +747,8 @@ void SourceLoop() {
         const double interval = gPollSeconds.load();
         int timeout = -1;
         if (polling) timeout = std::max(0, int((lastPoll + interval - MonotonicNow()) * 1000) + 1);
-        pollfd fds[4] = {{inotifyFd, POLLIN, 0}, {stopFd, POLLIN, 0}, {wakeFd, POLLIN, 0}, {mountFd, POLLPRI, 0}};
+        pollfd fds[4] = {
+            {inotifyFd, POLLIN, 0}, {stopFd, POLLIN, 0}, {wakeFd, POLLIN, 0}, {mountFd, POLLPRI, 0}};
         if (poll(fds, mountFd >= 0 ? 4 : 3, timeout) < 0) {
             if (errno == EINTR) continue;
             return;

@@ -108,7 +108,8 @@ std::string WithoutTrailingSlash(std::string path) {
 // Whether `path` is `base` or inside it.
 bool IsAtOrBelow(const std::string& path, const std::string& base) {
     if (base == "/") return !path.empty() && path[0] == '/';
-    return path.compare(0, base.size(), base) == 0 && (path.size() == base.size() || path[base.size()] == '/');
+    return path.compare(0, base.size(), base) == 0 &&
+           (path.size() == base.size() || path[base.size()] == '/');
 }
 
 bool Excluded(const OpaqueKFFileEventStream& s, const std::string& path) {
@@ -128,7 +129,8 @@ std::string Join(const std::string& folder, const std::string& name) {
 }
 
 // Adds the watch of an open folder for a stream (under the table lock).
-void WatchOpenFolder(Streams& t, KFFileEventStreamRef stream, int fd, const std::string& path, bool recursive) {
+void WatchOpenFolder(Streams& t, KFFileEventStreamRef stream, int fd, const std::string& path,
+                     bool recursive) {
     const int wd = AddStreamWatch(fd);
     if (wd < 0) return;
     stream->watches.push_back(wd);
@@ -258,7 +260,8 @@ void Deliver(KFFileEventStreamRef stream) {
                 ids.push_back(e.id);
             }
             QOAutoreleasePool pool;
-            stream->callback(stream, stream->context.info, batch.size(), paths.data(), flags.data(), ids.data());
+            stream->callback(stream, stream->context.info, batch.size(), paths.data(), flags.data(),
+                             ids.data());
         }
         lock.lock();
         stream->delivering = false;
@@ -300,10 +303,12 @@ void StreamRecords(const std::vector<InotifyRecord>& batch) {
                 // A record of a watched folder itself is reported for the top of a watched tree
                 // only: the folders below are reported through their parent's records.
                 const auto& roots = use.stream->roots;
-                if (r.name.empty() && std::find(roots.begin(), roots.end(), use.folder) == roots.end()) continue;
+                if (r.name.empty() && std::find(roots.begin(), roots.end(), use.folder) == roots.end())
+                    continue;
                 const std::string path = r.name.empty() ? use.folder : Join(use.folder, r.name);
                 if (!UnderARoot(*use.stream, path) || Excluded(*use.stream, path)) continue;
-                const bool exists = !(change & kKFFileEventStreamEventFlagItemRemoved) && !(r.mask & IN_MOVED_FROM);
+                const bool exists =
+                    !(change & kKFFileEventStreamEventFlagItemRemoved) && !(r.mask & IN_MOVED_FROM);
                 KFFileEventStreamEventFlags flags = change | KindFlags(path, r.mask, exists);
                 if ((use.stream->flags & kKFFileEventStreamCreateFlagMarkSelf) && IsOwnChange(path))
                     flags |= kKFFileEventStreamEventFlagOwnEvent;

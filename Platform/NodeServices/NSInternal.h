@@ -340,6 +340,12 @@ void PostEvent(NodeEventKind kind, NodeRef target, NodeRef parent, NodeRef child
 void TickleQueues();
 // The usual pair for a change of a node: kind 2 for the node itself, kind 6 for its folder.
 void PostChange(NodeRef node, OSType property, bool tickle = true);
+// A name the layer itself is making appear in a folder (a new folder, a rename) from before its
+// system call until the node carries its announcement: the event source leaves the arrival to the
+// layer's own event instead of reporting it a second time.
+void BeginOwnArrival(NodeRef folder, const std::string& name);
+void EndOwnArrival(NodeRef folder, const std::string& name);
+bool IsOwnArrival(NodeRef folder, const std::string& name);
 // Whether someone registered for the node with any of the options.
 bool HasRegistrations(NodeRef node, NodeNotificationOptions options);
 // Starts the event source when it is not running (NodeContextOpen, the first watch).

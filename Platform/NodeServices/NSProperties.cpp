@@ -295,6 +295,8 @@ OSStatus Rename(NodeRef node, const QOString* text) {
     const std::string pathBefore = AbsolutePath(node);
     NoteOwnChange(pathBefore);
     NoteOwnChange(pathBefore.substr(0, pathBefore.size() - old.size()) + name);
+    NodeRef folder = CopyParent(node);
+    BeginOwnArrival(folder, name);
     // Never replace an item of the new name: where the file system cannot promise that, the
     // rename does not happen.
     int r = gRenameRefused ? (errno = EINVAL, -1)
@@ -308,14 +310,18 @@ OSStatus Rename(NodeRef node, const QOString* text) {
         else
             errno = EEXIST;
     }
-    if (r != 0) return errno == EINVAL ? kNodeFlagRefusedErr : StatusFromErrno(errno);
-    NodeRef parent = CopyParent(node);
-    const std::string oldPath = AbsolutePath(node);
-    RekeyNode(node, parent, name);
+    if (r != 0) {
+        const int error = errno;
+        EndOwnArrival(folder, name);
+        DisposeNode(folder);
+        return error == EINVAL ? kNodeFlagRefusedErr : StatusFromErrno(error);
+    }
+    RekeyNode(node, folder, name);
     node->fAnnounced =
-        HasRegistrations(parent, kNodeNotifyChildren) || HasRegistrations(node, kNodeNotifyNode);
-    StoreRename(oldPath, AbsolutePath(node));
-    DisposeNode(parent);
+        HasRegistrations(folder, kNodeNotifyChildren) || HasRegistrations(node, kNodeNotifyNode);
+    EndOwnArrival(folder, name);
+    StoreRename(pathBefore, AbsolutePath(node));
+    DisposeNode(folder);
     RefreshStat(node);
     return kNodeNoErr;
 }
