@@ -215,6 +215,8 @@ protected:
     void SetNormalizesNotificationOptions(bool normalize) { fNormalizeOptions = normalize; }
     // The observed nodes, in node order (guarded by SObserversMutex()).
     const std::map<TRENode, TObserverStats>& ObservedNodes() const { return fObservedNodes; }
+    // The change notifier, while the observer observes a node of the library.
+    TNodeChangeNotifier* ChangeNotifier() const { return fChangeNotifier.get(); }
     // This observer in shared ownership (null while it is being destroyed).
     template <class T> std::shared_ptr<T> SharedSelf() {
         return std::static_pointer_cast<T>(weak_from_this().lock());

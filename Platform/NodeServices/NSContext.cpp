@@ -165,7 +165,22 @@ void NodeUseModDateAsDefaultOpenDate(bool useModDate) {
     gModDateAsOpenDate = useModDate;
 }
 
-void SetNetworkBrowserMode(int32_t) {}
+namespace {
+std::atomic<int32_t> gNetworkBrowserMode{-1};
+std::atomic<int> gNetworkBrowserModeSets{0};
+} // namespace
+
+void SetNetworkBrowserMode(int32_t mode) {
+    // There is no network browsing on this platform: the mode is only remembered.
+    gNetworkBrowserMode = mode;
+    gNetworkBrowserModeSets.fetch_add(1);
+}
+
+namespace ns {
+std::pair<int32_t, int> NetworkBrowserModeForTesting() {
+    return {gNetworkBrowserMode.load(), gNetworkBrowserModeSets.load()};
+}
+} // namespace ns
 
 // ---------------------------------------------------------------------------------------------
 // Folders

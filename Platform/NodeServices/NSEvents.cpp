@@ -127,6 +127,8 @@ Registry& TheRegistry() {
     return *r;
 }
 
+std::atomic<OSStatus> gRegistrationFailure{kNodeNoErr};
+
 // Queues that this thread added events to since it last tickled them: each thread tickles the
 // queues of its own events, before its call returns.
 thread_local std::vector<OpaqueEventQueue*> tTicklePending; // retained
@@ -495,6 +497,23 @@ bool IsOwnArrival(NodeRef folder, const std::string& name) {
     OwnArrivals& o = TheOwnArrivals();
     std::lock_guard lock(o.lock);
     return std::find(o.names.begin(), o.names.end(), std::make_pair(folder, name)) != o.names.end();
+}
+
+std::array<uint32_t, 7> RegistrationCountsForTesting(NodeRef node, NodeChangeHandlerRef handler) {
+    std::array<uint32_t, 7> counts{};
+    Registry& r = TheRegistry();
+    std::lock_guard lock(r.lock);
+    auto it = r.byNode.find(node);
+    if (it == r.byNode.end()) return counts;
+    for (const Registration& reg : it->second.entries)
+        if (reg.handler == handler)
+            for (int bit = 0; bit < 7; ++bit)
+                counts[bit] = reg.counts[bit];
+    return counts;
+}
+
+void SetRegistrationFailureForTesting(OSStatus status) {
+    gRegistrationFailure = status;
 }
 
 bool HasRegistrations(NodeRef node, NodeNotificationOptions options) {
@@ -949,10 +968,17 @@ void NodeDispatchEvent(NodeEventRef event) {
                 handlers.push_back(h);
             }
     }
-    for (OpaqueNodeChangeHandler* h : handlers) {
+    // Each handler is given back also when one of them throws.
+    struct Release {
+        std::vector<OpaqueNodeChangeHandler*>& handlers;
+        size_t next = 0;
+        ~Release() {
+            for (; next < handlers.size(); ++next)
+                ReleaseHandler(handlers[next]);
+        }
+    } release{handlers};
+    for (OpaqueNodeChangeHandler* h : handlers)
         if (!h->disposed.load() && h->block) h->block(event);
-        ReleaseHandler(h);
-    }
 }
 
 void NodeEventsRelease(NodeEventRef* events, size_t count) {
@@ -1043,6 +1069,7 @@ OSStatus NodeRegisterChangeNotification(NodeRef node, NodeChangeHandlerRef handl
                                         NodeNotificationOptions options) {
     if (!node) return kNodeInvalidNodeErr;
     if (!handler || handler->disposed.load()) return kNodeParamErr;
+    if (OSStatus refused = gRegistrationFailure.load()) return refused;
     std::vector<NodeRef> release;
     {
         Registry& r = TheRegistry();

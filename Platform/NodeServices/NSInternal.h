@@ -10,6 +10,7 @@
 #include "Platform/NodeServices/NodeServices.h"
 #include "Platform/Object/QOObject.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -346,6 +347,13 @@ void PostChange(NodeRef node, OSType property, bool tickle = true);
 void BeginOwnArrival(NodeRef folder, const std::string& name);
 void EndOwnArrival(NodeRef folder, const std::string& name);
 bool IsOwnArrival(NodeRef folder, const std::string& name);
+// Tests: the registration counts of one handler for one node, per option bit (0x1 ... 0x40); all
+// zero when it is not registered.
+std::array<uint32_t, 7> RegistrationCountsForTesting(NodeRef node, NodeChangeHandlerRef handler);
+// Tests: registrations answer `status` instead of registering (0 restores them).
+void SetRegistrationFailureForTesting(OSStatus status);
+// Tests: the last network browsing mode set, and how many times one was set.
+std::pair<int32_t, int> NetworkBrowserModeForTesting();
 // Whether someone registered for the node with any of the options.
 bool HasRegistrations(NodeRef node, NodeNotificationOptions options);
 // Starts the event source when it is not running (NodeContextOpen, the first watch).

@@ -65,11 +65,12 @@ public:
         QOAutoreleasePool pool;
         KFFileEventStreamContext context;
         context.info = this;
-        KFFileEventStreamRef stream =
-            KFFileEventStreamCreate(&Callback, &context, Strings(paths), kKFFileEventStreamEventIdSinceNow, latency, flags);
+        KFFileEventStreamRef stream = KFFileEventStreamCreate(
+            &Callback, &context, Strings(paths), kKFFileEventStreamEventIdSinceNow, latency, flags);
         if (!stream) return nullptr;
         if (!exclusions.empty()) KFFileEventStreamSetExclusionPaths(stream, Strings(exclusions));
-        QODispatchQueue* queue = QODispatchQueue::Create("FileEventStreamTests", QODispatchQueueAttr::Serial());
+        QODispatchQueue* queue =
+            QODispatchQueue::Create("FileEventStreamTests", QODispatchQueueAttr::Serial());
         KFFileEventStreamSetDispatchQueue(stream, queue);
         queue->release();
         if (!KFFileEventStreamStart(stream)) {
@@ -153,9 +154,12 @@ TEST(FileEventStreams, ReportChangesAtEveryDepthWithWhatHappenedTsan) {
         KFFileEventStreamEventFlags flags;
     };
     const Expected expected[] = {
-        {"a.txt", kCreated | kRenamed | kFile},   {"c.txt", kRenamed | kModified | kFile},
-        {"sub/deeper/b.txt", kCreated | kFile},    {"sub/deeper/old.txt", kRemoved | kFile},
-        {"link", kCreated | kLink},                {"fresh/inner.txt", kCreated | kFile},
+        {"a.txt", kCreated | kRenamed | kFile},
+        {"c.txt", kRenamed | kModified | kFile},
+        {"sub/deeper/b.txt", kCreated | kFile},
+        {"sub/deeper/old.txt", kRemoved | kFile},
+        {"link", kCreated | kLink},
+        {"fresh/inner.txt", kCreated | kFile},
     };
     for (const Expected& e : expected)
         EXPECT_TRUE(collector.WaitFor(dir / e.path, e.flags))
@@ -168,8 +172,8 @@ TEST(FileEventStreams, ExcludedPathsAndOtherFilesAreNotReportedTsan) {
     rovantest::TempDir dir;
     dir.tree({"skip/", "skip/deeper/", "skipper/", "other/"});
     Collector whole, oneFile;
-    KFFileEventStreamRef stream = whole.Start({dir.path().string()}, 0.02, kKFFileEventStreamCreateFlagFileEvents,
-                                              {(dir / "skip").string() + "/"});
+    KFFileEventStreamRef stream = whole.Start(
+        {dir.path().string()}, 0.02, kKFFileEventStreamCreateFlagFileEvents, {(dir / "skip").string() + "/"});
     KFFileEventStreamRef fileStream = oneFile.Start({(dir / "other/watched.txt").string()}, 0.02);
     ASSERT_NE(stream, nullptr);
     ASSERT_NE(fileStream, nullptr);
@@ -195,14 +199,16 @@ TEST(FileEventStreams, ChangesThroughTheLayerAreMarkedWhenAskedTsan) {
     rovantest::TempDir dir;
     dir.file("plain", "");
     Collector marking, notMarking;
-    KFFileEventStreamRef marked = marking.Start(
-        {dir.path().string()}, 0.02, kKFFileEventStreamCreateFlagFileEvents | kKFFileEventStreamCreateFlagMarkSelf);
+    KFFileEventStreamRef marked =
+        marking.Start({dir.path().string()}, 0.02,
+                      kKFFileEventStreamCreateFlagFileEvents | kKFFileEventStreamCreateFlagMarkSelf);
     KFFileEventStreamRef unmarked = notMarking.Start({dir.path().string()}, 0.02);
     nstest::Node folder = nstest::FromPath(dir.path());
     nstest::Node made;
     ASSERT_EQ(NodeCreateNewFolder(folder.get(), QOSTR("made"), nullptr, nullptr, made.out()), kNodeNoErr);
     nstest::Node plain = nstest::FromPath(dir / "plain");
-    ASSERT_EQ(NodeSetPropertyAsKFString(plain.get(), kNodePropertyName, QOSTR("renamed"), nullptr, 0), kNodeNoErr);
+    ASSERT_EQ(NodeSetPropertyAsKFString(plain.get(), kNodePropertyName, QOSTR("renamed"), nullptr, 0),
+              kNodeNoErr);
     dir.file("outside", ""); // not through the layer
 
     ASSERT_TRUE(marking.WaitFor(dir / "made", kCreated | kDir | kOwn));
@@ -227,7 +233,8 @@ TEST_F(FileEventStreamClock, ABatchWaitsForTheLatencyTsan) {
     KFFileEventStreamRef fastStream = fast.Start({dir.path().string()}, 0);
     dir.file("one", "");
     dir.file("two", "");
-    ASSERT_TRUE(fast.WaitOffTheRunLoop([&] { return fast.FlagsOf(dir / "one") && fast.FlagsOf(dir / "two"); }, 5));
+    ASSERT_TRUE(
+        fast.WaitOffTheRunLoop([&] { return fast.FlagsOf(dir / "one") && fast.FlagsOf(dir / "two"); }, 5));
     clock().advance(0.9);
     EXPECT_FALSE(slow.WaitOffTheRunLoop([&] { return slow.batches() > 0; }, 0.1));
     clock().advance(0.2);
@@ -300,13 +307,13 @@ TEST(FileEventStreams, AStreamNeedsAPathAQueueAndNoInvalidation) {
     QOAutoreleasePool pool;
     KFFileEventStreamContext context;
     EXPECT_EQ(KFFileEventStreamCreate(&Collector::Callback, &context, QOArray::array(), 0, 1, 0), nullptr);
-    EXPECT_EQ(KFFileEventStreamCreate(nullptr, &context,
-                                      QOArray::arrayWithObject(QOString::stringWithUTF8String(dir.path().c_str())),
-                                      0, 1, 0),
+    EXPECT_EQ(KFFileEventStreamCreate(
+                  nullptr, &context,
+                  QOArray::arrayWithObject(QOString::stringWithUTF8String(dir.path().c_str())), 0, 1, 0),
               nullptr);
     KFFileEventStreamRef stream = KFFileEventStreamCreate(
-        &Collector::Callback, &context, QOArray::arrayWithObject(QOString::stringWithUTF8String(dir.path().c_str())),
-        0, 1, 0);
+        &Collector::Callback, &context,
+        QOArray::arrayWithObject(QOString::stringWithUTF8String(dir.path().c_str())), 0, 1, 0);
     ASSERT_NE(stream, nullptr);
     EXPECT_FALSE(KFFileEventStreamStart(stream)); // no queue
     KFFileEventStreamSetDispatchQueue(stream, QODispatchQueue::globalQueue(kQOQoSClassDefault));
