@@ -505,8 +505,11 @@ OSStatus NodeMarkAsUsed(NodeRef node) {
     if (!dir) return status;
     const std::string name = RawName(node);
     const timespec times[2] = {{0, UTIME_NOW}, {0, UTIME_OMIT}};
-    if (utimensat(dir->fd(), name.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0) return StatusFromErrno(errno);
-    RefreshStat(node);
+    {
+        StOwnChange change(node);
+        if (utimensat(dir->fd(), name.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0)
+            return StatusFromErrno(errno);
+    }
     PostChange(node, kNodePropertyLastUsedDate);
     return kNodeNoErr;
 }

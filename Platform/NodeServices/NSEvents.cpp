@@ -516,6 +516,16 @@ void SetRegistrationFailureForTesting(OSStatus status) {
     gRegistrationFailure = status;
 }
 
+StOwnChange::StOwnChange(NodeRef node) : fNode(IsFileNode(node) ? node : nullptr) {
+    if (fNode) fNode->fChanging.fetch_add(1);
+}
+
+StOwnChange::~StOwnChange() {
+    if (!fNode) return;
+    RefreshStat(fNode);
+    fNode->fChanging.fetch_sub(1);
+}
+
 bool HasRegistrations(NodeRef node, NodeNotificationOptions options) {
     Registry& r = TheRegistry();
     std::lock_guard lock(r.lock);
@@ -631,6 +641,10 @@ void Changed(NodeRef folder, const std::string& name) {
     }
     NodeRef child = FindChild(folder, name);
     if (!child) return;
+    if (child->fChanging.load() > 0) {
+        DisposeNode(child); // the layer reports its own change
+        return;
+    }
     StatData before, after;
     {
         std::lock_guard lock(StripeLock(child));

@@ -134,6 +134,9 @@ struct OpaqueNodeRef {
     // Set when the layer itself reported the item's arrival under its name (a new folder, a
     // rename), so that the event source does not report it again.
     std::atomic<bool> fAnnounced{false};
+    // Above 0 while the layer changes the item itself (StOwnChange): the event source leaves the
+    // change to the layer's own event.
+    std::atomic<int> fChanging{0};
 
     // Cached state, under the node's stripe lock.
     ns::StatData fStat;
@@ -354,6 +357,20 @@ std::array<uint32_t, 7> RegistrationCountsForTesting(NodeRef node, NodeChangeHan
 void SetRegistrationFailureForTesting(OSStatus status);
 // Tests: the last network browsing mode set, and how many times one was set.
 std::pair<int32_t, int> NetworkBrowserModeForTesting();
+// A change the layer makes to an item itself (a stored property, its dates): for its length the
+// event source does not report changes of the item, and at its end the item's stat data is read
+// again, so that the records the change causes find nothing new. The layer reports the change
+// with its own event.
+class StOwnChange {
+public:
+    explicit StOwnChange(NodeRef node);
+    ~StOwnChange();
+    StOwnChange(const StOwnChange&) = delete;
+    StOwnChange& operator=(const StOwnChange&) = delete;
+
+private:
+    NodeRef fNode;
+};
 // Whether someone registered for the node with any of the options.
 bool HasRegistrations(NodeRef node, NodeNotificationOptions options);
 // Starts the event source when it is not running (NodeContextOpen, the first watch).

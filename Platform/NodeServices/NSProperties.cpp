@@ -408,6 +408,7 @@ OSStatus WriteProperty(NodeRef node, OSType code, const Value& value, NodeReques
             node->fVirtual->values[code] = value;
         status = kNodeNoErr;
     } else if (node->fType == NodeType::kFile) {
+        StOwnChange change(node);
         status = WriteFileProperty(node, code, value);
     }
     if (status == kNodeNoErr) PostChange(node, code);
@@ -621,6 +622,7 @@ OSStatus RemoveNodePropertyValue(NodeRef node, OSType code) {
     if (node->fType == NodeType::kVirtual) return WriteProperty(node, code, Value{}, nullptr);
     if (node->fType != NodeType::kFile) return kNodePropertyNotFoundErr;
     OSStatus status;
+    StOwnChange change(node);
     if (code == kNodePropertyTags) {
         status = WriteTags(node, nullptr);
     } else if (code == kNodePropertyIcon) {
@@ -715,6 +717,7 @@ OSStatus _NodeSetSpatialDataBulkWithOptions(NodeRef container, OSType code, uint
                 std::lock_guard lock(StripeLock(items[i]));
                 if (items[i]->fMemory) items[i]->fMemory->data.erase(code);
             }
+            StOwnChange change(items[i]);
             s = StoreWrite(items[i], code, &record);
         } else {
             Value v;

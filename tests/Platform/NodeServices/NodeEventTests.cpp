@@ -16,6 +16,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <fstream>
 #include <thread>
@@ -489,6 +490,44 @@ TEST(NodeEvents, InotifyRecordsAreReadWithinTheirBounds) {
             names.push_back(r.name);
         EXPECT_EQ(names, c.names) << c.what;
     }
+}
+
+} // namespace
+
+namespace {
+
+// The layer reports its own changes itself; the records the kernel then hands the event source
+// find them known, so each change arrives once.
+TEST(NodeEvents, ChangesThroughTheLayerAreReportedOnceTsan) {
+    rovantest::TempDir dir;
+    dir.tree({"f/", "f/item", "f/used"});
+    Node folder = FromPath(dir / "f");
+    Node item = FromPath(dir / "f/item");
+    Node used = FromPath(dir / "f/used");
+    Recorder recorder;
+    ASSERT_EQ(recorder.Register(folder, kNodeNotifyChildren), kNodeNoErr);
+    ASSERT_EQ(recorder.Register(item, kNodeNotifyNode), kNodeNoErr);
+    Node made;
+    ASSERT_EQ(NodeCreateNewFolder(folder.get(), QOSTR("made"), nullptr, nullptr, made.out()), kNodeNoErr);
+    ASSERT_EQ(NodeSetPropertyAsKFString(item.get(), kNodePropertyName, QOSTR("renamed"), nullptr, 0),
+              kNodeNoErr);
+    ASSERT_EQ(NodeSetPropertyAsInt16(item.get(), kNodePropertyLabel, 3, nullptr, 0), kNodeNoErr);
+    ASSERT_EQ(NodeMarkAsUsed(used.get()), kNodeNoErr);
+    // Long enough for the kernel's records of all four to have been handled.
+    rovantest::SpinMainRunLoopFor(0.3);
+    recorder.Drain();
+    std::map<std::string, int> counts;
+    for (const Recorded& r : recorder.events())
+        ++counts[std::to_string(r.kind) +
+                 (r.child == made.get()   ? " made"
+                  : r.child == item.get() ? " item"
+                                          : " used") +
+                 (r.property ? " " + std::string{char(r.property >> 24), char(r.property >> 16),
+                                                 char(r.property >> 8), char(r.property)}
+                             : "")];
+    const std::map<std::string, int> expected = {{"3 made", 1},      {"6 item pnam", 1}, {"2 item pnam", 1},
+                                                 {"6 item labl", 1}, {"2 item labl", 1}, {"6 used ludt", 1}};
+    EXPECT_EQ(counts, expected);
 }
 
 } // namespace
