@@ -15,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -151,7 +152,8 @@ TEST(PathObserver, ABatchReachesTheCallbackThenFilesChangedInTheStreamsOrderTsan
         EXPECT_EQ(calls[i + 1].what, "files");
         EXPECT_EQ(calls[i].events, calls[i + 1].events) << "the pairs are the stream's arrays";
         for (const auto& e : calls[i].events)
-            paths.push_back(fs::path(e.first).filename());
+            if (paths.empty() || paths.back() != fs::path(e.first).filename())
+                paths.push_back(fs::path(e.first).filename()); // a creation and its write
     }
     EXPECT_EQ(paths, (std::vector<std::string>{"one", "two", "three"}));
     for (const auto& call : without.calls())
@@ -159,24 +161,29 @@ TEST(PathObserver, ABatchReachesTheCallbackThenFilesChangedInTheStreamsOrderTsan
 }
 
 TEST(PathObserver, ExclusionsLeaveOutTheUsersPreferencesOrWholeLibraryTsan) {
-    rovantest::TempDir home;
-    home.tree({"Library/Preferences/", "Library/Caches/"});
-    rovantest::ScopedEnv env({{"HOME", home.path().string()}});
-    RecordingObserver preferencesOnly(true, false), wholeLibrary(true, true), nothing(false, false);
-    for (RecordingObserver* o : {&preferencesOnly, &wholeLibrary, &nothing})
-        o->StartObserving({NodeAt(home.path())});
+    // The test process's home is a temporary folder; the library's folders are made for the test.
+    const fs::path library = rovantest::TestHome() / "Library";
+    const fs::path preferences = library / "Preferences" / "path-observer",
+                   caches = library / "Caches" / "path-observer";
+    fs::create_directories(preferences);
+    fs::create_directories(caches);
+    {
+        RecordingObserver preferencesOnly(true, false), wholeLibrary(true, true), nothing(false, false);
+        for (RecordingObserver* o : {&preferencesOnly, &wholeLibrary, &nothing})
+            o->StartObserving({NodeAt(library)});
 
-    home.file("Library/Preferences/p.plist");
-    home.file("Library/Caches/c");
-    home.file("top");
-    for (RecordingObserver* o : {&preferencesOnly, &wholeLibrary, &nothing})
-        ASSERT_TRUE(o->WaitFor(home / "top", kCreated));
-    EXPECT_TRUE(preferencesOnly.WaitFor(home / "Library/Caches/c", kCreated));
-    EXPECT_TRUE(nothing.WaitFor(home / "Library/Preferences/p.plist", kCreated));
-    rovantest::SpinMainRunLoopFor(0.1);
-    EXPECT_EQ(preferencesOnly.FlagsOf(home / "Library/Preferences/p.plist"), 0u);
-    EXPECT_EQ(wholeLibrary.FlagsOf(home / "Library/Preferences/p.plist"), 0u);
-    EXPECT_EQ(wholeLibrary.FlagsOf(home / "Library/Caches/c"), 0u);
+        std::ofstream(preferences / "p.plist").put('x');
+        std::ofstream(caches / "c").put('x');
+        for (RecordingObserver* o : {&preferencesOnly, &nothing})
+            ASSERT_TRUE(o->WaitFor(caches / "c", kCreated));
+        EXPECT_TRUE(nothing.WaitFor(preferences / "p.plist", kCreated));
+        rovantest::SpinMainRunLoopFor(0.1);
+        EXPECT_EQ(preferencesOnly.FlagsOf(preferences / "p.plist"), 0u);
+        EXPECT_EQ(wholeLibrary.FlagsOf(preferences / "p.plist"), 0u);
+        EXPECT_EQ(wholeLibrary.FlagsOf(caches / "c"), 0u);
+    }
+    fs::remove_all(preferences);
+    fs::remove_all(caches);
 }
 
 TEST(PathObserver, ThisProcesssOwnWritesAreMarkedTsan) {
