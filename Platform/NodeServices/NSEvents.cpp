@@ -574,9 +574,41 @@ std::vector<NodeRef> FoldersOf(int wd) {
     return out;
 }
 
+// A child the layer found gone (its node retired) while handling another record: the folder's
+// watchers hear of it now, since its own deletion record will no longer find it by name. With a
+// kept listing only a listed child is reported (the listing is what the watchers were told).
+void ReportGone(NodeRef folder, NodeRef child) {
+    bool listed = true;
+    {
+        FolderState& f = Folder(folder);
+        std::lock_guard lock(f.lock);
+        if (f.listingValid) listed = std::find(f.listing.begin(), f.listing.end(), child) != f.listing.end();
+    }
+    if (!listed) return;
+    ListingRemove(folder, child);
+    PostEvent(kNodeEventChildDeleted, folder, folder, child, 0, 0, false);
+    PostEvent(kNodeEventDeleted, child, folder, child, 0, 0, false);
+}
+
+// The gone child of the folder's kept listing that had the name (retained), or null.
+NodeRef ListedGoneChild(NodeRef folder, const std::string& name) {
+    FolderState& f = Folder(folder);
+    std::lock_guard lock(f.lock);
+    if (!f.listingValid) return nullptr;
+    for (NodeRef c : f.listing)
+        if (c->fGone.load() && RawName(c) == name) return CopyNodeRef(c);
+    return nullptr;
+}
+
 void Appeared(NodeRef folder, const std::string& name) {
     OSStatus status;
+    // The item known by the name before: looking at the name again may find it gone or replaced.
+    NodeRef before = FindChild(folder, name);
     NodeRef child = CopyChildForBytes(folder, name, &status);
+    if (before) {
+        if (before != child && before->fGone.load()) ReportGone(folder, before);
+        DisposeNode(before);
+    }
     if (!child) return;
     const bool isNew = ListingAdd(folder, child);
     // What the layer made or renamed itself it reports itself; a child the folder's listing
@@ -588,7 +620,14 @@ void Appeared(NodeRef folder, const std::string& name) {
 
 void Vanished(NodeRef folder, const std::string& name) {
     NodeRef child = FindChild(folder, name);
-    if (!child) return;
+    if (!child) {
+        // Found gone earlier (a stat of another record or of a reader) without being reported.
+        if (NodeRef gone = ListedGoneChild(folder, name)) {
+            ReportGone(folder, gone);
+            DisposeNode(gone);
+        }
+        return;
+    }
     DirFdRef dir = OpenDir(folder, nullptr);
     StatData now;
     if (dir && StatAt(dir->fd(), name.c_str(), now) == 0 && now.ino == child->fIdentIno.load()) {
@@ -654,6 +693,13 @@ void Changed(NodeRef folder, const std::string& name) {
         if (S_ISDIR(after.mode)) ForgetFolderSizes(child);
         PostEvent(kNodeEventChildChanged, folder, folder, child, 0, 0, false);
         PostEvent(kNodeEventChanged, child, child, child, 0, 0, false);
+    } else if (child->fGone.load()) {
+        // Gone (or another item has the name now) before its change was looked at: its deletion
+        // record will not find it by name any more.
+        ReportGone(folder, child);
+        DisposeNode(child);
+        Appeared(folder, name);
+        return;
     }
     DisposeNode(child);
 }

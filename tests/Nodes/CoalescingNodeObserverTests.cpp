@@ -373,7 +373,15 @@ TEST(CoalescingStorm, TenThousandChangesArriveWithNothingLostOrDuplicated) {
             now.insert(std::string(n.Name().c_str()));
         return now;
     };
-    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return names() == expected; }, 60)) << faults;
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return names() == expected; }, 60)) << faults << [&] {
+        std::string diff;
+        const std::set<std::string> now = names();
+        for (const std::string& n : now)
+            if (!expected.count(n)) diff += " known, not on disk: " + n;
+        for (const std::string& n : expected)
+            if (!now.count(n)) diff += " on disk, not known: " + n;
+        return diff;
+    }();
     EXPECT_EQ(faults, "");
     // Nothing more comes once the folder is quiet.
     rovantest::SpinMainRunLoopFor(1.5);

@@ -342,6 +342,66 @@ TEST(NodeEvents, AnOverflowReportsWhatTheDroppedRecordsHeldOnceTsan) {
     EXPECT_EQ(model.Known(), model.OnDisk(dir / "f"));
 }
 
+// A child found gone while another record of it is handled (or by a reader) is reported deleted
+// then, once: its own deletion record no longer finds it by name.
+TEST(NodeEvents, AChildFoundGoneEarlyIsReportedDeletedOnceTsan) {
+    struct Case {
+        const char* what;
+        bool replaced;    // a new item takes the name
+        bool readerFirst; // a property read finds the item gone before any record
+        std::vector<std::vector<std::pair<uint32_t, const char*>>> batches;
+    };
+    const Case cases[] = {
+        {"a change record", false, false, {{{IN_CLOSE_WRITE, "x"}}, {{IN_DELETE, "x"}}}},
+        {"a creation record", false, false, {{{IN_CREATE, "x"}}, {{IN_DELETE, "x"}}}},
+        {"a reader", false, true, {{{IN_DELETE, "x"}}}},
+        {"a change record, the name taken again",
+         true,
+         false,
+         {{{IN_ATTRIB, "x"}}, {{IN_DELETE, "x"}, {IN_CREATE, "x"}}}},
+    };
+    ns::SetDroppingRecordsForTesting(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        rovantest::TempDir dir;
+        dir.tree({"f/", "f/x", "f/other"});
+        Node folder = FromPath(dir / "f");
+        Node x = FromPath(dir / "f/x");
+        Recorder recorder;
+        ASSERT_EQ(recorder.Register(folder, kNodeNotifyChildren), kNodeNoErr);
+        ChildModel model(folder);
+        model.Seed();
+        fs::remove(dir / "f/x");
+        if (c.replaced) dir.file("f/x", "new");
+        if (c.readerFirst) {
+            EXPECT_EQ(NodeValidate(x.get()), kNodeNotFoundErr);
+        }
+        const int wd = ns::WatchOfFolderForTesting(folder.get());
+        ASSERT_GE(wd, 0);
+        for (const auto& records : c.batches) {
+            std::vector<ns::InotifyRecord> batch;
+            for (const auto& [mask, name] : records)
+                batch.push_back({wd, mask, 0, name});
+            ns::ProcessRecords(batch);
+        }
+        recorder.Drain();
+        EXPECT_EQ(model.Apply(recorder), "");
+        EXPECT_EQ(model.Known(), model.OnDisk(dir / "f"));
+    }
+    // The overflow that clearing the flag makes finds everything known.
+    rovantest::TempDir dir;
+    dir.tree({"f/", "f/x"});
+    Node folder = FromPath(dir / "f");
+    Recorder recorder;
+    ASSERT_EQ(recorder.Register(folder, kNodeNotifyChildren), kNodeNoErr);
+    ChildModel model(folder);
+    model.Seed();
+    ns::SetDroppingRecordsForTesting(false);
+    rovantest::SpinMainRunLoopFor(0.2);
+    recorder.Drain();
+    EXPECT_EQ(model.Apply(recorder), "");
+}
+
 TEST(NodeEvents, FoldersOverTheWatchLimitArePolledTsan) {
     rovantest::TempDir dir;
     dir.tree({"f/", "f/item"});
