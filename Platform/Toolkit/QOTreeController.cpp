@@ -569,7 +569,9 @@ void QOTreeController::insertObjects_atArrangedObjectIndexPaths(QOArray* objects
         }
         groups.emplace_back(parent, std::move(items));
     }
-    for (auto& [parent, items] : groups) {
+    for (auto& group : groups) {
+        auto& parent = group.first;
+        auto& items = group.second;
         QOArray* children = parent->childNodes();
         std::vector<QOObject*> arranged;
         for (QOObject* n : *children)
