@@ -291,6 +291,44 @@ TString TAsHexNumber::FormatAsString(const UTCDateTime& value) const {
 }
 
 // ---------------------------------------------------------------------------------------------
+// TAsDuration
+
+namespace {
+
+// A template of the main table, looked up once; the key itself when the table has none.
+TString LocalizedTemplate(KFStringRef key) {
+    KFStringRef found = TString::CopyLocalizedString(key, LocalizationTable(1));
+    TString text(found ? found : key);
+    KFRelease(found);
+    return text;
+}
+
+} // namespace
+
+TString TAsDuration::FormatAsTwoDigits(int value) {
+    const int tens = value / 10;
+    const TAsNumber digits;
+    return TString(digits.FormatAsString(tens)).Append(digits.FormatAsString(value - 10 * tens));
+}
+
+TString TAsDuration::FormatAsString(long long seconds) const {
+    if (seconds < 0) return TString();
+    static const TString* const sMinutesAndSeconds = new TString(LocalizedTemplate(KFSTR("U27")));
+    static const TString* const sHoursMinutesAndSeconds = new TString(LocalizedTemplate(KFSTR("U28")));
+    // The parts are made before the template is filled.
+    const TString secondsPart = FormatAsTwoDigits(static_cast<int>(seconds % 60));
+    const TString minutesPart = FormatAsTwoDigits(static_cast<int>((seconds / 60) % 60));
+    if (seconds <= 3599)
+        return TString::WithFormat(*sMinutesAndSeconds, minutesPart, secondsPart, TString::NotProvided(),
+                                   TString::NotProvided(), TString::NotProvided());
+    const long long hours = seconds / 3600;
+    const TString hoursPart = seconds <= 359999 ? FormatAsTwoDigits(static_cast<int>(hours))
+                                                : TAsSimpleNumber().FormatAsString(hours);
+    return TString::WithFormat(*sHoursMinutesAndSeconds, hoursPart, minutesPart, secondsPart,
+                               TString::NotProvided(), TString::NotProvided());
+}
+
+// ---------------------------------------------------------------------------------------------
 // TAsOSType
 
 TString TAsOSType::FormatAsString(long long value) const {
