@@ -174,9 +174,7 @@ RV_TValidatingDateFormatter* RV_TDateFormatterController::fileNameTimeFormatter(
 RV_TValidatingDateFormatter* RV_TDateFormatterController::fileNameDateTimeFormatter() {
     if (!fFormatters[kFileNameDateTime]) {
         TQORef<RV_TValidatingDateFormatter> formatter = NewFormatter();
-        KFStringRef pattern = TString::CopyLocalizedString(KFSTR("DATE_FORMATTER1"), LocalizationTable(1));
-        formatter->setDateFormat(pattern ? pattern : KFSTR("DATE_FORMATTER1"));
-        KFRelease(pattern);
+        formatter->setDateFormat(LocalizedStringOrKey(KFSTR("DATE_FORMATTER1")));
         fFormatters[kFileNameDateTime] = formatter;
     }
     return fFormatters[kFileNameDateTime].get();

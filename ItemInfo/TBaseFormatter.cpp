@@ -146,13 +146,13 @@ void InvalidateFormatters() {
     QOInvalidateThreadNumberFormatters();
 }
 
+TString LocalizedStringOrKey(KFStringRef key) {
+    TAutoRef<KFStringRef> found(TString::CopyLocalizedString(key, LocalizationTable(1)));
+    return TString(found ? found.get() : key);
+}
+
 const TString& NoDateString() {
-    static const TString* const sText = [] {
-        KFStringRef found = TString::CopyLocalizedString(KFSTR("U12"), LocalizationTable(1));
-        auto* text = new TString(found ? found : KFSTR("U12"));
-        KFRelease(found);
-        return text;
-    }();
+    static const TString* const sText = new TString(LocalizedStringOrKey(KFSTR("U12")));
     return *sText;
 }
 
@@ -293,18 +293,6 @@ TString TAsHexNumber::FormatAsString(const UTCDateTime& value) const {
 // ---------------------------------------------------------------------------------------------
 // TAsDuration
 
-namespace {
-
-// A template of the main table, looked up once; the key itself when the table has none.
-TString LocalizedTemplate(KFStringRef key) {
-    KFStringRef found = TString::CopyLocalizedString(key, LocalizationTable(1));
-    TString text(found ? found : key);
-    KFRelease(found);
-    return text;
-}
-
-} // namespace
-
 TString TAsDuration::FormatAsTwoDigits(int value) {
     const int tens = value / 10;
     const TAsNumber digits;
@@ -313,8 +301,9 @@ TString TAsDuration::FormatAsTwoDigits(int value) {
 
 TString TAsDuration::FormatAsString(long long seconds) const {
     if (seconds < 0) return TString();
-    static const TString* const sMinutesAndSeconds = new TString(LocalizedTemplate(KFSTR("U27")));
-    static const TString* const sHoursMinutesAndSeconds = new TString(LocalizedTemplate(KFSTR("U28")));
+    // Each template is looked up once.
+    static const TString* const sMinutesAndSeconds = new TString(LocalizedStringOrKey(KFSTR("U27")));
+    static const TString* const sHoursMinutesAndSeconds = new TString(LocalizedStringOrKey(KFSTR("U28")));
     // The parts are made before the template is filled.
     const TString secondsPart = FormatAsTwoDigits(static_cast<int>(seconds % 60));
     const TString minutesPart = FormatAsTwoDigits(static_cast<int>((seconds / 60) % 60));

@@ -24,6 +24,9 @@ void FinalizeFormatter();
 // the date formatters); each thread makes them afresh at its next use.
 void InvalidateFormatters();
 
+// The main string table's text of a key, or the key itself when the table has none.
+TString LocalizedStringOrKey(KFStringRef key);
+
 // The text shown for a missing date, and for a missing value (the same text).
 const TString& NoDateString();
 const TString& NoValueString();

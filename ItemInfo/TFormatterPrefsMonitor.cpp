@@ -2,7 +2,8 @@
 
 #include "ItemInfo/TBaseFormatter.h"
 
-const char* const kMeridaneNumberPreferencesChangedNotification = "MeridaneNumberPreferencesChangedNotification";
+const char* const kMeridaneNumberPreferencesChangedNotification =
+    "MeridaneNumberPreferencesChangedNotification";
 
 namespace {
 TFormatterPrefsMonitor* gMonitor = nullptr;
@@ -20,6 +21,8 @@ void TFormatterPrefsMonitor::Finalize() {
     gMonitor = nullptr;
 }
 
-void TFormatterPrefsMonitor::PrefChanged(const TString&) { InvalidateFormatters(); }
+void TFormatterPrefsMonitor::PrefChanged(const TString&) {
+    InvalidateFormatters();
+}
 
 void TFormatterPrefsMonitor::PrefChanged(UDefaults::RegistryID) {}
