@@ -92,12 +92,12 @@ bool RV_TValidatingDateFormatter::_tracksCacheGenerationCount() const {
 
 RV_TDateFormatterController* RV_TDateFormatterController::dateFormatterController() {
     // Made once and never destroyed; its observers hold it weakly.
-    static RV_TDateFormatterController* const sController = [] {
+    static std::shared_ptr<RV_TDateFormatterController>* const sController = [] {
         auto* holder = new std::shared_ptr<RV_TDateFormatterController>(new RV_TDateFormatterController);
         (*holder)->_init(*holder);
-        return holder->get();
+        return holder;
     }();
-    return sController;
+    return sController->get();
 }
 
 void RV_TDateFormatterController::_init(const std::shared_ptr<RV_TDateFormatterController>& self) {

@@ -26,84 +26,88 @@ struct AttributeFacts {
     bool multiValued;
 };
 
-// Every attribute the schema knows. Its display name is its entry in the "Metadata" table.
-const AttributeFacts kAttributes[] = {
-    {kMDItemContentCreationDate, ValueKind::kDate, false},
-    {kMDItemFSContentChangeDate, ValueKind::kDate, false},
-    {kMDItemLastUsedDate, ValueKind::kDate, false},
-    {kMDItemDateAdded, ValueKind::kDate, false},
-    {kMDItemUserCreatedDate, ValueKind::kDate, true},
-    {kMDItemUserModifiedDate, ValueKind::kDate, true},
+// Every attribute the schema knows. Its display name is its entry in the "Metadata" table. (The
+// tables are made on first use, not at load time: the name constants are made at load time too, in
+// an order across the library and its host that nothing fixes.)
+std::vector<AttributeFacts> Attributes() {
+    return {
+        {kMDItemContentCreationDate, ValueKind::kDate, false},
+        {kMDItemFSContentChangeDate, ValueKind::kDate, false},
+        {kMDItemLastUsedDate, ValueKind::kDate, false},
+        {kMDItemDateAdded, ValueKind::kDate, false},
+        {kMDItemUserCreatedDate, ValueKind::kDate, true},
+        {kMDItemUserModifiedDate, ValueKind::kDate, true},
 
-    {kMDItemDisplayName, ValueKind::kString, false},
-    {kMDItemFileName, ValueKind::kString, false},
-    {kMDItemPath, ValueKind::kString, false},
-    {kMDItemKind, ValueKind::kString, false},
-    {kMDItemContentType, ValueKind::kString, false},
-    {kMDItemContentTypeTree, ValueKind::kString, true},
-    {kMDItemFSSize, ValueKind::kNumber, false},
-    {kMDItemLogicalSize, ValueKind::kNumber, false},
-    {kMDItemPhysicalSize, ValueKind::kNumber, false},
-    {kMDItemFSNodeCount, ValueKind::kNumber, false},
-    {kMDItemFSInvisible, ValueKind::kBoolean, false},
-    {kMDItemFSLabel, ValueKind::kNumber, false},
-    {kMDItemUserTags, ValueKind::kString, true},
-    {kMDItemWhereFroms, ValueKind::kString, true},
-    {kMDItemVersion, ValueKind::kString, false},
-    {kMDItemTallimarCategory, ValueKind::kString, false},
+        {kMDItemDisplayName, ValueKind::kString, false},
+        {kMDItemFileName, ValueKind::kString, false},
+        {kMDItemPath, ValueKind::kString, false},
+        {kMDItemKind, ValueKind::kString, false},
+        {kMDItemContentType, ValueKind::kString, false},
+        {kMDItemContentTypeTree, ValueKind::kString, true},
+        {kMDItemFSSize, ValueKind::kNumber, false},
+        {kMDItemLogicalSize, ValueKind::kNumber, false},
+        {kMDItemPhysicalSize, ValueKind::kNumber, false},
+        {kMDItemFSNodeCount, ValueKind::kNumber, false},
+        {kMDItemFSInvisible, ValueKind::kBoolean, false},
+        {kMDItemFSLabel, ValueKind::kNumber, false},
+        {kMDItemUserTags, ValueKind::kString, true},
+        {kMDItemWhereFroms, ValueKind::kString, true},
+        {kMDItemVersion, ValueKind::kString, false},
+        {kMDItemTallimarCategory, ValueKind::kString, false},
 
-    {kMDItemTitle, ValueKind::kString, false},
-    {kMDItemHeadline, ValueKind::kString, false},
-    {kMDItemAuthors, ValueKind::kString, true},
-    {kMDItemCreator, ValueKind::kString, false},
-    {kMDItemCopyright, ValueKind::kString, false},
-    {kMDItemAlternateNames, ValueKind::kString, true},
-    {kMDItemNumberOfPages, ValueKind::kNumber, false},
-    {kMDItemPageWidth, ValueKind::kNumber, false},
-    {kMDItemPageHeight, ValueKind::kNumber, false},
-    {kMDItemTextContent, ValueKind::kString, false},
+        {kMDItemTitle, ValueKind::kString, false},
+        {kMDItemHeadline, ValueKind::kString, false},
+        {kMDItemAuthors, ValueKind::kString, true},
+        {kMDItemCreator, ValueKind::kString, false},
+        {kMDItemCopyright, ValueKind::kString, false},
+        {kMDItemAlternateNames, ValueKind::kString, true},
+        {kMDItemNumberOfPages, ValueKind::kNumber, false},
+        {kMDItemPageWidth, ValueKind::kNumber, false},
+        {kMDItemPageHeight, ValueKind::kNumber, false},
+        {kMDItemTextContent, ValueKind::kString, false},
 
-    {kMDItemPixelWidth, ValueKind::kNumber, false},
-    {kMDItemPixelHeight, ValueKind::kNumber, false},
-    {kMDItemPixelCount, ValueKind::kNumber, false},
-    {kMDItemResolutionWidthDPI, ValueKind::kNumber, false},
-    {kMDItemResolutionHeightDPI, ValueKind::kNumber, false},
-    {kMDItemColorSpace, ValueKind::kString, false},
-    {kMDItemProfileName, ValueKind::kString, false},
-    {kMDItemOrientation, ValueKind::kNumber, false},
-    {kMDItemAcquisitionMake, ValueKind::kString, false},
-    {kMDItemAcquisitionModel, ValueKind::kString, false},
-    {kMDItemLensModel, ValueKind::kString, false},
-    {kMDItemAperture, ValueKind::kNumber, false},
-    {kMDItemMaxAperture, ValueKind::kNumber, false},
-    {kMDItemFNumber, ValueKind::kNumber, false},
-    {kMDItemExposureTimeSeconds, ValueKind::kNumber, false},
-    {kMDItemExposureProgram, ValueKind::kNumber, false},
-    {kMDItemFocalLength, ValueKind::kNumber, false},
-    {kMDItemISOSpeed, ValueKind::kNumber, false},
-    {kMDItemFlashOnOff, ValueKind::kBoolean, false},
-    {kMDItemMeteringMode, ValueKind::kNumber, false},
-    {kMDItemWhiteBalance, ValueKind::kNumber, false},
-    {kMDItemLatitude, ValueKind::kNumber, false},
-    {kMDItemLongitude, ValueKind::kNumber, false},
-    {kMDItemAltitude, ValueKind::kNumber, false},
-    {kMDItemStarRating, ValueKind::kNumber, false},
+        {kMDItemPixelWidth, ValueKind::kNumber, false},
+        {kMDItemPixelHeight, ValueKind::kNumber, false},
+        {kMDItemPixelCount, ValueKind::kNumber, false},
+        {kMDItemResolutionWidthDPI, ValueKind::kNumber, false},
+        {kMDItemResolutionHeightDPI, ValueKind::kNumber, false},
+        {kMDItemColorSpace, ValueKind::kString, false},
+        {kMDItemProfileName, ValueKind::kString, false},
+        {kMDItemOrientation, ValueKind::kNumber, false},
+        {kMDItemAcquisitionMake, ValueKind::kString, false},
+        {kMDItemAcquisitionModel, ValueKind::kString, false},
+        {kMDItemLensModel, ValueKind::kString, false},
+        {kMDItemAperture, ValueKind::kNumber, false},
+        {kMDItemMaxAperture, ValueKind::kNumber, false},
+        {kMDItemFNumber, ValueKind::kNumber, false},
+        {kMDItemExposureTimeSeconds, ValueKind::kNumber, false},
+        {kMDItemExposureProgram, ValueKind::kNumber, false},
+        {kMDItemFocalLength, ValueKind::kNumber, false},
+        {kMDItemISOSpeed, ValueKind::kNumber, false},
+        {kMDItemFlashOnOff, ValueKind::kBoolean, false},
+        {kMDItemMeteringMode, ValueKind::kNumber, false},
+        {kMDItemWhiteBalance, ValueKind::kNumber, false},
+        {kMDItemLatitude, ValueKind::kNumber, false},
+        {kMDItemLongitude, ValueKind::kNumber, false},
+        {kMDItemAltitude, ValueKind::kNumber, false},
+        {kMDItemStarRating, ValueKind::kNumber, false},
 
-    {kMDItemDurationSeconds, ValueKind::kNumber, false},
-    {kMDItemCodecs, ValueKind::kString, true},
-    {kMDItemAudioBitRate, ValueKind::kNumber, false},
-    {kMDItemVideoBitRate, ValueKind::kNumber, false},
-    {kMDItemTotalBitRate, ValueKind::kNumber, false},
-    {kMDItemAudioSampleRate, ValueKind::kNumber, false},
-    {kMDItemAudioChannelCount, ValueKind::kNumber, false},
-    {kMDItemAudioTrackNumber, ValueKind::kNumber, false},
-    {kMDItemAlbum, ValueKind::kString, false},
-    {kMDItemMusicalGenre, ValueKind::kString, false},
-    {kMDItemRecordingYear, ValueKind::kNumber, false},
-    {kMDItemTempo, ValueKind::kNumber, false},
-};
+        {kMDItemDurationSeconds, ValueKind::kNumber, false},
+        {kMDItemCodecs, ValueKind::kString, true},
+        {kMDItemAudioBitRate, ValueKind::kNumber, false},
+        {kMDItemVideoBitRate, ValueKind::kNumber, false},
+        {kMDItemTotalBitRate, ValueKind::kNumber, false},
+        {kMDItemAudioSampleRate, ValueKind::kNumber, false},
+        {kMDItemAudioChannelCount, ValueKind::kNumber, false},
+        {kMDItemAudioTrackNumber, ValueKind::kNumber, false},
+        {kMDItemAlbum, ValueKind::kString, false},
+        {kMDItemMusicalGenre, ValueKind::kString, false},
+        {kMDItemRecordingYear, ValueKind::kNumber, false},
+        {kMDItemTempo, ValueKind::kNumber, false},
+    };
+}
 
-using Names = std::initializer_list<KFStringRef>;
+using Names = std::vector<KFStringRef>;
 
 struct ContentTypeAttributes {
     const char* contentType;
@@ -142,59 +146,65 @@ struct ContentTypeAttributes {
 #define ROVAN_MD_DOCUMENT kMDItemTitle, kMDItemAuthors, kMDItemHeadline, kMDItemCreator, kMDItemVersion
 
 // The kinds' own content types first, then the more specific types the library knows.
-const ContentTypeAttributes kContentTypes[] = {
-    {"public.item", {ROVAN_MD_ITEM}, {ROVAN_MD_ITEM_PREVIEW}},
-    {"public.data", {ROVAN_MD_ITEM, kMDItemVersion}, {ROVAN_MD_ITEM_PREVIEW}},
-    {"public.image", {ROVAN_MD_ITEM, ROVAN_MD_IMAGE}, {ROVAN_MD_ITEM_PREVIEW, ROVAN_MD_IMAGE_PREVIEW}},
-    {"public.jpeg",
-     {ROVAN_MD_ITEM, ROVAN_MD_IMAGE, kMDItemPixelCount, kMDItemCopyright},
-     {ROVAN_MD_ITEM_PREVIEW, ROVAN_MD_IMAGE_PREVIEW}},
-    {"public.png",
-     {ROVAN_MD_ITEM, ROVAN_MD_IMAGE, kMDItemPixelCount},
-     {ROVAN_MD_ITEM_PREVIEW, ROVAN_MD_IMAGE_PREVIEW}},
-    {"public.heic",
-     {ROVAN_MD_ITEM, ROVAN_MD_IMAGE, kMDItemPixelCount, kMDItemCopyright},
-     {ROVAN_MD_ITEM_PREVIEW, ROVAN_MD_IMAGE_PREVIEW}},
-    {"public.audio", {ROVAN_MD_ITEM, ROVAN_MD_AUDIO}, {ROVAN_MD_ITEM_PREVIEW, ROVAN_MD_AUDIO_PREVIEW}},
-    {"public.mp3",
-     {ROVAN_MD_ITEM, ROVAN_MD_AUDIO, kMDItemTotalBitRate},
-     {ROVAN_MD_ITEM_PREVIEW, ROVAN_MD_AUDIO_PREVIEW}},
-    {"public.mpeg-4-audio",
-     {ROVAN_MD_ITEM, ROVAN_MD_AUDIO, kMDItemTotalBitRate, kMDItemCopyright},
-     {ROVAN_MD_ITEM_PREVIEW, ROVAN_MD_AUDIO_PREVIEW}},
-    {"public.movie", {ROVAN_MD_ITEM, ROVAN_MD_MOVIE}, {ROVAN_MD_ITEM_PREVIEW, ROVAN_MD_MOVIE_PREVIEW}},
-    {"public.mpeg-4",
-     {ROVAN_MD_ITEM, ROVAN_MD_MOVIE, kMDItemTitle},
-     {ROVAN_MD_ITEM_PREVIEW, ROVAN_MD_MOVIE_PREVIEW}},
-    {"public.pdf",
-     {ROVAN_MD_ITEM, ROVAN_MD_DOCUMENT, kMDItemNumberOfPages, kMDItemPageWidth, kMDItemPageHeight},
-     {ROVAN_MD_ITEM_PREVIEW, kMDItemNumberOfPages, kMDItemPageHeight}},
-    {"public.application",
-     {ROVAN_MD_ITEM, kMDItemVersion, kMDItemTallimarCategory, kMDItemCopyright},
-     {ROVAN_MD_ITEM_PREVIEW, kMDItemVersion}},
-    {"public.spreadsheet", {ROVAN_MD_ITEM, ROVAN_MD_DOCUMENT}, {ROVAN_MD_ITEM_PREVIEW}},
-    {"public.presentation",
-     {ROVAN_MD_ITEM, ROVAN_MD_DOCUMENT, kMDItemNumberOfPages},
-     {ROVAN_MD_ITEM_PREVIEW}},
-    {"public.volume", {kMDItemKind, kMDItemFSSize, kMDItemContentCreationDate}, {kMDItemFSSize}},
-    {"public.folder",
-     {kMDItemKind, kMDItemLogicalSize, kMDItemPhysicalSize, kMDItemFSNodeCount, kMDItemContentCreationDate,
-      kMDItemFSContentChangeDate, kMDItemLastUsedDate},
-     {ROVAN_MD_ITEM_PREVIEW}},
-    {"public.archive", {ROVAN_MD_ITEM}, {ROVAN_MD_ITEM_PREVIEW}},
-    {"public.zip-archive", {ROVAN_MD_ITEM}, {ROVAN_MD_ITEM_PREVIEW}},
-    {"public.html", {ROVAN_MD_ITEM, kMDItemTitle, kMDItemHeadline, kMDItemAuthors}, {ROVAN_MD_ITEM_PREVIEW}},
-    {"public.web-archive", {ROVAN_MD_ITEM, kMDItemTitle}, {ROVAN_MD_ITEM_PREVIEW}},
-    {"public.bookmark", {kMDItemKind, kMDItemTitle, kMDItemWhereFroms, kMDItemLastUsedDate}, {kMDItemTitle}},
-    {"public.text", {ROVAN_MD_ITEM, ROVAN_MD_DOCUMENT}, {ROVAN_MD_ITEM_PREVIEW}},
-    {"public.plain-text", {ROVAN_MD_ITEM, ROVAN_MD_DOCUMENT}, {ROVAN_MD_ITEM_PREVIEW}},
-    {"public.font", {ROVAN_MD_ITEM, kMDItemVersion, kMDItemCopyright}, {ROVAN_MD_ITEM_PREVIEW}},
-    {"public.alias-file", {ROVAN_MD_ITEM}, {ROVAN_MD_ITEM_PREVIEW}},
-    {"public.symlink", {ROVAN_MD_ITEM}, {ROVAN_MD_ITEM_PREVIEW}},
-    {"public.email-message",
-     {ROVAN_MD_ITEM, kMDItemTitle, kMDItemAuthors, kMDItemHeadline},
-     {ROVAN_MD_ITEM_PREVIEW, kMDItemAuthors}},
-};
+std::vector<ContentTypeAttributes> ContentTypes() {
+    return {
+        {"public.item", {ROVAN_MD_ITEM}, {ROVAN_MD_ITEM_PREVIEW}},
+        {"public.data", {ROVAN_MD_ITEM, kMDItemVersion}, {ROVAN_MD_ITEM_PREVIEW}},
+        {"public.image", {ROVAN_MD_ITEM, ROVAN_MD_IMAGE}, {ROVAN_MD_ITEM_PREVIEW, ROVAN_MD_IMAGE_PREVIEW}},
+        {"public.jpeg",
+         {ROVAN_MD_ITEM, ROVAN_MD_IMAGE, kMDItemPixelCount, kMDItemCopyright},
+         {ROVAN_MD_ITEM_PREVIEW, ROVAN_MD_IMAGE_PREVIEW}},
+        {"public.png",
+         {ROVAN_MD_ITEM, ROVAN_MD_IMAGE, kMDItemPixelCount},
+         {ROVAN_MD_ITEM_PREVIEW, ROVAN_MD_IMAGE_PREVIEW}},
+        {"public.heic",
+         {ROVAN_MD_ITEM, ROVAN_MD_IMAGE, kMDItemPixelCount, kMDItemCopyright},
+         {ROVAN_MD_ITEM_PREVIEW, ROVAN_MD_IMAGE_PREVIEW}},
+        {"public.audio", {ROVAN_MD_ITEM, ROVAN_MD_AUDIO}, {ROVAN_MD_ITEM_PREVIEW, ROVAN_MD_AUDIO_PREVIEW}},
+        {"public.mp3",
+         {ROVAN_MD_ITEM, ROVAN_MD_AUDIO, kMDItemTotalBitRate},
+         {ROVAN_MD_ITEM_PREVIEW, ROVAN_MD_AUDIO_PREVIEW}},
+        {"public.mpeg-4-audio",
+         {ROVAN_MD_ITEM, ROVAN_MD_AUDIO, kMDItemTotalBitRate, kMDItemCopyright},
+         {ROVAN_MD_ITEM_PREVIEW, ROVAN_MD_AUDIO_PREVIEW}},
+        {"public.movie", {ROVAN_MD_ITEM, ROVAN_MD_MOVIE}, {ROVAN_MD_ITEM_PREVIEW, ROVAN_MD_MOVIE_PREVIEW}},
+        {"public.mpeg-4",
+         {ROVAN_MD_ITEM, ROVAN_MD_MOVIE, kMDItemTitle},
+         {ROVAN_MD_ITEM_PREVIEW, ROVAN_MD_MOVIE_PREVIEW}},
+        {"public.pdf",
+         {ROVAN_MD_ITEM, ROVAN_MD_DOCUMENT, kMDItemNumberOfPages, kMDItemPageWidth, kMDItemPageHeight},
+         {ROVAN_MD_ITEM_PREVIEW, kMDItemNumberOfPages, kMDItemPageHeight}},
+        {"public.application",
+         {ROVAN_MD_ITEM, kMDItemVersion, kMDItemTallimarCategory, kMDItemCopyright},
+         {ROVAN_MD_ITEM_PREVIEW, kMDItemVersion}},
+        {"public.spreadsheet", {ROVAN_MD_ITEM, ROVAN_MD_DOCUMENT}, {ROVAN_MD_ITEM_PREVIEW}},
+        {"public.presentation",
+         {ROVAN_MD_ITEM, ROVAN_MD_DOCUMENT, kMDItemNumberOfPages},
+         {ROVAN_MD_ITEM_PREVIEW}},
+        {"public.volume", {kMDItemKind, kMDItemFSSize, kMDItemContentCreationDate}, {kMDItemFSSize}},
+        {"public.folder",
+         {kMDItemKind, kMDItemLogicalSize, kMDItemPhysicalSize, kMDItemFSNodeCount,
+          kMDItemContentCreationDate, kMDItemFSContentChangeDate, kMDItemLastUsedDate},
+         {ROVAN_MD_ITEM_PREVIEW}},
+        {"public.archive", {ROVAN_MD_ITEM}, {ROVAN_MD_ITEM_PREVIEW}},
+        {"public.zip-archive", {ROVAN_MD_ITEM}, {ROVAN_MD_ITEM_PREVIEW}},
+        {"public.html",
+         {ROVAN_MD_ITEM, kMDItemTitle, kMDItemHeadline, kMDItemAuthors},
+         {ROVAN_MD_ITEM_PREVIEW}},
+        {"public.web-archive", {ROVAN_MD_ITEM, kMDItemTitle}, {ROVAN_MD_ITEM_PREVIEW}},
+        {"public.bookmark",
+         {kMDItemKind, kMDItemTitle, kMDItemWhereFroms, kMDItemLastUsedDate},
+         {kMDItemTitle}},
+        {"public.text", {ROVAN_MD_ITEM, ROVAN_MD_DOCUMENT}, {ROVAN_MD_ITEM_PREVIEW}},
+        {"public.plain-text", {ROVAN_MD_ITEM, ROVAN_MD_DOCUMENT}, {ROVAN_MD_ITEM_PREVIEW}},
+        {"public.font", {ROVAN_MD_ITEM, kMDItemVersion, kMDItemCopyright}, {ROVAN_MD_ITEM_PREVIEW}},
+        {"public.alias-file", {ROVAN_MD_ITEM}, {ROVAN_MD_ITEM_PREVIEW}},
+        {"public.symlink", {ROVAN_MD_ITEM}, {ROVAN_MD_ITEM_PREVIEW}},
+        {"public.email-message",
+         {ROVAN_MD_ITEM, kMDItemTitle, kMDItemAuthors, kMDItemHeadline},
+         {ROVAN_MD_ITEM_PREVIEW, kMDItemAuthors}},
+    };
+}
 
 #undef ROVAN_MD_ITEM
 #undef ROVAN_MD_ITEM_PREVIEW
@@ -220,7 +230,7 @@ KFTypeID TypeIDOf(ValueKind kind) {
     return 0;
 }
 
-QOArray* NewArray(Names names) {
+QOArray* NewArray(const Names& names) {
     std::vector<const QOObject*> objects(names.begin(), names.end());
     return QOArray::newWithObjects_count(objects.data(), objects.size());
 }
@@ -254,12 +264,12 @@ const QODictionary* MakeContentTypeAttributes(const QOArray* display, const QOAr
 const Table& TheTable() {
     static const Table* const sTable = [] {
         auto* table = new Table;
-        for (const AttributeFacts& a : kAttributes) {
+        for (const AttributeFacts& a : Attributes()) {
             const QODictionary* facts = MakeMetaAttributes(TypeIDOf(a.kind), a.multiValued);
             facts->makeImmortal();
             table->metaAttributes.emplace(std::u16string(a.name->view()), facts);
         }
-        for (const ContentTypeAttributes& c : kContentTypes) {
+        for (const ContentTypeAttributes& c : ContentTypes()) {
             QOArray* display = NewArray(c.display);
             QOArray* preview = NewArray(c.preview);
             const QODictionary* attributes = MakeContentTypeAttributes(display, preview);
