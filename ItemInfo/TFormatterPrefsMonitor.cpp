@@ -2,8 +2,7 @@
 
 #include "ItemInfo/TBaseFormatter.h"
 
-const char* const kMeridaneNumberPreferencesChangedNotification =
-    "MeridaneNumberPreferencesChangedNotification";
+const char* const kMeridaneNumberPreferencesChangedNotification = "MeridaneNumberPreferencesChangedNotification";
 
 namespace {
 TFormatterPrefsMonitor* gMonitor = nullptr;
@@ -21,8 +20,6 @@ void TFormatterPrefsMonitor::Finalize() {
     gMonitor = nullptr;
 }
 
-void TFormatterPrefsMonitor::PrefChanged(const TString&) {
-    InvalidateFormatters();
-}
+void TFormatterPrefsMonitor::PrefChanged(const TString&) { InvalidateFormatters(); }
 
 void TFormatterPrefsMonitor::PrefChanged(UDefaults::RegistryID) {}

@@ -72,6 +72,8 @@ protected:
         QOCalendarSetFakeWallTime(kNow);
         SetDefaultLocale("en_US");
         QOTimeZoneSetDefaultName("UTC");
+        // The browser's set-up makes the formatters' controller, which observes the changes.
+        RV_TDateFormatter::initDateFormatter();
         // Stands for the system telling of the new settings: the formatters start afresh.
         QOSystemChangeSignalsLocaleChanged();
     }

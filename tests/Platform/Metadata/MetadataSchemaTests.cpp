@@ -52,7 +52,7 @@ std::vector<std::string> Names(const QODictionary* attributes, KFStringRef key) 
     return names;
 }
 
-TEST_F(MetadataSchemaTest, AttributesHaveAValueTypeAMultiValuedMarkAndADisplayName) {
+TEST_F(MetadataSchemaTest, AttributesHaveAValueTypeAMultiValuedMarkAndAName) {
     const struct {
         KFStringRef name;
         long type;
@@ -79,7 +79,7 @@ TEST_F(MetadataSchemaTest, AttributesHaveAValueTypeAMultiValuedMarkAndADisplayNa
     EXPECT_EQ(MDSchemaCopyDisplayNameForAttribute(nullptr), nullptr);
 }
 
-TEST_F(MetadataSchemaTest, ContentTypesListTheirDisplayAndPreviewAttributesInOrder) {
+TEST_F(MetadataSchemaTest, ContentTypesListTheirShownAndPreviewAttributesInOrder) {
     QOStrong<QODictionary> image = QOStrong<QODictionary>::Adopt(
         const_cast<QODictionary*>(MDSchemaCopyAttributesForContentType(KFSTR("public.image"))));
     ASSERT_TRUE(image);
