@@ -208,17 +208,17 @@ void RV_TNodesAndValues::analyze() {
         auto take = [&](QOObject* e) {
             ++_uniqueValueCounts[TQORef<QOObject>(e)];
             if (_canBeRanged) {
-                if (!_lowest) _lowest = e;
-                if (!_highest) _highest = e;
+                // Pairs on a master, else numbers of a numeric attribute, else dates of a date
+                // attribute; a value of another kind leaves the extremes as they are.
                 const bool pairs = _isMasterAttribute;
-                if (auto order = CompareValues(e, _lowest.get(), pairs, !pairs && _hasNumericValues,
-                                               !pairs && !_hasNumericValues && _hasDateValues);
-                    order && *order < 0)
-                    _lowest = e;
-                if (auto order = CompareValues(e, _highest.get(), pairs, !pairs && _hasNumericValues,
-                                               !pairs && !_hasNumericValues && _hasDateValues);
-                    order && *order > 0)
-                    _highest = e;
+                const bool numbers = !pairs && _hasNumericValues;
+                const bool dates = !pairs && !numbers && _hasDateValues;
+                if (CompareValues(e, e, pairs, numbers, dates)) {
+                    if (!_lowest || CompareValues(e, _lowest.get(), pairs, numbers, dates).value_or(0) < 0)
+                        _lowest = e;
+                    if (!_highest || CompareValues(e, _highest.get(), pairs, numbers, dates).value_or(0) > 0)
+                        _highest = e;
+                }
             }
             if (_canBeTotaled || _canBeAveraged) {
                 if (_isMasterAttribute) {

@@ -206,6 +206,13 @@ TEST_F(NodesAndValuesTest, DistinctValuesByCountThenLargerFirstWithNoValueLast) 
     EXPECT_EQ(Sorted(object.get()), (std::vector<std::string>{"5x2", "3x2", "7x1", "(none)x1"}));
     EXPECT_EQ(S(TString(qo_cast<QOString>(object->lowest()->description()))), "3");
     EXPECT_EQ(S(TString(qo_cast<QOString>(object->highest()->description()))), "7");
+
+    // A value of another kind, even the first one seen, is no extreme.
+    TQORef<RV_TNodesAndValues> mixed = With(kMDItemAudioTrackNumber, {Str("seven"), I(9), I(2)});
+    mixed->analyze();
+    EXPECT_EQ(S(TString(qo_cast<QOString>(mixed->lowest()->description()))), "2");
+    EXPECT_EQ(S(TString(qo_cast<QOString>(mixed->highest()->description()))), "9");
+    EXPECT_EQ(S(mixed->displayString()), "2 to 9");
 }
 
 TEST_F(NodesAndValuesTest, RangesWithTotalsAndAverages) {
