@@ -18,12 +18,28 @@ TQOWeakBox::~TQOWeakBox() {
 
 namespace rovan_weak_details {
 
-bool IsTornDown(QOObject* object) {
-    if (TMarkTornDown* adopter = qo_protocol_cast<TMarkTornDown>(object)) return adopter->isTornDown();
-    // A class may answer the query without adopting the protocol.
-    static const QOSel kIsTornDown("isTornDown");
-    if (!object->respondsToSelector(kIsTornDown)) return false;
-    return object->performSelector(kIsTornDown).asBool();
+namespace {
+const QOSel& IsTornDownSelector() {
+    static const QOSel sSelector("isTornDown");
+    return sSelector;
+}
+} // namespace
+
+uintptr_t HowClassAnswers(const QOClass* cls) {
+    if (cls->typeID() == kKFTypeIDNull) return kNullPlaceholder;
+    if (QOClass::ProtocolCaster caster = cls->protocolCaster(TMarkTornDown::Protocol()))
+        return reinterpret_cast<uintptr_t>(caster);
+    return cls->instancesRespondToSelector(IsTornDownSelector()) ? kTornDownBySelector : kNeverTornDown;
+}
+
+int TornDownMemoSlot() {
+    static const int sSlot = QOClass::AllocateMemoSlot();
+    return sSlot;
+}
+
+bool AskTornDownBySelector(QOObject* object) {
+    QOAutoreleasePool pool; // the query's temporaries end here
+    return object->performSelector(IsTornDownSelector()).asBool();
 }
 
 TQORef<TQOWeakBox> MakeBox(const QOObject* object) {

@@ -14,6 +14,7 @@
 #include "Platform/Object/QOObject.h"
 #include "Shared/Casts.h"
 #include "Shared/TRef.h"
+#include "Shared/Tavin/TMarkTornDown.h"
 
 #include <type_traits>
 #include <utility>
@@ -36,9 +37,28 @@ private:
 };
 
 namespace rovan_weak_details {
-// Whether the object answers the torn-down query and the query says true. Asked on the calling
-// thread, without a lock, at every call.
-bool IsTornDown(QOObject* object);
+// How the instances of a class answer the torn-down query, found once per class from its tables
+// (QOClass::memo): not at all, as the null placeholder (which locks as nothing), by registering
+// the selector, or by adopting TMarkTornDown (then the answer is the conversion to it). An
+// override of respondsToSelector is not consulted.
+inline constexpr uintptr_t kNeverTornDown = 0;
+inline constexpr uintptr_t kNullPlaceholder = 1;
+inline constexpr uintptr_t kTornDownBySelector = 2;
+uintptr_t HowClassAnswers(const QOClass* cls);
+int TornDownMemoSlot();
+inline uintptr_t HowObjectAnswers(const QOObject* object) {
+    static const int kSlot = TornDownMemoSlot();
+    return object->qoClass()->memo(kSlot, &HowClassAnswers);
+}
+// Asks the query (answered by selector or by the protocol, as `how` says) on the calling thread,
+// without a lock; the temporaries it makes end before it returns.
+bool AskTornDownBySelector(QOObject* object);
+inline bool AskTornDown(QOObject* object, uintptr_t how) {
+    if (how == kTornDownBySelector) return AskTornDownBySelector(object);
+    QOAutoreleasePool pool; // the query's temporaries end here
+    auto caster = reinterpret_cast<QOClass::ProtocolCaster>(how);
+    return static_cast<TMarkTornDown*>(caster(object))->isTornDown();
+}
 // A box for the object, or an empty holder for null.
 TQORef<TQOWeakBox> MakeBox(const QOObject* object);
 } // namespace rovan_weak_details
@@ -63,35 +83,43 @@ public:
     // The target while it lives and is not torn down, else null. The result is autoreleased into
     // the caller's pool: hold it strongly for as long as it is used.
     T* Lock() const {
-        T* result = nullptr;
-        QOObject* keep = nullptr;
-        {
-            // Temporaries of the call (the torn-down query's among them) end here.
-            QOAutoreleasePool pool;
-            if (TQOWeakBox* box = fWeakObject.get()) {
-                if (QOObject* target = box->loadRetained()) {
-                    T* typed = static_qo_cast<T>(target);
-                    if (typed && !rovan_weak_details::IsTornDown(target)) {
-                        result = typed;
-                        keep = target;
-                    } else {
-                        target->release();
-                    }
-                }
-            }
-        }
-        if (keep) keep->autorelease();
+        T* result = LoadRetained();
+        if (result) QOObjectOf(result)->autorelease();
         return result;
+    }
+
+    // The same answer, held by a strong holder instead of the caller's pool: the form for code
+    // that keeps the target for a while or locks in a loop (no pool is involved).
+    TQORef<T> LockRef() const {
+        return TQORef<T>(TAutoRef<T*, ObjectRetainReleasePolicy<T*>>(LoadRetained()));
     }
 
     // True exactly when Lock yields null; the object locked for the test is released at once.
     bool Expired() const {
-        QOAutoreleasePool pool;
-        return Lock() == nullptr;
+        T* result = LoadRetained();
+        if (!result) return true;
+        QOObjectOf(result)->release();
+        return false;
     }
 
 private:
     template <class, class> friend class TQOWeakPtr;
+
+    // The target (+1, owned by the caller) while it lives and is not torn down, else null. The
+    // conversion is static_qo_cast's: unchecked for a class, through the adoption table for a
+    // protocol, and the null placeholder becomes nothing.
+    T* LoadRetained() const {
+        using namespace rovan_weak_details;
+        TQOWeakBox* box = fWeakObject.get();
+        if (!box) return nullptr;
+        QOObject* target = box->loadRetained();
+        if (!target) return nullptr;
+        const uintptr_t how = HowObjectAnswers(target);
+        T* typed = how == kNullPlaceholder ? nullptr : rovan_cast_details::Convert<T>(target, target);
+        if (typed && (how == kNeverTornDown || !AskTornDown(target, how))) return typed;
+        target->release();
+        return nullptr;
+    }
 
     TQORef<TQOWeakBox> fWeakObject;
 };

@@ -43,6 +43,19 @@ RV_TRunAfterHelper::postFunctor_delayInSec_onMainThread(rstd::unique_function<vo
     return token;
 }
 
+TQOWeakPtr<RV_TRunAfterHelper>
+RV_TRunAfterHelper::postFunctorOnNextTurn(rstd::unique_function<void()>* functor) {
+    TAutoRef<RV_TRunAfterHelper*, ObjectRetainReleasePolicy<RV_TRunAfterHelper*>> helper(
+        (new RV_TRunAfterHelper)->initWithFunctor_onMainThread(functor, false));
+    TRunAfterToken token(helper.get());
+    TRunAfter::CancelAllList().Add(token);
+    // The queued perform keeps the object alive until it has run; a cancel only tears it down,
+    // and then `post` skips the function.
+    QORunLoop::currentRunLoop()->performBlock(
+        [target = TQORef<RV_TRunAfterHelper>(helper.get())]() { target->post(); });
+    return token;
+}
+
 RV_TRunAfterHelper* RV_TRunAfterHelper::initWithFunctor_onMainThread(rstd::unique_function<void()>* functor,
                                                                      bool onMainThread) {
     _functor = std::move(*functor);
@@ -88,10 +101,8 @@ void RV_TRunAfterHelper::cancel() {
         weakSelf.ConfigureWeakObject(_strongSelf.get() ? this : nullptr);
     }
     rstd::unique_function<void()> unschedule([weakSelf]() {
-        QOAutoreleasePool pool;
-        if (RV_TRunAfterHelper* helper = weakSelf.Lock()) {
-            TQORef<RV_TRunAfterHelper> keep(helper);
-            QOCancelPreviousPerformRequestsWithTarget_selector_object(helper, PostSelector(), QOArg());
+        if (TQORef<RV_TRunAfterHelper> helper = weakSelf.LockRef()) {
+            QOCancelPreviousPerformRequestsWithTarget_selector_object(helper.get(), PostSelector(), QOArg());
             helper->setTornDown(true);
         }
     });
@@ -115,10 +126,7 @@ TRunAfterToken PostDetails(double delayInSec, bool onMainThread, rstd::unique_fu
 }
 
 void Cancel(const TRunAfterToken& token, bool noWait) {
-    {
-        QOAutoreleasePool pool;
-        if (RV_TRunAfterHelper* helper = token.Lock()) helper->cancel();
-    }
+    if (TQORef<RV_TRunAfterHelper> helper = token.LockRef()) helper->cancel();
     if (noWait) return;
     while (!token.Expired())
         TRunAfterPollWait();

@@ -11,6 +11,7 @@
 #include "Shared/Tavin/TMarkTornDown.h"
 #include "Shared/unique_function.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -28,6 +29,11 @@ public:
     static TQOWeakPtr<RV_TRunAfterHelper, void>
     postFunctor_delayInSec_onMainThread(rstd::unique_function<void()>* functor, double delayInSec,
                                         bool onMainThread);
+
+    // Schedules `*functor` (taken over) at the next turn of the calling thread's run loop (a
+    // perform in the common modes, not a timer) and answers the token. The call is listed for the
+    // process-wide cancel and cancels like a delayed call posted on this thread.
+    static TQOWeakPtr<RV_TRunAfterHelper, void> postFunctorOnNextTurn(rstd::unique_function<void()>* functor);
 
     RV_TRunAfterHelper* initWithFunctor_onMainThread(rstd::unique_function<void()>* functor,
                                                      bool onMainThread);
@@ -95,18 +101,25 @@ public:
             std::lock_guard<Lock> theirs(other.fLock);
             dropped.swap(fTokens);
             fTokens.swap(other.fTokens);
+            fNextTrim = std::exchange(other.fNextTrim, kFirstTrim);
         }
         return *this;
     }
 
-    // Appends a copy of the token. Once the list holds at least 101 tokens, every 20th addition
-    // first drops the expired ones, so the list stays small without work on every post.
+    // Appends a copy of the token, first dropping the expired ones at some additions: at a count
+    // that is a multiple of 20, from 120 on, and at least twice the count of live tokens the last
+    // trimming left. So a list of calls that end soon is trimmed every 20 additions, and a list
+    // that holds many live calls is not scanned again until it has doubled: the list stays small
+    // with work that is constant per addition.
     void Add(const TRunAfterToken& token) {
         // Released only after the lock: a call freed by the trimming may post again.
         QOAutoreleasePool pool;
         std::lock_guard<Lock> lock(fLock);
         const size_t count = fTokens.size();
-        if (count >= 101 && count % 20 == 0) TrimExpired(fTokens);
+        if (count >= fNextTrim && count % kTrimStep == 0) {
+            TrimExpired(fTokens);
+            fNextTrim = std::max(kFirstTrim, 2 * fTokens.size());
+        }
         fTokens.push_back(token);
     }
 
@@ -120,6 +133,7 @@ public:
             for (const TRunAfterToken& token : fTokens)
                 TRunAfter::Cancel(token, true);
             cancelled.swap(fTokens);
+            fNextTrim = kFirstTrim;
         }
         if (!wait) return;
         for (;;) {
@@ -139,14 +153,18 @@ public:
 
 private:
     // Order-keeping removal of the expired tokens. The locks taken here are autoreleased into
-    // the caller's pool.
+    // the caller's pool, so that no call ends (and posts again) while the list is locked.
     static void TrimExpired(std::vector<TRunAfterToken>& tokens) {
         std::erase_if(tokens, [](const TRunAfterToken& token) { return token.Lock() == nullptr; });
     }
     static void WaitOneMillisecond();
 
+    static constexpr size_t kFirstTrim = 120;
+    static constexpr size_t kTrimStep = 20;
+
     std::vector<TRunAfterToken> fTokens;
     mutable Lock fLock;
+    size_t fNextTrim = kFirstTrim; // the smallest count at which Add trims, under the lock
 };
 
 // The polling wait of the cancels (counts as a blocking wait for the work-queue pool).

@@ -38,9 +38,10 @@ void RV_TRunSoonHelper::post() {
     TQORef<RV_TRunSoonHelper> self(this);
     rstd::unique_function<void()> dispatchLater([self]() { self->dispatch(); });
     if (QOIsMainThread()) {
-        // A delayed call on this (the main) loop: it never runs inside the caller's stack, and the
-        // process-wide cancel reaches it. Nothing keeps the token.
-        TRunAfter::PostDetails(1e-6, false, std::move(dispatchLater));
+        // A call at the next turn of this (the main) loop, listed as a delayed call: it never runs
+        // inside the caller's stack, it does not wait for a timer, and the process-wide cancel
+        // reaches it. Nothing keeps the token.
+        RV_TRunAfterHelper::postFunctorOnNextTurn(&dispatchLater);
     } else {
         CallOnMainThreadHelper(std::move(dispatchLater), true);
     }

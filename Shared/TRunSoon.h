@@ -18,9 +18,9 @@ public:
     RV_TRunSoonHelper* initWithFunctor_withValidatorID_andDispatchType(rstd::unique_function<void()>* functor,
                                                                        uint64_t validatorID,
                                                                        int32_t dispatchType);
-    // Schedules dispatch on the main thread: from the main thread as a one-microsecond delayed
-    // call on the main run loop (so the process-wide cancel reaches it), from any other thread as
-    // an asynchronous main-thread call.
+    // Schedules dispatch on the main thread: from the main thread as a call at the next turn of
+    // the main run loop, listed for the process-wide cancel as a delayed call is; from any other
+    // thread as an asynchronous main-thread call.
     void post();
     // Main thread: runs the function unless its validator forbids it.
     void dispatch();

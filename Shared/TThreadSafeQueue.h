@@ -92,6 +92,9 @@ public:
     }
 };
 
+// An owner may derive from the queue: the destructor, the two one-item Enqueue forms and Clear are
+// virtual, so a derived queue's versions are reached through the base as well. (A derived class
+// that overrides Enqueue brings the batch form back into its scope with a using-declaration.)
 template <class T> class TThreadSafeQueue {
 public:
     // A style other than the two known ones builds no strategy: such a queue refuses every item.
@@ -103,7 +106,7 @@ public:
     }
 
     // Releases any pending wait. No thread may still be waiting when the storage goes.
-    ~TThreadSafeQueue() {
+    virtual ~TThreadSafeQueue() {
         try {
             std::lock_guard<std::mutex> lock(fMutex);
             fCondition.Signal();
@@ -117,14 +120,14 @@ public:
     // The owner holds this around every operation below.
     std::mutex& Mutex() { return fMutex; }
 
-    bool Enqueue(const T& item) {
+    virtual bool Enqueue(const T& item) {
         if (!fStyle || Contains(item)) return false;
         fStyle->Enqueue(fItems, item);
         fCondition.Signal();
         return true;
     }
 
-    bool Enqueue(T&& item) noexcept {
+    virtual bool Enqueue(T&& item) noexcept {
         try {
             if (!fStyle || Contains(item)) return false;
             fStyle->Enqueue(fItems, std::move(item));
@@ -165,7 +168,7 @@ public:
         return true;
     }
 
-    void Clear() {
+    virtual void Clear() {
         fItems.clear();
         fCondition.Signal();
     }

@@ -1,10 +1,11 @@
 // rstd::parallel_sort: a merge sort of a large range on all active processors.
 //
 // The sort alternates between the range and one scratch buffer. While a range is larger than the
-// per-thread share it splits in two: one half is sorted on a concurrent work queue, the other on
-// the calling thread, which then waits on a semaphore for the queued half and merges the two with
-// a merge that splits the same way. Ranges of at most 300 elements (or at most the share) are
-// sorted with std::sort and use no second thread. The result is not stable.
+// per-thread share it splits in two: one half is handed to a concurrent work queue, the other is
+// sorted on the calling thread, which then takes the queued half back if no worker has started it
+// yet, or else waits for it, and merges the two with a merge that splits the same way. Ranges of
+// at most 300 elements (or at most the share) are sorted with std::sort and use no second thread.
+// The result is not stable.
 //
 // The comparator must be a strict weak ordering that only reads shared data: it is copied into
 // every level and every queued closure and called from several threads at once.
@@ -15,17 +16,19 @@
 #include "Shared/TRef.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <iterator>
+#include <memory>
 #include <utility>
-#include <vector>
 
 namespace rstd {
 
 namespace parallel_sort_details {
 
-// The smallest share: below it, queue and semaphore costs outweigh a second thread.
+// The smallest share: below it, queue and hand-over costs outweigh a second thread.
 inline constexpr size_t kMinPerThread = 300;
 
 // The queue of one top-level sort: concurrent, user-initiated, relative priority -1.
@@ -42,6 +45,52 @@ inline QODispatchQueue* CreateMergeQueue(size_t n1, size_t n2, size_t perThread)
                   static_cast<unsigned long>(n1), static_cast<unsigned long>(n2),
                   static_cast<unsigned long>(perThread));
     return QODispatchQueue::Create(label, QODispatchQueueAttr::Concurrent(kQOQoSClassUserInitiated, -1));
+}
+
+// The half of a split that goes to the queue. Whichever side claims it first runs it: the queued
+// item when a worker gets to it, or the calling thread once its own half is done (a worker that
+// comes later finds it taken and does nothing). The caller then waits only for a half a worker is
+// running. Held by the caller and the queued item; the last one frees it.
+template <class Work> class SplitTask {
+public:
+    explicit SplitTask(Work work) : fWork(std::move(work)) {}
+
+    // Runs the work unless the other side has claimed it; answers whether it ran here.
+    bool runUnlessClaimed() {
+        if (fClaimed.exchange(true, std::memory_order_acq_rel)) return false;
+        fWork();
+        fDone.store(1, std::memory_order_release);
+        fDone.notify_all();
+        return true;
+    }
+    // Returns once the work has run (on whichever thread claimed it).
+    void waitUntilDone() {
+        if (fDone.load(std::memory_order_acquire)) return;
+        QOBlockingWaitScope blocking; // a waiting worker does not count as running for the pool
+        while (!fDone.load(std::memory_order_acquire))
+            fDone.wait(0, std::memory_order_acquire);
+    }
+    void unref() {
+        if (fRefs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
+    }
+
+private:
+    Work fWork;
+    std::atomic<int> fRefs{2};
+    std::atomic<bool> fClaimed{false};
+    std::atomic<uint32_t> fDone{0};
+};
+
+// Runs `queued` on the queue and `here` on the calling thread, and returns when both have run.
+template <class Queued, class Here> void ForkJoin(QODispatchQueue* queue, Queued queued, Here&& here) {
+    auto* task = new SplitTask<Queued>(std::move(queued));
+    queue->asyncForJoin([task] {
+        task->runUnlessClaimed();
+        task->unref();
+    });
+    here();
+    if (!task->runUnlessClaimed()) task->waitUntilDone();
+    task->unref();
 }
 
 } // namespace parallel_sort_details
@@ -71,14 +120,16 @@ OutIt parallel_merge_impl(InIt first1, InIt last1, InIt first2, InIt last2, OutI
         TAutoRef<QODispatchQueue*> created(
             queue ? nullptr : parallel_sort_details::CreateMergeQueue(n1, n2, perThread));
         if (!queue) queue = created.get();
-        TAutoRef<QOSemaphore*> done(QOSemaphore::Create(0));
-        queue->async([first1, pivot, first2, split2, out, comp, perThread, q = TRef<QODispatchQueue*>(queue),
-                      sem = TRef<QOSemaphore*>(done.get())] {
-            parallel_merge_impl(first1, pivot, first2, split2, out, comp, perThread, q.get());
-            sem->signal();
-        });
-        parallel_merge_impl(pivot + 1, last1, split2, last2, out + (i + j + 1), comp, perThread, queue);
-        done->wait(kQOWaitForever);
+        // The queue outlives every queued half: this call returns only after both have run.
+        parallel_sort_details::ForkJoin(
+            queue,
+            [first1, pivot, first2, split2, out, comp, perThread, queue] {
+                parallel_merge_impl(first1, pivot, first2, split2, out, comp, perThread, queue);
+            },
+            [&] {
+                parallel_merge_impl(pivot + 1, last1, split2, last2, out + (i + j + 1), comp, perThread,
+                                    queue);
+            });
         return out + (n1 + n2);
     }
 
@@ -113,14 +164,12 @@ void parallel_sort_impl(RangeIt first, RangeIt last, BufferIt bufferFirst, Buffe
     RangeIt mid = first + half;
     BufferIt bufferMid = bufferFirst + half;
 
-    TAutoRef<QOSemaphore*> done(QOSemaphore::Create(0));
-    queue->async([first, mid, bufferFirst, bufferMid, comp, perThread, intoBuffer,
-                  q = TRef<QODispatchQueue*>(queue), sem = TRef<QOSemaphore*>(done.get())] {
-        parallel_sort_impl(first, mid, bufferFirst, bufferMid, comp, perThread, q.get(), !intoBuffer);
-        sem->signal();
-    });
-    parallel_sort_impl(mid, last, bufferMid, bufferLast, comp, perThread, queue, !intoBuffer);
-    done->wait(kQOWaitForever);
+    parallel_sort_details::ForkJoin(
+        queue,
+        [first, mid, bufferFirst, bufferMid, comp, perThread, intoBuffer, queue] {
+            parallel_sort_impl(first, mid, bufferFirst, bufferMid, comp, perThread, queue, !intoBuffer);
+        },
+        [&] { parallel_sort_impl(mid, last, bufferMid, bufferLast, comp, perThread, queue, !intoBuffer); });
 
     // Each half now lies in the storage the flag does not name; merge into the one it names.
     if (intoBuffer)
@@ -134,8 +183,10 @@ void parallel_sort_impl(RangeIt first, RangeIt last, BufferIt bufferFirst, Buffe
 template <class RandomIt, class Compare>
 void parallel_sort(RandomIt first, RandomIt last, Compare comp, size_t perThread, QODispatchQueue* queue) {
     using Value = typename std::iterator_traits<RandomIt>::value_type;
-    std::vector<Value> buffer(static_cast<size_t>(last - first)); // value-initialised scratch
-    parallel_sort_impl(first, last, buffer.begin(), buffer.end(), std::move(comp), perThread, queue, false);
+    // Scratch that every element is moved into before it is read: not value-initialised.
+    const size_t n = static_cast<size_t>(last - first);
+    std::unique_ptr<Value[]> buffer = std::make_unique_for_overwrite<Value[]>(n);
+    parallel_sort_impl(first, last, buffer.get(), buffer.get() + n, std::move(comp), perThread, queue, false);
 }
 
 // Sorts on all active processors: the share is the length divided by the processor count, and at

@@ -1,12 +1,16 @@
 // Cross-thread calls on the hot paths of node-event batches: a run-soon call from post to run on
-// the main thread, and a synchronous main-thread call made from a worker, round trip. Both run on
-// the process's first thread, which is the main thread and serves the main run loop.
+// the main thread (against a GLib idle source on the same main context, its peer; the ratio is
+// printed at the end), and a synchronous main-thread call made from a worker, round trip. All run
+// on the process's first thread, which is the main thread and serves the main run loop.
+#include "BenchSupport.h"
+
 #include "Platform/RunLoop/QODispatch.h"
 #include "Platform/RunLoop/QORunLoop.h"
 #include "Shared/CallOnMainThread.h"
 #include "Shared/TRunSoon.h"
 
 #include <benchmark/benchmark.h>
+#include <glib.h>
 
 #include <atomic>
 
@@ -25,6 +29,8 @@ void Finish(std::atomic<bool>& done) {
     QORunLoop::mainRunLoop()->stop();
 }
 
+// Post on the main thread, then serve the loop until the call has run: the latency a deferred
+// update waits, so real time.
 void BM_RunSoonPostToRun(benchmark::State& state) {
     for (auto _ : state) {
         std::atomic<bool> ran{false};
@@ -32,7 +38,23 @@ void BM_RunSoonPostToRun(benchmark::State& state) {
         ServeMainLoopUntil(ran);
     }
 }
-BENCHMARK(BM_RunSoonPostToRun);
+BENCHMARK(BM_RunSoonPostToRun)->UseRealTime();
+
+// The peer: an idle source added to the main context and served by iterating it.
+void BM_GIdleAddPostToRun(benchmark::State& state) {
+    for (auto _ : state) {
+        bool ran = false;
+        g_idle_add(
+            [](gpointer flag) -> gboolean {
+                *static_cast<bool*>(flag) = true;
+                return G_SOURCE_REMOVE;
+            },
+            &ran);
+        while (!ran)
+            g_main_context_iteration(nullptr, TRUE);
+    }
+}
+BENCHMARK(BM_GIdleAddPostToRun)->UseRealTime();
 
 // A batch of run-soon calls posted at once, then served.
 void BM_RunSoonBatch(benchmark::State& state) {
@@ -67,4 +89,7 @@ BENCHMARK(BM_CallOnMainThreadRoundTripFromWorker);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return rovanbench::RunWithRatios(argc, argv,
+                                     {{"BM_RunSoonPostToRun/real_time", "BM_GIdleAddPostToRun/real_time"}});
+}

@@ -1,5 +1,8 @@
-// The object model's hot paths: reference counting, autorelease, weak-pointer locks and
-// dictionary lookup by string key (as the view code does for every item of a large folder).
+// The object model's hot paths: reference counting, autorelease, weak-pointer locks (against
+// std::weak_ptr, the ratios printed at the end) and dictionary lookup by string key (as the view
+// code does for every item of a large folder).
+#include "BenchSupport.h"
+
 #include "Platform/Object/QODictionary.h"
 #include "Platform/Object/QOObject.h"
 #include "Platform/Object/QOString.h"
@@ -8,6 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -72,25 +76,90 @@ void BM_PoolScope(benchmark::State& state) {
 }
 BENCHMARK(BM_PoolScope);
 
-// Lock of a live target: a plain class (asked by selector) and an adopter of the tear-down
-// protocol (asked through the protocol).
-template <class T> void BM_WeakPtrLock(benchmark::State& state) {
-    T* o = static_cast<T*>((new T)->init());
-    TQOWeakPtr<T> weak(o);
-    QOAutoreleasePool pool;
-    int pending = 0;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(weak.Lock());
-        if (++pending == 1024) {
-            pool.drain();
-            pending = 0;
+// Weak-reference locks of one live target, on one thread and on four threads locking the same
+// object at once, against std::weak_ptr::lock. Each lock's strong reference is dropped before the
+// next lock. The targets: a plain class (never torn down) and an adopter of the tear-down protocol
+// (asked at every lock).
+template <class T> struct SharedTarget {
+    static inline T* object = nullptr;
+    static void Make(const benchmark::State& state) {
+        if (state.thread_index() == 0) object = static_cast<T*>((new T)->init());
+    }
+    static void Drop(const benchmark::State& state) {
+        if (state.thread_index() == 0) {
+            object->release();
+            object = nullptr;
         }
     }
-    pool.drain();
-    o->release();
+};
+
+// The library's form: the answer is autoreleased into the caller's pool (drained every 1024).
+template <class T> void BM_TQOWeakPtrLock(benchmark::State& state) {
+    SharedTarget<T>::Make(state);
+    {
+        TQOWeakPtr<T> weak(SharedTarget<T>::object);
+        QOAutoreleasePool pool;
+        int pending = 0;
+        for (auto _ : state) {
+            benchmark::DoNotOptimize(weak.Lock());
+            if (++pending == 1024) {
+                pool.drain();
+                pending = 0;
+            }
+        }
+    }
+    SharedTarget<T>::Drop(state);
 }
-BENCHMARK(BM_WeakPtrLock<RVBenchThing>);
-BENCHMARK(BM_WeakPtrLock<RVBenchTearable>);
+BENCHMARK(BM_TQOWeakPtrLock<RVBenchThing>)->Threads(1)->Threads(4)->UseRealTime();
+BENCHMARK(BM_TQOWeakPtrLock<RVBenchTearable>)->Threads(1)->Threads(4)->UseRealTime();
+
+// The answer held by a strong holder: no pool.
+template <class T> void BM_TQOWeakPtrLockRef(benchmark::State& state) {
+    SharedTarget<T>::Make(state);
+    {
+        TQOWeakPtr<T> weak(SharedTarget<T>::object);
+        for (auto _ : state) {
+            TQORef<T> strong = weak.LockRef();
+            benchmark::DoNotOptimize(strong.get());
+        }
+    }
+    SharedTarget<T>::Drop(state);
+}
+BENCHMARK(BM_TQOWeakPtrLockRef<RVBenchThing>)->Threads(1)->Threads(4)->UseRealTime();
+BENCHMARK(BM_TQOWeakPtrLockRef<RVBenchTearable>)->Threads(1)->Threads(4)->UseRealTime();
+
+// The platform layer's own weak holder.
+void BM_QOWeakLock(benchmark::State& state) {
+    SharedTarget<RVBenchThing>::Make(state);
+    {
+        QOWeak<RVBenchThing> weak(SharedTarget<RVBenchThing>::object);
+        for (auto _ : state) {
+            QOStrong<RVBenchThing> strong = weak.lock();
+            benchmark::DoNotOptimize(strong.get());
+        }
+    }
+    SharedTarget<RVBenchThing>::Drop(state);
+}
+BENCHMARK(BM_QOWeakLock)->Threads(1)->Threads(4)->UseRealTime();
+
+// The peer.
+struct StdThing {
+    int value = 0;
+};
+std::shared_ptr<StdThing> gStdThing;
+
+void BM_StdWeakPtrLock(benchmark::State& state) {
+    if (state.thread_index() == 0) gStdThing = std::make_shared<StdThing>();
+    {
+        std::weak_ptr<StdThing> weak = gStdThing;
+        for (auto _ : state) {
+            std::shared_ptr<StdThing> strong = weak.lock();
+            benchmark::DoNotOptimize(strong.get());
+        }
+    }
+    if (state.thread_index() == 0) gStdThing.reset();
+}
+BENCHMARK(BM_StdWeakPtrLock)->Threads(1)->Threads(4)->UseRealTime();
 
 void BM_WeakPtrLockGone(benchmark::State& state) {
     RVBenchThing* o = static_cast<RVBenchThing*>((new RVBenchThing)->init());
@@ -132,4 +201,14 @@ BENCHMARK(BM_DictionaryLookupByStringKey)->Arg(100)->Arg(10000);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    const std::string peer = "BM_StdWeakPtrLock/real_time";
+    return rovanbench::RunWithRatios(
+        argc, argv,
+        rovanbench::PairsAtThreads({{"BM_TQOWeakPtrLock<RVBenchThing>/real_time", peer},
+                                    {"BM_TQOWeakPtrLock<RVBenchTearable>/real_time", peer},
+                                    {"BM_TQOWeakPtrLockRef<RVBenchThing>/real_time", peer},
+                                    {"BM_TQOWeakPtrLockRef<RVBenchTearable>/real_time", peer},
+                                    {"BM_QOWeakLock/real_time", peer}},
+                                   {1, 4}));
+}

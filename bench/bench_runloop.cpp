@@ -1,5 +1,8 @@
 // Run loop and work queues: perform-to-run latency on the main loop, queue async throughput, and
-// the parallel sort of strings against std::sort.
+// the parallel sort against std::sort and, where the toolchain has them (TBB), the parallel
+// standard algorithms; the ratios are printed at the end.
+#include "BenchSupport.h"
+
 #include "Platform/RunLoop/QODispatch.h"
 #include "Platform/RunLoop/QORunLoop.h"
 #include "Shared/parallel_sort.h"
@@ -8,6 +11,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
+#if ROVAN_BENCH_PARALLEL_STD
+#include <execution>
+#endif
+#include <map>
 #include <random>
 #include <string>
 #include <thread>
@@ -127,6 +135,75 @@ BENCHMARK(BM_SortStrings)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// As the data source sorts a folder's children: indices into per-item keys, with a cheap
+// comparator that compares the keys of two indices.
+struct IndexSort {
+    std::vector<uint32_t> keys;
+    std::vector<uint64_t> shuffled;
+    explicit IndexSort(size_t n) : keys(n), shuffled(n) {
+        std::mt19937 rng(7);
+        for (auto& k : keys)
+            k = rng();
+        for (size_t i = 0; i < n; ++i)
+            shuffled[i] = i;
+        std::shuffle(shuffled.begin(), shuffled.end(), rng);
+    }
+    static const IndexSort& Of(size_t n) {
+        static std::map<size_t, IndexSort> sCache;
+        auto it = sCache.find(n);
+        if (it == sCache.end()) it = sCache.emplace(n, IndexSort(n)).first;
+        return it->second;
+    }
+};
+
+enum SortKind { kParallelSort, kStdSort, kStdSortPar };
+
+template <SortKind kKind> void BM_SortIndices(benchmark::State& state) {
+    const IndexSort& data = IndexSort::Of(static_cast<size_t>(state.range(0)));
+    const uint32_t* keys = data.keys.data();
+    auto less = [keys](uint64_t a, uint64_t b) { return keys[a] < keys[b]; };
+    std::vector<uint64_t> v;
+    for (auto _ : state) {
+        state.PauseTiming();
+        v = data.shuffled;
+        state.ResumeTiming();
+        if constexpr (kKind == kParallelSort) {
+            rstd::parallel_sort(v.begin(), v.end(), less, nullptr);
+        } else if constexpr (kKind == kStdSort) {
+            std::sort(v.begin(), v.end(), less);
+        } else {
+#if ROVAN_BENCH_PARALLEL_STD
+            std::sort(std::execution::par, v.begin(), v.end(), less);
+#endif
+        }
+        benchmark::DoNotOptimize(v.data());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_SortIndices<kParallelSort>)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_SortIndices<kStdSort>)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+#if ROVAN_BENCH_PARALLEL_STD
+BENCHMARK(BM_SortIndices<kStdSortPar>)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+#endif
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    std::vector<rovanbench::RatioPair> pairs;
+    for (const char* n : {"100000", "1000000"}) {
+        const std::string ours = std::string("BM_SortIndices<kParallelSort>/") + n + "/real_time";
+        pairs.push_back({ours, std::string("BM_SortIndices<kStdSort>/") + n + "/real_time"});
+#if ROVAN_BENCH_PARALLEL_STD
+        pairs.push_back({ours, std::string("BM_SortIndices<kStdSortPar>/") + n + "/real_time"});
+#endif
+    }
+    return rovanbench::RunWithRatios(argc, argv, pairs);
+}

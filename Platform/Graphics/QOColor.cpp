@@ -1,6 +1,7 @@
 #include "Platform/Graphics/QOColor.h"
 
 #include "Platform/Graphics/QOGraphicsContext.h"
+#include "Platform/Object/QOArray.h"
 
 #include <algorithm>
 #include <cmath>
@@ -53,6 +54,24 @@ QOColor* QOColor::initSemantic(const char* name, Components light, Components da
 QOColor::Components QOColor::componentsForAppearance(QOAppearanceKind kind) const {
     Components c = kind == kQOAppearanceDark ? fDark : fLight;
     if (fAlphaOverride >= 0) c[3] = fAlphaOverride;
+    switch (fEffect) {
+    case kQOColorSystemEffectNone:
+        break;
+    case kQOColorSystemEffectDisabled:
+        c[3] *= 0.5;
+        break;
+    case kQOColorSystemEffectPressed:
+    case kQOColorSystemEffectDeepPressed: {
+        const GXFloat f = fEffect == kQOColorSystemEffectPressed ? 0.8 : 0.65;
+        for (int i = 0; i < 3; ++i)
+            c[i] *= f;
+        break;
+    }
+    case kQOColorSystemEffectRollover:
+        for (int i = 0; i < 3; ++i)
+            c[i] += (1 - c[i]) * 0.2;
+        break;
+    }
     return c;
 }
 
@@ -103,6 +122,8 @@ const SemanticEntry kSemantic[] = {
     {"selectedTextBackgroundColor", {0.70, 0.84, 1.00, 1}, {0.25, 0.40, 0.60, 1}},
     {"separatorColor", Grey(0, 0.10), Grey(1, 0.10)},
     {"gridColor", Grey(0.90), Grey(0.20)},
+    {"alternatingContentBackgroundColor", Grey(1), Grey(0.12)},
+    {"alternatingContentStripeColor", Grey(0.96), Grey(0.15)},
     {"controlAccentColor", {0.04, 0.45, 0.90, 1}, {0.04, 0.48, 0.95, 1}},
     {"keyboardFocusIndicatorColor", {0.04, 0.45, 0.90, 0.5}, {0.04, 0.48, 0.95, 0.5}},
     {"linkColor", {0.00, 0.35, 0.80, 1}, {0.30, 0.60, 1.00, 1}},
@@ -194,6 +215,12 @@ QO_SEMANTIC_COLOR(controlBackgroundColor)
 QO_SEMANTIC_COLOR(textBackgroundColor)
 QO_SEMANTIC_COLOR(windowBackgroundColor)
 QO_SEMANTIC_COLOR(underPageBackgroundColor)
+
+QOArray* QOColor::alternatingContentBackgroundColors() {
+    static QOColor* const background = Semantic("alternatingContentBackgroundColor");
+    static QOColor* const stripe = Semantic("alternatingContentStripeColor");
+    return QOArray::arrayWithObjects({background, stripe});
+}
 QO_SEMANTIC_COLOR(selectedContentBackgroundColor)
 QO_SEMANTIC_COLOR(unemphasizedSelectedContentBackgroundColor)
 QO_SEMANTIC_COLOR(selectedTextBackgroundColor)
@@ -226,10 +253,27 @@ QOColor* QOColor::colorResolvedForAppearance(QOAppearanceKind kind) const {
 
 QOColor* QOColor::colorWithAlphaComponent(GXFloat alpha) const {
     alpha = std::isfinite(alpha) ? std::clamp(alpha, 0.0, 1.0) : 1.0;
-    if (isSemantic()) return Autoreleased((new QOColor)->initSemantic(fName, fLight, fDark, alpha));
-    Components c = fLight;
-    c[3] = alpha;
-    return Autoreleased((new QOColor)->initWithComponents(fSpace, c));
+    QOColor* made = new QOColor;
+    if (isSemantic()) {
+        made->initSemantic(fName, fLight, fDark, alpha);
+    } else {
+        Components c = fLight;
+        c[3] = alpha;
+        made->initWithComponents(fSpace, c);
+    }
+    made->fEffect = fEffect;
+    return Autoreleased(made);
+}
+
+QOColor* QOColor::colorWithSystemEffect(QOColorSystemEffect effect) const {
+    if (effect == kQOColorSystemEffectNone || effect == fEffect) return const_cast<QOColor*>(this);
+    QOColor* c = new QOColor;
+    if (isSemantic())
+        c->initSemantic(fName, fLight, fDark, fAlphaOverride);
+    else
+        c->initWithComponents(fSpace, fLight);
+    c->fEffect = effect;
+    return Autoreleased(c);
 }
 
 GXColorRef QOColor::GXColor() const {
@@ -263,6 +307,7 @@ bool QOColor::isEqual(const QOObject* other) const {
     if (other == this) return true;
     if (!other || !other->isKindOfClass(QOColor::Class())) return false;
     auto* o = static_cast<const QOColor*>(other);
+    if (fEffect != o->fEffect) return false;
     if (isSemantic() || o->isSemantic())
         return fName && o->fName && !std::strcmp(fName, o->fName) && fAlphaOverride == o->fAlphaOverride;
     return fSpace == o->fSpace && fLight == o->fLight;

@@ -10,6 +10,8 @@
 
 #include <array>
 
+class QOArray;
+
 enum QOAppearanceKind : uint8_t { kQOAppearanceLight = 0, kQOAppearanceDark = 1 };
 
 QOAppearanceKind QOCurrentDrawingAppearance();
@@ -23,6 +25,15 @@ public:
 
 private:
     QOAppearanceKind fPrevious;
+};
+
+// The look a control gives a colour in one of its states.
+enum QOColorSystemEffect : long {
+    kQOColorSystemEffectNone = 0,
+    kQOColorSystemEffectPressed = 1,
+    kQOColorSystemEffectDeepPressed = 2,
+    kQOColorSystemEffectDisabled = 3,
+    kQOColorSystemEffectRollover = 4,
 };
 
 class QOColor : public QOObject {
@@ -81,6 +92,10 @@ public:
     static QOColor* systemBrownColor();
     static QOColor* systemGrayColor();
 
+    // The two colours of alternating rows (a list's background and its stripe): an autoreleased
+    // array of two semantic colours.
+    static QOArray* alternatingContentBackgroundColors();
+
     // The semantic colour of that name ("labelColor", "systemBlueColor", …), or null.
     static QOColor* colorNamed(const char* name);
 
@@ -101,6 +116,11 @@ public:
     QOColor* colorResolvedForAppearance(QOAppearanceKind kind) const;
     // The same colour with another alpha; a semantic colour stays semantic (autoreleased).
     QOColor* colorWithAlphaComponent(GXFloat alpha) const;
+    // The colour with a state's look (autoreleased): disabled halves its opacity, pressed and
+    // deep-pressed darken it, rollover lightens it; a semantic colour stays semantic (each
+    // appearance gets the effect). None answers the colour itself.
+    QOColor* colorWithSystemEffect(QOColorSystemEffect effect) const;
+    QOColorSystemEffect systemEffect() const { return fEffect; }
     // The colour as a GX colour in the current appearance (autoreleased).
     GXColorRef GXColor() const;
 
@@ -123,4 +143,5 @@ private:
     Components fLight{0, 0, 0, 1};
     Components fDark{0, 0, 0, 1};
     GXFloat fAlphaOverride = -1; // an alpha that replaces both appearances' alpha, when 0 or more
+    QOColorSystemEffect fEffect = kQOColorSystemEffectNone;
 };

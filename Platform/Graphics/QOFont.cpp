@@ -1,6 +1,8 @@
 #include "Platform/Graphics/QOFont.h"
 
 #include "Platform/Graphics/QOFontPrivate.h"
+#include "Platform/Object/QODictionary.h"
+#include "Platform/Object/QOValue.h"
 
 #include <hb-ot.h>
 #include <pango/pangocairo.h>
@@ -232,6 +234,30 @@ QOFont* QOFont::fontForTextStyle_size_options(const char* style, double size,
     const bool italic = options.symbolicTraits & kQOFontItalicTrait;
     const char* family = (options.symbolicTraits & kQOFontMonoSpaceTrait) ? kMonospacedFamily : kSystemFamily;
     return SharedFont(family, size > 0 ? size : e->size, weight, italic, false);
+}
+
+QOFontDescriptorOptions QOFontDescriptorOptionsFromDictionary(const QODictionary* options) {
+    QOFontDescriptorOptions o;
+    if (!options) return o;
+    QOObject* traits = options->objectForKey(QOFontTraitsAttribute);
+    if (!traits || !traits->isKindOfClass(QODictionary::Class())) return o;
+    auto* t = static_cast<QODictionary*>(traits);
+    auto number = [&](QOString* key) -> QONumber* {
+        QOObject* v = t->objectForKey(key);
+        return v && v->isKindOfClass(QONumber::Class()) ? static_cast<QONumber*>(v) : nullptr;
+    };
+    if (QONumber* n = number(QOFontSymbolicTrait))
+        o.symbolicTraits = static_cast<uint32_t>(n->unsignedLongLongValue());
+    if (QONumber* n = number(QOFontWeightTrait)) {
+        const double w = n->doubleValue();
+        if (std::isfinite(w) && w > 0) o.weight = static_cast<int32_t>(std::clamp(w, 1.0, 1000.0));
+    }
+    return o;
+}
+
+QOFont* QOFont::fontForTextStyle_size_optionsDictionary(const char* style, double size,
+                                                        const QODictionary* options) {
+    return fontForTextStyle_size_options(style, size, QOFontDescriptorOptionsFromDictionary(options));
 }
 
 double QOFont::standardSizeForTextStyle(const char* style) {

@@ -7,11 +7,14 @@
 #pragma once
 
 #include "Platform/Object/QOObject.h"
+#include "Platform/Object/QOString.h"
 
 #include <cstdint>
 #include <string>
 
 typedef struct _PangoFontDescription PangoFontDescription;
+
+class QODictionary;
 
 // Weights on the usual 100–900 scale.
 enum QOFontWeight : int32_t {
@@ -52,6 +55,17 @@ struct QOFontDescriptorOptions {
     int32_t weight = 0;
 };
 
+// The same options as a dictionary: QOFontTraitsAttribute holds a traits dictionary, whose
+// QOFontSymbolicTrait is a number of symbolic-trait bits and whose QOFontWeightTrait is a weight
+// on the QOFontWeight scale (100 to 900).
+inline QOString* const QOFontTraitsAttribute = QOSTR("QOFontTraitsAttribute");
+inline QOString* const QOFontSymbolicTrait = QOSTR("QOFontSymbolicTrait");
+inline QOString* const QOFontWeightTrait = QOSTR("QOFontWeightTrait");
+
+// The options of such a dictionary (null, missing keys and values that are not numbers count as
+// none).
+QOFontDescriptorOptions QOFontDescriptorOptionsFromDictionary(const QODictionary* options);
+
 enum QOControlSize : uint32_t {
     kQOControlSizeRegular = 0,
     kQOControlSizeSmall = 1,
@@ -77,6 +91,9 @@ public:
                                                      const QOFontDescriptorOptions& options);
     static QOFont* fontForTextStyle_size_options(const char* style, double size,
                                                  const QOFontDescriptorOptions& options);
+    // The same with the options as a dictionary (see QOFontTraitsAttribute).
+    static QOFont* fontForTextStyle_size_optionsDictionary(const char* style, double size,
+                                                           const QODictionary* options);
     static double standardSizeForTextStyle(const char* style);
 
     static double systemFontSize() { return 13; }

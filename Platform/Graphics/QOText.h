@@ -1,4 +1,5 @@
-// Measuring and drawing text with attributes, through pango. Text is UTF-8.
+// Measuring and drawing text with one set of attributes, through the text layout engine
+// (QOTextLayout.h), so that a text measured once draws without a second layout. Text is UTF-8.
 //
 // A single line measures as wide as its text and as high as its font's line height. Drawing goes
 // into the current graphics context, upright whether the context is flipped or not, with the
@@ -8,6 +9,7 @@
 #include "Platform/Graphics/QOColor.h"
 #include "Platform/Graphics/QOFont.h"
 #include "Platform/Object/QOGeometry.h"
+#include "Platform/Object/QOString.h"
 
 #include <string_view>
 
@@ -28,8 +30,8 @@ enum QOTextAlignment : uint32_t {
     kQOTextAlignmentNatural = 4, // left for left-to-right text, right for right-to-left text
 };
 
-// The attribute name under which attributed text asks for fixed-width digits.
-extern const char* const QOMonospacedDigitsAttributeName;
+// The attribute name under which attributed text asks for fixed-width digits (a boolean value).
+inline QOString* const QOMonospacedDigitsAttributeName = QOSTR("rovan.monospaced-digits");
 
 struct QOTextAttributes {
     QOFont* font = nullptr;             // the system font of the standard size when null

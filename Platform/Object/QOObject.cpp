@@ -1,7 +1,8 @@
 #include "Platform/Object/QOObject.h"
 
-#include <cstdio>
-#include <cstdlib>
+#include "Platform/Object/QOCheck.h"
+
+#include <algorithm>
 #include <mutex>
 #include <shared_mutex>
 #include <unordered_map>
@@ -101,15 +102,37 @@ bool QOClass::conformsToProtocol(const QOProtocolInfo* protocol) const {
     return false;
 }
 
-void* QOClass::castToProtocol(QOObject* object, const QOProtocolInfo* protocol) const {
-    if (!object || !protocol) return nullptr;
+QOClass::ProtocolCaster QOClass::protocolCaster(const QOProtocolInfo* protocol) const {
+    if (!protocol) return nullptr;
     for (const QOClass* c = this; c; c = c->fSuperclass) {
         const std::vector<Adoption>* adoptions = c->fAdoptions.load(std::memory_order_acquire);
         if (!adoptions) continue;
         for (const Adoption& a : *adoptions)
-            if (a.protocol == protocol) return a.caster(object);
+            if (a.protocol == protocol) return a.caster;
     }
     return nullptr;
+}
+
+void* QOClass::castToProtocol(QOObject* object, const QOProtocolInfo* protocol) const {
+    if (!object) return nullptr;
+    ProtocolCaster caster = protocolCaster(protocol);
+    return caster ? caster(object) : nullptr;
+}
+
+int QOClass::AllocateMemoSlot() {
+    static std::atomic<int> sNext{0};
+    int slot = sNext.fetch_add(1, std::memory_order_relaxed);
+    QO_FATAL_CHECK(slot < kMemoSlots, "every class memo slot is taken");
+    return slot;
+}
+
+uintptr_t QOClass::computeMemo(int slot, MemoCompute compute) const {
+    const uint64_t generation = sTablesGeneration.load(std::memory_order_acquire);
+    const uintptr_t value = compute(this);
+    // Replaced entries are kept, like old tables: a reader on another thread may still hold one.
+    // They are few: the tables change while classes are being built, before the questions.
+    fMemo[slot].store(new MemoEntry{generation, value}, std::memory_order_release);
+    return value;
 }
 
 void QOClass::addMethod(QOSel sel, QOInvoker invoker, int arity) {
@@ -125,16 +148,22 @@ void QOClass::addMethod(QOSel sel, QOInvoker invoker, int arity) {
         }
     if (!replaced) next->push_back(Method{sel, invoker, arity});
     fMethods.store(next, std::memory_order_release);
+    sTablesGeneration.fetch_add(1, std::memory_order_acq_rel);
     // The old table is kept: a reader may still be walking it.
 }
 
 void QOClass::addAdoption(const QOProtocolInfo* protocol, ProtocolCaster caster) {
     // Adopting a protocol registers its required selectors (and those of the protocols it
     // includes) as answered by this class.
+    std::vector<const QOProtocolInfo*> included;
     std::vector<const QOProtocolInfo*> stack{protocol};
     while (!stack.empty()) {
         const QOProtocolInfo* p = stack.back();
         stack.pop_back();
+        if (p != protocol) {
+            if (std::find(included.begin(), included.end(), p) != included.end()) continue;
+            included.push_back(p);
+        }
         for (QOSel s : p->required)
             if (!findMethod(s)) addMethod(s, nullptr, -1);
         for (const QOProtocolInfo* inc : p->includes) stack.push_back(inc);
@@ -143,9 +172,12 @@ void QOClass::addAdoption(const QOProtocolInfo* protocol, ProtocolCaster caster)
     const std::vector<Adoption>* old = fAdoptions.load(std::memory_order_acquire);
     auto* next = old ? new std::vector<Adoption>(*old) : new std::vector<Adoption>;
     next->push_back(Adoption{protocol, caster});
-    // Included protocols cast through the same object: each included protocol gets an entry
-    // whose caster goes through the adopted one.
+    // Each included protocol (at any depth) gets an entry of its own, so that the cast to it finds
+    // the class as the conformance test does; it converts through the protocol's own route.
+    for (const QOProtocolInfo* p : included)
+        next->push_back(Adoption{p, p->castObject});
     fAdoptions.store(next, std::memory_order_release);
+    sTablesGeneration.fetch_add(1, std::memory_order_acq_rel);
 }
 
 QOClass* QOClass::Lookup(std::string_view name) {
@@ -180,8 +212,7 @@ QOProtocolInfo MakeProtocolInfo(const char* name, std::initializer_list<const ch
 }
 
 void FailPerform(const QOObject* self, const char* why) {
-    std::fprintf(stderr, "RovanKit: -[%s performSelector]: %s\n", self ? self->qoClass()->name() : "nil", why);
-    std::abort();
+    QO_FATAL(std::string("-[") + (self ? self->qoClass()->name() : "nil") + " performSelector]: " + why);
 }
 
 } // namespace qo_detail
@@ -205,35 +236,32 @@ QOObservationInfoDestructor gObservationInfoDestructor = nullptr;
 
 void QOSetObservationInfoDestructor(QOObservationInfoDestructor fn) { gObservationInfoDestructor = fn; }
 
-QOObject::~QOObject() {
-    // Under the control's lock, so that no weak load is still reading the count when memory goes.
-    if (QOWeakControl* w = fWeak.load(std::memory_order_acquire)) w->clear();
-}
+QOObject::~QOObject() = default;
 
 void QOObject::dealloc() {
     if (void* info = fObservationInfo.exchange(nullptr, std::memory_order_acq_rel))
         if (gObservationInfoDestructor) gObservationInfoDestructor(info);
 }
 
-QOObject* QOObject::retain() const {
-    long c = fRefCount.load(std::memory_order_relaxed);
-    if (c >= kImmortal) return const_cast<QOObject*>(this);
-    fRefCount.fetch_add(1, std::memory_order_relaxed);
-    return const_cast<QOObject*>(this);
-}
-
-void QOObject::release() const {
-    if (fRefCount.load(std::memory_order_relaxed) >= kImmortal) return;
-    long before = fRefCount.fetch_sub(1, std::memory_order_acq_rel);
-    if (before != 1) return;
-    // Last reference: from now on weak loads fail (they see a count that is not above zero), and
-    // a retain and release during dealloc (a notification carrying the object) cannot free it
-    // twice. The weak control is cleared in the root destructor, after every subclass destructor,
-    // so that a weak reference made during teardown never outlives the memory.
-    fRefCount.store(kDeallocating, std::memory_order_relaxed);
+void QOObject::destroy() const {
+    // From now on weak loads fail (they see a count that is not above zero), and a retain and
+    // release during dealloc (a notification carrying the object) cannot free it twice. No control
+    // block is made from here on (weakControl answers the dead one), so the one read below is the
+    // object's last.
+    fRefCount.store(kDeallocating, std::memory_order_release); // read by weak loads (acquire)
     QOObject* self = const_cast<QOObject*>(this);
     self->dealloc();
-    delete self;
+    QOWeakControl* w = fWeak.load(std::memory_order_acquire);
+    if (!w) {
+        delete self;
+        return;
+    }
+    // Weak references may still read the count: run the destructors now and leave the storage
+    // (the count stays "deallocating") to the control block, which frees it with its last
+    // reference.
+    void* storage = dynamic_cast<void*>(self);
+    self->~QOObject();
+    w->targetDestroyed(storage);
 }
 
 QOObject* QOObject::autorelease() const {
@@ -253,10 +281,7 @@ bool QOObject::respondsToSelector(QOSel sel) const { return qoClass()->instances
 
 QOArg QOObject::performSelectorWithArguments(QOSel sel, const QOArg* args, size_t count) {
     const QOClass::Method* m = qoClass()->findMethod(sel);
-    if (!m) {
-        std::fprintf(stderr, "RovanKit: -[%s %s]: unrecognized selector\n", qoClass()->name(), sel.name());
-        std::abort();
-    }
+    if (!m) QO_FATAL(std::string("-[") + qoClass()->name() + " " + sel.name() + "]: unrecognized selector");
     if (!m->invoker) qo_detail::FailPerform(this, sel.name());
     return m->invoker(this, args, count);
 }
@@ -278,6 +303,8 @@ bool QOObject::setObservationInfoIfNull(void* info) const {
 QOWeakControl* QOObject::weakControl() const {
     QOWeakControl* w = fWeak.load(std::memory_order_acquire);
     if (w) return w;
+    // A weak reference made while the object is being deallocated reads nothing, ever.
+    if (fRefCount.load(std::memory_order_relaxed) <= 0) return QOWeakControl::Dead();
     auto* fresh = new QOWeakControl(const_cast<QOObject*>(this));
     if (fWeak.compare_exchange_strong(w, fresh, std::memory_order_acq_rel)) return fresh;
     delete fresh;
@@ -287,113 +314,80 @@ QOWeakControl* QOObject::weakControl() const {
 // ---------------------------------------------------------------------------------------------
 // Weak control
 
-namespace {
-struct SpinGuard {
-    std::atomic_flag& f;
-    explicit SpinGuard(std::atomic_flag& flag) : f(flag) {
-        while (f.test_and_set(std::memory_order_acquire)) {
-            while (f.test(std::memory_order_relaxed)) {
-            }
-        }
-    }
-    ~SpinGuard() { f.clear(std::memory_order_release); }
-};
-} // namespace
-
-QOObject* QOWeakControl::loadRetained() const {
-    SpinGuard g(fLock);
-    QOObject* o = fTarget;
-    if (!o) return nullptr;
-    long c = o->fRefCount.load(std::memory_order_relaxed);
-    for (;;) {
-        if (c >= QOObject::kImmortal) return o;
-        if (c <= 0) return nullptr; // dying: its release already dropped the last reference
-        if (o->fRefCount.compare_exchange_weak(c, c + 1, std::memory_order_acq_rel, std::memory_order_relaxed))
-            return o;
-    }
+QOWeakControl* QOWeakControl::Dead() {
+    static QOWeakControl* const sDead = [] {
+        auto* dead = new QOWeakControl(nullptr);
+        dead->fControlCount.store(QOObject::kImmortal, std::memory_order_relaxed); // never freed
+        return dead;
+    }();
+    return sDead;
 }
 
-void QOWeakControl::clear() {
-    {
-        SpinGuard g(fLock);
-        fTarget = nullptr;
-    }
+void QOWeakControl::targetDestroyed(void* storage) {
+    fStorage = storage;
     releaseControl(); // the object's reference to its control block
 }
 
 void QOWeakControl::releaseControl() {
-    if (fControlCount.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
+    if (fControlCount.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+    // Objects are made with `new` (two-phase creation), so their storage came from operator new.
+    if (fStorage) ::operator delete(fStorage);
+    delete this;
 }
 
 // ---------------------------------------------------------------------------------------------
 // Autorelease pools
 
+namespace qo_detail {
+
+__thread ThreadPools* tThreadPools __attribute__((tls_model("initial-exec"))) = nullptr;
+
 namespace {
-
-struct ThreadPools {
-    std::vector<const QOObject*> objects; // one stack; pools are marks into it
-    size_t depth = 0;
-    std::vector<const QOObject*> fallback;
-    ~ThreadPools() {
-        // Thread exit: drain whatever is left, newest first.
-        while (!objects.empty()) {
-            const QOObject* o = objects.back();
-            objects.pop_back();
-            o->release();
-        }
-        DrainFallback();
-    }
-    void DrainFallback() {
-        while (!fallback.empty()) {
-            std::vector<const QOObject*> batch;
-            batch.swap(fallback);
-            for (const QOObject* o : batch) o->release();
-        }
-    }
+// Made on a thread's first use; its end at thread exit drains the pools. Thread-local objects end
+// in reverse order of creation, so whatever a thread set up after its pools (its run loop) goes
+// first.
+struct ThreadPoolsOwner {
+    ThreadPools pools;
+    ThreadPoolsOwner() { tThreadPools = &pools; }
 };
+} // namespace
 
-ThreadPools& Pools() {
-    thread_local ThreadPools pools;
-    return pools;
+ThreadPools& MakeThreadPools() {
+    thread_local ThreadPoolsOwner owner;
+    return owner.pools;
 }
 
-void ReleaseDownTo(ThreadPools& p, size_t mark) {
+ThreadPools::~ThreadPools() {
+    // Newest first; releasing may autorelease more.
+    releaseDownTo(0);
+    drainFallback();
+}
+
+void ThreadPools::releaseDownTo(size_t mark) {
     // Releasing may autorelease more objects into this pool; keep going until the mark.
-    while (p.objects.size() > mark) {
-        const QOObject* o = p.objects.back();
-        p.objects.pop_back();
+    while (objects.size() > mark) {
+        const QOObject* o = objects.back();
+        objects.pop_back();
         o->release();
     }
 }
 
-} // namespace
-
-QOAutoreleasePool::QOAutoreleasePool() {
-    ThreadPools& p = Pools();
-    fMark = p.objects.size();
-    ++p.depth;
+void ThreadPools::drainFallback() {
+    while (!fallback.empty()) {
+        std::vector<const QOObject*> batch;
+        batch.swap(fallback);
+        for (const QOObject* o : batch)
+            o->release();
+    }
 }
 
-QOAutoreleasePool::~QOAutoreleasePool() {
-    ThreadPools& p = Pools();
-    ReleaseDownTo(p, fMark);
-    --p.depth;
-}
-
-void QOAutoreleasePool::drain() { ReleaseDownTo(Pools(), fMark); }
-
-void QOAutoreleasePool::Add(const QOObject* object) {
-    if (!object) return;
-    ThreadPools& p = Pools();
-    if (p.depth == 0)
-        p.fallback.push_back(object);
-    else
-        p.objects.push_back(object);
-}
+} // namespace qo_detail
 
 size_t QOAutoreleasePool::PendingCount() {
-    ThreadPools& p = Pools();
+    qo_detail::ThreadPools& p = qo_detail::CurrentThreadPools();
     return p.objects.size() + p.fallback.size();
 }
 
-void QOAutoreleasePool::DrainFallback() { Pools().DrainFallback(); }
+void QOAutoreleasePool::DrainFallback() {
+    qo_detail::CurrentThreadPools().drainFallback();
+}

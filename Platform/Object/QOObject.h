@@ -167,6 +167,9 @@ public:
     bool conformsToProtocol(const QOProtocolInfo* protocol) const;
     // Converts an instance to the protocol's interface through the adoption table, or null.
     void* castToProtocol(QOObject* object, const QOProtocolInfo* protocol) const;
+    // The conversion of instances to the protocol's interface, or null when the class does not
+    // adopt it (directly, through a superclass or by an included protocol).
+    ProtocolCaster protocolCaster(const QOProtocolInfo* protocol) const;
 
     // Registration (normally through QO_DEFINE_CLASS); allowed at any time.
     void addMethod(QOSel sel, QOInvoker invoker, int arity);
@@ -190,6 +193,21 @@ public:
         return fKeyValueInfo.compare_exchange_strong(expected, info, std::memory_order_acq_rel);
     }
 
+    // A per-class memo of one answer derived from the class tables (how instances answer some
+    // query: a protocol cast, whether a selector is registered), computed on first use and kept
+    // until the tables of any class change. A caller takes a slot once, for one question, and
+    // always passes the same `compute`.
+    using MemoCompute = uintptr_t (*)(const QOClass* cls);
+    static constexpr int kMemoSlots = 4;
+    // A free slot (aborts when all are taken).
+    static int AllocateMemoSlot();
+    uintptr_t memo(int slot, MemoCompute compute) const {
+        const MemoEntry* e = fMemo[slot].load(std::memory_order_acquire);
+        if (e && e->generation == sTablesGeneration.load(std::memory_order_acquire)) [[likely]]
+            return e->value;
+        return computeMemo(slot, compute);
+    }
+
 private:
     std::string fName;
     QOClass* fSuperclass;
@@ -199,6 +217,15 @@ private:
     mutable std::atomic<const std::vector<Adoption>*> fAdoptions{nullptr};
     mutable std::atomic<void*> fKeyValueInfo{nullptr};
     static inline std::atomic<uint64_t> sRegistryGeneration{0};
+
+    struct MemoEntry {
+        uint64_t generation;
+        uintptr_t value;
+    };
+    uintptr_t computeMemo(int slot, MemoCompute compute) const;
+    mutable std::atomic<const MemoEntry*> fMemo[kMemoSlots] = {};
+    // Moves on whenever a class's method or adoption table changes.
+    static inline std::atomic<uint64_t> sTablesGeneration{1};
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -209,6 +236,10 @@ struct QOProtocolInfo {
     const char* name;
     std::vector<QOSel> required;
     std::vector<const QOProtocolInfo*> includes;
+    // Converts an object (through its one protocol base) to this protocol's interface, or null
+    // when it does not derive from it. Serves the protocols a class gets by including: the class
+    // tables decide conformance, this only finds the interface.
+    void* (*castObject)(QOObject*) = nullptr;
 };
 
 class QOProtocol {
@@ -263,8 +294,15 @@ public:
     QOObject* init() { return this; }
 
     // Reference counting. Immortal objects ignore retain and release.
-    QOObject* retain() const;
-    void release() const;
+    QOObject* retain() const {
+        if (fRefCount.load(std::memory_order_relaxed) < kImmortal)
+            fRefCount.fetch_add(1, std::memory_order_relaxed);
+        return const_cast<QOObject*>(this);
+    }
+    void release() const {
+        if (fRefCount.load(std::memory_order_relaxed) >= kImmortal) return;
+        if (fRefCount.fetch_sub(1, std::memory_order_acq_rel) == 1) destroy();
+    }
     QOObject* autorelease() const;
     // The current count (for tests and diagnostics); immortal objects answer a large value.
     long retainCount() const;
@@ -352,6 +390,9 @@ protected:
 
 private:
     friend class QOWeakControl;
+    // The last reference went: dealloc, then the destructors; the memory goes now, or once no weak
+    // reference can read the count any more.
+    void destroy() const;
     static constexpr long kImmortal = 1L << 60;
     static constexpr long kDeallocating = -(1L << 60);
     mutable std::atomic<long> fRefCount{1};
@@ -364,8 +405,12 @@ using QOObservationInfoDestructor = void (*)(void* info);
 void QOSetObservationInfoDestructor(QOObservationInfoDestructor fn);
 
 // ---------------------------------------------------------------------------------------------
-// Zeroing weak references. The control block lives as long as the object or any weak
-// reference; loading takes a strong reference only while the count is above zero.
+// Zeroing weak references. The control block lives as long as the object or any weak reference
+// to it. Loading takes a strong reference only while the count is above zero, with one
+// compare-and-swap and no lock: the memory of an object that has a control block is freed only
+// when the control block goes, so a load racing the last release on another thread reads a count
+// that says "deallocating" (and yields null), never freed memory. The destructors themselves run
+// at the last release, as for any object; only the bare storage waits.
 
 class QOWeakControl {
 public:
@@ -377,28 +422,80 @@ public:
 private:
     friend class QOObject;
     explicit QOWeakControl(QOObject* o) : fTarget(o) {}
-    void clear();
-    mutable std::atomic_flag fLock = ATOMIC_FLAG_INIT;
-    QOObject* fTarget;
+    // The control of an object that is being deallocated and had none: it reads nothing.
+    static QOWeakControl* Dead();
+    // The object's destructors have run; `storage` is freed with the last control reference.
+    void targetDestroyed(void* storage);
+    QOObject* const fTarget;
+    void* fStorage = nullptr;
     std::atomic<long> fControlCount{1}; // the object's own reference, plus one per weak holder
 };
+
+inline QOObject* QOWeakControl::loadRetained() const {
+    QOObject* o = fTarget;
+    if (!o) return nullptr;
+    // Acquire, also when the answer is "gone": whoever sees the object gone sees everything its
+    // last owner did before the last release.
+    long c = o->fRefCount.load(std::memory_order_acquire);
+    for (;;) {
+        if (c >= QOObject::kImmortal) return o;
+        if (c <= 0) return nullptr; // deallocating: its last reference has gone
+        if (o->fRefCount.compare_exchange_weak(c, c + 1, std::memory_order_acq_rel,
+                                               std::memory_order_acquire))
+            return o;
+    }
+}
 
 // ---------------------------------------------------------------------------------------------
 // Autorelease pools: a scope object pushing onto a per-thread stack. An autorelease with no pool
 // goes to a per-thread fallback pool drained when the thread exits.
 
+namespace qo_detail {
+// The pools of one thread: one stack of objects (a pool is a mark into it) and the fallback pool.
+struct ThreadPools {
+    std::vector<const QOObject*> objects;
+    size_t depth = 0;
+    std::vector<const QOObject*> fallback;
+    ~ThreadPools(); // thread exit: drains what is left
+    void releaseDownTo(size_t mark);
+    void drainFallback();
+};
+// The calling thread's pools, reached through an initial-exec thread-local pointer (a read at a
+// fixed offset from the thread pointer, no call into the dynamic loader): every autorelease and
+// every pool scope touches them. Null until the thread's first use.
+extern __thread ThreadPools* tThreadPools __attribute__((tls_model("initial-exec")));
+ThreadPools& MakeThreadPools();
+inline ThreadPools& CurrentThreadPools() {
+    if (ThreadPools* p = tThreadPools) [[likely]]
+        return *p;
+    return MakeThreadPools();
+}
+} // namespace qo_detail
+
 class QOAutoreleasePool {
 public:
-    QOAutoreleasePool();
-    ~QOAutoreleasePool();
+    QOAutoreleasePool() {
+        qo_detail::ThreadPools& p = qo_detail::CurrentThreadPools();
+        fMark = p.objects.size();
+        ++p.depth;
+    }
+    ~QOAutoreleasePool() {
+        qo_detail::ThreadPools& p = qo_detail::CurrentThreadPools();
+        if (p.objects.size() > fMark) p.releaseDownTo(fMark);
+        --p.depth;
+    }
     QOAutoreleasePool(const QOAutoreleasePool&) = delete;
     QOAutoreleasePool& operator=(const QOAutoreleasePool&) = delete;
 
     // Releases what has been added so far and keeps the pool open.
-    void drain();
+    void drain() { qo_detail::CurrentThreadPools().releaseDownTo(fMark); }
     // Objects in the innermost pool (and the fallback pool) of this thread, for tests.
     static size_t PendingCount();
-    static void Add(const QOObject* object);
+    static void Add(const QOObject* object) {
+        if (!object) return;
+        qo_detail::ThreadPools& p = qo_detail::CurrentThreadPools();
+        (p.depth == 0 ? p.fallback : p.objects).push_back(object);
+    }
     // Drains the fallback pool of the calling thread.
     static void DrainFallback();
 
@@ -528,7 +625,8 @@ private:
 
 #define QO_DEFINE_PROTOCOL(Name, ...)                                                              \
     const QOProtocolInfo* Name::Protocol() {                                                       \
-        static const QOProtocolInfo sInfo = ::qo_detail::MakeProtocolInfo(#Name, __VA_ARGS__);    \
+        static const QOProtocolInfo sInfo =                                                        \
+            ::qo_detail::MakeProtocolInfoFor<Name>(#Name, __VA_ARGS__);                            \
         return &sInfo;                                                                             \
     }
 
@@ -538,6 +636,14 @@ inline constexpr KFTypeID InheritTypeID = 0;
 
 QOProtocolInfo MakeProtocolInfo(const char* name, std::initializer_list<const char*> required = {},
                                 std::initializer_list<const QOProtocolInfo*> includes = {});
+
+template <class P>
+QOProtocolInfo MakeProtocolInfoFor(const char* name, std::initializer_list<const char*> required = {},
+                                   std::initializer_list<const QOProtocolInfo*> includes = {}) {
+    QOProtocolInfo info = MakeProtocolInfo(name, required, includes);
+    info.castObject = [](QOObject* o) -> void* { return dynamic_cast<P*>(static_cast<QOProtocol*>(o)); };
+    return info;
+}
 
 [[noreturn]] void FailPerform(const QOObject* self, const char* why);
 
@@ -617,6 +723,11 @@ struct Invoker<Self, M> {
 };
 
 template <class Self, class Meta> class ClassBuilder {
+    // The storage of an object with weak references is freed by plain operator delete (see
+    // QOWeakControl), which suits only the default alignment.
+    static_assert(alignof(Self) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__,
+                  "platform objects keep the default alignment");
+
 public:
     ClassBuilder(const char* name, QOClass* super, KFTypeID typeID) {
         KFTypeID tid = typeID != InheritTypeID ? typeID : (super ? super->typeID() : kKFTypeIDObject);

@@ -71,7 +71,7 @@ void QOClock::NotifyObservers() {
         fn();
 }
 
-QOFakeClock::QOFakeClock() : fNow(QOClock::System()->now()) {}
+QOFakeClock::QOFakeClock() : fNow(kQOFakeClockOrigin) {}
 
 void QOFakeClock::advance(QOTimeInterval seconds) {
     if (seconds > 0) advanceTo(now() + seconds);

@@ -45,8 +45,14 @@ inline QOTimeInterval QOClockNow() {
     return QOClock::Current()->now();
 }
 
-// A clock that moves only when advanced. It starts at the system clock's time, so that dates taken
-// before it was installed stay meaningful.
+// Where every fake clock starts: a fixed time, so that a test's clock arithmetic is the same on
+// every machine whatever its uptime (the system clock reads the time since boot).
+inline constexpr QOTimeInterval kQOFakeClockOrigin = 1000.0;
+
+// A clock that moves only when advanced. It starts at kQOFakeClockOrigin, not at the system
+// clock's time: dates taken on the system clock before it was installed are not comparable with
+// its own. Tests compare a reading with the date they advanced to (`start + 0.5`), never the
+// difference of two readings with a small step (the difference of two large doubles is rounded).
 class QOFakeClock final : public QOClock {
 public:
     QOFakeClock();

@@ -1,21 +1,23 @@
 #include "Platform/RunLoop/QODispatch.h"
 
+#include "Platform/Object/QOCheck.h"
+#include "Platform/Object/QOLog.h"
 #include "Platform/RunLoop/QORunLoop.h"
 #include "Platform/RunLoop/QOThread.h"
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <functional>
 #include <map>
+#include <string>
 #include <vector>
 
 namespace {
 
-thread_local bool tIsPoolWorker = false;
-thread_local int tBlockingDepth = 0;
-thread_local QODispatchQueue* tCurrentQueue = nullptr;
+// Read on every blocking wait and queue item: initial-exec, so no call into the dynamic loader.
+[[gnu::tls_model("initial-exec")]] thread_local bool tIsPoolWorker = false;
+[[gnu::tls_model("initial-exec")]] thread_local int tBlockingDepth = 0;
+[[gnu::tls_model("initial-exec")]] thread_local QODispatchQueue* tCurrentQueue = nullptr;
 
 struct CurrentQueueScope {
     QODispatchQueue* previous;
@@ -53,38 +55,27 @@ public:
     // Above this many workers the pool no longer grows, even while all of them are blocked.
     static constexpr int kMaxWorkers = 256;
 
-    void submit(Unit unit, int priority) {
+    void submit(Unit unit, int priority, bool eager) {
         bool spawn = false;
+        bool atCap = false;
         {
             std::lock_guard<std::mutex> g(fLock);
             fReady[priority].push_back(std::move(unit));
             ++fReadyCount;
-            // One worker on its way is enough: once it has taken an item it wakes the next one if
-            // work is left, so a burst of submissions does not wake every idle worker at once.
-            if (fWaking == 0) {
-                if (!fIdle.empty())
-                    wakeOneLocked();
-                else
-                    spawn = claimSpawnLocked();
-            }
+            offerWorkLocked(&spawn, &atCap, eager);
         }
-        if (spawn) startWorker();
+        finishClaim(spawn, atCap);
     }
 
     void willBlock() {
-        bool spawn;
+        bool spawn = false;
+        bool atCap = false;
         {
             std::lock_guard<std::mutex> g(fLock);
             ++fBlocked;
-            spawn = false;
-            if (fReadyCount > 0 && fWaking == 0) {
-                if (!fIdle.empty())
-                    wakeOneLocked();
-                else
-                    spawn = claimSpawnLocked();
-            }
+            offerWorkLocked(&spawn, &atCap, false);
         }
-        if (spawn) startWorker();
+        finishClaim(spawn, atCap);
     }
 
     void didUnblock() {
@@ -103,6 +94,26 @@ private:
         bool woken = false;
     };
 
+    // Work is queued (or a worker stopped running): wakes an idle worker or adds one. Normally one
+    // worker on its way is enough: once it has taken an item it passes the wake-up on if work is
+    // left, so a burst of small items does not wake every idle worker at once. An eager item (the
+    // half of a split, which its caller joins) gets a worker of its own at once, while the queued
+    // items outnumber the workers on their way and a processor is free, so the halves start
+    // together. A worker to add is started by the caller after releasing the lock (`*spawn`).
+    void offerWorkLocked(bool* spawn, bool* atCap, bool eager) {
+        if (eager) {
+            if (fReadyCount <= static_cast<size_t>(fWaking)) return;
+            const int running = fWorkers - static_cast<int>(fIdle.size()) - fBlocked;
+            if (running >= QOActiveProcessorCount()) return;
+        } else if (fReadyCount == 0 || fWaking != 0) {
+            return;
+        }
+        if (!fIdle.empty())
+            wakeOneLocked();
+        else
+            *spawn = claimSpawnLocked(atCap);
+    }
+
     void wakeOneLocked() {
         Slot* s = fIdle.back();
         fIdle.pop_back();
@@ -112,13 +123,32 @@ private:
     }
 
     // Whether a worker should be added: fewer workers are running than there are processors. The
-    // caller starts it after releasing the lock.
-    bool claimSpawnLocked() {
+    // caller starts it after releasing the lock. A worker that is wanted but refused at the cap sets
+    // `*atCap` the first time since queued work last drained; the caller then logs it.
+    bool claimSpawnLocked(bool* atCap) {
         int running = fWorkers - static_cast<int>(fIdle.size()) - fBlocked;
-        if (running >= QOActiveProcessorCount() || fWorkers >= kMaxWorkers) return false;
+        if (running >= QOActiveProcessorCount()) return false;
+        if (fWorkers >= kMaxWorkers) {
+            if (!fCapReported) *atCap = fCapReported = true;
+            return false;
+        }
         ++fWorkers;
         ++fWaking; // a new worker counts as on its way until it takes work
         return true;
+    }
+
+    void finishClaim(bool spawn, bool atCap) {
+        if (spawn) startWorker();
+        if (atCap) ReportCap();
+    }
+
+    // Work is queued and every worker but the running few is blocked: nothing more starts until a
+    // worker is free. If the blocked items wait for queued ones, that is a hang; say so once.
+    static void ReportCap() {
+        static QOLogRef const sLog = QOLogCreate("com.meridane.RovanKit", "Dispatch");
+        QOLogError(sLog, "The work-queue pool is at its cap of " + std::to_string(kMaxWorkers) +
+                             " workers, nearly all of them blocked; queued work waits until one is free "
+                             "(work blocked on queued work does not go on)");
     }
 
     void startWorker() {
@@ -143,6 +173,7 @@ private:
     int fWorkers = 0;
     int fBlocked = 0;
     int fWaking = 0; // workers woken or started that have not yet taken an item
+    bool fCapReported = false; // since queued work last drained
 };
 
 Pool& ThePool() {
@@ -158,6 +189,7 @@ void Pool::workerMain() {
     std::unique_lock<std::mutex> l(fLock);
     bool onItsWay = true; // started by a spawn
     bool spawnPending = false;
+    bool atCap = false;
     for (;;) {
         if (onItsWay) {
             --fWaking;
@@ -168,19 +200,13 @@ void Pool::workerMain() {
             Unit unit = std::move(it->second.front());
             it->second.pop_front();
             if (it->second.empty()) fReady.erase(it);
-            --fReadyCount;
+            if (--fReadyCount == 0) fCapReported = false; // nothing waits: a later cap is news again
             // Pass the wake-up on while work is left and processors are free.
-            if (fReadyCount > 0 && fWaking == 0) {
-                if (!fIdle.empty())
-                    wakeOneLocked();
-                else if (claimSpawnLocked())
-                    spawnPending = true;
-            }
+            offerWorkLocked(&spawnPending, &atCap, false);
             l.unlock();
-            if (spawnPending) {
-                spawnPending = false;
-                startWorker();
-            }
+            finishClaim(spawnPending, atCap);
+            spawnPending = false;
+            atCap = false;
             RunUnit(unit);
             l.lock();
             continue;
@@ -315,8 +341,8 @@ struct QODispatchInternals {
         }
         q->release();
     }
-    static void Submit(QODispatchQueue* q, QOBlock block) {
-        ThePool().submit(Unit{q, std::move(block)}, q->fPoolPriority);
+    static void Submit(QODispatchQueue* q, QOBlock block, bool eager = false) {
+        ThePool().submit(Unit{q, std::move(block)}, q->fPoolPriority, eager);
     }
 };
 
@@ -404,6 +430,16 @@ void QODispatchQueue::async(QOBlock block) {
     }
 }
 
+void QODispatchQueue::asyncForJoin(QOBlock block) {
+    if (!block) return;
+    if (fKind != Kind::kConcurrent && fKind != Kind::kGlobal) {
+        async(std::move(block));
+        return;
+    }
+    retain(); // the item's reference, released after it ran
+    QODispatchInternals::Submit(this, std::move(block), true);
+}
+
 void QODispatchQueue::drain() {
     constexpr int kBatch = 16; // items served before the queue yields its worker to other work
     CurrentQueueScope current(this);
@@ -487,10 +523,7 @@ void QOGroup::leave() {
     std::deque<std::pair<QOStrong<QODispatchQueue>, QOBlock>> ready;
     {
         std::lock_guard<std::mutex> g(fLock);
-        if (fCount <= 0) {
-            std::fprintf(stderr, "RovanKit: QOGroup left more often than entered\n");
-            std::abort();
-        }
+        QO_FATAL_CHECK(fCount > 0, "QOGroup left more often than entered");
         if (--fCount > 0) return;
         ready.swap(fNotify);
         fZero.notify_all();

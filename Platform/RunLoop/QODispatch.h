@@ -90,6 +90,10 @@ public:
 
     // Runs `block` later on this queue; never inside the call. Any thread.
     void async(QOBlock block);
+    // The same for an item its caller will wait for (the half of a split): on a concurrent or
+    // global queue the pool wakes or adds a worker for it at once, while processors are free,
+    // instead of passing one wake-up along from worker to worker.
+    void asyncForJoin(QOBlock block);
     // Runs `block` on this queue and returns when it has run. The caller counts as blocked while it
     // waits. Waiting on a serial queue from one of its own items deadlocks, as it must; the main
     // queue called from the main thread runs the block at once.

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <climits>
 #include <cmath>
+#include <limits>
 
 const char* const kQODefaultRunLoopMode = "kQODefaultRunLoopMode";
 const char* const kQOEventTrackingRunLoopMode = "kQOEventTrackingRunLoopMode";
@@ -34,10 +35,17 @@ bool IsCommon(QOSel mode) {
 
 // The mode a run is made in: the default mode for null or the common pseudo-mode.
 QOSel RunMode(const char* mode) {
-    if (!mode) return Modes().def;
+    // The named modes by pointer first: a run is made at every turn, and interning a name is a
+    // lookup in the selector table.
+    if (!mode || mode == kQODefaultRunLoopMode || mode == kQORunLoopCommonModes) return Modes().def;
+    if (mode == kQOEventTrackingRunLoopMode) return Modes().tracking;
+    if (mode == kQOModalPanelRunLoopMode) return Modes().modal;
     QOSel sel(mode);
     return sel == Modes().common ? Modes().def : sel;
 }
+
+// A clock time not read yet (readyLocked reads it when a timer needs it).
+constexpr QOTimeInterval kQOUnreadDate = std::numeric_limits<QOTimeInterval>::quiet_NaN();
 
 bool IsNil(const QOArg& a) {
     return a.kind == QOArg::kNone || (a.kind == QOArg::kObject && !a.object);
@@ -147,9 +155,9 @@ struct QORunLoopAccess {
         std::lock_guard<std::mutex> g(loop->fLock);
         QOSel mode = loop->dispatchMode();
         QORunLoop::Frame* frame = loop->fFrames.empty() ? nullptr : loop->fFrames.back();
-        QOTimeInterval now = QOClockNow();
+        QOTimeInterval now = kQOUnreadDate;
         QOTimeInterval next = kQODistantFuture;
-        if (loop->readyLocked(mode, now, &next)) {
+        if (loop->readyLocked(mode, &now, &next)) {
             *timeout = 0;
             return TRUE;
         }
@@ -161,10 +169,19 @@ struct QORunLoopAccess {
             }
             limit = std::min(limit, frame->deadline);
         }
+        if (std::isinf(limit)) {
+            *timeout = -1; // woken by a post, a stop or a move of the clock
+            return FALSE;
+        }
+        if (std::isnan(now)) now = QOClockNow();
         if (limit <= now) {
             *timeout = 0;
         } else if (std::isinf(limit) || QOClock::Current()->isFake()) {
             *timeout = -1; // woken by a post, a stop or a move of the clock
+        } else if (limit - now < 0.001) {
+            // The poll counts in whole milliseconds: a wait rounded up to one would be late by
+            // most of it, so a date under a millisecond away is polled for without waiting.
+            *timeout = 0;
         } else {
             double ms = std::ceil((limit - now) * 1000.0);
             *timeout = ms >= double(INT_MAX) ? INT_MAX : static_cast<gint>(ms);
@@ -176,7 +193,8 @@ struct QORunLoopAccess {
         QORunLoop* loop = reinterpret_cast<QORunLoopSource*>(source)->loop;
         std::lock_guard<std::mutex> g(loop->fLock);
         QOTimeInterval next;
-        return loop->readyLocked(loop->dispatchMode(), QOClockNow(), &next);
+        QOTimeInterval now = kQOUnreadDate;
+        return loop->readyLocked(loop->dispatchMode(), &now, &next);
     }
 
     static gboolean Dispatch(GSource* source, GSourceFunc, gpointer) {
@@ -316,14 +334,15 @@ const char* QORunLoop::currentMode() const {
     return fOutsideDispatchDepth > 0 ? kQODefaultRunLoopMode : nullptr;
 }
 
-bool QORunLoop::readyLocked(QOSel mode, QOTimeInterval now, QOTimeInterval* nextDate) const {
+bool QORunLoop::readyLocked(QOSel mode, QOTimeInterval* now, QOTimeInterval* nextDate) const {
     *nextDate = kQODistantFuture;
     for (const PerformItem& p : fPerforms)
         if (p.modes.serves(mode)) return true;
     for (const auto& [key, timer] : fTimers) {
         if (timer->fModes.serves(mode)) {
             *nextDate = key.date;
-            return key.date <= now;
+            if (std::isnan(*now)) *now = QOClockNow();
+            return key.date <= *now;
         }
     }
     return false;
@@ -332,14 +351,18 @@ bool QORunLoop::readyLocked(QOSel mode, QOTimeInterval now, QOTimeInterval* next
 bool QORunLoop::servePass(QOSel mode) {
     QOAutoreleasePool pool;
     std::vector<PerformItem> batch;
+    bool anyTimers;
     {
         std::lock_guard<std::mutex> g(fLock);
+        anyTimers = !fTimers.empty();
+        batch.swap(fSpareBatch); // its storage, so that a post after this pass does not allocate
         bool all = true;
         for (const PerformItem& p : fPerforms)
             all = all && p.modes.serves(mode);
         if (all) {
             batch.swap(fPerforms);
         } else {
+            batch.clear();
             std::vector<PerformItem> rest;
             for (PerformItem& p : fPerforms)
                 (p.modes.serves(mode) ? batch : rest).push_back(std::move(p));
@@ -366,6 +389,15 @@ bool QORunLoop::servePass(QOSel mode) {
         throw;
     }
 
+    const bool ranPerforms = !batch.empty();
+    batch.clear();
+    {
+        std::lock_guard<std::mutex> g(fLock);
+        if (fSpareBatch.capacity() < batch.capacity()) fSpareBatch.swap(batch);
+        anyTimers = anyTimers || !fTimers.empty();
+    }
+    if (!anyTimers) return ranPerforms;
+
     QOTimeInterval now = QOClockNow();
     std::vector<QOStrong<QOTimer>> due;
     {
@@ -379,7 +411,7 @@ bool QORunLoop::servePass(QOSel mode) {
         t->fireFromLoop(now);
         pool.drain();
     }
-    return !batch.empty();
+    return ranPerforms;
 }
 
 void QORunLoop::waitOutsideCommonModes(Frame& frame) {
@@ -392,7 +424,7 @@ void QORunLoop::waitOutsideCommonModes(Frame& frame) {
         if (frame.stopped) return;
         QOTimeInterval now = QOClockNow();
         QOTimeInterval next;
-        if (readyLocked(frame.mode, now, &next)) return;
+        if (readyLocked(frame.mode, &now, &next)) return;
         QOTimeInterval limit = std::min(next, frame.deadline);
         if (limit <= now) return;
         if (std::isinf(limit) || QOClock::Current()->isFake())

@@ -162,7 +162,9 @@ private:
     QOSel dispatchMode() const;
     // Serves the performs queued for `mode` and fires its due timers. Answers whether a perform ran.
     bool servePass(QOSel mode);
-    bool readyLocked(QOSel mode, QOTimeInterval now, QOTimeInterval* nextDate) const;
+    // Whether a perform or a due timer is ready in `mode`. `*now` is the pass's clock time, read
+    // here only when a timer needs it (kQOUnreadDate, NaN, until then).
+    bool readyLocked(QOSel mode, QOTimeInterval* now, QOTimeInterval* nextDate) const;
     void waitOutsideCommonModes(Frame& frame);
     // Timer bookkeeping, under fLock.
     void scheduleLocked(QOTimer* timer);
@@ -181,6 +183,7 @@ private:
     std::condition_variable fWake;
     bool fWakePending = false;
     std::vector<PerformItem> fPerforms;   // in posting order
+    std::vector<PerformItem> fSpareBatch; // a served batch's storage, kept for the next one
     std::map<TimerKey, QOTimer*> fTimers; // each retained
     uint64_t fTimerSeq = 0;
     std::vector<Frame*> fFrames;   // innermost last; pushed and popped on the loop thread

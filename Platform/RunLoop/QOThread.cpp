@@ -16,6 +16,8 @@ struct MainThreadCache {
     unsigned generation = 0;
     bool isMain = false;
 };
+// Asked on every main-thread post: initial-exec, so reading it is no call into the dynamic loader.
+[[gnu::tls_model("initial-exec")]] thread_local MainThreadCache tMainThreadCache;
 
 void BumpForkGeneration() {
     gForkGeneration.fetch_add(1, std::memory_order_relaxed);
@@ -31,7 +33,7 @@ std::atomic<int32_t> gProcessorOverride{0};
 } // namespace
 
 bool QOIsMainThread() {
-    thread_local MainThreadCache cache;
+    MainThreadCache& cache = tMainThreadCache;
     unsigned gen = gForkGeneration.load(std::memory_order_relaxed);
     if (cache.generation != gen) {
         cache.isMain = static_cast<pid_t>(syscall(SYS_gettid)) == getpid();

@@ -1,6 +1,10 @@
 #include "Platform/Toolkit/QOBackend.h"
 
 #include "Platform/RunLoop/QORunLoop.h"
+#include "Platform/Toolkit/QOApplication.h"
+#include "Platform/Toolkit/QOWindow.h"
+
+#include <unistd.h>
 
 #include <utility>
 
@@ -16,6 +20,14 @@ QOBackend* gDefault = nullptr;
 void QOBackend::barrier(std::function<void()> callback) {
     if (!callback) return;
     QORunLoop::mainRunLoop()->performBlock([cb = std::move(callback)] { cb(); });
+}
+
+std::vector<QOBackendWindowInfo> QOBackend::onScreenWindowList() {
+    std::vector<QOBackendWindowInfo> list;
+    const auto pid = static_cast<int32_t>(getpid());
+    for (QOWindow* w : QOApp->_orderedWindows())
+        if (w->isVisible()) list.push_back({w->windowNumber(), pid});
+    return list;
 }
 
 QOBackend* QOBackend::Null() {

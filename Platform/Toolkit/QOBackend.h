@@ -11,13 +11,22 @@
 
 #include "Platform/Object/QOGeometry.h"
 
+#include <cstdint>
 #include <functional>
+#include <vector>
 
 class QOArray;
 class QOCursor;
 class QOString;
 class QOWindow;
 class QOEvent;
+
+// One window of the on-screen window list: its number and the process that owns it.
+struct QOBackendWindowInfo {
+    long windowNumber = 0;
+    int32_t ownerProcessID = -1;
+    friend bool operator==(const QOBackendWindowInfo&, const QOBackendWindowInfo&) = default;
+};
 
 // Where a window with a parent stands: exactly at its rectangle in the parent (child windows and
 // panels: kept where the model puts them), or let the window system flip and slide it onto the
@@ -123,6 +132,10 @@ public:
     // The displays (an autoreleased array of QOScreen), or null when the backend does not know
     // them (the screen list set by the host is used then).
     virtual QOArray* screens() { return nullptr; }
+    // The windows on screen, front to back, with the process that owns each. The base answers
+    // this application's visible windows with its own process id; a window backend may add the
+    // windows of other clients where the window system reports their process.
+    virtual std::vector<QOBackendWindowInfo> onScreenWindowList();
 
     // -- Screen updates. Freezing nests: updates resume when every freeze has been resumed.
     virtual void freezeUpdates() {}

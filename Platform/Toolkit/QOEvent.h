@@ -192,6 +192,10 @@ public:
     QOString* characters() const { return fCharacters.get(); }
     QOString* charactersIgnoringModifiers() const { return fCharactersIgnoringModifiers.get(); }
     bool isARepeat() const { return fIsARepeat; }
+    // Whether the key starts a composed character (an accent waiting for its letter); set by the
+    // backend.
+    bool isDeadKey() const { return fIsDeadKey; }
+    void _setDeadKey(bool flag) { fIsDeadKey = flag; }
     unsigned short keyCode() const { return fKeyCode; }
     long clickCount() const { return fClickCount; }
     float pressure() const { return fPressure; }
@@ -306,6 +310,7 @@ private:
     double fScrollingDeltaX = 0;
     double fScrollingDeltaY = 0;
     long fButtonNumber = 0;
+    bool fIsDeadKey = false;
 };
 
 // Whether an event of `type` is a mouse-button, mouse-motion or scroll event.

@@ -4,6 +4,7 @@
 #include "Platform/Object/QOString.h"
 #include "Platform/Toolkit/QOApplication.h"
 #include "Platform/Toolkit/QOEvent.h"
+#include "Platform/Toolkit/QOKeyBindings.h"
 
 #include "Platform/Toolkit/QOMenu.h"
 #include "Platform/Toolkit/QOMenuItem.h"
@@ -106,69 +107,16 @@ void QOResponder::noResponderFor(QOSel eventSelector) {
     if (eventSelector == QOSel("keyDown:")) QOApp->beep();
 }
 
-namespace {
-// The command a key stands for, or a null selector for text (and for keys without a binding,
-// which `isText` tells apart).
-QOSel CommandForKey(QOEvent* event, bool* isText) {
-    *isText = false;
-    QOString* chars = event->characters();
-    if (!chars || chars->length() == 0) return QOSel();
-    char16_t c = chars->characters()[0];
-    QOEventModifierFlags flags = event->modifierFlags();
-    bool command = (flags & QOEventModifierFlagCommand) != 0;
-    switch (c) {
-    case QOCarriageReturnCharacter:
-    case QOEnterCharacter:
-    case QONewlineCharacter:
-        return QOSel("insertNewline:");
-    case QOTabCharacter:
-        return (flags & QOEventModifierFlagShift) ? QOSel("insertBacktab:") : QOSel("insertTab:");
-    case QOBackTabCharacter:
-        return QOSel("insertBacktab:");
-    case QOEscapeCharacter:
-        return QOSel("cancelOperation:");
-    case QODeleteCharacter:
-    case QOBackspaceCharacter:
-        return QOSel("deleteBackward:");
-    case QODeleteFunctionKey:
-        return QOSel("deleteForward:");
-    case QOUpArrowFunctionKey:
-        return command ? QOSel("moveToBeginningOfDocument:") : QOSel("moveUp:");
-    case QODownArrowFunctionKey:
-        return command ? QOSel("moveToEndOfDocument:") : QOSel("moveDown:");
-    case QOLeftArrowFunctionKey:
-        return QOSel("moveLeft:");
-    case QORightArrowFunctionKey:
-        return QOSel("moveRight:");
-    case QOHomeFunctionKey:
-        return QOSel("scrollToBeginningOfDocument:");
-    case QOEndFunctionKey:
-        return QOSel("scrollToEndOfDocument:");
-    case QOPageUpFunctionKey:
-        return QOSel("scrollPageUp:");
-    case QOPageDownFunctionKey:
-        return QOSel("scrollPageDown:");
-    default:
-        break;
-    }
-    if (c >= 0xF700 && c <= 0xF8FF) return QOSel(); // other function keys: no binding
-    if (c < 0x20 || command || (flags & QOEventModifierFlagControl)) return QOSel();
-    *isText = true;
-    return QOSel();
-}
-} // namespace
-
 void QOResponder::interpretKeyEvents(QOArray* events) {
     if (!events) return;
     for (QOObject* o : *events) {
         if (!o || !o->isKindOfClass(QOEvent::Class())) continue;
         QOEvent* event = static_cast<QOEvent*>(o);
         if (event->type() != QOEventTypeKeyDown) continue;
-        bool isText = false;
-        QOSel command = CommandForKey(event, &isText);
-        if (command)
-            doCommandBySelector(command);
-        else if (isText)
+        const QOKeyBinding binding = QOKeyBindingForEvent(event);
+        if (binding.kind == QOKeyBinding::kCommand)
+            doCommandBySelector(binding.command);
+        else if (binding.kind == QOKeyBinding::kText)
             insertText(event->characters());
     }
 }

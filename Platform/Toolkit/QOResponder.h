@@ -13,6 +13,7 @@ class QOEvent;
 class QOMenu;
 class QOMenuItem;
 class QOString;
+class QOTextInputContext;
 class QOUndoManager;
 
 // An item that can be enabled or disabled by its target (menu items, toolbar items, buttons).
@@ -70,19 +71,18 @@ public:
     // Called when no responder handled an event-handling message: beeps for keyDown:.
     virtual void noResponderFor(QOSel eventSelector);
 
-    // -- Key bindings. Maps each key-down event to text input or a command (Return/Enter
-    // insertNewline:, Tab insertTab:, Shift-Tab insertBacktab:, Escape cancelOperation:, arrows
-    // moveUp:/moveDown:/moveLeft:/moveRight: (Command-Up/Down: moveToBeginningOfDocument:/
-    // moveToEndOfDocument:), Backspace deleteBackward:, forward delete deleteForward:, Home/End
-    // scrollToBeginningOfDocument:/scrollToEndOfDocument:, Page Up/Down scrollPageUp:/
-    // scrollPageDown:) and sends it through insertText / doCommandBySelector. Other function keys
-    // and Command or Control combinations are neither.
+    // -- Key bindings. Maps each key-down event to text input or a command through the key
+    // binding table (QOKeyBindings.h: Return insertNewline:, Tab insertTab:, Escape
+    // cancelOperation:, the arrows' moves, the deletions, Command-X cut:, ...) and sends it through
+    // insertText / doCommandBySelector. Keys without a binding that make no text are neither.
     virtual void interpretKeyEvents(QOArray* events);
     // Performs the command when this responder answers it, else passes it along the chain; a
     // command nobody answers beeps.
     virtual void doCommandBySelector(QOSel selector);
     // Text input: passes to the next responder (text views override it).
     virtual void insertText(QOObject* text);
+    // The responder's link to the input method: none here (text views answer their own).
+    virtual QOTextInputContext* inputContext() const { return nullptr; }
 
     // -- Menus, undo, validation.
     virtual QOMenu* menu() const { return fMenu.get(); }

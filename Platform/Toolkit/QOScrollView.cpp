@@ -283,9 +283,25 @@ void QOScrollView::tile() {
                             fHorizontalScroller->controlSize(), fScrollerStyle)
                       : 0;
     const bool rtl = userInterfaceLayoutDirection() == QOUserInterfaceLayoutDirectionRightToLeft;
+    // A header takes the top of the content area, above the clip view; the corner view stands
+    // beside it over the vertical scroller.
+    double headerHeight = 0;
+    if (fHeaderClipView) {
+        QOView* header = fHeaderClipView->documentView();
+        headerHeight = header ? header->frame().size.height : 0;
+        double top = flipped ? area.origin.y : QORectGetMaxY(area) - headerHeight;
+        fHeaderClipView->setFrame(
+            {{area.origin.x + (rtl ? vw : 0), top}, {std::max(0.0, area.size.width - vw), headerHeight}});
+    }
+    if (fCornerView) {
+        fCornerView->setHidden(!fHeaderClipView || vw <= 0);
+        double top = flipped ? area.origin.y : QORectGetMaxY(area) - headerHeight;
+        fCornerView->setFrame({{rtl ? area.origin.x : QORectGetMaxX(area) - vw, top}, {vw, headerHeight}});
+    }
     if (fContentView) {
-        QORect clip{{area.origin.x + (rtl ? vw : 0), area.origin.y + (flipped ? 0 : hw)},
-                    {std::max(0.0, area.size.width - vw), std::max(0.0, area.size.height - hw)}};
+        QORect clip{
+            {area.origin.x + (rtl ? vw : 0), area.origin.y + (flipped ? headerHeight : hw)},
+            {std::max(0.0, area.size.width - vw), std::max(0.0, area.size.height - hw - headerHeight)}};
         fContentView->setFrame(clip);
     }
     QOEdgeInsets in = contentInsets();
@@ -294,7 +310,8 @@ void QOScrollView::tile() {
         fVerticalScroller->setHidden(!showV);
         if (showV) {
             double w = QOScroller::_barWidthForControlSize(fVerticalScroller->controlSize());
-            double top = in.top + si.top, bottom = in.bottom + si.bottom + (showH ? std::max(hw, 0.0) : 0);
+            double top = in.top + si.top + headerHeight,
+                   bottom = in.bottom + si.bottom + (showH ? std::max(hw, 0.0) : 0);
             double x = rtl ? area.origin.x + si.left : QORectGetMaxX(area) - w - si.right;
             double y = area.origin.y + (flipped ? top : bottom);
             fVerticalScroller->setFrame({{x, y}, {w, std::max(0.0, area.size.height - top - bottom)}});
@@ -438,12 +455,48 @@ void QOScrollView::scrollWheel(QOEvent* event) {
     }
     // A positive delta moves the content down (or right): towards the document's beginning.
     bool flipped = fContentView->isFlipped();
-    scrollBy({-dx, flipped ? -dy : dy}, true);
+    QOPoint delta{-dx, flipped ? -dy : dy};
+    if (fAutoforwardsScrollWheelEvents) {
+        // A wheel that cannot move this view any further goes to an enclosing one.
+        QOPoint before = fContentView->bounds().origin;
+        QORect wanted = fContentView->bounds();
+        wanted.origin = {before.x + delta.x, before.y + delta.y};
+        QOPoint reachable = fContentView->constrainBoundsRect(wanted).origin;
+        if (reachable == before && (delta.x != 0 || delta.y != 0)) {
+            QOView::scrollWheel(event);
+            return;
+        }
+    }
+    scrollBy(delta, true);
 }
 
 void QOScrollView::willRemoveSubview(QOView* subview) {
     QOView::willRemoveSubview(subview);
     if (subview && subview == fContentView) fContentView = nullptr;
+    if (subview && subview == fHeaderClipView) fHeaderClipView = nullptr;
+    if (subview && subview == fCornerView) fCornerView = nullptr;
+}
+
+// Puts a view into an accessory slot (the header's clip view, the corner view) as a subview,
+// taking the slot's old view out.
+template <class V> static void ReplaceAccessory(QOScrollView* scroll, V*& slot, V* view) {
+    if (V* old = slot) {
+        slot = nullptr;
+        if (old->superview() == scroll) old->removeFromSuperview();
+    }
+    if (view) {
+        if (view->superview() != scroll) scroll->addSubview(view);
+        slot = view;
+    }
+    scroll->tile();
+}
+
+void QOScrollView::_setHeaderClipView(QOClipView* clipView) {
+    if (clipView != fHeaderClipView) ReplaceAccessory(this, fHeaderClipView, clipView);
+}
+
+void QOScrollView::_setCornerView(QOView* view) {
+    if (view != fCornerView) ReplaceAccessory(this, fCornerView, view);
 }
 
 void QOScrollView::_scrollerAction(QOObject* sender) {

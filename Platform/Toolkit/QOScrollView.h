@@ -129,7 +129,19 @@ public:
     void scrollToPoint(QOPoint point);
     void setFrameSize(QOSize size) override;
     void resizeSubviewsWithOldSize(QOSize oldSize) override;
+    // With autoforwardsScrollWheelEvents, a wheel event that cannot scroll this view further
+    // (at the edge, or on an axis the document does not scroll) goes up the responder chain, to
+    // an enclosing scroll view. False by default.
+    bool autoforwardsScrollWheelEvents() const { return fAutoforwardsScrollWheelEvents; }
+    void setAutoforwardsScrollWheelEvents(bool flag) { fAutoforwardsScrollWheelEvents = flag; }
     void scrollWheel(QOEvent* event) override;
+    // A header above the clip view (a table's header in a clip view of its own, which scrolls
+    // sideways with the content) and a corner view beside it over the vertical scroller; tile()
+    // places both. The scroll view holds them while they are its subviews.
+    QOClipView* _headerClipView() const { return fHeaderClipView; }
+    void _setHeaderClipView(QOClipView* clipView);
+    QOView* _cornerView() const { return fCornerView; }
+    void _setCornerView(QOView* view);
     // A clip view removed from the scroll view by any route is no longer its content view.
     void willRemoveSubview(QOView* subview) override;
     // Actions.
@@ -159,7 +171,9 @@ private:
     void scrollersToShow(bool* vertical, bool* horizontal) const;
     void postLive(QOString* name);
 
-    QOClipView* fContentView = nullptr; // borrowed: a subview, held by the tree while it is one
+    QOClipView* fContentView = nullptr;    // borrowed: a subview, held by the tree while it is one
+    QOClipView* fHeaderClipView = nullptr; // borrowed: a subview, like the content view
+    QOView* fCornerView = nullptr;         // borrowed: a subview
     QOStrong<QOScroller> fVerticalScroller;
     QOStrong<QOScroller> fHorizontalScroller;
     QOEdgeInsets fScrollerInsets{};
@@ -182,4 +196,5 @@ private:
     bool fScrollsDynamically = true;
     bool fPredominantAxis = true;
     bool fTiling = false;
+    bool fAutoforwardsScrollWheelEvents = false;
 };

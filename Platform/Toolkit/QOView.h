@@ -16,6 +16,7 @@
 #pragma once
 
 #include "Platform/Graphics/GXBase.h"
+#include "Platform/Graphics/QOShadow.h"
 #include "Platform/Object/QOGeometry.h"
 #include "Platform/Object/QOString.h"
 #include "Platform/Toolkit/QOLayer.h"
@@ -204,6 +205,8 @@ public:
     virtual void viewWillStartLiveResize();
     virtual void viewDidEndLiveResize();
     bool inLiveResize() const;
+    // Called before a view taken from a reuse queue (a table's) is used again; nothing here.
+    virtual void prepareForReuse() {}
 
     // -- Hit testing and conversion. hitTest takes a point in the superview's coordinates and
     // answers the deepest visible descendant under it (hidden views never hit).
@@ -254,7 +257,7 @@ public:
     virtual void updateLayer() {}
     virtual bool canDrawSubviewsIntoLayer() const { return fCanDrawSubviewsIntoLayer; }
     virtual void setCanDrawSubviewsIntoLayer(bool flag) { fCanDrawSubviewsIntoLayer = flag; }
-    virtual bool canDrawConcurrently() const { return false; }
+    virtual bool canDrawConcurrently() const { return fCanDrawConcurrently; }
     // Defined by the drawing source (QOViewDrawing.cpp).
     void display();
     void displayIfNeeded();
@@ -377,6 +380,38 @@ public:
     QOFocusRingType focusRingType() const { return fFocusRingType; }
     void setFocusRingType(QOFocusRingType type) { fFocusRingType = type; }
 
+    // -- The key view loop: Tab and Backtab move the keyboard focus along it. Both links are
+    // weak; setting a view's next key view makes this view that view's previous one. Without a
+    // link the next key view is the next view of the window's tree that can take the focus.
+    QOView* nextKeyView() const;
+    void setNextKeyView(QOView* view);
+    QOView* previousKeyView() const;
+    // The next (previous) view along the loop that can become key view, or null.
+    QOView* nextValidKeyView() const;
+    QOView* previousValidKeyView() const;
+    // Whether the view may take the keyboard focus now: it accepts first responder, is visible
+    // and in a window.
+    virtual bool canBecomeKeyView();
+
+    // -- Values the program's views copy from one another: a shadow (drawn by the buttons and
+    // images issue), concurrent drawing, the touches a touch device sends.
+    QOShadow* shadow() const { return fShadow.get(); }
+    virtual void setShadow(QOShadow* shadow);
+    void setCanDrawConcurrently(bool flag) { fCanDrawConcurrently = flag; }
+    unsigned long allowedTouchTypes() const { return fAllowedTouchTypes; }
+    void setAllowedTouchTypes(unsigned long types) { fAllowedTouchTypes = types; }
+    bool wantsRestingTouches() const { return fWantsRestingTouches; }
+    void setWantsRestingTouches(bool flag) { fWantsRestingTouches = flag; }
+
+private:
+    QOWeak<QOView> fNextKeyView;
+    QOWeak<QOView> fPreviousKeyView;
+    QOStrong<QOShadow> fShadow;
+    unsigned long fAllowedTouchTypes = 1; // direct touches
+    bool fCanDrawConcurrently = false;
+    bool fWantsRestingTouches = false;
+
+public:
     // -- Layout (defined by the layout source, QOViewLayout.cpp).
     QOLayoutXAxisAnchor* leadingAnchor();
     QOLayoutXAxisAnchor* trailingAnchor();

@@ -39,6 +39,10 @@ QO_METHOD(resignMainWindow, "resignMainWindow")
 QO_METHOD(sendEvent, "sendEvent:")
 QO_METHOD(_toolbarLikeAreaShouldDragWindow, "_toolbarLikeAreaShouldDragWindow")
 QO_METHOD(performWindowDragWithEvent, "performWindowDragWithEvent:")
+QO_METHOD(selectNextKeyView, "selectNextKeyView:")
+QO_METHOD(selectPreviousKeyView, "selectPreviousKeyView:")
+QO_METHOD(undo, "undo:")
+QO_METHOD(redo, "redo:")
 QO_METHOD(_endLiveResize, "_endLiveResize")
 QO_END_CLASS
 
@@ -586,15 +590,11 @@ bool QOWindow::makeFirstResponder(QOResponder* responder) {
     willChangeValueForKey(QOSTR("firstResponder"));
     fFirstResponder = this;
     bool accepted = target == this || target->becomeFirstResponder();
-    if (accepted) fFirstResponder = target;
+    // A responder that handed the status on while becoming it (a text field to its field
+    // editor) keeps the hand-over.
+    if (accepted && fFirstResponder == this) fFirstResponder = target;
     didChangeValueForKey(QOSTR("firstResponder"));
     return accepted;
-}
-
-void QOWindow::endEditingFor(QOObject*) {}
-
-QOResponder* QOWindow::fieldEditor_forObject(bool, QOObject*) {
-    return nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -877,7 +877,7 @@ void QOWindow::routeMouse(QOEvent* event) {
 // delayed or prevented); then it reaches the view only when the view accepts the first mouse. A
 // left click makes the view first responder when it accepts.
 bool QOWindow::mouseDownReachesView(QOEvent* event, QOView* hit) {
-    if (!isKeyWindow() && canBecomeKeyWindow()) {
+    if (!isKeyWindow() && canBecomeKeyWindow() && _shouldBecomeKeyForClickOn(hit)) {
         const bool delay = hit && hit->shouldDelayWindowOrderingForEvent(event);
         if (delay || QOApp->_windowOrderingPrevented())
             makeKeyWindow();

@@ -27,6 +27,8 @@ class QOArray;
 class QOColor;
 class QONotification;
 class QOScreen;
+class QOTextView;
+class QOUndoManager;
 class QOView;
 class QOWindowController;
 class QOTrackingArea;
@@ -111,6 +113,10 @@ public:
     virtual void windowDidChangeBackingProperties(QONotification*) {}
     virtual void windowDidChangeScreen(QONotification*) {}
     virtual QOSize windowWillResize_toSize(QOWindow*, QOSize size) { return size; }
+    // The field editor for an object, or null for the window's own.
+    virtual QOTextView* windowWillReturnFieldEditor_toObject(QOWindow*, QOObject*) { return nullptr; }
+    // The window's undo manager, or null for the window's own.
+    virtual QOUndoManager* windowWillReturnUndoManager(QOWindow*) { return nullptr; }
 };
 
 class QOWindow : public QOResponder {
@@ -218,10 +224,35 @@ public:
     // Not retained.
     QOView* initialFirstResponder() const { return fInitialFirstResponder.lock().get(); }
     void setInitialFirstResponder(QOView* view) { fInitialFirstResponder = view; }
-    // Ends editing in the field editor for `object` (nothing yet: there is no field editor).
+    // Ends editing in the field editor when it edits for `object` (any object for null), even if
+    // the editor's delegate would keep it going; the text stays as typed.
     void endEditingFor(QOObject* object);
-    // The field editor for an object (null until the text system arrives).
-    virtual QOResponder* fieldEditor_forObject(bool createFlag, QOObject* object);
+    // The field editor for an object: the delegate's (windowWillReturnFieldEditor:toObject:),
+    // else the window's own, made when `createFlag` asks for it. One per window.
+    virtual QOTextView* fieldEditor_forObject(bool createFlag, QOObject* object);
+
+    // -- The key view loop (Tab and Backtab in a field end up here).
+    void selectNextKeyView(QOObject* sender);
+    void selectPreviousKeyView(QOObject* sender);
+    void selectKeyViewFollowingView(QOView* view);
+    void selectKeyViewPrecedingView(QOView* view);
+
+    // -- Undo: the delegate's manager (windowWillReturnUndoManager:), else the window's own.
+    // The undo: and redo: actions use it and are validated by it.
+    QOUndoManager* undoManager() const override;
+    virtual void undo(QOObject* sender);
+    virtual void redo(QOObject* sender);
+    bool validateMenuItem(QOMenuItem* item) override;
+    bool validateUserInterfaceItem(QOValidatedUserInterfaceItem* item) override;
+
+    // Whether the window draws as the key window: it is key, or a child panel that can become a
+    // secondary key window is.
+    bool _hasKeyAppearance() const;
+    // Whether a click on the view makes the window key (panels that become key only if needed
+    // answer the view's needsPanelToBecomeKey); true here.
+    virtual bool _shouldBecomeKeyForClickOn(QOView* view);
+    // The views' key state changed without this window's own (a child panel's did).
+    void _keyAppearanceDidChange();
     bool acceptsMouseMovedEvents() const { return fAcceptsMouseMovedEvents; }
     void setAcceptsMouseMovedEvents(bool flag) { fAcceptsMouseMovedEvents = flag; }
     bool ignoresMouseEvents() const { return fIgnoresMouseEvents; }
@@ -414,4 +445,7 @@ private:
     QOStrong<QOView> fMouseDownView[3];
     QOPoint fLastMouseLocation{};
     std::unique_ptr<QOLayoutEngine> fLayoutEngine;
+    // The text system's: the window's own field editor and undo manager.
+    QOStrong<QOObject> fFieldEditor;
+    mutable QOStrong<QOObject> fUndoManager;
 };

@@ -1,5 +1,6 @@
 // The read-write lock, its scope guards and the spin lock.
 #include "Shared/TThread.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -79,13 +80,17 @@ TEST(LocksReadWrite, ReadersShareAndAWriterExcludesTsan) {
     EXPECT_TRUE(secondReaderIn);
 
     std::atomic<bool> writerDone{false};
+    std::atomic<int> writerID{0};
     std::thread writer([&] {
+        writerID = rovantest::CurrentThreadKernelID();
         std::unique_lock<TReadWriteLock> hold(lock);
         value = 1;
         writerDone = true;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_FALSE(writerDone); // held off by the reader
+    // The writer ends up asleep in the lock, held off by the reader, and never gets through.
+    ASSERT_TRUE(rovantest::WaitUntil(
+        [&] { return writerDone || (writerID != 0 && rovantest::ThreadIsAsleep(writerID)); }, 10.0));
+    EXPECT_FALSE(writerDone);
     lock.UnlockForRead();
     writer.join();
     lock.LockForRead();

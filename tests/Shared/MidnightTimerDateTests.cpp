@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 constexpr const char* kZone = "America/New_York";
@@ -70,6 +72,8 @@ TEST(MidnightTimerDate, UTCCompareOrdersFieldByFieldUnsigned) {
 class MidnightTimerClockTest : public rovantest::FakeClockTest {};
 
 TEST_F(MidnightTimerClockTest, LaunchClockAndStopwatchFollowTheMonotonicClock) {
+    // The fake clock starts at a fixed time, which may lie before the (real) launch.
+    clock().advanceTo(std::max(clock().now(), QOClock::System()->now()));
     const uint64_t startup = TTime::MicrosecondsSinceStartup();
     EXPECT_GE(startup, TTime::kMicrosecondsBetweenStartupAndLaunch);
     const uint64_t launch = TTime::MicrosecondsSinceLaunch();

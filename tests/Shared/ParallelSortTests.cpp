@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -72,16 +74,24 @@ void ExpectSortedLikeStdSort(const Fixture& f, const std::vector<uint64_t>& sort
     ExpectSortedLike(f, ReferenceKeys(f), sorted);
 }
 
-// A comparator that notes the threads it was called on.
+// A comparator that notes the threads it was called on. With `holdCaller`, the calling thread's
+// first comparison waits (10 s at most) until another thread has compared too: the caller takes a
+// queued half back when no worker has started it, so without the hold a slow worker could leave
+// every comparison to the caller.
 struct ThreadRecorder {
     std::mutex lock;
+    std::condition_variable otherThreadCompared;
     std::set<std::thread::id> threads;
+    bool holdCaller = false;
     std::function<bool(uint64_t, uint64_t)> wrap(std::function<bool(uint64_t, uint64_t)> comp) {
-        return [this, comp](uint64_t a, uint64_t b) {
-            {
-                std::lock_guard<std::mutex> g(lock);
-                threads.insert(std::this_thread::get_id());
-            }
+        const std::thread::id caller = std::this_thread::get_id();
+        return [this, comp, caller](uint64_t a, uint64_t b) {
+            std::unique_lock<std::mutex> g(lock);
+            threads.insert(std::this_thread::get_id());
+            if (std::this_thread::get_id() != caller)
+                otherThreadCompared.notify_all();
+            else if (holdCaller)
+                otherThreadCompared.wait_for(g, std::chrono::seconds(10), [&] { return threads.size() > 1; });
             return comp(a, b);
         };
     }
@@ -132,6 +142,7 @@ TEST(ParallelSort, SmallOrUncountedSortsStayOnTheCallingThread) {
         Fixture f(c.n, 5);
         std::vector<uint64_t> v(f.indices.rbegin(), f.indices.rend());
         ThreadRecorder rec;
+        rec.holdCaller = c.secondThread;
         rstd::parallel_sort(v.begin(), v.end(), rec.wrap(f.comparator()), nullptr);
         ExpectSortedLikeStdSort(f, v);
         EXPECT_EQ(rec.threads.size() > 1, c.secondThread);

@@ -185,7 +185,7 @@ TEST_F(RunAfter, TokenListTrimsExpiredTokensEveryTwentiethAddFromOneHundredAndOn
         {120, 120, 1},   // the 121st token on a list of 120 expired ones
         {121, 121, 122}, // not a multiple of 20
         {120, 119, 2},   // live tokens stay
-        {140, 140, 1},
+        {140, 140, 141}, // the trimming at 120 found 120 live tokens: the next waits for 240
     };
     for (const TrimCase& c : cases) {
         TRunAfterTokenList<std::mutex> list;
@@ -205,6 +205,35 @@ TEST_F(RunAfter, TokenListTrimsExpiredTokensEveryTwentiethAddFromOneHundredAndOn
         for (const TRunAfterToken& token : tokens)
             EXPECT_TRUE(token.Expired());
     }
+}
+
+// A list that holds many live calls is not scanned at every twentieth addition: after a trimming
+// that left n tokens, the next one comes at 2n.
+TEST_F(RunAfter, TokenListWithManyLiveCallsTrimsAgainOnceItHasDoubled) {
+    TRunAfterTokenList<std::mutex> list;
+    std::vector<TRunAfterToken> tokens;
+    auto add = [&] {
+        tokens.push_back(TRunAfter::PostDetails(100.0, false, [] {}));
+        list.Add(tokens.back());
+    };
+    for (int i = 0; i < 121; ++i)
+        add(); // the trimming at 120 finds every token live
+    for (int i = 0; i < 121; ++i)
+        TRunAfter::Cancel(tokens[i], true);
+    while (list.Count() < 240)
+        add();
+    EXPECT_EQ(list.Count(), 240u) << "no trimming between 120 and 240";
+    add();
+    EXPECT_EQ(list.Count(), 240u - 121u + 1u);
+    // Emptied by a cancel, the list starts again at 120.
+    list.CancelAll(true);
+    for (int i = 0; i < 120; ++i)
+        add();
+    for (size_t i = tokens.size() - 120; i < tokens.size(); ++i)
+        TRunAfter::Cancel(tokens[i], true);
+    add();
+    EXPECT_EQ(list.Count(), 1u);
+    list.CancelAll(true);
 }
 
 TEST_F(RunAfter, SpinLockListMovesAndCancelsOnlyWhenAsked) {

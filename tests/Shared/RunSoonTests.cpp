@@ -9,7 +9,9 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -27,9 +29,9 @@ protected:
 };
 class RunSoonTsan : public RunSoon {};
 
-// Every entry point posts alike: never inside the poster's stack, at a later turn, after at least
-// one microsecond.
-TEST_F(RunSoon, PostFromTheMainThreadRunsAtALaterTurnAfterOneMicrosecond) {
+// Every entry point posts alike: never inside the poster's stack, at the next turn of the main run
+// loop, without waiting for the clock.
+TEST_F(RunSoon, PostFromTheMainThreadRunsAtTheNextTurn) {
     using PostFn = std::function<void(rstd::unique_function<void()> &&)>;
     const std::pair<const char*, PostFn> entries[] = {
         {"Post", [](rstd::unique_function<void()>&& f) { TRunSoon::Post(std::move(f)); }},
@@ -49,12 +51,21 @@ TEST_F(RunSoon, PostFromTheMainThreadRunsAtALaterTurnAfterOneMicrosecond) {
             onMain = IsMainThread();
         }));
         EXPECT_EQ(runs, 0) << name;
-        DrainMainRunLoop(); // the clock has not moved: not yet due
-        EXPECT_EQ(runs, 0) << name;
-        ASSERT_TRUE(SpinMainRunLoopUntil([&] { return runs == 1; })) << name;
-        EXPECT_GE(clock().now() - start, 1e-6) << name;
+        DrainMainRunLoop(); // the clock does not move
+        EXPECT_EQ(runs, 1) << name;
+        EXPECT_EQ(clock().now(), start) << name;
         EXPECT_TRUE(onMain) << name;
     }
+
+    // A post made by a running call runs after that call has returned to the loop.
+    std::vector<std::string> order;
+    TRunSoon::Post([&] {
+        order.push_back("outer");
+        TRunSoon::Post([&] { order.push_back("inner"); });
+        order.push_back("outer returns");
+    });
+    DrainMainRunLoop();
+    EXPECT_EQ(order, (std::vector<std::string>{"outer", "outer returns", "inner"}));
 }
 
 TEST_F(RunSoon, NonZeroValidatorNeverRunsAndDropsTheFunction) {

@@ -74,6 +74,61 @@ TEST(TQOWeakPtr, LockEndsTheTemporariesOfTheCall) {
     int before = RVTestCounted::sDeallocs;
     EXPECT_EQ(weak.Lock(), o);
     EXPECT_EQ(RVTestCounted::sDeallocs, before + 1); // the query's temporary is already gone
+    // The other forms end them too, and leave nothing in the caller's pool.
+    pool.drain();
+    const size_t pending = QOAutoreleasePool::PendingCount();
+    EXPECT_EQ(weak.LockRef().get(), o);
+    EXPECT_FALSE(weak.Expired());
+    EXPECT_EQ(RVTestCounted::sDeallocs, before + 3);
+    EXPECT_EQ(QOAutoreleasePool::PendingCount(), pending);
+    o->release();
+}
+
+// The strong-holder form answers as Lock does, holds one reference of its own and leaves nothing in
+// the caller's pool.
+TEST(TQOWeakPtr, LockRefHoldsTheAnswerWithoutThePool) {
+    QOAutoreleasePool pool;
+    RVTestTearable* o = Make<RVTestTearable>();
+    TQOWeakPtr<RVTestTearable> weak(o);
+    const size_t pending = QOAutoreleasePool::PendingCount();
+    {
+        TQORef<RVTestTearable> held = weak.LockRef();
+        EXPECT_EQ(held.get(), o);
+        EXPECT_EQ(o->retainCount(), 2);
+        EXPECT_EQ(QOAutoreleasePool::PendingCount(), pending);
+    }
+    EXPECT_EQ(o->retainCount(), 1);
+    MarkTornDown(o);
+    EXPECT_EQ(weak.LockRef().get(), nullptr);
+    EXPECT_EQ(o->retainCount(), 1);
+    pool.drain();
+    o->release();
+    EXPECT_EQ(weak.LockRef().get(), nullptr);
+    EXPECT_EQ(TQOWeakPtr<RVTestTearable>().LockRef().get(), nullptr);
+}
+
+// A class that registers the torn-down query after its instances were first locked: how a class
+// answers is remembered, but not past a change of the class tables.
+class RVTestLateTearable : public RVTestCounted {
+    QO_CLASS(RVTestLateTearable, RVTestCounted)
+public:
+    bool isTornDown() const { return true; }
+};
+QO_DEFINE_CLASS(RVTestLateTearable, RVTestCounted)
+QO_END_CLASS
+
+TEST(TQOWeakPtr, TornDownQueryRegisteredLaterIsAskedFromThenOn) {
+    QOAutoreleasePool pool;
+    RVTestLateTearable* o = Make<RVTestLateTearable>();
+    TQOWeakPtr<RVTestLateTearable> weak(o);
+    // Not answered yet (unless an earlier run of this test in the process registered it).
+    const bool registered = o->respondsToSelector(QOSel("isTornDown"));
+    EXPECT_EQ(weak.Lock(), registered ? nullptr : o);
+    RVTestLateTearable::Class()->addMethod(
+        QOSel("isTornDown"), &qo_detail::Invoker<RVTestLateTearable, &RVTestLateTearable::isTornDown>::call,
+        0);
+    EXPECT_EQ(weak.Lock(), nullptr);
+    EXPECT_TRUE(weak.Expired());
     pool.drain();
     o->release();
 }

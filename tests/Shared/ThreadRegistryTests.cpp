@@ -3,6 +3,7 @@
 #include "Shared/TRef.h"
 #include "Shared/TThread.h"
 #include "tests/support/RunLoopSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -114,15 +115,17 @@ TEST(ThreadRegistry, QuitInRegistrationOrderAndLastUnregisterSignalsTsan) {
     // Never started: destroying them from another thread unregisters them; only the last removal
     // signals, and each wake-up re-tests the registry.
     TIdleThread::sQuits = 0;
+    std::atomic<bool> cancelReturned{false};
     std::thread destroyer([&] {
         // An object must not be destroyed while the registry may still call its Quit.
-        while (TIdleThread::sQuits < 2)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_TRUE(rovantest::WaitUntil([] { return TIdleThread::sQuits >= 2; }, 10.0));
         delete first;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        // One thread is still registered: the cancel goes on waiting.
+        EXPECT_FALSE(rovantest::WaitUntil([&] { return cancelReturned.load(); }, 0.05));
         delete second;
     });
     EXPECT_TRUE(SThreadsRegistry().CancelPendingThreads(5'000'000));
+    cancelReturned = true;
     destroyer.join();
     EXPECT_EQ(order, (std::vector<std::string>{"first", "second"}));
 }
@@ -209,8 +212,8 @@ TEST(ThreadRegistryCondition, SignalIsNotRememberedAndTimeOutsWithdrawTheirWaitT
         EXPECT_TRUE(condition.WaitWithTimeout(mutex, 20'000));
         break;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_FALSE(longReleased);
+    // The withdrawn wait releases nobody: the other waiter is still waiting.
+    EXPECT_FALSE(rovantest::WaitUntil([&] { return longReleased.load(); }, 0.05));
     {
         std::lock_guard<std::mutex> h(mutex);
         condition.Signal();

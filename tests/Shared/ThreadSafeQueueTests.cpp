@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -157,6 +158,47 @@ TEST(ThreadSafeQueueDequeue, AllItemsInLeavingOrderReplacingTheArgument) {
         EXPECT_EQ(out, style == kFIFOQueueStyle ? (Items{"a", "b", "c"}) : (Items{"c", "b", "a"}));
         EXPECT_TRUE(queue.Empty());
     }
+}
+
+// An owner's queue that derives from the queue, as the thumbnail queue does, and records what
+// reaches its own operations.
+class TRecordingQueue : public Queue {
+public:
+    explicit TRecordingQueue(std::vector<std::string>* calls) : Queue(kFIFOQueueStyle), fCalls(calls) {}
+    ~TRecordingQueue() override { fCalls->push_back("~"); }
+    bool Enqueue(const std::string& item) override {
+        fCalls->push_back("Enqueue& " + item);
+        return Queue::Enqueue(item);
+    }
+    bool Enqueue(std::string&& item) noexcept override {
+        fCalls->push_back("Enqueue&& " + item);
+        return Queue::Enqueue(std::move(item));
+    }
+    void Clear() override {
+        fCalls->push_back("Clear");
+        Queue::Clear();
+    }
+
+private:
+    std::vector<std::string>* fCalls;
+};
+
+TEST(ThreadSafeQueueDerived, OperationsThroughTheBaseReachTheDerivedQueue) {
+    std::vector<std::string> calls;
+    std::unique_ptr<Queue> owned = std::make_unique<TRecordingQueue>(&calls);
+    Queue& queue = *owned;
+    {
+        std::lock_guard<std::mutex> lock(queue.Mutex());
+        const std::string a = "a";
+        EXPECT_TRUE(queue.Enqueue(a));
+        EXPECT_TRUE(queue.Enqueue(std::string("b")));
+        queue.Clear();
+        EXPECT_TRUE(queue.Empty());
+        // The batch form is not an overridable operation: it stays the queue's own.
+        EXPECT_TRUE(queue.Enqueue(Items{"c"}));
+    }
+    owned.reset();
+    EXPECT_EQ(calls, (std::vector<std::string>{"Enqueue& a", "Enqueue&& b", "Clear", "~"}));
 }
 
 TEST(ThreadSafeQueueStyle, UnknownStyleTakesNoItems) {

@@ -3,8 +3,8 @@
 //
 // With a fake clock installed, the spin helpers advance it to the next due time (of the main
 // loop's timers and delayed performs, and of the queues' `after` items) whenever nothing else is
-// ready, so a short delay (a 1 us run-soon call) never hangs a test and no test sleeps through a
-// delay. The real-time bound of SpinMainRunLoopUntil keeps a broken test from hanging.
+// ready, so a short delay never hangs a test and no test sleeps through a delay. The real-time bound of
+// SpinMainRunLoopUntil keeps a broken test from hanging.
 #pragma once
 
 #include "Platform/RunLoop/QOClock.h"

@@ -1,10 +1,12 @@
 #include "support/TestSupport.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <fstream>
 #include <stdexcept>
+#include <thread>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -82,6 +84,32 @@ std::string UniqueTestName(const char* what) {
     std::string test = info ? std::string(info->test_suite_name()) + "." + info->name() : "none";
     return std::string("com.meridane.test.") + what + "." + std::to_string(getpid()) + "." + test + "." +
            std::to_string(counter++);
+}
+
+bool WaitUntil(const std::function<bool()>& condition, double realTimeoutSeconds) {
+    using Steady = std::chrono::steady_clock;
+    const auto deadline = Steady::now() + std::chrono::duration_cast<Steady::duration>(
+                                              std::chrono::duration<double>(realTimeoutSeconds));
+    while (!condition()) {
+        if (Steady::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    return true;
+}
+
+int CurrentThreadKernelID() {
+    return static_cast<int>(gettid());
+}
+
+bool ThreadIsAsleep(int kernelThreadID) {
+    // The state is the field after the parenthesised command name of /proc/self/task/<id>/stat.
+    std::ifstream stat("/proc/self/task/" + std::to_string(kernelThreadID) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return false;
+    size_t close = line.rfind(')');
+    if (close == std::string::npos || close + 2 >= line.size()) return false;
+    const char state = line[close + 2];
+    return state == 'S' || state == 'D';
 }
 
 int RunInChild(void (*fn)(), std::initializer_list<std::pair<const char*, const char*>> env) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -59,6 +60,17 @@ private:
 // A name no other test or test process uses: "com.meridane.test.<what>.<pid>.<test>.<n>", for
 // preference domains and notification names shared by processes.
 std::string UniqueTestName(const char* what);
+
+// Waits, without serving any run loop, until `condition` holds or `realTimeoutSeconds` of real time
+// have passed; answers whether it held. For conditions that other threads make true. A test that
+// shows something does not happen asks with a short bound and expects false.
+bool WaitUntil(const std::function<bool()>& condition, double realTimeoutSeconds);
+
+// The kernel id of the calling thread, for ThreadIsAsleep.
+int CurrentThreadKernelID();
+// Whether a thread of this process (by kernel id) is asleep in the kernel (waiting on a lock, a
+// condition or a timer) rather than running. A thread that has ended is not asleep.
+bool ThreadIsAsleep(int kernelThreadID);
 
 // Runs a child process executing `fn` and answers its exit status (or 128 + signal), for tests
 // of behaviour that ends the process.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -93,6 +94,94 @@ TEST(QOObjectCore, SelectorsAreInternedAndAnswered) {
     t->release();
 }
 
+// Protocols that include others: a class adopting the outermost converts to every included one.
+class QOTestRootProtocol : public virtual QOProtocol {
+    QO_PROTOCOL(QOTestRootProtocol)
+public:
+    virtual int rootValue() = 0;
+};
+QO_DEFINE_PROTOCOL(QOTestRootProtocol, {"rootValue"})
+
+class QOTestMiddleProtocol : public virtual QOTestRootProtocol {
+    QO_PROTOCOL(QOTestMiddleProtocol)
+public:
+    virtual int middleValue() = 0;
+};
+QO_DEFINE_PROTOCOL(QOTestMiddleProtocol, {"middleValue"}, {QOTestRootProtocol::Protocol()})
+
+class QOTestOuterProtocol : public virtual QOTestMiddleProtocol {
+    QO_PROTOCOL(QOTestOuterProtocol)
+public:
+    virtual int outerValue() = 0;
+};
+QO_DEFINE_PROTOCOL(QOTestOuterProtocol, {"outerValue"}, {QOTestMiddleProtocol::Protocol()})
+
+class QOTestIncluder : public QOObject, public QOTestOuterProtocol {
+    QO_CLASS(QOTestIncluder, QOObject)
+public:
+    int rootValue() override { return 1; }
+    int middleValue() override { return 2; }
+    int outerValue() override { return 3; }
+};
+QO_DEFINE_CLASS(QOTestIncluder, QOObject)
+    QO_ADOPTS(QOTestOuterProtocol)
+QO_END_CLASS
+
+class QOTestIncluderSub : public QOTestIncluder {
+    QO_CLASS(QOTestIncluderSub, QOTestIncluder)
+};
+QO_DEFINE_CLASS(QOTestIncluderSub, QOTestIncluder)
+QO_END_CLASS
+
+TEST(QOObjectCore, IncludedProtocolsConformAndCast) {
+    QOStrong<QOObject> objects[] = {QOStrong<QOObject>::Adopt(new QOTestIncluder),
+                                    QOStrong<QOObject>::Adopt(new QOTestIncluderSub)};
+    for (const QOStrong<QOObject>& o : objects) {
+        SCOPED_TRACE(o->qoClass()->name());
+        EXPECT_TRUE(o->conformsToProtocol(QOTestRootProtocol::Protocol()));
+        EXPECT_TRUE(o->respondsToSelector(QOSel("rootValue")));
+        QOTestOuterProtocol* outer = qo_protocol_cast<QOTestOuterProtocol>(o.get());
+        QOTestMiddleProtocol* middle = qo_protocol_cast<QOTestMiddleProtocol>(o.get());
+        QOTestRootProtocol* root = qo_protocol_cast<QOTestRootProtocol>(o.get());
+        ASSERT_NE(outer, nullptr);
+        ASSERT_NE(middle, nullptr);
+        ASSERT_NE(root, nullptr);
+        EXPECT_EQ(outer->outerValue(), 3);
+        EXPECT_EQ(middle->middleValue(), 2);
+        EXPECT_EQ(root->rootValue(), 1);
+        EXPECT_EQ(root->qoObject(), o.get());
+        // From one protocol pointer to another.
+        EXPECT_EQ(qo_protocol_cast<QOTestRootProtocol>(static_cast<QOProtocol*>(outer)), root);
+    }
+    // A class that adopts none of them converts to none.
+    QOStrong<QOTestThing> other = QOStrong<QOTestThing>::Adopt(new QOTestThing);
+    EXPECT_EQ(qo_protocol_cast<QOTestRootProtocol>(other.get()), nullptr);
+}
+
+// Performing what an object does not answer ends the process through the tree's fatal check, which
+// says where.
+TEST(QOObjectCoreDeath, UnansweredPerformsEndTheProcessThroughTheFatalCheck) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Case {
+        const char* selector;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"missing", "-\\[QOTestThing missing\\]: unrecognized selector"},
+        // Answered by adopting the protocol, but with no member to perform.
+        {"required", "-\\[QOTestThing performSelector\\]: required"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_DEATH(
+            {
+                QOTestThing* t = new QOTestThing;
+                t->performSelector(QOSel(c.selector));
+            },
+            std::string("RovanKit: ") + c.message + ".* at .*QOObject\\.cpp:[0-9]+")
+            << c.selector;
+    }
+}
+
 TEST(QOObjectCore, RetainReleaseAndPools) {
     int before = gDeallocs;
     QOTestThing* t = new QOTestThing;
@@ -120,11 +209,14 @@ TEST(QOObjectCore, RetainReleaseAndPools) {
 }
 
 TEST(QOObjectCore, WeakReferencesZero) {
+    const int before = gDeallocs;
     QOTestThing* t = new QOTestThing;
     QOWeak<QOTestThing> w(t);
     QOWeak<QOTestThing> copy = w;
     EXPECT_EQ(w.lock().get(), t);
     t->release();
+    // The object ends at its last release, though weak references to it remain.
+    EXPECT_EQ(gDeallocs, before + 1);
     EXPECT_EQ(w.lock().get(), nullptr);
     EXPECT_EQ(copy.lock().get(), nullptr);
 }
@@ -162,6 +254,11 @@ TEST(QOObjectCore, RetainAndReleaseDuringDeallocFreeOnce) {
     int before = gDeallocs;
     (new Resurrector)->release(); // a double free would crash under the sanitizer build
     EXPECT_EQ(gDeallocs, before);
+    // The same with a weak reference, whose control block frees the storage.
+    auto* weaklyHeld = new Resurrector;
+    QOWeak<QOObject> weak(weaklyHeld);
+    weaklyHeld->release();
+    EXPECT_EQ(weak.lock().get(), nullptr);
 }
 
 TEST(QOObjectCoreTsan, WeakLoadRacesLastRelease) {

@@ -1,8 +1,10 @@
 // Work queues, groups, semaphores and the elastic pool.
+#include "Platform/Object/QOLog.h"
 #include "Platform/RunLoop/QODispatch.h"
 #include "Platform/RunLoop/QORunLoop.h"
 #include "Platform/RunLoop/QOThread.h"
 #include "support/RunLoopSupport.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +12,7 @@
 #include <chrono>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -91,21 +94,29 @@ TEST(RunLoopDispatch, SerialQueueRunsItemsInOrderOneAtATimeTsan) {
 
 TEST(RunLoopDispatch, ConcurrentQueueRunsItemsAtOnceTsan) {
     ProcessorCount four(4);
-    auto q = NewQueue("concurrent", QODispatchQueueAttr::Concurrent());
-    // Four items that can only finish once all four run at the same time.
-    std::mutex m;
-    std::condition_variable cv;
-    int arrived = 0;
-    std::atomic<int> finished{0};
-    for (int i = 0; i < 4; ++i) {
-        q->async([&] {
-            std::unique_lock<std::mutex> l(m);
-            ++arrived;
-            cv.notify_all();
-            if (cv.wait_for(l, std::chrono::seconds(20), [&] { return arrived == 4; })) ++finished;
-        });
+    // Both ways of queuing: items passed along one wake-up at a time, and items for a join.
+    for (bool forJoin : {false, true}) {
+        SCOPED_TRACE(forJoin ? "asyncForJoin" : "async");
+        auto q = NewQueue("concurrent", QODispatchQueueAttr::Concurrent());
+        // Four items that can only finish once all four run at the same time.
+        std::mutex m;
+        std::condition_variable cv;
+        int arrived = 0;
+        std::atomic<int> finished{0};
+        for (int i = 0; i < 4; ++i) {
+            QOBlock item([&] {
+                std::unique_lock<std::mutex> l(m);
+                ++arrived;
+                cv.notify_all();
+                if (cv.wait_for(l, std::chrono::seconds(20), [&] { return arrived == 4; })) ++finished;
+            });
+            if (forJoin)
+                q->asyncForJoin(std::move(item));
+            else
+                q->async(std::move(item));
+        }
+        EXPECT_TRUE(SpinMainRunLoopUntil([&] { return finished == 4; }, 30.0));
     }
-    EXPECT_TRUE(SpinMainRunLoopUntil([&] { return finished == 4; }, 30.0));
 }
 
 // Every worker blocks on work queued behind it, in each of the waits the pool counts as blocking;
@@ -171,6 +182,46 @@ TEST(RunLoopDispatch, PoolGrowsWhileEveryWorkerBlocksTsan) {
     EXPECT_LE(stats.workers, stats.maxWorkers);
 }
 
+// More items than the cap of workers, each blocked until something queued after it runs: at the cap
+// nothing more runs. The pool says so once in the log, so a hang there is not silent.
+TEST(RunLoopDispatch, PoolAtItsCapSaysSoOnceInTheLog) {
+    std::mutex recordsLock;
+    std::vector<QOLogRecord> records;
+    QOLogSetSinkForTesting([&](const QOLogRecord& record) {
+        std::lock_guard<std::mutex> g(recordsLock);
+        if (record.category == "Dispatch") records.push_back(record);
+    });
+    auto countRecords = [&] {
+        std::lock_guard<std::mutex> g(recordsLock);
+        return records.size();
+    };
+    const int cap = QODispatchPoolStatistics().maxWorkers;
+    const int items = cap + 44;
+    auto gate = NewSemaphore();
+    auto done = NewGroup();
+    std::atomic<int> started{0};
+    QODispatchQueue* global = QODispatchQueue::globalQueue(kQOQoSClassDefault);
+    for (int i = 0; i < items; ++i)
+        done->async(global, [&] {
+            ++started;
+            gate->wait();
+        });
+    // Every worker of the cap runs an item and blocks; the items queued behind them wait.
+    auto everyWorkerBlocked = [&] {
+        return started.load() == cap && QODispatchPoolStatistics().blocked == cap && countRecords() > 0;
+    };
+    EXPECT_TRUE(WaitUntil(everyWorkerBlocked, 60.0))
+        << started.load() << " started, " << countRecords() << " records";
+    EXPECT_EQ(QODispatchPoolStatistics().workers, cap);
+    for (int i = 0; i < items; ++i)
+        gate->signal();
+    EXPECT_EQ(done->wait(60.0), kQOWaitSucceeded);
+    QOLogSetSinkForTesting({});
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].level, QOLogLevel::Error);
+    EXPECT_NE(records[0].message.find(std::to_string(cap)), std::string::npos) << records[0].message;
+}
+
 TEST(RunLoopDispatch, QueueReleasedFromInsideItsOwnItemTsan) {
     for (auto attr : {QODispatchQueueAttr::Serial(), QODispatchQueueAttr::Concurrent()}) {
         SCOPED_TRACE(attr.concurrent ? "concurrent" : "serial");
@@ -221,6 +272,18 @@ TEST(RunLoopDispatch, GroupWaitsNotifiesAndTimesOutTsan) {
     group->notify(QODispatchQueue::mainQueue(), [&] { immediate = true; });
     EXPECT_EQ(group->wait(0), kQOWaitSucceeded);
     EXPECT_TRUE(SpinMainRunLoopUntil([&] { return immediate; }));
+}
+
+TEST(RunLoopDispatchDeath, LeavingAGroupMoreOftenThanEnteredEndsTheProcess) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            QOGroup* group = QOGroup::Create();
+            group->enter();
+            group->leave();
+            group->leave();
+        },
+        "RovanKit: QOGroup left more often than entered.* at .*QODispatch\\.cpp:[0-9]+");
 }
 
 TEST_F(RunLoopDispatchFakeClock, SemaphoreTimedWaitsUseRealTime) {

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using namespace rovantest;
@@ -113,6 +114,51 @@ void AddGLibSource(gboolean* ran) {
 class RunLoopFakeClock : public FakeClockTest {};
 
 } // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Blocks: a small callable is kept inside the block, a large one allocated; either way it runs
+// once per call and ends exactly once, however often the block is moved.
+
+// Counts the ends of the callables' state.
+struct BlockState {
+    explicit BlockState(int* ends) : fEnds(ends) {}
+    BlockState(BlockState&& other) noexcept : fEnds(std::exchange(other.fEnds, nullptr)) {}
+    BlockState(const BlockState&) = delete;
+    ~BlockState() {
+        if (fEnds) ++*fEnds;
+    }
+    int* fEnds;
+};
+
+TEST(RunLoopBlock, SmallAndLargeCallablesMoveRunAndEndOnce) {
+    for (bool large : {false, true}) {
+        SCOPED_TRACE(large ? "large" : "small");
+        int ends = 0;
+        int calls = 0;
+        {
+            QOBlock block;
+            if (large) {
+                char padding[64] = {};
+                block = QOBlock([state = BlockState(&ends), &calls, padding] { calls += 1 + padding[0]; });
+            } else {
+                block = QOBlock([state = BlockState(&ends), &calls] { ++calls; });
+            }
+            EXPECT_EQ(ends, 0);
+            QOBlock moved(std::move(block));
+            EXPECT_FALSE(block);
+            block(); // an empty block does nothing
+            QOBlock assigned;
+            assigned = std::move(moved);
+            assigned();
+            assigned();
+            EXPECT_EQ(calls, 2);
+            EXPECT_EQ(ends, 0);
+            assigned = QOBlock([] {}); // replacing ends the old callable
+            EXPECT_EQ(ends, 1);
+        }
+        EXPECT_EQ(ends, 1);
+    }
+}
 
 // ---------------------------------------------------------------------------------------------
 // Modes and nested runs
@@ -364,6 +410,20 @@ TEST(RunLoopDelayedPerform, RunsOnThePostingThreadsLoopAndCancelsOnlyThereTsan) 
 
 // ---------------------------------------------------------------------------------------------
 // Timers on the fake clock
+
+// A fake clock's arithmetic must not depend on when it was made (nor on the machine's uptime):
+// every fake clock starts at the same time, so a microsecond step rounds alike everywhere.
+TEST(RunLoopClock, FakeClocksStartAtOneFixedTime) {
+    QOFakeClock first;
+    const QOTimeInterval systemAtFirst = QOClock::System()->now();
+    while (QOClock::System()->now() == systemAtFirst) {
+    }
+    QOFakeClock second;
+    EXPECT_EQ(first.now(), second.now());
+    EXPECT_EQ(first.now(), kQOFakeClockOrigin);
+    second.advance(1e-6);
+    EXPECT_EQ(second.now(), kQOFakeClockOrigin + 1e-6);
+}
 
 TEST_F(RunLoopFakeClock, TimersTenSecondTimerFiresWhenClockAdvancesTenSeconds) {
     auto probe = NewProbe();

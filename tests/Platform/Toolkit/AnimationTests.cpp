@@ -601,7 +601,7 @@ TEST_F(AnimationTest, DriverAppliesFromZeroToExactlyOneAndFinishesOnce) {
     EXPECT_EQ(applied[0], 0);
     rovantest::SpinMainRunLoopFor(1);
     EXPECT_EQ(done, (std::vector<bool>{true}));
-    EXPECT_NEAR(doneAt - t0, 0.1, 1e-9);
+    EXPECT_NEAR(doneAt, t0 + 0.1, 1e-9);
     EXPECT_EQ(applied.back(), 1);
     EXPECT_GE(applied.size(), 7u); // about six frames at 60 Hz plus the first and the last
     EXPECT_TRUE(std::is_sorted(applied.begin(), applied.end()));

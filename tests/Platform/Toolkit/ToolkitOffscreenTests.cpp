@@ -223,7 +223,7 @@ TEST_F(ToolkitOffscreen, ADelayedResumeFollowsTheFakeClock) {
     EXPECT_TRUE(Near(screenPixel(), kRed));
     // The queue hands the resume to the main loop from its own thread: wait for it to arrive.
     ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return !backend.screenUpdatesDisabled(); }));
-    EXPECT_GE(fake.now() - start, 0.5);
+    EXPECT_GE(fake.now(), start + 0.5);
     EXPECT_TRUE(Near(screenPixel(), kBlue));
 }
 

@@ -187,7 +187,8 @@ TEST_F(ToolkitResponder, KeyBindingsMapKeysToCommandsAndText) {
         {QOPageDownFunctionKey, 0, "scrollPageDown:"},
         {u'x', 0, "text:x"},
         {u'x', QOEventModifierFlagShift, "text:x"},
-        {u'x', QOEventModifierFlagCommand, ""},
+        {u'x', QOEventModifierFlagCommand, "cut:"},
+        {u'q', QOEventModifierFlagCommand, ""},
         {u'x', QOEventModifierFlagControl, ""},
         {QOF5FunctionKey, 0, ""},
     };

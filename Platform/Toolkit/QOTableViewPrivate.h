@@ -1,0 +1,159 @@
+// The table view's inner state, shared by its sources (QOTableView.cpp: rows, geometry, tiling
+// and row changes; QOTableViewEvents.cpp: selection, mouse, keys, type-select, drops, drawing).
+#pragma once
+
+#include "Platform/Object/QOIndexSet.h"
+#include "Platform/RunLoop/QOClock.h"
+#include "Platform/Toolkit/QOAnimationEngine.h"
+#include "Platform/Toolkit/QOTableView.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "Platform/Toolkit/QOClipView.h"
+
+// What the delegate and data source answer, read when they are set.
+struct QOTableViewAnswers {
+    bool view = false, rowView = false, didAddRowView = false, didRemoveRowView = false, height = false,
+         groupRow = false, willDisplayCell = false, selectionShouldChange = false, shouldSelect = false,
+         selectionIndexes = false, typeSelectString = false, shouldTypeSelect = false, shouldEdit = false,
+         shouldReorder = false, didClickColumn = false, didDragColumn = false, sizeToFitColumn = false;
+    bool rows = false, value = false, setValue = false, sortChanged = false, validateDrop = false,
+         acceptDrop = false, writesRows = false;
+};
+
+struct QOTableView::Impl {
+    explicit Impl(QOTableView* t) : table(t) {}
+    QOTableView* table; // back-pointer: the table owns this
+
+    QOTableViewAnswers answers;
+
+    // -- Row geometry. Heights per row when the delegate answers them; running sums of the
+    // shown heights (hidden rows count 0) computed lazily from `topsValid` on.
+    bool delegateHeights = false;
+    std::vector<double> heights;
+    mutable std::vector<double> tops;           // tops[i] = y of row i; tops[n] = total height
+    mutable size_t topsValid = 0;               // tops[0 ... topsValid] are up to date
+    QOStrong<QOMutableIndexSet> unknownHeights; // rows inserted in a batch, asked at its end
+
+    // -- Realised rows.
+    struct Row {
+        QOStrong<QOTableRowView> view;
+        bool group = false;
+        bool madeHere = false;    // the table made the row view (it goes to the table's queue)
+        bool fresh = false;       // realised by the current tiling pass
+        uint64_t extraSerial = 0; // made on request outside the visible rows (0: not)
+    };
+    std::map<QOInteger, Row> rows;
+    // Views waiting for reuse, per identifier; row views the table made itself.
+    std::unordered_map<std::u16string, std::vector<QOStrong<QOView>>> queues;
+    std::vector<QOStrong<QOTableRowView>> rowViewQueue;
+    uint64_t extraSerial = 0;
+    bool needsTile = true;
+    bool tileScheduled = false;
+    bool tiling = false;
+    double lastVisibleWidth = -1;
+
+    // -- Group rows (asked for every row when they float), and the floating one.
+    bool groupRowsValid = false;
+    std::vector<QOInteger> groupRows;
+    QOInteger floatingRow = -1;
+    QOTableRowView* floatingView = nullptr; // borrowed: a realised row view
+    QORect floatingFrame{};
+    // The visible width's change that column autoresizing hands out.
+    double pendingAutoresize = 0;
+
+    // -- Row changes.
+    struct Leaving {
+        QOStrong<QOTableRowView> view;
+        QORect to{};
+        bool madeHere = false;
+    };
+    struct Running {
+        QOAnimationEngine::RunID id = 0;
+        QORect to{};
+        double alpha = 1;
+    };
+    std::vector<Leaving> leaving;                 // removed rows sliding out
+    QOStrong<QOMutableIndexSet> inserted;         // rows inserted in the current batch
+    QOTableViewAnimationOptions batchOptions = 0; // the options of the batch's changes, or-ed
+    bool batchChangedRows = false;
+    bool batchMoved = false;
+    bool selectionLostRows = false;              // a removal took selected rows
+    bool animateBatch = false;                   // the current tiling pass animates
+    bool slideIn = false;                        // and slides the inserted rows in
+    std::vector<std::function<void()>> deferred; // changes asked for while rows were made
+    std::map<QOTableRowView*, Running> runs;     // row views moving
+    QOInteger batchDelta = 0;                    // inserted minus removed rows in the batch
+
+    // -- Prepared cell of cell-based rows.
+    QOStrong<QOCell> preparedCell;
+
+    // -- Selection gesture state.
+    QOInteger anchorRow = -1;
+    QOInteger cursorRow = -1;
+
+    // -- Type-select.
+    std::u16string typed;
+    QOTimeInterval lastTypedKey = -1e300;
+
+    // -- Column resizing by the user: notifications wait for the end of the drag.
+    int suppressResizeNotes = 0;
+
+    // -- The clip view watched for scrolling, the header's clip view in the scroll view.
+    QOClipView* watchedClip = nullptr; // borrowed: the superview while it is one
+    QOStrong<QOClipView> headerClip;
+
+    // -- The delegate registered for the table's notifications.
+    QOWeak<QOObject> registeredDelegate;
+
+    // -- Geometry helpers.
+    QOInteger rowCount() const { return table->fNumberOfRows; }
+    double rowStride() const { return table->fRowHeight + table->fIntercellSpacing.height; }
+    bool variable() const { return delegateHeights || table->fHiddenRows->count() > 0; }
+    double shownHeight(QOInteger row) const;
+    void invalidateTops(QOInteger from) const {
+        if (static_cast<size_t>(std::max<QOInteger>(0, from)) < topsValid)
+            topsValid = static_cast<size_t>(std::max<QOInteger>(0, from));
+    }
+    void ensureTops(size_t upTo) const;
+    double rowTop(QOInteger row) const;
+    double totalHeight() const;
+    QOInteger rowAtY(double y) const;
+
+    // -- Tiling.
+    QORect tilingRect() const;
+    void scheduleTile();
+    void tile();
+    void updateFrameSize();
+    void ensureGroupRows();
+    bool isGroupRow(QOInteger row);
+    Row* realise(QOInteger row, bool extra);
+    void recycle(QOInteger row, Row& entry, QOInteger rowForDelegate);
+    void recycleRowView(QOTableRowView* view, QOInteger rowForDelegate, bool madeHere);
+    void enqueue(QOView* view);
+    void placeRow(QOInteger row, Row& entry, bool animate);
+    void placeCells(QOInteger row, Row& entry);
+    void applyRowState(QOInteger row, Row& entry);
+    void fillCell(QOTableRowView* rowView, QOInteger row, QOInteger column);
+    void trimExtras();
+    void cancelRun(QOTableRowView* view);
+    void moveRowView(QOTableRowView* view, QORect from, QORect to, double fromAlpha, double toAlpha,
+                     bool animate, std::function<void()> done);
+    bool animating() const;
+    double gapHeight() const;
+    // The group row that floats over the visible rectangle, and where (-1: none).
+    QOInteger floatingRowFor(QORect visible, QORect* frame);
+    void updateFloating(QOInteger row, QORect frame);
+    void recycleAll();
+
+    // -- Rows changes.
+    void shiftRealised(QOInteger at, QOInteger delta);
+    void runDeferred();
+    void finishBatch();
+    void updateSelectionViews();
+};

@@ -1,0 +1,632 @@
+// Outline views: the shown rows against a reference tree (expansion, item changes under parents,
+// reloads, a seeded random sequence), the notifications and vetoes, fetching items once per row,
+// arrows and disclosure triangles, drops on items, a bound tree controller, and bad input.
+
+#include "tests/Platform/Toolkit/TableTestSupport.h"
+
+#include "Platform/Object/QOIndexPath.h"
+#include "Platform/Toolkit/QOControlSupport.h"
+#include "Platform/Toolkit/QOTreeController.h"
+#include "support/RunLoopSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <iostream>
+#include <random>
+
+namespace {
+
+using namespace tabletest;
+using toolkittest::Adopt;
+using toolkittest::Key;
+using toolkittest::MakeObject;
+
+constexpr QOEventModifierFlags kOption = 0x80000;
+
+// A node of the test's tree.
+class TOutNode : public QOObject {
+    QO_CLASS(TOutNode, QOObject)
+public:
+    std::string name;
+    std::vector<QOStrong<TOutNode>> children;
+    bool leaf = false;
+    QOString* description() const override { return Str(name); }
+};
+
+QO_DEFINE_CLASS(TOutNode, QOObject)
+QO_END_CLASS
+
+QOStrong<TOutNode> Node(const std::string& name, bool leaf = false) {
+    auto n = MakeObject<TOutNode>();
+    n->name = name;
+    n->leaf = leaf;
+    return n;
+}
+
+class TOutSource : public QOObject, public QOOutlineViewDataSource, public QOOutlineViewDelegate {
+    QO_CLASS(TOutSource, QOObject)
+public:
+    QOStrong<TOutNode> root = Node("root");
+    long childCalls = 0;
+    std::set<std::string> refuseExpand;
+    std::vector<std::string> log;
+    QOInteger countOverride = -1000;
+    bool answerNull = false;
+
+    TOutNode* nodeOf(QOObject* item) { return item ? static_cast<TOutNode*>(item) : root.get(); }
+    QOInteger outlineView_numberOfChildrenOfItem(QOOutlineView*, QOObject* item) override {
+        if (countOverride != -1000) return countOverride;
+        return static_cast<QOInteger>(nodeOf(item)->children.size());
+    }
+    QOObject* outlineView_child_ofItem(QOOutlineView*, QOInteger index, QOObject* item) override {
+        childCalls++;
+        if (answerNull) return nullptr;
+        auto& c = nodeOf(item)->children;
+        return static_cast<size_t>(index) < c.size() ? c[static_cast<size_t>(index)].get() : nullptr;
+    }
+    bool outlineView_isItemExpandable(QOOutlineView*, QOObject* item) override { return !nodeOf(item)->leaf; }
+    QOObject* outlineView_objectValueForTableColumn_byItem(QOOutlineView*, QOTableColumn*,
+                                                           QOObject* item) override {
+        return item;
+    }
+    QOView* outlineView_viewForTableColumn_item(QOOutlineView* outline, QOTableColumn* column,
+                                                QOObject*) override {
+        QOString* identifier = column ? column->identifier() : QOSTR("group");
+        if (QOView* v = outline->makeViewWithIdentifier_owner(identifier, this)) return v;
+        auto* cell =
+            static_cast<TTblCellView*>((new TTblCellView)->initWithFrame({{0, 0}, {100, 17}})->autorelease());
+        cell->setIdentifier(identifier);
+        return cell;
+    }
+    bool outlineView_shouldExpandItem(QOOutlineView*, QOObject* item) override {
+        return !refuseExpand.count(nodeOf(item)->name);
+    }
+    void note(const char* what, QONotification* n) {
+        QOObject* item = n->userInfo()->objectForKey(QOOutlineViewItemKey);
+        auto* node = item && item->isKindOfClass(TOutNode::Class()) ? static_cast<TOutNode*>(item) : nullptr;
+        log.push_back(std::string(what) + " " + (node ? node->name : "?"));
+    }
+    void outlineViewItemWillExpand(QONotification* n) override { note("willExpand", n); }
+    void outlineViewItemDidExpand(QONotification* n) override { note("didExpand", n); }
+    void outlineViewItemWillCollapse(QONotification* n) override { note("willCollapse", n); }
+    void outlineViewItemDidCollapse(QONotification* n) override { note("didCollapse", n); }
+    void outlineViewSelectionDidChange(QONotification*) override { log.push_back("selection"); }
+};
+
+QO_DEFINE_CLASS(TOutSource, QOObject)
+QO_ADOPTS(QOOutlineViewDataSource)
+QO_ADOPTS(QOOutlineViewDelegate)
+QO_METHOD(outlineView_numberOfChildrenOfItem, "outlineView:numberOfChildrenOfItem:")
+QO_METHOD(outlineView_child_ofItem, "outlineView:child:ofItem:")
+QO_METHOD(outlineView_isItemExpandable, "outlineView:isItemExpandable:")
+QO_METHOD(outlineView_objectValueForTableColumn_byItem, "outlineView:objectValueForTableColumn:byItem:")
+QO_METHOD(outlineView_viewForTableColumn_item, "outlineView:viewForTableColumn:item:")
+QO_METHOD(outlineView_shouldExpandItem, "outlineView:shouldExpandItem:")
+QO_METHOD(outlineViewItemWillExpand, "outlineViewItemWillExpand:")
+QO_METHOD(outlineViewItemDidExpand, "outlineViewItemDidExpand:")
+QO_METHOD(outlineViewItemWillCollapse, "outlineViewItemWillCollapse:")
+QO_METHOD(outlineViewItemDidCollapse, "outlineViewItemDidCollapse:")
+QO_METHOD(outlineViewSelectionDidChange, "outlineViewSelectionDidChange:")
+QO_END_CLASS
+
+// A drop source for outlines: logs validation and acceptance, and retargets as told.
+class TOutDropSource : public TOutSource {
+    QO_CLASS(TOutDropSource, TOutSource)
+public:
+    QOStrong<QOObject> retargetItem;
+    QOInteger retargetIndex = -2;
+    std::string itemName(QOObject* item) { return item ? static_cast<TOutNode*>(item)->name : "root"; }
+    QODragOperation outlineView_validateDrop_proposedItem_proposedChildIndex(QOOutlineView* outline,
+                                                                             QODraggingInfo*, QOObject* item,
+                                                                             QOInteger index) override {
+        log.push_back("validate " + itemName(item) + " " + std::to_string(index));
+        if (retargetIndex != -2) outline->setDropItem_dropChildIndex(retargetItem, retargetIndex);
+        return QODragOperationMove;
+    }
+    bool outlineView_acceptDrop_item_childIndex(QOOutlineView*, QODraggingInfo*, QOObject* item,
+                                                QOInteger index) override {
+        log.push_back("accept " + itemName(item) + " " + std::to_string(index));
+        return true;
+    }
+};
+
+QO_DEFINE_CLASS(TOutDropSource, TOutSource)
+QO_METHOD(outlineView_validateDrop_proposedItem_proposedChildIndex,
+          "outlineView:validateDrop:proposedItem:proposedChildIndex:")
+QO_METHOD(outlineView_acceptDrop_item_childIndex, "outlineView:acceptDrop:item:childIndex:")
+QO_END_CLASS
+
+// Builds a tree: `fanout` children per node down to `depth` levels (names "a", "a.0", "a.0.1", …).
+void Fill(TOutNode* node, const std::string& prefix, int fanout, int depth) {
+    for (int i = 0; i < fanout; i++) {
+        std::string name = prefix.empty() ? std::string(1, char('a' + i)) : prefix + "." + std::to_string(i);
+        auto child = Node(name, depth <= 1);
+        if (depth > 1) Fill(child, name, fanout, depth - 1);
+        node->children.push_back(child);
+    }
+}
+
+// The shown items of the reference tree, in pre-order, with each one's level and parent.
+struct Shown {
+    TOutNode* node;
+    QOInteger level;
+    TOutNode* parent;
+};
+
+void Flatten(TOutNode* node, TOutNode* parent, QOInteger level, const std::set<TOutNode*>& expanded,
+             std::vector<Shown>& out) {
+    for (auto& c : node->children) {
+        out.push_back({c.get(), level, parent});
+        if (expanded.count(c.get())) Flatten(c, c, level + 1, expanded, out);
+    }
+}
+
+class OutlineTest : public toolkittest::ToolkitFakeClockFixture {
+protected:
+    void TearDown() override {
+        QOSetApplicationUserInterfaceLayoutDirection(QOUserInterfaceLayoutDirectionLeftToRight);
+        ToolkitFakeClockFixture::TearDown();
+    }
+    void make(TOutSource* src, bool rtl = false) {
+        QOSetApplicationUserInterfaceLayoutDirection(rtl ? QOUserInterfaceLayoutDirectionRightToLeft
+                                                         : QOUserInterfaceLayoutDirectionLeftToRight);
+        source = src;
+        outline =
+            Adopt(static_cast<QOOutlineView*>((new QOOutlineView)->initWithFrame({{0, 0}, {400, 100}})));
+        window = toolkittest::MakeWindow({{100, 100}, {500, 500}});
+        scroll = Adopt((new QOScrollView)->initWithFrame({{0, 0}, {400, 424}}));
+        window->contentView()->addSubview(scroll);
+        for (int c = 0; c < 2; c++) {
+            auto column = Adopt((new QOTableColumn)->initWithIdentifier(Str("c" + std::to_string(c))));
+            column->setWidth(150);
+            outline->addTableColumn(column);
+        }
+        scroll->setDocumentView(outline);
+        outline->setDataSource(source);
+        outline->setDelegate(source);
+        window->makeKeyAndOrderFront(nullptr);
+        rovantest::DrainMainRunLoop();
+    }
+    // Whether the outline shows exactly the reference's items.
+    ::testing::AssertionResult agrees(const std::set<TOutNode*>& expanded) {
+        std::vector<Shown> ref;
+        Flatten(source->root, nullptr, 0, expanded, ref);
+        if (outline->numberOfRows() != static_cast<QOInteger>(ref.size()))
+            return ::testing::AssertionFailure()
+                   << "rows " << outline->numberOfRows() << " vs " << ref.size();
+        for (size_t r = 0; r < ref.size(); r++) {
+            const Shown& s = ref[r];
+            const auto row = static_cast<QOInteger>(r);
+            if (outline->itemAtRow(row) != s.node)
+                return ::testing::AssertionFailure()
+                       << "row " << r << " shows " << Name(outline->itemAtRow(row)) << " for "
+                       << s.node->name;
+            if (outline->rowForItem(s.node) != row)
+                return ::testing::AssertionFailure() << s.node->name << " row";
+            if (outline->levelForRow(row) != s.level || outline->levelForItem(s.node) != s.level)
+                return ::testing::AssertionFailure()
+                       << s.node->name << " level " << outline->levelForRow(row);
+            if (outline->parentForItem(s.node) != s.parent)
+                return ::testing::AssertionFailure()
+                       << s.node->name << " parent " << Name(outline->parentForItem(s.node));
+            TOutNode* p = s.parent ? s.parent : source->root.get();
+            QOInteger index = -1;
+            for (size_t i = 0; i < p->children.size(); i++)
+                if (p->children[i].get() == s.node) index = static_cast<QOInteger>(i);
+            if (outline->childIndexForItem(s.node) != index)
+                return ::testing::AssertionFailure() << s.node->name << " index";
+            if (outline->isItemExpanded(s.node) != (expanded.count(s.node) > 0))
+                return ::testing::AssertionFailure() << s.node->name << " expansion";
+        }
+        outline->_tileIfNeeded();
+        for (QOInteger r : outline->_realisedRows()) {
+            auto* cell = QOAsKind<QOTableCellView>(outline->viewAtColumn_row_makeIfNecessary(0, r, false));
+            if (!cell || cell->objectValue() != ref[static_cast<size_t>(r)].node)
+                return ::testing::AssertionFailure() << "realised row " << r << " shows the wrong item";
+        }
+        return ::testing::AssertionSuccess();
+    }
+    QOAutoreleasePool pool;
+    QOStrong<TOutSource> source;
+    QOStrong<QOOutlineView> outline;
+    QOStrong<QOWindow> window;
+    QOStrong<QOScrollView> scroll;
+};
+
+TEST_F(OutlineTest, ExpansionAndItemChangesFollowAReferenceTree) {
+    for (bool rtl : {false, true}) {
+        auto src = MakeObject<TOutSource>();
+        Fill(src->root, "", 3, 3);
+        make(src, rtl);
+        std::set<TOutNode*> expanded;
+        TOutNode* a = src->root->children[0];
+        TOutNode* b = src->root->children[1];
+        ASSERT_TRUE(agrees(expanded));
+        EXPECT_TRUE(outline->isItemExpanded(nullptr)) << "the root is always expanded";
+
+        outline->expandItem(a);
+        expanded.insert(a);
+        ASSERT_TRUE(agrees(expanded));
+        EXPECT_EQ(src->log, (std::vector<std::string>{"willExpand a", "didExpand a"}));
+        src->log.clear();
+        // With its children: every level below.
+        outline->expandItem_expandChildren(b, true);
+        expanded.insert(b);
+        for (auto& c : b->children)
+            expanded.insert(c);
+        ASSERT_TRUE(agrees(expanded));
+        EXPECT_EQ(src->log.front(), "willExpand b");
+        EXPECT_EQ(src->log.size(), 8u);
+        src->log.clear();
+        // A veto keeps the item closed and says nothing.
+        src->refuseExpand = {"a.1"};
+        outline->expandItem(a->children[1]);
+        ASSERT_TRUE(agrees(expanded));
+        EXPECT_TRUE(src->log.empty());
+        // A leaf does not expand.
+        outline->expandItem(b->children[0]->children[0]);
+        ASSERT_TRUE(agrees(expanded));
+
+        // Insert under an expanded parent and under the root; remove and move.
+        a->children.insert(a->children.begin() + 1, Node("a.new", true));
+        outline->insertItemsAtIndexes_inParent_withAnimation(QOIndexSet::indexSetWithIndex(1), a, 0);
+        ASSERT_TRUE(agrees(expanded));
+        src->root->children.push_back(Node("z", true));
+        outline->insertItemsAtIndexes_inParent_withAnimation(QOIndexSet::indexSetWithIndex(3), nullptr, 0x20);
+        ASSERT_TRUE(agrees(expanded));
+        QOStrong<TOutNode> moved = b->children[2];
+        b->children.erase(b->children.begin() + 2);
+        a->children.insert(a->children.begin(), moved);
+        outline->moveItemAtIndex_inParent_toIndex_inParent(2, b, 0, a);
+        ASSERT_TRUE(agrees(expanded)) << "a subtree moves with its expanded children";
+        expanded.erase(b->children[0].get());
+        b->children.erase(b->children.begin());
+        outline->removeItemsAtIndexes_inParent_withAnimation(QOIndexSet::indexSetWithIndex(0), b, 0x10);
+        ASSERT_TRUE(agrees(expanded));
+
+        // Collapse with children closes every level; expanding again shows only the first.
+        outline->collapseItem_collapseChildren(a, true);
+        expanded.erase(a);
+        expanded.erase(moved.get());
+        ASSERT_TRUE(agrees(expanded));
+        outline->expandItem(a);
+        expanded.insert(a);
+        ASSERT_TRUE(agrees(expanded));
+
+        // Reload with children re-reads the children and keeps the expanded ones open.
+        b->children.push_back(Node("b.late", true));
+        outline->reloadItem_reloadChildren(b, true);
+        ASSERT_TRUE(agrees(expanded));
+        outline->reloadData();
+        ASSERT_TRUE(agrees(expanded));
+    }
+}
+
+TEST_F(OutlineTest, RandomItemChangesFollowAReferenceTree) {
+    unsigned seed = std::random_device{}();
+    if (const char* fixed = std::getenv("ROVAN_OUTLINE_SEED"))
+        seed = static_cast<unsigned>(std::strtoul(fixed, nullptr, 10));
+    std::cout << "outline seed " << seed << " (set ROVAN_OUTLINE_SEED to repeat)\n";
+    RecordProperty("seed", std::to_string(seed));
+    std::mt19937 random(seed);
+    auto src = MakeObject<TOutSource>();
+    Fill(src->root, "", 4, 3);
+    make(src);
+    std::set<TOutNode*> expanded;
+    int serial = 0;
+    // Every node of the tree with its parent (the root's children have a null parent).
+    auto all = [&] {
+        std::vector<std::pair<TOutNode*, TOutNode*>> out;
+        std::vector<std::pair<TOutNode*, TOutNode*>> stack;
+        for (auto& c : src->root->children)
+            stack.push_back({c.get(), nullptr});
+        while (!stack.empty()) {
+            auto [n, p] = stack.back();
+            stack.pop_back();
+            out.push_back({n, p});
+            for (auto& c : n->children)
+                stack.push_back({c.get(), n});
+        }
+        return out;
+    };
+    auto shown = [&](TOutNode* n) { return outline->rowForItem(n) >= 0; };
+    for (int step = 0; step < 250; step++) {
+        auto nodes = all();
+        if (nodes.empty()) break;
+        auto [node, parent] = nodes[random() % nodes.size()];
+        TOutNode* p = parent ? parent : src->root.get();
+        const int pick = static_cast<int>(random() % 100);
+        if (pick < 25) {
+            if (shown(node) && !node->leaf) {
+                bool children = random() % 4 == 0;
+                outline->expandItem_expandChildren(node, children);
+                if (!src->refuseExpand.count(node->name)) {
+                    std::vector<TOutNode*> stack{node};
+                    while (!stack.empty()) {
+                        TOutNode* n = stack.back();
+                        stack.pop_back();
+                        if (n->leaf) continue;
+                        expanded.insert(n);
+                        if (children)
+                            for (auto& c : n->children)
+                                stack.push_back(c);
+                    }
+                }
+            }
+        } else if (pick < 40) {
+            if (shown(node)) {
+                outline->collapseItem(node);
+                expanded.erase(node);
+            }
+        } else if (pick < 65) {
+            // Insert a child into a node whose children the outline holds (expanded, or the root).
+            TOutNode* into = (expanded.count(node) && shown(node)) ? node : src->root.get();
+            size_t at = random() % (into->children.size() + 1);
+            into->children.insert(into->children.begin() + static_cast<std::ptrdiff_t>(at),
+                                  Node("x" + std::to_string(serial++), random() % 2 == 0));
+            outline->insertItemsAtIndexes_inParent_withAnimation(QOIndexSet::indexSetWithIndex(at),
+                                                                 into == src->root.get() ? nullptr : into, 0);
+        } else if (pick < 85) {
+            if (shown(node)) {
+                size_t index = 0;
+                while (p->children[index].get() != node)
+                    index++;
+                std::vector<TOutNode*> stack{node};
+                while (!stack.empty()) {
+                    TOutNode* n = stack.back();
+                    stack.pop_back();
+                    expanded.erase(n);
+                    for (auto& c : n->children)
+                        stack.push_back(c);
+                }
+                QOStrong<TOutNode> keep(node);
+                p->children.erase(p->children.begin() + static_cast<std::ptrdiff_t>(index));
+                outline->removeItemsAtIndexes_inParent_withAnimation(QOIndexSet::indexSetWithIndex(index),
+                                                                     parent, 0);
+            }
+        } else if (pick < 95) {
+            // Move a shown item to the root.
+            if (shown(node) && parent) {
+                size_t index = 0;
+                while (p->children[index].get() != node)
+                    index++;
+                QOStrong<TOutNode> keep(node);
+                p->children.erase(p->children.begin() + static_cast<std::ptrdiff_t>(index));
+                size_t to = random() % (src->root->children.size() + 1);
+                src->root->children.insert(src->root->children.begin() + static_cast<std::ptrdiff_t>(to),
+                                           keep);
+                outline->moveItemAtIndex_inParent_toIndex_inParent(static_cast<QOInteger>(index), parent,
+                                                                   static_cast<QOInteger>(to), nullptr);
+            }
+        } else {
+            // A reload keeps the shown items open; the items inside closed ones start closed.
+            std::set<TOutNode*> kept;
+            std::vector<TOutNode*> stack;
+            for (auto& c : src->root->children)
+                stack.push_back(c);
+            while (!stack.empty()) {
+                TOutNode* n = stack.back();
+                stack.pop_back();
+                if (!expanded.count(n)) continue;
+                kept.insert(n);
+                for (auto& c : n->children)
+                    stack.push_back(c);
+            }
+            expanded.swap(kept);
+            outline->reloadData();
+        }
+        ASSERT_TRUE(agrees(expanded)) << "step " << step << " seed " << seed;
+    }
+}
+
+TEST_F(OutlineTest, ItemsAreFetchedOncePerShownRowAndNeverForAScroll) {
+    auto src = MakeObject<TOutSource>();
+    for (int i = 0; i < 2000; i++)
+        src->root->children.push_back(Node("n" + std::to_string(i), i != 0));
+    Fill(src->root->children[0], "n0", 500, 1);
+    make(src);
+    EXPECT_EQ(src->childCalls, 2000 * 2)
+        << "the data source and the delegate were each set once, each reloading";
+    src->childCalls = 0;
+    outline->reloadData();
+    EXPECT_EQ(src->childCalls, 2000);
+    src->childCalls = 0;
+    outline->expandItem(src->root->children[0]);
+    EXPECT_EQ(src->childCalls, 500);
+    src->childCalls = 0;
+    scroll->contentView()->scrollToPoint({0, 5000});
+    rovantest::DrainMainRunLoop();
+    outline->_tileIfNeeded();
+    EXPECT_EQ(src->childCalls, 0);
+    EXPECT_EQ(outline->rowForItem(src->root->children[1999]), 2499);
+    EXPECT_EQ(outline->itemAtRow(1), src->root->children[0]->children[0].get());
+}
+
+TEST_F(OutlineTest, ArrowsAndDisclosureTrianglesExpandAndCollapse) {
+    auto src = MakeObject<TOutSource>();
+    Fill(src->root, "", 3, 3);
+    make(src);
+    TOutNode* a = src->root->children[0];
+    outline->selectRowIndexes_byExtendingSelection(QOIndexSet::indexSetWithIndex(0), false);
+    outline->keyDown(Key(QORightArrowFunctionKey));
+    EXPECT_TRUE(outline->isItemExpanded(a));
+    EXPECT_FALSE(outline->isItemExpanded(a->children[0]));
+    outline->keyDown(Key(QOLeftArrowFunctionKey));
+    EXPECT_FALSE(outline->isItemExpanded(a));
+    outline->keyDown(Key(QORightArrowFunctionKey, kOption));
+    EXPECT_TRUE(outline->isItemExpanded(a->children[2]));
+    outline->keyDown(Key(QOLeftArrowFunctionKey, kOption));
+    EXPECT_FALSE(outline->isItemExpanded(a));
+    outline->expandItem(a);
+    EXPECT_FALSE(outline->isItemExpanded(a->children[2])) << "collapsing with Option closed the children too";
+
+    // The triangle of a second-level row is indented one level; a click on it expands the item.
+    outline->setIndentationPerLevel(20);
+    const QOInteger row = outline->rowForItem(a->children[1]);
+    QORect triangle = outline->frameOfOutlineCellAtRow(row);
+    EXPECT_EQ(triangle.origin.x, 1.5 + 20);
+    EXPECT_EQ(outline->frameOfCellAtColumn_row(0, row).origin.x, 1.5 + 20 + 16);
+    EXPECT_EQ(outline->frameOfCellAtColumn_row(1, row).origin.x, 153 + 1.5)
+        << "other columns are not indented";
+    EXPECT_EQ(outline->frameOfOutlineCellAtRow(outline->rowForItem(a->children[1]->children[0])), QOZeroRect)
+        << "leaves have no triangle";
+    outline->_tileIfNeeded();
+    QOPoint at = outline->convertPoint_toView({QORectGetMidX(triangle), QORectGetMidY(triangle)}, nullptr);
+    QOApp->postEvent_atStart(toolkittest::Mouse(QOEventTypeLeftMouseUp, at, window), false);
+    QOApp->sendEvent(toolkittest::Mouse(QOEventTypeLeftMouseDown, at, window));
+    EXPECT_TRUE(outline->isItemExpanded(a->children[1]));
+}
+
+TEST_F(OutlineTest, RightToLeftMirrorsTheIndentation) {
+    auto src = MakeObject<TOutSource>();
+    Fill(src->root, "", 2, 2);
+    make(src, true);
+    outline->expandItem(src->root->children[0]);
+    QORect column = outline->rectOfColumn(0);
+    QORect top = outline->frameOfOutlineCellAtRow(0);
+    QORect second = outline->frameOfCellAtColumn_row(0, 1);
+    EXPECT_EQ(QORectGetMaxX(top), QORectGetMaxX(column) - 1.5);
+    EXPECT_EQ(QORectGetMaxX(second), QORectGetMaxX(column) - 1.5 - 16 - 16);
+}
+
+TEST_F(OutlineTest, DropsProposeItemsAndChildIndexesAndMayBeRetargeted) {
+    auto src = MakeObject<TOutDropSource>();
+    Fill(src->root, "", 3, 2);
+    make(src);
+    TOutNode* a = src->root->children[0];
+    outline->expandItem(a);
+    auto info = MakeObject<TTblDraggingInfo>();
+    auto over = [&](QOInteger row, double within) {
+        QORect r = outline->rectOfRow(row);
+        info->location = outline->convertPoint_toView({50, r.origin.y + r.size.height * within}, nullptr);
+        return outline->draggingUpdated(info);
+    };
+    outline->draggingEntered(info);
+    over(2, 0.5);
+    EXPECT_EQ(src->log.back(), "validate a.1 -1");
+    over(2, 0.1);
+    EXPECT_EQ(src->log.back(), "validate a 1");
+    EXPECT_EQ(outline->_dropRow(), 2);
+    over(4, 0.1);
+    EXPECT_EQ(src->log.back(), "validate root 1") << "above b: between the root's children";
+    // Retargeting: on the whole of "b" (child -1), then between c's children.
+    src->retargetItem = src->root->children[1];
+    src->retargetIndex = -1;
+    over(0, 0.5);
+    EXPECT_EQ(outline->_dropRow(), outline->rowForItem(src->root->children[1]));
+    EXPECT_EQ(outline->_dropOperation(), QOTableViewDropOn);
+    EXPECT_TRUE(
+        outline->rowViewAtRow_makeIfNecessary(outline->_dropRow(), false)->isTargetForDropOperation());
+    src->retargetItem = a;
+    src->retargetIndex = 3;
+    over(0, 0.5);
+    EXPECT_EQ(outline->_dropRow(), 4) << "after a's last child";
+    EXPECT_EQ(outline->_dropOperation(), QOTableViewDropAbove);
+    EXPECT_TRUE(outline->performDragOperation(info));
+    EXPECT_EQ(src->log.back(), "accept a 3");
+    EXPECT_EQ(std::count_if(src->log.begin(), src->log.end(),
+                            [](const std::string& e) { return e.rfind("accept", 0) == 0; }),
+              1);
+}
+
+TEST_F(OutlineTest, AHoveringDragExpandsAnItemAfterASecondAndCollapsesItAfter) {
+    auto src = MakeObject<TOutDropSource>();
+    Fill(src->root, "", 3, 2);
+    make(src);
+    TOutNode* b = src->root->children[1];
+    auto info = MakeObject<TTblDraggingInfo>();
+    QORect r = outline->rectOfRow(1);
+    info->location = outline->convertPoint_toView({50, QORectGetMidY(r)}, nullptr);
+    outline->draggingEntered(info);
+    clock().advance(0.5);
+    outline->draggingUpdated(info);
+    EXPECT_FALSE(outline->isItemExpanded(b));
+    clock().advance(0.6);
+    outline->draggingUpdated(info);
+    EXPECT_TRUE(outline->isItemExpanded(b));
+    outline->draggingExited(info);
+    EXPECT_FALSE(outline->isItemExpanded(b)) << "items expanded by the hover close again";
+}
+
+TEST_F(OutlineTest, ABoundTreeControllersNodesAndSelectionPathsFollow) {
+    auto controller = Adopt((new QOTreeController)->initWithContent(nullptr));
+    controller->setChildrenKeyPath(QOSTR("children"));
+    auto item = [](const char* name, QOArray* children) {
+        QOMutableDictionary* d = QOMutableDictionary::dictionary();
+        d->setObject_forKey(Str(name), QOSTR("name"));
+        d->setObject_forKey(children ? children : QOArray::array(), QOSTR("children"));
+        return d;
+    };
+    QOMutableArray* content = QOMutableArray::mutableArray();
+    content->addObject(
+        item("music", QOArray::arrayWithObjects({item("jazz", nullptr), item("folk", nullptr)})));
+    content->addObject(item("films", nullptr));
+    controller->setContent(content);
+    auto src = MakeObject<TOutSource>();
+    make(src);
+    outline->setDataSource(nullptr);
+    outline->bind_toObject_withKeyPath_options(QOSTR("content"), controller, QOSTR("arrangedObjects"),
+                                               nullptr);
+    outline->bind_toObject_withKeyPath_options(QOSTR("selectionIndexPaths"), controller,
+                                               QOSTR("selectionIndexPaths"), nullptr);
+    ASSERT_EQ(outline->numberOfRows(), 2);
+    auto* music = static_cast<QOTreeNode*>(outline->itemAtRow(0));
+    ASSERT_TRUE(music->isKindOfClass(QOTreeNode::Class()));
+    EXPECT_EQ(Name(music->valueForKeyPath(QOSTR("name"))), "music");
+    EXPECT_TRUE(outline->isExpandable(music));
+    outline->expandItem(music);
+    ASSERT_EQ(outline->numberOfRows(), 4);
+    outline->selectRowIndexes_byExtendingSelection(QOIndexSet::indexSetWithIndex(2), false);
+    QOArray* paths = controller->selectionIndexPaths();
+    ASSERT_EQ(paths->count(), 1u);
+    EXPECT_TRUE(static_cast<QOIndexPath*>(paths->objectAtIndex(0))
+                    ->isEqual(QOIndexPath::indexPathWithIndexes({0, 1})));
+    controller->setSelectionIndexPaths(QOArray::arrayWithObject(QOIndexPath::indexPathWithIndexes({1})));
+    EXPECT_EQ(Rows(outline->selectedRowIndexes()), (std::vector<QOUInteger>{3}));
+    // A rearrangement gives a new root; the expanded node is found again and stays open.
+    controller->rearrangeObjects();
+    EXPECT_EQ(outline->numberOfRows(), 4);
+    EXPECT_TRUE(outline->isItemExpanded(outline->itemAtRow(0)));
+}
+
+TEST_F(OutlineTest, BadInputIsLoggedAndLosesNothing) {
+    auto src = MakeObject<TOutSource>();
+    Fill(src->root, "", 3, 2);
+    make(src);
+    TOutNode* a = src->root->children[0];
+    ErrorCapture errors;
+    auto stranger = Node("stranger");
+    outline->expandItem(stranger);
+    outline->insertItemsAtIndexes_inParent_withAnimation(QOIndexSet::indexSetWithIndex(0), stranger, 0);
+    outline->removeItemsAtIndexes_inParent_withAnimation(QOIndexSet::indexSetWithIndex(9), nullptr, 0);
+    outline->insertItemsAtIndexes_inParent_withAnimation(QOIndexSet::indexSetWithIndex(8), nullptr, 0);
+    outline->moveItemAtIndex_inParent_toIndex_inParent(0, nullptr, 7, nullptr);
+    EXPECT_EQ(errors.errors.size(), 5u);
+    EXPECT_EQ(outline->numberOfRows(), 3);
+    // Changes the data source does not agree with are logged and reloaded.
+    errors.errors.clear();
+    src->root->children.push_back(Node("d", true));
+    src->root->children.push_back(Node("e", true));
+    outline->insertItemsAtIndexes_inParent_withAnimation(QOIndexSet::indexSetWithIndex(3), nullptr, 0);
+    EXPECT_EQ(errors.errors.size(), 1u);
+    EXPECT_EQ(outline->numberOfRows(), 5);
+    // A null item and a negative count.
+    errors.errors.clear();
+    outline->expandItem(a);
+    src->answerNull = true;
+    outline->reloadItem_reloadChildren(a, true);
+    EXPECT_EQ(outline->numberOfChildrenOfItem(a), 0);
+    EXPECT_EQ(errors.errors.size(), 3u);
+    src->answerNull = false;
+    src->countOverride = -4;
+    errors.errors.clear();
+    outline->reloadData();
+    EXPECT_EQ(outline->numberOfRows(), 0);
+    EXPECT_EQ(errors.errors.size(), 1u);
+    EXPECT_EQ(outline->itemAtRow(0), nullptr);
+    EXPECT_EQ(outline->rowForItem(nullptr), -1);
+    EXPECT_EQ(outline->levelForItem(nullptr), -1);
+}
+
+} // namespace

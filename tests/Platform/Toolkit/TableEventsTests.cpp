@@ -1,0 +1,275 @@
+// Table views, the user side: selection by scripted mouse and key events through the delegate's
+// filters, the selection notifications, a bound array controller's selection, double clicks and
+// editing, the clicked row of a context menu, and type-select on the fake clock.
+
+#include "tests/Platform/Toolkit/TableTestSupport.h"
+
+#include "Platform/Toolkit/QOArrayController.h"
+#include "Platform/Toolkit/QOMenu.h"
+#include "support/RunLoopSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace tabletest;
+using toolkittest::Adopt;
+using toolkittest::Key;
+using toolkittest::MakeObject;
+
+constexpr QOEventModifierFlags kShift = 0x20000;
+constexpr QOEventModifierFlags kCommand = 0x100000;
+
+class TableEventsTest : public toolkittest::ToolkitFakeClockFixture {
+protected:
+    void SetUp() override {
+        ToolkitFakeClockFixture::SetUp();
+        source = MakeObject<TTblFilterSource>();
+        source->setRows(Names(20));
+        scene.make(NewTable(), source, 2, 400);
+        scene.table->setAllowsMultipleSelection(true);
+        source->clearLog();
+    }
+    QOTableView* table() { return scene.table; }
+    std::vector<std::string> takeLog() {
+        std::vector<std::string> log = source->log;
+        source->clearLog();
+        return log;
+    }
+    QOAutoreleasePool pool;
+    TableScene scene;
+    QOStrong<TTblFilterSource> source;
+};
+
+using Log = std::vector<std::string>;
+
+TEST_F(TableEventsTest, AClickMakesTheTableFirstResponderUnlessItRefuses) {
+    auto click = [&](QOInteger row) {
+        QOApp->postEvent_atStart(MouseAt(scene, QOEventTypeLeftMouseUp, scene.centreOfRow(row)), false);
+        QOApp->sendEvent(MouseAt(scene, QOEventTypeLeftMouseDown, scene.centreOfRow(row)));
+    };
+    scene.window->makeFirstResponder(nullptr);
+    table()->setRefusesFirstResponder(true);
+    click(1);
+    EXPECT_NE(scene.window->firstResponder(), table());
+    EXPECT_EQ(table()->selectedRow(), 1) << "the click still selects";
+    table()->setRefusesFirstResponder(false);
+    click(2);
+    EXPECT_EQ(scene.window->firstResponder(), table());
+    // Keys then reach the table through the window.
+    QOApp->sendEvent(Key(QODownArrowFunctionKey, 0, scene.window));
+    EXPECT_EQ(table()->selectedRow(), 3);
+}
+
+TEST_F(TableEventsTest, ClicksRunTheFiltersInOrderAndPostOneChangeEach) {
+    Click(scene, scene.centreOfRow(2));
+    EXPECT_EQ(takeLog(), (Log{"shouldChange", "shouldSelect 2", "proposed 2", "isChanging", "didChange"}));
+    EXPECT_EQ(table()->clickedRow(), 2);
+    EXPECT_EQ(table()->clickedColumn(), 0);
+
+    // A click on the selected row changes nothing and says nothing.
+    Click(scene, scene.centreOfRow(2));
+    for (const std::string& e : takeLog())
+        EXPECT_TRUE(e != "didChange" && e != "isChanging") << e;
+
+    Click(scene, scene.centreOfRow(5), kShift);
+    EXPECT_EQ(takeLog(), (Log{"shouldChange", "shouldSelect 3", "shouldSelect 4", "shouldSelect 5",
+                              "proposed 2 3 4 5", "isChanging", "didChange"}));
+    Click(scene, scene.centreOfRow(3), kCommand);
+    EXPECT_EQ(takeLog(), (Log{"shouldChange", "proposed 2 4 5", "isChanging", "didChange"}));
+    EXPECT_EQ(Rows(table()->selectedRowIndexes()), (std::vector<QOUInteger>{2, 4, 5}));
+
+    // A veto of the change keeps the selection.
+    source->allowChange = false;
+    Click(scene, scene.centreOfRow(9));
+    EXPECT_EQ(Rows(table()->selectedRowIndexes()), (std::vector<QOUInteger>{2, 4, 5}));
+    EXPECT_TRUE(source->entries("didChange").empty());
+}
+
+TEST_F(TableEventsTest, DragSelectionPostsIsChangingThenOneDidChangeAndSkipsRefusedRows) {
+    source->refused = {6};
+    ClickDrag(scene, scene.centreOfRow(4), scene.centreOfRow(8), 0, 4);
+    EXPECT_EQ(Rows(table()->selectedRowIndexes()), (std::vector<QOUInteger>{4, 5, 7, 8}));
+    Log log = takeLog();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "didChange"), 1);
+    EXPECT_GE(std::count(log.begin(), log.end(), "isChanging"), 3);
+    EXPECT_EQ(log.back(), "didChange");
+    // The filters run in order before each change.
+    EXPECT_EQ(log[0], "shouldChange");
+    EXPECT_EQ(log[1], "shouldSelect 4");
+    EXPECT_EQ(log[2], "proposed 4");
+}
+
+TEST_F(TableEventsTest, ArrowsMoveToTheNextRowTheFiltersAccept) {
+    source->refused = {0, 3};
+    table()->keyDown(Key(QODownArrowFunctionKey));
+    EXPECT_EQ(Rows(table()->selectedRowIndexes()), (std::vector<QOUInteger>{1}));
+    takeLog();
+    // Up on the first selectable row keeps it and says nothing.
+    table()->keyDown(Key(QOUpArrowFunctionKey));
+    EXPECT_EQ(Rows(table()->selectedRowIndexes()), (std::vector<QOUInteger>{1}));
+    EXPECT_TRUE(source->entries("didChange").empty());
+    table()->keyDown(Key(QODownArrowFunctionKey));
+    table()->keyDown(Key(QODownArrowFunctionKey));
+    // Row 3 is refused: the table tries the row after it.
+    EXPECT_EQ(Rows(table()->selectedRowIndexes()), (std::vector<QOUInteger>{4}));
+    takeLog();
+    table()->keyDown(Key(QODownArrowFunctionKey, kShift));
+    table()->keyDown(Key(QODownArrowFunctionKey, kShift));
+    EXPECT_EQ(Rows(table()->selectedRowIndexes()), (std::vector<QOUInteger>{4, 5, 6}));
+    EXPECT_EQ(source->entries("didChange").size(), 2u);
+    table()->keyDown(Key(QOUpArrowFunctionKey, kShift));
+    EXPECT_EQ(Rows(table()->selectedRowIndexes()), (std::vector<QOUInteger>{4, 5}));
+}
+
+TEST_F(TableEventsTest, SelectAllPageKeysAndTheMenusClickedRow) {
+    source->setRows(Names(100));
+    table()->reloadData();
+    table()->keyDown(Key(u'a', kCommand));
+    EXPECT_EQ(table()->numberOfSelectedRows(), 100);
+    EXPECT_EQ(source->entries("didChange").size(), 1u);
+    const double before = scene.clip()->bounds().origin.y;
+    table()->keyDown(Key(QOPageDownFunctionKey));
+    EXPECT_GT(scene.clip()->bounds().origin.y, before);
+    table()->keyDown(Key(QOHomeFunctionKey));
+    EXPECT_EQ(scene.clip()->bounds().origin.y, 0);
+
+    auto menu = Adopt((new QOMenu)->initWithTitle(Str("m")));
+    table()->setMenu(menu);
+    EXPECT_EQ(table()->menuForEvent(MouseAt(scene, QOEventTypeRightMouseDown, scene.centreOfRow(7, 1))),
+              menu.get());
+    EXPECT_EQ(table()->clickedRow(), 7);
+    EXPECT_EQ(table()->clickedColumn(), 1);
+}
+
+// A target for the table's actions.
+class TTblTarget : public QOObject {
+    QO_CLASS(TTblTarget, QOObject)
+public:
+    std::vector<std::string> actions;
+    void single(QOObject*) { actions.push_back("single"); }
+    void twice(QOObject*) { actions.push_back("double"); }
+};
+
+QO_DEFINE_CLASS(TTblTarget, QOObject)
+QO_METHOD(single, "single:")
+QO_METHOD(twice, "twice:")
+QO_END_CLASS
+
+TEST_F(TableEventsTest, DoubleClicksSendTheDoubleActionOrEditAnEditableCell) {
+    auto target = MakeObject<TTblTarget>();
+    table()->setTarget(target);
+    table()->setAction(QOSel("single:"));
+    table()->setDoubleAction(QOSel("twice:"));
+    Click(scene, scene.centreOfRow(3));
+    Click(scene, scene.centreOfRow(3), 0, 2);
+    EXPECT_EQ(target->actions, (std::vector<std::string>{"single", "double"}));
+    EXPECT_EQ(table()->editedRow(), -1);
+    // Without a double action, a double click on an editable column edits the cell.
+    table()->setDoubleAction(QOSel());
+    Click(scene, scene.centreOfRow(4, 1), 0, 2);
+    EXPECT_EQ(table()->editedRow(), 4);
+    EXPECT_EQ(table()->editedColumn(), 1);
+    EXPECT_TRUE(table()->abortEditing());
+    EXPECT_FALSE(table()->abortEditing());
+    table()->_columnAtIndex(1)->setEditable(false);
+    Click(scene, scene.centreOfRow(4, 1), 0, 2);
+    EXPECT_EQ(table()->editedRow(), -1);
+}
+
+TEST_F(TableEventsTest, ABoundArrayControllersSelectionFollowsBothWays) {
+    auto controller = Adopt((new QOArrayController)->initWithContent(nullptr));
+    QOMutableArray* content = QOMutableArray::mutableArray();
+    for (int i = 0; i < 10; i++)
+        content->addObject(Str("item " + std::to_string(i)));
+    controller->setContent(content);
+    table()->setDataSource(nullptr);
+    table()->bind_toObject_withKeyPath_options(QOSTR("content"), controller, QOSTR("arrangedObjects"),
+                                               nullptr);
+    table()->bind_toObject_withKeyPath_options(QOSTR("selectionIndexes"), controller,
+                                               QOSTR("selectionIndexes"), nullptr);
+    scene.settle();
+    EXPECT_EQ(table()->numberOfRows(), 10);
+    EXPECT_EQ(scene.realisedName(3), "item 3");
+    Click(scene, scene.centreOfRow(3));
+    EXPECT_EQ(Rows(controller->selectionIndexes()), (std::vector<QOUInteger>{3}));
+    controller->setSelectionIndexes(QOIndexSet::indexSetWithIndexesInRange({5, 2}));
+    EXPECT_EQ(Rows(table()->selectedRowIndexes()), (std::vector<QOUInteger>{5, 6}));
+    // New content reloads the rows.
+    controller->addObject(Str("item 10"));
+    EXPECT_EQ(table()->numberOfRows(), 11);
+}
+
+// A table that records what reaches its type-select hook.
+class TTblTypeSelectTable : public QOTableView {
+    QO_CLASS(TTblTypeSelectTable, QOTableView)
+public:
+    std::vector<std::string> seen;
+    bool _typeSelectInterpretKeyEvent(QOEvent* event) override {
+        seen.push_back(event->characters()->utf8());
+        return QOTableView::_typeSelectInterpretKeyEvent(event);
+    }
+};
+
+QO_DEFINE_CLASS(TTblTypeSelectTable, QOTableView)
+QO_END_CLASS
+
+// Refuses type-select while `refuse` is set.
+class TTblTypeSelectSource : public TTblSource {
+    QO_CLASS(TTblTypeSelectSource, TTblSource)
+public:
+    bool refuse = false;
+    std::vector<std::string> searches;
+    bool tableView_shouldTypeSelectForEvent_withCurrentSearchString(QOTableView*, QOEvent*,
+                                                                    QOString* s) override {
+        searches.push_back(s ? s->utf8() : "(none)");
+        return !refuse;
+    }
+};
+
+QO_DEFINE_CLASS(TTblTypeSelectSource, TTblSource)
+QO_METHOD(tableView_shouldTypeSelectForEvent_withCurrentSearchString,
+          "tableView:shouldTypeSelectForEvent:withCurrentSearchString:")
+QO_END_CLASS
+
+TEST(TableTypeSelect, APrefixSelectsTheBufferExpiresAndTheHookCanRefuse) {
+    rovantest::ScopedFakeClock clock;
+    toolkittest::ResetApplication();
+    QOAutoreleasePool pool;
+    TableScene s;
+    auto source = MakeObject<TTblTypeSelectSource>();
+    source->setRows({"Apple", "banana", "Blueberry", "cherry", "date"});
+    auto table = Adopt(
+        static_cast<TTblTypeSelectTable*>((new TTblTypeSelectTable)->initWithFrame({{0, 0}, {400, 100}})));
+    s.make(table, source, 1);
+    auto selected = [&] { return table->selectedRow(); };
+    table->keyDown(Key(u'b'));
+    EXPECT_EQ(selected(), 1);
+    clock.advance(0.3);
+    table->keyDown(Key(u'L'));
+    EXPECT_EQ(selected(), 2) << "\"bl\" continues the search, without regard to case";
+    EXPECT_EQ(table->_typeSelectBuffer()->utf8(), "bL");
+    // After a pause of twice the key-repeat delay the text starts again.
+    clock.advance(2 * QOEvent::keyRepeatDelay() + 0.01);
+    EXPECT_EQ(table->_typeSelectBuffer()->utf8(), "");
+    table->keyDown(Key(u'c'));
+    EXPECT_EQ(selected(), 3);
+    clock.advance(1.5);
+    table->keyDown(Key(u'a'));
+    EXPECT_EQ(selected(), 0) << "the search runs from the selection on and wraps round";
+    EXPECT_EQ(source->searches, (std::vector<std::string>{"(none)", "b", "(none)", "(none)"}));
+    // Navigation keys never reach the hook.
+    table->seen.clear();
+    table->keyDown(Key(QODownArrowFunctionKey));
+    table->keyDown(Key(QOPageDownFunctionKey));
+    EXPECT_TRUE(table->seen.empty());
+    // A refusal leaves the key to the responder chain and the selection alone.
+    clock.advance(1.5);
+    source->refuse = true;
+    table->selectRowIndexes_byExtendingSelection(QOIndexSet::indexSetWithIndex(0), false);
+    EXPECT_FALSE(table->_typeSelectInterpretKeyEvent(Key(u'c')));
+    EXPECT_EQ(selected(), 0);
+    toolkittest::ResetApplication();
+}
+
+} // namespace
