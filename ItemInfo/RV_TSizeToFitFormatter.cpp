@@ -9,6 +9,7 @@
 #include "Platform/Object/QOString.h"
 #include "Platform/Object/QOValue.h"
 #include "Platform/RunLoop/QOThread.h"
+#include "Platform/Toolkit/QOAttributedString.h"
 #include "Platform/Text/QOCalendar.h"
 #include "Platform/Text/QODateFormatter.h"
 
@@ -21,16 +22,8 @@ QO_END_CLASS
 
 namespace {
 
-// The text system's attribute names (the attributed-string layer names them the same way).
-QOString* FontAttributeName() {
-    return QOSTR("QOFont");
-}
-QOString* MonospacedDigitsAttributeName() {
-    return QOSTR("rovan.monospaced-digits");
-}
-
 QOFont* FontOf(const QODictionary* attributes) {
-    return attributes ? qo_cast<QOFont>(attributes->objectForKey(FontAttributeName())) : nullptr;
+    return attributes ? qo_cast<QOFont>(attributes->objectForKey(QOFontAttributeName)) : nullptr;
 }
 
 // The widest-date cache: by the key of a font, its digits, a formatter's styles, locale and
@@ -54,7 +47,7 @@ std::string CacheKey(const QOFont* font, const QODictionary* attributes, const Q
     QOAutoreleasePool pool;
     std::string key = QONumber::numberWithDouble(font->pointSize())->stringValue()->utf8();
     key += "/" + font->fontName();
-    key += "/" + TextOf(attributes->objectForKey(MonospacedDigitsAttributeName()));
+    key += "/" + TextOf(attributes->objectForKey(QOMonospacedDigitsAttributeName));
     key += "/" + std::to_string(formatter ? static_cast<unsigned long>(formatter->dateStyle()) : 0UL);
     key += "/" + std::to_string(formatter ? static_cast<unsigned long>(formatter->timeStyle()) : 0UL);
     key += formatter && formatter->doesRelativeDateFormatting() ? "/1" : "/0";
@@ -71,7 +64,7 @@ QOSize TextSizeWithAttributes(const TString& text, const QODictionary* attribute
     QOTextAttributes textAttributes;
     textAttributes.font = FontOf(attributes);
     if (attributes)
-        if (const auto* digits = qo_cast<QONumber>(attributes->objectForKey(MonospacedDigitsAttributeName())))
+        if (const auto* digits = qo_cast<QONumber>(attributes->objectForKey(QOMonospacedDigitsAttributeName)))
             textAttributes.monospacedDigits = digits->boolValue();
     return QOTextSizeWithAttributes(text.c_str(), textAttributes);
 }

@@ -3,8 +3,9 @@
 // form when the long one does not); MaxFormatterSizeForAttributes gives the largest size any text
 // of a formatter can take with given attributes, which ranks the formatters a field chooses among.
 //
-// Text attributes are dictionaries of the text system's attributes: the font under "QOFont" (a
-// QOFont) and fixed-width digits under "rovan.monospaced-digits" (a boolean).
+// Text attributes are dictionaries of the text system's attributes: the font under
+// QOFontAttributeName (a QOFont) and fixed-width digits under QOMonospacedDigitsAttributeName (a
+// boolean).
 #pragma once
 
 #include "Platform/Object/QODictionary.h"

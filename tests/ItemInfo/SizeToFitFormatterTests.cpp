@@ -4,12 +4,14 @@
 #include "ItemInfo/RV_TSizeToFitFormatter.h"
 #include "ItemInfo/TBaseFormatter.h"
 #include "Platform/Graphics/QOFont.h"
+#include "Platform/Graphics/QOText.h"
 #include "Platform/Object/QODictionary.h"
 #include "Platform/Object/QOString.h"
 #include "Platform/Object/QOValue.h"
 #include "Platform/Text/QOCalendar.h"
 #include "Platform/Text/QODateFormatter.h"
 #include "Platform/Text/QOSystemChangeSignals.h"
+#include "Platform/Toolkit/QOAttributedString.h"
 #include "Shared/TString.h"
 
 #include <gtest/gtest.h>
@@ -21,9 +23,9 @@ namespace {
 
 QODictionary* AttributesWithFont(double size, bool monospacedDigits = false) {
     QOFont* font = QOFont::systemFontOfSize(size);
-    if (!monospacedDigits) return QODictionary::dictionaryWithPairs({{QOSTR("QOFont"), font}});
+    if (!monospacedDigits) return QODictionary::dictionaryWithPairs({{QOFontAttributeName, font}});
     return QODictionary::dictionaryWithPairs(
-        {{QOSTR("QOFont"), font}, {QOSTR("rovan.monospaced-digits"), QOBoolean::True()}});
+        {{QOFontAttributeName, font}, {QOMonospacedDigitsAttributeName, QOBoolean::True()}});
 }
 
 class SizeToFitTest : public testing::Test {
