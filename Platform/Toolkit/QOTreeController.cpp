@@ -574,7 +574,7 @@ void QOTreeController::insertObjects_atArrangedObjectIndexPaths(QOArray* objects
         std::vector<QOObject*> arranged;
         for (QOObject* n : *children)
             arranged.push_back(static_cast<QOTreeNode*>(n)->representedObject());
-        auto edit = [arranged, &items](QOMutableArray* collection) {
+        auto edit = [arranged, &items = items](QOMutableArray* collection) {
             InsertAtArrangedIndexes(collection, arranged, items);
         };
         Change::Inserted entry;
