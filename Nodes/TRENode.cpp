@@ -42,6 +42,9 @@ NodeRef CopyNodeForURL(KFURLRef url, NodeRequestOptions options) {
 // The home folder of the named user, as the platform's user database records it; nil when it
 // knows no such user or the library has no node for the folder.
 TRENode HomeFolderOfUser(const TString& userName) {
+    // A user name never holds a NUL or a "/": such a text names no one (and must not be cut at
+    // the NUL into the name of someone else).
+    if (userName.Length() == 0 || userName.Contains(u'\0') || userName.Contains(u'/')) return TRENode();
     long size = sysconf(_SC_GETPW_R_SIZE_MAX);
     std::string buffer(size > 0 ? static_cast<size_t>(size) : 16384, '\0');
     passwd entry{};

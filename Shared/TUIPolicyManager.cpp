@@ -2,9 +2,12 @@
 
 #include "Platform/Defaults/QODistributedNotificationCenter.h"
 #include "Platform/Defaults/QOPreferences.h"
+#include "Platform/Object/QOArray.h"
 #include "Platform/Object/QODictionary.h"
 #include "Platform/Object/QOString.h"
 #include "Platform/Object/QOValue.h"
+#include "Browser/TSettingsDict.h"
+#include "Shared/ICollator.h"
 #include "Shared/RV_TUserDefaults.h"
 
 #include <mutex>
@@ -130,8 +133,56 @@ const std::set<QOSel>& BackupAllowList() {
 
 } // namespace
 
+namespace {
+
+// The four view-option tables ('dflt', 'comp', 'trsh', 'desk'), 19 entries each. Entries 14 to
+// 17 carry keys only; no operation reads them.
+std::array<TUIPolicyManager::ViewOptionsTable, 4> BuildViewOptionTables() {
+    struct Cell {
+        int32_t id;
+        const char* key;
+    };
+    constexpr Cell E = {-1, ""}; // unused
+    static constexpr Cell kCells[19][4] = {
+        {{71, ""}, {73, "ToolbarVisible"}, {74, "ToolbarVisible"}, E},
+        {{225, "IconSize"}, {226, "IconSize"}, {227, "IconSize"}, {228, "IconSize"}},
+        {{278, "ArrangeBy"}, {279, "ArrangeBy"}, {280, "ArrangeBy"}, {281, "ArrangeBy"}},
+        {{282, "BackgroundType"}, {283, "BackgroundType"}, {284, "BackgroundType"}, E},
+        {{350, "BackgroundColor"}, {351, "BackgroundColor"}, {352, "BackgroundColor"}, E},
+        {{285, "BackgroundPictureAlias"},
+         {286, "BackgroundPictureAlias"},
+         {287, "BackgroundPictureAlias"},
+         E},
+        {{72, ""}, E, E, E},
+        {{229, "IconSize"}, {230, "IconSize"}, {231, "IconSize"}, E},
+        {{-1, "ColumnFlags"}, {-1, "ColumnFlags"}, {-1, "ColumnFlags"}, E},
+        {{75, ""}, {76, ""}, {77, ""}, E},
+        {{78, ""}, {79, ""}, {80, ""}, E},
+        {{299, "Columns"}, {300, "Columns"}, {301, "Columns"}, E},
+        {{-1, "ColumnPropertyID"}, {-1, "ColumnPropertyID"}, {-1, "ColumnPropertyID"}, E},
+        {{-1, "ColumnVisible"}, {-1, "ColumnVisible"}, {-1, "ColumnVisible"}, E},
+        {{-1, "PropertiesLocation"},
+         {-1, "PropertiesLocation"},
+         {-1, "PropertiesLocation"},
+         {-1, "PropertiesLocation"}},
+        {{-1, "ViewMoreInfo"}, {-1, "ViewMoreInfo"}, {-1, "ViewMoreInfo"}, {-1, "ViewMoreInfo"}},
+        {{-1, "FontSize"}, {-1, "FontSize"}, {-1, "FontSize"}, {-1, "FontSize"}},
+        {{-1, "ShowPreviewIcon"}, {-1, "ShowPreviewIcon"}, {-1, "ShowPreviewIcon"}, {-1, "ShowPreviewIcon"}},
+        {E, {288, "ViewStyle"}, {289, "ViewStyle"}, E},
+    };
+    std::array<TUIPolicyManager::ViewOptionsTable, 4> tables;
+    for (size_t t = 0; t < 4; ++t) {
+        tables[t].reserve(19);
+        for (const auto& row : kCells)
+            tables[t].push_back({ID(row[t].id), TString(row[t].key)});
+    }
+    return tables;
+}
+
+} // namespace
+
 TUIPolicyManager::TUIPolicyManager() {
-    // The view-option tables are filled with the view settings' policy rewriting.
+    fViewOptionTables = BuildViewOptionTables();
     TQORef<RV_TNotificationCenterObserverGlue> glue = TNotificationCenterObserver::CreateObserverGlue(
         rstd::unique_function<void()>([this] { (void)Synchronize(); }));
     fObserver.StartObservingPriv(glue, TString("PTPrefsChanged"), TString::KEmptyString(),
@@ -226,4 +277,223 @@ bool TUIPolicyManager::AllowServicesInMenus() {
 bool TUIPolicyManager::AllowBrowserKeyboardSelection() {
     uint32_t level = GetInterfaceLevel();
     return level == kInterfaceLevelFull || level == kInterfaceLevelBackup;
+}
+
+// -- View-option rewriting
+
+namespace {
+
+using Entry = TUIPolicyManager::ViewOptionsEntry;
+using Table = TUIPolicyManager::ViewOptionsTable;
+
+bool SameEntry(const Entry& a, const Entry& b) {
+    return a.id == b.id && a.key == b.key;
+}
+
+bool InUse(const Entry& e) {
+    return !(e.id == UDefaults::kNoPreference && e.key.Length() == 0);
+}
+
+bool SameTable(const Table& a, const Table& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (!SameEntry(a[i], b[i])) return false;
+    return true;
+}
+
+bool IsStored(RegistryID id) {
+    return RV_TUserDefaults::regIDExists(QOClassMsg{}, id);
+}
+
+TString StringPreference(RegistryID id) {
+    QOString* text = RV_TUserDefaults::stringForRegID(id);
+    return text ? TString(text) : TString();
+}
+
+bool EqualsIgnoringCase(const TString& a, const char* b) {
+    return GCaseInsensitiveRawCompare()(a, TString(b)) == 0;
+}
+
+} // namespace
+
+const TUIPolicyManager::ViewOptionsTable& TUIPolicyManager::ViewOptionTable(ViewOptionsType kind) const {
+    switch (kind) {
+    case 'comp':
+        return fViewOptionTables[1];
+    case 'trsh':
+        return fViewOptionTables[2];
+    case 'desk':
+        return fViewOptionTables[3];
+    default:
+        return fViewOptionTables[0];
+    }
+}
+
+uint32_t TUIPolicyManager::ViewStyleForString(const TString& text) {
+    if (EqualsIgnoringCase(text, "List")) return 'Nlsv';
+    if (EqualsIgnoringCase(text, "Column")) return 'clmv';
+    return 'icnv';
+}
+
+uint32_t TUIPolicyManager::ArrangementOSTypeForString(const TString& text) {
+    static constexpr struct {
+        const char* text;
+        uint32_t code;
+    } kRows[] = {{"Grid", 'grid'},       {"Name", 'dnam'}, {"ModDate", 'modd'},
+                 {"CreateDate", 'ascd'}, {"Size", 'logs'}, {"Kind", 'kind'}};
+    for (const auto& row : kRows)
+        if (EqualsIgnoringCase(text, row.text)) return row.code;
+    return 'none';
+}
+
+uint32_t TUIPolicyManager::BackgroundOSTypeForString(const TString& text) {
+    if (EqualsIgnoringCase(text, "Color")) return 'ClrB';
+    if (EqualsIgnoringCase(text, "Picture")) return 'PctB';
+    return 'DefB';
+}
+
+TString TUIPolicyManager::ColumnStringForPropertyID(uint32_t property) {
+    switch (property) {
+    case 'dnam':
+        return TString("Name");
+    case 'modd':
+        return TString("ModDate");
+    case 'ascd':
+        return TString("CreateDate");
+    case 'logs':
+        return TString("Size");
+    case 'kind':
+        return TString("Kind");
+    case 'labl':
+        return TString("Label");
+    case 'shvr':
+        return TString("Version");
+    case 'cmmt':
+        return TString("Comments");
+    default:
+        return TString();
+    }
+}
+
+void TUIPolicyManager::AdjustWindowInfoForNode(RovanWindowInfo&, const TRENode&) {}
+
+void TUIPolicyManager::AdjustIncomingViewOptions(ViewOptionsType kind, TSettingsDict& dict) {
+    const TUIPolicyManager& manager = GetPolicyManager();
+    const Table& T = manager.ViewOptionTable(kind);
+    const bool isDesktop = SameTable(T, manager.fViewOptionTables[3]);
+    const bool isComputerOrTrash =
+        SameTable(T, manager.fViewOptionTables[1]) || SameTable(T, manager.fViewOptionTables[2]);
+    bool styleApplied = false, iconChanged = false, listChanged = false;
+
+    if (InUse(T[18])) {
+        TString style = StringPreference(T[18].id);
+        if (style.Length() > 0) {
+            dict.SetKeyToOSType(T[18].key, ViewStyleForString(style));
+            styleApplied = true;
+        }
+    }
+
+    TSettingsDict icon;
+    dict.GetKeyAsDict("IconViewOptions", icon);
+    if (InUse(T[1])) {
+        const int64_t size = RV_TUserDefaults::integerForRegID(T[1].id);
+        if (static_cast<int32_t>(size) != -1) {
+            icon.SetKeyToSInt16(T[1].key, static_cast<int16_t>(size));
+            iconChanged = true;
+        }
+    }
+    if (InUse(T[2])) {
+        TString arrangement = StringPreference(T[2].id);
+        if (arrangement.Length() > 0) {
+            icon.SetKeyToOSType(T[2].key, ArrangementOSTypeForString(arrangement));
+            iconChanged = true;
+        }
+    }
+    if (!isDesktop) {
+        if (T[0].key.Length() > 0 && IsStored(T[0].id)) {
+            icon.SetKeyToBool(T[0].key, RV_TUserDefaults::boolForRegID(T[0].id));
+            iconChanged = true;
+        }
+        if (InUse(T[3])) {
+            TString type = StringPreference(T[3].id);
+            if (type.Length() > 0) {
+                icon.SetKeyToOSType(T[3].key, BackgroundOSTypeForString(type));
+                iconChanged = true;
+            }
+        }
+        if (InUse(T[4])) {
+            KFDictionaryRef colour = RV_TUserDefaults::dictionaryForRegID(T[4].id);
+            if (colour && colour->count() > 0) {
+                TSettingsDict copy;
+                TSettingsDict::CopyInto(colour, copy);
+                if (!copy.IsNil()) {
+                    icon.SetKeyToDict(T[4].key, copy);
+                    iconChanged = true;
+                }
+            }
+        }
+        if (InUse(T[5])) {
+            TString picture = StringPreference(T[5].id);
+            if (picture.Length() > 0) {
+                icon.SetKeyToString(T[5].key, picture);
+                iconChanged = true;
+            }
+        }
+    }
+    if ((iconChanged || styleApplied) && isComputerOrTrash) icon.SetKeyToBool("UseCustomViewOptions", true);
+    if (!icon.IsNil()) dict.SetKeyToDict("IconViewOptions", icon);
+    if (isDesktop) return;
+
+    TSettingsDict list;
+    dict.GetKeyAsDict("ListViewOptions", list);
+    // The list toolbar's preference has no key of its own: nothing is written for it rather than
+    // a value under the empty key.
+    if (InUse(T[6]) && T[6].key.Length() > 0 && IsStored(T[6].id)) {
+        list.SetKeyToBool(T[6].key, RV_TUserDefaults::boolForRegID(T[6].id));
+        listChanged = true;
+    }
+    if (InUse(T[7])) {
+        const int64_t size = RV_TUserDefaults::integerForRegID(T[7].id);
+        if (static_cast<int32_t>(size) != -1) {
+            list.SetKeyToSInt16(T[7].key, static_cast<int16_t>(size));
+            listChanged = true;
+        }
+    }
+    if (!list.IsNil() && InUse(T[8]) && InUse(T[9]) && InUse(T[10])) {
+        const int16_t old = list.GetKeyAsSInt16(T[8].key, 0);
+        const int b0 = RV_TUserDefaults::boolForRegID(T[9].id) ? 1 : 0;
+        const int b1 = RV_TUserDefaults::boolForRegID(T[10].id) ? 1 : 0;
+        const uint16_t flags = static_cast<uint16_t>(((old & 0xFC) | b0 | (b1 << 1)) & 0xFF);
+        list.SetKeyToUInt16(T[8].key, flags);
+        if ((flags & 0xFF) != (static_cast<uint16_t>(old) & 0xFF)) listChanged = true;
+    }
+    if (InUse(T[11]) && InUse(T[12]) && InUse(T[13])) {
+        std::vector<TSettingsDict> managed;
+        KFArrayRef managedArray = RV_TUserDefaults::arrayForRegID(T[11].id);
+        if (managedArray && managedArray->count() > 0) TSettingsDict::CopyInto(managedArray, managed);
+        std::vector<TSettingsDict> columns;
+        if (!managed.empty()) list.GetKeyAsArray(T[11].key, columns);
+        if (!columns.empty()) {
+            for (TSettingsDict& column : columns) {
+                TString property;
+                if (column.IsNil() || !column.GetKeyAsStringIfPresent(T[12].key, property) ||
+                    property.Length() == 0)
+                    continue;
+                const uint32_t code = StringAsOSType(property.c_str());
+                const bool visible =
+                    code == 'dnam' || TSettingsDict::Contains(ColumnStringForPropertyID(code), managed);
+                column.SetKeyToSInt32(T[13].key, visible ? 1 : 0);
+                listChanged = true;
+            }
+            list.SetKeyToArray(T[11].key, columns);
+        }
+    }
+    if ((listChanged || styleApplied) && isComputerOrTrash) list.SetKeyToBool("UseCustomViewOptions", true);
+    if (!list.IsNil()) dict.SetKeyToDict("ListViewOptions", list);
+}
+
+void TUIPolicyManager::AdjustOutgoingViewOptions(ViewOptionsType kind, TSettingsDict&) {
+    for (const Entry& entry : GetPolicyManager().ViewOptionTable(kind))
+        if (entry.id != UDefaults::kNoPreference)
+            RV_TUserDefaults::removeObjectForRegID(QOClassMsg{}, entry.id);
 }

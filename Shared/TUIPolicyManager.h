@@ -23,6 +23,8 @@
 #include <vector>
 
 class TRENode;
+class TSettingsDict;
+struct RovanWindowInfo;
 
 class TUIPolicyManager {
 public:
@@ -78,8 +80,29 @@ public:
     // Sets the level directly; no operation of the library stores the backup level itself.
     static void SetInterfaceLevelForTesting(uint32_t level) { GetPolicyManager().fInterfaceLevel = level; }
 
-    // The view-option tables, indexed by table kind (filled with the view settings' rewriting).
+    // The view-option tables, indexed by table kind: 'dflt', 'comp', 'trsh', 'desk'. Each has 19
+    // entries whose index gives the role; an entry with id kNoPreference and an empty key is
+    // unused.
     const std::array<ViewOptionsTable, 4>& ViewOptionTables() const { return fViewOptionTables; }
+    // The table of a kind; any other code selects the standard ('dflt') table.
+    const ViewOptionsTable& ViewOptionTable(ViewOptionsType kind) const;
+
+    // -- View-option rewriting. The legacy per-option preferences ("IconViewOptions_IconSize",
+    // ...), stored or managed, are written into a view-options dictionary after it is read, and
+    // removed from the preference domain before it is saved.
+    static void AdjustIncomingViewOptions(ViewOptionsType kind, TSettingsDict& dict);
+    // Removes the stored values of the kind's preferences; the dictionary is not touched.
+    static void AdjustOutgoingViewOptions(ViewOptionsType kind, TSettingsDict& dict);
+    // Policy texts to codes, case-insensitively: "List" 'Nlsv', "Column" 'clmv', else 'icnv'.
+    static uint32_t ViewStyleForString(const TString& text);
+    // "Grid", "Name", "ModDate", "CreateDate", "Size", "Kind"; else 'none'.
+    static uint32_t ArrangementOSTypeForString(const TString& text);
+    // "Color" 'ClrB', "Picture" 'PctB', else 'DefB'.
+    static uint32_t BackgroundOSTypeForString(const TString& text);
+    // The name of a list column in managed column lists; empty for other codes.
+    static TString ColumnStringForPropertyID(uint32_t property);
+    // Called when a folder's window information is read; policy changes nothing in it.
+    static void AdjustWindowInfoForNode(RovanWindowInfo& info, const TRENode& node);
 
 private:
     TUIPolicyManager();

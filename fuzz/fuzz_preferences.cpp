@@ -1,7 +1,8 @@
 // Preference-domain files that another program (or a crash, or a full disk) left corrupted. The
 // store reads the file through its own API: a file holding a dictionary reads as that dictionary,
-// anything else as an empty domain; and a write merged into the file never loses a value because
-// the file did not parse: the values this process read before stay under its change.
+// a well-formed one whose top dictionary has entries that do not parse as the entries that do,
+// anything else as nothing new; and a write merged into the file never loses a value because the
+// file did not parse: the values this process read before stay under its change.
 //
 // Input: the whole input is the bytes of the domain file.
 #include "support/FuzzSupport.h"
@@ -26,10 +27,10 @@ const char kGoodFile[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist ver
                          "\t<key>KeptName</key>\n\t<string>kept</string>\n"
                          "\t<key>KeptCount</key>\n\t<integer>7</integer>\n</dict>\n</plist>\n";
 
-// The dictionary a domain file holds: the file's dictionary, an empty one for an empty file, and
-// null for anything else.
+// The dictionary a domain file holds: the file's dictionary, and null for anything else. An empty
+// file is a corrupted one too: no writer leaves one, but a crash or a full disk does.
 QOStrong<QODictionary> DictionaryOf(std::string_view bytes) {
-    if (bytes.empty()) return QOStrong<QODictionary>::Adopt(QOMutableDictionary::newMutableDictionary());
+    if (bytes.empty()) return {};
     int32_t status = 0;
     std::string message;
     QOStrong<QOObject> o = QOStrong<QOObject>::Adopt(
@@ -84,26 +85,29 @@ void rovanfuzz::SetUpTarget(const std::string&) {
 
 void rovanfuzz::TestInput(const uint8_t* data, size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
-    QOStrong<QODictionary> good = DictionaryOf(kGoodFile);
     QOStrong<QODictionary> held = DictionaryOf(bytes);
 
-    // Reading: the file's dictionary, or an empty domain.
-    rovanfuzz::WriteFile(gDomain->filePath(), bytes);
-    gDomain->reloadNow();
-    QODictionary* read = gDomain->dictionaryRepresentation();
-    if (held)
-        QO_FATAL_CHECK(read->isEqual(held.get()) || XML(read) == XML(held.get()),
-                       "the domain reads otherwise than its file:\n" + ShowPlist(read));
-
-    // A write while the file is corrupted and not read again since the good state.
+    // Reading, from the good state: a file holding a dictionary reads as it; a well-formed file
+    // with some entries that do not parse reads as the entries that do; anything else leaves the
+    // values read before.
     StartFromGoodFile();
     rovanfuzz::WriteFile(gDomain->filePath(), bytes);
-    WriteAndCheck(held ? held.get() : good.get(), "WrittenBeforeReading", bytes, "before reading");
+    gDomain->reloadNow();
+    QOStrong<QODictionary> read(gDomain->dictionaryRepresentation());
+    if (held)
+        QO_FATAL_CHECK(read->isEqual(held.get()) || XML(read.get()) == XML(held.get()),
+                       "the domain reads otherwise than its file:\n" + ShowPlist(read.get()));
+
+    // A write while the file is corrupted and not read again since the good state: what the file
+    // gives (as above) stays, with the written value added.
+    StartFromGoodFile();
+    rovanfuzz::WriteFile(gDomain->filePath(), bytes);
+    WriteAndCheck(read.get(), "WrittenBeforeReading", bytes, "before reading");
 
     // A write after the corrupted file was read (the watcher reads every change it sees).
     StartFromGoodFile();
     rovanfuzz::WriteFile(gDomain->filePath(), bytes);
     gDomain->reloadNow();
-    WriteAndCheck(held ? held.get() : good.get(), "WrittenAfterReading", bytes, "after reading");
+    WriteAndCheck(read.get(), "WrittenAfterReading", bytes, "after reading");
     DrainMain();
 }

@@ -709,17 +709,27 @@ void QOTimer::fireFromLoop(QOTimeInterval now) {
             loopReference = true; // the loop's reference passes to this call
         }
     }
-    callout(target.get());
-    if (!fRepeats) {
-        bool moved;
-        {
-            std::lock_guard<std::mutex> g(loop->fLock);
-            moved = fGeneration != generation;
+    // A one-shot timer ends after its callout however the callout leaves, by a return or by an
+    // exception passing through the loop: the loop's reference is dropped either way.
+    auto finish = [&] {
+        if (!fRepeats) {
+            bool moved;
+            {
+                std::lock_guard<std::mutex> g(loop->fLock);
+                moved = fGeneration != generation;
+            }
+            if (!moved) invalidate();
         }
-        if (!moved) invalidate();
+        target.reset();
+        if (loopReference) release(); // may end this timer; nothing of it is touched afterwards
+    };
+    try {
+        callout(target.get());
+    } catch (...) {
+        finish();
+        throw;
     }
-    target.reset();
-    if (loopReference) release();
+    finish();
 }
 
 void QOTimer::invalidate() {

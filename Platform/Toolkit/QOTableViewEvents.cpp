@@ -36,7 +36,6 @@ namespace {
 
 constexpr QOEventModifierFlags kShift = 0x20000;
 constexpr QOEventModifierFlags kControl = 0x40000;
-constexpr QOEventModifierFlags kOption = 0x80000;
 constexpr QOEventModifierFlags kCommand = 0x100000;
 constexpr double kDragThreshold = 3;
 

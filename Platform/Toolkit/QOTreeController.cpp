@@ -569,12 +569,14 @@ void QOTreeController::insertObjects_atArrangedObjectIndexPaths(QOArray* objects
         }
         groups.emplace_back(parent, std::move(items));
     }
-    for (auto& [parent, items] : groups) {
+    for (auto& group : groups) {
+        auto& parent = group.first;
+        auto& items = group.second;
         QOArray* children = parent->childNodes();
         std::vector<QOObject*> arranged;
         for (QOObject* n : *children)
             arranged.push_back(static_cast<QOTreeNode*>(n)->representedObject());
-        auto edit = [arranged, &items = items](QOMutableArray* collection) {
+        auto edit = [arranged, &items](QOMutableArray* collection) {
             InsertAtArrangedIndexes(collection, arranged, items);
         };
         Change::Inserted entry;

@@ -10,7 +10,7 @@
 #include <cstddef>
 
 typedef struct _cairo_surface cairo_surface_t;
-struct GXContext;
+class GXContext;
 class QOBitmapImageRep;
 
 class QOWindowBuffers {

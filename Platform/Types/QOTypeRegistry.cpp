@@ -1,8 +1,11 @@
 #include "Platform/Types/QOTypeRegistry.h"
 
+#include "Platform/Object/QOArray.h"
 #include "Platform/Object/QOString.h"
+#include "Platform/Object/QOURL.h"
 
 #include <gio/gio.h>
+#include <gio/gdesktopappinfo.h>
 
 #include <mutex>
 #include <string>
@@ -121,4 +124,22 @@ bool QOTypeHasDefaultApplication(const QOString* type) {
     if (!app) return false;
     g_object_unref(app);
     return true;
+}
+
+QOArray* QOApplicationURLsForBundleIdentifier(const QOString* identifier) {
+    QOMutableArray* urls = QOMutableArray::mutableArray();
+    if (!identifier || identifier->length() == 0) return urls;
+    std::string id = identifier->utf8();
+    // A desktop entry is named by its file name alone: an identifier that could name a path, or
+    // that carries a NUL, finds nothing.
+    if (id.find('/') != std::string::npos || id.find('\0') != std::string::npos || id[0] == '.') return urls;
+    GDesktopAppInfo* app = g_desktop_app_info_new((id + ".desktop").c_str());
+    if (!app) return urls;
+    if (const char* file = g_desktop_app_info_get_filename(app)) {
+        QOString* path = QOString::stringWithUTF8String(file);
+        if (QOURL* url = path ? QOURL::fileURLWithPath_isDirectory(path, false) : nullptr)
+            urls->addObject(url);
+    }
+    g_object_unref(app);
+    return urls;
 }

@@ -1,6 +1,7 @@
 // The type registry: the content-type identifiers that file-name extensions imply.
 #pragma once
 
+class QOArray;
 class QOString;
 
 // The identifier the registry prefers for a file-name extension (given without its full stop),
@@ -24,3 +25,9 @@ QOString* QOTypeDescription(const QOString* type);
 bool QOTypeIsDeclared(const QOString* type);
 // Whether the application registry has a default application for the type (any role).
 bool QOTypeHasDefaultApplication(const QOString* type);
+
+// The file URLs of the applications whose bundle identifier is `identifier`, autoreleased and
+// never null (empty when none, or for a null or empty identifier). An application's bundle
+// identifier is the name of its desktop entry without ".desktop" ("org.example.Editor"); the
+// identifier must be such a name, never a path. Any thread.
+QOArray* QOApplicationURLsForBundleIdentifier(const QOString* identifier);

@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -198,6 +201,12 @@ TEST(NodeHandleConstruction, ComponentForms) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(TRENode(c.components, c.base), c.expected);
     }
+    // A user name holding a NUL names no one, not the user whose name precedes the NUL.
+    const passwd* me = getpwuid(getuid());
+    ASSERT_TRUE(me && me->pw_name);
+    const std::string cut = std::string("~") + me->pw_name + std::string("\0x", 2);
+    EXPECT_TRUE(TRENode({TString((std::string("~") + me->pw_name).c_str())}, TRENode()));
+    EXPECT_FALSE(TRENode({TString(cut.data(), cut.size())}, TRENode()));
     // An absolute path split into components starts with an empty one.
     EXPECT_EQ(TRENode(TString((dir / "sub/f").c_str()), base), NodeAt(dir / "sub/f"));
 }

@@ -333,13 +333,18 @@ TEST_F(GtkDisplay, ThePortalsColourSchemeTurnsTheApplicationDarkThenLight) {
                                      nullptr, nullptr, nullptr, nullptr);
     QOWindow* w = makeScene();
     ASSERT_TRUE(gtktest::ShowAndWaitForPaint(w));
+    // Both read in one step of the main thread, where the portal's answers and the paints arrive:
+    // a window first painted dark needs no other paint.
+    const bool darkAtFirstPaint =
+        QOApp->effectiveAppearance() == QOAppearance::appearanceNamed(QOAppearanceNameDark);
+    const uint64_t paints = gtktest::Backend()->paintCount(w);
     // A portal that appears later is followed too: the backend watches its name.
     ASSERT_TRUE(rovantest::SpinMainRunLoopUntil(
         [] { return QOApp->effectiveAppearance() == QOAppearance::appearanceNamed(QOAppearanceNameDark); },
         10));
-    const uint64_t paints = gtktest::Backend()->paintCount(w);
-    ASSERT_TRUE(
-        rovantest::SpinMainRunLoopUntil([&] { return gtktest::Backend()->paintCount(w) > paints; }, 10));
+    if (!darkAtFirstPaint)
+        ASSERT_TRUE(
+            rovantest::SpinMainRunLoopUntil([&] { return gtktest::Backend()->paintCount(w) > paints; }, 10));
 
     g_dbus_connection_emit_signal(
         conn, nullptr, "/org/freedesktop/portal/desktop", "org.freedesktop.portal.Settings", "SettingChanged",

@@ -1,0 +1,127 @@
+// Stored view settings from arbitrary property lists and bytes: the typed settings dictionary,
+// the readers of the legacy view options, the conversion of old custom-node options, and a
+// folder's stored window information. No read fails or converts one kind into another, the
+// records stay inside their limits, and the old-options conversion only adds.
+//
+// Input: the whole input is a property-list document (its top-level dictionary is read; a
+// "KeyMap" dictionary in it, when present, is the old-key map of the conversion), and the same
+// bytes are a folder's stored window information.
+#include "support/FuzzSupport.h"
+
+#include "Browser/StandardViewOptions.h"
+#include "Browser/TBrowserSettings.h"
+#include "Nodes/TCustomNodeViewOptions.h"
+#include "Platform/NodeServices/NodeServices.h"
+#include "Platform/Object/QOCheck.h"
+#include "Platform/Object/QODictionary.h"
+#include "Platform/Object/QOPropertyList.h"
+#include "Platform/Object/QOString.h"
+#include "Platform/Object/QOValue.h"
+#include "Shared/Casts.h"
+#include "Shared/TNodeSettings.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// Every typed reader on one key: a default comes back exactly when the value is not of the
+// reader's kind.
+void ReadEveryWay(const TSettingsDict& d, const TString& key) {
+    KFTypeRef value = d.GetValue(key);
+    const bool isNumber = cf_cast<KFNumberRef>(value) != nullptr;
+    if (!isNumber) {
+        QO_FATAL_CHECK(d.GetKeyAsSInt16(key, 11) == 11 && d.GetKeyAsSInt16(key, 12) == 12,
+                       "16-bit from a non-number");
+        QO_FATAL_CHECK(d.GetKeyAsSInt32(key, 11) == 11, "32-bit from a non-number");
+    }
+    bool b = false;
+    QO_FATAL_CHECK(d.GetKeyAsBoolIfPresent(key, b) == (cf_cast<KFBooleanRef>(value) != nullptr), "bool kind");
+    OSType code = 0;
+    QO_FATAL_CHECK(d.GetKeyAsOSTypeIfPresent(key, code) == (cf_cast<KFStringRef>(value) != nullptr),
+                   "code kind");
+    TString text;
+    (void)d.GetKeyAsStringIfPresent(key, text);
+    RGBColor colour{1, 2, 3};
+    if (!d.GetKeyAsRGBColorIfPresent(key, colour))
+        QO_FATAL_CHECK(colour == (RGBColor{1, 2, 3}), "colour changed although absent");
+    TSettingsDict sub;
+    (void)d.GetKeyAsDictIfPresent(key, sub);
+    std::vector<TSettingsDict> array;
+    if (d.GetKeyAsArrayIfPresent(key, array))
+        for (const TSettingsDict& element : array)
+            QO_FATAL_CHECK(element.Dictionary() != nullptr, "non-dictionary element");
+    if (KFTypeRef copy = d.CopyKeyAsCFObject(key)) KFRelease(copy);
+}
+
+void CheckRecords(const TSettingsDict& options) {
+    Browser::TIconBrowserSettings icon;
+    options >> icon;
+    QO_FATAL_CHECK(icon.GetDefaultIconSize() >= 16 && icon.GetDefaultIconSize() <= 512, "icon size limits");
+    QO_FATAL_CHECK(icon.GetDefaultGridSpacing() >= 1 && icon.GetDefaultGridSpacing() <= 100,
+                   "grid spacing limits");
+    Browser::TListBrowserSettings list;
+    (void)StandardViewOptions::CopySettingsFrom(options, list);
+    QO_FATAL_CHECK(!list.fColumns.empty(), "a list always has columns");
+}
+
+// Every old key keeps its value object; the conversion only adds keys.
+void CheckConversion(KFDictionaryRef source) {
+    QOObject* copy = QOPropertyList::newDeepCopy(source, QOPropertyListMutableContainers);
+    QODictionary* options = qo_cast<QODictionary>(copy);
+    if (!options || !options->isMutable()) {
+        if (copy) copy->release();
+        return;
+    }
+    KFDictionaryRef keyMap = cf_cast<KFDictionaryRef>(options->objectForKey(QOSTR("KeyMap")));
+    if (keyMap) keyMap->retain();
+    std::vector<std::pair<QOObject*, QOObject*>> before;
+    for (auto [key, value] : options->entries())
+        before.emplace_back(key, value);
+    const size_t count = options->count();
+    TCustomNodeViewOptions::ConvertPreLynaraViewOptions(options, keyMap);
+    QO_FATAL_CHECK(options->count() >= count, "the conversion removed keys");
+    for (auto& [key, value] : before)
+        QO_FATAL_CHECK(options->objectForKey(key) == value, "the conversion replaced a value");
+    if (keyMap) keyMap->release();
+    copy->release();
+}
+
+void CheckWindowInfo(const uint8_t* data, size_t size) {
+    NodeRef folder = nullptr;
+    if (NodeCreateNewVirtualNode(nullptr, "window", kNodeIsContainer, 0, &folder) != 0 || !folder) return;
+    TRENode node(folder, false);
+    (void)NodeSetPropertyAsData(folder, 'fwi0', data, static_cast<uint32_t>(size), nullptr, 0);
+    RovanWindowInfo info;
+    TNodeSettings::GetRovanWindowInfo(node, info, true);
+    QO_FATAL_CHECK(info.viewStyle != 'none', "an icon-view default was asked for");
+    if (size < 16) QO_FATAL_CHECK(info.bounds == QORect(), "a short record gave bounds");
+}
+
+} // namespace
+
+namespace rovanfuzz {
+
+void TestInput(const uint8_t* data, size_t size) {
+    CheckWindowInfo(data, size);
+    int32_t status = 0;
+    std::string message;
+    QOObject* plist = QOPropertyList::newFromBytes(data, size, QOPropertyListImmutable, &status, &message);
+    if (!plist) return;
+    if (KFDictionaryRef dict = cf_cast<KFDictionaryRef>(plist)) {
+        TSettingsDict settings(dict);
+        for (auto [key, value] : dict->entries())
+            if (KFStringRef name = cf_cast<KFStringRef>(key)) ReadEveryWay(settings, TString(name));
+        ReadEveryWay(settings, TString("absent"));
+        CheckRecords(settings);
+        for (const char* sub : {"IconViewOptions", "ListViewOptions"}) {
+            TSettingsDict options;
+            settings.GetKeyAsDict(sub, options);
+            CheckRecords(options);
+        }
+        CheckConversion(dict);
+    }
+    plist->release();
+}
+
+} // namespace rovanfuzz
