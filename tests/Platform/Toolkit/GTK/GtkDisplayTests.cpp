@@ -342,9 +342,10 @@ TEST_F(GtkDisplay, ThePortalsColourSchemeTurnsTheApplicationDarkThenLight) {
     ASSERT_TRUE(rovantest::SpinMainRunLoopUntil(
         [] { return QOApp->effectiveAppearance() == QOAppearance::appearanceNamed(QOAppearanceNameDark); },
         10));
-    if (!darkAtFirstPaint)
+    if (!darkAtFirstPaint) {
         ASSERT_TRUE(
             rovantest::SpinMainRunLoopUntil([&] { return gtktest::Backend()->paintCount(w) > paints; }, 10));
+    }
 
     g_dbus_connection_emit_signal(
         conn, nullptr, "/org/freedesktop/portal/desktop", "org.freedesktop.portal.Settings", "SettingChanged",
