@@ -34,6 +34,8 @@ bool OnPrivateDisplay() {
 QOGtkBackend* Backend() {
     static QOGtkBackend* const sBackend = [] {
         unsetenv("ROVAN_BACKEND");
+        // The input method every display test types through: compose sequences and dead keys, no daemon.
+        setenv("GTK_IM_MODULE", "simple", 1);
         std::string message;
         if (!QOGtkBackend::InstallForHost("gtk", &message)) {
             std::fprintf(stderr, "GTK backend: %s\n", message.c_str());

@@ -1,0 +1,257 @@
+// Text on the private X server: keys typed into a field of the key window go through GTK's input
+// method and give the typed string, with the caret's place told to it; a dead key shows marked
+// text, then its letter commits the composed character; Ctrl+C and Ctrl+V copy between fields;
+// text another process puts on the desktop clipboard pastes, and the model's copy reaches that
+// process. Every test here needs the display: they skip unless scripts/run-tests started the
+// private server.
+#include "Platform/Object/QOString.h"
+#include "Platform/RunLoop/QORunLoop.h"
+#include "Platform/Toolkit/GTK/QOGtkTextInput.h"
+#include "Platform/Toolkit/QOPasteboard.h"
+#include "Platform/Toolkit/QOTextField.h"
+#include "Platform/Toolkit/QOTextInput.h"
+#include "Platform/Toolkit/QOTextView.h"
+#include "support/ChildProcess.h"
+#include "tests/Platform/Toolkit/GTK/GtkDisplaySupport.h"
+#include "tests/Platform/Toolkit/ToolkitTestSupport.h"
+#include "tests/support/RunLoopSupport.h"
+
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+#include <gdk/x11/gdkx.h>
+#include <gtk/gtk.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void WriteFile(const char* path, const std::string& text) {
+    if (!path) return;
+    const std::string temporary = std::string(path) + ".new";
+    std::ofstream(temporary) << text;
+    std::rename(temporary.c_str(), path);
+}
+
+std::string TempPath(const char* stem) {
+    std::string path = std::string("/tmp/") + stem + ".XXXXXX";
+    const int fd = mkstemp(path.data());
+    if (fd >= 0) close(fd);
+    return path;
+}
+
+std::string Utf8(QOString* s) {
+    return s ? s->utf8() : std::string("(null)");
+}
+
+std::string PasteboardText() {
+    return Utf8(QOPasteboard::generalPasteboard()->stringForType(QOPasteboardTypeString));
+}
+
+class GtkTextDisplay : public toolkittest::ToolkitFixture {
+protected:
+    void SetUp() override {
+        if (!gtktest::OnPrivateDisplay()) GTEST_SKIP() << "needs the private X server of scripts/run-tests";
+        ASSERT_NE(gtktest::Backend(), nullptr);
+        ToolkitFixture::SetUp();
+        window = toolkittest::MakeWindow({{0, 0}, {300, 120}});
+        first = toolkittest::MakeView<QOTextField>({{20, 70}, {200, 24}});
+        second = toolkittest::MakeView<QOTextField>({{20, 20}, {200, 24}});
+        for (QOTextField* f : {first.get(), second.get()}) {
+            f->setEditable(true);
+            window->contentView()->addSubview(f);
+        }
+        ASSERT_TRUE(gtktest::ShowAndWaitForPaint(window));
+        window->makeKeyAndOrderFront(nullptr);
+        ASSERT_TRUE(rovantest::SpinMainRunLoopUntil(
+            [&] { return gtk_window_is_active(GTK_WINDOW(gtktest::Backend()->widgetOfWindow(window))); },
+            10));
+    }
+    void TearDown() override {
+        if (window) window->orderOut(nullptr);
+        rovantest::DrainMainRunLoop();
+        ToolkitFixture::TearDown();
+        QOBackend::SetCurrent(gtktest::Backend());
+    }
+    // Begins editing a field; answers its field editor.
+    QOTextView* edit(QOTextField* field) {
+        EXPECT_TRUE(window->makeFirstResponder(field));
+        return field->currentEditor();
+    }
+    QOStrong<QOWindow> window;
+    QOStrong<QOTextField> first, second;
+};
+
+// A dead acute on a key of its own for the test (the private server's keymap has none), so that
+// xdotool presses that key and GDK's keymap gives the dead key value.
+class DeadAcuteKey {
+public:
+    DeadAcuteKey() {
+        GdkDisplay* gdk = gdk_display_get_default();
+        fDisplay = GDK_IS_X11_DISPLAY(gdk) ? gdk_x11_display_get_xdisplay(gdk) : nullptr;
+        if (!fDisplay) return;
+        int min = 0, max = 0, perCode = 0;
+        XDisplayKeycodes(fDisplay, &min, &max);
+        KeySym* map = XGetKeyboardMapping(fDisplay, KeyCode(min), max - min + 1, &perCode);
+        for (int code = max; code >= min && !fCode; code--) {
+            bool unused = true;
+            for (int i = 0; i < perCode; i++)
+                unused = unused && map[(code - min) * perCode + i] == NoSymbol;
+            if (unused) fCode = code;
+        }
+        XFree(map);
+        if (!fCode) return;
+        KeySym sym = XK_dead_acute;
+        XChangeKeyboardMapping(fDisplay, fCode, 1, &sym, 1);
+        XSync(fDisplay, False);
+    }
+    ~DeadAcuteKey() {
+        if (!fCode) return;
+        KeySym none = NoSymbol;
+        XChangeKeyboardMapping(fDisplay, fCode, 1, &none, 1);
+        XSync(fDisplay, False);
+    }
+    // Whether GDK's keymap has the key now.
+    bool known() const {
+        GdkKeymapKey* keys = nullptr;
+        int n = 0;
+        const bool found = gdk_display_map_keyval(gdk_display_get_default(), GDK_KEY_dead_acute, &keys, &n);
+        g_free(keys);
+        return found && n > 0;
+    }
+    int code() const { return fCode; }
+
+private:
+    Display* fDisplay = nullptr;
+    int fCode = 0;
+};
+
+} // namespace
+
+TEST_F(GtkTextDisplay, TypingIntoAFieldGivesTheTypedStringThroughTheInputMethodWithTheCaretToldToIt) {
+    QOTextView* editor = edit(first);
+    ASSERT_NE(editor, nullptr);
+    ASSERT_EQ(gtktest::Xdotool("type --delay 5 'Hi there, 42!'"), 0);
+    ASSERT_TRUE(
+        rovantest::SpinMainRunLoopUntil([&] { return Utf8(editor->string()) == "Hi there, 42!"; }, 10))
+        << Utf8(editor->string());
+    // The keys went to GTK's input method first (it commits plain characters itself).
+    ASSERT_NE(editor->inputContext(), nullptr);
+    EXPECT_GE(editor->inputContext()->_engineKeyCount(), 13u);
+    // Backspace is the key bindings' (the input method passes it on).
+    ASSERT_EQ(gtktest::Xdotool("key BackSpace"), 0);
+    ASSERT_TRUE(
+        rovantest::SpinMainRunLoopUntil([&] { return Utf8(editor->string()) == "Hi there, 42"; }, 10));
+    // The caret's place in the drawing area (top-left origin): inside the first field's rows,
+    // right of where the text starts. The field spans window y 70–94, under a 28-point title bar.
+    const QORect caret = QOGtk::LastCursorLocation();
+    const double fieldTop = window->frame().size.height - 94, fieldBottom = window->frame().size.height - 70;
+    EXPECT_GE(caret.origin.y, fieldTop - 1);
+    EXPECT_LE(QORectGetMaxY(caret), fieldBottom + 1);
+    EXPECT_GT(caret.origin.x, 20 + 40);
+    EXPECT_LT(caret.origin.x, 220);
+}
+
+TEST_F(GtkTextDisplay, ADeadKeyShowsMarkedTextThenItsLetterCommitsTheComposedCharacter) {
+    DeadAcuteKey dead;
+    ASSERT_NE(dead.code(), 0) << "no free key code for the dead key";
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return dead.known(); }, 10));
+    QOTextView* editor = edit(first);
+    ASSERT_NE(editor, nullptr);
+    ASSERT_EQ(gtktest::Xdotool("type --delay 5 caf"), 0);
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return Utf8(editor->string()) == "caf"; }, 10));
+    ASSERT_EQ(gtktest::Xdotool("key dead_acute"), 0);
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return editor->hasMarkedText(); }, 10))
+        << Utf8(editor->string());
+    const QORange marked = editor->markedRange();
+    EXPECT_EQ(marked.location, 3u);
+    EXPECT_GE(marked.length, 1u);
+    EXPECT_EQ(Utf8(editor->string()).rfind("caf", 0), 0u);
+    EXPECT_EQ(Utf8(editor->string()).find("\xC3\xA9"), std::string::npos);
+    ASSERT_EQ(gtktest::Xdotool("key e"), 0);
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil(
+        [&] { return !editor->hasMarkedText() && Utf8(editor->string()) == "caf\xC3\xA9"; }, 10))
+        << Utf8(editor->string());
+}
+
+TEST_F(GtkTextDisplay, CtrlCInOneFieldAndCtrlVInAnotherCopyTheTextAndTheDesktopHasIt) {
+    first->setStringValue(QOSTR("copied words"));
+    ASSERT_NE(edit(first), nullptr); // the program's editing selects the whole text
+    const long writes = QOGtk::ClipboardWrites();
+    ASSERT_EQ(gtktest::Xdotool("key ctrl+c"), 0);
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return PasteboardText() == "copied words"; }, 10));
+    EXPECT_GT(QOGtk::ClipboardWrites(), writes);
+    EXPECT_TRUE(gdk_clipboard_is_local(gdk_display_get_clipboard(gdk_display_get_default())));
+    QOTextView* editor = edit(second);
+    ASSERT_NE(editor, nullptr);
+    ASSERT_EQ(gtktest::Xdotool("key ctrl+v"), 0);
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return Utf8(editor->string()) == "copied words"; }, 10))
+        << Utf8(editor->string());
+}
+
+TEST_F(GtkTextDisplay, TextAnotherProcessPutsOnTheClipboardPastesAndTheModelsCopyReachesIt) {
+    const std::string out = TempPath("rovan-clipboard");
+    const std::string theirs = "from another client: na\xC3\xAFve \xE2\x9C\x93";
+    rovantest::ChildProcess child("ROVAN_GTKCHILD_ROLE", "clipboard",
+                                  {{"GTEST_FILTER", "GtkTextDisplayRole.ClipboardOwner"},
+                                   {"ROVAN_GTKCHILD_OUT", out},
+                                   {"ROVAN_GTKCHILD_TEXT", theirs}});
+    ASSERT_TRUE(child.started());
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return !ReadFile(out).empty(); }, 30));
+    ASSERT_EQ(ReadFile(out), "ready");
+    // The mirror reads the other client's text on its own.
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return PasteboardText() == theirs; }, 10))
+        << PasteboardText();
+    QOTextView* editor = edit(second);
+    ASSERT_NE(editor, nullptr);
+    ASSERT_EQ(gtktest::Xdotool("key ctrl+v"), 0);
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return Utf8(editor->string()) == theirs; }, 10))
+        << Utf8(editor->string());
+    // The model's own change goes to the desktop at once: the other process reads it.
+    QOPasteboard* pb = QOPasteboard::generalPasteboard();
+    pb->clearContents();
+    pb->setString_forType(QOSTR("back from the model"), QOPasteboardTypeString);
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return ReadFile(out) != "ready"; }, 10));
+    EXPECT_EQ(ReadFile(out), "read: back from the model");
+    EXPECT_EQ(child.wait(10), 0);
+    unlink(out.c_str());
+}
+
+// -- The child's role: it puts text on the clipboard, says so, and writes what its own mirror
+// reads once another client takes the clipboard.
+TEST(GtkTextDisplayRole, ClipboardOwner) {
+    const char* role = std::getenv("ROVAN_GTKCHILD_ROLE");
+    if (!role || std::string(role) != "clipboard") GTEST_SKIP() << "a child process's role";
+    const char* out = std::getenv("ROVAN_GTKCHILD_OUT");
+    if (!gtktest::Backend()) {
+        WriteFile(out, "no backend");
+        _exit(10);
+    }
+    const std::string text = std::getenv("ROVAN_GTKCHILD_TEXT");
+    GdkClipboard* clipboard = gdk_display_get_clipboard(gdk_display_get_default());
+    gdk_clipboard_set_text(clipboard, text.c_str());
+    WriteFile(out, "ready");
+    const double deadline = QOClockNow() + 30;
+    while (QOClockNow() < deadline) {
+        QORunLoop::mainRunLoop()->runMode_beforeDate(kQODefaultRunLoopMode, QOClockNow() + 0.05);
+        const std::string now = PasteboardText();
+        if (!gdk_clipboard_is_local(clipboard) && now != "(null)" && now != text) {
+            WriteFile(out, "read: " + now);
+            _exit(0);
+        }
+    }
+    WriteFile(out, "timed out");
+    _exit(11);
+}
