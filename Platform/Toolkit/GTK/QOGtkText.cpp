@@ -96,12 +96,18 @@ Preedit PreeditFromGtk(const char* utf8, const std::vector<PreeditRun>& runs, lo
     return p;
 }
 
+namespace {
+// Whether a surrogate pair starts at the index.
+bool PairAt(const std::u16string& text, size_t i) {
+    return i + 1 < text.size() && text[i] >= 0xD800 && text[i] < 0xDC00 && text[i + 1] >= 0xDC00 &&
+           text[i + 1] < 0xE000;
+}
+} // namespace
+
 size_t Utf16OffsetOfCharacter(const std::u16string& text, long characters) {
     size_t i = 0;
     for (long c = 0; c < characters && i < text.size(); ++c) {
-        const bool pair = i + 1 < text.size() && text[i] >= 0xD800 && text[i] < 0xDC00 &&
-                          text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000;
-        i += pair ? 2 : 1;
+        i += PairAt(text, i) ? 2 : 1;
     }
     return i;
 }
@@ -110,9 +116,7 @@ long CharacterOfUtf16Offset(const std::u16string& text, size_t offset) {
     long c = 0;
     size_t i = 0;
     while (i < std::min(offset, text.size())) {
-        const bool pair = i + 1 < text.size() && text[i] >= 0xD800 && text[i] < 0xDC00 &&
-                          text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000;
-        i += pair ? 2 : 1;
+        i += PairAt(text, i) ? 2 : 1;
         ++c;
     }
     return c;

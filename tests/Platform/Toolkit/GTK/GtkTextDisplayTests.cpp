@@ -31,26 +31,9 @@
 
 namespace {
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void WriteFile(const char* path, const std::string& text) {
-    if (!path) return;
-    const std::string temporary = std::string(path) + ".new";
-    std::ofstream(temporary) << text;
-    std::rename(temporary.c_str(), path);
-}
-
-std::string TempPath(const char* stem) {
-    std::string path = std::string("/tmp/") + stem + ".XXXXXX";
-    const int fd = mkstemp(path.data());
-    if (fd >= 0) close(fd);
-    return path;
-}
+using gtktest::ReadFile;
+using gtktest::TempPath;
+using gtktest::WriteFile;
 
 std::string Utf8(QOString* s) {
     return s ? s->utf8() : std::string("(null)");
