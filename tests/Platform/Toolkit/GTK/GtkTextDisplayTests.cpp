@@ -7,6 +7,7 @@
 #include "Platform/Object/QOString.h"
 #include "Platform/RunLoop/QORunLoop.h"
 #include "Platform/Toolkit/GTK/QOGtkTextInput.h"
+#include "Platform/Toolkit/QOPanel.h"
 #include "Platform/Toolkit/QOPasteboard.h"
 #include "Platform/Toolkit/QOTextField.h"
 #include "Platform/Toolkit/QOTextInput.h"
@@ -145,6 +146,41 @@ TEST_F(GtkTextDisplay, TypingIntoAFieldGivesTheTypedStringThroughTheInputMethodW
     EXPECT_LE(QORectGetMaxY(caret), fieldBottom + 1);
     EXPECT_GT(caret.origin.x, 20 + 40);
     EXPECT_LT(caret.origin.x, 220);
+}
+
+TEST_F(GtkTextDisplay, AFieldOfAKeyChildPanelTypesThroughItsToplevelsInputMethodWithTheCaretAtItsPlace) {
+    const QORect wf = window->frame();
+    auto panel = toolkittest::Adopt(static_cast<QOPanel*>(
+        (new QOPanel)
+            ->initWithContentRect_styleMask_backing_defer(
+                {{wf.origin.x + 60, wf.origin.y + 20}, {160, 60}},
+                QOWindowStyleMaskTitled | QOWindowStyleMaskUtilityWindow, QOBackingStoreBuffered, false)));
+    auto field = toolkittest::MakeView<QOTextField>({{10, 20}, {140, 24}});
+    field->setEditable(true);
+    panel->contentView()->addSubview(field);
+    window->addChildWindow_ordered(panel, QOWindowAbove);
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil(
+        [&] { return gtktest::Backend()->paintCount(panel) > 0 && gtktest::XWindowOf(panel) != 0; }, 10));
+    panel->makeKeyWindow();
+    ASSERT_TRUE(panel->makeFirstResponder(field));
+    QOTextView* editor = field->currentEditor();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_EQ(gtktest::Xdotool("type --delay 5 panel"), 0);
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return Utf8(editor->string()) == "panel"; }, 10))
+        << Utf8(editor->string());
+    EXPECT_GE(editor->inputContext()->_engineKeyCount(), 5u);
+    EXPECT_TRUE(panel->isKeyWindow());
+    // The caret is told in the toplevel's drawing area: inside the panel's field where the panel
+    // stands over its parent (top-left origin).
+    const QORect pf = panel->frame(), parent = window->frame();
+    const double left = pf.origin.x - parent.origin.x + 10;
+    const double top = QORectGetMaxY(parent) - QORectGetMaxY(pf) + pf.size.height - 44;
+    const QORect caret = QOGtk::LastCursorLocation();
+    EXPECT_GT(caret.origin.x, left + 10) << caret.origin.x << " " << left;
+    EXPECT_LT(caret.origin.x, left + 140);
+    EXPECT_GE(caret.origin.y, top - 1) << caret.origin.y << " " << top;
+    EXPECT_LE(QORectGetMaxY(caret), top + 24 + 1);
+    panel->orderOut(nullptr);
 }
 
 TEST_F(GtkTextDisplay, ADeadKeyShowsMarkedTextThenItsLetterCommitsTheComposedCharacter) {
