@@ -319,6 +319,10 @@ void ApplyTextSettings(GtkSettings* settings) {
 QORect LastCursorLocation() {
     return gLastCursorLocation;
 }
+GtkIMContext* InputMethodContextOfArea(GtkWidget* area) {
+    auto it = gRecords.find(area);
+    return it != gRecords.end() ? it->second->im : nullptr;
+}
 long ClipboardArrivals() {
     return gArrivals;
 }

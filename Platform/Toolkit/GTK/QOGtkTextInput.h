@@ -7,6 +7,8 @@
 
 typedef struct _GdkDisplay GdkDisplay;
 typedef struct _GtkSettings GtkSettings;
+typedef struct _GtkIMContext GtkIMContext;
+typedef struct _GtkWidget GtkWidget;
 class QOGtkBackend;
 class QOPasteboard;
 
@@ -25,6 +27,8 @@ void WritePasteboardToClipboard(QOPasteboard* pasteboard);
 // drawing area (points, top-left origin); and how many clipboard reads have arrived and how many writes went
 // to the desktop.
 QORect LastCursorLocation();
+// The input method context of a toplevel's drawing area (null before a text view used it).
+GtkIMContext* InputMethodContextOfArea(GtkWidget* area);
 long ClipboardArrivals();
 long ClipboardWrites();
 

@@ -183,6 +183,44 @@ TEST_F(GtkTextDisplay, AFieldOfAKeyChildPanelTypesThroughItsToplevelsInputMethod
     panel->orderOut(nullptr);
 }
 
+TEST_F(GtkTextDisplay, TheInputMethodReadsAndEditsTheTextAroundTheCaretInCharactersAndCommitsText) {
+    first->setStringValue(QOSTR("na\u00EFve \U0001F4C1 caf\u00E9 ok"));
+    QOTextView* editor = edit(first);
+    ASSERT_NE(editor, nullptr);
+    editor->setSelectedRange({10, 0}); // after "naïve 📁 c" (the folder is two units)
+    // Typing through the input method focuses the toplevel's context.
+    ASSERT_EQ(gtktest::Xdotool("type x"), 0);
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil(
+        [&] {
+            return Utf8(editor->string()) == "na\u00EFve \U0001F4C1 cx"
+                                             "af\u00E9 ok";
+        },
+        10))
+        << Utf8(editor->string());
+    GtkIMContext* im = QOGtk::InputMethodContextOfArea(gtktest::Backend()->drawingAreaOfWindow(window));
+    ASSERT_NE(im, nullptr);
+    char* text = nullptr;
+    int cursor = -1, anchor = -1;
+    ASSERT_TRUE(gtk_im_context_get_surrounding_with_selection(im, &text, &cursor, &anchor));
+    const std::string around = text ? text : "";
+    g_free(text);
+    EXPECT_EQ(around, "na\u00EFve \U0001F4C1 cx"
+                      "af\u00E9 ok");
+    // Byte indexes: "naïve " is 7 bytes, the folder 4, " cx" 3.
+    EXPECT_EQ(cursor, 14);
+    EXPECT_EQ(anchor, 14);
+    // GTK counts characters: the two before the caret, then the two before that, the folder's
+    // pair of units among them.
+    ASSERT_TRUE(gtk_im_context_delete_surrounding(im, -2, 2));
+    EXPECT_EQ(Utf8(editor->string()), "na\u00EFve \U0001F4C1 af\u00E9 ok");
+    ASSERT_TRUE(gtk_im_context_delete_surrounding(im, -2, 2));
+    EXPECT_EQ(Utf8(editor->string()), "na\u00EFve af\u00E9 ok");
+    EXPECT_EQ(editor->selectedRange(), QOMakeRange(6, 0));
+    // A commit inserts its text at the caret.
+    g_signal_emit_by_name(im, "commit", "\u00FC\U0001F600");
+    EXPECT_EQ(Utf8(editor->string()), "na\u00EFve \u00FC\U0001F600af\u00E9 ok");
+}
+
 TEST_F(GtkTextDisplay, ADeadKeyShowsMarkedTextThenItsLetterCommitsTheComposedCharacter) {
     DeadAcuteKey dead;
     ASSERT_NE(dead.code(), 0) << "no free key code for the dead key";
