@@ -57,6 +57,8 @@ public:
         if (r->active && r->active != this) r->active->fArea = nullptr;
         r->active = this;
         gtk_im_context_focus_in(r->im);
+        // A context that activated before its window had a surface told its caret to no one.
+        if (cursorLocation().size.height > 0) setCursorLocation(cursorLocation());
     }
     void focusOut() override {
         if (ImRecord* r = mine()) {
