@@ -4,6 +4,7 @@
 // text another process puts on the desktop clipboard pastes, and the model's copy reaches that
 // process. Every test here needs the display: they skip unless scripts/run-tests started the
 // private server.
+#include "Platform/Object/QONotificationCenter.h"
 #include "Platform/Object/QOString.h"
 #include "Platform/RunLoop/QORunLoop.h"
 #include "Platform/Toolkit/GTK/QOGtkTextInput.h"
@@ -241,6 +242,32 @@ TEST_F(GtkTextDisplay, ADeadKeyShowsMarkedTextThenItsLetterCommitsTheComposedCha
     ASSERT_TRUE(rovantest::SpinMainRunLoopUntil(
         [&] { return !editor->hasMarkedText() && Utf8(editor->string()) == "caf\xC3\xA9"; }, 10))
         << Utf8(editor->string());
+}
+
+TEST_F(GtkTextDisplay, AKeyboardLayoutSwitchPostsTheNotificationAndDropsTheComposition) {
+    DeadAcuteKey dead;
+    ASSERT_NE(dead.code(), 0) << "no free key code for the dead key";
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return dead.known(); }, 10));
+    QOTextView* editor = edit(first);
+    ASSERT_NE(editor, nullptr);
+    int switches = 0;
+    QOObject* token = QONotificationCenter::defaultCenter()->addObserverForName_object_usingBlock(
+        QOTextInputContextKeyboardSelectionDidChangeNotification, nullptr,
+        [&](QONotification*) { switches++; });
+    ASSERT_EQ(gtktest::Xdotool("key dead_acute"), 0);
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return editor->hasMarkedText(); }, 10));
+    // GTK 4.8 tells of a switch through the keyboard's "direction".
+    GdkDevice* keyboard = gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default()));
+    ASSERT_NE(keyboard, nullptr);
+    g_object_notify(G_OBJECT(keyboard), "direction");
+    EXPECT_EQ(switches, 1);
+    EXPECT_FALSE(editor->hasMarkedText());
+    EXPECT_EQ(Utf8(editor->string()), "");
+    // The input method forgot the accent: the letter comes alone.
+    ASSERT_EQ(gtktest::Xdotool("key e"), 0);
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return Utf8(editor->string()) == "e"; }, 10))
+        << Utf8(editor->string());
+    QONotificationCenter::defaultCenter()->removeObserver(token);
 }
 
 TEST_F(GtkTextDisplay, CtrlCInOneFieldAndCtrlVInAnotherCopyTheTextAndTheDesktopHasIt) {
