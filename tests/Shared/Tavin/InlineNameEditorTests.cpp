@@ -250,6 +250,24 @@ TEST_F(TavinInlineEditor, OneBoxPerEditAndTheSelectionTypes) {
     EXPECT_EQ(e.controller->globalFrame(), QORect{});
 }
 
+TEST_F(TavinInlineEditor, TheEditorIsVisibleOnlyWhileTheViewsVisibleAreaHoldsIt) {
+    Editor e;
+    QOStrong<QOView> pane = MakeView<QOView>(QOMakeRect(0, 0, 500, 400));
+    e.parent->contentView()->addSubview(pane.get());
+    e.open(u"Notes", QORange{5, 0});
+    const QORect box = e.controller->globalFrame();
+    ASSERT_GT(box.size.width, 0);
+    struct Case {
+        double dx, dy;
+        bool visible;
+    } cases[] = {{0, 0, true}, {-1000, 0, false}, {0, 1000, false}};
+    for (const Case& k : cases) {
+        e.controller->setMaxGlobalFrame_andGlobalBaseline(
+            QORect{{kMaxFrame.origin.x + k.dx, kMaxFrame.origin.y + k.dy}, kMaxFrame.size}, kBaseline + k.dy);
+        EXPECT_EQ(e.controller->isVisibleInView(pane.get()), k.visible) << k.dx << "," << k.dy;
+    }
+}
+
 class TavinInlineEditorClock : public ToolkitFakeClockFixture {};
 
 TEST_F(TavinInlineEditorClock, ADelayedStartWaitsForTheDoubleClickIntervalAndCanBeStopped) {
