@@ -174,7 +174,9 @@ bool QOPopUpButtonCell::trackMouse_inRect_ofView_untilMouseUp(QOEvent*, QORect f
     if (!fMenu || !isEnabled()) return false;
     QOStrong<QOPopUpButtonCell> keep(this);
     QOInteger before = fSelectedIndex;
-    fMenu->popUpMenuPositioningItem_atLocation_inView(selectedItem(), frame.origin, view);
+    // The chosen item's row over the button: the menu's location is its top-left corner.
+    const QOPoint topLeft{frame.origin.x, view && !view->isFlipped() ? QORectGetMaxY(frame) : frame.origin.y};
+    fMenu->popUpMenuPositioningItem_atLocation_inView(selectedItem(), topLeft, view);
     if (fSelectedIndex != before) performClick(view);
     return true;
 }
