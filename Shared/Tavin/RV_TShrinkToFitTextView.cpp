@@ -1,10 +1,12 @@
 #include "Shared/Tavin/RV_TShrinkToFitTextView.h"
 
 #include "Operations/RV_TFileSystemOperation.h"
+#include "Platform/Object/QODictionary.h"
 #include "Platform/Object/QOValue.h"
 #include "Platform/Toolkit/QOAccessibility.h"
 #include "Platform/Toolkit/QOApplication.h"
 #include "Platform/Toolkit/QOClipView.h"
+#include "Platform/Toolkit/QOControlSupport.h"
 #include "Platform/Toolkit/QOMenuItem.h"
 #include "Platform/Toolkit/QOParagraphStyle.h"
 #include "Platform/Toolkit/QOScroller.h"
@@ -176,8 +178,22 @@ void RV_TShrinkToFitTextView::didChangeText() {
 void RV_TShrinkToFitTextView::configureAttributes() {
     QOTextStorage* storage = textStorage();
     if (!storage || !storage->length()) return;
-    storage->addAttribute_value_range(QOLanguageAttributeName, kPOSIXLocaleIdentifier,
-                                      QORange{0, storage->length()});
+    const QORange whole{0, storage->length()};
+    // Already tagged throughout (typed text carries the tag in the typing attributes): an edit of
+    // the storage would only lay the text out once more.
+    QORange tagged{0, 0};
+    auto* language = QOAsKind<QOString>(
+        storage->attribute_atIndex_longestEffectiveRange_inRange(QOLanguageAttributeName, 0, &tagged, whole));
+    if (language && language->isEqualToString(kPOSIXLocaleIdentifier) && tagged.length == whole.length)
+        return;
+    storage->addAttribute_value_range(QOLanguageAttributeName, kPOSIXLocaleIdentifier, whole);
+    QODictionary* typing = typingAttributes();
+    if (typing && !typing->objectForKey(QOLanguageAttributeName)) {
+        TQORef<QOMutableDictionary> withLanguage =
+            Adopt(static_cast<QOMutableDictionary*>(typing->mutableCopy()));
+        withLanguage->setObject_forKey(kPOSIXLocaleIdentifier, QOLanguageAttributeName);
+        setTypingAttributes(withLanguage.get());
+    }
 }
 
 bool RV_TShrinkToFitTextView::shouldChangeTextInRange_replacementString(QORange range,
