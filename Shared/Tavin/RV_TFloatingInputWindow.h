@@ -7,8 +7,8 @@
 // focus from the browser. A switch of input source abandons a composition.
 //
 // Key repeats: when an event carries its window-system record, a repeat sets the boolean 'iPAH'
-// on it. Events made without a window-system record (all of them until a backend hands records
-// over) get nothing.
+// on it (the window backend attaches the record to the events it makes). Events made without one,
+// such as synthesised ones, get nothing.
 //
 // Main thread only; the shared controller is made under a lock.
 #pragma once
