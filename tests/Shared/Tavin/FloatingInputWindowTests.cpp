@@ -13,13 +13,22 @@
 #include "Shared/Tavin/RV_TScreen.h"
 
 #include "tests/Platform/Toolkit/ToolkitTestSupport.h"
+#include "tests/Shared/Tavin/RVTableTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-using namespace toolkittest;
+// The library holds objects with its own holders: the holder helpers are the library tests' own.
+using namespace rvtabletest;
+using toolkittest::Chars;
+using toolkittest::Key;
+using toolkittest::MakeScreen;
+using toolkittest::Mouse;
+using toolkittest::ResetApplication;
+using toolkittest::ToolkitFakeClockFixture;
+using toolkittest::ToolkitFixture;
 
 namespace {
 
@@ -66,7 +75,7 @@ protected:
     // upper case, Escape cancels, other keys pass.
     RV_TFloatingInputWindowController* Composing() {
         RV_TFloatingInputWindowController* controller = RV_TFloatingInputWindowController::singleton();
-        QOStrong<QOScriptedInputMethod> engine = Adopt((new QOScriptedInputMethod)->init());
+        TQORef<QOScriptedInputMethod> engine = Adopt((new QOScriptedInputMethod)->init());
         engine->setHandler(QOScriptedInputMethod::UppercasingScript());
         controller->inputContext()->setInputMethod(engine.get());
         return controller;
@@ -77,7 +86,7 @@ protected:
 
 TEST_F(TavinFloatingInput, CommandKeysAndDeadKeysAreNeverConsumedNorComposed) {
     RV_TFloatingInputWindowController* controller = Composing();
-    QOStrong<RecordingBrowser> browser = MakeObject<RecordingBrowser>();
+    TQORef<RecordingBrowser> browser = MakeObject<RecordingBrowser>();
     const size_t engineKeys = controller->inputContext()->_engineKeyCount();
     EXPECT_FALSE(controller->preProcessedByInputMethod_forDelegate(KeyAt(u'a', 1, QOEventModifierFlagCommand),
                                                                    browser.get()));
@@ -91,7 +100,7 @@ TEST_F(TavinFloatingInput, CommandKeysAndDeadKeysAreNeverConsumedNorComposed) {
 
 TEST_F(TavinFloatingInput, APlainLetterWithoutCompositionGoesBackToTheView) {
     RV_TFloatingInputWindowController* controller = RV_TFloatingInputWindowController::singleton();
-    QOStrong<RecordingBrowser> browser = MakeObject<RecordingBrowser>();
+    TQORef<RecordingBrowser> browser = MakeObject<RecordingBrowser>();
     EXPECT_FALSE(controller->preProcessedByInputMethod_forDelegate(KeyAt(u'a', 1), browser.get()));
     EXPECT_EQ(controller->window()->text()->length(), 0u);
     EXPECT_FALSE(controller->window()->isVisible());
@@ -100,7 +109,7 @@ TEST_F(TavinFloatingInput, APlainLetterWithoutCompositionGoesBackToTheView) {
 
 TEST_F(TavinFloatingInput, ACompositionShowsThePanelAndDeliversTheFinishedTextOnce) {
     RV_TFloatingInputWindowController* controller = Composing();
-    QOStrong<RecordingBrowser> browser = MakeObject<RecordingBrowser>();
+    TQORef<RecordingBrowser> browser = MakeObject<RecordingBrowser>();
     EXPECT_TRUE(controller->preProcessedByInputMethod_forDelegate(KeyAt(u'k', 1), browser.get()));
     EXPECT_TRUE(controller->window()->isVisible());
     EXPECT_FALSE(controller->window()->isKeyWindow());
@@ -125,7 +134,7 @@ TEST_F(TavinFloatingInput, ACompositionShowsThePanelAndDeliversTheFinishedTextOn
 
 TEST_F(TavinFloatingInput, SwitchingTheInputSourceAbandonsTheComposition) {
     RV_TFloatingInputWindowController* controller = Composing();
-    QOStrong<RecordingBrowser> browser = MakeObject<RecordingBrowser>();
+    TQORef<RecordingBrowser> browser = MakeObject<RecordingBrowser>();
     controller->preProcessedByInputMethod_forDelegate(KeyAt(u'k', 1), browser.get());
     ASSERT_TRUE(controller->window()->isVisible());
     QOTextInputContext::_keyboardSelectionDidChange();
@@ -163,7 +172,7 @@ TEST_F(TavinFloatingInput, ThePanelOpensAtItsStoredPlaceOrAlongTheBottomOfThePri
 TEST_F(TavinFloatingInput, ClosingThePanelMakesTheNextSingletonBuildANewOne) {
     RV_TFloatingInputWindowController* first = RV_TFloatingInputWindowController::singleton();
     EXPECT_EQ(RV_TFloatingInputWindowController::singleton(), first);
-    QOStrong<RV_TFloatingInputWindow> panel(first->window());
+    TQORef<RV_TFloatingInputWindow> panel(first->window());
     panel->close();
     EXPECT_EQ(RV_TFloatingInputWindowController::_sharedControllerIfAny(), nullptr);
     RV_TFloatingInputWindowController* second = RV_TFloatingInputWindowController::singleton();
@@ -178,12 +187,12 @@ TEST_F(TavinFloatingInput, ClosingThePanelMakesTheNextSingletonBuildANewOne) {
 TEST_F(TavinFloatingInput, ARepeatedKeyMarksItsWindowSystemRecord) {
     RV_TFloatingInputWindowController* controller = RV_TFloatingInputWindowController::singleton();
     QOEvent* repeat = KeyAt(u'a', 1, 0, true);
-    QOStrong<QONativeEvent> native = Adopt(new QONativeEvent);
+    TQORef<QONativeEvent> native = Adopt(new QONativeEvent);
     repeat->_setNativeEvent(native.get());
     controller->preProcessedByInputMethod_forDelegate(repeat, nullptr);
     EXPECT_TRUE(native->boolValueForParameter(kFloatingInputRepeatParameter));
     QOEvent* once = KeyAt(u'a', 2);
-    QOStrong<QONativeEvent> other = Adopt(new QONativeEvent);
+    TQORef<QONativeEvent> other = Adopt(new QONativeEvent);
     once->_setNativeEvent(other.get());
     controller->preProcessedByInputMethod_forDelegate(once, nullptr);
     EXPECT_FALSE(other->boolValueForParameter(kFloatingInputRepeatParameter));

@@ -17,6 +17,7 @@
 #include "Shared/Tavin/TViewUtils.h"
 
 #include "tests/Platform/Toolkit/ToolkitTestSupport.h"
+#include "tests/Shared/Tavin/RVTableTestSupport.h"
 #include "tests/support/RunLoopSupport.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +26,15 @@
 #include <string>
 #include <vector>
 
-using namespace toolkittest;
+// The library holds objects with its own holders: the holder helpers are the library tests' own.
+using namespace rvtabletest;
+using toolkittest::Chars;
+using toolkittest::Key;
+using toolkittest::MakeScreen;
+using toolkittest::Mouse;
+using toolkittest::ResetApplication;
+using toolkittest::ToolkitFakeClockFixture;
+using toolkittest::ToolkitFixture;
 
 namespace {
 
@@ -59,10 +68,10 @@ const QORect kMaxFrame{{150, 300}, {200, 60}};
 const double kBaseline = 340;
 
 struct Editor {
-    QOStrong<QOWindow> parent;
-    QOStrong<RecordingHost> host;
-    QOStrong<RV_TRenameOperation> op;
-    QOStrong<RV_TShrinkToFitController> controller;
+    TQORef<QOWindow> parent;
+    TQORef<RecordingHost> host;
+    TQORef<RV_TRenameOperation> op;
+    TQORef<RV_TShrinkToFitController> controller;
 
     Editor() {
         parent = MakeWindow(QOMakeRect(100, 100, 500, 400));
@@ -201,7 +210,7 @@ TEST_F(TavinInlineEditor, LosingKeyStatusCommitsAndAGoneControllerClosesSilently
 
     Editor gone;
     gone.open(u"Notes", QORange{5, 0});
-    QOStrong<RV_TShrinkToFitWindow> panel(gone.panel());
+    TQORef<RV_TShrinkToFitWindow> panel(gone.panel());
     ASSERT_TRUE(panel->isVisible());
     gone.controller = nullptr;
     EXPECT_FALSE(panel->isVisible());
@@ -252,7 +261,7 @@ TEST_F(TavinInlineEditor, OneBoxPerEditAndTheSelectionTypes) {
 
 TEST_F(TavinInlineEditor, TheEditorIsVisibleOnlyWhileTheViewsVisibleAreaHoldsIt) {
     Editor e;
-    QOStrong<QOView> pane = MakeView<QOView>(QOMakeRect(0, 0, 500, 400));
+    TQORef<QOView> pane = MakeView<QOView>(QOMakeRect(0, 0, 500, 400));
     e.parent->contentView()->addSubview(pane.get());
     e.open(u"Notes", QORange{5, 0});
     const QORect box = e.controller->globalFrame();

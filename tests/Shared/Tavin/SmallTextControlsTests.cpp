@@ -13,12 +13,21 @@
 #include "Platform/Toolkit/QOWindow.h"
 
 #include "tests/Platform/Toolkit/ToolkitTestSupport.h"
+#include "tests/Shared/Tavin/RVTableTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-using namespace toolkittest;
+// The library holds objects with its own holders: the holder helpers are the library tests' own.
+using namespace rvtabletest;
+using toolkittest::Chars;
+using toolkittest::Key;
+using toolkittest::MakeScreen;
+using toolkittest::Mouse;
+using toolkittest::ResetApplication;
+using toolkittest::ToolkitFakeClockFixture;
+using toolkittest::ToolkitFixture;
 
 namespace {
 
@@ -27,8 +36,8 @@ QOString* U16(const std::u16string& s) {
 }
 
 struct LimitedForm {
-    QOStrong<QOWindow> window;
-    QOStrong<RV_TEditTextField> field;
+    TQORef<QOWindow> window;
+    TQORef<RV_TEditTextField> field;
     LimitedForm() {
         window = MakeWindow(QOMakeRect(100, 100, 300, 100));
         field = MakeView<RV_TEditTextField>(QOMakeRect(10, 10, 200, 22));
@@ -109,15 +118,15 @@ TEST_F(TavinSmallTextControls, LoweringTheLimitCutsTheTextButNeverInsideASurroga
         {u"abc", 0, u""},
     };
     for (const Case& k : cases) {
-        QOStrong<RV_TEditTextField> field = MakeView<RV_TEditTextField>(QOMakeRect(0, 0, 100, 22));
+        TQORef<RV_TEditTextField> field = MakeView<RV_TEditTextField>(QOMakeRect(0, 0, 100, 22));
         field->setStringValue(U16(k.text));
         field->setMaxChars(k.limit);
         EXPECT_EQ(std::u16string(field->stringValue()->view()), k.expected) << k.limit;
         EXPECT_EQ(field->maxChars(), k.limit);
     }
     // The settings of another field bring its limit along.
-    QOStrong<RV_TEditTextField> source = MakeView<RV_TEditTextField>(QOMakeRect(0, 0, 100, 22));
-    QOStrong<RV_TEditTextField> target = MakeView<RV_TEditTextField>(QOMakeRect(0, 0, 100, 22));
+    TQORef<RV_TEditTextField> source = MakeView<RV_TEditTextField>(QOMakeRect(0, 0, 100, 22));
+    TQORef<RV_TEditTextField> target = MakeView<RV_TEditTextField>(QOMakeRect(0, 0, 100, 22));
     EXPECT_EQ(target->maxChars(), RV_TEditTextField::kNoLimit);
     source->setMaxChars(7);
     target->applySettingsFrom(source.get());
@@ -127,14 +136,14 @@ TEST_F(TavinSmallTextControls, LoweringTheLimitCutsTheTextButNeverInsideASurroga
 }
 
 TEST_F(TavinSmallTextControls, TheSearchFieldIsWideEnoughForItsPlaceholder) {
-    QOStrong<RV_TSearchField> field = MakeView<RV_TSearchField>(QOMakeRect(0, 0, 50, 22));
+    TQORef<RV_TSearchField> field = MakeView<RV_TSearchField>(QOMakeRect(0, 0, 50, 22));
     const double bare = field->intrinsicContentSize().width;
     EXPECT_EQ(field->placeholderWidth(), 0);
     // A placeholder measured at 120 points gives at least 166.
-    QOStrong<QOMutableDictionary> attributes = Adopt((new QOMutableDictionary)->init());
+    TQORef<QOMutableDictionary> attributes = Adopt((new QOMutableDictionary)->init());
     attributes->setObject_forKey(QOFont::systemFontOfSize(13), QOFontAttributeName);
     std::string text = "Search";
-    QOStrong<QOAttributedString> placeholder;
+    TQORef<QOAttributedString> placeholder;
     for (;;) {
         placeholder = Adopt(
             (new QOAttributedString)
@@ -147,14 +156,14 @@ TEST_F(TavinSmallTextControls, TheSearchFieldIsWideEnoughForItsPlaceholder) {
     EXPECT_GE(field->intrinsicContentSize().width, 166);
     EXPECT_GE(field->intrinsicContentSize().width, bare);
     // A plain placeholder is measured in the field's font.
-    QOStrong<RV_TSearchField> plain = MakeView<RV_TSearchField>(QOMakeRect(0, 0, 50, 22));
+    TQORef<RV_TSearchField> plain = MakeView<RV_TSearchField>(QOMakeRect(0, 0, 50, 22));
     plain->setPlaceholderString(QOString::stringWithUTF8String(text.c_str()));
     EXPECT_GT(plain->placeholderWidth(), 0);
     EXPECT_GE(plain->intrinsicContentSize().width, plain->placeholderWidth() + 46);
 }
 
 TEST_F(TavinSmallTextControls, TheAddressCellTagsItsTextWithThePOSIXLanguage) {
-    QOStrong<RV_TAddressTextFieldCell> cell =
+    TQORef<RV_TAddressTextFieldCell> cell =
         Adopt(static_cast<RV_TAddressTextFieldCell*>((new RV_TAddressTextFieldCell)->init()));
     QODictionary* attributes = cell->_textAttributes();
     auto* language = static_cast<QOString*>(attributes->objectForKey(QOLanguageAttributeName));
@@ -168,8 +177,8 @@ TEST_F(TavinSmallTextControls, TheAddressCellTagsItsTextWithThePOSIXLanguage) {
 }
 
 TEST_F(TavinSmallTextControls, TheTextViewGivesUpTheFocusAndGreysWhenNotEditable) {
-    QOStrong<QOWindow> window = MakeWindow(QOMakeRect(100, 100, 300, 100));
-    QOStrong<RV_TTextView> view = MakeView<RV_TTextView>(QOMakeRect(0, 0, 200, 40));
+    TQORef<QOWindow> window = MakeWindow(QOMakeRect(100, 100, 300, 100));
+    TQORef<RV_TTextView> view = MakeView<RV_TTextView>(QOMakeRect(0, 0, 200, 40));
     window->contentView()->addSubview(view.get());
     window->makeKeyAndOrderFront(nullptr);
     ASSERT_TRUE(window->makeFirstResponder(view.get()));
@@ -186,12 +195,12 @@ TEST_F(TavinSmallTextControls, TheTextViewGivesUpTheFocusAndGreysWhenNotEditable
 }
 
 TEST_F(TavinSmallTextControls, ImageItemsAreAddedRecognisedAndRemoved) {
-    QOStrong<QOImage> image = Adopt((new QOImage)->initWithSize(QOSize{8, 8}));
-    QOStrong<QOMutableDictionary> attributes = Adopt((new QOMutableDictionary)->init());
+    TQORef<QOImage> image = Adopt((new QOImage)->initWithSize(QOSize{8, 8}));
+    TQORef<QOMutableDictionary> attributes = Adopt((new QOMutableDictionary)->init());
     attributes->setObject_forKey(QOFont::systemFontOfSize(12), QOFontAttributeName);
-    QOStrong<QOMutableAttributedString> title =
+    TQORef<QOMutableAttributedString> title =
         Adopt((new QOMutableAttributedString)->initWithString_attributes(QOSTR("Report"), attributes.get()));
-    QOStrong<QOAttributedString> original =
+    TQORef<QOAttributedString> original =
         Adopt((new QOAttributedString)->initWithAttributedString(title.get()));
 
     AddImageItemToFrontOfAttributedString(image.get(), title.get());
@@ -214,7 +223,7 @@ TEST_F(TavinSmallTextControls, ImageItemsAreAddedRecognisedAndRemoved) {
     EXPECT_FALSE(IsImageItemAtFrontOfAttributedString(back.get()));
 
     // An empty title gives the joining character no attributes.
-    QOStrong<QOMutableAttributedString> empty = Adopt((new QOMutableAttributedString)->init());
+    TQORef<QOMutableAttributedString> empty = Adopt((new QOMutableAttributedString)->init());
     AddImageItemToFrontOfAttributedString(image.get(), empty.get());
     ASSERT_EQ(empty->length(), 2u);
     EXPECT_EQ(empty->attributesAtIndex_effectiveRange(1, nullptr)->count(), 0u);
@@ -222,13 +231,13 @@ TEST_F(TavinSmallTextControls, ImageItemsAreAddedRecognisedAndRemoved) {
 }
 
 TEST_F(TavinSmallTextControls, OnlyAnImageAttachmentFollowedByTheJoinerIsAFrontItem) {
-    QOStrong<QOImage> image = Adopt((new QOImage)->initWithSize(QOSize{8, 8}));
+    TQORef<QOImage> image = Adopt((new QOImage)->initWithSize(QOSize{8, 8}));
     auto withFront = [&](char16_t second, bool withImage) {
-        QOStrong<QOTextAttachment> attachment = Adopt((new QOTextAttachment)->init());
+        TQORef<QOTextAttachment> attachment = Adopt((new QOTextAttachment)->init());
         if (withImage) attachment->setImage(image.get());
-        QOStrong<QOMutableAttributedString> s = Adopt((new QOMutableAttributedString)->init());
+        TQORef<QOMutableAttributedString> s = Adopt((new QOMutableAttributedString)->init());
         s->appendAttributedString(QOTextAttachment::attributedStringWithAttachment(attachment.get()));
-        QOStrong<QOAttributedString> rest =
+        TQORef<QOAttributedString> rest =
             Adopt((new QOAttributedString)->initWithString(QOString::stringWithCharacters(&second, 1)));
         s->appendAttributedString(rest.get());
         return s;
@@ -236,9 +245,9 @@ TEST_F(TavinSmallTextControls, OnlyAnImageAttachmentFollowedByTheJoinerIsAFrontI
     EXPECT_TRUE(IsImageItemAtFrontOfAttributedString(withFront(kImageItemWordJoiner, true).get()));
     EXPECT_FALSE(IsImageItemAtFrontOfAttributedString(withFront(u' ', true).get()));
     EXPECT_FALSE(IsImageItemAtFrontOfAttributedString(withFront(kImageItemWordJoiner, false).get()));
-    QOStrong<QOMutableAttributedString> one = withFront(kImageItemWordJoiner, true);
+    TQORef<QOMutableAttributedString> one = withFront(kImageItemWordJoiner, true);
     one->deleteCharactersInRange(QORange{1, 1});
     EXPECT_FALSE(IsImageItemAtFrontOfAttributedString(one.get()));
-    QOStrong<QOAttributedString> plain = Adopt((new QOAttributedString)->initWithString(QOSTR("ab")));
+    TQORef<QOAttributedString> plain = Adopt((new QOAttributedString)->initWithString(QOSTR("ab")));
     EXPECT_FALSE(IsImageItemAtFrontOfAttributedString(plain.get()));
 }
