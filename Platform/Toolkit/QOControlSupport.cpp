@@ -150,6 +150,15 @@ void FillRoundedRect(QORect rect, double radius, const QOColor* color) {
     GXContextFillPath(gx);
 }
 
+void ClipToRoundedRect(QORect rect, double radius) {
+    QOGraphicsContext* ctx = QOGraphicsContext::currentContext();
+    if (!ctx) return;
+    GXContextRef gx = ctx->GXContext();
+    GXContextBeginPath(gx);
+    AddRoundedRect(gx, rect, radius);
+    GXContextClip(gx);
+}
+
 void StrokeRoundedRect(QORect rect, double radius, double width, const QOColor* color) {
     QOGraphicsContext* ctx = QOGraphicsContext::currentContext();
     if (!ctx || !color || QORectIsEmpty(rect) || width <= 0) return;

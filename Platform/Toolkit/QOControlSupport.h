@@ -40,5 +40,7 @@ void PerformClick(QOCell* cell, QOView* view, QOObject* sender);
 // Fills and strokes a rounded rectangle in the current graphics context (nothing without one).
 void FillRoundedRect(QORect rect, double radius, const QOColor* color);
 void StrokeRoundedRect(QORect rect, double radius, double width, const QOColor* color);
+// Intersects the current context's clip with a rounded rectangle (nothing without a context).
+void ClipToRoundedRect(QORect rect, double radius);
 
 } // namespace QOControlSupport

@@ -5,13 +5,6 @@
 
 class QOImage;
 
-enum QOImageScaling : unsigned long {
-    QOImageScaleProportionallyDown = 0,
-    QOImageScaleAxesIndependently = 1,
-    QOImageScaleNone = 2,
-    QOImageScaleProportionallyUpOrDown = 3,
-};
-
 enum QOImageAlignment : unsigned long {
     QOImageAlignCenter = 0,
     QOImageAlignTop = 1,
