@@ -33,7 +33,9 @@ bool PXSymbol::isEqual(const QOObject* other) const {
     return mine == theirs || (mine && mine->isEqual(theirs));
 }
 
-size_t PXSymbol::hash() const { return fName->hash(); }
+size_t PXSymbol::hash() const {
+    return fName->hash();
+}
 
 QOString* PXSymbol::description() const {
     std::string d = "<PXSymbol " + fName->utf8();

@@ -116,7 +116,8 @@ QOImage* CreateResourceImage(const QOBundle* bundle, const std::string& name) {
     if (QOString* svg = ResourcePath(bundle, name, "svg")) {
         std::string bytes;
         if (!ReadFile(svg->utf8(), &bytes)) return nullptr;
-        QOImage* image = QOImage::imageWithSVGBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+        QOImage* image =
+            QOImage::imageWithSVGBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
         return image ? static_cast<QOImage*>(image->retain()) : nullptr;
     }
     return nullptr;

@@ -158,7 +158,8 @@ void QOSegmentedCell::setSelected_forSegment(bool selected, QOInteger segment) {
     } else if (fSelectedSegment == segment) {
         fSelectedSegment = -1;
         // Select any: the last selected is the highest segment still selected.
-        for (QOInteger i = segmentCount() - 1; i >= 0 && fTrackingMode == QOSegmentSwitchTrackingSelectAny; --i)
+        for (QOInteger i = segmentCount() - 1; i >= 0 && fTrackingMode == QOSegmentSwitchTrackingSelectAny;
+             --i)
             if (i != segment && fSegments[i].selected) {
                 fSelectedSegment = i;
                 break;
@@ -185,7 +186,8 @@ void QOSegmentedCell::setToolTip_forSegment(QOString* toolTip, QOInteger segment
 
 double QOSegmentedCell::naturalWidth(const Segment& s) const {
     double w = 0;
-    if (s.label && s.label->length()) w += std::ceil(QOTextSizeWithAttributes(s.label->utf8(), textAttributes()).width);
+    if (s.label && s.label->length())
+        w += std::ceil(QOTextSizeWithAttributes(s.label->utf8(), textAttributes()).width);
     if (s.image) {
         const double room = SegmentHeight(fControlSize) - 6;
         const QOSize size = QOScaledImageSize(s.image->size(), {room, room}, s.scaling);
@@ -257,7 +259,8 @@ void QOSegmentedCell::drawWithFrame_inView(QORect frame, QOView* view) {
             fill = textured ? QOColor::controlColor()->colorWithSystemEffect(kQOColorSystemEffectDeepPressed)
                             : QOColor::controlAccentColor();
         if (i == fTrackingSegment)
-            fill = (fill ? fill : QOColor::controlColor())->colorWithSystemEffect(kQOColorSystemEffectPressed);
+            fill =
+                (fill ? fill : QOColor::controlColor())->colorWithSystemEffect(kQOColorSystemEffectPressed);
         if (fill) QOControlSupport::FillRoundedRect(r, 0, fill);
     }
     GXContextRestoreGState(gx);
@@ -266,8 +269,9 @@ void QOSegmentedCell::drawWithFrame_inView(QORect frame, QOView* view) {
         const QORect r = _rectForSegment_inFrame(i, frame);
         const bool rtl = userInterfaceLayoutDirection() == QOUserInterfaceLayoutDirectionRightToLeft;
         const double x = rtl ? QORectGetMaxX(r) : r.origin.x;
-        QOControlSupport::FillRoundedRect({{std::round(x) - 0.5, frame.origin.y + 3}, {1, frame.size.height - 6}}, 0,
-                                          QOColor::separatorColor());
+        QOControlSupport::FillRoundedRect(
+            {{std::round(x) - 0.5, frame.origin.y + 3}, {1, frame.size.height - 6}}, 0,
+            QOColor::separatorColor());
     }
     QOControlSupport::StrokeRoundedRect(bezel, radius, 1, QOColor::separatorColor());
     drawInteriorWithFrame_inView(frame, view);
@@ -282,7 +286,7 @@ void QOSegmentedCell::drawInteriorWithFrame_inView(QORect frame, QOView*) {
         if (QORectIsEmpty(r)) continue;
         const bool enabled = fEnabled && s.enabled;
         QOTextAttributes a = textAttributes();
-        a.foregroundColor = !enabled                  ? QOColor::disabledControlTextColor()
+        a.foregroundColor = !enabled                    ? QOColor::disabledControlTextColor()
                             : (s.selected && !textured) ? QOColor::alternateSelectedControlTextColor()
                                                         : QOColor::controlTextColor();
         const bool hasLabel = s.label && s.label->length();
@@ -321,7 +325,8 @@ bool QOSegmentedCell::continueTracking_at_inView(QOPoint last, QOPoint current, 
     return QOActionCell::continueTracking_at_inView(last, current, view);
 }
 
-void QOSegmentedCell::stopTracking_at_inView_mouseIsUp(QOPoint last, QOPoint stop, QOView* view, bool mouseIsUp) {
+void QOSegmentedCell::stopTracking_at_inView_mouseIsUp(QOPoint last, QOPoint stop, QOView* view,
+                                                       bool mouseIsUp) {
     const QOInteger segment = fTrackingSegment;
     fTrackingSegment = -1;
     if (mouseIsUp && valid(segment) && view &&
@@ -353,8 +358,8 @@ void QOSegmentedCell::_endMomentaryClick() {
 }
 
 QOArray* QOSegmentedCell::accessibilityAttributeNames() const {
-    return QOArray::arrayWithObjects({QOAccessibilityRoleAttribute, QOAccessibilityChildrenAttribute,
-                                      QOAccessibilityEnabledAttribute});
+    return QOArray::arrayWithObjects(
+        {QOAccessibilityRoleAttribute, QOAccessibilityChildrenAttribute, QOAccessibilityEnabledAttribute});
 }
 
 QOObject* QOSegmentedCell::accessibilityAttributeValue(QOString* attribute) const {
@@ -362,13 +367,16 @@ QOObject* QOSegmentedCell::accessibilityAttributeValue(QOString* attribute) cons
     if (attribute->isEqualToString(QOAccessibilityRoleAttribute)) return QOSTR("group");
     if (attribute->isEqualToString(QOAccessibilityChildrenAttribute)) {
         std::vector<const QOObject*> children;
-        QOString* role = fTrackingMode == QOSegmentSwitchTrackingSelectOne ? QOSTR("radioButton") : QOSTR("button");
+        QOString* role =
+            fTrackingMode == QOSegmentSwitchTrackingSelectOne ? QOSTR("radioButton") : QOSTR("button");
         for (const Segment& s : fSegments) {
             auto* d = (new QOMutableDictionary)->init();
             d->setObject_forKey(role, QOAccessibilityRoleAttribute);
-            d->setObject_forKey(s.label ? s.label.get() : QOString::emptyString(), QOAccessibilityTitleAttribute);
+            d->setObject_forKey(s.label ? s.label.get() : QOString::emptyString(),
+                                QOAccessibilityTitleAttribute);
             d->setObject_forKey(QONumber::numberWithBool(s.selected), QOAccessibilityValueAttribute);
-            d->setObject_forKey(QONumber::numberWithBool(fEnabled && s.enabled), QOAccessibilityEnabledAttribute);
+            d->setObject_forKey(QONumber::numberWithBool(fEnabled && s.enabled),
+                                QOAccessibilityEnabledAttribute);
             if (s.toolTip) d->setObject_forKey(s.toolTip.get(), QOAccessibilityHelpAttribute);
             d->autorelease();
             children.push_back(d);
@@ -424,7 +432,8 @@ QOInteger QOSegmentedControl::segmentCount() const {
     QOSEG_GET(c->segmentCount(), 0);
 }
 void QOSegmentedControl::setSegmentCount(QOInteger count) {
-    QOChangeValueForKey(this, QOSTR("selectedSegment"), [&] { change([&](QOSegmentedCell* c) { c->setSegmentCount(count); }); });
+    QOChangeValueForKey(this, QOSTR("selectedSegment"),
+                        [&] { change([&](QOSegmentedCell* c) { c->setSegmentCount(count); }); });
 }
 QOSegmentSwitchTracking QOSegmentedControl::trackingMode() const {
     QOSEG_GET(c->trackingMode(), QOSegmentSwitchTrackingSelectOne);
@@ -442,7 +451,8 @@ QOInteger QOSegmentedControl::selectedSegment() const {
     QOSEG_GET(c->selectedSegment(), -1);
 }
 void QOSegmentedControl::setSelectedSegment(QOInteger segment) {
-    QOChangeValueForKey(this, QOSTR("selectedSegment"), [&] { change([&](QOSegmentedCell* c) { c->setSelectedSegment(segment); }); });
+    QOChangeValueForKey(this, QOSTR("selectedSegment"),
+                        [&] { change([&](QOSegmentedCell* c) { c->setSelectedSegment(segment); }); });
 }
 bool QOSegmentedControl::selectSegmentWithTag(QOInteger tag) {
     bool done = false;
@@ -484,8 +494,9 @@ bool QOSegmentedControl::isSelectedForSegment(QOInteger segment) const {
     QOSEG_GET(c->isSelectedForSegment(segment), false);
 }
 void QOSegmentedControl::setSelected_forSegment(bool selected, QOInteger segment) {
-    QOChangeValueForKey(this, QOSTR("selectedSegment"),
-                        [&] { change([&](QOSegmentedCell* c) { c->setSelected_forSegment(selected, segment); }); });
+    QOChangeValueForKey(this, QOSTR("selectedSegment"), [&] {
+        change([&](QOSegmentedCell* c) { c->setSelected_forSegment(selected, segment); });
+    });
 }
 QOInteger QOSegmentedControl::tagForSegment(QOInteger segment) const {
     QOSEG_GET(c->tagForSegment(segment), 0);

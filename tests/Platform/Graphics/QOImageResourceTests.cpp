@@ -108,7 +108,9 @@ TEST(QOImageResources, SVGBytesNeedASizeWithinBounds) {
     for (const Case& c : cases) {
         QOImage* image = QOImage::imageWithSVGBytes(reinterpret_cast<const uint8_t*>(c.svg), strlen(c.svg));
         EXPECT_EQ(image != nullptr, c.decodes) << c.svg;
-        if (image) EXPECT_EQ(image->size(), c.size) << c.svg;
+        if (image) {
+            EXPECT_EQ(image->size(), c.size) << c.svg;
+        }
     }
     EXPECT_EQ(QOImage::imageWithSVGBytes(nullptr, 0), nullptr);
 }
@@ -181,5 +183,6 @@ TEST(PXSymbol, NameAndOptionalBundleAsAValue) {
     EXPECT_TRUE(plain->name()->isEqual(QOSTR("folder")));
     EXPECT_TRUE(plain->isEqual(PXSymbol::symbolWithName_bundle(QOSTR("folder"), nullptr)));
     EXPECT_FALSE(plain->isEqual(inLibrary));
-    EXPECT_TRUE(inLibrary->isEqual(PXSymbol::symbolWithName_bundle(QOSTR("folder"), QOBundle::libraryBundle())));
+    EXPECT_TRUE(
+        inLibrary->isEqual(PXSymbol::symbolWithName_bundle(QOSTR("folder"), QOBundle::libraryBundle())));
 }

@@ -14,6 +14,7 @@ public:
     int fCount = 0;
 };
 QO_DEFINE_CLASS(QOSyncThing, QOObject)
+QO_END_CLASS
 
 } // namespace
 

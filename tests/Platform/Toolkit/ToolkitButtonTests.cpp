@@ -89,11 +89,13 @@ TEST_F(ToolkitButtons, TitlesAreAttributedStringsWhosePlainFormIsTheirText) {
     QOColor* red = QOColor::colorWithSRGBRed_green_blue_alpha(1, 0, 0, 1);
     auto* coloured = (new QOAttributedString)
                          ->initWithString_attributes(
-                             QOSTR("Close"), QODictionary::dictionaryWithObject_forKey(red, QOForegroundColorAttributeName));
+                             QOSTR("Close"),
+                             QODictionary::dictionaryWithObject_forKey(red, QOForegroundColorAttributeName));
     button->setAttributedTitle(coloured);
     coloured->release();
     EXPECT_TRUE(button->title()->isEqual(QOSTR("Close")));
-    EXPECT_EQ(button->attributedTitle()->attribute_atIndex_effectiveRange(QOForegroundColorAttributeName, 0, nullptr),
+    EXPECT_EQ(button->attributedTitle()->attribute_atIndex_effectiveRange(QOForegroundColorAttributeName, 0,
+                                                                          nullptr),
               red);
     // The alternate title shows while a toggle is on; clearing a title leaves an empty one.
     button->setButtonType(QOButtonTypeToggle);
@@ -107,8 +109,8 @@ TEST_F(ToolkitButtons, TitlesAreAttributedStringsWhosePlainFormIsTheirText) {
 
     // Copies keep the attributed titles.
     auto* again = (new QOAttributedString)
-                      ->initWithString_attributes(
-                          QOSTR("Again"), QODictionary::dictionaryWithObject_forKey(red, QOForegroundColorAttributeName));
+                      ->initWithString_attributes(QOSTR("Again"), QODictionary::dictionaryWithObject_forKey(
+                                                                      red, QOForegroundColorAttributeName));
     button->setAttributedTitle(again);
     again->release();
     auto* copy = static_cast<QOButtonCell*>(button->buttonCell()->copy());
@@ -157,8 +159,8 @@ TEST_F(ToolkitButtons, RollOverButtonsTrackTheMouseThroughTheirCell) {
     auto window = toolkittest::MakeWindow({{100, 100}, {200, 100}}, QOWindowStyleMaskBorderless);
     window->contentView()->addSubview(button);
     button->setFrameOrigin({20, 20});
-    window->orderFront(nullptr);
-    window->makeKeyWindow();
+    window->makeKeyAndOrderFront(nullptr);
+    QOApp->activateIgnoringOtherApps(true);
     QOApp->sendEvent(Mouse(QOEventTypeMouseMoved, {40, 30}, window));
     EXPECT_TRUE(button->buttonCell()->_isMouseInside());
     EXPECT_TRUE(button->buttonCell()->_showsBezel());
@@ -226,9 +228,12 @@ TEST_F(ToolkitButtons, SegmentIndexesOutOfRangeReadAsNoneAndChangeNothing) {
 
     // Widths: 0 shares what the fixed widths leave.
     control->setWidth_forSegment(50, 1);
-    EXPECT_EQ(control->segmentedCell()->_rectForSegment_inFrame(0, control->bounds()), (QORect{{0, 0}, {50, 22}}));
-    EXPECT_EQ(control->segmentedCell()->_rectForSegment_inFrame(1, control->bounds()), (QORect{{50, 0}, {50, 22}}));
-    EXPECT_EQ(control->segmentedCell()->_rectForSegment_inFrame(2, control->bounds()), (QORect{{100, 0}, {50, 22}}));
+    EXPECT_EQ(control->segmentedCell()->_rectForSegment_inFrame(0, control->bounds()),
+              (QORect{{0, 0}, {50, 22}}));
+    EXPECT_EQ(control->segmentedCell()->_rectForSegment_inFrame(1, control->bounds()),
+              (QORect{{50, 0}, {50, 22}}));
+    EXPECT_EQ(control->segmentedCell()->_rectForSegment_inFrame(2, control->bounds()),
+              (QORect{{100, 0}, {50, 22}}));
     control->setWidth_forSegment(90, 1);
     EXPECT_EQ(control->segmentedCell()->_rectForSegment_inFrame(2, control->bounds()).size.width, 30);
     // Right to left, the first segment is the rightmost.
@@ -307,7 +312,8 @@ TEST_F(ToolkitButtons, EachSegmentIsAnAccessibilityChild) {
     EXPECT_TRUE(first->objectForKey(QOAccessibilityTitleAttribute)->isEqual(QOSTR("Back")));
     EXPECT_TRUE(first->objectForKey(QOAccessibilityHelpAttribute)->isEqual(QOSTR("Go back")));
     EXPECT_TRUE(first->objectForKey(QOAccessibilityValueAttribute)->isEqual(QONumber::numberWithBool(true)));
-    EXPECT_TRUE(second->objectForKey(QOAccessibilityEnabledAttribute)->isEqual(QONumber::numberWithBool(false)));
+    EXPECT_TRUE(
+        second->objectForKey(QOAccessibilityEnabledAttribute)->isEqual(QONumber::numberWithBool(false)));
 }
 
 namespace {
@@ -321,9 +327,11 @@ protected:
     }
     QOStrong<QOWindow> Window(QOSize size, QOAppearanceKind appearance) {
         auto window = toolkittest::MakeWindow({{100, 100}, size}, QOWindowStyleMaskBorderless);
-        window->setBackgroundColor(QOColor::colorWithSRGBRed_green_blue_alpha(1, 1, 1, 1));
-        window->setAppearance(QOAppearance::appearanceNamed(appearance == kQOAppearanceDark ? QOAppearanceNameDark
-                                                                                           : QOAppearanceNameLight));
+        window->setBackgroundColor(appearance == kQOAppearanceDark
+                                       ? QOColor::colorWithSRGBRed_green_blue_alpha(0.12, 0.12, 0.12, 1)
+                                       : QOColor::colorWithSRGBRed_green_blue_alpha(1, 1, 1, 1));
+        window->setAppearance(QOAppearance::appearanceNamed(
+            appearance == kQOAppearanceDark ? QOAppearanceNameDark : QOAppearanceNameLight));
         return window;
     }
     QOOffscreenBackend* backend = nullptr;
@@ -338,15 +346,15 @@ int Luma(const RGBA& p) {
 
 TEST_F(ToolkitButtonPictures, ARowOfButtonsShowsEachLook) {
     QOAutoreleasePool pool;
-    auto window = Window({460, 40}, kQOAppearanceLight);
+    auto window = Window({480, 40}, kQOAppearanceLight);
     QOView* content = window->contentView();
     auto add = [&](QOButton* b, double x, double w = 50) {
         b->setFrame({{x, 8}, {w, 24}});
         content->addSubview(b);
         return b;
     };
-    QOButton* push = add(QOButton::buttonWithTitle_target_action(QOSTR("Push"), nullptr, {}), 5);
-    QOButton* pressed = add(QOButton::buttonWithTitle_target_action(QOSTR("Push"), nullptr, {}), 60);
+    QOButton* push = add(QOButton::buttonWithTitle_target_action(QOSTR("OK"), nullptr, {}), 5);
+    QOButton* pressed = add(QOButton::buttonWithTitle_target_action(QOSTR("OK"), nullptr, {}), 60);
     pressed->setHighlighted(true);
     QOButton* off = add(QOButton::checkboxWithTitle_target_action(QOSTR(""), nullptr, {}), 115, 20);
     QOButton* on = add(QOButton::checkboxWithTitle_target_action(QOSTR(""), nullptr, {}), 140, 20);
@@ -362,13 +370,15 @@ TEST_F(ToolkitButtonPictures, ARowOfButtonsShowsEachLook) {
     recessedOn->setState(QOControlStateValueOn);
     QOButton* recessedOff = add(QOButton::buttonWithTitle_target_action(QOSTR(""), nullptr, {}), 270);
     recessedOff->setBezelStyle(QOBezelStyleRecessed);
-    QOButton* image = add(QOButton::buttonWithImage_target_action(SolidImage({16, 16}, 0, 0.8, 0), nullptr, {}), 325);
+    QOButton* image =
+        add(QOButton::buttonWithImage_target_action(SolidImage({16, 16}, 0, 0.8, 0), nullptr, {}), 325);
     image->setBordered(false);
     QOButton* coloured = add(QOButton::buttonWithTitle_target_action(QOSTR("WWWW"), nullptr, {}), 380, 75);
     auto* red = (new QOAttributedString)
-                    ->initWithString_attributes(QOSTR("WWWW"), QODictionary::dictionaryWithObject_forKey(
-                                                                   QOColor::colorWithSRGBRed_green_blue_alpha(1, 0, 0, 1),
-                                                                   QOForegroundColorAttributeName));
+                    ->initWithString_attributes(QOSTR("WWWW"),
+                                                QODictionary::dictionaryWithObject_forKey(
+                                                    QOColor::colorWithSRGBRed_green_blue_alpha(1, 0, 0, 1),
+                                                    QOForegroundColorAttributeName));
     coloured->setAttributedTitle(red);
     red->release();
     window->orderFront(nullptr);
@@ -411,8 +421,9 @@ TEST_F(ToolkitButtonPictures, SegmentsInLightAndDarkShowSelectionAndDisabling) {
     for (QOAppearanceKind appearance : {kQOAppearanceLight, kQOAppearanceDark}) {
         SCOPED_TRACE(appearance);
         auto window = Window({200, 40}, appearance);
-        QOSegmentedControl* control = QOSegmentedControl::segmentedControlWithLabels_trackingMode_target_action(
-            {QOSTR("One"), QOSTR("Two"), QOSTR("Three")}, QOSegmentSwitchTrackingSelectOne, nullptr, {});
+        QOSegmentedControl* control =
+            QOSegmentedControl::segmentedControlWithLabels_trackingMode_target_action(
+                {QOSTR("One"), QOSTR("Two"), QOSTR("Three")}, QOSegmentSwitchTrackingSelectOne, nullptr, {});
         control->setFrame({{10, 9}, {180, 22}});
         control->setSegmentStyle(QOSegmentStyleRounded);
         control->setSelectedSegment(1);
@@ -422,7 +433,8 @@ TEST_F(ToolkitButtonPictures, SegmentsInLightAndDarkShowSelectionAndDisabling) {
         QOBitmapImageRep* picture = backend->imageOfWindow(window);
         ASSERT_NE(picture, nullptr);
         EXPECT_EQ(drawingtest::WriteSnapshot(backend, window, dir.path(),
-                                             appearance == kQOAppearanceDark ? "segments-dark.png" : "segments-light.png"),
+                                             appearance == kQOAppearanceDark ? "segments-dark.png"
+                                                                             : "segments-light.png"),
                   0);
         const QOColor::Components accent = QOColor::controlAccentColor()->componentsForAppearance(appearance);
         const QOColor::Components plain = QOColor::controlColor()->componentsForAppearance(appearance);
@@ -430,9 +442,10 @@ TEST_F(ToolkitButtonPictures, SegmentsInLightAndDarkShowSelectionAndDisabling) {
                                int(std::lround(accent[2] * 255)), 255};
         // Corners of each segment's fill, clear of the labels: the selected one takes the accent.
         EXPECT_TRUE(Near(PixelAt(picture, 10 + 60 + 3, 9 + 4), accentPixel, 8)) << PixelAt(picture, 73, 13);
+        const double back = appearance == kQOAppearanceDark ? 0.12 * 255 : 255;
         for (double x : {10.0 + 4, 10.0 + 120 + 4}) {
             const RGBA p = PixelAt(picture, x, 9 + 4);
-            EXPECT_NEAR(p.r, plain[0] * 255 * plain[3] + 255 * (1 - plain[3]), 10) << p;
+            EXPECT_NEAR(p.r, plain[0] * 255 * plain[3] + back * (1 - plain[3]), 10) << p;
         }
         window->orderOut(nullptr);
     }
