@@ -371,9 +371,8 @@ QOImage* QOImage::imageWithSymbolName(const char* name) {
     }
     if (!cached) {
         const std::vector<std::string> names = PVThemeIconNamesForSymbol(name);
-        const bool any = std::any_of(names.begin(), names.end(), [](const std::string& n) {
-            return PVIconTheme::Shared().hasIcon(n);
-        });
+        const bool any = std::any_of(names.begin(), names.end(),
+                                     [](const std::string& n) { return PVIconTheme::Shared().hasIcon(n); });
         QOImage* made = nullptr;
         if (any) {
             PVIcon* icon = (new PVIcon)->initWithSymbolName(name);

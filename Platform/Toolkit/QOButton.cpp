@@ -501,11 +501,15 @@ void QOButtonCell::drawWithFrame_inView(QORect frame, QOView* view) {
     if (IsDisclosure(fBezelStyle) && fBordered) {
         if (fBezelStyle == QOBezelStyleRoundedDisclosure && _showsBezel()) {
             QORect bezel = QOInsetRect(frame, 0.5, 0.5);
-            QOControlSupport::FillRoundedRect(bezel, 5, fHighlighted ? QOColor::controlColor()->colorWithSystemEffect(kQOColorSystemEffectPressed) : QOColor::controlColor());
+            QOControlSupport::FillRoundedRect(
+                bezel, 5,
+                fHighlighted ? QOColor::controlColor()->colorWithSystemEffect(kQOColorSystemEffectPressed)
+                             : QOColor::controlColor());
             QOControlSupport::StrokeRoundedRect(bezel, 5, 1, QOColor::separatorColor());
         }
         DrawDisclosureTriangle(frame, fState != QOControlStateValueOff, QOControlSupport::IsFlipped(view),
-                               fEnabled ? QOColor::secondaryLabelColor() : QOColor::disabledControlTextColor());
+                               fEnabled ? QOColor::secondaryLabelColor()
+                                        : QOColor::disabledControlTextColor());
         return;
     }
     if (_showsBezel()) {
@@ -548,7 +552,8 @@ void QOButtonCell::drawWithFrame_inView(QORect frame, QOView* view) {
         // Push-in and light buttons darken while pressed; a momentary change shows its
         // alternate content instead.
         if (fHighlighted && fButtonType != QOButtonTypeMomentaryChange)
-            fill = (fill ? fill : QOColor::controlColor())->colorWithSystemEffect(kQOColorSystemEffectPressed);
+            fill =
+                (fill ? fill : QOColor::controlColor())->colorWithSystemEffect(kQOColorSystemEffectPressed);
         QORect bezel = QOInsetRect(frame, 0.5, 0.5);
         if (fBezelStyle == QOBezelStyleCircular || fBezelStyle == QOBezelStyleHelpButton) {
             const double side = std::min(bezel.size.width, bezel.size.height);
@@ -560,7 +565,8 @@ void QOButtonCell::drawWithFrame_inView(QORect frame, QOView* view) {
             QOTextAttributes a = textAttributes();
             a.font = QOFont::boldSystemFontOfSize(std::max(9.0, bezel.size.height * 0.6));
             const QOSize q = QOTextSizeWithAttributes("?", a);
-            QOTextDrawAtPoint("?", {QORectGetMidX(bezel) - q.width / 2, QORectGetMidY(bezel) - q.height / 2}, a);
+            QOTextDrawAtPoint("?", {QORectGetMidX(bezel) - q.width / 2, QORectGetMidY(bezel) - q.height / 2},
+                              a);
         }
     } else if (fBackgroundColor) {
         QOControlSupport::FillRoundedRect(frame, 0, fBackgroundColor.get());

@@ -93,9 +93,12 @@ void QOControl::_updateCellTracking() {
     const bool wants = fCell && fCell->_wantsRollOverTracking();
     if (wants == static_cast<bool>(fCellTrackingArea)) return;
     if (wants) {
-        fCellTrackingArea = QOStrong<QOTrackingArea>::Adopt((new QOTrackingArea)->initWithRect_options_owner_userInfo(
-            QOZeroRect, QOTrackingMouseEnteredAndExited | QOTrackingActiveInActiveApp | QOTrackingInVisibleRect,
-            this, nullptr));
+        fCellTrackingArea = QOStrong<QOTrackingArea>::Adopt(
+            (new QOTrackingArea)
+                ->initWithRect_options_owner_userInfo(
+                    QOZeroRect,
+                    QOTrackingMouseEnteredAndExited | QOTrackingActiveInActiveApp | QOTrackingInVisibleRect,
+                    this, nullptr));
         addTrackingArea(fCellTrackingArea.get());
     } else {
         removeTrackingArea(fCellTrackingArea.get());

@@ -113,6 +113,10 @@ bool Track(QOCell* cell, QOEvent* event, QORect frame, QOView* view, bool untilM
     }
 }
 
+void SendAction(QOCell* cell, QOView* view) {
+    if (cell) SendFromCell(cell, view);
+}
+
 void PerformClick(QOCell* cell, QOView* view, QOObject* sender) {
     if (QOControl* control = ControlOf(view); control && control->cell() == cell) {
         control->performClick(sender);

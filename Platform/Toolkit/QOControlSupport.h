@@ -34,6 +34,8 @@ void SetNeedsDisplay(QOView* view);
 QOPoint LocationInView(QOEvent* event, QOView* view);
 // The mouse loop of a cell (QOCell::trackMouse_inRect_ofView_untilMouseUp).
 bool Track(QOCell* cell, QOEvent* event, QORect frame, QOView* view, bool untilMouseUp);
+// Sends the cell's action (its own, else its control's) as a click does.
+void SendAction(QOCell* cell, QOView* view);
 // Highlights the cell's view briefly and sends the cell's action.
 void PerformClick(QOCell* cell, QOView* view, QOObject* sender);
 

@@ -308,6 +308,7 @@ bool QOMenu::performKeyEquivalentInTree(QOEvent* event, int depth) {
 void QOMenu::performActionForItemAtIndex(long index) {
     QOStrong<QOMenuItem> item(itemAtIndex(index));
     if (!item || !item->isEnabled() || !item->action()) return;
+    fLastPerformed = item.get();
     QOApp->sendAction_to_from(item->action(), item->target(), item.get());
 }
 
@@ -384,6 +385,7 @@ bool QOMenu::open(QOMenuItem* item, QOPoint location, QOView* view) {
     bool wasOpen = fOpen; // cancelTracking during menuWillOpen closes without a choice
     close();
     if (!wasOpen || !chosen || chosen->menu() != this || !chosen->isEnabled()) return false;
+    fLastPerformed = chosen.get();
     if (chosen->action()) QOApp->sendAction_to_from(chosen->action(), chosen->target(), chosen.get());
     return true;
 }
@@ -415,6 +417,10 @@ void QOMenu::_setItemToChooseOnNextPopUp(QOMenuItem* item) {
 }
 
 void QOMenu::itemChanged(QOMenuItem*) {}
+
+QOMenuItem* QOMenu::_lastPerformedItem() const {
+    return fLastPerformed.lock().get();
+}
 
 QOObject* QOMenu::copy() const {
     QOMenu* menu = (new QOMenu)->initWithTitle(fTitle.get());

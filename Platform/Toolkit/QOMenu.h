@@ -146,6 +146,8 @@ public:
     const PopUpRecord& _lastPopUp() const { return fLastPopUp; }
     // The item chosen by the next opening (its action is sent as the menu closes).
     void _setItemToChooseOnNextPopUp(QOMenuItem* item);
+    // The item last chosen in an opening or performed by its key equivalent (null once gone).
+    QOMenuItem* _lastPerformedItem() const;
 
     // The item at each index changed: the hook for menus shown somewhere.
     void itemChanged(QOMenuItem* item);
@@ -170,6 +172,7 @@ private:
     QOStrong<QOFont> fFont;
     QOWeak<QOMenuItem> fHighlighted;
     QOStrong<QOMenuItem> fItemToChoose;
+    QOWeak<QOMenuItem> fLastPerformed;
     PopUpRecord fLastPopUp;
     QOUserInterfaceLayoutDirection fDirection = QOUserInterfaceLayoutDirectionLeftToRight;
     double fMinimumWidth = 0;

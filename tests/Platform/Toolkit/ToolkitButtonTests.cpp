@@ -9,7 +9,11 @@
 #include "Platform/Toolkit/QOAccessibility.h"
 #include "Platform/Toolkit/QOAppearance.h"
 #include "Platform/Toolkit/QOAttributedString.h"
+#include "Platform/Object/QONotificationCenter.h"
 #include "Platform/Toolkit/QOButton.h"
+#include "Platform/Toolkit/QOMenu.h"
+#include "Platform/Toolkit/QOMenuItem.h"
+#include "Platform/Toolkit/QOPopUpButton.h"
 #include "Platform/Toolkit/QOOffscreenBackend.h"
 #include "Platform/Toolkit/QOSegmentedControl.h"
 #include "Platform/Toolkit/QOTrackingArea.h"
@@ -46,6 +50,21 @@ public:
 };
 QO_DEFINE_CLASS(TBtnTarget, QOObject)
 QO_METHOD(act, "act:")
+QO_END_CLASS
+
+// Records the order of item and button actions.
+class TBtnLog : public QOObject {
+    QO_CLASS(TBtnLog, QOObject)
+public:
+    void item(QOObject*) { log.push_back("item"); }
+    void button(QOObject* sender) {
+        log.push_back("button:" + std::to_string(static_cast<QOPopUpButton*>(sender)->indexOfSelectedItem()));
+    }
+    std::vector<std::string> log;
+};
+QO_DEFINE_CLASS(TBtnLog, QOObject)
+QO_METHOD(item, "item:")
+QO_METHOD(button, "button:")
 QO_END_CLASS
 
 QOImage* SolidImage(QOSize size, double r, double g, double b) {
@@ -314,6 +333,91 @@ TEST_F(ToolkitButtons, EachSegmentIsAnAccessibilityChild) {
     EXPECT_TRUE(first->objectForKey(QOAccessibilityValueAttribute)->isEqual(QONumber::numberWithBool(true)));
     EXPECT_TRUE(
         second->objectForKey(QOAccessibilityEnabledAttribute)->isEqual(QONumber::numberWithBool(false)));
+}
+
+TEST_F(ToolkitButtons, PopUpsSelectByIndexItemTagAndTitleAndShowTheChoice) {
+    QOAutoreleasePool pool;
+    auto popUp = Adopt((new QOPopUpButton)->initWithFrame({{0, 0}, {120, 22}}));
+    EXPECT_EQ(popUp->indexOfSelectedItem(), -1);
+    popUp->addItemsWithTitles(
+        QOArray::arrayWithObjects({QOSTR("Name"), QOSTR("Kind"), QOSTR("A much longer title")}));
+    popUp->itemAtIndex(1)->setTag(7);
+    EXPECT_EQ(popUp->indexOfSelectedItem(), 0);
+    EXPECT_TRUE(popUp->selectItemWithTag(7));
+    EXPECT_EQ(popUp->indexOfSelectedItem(), 1);
+    EXPECT_EQ(popUp->itemAtIndex(1)->state(), QOControlStateValueOn);
+    EXPECT_EQ(popUp->itemAtIndex(0)->state(), QOControlStateValueOff);
+    EXPECT_FALSE(popUp->selectItemWithTag(99));
+    EXPECT_EQ(popUp->indexOfSelectedItem(), 1);
+    popUp->selectItemWithTitle(QOSTR("Name"));
+    EXPECT_TRUE(popUp->titleOfSelectedItem()->isEqual(QOSTR("Name")));
+    popUp->selectItem(popUp->itemAtIndex(2));
+    EXPECT_EQ(popUp->indexOfSelectedItem(), 2);
+    popUp->selectItemWithTitle(QOSTR("Nothing"));
+    EXPECT_EQ(popUp->indexOfSelectedItem(), -1);
+    EXPECT_EQ(popUp->selectedItem(), nullptr);
+
+    // The natural width is the widest item's plus the indicator.
+    const double wide = popUp->intrinsicContentSize().width;
+    popUp->itemAtIndex(2)->setTitle(QOSTR("X"));
+    EXPECT_LT(popUp->intrinsicContentSize().width, wide);
+
+    // A pull-down shows its first item's title whatever was chosen.
+    popUp->setPullsDown(true);
+    popUp->setSelectedIndex(2);
+    EXPECT_TRUE(popUp->popUpCell()->title()->isEqual(QOSTR("Name")));
+    popUp->setPreferredEdge(1);
+    EXPECT_EQ(popUp->preferredEdge(), 1);
+    popUp->setAutoenablesItems(false);
+    EXPECT_FALSE(popUp->menu()->autoenablesItems());
+}
+
+TEST_F(ToolkitButtons, PopUpChoicesByClickKeysAndKeyEquivalents) {
+    QOAutoreleasePool pool;
+    auto log = MakeObject<TBtnLog>();
+    auto window = toolkittest::MakeWindow({{100, 100}, {200, 100}}, QOWindowStyleMaskTitled);
+    auto popUp = Adopt((new QOPopUpButton)->initWithFrame({{10, 10}, {120, 22}}));
+    window->contentView()->addSubview(popUp);
+    auto* menu = popUp->menu();
+    for (const char* title : {"Icons", "List", "Columns"}) {
+        QOMenuItem* item = menu->addItemWithTitle_action_keyEquivalent(
+            QOString::stringWithUTF8String(title), QOSel("item:"), QOString::emptyString());
+        item->setTarget(log);
+    }
+    menu->itemAtIndex(2)->setKeyEquivalent(QOSTR("3"));
+    popUp->setSelectedIndex(0);
+    popUp->setTarget(log);
+    popUp->setAction(QOSel("button:"));
+    int willPopUp = 0;
+    QOObject* token = QONotificationCenter::defaultCenter()->addObserverForName_object_usingBlock(
+        QOPopUpButtonWillPopUpNotification, popUp.get(), [&] { ++willPopUp; });
+
+    // A click opens the menu over the chosen item; the choice selects, then the button acts.
+    menu->_setItemToChooseOnNextPopUp(menu->itemAtIndex(1));
+    popUp->mouseDown(Mouse(QOEventTypeLeftMouseDown, {20, 20}, window));
+    EXPECT_EQ(willPopUp, 1);
+    EXPECT_EQ(menu->_lastPopUp().positioningItem, menu->itemAtIndex(0));
+    EXPECT_EQ(popUp->indexOfSelectedItem(), 1);
+    EXPECT_EQ(log->log, (std::vector<std::string>{"item", "button:1"}));
+    // Opening without a choice changes nothing.
+    popUp->mouseDown(Mouse(QOEventTypeLeftMouseDown, {20, 20}, window));
+    EXPECT_EQ(willPopUp, 2);
+    EXPECT_EQ(log->log.size(), 2u);
+
+    // Space and the Down arrow open it too; another key does not.
+    popUp->keyDown(toolkittest::Key(u' '));
+    popUp->keyDown(toolkittest::Key(QODownArrowFunctionKey));
+    popUp->keyDown(toolkittest::Key(u'x'));
+    EXPECT_EQ(willPopUp, 4);
+
+    // An item's key equivalent chooses it only while the button is in the key window.
+    EXPECT_FALSE(popUp->performKeyEquivalent(toolkittest::Key(u'3', QOEventModifierFlagCommand)));
+    window->makeKeyAndOrderFront(nullptr);
+    EXPECT_TRUE(popUp->performKeyEquivalent(toolkittest::Key(u'3', QOEventModifierFlagCommand)));
+    EXPECT_EQ(popUp->indexOfSelectedItem(), 2);
+    EXPECT_EQ(log->log.back(), "button:2");
+    QONotificationCenter::defaultCenter()->removeObserver(token);
+    window->orderOut(nullptr);
 }
 
 namespace {
