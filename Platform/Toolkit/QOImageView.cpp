@@ -41,6 +41,18 @@ void QOImageView::setObjectValue(QOObject* value) {
     setImage(QOAsKind<QOImage>(value));
 }
 
+void QOImageView::mouseDown(QOEvent* event) {
+    QOView::mouseDown(event);
+}
+
+void QOImageView::mouseDragged(QOEvent* event) {
+    QOView::mouseDragged(event);
+}
+
+void QOImageView::mouseUp(QOEvent* event) {
+    QOView::mouseUp(event);
+}
+
 void QOImageView::setImageScaling(QOImageScaling scaling) {
     fScaling = scaling;
     setNeedsDisplay(true);

@@ -141,17 +141,19 @@ void QOSliderCell::drawWithFrame_inView(QORect frame, QOView*) {
     else
         filled.size.width = std::max(0.0, QORectGetMidX(knob) - track.origin.x);
     QOControlSupport::FillRoundedRect(filled, kTrackThickness / 2,
-                                      fEnabled ? QOColor::controlAccentColor() : QOColor::disabledControlTextColor());
+                                      fEnabled ? QOColor::controlAccentColor()
+                                               : QOColor::disabledControlTextColor());
     QOControlSupport::FillRoundedRect(QOInsetRect(knob, 0.5, 0.5), kKnobSide / 2, QOColor::whiteColor());
-    QOControlSupport::StrokeRoundedRect(QOInsetRect(knob, 0.5, 0.5), kKnobSide / 2, 1, QOColor::separatorColor());
+    QOControlSupport::StrokeRoundedRect(QOInsetRect(knob, 0.5, 0.5), kKnobSide / 2, 1,
+                                        QOColor::separatorColor());
 }
 
 bool QOSliderCell::startTrackingAt_inView(QOPoint point, QOView* view) {
     const QORect bounds = view ? view->bounds() : QOZeroRect;
     const QORect knob = knobRectForBounds(bounds);
     const bool vertical = verticalIn(bounds);
-    const bool onKnob = point.x >= knob.origin.x && point.x <= QORectGetMaxX(knob) && point.y >= knob.origin.y &&
-                        point.y <= QORectGetMaxY(knob);
+    const bool onKnob = point.x >= knob.origin.x && point.x <= QORectGetMaxX(knob) &&
+                        point.y >= knob.origin.y && point.y <= QORectGetMaxY(knob);
     if (onKnob) {
         fGrabOffset = vertical ? point.y - QORectGetMidY(knob) : point.x - QORectGetMidX(knob);
     } else {
@@ -176,7 +178,8 @@ bool QOSliderCell::continueTracking_at_inView(QOPoint last, QOPoint current, QOV
     return true;
 }
 
-void QOSliderCell::stopTracking_at_inView_mouseIsUp(QOPoint last, QOPoint stop, QOView* view, bool mouseIsUp) {
+void QOSliderCell::stopTracking_at_inView_mouseIsUp(QOPoint last, QOPoint stop, QOView* view,
+                                                    bool mouseIsUp) {
     fGrabOffset = 0;
     QOActionCell::stopTracking_at_inView_mouseIsUp(last, stop, view, mouseIsUp);
 }
@@ -191,8 +194,9 @@ QOSlider* QOSlider::initWithFrame(QORect frame) {
     return this;
 }
 
-QOSlider* QOSlider::sliderWithValue_minValue_maxValue_target_action(double value, double minValue, double maxValue,
-                                                                    QOObject* target, QOSel action) {
+QOSlider* QOSlider::sliderWithValue_minValue_maxValue_target_action(double value, double minValue,
+                                                                    double maxValue, QOObject* target,
+                                                                    QOSel action) {
     QOSlider* slider = (new QOSlider)->initWithFrame(QOZeroRect);
     slider->setMinValue(minValue);
     slider->setMaxValue(maxValue);
@@ -304,5 +308,6 @@ QOSize QOSlider::intrinsicContentSize() const {
     if (!c) return QOControl::intrinsicContentSize();
     // Only the thickness is fixed; the length is the layout's.
     const QOSize s = c->cellSize();
-    return c->isVertical() ? QOSize{s.width, QOViewNoIntrinsicMetric} : QOSize{QOViewNoIntrinsicMetric, s.height};
+    return c->isVertical() ? QOSize{s.width, QOViewNoIntrinsicMetric}
+                           : QOSize{QOViewNoIntrinsicMetric, s.height};
 }

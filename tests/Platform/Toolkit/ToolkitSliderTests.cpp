@@ -46,7 +46,8 @@ QO_END_CLASS
 class TSldObserver : public QOObject {
     QO_CLASS(TSldObserver, QOObject)
 public:
-    void observeValueForKeyPath_ofObject_change_context(const QOString*, QOObject*, QODictionary*, void*) override {
+    void observeValueForKeyPath_ofObject_change_context(const QOString*, QOObject*, QODictionary*,
+                                                        void*) override {
         ++count;
     }
     int count = 0;
@@ -143,9 +144,13 @@ TEST_F(ToolkitSlider, KeysStepTheValue) {
         QOEventModifierFlags flags;
         double value;
     } cases[] = {
-        {QORightArrowFunctionKey, 0, 55}, {QOLeftArrowFunctionKey, 0, 50}, {QOPageUpFunctionKey, 0, 70},
-        {QOPageDownFunctionKey, 0, 50},   {QOUpArrowFunctionKey, QOEventModifierFlagOption, 51},
-        {QOPageUpFunctionKey, 0, 71},     {QOPageUpFunctionKey, 0, 91},
+        {QORightArrowFunctionKey, 0, 55},
+        {QOLeftArrowFunctionKey, 0, 50},
+        {QOPageUpFunctionKey, 0, 70},
+        {QOPageDownFunctionKey, 0, 50},
+        {QOUpArrowFunctionKey, QOEventModifierFlagOption, 51},
+        {QOPageUpFunctionKey, 0, 71},
+        {QOPageUpFunctionKey, 0, 91},
         {QOPageUpFunctionKey, 0, 100},
     };
     for (const Case& c : cases) {
