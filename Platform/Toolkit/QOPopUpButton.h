@@ -99,6 +99,8 @@ public:
 
     QOMenu* menu() const override;
     void setMenu(QOMenu* menu) override;
+    // The pop-up's menu is its choices, not a context menu.
+    QOMenu* menuForEvent(QOEvent*) override { return nullptr; }
     void addItemWithTitle(QOString* title);
     void addItemsWithTitles(QOArray* titles);
     void removeAllItems();

@@ -323,6 +323,12 @@ public:
     // The element under a point (screen coordinates): the deepest accessibility element among
     // the view's subviews under it, else the view itself; null outside the view.
     virtual QOObject* accessibilityHitTest(QOPoint point);
+    // Context menus: a right mouse-down (and a left one with Control, through the window) asks
+    // menuForEvent: of the view and then of its superviews; the first menu is opened with
+    // popUpContextMenu_withEvent_forView for the view that gave it. Without one the event goes on
+    // along the responder chain.
+    void rightMouseDown(QOEvent* event) override;
+    bool _popUpContextMenuForEvent(QOEvent* event);
     // The standard description of the view's role ("button", "check box", …), from the
     // toolkit's string table; empty for a role without one.
     QOString* accessibilityRoleDescription() const;

@@ -3,6 +3,7 @@
 #include "Platform/Graphics/QOColor.h"
 #include "Platform/Object/QOBundle.h"
 #include "Platform/Toolkit/QOLayer.h"
+#include "Platform/Toolkit/QOMenu.h"
 #include "Platform/Toolkit/QOView.h"
 #include "Platform/Toolkit/QOWindow.h"
 
@@ -65,4 +66,22 @@ QOString* QOView::accessibilityRoleDescription() const {
             return QOBundle::libraryBundle()->localizedStringForKey_value_table(key, key, QOSTR("Toolkit"));
         }
     return QOString::emptyString();
+}
+
+void QOView::rightMouseDown(QOEvent* event) {
+    if (_popUpContextMenuForEvent(event)) return;
+    QOResponder::rightMouseDown(event);
+}
+
+bool QOView::_popUpContextMenuForEvent(QOEvent* event) {
+    QOStrong<QOView> keep(this);
+    for (QOView* v = this; v; v = v->superview()) {
+        if (QOMenu* menu = v->menuForEvent(event)) {
+            QOStrong<QOMenu> held(menu);
+            QOStrong<QOView> owner(v);
+            QOMenu::popUpContextMenu_withEvent_forView(menu, event, v);
+            return true;
+        }
+    }
+    return false;
 }
