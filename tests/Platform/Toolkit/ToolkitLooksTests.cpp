@@ -6,7 +6,10 @@
 #include "Platform/Toolkit/QOImageView.h"
 #include "Platform/Toolkit/QOLayer.h"
 #include "Platform/Toolkit/QOOffscreenBackend.h"
+#include "Platform/Object/QOArray.h"
+#include "Platform/Object/QOBundle.h"
 #include "Platform/Toolkit/QOProgressIndicator.h"
+#include "Platform/Toolkit/QOViewController.h"
 #include "tests/Platform/Toolkit/ToolkitDrawingTestSupport.h"
 #include "tests/Platform/Toolkit/ToolkitTestSupport.h"
 
@@ -45,6 +48,17 @@ public:
     }
 };
 QO_DEFINE_CLASS(TLkRedView, QOView)
+QO_END_CLASS
+
+// Counts awakeFromNib.
+class TLkAwake : public QOObject {
+    QO_CLASS(TLkAwake, QOObject)
+public:
+    void awakeFromNib() { ++awoken; }
+    int awoken = 0;
+};
+QO_DEFINE_CLASS(TLkAwake, QOObject)
+QO_METHOD(awakeFromNib, "awakeFromNib")
 QO_END_CLASS
 
 using ToolkitLooks = toolkittest::ToolkitFakeClockFixture;
@@ -175,4 +189,33 @@ TEST_F(ToolkitLooks, AccessibilityHitTestsAndRoleDescriptions) {
         EXPECT_EQ(leaf->accessibilityRoleDescription()->utf8(), c.description) << c.role;
     }
     window->orderOut(nullptr);
+}
+
+TEST_F(ToolkitLooks, InterfaceFilesLoadForAnyOwner) {
+    QOAutoreleasePool pool;
+    QOObject* seenOwner = nullptr;
+    QONibBuilderRegistry::Register("TLkAnyOwner", [&](QOObject* owner, QOBundle*) {
+        seenOwner = owner;
+        auto* a = new TLkAwake;
+        auto* b = new TLkAwake;
+        QOArray* made = QOArray::arrayWithObjects({a, b});
+        a->release();
+        b->release();
+        return made;
+    });
+    auto owner = toolkittest::MakeObject<TLkAwake>();
+    QOArray* top = nullptr;
+    ASSERT_TRUE(QONibBuilderRegistry::LoadNibNamed_bundle_owner_topLevelObjects(
+        QOSTR("TLkAnyOwner"), QOBundle::libraryBundle(), owner, &top));
+    EXPECT_EQ(seenOwner, owner.get());
+    ASSERT_NE(top, nullptr);
+    ASSERT_EQ(top->count(), 2u);
+    for (QOObject* o : *top)
+        EXPECT_EQ(static_cast<TLkAwake*>(o)->awoken, 1);
+    EXPECT_EQ(owner->awoken, 0); // the owner is not one of the objects made
+    top = QOArray::array();
+    EXPECT_FALSE(QONibBuilderRegistry::LoadNibNamed_bundle_owner_topLevelObjects(QOSTR("TLkNoSuchNib"),
+                                                                                 nullptr, owner, &top));
+    EXPECT_EQ(top, nullptr);
+    QONibBuilderRegistry::Unregister("TLkAnyOwner");
 }
