@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 QO_DEFINE_CLASS(QOSegmentedCell, QOActionCell)
 QO_METHOD(accessibilityAttributeNames, "accessibilityAttributeNames")
@@ -57,6 +58,8 @@ QOSegmentedCell* QOSegmentedCell::init() {
     fBordered = true;
     fAlignment = kQOTextAlignmentCenter;
     fLineBreakMode = kQOLineBreakByTruncatingTail;
+    // The control sends its action itself once a click has chosen a segment (see mouseDown).
+    sendActionOn(0);
     return this;
 }
 
@@ -346,6 +349,7 @@ void QOSegmentedCell::stopTracking_at_inView_mouseIsUp(QOPoint last, QOPoint sto
             break;
         }
         fSelectedSegment = segment;
+        fClicked = true;
     }
     QOControlSupport::SetNeedsDisplay(view);
     QOActionCell::stopTracking_at_inView_mouseIsUp(last, stop, view, mouseIsUp);
@@ -519,9 +523,13 @@ void QOSegmentedControl::mouseDown(QOEvent* event) {
     QOStrong<QOSegmentedControl> keep(this);
     QOStrong<QOSegmentedCell> cell(c);
     willChangeValueForKey(QOSTR("selectedSegment"));
+    cell->fClicked = false;
     cell->trackMouse_inRect_ofView_untilMouseUp(event, bounds(), this, true);
-    cell->_endMomentaryClick();
     didChangeValueForKey(QOSTR("selectedSegment"));
+    // The action goes through sendAction_to even without an action of the control's own, so
+    // that a subclass may send something else for the clicked segment.
+    if (std::exchange(cell->fClicked, false)) sendAction_to(action(), target());
+    cell->_endMomentaryClick();
     setNeedsDisplay(true);
 }
 

@@ -2,7 +2,8 @@
 // share of what the fixed widths leave), an enabled flag, a selected flag, a tag and a tool tip.
 // The tracking mode decides what a click does: select one (the others deselect), select any
 // (the clicked one toggles) or momentary (selected while pressed). The clicked segment is the
-// selected segment while the action is sent. An index out of range reads as none or false, and
+// selected segment while the action is sent, through sendAction_to (called even when the control
+// has no action, so that a subclass may send one of its own). An index out of range reads as none or false, and
 // setting anything on it changes nothing.
 #pragma once
 
@@ -86,6 +87,8 @@ public:
     void stopTracking_at_inView_mouseIsUp(QOPoint last, QOPoint stop, QOView* view, bool mouseIsUp) override;
     // A momentary control lets go of the clicked segment's selection after its action.
     void _endMomentaryClick();
+    // Set when a click chose a segment (the control then sends its action).
+    bool fClicked = false;
 
     // Role "group" with one child per segment: each a dictionary of the cell attribute names
     // (role "radioButton" when one segment is selected at a time, else "button"; title; value

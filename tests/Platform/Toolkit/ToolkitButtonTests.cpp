@@ -67,6 +67,19 @@ QO_METHOD(item, "item:")
 QO_METHOD(button, "button:")
 QO_END_CLASS
 
+// A segmented control whose subclass sends its own action for the clicked segment.
+class TBtnSegments : public QOSegmentedControl {
+    QO_CLASS(TBtnSegments, QOSegmentedControl)
+public:
+    bool sendAction_to(QOSel action, QOObject* target) override {
+        sent.push_back(selectedSegment());
+        return QOSegmentedControl::sendAction_to(action, target);
+    }
+    std::vector<QOInteger> sent;
+};
+QO_DEFINE_CLASS(TBtnSegments, QOSegmentedControl)
+QO_END_CLASS
+
 QOImage* SolidImage(QOSize size, double r, double g, double b) {
     return QOImage::imageWithSize_flipped_drawingHandler(size, false, [=](QORect rect) {
         QOColor::colorWithSRGBRed_green_blue_alpha(r, g, b, 1)->setFill();
@@ -311,6 +324,19 @@ TEST_F(ToolkitButtons, AClickSelectsByTheTrackingModeBeforeTheActionGoes) {
         EXPECT_FALSE(control->isSelectedForSegment(0));
         QOApp->discardEventsMatchingMask_beforeEvent(QOEventMaskAny, nullptr);
     }
+}
+
+TEST_F(ToolkitButtons, ClicksGoThroughSendActionEvenWithoutAnAction) {
+    QOAutoreleasePool pool;
+    auto control = Adopt(static_cast<TBtnSegments*>((new TBtnSegments)->initWithFrame({{0, 0}, {90, 22}})));
+    control->setSegmentCount(3);
+    Click(control, {45, 10});
+    EXPECT_EQ(control->sent, (std::vector<QOInteger>{1}));
+    // A click released outside the control chooses nothing.
+    QOApp->postEvent_atStart(Mouse(QOEventTypeLeftMouseUp, {400, 10}), false);
+    control->mouseDown(Mouse(QOEventTypeLeftMouseDown, {75, 10}));
+    EXPECT_EQ(control->sent.size(), 1u);
+    EXPECT_EQ(control->selectedSegment(), 1);
 }
 
 TEST_F(ToolkitButtons, EachSegmentIsAnAccessibilityChild) {
