@@ -229,7 +229,8 @@ template <class F> void ForEachRun(size_t textLength, const std::vector<QOTextRu
 
 struct QOTextLayout::Impl {
     PangoLayout* layout = nullptr;
-    std::string utf8;
+    std::string utf8; // only while the layout is made: pango holds the text
+    size_t utf8Size = 0;
     // Byte offset of each unit (and of the end), and the unit of each byte; empty for ASCII text,
     // where both are the identity.
     std::vector<uint32_t> unitToByte;
@@ -237,7 +238,6 @@ struct QOTextLayout::Impl {
     // The runs as laid out: end unit and style.
     std::vector<std::pair<size_t, QOStrong<QOTextStyle>>> runs;
     QOTextParagraph paragraph;
-    QOTextAlignment alignment = kQOTextAlignmentLeft; // resolved
     bool justified = false;
     std::vector<PangoLayoutLine*> pangoLines; // parallel to the lines kept
     // Glyph positions, made on the first question.
@@ -334,16 +334,16 @@ bool IsTruncating(QOLineBreakMode mode) {
 void QOTextLayout::_build(std::u16string_view text, const std::vector<QOTextRun>& runs,
                           const QOTextParagraph& paragraph, const QOTextLayoutOptions& options,
                           QOTextRendering rendering) {
-    fImpl = std::make_unique<Impl>();
+    fImpl = std::make_shared<Impl>();
     Impl& m = *fImpl;
     fText.assign(text.begin(), text.end());
     m.paragraph = paragraph;
     fRightToLeft =
         paragraph.direction == 1 ||
         (paragraph.direction != 0 && QOTextParagraphDirection(text, paragraph.naturalDirection) == 1);
-    m.alignment = paragraph.alignment == kQOTextAlignmentNatural
-                      ? (fRightToLeft ? kQOTextAlignmentRight : kQOTextAlignmentLeft)
-                      : paragraph.alignment;
+    fAlignment = paragraph.alignment == kQOTextAlignmentNatural
+                     ? (fRightToLeft ? kQOTextAlignmentRight : kQOTextAlignmentLeft)
+                     : paragraph.alignment;
     size_t end = 0;
     ForEachRun(text.size(), runs, [&](size_t len, QOTextStyle* style) {
         end += len;
@@ -387,6 +387,9 @@ void QOTextLayout::_build(std::u16string_view text, const std::vector<QOTextRun>
         pango_attr_list_unref(list);
     }
     pango_layout_set_text(layout, m.utf8.data(), static_cast<int>(m.utf8.size()));
+    // Pango keeps a copy of its own.
+    m.utf8Size = m.utf8.size();
+    std::string().swap(m.utf8);
 
     const QOLineBreakMode mode = paragraph.lineBreakMode;
     const bool wraps = options.width > 0 && mode != kQOLineBreakByClipping;
@@ -405,7 +408,7 @@ void QOTextLayout::_build(std::u16string_view text, const std::vector<QOTextRun>
                 pango_layout_set_height(layout, -static_cast<int>(options.maximumLines));
             }
         }
-        if (m.alignment == kQOTextAlignmentJustified) {
+        if (fAlignment == kQOTextAlignmentJustified) {
             pango_layout_set_justify(layout, TRUE);
             m.justified = true;
         }
@@ -416,15 +419,14 @@ void QOTextLayout::_build(std::u16string_view text, const std::vector<QOTextRun>
     const bool leading = options.usesFontLeading;
     double top = 0, widest = 0;
     GSList* plines = pango_layout_get_lines_readonly(layout);
-    std::vector<PangoLayoutLine*> all;
-    for (GSList* l = plines; l; l = l->next)
-        all.push_back(static_cast<PangoLayoutLine*>(l->data));
-    const size_t keep = options.maximumLines ? std::min(all.size(), options.maximumLines) : all.size();
-    for (size_t i = 0; i < keep; ++i) {
-        PangoLayoutLine* pl = all[i];
+    size_t index = 0;
+    for (GSList* node = plines; node; node = node->next, ++index) {
+        if (options.maximumLines && index >= options.maximumLines) break;
+        auto* pl = static_cast<PangoLayoutLine*>(node->data);
+        auto* nextLine = node->next ? static_cast<PangoLayoutLine*>(node->next->data) : nullptr;
         Line line;
         line.start = m.unitOf(static_cast<size_t>(pl->start_index));
-        line.end = i + 1 < all.size() ? m.unitOf(static_cast<size_t>(all[i + 1]->start_index)) : fText.size();
+        line.end = nextLine ? m.unitOf(static_cast<size_t>(nextLine->start_index)) : fText.size();
         line.rightToLeft = pl->resolved_dir == PANGO_DIRECTION_RTL;
         PangoRectangle logical;
         pango_layout_line_get_extents(pl, nullptr, &logical);
@@ -477,9 +479,20 @@ void QOTextLayout::_build(std::u16string_view text, const std::vector<QOTextRun>
 size_t QOTextLayout::_byteSize() const {
     // What the pango objects hold is estimated: glyphs, clusters and items per byte of text.
     const Impl& m = *fImpl;
-    return sizeof(*this) + sizeof(Impl) + 640 + fText.size() * 2 + m.utf8.size() * 56 +
+    return sizeof(*this) + sizeof(Impl) + 640 + fText.size() * 2 + m.utf8Size * 56 +
            (m.unitToByte.size() + m.byteToUnit.size()) * 4 + fLines.size() * (sizeof(Line) + 96) +
            m.runs.size() * 24;
+}
+
+QOStrong<QOTextLayout> QOTextLayout::withAlignment(QOTextAlignment alignment) const {
+    QOStrong<QOTextLayout> view = QOStrong<QOTextLayout>::Adopt(new QOTextLayout);
+    view->fImpl = fImpl;
+    view->fAlignment = alignment;
+    view->fText = fText;
+    view->fLines = fLines;
+    view->fSize = fSize;
+    view->fRightToLeft = fRightToLeft;
+    return view;
 }
 
 size_t QOTextLayout::lineForIndex(size_t index) const {
@@ -526,8 +539,8 @@ void ComputePositions(const QOTextLayout& layout, QOTextLayout::Impl& m,
                 continue;
             }
             PangoGlyphItemIter iter;
-            for (gboolean ok = pango_glyph_item_iter_init_start(&iter, gi, m.utf8.c_str()); ok;
-                 ok = pango_glyph_item_iter_next_cluster(&iter)) {
+            for (gboolean ok = pango_glyph_item_iter_init_start(&iter, gi, pango_layout_get_text(m.layout));
+                 ok; ok = pango_glyph_item_iter_next_cluster(&iter)) {
                 const int lo = iter.start_glyph <= iter.end_glyph ? iter.start_glyph : iter.end_glyph + 1;
                 const int hi = iter.start_glyph <= iter.end_glyph ? iter.end_glyph : iter.start_glyph + 1;
                 const double left = runX + prefix[static_cast<size_t>(std::max(0, lo))];
@@ -670,7 +683,7 @@ double QOTextLayout::offsetForLine(size_t line, double alignWidth) const {
     if (line >= fLines.size() || fImpl->justified) return 0;
     if (!(alignWidth > 0)) alignWidth = fSize.width;
     const double room = alignWidth - fLines[line].width;
-    switch (fImpl->alignment) {
+    switch (fAlignment) {
     case kQOTextAlignmentRight:
         return room;
     case kQOTextAlignmentCenter:
@@ -794,15 +807,26 @@ void QOTextLayout::drawPlacedLines(QOPoint origin, const std::vector<Placement>&
 
 namespace {
 
-std::atomic<size_t> gBudget{48u << 20};
+std::atomic<size_t> gBudget{64u << 20};
 
+// A cache entry's key: the text and runs are the entry's layout's own (the entry holds it).
 struct CacheKey {
-    std::u16string text;
-    std::vector<std::pair<size_t, QOStrong<QOTextStyle>>> runs;
+    std::u16string_view text;
+    const std::vector<std::pair<size_t, QOStrong<QOTextStyle>>>* runs = nullptr;
     QOTextParagraph paragraph;
     QOTextLayoutOptions options;
     QOTextRendering rendering;
 };
+
+// What of the paragraph settings the pango layout depends on: the line break mode only with a
+// width, the alignment only when it justifies.
+QOTextParagraph LayoutSettings(const QOTextParagraph& p, const QOTextLayoutOptions& o) {
+    QOTextParagraph k = p;
+    if (!(o.width > 0)) k.lineBreakMode = kQOLineBreakByWordWrapping;
+    k.alignment = o.width > 0 && p.alignment == kQOTextAlignmentJustified ? kQOTextAlignmentJustified
+                                                                          : kQOTextAlignmentNatural;
+    return k;
+}
 
 bool SameSettings(const QOTextParagraph& a, const QOTextParagraph& b) {
     return a.lineBreakMode == b.lineBreakMode && a.alignment == b.alignment && a.direction == b.direction &&
@@ -818,6 +842,10 @@ size_t Mix(size_t h, size_t v) {
     return h ^ (v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2));
 }
 
+// The layouts of this thread. The index is open-addressed by the key's hash (one probe of a
+// contiguous array, then the entry); the order is a second-chance queue: a hit only marks its
+// entry, and eviction moves marked entries to the front once instead of dropping them, so hits
+// touch no other entry.
 class LayoutCache {
 public:
     struct Entry {
@@ -825,59 +853,69 @@ public:
         QOStrong<QOTextLayout> layout;
         size_t hash = 0;
         size_t bytes = 0;
+        bool used = false;
     };
+
+    ~LayoutCache() { flush(); }
 
     QOStrong<QOTextLayout> find(size_t hash, std::u16string_view text, const std::vector<QOTextRun>& runs,
                                 const QOTextParagraph& p, const QOTextLayoutOptions& o,
                                 QOTextRendering rendering) {
-        auto range = fIndex.equal_range(hash);
-        for (auto it = range.first; it != range.second; ++it) {
-            Entry& e = *it->second;
+        if (fSlots.empty()) return {};
+        const size_t mask = fSlots.size() - 1;
+        for (size_t i = hash & mask;; i = (i + 1) & mask) {
+            const Slot& slot = fSlots[i];
+            if (!slot.entry) return {};
+            if (slot.hash != hash) continue;
+            Entry& e = *slot.entry;
             if (e.key.rendering != rendering || !SameSettings(e.key.paragraph, p) ||
                 !SameOptions(e.key.options, o) || e.key.text != text)
                 continue;
-            size_t i = 0;
+            size_t k = 0;
             bool same = true;
             ForEachRun(text.size(), runs, [&](size_t len, QOTextStyle* style) {
                 if (!same) return;
-                if (i >= e.key.runs.size() || e.key.runs[i].first != len ||
-                    e.key.runs[i].second.get() != style)
+                if (k >= e.key.runs->size() || (*e.key.runs)[k].first != len ||
+                    (*e.key.runs)[k].second.get() != style)
                     same = false;
-                ++i;
+                ++k;
             });
-            if (!same || i != e.key.runs.size()) continue;
-            fOrder.splice(fOrder.begin(), fOrder, it->second);
+            if (!same || k != e.key.runs->size()) continue;
+            e.used = true;
             ++fStats.hits;
             return e.layout;
         }
-        return {};
     }
 
     void insert(size_t hash, CacheKey&& key, QOStrong<QOTextLayout> layout) {
         const size_t bytes = layout->_byteSize() + sizeof(Entry) + 64;
-        fOrder.push_front(Entry{std::move(key), std::move(layout), hash, bytes});
-        fIndex.emplace(hash, fOrder.begin());
+        fOrder.push_front(Entry{std::move(key), std::move(layout), hash, bytes, false});
         fBytes += bytes;
+        if ((fCount + 1) * 2 > fSlots.size()) grow();
+        place(hash, &fOrder.front());
+        ++fCount;
         trim();
     }
 
     void trim() {
         const size_t budget = gBudget.load(std::memory_order_relaxed);
         while (fBytes > budget && !fOrder.empty()) {
-            auto last = std::prev(fOrder.end());
-            auto range = fIndex.equal_range(last->hash);
-            for (auto it = range.first; it != range.second; ++it)
-                if (it->second == last) {
-                    fIndex.erase(it);
-                    break;
-                }
-            fBytes -= last->bytes;
+            Entry& last = fOrder.back();
+            if (last.used && fOrder.size() > 1) {
+                // Used since it came to the front: a second chance.
+                last.used = false;
+                fOrder.splice(fOrder.begin(), fOrder, std::prev(fOrder.end()));
+                continue;
+            }
+            erase(&last);
+            fBytes -= last.bytes;
             fOrder.pop_back();
         }
     }
 
     void flush() {
-        fIndex.clear();
+        fSlots.assign(fSlots.size(), Slot{});
+        fCount = 0;
         fOrder.clear();
         fBytes = 0;
     }
@@ -887,15 +925,59 @@ public:
     size_t entries() const { return fOrder.size(); }
 
 private:
-    std::list<Entry> fOrder; // most recently used first
-    std::unordered_multimap<size_t, std::list<Entry>::iterator> fIndex;
+    struct Slot {
+        size_t hash = 0;
+        Entry* entry = nullptr;
+    };
+
+    void place(size_t hash, Entry* entry) {
+        const size_t mask = fSlots.size() - 1;
+        size_t i = hash & mask;
+        while (fSlots[i].entry)
+            i = (i + 1) & mask;
+        fSlots[i] = {hash, entry};
+    }
+
+    void grow() {
+        std::vector<Slot> old = std::move(fSlots);
+        fSlots.assign(std::max<size_t>(64, old.size() * 2), Slot{});
+        for (const Slot& slot : old)
+            if (slot.entry) place(slot.hash, slot.entry);
+    }
+
+    // Removes an entry from the index, moving later entries of its probe run back (no tombstones).
+    void erase(Entry* entry) {
+        const size_t mask = fSlots.size() - 1;
+        size_t i = entry->hash & mask;
+        while (fSlots[i].entry != entry) {
+            if (!fSlots[i].entry) return;
+            i = (i + 1) & mask;
+        }
+        fSlots[i] = Slot{};
+        --fCount;
+        for (size_t j = (i + 1) & mask; fSlots[j].entry; j = (j + 1) & mask) {
+            const size_t home = fSlots[j].hash & mask;
+            // The entry at j may move to the hole at i when its home is not within (i, j].
+            const bool between = i <= j ? (home > i && home <= j) : (home > i || home <= j);
+            if (!between) {
+                fSlots[i] = fSlots[j];
+                fSlots[j] = Slot{};
+                i = j;
+            }
+        }
+    }
+
+    std::list<Entry> fOrder;  // newest (or given a second chance) first
+    std::vector<Slot> fSlots; // a power of two, at most half full
+    size_t fCount = 0;
     size_t fBytes = 0;
     QOTextLayoutCacheStatistics fStats;
 };
 
-size_t KeyHash(std::u16string_view text, const std::vector<QOTextRun>& runs, const QOTextParagraph& paragraph,
-               const QOTextLayoutOptions& o, QOTextRendering rendering) {
-    size_t h = std::hash<std::u16string_view>()(text);
+// The key's hash from the text's own hash (taken once per request).
+size_t KeyHash(size_t textHash, std::u16string_view text, const std::vector<QOTextRun>& runs,
+               const QOTextParagraph& paragraph, const QOTextLayoutOptions& o, QOTextRendering rendering) {
+    size_t h = textHash;
     ForEachRun(text.size(), runs, [&](size_t len, QOTextStyle* style) {
         h = Mix(h, len);
         h = Mix(h, reinterpret_cast<uintptr_t>(style) >> 4);
@@ -919,22 +1001,31 @@ QOStrong<QOTextLayout> QOTextLayout::Make(std::u16string_view text, const std::v
                                           const QOTextLayoutOptions& options, QOTextRendering rendering) {
     QOTextLayoutOptions o = options;
     if (!(o.width > 0) || !std::isfinite(o.width)) o.width = 0;
-    const size_t h = KeyHash(text, runs, paragraph, o, rendering);
+    // The layout shown with the paragraph's alignment.
+    auto aligned = [&](const QOStrong<QOTextLayout>& base) {
+        QOTextAlignment want = paragraph.alignment;
+        if (want == kQOTextAlignmentNatural)
+            want = base->isRightToLeft() ? kQOTextAlignmentRight : kQOTextAlignmentLeft;
+        return base->fAlignment == want ? base : base->withAlignment(want);
+    };
+    const QOTextParagraph k = LayoutSettings(paragraph, o);
+    const size_t textHash = std::hash<std::u16string_view>()(text);
+    const size_t h = KeyHash(textHash, text, runs, k, o, rendering);
     LayoutCache& cache = ThreadCache();
-    if (QOStrong<QOTextLayout> hit = cache.find(h, text, runs, paragraph, o, rendering)) return hit;
-    if (o.width > 0 && !o.maximumLines && paragraph.alignment != kQOTextAlignmentJustified) {
+    if (QOStrong<QOTextLayout> hit = cache.find(h, text, runs, k, o, rendering)) return aligned(hit);
+    if (o.width > 0 && !o.maximumLines && k.alignment != kQOTextAlignmentJustified) {
         QOTextLayoutOptions unlimited = o;
         unlimited.width = 0;
-        const size_t hu = KeyHash(text, runs, paragraph, unlimited, rendering);
-        if (QOStrong<QOTextLayout> wide = cache.find(hu, text, runs, paragraph, unlimited, rendering))
-            if (wide->size().width <= o.width) return wide;
+        const QOTextParagraph ku = LayoutSettings(paragraph, unlimited);
+        const size_t hu = KeyHash(textHash, text, runs, ku, unlimited, rendering);
+        if (QOStrong<QOTextLayout> wide = cache.find(hu, text, runs, ku, unlimited, rendering))
+            if (wide->size().width <= o.width) return aligned(wide);
     }
 
     QOStrong<QOTextLayout> layout = QOStrong<QOTextLayout>::Adopt(new QOTextLayout);
     layout->_build(text, runs, paragraph, o, rendering);
     ++cache.stats().layoutsMade;
-    CacheKey key{layout->text(), {}, paragraph, o, rendering};
-    key.runs = layout->fImpl->runs;
+    CacheKey key{layout->text(), &layout->fImpl->runs, k, o, rendering};
     cache.insert(h, std::move(key), layout);
     return layout;
 }

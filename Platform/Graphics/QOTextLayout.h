@@ -156,8 +156,9 @@ public:
     // The layout of the text, from the calling thread's cache or made now. `runs` cover the text
     // (a shorter list leaves the rest in the default style; a longer one is cut); an empty text is
     // measured in the style of its first run (of length 0).
-    // A text laid out without a width and found to fit a width is that width's layout too (its
-    // lines are the same; alignment is applied when drawing).
+    // The alignment only places the lines (it is applied when drawing), so layouts that differ
+    // only in it share one pango layout; and a text laid out without a width and found to fit a
+    // width is that width's layout too.
     static QOStrong<QOTextLayout> Make(std::u16string_view text, const std::vector<QOTextRun>& runs,
                                        const QOTextParagraph& paragraph, const QOTextLayoutOptions& options,
                                        QOTextRendering rendering = QOTextRendering::kSmooth);
@@ -217,7 +218,11 @@ protected:
     ~QOTextLayout() override;
 
 private:
-    std::unique_ptr<Impl> fImpl;
+    // The same laid-out text shown with another alignment (the layout is shared).
+    QOStrong<QOTextLayout> withAlignment(QOTextAlignment alignment) const;
+
+    std::shared_ptr<Impl> fImpl;
+    QOTextAlignment fAlignment = kQOTextAlignmentLeft; // resolved: no natural alignment
     std::u16string fText;
     std::vector<Line> fLines;
     QOSize fSize{0, 0};
@@ -240,8 +245,8 @@ struct QOTextLayoutCacheStatistics {
     size_t entries = 0;
 };
 QOTextLayoutCacheStatistics QOTextLayoutCacheGetStatistics();
-// The byte budget of each thread's cache (48 MB by default: a folder of tens of thousands of
-// names); a smaller budget evicts at once.
+// The byte budget of each thread's cache (64 MB by default: the measured and the truncated
+// layouts of a folder of 10,000 names, at about 3.5 KB each); a smaller budget evicts at once.
 void QOTextLayoutCacheSetBudget(size_t bytes);
 size_t QOTextLayoutCacheBudget();
 // Empties the calling thread's cache.

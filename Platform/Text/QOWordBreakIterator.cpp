@@ -1,6 +1,7 @@
 #include "Platform/Text/QOWordBreakIterator.h"
 
 #include <unicode/ubrk.h>
+#include <unicode/utf16.h>
 
 #include <algorithm>
 #include <map>
@@ -82,6 +83,8 @@ bool QOWordBreakIterator::isWordAt(size_t index) const {
 QOTextRange QOWordBreakIterator::rangeAt(size_t index) const {
     const size_t n = fText.size();
     if (index >= n) return {n, 0};
+    // An index inside a surrogate pair stands for the pair.
+    U16_SET_CP_START(fText.data(), 0, index);
     const size_t end = nextBoundary(index);
     const size_t start = isBoundary(index) ? index : previousBoundary(index);
     return {start, end - start};

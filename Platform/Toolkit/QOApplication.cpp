@@ -14,6 +14,7 @@
 #include "Platform/Toolkit/QOAppearance.h"
 #include "Platform/Toolkit/QOBackend.h"
 #include "Platform/Toolkit/QOMenuItem.h"
+#include "Platform/Toolkit/QOToolTipWindow.h"
 #include "Platform/Toolkit/QOView.h"
 #include "Platform/Toolkit/QOViewController.h"
 #include "Platform/Toolkit/QOWindow.h"
@@ -166,6 +167,7 @@ void QOApplication::sendEvent(QOEvent* event) {
     fCurrentEvent = event;
 
     QOEventType type = event->type();
+    QOToolTips::NoteEvent(event); // tips on screen show on rest and hide on input
     QOWindow* window = nullptr;
     bool isKey = type == QOEventTypeKeyDown || type == QOEventTypeKeyUp || type == QOEventTypeFlagsChanged;
     if (isKey || QOEventTypeIsMouse(type) || type == QOEventTypeMouseEntered ||
@@ -505,6 +507,10 @@ void QOApplication::stopModalWithCode(QOModalResponse code) {
     session->stopped = true;
     session->code = code;
     wakeWaitingLoops();
+}
+
+bool QOApplication::_windowTakesModalEvents(QOWindow* window) const {
+    return fModalSessions.empty() || BelongsTo(window, fModalSessions.back()->window);
 }
 
 QOWindow* QOApplication::modalWindow() const {

@@ -158,6 +158,9 @@ public:
     void abortModal() { stopModalWithCode(QOModalResponseAbort); }
     // The window of the innermost modal session, or null.
     QOWindow* modalWindow() const;
+    // Whether the window takes events now: no modal session runs, or it is the session's window
+    // or belongs to it (a sheet or child window of it).
+    bool _windowTakesModalEvents(QOWindow* window) const;
 
     // -- Layer for windows.
     void _windowDidInit(QOWindow* window);

@@ -4,6 +4,7 @@
 #include "Platform/Toolkit/QOApplication.h"
 #include "Platform/Toolkit/QOTrackingArea.h"
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 
@@ -15,6 +16,27 @@ QO_END_CLASS
 
 QONativeEvent::QONativeEvent() = default;
 QONativeEvent::~QONativeEvent() = default;
+
+void QONativeEvent::setBoolValue_forParameter(bool value, uint32_t parameter) {
+    for (Parameter& p : fParameters) {
+        if (p.code == parameter) {
+            p.value = value;
+            return;
+        }
+    }
+    fParameters.push_back({parameter, value});
+}
+
+bool QONativeEvent::boolValueForParameter(uint32_t parameter) const {
+    auto it = std::find_if(fParameters.begin(), fParameters.end(),
+                           [parameter](const Parameter& p) { return p.code == parameter; });
+    return it != fParameters.end() && it->value;
+}
+
+bool QONativeEvent::hasValueForParameter(uint32_t parameter) const {
+    return std::any_of(fParameters.begin(), fParameters.end(),
+                       [parameter](const Parameter& p) { return p.code == parameter; });
+}
 
 namespace {
 std::atomic<bool> gSupportsPressure{false};

@@ -11,6 +11,7 @@
 #include "Platform/Toolkit/QOEventState.h"
 
 #include <cstdint>
+#include <vector>
 
 class QOGraphicsContext;
 class QONativeEvent;
@@ -145,9 +146,24 @@ class QONativeEvent : public QOObject {
     QO_CLASS(QONativeEvent, QOObject)
 public:
     QONativeEvent();
+    // -- Event parameters by four-character code, set by the program on the record it was given
+    // (a key repeat handed to an input method is marked 'iPAH', for one). The record keeps them for
+    // as long as it lives; no window system here reads them back, so they are values only.
+    void setBoolValue_forParameter(bool value, uint32_t parameter);
+    // False for a parameter never set.
+    bool boolValueForParameter(uint32_t parameter) const;
+    bool hasValueForParameter(uint32_t parameter) const;
 
 protected:
     ~QONativeEvent() override;
+
+private:
+    // Few parameters are ever set on one record: pairs in the order set.
+    struct Parameter {
+        uint32_t code;
+        bool value;
+    };
+    std::vector<Parameter> fParameters;
 };
 
 class QOEvent : public QOObject {

@@ -218,9 +218,12 @@ void QOLayoutManager::layoutIfNeeded() {
     const size_t maxLines = container->maximumNumberOfLines();
     const bool leading = fUsesFontLeading;
 
-    const std::vector<Paragraph> paragraphs = SplitParagraphs(text);
-    std::vector<QOTextRun> runs;
-    std::vector<QOStrong<QOTextStyle>> keep;
+    // Scratch lists of this thread: layout runs many times a second while typing.
+    thread_local std::vector<Paragraph> paragraphs;
+    SplitParagraphs(text, paragraphs);
+    thread_local std::vector<QOTextRun> runs;
+    thread_local std::vector<QOStrong<QOTextStyle>> keep;
+    fFragments.reserve(paragraphs.size());
     double y = 0;
     size_t lines = 0;
     bool stopped = false;
@@ -286,6 +289,7 @@ void QOLayoutManager::layoutIfNeeded() {
         }
     }
     if (fFragments.empty() && !fHasExtra) fLaidOutEnd = 0;
+    keep.clear();
 
     // Alignment: within the wrapping width, or, in a view that grows sideways, within the widest
     // line (the view becomes as wide as that).

@@ -9,6 +9,7 @@
 #include "Platform/Toolkit/QOControlSupport.h"
 #include "Platform/Toolkit/QOEvent.h"
 #include "Platform/Toolkit/QOMenuItem.h"
+#include "Platform/Toolkit/QOMenuWindow.h"
 #include "Platform/Toolkit/QOView.h"
 
 #include <algorithm>
@@ -364,9 +365,8 @@ void QOMenu::_setHighlightedItem(QOMenuItem* item) {
     fHighlighted.set(item);
 }
 
-bool QOMenu::open(QOMenuItem* item, QOPoint location, QOView* view) {
+bool QOMenu::_prepareToOpen(QOMenuItem* item, QOPoint location, QOView* view) {
     if (fOpen) return false;
-    QOStrong<QOMenu> keep(this);
     fOpen = true;
     updateFromDelegate();
     if (fAutoenablesItems) {
@@ -380,11 +380,34 @@ bool QOMenu::open(QOMenuItem* item, QOPoint location, QOView* view) {
     fLastPopUp.count++;
     if (QOStrong<QOObject> d = fDelegate.lock(); d && d->respondsToSelector(kMenuWillOpen))
         d->performSelector_withObject(kMenuWillOpen, this);
-    // There is no menu on screen: it closes at once, with the item a test chose, if any.
-    QOStrong<QOMenuItem> chosen = std::move(fItemToChoose);
-    bool wasOpen = fOpen; // cancelTracking during menuWillOpen closes without a choice
+    return fOpen; // cancelTracking during menuWillOpen closes without a choice
+}
+
+void QOMenu::_closeAfterTracking() {
     close();
-    if (!wasOpen || !chosen || chosen->menu() != this || !chosen->isEnabled()) return false;
+}
+
+bool QOMenu::open(QOMenuItem* item, QOPoint location, QOView* view) {
+    if (fOpen) return false;
+    QOStrong<QOMenu> keep(this);
+    if (!_prepareToOpen(item, location, view)) return false;
+    // With a test's choice, or when no menu shows on screen, the menu closes at once with that
+    // choice; otherwise it opens in a menu window and tracks the user's choice.
+    QOStrong<QOMenuItem> chosen = std::move(fItemToChoose);
+    if (!chosen && QOMenuTracking::OpensOnScreen()) {
+        fTracking = true;
+        chosen = QOMenuTracking::Run(this, fLastPopUp.positioningItem, location, view);
+        fTracking = false;
+    }
+    bool wasOpen = fOpen;
+    close();
+    if (!wasOpen || !chosen || !chosen->isEnabled()) return false;
+    // The chosen item is this menu's or one of its submenus'.
+    QOMenu* owner = chosen->menu();
+    int depth = 0;
+    while (owner && owner != this && depth++ < kMaxMenuDepth)
+        owner = owner->supermenu();
+    if (owner != this) return false;
     fLastPerformed = chosen.get();
     if (chosen->action()) QOApp->sendAction_to_from(chosen->action(), chosen->target(), chosen.get());
     return true;
@@ -404,12 +427,15 @@ bool QOMenu::popUpMenuPositioningItem_atLocation_inView(QOMenuItem* item, QOPoin
 
 void QOMenu::popUpContextMenu_withEvent_forView(QOMenu* menu, QOEvent* event, QOView* view) {
     if (!menu) return;
+    // At the mouse, in the view's coordinates (as a pop-up's location is).
     QOPoint location = event ? event->locationInWindow() : QOPoint{};
+    if (event && view && view->window()) location = view->convertPoint_fromView(location, nullptr);
     menu->open(nullptr, location, view);
 }
 
 void QOMenu::cancelTracking() {
     close();
+    if (fTracking) QOMenuTracking::_Wake();
 }
 
 void QOMenu::_setItemToChooseOnNextPopUp(QOMenuItem* item) {

@@ -1,7 +1,8 @@
 // Menus: an ordered list of items with a title, a delegate, validation of the items by their
-// targets (or the responder chain), and key equivalents. There is no menu on screen: opening a
-// menu (pop-up, context menu) records where it was asked to appear and tells the delegate that it
-// opened and closed, so the system's menu logic runs and can be tested headless.
+// targets (or the responder chain), and key equivalents. Opening a menu (pop-up, context menu)
+// records where it was asked to appear and tells the delegate that it opened and closed. When the
+// backend shows windows the menu opens on screen and tracks the user's choice (QOMenuWindow.h);
+// otherwise it closes at once, so the system's menu logic runs and can be tested headless.
 #pragma once
 
 #include "Platform/Object/QOGeometry.h"
@@ -127,10 +128,11 @@ public:
     bool _isOpen() const { return fOpen; }
     // Opens the menu at a location of a view (window coordinates when the view is null) with
     // the item positioned there: the delegate hears menuNeedsUpdate, the items are validated,
-    // the delegate hears menuWillOpen; then the menu closes at once (menuDidClose). Answers
-    // whether an item was chosen — a test chooses one with _setItemToChooseOnNextPopUp.
+    // the delegate hears menuWillOpen; then the menu tracks on screen when it opens there, else
+    // it closes at once (menuDidClose). Answers whether an item was chosen — headless, a test
+    // chooses one with _setItemToChooseOnNextPopUp.
     bool popUpMenuPositioningItem_atLocation_inView(QOMenuItem* item, QOPoint location, QOView* view);
-    // Opens the menu as a context menu for the event in the view, as above.
+    // Opens the menu as a context menu at the event's location in the view, as above.
     static void popUpContextMenu_withEvent_forView(QOMenu* menu, QOEvent* event, QOView* view);
     // Ends an open menu's tracking (the close notice is sent once).
     void cancelTracking();
@@ -148,6 +150,12 @@ public:
     void _setItemToChooseOnNextPopUp(QOMenuItem* item);
     // The item last chosen in an opening or performed by its key equivalent (null once gone).
     QOMenuItem* _lastPerformedItem() const;
+
+    // The opening's first half (update, validation, menuWillOpen), for a menu the on-screen
+    // tracking opens as a submenu; answers whether the menu is open after it. Its close is
+    // _closeAfterTracking (menuDidClose).
+    bool _prepareToOpen(QOMenuItem* item, QOPoint location, QOView* view);
+    void _closeAfterTracking();
 
     // The item at each index changed: the hook for menus shown somewhere.
     void itemChanged(QOMenuItem* item);
@@ -179,4 +187,5 @@ private:
     bool fAutoenablesItems = true;
     bool fShowsStateColumn = true;
     bool fOpen = false;
+    bool fTracking = false; // on screen, inside the tracking loop
 };

@@ -239,8 +239,9 @@ bool QOPopUpButtonCell::_popUpMenuInView(QOView* view) {
         QONotificationCenter::defaultCenter()->postNotificationName_object(QOPopUpButtonWillPopUpNotification,
                                                                            view);
     const QORect frame = view ? view->bounds() : QOZeroRect;
-    if (!menu->popUpMenuPositioningItem_atLocation_inView(fPullsDown ? nullptr : selectedItem(), frame.origin,
-                                                          view))
+    // The chosen item's row over the button: the menu's location is its top-left corner.
+    const QOPoint topLeft{frame.origin.x, view && !view->isFlipped() ? QORectGetMaxY(frame) : frame.origin.y};
+    if (!menu->popUpMenuPositioningItem_atLocation_inView(fPullsDown ? nullptr : selectedItem(), topLeft, view))
         return false;
     takeChoice(menu->_lastPerformedItem(), view);
     return true;

@@ -66,12 +66,25 @@ QOStrong<QOTextStyle> StyleForAttributes(const QODictionary* attributes) {
     if (!attributes || attributes->count() == 0) return QOTextStyle::defaultStyle();
     const bool cacheable = !attributes->isMutable();
     thread_local StyleCache sCache;
+    // The rows of a list ask for one dictionary after another: the last answer first (held, so
+    // the address stays the dictionary's).
+    thread_local QOStrong<QODictionary> sLastDictionary;
+    thread_local QOStrong<QOTextStyle> sLastStyle;
+    if (cacheable && attributes == sLastDictionary.get()) return sLastStyle;
     if (cacheable)
-        if (QOTextStyle* s = sCache.find(attributes)) return s;
+        if (QOTextStyle* s = sCache.find(attributes)) {
+            sLastDictionary = const_cast<QODictionary*>(attributes);
+            sLastStyle = s;
+            return s;
+        }
     bool hasAttachment = false;
     const QOTextStyle::Spec spec = SpecOf(attributes, &hasAttachment);
     QOStrong<QOTextStyle> style = QOStrong<QOTextStyle>::Adopt(QOTextStyle::newWithSpec(spec));
-    if (cacheable && !hasAttachment) sCache.insert(attributes, style);
+    if (cacheable && !hasAttachment) {
+        sCache.insert(attributes, style);
+        sLastDictionary = const_cast<QODictionary*>(attributes);
+        sLastStyle = style;
+    }
     return style;
 }
 
@@ -97,12 +110,14 @@ QOTextParagraph ParagraphSettings(const QOParagraphStyle* style) {
     return p;
 }
 
-bool IsParagraphSeparator(char16_t c) {
-    return c == u'\n' || c == u'\r' || c == 0x2029;
-}
-
 std::vector<Paragraph> SplitParagraphs(std::u16string_view text) {
     std::vector<Paragraph> out;
+    SplitParagraphs(text, out);
+    return out;
+}
+
+void SplitParagraphs(std::u16string_view text, std::vector<Paragraph>& out) {
+    out.clear();
     size_t start = 0;
     const size_t n = text.size();
     for (size_t i = 0; i < n; ++i) {
@@ -115,7 +130,6 @@ std::vector<Paragraph> SplitParagraphs(std::u16string_view text) {
     }
     // The last paragraph: the text after the last separator (empty after a trailing one).
     out.push_back({start, n, n});
-    return out;
 }
 
 void RunsFor(const QOAttributedString* string, size_t start, size_t end, std::vector<QOTextRun>& runs,
@@ -246,6 +260,19 @@ void DrawBlock(const QOAttributedString* string, const Block& block, QOPoint ori
 using namespace qo_text;
 
 QOSize QOAttributedString::size() const {
+    // The common case, a name in one style: one paragraph, one run, laid out (or found) directly.
+    if (fRuns.size() == 1) {
+        const std::u16string_view text = fString->view();
+        if (std::none_of(text.begin(), text.end(), IsParagraphSeparator)) {
+            QODictionary* attrs = fRuns.front().attributes.get();
+            QOStrong<QOTextStyle> style = StyleForAttributes(attrs);
+            QOTextParagraph settings = ParagraphSettings(ParagraphStyleOf(attrs));
+            settings.lineBreakMode = kQOLineBreakByWordWrapping; // no width: nothing wraps
+            thread_local std::vector<QOTextRun> sRuns(1);
+            sRuns[0] = {text.size(), style.get()};
+            return QOTextLayout::Make(text, sRuns, settings, {})->size();
+        }
+    }
     BlockOptions o;
     o.singleLine = true;
     return LayOutBlock(this, o).size;

@@ -720,6 +720,9 @@ bool QOTextField::finishEditing(bool readValue, QOTextMovement movement) {
     switch (movement) {
     case QOTextMovementReturn:
         sendAction_to(action(), target());
+        // Nobody took the focus: the field edits on, its text selected for the next entry.
+        if (w && w->firstResponder() == w && window() == w)
+            beginEditing(nullptr, {0, stringValue()->length()});
         break;
     case QOTextMovementTab:
         if (w) w->selectKeyViewFollowingView(this);

@@ -30,7 +30,10 @@ struct Paragraph {
     size_t start = 0, end = 0, next = 0;
 };
 std::vector<Paragraph> SplitParagraphs(std::u16string_view text);
-bool IsParagraphSeparator(char16_t c);
+void SplitParagraphs(std::u16string_view text, std::vector<Paragraph>& out);
+inline bool IsParagraphSeparator(char16_t c) {
+    return c == u'\n' || c == u'\r' || c == 0x2029;
+}
 
 // The engine runs of an attributed string over [start, end); `keep` holds the styles.
 void RunsFor(const QOAttributedString* string, size_t start, size_t end, std::vector<QOTextRun>& runs,

@@ -103,18 +103,15 @@ QO_METHOD(moveToBeginningOfDocumentAndModifySelection, "moveToBeginningOfDocumen
 QO_METHOD(moveToEndOfDocumentAndModifySelection, "moveToEndOfDocumentAndModifySelection:")
 QO_METHOD(selectAll, "selectAll:")
 QO_METHOD(cut, "cut:")
-QO_METHOD(copy, "copy:")
-QO_METHOD(paste, "paste:")
-QO_METHOD(complete, "complete:")
-QO_METHOD(didChangeText, "didChangeText")
-QO_METHOD(sizeToFit, "sizeToFit")
-QO_METHOD(unmarkText, "unmarkText")
-QO_METHOD(hasMarkedText, "hasMarkedText")
-QO_METHOD(validAttributesForMarkedText, "validAttributesForMarkedText")
-QO_METHOD(_blinkInsertionPoint, "_blinkInsertionPoint:")
-QO_END_CLASS
+    // copy: shares its name with QOObject::copy(): the action's form is named exactly.
+    .template method<static_cast<void (QOTextView::*)(QOObject*)>(&QOTextView::copy)>("copy:")
+        QO_METHOD(paste, "paste:") QO_METHOD(complete, "complete:") QO_METHOD(didChangeText, "didChangeText")
+            QO_METHOD(sizeToFit, "sizeToFit") QO_METHOD(unmarkText, "unmarkText")
+                QO_METHOD(hasMarkedText, "hasMarkedText")
+                    QO_METHOD(validAttributesForMarkedText, "validAttributesForMarkedText")
+                        QO_METHOD(_blinkInsertionPoint, "_blinkInsertionPoint:") QO_END_CLASS
 
-using namespace qo_text;
+    using namespace qo_text;
 
 namespace {
 constexpr double kBlinkInterval = 0.5;

@@ -261,6 +261,8 @@ public:
     void moveToEndOfDocumentAndModifySelection(QOObject* sender);
     void selectAll(QOObject* sender);
     void cut(QOObject* sender);
+    // The copy: action; copying the view itself stays QOObject's.
+    using QOView::copy;
     void copy(QOObject* sender);
     void paste(QOObject* sender);
     void complete(QOObject* sender);

@@ -11,6 +11,7 @@
 #include "Platform/Toolkit/QOLayoutManager.h"
 #include "Platform/Toolkit/QOMenuItem.h"
 #include "Platform/Toolkit/QOPasteboard.h"
+#include "Platform/Toolkit/QOTextInput.h"
 #include "Platform/Toolkit/QOTextStorage.h"
 #include "Platform/Toolkit/QOTextSystemPrivate.h"
 #include "Platform/Toolkit/QOTextView.h"
@@ -99,6 +100,9 @@ bool QOTextView::replaceRangeAsUser(QORange range, QOObject* replacement, EditKi
         fCompletionIndex = -1;
     }
     const size_t added = plain ? plain->length() : 0;
+    // An edit outside the composition commits the marked text first, so that the composition's
+    // undo step covers exactly the text it put in.
+    if (kind != kComposition && hasMarkedText()) endComposition(true, fMarkedRange);
     if (kind != kComposition) recordUndo(kind, range, added);
     fInChange = true;
     storage->beginEditing();
@@ -167,15 +171,21 @@ void QOTextView::registerSwap(QOUndoManager* manager, std::shared_ptr<Swap> swap
 void QOTextView::applySwap(const Swap& swap) {
     QOStrong<QOTextView> keep(this);
     QOTextStorage* storage = textStorage();
+    breakUndoCoalescing();
+    // Undoing while composing cancels the composition first: its text was never a step, and the
+    // steps' ranges are those of the text without it.
+    if (hasMarkedText()) {
+        if (fInputContext && fInputContext->inputMethod()) fInputContext->inputMethod()->reset();
+        restoreBeforeComposition();
+    }
     const QORange r = Clamp(swap.range, storage->length());
     QOStrong<QOAttributedString> current = storage->attributedSubstringFromRange(r);
-    const QORange selectionNow = fSelectedRange;
-    breakUndoCoalescing();
-    if (hasMarkedText()) endComposition(true, fMarkedRange);
     storage->replaceCharactersInRange_withAttributedString(r, swap.text.get());
     if (QOUndoManager* manager = undoManager()) {
         const size_t len = swap.text ? swap.text->length() : 0;
-        registerSwap(manager, std::make_shared<Swap>(Swap{{r.location, len}, current, selectionNow}));
+        // Redoing puts the text back with the insertion point after it, as the edit left it.
+        const QORange after{r.location + (current ? current->length() : 0), 0};
+        registerSwap(manager, std::make_shared<Swap>(Swap{{r.location, len}, current, after}));
     }
     fSelectedRange = Clamp(swap.selection, storage->length());
     fAnchor = fSelectedRange.location;
@@ -642,9 +652,15 @@ void QOTextView::paste(QOObject*) {
         return;
     }
     QOStrong<QOString> keep(text);
-    const QORange target = hasMarkedText() ? fMarkedRange : fSelectedRange;
-    if (hasMarkedText()) endComposition(false, fMarkedRange);
-    replaceRangeAsUser(target, text, kOther);
+    // Pasted text takes the place of the marked text, as a commit would; undoing it goes back to
+    // the text before the composition.
+    if (hasMarkedText()) {
+        const QORange target = fMarkedRange;
+        if (replaceRangeAsUser(target, text, kComposition))
+            endComposition(true, {target.location, text->length()});
+        return;
+    }
+    replaceRangeAsUser(fSelectedRange, text, kOther);
 }
 
 bool QOTextView::validateUserInterfaceItem(QOValidatedUserInterfaceItem* item) {
@@ -755,8 +771,11 @@ void QOTextView::insertText_replacementRange(QOObject* text, QORange replacement
     QOStrong<QOTextView> keep(this);
     QOStrong<QOObject> keepText(text);
     const size_t n = string()->length();
+    // Text for another range than the marked one commits the marked text as it is first.
+    if (hasMarkedText() && !IsNotFound(replacementRange) && Clamp(replacementRange, n) != fMarkedRange)
+        unmarkText();
     if (hasMarkedText()) {
-        const QORange target = IsNotFound(replacementRange) ? fMarkedRange : Clamp(replacementRange, n);
+        const QORange target = fMarkedRange;
         if (!replaceRangeAsUser(target, text, kComposition)) {
             // The commit is refused whole: nothing of it goes in.
             restoreBeforeComposition();
@@ -783,6 +802,9 @@ void QOTextView::setMarkedText_selectedRange_replacementRange(QOObject* text, QO
         if (hasMarkedText()) restoreBeforeComposition();
         return;
     }
+    // Marking another range than the marked one commits the marked text as it is and begins anew.
+    if (hasMarkedText() && !IsNotFound(replacementRange) && Clamp(replacementRange, n) != fMarkedRange)
+        unmarkText();
     const QORange target = !IsNotFound(replacementRange) ? Clamp(replacementRange, n)
                            : hasMarkedText()             ? fMarkedRange
                                                          : fSelectedRange;

@@ -47,6 +47,7 @@ class QOScrollView;
 class QOTrackingArea;
 class QOURL;
 class QOView;
+struct QOLayoutEngine;
 class QOViewAnimator;
 class QOWindow;
 struct QOViewLayoutState;
@@ -448,6 +449,9 @@ public:
     QOArray* layoutGuides() const;
     void addLayoutGuide(QOLayoutGuide* guide);
     void removeLayoutGuide(QOLayoutGuide* guide);
+    // The constraint engine that lays the view out now (its window's, or that of the tree it
+    // belongs to), or null when none has been made; never makes one.
+    QOLayoutEngine* _layoutEngine() const;
     bool translatesAutoresizingMaskIntoConstraints() const;
     void setTranslatesAutoresizingMaskIntoConstraints(bool flag);
     virtual QOSize intrinsicContentSize() const;

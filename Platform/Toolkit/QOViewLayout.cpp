@@ -31,6 +31,10 @@ void QOLayoutAccess::setInstalledView(QOLayoutConstraint* constraint, QOView* vi
     constraint->fInstalledView = view;
 }
 
+QOLayoutEngine* QOView::_layoutEngine() const {
+    return QOLayoutAccess::engineForView(const_cast<QOView*>(this), false);
+}
+
 QOLayoutEngine* QOLayoutAccess::engineForView(QOView* view, bool create) {
     QOWindow* window = view->window();
     QOView* content = window ? window->contentView() : nullptr;

@@ -586,9 +586,19 @@ bool QOWindow::makeFirstResponder(QOResponder* responder) {
     }
     QOStrong<QOResponder> keepOld(fFirstResponder);
     QOStrong<QOResponder> keepNew(target);
-    if (fFirstResponder && fFirstResponder != this && !fFirstResponder->resignFirstResponder()) return false;
+    QOResponder* before = fFirstResponder;
+    const uint64_t serial = fFirstResponderSerial;
+    if (before && before != this && !before->resignFirstResponder()) return false;
+    if (fFirstResponderSerial != serial) {
+        // The resignation handed the status on itself (a field editor's Tab moving to the next
+        // key view): a request to give the status up is done; another one goes on from there.
+        if (target == this || target == fFirstResponder) return true;
+        QOStrong<QOResponder> keepTaker(fFirstResponder);
+        if (fFirstResponder != this && !fFirstResponder->resignFirstResponder()) return false;
+    }
     willChangeValueForKey(QOSTR("firstResponder"));
     fFirstResponder = this;
+    ++fFirstResponderSerial;
     bool accepted = target == this || target->becomeFirstResponder();
     // A responder that handed the status on while becoming it (a text field to its field
     // editor) keeps the hand-over.
@@ -823,6 +833,7 @@ void QOWindow::sendEvent(QOEvent* event) {
     default:
         break;
     }
+    _eventDidEnd();
 }
 
 void QOWindow::routeMouse(QOEvent* event) {

@@ -253,6 +253,8 @@ public:
     virtual bool _shouldBecomeKeyForClickOn(QOView* view);
     // The views' key state changed without this window's own (a child panel's did).
     void _keyAppearanceDidChange();
+    // An event was sent: the undo group it opened ends (one event, one undo step).
+    void _eventDidEnd();
     bool acceptsMouseMovedEvents() const { return fAcceptsMouseMovedEvents; }
     void setAcceptsMouseMovedEvents(bool flag) { fAcceptsMouseMovedEvents = flag; }
     bool ignoresMouseEvents() const { return fIgnoresMouseEvents; }
@@ -445,7 +447,9 @@ private:
     QOStrong<QOView> fMouseDownView[3];
     QOPoint fLastMouseLocation{};
     std::unique_ptr<QOLayoutEngine> fLayoutEngine;
-    // The text system's: the window's own field editor and undo manager.
+    // The text system's: the window's own field editor and undo manager, and a count of first
+    // responder changes (a resignation may hand the status on by itself).
     QOStrong<QOObject> fFieldEditor;
     mutable QOStrong<QOObject> fUndoManager;
+    uint64_t fFirstResponderSerial = 0;
 };

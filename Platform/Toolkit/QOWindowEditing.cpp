@@ -54,6 +54,10 @@ QOUndoManager* QOWindow::undoManager() const {
     return static_cast<QOUndoManager*>(fUndoManager.get());
 }
 
+void QOWindow::_eventDidEnd() {
+    if (fUndoManager) static_cast<QOUndoManager*>(fUndoManager.get())->_endEventGroup();
+}
+
 void QOWindow::undo(QOObject*) {
     QOStrong<QOWindow> keep(this);
     QOUndoManager* manager = undoManager();

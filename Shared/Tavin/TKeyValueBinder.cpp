@@ -32,3 +32,8 @@ void TKeyValueBinder::Unbind() {
     TString binding = std::exchange(fReceiversBinding, TString());
     receiver->unbind(binding);
 }
+
+void TKeyValueBinder::Forget() {
+    fReceiverObj = nullptr;
+    fReceiversBinding = TString();
+}

@@ -28,6 +28,9 @@ public:
                      QOObject* target, const TString& keyPath, QODictionary* options);
     // Unbinds the remembered binding and forgets receiver and name; nothing without a receiver.
     void Unbind();
+    // Forgets receiver and name without unbinding: for an owner that learns its receiver has gone
+    // (it held it weakly), so nothing is sent to a freed object.
+    void Forget();
 
 private:
     QOObject* fReceiverObj = nullptr; // not retained: the binder's owner keeps it alive

@@ -12,6 +12,7 @@
 #include "Platform/RunLoop/QORunLoop.h"
 #include "Platform/RunLoop/QOThread.h"
 #include "Platform/Toolkit/GTK/QOGtkPortal.h"
+#include "Platform/Toolkit/GTK/QOGtkTitlebar.h"
 #include "Platform/Toolkit/GTK/QOGtkTranslate.h"
 #include "Platform/Toolkit/QOAppearance.h"
 #include "Platform/Toolkit/QOApplication.h"
@@ -136,6 +137,12 @@ struct QOGtkBackend::Surface {
     int marginWidth = 0, marginHeight = 0;
     bool measured = false;
     bool modal = false;
+    // The title bar: the button held down (0: none), and whether a press in the bar is held.
+    char titlebarPressed = 0;
+    bool titlebarHeld = false;
+    // A popup's placement read back from GTK is being given to the model.
+    bool adoptingPosition = false;
+    gulong layoutHandler = 0;
 
     QOWindow* window() const { return QOWindow::windowWithWindowNumber(number); }
 };
@@ -259,6 +266,22 @@ void OnScaleChanged(GObject*, GParamSpec*, gpointer data) {
     s.backend->_surfaceScaleDidChange(s);
 }
 
+// A popup's surface is laid out (GTK may have flipped or slid it onto the monitor).
+void OnPopupLayout(GdkSurface*, int, int, gpointer data) {
+    QOGtkBackend::Surface& s = *SurfaceOf(data);
+    s.backend->_popupDidLayout(s);
+}
+
+void OnPopoverRealize(GtkWidget* popover, gpointer data) {
+    GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(popover));
+    if (surface) g_signal_connect(surface, "layout", G_CALLBACK(OnPopupLayout), data);
+}
+
+void OnPopoverUnrealize(GtkWidget* popover, gpointer data) {
+    if (GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(popover)))
+        g_signal_handlers_disconnect_by_data(surface, data);
+}
+
 void OnAreaResize(GtkDrawingArea*, int width, int height, gpointer data) {
     QOGtkBackend::Surface& s = *SurfaceOf(data);
     s.backend->_surfaceDidResize(s, width, height);
@@ -268,6 +291,7 @@ void OnAreaResize(GtkDrawingArea*, int width, int height, gpointer data) {
 
 gboolean OnPointerEvent(GtkEventControllerLegacy*, GdkEvent* event, gpointer data) {
     QOGtkBackend::Surface& s = *SurfaceOf(data);
+    s.backend->_noteInputArrival();
     QOWindow* window = s.window();
     if (!window) return FALSE;
     const GdkEventType type = gdk_event_get_event_type(event);
@@ -288,6 +312,14 @@ gboolean OnPointerEvent(GtkEventControllerLegacy*, GdkEvent* event, gpointer dat
             }
             where = sw->convertPointFromScreen(screen);
             number = sheet->number;
+        }
+    }
+    // During a modal session a press in another window is dropped with a beep (the model drops
+    // its events silently).
+    if (type == GDK_BUTTON_PRESS && number == s.number) {
+        if (!QOApp->_windowTakesModalEvents(window)) {
+            QOApp->beep();
+            return TRUE;
         }
     }
     QOGtkBackend::Surface& target = number == s.number ? s : *backend->_surfaceByNumber(number);
@@ -316,6 +348,7 @@ gboolean OnPointerEvent(GtkEventControllerLegacy*, GdkEvent* event, gpointer dat
                 number, nullptr, 0, press ? count : std::max<long>(1, count), press ? 1.0f : 0.0f);
         e->_setButtonNumber(button);
         AttachNative(e, event);
+        if (number == s.number && backend->_titlebarEvent(s, e, press)) return TRUE;
         Post(e);
         if (!press && window->inLiveResize()) window->_endLiveResize();
         return TRUE;
@@ -354,6 +387,7 @@ gboolean OnPointerEvent(GtkEventControllerLegacy*, GdkEvent* event, gpointer dat
 
 gboolean OnKeyEvent(GtkEventControllerLegacy*, GdkEvent* event, gpointer data) {
     QOGtkBackend::Surface& s = *SurfaceOf(data);
+    s.backend->_noteInputArrival();
     const GdkEventType type = gdk_event_get_event_type(event);
     if (type != GDK_KEY_PRESS && type != GDK_KEY_RELEASE) return FALSE;
     QOGtk::KeyInput in;
@@ -573,6 +607,10 @@ void QOGtkBackend::_settingsDidChange() {
     QOGtk::DecorationLayout buttons = QOGtk::ParseDecorationLayout(layout);
     fButtonsLeft = buttons.left;
     fButtonsRight = buttons.right;
+    for (auto& [number, surface] : fSurfaces) {
+        (void)number;
+        repaintTitlebar(*surface);
+    }
     QOScroller::_setPreferredScrollerStyle(overlay ? QOScrollerStyleOverlay : QOScrollerStyleLegacy);
     g_free(layout);
     g_free(theme);
@@ -716,6 +754,8 @@ void QOGtkBackend::realize(Surface& s) {
         gtk_drawing_area_set_content_width(GTK_DRAWING_AREA(s.area), w);
         gtk_drawing_area_set_content_height(GTK_DRAWING_AREA(s.area), h);
         gtk_popover_set_child(GTK_POPOVER(s.widget), s.area);
+        g_signal_connect(s.widget, "realize", G_CALLBACK(OnPopoverRealize), &s);
+        g_signal_connect(s.widget, "unrealize", G_CALLBACK(OnPopoverUnrealize), &s);
         gtk_widget_set_parent(s.widget, parent->area);
         placePopover(s);
     } else {
@@ -800,7 +840,7 @@ void QOGtkBackend::setSurfaceFrame(QOWindow* window, QORect frame) {
     if (!s) return;
     if (s->buffers.match(frame.size, window->backingScaleFactor())) window->setViewsNeedDisplay(true);
     if (QOWindow* parent = window->parentWindow()) s->rectInParent = parent->convertRectFromScreen(frame);
-    if (!s->widget) return;
+    if (!s->widget || s->adoptingPosition) return;
     const int w = std::max(1, int(std::lround(frame.size.width))),
               h = std::max(1, int(std::lround(frame.size.height)));
     if (s->isPopover) {
@@ -851,6 +891,34 @@ void QOGtkBackend::placePopover(Surface& s) {
     gtk_popover_set_position(GTK_POPOVER(s.widget), position);
     gtk_popover_set_offset(GTK_POPOVER(s.widget), 0, 0);
     if (gtk_widget_get_visible(s.widget)) gtk_popover_present(GTK_POPOVER(s.widget));
+}
+
+// Where GTK put a popup, given to the model: its frame is then where it shows, so hit tests and
+// the popups beside it (submenus) use the real place.
+void QOGtkBackend::_noteInputArrival() {
+    fLastInputArrival = QOClockNow();
+}
+
+void QOGtkBackend::_popupDidLayout(Surface& s) {
+    if (!s.isPopover || !s.widget || !s.area) return;
+    GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(s.widget));
+    Surface* parent = _surfaceByNumber(s.parent);
+    QOWindow* pw = parent ? parent->window() : nullptr;
+    QOWindow* w = s.window();
+    if (!surface || !GDK_IS_POPUP(surface) || !pw || !w || !parent->area) return;
+    double pox = 0, poy = 0, cox = 0, coy = 0;
+    AreaOffset(parent->area, &pox, &poy);
+    AreaOffset(s.area, &cox, &coy);
+    const double left = gdk_popup_get_position_x(GDK_POPUP(surface)) + cox - pox;
+    const double top = gdk_popup_get_position_y(GDK_POPUP(surface)) + coy - poy;
+    const QORect placed = QOGtk::PopupFrameInParent(left, top, w->frame().size, pw->frame().size.height);
+    const QORect screen = pw->convertRectToScreen(placed);
+    const QORect now = w->frame();
+    if (std::fabs(screen.origin.x - now.origin.x) < 0.5 && std::fabs(screen.origin.y - now.origin.y) < 0.5)
+        return;
+    s.adoptingPosition = true;
+    w->setFrame_display(screen, false);
+    s.adoptingPosition = false;
 }
 
 void QOGtkBackend::_surfaceDidResize(Surface& s, int width, int height) {
@@ -915,7 +983,119 @@ void QOGtkBackend::setSurfaceTitle(QOWindow* window, const QOString* title) {
     if (!s || !s->widget || s->isPopover) return;
     gtk_window_set_title(GTK_WINDOW(s->widget), title ? title->utf8().c_str() : "");
     // The toolkit draws the title in its title bar.
-    window->setViewsNeedDisplay(true);
+    repaintTitlebar(*s);
+}
+
+void QOGtkBackend::repaintTitlebar(Surface& s) {
+    QOWindow* window = s.window();
+    if (!window || s.isPopover || !QOGtk::HasTitlebar(window->styleMask())) return;
+    // The next display pass draws the views under the bar (a transparent bar, a full-size content
+    // view) and presentWindow paints the bar over them.
+    window->_setNeedsDisplayInRect(QOGtk::TitlebarRect(window->frame().size, window->styleMask()));
+}
+
+bool QOGtkBackend::_titlebarEvent(Surface& s, QOEvent* event, bool press) {
+    QOWindow* window = s.window();
+    if (!window || s.isPopover || !QOGtk::HasTitlebar(window->styleMask())) return false;
+    const QOPoint where = event->locationInWindow();
+    const QOSize size = window->frame().size;
+    const std::vector<QOGtk::TitlebarButton> buttons =
+        QOGtk::TitlebarButtons(size, window->styleMask(), fButtonsLeft, fButtonsRight);
+    if (!press) {
+        // The release of a press the title bar took.
+        if (s.titlebarPressed) {
+            const char kind = s.titlebarPressed;
+            s.titlebarPressed = 0;
+            repaintTitlebar(s);
+            if (QOGtk::TitlebarButtonAt(buttons, where) == kind) titlebarButtonClicked(s, kind);
+            return true;
+        }
+        if (s.titlebarHeld) {
+            s.titlebarHeld = false;
+            return true;
+        }
+        return false;
+    }
+    if (!QOPointInRect(where, QOGtk::TitlebarRect(size, window->styleMask()))) return false;
+    if (const char kind = QOGtk::TitlebarButtonAt(buttons, where); kind && event->buttonNumber() == 0) {
+        s.titlebarPressed = kind;
+        repaintTitlebar(s);
+        return true;
+    }
+    // Under a full-size content view the views in the bar take their clicks.
+    if (window->styleMask() & QOWindowStyleMaskFullSizeContentView) {
+        QOView* content = window->contentView();
+        QOView* above = content ? content->superview() : nullptr;
+        QOView* hit = content ? content->hitTest(above ? above->convertPoint_fromView(where, nullptr) : where)
+                              : nullptr;
+        if (hit && hit != content) return false;
+    }
+    const long button = event->buttonNumber();
+    const char* setting = nullptr;
+    if (button == 0 && event->clickCount() == 2)
+        setting = "gtk-titlebar-double-click";
+    else if (button == 2)
+        setting = "gtk-titlebar-middle-click";
+    else if (button == 1)
+        setting = "gtk-titlebar-right-click";
+    s.titlebarHeld = true;
+    if (!setting) {
+        window->performWindowDragWithEvent(event);
+        return true;
+    }
+    char* value = nullptr;
+    g_object_get(gtk_widget_get_settings(s.widget), setting, &value, nullptr);
+    const QOGtk::TitlebarAction action = QOGtk::ParseTitlebarAction(value);
+    g_free(value);
+    GtkWindow* gw = GTK_WINDOW(s.widget);
+    switch (action) {
+    case QOGtk::TitlebarAction::ToggleMaximize:
+        if (window->styleMask() & QOWindowStyleMaskResizable) {
+            if (gtk_window_is_maximized(gw))
+                gtk_window_unmaximize(gw);
+            else
+                gtk_window_maximize(gw);
+        }
+        break;
+    case QOGtk::TitlebarAction::Minimize:
+        gtk_window_minimize(gw);
+        break;
+    case QOGtk::TitlebarAction::Lower:
+        if (GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(s.widget)); GDK_IS_TOPLEVEL(surface))
+            gdk_toplevel_lower(GDK_TOPLEVEL(surface));
+        break;
+    case QOGtk::TitlebarAction::Menu:
+        windowMenuWithEvent(window, event);
+        break;
+    case QOGtk::TitlebarAction::Nothing:
+        break;
+    }
+    return true;
+}
+
+void QOGtkBackend::titlebarButtonClicked(Surface& s, char kind) {
+    GtkWindow* gw = GTK_WINDOW(s.widget);
+    switch (kind) {
+    case 'm':
+        gtk_window_minimize(gw);
+        break;
+    case 'x':
+        if (gtk_window_is_maximized(gw))
+            gtk_window_unmaximize(gw);
+        else
+            gtk_window_maximize(gw);
+        break;
+    case 'c': {
+        // The model decides, as for the window manager's close request.
+        const long number = s.number;
+        QORunLoop::mainRunLoop()->performBlock([number] {
+            if (QOWindow* w = QOWindow::windowWithWindowNumber(number)) w->performClose(nullptr);
+        });
+        break;
+    }
+    default:
+        break;
+    }
 }
 
 void QOGtkBackend::setSurfaceStyle(QOWindow* window, unsigned long styleMask) {
@@ -970,11 +1150,30 @@ void QOGtkBackend::setSurfaceModal(QOWindow* window, bool modal) {
     if (!s) return;
     s->modal = modal;
     if (!s->widget || s->isPopover) return;
+    // Transient for the main window; when the session's window has become main itself, for the
+    // frontmost other toplevel.
     QOWindow* main = QOApp->mainWindow();
-    Surface* ms = main && main != window ? _surfaceByNumber(main->windowNumber()) : nullptr;
+    if (main == window) {
+        main = nullptr;
+        QOArray* list = QOApp->windows();
+        for (QOUInteger i = 0; list && i < list->count() && !main; i++) {
+            auto* w = static_cast<QOWindow*>(list->objectAtIndex(i));
+            if (w != window && w->isVisible() && !w->parentWindow() && !w->isSheet()) main = w;
+        }
+    }
+    Surface* ms = main ? _surfaceByNumber(main->windowNumber()) : nullptr;
     gtk_window_set_transient_for(GTK_WINDOW(s->widget), modal && ms && ms->widget && !ms->isPopover
                                                             ? GTK_WINDOW(ms->widget)
                                                             : nullptr);
+    // In a window group of its own, GTK's modal grab leaves the other windows' input to the
+    // backend, which drops it with a beep as the model asks.
+    if (modal) {
+        GtkWindowGroup* group = gtk_window_group_new();
+        gtk_window_group_add_window(group, GTK_WINDOW(s->widget));
+        g_object_unref(group); // the window keeps its group
+    } else if (gtk_window_has_group(GTK_WINDOW(s->widget))) {
+        gtk_window_group_remove_window(gtk_window_get_group(GTK_WINDOW(s->widget)), GTK_WINDOW(s->widget));
+    }
     gtk_window_set_modal(GTK_WINDOW(s->widget), modal);
 }
 
@@ -1062,6 +1261,9 @@ void QOGtkBackend::presentWindow(QOWindow* window, QORect dirtyRect) {
     const QORect drawn = QODisplayWindowRect(window, dirtyRect, s->buffers.back());
     s = _surfaceByNumber(number); // drawing code may have closed the window
     if (!s || QORectIsEmpty(drawn)) return;
+    if (!window->parentWindow() && !window->isSheet())
+        QOGtk::PaintTitlebar(window, s->buffers.back(), drawn, fButtonsLeft, fButtonsRight,
+                             s->titlebarPressed);
     if (fFreezes > 0) {
         s->held.push_back(drawn);
         return;
@@ -1186,6 +1388,13 @@ QOPoint QOGtkBackend::areaOriginInSurface(QOWindow* window) const {
 
 void QOGtkBackend::_windowActiveDidChange(Surface& s) {
     if (!s.widget || s.isPopover) return;
+    // The title bar is drawn dimmed while the window does not look key: once the model's key
+    // window has followed.
+    std::weak_ptr<bool> alive = fAlive;
+    QORunLoop::mainRunLoop()->performBlock([this, alive, number = s.number] {
+        if (alive.expired()) return;
+        if (Surface* surface = _surfaceByNumber(number)) repaintTitlebar(*surface);
+    });
     if (gtk_window_is_active(GTK_WINDOW(s.widget))) {
         QOWindow* window = s.window();
         if (!window) return;

@@ -87,6 +87,10 @@ public:
     QOPoint areaOriginInSurface(QOWindow* window) const;
     // The beeps that reached the display (the error bell setting on).
     long displayBeeps() const { return fDisplayBeeps; }
+    // When the last pointer or key event from GTK reached the backend (the run loop's clock), for
+    // the latency benchmark.
+    double lastInputArrival() const { return fLastInputArrival; }
+    void _noteInputArrival();
     // The title bar buttons as the desktop's layout lists them ('m', 'x', 'c' left and right).
     const std::string& titlebarButtonsLeft() const { return fButtonsLeft; }
     const std::string& titlebarButtonsRight() const { return fButtonsRight; }
@@ -102,6 +106,10 @@ public:
     void _settingsDidChange();
     void _monitorsDidChange();
     void _setPortalColorScheme(int scheme);
+    // A button press or release in a window: answers whether its title bar took it.
+    bool _titlebarEvent(Surface& surface, QOEvent* event, bool press);
+    // GTK placed a popup: its model frame follows.
+    void _popupDidLayout(Surface& surface);
 
 private:
     bool start(); // after the display is open
@@ -109,6 +117,8 @@ private:
     void unrealize(Surface& s);
     void queueRedraw(Surface& s);
     void placePopover(Surface& s);
+    void repaintTitlebar(Surface& s);
+    void titlebarButtonClicked(Surface& s, char kind);
     void updateAppearance();
     void checkApplicationActive();
     void runPendingDisplays();
@@ -119,6 +129,7 @@ private:
     std::vector<std::unique_ptr<Barrier>> fBarriers;
     int fFreezes = 0;
     long fDisplayBeeps = 0;
+    double fLastInputArrival = 0;
     int fPortalScheme = -1; // the portal's "color-scheme", -1 before an answer
     bool fActiveCheckQueued = false;
     unsigned fStarveWatch = 0; // the GLib source that looks for a starved paint

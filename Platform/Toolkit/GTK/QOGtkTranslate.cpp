@@ -371,6 +371,10 @@ QOPoint WindowPoint(double surfaceX, double surfaceY, double transformX, double 
     return QOMakePoint(x, frameHeight - y);
 }
 
+QORect PopupFrameInParent(double left, double top, QOSize size, double parentHeight) {
+    return {{left, parentHeight - top - size.height}, size};
+}
+
 // -- Scrolling.
 
 ScrollOutput ScrollPhaser::translate(const ScrollInput& in) {

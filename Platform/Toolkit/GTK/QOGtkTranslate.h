@@ -98,6 +98,9 @@ private:
 // origin) for a frame of `frameHeight` points.
 QOPoint WindowPoint(double surfaceX, double surfaceY, double transformX, double transformY, double areaX,
                     double areaY, double frameHeight);
+// A popup's frame in its parent's base coordinates from where the window system put it: its
+// drawing area's top-left corner `left`, `top` points from the parent's (top-left origin).
+QORect PopupFrameInParent(double left, double top, QOSize size, double parentHeight);
 
 // -- Scrolling.
 enum class ScrollUnit { Wheel, Surface };

@@ -1,5 +1,8 @@
 #include "tests/Platform/Toolkit/GTK/GtkDisplaySupport.h"
 
+#include "Platform/Graphics/GXContext.h"
+#include "Platform/Graphics/QOGraphicsContext.h"
+
 #include "support/RunLoopSupport.h"
 #include "support/TestSupport.h"
 
@@ -11,6 +14,14 @@
 #include <cstring>
 #include <fstream>
 #include <sys/wait.h>
+
+void TGtkFill::drawRect(QORect) {
+    GXContext* gx = QOGraphicsContext::currentContext()->GXContext();
+    GXContextSetRGBFillColor(gx, color[0], color[1], color[2], 1);
+    GXContextFillRect(gx, bounds());
+}
+QO_DEFINE_CLASS(TGtkFill, QOView)
+QO_END_CLASS
 
 namespace gtktest {
 

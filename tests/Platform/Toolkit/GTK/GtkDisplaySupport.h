@@ -6,9 +6,18 @@
 #include "Platform/Toolkit/GTK/QOGtkBackend.h"
 #include "Platform/Toolkit/QOWindow.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+// A view filled with one colour (red unless set).
+class TGtkFill : public QOView {
+    QO_CLASS(TGtkFill, QOView)
+public:
+    std::array<double, 3> color{1, 0, 0};
+    void drawRect(QORect) override;
+};
 
 namespace gtktest {
 

@@ -10,12 +10,20 @@
 #include "Platform/Toolkit/QOAppearance.h"
 #include "Platform/Toolkit/QOButton.h"
 #include "Platform/Toolkit/QOClipView.h"
+#include "Platform/Toolkit/QOMenu.h"
+#include "Platform/Toolkit/QOMenuItem.h"
+#include "Platform/Toolkit/QOMenuWindow.h"
+#include "Platform/Toolkit/QOPanel.h"
 #include "Platform/Toolkit/QOScrollView.h"
+#include "Platform/Toolkit/QOToolTipWindow.h"
+#include "Platform/Toolkit/GTK/QOGtkTitlebar.h"
 #include "tests/Platform/Toolkit/GTK/GtkDisplaySupport.h"
 #include "tests/Platform/Toolkit/ToolkitDrawingTestSupport.h"
 #include "tests/Platform/Toolkit/ToolkitTestSupport.h"
 #include "tests/support/RunLoopSupport.h"
 
+#include <X11/Xlib.h>
+#include <gdk/x11/gdkx.h>
 #include <gio/gio.h>
 #include <gtk/gtk.h>
 #include <gtest/gtest.h>
@@ -26,19 +34,6 @@ using toolkittest::Adopt;
 using toolkittest::MakeView;
 
 namespace {
-
-class TGtkFill : public QOView {
-    QO_CLASS(TGtkFill, QOView)
-public:
-    std::array<double, 3> color{1, 0, 0};
-    void drawRect(QORect) override {
-        GXContext* gx = QOGraphicsContext::currentContext()->GXContext();
-        GXContextSetRGBFillColor(gx, color[0], color[1], color[2], 1);
-        GXContextFillRect(gx, bounds());
-    }
-};
-QO_DEFINE_CLASS(TGtkFill, QOView)
-QO_END_CLASS
 
 class TGtkFlipped : public TGtkFill {
     QO_CLASS(TGtkFlipped, TGtkFill)
@@ -76,6 +71,102 @@ uint32_t RGB(const drawingtest::RGBA& c) {
     return uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b;
 }
 
+class TGtkPicker : public QOObject {
+    QO_CLASS(TGtkPicker, QOObject)
+public:
+    std::vector<long> picked;
+    void pick(QOObject* sender) { picked.push_back(static_cast<QOMenuItem*>(sender)->tag()); }
+};
+QO_DEFINE_CLASS(TGtkPicker, QOObject)
+QO_METHOD(pick, "pick:")
+QO_END_CLASS
+
+// Runs a step every 20 ms inside a menu's tracking loop until it answers true; cancels the menu
+// after a deadline so that a test never hangs.
+class TGtkTrackingPoller : public QOObject {
+    QO_CLASS(TGtkTrackingPoller, QOObject)
+public:
+    std::function<bool()> step;
+    QOMenu* menu = nullptr;           // cancelled at the deadline
+    std::function<void()> onDeadline; // or this runs
+    const char* mode = kQOEventTrackingRunLoopMode;
+    double deadline = 0;
+    bool timedOut = false;
+    void start(double seconds) {
+        deadline = QOClockNow() + seconds;
+        schedule();
+    }
+    void schedule() {
+        QOPerformSelector_withObject_afterDelay_inModes(this, QOSel("tick:"), QOArg(nullptr), 0.02,
+                                                        QORunLoopModes({mode}));
+    }
+    void tick(QOObject*) {
+        if (step && step()) return;
+        if (QOClockNow() > deadline) {
+            timedOut = true;
+            if (menu) menu->cancelTracking();
+            if (onDeadline) onDeadline();
+            return;
+        }
+        schedule();
+    }
+};
+QO_DEFINE_CLASS(TGtkTrackingPoller, QOObject)
+QO_METHOD(tick, "tick:")
+QO_END_CLASS
+
+// The middle of an item's row in a menu window, in the window's base coordinates.
+QOPoint ItemPoint(QOMenuWindow* w, long index) {
+    const QORect r = w->menuView()->rectOfItemAtIndex(index);
+    return {QORectGetMidX(r), w->frame().size.height - QORectGetMidY(r)};
+}
+
+// Ends the application's modal session with a code (a button's action).
+class TGtkModalEnder : public QOObject {
+    QO_CLASS(TGtkModalEnder, QOObject)
+public:
+    long code = 0;
+    QOWindow* sheetParent = nullptr; // ends this parent's sheet instead, when set
+    QOWindow* sheet = nullptr;
+    void end(QOObject*) {
+        if (sheetParent)
+            sheetParent->endSheet_returnCode(sheet, code);
+        else
+            QOApp->stopModalWithCode(code);
+    }
+};
+QO_DEFINE_CLASS(TGtkModalEnder, QOObject)
+QO_METHOD(end, "end:")
+QO_END_CLASS
+
+// A view that takes the keys typed while its window is key.
+class TGtkKeyView : public QOView {
+    QO_CLASS(TGtkKeyView, QOView)
+public:
+    std::string typed;
+    int clicks = 0;
+    bool acceptsFirstResponder() override { return true; }
+    void mouseDown(QOEvent*) override { clicks++; }
+    void keyDown(QOEvent* event) override {
+        if (event->characters()) typed += event->characters()->utf8();
+    }
+};
+QO_DEFINE_CLASS(TGtkKeyView, QOView)
+QO_END_CLASS
+
+// The drawing area's top-left corner of a window on the root window, in pixels.
+bool RootOrigin(QOWindow* w, int* x, int* y) {
+    GtkWidget* widget = gtktest::Backend()->widgetOfWindow(w);
+    GdkSurface* surface = widget ? gtk_native_get_surface(GTK_NATIVE(widget)) : nullptr;
+    if (!surface || !GDK_IS_X11_SURFACE(surface)) return false;
+    Display* dpy = gdk_x11_display_get_xdisplay(gdk_surface_get_display(surface));
+    int ox = 0, oy = 0;
+    gtktest::AreaOffsetPixels(w, &ox, &oy);
+    Window child = 0;
+    return XTranslateCoordinates(dpy, gdk_x11_surface_get_xid(surface), DefaultRootWindow(dpy), ox, oy, x, y,
+                                 &child);
+}
+
 class GtkDisplay : public toolkittest::ToolkitFixture {
 protected:
     void SetUp() override {
@@ -84,6 +175,7 @@ protected:
         ToolkitFixture::SetUp();
     }
     void TearDown() override {
+        QOToolTips::Hide();
         for (auto& w : windows)
             w->orderOut(nullptr);
         windows.clear();
@@ -121,6 +213,13 @@ protected:
             w->contentView()->addSubview(v);
         return w;
     }
+    // The window's picture from the X server, where its drawing area starts in it, and the
+    // backend's read-back (null when either is missing).
+    QOBitmapImageRep* capture(QOWindow* w, gtktest::XPicture* shot, int* ox, int* oy) {
+        if (!gtktest::CaptureXWindow(gtktest::XWindowOf(w), shot)) return nullptr;
+        gtktest::AreaOffsetPixels(w, ox, oy);
+        return gtktest::Backend()->imageOfWindow(w);
+    }
     void clickAt(QOWindow* w, QOPoint p, int button = 1) {
         int x = 0, y = 0;
         gtktest::XPositionOf(w, p, &x, &y);
@@ -141,10 +240,8 @@ TEST_F(GtkDisplay, AWindowShowsTheModelsPictureOnTheXServer) {
     QOWindow* w = makeScene();
     ASSERT_TRUE(gtktest::ShowAndWaitForPaint(w));
     gtktest::XPicture shot;
-    ASSERT_TRUE(gtktest::CaptureXWindow(gtktest::XWindowOf(w), &shot));
     int ox = 0, oy = 0;
-    gtktest::AreaOffsetPixels(w, &ox, &oy);
-    QOBitmapImageRep* readBack = gtktest::Backend()->imageOfWindow(w);
+    QOBitmapImageRep* readBack = capture(w, &shot, &ox, &oy);
     ASSERT_NE(readBack, nullptr);
     const int width = int(w->frame().size.width), height = int(w->frame().size.height);
     ASSERT_GE(shot.width, ox + width);
@@ -328,19 +425,22 @@ TEST_F(GtkDisplay, ThePortalsColourSchemeTurnsTheApplicationDarkThenLight) {
     guint object = g_dbus_connection_register_object(conn, "/org/freedesktop/portal/desktop",
                                                      info->interfaces[0], &kVTable, nullptr, nullptr, &error);
     ASSERT_NE(object, 0u);
+    // The window paints before the portal appears, so the redraw counted is the appearance's.
+    QOWindow* w = makeScene();
+    ASSERT_TRUE(gtktest::ShowAndWaitForPaint(w));
+    uint64_t paints = gtktest::Backend()->paintCount(w);
     guint owner =
         g_bus_own_name_on_connection(conn, "org.freedesktop.portal.Desktop", G_BUS_NAME_OWNER_FLAGS_NONE,
                                      nullptr, nullptr, nullptr, nullptr);
-    QOWindow* w = makeScene();
-    ASSERT_TRUE(gtktest::ShowAndWaitForPaint(w));
     // A portal that appears later is followed too: the backend watches its name.
     ASSERT_TRUE(rovantest::SpinMainRunLoopUntil(
         [] { return QOApp->effectiveAppearance() == QOAppearance::appearanceNamed(QOAppearanceNameDark); },
         10));
-    const uint64_t paints = gtktest::Backend()->paintCount(w);
     ASSERT_TRUE(
         rovantest::SpinMainRunLoopUntil([&] { return gtktest::Backend()->paintCount(w) > paints; }, 10));
 
+    ASSERT_TRUE(gtktest::WaitForPaints());
+    paints = gtktest::Backend()->paintCount(w);
     g_dbus_connection_emit_signal(
         conn, nullptr, "/org/freedesktop/portal/desktop", "org.freedesktop.portal.Settings", "SettingChanged",
         g_variant_new("(ssv)", "org.freedesktop.appearance", "color-scheme", g_variant_new_uint32(0)),
@@ -348,8 +448,322 @@ TEST_F(GtkDisplay, ThePortalsColourSchemeTurnsTheApplicationDarkThenLight) {
     ASSERT_TRUE(rovantest::SpinMainRunLoopUntil(
         [] { return QOApp->effectiveAppearance() == QOAppearance::appearanceNamed(QOAppearanceNameLight); },
         10));
+    EXPECT_TRUE(
+        rovantest::SpinMainRunLoopUntil([&] { return gtktest::Backend()->paintCount(w) > paints; }, 10));
     g_bus_unown_name(owner);
     g_dbus_connection_unregister_object(conn, object);
     g_dbus_node_info_unref(info);
     g_object_unref(conn);
+}
+
+// A menu on screen opened from a window: the picked items' tags for each way of choosing, with
+// the input sent once the menu has painted.
+class GtkMenuDisplay : public GtkDisplay {
+protected:
+    QOStrong<QOMenu> makeMenu(int items) {
+        picker = toolkittest::MakeObject<TGtkPicker>();
+        auto menu = Adopt((new QOMenu)->initWithTitle(QOSTR("Menu")));
+        for (int i = 1; i <= items; i++) {
+            QOMenuItem* item = menu->addItemWithTitle_action_keyEquivalent(
+                QOString::stringWithUTF8String(("Item " + std::to_string(i)).c_str()), QOSel("pick:"),
+                QOSTR(""));
+            item->setTarget(picker);
+            item->setTag(i);
+        }
+        return menu;
+    }
+    // Opens the menu at a point of the window and runs `input` on its window once painted;
+    // answers the frame the menu window had when the input went.
+    QORect popUp(QOMenu* menu, QOWindow* w, QOPoint at, const std::function<void(QOMenuWindow*)>& input) {
+        auto poller = toolkittest::MakeObject<TGtkTrackingPoller>();
+        poller->menu = menu;
+        QORect frame{};
+        poller->step = [&] {
+            auto open = QOMenuTracking::_OpenWindows();
+            if (open.size() != 1 || gtktest::Backend()->paintCount(open[0]) == 0 ||
+                !gtktest::XWindowOf(open[0]))
+                return false;
+            gtktest::WaitForPaints(2);
+            frame = open[0]->frame();
+            input(open[0]);
+            return true;
+        };
+        poller->start(10);
+        menu->popUpMenuPositioningItem_atLocation_inView(nullptr, at, w->contentView());
+        EXPECT_FALSE(poller->timedOut);
+        return frame;
+    }
+    void clickItem(QOMenuWindow* m, long index) {
+        int x = 0, y = 0;
+        gtktest::XPositionOf(m, ItemPoint(m, index), &x, &y);
+        gtktest::Xdotool("mousemove --window " + std::to_string(gtktest::XWindowOf(m)) + " " +
+                         std::to_string(x) + " " + std::to_string(y) + " click 1");
+    }
+    // A new window, shown and active in GTK (keys reach it).
+    bool showActive(QOWindow* w) {
+        return gtktest::ShowAndWaitForPaint(w) &&
+               rovantest::SpinMainRunLoopUntil(
+                   [&] { return gtk_window_is_active(GTK_WINDOW(gtktest::Backend()->widgetOfWindow(w))); },
+                   10);
+    }
+    QOStrong<TGtkPicker> picker;
+};
+
+TEST_F(GtkMenuDisplay, AMenuOnScreenIsChosenByAClickOrByDownAndReturnAndEscapeClosesIt) {
+    QOWindow* w = makeWindow({{0, 0}, {320, 240}});
+    ASSERT_TRUE(showActive(w));
+    auto menu = makeMenu(3);
+    struct Case {
+        const char* name;
+        std::function<void(QOMenuWindow*)> input;
+        std::vector<long> picked;
+    } cases[] = {
+        {"a click on the second item", [&](QOMenuWindow* m) { clickItem(m, 1); }, {2}},
+        {"Down, Down and Return", [](QOMenuWindow*) { gtktest::Xdotool("key Down Down Return"); }, {2}},
+        {"Escape", [](QOMenuWindow*) { gtktest::Xdotool("key Down Escape"); }, {}},
+    };
+    int awayX = 0, awayY = 0;
+    gtktest::XPositionOf(w, {300, 20}, &awayX, &awayY);
+    for (Case& c : cases) {
+        picker->picked.clear();
+        // The pointer away from where the menu opens: a pointer resting on an item highlights it.
+        gtktest::Xdotool("mousemove --window " + std::to_string(gtktest::XWindowOf(w)) + " " +
+                         std::to_string(awayX) + " " + std::to_string(awayY));
+        const QORect frame = popUp(menu, w, {40, 200}, c.input);
+        EXPECT_EQ(picker->picked, c.picked) << c.name;
+        EXPECT_FALSE(menu->_isOpen()) << c.name;
+        // The menu stood at the location: its top-left at the point (no room was lacking).
+        const QOPoint at = w->convertPointToScreen({40, 200});
+        EXPECT_EQ(frame.origin.x, at.x) << c.name;
+        EXPECT_EQ(QORectGetMaxY(frame), at.y) << c.name;
+        rovantest::DrainMainRunLoop();
+        EXPECT_EQ(w->childWindows()->count(), 0u) << c.name << ": the menu window is gone";
+    }
+}
+
+TEST_F(GtkMenuDisplay, AMenuWithoutRoomBelowFlipsAboveAndItsModelFrameFollows) {
+    // A window as tall as most of the screen (1200 pixels high): below a point 10 points above its
+    // bottom there is no room for the menu.
+    QOWindow* w = makeWindow({{0, 0}, {320, 1150}});
+    ASSERT_TRUE(showActive(w));
+    auto menu = makeMenu(6);
+    const QOPoint at{40, 10};
+    const QORect frame = popUp(menu, w, at, [&](QOMenuWindow* m) { clickItem(m, 0); });
+    const QOPoint screen = w->convertPointToScreen(at);
+    EXPECT_GE(QORectGetMinY(frame), screen.y - 1) << "the menu stands above the point";
+    // The click went where the model says the first item is, and chose it.
+    EXPECT_EQ(picker->picked, std::vector<long>{1});
+}
+
+TEST_F(GtkDisplay, TheTitleBarsCloseButtonAsksTheDelegateAndItsPictureIsTheModels) {
+    GtkSettings* settings = gtk_settings_get_default();
+    char* before = nullptr;
+    g_object_get(settings, "gtk-decoration-layout", &before, nullptr);
+    g_object_set(settings, "gtk-decoration-layout", "close:minimize,maximize", nullptr);
+    QOWindow* w =
+        makeWindow({{0, 0}, {240, 160}}, QOWindowStyleMaskTitled | QOWindowStyleMaskClosable |
+                                             QOWindowStyleMaskMiniaturizable | QOWindowStyleMaskResizable);
+    auto refuser = toolkittest::MakeObject<TGtkRefuser>();
+    w->setDelegate(refuser);
+    ASSERT_TRUE(gtktest::ShowAndWaitForPaint(w));
+    EXPECT_EQ(gtktest::Backend()->titlebarButtonsLeft(), "c");
+    EXPECT_EQ(gtktest::Backend()->titlebarButtonsRight(), "mx");
+    const auto buttons = QOGtk::TitlebarButtons(w->frame().size, w->styleMask(), "c", "mx");
+    ASSERT_EQ(buttons.size(), 3u);
+    // The bar's picture on the X server is the backend's, which the toolkit drew.
+    ASSERT_TRUE(gtktest::WaitForPaints());
+    gtktest::XPicture shot;
+    int ox = 0, oy = 0;
+    QOBitmapImageRep* readBack = capture(w, &shot, &ox, &oy);
+    ASSERT_NE(readBack, nullptr);
+    const int height = int(w->frame().size.height);
+    const QORect close = buttons[0].rect;
+    const int cx = int(QORectGetMidX(close)), cy = int(QORectGetMidY(close));
+    EXPECT_EQ(shot.at(ox + cx, oy + height - 1 - cy), RGB(drawingtest::PixelAt(readBack, cx, cy)));
+    EXPECT_NE(RGB(drawingtest::PixelAt(readBack, cx, cy)), RGB(drawingtest::PixelAt(readBack, 120, cy - 6)))
+        << "the button is drawn on the bar";
+    // A click on close asks the delegate, which refuses: the window stays.
+    clickAt(w, {QORectGetMidX(close), QORectGetMidY(close)});
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return refuser->asked > 0; }, 10));
+    rovantest::DrainMainRunLoop();
+    EXPECT_EQ(refuser->asked, 1);
+    EXPECT_TRUE(w->isVisible());
+    w->setDelegate(nullptr);
+    g_object_set(settings, "gtk-decoration-layout", before, nullptr);
+    g_free(before);
+}
+
+TEST_F(GtkDisplay, AToolTipShowsInItsOwnWindowAfterThePointerRests) {
+    QOWindow* w = makeScene();
+    button->setToolTip(QOSTR("Presses"));
+    ASSERT_TRUE(gtktest::ShowAndWaitForPaint(w));
+    int x = 0, y = 0;
+    gtktest::XPositionOf(w, {60, 215}, &x, &y);
+    const double start = QOClockNow();
+    ASSERT_EQ(gtktest::Xdotool("mousemove --window " + std::to_string(gtktest::XWindowOf(w)) + " " +
+                               std::to_string(x) + " " + std::to_string(y)),
+              0);
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil(
+        [&] {
+            QOToolTipWindow* tip = QOToolTips::_ShownWindow();
+            return tip && gtktest::Backend()->paintCount(tip) > 0;
+        },
+        10));
+    EXPECT_GE(QOClockNow() - start, QOToolTips::kDelay);
+    EXPECT_EQ(QOToolTips::_ShownWindow()->text()->utf8(), "Presses");
+    EXPECT_NE(gtktest::XWindowOf(QOToolTips::_ShownWindow()), 0u);
+    // A click hides it.
+    clickAt(w, {60, 215});
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return QOToolTips::_ShownWindow() == nullptr; }, 10));
+}
+
+TEST_F(GtkDisplay, AChildPanelStandsAtItsModelOffsetAlsoAfterTheParentMovesAndTakesKeysWhenKey) {
+    QOWindow* parent = makeWindow({{100, 100}, {400, 300}});
+    ASSERT_TRUE(gtktest::ShowAndWaitForPaint(parent));
+    const QORect pf = parent->frame();
+    auto panel = Adopt(static_cast<QOPanel*>((new QOPanel)
+                                                 ->initWithContentRect_styleMask_backing_defer(
+                                                     {{pf.origin.x + 50, pf.origin.y + 40}, {160, 90}},
+                                                     QOWindowStyleMaskTitled | QOWindowStyleMaskUtilityWindow,
+                                                     QOBackingStoreBuffered, false)));
+    windows.push_back(QOStrong<QOWindow>(panel.get()));
+    auto keys = toolkittest::MakeView<TGtkKeyView>({{0, 0}, {160, 90}});
+    panel->contentView()->addSubview(keys);
+    parent->addChildWindow_ordered(panel, QOWindowAbove);
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil(
+        [&] { return gtktest::Backend()->paintCount(panel) > 0 && gtktest::XWindowOf(panel) != 0; }, 10));
+    auto offsetOnScreen = [&](int* dx, int* dy) {
+        gtktest::WaitForPaints();
+        int px = 0, py = 0, cx = 0, cy = 0;
+        const bool ok = RootOrigin(parent, &px, &py) && RootOrigin(panel, &cx, &cy);
+        *dx = cx - px;
+        *dy = cy - py;
+        return ok;
+    };
+    auto modelOffset = [&] {
+        const QORect p = parent->frame(), c = panel->frame();
+        return std::make_pair(int(c.origin.x - p.origin.x), int(QORectGetMaxY(p) - QORectGetMaxY(c)));
+    };
+    int dx = 0, dy = 0;
+    ASSERT_TRUE(offsetOnScreen(&dx, &dy));
+    EXPECT_EQ(std::make_pair(dx, dy), modelOffset());
+    EXPECT_EQ(modelOffset(), std::make_pair(50, 300 + 28 - 40 - (90 + 28)));
+    // The parent moves in the model: the panel moves with it and keeps its place on screen.
+    parent->setFrameOrigin({pf.origin.x + 70, pf.origin.y - 20});
+    EXPECT_EQ(panel->frame().origin.x, pf.origin.x + 50 + 70);
+    ASSERT_TRUE(offsetOnScreen(&dx, &dy));
+    EXPECT_EQ(std::make_pair(dx, dy), modelOffset());
+    // Keys typed while the panel is key reach its first responder.
+    panel->makeKeyWindow();
+    ASSERT_TRUE(panel->makeFirstResponder(keys));
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil(
+        [&] { return gtk_window_is_active(GTK_WINDOW(gtktest::Backend()->widgetOfWindow(parent))); }, 10));
+    ASSERT_EQ(gtktest::Xdotool("type --delay 5 ab"), 0);
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return keys->typed.size() >= 2; }, 10));
+    EXPECT_EQ(keys->typed, "ab");
+    EXPECT_TRUE(panel->isKeyWindow());
+}
+
+TEST_F(GtkDisplay, AModalSessionDropsClicksElsewhereAndEndsWithTheButtonsCode) {
+    QOWindow* main = makeScene();
+    ASSERT_TRUE(gtktest::ShowAndWaitForPaint(main));
+    QOWindow* modal = makeWindow({{0, 0}, {160, 100}}, QOWindowStyleMaskTitled);
+    auto ender = toolkittest::MakeObject<TGtkModalEnder>();
+    ender->code = 1234;
+    auto done = Adopt((new QOButton)->initWithFrame({{20, 20}, {120, 40}}));
+    done->setTitle(QOSTR("Done"));
+    done->setTarget(ender);
+    done->setAction(QOSel("end:"));
+    modal->contentView()->addSubview(done);
+    bool transientAndModal = false;
+    long beepsAfterClick = -1;
+    int stage = 0;
+    auto poller = toolkittest::MakeObject<TGtkTrackingPoller>();
+    poller->mode = kQOModalPanelRunLoopMode;
+    poller->onDeadline = [] { QOApp->abortModal(); };
+    const long beeps = QOApp->_beepCount();
+    poller->step = [&] {
+        GtkWidget* mw = gtktest::Backend()->widgetOfWindow(modal);
+        if (stage == 0) {
+            if (!mw || gtktest::Backend()->paintCount(modal) == 0 || !gtktest::XWindowOf(modal)) return false;
+            gtktest::WaitForPaints(2);
+            transientAndModal = gtk_window_get_modal(GTK_WINDOW(mw)) &&
+                                gtk_window_get_transient_for(GTK_WINDOW(mw)) ==
+                                    GTK_WINDOW(gtktest::Backend()->widgetOfWindow(main));
+            // Both stand at the origin without a window manager: the main window's part beyond
+            // the modal window takes the click.
+            clickAt(main, {250, 30});
+            stage = 1;
+            return false;
+        }
+        if (stage == 1) {
+            if (QOApp->_beepCount() == beeps) return false;
+            beepsAfterClick = QOApp->_beepCount() - beeps;
+            clickAt(modal, {80, 40});
+            stage = 2;
+        }
+        return true;
+    };
+    poller->start(10);
+    const QOModalResponse code = QOApp->runModalForWindow(modal);
+    EXPECT_FALSE(poller->timedOut);
+    EXPECT_EQ(code, 1234);
+    EXPECT_TRUE(transientAndModal);
+    EXPECT_EQ(beepsAfterClick, 1);
+    GtkWidget* mw = gtktest::Backend()->widgetOfWindow(modal);
+    if (mw) {
+        EXPECT_FALSE(gtk_window_get_modal(GTK_WINDOW(mw))) << "modal for the session only";
+    }
+}
+
+TEST_F(GtkDisplay, ASheetIsDrawnInItsParentTakesTheClicksInsideAndCompletesOnce) {
+    QOWindow* parent = makeScene();
+    ASSERT_TRUE(gtktest::ShowAndWaitForPaint(parent));
+    auto outside = toolkittest::MakeView<TGtkKeyView>({{10, 60}, {40, 40}});
+    parent->contentView()->addSubview(outside);
+    QOWindow* sheet = makeWindow({{0, 0}, {200, 80}}, QOWindowStyleMaskBorderless);
+    auto fill = toolkittest::MakeView<TGtkFill>({{0, 0}, {200, 80}});
+    fill->color = {1, 0, 1};
+    sheet->contentView()->addSubview(fill);
+    auto ender = toolkittest::MakeObject<TGtkModalEnder>();
+    ender->code = 7;
+    ender->sheetParent = parent;
+    ender->sheet = sheet;
+    auto ok = Adopt((new QOButton)->initWithFrame({{40, 20}, {120, 40}}));
+    ok->setTitle(QOSTR("OK"));
+    ok->setTarget(ender);
+    ok->setAction(QOSel("end:"));
+    sheet->contentView()->addSubview(ok);
+    int completions = 0;
+    QOModalResponse returned = 0;
+    parent->beginSheet_completionHandler(sheet, [&](QOModalResponse code) {
+        completions++;
+        returned = code;
+    });
+    ASSERT_TRUE(gtktest::WaitForPaints());
+    rovantest::SpinMainRunLoopFor(0.1);
+    ASSERT_TRUE(gtktest::WaitForPaints());
+    // Drawn inside the parent at the model's frame.
+    gtktest::XPicture shot;
+    ASSERT_TRUE(gtktest::CaptureXWindow(gtktest::XWindowOf(parent), &shot));
+    int ox = 0, oy = 0;
+    gtktest::AreaOffsetPixels(parent, &ox, &oy);
+    const QORect pf = parent->frame(), sf = sheet->frame();
+    const int sx = int(sf.origin.x - pf.origin.x), sy = int(QORectGetMaxY(pf) - QORectGetMaxY(sf));
+    EXPECT_EQ(shot.at(ox + sx + 5, oy + sy + 5), 0xFF00FFu);
+    EXPECT_EQ(shot.at(ox + sx + int(sf.size.width) - 5, oy + sy + int(sf.size.height) - 5), 0xFF00FFu);
+    // A click outside it reaches no view of the parent and beeps.
+    const long beeps = QOApp->_beepCount();
+    clickAt(parent, {30, 80});
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return QOApp->_beepCount() > beeps; }, 10));
+    rovantest::SpinMainRunLoopFor(0.05);
+    EXPECT_EQ(outside->clicks, 0);
+    // A click on its button ends it: the completion runs once with the code.
+    const QOPoint okInParent = parent->convertPointFromScreen(sheet->convertPointToScreen({100, 40}));
+    clickAt(parent, okInParent);
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return completions > 0; }, 10));
+    rovantest::SpinMainRunLoopFor(0.1);
+    EXPECT_EQ(completions, 1);
+    EXPECT_EQ(returned, 7);
+    EXPECT_EQ(parent->attachedSheet(), nullptr);
 }

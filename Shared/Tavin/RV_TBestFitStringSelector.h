@@ -1,0 +1,72 @@
+// Choosing among wordings of different length: each candidate is measured once, and for any
+// available width the selector answers the widest candidate that fits, or the narrowest when none
+// does. Plain value objects owned by their field or button. Main thread only.
+#pragma once
+
+#include "Platform/Object/QOGeometry.h"
+#include "Platform/Object/QOObject.h"
+#include "Platform/Object/QOSet.h"
+#include "Platform/Toolkit/QOAttributedString.h"
+#include "Shared/TQOWeakPtr.h"
+#include "Shared/TRef.h"
+
+#include <map>
+#include <utility>
+
+class RV_TBestFitStringSelector;
+
+// A plain string key: a boxed size that replaces the string's drawn size when it is measured.
+inline QOString* const kPreferredSizeAttributeName = QOSTR("kPreferredSizeAttributeName");
+
+// Sizes ordered by width alone.
+struct CompareSizeByWidth {
+    bool operator()(const QOSize& a, const QOSize& b) const { return a.width < b.width; }
+};
+
+class TBestFitStringSelectorDelegate : public virtual QOProtocol {
+    QO_PROTOCOL(TBestFitStringSelectorDelegate)
+public:
+    virtual void stringSelector_didChangeMinStringWidth_maxStringWidth(RV_TBestFitStringSelector* selector,
+                                                                       double minWidth, double maxWidth) = 0;
+};
+
+// The measured size of a candidate: the preferred-size attribute or the drawn size, plus the insets
+// and 4 points (8 when centred), rounded up.
+QOSize BestFitMeasuredSize(const QOAttributedString* string, const QOEdgeInsets& insets);
+
+class RV_TBestFitStringSelector {
+public:
+    RV_TBestFitStringSelector() = default;
+    RV_TBestFitStringSelector(const RV_TBestFitStringSelector&) = default;
+    RV_TBestFitStringSelector& operator=(const RV_TBestFitStringSelector&) = default;
+
+    void SetAttributedStringSet(QOSet* set);
+    QOSet* AttributedStringSet() const { return fAttributedStrings.get(); }
+    void SetExtraContentInsets(QOEdgeInsets insets);
+    QOEdgeInsets ExtraContentInsets() const { return fExtraContentInsets; }
+    void SetDelegate(TBestFitStringSelectorDelegate* delegate);
+    TBestFitStringSelectorDelegate* Delegate() const;
+
+    void UpdateAllStringSizes();
+    QOSize SizeForAttributedString(const QOAttributedString* string) const;
+
+    std::pair<QOSize, QOAttributedString*> BestFitAttributedStringAndSizeInWidth(double width) const;
+    TQORef<QOAttributedString> BestFitAttributedStringInWidth(double width) const;
+    QOSize BestFitStringSizeInWidth(double width) const;
+    QOSize MinStringSize() const;
+    QOSize MaxStringSize() const;
+    std::pair<TQORef<QOAttributedString>, TQORef<QOAttributedString>>
+    BestFitAttributedStringWithAssociatedInWidth(double width, const RV_TBestFitStringSelector* other) const;
+
+    size_t EntryCount() const { return fSizes.size(); }
+
+private:
+    using SizeMap = std::map<QOSize, TQORef<QOAttributedString>, CompareSizeByWidth>;
+    // The best entry for the width and its rank (end() when empty).
+    std::pair<SizeMap::const_iterator, size_t> BestFit(double width) const;
+
+    TQORef<QOSet> fAttributedStrings;
+    QOEdgeInsets fExtraContentInsets;
+    SizeMap fSizes;
+    TQOWeakPtr<TBestFitStringSelectorDelegate> fDelegate;
+};
