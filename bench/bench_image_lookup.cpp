@@ -21,7 +21,8 @@ QOBundle* LibraryBundle() {
 void BM_BundleResourceFirst(benchmark::State& state) {
     QOImage* probe = QOImage::imageForResource_inBundle("EjectMedia-dark", LibraryBundle());
     if (!probe) state.SkipWithError("the library bundle has no EjectMedia-dark");
-    const std::string source = std::string(LibraryBundle()->resourcePath()->utf8()) + "/images/EjectMedia-dark.svg";
+    const std::string source =
+        std::string(LibraryBundle()->resourcePath()->utf8()) + "/images/EjectMedia-dark.svg";
     char dir[] = "/tmp/rovan-bench-images-XXXXXX";
     const std::filesystem::path root = mkdtemp(dir) ? dir : "/tmp";
     size_t n = 0;
@@ -37,7 +38,7 @@ void BM_BundleResourceFirst(benchmark::State& state) {
     }
     std::filesystem::remove_all(root);
 }
-BENCHMARK(BM_BundleResourceFirst)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BundleResourceFirst); // in ns like the others, so the ratios compare like with like
 
 void BM_BundleResourceLater(benchmark::State& state) {
     QOImage::imageForResource_inBundle("EjectMedia-dark", LibraryBundle());

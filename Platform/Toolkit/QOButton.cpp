@@ -250,10 +250,10 @@ bool QOButtonCell::_showsBezel() const {
 }
 
 bool QOButtonCell::isOpaque() const {
-    return !fTransparent && _showsBezel() && fBezelStyle != QOBezelStyleRecessed &&
-           fBezelStyle != QOBezelStyleInline && fBezelStyle != QOBezelStyleRoundRect &&
-           (fBezelStyle == QOBezelStyleRegularSquare || fBezelStyle == QOBezelStyleShadowlessSquare ||
-            fBezelStyle == QOBezelStyleTexturedSquare || fBezelStyle == QOBezelStyleSmallSquare);
+    // Only a square bezel that shows covers every pixel of the frame.
+    if (fTransparent || !_showsBezel()) return false;
+    return fBezelStyle == QOBezelStyleRegularSquare || fBezelStyle == QOBezelStyleShadowlessSquare ||
+           fBezelStyle == QOBezelStyleSmallSquare;
 }
 
 QOImage* QOButtonCell::displayedImage() const {
@@ -605,10 +605,9 @@ void QOButtonCell::drawInteriorWithFrame_inView(QORect frame, QOView*) {
     if (text->length() && !QORectIsEmpty(titleRect)) {
         QOTextAttributes a = textAttributes();
         const bool on = fState == QOControlStateValueOn && ShowsOnLook(fButtonType);
-        if (!IsIndicatorType(fButtonType) && fBordered && fEnabled &&
-            ((fHighlighted && fButtonType != QOButtonTypeMomentaryChange) ||
-             (on && fBezelStyle != QOBezelStyleRecessed)) &&
-            fBezelStyle != QOBezelStyleRecessed)
+        // On a pressed or on bezel the title turns light (not on a recessed one, which stays soft).
+        if (!IsIndicatorType(fButtonType) && fBordered && fEnabled && fBezelStyle != QOBezelStyleRecessed &&
+            ((fHighlighted && fButtonType != QOButtonTypeMomentaryChange) || on))
             a.foregroundColor = QOColor::alternateSelectedControlTextColor();
         QOAttributedString* drawn = TitleForDrawing(text, a);
         const double h = drawn->size().height;

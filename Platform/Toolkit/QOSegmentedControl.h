@@ -3,8 +3,8 @@
 // The tracking mode decides what a click does: select one (the others deselect), select any
 // (the clicked one toggles) or momentary (selected while pressed). The clicked segment is the
 // selected segment while the action is sent, through sendAction_to (called even when the control
-// has no action, so that a subclass may send one of its own). An index out of range reads as none or false, and
-// setting anything on it changes nothing.
+// has no action, so that a subclass may send one of its own). An index out of range reads as none or false,
+// and setting anything on it changes nothing.
 #pragma once
 
 #include "Platform/Toolkit/QOControl.h"
