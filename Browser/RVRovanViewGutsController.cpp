@@ -1,6 +1,8 @@
 #include "Browser/RVRovanViewGutsController.h"
 
 #include "ItemInfo/TBaseFormatter.h"
+#include "Nodes/TNodeEvent.h"
+#include "Nodes/TNodeObserver.h"
 #include "Nodes/TRENode.h"
 #include "Platform/Object/QOException.h"
 #include "Platform/RunLoop/QODispatch.h"
@@ -45,8 +47,10 @@ void SetUpServices() {
     // The node layer and its companions.
     InitializeFormatter();
     TRENode::Initialize();
-    // Optimized comparator, node event handling, task progress handling, node factory, query
-    // alias nodes, node resolver, bookmark creator; then the rest above.
+    // Optimized comparator.
+    TMainEventHandler::SetUpNodeEventHandling();
+    // Task progress handling, node factory, query alias nodes, node resolver, bookmark creator;
+    // then the rest above.
 }
 
 // The services go down in the reverse dependency order, inside two nested autorelease pools.
@@ -61,8 +65,11 @@ void TearDownServices() {
         TThread::CancelPendingThreads();
         // Icon fetcher, thumbnail and item-information caches, sidebar, query alias nodes,
         // applications node, tag containers, find folders, bookmark creator, view options
-        // settings, node event handling, tag registry, standard view settings, node factory
-        // (about to tear down), node observers, node resolver, node factory.
+        // settings.
+        TMainEventHandler::ShutDownNodeEventHandling();
+        // Tag registry, standard view settings, node factory (about to tear down).
+        TNodeObserver::Finalize();
+        // Node resolver, node factory.
         TRunAfter::CancelAll();
     }
     // Proxy nodes.

@@ -1,5 +1,7 @@
 #include "Nodes/TCustomNode.h"
 
+#include "Nodes/TNodeObserver.h"
+
 #include "Platform/Events/MEDesc.h"
 #include "Shared/CallOnMainThread.h"
 
@@ -121,3 +123,29 @@ OSStatus TCustomNode::SetPropertyAsArray(OSType code, KFArrayRef array) {
 void TCustomNode::RemovePropertyValue(OSType code) {
     (void)code;
 }
+
+OSStatus TCustomNode::StartObserving(TNodeObserver& observer, NodeNotificationOptions options) {
+    return observer.StartObservingSourceNode(GetSource(), options);
+}
+
+void TCustomNode::StopObserving(TNodeObserver& observer, NodeNotificationOptions options) {
+    observer.StopObservingSourceNode(GetSource(), options);
+}
+
+bool TCustomNode::IsObservedBy(const TNodeObserver& observer) const {
+    return observer.IsObservingSourceNode(GetSource());
+}
+
+NodeNotificationOptions TCustomNode::NotificationOptionsForObserver(const TNodeObserver& observer) const {
+    return observer.GetObservedSourceNodeOptions(GetSource());
+}
+
+void TCustomNode::ForwardDispatchNodeEvent(const TNodeEvent& event) {
+    (void)event;
+}
+
+void TCustomNode::ForwardNodeEvent(const TNodeEvent& event) {
+    (void)event;
+}
+
+void TCustomNode::ForwardGroupDefinitionChanged() {}

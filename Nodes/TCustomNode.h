@@ -2,15 +2,18 @@
 // computer, saved searches, ...). A custom node attaches itself to a client node of the library,
 // and every TRENode query asks TCustomNode::Find first and lets the attached object answer.
 //
-// Only the part the node handle relies on is here: finding the object of a node, the release
-// callback the library calls when it lets go of a client node, and the operations the handle
-// routes to a custom node. No subclass exists yet, so Find answers null and every query goes to
-// the library (Nodes/README.md).
+// Only the part the node handle and the node observers rely on is here: finding the object of a
+// node, the release callback the library calls when it lets go of a client node, the operations
+// the handle routes to a custom node, and the observation and forwarding hooks. No subclass exists
+// yet, so Find answers null and every query goes to the library (Nodes/README.md).
 #pragma once
 
 #include "Nodes/TRENode.h"
 
 #include <atomic>
+
+class TNodeEvent;
+class TNodeObserver;
 
 class TCustomNode {
 public:
@@ -61,6 +64,19 @@ public:
     virtual OSStatus GetPropertyAsArray(OSType code, TRef<KFArrayRef>& out, bool withoutRequest) const;
     virtual OSStatus SetPropertyAsArray(OSType code, KFArrayRef array);
     virtual void RemovePropertyValue(OSType code);
+
+    // -- Observation and forwarding, as the node observers and the event layer call them. The base
+    // answers as a node without a custom node: the observation is the observer's own of
+    // GetSource() in the library, and nothing is forwarded.
+    virtual OSStatus StartObserving(TNodeObserver& observer, NodeNotificationOptions options);
+    virtual void StopObserving(TNodeObserver& observer, NodeNotificationOptions options);
+    virtual bool IsObservedBy(const TNodeObserver& observer) const;
+    virtual NodeNotificationOptions NotificationOptionsForObserver(const TNodeObserver& observer) const;
+    // An event addressed to this node's client node, dispatched by an observer.
+    virtual void ForwardDispatchNodeEvent(const TNodeEvent& event);
+    // A program-made event for this node's client node.
+    virtual void ForwardNodeEvent(const TNodeEvent& event);
+    virtual void ForwardGroupDefinitionChanged();
 
 protected:
     TCustomNode() = default;

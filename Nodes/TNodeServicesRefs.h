@@ -1,5 +1,5 @@
-// Holder policies for the node-services handles that the node layer owns: requests and tasks.
-// Neither kind is ever retained: a holder adopts the handle its create call answered (or a task
+// Holder policies for the node-services handles that the node layer owns: requests, tasks and
+// events. No kind is ever retained: a holder adopts the handle its create call answered (or a task
 // the caller retained with NodeRetainTask) and gives it back once, through the matching dispose
 // function. So `TAutoRef<NodeRequestRef> request(NodeCreateNewRequest(0));` ends the request with
 // the scope.
@@ -17,5 +17,14 @@ template <> struct TRetainReleasePolicy<NodeRequestRef> {
 template <> struct TRetainReleasePolicy<NodeTaskRef> {
     static void Release(NodeTaskRef task) {
         if (task) NodeDisposeTask(task);
+    }
+};
+
+// Event references: a holder adopts the reference it is given (a NodeEventCopyEvent result, or an
+// event taken off the queue) and gives it back once with NodeEventRelease. A further reference
+// is another NodeEventCopyEvent, adopted by its own holder.
+template <> struct TRetainReleasePolicy<NodeEventRef> {
+    static void Release(NodeEventRef event) {
+        if (event) NodeEventRelease(event);
     }
 };

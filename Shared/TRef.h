@@ -15,8 +15,9 @@
 // other libraries (icons, event streams, drawing objects, node-services handles, queues,
 // shared-file-list items) plug in as explicit specialisations next to their types. A kind
 // without a retain leaves out `Retain`: its holders can only adopt, move and destroy. Include the
-// header of the specialisation before holding such a handle: node-services requests and tasks in
-// Nodes/TNodeServicesRefs.h, icon references (acquired, not object-retained) in Nodes/TIconRef.h.
+// header of the specialisation before holding such a handle: node-services requests, tasks and
+// events in Nodes/TNodeServicesRefs.h, icon references (acquired, not object-retained) in
+// Nodes/TIconRef.h, file-system event streams in Shared/TFileEventStreamRef.h.
 #pragma once
 
 #include "Platform/Object/KFTypes.h"

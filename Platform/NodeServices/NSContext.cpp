@@ -165,7 +165,22 @@ void NodeUseModDateAsDefaultOpenDate(bool useModDate) {
     gModDateAsOpenDate = useModDate;
 }
 
-void SetNetworkBrowserMode(int32_t) {}
+namespace {
+std::atomic<int32_t> gNetworkBrowserMode{-1};
+std::atomic<int> gNetworkBrowserModeSets{0};
+} // namespace
+
+void SetNetworkBrowserMode(int32_t mode) {
+    // There is no network browsing on this platform: the mode is only remembered.
+    gNetworkBrowserMode = mode;
+    gNetworkBrowserModeSets.fetch_add(1);
+}
+
+namespace ns {
+std::pair<int32_t, int> NetworkBrowserModeForTesting() {
+    return {gNetworkBrowserMode.load(), gNetworkBrowserModeSets.load()};
+}
+} // namespace ns
 
 // ---------------------------------------------------------------------------------------------
 // Folders
@@ -490,8 +505,11 @@ OSStatus NodeMarkAsUsed(NodeRef node) {
     if (!dir) return status;
     const std::string name = RawName(node);
     const timespec times[2] = {{0, UTIME_NOW}, {0, UTIME_OMIT}};
-    if (utimensat(dir->fd(), name.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0) return StatusFromErrno(errno);
-    RefreshStat(node);
+    {
+        StOwnChange change(node);
+        if (utimensat(dir->fd(), name.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0)
+            return StatusFromErrno(errno);
+    }
     PostChange(node, kNodePropertyLastUsedDate);
     return kNodeNoErr;
 }
@@ -509,10 +527,18 @@ OSStatus NodeCreateNewFolder(NodeRef parent, KFStringRef name, NodeRequestRef, N
     OSStatus status = kNodeNoErr;
     DirFdRef dir = OpenDir(parent, &status);
     if (!dir) return status;
-    if (mkdirat(dir->fd(), bytes.c_str(), 0777) != 0) return StatusFromErrno(errno);
+    const std::string parentPath = AbsolutePath(parent);
+    NoteOwnChange(parentPath + (parentPath.size() > 1 ? "/" : "") + bytes);
+    BeginOwnArrival(parent, bytes);
+    if (mkdirat(dir->fd(), bytes.c_str(), 0777) != 0) {
+        const int error = errno;
+        EndOwnArrival(parent, bytes);
+        return StatusFromErrno(error);
+    }
     NodeRef folder = CopyChildForBytes(parent, bytes, &status);
+    if (folder) folder->fAnnounced = HasRegistrations(parent, kNodeNotifyChildren | kNodeNotifyNode);
+    EndOwnArrival(parent, bytes);
     if (!folder) return status;
-    folder->fAnnounced = HasRegistrations(parent, kNodeNotifyChildren | kNodeNotifyNode);
     if (properties) NodeSetPropertyList(folder, properties);
     ListingAdd(parent, folder);
     PostEvent(kNodeEventChildAdded, parent, parent, folder, 0);

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <deque>
 #include <thread>
@@ -127,6 +128,8 @@ Registry& TheRegistry() {
     return *r;
 }
 
+std::atomic<OSStatus> gRegistrationFailure{kNodeNoErr};
+
 // Queues that this thread added events to since it last tickled them: each thread tickles the
 // queues of its own events, before its call returns.
 thread_local std::vector<OpaqueEventQueue*> tTicklePending; // retained
@@ -205,13 +208,30 @@ struct Source {
     std::mutex lock; // the descriptors and the watch table
     int inotifyFd = -1;
     int stopFd = -1;
+    int wakeFd = -1; // tells the thread to look at its state again
     int mountFd = -1;
     std::thread thread;
     bool running = false;
     std::unordered_map<int, std::vector<NodeRef>> byWatch; // each folder retained
     std::unordered_set<NodeRef> watched;                   // folders with watchers (not retained)
-    std::vector<std::pair<uint64_t, NodeRef>> volumes;     // listed volumes (retained)
+    // Folders with watchers that have no kernel watch (the watch limit was reached, or the folder
+    // could not be opened): polled instead (not retained; a subset of `watched`).
+    std::unordered_set<NodeRef> unwatched;
+    std::unordered_map<int, int> streamUses;           // kernel watches used by event streams
+    std::vector<std::pair<uint64_t, NodeRef>> volumes; // listed volumes (retained)
 };
+
+// Tests' settings.
+std::atomic<int> gWatchLimit{-1};
+std::atomic<double> gPollSeconds{2.0};
+std::atomic<bool> gDropping{false};
+std::atomic<bool> gOverflowPending{false};
+
+void Wake(const Source& s) {
+    if (s.wakeFd < 0) return;
+    const uint64_t one = 1;
+    [[maybe_unused]] ssize_t n = write(s.wakeFd, &one, sizeof one);
+}
 
 Source& TheSource() {
     static Source* s = new Source;
@@ -221,22 +241,33 @@ Source& TheSource() {
 constexpr uint32_t kWatchMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ATTRIB | IN_MODIFY |
                                 IN_CLOSE_WRITE | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_EXCL_UNLINK;
 
-// Adds the kernel watch of a folder (under the source lock).
+// Adds the kernel watch of a folder (under the source lock). A folder the kernel refuses to watch
+// (ENOSPC: the user's watch limit; or a folder that cannot be opened) is polled instead, and its
+// watch is tried again at every poll.
 void AddWatchLocked(Source& s, NodeRef folder) {
     FolderState& f = Folder(folder);
     if (f.watch >= 0 || s.inotifyFd < 0) return;
-    DirFdRef dir = OpenDir(folder, nullptr);
-    if (!dir) return;
-    char path[64];
-    snprintf(path, sizeof path, "/proc/self/fd/%d", dir->fd());
-    const int wd = inotify_add_watch(s.inotifyFd, path, kWatchMask);
-    if (wd < 0) return;
+    int wd = -1;
+    const int limit = gWatchLimit.load();
+    if (limit < 0 || s.byWatch.size() < size_t(limit)) {
+        if (DirFdRef dir = OpenDir(folder, nullptr)) {
+            char path[64];
+            snprintf(path, sizeof path, "/proc/self/fd/%d", dir->fd());
+            wd = inotify_add_watch(s.inotifyFd, path, kWatchMask);
+        }
+    }
+    if (wd < 0) {
+        if (s.unwatched.insert(folder).second && s.unwatched.size() == 1) Wake(s);
+        return;
+    }
+    s.unwatched.erase(folder);
     f.watch = wd;
     s.byWatch[wd].push_back(CopyNodeRef(folder));
 }
 
 void RemoveWatchLocked(Source& s, NodeRef folder, std::vector<NodeRef>& release) {
     FolderState& f = Folder(folder);
+    s.unwatched.erase(folder);
     if (f.watch < 0) return;
     auto it = s.byWatch.find(f.watch);
     if (it != s.byWatch.end()) {
@@ -247,7 +278,7 @@ void RemoveWatchLocked(Source& s, NodeRef folder, std::vector<NodeRef>& release)
             folders.erase(pos);
         }
         if (folders.empty()) {
-            if (s.inotifyFd >= 0) inotify_rm_watch(s.inotifyFd, f.watch);
+            if (s.inotifyFd >= 0 && !s.streamUses.count(f.watch)) inotify_rm_watch(s.inotifyFd, f.watch);
             s.byWatch.erase(it);
         }
     }
@@ -260,6 +291,7 @@ void StartLocked(Source& s) {
     if (s.running) return;
     s.inotifyFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     s.stopFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    s.wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     s.mountFd = open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
     for (const Volume& v : ListedVolumes())
         if (NodeRef n = CopyNodeForPath(v.mountPoint, false, nullptr)) s.volumes.emplace_back(v.mountId, n);
@@ -297,16 +329,40 @@ void StopEventSource() {
                 release.push_back(f);
             }
         s.byWatch.clear();
+        s.unwatched.clear();
+        s.streamUses.clear();
         for (auto& [id, n] : s.volumes)
             release.push_back(n);
         s.volumes.clear();
         close(s.inotifyFd);
         close(s.stopFd);
+        close(s.wakeFd);
         if (s.mountFd >= 0) close(s.mountFd);
-        s.inotifyFd = s.stopFd = s.mountFd = -1;
+        s.inotifyFd = s.stopFd = s.wakeFd = s.mountFd = -1;
         s.running = false;
     }
     ReleaseAll(release);
+    StreamsForgetWatches();
+}
+
+int AddStreamWatch(int dirFd) {
+    Source& s = TheSource();
+    std::lock_guard lock(s.lock);
+    if (!s.running || s.inotifyFd < 0) return -1;
+    char path[64];
+    snprintf(path, sizeof path, "/proc/self/fd/%d", dirFd);
+    const int wd = inotify_add_watch(s.inotifyFd, path, kWatchMask);
+    if (wd >= 0) ++s.streamUses[wd];
+    return wd;
+}
+
+void RemoveStreamWatch(int wd) {
+    Source& s = TheSource();
+    std::lock_guard lock(s.lock);
+    auto it = s.streamUses.find(wd);
+    if (it == s.streamUses.end() || --it->second > 0) return;
+    s.streamUses.erase(it);
+    if (s.inotifyFd >= 0 && !s.byWatch.count(wd)) inotify_rm_watch(s.inotifyFd, wd);
 }
 
 void WatchFolder(NodeRef folder, bool forChildren) {
@@ -411,6 +467,101 @@ void PostChange(NodeRef node, OSType property, bool tickle) {
     if (tickle) TickleQueues();
 }
 
+namespace {
+
+// The names of items the layer is making itself, and of those it made in the last seconds whose
+// record the event source has not read yet: the source reads a folder's records on its own thread
+// and may come to one long after the layer reported the item (and after the item's node went), so
+// the first record of such a name is the layer's own, not a new arrival. A name leaves the list at
+// its first record.
+struct OwnArrivals {
+    struct Entry {
+        NodeRef folder;
+        std::string name;
+        bool making; // between Begin and End
+        bool seen;   // its record was read while it was being made
+        std::chrono::steady_clock::time_point ended;
+    };
+    std::mutex lock; // a leaf
+    std::vector<Entry> names;
+};
+
+constexpr std::chrono::seconds kOwnArrivalKept{5};
+
+std::vector<OwnArrivals::Entry>::iterator FindArrival(OwnArrivals& o, NodeRef folder,
+                                                      const std::string& name) {
+    const auto now = std::chrono::steady_clock::now();
+    std::erase_if(o.names,
+                  [&](const OwnArrivals::Entry& e) { return !e.making && now - e.ended > kOwnArrivalKept; });
+    return std::find_if(o.names.begin(), o.names.end(),
+                        [&](const OwnArrivals::Entry& e) { return e.folder == folder && e.name == name; });
+}
+
+OwnArrivals& TheOwnArrivals() {
+    static OwnArrivals* o = new OwnArrivals;
+    return *o;
+}
+
+} // namespace
+
+void BeginOwnArrival(NodeRef folder, const std::string& name) {
+    OwnArrivals& o = TheOwnArrivals();
+    std::lock_guard lock(o.lock);
+    o.names.push_back({folder, name, true, false, {}});
+}
+
+void EndOwnArrival(NodeRef folder, const std::string& name) {
+    OwnArrivals& o = TheOwnArrivals();
+    std::lock_guard lock(o.lock);
+    auto it = FindArrival(o, folder, name);
+    if (it == o.names.end()) return;
+    if (it->seen) {
+        o.names.erase(it);
+    } else {
+        it->making = false;
+        it->ended = std::chrono::steady_clock::now();
+    }
+}
+
+bool IsOwnArrival(NodeRef folder, const std::string& name) {
+    OwnArrivals& o = TheOwnArrivals();
+    std::lock_guard lock(o.lock);
+    auto it = FindArrival(o, folder, name);
+    if (it == o.names.end()) return false;
+    if (it->making)
+        it->seen = true;
+    else
+        o.names.erase(it);
+    return true;
+}
+
+std::array<uint32_t, 7> RegistrationCountsForTesting(NodeRef node, NodeChangeHandlerRef handler) {
+    std::array<uint32_t, 7> counts{};
+    Registry& r = TheRegistry();
+    std::lock_guard lock(r.lock);
+    auto it = r.byNode.find(node);
+    if (it == r.byNode.end()) return counts;
+    for (const Registration& reg : it->second.entries)
+        if (reg.handler == handler)
+            for (int bit = 0; bit < 7; ++bit)
+                counts[bit] = reg.counts[bit];
+    return counts;
+}
+
+void SetRegistrationFailureForTesting(OSStatus status) {
+    gRegistrationFailure = status;
+}
+
+StOwnChange::StOwnChange(NodeRef node) : fNode(IsFileNode(node) ? node : nullptr) {
+    if (fNode) fNode->fChanging.fetch_add(1);
+}
+
+StOwnChange::~StOwnChange() {
+    if (!fNode) return;
+    RefreshStat(fNode);
+    fNode->fChanging.fetch_sub(1);
+}
+
 bool HasRegistrations(NodeRef node, NodeNotificationOptions options) {
     Registry& r = TheRegistry();
     std::lock_guard lock(r.lock);
@@ -424,14 +575,29 @@ bool HasRegistrations(NodeRef node, NodeNotificationOptions options) {
 // ---------------------------------------------------------------------------------------------
 // What the event source does with what it reads
 
-namespace {
+size_t ParseInotifyRecords(const char* data, size_t size, std::vector<InotifyRecord>& out) {
+    constexpr size_t kHeader = sizeof(inotify_event);
+    size_t pos = 0;
+    while (size - pos >= kHeader) {
+        inotify_event header;
+        memcpy(&header, data + pos, kHeader);
+        if (header.len > size - pos - kHeader) break;
+        const char* name = data + pos + kHeader;
+        pos += kHeader + header.len;
+        if (header.mask & IN_IGNORED) continue;
+        InotifyRecord r;
+        r.wd = header.wd;
+        r.mask = header.mask;
+        r.cookie = header.cookie;
+        // The name is padded with NUL bytes up to its length.
+        r.name.assign(name, strnlen(name, header.len));
+        if (r.name == "." || r.name == ".." || r.name.find('/') != std::string::npos) continue;
+        out.push_back(std::move(r));
+    }
+    return pos;
+}
 
-struct Raw {
-    int wd;
-    uint32_t mask;
-    uint32_t cookie;
-    std::string name;
-};
+namespace {
 
 std::vector<NodeRef> FoldersOf(int wd) {
     Source& s = TheSource();
@@ -444,20 +610,61 @@ std::vector<NodeRef> FoldersOf(int wd) {
     return out;
 }
 
+// A child the layer found gone (its node retired) while handling another record: the folder's
+// watchers hear of it now, since its own deletion record will no longer find it by name. With a
+// kept listing only a listed child is reported (the listing is what the watchers were told).
+void ReportGone(NodeRef folder, NodeRef child) {
+    bool listed = true;
+    {
+        FolderState& f = Folder(folder);
+        std::lock_guard lock(f.lock);
+        if (f.listingValid) listed = std::find(f.listing.begin(), f.listing.end(), child) != f.listing.end();
+    }
+    if (!listed) return;
+    ListingRemove(folder, child);
+    PostEvent(kNodeEventChildDeleted, folder, folder, child, 0, 0, false);
+    PostEvent(kNodeEventDeleted, child, folder, child, 0, 0, false);
+}
+
+// The gone child of the folder's kept listing that had the name (retained), or null.
+NodeRef ListedGoneChild(NodeRef folder, const std::string& name) {
+    FolderState& f = Folder(folder);
+    std::lock_guard lock(f.lock);
+    if (!f.listingValid) return nullptr;
+    for (NodeRef c : f.listing)
+        if (c->fGone.load() && RawName(c) == name) return CopyNodeRef(c);
+    return nullptr;
+}
+
 void Appeared(NodeRef folder, const std::string& name) {
     OSStatus status;
+    // The item known by the name before: looking at the name again may find it gone or replaced.
+    NodeRef before = FindChild(folder, name);
     NodeRef child = CopyChildForBytes(folder, name, &status);
+    if (before) {
+        if (before != child && before->fGone.load()) ReportGone(folder, before);
+        DisposeNode(before);
+    }
     if (!child) return;
-    ListingAdd(folder, child);
-    // What the layer made or renamed itself it has reported already.
-    if (!child->fAnnounced.exchange(false))
-        PostEvent(kNodeEventChildAdded, folder, folder, child, 0, 0, false);
+    const bool isNew = ListingAdd(folder, child);
+    // What the layer made or renamed itself it reports itself; a child the folder's listing
+    // already holds (an earlier record of the batch, a relisting) is not new.
+    const bool announcedByNode = child->fAnnounced.exchange(false);
+    const bool announced = IsOwnArrival(folder, name) || announcedByNode; // both consumed
+    if (isNew && !announced) PostEvent(kNodeEventChildAdded, folder, folder, child, 0, 0, false);
     DisposeNode(child);
 }
 
 void Vanished(NodeRef folder, const std::string& name) {
     NodeRef child = FindChild(folder, name);
-    if (!child) return;
+    if (!child) {
+        // Found gone earlier (a stat of another record or of a reader) without being reported.
+        if (NodeRef gone = ListedGoneChild(folder, name)) {
+            ReportGone(folder, gone);
+            DisposeNode(gone);
+        }
+        return;
+    }
     DirFdRef dir = OpenDir(folder, nullptr);
     StatData now;
     if (dir && StatAt(dir->fd(), name.c_str(), now) == 0 && now.ino == child->fIdentIno.load()) {
@@ -487,14 +694,16 @@ void Moved(NodeRef fromFolder, const std::string& fromName, NodeRef toFolder, co
         return;
     }
     StoreRename(oldPath, AbsolutePath(child));
-    if (fromFolder == toFolder) {
+    if (IsOwnArrival(toFolder, toName)) {
+        // A rename through the layer, seen before the layer moved the node: the layer reports it.
+    } else if (fromFolder == toFolder) {
         PostEvent(kNodeEventChildChanged, fromFolder, fromFolder, child, kNodePropertyName, 0, false);
         PostEvent(kNodeEventChanged, child, child, child, kNodePropertyName, 0, false);
     } else {
         ListingRemove(fromFolder, child);
-        ListingAdd(toFolder, child);
+        const bool isNew = ListingAdd(toFolder, child);
         PostEvent(kNodeEventChildDeleted, fromFolder, fromFolder, child, 0, 0, false);
-        PostEvent(kNodeEventChildAdded, toFolder, toFolder, child, 0, 0, false);
+        if (isNew) PostEvent(kNodeEventChildAdded, toFolder, toFolder, child, 0, 0, false);
         PostEvent(kNodeEventMoved, child, child, child, 0, 0, false);
     }
     DisposeNode(child);
@@ -508,6 +717,10 @@ void Changed(NodeRef folder, const std::string& name) {
     }
     NodeRef child = FindChild(folder, name);
     if (!child) return;
+    if (child->fChanging.load() > 0) {
+        DisposeNode(child); // the layer reports its own change
+        return;
+    }
     StatData before, after;
     {
         std::lock_guard lock(StripeLock(child));
@@ -517,71 +730,58 @@ void Changed(NodeRef folder, const std::string& name) {
         if (S_ISDIR(after.mode)) ForgetFolderSizes(child);
         PostEvent(kNodeEventChildChanged, folder, folder, child, 0, 0, false);
         PostEvent(kNodeEventChanged, child, child, child, 0, 0, false);
+    } else if (child->fGone.load()) {
+        // Gone (or another item has the name now) before its change was looked at: its deletion
+        // record will not find it by name any more.
+        ReportGone(folder, child);
+        DisposeNode(child);
+        Appeared(folder, name);
+        return;
     }
     DisposeNode(child);
 }
 
-void Process(std::vector<Raw>& batch) {
-    std::vector<bool> done(batch.size(), false);
-    for (size_t i = 0; i < batch.size(); ++i) {
-        if (done[i]) continue;
-        Raw& e = batch[i];
-        if (e.mask & IN_Q_OVERFLOW) {
-            std::vector<NodeRef> all;
-            {
-                Source& s = TheSource();
-                std::lock_guard lock(s.lock);
-                for (auto& [wd, folders] : s.byWatch)
-                    for (NodeRef f : folders)
-                        all.push_back(CopyNodeRef(f));
-            }
-            for (NodeRef f : all)
-                RelistAndReport(f);
-            ReleaseAll(all);
-            continue;
-        }
-        std::vector<NodeRef> folders = FoldersOf(e.wd);
-        if (folders.empty()) continue;
-        if (e.name.empty()) {
-            if (e.mask & IN_DELETE_SELF)
-                for (NodeRef f : folders) {
-                    NodeRef parent = CopyParent(f);
-                    RetireNode(f);
-                    PostEvent(kNodeEventDeleted, f, parent, f, 0, 0, false);
-                    DisposeNode(parent);
-                }
-        } else if (e.mask & IN_MOVED_FROM) {
-            // The other half of a move within the watched folders comes with the same cookie.
-            size_t j = i + 1;
-            while (j < batch.size() && !((batch[j].mask & IN_MOVED_TO) && batch[j].cookie == e.cookie))
-                ++j;
-            if (j < batch.size()) {
-                done[j] = true;
-                std::vector<NodeRef> to = FoldersOf(batch[j].wd);
-                if (!to.empty()) Moved(folders[0], e.name, to[0], batch[j].name);
-                ReleaseAll(to);
-            } else {
-                for (NodeRef f : folders)
-                    Vanished(f, e.name);
-            }
-        } else if (e.mask & (IN_CREATE | IN_MOVED_TO)) {
-            for (NodeRef f : folders)
-                Appeared(f, e.name);
-        } else if (e.mask & IN_DELETE) {
-            for (NodeRef f : folders)
-                Vanished(f, e.name);
-        } else if (e.mask & (IN_ATTRIB | IN_MODIFY | IN_CLOSE_WRITE)) {
-            // One look per name and batch: later changes of the same name in this batch are the
-            // same change.
-            for (size_t j = i + 1; j < batch.size(); ++j)
-                if (batch[j].wd == e.wd && batch[j].name == e.name &&
-                    !(batch[j].mask & ~(IN_ATTRIB | IN_MODIFY | IN_CLOSE_WRITE | IN_ISDIR)))
-                    done[j] = true;
-            for (NodeRef f : folders)
-                Changed(f, e.name);
-        }
-        ReleaseAll(folders);
+// Looks at a watched folder again: its whole listing when it is watched for its children, else
+// the items in it that are registered for themselves.
+void Rescan(NodeRef folder, bool always) {
+    if (Folder(folder).childWatchers.load() > 0)
+        RelistAndReport(folder, always);
+    else
+        RecheckRegisteredItems(folder);
+}
+
+// The kernel dropped records: every watched folder is looked at again and compared with what is
+// known of it, so that nothing is lost; the records that follow find their changes known already,
+// so that nothing is reported twice.
+void HandleOverflow() {
+    std::vector<NodeRef> folders;
+    {
+        Source& s = TheSource();
+        std::lock_guard lock(s.lock);
+        for (NodeRef f : s.watched)
+            folders.push_back(CopyNodeRef(f));
     }
+    for (NodeRef f : folders)
+        Rescan(f, true);
+    ReleaseAll(folders);
+}
+
+// The folders without a kernel watch: each poll tries their watch again and looks at each of
+// them (also at one that has its watch now: what changed since the last poll came before it).
+void PollUnwatched() {
+    std::vector<NodeRef> folders;
+    {
+        Source& s = TheSource();
+        std::lock_guard lock(s.lock);
+        const std::vector<NodeRef> waiting(s.unwatched.begin(), s.unwatched.end());
+        for (NodeRef f : waiting) {
+            AddWatchLocked(s, f);
+            folders.push_back(CopyNodeRef(f));
+        }
+    }
+    for (NodeRef f : folders)
+        Rescan(f, false);
+    ReleaseAll(folders);
     TickleQueues();
 }
 
@@ -621,7 +821,7 @@ void VolumesChanged() {
     TickleQueues();
 }
 
-bool HasUnpairedMove(const std::vector<Raw>& batch) {
+bool HasUnpairedMove(const std::vector<InotifyRecord>& batch) {
     for (size_t i = 0; i < batch.size(); ++i) {
         if (!(batch[i].mask & IN_MOVED_FROM)) continue;
         bool paired = false;
@@ -632,50 +832,184 @@ bool HasUnpairedMove(const std::vector<Raw>& batch) {
     return false;
 }
 
+void ReadAvailable(int fd, std::vector<char>& buffer, std::vector<InotifyRecord>& batch) {
+    for (;;) {
+        const ssize_t n = read(fd, buffer.data(), buffer.size());
+        if (n <= 0) break;
+        if (gDropping.load()) continue;
+        ParseInotifyRecords(buffer.data(), size_t(n), batch);
+    }
+}
+
 void SourceLoop() {
     Source& s = TheSource();
-    int inotifyFd, stopFd, mountFd;
+    int inotifyFd, stopFd, wakeFd, mountFd;
     {
         std::lock_guard lock(s.lock);
         inotifyFd = s.inotifyFd;
         stopFd = s.stopFd;
+        wakeFd = s.wakeFd;
         mountFd = s.mountFd;
     }
+    StreamsRewatch();
     std::vector<char> buffer(64 * 1024);
+    double lastPoll = MonotonicNow();
     for (;;) {
-        pollfd fds[3] = {{inotifyFd, POLLIN, 0}, {stopFd, POLLIN, 0}, {mountFd, POLLPRI, 0}};
-        if (poll(fds, mountFd >= 0 ? 3 : 2, -1) < 0) {
+        bool polling;
+        {
+            std::lock_guard lock(s.lock);
+            polling = !s.unwatched.empty();
+        }
+        const double interval = gPollSeconds.load();
+        int timeout = -1;
+        if (polling) timeout = std::max(0, int((lastPoll + interval - MonotonicNow()) * 1000) + 1);
+        pollfd fds[4] = {
+            {inotifyFd, POLLIN, 0}, {stopFd, POLLIN, 0}, {wakeFd, POLLIN, 0}, {mountFd, POLLPRI, 0}};
+        if (poll(fds, mountFd >= 0 ? 4 : 3, timeout) < 0) {
             if (errno == EINTR) continue;
             return;
         }
         if (fds[1].revents) return;
         QOAutoreleasePool pool;
-        if (mountFd >= 0 && (fds[2].revents & (POLLPRI | POLLERR))) VolumesChanged();
-        if (!(fds[0].revents & POLLIN)) continue;
-        std::vector<Raw> batch;
-        for (int wait = 0;; ++wait) {
-            for (;;) {
-                const ssize_t n = read(inotifyFd, buffer.data(), buffer.size());
-                if (n <= 0) break;
-                for (ssize_t pos = 0; pos < n;) {
-                    auto* ev = reinterpret_cast<inotify_event*>(buffer.data() + pos);
-                    pos += ssize_t(sizeof(inotify_event) + ev->len);
-                    if (ev->mask & IN_IGNORED) continue;
-                    batch.push_back(
-                        {ev->wd, ev->mask, ev->cookie, ev->len ? std::string(ev->name) : std::string()});
-                }
-            }
-            // The two halves of a move may come in two reads: a half without its other one waits
-            // a little for it, so that the move is seen as a move.
-            if (wait == 3 || !HasUnpairedMove(batch)) break;
-            pollfd more = {inotifyFd, POLLIN, 0};
-            if (poll(&more, 1, 10) <= 0) break;
+        if (fds[2].revents & POLLIN) {
+            uint64_t count;
+            [[maybe_unused]] ssize_t n = read(wakeFd, &count, sizeof count);
         }
-        Process(batch);
+        if (mountFd >= 0 && (fds[3].revents & (POLLPRI | POLLERR))) VolumesChanged();
+        if (fds[0].revents & POLLIN) {
+            std::vector<InotifyRecord> batch;
+            for (int wait = 0;; ++wait) {
+                ReadAvailable(inotifyFd, buffer, batch);
+                // The two halves of a move may come in two reads: a half without its other one
+                // waits a little for it, so that the move is seen as a move.
+                if (wait == 3 || !HasUnpairedMove(batch)) break;
+                pollfd more = {inotifyFd, POLLIN, 0};
+                if (poll(&more, 1, 10) <= 0) break;
+            }
+            ProcessRecords(batch);
+        }
+        if (gOverflowPending.exchange(false)) {
+            HandleOverflow();
+            TickleQueues();
+        }
+        if (polling && MonotonicNow() - lastPoll >= interval) {
+            PollUnwatched();
+            lastPoll = MonotonicNow();
+        } else if (!polling) {
+            lastPoll = MonotonicNow();
+        }
     }
 }
 
 } // namespace
+
+void ProcessRecords(std::vector<InotifyRecord>& batch) {
+    StreamRecords(batch);
+    std::vector<bool> done(batch.size(), false);
+    for (size_t i = 0; i < batch.size(); ++i) {
+        if (done[i]) continue;
+        InotifyRecord& e = batch[i];
+        if (e.mask & IN_Q_OVERFLOW) {
+            HandleOverflow();
+            continue;
+        }
+        std::vector<NodeRef> folders = FoldersOf(e.wd);
+        if (folders.empty()) continue;
+        if (e.name.empty()) {
+            if (e.mask & IN_DELETE_SELF)
+                for (NodeRef f : folders) {
+                    NodeRef parent = CopyParent(f);
+                    RetireNode(f);
+                    PostEvent(kNodeEventDeleted, f, parent, f, 0, 0, false);
+                    DisposeNode(parent);
+                }
+        } else if (e.mask & IN_MOVED_FROM) {
+            // The other half of a move within the watched folders comes with the same cookie.
+            size_t j = i + 1;
+            while (j < batch.size() && !((batch[j].mask & IN_MOVED_TO) && batch[j].cookie == e.cookie))
+                ++j;
+            if (j < batch.size()) {
+                done[j] = true;
+                std::vector<NodeRef> to = FoldersOf(batch[j].wd);
+                if (!to.empty() && !batch[j].name.empty()) Moved(folders[0], e.name, to[0], batch[j].name);
+                ReleaseAll(to);
+            } else {
+                for (NodeRef f : folders)
+                    Vanished(f, e.name);
+            }
+        } else if (e.mask & (IN_CREATE | IN_MOVED_TO)) {
+            for (NodeRef f : folders)
+                Appeared(f, e.name);
+        } else if (e.mask & IN_DELETE) {
+            for (NodeRef f : folders)
+                Vanished(f, e.name);
+        } else if (e.mask & (IN_ATTRIB | IN_MODIFY | IN_CLOSE_WRITE)) {
+            // One look per name and batch: later changes of the same name in this batch are the
+            // same change.
+            for (size_t j = i + 1; j < batch.size(); ++j)
+                if (batch[j].wd == e.wd && batch[j].name == e.name &&
+                    !(batch[j].mask & ~(IN_ATTRIB | IN_MODIFY | IN_CLOSE_WRITE | IN_ISDIR)))
+                    done[j] = true;
+            for (NodeRef f : folders)
+                Changed(f, e.name);
+        }
+        ReleaseAll(folders);
+    }
+    TickleQueues();
+}
+
+void RecheckRegisteredItems(NodeRef folder) {
+    std::vector<NodeRef> items;
+    {
+        Registry& r = TheRegistry();
+        std::lock_guard lock(r.lock);
+        for (auto& [node, regs] : r.byNode)
+            if (regs.selfWatchParent == folder) items.push_back(CopyNodeRef(node));
+    }
+    for (NodeRef item : items) {
+        StatData was, is;
+        {
+            std::lock_guard lock(StripeLock(item));
+            was = item->fStat;
+        }
+        const OSStatus status = RefreshStat(item, &is);
+        if (status == kNodeNotFoundErr) {
+            RetireNode(item);
+            ListingRemove(folder, item);
+            PostEvent(kNodeEventDeleted, item, folder, item, 0, 0, false);
+            PostEvent(kNodeEventChildDeleted, folder, folder, item, 0, 0, false);
+        } else if (status == kNodeNoErr && was.valid && !was.sameContent(is)) {
+            PostChange(item, 0, false);
+        }
+    }
+    ReleaseAll(items);
+    TickleQueues();
+}
+
+int WatchOfFolderForTesting(NodeRef folder) {
+    FolderState* f = folder ? folder->fFolder.load(std::memory_order_acquire) : nullptr;
+    return f ? f->watch.load() : -1;
+}
+
+void SetWatchLimitForTesting(int count) {
+    gWatchLimit = count;
+}
+
+void SetPollIntervalForTesting(double seconds) {
+    gPollSeconds = seconds > 0 ? seconds : 2.0;
+    Source& s = TheSource();
+    std::lock_guard lock(s.lock);
+    Wake(s);
+}
+
+void SetDroppingRecordsForTesting(bool dropping) {
+    const bool was = gDropping.exchange(dropping);
+    if (!was || dropping) return;
+    gOverflowPending = true;
+    Source& s = TheSource();
+    std::lock_guard lock(s.lock);
+    Wake(s);
+}
 
 } // namespace ns
 
@@ -731,10 +1065,17 @@ void NodeDispatchEvent(NodeEventRef event) {
                 handlers.push_back(h);
             }
     }
-    for (OpaqueNodeChangeHandler* h : handlers) {
+    // Each handler is given back also when one of them throws.
+    struct Release {
+        std::vector<OpaqueNodeChangeHandler*>& handlers;
+        size_t next = 0;
+        ~Release() {
+            for (; next < handlers.size(); ++next)
+                ReleaseHandler(handlers[next]);
+        }
+    } release{handlers};
+    for (OpaqueNodeChangeHandler* h : handlers)
         if (!h->disposed.load() && h->block) h->block(event);
-        ReleaseHandler(h);
-    }
 }
 
 void NodeEventsRelease(NodeEventRef* events, size_t count) {
@@ -825,6 +1166,7 @@ OSStatus NodeRegisterChangeNotification(NodeRef node, NodeChangeHandlerRef handl
                                         NodeNotificationOptions options) {
     if (!node) return kNodeInvalidNodeErr;
     if (!handler || handler->disposed.load()) return kNodeParamErr;
+    if (OSStatus refused = gRegistrationFailure.load()) return refused;
     std::vector<NodeRef> release;
     {
         Registry& r = TheRegistry();

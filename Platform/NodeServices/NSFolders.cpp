@@ -189,11 +189,14 @@ void DropListing(NodeRef folder) {
     ReleaseAll(release);
 }
 
-void ListingAdd(NodeRef folder, NodeRef child) {
+bool ListingAdd(NodeRef folder, NodeRef child) {
     FolderState& f = Folder(folder);
     std::lock_guard lock(f.lock);
     if (f.listingRunning) f.seenWhileListing.push_back(RawName(child));
-    if (f.listingValid && !Contains(f.listing, child)) f.listing.push_back(CopyNodeRef(child));
+    if (!f.listingValid) return true;
+    if (Contains(f.listing, child)) return false;
+    f.listing.push_back(CopyNodeRef(child));
+    return true;
 }
 
 void ListingRemove(NodeRef folder, NodeRef child) {
@@ -211,34 +214,66 @@ void ListingRemove(NodeRef folder, NodeRef child) {
     DisposeNode(release);
 }
 
-void RelistAndReport(NodeRef folder) {
+bool RelistAndReport(NodeRef folder, bool always) {
     OSStatus status = kNodeNoErr;
     const int fd = OpenForReading(folder, &status);
-    if (fd < 0) return;
+    if (fd < 0) return false;
     std::vector<NodeRef> now;
     ReadEntries(folder, fd, false, SIZE_MAX, 1e300, now, &status);
     close(fd);
+    if (status != kNodeNoErr) {
+        ReleaseAll(now);
+        return false;
+    }
+    // What was known of the folder: its kept listing, or else the children that have nodes (the
+    // ones anybody was told about and still holds).
     std::vector<NodeRef> before;
+    bool listed = false;
     {
         FolderState& f = Folder(folder);
         std::lock_guard lock(f.lock);
-        if (f.listingValid)
+        if (f.listingValid) {
+            listed = true;
             for (NodeRef c : f.listing)
                 before.push_back(CopyNodeRef(c));
+        }
     }
-    for (NodeRef c : now)
-        if (!Contains(before, c)) PostEvent(kNodeEventChildAdded, folder, folder, c, 0, 0, false);
+    if (!listed) before = CopyInternedChildren(folder);
+    const std::unordered_set<NodeRef> known(before.begin(), before.end());
+    const std::unordered_set<NodeRef> present(now.begin(), now.end());
+    bool changed = false;
+    for (NodeRef c : now) {
+        if (!known.count(c)) {
+            PostEvent(kNodeEventChildAdded, folder, folder, c, 0, 0, false);
+            changed = true;
+            continue;
+        }
+        // A child that stayed: its own change is reported when its stat data differs from what
+        // was known.
+        StatData was, is;
+        {
+            std::lock_guard lock(StripeLock(c));
+            was = c->fStat;
+        }
+        if (!was.valid || RefreshStat(c, &is) != kNodeNoErr || was.sameContent(is)) continue;
+        if (S_ISDIR(is.mode)) ForgetFolderSizes(c);
+        PostEvent(kNodeEventChildChanged, folder, folder, c, 0, 0, false);
+        PostEvent(kNodeEventChanged, c, c, c, 0, 0, false);
+        changed = true;
+    }
     for (NodeRef c : before) {
-        if (Contains(now, c)) continue;
+        if (present.count(c)) continue;
         RetireNode(c);
         PostEvent(kNodeEventChildDeleted, folder, folder, c, 0, 0, false);
         PostEvent(kNodeEventDeleted, c, folder, c, 0, 0, false);
+        changed = true;
     }
     KeepListing(folder, now);
-    PostEvent(kNodeEventChildListUpdated, folder, folder, folder, 0, 0, false);
+    if (always || changed) PostEvent(kNodeEventChildListUpdated, folder, folder, folder, 0, 0, false);
     TickleQueues();
     ReleaseAll(now);
     ReleaseAll(before);
+    return changed;
 }
 
 void SetInlineListingLimitForTesting(size_t entries) {

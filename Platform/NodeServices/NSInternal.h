@@ -1,15 +1,16 @@
 // The inside of the node-services layer, shared by its source files (and by its tests). Nothing
 // here is part of the layer's interface.
 //
-// Lock order (README.md has the table): the tree lock, then the registry lock, then a folder's
-// lock, then the leaf locks (a node's stripe lock, the descriptor cache, the store, an event
-// queue). Nothing calls out (handlers, tickle blocks, the custom-node callback) while holding
-// any of them.
+// Lock order (README.md has the table): the registry lock, then the event source's lock, then a
+// folder's lock, then the tree lock, then the leaf locks (a node's stripe lock, the descriptor
+// cache, the store, an event queue). Nothing calls out (handlers, tickle blocks, the custom-node
+// callback, event-stream callbacks) while holding any of them.
 #pragma once
 
 #include "Platform/NodeServices/NodeServices.h"
 #include "Platform/Object/QOObject.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -79,6 +80,8 @@ public:
     OpaqueNodeRef* find(std::string_view name) const; // null when absent
     // Inserts the node under its name, or answers the node already there (nothing inserted).
     OpaqueNodeRef* insertOrFind(OpaqueNodeRef* node);
+    // Appends every node of the table (not retained).
+    void appendAll(std::vector<OpaqueNodeRef*>& out) const;
     // Takes the node out (nothing when it is not there); the node's name must be the one it was
     // inserted under.
     void erase(OpaqueNodeRef* node);
@@ -131,6 +134,9 @@ struct OpaqueNodeRef {
     // Set when the layer itself reported the item's arrival under its name (a new folder, a
     // rename), so that the event source does not report it again.
     std::atomic<bool> fAnnounced{false};
+    // Above 0 while the layer changes the item itself (StOwnChange): the event source leaves the
+    // change to the layer's own event.
+    std::atomic<int> fChanging{0};
 
     // Cached state, under the node's stripe lock.
     ns::StatData fStat;
@@ -170,6 +176,8 @@ struct ChildEntry {
 void InternChildren(NodeRef parent, const std::vector<ChildEntry>& entries, bool assumeNew,
                     std::vector<NodeRef>& out);
 bool HasNoChildren(NodeRef parent);
+// The interned children of a folder that are not gone, each retained.
+std::vector<NodeRef> CopyInternedChildren(NodeRef parent);
 // Gives back one reference of each node, taking the tree lock once for those that end.
 void DisposeNodes(const NodeRef* nodes, size_t count);
 // Marks a node gone and takes it out of its parent's table, so a new item of that name gets a
@@ -312,11 +320,18 @@ struct FolderState {
     double sizesAt = 0; // monotonic
     int64_t sizesMtimeSec = -1;
     uint32_t sizesMtimeNsec = 0;
-    // The event source's watch (its own bookkeeping, under the registry lock).
-    int watch = -1;
+    // The event source's kernel watch, or -1 (written under the event source's lock; read
+    // anywhere). A folder with watchers but no kernel watch (the watch limit was reached) is
+    // polled instead, and what is known about it is not trusted beyond the usual second.
+    std::atomic<int> watch{-1};
     std::atomic<int> childWatchers{0}, selfWatchers{0};
 };
 FolderState& Folder(NodeRef folder);
+// Whether the event source has a kernel watch on the folder, so that its cached state stays
+// current.
+inline bool HasKernelWatch(const FolderState& f) {
+    return f.watch.load(std::memory_order_acquire) >= 0;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Events (NSEvents.cpp)
@@ -329,11 +344,84 @@ void PostEvent(NodeEventKind kind, NodeRef target, NodeRef parent, NodeRef child
 void TickleQueues();
 // The usual pair for a change of a node: kind 2 for the node itself, kind 6 for its folder.
 void PostChange(NodeRef node, OSType property, bool tickle = true);
+// A name the layer itself is making appear in a folder (a new folder, a rename) from before its
+// system call until the node carries its announcement: the event source leaves the arrival to the
+// layer's own event instead of reporting it a second time.
+void BeginOwnArrival(NodeRef folder, const std::string& name);
+void EndOwnArrival(NodeRef folder, const std::string& name);
+bool IsOwnArrival(NodeRef folder, const std::string& name);
+// Tests: the registration counts of one handler for one node, per option bit (0x1 ... 0x40); all
+// zero when it is not registered.
+std::array<uint32_t, 7> RegistrationCountsForTesting(NodeRef node, NodeChangeHandlerRef handler);
+// Tests: registrations answer `status` instead of registering (0 restores them).
+void SetRegistrationFailureForTesting(OSStatus status);
+// Tests: the last network browsing mode set, and how many times one was set.
+std::pair<int32_t, int> NetworkBrowserModeForTesting();
+// A change the layer makes to an item itself (a stored property, its dates): for its length the
+// event source does not report changes of the item, and at its end the item's stat data is read
+// again, so that the records the change causes find nothing new. The layer reports the change
+// with its own event.
+class StOwnChange {
+public:
+    explicit StOwnChange(NodeRef node);
+    ~StOwnChange();
+    StOwnChange(const StOwnChange&) = delete;
+    StOwnChange& operator=(const StOwnChange&) = delete;
+
+private:
+    NodeRef fNode;
+};
 // Whether someone registered for the node with any of the options.
 bool HasRegistrations(NodeRef node, NodeNotificationOptions options);
 // Starts the event source when it is not running (NodeContextOpen, the first watch).
 void StartEventSource();
 void StopEventSource();
+
+// One record of an inotify read, as the event source uses it.
+struct InotifyRecord {
+    int wd = -1;
+    uint32_t mask = 0;
+    uint32_t cookie = 0;
+    std::string name; // the name's bytes (empty for the watched folder itself)
+};
+// Reads the records of one read of an inotify descriptor, appending them to `out`, and answers
+// how many bytes were whole records. A record whose name runs past the end of the buffer ends the
+// reading; IN_IGNORED records are skipped; so are records whose name is not a single component
+// (".", "..", or bytes holding "/"), which no file system hands out.
+size_t ParseInotifyRecords(const char* data, size_t size, std::vector<InotifyRecord>& out);
+// Handles one batch of records on the calling thread, as the event source does with what it
+// reads (tests and the fuzz target hand it made-up batches).
+void ProcessRecords(std::vector<InotifyRecord>& batch);
+// The kernel watch of a folder (-1 without one).
+int WatchOfFolderForTesting(NodeRef folder);
+// Tests: at most `count` kernel watches are added (-1: no limit); further folders are treated as
+// over the system's watch limit.
+void SetWatchLimitForTesting(int count);
+// Tests: how often folders without a kernel watch are looked at again (2 s by default).
+void SetPollIntervalForTesting(double seconds);
+// Tests: while set, the event source throws away what it reads, as the kernel does when its queue
+// overflows; clearing it makes the event source handle an overflow.
+void SetDroppingRecordsForTesting(bool dropping);
+
+// ---------------------------------------------------------------------------------------------
+// File-system event streams (NSFileEventStream.cpp) on the event source
+
+// A kernel watch of an open folder for an event stream, counted apart from the watches of node
+// folders (each of the two kinds keeps the kernel watch while it uses it). -1 when the event
+// source is not running (streams are watched again when it starts) or the kernel refuses.
+// Takes the event source's lock.
+int AddStreamWatch(int dirFd);
+void RemoveStreamWatch(int wd);
+// Hands a batch of records to the streams watching their folders (the event source's thread).
+void StreamRecords(const std::vector<InotifyRecord>& batch);
+// The event source's thread started: the started streams take their watches again.
+void StreamsRewatch();
+// The event source stopped: the streams' watches are gone.
+void StreamsForgetWatches();
+// Notes a path that this process changes through the layer now, so that the streams that mark
+// this process's own changes mark its events (for a few seconds).
+void NoteOwnChange(const std::string& path);
+bool IsOwnChange(const std::string& path);
 // The event source's watch of a folder: for its children (registrations on the folder) or for
 // one child itself (registrations on the child). Called under the registry lock; the references
 // to give back once it is released go to `release`.
@@ -345,12 +433,20 @@ void UnwatchFolder(NodeRef folder, bool forChildren, std::vector<NodeRef>& relea
 
 // Ends the cached listing of a folder (its watch ended).
 void DropListing(NodeRef folder);
-// Applies a change seen by the event source to the folder's listing.
-void ListingAdd(NodeRef folder, NodeRef child);
+// Applies a change seen by the event source to the folder's listing. ListingAdd answers whether
+// the child is new to what is known of the folder (always true while no listing is kept).
+bool ListingAdd(NodeRef folder, NodeRef child);
 void ListingRemove(NodeRef folder, NodeRef child);
-// Lists the folder again and reports what changed (kinds 3 and 4, then 20); for an overflow of
-// the event source.
-void RelistAndReport(NodeRef folder);
+// Lists the folder again and compares it with the children known before (the kept listing, or,
+// without one, the interned children): kind 3 for each new child, 4 and 1 for each one gone, 6
+// and 2 for each one whose stat data changed, then 20 — always with `always` (an overflow of the
+// event source, NodeSync), otherwise only when something changed (the polling of folders without
+// a kernel watch). Answers whether something changed.
+bool RelistAndReport(NodeRef folder, bool always = true);
+// Looks again at the items of a folder that are registered for themselves (0x1): kind 1 (and 4)
+// for each one gone, 2 (and 6) for each one changed. For folders not watched for their children,
+// after an overflow or at a poll.
+void RecheckRegisteredItems(NodeRef folder);
 // Forgets the folder's computed sizes.
 void ForgetFolderSizes(NodeRef folder);
 // A size of everything inside a folder ('phys', 'logs', 'dvct'): computed now without a

@@ -20,7 +20,7 @@ bool EndsWith(std::string_view s, std::string_view suffix) {
 // Reloads the names of the folder's ".hidden" file when it changed (under the folder's lock).
 void RefreshHiddenNames(NodeRef folder, FolderState& f) {
     const double now = MonotonicNow();
-    const bool watched = f.childWatchers.load() > 0 || f.selfWatchers.load() > 0;
+    const bool watched = HasKernelWatch(f);
     if (f.hiddenCheckedAt >= 0 && (watched || now - f.hiddenCheckedAt < kFreshSeconds)) return;
     f.hiddenCheckedAt = now;
     DirFdRef dir = OpenDir(folder, nullptr);

@@ -152,6 +152,12 @@ OpaqueNodeRef* ChildTable::insertOrFind(OpaqueNodeRef* node) {
     }
 }
 
+void ChildTable::appendAll(std::vector<OpaqueNodeRef*>& out) const {
+    out.reserve(out.size() + fCount);
+    for (const Slot& s : fSlots)
+        if (s.node) out.push_back(s.node);
+}
+
 void ChildTable::erase(OpaqueNodeRef* node) {
     if (fSlots.empty()) return;
     const size_t mask = fSlots.size() - 1;
@@ -410,6 +416,17 @@ NodeRef InternChild(NodeRef parent, std::string_view name, uint8_t entryType, ui
 bool HasNoChildren(NodeRef parent) {
     std::shared_lock tree(gTreeLock);
     return !parent->fChildren || parent->fChildren->empty();
+}
+
+std::vector<NodeRef> CopyInternedChildren(NodeRef parent) {
+    std::vector<NodeRef> out;
+    std::shared_lock tree(gTreeLock);
+    if (!parent->fChildren) return out;
+    parent->fChildren->appendAll(out);
+    std::erase_if(out, [](NodeRef n) { return n->fGone.load(); });
+    for (NodeRef n : out)
+        n->fRefCount.fetch_add(1);
+    return out;
 }
 
 void InternChildren(NodeRef parent, const std::vector<ChildEntry>& entries, bool assumeNew,
@@ -700,7 +717,7 @@ bool ParentIsWatched(NodeRef node) {
     NodeRef p = node->fParent;
     if (!p) return false;
     FolderState* f = p->fFolder.load(std::memory_order_acquire);
-    return f && (f->childWatchers.load() > 0 || f->selfWatchers.load() > 0);
+    return f && HasKernelWatch(*f);
 }
 
 void StoreStat(NodeRef node, const StatData& data) {

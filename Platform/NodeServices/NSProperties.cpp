@@ -291,6 +291,12 @@ OSStatus Rename(NodeRef node, const QOString* text) {
     OSStatus status = kNodeNoErr;
     DirFdRef dir = OpenParentDir(node, &status);
     if (!dir) return status;
+    // Event streams that mark this process's changes mark both names.
+    const std::string pathBefore = AbsolutePath(node);
+    NoteOwnChange(pathBefore);
+    NoteOwnChange(pathBefore.substr(0, pathBefore.size() - old.size()) + name);
+    NodeRef folder = CopyParent(node);
+    BeginOwnArrival(folder, name);
     // Never replace an item of the new name: where the file system cannot promise that, the
     // rename does not happen.
     int r = gRenameRefused ? (errno = EINVAL, -1)
@@ -304,14 +310,18 @@ OSStatus Rename(NodeRef node, const QOString* text) {
         else
             errno = EEXIST;
     }
-    if (r != 0) return errno == EINVAL ? kNodeFlagRefusedErr : StatusFromErrno(errno);
-    NodeRef parent = CopyParent(node);
-    const std::string oldPath = AbsolutePath(node);
-    RekeyNode(node, parent, name);
+    if (r != 0) {
+        const int error = errno;
+        EndOwnArrival(folder, name);
+        DisposeNode(folder);
+        return error == EINVAL ? kNodeFlagRefusedErr : StatusFromErrno(error);
+    }
+    RekeyNode(node, folder, name);
     node->fAnnounced =
-        HasRegistrations(parent, kNodeNotifyChildren) || HasRegistrations(node, kNodeNotifyNode);
-    StoreRename(oldPath, AbsolutePath(node));
-    DisposeNode(parent);
+        HasRegistrations(folder, kNodeNotifyChildren) || HasRegistrations(node, kNodeNotifyNode);
+    EndOwnArrival(folder, name);
+    StoreRename(pathBefore, AbsolutePath(node));
+    DisposeNode(folder);
     RefreshStat(node);
     return kNodeNoErr;
 }
@@ -398,6 +408,7 @@ OSStatus WriteProperty(NodeRef node, OSType code, const Value& value, NodeReques
             node->fVirtual->values[code] = value;
         status = kNodeNoErr;
     } else if (node->fType == NodeType::kFile) {
+        StOwnChange change(node);
         status = WriteFileProperty(node, code, value);
     }
     if (status == kNodeNoErr) PostChange(node, code);
@@ -611,6 +622,7 @@ OSStatus RemoveNodePropertyValue(NodeRef node, OSType code) {
     if (node->fType == NodeType::kVirtual) return WriteProperty(node, code, Value{}, nullptr);
     if (node->fType != NodeType::kFile) return kNodePropertyNotFoundErr;
     OSStatus status;
+    StOwnChange change(node);
     if (code == kNodePropertyTags) {
         status = WriteTags(node, nullptr);
     } else if (code == kNodePropertyIcon) {
@@ -705,6 +717,7 @@ OSStatus _NodeSetSpatialDataBulkWithOptions(NodeRef container, OSType code, uint
                 std::lock_guard lock(StripeLock(items[i]));
                 if (items[i]->fMemory) items[i]->fMemory->data.erase(code);
             }
+            StOwnChange change(items[i]);
             s = StoreWrite(items[i], code, &record);
         } else {
             Value v;

@@ -12,7 +12,12 @@
 
 #include <sys/xattr.h>
 
+#include <sys/inotify.h>
+
+#include <cstring>
 #include <filesystem>
+#include <map>
+#include <set>
 #include <fstream>
 #include <thread>
 
@@ -243,6 +248,383 @@ TEST(NodeEvents, ADisposedHandlerOrQueueReceivesNothing) {
     EXPECT_EQ(parent, folder.get());
     NodeEventRelease(copy);
     NodeDisposeEventQueue(queue);
+}
+
+} // namespace
+
+namespace {
+
+// What an observer of a folder's children knows, kept from the folder's listing and then from the
+// events it receives: an addition of a child it knows, or a deletion of one it does not, is a
+// fault (something reported twice, or lost).
+class ChildModel {
+public:
+    explicit ChildModel(const Node& folder) : fFolder(folder) {}
+    std::string Apply(Recorder& recorder) {
+        std::string faults;
+        for (const Recorded& r : recorder.events()) {
+            if (r.parent != fFolder.get()) continue;
+            if (r.kind == kNodeEventChildAdded && !fKnown.insert(Node(CopyNodeRef(r.child))).second)
+                faults += "added twice: " + Name(r.child) + "\n";
+            if (r.kind == kNodeEventChildDeleted && !fKnown.erase(Node(CopyNodeRef(r.child))))
+                faults += "deleted unknown: " + Name(r.child) + "\n";
+        }
+        recorder.clear();
+        return faults;
+    }
+    void Seed() {
+        NodeIteratorRef it = nullptr;
+        NodeNewIterator(fFolder.get(), nullptr, 0, &it);
+        for (NodeRef n = NodeIteratorFirst(it); n; n = NodeIteratorNext(it))
+            fKnown.insert(Node(CopyNodeRef(n)));
+        DisposeNodeIterator(it);
+    }
+    // The folder's entries now, read from the file system (not the kept listing).
+    std::set<std::string> OnDisk(const fs::path& path) const {
+        std::set<std::string> names;
+        for (const auto& e : fs::directory_iterator(path))
+            names.insert(e.path().filename().string());
+        return names;
+    }
+    std::set<std::string> Known() const {
+        std::set<std::string> names;
+        for (const Node& n : fKnown)
+            names.insert(StringProperty(n, kNodePropertyName));
+        return names;
+    }
+
+private:
+    struct Less {
+        bool operator()(const Node& a, const Node& b) const { return a.get() < b.get(); }
+    };
+    static std::string Name(NodeRef n) { return StringProperty(Node(CopyNodeRef(n)), kNodePropertyName); }
+    Node fFolder;
+    std::set<Node, Less> fKnown;
+};
+
+TEST(NodeEvents, AnOverflowReportsWhatTheDroppedRecordsHeldOnceTsan) {
+    rovantest::TempDir dir;
+    dir.tree({"f/", "f/stays", "f/goes", "f/renamed", "f/edited"});
+    Node folder = FromPath(dir / "f");
+    Node edited = FromPath(dir / "f/edited");
+    Recorder recorder;
+    ASSERT_EQ(recorder.Register(folder, kNodeNotifyChildren), kNodeNoErr);
+    ASSERT_EQ(recorder.Register(edited, kNodeNotifyNode), kNodeNoErr);
+    ChildModel model(folder);
+    model.Seed();
+    // Stat data to compare the edit with.
+    int64_t size = 0;
+    GetNodePropertyAsInt64(edited.get(), kNodePropertyLogicalSize, &size, nullptr, 0);
+
+    ns::SetDroppingRecordsForTesting(true);
+    for (int i = 0; i < 50; ++i)
+        dir.file("f/new" + std::to_string(i), "");
+    fs::remove(dir / "f/goes");
+    fs::rename(dir / "f/renamed", dir / "f/moved");
+    std::ofstream(dir / "f/edited") << "longer now";
+    // Some of these records may still be unread when the overflow is handled: they then find
+    // their changes known already.
+    ns::SetDroppingRecordsForTesting(false);
+
+    std::string faults;
+    bool editSeen = false;
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] {
+        recorder.Drain();
+        editSeen = editSeen || recorder.has(kNodeEventChanged, edited.get(), edited.get());
+        faults += model.Apply(recorder);
+        return editSeen && model.Known() == model.OnDisk(dir / "f");
+    })) << faults;
+    EXPECT_EQ(faults, "");
+    // Nothing more arrives for it later.
+    rovantest::SpinMainRunLoopFor(0.2);
+    recorder.Drain();
+    EXPECT_EQ(model.Apply(recorder), "");
+    EXPECT_EQ(model.Known(), model.OnDisk(dir / "f"));
+}
+
+// A child found gone while another record of it is handled (or by a reader) is reported deleted
+// then, once: its own deletion record no longer finds it by name.
+TEST(NodeEvents, AChildFoundGoneEarlyIsReportedDeletedOnceTsan) {
+    struct Case {
+        const char* what;
+        bool replaced;    // a new item takes the name
+        bool readerFirst; // a property read finds the item gone before any record
+        std::vector<std::vector<std::pair<uint32_t, const char*>>> batches;
+    };
+    const Case cases[] = {
+        {"a change record", false, false, {{{IN_CLOSE_WRITE, "x"}}, {{IN_DELETE, "x"}}}},
+        {"a creation record", false, false, {{{IN_CREATE, "x"}}, {{IN_DELETE, "x"}}}},
+        {"a reader", false, true, {{{IN_DELETE, "x"}}}},
+        {"a change record, the name taken again",
+         true,
+         false,
+         {{{IN_ATTRIB, "x"}}, {{IN_DELETE, "x"}, {IN_CREATE, "x"}}}},
+    };
+    ns::SetDroppingRecordsForTesting(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        rovantest::TempDir dir;
+        dir.tree({"f/", "f/x", "f/other"});
+        Node folder = FromPath(dir / "f");
+        Node x = FromPath(dir / "f/x");
+        Recorder recorder;
+        ASSERT_EQ(recorder.Register(folder, kNodeNotifyChildren), kNodeNoErr);
+        ChildModel model(folder);
+        model.Seed();
+        fs::remove(dir / "f/x");
+        if (c.replaced) dir.file("f/x", "new");
+        if (c.readerFirst) {
+            EXPECT_EQ(NodeValidate(x.get()), kNodeNotFoundErr);
+        }
+        const int wd = ns::WatchOfFolderForTesting(folder.get());
+        ASSERT_GE(wd, 0);
+        for (const auto& records : c.batches) {
+            std::vector<ns::InotifyRecord> batch;
+            for (const auto& [mask, name] : records)
+                batch.push_back({wd, mask, 0, name});
+            ns::ProcessRecords(batch);
+        }
+        recorder.Drain();
+        EXPECT_EQ(model.Apply(recorder), "");
+        EXPECT_EQ(model.Known(), model.OnDisk(dir / "f"));
+    }
+    // The overflow that clearing the flag makes finds everything known.
+    rovantest::TempDir dir;
+    dir.tree({"f/", "f/x"});
+    Node folder = FromPath(dir / "f");
+    Recorder recorder;
+    ASSERT_EQ(recorder.Register(folder, kNodeNotifyChildren), kNodeNoErr);
+    ChildModel model(folder);
+    model.Seed();
+    ns::SetDroppingRecordsForTesting(false);
+    rovantest::SpinMainRunLoopFor(0.2);
+    recorder.Drain();
+    EXPECT_EQ(model.Apply(recorder), "");
+}
+
+// A folder the layer made is reported once, by the layer, however late the event source reads
+// the folder's creation record: after the call returned and the new folder's node has gone too.
+TEST(NodeEvents, AFolderTheLayerMadeIsReportedOnceWhenItsRecordComesLateTsan) {
+    ns::SetDroppingRecordsForTesting(true);
+    rovantest::TempDir dir;
+    dir.tree({"f/"});
+    Node folder = FromPath(dir / "f");
+    Recorder recorder;
+    ASSERT_EQ(recorder.Register(folder, kNodeNotifyChildren), kNodeNoErr);
+    const int wd = ns::WatchOfFolderForTesting(folder.get());
+    ASSERT_GE(wd, 0);
+    const auto addedCount = [&] {
+        recorder.Drain();
+        int added = 0;
+        for (const Recorded& r : recorder.events())
+            added += r.kind == kNodeEventChildAdded;
+        recorder.clear(); // lets the recorded nodes go
+        return added;
+    };
+    NodeRef made = nullptr;
+    ASSERT_EQ(NodeCreateNewFolder(folder.get(), QOSTR("made"), nullptr, nullptr, &made), kNodeNoErr);
+    DisposeNode(made);
+    EXPECT_EQ(addedCount(), 1);
+    std::vector<ns::InotifyRecord> batch{{wd, IN_CREATE | IN_ISDIR, 0, "made"}};
+    ns::ProcessRecords(batch);
+    EXPECT_EQ(addedCount(), 0) << "the late record of the layer's own folder";
+    // A new item of that name made by someone else afterwards is new.
+    fs::remove(dir / "f/made");
+    batch = {{wd, IN_DELETE | IN_ISDIR, 0, "made"}};
+    ns::ProcessRecords(batch);
+    dir.file("f/made", "");
+    batch = {{wd, IN_CREATE, 0, "made"}};
+    ns::ProcessRecords(batch);
+    EXPECT_EQ(addedCount(), 1);
+    ns::SetDroppingRecordsForTesting(false);
+}
+
+TEST(NodeEvents, FoldersOverTheWatchLimitArePolledTsan) {
+    rovantest::TempDir dir;
+    dir.tree({"f/", "f/item"});
+    Node folder = FromPath(dir / "f");
+    Node item = FromPath(dir / "f/item");
+    ns::SetPollIntervalForTesting(0.05);
+    ns::SetWatchLimitForTesting(0);
+    Recorder recorder;
+    ASSERT_EQ(recorder.Register(folder, kNodeNotifyChildren), kNodeNoErr);
+    ASSERT_EQ(recorder.Register(item, kNodeNotifyNode), kNodeNoErr);
+    EXPECT_EQ(ns::WatchOfFolderForTesting(folder.get()), -1);
+    ChildModel model(folder);
+    model.Seed();
+
+    dir.file("f/added", "");
+    std::ofstream(dir / "f/item") << "changed";
+    Node added;
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] {
+        recorder.Drain();
+        if (!added) added = FromPath(dir / "f/added");
+        return recorder.has(kNodeEventChildAdded, folder.get(), added.get()) &&
+               recorder.has(kNodeEventChanged, item.get(), item.get());
+    }));
+    EXPECT_EQ(model.Apply(recorder), "");
+    // Polls that find nothing new report nothing, not even a new list.
+    rovantest::SpinMainRunLoopFor(0.3);
+    recorder.Drain();
+    EXPECT_TRUE(recorder.events().empty());
+
+    // Once the limit allows it, a poll gives the folder its kernel watch.
+    ns::SetWatchLimitForTesting(-1);
+    ASSERT_TRUE(
+        rovantest::SpinMainRunLoopUntil([&] { return ns::WatchOfFolderForTesting(folder.get()) >= 0; }));
+    fs::remove(dir / "f/item");
+    ASSERT_TRUE(recorder.WaitFor(kNodeEventDeleted, folder.get(), item.get()));
+    ns::SetPollIntervalForTesting(0);
+}
+
+TEST(NodeEvents, AnItemOverTheWatchLimitIsPolledForItselfTsan) {
+    rovantest::TempDir dir;
+    dir.tree({"f/", "f/item"});
+    Node folder = FromPath(dir / "f");
+    Node item = FromPath(dir / "f/item");
+    ns::SetPollIntervalForTesting(0.05);
+    ns::SetWatchLimitForTesting(0);
+    Recorder recorder;
+    ASSERT_EQ(recorder.Register(item, kNodeNotifyNode), kNodeNoErr);
+    ns::SetWatchLimitForTesting(-1); // no poll adds the watch before the item is gone
+    fs::remove(dir / "f/item");
+    ASSERT_TRUE(recorder.WaitFor(kNodeEventDeleted, folder.get(), item.get()));
+    EXPECT_EQ(NodeValidate(item.get()), kNodeNotFoundErr);
+    ns::SetPollIntervalForTesting(0);
+}
+
+// The tickle and the handlers run with no layer lock held: a main-thread drain that starts and
+// stops registrations from its handler, for events made on the main thread (inside a layer call)
+// and on the event source's thread.
+TEST(NodeEvents, HandlersMayRegisterFromADrainInsideTheTickleTsan) {
+    rovantest::TempDir dir;
+    dir.tree({"f/", "f/a", "g/"});
+    Node folder = FromPath(dir / "f");
+    Node other = FromPath(dir / "g");
+    Node a = FromPath(dir / "f/a");
+    std::atomic<int> handled{0};
+    NodeChangeHandlerRef handler = nullptr;
+    NodeEventQueueRef queue = nullptr;
+    std::atomic<bool> onMainPending{false};
+    auto drain = [&] {
+        NodeEventRef e = nullptr;
+        while (NodeEventBlockUntilNextEventNew(&e, queue)) {
+            NodeDispatchEvent(e);
+            NodeEventRelease(e);
+        }
+    };
+    queue = NodeNewEventQueueWithTickleBlock([&](NodeEventQueueRef) {
+        if (QOIsMainThread())
+            drain();
+        else
+            onMainPending = true;
+    });
+    handler = NodeNewChangeHandlerOnQueue(
+        queue,
+        [&](NodeEventRef) {
+            handled.fetch_add(1);
+            EXPECT_EQ(NodeRegisterChangeNotification(other.get(), handler, kNodeNotifyChildren), kNodeNoErr);
+            EXPECT_EQ(NodeUnregisterChangeNotification(other.get(), handler, kNodeNotifyChildren),
+                      kNodeNoErr);
+            EXPECT_EQ(NodeRegisterChangeNotification(a.get(), handler, kNodeNotifyNode), kNodeNoErr);
+        },
+        0, nullptr);
+    ASSERT_EQ(NodeRegisterChangeNotification(folder.get(), handler, kNodeNotifyChildren), kNodeNoErr);
+    Node made;
+    ASSERT_EQ(NodeCreateNewFolder(folder.get(), QOSTR("made"), nullptr, nullptr, made.out()), kNodeNoErr);
+    EXPECT_EQ(handled.load(), 1); // delivered inside the call, by the tickle, once
+    dir.file("f/outside", "");
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] {
+        if (onMainPending.exchange(false)) drain();
+        return handled.load() >= 2;
+    }));
+    NodeDisposeNotifier(handler);
+    NodeDisposeEventQueue(queue);
+}
+
+TEST(NodeEvents, InotifyRecordsAreReadWithinTheirBounds) {
+    auto record = [](int wd, uint32_t mask, std::string_view name, uint32_t len) {
+        std::string bytes(sizeof(inotify_event) + len, '\0');
+        inotify_event header{wd, mask, 7, len};
+        memcpy(bytes.data(), &header, sizeof header);
+        memcpy(bytes.data() + sizeof header, name.data(), std::min<size_t>(name.size(), len));
+        return bytes;
+    };
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::vector<std::string> names; // of the records read
+        size_t used;
+    };
+    const std::string one = record(1, IN_CREATE, "a", 16);
+    const std::vector<Case> cases = {
+        {"a name padded with NUL bytes", one, {"a"}, one.size()},
+        {"a record for the folder itself", record(1, IN_DELETE_SELF, "", 0), {""}, sizeof(inotify_event)},
+        {"a name that fills its length",
+         record(1, IN_CREATE, "abcd", 4),
+         {"abcd"},
+         sizeof(inotify_event) + 4},
+        {"two records", one + record(2, IN_DELETE, "bb", 16), {"a", "bb"}, 2 * one.size()},
+        {"a cut header", one + one.substr(0, 10), {"a"}, one.size()},
+        {"a name longer than the read",
+         one + record(1, IN_CREATE, "x", 4096).substr(0, 100),
+         {"a"},
+         one.size()},
+        {"ignored records are skipped",
+         record(1, IN_IGNORED, "", 0) + one,
+         {"a"},
+         sizeof(inotify_event) + one.size()},
+        {"names that are not one component",
+         record(1, IN_CREATE, "..", 16) + record(1, IN_CREATE, "x/y", 16) + one,
+         {"a"},
+         3 * one.size()},
+    };
+    for (const Case& c : cases) {
+        std::vector<ns::InotifyRecord> out;
+        EXPECT_EQ(ns::ParseInotifyRecords(c.bytes.data(), c.bytes.size(), out), c.used) << c.what;
+        std::vector<std::string> names;
+        for (const auto& r : out)
+            names.push_back(r.name);
+        EXPECT_EQ(names, c.names) << c.what;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The layer reports its own changes itself; the records the kernel then hands the event source
+// find them known, so each change arrives once.
+TEST(NodeEvents, ChangesThroughTheLayerAreReportedOnceTsan) {
+    rovantest::TempDir dir;
+    dir.tree({"f/", "f/item", "f/used"});
+    Node folder = FromPath(dir / "f");
+    Node item = FromPath(dir / "f/item");
+    Node used = FromPath(dir / "f/used");
+    Recorder recorder;
+    ASSERT_EQ(recorder.Register(folder, kNodeNotifyChildren), kNodeNoErr);
+    ASSERT_EQ(recorder.Register(item, kNodeNotifyNode), kNodeNoErr);
+    Node made;
+    ASSERT_EQ(NodeCreateNewFolder(folder.get(), QOSTR("made"), nullptr, nullptr, made.out()), kNodeNoErr);
+    ASSERT_EQ(NodeSetPropertyAsKFString(item.get(), kNodePropertyName, QOSTR("renamed"), nullptr, 0),
+              kNodeNoErr);
+    ASSERT_EQ(NodeSetPropertyAsInt16(item.get(), kNodePropertyLabel, 3, nullptr, 0), kNodeNoErr);
+    ASSERT_EQ(NodeMarkAsUsed(used.get()), kNodeNoErr);
+    // Long enough for the kernel's records of all four to have been handled.
+    rovantest::SpinMainRunLoopFor(0.3);
+    recorder.Drain();
+    std::map<std::string, int> counts;
+    for (const Recorded& r : recorder.events())
+        ++counts[std::to_string(r.kind) +
+                 (r.child == made.get()   ? " made"
+                  : r.child == item.get() ? " item"
+                                          : " used") +
+                 (r.property ? " " + std::string{char(r.property >> 24), char(r.property >> 16),
+                                                 char(r.property >> 8), char(r.property)}
+                             : "")];
+    const std::map<std::string, int> expected = {{"3 made", 1},      {"6 item pnam", 1}, {"2 item pnam", 1},
+                                                 {"6 item labl", 1}, {"2 item labl", 1}, {"6 used ludt", 1}};
+    EXPECT_EQ(counts, expected);
 }
 
 } // namespace

@@ -1,0 +1,486 @@
+// File-system event streams on the event source: each started stream adds kernel watches on the
+// folders of its paths (folders with everything below them, files through their folder), turns
+// the event source's records into path events, collects them for the stream's latency and hands
+// each batch to its callback on the stream's queue.
+#include "Platform/NodeServices/KFFileEventStream.h"
+
+#include "Platform/NodeServices/NSInternal.h"
+#include "Platform/Object/QOCheck.h"
+#include "Platform/Object/QOString.h"
+#include "Platform/RunLoop/QODispatch.h"
+#include "Platform/RunLoop/QOThread.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <thread>
+
+namespace {
+
+struct PathEvent {
+    std::string path;
+    KFFileEventStreamEventFlags flags;
+    KFFileEventStreamEventId id;
+};
+
+enum class StreamState : uint8_t { kCreated, kStarted, kStopped, kInvalidated };
+
+} // namespace
+
+struct OpaqueKFFileEventStream {
+    std::atomic<int32_t> refs{1};
+    KFFileEventStreamCallback callback = nullptr;
+    KFFileEventStreamContext context;
+    std::vector<std::string> roots;      // without a trailing "/" (except "/" itself)
+    std::vector<std::string> exclusions; // likewise
+    double latency = 0;
+    KFFileEventStreamCreateFlags flags = 0;
+
+    // Under `lock` (a leaf).
+    std::mutex lock;
+    QOConditionVariable idle;
+    StreamState state = StreamState::kCreated;
+    QOStrong<QODispatchQueue> queue;
+    std::vector<PathEvent> pending;
+    bool scheduled = false;  // a delivery is posted for the pending events
+    bool delivering = false; // the callback runs
+    std::thread::id deliveringThread;
+    KFFileEventStreamEventId lastId = 0;
+
+    // Under the streams' table lock: the kernel watches the stream took.
+    std::vector<int> watches;
+};
+
+namespace ns {
+
+namespace {
+
+std::atomic<KFFileEventStreamEventId> gNextEventId{1};
+
+// One folder watched for a stream.
+struct WatchUse {
+    KFFileEventStreamRef stream; // not retained: a stream leaves the table when it stops
+    std::string folder;          // its path
+    bool recursive;              // false: the folder of a file path (only that path is reported)
+};
+
+struct Streams {
+    std::mutex lock; // above the event source's lock
+    std::unordered_map<int, std::vector<WatchUse>> byWatch;
+    std::vector<KFFileEventStreamRef> started; // not retained, as above
+};
+
+Streams& TheStreams() {
+    static Streams* s = new Streams;
+    return *s;
+}
+
+// This process's own changes through the layer, for a few seconds.
+struct OwnChanges {
+    std::mutex lock; // a leaf
+    std::deque<std::pair<double, std::string>> recent;
+};
+
+OwnChanges& TheOwnChanges() {
+    static OwnChanges* o = new OwnChanges;
+    return *o;
+}
+
+constexpr double kOwnChangeSeconds = 5.0;
+
+void Prune(OwnChanges& o, double now) {
+    while (!o.recent.empty() && now - o.recent.front().first > kOwnChangeSeconds)
+        o.recent.pop_front();
+}
+
+std::string WithoutTrailingSlash(std::string path) {
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
+// Whether `path` is `base` or inside it.
+bool IsAtOrBelow(const std::string& path, const std::string& base) {
+    if (base == "/") return !path.empty() && path[0] == '/';
+    return path.compare(0, base.size(), base) == 0 &&
+           (path.size() == base.size() || path[base.size()] == '/');
+}
+
+bool Excluded(const OpaqueKFFileEventStream& s, const std::string& path) {
+    for (const std::string& e : s.exclusions)
+        if (IsAtOrBelow(path, e)) return true;
+    return false;
+}
+
+bool UnderARoot(const OpaqueKFFileEventStream& s, const std::string& path) {
+    for (const std::string& r : s.roots)
+        if (IsAtOrBelow(path, r)) return true;
+    return false;
+}
+
+std::string Join(const std::string& folder, const std::string& name) {
+    return folder == "/" ? "/" + name : folder + "/" + name;
+}
+
+// Adds the watch of an open folder for a stream (under the table lock).
+void WatchOpenFolder(Streams& t, KFFileEventStreamRef stream, int fd, const std::string& path,
+                     bool recursive) {
+    const int wd = AddStreamWatch(fd);
+    if (wd < 0) return;
+    stream->watches.push_back(wd);
+    t.byWatch[wd].push_back(WatchUse{stream, path, recursive});
+}
+
+// Watches a folder and every folder below it that is not excluded, without following symbolic
+// links (under the table lock). Folders the kernel refuses (the watch limit) are not reported.
+void WatchTree(Streams& t, KFFileEventStreamRef stream, const std::string& top) {
+    std::vector<std::string> todo{top};
+    while (!todo.empty()) {
+        const std::string path = std::move(todo.back());
+        todo.pop_back();
+        if (Excluded(*stream, path)) continue;
+        const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) continue;
+        WatchOpenFolder(t, stream, fd, path, true);
+        const int listing = dup(fd);
+        close(fd);
+        DIR* dir = listing >= 0 ? fdopendir(listing) : nullptr;
+        if (!dir) {
+            if (listing >= 0) close(listing);
+            continue;
+        }
+        while (dirent* e = readdir(dir)) {
+            const char* name = e->d_name;
+            if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+            bool isDir = e->d_type == DT_DIR;
+            if (e->d_type == DT_UNKNOWN) {
+                struct stat st;
+                isDir = fstatat(dirfd(dir), name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+            }
+            if (isDir) todo.push_back(Join(path, name));
+        }
+        closedir(dir);
+    }
+}
+
+// Takes the watches of a started stream's paths (under the table lock).
+void WatchStream(Streams& t, KFFileEventStreamRef stream) {
+    for (const std::string& root : stream->roots) {
+        struct stat st;
+        if (lstat(root.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+            WatchTree(t, stream, root);
+            continue;
+        }
+        // A file (or a path that does not exist yet): its folder, for that path only.
+        const size_t slash = root.rfind('/');
+        if (slash == std::string::npos) continue;
+        const std::string folder = slash == 0 ? "/" : root.substr(0, slash);
+        const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) continue;
+        WatchOpenFolder(t, stream, fd, folder, false);
+        close(fd);
+    }
+}
+
+void UnwatchStream(Streams& t, KFFileEventStreamRef stream) {
+    for (int wd : stream->watches) {
+        auto it = t.byWatch.find(wd);
+        if (it != t.byWatch.end()) {
+            std::erase_if(it->second, [&](const WatchUse& u) { return u.stream == stream; });
+            if (it->second.empty()) t.byWatch.erase(it);
+        }
+        RemoveStreamWatch(wd);
+    }
+    stream->watches.clear();
+}
+
+KFFileEventStreamEventFlags KindFlags(const std::string& path, uint32_t mask, bool exists) {
+    if (mask & IN_ISDIR) return kKFFileEventStreamEventFlagItemIsDir;
+    struct stat st;
+    if (exists && lstat(path.c_str(), &st) == 0) {
+        if (S_ISLNK(st.st_mode)) return kKFFileEventStreamEventFlagItemIsSymlink;
+        if (S_ISDIR(st.st_mode)) return kKFFileEventStreamEventFlagItemIsDir;
+    }
+    return kKFFileEventStreamEventFlagItemIsFile;
+}
+
+// What a record says happened to its path; 0 for records the streams do not report.
+KFFileEventStreamEventFlags ChangeFlags(uint32_t mask) {
+    if (mask & IN_CREATE) return kKFFileEventStreamEventFlagItemCreated;
+    if (mask & (IN_DELETE | IN_DELETE_SELF)) return kKFFileEventStreamEventFlagItemRemoved;
+    if (mask & (IN_MOVED_FROM | IN_MOVED_TO | IN_MOVE_SELF)) return kKFFileEventStreamEventFlagItemRenamed;
+    if (mask & (IN_MODIFY | IN_CLOSE_WRITE)) return kKFFileEventStreamEventFlagItemModified;
+    return 0;
+}
+
+void Deliver(KFFileEventStreamRef stream);
+
+// Posts the delivery of the pending events (under the stream's lock): after the latency, or now.
+void ScheduleLocked(KFFileEventStreamRef stream, bool now) {
+    if (stream->scheduled || !stream->queue) return;
+    stream->scheduled = true;
+    KFFileEventStreamRetain(stream); // given back by the posted delivery
+    auto block = [stream] {
+        Deliver(stream);
+        KFFileEventStreamRelease(stream);
+    };
+    if (now || stream->latency <= 0)
+        stream->queue->async(block);
+    else
+        stream->queue->after(stream->latency, block);
+}
+
+void Deliver(KFFileEventStreamRef stream) {
+    std::unique_lock lock(stream->lock);
+    stream->scheduled = false;
+    // One batch at a time: a delivery that finds another running leaves the events to it.
+    if (stream->delivering) return;
+    while (stream->state == StreamState::kStarted && !stream->pending.empty()) {
+        std::vector<PathEvent> batch;
+        batch.swap(stream->pending);
+        stream->delivering = true;
+        stream->deliveringThread = std::this_thread::get_id();
+        lock.unlock();
+        {
+            std::vector<const char*> paths;
+            std::vector<KFFileEventStreamEventFlags> flags;
+            std::vector<KFFileEventStreamEventId> ids;
+            paths.reserve(batch.size());
+            flags.reserve(batch.size());
+            ids.reserve(batch.size());
+            for (const PathEvent& e : batch) {
+                paths.push_back(e.path.c_str());
+                flags.push_back(e.flags);
+                ids.push_back(e.id);
+            }
+            QOAutoreleasePool pool;
+            stream->callback(stream, stream->context.info, batch.size(), paths.data(), flags.data(),
+                             ids.data());
+        }
+        lock.lock();
+        stream->delivering = false;
+        stream->idle.notify_all();
+        // Events that came meanwhile wait for their own latency.
+        if (!stream->pending.empty()) {
+            ScheduleLocked(stream, false);
+            break;
+        }
+    }
+}
+
+void Free(KFFileEventStreamRef stream) {
+    KFFileEventStreamStop(stream);
+    if (stream->context.release) stream->context.release(stream->context.info);
+    delete stream;
+}
+
+} // namespace
+
+void StreamRecords(const std::vector<InotifyRecord>& batch) {
+    struct Hit {
+        KFFileEventStreamRef stream; // retained
+        PathEvent event;
+    };
+    std::vector<Hit> hits;
+    Streams& t = TheStreams();
+    {
+        std::lock_guard lock(t.lock);
+        if (t.byWatch.empty()) return;
+        for (const InotifyRecord& r : batch) {
+            auto it = t.byWatch.find(r.wd);
+            if (it == t.byWatch.end()) continue;
+            const KFFileEventStreamEventFlags change = ChangeFlags(r.mask);
+            if (!change) continue;
+            // A copy: watching a new folder below may add to this list.
+            const std::vector<WatchUse> uses = it->second;
+            for (const WatchUse& use : uses) {
+                // A record of a watched folder itself is reported for the top of a watched tree
+                // only: the folders below are reported through their parent's records.
+                const auto& roots = use.stream->roots;
+                if (r.name.empty() && std::find(roots.begin(), roots.end(), use.folder) == roots.end())
+                    continue;
+                const std::string path = r.name.empty() ? use.folder : Join(use.folder, r.name);
+                if (!UnderARoot(*use.stream, path) || Excluded(*use.stream, path)) continue;
+                const bool exists =
+                    !(change & kKFFileEventStreamEventFlagItemRemoved) && !(r.mask & IN_MOVED_FROM);
+                KFFileEventStreamEventFlags flags = change | KindFlags(path, r.mask, exists);
+                if ((use.stream->flags & kKFFileEventStreamCreateFlagMarkSelf) && IsOwnChange(path))
+                    flags |= kKFFileEventStreamEventFlagOwnEvent;
+                // A folder that arrives inside a watched tree is watched with everything in it.
+                if (use.recursive && (r.mask & IN_ISDIR) && (r.mask & (IN_CREATE | IN_MOVED_TO)))
+                    WatchTree(t, use.stream, path);
+                KFFileEventStreamRetain(use.stream);
+                hits.push_back(Hit{use.stream, PathEvent{path, flags, gNextEventId.fetch_add(1)}});
+            }
+        }
+    }
+    for (Hit& h : hits) {
+        {
+            std::lock_guard lock(h.stream->lock);
+            if (h.stream->state == StreamState::kStarted) {
+                h.stream->lastId = h.event.id;
+                h.stream->pending.push_back(std::move(h.event));
+                ScheduleLocked(h.stream, false);
+            }
+        }
+        KFFileEventStreamRelease(h.stream);
+    }
+}
+
+void StreamsRewatch() {
+    Streams& t = TheStreams();
+    std::lock_guard lock(t.lock);
+    for (KFFileEventStreamRef stream : t.started)
+        if (stream->watches.empty()) WatchStream(t, stream);
+}
+
+void StreamsForgetWatches() {
+    Streams& t = TheStreams();
+    std::lock_guard lock(t.lock);
+    t.byWatch.clear();
+    for (KFFileEventStreamRef stream : t.started)
+        stream->watches.clear();
+}
+
+void NoteOwnChange(const std::string& path) {
+    OwnChanges& o = TheOwnChanges();
+    const double now = MonotonicNow();
+    std::lock_guard lock(o.lock);
+    Prune(o, now);
+    o.recent.emplace_back(now, path);
+}
+
+bool IsOwnChange(const std::string& path) {
+    OwnChanges& o = TheOwnChanges();
+    std::lock_guard lock(o.lock);
+    Prune(o, MonotonicNow());
+    for (const auto& [when, p] : o.recent)
+        if (p == path) return true;
+    return false;
+}
+
+} // namespace ns
+
+using namespace ns;
+
+namespace {
+
+// The strings of an array, each as a path without a trailing "/"; false when something else is in it.
+bool PathsOf(KFArrayRef array, std::vector<std::string>& out) {
+    const KFIndex count = array ? KFArrayGetCount(array) : 0;
+    for (KFIndex i = 0; i < count; ++i) {
+        KFTypeRef value = KFArrayGetValueAtIndex(array, i);
+        if (KFGetTypeID(value) != KFStringGetTypeID()) return false;
+        std::string path = static_cast<const QOString*>(value)->utf8();
+        if (path.empty()) continue;
+        out.push_back(WithoutTrailingSlash(std::move(path)));
+    }
+    return true;
+}
+
+} // namespace
+
+KFFileEventStreamRef KFFileEventStreamCreate(KFFileEventStreamCallback callback,
+                                             const KFFileEventStreamContext* context, KFArrayRef pathsToWatch,
+                                             KFFileEventStreamEventId, KFTimeInterval latency,
+                                             KFFileEventStreamCreateFlags flags) {
+    if (!callback) return nullptr;
+    std::vector<std::string> roots;
+    if (!PathsOf(pathsToWatch, roots) || roots.empty()) return nullptr;
+    auto* stream = new OpaqueKFFileEventStream;
+    stream->callback = callback;
+    if (context) stream->context = *context;
+    if (stream->context.retain) stream->context.retain(stream->context.info);
+    stream->roots = std::move(roots);
+    stream->latency = latency > 0 ? latency : 0;
+    stream->flags = flags;
+    return stream;
+}
+
+bool KFFileEventStreamSetExclusionPaths(KFFileEventStreamRef stream, KFArrayRef pathsToExclude) {
+    if (!stream) return false;
+    std::vector<std::string> exclusions;
+    if (!PathsOf(pathsToExclude, exclusions)) return false;
+    std::lock_guard lock(stream->lock);
+    if (stream->state != StreamState::kCreated) return false;
+    stream->exclusions = std::move(exclusions);
+    return true;
+}
+
+void KFFileEventStreamSetDispatchQueue(KFFileEventStreamRef stream, QODispatchQueue* queue) {
+    if (!stream) return;
+    std::lock_guard lock(stream->lock);
+    if (stream->state != StreamState::kInvalidated) stream->queue = queue;
+}
+
+bool KFFileEventStreamStart(KFFileEventStreamRef stream) {
+    if (!stream) return false;
+    {
+        std::lock_guard lock(stream->lock);
+        if (stream->state == StreamState::kStarted) return true;
+        if (stream->state == StreamState::kInvalidated || !stream->queue) return false;
+        stream->state = StreamState::kStarted;
+    }
+    StartEventSource();
+    Streams& t = TheStreams();
+    std::lock_guard lock(t.lock);
+    t.started.push_back(stream);
+    WatchStream(t, stream);
+    return true;
+}
+
+KFFileEventStreamEventId KFFileEventStreamFlushAsync(KFFileEventStreamRef stream) {
+    if (!stream) return 0;
+    std::lock_guard lock(stream->lock);
+    if (stream->state == StreamState::kStarted && !stream->pending.empty()) {
+        // A delivery posted for later is left to run (it finds nothing); this one runs now.
+        stream->scheduled = false;
+        ScheduleLocked(stream, true);
+    }
+    return stream->lastId;
+}
+
+void KFFileEventStreamStop(KFFileEventStreamRef stream) {
+    if (!stream) return;
+    {
+        std::lock_guard lock(stream->lock);
+        if (stream->state == StreamState::kStarted) stream->state = StreamState::kStopped;
+        stream->pending.clear();
+    }
+    {
+        Streams& t = TheStreams();
+        std::lock_guard lock(t.lock);
+        std::erase(t.started, stream);
+        UnwatchStream(t, stream);
+    }
+    // A callback running on another thread ends before the stop returns; the stream's own
+    // callback may stop it without waiting for itself.
+    std::unique_lock lock(stream->lock);
+    if (stream->delivering && stream->deliveringThread != std::this_thread::get_id())
+        stream->idle.wait(lock, [&] { return !stream->delivering; });
+}
+
+void KFFileEventStreamInvalidate(KFFileEventStreamRef stream) {
+    if (!stream) return;
+    KFFileEventStreamStop(stream);
+    QOStrong<QODispatchQueue> queue;
+    {
+        std::lock_guard lock(stream->lock);
+        stream->state = StreamState::kInvalidated;
+        queue = std::move(stream->queue);
+    }
+}
+
+void KFFileEventStreamRetain(KFFileEventStreamRef stream) {
+    if (stream) stream->refs.fetch_add(1, std::memory_order_relaxed);
+}
+
+void KFFileEventStreamRelease(KFFileEventStreamRef stream) {
+    if (stream && stream->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) Free(stream);
+}
