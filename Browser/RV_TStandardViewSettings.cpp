@@ -7,6 +7,7 @@
 #include "Shared/Casts.h"
 #include "Shared/RV_TUserDefaults.h"
 
+#include <atomic>
 #include <mutex>
 
 QO_DEFINE_CLASS(RV_TStandardViewSettings, QOObject)
@@ -22,6 +23,35 @@ TRENode StandardFolder(OSType folderType) {
 
 bool IsAnApplicationsFolder(const TRENode& node) {
     return node && node == StandardFolder(kNodeFolderApplications);
+}
+
+namespace {
+std::atomic<NodePredicate> sIsOriginalRoot{nullptr};
+std::atomic<NodePredicate> sIsInOriginal{nullptr};
+std::atomic<NodePredicate> sIsLiveNode{nullptr};
+
+bool Ask(const std::atomic<NodePredicate>& hook, const TRENode& node) {
+    NodePredicate predicate = hook.load();
+    return predicate && predicate(node);
+}
+} // namespace
+
+void SetNimbraTestHooks(const NimbraTestHooks& hooks) {
+    sIsOriginalRoot.store(hooks.isOriginalRoot);
+    sIsInOriginal.store(hooks.isInOriginal);
+    sIsLiveNode.store(hooks.isLiveNode);
+}
+
+bool NodeIsAnOriginalNimbraRoot(const TRENode& node) {
+    return Ask(sIsOriginalRoot, node);
+}
+
+bool NodeIsInOriginalNimbra(const TRENode& node) {
+    return Ask(sIsInOriginal, node);
+}
+
+bool IsLiveNimbraNode(const TRENode& node) {
+    return Ask(sIsLiveNode, node);
 }
 
 } // namespace RVStandardViewSettingsSeams
@@ -69,9 +99,11 @@ RV_TStandardViewSettings* RV_TStandardViewSettings::standardViewSettingsWithRegI
 }
 
 void RV_TStandardViewSettings::saveStandardViewSettingsForNewUser() {
-    RV_TIconViewSettings* icon = standardViewSettingsWithRegID(UDefaults::kNoPreference)->iconViewSettings();
-    TRENode desktop = StandardFolder(kNodeFolderDesktop);
-    if (icon && desktop) (void)desktop.SetPropertyAsDictionary('icvp', icon->settings());
+    // Only the standard settings take the new-user defaults: a folder's 'icvp' is the record of
+    // its whole class, so writing one would give every folder of the class these settings.
+    RV_TStandardViewSettings* fresh = standardViewSettingsWithRegID(UDefaults::kNoPreference);
+    if (fresh->iconViewSettings()) fresh->setIconViewSettings(fresh->iconViewSettings());
+    if (fresh->listViewSettings()) fresh->setListViewSettings(fresh->listViewSettings());
 }
 
 RV_TListViewSettings* RV_TStandardViewSettings::listViewSettingsFromDefaults() {
@@ -118,8 +150,12 @@ RV_TStandardViewSettings* RV_TStandardViewSettings::initForRegID(UDefaults::Regi
         return this;
     }
     if (RV_TUserDefaults::regIDExists(QOClassMsg{}, id)) {
-        if (KFDictionaryRef stored = RV_TUserDefaults::dictionaryForRegID(id))
+        if (KFDictionaryRef stored = RV_TUserDefaults::dictionaryForRegID(id)) {
             Mutable(fSettings)->setDictionary(stored);
+            // The preference the settings were read from is the one they are saved to, whatever
+            // the stored dictionary says (one without "SettingsType" would never be saved).
+            Mutable(fSettings)->setObject_forKey(typeKey.StringRef(), QOSTR("SettingsType"));
+        }
         if (KFDictionaryRef icon = DictionaryValue(fSettings, "IconViewSettings"))
             fIconViewSettings = RV_TIconViewSettings::settingsFromPList(MutableCopy(icon).get());
         RV_TListViewSettings* list = nullptr;

@@ -25,7 +25,7 @@ public:
     // -1: a new instance with the new-user defaults (autoreleased); anything else: the shared
     // instance of the standard settings.
     static RV_TStandardViewSettings* standardViewSettingsWithRegID(UDefaults::RegistryID id);
-    // Stores the new-user icon view settings on the desktop folder ('icvp').
+    // Stores the new-user icon and list view settings as the standard settings (314) only.
     static void saveStandardViewSettingsForNewUser();
     // New settings objects (autoreleased) made from the shared standard settings.
     static RV_TListViewSettings* listViewSettingsFromDefaults();
@@ -42,7 +42,8 @@ public:
     void setIconViewSettings(RV_TIconViewSettings* settings);
     void setListViewSettings(RV_TListViewSettings* settings);
     // Stores the whole dictionary under the preference that "SettingsType" names, then
-    // synchronizes; nothing is stored when "SettingsType" names no preference.
+    // synchronizes; nothing is stored when "SettingsType" names no preference. Loading sets
+    // "SettingsType" to the preference read.
     void save();
 
 private:
@@ -57,8 +58,24 @@ namespace RVStandardViewSettingsSeams {
 TRENode StandardFolder(OSType folderType);
 // Whether the node is the user's applications folder.
 bool IsAnApplicationsFolder(const TRENode& node);
-// Whether the node is a live cloud drive node: none exists yet.
-inline bool IsLiveNimbraNode(const TRENode&) {
+// The cloud drive predicates. No cloud account exists on this machine, so each answers false
+// unless a test names the nodes it treats as a drive root, as inside the drive or as the live
+// drive node through the hooks (a null hook: none).
+using NodePredicate = bool (*)(const TRENode&);
+struct NimbraTestHooks {
+    NodePredicate isOriginalRoot = nullptr;
+    NodePredicate isInOriginal = nullptr;
+    NodePredicate isLiveNode = nullptr;
+};
+void SetNimbraTestHooks(const NimbraTestHooks& hooks);
+bool NodeIsAnOriginalNimbraRoot(const TRENode& node);
+bool NodeIsInOriginalNimbra(const TRENode& node);
+bool IsLiveNimbraNode(const TRENode& node);
+// The shared searches: they come with the query nodes; until then no node is one.
+inline bool IsSharedSmartSearch(const TRENode&) {
+    return false;
+}
+inline bool SharedByMe(const TRENode&) {
     return false;
 }
 // Whether the node is a disk image: answers false until node semantics arrive.

@@ -1,13 +1,16 @@
 // Stored view settings from arbitrary property lists and bytes: the typed settings dictionary,
-// the readers of the legacy view options, the conversion of old custom-node options, and a
-// folder's stored window information. No read fails or converts one kind into another, the
-// records stay inside their limits, and the old-options conversion only adds.
+// the readers of the legacy view options, the conversion of old custom-node options, a folder's
+// stored window information, and the list and icon view settings records (their integrity
+// checks, lenient getters, column operations and stored forms). No read fails or converts one
+// kind into another, the records stay inside their limits, the old-options conversion only
+// adds, and a record that passes its check keeps passing through its stored forms.
 //
 // Input: the whole input is a property-list document (its top-level dictionary is read; a
 // "KeyMap" dictionary in it, when present, is the old-key map of the conversion), and the same
 // bytes are a folder's stored window information.
 #include "support/FuzzSupport.h"
 
+#include "Browser/RV_TViewSettingsRecords.h"
 #include "Browser/StandardViewOptions.h"
 #include "Browser/TBrowserSettings.h"
 #include "Nodes/TCustomNodeViewOptions.h"
@@ -20,6 +23,7 @@
 #include "Shared/Casts.h"
 #include "Shared/TNodeSettings.h"
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -98,6 +102,61 @@ void CheckWindowInfo(const uint8_t* data, size_t size) {
     if (size < 16) QO_FATAL_CHECK(info.bounds == QORect(), "a short record gave bounds");
 }
 
+void ReadList(RV_TListViewSettings* s) {
+    (void)s->iconSize(), (void)s->textSize(), (void)s->useRelativeDates(), (void)s->calculateAllSizes();
+    (void)s->showIconPreview(), (void)s->userDidChangeSort(), (void)s->scrollPosition();
+    const TSortBy sort = s->sortColumn();
+    QO_FATAL_CHECK(sort != 0, "a sort column of no key");
+    QO_FATAL_CHECK(s->widthForColumn(sort) <= 65535, "an unsaturated width");
+    (void)s->indexForColumn(sort), (void)s->visibleForColumn(sort),
+        (void)s->sortOrderAscendingForColumn(sort);
+    QO_FATAL_CHECK(s->columnPropertiesInOrder().size() == s->columnCount(), "one position per column");
+    (void)s->columnPropertyAtIndex(0);
+}
+
+void CheckListRecord(KFDictionaryRef dict) {
+    QOAutoreleasePool pool;
+    RV_TListViewSettings* s = RV_TListViewSettings::settingsFromPList(dict);
+    ReadList(s);
+    const bool sound = s->checkIntegrity() == 0;
+    if (sound) {
+        for (TSortBy key : s->columnPropertiesInOrder())
+            QO_FATAL_CHECK(key != 'none', "a sound record has a gap");
+        TAutoRef<KFDictionaryRef> extended(RV_TListViewSettings::extendedSettings(s->settings()));
+        RV_TListViewSettings* back = RV_TListViewSettings::settingsFromExtendedSettings(extended.get());
+        QO_FATAL_CHECK(back->checkIntegrity() == 0, "the extended form of a sound record fails the check");
+        QO_FATAL_CHECK(back->columnCount() == s->columnCount(), "the extended form lost columns");
+        TAutoRef<KFDictionaryRef> compatible(RV_TListViewSettings::backwardCompatibleSettings(s->settings()));
+        QO_FATAL_CHECK(RV_TListViewSettings::settingsFromPList(compatible.get())->checkIntegrity() == 0,
+                       "the backward-compatible form of a sound record fails the check");
+    }
+    // The column operations on any record, damaged ones included.
+    s->addDateAddedSettingsIfNeeded();
+    s->addQuillfaneStatusSettingsIfNeeded(TRENode());
+    s->addGlimraListViewColumn('athr');
+    s->setColumnsOrder(s->columnPropertiesInOrder());
+    s->setVisibleForColumn_visible('kipl', false);
+    ReadList(s);
+    if (sound) QO_FATAL_CHECK(s->checkIntegrity() == 0, "the added columns broke a sound record");
+    ReadList(RV_TListViewSettings::settingsFromExtendedSettings(dict));
+    ReadList(RV_TListViewSettings::settingsFromViewOptions(dict));
+}
+
+void CheckIconRecord(KFDictionaryRef dict) {
+    QOAutoreleasePool pool;
+    for (RV_TIconViewSettings* s : {RV_TIconViewSettings::settingsFromPList(dict),
+                                    RV_TIconViewSettings::settingsFromViewOptions(dict)}) {
+        const int type = s->backgroundType();
+        QO_FATAL_CHECK(type >= 0 && type <= 2, "a background type out of range");
+        const QOPoint scroll = s->scrollPosition();
+        QO_FATAL_CHECK(std::isfinite(scroll.x) && std::isfinite(scroll.y), "an infinite scroll position");
+        (void)s->iconSize(), (void)s->gridSpacing(), (void)s->textSize(), (void)s->gridOffset();
+        (void)s->labelOnBottom(), (void)s->showItemInfo(), (void)s->showIconPreview(), (void)s->sortBy();
+        (void)s->backgroundColor(), (void)s->backgroundImageAlias(), (void)s->backgroundImageBookmark();
+        (void)s->checkIntegrity(TRENode());
+    }
+}
+
 } // namespace
 
 namespace rovanfuzz {
@@ -120,6 +179,15 @@ void TestInput(const uint8_t* data, size_t size) {
             CheckRecords(options);
         }
         CheckConversion(dict);
+        CheckListRecord(dict);
+        CheckIconRecord(dict);
+        for (const char* sub : {"ListViewSettings", "ExtendedListViewSettingsV2", "IconViewSettings"}) {
+            if (KFDictionaryRef record =
+                    cf_cast<KFDictionaryRef>(dict->objectForKey(TString(sub).StringRef()))) {
+                CheckListRecord(record);
+                CheckIconRecord(record);
+            }
+        }
     }
     plist->release();
 }

@@ -169,6 +169,9 @@ QOColor* QOColor::colorWithCalibratedRed_green_blue_alpha(GXFloat r, GXFloat g, 
 QOColor* QOColor::colorWithWhite_alpha(GXFloat white, GXFloat alpha) {
     return Make(GXColorSpace::kGenericGray, {white, white, white, alpha});
 }
+QOColor* QOColor::colorUsingGenericRGBColorSpace() const {
+    return Make(GXColorSpace::kGenericRGB, components());
+}
 QOColor* QOColor::colorWithGXColor(GXColorRef color) {
     if (!color) return nullptr;
     return Autoreleased((new QOColor)->initWithComponents(color->colorSpace(), color->rgba()));

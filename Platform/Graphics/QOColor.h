@@ -123,6 +123,10 @@ public:
     QOColorSystemEffect systemEffect() const { return fEffect; }
     // The colour as a GX colour in the current appearance (autoreleased).
     GXColorRef GXColor() const;
+    // The colour in the generic RGB space (autoreleased): a semantic colour is resolved in the
+    // current drawing appearance, a grey gives equal components, alpha is kept. Every RGB space
+    // renders as sRGB, so the components are those of the colour as drawn.
+    QOColor* colorUsingGenericRGBColorSpace() const;
 
     // Makes the colour the fill and stroke (set), fill or stroke colour of the current context.
     void set() const;

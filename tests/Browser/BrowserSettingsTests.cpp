@@ -273,7 +273,7 @@ TEST_F(BrowserSettings, StandardSettingsFromStoredParts) {
                   ->utf8(),
               "size");
 
-    // Without "SettingsType" the dictionary names no preference, and saving stores nothing.
+    // Without "SettingsType" the dictionary still saves back to the preference it came from.
     RV_TStandardViewSettings::finalize();
     TSettingsDict typeless;
     typeless.SetKeyToDict("ListViewSettings", listSettings);
@@ -285,11 +285,28 @@ TEST_F(BrowserSettings, StandardSettingsFromStoredParts) {
     standard->save();
     KFDictionaryRef after = RV_TUserDefaults::dictionaryForRegID(kStandardID);
     ASSERT_NE(after, nullptr);
-    EXPECT_NE(after->objectForKey(QOSTR("marker")), nullptr);
+    EXPECT_EQ(after->objectForKey(QOSTR("marker")), nullptr);
+    EXPECT_EQ(qo_cast<QOString>(after->objectForKey(QOSTR("SettingsType")))->utf8(),
+              "RK_StandardViewSettings");
+    EXPECT_NE(after->objectForKey(QOSTR("ListViewSettings")), nullptr);
+}
+
+// The new-user defaults go to the standard settings only; no folder's record is written.
+TEST_F(BrowserSettings, NewUserSaveWritesOnlyTheStandardSettings) {
+    for (int id : {317, 320, 323, 326})
+        RV_TUserDefaults::removeObjectForRegID(QOClassMsg{}, UDefaults::RegistryID(id));
+    RV_TStandardViewSettings::saveStandardViewSettingsForNewUser();
+    for (int id : {317, 320, 323, 326})
+        EXPECT_FALSE(RV_TUserDefaults::regIDExists(QOClassMsg{}, UDefaults::RegistryID(id))) << id;
+    KFDictionaryRef stored = RV_TUserDefaults::dictionaryForRegID(kStandardID);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_NE(stored->objectForKey(QOSTR("IconViewSettings")), nullptr);
+    EXPECT_NE(stored->objectForKey(QOSTR("ExtendedListViewSettingsV2")), nullptr);
 }
 
 TEST_F(BrowserSettings, StandardSettingsSeededFromLegacyOptions) {
     TSettingsDict icon;
+    icon.SetKeyToBool("UseCustomViewOptions", true); // without it the legacy options give the defaults
     icon.SetKeyToUInt16("IconSize", 128);
     icon.SetKeyToOSType("ArrangeBy", 'kind');
     StoreLegacy("IconViewOptions", icon);

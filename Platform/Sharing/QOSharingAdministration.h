@@ -1,0 +1,16 @@
+// The sharing administration: whether this computer shares files over a network protocol.
+// Only "smb" is known: it is enabled when the SMB file server's service unit is active, as the
+// service manager reports it on the system bus. See Platform/Sharing/README.md.
+#pragma once
+
+class QOSharingAdministration {
+public:
+    // Whether the file-sharing protocol of that name is enabled. Every other name, a null name,
+    // no system bus, no service manager, no such unit or any state but "active": false. Each
+    // bus call waits at most kCallTimeoutMs; nothing is ever run.
+    static bool isFileSharingProtocolEnabled(const char* protocol);
+
+    // The service units asked, in order; the first one the service manager knows answers.
+    static constexpr const char* kSMBUnits[] = {"smbd.service", "smb.service", "samba.service"};
+    static constexpr int kCallTimeoutMs = 250;
+};

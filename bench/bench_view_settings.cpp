@@ -1,0 +1,190 @@
+// Reading a folder's view settings, done on every folder open before the first row is drawn:
+// each record's settingsForNode of a folder with stored settings (a list record of 16 columns,
+// an icon record), beside the peer, a plain read of the same stored dictionary. Also a live
+// column resize (a width set, the save and the comparison with the standard settings, against a
+// plain in-memory preference write: no save waits for the file), and the positions of 10,000
+// items in one bulk read and one bulk write against 10,000 single reads. Compare the open with
+// the 16.7 ms of one frame.
+#include "BenchSupport.h"
+
+#include "Browser/RV_TIconSpatialDataController.h"
+#include "Browser/RV_TStandardViewSettings.h"
+#include "Browser/RV_TViewSettingsRecords.h"
+#include "Platform/Object/QODictionary.h"
+#include "Platform/Object/QOString.h"
+#include "Platform/Object/QOURL.h"
+#include "Shared/RV_TUserDefaults.h"
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+rovanbench::BenchFolders gFolders("view-settings");
+
+using RegistryID = UDefaults::RegistryID;
+constexpr RegistryID kListRecord = RegistryID(325); // 'lsvC' of ordinary folders
+constexpr RegistryID kIconRecord = RegistryID(326); // 'icvp' of ordinary folders
+
+TRENode NodeAt(const std::filesystem::path& path) {
+    return TRENode(QOURL::fileURLWithPath(QOString::stringWithUTF8String(path.c_str())));
+}
+
+const TRENode& Folder() {
+    static const TRENode folder = [] {
+        QOAutoreleasePool pool;
+        const std::filesystem::path path = std::filesystem::path(gFolders.root()) / "folder";
+        std::filesystem::create_directories(path);
+        TRENode node = NodeAt(path);
+        // 16 columns: the nine base ones, date added, the cloud status and share columns, two
+        // metadata attributes.
+        RV_TListViewSettings* list = RV_TListViewSettings::defaultSettingsForNewUser();
+        list->addDateAddedSettingsIfNeeded();
+        list->addQuillfaneStatusSettingsIfNeeded(node);
+        list->addGlimraListViewColumn('athr');
+        list->addGlimraListViewColumn('albm');
+        RV_TListViewSettings::saveSettings_forNode(list, node);
+        RV_TIconViewSettings* icon = RV_TIconViewSettings::defaultSettingsForNewUser();
+        icon->setIconSize(96);
+        (void)node.SetPropertyAsDictionary('icvp', icon->settings());
+        RV_TUserDefaults::setInteger_forRegID(1, RegistryID(246));
+        RV_TUserDefaults::synchronize(QOClassMsg{});
+        return node;
+    }();
+    return folder;
+}
+
+void BM_ListSettingsForNode(benchmark::State& state) {
+    const TRENode& folder = Folder();
+    for (auto _ : state) {
+        QOAutoreleasePool pool;
+        benchmark::DoNotOptimize(RV_TListViewSettings::settingsForNode(folder));
+    }
+}
+BENCHMARK(BM_ListSettingsForNode);
+
+void BM_IconSettingsForNode(benchmark::State& state) {
+    const TRENode& folder = Folder();
+    for (auto _ : state) {
+        QOAutoreleasePool pool;
+        benchmark::DoNotOptimize(RV_TIconViewSettings::settingsForNode(folder));
+    }
+}
+BENCHMARK(BM_IconSettingsForNode);
+
+// Both records, as a window opening a folder reads them.
+void BM_FolderOpenSettings(benchmark::State& state) {
+    const TRENode& folder = Folder();
+    for (auto _ : state) {
+        QOAutoreleasePool pool;
+        benchmark::DoNotOptimize(RV_TListViewSettings::settingsForNode(folder));
+        benchmark::DoNotOptimize(RV_TIconViewSettings::settingsForNode(folder));
+    }
+}
+BENCHMARK(BM_FolderOpenSettings);
+
+// The peer: the same two stored dictionaries read as they are, each key looked at once.
+void BM_PeerPlainDictionaryRead(benchmark::State& state) {
+    (void)Folder();
+    for (auto _ : state) {
+        for (RegistryID id : {kListRecord, kIconRecord}) {
+            KFDictionaryRef d = RV_TUserDefaults::dictionaryForRegID(id);
+            for (auto [key, value] : d->entries())
+                benchmark::DoNotOptimize(d->objectForKey(key));
+        }
+    }
+}
+BENCHMARK(BM_PeerPlainDictionaryRead);
+
+// One step of a live column resize: the width, the save of the folder's class record and the
+// comparison with the standard settings.
+void BM_ColumnResizeSave(benchmark::State& state) {
+    const TRENode& folder = Folder();
+    QOAutoreleasePool outer;
+    RV_TListViewSettings* list = RV_TListViewSettings::settingsForNode(folder);
+    RV_TListViewSettings* standard = RV_TStandardViewSettings::listViewSettingsFromDefaults();
+    unsigned long width = 100;
+    for (auto _ : state) {
+        QOAutoreleasePool pool;
+        list->setWidthForColumn_width('kipl', width = width == 300 ? 100 : width + 1);
+        RV_TListViewSettings::saveSettings_forNode(list, folder);
+        benchmark::DoNotOptimize(list->isEquivalentTo(standard));
+    }
+}
+BENCHMARK(BM_ColumnResizeSave);
+
+// The peer: the same dictionary written to the preference store in memory.
+void BM_PeerPreferenceWrite(benchmark::State& state) {
+    const TRENode& folder = Folder();
+    QOAutoreleasePool outer;
+    RV_TListViewSettings* list = RV_TListViewSettings::settingsForNode(folder);
+    for (auto _ : state)
+        RV_TUserDefaults::setDictionary_forRegID(list->settings(), RegistryID(324));
+}
+BENCHMARK(BM_PeerPreferenceWrite);
+
+struct Items {
+    TRENode folder;
+    TRENodeVector nodes;
+    std::vector<IconSpatialData> records;
+};
+
+const Items& TenThousand() {
+    static const Items items = [] {
+        QOAutoreleasePool pool;
+        Items made;
+        const std::filesystem::path path = std::filesystem::path(gFolders.root()) / "items";
+        std::filesystem::create_directories(path);
+        made.folder = NodeAt(path);
+        for (int i = 0; i < 10000; ++i) {
+            const std::filesystem::path file = path / ("item-" + std::to_string(i));
+            std::ofstream(file) << "x";
+            made.nodes.push_back(NodeAt(file));
+            IconSpatialData r;
+            r.x = i % 100 * 80, r.y = i / 100 * 90;
+            made.records.push_back(r);
+        }
+        return made;
+    }();
+    return items;
+}
+
+void BM_PositionsBulkWriteAndRead(benchmark::State& state) {
+    const Items& items = TenThousand();
+    QOStrong<RV_TIconSpatialDataController> c =
+        QOStrong<RV_TIconSpatialDataController>::Adopt(new RV_TIconSpatialDataController);
+    std::vector<IconSpatialData> out;
+    for (auto _ : state) {
+        c->writeSpatialDataInBulk_nodes_spatialData(items.folder, items.nodes, items.records);
+        c->loadSpatialDataBulk_forNodes_inContainer(out, items.nodes, items.folder);
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+BENCHMARK(BM_PositionsBulkWriteAndRead)->Unit(benchmark::kMillisecond);
+
+// The peer: the same positions read one item at a time.
+void BM_PeerPositionsSingleReads(benchmark::State& state) {
+    const Items& items = TenThousand();
+    QOStrong<RV_TIconSpatialDataController> c =
+        QOStrong<RV_TIconSpatialDataController>::Adopt(new RV_TIconSpatialDataController);
+    c->writeSpatialDataInBulk_nodes_spatialData(items.folder, items.nodes, items.records);
+    IconSpatialData r;
+    for (auto _ : state)
+        for (const TRENode& node : items.nodes)
+            benchmark::DoNotOptimize(c->loadSpatialData_forNode(r, node));
+}
+BENCHMARK(BM_PeerPositionsSingleReads)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    return rovanbench::RunWithRatios(argc, argv,
+                                     {{"BM_ListSettingsForNode", "BM_PeerPlainDictionaryRead"},
+                                      {"BM_IconSettingsForNode", "BM_PeerPlainDictionaryRead"},
+                                      {"BM_FolderOpenSettings", "BM_PeerPlainDictionaryRead"},
+                                      {"BM_ColumnResizeSave", "BM_PeerPreferenceWrite"},
+                                      {"BM_PositionsBulkWriteAndRead", "BM_PeerPositionsSingleReads"}});
+}
