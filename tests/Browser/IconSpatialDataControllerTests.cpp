@@ -35,8 +35,9 @@ protected:
         return r;
     }
     rovantest::TempDir fDir{"spatial-data"};
-    QOStrong<RV_TIconSpatialDataController> fC =
-        QOStrong<RV_TIconSpatialDataController>::Adopt(new RV_TIconSpatialDataController);
+    TQORef<RV_TIconSpatialDataController> fC =
+        TAutoRef<RV_TIconSpatialDataController*, ObjectRetainReleasePolicy<RV_TIconSpatialDataController*>>(
+            new RV_TIconSpatialDataController);
 };
 
 // A single save outside bulk mode is stored (the node layer's single write would keep nothing).

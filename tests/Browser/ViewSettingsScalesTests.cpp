@@ -67,8 +67,10 @@ TEST(ArrangementIndexes, ListColumnIdentifiersOfProperties) {
 
 class IconSizeSlider : public ::testing::Test {
 protected:
-    QOStrong<RV_TIconSizeSliderValueTransformer> fT =
-        QOStrong<RV_TIconSizeSliderValueTransformer>::Adopt(new RV_TIconSizeSliderValueTransformer);
+    TQORef<RV_TIconSizeSliderValueTransformer> fT =
+        TAutoRef<RV_TIconSizeSliderValueTransformer*,
+                 ObjectRetainReleasePolicy<RV_TIconSizeSliderValueTransformer*>>(
+            new RV_TIconSizeSliderValueTransformer);
     QOAutoreleasePool fPool;
 };
 
