@@ -1,9 +1,11 @@
 #include "Browser/RVRovanViewGutsController.h"
 
+#include "Browser/RV_TStandardViewSettings.h"
 #include "ItemInfo/TBaseFormatter.h"
 #include "Nodes/TNodeEvent.h"
 #include "Nodes/TNodeObserver.h"
 #include "Nodes/TRENode.h"
+#include "Nodes/TRENodeFactory.h"
 #include "Platform/Object/QOException.h"
 #include "Platform/RunLoop/QODispatch.h"
 #include "Shared/CallOnMainThread.h"
@@ -49,8 +51,9 @@ void SetUpServices() {
     TRENode::Initialize();
     // Optimized comparator.
     TMainEventHandler::SetUpNodeEventHandling();
-    // Task progress handling, node factory, query alias nodes, node resolver, bookmark creator;
-    // then the rest above.
+    // Task progress handling.
+    TRENodeFactory::Initialize();
+    // Query alias nodes, node resolver, bookmark creator; then the rest above.
 }
 
 // The services go down in the reverse dependency order, inside two nested autorelease pools.
@@ -67,10 +70,13 @@ void TearDownServices() {
         // applications node, tag containers, find folders, bookmark creator, view options
         // settings.
         TMainEventHandler::ShutDownNodeEventHandling();
-        // Tag registry, standard view settings, node factory (about to tear down).
+        // Tag registry.
+        RV_TStandardViewSettings::finalize();
+        TRENodeFactory::AboutToTearDown();
         TNodeObserver::Finalize();
-        // Node resolver, node factory.
+        // Node resolver.
         TRunAfter::CancelAll();
+        TRENodeFactory::Finalize();
     }
     // Proxy nodes.
     TRENode::Finalize();
