@@ -1,6 +1,7 @@
 #include "Nodes/TCustomNode.h"
 
 #include "Nodes/TCoalescingNodeObserver.h"
+#include "Nodes/TCustomNodeViewOptions.h"
 #include "Nodes/TEnableObserverAdaptor.h"
 #include "Nodes/TNodeEvent.h"
 #include "Nodes/TNodeObserver.h"
@@ -30,25 +31,25 @@
 std::atomic<bool> TCustomNode::sApplicationIsExiting{false};
 
 KFStringRef TCustomNode::keyUseCustomViewOptions() {
-    return QOSTR("UseCustomViewOptions");
+    return TCustomNodeViewOptions::keyUseCustomViewOptions();
 }
 KFStringRef TCustomNode::keyScrollPosition() {
-    return QOSTR("ScrollPosition");
+    return TCustomNodeViewOptions::keyScrollPosition();
 }
 KFStringRef TCustomNode::keyWindowBounds() {
-    return QOSTR("WindowBounds");
+    return TCustomNodeViewOptions::keyWindowBounds();
 }
 KFStringRef TCustomNode::keyViewStyle() {
-    return QOSTR("ViewStyle");
+    return TCustomNodeViewOptions::keyViewStyle();
 }
 KFStringRef TCustomNode::keyToolbarVisible() {
-    return QOSTR("ToolbarVisible");
+    return TCustomNodeViewOptions::keyToolbarVisible();
 }
 KFStringRef TCustomNode::keyViewHeight() {
-    return QOSTR("ViewHeight");
+    return TCustomNodeViewOptions::keyViewHeight();
 }
 KFStringRef TCustomNode::keyColumnCount() {
-    return QOSTR("ColumnCount");
+    return TCustomNodeViewOptions::keyColumnCount();
 }
 
 // -- Creation, lookup and release
@@ -481,6 +482,10 @@ void TCustomNode::ForwardNodeEvent(const std::shared_ptr<TNodeObserver>& observe
 
 void TCustomNode::ConvertPreLynaraViewOptions(KFMutableDictionaryRef options) const {
     (void)options;
+}
+
+void TCustomNode::ConvertPreLynaraViewOptions(KFMutableDictionaryRef options, KFDictionaryRef keyMap) {
+    TCustomNodeViewOptions::ConvertPreLynaraViewOptions(options, keyMap);
 }
 
 // -- View settings and typed properties

@@ -218,6 +218,9 @@ public:
     virtual TString TypeInfoName() const = 0;
     // Rewrites the old-format view options of this class in place (the base does nothing).
     virtual void ConvertPreLynaraViewOptions(KFMutableDictionaryRef options) const;
+    // The shared conversion the overrides call, with their map from the standard key names
+    // (the key constants above) to their own old key names.
+    static void ConvertPreLynaraViewOptions(KFMutableDictionaryRef options, KFDictionaryRef keyMap);
     virtual RegistryID PreGlacineViewOptionsRegID() const { return RegistryID(-1); }
     virtual OSType ViewOptionsType() const { return 'dflt'; }
     virtual bool DefaultUseCustomIconViewOptions() const { return false; }
