@@ -2,12 +2,15 @@
 
 #include "Browser/RV_TStandardViewSettings.h"
 #include "ItemInfo/TBaseFormatter.h"
+#include "Nodes/TCustomNode.h"
 #include "Nodes/TNodeEvent.h"
 #include "Nodes/TNodeObserver.h"
 #include "Nodes/TRENode.h"
 #include "Nodes/TRENodeFactory.h"
 #include "Platform/Object/QOException.h"
+#include "Platform/Object/QONotificationCenter.h"
 #include "Platform/RunLoop/QODispatch.h"
+#include "Platform/Toolkit/QOApplication.h"
 #include "Shared/CallOnMainThread.h"
 #include "Shared/TOpenContainerManager.h"
 #include "Shared/TRunAfter.h"
@@ -46,6 +49,7 @@ bool RunningInsideRovanProcess() {
 // manager; the midnight timer; the date property groups; the cloud account monitor; the cloud
 // ask-and-move event handler; the prepared comparator. Each arrives with its subsystem.
 void SetUpServices() {
+    RVRovanViewGutsController::watchForApplicationTermination();
     // The node layer and its companions.
     InitializeFormatter();
     TRENode::Initialize();
@@ -107,6 +111,16 @@ void RVRovanViewGutsController::finalizeCounted() {
         return;
     }
     TearDownServices();
+}
+
+void RVRovanViewGutsController::watchForApplicationTermination() {
+    // Once per process; the observation is never removed. A function-local static is made once
+    // even when set-ups race.
+    static QOObject* const sObserver =
+        QONotificationCenter::defaultCenter()->addObserverForName_object_usingBlock(
+            QOApplicationWillTerminateNotification, nullptr,
+            [] { TCustomNode::sApplicationIsExiting.store(true); });
+    (void)sObserver;
 }
 
 void RVRovanViewGutsController::SetInsideRovanProcessCheckForTesting(bool (*check)()) {

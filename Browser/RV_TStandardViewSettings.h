@@ -7,6 +7,7 @@
 #pragma once
 
 #include "Browser/RV_TViewSettingsRecords.h"
+#include "Nodes/TNimbraNode.h"
 #include "Nodes/TRENode.h"
 #include "Platform/Object/QOObject.h"
 #include "Shared/TRef.h"
@@ -57,9 +58,9 @@ namespace RVStandardViewSettingsSeams {
 TRENode StandardFolder(OSType folderType);
 // Whether the node is the user's applications folder.
 bool IsAnApplicationsFolder(const TRENode& node);
-// Whether the node is a live cloud drive node: none exists yet.
-inline bool IsLiveNimbraNode(const TRENode&) {
-    return false;
+// Whether the node is a live cloud drive node.
+inline bool IsLiveNimbraNode(const TRENode& node) {
+    return TNimbraNode::IsLiveNimbraNode(node);
 }
 // Whether the node is a disk image: answers false until node semantics arrive.
 inline bool IsDiskImage(const TRENode&) {
