@@ -1,6 +1,7 @@
 #include "Nodes/TRENodeFactory.h"
 
 #include "Nodes/TBootAndHomeDeviceList.h"
+#include "Nodes/TComputerNode.h"
 
 #include <functional>
 #include <map>
@@ -100,7 +101,7 @@ void TRENodeFactory::Initialize() {
         if (gInstance) return;
         gInstance = new TFactorySlots;
         gInstance->root = TRENode(GetRootNode(), true);
-        gInstance->computer = gInstance->root;
+        gInstance->computer = TCustomNode::MakeInstance<TComputerNode>().first;
         gInstance->startupDisk = TRENode(GetBootNode(), true);
         gInstance->home = NodeForSearchPathDirectory(103, 0x10000, true, true);
         gInstance->volumes = NodeForPath("/Volumes");

@@ -38,8 +38,8 @@ public:
     // -- Filled by the constructor.
     static TRENode StartupDisk();
     static TRENode TolvaneRoot();
-    // The computer: until its own node exists, a minimal node that stands for the library's
-    // root, whose children are the volumes.
+    // The computer (a custom node whose children are the volumes); without a factory the
+    // library's root, which it stands for.
     static TRENode Computer();
     static TRENode Home();
     static TRENode Volumes();

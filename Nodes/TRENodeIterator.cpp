@@ -34,6 +34,10 @@ TRENodeIterator::TRENodeIterator(const TNodeObserver& observer, const TRENode& n
     Init(node, 0, &observer, over, nullptr);
 }
 
+TRENodeIterator::TRENodeIterator(const TCustomNode& owner, const TRENode& node, IterateOver over) {
+    Init(node, 0, &owner.ObserverAdaptor(), over, nullptr);
+}
+
 TRENodeIterator::TRENodeIterator(const TNodeObserver* observer, FetchProperties fetch, const TRENode& node,
                                  IterateOver over) {
     Init(node, fetch, observer, over, nullptr);
@@ -56,8 +60,8 @@ void TRENodeIterator::Init(const TRENode& node, FetchProperties fetch, const TNo
     fFullyPopulated = false;
     Reset();
 
-    if (TCustomNode::Find(node)) {
-        // A custom node lists its own children; one that hands out no iterator lists none.
+    if (TCustomNode* custom = TCustomNode::Find(node)) {
+        fCustomIterator = custom->NewIterator(observer, fetch, over, cancel);
         fFullyPopulated = fCustomIterator ? fCustomIterator->IsFullyPopulated() : false;
         fSkipInvisible = over == 1;
         return;

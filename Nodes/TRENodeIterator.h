@@ -8,6 +8,7 @@
 // thread, so the main thread never blocks on a folder's population.
 #pragma once
 
+#include "Nodes/ICustomNodeIterator.h"
 #include "Nodes/TNodeObserver.h"
 #include "Nodes/TRENode.h"
 #include "Shared/TThread.h"
@@ -20,26 +21,13 @@
 
 class TCustomNode;
 
-// The iterator a custom node hands out for its children.
-class ICustomNodeIterator {
-public:
-    virtual ~ICustomNodeIterator() = default;
-    virtual TRENode First() const = 0;
-    virtual TRENode Next() const = 0;
-    virtual bool IsFullyPopulated() const = 0;
-    virtual size_t EstimatedSize() const = 0;
-};
-
 class TRENodeIterator {
 public:
-    // 1 asks the library to fetch the children's properties with the listing.
-    using FetchProperties = int;
-    // 1 asks for the visible children only; any other value for all of them.
-    using IterateOver = int;
-
     TRENodeIterator(const TRENode& node, FetchProperties fetch, IterateOver over, std::atomic<bool>* cancel);
     TRENodeIterator(const TRENode& node, FetchProperties fetch, IterateOver over);
     TRENodeIterator(const TNodeObserver& observer, const TRENode& node, IterateOver over);
+    // Registers through the owner's own observer adaptor.
+    TRENodeIterator(const TCustomNode& owner, const TRENode& node, IterateOver over);
     TRENodeIterator(const TNodeObserver* observer, FetchProperties fetch, const TRENode& node,
                     IterateOver over);
     ~TRENodeIterator();

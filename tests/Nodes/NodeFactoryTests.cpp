@@ -2,7 +2,9 @@
 // reference numbers, container paths mapped back, no factory before Initialize and after Finalize,
 // and the lock order of the factory and its device list under load from several threads.
 #include "Nodes/TBootAndHomeDeviceList.h"
+#include "Nodes/TComputerNode.h"
 #include "Nodes/TRENodeFactory.h"
+#include "Nodes/TRENodeIterator.h"
 #include "support/TestSupport.h"
 #include "tests/Nodes/NodeEventTestSupport.h"
 
@@ -51,7 +53,13 @@ TEST_F(NodeFactoryTest, WellKnownNodesResolveFromAnyThread) {
     EXPECT_EQ(main.documents, NodeAt(home / "Documents"));
     EXPECT_EQ(main.downloads, NodeAt(home / "Downloads"));
     EXPECT_EQ(main.startup, NodeAt("/"));
-    EXPECT_EQ(main.computer, TRENodeFactory::TolvaneRoot());
+    // The computer is a node of its own, above the volumes.
+    ASSERT_NE(TCustomNode::FindWithType<TComputerNode>(main.computer), nullptr);
+    EXPECT_TRUE(main.computer.IsComputerNode());
+    EXPECT_EQ(main.startup.GetParent(), main.computer);
+    TRENodeIterator volumes(main.computer, 0, 0);
+    EXPECT_TRUE(volumes.IsFullyPopulated());
+    EXPECT_EQ(volumes.First(), main.startup);
     EXPECT_FALSE(TRENodeFactory::Desktop());
     EXPECT_TRUE(TRENodeFactory::IsDesktopFolder(main.desktop));
     EXPECT_FALSE(TRENodeFactory::IsDesktopFolder(TRENode()));
