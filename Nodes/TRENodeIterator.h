@@ -49,7 +49,9 @@ public:
     bool IsFullyPopulated() const { return fFullyPopulated; }
     bool SkipsInvisible() const { return fSkipInvisible; }
 
-    // For range loops over the children: `for (const TRENode& child : iterator)`.
+    // For range loops over the children, `for (const TRENode& child : iterator)`, and the
+    // whole-container algorithms (rovan_algorithm_extras::copy): each walk starts at the first
+    // child.
     class TRENodeIteratorAdaptor {
     public:
         using iterator_category = std::input_iterator_tag;
@@ -66,6 +68,11 @@ public:
         TRENodeIteratorAdaptor& operator++() {
             fNode = fIterator->Next();
             return *this;
+        }
+        TRENodeIteratorAdaptor operator++(int) {
+            TRENodeIteratorAdaptor before = *this;
+            ++*this;
+            return before;
         }
         friend bool operator==(const TRENodeIteratorAdaptor& a, const TRENodeIteratorAdaptor& b) {
             return a.fNode == b.fNode;

@@ -1,8 +1,11 @@
 // The node iterator: which children the preferences leave out, the waiting form off the main
 // thread (the open-sync wait, its cancel, a folder that grows while it is listed), the forms that
 // never wait, and a folder that cannot be listed.
+#include "Nodes/TChildrenIterator.h"
+#include "Nodes/TEmptyCustomNode.h"
 #include "Nodes/TRENodeIterator.h"
 #include "Shared/RV_TUserDefaults.h"
+#include "Shared/rovan_algorithm_extras.h"
 #include "support/TestSupport.h"
 #include "tests/Nodes/NodeEventTestSupport.h"
 
@@ -201,6 +204,57 @@ TEST_F(NodeIteratorTest, FormsThatNeverWait) {
         EXPECT_LT(it.EstimatedSize(), 50u);
     }
     Drain();
+}
+
+// A custom node that lists two folders and records the scope it was asked for.
+class ListingNode : public TEmptyCustomNode {
+public:
+    std::unique_ptr<ICustomNodeIterator> NewIterator(const TNodeObserver*, FetchProperties, IterateOver scope,
+                                                     std::atomic<bool>*) const override {
+        fScopes.push_back(scope);
+        return std::make_unique<TChildrenIterator>(fChildren, scope, false);
+    }
+    TRENodeVector fChildren;
+    mutable std::vector<IterateOver> fScopes;
+};
+
+TEST_F(NodeIteratorTest, ACustomNodeListsThroughItsOwnIterator) {
+    fDir.tree({"shown/", ".dot/"});
+    auto [client, custom] = TCustomNode::MakeInstance<ListingNode>();
+    ASSERT_TRUE(custom);
+    custom->fChildren = {NodeAt(fDir / "shown"), NodeAt(fDir / ".dot")};
+    {
+        TRENodeIterator it(client, 0, 1);
+        EXPECT_FALSE(it.IsFullyPopulated()) << "the custom iterator's answer";
+        EXPECT_TRUE(it.SkipsInvisible());
+        EXPECT_EQ(it.EstimatedSize(), 2u);
+        EXPECT_EQ(Names(it), (std::set<std::string>{"shown"}));
+    }
+    {
+        // Show-all-files asks a node without kind bit 0x200000000000 for all its children.
+        ShowAllFiles show(true);
+        TRENodeIterator it(client, 0, 1);
+        EXPECT_FALSE(it.SkipsInvisible());
+    }
+    EXPECT_EQ(custom->fScopes, (std::vector<IterateOver>{1, 0}));
+}
+
+TEST_F(NodeIteratorTest, CopyReadsFromTheFirstChildToTheEnd) {
+    MakeFiles(fDir.path(), 0, 5);
+    TRENodeIterator it(NodeAt(fDir.path()), 0, 0);
+    const TRENode first = it.First();
+    it.Next();
+    it.Next(); // a walk under way does not change where a copy starts
+    std::vector<TRENode> copied{TRENode()};
+    rovan_algorithm_extras::copy(it, copied);
+    ASSERT_EQ(copied.size(), 6u);
+    EXPECT_FALSE(copied[0]) << "the destination is appended to";
+    EXPECT_EQ(copied[1], first);
+    std::set<TRENode> distinct(copied.begin() + 1, copied.end());
+    EXPECT_EQ(distinct.size(), 5u);
+    TRENodeIterator none(TRENode(), 0, 0);
+    std::vector<TRENode> nothing;
+    EXPECT_TRUE(rovan_algorithm_extras::copy(none, nothing).empty());
 }
 
 TEST_F(NodeIteratorTest, AFolderThatCannotBeListedHasNoChildren) {
