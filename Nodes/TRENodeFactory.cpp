@@ -25,33 +25,6 @@ const std::map<TString, TWellKnownNode>& WellKnownNodes() {
     return sWellKnownNodes;
 }
 
-// The folder type of the node-services layer for a directory code in a domain mask; 0 for none.
-OSType FolderTypeForDirectory(uint32_t directory, uint32_t domainMask) {
-    if (!(domainMask & 0x10000)) return 0; // the local and system domains have no such folders here
-    switch (directory) {
-    case 1:
-        return kNodeFolderApplications;
-    case 5:
-        return kNodeFolderApplicationSupport;
-    case 9:
-        return kNodeFolderDocuments;
-    case 12:
-        return kNodeFolderDesktop;
-    case 15:
-        return kNodeFolderDownloads;
-    case 17:
-        return kNodeFolderVideos;
-    case 18:
-        return kNodeFolderMusic;
-    case 19:
-        return kNodeFolderPictures;
-    case 103:
-        return kNodeFolderHome;
-    default:
-        return 0;
-    }
-}
-
 TRENode LibraryNode(OSType folderType, bool create) {
     NodeRef found = nullptr;
     if (NodeFindFolder(0, folderType, create, &found) != kNodeNoErr) {
@@ -277,8 +250,12 @@ void TRENodeFactory::ResetDocuments() {
 TRENode TRENodeFactory::NodeForSearchPathDirectory(uint32_t directory, uint32_t domainMask, bool create,
                                                    bool) {
     // The layer's lookup already answers the folder a link in the user directories names.
-    const OSType type = FolderTypeForDirectory(directory, domainMask);
-    return type ? LibraryNode(type, create) : TRENode();
+    NodeRef found = nullptr;
+    if (NodeFindStandardDirectory(directory, domainMask, create, &found) != kNodeNoErr) {
+        if (found) DisposeNode(found);
+        return TRENode();
+    }
+    return TRENode(found, false);
 }
 
 std::optional<TString> TRENodeFactory::RemapContainerPath(const TString& path, uint32_t directory) {
@@ -334,18 +311,13 @@ TRENode TRENodeFactory::LiveVaultineRepositoryContainer() {
 }
 
 TRENode TRENodeFactory::LiveMobileDocumentsFolder() {
-    std::lock_guard lock(CloudNodeMutex());
-    if (!Exists()) return TRENode();
-    TRENode kept;
-    {
-        std::lock_guard local(LocalNodeMutex());
-        if (gInstance) kept = gInstance->mobileDocuments;
-    }
-    if (kept) return kept;
-    kept = SpecialFolder(kNodeSpecialFolderMobileDocuments);
-    std::lock_guard local(LocalNodeMutex());
-    if (gInstance && kept) gInstance->mobileDocuments = kept;
-    return kept;
+    // In the order Finalize takes them: the local node mutex, then the cloud node mutex.
+    std::lock_guard lock(LocalNodeMutex());
+    std::lock_guard cloudLock(CloudNodeMutex());
+    if (!gInstance) return TRENode();
+    if (!gInstance->mobileDocuments)
+        gInstance->mobileDocuments = SpecialFolder(kNodeSpecialFolderMobileDocuments);
+    return gInstance->mobileDocuments;
 }
 
 TRENode TRENodeFactory::ContainersOnMySolenNode(bool) {

@@ -94,5 +94,5 @@ BENCHMARK(BM_Getdents)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAgg
 
 int main(int argc, char** argv) {
     Folder(); // made before any timing
-    return rovanbench::RunWithRatios(argc, argv, {{"BM_NodeIterator", "BM_Getdents"}});
+    return rovanbench::RunWithRatios(argc, argv, {{"BM_NodeIterator/repeats:7", "BM_Getdents/repeats:7"}});
 }

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <future>
 #include <set>
 #include <thread>
@@ -76,6 +77,44 @@ TEST_F(NodeFactoryTest, WellKnownNodesResolveFromAnyThread) {
         EXPECT_EQ(a.computer, main.computer);
         EXPECT_EQ(a.startup, main.startup);
     }
+}
+
+// The standard folders by directory code follow the user's XDG directories.
+TEST_F(NodeFactoryTest, StandardFoldersFollowTheUserDirectories) {
+    const std::filesystem::path home = std::getenv("HOME");
+    const std::filesystem::path config = std::getenv("XDG_CONFIG_HOME");
+    std::filesystem::create_directories(config);
+    const std::filesystem::path dirs = config / "user-dirs.dirs";
+    ASSERT_FALSE(std::filesystem::exists(dirs));
+    {
+        std::ofstream out(dirs);
+        out << "# written by a test\nXDG_DOCUMENTS_DIR=\"$HOME/Papers\"\nXDG_MUSIC_DIR=\"$HOME/\"\n"
+            << "XDG_DESKTOP_DIR=\"$HOME/Not made\"\n"
+            << "XDG_VIDEOS_DIR=\"" << (home / "Films").string() << "\"\n";
+    }
+    struct Case {
+        uint32_t directory, domain;
+        bool create;
+        const char* expected; // under the home folder; null: none
+    } cases[] = {
+        {9, 0x10000, true, "Papers"},    {17, 0x10000, true, "Films"},
+        {18, 0x10000, true, nullptr}, // set to the home folder itself: turned off
+        {19, 0x10000, true, "Pictures"}, {103, 0x10000, false, ""},
+        {12, 0x10000, false, nullptr}, // not made when missing
+        {9, 2, true, nullptr},         // no local or system domains
+        {4242, 0x10000, true, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.directory) + " in " + std::to_string(c.domain));
+        const TRENode node =
+            TRENodeFactory::NodeForSearchPathDirectory(c.directory, c.domain, c.create, true);
+        if (!c.expected) {
+            EXPECT_FALSE(node);
+        } else {
+            EXPECT_EQ(node, NodeAt(std::string(c.expected).empty() ? home : home / c.expected));
+        }
+    }
+    std::filesystem::remove(dirs);
 }
 
 TEST_F(NodeFactoryTest, ADesktopFolderThatGoesIsLookedUpAgain) {
