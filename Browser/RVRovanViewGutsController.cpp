@@ -79,8 +79,8 @@ void TearDownServices() {
         TRENodeFactory::AboutToTearDown();
         TNodeObserver::Finalize();
         // Node resolver.
-        TRunAfter::CancelAll();
         TRENodeFactory::Finalize();
+        TRunAfter::CancelAll();
     }
     // Proxy nodes.
     TRENode::Finalize();

@@ -1,6 +1,7 @@
 // The node factory: the well-known nodes from any thread, the locators, the volume list and its
 // reference numbers, container paths mapped back, no factory before Initialize and after Finalize,
 // and the lock order of the factory and its device list under load from several threads.
+#include "Browser/RVRovanViewGutsController.h"
 #include "Nodes/TBootAndHomeDeviceList.h"
 #include "Nodes/TComputerNode.h"
 #include "Nodes/TRENodeFactory.h"
@@ -276,6 +277,23 @@ TEST_F(NodeFactoryLife, NoFactoryAnswersNil) {
     TRENodeFactory::Finalize();
     EXPECT_FALSE(TRENodeFactory::Exists());
     EXPECT_TRUE(TRENodeFactory::VolumeList().empty());
+}
+
+// The counted set-up makes the factory and its last teardown ends it; a second round makes a new
+// one.
+TEST(NodeFactoryInTheSetUp, MadeBySetUpEndedByTheLastTeardown) {
+    ASSERT_FALSE(TRENodeFactory::Exists());
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        RVRovanViewGutsController::initializeCounted();
+        EXPECT_TRUE(TRENodeFactory::Exists());
+        EXPECT_TRUE(TCustomNode::FindWithType<TComputerNode>(TRENodeFactory::Computer()));
+        EXPECT_FALSE(TRENodeFactory::VolumeList().empty());
+        RVRovanViewGutsController::finalizeCounted();
+        EXPECT_FALSE(TRENodeFactory::Exists());
+        EXPECT_TRUE(TRENodeFactory::VolumeList().empty());
+    }
+    rovantest::DrainMainRunLoop();
 }
 
 } // namespace
