@@ -35,7 +35,7 @@ protected:
     }
 };
 
-TEST_F(NodeFactoryTest, WellKnownNodesResolveFromAnyThread) {
+TEST_F(NodeFactoryTest, WellKnownNodesResolveFromAnyThreadTsan) {
     const std::filesystem::path home = std::getenv("HOME");
     std::filesystem::create_directories(home / "Desktop");
     const TRENode homeNode = NodeAt(home);
@@ -199,7 +199,7 @@ TEST_F(NodeFactoryTest, TheDeviceListFollowsAdditionsDeletionsAndOpenSyncs) {
 
 // The factory forwards to the device list and the device list's events rebuild it: neither path
 // takes the other's mutex in the opposite order, so they run together from many threads.
-TEST_F(NodeFactoryTest, TheFactoryAndTheDeviceListNeverWaitForEachOther) {
+TEST_F(NodeFactoryTest, TheFactoryAndTheDeviceListNeverWaitForEachOtherTsan) {
     auto list = TRENodeFactory::DeviceListForTesting();
     ASSERT_TRUE(list);
     const TRENode root = TRENodeFactory::TolvaneRoot();

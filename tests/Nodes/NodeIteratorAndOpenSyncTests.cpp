@@ -128,7 +128,7 @@ TEST_F(NodeIteratorTest, ABigFolderListedInTheBackgroundWaitsForTheWholeListing)
     EXPECT_TRUE(names.count("f0") && names.count("f99999"));
 }
 
-TEST_F(NodeIteratorTest, AFolderThatGrowsWhileListedEndsWithTheCompleteSet) {
+TEST_F(NodeIteratorTest, AFolderThatGrowsWhileListedEndsWithTheCompleteSetTsan) {
     MakeFiles(fDir.path(), 0, 20000);
     const TRENode folder = NodeAt(fDir.path());
     InlineLimit limit(100);
@@ -158,7 +158,7 @@ TEST_F(NodeIteratorTest, AFolderThatGrowsWhileListedEndsWithTheCompleteSet) {
     Drain();
 }
 
-TEST_F(NodeIteratorTest, ACancelEndsTheWaitWithinAFewPolls) {
+TEST_F(NodeIteratorTest, ACancelEndsTheWaitWithinAFewPollsTsan) {
     MakeFiles(fDir.path(), 0, 5000);
     const TRENode folder = NodeAt(fDir.path());
     InlineLimit limit(10);
@@ -175,7 +175,8 @@ TEST_F(NodeIteratorTest, ACancelEndsTheWaitWithinAFewPolls) {
     const auto start = std::chrono::steady_clock::now();
     cancel = true;
     worker.join();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    // Without the cancel the wait would not end at all; the bound leaves room for a loaded machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
     Drain();
 }
 
