@@ -1,11 +1,16 @@
 #include "Browser/RVRovanViewGutsController.h"
 
+#include "Browser/RV_TStandardViewSettings.h"
 #include "ItemInfo/TBaseFormatter.h"
+#include "Nodes/TCustomNode.h"
 #include "Nodes/TNodeEvent.h"
 #include "Nodes/TNodeObserver.h"
 #include "Nodes/TRENode.h"
+#include "Nodes/TRENodeFactory.h"
 #include "Platform/Object/QOException.h"
+#include "Platform/Object/QONotificationCenter.h"
 #include "Platform/RunLoop/QODispatch.h"
+#include "Platform/Toolkit/QOApplication.h"
 #include "Shared/CallOnMainThread.h"
 #include "Shared/TOpenContainerManager.h"
 #include "Shared/TRunAfter.h"
@@ -44,13 +49,15 @@ bool RunningInsideRovanProcess() {
 // manager; the midnight timer; the date property groups; the cloud account monitor; the cloud
 // ask-and-move event handler; the prepared comparator. Each arrives with its subsystem.
 void SetUpServices() {
+    RVRovanViewGutsController::watchForApplicationTermination();
     // The node layer and its companions.
     InitializeFormatter();
     TRENode::Initialize();
     // Optimized comparator.
     TMainEventHandler::SetUpNodeEventHandling();
-    // Task progress handling, node factory, query alias nodes, node resolver, bookmark creator;
-    // then the rest above.
+    // Task progress handling.
+    TRENodeFactory::Initialize();
+    // Query alias nodes, node resolver, bookmark creator; then the rest above.
 }
 
 // The services go down in the reverse dependency order, inside two nested autorelease pools.
@@ -67,9 +74,12 @@ void TearDownServices() {
         // applications node, tag containers, find folders, bookmark creator, view options
         // settings.
         TMainEventHandler::ShutDownNodeEventHandling();
-        // Tag registry, standard view settings, node factory (about to tear down).
+        // Tag registry.
+        RV_TStandardViewSettings::finalize();
+        TRENodeFactory::AboutToTearDown();
         TNodeObserver::Finalize();
-        // Node resolver, node factory.
+        // Node resolver.
+        TRENodeFactory::Finalize();
         TRunAfter::CancelAll();
     }
     // Proxy nodes.
@@ -101,6 +111,16 @@ void RVRovanViewGutsController::finalizeCounted() {
         return;
     }
     TearDownServices();
+}
+
+void RVRovanViewGutsController::watchForApplicationTermination() {
+    // Once per process; the observation is never removed. A function-local static is made once
+    // even when set-ups race.
+    static QOObject* const sObserver =
+        QONotificationCenter::defaultCenter()->addObserverForName_object_usingBlock(
+            QOApplicationWillTerminateNotification, nullptr,
+            [] { TCustomNode::sApplicationIsExiting.store(true); });
+    (void)sObserver;
 }
 
 void RVRovanViewGutsController::SetInsideRovanProcessCheckForTesting(bool (*check)()) {

@@ -17,6 +17,10 @@ public:
     // on the main queue. A call without a matching initializeCounted does nothing.
     static void finalizeCounted();
 
+    // Installs, once per process, the observer of the host application's will-terminate
+    // notification, which marks custom nodes as never to be destroyed from then on.
+    static void watchForApplicationTermination();
+
     // Tests: replaces the check for running inside the file manager (null restores it).
     static void SetInsideRovanProcessCheckForTesting(bool (*check)());
 };

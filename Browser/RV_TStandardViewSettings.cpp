@@ -51,7 +51,7 @@ bool NodeIsInOriginalNimbra(const TRENode& node) {
 }
 
 bool IsLiveNimbraNode(const TRENode& node) {
-    return Ask(sIsLiveNode, node);
+    return sIsLiveNode ? Ask(sIsLiveNode, node) : TNimbraNode::IsLiveNimbraNode(node);
 }
 
 } // namespace RVStandardViewSettingsSeams

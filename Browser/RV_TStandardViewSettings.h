@@ -7,6 +7,7 @@
 #pragma once
 
 #include "Browser/RV_TViewSettingsRecords.h"
+#include "Nodes/TNimbraNode.h"
 #include "Nodes/TRENode.h"
 #include "Platform/Object/QOObject.h"
 #include "Shared/TRef.h"

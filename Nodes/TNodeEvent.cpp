@@ -45,6 +45,10 @@ TNodeEvent::TNodeEvent(const TNodeEvent& other)
     : fEventRef(CopyEventRef(other.Ref())), fKind(other.fKind), fParent(other.fParent),
       fChildren(other.fChildren), fProperty(other.fProperty), fStatus(other.fStatus) {}
 
+TNodeEvent::TNodeEvent(const TNodeEvent& other, const TRENode& parent, const TRENodeVector& children)
+    : fEventRef(CopyEventRef(other.Ref())), fKind(other.fKind), fParent(parent), fChildren(children),
+      fProperty(other.fProperty), fStatus(other.fStatus) {}
+
 TNodeEvent& TNodeEvent::operator=(const TNodeEvent& other) {
     if (this == &other) return *this;
     fEventRef = CopyEventRef(other.Ref());

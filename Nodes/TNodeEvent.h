@@ -31,6 +31,8 @@ public:
                unsigned int property);
     // A copy holds a reference of its own to the library event.
     TNodeEvent(const TNodeEvent& other);
+    // The same library event, kind, property and status, with another parent and children.
+    TNodeEvent(const TNodeEvent& other, const TRENode& parent, const TRENodeVector& children);
     TNodeEvent& operator=(const TNodeEvent& other);
     TNodeEvent(TNodeEvent&& other) noexcept = default;
     TNodeEvent& operator=(TNodeEvent&& other) noexcept = default;

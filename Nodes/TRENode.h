@@ -191,6 +191,53 @@ public:
     TRENode GetFileParent() const;
     TRENode GetVolume() const;
     int16_t GetVRefNum() const;
+
+    // -- Parents and ancestry. TParent 0 is the browsing parent (GetParent), any other value
+    // the file parent (GetFileParent).
+    using TParent = int;
+    TRENode GetParent(TParent kind) const { return kind ? GetFileParent() : GetParent(); }
+    // The folder the item sits in on the file system (a volume's: the folder of its mount point).
+    TRENode GetPhysicalParent() const;
+    // GetParent, except that an aggregate folder is replaced by the file parent.
+    TRENode GetParentWithoutAggNodes() const;
+    // The node the user sees for this node (itself, or the virtual folder shown in its place).
+    TRENode PresentationNode() const;
+    // The folder to open to show this node in; nil for the computer and placeholders.
+    TRENode ParentOriginalNodeToOpen() const;
+    // The root first, this node last (the browsing parents); empty for the nil node.
+    std::vector<TRENode> GetTargetPath() const;
+    // This node first, then the presentation nodes of its ancestors.
+    std::vector<TRENode> GetOriginalPopupPath() const;
+    bool IsOrAnyAncestorIs(const std::function<bool(const TRENode&)>& predicate) const;
+    // Whether this node is a proper ancestor of `other` in the browsing tree, or on the file system.
+    bool IsAncestorOf(const TRENode& other) const { return IsAncestorOfCommon(other, 0); }
+    bool IsFileAncestorOf(const TRENode& other) const { return IsAncestorOfCommon(other, 1); }
+    bool IsOrIsAncestorOf(const TRENode& other) const;
+    bool IsAncestorOfCommon(const TRENode& other, TParent kind) const;
+    bool IsInsidePackage() const;
+    // The package-backed folder this node is or is inside; nil when none.
+    TRENode PBF() const;
+    // The key the caches file a node under: the original of the source.
+    TRENode GetNodeKeyNode() const;
+    TRENode GetOriginalNodeForReplica() const;
+
+    // -- Volumes.
+    // The other volumes of the factory's list on this node's physical device (not disk images).
+    std::vector<TRENode> GetOtherVolumesOnSameDevice() const;
+    TString VolumeGroupIdentifier() const;
+    // Only roles 1 (system) and 64 (data); nil for any other or when the group has none.
+    TRENode VolumeGroupSiblingWithRole(uint16_t role) const;
+    TRENode VolumeGroupSystemNode() const { return VolumeGroupSiblingWithRole(1); }
+    bool IsSystemVolumeOfGroup() const;
+    // Whether the node is on a network volume.
+    bool IsRemote() const;
+    bool IsRecentsSearch() const;
+
+    // -- Children by name: the children found, in the order of the names.
+    std::vector<TRENode> FindChildren(const std::vector<TString>& names) const;
+    TRENode FindChild(const TString& name) const;
+    bool HasChild(const TString& name) const { return static_cast<bool>(FindChild(name)); }
+    bool ChildrenCanBeCustomNodes() const;
     // The platform URL (null for the nil node), the library's own URL of this node, the URL as
     // text, and the file-path URL.
     TQORef<QOURL> URL() const;

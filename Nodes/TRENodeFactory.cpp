@@ -1,20 +1,380 @@
 #include "Nodes/TRENodeFactory.h"
 
+#include "Nodes/TBootAndHomeDeviceList.h"
+#include "Nodes/TComputerNode.h"
+
+#include <functional>
+#include <map>
+
+namespace {
+
+struct TWellKnownNode {
+    int32_t symbol;
+    std::function<TRENode()> make;
+    std::function<bool(const TRENode&)> matches;
+};
+
+// Filled at load time; read without a lock.
+const std::map<TString, TWellKnownNode>& WellKnownNodes() {
+    static const std::map<TString, TWellKnownNode> sWellKnownNodes = {
+        {TString("x-rovan:OnMySolen"),
+         {37, [] { return TRENodeFactory::ContainersOnMySolenNode(true); },
+          [](const TRENode& node) { return node == TRENodeFactory::ContainersOnMySolenNode(false); }}},
+        {TString("x-rovan:Trash"), {90, [] { return TRENode(); }, [](const TRENode&) { return false; }}},
+    };
+    return sWellKnownNodes;
+}
+
+TRENode LibraryNode(OSType folderType, bool create) {
+    NodeRef found = nullptr;
+    if (NodeFindFolder(0, folderType, create, &found) != kNodeNoErr) {
+        if (found) DisposeNode(found);
+        return TRENode();
+    }
+    return TRENode(found, false);
+}
+
+TRENode SpecialFolder(OSType code) {
+    NodeRef found = nullptr;
+    NodeCopySpecialFolder(code, &found, nullptr, 0);
+    return TRENode(found, false);
+}
+
+TRENode NodeForPath(const char* path) {
+    return TRENode(TString(path), kKFURLPOSIXPathStyle, 0);
+}
+
+} // namespace
+
+struct TFactorySlots {
+    TRENode root, computer, startupDisk, home, volumes;
+    TRENode documents, desktop, userLibrary, caches, downloads, pictures, music, movies, userApplications;
+    TRENode sidebarTags, allTags, favorites, cloudDrive, cloudLibraries, mobileDocuments;
+    std::shared_ptr<TBootAndHomeDeviceList> deviceList;
+};
+
+namespace {
+// Guarded by LocalNodeMutex().
+TFactorySlots* gInstance = nullptr;
+} // namespace
+
+std::recursive_mutex& TRENodeFactory::LocalNodeMutex() {
+    static std::recursive_mutex* const sMutex = new std::recursive_mutex;
+    return *sMutex;
+}
+
+std::recursive_mutex& TRENodeFactory::CloudNodeMutex() {
+    static std::recursive_mutex* const sMutex = new std::recursive_mutex;
+    return *sMutex;
+}
+
+void TRENodeFactory::Initialize() {
+    {
+        std::lock_guard lock(LocalNodeMutex());
+        if (gInstance) return;
+        gInstance = new TFactorySlots;
+        gInstance->root = TRENode(GetRootNode(), true);
+        gInstance->computer = TCustomNode::MakeInstance<TComputerNode>().first;
+        gInstance->startupDisk = TRENode(GetBootNode(), true);
+        gInstance->home = NodeForSearchPathDirectory(103, 0x10000, true, true);
+        gInstance->volumes = NodeForPath("/Volumes");
+    }
+    // The device list starts observing the root in its deferred step: made outside the lock, so
+    // its mutex is never taken under the factory's.
+    std::shared_ptr<TBootAndHomeDeviceList> list =
+        MakeShared<TBootAndHomeDeviceList>(TolvaneRoot(), StartupDisk());
+    {
+        std::lock_guard lock(LocalNodeMutex());
+        if (gInstance) gInstance->deviceList = std::move(list);
+    }
+    if (TRENode tags = SidebarTagsContainer()) TNullObserver::NullObserver()->StartObservingNode(tags, 3);
+}
+
+void TRENodeFactory::AboutToTearDown() {
+    std::shared_ptr<TBootAndHomeDeviceList> list;
+    {
+        std::lock_guard lock(LocalNodeMutex());
+        if (gInstance) list = gInstance->deviceList;
+    }
+    if (list) list->AboutToTearDown();
+    if (TRENode tags = SidebarTagsContainer()) TNullObserver::NullObserver()->StopObservingNode(tags, 3);
+}
+
+void TRENodeFactory::Finalize() {
+    TFactorySlots* old = nullptr;
+    std::shared_ptr<TBootAndHomeDeviceList> list;
+    {
+        std::lock_guard lock(LocalNodeMutex());
+        std::lock_guard cloudLock(CloudNodeMutex());
+        old = gInstance;
+        gInstance = nullptr;
+        if (old) list = std::move(old->deviceList);
+    }
+    // The list and the slots are released outside the locks.
+    list.reset();
+    delete old;
+}
+
+bool TRENodeFactory::Exists() {
+    std::lock_guard lock(LocalNodeMutex());
+    return gInstance != nullptr;
+}
+
+// -- Constructor slots. Without a factory the handle's own four are looked up on each call.
+
 TRENode TRENodeFactory::StartupDisk() {
-    return TRENode(GetBootNode(), true);
+    std::lock_guard lock(LocalNodeMutex());
+    return gInstance ? gInstance->startupDisk : TRENode(GetBootNode(), true);
 }
 
 TRENode TRENodeFactory::TolvaneRoot() {
-    return TRENode(GetRootNode(), true);
+    std::lock_guard lock(LocalNodeMutex());
+    return gInstance ? gInstance->root : TRENode(GetRootNode(), true);
 }
 
 TRENode TRENodeFactory::Computer() {
-    return TolvaneRoot();
+    std::lock_guard lock(LocalNodeMutex());
+    return gInstance ? gInstance->computer : TRENode(GetRootNode(), true);
 }
 
 TRENode TRENodeFactory::Home() {
+    {
+        std::lock_guard lock(LocalNodeMutex());
+        if (gInstance) return gInstance->home;
+    }
+    return NodeForSearchPathDirectory(103, 0x10000, true, true);
+}
+
+TRENode TRENodeFactory::Volumes() {
+    std::lock_guard lock(LocalNodeMutex());
+    return gInstance ? gInstance->volumes : TRENode();
+}
+
+TRENode TRENodeFactory::StartupDataVolume() {
+    // There is no separate data volume on Linux: the one lookup finds nothing.
+    return TRENode();
+}
+
+// -- Standard folders.
+
+namespace {
+
+// A slot kept while it validates; looked up again otherwise.
+TRENode Validated(TRENode TFactorySlots::*slot, const std::function<TRENode()>& lookUp) {
+    std::lock_guard lock(TRENodeFactory::LocalNodeMutex());
+    if (!gInstance) return TRENode();
+    TRENode& kept = gInstance->*slot;
+    if (!kept || NodeValidate(kept.GetNodeRef()) != kNodeNoErr) {
+        kept = TRENode();
+        kept = lookUp();
+    }
+    return kept;
+}
+
+// A slot filled on first use and kept.
+TRENode Cached(TRENode TFactorySlots::*slot, const std::function<TRENode()>& lookUp) {
+    std::lock_guard lock(TRENodeFactory::LocalNodeMutex());
+    if (!gInstance) return TRENode();
+    TRENode& kept = gInstance->*slot;
+    if (!kept) kept = lookUp();
+    return kept;
+}
+
+} // namespace
+
+TRENode TRENodeFactory::Documents(bool cached) {
+    auto lookUp = [] { return NodeForSearchPathDirectory(9, 0x10000, true, true); };
+    return cached ? Validated(&TFactorySlots::documents, lookUp) : lookUp();
+}
+
+TRENode TRENodeFactory::DesktopFolderNode(bool cached) {
+    auto lookUp = [] { return NodeForSearchPathDirectory(12, 0x10000, false, true); };
+    return cached ? Validated(&TFactorySlots::desktop, lookUp) : lookUp();
+}
+
+TRENode TRENodeFactory::DesktopInHomeNode() {
+    return NodeForSearchPathDirectory(12, 0x10000, false, false);
+}
+
+TRENode TRENodeFactory::DocumentsInHomeNode() {
+    return NodeForSearchPathDirectory(9, 0x10000, false, false);
+}
+
+bool TRENodeFactory::IsDesktopFolder(const TRENode& node) {
+    return node && node == DesktopFolderNode(true);
+}
+
+TRENode TRENodeFactory::UserLibrary() {
+    return Validated(&TFactorySlots::userLibrary,
+                     [] { return NodeForSearchPathDirectory(5, 0x10000, true, false); });
+}
+
+TRENode TRENodeFactory::CachesTemporaryFolder() {
+    return Validated(&TFactorySlots::caches, [] { return LibraryNode(kNodeFolderCaches, true); });
+}
+
+TRENode TRENodeFactory::Downloads() {
+    return Cached(&TFactorySlots::downloads,
+                  [] { return NodeForSearchPathDirectory(15, 0x10000, true, false); });
+}
+
+TRENode TRENodeFactory::Pictures() {
+    return Cached(&TFactorySlots::pictures,
+                  [] { return NodeForSearchPathDirectory(19, 0x10000, true, false); });
+}
+
+TRENode TRENodeFactory::Music() {
+    return Cached(&TFactorySlots::music, [] { return NodeForSearchPathDirectory(18, 0x10000, true, false); });
+}
+
+TRENode TRENodeFactory::Movies() {
+    return Cached(&TFactorySlots::movies,
+                  [] { return NodeForSearchPathDirectory(17, 0x10000, true, false); });
+}
+
+TRENode TRENodeFactory::UserApplications() {
+    return Validated(&TFactorySlots::userApplications,
+                     [] { return NodeForSearchPathDirectory(1, 0x10000, false, false); });
+}
+
+void TRENodeFactory::ResetDesktop() {
+    std::lock_guard lock(LocalNodeMutex());
+    if (gInstance) gInstance->desktop = NodeForSearchPathDirectory(12, 0x10000, false, true);
+}
+
+void TRENodeFactory::ResetDocuments() {
+    std::lock_guard lock(LocalNodeMutex());
+    if (gInstance) gInstance->documents = NodeForSearchPathDirectory(9, 0x10000, true, true);
+}
+
+TRENode TRENodeFactory::NodeForSearchPathDirectory(uint32_t directory, uint32_t domainMask, bool create,
+                                                   bool) {
+    // The layer's lookup already answers the folder a link in the user directories names.
     NodeRef found = nullptr;
-    const OSStatus status = NodeFindFolder(0, kNodeFolderHome, true, &found);
-    TRENode home(found, false);
-    return status == kNodeNoErr ? home : TRENode();
+    if (NodeFindStandardDirectory(directory, domainMask, create, &found) != kNodeNoErr) {
+        if (found) DisposeNode(found);
+        return TRENode();
+    }
+    return TRENode(found, false);
+}
+
+std::optional<TString> TRENodeFactory::RemapContainerPath(const TString& path, uint32_t directory) {
+    const std::string text = path.c_str();
+    static const std::string kContainers = "/Library/Containers/";
+    const size_t at = text.find(kContainers);
+    if (at == std::string::npos || at == 0) return std::nullopt;
+    const std::string prefix = text.substr(0, at);
+    std::string remainder;
+    static const std::string kDataEnd = "/Data";
+    if (text.size() >= kDataEnd.size() &&
+        text.compare(text.size() - kDataEnd.size(), kDataEnd.size(), kDataEnd) == 0) {
+        remainder.clear();
+    } else {
+        const size_t data = text.find("/Data/", at + kContainers.size());
+        if (data == std::string::npos) return std::nullopt;
+        remainder = text.substr(data + 6);
+    }
+    if (directory == 5) return TString((prefix + "/Library").c_str());
+    if (directory == 103) return TString(prefix.c_str());
+    return TString((prefix + "/" + remainder).c_str());
+}
+
+// -- Special containers.
+
+TRENode TRENodeFactory::SidebarTagsContainer() {
+    return Cached(&TFactorySlots::sidebarTags, [] { return SpecialFolder(kNodeSpecialFolderTags); });
+}
+
+TRENode TRENodeFactory::AllTagsContainer() {
+    return Cached(&TFactorySlots::allTags, [] { return SpecialFolder(kNodeSpecialFolderAllTags); });
+}
+
+TRENode TRENodeFactory::SidebarFavoritesContainer() {
+    return Cached(&TFactorySlots::favorites, [] { return SpecialFolder(kNodeSpecialFolderFavorites); });
+}
+
+TRENode TRENodeFactory::SidebarVolumesContainer() {
+    return Exists() ? SpecialFolder(kNodeSpecialFolderVolumes) : TRENode();
+}
+
+TRENode TRENodeFactory::StorlinksContainer() {
+    return Exists() ? SpecialFolder(kNodeSpecialFolderFileProviders) : TRENode();
+}
+
+TRENode TRENodeFactory::NimbraDriveContainer() {
+    return Cached(&TFactorySlots::cloudDrive, [] { return SpecialFolder(kNodeSpecialFolderCloudDrive); });
+}
+
+TRENode TRENodeFactory::LiveVaultineRepositoryContainer() {
+    return Cached(&TFactorySlots::cloudLibraries,
+                  [] { return SpecialFolder(kNodeSpecialFolderCloudLibraries); });
+}
+
+TRENode TRENodeFactory::LiveMobileDocumentsFolder() {
+    // In the order Finalize takes them: the local node mutex, then the cloud node mutex.
+    std::lock_guard lock(LocalNodeMutex());
+    std::lock_guard cloudLock(CloudNodeMutex());
+    if (!gInstance) return TRENode();
+    if (!gInstance->mobileDocuments)
+        gInstance->mobileDocuments = SpecialFolder(kNodeSpecialFolderMobileDocuments);
+    return gInstance->mobileDocuments;
+}
+
+TRENode TRENodeFactory::ContainersOnMySolenNode(bool) {
+    // The document containers come with the cloud nodes; until then there is no such folder.
+    return TRENode();
+}
+
+std::optional<TRENode> TRENodeFactory::MapToVirtualAggNode(const TRENode&, uint32_t, uint32_t) {
+    return std::nullopt;
+}
+
+// -- Volumes. The list is copied under the factory's mutex and asked outside it.
+
+namespace {
+std::shared_ptr<TBootAndHomeDeviceList> DeviceList() {
+    std::lock_guard lock(TRENodeFactory::LocalNodeMutex());
+    return gInstance ? gInstance->deviceList : nullptr;
+}
+} // namespace
+
+std::vector<TRENode> TRENodeFactory::VolumeList() {
+    std::vector<TRENode> volumes;
+    if (auto list = DeviceList()) list->GetVolumeList(volumes);
+    return volumes;
+}
+
+TRENode TRENodeFactory::VolumeForVRefNum(int16_t vRefNum, bool fetch) {
+    auto list = DeviceList();
+    return list ? list->VolumeForVRefNum(vRefNum, fetch) : TRENode();
+}
+
+std::shared_ptr<TBootAndHomeDeviceList> TRENodeFactory::DeviceListForTesting() {
+    return DeviceList();
+}
+
+bool TRENodeFactory::RemoteVolumeMounted() {
+    auto list = DeviceList();
+    return list && list->RemoteVolumeMounted();
+}
+
+// -- Well-known node locators.
+
+int32_t TRENodeFactory::SymbolForIdentityURL(const TString& locator) {
+    auto found = WellKnownNodes().find(locator);
+    return found == WellKnownNodes().end() ? -1 : found->second.symbol;
+}
+
+std::optional<TRENode> TRENodeFactory::NodeForIdentityURL(const TString& locator) {
+    auto found = WellKnownNodes().find(locator);
+    if (found == WellKnownNodes().end()) return std::nullopt;
+    return found->second.make();
+}
+
+TString TRENodeFactory::IdentityURLForNode(const TRENode& node) {
+    if (!node) return TString();
+    for (const auto& [locator, entry] : WellKnownNodes()) {
+        if (entry.matches(node)) return locator;
+    }
+    return TString();
 }

@@ -1,21 +1,110 @@
-// TRENodeFactory: the nodes the rest of the program names by role (the startup disk, the
-// library's root, the computer, the home folder). Only the few the node handle asks for are
-// here, looked up on each call; the factory with its cache and the rest of the well-known nodes
-// comes later (Nodes/README.md).
+// TRENodeFactory: the process-wide cache of the nodes the rest of the program names by role
+// instead of by path (the startup disk, the library's root, the computer, the home folder and its
+// standard folders, the library's special containers), the volumes of the boot and home devices
+// and the well-known node locators.
+//
+// One factory per process, made by Initialize in the counted set-up and destroyed by Finalize in
+// the last teardown. Every operation is a class operation and works on any thread. Without a
+// factory the accessors answer the nil node (the startup disk, the library's root, the computer
+// and the home folder are then looked up on each call, for the node handle's own use), the volume
+// list is empty and the predicates are false.
+//
+// Lock order: the local node mutex (recursive) before the cloud node mutex; the device list's
+// mutex is never taken while the factory's is held, and the list never calls the factory while
+// it holds its own.
 #pragma once
 
 #include "Nodes/TRENode.h"
+#include "Shared/TString.h"
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+class TBootAndHomeDeviceList;
 
 class TRENodeFactory {
 public:
-    TRENodeFactory() = delete;
+    static void Initialize();
+    static void AboutToTearDown();
+    static void Finalize();
+    static bool Exists();
 
-    // The boot volume ("/").
+    static std::recursive_mutex& LocalNodeMutex();
+    static std::recursive_mutex& CloudNodeMutex();
+
+    // -- Filled by the constructor.
     static TRENode StartupDisk();
-    // The library's root, whose children are the volumes.
     static TRENode TolvaneRoot();
-    // The computer: for now the library's root itself, which it stands for.
+    // The computer (a custom node whose children are the volumes); without a factory the
+    // library's root, which it stands for.
     static TRENode Computer();
-    // The user's home folder.
     static TRENode Home();
+    static TRENode Volumes();
+
+    // -- The user's standard folders. With `cached` false the lookup is made afresh, without
+    // touching the cache.
+    static TRENode Documents(bool cached = true);
+    static TRENode DesktopFolderNode(bool cached = true);
+    static TRENode DesktopInHomeNode();
+    static TRENode DocumentsInHomeNode();
+    static bool IsDesktopFolder(const TRENode& node);
+    // There is no desktop view: always nil.
+    static TRENode Desktop() { return TRENode(); }
+    static TRENode UserLibrary();
+    static TRENode CachesTemporaryFolder();
+    static TRENode Downloads();
+    static TRENode Pictures();
+    static TRENode Music();
+    static TRENode Movies();
+    static TRENode UserApplications();
+    static TRENode StartupDataVolume();
+    static void ResetDesktop();
+    static void ResetDocuments();
+
+    // -- The library's special containers (nil where the library has none).
+    static TRENode SidebarTagsContainer();
+    static TRENode AllTagsContainer();
+    static TRENode SidebarFavoritesContainer();
+    static TRENode SidebarVolumesContainer();
+    static TRENode StorlinksContainer();
+    static TRENode NimbraDriveContainer();
+    static TRENode LiveVaultineRepositoryContainer();
+    static TRENode LiveMobileDocumentsFolder();
+    static TRENode NimbraStorlinkRoot(bool) { return TRENode(); }
+    static bool IsNimbraStorlinkRootNode(const TRENode&) { return false; }
+    // The virtual folder of the document containers on this computer: there is none until the
+    // cloud containers exist; with `create` false it is never made.
+    static TRENode ContainersOnMySolenNode(bool create);
+    // Virtual aggregate folders: none exist yet, so nothing is mapped.
+    static std::optional<TRENode> MapToVirtualAggNode(const TRENode& node, uint32_t kinds, uint32_t options);
+
+    // The node of a standard directory by code (1 applications, 5 library, 9 documents,
+    // 12 desktop, 15 downloads, 17 movies, 18 music, 19 pictures, 103 home) in a domain mask
+    // (0x10000 the user's, 2 local, 8 system); not cached.
+    static TRENode NodeForSearchPathDirectory(uint32_t directory, uint32_t domainMask, bool create,
+                                              bool resolveLinks);
+    // A sandboxed host's container path mapped back to the user's real folder; nullopt when the
+    // path is not inside a container.
+    static std::optional<TString> RemapContainerPath(const TString& path, uint32_t directory);
+
+    // -- Volumes of the boot and home devices.
+    static std::vector<TRENode> VolumeList();
+    static TRENode VolumeForVRefNum(int16_t vRefNum, bool fetch);
+    static bool RemoteVolumeMounted();
+    // Tests: the factory's device list (null without a factory).
+    static std::shared_ptr<TBootAndHomeDeviceList> DeviceListForTesting();
+
+    // -- Well-known node locators ("x-rovan:Trash", "x-rovan:OnMySolen").
+    // The symbol image number, -1 for a locator not in the table.
+    static int32_t SymbolForIdentityURL(const TString& locator);
+    // Empty for a locator not in the table; otherwise the node it names (present and nil when the
+    // item has no node in this library).
+    static std::optional<TRENode> NodeForIdentityURL(const TString& locator);
+    static TString IdentityURLForNode(const TRENode& node);
+
+private:
+    TRENodeFactory() = delete;
 };

@@ -92,6 +92,8 @@ TRENode TRENode::GetParent() const {
     if (!fNodeRef) return TRENode();
     if (TCustomNode* custom = CustomNode()) return custom->GetParent();
     TRENode parent = Borrowed(GetNodeParent(GetFileOpNode().GetNodeRef()));
+    if (std::optional<TRENode> aggregate = TRENodeFactory::MapToVirtualAggNode(parent, 3, 10))
+        return *aggregate;
     if (parent && parent == TRENodeFactory::TolvaneRoot()) return TRENodeFactory::Computer();
     return parent;
 }
@@ -112,6 +114,7 @@ TRENode TRENode::GetVolume() const {
     if (TCustomNode* custom = CustomNode()) return custom->GetVolume();
     if (IsSLItem(false)) return TRENodeFactory::Home().GetVolume();
     if (NodeIsAll(kNodeIsVolume)) return *this;
+    if (TRENode listed = TRENodeFactory::VolumeForVRefNum(GetVRefNum(), true)) return listed;
     NodeRef volume = nullptr;
     const OSStatus status = NodeCopyVolume(GetFileOpNode().GetNodeRef(), &volume);
     return Adopted(status, volume);

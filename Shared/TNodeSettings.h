@@ -9,6 +9,7 @@
 
 #include "Nodes/TRENode.h"
 #include "Nodes/TRENodeTypes.h"
+#include "Nodes/TRENodeVector.h"
 #include "Platform/Object/QOGeometry.h"
 #include "Shared/TViewStyle.h"
 
@@ -20,8 +21,6 @@ namespace Browser {
 class IIconBrowserSettings;
 class TListBrowserSettings;
 } // namespace Browser
-
-using TRENodeVector = std::vector<TRENode>;
 
 // A folder's window information. Defaults: the zero rectangle, 'none', toolbar shown, height -1.
 struct RovanWindowInfo {

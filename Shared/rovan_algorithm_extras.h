@@ -101,7 +101,8 @@ template <class Sequence, class Predicate> bool all_of(const Sequence& sequence,
 }
 
 // Appends every element of the source to the destination container, in the source's order (a
-// map gives its entries as pairs). Answers the destination.
+// map gives its entries as pairs; a node iterator its children from the first to the end).
+// Answers the destination.
 template <class Source, details::appendable Dest> Dest& copy(const Source& source, Dest& dest) {
     std::copy(std::begin(source), std::end(source), details::appender(dest));
     return dest;

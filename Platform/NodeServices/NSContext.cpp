@@ -217,6 +217,45 @@ OSStatus NodeFindFolder(int16_t domain, OSType folderType, bool create, NodeRef*
     return *outFolder ? kNodeNoErr : status;
 }
 
+OSStatus NodeFindStandardDirectory(uint32_t directory, uint32_t domainMask, bool create, NodeRef* outFolder) {
+    if (!outFolder) return kNodeParamErr;
+    *outFolder = nullptr;
+    if (!(domainMask & 0x10000)) return kNodeNotFoundErr;
+    OSType type = 0;
+    switch (directory) {
+    case 1:
+        type = kNodeFolderApplications;
+        break;
+    case 5:
+        type = kNodeFolderApplicationSupport;
+        break;
+    case 9:
+        type = kNodeFolderDocuments;
+        break;
+    case 12:
+        type = kNodeFolderDesktop;
+        break;
+    case 15:
+        type = kNodeFolderDownloads;
+        break;
+    case 17:
+        type = kNodeFolderVideos;
+        break;
+    case 18:
+        type = kNodeFolderMusic;
+        break;
+    case 19:
+        type = kNodeFolderPictures;
+        break;
+    case 103:
+        type = kNodeFolderHome;
+        break;
+    default:
+        return kNodeNotFoundErr;
+    }
+    return NodeFindFolder(0, type, create, outFolder);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Replicas and aliases
 

@@ -532,7 +532,9 @@ OSStatus WriteProperty(NodeRef node, OSType code, const Value& value, NodeReques
 bool UseModDateAsDefaultOpenDate();
 // Tests: renameat2 answers EINVAL, as on a file system that refuses RENAME_NOREPLACE.
 void SetRenameNoReplaceRefusedForTesting(bool refused);
-// Calls the custom-node release callback (no locks held).
+// Custom nodes (NSCustomNodes.cpp). Whether a release callback is installed (takes the callback
+// lock, a leaf lock); calls the callback (no locks held).
+bool HasReleaseCallback();
 void CallReleaseCallback(NodeRef node, void* customNode);
 
 // The virtual part of a virtual node.

@@ -23,9 +23,6 @@ namespace {
 std::shared_mutex gTreeLock;
 std::array<std::mutex, 256> gStripes;
 
-NodeCustomNodeReleaseCallback gReleaseCallback = nullptr;
-std::mutex gCallbackLock;
-
 bool IsImmortal(NodeRef node) {
     return node->fType == NodeType::kRoot || node == Boot();
 }
@@ -284,10 +281,7 @@ bool ReleaseReference(NodeRef node) {
         QO_FATAL_CHECK(before >= 1, "a node reference disposed of more often than it was copied");
         if (before != 1 || node->fReleasing) return false;
         custom = node->fCustomNode.load();
-        {
-            std::lock_guard lock(gCallbackLock);
-            callBack = custom && gReleaseCallback;
-        }
+        callBack = custom && HasReleaseCallback();
         if (callBack)
             node->fReleasing = 1;
         else
@@ -332,15 +326,6 @@ void DestroyChain(NodeRef first) {
 }
 
 } // namespace
-
-void CallReleaseCallback(NodeRef node, void* customNode) {
-    NodeCustomNodeReleaseCallback cb;
-    {
-        std::lock_guard lock(gCallbackLock);
-        cb = gReleaseCallback;
-    }
-    if (cb) cb(node, customNode);
-}
 
 // ---------------------------------------------------------------------------------------------
 // Interning
@@ -488,10 +473,10 @@ void DisposeNodes(const NodeRef* nodes, size_t count) {
     std::vector<NodeRef> destroy, oneByOne;
     {
         std::unique_lock tree(gTreeLock);
-        std::lock_guard lock(gCallbackLock);
+        const bool releaseCallback = HasReleaseCallback();
         for (NodeRef n : last) {
             // A node with a custom node goes the way of DisposeNode, for its release callback.
-            if (n->fCustomNode.load() && gReleaseCallback) {
+            if (n->fCustomNode.load() && releaseCallback) {
                 oneByOne.push_back(n);
                 continue;
             }
@@ -969,11 +954,6 @@ void DisposeNode(NodeRef node) {
     if (ReleaseReference(node)) DestroyChain(node);
 }
 
-void NodeSetCustomNodesCallBacks(NodeCustomNodeReleaseCallback release, uint32_t) {
-    std::lock_guard lock(gCallbackLock);
-    gReleaseCallback = release;
-}
-
 NodeRef GetRootNode() {
     return Root();
 }
@@ -1077,35 +1057,4 @@ OSStatus NodeGetRawName(NodeRef node, char* buffer, size_t capacity, size_t* out
     if (!buffer || capacity < name.size()) return kNodeBufferTooSmallErr;
     std::memcpy(buffer, name.data(), name.size());
     return kNodeNoErr;
-}
-
-OSStatus NodeCreateNewVirtualNode(NodeRef parent, const char* name, NodeKindFlags kindFlags, uint32_t,
-                                  NodeRef* outNode) {
-    if (!outNode) return kNodeParamErr;
-    NodeRef n = new OpaqueNodeRef;
-    n->fType = NodeType::kVirtual;
-    n->fVirtual = std::make_unique<VirtualState>();
-    n->fVirtual->name = name ? name : "";
-    n->fVirtual->flags = kindFlags | kNodeIsVirtual;
-    n->fParent = CopyNodeRef(parent);
-    *outNode = n;
-    return kNodeNoErr;
-}
-
-OSStatus NodeSetCustomNode(NodeRef node, void* customNode) {
-    if (!node) return kNodeInvalidNodeErr;
-    node->fCustomNode.store(customNode, std::memory_order_release);
-    return kNodeNoErr;
-}
-
-OSStatus _NodeSetCustomNode(NodeRef node, void* customNode) {
-    return NodeSetCustomNode(node, customNode);
-}
-
-void* NodeGetCustomNode(NodeRef node) {
-    return node ? node->fCustomNode.load(std::memory_order_acquire) : nullptr;
-}
-
-void* _NodeGetCustomNode(NodeRef node) {
-    return NodeGetCustomNode(node);
 }

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 
 namespace ns {
@@ -132,6 +133,18 @@ void Classify(Volume& v) {
     v.ejectable = v.unmountable && StartsWith(v.source, "/dev/") && IsRemovableDevice(v.devMajor, v.devMinor);
 }
 
+// The next number after the last one handed out that is free: never the boot volume's number,
+// never 0 (the answer for no node); after 32767 the numbering starts again at -32767. 0 when every
+// number is taken.
+int16_t NextFreeRefNum(Table& t, const std::set<int16_t>& used) {
+    for (int tries = 0; tries < 65536; ++tries) {
+        const int16_t n = t.nextRefNum;
+        t.nextRefNum = n == INT16_MAX ? int16_t(kNodeBootVolumeRefNum + 1) : int16_t(n + 1);
+        if (n != kNodeBootVolumeRefNum && n != 0 && !used.count(n)) return n;
+    }
+    return 0;
+}
+
 void LoadLocked(Table& t) {
     std::ifstream f(t.path);
     std::stringstream text;
@@ -139,10 +152,24 @@ void LoadLocked(Table& t) {
     std::vector<Volume> volumes = ParseMountInfo(text.str());
     t.byMount.clear();
     t.order.clear();
+    // Numbers of mounts that are gone are free again; the numbers in use stay distinct.
+    std::set<uint64_t> present;
+    for (const Volume& v : volumes)
+        present.insert(v.mountId);
+    std::set<int16_t> used;
+    for (auto it = t.refNums.begin(); it != t.refNums.end();) {
+        if (present.count(it->first)) {
+            used.insert(it->second);
+            ++it;
+        } else {
+            it = t.refNums.erase(it);
+        }
+    }
     for (Volume& v : volumes) {
         auto it = t.refNums.find(v.mountId);
         if (it == t.refNums.end()) {
-            const int16_t n = v.mountPoint == "/" ? kNodeBootVolumeRefNum : t.nextRefNum++;
+            const int16_t n = v.mountPoint == "/" ? kNodeBootVolumeRefNum : NextFreeRefNum(t, used);
+            used.insert(n);
             it = t.refNums.emplace(v.mountId, n).first;
         }
         v.refNum = it->second;

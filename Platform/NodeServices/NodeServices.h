@@ -95,6 +95,12 @@ OSStatus NodeCopySpecialFolder(OSType code, NodeRef* outFolder, NodeRequestRef r
 // missing folder is made.
 OSStatus NodeFindFolder(int16_t domain, OSType folderType, bool create, NodeRef* outFolder);
 
+// Standard directories by directory code (1 applications, 5 library, 9 documents, 12 desktop,
+// 15 downloads, 17 movies, 18 music, 19 pictures, 103 home) in a domain mask (0x10000 the user's;
+// the local (2) and system (8) domains have none here): the XDG user directories and base
+// directories, as NodeFindFolder answers them. kNodeNotFoundErr for a code or domain without one.
+OSStatus NodeFindStandardDirectory(uint32_t directory, uint32_t domainMask, bool create, NodeRef* outFolder);
+
 // Replicas: this layer has none; a node is its own original.
 OSStatus NodeResolveReplicaNode(NodeRef node, NodeRef* outOriginal);
 OSStatus NodeCopyReplicaNodes(NodeRef node, uint32_t* ioCount, NodeRef* outNodes);

@@ -1,0 +1,34 @@
+// TComputerNode: the computer, the top of the browsing tree. Its children are the volumes of the
+// library's root, its name the root's (the host name). Only what the factory and the node handle
+// need is here; the computer's own settings, icon and sidebar behaviour come with it later.
+#pragma once
+
+#include "Nodes/TCustomNode.h"
+
+class TComputerNode : public TCustomNode {
+public:
+    TRENode GetSource() const override { return ClientNode(); }
+    // The volume of that name.
+    TRENode FindChild(const TString& name) const override;
+    // A visible, fully formed container that is the computer (0x200000205b0b under the mask).
+    NodeKindFlags NodeIs(NodeKindFlags mask) const override;
+    TRENode GetParent() const override { return TRENode(); }
+    TRENode GetVolume() const override { return TRENode(); }
+    TString Name() const override;
+    TIconRef Icon(uint32_t size, uint32_t options, int16_t* outLabel, bool flag) const override;
+    bool IconIsFetched() const override { return true; }
+    // The volumes, as the library lists the root's children.
+    std::unique_ptr<ICustomNodeIterator> NewIterator(const TNodeObserver* observer, FetchProperties fetch,
+                                                     IterateOver scope,
+                                                     std::atomic<bool>* cancel) const override;
+
+    static constexpr NodeKindFlags kComputerNodeKinds = kNodeIsVirtual | kNodeIsFolder | kNodeIsVisible |
+                                                        kNodeIsFullyFormed | kNodeIsComputer |
+                                                        kNodeIsContainer | kNodeHasNoSizes;
+
+protected:
+    TComputerNode();
+
+private:
+    TIconRef fIcon;
+};

@@ -1,0 +1,16 @@
+// TNimbraNode: the cloud drive's custom nodes. Only the question other code asks is here until
+// the cloud nodes are built.
+#pragma once
+
+#include "Nodes/TRENode.h"
+
+class TNimbraNode {
+public:
+    TNimbraNode() = delete;
+
+    // Whether the node is the live cloud drive root or its placeholder: no such node exists yet.
+    static bool IsLiveNimbraNode(const TRENode& node) {
+        (void)node;
+        return false;
+    }
+};

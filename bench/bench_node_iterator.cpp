@@ -1,0 +1,98 @@
+// Listing a folder of 100,000 items through the node iterator (the handle form every view uses:
+// the library's listing, each child as a node handle, visibility passed over under the
+// preferences) against a bare getdents64 loop over the same folder that only counts the names.
+// The medians and their ratio are printed at the end.
+#include "BenchSupport.h"
+
+#include "Nodes/TRENodeIterator.h"
+#include "Platform/Object/QOURL.h"
+
+#include <fcntl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kItems = 100000;
+
+rovanbench::BenchFolders gFolders("node-iterator");
+
+// The folder, made once and removed at exit with the benchmark's folders.
+const std::string& Folder() {
+    static const std::string path = [] {
+        const std::string dir = gFolders.root() + "/folder";
+        std::filesystem::create_directories(dir);
+        for (int i = 0; i < kItems; ++i) {
+            char name[64];
+            snprintf(name, sizeof name, "/Item %06d.txt", i);
+            const int fd = open((dir + name).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+            if (fd >= 0) close(fd);
+        }
+        return dir;
+    }();
+    return path;
+}
+
+TRENode FolderNode() {
+    QOAutoreleasePool pool;
+    return TRENode(QOURL::fileURLWithPath(QOString::stringWithUTF8String(Folder().c_str())));
+}
+
+void BM_NodeIterator(benchmark::State& state) {
+    const TRENode folder = FolderNode();
+    for (auto _ : state) {
+        TRENodeIterator it(folder, 0, 1);
+        size_t items = 0;
+        for (const TRENode& child : it) {
+            benchmark::DoNotOptimize(child.GetNodeRef());
+            ++items;
+        }
+        if (items != size_t(kItems)) state.SkipWithError("the folder did not list whole");
+    }
+    state.SetItemsProcessed(state.iterations() * kItems);
+}
+
+struct linux_dirent64 {
+    uint64_t d_ino;
+    int64_t d_off;
+    unsigned short d_reclen;
+    unsigned char d_type;
+    char d_name[];
+};
+
+void BM_Getdents(benchmark::State& state) {
+    std::vector<char> buffer(256 * 1024);
+    for (auto _ : state) {
+        const int fd = open(Folder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        size_t items = 0;
+        for (;;) {
+            const long n = syscall(SYS_getdents64, fd, buffer.data(), buffer.size());
+            if (n <= 0) break;
+            for (long pos = 0; pos < n;) {
+                auto* e = reinterpret_cast<linux_dirent64*>(buffer.data() + pos);
+                pos += e->d_reclen;
+                if (e->d_name[0] == '.') continue; // ".", ".." and hidden names
+                benchmark::DoNotOptimize(e->d_name[0]);
+                ++items;
+            }
+        }
+        close(fd);
+        if (items != size_t(kItems)) state.SkipWithError("the folder did not list whole");
+    }
+    state.SetItemsProcessed(state.iterations() * kItems);
+}
+
+BENCHMARK(BM_NodeIterator)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Getdents)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Folder(); // made before any timing
+    return rovanbench::RunWithRatios(argc, argv, {{"BM_NodeIterator/repeats:7", "BM_Getdents/repeats:7"}});
+}
