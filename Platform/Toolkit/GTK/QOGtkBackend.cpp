@@ -145,7 +145,14 @@ struct QOGtkBackend::Surface {
     bool adoptingPosition = false;
     gulong layoutHandler = 0;
 
+    // What the last two draws painted from (see PaintSource).
+    cairo_surface_t* shown[2] = {nullptr, nullptr};
+
     QOWindow* window() const { return QOWindow::windowWithWindowNumber(number); }
+    ~Surface() {
+        for (cairo_surface_t* source : shown)
+            if (source) cairo_surface_destroy(source);
+    }
 };
 
 struct QOGtkBackend::Barrier {
@@ -158,6 +165,9 @@ struct QOGtkBackend::Settings {
     std::vector<gulong> handlers;
     GListModel* monitors = nullptr;
     gulong monitorsHandler = 0;
+    // Each monitor's property changes (geometry, scale) count as a change of the list too.
+    std::vector<std::pair<GdkMonitor*, gulong>> watchedMonitors; // each monitor referenced
+    guint monitorsIdle = 0;                                      // one update for a burst of changes
     std::unique_ptr<QOGtkPortal> portal;
     GtkCssProvider* css = nullptr;
     int doubleClickTime = 400;
@@ -210,8 +220,33 @@ void Post(QOEvent* event) {
 
 // -- Drawing.
 
+// The surface a draw paints the screen buffer from. GTK's drawing area records the paint and
+// keeps the record until the next frame has rendered; a record of the screen surface itself
+// would make the next present's copy into it duplicate the whole buffer first (copy on write).
+// So each draw paints from a fresh surface over the same pixels, which nothing writes through,
+// kept until two draws later, when GTK has let go of its record. It holds a reference to the
+// screen surface, so the pixels outlive a remade buffer.
+cairo_surface_t* PaintSource(QOGtkBackend::Surface& s) {
+    cairo_surface_t* screen = s.buffers.screen();
+    if (!screen) return nullptr;
+    cairo_surface_flush(screen);
+    cairo_surface_t* source = cairo_image_surface_create_for_data(
+        cairo_image_surface_get_data(screen), cairo_image_surface_get_format(screen),
+        cairo_image_surface_get_width(screen), cairo_image_surface_get_height(screen),
+        cairo_image_surface_get_stride(screen));
+    static cairo_user_data_key_t kPixelsOwner;
+    cairo_surface_set_user_data(source, &kPixelsOwner, cairo_surface_reference(screen), [](void* owner) {
+        cairo_surface_destroy(static_cast<cairo_surface_t*>(owner));
+    });
+    cairo_surface_set_device_scale(source, s.buffers.scale(), s.buffers.scale());
+    if (s.shown[1]) cairo_surface_destroy(s.shown[1]);
+    s.shown[1] = s.shown[0];
+    s.shown[0] = source;
+    return source;
+}
+
 void PaintSurface(QOGtkBackend::Surface& s, cairo_t* cr) {
-    if (cairo_surface_t* screen = s.buffers.screen()) {
+    if (cairo_surface_t* screen = PaintSource(s)) {
         cairo_set_source_surface(cr, screen, 0, 0);
         cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
         cairo_paint(cr);
@@ -545,6 +580,8 @@ QOGtkBackend::~QOGtkBackend() {
         g_signal_handler_disconnect(st.monitors, st.monitorsHandler);
         g_object_unref(st.monitors);
     }
+    if (st.monitorsIdle) g_source_remove(st.monitorsIdle);
+    unwatchMonitors();
 }
 
 namespace {
@@ -552,7 +589,10 @@ void OnSettingChanged(GObject*, GParamSpec*, gpointer data) {
     static_cast<QOGtkBackend*>(data)->_settingsDidChange();
 }
 void OnMonitorsChanged(GListModel*, guint, guint, guint, gpointer data) {
-    static_cast<QOGtkBackend*>(data)->_monitorsDidChange();
+    static_cast<QOGtkBackend*>(data)->_scheduleMonitorsUpdate();
+}
+void OnMonitorChanged(GObject*, GParamSpec*, gpointer data) {
+    static_cast<QOGtkBackend*>(data)->_scheduleMonitorsUpdate();
 }
 } // namespace
 
@@ -649,9 +689,35 @@ void QOGtkBackend::updateAppearance() {
     if (QOApp->appearance() != wanted) QOApp->setAppearance(wanted);
 }
 
+// GDK reports one change of the monitors in pieces (an "items-changed" per monitor added or
+// removed, a property notification per geometry or scale that moved): they are gathered into
+// one update, run once the burst is over.
+void QOGtkBackend::_scheduleMonitorsUpdate() {
+    Settings& st = *fSettings;
+    if (st.monitorsIdle) return;
+    st.monitorsIdle = g_idle_add_full(
+        G_PRIORITY_HIGH_IDLE,
+        [](gpointer data) -> gboolean {
+            auto* self = static_cast<QOGtkBackend*>(data);
+            self->fSettings->monitorsIdle = 0;
+            self->_monitorsDidChange();
+            return G_SOURCE_REMOVE;
+        },
+        this, nullptr);
+}
+
+void QOGtkBackend::unwatchMonitors() {
+    for (auto& [monitor, handler] : fSettings->watchedMonitors) {
+        g_signal_handler_disconnect(monitor, handler);
+        g_object_unref(monitor);
+    }
+    fSettings->watchedMonitors.clear();
+}
+
 void QOGtkBackend::_monitorsDidChange() {
     GListModel* list = fSettings->monitors;
     if (!list) return;
+    unwatchMonitors();
     std::vector<QOGtk::Monitor> monitors;
     const guint n = g_list_model_get_n_items(list);
     GdkDisplay* display = gdk_display_get_default();
@@ -676,7 +742,8 @@ void QOGtkBackend::_monitorsDidChange() {
             monitors.insert(monitors.begin(), mon);
         else
             monitors.push_back(mon);
-        g_object_unref(m);
+        fSettings->watchedMonitors.push_back(
+            {m, g_signal_connect(m, "notify", G_CALLBACK(OnMonitorChanged), this)});
     }
     QOScreen::setScreens(QOGtk::ScreensFromMonitors(monitors.data(), monitors.size()));
     for (QOObject* o : *QOApp->windows())
