@@ -145,8 +145,51 @@ struct QOGtkBackend::Surface {
     bool adoptingPosition = false;
     gulong layoutHandler = 0;
 
+    // The screen buffer as GTK paints it: bands of kBandPixels device rows, each a render node
+    // made from the band's pixels when first painted after a present changed it (null until then).
+    std::vector<GskRenderNode*> bands; // owned
+
     QOWindow* window() const { return QOWindow::windowWithWindowNumber(number); }
+    // Copies a rectangle of the back buffer to the screen; the bands it touches are made again.
+    void copyToScreen(QORect rect);
+    // Fits the buffers to a frame size and scale; answers whether they were remade.
+    bool matchBuffers(QOSize points, double scale);
+    void dropBands() {
+        for (GskRenderNode* band : bands)
+            if (band) gsk_render_node_unref(band);
+        bands.clear();
+    }
+    ~Surface() { dropBands(); }
 };
+
+namespace {
+// A band's height in device pixels. GTK repaints (and sends to the display) only the bands whose
+// node changed since the last frame, so a present of a strip costs a band or two, not the
+// window.
+constexpr size_t kBandPixels = 32;
+} // namespace
+
+void QOGtkBackend::Surface::copyToScreen(QORect rect) {
+    buffers.copyToScreen(rect);
+    if (QORectIsEmpty(rect) || bands.empty()) return;
+    // The device rows the copy covered (window coordinates are y up), widened as the copy is.
+    const double sc = buffers.scale(), h = buffers.points().height;
+    const double top = std::max(0.0, std::floor((h - QORectGetMaxY(rect)) * sc));
+    const double bottom = std::min(double(buffers.pixelsHigh()), std::ceil((h - QORectGetMinY(rect)) * sc));
+    if (bottom <= top) return;
+    const size_t last = std::min(bands.size() - 1, (size_t(bottom) - 1) / kBandPixels);
+    for (size_t i = size_t(top) / kBandPixels; i <= last; i++)
+        if (bands[i]) {
+            gsk_render_node_unref(bands[i]);
+            bands[i] = nullptr;
+        }
+}
+
+bool QOGtkBackend::Surface::matchBuffers(QOSize points, double scale) {
+    if (!buffers.match(points, scale)) return false;
+    dropBands();
+    return true;
+}
 
 struct QOGtkBackend::Barrier {
     std::set<long> waiting; // surfaces whose queued presents have not painted yet
@@ -158,6 +201,9 @@ struct QOGtkBackend::Settings {
     std::vector<gulong> handlers;
     GListModel* monitors = nullptr;
     gulong monitorsHandler = 0;
+    // Each monitor's property changes (geometry, scale) count as a change of the list too.
+    std::vector<std::pair<GdkMonitor*, gulong>> watchedMonitors; // each monitor referenced
+    guint monitorsIdle = 0;                                      // one update for a burst of changes
     std::unique_ptr<QOGtkPortal> portal;
     GtkCssProvider* css = nullptr;
     int doubleClickTime = 400;
@@ -210,14 +256,8 @@ void Post(QOEvent* event) {
 
 // -- Drawing.
 
-void PaintSurface(QOGtkBackend::Surface& s, cairo_t* cr) {
-    if (cairo_surface_t* screen = s.buffers.screen()) {
-        cairo_set_source_surface(cr, screen, 0, 0);
-        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-        cairo_paint(cr);
-        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-    }
-    // A sheet is drawn inside its parent at its model frame.
+// A sheet is drawn inside its parent at its model frame.
+void PaintSheet(QOGtkBackend::Surface& s, cairo_t* cr) {
     QOGtkBackend::Surface* sheet = s.sheet ? s.backend->_surfaceByNumber(s.sheet) : nullptr;
     QOWindow* parent = s.window();
     QOWindow* sheetWindow = sheet ? sheet->window() : nullptr;
@@ -229,12 +269,104 @@ void PaintSurface(QOGtkBackend::Surface& s, cairo_t* cr) {
     }
 }
 
-void OnDraw(GtkDrawingArea*, cairo_t* cr, int, int, gpointer data) {
-    QOGtkBackend::Surface& s = *SurfaceOf(data);
-    PaintSurface(s, cr);
-    s.pendingPaint = false;
-    s.paints++;
+// The screen buffer and a sheet drawn in it, painted into a cairo context.
+void PaintSurface(QOGtkBackend::Surface& s, cairo_t* cr) {
+    if (cairo_surface_t* screen = s.buffers.screen()) {
+        cairo_set_source_surface(cr, screen, 0, 0);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_paint(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    }
+    PaintSheet(s, cr);
 }
+
+// The screen buffer as one render node per band, made again only for the bands a present
+// changed: GTK compares a frame's nodes with the last frame's and repaints only where they
+// differ, and an unchanged band is the very node it was. A band's node records a paint from an
+// image of its own, which it then owns, so later presents never touch what it shows.
+void AppendBands(QOGtkBackend::Surface& s, GtkSnapshot* snapshot) {
+    cairo_surface_t* screen = s.buffers.screen();
+    if (!screen) return;
+    const size_t wide = s.buffers.pixelsWide(), high = s.buffers.pixelsHigh();
+    const size_t count = (high + kBandPixels - 1) / kBandPixels;
+    if (s.bands.size() != count) {
+        s.dropBands();
+        s.bands.assign(count, nullptr);
+    }
+    cairo_surface_flush(screen);
+    const auto stride = size_t(cairo_image_surface_get_stride(screen));
+    const unsigned char* pixels = cairo_image_surface_get_data(screen);
+    const double scale = s.buffers.scale();
+    for (size_t i = 0; i < count; i++) {
+        const size_t top = i * kBandPixels, rows = std::min(kBandPixels, high - top);
+        if (!s.bands[i]) {
+            cairo_surface_t* band = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(wide), int(rows));
+            if (cairo_surface_status(band) != CAIRO_STATUS_SUCCESS) {
+                cairo_surface_destroy(band);
+                continue;
+            }
+            cairo_surface_flush(band);
+            unsigned char* to = cairo_image_surface_get_data(band);
+            const auto bandStride = size_t(cairo_image_surface_get_stride(band));
+            for (size_t y = 0; y < rows; y++)
+                std::memcpy(to + y * bandStride, pixels + (top + y) * stride, wide * 4);
+            cairo_surface_mark_dirty(band);
+            cairo_surface_set_device_scale(band, scale, scale);
+            graphene_rect_t at;
+            graphene_rect_init(&at, 0, float(double(top) / scale), float(double(wide) / scale),
+                               float(double(rows) / scale));
+            s.bands[i] = gsk_cairo_node_new(&at);
+            cairo_t* cr = gsk_cairo_node_get_draw_context(s.bands[i]);
+            cairo_set_source_surface(cr, band, 0, double(top) / scale);
+            cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+            cairo_paint(cr);
+            cairo_destroy(cr);
+            cairo_surface_destroy(band);
+        }
+        gtk_snapshot_append_node(snapshot, s.bands[i]);
+    }
+}
+
+} // namespace
+
+// The drawing area of a window: a drawing area that paints the window's screen buffer as bands
+// (see AppendBands), so that GTK repaints only what a present changed.
+struct QOGtkArea {
+    GtkDrawingArea parent_instance;
+    QOGtkBackend::Surface* surface;
+};
+struct QOGtkAreaClass {
+    GtkDrawingAreaClass parent_class;
+};
+G_DEFINE_TYPE(QOGtkArea, qo_gtk_area, GTK_TYPE_DRAWING_AREA)
+
+static void qo_gtk_area_init(QOGtkArea* area) {
+    area->surface = nullptr;
+}
+
+static void qo_gtk_area_snapshot(GtkWidget* widget, GtkSnapshot* snapshot) {
+    QOGtkBackend::Surface* s = reinterpret_cast<QOGtkArea*>(widget)->surface;
+    if (!s) return;
+    graphene_rect_t bounds;
+    graphene_rect_init(&bounds, 0, 0, float(gtk_widget_get_width(widget)),
+                       float(gtk_widget_get_height(widget)));
+    gtk_snapshot_push_clip(snapshot, &bounds);
+    AppendBands(*s, snapshot);
+    if (s->sheet) {
+        cairo_t* cr = gtk_snapshot_append_cairo(snapshot, &bounds);
+        PaintSheet(*s, cr);
+        cairo_destroy(cr);
+    }
+    gtk_snapshot_pop(snapshot);
+    s->pendingPaint = false;
+    s->paints++;
+}
+
+static void qo_gtk_area_class_init(QOGtkAreaClass* cls) {
+    GTK_WIDGET_CLASS(cls)->snapshot = qo_gtk_area_snapshot;
+}
+
+namespace {
 
 void OnAfterPaint(GdkFrameClock*, gpointer data) {
     QOGtkBackend::Surface& s = *SurfaceOf(data);
@@ -545,6 +677,8 @@ QOGtkBackend::~QOGtkBackend() {
         g_signal_handler_disconnect(st.monitors, st.monitorsHandler);
         g_object_unref(st.monitors);
     }
+    if (st.monitorsIdle) g_source_remove(st.monitorsIdle);
+    unwatchMonitors();
 }
 
 namespace {
@@ -552,7 +686,10 @@ void OnSettingChanged(GObject*, GParamSpec*, gpointer data) {
     static_cast<QOGtkBackend*>(data)->_settingsDidChange();
 }
 void OnMonitorsChanged(GListModel*, guint, guint, guint, gpointer data) {
-    static_cast<QOGtkBackend*>(data)->_monitorsDidChange();
+    static_cast<QOGtkBackend*>(data)->_scheduleMonitorsUpdate();
+}
+void OnMonitorChanged(GObject*, GParamSpec*, gpointer data) {
+    static_cast<QOGtkBackend*>(data)->_scheduleMonitorsUpdate();
 }
 } // namespace
 
@@ -649,9 +786,35 @@ void QOGtkBackend::updateAppearance() {
     if (QOApp->appearance() != wanted) QOApp->setAppearance(wanted);
 }
 
+// GDK reports one change of the monitors in pieces (an "items-changed" per monitor added or
+// removed, a property notification per geometry or scale that moved): they are gathered into
+// one update, run once the burst is over.
+void QOGtkBackend::_scheduleMonitorsUpdate() {
+    Settings& st = *fSettings;
+    if (st.monitorsIdle) return;
+    st.monitorsIdle = g_idle_add_full(
+        G_PRIORITY_HIGH_IDLE,
+        [](gpointer data) -> gboolean {
+            auto* self = static_cast<QOGtkBackend*>(data);
+            self->fSettings->monitorsIdle = 0;
+            self->_monitorsDidChange();
+            return G_SOURCE_REMOVE;
+        },
+        this, nullptr);
+}
+
+void QOGtkBackend::unwatchMonitors() {
+    for (auto& [monitor, handler] : fSettings->watchedMonitors) {
+        g_signal_handler_disconnect(monitor, handler);
+        g_object_unref(monitor);
+    }
+    fSettings->watchedMonitors.clear();
+}
+
 void QOGtkBackend::_monitorsDidChange() {
     GListModel* list = fSettings->monitors;
     if (!list) return;
+    unwatchMonitors();
     std::vector<QOGtk::Monitor> monitors;
     const guint n = g_list_model_get_n_items(list);
     GdkDisplay* display = gdk_display_get_default();
@@ -676,7 +839,8 @@ void QOGtkBackend::_monitorsDidChange() {
             monitors.insert(monitors.begin(), mon);
         else
             monitors.push_back(mon);
-        g_object_unref(m);
+        fSettings->watchedMonitors.push_back(
+            {m, g_signal_connect(m, "notify", G_CALLBACK(OnMonitorChanged), this)});
     }
     QOScreen::setScreens(QOGtk::ScreensFromMonitors(monitors.data(), monitors.size()));
     for (QOObject* o : *QOApp->windows())
@@ -719,7 +883,7 @@ void QOGtkBackend::createSurface(QOWindow* window) {
     slot = std::make_unique<Surface>();
     slot->backend = this;
     slot->number = window->windowNumber();
-    slot->buffers.match(window->frame().size, window->backingScaleFactor());
+    slot->matchBuffers(window->frame().size, window->backingScaleFactor());
 }
 
 void QOGtkBackend::destroySurface(QOWindow* window) {
@@ -739,9 +903,9 @@ void QOGtkBackend::realize(Surface& s) {
     if (!window) return;
     Surface* parent = s.parent ? _surfaceByNumber(s.parent) : nullptr;
     if (parent && !parent->area) return; // shown with its parent
-    s.area = gtk_drawing_area_new();
+    s.area = GTK_WIDGET(g_object_new(qo_gtk_area_get_type(), nullptr));
+    reinterpret_cast<QOGtkArea*>(s.area)->surface = &s;
     gtk_widget_set_focusable(s.area, FALSE);
-    gtk_drawing_area_set_draw_func(GTK_DRAWING_AREA(s.area), OnDraw, &s, nullptr);
     g_signal_connect(s.area, "realize", G_CALLBACK(OnAreaRealize), &s);
     g_signal_connect(s.area, "unrealize", G_CALLBACK(OnAreaUnrealize), &s);
     g_signal_connect(s.area, "notify::scale-factor", G_CALLBACK(OnScaleChanged), &s);
@@ -800,6 +964,7 @@ void QOGtkBackend::unrealize(Surface& s) {
     }
     GtkWidget* widget = s.widget;
     s.widget = nullptr;
+    if (s.area) reinterpret_cast<QOGtkArea*>(s.area)->surface = nullptr; // GTK may keep it a while
     if (s.isPopover) {
         gtk_widget_unparent(widget);
     } else {
@@ -846,7 +1011,7 @@ void QOGtkBackend::setSurfaceVisible(QOWindow* window, bool visible) {
 void QOGtkBackend::setSurfaceFrame(QOWindow* window, QORect frame) {
     Surface* s = window ? _surfaceByNumber(window->windowNumber()) : nullptr;
     if (!s) return;
-    if (s->buffers.match(frame.size, window->backingScaleFactor())) window->setViewsNeedDisplay(true);
+    if (s->matchBuffers(frame.size, window->backingScaleFactor())) window->setViewsNeedDisplay(true);
     if (QOWindow* parent = window->parentWindow()) s->rectInParent = parent->convertRectFromScreen(frame);
     if (!s->widget || s->adoptingPosition) return;
     const int w = std::max(1, int(std::lround(frame.size.width))),
@@ -980,8 +1145,7 @@ void QOGtkBackend::_surfaceScaleDidChange(Surface& s) {
     if (!window) return;
     const int scale = gtk_widget_get_scale_factor(s.area);
     window->_setSurfaceBackingScale(scale > 0 ? scale : 1);
-    if (s.buffers.match(window->frame().size, window->backingScaleFactor()))
-        window->setViewsNeedDisplay(true);
+    if (s.matchBuffers(window->frame().size, window->backingScaleFactor())) window->setViewsNeedDisplay(true);
 }
 
 // -- Window state.
@@ -1264,7 +1428,7 @@ void QOGtkBackend::presentWindow(QOWindow* window, QORect dirtyRect) {
     Surface* s = window ? _surfaceByNumber(window->windowNumber()) : nullptr;
     if (!s) return;
     const long number = s->number;
-    if (s->buffers.match(window->frame().size, window->backingScaleFactor()))
+    if (s->matchBuffers(window->frame().size, window->backingScaleFactor()))
         dirtyRect = QOMakeRect(0, 0, window->frame().size.width, window->frame().size.height);
     const QORect drawn = QODisplayWindowRect(window, dirtyRect, s->buffers.back());
     s = _surfaceByNumber(number); // drawing code may have closed the window
@@ -1276,7 +1440,7 @@ void QOGtkBackend::presentWindow(QOWindow* window, QORect dirtyRect) {
         s->held.push_back(drawn);
         return;
     }
-    s->buffers.copyToScreen(drawn);
+    s->copyToScreen(drawn);
     queueRedraw(*s);
 }
 
@@ -1291,7 +1455,7 @@ void QOGtkBackend::resumeUpdates() {
         (void)number;
         if (s->held.empty()) continue;
         for (const QORect& r : s->held)
-            s->buffers.copyToScreen(r);
+            s->copyToScreen(r);
         s->held.clear();
         queueRedraw(*s);
     }
@@ -1300,7 +1464,7 @@ void QOGtkBackend::resumeUpdates() {
 void QOGtkBackend::flushWindowRect(QOWindow* window, QORect rect) {
     Surface* s = window ? _surfaceByNumber(window->windowNumber()) : nullptr;
     if (!s) return;
-    s->buffers.copyToScreen(rect);
+    s->copyToScreen(rect);
     queueRedraw(*s);
 }
 

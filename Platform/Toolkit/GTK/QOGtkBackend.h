@@ -109,6 +109,7 @@ public:
     void _windowActiveDidChange(Surface& surface);
     void _settingsDidChange();
     void _monitorsDidChange();
+    void _scheduleMonitorsUpdate();
     void _setPortalColorScheme(int scheme);
     // A button press or release in a window: answers whether its title bar took it.
     bool _titlebarEvent(Surface& surface, QOEvent* event, bool press);
@@ -119,6 +120,7 @@ private:
     bool start(); // after the display is open
     void realize(Surface& s);
     void unrealize(Surface& s);
+    void unwatchMonitors();
     void queueRedraw(Surface& s);
     void placePopover(Surface& s);
     void repaintTitlebar(Surface& s);

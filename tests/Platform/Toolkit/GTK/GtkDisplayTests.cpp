@@ -14,6 +14,7 @@
 #include "Platform/Toolkit/QOMenuItem.h"
 #include "Platform/Toolkit/QOMenuWindow.h"
 #include "Platform/Toolkit/QOPanel.h"
+#include "Platform/Toolkit/QOScreen.h"
 #include "Platform/Toolkit/QOScrollView.h"
 #include "Platform/Toolkit/QOToolTipWindow.h"
 #include "Platform/Toolkit/GTK/QOGtkTitlebar.h"
@@ -454,6 +455,50 @@ TEST_F(GtkDisplay, ThePortalsColourSchemeTurnsTheApplicationDarkThenLight) {
     g_dbus_connection_unregister_object(conn, object);
     g_dbus_node_info_unref(info);
     g_object_unref(conn);
+}
+
+// GDK reports one change of the monitors in pieces: an "items-changed" of the list per monitor
+// added or removed and a property notification per monitor whose geometry or scale moved. Each
+// burst posts the screens-changed notification once, after every piece, with the screens read
+// again; a later burst posts again.
+TEST_F(GtkDisplay, AChangeOfTheMonitorsPostsTheScreensNotificationOnce) {
+    GdkDisplay* display = gdk_display_get_default();
+    GListModel* monitors = gdk_display_get_monitors(display);
+    ASSERT_GT(g_list_model_get_n_items(monitors), 0u);
+    auto* monitor = GDK_MONITOR(g_list_model_get_item(monitors, 0));
+    int posted = 0;
+    size_t screensWhenPosted = 0;
+    QOObject* token = QONotificationCenter::defaultCenter()->addObserverForName_object_usingBlock(
+        QOApplicationDidChangeScreenParametersNotification, nullptr, [&](QONotification*) {
+            posted++;
+            screensWhenPosted = QOScreen::screens()->count();
+        });
+    QOScreen::setScreens(nullptr); // so the notification is seen to come with the screens read again
+    // Idle work at the lowest priority runs after anything the burst scheduled.
+    auto settled = [] {
+        bool done = false;
+        g_idle_add_full(
+            G_PRIORITY_LOW,
+            [](gpointer data) -> gboolean {
+                *static_cast<bool*>(data) = true;
+                return G_SOURCE_REMOVE;
+            },
+            &done, nullptr);
+        return rovantest::SpinMainRunLoopUntil([&] { return done; }, 10);
+    };
+    for (int burst = 1; burst <= 2; burst++) {
+        g_signal_emit_by_name(monitors, "items-changed", 0u, 0u, 0u);
+        g_object_notify(G_OBJECT(monitor), "scale-factor");
+        g_object_notify(G_OBJECT(monitor), "geometry");
+        g_signal_emit_by_name(monitors, "items-changed", 0u, 0u, 0u);
+        ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return posted >= burst; }, 10))
+            << "burst " << burst;
+        ASSERT_TRUE(settled());
+        EXPECT_EQ(posted, burst) << "burst " << burst;
+        EXPECT_EQ(screensWhenPosted, size_t(g_list_model_get_n_items(monitors)));
+    }
+    QONotificationCenter::defaultCenter()->removeObserver(token);
+    g_object_unref(monitor);
 }
 
 // A menu on screen opened from a window: the picked items' tags for each way of choosing, with
