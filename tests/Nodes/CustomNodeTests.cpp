@@ -233,7 +233,7 @@ TEST_F(CustomNodes, PermissionsAreReducedByTheNodesKind) {
 
 // -- Release and destruction
 
-TEST_F(CustomNodes, LastOutsideHandleReleasesOnItsThreadAndDestroysOnTheMainThread) {
+TEST_F(CustomNodes, LastOutsideHandleReleasesOnItsThreadAndDestroysOnTheMainThreadTsan) {
     auto [client, object] = Make(TRENode(), false);
     TRENode copy = client;
     client = TRENode();
@@ -289,7 +289,7 @@ TEST_F(CustomNodes, TheTerminationWatchMarksTheApplicationAsExiting) {
 
 // -- Observation and forwarding
 
-TEST_F(CustomNodes, ForwardedEventsReachObserversByTheirOptions) {
+TEST_F(CustomNodes, ForwardedEventsReachObserversByTheirOptionsTsan) {
     auto [client, object] = Make();
     const TRENode child = VirtualNode("child");
     fLabels.Set(child, "child");
