@@ -137,6 +137,8 @@ protected:
     }
     void TearDown() override {
         NodeEventsTest::TearDown();
+        // The labels' handles go while the release callback is still installed.
+        fLabels = Labels();
         rovantest::DrainMainRunLoop();
         NodeSetCustomNodesCallBacks(nullptr, 1);
     }
@@ -252,6 +254,21 @@ TEST_F(CustomNodes, LastOutsideHandleReleasesOnItsThreadAndDestroysOnTheMainThre
     ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return LifeCalls().size() == 2; }));
     EXPECT_EQ(LifeCalls(), (std::vector<std::string>{"aboutToBeDeleted", "destroyed"}));
     EXPECT_EQ(fLife.destroyedOn, std::this_thread::get_id());
+}
+
+TEST_F(CustomNodes, AnEventPostedFromAnotherThreadKeepsTheNodeUntilItIsDeliveredTsan) {
+    auto [client, object] = Make(TRENode(), false);
+    Labels labels;
+    auto observer = MakeShared<EventRecorder>(labels);
+    ASSERT_EQ(observer->StartObservingNode(client, kNodeNotifyNode), kNodeNoErr);
+    std::thread([&, node = object] {
+        node->ForwardNodeEvent(TNodeEvent(client, client, kNodeEventChanged, 'dnam'));
+    }).join();
+    client = TRENode(); // the posted call still holds the client node
+    EXPECT_TRUE(LifeCalls().empty());
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return LifeCalls().size() == 2; }));
+    EXPECT_EQ(observer->Events(), (std::vector<std::string>{"2 ? [?] 'dnam'"}));
+    EXPECT_EQ(LifeCalls(), (std::vector<std::string>{"aboutToBeDeleted", "destroyed"}));
 }
 
 TEST_F(CustomNodes, ReleaseOnTheMainThreadDestroysAtOnce) {
