@@ -146,13 +146,13 @@ void InvalidateFormatters() {
     QOInvalidateThreadNumberFormatters();
 }
 
+TString LocalizedStringOrKey(KFStringRef key) {
+    TAutoRef<KFStringRef> found(TString::CopyLocalizedString(key, LocalizationTable(1)));
+    return TString(found ? found.get() : key);
+}
+
 const TString& NoDateString() {
-    static const TString* const sText = [] {
-        KFStringRef found = TString::CopyLocalizedString(KFSTR("U12"), LocalizationTable(1));
-        auto* text = new TString(found ? found : KFSTR("U12"));
-        KFRelease(found);
-        return text;
-    }();
+    static const TString* const sText = new TString(LocalizedStringOrKey(KFSTR("U12")));
     return *sText;
 }
 
@@ -288,6 +288,33 @@ TString TAsHexNumber::FormatAsString(const UTCDateTime& value) const {
     char text[1024];
     std::snprintf(text, sizeof text, "%a", QOUTCDateTimeGetAbsoluteTime(value));
     return TString(text);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TAsDuration
+
+TString TAsDuration::FormatAsTwoDigits(int value) {
+    const int tens = value / 10;
+    const TAsNumber digits;
+    return TString(digits.FormatAsString(tens)).Append(digits.FormatAsString(value - 10 * tens));
+}
+
+TString TAsDuration::FormatAsString(long long seconds) const {
+    if (seconds < 0) return TString();
+    // Each template is looked up once.
+    static const TString* const sMinutesAndSeconds = new TString(LocalizedStringOrKey(KFSTR("U27")));
+    static const TString* const sHoursMinutesAndSeconds = new TString(LocalizedStringOrKey(KFSTR("U28")));
+    // The parts are made before the template is filled.
+    const TString secondsPart = FormatAsTwoDigits(static_cast<int>(seconds % 60));
+    const TString minutesPart = FormatAsTwoDigits(static_cast<int>((seconds / 60) % 60));
+    if (seconds <= 3599)
+        return TString::WithFormat(*sMinutesAndSeconds, minutesPart, secondsPart, TString::NotProvided(),
+                                   TString::NotProvided(), TString::NotProvided());
+    const long long hours = seconds / 3600;
+    const TString hoursPart = seconds <= 359999 ? FormatAsTwoDigits(static_cast<int>(hours))
+                                                : TAsSimpleNumber().FormatAsString(hours);
+    return TString::WithFormat(*sHoursMinutesAndSeconds, hoursPart, minutesPart, secondsPart,
+                               TString::NotProvided(), TString::NotProvided());
 }
 
 // ---------------------------------------------------------------------------------------------

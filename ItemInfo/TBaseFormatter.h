@@ -24,6 +24,9 @@ void FinalizeFormatter();
 // the date formatters); each thread makes them afresh at its next use.
 void InvalidateFormatters();
 
+// The main string table's text of a key, or the key itself when the table has none.
+TString LocalizedStringOrKey(KFStringRef key);
+
 // The text shown for a missing date, and for a missing value (the same text).
 const TString& NoDateString();
 const TString& NoValueString();
@@ -112,6 +115,19 @@ public:
     TString FormatAsString(long long value) const override;
     TString FormatAsString(int value) const override;
     TString FormatAsString(const UTCDateTime& value) const override;
+};
+
+// Durations in seconds as minutes and seconds ("U27"), or hours, minutes and seconds ("U28") from
+// an hour on; each part in the user's digits, two of them (hours beyond 99 in full). A negative
+// duration has no text.
+class TAsDuration : public TBaseFormatter {
+public:
+    using TBaseFormatter::FormatAsNumber;
+    using TBaseFormatter::FormatAsString;
+
+    TString FormatAsString(long long seconds) const override;
+    // The two-digit text of 0 ... 99 in the user's digits (7 is the digits zero and seven).
+    static TString FormatAsTwoDigits(int value);
 };
 
 // Four-character codes in their text form ("%%" for a per cent sign, "%XX" for bytes below 33 and

@@ -42,15 +42,18 @@ NodeRef CopyNodeForURL(KFURLRef url, NodeRequestOptions options) {
 // The home folder of the named user, as the platform's user database records it; nil when it
 // knows no such user or the library has no node for the folder.
 TRENode HomeFolderOfUser(const TString& userName) {
-    // A user name never holds a NUL or a "/": such a text names no one (and must not be cut at
-    // the NUL into the name of someone else).
+    // A user name never holds a NUL or a "/", nor a unit that has no UTF-8 form (an unpaired
+    // surrogate): such a text names no one, and must not be cut or cleaned into the name of
+    // someone else.
     if (userName.Length() == 0 || userName.Contains(u'\0') || userName.Contains(u'/')) return TRENode();
+    const char* utf8 = userName.c_str();
+    if (!(TString(utf8) == userName)) return TRENode();
     long size = sysconf(_SC_GETPW_R_SIZE_MAX);
     std::string buffer(size > 0 ? static_cast<size_t>(size) : 16384, '\0');
     passwd entry{};
     passwd* found = nullptr;
-    if (getpwnam_r(userName.c_str(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found ||
-        !found->pw_dir || found->pw_dir[0] != '/')
+    if (getpwnam_r(utf8, &entry, buffer.data(), buffer.size(), &found) != 0 || !found || !found->pw_dir ||
+        found->pw_dir[0] != '/')
         return TRENode();
     TAutoRef<KFURLRef> url(KFURLCreateWithFileSystemPath(TString(found->pw_dir), kKFURLPOSIXPathStyle, true));
     return TRENode(url.get());

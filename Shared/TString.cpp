@@ -176,9 +176,10 @@ TString TString::SubString(long start, long length) const {
     // start past the end) ends at the start, so that `end - 1` below never overflows.
     long end = length > n - s ? n : length + s;
     if (end < s) end = s;
-    if (end > s && U16_IS_TRAIL(GetUniChar(s))) ++s;
+    // Only a real pair is kept whole: a lone surrogate at either edge is a unit of its own.
+    if (end > s && s > 0 && U16_IS_TRAIL(GetUniChar(s)) && U16_IS_LEAD(GetUniChar(s - 1))) ++s;
     long last = end - 1;
-    if (end > s && U16_IS_LEAD(GetUniChar(last))) last = end - 2;
+    if (end > s && end < n && U16_IS_LEAD(GetUniChar(last)) && U16_IS_TRAIL(GetUniChar(end))) last = end - 2;
     if (s == 0 && last == n - 1) return *this;
     if (last < s) return TString();
     TString result;

@@ -1,5 +1,7 @@
 #include "Shared/TValueTransformerCreator.h"
 
+#include "ItemInfo/RV_TDateFormatter.h"
+
 #include "Platform/Object/QOArray.h"
 #include "Platform/Object/QODate.h"
 #include "Platform/Object/QONull.h"
@@ -31,19 +33,18 @@ bool IsTrue(QOObject* boolean) {
     return number && number->boolValue();
 }
 
-// The date a date transformer was given: none for none, the null placeholder or another kind.
-QODate* DateOf(QOObject* value) {
-    return qo_cast<QODate>(value);
-}
-
 enum class TRelativeDateStyle { kMedium, kFull };
 
-// The relative date-and-time text of a date. The date formatters that make it are not in place
-// yet; until they are, there is no text.
-QOString* RelativeDateTimeText(QODate* date, TRelativeDateStyle style) {
-    (void)date;
-    (void)style;
-    return nullptr;
+// The relative date-and-time text of a value: none for none. Any other value is taken as a date;
+// the null placeholder stands for no date, and no date (like a value of another kind, which the
+// class test keeps away from the formatter) gives the empty text.
+QOObject* RelativeDateTimeText(QOObject* value, TRelativeDateStyle style) {
+    if (!value) return nullptr;
+    const QODate* date = qo_cast<QODate>(value);
+    const TString text = style == TRelativeDateStyle::kMedium
+                             ? RV_TDateFormatter::relativeMediumDateTime(date)
+                             : RV_TDateFormatter::relativeFullDateTime(date);
+    return Autorelease(Retain(const_cast<QOString*>(text.StringRef())));
 }
 
 } // namespace
@@ -87,13 +88,11 @@ QOObject* RV_QOArray_IsNotEmptyOrNilValueTransformer::transformedValue(QOObject*
 }
 
 QOObject* RV_QODateToQOString_RelativeMediumDateTime_Transformer::transformedValue(QOObject* value) {
-    QODate* date = DateOf(value);
-    return date ? RelativeDateTimeText(date, TRelativeDateStyle::kMedium) : nullptr;
+    return RelativeDateTimeText(value, TRelativeDateStyle::kMedium);
 }
 
 QOObject* RV_QODateToQOString_RelativeFullDateTime_Transformer::transformedValue(QOObject* value) {
-    QODate* date = DateOf(value);
-    return date ? RelativeDateTimeText(date, TRelativeDateStyle::kFull) : nullptr;
+    return RelativeDateTimeText(value, TRelativeDateStyle::kFull);
 }
 
 QOObject* RV_TGroupHeaderTextSizeTransformer::transformedValue(QOObject* value) {

@@ -358,15 +358,59 @@ void QOImage::setImage_forName(QOImage* image, const char* name) {
 
 QOImage* QOImage::imageWithSymbolName(const char* name) {
     if (!name) return nullptr;
-    const std::vector<std::string> names = PVThemeIconNamesForSymbol(name);
-    const bool any = std::any_of(names.begin(), names.end(),
-                                 [](const std::string& n) { return PVIconTheme::Shared().hasIcon(n); });
-    if (!any) return nullptr;
-    PVIcon* icon = (new PVIcon)->initWithSymbolName(name);
-    QOImage* image = imageWithPVIcon_size_template(icon, {16, 16}, true);
-    icon->release();
-    image->fSymbolName = name;
-    return image;
+    // One theme lookup and one icon per name for the process; null entries remember misses.
+    static std::mutex sLock;
+    static auto* sSymbols = new std::map<std::string, QOStrong<QOImage>, std::less<>>;
+    QOStrong<QOImage> cached;
+    {
+        std::lock_guard<std::mutex> lock(sLock);
+        if (auto it = sSymbols->find(std::string_view(name)); it != sSymbols->end()) {
+            if (!it->second) return nullptr;
+            cached = it->second;
+        }
+    }
+    if (!cached) {
+        const std::vector<std::string> names = PVThemeIconNamesForSymbol(name);
+        const bool any = std::any_of(names.begin(), names.end(),
+                                     [](const std::string& n) { return PVIconTheme::Shared().hasIcon(n); });
+        QOImage* made = nullptr;
+        if (any) {
+            PVIcon* icon = (new PVIcon)->initWithSymbolName(name);
+            made = imageWithPVIcon_size_template(icon, {16, 16}, true);
+            icon->release();
+            made->fSymbolName = name;
+        }
+        std::lock_guard<std::mutex> lock(sLock);
+        // A racing thread may have stored one first: keep the first.
+        auto [it, inserted] = sSymbols->emplace(name, QOStrong<QOImage>(made));
+        if (!it->second) return nullptr;
+        cached = it->second;
+    }
+    return Autoreleased(static_cast<QOImage*>(cached->copy()));
+}
+
+QOImage* QOImage::imageWithTintColor(QOColor* color) const {
+    auto* image = static_cast<QOImage*>(copy());
+    if (color) {
+        image->fTintColor = color;
+        image->fTemplate = false;
+    }
+    return Autoreleased(image);
+}
+
+QOColor* QOImage::tintColor() const {
+    std::lock_guard<std::mutex> lock(fLock);
+    return fTintColor.get();
+}
+
+QOString* QOImage::accessibilityDescription() const {
+    std::lock_guard<std::mutex> lock(fLock);
+    return fAccessibilityDescription.get();
+}
+
+void QOImage::setAccessibilityDescription(QOString* description) {
+    std::lock_guard<std::mutex> lock(fLock);
+    fAccessibilityDescription = description;
 }
 
 QOImage* QOImage::imageWithSymbolConfiguration(QOImageSymbolConfiguration* configuration) const {
@@ -516,8 +560,12 @@ void QOImage::drawInRect_fromRect_operation_fraction_respectFlipped_hints(QORect
     GXContextSetAlpha(gx, gx->state().alpha * std::clamp(fraction, 0.0, 1.0));
     if (hints && hints->interpolation != kQOImageInterpolationDefault)
         GXContextSetInterpolationQuality(gx, static_cast<GXInterpolationQuality>(hints->interpolation));
-    if (fTemplate) {
-        QOColor* tint = disabled                         ? QOColor::disabledControlTextColor()
+    // A tinted image keeps its colour whatever the tint in force (disabled, it fades as a
+    // plain image does).
+    QOStrong<QOColor> fixedTint = tintColor();
+    if (fTemplate || fixedTint) {
+        QOColor* tint = fixedTint                        ? fixedTint.get()
+                        : disabled                       ? QOColor::disabledControlTextColor()
                         : (hints && hints->templateTint) ? hints->templateTint
                         : QOCurrentTemplateTint()        ? QOCurrentTemplateTint()
                                                          : QOColor::labelColor();
@@ -629,5 +677,7 @@ QOObject* QOImage::copy() const {
     image->fSizeSet = fSizeSet;
     image->fTemplate = fTemplate;
     image->fSymbolName = fSymbolName;
+    image->fTintColor = fTintColor;
+    image->fAccessibilityDescription = fAccessibilityDescription;
     return image;
 }

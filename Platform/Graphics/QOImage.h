@@ -11,12 +11,14 @@
 
 #include "Platform/Graphics/QOColor.h"
 #include "Platform/Graphics/QOGraphicsContext.h"
+#include "Platform/Object/QOString.h"
 
 #include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
 
+class QOBundle;
 class QOData;
 class PVIcon;
 
@@ -164,8 +166,21 @@ public:
     // A standard image (QOImageName…) or one registered under the name; null for another name.
     static QOImage* imageNamed(const char* name);
     // A symbol image (a template) by the program's symbol names ("folder", "chevron.down", …),
-    // private ones included; null when the symbol set has no such symbol.
+    // private ones included; null when the symbol set has no such symbol. The theme lookup and
+    // the icon are made once per name (a miss is remembered too); each call answers a new copy
+    // (autoreleased) sharing the representations, so a caller may size it.
     static QOImage* imageWithSymbolName(const char* name);
+
+    // An image resource of a bundle by name, from the bundle's resource folder:
+    // images/<name>.png, with images/<name>@2x.png as its scale-2 representation (either alone
+    // will do), else images/<name>.svg drawn at each destination's resolution. Decoded once and
+    // cached per bundle folder and name, a miss remembered too; each call answers a new copy
+    // (autoreleased). Null for a null bundle, an empty name, a name with a "/", or no resource.
+    static QOImage* imageForResource_inBundle(const char* name, const QOBundle* bundle);
+    // An SVG document as an image of its intrinsic size (autoreleased), drawn on demand at the
+    // destination's resolution; null when the bytes are not an SVG document librsvg can draw,
+    // or it has no size, or a side above 4096 points.
+    static QOImage* imageWithSVGBytes(const uint8_t* bytes, size_t length);
 
     // A copy sized for the symbol configuration (autoreleased).
     QOImage* imageWithSymbolConfiguration(QOImageSymbolConfiguration* configuration) const;
@@ -184,6 +199,17 @@ public:
     // The symbol name of a symbol image (empty otherwise).
     const std::string& symbolName() const { return fSymbolName; }
     bool isSymbolImage() const { return !fSymbolName.empty(); }
+
+    // A copy (autoreleased) that draws its shape in the colour whatever the template tint, the
+    // hints or the state of the control that shows it (drawn disabled it still fades). The copy
+    // is not a template. Null colour: a plain copy.
+    QOImage* imageWithTintColor(QOColor* color) const;
+    // The fixed colour of a tinted image (null when none).
+    QOColor* tintColor() const;
+
+    // What the image shows, for accessibility (a value; null when none). Copies keep it.
+    QOString* accessibilityDescription() const;
+    void setAccessibilityDescription(QOString* description);
 
     std::vector<QOStrong<QOImageRep>> representations() const;
     void addRepresentation(QOImageRep* rep);
@@ -235,4 +261,6 @@ private:
     bool fSizeSet = false;
     bool fTemplate = false;
     std::string fSymbolName;
+    QOStrong<QOColor> fTintColor;
+    QOStrong<QOString> fAccessibilityDescription;
 };

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <deque>
 #include <thread>
@@ -468,10 +469,33 @@ void PostChange(NodeRef node, OSType property, bool tickle) {
 
 namespace {
 
+// The names of items the layer is making itself, and of those it made in the last seconds whose
+// record the event source has not read yet: the source reads a folder's records on its own thread
+// and may come to one long after the layer reported the item (and after the item's node went), so
+// the first record of such a name is the layer's own, not a new arrival. A name leaves the list at
+// its first record.
 struct OwnArrivals {
+    struct Entry {
+        NodeRef folder;
+        std::string name;
+        bool making; // between Begin and End
+        bool seen;   // its record was read while it was being made
+        std::chrono::steady_clock::time_point ended;
+    };
     std::mutex lock; // a leaf
-    std::vector<std::pair<NodeRef, std::string>> names;
+    std::vector<Entry> names;
 };
+
+constexpr std::chrono::seconds kOwnArrivalKept{5};
+
+std::vector<OwnArrivals::Entry>::iterator FindArrival(OwnArrivals& o, NodeRef folder,
+                                                      const std::string& name) {
+    const auto now = std::chrono::steady_clock::now();
+    std::erase_if(o.names,
+                  [&](const OwnArrivals::Entry& e) { return !e.making && now - e.ended > kOwnArrivalKept; });
+    return std::find_if(o.names.begin(), o.names.end(),
+                        [&](const OwnArrivals::Entry& e) { return e.folder == folder && e.name == name; });
+}
 
 OwnArrivals& TheOwnArrivals() {
     static OwnArrivals* o = new OwnArrivals;
@@ -483,20 +507,32 @@ OwnArrivals& TheOwnArrivals() {
 void BeginOwnArrival(NodeRef folder, const std::string& name) {
     OwnArrivals& o = TheOwnArrivals();
     std::lock_guard lock(o.lock);
-    o.names.emplace_back(folder, name);
+    o.names.push_back({folder, name, true, false, {}});
 }
 
 void EndOwnArrival(NodeRef folder, const std::string& name) {
     OwnArrivals& o = TheOwnArrivals();
     std::lock_guard lock(o.lock);
-    auto it = std::find(o.names.begin(), o.names.end(), std::make_pair(folder, name));
-    if (it != o.names.end()) o.names.erase(it);
+    auto it = FindArrival(o, folder, name);
+    if (it == o.names.end()) return;
+    if (it->seen) {
+        o.names.erase(it);
+    } else {
+        it->making = false;
+        it->ended = std::chrono::steady_clock::now();
+    }
 }
 
 bool IsOwnArrival(NodeRef folder, const std::string& name) {
     OwnArrivals& o = TheOwnArrivals();
     std::lock_guard lock(o.lock);
-    return std::find(o.names.begin(), o.names.end(), std::make_pair(folder, name)) != o.names.end();
+    auto it = FindArrival(o, folder, name);
+    if (it == o.names.end()) return false;
+    if (it->making)
+        it->seen = true;
+    else
+        o.names.erase(it);
+    return true;
 }
 
 std::array<uint32_t, 7> RegistrationCountsForTesting(NodeRef node, NodeChangeHandlerRef handler) {
@@ -613,7 +649,8 @@ void Appeared(NodeRef folder, const std::string& name) {
     const bool isNew = ListingAdd(folder, child);
     // What the layer made or renamed itself it reports itself; a child the folder's listing
     // already holds (an earlier record of the batch, a relisting) is not new.
-    const bool announced = child->fAnnounced.exchange(false) || IsOwnArrival(folder, name);
+    const bool announcedByNode = child->fAnnounced.exchange(false);
+    const bool announced = IsOwnArrival(folder, name) || announcedByNode; // both consumed
     if (isNew && !announced) PostEvent(kNodeEventChildAdded, folder, folder, child, 0, 0, false);
     DisposeNode(child);
 }

@@ -4,6 +4,7 @@
 
 #include <unicode/ucal.h>
 #include <unicode/uloc.h>
+#include <unicode/ulocdata.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -55,6 +56,13 @@ QOLocale* QOLocale::initWithLocaleIdentifier(const QOString* identifier) {
     std::string id = identifier ? identifier->utf8() : std::string();
     fIdentifier = id.empty() ? QOString::emptyString() : Pooled(Canonical(id.c_str()));
     return this;
+}
+
+bool QOLocale::usesMetricSystem() const {
+    const std::string id = fIdentifier ? fIdentifier->utf8() : std::string();
+    UErrorCode err = U_ZERO_ERROR;
+    const UMeasurementSystem system = ulocdata_getMeasurementSystem(id.empty() ? "root" : id.c_str(), &err);
+    return U_FAILURE(err) || system != UMS_US;
 }
 
 bool QOLocale::isEqual(const QOObject* other) const {

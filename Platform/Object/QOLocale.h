@@ -19,6 +19,9 @@ public:
 
     // The canonical identifier: language, optional script and region joined with "_".
     QOString* localeIdentifier() const { return fIdentifier.get(); }
+    // Whether the locale measures in metres and grams (ICU's measurement system of the locale is
+    // not the US one; the UK's counts as metric).
+    bool usesMetricSystem() const;
 
     bool isEqual(const QOObject* other) const override;
     size_t hash() const override;

@@ -325,7 +325,18 @@ QOWeakControl* QOWeakControl::Dead() {
 
 void QOWeakControl::targetDestroyed(void* storage) {
     fStorage = storage;
+    delete fMutex.exchange(nullptr, std::memory_order_acq_rel);
     releaseControl(); // the object's reference to its control block
+}
+
+std::recursive_mutex* QOWeakControl::synchronizationMutex() {
+    if (!fTarget) return nullptr;
+    std::recursive_mutex* m = fMutex.load(std::memory_order_acquire);
+    if (m) return m;
+    auto* fresh = new std::recursive_mutex;
+    if (fMutex.compare_exchange_strong(m, fresh, std::memory_order_acq_rel)) return fresh;
+    delete fresh;
+    return m;
 }
 
 void QOWeakControl::releaseControl() {

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -418,6 +419,9 @@ public:
     QOObject* loadRetained() const;
     void retainControl() { fControlCount.fetch_add(1, std::memory_order_relaxed); }
     void releaseControl();
+    // The object's own re-entrant lock (QOSynchronized), made on first use and freed when the
+    // object's destructors have run. Null for the control of an object being deallocated.
+    std::recursive_mutex* synchronizationMutex();
 
 private:
     friend class QOObject;
@@ -428,6 +432,7 @@ private:
     void targetDestroyed(void* storage);
     QOObject* const fTarget;
     void* fStorage = nullptr;
+    std::atomic<std::recursive_mutex*> fMutex{nullptr};
     std::atomic<long> fControlCount{1}; // the object's own reference, plus one per weak holder
 };
 

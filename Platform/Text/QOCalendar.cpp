@@ -3,6 +3,7 @@
 #include "Platform/Object/QOLocale.h"
 #include "Platform/Object/QOString.h"
 #include "Platform/RunLoop/QOClock.h"
+#include "Platform/Text/QODateFormatter.h"
 
 #include <unicode/gregocal.h>
 #include <unicode/timezone.h>
@@ -167,11 +168,13 @@ void QOTimeZoneSetDefaultName(const char* zoneName) {
     QOAutoreleasePool pool;
     if (!zoneName || !*zoneName) {
         QOTimeZone::setDefaultTimeZone(nullptr);
-        return;
+    } else {
+        QOTimeZone* zone = QOTimeZone::timeZoneWithName(QOString::stringWithUTF8String(zoneName));
+        QOTimeZone::setDefaultTimeZone(
+            zone ? zone : QOTimeZone::timeZoneWithName(QOString::stringWithUTF8String("UTC")));
     }
-    QOTimeZone* zone = QOTimeZone::timeZoneWithName(QOString::stringWithUTF8String(zoneName));
-    QOTimeZone::setDefaultTimeZone(
-        zone ? zone : QOTimeZone::timeZoneWithName(QOString::stringWithUTF8String("UTC")));
+    // Date formatters that follow the settings pick the new zone up.
+    QODateFormatterAdvanceCacheGeneration();
 }
 
 void QOTimeZoneSystemZoneChanged() {
@@ -181,6 +184,7 @@ void QOTimeZoneSystemZoneChanged() {
     const char* name = system && system->name() ? system->name()->UTF8String() : "UTC";
     std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(name)));
     icu::TimeZone::setDefault(*zone);
+    QODateFormatterAdvanceCacheGeneration();
 }
 
 bool QOTimeZoneIsKnown(const char* zoneName) {

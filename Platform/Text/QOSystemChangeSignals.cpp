@@ -4,6 +4,7 @@
 #include "Platform/Object/QOObject.h"
 #include "Platform/Object/QOString.h"
 #include "Platform/Text/QOCalendar.h"
+#include "Platform/Text/QODateFormatter.h"
 
 #include <gio/gio.h>
 #include <glib-unix.h>
@@ -142,15 +143,18 @@ void QOSystemChangeSignalsStart() {
 
 void QOSystemChangeSignalsTimeZoneChanged() {
     QOTimeZoneSystemZoneChanged();
+    QODateFormatterAdvanceCacheGeneration();
     PostLocal(kQOSystemTimeZoneDidChangeNotification);
     PostLocal(kQOSystemClockDidChangeNotification);
 }
 
 void QOSystemChangeSignalsClockChanged() {
+    QODateFormatterAdvanceCacheGeneration();
     PostLocal(kQOSystemClockDidChangeNotification);
 }
 
 void QOSystemChangeSignalsLocaleChanged() {
+    QODateFormatterAdvanceCacheGeneration();
     PostLocal(kQOCurrentLocaleDidChangeNotification);
 }
 

@@ -24,6 +24,8 @@ extern const char* const kQOSystemDidWakeNotification;
 void QOSystemChangeSignalsStart();
 
 // The handlers behind the watchers, for the watchers and for tests: each posts as described above.
+// The time-zone, clock and locale handlers first move the date formatters' cache generation on
+// (QODateFormatter.h), so that formatters which follow it give the new texts to the observers.
 void QOSystemChangeSignalsTimeZoneChanged();
 void QOSystemChangeSignalsClockChanged();
 void QOSystemChangeSignalsLocaleChanged();

@@ -1,5 +1,7 @@
 #include "Platform/Toolkit/QOApplication.h"
 
+#include "Platform/Toolkit/QOPopover.h"
+
 #include "Platform/Object/QOArray.h"
 #include "Platform/Object/QOCheck.h"
 #include "Platform/Object/QOKeyValueCoding.h"
@@ -196,6 +198,8 @@ void QOApplication::sendEvent(QOEvent* event) {
         QOWindow* modal = fModalSessions.back()->window;
         if (modal && !BelongsTo(window, modal)) window = nullptr;
     }
+    // Shown popovers see each mouse-down first; the one that closes a popover goes no further.
+    if (QOEventTypeIsMouse(type) && QOPopover::_offerMouseDown(event, window)) window = nullptr;
     if (window) window->sendEvent(event);
     fCurrentEvent = previous;
 }

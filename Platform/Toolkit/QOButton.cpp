@@ -6,7 +6,10 @@
 #include "Platform/Object/QOArray.h"
 #include "Platform/Object/QOKeyValueCoding.h"
 #include "Platform/Object/QOValue.h"
+#include "Platform/Graphics/GXContext.h"
+#include "Platform/Toolkit/QOAttributedString.h"
 #include "Platform/Toolkit/QOControlSupport.h"
+#include "Platform/Toolkit/QOParagraphStyle.h"
 
 #include <algorithm>
 
@@ -60,6 +63,51 @@ bool IsIndicatorType(QOButtonType type) {
     return type == QOButtonTypeSwitch || type == QOButtonTypeRadio;
 }
 
+// The types whose on state has a look of its own (a pushed-in bezel).
+bool ShowsOnLook(QOButtonType type) {
+    return type == QOButtonTypePushOnPushOff || type == QOButtonTypeToggle || type == QOButtonTypeOnOff;
+}
+
+bool IsDisclosure(QOBezelStyle style) {
+    return style == QOBezelStyleDisclosure || style == QOBezelStyleRoundedDisclosure;
+}
+
+// A plain attributed title (+1).
+QOAttributedString* NewPlainTitle(QOString* text) {
+    return (new QOAttributedString)->initWithString(text ? text : QOString::emptyString());
+}
+
+// An immutable copy of an attributed title (+1); an empty plain one for null.
+QOAttributedString* NewTitleCopy(QOAttributedString* title) {
+    if (!title) return NewPlainTitle(nullptr);
+    return static_cast<QOAttributedString*>(title->copy());
+}
+
+// The title as drawn (autoreleased): every run without a font, colour or paragraph style takes
+// the cell's.
+QOAttributedString* TitleForDrawing(QOAttributedString* title, const QOTextAttributes& a) {
+    auto* m = static_cast<QOMutableAttributedString*>(title->mutableCopy());
+    m->autorelease();
+    const QORange all{0, m->length()};
+    auto fillIn = [&](QOString* name, QOObject* value) {
+        if (!value) return;
+        std::vector<QORange> missing;
+        m->enumerateAttribute_inRange_options_usingBlock(name, all, 0, [&](QOObject* v, QORange r, bool*) {
+            if (!v) missing.push_back(r);
+        });
+        for (QORange r : missing)
+            m->addAttribute_value_range(name, value, r);
+    };
+    fillIn(QOFontAttributeName, a.font ? a.font : QOFont::systemFontOfSize(0));
+    fillIn(QOForegroundColorAttributeName, a.foregroundColor);
+    auto* style = (new QOMutableParagraphStyle)->init();
+    style->setAlignment(a.alignment);
+    style->setLineBreakMode(a.lineBreakMode);
+    fillIn(QOParagraphStyleAttributeName, style);
+    style->release();
+    return m;
+}
+
 } // namespace
 
 // -- QOButtonCell
@@ -73,8 +121,9 @@ QOButtonCell* QOButtonCell::init() {
 QOButtonCell* QOButtonCell::initTextCell(QOString* title) {
     QOActionCell::init();
     fType = QOTextCellType;
-    fTitle = title ? title : QOString::emptyString();
-    fAlternateTitle = QOString::emptyString();
+    fTitle = QOStrong<QOAttributedString>::Adopt(NewPlainTitle(title));
+    fAlternateTitle = QOStrong<QOAttributedString>::Adopt(NewPlainTitle(nullptr));
+    fTitleIsPlain = fAlternateTitleIsPlain = true;
     fKeyEquivalent = QOString::emptyString();
     fBordered = true;
     fAlignment = kQOTextAlignmentCenter;
@@ -109,24 +158,102 @@ void QOButtonCell::copySettingsInto(QOCell* other) const {
     o->fTransparent = fTransparent;
     o->fShowsBorderOnlyWhileMouseInside = fShowsBorderOnlyWhileMouseInside;
     o->fImageHugsTitle = fImageHugsTitle;
+    o->fTitleIsPlain = fTitleIsPlain;
+    o->fAlternateTitleIsPlain = fAlternateTitleIsPlain;
+    o->fImageScaling = fImageScaling;
+}
+
+QOString* QOButtonCell::title() const {
+    return fTitle->string();
 }
 
 void QOButtonCell::setTitle(QOString* title) {
-    fTitle = title ? title : QOString::emptyString();
+    fTitle = QOStrong<QOAttributedString>::Adopt(NewPlainTitle(title));
+    fTitleIsPlain = true;
+}
+
+QOString* QOButtonCell::alternateTitle() const {
+    return fAlternateTitle->string();
 }
 
 void QOButtonCell::setAlternateTitle(QOString* title) {
-    fAlternateTitle = title ? title : QOString::emptyString();
+    fAlternateTitle = QOStrong<QOAttributedString>::Adopt(NewPlainTitle(title));
+    fAlternateTitleIsPlain = true;
 }
 
-QOString* QOButtonCell::_displayedTitle() const {
+namespace {
+QOAttributedString* Answered(QOAttributedString* title, bool plain, QOFont* font) {
+    if (!plain) return title;
+    QODictionary* attributes = QODictionary::dictionaryWithObject_forKey(font, QOFontAttributeName);
+    auto* s = (new QOAttributedString)->initWithString_attributes(title->string(), attributes);
+    s->autorelease();
+    return s;
+}
+} // namespace
+
+QOAttributedString* QOButtonCell::attributedTitle() const {
+    return Answered(fTitle.get(), fTitleIsPlain, font());
+}
+
+void QOButtonCell::setAttributedTitle(QOAttributedString* title) {
+    fTitle = QOStrong<QOAttributedString>::Adopt(NewTitleCopy(title));
+    fTitleIsPlain = !title;
+}
+
+QOAttributedString* QOButtonCell::attributedAlternateTitle() const {
+    return Answered(fAlternateTitle.get(), fAlternateTitleIsPlain, font());
+}
+
+void QOButtonCell::setAttributedAlternateTitle(QOAttributedString* title) {
+    fAlternateTitle = QOStrong<QOAttributedString>::Adopt(NewTitleCopy(title));
+    fAlternateTitleIsPlain = !title;
+}
+
+QOAttributedString* QOButtonCell::_displayedAttributedTitle() const {
     // The types that show their state through the title (toggle, momentary change) show the
     // alternate title while on, or while pressed for a momentary change.
     bool alternate = false;
     if (fButtonType == QOButtonTypeToggle) alternate = fState == QOControlStateValueOn;
     if (fButtonType == QOButtonTypeMomentaryChange) alternate = fHighlighted;
-    if (alternate && fAlternateTitle && fAlternateTitle->length()) return fAlternateTitle.get();
+    if (alternate && fAlternateTitle->length()) return fAlternateTitle.get();
     return fTitle.get();
+}
+
+QOString* QOButtonCell::_displayedTitle() const {
+    return _displayedAttributedTitle()->string();
+}
+
+void QOButtonCell::setShowsBorderOnlyWhileMouseInside(bool v) {
+    fShowsBorderOnlyWhileMouseInside = v;
+    if (!v) fMouseInside = false;
+    // The control keeps its roll-over tracking area to match.
+    if (auto* control = QOAsKind<QOControl>(controlView())) control->_updateCellTracking();
+}
+
+void QOButtonCell::mouseEntered(QOEvent*) {
+    fMouseInside = true;
+    QOControlSupport::SetNeedsDisplay(controlView());
+}
+
+void QOButtonCell::mouseExited(QOEvent*) {
+    fMouseInside = false;
+    QOControlSupport::SetNeedsDisplay(controlView());
+}
+
+bool QOButtonCell::_showsBezel() const {
+    if (!fBordered || IsIndicatorType(fButtonType) || fTransparent || fBezelStyle == QOBezelStyleDisclosure)
+        return false;
+    const bool on = fState == QOControlStateValueOn && ShowsOnLook(fButtonType);
+    if (fBezelStyle == QOBezelStyleRecessed || fShowsBorderOnlyWhileMouseInside)
+        return on || fHighlighted || fMouseInside;
+    return true;
+}
+
+bool QOButtonCell::isOpaque() const {
+    // Only a square bezel that shows covers every pixel of the frame.
+    if (fTransparent || !_showsBezel()) return false;
+    return fBezelStyle == QOBezelStyleRegularSquare || fBezelStyle == QOBezelStyleShadowlessSquare ||
+           fBezelStyle == QOBezelStyleSmallSquare;
 }
 
 QOImage* QOButtonCell::displayedImage() const {
@@ -229,6 +356,14 @@ void QOButtonCell::layOut(QORect bounds, QORect* imageRect, QORect* titleRect) c
     }
     QOString* text = _displayedTitle();
     bool hasTitle = text && text->length() && fImagePosition != QOImageOnly;
+    // The image fits the room it has by the cell's scaling (beside a title: the height).
+    if (image) {
+        QOSize room = area.size;
+        if (hasTitle && (fImagePosition == QOImageLeft || fImagePosition == QOImageRight ||
+                         fImagePosition == QOImageLeading || fImagePosition == QOImageTrailing))
+            room.width = std::max(room.height, imageSize.width);
+        imageSize = QOScaledImageSize(imageSize, room, fImageScaling);
+    }
     bool hasImage = (imageSize.width > 0 || imageSize.height > 0) && fImagePosition != QONoImage;
     if (!hasImage) {
         *imageRect = QOZeroRect;
@@ -301,9 +436,9 @@ QOSize QOButtonCell::cellSize() const {
     QOSize textSize{};
     // The natural size fits the wider of the two titles, so the button does not change size
     // when it shows the other one.
-    for (QOString* text : {fTitle.get(), fAlternateTitle.get()}) {
-        if (!text || !text->length() || fImagePosition == QOImageOnly) continue;
-        QOSize t = QOTextSizeWithAttributes(text->utf8(), textAttributes());
+    for (QOAttributedString* text : {fTitle.get(), fAlternateTitle.get()}) {
+        if (!text->length() || fImagePosition == QOImageOnly) continue;
+        QOSize t = TitleForDrawing(text, textAttributes())->size();
         textSize.width = std::max(textSize.width, std::ceil(t.width));
         textSize.height = std::max(textSize.height, std::ceil(t.height));
     }
@@ -332,16 +467,107 @@ QOSize QOButtonCell::cellSize() const {
     return size;
 }
 
+namespace {
+
+// The disclosure triangle: pointing right (leading) when closed, down when open.
+void DrawDisclosureTriangle(QORect frame, bool open, bool flipped, const QOColor* color) {
+    QOGraphicsContext* ctx = QOGraphicsContext::currentContext();
+    if (!ctx || !ctx->GXContext()) return;
+    GXContextRef gx = ctx->GXContext();
+    const double side = std::min({frame.size.width, frame.size.height, 13.0}) * 0.6;
+    const double cx = QORectGetMidX(frame), cy = QORectGetMidY(frame), h = side / 2;
+    const double down = flipped ? 1 : -1; // the y direction that points down on screen
+    GXContextBeginPath(gx);
+    if (open) {
+        GXContextMoveToPoint(gx, cx - h, cy - down * h / 2);
+        GXContextAddLineToPoint(gx, cx + h, cy - down * h / 2);
+        GXContextAddLineToPoint(gx, cx, cy + down * h);
+    } else {
+        GXContextMoveToPoint(gx, cx - h / 2, cy - h);
+        GXContextAddLineToPoint(gx, cx + h, cy);
+        GXContextAddLineToPoint(gx, cx - h / 2, cy + h);
+    }
+    GXContextClosePath(gx);
+    const QOColor::Components c = color->components();
+    GXContextSetRGBFillColor(gx, c[0], c[1], c[2], c[3]);
+    GXContextFillPath(gx);
+}
+
+} // namespace
+
 void QOButtonCell::drawWithFrame_inView(QORect frame, QOView* view) {
     if (fTransparent) return;
-    if (fBordered && !IsIndicatorType(fButtonType)) {
+    const bool on = fState == QOControlStateValueOn && ShowsOnLook(fButtonType);
+    if (IsDisclosure(fBezelStyle) && fBordered) {
+        if (fBezelStyle == QOBezelStyleRoundedDisclosure && _showsBezel()) {
+            QORect bezel = QOInsetRect(frame, 0.5, 0.5);
+            QOControlSupport::FillRoundedRect(
+                bezel, 5,
+                fHighlighted ? QOColor::controlColor()->colorWithSystemEffect(kQOColorSystemEffectPressed)
+                             : QOColor::controlColor());
+            QOControlSupport::StrokeRoundedRect(bezel, 5, 1, QOColor::separatorColor());
+        }
+        DrawDisclosureTriangle(frame, fState != QOControlStateValueOff, QOControlSupport::IsFlipped(view),
+                               fEnabled ? QOColor::secondaryLabelColor()
+                                        : QOColor::disabledControlTextColor());
+        return;
+    }
+    if (_showsBezel()) {
         QOColor* fill = fBackgroundColor ? fBackgroundColor.get() : QOColor::controlColor();
-        if (fHighlighted || (fButtonType == QOButtonTypePushOnPushOff && fState == QOControlStateValueOn))
-            fill = QOColor::selectedContentBackgroundColor();
-        double radius = fBezelStyle == QOBezelStyleCircular ? frame.size.height / 2 : 5;
+        QOColor* stroke = QOColor::separatorColor();
+        double radius = 5;
+        switch (fBezelStyle) {
+        case QOBezelStyleRegularSquare:
+        case QOBezelStyleShadowlessSquare:
+        case QOBezelStyleTexturedSquare:
+        case QOBezelStyleSmallSquare:
+            radius = fBezelStyle == QOBezelStyleTexturedSquare ? 3 : 0;
+            break;
+        case QOBezelStyleCircular:
+        case QOBezelStyleHelpButton:
+            radius = std::min(frame.size.width, frame.size.height) / 2;
+            break;
+        case QOBezelStyleRoundRect:
+        case QOBezelStyleInline:
+            radius = frame.size.height / 2;
+            break;
+        case QOBezelStyleRecessed:
+            // No outline: a soft fill that shows only while on, pressed or hovered.
+            fill = QOColor::quaternaryLabelColor();
+            stroke = nullptr;
+            break;
+        default:
+            break;
+        }
+        if (fBezelStyle == QOBezelStyleRoundRect && !fHighlighted && !on)
+            fill = nullptr; // an outline only, until pressed or on
+        if (fBezelStyle == QOBezelStyleInline) {
+            fill = QOColor::tertiaryLabelColor();
+            stroke = nullptr;
+        }
+        if (on && fBezelStyle != QOBezelStyleRecessed)
+            fill = fBackgroundColor ? fBackgroundColor.get() : QOColor::selectedContentBackgroundColor();
+        else if (on)
+            fill = QOColor::tertiaryLabelColor();
+        // Push-in and light buttons darken while pressed; a momentary change shows its
+        // alternate content instead.
+        if (fHighlighted && fButtonType != QOButtonTypeMomentaryChange)
+            fill =
+                (fill ? fill : QOColor::controlColor())->colorWithSystemEffect(kQOColorSystemEffectPressed);
         QORect bezel = QOInsetRect(frame, 0.5, 0.5);
-        QOControlSupport::FillRoundedRect(bezel, radius, fill);
-        QOControlSupport::StrokeRoundedRect(bezel, radius, 1, QOColor::separatorColor());
+        if (fBezelStyle == QOBezelStyleCircular || fBezelStyle == QOBezelStyleHelpButton) {
+            const double side = std::min(bezel.size.width, bezel.size.height);
+            bezel = {{QORectGetMidX(bezel) - side / 2, QORectGetMidY(bezel) - side / 2}, {side, side}};
+        }
+        if (fill) QOControlSupport::FillRoundedRect(bezel, radius, fill);
+        if (stroke) QOControlSupport::StrokeRoundedRect(bezel, radius, 1, stroke);
+        if (fBezelStyle == QOBezelStyleHelpButton && !_displayedTitle()->length()) {
+            QOTextAttributes a = textAttributes();
+            a.font = QOFont::boldSystemFontOfSize(std::max(9.0, bezel.size.height * 0.6));
+            const QOSize q = QOTextSizeWithAttributes("?", a);
+            QOTextDrawAtPoint("?", {QORectGetMidX(bezel) - q.width / 2, QORectGetMidY(bezel) - q.height / 2},
+                              a);
+        }
     } else if (fBackgroundColor) {
         QOControlSupport::FillRoundedRect(frame, 0, fBackgroundColor.get());
     }
@@ -375,16 +601,20 @@ void QOButtonCell::drawInteriorWithFrame_inView(QORect frame, QOView*) {
                 fButtonType == QOButtonTypeRadio ? imageRect.size.width : 1, QOColor::whiteColor());
         }
     }
-    QOString* text = _displayedTitle();
-    if (text && text->length() && !QORectIsEmpty(titleRect)) {
+    QOAttributedString* text = _displayedAttributedTitle();
+    if (text->length() && !QORectIsEmpty(titleRect)) {
         QOTextAttributes a = textAttributes();
-        if (!IsIndicatorType(fButtonType) && fHighlighted && fBordered)
+        const bool on = fState == QOControlStateValueOn && ShowsOnLook(fButtonType);
+        // On a pressed or on bezel the title turns light (not on a recessed one, which stays soft).
+        if (!IsIndicatorType(fButtonType) && fBordered && fEnabled && fBezelStyle != QOBezelStyleRecessed &&
+            ((fHighlighted && fButtonType != QOButtonTypeMomentaryChange) || on))
             a.foregroundColor = QOColor::alternateSelectedControlTextColor();
-        double h = QOTextSizeWithAttributes(text->utf8(), a).height;
-        double dy = std::max(0.0, (titleRect.size.height - h) / 2);
+        QOAttributedString* drawn = TitleForDrawing(text, a);
+        const double h = drawn->size().height;
+        const double dy = std::max(0.0, (titleRect.size.height - h) / 2);
         QORect r{{titleRect.origin.x, titleRect.origin.y + dy},
                  {titleRect.size.width, std::min(h, titleRect.size.height)}};
-        QOTextDrawInRect(text->utf8(), r, a);
+        drawn->drawInRect(r);
     }
 }
 
@@ -493,6 +723,22 @@ QOString* QOButton::alternateTitle() const {
 void QOButton::setAlternateTitle(QOString* title) {
     QOBUTTON_CELL_SET(c->setAlternateTitle(title));
 }
+QOAttributedString* QOButton::attributedTitle() const {
+    QOBUTTON_CELL_GET(c->attributedTitle(), nullptr);
+}
+void QOButton::setAttributedTitle(QOAttributedString* title) {
+    QOChangeValueForKey(this, QOSTR("title"), [&] {
+        if (QOButtonCell* c = buttonCell()) c->setAttributedTitle(title);
+    });
+    invalidateIntrinsicContentSize();
+    setNeedsDisplay(true);
+}
+QOAttributedString* QOButton::attributedAlternateTitle() const {
+    QOBUTTON_CELL_GET(c->attributedAlternateTitle(), nullptr);
+}
+void QOButton::setAttributedAlternateTitle(QOAttributedString* title) {
+    QOBUTTON_CELL_SET(c->setAttributedAlternateTitle(title));
+}
 QOImage* QOButton::image() const {
     QOBUTTON_CELL_GET(c->image(), nullptr);
 }
@@ -545,6 +791,12 @@ bool QOButton::showsBorderOnlyWhileMouseInside() const {
 }
 void QOButton::setShowsBorderOnlyWhileMouseInside(bool v) {
     QOBUTTON_CELL_SET(c->setShowsBorderOnlyWhileMouseInside(v));
+}
+QOImageScaling QOButton::imageScaling() const {
+    QOBUTTON_CELL_GET(c->imageScaling(), QOImageScaleProportionallyDown);
+}
+void QOButton::setImageScaling(QOImageScaling scaling) {
+    QOBUTTON_CELL_SET(c->setImageScaling(scaling));
 }
 bool QOButton::allowsMixedState() const {
     QOBUTTON_CELL_GET(c->allowsMixedState(), false);

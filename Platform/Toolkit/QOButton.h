@@ -5,6 +5,7 @@
 
 #include "Platform/Toolkit/QOControl.h"
 
+class QOAttributedString;
 class QOColor;
 class QOImage;
 
@@ -58,18 +59,22 @@ public:
     QOButtonCell* initTextCell(QOString* title);
     QOButtonCell* initImageCell(QOImage* image);
 
-    // -- Titles. The title is the button's own text (not its value); the attributed forms are
-    // kept as plain text.
-    QOString* title() const override { return fTitle.get(); }
+    // -- Titles. The title is the button's own text (not its value). Titles are kept as
+    // attributed strings; the plain title is their text. A plain title is drawn in the cell's
+    // font and the colour of its state; an attributed one with its own attributes (a run
+    // without a font or colour takes the cell's).
+    QOString* title() const override;
     void setTitle(QOString* title) override;
-    QOString* alternateTitle() const { return fAlternateTitle.get(); }
+    QOString* alternateTitle() const;
     void setAlternateTitle(QOString* title);
-    QOString* attributedTitle() const { return title(); }
-    void setAttributedTitle(QOString* title) { setTitle(title); }
-    QOString* attributedAlternateTitle() const { return alternateTitle(); }
-    void setAttributedAlternateTitle(QOString* title) { setAlternateTitle(title); }
-    // The title shown now: the alternate title in the on state of a button that shows it.
+    // A title set as plain text answers it with the cell's font (autoreleased).
+    QOAttributedString* attributedTitle() const;
+    void setAttributedTitle(QOAttributedString* title);
+    QOAttributedString* attributedAlternateTitle() const;
+    void setAttributedAlternateTitle(QOAttributedString* title);
+    // The title shown now: the alternate title while on (toggles) or pressed (momentary change).
     QOString* _displayedTitle() const;
+    QOAttributedString* _displayedAttributedTitle() const;
 
     // -- Images.
     QOImage* alternateImage() const { return fAlternateImage.get(); }
@@ -78,6 +83,9 @@ public:
     void setImagePosition(QOCellImagePosition position) { fImagePosition = position; }
     bool imageHugsTitle() const { return fImageHugsTitle; }
     void setImageHugsTitle(bool v) { fImageHugsTitle = v; }
+    // How the image fits the room it has (proportionally down by default).
+    QOImageScaling imageScaling() const { return fImageScaling; }
+    void setImageScaling(QOImageScaling scaling) { fImageScaling = scaling; }
 
     // -- Kind and look.
     QOButtonType buttonType() const { return fButtonType; }
@@ -88,7 +96,16 @@ public:
     bool isTransparent() const { return fTransparent; }
     void setTransparent(bool v) { fTransparent = v; }
     bool showsBorderOnlyWhileMouseInside() const { return fShowsBorderOnlyWhileMouseInside; }
-    void setShowsBorderOnlyWhileMouseInside(bool v) { fShowsBorderOnlyWhileMouseInside = v; }
+    void setShowsBorderOnlyWhileMouseInside(bool v);
+    // Roll-over: whether the mouse is inside (kept from mouseEntered: and mouseExited:).
+    bool _isMouseInside() const { return fMouseInside; }
+    void mouseEntered(QOEvent* event) override;
+    void mouseExited(QOEvent* event) override;
+    bool _wantsRollOverTracking() const override { return fShowsBorderOnlyWhileMouseInside; }
+    // Whether the bezel shows now: bordered, and for a roll-over button only while the mouse
+    // is inside, pressed or on; recessed bezels only while on, pressed or hovered.
+    bool _showsBezel() const;
+    bool isOpaque() const override;
     QOColor* backgroundColor() const { return fBackgroundColor.get(); }
     void setBackgroundColor(QOColor* color);
     void getPeriodicDelay_interval(float* delay, float* interval) const;
@@ -127,8 +144,8 @@ private:
     void layOut(QORect bounds, QORect* imageRect, QORect* titleRect) const;
     QOImage* displayedImage() const;
 
-    QOStrong<QOString> fTitle;
-    QOStrong<QOString> fAlternateTitle;
+    QOStrong<QOAttributedString> fTitle;
+    QOStrong<QOAttributedString> fAlternateTitle;
     QOStrong<QOImage> fAlternateImage;
     QOStrong<QOString> fKeyEquivalent;
     QOStrong<QOColor> fBackgroundColor;
@@ -141,6 +158,10 @@ private:
     bool fTransparent = false;
     bool fShowsBorderOnlyWhileMouseInside = false;
     bool fImageHugsTitle = false;
+    bool fTitleIsPlain = true;
+    bool fAlternateTitleIsPlain = true;
+    bool fMouseInside = false;
+    QOImageScaling fImageScaling = QOImageScaleProportionallyDown;
 };
 
 class QOButton : public QOControl {
@@ -162,10 +183,10 @@ public:
     virtual void setTitle(QOString* title);
     QOString* alternateTitle() const;
     virtual void setAlternateTitle(QOString* title);
-    QOString* attributedTitle() const { return title(); }
-    virtual void setAttributedTitle(QOString* title) { setTitle(title); }
-    QOString* attributedAlternateTitle() const { return alternateTitle(); }
-    virtual void setAttributedAlternateTitle(QOString* title) { setAlternateTitle(title); }
+    QOAttributedString* attributedTitle() const;
+    virtual void setAttributedTitle(QOAttributedString* title);
+    QOAttributedString* attributedAlternateTitle() const;
+    virtual void setAttributedAlternateTitle(QOAttributedString* title);
     QOImage* image() const;
     virtual void setImage(QOImage* image);
     QOImage* alternateImage() const;
@@ -182,6 +203,11 @@ public:
     void setTransparent(bool v);
     bool showsBorderOnlyWhileMouseInside() const;
     void setShowsBorderOnlyWhileMouseInside(bool v);
+    QOImageScaling imageScaling() const;
+    void setImageScaling(QOImageScaling scaling);
+    // The sound a click plays, kept as a value (nothing plays it).
+    QOObject* sound() const { return fSound.get(); }
+    void setSound(QOObject* sound) { fSound = sound; }
     bool allowsMixedState() const;
     void setAllowsMixedState(bool v);
     void getPeriodicDelay_interval(float* delay, float* interval) const;
@@ -214,4 +240,5 @@ protected:
 private:
     QOStrong<QOColor> fContentTintColor;
     QOStrong<QOColor> fBezelColor;
+    QOStrong<QOObject> fSound;
 };

@@ -7,7 +7,9 @@
 #include "Platform/Object/QOString.h"
 #include "Platform/Object/QOValue.h"
 #include "Platform/Toolkit/QOControlSupport.h"
+#include "Platform/Toolkit/QOView.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -123,6 +125,44 @@ void QOCell::copySettingsInto(QOCell* o) const {
     o->fRefusesFirstResponder = fRefusesFirstResponder;
     o->fShowsFirstResponder = fShowsFirstResponder;
     o->fAccessibilityElement = fAccessibilityElement;
+    o->fHasDirectionOverride = fHasDirectionOverride;
+    o->fLayoutDirection = fLayoutDirection;
+}
+
+QOSize QOScaledImageSize(QOSize s, QOSize area, QOImageScaling scaling) {
+    if (!(s.width > 0 && s.height > 0)) return {0, 0};
+    switch (scaling) {
+    case QOImageScaleAxesIndependently:
+        return {std::max(0.0, area.width), std::max(0.0, area.height)};
+    case QOImageScaleNone:
+        return s;
+    case QOImageScaleProportionallyUpOrDown:
+    case QOImageScaleProportionallyDown:
+    default: {
+        double k = std::max(0.0, std::min(area.width / s.width, area.height / s.height));
+        if (scaling != QOImageScaleProportionallyUpOrDown) k = std::min(k, 1.0);
+        return {s.width * k, s.height * k};
+    }
+    }
+}
+
+QOUserInterfaceLayoutDirection QOCell::userInterfaceLayoutDirection() const {
+    if (fHasDirectionOverride) return fLayoutDirection;
+    if (QOStrong<QOView> view = fControlView.lock()) return view->userInterfaceLayoutDirection();
+    return QOApplicationUserInterfaceLayoutDirection();
+}
+
+void QOCell::setUserInterfaceLayoutDirection(QOUserInterfaceLayoutDirection direction) {
+    fHasDirectionOverride = true;
+    fLayoutDirection = direction;
+}
+
+QOColor* QOCell::highlightColorWithFrame_inView(QORect, QOView*) {
+    return nullptr;
+}
+
+bool QOCell::isOpaque() const {
+    return fBezeled && fBordered;
 }
 
 // -- Values

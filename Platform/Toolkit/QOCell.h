@@ -10,10 +10,12 @@
 #include "Platform/Object/QOGeometry.h"
 #include "Platform/Object/QOObject.h"
 #include "Platform/Object/QOString.h"
+#include "Platform/Toolkit/QOLayoutDirection.h"
 
 #include <string>
 
 class QOArray;
+class QOColor;
 class QOEvent;
 class QOImage;
 class QOString;
@@ -61,6 +63,16 @@ enum QOWritingDirection : QOInteger {
     QOWritingDirectionLeftToRight = 0,
     QOWritingDirectionRightToLeft = 1,
 };
+
+// How an image is fitted into the rectangle it is drawn in (image views, button cells).
+enum QOImageScaling : unsigned long {
+    QOImageScaleProportionallyDown = 0,
+    QOImageScaleAxesIndependently = 1,
+    QOImageScaleNone = 2,
+    QOImageScaleProportionallyUpOrDown = 3,
+};
+// The size an image of `image` points takes in an area of `area` points under the scaling.
+QOSize QOScaledImageSize(QOSize image, QOSize area, QOImageScaling scaling);
 
 enum QOCellType : QOUInteger {
     QONullCellType = 0,
@@ -183,6 +195,11 @@ public:
     QOImage* image() const { return fImage.get(); }
     virtual void setImage(QOImage* image);
 
+    // -- Layout direction: the cell's own when set, else its control view's, else the
+    // application's.
+    QOUserInterfaceLayoutDirection userInterfaceLayoutDirection() const;
+    void setUserInterfaceLayoutDirection(QOUserInterfaceLayoutDirection direction);
+
     // -- The object the cell stands for, and the view that shows it (weak).
     QOObject* representedObject() const { return fRepresentedObject.get(); }
     void setRepresentedObject(QOObject* object) { fRepresentedObject = object; }
@@ -208,6 +225,13 @@ public:
     void highlight_withFrame_inView(bool flag, QORect frame, QOView* view);
     // The text attributes the title is drawn with.
     virtual QOTextAttributes textAttributes() const;
+    // What a row draws behind the cell while it is highlighted (null: the row's own colour).
+    virtual QOColor* highlightColorWithFrame_inView(QORect frame, QOView* view);
+    // Whether the cell covers every pixel of its frame (a bordered, bezelled cell does).
+    virtual bool isOpaque() const;
+    // Whether the cell follows the mouse over it: its control then keeps a tracking area over
+    // its bounds and passes mouseEntered: and mouseExited: on to the cell.
+    virtual bool _wantsRollOverTracking() const { return false; }
 
     // -- Hit testing and mouse tracking.
     virtual QOCellHitResult hitTestForEvent_inRect_ofView(QOEvent* event, QORect frame, QOView* view);
@@ -279,6 +303,8 @@ protected:
     bool fRefusesFirstResponder = false;
     bool fShowsFirstResponder = true;
     bool fAccessibilityElement = true;
+    bool fHasDirectionOverride = false;
+    QOUserInterfaceLayoutDirection fLayoutDirection = QOUserInterfaceLayoutDirectionLeftToRight;
 };
 
 // A cell that keeps its own target (weak), action and tag.

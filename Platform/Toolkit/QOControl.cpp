@@ -85,7 +85,39 @@ void QOControl::setCell(QOCell* cell) {
         if (fAction && !cell->action()) cell->setAction(fAction);
         if (QOObject* t = target(); t && !cell->target()) cell->setTarget(t);
     }
+    _updateCellTracking();
     setNeedsDisplay(true);
+}
+
+void QOControl::_updateCellTracking() {
+    const bool wants = fCell && fCell->_wantsRollOverTracking();
+    if (wants == static_cast<bool>(fCellTrackingArea)) return;
+    if (wants) {
+        fCellTrackingArea = QOStrong<QOTrackingArea>::Adopt(
+            (new QOTrackingArea)
+                ->initWithRect_options_owner_userInfo(
+                    QOZeroRect,
+                    QOTrackingMouseEnteredAndExited | QOTrackingActiveInActiveApp | QOTrackingInVisibleRect,
+                    this, nullptr));
+        addTrackingArea(fCellTrackingArea.get());
+    } else {
+        removeTrackingArea(fCellTrackingArea.get());
+        fCellTrackingArea = nullptr;
+    }
+}
+
+void QOControl::mouseEntered(QOEvent* event) {
+    if (fCellTrackingArea && event && event->trackingArea() == fCellTrackingArea.get() && fCell)
+        fCell->mouseEntered(event);
+    else
+        QOView::mouseEntered(event);
+}
+
+void QOControl::mouseExited(QOEvent* event) {
+    if (fCellTrackingArea && event && event->trackingArea() == fCellTrackingArea.get() && fCell)
+        fCell->mouseExited(event);
+    else
+        QOView::mouseExited(event);
 }
 
 // -- Target and action

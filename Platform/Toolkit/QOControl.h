@@ -7,6 +7,7 @@
 #include "Platform/Object/QOKeyValueObserving.h"
 #include "Platform/Toolkit/QOCell.h"
 #include "Platform/Toolkit/QOEvent.h"
+#include "Platform/Toolkit/QOTrackingArea.h"
 #include "Platform/Toolkit/QOView.h"
 
 class QOControl : public QOView {
@@ -104,6 +105,12 @@ public:
 
     // -- Drawing: the cell draws the bounds.
     void drawRect(QORect dirtyRect) override;
+    // Roll-over: while the cell wants it (QOCell::_wantsRollOverTracking) the control keeps a
+    // tracking area over its visible bounds and passes mouseEntered: and mouseExited: of that
+    // area on to the cell. Cells call this when their wish changes.
+    void _updateCellTracking();
+    void mouseEntered(QOEvent* event) override;
+    void mouseExited(QOEvent* event) override;
     // Redraw requests for the cell.
     void updateCell(QOCell* cell);
     void updateCellInside(QOCell* cell) { updateCell(cell); }
@@ -122,6 +129,7 @@ protected:
 
 private:
     QOStrong<QOCell> fCell;
+    QOStrong<QOTrackingArea> fCellTrackingArea;
     QOWeak<QOObject> fTarget;
     QOSel fAction;
     bool fEnabled = true;

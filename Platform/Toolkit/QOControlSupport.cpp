@@ -113,6 +113,10 @@ bool Track(QOCell* cell, QOEvent* event, QORect frame, QOView* view, bool untilM
     }
 }
 
+void SendAction(QOCell* cell, QOView* view) {
+    if (cell) SendFromCell(cell, view);
+}
+
 void PerformClick(QOCell* cell, QOView* view, QOObject* sender) {
     if (QOControl* control = ControlOf(view); control && control->cell() == cell) {
         control->performClick(sender);
@@ -148,6 +152,15 @@ void FillRoundedRect(QORect rect, double radius, const QOColor* color) {
     GXContextBeginPath(gx);
     AddRoundedRect(gx, rect, radius);
     GXContextFillPath(gx);
+}
+
+void ClipToRoundedRect(QORect rect, double radius) {
+    QOGraphicsContext* ctx = QOGraphicsContext::currentContext();
+    if (!ctx) return;
+    GXContextRef gx = ctx->GXContext();
+    GXContextBeginPath(gx);
+    AddRoundedRect(gx, rect, radius);
+    GXContextClip(gx);
 }
 
 void StrokeRoundedRect(QORect rect, double radius, double width, const QOColor* color) {

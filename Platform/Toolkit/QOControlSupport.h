@@ -34,11 +34,15 @@ void SetNeedsDisplay(QOView* view);
 QOPoint LocationInView(QOEvent* event, QOView* view);
 // The mouse loop of a cell (QOCell::trackMouse_inRect_ofView_untilMouseUp).
 bool Track(QOCell* cell, QOEvent* event, QORect frame, QOView* view, bool untilMouseUp);
+// Sends the cell's action (its own, else its control's) as a click does.
+void SendAction(QOCell* cell, QOView* view);
 // Highlights the cell's view briefly and sends the cell's action.
 void PerformClick(QOCell* cell, QOView* view, QOObject* sender);
 
 // Fills and strokes a rounded rectangle in the current graphics context (nothing without one).
 void FillRoundedRect(QORect rect, double radius, const QOColor* color);
 void StrokeRoundedRect(QORect rect, double radius, double width, const QOColor* color);
+// Intersects the current context's clip with a rounded rectangle (nothing without a context).
+void ClipToRoundedRect(QORect rect, double radius);
 
 } // namespace QOControlSupport

@@ -41,6 +41,18 @@ void QOImageView::setObjectValue(QOObject* value) {
     setImage(QOAsKind<QOImage>(value));
 }
 
+void QOImageView::mouseDown(QOEvent* event) {
+    QOView::mouseDown(event);
+}
+
+void QOImageView::mouseDragged(QOEvent* event) {
+    QOView::mouseDragged(event);
+}
+
+void QOImageView::mouseUp(QOEvent* event) {
+    QOView::mouseUp(event);
+}
+
 void QOImageView::setImageScaling(QOImageScaling scaling) {
     fScaling = scaling;
     setNeedsDisplay(true);
@@ -73,21 +85,7 @@ QORect QOImageView::_imageRectForBounds(QORect bounds) const {
     QORect area = QOInsetRect(bounds, inset, inset);
     QOSize s = fImage->size();
     if (s.width <= 0 || s.height <= 0) return QOZeroRect;
-    QOSize d = s;
-    switch (fScaling) {
-    case QOImageScaleAxesIndependently:
-        d = area.size;
-        break;
-    case QOImageScaleNone:
-        break;
-    case QOImageScaleProportionallyUpOrDown:
-    case QOImageScaleProportionallyDown: {
-        double k = std::min(area.size.width / s.width, area.size.height / s.height);
-        if (fScaling == QOImageScaleProportionallyDown) k = std::min(k, 1.0);
-        d = {s.width * k, s.height * k};
-        break;
-    }
-    }
+    const QOSize d = QOScaledImageSize(s, area.size, fScaling);
     // Horizontal and vertical placement of each alignment; "top" is the high y unless flipped.
     int hx = 0, vy = 0; // -1 left/bottom-or-top-start, 0 centre, 1 right/end
     switch (fAlignment) {

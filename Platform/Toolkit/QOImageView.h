@@ -5,13 +5,6 @@
 
 class QOImage;
 
-enum QOImageScaling : unsigned long {
-    QOImageScaleProportionallyDown = 0,
-    QOImageScaleAxesIndependently = 1,
-    QOImageScaleNone = 2,
-    QOImageScaleProportionallyUpOrDown = 3,
-};
-
 enum QOImageAlignment : unsigned long {
     QOImageAlignCenter = 0,
     QOImageAlignTop = 1,
@@ -41,9 +34,9 @@ public:
     // An image view showing the image at its size (autoreleased).
     static QOImageView* imageViewWithImage(QOImage* image);
 
-    // Observable ("image").
+    // Observable ("image"). Subclasses may override the setter: setObjectValue goes through it.
     QOImage* image() const { return fImage.get(); }
-    void setImage(QOImage* image);
+    virtual void setImage(QOImage* image);
     QOImageScaling imageScaling() const { return fScaling; }
     void setImageScaling(QOImageScaling scaling);
     QOImageAlignment imageAlignment() const { return fAlignment; }
@@ -54,6 +47,9 @@ public:
     void setEditable(bool v) { fEditable = v; }
     bool animates() const { return fAnimates; }
     void setAnimates(bool v) { fAnimates = v; }
+    // Whether a drop of several files is refused (kept as a value for the drag and drop issue).
+    bool rejectsMultiFileDrops() const { return fRejectsMultiFileDrops; }
+    void setRejectsMultiFileDrops(bool v) { fRejectsMultiFileDrops = v; }
     bool allowsCutCopyPaste() const { return fAllowsCutCopyPaste; }
     void setAllowsCutCopyPaste(bool v) { fAllowsCutCopyPaste = v; }
     QOColor* contentTintColor() const { return fContentTintColor.get(); }
@@ -68,6 +64,11 @@ public:
     QOSize intrinsicContentSize() const override;
     void drawRect(QORect dirtyRect) override;
     void setObjectValue(QOObject* value) override;
+    // No tracking loop: each mouse-down, drag and mouse-up reaches these handlers as it comes,
+    // so subclasses see every one (the base passes them along the responder chain).
+    void mouseDown(QOEvent* event) override;
+    void mouseDragged(QOEvent* event) override;
+    void mouseUp(QOEvent* event) override;
 
 protected:
     ~QOImageView() override;
@@ -81,5 +82,6 @@ private:
     bool fEditable = false;
     bool fAnimates = true;
     bool fAllowsCutCopyPaste = true;
+    bool fRejectsMultiFileDrops = false;
     bool fDimmed = false;
 };

@@ -89,6 +89,7 @@ QOView* QOView::previousValidKeyView() const {
 void QOView::setShadow(QOShadow* shadow) {
     fShadow =
         shadow ? QOStrong<QOShadow>::Adopt(static_cast<QOShadow*>(shadow->copy())) : QOStrong<QOShadow>();
+    _applyShadowToLayer();
     setNeedsDisplay(true);
 }
 

@@ -309,6 +309,7 @@ bool QOMenu::performKeyEquivalentInTree(QOEvent* event, int depth) {
 void QOMenu::performActionForItemAtIndex(long index) {
     QOStrong<QOMenuItem> item(itemAtIndex(index));
     if (!item || !item->isEnabled() || !item->action()) return;
+    fLastPerformed = item.get();
     QOApp->sendAction_to_from(item->action(), item->target(), item.get());
 }
 
@@ -407,6 +408,7 @@ bool QOMenu::open(QOMenuItem* item, QOPoint location, QOView* view) {
     while (owner && owner != this && depth++ < kMaxMenuDepth)
         owner = owner->supermenu();
     if (owner != this) return false;
+    fLastPerformed = chosen.get();
     if (chosen->action()) QOApp->sendAction_to_from(chosen->action(), chosen->target(), chosen.get());
     return true;
 }
@@ -441,6 +443,10 @@ void QOMenu::_setItemToChooseOnNextPopUp(QOMenuItem* item) {
 }
 
 void QOMenu::itemChanged(QOMenuItem*) {}
+
+QOMenuItem* QOMenu::_lastPerformedItem() const {
+    return fLastPerformed.lock().get();
+}
 
 QOObject* QOMenu::copy() const {
     QOMenu* menu = (new QOMenu)->initWithTitle(fTitle.get());

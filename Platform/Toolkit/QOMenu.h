@@ -148,6 +148,8 @@ public:
     const PopUpRecord& _lastPopUp() const { return fLastPopUp; }
     // The item chosen by the next opening (its action is sent as the menu closes).
     void _setItemToChooseOnNextPopUp(QOMenuItem* item);
+    // The item last chosen in an opening or performed by its key equivalent (null once gone).
+    QOMenuItem* _lastPerformedItem() const;
 
     // The opening's first half (update, validation, menuWillOpen), for a menu the on-screen
     // tracking opens as a submenu; answers whether the menu is open after it. Its close is
@@ -178,6 +180,7 @@ private:
     QOStrong<QOFont> fFont;
     QOWeak<QOMenuItem> fHighlighted;
     QOStrong<QOMenuItem> fItemToChoose;
+    QOWeak<QOMenuItem> fLastPerformed;
     PopUpRecord fLastPopUp;
     QOUserInterfaceLayoutDirection fDirection = QOUserInterfaceLayoutDirectionLeftToRight;
     double fMinimumWidth = 0;

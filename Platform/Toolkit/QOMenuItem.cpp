@@ -1,5 +1,7 @@
 #include "Platform/Toolkit/QOMenuItem.h"
 
+#include "Platform/Toolkit/QOAttributedString.h"
+
 #include "Platform/Graphics/QOImage.h"
 #include "Platform/Object/QOString.h"
 #include "Platform/Toolkit/QOMenu.h"
@@ -57,9 +59,11 @@ void QOMenuItem::setTitle(QOString* title) {
     noteChanged();
 }
 
-void QOMenuItem::setAttributedTitle(QOString* title) {
-    fTitle = title ? title : QOString::emptyString();
-    fAttributedTitle = title;
+void QOMenuItem::setAttributedTitle(QOAttributedString* title) {
+    fAttributedTitle =
+        title ? QOStrong<QOAttributedString>::Adopt(static_cast<QOAttributedString*>(title->copy()))
+              : QOStrong<QOAttributedString>();
+    if (title) fTitle = QOStrong<QOString>::Adopt(static_cast<QOString*>(title->string()->copy()));
     noteChanged();
 }
 

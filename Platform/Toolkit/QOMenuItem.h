@@ -7,6 +7,7 @@
 #include "Platform/Toolkit/QOEvent.h"
 #include "Platform/Toolkit/QOResponder.h"
 
+class QOAttributedString;
 class QOImage;
 class QOMenu;
 class QOString;
@@ -29,11 +30,12 @@ public:
     bool isSeparatorItem() const { return fSeparator; }
     bool isSectionHeader() const { return fSectionHeader; }
 
-    // -- Title. The attributed title is kept as its plain text: setting one sets the title.
+    // -- Title. Setting an attributed title sets the title to its text; a null one clears it,
+    // and the item shows its plain title again. Setting the title clears the attributed one.
     QOString* title() const { return fTitle.get(); }
     virtual void setTitle(QOString* title);
-    QOString* attributedTitle() const { return fAttributedTitle.get(); }
-    virtual void setAttributedTitle(QOString* title);
+    QOAttributedString* attributedTitle() const { return fAttributedTitle.get(); }
+    virtual void setAttributedTitle(QOAttributedString* title);
 
     // -- Key equivalent: a string (lower-case letters imply no Shift) and its modifiers (Command
     // by default). The empty string is none.
@@ -116,7 +118,7 @@ private:
     void noteChanged();
 
     QOStrong<QOString> fTitle;
-    QOStrong<QOString> fAttributedTitle;
+    QOStrong<QOAttributedString> fAttributedTitle;
     QOStrong<QOString> fKeyEquivalent;
     QOStrong<QOString> fToolTip;
     QOStrong<QOString> fAccessibilityDescription;

@@ -15,15 +15,34 @@ QOPasteboard* QOPasteboard::generalPasteboard() {
     return sGeneral;
 }
 
+namespace {
+QOPasteboard::ChangeObserver& TheObserver() {
+    static QOPasteboard::ChangeObserver sObserver;
+    return sObserver;
+}
+} // namespace
+
+void QOPasteboard::_setChangeObserver(ChangeObserver observer) {
+    TheObserver() = std::move(observer);
+}
+
+void QOPasteboard::_replaceStringFromOutside(QOString* string) {
+    fString = string ? QOStrong<QOString>::Adopt(string->copyString()) : QOStrong<QOString>();
+    ++fChangeCount;
+}
+
 long QOPasteboard::clearContents() {
     fString.reset();
-    return ++fChangeCount;
+    ++fChangeCount;
+    if (TheObserver()) TheObserver()(this);
+    return fChangeCount;
 }
 
 bool QOPasteboard::setString_forType(QOString* string, QOString* type) {
     if (!string || !type || !type->isEqualToString(QOPasteboardTypeString)) return false;
     fString = QOStrong<QOString>::Adopt(string->copyString());
     ++fChangeCount;
+    if (TheObserver()) TheObserver()(this);
     return true;
 }
 

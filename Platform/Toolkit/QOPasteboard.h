@@ -6,6 +6,7 @@
 #include "Platform/Object/QOObject.h"
 #include "Platform/Object/QOString.h"
 
+#include <functional>
 #include <map>
 #include <string>
 
@@ -31,6 +32,14 @@ public:
     QOArray* types() const;
     // Moves at every clearContents and every write.
     long changeCount() const { return fChangeCount; }
+
+    // -- For a window backend that mirrors the desktop's clipboard.
+    // Told after every change the model makes (clearContents, a string written); none by default.
+    using ChangeObserver = std::function<void(QOPasteboard*)>;
+    static void _setChangeObserver(ChangeObserver observer);
+    // Replaces the contents with text another client put on the clipboard (null: empty), without
+    // telling the observer. The change count moves.
+    void _replaceStringFromOutside(QOString* string);
 
 protected:
     ~QOPasteboard() override = default;

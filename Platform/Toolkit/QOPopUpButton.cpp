@@ -5,6 +5,9 @@
 #include "Platform/Graphics/QOGraphicsContext.h"
 #include "Platform/Object/QOArray.h"
 #include "Platform/Object/QOKeyValueObserving.h"
+#include "Platform/Object/QONotificationCenter.h"
+#include "Platform/Graphics/QOImage.h"
+#include "Platform/Toolkit/QOWindow.h"
 #include "Platform/Object/QOValue.h"
 #include "Platform/Toolkit/QOControlSupport.h"
 #include "Platform/Toolkit/QOMenu.h"
@@ -46,6 +49,7 @@ void QOPopUpButtonCell::copySettingsInto(QOCell* other) const {
     cell->fMenu = fMenu ? QOStrong<QOMenu>::Adopt(static_cast<QOMenu*>(fMenu->copy())) : QOStrong<QOMenu>();
     cell->fSelectedIndex = fSelectedIndex;
     cell->fPullsDown = fPullsDown;
+    cell->fPreferredEdge = fPreferredEdge;
 }
 
 void QOPopUpButtonCell::setMenu(QOMenu* menu) {
@@ -84,9 +88,40 @@ QOInteger QOPopUpButtonCell::indexOfItemWithTitle(QOString* title) const {
     return fMenu ? fMenu->indexOfItemWithTitle(title) : -1;
 }
 
+QOInteger QOPopUpButtonCell::indexOfItemWithTag(QOInteger tag) const {
+    return fMenu ? fMenu->indexOfItemWithTag(tag) : -1;
+}
+
 void QOPopUpButtonCell::selectItemAtIndex(QOInteger index) {
     fSelectedIndex = index >= 0 && index < numberOfItems() ? index : -1;
+    // The chosen item shows the on state (a pull-down's items show none).
+    if (!fPullsDown)
+        for (QOInteger i = 0; i < numberOfItems(); i++)
+            itemAtIndex(i)->setState(i == fSelectedIndex ? QOControlStateValueOn : QOControlStateValueOff);
     if (QOView* view = controlView()) view->setNeedsDisplay(true);
+}
+
+void QOPopUpButtonCell::selectItem(QOMenuItem* item) {
+    selectItemAtIndex(item && fMenu ? fMenu->indexOfItem(item) : -1);
+}
+
+bool QOPopUpButtonCell::selectItemWithTag(QOInteger tag) {
+    const QOInteger index = indexOfItemWithTag(tag);
+    if (index < 0) return false;
+    selectItemAtIndex(index);
+    return true;
+}
+
+void QOPopUpButtonCell::selectItemWithTitle(QOString* title) {
+    selectItemAtIndex(indexOfItemWithTitle(title));
+}
+
+bool QOPopUpButtonCell::autoenablesItems() const {
+    return fMenu ? fMenu->autoenablesItems() : true;
+}
+
+void QOPopUpButtonCell::setAutoenablesItems(bool flag) {
+    if (fMenu) fMenu->setAutoenablesItems(flag);
 }
 
 QOMenuItem* QOPopUpButtonCell::selectedItem() const {
@@ -108,7 +143,10 @@ void QOPopUpButtonCell::setObjectValue(QOObject* value) {
 }
 
 QOString* QOPopUpButtonCell::title() const {
-    if (fPullsDown) return QOButtonCell::title();
+    if (fPullsDown) {
+        QOMenuItem* first = itemAtIndex(0);
+        return first ? first->title() : QOButtonCell::title();
+    }
     return titleOfSelectedItem();
 }
 
@@ -116,9 +154,14 @@ QOSize QOPopUpButtonCell::cellSize() const {
     QOTextAttributes a = textAttributes();
     double width = 0, height = 0;
     for (QOInteger i = 0; i < numberOfItems(); i++) {
-        QOString* t = itemAtIndex(i)->title();
+        QOMenuItem* item = itemAtIndex(i);
+        QOString* t = item->title();
         QOSize s = QOTextSizeWithAttributes(t ? t->utf8() : std::string(), a);
-        width = std::max(width, s.width);
+        if (QOImage* image = item->image()) {
+            s.width += image->size().width + 4;
+            s.height = std::max(s.height, image->size().height);
+        }
+        width = std::max(width, std::ceil(s.width));
         height = std::max(height, s.height);
     }
     return {width + kArrowWidth + 12, std::max(height + 4, 20.0)};
@@ -133,6 +176,19 @@ void QOPopUpButtonCell::drawWithFrame_inView(QORect frame, QOView* view) {
     QOString* text = title();
     QORect textRect{{frame.origin.x + 6, frame.origin.y},
                     {std::max(0.0, frame.size.width - kArrowWidth - 8), frame.size.height}};
+    // The shown item's image before its title (a pull-down shows its first item's).
+    if (QOMenuItem* shown = fPullsDown ? itemAtIndex(0) : selectedItem(); shown && shown->image()) {
+        const QOSize size =
+            QOScaledImageSize(shown->image()->size(), {16, std::max(0.0, frame.size.height - 4)},
+                              QOImageScaleProportionallyDown);
+        QOImageHints hints;
+        hints.disabled = !isEnabled();
+        shown->image()->drawInRect_fromRect_operation_fraction_respectFlipped_hints(
+            {{textRect.origin.x, QORectGetMidY(frame) - size.height / 2}, size}, QOZeroRect,
+            kQOCompositingOperationSourceOver, 1, true, &hints);
+        textRect.origin.x += size.width + 4;
+        textRect.size.width = std::max(0.0, textRect.size.width - size.width - 4);
+    }
     if (text && text->length()) {
         QOTextAttributes a = textAttributes();
         QOSize s = QOTextSizeWithAttributes(text->utf8(), a);
@@ -159,25 +215,49 @@ void QOPopUpButtonCell::drawWithFrame_inView(QORect frame, QOView* view) {
     (void)view;
 }
 
-void QOPopUpButtonCell::_popUpItemChosen(QOObject* sender) {
-    auto* item = QOAsKind<QOMenuItem>(sender);
-    if (!item || !fMenu) return;
-    QOInteger index = fMenu->indexOfItem(item);
+void QOPopUpButtonCell::_popUpItemChosen(QOObject*) {
+    // The choice is taken once the menu has sent this (see takeChoice).
+}
+
+void QOPopUpButtonCell::takeChoice(QOMenuItem* chosen, QOView* view) {
+    if (!chosen || !fMenu) return;
+    const QOInteger index = fMenu->indexOfItem(chosen);
     if (index < 0) return;
-    if (auto* button = QOAsKind<QOPopUpButton>(controlView()))
+    if (auto* button = QOAsKind<QOPopUpButton>(view))
         button->setSelectedIndex(index);
     else
         selectItemAtIndex(index);
+    // Then the button's own action.
+    QOControlSupport::SendAction(this, view);
 }
 
-bool QOPopUpButtonCell::trackMouse_inRect_ofView_untilMouseUp(QOEvent*, QORect frame, QOView* view, bool) {
+bool QOPopUpButtonCell::_popUpMenuInView(QOView* view) {
     if (!fMenu || !isEnabled()) return false;
     QOStrong<QOPopUpButtonCell> keep(this);
-    QOInteger before = fSelectedIndex;
+    QOStrong<QOMenu> menu(fMenu);
+    if (view)
+        QONotificationCenter::defaultCenter()->postNotificationName_object(QOPopUpButtonWillPopUpNotification,
+                                                                           view);
+    const QORect frame = view ? view->bounds() : QOZeroRect;
     // The chosen item's row over the button: the menu's location is its top-left corner.
     const QOPoint topLeft{frame.origin.x, view && !view->isFlipped() ? QORectGetMaxY(frame) : frame.origin.y};
-    fMenu->popUpMenuPositioningItem_atLocation_inView(selectedItem(), topLeft, view);
-    if (fSelectedIndex != before) performClick(view);
+    if (!menu->popUpMenuPositioningItem_atLocation_inView(fPullsDown ? nullptr : selectedItem(), topLeft, view))
+        return false;
+    takeChoice(menu->_lastPerformedItem(), view);
+    return true;
+}
+
+bool QOPopUpButtonCell::_performItemKeyEquivalent(QOEvent* event, QOView* view) {
+    if (!fMenu || !isEnabled()) return false;
+    QOStrong<QOMenu> menu(fMenu);
+    if (!menu->performKeyEquivalent(event)) return false;
+    takeChoice(menu->_lastPerformedItem(), view);
+    return true;
+}
+
+bool QOPopUpButtonCell::trackMouse_inRect_ofView_untilMouseUp(QOEvent*, QORect, QOView* view, bool) {
+    if (!fMenu || !isEnabled()) return false;
+    _popUpMenuInView(view);
     return true;
 }
 
@@ -273,6 +353,87 @@ QOMenuItem* QOPopUpButton::selectedItem() const {
 QOString* QOPopUpButton::titleOfSelectedItem() const {
     QOPopUpButtonCell* cell = popUpCell();
     return cell ? cell->titleOfSelectedItem() : QOString::emptyString();
+}
+
+void QOPopUpButton::selectItem(QOMenuItem* item) {
+    QOPopUpButtonCell* cell = popUpCell();
+    setSelectedIndex(item && cell && cell->menu() ? cell->menu()->indexOfItem(item) : -1);
+}
+
+bool QOPopUpButton::selectItemWithTag(QOInteger tag) {
+    const QOInteger index = indexOfItemWithTag(tag);
+    if (index < 0) return false;
+    setSelectedIndex(index);
+    return true;
+}
+
+void QOPopUpButton::selectItemWithTitle(QOString* title) {
+    setSelectedIndex(indexOfItemWithTitle(title));
+}
+
+QOInteger QOPopUpButton::indexOfItemWithTitle(QOString* title) const {
+    QOPopUpButtonCell* cell = popUpCell();
+    return cell ? cell->indexOfItemWithTitle(title) : -1;
+}
+
+QOInteger QOPopUpButton::indexOfItemWithTag(QOInteger tag) const {
+    QOPopUpButtonCell* cell = popUpCell();
+    return cell ? cell->indexOfItemWithTag(tag) : -1;
+}
+
+bool QOPopUpButton::pullsDown() const {
+    QOPopUpButtonCell* cell = popUpCell();
+    return cell && cell->pullsDown();
+}
+
+void QOPopUpButton::setPullsDown(bool flag) {
+    if (QOPopUpButtonCell* cell = popUpCell()) cell->setPullsDown(flag);
+    invalidateIntrinsicContentSize();
+    setNeedsDisplay(true);
+}
+
+bool QOPopUpButton::autoenablesItems() const {
+    QOPopUpButtonCell* cell = popUpCell();
+    return !cell || cell->autoenablesItems();
+}
+
+void QOPopUpButton::setAutoenablesItems(bool flag) {
+    if (QOPopUpButtonCell* cell = popUpCell()) cell->setAutoenablesItems(flag);
+}
+
+QOInteger QOPopUpButton::preferredEdge() const {
+    QOPopUpButtonCell* cell = popUpCell();
+    return cell ? cell->preferredEdge() : 3;
+}
+
+void QOPopUpButton::setPreferredEdge(QOInteger edge) {
+    if (QOPopUpButtonCell* cell = popUpCell()) cell->setPreferredEdge(edge);
+}
+
+void QOPopUpButton::keyDown(QOEvent* event) {
+    QOPopUpButtonCell* cell = popUpCell();
+    QOString* chars = event ? event->charactersIgnoringModifiers() : nullptr;
+    const char16_t c = chars && chars->length() == 1 ? chars->characterAtIndex(0) : 0;
+    if (cell && isEnabled() && (c == u' ' || c == QODownArrowFunctionKey)) {
+        QOStrong<QOPopUpButton> keep(this);
+        cell->_popUpMenuInView(this);
+        return;
+    }
+    QOButton::keyDown(event);
+}
+
+bool QOPopUpButton::performKeyEquivalent(QOEvent* event) {
+    QOPopUpButtonCell* cell = popUpCell();
+    if (cell && isEnabled() && !isHiddenOrHasHiddenAncestor() && window() && window()->isKeyWindow()) {
+        QOStrong<QOPopUpButton> keep(this);
+        if (cell->_performItemKeyEquivalent(event, this)) return true;
+    }
+    return QOButton::performKeyEquivalent(event);
+}
+
+QOSize QOPopUpButton::intrinsicContentSize() const {
+    QOPopUpButtonCell* cell = popUpCell();
+    return cell ? cell->cellSize() : QOButton::intrinsicContentSize();
 }
 
 void QOPopUpButton::mouseDown(QOEvent* event) {

@@ -1,5 +1,8 @@
-// Progress indicators: a bar (determinate or not) or a spinning wheel. Animation is a flag: the
-// picture does not move, but the state a caller starts and stops is kept.
+// Progress indicators: a bar (determinate or not) or a spinning wheel. While animating in a
+// window, a spinner turns and an indeterminate bar sweeps on the animation engine's ticks (the
+// run loop's clock: a fake clock drives it in tests); a determinate bar never moves. The motion
+// stops when the animation is stopped or the indicator leaves its window, and starts again when
+// an animating indicator comes into one.
 #pragma once
 
 #include "Platform/Graphics/QOFont.h"
@@ -18,7 +21,7 @@ public:
     QOProgressIndicatorStyle style() const { return fStyle; }
     void setStyle(QOProgressIndicatorStyle style);
     bool isIndeterminate() const { return fIndeterminate; }
-    void setIndeterminate(bool v);
+    virtual void setIndeterminate(bool v);
     bool isBezeled() const { return fBezeled; }
     void setBezeled(bool v) { fBezeled = v; }
     QOControlSize controlSize() const { return fControlSize; }
@@ -39,6 +42,10 @@ public:
     void startAnimation(QOObject* sender);
     void stopAnimation(QOObject* sender);
     bool _isAnimating() const { return fAnimating; }
+    // Whether the picture is moving now, and where it is in its cycle (0 to 1).
+    bool _isMoving() const { return fRun != 0; }
+    double _phase() const { return fPhase; }
+    void viewDidMoveToWindow() override;
     bool isDisplayedWhenStopped() const { return fDisplayedWhenStopped; }
     void setDisplayedWhenStopped(bool v);
     bool usesThreadedAnimation() const { return fThreaded; }
@@ -60,4 +67,7 @@ private:
     bool fAnimating = false;
     bool fDisplayedWhenStopped = true;
     bool fThreaded = true;
+    double fPhase = 0;
+    uint64_t fRun = 0; // the engine's run while moving
+    void updateMotion();
 };

@@ -1,5 +1,7 @@
 #include "Platform/Toolkit/QOResponder.h"
 
+#include "Platform/Toolkit/QOWindow.h"
+
 #include "Platform/Object/QOArray.h"
 #include "Platform/Object/QOString.h"
 #include "Platform/Toolkit/QOApplication.h"
@@ -104,7 +106,18 @@ QO_PASS_ALONG(pressureChangeWithEvent, "pressureChangeWithEvent:")
 #undef QO_PASS_ALONG
 
 void QOResponder::noResponderFor(QOSel eventSelector) {
-    if (eventSelector == QOSel("keyDown:")) QOApp->beep();
+    if (eventSelector != QOSel("keyDown:")) return;
+    // A key nobody took is offered to the key window's views as a key equivalent first (a
+    // button whose key equivalent is Return or Escape answers it); Command and Control keys
+    // were offered before the responders saw them.
+    QOEvent* event = QOApp->currentEvent();
+    QOWindow* key = QOApp->keyWindow();
+    if (event && key && event->type() == QOEventTypeKeyDown &&
+        !(event->modifierFlags() & (QOEventModifierFlagCommand | QOEventModifierFlagControl))) {
+        QOStrong<QOWindow> keep(key);
+        if (key->performKeyEquivalent(event)) return;
+    }
+    QOApp->beep();
 }
 
 void QOResponder::interpretKeyEvents(QOArray* events) {

@@ -114,9 +114,16 @@ QO_METHOD(cut, "cut:")
     using namespace qo_text;
 
 namespace {
-constexpr double kBlinkInterval = 0.5;
-constexpr double kSteadyAfter = 10.0;
+bool gBlinks = true;
+double gBlinkInterval = 0.5;
+double gSteadyAfter = 10.0;
 } // namespace
+
+void QOTextView::_setInsertionPointBlink(bool blinks, double interval, double steadyAfter) {
+    gBlinks = blinks && interval > 0 && steadyAfter > 0;
+    if (interval > 0) gBlinkInterval = interval;
+    if (steadyAfter > 0) gSteadyAfter = steadyAfter;
+}
 
 QOTextView::QOTextView() = default;
 
@@ -544,8 +551,16 @@ void QOTextView::restartInsertionPoint() {
     fLastInputTime = now;
     fCaretOn = true;
     setNeedsDisplayInRect(QOInsetRect(_insertionPointRect(), -1, -1));
+    if (!gBlinks) {
+        // A steady caret: on, and no timer.
+        if (fCaretTimer) {
+            fCaretTimer->invalidate();
+            fCaretTimer.reset();
+        }
+        return;
+    }
     if (fCaretTimer && fCaretTimer->isValid()) {
-        fCaretTimer->setFireDate(now + kBlinkInterval);
+        fCaretTimer->setFireDate(now + gBlinkInterval);
         return;
     }
     if (!fCaretTarget) {
@@ -554,7 +569,7 @@ void QOTextView::restartInsertionPoint() {
         fCaretTarget = QOStrong<QOObject>::Adopt(t);
     }
     QOTimer* timer = QOTimer::timerWithTimeInterval_target_selector_userInfo_repeats(
-        kBlinkInterval, fCaretTarget.get(), QOSel("blink:"), nullptr, true);
+        gBlinkInterval, fCaretTarget.get(), QOSel("blink:"), nullptr, true);
     fCaretTimer = timer;
     QORunLoop::mainRunLoop()->addTimer_forMode(timer, kQORunLoopCommonModes);
 }
@@ -565,7 +580,7 @@ void QOTextView::_blinkInsertionPoint(QOTimer*) {
         return;
     }
     const QORect caret = QOInsetRect(_insertionPointRect(), -1, -1);
-    if (QOClockNow() - fLastInputTime >= kSteadyAfter - 1e-9) {
+    if (QOClockNow() - fLastInputTime >= gSteadyAfter - 1e-9) {
         // Idle: the caret stays on and nothing wakes the loop any more.
         fCaretOn = true;
         if (fCaretTimer) {

@@ -316,6 +316,10 @@ public:
     bool _hasInsertionPointTimer() const;
     // Sent by the blink timer.
     void _blinkInsertionPoint(QOTimer* timer);
+    // How every text view's caret blinks (the window backend sets the desktop's values): whether
+    // it blinks at all, the time it stays on and off, and how long after the last input it
+    // turns steady. The defaults: blinking, 0.5 s, 10 s.
+    static void _setInsertionPointBlink(bool blinks, double interval, double steadyAfter);
 
     // -- Accessibility values by attribute name, as cells answer them (text-field role).
     virtual QOArray* accessibilityAttributeNames() const;

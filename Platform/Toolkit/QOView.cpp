@@ -885,6 +885,7 @@ void QOView::setLayer(QOLayer* layer) {
         fLayer->setFrame(fFrame);
         fLayer->setHidden(fHidden);
         fLayer->setOpacity(float(fAlphaValue));
+        if (shadow()) _applyShadowToLayer();
         fLayer->setNeedsDisplay();
     }
 }

@@ -320,7 +320,19 @@ public:
 
     // -- Accessibility (plain values).
     bool isAccessibilityElement() const;
-    void setAccessibilityElement(bool flag);
+    virtual void setAccessibilityElement(bool flag);
+    // The element under a point (screen coordinates): the deepest accessibility element among
+    // the view's subviews under it, else the view itself; null outside the view.
+    virtual QOObject* accessibilityHitTest(QOPoint point);
+    // Context menus: a right mouse-down (and a left one with Control, through the window) asks
+    // menuForEvent: of the view and then of its superviews; the first menu is opened with
+    // popUpContextMenu_withEvent_forView for the view that gave it. Without one the event goes on
+    // along the responder chain.
+    void rightMouseDown(QOEvent* event) override;
+    bool _popUpContextMenuForEvent(QOEvent* event);
+    // The standard description of the view's role ("button", "check box", …), from the
+    // toolkit's string table; empty for a role without one.
+    QOString* accessibilityRoleDescription() const;
     QOString* accessibilityRole() const;
     void setAccessibilityRole(const QOString* role);
     QOString* accessibilitySubrole() const;
@@ -396,8 +408,11 @@ public:
 
     // -- Values the program's views copy from one another: a shadow (drawn by the buttons and
     // images issue), concurrent drawing, the touches a touch device sends.
+    // A layer-backed view casts it as its layer's shadow; any other view draws with it set in
+    // the context, as one shadow under everything the view and its subviews draw.
     QOShadow* shadow() const { return fShadow.get(); }
     virtual void setShadow(QOShadow* shadow);
+    void _applyShadowToLayer();
     void setCanDrawConcurrently(bool flag) { fCanDrawConcurrently = flag; }
     unsigned long allowedTouchTypes() const { return fAllowedTouchTypes; }
     void setAllowedTouchTypes(unsigned long types) { fAllowedTouchTypes = types; }

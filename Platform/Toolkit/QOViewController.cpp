@@ -135,6 +135,30 @@ void QOViewController::setView(QOView* view) {
     didChangeValueForKey(QOSTR("view"));
 }
 
+bool QONibBuilderRegistry::LoadNibNamed_bundle_owner_topLevelObjects(const QOString* name, QOBundle* bundle,
+                                                                     QOObject* owner,
+                                                                     QOArray** topLevelObjects) {
+    if (topLevelObjects) *topLevelObjects = nullptr;
+    QONibBuilder builder = name ? Lookup(name->utf8()) : QONibBuilder();
+    if (!builder) {
+        if (name)
+            QOLogError(ToolkitLog(),
+                       "Could not load the nib \"" + name->utf8() + "\": no builder is registered for it");
+        return false;
+    }
+    QOStrong<QOObject> keepOwner(owner);
+    QOStrong<QOArray> objects(builder(owner, bundle));
+    const QOSel awake("awakeFromNib");
+    if (objects)
+        for (QOObject* o : *objects.get()) {
+            if (!o || o == owner || !o->respondsToSelector(awake)) continue;
+            QOStrong<QOObject> keepObject(o);
+            o->performSelector(awake);
+        }
+    if (topLevelObjects) *topLevelObjects = objects ? objects.get() : QOArray::array();
+    return true;
+}
+
 void QOViewController::loadView() {
     if (!fNibName || fNibName->length() == 0) return;
     std::string name = fNibName->utf8();

@@ -34,6 +34,12 @@ public:
     static void Unregister(const std::string& name);
     // The builder for a name, or an empty function.
     static QONibBuilder Lookup(const std::string& name);
+    // Loads an interface file for any owner: runs the name's builder with the owner and the
+    // bundle, sends awakeFromNib to each object it made (in the order it reports them) and
+    // stores those objects in `*topLevelObjects` (autoreleased; may be null). Answers false, and
+    // stores null, when no builder is registered for the name.
+    static bool LoadNibNamed_bundle_owner_topLevelObjects(const QOString* name, QOBundle* bundle,
+                                                          QOObject* owner, QOArray** topLevelObjects);
 };
 
 class QOViewController : public QOResponder {

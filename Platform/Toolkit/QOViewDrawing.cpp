@@ -206,7 +206,13 @@ void DrawView(Pass& p, QOView* view, const GXAffineTransform& toRoot, const GXAf
     const QORect b = QORectStandardize(view->bounds());
     const QORect boundsInRoot = GXRectApplyAffineTransform(b, toRoot);
     // A layer's shadow falls outside its bounds, so a layer-backed view is not clipped to them.
-    const double outset = ShadowOutset(layer);
+    double outset = ShadowOutset(layer);
+    // A view's own shadow (without a layer to cast it) falls outside its bounds too.
+    const QOShadow* viewShadow = layer ? nullptr : view->shadow();
+    if (viewShadow)
+        outset = std::max(outset, std::ceil(viewShadow->shadowBlurRadius() * 1.5 +
+                                            std::max(std::fabs(viewShadow->shadowOffset().width),
+                                                     std::fabs(viewShadow->shadowOffset().height))));
     const QORect reach =
         QOIntersectionRect(clipRoot, outset > 0 ? QOInsetRect(boundsInRoot, -outset, -outset) : boundsInRoot);
     if (QORectIsEmpty(reach)) return;
@@ -231,10 +237,12 @@ void DrawView(Pass& p, QOView* view, const GXAffineTransform& toRoot, const GXAf
     if (alpha <= 0) {
         if (p.clearDirty) ClearSubtreeDirty(view);
     } else {
-        const bool group = alpha < 1;
+        const bool group = alpha < 1 || viewShadow;
         if (group) {
             GXContextSetAlpha(p.gx, alpha);
+            if (viewShadow) QOShadowSetInContext(viewShadow, p.gx);
             GXContextBeginTransparencyLayer(p.gx, nullptr);
+            if (viewShadow) QOShadowSetInContext(nullptr, p.gx);
         }
         if (layer)
             DrawLayerBacked(p, view, toRoot, clipRoot);

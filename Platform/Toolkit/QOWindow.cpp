@@ -808,7 +808,8 @@ void QOWindow::sendEvent(QOEvent* event) {
         routeMouse(event);
         break;
     case QOEventTypeKeyDown: {
-        if (event->modifierFlags() & QOEventModifierFlagCommand) {
+        // Command and Control keys are key equivalents first: the views, then the main menu.
+        if (event->modifierFlags() & (QOEventModifierFlagCommand | QOEventModifierFlagControl)) {
             if (performKeyEquivalent(event)) break;
             if (QOApp->_performMenuKeyEquivalent(event)) break;
         }
@@ -847,6 +848,12 @@ void QOWindow::routeMouse(QOEvent* event) {
     case QOEventTypeOtherMouseDown:
         if (!mouseDownReachesView(event, hit)) return;
         downView = hit;
+        // A left mouse-down with Control is a context click: it opens the context menu.
+        if (hit && type == QOEventTypeLeftMouseDown && (event->modifierFlags() & QOEventModifierFlagControl) &&
+            hit->_popUpContextMenuForEvent(event)) {
+            downView = nullptr;
+            return;
+        }
         if (hit) SendButtonEvent(hit, event);
         return;
     case QOEventTypeLeftMouseUp:

@@ -207,6 +207,13 @@ TEST(NodeHandleConstruction, ComponentForms) {
     const std::string cut = std::string("~") + me->pw_name + std::string("\0x", 2);
     EXPECT_TRUE(TRENode({TString((std::string("~") + me->pw_name).c_str())}, TRENode()));
     EXPECT_FALSE(TRENode({TString(cut.data(), cut.size())}, TRENode()));
+    // Nor does one holding a unit without a UTF-8 form, which a conversion would drop.
+    TString unpaired((std::string("~") + me->pw_name).c_str());
+    const unsigned short lead = 0xD8EC;
+    TString half;
+    half.SetFromUniChars(&lead, 1);
+    unpaired.Append(half);
+    EXPECT_FALSE(TRENode({unpaired}, TRENode()));
     // An absolute path split into components starts with an empty one.
     EXPECT_EQ(TRENode(TString((dir / "sub/f").c_str()), base), NodeAt(dir / "sub/f"));
 }

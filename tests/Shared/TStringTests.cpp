@@ -87,6 +87,13 @@ TEST_F(TStringTest, SubStringNeverSplitsASurrogatePair) {
     };
     for (auto& c : cases)
         EXPECT_EQ(Units(s.SubString(c.start, c.length)), c.expected) << c.start << ", " << c.length;
+
+    // A lone surrogate is a unit of its own: it is kept at either edge (dropping it would turn
+    // the text into another one, "~root" followed by half a pair into "~root").
+    const TString lone = U(std::u16string{kLow, u'x', kHigh});
+    EXPECT_EQ(Units(lone.SubString(0, 3)), (std::u16string{kLow, u'x', kHigh}));
+    EXPECT_EQ(Units(lone.SubString(1, 2)), (std::u16string{u'x', kHigh}));
+    EXPECT_EQ(Units(lone.SubString(0, 2)), (std::u16string{kLow, u'x'}));
 }
 
 TEST_F(TStringTest, WholeSubStringSharesAnImmutableStringAndCopiesAMutableOne) {

@@ -1,10 +1,13 @@
 #include "Shared/TValueTransformerCreator.h"
 
+#include "ItemInfo/RV_TDateFormatter.h"
+
 #include "Platform/Object/QOArray.h"
 #include "Platform/Object/QODate.h"
 #include "Platform/Object/QONull.h"
 #include "Platform/Object/QOString.h"
 #include "Platform/Object/QOValue.h"
+#include "Shared/TString.h"
 
 #include <gtest/gtest.h>
 
@@ -83,14 +86,35 @@ TEST(TValueTransformerCreator, EmptinessTestsKindTestTheValue) {
     }
 }
 
-TEST(TValueTransformerCreator, DateTextsGiveNoneForAnythingButADate) {
+TEST(TValueTransformerCreator, DateTextsGiveNoneForNoneAndTheEmptyTextForAnythingButADate) {
     QOAutoreleasePool pool;
-    QOObject* notDates[] = {nullptr, QONull::null(), QOString::stringWithUTF8String("2024-01-01"),
+    QOObject* notDates[] = {QONull::null(), QOString::stringWithUTF8String("2024-01-01"),
                             QONumber::numberWithDouble(0), QOArray::array()};
     for (const char* name :
-         {"QODateToQOString_RelativeMediumDateTime", "QODateToQOString_RelativeFullDateTime"})
-        for (QOObject* value : notDates)
-            EXPECT_EQ(Named(name)->transformedValue(value), nullptr) << name;
+         {"QODateToQOString_RelativeMediumDateTime", "QODateToQOString_RelativeFullDateTime"}) {
+        EXPECT_EQ(Named(name)->transformedValue(nullptr), nullptr) << name;
+        for (QOObject* value : notDates) {
+            QOObject* text = Named(name)->transformedValue(value);
+            ASSERT_TRUE(text && text->isKindOfClass(QOString::Class())) << name;
+            EXPECT_EQ(static_cast<QOString*>(text)->length(), 0u) << name;
+        }
+    }
+}
+
+TEST(TValueTransformerCreator, DateTextsAreTheRelativeMediumAndFullDateAndTime) {
+    QOAutoreleasePool pool;
+    // 2025-11-20 14:30 UTC, and a day of the week before now.
+    for (QODate* date : {QODate::dateWithTimeIntervalSinceReferenceDate(785341800.0),
+                         QODate::dateWithTimeIntervalSinceNow(-86400)}) {
+        auto* medium =
+            static_cast<QOString*>(Named("QODateToQOString_RelativeMediumDateTime")->transformedValue(date));
+        auto* full =
+            static_cast<QOString*>(Named("QODateToQOString_RelativeFullDateTime")->transformedValue(date));
+        ASSERT_TRUE(medium && full);
+        EXPECT_EQ(TString(medium), RV_TDateFormatter::relativeMediumDateTime(date));
+        EXPECT_EQ(TString(full), RV_TDateFormatter::relativeFullDateTime(date));
+        EXPECT_GT(medium->length(), 0u);
+    }
 }
 
 TEST(TValueTransformerCreator, GroupHeaderTextSizeIsOneLess) {

@@ -12,6 +12,7 @@
 #include "Platform/RunLoop/QORunLoop.h"
 #include "Platform/RunLoop/QOThread.h"
 #include "Platform/Toolkit/GTK/QOGtkPortal.h"
+#include "Platform/Toolkit/GTK/QOGtkTextInput.h"
 #include "Platform/Toolkit/GTK/QOGtkTitlebar.h"
 #include "Platform/Toolkit/GTK/QOGtkTranslate.h"
 #include "Platform/Toolkit/QOAppearance.h"
@@ -480,6 +481,10 @@ GdkTexture* TextureOfCursorImage(QOImage* image) {
 // ---------------------------------------------------------------------------------------------
 // Choosing and installing.
 
+GdkEvent* QOGtkBackend::_gdkEventOf(QOEvent* event) {
+    return GdkEventOf(event);
+}
+
 QOGtkBackend* QOGtkBackend::Current() {
     return gCurrent;
 }
@@ -564,9 +569,11 @@ bool QOGtkBackend::start() {
     for (const char* name :
          {"notify::gtk-double-click-time", "notify::gtk-double-click-distance",
           "notify::gtk-decoration-layout", "notify::gtk-error-bell", "notify::gtk-overlay-scrolling",
-          "notify::gtk-application-prefer-dark-theme", "notify::gtk-theme-name"})
+          "notify::gtk-application-prefer-dark-theme", "notify::gtk-theme-name", "notify::gtk-cursor-blink",
+          "notify::gtk-cursor-blink-time", "notify::gtk-cursor-blink-timeout"})
         st.handlers.push_back(g_signal_connect(st.settings, name, G_CALLBACK(OnSettingChanged), this));
     _settingsDidChange();
+    QOGtk::StartTextSystem(this, display);
     st.monitors = gdk_display_get_monitors(display);
     g_object_ref(st.monitors);
     st.monitorsHandler = g_signal_connect(st.monitors, "items-changed", G_CALLBACK(OnMonitorsChanged), this);
@@ -612,6 +619,7 @@ void QOGtkBackend::_settingsDidChange() {
         repaintTitlebar(*surface);
     }
     QOScroller::_setPreferredScrollerStyle(overlay ? QOScrollerStyleOverlay : QOScrollerStyleLegacy);
+    QOGtk::ApplyTextSettings(st.settings);
     g_free(layout);
     g_free(theme);
     updateAppearance();

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+typedef struct _GdkEvent GdkEvent;
 typedef struct _GtkWidget GtkWidget;
 class QOBitmapImageRep;
 class QOCursor;
@@ -94,6 +95,9 @@ public:
     // The title bar buttons as the desktop's layout lists them ('m', 'x', 'c' left and right).
     const std::string& titlebarButtonsLeft() const { return fButtonsLeft; }
     const std::string& titlebarButtonsRight() const { return fButtonsRight; }
+
+    // The window system's event an event of this backend was made from (null for others).
+    static GdkEvent* _gdkEventOf(QOEvent* event);
 
     struct Surface; // internal
     struct Barrier;

@@ -302,6 +302,7 @@ QOEvent* MakeKeyEvent(const KeyOutput& key, QOPoint location, double timestamp, 
             key.type == QOEventTypeFlagsChanged ? QOSTR("") : StringOf(key.characters),
             key.type == QOEventTypeFlagsChanged ? QOSTR("") : StringOf(key.charactersIgnoringModifiers),
             key.isARepeat, key.keyCode);
+    e->_setDeadKey(key.isDeadKey);
     if (key.type != QOEventTypeFlagsChanged)
         e->_setKeyEquivalentCharacters(
             StringOf(key.unshifted), key.firstLayout.empty() ? nullptr : StringOf(key.firstLayout),

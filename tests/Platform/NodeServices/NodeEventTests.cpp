@@ -402,6 +402,43 @@ TEST(NodeEvents, AChildFoundGoneEarlyIsReportedDeletedOnceTsan) {
     EXPECT_EQ(model.Apply(recorder), "");
 }
 
+// A folder the layer made is reported once, by the layer, however late the event source reads
+// the folder's creation record: after the call returned and the new folder's node has gone too.
+TEST(NodeEvents, AFolderTheLayerMadeIsReportedOnceWhenItsRecordComesLateTsan) {
+    ns::SetDroppingRecordsForTesting(true);
+    rovantest::TempDir dir;
+    dir.tree({"f/"});
+    Node folder = FromPath(dir / "f");
+    Recorder recorder;
+    ASSERT_EQ(recorder.Register(folder, kNodeNotifyChildren), kNodeNoErr);
+    const int wd = ns::WatchOfFolderForTesting(folder.get());
+    ASSERT_GE(wd, 0);
+    const auto addedCount = [&] {
+        recorder.Drain();
+        int added = 0;
+        for (const Recorded& r : recorder.events())
+            added += r.kind == kNodeEventChildAdded;
+        recorder.clear(); // lets the recorded nodes go
+        return added;
+    };
+    NodeRef made = nullptr;
+    ASSERT_EQ(NodeCreateNewFolder(folder.get(), QOSTR("made"), nullptr, nullptr, &made), kNodeNoErr);
+    DisposeNode(made);
+    EXPECT_EQ(addedCount(), 1);
+    std::vector<ns::InotifyRecord> batch{{wd, IN_CREATE | IN_ISDIR, 0, "made"}};
+    ns::ProcessRecords(batch);
+    EXPECT_EQ(addedCount(), 0) << "the late record of the layer's own folder";
+    // A new item of that name made by someone else afterwards is new.
+    fs::remove(dir / "f/made");
+    batch = {{wd, IN_DELETE | IN_ISDIR, 0, "made"}};
+    ns::ProcessRecords(batch);
+    dir.file("f/made", "");
+    batch = {{wd, IN_CREATE, 0, "made"}};
+    ns::ProcessRecords(batch);
+    EXPECT_EQ(addedCount(), 1);
+    ns::SetDroppingRecordsForTesting(false);
+}
+
 TEST(NodeEvents, FoldersOverTheWatchLimitArePolledTsan) {
     rovantest::TempDir dir;
     dir.tree({"f/", "f/item"});

@@ -30,6 +30,10 @@
 
 namespace {
 
+using gtktest::ReadFile;
+using gtktest::TempPath;
+using gtktest::WriteFile;
+
 // A white 100×60 window with a red line 1 point high at y 30.
 QOStrong<QOWindow> MakeLineWindow() {
     auto w = toolkittest::MakeWindow({{0, 0}, {100, 60}}, QOWindowStyleMaskBorderless);
@@ -39,21 +43,6 @@ QOStrong<QOWindow> MakeLineWindow() {
     w->contentView()->addSubview(white);
     w->contentView()->addSubview(line);
     return w;
-}
-
-// Written whole (through a rename), so a reader never sees part of it.
-void WriteFile(const char* path, const std::string& text) {
-    if (!path) return;
-    const std::string temporary = std::string(path) + ".new";
-    std::ofstream(temporary) << text;
-    std::rename(temporary.c_str(), path);
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 // At scale 2: answers "" when every check holds, else what failed.
@@ -96,13 +85,6 @@ std::string CheckScale2() {
     w->orderOut(nullptr);
     if (differing) return std::to_string(differing) + " pixels differ from the offscreen rendering";
     return "";
-}
-
-std::string TempPath(const char* stem) {
-    std::string path = std::string("/tmp/") + stem + ".XXXXXX";
-    const int fd = mkstemp(path.data());
-    if (fd >= 0) close(fd);
-    return path;
 }
 
 // A private X server of the test's own (a cookie of its own), ended by its PID.

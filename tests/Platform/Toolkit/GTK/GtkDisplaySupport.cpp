@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <sstream>
+#include <unistd.h>
 #include <sys/wait.h>
 
 void TGtkFill::drawRect(QORect) {
@@ -25,6 +27,27 @@ QO_END_CLASS
 
 namespace gtktest {
 
+void WriteFile(const char* path, const std::string& text) {
+    if (!path) return;
+    const std::string temporary = std::string(path) + ".new";
+    std::ofstream(temporary) << text;
+    std::rename(temporary.c_str(), path);
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string TempPath(const char* stem) {
+    std::string path = std::string("/tmp/") + stem + ".XXXXXX";
+    const int fd = mkstemp(path.data());
+    if (fd >= 0) close(fd);
+    return path;
+}
+
 bool OnPrivateDisplay() {
     const char* mine = getenv("ROVAN_TEST_DISPLAY");
     const char* display = getenv("DISPLAY");
@@ -34,6 +57,8 @@ bool OnPrivateDisplay() {
 QOGtkBackend* Backend() {
     static QOGtkBackend* const sBackend = [] {
         unsetenv("ROVAN_BACKEND");
+        // The input method every display test types through: compose sequences and dead keys, no daemon.
+        setenv("GTK_IM_MODULE", "simple", 1);
         std::string message;
         if (!QOGtkBackend::InstallForHost("gtk", &message)) {
             std::fprintf(stderr, "GTK backend: %s\n", message.c_str());

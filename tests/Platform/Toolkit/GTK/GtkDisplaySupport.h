@@ -54,6 +54,12 @@ bool ShowAndWaitForPaint(QOWindow* window, double seconds = 10);
 // Waits until every present queued so far has painted, and the X server has it.
 bool WaitForPaints(double seconds = 10);
 
+// Files a child process and its test talk through: written whole (through a rename) so a reader
+// never sees part of one; read whole ("" when missing); a new empty file under /tmp.
+void WriteFile(const char* path, const std::string& text);
+std::string ReadFile(const std::string& path);
+std::string TempPath(const char* stem);
+
 // A point of the window (base coordinates, bottom-left origin) as xdotool's position in its
 // X window.
 void XPositionOf(QOWindow* window, QOPoint point, int* x, int* y);

@@ -126,6 +126,8 @@ TEST(GtkTranslate, KeysGiveCharactersKeyCodesAndFlags) {
         EXPECT_EQ(out.flags, c.flags);
         EXPECT_FALSE(out.isARepeat);
         EXPECT_EQ(out.isDeadKey, std::string(c.name) == "dead acute");
+        // The toolkit's event carries the dead-key flag the text system reads.
+        EXPECT_EQ(MakeKeyEvent(out, {0, 0}, 0, 0)->isDeadKey(), out.isDeadKey);
     }
 }
 

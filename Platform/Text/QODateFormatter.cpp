@@ -1,0 +1,381 @@
+#include "Platform/Text/QODateFormatter.h"
+
+#include "Platform/Object/QODate.h"
+#include "Platform/Object/QOLocale.h"
+#include "Platform/Object/QOString.h"
+#include "Platform/Text/QOCalendar.h"
+
+#include <unicode/calendar.h>
+#include <unicode/datefmt.h>
+#include <unicode/dtitvfmt.h>
+#include <unicode/dtptngen.h>
+#include <unicode/gregocal.h>
+#include <unicode/locid.h>
+#include <unicode/reldatefmt.h>
+#include <unicode/smpdtfmt.h>
+#include <unicode/timezone.h>
+
+#include <atomic>
+#include <cmath>
+#include <string>
+
+QO_DEFINE_CLASS(QODateFormatter, QOObject)
+QO_END_CLASS
+
+QO_DEFINE_CLASS(QODateInterval, QOObject)
+QO_END_CLASS
+
+QO_DEFINE_CLASS(QODateIntervalFormatter, QOObject)
+QO_END_CLASS
+
+namespace {
+
+std::atomic<uint64_t> gGeneration{1};
+
+constexpr double kSecondsFrom1970To2001 = 978307200.0;
+
+UDate ToICU(double absoluteTime) {
+    return (absoluteTime + kSecondsFrom1970To2001) * 1000.0;
+}
+
+icu::DateFormat::EStyle ICUStyle(QODateFormatterStyle style) {
+    switch (style) {
+    case QODateFormatterShortStyle:
+        return icu::DateFormat::kShort;
+    case QODateFormatterMediumStyle:
+        return icu::DateFormat::kMedium;
+    case QODateFormatterLongStyle:
+        return icu::DateFormat::kLong;
+    case QODateFormatterFullStyle:
+        return icu::DateFormat::kFull;
+    case QODateFormatterNoStyle:
+        break;
+    }
+    return icu::DateFormat::kNone;
+}
+
+QODateFormatterStyle ValidStyle(QODateFormatterStyle style) {
+    return style <= QODateFormatterFullStyle ? style : QODateFormatterNoStyle;
+}
+
+icu::UnicodeString ToUnicode(const QOString* string) {
+    const std::u16string_view units = string->view();
+    return icu::UnicodeString(reinterpret_cast<const UChar*>(units.data()),
+                              static_cast<int32_t>(units.size()));
+}
+
+QOString* FromUnicode(const icu::UnicodeString& text) {
+    if (text.isEmpty()) return QOString::emptyString();
+    return QOString::stringWithCharacters(reinterpret_cast<const char16_t*>(text.getBuffer()),
+                                          static_cast<size_t>(text.length()));
+}
+
+icu::Locale LocaleOf(const QOLocale* locale) {
+    if (!locale || !locale->localeIdentifier() || locale->localeIdentifier()->length() == 0)
+        return icu::Locale::getDefault();
+    return icu::Locale(locale->localeIdentifier()->UTF8String());
+}
+
+icu::TimeZone* NewZone(const QOTimeZone* zone) {
+    const std::string name = zone && zone->name() ? zone->name()->utf8() : QOTimeZoneDefaultName();
+    return icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(name));
+}
+
+// Fills a date-time glue ("{1}, {0}": {1} the date part, {0} the time) with its two parts. The
+// glue's literal text follows the rules of date patterns: text between apostrophes is kept as it
+// stands and two apostrophes are one.
+icu::UnicodeString FillGlue(const icu::UnicodeString& glue, const icu::UnicodeString& date,
+                            const icu::UnicodeString& time) {
+    icu::UnicodeString out;
+    bool quoted = false;
+    for (int32_t i = 0; i < glue.length();) {
+        const UChar c = glue.charAt(i);
+        if (c == u'\'') {
+            if (i + 1 < glue.length() && glue.charAt(i + 1) == u'\'') {
+                out.append(u'\'');
+                i += 2;
+            } else {
+                quoted = !quoted;
+                ++i;
+            }
+            continue;
+        }
+        if (!quoted && c == u'{' && i + 2 < glue.length() && glue.charAt(i + 2) == u'}') {
+            const UChar which = glue.charAt(i + 1);
+            if (which == u'0' || which == u'1') {
+                out.append(which == u'0' ? time : date);
+                i += 3;
+                continue;
+            }
+        }
+        out.append(c);
+        ++i;
+    }
+    return out;
+}
+
+} // namespace
+
+uint64_t QODateFormatterCacheGeneration() {
+    return gGeneration.load(std::memory_order_acquire);
+}
+
+void QODateFormatterAdvanceCacheGeneration() {
+    gGeneration.fetch_add(1, std::memory_order_acq_rel);
+}
+
+// ---------------------------------------------------------------------------------------------
+// QODateFormatter
+
+// What the Unicode library made for one state of the settings.
+struct QODateFormatter::Engine {
+    uint64_t generation = 0;
+    // The plain formatter of the styles or the pattern; null with neither.
+    std::unique_ptr<icu::DateFormat> format;
+    // Relative naming: the names of the days from the day before yesterday (0) to the day after
+    // tomorrow (4), empty where the locale has none; the time of day and the glue that joins it to
+    // a name; the calendar that tells a date's day from today's.
+    bool relative = false;
+    icu::UnicodeString dayNames[5];
+    std::unique_ptr<icu::DateFormat> timeFormat;
+    icu::UnicodeString glue;
+    std::unique_ptr<icu::Calendar> calendar;
+};
+
+QODateFormatter::QODateFormatter() = default;
+QODateFormatter::~QODateFormatter() = default;
+
+QODateFormatter* QODateFormatter::init() {
+    return this;
+}
+
+void QODateFormatter::settingsChanged() {
+    fEngine.reset();
+}
+
+void QODateFormatter::setDateStyle(QODateFormatterStyle style) {
+    fDateStyle = ValidStyle(style);
+    fPattern = nullptr;
+    settingsChanged();
+}
+
+void QODateFormatter::setTimeStyle(QODateFormatterStyle style) {
+    fTimeStyle = ValidStyle(style);
+    fPattern = nullptr;
+    settingsChanged();
+}
+
+void QODateFormatter::setDoesRelativeDateFormatting(bool relative) {
+    if (fRelative == relative) return;
+    fRelative = relative;
+    settingsChanged();
+}
+
+void QODateFormatter::setDateFormat(const QOString* pattern) {
+    if (pattern && pattern->length() > 0)
+        fPattern = QOStrong<QOString>::Adopt(pattern->copyString());
+    else
+        fPattern = nullptr;
+    settingsChanged();
+}
+
+QOString* QODateFormatter::dateFormat() const {
+    if (fPattern) return fPattern.get();
+    const auto* simple = dynamic_cast<const icu::SimpleDateFormat*>(engine().format.get());
+    if (!simple) return QOString::emptyString();
+    icu::UnicodeString pattern;
+    simple->toPattern(pattern);
+    return FromUnicode(pattern);
+}
+
+QOLocale* QODateFormatter::locale() const {
+    return fLocale ? fLocale.get() : QOLocale::currentLocale();
+}
+
+void QODateFormatter::setLocale(QOLocale* locale) {
+    fLocale = locale;
+    settingsChanged();
+}
+
+QOTimeZone* QODateFormatter::timeZone() const {
+    return fTimeZone ? fTimeZone.get() : QOTimeZone::defaultTimeZone();
+}
+
+void QODateFormatter::setTimeZone(QOTimeZone* zone) {
+    fTimeZone = zone;
+    settingsChanged();
+}
+
+bool QODateFormatter::_tracksCacheGenerationCount() const {
+    return false;
+}
+
+QODateFormatter::Engine& QODateFormatter::engine() const {
+    const uint64_t generation = QODateFormatterCacheGeneration();
+    if (fEngine && (fEngine->generation == generation || !_tracksCacheGenerationCount())) return *fEngine;
+
+    auto engine = std::make_unique<Engine>();
+    engine->generation = generation;
+    const icu::Locale locale = LocaleOf(fLocale.get());
+    std::unique_ptr<icu::TimeZone> zone(NewZone(fTimeZone.get()));
+    UErrorCode status = U_ZERO_ERROR;
+    if (fPattern) {
+        engine->format = std::make_unique<icu::SimpleDateFormat>(ToUnicode(fPattern.get()), locale, status);
+        if (U_FAILURE(status)) engine->format.reset();
+    } else if (fDateStyle != QODateFormatterNoStyle || fTimeStyle != QODateFormatterNoStyle) {
+        engine->format.reset(
+            icu::DateFormat::createDateTimeInstance(ICUStyle(fDateStyle), ICUStyle(fTimeStyle), locale));
+    }
+    if (engine->format) engine->format->setTimeZone(*zone);
+
+    if (engine->format && !fPattern && fRelative && fDateStyle != QODateFormatterNoStyle) {
+        status = U_ZERO_ERROR;
+        icu::RelativeDateTimeFormatter names(locale, nullptr, UDAT_STYLE_LONG,
+                                             UDISPCTX_CAPITALIZATION_FOR_BEGINNING_OF_SENTENCE, status);
+        engine->calendar.reset(icu::Calendar::createInstance(zone->clone(), locale, status));
+        if (U_SUCCESS(status) && engine->calendar) {
+            const UDateDirection directions[5] = {UDAT_DIRECTION_LAST_2, UDAT_DIRECTION_LAST,
+                                                  UDAT_DIRECTION_THIS, UDAT_DIRECTION_NEXT,
+                                                  UDAT_DIRECTION_NEXT_2};
+            for (int i = 0; i < 5; ++i) {
+                UErrorCode nameStatus = U_ZERO_ERROR;
+                names.format(directions[i], UDAT_ABSOLUTE_DAY, engine->dayNames[i], nameStatus);
+                if (U_FAILURE(nameStatus)) engine->dayNames[i].remove();
+            }
+            if (fTimeStyle != QODateFormatterNoStyle) {
+                engine->timeFormat.reset(icu::DateFormat::createTimeInstance(ICUStyle(fTimeStyle), locale));
+                if (engine->timeFormat) engine->timeFormat->setTimeZone(*zone);
+                UErrorCode glueStatus = U_ZERO_ERROR;
+                std::unique_ptr<icu::DateTimePatternGenerator> generator(
+                    icu::DateTimePatternGenerator::createInstance(locale, glueStatus));
+                engine->glue = U_SUCCESS(glueStatus) && generator ? generator->getDateTimeFormat()
+                                                                  : icu::UnicodeString(u"{1}, {0}");
+            }
+            engine->relative = fTimeStyle == QODateFormatterNoStyle || engine->timeFormat != nullptr;
+        }
+    }
+    fEngine = std::move(engine);
+    return *fEngine;
+}
+
+QOString* QODateFormatter::stringFromDate(const QODate* date) const {
+    if (!date) return nullptr;
+    const double absolute = date->timeIntervalSinceReferenceDate();
+    Engine& e = engine();
+    if (!e.format || !std::isfinite(absolute)) return QOString::emptyString();
+    const UDate at = ToICU(absolute);
+    icu::UnicodeString text;
+    if (e.relative) {
+        UErrorCode status = U_ZERO_ERROR;
+        e.calendar->setTime(at, status);
+        const int32_t day = e.calendar->get(UCAL_JULIAN_DAY, status);
+        e.calendar->setTime(ToICU(QOCalendarNow()), status);
+        const int32_t today = e.calendar->get(UCAL_JULIAN_DAY, status);
+        const int64_t offset = static_cast<int64_t>(day) - today;
+        if (U_SUCCESS(status) && offset >= -2 && offset <= 2 && !e.dayNames[offset + 2].isEmpty()) {
+            const icu::UnicodeString& name = e.dayNames[offset + 2];
+            if (!e.timeFormat) return FromUnicode(name);
+            icu::UnicodeString time;
+            e.timeFormat->format(at, time);
+            return FromUnicode(FillGlue(e.glue, name, time));
+        }
+    }
+    e.format->format(at, text);
+    return FromUnicode(text);
+}
+
+QOString* QODateFormatter::stringForObjectValue(const QOObject* value) const {
+    if (!value || !value->isKindOfClass(QODate::Class())) return nullptr;
+    return stringFromDate(static_cast<const QODate*>(value));
+}
+
+QOObject* QODateFormatter::copy() const {
+    QOObject* made = qoClass()->createInstance();
+    if (!made) return nullptr;
+    auto* other = static_cast<QODateFormatter*>(made)->init();
+    other->fDateStyle = fDateStyle;
+    other->fTimeStyle = fTimeStyle;
+    other->fRelative = fRelative;
+    other->fPattern = fPattern;
+    other->fLocale = fLocale;
+    other->fTimeZone = fTimeZone;
+    return other;
+}
+
+// ---------------------------------------------------------------------------------------------
+// QODateInterval
+
+QODateInterval* QODateInterval::initWithStartDate_endDate(const QODate* start, const QODate* end) {
+    fStart = const_cast<QODate*>(start ? start : QODate::dateWithTimeIntervalSinceReferenceDate(0));
+    fEnd = const_cast<QODate*>(end && end->compare(fStart.get()) >= 0 ? end : fStart.get());
+    return this;
+}
+
+double QODateInterval::duration() const {
+    return fEnd->timeIntervalSinceDate(fStart.get());
+}
+
+bool QODateInterval::isEqual(const QOObject* other) const {
+    if (other == this) return true;
+    if (!other || !other->isKindOfClass(QODateInterval::Class())) return false;
+    const auto* interval = static_cast<const QODateInterval*>(other);
+    return fStart->isEqual(interval->fStart.get()) && fEnd->isEqual(interval->fEnd.get());
+}
+
+size_t QODateInterval::hash() const {
+    return fStart->hash() ^ (fEnd->hash() << 1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// QODateIntervalFormatter
+
+struct QODateIntervalFormatter::Engine {
+    uint64_t generation = 0;
+    std::unique_ptr<icu::DateIntervalFormat> format;
+};
+
+QODateIntervalFormatter::QODateIntervalFormatter() = default;
+QODateIntervalFormatter::~QODateIntervalFormatter() = default;
+
+QODateIntervalFormatter* QODateIntervalFormatter::init() {
+    fTemplate = QOSTR("yMMMd");
+    return this;
+}
+
+void QODateIntervalFormatter::setDateTemplate(const QOString* dateTemplate) {
+    fTemplate =
+        QOStrong<QOString>::Adopt(dateTemplate ? dateTemplate->copyString() : QOString::emptyString());
+    fEngine.reset();
+}
+
+QOString* QODateIntervalFormatter::stringFromDate_toDate(const QODate* from, const QODate* to) const {
+    if (!from || !to) return nullptr;
+    const double start = from->timeIntervalSinceReferenceDate(), end = to->timeIntervalSinceReferenceDate();
+    if (!std::isfinite(start) || !std::isfinite(end)) return nullptr;
+    const uint64_t generation = QODateFormatterCacheGeneration();
+    if (!fEngine || fEngine->generation != generation) {
+        auto engine = std::make_unique<Engine>();
+        engine->generation = generation;
+        UErrorCode status = U_ZERO_ERROR;
+        engine->format.reset(icu::DateIntervalFormat::createInstance(
+            ToUnicode(fTemplate ? fTemplate.get() : QOString::emptyString()), icu::Locale::getDefault(),
+            status));
+        if (U_FAILURE(status)) engine->format.reset();
+        if (engine->format) {
+            std::unique_ptr<icu::TimeZone> zone(NewZone(nullptr));
+            engine->format->setTimeZone(*zone);
+        }
+        fEngine = std::move(engine);
+    }
+    if (!fEngine->format) return nullptr;
+    icu::DateInterval interval(ToICU(start), ToICU(end < start ? start : end));
+    icu::UnicodeString text;
+    icu::FieldPosition position;
+    UErrorCode status = U_ZERO_ERROR;
+    fEngine->format->format(&interval, text, position, status);
+    return U_SUCCESS(status) ? FromUnicode(text) : nullptr;
+}
+
+QOString* QODateIntervalFormatter::stringFromDateInterval(const QODateInterval* interval) const {
+    return interval ? stringFromDate_toDate(interval->startDate(), interval->endDate()) : nullptr;
+}

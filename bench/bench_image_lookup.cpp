@@ -1,0 +1,94 @@
+// Images by name: a bundle's image resource and a symbol image, each the first time (decoded or
+// looked up in the theme and made) and later (answered from the cache as a copy), against what a
+// cached icon of the graphics layer costs (its peer: the icon services' cached image).
+#include "BenchSupport.h"
+
+#include "Platform/Graphics/PVIcon.h"
+#include "Platform/Graphics/QOImage.h"
+#include "Platform/Object/QOBundle.h"
+#include "Platform/Object/QOString.h"
+
+#include <filesystem>
+#include <string>
+
+namespace {
+
+QOBundle* LibraryBundle() {
+    return QOBundle::libraryBundle();
+}
+
+// First lookups: a fresh bundle folder per iteration holding the light eject glyph's document.
+void BM_BundleResourceFirst(benchmark::State& state) {
+    QOImage* probe = QOImage::imageForResource_inBundle("EjectMedia-dark", LibraryBundle());
+    if (!probe) state.SkipWithError("the library bundle has no EjectMedia-dark");
+    const std::string source =
+        std::string(LibraryBundle()->resourcePath()->utf8()) + "/images/EjectMedia-dark.svg";
+    char dir[] = "/tmp/rovan-bench-images-XXXXXX";
+    const std::filesystem::path root = mkdtemp(dir) ? dir : "/tmp";
+    size_t n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::filesystem::path folder = root / std::to_string(n++);
+        std::filesystem::create_directories(folder / "images");
+        std::filesystem::copy_file(source, folder / "images" / "EjectMedia-dark.svg");
+        QOAutoreleasePool pool;
+        QOBundle* bundle = QOBundle::bundleWithPath(QOString::stringWithUTF8String(folder.c_str()));
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(QOImage::imageForResource_inBundle("EjectMedia-dark", bundle));
+    }
+    std::filesystem::remove_all(root);
+}
+BENCHMARK(BM_BundleResourceFirst); // in ns like the others, so the ratios compare like with like
+
+void BM_BundleResourceLater(benchmark::State& state) {
+    QOImage::imageForResource_inBundle("EjectMedia-dark", LibraryBundle());
+    for (auto _ : state) {
+        QOAutoreleasePool pool;
+        benchmark::DoNotOptimize(QOImage::imageForResource_inBundle("EjectMedia-dark", LibraryBundle()));
+    }
+}
+BENCHMARK(BM_BundleResourceLater);
+
+void BM_BundleResourceMissLater(benchmark::State& state) {
+    QOImage::imageForResource_inBundle("NoSuchImage", LibraryBundle());
+    for (auto _ : state) {
+        QOAutoreleasePool pool;
+        benchmark::DoNotOptimize(QOImage::imageForResource_inBundle("NoSuchImage", LibraryBundle()));
+    }
+}
+BENCHMARK(BM_BundleResourceMissLater);
+
+void BM_SymbolImageLater(benchmark::State& state) {
+    QOImage::imageWithSymbolName("folder");
+    for (auto _ : state) {
+        QOAutoreleasePool pool;
+        benchmark::DoNotOptimize(QOImage::imageWithSymbolName("folder"));
+    }
+}
+BENCHMARK(BM_SymbolImageLater);
+
+// The peer: the icon services' cached image of an icon already rendered.
+void BM_PeerCachedIcon(benchmark::State& state) {
+    PVIcon* icon = (new PVIcon)->initWithContentType("text/plain");
+    {
+        QOAutoreleasePool pool;
+        icon->preparedImageForImageDescriptor(PVImageDescriptor::descriptorWithSize_scale({16, 16}, 2));
+    }
+    for (auto _ : state) {
+        QOAutoreleasePool pool;
+        benchmark::DoNotOptimize(
+            icon->imageForImageDescriptor(PVImageDescriptor::descriptorWithSize_scale({16, 16}, 2)));
+    }
+    icon->release();
+}
+BENCHMARK(BM_PeerCachedIcon);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    return rovanbench::RunWithRatios(argc, argv,
+                                     {{"BM_BundleResourceLater", "BM_PeerCachedIcon"},
+                                      {"BM_BundleResourceMissLater", "BM_PeerCachedIcon"},
+                                      {"BM_SymbolImageLater", "BM_PeerCachedIcon"},
+                                      {"BM_BundleResourceFirst", "BM_BundleResourceLater"}});
+}

@@ -1,0 +1,274 @@
+// The date formatter: styles in two locales, patterns read back and set, relative day names on the
+// fake wall clock, copies, the cache generation (zone and locale changes reach the formatters that
+// follow it, and only those), and date intervals.
+#include "Platform/Object/QODate.h"
+#include "Platform/Object/QOLocale.h"
+#include "Platform/Object/QOString.h"
+#include "Platform/Object/QOValue.h"
+#include "Platform/Text/QOCalendar.h"
+#include "Platform/Text/QODateFormatter.h"
+#include "Platform/Text/QOSystemChangeSignals.h"
+
+#include "support/RunLoopSupport.h"
+
+#include <gtest/gtest.h>
+#include <unicode/uloc.h>
+
+#include <string>
+
+// A formatter that follows the cache generation, as the library's own formatters do.
+class TestTrackingDateFormatter : public QODateFormatter {
+    QO_CLASS(TestTrackingDateFormatter, QODateFormatter)
+public:
+    bool _tracksCacheGenerationCount() const override { return true; }
+};
+
+QO_DEFINE_CLASS(TestTrackingDateFormatter, QODateFormatter)
+QO_END_CLASS
+
+namespace {
+
+// 2026-03-04 09:05:06 UTC, a Wednesday.
+constexpr double kWednesday = 794307906.0;
+
+std::string S(const QOString* s) {
+    return s ? s->utf8() : std::string("(null)");
+}
+
+QODate* Date(double at) {
+    return QODate::dateWithTimeIntervalSinceReferenceDate(at);
+}
+
+QOStrong<QODateFormatter> MakeFormatter(QODateFormatterStyle date, QODateFormatterStyle time,
+                                        const char* locale, const char* zone = "UTC") {
+    QOStrong<QODateFormatter> f = QOStrong<QODateFormatter>::Adopt((new QODateFormatter)->init());
+    f->setDateStyle(date);
+    f->setTimeStyle(time);
+    if (locale) f->setLocale(QOLocale::localeWithLocaleIdentifier(QOString::stringWithUTF8String(locale)));
+    if (zone) f->setTimeZone(QOTimeZone::timeZoneWithName(QOString::stringWithUTF8String(zone)));
+    return f;
+}
+
+// Puts the default zone and locale back after a test that changes them.
+class DateFormatterSettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override { fLocale = uloc_getDefault(); }
+    void TearDown() override {
+        UErrorCode status = U_ZERO_ERROR;
+        uloc_setDefault(fLocale.c_str(), &status);
+        QOTimeZoneSetDefaultName(nullptr);
+    }
+    static void SetDefaultLocale(const char* id) {
+        UErrorCode status = U_ZERO_ERROR;
+        uloc_setDefault(id, &status);
+    }
+    std::string fLocale;
+};
+
+TEST(DateFormatter, StylesInTwoLocales) {
+    QOAutoreleasePool pool;
+    const struct {
+        const char* locale;
+        QODateFormatterStyle date, time;
+        const char* text;
+    } cases[] = {
+        {"en_US", QODateFormatterShortStyle, QODateFormatterNoStyle, "3/4/26"},
+        {"en_US", QODateFormatterMediumStyle, QODateFormatterNoStyle, "Mar 4, 2026"},
+        {"en_US", QODateFormatterLongStyle, QODateFormatterNoStyle, "March 4, 2026"},
+        {"en_US", QODateFormatterFullStyle, QODateFormatterNoStyle, "Wednesday, March 4, 2026"},
+        {"en_US", QODateFormatterNoStyle, QODateFormatterShortStyle, "9:05\u202FAM"},
+        {"en_US", QODateFormatterNoStyle, QODateFormatterMediumStyle, "9:05:06\u202FAM"},
+        {"en_US", QODateFormatterShortStyle, QODateFormatterShortStyle, "3/4/26, 9:05\u202FAM"},
+        {"de_DE", QODateFormatterShortStyle, QODateFormatterNoStyle, "04.03.26"},
+        {"de_DE", QODateFormatterMediumStyle, QODateFormatterNoStyle, "04.03.2026"},
+        {"de_DE", QODateFormatterFullStyle, QODateFormatterNoStyle, "Mittwoch, 4. März 2026"},
+        {"de_DE", QODateFormatterNoStyle, QODateFormatterMediumStyle, "09:05:06"},
+        {"de_DE", QODateFormatterMediumStyle, QODateFormatterShortStyle, "04.03.2026, 09:05"},
+    };
+    for (const auto& c : cases) {
+        QOStrong<QODateFormatter> f = MakeFormatter(c.date, c.time, c.locale);
+        EXPECT_EQ(S(f->stringFromDate(Date(kWednesday))), c.text)
+            << c.locale << " " << c.date << "/" << c.time;
+    }
+    // Neither a date nor a time style: no text.
+    EXPECT_EQ(
+        S(MakeFormatter(QODateFormatterNoStyle, QODateFormatterNoStyle, "en_US")->stringFromDate(Date(0))),
+        "");
+}
+
+TEST(DateFormatter, PatternsAreReadBackAndSetAndAStyleReplacesThem) {
+    QOAutoreleasePool pool;
+    QOStrong<QODateFormatter> f = MakeFormatter(QODateFormatterNoStyle, QODateFormatterMediumStyle, "en_US");
+    EXPECT_EQ(S(f->dateFormat()), "h:mm:ss\u202Fa");
+    f->setDateFormat(QOSTR("yyyy-MM-dd HH.mm"));
+    EXPECT_EQ(S(f->dateFormat()), "yyyy-MM-dd HH.mm");
+    EXPECT_EQ(S(f->stringFromDate(Date(kWednesday))), "2026-03-04 09.05");
+    // The pattern is the formatter's own copy.
+    QOStrong<QOString> edited = QOStrong<QOString>::Adopt(QOMutableString::newWithString(QOSTR("HH")));
+    f->setDateFormat(edited.get());
+    static_cast<QOMutableString*>(edited.get())->appendString(QOSTR(":mm"));
+    EXPECT_EQ(S(f->stringFromDate(Date(kWednesday))), "09");
+    f->setDateStyle(QODateFormatterShortStyle);
+    EXPECT_EQ(S(f->dateFormat()), "M/d/yy, h:mm:ss\u202Fa");
+    EXPECT_EQ(S(MakeFormatter(QODateFormatterNoStyle, QODateFormatterNoStyle, "en_US")->dateFormat()), "");
+}
+
+TEST(DateFormatter, OnlyDatesHaveTexts) {
+    QOAutoreleasePool pool;
+    QOStrong<QODateFormatter> f = MakeFormatter(QODateFormatterShortStyle, QODateFormatterNoStyle, "en_US");
+    EXPECT_EQ(f->stringForObjectValue(nullptr), nullptr);
+    EXPECT_EQ(f->stringForObjectValue(QONumber::numberWithDouble(kWednesday)), nullptr);
+    EXPECT_EQ(f->stringForObjectValue(QOSTR("2026-03-04")), nullptr);
+    EXPECT_EQ(S(f->stringForObjectValue(Date(kWednesday))), "3/4/26");
+    // A date that is no point in time has the empty text.
+    EXPECT_EQ(S(f->stringFromDate(Date(std::numeric_limits<double>::quiet_NaN()))), "");
+}
+
+// Relative names are told from the wall clock, so a fake clock fixes today.
+class RelativeDateFormatterTest : public rovantest::FakeClockTest {};
+
+TEST_F(RelativeDateFormatterTest, NamesTheNearDaysAndDatesTheOthers) {
+    QOAutoreleasePool pool;
+    QOCalendarSetFakeWallTime(kWednesday);
+    const double day = 86400;
+    const struct {
+        const char* locale;
+        QODateFormatterStyle date, time;
+        double at;
+        const char* text;
+    } cases[] = {
+        {"en_US", QODateFormatterMediumStyle, QODateFormatterNoStyle, kWednesday + 3600, "Today"},
+        {"en_US", QODateFormatterMediumStyle, QODateFormatterNoStyle, kWednesday - day, "Yesterday"},
+        {"en_US", QODateFormatterMediumStyle, QODateFormatterNoStyle, kWednesday + day, "Tomorrow"},
+        // English names no day further off.
+        {"en_US", QODateFormatterMediumStyle, QODateFormatterNoStyle, kWednesday - 2 * day, "Mar 2, 2026"},
+        {"en_US", QODateFormatterShortStyle, QODateFormatterShortStyle, kWednesday - day,
+         "Yesterday, 9:05\u202FAM"},
+        {"en_US", QODateFormatterFullStyle, QODateFormatterShortStyle, kWednesday, "Today, 9:05\u202FAM"},
+        {"en_US", QODateFormatterFullStyle, QODateFormatterShortStyle, kWednesday - 3 * day,
+         "Sunday, March 1, 2026 at 9:05\u202FAM"},
+        {"de_DE", QODateFormatterMediumStyle, QODateFormatterShortStyle, kWednesday - day, "Gestern, 09:05"},
+        {"de_DE", QODateFormatterMediumStyle, QODateFormatterNoStyle, kWednesday - 2 * day, "Vorgestern"},
+    };
+    for (const auto& c : cases) {
+        QOStrong<QODateFormatter> f = MakeFormatter(c.date, c.time, c.locale);
+        f->setDoesRelativeDateFormatting(true);
+        EXPECT_EQ(S(f->stringFromDate(Date(c.at))), c.text) << c.locale << " " << c.at;
+    }
+
+    // The day is the formatter's zone's: 23:30 in New York on the 3rd is the 4th in UTC.
+    QOStrong<QODateFormatter> inNewYork =
+        MakeFormatter(QODateFormatterMediumStyle, QODateFormatterNoStyle, "en_US", "America/New_York");
+    inNewYork->setDoesRelativeDateFormatting(true);
+    QOCalendarSetFakeWallTime(kWednesday - 9 * 3600 - 5 * 60 + 4 * 3600 +
+                              30 * 60); // 04:30 UTC, 23:30 in New York
+    EXPECT_EQ(S(inNewYork->stringFromDate(Date(kWednesday - day))), "Today");
+
+    // A pattern wins over relative naming.
+    QOStrong<QODateFormatter> patterned =
+        MakeFormatter(QODateFormatterMediumStyle, QODateFormatterNoStyle, "en_US");
+    patterned->setDoesRelativeDateFormatting(true);
+    patterned->setDateFormat(QOSTR("d MMM"));
+    EXPECT_EQ(S(patterned->stringFromDate(Date(kWednesday))), "4 Mar");
+}
+
+TEST(DateFormatter, CopiesKeepTheClassAndSettingsAndGoTheirOwnWay) {
+    QOAutoreleasePool pool;
+    QOStrong<QODateFormatter> original =
+        QOStrong<QODateFormatter>::Adopt((new TestTrackingDateFormatter)->init());
+    original->setDateStyle(QODateFormatterMediumStyle);
+    original->setDoesRelativeDateFormatting(true);
+    original->setLocale(QOLocale::localeWithLocaleIdentifier(QOSTR("de_DE")));
+    original->setTimeZone(QOTimeZone::timeZoneWithName(QOSTR("UTC")));
+    QOStrong<QODateFormatter> copy =
+        QOStrong<QODateFormatter>::Adopt(static_cast<QODateFormatter*>(original->copy()));
+    ASSERT_TRUE(copy);
+    EXPECT_NE(copy.get(), original.get());
+    EXPECT_TRUE(copy->isMemberOfClass(TestTrackingDateFormatter::Class()));
+    EXPECT_EQ(copy->dateStyle(), QODateFormatterMediumStyle);
+    EXPECT_TRUE(copy->doesRelativeDateFormatting());
+    EXPECT_EQ(S(copy->locale()->localeIdentifier()), "de_DE");
+    EXPECT_EQ(S(copy->stringFromDate(Date(kWednesday - 30 * 86400))), "02.02.2026");
+    copy->setDateStyle(QODateFormatterFullStyle);
+    EXPECT_EQ(original->dateStyle(), QODateFormatterMediumStyle);
+    EXPECT_EQ(S(original->stringFromDate(Date(kWednesday - 30 * 86400))), "02.02.2026");
+}
+
+TEST_F(DateFormatterSettingsTest,
+       AZoneChangeReachesTheFormattersThatFollowTheGenerationWithoutMakingThemAgain) {
+    QOAutoreleasePool pool;
+    QOTimeZoneSetDefaultName("UTC");
+    QOStrong<QODateFormatter> tracking =
+        QOStrong<QODateFormatter>::Adopt((new TestTrackingDateFormatter)->init());
+    QOStrong<QODateFormatter> plain = QOStrong<QODateFormatter>::Adopt((new QODateFormatter)->init());
+    for (QODateFormatter* f : {tracking.get(), plain.get()}) {
+        f->setTimeStyle(QODateFormatterShortStyle);
+        f->setLocale(QOLocale::localeWithLocaleIdentifier(QOSTR("de_DE")));
+        EXPECT_EQ(S(f->stringFromDate(Date(kWednesday))), "09:05");
+    }
+    QOStrong<QODateFormatter> trackingCopy =
+        QOStrong<QODateFormatter>::Adopt(static_cast<QODateFormatter*>(tracking->copy()));
+    EXPECT_EQ(S(trackingCopy->stringFromDate(Date(kWednesday))), "09:05");
+
+    const uint64_t before = QODateFormatterCacheGeneration();
+    QOTimeZoneSetDefaultName("Asia/Tokyo");
+    EXPECT_GT(QODateFormatterCacheGeneration(), before);
+    EXPECT_EQ(S(tracking->stringFromDate(Date(kWednesday))), "18:05");
+    EXPECT_EQ(S(trackingCopy->stringFromDate(Date(kWednesday))), "18:05");
+    // One that does not follow keeps the zone it was built with.
+    EXPECT_EQ(S(plain->stringFromDate(Date(kWednesday))), "09:05");
+    // A zone set on the formatter stays whatever the default.
+    tracking->setTimeZone(QOTimeZone::timeZoneWithName(QOSTR("America/New_York")));
+    EXPECT_EQ(S(tracking->stringFromDate(Date(kWednesday))), "04:05");
+}
+
+TEST_F(DateFormatterSettingsTest, ALocaleChangeSignalReachesTheFormattersOfTheCurrentLocale) {
+    QOAutoreleasePool pool;
+    SetDefaultLocale("en_US");
+    QOStrong<QODateFormatter> tracking =
+        QOStrong<QODateFormatter>::Adopt((new TestTrackingDateFormatter)->init());
+    tracking->setDateStyle(QODateFormatterLongStyle);
+    tracking->setTimeZone(QOTimeZone::timeZoneWithName(QOSTR("UTC")));
+    EXPECT_EQ(S(tracking->stringFromDate(Date(kWednesday))), "March 4, 2026");
+    EXPECT_EQ(S(tracking->locale()->localeIdentifier()), "en_US");
+
+    SetDefaultLocale("de_DE");
+    // Until the change is signalled, the formatter keeps what it built.
+    EXPECT_EQ(S(tracking->stringFromDate(Date(kWednesday))), "March 4, 2026");
+    QOSystemChangeSignalsLocaleChanged();
+    EXPECT_EQ(S(tracking->stringFromDate(Date(kWednesday))), "4. März 2026");
+    EXPECT_EQ(S(tracking->dateFormat()), "d. MMMM y");
+    EXPECT_EQ(S(tracking->locale()->localeIdentifier()), "de_DE");
+}
+
+TEST_F(DateFormatterSettingsTest, IntervalsShareWhatTheirEndsHaveInCommon) {
+    QOAutoreleasePool pool;
+    SetDefaultLocale("en_US");
+    QOTimeZoneSetDefaultName("UTC");
+    QOStrong<QODateIntervalFormatter> f =
+        QOStrong<QODateIntervalFormatter>::Adopt((new QODateIntervalFormatter)->init());
+    EXPECT_EQ(S(f->dateTemplate()), "yMMMd");
+    const double day = 86400;
+    EXPECT_EQ(S(f->stringFromDate_toDate(Date(kWednesday), Date(kWednesday + 9 * day))),
+              "Mar 4\u2009–\u200913, 2026");
+    EXPECT_EQ(S(f->stringFromDate_toDate(Date(kWednesday), Date(kWednesday + 40 * day))),
+              "Mar 4\u2009–\u2009Apr 13, 2026");
+    EXPECT_EQ(S(f->stringFromDate_toDate(Date(kWednesday), Date(kWednesday + 3600))), "Mar 4, 2026");
+    QOStrong<QODateInterval> interval = QOStrong<QODateInterval>::Adopt(
+        (new QODateInterval)->initWithStartDate_endDate(Date(kWednesday), Date(kWednesday + 2 * day)));
+    EXPECT_DOUBLE_EQ(interval->duration(), 2 * day);
+    EXPECT_EQ(S(f->stringFromDateInterval(interval.get())), "Mar 4\u2009–\u20096, 2026");
+    EXPECT_EQ(f->stringFromDateInterval(nullptr), nullptr);
+
+    // It follows a locale change.
+    SetDefaultLocale("de_DE");
+    QOSystemChangeSignalsLocaleChanged();
+    EXPECT_EQ(S(f->stringFromDateInterval(interval.get())), "4.–6. März 2026");
+
+    // An end before the start is the start.
+    QOStrong<QODateInterval> backwards = QOStrong<QODateInterval>::Adopt(
+        (new QODateInterval)->initWithStartDate_endDate(Date(kWednesday), Date(kWednesday - day)));
+    EXPECT_EQ(backwards->duration(), 0);
+}
+
+} // namespace

@@ -1,0 +1,285 @@
+// Popovers: where they stand (edges, the screen's edge, the arrow), when showing fails, how each
+// behaviour closes on scripted events, the delegate and the notifications, the parent window,
+// and their picture.
+#include "Platform/Graphics/QOColor.h"
+#include "Platform/Object/QOArray.h"
+#include "Platform/Object/QODictionary.h"
+#include "Platform/Toolkit/QOOffscreenBackend.h"
+#include "Platform/Toolkit/QOPopover.h"
+#include "Platform/Toolkit/QOViewController.h"
+#include "tests/Platform/Toolkit/ToolkitDrawingTestSupport.h"
+#include "tests/Platform/Toolkit/ToolkitTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+using drawingtest::Near;
+using drawingtest::PixelAt;
+using drawingtest::RGBA;
+using toolkittest::MakeObject;
+using toolkittest::MakeView;
+
+namespace {
+
+class TPopView : public QOView {
+    QO_CLASS(TPopView, QOView)
+public:
+    bool flipped = false;
+    int downs = 0;
+    std::array<double, 4> fill{0, 0, 0, 0};
+    bool isFlipped() const override { return flipped; }
+    void mouseDown(QOEvent*) override { ++downs; }
+    void drawRect(QORect) override {
+        if (fill[3] <= 0) return;
+        GXContextSetRGBFillColor(QOGraphicsContext::currentContext()->GXContext(), fill[0], fill[1], fill[2],
+                                 fill[3]);
+        GXContextFillRect(QOGraphicsContext::currentContext()->GXContext(), bounds());
+    }
+};
+QO_DEFINE_CLASS(TPopView, QOView)
+QO_END_CLASS
+
+// A delegate that records what it hears and may refuse to close.
+class TPopDelegate : public QOObject, public QOPopoverDelegate {
+    QO_CLASS(TPopDelegate, QOObject)
+public:
+    bool allowClose = true;
+    std::vector<std::string> log;
+    bool popoverShouldClose(QOPopover*) override {
+        log.push_back("should");
+        return allowClose;
+    }
+    void popoverWillShow(QONotification*) override { log.push_back("willShow"); }
+    void popoverDidShow(QONotification*) override { log.push_back("didShow"); }
+    void popoverWillClose(QONotification* n) override { log.push_back("willClose:" + Reason(n)); }
+    void popoverDidClose(QONotification* n) override { log.push_back("didClose:" + Reason(n)); }
+    static std::string Reason(QONotification* n) {
+        QOObject* r = n->userInfo() ? n->userInfo()->objectForKey(QOPopoverCloseReasonKey) : nullptr;
+        return r ? static_cast<QOString*>(r)->utf8() : "?";
+    }
+};
+QO_DEFINE_CLASS(TPopDelegate, QOObject)
+QO_METHOD(popoverShouldClose, "popoverShouldClose:")
+QO_METHOD(popoverWillShow, "popoverWillShow:")
+QO_METHOD(popoverDidShow, "popoverDidShow:")
+QO_METHOD(popoverWillClose, "popoverWillClose:")
+QO_METHOD(popoverDidClose, "popoverDidClose:")
+QO_ADOPTS(QOPopoverDelegate)
+QO_END_CLASS
+
+class ToolkitPopover : public toolkittest::ToolkitFixture {
+protected:
+    void SetUp() override {
+        ToolkitFixture::SetUp();
+        QOScreen::setScreens(QOArray::arrayWithObject(toolkittest::MakeScreen({{0, 0}, {1000, 800}}, 1, 1)));
+        window = toolkittest::MakeWindow({{200, 200}, {300, 200}}, QOWindowStyleMaskBorderless);
+        anchor = MakeView<TPopView>({{0, 0}, {300, 200}});
+        window->setContentView(anchor);
+        window->makeKeyAndOrderFront(nullptr);
+        controller =
+            QOStrong<QOViewController>::Adopt(static_cast<QOViewController*>((new QOViewController)->init()));
+        content = MakeView<TPopView>({{0, 0}, {120, 60}});
+        content->fill = {0, 0.6, 0, 1};
+        controller->setView(content);
+        popover = QOStrong<QOPopover>::Adopt((new QOPopover)->init());
+        popover->setContentViewController(controller);
+        delegate = MakeObject<TPopDelegate>();
+        popover->setDelegate(delegate);
+    }
+    void TearDown() override {
+        popover->close();
+        window->orderOut(nullptr);
+        ToolkitFixture::TearDown();
+    }
+    QOStrong<QOWindow> window;
+    QOStrong<TPopView> anchor, content;
+    QOStrong<QOViewController> controller;
+    QOStrong<QOPopover> popover;
+    QOStrong<TPopDelegate> delegate;
+};
+
+} // namespace
+
+TEST_F(ToolkitPopover, ShowingFailsForMissingHiddenOrEmptyAnchors) {
+    QOAutoreleasePool pool;
+    auto loose = MakeView<TPopView>({{0, 0}, {50, 50}});
+    auto hidden = MakeView<TPopView>({{0, 0}, {50, 50}});
+    anchor->addSubview(hidden);
+    hidden->setHidden(true);
+    auto other = toolkittest::MakeWindow({{0, 0}, {100, 100}});
+    auto inHiddenWindow = MakeView<TPopView>({{0, 0}, {50, 50}});
+    other->contentView()->addSubview(inHiddenWindow);
+    struct Case {
+        const char* what;
+        QOView* view;
+        QORect rect;
+    } cases[] = {
+        {"nil view", nullptr, {{0, 0}, {10, 10}}},
+        {"no window", loose, {{0, 0}, {10, 10}}},
+        {"hidden view", hidden, {{0, 0}, {10, 10}}},
+        {"window not visible", inHiddenWindow, {{0, 0}, {10, 10}}},
+        {"empty rectangle", anchor, {{10, 10}, {0, 10}}},
+    };
+    for (const Case& c : cases) {
+        popover->showRelativeToRect_ofView_preferredEdge(c.rect, c.view, QORectEdgeMaxY);
+        EXPECT_FALSE(popover->isShown()) << c.what;
+        EXPECT_EQ(popover->_anchorEdge(), -1) << c.what;
+        EXPECT_EQ(popover->_anchorView(), nullptr) << c.what;
+    }
+    EXPECT_TRUE(delegate->log.empty());
+}
+
+TEST_F(ToolkitPopover, StandsOnThePreferredEdgeWithTheArrowAtTheMiddle) {
+    QOAutoreleasePool pool;
+    // Unflipped: min y is the bottom, so edge 1 shows below the rectangle.
+    const QORect rect{{100, 80}, {40, 20}}; // screen (300, 280)-(340, 300)
+    popover->showRelativeToRect_ofView_preferredEdge(rect, anchor, QORectEdgeMinY);
+    ASSERT_TRUE(popover->isShown());
+    EXPECT_EQ(popover->_anchorEdge(), 3);
+    EXPECT_EQ(popover->_anchorView(), anchor.get());
+    QORect frame = popover->_window()->frame();
+    EXPECT_EQ(frame.size, (QOSize{120, 60 + QOPopover::kArrowHeight}));
+    EXPECT_EQ(QORectGetMaxY(frame), 280);
+    EXPECT_EQ(popover->_arrowTip(), (QOPoint{320, 280}));
+    EXPECT_EQ(popover->_window()->parentWindow(), window.get());
+    EXPECT_FALSE(popover->_window()->canBecomeMainWindow());
+    EXPECT_TRUE(popover->_window()->canBecomeKeyWindow());
+    EXPECT_FALSE(popover->_window()->isOpaque());
+
+    // Flipped: min y is the top, so edge 1 shows above.
+    anchor->flipped = true;
+    popover->close();
+    popover->showRelativeToRect_ofView_preferredEdge({{100, 80}, {40, 20}}, anchor, QORectEdgeMinY);
+    EXPECT_EQ(popover->_anchorEdge(), 1);
+    frame = popover->_window()->frame();
+    // In the flipped view the rectangle's top is at y 80 from the top: screen y 400 - 80 = 320.
+    EXPECT_EQ(frame.origin.y, 320);
+    EXPECT_EQ(popover->_arrowTip(), (QOPoint{320, 320}));
+
+    // Beside the screen's top there is no room above: it takes the opposite edge.
+    anchor->flipped = false;
+    window->setFrameOrigin({200, 590});
+    popover->close();
+    popover->showRelativeToRect_ofView_preferredEdge({{100, 180}, {40, 20}}, anchor, QORectEdgeMaxY);
+    EXPECT_EQ(popover->_anchorEdge(), 3);
+    EXPECT_EQ(QORectGetMaxY(popover->_window()->frame()), 770);
+    // Beside the screen's left edge it slides inside, and the arrow still points at the middle.
+    window->setFrameOrigin({0, 200});
+    popover->close();
+    popover->showRelativeToRect_ofView_preferredEdge({{0, 80}, {20, 20}}, anchor, QORectEdgeMaxY);
+    EXPECT_EQ(popover->_window()->frame().origin.x, 0);
+    EXPECT_EQ(popover->_arrowTip().x, QOPopover::kCornerRadius + QOPopover::kArrowWidth / 2);
+    // A left or right edge stands beside the rectangle.
+    popover->close();
+    popover->showRelativeToRect_ofView_preferredEdge({{200, 80}, {20, 20}}, anchor, QORectEdgeMaxX);
+    EXPECT_EQ(popover->_anchorEdge(), 2);
+    EXPECT_EQ(popover->_window()->frame().origin.x, 220);
+}
+
+TEST_F(ToolkitPopover, BehavioursCloseOnTheirEvents) {
+    QOAutoreleasePool pool;
+    const QORect rect{{100, 80}, {40, 20}};
+    auto outside = toolkittest::Mouse(QOEventTypeLeftMouseDown, {10, 10}, window);
+    // Transient: a click outside closes it and goes no further; so does Escape in it.
+    popover->setBehavior(QOPopoverBehaviorTransient);
+    popover->showRelativeToRect_ofView_preferredEdge(rect, anchor, QORectEdgeMinY);
+    QOApp->sendEvent(outside);
+    EXPECT_FALSE(popover->isShown());
+    EXPECT_EQ(anchor->downs, 0);
+    QOApp->sendEvent(outside);
+    EXPECT_EQ(anchor->downs, 1); // closed: the next click is a click
+    popover->showRelativeToRect_ofView_preferredEdge(rect, anchor, QORectEdgeMinY);
+    popover->_window()->makeKeyWindow();
+    QOApp->sendEvent(toolkittest::Key(0x1B, 0, popover->_window()));
+    EXPECT_FALSE(popover->isShown());
+    // A click inside the popover leaves it.
+    popover->showRelativeToRect_ofView_preferredEdge(rect, anchor, QORectEdgeMinY);
+    QOApp->sendEvent(toolkittest::Mouse(QOEventTypeLeftMouseDown, {20, 20}, popover->_window()));
+    EXPECT_TRUE(popover->isShown());
+    // The application resigning active closes a transient popover, not a semi-transient one.
+    QOApp->activateIgnoringOtherApps(true);
+    QOApp->deactivate();
+    EXPECT_FALSE(popover->isShown());
+    popover->setBehavior(QOPopoverBehaviorSemitransient);
+    QOApp->activateIgnoringOtherApps(true);
+    popover->showRelativeToRect_ofView_preferredEdge(rect, anchor, QORectEdgeMinY);
+    QOApp->deactivate();
+    EXPECT_TRUE(popover->isShown());
+    QOApp->sendEvent(outside);
+    EXPECT_FALSE(popover->isShown());
+    // Application-defined: only performClose and close.
+    popover->setBehavior(QOPopoverBehaviorApplicationDefined);
+    popover->showRelativeToRect_ofView_preferredEdge(rect, anchor, QORectEdgeMinY);
+    QOApp->sendEvent(outside);
+    popover->_window()->makeKeyWindow();
+    QOApp->sendEvent(toolkittest::Key(0x1B, 0, popover->_window()));
+    EXPECT_TRUE(popover->isShown());
+    popover->performClose(nullptr);
+    EXPECT_FALSE(popover->isShown());
+}
+
+TEST_F(ToolkitPopover, TheDelegateDecidesUserClosesAndHearsEachStepOnce) {
+    QOAutoreleasePool pool;
+    int willClose = 0, didClose = 0;
+    QONotificationCenter* center = QONotificationCenter::defaultCenter();
+    QOObject* a = center->addObserverForName_object_usingBlock(QOPopoverWillCloseNotification, popover.get(),
+                                                               [&] { ++willClose; });
+    QOObject* b = center->addObserverForName_object_usingBlock(QOPopoverDidCloseNotification, popover.get(),
+                                                               [&] { ++didClose; });
+    popover->showRelativeToRect_ofView_preferredEdge({{100, 80}, {40, 20}}, anchor, QORectEdgeMinY);
+    delegate->allowClose = false;
+    popover->performClose(nullptr);
+    EXPECT_TRUE(popover->isShown());
+    delegate->allowClose = true;
+    popover->performClose(nullptr);
+    EXPECT_FALSE(popover->isShown());
+    popover->close(); // closed already: nothing more
+    EXPECT_EQ(delegate->log, (std::vector<std::string>{"willShow", "didShow", "should", "should",
+                                                       "willClose:QOPopoverCloseReasonStandard",
+                                                       "didClose:QOPopoverCloseReasonStandard"}));
+    EXPECT_EQ(willClose, 1);
+    EXPECT_EQ(didClose, 1);
+    // close does not ask.
+    popover->showRelativeToRect_ofView_preferredEdge({{100, 80}, {40, 20}}, anchor, QORectEdgeMinY);
+    delegate->log.clear();
+    delegate->allowClose = false;
+    popover->close();
+    EXPECT_FALSE(popover->isShown());
+    EXPECT_EQ(delegate->log.front(), "willClose:QOPopoverCloseReasonStandard");
+    center->removeObserver(a);
+    center->removeObserver(b);
+}
+
+TEST_F(ToolkitPopover, MovesAndClosesWithItsParentWindow) {
+    QOAutoreleasePool pool;
+    popover->showRelativeToRect_ofView_preferredEdge({{100, 80}, {40, 20}}, anchor, QORectEdgeMinY);
+    const QOPoint before = popover->_window()->frame().origin;
+    window->setFrameOrigin({250, 230});
+    EXPECT_EQ(popover->_window()->frame().origin, (QOPoint{before.x + 50, before.y + 30}));
+    window->close();
+    EXPECT_FALSE(popover->isShown());
+    EXPECT_FALSE(popover->_window()->isVisible());
+}
+
+TEST_F(ToolkitPopover, ThePictureHasTransparentCornersAndTheContentInside) {
+    QOAutoreleasePool pool;
+    QOOffscreenBackend* backend = QOOffscreenBackend::Current();
+    ASSERT_NE(backend, nullptr);
+    rovantest::TempDir dir;
+    popover->showRelativeToRect_ofView_preferredEdge({{100, 80}, {40, 20}}, anchor, QORectEdgeMinY);
+    QOPopoverWindow* w = popover->_window();
+    w->displayIfNeeded();
+    QOBitmapImageRep* picture = backend->imageOfWindow(w);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(drawingtest::WriteSnapshot(backend, w, dir.path(), "popover.png"), 0);
+    const QOSize s = w->frame().size;
+    EXPECT_EQ(content->frame(), (QORect{{0, 0}, {120, 60}}));
+    // Below the rectangle: the arrow on top, the body underneath.
+    EXPECT_EQ(PixelAt(picture, 0.5, 0.5).a, 0);                        // a body corner
+    EXPECT_EQ(PixelAt(picture, 0.5, s.height - 1).a, 0);               // beside the arrow
+    EXPECT_TRUE(Near(PixelAt(picture, 60, 30), RGBA{0, 153, 0, 255})); // the content
+    // The arrow's tip, at the middle of the rectangle's edge (window x 20 + 100 - 200... in screen terms).
+    const double tipX = popover->_arrowTip().x - w->frame().origin.x;
+    EXPECT_GT(PixelAt(picture, tipX, s.height - 2.5).a, 200);
+    EXPECT_EQ(PixelAt(picture, tipX + QOPopover::kArrowWidth, s.height - 2.5).a, 0);
+}
