@@ -11,9 +11,11 @@
 #include "Browser/RV_TViewSettingsRecords.h"
 #include "Platform/Events/MEDesc.h"
 #include "Platform/Graphics/IconRef.h"
+#include "Platform/Graphics/QOImage.h"
 #include "Platform/Object/QOCheck.h"
 #include "Platform/Object/KFCollections.h"
 #include "Platform/Object/KFPropertyList.h"
+#include "Platform/Object/QODate.h"
 #include "Shared/Casts.h"
 #include "Shared/CallOnMainThread.h"
 #include "Shared/RV_TUserDefaults.h"
@@ -276,6 +278,31 @@ int64_t TCustomNode::ChildrenCount(IterateOver scope) const {
     for (TRENode child = iterator->First(); child; child = iterator->Next())
         ++count;
     return count;
+}
+
+TQORef<QODate> TCustomNode::GetLastUsedDate() const {
+    return {};
+}
+
+TQORef<QODate> TCustomNode::GetCreationDate() const {
+    return {};
+}
+
+TQORef<QODate> TCustomNode::GetModificationDate() const {
+    return {};
+}
+
+TQORef<QOImage> TCustomNode::IconImage(uint32_t size, double scale, bool flag) const {
+    (void)size;
+    (void)scale;
+    (void)flag;
+    return {};
+}
+
+TQORef<QOImage> TCustomNode::SidebarImage(uint32_t size, bool flag) const {
+    (void)size;
+    (void)flag;
+    return {};
 }
 
 OSStatus TCustomNode::SetCustomIcon(const TIconRef& icon) {

@@ -19,6 +19,8 @@
 #include "Nodes/TNodeObserver.h"
 #include "Nodes/TRENode.h"
 #include "Nodes/TRENodeVector.h"
+#include "Platform/Graphics/QOImage.h"
+#include "Platform/Object/QODate.h"
 #include "Shared/TViewStyle.h"
 #include "Shared/UDefaults.h"
 
@@ -137,7 +139,14 @@ public:
     virtual int64_t GetDeepVisibleItemCount() const { return -1; }
     virtual rstd::optional_err<uint64_t> GetCapacity() const { return {0, kNodeParamErr}; }
     virtual rstd::optional_err<uint64_t> GetFreeSpace() const { return {0, kNodeParamErr}; }
+    // No date (null).
+    virtual TQORef<QODate> GetLastUsedDate() const;
+    virtual TQORef<QODate> GetCreationDate() const;
+    virtual TQORef<QODate> GetModificationDate() const;
     virtual TIconRef Icon(uint32_t size, uint32_t options, int16_t* outLabel, bool flag) const = 0;
+    // No image (null).
+    virtual TQORef<QOImage> IconImage(uint32_t size, double scale, bool flag) const;
+    virtual TQORef<QOImage> SidebarImage(uint32_t size, bool flag) const;
     virtual bool IconIsFetched() const = 0;
     virtual bool HasCustomIcon() const { return false; }
     virtual OSStatus SetCustomIcon(const TIconRef& icon);

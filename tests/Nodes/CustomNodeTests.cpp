@@ -137,6 +137,8 @@ protected:
     }
     void TearDown() override {
         NodeEventsTest::TearDown();
+        // The labels' handles go while the release callback is still installed.
+        fLabels = Labels();
         rovantest::DrainMainRunLoop();
         NodeSetCustomNodesCallBacks(nullptr, 1);
     }
@@ -233,7 +235,7 @@ TEST_F(CustomNodes, PermissionsAreReducedByTheNodesKind) {
 
 // -- Release and destruction
 
-TEST_F(CustomNodes, LastOutsideHandleReleasesOnItsThreadAndDestroysOnTheMainThread) {
+TEST_F(CustomNodes, LastOutsideHandleReleasesOnItsThreadAndDestroysOnTheMainThreadTsan) {
     auto [client, object] = Make(TRENode(), false);
     TRENode copy = client;
     client = TRENode();
@@ -252,6 +254,21 @@ TEST_F(CustomNodes, LastOutsideHandleReleasesOnItsThreadAndDestroysOnTheMainThre
     ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return LifeCalls().size() == 2; }));
     EXPECT_EQ(LifeCalls(), (std::vector<std::string>{"aboutToBeDeleted", "destroyed"}));
     EXPECT_EQ(fLife.destroyedOn, std::this_thread::get_id());
+}
+
+TEST_F(CustomNodes, AnEventPostedFromAnotherThreadKeepsTheNodeUntilItIsDeliveredTsan) {
+    auto [client, object] = Make(TRENode(), false);
+    Labels labels;
+    auto observer = MakeShared<EventRecorder>(labels);
+    ASSERT_EQ(observer->StartObservingNode(client, kNodeNotifyNode), kNodeNoErr);
+    std::thread([&, node = object] {
+        node->ForwardNodeEvent(TNodeEvent(client, client, kNodeEventChanged, 'dnam'));
+    }).join();
+    client = TRENode(); // the posted call still holds the client node
+    EXPECT_TRUE(LifeCalls().empty());
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return LifeCalls().size() == 2; }));
+    EXPECT_EQ(observer->Events(), (std::vector<std::string>{"2 ? [?] 'dnam'"}));
+    EXPECT_EQ(LifeCalls(), (std::vector<std::string>{"aboutToBeDeleted", "destroyed"}));
 }
 
 TEST_F(CustomNodes, ReleaseOnTheMainThreadDestroysAtOnce) {
@@ -289,7 +306,7 @@ TEST_F(CustomNodes, TheTerminationWatchMarksTheApplicationAsExiting) {
 
 // -- Observation and forwarding
 
-TEST_F(CustomNodes, ForwardedEventsReachObserversByTheirOptions) {
+TEST_F(CustomNodes, ForwardedEventsReachObserversByTheirOptionsTsan) {
     auto [client, object] = Make();
     const TRENode child = VirtualNode("child");
     fLabels.Set(child, "child");
