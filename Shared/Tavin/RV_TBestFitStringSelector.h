@@ -3,6 +3,7 @@
 // does. Plain value objects owned by their field or button. Main thread only.
 #pragma once
 
+#include "Platform/Object/QODictionary.h"
 #include "Platform/Object/QOGeometry.h"
 #include "Platform/Object/QOObject.h"
 #include "Platform/Object/QOSet.h"
@@ -12,6 +13,7 @@
 
 #include <map>
 #include <utility>
+#include <vector>
 
 class RV_TBestFitStringSelector;
 
@@ -33,6 +35,8 @@ public:
 // The measured size of a candidate: the preferred-size attribute or the drawn size, plus the insets
 // and 4 points (8 when centred), rounded up.
 QOSize BestFitMeasuredSize(const QOAttributedString* string, const QOEdgeInsets& insets);
+// The same padding for a raw size drawn with the alignment.
+QOSize BestFitPaddedSize(QOSize raw, QOTextAlignment alignment, const QOEdgeInsets& insets);
 
 class RV_TBestFitStringSelector {
 public:
@@ -69,4 +73,48 @@ private:
     QOEdgeInsets fExtraContentInsets;
     SizeMap fSizes;
     TQOWeakPtr<TBestFitStringSelectorDelegate> fDelegate;
+};
+
+// Formatters, each with the text attributes it draws with, in the order they were given; a
+// formatter appears once (held by identity). Any formatter object: a date formatter, or a field
+// formatter.
+using TFormattersAndAttributes = std::vector<std::pair<TQORef<QOObject>, TQORef<QODictionary>>>;
+
+// Choosing among formatters (a date in long, medium and short form): each is measured once as the
+// widest text it can give with its attributes; for any width the widest that fits, or the
+// narrowest when none does. Of formatters equally wide the last one given is kept. Fields may
+// share one selector. Main thread only.
+class TBestFitFormatterSelector {
+public:
+    TBestFitFormatterSelector() = default;
+    TBestFitFormatterSelector(const TBestFitFormatterSelector&) = default;
+    TBestFitFormatterSelector& operator=(const TBestFitFormatterSelector&) = default;
+
+    // A table equal to the current one (the same formatters with equal attributes) changes nothing;
+    // any other is copied (a repeated formatter keeps its last attributes) and measured again.
+    void SetFormattersAndAttributes(const TFormattersAndAttributes& table);
+    const TFormattersAndAttributes& FormattersAndAttributes() const { return fFormattersAndAttributes; }
+    void SetExtraContentInsets(QOEdgeInsets insets);
+    QOEdgeInsets ExtraContentInsets() const { return fExtraContentInsets; }
+
+    void UpdateAllFormatterSizes();
+    QOSize SizeForFormatter(QOObject* formatter, QODictionary* attributes) const;
+
+    std::pair<QOSize, QOObject*> BestFitFormatterAndSizeInWidth(double width) const;
+    QOSize BestFitFormatterSizeInWidth(double width) const;
+    // The formatter for the width and its attributes from the table; (none, none) when empty.
+    std::pair<QOObject*, QODictionary*> BestFitFormatterAndAttributeInWidth(double width) const;
+    QOSize MinFormatterSize() const;
+    QOSize MaxFormatterSize() const;
+
+    size_t EntryCount() const { return fSizes.size(); }
+    // The attributes the table gives the formatter (none when it is not in the table).
+    QODictionary* AttributesForFormatter(const QOObject* formatter) const;
+
+private:
+    using SizeMap = std::map<QOSize, TQORef<QOObject>, CompareSizeByWidth>;
+
+    TFormattersAndAttributes fFormattersAndAttributes;
+    QOEdgeInsets fExtraContentInsets;
+    SizeMap fSizes;
 };

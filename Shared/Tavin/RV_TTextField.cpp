@@ -1,5 +1,6 @@
 #include "Shared/Tavin/RV_TTextField.h"
 
+#include "ItemInfo/RV_TSizeToFitFormatter.h"
 #include "ItemInfo/StSetPostsFrameChangedNotifications.h"
 #include "Platform/Graphics/QOGraphicsContext.h"
 #include "Platform/Toolkit/QOApplication.h"
@@ -321,6 +322,7 @@ void RV_TTextField::applySettingsFrom(RV_TTextField* other) {
         if (other->_bestFitStringSelector->Delegate() == static_cast<TBestFitStringSelectorDelegate*>(other))
             _bestFitStringSelector->SetDelegate(this);
     }
+    _bestFitFormatterSelector = other->_bestFitFormatterSelector;
     _stringSelectorUpdateTextWithAttributedString = other->_stringSelectorUpdateTextWithAttributedString;
     _autoAdjustHeightToFit = other->_autoAdjustHeightToFit;
     _autoSizeToFit = other->_autoSizeToFit;
@@ -418,8 +420,13 @@ void RV_TTextField::setFrameSize(QOSize size) {
     size.height = std::max(std::min(size.height, _maxSize.height), _minSize.height);
     if (!_disableIntegralFrames) size = QOSize{std::ceil(size.width), std::ceil(size.height)};
     const bool widthChanged = size.width != current.width;
+    if (auto* fitting = qo_cast<RV_TSizeToFitFormatter>(formatter()))
+        fitting->updatedSize_attributes(size, textAttributes());
     QOTextField::setFrameSize(size);
-    if (widthChanged) _updateBestFitStringInWidth(size.width);
+    if (widthChanged) {
+        _updateBestFitStringInWidth(size.width);
+        _updateBestFitFormatterInWidth(size.width);
+    }
     if (_autoSizeToFit && !_sizingInProgress && widthChanged) sizeToFit();
 }
 
@@ -511,6 +518,10 @@ QOSize RV_TTextField::calcIdealSizeImpl() const {
         const QOSize s = _bestFitStringSelector->BestFitStringSizeInWidth(_maxSize.width);
         return QOSize{std::min(s.width, _maxSize.width), std::min(s.height, _maxSize.height)};
     }
+    if (_bestFitFormatterSelector) {
+        const QOSize s = _bestFitFormatterSelector->BestFitFormatterSizeInWidth(_maxSize.width);
+        return QOSize{std::min(s.width, _maxSize.width), std::min(s.height, _maxSize.height)};
+    }
     if (_autoSizeToFit && !_autoAdjustHeightToFit) return frame().size;
     return calcSizeToFit();
 }
@@ -540,12 +551,20 @@ QOSize RV_TTextField::intrinsicContentSize() const {
         const QOSize s = _bestFitStringSelector->MaxStringSize();
         return QOSize{std::min(s.width, _maxSize.width), std::min(s.height, _maxSize.height)};
     }
+    if (_bestFitFormatterSelector) {
+        const QOSize s = _bestFitFormatterSelector->MaxFormatterSize();
+        return QOSize{std::min(s.width, _maxSize.width), std::min(s.height, _maxSize.height)};
+    }
     return QOTextField::intrinsicContentSize();
 }
 
 QOSize RV_TTextField::minIntrinsicContentSize() const {
     if (_bestFitStringSelector) {
         const QOSize s = _bestFitStringSelector->MinStringSize();
+        return QOSize{std::max(s.width, _minSize.width), std::max(s.height, _minSize.height)};
+    }
+    if (_bestFitFormatterSelector) {
+        const QOSize s = _bestFitFormatterSelector->MinFormatterSize();
         return QOSize{std::max(s.width, _minSize.width), std::max(s.height, _minSize.height)};
     }
     return QOTextField::intrinsicContentSize();
@@ -590,6 +609,8 @@ void RV_TTextField::_setAttributedStringValue(QOAttributedString* string) {
 
 void RV_TTextField::setFormatter(QOFormatter* formatter) {
     clearBestFitStringSelector();
+    // A formatter set from outside ends the choosing, or the next width would replace it.
+    _bestFitFormatterSelector.reset();
     _setFormatter(formatter);
 }
 
@@ -658,6 +679,51 @@ void RV_TTextField::clearBestFitStringSelector() {
     if (!_bestFitStringSelector) return;
     _bestFitStringSelector->SetDelegate(nullptr);
     _bestFitStringSelector.reset();
+}
+
+// -- Alternative formatters.
+
+void RV_TTextField::setFormattersAndAttributes_extraContentInsets(const TFormattersAndAttributes& table,
+                                                                  QOEdgeInsets insets) {
+    clearBestFitStringSelector();
+    if (table.size() > 1) {
+        if (!_bestFitFormatterSelector)
+            _bestFitFormatterSelector = std::make_shared<TBestFitFormatterSelector>();
+    } else {
+        if (table.size() == 1)
+            setFormatter_withAttributes(table.front().first.get(), table.front().second.get());
+        _bestFitFormatterSelector.reset();
+    }
+    if (_bestFitFormatterSelector) {
+        _bestFitFormatterSelector->SetFormattersAndAttributes(table);
+        _bestFitFormatterSelector->SetExtraContentInsets(insets);
+        _updateBestFitFormatterInWidth(frame().size.width);
+    }
+}
+
+void RV_TTextField::setSharedBestFitFormatterSelector(std::shared_ptr<TBestFitFormatterSelector> selector) {
+    if (selector && selector->FormattersAndAttributes().size() < 2) {
+        clearBestFitStringSelector();
+        const TFormattersAndAttributes& table = selector->FormattersAndAttributes();
+        if (!table.empty())
+            setFormatter_withAttributes(table.front().first.get(), table.front().second.get());
+        _bestFitFormatterSelector.reset();
+        return;
+    }
+    _bestFitFormatterSelector = std::move(selector);
+    _updateBestFitFormatterInWidth(frame().size.width);
+}
+
+void RV_TTextField::setFormatter_withAttributes(QOObject* formatter, QODictionary* attributes) {
+    _setFormatter(qo_cast<QOFormatter>(formatter));
+    auto* font = attributes ? qo_cast<QOFont>(attributes->objectForKey(QOFontAttributeName)) : nullptr;
+    if (font) setFont(font);
+}
+
+void RV_TTextField::_updateBestFitFormatterInWidth(double width) {
+    if (!_bestFitFormatterSelector) return;
+    auto [formatter, attributes] = _bestFitFormatterSelector->BestFitFormatterAndAttributeInWidth(width);
+    if (formatter) setFormatter_withAttributes(formatter, attributes);
 }
 
 // -- Hit testing.

@@ -2,8 +2,9 @@
 //
 // RV_TTextField keeps an ideal size ("idealSize", observable) and sizes itself to its text within a
 // minimum and a maximum, keeps its frame on whole points, switches between an enabled and a
-// disabled text colour, can show the best fitting of several alternative strings for its width,
-// and can limit hit testing to its text so that clicks on its empty parts reach the views behind.
+// disabled text colour, can show the best fitting of several alternative strings or formatters
+// (a shared formatter selector) for its width, and can limit hit testing to its text so that
+// clicks on its empty parts reach the views behind.
 //
 // RV_TTextCell (grey when disabled, vertical centring, no editing on a Command-click),
 // RV_TMarginedTextCell (left and right margins, font smoothing switch) and
@@ -172,6 +173,23 @@ public:
     void stringSelector_didChangeMinStringWidth_maxStringWidth(RV_TBestFitStringSelector*, double,
                                                                double) override {}
 
+    // -- Alternative formatters.
+    // Clears the string selector. Two or more entries: a formatter selector (made when the field
+    // holds none) takes the table and the insets and picks for the frame width; one entry is
+    // applied as it is and no selector is held; none drops the selector.
+    void setFormattersAndAttributes_extraContentInsets(const TFormattersAndAttributes& table,
+                                                       QOEdgeInsets insets);
+    // A selector of fewer than two entries is not shared: its one entry (when there is one) is
+    // applied and the field's selector dropped. Otherwise the field shares it (none drops it).
+    void setSharedBestFitFormatterSelector(std::shared_ptr<TBestFitFormatterSelector> selector);
+    // The formatter (a field formatter; any other kind leaves the field without one) and the font
+    // of the attributes (kept when they name none).
+    void setFormatter_withAttributes(QOObject* formatter, QODictionary* attributes);
+    bool hasBestFitFormatterSelector() const { return static_cast<bool>(_bestFitFormatterSelector); }
+    const std::shared_ptr<TBestFitFormatterSelector>& bestFitFormatterSelector() const {
+        return _bestFitFormatterSelector;
+    }
+
     // -- Hit testing.
     bool textHitTestingEnabled() const { return _textHitTestingEnabled; }
     void setTextHitTestingEnabled(bool flag) { _textHitTestingEnabled = flag; }
@@ -186,6 +204,7 @@ protected:
     void _setFormatter(QOFormatter* formatter);
     void _setBestFitAttributedString(QOAttributedString* string);
     void _updateBestFitStringInWidth(double width);
+    void _updateBestFitFormatterInWidth(double width);
     void applyTextColorIfNeeded(QOColor* color);
     void valueChangedTo(bool changed);
 
@@ -202,6 +221,7 @@ protected:
     bool _delayWindowOrderingOnClickThrough = false;
     bool _stringSelectorUpdateTextWithAttributedString = false;
     std::unique_ptr<RV_TBestFitStringSelector> _bestFitStringSelector;
+    std::shared_ptr<TBestFitFormatterSelector> _bestFitFormatterSelector;
     bool _disableIntegralFrames = false;
     bool _textHitTestingEnabled = false;
 };
