@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Nodes/TCoalescingNodeObserver.h"
+#include "Nodes/TCustomNode.h"
 #include "Nodes/TNodeEvent.h"
 #include "Nodes/TNodeObserver.h"
 #include "Platform/NodeServices/NSInternal.h"
@@ -135,11 +136,19 @@ inline std::string LibraryOptions(const TRENode& node, TNodeChangeNotifier* noti
 // its end.
 class NodeEventsTest : public ::testing::Test {
 protected:
-    void SetUp() override { TMainEventHandler::SetUpNodeEventHandling(); }
+    // Custom nodes (the factory's computer node among them) are released through the callback the
+    // counted set-up installs; tests install it themselves, and serve the main run loop, where a
+    // released custom node is destroyed, before they take it away.
+    void SetUp() override {
+        TMainEventHandler::SetUpNodeEventHandling();
+        NodeSetCustomNodesCallBacks(TCustomNode::ReleaseCustomNodeCallback, 1);
+    }
     void TearDown() override {
         Drain();
         TMainEventHandler::ShutDownNodeEventHandling();
         TNodeObserver::Finalize();
+        rovantest::DrainMainRunLoop();
+        NodeSetCustomNodesCallBacks(nullptr, 1);
     }
     // Serves what is ready on the main run loop and drains the queue.
     static void Drain() {
