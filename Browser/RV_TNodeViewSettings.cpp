@@ -16,6 +16,7 @@
 #include "Shared/Tavin/StChangeValueForKeyHelper.h"
 #include "Shared/Tavin/TCopyDeep.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <optional>
@@ -243,6 +244,11 @@ ColumnViewValues& ColumnValues() {
     return values;
 }
 
+int16_t SaturatedInt16(double value) {
+    if (!std::isfinite(value)) return 0;
+    return int16_t(std::min(std::max(std::trunc(value), -32768.0), 32767.0));
+}
+
 RegistryID GroupByRegistry(bool allMyFiles, bool search) {
     if (allMyFiles) return RegistryID(293);
     return RegistryID(search ? 294 : 295);
@@ -273,8 +279,8 @@ RV_TNodeViewSettings* RV_TNodeViewSettings::initWithNode(const TRENode& node) {
     refreshSettings(false);
     // Opening a folder stores nothing: the arrangement this may choose is kept in memory and
     // stored with the next change the user makes.
-    TSelectorValueSwitcher<bool> quiet([this] { return fRefreshing; }, [this](bool on) { fRefreshing = on; },
-                                       true);
+    TSelectorValueSwitcher<bool> quiet([this] { return fSavesSuppressed; },
+                                       [this](bool on) { fSavesSuppressed = on; }, true);
     fViewStyle = 'icnv';
     setViewStyleForViewOptions(fViewStyle);
     return this;
@@ -375,6 +381,7 @@ void RV_TNodeViewSettings::setViewStyle(TViewStyle style) {
     change(fViewStyle, style, "viewStyle");
     setViewStyleForViewOptions(style);
     setNodeCanHaveCustomViewStyle(!isDesktop());
+    checkIfUsingDefaultSettings();
 }
 
 void RV_TNodeViewSettings::setViewStyleForViewOptions(TViewStyle style) {
@@ -567,37 +574,196 @@ long RV_TNodeViewSettings::iconViewArrangeBy() const {
 }
 
 void RV_TNodeViewSettings::setIconViewArrangeBy(long index) {
+    if (index == fIconViewArrangeBy) return;
+    TSortBy key = sortByForIconViewArrangeBy(index);
+    setSortBy(key);
     change(fIconViewArrangeBy, index, "iconViewArrangeBy");
+    if (fIconViewSettings) fIconViewSettings->setSortBy(key);
+    saveIconViewSettings();
 }
 
 void RV_TNodeViewSettings::setIconViewBackgroundType(int type) {
     change(fIconViewBackgroundType, type, "iconViewBackgroundType");
+    switch (type) {
+    case 2:
+        setIconViewHideColorWell(true);
+        setIconViewHideImageWell(false);
+        // The picture itself is loaded with the background picture support (not here yet).
+        break;
+    case 1:
+        setIconViewHideColorWell(false);
+        setIconViewHideImageWell(true);
+        setIconViewBackgroundImage(nullptr);
+        break;
+    case 0:
+        setIconViewHideColorWell(true);
+        setIconViewHideImageWell(true);
+        setIconViewBackgroundImage(nullptr);
+        break;
+    default:
+        break;
+    }
+    if (fIconViewSettings) fIconViewSettings->setBackgroundType(type);
+    saveIconViewSettings();
 }
 
+void RV_TNodeViewSettings::setIconViewIconSize(double size) {
+    double stepped = std::floor(size - std::fmod(size, 4.0));
+    if (!std::isfinite(stepped)) return;
+    stepped = std::min(std::max(stepped, iconViewMinIconSize()), isDesktop() ? 128.0 : iconViewMaxIconSize());
+    change(fIconViewIconSize, stepped, "iconViewIconSize");
+    if (fIconViewSettings) fIconViewSettings->setIconSize(stepped);
+    saveIconViewSettings();
+}
+
+void RV_TNodeViewSettings::setIconViewGridSpacing(double spacing) {
+    change(fIconViewGridSpacing, std::floor(spacing), "iconViewGridSpacing");
+    if (fIconViewSettings) fIconViewSettings->setGridSpacing(fIconViewGridSpacing);
+    saveIconViewSettings();
+}
+
+void RV_TNodeViewSettings::setIconViewScrollPosition(QOPoint point) {
+    if (point == fIconViewScrollPosition) return;
+    change(fIconViewScrollPosition, point, "iconViewScrollPosition");
+    if (fIconViewSettings) fIconViewSettings->setScrollPosition(point);
+    saveIconViewSettings();
+}
+
+void RV_TNodeViewSettings::setListViewIconSize(double size) {
+    change(fListViewIconSize, std::min(std::max(size, 16.0), 32.0), "listViewIconSize");
+    if (fListViewSettings) fListViewSettings->setIconSize(fListViewIconSize);
+    saveListViewSettings();
+}
+
+void RV_TNodeViewSettings::setListViewSortColumn(TSortBy key) {
+    if (key == fListViewSortColumn) return;
+    setSortBy(key);
+    change(fListViewSortColumn, key, "listViewSortColumn");
+    if (fListViewSettings) {
+        fListViewSettings->setSortColumn(key);
+        setListViewSortOrderAscending(fListViewSettings->sortOrderAscendingForColumn(key));
+    }
+    saveListViewSettings();
+}
+
+void RV_TNodeViewSettings::setListViewScrollPosition(QOPoint point) {
+    if (point == fListViewScrollPosition) return;
+    change(fListViewScrollPosition, point, "listViewScrollPosition");
+    if (fListViewSettings) fListViewSettings->setScrollPosition(point);
+    saveListViewSettings();
+}
+
+void RV_TNodeViewSettings::setUserHasChangedListViewSort(bool on) {
+    if (on == fUserHasChangedListViewSort) return;
+    change(fUserHasChangedListViewSort, on, "userHasChangedListViewSort");
+    if (fListViewSettings) fListViewSettings->setUserDidChangeSort(on);
+    saveListViewSettings();
+}
+
+void RV_TNodeViewSettings::setColumnWidth_forColumnByProp(TSortBy key, double width) {
+    if (!fListViewSettings) return;
+    double clamped = std::isfinite(width) ? std::min(std::max(width, 0.0), 65535.0) : 0.0;
+    fListViewSettings->setWidthForColumn_width(key, static_cast<unsigned long>(clamped));
+    saveListViewSettings();
+}
+
+void RV_TNodeViewSettings::setColumnsOrder(const std::vector<TSortBy>& keys) {
+    if (!fListViewSettings) return;
+    fListViewSettings->setColumnsOrder(keys);
+    saveListViewSettings();
+}
+
+void RV_TNodeViewSettings::setColumnSortOrderAscending_ascending(TSortBy key, bool ascending) {
+    if (!fListViewSettings) return;
+    fListViewSettings->setSortOrderAscendingForColumn_ascending(key, ascending);
+    setListViewSortOrderAscending(ascending);
+    saveListViewSettings();
+}
+
+// -- Write-back. Nothing is written while values are loaded, nor by an object without a folder
+// (the desktop's records are those of every ordinary folder).
+
+bool RV_TNodeViewSettings::savesSuppressed() const {
+    return fRefreshing || fSavesSuppressed || isDesktop();
+}
+
+void RV_TNodeViewSettings::saveIconViewSettings() {
+    if (savesSuppressed() || !fIconViewSettings) return;
+    fNode.SetPropertyAsDictionary('icvp', fIconViewSettings->settings());
+    checkIfUsingDefaultSettings();
+}
+
+void RV_TNodeViewSettings::saveListViewSettings() {
+    // A refresh takes the column dictionary once at its end.
+    if (!fListViewSettings || fRefreshing) return;
+    setListViewColumnSettings(fListViewSettings->columnSettings());
+    if (savesSuppressed()) return;
+    RV_TListViewSettings::saveSettings_forNode(fListViewSettings.get(), fNode);
+    checkIfUsingDefaultSettings();
+}
+
+void RV_TNodeViewSettings::saveColumnViewSettings() {
+    if (fRefreshing || fSavesSuppressed) return;
+    const ColumnViewValues& values = ColumnValues();
+    TSettingsDict options;
+    options.SetKeyToSInt16("FontSize", SaturatedInt16(values.textSize));
+    options.SetKeyToSInt16("ColumnWidth", SaturatedInt16(values.preferredColumnWidth));
+    options.SetKeyToBool("ShowPreview", values.showIcons);
+    options.SetKeyToBool("ShowIconThumbnails", values.showIconPreview);
+    options.SetKeyToBool("ColumnShowIcons", values.showPreviewColumn);
+    options.SetKeyToBool("PreviewDisclosureState", true);
+    options.SetKeyToBool("ColumnShowFolderArrow", true);
+    options.SetKeyToOSType("ArrangeBy", SortByToProperty(values.sortBy));
+    options.SetKeyToOSType("SharedArrangeBy", SortByToProperty(values.sharedSortBy));
+    StandardViewOptions::SetBrowserStandardViewOptions('clmv', options);
+}
+
+void RV_TNodeViewSettings::checkIfUsingDefaultSettings() {
+    RV_TStandardViewSettings* standard = RV_TStandardViewSettings::standardViewSettings();
+    bool changed = true;
+    if (fViewStyle == 'Nlsv' && fListViewSettings)
+        changed = !fListViewSettings->isEquivalentTo(standard->listViewSettings());
+    else if (fViewStyle == 'icnv' && fIconViewSettings)
+        changed = !fIconViewSettings->isEquivalentTo(standard->iconViewSettings());
+    setSettingsChanged(changed);
+}
+
+// A setter that stores the value, passes it on to the icon (list) view settings and saves them.
+#define RV_ICON_SETTER(Type, Name, field, key, recordSetter)                                                 \
+    void RV_TNodeViewSettings::set##Name(Type value) {                                                       \
+        change(field, value, key);                                                                           \
+        if (fIconViewSettings) fIconViewSettings->recordSetter(value);                                       \
+        saveIconViewSettings();                                                                              \
+    }
+#define RV_LIST_SETTER(Type, Name, field, key, recordSetter)                                                 \
+    void RV_TNodeViewSettings::set##Name(Type value) {                                                       \
+        change(field, value, key);                                                                           \
+        if (fListViewSettings) fListViewSettings->recordSetter(value);                                       \
+        saveListViewSettings();                                                                              \
+    }
 #define RV_FLAT_SETTER(Type, Name, field, key)                                                               \
     void RV_TNodeViewSettings::set##Name(Type value) {                                                       \
         change(field, value, key);                                                                           \
     }
-RV_FLAT_SETTER(double, IconViewIconSize, fIconViewIconSize, "iconViewIconSize")
-RV_FLAT_SETTER(double, IconViewGridSpacing, fIconViewGridSpacing, "iconViewGridSpacing")
-RV_FLAT_SETTER(double, IconViewTextSize, fIconViewTextSize, "iconViewTextSize")
-RV_FLAT_SETTER(QOPoint, IconViewGridOffset, fIconViewGridOffset, "iconViewGridOffset")
-RV_FLAT_SETTER(QOPoint, IconViewScrollPosition, fIconViewScrollPosition, "iconViewScrollPosition")
-RV_FLAT_SETTER(bool, IconViewLabelOnBottom, fIconViewLabelOnBottom, "iconViewLabelOnBottom")
-RV_FLAT_SETTER(bool, IconViewShowItemInfo, fIconViewShowItemInfo, "iconViewShowItemInfo")
-RV_FLAT_SETTER(bool, IconViewShowIconPreview, fIconViewShowIconPreview, "iconViewShowIconPreview")
+RV_ICON_SETTER(double, IconViewTextSize, fIconViewTextSize, "iconViewTextSize", setTextSize)
+RV_ICON_SETTER(QOPoint, IconViewGridOffset, fIconViewGridOffset, "iconViewGridOffset", setGridOffset)
+RV_ICON_SETTER(bool, IconViewLabelOnBottom, fIconViewLabelOnBottom, "iconViewLabelOnBottom", setLabelOnBottom)
+RV_ICON_SETTER(bool, IconViewShowItemInfo, fIconViewShowItemInfo, "iconViewShowItemInfo", setShowItemInfo)
+RV_ICON_SETTER(bool, IconViewShowIconPreview, fIconViewShowIconPreview, "iconViewShowIconPreview",
+               setShowIconPreview)
 RV_FLAT_SETTER(bool, IconViewHideImageWell, fIconViewHideImageWell, "iconViewHideImageWell")
 RV_FLAT_SETTER(bool, IconViewHideColorWell, fIconViewHideColorWell, "iconViewHideColorWell")
-RV_FLAT_SETTER(double, ListViewIconSize, fListViewIconSize, "listViewIconSize")
-RV_FLAT_SETTER(double, ListViewTextSize, fListViewTextSize, "listViewTextSize")
-RV_FLAT_SETTER(bool, ListViewUseRelativeDates, fListViewUseRelativeDates, "listViewUseRelativeDates")
-RV_FLAT_SETTER(bool, ListViewCalculateAllSizes, fListViewCalculateAllSizes, "listViewCalculateAllSizes")
-RV_FLAT_SETTER(bool, ListViewShowIconPreview, fListViewShowIconPreview, "listViewShowIconPreview")
+RV_LIST_SETTER(double, ListViewTextSize, fListViewTextSize, "listViewTextSize", setTextSize)
+RV_LIST_SETTER(bool, ListViewUseRelativeDates, fListViewUseRelativeDates, "listViewUseRelativeDates",
+               setUseRelativeDates)
+RV_LIST_SETTER(bool, ListViewCalculateAllSizes, fListViewCalculateAllSizes, "listViewCalculateAllSizes",
+               setCalculateAllSizes)
+RV_LIST_SETTER(bool, ListViewShowIconPreview, fListViewShowIconPreview, "listViewShowIconPreview",
+               setShowIconPreview)
 RV_FLAT_SETTER(bool, ListViewSortOrderAscending, fListViewSortOrderAscending, "listViewSortOrderAscending")
-RV_FLAT_SETTER(bool, UserHasChangedListViewSort, fUserHasChangedListViewSort, "userHasChangedListViewSort")
-RV_FLAT_SETTER(TSortBy, ListViewSortColumn, fListViewSortColumn, "listViewSortColumn")
-RV_FLAT_SETTER(QOPoint, ListViewScrollPosition, fListViewScrollPosition, "listViewScrollPosition")
 #undef RV_FLAT_SETTER
+#undef RV_ICON_SETTER
+#undef RV_LIST_SETTER
 
 void RV_TNodeViewSettings::setIconViewBackgroundColor(QOColor* colour) {
     StChangeValueForKeyHelper helper(this, "iconViewBackgroundColor");
@@ -628,11 +794,15 @@ bool RV_TNodeViewSettings::listViewShowColumn(TSortBy key) const {
 void RV_TNodeViewSettings::setListViewShowColumn(TSortBy key, bool visible) {
     int slot = ListColumnSlot(key);
     if (slot < 0) return;
-    StChangeValueForKeyHelper helper(this, kListColumnKeys[size_t(slot)]);
-    if (visible)
-        fListColumnFlags |= 1u << slot;
-    else
-        fListColumnFlags &= ~(1u << slot);
+    {
+        StChangeValueForKeyHelper helper(this, kListColumnKeys[size_t(slot)]);
+        if (visible)
+            fListColumnFlags |= 1u << slot;
+        else
+            fListColumnFlags &= ~(1u << slot);
+    }
+    if (fListViewSettings) fListViewSettings->setVisibleForColumn_visible(key, visible);
+    saveListViewSettings();
 }
 
 #define RV_LIST_COLUMN_FLAG(Name, key)                                                                       \
@@ -672,6 +842,7 @@ void RV_TNodeViewSettings::setColumnViewArrangeBy(long index) {
         ColumnValues().sharedSortBy = key;
     else
         ColumnValues().sortBy = key;
+    saveColumnViewSettings();
 }
 
 double RV_TNodeViewSettings::columnViewTextSize() const {
@@ -691,16 +862,22 @@ bool RV_TNodeViewSettings::columnViewShowPreviewColumn() const {
 }
 void RV_TNodeViewSettings::setColumnViewTextSize(double size) {
     change(ColumnValues().textSize, size, "columnViewTextSize");
+    saveColumnViewSettings();
 }
 void RV_TNodeViewSettings::setColumnViewPreferredColumnWidth(double width) {
     change(ColumnValues().preferredColumnWidth, width, "columnViewPreferredColumnWidth");
+    saveColumnViewSettings();
 }
 void RV_TNodeViewSettings::setColumnViewShowIcons(bool on) {
     change(ColumnValues().showIcons, on, "columnViewShowIcons");
+    saveColumnViewSettings();
 }
 void RV_TNodeViewSettings::setColumnViewShowIconPreview(bool on) {
     change(ColumnValues().showIconPreview, on, "columnViewShowIconPreview");
+    saveColumnViewSettings();
 }
 void RV_TNodeViewSettings::setColumnViewShowPreviewColumn(bool on) {
+    if (on == ColumnValues().showPreviewColumn) return;
     change(ColumnValues().showPreviewColumn, on, "columnViewShowPreviewColumn");
+    saveColumnViewSettings();
 }

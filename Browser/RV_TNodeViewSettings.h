@@ -16,6 +16,8 @@
 #include "Shared/TRef.h"
 #include "Shared/TViewStyle.h"
 
+#include <vector>
+
 class RV_TNodeViewSettings : public QOObject {
     QO_CLASS(RV_TNodeViewSettings, QOObject)
 public:
@@ -203,12 +205,27 @@ public:
     // Forgets the loaded column values (tests only).
     static void ForgetColumnViewValuesForTesting();
 
+    // -- List columns, each change saved.
+    void setColumnWidth_forColumnByProp(TSortBy key, double width);
+    void setColumnsOrder(const std::vector<TSortBy>& keys);
+    void setColumnSortOrderAscending_ascending(TSortBy key, bool ascending);
+
+    // -- Write-back: the icon record to the folder's 'icvp', the list record by the list saving
+    // rule, the column view values to the legacy column options. Nothing is written while
+    // values are loaded or by an object without a folder.
+    void saveIconViewSettings();
+    void saveListViewSettings();
+    void saveColumnViewSettings();
+    // settingsChanged: whether the current style's settings differ from the standard ones.
+    void checkIfUsingDefaultSettings();
+
     KFStringRef arrangeBy() const {
         return fArrangeBy.get();
     }
     void setArrangeBy(KFStringRef name);
 
 private:
+    bool savesSuppressed() const;
     template <class T> void change(T& field, const T& value, const char* key);
 
     TRENode fNode;
@@ -239,6 +256,7 @@ private:
     bool fIsLinen = false;
     bool fIsAppCentric = false;
     bool fRefreshing = false;
+    bool fSavesSuppressed = false; // while opening: what it chooses is stored with the next change
     bool fSettingsChanged = true;
     bool fIconViewLabelOnBottom = false;
     bool fIconViewShowItemInfo = false;

@@ -285,6 +285,7 @@ TEST_F(NodeViewSettings, ObserversHearSettersAndDependentKeys) {
             s->removeObserver_forKeyPath(observer.get(), QOString::stringWithUTF8String(key));
     }
     // A refresh announces the values it loads, and loading them writes nothing.
+    Forget();
     TQORef<TNVSObserver> observer = Autorelease(new TNVSObserver);
     s->addObserver_forKeyPath_options_context(observer.get(),
                                               QOString::stringWithUTF8String("iconViewIconSize"), 0, nullptr);
@@ -294,6 +295,105 @@ TEST_F(NodeViewSettings, ObserversHearSettersAndDependentKeys) {
     s->removeObserver_forKeyPath(observer.get(), QOString::stringWithUTF8String("iconViewIconSize"));
     for (int id : {315, 316, 317, 318, 319, 320, 321, 322, 323, 324, 325, 326})
         EXPECT_FALSE(Stored(id)) << id;
+}
+
+TEST_F(NodeViewSettings, SizesAreSteppedAndBounded) {
+    NVS* folder = NVS::settingsForNode(Folder());
+    NVS* desktop = NVS::settingsForNode(TRENode());
+    struct Row {
+        NVS* s;
+        double size, icon;
+    } rows[] = {
+        {folder, 70, 68}, {folder, 10, 16}, {folder, 600, 512}, {folder, 129.5, 128}, {desktop, 300, 128}};
+    for (const Row& row : rows) {
+        row.s->setIconViewIconSize(row.size);
+        EXPECT_EQ(row.s->iconViewIconSize(), row.icon) << row.size;
+        EXPECT_EQ(row.s->iconViewSettings()->iconSize(), row.icon) << row.size;
+    }
+    struct ListRow {
+        double size, expected;
+    } listRows[] = {{40, 32}, {8, 16}, {20, 20}};
+    for (const ListRow& row : listRows) {
+        folder->setListViewIconSize(row.size);
+        EXPECT_EQ(folder->listViewIconSize(), row.expected) << row.size;
+    }
+}
+
+// A user's change is written to the class's records, and another folder of the class reads it;
+// a list of base columns only is kept in 'lsvC' (it is never lost to the unstored 'lsvp').
+TEST_F(NodeViewSettings, ChangesAreWrittenForTheClass) {
+    NVS* s = NVS::settingsForNode(Folder("first"));
+    ASSERT_TRUE(LVS::columnIsBuiltInColumn('kipl'));
+    s->setViewStyle('Nlsv');
+    Store(324, Extended(LVS::defaultSettingsForNewUser())); // a stale 'lsvP'
+    s->setListViewShowKind(false);
+    s->setColumnWidth_forColumnByProp('dnam', 333);
+    s->setListViewSortColumn('logs');
+    s->setListViewScrollPosition({0, 40});
+    s->setIconViewIconSize(80);
+    s->setIconViewLabelOnBottom(false);
+    EXPECT_TRUE(Stored(325));
+    EXPECT_FALSE(Stored(324));
+    EXPECT_TRUE(Stored(326));
+    EXPECT_TRUE(s->settingsChanged());
+    NVS* other = NVS::settingsForNode(Folder("second"));
+    EXPECT_FALSE(other->listViewShowKind());
+    EXPECT_EQ(other->listViewSettings()->widthForColumn('dnam'), 333u);
+    EXPECT_EQ(other->listViewSortColumn(), TSortBy('logs'));
+    EXPECT_EQ(other->listViewScrollPosition(), (QOPoint{0, 40}));
+    EXPECT_EQ(other->iconViewIconSize(), 80);
+    EXPECT_FALSE(other->iconViewLabelOnBottom());
+    EXPECT_TRUE(other->listViewSettings()->isEquivalentTo(s->listViewSettings()));
+    // The icon arrangement an opening chooses stays in memory, so the records may differ there.
+    EXPECT_EQ(other->iconViewArrangeBy(), s->iconViewArrangeBy());
+}
+
+// The arrangement an opening chooses is not written then, but with the user's next change.
+TEST_F(NodeViewSettings, ArrangementChosenAtOpeningIsStoredWithTheNextChange) {
+    IVS* icon = IVS::defaultSettingsForNewUser();
+    icon->setSortBy('none');
+    Store(326, icon->settings());
+    LVS* list = LVS::defaultSettingsForNewUser();
+    list->setSortColumn('logs'); // the list's sort key is the one in force until the icon view's
+    Store(325, Extended(list));
+    NVS* s = NVS::settingsForNode(Folder());
+    EXPECT_EQ(s->iconViewSettings()->sortBy(), TSortBy('dnam'));
+    EXPECT_EQ(IVS::settingsFromPList(RV_TUserDefaults::dictionaryForRegID(RegistryID(326)))->sortBy(),
+              TSortBy('none'));
+    s->setIconViewTextSize(14);
+    EXPECT_EQ(IVS::settingsFromPList(RV_TUserDefaults::dictionaryForRegID(RegistryID(326)))->sortBy(),
+              TSortBy('dnam'));
+}
+
+TEST_F(NodeViewSettings, AnObjectWithoutAFolderWritesNothing) {
+    NVS* s = NVS::settingsForNode(TRENode());
+    s->setIconViewIconSize(64);
+    s->setIconViewGridSpacing(50);
+    s->setIconViewArrangeBy(6);
+    for (int id : {315, 316, 317, 318, 319, 320, 321, 322, 323, 324, 325, 326})
+        EXPECT_FALSE(Stored(id)) << id;
+}
+
+// The column options are written whole: the fixed keys always, a stray older key dropped.
+TEST_F(NodeViewSettings, ColumnViewOptionsAreWrittenWhole) {
+    TSettingsDict column;
+    column.SetKeyToBool("SomethingOlder", true);
+    TSettingsDict all;
+    all.SetKeyToDict("ColumnViewOptions", column);
+    RV_TUserDefaults::setDictionary_forRegID(all.Dictionary(), RegistryID(313));
+    StandardViewOptions::ForgetCachedOptionsForTesting();
+    NVS* s = NVS::settingsForNode(Folder());
+    s->setColumnViewTextSize(12.7);
+    s->setColumnViewShowIcons(false);
+    StandardViewOptions::ForgetCachedOptionsForTesting();
+    TSettingsDict stored;
+    StandardViewOptions::GetBrowserStandardViewOptions('clmv', stored);
+    EXPECT_EQ(stored.GetKeyAsSInt16("FontSize", 0), 12);
+    EXPECT_FALSE(stored.GetKeyAsBool("ShowPreview", true));
+    EXPECT_TRUE(stored.GetKeyAsBool("PreviewDisclosureState", false));
+    EXPECT_TRUE(stored.GetKeyAsBool("ColumnShowFolderArrow", false));
+    EXPECT_FALSE(stored.IsKeyPresent("SomethingOlder"));
+    EXPECT_EQ(stored.GetKeyAsOSType("ArrangeBy", 0), SortByToProperty('dnam'));
 }
 
 } // namespace
