@@ -297,6 +297,38 @@ TEST_F(NodeViewSettings, ObserversHearSettersAndDependentKeys) {
         EXPECT_FALSE(Stored(id)) << id;
 }
 
+// The records' declared properties: read by key, and a change through the node view settings is
+// heard by an observer of the record.
+TEST_F(NodeViewSettings, RecordPropertiesAreObservable) {
+    NVS* s = NVS::settingsForNode(Folder());
+    TQORef<TNVSObserver> observer = Autorelease(new TNVSObserver);
+    struct Row {
+        QOObject* record;
+        const char* key;
+        std::function<void()> change;
+    } rows[] = {
+        {s->iconViewSettings(), "iconSize", [s] { s->setIconViewIconSize(100); }},
+        {s->iconViewSettings(), "sortBy", [s] { s->setIconViewArrangeBy(6); }},
+        {s->listViewSettings(), "textSize", [s] { s->setListViewTextSize(14); }},
+        {s->listViewSettings(), "sortColumn", [s] { s->setListViewSortColumn('logs'); }},
+        {s->listViewSettings(), "scrollPosition",
+         [s] {
+             s->setListViewScrollPosition({3, 4});
+         }},
+    };
+    for (const Row& row : rows) {
+        QOString* key = QOString::stringWithUTF8String(row.key);
+        row.record->addObserver_forKeyPath_options_context(observer.get(), key, 0, nullptr);
+        row.change();
+        EXPECT_TRUE(observer->Heard(row.key)) << row.key;
+        row.record->removeObserver_forKeyPath(observer.get(), key);
+    }
+    EXPECT_EQ(
+        qo_cast<QONumber>(s->iconViewSettings()->valueForKey(QOString::stringWithUTF8String("iconSize")))
+            ->doubleValue(),
+        100);
+}
+
 TEST_F(NodeViewSettings, SizesAreSteppedAndBounded) {
     NVS* folder = NVS::settingsForNode(Folder());
     NVS* desktop = NVS::settingsForNode(TRENode());
