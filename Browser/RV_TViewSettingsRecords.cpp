@@ -1,4 +1,6 @@
 #include "Browser/RV_TViewSettingsRecords.h"
+#include "Platform/Object/QOKeyValueCoding.h"
+#include "Shared/Tavin/StChangeValueForKeyHelper.h"
 
 #include "Browser/StandardViewOptions.h"
 #include "Nodes/RENodeViewOptions.h"
@@ -27,8 +29,31 @@
 #include <cstdint>
 
 QO_DEFINE_CLASS(RV_TIconViewSettings, QOObject)
+QO_READONLY_PROPERTY("settings", settings)
+QO_PROPERTY("iconSize", iconSize, setIconSize)
+QO_PROPERTY("textSize", textSize, setTextSize)
+QO_PROPERTY("gridSpacing", gridSpacing, setGridSpacing)
+QO_PROPERTY("gridOffset", gridOffset, setGridOffset)
+QO_PROPERTY("labelOnBottom", labelOnBottom, setLabelOnBottom)
+QO_PROPERTY("showItemInfo", showItemInfo, setShowItemInfo)
+QO_PROPERTY("showIconPreview", showIconPreview, setShowIconPreview)
+QO_PROPERTY("sortBy", sortBy, setSortBy)
+QO_PROPERTY("backgroundType", backgroundType, setBackgroundType)
+QO_READONLY_PROPERTY("backgroundColor", backgroundColor)
+QO_READONLY_PROPERTY("backgroundImageBookmark", backgroundImageBookmark)
+QO_PROPERTY("scrollPosition", scrollPosition, setScrollPosition)
 QO_END_CLASS
 QO_DEFINE_CLASS(RV_TListViewSettings, QOObject)
+QO_READONLY_PROPERTY("settings", settings)
+QO_READONLY_PROPERTY("columnSettings", columnSettings)
+QO_PROPERTY("iconSize", iconSize, setIconSize)
+QO_PROPERTY("textSize", textSize, setTextSize)
+QO_PROPERTY("useRelativeDates", useRelativeDates, setUseRelativeDates)
+QO_PROPERTY("calculateAllSizes", calculateAllSizes, setCalculateAllSizes)
+QO_PROPERTY("showIconPreview", showIconPreview, setShowIconPreview)
+QO_PROPERTY("userDidChangeSort", userDidChangeSort, setUserDidChangeSort)
+QO_PROPERTY("sortColumn", sortColumn, setSortColumn)
+QO_PROPERTY("scrollPosition", scrollPosition, setScrollPosition)
 QO_END_CLASS
 
 namespace {
@@ -257,24 +282,28 @@ double RV_TIconViewSettings::iconSize() const {
     return ReadDouble(fSettings, "iconSize");
 }
 void RV_TIconViewSettings::setIconSize(double size) {
+    StChangeValueForKeyHelper announce(this, "iconSize");
     Set(fSettings, "iconSize", QONumber::numberWithDouble(size));
 }
 double RV_TIconViewSettings::gridSpacing() const {
     return ReadDouble(fSettings, "gridSpacing");
 }
 void RV_TIconViewSettings::setGridSpacing(double spacing) {
+    StChangeValueForKeyHelper announce(this, "gridSpacing");
     Set(fSettings, "gridSpacing", QONumber::numberWithDouble(spacing));
 }
 double RV_TIconViewSettings::textSize() const {
     return ReadDouble(fSettings, "textSize");
 }
 void RV_TIconViewSettings::setTextSize(double size) {
+    StChangeValueForKeyHelper announce(this, "textSize");
     Set(fSettings, "textSize", QONumber::numberWithDouble(size));
 }
 QOPoint RV_TIconViewSettings::gridOffset() const {
     return QOPoint{ReadDouble(fSettings, "gridOffsetX"), ReadDouble(fSettings, "gridOffsetY")};
 }
 void RV_TIconViewSettings::setGridOffset(QOPoint offset) {
+    StChangeValueForKeyHelper announce(this, "gridOffset");
     Set(fSettings, "gridOffsetX", QONumber::numberWithDouble(offset.x));
     Set(fSettings, "gridOffsetY", QONumber::numberWithDouble(offset.y));
 }
@@ -282,24 +311,28 @@ bool RV_TIconViewSettings::labelOnBottom() const {
     return ReadBool(fSettings, "labelOnBottom");
 }
 void RV_TIconViewSettings::setLabelOnBottom(bool onBottom) {
+    StChangeValueForKeyHelper announce(this, "labelOnBottom");
     Set(fSettings, "labelOnBottom", QOBoolean::From(onBottom));
 }
 bool RV_TIconViewSettings::showItemInfo() const {
     return ReadBool(fSettings, "showItemInfo");
 }
 void RV_TIconViewSettings::setShowItemInfo(bool show) {
+    StChangeValueForKeyHelper announce(this, "showItemInfo");
     Set(fSettings, "showItemInfo", QOBoolean::From(show));
 }
 bool RV_TIconViewSettings::showIconPreview() const {
     return ReadBool(fSettings, "showIconPreview");
 }
 void RV_TIconViewSettings::setShowIconPreview(bool show) {
+    StChangeValueForKeyHelper announce(this, "showIconPreview");
     Set(fSettings, "showIconPreview", QOBoolean::From(show));
 }
 TSortBy RV_TIconViewSettings::sortBy() const {
     return IdentifierToSortBy(qo_cast<QOString>(fSettings->objectForKey(QOSTR("arrangeBy"))), 'dnam');
 }
 void RV_TIconViewSettings::setSortBy(TSortBy key) {
+    StChangeValueForKeyHelper announce(this, "sortBy");
     Set(fSettings, "arrangeBy", SortByToIdentifier(key, 'dnam'));
 }
 int RV_TIconViewSettings::backgroundType() const {
@@ -308,14 +341,17 @@ int RV_TIconViewSettings::backgroundType() const {
     return type >= 0 && type <= 2 ? int(type) : 0;
 }
 void RV_TIconViewSettings::setBackgroundType(int type) {
+    StChangeValueForKeyHelper announce(this, "backgroundType");
     Set(fSettings, "backgroundType", QONumber::numberWithLongLong(type));
 }
 void RV_TIconViewSettings::setBackgroundColorRed_green_blue(double red, double green, double blue) {
+    StChangeValueForKeyHelper announce(this, "backgroundColor");
     Set(fSettings, "backgroundColorRed", QONumber::numberWithDouble(red));
     Set(fSettings, "backgroundColorGreen", QONumber::numberWithDouble(green));
     Set(fSettings, "backgroundColorBlue", QONumber::numberWithDouble(blue));
 }
 void RV_TIconViewSettings::setBackgroundColor(const QOColor* colour) {
+    StChangeValueForKeyHelper announce(this, "backgroundColor");
     if (!colour) return;
     const QOColor* rgb = colour->colorUsingGenericRGBColorSpace();
     setBackgroundColorRed_green_blue(rgb->redComponent(), rgb->greenComponent(), rgb->blueComponent());
@@ -338,6 +374,7 @@ KFDataRef RV_TIconViewSettings::backgroundImageBookmark() const {
     return qo_cast<QOData>(fSettings->objectForKey(QOSTR("backgroundImageBoomark")));
 }
 void RV_TIconViewSettings::setBackgroundImageBookmark(KFDataRef data) {
+    StChangeValueForKeyHelper announce(this, "backgroundImageBookmark");
     if (data)
         Set(fSettings, "backgroundImageBoomark", data);
     else
@@ -358,6 +395,7 @@ QOPoint RV_TIconViewSettings::scrollPosition() const {
     return QOPoint{x, y};
 }
 void RV_TIconViewSettings::setScrollPosition(QOPoint point) {
+    StChangeValueForKeyHelper announce(this, "scrollPosition");
     if (!std::isfinite(point.x) || !std::isfinite(point.y)) return;
     Set(fSettings, "scrollPositionX", QONumber::numberWithDouble(point.x));
     Set(fSettings, "scrollPositionY", QONumber::numberWithDouble(point.y));
@@ -771,6 +809,7 @@ RV_TListViewSettings::initWithListBrowserSettings(const Browser::TListBrowserSet
 }
 
 void RV_TListViewSettings::setColumnSettings(KFMutableDictionaryRef columns) {
+    StChangeValueForKeyHelper announce(this, "columnSettings");
     fColumnSettings = columns;
     Set(fSettings, "columns", columns);
 }
@@ -781,6 +820,7 @@ double RV_TListViewSettings::iconSize() const {
     return v;
 }
 void RV_TListViewSettings::setIconSize(double size) {
+    StChangeValueForKeyHelper announce(this, "iconSize");
     Set(fSettings, "iconSize", QONumber::numberWithDouble(size));
 }
 double RV_TListViewSettings::textSize() const {
@@ -789,6 +829,7 @@ double RV_TListViewSettings::textSize() const {
     return v;
 }
 void RV_TListViewSettings::setTextSize(double size) {
+    StChangeValueForKeyHelper announce(this, "textSize");
     Set(fSettings, "textSize", QONumber::numberWithDouble(size));
 }
 
@@ -804,24 +845,28 @@ bool RV_TListViewSettings::useRelativeDates() const {
     return LenientBool(fSettings, "useRelativeDates");
 }
 void RV_TListViewSettings::setUseRelativeDates(bool on) {
+    StChangeValueForKeyHelper announce(this, "useRelativeDates");
     Set(fSettings, "useRelativeDates", QOBoolean::From(on));
 }
 bool RV_TListViewSettings::calculateAllSizes() const {
     return LenientBool(fSettings, "calculateAllSizes");
 }
 void RV_TListViewSettings::setCalculateAllSizes(bool on) {
+    StChangeValueForKeyHelper announce(this, "calculateAllSizes");
     Set(fSettings, "calculateAllSizes", QOBoolean::From(on));
 }
 bool RV_TListViewSettings::showIconPreview() const {
     return LenientBool(fSettings, "showIconPreview");
 }
 void RV_TListViewSettings::setShowIconPreview(bool on) {
+    StChangeValueForKeyHelper announce(this, "showIconPreview");
     Set(fSettings, "showIconPreview", QOBoolean::From(on));
 }
 bool RV_TListViewSettings::userDidChangeSort() const {
     return LenientBool(fSettings, "userDidChangeSort");
 }
 void RV_TListViewSettings::setUserDidChangeSort(bool on) {
+    StChangeValueForKeyHelper announce(this, "userDidChangeSort");
     Set(fSettings, "userDidChangeSort", QOBoolean::From(on));
 }
 
@@ -829,6 +874,7 @@ TSortBy RV_TListViewSettings::sortColumn() const {
     return IdentifierToSortBy(qo_cast<QOString>(fSettings->objectForKey(QOSTR("sortColumn"))), 'dnam');
 }
 void RV_TListViewSettings::setSortColumn(TSortBy key) {
+    StChangeValueForKeyHelper announce(this, "sortColumn");
     Set(fSettings, "sortColumn", Identifier(key));
 }
 
@@ -839,6 +885,7 @@ QOPoint RV_TListViewSettings::scrollPosition() const {
     return QOPoint{x, y};
 }
 void RV_TListViewSettings::setScrollPosition(QOPoint point) {
+    StChangeValueForKeyHelper announce(this, "scrollPosition");
     Set(fSettings, "scrollPositionX", QONumber::numberWithDouble(point.x));
     Set(fSettings, "scrollPositionY", QONumber::numberWithDouble(point.y));
 }
