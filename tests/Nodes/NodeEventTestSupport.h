@@ -137,8 +137,9 @@ inline std::string LibraryOptions(const TRENode& node, TNodeChangeNotifier* noti
 class NodeEventsTest : public ::testing::Test {
 protected:
     // Custom nodes (the factory's computer node among them) are released through the callback the
-    // counted set-up installs; tests install it themselves, and serve the main run loop, where a
-    // released custom node is destroyed, before they take it away.
+    // counted set-up installs; the tests install it themselves and serve the main run loop, where
+    // a released custom node is destroyed, at the end. (It stays installed: handles a derived
+    // fixture still holds go after this teardown.)
     void SetUp() override {
         TMainEventHandler::SetUpNodeEventHandling();
         NodeSetCustomNodesCallBacks(TCustomNode::ReleaseCustomNodeCallback, 1);
@@ -148,7 +149,6 @@ protected:
         TMainEventHandler::ShutDownNodeEventHandling();
         TNodeObserver::Finalize();
         rovantest::DrainMainRunLoop();
-        NodeSetCustomNodesCallBacks(nullptr, 1);
     }
     // Serves what is ready on the main run loop and drains the queue.
     static void Drain() {
