@@ -14,6 +14,7 @@
 #include "Shared/RV_TUserDefaults.h"
 #include "Shared/Tavin/TCopyDeep.h"
 #include "support/TestSupport.h"
+#include "tests/Browser/StoredRecordsTest.h"
 
 #include <gtest/gtest.h>
 
@@ -132,31 +133,11 @@ TEST(ListViewSettingsForms, ExtendedElementsAsRead) {
 
 // The read order. Each case starts with nothing stored in the records of any class, the
 // standard settings and the legacy options.
-class ListSettingsForNode : public ::testing::Test {
+class ListSettingsForNode : public browsertest::StoredRecordsTest {
 protected:
-    static constexpr int kRecords[] = {246, 313, 314, 315, 316, 317, 318, 319,
-                                       320, 321, 322, 323, 324, 325, 326};
-    void SetUp() override { Forget(); }
-    void TearDown() override { Forget(); }
-    static void Forget() {
-        for (int id : kRecords)
-            RV_TUserDefaults::removeObjectForRegID(QOClassMsg{}, RegistryID(id));
-        StandardViewOptions::ForgetCachedOptionsForTesting();
-        RV_TStandardViewSettings::finalize();
-    }
-    static bool Stored(int id) { return RV_TUserDefaults::regIDExists(QOClassMsg{}, RegistryID(id)); }
-    static void Store(int id, KFDictionaryRef d) {
-        RV_TUserDefaults::setDictionary_forRegID(d, RegistryID(id));
-    }
-    static KFDictionaryRef Extended(const LVS* s) {
-        return static_cast<KFDictionaryRef>(LVS::extendedSettings(s->settings())->autorelease());
-    }
-    TRENode Folder(const char* name = "folder") {
-        std::filesystem::create_directories(fDir.path() / name);
-        return nodetest::NodeAt(fDir.path() / name);
-    }
-    rovantest::TempDir fDir{"list-settings"};
-    QOAutoreleasePool fPool;
+    ListSettingsForNode()
+        : StoredRecordsTest({246, 313, 314, 315, 316, 317, 318, 319, 320, 321, 322, 323, 324, 325, 326},
+                            "list-settings") {}
 };
 
 TEST_F(ListSettingsForNode, OwnSettingsInReadOrder) {

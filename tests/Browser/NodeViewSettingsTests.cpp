@@ -10,6 +10,7 @@
 #include "Platform/Object/QOString.h"
 #include "Shared/RV_TUserDefaults.h"
 #include "support/TestSupport.h"
+#include "tests/Browser/StoredRecordsTest.h"
 
 #include <gtest/gtest.h>
 
@@ -40,32 +41,16 @@ public:
 QO_DEFINE_CLASS(TNVSObserver, QOObject)
 QO_END_CLASS
 
-class NodeViewSettings : public ::testing::Test {
+class NodeViewSettings : public browsertest::StoredRecordsTest {
 protected:
-    static constexpr int kRecords[] = {181, 246, 293, 294, 295, 313, 314, 315, 316, 317,
-                                       318, 319, 320, 321, 322, 323, 324, 325, 326};
-    void SetUp() override { Forget(); }
-    void TearDown() override { Forget(); }
-    static void Forget() {
-        for (int id : kRecords)
-            RV_TUserDefaults::removeObjectForRegID(QOClassMsg{}, RegistryID(id));
-        StandardViewOptions::ForgetCachedOptionsForTesting();
-        RV_TStandardViewSettings::finalize();
+    NodeViewSettings()
+        : StoredRecordsTest(
+              {181, 246, 293, 294, 295, 313, 314, 315, 316, 317, 318, 319, 320, 321, 322, 323, 324, 325, 326},
+              "node-view-settings") {}
+    void Forget() override {
+        StoredRecordsTest::Forget();
         NVS::ForgetColumnViewValuesForTesting();
     }
-    static bool Stored(int id) { return RV_TUserDefaults::regIDExists(QOClassMsg{}, RegistryID(id)); }
-    static void Store(int id, KFDictionaryRef d) {
-        RV_TUserDefaults::setDictionary_forRegID(d, RegistryID(id));
-    }
-    static KFDictionaryRef Extended(const LVS* s) {
-        return static_cast<KFDictionaryRef>(LVS::extendedSettings(s->settings())->autorelease());
-    }
-    TRENode Folder(const char* name = "folder") {
-        std::filesystem::create_directories(fDir.path() / name);
-        return nodetest::NodeAt(fDir.path() / name);
-    }
-    rovantest::TempDir fDir{"node-view-settings"};
-    QOAutoreleasePool fPool;
 };
 
 // Which source each flat property comes from: the folder class's own records ('lsvC' 325,
