@@ -65,52 +65,52 @@ TEST(QOObjectController, HoldsOneContentObjectAndAnnouncesIt) {
 
 TEST(QOArrayController, ArrangedObjectsFollowTheContentAndTheSortDescriptors) {
     QOAutoreleasePool pool;
-    QOStrong<CTItem> cherry = Item("cherry"), apple = Item("apple"), banana = Item("banana");
-    QOStrong<QOMutableArray> content = static_cast<QOMutableArray*>(Items({cherry, apple, banana}));
+    QOStrong<CTItem> cherry = Item("cherry"), apricot = Item("apricot"), banana = Item("banana");
+    QOStrong<QOMutableArray> content = static_cast<QOMutableArray*>(Items({cherry, apricot, banana}));
     QOStrong<QOArrayController> c = Controller(content);
     QOStrong<CTRecorder> rec = QOStrong<CTRecorder>::Adopt(new CTRecorder);
     rec->observe(c, {"arrangedObjects", "content"});
-    EXPECT_EQ(Names(c->arrangedObjects()), "cherry apple banana");
+    EXPECT_EQ(Names(c->arrangedObjects()), "cherry apricot banana");
     EXPECT_TRUE(c->arrangedObjects()->isMutable() == false) << "a snapshot, not the content itself";
 
     c->setSortDescriptors(ByName());
-    EXPECT_EQ(Names(c->arrangedObjects()), "apple banana cherry");
+    EXPECT_EQ(Names(c->arrangedObjects()), "apricot banana cherry");
     EXPECT_EQ(rec->count("arrangedObjects"), 1u);
     c->setSortDescriptors(ByName());
     EXPECT_EQ(rec->count("arrangedObjects"), 1u) << "an arrangement that did not change is not announced";
 
     QOStrong<CTItem> avocado = Item("avocado");
     c->addObject(avocado);
-    EXPECT_EQ(Names(c->arrangedObjects()), "apple avocado banana cherry");
+    EXPECT_EQ(Names(c->arrangedObjects()), "apricot avocado banana cherry");
     EXPECT_EQ(c->content(), content.get()) << "a mutable content array is edited in place";
-    EXPECT_EQ(Names(content), "cherry apple banana avocado");
+    EXPECT_EQ(Names(content), "cherry apricot banana avocado");
     EXPECT_EQ(rec->count("content"), 1u);
 
     // Without sort descriptors an insertion lands at its arranged index.
     c->setSortDescriptors(nullptr);
     EXPECT_EQ(c->sortDescriptors()->count(), 0u);
-    EXPECT_EQ(Names(c->arrangedObjects()), "cherry apple banana avocado");
+    EXPECT_EQ(Names(c->arrangedObjects()), "cherry apricot banana avocado");
     QOStrong<CTItem> date = Item("date"), x = Item("x"), y = Item("y");
     c->insertObject_atArrangedObjectIndex(date, 1);
-    EXPECT_EQ(Names(c->arrangedObjects()), "cherry date apple banana avocado");
+    EXPECT_EQ(Names(c->arrangedObjects()), "cherry date apricot banana avocado");
     c->insertObjects_atArrangedObjectIndexes(Items({x, y}), IndexSet({0, 3}));
-    EXPECT_EQ(Names(c->arrangedObjects()), "x cherry date y apple banana avocado");
+    EXPECT_EQ(Names(c->arrangedObjects()), "x cherry date y apricot banana avocado");
     c->removeObjectsAtArrangedObjectIndexes(IndexSet({0, 3, 99}));
-    EXPECT_EQ(Names(c->arrangedObjects()), "cherry date apple banana avocado");
+    EXPECT_EQ(Names(c->arrangedObjects()), "cherry date apricot banana avocado");
     c->insertObject_atArrangedObjectIndex(x, 500);
-    EXPECT_EQ(Names(c->arrangedObjects()), "cherry date apple banana avocado x") << "past the end appends";
+    EXPECT_EQ(Names(c->arrangedObjects()), "cherry date apricot banana avocado x") << "past the end appends";
     c->removeObjects(Items({x, date}));
-    EXPECT_EQ(Names(content), "cherry apple banana avocado");
+    EXPECT_EQ(Names(content), "cherry apricot banana avocado");
 
     // An immutable content array is replaced by an edited copy; any other object is one row.
-    QOArray* frozen = QOArray::arrayWithObjects({apple.get(), banana.get()});
+    QOArray* frozen = QOArray::arrayWithObjects({apricot.get(), banana.get()});
     c->setContent(frozen);
     c->addObject(cherry);
     EXPECT_NE(c->content(), frozen);
-    EXPECT_EQ(Names(frozen), "apple banana");
-    EXPECT_EQ(Names(c->arrangedObjects()), "apple banana cherry");
-    c->setContent(apple);
-    EXPECT_EQ(Names(c->arrangedObjects()), "apple");
+    EXPECT_EQ(Names(frozen), "apricot banana");
+    EXPECT_EQ(Names(c->arrangedObjects()), "apricot banana cherry");
+    c->setContent(apricot);
+    EXPECT_EQ(Names(c->arrangedObjects()), "apricot");
     c->setContent(nullptr);
     EXPECT_EQ(c->arrangedObjects()->count(), 0u);
     rec->forget(c, {"arrangedObjects", "content"});
@@ -170,8 +170,8 @@ TEST(QOArrayController, RearrangesWhenAnObjectChangesASortKeyOnlyWhenAsked) {
 
 TEST(QOArrayController, TheSelectionFollowsItsObjects) {
     QOAutoreleasePool pool;
-    QOStrong<CTItem> cherry = Item("cherry"), apple = Item("apple"), banana = Item("banana");
-    QOStrong<QOArrayController> c = Controller(Items({cherry, apple, banana}));
+    QOStrong<CTItem> cherry = Item("cherry"), apricot = Item("apricot"), banana = Item("banana");
+    QOStrong<QOArrayController> c = Controller(Items({cherry, apricot, banana}));
     EXPECT_EQ(c->selectionIndexes()->count(), 0u) << "a list nobody touched has nothing selected";
     EXPECT_EQ(c->selectionIndex(), QOIndexSet::kNotFound);
 
@@ -190,15 +190,15 @@ TEST(QOArrayController, TheSelectionFollowsItsObjects) {
     EXPECT_EQ(c->selectionIndex(), 1u);
 
     // By objects, and across a change of content.
-    EXPECT_TRUE(c->setSelectedObjects(Items({apple})));
+    EXPECT_TRUE(c->setSelectedObjects(Items({apricot})));
     EXPECT_EQ(Indexes(c->selectionIndexes()), "(2)");
     QOStrong<CTItem> fig = Item("fig");
-    c->setContent(Items({fig, apple, cherry}));
-    EXPECT_EQ(Names(c->arrangedObjects()), "fig cherry apple");
-    EXPECT_EQ(Names(c->selectedObjects()), "apple");
+    c->setContent(Items({fig, apricot, cherry}));
+    EXPECT_EQ(Names(c->arrangedObjects()), "fig cherry apricot");
+    EXPECT_EQ(Names(c->selectedObjects()), "apricot");
     c->addSelectedObjects(Items({fig}));
     EXPECT_EQ(Indexes(c->selectionIndexes()), "(0, 2)");
-    c->removeSelectedObjects(Items({apple}));
+    c->removeSelectedObjects(Items({apricot}));
     EXPECT_EQ(Names(c->selectedObjects()), "fig");
     c->removeObject(fig);
     EXPECT_EQ(c->selectionIndexes()->count(), 0u) << "a removed object leaves the selection";

@@ -160,7 +160,7 @@ TEST_F(TableColumnTest, HeaderClicksToggleTheSortAndReSortABoundArrayController)
     auto controller = Adopt((new QOArrayController)->initWithContent(nullptr));
     QOMutableArray* content = QOMutableArray::mutableArray();
     content->addObject(Item("pear", 3));
-    content->addObject(Item("apple", 9));
+    content->addObject(Item("apricot", 9));
     content->addObject(Item("fig", 1));
     controller->setContent(content);
     QOTableView* t = scene.table;
@@ -197,13 +197,13 @@ TEST_F(TableColumnTest, HeaderClicksToggleTheSortAndReSortABoundArrayController)
     };
     click(0);
     EXPECT_EQ(keys(), (std::vector<std::string>{"name+"}));
-    EXPECT_EQ(names(), (std::vector<std::string>{"apple", "fig", "pear"}));
+    EXPECT_EQ(names(), (std::vector<std::string>{"apricot", "fig", "pear"}));
     click(0);
     EXPECT_EQ(keys(), (std::vector<std::string>{"name-"}));
-    EXPECT_EQ(names(), (std::vector<std::string>{"pear", "fig", "apple"}));
+    EXPECT_EQ(names(), (std::vector<std::string>{"pear", "fig", "apricot"}));
     click(1);
     EXPECT_EQ(keys(), (std::vector<std::string>{"size+", "name-"}));
-    EXPECT_EQ(names(), (std::vector<std::string>{"fig", "pear", "apple"}));
+    EXPECT_EQ(names(), (std::vector<std::string>{"fig", "pear", "apricot"}));
     // A column without a prototype does not sort.
     click(2);
     EXPECT_EQ(keys(), (std::vector<std::string>{"size+", "name-"}));

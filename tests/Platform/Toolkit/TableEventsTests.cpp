@@ -238,7 +238,7 @@ TEST(TableTypeSelect, APrefixSelectsTheBufferExpiresAndTheHookCanRefuse) {
     QOAutoreleasePool pool;
     TableScene s;
     auto source = MakeObject<TTblTypeSelectSource>();
-    source->setRows({"Apple", "banana", "Blueberry", "cherry", "date"});
+    source->setRows({"Apricot", "banana", "Blueberry", "cherry", "date"});
     auto table = Adopt(
         static_cast<TTblTypeSelectTable*>((new TTblTypeSelectTable)->initWithFrame({{0, 0}, {400, 100}})));
     s.make(table, source, 1);
