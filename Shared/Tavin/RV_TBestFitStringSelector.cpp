@@ -149,10 +149,12 @@ QODictionary* TBestFitFormatterSelector::AttributesForFormatter(const QOObject* 
 
 void TBestFitFormatterSelector::SetFormattersAndAttributes(const TFormattersAndAttributes& table) {
     TFormattersAndAttributes copy;
-    for (const auto& [formatter, attributes] : table) {
+    for (const auto& entry : table) {
+        const auto& formatter = entry.first;
+        const auto& attributes = entry.second;
         if (!formatter) continue;
         auto same = std::find_if(copy.begin(), copy.end(),
-                                 [&](const auto& entry) { return entry.first.get() == formatter.get(); });
+                                 [&](const auto& kept) { return kept.first.get() == formatter.get(); });
         if (same != copy.end())
             same->second = attributes;
         else
