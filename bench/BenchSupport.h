@@ -8,6 +8,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +23,36 @@
 #include <vector>
 
 namespace rovanbench {
+
+// The bare peer of the folder-listing benchmarks: every entry of a folder read with the getdents64
+// call into `buffer`, "." and ".." left out, handed to `each(folderFd, name)`. Answers the number
+// of entries handed on (0 when the folder does not open).
+template <class Each>
+size_t ForEachDirectoryEntry(const std::string& folder, std::vector<char>& buffer, Each each) {
+    struct Dirent64 {
+        uint64_t d_ino;
+        int64_t d_off;
+        unsigned short d_reclen;
+        unsigned char d_type;
+        char d_name[];
+    };
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    size_t items = 0;
+    for (;;) {
+        const long n = syscall(SYS_getdents64, fd, buffer.data(), buffer.size());
+        if (n <= 0) break;
+        for (long pos = 0; pos < n;) {
+            auto* e = reinterpret_cast<Dirent64*>(buffer.data() + pos);
+            pos += e->d_reclen;
+            if (e->d_name[0] == '.' && (!e->d_name[1] || (e->d_name[1] == '.' && !e->d_name[2]))) continue;
+            each(fd, static_cast<const char*>(e->d_name));
+            ++items;
+        }
+    }
+    close(fd);
+    return items;
+}
 
 // Points the preference folders (user and managed) at a new temporary folder for the life of the
 // process. Make one as a global of the benchmark, so that it is set before anything reads

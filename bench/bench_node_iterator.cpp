@@ -57,31 +57,16 @@ void BM_NodeIterator(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kItems);
 }
 
-struct linux_dirent64 {
-    uint64_t d_ino;
-    int64_t d_off;
-    unsigned short d_reclen;
-    unsigned char d_type;
-    char d_name[];
-};
-
 void BM_Getdents(benchmark::State& state) {
     std::vector<char> buffer(256 * 1024);
     for (auto _ : state) {
-        const int fd = open(Folder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        // Hidden names are left out, as the iterator's visible-only listing does.
         size_t items = 0;
-        for (;;) {
-            const long n = syscall(SYS_getdents64, fd, buffer.data(), buffer.size());
-            if (n <= 0) break;
-            for (long pos = 0; pos < n;) {
-                auto* e = reinterpret_cast<linux_dirent64*>(buffer.data() + pos);
-                pos += e->d_reclen;
-                if (e->d_name[0] == '.') continue; // ".", ".." and hidden names
-                benchmark::DoNotOptimize(e->d_name[0]);
-                ++items;
-            }
-        }
-        close(fd);
+        rovanbench::ForEachDirectoryEntry(Folder(), buffer, [&](int, const char* name) {
+            if (name[0] == '.') return;
+            benchmark::DoNotOptimize(name[0]);
+            ++items;
+        });
         if (items != size_t(kItems)) state.SkipWithError("the folder did not list whole");
     }
     state.SetItemsProcessed(state.iterations() * kItems);

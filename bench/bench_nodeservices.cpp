@@ -2,6 +2,8 @@
 // through the node-services layer, against `ls -f` (which only lists) and a plain getdents64 +
 // statx loop over the same folder (the limit: what the file system itself costs). Each runs
 // several times; the medians and their ratios are printed at the end.
+#include "BenchSupport.h"
+
 #include "Platform/NodeServices/NodeServices.h"
 #include "Platform/Object/QOObject.h"
 #include "Platform/Object/QOString.h"
@@ -87,34 +89,15 @@ void BM_LsF(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kItems);
 }
 
-struct linux_dirent64 {
-    uint64_t d_ino;
-    int64_t d_off;
-    unsigned short d_reclen;
-    unsigned char d_type;
-    char d_name[];
-};
-
 void BM_GetdentsStatx(benchmark::State& state) {
     std::vector<char> buffer(256 * 1024);
     for (auto _ : state) {
-        const int fd = open(Folder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        size_t items = 0;
-        for (;;) {
-            const long n = syscall(SYS_getdents64, fd, buffer.data(), buffer.size());
-            if (n <= 0) break;
-            for (long pos = 0; pos < n;) {
-                auto* e = reinterpret_cast<linux_dirent64*>(buffer.data() + pos);
-                pos += e->d_reclen;
-                if (e->d_name[0] == '.' && (!e->d_name[1] || (e->d_name[1] == '.' && !e->d_name[2])))
-                    continue;
+        const size_t items =
+            rovanbench::ForEachDirectoryEntry(Folder(), buffer, [](int fd, const char* name) {
                 struct statx sx;
-                statx(fd, e->d_name, AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &sx);
+                statx(fd, name, AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &sx);
                 benchmark::DoNotOptimize(sx.stx_size + sx.stx_mtime.tv_sec);
-                ++items;
-            }
-        }
-        close(fd);
+            });
         if (items != size_t(kItems)) state.SkipWithError("the folder did not list whole");
     }
     state.SetItemsProcessed(state.iterations() * kItems);
