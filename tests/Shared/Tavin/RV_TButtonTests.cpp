@@ -12,6 +12,7 @@
 #include "Shared/Tavin/RV_TView.h"
 #include "Shared/Tavin/TEnabledWhileNotKey.h"
 #include "tests/Platform/Toolkit/ToolkitTestSupport.h"
+#include "tests/Shared/Tavin/RVControlsTestSupport.h"
 #include "tests/Shared/Tavin/RVTableTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -68,14 +69,7 @@ QOColor* ForegroundColor(QOAttributedString* string) {
         string->attributesAtIndex_effectiveRange(0, nullptr)->objectForKey(QOForegroundColorAttributeName));
 }
 
-class RVButtonTest : public toolkittest::ToolkitFixture {
-protected:
-    void TearDown() override {
-        QOApp->discardEventsMatchingMask_beforeEvent(QOEventMaskAny, nullptr);
-        ToolkitFixture::TearDown();
-    }
-    QOAutoreleasePool pool;
-};
+using RVButtonTest = rvtabletest::ControlsTest;
 
 } // namespace
 

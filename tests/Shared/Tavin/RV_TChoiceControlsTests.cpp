@@ -10,6 +10,7 @@
 #include "Shared/TRef.h"
 #include "Shared/Tavin/TEnabledWhileNotKey.h"
 #include "tests/Platform/Toolkit/ToolkitTestSupport.h"
+#include "tests/Shared/Tavin/RVControlsTestSupport.h"
 #include "tests/Shared/Tavin/RVTableTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -58,11 +59,12 @@ void Click(QOControl* control, QOPoint at) {
     control->mouseDown(Mouse(QOEventTypeLeftMouseDown, at));
 }
 
-QOEvent* KeyDown(const std::string& characters, QOEventModifierFlags flags) {
+QOEvent* KeyDown(const std::string& characters, QOEventModifierFlags flags, QOWindow* window = nullptr) {
     QOString* chars = Str(characters);
     return QOEvent::
         keyEventWithType_location_modifierFlags_timestamp_windowNumber_context_characters_charactersIgnoringModifiers_isARepeat_keyCode(
-            QOEventTypeKeyDown, QOZeroPoint, flags, 0, 0, nullptr, chars, chars, false, 0);
+            QOEventTypeKeyDown, QOZeroPoint, flags, 0, window ? window->windowNumber() : 0, nullptr, chars,
+            chars, false, 0);
 }
 
 // Three segments of 100 points.
@@ -75,14 +77,7 @@ TQORef<RV_TSegmentedControl> MakeSegments() {
     return control;
 }
 
-class RVChoiceControlsTest : public toolkittest::ToolkitFixture {
-protected:
-    void TearDown() override {
-        QOApp->discardEventsMatchingMask_beforeEvent(QOEventMaskAny, nullptr);
-        ToolkitFixture::TearDown();
-    }
-    QOAutoreleasePool pool;
-};
+using RVChoiceControlsTest = rvtabletest::ControlsTest;
 
 } // namespace
 
@@ -146,6 +141,22 @@ TEST_F(RVChoiceControlsTest, SegmentKeyEquivalentsMatchCharactersModifiersAndThe
         EXPECT_EQ(backs - before, c.fires ? 1 : 0);
     }
     EXPECT_EQ(forwards, 0);
+}
+
+TEST_F(RVChoiceControlsTest, CommandBTypedInTheKeyWindowReachesTheSegmentsHandler) {
+    auto window = MakeWindow({{100, 100}, {400, 200}});
+    auto control = MakeSegments();
+    window->contentView()->addSubview(control);
+    int backs = 0;
+    control->setClickHandler_forSegment([&] { ++backs; }, 0);
+    control->setKeyEquivalent_modifierFlags_forSegment(TString("b"), kCommand, 0);
+    window->makeKeyAndOrderFront(nullptr);
+    QOApp->sendEvent(KeyDown("b", kCommand, window));
+    EXPECT_EQ(backs, 1);
+    control->setEnabled_forSegment(false, 0);
+    QOApp->sendEvent(KeyDown("b", kCommand, window));
+    EXPECT_EQ(backs, 1);
+    window->orderOut(nullptr);
 }
 
 TEST_F(RVChoiceControlsTest, FewerSegmentsDropHelpersFromTheNewCountOnlyWhenThatSegmentHasOne) {

@@ -17,6 +17,7 @@
 #include "Shared/TRef.h"
 #include "Shared/Tavin/RV_TView.h"
 #include "tests/Platform/Toolkit/ToolkitTestSupport.h"
+#include "tests/Shared/Tavin/RVControlsTestSupport.h"
 #include "tests/Shared/Tavin/RVTableTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -107,14 +108,7 @@ struct Bitmap {
     }
 };
 
-class RVIconAndTextCellTest : public toolkittest::ToolkitFixture {
-protected:
-    void TearDown() override {
-        QOApp->discardEventsMatchingMask_beforeEvent(QOEventMaskAny, nullptr);
-        ToolkitFixture::TearDown();
-    }
-    QOAutoreleasePool pool;
-};
+using RVIconAndTextCellTest = rvtabletest::ControlsTest;
 
 } // namespace
 
