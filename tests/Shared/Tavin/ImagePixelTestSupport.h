@@ -20,7 +20,8 @@ struct Pixel {
 
 class Picture {
 public:
-    Picture(size_t w, size_t h) : fBitmap(std::make_unique<TRGXBitmapContext>(w, h, kGXImageAlphaPremultipliedLast)) {}
+    Picture(size_t w, size_t h)
+        : fBitmap(std::make_unique<TRGXBitmapContext>(w, h, kGXImageAlphaPremultipliedLast)) {}
     // Draws with the bitmap as the current context.
     void Draw(const std::function<void()>& draw) {
         {

@@ -75,7 +75,8 @@ TEST_F(ImagesTest, NamesAndSymbolIdsFindTheirImagesAndUnknownOnesNone) {
 
 TEST_F(ImagesTest, SymbolObjectsPreferTheirBundlesResource) {
     QOString* ejectName = QOString::stringWithUTF8String("EjectMedia-dark");
-    QOImage* fromBundle = ImageFromPXSymbol(PXSymbol::symbolWithName_bundle(ejectName, UBundle::MainQOBundle()));
+    QOImage* fromBundle =
+        ImageFromPXSymbol(PXSymbol::symbolWithName_bundle(ejectName, UBundle::MainQOBundle()));
     ASSERT_NE(fromBundle, nullptr);
     EXPECT_FALSE(fromBundle->isSymbolImage());
     QOString* folderName = QOString::stringWithUTF8String(GSSymbolName(kGSSymbolFolder).c_str());
@@ -153,12 +154,13 @@ TEST_F(ImagesTest, OnTheMainThreadAMissAnswersAtOnceAndCompletesThroughOneCallba
     TQORef<PVIcon> icon = FreshIcon("folder");
     std::atomic<int> calls{0};
     std::atomic<bool> onMain{false};
-    QOImage* first = ImageForPVIcon(icon.get(), 21, 1, false, false,
-                                    [&] {
-                                        onMain = IsMainThread();
-                                        ++calls;
-                                    },
-                                    nullptr, false);
+    QOImage* first = ImageForPVIcon(
+        icon.get(), 21, 1, false, false,
+        [&] {
+            onMain = IsMainThread();
+            ++calls;
+        },
+        nullptr, false);
     ASSERT_NE(first, nullptr);
     ASSERT_EQ(first->representations().size(), 1u); // the placeholder's pixels
     EXPECT_FALSE(HasInk(FirstBitmap(first)));
@@ -168,7 +170,8 @@ TEST_F(ImagesTest, OnTheMainThreadAMissAnswersAtOnceAndCompletesThroughOneCallba
     EXPECT_EQ(calls, 1);
     EXPECT_TRUE(onMain);
     int again = 0;
-    QOImage* next = ImageForPVIcon(icon.get(), 21, 1, false, false, [&] { ++again; }, nullptr, false);
+    QOImage* next = ImageForPVIcon(
+        icon.get(), 21, 1, false, false, [&] { ++again; }, nullptr, false);
     EXPECT_TRUE(HasInk(FirstBitmap(next)));
     rovantest::SpinMainRunLoopFor(0.05);
     EXPECT_EQ(again, 0); // nothing was deferred
@@ -179,8 +182,8 @@ TEST_F(ImagesTest, OffTheMainThreadOrWithTheServicesOffNothingIsDeferred) {
     QOImage* offMain = nullptr;
     std::thread worker([&] {
         QOAutoreleasePool pool;
-        QOImage* image = ImageForPVIcon(FreshIcon("folder").get(), 22, 1, false, false, [&] { ++calls; }, nullptr,
-                                        false);
+        QOImage* image = ImageForPVIcon(
+            FreshIcon("folder").get(), 22, 1, false, false, [&] { ++calls; }, nullptr, false);
         offMain = image ? static_cast<QOImage*>(image->retain()) : nullptr;
     });
     worker.join();
@@ -189,8 +192,8 @@ TEST_F(ImagesTest, OffTheMainThreadOrWithTheServicesOffNothingIsDeferred) {
     EXPECT_TRUE(HasInk(FirstBitmap(offMain)));
 
     ForceIconServicesImagesForTesting(0);
-    QOImage* servicesOff = ImageForPVIcon(FreshIcon("folder").get(), 23, 1, false, false, [&] { ++calls; },
-                                          nullptr, false);
+    QOImage* servicesOff = ImageForPVIcon(
+        FreshIcon("folder").get(), 23, 1, false, false, [&] { ++calls; }, nullptr, false);
     EXPECT_TRUE(HasInk(FirstBitmap(servicesOff)));
     rovantest::SpinMainRunLoopFor(0.05);
     EXPECT_EQ(calls, 0);
@@ -344,7 +347,8 @@ TEST_F(ImagesTest, TheTopImageOfAStackIsTheSmallest) {
 
 TEST_F(ImagesTest, TintingFillsTheImagesShapeAndLeavesWhatIsUnderIt) {
     TQORef<QOImage> shape = SolidImage({20, 20}, {{0, 0}, {10, 20}}, 1, 0, 0);
-    QOImage* tinted = TintedImage(shape.get(), QOColor::colorWithSRGBRed_green_blue_alpha(0, 0, 1, 1), {0, 0});
+    QOImage* tinted =
+        TintedImage(shape.get(), QOColor::colorWithSRGBRed_green_blue_alpha(0, 0, 1, 1), {0, 0});
     ASSERT_NE(tinted, nullptr);
     EXPECT_EQ(tinted->size(), (QOSize{20, 20})); // a zero size keeps the image's own
     Picture picture(20, 20);
