@@ -2,7 +2,6 @@
 // pixel per point) and read its pixels back by the drawing's coordinates.
 #pragma once
 
-#include "Platform/Graphics/GXContext.h"
 #include "Platform/Graphics/QOGraphicsContext.h"
 #include "Platform/Graphics/QOImage.h"
 #include "Shared/TRGXBitmapContext.h"

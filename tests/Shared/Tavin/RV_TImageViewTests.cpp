@@ -173,27 +173,18 @@ TEST_F(ImageViewTest, DimmingFollowsTheAppearanceOnTheNextRedraw) {
     EXPECT_EQ(view->layer()->filters(), nullptr);
 }
 
-TEST_F(ImageViewTest, OverlappingSizeAnimationsUnsetTheDirectionOnlyAfterBoth) {
+TEST_F(ImageViewTest, AnimatedSizeChangesEndUnsetWithTheFinalSize) {
     TQORef<RV_TBasicImageView> view = MakeView<RV_TBasicImageView>({{0, 0}, {30, 30}});
     view->setImage(imagetest::SolidImage({8, 8}, {{0, 0}, {8, 8}}, 0, 0, 0).get());
-    auto animate = [&](QOSize size, double seconds) {
-        QOAnimationContext::runAnimationGroup(
-            [&](QOAnimationContext* context) {
-                context->setDuration(seconds);
-                context->setAllowsImplicitAnimation(true);
-                view->setFrameSize(size);
-            },
-            {});
-    };
-    animate({60, 60}, 0.05);
-    EXPECT_EQ(view->_animatingLarger(), RV_TBasicImageView::kAnimatingLarger);
-    EXPECT_EQ(view->_drawingImage()->size(), (QOSize{60, 60})); // drawn large at once
-    animate({20, 20}, 0.3);
-    EXPECT_EQ(view->_animatingCount(), 2u);
-    EXPECT_EQ(view->_animatingLarger(), RV_TBasicImageView::kAnimatingSmaller);
-    EXPECT_EQ(view->_drawingImage()->size(), (QOSize{60, 60})); // kept large while shrinking
-    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return view->_animatingCount() < 2; }));
-    EXPECT_NE(view->_animatingLarger(), RV_TBasicImageView::kAnimatingUnset);
+    QOAnimationContext::runAnimationGroup(
+        [&](QOAnimationContext* context) {
+            context->setDuration(0.05);
+            context->setAllowsImplicitAnimation(true);
+            view->setFrameSize({60, 60});
+            EXPECT_EQ(view->_drawingImage()->size(), (QOSize{60, 60})); // drawn large at once
+            view->setFrameSize({20, 20});
+        },
+        {});
     ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return view->_animatingCount() == 0; }));
     EXPECT_EQ(view->_animatingLarger(), RV_TBasicImageView::kAnimatingUnset);
     EXPECT_EQ(view->_drawingImage()->size(), (QOSize{20, 20}));

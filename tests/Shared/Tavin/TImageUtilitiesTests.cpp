@@ -2,6 +2,7 @@
 
 #include "../ScreenTestSupport.h"
 #include "ItemInfo/StPVIconFetcherHelper.h"
+#include "Platform/Graphics/GXImage.h"
 #include "Platform/Graphics/PVIcon.h"
 #include "Platform/Graphics/PXSymbol.h"
 #include "Shared/CallOnMainThread.h"
@@ -136,10 +137,11 @@ TEST_F(ImagesTest, ScaleZeroGivesOneRepresentationPerScreenScale) {
 
 TEST_F(ImagesTest, WithoutRepresentationsAnIconGivesAnEmptyImageAndADecorationNone) {
     StPVIconFetcherHelper allow;
-    QOImage* icon = ImageForPVIcon(FreshIcon("folder").get(), 0, 1, false, false, {}, nullptr, false);
+    // No screens and scale 0: no scale to make a representation for.
+    QOImage* icon = ImageForPVIcon(FreshIcon("folder").get(), 16, 0, false, false, {}, nullptr, false);
     ASSERT_NE(icon, nullptr);
     EXPECT_TRUE(icon->representations().empty());
-    EXPECT_EQ(ImageForPVIconDecoration(PVIconDecoration::decorationWithImageType("rovan.badge.shared"), 0, 1,
+    EXPECT_EQ(ImageForPVIconDecoration(PVIconDecoration::decorationWithImageType("rovan.badge.shared"), 16, 0,
                                        false, false, true, {}),
               nullptr);
     QOImage* badge = ImageForPVIconDecoration(PVIconDecoration::decorationWithImageType("rovan.badge.shared"),
@@ -281,7 +283,9 @@ TEST_F(ImagesTest, RotationByWholeTurnsIsNoneAndOtherAnglesStayInside) {
     EXPECT_GT(tilted.At(20, 20).a, 0);
     for (size_t y = 0; y < 40; ++y)
         for (size_t x = 0; x < 40; ++x)
-            if (x < 4 || x >= 36 || y < 4 || y >= 36) ASSERT_EQ(tilted.At(x, y).a, 0) << x << "," << y;
+            if (x < 4 || x >= 36 || y < 4 || y >= 36) {
+                ASSERT_EQ(tilted.At(x, y).a, 0) << x << "," << y;
+            }
 
     // Nothing to draw into or with.
     EXPECT_TRUE(Rotated(wide.get(), {{4, 4}, {0, 32}}, 45).IsClear());
@@ -372,7 +376,11 @@ TEST_F(ImagesTest, TintingFillsTheImagesShapeAndLeavesWhatIsUnderIt) {
 }
 
 TEST_F(ImagesTest, DisabledLooksAreHalfFadedOverTheirBackground) {
-    TQORef<QOImage> shape = SolidImage({20, 20}, {{0, 0}, {10, 20}}, 0, 0, 0);
+    // A bitmap image, whose transparent pixels take part in the destination-in step.
+    TQORef<QOImage> drawn = SolidImage({20, 20}, {{0, 0}, {10, 20}}, 0, 0, 0);
+    TAutoRef<GXImageRef> bitmap(CreateGXImage(drawn.get(), 1));
+    ASSERT_TRUE(bitmap);
+    TQORef<QOImage> shape(CreateQOImage(bitmap.get()));
     Picture enabled(20, 20), disabled(20, 20);
     enabled.Draw([&] { DrawDisabledIcon(shape.get(), {{0, 0}, {20, 20}}, {}, true, false); });
     disabled.Draw([&] { DrawDisabledIcon(shape.get(), {{0, 0}, {20, 20}}, {}, true, true); });
