@@ -1,6 +1,7 @@
 #include "Shared/Tavin/TImageUtilities.h"
 
 #include "ItemInfo/StPVIconFetcherHelper.h"
+#include "Platform/Graphics/GXImage.h"
 #include "Platform/Graphics/PVIcon.h"
 #include "Platform/Graphics/PXSymbol.h"
 #include "Platform/Graphics/QOShadow.h"

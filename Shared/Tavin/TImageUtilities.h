@@ -15,7 +15,7 @@
 
 #include "ItemInfo/WellKnownSidebarIcon.h"
 #include "Nodes/TIconRef.h"
-#include "Platform/Graphics/GXImage.h"
+#include "Platform/Graphics/GXBase.h"
 #include "Platform/Graphics/QOImage.h"
 #include "Shared/TString.h"
 #include "Shared/Tavin/GSSymbols.h"

@@ -86,7 +86,8 @@ TEST_F(TIconRefTest, DrawPlotsIntoTheRectangleAndLeavesTheStateAsItWas) {
     EXPECT_EQ(before, after);
     int leftInk = 0, rightInk = 0;
     for (size_t y = 0; y < 32; ++y)
-        for (size_t x = 0; x < 64; ++x) (x < 32 ? leftInk : rightInk) += picture.At(x, y).a > 0;
+        for (size_t x = 0; x < 64; ++x)
+            (x < 32 ? leftInk : rightInk) += picture.At(x, y).a > 0;
     EXPECT_EQ(leftInk, 0);
     EXPECT_GT(rightInk, 100);
 }

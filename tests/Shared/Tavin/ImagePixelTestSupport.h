@@ -2,7 +2,6 @@
 // pixel per point) and read its pixels back by the drawing's coordinates.
 #pragma once
 
-#include "Platform/Graphics/GXContext.h"
 #include "Platform/Graphics/QOGraphicsContext.h"
 #include "Platform/Graphics/QOImage.h"
 #include "Shared/TRGXBitmapContext.h"
@@ -20,7 +19,8 @@ struct Pixel {
 
 class Picture {
 public:
-    Picture(size_t w, size_t h) : fBitmap(std::make_unique<TRGXBitmapContext>(w, h, kGXImageAlphaPremultipliedLast)) {}
+    Picture(size_t w, size_t h)
+        : fBitmap(std::make_unique<TRGXBitmapContext>(w, h, kGXImageAlphaPremultipliedLast)) {}
     // Draws with the bitmap as the current context.
     void Draw(const std::function<void()>& draw) {
         {

@@ -2,6 +2,7 @@
 
 #include "../ScreenTestSupport.h"
 #include "ItemInfo/StPVIconFetcherHelper.h"
+#include "Platform/Graphics/GXImage.h"
 #include "Platform/Graphics/PVIcon.h"
 #include "Platform/Graphics/PXSymbol.h"
 #include "Shared/CallOnMainThread.h"
@@ -75,7 +76,8 @@ TEST_F(ImagesTest, NamesAndSymbolIdsFindTheirImagesAndUnknownOnesNone) {
 
 TEST_F(ImagesTest, SymbolObjectsPreferTheirBundlesResource) {
     QOString* ejectName = QOString::stringWithUTF8String("EjectMedia-dark");
-    QOImage* fromBundle = ImageFromPXSymbol(PXSymbol::symbolWithName_bundle(ejectName, UBundle::MainQOBundle()));
+    QOImage* fromBundle =
+        ImageFromPXSymbol(PXSymbol::symbolWithName_bundle(ejectName, UBundle::MainQOBundle()));
     ASSERT_NE(fromBundle, nullptr);
     EXPECT_FALSE(fromBundle->isSymbolImage());
     QOString* folderName = QOString::stringWithUTF8String(GSSymbolName(kGSSymbolFolder).c_str());
@@ -135,10 +137,11 @@ TEST_F(ImagesTest, ScaleZeroGivesOneRepresentationPerScreenScale) {
 
 TEST_F(ImagesTest, WithoutRepresentationsAnIconGivesAnEmptyImageAndADecorationNone) {
     StPVIconFetcherHelper allow;
-    QOImage* icon = ImageForPVIcon(FreshIcon("folder").get(), 0, 1, false, false, {}, nullptr, false);
+    // No screens and scale 0: no scale to make a representation for.
+    QOImage* icon = ImageForPVIcon(FreshIcon("folder").get(), 16, 0, false, false, {}, nullptr, false);
     ASSERT_NE(icon, nullptr);
     EXPECT_TRUE(icon->representations().empty());
-    EXPECT_EQ(ImageForPVIconDecoration(PVIconDecoration::decorationWithImageType("rovan.badge.shared"), 0, 1,
+    EXPECT_EQ(ImageForPVIconDecoration(PVIconDecoration::decorationWithImageType("rovan.badge.shared"), 16, 0,
                                        false, false, true, {}),
               nullptr);
     QOImage* badge = ImageForPVIconDecoration(PVIconDecoration::decorationWithImageType("rovan.badge.shared"),
@@ -153,12 +156,13 @@ TEST_F(ImagesTest, OnTheMainThreadAMissAnswersAtOnceAndCompletesThroughOneCallba
     TQORef<PVIcon> icon = FreshIcon("folder");
     std::atomic<int> calls{0};
     std::atomic<bool> onMain{false};
-    QOImage* first = ImageForPVIcon(icon.get(), 21, 1, false, false,
-                                    [&] {
-                                        onMain = IsMainThread();
-                                        ++calls;
-                                    },
-                                    nullptr, false);
+    QOImage* first = ImageForPVIcon(
+        icon.get(), 21, 1, false, false,
+        [&] {
+            onMain = IsMainThread();
+            ++calls;
+        },
+        nullptr, false);
     ASSERT_NE(first, nullptr);
     ASSERT_EQ(first->representations().size(), 1u); // the placeholder's pixels
     EXPECT_FALSE(HasInk(FirstBitmap(first)));
@@ -168,7 +172,8 @@ TEST_F(ImagesTest, OnTheMainThreadAMissAnswersAtOnceAndCompletesThroughOneCallba
     EXPECT_EQ(calls, 1);
     EXPECT_TRUE(onMain);
     int again = 0;
-    QOImage* next = ImageForPVIcon(icon.get(), 21, 1, false, false, [&] { ++again; }, nullptr, false);
+    QOImage* next = ImageForPVIcon(
+        icon.get(), 21, 1, false, false, [&] { ++again; }, nullptr, false);
     EXPECT_TRUE(HasInk(FirstBitmap(next)));
     rovantest::SpinMainRunLoopFor(0.05);
     EXPECT_EQ(again, 0); // nothing was deferred
@@ -179,8 +184,8 @@ TEST_F(ImagesTest, OffTheMainThreadOrWithTheServicesOffNothingIsDeferred) {
     QOImage* offMain = nullptr;
     std::thread worker([&] {
         QOAutoreleasePool pool;
-        QOImage* image = ImageForPVIcon(FreshIcon("folder").get(), 22, 1, false, false, [&] { ++calls; }, nullptr,
-                                        false);
+        QOImage* image = ImageForPVIcon(
+            FreshIcon("folder").get(), 22, 1, false, false, [&] { ++calls; }, nullptr, false);
         offMain = image ? static_cast<QOImage*>(image->retain()) : nullptr;
     });
     worker.join();
@@ -189,8 +194,8 @@ TEST_F(ImagesTest, OffTheMainThreadOrWithTheServicesOffNothingIsDeferred) {
     EXPECT_TRUE(HasInk(FirstBitmap(offMain)));
 
     ForceIconServicesImagesForTesting(0);
-    QOImage* servicesOff = ImageForPVIcon(FreshIcon("folder").get(), 23, 1, false, false, [&] { ++calls; },
-                                          nullptr, false);
+    QOImage* servicesOff = ImageForPVIcon(
+        FreshIcon("folder").get(), 23, 1, false, false, [&] { ++calls; }, nullptr, false);
     EXPECT_TRUE(HasInk(FirstBitmap(servicesOff)));
     rovantest::SpinMainRunLoopFor(0.05);
     EXPECT_EQ(calls, 0);
@@ -278,7 +283,9 @@ TEST_F(ImagesTest, RotationByWholeTurnsIsNoneAndOtherAnglesStayInside) {
     EXPECT_GT(tilted.At(20, 20).a, 0);
     for (size_t y = 0; y < 40; ++y)
         for (size_t x = 0; x < 40; ++x)
-            if (x < 4 || x >= 36 || y < 4 || y >= 36) ASSERT_EQ(tilted.At(x, y).a, 0) << x << "," << y;
+            if (x < 4 || x >= 36 || y < 4 || y >= 36) {
+                ASSERT_EQ(tilted.At(x, y).a, 0) << x << "," << y;
+            }
 
     // Nothing to draw into or with.
     EXPECT_TRUE(Rotated(wide.get(), {{4, 4}, {0, 32}}, 45).IsClear());
@@ -344,7 +351,8 @@ TEST_F(ImagesTest, TheTopImageOfAStackIsTheSmallest) {
 
 TEST_F(ImagesTest, TintingFillsTheImagesShapeAndLeavesWhatIsUnderIt) {
     TQORef<QOImage> shape = SolidImage({20, 20}, {{0, 0}, {10, 20}}, 1, 0, 0);
-    QOImage* tinted = TintedImage(shape.get(), QOColor::colorWithSRGBRed_green_blue_alpha(0, 0, 1, 1), {0, 0});
+    QOImage* tinted =
+        TintedImage(shape.get(), QOColor::colorWithSRGBRed_green_blue_alpha(0, 0, 1, 1), {0, 0});
     ASSERT_NE(tinted, nullptr);
     EXPECT_EQ(tinted->size(), (QOSize{20, 20})); // a zero size keeps the image's own
     Picture picture(20, 20);
@@ -368,7 +376,11 @@ TEST_F(ImagesTest, TintingFillsTheImagesShapeAndLeavesWhatIsUnderIt) {
 }
 
 TEST_F(ImagesTest, DisabledLooksAreHalfFadedOverTheirBackground) {
-    TQORef<QOImage> shape = SolidImage({20, 20}, {{0, 0}, {10, 20}}, 0, 0, 0);
+    // A bitmap image, whose transparent pixels take part in the destination-in step.
+    TQORef<QOImage> drawn = SolidImage({20, 20}, {{0, 0}, {10, 20}}, 0, 0, 0);
+    TAutoRef<GXImageRef> bitmap(CreateGXImage(drawn.get(), 1));
+    ASSERT_TRUE(bitmap);
+    TQORef<QOImage> shape(CreateQOImage(bitmap.get()));
     Picture enabled(20, 20), disabled(20, 20);
     enabled.Draw([&] { DrawDisabledIcon(shape.get(), {{0, 0}, {20, 20}}, {}, true, false); });
     disabled.Draw([&] { DrawDisabledIcon(shape.get(), {{0, 0}, {20, 20}}, {}, true, true); });
