@@ -184,6 +184,8 @@ void RV_TButton::setAttributedAlternateTitle(QOAttributedString* title) {
 
 void RV_TButton::setMaxSize(QOSize size) {
     _maxSize = size;
+    // The maximum caps the best-fit intrinsic size.
+    if (_bestFitTitleSelector) invalidateIntrinsicContentSize();
     QOSize frameSize = frame().size;
     const QOSize before = frameSize;
     frameSize.width = std::min(frameSize.width, size.width);

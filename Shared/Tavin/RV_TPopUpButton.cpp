@@ -1,8 +1,11 @@
 #include "Shared/Tavin/RV_TPopUpButton.h"
 
+#include "Platform/Object/QOKeyValueCoding.h"
+#include "Platform/Object/QOKeyValueObserving.h"
 #include "Shared/Tavin/TEnabledWhileNotKey.h"
 
 QO_DEFINE_CLASS(RV_TPopUpButton, QOPopUpButton)
+QO_PROPERTY("widthPadding", widthPadding, setWidthPadding)
 QO_END_CLASS
 
 RV_TPopUpButton* RV_TPopUpButton::initWithFrame(QORect frame) {
@@ -34,7 +37,7 @@ bool RV_TPopUpButton::acceptsFirstMouse(QOEvent*) {
 
 void RV_TPopUpButton::setWidthPadding(double padding) {
     if (padding == _widthPadding) return;
-    _widthPadding = padding;
+    QOChangeValueForKey(this, QOSTR("widthPadding"), [&] { _widthPadding = padding; });
     invalidateIntrinsicContentSize();
 }
 

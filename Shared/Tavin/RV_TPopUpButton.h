@@ -27,7 +27,7 @@ public:
     void setAcceptsFirstMouse(bool flag) { _acceptsFirstMouse = flag; }
     bool acceptsFirstMouse(QOEvent* event) override;
 
-    // Points added to the platform's intrinsic width.
+    // Points added to the platform's intrinsic width (observable "widthPadding").
     double widthPadding() const { return _widthPadding; }
     void setWidthPadding(double padding);
     QOSize intrinsicContentSize() const override;

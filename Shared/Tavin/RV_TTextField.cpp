@@ -175,7 +175,9 @@ void RV_TMarginedTextCell::drawInteriorWithFrame_inView(QORect frame, QOView* vi
         context->setShouldAntialias(_subpixelAntialiasing);
     const QORect title = titleRectForBounds(frame);
     if (title.size.width <= 0 || title.size.height <= 0) return;
-    RV_TTextCell::drawInteriorWithFrame_inView(title, view);
+    // The base finds the title rectangle of the frame itself (through titleRectForBounds): handing
+    // it the title rectangle would apply the margins twice.
+    RV_TTextCell::drawInteriorWithFrame_inView(frame, view);
 }
 
 // -- RV_TTruncateInRangeTextCell ------------------------------------------------------------------

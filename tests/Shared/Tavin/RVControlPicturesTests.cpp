@@ -95,6 +95,11 @@ TEST_F(RVControlPictures, ButtonsAndRowCellsShowTheirColoursIconsAndDirections) 
         }
         content->addSubview(rows[i]);
     }
+    auto named = rvtabletest::MakeView<RVCellRowView>({{130, 5}, {160, 20}});
+    named->cell =
+        Adopt(static_cast<RV_TIconAndTextCell*>((new RV_TIconAndTextCell)->initTextCell(QOSTR("WWWW"))));
+    named->cell->setIcon(TIconRef(folder.get()));
+    content->addSubview(named);
     window->orderFront(nullptr);
     QOBitmapImageRep* picture = backend->imageOfWindow(window);
     ASSERT_NE(picture, nullptr);
@@ -114,10 +119,10 @@ TEST_F(RVControlPictures, ButtonsAndRowCellsShowTheirColoursIconsAndDirections) 
     EXPECT_GT(ejectInk, 0);
     // The icon sits after the left margin left to right, before the right margin right to left;
     // the rest of the (textless) rows stays white.
-    auto inkIn = [&](double x0, double x1) {
+    auto inkIn = [&](double x0, double x1, double y0 = 31) {
         int ink = 0;
         for (double x = x0; x < x1; x += 1)
-            for (double y = 31; y < 49; y += 1)
+            for (double y = y0; y < y0 + 18; y += 1)
                 ink += !IsWhite(PixelAt(picture, x, y));
         return ink;
     };
@@ -125,5 +130,9 @@ TEST_F(RVControlPictures, ButtonsAndRowCellsShowTheirColoursIconsAndDirections) 
     EXPECT_EQ(inkIn(130 + 30, 130 + 160), 0);
     EXPECT_GT(inkIn(295 + 134, 295 + 150), 0);
     EXPECT_EQ(inkIn(295, 295 + 130), 0);
+    // A name starts right after the icon and its spacing, once (the margin is not added twice).
+    EXPECT_EQ(inkIn(130 + 27, 130 + 29, 6), 0);
+    EXPECT_GT(inkIn(130 + 30, 130 + 45, 6), 0);
+    EXPECT_EQ(inkIn(130 + 110, 130 + 160, 6), 0);
     window->orderOut(nullptr);
 }

@@ -4,6 +4,7 @@
 
 #include "Platform/Object/QONotificationCenter.h"
 #include "Platform/Object/QOString.h"
+#include "Platform/Object/QOValue.h"
 #include "Platform/Toolkit/QOApplication.h"
 #include "Platform/Toolkit/QOEvent.h"
 #include "Platform/Toolkit/QOWindow.h"
@@ -248,6 +249,10 @@ TEST_F(RVChoiceControlsTest, WidthPaddingWidensThePopUpsIntrinsicSize) {
     popUp->setWidthPadding(12);
     EXPECT_EQ(popUp->intrinsicContentSize().width, plain->intrinsicContentSize().width + 12);
     EXPECT_EQ(popUp->intrinsicContentSize().height, plain->intrinsicContentSize().height);
+    // An interface file sets it by key.
+    popUp->setValue_forKey(QONumber::numberWithDouble(20), QOSTR("widthPadding"));
+    EXPECT_EQ(popUp->widthPadding(), 20);
+    EXPECT_EQ(popUp->intrinsicContentSize().width, plain->intrinsicContentSize().width + 20);
 }
 
 TEST_F(RVChoiceControlsTest, AKnobDragAnnouncesItsStartAndStopOnceEach) {
