@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -98,6 +99,11 @@ struct Bitmap {
     uint8_t AlphaAt(int x, int y) const { // y from the top row
         const auto* data = static_cast<const uint8_t*>(GXBitmapContextGetData(context.get()));
         return data[y * GXBitmapContextGetBytesPerRow(context.get()) + x * 4 + 3];
+    }
+    int ColourSumAt(int x, int y) const {
+        const auto* data = static_cast<const uint8_t*>(GXBitmapContextGetData(context.get()));
+        const uint8_t* p = data + y * GXBitmapContextGetBytesPerRow(context.get()) + x * 4;
+        return p[0] + p[1] + p[2];
     }
     int OpaqueIn(int x0, int x1) const {
         int count = 0;
@@ -193,6 +199,47 @@ TEST_F(RVIconAndTextCellTest, AFrameNarrowerThanTheMarginsDrawsNothingAndAWideOn
         EXPECT_EQ(wide.OpaqueIn(0, int(rect.origin.x)), 0);
         EXPECT_EQ(wide.OpaqueIn(int(QORectGetMaxX(rect)), 200), 0);
     }
+
+    // A disabled cell that greys its text draws the icon's disabled look (lighter, the same shape);
+    // one that keeps its text colour draws the icon itself.
+    cell->setUserInterfaceLayoutDirection(QOUserInterfaceLayoutDirectionLeftToRight);
+    struct Ink {
+        int covered = 0;    // pixels with any alpha
+        long lightness = 0; // the sum of their colour components
+        int minX = 99, maxX = -1, minY = 99, maxY = -1;
+    };
+    auto inkOf = [&] {
+        Bitmap bitmap(40, 20);
+        bitmap.Draw(true, [&] { cell->drawInteriorWithFrame_inView({{0, 0}, {40, 20}}, nullptr); });
+        Ink ink;
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 40; ++x)
+                if (bitmap.AlphaAt(x, y)) {
+                    ink.minX = std::min(ink.minX, x);
+                    ink.maxX = std::max(ink.maxX, x);
+                    ink.minY = std::min(ink.minY, y);
+                    ink.maxY = std::max(ink.maxY, y);
+                    ++ink.covered;
+                    ink.lightness += bitmap.ColourSumAt(x, y);
+                }
+        return ink;
+    };
+    const Ink enabled = inkOf();
+    ASSERT_GT(enabled.covered, 0);
+    cell->setEnabled(false);
+    ASSERT_TRUE(cell->drawGrayTextWhenDisabled());
+    const Ink disabled = inkOf();
+    // Both inside the icon rectangle (10, 2, 16, 16); the disabled one lighter pixel for pixel.
+    for (const Ink& ink : {enabled, disabled}) {
+        EXPECT_GT(ink.covered, 100);
+        EXPECT_GE(ink.minX, 10);
+        EXPECT_LE(ink.maxX, 25);
+        EXPECT_GE(ink.minY, 2);
+        EXPECT_LE(ink.maxY, 17);
+    }
+    EXPECT_GT(disabled.lightness / disabled.covered, enabled.lightness / enabled.covered + 30);
+    cell->setDrawGrayTextWhenDisabled(false);
+    EXPECT_EQ(inkOf().lightness, enabled.lightness);
 }
 
 TEST_F(RVIconAndTextCellTest, ClicksOnTheIconAndTheGapAfterItHitTheContent) {
