@@ -6,6 +6,7 @@
 #include "Platform/Toolkit/QOCell.h"
 #include "Platform/Toolkit/QOCoder.h"
 #include "Platform/Toolkit/QOControl.h"
+#include "Platform/Toolkit/QOImageView.h"
 #include "Platform/Toolkit/QOViewController.h"
 #include "Shared/Tavin/GSSymbols.h"
 #include "Shared/Tavin/RV_TSeparatorView.h"
@@ -32,8 +33,15 @@ namespace {
 // A width cap at or below this fraction means no cap.
 constexpr double kNoTitleWidthCap = 0.1;
 
-QOFont* FontOfControl(QOView* view) {
+// Controls that show text: any control but an image view, whose font is none of the picture's
+// business.
+QOControl* TextControl(QOView* view) {
     QOControl* control = qo_cast<QOControl>(view);
+    return control && !qo_cast<QOImageView>(view) ? control : nullptr;
+}
+
+QOFont* FontOfControl(QOView* view) {
+    QOControl* control = TextControl(view);
     return control && control->cell() ? control->font() : nullptr;
 }
 
@@ -150,7 +158,7 @@ QOArray* RV_TTitleAndValueView::internalConstraints() const {
 }
 
 bool RV_TTitleAndValueView::valueViewIsControl() const {
-    return qo_cast<QOControl>(_valueView.get()) != nullptr;
+    return TextControl(_valueView.get()) != nullptr;
 }
 
 void RV_TTitleAndValueView::_updateInternalConstraints() {
@@ -195,7 +203,7 @@ QOArray* BuildTitleAndValueViewNib(QOObject*, QOBundle*) {
         static_cast<RV_TTitleAndValueView*>((new RV_TTitleAndValueView)->initWithCoder(coder)));
     RV_TTextField* title = row->titleField();
     QOView* value = row->valueView();
-    const bool control = qo_cast<QOControl>(value) != nullptr;
+    const bool control = TextControl(value) != nullptr;
     QOLayoutConstraint* gap = value->leadingAnchor()->constraintEqualToAnchor_constant(
         title->trailingAnchor(), kNibTitleAndValueGap);
     QOLayoutYAxisAnchor* valueTop = control ? value->firstBaselineAnchor() : value->topAnchor();

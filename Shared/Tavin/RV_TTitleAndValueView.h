@@ -8,8 +8,9 @@
 // ("TitleAndValueView"), it drops the constraints built in code once at awakeFromNib and from
 // then on only moves the constants of the file's gap, top-margin and bottom-margin constraints.
 //
-// Margins: the value view's font (a control with a cell) gives BaselineToTop above and
-// BaselineToBottom below, plus the insets; any other view gets the insets alone. Main thread only.
+// A value view that is a control showing text (any control but an image view) is placed by its
+// baselines, and its font gives BaselineToTop above and BaselineToBottom below, plus the insets;
+// any other view is placed by its edges with the insets alone. Main thread only.
 #pragma once
 
 #include "Platform/Toolkit/QOLayoutConstraint.h"
@@ -77,7 +78,7 @@ public:
 
 private:
     void _updateInternalConstraints();
-    // Whether the value view is a control with a font (its cell's).
+    // Whether the value view is a control that shows text.
     bool valueViewIsControl() const;
 
     TQORef<RV_TTextField> _titleField;

@@ -18,6 +18,7 @@
 
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -39,8 +40,12 @@ public:
         performed.push_back("cmdOpen:");
         senders.push_back(sender);
     }
+    // What a key item carried when it was asked about (it lives only for the validation).
+    std::vector<std::pair<std::string, long>> keyItems;
     bool validateOpen(QOObject* item) {
         validatedItems.push_back(item);
+        if (auto* key = qo_cast<RV_TCommandKeyValidatedItem>(item))
+            keyItems.emplace_back(key->action().name(), key->tag());
         return openAllowed;
     }
     void cmdEject(QOObject* sender) {
@@ -186,11 +191,8 @@ TEST_F(CommandValidationTest, ValidatorHearsTheItemAndKeyCommandsCarryTagZero) {
     EXPECT_TRUE(item->_ignoresKeyRepeat()); // menu validation stops key repeats firing the item
 
     EXPECT_TRUE(RV_TCommandValidation::validateCommand_forTarget(QOSel("cmdOpen:"), target.get()));
-    ASSERT_EQ(target->validatedItems.size(), 2u);
-    auto* keyItem = qo_cast<RV_TCommandKeyValidatedItem>(target->validatedItems[1]);
-    ASSERT_NE(keyItem, nullptr);
-    EXPECT_EQ(keyItem->action(), QOSel("cmdOpen:"));
-    EXPECT_EQ(keyItem->tag(), 0);
+    EXPECT_EQ(target->validatedItems.size(), 2u);
+    EXPECT_EQ(target->keyItems, (std::vector<std::pair<std::string, long>>{{"cmdOpen:", 0}}));
 }
 
 TEST_F(CommandValidationTest, OperationsGoToTheReceivingClass) {
