@@ -136,7 +136,7 @@ TEST_F(NodeFactoryFoldersTest, ProgramMadeNodesAndContainersNotBuiltYet) {
     const TRENode button = TRENodeFactory::NewDocumentButtonNode();
     ASSERT_NE(TCustomNode::FindWithType<TEmptyCustomNode>(button), nullptr);
     EXPECT_EQ(TRENodeFactory::NewDocumentButtonNode(), button);
-    EXPECT_GT(button.Name().Length(), 0);
+    EXPECT_EQ(std::string(button.Name().c_str()), "New Document");
     EXPECT_FALSE(TRENodeIterator(button, 0, 0).First());
 
     EXPECT_EQ(TRENodeFactory::System(), NodeAt("/usr"));
