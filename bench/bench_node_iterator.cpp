@@ -87,11 +87,12 @@ void BM_Getdents(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kItems);
 }
 
-// One walk of the 10,000 items through the custom-node wrapper.
-void BM_TNodeIterator(benchmark::State& state) {
+// One walk of the 10,000 items through the custom-node wrapper (ours) and through the node
+// iterator it wraps (the peer).
+template <class Iterator> void WalkWrappedFolder(benchmark::State& state) {
     const TRENode folder = NodeForPath(WrappedFolder());
     for (auto _ : state) {
-        TNodeIterator it(folder, 0, 1, nullptr);
+        Iterator it(folder, 0, 1, nullptr);
         size_t items = 0;
         for (TRENode child = it.First(); child; child = it.Next()) {
             benchmark::DoNotOptimize(child.GetNodeRef());
@@ -102,19 +103,12 @@ void BM_TNodeIterator(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kWrappedItems);
 }
 
-// The same walk through the node iterator it wraps.
+void BM_TNodeIterator(benchmark::State& state) {
+    WalkWrappedFolder<TNodeIterator>(state);
+}
+
 void BM_BareNodeIterator(benchmark::State& state) {
-    const TRENode folder = NodeForPath(WrappedFolder());
-    for (auto _ : state) {
-        TRENodeIterator it(folder, 0, 1, nullptr);
-        size_t items = 0;
-        for (TRENode child = it.First(); child; child = it.Next()) {
-            benchmark::DoNotOptimize(child.GetNodeRef());
-            ++items;
-        }
-        if (items != size_t(kWrappedItems)) state.SkipWithError("the folder did not list whole");
-    }
-    state.SetItemsProcessed(state.iterations() * kWrappedItems);
+    WalkWrappedFolder<TRENodeIterator>(state);
 }
 
 BENCHMARK(BM_NodeIterator)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
