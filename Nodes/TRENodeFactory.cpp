@@ -285,7 +285,11 @@ std::atomic<bool> gDeveloperApplicationsGiveUp{false};
 // once read.
 std::mutex gExtraAppsOnceMutex;
 bool gExtraAppsChecked = false; // guarded by gExtraAppsOnceMutex
-TQORef<QOURL> gExtraAppsURL;    // guarded by LocalNodeMutex()
+// Guarded by LocalNodeMutex(); made once and never destroyed.
+TQORef<QOURL>& ExtraAppsURL() {
+    static TQORef<QOURL>* const sURL = new TQORef<QOURL>;
+    return *sURL;
+}
 
 const TString& UtilitiesName() {
     static const TString* const sName = new TString("Utilities");
@@ -347,22 +351,22 @@ TRENode TRENodeFactory::ExtraApplications() {
             QOString* text = RV_TUserDefaults::stringForRegID(UDefaults::RegistryID(292));
             if (text && text->length() > 0) {
                 std::lock_guard lock(LocalNodeMutex());
-                gExtraAppsURL = QOURL::URLWithString(text);
+                ExtraAppsURL() = QOURL::URLWithString(text);
             }
         }
     }
     std::lock_guard lock(LocalNodeMutex());
-    if (!gExtraAppsURL || !gInstance) return TRENode();
+    if (!ExtraAppsURL() || !gInstance) return TRENode();
     TRENode& kept = gInstance->extraApplications;
     if (kept && NodeValidate(kept.GetNodeRef()) == kNodeNoErr) return kept;
     // Aliases, links, queries, placeholders and file-provider items are not folders to list.
     constexpr NodeKindFlags kNotAPlainFolder = 0x20200008010030ULL;
-    TRENode node(gExtraAppsURL.get());
+    TRENode node(ExtraAppsURL().get());
     if (node && node.IsContainer() && !node.NodeIsAny(kNotAPlainFolder)) {
         kept = node;
         return kept;
     }
-    gExtraAppsURL = TQORef<QOURL>();
+    ExtraAppsURL() = TQORef<QOURL>();
     return kept;
 }
 
@@ -393,7 +397,7 @@ void TRENodeFactory::ResetOneTimeLookupsForTesting() {
     std::lock_guard once(gExtraAppsOnceMutex);
     gExtraAppsChecked = false;
     std::lock_guard lock(LocalNodeMutex());
-    gExtraAppsURL = TQORef<QOURL>();
+    ExtraAppsURL() = TQORef<QOURL>();
     if (gInstance) {
         gInstance->extraApplications = TRENode();
         gInstance->developerApplications = TRENode();
