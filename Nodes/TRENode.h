@@ -373,8 +373,8 @@ int64_t NodeChildrenCount(const TRENode& node, uint32_t kind);
 int64_t GetHierarchicalProperty(const TRENode& node, OSType code);
 // A size that may come from the size stored with a package or folder (`storedSizeCode`, stored
 // at the time `storedDateCode` holds) instead of the live read; -1 when neither can be had.
-int64_t GetCachedSizeHelper(const TRENode& node, OSType sizeCode, OSType storedSizeCode, OSType storedDateCode,
-                            bool skipLive);
+int64_t GetCachedSizeHelper(const TRENode& node, OSType sizeCode, OSType storedSizeCode,
+                            OSType storedDateCode, bool skipLive);
 
 template <> struct std::hash<TRENode> {
     size_t operator()(const TRENode& node) const noexcept { return node.Hash(); }

@@ -21,8 +21,8 @@ class TRENodeVector : public std::vector<TRENode> {
     using Base = std::vector<TRENode>;
 
 public:
-    using Base::Base;
     using Base::assign;
+    using Base::Base;
     using Base::erase;
     TRENodeVector() = default;
     TRENodeVector(const Base& nodes) : Base(nodes) {}
@@ -83,6 +83,7 @@ public:
     // are dropped (with `checkTrash`; `interactive` tells the user why, and a cancel empties both
     // lists), and so are containers and applications unless allowed, and nodes the predicate
     // refuses. Main thread when `interactive`.
-    void Filter(bool resolveAliases, bool interactive, bool checkTrash, bool allowContainers, bool allowApplications,
-                bool (*predicate)(const TRENode&), TRENodeVector& resolved, TRENodeVector& originals) const;
+    void Filter(bool resolveAliases, bool interactive, bool checkTrash, bool allowContainers,
+                bool allowApplications, bool (*predicate)(const TRENode&), TRENodeVector& resolved,
+                TRENodeVector& originals) const;
 };
