@@ -61,6 +61,76 @@ QOString* NewGuess(const std::string& name, bool unknownAsNull) {
 
 } // namespace
 
+QOString* const kQOTypeItem = QOConstantString::Make("public.item", 11);
+QOString* const kQOTypeContent = QOConstantString::Make("public.content", 14);
+QOString* const kQOTypeData = QOConstantString::Make("public.data", 11);
+QOString* const kQOTypeDirectory = QOConstantString::Make("public.directory", 16);
+QOString* const kQOTypeFolder = QOConstantString::Make("public.folder", 13);
+QOString* const kQOTypeVolume = QOConstantString::Make("public.volume", 13);
+QOString* const kQOTypePackage = QOConstantString::Make("com.meridane.package", 20);
+QOString* const kQOTypeBundle = QOConstantString::Make("com.meridane.bundle", 19);
+QOString* const kQOTypeApplication = QOConstantString::Make("com.meridane.application", 24);
+QOString* const kQOTypeApplicationBundle = QOConstantString::Make("com.meridane.application-bundle", 31);
+QOString* const kQOTypeApplicationFile = QOConstantString::Make("com.meridane.application-file", 29);
+QOString* const kQOTypeSymLink = QOConstantString::Make("public.symlink", 14);
+QOString* const kQOTypeAliasFile = QOConstantString::Make("com.meridane.alias-file", 23);
+QOString* const kQOTypeURL = QOConstantString::Make("public.url", 10);
+QOString* const kQOTypeFileURL = QOConstantString::Make("public.file-url", 15);
+QOString* const kQOTypeText = QOConstantString::Make("public.text", 11);
+QOString* const kQOTypePlainText = QOConstantString::Make("public.plain-text", 17);
+QOString* const kQOTypeRTF = QOConstantString::Make("public.rtf", 10);
+QOString* const kQOTypeHTML = QOConstantString::Make("public.html", 11);
+QOString* const kQOTypeXML = QOConstantString::Make("public.xml", 10);
+QOString* const kQOTypeSourceCode = QOConstantString::Make("public.source-code", 18);
+QOString* const kQOTypeWebArchive = QOConstantString::Make("com.meridane.web-archive", 24);
+QOString* const kQOTypePDF = QOConstantString::Make("com.adobe.pdf", 13);
+QOString* const kQOTypeImage = QOConstantString::Make("public.image", 12);
+QOString* const kQOTypeJPEG = QOConstantString::Make("public.jpeg", 11);
+QOString* const kQOTypeTIFF = QOConstantString::Make("public.tiff", 11);
+QOString* const kQOTypeGIF = QOConstantString::Make("public.gif", 10);
+QOString* const kQOTypePNG = QOConstantString::Make("public.png", 10);
+QOString* const kQOTypeBMP = QOConstantString::Make("public.bmp", 10);
+QOString* const kQOTypeAudiovisualContent = QOConstantString::Make("public.audiovisual-content", 26);
+QOString* const kQOTypeAudio = QOConstantString::Make("public.audio", 12);
+QOString* const kQOTypeMP3 = QOConstantString::Make("public.mp3", 10);
+QOString* const kQOTypeMPEG4Audio = QOConstantString::Make("public.mpeg-4-audio", 19);
+QOString* const kQOTypeMeridaneProtectedMPEG4Audio =
+    QOConstantString::Make("com.meridane.protected-mpeg-4-audio", 35);
+QOString* const kQOTypeMovie = QOConstantString::Make("public.movie", 12);
+QOString* const kQOTypeMPEG = QOConstantString::Make("public.mpeg", 11);
+QOString* const kQOTypeMPEG4 = QOConstantString::Make("public.mpeg-4", 13);
+QOString* const kQOTypeArchive = QOConstantString::Make("public.archive", 14);
+QOString* const kQOTypeZipArchive = QOConstantString::Make("public.zip-archive", 18);
+QOString* const kQOTypeSpreadsheet = QOConstantString::Make("public.spreadsheet", 18);
+QOString* const kQOTypePresentation = QOConstantString::Make("public.presentation", 19);
+QOString* const kQOTypeMessage = QOConstantString::Make("public.message", 14);
+QOString* const kQOTypeEmailMessage = QOConstantString::Make("public.email-message", 20);
+QOString* const kQOTypeContact = QOConstantString::Make("public.contact", 14);
+QOString* const kQOTypeVCard = QOConstantString::Make("public.vcard", 12);
+QOString* const kQOTypeFont = QOConstantString::Make("public.font", 11);
+QOString* const kQOTypeExecutable = QOConstantString::Make("public.executable", 17);
+QOString* const kQOTypeUnixExecutable = QOConstantString::Make("public.unix-executable", 22);
+
+bool QOTypeConformsTo(const QOString* type, const QOString* conformsToType) {
+    if (!type || !conformsToType) return false;
+    return type->utf8() == conformsToType->utf8();
+}
+bool QOTypeIsDynamic(const QOString* type) {
+    return type && type->utf8().rfind("dyn.", 0) == 0;
+}
+QOString* QOTypePreferredIdentifierForTag(QOTypeTagClass, const QOString*, const QOString*) {
+    return nullptr;
+}
+QOString* QOTypePreferredTag(const QOString*, QOTypeTagClass) {
+    return nullptr;
+}
+QOArray* QOTypeDirectChildIdentifiers(const QOString*) {
+    return QOMutableArray::mutableArray();
+}
+bool QOApplicationIsRunningAtPath(const QOString*) {
+    return false;
+}
+
 QOString* QOTypeIdentifierForFilenameExtension(const QOString* extension) {
     if (!extension || extension->length() == 0) return nullptr;
     std::string ext = extension->utf8();
