@@ -5,6 +5,7 @@
 #include "Nodes/TRENodeFactory.h"
 #include "Nodes/TRENodeIterator.h"
 #include "Operations/UAlerts.h"
+#include "Platform/Events/MEDesc.h"
 #include "Platform/Object/QOArray.h"
 #include "Shared/Casts.h"
 
@@ -104,6 +105,19 @@ TRENodeVector::iterator TRENodeVector::erase(const TRENodeVector& other) {
     const std::unordered_set<TRENode> drop(other.begin(), other.end());
     return Base::erase(std::remove_if(begin(), end(), [&](const TRENode& n) { return drop.count(n) != 0; }),
                        end());
+}
+
+void TRENodeVector::assign(const MEDesc& list) {
+    clear();
+    long count = 0;
+    if (MECountItems(&list, &count) != kMENoErr || count < 1) return;
+    reserve(static_cast<size_t>(count));
+    for (long index = 1; index <= count; ++index) {
+        MEDesc item;
+        if (MEGetNthDesc(&list, index, kMETypeWildCard, &item) != kMENoErr) continue;
+        emplace_back(item);
+        MEDisposeDesc(&item);
+    }
 }
 
 bool TRENodeVector::IncludesAll(const TRENodeVector& a, const TRENodeVector& b) {

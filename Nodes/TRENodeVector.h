@@ -37,8 +37,8 @@ public:
     // Removes every node that occurs in `other`, keeping the order of the rest; answers the new
     // end. Nothing happens when either vector is empty.
     iterator erase(const TRENodeVector& other);
-    // The nodes of an inter-application descriptor list, in order; items that do not make a node
-    // are skipped, and a list that cannot be counted leaves the vector empty.
+    // The nodes made from the items of an inter-application descriptor list, in order; an item
+    // that cannot be fetched is skipped, and a list that cannot be counted leaves the vector empty.
     void assign(const MEDesc& list);
 
     // Whether `b` has no more elements than `a` and every node of `b` occurs in `a` (true for an

@@ -3,6 +3,7 @@
 #include "Nodes/TRENodeIterator.h"
 #include "Nodes/TRENodeVector.h"
 #include "Operations/UAlerts.h"
+#include "Platform/Events/MEDesc.h"
 #include "Platform/Object/QOArray.h"
 #include "Platform/Object/QOURL.h"
 #include "support/RunLoopSupport.h"
@@ -300,6 +301,41 @@ TEST_F(NodeFilter, InteractivelyASingleItemInTheTrashIsExplained) {
     UAlerts::CannotOpenApplicationOrDocumentInTrash(NodeAt(fTrashed), mainText, subText);
     ASSERT_EQ(fShown.size(), 1u);
     EXPECT_EQ(fShown[0], mainText);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(NodeSelections, ADescriptorListGivesItsNodesInOrder) {
+    auto listOf = [](const TRENodeVector& nodes) {
+        MEDesc list;
+        EXPECT_EQ(MECreateList(&list), kMENoErr);
+        for (const TRENode& node : nodes) {
+            MEDesc item;
+            EXPECT_EQ(node.GetAsMEDesc(item, kMETypeFileURL), kNodeNoErr);
+            MEAppendDesc(&list, &item);
+            MEDisposeDesc(&item);
+        }
+        return list;
+    };
+    MEDesc list = listOf({At("G/g"), At("a/w"), At("G/g")});
+    TRENodeVector v{a};
+    v.assign(list);
+    EXPECT_EQ(v, TRENodeVector({At("G/g"), At("a/w"), At("G/g")}));
+    MEDisposeDesc(&list);
+
+    // An empty list, and a descriptor that is no list, leave the vector empty.
+    MEDesc empty = listOf({});
+    v.assign(empty);
+    EXPECT_TRUE(v.empty());
+    MEDisposeDesc(&empty);
+    MEDesc notAList;
+    ASSERT_EQ(At("a/w").GetAsMEDesc(notAList, kMETypeFileURL), kNodeNoErr);
+    v = {a};
+    v.assign(notAList);
+    EXPECT_TRUE(v.empty());
+    MEDisposeDesc(&notAList);
 }
 
 } // namespace
