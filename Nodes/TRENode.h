@@ -354,6 +354,8 @@ public:
     // The cloud sharing flags (31 bits) and the status badge they give (0 none, 1 to 15).
     uint32_t QuillfaneFlags(bool fast) const;
     int QuillfaneBadge(std::optional<bool> inDrive) const;
+    // Tests: turns folder-size caching on or off (preference 23 has no key, so it cannot be set).
+    static void SetFolderSizingCachingForTesting(bool caching);
 
 private:
     TCustomNode* CustomNode() const;

@@ -32,9 +32,15 @@ TAutoRef<NodeRequestRef> NewRequest(bool wanted) {
     return TAutoRef<NodeRequestRef>(wanted ? NodeCreateNewRequest(0) : nullptr);
 }
 
-// An int64 of the node itself, with or without a request; `fallback` when the read fails.
-rstd::optional_err<int64_t> ReadInt64(const TRENode& node, OSType code, bool withRequest,
-                                      NodeRequestOptions options = 0, int64_t fallback = -1) {
+// A read of an int64: the value (the fallback when the read failed) and the status.
+struct Int64Read {
+    int64_t value;
+    OSStatus status;
+};
+
+// An int64 of the node itself, with or without a request.
+Int64Read ReadInt64(const TRENode& node, OSType code, bool withRequest, NodeRequestOptions options = 0,
+                    int64_t fallback = -1) {
     if (!node) return {fallback, kNodeInvalidNodeErr};
     TAutoRef<NodeRequestRef> request = NewRequest(withRequest);
     int64_t value = fallback;
@@ -60,8 +66,8 @@ UTCDateTime DateOf(const TQORef<QODate>& date) {
     return date ? QOAbsoluteTimeGetUTCDateTime(date->timeIntervalSinceReferenceDate()) : UTCDateTime{};
 }
 
-TRENode::VolumeSpace SpaceOf(const rstd::optional_err<int64_t>& read) {
-    return {read.error == kNodeNoErr ? read.value() : -1, read.error};
+TRENode::VolumeSpace SpaceOf(const Int64Read& read) {
+    return {read.status == kNodeNoErr ? read.value : -1, read.status};
 }
 
 // Whether the volume is the system volume of a volume group other than the startup disk's own.
@@ -96,22 +102,22 @@ bool SLItemCanBeUnignored(KFTypeRef item) {
 // Sizes and counts
 
 int64_t GetHierarchicalProperty(const TRENode& node, OSType code) {
-    return ReadInt64(node, code, true).value();
+    return ReadInt64(node, code, true).value;
 }
 
 int64_t NodeChildrenCount(const TRENode& node, uint32_t kind) {
     const NodeRequestOptions options =
         kind == 0 ? kAllChildrenOption : (RV_TUserDefaults::showAllFiles() ? 0 : kVisibleChildrenOption);
-    return ReadInt64(node, kNodePropertyChildrenCount, false, options).value();
+    return ReadInt64(node, kNodePropertyChildrenCount, false, options).value;
 }
 
 int64_t GetCachedSizeHelper(const TRENode& node, OSType sizeCode, OSType storedSizeCode,
                             OSType storedDateCode, bool skipLive) {
     const bool package = node.IsPackage();
-    rstd::optional_err<int64_t> stored{-1, kNodePropertyNotFoundErr};
+    Int64Read stored{-1, kNodePropertyNotFoundErr};
     if (package || node.NodeIs(kNodeIsVirtual | kNodeIsFolder | kNodeIsVolume) == kNodeIsFolder)
         stored = ReadInt64(node, storedSizeCode, false);
-    if (stored.error == kNodeNoErr && package) {
+    if (stored.status == kNodeNoErr && package) {
         // The size stands while the package has not changed since it was stored: the time it was
         // stored at is kept as an absolute time beside it.
         KFAbsoluteTime storedAt = 0;
@@ -121,20 +127,20 @@ int64_t GetCachedSizeHelper(const TRENode& node, OSType sizeCode, OSType storedS
             KFAbsoluteTime modified = -kQOUTCDateTimeToAbsoluteTimeOffset;
             NodeGetPropertyAsKFAbsoluteTime(node.GetNodeRef(), kNodePropertyModificationDate, &modified,
                                             nullptr, 0);
-            if (modified == storedAt) return stored.value();
+            if (modified == storedAt) return stored.value;
         }
     }
     if (!skipLive) {
         const int64_t live = GetHierarchicalProperty(node, sizeCode);
         if (live != -1) return live;
     }
-    return stored.value();
+    return stored.value;
 }
 
 int64_t TRENode::GetPhysicalSizeAsync() const {
     if (!fNodeRef || NodeIsAll(kNodeHasNoSizes)) return 0;
     if (NodeIsAll(kNodeIsCloudLibrary)) return ResolveIfNimbraContainer(*this).GetPhysicalSizeAsync();
-    if (IsSLItem(false)) return ReadInt64(*this, kNodePropertyPhysicalSize, false).value();
+    if (IsSLItem(false)) return ReadInt64(*this, kNodePropertyPhysicalSize, false).value;
     if (TCustomNode* custom = CustomNode()) return custom->GetPhysicalSizeAsync();
     if (NodeIsAll(kNodeIsSearchHit)) return GetHierarchicalProperty(*this, kNodePropertyPhysicalSize);
     if (UsingFolderSizingCaching())
@@ -146,7 +152,7 @@ int64_t TRENode::GetPhysicalSizeAsync() const {
 int64_t TRENode::GetLogicalSizeAsync() const {
     if (!fNodeRef || NodeIsAll(kNodeHasNoSizes)) return -1;
     if (NodeIsAll(kNodeIsCloudLibrary)) return ResolveIfNimbraContainer(*this).GetLogicalSizeAsync();
-    if (IsSLItem(false)) return ReadInt64(*this, kNodePropertyLogicalSize, false).value();
+    if (IsSLItem(false)) return ReadInt64(*this, kNodePropertyLogicalSize, false).value;
     if (TCustomNode* custom = CustomNode()) return custom->GetLogicalSizeAsync();
     if (NodeIsAll(kNodeIsSearchHit)) return GetHierarchicalProperty(*this, kNodePropertyLogicalSize);
     if (NodeIsAll(kNodeIsWritableVirtual)) return GetInfoNode().GetLogicalSizeAsync();
@@ -159,7 +165,7 @@ int64_t TRENode::GetLogicalSizeAsync() const {
 int64_t TRENode::GetDeepVisibleItemCount() const {
     if (!fNodeRef || NodeIsAll(kNodeHasNoSizes)) return 0;
     if (TCustomNode* custom = CustomNode()) return custom->GetDeepVisibleItemCount();
-    if (IsSLItem(false)) return ReadInt64(*this, kNodePropertyDeepVisibleCount, false).value();
+    if (IsSLItem(false)) return ReadInt64(*this, kNodePropertyDeepVisibleCount, false).value;
     return GetHierarchicalProperty(GetInfoNode(), kNodePropertyDeepVisibleCount);
 }
 
@@ -180,14 +186,14 @@ TRENode::VolumeSpace TRENode::GetCapacity(bool withoutRequest) const {
     const TRENode volume = GetInfoNode();
     const bool withRequest = !withoutRequest && IsMainThread();
     if (IsOtherSystemVolumeOfGroup(volume)) {
-        const rstd::optional_err<int64_t> own = ReadInt64(volume, kNodePropertyCapacity, withRequest);
-        if (own.error != kNodeNoErr) return {-1, own.error};
+        const Int64Read own = ReadInt64(volume, kNodePropertyCapacity, withRequest);
+        if (own.status != kNodeNoErr) return {-1, own.status};
         if (const TRENode data = volume.VolumeGroupSiblingWithRole(kVolumeRoleData)) {
-            const rstd::optional_err<int64_t> sibling = ReadInt64(data, kNodePropertyCapacity, withRequest);
-            if (sibling.error != kNodeNoErr) return {-1, sibling.error};
+            const Int64Read sibling = ReadInt64(data, kNodePropertyCapacity, withRequest);
+            if (sibling.status != kNodeNoErr) return {-1, sibling.status};
             // Both volumes of a group may report the capacity of the container they share.
-            if (own.value() == sibling.value()) return {own.value(), 0};
-            return {own.value() - sibling.value(), 0};
+            if (own.value == sibling.value) return {own.value, 0};
+            return {own.value - sibling.value, 0};
         }
     }
     return SpaceOf(ReadInt64(volume, kNodePropertyCapacity, withRequest));
@@ -204,9 +210,9 @@ TRENode::VolumeSpace TRENode::GetFreeSpace(bool withoutRequest) const {
     const bool noRequest = withoutRequest || !IsMainThread();
     if (IsOtherSystemVolumeOfGroup(volume)) {
         if (const TRENode data = volume.VolumeGroupSiblingWithRole(kVolumeRoleData)) {
-            const rstd::optional_err<int64_t> sibling = ReadInt64(data, kNodePropertyFreeSpace, !noRequest);
-            if (sibling.error != kNodeNoErr) return {-1, sibling.error};
-            if (noRequest) return {sibling.value(), 0};
+            const Int64Read sibling = ReadInt64(data, kNodePropertyFreeSpace, !noRequest);
+            if (sibling.status != kNodeNoErr) return {-1, sibling.status};
+            if (noRequest) return {sibling.value, 0};
         } else if (volume.IsOnReadOnlyVolume()) {
             return {-1, 0};
         }
@@ -216,16 +222,16 @@ TRENode::VolumeSpace TRENode::GetFreeSpace(bool withoutRequest) const {
 
 TRENode::VolumeSpace TRENode::GetUsedSize() const {
     if (!fNodeRef) return {0, 0};
-    const rstd::optional_err<int64_t> own = ReadInt64(*this, kNodePropertyLogicalSize, true);
-    if (own.error != kNodeNoErr) return {-1, own.error};
+    const Int64Read own = ReadInt64(*this, kNodePropertyLogicalSize, true);
+    if (own.status != kNodeNoErr) return {-1, own.status};
     if (VolumeIsAll(kVolumeIsLocal) && IsOtherSystemVolumeOfGroup(*this)) {
         if (const TRENode data = VolumeGroupSiblingWithRole(kVolumeRoleData)) {
-            const rstd::optional_err<int64_t> sibling = ReadInt64(data, kNodePropertyLogicalSize, true);
-            if (sibling.error != kNodeNoErr) return {-1, sibling.error};
-            return {own.value() + sibling.value(), 0};
+            const Int64Read sibling = ReadInt64(data, kNodePropertyLogicalSize, true);
+            if (sibling.status != kNodeNoErr) return {-1, sibling.status};
+            return {own.value + sibling.value, 0};
         }
     }
-    return {own.value(), 0};
+    return {own.value, 0};
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -343,9 +349,8 @@ bool TRENode::IsNimbraLibrary() const {
 uint32_t TRENode::QuillfaneFlags(bool fast) const {
     if (!fNodeRef || NodeIsAll(kNodeIsSearchHit)) return 0;
     if (NodeIsAll(kNodeIsCloudLibrary)) return ResolveIfNimbraContainer(*this).QuillfaneFlags(fast);
-    const rstd::optional_err<int64_t> flags =
-        ReadInt64(*this, kNodePropertyCloudFlags, true, fast ? kFastReadOption : 0, 0);
-    return static_cast<uint32_t>(flags.value()) & 0x7FFFFFFFu;
+    const Int64Read flags = ReadInt64(*this, kNodePropertyCloudFlags, true, fast ? kFastReadOption : 0, 0);
+    return static_cast<uint32_t>(flags.value) & 0x7FFFFFFFu;
 }
 
 int TRENode::QuillfaneBadge(std::optional<bool> inDrive) const {

@@ -158,18 +158,12 @@ TEST(NodeSizes, WithoutFolderSizeCachingTheStoredSizesAreNotRead) {
     PutInt(package, kNodePropertyPhysicalSize, 999);
     ASSERT_EQ(package.GetPhysicalSizeAsync(), 111);
 
-    RV_TUserDefaults::setBool_forRegID(false, UDefaults::RegistryID(23));
-    TRENode::Initialize();
-    EXPECT_FALSE(TRENode::UsingFolderSizingCaching());
+    TRENode::SetFolderSizingCachingForTesting(false);
     EXPECT_EQ(package.GetPhysicalSizeAsync(), 999);
     const TRENode bare = VirtualNode("Bare.app", kNodeIsPackage);
     PutInt(bare, kNodePropertyStoredPhysicalSize, 111);
     EXPECT_EQ(bare.GetPhysicalSizeAsync(), -1);
-
-    RV_TUserDefaults::removeObjectForRegID(QOClassMsg{}, UDefaults::RegistryID(23));
-    TRENode::Initialize();
-    EXPECT_TRUE(TRENode::UsingFolderSizingCaching());
-    TRENode::Finalize();
+    TRENode::SetFolderSizingCachingForTesting(true);
 }
 
 // -- Counts ------------------------------------------------------------------------------------
@@ -264,7 +258,8 @@ TEST_F(NodeDates, DatesOfFilesAreTheirTimesAndADateThatCannotBeReadIsZero) {
     // Linux keeps no date added; a birth time only where the file system records one.
     EXPECT_TRUE(IsZero(node.GetDateAdded()));
     if (hasBirthTime)
-        EXPECT_EQ(AbsoluteTime(node.GetCreationDate()), FromUnix(double(sx.stx_btime.tv_sec)));
+        EXPECT_NEAR(AbsoluteTime(node.GetCreationDate()),
+                    FromUnix(double(sx.stx_btime.tv_sec) + sx.stx_btime.tv_nsec / 1e9), 1.0 / 65536);
     else
         EXPECT_TRUE(IsZero(node.GetCreationDate()));
 
