@@ -129,6 +129,32 @@ bool TRENodeVector::IncludesAll(const TRENodeVector& a, const TRENodeVector& b) 
 // ---------------------------------------------------------------------------------------------
 // Questions about a selection
 
+namespace {
+
+// Whether each of the first `limit` nodes passes the test; false for no nodes, and true without
+// looking for a limit of 0.
+template <class Test> bool FirstNodesPass(const TRENodeVector& v, int limit, Test&& test) {
+    if (v.empty()) return false;
+    if (limit == 0) return true;
+    const size_t examined = std::min(v.size(), static_cast<size_t>(std::max(limit, 0)));
+    return std::all_of(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(examined), test);
+}
+
+} // namespace
+
+bool TRENodeVector::CanMoveToTrash(int limit) const {
+    return FirstNodesPass(
+        *this, limit, [](const TRENode& n) { return n.CanBeDeletedImmediately() || n.CanBeMovedToTrash(); });
+}
+
+bool TRENodeVector::CanChangeTags(int limit) const {
+    return FirstNodesPass(*this, limit, [](const TRENode& n) { return n.CanChangeTag(); });
+}
+
+bool TRENodeVector::CanShare() const {
+    return !empty() && std::all_of(begin(), end(), [](const TRENode& n) { return n.CanShare(); });
+}
+
 bool TRENodeVector::HasSnapshot() const {
     return std::any_of(begin(), end(), [](const TRENode& n) { return n.NodeIsAll(kNodeIsInSnapshot); });
 }

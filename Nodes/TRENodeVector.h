@@ -46,8 +46,8 @@ public:
     static bool IncludesAll(const TRENodeVector& a, const TRENodeVector& b);
 
     // -- Questions about a selection. The capability tests look at the first `limit` nodes only
-    // (0 for all of them; menus pass 10 to stay cheap over large selections) and are false for an
-    // empty vector.
+    // (menus pass 10 to stay cheap over large selections, 0x7fffffff asks about all of them; a
+    // limit of 0 answers true unseen) and are false for an empty vector.
     bool CanMoveToTrash(int limit) const;
     bool CanChangeTags(int limit) const;
     bool CanShare() const;

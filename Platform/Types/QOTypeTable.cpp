@@ -225,7 +225,7 @@ constexpr TypeEntry kTable[] = {
     {"com.meridane.object-file.bundle", "public.object-code", "", "", ""},
     {"com.meridane.object-file.core", "public.data", "application/x-core", "core", ""},
     {"com.meridane.object-file.kernel-extension", "com.meridane.bundle com.meridane.package", "", "", ""},
-    {"com.meridane.object-file.universal", "public.object-code", "", "", ""},
+    {"com.meridane.object-file.multi-architecture", "public.object-code", "", "", ""},
     {"com.meridane.object-file.static-library", "public.archive public.object-code", "application/x-archive",
      "a", ""},
 

@@ -339,3 +339,39 @@ TEST_F(NodeSelections, ADescriptorListGivesItsNodesInOrder) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(NodeSelections, CapabilityTestsLookAtTheFirstNodesOnly) {
+    TRENodeVector files;
+    for (int i = 0; i < 10; ++i)
+        files.push_back(NodeAt(fDir.file("many/f" + std::to_string(i))));
+    ASSERT_TRUE(files[0].CanBeMovedToTrash() || files[0].CanBeDeletedImmediately());
+    TRENodeVector eleven = files;
+    eleven.push_back(TRENode()); // nothing can be done to the nil node
+    struct Case {
+        const char* what;
+        const TRENodeVector& nodes;
+        int limit;
+        bool expected;
+    };
+    const TRENodeVector empty;
+    const Case cases[] = {
+        {"nothing", empty, 10, false},
+        {"nothing, no limit", empty, 0, false},
+        {"the eleventh is not looked at", eleven, 10, true},
+        {"all are looked at", eleven, 0x7fffffff, false},
+        {"a limit of 0 looks at none", eleven, 0, true},
+        {"ten files", files, 10, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.nodes.CanMoveToTrash(c.limit), c.expected);
+        EXPECT_EQ(c.nodes.CanChangeTags(c.limit), c.expected);
+    }
+    EXPECT_TRUE(files.CanShare());
+    EXPECT_FALSE(eleven.CanShare());
+    EXPECT_FALSE(empty.CanShare());
+}
+
+} // namespace
