@@ -111,11 +111,15 @@ int64_t NodeChildrenCount(const TRENode& node, uint32_t kind) {
     return ReadInt64(node, kNodePropertyChildrenCount, false, options).value;
 }
 
-int64_t GetCachedSizeHelper(const TRENode& node, OSType sizeCode, OSType storedSizeCode,
-                            OSType storedDateCode, bool skipLive) {
-    const bool package = node.IsPackage();
+namespace {
+
+// The stored-size rule on kind bits the caller has read (the package, virtual, folder and volume
+// bits among them).
+int64_t CachedSize(const TRENode& node, NodeKindFlags kinds, OSType sizeCode, OSType storedSizeCode,
+                   OSType storedDateCode, bool skipLive) {
+    const bool package = kinds & kNodeIsPackage;
     Int64Read stored{-1, kNodePropertyNotFoundErr};
-    if (package || node.NodeIs(kNodeIsVirtual | kNodeIsFolder | kNodeIsVolume) == kNodeIsFolder)
+    if (package || (kinds & (kNodeIsVirtual | kNodeIsFolder | kNodeIsVolume)) == kNodeIsFolder)
         stored = ReadInt64(node, storedSizeCode, false);
     if (stored.status == kNodeNoErr && package) {
         // The size stands while the package has not changed since it was stored: the time it was
@@ -137,28 +141,43 @@ int64_t GetCachedSizeHelper(const TRENode& node, OSType sizeCode, OSType storedS
     return stored.value;
 }
 
+} // namespace
+
+int64_t GetCachedSizeHelper(const TRENode& node, OSType sizeCode, OSType storedSizeCode,
+                            OSType storedDateCode, bool skipLive) {
+    return CachedSize(node, node.NodeIs(kNodeIsPackage | kNodeIsVirtual | kNodeIsFolder | kNodeIsVolume),
+                      sizeCode, storedSizeCode, storedDateCode, skipLive);
+}
+
+// The kind bits the size reads route by, asked for once.
+constexpr NodeKindFlags kSizeRoutingKinds = kNodeHasNoSizes | kNodeIsCloudLibrary | kNodeIsSearchHit |
+                                            kNodeIsWritableVirtual | kNodeIsVirtual | kNodeIsFolder |
+                                            kNodeIsVolume | kNodeIsPackage;
+
 int64_t TRENode::GetPhysicalSizeAsync() const {
-    if (!fNodeRef || NodeIsAll(kNodeHasNoSizes)) return 0;
-    if (NodeIsAll(kNodeIsCloudLibrary)) return ResolveIfNimbraContainer(*this).GetPhysicalSizeAsync();
+    const NodeKindFlags m = NodeIs(kSizeRoutingKinds);
+    if (!fNodeRef || (m & kNodeHasNoSizes)) return 0;
+    if (m & kNodeIsCloudLibrary) return ResolveIfNimbraContainer(*this).GetPhysicalSizeAsync();
     if (IsSLItem(false)) return ReadInt64(*this, kNodePropertyPhysicalSize, false).value;
     if (TCustomNode* custom = CustomNode()) return custom->GetPhysicalSizeAsync();
-    if (NodeIsAll(kNodeIsSearchHit)) return GetHierarchicalProperty(*this, kNodePropertyPhysicalSize);
+    if (m & kNodeIsSearchHit) return GetHierarchicalProperty(*this, kNodePropertyPhysicalSize);
     if (UsingFolderSizingCaching())
-        return GetCachedSizeHelper(*this, kNodePropertyPhysicalSize, kNodePropertyStoredPhysicalSize,
-                                   kNodePropertyStoredPhysicalSizeDate, false);
+        return CachedSize(*this, m, kNodePropertyPhysicalSize, kNodePropertyStoredPhysicalSize,
+                          kNodePropertyStoredPhysicalSizeDate, false);
     return GetHierarchicalProperty(GetInfoNode(), kNodePropertyPhysicalSize);
 }
 
 int64_t TRENode::GetLogicalSizeAsync() const {
-    if (!fNodeRef || NodeIsAll(kNodeHasNoSizes)) return -1;
-    if (NodeIsAll(kNodeIsCloudLibrary)) return ResolveIfNimbraContainer(*this).GetLogicalSizeAsync();
+    const NodeKindFlags m = NodeIs(kSizeRoutingKinds);
+    if (!fNodeRef || (m & kNodeHasNoSizes)) return -1;
+    if (m & kNodeIsCloudLibrary) return ResolveIfNimbraContainer(*this).GetLogicalSizeAsync();
     if (IsSLItem(false)) return ReadInt64(*this, kNodePropertyLogicalSize, false).value;
     if (TCustomNode* custom = CustomNode()) return custom->GetLogicalSizeAsync();
-    if (NodeIsAll(kNodeIsSearchHit)) return GetHierarchicalProperty(*this, kNodePropertyLogicalSize);
-    if (NodeIsAll(kNodeIsWritableVirtual)) return GetInfoNode().GetLogicalSizeAsync();
+    if (m & kNodeIsSearchHit) return GetHierarchicalProperty(*this, kNodePropertyLogicalSize);
+    if (m & kNodeIsWritableVirtual) return GetInfoNode().GetLogicalSizeAsync();
     if (UsingFolderSizingCaching())
-        return GetCachedSizeHelper(*this, kNodePropertyLogicalSize, kNodePropertyStoredLogicalSize,
-                                   kNodePropertyStoredLogicalSizeDate, false);
+        return CachedSize(*this, m, kNodePropertyLogicalSize, kNodePropertyStoredLogicalSize,
+                          kNodePropertyStoredLogicalSizeDate, false);
     return GetHierarchicalProperty(GetInfoNode(), kNodePropertyLogicalSize);
 }
 

@@ -274,11 +274,13 @@ void TRENodeVector::FilterAncestry(TRENodeVector& out) const {
         if (&out != this) out = *this;
         return;
     }
-    std::unordered_set<TRENode> containers;
+    // The selected containers as a sorted array of references: a selection holds few of them,
+    // and every parent of every node is looked up.
+    std::vector<NodeRef> containers;
     bool sameParent = true;
     TRENode reference;
     for (const TRENode& node : *this) {
-        if (node.IsContainer()) containers.insert(node);
+        if (node.IsContainer()) containers.push_back(node.GetNodeRef());
         if (!sameParent) continue;
         const TRENode parent = node.GetParent();
         if (!parent) continue;
@@ -291,16 +293,13 @@ void TRENodeVector::FilterAncestry(TRENodeVector& out) const {
         if (&out != this) out = *this;
         return;
     }
+    std::sort(containers.begin(), containers.end());
     TRENodeVector kept;
     kept.reserve(size());
     for (const TRENode& node : *this) {
         bool inside = false;
-        for (TRENode parent = node.GetParent(); parent; parent = parent.GetParent()) {
-            if (containers.count(parent) != 0) {
-                inside = true;
-                break;
-            }
-        }
+        for (TRENode parent = node.GetParent(); parent && !inside; parent = parent.GetParent())
+            inside = std::binary_search(containers.begin(), containers.end(), parent.GetNodeRef());
         if (!inside) kept.push_back(node);
     }
     out = std::move(kept);
