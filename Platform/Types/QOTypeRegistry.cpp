@@ -328,6 +328,22 @@ std::string Utf8(const QOString* s) {
     return s ? s->utf8() : std::string();
 }
 
+// The UTF-8 of a tag; empty for a text with an unpaired surrogate, which no tag holds (its UTF-8
+// would name another tag).
+std::string TagUtf8(const QOString* s) {
+    if (!s) return {};
+    const std::u16string_view units = s->view();
+    for (size_t i = 0; i < units.size(); ++i) {
+        const char16_t u = units[i];
+        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
+            units[i + 1] <= 0xDFFF)
+            ++i;
+        else if (u >= 0xD800 && u <= 0xDFFF)
+            return {};
+    }
+    return s->utf8();
+}
+
 // The registry's guess for a name: the identifier of its MIME type, or empty when the registry
 // only knows it as unknown data.
 std::string GuessIdentifier(const std::string& name) {
@@ -394,7 +410,7 @@ bool QOTypeIsDynamic(const QOString* type) {
 
 QOString* QOTypePreferredIdentifierForTag(QOTypeTagClass tagClass, const QOString* tag,
                                           const QOString* conformingTo) {
-    const std::string text = Utf8(tag);
+    const std::string text = TagUtf8(tag);
     std::string id = IdentifierForTag(tagClass, text);
     if (id.empty()) return nullptr;
     if (conformingTo && conformingTo->length() > 0 && !Conforms(id, Utf8(conformingTo)))
@@ -453,7 +469,7 @@ QOArray* QOTypeDirectChildIdentifiers(const QOString* type) {
 }
 
 QOString* QOTypeIdentifierForFilenameExtension(const QOString* extension) {
-    const std::string id = IdentifierForTag(QOTypeTagClass::kFilenameExtension, Utf8(extension));
+    const std::string id = IdentifierForTag(QOTypeTagClass::kFilenameExtension, TagUtf8(extension));
     return id.empty() ? nullptr : QOString::stringWithUTF8String(id.c_str());
 }
 
