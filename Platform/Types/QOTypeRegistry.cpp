@@ -138,6 +138,8 @@ bool DecodeDynamic(std::string_view id, QOTypeTagClass* tagClass, std::string* t
         bytes += c;
     }
     if (letter == 'o' && bytes.size() != 4) return false;
+    // Tags are text: bytes that are not UTF-8 are no tag's.
+    if (!g_utf8_validate(bytes.data(), static_cast<gssize>(bytes.size()), nullptr)) return false;
     *tag = std::move(bytes);
     return true;
 }
