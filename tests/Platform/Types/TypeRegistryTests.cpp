@@ -419,7 +419,7 @@ TEST_F(RunningApplications, ByProgramPathLinkAndDesktopEntry) {
 }
 
 // The caches are shared by every thread.
-TEST(TypeRegistry, AnswersAreTheSameOnEveryThread) {
+TEST(TypeRegistry, AnswersAreTheSameOnEveryThreadTsan) {
     std::atomic<int> wrong{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
