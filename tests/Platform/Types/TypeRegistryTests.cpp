@@ -153,9 +153,16 @@ TEST(TypeRegistry, DynamicIdentifiersRoundTripToTheirTags) {
             EXPECT_EQ(QOTypeConformsTo(id, S(other)), expected) << Text(id) << " to " << other;
         }
     }
-    // The fixed identifiers of the source group decode to no tag of ours.
-    EXPECT_EQ(QOTypePreferredTag(QOSTR("dyn.ah62d4rv4ge81a7dk"), QOTypeTagClass::kFilenameExtension),
-              nullptr);
+    // The fixed identifiers of the source group, and texts no tag encodes to (bytes that are not
+    // UTF-8, a "/" in an extension, a code of one byte, upper-case or odd hexadecimal), give no tag;
+    // as "dyn." identifiers they still conform to data.
+    for (const char* text :
+         {"dyn.ah62d4rv4ge81a7dk", "dyn.eff", "dyn.e2f", "dyn.o61", "dyn.e4A", "dyn.e7", "dyn.e"}) {
+        for (QOTypeTagClass tagClass :
+             {QOTypeTagClass::kFilenameExtension, QOTypeTagClass::kMIMEType, QOTypeTagClass::kOSType})
+            EXPECT_EQ(QOTypePreferredTag(S(text), tagClass), nullptr) << text;
+        EXPECT_TRUE(QOTypeConformsTo(S(text), kQOTypeData)) << text;
+    }
     EXPECT_FALSE(QOTypeIsDeclared(QOSTR("dyn.ah62d4rv4ge80u5pbsa")));
     EXPECT_FALSE(QOTypeIsDynamic(QOSTR("public.dyn.png")));
 
@@ -247,19 +254,56 @@ TEST(TypeRegistry, EveryTableIdentifierMapsToItsTagsAndBack) {
             EXPECT_TRUE(QOTypeConformsTo(id, kQOTypeItem));
         }
     }
-    // The base constants are rows of the table.
-    for (QOString* constant : {kQOTypeImage,        kQOTypeAudio,
-                               kQOTypeMovie,        kQOTypePDF,
-                               kQOTypeApplication,  kQOTypeSpreadsheet,
-                               kQOTypePresentation, kQOTypeVolume,
-                               kQOTypeFolder,       kQOTypeArchive,
-                               kQOTypeHTML,         kQOTypeWebArchive,
-                               kQOTypeText,         kQOTypeAliasFile,
-                               kQOTypeSymLink,      kQOTypeData,
-                               kQOTypeItem,         kQOTypePackage,
-                               kQOTypeBundle,       kQOTypeApplicationBundle,
-                               kQOTypeContent,      kQOTypeMeridaneProtectedMPEG4Audio,
-                               kQOTypeFileURL})
+    // Every base constant is a row of the table.
+    for (QOString* constant : {kQOTypeItem,
+                               kQOTypeContent,
+                               kQOTypeData,
+                               kQOTypeDirectory,
+                               kQOTypeFolder,
+                               kQOTypeVolume,
+                               kQOTypePackage,
+                               kQOTypeBundle,
+                               kQOTypeApplication,
+                               kQOTypeApplicationBundle,
+                               kQOTypeApplicationFile,
+                               kQOTypeSymLink,
+                               kQOTypeAliasFile,
+                               kQOTypeURL,
+                               kQOTypeFileURL,
+                               kQOTypeText,
+                               kQOTypePlainText,
+                               kQOTypeRTF,
+                               kQOTypeHTML,
+                               kQOTypeXML,
+                               kQOTypeSourceCode,
+                               kQOTypeWebArchive,
+                               kQOTypePDF,
+                               kQOTypeImage,
+                               kQOTypeJPEG,
+                               kQOTypeTIFF,
+                               kQOTypeGIF,
+                               kQOTypePNG,
+                               kQOTypeBMP,
+                               kQOTypeAudiovisualContent,
+                               kQOTypeAudio,
+                               kQOTypeMP3,
+                               kQOTypeMPEG4Audio,
+                               kQOTypeMeridaneProtectedMPEG4Audio,
+                               kQOTypeMovie,
+                               kQOTypeMPEG,
+                               kQOTypeMPEG4,
+                               kQOTypeArchive,
+                               kQOTypeZipArchive,
+                               kQOTypeSpreadsheet,
+                               kQOTypePresentation,
+                               kQOTypeMessage,
+                               kQOTypeEmailMessage,
+                               kQOTypeMailMessage,
+                               kQOTypeContact,
+                               kQOTypeVCard,
+                               kQOTypeFont,
+                               kQOTypeExecutable,
+                               kQOTypeUnixExecutable})
         EXPECT_TRUE(identifiers.count(Text(constant))) << Text(constant);
 }
 
@@ -375,7 +419,7 @@ TEST_F(RunningApplications, ByProgramPathLinkAndDesktopEntry) {
 }
 
 // The caches are shared by every thread.
-TEST(TypeRegistry, AnswersAreTheSameOnEveryThread) {
+TEST(TypeRegistry, AnswersAreTheSameOnEveryThreadTsan) {
     std::atomic<int> wrong{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
