@@ -40,7 +40,8 @@ const std::string& Folder() {
 std::vector<std::string> Names() {
     std::vector<std::string> names;
     std::vector<char> buffer(256 * 1024);
-    rovanbench::ForEachDirectoryEntry(Folder(), buffer, [&](int, const char* name) { names.emplace_back(name); });
+    rovanbench::ForEachDirectoryEntry(Folder(), buffer,
+                                      [&](int, const char* name) { names.emplace_back(name); });
     return names;
 }
 
@@ -54,7 +55,8 @@ void BM_NodeIsVisible(benchmark::State& state) {
     if (children.size() != size_t(kItems)) state.SkipWithError("the folder did not list whole");
     for (auto _ : state) {
         size_t visible = 0;
-        for (const TRENode& child : children) visible += child.IsVisible();
+        for (const TRENode& child : children)
+            visible += child.IsVisible();
         if (visible != size_t(kItems - kItems / 10)) state.SkipWithError("wrong visible count");
         benchmark::DoNotOptimize(visible);
     }
