@@ -138,6 +138,8 @@ bool DecodeDynamic(std::string_view id, QOTypeTagClass* tagClass, std::string* t
         bytes += c;
     }
     if (letter == 'o' && bytes.size() != 4) return false;
+    // Tags are text: bytes that are not UTF-8 are no tag's.
+    if (!g_utf8_validate(bytes.data(), static_cast<gssize>(bytes.size()), nullptr)) return false;
     *tag = std::move(bytes);
     return true;
 }
@@ -314,10 +316,73 @@ private:
     std::unordered_map<std::string, std::shared_ptr<const Value>> fAnswers;
 };
 
-std::shared_ptr<const IdentifierSet> Ancestors(const std::string& id) {
-    static auto* memo = new Memo<IdentifierSet>;
-    return memo->get(id, [&] { return ComputeAncestors(id); });
+// The hot paths' memories, asked by the units of the question without making a key: what each
+// identifier conforms to, and each extension's identifier. Bounded like Memo.
+struct UnitsHash {
+    using is_transparent = void;
+    size_t operator()(std::u16string_view units) const { return std::hash<std::u16string_view>{}(units); }
+};
+using UnitsSet = std::unordered_set<std::u16string, UnitsHash, std::equal_to<>>;
+
+std::u16string Units(const std::string& utf8) {
+    QOString* s = QOString::stringWithUTF8String(utf8.c_str());
+    return s ? std::u16string(s->view()) : std::u16string();
 }
+
+class ConformanceMemo {
+public:
+    bool conforms(std::u16string_view type, std::u16string_view to, const QOString* typeString) {
+        {
+            std::lock_guard lock(fLock);
+            auto it = fAncestors.find(type);
+            if (it != fAncestors.end()) return it->second.find(to) != it->second.end();
+        }
+        UnitsSet ancestors;
+        for (const auto& id : ComputeAncestors(typeString->utf8()))
+            ancestors.insert(Units(id));
+        const bool answer = ancestors.find(to) != ancestors.end();
+        std::lock_guard lock(fLock);
+        if (fAncestors.size() >= kLimit) fAncestors.clear();
+        fAncestors.emplace(std::u16string(type), std::move(ancestors));
+        return answer;
+    }
+
+private:
+    static constexpr size_t kLimit = 4096;
+    std::mutex fLock;
+    std::unordered_map<std::u16string, UnitsSet, UnitsHash, std::equal_to<>> fAncestors;
+};
+
+// Each answer is owned (+1) and handed out autoreleased; a null answer is remembered too.
+class ExtensionMemo {
+public:
+    template <class Make> QOString* get(std::u16string_view extension, Make make) {
+        {
+            std::lock_guard lock(fLock);
+            auto it = fAnswers.find(extension);
+            if (it != fAnswers.end()) return Handed(it->second);
+        }
+        QOString* answer = make();
+        std::lock_guard lock(fLock);
+        if (fAnswers.size() >= kLimit) Clear();
+        auto [it, inserted] = fAnswers.emplace(std::u16string(extension), answer);
+        if (!inserted && answer) answer->release();
+        return Handed(it->second);
+    }
+
+private:
+    static constexpr size_t kLimit = 4096;
+    static QOString* Handed(QOString* s) {
+        return s ? static_cast<QOString*>(s->retain()->autorelease()) : nullptr;
+    }
+    void Clear() {
+        for (auto& entry : fAnswers)
+            if (entry.second) entry.second->release();
+        fAnswers.clear();
+    }
+    std::mutex fLock;
+    std::unordered_map<std::u16string, QOString*, UnitsHash, std::equal_to<>> fAnswers;
+};
 
 // A string answer: an empty text stands for "none".
 QOString* Handed(const std::shared_ptr<const std::string>& text) {
@@ -326,6 +391,22 @@ QOString* Handed(const std::shared_ptr<const std::string>& text) {
 
 std::string Utf8(const QOString* s) {
     return s ? s->utf8() : std::string();
+}
+
+// The UTF-8 of a tag; empty for a text with an unpaired surrogate, which no tag holds (its UTF-8
+// would name another tag).
+std::string TagUtf8(const QOString* s) {
+    if (!s) return {};
+    const std::u16string_view units = s->view();
+    for (size_t i = 0; i < units.size(); ++i) {
+        const char16_t u = units[i];
+        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
+            units[i + 1] <= 0xDFFF)
+            ++i;
+        else if (u >= 0xD800 && u <= 0xDFFF)
+            return {};
+    }
+    return s->utf8();
 }
 
 // The registry's guess for a name: the identifier of its MIME type, or empty when the registry
@@ -369,8 +450,8 @@ std::string IdentifierForTag(QOTypeTagClass tagClass, const std::string& tag) {
 }
 
 bool Conforms(const std::string& type, const std::string& to) {
-    if (type.empty() || to.empty()) return false;
-    return type == to || Ancestors(type)->count(to) != 0;
+    return QOTypeConformsTo(QOString::stringWithUTF8String(type.c_str()),
+                            QOString::stringWithUTF8String(to.c_str()));
 }
 
 // The entry of our string table for an identifier, or null.
@@ -385,7 +466,10 @@ QOString* OwnDescription(const std::string& id) {
 } // namespace
 
 bool QOTypeConformsTo(const QOString* type, const QOString* conformsToType) {
-    return Conforms(Utf8(type), Utf8(conformsToType));
+    if (!type || !conformsToType || type->length() == 0 || conformsToType->length() == 0) return false;
+    if (type->view() == conformsToType->view()) return true;
+    static auto* memo = new ConformanceMemo;
+    return memo->conforms(type->view(), conformsToType->view(), type);
 }
 
 bool QOTypeIsDynamic(const QOString* type) {
@@ -394,7 +478,7 @@ bool QOTypeIsDynamic(const QOString* type) {
 
 QOString* QOTypePreferredIdentifierForTag(QOTypeTagClass tagClass, const QOString* tag,
                                           const QOString* conformingTo) {
-    const std::string text = Utf8(tag);
+    const std::string text = TagUtf8(tag);
     std::string id = IdentifierForTag(tagClass, text);
     if (id.empty()) return nullptr;
     if (conformingTo && conformingTo->length() > 0 && !Conforms(id, Utf8(conformingTo)))
@@ -453,8 +537,12 @@ QOArray* QOTypeDirectChildIdentifiers(const QOString* type) {
 }
 
 QOString* QOTypeIdentifierForFilenameExtension(const QOString* extension) {
-    const std::string id = IdentifierForTag(QOTypeTagClass::kFilenameExtension, Utf8(extension));
-    return id.empty() ? nullptr : QOString::stringWithUTF8String(id.c_str());
+    if (!extension || extension->length() == 0) return nullptr;
+    static auto* memo = new ExtensionMemo;
+    return memo->get(extension->view(), [&]() -> QOString* {
+        const std::string id = IdentifierForTag(QOTypeTagClass::kFilenameExtension, TagUtf8(extension));
+        return id.empty() ? nullptr : QOString::newWithUTF8String(id.c_str());
+    });
 }
 
 QOString* QOTypeIdentifierForFolder() {

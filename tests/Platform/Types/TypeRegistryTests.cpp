@@ -153,9 +153,16 @@ TEST(TypeRegistry, DynamicIdentifiersRoundTripToTheirTags) {
             EXPECT_EQ(QOTypeConformsTo(id, S(other)), expected) << Text(id) << " to " << other;
         }
     }
-    // The fixed identifiers of the source group decode to no tag of ours.
-    EXPECT_EQ(QOTypePreferredTag(QOSTR("dyn.ah62d4rv4ge81a7dk"), QOTypeTagClass::kFilenameExtension),
-              nullptr);
+    // The fixed identifiers of the source group, and texts no tag encodes to (bytes that are not
+    // UTF-8, a "/" in an extension, a code of one byte, upper-case or odd hexadecimal), give no tag;
+    // as "dyn." identifiers they still conform to data.
+    for (const char* text :
+         {"dyn.ah62d4rv4ge81a7dk", "dyn.eff", "dyn.e2f", "dyn.o61", "dyn.e4A", "dyn.e7", "dyn.e"}) {
+        for (QOTypeTagClass tagClass :
+             {QOTypeTagClass::kFilenameExtension, QOTypeTagClass::kMIMEType, QOTypeTagClass::kOSType})
+            EXPECT_EQ(QOTypePreferredTag(S(text), tagClass), nullptr) << text;
+        EXPECT_TRUE(QOTypeConformsTo(S(text), kQOTypeData)) << text;
+    }
     EXPECT_FALSE(QOTypeIsDeclared(QOSTR("dyn.ah62d4rv4ge80u5pbsa")));
     EXPECT_FALSE(QOTypeIsDynamic(QOSTR("public.dyn.png")));
 
