@@ -281,12 +281,6 @@ bool TRENode::MakeValidName(TString& name, const NodeNameSyntaxHint& hint) {
             dotAdded = true;
         }
     }
-    if (hint.syntaxKind == kNodeSyntaxPOSIX) {
-        if (name == ".")
-            name = TString("-");
-        else if (name == "..")
-            name = TString("--");
-    }
     // A maximum of 0 means the rules could not be read: no limit is known, so none is applied.
     const long maximum = static_cast<long>(hint.maximumNameLength);
     if (maximum > 0 && lengthBefore > maximum) {
@@ -297,7 +291,13 @@ bool TRENode::MakeValidName(TString& name, const NodeNameSyntaxHint& hint) {
         } else {
             name.SetLength(maximum);
         }
-        return true;
+    }
+    // The dot names are tested after any cut, which may leave one (".notes.txt" cut to 1).
+    if (hint.syntaxKind == kNodeSyntaxPOSIX) {
+        if (name == ".")
+            name = TString("-");
+        else if (name == "..")
+            name = TString("--");
     }
     return !(name == original);
 }

@@ -62,6 +62,9 @@ TEST(NodeValidNames, CharactersLengthsAndReservedNamesBySyntaxKind) {
         {u"..", 255, kNodeSyntaxPOSIX, u"--", true},
         {u"...", 255, kNodeSyntaxPOSIX, u"...", false},
         {u".", 255, kNodeSyntaxNTFS, u".", false}, // only the POSIX kind reserves the dot names
+        // A cut that leaves a dot name leaves a valid one instead.
+        {u".notes.txt", 1, kNodeSyntaxPOSIX, u"-", true},
+        {u"...x", 2, kNodeSyntaxPOSIX, u"--", true},
         // "/" and control characters can never be part of a name, whatever the rules.
         {u"a/b", 255, kNodeSyntaxPOSIX, u"a-b", true},
         {u"a/b", 0, 0, u"a-b", true},
