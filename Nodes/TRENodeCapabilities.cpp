@@ -6,12 +6,12 @@
 //
 // What the answers consult but is not built yet answers as on a machine without it (see
 // Nodes/README.md): alias resolution follows symbolic links only, no search, tag, package,
-// document-container or aggregate node is ever found, the cloud reports no account, and the
-// application registry lists no running application.
+// document-container or aggregate node is ever found, and the cloud reports no account.
 #include "Nodes/TRENode.h"
 
 #include "Nodes/TCustomNode.h"
 #include "Nodes/TRENodeFactory.h"
+#include "Platform/Types/QOTypeRegistry.h"
 #include "Shared/ICollator.h"
 #include "Shared/TUIPolicyManager.h"
 
@@ -107,13 +107,6 @@ uint32_t PackageNodePermissions(const TRENode& node, uint32_t mask) {
 int CloudFolderTypeForNode(const TRENode& node) {
     (void)node;
     return 0;
-}
-
-// The applications the user is running, listed by their path: the application registry lists
-// none yet.
-bool ApplicationIsRunningAtPath(const TString& path) {
-    (void)path;
-    return false;
 }
 
 // The preview service: not there yet on this platform.
@@ -219,7 +212,7 @@ bool TRENode::IsDocument() const {
 bool TRENode::IsRunningInUI() const {
     if (!fNodeRef) return false;
     const TString path = GetPOSIXPath(true);
-    return path.Length() > 0 && ApplicationIsRunningAtPath(path);
+    return path.Length() > 0 && QOApplicationIsRunningAtPath(path.StringRef());
 }
 
 bool TRENode::UserIsOwner() const {

@@ -34,7 +34,7 @@ TRENodeIdentifier::TRENodeIdentifier(const TRENode& node) : fIdentifier(node.Get
 TRENodeIdentifier::TRENodeIdentifier(const TString& identifier) : fIdentifier(identifier) {}
 
 TString TRENodeIdentifier::MailMessageType() {
-    return TString();
+    return TString(kQOTypeMailMessage);
 }
 
 bool TRENodeIdentifier::IsType(const TBaseIdentifierType& type) const {

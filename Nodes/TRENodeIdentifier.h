@@ -58,7 +58,7 @@ public:
     static bool IsArchive(const TRENode& node);
     static bool IsEmail(const TRENode& node);
 
-    // The message file type of the mail application, a setting (empty: none).
+    // The message file type of the mail application (the type registry's constant).
     static TString MailMessageType();
 
 private:

@@ -80,6 +80,16 @@ const TString& InvalidNameCharacters(uint32_t syntaxKind) {
     }
 }
 
+// A four-character code of a search result itself, or of any other node's info node; 0 when it
+// cannot be read.
+OSType FourCharCodeOf(const TRENode& node, OSType code) {
+    const TRENode reader = node.NodeIsAll(kNodeIsSearchHit) ? node : node.GetInfoNode();
+    OSType value = 0;
+    if (!reader || GetNodePropertyAsOSType(reader.GetNodeRef(), code, &value, nullptr, 0) != kNodeNoErr)
+        return 0;
+    return value;
+}
+
 } // namespace
 
 TString NameWithoutHiddenExtension(const TRENode& node, const TString& name) {
@@ -207,23 +217,13 @@ TString TRENode::GetKindString(bool mayWait) const {
 OSType TRENode::GetType() const {
     if (!fNodeRef) return 0;
     if (TCustomNode* custom = CustomNode()) return custom->GetType();
-    const TRENode reader = NodeIsAll(kNodeIsSearchHit) ? *this : GetInfoNode();
-    uint32_t type = 0;
-    if (!reader ||
-        GetNodePropertyAsOSType(reader.GetNodeRef(), kNodePropertyFileType, &type, nullptr, 0) != kNodeNoErr)
-        return 0;
-    return type;
+    return FourCharCodeOf(*this, kNodePropertyFileType);
 }
 
 OSType TRENode::GetCreator() const {
     if (!fNodeRef) return 0;
     if (TCustomNode* custom = CustomNode()) return custom->GetCreator();
-    const TRENode reader = NodeIsAll(kNodeIsSearchHit) ? *this : GetInfoNode();
-    uint32_t creator = 0;
-    if (!reader || GetNodePropertyAsOSType(reader.GetNodeRef(), kNodePropertyCreator, &creator, nullptr, 0) !=
-                       kNodeNoErr)
-        return 0;
-    return creator;
+    return FourCharCodeOf(*this, kNodePropertyCreator);
 }
 
 uint16_t TRENode::GetRovanFlags() const {
@@ -281,12 +281,6 @@ bool TRENode::MakeValidName(TString& name, const NodeNameSyntaxHint& hint) {
             dotAdded = true;
         }
     }
-    if (hint.syntaxKind == kNodeSyntaxPOSIX) {
-        if (name == ".")
-            name = TString("-");
-        else if (name == "..")
-            name = TString("--");
-    }
     // A maximum of 0 means the rules could not be read: no limit is known, so none is applied.
     const long maximum = static_cast<long>(hint.maximumNameLength);
     if (maximum > 0 && lengthBefore > maximum) {
@@ -297,7 +291,13 @@ bool TRENode::MakeValidName(TString& name, const NodeNameSyntaxHint& hint) {
         } else {
             name.SetLength(maximum);
         }
-        return true;
+    }
+    // The dot names are tested after any cut, which may leave one (".notes.txt" cut to 1).
+    if (hint.syntaxKind == kNodeSyntaxPOSIX) {
+        if (name == ".")
+            name = TString("-");
+        else if (name == "..")
+            name = TString("--");
     }
     return !(name == original);
 }

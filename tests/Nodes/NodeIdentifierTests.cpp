@@ -72,6 +72,7 @@ TEST(NodeIdentifiers, NamedIdentifiersAndMissingOnes) {
         {"com.meridane.voyan.bookmark", {kBaseTypeWebDocument}},
         {"com.meridane.voyan.history", {kBaseTypeWebDocument}},
         {"public.font", {kBaseTypeFont}},
+        {"com.meridane.mail.message", {kBaseTypeEmail}},
         {"public.volume", {kBaseTypeVolume, kBaseTypeFolder}},
         {"", {}},
     };
