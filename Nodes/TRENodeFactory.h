@@ -131,8 +131,6 @@ public:
     static TRENode NimbraDriveContainer();
     static TRENode LiveVaultineRepositoryContainer();
     static TRENode LiveMobileDocumentsFolder();
-    // The live cloud documents node: none until the cloud nodes exist.
-    static TRENode LiveVaultine() { return TRENode(); }
     static TRENode NimbraStorlinkRoot(bool) { return TRENode(); }
     static bool IsNimbraStorlinkRootNode(const TRENode&) { return false; }
     // The virtual folder of the document containers on this computer: there is none until the
