@@ -12,6 +12,7 @@
 #include "Platform/Object/QOObject.h"
 #include "Shared/TRef.h"
 
+#include <atomic>
 #include <vector>
 
 class QOColor;
@@ -76,7 +77,8 @@ public:
     // moves the generation count on.
     KFDataRef backgroundImageBookmark() const;
     void setBackgroundImageBookmark(KFDataRef data);
-    int32_t backgroundImageGenerationCount() const { return fBackgroundImageGenerationCount; }
+    // Read from any thread (a picture being loaded checks whether it is still wanted).
+    int32_t backgroundImageGenerationCount() const { return fBackgroundImageGenerationCount.load(); }
     // Both picture forms of the node; the nil node removes both.
     void setBackgroundImageNode(const TRENode& node);
     // A coordinate that is NaN or infinite: the setter does nothing, the getter reads (0, 0).
@@ -93,7 +95,7 @@ public:
 
 private:
     TRef<KFMutableDictionaryRef> fSettings;
-    int32_t fBackgroundImageGenerationCount = 0;
+    std::atomic<int32_t> fBackgroundImageGenerationCount{0};
 };
 
 // The keyed form of an extended list dictionary (owned by the caller): every element of
