@@ -10,9 +10,11 @@
 #include "Platform/Graphics/QOColor.h"
 #include "Platform/Object/QOKeyValueCoding.h"
 #include "Platform/Object/QOKeyValueObserving.h"
+#include "Platform/Object/QONotificationCenter.h"
 #include "Platform/Object/QOString.h"
 #include "Platform/Object/QOValueTransformer.h"
 #include "Platform/Toolkit/QOTableColumn.h"
+#include "Shared/CallOnMainThread.h"
 #include "Shared/RV_TUserDefaults.h"
 #include "Shared/TQOWeakPtr.h"
 #include "support/RunLoopSupport.h"
@@ -55,6 +57,26 @@ TQORef<QOTableColumn> Column(const QOString* identifier) {
 }
 TQORef<QOTableColumn> Column(const char* identifier) {
     return Column(Str(identifier));
+}
+
+// Hears announcements: how many, on which thread, and whether the new value was a picture.
+class TChangeObserver : public QOObject {
+    QO_CLASS(TChangeObserver, QOObject)
+public:
+    void observeValueForKeyPath_ofObject_change_context(const QOString*, QOObject*, QODictionary* change,
+                                                        void*) override {
+        ++heard;
+        onMainThread = IsMainThread();
+        gotImage = qo_cast<QOImage>(change->objectForKey(QOKeyValueChangeNewKey)) != nullptr;
+    }
+    int heard = 0;
+    bool onMainThread = false, gotImage = false;
+};
+QO_DEFINE_CLASS(TChangeObserver, QOObject)
+QO_END_CLASS
+
+TQORef<TChangeObserver> NewObserver() {
+    return TAutoRef<TChangeObserver*, ObjectRetainReleasePolicy<TChangeObserver*>>(new TChangeObserver);
 }
 
 class NodeViewSettingsCommands : public browsertest::StoredRecordsTest {
@@ -244,6 +266,29 @@ TEST_F(NodeViewSettingsCommands, TagWindowSettings) {
     EXPECT_EQ(NVS::viewStyleFromPrefsForName(red), TViewStyle('none'));
 }
 
+// The folder's always-open flag is announced with the settings object; the first load of the
+// process-wide column values announces the column arrangement.
+TEST_F(NodeViewSettingsCommands, AnnouncementsOfTheFlagAndTheFirstColumnLoad) {
+    NVS* s = NVS::settingsForNode(Folder());
+    QOObject* announced = nullptr;
+    QONotificationCenter* center = QONotificationCenter::defaultCenter();
+    QOObject* token = center->addObserverForName_object_usingBlock(
+        Str("alwaysOpenWithChangedNotification"), nullptr,
+        [&announced](QONotification* note) { announced = note->object(); });
+    s->setBrowseWithCustomViewStyle(true);
+    center->removeObserver(token);
+    EXPECT_EQ(announced, s);
+
+    NVS::ForgetColumnViewValuesForTesting();
+    TQORef<TChangeObserver> observer = NewObserver();
+    s->addObserver_forKeyPath_options_context(observer.get(), Str("columnViewArrangeBy"), 0x3, nullptr);
+    s->refreshSettings(false);
+    EXPECT_EQ(observer->heard, 1);
+    s->refreshSettings(false); // loaded once per process
+    EXPECT_EQ(observer->heard, 1);
+    s->removeObserver_forKeyPath(observer.get(), Str("columnViewArrangeBy"));
+}
+
 // A model object bound to the icon size through the slider's transformer by name.
 class TSliderModel : public QOObject {
     QO_CLASS(TSliderModel, QOObject)
@@ -318,6 +363,8 @@ protected:
 
 TEST_F(BackgroundPicture, ALatePictureIsAppliedWithoutWritingBack) {
     TQORef<NVS> s = NVS::settingsForNode(fFolder);
+    TQORef<TChangeObserver> observer = NewObserver();
+    s->addObserver_forKeyPath_options_context(observer.get(), Str("iconViewBackgroundImage"), 0x3, nullptr);
     EXPECT_EQ(s->iconViewBackgroundImage(), nullptr); // opening went on after its wait
     EXPECT_EQ(s->iconViewBackgroundType(), 2);
     TRef<KFDictionaryRef> before(static_cast<KFDictionaryRef>(Record(326)->copy()));
@@ -326,6 +373,9 @@ TEST_F(BackgroundPicture, ALatePictureIsAppliedWithoutWritingBack) {
     EXPECT_EQ(s->iconViewBackgroundImage()->size().width, 2);
     EXPECT_EQ(s->iconViewBackgroundImageNode(), nodetest::NodeAt(fFifo));
     EXPECT_TRUE(Record(326)->isEqual(before.get()));
+    EXPECT_TRUE(observer->gotImage);
+    EXPECT_TRUE(observer->onMainThread);
+    s->removeObserver_forKeyPath(observer.get(), Str("iconViewBackgroundImage"));
 }
 
 TEST_F(BackgroundPicture, ALatePictureIsDroppedWhenThePictureChanged) {

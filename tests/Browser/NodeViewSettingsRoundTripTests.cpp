@@ -13,6 +13,7 @@
 #include "Platform/Object/QOArray.h"
 #include "Platform/Object/QOData.h"
 #include "Platform/Object/QOPropertyList.h"
+#include "Platform/NodeServices/NSInternal.h"
 #include "Platform/Object/QOString.h"
 #include "Shared/RV_TUserDefaults.h"
 #include "support/ChildProcess.h"
@@ -22,6 +23,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -348,6 +352,67 @@ TEST_F(NodeViewSettingsContexts, TheApplicationsFolder) {
     EXPECT_EQ(folder->sortBy(), TSortBy('kipl'));
     EXPECT_FALSE(folder->nodeCanArrangeByAppCategory());
     EXPECT_TRUE(folder->nodeCanArrangeByKind());
+}
+
+// The trash has no context of its own: it reads the ordinary folders' records.
+TEST_F(NodeViewSettingsContexts, TheTrashReadsTheOrdinaryRecords) {
+    NodeRef made = nullptr;
+    ASSERT_EQ(NodeCopySpecialFolder(kNodeSpecialFolderTrash, &made, nullptr, 0), 0);
+    ASSERT_NE(made, nullptr);
+    TRENode trash(made, false);
+    IVS* icon = IVS::defaultSettingsForNewUser();
+    icon->setIconSize(112);
+    Store(326, icon->settings());
+    NVS* s = NVS::settingsForNode(trash);
+    EXPECT_EQ(s->iconViewIconSize(), 112);
+    EXPECT_TRUE(s->showDefaultsButton());
+    s->setListViewTextSize(15);
+    EXPECT_TRUE(Stored(325));
+}
+
+// A read-only volume other than the startup disk (a read-only bind mount in a mount namespace
+// of a child's own): the smaller icons and wider grid of such volumes, shown as icons whatever
+// its window information says.
+void ReadOnlyVolumeInChild() {
+    if (unshare(CLONE_NEWNS) != 0) _exit(77);
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) _exit(77);
+    char source[] = "/tmp/rovan-ro-volume-XXXXXX";
+    if (!mkdtemp(source)) _exit(77);
+    const std::string target = "/mnt/rovan-ro-volume-" + std::to_string(getpid());
+    mkdir("/mnt", 0755);
+    if (mkdir(target.c_str(), 0755) != 0) {
+        rmdir(source);
+        _exit(77);
+    }
+    auto leave = [&](int status) {
+        ns::ForgetAllDirs();
+        umount2(target.c_str(), MNT_DETACH);
+        rmdir(target.c_str());
+        rmdir(source);
+        _exit(status);
+    };
+    if (mount(source, target.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+        mount(nullptr, target.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+        leave(77);
+    ns::ForgetAllDirs(); // descriptors opened before the new namespace do not see its mounts
+    int failures = 0;
+    {
+        QOAutoreleasePool pool;
+        TRENode volume = nodetest::NodeAt(target);
+        if (!volume.IsVolume() || !volume.IsOnReadOnlyVolume()) leave(78);
+        NVS* s = NVS::settingsForNode(volume);
+        failures += s->iconViewIconSize() != 48;
+        failures += s->iconViewGridSpacing() != 100;
+        failures += s->viewStyle() != TViewStyle('icnv');
+    }
+    leave(failures);
+}
+
+TEST_F(NodeViewSettingsContexts, AReadOnlyVolume) {
+    const int status = rovantest::RunInChild(ReadOnlyVolumeInChild);
+    if (status == 77) GTEST_SKIP() << "this machine cannot make a read-only bind mount";
+    EXPECT_NE(status, 78) << "the bind mount is not seen as a read-only volume";
+    EXPECT_EQ(status, 0);
 }
 
 } // namespace
