@@ -302,6 +302,10 @@ bool RV_TNodeViewSettings::isAllMyFilesTarget() const {
     return false;
 }
 
+TString RV_TNodeViewSettings::windowName() const {
+    return DisplayName(fNode);
+}
+
 bool RV_TNodeViewSettings::disabledViewOptionsForTarget() const {
     return fNode.IsWaveloNode() || fNode.NodeIsAny(kKindFlagNoSorting);
 }

@@ -63,6 +63,9 @@ public:
     bool isSearch() const;
     bool isDesktop() const { return !fNode; }
     bool isAllMyFilesTarget() const;
+    // The folder's display name; the window's name is never set from here.
+    TString windowName() const;
+    void setWindowName(const TString&) {}
     bool disabledViewOptionsForTarget() const;
     bool showDefaultsButton() const;
     bool nodeCanSort() const;

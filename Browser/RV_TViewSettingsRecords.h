@@ -1,8 +1,8 @@
 // The icon and list view settings of one folder, each as one property-list dictionary: what the
 // global standard settings store under "IconViewSettings" and "ListViewSettings", and what a
-// folder stores as a node property. Only the part the standard settings use is here so far
-// (see Browser/README.md): construction from a dictionary, from the legacy options and for a
-// new user, the few setters the standard settings apply, and the stored forms.
+// folder stores as a node property (see Browser/README.md): construction from a dictionary,
+// from the legacy options and for a new user, the accessors, the integrity checks, the stored
+// forms and each record's read order for a folder.
 #pragma once
 
 #include "Browser/ColumnDesc.h"

@@ -365,6 +365,8 @@ TEST_F(NodeViewSettingsContexts, TheTrashReadsTheOrdinaryRecords) {
     Store(326, icon->settings());
     NVS* s = NVS::settingsForNode(trash);
     EXPECT_EQ(s->iconViewIconSize(), 112);
+    EXPECT_EQ(std::string(s->windowName().c_str()), std::string(trash.Name().c_str()));
+    EXPECT_EQ(std::string(NVS::settingsForNode(Folder("Reports"))->windowName().c_str()), "Reports");
     EXPECT_TRUE(s->showDefaultsButton());
     s->setListViewTextSize(15);
     EXPECT_TRUE(Stored(325));
