@@ -867,6 +867,8 @@ void RV_TNodeViewSettings::setIconViewBackgroundImage(QOImage* image) {
 
 void RV_TNodeViewSettings::setListViewColumnSettings(KFDictionaryRef columns) {
     StChangeValueForKeyHelper helper(this, "listViewColumnSettings");
+    // A copy equal to the one held is kept (every refresh sets the columns again).
+    if (columns && fListViewColumnSettings && fListViewColumnSettings->isEqual(columns)) return;
     fListViewColumnSettings =
         columns ? TRef<KFDictionaryRef>(CopyDeep(columns).get()) : TRef<KFDictionaryRef>();
 }
@@ -891,7 +893,10 @@ void RV_TNodeViewSettings::setListViewShowColumn(TSortBy key, bool visible) {
         else
             fListColumnFlags &= ~(1u << slot);
     }
-    if (fListViewSettings) fListViewSettings->setVisibleForColumn_visible(key, visible);
+    // The record makes a new column dictionary for every change, so a value it already holds (every
+    // value a refresh loads) is not handed back to it.
+    if (fListViewSettings && fListViewSettings->visibleForColumn(key) != visible)
+        fListViewSettings->setVisibleForColumn_visible(key, visible);
     saveListViewSettings();
 }
 
