@@ -8,12 +8,12 @@
 #include "Browser/DataSource/TGroupBy.h"
 #include "Browser/DataSource/TSortBy.h"
 #include "Browser/RV_TViewSettingsRecords.h"
+#include "Browser/TBrowserSettings.h"
 #include "Nodes/TRENode.h"
 #include "Platform/Graphics/QOColor.h"
 #include "Platform/Graphics/QOImage.h"
 #include "Platform/Object/QOGeometry.h"
 #include "Platform/Object/QOObject.h"
-#include "Browser/TBrowserSettings.h"
 #include "Shared/TRef.h"
 #include "Shared/TViewStyle.h"
 

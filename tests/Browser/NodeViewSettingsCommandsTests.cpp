@@ -337,7 +337,7 @@ protected:
         Store(326, icon->settings());
     }
     // Fills the FIFO once its reader has opened it; false when no reader came.
-    bool Fill(double seconds = 10) {
+    bool Fill(double seconds = 10, const unsigned char* bytes = kPNG, size_t length = sizeof kPNG) {
         int fd = -1;
         if (!rovantest::WaitUntil(
                 [&] {
@@ -347,7 +347,7 @@ protected:
                 seconds))
             return false;
         fcntl(fd, F_SETFL, 0);
-        const bool wrote = ::write(fd, kPNG, sizeof kPNG) == ssize_t(sizeof kPNG);
+        const bool wrote = ::write(fd, bytes, length) == ssize_t(length);
         ::close(fd);
         return wrote;
     }
@@ -379,6 +379,15 @@ TEST_F(BackgroundPicture, ALatePictureIsDroppedWhenThePictureChanged) {
     EXPECT_FALSE(
         rovantest::SpinMainRunLoopUntil([&] { return s->iconViewBackgroundImage() != nullptr; }, 0.5));
     EXPECT_FALSE(s->iconViewBackgroundImageNode());
+}
+
+// A file that is no picture: the picture's node arrives, the picture stays none.
+TEST_F(BackgroundPicture, AFileThatIsNoPictureLeavesNone) {
+    TQORef<NVS> s = NVS::settingsForNode(fFolder);
+    const unsigned char text[] = "not a picture";
+    ASSERT_TRUE(Fill(10, text, sizeof text));
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return bool(s->iconViewBackgroundImageNode()); }));
+    EXPECT_EQ(s->iconViewBackgroundImage(), nullptr);
 }
 
 TEST_F(BackgroundPicture, NothingArrivesForAReleasedObject) {
