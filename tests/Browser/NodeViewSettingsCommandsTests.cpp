@@ -361,7 +361,7 @@ TEST_F(BackgroundPicture, ALatePictureIsAppliedWithoutWritingBack) {
     s->addObserver_forKeyPath_options_context(observer.get(), Str("iconViewBackgroundImage"), 0x3, nullptr);
     EXPECT_EQ(s->iconViewBackgroundImage(), nullptr); // opening went on after its wait
     EXPECT_EQ(s->iconViewBackgroundType(), 2);
-    TRef<KFDictionaryRef> before(static_cast<KFDictionaryRef>(Record(326)->copy()));
+    TAutoRef<KFDictionaryRef> before(static_cast<KFDictionaryRef>(Record(326)->copy()));
     ASSERT_TRUE(Fill());
     ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return s->iconViewBackgroundImage() != nullptr; }));
     EXPECT_EQ(s->iconViewBackgroundImage()->size().width, 2);
