@@ -1,4 +1,5 @@
 #include "Browser/RV_TNodeViewSettings.h"
+#include "Browser/RV_TViewOptionsSettingsController.h"
 
 #include "Browser/RV_TStandardViewSettings.h"
 #include "Browser/RV_TViewSettingsRecords.h"
@@ -396,7 +397,8 @@ void RV_TNodeViewSettings::setViewStyle(TViewStyle style) {
 }
 
 void RV_TNodeViewSettings::setViewStyleForViewOptions(TViewStyle style) {
-    // The view-options pane takes its style from here when it is shown.
+    // The view-options pane shows the options of this style.
+    RV_TViewOptionsSettingsController::sharedController()->setViewStyleForViewOptions(style);
     TSortBy key = 'none';
     switch (style) {
     case 'Nlsv':
