@@ -1,6 +1,7 @@
 #include "Browser/RVRovanViewGutsController.h"
 
 #include "Browser/RV_TStandardViewSettings.h"
+#include "Browser/RV_TViewOptionsSettingsController.h"
 #include "ItemInfo/TBaseFormatter.h"
 #include "Nodes/TCustomNode.h"
 #include "Nodes/TNodeEvent.h"
@@ -71,8 +72,8 @@ void TearDownServices() {
         // progress handling, drop operations.
         TThread::CancelPendingThreads();
         // Icon fetcher, thumbnail and item-information caches, sidebar, query alias nodes,
-        // applications node, tag containers, find folders, bookmark creator, view options
-        // settings.
+        // applications node, tag containers, find folders, bookmark creator.
+        RV_TViewOptionsSettingsController::tearDownSharedController();
         TMainEventHandler::ShutDownNodeEventHandling();
         // Tag registry.
         RV_TStandardViewSettings::finalize();

@@ -79,6 +79,10 @@ inline bool IsSharedSmartSearch(const TRENode&) {
 inline bool SharedByMe(const TRENode&) {
     return false;
 }
+// The name a window shows for the folder: the node's display name.
+inline TString DisplayName(const TRENode& node) {
+    return node.Name();
+}
 // Whether the node is a disk image: answers false until node semantics arrive.
 inline bool IsDiskImage(const TRENode&) {
     return false;

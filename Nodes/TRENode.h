@@ -26,6 +26,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 struct MEDesc;
@@ -399,6 +400,51 @@ public:
     int32_t ServerConnectionState() const;
     TString ServerUserName() const;
 
+    // -- Sizes, counts, dates, synchronisation and cloud state (TRENodeSizes.cpp). Sizes and
+    // counts are bytes or items, -1 when unknown; dates are 0 when they cannot be read.
+    // The physical (allocated) and logical sizes; a folder's is read in the request form, so it
+    // reads -1 until the library has worked it out in the background.
+    int64_t GetPhysicalSizeAsync() const;
+    int64_t GetLogicalSizeAsync() const;
+    // The visible items inside a folder, at any depth.
+    int64_t GetDeepVisibleItemCount() const;
+    // The entries of a folder; `kind` as the iterators take it (1 the visible ones).
+    int64_t ChildrenCount(uint32_t kind) const;
+    // Volume space: the bytes and the status of the read; (0, 0) where it does not apply.
+    struct VolumeSpace {
+        int64_t bytes = 0;
+        OSStatus status = 0;
+        friend bool operator==(const VolumeSpace&, const VolumeSpace&) = default;
+    };
+    VolumeSpace GetCapacity(bool withoutRequest) const;
+    VolumeSpace GetFreeSpace(bool withoutRequest) const;
+    VolumeSpace GetUsedSize() const;
+    UTCDateTime GetCreationDate() const;
+    UTCDateTime GetModificationDate() const;
+    UTCDateTime GetDateAdded() const;
+    UTCDateTime GetLastUsedDate() const;
+    // Makes the item's last-used date now.
+    void MarkOpened() const;
+    void Sync() const;
+    void Refresh() const;
+    void BlockingSync(bool allowUserInteraction) const;
+    bool RequiresForcedSynching() const;
+    // The library opens the node's server (or screen sharing) with its own user interface.
+    void AskToUseQVJ() const;
+    void ConnectToSharedServerAs() const;
+    void LaunchScreenSharingApp() const;
+    // The file-provider item of the node; null outside file-provider mode.
+    TRef<KFTypeRef> GetSLItem(bool force) const;
+    bool IsSLItemDownloaded() const;
+    bool IsTopLevelSharedItem(bool fast) const;
+    bool IsVaultineFault() const;
+    bool IsNimbraLibrary() const;
+    // The cloud sharing flags (31 bits) and the status badge they give (0 none, 1 to 15).
+    uint32_t QuillfaneFlags(bool fast) const;
+    int QuillfaneBadge(std::optional<bool> inDrive) const;
+    // Tests: turns folder-size caching on or off (preference 23 has no key, so it cannot be set).
+    static void SetFolderSizingCachingForTesting(bool caching);
+
 private:
     TCustomNode* CustomNode() const;
     // The node the typed reads ask: the info node for kind bit 0x40000, else the node itself.
@@ -408,6 +454,18 @@ private:
     NodeRef fNodeRef = nullptr;
 };
 
+// -- Sizes and counts read straight from the library (TRENodeSizes.cpp).
+// The entries of a folder ('chct', no request): all of them for kind 0, otherwise those the
+// show-all-files preference lets through; -1 when unread.
+int64_t NodeChildrenCount(const TRENode& node, uint32_t kind);
+// An int64 of the node in the request form; -1 on failure (a folder size still being worked
+// out included).
+int64_t GetHierarchicalProperty(const TRENode& node, OSType code);
+// A size that may come from the size stored with a package or folder (`storedSizeCode`, stored
+// at the time `storedDateCode` holds) instead of the live read; -1 when neither can be had.
+int64_t GetCachedSizeHelper(const TRENode& node, OSType sizeCode, OSType storedSizeCode,
+                            OSType storedDateCode, bool skipLive);
+
 // The name without the extension the node hides: ".cannedSearch" of built-in searches, and the
 // suffix of an office-document package.
 TString NameWithoutHiddenExtension(const TRENode& node, const TString& name);
@@ -415,3 +473,7 @@ TString NameWithoutHiddenExtension(const TRENode& node, const TString& name);
 template <> struct std::hash<TRENode> {
     size_t operator()(const TRENode& node) const noexcept { return node.Hash(); }
 };
+
+// The file-providers container's child for the node's file-provider domain; nil when the node
+// has no domain (there are no file-provider domains here yet) or no child matches.
+TRENode StorlinkContainerNode(const TRENode& node);

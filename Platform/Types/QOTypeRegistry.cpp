@@ -67,6 +67,7 @@ QOString* const kQOTypeSpreadsheet = QOConstantString::Make("public.spreadsheet"
 QOString* const kQOTypePresentation = QOConstantString::Make("public.presentation", 19);
 QOString* const kQOTypeMessage = QOConstantString::Make("public.message", 14);
 QOString* const kQOTypeEmailMessage = QOConstantString::Make("public.email-message", 20);
+QOString* const kQOTypeMailMessage = QOConstantString::Make("com.meridane.mail.message", 25);
 QOString* const kQOTypeContact = QOConstantString::Make("public.contact", 14);
 QOString* const kQOTypeVCard = QOConstantString::Make("public.vcard", 12);
 QOString* const kQOTypeFont = QOConstantString::Make("public.font", 11);

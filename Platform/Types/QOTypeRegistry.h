@@ -60,11 +60,12 @@ extern QOString* const kQOTypeSpreadsheet;                 // "public.spreadshee
 extern QOString* const kQOTypePresentation;                // "public.presentation"
 extern QOString* const kQOTypeMessage;                     // "public.message"
 extern QOString* const kQOTypeEmailMessage;                // "public.email-message"
-extern QOString* const kQOTypeContact;                     // "public.contact"
-extern QOString* const kQOTypeVCard;                       // "public.vcard"
-extern QOString* const kQOTypeFont;                        // "public.font"
-extern QOString* const kQOTypeExecutable;                  // "public.executable"
-extern QOString* const kQOTypeUnixExecutable;              // "public.unix-executable"
+extern QOString* const kQOTypeMailMessage;    // "com.meridane.mail.message" (the mail application's files)
+extern QOString* const kQOTypeContact;        // "public.contact"
+extern QOString* const kQOTypeVCard;          // "public.vcard"
+extern QOString* const kQOTypeFont;           // "public.font"
+extern QOString* const kQOTypeExecutable;     // "public.executable"
+extern QOString* const kQOTypeUnixExecutable; // "public.unix-executable"
 
 // Whether `type` conforms to `conformsToType`: a type conforms to itself and to every type its
 // parents conform to. False when either is null or empty. "dyn." identifiers conform to

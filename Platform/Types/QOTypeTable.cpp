@@ -154,8 +154,8 @@ constexpr TypeEntry kTable[] = {
     {"com.meridane.calendar.event-file", "public.calendar-event public.data", "", "", ""},
     {"com.meridane.calendar.todo-file", "public.to-do-item public.data", "", "", ""},
     {"public.bookmark", "public.item", "", "", ""},
-    {"com.meridane.web-browser.bookmark", "public.bookmark public.data", "", "", ""},
-    {"com.meridane.web-browser.history-item", "public.bookmark public.data", "", "", ""},
+    {"com.meridane.voyan.bookmark", "public.bookmark public.data", "", "", ""},
+    {"com.meridane.voyan.history", "public.bookmark public.data", "", "", ""},
 
     // The platform's own documents.
     {"com.meridane.animation-project", "com.meridane.package public.composite-content", "", "", ""},

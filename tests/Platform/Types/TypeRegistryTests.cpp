@@ -254,19 +254,56 @@ TEST(TypeRegistry, EveryTableIdentifierMapsToItsTagsAndBack) {
             EXPECT_TRUE(QOTypeConformsTo(id, kQOTypeItem));
         }
     }
-    // The base constants are rows of the table.
-    for (QOString* constant : {kQOTypeImage,        kQOTypeAudio,
-                               kQOTypeMovie,        kQOTypePDF,
-                               kQOTypeApplication,  kQOTypeSpreadsheet,
-                               kQOTypePresentation, kQOTypeVolume,
-                               kQOTypeFolder,       kQOTypeArchive,
-                               kQOTypeHTML,         kQOTypeWebArchive,
-                               kQOTypeText,         kQOTypeAliasFile,
-                               kQOTypeSymLink,      kQOTypeData,
-                               kQOTypeItem,         kQOTypePackage,
-                               kQOTypeBundle,       kQOTypeApplicationBundle,
-                               kQOTypeContent,      kQOTypeMeridaneProtectedMPEG4Audio,
-                               kQOTypeFileURL})
+    // Every base constant is a row of the table.
+    for (QOString* constant : {kQOTypeItem,
+                               kQOTypeContent,
+                               kQOTypeData,
+                               kQOTypeDirectory,
+                               kQOTypeFolder,
+                               kQOTypeVolume,
+                               kQOTypePackage,
+                               kQOTypeBundle,
+                               kQOTypeApplication,
+                               kQOTypeApplicationBundle,
+                               kQOTypeApplicationFile,
+                               kQOTypeSymLink,
+                               kQOTypeAliasFile,
+                               kQOTypeURL,
+                               kQOTypeFileURL,
+                               kQOTypeText,
+                               kQOTypePlainText,
+                               kQOTypeRTF,
+                               kQOTypeHTML,
+                               kQOTypeXML,
+                               kQOTypeSourceCode,
+                               kQOTypeWebArchive,
+                               kQOTypePDF,
+                               kQOTypeImage,
+                               kQOTypeJPEG,
+                               kQOTypeTIFF,
+                               kQOTypeGIF,
+                               kQOTypePNG,
+                               kQOTypeBMP,
+                               kQOTypeAudiovisualContent,
+                               kQOTypeAudio,
+                               kQOTypeMP3,
+                               kQOTypeMPEG4Audio,
+                               kQOTypeMeridaneProtectedMPEG4Audio,
+                               kQOTypeMovie,
+                               kQOTypeMPEG,
+                               kQOTypeMPEG4,
+                               kQOTypeArchive,
+                               kQOTypeZipArchive,
+                               kQOTypeSpreadsheet,
+                               kQOTypePresentation,
+                               kQOTypeMessage,
+                               kQOTypeEmailMessage,
+                               kQOTypeMailMessage,
+                               kQOTypeContact,
+                               kQOTypeVCard,
+                               kQOTypeFont,
+                               kQOTypeExecutable,
+                               kQOTypeUnixExecutable})
         EXPECT_TRUE(identifiers.count(Text(constant))) << Text(constant);
 }
 
@@ -382,7 +419,7 @@ TEST_F(RunningApplications, ByProgramPathLinkAndDesktopEntry) {
 }
 
 // The caches are shared by every thread.
-TEST(TypeRegistry, AnswersAreTheSameOnEveryThread) {
+TEST(TypeRegistry, AnswersAreTheSameOnEveryThreadTsan) {
     std::atomic<int> wrong{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
