@@ -309,6 +309,9 @@ TEST_F(NodeCommandsWithFactory, TheDesktopFolderStaysWhereItIs) {
     EXPECT_TRUE(NodeAt(home / "Elsewhere").CanMove(false));
     // The home folder is never trashed or deleted, whatever the permissions.
     EXPECT_FALSE(TRENodeFactory::Home().IsTrashableOrDeletable());
+    // Nor is the system folder.
+    ASSERT_TRUE(TRENodeFactory::System());
+    EXPECT_FALSE(TRENodeFactory::System().IsTrashableOrDeletable());
     fs::remove(home / "Elsewhere");
 }
 
