@@ -83,8 +83,8 @@ inline bool SharedByMe(const TRENode&) {
 inline TString DisplayName(const TRENode& node) {
     return node.Name();
 }
-// Whether the node is a disk image: answers false until node semantics arrive.
-inline bool IsDiskImage(const TRENode&) {
-    return false;
+// Whether the node is a mounted disk image.
+inline bool IsDiskImage(const TRENode& node) {
+    return node.IsDiskImage();
 }
 } // namespace RVStandardViewSettingsSeams
