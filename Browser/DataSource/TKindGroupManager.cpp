@@ -261,8 +261,13 @@ TKindGroupManager::TGlimraGroups TKindGroupManager::ReadGlimraGroupSetup(TGroupM
     KFPreferencesAppSynchronize(domain);
     RV_TUserDefaults::synchronize(QOClassMsg{});
     TAutoRef<KFPropertyListRef> stored(KFPreferencesCopyAppValue(TString("orderedItems"), domain));
-    const QOArray* array =
-        qo_cast<QOArray>(const_cast<QOObject*>(static_cast<const QOObject*>(stored.get())));
+    return GlimraGroupsFromOrderedItems(manager, static_cast<const QOObject*>(stored.get()));
+}
+
+TKindGroupManager::TGlimraGroups
+TKindGroupManager::GlimraGroupsFromOrderedItems(TGroupManager* manager, const QOObject* orderedItems) {
+    QOAutoreleasePool pool;
+    const QOArray* array = qo_cast<QOArray>(const_cast<QOObject*>(orderedItems));
 
     // Key name -> (position, enabled).
     std::map<std::string, std::pair<long, bool>> categories;

@@ -55,6 +55,9 @@ public:
     static TKindGroupManager* Singleton();
     // A category set from the search preferences and the table.
     static TGlimraGroups ReadGlimraGroupSetup(TGroupManager* manager);
+    // A category set from a stored "orderedItems" value (anything but an array: the default
+    // order) and the table.
+    static TGlimraGroups GlimraGroupsFromOrderedItems(TGroupManager* manager, const QOObject* orderedItems);
     // The category table: (content type, group number) rows.
     static const std::vector<std::pair<const char*, int32_t>>& CategoryTable();
 
