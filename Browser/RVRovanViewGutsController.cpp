@@ -2,6 +2,7 @@
 
 #include "Browser/DataSource/TDatePropertyGroupManager.h"
 #include "Browser/RV_TStandardViewSettings.h"
+#include "Browser/RV_TViewOptionsSettingsController.h"
 #include "ItemInfo/TBaseFormatter.h"
 #include "Nodes/TCustomNode.h"
 #include "Nodes/TNodeEvent.h"
@@ -89,8 +90,8 @@ void TearDownServices() {
         // Undo manager, task progress handling, drop operations.
         TThread::CancelPendingThreads();
         // Icon fetcher, thumbnail and item-information caches, sidebar, query alias nodes,
-        // applications node, tag containers, find folders, bookmark creator, view options
-        // settings.
+        // applications node, tag containers, find folders, bookmark creator.
+        RV_TViewOptionsSettingsController::tearDownSharedController();
         TMainEventHandler::ShutDownNodeEventHandling();
         // Tag registry.
         RV_TStandardViewSettings::finalize();

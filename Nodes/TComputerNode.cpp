@@ -3,6 +3,8 @@
 #include "Nodes/TChildrenIterator.h"
 #include "Platform/Graphics/IconRef.h"
 
+#include <atomic>
+
 namespace {
 
 TRENodeVector Volumes() {
@@ -15,12 +17,29 @@ TRENodeVector Volumes() {
     return volumes;
 }
 
+std::atomic<TComputerNode*> sComputerNode{nullptr};
+
 } // namespace
 
 TComputerNode::TComputerNode() {
     IconRef icon = IconRefCopyForCodes(kIconRefSystemDomain, kIconRefSystemCreator, 'fldr');
     fIcon = TIconRef(icon);
     if (icon) IconRefRelease(icon); // the copy's own acquisition; fIcon keeps one
+    sComputerNode.store(this);
+}
+
+TComputerNode::~TComputerNode() {
+    // An instance destroyed before Finalize leaves no dangling singleton behind.
+    TComputerNode* self = this;
+    sComputerNode.compare_exchange_strong(self, nullptr);
+}
+
+TComputerNode* TComputerNode::Singleton() {
+    return sComputerNode.load();
+}
+
+void TComputerNode::Finalize() {
+    sComputerNode.store(nullptr);
 }
 
 TRENode TComputerNode::FindChild(const TString& name) const {

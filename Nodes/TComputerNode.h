@@ -22,12 +22,18 @@ public:
                                                      IterateOver scope,
                                                      std::atomic<bool>* cancel) const override;
 
+    // The one instance, from its construction until Finalize (or its destruction); null outside.
+    static TComputerNode* Singleton();
+    // Forgets the instance without destroying it: the library releases it with its client node.
+    static void Finalize();
+
     static constexpr NodeKindFlags kComputerNodeKinds = kNodeIsVirtual | kNodeIsFolder | kNodeIsVisible |
                                                         kNodeIsFullyFormed | kNodeIsComputer |
                                                         kNodeIsContainer | kNodeHasNoSizes;
 
 protected:
     TComputerNode();
+    ~TComputerNode() override;
 
 private:
     TIconRef fIcon;

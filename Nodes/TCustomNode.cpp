@@ -329,9 +329,16 @@ OSStatus TCustomNode::CreateContainer(const TString& name, const TRENodeProperty
     return kNodeInvalidNodeErr;
 }
 
-OSStatus TCustomNode::GetResolvedNode(TRENode& out, bool flag) const {
-    (void)flag;
+OSStatus TCustomNode::GetResolvedNode(TRENode& out, bool, TAliasResolutionCallback&&) const {
     out = ClientNode();
+    return kNodeNoErr;
+}
+
+TRENode TCustomNode::FollowAliasChain(bool, TAliasResolutionCallback&&) const {
+    return ClientNode();
+}
+
+OSStatus TCustomNode::Open(std::shared_ptr<ISpawnOrigin>) {
     return kNodeNoErr;
 }
 

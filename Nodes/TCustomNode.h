@@ -16,6 +16,7 @@
 #pragma once
 
 #include "Nodes/ICustomNodeIterator.h"
+#include "Nodes/TAliasResolutionCallback.h"
 #include "Nodes/TNodeObserver.h"
 #include "Nodes/TRENode.h"
 #include "Nodes/TRENodeVector.h"
@@ -157,7 +158,13 @@ public:
     virtual NodeNameSyntaxHint GetNameSyntaxHint() const;
     virtual OSStatus CreateContainer(const TString& name, const TRENodePropertyList& properties,
                                      TRENode& out);
-    virtual OSStatus GetResolvedNode(TRENode& out, bool flag) const;
+    // A custom node is not an alias: it resolves to its client node at once, and a callback is
+    // not called.
+    virtual OSStatus GetResolvedNode(TRENode& out, bool allowUserInteraction,
+                                     TAliasResolutionCallback&& callback = {}) const;
+    virtual TRENode FollowAliasChain(bool allowUserInteraction, TAliasResolutionCallback&& callback) const;
+    // Opening a custom node opens nothing; 0.
+    virtual OSStatus Open(std::shared_ptr<ISpawnOrigin> origin);
 
     // -- Typed properties and view settings: the codes a custom node keeps itself, in its view
     // settings dictionary. Unknown codes answer -8051.

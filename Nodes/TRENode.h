@@ -351,3 +351,7 @@ private:
 template <> struct std::hash<TRENode> {
     size_t operator()(const TRENode& node) const noexcept { return node.Hash(); }
 };
+
+// The file-providers container's child for the node's file-provider domain; nil when the node
+// has no domain (there are no file-provider domains here yet) or no child matches.
+TRENode StorlinkContainerNode(const TRENode& node);

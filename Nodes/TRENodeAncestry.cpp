@@ -41,6 +41,13 @@ TRENode TRENode::GetParentWithoutAggNodes() const {
 TRENode TRENode::PresentationNode() const {
     if (!fNodeRef) return TRENode();
     if (NodeValidate(fNodeRef) != kNodeNoErr) return *this;
+    // The documents folder is shown as the documents with their containers once that node
+    // exists; until then it is shown as itself.
+    if (TRENode withContainers = TRENodeFactory::DocumentsWithContainersNode();
+        withContainers && *this == TRENodeFactory::Documents(true))
+        return withContainers;
+    // Document-container proxies and the user-visible cloud locations come with the cloud nodes:
+    // none is found yet.
     if (std::optional<TRENode> aggregate = TRENodeFactory::MapToVirtualAggNode(*this, 3, 2))
         return *aggregate;
     return *this;
@@ -48,7 +55,14 @@ TRENode TRENode::PresentationNode() const {
 
 TRENode TRENode::ParentOriginalNodeToOpen() const {
     if (!fNodeRef || NodeIsAny(kNodeIsComputer | kNodeIsPlaceholderAliasTarget)) return TRENode();
-    return GetParent().PresentationNode();
+    // The Recents search opens the home folder.
+    if (IsRecentsSearch()) return TRENodeFactory::Home();
+    TRENode parent = GetParent().PresentationNode();
+    // The file-providers container is not a folder to open.
+    if (parent && parent == TRENodeFactory::StorlinksContainer()) return TRENode();
+    // The cloud drive roots and packages as custom nodes come with their nodes: no node is one
+    // yet, so the parent stands.
+    return parent;
 }
 
 std::vector<TRENode> TRENode::GetTargetPath() const {
@@ -63,12 +77,22 @@ std::vector<TRENode> TRENode::GetTargetPath() const {
 }
 
 std::vector<TRENode> TRENode::GetOriginalPopupPath() const {
+    // Alias resolution comes with the alias nodes: a node that is not an alias is its own
+    // resolved node. The cloud drive roots, file-provider domain roots and packages as custom
+    // nodes come with their nodes, so the walk goes up through the presentation nodes.
     std::vector<TRENode> path;
     for (TRENode n = *this; n; n = n.GetParent().PresentationNode()) {
+        // A parent chain that comes back to a node already on it ends there.
         if (std::find(path.begin(), path.end(), n) != path.end()) break;
         path.push_back(n);
     }
     return path;
+}
+
+TRENode StorlinkContainerNode(const TRENode& node) {
+    // No node has a file-provider domain yet, so no child of the container is its.
+    (void)node;
+    return TRENode();
 }
 
 bool TRENode::IsOrAnyAncestorIs(const std::function<bool(const TRENode&)>& predicate) const {

@@ -2,9 +2,18 @@
 
 #include "Nodes/TBootAndHomeDeviceList.h"
 #include "Nodes/TComputerNode.h"
+#include "Nodes/TEmptyCustomNode.h"
+#include "Platform/Object/QOArray.h"
+#include "Platform/Object/QOBundle.h"
+#include "Platform/Object/QOURL.h"
+#include "Platform/Types/QOTypeRegistry.h"
+#include "Shared/RV_TUserDefaults.h"
+#include "Shared/UBundle.h"
 
+#include <atomic>
 #include <functional>
 #include <map>
+#include <string>
 
 namespace {
 
@@ -44,11 +53,34 @@ TRENode NodeForPath(const char* path) {
     return TRENode(TString(path), kKFURLPOSIXPathStyle, 0);
 }
 
+// Where the local and system domains live: "/" except in tests.
+std::mutex gSystemRootMutex;
+std::string gSystemRoot = "/"; // guarded by gSystemRootMutex
+
+std::string SystemRoot() {
+    std::lock_guard lock(gSystemRootMutex);
+    return gSystemRoot;
+}
+
+// The standard folders of the local (2) and system (8) domains. Applications are the
+// desktop-entry folders of the local and the distribution's shared data; there is no developer
+// applications folder.
+std::string DomainFolderPath(uint32_t directory, uint32_t domainMask) {
+    if (directory != 1) return {};
+    if (domainMask & 2) return SystemRoot() + "usr/local/share/applications";
+    if (domainMask & 8) return SystemRoot() + "usr/share/applications";
+    return {};
+}
+
 } // namespace
 
 struct TFactorySlots {
     TRENode root, computer, startupDisk, home, volumes;
     TRENode documents, desktop, userLibrary, caches, downloads, pictures, music, movies, userApplications;
+    TRENode system, sidebarApplications, deviceApplications, systemApplications, deviceUtilities,
+        systemUtilities, developerApplications, extraApplications;
+    TRENode resources, builtInSearches, recents, sharedWithMe, sharedByMe, allShared, smartPlist,
+        newDocumentButton;
     TRENode sidebarTags, allTags, favorites, cloudDrive, cloudLibraries, mobileDocuments;
     std::shared_ptr<TBootAndHomeDeviceList> deviceList;
 };
@@ -97,6 +129,7 @@ void TRENodeFactory::AboutToTearDown() {
         if (gInstance) list = gInstance->deviceList;
     }
     if (list) list->AboutToTearDown();
+    if (TComputerNode::Singleton()) TComputerNode::Finalize();
     if (TRENode tags = SidebarTagsContainer()) TNullObserver::NullObserver()->StopObservingNode(tags, 3);
 }
 
@@ -237,6 +270,200 @@ TRENode TRENodeFactory::UserApplications() {
                      [] { return NodeForSearchPathDirectory(1, 0x10000, false, false); });
 }
 
+TRENode TRENodeFactory::System() {
+    return Cached(&TFactorySlots::system, [] { return LibraryNode(kNodeFolderSystem, false); });
+}
+
+// -- Applications and utilities.
+
+namespace {
+
+// Set once the developer applications folder was looked up and not found.
+std::atomic<bool> gDeveloperApplicationsGiveUp{false};
+
+// The "ExtraApplicationsURL" preference, read once; guarded by the factory's local node mutex
+// once read.
+std::mutex gExtraAppsOnceMutex;
+bool gExtraAppsChecked = false; // guarded by gExtraAppsOnceMutex
+// Guarded by LocalNodeMutex(); made once and never destroyed.
+TQORef<QOURL>& ExtraAppsURL() {
+    static TQORef<QOURL>* const sURL = new TQORef<QOURL>;
+    return *sURL;
+}
+
+const TString& UtilitiesName() {
+    static const TString* const sName = new TString("Utilities");
+    return *sName;
+}
+
+TRENode LocalApplications() {
+    return TRENodeFactory::NodeForSearchPathDirectory(1, 2, false, false);
+}
+
+TRENode SystemDomainApplications() {
+    return TRENodeFactory::NodeForSearchPathDirectory(1, 8, false, false);
+}
+
+} // namespace
+
+TRENode TRENodeFactory::ApplicationsNodeForSidebar() {
+    TRENode found = Validated(&TFactorySlots::sidebarApplications, [] { return LocalApplications(); });
+    return found ? found : UserApplications();
+}
+
+// The virtual applications folder gives no pair of system and device folders yet, so the
+// lookups take the standard folders of the local and system domains.
+TRENode TRENodeFactory::DeviceApplications() {
+    return Validated(&TFactorySlots::deviceApplications, [] {
+        TRENode local = LocalApplications();
+        return local ? local : UserApplications();
+    });
+}
+
+TRENode TRENodeFactory::SystemApplications() {
+    return Validated(&TFactorySlots::systemApplications, [] { return SystemDomainApplications(); });
+}
+
+TRENode TRENodeFactory::DeviceUtilities() {
+    return Validated(&TFactorySlots::deviceUtilities,
+                     [] { return DeviceApplications().FindChild(UtilitiesName()); });
+}
+
+TRENode TRENodeFactory::SystemUtilities() {
+    return Validated(&TFactorySlots::systemUtilities,
+                     [] { return SystemApplications().FindChild(UtilitiesName()); });
+}
+
+TRENode TRENodeFactory::DeveloperApplications() {
+    if (gDeveloperApplicationsGiveUp.load()) return TRENode();
+    TRENode found = Validated(&TFactorySlots::developerApplications,
+                              [] { return NodeForSearchPathDirectory(3, 8, false, false); });
+    if (!found && Exists()) gDeveloperApplicationsGiveUp.store(true);
+    return found;
+}
+
+TRENode TRENodeFactory::ExtraApplications() {
+    {
+        std::lock_guard once(gExtraAppsOnceMutex);
+        if (!gExtraAppsChecked) {
+            gExtraAppsChecked = true;
+            QOAutoreleasePool pool;
+            QOString* text = RV_TUserDefaults::stringForRegID(UDefaults::RegistryID(292));
+            if (text && text->length() > 0) {
+                std::lock_guard lock(LocalNodeMutex());
+                ExtraAppsURL() = QOURL::URLWithString(text);
+            }
+        }
+    }
+    std::lock_guard lock(LocalNodeMutex());
+    if (!ExtraAppsURL() || !gInstance) return TRENode();
+    TRENode& kept = gInstance->extraApplications;
+    if (kept && NodeValidate(kept.GetNodeRef()) == kNodeNoErr) return kept;
+    // Aliases, links, queries, placeholders and file-provider items are not folders to list.
+    constexpr NodeKindFlags kNotAPlainFolder = 0x20200008010030ULL;
+    TRENode node(ExtraAppsURL().get());
+    if (node && node.IsContainer() && !node.NodeIsAny(kNotAPlainFolder)) {
+        kept = node;
+        return kept;
+    }
+    ExtraAppsURL() = TQORef<QOURL>();
+    return kept;
+}
+
+bool TRENodeFactory::IsAnApplicationsFolder(const TRENode& node) {
+    if (!node) return false;
+    return node == DeviceApplications() || node == DeviceUtilities() || IsVirtualApplicationsNode(node) ||
+           IsVirtualUtilitiesNode(node) || node == UserApplications() || node == DeveloperApplications();
+}
+
+TRENode TRENodeFactory::AppNodeByBundleID(const TString& identifier) {
+    if (identifier.Length() == 0) return TRENode();
+    QOAutoreleasePool pool;
+    QOArray* urls = QOApplicationURLsForBundleIdentifier(identifier.StringRef());
+    if (!urls || urls->count() == 0) return TRENode();
+    auto* url = qo_cast<QOURL>(urls->objectAtIndex(0));
+    return url ? TRENode(url) : TRENode();
+}
+
+void TRENodeFactory::SetSystemRootForTesting(const TString& root) {
+    std::string text = root.Length() ? root.c_str() : "/";
+    if (text.back() != '/') text += '/';
+    std::lock_guard lock(gSystemRootMutex);
+    gSystemRoot = text;
+}
+
+void TRENodeFactory::ResetOneTimeLookupsForTesting() {
+    gDeveloperApplicationsGiveUp.store(false);
+    std::lock_guard once(gExtraAppsOnceMutex);
+    gExtraAppsChecked = false;
+    std::lock_guard lock(LocalNodeMutex());
+    ExtraAppsURL() = TQORef<QOURL>();
+    if (gInstance) {
+        gInstance->extraApplications = TRENode();
+        gInstance->developerApplications = TRENode();
+    }
+}
+
+// -- The file manager application's resources and built-in searches.
+
+TRENode TRENodeFactory::RovanResourcesFolder() {
+    return Cached(&TFactorySlots::resources, [] {
+        KFBundleRef bundle = UBundle::Rovan();
+        if (!bundle) return TRENode();
+        QOAutoreleasePool pool;
+        QOString* path = bundle->resourcePath();
+        return path ? TRENode(TString(path), kKFURLPOSIXPathStyle, 0) : TRENode();
+    });
+}
+
+TRENode TRENodeFactory::BuiltInSearches() {
+    return Cached(&TFactorySlots::builtInSearches,
+                  [] { return RovanResourcesFolder().FindChild(TString("MyLibraries")); });
+}
+
+namespace {
+TRENode BuiltInSearch(TRENode TFactorySlots::*slot, const char* name) {
+    return Validated(slot, [name] { return TRENodeFactory::BuiltInSearches().FindChild(TString(name)); });
+}
+} // namespace
+
+TRENode TRENodeFactory::RecentsSearch() {
+    return BuiltInSearch(&TFactorySlots::recents, "myDocuments.cannedSearch");
+}
+
+TRENode TRENodeFactory::SharedWithMe() {
+    return BuiltInSearch(&TFactorySlots::sharedWithMe, "SharedWithMe.cannedSearch");
+}
+
+TRENode TRENodeFactory::SharedByMe() {
+    return BuiltInSearch(&TFactorySlots::sharedByMe, "SharedByMe.cannedSearch");
+}
+
+TRENode TRENodeFactory::AllShared() {
+    return BuiltInSearch(&TFactorySlots::allShared, "AllShared.cannedSearch");
+}
+
+TRENode TRENodeFactory::SmartPlist() {
+    return Cached(&TFactorySlots::smartPlist, [] {
+        KFBundleRef bundle = KFBundleGetMainBundle();
+        if (!bundle) return TRENode();
+        QOAutoreleasePool pool;
+        QOString* path = bundle->pathForResource_ofType(QOSTR("default_smart"), QOSTR("plist"));
+        return path ? TRENode(TString(path), kKFURLPOSIXPathStyle, 0) : TRENode();
+    });
+}
+
+TRENode TRENodeFactory::NewDocumentButtonNode() {
+    return Cached(&TFactorySlots::newDocumentButton, [] {
+        auto made = TCustomNode::MakeInstance<TEmptyCustomNode>();
+        if (made.second) {
+            TAutoRef<KFStringRef> text(TString::CopyLocalizedString(KFSTR("RV36"), LocalizationTable(1)));
+            made.second->SetEmptyName(text ? TString(text.get()) : TString("RV36"));
+        }
+        return made.first;
+    });
+}
+
 void TRENodeFactory::ResetDesktop() {
     std::lock_guard lock(LocalNodeMutex());
     if (gInstance) gInstance->desktop = NodeForSearchPathDirectory(12, 0x10000, false, true);
@@ -249,6 +476,11 @@ void TRENodeFactory::ResetDocuments() {
 
 TRENode TRENodeFactory::NodeForSearchPathDirectory(uint32_t directory, uint32_t domainMask, bool create,
                                                    bool) {
+    if (!(domainMask & 0x10000)) {
+        // The other domains are the system's own folders: never made here.
+        const std::string path = DomainFolderPath(directory, domainMask);
+        return path.empty() ? TRENode() : NodeForPath(path.c_str());
+    }
     // The layer's lookup already answers the folder a link in the user directories names.
     NodeRef found = nullptr;
     if (NodeFindStandardDirectory(directory, domainMask, create, &found) != kNodeNoErr) {

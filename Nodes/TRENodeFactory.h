@@ -61,8 +61,66 @@ public:
     static TRENode Movies();
     static TRENode UserApplications();
     static TRENode StartupDataVolume();
+    // The operating system's own folder (/usr).
+    static TRENode System();
     static void ResetDesktop();
     static void ResetDocuments();
+
+    // -- Applications and utilities. The user's applications folder is the user's desktop-entry
+    // folder; the local domain's and the system domain's are the desktop-entry folders of
+    // /usr/local/share and /usr/share (Nodes/README.md has the whole mapping).
+    static TRENode ApplicationsNodeForSidebar();
+    static TRENode DeviceApplications();
+    static TRENode SystemApplications();
+    static TRENode DeviceUtilities();
+    static TRENode SystemUtilities();
+    // Given up for the process after one miss.
+    static TRENode DeveloperApplications();
+    // The folder named by the "ExtraApplicationsURL" preference, when it is a plain folder; the
+    // preference is read once and forgotten for good once it names nothing usable.
+    static TRENode ExtraApplications();
+    // The virtual applications and utilities folders come with their custom nodes: none yet.
+    static TRENode VirtualApplications() { return TRENode(); }
+    static TRENode VirtualUtilities() { return TRENode(); }
+    static bool IsVirtualApplicationsNode(const TRENode&) { return false; }
+    static bool IsVirtualUtilitiesNode(const TRENode&) { return false; }
+    // The local domain's applications and utilities, the virtual ones, the user's applications
+    // and the developer applications; never the system domain's.
+    static bool IsAnApplicationsFolder(const TRENode& node);
+    // The application registered for a bundle identifier (the first the registry names); nil for
+    // an empty identifier or none registered.
+    static TRENode AppNodeByBundleID(const TString& identifier);
+    // Tests: where the local and system domains live ("/" by default), and forgetting the
+    // one-time answers and the slots of DeveloperApplications and ExtraApplications.
+    static void SetSystemRootForTesting(const TString& root);
+    static void ResetOneTimeLookupsForTesting();
+
+    // -- The file manager application's resources and its built-in searches. Without that
+    // application (no bundle) they are nil.
+    static TRENode RovanResourcesFolder();
+    static TRENode BuiltInSearches();
+    static TRENode RecentsSearch();
+    static TRENode SharedWithMe();
+    static TRENode SharedByMe();
+    static TRENode AllShared();
+    static TRENode SmartPlist();
+    // The placeholder folder of the new-document button (a childless custom node).
+    static TRENode NewDocumentButtonNode();
+
+    // -- Containers whose nodes are not built yet: the published folders, the network, its
+    // sidebar form and its optical discs, and wireless sharing answer nil; the cloud documents
+    // and containers likewise (Nodes/README.md).
+    static TRENode PublishedFoldersContainer() { return TRENode(); }
+    static TRENode SharedNetwork() { return TRENode(); }
+    static TRENode SidebarSharedNetwork() { return TRENode(); }
+    static TRENode NetworkOpticalDisc() { return TRENode(); }
+    static TRENode Wavelo() { return TRENode(); }
+    static TRENode LiveVaultine() { return TRENode(); }
+    static TRENode AppSpecificCloudDocuments() { return TRENode(); }
+    static TRENode DocumentsWithContainersNode() { return TRENode(); }
+    static TRENode OnMySolenAppLibraryNode() { return TRENode(); }
+    static bool IsDocumentsWithContainersNode(const TRENode&) { return false; }
+    static bool IsOnMySolenAppLibraryNode(const TRENode&) { return false; }
 
     // -- The library's special containers (nil where the library has none).
     static TRENode SidebarTagsContainer();

@@ -1,11 +1,15 @@
 // Related nodes on real temporary trees: browsing and file ancestry, target paths, POSIX paths
 // (through symbolic links, a link loop, an unreadable parent), children by name, volumes and
-// volume groups.
+// volume groups; the folder to open for a node, and what a custom node resolves to and opens
+// until alias nodes exist.
+#include "Nodes/TEmptyCustomNode.h"
 #include "Nodes/TRENodeFactory.h"
 #include "support/TestSupport.h"
 #include "tests/Nodes/NodeEventTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -206,6 +210,59 @@ TEST_F(NodeAncestryTest, ChildrenByNameAndVolumes) {
     EXPECT_FALSE(fC.IsRemote());
     EXPECT_FALSE(TRENodeFactory::Computer().IsRemote());
     EXPECT_FALSE(fC.IsRecentsSearch());
+}
+
+TEST_F(NodeAncestryTest, TheFolderToOpenForANode) {
+    auto [placeholder, custom] = TCustomNode::MakeInstance<TEmptyCustomNode>();
+    ASSERT_TRUE(custom);
+    fDir.tree({"Rovan.app/", "Rovan.app/Contents/", "Rovan.app/Contents/Resources/",
+               "Rovan.app/Contents/Resources/MyLibraries/",
+               "Rovan.app/Contents/Resources/MyLibraries/myDocuments.cannedSearch"});
+    struct Case {
+        const char* what;
+        TRENode node;
+        TRENode expected;
+    };
+    const Case cases[] = {
+        {"a folder opens its parent", fB, fA},
+        {"the Recents search opens the home folder",
+         NodeAt(fDir / "Rovan.app/Contents/Resources/MyLibraries/myDocuments.cannedSearch"),
+         TRENodeFactory::Home()},
+        {"the startup disk opens the computer", TRENodeFactory::StartupDisk(), TRENodeFactory::Computer()},
+        {"the computer has none", TRENodeFactory::Computer(), TRENode()},
+        {"a custom node without a parent has none", placeholder, TRENode()},
+        {"the nil node has none", TRENode(), TRENode()},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.node.ParentOriginalNodeToOpen(), c.expected) << c.what;
+    // Until the document containers exist the documents folder is shown as itself.
+    const TRENode documents = TRENodeFactory::Documents();
+    ASSERT_TRUE(documents);
+    EXPECT_EQ(documents.PresentationNode(), documents);
+    EXPECT_FALSE(StorlinkContainerNode(documents)) << "no file-provider domains";
+}
+
+TEST_F(NodeAncestryTest, ACustomNodeResolvesToItselfAndOpensNothing) {
+    auto [client, custom] = TCustomNode::MakeInstance<TEmptyCustomNode>();
+    ASSERT_TRUE(custom);
+    int calls = 0;
+    TAliasResolutionCallback callback;
+    callback.onResolved = [&](const TRENode&, const TRENode&, const TRENode&) { ++calls; };
+    callback.onFailed = [&](int32_t, const TRENode&, const TRENode&) { ++calls; };
+    TRENode out = fA;
+    EXPECT_EQ(custom->GetResolvedNode(out, true, std::move(callback)), 0);
+    EXPECT_EQ(out, client);
+    out = TRENode();
+    EXPECT_EQ(custom->GetResolvedNode(out, false), 0);
+    EXPECT_EQ(out, client);
+    TAliasResolutionCallback chain;
+    chain.onResolved = [&](const TRENode&, const TRENode&, const TRENode&) { ++calls; };
+    EXPECT_EQ(custom->FollowAliasChain(false, std::move(chain)), client);
+    EXPECT_EQ(calls, 0) << "nothing to resolve, nothing reported";
+
+    struct Origin : ISpawnOrigin {};
+    EXPECT_EQ(custom->Open(std::make_shared<Origin>()), 0);
+    EXPECT_EQ(custom->Open(nullptr), 0);
 }
 
 } // namespace
