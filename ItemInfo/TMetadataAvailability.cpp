@@ -15,10 +15,10 @@ namespace {
 // The content types that stand for the kinds, in kind order. They are the schema's identifiers of
 // those kinds (Platform/Metadata/README.md).
 constexpr std::array<const char*, 19> kBaseContentTypes = {
-    "public.image",       "public.audio",         "public.movie",        "public.pdf",
-    "public.application", "public.spreadsheet",   "public.presentation", "public.volume",
-    "public.folder",      "public.archive",       "public.html",         "public.web-archive",
-    "public.bookmark",    "public.text",          "public.font",         "public.alias-file",
+    "public.image",       "public.audio",         "public.movie",        "com.adobe.pdf",
+    "com.meridane.application", "public.spreadsheet",   "public.presentation", "public.volume",
+    "public.folder",      "public.archive",       "public.html",         "com.meridane.web-archive",
+    "public.bookmark",    "public.text",          "public.font",         "com.meridane.alias-file",
     "public.symlink",     "public.email-message", "public.item",
 };
 
