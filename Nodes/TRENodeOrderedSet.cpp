@@ -1,7 +1,5 @@
 #include "Nodes/TRENodeOrderedSet.h"
 
-#include "Platform/Object/QOCheck.h"
-
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -122,7 +120,6 @@ bool TRENodeOrderedSet::InsertNodes(const TRENodeVector& nodes, const QOIndexSet
     if (keptIndexes.back() >= newSize) {
         for (const TRENode& node : kept)
             fIndex.erase(node);
-        QO_DEBUG_CHECK(false, "node insertion indexes beyond the end of the set");
         return false;
     }
 

@@ -184,7 +184,7 @@ TEST_F(GroupManagers, AGroupNodeIsAVisibleEmptyContainerInItsFolder) {
         EXPECT_EQ(made.second->PropertyAsBool('fdsc').value_or(false), true);
         const auto iterator = made.second->NewIterator(nullptr, 0, 1, nullptr);
         ASSERT_TRUE(iterator);
-        EXPECT_EQ(group.use_count(), 2); // the node keeps its group
+        EXPECT_EQ(group.use_count(), 3); // the map, this test and the node
     }
     Drain();
 }

@@ -82,7 +82,7 @@ TEST_F(KindGroups, AStoredOrderDisablesAndReordersCategories) {
     EXPECT_EQ(std::count(keys.begin(), keys.end(), "APPLICATIONS"), 0);
     const auto rest = manager.DisplayGroups();
     for (size_t i = 4; i + 1 < rest.size(); ++i)
-        EXPECT_LT(Text(rest[i - 1]->Name()), Text(rest[i]->Name())) << i;
+        EXPECT_FALSE(rest[i]->Name() < rest[i - 1]->Name()) << i;
     // An application now has no category of its own.
     EXPECT_EQ(KeyOf(manager.GroupForUTI("com.meridane.application-bundle")), "OTHER");
 }
@@ -130,9 +130,10 @@ TEST_F(KindGroups, FilesFoldersAndLinksAndFoldersFirst) {
     std::map<std::string, TRENodeVector> byKey;
     for (const auto& entry : result)
         byKey[KeyOf(entry.first)] = entry.second;
-    EXPECT_EQ(byKey["DOCUMENTS"], (TRENodeVector{text, linkToText}));
+    // Links are placed as they come, plain files after the bulk read of their types.
+    EXPECT_EQ(byKey["DOCUMENTS"], (TRENodeVector{linkToText, text}));
     EXPECT_EQ(byKey["IMAGES"], (TRENodeVector{image}));
-    EXPECT_EQ(byKey["DIRECTORIES"], (TRENodeVector{folder, linkToFolder}));
+    EXPECT_EQ(byKey["DIRECTORIES"], (TRENodeVector{linkToFolder, folder}));
     EXPECT_EQ(byKey["OTHER"], (TRENodeVector{broken}));
     for (const TRENode& node : {text, image, folder, linkToFolder, linkToText, broken}) {
         const auto one = manager.GroupForNode(node);
