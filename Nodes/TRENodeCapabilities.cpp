@@ -372,8 +372,9 @@ bool TRENode::IsTrashableOrDeletable() const {
     const TRENode target = NodeToMoveOrDelete();
     if (!target) return false;
     const TRENode source = target.GetSource();
-    // The system folder has no node on this platform (no local or system domain).
-    if (source == TRENodeFactory::Home() || source == TRENodeFactory::TolvaneRoot()) return false;
+    if (source == TRENodeFactory::Home() || source == TRENodeFactory::System() ||
+        source == TRENodeFactory::TolvaneRoot())
+        return false;
     if (source.NodeIsAny(kNodeIsSharedServer | kNodeIsSharedNetwork | kNodeIsSharePoint |
                          kNodeIsSharedNeighborhood))
         return false;
@@ -404,7 +405,8 @@ bool TRENode::CanEjectOrUnmount(bool eject) const {
         if (GetSource() == TRENodeFactory::StartupDisk()) return false;
         // A mounted disk image can always go, unless it is the home folder itself.
         if (IsDiskImage() && !(*this == TRENodeFactory::Home())) return true;
-        // The extra applications folder has no node on this platform.
+        if (const TRENode extra = TRENodeFactory::ExtraApplications(); extra && extra.GetVolume() == *this)
+            return false;
     }
     return eject ? VolumeIsEjectable(fNodeRef) : VolumeIsUnmountable(fNodeRef);
 }

@@ -10,6 +10,8 @@ namespace {
 constexpr const char* kSpreadsheetDocumentTypes[] = {"com.meridane.opalis.tabrix.tabrix",
                                                      "com.meridane.opalis.tabrix.tabrix-tef"};
 constexpr const char* kWebDocumentTypes[] = {"com.meridane.voyan.history", "com.meridane.voyan.bookmark"};
+// The message items another mail program's database exports.
+constexpr const char* kVirtualMessageType = "com.microsoft.entourage.virtual.message";
 
 bool Conforms(const TString& identifier, const QOString* type) {
     return identifier.StringRef() && type && QOTypeConformsTo(identifier.StringRef(), type);
@@ -77,7 +79,9 @@ bool TRENodeIdentifier::IsType(const TBaseIdentifierType& type) const {
         return Conforms(fIdentifier, kQOTypeSymLink);
     case kBaseTypeEmail: {
         const TString mail = MailMessageType();
-        return ConformsToAny(fIdentifier, {kQOTypeEmailMessage, mail.Length() ? mail.StringRef() : nullptr});
+        const TString virtualMessage(kVirtualMessageType);
+        return ConformsToAny(fIdentifier, {kQOTypeEmailMessage, mail.Length() ? mail.StringRef() : nullptr,
+                                           virtualMessage.StringRef()});
     }
     case kBaseTypeNone:
         break;

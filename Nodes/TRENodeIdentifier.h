@@ -8,28 +8,29 @@
 
 #include <cstdint>
 
-// The base types, in the order the metadata rules number them; 18 stands for none.
-enum TBaseIdentifierType : uint32_t {
-    kBaseTypeImage = 0,
-    kBaseTypeAudio = 1,
-    kBaseTypeMovie = 2,
-    kBaseTypePDF = 3,
-    kBaseTypeApplication = 4,
-    kBaseTypeSpreadsheet = 5,
-    kBaseTypePresentation = 6,
-    kBaseTypeVolume = 7,
-    kBaseTypeFolder = 8,
-    kBaseTypeArchive = 9,
-    kBaseTypeHTML = 10,
-    kBaseTypeWebArchive = 11,
-    kBaseTypeWebDocument = 12,
-    kBaseTypeText = 13,
-    kBaseTypeFont = 14,
-    kBaseTypeAliasFile = 15,
-    kBaseTypeSymbolicLink = 16,
-    kBaseTypeEmail = 17,
-    kBaseTypeNone = 18,
-};
+// The base types, in the order the metadata rules number them; 18 stands for none. Any other
+// value is a kind of no type.
+using TBaseIdentifierType = uint32_t;
+inline constexpr TBaseIdentifierType kBaseTypeImage = 0;
+inline constexpr TBaseIdentifierType kBaseTypeAudio = 1;
+inline constexpr TBaseIdentifierType kBaseTypeMovie = 2;
+inline constexpr TBaseIdentifierType kBaseTypePDF = 3;
+inline constexpr TBaseIdentifierType kBaseTypeApplication = 4;
+inline constexpr TBaseIdentifierType kBaseTypeSpreadsheet = 5;
+inline constexpr TBaseIdentifierType kBaseTypePresentation = 6;
+inline constexpr TBaseIdentifierType kBaseTypeVolume = 7;
+inline constexpr TBaseIdentifierType kBaseTypeFolder = 8;
+inline constexpr TBaseIdentifierType kBaseTypeArchive = 9;
+inline constexpr TBaseIdentifierType kBaseTypeHTML = 10;
+inline constexpr TBaseIdentifierType kBaseTypeWebArchive = 11;
+inline constexpr TBaseIdentifierType kBaseTypeWebDocument = 12;
+inline constexpr TBaseIdentifierType kBaseTypeText = 13;
+inline constexpr TBaseIdentifierType kBaseTypeFont = 14;
+inline constexpr TBaseIdentifierType kBaseTypeAliasFile = 15;
+inline constexpr TBaseIdentifierType kBaseTypeSymbolicLink = 16;
+inline constexpr TBaseIdentifierType kBaseTypeEmail = 17;
+inline constexpr TBaseIdentifierType kBaseTypeNone = 18;
+
 
 class TRENodeIdentifier {
 public:

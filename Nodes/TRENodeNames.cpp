@@ -5,6 +5,7 @@
 #include "Nodes/TRENode.h"
 
 #include "Nodes/TCustomNode.h"
+#include "Nodes/TRENodeIdentifier.h"
 #include "Operations/TLaunch.h"
 #include "Platform/RunLoop/QOThread.h"
 #include "Shared/FileNames.h"
@@ -134,8 +135,9 @@ TString TRENode::EffectiveDisplayName(bool requestForm) const {
     const TString displayName = NameProperty(kNodePropertyDisplayName, requestForm);
     if (displayName.Length() > 0) return NameWithoutHiddenExtension(*this, displayName);
     if (!NodeIsAll(kNodeIsSearchHit)) return TString();
-    // A search result without a display name shows its file name (mail messages will show the
-    // text of their own kind once node identifiers tell them apart).
+    // A search result without a display name shows its file name; a mail message, whose file
+    // name means nothing to the user, the text for a message.
+    if (TRENodeIdentifier::IsEmail(*this)) return LocalizedOrKey("N229", kNodeNamesTable);
     return NameWithoutHiddenExtension(*this, NameProperty(kNodePropertyName, false));
 }
 

@@ -2,6 +2,7 @@
 // show-all-files switch, dimmed, openable and blocked items, browsing through links, the command
 // predicates on real files (denials in a child that runs as a user without privileges, since
 // root passes every access check), trash and eject rules, and the nil node.
+#include "NodeEventTestSupport.h"
 #include "NodeTestSupport.h"
 #include "Nodes/TRENode.h"
 #include "Nodes/TRENodeFactory.h"
@@ -113,12 +114,14 @@ TEST(NodeItemState, DimmedOpenableAndBlockedByKindAndProperties) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const TRENode node = VirtualNode("item", c.flags);
-        if (c.dataNotPresent)
+        if (c.dataNotPresent) {
             ASSERT_EQ(NodeSetPropertyAsBool(node.GetNodeRef(), kNodePropertyDataNotPresent, true, nullptr, 0),
                       0);
-        if (c.blocked)
+        }
+        if (c.blocked) {
             ASSERT_EQ(NodeSetPropertyAsInt16(node.GetNodeRef(), kNodePropertyBlocked, c.blocked, nullptr, 0),
                       0);
+        }
         EXPECT_EQ(node.IsDimmed(), c.dimmed);
         EXPECT_EQ(node.CanOpen(), c.opens);
         EXPECT_EQ(node.IsBlocked(), c.isBlocked);
@@ -278,6 +281,38 @@ TEST(NodeCommands, DenialsForAUserWithoutPrivileges) {
     const int status = rovantest::RunInChild(DenialsInChild);
     if (status == 77) GTEST_SKIP() << "cannot run as a user without privileges here";
     EXPECT_EQ(status, 0);
+}
+
+class NodeCommandsWithFactory : public nodetest::NodeEventsTest {
+protected:
+    void SetUp() override {
+        nodetest::NodeEventsTest::SetUp();
+        TRENodeFactory::Initialize();
+    }
+    void TearDown() override {
+        TRENodeFactory::AboutToTearDown();
+        Drain();
+        TRENodeFactory::Finalize();
+        nodetest::NodeEventsTest::TearDown();
+    }
+};
+
+TEST_F(NodeCommandsWithFactory, TheDesktopFolderStaysWhereItIs) {
+    const fs::path home = std::getenv("HOME");
+    fs::create_directories(home / "Desktop");
+    fs::create_directories(home / "Elsewhere");
+    const TRENode desktop = TRENodeFactory::DesktopFolderNode(true);
+    ASSERT_EQ(desktop, NodeAt(home / "Desktop"));
+    ASSERT_NE(desktop.GetPermissions(kNodeCanMove), 0u); // the permissions alone would allow it
+    EXPECT_FALSE(desktop.CanMove(false));
+    EXPECT_FALSE(desktop.CanMove(true));
+    EXPECT_TRUE(NodeAt(home / "Elsewhere").CanMove(false));
+    // The home folder is never trashed or deleted, whatever the permissions.
+    EXPECT_FALSE(TRENodeFactory::Home().IsTrashableOrDeletable());
+    // Nor is the system folder.
+    ASSERT_TRUE(TRENodeFactory::System());
+    EXPECT_FALSE(TRENodeFactory::System().IsTrashableOrDeletable());
+    fs::remove(home / "Elsewhere");
 }
 
 // -- Trash and eject ---------------------------------------------------------------------------

@@ -73,6 +73,7 @@ TEST(NodeIdentifiers, NamedIdentifiersAndMissingOnes) {
         {"com.meridane.voyan.history", {kBaseTypeWebDocument}},
         {"public.font", {kBaseTypeFont}},
         {"com.meridane.mail.message", {kBaseTypeEmail}},
+        {"com.microsoft.entourage.virtual.message", {kBaseTypeEmail}},
         {"public.volume", {kBaseTypeVolume, kBaseTypeFolder}},
         {"", {}},
     };

@@ -180,6 +180,29 @@ TEST(NodeDisplayNames, HiddenExtensionsAndNameComponents) {
     }
 }
 
+TEST(NodeDisplayNames, SearchResultsWithoutADisplayName) {
+    struct Case {
+        const char* what;
+        NodeKindFlags flags;
+        QOString* type;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"a mail message found by a search", kNodeIsSearchHit, kQOTypeMailMessage, "Mail Message"},
+        {"any other search result", kNodeIsSearchHit, kQOTypePlainText, "note.txt"},
+        {"an item that is no search result", 0, kQOTypeMailMessage, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TRENode node = nodetest::VirtualNode("note.txt", c.flags);
+        ASSERT_EQ(
+            NodeSetPropertyAsKFString(node.GetNodeRef(), kNodePropertyDisplayName, QOSTR(""), nullptr, 0), 0);
+        ASSERT_EQ(
+            NodeSetPropertyAsKFString(node.GetNodeRef(), kNodePropertyTypeIdentifier, c.type, nullptr, 0), 0);
+        EXPECT_EQ(Utf8(node.Name()), c.name);
+    }
+}
+
 TEST(NodeDisplayNames, TheHiddenExtensionFlagAndDirectionalFormatting) {
     rovantest::TempDir dir;
     dir.file("Notes.txt");

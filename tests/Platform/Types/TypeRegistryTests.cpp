@@ -4,6 +4,7 @@
 #include "Platform/Object/QOURL.h"
 #include "Platform/Types/QOTypeRegistry.h"
 #include "Platform/Types/QOTypeTable.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -359,13 +360,7 @@ TEST(TypeRegistry, ApplicationsByBundleIdentifier) {
     EXPECT_EQ(QOApplicationURLsForBundleIdentifier(nullptr)->count(), 0u);
 
     // An entry the system has: its identifier leads to its file.
-    std::filesystem::path entry;
-    std::error_code error;
-    for (const auto& file : std::filesystem::directory_iterator("/usr/share/applications", error))
-        if (file.path().extension() == ".desktop") {
-            entry = file.path();
-            break;
-        }
+    const std::filesystem::path entry = rovantest::FirstSystemDesktopEntry();
     if (entry.empty()) GTEST_SKIP() << "no desktop entries on this machine";
     const std::string id = entry.stem().string();
     QOArray* urls = QOApplicationURLsForBundleIdentifier(S(id));
