@@ -13,6 +13,7 @@
 #include <fstream>
 #include <map>
 #include <set>
+#include <unordered_map>
 #include <sstream>
 
 namespace ns {
@@ -226,13 +227,14 @@ std::vector<Volume> ParseMountInfo(std::string_view text) {
         out.push_back(std::move(v));
     }
     // A mount point mounted over again: only the last mount there is reachable.
+    std::unordered_map<std::string, size_t> last;
+    last.reserve(out.size());
+    for (size_t i = 0; i < out.size(); ++i)
+        last[out[i].mountPoint] = i;
     std::vector<Volume> reachable;
-    for (size_t i = 0; i < out.size(); ++i) {
-        bool covered = false;
-        for (size_t j = i + 1; j < out.size(); ++j)
-            if (out[j].mountPoint == out[i].mountPoint) covered = true;
-        if (!covered) reachable.push_back(std::move(out[i]));
-    }
+    reachable.reserve(last.size());
+    for (size_t i = 0; i < out.size(); ++i)
+        if (last[out[i].mountPoint] == i) reachable.push_back(std::move(out[i]));
     return reachable;
 }
 
