@@ -1,16 +1,24 @@
 #include "Browser/RV_TNodeViewSettings.h"
+#include "Browser/RV_TViewOptionsSettingsController.h"
 
 #include "Browser/RV_TStandardViewSettings.h"
 #include "Browser/RV_TViewSettingsRecords.h"
 #include "Browser/StandardViewOptions.h"
 #include "Browser/TSettingsDict.h"
+#include "ItemInfo/TBaseFormatter.h"
 #include "Nodes/TRENodeFactory.h"
 #include "Platform/Graphics/QOColor.h"
 #include "Platform/Object/QODictionary.h"
 #include "Platform/Object/QOKeyValueCoding.h"
 #include "Platform/Object/QONotificationCenter.h"
 #include "Platform/Object/QOString.h"
+#include "Platform/RunLoop/QODispatch.h"
+#include "Platform/Toolkit/QOTableColumn.h"
+#include "Shared/CallOnMainThread.h"
 #include "Shared/RV_TUserDefaults.h"
+#include "Shared/TQOWeakPtr.h"
+#include "Shared/TValueConverter.h"
+#include "Shared/Tavin/TDrawingUtils.h"
 #include "Shared/TNodeSettings.h"
 #include "Shared/TSelectorValueSwitcher.h"
 #include "Shared/Tavin/StChangeValueForKeyHelper.h"
@@ -295,6 +303,10 @@ bool RV_TNodeViewSettings::isAllMyFilesTarget() const {
     return false;
 }
 
+TString RV_TNodeViewSettings::windowName() const {
+    return DisplayName(fNode);
+}
+
 bool RV_TNodeViewSettings::disabledViewOptionsForTarget() const {
     return fNode.IsWaveloNode() || fNode.NodeIsAny(kKindFlagNoSorting);
 }
@@ -385,7 +397,8 @@ void RV_TNodeViewSettings::setViewStyle(TViewStyle style) {
 }
 
 void RV_TNodeViewSettings::setViewStyleForViewOptions(TViewStyle style) {
-    // The view-options pane takes its style from here when it is shown.
+    // The view-options pane shows the options of this style.
+    RV_TViewOptionsSettingsController::sharedController()->setViewStyleForViewOptions(style);
     TSortBy key = 'none';
     switch (style) {
     case 'Nlsv':
@@ -515,7 +528,7 @@ void RV_TNodeViewSettings::refreshIconViewSettings() {
     setIconViewArrangeBy(iconViewArrangeByForSortBy(icon->sortBy()));
     setIconViewBackgroundType(icon->backgroundType());
     setIconViewBackgroundColor(icon->backgroundColor());
-    // The background picture is loaded by the write-back side (not here yet).
+    if (icon->backgroundImageBookmark()) loadBackgroundPicture();
     setIconViewScrollPosition(icon->scrollPosition());
 }
 
@@ -585,11 +598,17 @@ void RV_TNodeViewSettings::setIconViewArrangeBy(long index) {
 void RV_TNodeViewSettings::setIconViewBackgroundType(int type) {
     change(fIconViewBackgroundType, type, "iconViewBackgroundType");
     switch (type) {
-    case 2:
+    case 2: {
         setIconViewHideColorWell(true);
         setIconViewHideImageWell(false);
-        // The picture itself is loaded with the background picture support (not here yet).
+        QOImage* image = nullptr;
+        if (fIconViewBackgroundImageNode) {
+            TString path = fIconViewBackgroundImageNode.GetPOSIXPath(false);
+            image = Autorelease((new QOImage)->initWithContentsOfFile(path.c_str()));
+        }
+        setIconViewBackgroundImage(image);
         break;
+    }
     case 1:
         setIconViewHideColorWell(false);
         setIconViewHideImageWell(true);
@@ -667,6 +686,64 @@ void RV_TNodeViewSettings::setColumnWidth_forColumnByProp(TSortBy key, double wi
     saveListViewSettings();
 }
 
+TSortBy RV_TNodeViewSettings::columnKey(const QOTableColumn* column) const {
+    return IdentifierToSortBy(column ? column->identifier() : nullptr, 'dnam');
+}
+
+void RV_TNodeViewSettings::setColumnWidth_forColumn(double width, const QOTableColumn* column) {
+    setColumnWidth_forColumnByProp(columnKey(column), width);
+}
+
+unsigned long RV_TNodeViewSettings::widthForColumnByProperty(TSortBy key) const {
+    return fListViewSettings ? fListViewSettings->widthForColumn(key) : 0;
+}
+
+unsigned long RV_TNodeViewSettings::widthForColumn(const QOTableColumn* column) const {
+    return widthForColumnByProperty(columnKey(column));
+}
+
+void RV_TNodeViewSettings::setColumnVisibility_visible(TSortBy key, bool visible) {
+    if (!fListViewSettings) return;
+    fListViewSettings->setVisibleForColumn_visible(key, visible);
+    saveListViewSettings();
+}
+
+bool RV_TNodeViewSettings::columnVisibility(TSortBy key) const {
+    return fListViewSettings && fListViewSettings->visibleForColumn(key);
+}
+
+bool RV_TNodeViewSettings::columnSortOrderAscending(TSortBy key) const {
+    return fListViewSettings && fListViewSettings->sortOrderAscendingForColumn(key);
+}
+
+unsigned long RV_TNodeViewSettings::indexForColumn(const QOTableColumn* column) const {
+    return indexForColumnByProperty(columnKey(column));
+}
+
+unsigned long RV_TNodeViewSettings::indexForColumnByProperty(TSortBy key) const {
+    return fListViewSettings ? fListViewSettings->indexForColumn(key) : 0;
+}
+
+TSortBy RV_TNodeViewSettings::columnPropertyAtIndex(long index) const {
+    return fListViewSettings ? fListViewSettings->columnPropertyAtIndex(index) : TSortBy('none');
+}
+
+unsigned long RV_TNodeViewSettings::columnCount() const {
+    return fListViewSettings ? fListViewSettings->columnCount() : 0;
+}
+
+std::vector<TSortBy> RV_TNodeViewSettings::columnPropertiesInOrder() const {
+    return fListViewSettings ? fListViewSettings->columnPropertiesInOrder() : std::vector<TSortBy>();
+}
+
+void RV_TNodeViewSettings::addGlimraListViewColumn(TSortBy key) {
+    if (!fListViewSettings) return;
+    KFDictionaryRef columns = fListViewColumnSettings.get();
+    if (columns && columns->objectForKey(SortByToIdentifier(key, 'dnam'))) return;
+    fListViewSettings->addGlimraListViewColumn(key);
+    saveListViewSettings();
+}
+
 void RV_TNodeViewSettings::setColumnsOrder(const std::vector<TSortBy>& keys) {
     if (!fListViewSettings) return;
     fListViewSettings->setColumnsOrder(keys);
@@ -694,6 +771,8 @@ void RV_TNodeViewSettings::saveIconViewSettings() {
 }
 
 void RV_TNodeViewSettings::saveListViewSettings() {
+    // A file-provider item without a parent keeps no settings of its own.
+    if (fNode.IsSLItem(true) && !fNode.GetParent()) return;
     // A refresh takes the column dictionary once at its end.
     if (!fListViewSettings || fRefreshing) return;
     setListViewColumnSettings(fListViewSettings->columnSettings());
@@ -766,8 +845,21 @@ RV_FLAT_SETTER(bool, ListViewSortOrderAscending, fListViewSortOrderAscending, "l
 #undef RV_LIST_SETTER
 
 void RV_TNodeViewSettings::setIconViewBackgroundColor(QOColor* colour) {
-    StChangeValueForKeyHelper helper(this, "iconViewBackgroundColor");
-    fIconViewBackgroundColor = colour;
+    QOColor* current = fIconViewBackgroundColor.get();
+    if (colour == current || (colour && current && colour->isEqual(current))) return;
+    {
+        StChangeValueForKeyHelper helper(this, "iconViewBackgroundColor");
+        fIconViewBackgroundColor = colour;
+    }
+    if (fIconViewSettings && colour) fIconViewSettings->setBackgroundColor(colour);
+    saveIconViewSettings();
+}
+
+void RV_TNodeViewSettings::setIconViewBackgroundImageNode(const TRENode& node) {
+    if (node == fIconViewBackgroundImageNode) return;
+    change(fIconViewBackgroundImageNode, node, "iconViewBackgroundImageNode");
+    if (fIconViewSettings) fIconViewSettings->setBackgroundImageNode(node);
+    saveIconViewSettings();
 }
 
 void RV_TNodeViewSettings::setIconViewBackgroundImage(QOImage* image) {
@@ -777,6 +869,8 @@ void RV_TNodeViewSettings::setIconViewBackgroundImage(QOImage* image) {
 
 void RV_TNodeViewSettings::setListViewColumnSettings(KFDictionaryRef columns) {
     StChangeValueForKeyHelper helper(this, "listViewColumnSettings");
+    // A copy equal to the one held is kept (every refresh sets the columns again).
+    if (columns && fListViewColumnSettings && fListViewColumnSettings->isEqual(columns)) return;
     fListViewColumnSettings =
         columns ? TRef<KFDictionaryRef>(CopyDeep(columns).get()) : TRef<KFDictionaryRef>();
 }
@@ -801,7 +895,10 @@ void RV_TNodeViewSettings::setListViewShowColumn(TSortBy key, bool visible) {
         else
             fListColumnFlags &= ~(1u << slot);
     }
-    if (fListViewSettings) fListViewSettings->setVisibleForColumn_visible(key, visible);
+    // The record makes a new column dictionary for every change, so a value it already holds (every
+    // value a refresh loads) is not handed back to it.
+    if (fListViewSettings && fListViewSettings->visibleForColumn(key) != visible)
+        fListViewSettings->setVisibleForColumn_visible(key, visible);
     saveListViewSettings();
 }
 
@@ -880,4 +977,176 @@ void RV_TNodeViewSettings::setColumnViewShowPreviewColumn(bool on) {
     if (on == ColumnValues().showPreviewColumn) return;
     change(ColumnValues().showPreviewColumn, on, "columnViewShowPreviewColumn");
     saveColumnViewSettings();
+}
+
+// -- The view-options pane's commands.
+
+void RV_TNodeViewSettings::saveBrowseWithCustomViewStyle(bool on) {
+    if (fNode) TNodeSettings::SetBrowseWithCustomViewStyle(fNode, on);
+}
+
+void RV_TNodeViewSettings::restoreToDefaults() {
+    if (fViewStyle == 'Nlsv' && !isDesktop()) {
+        RV_TListViewSettings::removeSettingsForNode(fNode);
+        TNodeSettings::SetUseCustomListViewOptions(fNode, false);
+        if (RV_TListViewSettings* list = RV_TStandardViewSettings::listViewSettingsFromDefaults()) {
+            list->addDateAddedSettingsIfNeeded();
+            list->addQuillfaneStatusSettingsIfNeeded(fNode);
+            fListViewSettings = list;
+            refreshListViewSettings();
+        }
+    } else if (fViewStyle == 'icnv' && !isDesktop()) {
+        fNode.RemovePropertyValue('icvp');
+        TNodeSettings::SetUseCustomIconViewOptions(fNode, false);
+        fIconViewSettings = RV_TStandardViewSettings::iconViewSettingsFromDefaultsForNode(fNode);
+        refreshIconViewSettings();
+    }
+    checkIfUsingDefaultSettings();
+}
+
+void RV_TNodeViewSettings::useAsDefaults() {
+    RV_TStandardViewSettings* standard = RV_TStandardViewSettings::standardViewSettings();
+    if (fViewStyle == 'Nlsv' && fListViewSettings)
+        standard->setListViewSettings(fListViewSettings.get());
+    else if (fViewStyle == 'icnv' && fIconViewSettings)
+        standard->setIconViewSettings(fIconViewSettings.get());
+    checkIfUsingDefaultSettings();
+}
+
+// -- The icon browser record's background.
+
+int RV_TNodeViewSettings::backgroundType() const {
+    if (fIconBrowserSettings.DefaultBackgroundEnabled()) return 0;
+    TRENode picture;
+    unsigned char flags = 0;
+    if (fIconBrowserSettings.GetBackgroundPicture(picture, flags) && picture) return 2;
+    RGBColor colour;
+    return fIconBrowserSettings.GetBackgroundColor(colour) ? 1 : 0;
+}
+
+void RV_TNodeViewSettings::setBackgroundType() {
+    switch (fIconViewBackgroundType) {
+    case 2:
+        fIconBrowserSettings.SetBackgroundColor(AsRGBColor({0.5, 0.5, 0.5, 1}));
+        break;
+    case 1:
+        fIconBrowserSettings.SetBackgroundColor(AsRGBColor({0.83, 0.83, 0.83, 1}));
+        break;
+    case 0:
+        fIconBrowserSettings.EnableDefaultBackground();
+        break;
+    default:
+        break;
+    }
+}
+
+// -- The background picture: decoded on a background queue while the refresh waits up to 0.1 s
+// for it; a later result is applied on the main thread unless the object went or the picture
+// was changed meanwhile (the record's generation count moved on).
+
+void RV_TNodeViewSettings::loadBackgroundPicture() {
+    TQORef<RV_TIconViewSettings> record(fIconViewSettings);
+    TRef<KFDataRef> bookmark(record->backgroundImageBookmark());
+    const int32_t generation = record->backgroundImageGenerationCount();
+    TQORef<QOSemaphore> done(
+        TAutoRef<QOSemaphore*, ObjectRetainReleasePolicy<QOSemaphore*>>(QOSemaphore::Create(0)));
+    TQOWeakPtr<RV_TNodeViewSettings> weakThis(this);
+    CallOnSecondaryThread(kQOQoSClassDefault, [weakThis, record, bookmark, generation, done] {
+        if (weakThis.Expired() || record->backgroundImageGenerationCount() != generation) {
+            done->signal();
+            return;
+        }
+        TRENode node = NodeFromBookmarkData(bookmark.get());
+        TQORef<QOImage> image;
+        if (node) {
+            TString path = node.GetPOSIXPath(false);
+            if (QOImage* loaded = (new QOImage)->initWithContentsOfFile(path.c_str()))
+                image = Autorelease(loaded);
+        }
+        done->signal();
+        CallOnMainThread([weakThis, record, node, image, generation] {
+            TQORef<RV_TNodeViewSettings> self = weakThis.LockRef();
+            if (!self || self->fIconViewSettings.get() != record.get() ||
+                record->backgroundImageGenerationCount() != generation)
+                return;
+            // Applying what was read at opening writes nothing back.
+            TSelectorValueSwitcher<bool> quiet([&self] { return self->fRefreshing; },
+                                               [&self](bool on) { self->fRefreshing = on; }, true);
+            self->setIconViewBackgroundImageNode(node);
+            self->setIconViewBackgroundImage(image.get());
+        });
+    });
+    done->wait(0.1);
+}
+
+// -- Tag windows.
+
+namespace {
+
+constexpr RegistryID kTagViewSettingsID = RegistryID(348); // "ViewSettingsDictionary"
+
+QOString* TagKey(KFStringRef name, const char* suffix) {
+    QOString* tail = QOString::stringWithUTF8String(suffix);
+    return name ? name->stringByAppendingString(tail) : tail;
+}
+
+// A mutable copy of registry 348; an empty one when it holds nothing.
+TQORef<QOMutableDictionary> TagSettingsCopy() {
+    KFDictionaryRef stored = RV_TUserDefaults::dictionaryForRegID(kTagViewSettingsID);
+    QOMutableDictionary* copy = stored ? static_cast<QOMutableDictionary*>(stored->mutableCopy())
+                                       : QOMutableDictionary::newMutableDictionary();
+    return TAutoRef<QOMutableDictionary*, ObjectRetainReleasePolicy<QOMutableDictionary*>>(copy);
+}
+
+} // namespace
+
+KFMutableDictionaryRef RV_TNodeViewSettings::settingsDictionaryFromPrefsForName(KFStringRef name) {
+    KFDictionaryRef stored = RV_TUserDefaults::dictionaryForRegID(kTagViewSettingsID);
+    if (!stored) return nullptr;
+    auto* settings = qo_cast<QODictionary>(stored->objectForKey(TagKey(name, "_Tag_ViewSettings")));
+    if (!settings) return nullptr;
+    return static_cast<KFMutableDictionaryRef>(settings->mutableCopy()->autorelease());
+}
+
+void RV_TNodeViewSettings::setSettingsDictionaryInPrefs_forName(KFDictionaryRef settings, KFStringRef name) {
+    if (!settings) return;
+    TQORef<QOMutableDictionary> all = TagSettingsCopy();
+    all->setObject_forKey(settings, TagKey(name, "_Tag_ViewSettings"));
+    RV_TUserDefaults::setDictionary_forRegID(all.get(), kTagViewSettingsID);
+}
+
+TViewStyle RV_TNodeViewSettings::viewStyleFromPrefsForName(KFStringRef name) {
+    KFDictionaryRef stored = RV_TUserDefaults::dictionaryForRegID(kTagViewSettingsID);
+    if (!stored) return 'none';
+    return FourCharCodeToViewStyle(
+        TryConvertingToFourCharCode(stored->objectForKey(TagKey(name, "_Tag_ViewStyle"))));
+}
+
+void RV_TNodeViewSettings::setViewStyleInPrefs_forName(TViewStyle style, KFStringRef name) {
+    TQORef<QOMutableDictionary> all = TagSettingsCopy();
+    TString text = TAsOSType().FormatAsString(static_cast<long long>(style));
+    all->setObject_forKey(static_cast<KFStringRef>(text), TagKey(name, "_Tag_ViewStyle"));
+    RV_TUserDefaults::setDictionary_forRegID(all.get(), kTagViewSettingsID);
+}
+
+void RV_TNodeViewSettings::renameTagViewSettings_to(KFStringRef oldName, KFStringRef newName) {
+    TQORef<QOMutableDictionary> all = TagSettingsCopy();
+    bool moved = false;
+    for (const char* suffix : {"_Tag_ViewSettings", "_Tag_ViewStyle"}) {
+        QOString* oldKey = TagKey(oldName, suffix);
+        TQORef<QOObject> value(all->objectForKey(oldKey));
+        if (!value) continue;
+        all->removeObjectForKey(oldKey);
+        all->setObject_forKey(value.get(), TagKey(newName, suffix));
+        moved = true;
+    }
+    if (moved) RV_TUserDefaults::setDictionary_forRegID(all.get(), kTagViewSettingsID);
+}
+
+void RV_TNodeViewSettings::deleteTagViewSettings(KFStringRef name) {
+    TQORef<QOMutableDictionary> all = TagSettingsCopy();
+    const auto before = all->count();
+    all->removeObjectForKey(TagKey(name, "_Tag_ViewSettings"));
+    all->removeObjectForKey(TagKey(name, "_Tag_ViewStyle"));
+    if (all->count() != before) RV_TUserDefaults::setDictionary_forRegID(all.get(), kTagViewSettingsID);
 }

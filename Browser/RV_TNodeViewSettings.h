@@ -8,6 +8,7 @@
 #include "Browser/DataSource/TGroupBy.h"
 #include "Browser/DataSource/TSortBy.h"
 #include "Browser/RV_TViewSettingsRecords.h"
+#include "Browser/TBrowserSettings.h"
 #include "Nodes/TRENode.h"
 #include "Platform/Graphics/QOColor.h"
 #include "Platform/Graphics/QOImage.h"
@@ -17,6 +18,8 @@
 #include "Shared/TViewStyle.h"
 
 #include <vector>
+
+class QOTableColumn;
 
 class RV_TNodeViewSettings : public QOObject {
     QO_CLASS(RV_TNodeViewSettings, QOObject)
@@ -34,6 +37,18 @@ public:
     // column's, 'inpr' the size column's, anything else its key's (the name column's when none).
     static KFStringRef listViewColumnIdentifierForProperty(uint32_t property);
 
+    // -- The view settings of tag windows, kept per tag name in registry 348: a settings
+    // dictionary under name + "_Tag_ViewSettings", the view style's four-character text under
+    // name + "_Tag_ViewStyle". A value of another kind reads as none.
+    static KFMutableDictionaryRef settingsDictionaryFromPrefsForName(KFStringRef name); // autoreleased
+    static void setSettingsDictionaryInPrefs_forName(KFDictionaryRef settings, KFStringRef name);
+    static TViewStyle viewStyleFromPrefsForName(KFStringRef name);
+    static void setViewStyleInPrefs_forName(TViewStyle style, KFStringRef name);
+    // The registry is written only when one of the old name's values existed.
+    static void renameTagViewSettings_to(KFStringRef oldName, KFStringRef newName);
+    // The registry is written only when an entry went.
+    static void deleteTagViewSettings(KFStringRef name);
+
     // -- Creation. The settings of a folder (autoreleased); the nil node is the desktop.
     static RV_TNodeViewSettings* settingsForNode(const TRENode& node);
     RV_TNodeViewSettings* initWithNode(const TRENode& node);
@@ -48,6 +63,9 @@ public:
     bool isSearch() const;
     bool isDesktop() const { return !fNode; }
     bool isAllMyFilesTarget() const;
+    // The folder's display name; the window's name is never set from here.
+    TString windowName() const;
+    void setWindowName(const TString&) {}
     bool disabledViewOptionsForTarget() const;
     bool showDefaultsButton() const;
     bool nodeCanSort() const;
@@ -136,6 +154,9 @@ public:
     void setIconViewShowItemInfo(bool on);
     bool iconViewShowIconPreview() const { return fIconViewShowIconPreview; }
     void setIconViewShowIconPreview(bool on);
+    // The node of the background picture; setting a new one stores its picture forms.
+    const TRENode& iconViewBackgroundImageNode() const { return fIconViewBackgroundImageNode; }
+    void setIconViewBackgroundImageNode(const TRENode& node);
     QOColor* iconViewBackgroundColor() const { return fIconViewBackgroundColor.get(); }
     void setIconViewBackgroundColor(QOColor* colour);
     QOImage* iconViewBackgroundImage() const { return fIconViewBackgroundImage.get(); }
@@ -205,10 +226,38 @@ public:
     // Forgets the loaded column values (tests only).
     static void ForgetColumnViewValuesForTesting();
 
-    // -- List columns, each change saved.
+    // -- List columns, each change saved. A table column names its list column by identifier
+    // (an unknown one names the name column).
     void setColumnWidth_forColumnByProp(TSortBy key, double width);
+    void setColumnWidth_forColumn(double width, const QOTableColumn* column);
+    unsigned long widthForColumnByProperty(TSortBy key) const;
+    unsigned long widthForColumn(const QOTableColumn* column) const;
+    void setColumnVisibility_visible(TSortBy key, bool visible);
+    bool columnVisibility(TSortBy key) const;
     void setColumnsOrder(const std::vector<TSortBy>& keys);
     void setColumnSortOrderAscending_ascending(TSortBy key, bool ascending);
+    bool columnSortOrderAscending(TSortBy key) const;
+    unsigned long indexForColumn(const QOTableColumn* column) const;
+    unsigned long indexForColumnByProperty(TSortBy key) const;
+    TSortBy columnPropertyAtIndex(long index) const;
+    unsigned long columnCount() const;
+    // Empty without list settings.
+    std::vector<TSortBy> columnPropertiesInOrder() const;
+    // Adds a metadata attribute column once.
+    void addGlimraListViewColumn(TSortBy key);
+
+    // -- The view-options pane's commands. Restoring drops the folder's own settings of the
+    // current style and reads the standard ones; using as defaults makes this folder's settings
+    // of the current style the standard ones.
+    void restoreToDefaults();
+    void useAsDefaults();
+    void saveBrowseWithCustomViewStyle(bool on);
+
+    // -- The icon browser record's background: 0 default, 1 colour, 2 picture.
+    int backgroundType() const;
+    // Gives the record the colour of the stored type (grey for a picture, light grey for a
+    // colour) or the default background.
+    void setBackgroundType();
 
     // -- Write-back: the icon record to the folder's 'icvp', the list record by the list saving
     // rule, the column view values to the legacy column options. Nothing is written while
@@ -226,9 +275,13 @@ public:
 
 private:
     bool savesSuppressed() const;
+    void loadBackgroundPicture();
+    TSortBy columnKey(const QOTableColumn* column) const;
     template <class T> void change(T& field, const T& value, const char* key);
 
     TRENode fNode;
+    TRENode fIconViewBackgroundImageNode;
+    Browser::TIconBrowserSettings fIconBrowserSettings;
     TQORef<RV_TIconViewSettings> fIconViewSettings;
     TQORef<RV_TListViewSettings> fListViewSettings;
     TQORef<QOColor> fIconViewBackgroundColor;

@@ -79,8 +79,12 @@ inline bool IsSharedSmartSearch(const TRENode&) {
 inline bool SharedByMe(const TRENode&) {
     return false;
 }
-// Whether the node is a disk image: answers false until node semantics arrive.
-inline bool IsDiskImage(const TRENode&) {
-    return false;
+// The name a window shows for the folder: the node's display name.
+inline TString DisplayName(const TRENode& node) {
+    return node.Name();
+}
+// Whether the node is a mounted disk image.
+inline bool IsDiskImage(const TRENode& node) {
+    return node.IsDiskImage();
 }
 } // namespace RVStandardViewSettingsSeams

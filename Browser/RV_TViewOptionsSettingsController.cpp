@@ -34,7 +34,11 @@ TQORef<RV_TViewOptionsSettingsController>& SharedSlot() {
 RV_TViewOptionsSettingsController* RV_TViewOptionsSettingsController::sharedController() {
     QO_DEBUG_CHECK(IsMainThread(), "the view-options controller is used on the main thread");
     TQORef<RV_TViewOptionsSettingsController>& shared = SharedSlot();
-    if (!shared) shared = Autorelease((new RV_TViewOptionsSettingsController)->_init());
+    if (!shared) {
+        // Stored before it is set up: the empty settings it makes hand it their view style.
+        shared = Autorelease(new RV_TViewOptionsSettingsController);
+        shared->_init();
+    }
     return shared.get();
 }
 

@@ -1,8 +1,8 @@
 // The icon and list view settings of one folder, each as one property-list dictionary: what the
 // global standard settings store under "IconViewSettings" and "ListViewSettings", and what a
-// folder stores as a node property. Only the part the standard settings use is here so far
-// (see Browser/README.md): construction from a dictionary, from the legacy options and for a
-// new user, the few setters the standard settings apply, and the stored forms.
+// folder stores as a node property (see Browser/README.md): construction from a dictionary,
+// from the legacy options and for a new user, the accessors, the integrity checks, the stored
+// forms and each record's read order for a folder.
 #pragma once
 
 #include "Browser/ColumnDesc.h"
@@ -12,6 +12,7 @@
 #include "Platform/Object/QOObject.h"
 #include "Shared/TRef.h"
 
+#include <atomic>
 #include <vector>
 
 class QOColor;
@@ -76,7 +77,8 @@ public:
     // moves the generation count on.
     KFDataRef backgroundImageBookmark() const;
     void setBackgroundImageBookmark(KFDataRef data);
-    int32_t backgroundImageGenerationCount() const { return fBackgroundImageGenerationCount; }
+    // Read from any thread (a picture being loaded checks whether it is still wanted).
+    int32_t backgroundImageGenerationCount() const { return fBackgroundImageGenerationCount.load(); }
     // Both picture forms of the node; the nil node removes both.
     void setBackgroundImageNode(const TRENode& node);
     // A coordinate that is NaN or infinite: the setter does nothing, the getter reads (0, 0).
@@ -93,7 +95,7 @@ public:
 
 private:
     TRef<KFMutableDictionaryRef> fSettings;
-    int32_t fBackgroundImageGenerationCount = 0;
+    std::atomic<int32_t> fBackgroundImageGenerationCount{0};
 };
 
 // The keyed form of an extended list dictionary (owned by the caller): every element of

@@ -51,3 +51,13 @@ bool NodeIsAnOriginalNimbraRoot(const TRENode& node) {
     // Desktop and Documents, file-provider items) need the cloud libraries, which are missing.
     return node.NodeIsAll(kNodeIsCloudLibrary);
 }
+
+bool IsInNimbraDrive(const TRENode& node) {
+    (void)node;
+    return false;
+}
+
+bool LogicalParentIsNimbraDrive(const TRENode& node) {
+    (void)node;
+    return false;
+}

@@ -14,5 +14,10 @@ TRENode ResolveIfNimbraContainer(const TRENode& node);
 // Whether the node is a top-level folder of the cloud drive's own tree.
 bool NodeIsAnOriginalNimbraRoot(const TRENode& node);
 
+// Whether the node lies in the cloud drive, and whether the folder that logically holds it is the
+// cloud drive itself: there is no cloud drive here, so never.
+bool IsInNimbraDrive(const TRENode& node);
+bool LogicalParentIsNimbraDrive(const TRENode& node);
+
 // Tests: puts the node into the hidden set or takes it out.
 void SetNimbraNodeHiddenForTesting(const TRENode& node, bool hidden);

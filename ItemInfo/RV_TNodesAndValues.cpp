@@ -168,8 +168,8 @@ void RV_TNodesAndValues::setValue_forNode(QOObject* value, const TRENode& node) 
     _dirty = true;
 }
 
-std::vector<TRENode> RV_TNodesAndValues::nodesWithValues() const {
-    std::vector<TRENode> nodes;
+TRENodeVector RV_TNodesAndValues::nodesWithValues() const {
+    TRENodeVector nodes;
     nodes.reserve(_values.size());
     for (const auto& entry : _values)
         nodes.push_back(entry.first);

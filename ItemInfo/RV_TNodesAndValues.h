@@ -12,6 +12,7 @@
 #pragma once
 
 #include "Nodes/TRENode.h"
+#include "Nodes/TRENodeVector.h"
 #include "Platform/Object/QOArray.h"
 #include "Platform/Object/QODate.h"
 #include "Platform/Object/QOObject.h"
@@ -46,7 +47,7 @@ public:
     // A node's value (null: none).
     void setValue_forNode(QOObject* value, const TRENode& node);
     // The nodes that have an entry, in no particular order.
-    std::vector<TRENode> nodesWithValues() const;
+    TRENodeVector nodesWithValues() const;
 
     // The nodes covered: the all-nodes set's size, else the entries.
     uint64_t count() const;

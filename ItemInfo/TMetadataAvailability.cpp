@@ -5,6 +5,7 @@
 #include "Platform/Metadata/MDItemAttributes.h"
 #include "Platform/Metadata/MDSchema.h"
 #include "Platform/Object/QOString.h"
+#include "Platform/Types/QOTypeRegistry.h"
 
 #include <algorithm>
 #include <array>
@@ -12,32 +13,48 @@
 
 namespace {
 
-// The content types that stand for the kinds, in kind order. They are the schema's identifiers of
-// those kinds (Platform/Metadata/README.md).
-constexpr std::array<const char*, 19> kBaseContentTypes = {
-    "public.image",       "public.audio",         "public.movie",        "public.pdf",
-    "public.application", "public.spreadsheet",   "public.presentation", "public.volume",
-    "public.folder",      "public.archive",       "public.html",         "public.web-archive",
-    "public.bookmark",    "public.text",          "public.font",         "public.alias-file",
-    "public.symlink",     "public.email-message", "public.item",
-};
+// The content types that stand for the kinds, in kind order (the last one, any item, for kind 18).
+const std::array<const QOString*, 19>& BaseContentTypes() {
+    static const std::array<const QOString*, 19> kTypes = {
+        kQOTypeImage,
+        kQOTypeAudio,
+        kQOTypeMovie,
+        kQOTypePDF,
+        kQOTypeApplication,
+        kQOTypeSpreadsheet,
+        kQOTypePresentation,
+        kQOTypeVolume,
+        kQOTypeFolder,
+        kQOTypeArchive,
+        kQOTypeHTML,
+        kQOTypeWebArchive,
+        QOSTR("public.bookmark"),
+        kQOTypeText,
+        kQOTypeFont,
+        kQOTypeAliasFile,
+        kQOTypeSymLink,
+        kQOTypeEmailMessage,
+        kQOTypeItem,
+    };
+    return kTypes;
+}
 
 // The order in which kinds are tried (HTML before text, folder before volume); none is kind 18.
-constexpr std::array<TBaseIdentifierType, 18> kOrderedBaseTypes = {0, 1, 2, 3,  4,  5,  6,  10, 13,
-                                                                   8, 7, 9, 11, 12, 14, 15, 16, 17};
+constexpr std::array<TBaseIdentifierType, 18> kOrderedBaseTypes = {
+    kBaseTypeImage,        kBaseTypeAudio,       kBaseTypeMovie,        kBaseTypePDF,
+    kBaseTypeApplication,  kBaseTypeSpreadsheet, kBaseTypePresentation, kBaseTypeHTML,
+    kBaseTypeText,         kBaseTypeFolder,      kBaseTypeVolume,       kBaseTypeArchive,
+    kBaseTypeWebArchive,   kBaseTypeWebDocument, kBaseTypeFont,         kBaseTypeAliasFile,
+    kBaseTypeSymbolicLink, kBaseTypeEmail};
 
-constexpr TBaseIdentifierType kImageKind = 0;
-constexpr TBaseIdentifierType kApplicationKind = 4;
-constexpr TBaseIdentifierType kAnyItemKind = 18;
+constexpr TBaseIdentifierType kImageKind = kBaseTypeImage;
+constexpr TBaseIdentifierType kApplicationKind = kBaseTypeApplication;
+constexpr TBaseIdentifierType kAnyItemKind = kBaseTypeNone;
 constexpr TMetadataGroupType kDynamicGroup = 4;
 
-// Whether a content type belongs to a kind. The test is the node type identifier's, which comes
-// with the node model's types; until it is there no content type belongs to a particular kind, so
-// every type is an item of kind 18.
+// Whether a content type belongs to a kind: the node type identifier's test.
 bool IsOfBaseType(const TString& contentType, TBaseIdentifierType baseType) {
-    (void)contentType;
-    (void)baseType;
-    return false;
+    return TRENodeIdentifier(contentType).IsType(baseType);
 }
 
 // The fixed attributes of the image kind's groups, in display order.
@@ -116,7 +133,7 @@ TMetadataGroup TMetadataGroup::DynamicGroupForKeys(const QOArray* keys) {
 // TMetadataAvailability
 
 TString TMetadataAvailability::BaseUTIForType(TBaseIdentifierType baseType) {
-    return baseType < kBaseContentTypes.size() ? TString(kBaseContentTypes[baseType]) : TString();
+    return baseType < BaseContentTypes().size() ? TString(BaseContentTypes()[baseType]) : TString();
 }
 
 std::vector<TMetadataGroupType> TMetadataAvailability::GroupsForBaseType(TBaseIdentifierType baseType) {

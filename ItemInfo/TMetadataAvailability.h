@@ -12,16 +12,14 @@
 #include "Shared/TRef.h"
 #include "Shared/TString.h"
 
+#include "Nodes/TRENodeIdentifier.h"
+
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
-// 0 image, 1 audio, 2 movie, 3 PDF, 4 application, 5 spreadsheet, 6 presentation, 7 volume,
-// 8 folder, 9 archive, 10 HTML, 11 web archive, 12 bookmark, 13 text, 14 font, 15 alias file,
-// 16 symbolic link, 17 e-mail message, 18 any item.
-using TBaseIdentifierType = uint32_t;
 // 0 image basics, 1 camera and exposure, 2 location (the image kind's groups), 3 the general group
 // of every other kind, 4 the dynamic group of a content type's own attributes.
 using TMetadataGroupType = uint32_t;
@@ -56,7 +54,7 @@ private:
 
 // What a base kind offers: its groups, and every attribute it placed or set aside.
 struct TItemBaseMetadata {
-    TBaseIdentifierType fBaseType = 18;
+    TBaseIdentifierType fBaseType = kBaseTypeNone;
     std::unordered_set<TString> fKnownAttributes;
     std::vector<TMetadataGroup> fGroups;
 };

@@ -13,4 +13,6 @@ public:
         (void)node;
         return false;
     }
+    // The live cloud drive root: none exists yet.
+    static TRENode LiveNimbraNode() { return TRENode(); }
 };

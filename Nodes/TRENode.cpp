@@ -209,6 +209,10 @@ bool TRENode::UsingFolderSizingCaching() {
     return gFolderSizeCaching.load();
 }
 
+void TRENode::SetFolderSizingCachingForTesting(bool caching) {
+    gFolderSizeCaching.store(caching);
+}
+
 bool TRENode::AllowIconFetchingOnMainThread(bool allow) {
     return gAllowIconFetchingOnMainThread.exchange(allow);
 }

@@ -26,6 +26,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 struct MEDesc;
@@ -246,17 +247,105 @@ public:
     TQORef<QOURL> FilePathURL() const;
     // The POSIX path; empty for the nil node or when no path can be had.
     TString GetPOSIXPath(bool flag) const;
+
+    // -- Names, types, valid names and colour labels (TRENodeNames.cpp).
     // The file name ('pnam'), the display name ('dnam' without a hidden extension), and a name
-    // property read with or without a request.
+    // property read with or without a request. A failed read gives the empty string.
     TString NameProperty(OSType code, bool requestForm) const;
     TString RawName() const;
     TString Name() const;
     TString CheapName() const;
     TString EffectiveDisplayName(bool requestForm) const;
+    // Whether the display name leaves out an extension the file name has (built-in searches,
+    // office-document packages).
+    bool ForceExtensionHidden() const;
+    // The base of the localized name components of URL(); Name() when there is none.
+    TString NameWithoutExtension() const;
+    // The localized name components joined again, without the extension when it is hidden.
+    TString NameWithoutDirectionalFormatting() const;
+    // The file name, or the logical name of a promised file.
+    TString LogicalRawName() const;
+    // "'nil'", or the file reference URL's description in quotes: for log messages, shows no path.
+    TString SanitizedName() const;
+    // The type identifier of the file name's extension.
+    TString TypeIdentifierFromSuffix() const;
+    // 'utid' and 'kipl'; a caller on the main thread that may wait passes true.
+    TString GetTypeIdentifier(bool mayWait) const;
+    TString GetKindString(bool mayWait) const;
+    // The four-character type ('asty') and creator ('fcrt'); 0 when unknown.
+    OSType GetType() const;
+    OSType GetCreator() const;
+    // The 16-bit flags ('fflg') of the file-operation node.
+    uint16_t GetRovanFlags() const;
+    // The naming rules of the node's file system: all zeros when they cannot be read.
+    NodeNameSyntaxHint GetNameSyntaxHint() const;
+    // The extension the user sees: an application suffix or a known extension, with its dot.
+    TString GetExtension() const;
+    bool IsExtensionHidden() const;
+    OSStatus SetExtensionHidden(bool hidden) const;
+    // Turns any text into a name the file system accepts; answers whether it changed. A maximum
+    // length of 0 (rules that could not be read) sets no limit; a cut never splits a
+    // surrogate pair.
+    static bool MakeValidName(TString& name, const NodeNameSyntaxHint& hint);
+    bool MakeValidName(TString& name) const;
+    // A valid name, made unique among this folder's children by the key's numbering rules.
+    TString CreateUniqueName(LocalizationTable table, KFStringRef key, const TString& base) const;
+    // The name of a new alias of this item in `destination`; empty when either has no source.
+    TString MakeAliasName(const TRENode& destination, bool aliasForm, bool unique) const;
+    // The owner's user name (empty when it cannot be read).
+    TString GetOwnerName() const;
+    TString MapUserOrGroupIDToName(int32_t id, bool user) const;
     // The colour label 0 to 7 (anything else reads as 0) and its name.
     int16_t GetLabelIndex(bool withoutRequest) const;
+    int16_t GetCachedLabelIndex() const;
     TString GetLabelString() const;
     static TString LabelStringForColorIndex(int16_t index);
+
+    // -- Visibility, capabilities and permissions (TRENodeCapabilities.cpp). Every predicate is
+    // false for the nil node and when a read fails.
+    // Whether the preview service might show the item.
+    bool MightBeSupportedByOptiv() const;
+    // A file type that marks an item being written: 'brok', or 'bzy ' and the 31 codes after it.
+    static bool IsBusyType(OSType type);
+    bool IsDimmed() const;
+    bool CanOpen() const;
+    bool IsEjecting() const;
+    bool IsBlocked() const;
+    bool UbiquityDataNotPresent() const;
+    bool IsLocked() const;
+    bool IsSystemRestricted() const;
+    bool IsApplicationManaged() const;
+    bool IsRemovableMedia() const;
+    bool IsDiskImage() const;
+    bool IsDocument() const;
+    bool IsRunningInUI() const;
+    bool UserIsOwner() const;
+    bool IsParentSticky() const;
+    // Browsing: whether dragging over the node may spring it open, and whether it can be browsed
+    // (`noAccess` tells a folder the user may not read from one that cannot be browsed at all).
+    bool IsSpringable() const;
+    bool IsBrowseableAllowingPackages(bool allowUserInteraction, bool& noAccess,
+                                      bool packagesAsFolders) const;
+    bool IsBrowseable(bool allowUserInteraction, bool& noAccess) const;
+    bool CanBrowse(bool allowUserInteraction) const;
+    // The subset of the permission bits asked for that the user has (0 on failure).
+    uint32_t GetPermissions(uint32_t mask) const;
+    bool CanAddItems(bool allowUserInteraction, bool extra) const;
+    bool CanCreateContainer(bool allowUserInteraction) const;
+    bool CanCreateFileInside(bool allowUserInteraction) const;
+    bool CanModify() const;
+    bool CanPutBack() const;
+    bool CanMove(bool extra) const;
+    bool CanRename() const;
+    bool CanDuplicate() const;
+    bool CanCreateAliasOf() const;
+    bool CanChangeTag() const;
+    bool CanShare() const;
+    bool IsTrashableOrDeletable() const;
+    bool CanBeMovedToTrash() const;
+    bool CanBeDeletedImmediately() const;
+    bool CanEjectOrUnmount(bool eject) const;
+    bool CanEject() const;
 
     // -- Properties by four-character code. Reads answer -8058 with a zero value on the nil node.
     rstd::optional_err<TString> PropertyAsString(OSType code) const;
@@ -311,6 +400,51 @@ public:
     int32_t ServerConnectionState() const;
     TString ServerUserName() const;
 
+    // -- Sizes, counts, dates, synchronisation and cloud state (TRENodeSizes.cpp). Sizes and
+    // counts are bytes or items, -1 when unknown; dates are 0 when they cannot be read.
+    // The physical (allocated) and logical sizes; a folder's is read in the request form, so it
+    // reads -1 until the library has worked it out in the background.
+    int64_t GetPhysicalSizeAsync() const;
+    int64_t GetLogicalSizeAsync() const;
+    // The visible items inside a folder, at any depth.
+    int64_t GetDeepVisibleItemCount() const;
+    // The entries of a folder; `kind` as the iterators take it (1 the visible ones).
+    int64_t ChildrenCount(uint32_t kind) const;
+    // Volume space: the bytes and the status of the read; (0, 0) where it does not apply.
+    struct VolumeSpace {
+        int64_t bytes = 0;
+        OSStatus status = 0;
+        friend bool operator==(const VolumeSpace&, const VolumeSpace&) = default;
+    };
+    VolumeSpace GetCapacity(bool withoutRequest) const;
+    VolumeSpace GetFreeSpace(bool withoutRequest) const;
+    VolumeSpace GetUsedSize() const;
+    UTCDateTime GetCreationDate() const;
+    UTCDateTime GetModificationDate() const;
+    UTCDateTime GetDateAdded() const;
+    UTCDateTime GetLastUsedDate() const;
+    // Makes the item's last-used date now.
+    void MarkOpened() const;
+    void Sync() const;
+    void Refresh() const;
+    void BlockingSync(bool allowUserInteraction) const;
+    bool RequiresForcedSynching() const;
+    // The library opens the node's server (or screen sharing) with its own user interface.
+    void AskToUseQVJ() const;
+    void ConnectToSharedServerAs() const;
+    void LaunchScreenSharingApp() const;
+    // The file-provider item of the node; null outside file-provider mode.
+    TRef<KFTypeRef> GetSLItem(bool force) const;
+    bool IsSLItemDownloaded() const;
+    bool IsTopLevelSharedItem(bool fast) const;
+    bool IsVaultineFault() const;
+    bool IsNimbraLibrary() const;
+    // The cloud sharing flags (31 bits) and the status badge they give (0 none, 1 to 15).
+    uint32_t QuillfaneFlags(bool fast) const;
+    int QuillfaneBadge(std::optional<bool> inDrive) const;
+    // Tests: turns folder-size caching on or off (preference 23 has no key, so it cannot be set).
+    static void SetFolderSizingCachingForTesting(bool caching);
+
 private:
     TCustomNode* CustomNode() const;
     // The node the typed reads ask: the info node for kind bit 0x40000, else the node itself.
@@ -319,6 +453,22 @@ private:
 
     NodeRef fNodeRef = nullptr;
 };
+
+// -- Sizes and counts read straight from the library (TRENodeSizes.cpp).
+// The entries of a folder ('chct', no request): all of them for kind 0, otherwise those the
+// show-all-files preference lets through; -1 when unread.
+int64_t NodeChildrenCount(const TRENode& node, uint32_t kind);
+// An int64 of the node in the request form; -1 on failure (a folder size still being worked
+// out included).
+int64_t GetHierarchicalProperty(const TRENode& node, OSType code);
+// A size that may come from the size stored with a package or folder (`storedSizeCode`, stored
+// at the time `storedDateCode` holds) instead of the live read; -1 when neither can be had.
+int64_t GetCachedSizeHelper(const TRENode& node, OSType sizeCode, OSType storedSizeCode,
+                            OSType storedDateCode, bool skipLive);
+
+// The name without the extension the node hides: ".cannedSearch" of built-in searches, and the
+// suffix of an office-document package.
+TString NameWithoutHiddenExtension(const TRENode& node, const TString& name);
 
 template <> struct std::hash<TRENode> {
     size_t operator()(const TRENode& node) const noexcept { return node.Hash(); }

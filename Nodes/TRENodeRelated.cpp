@@ -1,13 +1,12 @@
-// The related nodes, URLs, paths and names that the node handle needs itself: the source, the
-// file-operation and info nodes, parents and volumes, URLs and POSIX paths, the raw and display
-// names and the colour label. What needs alias resolution, the factory's virtual nodes or the
-// cloud libraries answers as for an ordinary file-system node (Nodes/README.md).
+// The related nodes, URLs and paths that the node handle needs itself: the source, the
+// file-operation and info nodes, parents and volumes, URLs and POSIX paths. What needs alias
+// resolution, the factory's virtual nodes or the cloud libraries answers as for an ordinary
+// file-system node (Nodes/README.md).
 #include "Nodes/TRENode.h"
 
 #include "Cloud/CloudLibraryBinding.h"
 #include "Nodes/TCustomNode.h"
 #include "Nodes/TRENodeFactory.h"
-#include "Shared/ICollator.h"
 
 namespace {
 
@@ -20,24 +19,6 @@ TRENode Borrowed(NodeRef ref) {
 TRENode Adopted(OSStatus status, NodeRef ref) {
     TRENode node(ref, false);
     return status == kNodeNoErr ? node : TRENode();
-}
-
-// The name without the extension that the node hides: built-in searches show no
-// ".cannedSearch", and office-document packages no suffix of their own.
-TString NameWithoutHiddenExtension(const TRENode& node, const TString& name) {
-    static const TString kCannedSearch(".cannedSearch");
-    static const TString kOfficeSuffixes[] = {TString(".folian-tef"), TString(".slidra-tef"),
-                                              TString(".tabrix-tef")};
-    const TString* extension = &kCannedSearch;
-    if (node.IsPackage() && name.EndsWith(TString("-tef"), GCaseInsensitiveRawCompare())) {
-        for (const TString& suffix : kOfficeSuffixes) {
-            if (name.EndsWithExtension(suffix)) {
-                extension = &suffix;
-                break;
-            }
-        }
-    }
-    return name.EndsWithExtension(*extension) ? name.StripExtension(*extension) : name;
 }
 
 } // namespace
@@ -174,54 +155,4 @@ TString TRENode::GetPOSIXPath(bool flag) const {
     }
     TAutoRef<KFStringRef> owned(path);
     return TString(owned.get());
-}
-
-TString TRENode::NameProperty(OSType code, bool requestForm) const {
-    if (!fNodeRef) return TString();
-    if (TCustomNode* custom = CustomNode()) return custom->Name();
-    rstd::optional_err<TString> name =
-        requestForm ? NodePropertyAsString(fNodeRef, code) : NodePropertyAsStringSync(fNodeRef, code);
-    return name.error == 0 ? std::move(name).value_or(TString()) : TString();
-}
-
-TString TRENode::RawName() const {
-    return NameProperty(kNodePropertyName, false);
-}
-
-TString TRENode::Name() const {
-    return EffectiveDisplayName(true);
-}
-
-TString TRENode::CheapName() const {
-    return EffectiveDisplayName(false);
-}
-
-TString TRENode::EffectiveDisplayName(bool requestForm) const {
-    if (!fNodeRef) return TString();
-    const TString displayName = NameProperty(kNodePropertyDisplayName, requestForm);
-    if (displayName.Length() > 0) return NameWithoutHiddenExtension(*this, displayName);
-    if (!NodeIsAll(kNodeIsSearchHit)) return TString();
-    // A search result without a display name shows its file name (mail messages will show the
-    // text of their own kind once content types are compared).
-    return NameWithoutHiddenExtension(*this, NameProperty(kNodePropertyName, false));
-}
-
-int16_t TRENode::GetLabelIndex(bool withoutRequest) const {
-    if (!fNodeRef) return 0;
-    int16_t index = 0;
-    const TRENode reader = NodeIsAll(kNodeIsSearchHit) ? *this : GetInfoNode();
-    if (reader.GetPropertyAsInt16(kNodePropertyLabel, index, withoutRequest) != kNodeNoErr) return 0;
-    return index >= 0 && index <= 7 ? index : 0;
-}
-
-TString TRENode::GetLabelString() const {
-    if (!fNodeRef) return TString();
-    const int16_t index = GetLabelIndex(true);
-    return index >= 1 && index <= 7 ? LabelStringForColorIndex(index) : TString();
-}
-
-TString TRENode::LabelStringForColorIndex(int16_t index) {
-    // The platform's names of the label colours come with the tags; until then there is none.
-    (void)index;
-    return TString();
 }

@@ -308,8 +308,10 @@ TString TString::CreateUniqueName(LocalizationTable table, const TString& key, b
             .AsDecomposedUnicode();
     };
     TString result = build();
+    // The maximum counts UTF-16 units; 0 means the file system's limit could not be read, so
+    // nothing is cut. A cut never splits a surrogate pair: it falls before the pair instead.
     const long excess = result.Length() + suffix.Length() - maximum;
-    if (excess > 0) {
+    if (maximum > 0 && excess > 0) {
         base.SetLength(std::max(0L, base.Length() - excess));
         result = build();
     }

@@ -102,12 +102,13 @@ BENCHMARK(BM_PeerCachedIcon);
 } // namespace
 
 int main(int argc, char** argv) {
-    return rovanbench::RunWithRatios(argc, argv,
-                                     {{"BM_ImageWithNamePlatform", "BM_PeerCachedIcon"},
-                                      {"BM_ImageWithNameResource", "BM_PeerCachedIcon"},
-                                      {"BM_ImageWithNameMiss", "BM_PeerCachedIcon"},
-                                      {"BM_ImageWithGSSymbolID", "BM_PeerCachedIcon"},
-                                      {"BM_IconImageForTypeNamed", "BM_PeerCachedIcon"},
-                                      {"BM_IconImageForTypeServicesLater", "BM_PeerCachedIcon"},
-                                      {"BM_IconImageForTypeServicesFirst", "BM_IconImageForTypeServicesLater"}});
+    return rovanbench::RunWithRatios(
+        argc, argv,
+        {{"BM_ImageWithNamePlatform", "BM_PeerCachedIcon"},
+         {"BM_ImageWithNameResource", "BM_PeerCachedIcon"},
+         {"BM_ImageWithNameMiss", "BM_PeerCachedIcon"},
+         {"BM_ImageWithGSSymbolID", "BM_PeerCachedIcon"},
+         {"BM_IconImageForTypeNamed", "BM_PeerCachedIcon"},
+         {"BM_IconImageForTypeServicesLater", "BM_PeerCachedIcon"},
+         {"BM_IconImageForTypeServicesFirst/iterations:50", "BM_IconImageForTypeServicesLater"}});
 }

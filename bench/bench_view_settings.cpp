@@ -4,13 +4,18 @@
 // column resize (a width set, the save and the comparison with the standard settings, against a
 // plain in-memory preference write: no save waits for the file), and the positions of 10,000
 // items in one bulk read and one bulk write against 10,000 single reads. Compare the open with
-// the 16.7 ms of one frame.
+// the 16.7 ms of one frame. And the refresh fan-out: N node view settings objects of one folder,
+// each watched by an observer as a bound view watches it, all refreshed (as when the folder's
+// settings change under several windows), against one direct notification per object.
 #include "BenchSupport.h"
 
 #include "Browser/RV_TIconSpatialDataController.h"
+#include "Browser/RV_TNodeViewSettings.h"
 #include "Browser/RV_TStandardViewSettings.h"
 #include "Browser/RV_TViewSettingsRecords.h"
 #include "Platform/Object/QODictionary.h"
+#include "Platform/Object/QOKeyValueObserving.h"
+#include "Platform/Object/QONotificationCenter.h"
 #include "Platform/Object/QOString.h"
 #include "Platform/Object/QOURL.h"
 #include "Shared/RV_TUserDefaults.h"
@@ -20,6 +25,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -178,6 +184,70 @@ void BM_PeerPositionsSingleReads(benchmark::State& state) {
 }
 BENCHMARK(BM_PeerPositionsSingleReads)->Unit(benchmark::kMillisecond);
 
+// An observer standing for a bound view: it counts what it hears.
+class TBenchObserver : public QOObject {
+    QO_CLASS(TBenchObserver, QOObject)
+public:
+    void observeValueForKeyPath_ofObject_change_context(const QOString*, QOObject*, QODictionary*,
+                                                        void*) override {
+        ++heard;
+    }
+    long heard = 0;
+};
+QO_DEFINE_CLASS(TBenchObserver, QOObject)
+QO_END_CLASS
+
+const char* const kWatchedKeys[] = {"iconViewIconSize", "listViewTextSize", "listViewSortColumn",
+                                    "listViewColumnSettings"};
+
+void BM_RefreshFanOut(benchmark::State& state) {
+    const TRENode& folder = Folder();
+    QOAutoreleasePool pool;
+    QOStrong<TBenchObserver> observer = QOStrong<TBenchObserver>::Adopt(new TBenchObserver);
+    std::vector<QOStrong<RV_TNodeViewSettings>> objects;
+    for (int64_t i = 0; i < state.range(0); ++i) {
+        objects.push_back(
+            QOStrong<RV_TNodeViewSettings>::Adopt((new RV_TNodeViewSettings)->initWithNode(folder)));
+        for (const char* key : kWatchedKeys)
+            objects.back()->addObserver_forKeyPath_options_context(
+                observer.get(), QOString::stringWithUTF8String(key), 0x3, nullptr);
+    }
+    for (auto _ : state) {
+        QOAutoreleasePool inner;
+        for (auto& s : objects)
+            s->refreshSettings(false);
+    }
+    for (auto& s : objects)
+        for (const char* key : kWatchedKeys)
+            s->removeObserver_forKeyPath(observer.get(), QOString::stringWithUTF8String(key));
+    benchmark::DoNotOptimize(observer->heard);
+}
+BENCHMARK(BM_RefreshFanOut)->Arg(4)->Arg(32);
+
+// The peer: one direct notification per object, each heard by one observer.
+void BM_PeerNotificationPerObject(benchmark::State& state) {
+    QOAutoreleasePool pool;
+    QONotificationCenter* center = QONotificationCenter::defaultCenter();
+    QOString* name = QOString::stringWithUTF8String("BenchFolderSettingsChanged");
+    std::vector<QOStrong<QOObject>> objects;
+    std::vector<QOStrong<QOObject>> tokens;
+    long heard = 0;
+    for (int64_t i = 0; i < state.range(0); ++i) {
+        objects.push_back(QOStrong<QOObject>::Adopt(new QOObject));
+        tokens.push_back(QOStrong<QOObject>(center->addObserverForName_object_usingBlock(
+            name, objects.back().get(), [&heard](QONotification*) { ++heard; })));
+    }
+    for (auto _ : state) {
+        QOAutoreleasePool inner;
+        for (auto& o : objects)
+            center->postNotificationName_object(name, o.get());
+    }
+    for (auto& t : tokens)
+        center->removeObserver(t.get());
+    benchmark::DoNotOptimize(heard);
+}
+BENCHMARK(BM_PeerNotificationPerObject)->Arg(4)->Arg(32);
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -186,5 +256,7 @@ int main(int argc, char** argv) {
                                       {"BM_IconSettingsForNode", "BM_PeerPlainDictionaryRead"},
                                       {"BM_FolderOpenSettings", "BM_PeerPlainDictionaryRead"},
                                       {"BM_ColumnResizeSave", "BM_PeerPreferenceWrite"},
-                                      {"BM_PositionsBulkWriteAndRead", "BM_PeerPositionsSingleReads"}});
+                                      {"BM_PositionsBulkWriteAndRead", "BM_PeerPositionsSingleReads"},
+                                      {"BM_RefreshFanOut/4", "BM_PeerNotificationPerObject/4"},
+                                      {"BM_RefreshFanOut/32", "BM_PeerNotificationPerObject/32"}});
 }

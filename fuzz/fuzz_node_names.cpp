@@ -2,11 +2,19 @@
 // name have a display form (valid text: U+FFFD for each byte of an invalid sequence) and an escaped
 // form that leads back to those bytes; an item of that name is found again by its raw bytes, its
 // escaped name, its URL and its path text, always as the same node. A typed name is either
-// refused, and nothing is made, or made as a folder found again by that name.
+// refused, and nothing is made, or made as a folder found again by that name. The node model's
+// valid-name rules turn a typed name, under every syntax kind and a range of maximum lengths,
+// into one without a character the kind forbids, within the maximum (none for 0), with no pair
+// split, answering whether it changed, and unchanged when made valid again; under the folder's
+// own rules the result is a name the library accepts for a new item unless it is empty or too
+// long in bytes.
 //
 // Input, by lines: 0 is the bytes of a name on the file system (a "/" or NUL in it cuts it
-// there); 1 is a name typed for a new folder.
+// there); 1 is a name typed for a new folder; 2, when present, is a maximum name length in
+// decimal for the valid-name rules.
 #include "support/FuzzSupport.h"
+
+#include "Nodes/TRENode.h"
 
 #include "Platform/NodeServices/NSInternal.h"
 #include "Platform/NodeServices/NodeServices.h"
@@ -18,7 +26,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <string>
+#include <unicode/utf16.h>
 
 using rovanfuzz::Show;
 
@@ -134,6 +144,68 @@ void CheckNewName(std::string_view field) {
     DisposeNode(folder);
 }
 
+bool HasUnpairedSurrogate(const TString& text) {
+    for (long i = 0; i < text.Length(); ++i) {
+        const unsigned short unit = text.GetUniChar(i);
+        if (U16_IS_LEAD(unit) && U16_IS_TRAIL(text.GetUniChar(i + 1))) {
+            ++i;
+            continue;
+        }
+        if (U16_IS_SURROGATE(unit)) return true;
+    }
+    return false;
+}
+
+void CheckValidName(std::string_view field, std::string_view maximumField) {
+    const TString typed(static_cast<KFStringRef>(rovanfuzz::String(field)));
+    uint32_t fuzzedMaximum = 0;
+    std::from_chars(maximumField.data(), maximumField.data() + maximumField.size(), fuzzedMaximum);
+    static const char* const kForbidden[] = {"", ":", ":", ":\\|\"<>*?+=[];, ", ":\\|\"<>*?"};
+    for (uint32_t kind = 0; kind <= 4; ++kind) {
+        for (uint32_t maximum : {0u, 1u, 3u, 8u, 255u, fuzzedMaximum % 512}) {
+            NodeNameSyntaxHint hint;
+            hint.maximumNameLength = maximum;
+            hint.syntaxKind = kind;
+            TString name = typed;
+            const bool changed = TRENode::MakeValidName(name, hint);
+            const std::string what = "the name " + Show(typed.StringRef()) + " made valid under kind " +
+                                     std::to_string(kind) + ", maximum " + std::to_string(maximum) + " as " +
+                                     Show(name.StringRef());
+            QO_FATAL_CHECK(changed == !(name == typed), what + " answers the wrong change");
+            QO_FATAL_CHECK(maximum == 0 ? name.Length() == typed.Length() : name.Length() <= long(maximum),
+                           what + " does not keep to the maximum");
+            QO_FATAL_CHECK(HasUnpairedSurrogate(typed) || !HasUnpairedSurrogate(name),
+                           what + " splits a pair");
+            long dots = 0;
+            for (long i = 0; i < name.Length(); ++i) {
+                const unsigned short unit = name.GetUniChar(i);
+                QO_FATAL_CHECK(unit >= 0x20 && unit != u'/', what + " keeps a control character or a slash");
+                for (const char* c = kForbidden[kind]; *c; ++c)
+                    QO_FATAL_CHECK(unit != static_cast<unsigned char>(*c),
+                                   what + " keeps a forbidden character");
+                dots += unit == u'.';
+            }
+            if (kind == kNodeSyntaxFAT) QO_FATAL_CHECK(dots <= 1, what + " keeps more than one dot");
+            if (kind == kNodeSyntaxPOSIX)
+                QO_FATAL_CHECK(!(name == ".") && !(name == ".."), what + " is reserved");
+            TString again = name;
+            QO_FATAL_CHECK(!TRENode::MakeValidName(again, hint) && again == name,
+                           what + " changes when made valid again");
+        }
+    }
+    // Under the folder's own rules the name is one the library takes for a new item, unless it
+    // is empty, holds a lone surrogate the typist gave, or is longer in bytes than in units.
+    QOAutoreleasePool pool;
+    NodeRef folderRef = Folder();
+    const TRENode folder(folderRef, false);
+    TString name = typed;
+    folder.MakeValidName(name);
+    std::string bytes;
+    if (name.Length() > 0 && !HasUnpairedSurrogate(name) && std::string(name.c_str()).size() <= 255)
+        QO_FATAL_CHECK(ns::ValidNewName(static_cast<const QOString*>(name.StringRef()), bytes) == kNodeNoErr,
+                       "the valid name " + Show(name.StringRef()) + " is refused by the library");
+}
+
 } // namespace
 
 void rovanfuzz::SetUpTarget(const std::string& home) {
@@ -148,4 +220,5 @@ void rovanfuzz::TestInput(const uint8_t* data, size_t size) {
     CheckForms(raw);
     CheckLookups(raw);
     if (lines.count() > 1) CheckNewName(lines[1]);
+    if (lines.count() > 1) CheckValidName(lines[1], lines.count() > 2 ? lines[2] : std::string_view());
 }

@@ -5,11 +5,16 @@
 // kind into another, the records stay inside their limits, the old-options conversion only
 // adds, and a record that passes its check keeps passing through its stored forms.
 //
+// The same dictionary is also the tag windows' settings (registry 348): every tag name it
+// holds reads a view style and a settings dictionary or none, and renaming and deleting keep the
+// entries of other names.
+//
 // Input: the whole input is a property-list document (its top-level dictionary is read; a
 // "KeyMap" dictionary in it, when present, is the old-key map of the conversion), and the same
 // bytes are a folder's stored window information.
 #include "support/FuzzSupport.h"
 
+#include "Browser/RV_TNodeViewSettings.h"
 #include "Browser/RV_TViewSettingsRecords.h"
 #include "Browser/StandardViewOptions.h"
 #include "Browser/TBrowserSettings.h"
@@ -21,6 +26,7 @@
 #include "Platform/Object/QOString.h"
 #include "Platform/Object/QOValue.h"
 #include "Shared/Casts.h"
+#include "Shared/RV_TUserDefaults.h"
 #include "Shared/TNodeSettings.h"
 
 #include <cmath>
@@ -157,6 +163,36 @@ void CheckIconRecord(KFDictionaryRef dict) {
     }
 }
 
+void CheckTagWindows(KFDictionaryRef dict) {
+    QOAutoreleasePool pool;
+    const UDefaults::RegistryID tags = UDefaults::RegistryID(348);
+    RV_TUserDefaults::setDictionary_forRegID(dict, tags);
+    const std::string suffix = "_Tag_ViewSettings";
+    std::vector<TString> names{TString("absent")};
+    for (auto [key, value] : dict->entries()) {
+        KFStringRef text = cf_cast<KFStringRef>(key);
+        if (!text) continue;
+        const std::string utf8 = text->utf8();
+        if (utf8.size() >= suffix.size() &&
+            utf8.compare(utf8.size() - suffix.size(), suffix.size(), suffix) == 0)
+            names.emplace_back(utf8.substr(0, utf8.size() - suffix.size()).c_str());
+    }
+    for (const TString& name : names) {
+        const TViewStyle style = RV_TNodeViewSettings::viewStyleFromPrefsForName(name);
+        QO_FATAL_CHECK(style == 'none' || style == 'icnv' || style == 'Nlsv' || style == 'clmv' ||
+                           style == 'medv',
+                       "a view style of no kind");
+        if (KFMutableDictionaryRef settings = RV_TNodeViewSettings::settingsDictionaryFromPrefsForName(name))
+            QO_FATAL_CHECK(settings->isMutable(), "an immutable copy");
+    }
+    const size_t before = dict->count();
+    RV_TNodeViewSettings::renameTagViewSettings_to(names.back(), TString("renamed"));
+    RV_TNodeViewSettings::deleteTagViewSettings(TString("renamed"));
+    if (KFDictionaryRef after = RV_TUserDefaults::dictionaryForRegID(tags))
+        QO_FATAL_CHECK(after->count() <= before, "renaming and deleting added entries");
+    RV_TUserDefaults::removeObjectForRegID(QOClassMsg{}, tags);
+}
+
 } // namespace
 
 namespace rovanfuzz {
@@ -181,6 +217,7 @@ void TestInput(const uint8_t* data, size_t size) {
         CheckConversion(dict);
         CheckListRecord(dict);
         CheckIconRecord(dict);
+        CheckTagWindows(dict);
         for (const char* sub : {"ListViewSettings", "ExtendedListViewSettingsV2", "IconViewSettings"}) {
             if (KFDictionaryRef record =
                     cf_cast<KFDictionaryRef>(dict->objectForKey(TString(sub).StringRef()))) {

@@ -129,3 +129,94 @@ int32_t MECoerceDesc(const MEDesc* desc, DescType toType, MEDesc* result) {
     }
     return kMECoercionFailErr;
 }
+
+// A list's data: for each item, its type (4 bytes), the size of its data (8 bytes), then the
+// data, in the machine's byte order.
+namespace {
+
+constexpr size_t kItemHeader = sizeof(DescType) + sizeof(uint64_t);
+
+struct ItemSpan {
+    DescType type;
+    const uint8_t* data;
+    size_t size;
+};
+
+// The items of a list's data, in order; false when the data does not hold whole items.
+bool ReadItems(const MEDesc* list, std::vector<ItemSpan>* items) {
+    if (!list->dataHandle) return true;
+    const auto& bytes = list->dataHandle->bytes;
+    size_t at = 0;
+    while (at < bytes.size()) {
+        if (bytes.size() - at < kItemHeader) return false;
+        ItemSpan item;
+        uint64_t size = 0;
+        std::memcpy(&item.type, bytes.data() + at, sizeof(DescType));
+        std::memcpy(&size, bytes.data() + at + sizeof(DescType), sizeof size);
+        at += kItemHeader;
+        if (size > bytes.size() - at) return false;
+        item.data = bytes.data() + at;
+        item.size = static_cast<size_t>(size);
+        at += item.size;
+        if (items) items->push_back(item);
+    }
+    return true;
+}
+
+int32_t CheckedItems(const MEDesc* list, std::vector<ItemSpan>* items) {
+    if (!list) return kMEParamErr;
+    if (list->descriptorType != kMETypeList) return kMEWrongDataTypeErr;
+    return ReadItems(list, items) ? kMENoErr : kMECorruptDataErr;
+}
+
+} // namespace
+
+int32_t MECreateList(MEDesc* result) {
+    return MECreateDesc(kMETypeList, nullptr, 0, result);
+}
+
+int32_t MEAppendDesc(MEDesc* list, const MEDesc* item) {
+    if (!list || !item) return kMEParamErr;
+    if (int32_t status = CheckedItems(list, nullptr); status != kMENoErr) return status;
+    if (!list->dataHandle) {
+        list->dataHandle = new (std::nothrow) MEDataStorage;
+        if (!list->dataHandle) return kMEMemFullErr;
+    }
+    const DescType type = item->descriptorType;
+    const uint64_t size = MEGetDescDataSize(item);
+    auto& bytes = list->dataHandle->bytes;
+    const size_t before = bytes.size();
+    try {
+        bytes.resize(before + kItemHeader + size);
+    } catch (const std::bad_alloc&) {
+        return kMEMemFullErr;
+    }
+    std::memcpy(bytes.data() + before, &type, sizeof type);
+    std::memcpy(bytes.data() + before + sizeof type, &size, sizeof size);
+    if (size > 0) std::memcpy(bytes.data() + before + kItemHeader, item->dataHandle->bytes.data(), size);
+    return kMENoErr;
+}
+
+int32_t MECountItems(const MEDesc* list, long* count) {
+    if (!count) return kMEParamErr;
+    std::vector<ItemSpan> items;
+    if (int32_t status = CheckedItems(list, &items); status != kMENoErr) return status;
+    *count = static_cast<long>(items.size());
+    return kMENoErr;
+}
+
+int32_t MEGetNthDesc(const MEDesc* list, long index, DescType desiredType, MEDesc* result) {
+    if (!result) return kMEParamErr;
+    std::vector<ItemSpan> items;
+    if (int32_t status = CheckedItems(list, &items); status != kMENoErr) return status;
+    if (index < 1 || static_cast<size_t>(index) > items.size()) return kMEIllegalIndexErr;
+    const ItemSpan& item = items[static_cast<size_t>(index) - 1];
+    if (desiredType == kMETypeWildCard || desiredType == item.type)
+        return MECreateDesc(item.type, item.data, item.size, result);
+    MEDesc stored;
+    if (int32_t status = MECreateDesc(item.type, item.data, item.size, &stored); status != kMENoErr)
+        return status;
+    int32_t status = MECoerceDesc(&stored, desiredType, result);
+    MEDisposeDesc(&stored);
+    return status;
+}

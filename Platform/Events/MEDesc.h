@@ -22,12 +22,17 @@ inline constexpr DescType kMETypeRecord = 'reco';      // a record of keyed desc
 inline constexpr DescType kMETypePassThrough = 'ptru'; // opaque bytes handed on unchanged
 inline constexpr DescType kMETypeFileURL = 'furl';     // the text of a file URL, no terminator
 inline constexpr DescType kMETypeFSRef = 'fsrf';       // an 80-byte file-system record
+inline constexpr DescType kMETypeList = 'list';        // a list of descriptors
+inline constexpr DescType kMETypeWildCard = '****';    // any type: an item as it is stored
 
 // Status codes.
 inline constexpr int32_t kMENoErr = 0;
-inline constexpr int32_t kMEParamErr = -50;          // a missing argument
-inline constexpr int32_t kMEMemFullErr = -108;       // the data could not be stored
-inline constexpr int32_t kMECoercionFailErr = -1700; // the data cannot be converted to the type
+inline constexpr int32_t kMEParamErr = -50;           // a missing argument
+inline constexpr int32_t kMEMemFullErr = -108;        // the data could not be stored
+inline constexpr int32_t kMECoercionFailErr = -1700;  // the data cannot be converted to the type
+inline constexpr int32_t kMECorruptDataErr = -1702;   // a list whose data is not a list's
+inline constexpr int32_t kMEWrongDataTypeErr = -1703; // not a list where a list is asked for
+inline constexpr int32_t kMEIllegalIndexErr = -1719;  // no item at the index
 
 struct MEDataStorage; // the owned bytes
 
@@ -67,3 +72,25 @@ int32_t MEGetDescData(const MEDesc* desc, void* buffer, size_t maximumSize);
 // Anything else (a record, pass-through data, an empty descriptor, data of the wrong size) fails
 // with kMECoercionFailErr and leaves `result` as it was.
 int32_t MECoerceDesc(const MEDesc* desc, DescType toType, MEDesc* result);
+
+// Lists. A list is a descriptor of type 'list' whose data holds its items in order, each with its
+// own type and data; items are numbered from 1.
+
+// A new empty list, written into `result` (which the caller then owns).
+int32_t MECreateList(MEDesc* result);
+
+// Appends a copy of `item` (type and data) to the list. Fails with kMEWrongDataTypeErr when
+// `list` is not a list and with kMEParamErr for a missing argument; the list is unchanged then.
+int32_t MEAppendDesc(MEDesc* list, const MEDesc* item);
+
+// The number of items of the list, written to `count` on success. Fails with kMEWrongDataTypeErr
+// for a descriptor that is not a list and kMECorruptDataErr for a list whose data does not hold
+// whole items.
+int32_t MECountItems(const MEDesc* list, long* count);
+
+// A new descriptor holding item `index` (1 to the count) of the list, written into `result` on
+// success (which the caller then owns). With `desiredType` '****' the item comes as it is stored;
+// with any other type it is converted as MECoerceDesc converts. Fails with kMEIllegalIndexErr
+// for an index out of range, kMECoercionFailErr when the item cannot be converted, and as
+// MECountItems fails; `result` is left as it was then.
+int32_t MEGetNthDesc(const MEDesc* list, long index, DescType desiredType, MEDesc* result);

@@ -40,6 +40,12 @@ QOString* Extension(QOString* name) {
     return name ? name->pathExtension() : nullptr;
 }
 
+// The MIME type the icon theme knows a type identifier by (generic data for one without).
+std::string IconContentType(const QOString* type) {
+    QOString* mime = type ? QOTypePreferredTag(type, QOTypeTagClass::kMIMEType) : nullptr;
+    return mime ? mime->utf8() : "application/octet-stream";
+}
+
 QOString* TypeIdentifier(NodeRef node, const StatData& data) {
     if (S_ISDIR(data.mode)) return QOTypeIdentifierForFolder();
     if (S_ISLNK(data.mode)) return QOTypeIdentifierForSymbolicLink();
@@ -106,8 +112,7 @@ OpaqueIconRef* NewIcon(NodeRef node) {
     if (!IsFileNode(node)) return IconRefCopyForCodes(kIconRefSystemDomain, kIconRefSystemCreator, 'fldr');
     if (GetStat(node, data, true) != kNodeNoErr) return nullptr;
     if (S_ISDIR(data.mode)) return IconRefCopyForCodes(kIconRefSystemDomain, kIconRefSystemCreator, 'fldr');
-    QOString* type = TypeIdentifier(node, data);
-    const std::string text = type ? type->utf8() : "application/octet-stream";
+    const std::string text = IconContentType(TypeIdentifier(node, data));
     PVIcon* icon = (new PVIcon)->initWithContentType(text.c_str());
     if (!icon) return nullptr;
     OpaqueIconRef* ref = (new OpaqueIconRef)->initWithIcon(icon, false);
@@ -243,7 +248,7 @@ OSStatus ReadFileProperty(NodeRef node, OSType code, NodeRequestRef request, Nod
         if (isDir)
             icon = (new PVIcon)->initWithTypeCode('fldr');
         else if (QOString* type = TypeIdentifier(node, data))
-            icon = (new PVIcon)->initWithContentType(type->utf8().c_str());
+            icon = (new PVIcon)->initWithContentType(IconContentType(type).c_str());
         if (!icon) return kNodePropertyNotFoundErr;
         out.kind = Value::kObject;
         out.object = QOStrong<QOObject>::Adopt(icon);

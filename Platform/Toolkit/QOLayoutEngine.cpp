@@ -618,10 +618,25 @@ void QOLayoutEngine::layoutPass() {
                 QOLayoutAccess::state(item->parent->view).needsLayout = true;
         }
         layoutTopDown(fRoot);
+        // A view's baselines may depend on its frame (a text field's on its height and on where
+        // its text wraps): the solver was given the offsets of the frames before this round.
+        if (!fDirty && baselineOffsetsMoved()) fDirty = true;
         if (!fDirty) break;
     }
     if (fDirty) fNeedsPass = true;
     recordWatches();
+}
+
+bool QOLayoutEngine::baselineOffsetsMoved() const {
+    for (const auto& [serial, entry] : fEntries) {
+        const QOLayoutConstraint* c = entry->constraint.get();
+        const Signature& sig = entry->signature;
+        if (sig.size() < 6) continue;
+        const long attr1 = long(sig.v[2]), attr2 = long(sig.v[3]);
+        if (BaselineOffset(c->fFirst, attr1) != sig.v[4]) return true;
+        if (c->fSecond && BaselineOffset(c->fSecond, attr2) != sig.v[5]) return true;
+    }
+    return false;
 }
 
 QOView* QOLayoutViewOfItem(const QOObject* item) {

@@ -121,6 +121,8 @@ private:
     void publishGuideFrames();
     void recordWatches();
     bool watchedInputsChanged() const;
+    // Whether a view's baseline offset differs from the one its constraint was added with.
+    bool baselineOffsetsMoved() const;
 
     QOView* fRoot;
     bool fFitting;

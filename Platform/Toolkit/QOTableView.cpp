@@ -43,6 +43,7 @@ QO_DEFINE_CLASS_META(QOTableView, QOControl, QOTableViewClass, ::qo_detail::Inhe
 QO_PROPERTY("content", content, setContent)
 QO_PROPERTY("selectionIndexes", selectionIndexes, setSelectionIndexes)
 QO_PROPERTY("sortDescriptors", sortDescriptors, setSortDescriptors)
+QO_READONLY_PROPERTY("intercellSpacing", intercellSpacing)
 QO_EXPOSED_BINDING("content")
 QO_EDITABLE_BINDING("selectionIndexes")
 QO_EDITABLE_BINDING("sortDescriptors")

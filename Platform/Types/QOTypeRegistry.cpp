@@ -1,33 +1,372 @@
 #include "Platform/Types/QOTypeRegistry.h"
 
 #include "Platform/Object/QOArray.h"
+#include "Platform/Object/QOBundle.h"
 #include "Platform/Object/QOString.h"
 #include "Platform/Object/QOURL.h"
+#include "Platform/Types/QOTypeTable.h"
 
-#include <gio/gio.h>
 #include <gio/gdesktopappinfo.h>
+#include <gio/gio.h>
 
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
+
+QOString* const kQOTypeItem = QOConstantString::Make("public.item", 11);
+QOString* const kQOTypeContent = QOConstantString::Make("public.content", 14);
+QOString* const kQOTypeData = QOConstantString::Make("public.data", 11);
+QOString* const kQOTypeDirectory = QOConstantString::Make("public.directory", 16);
+QOString* const kQOTypeFolder = QOConstantString::Make("public.folder", 13);
+QOString* const kQOTypeVolume = QOConstantString::Make("public.volume", 13);
+QOString* const kQOTypePackage = QOConstantString::Make("com.meridane.package", 20);
+QOString* const kQOTypeBundle = QOConstantString::Make("com.meridane.bundle", 19);
+QOString* const kQOTypeApplication = QOConstantString::Make("com.meridane.application", 24);
+QOString* const kQOTypeApplicationBundle = QOConstantString::Make("com.meridane.application-bundle", 31);
+QOString* const kQOTypeApplicationFile = QOConstantString::Make("com.meridane.application-file", 29);
+QOString* const kQOTypeSymLink = QOConstantString::Make("public.symlink", 14);
+QOString* const kQOTypeAliasFile = QOConstantString::Make("com.meridane.alias-file", 23);
+QOString* const kQOTypeURL = QOConstantString::Make("public.url", 10);
+QOString* const kQOTypeFileURL = QOConstantString::Make("public.file-url", 15);
+QOString* const kQOTypeText = QOConstantString::Make("public.text", 11);
+QOString* const kQOTypePlainText = QOConstantString::Make("public.plain-text", 17);
+QOString* const kQOTypeRTF = QOConstantString::Make("public.rtf", 10);
+QOString* const kQOTypeHTML = QOConstantString::Make("public.html", 11);
+QOString* const kQOTypeXML = QOConstantString::Make("public.xml", 10);
+QOString* const kQOTypeSourceCode = QOConstantString::Make("public.source-code", 18);
+QOString* const kQOTypeWebArchive = QOConstantString::Make("com.meridane.web-archive", 24);
+QOString* const kQOTypePDF = QOConstantString::Make("com.adobe.pdf", 13);
+QOString* const kQOTypeImage = QOConstantString::Make("public.image", 12);
+QOString* const kQOTypeJPEG = QOConstantString::Make("public.jpeg", 11);
+QOString* const kQOTypeTIFF = QOConstantString::Make("public.tiff", 11);
+QOString* const kQOTypeGIF = QOConstantString::Make("public.gif", 10);
+QOString* const kQOTypePNG = QOConstantString::Make("public.png", 10);
+QOString* const kQOTypeBMP = QOConstantString::Make("public.bmp", 10);
+QOString* const kQOTypeAudiovisualContent = QOConstantString::Make("public.audiovisual-content", 26);
+QOString* const kQOTypeAudio = QOConstantString::Make("public.audio", 12);
+QOString* const kQOTypeMP3 = QOConstantString::Make("public.mp3", 10);
+QOString* const kQOTypeMPEG4Audio = QOConstantString::Make("public.mpeg-4-audio", 19);
+QOString* const kQOTypeMeridaneProtectedMPEG4Audio =
+    QOConstantString::Make("com.meridane.protected-mpeg-4-audio", 35);
+QOString* const kQOTypeMovie = QOConstantString::Make("public.movie", 12);
+QOString* const kQOTypeMPEG = QOConstantString::Make("public.mpeg", 11);
+QOString* const kQOTypeMPEG4 = QOConstantString::Make("public.mpeg-4", 13);
+QOString* const kQOTypeArchive = QOConstantString::Make("public.archive", 14);
+QOString* const kQOTypeZipArchive = QOConstantString::Make("public.zip-archive", 18);
+QOString* const kQOTypeSpreadsheet = QOConstantString::Make("public.spreadsheet", 18);
+QOString* const kQOTypePresentation = QOConstantString::Make("public.presentation", 19);
+QOString* const kQOTypeMessage = QOConstantString::Make("public.message", 14);
+QOString* const kQOTypeEmailMessage = QOConstantString::Make("public.email-message", 20);
+QOString* const kQOTypeMailMessage = QOConstantString::Make("com.meridane.mail.message", 25);
+QOString* const kQOTypeContact = QOConstantString::Make("public.contact", 14);
+QOString* const kQOTypeVCard = QOConstantString::Make("public.vcard", 12);
+QOString* const kQOTypeFont = QOConstantString::Make("public.font", 11);
+QOString* const kQOTypeExecutable = QOConstantString::Make("public.executable", 17);
+QOString* const kQOTypeUnixExecutable = QOConstantString::Make("public.unix-executable", 22);
 
 namespace {
 
-// Answers remembered by their question, at most a few thousand; each answer is handed out
-// autoreleased.
-class Memo {
+using IdentifierSet = std::unordered_set<std::string>;
+
+constexpr std::string_view kDynamicPrefix = "dyn.";
+constexpr std::string_view kData = "public.data";
+constexpr std::string_view kItem = "public.item";
+
+// The class letters of our "dyn." identifiers: "dyn." then the letter, then the tag's bytes in
+// lower-case hexadecimal ("dyn.e706e67" is the extension "png").
+char ClassLetter(QOTypeTagClass tagClass) {
+    switch (tagClass) {
+    case QOTypeTagClass::kFilenameExtension:
+        return 'e';
+    case QOTypeTagClass::kMIMEType:
+        return 'm';
+    case QOTypeTagClass::kOSType:
+        return 'o';
+    }
+    return 'e';
+}
+
+std::string EncodeDynamic(QOTypeTagClass tagClass, std::string_view tag) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string id(kDynamicPrefix);
+    id += ClassLetter(tagClass);
+    for (unsigned char c : tag) {
+        id += kHex[c >> 4];
+        id += kHex[c & 15];
+    }
+    return id;
+}
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+// The tag one of our "dyn." identifiers encodes; false for any other text (other "dyn."
+// identifiers included).
+bool DecodeDynamic(std::string_view id, QOTypeTagClass* tagClass, std::string* tag) {
+    if (id.size() < kDynamicPrefix.size() + 3 || id.substr(0, kDynamicPrefix.size()) != kDynamicPrefix)
+        return false;
+    const char letter = id[kDynamicPrefix.size()];
+    if (letter == 'e')
+        *tagClass = QOTypeTagClass::kFilenameExtension;
+    else if (letter == 'm')
+        *tagClass = QOTypeTagClass::kMIMEType;
+    else if (letter == 'o')
+        *tagClass = QOTypeTagClass::kOSType;
+    else
+        return false;
+    std::string_view hex = id.substr(kDynamicPrefix.size() + 1);
+    if (hex.size() % 2 != 0) return false;
+    std::string bytes;
+    for (size_t i = 0; i < hex.size(); i += 2) {
+        const int high = HexValue(hex[i]), low = HexValue(hex[i + 1]);
+        if (high < 0 || low < 0) return false;
+        const char c = static_cast<char>(high * 16 + low);
+        // An encoding that no tag of its class makes is not ours.
+        if (c == '\0' || (letter == 'e' && c == '/')) return false;
+        bytes += c;
+    }
+    if (letter == 'o' && bytes.size() != 4) return false;
+    // Tags are text: bytes that are not UTF-8 are no tag's.
+    if (!g_utf8_validate(bytes.data(), static_cast<gssize>(bytes.size()), nullptr)) return false;
+    *tag = std::move(bytes);
+    return true;
+}
+
+bool HasNul(const std::string& text) {
+    return text.find('\0') != std::string::npos;
+}
+
+std::string LowerASCII(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+std::vector<std::string> Words(const char* list) {
+    std::vector<std::string> words;
+    std::string_view rest(list);
+    while (!rest.empty()) {
+        const size_t space = rest.find(' ');
+        if (space != 0) words.emplace_back(rest.substr(0, space));
+        if (space == std::string_view::npos) break;
+        rest.remove_prefix(space + 1);
+    }
+    return words;
+}
+
+// Four-character codes written one after the other.
+std::vector<std::string> Codes(const char* list) {
+    std::vector<std::string> codes;
+    for (std::string_view rest(list); rest.size() >= 4; rest.remove_prefix(4))
+        codes.emplace_back(rest.substr(0, 4));
+    return codes;
+}
+
+struct Declared {
+    std::vector<std::string> parents, mimeTypes, extensions, osTypes;
+};
+
+// Our table, indexed once: by identifier, by each tag, and the children of each identifier.
+struct Table {
+    std::unordered_map<std::string, Declared> byIdentifier;
+    std::unordered_map<std::string, std::string> byMIMEType, byExtension, byOSType;
+    std::unordered_map<std::string, std::vector<std::string>> children;
+
+    static const Table& Get() {
+        static const Table* const table = new Table;
+        return *table;
+    }
+
+    const Declared* find(const std::string& id) const {
+        auto it = byIdentifier.find(id);
+        return it == byIdentifier.end() ? nullptr : &it->second;
+    }
+
+private:
+    Table() {
+        unsigned count = 0;
+        const qotypes::TypeEntry* entries = qotypes::TypeTable(&count);
+        for (unsigned i = 0; i < count; ++i) {
+            const qotypes::TypeEntry& e = entries[i];
+            Declared d{Words(e.parents), Words(e.mimeTypes), Words(e.extensions), Codes(e.osTypes)};
+            for (const auto& m : d.mimeTypes)
+                byMIMEType.emplace(m, e.identifier);
+            for (const auto& x : d.extensions)
+                byExtension.emplace(x, e.identifier);
+            for (const auto& o : d.osTypes)
+                byOSType.emplace(o, e.identifier);
+            for (const auto& p : d.parents)
+                children[p].push_back(e.identifier);
+            byIdentifier.emplace(e.identifier, std::move(d));
+        }
+    }
+};
+
+// The shared database's types, read once: it changes only when packages are installed.
+const std::vector<std::string>& RegisteredMIMETypes() {
+    static const std::vector<std::string>* const types = [] {
+        auto* names = new std::vector<std::string>;
+        GList* list = g_content_types_get_registered();
+        for (GList* t = list; t; t = t->next)
+            names->emplace_back(static_cast<const char*>(t->data));
+        g_list_free_full(list, g_free);
+        return names;
+    }();
+    return *types;
+}
+
+bool IsRegisteredMIMEType(const std::string& mime) {
+    static const IdentifierSet* const set = [] {
+        const auto& types = RegisteredMIMETypes();
+        return new IdentifierSet(types.begin(), types.end());
+    }();
+    return set->count(mime) != 0;
+}
+
+// The identifier for a MIME type: the table's (also under the type's canonical name, for an
+// alias), else a "dyn." one of the canonical name.
+std::string IdentifierForMIMEType(const std::string& mime) {
+    const Table& table = Table::Get();
+    const std::string lower = LowerASCII(mime);
+    if (auto it = table.byMIMEType.find(lower); it != table.byMIMEType.end()) return it->second;
+    std::string canonical = lower;
+    if (gchar* type = g_content_type_from_mime_type(lower.c_str())) {
+        canonical = type;
+        g_free(type);
+    }
+    if (auto it = table.byMIMEType.find(canonical); it != table.byMIMEType.end()) return it->second;
+    return EncodeDynamic(QOTypeTagClass::kMIMEType, canonical);
+}
+
+// The MIME type an identifier stands for: the table's preferred one, or the one a "dyn."
+// identifier encodes; empty when none.
+std::string MIMETypeOf(const std::string& id) {
+    if (const Declared* d = Table::Get().find(id))
+        return d->mimeTypes.empty() ? std::string() : d->mimeTypes[0];
+    QOTypeTagClass tagClass;
+    std::string tag;
+    if (DecodeDynamic(id, &tagClass, &tag) && tagClass == QOTypeTagClass::kMIMEType) return tag;
+    return {};
+}
+
+void AddTableAncestors(const std::string& id, IdentifierSet* out) {
+    const Declared* d = Table::Get().find(id);
+    if (!d) return;
+    for (const auto& p : d->parents)
+        if (out->insert(p).second) AddTableAncestors(p, out);
+}
+
+// Everything an identifier conforms to, itself left out. Declared identifiers go by the table;
+// a "dyn." identifier of a MIME type also conforms to what the shared database puts above that
+// type; every "dyn." identifier conforms to data and item.
+IdentifierSet ComputeAncestors(const std::string& id) {
+    IdentifierSet out;
+    if (Table::Get().find(id)) {
+        AddTableAncestors(id, &out);
+        return out;
+    }
+    if (id.compare(0, kDynamicPrefix.size(), kDynamicPrefix) != 0) return out;
+    out.emplace(kData);
+    out.emplace(kItem);
+    QOTypeTagClass tagClass;
+    std::string mime;
+    if (!DecodeDynamic(id, &tagClass, &mime) || tagClass != QOTypeTagClass::kMIMEType) return out;
+    for (const auto& other : RegisteredMIMETypes()) {
+        if (other == mime || !g_content_type_is_a(mime.c_str(), other.c_str())) continue;
+        const std::string above = IdentifierForMIMEType(other);
+        if (above == id) continue;
+        out.insert(above);
+        AddTableAncestors(above, &out);
+    }
+    out.erase(id);
+    return out;
+}
+
+// Answers remembered by their question, at most a few thousand; the whole memory is forgotten
+// when it is full.
+template <class Value> class Memo {
 public:
-    template <class Make> QOString* get(const std::string& key, Make make) {
+    template <class Make> std::shared_ptr<const Value> get(const std::string& key, Make make) {
         {
             std::lock_guard lock(fLock);
             auto it = fAnswers.find(key);
+            if (it != fAnswers.end()) return it->second;
+        }
+        auto answer = std::make_shared<const Value>(make());
+        std::lock_guard lock(fLock);
+        if (fAnswers.size() >= kLimit) fAnswers.clear();
+        return fAnswers.emplace(key, std::move(answer)).first->second;
+    }
+
+private:
+    static constexpr size_t kLimit = 4096;
+    std::mutex fLock;
+    std::unordered_map<std::string, std::shared_ptr<const Value>> fAnswers;
+};
+
+// The hot paths' memories, asked by the units of the question without making a key: what each
+// identifier conforms to, and each extension's identifier. Bounded like Memo.
+struct UnitsHash {
+    using is_transparent = void;
+    size_t operator()(std::u16string_view units) const { return std::hash<std::u16string_view>{}(units); }
+};
+using UnitsSet = std::unordered_set<std::u16string, UnitsHash, std::equal_to<>>;
+
+std::u16string Units(const std::string& utf8) {
+    QOString* s = QOString::stringWithUTF8String(utf8.c_str());
+    return s ? std::u16string(s->view()) : std::u16string();
+}
+
+class ConformanceMemo {
+public:
+    bool conforms(std::u16string_view type, std::u16string_view to, const QOString* typeString) {
+        {
+            std::lock_guard lock(fLock);
+            auto it = fAncestors.find(type);
+            if (it != fAncestors.end()) return it->second.find(to) != it->second.end();
+        }
+        UnitsSet ancestors;
+        for (const auto& id : ComputeAncestors(typeString->utf8()))
+            ancestors.insert(Units(id));
+        const bool answer = ancestors.find(to) != ancestors.end();
+        std::lock_guard lock(fLock);
+        if (fAncestors.size() >= kLimit) fAncestors.clear();
+        fAncestors.emplace(std::u16string(type), std::move(ancestors));
+        return answer;
+    }
+
+private:
+    static constexpr size_t kLimit = 4096;
+    std::mutex fLock;
+    std::unordered_map<std::u16string, UnitsSet, UnitsHash, std::equal_to<>> fAncestors;
+};
+
+// Each answer is owned (+1) and handed out autoreleased; a null answer is remembered too.
+class ExtensionMemo {
+public:
+    template <class Make> QOString* get(std::u16string_view extension, Make make) {
+        {
+            std::lock_guard lock(fLock);
+            auto it = fAnswers.find(extension);
             if (it != fAnswers.end()) return Handed(it->second);
         }
         QOString* answer = make();
         std::lock_guard lock(fLock);
         if (fAnswers.size() >= kLimit) Clear();
-        auto [it, inserted] = fAnswers.emplace(key, answer);
+        auto [it, inserted] = fAnswers.emplace(std::u16string(extension), answer);
         if (!inserted && answer) answer->release();
         return Handed(it->second);
     }
@@ -38,89 +377,216 @@ private:
         return s ? static_cast<QOString*>(s->retain()->autorelease()) : nullptr;
     }
     void Clear() {
-        for (auto& [key, answer] : fAnswers)
-            if (answer) answer->release();
+        for (auto& entry : fAnswers)
+            if (entry.second) entry.second->release();
         fAnswers.clear();
     }
     std::mutex fLock;
-    std::unordered_map<std::string, QOString*> fAnswers; // each answer owned (+1)
+    std::unordered_map<std::u16string, QOString*, UnitsHash, std::equal_to<>> fAnswers;
 };
 
-// The registry's guess for a name (+1), or null when it only knows it as unknown data and
-// `unknownAsNull` is set.
-QOString* NewGuess(const std::string& name, bool unknownAsNull) {
+// A string answer: an empty text stands for "none".
+QOString* Handed(const std::shared_ptr<const std::string>& text) {
+    return text->empty() ? nullptr : QOString::stringWithUTF8String(text->c_str());
+}
+
+std::string Utf8(const QOString* s) {
+    return s ? s->utf8() : std::string();
+}
+
+// The UTF-8 of a tag; empty for a text with an unpaired surrogate, which no tag holds (its UTF-8
+// would name another tag).
+std::string TagUtf8(const QOString* s) {
+    if (!s) return {};
+    const std::u16string_view units = s->view();
+    for (size_t i = 0; i < units.size(); ++i) {
+        const char16_t u = units[i];
+        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
+            units[i + 1] <= 0xDFFF)
+            ++i;
+        else if (u >= 0xD800 && u <= 0xDFFF)
+            return {};
+    }
+    return s->utf8();
+}
+
+// The registry's guess for a name: the identifier of its MIME type, or empty when the registry
+// only knows it as unknown data.
+std::string GuessIdentifier(const std::string& name) {
     gboolean uncertain = FALSE;
     gchar* type = g_content_type_guess(name.c_str(), nullptr, 0, &uncertain);
-    QOString* answer = nullptr;
-    // An unknown extension gives the registry's "unknown" type, reported as uncertain.
-    if (type && !(unknownAsNull && uncertain && g_content_type_is_unknown(type)))
-        answer = QOString::newWithUTF8String(type);
+    std::string answer;
+    if (type && !(uncertain && g_content_type_is_unknown(type))) answer = IdentifierForMIMEType(type);
     g_free(type);
     return answer;
 }
 
+// The identifier for a valid tag (see QOTypePreferredIdentifierForTag), empty for a tag that
+// cannot be one.
+std::string IdentifierForTag(QOTypeTagClass tagClass, const std::string& tag) {
+    if (tag.empty() || HasNul(tag)) return {};
+    const Table& table = Table::Get();
+    switch (tagClass) {
+    case QOTypeTagClass::kFilenameExtension: {
+        if (tag.find('/') != std::string::npos) return {};
+        static auto* memo = new Memo<std::string>;
+        return *memo->get(tag, [&] {
+            if (auto it = table.byExtension.find(LowerASCII(tag)); it != table.byExtension.end())
+                return it->second;
+            std::string guess = GuessIdentifier("file." + tag);
+            return guess.empty() ? EncodeDynamic(tagClass, tag) : guess;
+        });
+    }
+    case QOTypeTagClass::kMIMEType: {
+        static auto* memo = new Memo<std::string>;
+        return *memo->get(tag, [&] { return IdentifierForMIMEType(tag); });
+    }
+    case QOTypeTagClass::kOSType: {
+        if (tag.size() != 4) return {};
+        if (auto it = table.byOSType.find(tag); it != table.byOSType.end()) return it->second;
+        return EncodeDynamic(tagClass, tag);
+    }
+    }
+    return {};
+}
+
+bool Conforms(const std::string& type, const std::string& to) {
+    return QOTypeConformsTo(QOString::stringWithUTF8String(type.c_str()),
+                            QOString::stringWithUTF8String(to.c_str()));
+}
+
+// The entry of our string table for an identifier, or null.
+QOString* OwnDescription(const std::string& id) {
+    QOString* key = QOString::stringWithUTF8String(id.c_str());
+    if (!key) return nullptr;
+    QOString* text =
+        QOBundle::libraryBundle()->localizedStringForKey_value_table(key, nullptr, QOSTR("Types"));
+    return text && text->length() > 0 && !text->isEqualToString(key) ? text : nullptr;
+}
+
 } // namespace
+
+bool QOTypeConformsTo(const QOString* type, const QOString* conformsToType) {
+    if (!type || !conformsToType || type->length() == 0 || conformsToType->length() == 0) return false;
+    if (type->view() == conformsToType->view()) return true;
+    static auto* memo = new ConformanceMemo;
+    return memo->conforms(type->view(), conformsToType->view(), type);
+}
+
+bool QOTypeIsDynamic(const QOString* type) {
+    return type && Utf8(type).compare(0, kDynamicPrefix.size(), kDynamicPrefix) == 0;
+}
+
+QOString* QOTypePreferredIdentifierForTag(QOTypeTagClass tagClass, const QOString* tag,
+                                          const QOString* conformingTo) {
+    const std::string text = TagUtf8(tag);
+    std::string id = IdentifierForTag(tagClass, text);
+    if (id.empty()) return nullptr;
+    if (conformingTo && conformingTo->length() > 0 && !Conforms(id, Utf8(conformingTo)))
+        id = EncodeDynamic(tagClass, text);
+    return QOString::stringWithUTF8String(id.c_str());
+}
+
+QOString* QOTypePreferredTag(const QOString* type, QOTypeTagClass tagClass) {
+    const std::string id = Utf8(type);
+    if (id.empty()) return nullptr;
+    if (const Declared* d = Table::Get().find(id)) {
+        const auto& tags = tagClass == QOTypeTagClass::kFilenameExtension ? d->extensions
+                           : tagClass == QOTypeTagClass::kMIMEType        ? d->mimeTypes
+                                                                          : d->osTypes;
+        return tags.empty() ? nullptr : QOString::stringWithUTF8String(tags[0].c_str());
+    }
+    QOTypeTagClass encoded;
+    std::string tag;
+    if (DecodeDynamic(id, &encoded, &tag) && encoded == tagClass)
+        return QOString::stringWithUTF8String(tag.c_str());
+    return nullptr;
+}
+
+QOArray* QOTypeDirectChildIdentifiers(const QOString* type) {
+    QOMutableArray* result = QOMutableArray::mutableArray();
+    const std::string id = Utf8(type);
+    if (id.empty() || QOTypeIsDynamic(type)) return result;
+    static auto* memo = new Memo<std::vector<std::string>>;
+    auto children = memo->get(id, [&] {
+        std::vector<std::string> found;
+        const Table& table = Table::Get();
+        if (auto it = table.children.find(id); it != table.children.end()) found = it->second;
+        // The database's types below this one's MIME type that our table does not declare, each
+        // when no other of them stands between it and this one.
+        const std::string mime = MIMETypeOf(id);
+        if (mime.empty()) return found;
+        std::vector<std::string> below;
+        for (const auto& other : RegisteredMIMETypes())
+            if (other != mime && g_content_type_is_a(other.c_str(), mime.c_str()) &&
+                !table.byMIMEType.count(other))
+                below.push_back(other);
+        for (const auto& candidate : below) {
+            bool direct = true;
+            for (const auto& between : below)
+                if (between != candidate && g_content_type_is_a(candidate.c_str(), between.c_str())) {
+                    direct = false;
+                    break;
+                }
+            if (direct) found.push_back(IdentifierForMIMEType(candidate));
+        }
+        return found;
+    });
+    for (const auto& child : *children)
+        if (QOString* s = QOString::stringWithUTF8String(child.c_str())) result->addObject(s);
+    return result;
+}
 
 QOString* QOTypeIdentifierForFilenameExtension(const QOString* extension) {
     if (!extension || extension->length() == 0) return nullptr;
-    std::string ext = extension->utf8();
-    // A name that is only the extension cannot be mistaken for a path with folders.
-    if (ext.find('/') != std::string::npos || ext.find('\0') != std::string::npos) return nullptr;
-    static Memo* memo = new Memo;
-    return memo->get(ext, [&] { return NewGuess("file." + ext, true); });
-}
-
-QOString* QOTypeIdentifierForFolder() {
-    static QOString* const type = QOString::newWithUTF8String("inode/directory");
-    return type;
-}
-
-QOString* QOTypeIdentifierForSymbolicLink() {
-    static QOString* const type = QOString::newWithUTF8String("inode/symlink");
-    return type;
-}
-
-QOString* QOTypeIdentifierForNameWithoutExtension(const QOString* name) {
-    static QOString* const data = QOString::newWithUTF8String("application/octet-stream");
-    if (!name || name->length() == 0) return data;
-    std::string text = name->utf8();
-    if (text.find('/') != std::string::npos || text.find('\0') != std::string::npos) return data;
-    static Memo* memo = new Memo;
-    QOString* answer = memo->get(text, [&] { return NewGuess(text, true); });
-    return answer ? answer : data;
-}
-
-QOString* QOTypeDescription(const QOString* type) {
-    if (!type || type->length() == 0) return nullptr;
-    std::string text = type->utf8();
-    static Memo* memo = new Memo;
-    return memo->get(text, [&]() -> QOString* {
-        gchar* description = g_content_type_get_description(text.c_str());
-        QOString* answer = description && *description ? QOString::newWithUTF8String(description) : nullptr;
-        g_free(description);
-        return answer;
+    static auto* memo = new ExtensionMemo;
+    return memo->get(extension->view(), [&]() -> QOString* {
+        const std::string id = IdentifierForTag(QOTypeTagClass::kFilenameExtension, TagUtf8(extension));
+        return id.empty() ? nullptr : QOString::newWithUTF8String(id.c_str());
     });
 }
 
+QOString* QOTypeIdentifierForFolder() {
+    return kQOTypeFolder;
+}
+
+QOString* QOTypeIdentifierForSymbolicLink() {
+    return kQOTypeSymLink;
+}
+
+QOString* QOTypeIdentifierForNameWithoutExtension(const QOString* name) {
+    const std::string text = Utf8(name);
+    if (text.empty() || text.find('/') != std::string::npos || HasNul(text)) return kQOTypeData;
+    static auto* memo = new Memo<std::string>;
+    QOString* answer = Handed(memo->get(text, [&] { return GuessIdentifier(text); }));
+    return answer ? answer : kQOTypeData;
+}
+
+QOString* QOTypeDescription(const QOString* type) {
+    const std::string id = Utf8(type);
+    if (id.empty() || HasNul(id)) return nullptr;
+    static auto* memo = new Memo<std::string>;
+    return Handed(memo->get(id, [&] {
+        if (QOString* own = OwnDescription(id)) return own->utf8();
+        const std::string mime = MIMETypeOf(id);
+        std::string text;
+        if (!mime.empty() && IsRegisteredMIMEType(mime)) {
+            gchar* description = g_content_type_get_description(mime.c_str());
+            if (description) text = description;
+            g_free(description);
+        }
+        return text;
+    }));
+}
+
 bool QOTypeIsDeclared(const QOString* type) {
-    if (!type || type->length() == 0) return false;
-    // The shared database's types, read once: it changes only when packages are installed.
-    static const std::unordered_set<std::string> declared = [] {
-        std::unordered_set<std::string> names;
-        GList* types = g_content_types_get_registered();
-        for (GList* t = types; t; t = t->next)
-            names.insert(static_cast<const char*>(t->data));
-        g_list_free_full(types, g_free);
-        return names;
-    }();
-    std::string text = type->utf8();
-    return !g_content_type_is_unknown(text.c_str()) && declared.count(text) != 0;
+    return type && !QOTypeIsDynamic(type) && Table::Get().find(Utf8(type)) != nullptr;
 }
 
 bool QOTypeHasDefaultApplication(const QOString* type) {
-    if (!type || type->length() == 0) return false;
-    std::string text = type->utf8();
-    GAppInfo* app = g_app_info_get_default_for_type(text.c_str(), FALSE);
+    const std::string mime = MIMETypeOf(Utf8(type));
+    if (mime.empty()) return false;
+    GAppInfo* app = g_app_info_get_default_for_type(mime.c_str(), FALSE);
     if (!app) return false;
     g_object_unref(app);
     return true;
@@ -132,7 +598,7 @@ QOArray* QOApplicationURLsForBundleIdentifier(const QOString* identifier) {
     std::string id = identifier->utf8();
     // A desktop entry is named by its file name alone: an identifier that could name a path, or
     // that carries a NUL, finds nothing.
-    if (id.find('/') != std::string::npos || id.find('\0') != std::string::npos || id[0] == '.') return urls;
+    if (id.find('/') != std::string::npos || HasNul(id) || id[0] == '.') return urls;
     GDesktopAppInfo* app = g_desktop_app_info_new((id + ".desktop").c_str());
     if (!app) return urls;
     if (const char* file = g_desktop_app_info_get_filename(app)) {
@@ -142,4 +608,54 @@ QOArray* QOApplicationURLsForBundleIdentifier(const QOString* identifier) {
     }
     g_object_unref(app);
     return urls;
+}
+
+namespace {
+
+// The program a path stands for: a desktop entry's program (its Exec line's, found on the
+// search path), else the path itself; canonical, empty when it cannot be found.
+std::string CanonicalProgram(const std::string& path) {
+    std::string program = path;
+    if (path.size() > 8 && path.compare(path.size() - 8, 8, ".desktop") == 0) {
+        GDesktopAppInfo* app = g_desktop_app_info_new_from_filename(path.c_str());
+        if (!app) return {};
+        const char* executable = g_app_info_get_executable(G_APP_INFO(app));
+        gchar* found = executable ? g_find_program_in_path(executable) : nullptr;
+        program = found ? found : "";
+        g_free(found);
+        g_object_unref(app);
+        if (program.empty()) return {};
+    }
+    char resolved[PATH_MAX];
+    return realpath(program.c_str(), resolved) ? std::string(resolved) : std::string();
+}
+
+} // namespace
+
+bool QOApplicationIsRunningAtPath(const QOString* path) {
+    const std::string text = Utf8(path);
+    if (text.empty() || HasNul(text)) return false;
+    const std::string program = CanonicalProgram(text);
+    if (program.empty()) return false;
+    DIR* proc = opendir("/proc");
+    if (!proc) return false;
+    const uid_t uid = getuid();
+    bool running = false;
+    while (dirent* entry = readdir(proc)) {
+        const std::string_view name(entry->d_name);
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string_view::npos) continue;
+        const std::string folder = "/proc/" + std::string(name);
+        struct stat info;
+        if (stat(folder.c_str(), &info) != 0 || info.st_uid != uid) continue;
+        char target[PATH_MAX];
+        const ssize_t n = readlink((folder + "/exe").c_str(), target, sizeof target - 1);
+        // A program replaced since it started reads "<path> (deleted)": that is not the program
+        // now at the path.
+        if (n > 0 && std::string_view(target, static_cast<size_t>(n)) == program) {
+            running = true;
+            break;
+        }
+    }
+    closedir(proc);
+    return running;
 }

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 QO_DEFINE_CLASS(RV_TCommandKeyValidatedItem, QOObject)
 QO_METHOD(action, "action")
@@ -17,7 +18,9 @@ QO_END_CLASS
 QO_DEFINE_CLASS_META(RV_TCommandValidation, QOObject, RV_TCommandValidationClass, ::qo_detail::InheritTypeID)
 QO_END_CLASS
 
-QOSel ValidatorForCommand(QOSel action) {
+namespace {
+
+QOSel BuildValidatorName(QOSel action) {
     std::string_view name = action.name();
     std::string result = "validate";
     if (name.substr(0, 3) == "cmd") {
@@ -27,6 +30,19 @@ QOSel ValidatorForCommand(QOSel action) {
         result.append(name.substr(1));
     }
     return QOSel(result);
+}
+
+} // namespace
+
+QOSel ValidatorForCommand(QOSel action) {
+    // A menu validates every item each time it opens: each action's name is built once per
+    // thread and then looked up. Selectors live as long as the process, so the table never
+    // holds a stale one.
+    thread_local std::unordered_map<QOSel, QOSel> tValidators;
+    if (auto found = tValidators.find(action); found != tValidators.end()) return found->second;
+    const QOSel validator = BuildValidatorName(action);
+    tValidators.emplace(action, validator);
+    return validator;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -20,6 +20,7 @@
 class QOMenuItem;
 
 // The validator selector of an action (see the header comment). A null action gives "validate".
+// Each thread builds the name of an action once and keeps it.
 QOSel ValidatorForCommand(QOSel action);
 
 // The validated item of a command that has no menu item or button (a key handled in code).

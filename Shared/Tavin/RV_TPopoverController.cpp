@@ -344,7 +344,10 @@ void RV_TPopoverController::setReleasedWhenClosed(bool released) {
 void RV_TPopoverController::popoverWillClose(QONotification*) {
     aboutToTearDown();
     if (releasedWhenClosed()) {
-        // The popover holds us for the length of the delegate call; we go after it.
+        // The self reference goes to the autorelease pool instead of being dropped here: dropping
+        // it would free this controller, and with it its popover, in the middle of the popover's
+        // own close notification. The retain balances the reference's release below.
+        Autorelease(Retain(_selfReference.get()));
         _selfReference = nullptr;
     }
 }

@@ -173,9 +173,11 @@ void RV_TMarginedTextCell::drawInteriorWithFrame_inView(QORect frame, QOView* vi
     StSaveQOContextState saved;
     if (QOGraphicsContext* context = QOGraphicsContext::currentContext())
         context->setShouldAntialias(_subpixelAntialiasing);
-    const QORect title = titleRectForBounds(frame);
-    if (title.size.width <= 0 || title.size.height <= 0) return;
-    RV_TTextCell::drawInteriorWithFrame_inView(title, view);
+    // Nothing fits between the margins. Otherwise the base finds the title rectangle of the frame
+    // itself (through titleRectForBounds): handing it the title rectangle would apply the margins
+    // twice.
+    if (frame.size.width - _leftMargin - _rightMargin <= 0 || frame.size.height <= 0) return;
+    RV_TTextCell::drawInteriorWithFrame_inView(frame, view);
 }
 
 // -- RV_TTruncateInRangeTextCell ------------------------------------------------------------------

@@ -269,18 +269,19 @@ QOImage* ImageForPVIcon(PVIcon* icon, uint32_t size, double scale, bool darkBack
     for (double s : ScalesFor(scale)) {
         TAutoRef<PVImageDescriptor*> d(CreateImageDescriptor(size, s, darkBackground, isTemplate));
         if (selectedVariant) d->setSelected(true);
-        if (!onMain) {
-            icon->prepareImageForDescriptor(d.get());
-        } else if (icon->imageForImageDescriptor(d.get())->isPlaceholder()) {
+        if (!onMain) icon->prepareImageForDescriptor(d.get());
+        // The cached picture; it is looked up again only after a preparation.
+        PVImage* picture = icon->imageForImageDescriptor(d.get());
+        if (onMain && picture && picture->isPlaceholder()) {
             if (servicesOn && !StPVIconFetcherHelper::FetchOnMainThreadAllowed()) {
                 deferred.emplace_back(d.get()); // the placeholder's pixels stand in for now
             } else {
                 icon->prepareImageForDescriptor(d.get());
                 QOLogDebug(__RovanLogGeneral(), "Preparing PVIcon on main thread " + DescriptionOf(icon) +
                                                     " for descriptor " + DescriptorText(d.get()));
+                picture = icon->imageForImageDescriptor(d.get());
             }
         }
-        PVImage* picture = icon->imageForImageDescriptor(d.get());
         AddBitmapRepresentation(image, picture ? picture->GXImage() : nullptr, s);
     }
     if (!deferred.empty()) {

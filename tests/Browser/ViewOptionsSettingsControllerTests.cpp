@@ -42,6 +42,15 @@ protected:
     rovantest::TempDir fDir;
 };
 
+TEST_F(ViewOptionsSettingsController, SettingsHandTheirViewStyleToThePanel) {
+    QOAutoreleasePool pool;
+    TQORef<RV_TNodeViewSettings> settings = Autorelease(static_cast<RV_TNodeViewSettings*>(
+        (new RV_TNodeViewSettings)->initWithNode(nodetest::NodeAt(fDir.path()))));
+    EXPECT_EQ(Controller::sharedController()->viewStyleForViewOptions(), TViewStyle('icnv'));
+    settings->setViewStyle('Nlsv');
+    EXPECT_EQ(Controller::sharedController()->viewStyleForViewOptions(), TViewStyle('Nlsv'));
+}
+
 TEST_F(ViewOptionsSettingsController, OneSharedInstanceWithEmptySettings) {
     QOAutoreleasePool pool;
     Controller* shared = Controller::sharedController();

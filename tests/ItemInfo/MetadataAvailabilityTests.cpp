@@ -151,3 +151,50 @@ TEST_F(MetadataAvailabilityTest, KindsGroupsAndDynamicGroupsFromKeys) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MetadataAvailabilityTest, ContentTypesBelongToTheFirstKindTheyConformTo) {
+    QOAutoreleasePool pool;
+    TMetadataAvailability availability;
+    struct Case {
+        const char* contentType;
+        TBaseIdentifierType kind;
+    };
+    const Case cases[] = {
+        {"public.jpeg", kBaseTypeImage},
+        {"public.png", kBaseTypeImage},
+        {"com.adobe.pdf", kBaseTypePDF},
+        {"com.meridane.application-file", kBaseTypeApplication},
+        // HTML is tried before text, a folder before a volume.
+        {"public.html", kBaseTypeHTML},
+        {"public.plain-text", kBaseTypeText},
+        {"public.volume", kBaseTypeFolder},
+        {"public.folder", kBaseTypeFolder},
+        {"public.zip-archive", kBaseTypeArchive},
+        {"public.email-message", kBaseTypeEmail},
+        {"public.data", kBaseTypeNone},
+        {"dyn.e7a7a7", kBaseTypeNone},
+        {"", kBaseTypeNone},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.contentType);
+        EXPECT_EQ(availability.BaseTypeForIdentifier(TString(c.contentType)), c.kind);
+    }
+}
+
+TEST_F(MetadataAvailabilityTest, AnImageTypeSharesTheImageKindsGroups) {
+    QOAutoreleasePool pool;
+    MDSchemaSetContentTypeForTesting(KFSTR("public.image"), Names({kMDItemPixelWidth, kMDItemAperture}),
+                                     Names({kMDItemAperture}));
+    MDSchemaSetContentTypeForTesting(KFSTR("public.jpeg"), Names({kMDItemPixelWidth, kMDItemAperture}),
+                                     nullptr);
+    TMetadataAvailability availability;
+    std::shared_ptr<const TItemMetadata> jpeg = availability.ItemMetadata(TString("public.jpeg"));
+    EXPECT_EQ(jpeg->fBaseMetadata.get(), availability.BaseItemMetadata(kBaseTypeImage).get());
+    EXPECT_EQ(jpeg->fBaseMetadata->fGroups.size(), 3u);
+    // Everything the JPEG type names is known to its kind: no dynamic group.
+    EXPECT_FALSE(jpeg->fDynamicGroup);
+}
+
+} // namespace

@@ -161,13 +161,7 @@ TEST_F(NodeFactoryFoldersTest, ApplicationByBundleIdentifier) {
     EXPECT_FALSE(TRENodeFactory::AppNodeByBundleID(TString()));
     EXPECT_FALSE(TRENodeFactory::AppNodeByBundleID(TString("no.such.application.here")));
     EXPECT_FALSE(TRENodeFactory::AppNodeByBundleID(TString("../applications/x")));
-    std::filesystem::path entry;
-    std::error_code error;
-    for (const auto& file : std::filesystem::directory_iterator("/usr/share/applications", error))
-        if (file.path().extension() == ".desktop") {
-            entry = file.path();
-            break;
-        }
+    const std::filesystem::path entry = rovantest::FirstSystemDesktopEntry();
     if (entry.empty()) GTEST_SKIP() << "no desktop entries on this machine";
     const TRENode app = TRENodeFactory::AppNodeByBundleID(TString(entry.stem().string().c_str()));
     ASSERT_TRUE(app);

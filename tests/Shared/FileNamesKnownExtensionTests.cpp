@@ -23,11 +23,17 @@ TEST(FileNamesKnownExtensionTest, KnownAndUnknownExtensions) {
 
 TEST(FileNamesKnownExtensionTest, RegistryAnswersForTypes) {
     QOAutoreleasePool pool;
-    EXPECT_TRUE(QOTypeIsDeclared(QOSTR("text/plain")));
-    EXPECT_FALSE(QOTypeIsDeclared(QOSTR("x-made-up/never-declared")));
+    EXPECT_TRUE(QOTypeIsDeclared(QOSTR("public.plain-text")));
+    EXPECT_FALSE(QOTypeIsDeclared(QOSTR("org.example.never-declared")));
     EXPECT_FALSE(QOTypeIsDeclared(nullptr));
-    EXPECT_FALSE(QOTypeHasDefaultApplication(QOSTR("x-made-up/never-declared")));
-    EXPECT_EQ(QOTypeIdentifierForFilenameExtension(QOSTR("zzqqxx-unknown")), nullptr);
+    EXPECT_FALSE(QOTypeHasDefaultApplication(QOSTR("org.example.never-declared")));
+    // An unknown extension has a made-up identifier, which is never declared and has no
+    // application: so it is not a known extension.
+    QOString* unknown = QOTypeIdentifierForFilenameExtension(QOSTR("zzqqxx-unknown"));
+    ASSERT_NE(unknown, nullptr);
+    EXPECT_TRUE(QOTypeIsDynamic(unknown));
+    EXPECT_FALSE(QOTypeIsDeclared(unknown));
+    EXPECT_FALSE(QOTypeHasDefaultApplication(unknown));
 }
 
 } // namespace

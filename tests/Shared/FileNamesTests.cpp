@@ -61,10 +61,25 @@ TEST(FileNamesTest, SuffixesAndAppNames) {
 }
 
 TEST(FileNamesTest, TypeIdentifiers) {
-    EXPECT_EQ(Units(TypeIdentifierFromName("notes.txt")), U16("text/plain"));
-    EXPECT_EQ(Units(TypeIdentifierFromName("Photo.PNG")), U16("image/png"));
-    for (const char* name : {"notes", "trailing.", "", ".profile", "file.zzqqxx-unknown"})
-        EXPECT_EQ(TypeIdentifierFromName(name).Length(), 0) << name;
+    struct Case {
+        const char* name;
+        const char* identifier;
+    };
+    for (const Case& c : {
+             Case{"notes.txt", "public.plain-text"},
+             Case{"Photo.PNG", "public.png"},
+             Case{"Editor.desktop", "com.meridane.application-file"},
+             Case{"archive.tar.zip", "public.zip-archive"},
+             Case{"notes", ""},
+             Case{"trailing.", ""},
+             Case{"", ""},
+             Case{".profile", ""},
+         })
+        EXPECT_EQ(Units(TypeIdentifierFromName(c.name)), U16(c.identifier)) << c.name;
+    // An extension nobody knows gives a made-up identifier, never an empty one.
+    const std::u16string unknown = Units(TypeIdentifierFromName("file.zzqqxx-unknown"));
+    EXPECT_EQ(unknown.rfind(u"dyn.", 0), 0u);
+    EXPECT_NE(unknown, Units(TypeIdentifierFromName("file.zzqqxx-other")));
 }
 
 TEST(FileNamesTest, JoiningKeepsTrailingSlashes) {

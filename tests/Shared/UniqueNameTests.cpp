@@ -66,6 +66,9 @@ TEST_F(UniqueName, MaximumShortensOnlyTheBase) {
     EXPECT_EQ(Next("N4", "Report copy 2", false, ".txt", 3), TString(" copy 3.txt"));
     // A surrogate pair is never split.
     EXPECT_EQ(Units(Next("N4", U(u"ab\U0001F600"), false, "", 8)), u"ab copy");
+    // A maximum of 0 is a limit that could not be read: nothing is cut.
+    EXPECT_EQ(Next("N4", "Report copy 2", false, ".txt", 0), TString("Report copy 3.txt"));
+    EXPECT_EQ(Units(Next("N1", U(u"ab\U0001F600"), false, "", 0)), u"ab\U0001F600 2");
 }
 
 TEST_F(UniqueName, ExtractNameAndEmbeddedNumber) {

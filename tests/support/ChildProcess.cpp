@@ -17,8 +17,15 @@ ChildProcess::ChildProcess(const char* roleVariable, const char* role,
     std::string var(roleVariable);
     std::string prefix = var.substr(0, var.rfind('_') + 1);
     std::vector<std::string> vars;
+    // A variable given here replaces this process's own of that name.
+    auto given = [&](const char* entry) {
+        for (const auto& kv : env)
+            if (std::strncmp(entry, kv.first.c_str(), kv.first.size()) == 0 && entry[kv.first.size()] == '=')
+                return true;
+        return false;
+    };
     for (char** e = environ; *e; ++e)
-        if (std::strncmp(*e, prefix.c_str(), prefix.size()) != 0) vars.emplace_back(*e);
+        if (std::strncmp(*e, prefix.c_str(), prefix.size()) != 0 && !given(*e)) vars.emplace_back(*e);
     vars.push_back(var + "=" + role);
     for (auto& [k, v] : env)
         vars.push_back(k + "=" + v);

@@ -13,7 +13,8 @@ namespace rovantest {
 class ChildProcess {
 public:
     // Variables of this process that start with `roleVariable`'s prefix up to its last '_' are
-    // not passed on, so a child never inherits another role.
+    // not passed on, so a child never inherits another role; a variable of `env` replaces this
+    // process's own of that name.
     ChildProcess(const char* roleVariable, const char* role,
                  std::initializer_list<std::pair<std::string, std::string>> env);
     ~ChildProcess();

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <fstream>
 #include <stdexcept>
@@ -115,7 +116,8 @@ bool ThreadIsAsleep(int kernelThreadID) {
 int RunInChild(void (*fn)(), std::initializer_list<std::pair<const char*, const char*>> env) {
     pid_t pid = fork();
     if (pid == 0) {
-        for (auto& [k, v] : env) setenv(k, v, 1);
+        for (auto& [k, v] : env)
+            setenv(k, v, 1);
         fn();
         _exit(0);
     }
@@ -124,6 +126,13 @@ int RunInChild(void (*fn)(), std::initializer_list<std::pair<const char*, const 
     if (WIFEXITED(status)) return WEXITSTATUS(status);
     if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
     return -1;
+}
+
+std::filesystem::path FirstSystemDesktopEntry() {
+    std::error_code error;
+    for (const auto& file : std::filesystem::directory_iterator("/usr/share/applications", error))
+        if (file.path().extension() == ".desktop") return file.path();
+    return {};
 }
 
 } // namespace rovantest

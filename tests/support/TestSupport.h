@@ -76,4 +76,7 @@ bool ThreadIsAsleep(int kernelThreadID);
 // of behaviour that ends the process.
 int RunInChild(void (*fn)(), std::initializer_list<std::pair<const char*, const char*>> env = {});
 
+// The first desktop entry of the system's applications folder, or an empty path when it has none.
+std::filesystem::path FirstSystemDesktopEntry();
+
 } // namespace rovantest

@@ -145,4 +145,103 @@ TEST(MEDesc, CoercionFailuresLeaveTheResultAlone) {
     }
 }
 
+std::string DataOf(const MEDesc& desc) {
+    std::string bytes(MEGetDescDataSize(&desc), '\0');
+    MEGetDescData(&desc, bytes.data(), bytes.size());
+    return bytes;
+}
+
+TEST(MEDesc, ListsCountAndFetchTheirItems) {
+    OwnedDesc list;
+    ASSERT_EQ(MECreateList(&list), kMENoErr);
+    long count = -1;
+    ASSERT_EQ(MECountItems(&list, &count), kMENoErr);
+    EXPECT_EQ(count, 0);
+
+    // Items of several types, one of them empty, appended in order and copied in.
+    const std::string url = "file:///tmp/a%20b";
+    OwnedDesc fileURL, number, empty;
+    ASSERT_EQ(MECreateFileURLDesc(url.data(), url.size(), &fileURL), kMENoErr);
+    int32_t seven = 7;
+    ASSERT_EQ(MECreateDesc(kMETypeSInt32, &seven, sizeof seven, &number), kMENoErr);
+    for (const MEDesc* item :
+         {static_cast<MEDesc*>(&fileURL), static_cast<MEDesc*>(&number), static_cast<MEDesc*>(&empty)})
+        ASSERT_EQ(MEAppendDesc(&list, item), kMENoErr);
+    MEDisposeDesc(&fileURL);
+    ASSERT_EQ(MECountItems(&list, &count), kMENoErr);
+    EXPECT_EQ(count, 3);
+
+    struct Case {
+        long index;
+        DescType desired;
+        int32_t status;
+        DescType type;
+        std::string data;
+    };
+    const int64_t seven64 = 7;
+    for (const Case& c : {
+             Case{1, kMETypeWildCard, kMENoErr, kMETypeFileURL, url},
+             Case{2, kMETypeWildCard, kMENoErr, kMETypeSInt32,
+                  std::string(reinterpret_cast<const char*>(&seven), 4)},
+             Case{2, kMETypeSInt64, kMENoErr, kMETypeSInt64,
+                  std::string(reinterpret_cast<const char*>(&seven64), 8)},
+             Case{3, kMETypeWildCard, kMENoErr, kMETypeNull, ""},
+             Case{1, kMETypeSInt64, kMECoercionFailErr, 'keep', "kept"},
+             Case{0, kMETypeWildCard, kMEIllegalIndexErr, 'keep', "kept"},
+             Case{4, kMETypeWildCard, kMEIllegalIndexErr, 'keep', "kept"},
+             Case{-1, kMETypeWildCard, kMEIllegalIndexErr, 'keep', "kept"},
+         }) {
+        OwnedDesc item;
+        ASSERT_EQ(MECreateDesc('keep', "kept", 4, &item), kMENoErr);
+        MEDesc fetched = item;
+        EXPECT_EQ(MEGetNthDesc(&list, c.index, c.desired, &fetched), c.status) << c.index;
+        EXPECT_EQ(fetched.descriptorType, c.type) << c.index;
+        EXPECT_EQ(DataOf(fetched), c.data) << c.index;
+        if (fetched.dataHandle != item.dataHandle) MEDisposeDesc(&fetched);
+    }
+
+    // A duplicate of a list holds the same items.
+    OwnedDesc copy;
+    ASSERT_EQ(MEDuplicateDesc(&list, &copy), kMENoErr);
+    ASSERT_EQ(MECountItems(&copy, &count), kMENoErr);
+    EXPECT_EQ(count, 3);
+}
+
+TEST(MEDesc, WhatIsNotAWholeListIsRefused) {
+    // Not a list at all.
+    OwnedDesc text;
+    ASSERT_EQ(MECreateDesc(kMETypeUTF8Text, "abc", 3, &text), kMENoErr);
+    long count = 99;
+    EXPECT_EQ(MECountItems(&text, &count), kMEWrongDataTypeErr);
+    EXPECT_EQ(count, 99);
+    OwnedDesc out;
+    EXPECT_EQ(MEGetNthDesc(&text, 1, kMETypeWildCard, &out), kMEWrongDataTypeErr);
+    EXPECT_EQ(MEAppendDesc(&text, &text), kMEWrongDataTypeErr);
+    EXPECT_EQ(DataOf(text), "abc");
+    OwnedDesc empty;
+    EXPECT_EQ(MECountItems(&empty, &count), kMEWrongDataTypeErr);
+
+    // Lists whose data stops inside an item's header or data, or claims more than there is.
+    uint8_t header[12] = {'l', 'o', 'n', 'g'};
+    const uint64_t huge = ~uint64_t{0};
+    std::memcpy(header + 4, &huge, sizeof huge);
+    for (const std::string& bytes :
+         {std::string("\x01\x02\x03", 3), std::string(reinterpret_cast<char*>(header), 12),
+          std::string(reinterpret_cast<char*>(header), 11)}) {
+        OwnedDesc broken;
+        ASSERT_EQ(MECreateDesc(kMETypeList, bytes.data(), bytes.size(), &broken), kMENoErr);
+        EXPECT_EQ(MECountItems(&broken, &count), kMECorruptDataErr) << bytes.size();
+        EXPECT_EQ(MEGetNthDesc(&broken, 1, kMETypeWildCard, &out), kMECorruptDataErr);
+        EXPECT_EQ(MEAppendDesc(&broken, &text), kMECorruptDataErr);
+    }
+    EXPECT_EQ(out.descriptorType, kMETypeNull);
+
+    OwnedDesc list;
+    ASSERT_EQ(MECreateList(&list), kMENoErr);
+    EXPECT_EQ(MECountItems(nullptr, &count), kMEParamErr);
+    EXPECT_EQ(MECountItems(&list, nullptr), kMEParamErr);
+    EXPECT_EQ(MEAppendDesc(&list, nullptr), kMEParamErr);
+    EXPECT_EQ(MEGetNthDesc(&list, 1, kMETypeWildCard, nullptr), kMEParamErr);
+}
+
 } // namespace

@@ -93,8 +93,8 @@ TEST_F(MetadataSchemaTest, ContentTypesListTheirShownAndPreviewAttributesInOrder
     EXPECT_NE(std::find(preview.begin(), preview.end(), "kMDItemPixelHeight"), preview.end());
     // Every attribute a type lists is one the schema knows.
     for (const char* type :
-         {"public.item", "public.image", "public.jpeg", "public.audio", "public.movie", "public.pdf",
-          "public.application", "public.folder", "public.text", "public.email-message"}) {
+         {"public.item", "public.image", "public.jpeg", "public.audio", "public.movie", "com.adobe.pdf",
+          "com.meridane.application", "public.folder", "public.text", "public.email-message"}) {
         QOStrong<QODictionary> attributes = QOStrong<QODictionary>::Adopt(const_cast<QODictionary*>(
             MDSchemaCopyAttributesForContentType(QOString::stringWithUTF8String(type))));
         ASSERT_TRUE(attributes) << type;

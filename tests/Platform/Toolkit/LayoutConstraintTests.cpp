@@ -27,6 +27,15 @@ public:
     QOSize intrinsicContentSize() const override { return intrinsic; }
 };
 
+// A view whose baselines depend on its height, as a text field's do: the first a quarter of the
+// way down, the last a quarter of the way up.
+class LCBaselineView : public QOView {
+    QO_CLASS(LCBaselineView, QOView)
+public:
+    double firstBaselineOffsetFromTop() const override { return frame().size.height / 4; }
+    double lastBaselineOffsetFromBottom() const override { return frame().size.height / 4; }
+};
+
 // Records every frame it is given, to show frames arrive through setFrame.
 class LCClampingView : public QOView {
     QO_CLASS(LCClampingView, QOView)
@@ -80,6 +89,8 @@ QO_END_CLASS
 QO_DEFINE_CLASS(LCLabelView, QOView)
 QO_END_CLASS
 QO_DEFINE_CLASS(LCClampingView, QOView)
+QO_END_CLASS
+QO_DEFINE_CLASS(LCBaselineView, QOView)
 QO_END_CLASS
 QO_DEFINE_CLASS(LCFrameObserver, QOObject)
 QO_END_CLASS
@@ -411,6 +422,36 @@ TEST(LayoutConstraintTests, FramesGoThroughSetFrameAndNestedViewsConvert) {
     ExpectFrame(clamped->frame(), QOMakeRect(0, 10, 150, 20));
     EXPECT_GE(clamped->framesSet, 1);
     ExpectFrame(deep->frame(), QOMakeRect(10, 60, 30, 30)); // bottom at 190 from the root's top
+}
+
+// Baselines are placed with the offsets of the solved frames, not of the frames before the pass:
+// a view that grows from 8 to 40 points has its first baseline 10 points down, not 2.
+TEST(LayoutConstraintTests, BaselinesFollowTheSolvedSize) {
+    QOStrong<QOView> root = Make(QOMakeRect(0, 0, 400, 300)); // unflipped
+    QOStrong<QOView> row = AddChild(root.get());
+    QOStrong<LCBaselineView> value = AddChild<LCBaselineView>(row.get());
+    QOStrong<LCBaselineView> label = AddChild<LCBaselineView>(row.get());
+    value->setFrameSize({50, 8});
+    label->setFrameSize({50, 8});
+    Activate({row->leftAnchor()->constraintEqualToAnchor(root->leftAnchor()),
+              row->topAnchor()->constraintEqualToAnchor_constant(root->topAnchor(), 20),
+              row->widthAnchor()->constraintEqualToConstant(200),
+              value->leftAnchor()->constraintEqualToAnchor(row->leftAnchor()),
+              value->widthAnchor()->constraintEqualToConstant(100),
+              value->heightAnchor()->constraintEqualToConstant(40),
+              // Across levels: the value's baselines against its row's edges.
+              value->firstBaselineAnchor()->constraintEqualToAnchor_constant(row->topAnchor(), 30),
+              row->bottomAnchor()->constraintEqualToAnchor_constant(value->lastBaselineAnchor(), 5),
+              label->leftAnchor()->constraintEqualToAnchor_constant(value->rightAnchor(), 10),
+              label->widthAnchor()->constraintEqualToConstant(80),
+              label->heightAnchor()->constraintEqualToConstant(20),
+              label->firstBaselineAnchor()->constraintEqualToAnchor(value->firstBaselineAnchor())});
+    root->layoutSubtreeIfNeeded();
+    // The value's top 30 - 10 = 20 below the row's, its last baseline 20 + 40 - 10 = 50, the row
+    // 55 high; the label's top 30 - 5 = 25 below the row's.
+    ExpectFrame(row->frame(), QOMakeRect(0, 300 - 20 - 55, 200, 55));
+    ExpectFrame(value->frame(), QOMakeRect(0, 55 - 20 - 40, 100, 40));
+    ExpectFrame(label->frame(), QOMakeRect(110, 55 - 25 - 20, 80, 20));
 }
 
 TEST(LayoutConstraintTests, PassUpdatesDeepestFirstThenSolvesThenLaysOutTopDown) {

@@ -1,6 +1,7 @@
 // Popovers: where they stand (edges, the screen's edge, the arrow), when showing fails, how each
 // behaviour closes on scripted events, the delegate and the notifications, the parent window,
 // and their picture.
+#include "Platform/Graphics/GXContext.h"
 #include "Platform/Graphics/QOColor.h"
 #include "Platform/Object/QOArray.h"
 #include "Platform/Object/QODictionary.h"
@@ -282,4 +283,112 @@ TEST_F(ToolkitPopover, ThePictureHasTransparentCornersAndTheContentInside) {
     const double tipX = popover->_arrowTip().x - w->frame().origin.x;
     EXPECT_GT(PixelAt(picture, tipX, s.height - 2.5).a, 200);
     EXPECT_EQ(PixelAt(picture, tipX + QOPopover::kArrowWidth, s.height - 2.5).a, 0);
+}
+
+namespace {
+
+// What the screen shows of the windows (in the order given, the last on top): each window's
+// picture composited at its frame into a picture of the screen's frame. Autoreleased.
+QOBitmapImageRep* PictureOfScreen(QOOffscreenBackend* backend, std::initializer_list<QOWindow*> windows,
+                                  QOSize screen) {
+    GXContextRef gx =
+        GXBitmapContextCreateWithScale(nullptr, size_t(screen.width), size_t(screen.height), 0, 1);
+    for (QOWindow* w : windows) {
+        QOBitmapImageRep* picture = backend->imageOfWindow(w);
+        if (!picture) continue;
+        const QORect frame = w->frame();
+        GXContextDrawImage(gx,
+                           GXRect{{frame.origin.x, frame.origin.y}, {frame.size.width, frame.size.height}},
+                           picture->GXImage());
+    }
+    GXImageRef image = GXBitmapContextCreateImage(gx);
+    GXContextRelease(gx);
+    auto* rep = static_cast<QOBitmapImageRep*>((new QOBitmapImageRep)->initWithGXImage(image)->autorelease());
+    GXImageRelease(image);
+    return rep;
+}
+
+// Writes the picture into `dir` as `name`, and into $ROVAN_SNAPSHOT_DIR when that is set.
+int32_t WritePicture(QOBitmapImageRep* picture, const std::filesystem::path& dir, const std::string& name) {
+    const int32_t status = GXImageWritePNGToPath(picture->GXImage(), (dir / name).c_str());
+    if (const char* shots = std::getenv("ROVAN_SNAPSHOT_DIR"); shots && *shots) {
+        std::error_code ec;
+        std::filesystem::create_directories(shots, ec);
+        GXImageWritePNGToPath(picture->GXImage(), (std::filesystem::path(shots) / name).c_str());
+    }
+    return status;
+}
+
+} // namespace
+
+// The anchor window and its popover as the screen shows them: the popover's corners let the
+// anchor window show through, the arrow's tip is at the middle of the rectangle's edge, the
+// content is inside, and beside the screen's top the popover takes the opposite edge.
+TEST_F(ToolkitPopover, TheScreenShowsThePopoverOverItsAnchorWindow) {
+    QOAutoreleasePool pool;
+    QOOffscreenBackend* backend = QOOffscreenBackend::Current();
+    ASSERT_NE(backend, nullptr);
+    rovantest::TempDir dir;
+    const QOSize screen{1000, 800};
+    const RGBA anchorBlue{0, 0, 204, 255}, contentGreen{0, 153, 0, 255};
+    anchor->fill = {0, 0, 0.8, 1};
+    anchor->setNeedsDisplay(true);
+
+    struct Case {
+        const char* name;
+        QOPoint windowOrigin;
+        QORect rect;
+        QORectEdge preferred;
+        bool below; // where the popover is to stand
+    };
+    const Case cases[] = {
+        {"popover-below.png", {200, 200}, {{100, 80}, {40, 20}}, QORectEdgeMinY, true},
+        {"popover-above.png", {200, 200}, {{100, 80}, {40, 20}}, QORectEdgeMaxY, false},
+        {"popover-opposite-at-top.png",
+         {200, 590},
+         {{100, 180}, {40, 20}},
+         QORectEdgeMaxY,
+         true}, // no room above
+    };
+    for (const Case& c : cases) {
+        const QORect rect = c.rect;
+        popover->close();
+        window->setFrameOrigin(c.windowOrigin);
+        popover->showRelativeToRect_ofView_preferredEdge(rect, anchor, c.preferred);
+        ASSERT_TRUE(popover->isShown()) << c.name;
+        QOPopoverWindow* w = popover->_window();
+        w->displayIfNeeded();
+        window->displayIfNeeded();
+        QOBitmapImageRep* picture = PictureOfScreen(backend, {window.get(), w}, screen);
+        EXPECT_EQ(WritePicture(picture, dir.path(), c.name), 0) << c.name;
+
+        // The rectangle in screen terms, and the middle of the edge the arrow points at.
+        const QORect onScreen = window->convertRectToScreen(anchor->convertRect_toView(rect, nullptr));
+        const QOPoint tip{QORectGetMidX(onScreen),
+                          c.below ? QORectGetMinY(onScreen) : QORectGetMaxY(onScreen)};
+        EXPECT_EQ(popover->_arrowTip(), tip) << c.name;
+        const double inward = c.below ? -1.5 : 1.5; // one pixel into the arrow
+        EXPECT_FALSE(Near(PixelAt(picture, tip.x, tip.y + inward), anchorBlue))
+            << c.name << ": the arrow's tip";
+        EXPECT_EQ(PixelAt(picture, tip.x, tip.y + inward).a, 255) << c.name;
+        EXPECT_TRUE(Near(PixelAt(picture, tip.x + QOPopover::kArrowWidth, tip.y + inward), anchorBlue))
+            << c.name << ": beside the arrow";
+        EXPECT_TRUE(Near(PixelAt(picture, tip.x, tip.y - inward * 2), anchorBlue))
+            << c.name << ": behind the tip";
+
+        // The body's corners show the anchor window; its content is inside.
+        const QORect frame = w->frame();
+        const double bodyMinY = c.below ? frame.origin.y : frame.origin.y + QOPopover::kArrowHeight;
+        const double bodyMaxY =
+            c.below ? QORectGetMaxY(frame) - QOPopover::kArrowHeight : QORectGetMaxY(frame);
+        for (QOPoint corner : {QOPoint{frame.origin.x + 0.5, bodyMinY + 0.5},
+                               QOPoint{QORectGetMaxX(frame) - 0.5, bodyMinY + 0.5},
+                               QOPoint{frame.origin.x + 0.5, bodyMaxY - 0.5},
+                               QOPoint{QORectGetMaxX(frame) - 0.5, bodyMaxY - 0.5}})
+            EXPECT_TRUE(Near(PixelAt(picture, corner.x, corner.y), anchorBlue))
+                << c.name << ": corner " << corner.x << "," << corner.y;
+        EXPECT_TRUE(Near(PixelAt(picture, QORectGetMidX(frame), (bodyMinY + bodyMaxY) / 2), contentGreen))
+            << c.name;
+        EXPECT_EQ(c.below, QORectGetMaxY(frame) <= QORectGetMinY(onScreen) + 0.5) << c.name;
+    }
 }

@@ -4,6 +4,7 @@
 #include "../ScreenTestSupport.h"
 
 #include "Platform/Object/QONotificationCenter.h"
+#include "Platform/Toolkit/QOApplication.h"
 #include "Platform/Toolkit/QOAppearance.h"
 #include "Platform/Toolkit/QOBox.h"
 #include "Platform/Toolkit/QOWindow.h"
@@ -35,7 +36,9 @@ class PCFlippedView : public QOView {
     QO_CLASS(PCFlippedView, QOView)
 public:
     bool flipped = false;
+    int downs = 0;
     bool isFlipped() const override { return flipped; }
+    void mouseDown(QOEvent*) override { ++downs; }
 };
 QO_DEFINE_CLASS(PCFlippedView, QOView)
 QO_END_CLASS
@@ -214,6 +217,99 @@ TEST_F(PopoverControllerTest, ShowingNeedsAViewAndARealRectangle) {
     EXPECT_TRUE(counter->heard.empty()); // refused outright: no close is reported
     EXPECT_FALSE(controller->isTornDown());
     QONotificationCenter::defaultCenter()->removeObserver(counter.get());
+}
+
+// Counts its deallocations.
+class PCCountedController : public RV_TPopoverController {
+    QO_CLASS(PCCountedController, RV_TPopoverController)
+public:
+    static inline int deallocs = 0;
+    void dealloc() override {
+        ++deallocs;
+        RV_TPopoverController::dealloc();
+    }
+};
+QO_DEFINE_CLASS(PCCountedController, RV_TPopoverController)
+QO_END_CLASS
+
+// A controller that goes when closed, closed by the events of its behaviour: it lives through the
+// close sequence and goes with the pool; each close is heard once with the standard reason, and
+// the click that closes goes no further.
+TEST_F(PopoverControllerTest, ScriptedEventsCloseByTheBehaviour) {
+    enum Event { kClickOutside, kEscape, kDeactivate };
+    struct Case {
+        const char* what;
+        QOInteger behavior;
+        Event event;
+        bool closes;
+    };
+    const Case cases[] = {
+        {"transient, click outside", QOPopoverBehaviorTransient, kClickOutside, true},
+        {"transient, Escape", QOPopoverBehaviorTransient, kEscape, true},
+        {"transient, deactivation", QOPopoverBehaviorTransient, kDeactivate, true},
+        {"semi-transient, click in the anchor's window", QOPopoverBehaviorSemitransient, kClickOutside, true},
+        {"semi-transient, deactivation", QOPopoverBehaviorSemitransient, kDeactivate, false},
+        {"application-defined, click outside", QOPopoverBehaviorApplicationDefined, kClickOutside, false},
+        {"application-defined, Escape", QOPopoverBehaviorApplicationDefined, kEscape, false},
+    };
+    for (const Case& c : cases) {
+        TQOWeakPtr<RV_TPopoverController> weak;
+        TQORef<PCCloseCounter> counter = rvtabletest::MakeObject<PCCloseCounter>();
+        TQORef<RV_TPopover> popover;
+        QOApp->activateIgnoringOtherApps(true);
+        anchor->downs = 0;
+        {
+            QOAutoreleasePool inner;
+            TQORef<RV_TPopoverController> controller = Adopt((new PCCountedController)->initWithWidth(200));
+            TQORef<QOView> row = Row(30);
+            controller->addSubview(row.get());
+            controller->setBehavior(c.behavior);
+            controller->setReleasedWhenClosed(true);
+            weak = controller.get();
+            popover = controller->popover();
+            for (QOString* name : {QOPopoverWillCloseNotification, QOPopoverDidCloseNotification})
+                QONotificationCenter::defaultCenter()->addObserver_selector_name_object(
+                    counter.get(), QOSel("note:"), name, popover.get());
+            controller->showPopoverRelativeToRect_relativeView_preferredEdge({{10, 10}, {40, 20}},
+                                                                             anchor.get(), QORectEdgeMaxY);
+            ASSERT_TRUE(controller->isShown()) << c.what;
+        }
+        const int deallocs = PCCountedController::deallocs;
+        {
+            QOAutoreleasePool events;
+            switch (c.event) {
+            case kClickOutside:
+                QOApp->sendEvent(rvtabletest::MouseDownIn(anchor.get(), {380, 280}));
+                break;
+            case kEscape:
+                popover->_window()->makeKeyWindow();
+                QOApp->sendEvent(rvtabletest::KeyDown(0x1B, 0, popover->_window()));
+                break;
+            case kDeactivate:
+                QOApp->deactivate();
+                break;
+            }
+            EXPECT_EQ(popover->isShown(), !c.closes) << c.what;
+            EXPECT_EQ(PCCountedController::deallocs, deallocs) << c.what << ": gone inside the close";
+            if (c.event == kClickOutside)
+                EXPECT_EQ(anchor->downs, c.closes ? 0 : 1) << c.what << ": the click went on";
+        }
+        EXPECT_EQ(PCCountedController::deallocs, deallocs + (c.closes ? 1 : 0)) << c.what;
+        EXPECT_EQ(weak.Lock() == nullptr, c.closes) << c.what;
+        const std::vector<std::string> heard =
+            c.closes
+                ? std::vector<std::string>{"QOPopoverWillCloseNotification", "QOPopoverDidCloseNotification"}
+                : std::vector<std::string>{};
+        EXPECT_EQ(counter->heard, heard) << c.what;
+        if (!c.closes) {
+            QOAutoreleasePool drain;
+            weak.Lock()->closePopover();
+        }
+        { QOAutoreleasePool drain; }
+        EXPECT_EQ(weak.Lock(), nullptr) << c.what;
+        QONotificationCenter::defaultCenter()->removeObserver(counter.get());
+        window->makeKeyAndOrderFront(nullptr);
+    }
 }
 
 // Records the edges it is asked to show on.

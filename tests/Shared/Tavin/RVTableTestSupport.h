@@ -1,6 +1,6 @@
 // What the tests of the library's table, outline and view helpers share: holders of new objects,
-// windows and views, strings, the natural width of a text in a column's cell, and a mouse-down at
-// a point of a view.
+// windows and views, strings, the natural width of a text in a column's cell, a mouse-down at a
+// point of a view and a key-down for a window.
 #pragma once
 
 #include "Platform/Object/QOString.h"
@@ -58,6 +58,16 @@ inline QOEvent* MouseDownIn(QOView* view, QOPoint point) {
     return QOEvent::
         mouseEventWithType_location_modifierFlags_timestamp_windowNumber_context_eventNumber_clickCount_pressure(
             QOEventTypeLeftMouseDown, inWindow, 0, 0, window, nullptr, 0, 1, 1);
+}
+
+// A key-down of one character (typed and ignoring modifiers alike) for the window.
+inline QOEvent* KeyDown(char16_t c, QOEventModifierFlags flags = 0, QOWindow* window = nullptr,
+                        bool repeat = false) {
+    QOString* s = QOString::stringWithCharacters(&c, 1);
+    return QOEvent::
+        keyEventWithType_location_modifierFlags_timestamp_windowNumber_context_characters_charactersIgnoringModifiers_isARepeat_keyCode(
+            QOEventTypeKeyDown, QOZeroPoint, flags, 0, window ? window->windowNumber() : 0, nullptr, s, s,
+            repeat, 0);
 }
 
 } // namespace rvtabletest

@@ -281,11 +281,13 @@ TEST_F(ImagesTest, RotationByWholeTurnsIsNoneAndOtherAnglesStayInside) {
     const Picture tilted = Rotated(wide.get(), rect, 45);
     EXPECT_FALSE(tilted.SameAs(straight));
     EXPECT_GT(tilted.At(20, 20).a, 0);
-    for (size_t y = 0; y < 40; ++y)
-        for (size_t x = 0; x < 40; ++x)
+    for (size_t y = 0; y < 40; ++y) {
+        for (size_t x = 0; x < 40; ++x) {
             if (x < 4 || x >= 36 || y < 4 || y >= 36) {
                 ASSERT_EQ(tilted.At(x, y).a, 0) << x << "," << y;
             }
+        }
+    }
 
     // Nothing to draw into or with.
     EXPECT_TRUE(Rotated(wide.get(), {{4, 4}, {0, 32}}, 45).IsClear());

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -74,28 +75,117 @@ TEST_F(TitleAndValueViewTest, MadeInCodeItHasItsPartsAndASeparator) {
     EXPECT_NE(row->internalConstraints(), nullptr);
 }
 
-TEST_F(TitleAndValueViewTest, TitleWidthCap) {
+// Where an attribute of a view stands after solving, in the window's content and measured as
+// the constraints measure it: x from the left, y from the top down.
+double SolvedValue(QOView* view, QOLayoutAttribute attribute) {
+    const QORect r = view->convertRect_toView(view->bounds(), nullptr);
+    const double height = view->window()->contentView()->frame().size.height;
+    const double top = height - QORectGetMaxY(r), bottom = height - QORectGetMinY(r);
+    switch (attribute) {
+    case QOLayoutAttributeLeft:
+    case QOLayoutAttributeLeading:
+        return QORectGetMinX(r);
+    case QOLayoutAttributeRight:
+    case QOLayoutAttributeTrailing:
+        return QORectGetMaxX(r);
+    case QOLayoutAttributeWidth:
+        return r.size.width;
+    case QOLayoutAttributeHeight:
+        return r.size.height;
+    case QOLayoutAttributeTop:
+        return top;
+    case QOLayoutAttributeBottom:
+        return bottom;
+    case QOLayoutAttributeFirstBaseline:
+        return top + view->firstBaselineOffsetFromTop();
+    case QOLayoutAttributeLastBaseline:
+        return bottom - view->lastBaselineOffsetFromBottom();
+    default:
+        ADD_FAILURE() << "attribute " << attribute;
+        return 0;
+    }
+}
+
+// Every constraint of the list holds in the solved frames, within a point: frames are placed on
+// whole points, and a baseline constraint relates two of them.
+void ExpectFramesSatisfy(QOArray* constraints, const char* what) {
+    ASSERT_NE(constraints, nullptr) << what;
+    for (QOUInteger i = 0; i < constraints->count(); ++i) {
+        auto* c = static_cast<QOLayoutConstraint*>(constraints->objectAtIndex(i));
+        ASSERT_TRUE(c->isActive()) << what;
+        const double first = SolvedValue(static_cast<QOView*>(c->firstItem()), c->firstAttribute());
+        const double second =
+            c->secondItem() ? SolvedValue(static_cast<QOView*>(c->secondItem()), c->secondAttribute()) : 0;
+        const double rhs = c->multiplier() * second + c->constant();
+        switch (c->relation()) {
+        case QOLayoutRelationEqual:
+            EXPECT_NEAR(first, rhs, 1.0) << what << ": " << c->description()->utf8();
+            break;
+        case QOLayoutRelationLessThanOrEqual:
+            EXPECT_LE(first, rhs + 1.0) << what << ": " << c->description()->utf8();
+            break;
+        case QOLayoutRelationGreaterThanOrEqual:
+            EXPECT_GE(first, rhs - 1.0) << what << ": " << c->description()->utf8();
+            break;
+        }
+    }
+}
+
+// The solved frames with a cap of 0.1 (too small: no width constraint) and 0.4 (40 % of the
+// row), for a text value (placed by its baselines) and an image value (by its edges).
+TEST_F(TitleAndValueViewTest, SolvedFramesMeetTheConstraints) {
     struct Case {
         double fraction;
         bool capped;
+        bool textValue;
     };
-    const Case cases[] = {{0.1, false}, {0.05, false}, {0.4, true}};
+    const Case cases[] = {
+        {0.1, false, true}, {0.4, true, true}, {0.1, false, false}, {0.4, true, false}, {0.05, false, true}};
     for (const Case& c : cases) {
+        const std::string what =
+            std::string(c.textValue ? "text" : "image") + " value, cap " + std::to_string(c.fraction);
         row->setMaxTitleWidthPercentage(c.fraction);
-        row->setValueView(TextValue("Value").get());
+        TQORef<QOView> value;
+        if (c.textValue) {
+            value = TextValue("Value");
+        } else {
+            TQORef<QOImageView> image = rvtabletest::MakeView<QOImageView>({{0, 0}, {32, 32}});
+            image->setTranslatesAutoresizingMaskIntoConstraints(false);
+            image->heightAnchor()->constraintEqualToConstant(32)->setActive(true);
+            value = image;
+        }
+        row->setValueView(value.get());
+        row->setValueViewTopInset(2);
+        row->setValueViewBottomInset(3);
         row->setTitleAndValueGap(6);
         Solve();
         RV_TTextField* title = row->titleField();
-        EXPECT_EQ(HasTitleWidthCap(row->internalConstraints(), title), c.capped) << c.fraction;
-        const double natural = title->intrinsicContentSize().width;
-        ASSERT_GT(natural, kRowWidth * 0.4);
+        EXPECT_EQ(HasTitleWidthCap(row->internalConstraints(), title), c.capped) << what;
+        ExpectFramesSatisfy(row->internalConstraints(), what.c_str());
+
+        // Horizontally: the title from the leading edge, capped or at least 40 % wide, the value
+        // after the gap up to the trailing edge.
+        ASSERT_GT(title->intrinsicContentSize().width, kRowWidth * 0.4);
         if (c.capped)
-            EXPECT_NEAR(title->frame().size.width, kRowWidth * c.fraction, 0.5) << c.fraction;
+            EXPECT_NEAR(title->frame().size.width, kRowWidth * c.fraction, 0.5) << what;
         else
-            EXPECT_GE(title->frame().size.width, kRowWidth * 0.4) << c.fraction;
-        EXPECT_NEAR(title->frame().origin.x, 0, 0.5);
-        EXPECT_NEAR(row->valueView()->frame().origin.x, QORectGetMaxX(title->frame()) + 6, 0.5) << c.fraction;
-        EXPECT_NEAR(QORectGetMaxX(row->valueView()->frame()), kRowWidth, 0.5) << c.fraction;
+            EXPECT_GE(title->frame().size.width, kRowWidth * 0.4) << what;
+        EXPECT_NEAR(title->frame().origin.x, 0, 0.5) << what;
+        EXPECT_NEAR(value->frame().origin.x, QORectGetMaxX(title->frame()) + 6, 0.5) << what;
+        EXPECT_NEAR(QORectGetMaxX(value->frame()), kRowWidth, 0.5) << what;
+        // Vertically: the row is as tall as its margins and the value make it, the title on the
+        // value's first baseline.
+        const double valueSpan = c.textValue ? SolvedValue(value.get(), QOLayoutAttributeLastBaseline) -
+                                                   SolvedValue(value.get(), QOLayoutAttributeFirstBaseline)
+                                             : 32;
+        EXPECT_NEAR(row->frame().size.height, row->topMargin() + valueSpan + row->bottomMargin(), 1.0)
+            << what;
+        EXPECT_NEAR(SolvedValue(title, QOLayoutAttributeFirstBaseline),
+                    SolvedValue(value.get(), QOLayoutAttributeFirstBaseline), 1.0)
+            << what;
+        EXPECT_NEAR(SolvedValue(row.get(), QOLayoutAttributeTop),
+                    SolvedValue(window->contentView(), QOLayoutAttributeTop), 0.5)
+            << what;
     }
 }
 
