@@ -906,8 +906,6 @@ void QOView::drawLayer_inContext(QOLayer*, GXContextRef context) {
     drawRect(fBounds);
 }
 
-// A view's own layer follows the view at once: its changes animate only inside an animation group
-// that allows implicit animation (then the layer takes the group's duration and timing).
 bool QOView::layer_shouldInheritContentsScale_fromWindow(QOLayer*, double, QOWindow*) {
     return true;
 }
@@ -960,6 +958,8 @@ void QOViewLayerDidEnterTree(QOLayer* layer) {
     }
 }
 
+// A view's own layer follows the view at once: its changes animate only inside an animation group
+// that allows implicit animation (then the layer takes the group's duration and timing).
 QOObject* QOView::actionForLayer_forKey(QOLayer*, const QOString*) {
     if (QOAnimationContext::groupingDepth() > 0 &&
         QOAnimationContext::currentContext()->allowsImplicitAnimation())

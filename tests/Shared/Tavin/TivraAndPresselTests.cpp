@@ -226,7 +226,6 @@ TEST_F(TivraTest, TheBarViewControllerIsAHorizontalStackAndHearsTheStandInStrip)
     bar->_dismiss();
     EXPECT_EQ(gLog, (std::vector<std::string>{"will appear", "will disappear", "did disappear"}));
 
-    RemoveAllArrangedSubviewsFromStackView(stack);
     auto a = MakeView(QOMakeRect(0, 0, 5, 5));
     auto b = MakeView(QOMakeRect(0, 0, 5, 5));
     stack->addArrangedSubview(a.get());
