@@ -1,5 +1,6 @@
 #include "Browser/RVRovanViewGutsController.h"
 
+#include "Browser/DataSource/TDatePropertyGroupManager.h"
 #include "Browser/RV_TStandardViewSettings.h"
 #include "Browser/RV_TViewOptionsSettingsController.h"
 #include "ItemInfo/TBaseFormatter.h"
@@ -13,6 +14,7 @@
 #include "Platform/RunLoop/QODispatch.h"
 #include "Platform/Toolkit/QOApplication.h"
 #include "Shared/CallOnMainThread.h"
+#include "Shared/RV_TMidnightTimer.h"
 #include "Shared/TOpenContainerManager.h"
 #include "Shared/TRunAfter.h"
 #include "Shared/TThread.h"
@@ -39,6 +41,12 @@ int64_t gSetUpCount = 0;
 
 std::atomic<bool (*)()> gInsideRovanProcessCheck{nullptr};
 
+// The process's midnight timer, from set-up to tear-down (main thread).
+TQORef<RV_TMidnightTimer>& MidnightTimer() {
+    static auto* const sTimer = new TQORef<RV_TMidnightTimer>;
+    return *sTimer;
+}
+
 bool RunningInsideRovanProcess() {
     if (bool (*check)() = gInsideRovanProcessCheck.load()) return check();
     return InsideRovanProcess();
@@ -58,7 +66,13 @@ void SetUpServices() {
     TMainEventHandler::SetUpNodeEventHandling();
     // Task progress handling.
     TRENodeFactory::Initialize();
-    // Query alias nodes, node resolver, bookmark creator; then the rest above.
+    // Query alias nodes, node resolver, bookmark creator; the undo manager.
+    TAutoRef<RV_TMidnightTimer*> timer(new RV_TMidnightTimer);
+    timer->init();
+    MidnightTimer() = timer.get();
+    // The date groups start from the day the timer has just recorded.
+    TDatePropertyGroupManager::ReinitializeManagers();
+    // Then the rest above.
 }
 
 // The services go down in the reverse dependency order, inside two nested autorelease pools.
@@ -68,8 +82,12 @@ void TearDownServices() {
         QOAutoreleasePool inner;
         // Cloud account monitor, plug-ins.
         TOpenContainerManager::Finalize();
-        // The ask-and-move event handler, URL resolver, midnight timer, undo manager, task
-        // progress handling, drop operations.
+        // The ask-and-move event handler, URL resolver.
+        if (MidnightTimer()) {
+            MidnightTimer()->aboutToTearDown();
+            MidnightTimer() = nullptr;
+        }
+        // Undo manager, task progress handling, drop operations.
         TThread::CancelPendingThreads();
         // Icon fetcher, thumbnail and item-information caches, sidebar, query alias nodes,
         // applications node, tag containers, find folders, bookmark creator.

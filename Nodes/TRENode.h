@@ -26,11 +26,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <optional>
 #include <vector>
 
 struct MEDesc;
 class TCustomNode;
+class TRENodeVector;
 
 class TRENode {
 public:
@@ -222,6 +224,18 @@ public:
     TRENode GetNodeKeyNode() const;
     TRENode GetOriginalNodeForReplica() const;
 
+    // -- Aliases and replicas.
+    // The library's resolution of an alias or link into `out` (nil unless it succeeds); the
+    // wireless-sharing node is never resolved (-8064), a share point always allows interaction.
+    OSStatus CopyFromAlias(bool allowUserInteraction, bool flag, NodeRequestRef request,
+                           NodeRequestOptions options, TRENode& out) const;
+    // The target when it is already known (no resolution is started), and the status.
+    std::pair<TRENode, OSStatus> GetAliasTargetIfResolved() const;
+    // The replicas of this node, in the library's order.
+    TRENodeVector NodeReplicas() const;
+    // A new replica carrying the data (whose layout is the library's).
+    TRENode CreateNewReplica(const void* data) const;
+
     // -- Volumes.
     // The other volumes of the factory's list on this node's physical device (not disk images).
     std::vector<TRENode> GetOtherVolumesOnSameDevice() const;
@@ -301,6 +315,19 @@ public:
     TString GetLabelString() const;
     static TString LabelStringForColorIndex(int16_t index);
 
+    // -- Tags. Reads pass the library's status on.
+    // The tag attribute dictionaries ('ftat') with the colour label folded in (null on failure).
+    std::pair<TRef<KFArrayRef>, OSStatus> RovanTagsAndAttributesWithLabelIndex(int labelIndex,
+                                                                               bool withoutRequest) const;
+    // The same with the node's own label; reads without a request off the main thread.
+    std::pair<TRef<KFArrayRef>, OSStatus> RovanTagsAndAttributes(bool withoutRequest) const;
+    // The tag names, in order (an entry without a name string gives the empty string).
+    std::pair<std::vector<TString>, OSStatus> RovanTags(bool withoutRequest) const;
+    // The colours (1 to 7) of the last coloured tags, at most `maximum`, in the item's order; the
+    // label alone when the tags cannot be read.
+    std::vector<int16_t> GetLabelIndexes(bool withoutRequest, size_t maximum) const;
+    // The favourite positions of the item's tags as bits; positions of 64 and above are left out.
+    uint64_t GetFavoriteTagIndexes(bool withoutRequest) const;
     // -- Visibility, capabilities and permissions (TRENodeCapabilities.cpp). Every predicate is
     // false for the nil node and when a read fails.
     // Whether the preview service might show the item.

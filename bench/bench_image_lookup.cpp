@@ -1,6 +1,7 @@
 // Images by name: a bundle's image resource and a symbol image, each the first time (decoded or
 // looked up in the theme and made) and later (answered from the cache as a copy), against what a
 // cached icon of the graphics layer costs (its peer: the icon services' cached image).
+#include "BenchIconPeer.h"
 #include "BenchSupport.h"
 
 #include "Platform/Graphics/PVIcon.h"
@@ -67,19 +68,8 @@ void BM_SymbolImageLater(benchmark::State& state) {
 }
 BENCHMARK(BM_SymbolImageLater);
 
-// The peer: the icon services' cached image of an icon already rendered.
 void BM_PeerCachedIcon(benchmark::State& state) {
-    PVIcon* icon = (new PVIcon)->initWithContentType("text/plain");
-    {
-        QOAutoreleasePool pool;
-        icon->preparedImageForImageDescriptor(PVImageDescriptor::descriptorWithSize_scale({16, 16}, 2));
-    }
-    for (auto _ : state) {
-        QOAutoreleasePool pool;
-        benchmark::DoNotOptimize(
-            icon->imageForImageDescriptor(PVImageDescriptor::descriptorWithSize_scale({16, 16}, 2)));
-    }
-    icon->release();
+    rovanbench::CachedIconPeer(state);
 }
 BENCHMARK(BM_PeerCachedIcon);
 

@@ -2,6 +2,7 @@
 // ImageWithGSSymbolID and IconImageForType (a named type and an icon-services type), each the
 // first time and later, against what a cached icon of the graphics layer costs (its peer: the
 // icon services' cached image of an icon already rendered).
+#include "BenchIconPeer.h"
 #include "BenchSupport.h"
 
 #include "ItemInfo/StPVIconFetcherHelper.h"
@@ -85,17 +86,7 @@ void BM_IconImageForTypeServicesFirst(benchmark::State& state) {
 BENCHMARK(BM_IconImageForTypeServicesFirst)->Iterations(50);
 
 void BM_PeerCachedIcon(benchmark::State& state) {
-    PVIcon* icon = (new PVIcon)->initWithContentType("text/plain");
-    {
-        QOAutoreleasePool pool;
-        icon->preparedImageForImageDescriptor(PVImageDescriptor::descriptorWithSize_scale({16, 16}, 2));
-    }
-    for (auto _ : state) {
-        QOAutoreleasePool pool;
-        benchmark::DoNotOptimize(
-            icon->imageForImageDescriptor(PVImageDescriptor::descriptorWithSize_scale({16, 16}, 2)));
-    }
-    icon->release();
+    rovanbench::CachedIconPeer(state);
 }
 BENCHMARK(BM_PeerCachedIcon);
 

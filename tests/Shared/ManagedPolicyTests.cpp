@@ -17,31 +17,9 @@
 
 namespace {
 
-using rovantest::prefs::PreferenceStoreFixture;
-
-class ManagedPolicyTest : public PreferenceStoreFixture {
+class ManagedPolicyTest : public rovantest::prefs::ManagedPolicyFixture {
 protected:
-    void SetUp() override {
-        PreferenceStoreFixture::SetUp();
-        TUIPolicyManager::GetPolicyManager().Synchronize();
-    }
-    void TearDown() override {
-        TUIPolicyManager::GetPolicyManager().Synchronize();
-        PreferenceStoreFixture::TearDown();
-    }
-
-    // Writes the library domain's managed file with the given booleans and reads the domain again.
-    void SetManaged(const std::vector<std::pair<std::string, bool>>& values) {
-        const char* dir = std::getenv("ROVAN_MANAGED_DIR");
-        ASSERT_NE(dir, nullptr);
-        std::ofstream out(std::string(dir) + "/com.meridane.rovan.plist", std::ios::trunc);
-        out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n";
-        for (const auto& [key, value] : values)
-            out << "<key>" << key << "</key>" << (value ? "<true/>" : "<false/>") << "\n";
-        out << "</dict>\n</plist>\n";
-        out.close();
-        ReloadFromDisk();
-    }
+    void SetManaged(const std::vector<std::pair<std::string, bool>>& values) { WriteManagedBooleans(values); }
 
     static bool Allowed(const char* selector) { return TUIPolicyManager::IsCommandAllowed(QOSel(selector)); }
 

@@ -3,6 +3,7 @@
 #include "ItemInfo/TBaseFormatter.h"
 #include "Platform/Defaults/QOPreferences.h"
 #include "Shared/RV_TUserDefaults.h"
+#include "Shared/TUIPolicyManager.h"
 #include "support/RunLoopSupport.h"
 
 #include <signal.h>
@@ -14,7 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-
+#include <fstream>
 
 namespace rovantest::prefs {
 
@@ -22,9 +23,8 @@ void PreferenceStoreFixture::SetUp() {
     InitializeFormatter();
     fHome = std::make_unique<TempDir>("rovan-prefstore");
     fConfigHome = fHome->dir("config").string();
-    fEnv = std::make_unique<ScopedEnv>(
-        std::initializer_list<std::pair<const char*, std::string>>{{"XDG_CONFIG_HOME", fConfigHome},
-                                                                   {"ROVAN_MANAGED_DIR", fHome->dir("managed").string()}});
+    fEnv = std::make_unique<ScopedEnv>(std::initializer_list<std::pair<const char*, std::string>>{
+        {"XDG_CONFIG_HOME", fConfigHome}, {"ROVAN_MANAGED_DIR", fHome->dir("managed").string()}});
     QOPreferences::ResetForTesting();
     RV_TUserDefaults::ReattachDomainForTesting();
 }
@@ -48,6 +48,27 @@ void PreferenceStoreFixture::ReloadFromDisk() {
     RV_TUserDefaults::ReattachDomainForTesting();
 }
 
+void PreferenceStoreFixture::WriteManagedBooleans(const std::vector<std::pair<std::string, bool>>& values) {
+    const char* dir = std::getenv("ROVAN_MANAGED_DIR");
+    ASSERT_NE(dir, nullptr);
+    std::ofstream out(std::string(dir) + "/com.meridane.rovan.plist", std::ios::trunc);
+    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n";
+    for (const auto& entry : values)
+        out << "<key>" << entry.first << "</key>" << (entry.second ? "<true/>" : "<false/>") << "\n";
+    out << "</dict>\n</plist>\n";
+    out.close();
+    ReloadFromDisk();
+}
+
+void ManagedPolicyFixture::SetUp() {
+    PreferenceStoreFixture::SetUp();
+    TUIPolicyManager::GetPolicyManager().Synchronize();
+}
+
+void ManagedPolicyFixture::TearDown() {
+    TUIPolicyManager::GetPolicyManager().Synchronize();
+    PreferenceStoreFixture::TearDown();
+}
 
 QOString* Str(const std::string& text) {
     QOString* s = QOString::newWithUTF8(text.data(), text.size());
@@ -67,6 +88,5 @@ NotificationRecorder::NotificationRecorder(const QOString* name, const QOObject*
 NotificationRecorder::~NotificationRecorder() {
     QONotificationCenter::defaultCenter()->removeObserver(fToken);
 }
-
 
 } // namespace rovantest::prefs

@@ -40,6 +40,9 @@ protected:
 
     // Forgets every domain and reads the library's domain again from the same folders.
     void ReloadFromDisk();
+    // Writes the library domain's managed file with the given booleans (replacing what it held)
+    // and reads the domain again.
+    void WriteManagedBooleans(const std::vector<std::pair<std::string, bool>>& values);
 
     const std::string& configHome() const { return fConfigHome; }
 
@@ -50,6 +53,13 @@ private:
     std::unique_ptr<TempDir> fHome;
     std::string fConfigHome;
     std::unique_ptr<ScopedEnv> fEnv;
+};
+
+// A preference fixture whose managed policy is read again at the start and end of each test.
+class ManagedPolicyFixture : public PreferenceStoreFixture {
+protected:
+    void SetUp() override;
+    void TearDown() override;
 };
 
 // An autoreleased string of a text: a new object, never the registry's own.

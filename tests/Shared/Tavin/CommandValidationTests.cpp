@@ -106,25 +106,11 @@ QO_DEFINE_CLASS_META(CVRefusingValidation, RV_TCommandValidation, CVRefusingVali
                      ::qo_detail::InheritTypeID)
 QO_END_CLASS
 
-class CommandValidationTest : public rovantest::prefs::PreferenceStoreFixture {
+class CommandValidationTest : public rovantest::prefs::ManagedPolicyFixture {
 protected:
-    void SetUp() override {
-        PreferenceStoreFixture::SetUp();
-        TUIPolicyManager::GetPolicyManager().Synchronize();
-    }
-    void TearDown() override {
-        TUIPolicyManager::GetPolicyManager().Synchronize();
-        PreferenceStoreFixture::TearDown();
-    }
     // Locks the eject commands through the managed layer.
     void ProhibitEject(bool prohibit) {
-        const char* dir = std::getenv("ROVAN_MANAGED_DIR");
-        ASSERT_NE(dir, nullptr);
-        std::ofstream out(std::string(dir) + "/com.meridane.rovan.plist", std::ios::trunc);
-        out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
-            << "<key>ProhibitEject</key>" << (prohibit ? "<true/>" : "<false/>") << "\n</dict>\n</plist>\n";
-        out.close();
-        ReloadFromDisk();
+        WriteManagedBooleans({{"ProhibitEject", prohibit}});
         TUIPolicyManager::GetPolicyManager().Synchronize();
     }
     static TQORef<QOMenuItem> Item(const char* title, const char* action) {

@@ -199,13 +199,7 @@ protected:
     // Writes the managed lock of the eject commands, and announces the change as the managed
     // preferences do; waits until the menu shows the new state.
     void ProhibitEject(bool prohibit) {
-        const char* dir = std::getenv("ROVAN_MANAGED_DIR");
-        ASSERT_NE(dir, nullptr);
-        std::ofstream out(std::string(dir) + "/com.meridane.rovan.plist", std::ios::trunc);
-        out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
-            << "<key>ProhibitEject</key>" << (prohibit ? "<true/>" : "<false/>") << "\n</dict>\n</plist>\n";
-        out.close();
-        ReloadFromDisk();
+        WriteManagedBooleans({{"ProhibitEject", prohibit}});
         QODistributedNotificationCenter::defaultCenter()->deliverLocally(Str("PTPrefsChanged"), nullptr);
         ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return Enabled()[kEject] == !prohibit; }))
             << "eject prohibited " << prohibit;

@@ -291,8 +291,9 @@ TEST_F(PopoverControllerTest, ScriptedEventsCloseByTheBehaviour) {
             }
             EXPECT_EQ(popover->isShown(), !c.closes) << c.what;
             EXPECT_EQ(PCCountedController::deallocs, deallocs) << c.what << ": gone inside the close";
-            if (c.event == kClickOutside)
+            if (c.event == kClickOutside) {
                 EXPECT_EQ(anchor->downs, c.closes ? 0 : 1) << c.what << ": the click went on";
+            }
         }
         EXPECT_EQ(PCCountedController::deallocs, deallocs + (c.closes ? 1 : 0)) << c.what;
         EXPECT_EQ(weak.Lock() == nullptr, c.closes) << c.what;

@@ -1,0 +1,258 @@
+#include "Nodes/TRENodeOrderedSet.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <utility>
+#include <vector>
+
+namespace {
+constexpr float kMaxLoadFactor = 1.0f;
+
+std::vector<size_t> IndexList(const QOIndexSet* indexes) {
+    std::vector<size_t> list;
+    if (!indexes) return list;
+    list.reserve(indexes->count());
+    for (QOUInteger i : *indexes)
+        list.push_back(i);
+    return list;
+}
+} // namespace
+
+TRENodeOrderedSet::TRENodeOrderedSet() {
+    fIndex.max_load_factor(kMaxLoadFactor);
+}
+
+TRENodeOrderedSet::TRENodeOrderedSet(std::initializer_list<TRENode> nodes) : TRENodeOrderedSet() {
+    Insert(nodes.begin(), nodes.end());
+}
+
+TRENodeOrderedSet::TRENodeOrderedSet(const TRENodeVector& nodes) : TRENodeOrderedSet() {
+    Insert(nodes.begin(), nodes.end());
+}
+
+TRENodeOrderedSet::TRENodeOrderedSet(const TRENodeOrderedSet& other) : TRENodeOrderedSet() {
+    fIndex.reserve(other.fIndex.size());
+    fIndex.insert(other.fIndex.begin(), other.fIndex.end());
+    fNodes = other.fNodes;
+}
+
+TRENodeOrderedSet& TRENodeOrderedSet::operator=(TRENodeOrderedSet&& other) noexcept {
+    if (&other == this) return *this;
+    fIndex = std::move(other.fIndex);
+    fNodes = std::move(other.fNodes);
+    other.fIndex.clear();
+    other.fIndex.max_load_factor(kMaxLoadFactor);
+    other.fNodes.clear();
+    return *this;
+}
+
+TRENodeOrderedSet& TRENodeOrderedSet::operator=(std::initializer_list<TRENode> nodes) {
+    Clear();
+    Insert(nodes.begin(), nodes.end());
+    return *this;
+}
+
+bool TRENodeOrderedSet::Clear() {
+    const bool wasNotEmpty = !fNodes.empty();
+    fIndex.clear();
+    fNodes.clear();
+    return wasNotEmpty;
+}
+
+bool TRENodeOrderedSet::AddNodes(std::initializer_list<TRENode> nodes) {
+    const size_t before = Size();
+    Insert(nodes.begin(), nodes.end());
+    return Size() != before;
+}
+
+void TRENodeOrderedSet::PrepareIndex(size_t count) {
+    if (fIndex.bucket_count() < count) fIndex.rehash(static_cast<size_t>(std::ceil(count / kMaxLoadFactor)));
+}
+
+void TRENodeOrderedSet::Insert(const TRENode* first, const TRENode* last) {
+    if (first == last) return;
+    size_t next = fNodes.size();
+    const size_t count = static_cast<size_t>(last - first);
+    if (count >= 2) {
+        fNodes.reserve(next + count);
+        PrepareIndex(next + count);
+    }
+    for (const TRENode* p = first; p != last; ++p) {
+        if (fIndex.emplace(*p, next).second) {
+            fNodes.push_back(*p);
+            ++next;
+        }
+    }
+}
+
+void TRENodeOrderedSet::Insert(TRENodeVector::const_iterator first, TRENodeVector::const_iterator last) {
+    if (first == last) return;
+    Insert(&*first, &*first + (last - first));
+}
+
+bool TRENodeOrderedSet::InsertNodes(const TRENodeVector& nodes, const QOIndexSet* indexes) {
+    if (nodes.empty()) return false;
+    const std::vector<size_t> given = IndexList(indexes);
+    if (given.size() < nodes.size()) return false; // every node needs its index
+    const size_t size = fNodes.size();
+    if (given.front() == size) {
+        Insert(nodes.begin(), nodes.end());
+        return fNodes.size() != size;
+    }
+
+    // Keep the nodes that are new, with their indexes.
+    TRENodeVector kept;
+    std::vector<size_t> keptIndexes;
+    kept.reserve(nodes.size());
+    keptIndexes.reserve(nodes.size());
+    PrepareIndex(size + nodes.size());
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        if (fIndex.emplace(nodes[i], kNotFound).second) {
+            kept.push_back(nodes[i]);
+            keptIndexes.push_back(given[i]);
+        }
+    }
+    if (kept.empty()) return false;
+    const size_t newSize = size + kept.size();
+    // The indexes are increasing; the last must lie inside the grown sequence, or the insertion
+    // would leave an empty slot. Such a request is refused whole.
+    if (keptIndexes.back() >= newSize) {
+        for (const TRENode& node : kept)
+            fIndex.erase(node);
+        return false;
+    }
+
+    // Positions below the first index keep their nodes; from there on the targets take the new
+    // nodes in order and the other positions the old nodes in order.
+    const size_t firstIndex = keptIndexes.front();
+    TRENodeVector tail(fNodes.begin() + static_cast<ptrdiff_t>(firstIndex), fNodes.end());
+    fNodes.resize(newSize);
+    size_t nextNew = 0, nextOld = 0;
+    for (size_t p = firstIndex; p < newSize; ++p) {
+        if (nextNew < keptIndexes.size() && keptIndexes[nextNew] == p)
+            fNodes[p] = std::move(kept[nextNew++]);
+        else
+            fNodes[p] = std::move(tail[nextOld++]);
+    }
+    UpdateIndexes({firstIndex, newSize - firstIndex});
+    return true;
+}
+
+bool TRENodeOrderedSet::MoveNodes(const TRENodeVector& nodes, const QOIndexSet* indexes) {
+    const size_t size = fNodes.size();
+    if (size < 2 || nodes.empty()) return false;
+    const std::vector<size_t> given = IndexList(indexes);
+
+    std::unordered_map<TRENode, size_t> moves; // node -> target position
+    std::map<size_t, TRENode> targets;         // target position -> node
+    size_t low = size, high = 0;
+    for (size_t i = 0; i < given.size() && i < nodes.size(); ++i) {
+        const TRENode& node = nodes[i];
+        const size_t to = given[i];
+        const auto found = fIndex.find(node);
+        if (found == fIndex.end() || found->second == to || to >= size) continue;
+        // Two nodes cannot end at one position: the later request for a taken target is ignored
+        // (honouring it would leave another position empty).
+        const auto taken = targets.find(to);
+        if (taken != targets.end() && !(taken->second == node)) continue;
+        const auto earlier = moves.find(node);
+        if (earlier != moves.end()) {
+            targets.erase(earlier->second);
+            earlier->second = to;
+        } else {
+            moves.emplace(node, to);
+        }
+        targets[to] = node;
+        low = std::min({low, found->second, to});
+        high = std::max({high, found->second, to});
+    }
+    if (moves.empty()) return false;
+
+    if (moves.size() == 1) {
+        const size_t from = fIndex[moves.begin()->first];
+        const size_t to = moves.begin()->second;
+        const size_t distance = from < to ? to - from : from - to;
+        if (distance == 1) {
+            std::swap(fNodes[from], fNodes[to]);
+        } else {
+            TRENode moving = std::move(fNodes[from]);
+            if (from < to)
+                std::move(fNodes.begin() + from + 1, fNodes.begin() + to + 1, fNodes.begin() + from);
+            else
+                std::move_backward(fNodes.begin() + to, fNodes.begin() + from, fNodes.begin() + from + 1);
+            fNodes[to] = std::move(moving);
+        }
+        UpdateIndexes({std::min(from, to), distance + 1});
+        return true;
+    }
+
+    TRENodeVector moved(fNodes.size());
+    std::copy(fNodes.begin(), fNodes.begin() + low, moved.begin());
+    std::copy(fNodes.begin() + high + 1, fNodes.end(), moved.begin() + high + 1);
+    size_t nextFree = low;
+    for (size_t p = low; p <= high; ++p) {
+        const auto move = moves.find(fNodes[p]);
+        if (move != moves.end()) {
+            moved[move->second] = fNodes[p];
+            continue;
+        }
+        while (targets.count(nextFree))
+            ++nextFree;
+        moved[nextFree++] = fNodes[p];
+    }
+    fNodes = std::move(moved);
+    UpdateIndexes({low, high - low + 1});
+    return true;
+}
+
+bool TRENodeOrderedSet::RemoveNodes(std::initializer_list<TRENode> nodes) {
+    return RemoveNodes(std::unordered_set<TRENode>(nodes.begin(), nodes.end()));
+}
+
+bool TRENodeOrderedSet::RemoveNodes(const TRENodeVector& nodes) {
+    return RemoveNodes(std::unordered_set<TRENode>(nodes.begin(), nodes.end()));
+}
+
+bool TRENodeOrderedSet::RemoveNodes(const std::unordered_set<TRENode>& nodes) {
+    if (nodes.empty()) return false;
+    return Remove_If([&nodes](const TRENode& node) { return nodes.count(node) != 0; });
+}
+
+bool TRENodeOrderedSet::Remove_If(const std::function<bool(const TRENode&)>& test) {
+    const size_t size = fNodes.size();
+    size_t lowest = size;
+    size_t write = 0;
+    for (size_t read = 0; read < size; ++read) {
+        if (test(fNodes[read])) {
+            fIndex.erase(fNodes[read]);
+            lowest = std::min(lowest, read);
+            continue;
+        }
+        if (write != read) fNodes[write] = std::move(fNodes[read]);
+        ++write;
+    }
+    fNodes.resize(write);
+    if (lowest < write) UpdateIndexes({lowest, write - lowest});
+    return write != size;
+}
+
+void TRENodeOrderedSet::UpdateIndexes(QORange range) {
+    if (range.length == 0 || range.location + range.length > fNodes.size()) return;
+    for (size_t p = range.location; p < range.location + range.length; ++p)
+        fIndex[fNodes[p]] = p;
+}
+
+void TRENodeOrderedSet::Reserve(size_t n) {
+    PrepareIndex(n);
+    fNodes.reserve(n);
+}
+
+size_t TRENodeOrderedSet::IndexForNode(const TRENode& node) const {
+    const auto found = fIndex.find(node);
+    return found == fIndex.end() ? kNotFound : found->second;
+}
+
+const TRENode& TRENodeOrderedSet::NodeAtIndex(size_t index) const {
+    return index < fNodes.size() ? fNodes[index] : TRENode::kNilNode;
+}

@@ -1,0 +1,71 @@
+// TRENodeOrderedSet: an ordered sequence of distinct nodes that also answers, in constant time,
+// at which position a node stands. The list and table views keep one per shown container and
+// apply the insertions, moves and removals the data source reports with index sets; the icon
+// fetcher and the drag source use it as an insertion-ordered set without duplicates.
+//
+// Invariant after every public operation: no node occurs twice, the map holds exactly the nodes
+// of the sequence, and IndexForNode(NodeAtIndex(i)) == i. One owner serialises its use.
+#pragma once
+
+#include "Nodes/TRENodeVector.h"
+#include "Platform/Object/QOGeometry.h"
+#include "Platform/Object/QOIndexSet.h"
+
+#include <cstddef>
+#include <functional>
+#include <initializer_list>
+#include <unordered_map>
+#include <unordered_set>
+
+class TRENodeOrderedSet {
+public:
+    // The position of a node that is not in the set.
+    static constexpr size_t kNotFound = static_cast<size_t>(kQONotFound);
+
+    TRENodeOrderedSet();
+    TRENodeOrderedSet(std::initializer_list<TRENode> nodes);
+    explicit TRENodeOrderedSet(const TRENodeVector& nodes);
+    TRENodeOrderedSet(const TRENodeOrderedSet& other);
+    TRENodeOrderedSet& operator=(TRENodeOrderedSet&& other) noexcept;
+    TRENodeOrderedSet& operator=(std::initializer_list<TRENode> nodes);
+
+    // Empties the set; true when it was not empty.
+    bool Clear();
+    // Appends the nodes not yet present; true when the size changed.
+    bool AddNodes(std::initializer_list<TRENode> nodes);
+    // Appends the nodes of the range not yet present, in order; the first occurrence wins.
+    void Insert(const TRENode* first, const TRENode* last);
+    void Insert(TRENodeVector::const_iterator first, TRENodeVector::const_iterator last);
+    // Inserts the i-th node at the i-th index of the set (positions after the insertion). A node
+    // already present, or repeated in the list, is dropped together with its index. True when
+    // the size changed. Indexes that would leave a gap change nothing and answer false.
+    bool InsertNodes(const TRENodeVector& nodes, const QOIndexSet* indexes);
+    // Moves the i-th node to the i-th index (its position after the move). Nodes not in the set,
+    // nodes already in place and indexes outside the set are ignored; true when anything moved.
+    bool MoveNodes(const TRENodeVector& nodes, const QOIndexSet* indexes);
+    bool RemoveNodes(std::initializer_list<TRENode> nodes);
+    bool RemoveNodes(const TRENodeVector& nodes);
+    bool RemoveNodes(const std::unordered_set<TRENode>& nodes);
+    // Removes every node the test accepts, keeping the order of the rest; true when the size
+    // changed.
+    bool Remove_If(const std::function<bool(const TRENode&)>& test);
+    // Renumbers the positions of the range; nothing for an empty range or one that ends beyond
+    // the size.
+    void UpdateIndexes(QORange range);
+    void Reserve(size_t n);
+
+    size_t IndexForNode(const TRENode& node) const;
+    // The node at the position, or TRENode::kNilNode past the end.
+    const TRENode& NodeAtIndex(size_t index) const;
+    bool ContainsNode(const TRENode& node) const { return fIndex.count(node) != 0; }
+    size_t Size() const { return fNodes.size(); }
+    bool Empty() const { return fNodes.empty(); }
+    const TRENodeVector& Nodes() const { return fNodes; }
+
+private:
+    // Rehashes the map when it has fewer buckets than `count` entries need.
+    void PrepareIndex(size_t count);
+
+    std::unordered_map<TRENode, size_t> fIndex;
+    TRENodeVector fNodes;
+};

@@ -1,0 +1,54 @@
+// Alias resolution and replicas of the node handle.
+#include "Nodes/TRENode.h"
+#include "Nodes/TRENodeVector.h"
+
+#include <vector>
+
+OSStatus TRENode::CopyFromAlias(bool allowUserInteraction, bool flag, NodeRequestRef request,
+                                NodeRequestOptions options, TRENode& out) const {
+    if (NodeIsAll(kNodeIsWirelessSharing)) {
+        out = TRENode();
+        return kNodeNotResolvableErr;
+    }
+    if (NodeIsAll(kNodeIsSharePoint)) allowUserInteraction = true;
+    out = TRENode();
+    NodeRef target = nullptr;
+    const OSStatus status =
+        NodeCopyFromAlias(fNodeRef, allowUserInteraction, flag, &target, request, options);
+    if (status == kNodeNoErr)
+        out = TRENode(target, false);
+    else if (target)
+        DisposeNode(target);
+    return status;
+}
+
+std::pair<TRENode, OSStatus> TRENode::GetAliasTargetIfResolved() const {
+    TRENode target;
+    const OSStatus status = CopyFromAlias(false, true, nullptr, 0x40000000, target);
+    return {target, status};
+}
+
+TRENodeVector TRENode::NodeReplicas() const {
+    uint32_t count = 0;
+    if (NodeCopyReplicaNodes(fNodeRef, &count, nullptr) != kNodeNoErr || count == 0) return {};
+    std::vector<NodeRef> buffer;
+    OSStatus status;
+    uint32_t room;
+    do {
+        room = count;
+        buffer.assign(room, nullptr);
+        status = NodeCopyReplicaNodes(fNodeRef, &count, buffer.data());
+    } while (status == kNodeBufferTooSmallErr);
+    if (status != kNodeNoErr) return {};
+    TRENodeVector replicas;
+    const uint32_t taken = count < room ? count : room;
+    for (uint32_t i = 0; i < taken; ++i)
+        replicas.emplace_back(buffer[i], false);
+    return replicas;
+}
+
+TRENode TRENode::CreateNewReplica(const void* data) const {
+    NodeRef replica = nullptr;
+    if (NodeCreateNewReplicaNode(fNodeRef, data, &replica) != kNodeNoErr) return TRENode();
+    return TRENode(replica, false);
+}

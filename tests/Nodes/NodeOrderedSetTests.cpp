@@ -1,0 +1,122 @@
+// Node ordered sets: appends without duplicates, insertions and moves at index sets, removals,
+// and the position map staying in step with the sequence after each of them.
+#include "Nodes/TRENodeOrderedSet.h"
+#include "tests/Nodes/NodeTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace nodetest;
+
+namespace {
+
+class NodeOrderedSets : public ::testing::Test {
+protected:
+    // An index set of the listed positions (autoreleased into the test's pool).
+    static QOIndexSet* Indexes(std::initializer_list<QOUInteger> positions) {
+        QOMutableIndexSet* set = QOMutableIndexSet::indexSet();
+        for (QOUInteger p : positions)
+            set->addIndex(p);
+        return set;
+    }
+    // The sequence is the expected one and every node's position answers its place.
+    static void ExpectSequence(const TRENodeOrderedSet& set, const TRENodeVector& expected) {
+        ASSERT_EQ(set.Nodes(), expected);
+        for (size_t i = 0; i < expected.size(); ++i)
+            EXPECT_EQ(set.IndexForNode(expected[i]), i) << "position " << i;
+    }
+
+    QOAutoreleasePool pool;
+    const TRENode a = VirtualNode("a"), b = VirtualNode("b"), c = VirtualNode("c"), d = VirtualNode("d"),
+                  e = VirtualNode("e");
+};
+
+TEST_F(NodeOrderedSets, AppendingKeepsTheFirstOccurrenceAndLookupsAnswerNotFoundOrNil) {
+    TRENodeOrderedSet set;
+    const TRENodeVector nodes{a, b, a, c};
+    set.Insert(nodes.begin(), nodes.end());
+    ExpectSequence(set, {a, b, c});
+    EXPECT_FALSE(set.AddNodes({b, c}));
+    EXPECT_TRUE(set.AddNodes({d}));
+    EXPECT_EQ(set.IndexForNode(e), size_t(0x7fffffffffffffff));
+    EXPECT_FALSE(set.ContainsNode(e));
+    EXPECT_EQ(set.NodeAtIndex(set.Size()), TRENode::kNilNode);
+
+    TRENodeOrderedSet copy(set);
+    TRENodeOrderedSet moved;
+    moved = std::move(set);
+    EXPECT_TRUE(set.Empty());
+    ExpectSequence(copy, {a, b, c, d});
+    ExpectSequence(moved, {a, b, c, d});
+    EXPECT_TRUE(moved.Clear());
+    EXPECT_FALSE(moved.Clear());
+}
+
+TEST_F(NodeOrderedSets, InsertingAtIndexSets) {
+    struct Case {
+        const char* what;
+        TRENodeVector start, nodes;
+        std::initializer_list<QOUInteger> indexes;
+        bool changed;
+        TRENodeVector expected;
+    };
+    const Case cases[] = {
+        {"one in the middle", {a, b}, {c}, {1}, true, {a, c, b}},
+        {"a present node is dropped with its index", {a, b}, {a, c}, {0, 1}, true, {a, c, b}},
+        {"first index at the end appends", {a, b}, {c, d}, {2, 3}, true, {a, b, c, d}},
+        {"two runs", {a, b, c}, {d, e}, {0, 3}, true, {d, a, b, e, c}},
+        {"a repeat in the list is dropped", {a, b}, {c, c}, {0, 1}, true, {c, a, b}},
+        {"only present nodes", {a, b}, {b}, {0}, false, {a, b}},
+        {"no nodes", {a, b}, {}, {}, false, {a, b}},
+        {"an index past the grown end", {a, b}, {c}, {5}, false, {a, b}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        TRENodeOrderedSet set(k.start);
+        EXPECT_EQ(set.InsertNodes(k.nodes, Indexes(k.indexes)), k.changed);
+        ExpectSequence(set, k.expected);
+    }
+}
+
+TEST_F(NodeOrderedSets, MovingToIndexSets) {
+    struct Case {
+        const char* what;
+        TRENodeVector nodes;
+        std::initializer_list<QOUInteger> indexes;
+        bool changed;
+        TRENodeVector expected;
+    };
+    // Each case starts from [a, b, c, d].
+    const Case cases[] = {
+        {"by one swaps", {a}, {1}, true, {b, a, c, d}},
+        {"down by two shifts the rest up", {a}, {2}, true, {b, c, a, d}},
+        {"up by three shifts the rest down", {d}, {0}, true, {d, a, b, c}},
+        {"two nodes exchange ends", {d, a}, {0, 3}, true, {d, b, c, a}},
+        {"two nodes into a window", {c, a}, {0, 2}, true, {c, b, a, d}},
+        {"a node not in the set", {e}, {0}, false, {a, b, c, d}},
+        {"a node already in place", {b}, {1}, false, {a, b, c, d}},
+        {"an index outside the set", {a}, {9}, false, {a, b, c, d}},
+        {"a second node for a taken target is ignored", {a, b}, {3, 3}, true, {b, c, d, a}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        TRENodeOrderedSet set{a, b, c, d};
+        EXPECT_EQ(set.MoveNodes(k.nodes, Indexes(k.indexes)), k.changed);
+        ExpectSequence(set, k.expected);
+    }
+    TRENodeOrderedSet single{a};
+    EXPECT_FALSE(single.MoveNodes({a}, Indexes({0})));
+}
+
+TEST_F(NodeOrderedSets, RemovingRenumbersWhatFollows) {
+    TRENodeOrderedSet set{a, b, c, d};
+    EXPECT_FALSE(set.RemoveNodes(TRENodeVector{}));
+    EXPECT_FALSE(set.RemoveNodes({e}));
+    EXPECT_TRUE(set.RemoveNodes({b}));
+    ExpectSequence(set, {a, c, d});
+    EXPECT_TRUE(set.Remove_If([this](const TRENode& n) { return n == a || n == d; }));
+    ExpectSequence(set, {c});
+    set = {d, c, b};
+    ExpectSequence(set, {d, c, b});
+}
+
+} // namespace
