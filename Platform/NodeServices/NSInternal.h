@@ -522,6 +522,10 @@ private:
         return v;
     }
 };
+
+// The node's inline progress ('inpr', NSInlineProgress.cpp): kNodePropertyNotFoundErr without one.
+// Touches no file system.
+OSStatus ReadInlineProgress(NodeRef node, Value& out);
 OSStatus ReadProperty(NodeRef node, OSType code, NodeRequestRef request, NodeRequestOptions options,
                       Value& out);
 OSStatus WriteProperty(NodeRef node, OSType code, const Value& value, NodeRequestRef request);

@@ -383,6 +383,7 @@ OSStatus ReadProperty(NodeRef node, OSType code, NodeRequestRef request, NodeReq
                       Value& out) {
     out = Value{};
     if (!node) return kNodeInvalidNodeErr;
+    if (code == kNodePropertyInlineProgress) return ReadInlineProgress(node, out);
     switch (node->fType) {
     case NodeType::kRoot:
         if (code == kNodePropertyName)

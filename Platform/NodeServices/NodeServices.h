@@ -318,6 +318,57 @@ OSStatus _NodeDisableQueryResults(NodeRef node);
 OSStatus _NodeEnableQueryResults(NodeRef node);
 
 // ---------------------------------------------------------------------------------------------
+// Inline progress ('inpr'): how far a long operation on an item has come (README "Inline
+// progress"). Kept in memory per node; every change posts a change of 'inpr' (kind 2 for the node,
+// kind 6 for its folder).
+
+// The dictionary's keys.
+inline QOString* const kNodeInlineProgressStateKey = QOSTR("state");                 // int: NodeProgressState
+inline QOString* const kNodeInlineProgressPercentDoneKey = QOSTR("percentDone");     // float 0 to 100
+inline QOString* const kNodeInlineProgressOperationTypeKey = QOSTR("operationType"); // string
+inline QOString* const kNodeInlineProgressCancellableKey = QOSTR("cancellable");     // bool
+inline QOString* const kNodeInlineProgressPausableKey = QOSTR("pausable");           // bool
+inline QOString* const kNodeInlineProgressImageKey = QOSTR("image");                 // image object
+inline QOString* const kNodeInlineProgressDownloadPercentDoneKey = QOSTR("downloadPercentDone");
+inline QOString* const kNodeInlineProgressDownloadTotalSizeKey = QOSTR("downloadTotalSize"); // int64 bytes
+inline QOString* const kNodeInlineProgressDownloadCompletedSizeKey =
+    QOSTR("downloadCompletedSize"); // int64 bytes
+inline QOString* const kNodeInlineProgressUploadPercentDoneKey = QOSTR("uploadPercentDone");
+inline QOString* const kNodeInlineProgressUploadTotalSizeKey = QOSTR("uploadTotalSize");
+inline QOString* const kNodeInlineProgressUploadCompletedSizeKey = QOSTR("uploadCompletedSize");
+inline QOString* const kNodeInlineProgressUserDownloadKey = QOSTR("userDownload"); // bool
+
+// The state entry's values.
+using NodeProgressState = uint32_t;
+enum : NodeProgressState {
+    kNodeProgressStateNone = 0,      // no operation
+    kNodeProgressStatePreparing = 1, // the operation is getting ready (drawn stronger)
+    kNodeProgressStateRunning = 2,   // an ordinary running operation
+    kNodeProgressStateTransfer = 3,  // a cloud transfer: shown with a minimum fill, runs to the end
+};
+
+// The operation type of a transfer to or from the cloud drive.
+inline QOString* const kNodeOperationTypeCloudTransfer = QOSTR("cloudTransfer");
+
+// Runs once when the operation is asked to cancel; on the cancelling thread, under no lock.
+using NodeInlineProgressCancelHandler = std::function<void()>;
+
+// Publishes the start of an operation's progress on the node (replacing any progress there) with
+// an optional cancel handler. The dictionary is copied.
+OSStatus NodeBeginInlineProgress(NodeRef node, KFDictionaryRef progress,
+                                 NodeInlineProgressCancelHandler cancel = {});
+// Replaces the published values, keeping the cancel handler; kNodeNoSuchOperationErr when the node
+// has no progress.
+OSStatus NodeUpdateInlineProgress(NodeRef node, KFDictionaryRef progress);
+// Ends the node's progress: 'inpr' goes (reads as missing, state 0). kNodeNoSuchOperationErr when
+// there was none.
+OSStatus NodeEndInlineProgress(NodeRef node);
+// Runs the node's cancel handler (once) and answers 0; kNodeNoSuchOperationErr when the node has
+// no running operation with a handler, or its handler already ran. The progress stays until the
+// operation ends it.
+OSStatus NodeCancelInlineProgress(NodeRef node);
+
+// ---------------------------------------------------------------------------------------------
 // Servers, file providers (not built yet: kNodeUnimplementedErr, or no value)
 
 OSStatus NodeOpenServer(NodeRef node, NodeRequestRef request, uint32_t options);

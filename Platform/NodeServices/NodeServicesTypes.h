@@ -89,6 +89,7 @@ enum : OSStatus {
     kNodeNotResolvableErr = -8064,    // the node is never resolved as an alias
     kNodeNotAHitErr = -8072,          // the node is not a search result
     kNodeValuePendingErr = -8074,     // the value is being computed; it arrives with a change event
+    kNodeNoSuchOperationErr = -8086,  // the node has no running, cancellable inline-progress operation
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -289,6 +290,7 @@ enum : OSType {
     kNodePropertyCapacity = 'capa',
     kNodePropertyFreeSpace = 'frsp',
     kNodePropertyCloudFlags = 'ubqt',
+    kNodePropertyInlineProgress = 'inpr', // dictionary, kept in memory (README "Inline progress")
     // Dates
     kNodePropertyCreationDate = 'ascd',
     kNodePropertyModificationDate = 'modd',

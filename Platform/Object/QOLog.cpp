@@ -192,7 +192,7 @@ QOLogRef QOLogCreate(std::string_view subsystem, std::string_view category) {
     std::lock_guard<std::mutex> hold(HandlesMutex());
     auto key = std::make_pair(std::string(subsystem), std::string(category));
     auto& slot = Handles()[key];
-    if (!slot) slot.reset(new QOLogHandle{key.first, key.second});
+    if (!slot) slot.reset(new QOLogHandle(key.first, key.second));
     return slot.get();
 }
 
@@ -223,10 +223,26 @@ QOSignpostID QOSignpostIDGenerate(QOLogRef) {
     return id;
 }
 
+bool QOSignpostEnabled(QOLogRef log) {
+    if (!log) log = QOLogDefault();
+    return log->signpostsEnabled.load(std::memory_order_relaxed);
+}
+
+void QOSignpostSetEnabled(QOLogRef log, bool enabled) {
+    if (!log) log = QOLogDefault();
+    log->signpostsEnabled.store(enabled, std::memory_order_relaxed);
+}
+
+QOSignpostID QOSignpostIDMakeWithPointer(QOLogRef, const void* pointer) {
+    const auto id = static_cast<QOSignpostID>(reinterpret_cast<uintptr_t>(pointer));
+    return id == kQOSignpostIDInvalid ? kQOSignpostIDNull : id;
+}
+
 namespace {
 void EmitSignpost(QOLogRef log, QOSignpostType type, QOSignpostID id, std::string_view name,
                   std::string_view message) {
     if (!log) log = QOLogDefault();
+    if (!log->signpostsEnabled.load(std::memory_order_relaxed)) return;
     QOLogRecord record;
     record.subsystem = log->subsystem;
     record.category = log->category;

@@ -9,6 +9,7 @@
 // - Tests install a capturing sink, which then receives every record instead.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -33,8 +34,11 @@ inline constexpr QOSignpostID kQOSignpostIDNull = 0;
 inline constexpr QOSignpostID kQOSignpostIDInvalid = ~uint64_t(0);
 
 struct QOLogHandle {
+    QOLogHandle(std::string sub, std::string cat) : subsystem(std::move(sub)), category(std::move(cat)) {}
     std::string subsystem;
     std::string category;
+    // Whether the handle's signposts are recorded (on when made; QOSignpostSetEnabled).
+    mutable std::atomic<bool> signpostsEnabled{true};
 };
 using QOLogRef = const QOLogHandle*;
 
@@ -81,6 +85,16 @@ void QOSignpostIntervalBegin(QOLogRef log, QOSignpostID id, std::string_view nam
 void QOSignpostIntervalEnd(QOLogRef log, QOSignpostID id, std::string_view name,
                            std::string_view message = {});
 void QOSignpostEvent(QOLogRef log, QOSignpostID id, std::string_view name, std::string_view message = {});
+
+// Whether signposts of `log` are recorded: begin, end and events of a disabled log emit nothing.
+// Every log starts enabled; the switch is per handle (tests turn it off to see a caller skip its
+// intervals).
+bool QOSignpostEnabled(QOLogRef log);
+void QOSignpostSetEnabled(QOLogRef log, bool enabled);
+// An id made from a pointer, stable for the pointer: the same object always answers the same id,
+// so an interval begun by one call can be ended by another that only has the object. A null
+// pointer answers the null id.
+QOSignpostID QOSignpostIDMakeWithPointer(QOLogRef log, const void* pointer);
 
 // A scope that is one signpost interval.
 class QOSignpostInterval {

@@ -582,6 +582,7 @@ void QOLayer::insertSublayerAt(QOLayer* layer, size_t index) {
     fSublayers.insert(fSublayers.begin() + static_cast<std::ptrdiff_t>(index), hold);
     layer->fSuperlayer = this;
     setNeedsLayout();
+    QOViewLayerDidEnterTree(layer);
 }
 
 static size_t IndexOfSublayer(const std::vector<QOStrong<QOLayer>>& list, const QOLayer* layer) {
@@ -636,6 +637,7 @@ void QOLayer::replaceSublayer_with(QOLayer* oldLayer, QOLayer* newLayer) {
     size_t i = IndexOfSublayer(fSublayers, oldLayer);
     oldLayer->fSuperlayer = nullptr;
     fSublayers[i] = holdNew;
+    QOViewLayerDidEnterTree(newLayer);
     newLayer->fSuperlayer = this;
     setNeedsLayout();
 }

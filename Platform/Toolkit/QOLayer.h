@@ -33,6 +33,7 @@ class QOGraphicsContext;
 class QOImage;
 class QOLayer;
 class QOString;
+class QOWindow;
 class GXContext;
 class GXPath;
 
@@ -63,6 +64,16 @@ public:
     }
     // Lays out the layer's sublayers ("layoutSublayersOfLayer:").
     virtual void layoutSublayersOfLayer(QOLayer* layer) { (void)layer; }
+    // Whether a sublayer whose delegate is a view takes the window's backing scale as its
+    // contents scale ("layer:shouldInheritContentsScale:fromWindow:"): asked when the layer enters
+    // a window and whenever the window's scale changes. Views answer true.
+    virtual bool layer_shouldInheritContentsScale_fromWindow(QOLayer* layer, double newScale,
+                                                             QOWindow* window) {
+        (void)layer;
+        (void)newScale;
+        (void)window;
+        return true;
+    }
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -451,3 +462,7 @@ private:
     GXFloat fStrokeStart = 0;
     GXFloat fStrokeEnd = 1;
 };
+
+// The toolkit's hook for a layer that joined a tree (QOView.cpp): when the tree belongs to a view
+// in a window, the sublayers whose delegate is a view take the window's contents scale.
+void QOViewLayerDidEnterTree(QOLayer* layer);

@@ -2,6 +2,28 @@
 
 #include "Platform/Object/QOArray.h"
 
+QO_DEFINE_PROTOCOL(QOPasteboardReading, {"initWithPasteboardPropertyList:ofType:"})
+
+const QOPasteboardReadingClass* QOPasteboardReadingClass::Of(const QOClass* cls) {
+    for (const QOClass* c = cls; c; c = c->superclass())
+        if (auto* rc = dynamic_cast<const QOPasteboardReadingClass*>(c)) return rc;
+    return nullptr;
+}
+
+QOObject* QOPasteboardReadingClass::newObjectOfClass(const QOClass* cls, QOObject* propertyList,
+                                                     const QOString* type) {
+    if (!cls || !Of(cls) || !cls->conformsToProtocol(QOPasteboardReading::Protocol())) return nullptr;
+    QOObject* object = cls->createInstance();
+    if (!object) return nullptr;
+    auto* reader =
+        static_cast<QOPasteboardReading*>(cls->castToProtocol(object, QOPasteboardReading::Protocol()));
+    if (!reader) {
+        object->release();
+        return nullptr;
+    }
+    return reader->initWithPasteboardPropertyList_ofType(propertyList, type);
+}
+
 QO_DEFINE_CLASS(QOPasteboard, QOObject)
 QO_METHOD(clearContents, "clearContents")
 QO_END_CLASS

@@ -11,8 +11,58 @@
 #include <string>
 
 class QOArray;
+class QOClass;
+class QOPasteboard;
+
+// How a reading class wants a type's value handed to it.
+using QOPasteboardReadingOptions = unsigned long;
+enum : QOPasteboardReadingOptions {
+    QOPasteboardReadingAsData = 0,
+    QOPasteboardReadingAsString = 1 << 0,
+    QOPasteboardReadingAsPropertyList = 1 << 1,
+    QOPasteboardReadingAsKeyedArchive = 1 << 2,
+};
+
+// An object that can be made from a pasteboard's value of a type. The instance side is this
+// protocol; the class side is QOPasteboardReadingClass, which the class object of every adopter
+// derives from too (QO_DEFINE_CLASS_META).
+class QOPasteboardReading : public virtual QOProtocol {
+    QO_PROTOCOL(QOPasteboardReading)
+public:
+    // Initialises from the value of `type`; an object that declines releases itself and answers
+    // null ("initWithPasteboardPropertyList:ofType:").
+    virtual QOObject* initWithPasteboardPropertyList_ofType(QOObject* propertyList, const QOString* type) = 0;
+};
+
+class QOPasteboardReadingClass {
+public:
+    virtual ~QOPasteboardReadingClass() = default;
+    // The types the class reads from `pasteboard`, most preferred first (an array of strings).
+    virtual QOArray* readableTypesForPasteboard(QOPasteboard* pasteboard) const = 0;
+    // How the value of `type` is handed over (as data unless a class says otherwise).
+    virtual QOPasteboardReadingOptions readingOptionsForType_pasteboard(const QOString* type,
+                                                                        QOPasteboard* pasteboard) const {
+        (void)type;
+        (void)pasteboard;
+        return QOPasteboardReadingAsData;
+    }
+    // The reading side of a class object, or null when the class does not read from pasteboards.
+    static const QOPasteboardReadingClass* Of(const QOClass* cls);
+    // A new object of `cls` (owned by the caller) made from the value of `type`, or null when the
+    // class is no reading class or declines the value.
+    static QOObject* newObjectOfClass(const QOClass* cls, QOObject* propertyList, const QOString* type);
+};
 
 inline QOString* const QOPasteboardTypeString = QOSTR("public.utf8-plain-text");
+inline QOString* const QOPasteboardTypeURL = QOSTR("public.url");
+inline QOString* const QOPasteboardTypeFileURL = QOSTR("public.file-url");
+inline QOString* const QOPasteboardTypePNG = QOSTR("public.png");
+inline QOString* const QOPasteboardTypeTIFF = QOSTR("public.tiff");
+inline QOString* const QOPasteboardTypeRTF = QOSTR("public.rtf");
+inline QOString* const QOPasteboardTypeHTML = QOSTR("public.html");
+// The type a drag of promised files carries for each promise (the content type of the file).
+inline QOString* const QOPasteboardTypeFilePromiseContent =
+    QOSTR("com.meridane.pasteboard.promised-file-content-type");
 inline QOString* const QOPasteboardNameGeneral = QOSTR("QOGeneralPboard");
 
 class QOPasteboard : public QOObject {

@@ -1,5 +1,7 @@
 #include "Platform/Toolkit/QOResponder.h"
 
+#include "Platform/Toolkit/QOTouchStrip.h"
+
 #include "Platform/Toolkit/QOWindow.h"
 
 #include "Platform/Object/QOArray.h"
@@ -15,6 +17,9 @@ QO_DEFINE_PROTOCOL(QOValidatedUserInterfaceItem, {"action", "tag"})
 
 QO_DEFINE_CLASS(QOResponder, QOObject)
 QO_METHOD(acceptsFirstResponder, "acceptsFirstResponder")
+QO_METHOD(makeTivra, "makeTivra")
+QO_METHOD(tivra, "tivra")
+QO_METHOD(setTivra, "setTivra:")
 QO_METHOD(becomeFirstResponder, "becomeFirstResponder")
 QO_METHOD(resignFirstResponder, "resignFirstResponder")
 QO_METHOD(tryToPerform_with, "tryToPerform:with:")
@@ -163,4 +168,13 @@ bool QOResponder::validateMenuItem(QOMenuItem*) {
 
 bool QOResponder::validateUserInterfaceItem(QOValidatedUserInterfaceItem*) {
     return true;
+}
+
+QOTouchStrip* QOResponder::tivra() {
+    if (!fTivra) fTivra = makeTivra();
+    return fTivra.get();
+}
+
+void QOResponder::setTivra(QOTouchStrip* strip) {
+    fTivra = strip;
 }

@@ -14,6 +14,7 @@ class QOMenu;
 class QOMenuItem;
 class QOString;
 class QOTextInputContext;
+class QOTouchStrip;
 class QOUndoManager;
 
 // An item that can be enabled or disabled by its target (menu items, toolbar items, buttons).
@@ -96,12 +97,21 @@ public:
     // Sent once the object and the objects built with it are connected (by a code builder).
     virtual void awakeFromNib() {}
 
+    // -- The touch strip (QOTouchStrip.h; never shown on this system). The responder's bar: the
+    // one set, else the one makeTivra answers, which the responder then keeps.
+    QOTouchStrip* tivra();
+    virtual void setTivra(QOTouchStrip* strip);
+    // A bar for the responder (autoreleased or borrowed), or null: asked when the bar is wanted
+    // and none is set. Subclasses override it.
+    virtual QOTouchStrip* makeTivra() { return nullptr; }
+
 protected:
     ~QOResponder() override;
 
 private:
     QOResponder* fNextResponder = nullptr;
     QOStrong<QOMenu> fMenu;
+    QOStrong<QOTouchStrip> fTivra;
 };
 
 // The object that answers `selector` for `object`: the object itself, or its forwarding target

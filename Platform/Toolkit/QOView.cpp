@@ -60,6 +60,7 @@ QO_METHOD(updateLayer, "updateLayer")
 QO_METHOD(displayLayer, "displayLayer:")
 QO_METHOD(drawLayer_inContext, "drawLayer:inContext:")
 QO_METHOD(actionForLayer_forKey, "actionForLayer:forKey:")
+QO_METHOD(layer_shouldInheritContentsScale_fromWindow, "layer:shouldInheritContentsScale:fromWindow:")
 QO_METHOD(accessibilityPerformPress, "accessibilityPerformPress")
 QO_METHOD(accessibilityPerformShowMenu, "accessibilityPerformShowMenu")
 QO_METHOD(accessibilityPerformOpen, "accessibilityPerformOpen")
@@ -94,7 +95,7 @@ struct QOView::Extras {
     QORect axFrame{};
     QOStrong<QOString> axRole, axSubrole, axLabel, axTitle, axIdentifier, axHelp, axFilename;
     QOStrong<QOURL> axURL;
-    QOStrong<QOObject> axValue;
+    QOStrong<QOObject> axValue, axMinValue, axMaxValue;
     QOWeak<QOObject> axParent;
     bool axParentSet = false;
     QOStrong<QOArray> axChildren;
@@ -397,6 +398,7 @@ void QOView::sendWillMoveToWindow(QOWindow* window) {
 
 void QOView::sendDidMoveToWindow(QOWindow* oldWindow) {
     _layoutViewDidMoveToWindow(oldWindow);
+    QOViewInheritContentsScale(this);
     viewDidMoveToWindow();
     if (fWindow && fExtras && !fExtras->trackingAreas.empty()) updateTrackingAreas();
     for (QOView* sub : std::vector<QOStrong<QOView>>(fSubviews))
@@ -904,6 +906,58 @@ void QOView::drawLayer_inContext(QOLayer*, GXContextRef context) {
     drawRect(fBounds);
 }
 
+bool QOView::layer_shouldInheritContentsScale_fromWindow(QOLayer*, double, QOWindow*) {
+    return true;
+}
+
+void QOView::setClipsToBounds(bool flag) {
+    if (fClipsToBounds == flag) return;
+    fClipsToBounds = flag;
+    if (QOView* super = superview()) super->setNeedsDisplay(true);
+}
+
+namespace {
+// The view whose backing layer `layer` is, or null.
+QOView* BackedView(QOLayer* layer) {
+    QOView* view = QOAsKind<QOView>(layer->delegateObject());
+    return view && view->layer() == layer ? view : nullptr;
+}
+
+// Gives the sublayers of `layer` (and theirs) whose delegate is a view the window's scale, unless
+// the delegate declines. Another view's backing layer is that view's own business.
+void InheritContentsScale(QOLayer* layer, QOWindow* window, double scale, bool includeSelf) {
+    if (includeSelf) {
+        if (BackedView(layer)) return;
+        if (QOView* view = QOAsKind<QOView>(layer->delegateObject())) {
+            if (view->layer_shouldInheritContentsScale_fromWindow(layer, scale, window) &&
+                layer->contentsScale() != scale)
+                layer->setContentsScale(scale);
+        }
+    }
+    QOArray* subs = layer->sublayers();
+    if (!subs) return;
+    for (QOObject* o : *subs)
+        InheritContentsScale(static_cast<QOLayer*>(o), window, scale, true);
+}
+
+} // namespace
+
+void QOViewInheritContentsScale(QOView* view) {
+    QOWindow* window = view->window();
+    if (!window || !view->layer()) return;
+    InheritContentsScale(view->layer(), window, window->backingScaleFactor(), false);
+}
+
+void QOViewLayerDidEnterTree(QOLayer* layer) {
+    for (QOLayer* up = layer->superlayer(); up; up = up->superlayer()) {
+        if (QOView* view = BackedView(up)) {
+            if (QOWindow* window = view->window())
+                InheritContentsScale(layer, window, window->backingScaleFactor(), true);
+            return;
+        }
+    }
+}
+
 // A view's own layer follows the view at once: its changes animate only inside an animation group
 // that allows implicit animation (then the layer takes the group's duration and timing).
 QOObject* QOView::actionForLayer_forKey(QOLayer*, const QOString*) {
@@ -1177,6 +1231,18 @@ QOObject* QOView::accessibilityValue() const {
 }
 void QOView::setAccessibilityValue(QOObject* value) {
     extras().axValue = value;
+}
+QOObject* QOView::accessibilityMinValue() const {
+    return fExtras ? fExtras->axMinValue.get() : nullptr;
+}
+void QOView::setAccessibilityMinValue(QOObject* value) {
+    extras().axMinValue = value;
+}
+QOObject* QOView::accessibilityMaxValue() const {
+    return fExtras ? fExtras->axMaxValue.get() : nullptr;
+}
+void QOView::setAccessibilityMaxValue(QOObject* value) {
+    extras().axMaxValue = value;
 }
 bool QOView::isAccessibilitySelected() const {
     return fExtras && fExtras->axSelected;

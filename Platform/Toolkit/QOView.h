@@ -283,6 +283,13 @@ public:
     void drawLayer_inContext(QOLayer* layer, GXContextRef context) override;
     // No action (the null placeholder) unless an open animation group allows implicit animation.
     QOObject* actionForLayer_forKey(QOLayer* layer, const QOString* key) override;
+    // Views let the sublayers they are the delegate of take the window's scale.
+    bool layer_shouldInheritContentsScale_fromWindow(QOLayer* layer, double newScale,
+                                                     QOWindow* window) override;
+    // Whether a layer-backed view's drawing stops at its bounds (true by default). False lets its
+    // layer's sublayers show beyond the view's frame (within its superview's clip).
+    bool clipsToBounds() const { return fClipsToBounds; }
+    void setClipsToBounds(bool flag);
 
     // -- Animation. animationForKey looks in animations first, then defaultAnimationForKey.
     QODictionary* animations() const;
@@ -351,6 +358,10 @@ public:
     void setAccessibilityFilename(const QOString* filename);
     QOObject* accessibilityValue() const;
     void setAccessibilityValue(QOObject* value);
+    QOObject* accessibilityMinValue() const;
+    void setAccessibilityMinValue(QOObject* value);
+    QOObject* accessibilityMaxValue() const;
+    void setAccessibilityMaxValue(QOObject* value);
     bool isAccessibilitySelected() const;
     void setAccessibilitySelected(bool flag);
     bool isAccessibilityEnabled() const;
@@ -550,6 +561,7 @@ private:
     bool fPostsFrameChanged = true;
     bool fPostsBoundsChanged = true;
     bool fWantsLayer = false;
+    bool fClipsToBounds = true;
     bool fCanDrawSubviewsIntoLayer = false;
     bool fHasDirectionOverride = false;
     QOUserInterfaceLayoutDirection fDirection = QOUserInterfaceLayoutDirectionLeftToRight;
@@ -574,3 +586,7 @@ protected:
 private:
     QOView* fView = nullptr; // back-pointer: the view owns its animator
 };
+
+// Gives the sublayers of the view's layer whose delegate is a view the window's backing scale
+// (layer:shouldInheritContentsScale:fromWindow:); the window calls it when its scale changes.
+void QOViewInheritContentsScale(QOView* view);

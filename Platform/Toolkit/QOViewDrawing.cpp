@@ -213,8 +213,13 @@ void DrawView(Pass& p, QOView* view, const GXAffineTransform& toRoot, const GXAf
         outset = std::max(outset, std::ceil(viewShadow->shadowBlurRadius() * 1.5 +
                                             std::max(std::fabs(viewShadow->shadowOffset().width),
                                                      std::fabs(viewShadow->shadowOffset().height))));
+    // A layer-backed view that does not clip to its bounds lets its sublayers reach as far as the
+    // superview's clip.
     const QORect reach =
-        QOIntersectionRect(clipRoot, outset > 0 ? QOInsetRect(boundsInRoot, -outset, -outset) : boundsInRoot);
+        layer && !view->clipsToBounds()
+            ? clipRoot
+            : QOIntersectionRect(clipRoot,
+                                 outset > 0 ? QOInsetRect(boundsInRoot, -outset, -outset) : boundsInRoot);
     if (QORectIsEmpty(reach)) return;
     const GXAffineTransform fromRoot = GXAffineTransformInvert(toRoot);
     std::vector<QORect> clips;

@@ -336,7 +336,10 @@ void QOWindow::_screenConfigurationDidChange() {
     if (screenChanged) postNotification(QOWindowDidChangeScreenNotification, "windowDidChangeScreen:");
     if (scaleChanged) {
         postNotification(QOWindowDidChangeBackingPropertiesNotification, "windowDidChangeBackingProperties:");
-        sendToViewTree([](QOView* v) { v->viewDidChangeBackingProperties(); });
+        sendToViewTree([](QOView* v) {
+            QOViewInheritContentsScale(v);
+            v->viewDidChangeBackingProperties();
+        });
     }
 }
 
@@ -849,8 +852,8 @@ void QOWindow::routeMouse(QOEvent* event) {
         if (!mouseDownReachesView(event, hit)) return;
         downView = hit;
         // A left mouse-down with Control is a context click: it opens the context menu.
-        if (hit && type == QOEventTypeLeftMouseDown && (event->modifierFlags() & QOEventModifierFlagControl) &&
-            hit->_popUpContextMenuForEvent(event)) {
+        if (hit && type == QOEventTypeLeftMouseDown &&
+            (event->modifierFlags() & QOEventModifierFlagControl) && hit->_popUpContextMenuForEvent(event)) {
             downView = nullptr;
             return;
         }
@@ -1007,7 +1010,10 @@ void QOWindow::resetCursorRects() {}
 void QOWindow::performWindowDragWithEvent(QOEvent* event) {
     if (!fMovable || !event) return;
     ++fWindowDragCount;
+    QOStrong<QOWindow> keep(this);
     QOBackend::Current()->windowDragWithEvent(this, event);
+    // The backend's drag runs to its end before it returns.
+    postNotification(QOWindowDidEndMoveNotification, "windowDidEndMove:");
 }
 
 void QOWindow::_startLiveResize() {

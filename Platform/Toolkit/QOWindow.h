@@ -88,6 +88,7 @@ inline QOString* const QOWindowDidResignMainNotification = QOSTR("QOWindowDidRes
 inline QOString* const QOWindowWillCloseNotification = QOSTR("QOWindowWillCloseNotification");
 inline QOString* const QOWindowDidResizeNotification = QOSTR("QOWindowDidResizeNotification");
 inline QOString* const QOWindowDidMoveNotification = QOSTR("QOWindowDidMoveNotification");
+inline QOString* const QOWindowDidEndMoveNotification = QOSTR("QOWindowDidEndMoveNotification");
 inline QOString* const QOWindowWillStartLiveResizeNotification =
     QOSTR("QOWindowWillStartLiveResizeNotification");
 inline QOString* const QOWindowDidEndLiveResizeNotification = QOSTR("QOWindowDidEndLiveResizeNotification");
@@ -108,6 +109,8 @@ public:
     virtual void windowDidResignMain(QONotification*) {}
     virtual void windowDidResize(QONotification*) {}
     virtual void windowDidMove(QONotification*) {}
+    // A move by the user ended (the end of performWindowDragWithEvent:).
+    virtual void windowDidEndMove(QONotification*) {}
     virtual void windowWillStartLiveResize(QONotification*) {}
     virtual void windowDidEndLiveResize(QONotification*) {}
     virtual void windowDidChangeBackingProperties(QONotification*) {}
