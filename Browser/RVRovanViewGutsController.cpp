@@ -1,5 +1,6 @@
 #include "Browser/RVRovanViewGutsController.h"
 
+#include "Browser/DataSource/TOptimizedComparator.h"
 #include "Browser/RV_TStandardViewSettings.h"
 #include "Browser/RV_TViewOptionsSettingsController.h"
 #include "ItemInfo/TBaseFormatter.h"
@@ -54,11 +55,12 @@ void SetUpServices() {
     // The node layer and its companions.
     InitializeFormatter();
     TRENode::Initialize();
-    // Optimized comparator.
+    InitializeOptimizedComparator();
     TMainEventHandler::SetUpNodeEventHandling();
     // Task progress handling.
     TRENodeFactory::Initialize();
     // Query alias nodes, node resolver, bookmark creator; then the rest above.
+    PrepareOptimizedComparator();
 }
 
 // The services go down in the reverse dependency order, inside two nested autorelease pools.
