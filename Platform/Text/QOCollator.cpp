@@ -66,16 +66,6 @@ QOCollator gUnavailable;
 std::array<std::atomic<const QOCollator*>, kSlotCount> gSlots{};
 std::mutex gMakeMutex;
 
-// Maps the option bits to the collation library's attributes:
-// - accents, case and width: diacritic-insensitive compares base letters only (primary strength);
-//   case- or width-insensitive compares letters and accents (secondary strength), and a
-//   case-sensitive comparison then adds the case level, which tells capital from small letters
-//   but not full-width from half-width forms; with neither bit every variant counts (tertiary).
-//   Folding case while keeping width has no attribute of its own and folds width too.
-// - compose-insensitive: canonical normalization on.
-// - punctuation significant: punctuation and blanks are not ignorable (otherwise shifted away).
-// - digits as numbers: numeric ordering. Digits override needs no attribute: the collation
-//   tables already order digits as digits in every locale.
 // The locale's collator, with the control characters that the collation tables ignore
 // (U+0001 to U+0008, U+000E to U+001F, U+007F) given an order of their own: before the tab, by
 // code point. Names may hold them, and an ignored character would make names that differ compare
@@ -132,6 +122,16 @@ size_t LeadingZeros(const char16_t* units, size_t length) {
     return zeros;
 }
 
+// Maps the option bits to the collation library's attributes:
+// - accents, case and width: diacritic-insensitive compares base letters only (primary strength);
+//   case- or width-insensitive compares letters and accents (secondary strength), and a
+//   case-sensitive comparison then adds the case level, which tells capital from small letters
+//   but not full-width from half-width forms; with neither bit every variant counts (tertiary).
+//   Folding case while keeping width has no attribute of its own and folds width too.
+// - compose-insensitive: canonical normalization on.
+// - punctuation significant: punctuation and blanks are not ignorable (otherwise shifted away).
+// - digits as numbers: numeric ordering. Digits override needs no attribute: the collation
+//   tables already order digits as digits in every locale.
 QOCollator* Make(uint32_t options) {
     UErrorCode err = U_ZERO_ERROR;
     UCollator* c = OpenLocaleCollator();

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -217,13 +218,14 @@ std::string GenerateName(std::mt19937_64& rng) {
     return s;
 }
 
-// A neighbour of a name: one character changed in case or value, a zero put in, or cut short.
+// A neighbour of a name (never with a NUL, which no file name holds): one character changed in
+// case or value, a zero put in, or cut short.
 std::string Neighbour(std::string s, std::mt19937_64& rng) {
     if (s.empty()) return "a";
     const size_t i = rng() % s.size();
     switch (rng() % 4) {
     case 0:
-        s[i] = static_cast<char>(s[i] ^ 0x20);
+        if (std::isalpha(static_cast<unsigned char>(s[i]))) s[i] = static_cast<char>(s[i] ^ 0x20);
         break;
     case 1:
         s.insert(i, "0");
