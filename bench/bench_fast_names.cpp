@@ -38,12 +38,8 @@ struct Entry {
 };
 
 int FastThenFull(const TString& a, const TString& b) {
-    if (IsTriviallyComparable(a) && IsTriviallyComparable(b)) {
-        const int c = (NeedsNumericCompare(a) || NeedsNumericCompare(b)) ? CompareAsNumericUTF8String(a, b)
-                                                                         : CompareAsUTF8String(a, b);
-        if (c != 0) return c;
-    }
-    return GSystemLocaleCompare()(a, b);
+    const int c = FastCompareNames(a, b);
+    return c != 0 ? c : GSystemLocaleCompare()(a, b);
 }
 
 void BM_SortFastNamesAndDigests(benchmark::State& state) {

@@ -28,12 +28,6 @@ int Sign(int c) {
     return (c > 0) - (c < 0);
 }
 
-int Fast(const TString& a, const TString& b) {
-    if (!IsTriviallyComparable(a) || !IsTriviallyComparable(b)) return 0;
-    if (NeedsNumericCompare(a) || NeedsNumericCompare(b)) return CompareAsNumericUTF8String(a, b);
-    return CompareAsUTF8String(a, b);
-}
-
 } // namespace
 
 void rovanfuzz::TestInput(const uint8_t* data, size_t size) {
@@ -52,8 +46,8 @@ void rovanfuzz::TestInput(const uint8_t* data, size_t size) {
     const std::string pair = Show(a) + " / " + Show(b);
 
     const int full = Sign(GSystemLocaleCompare()(a, b));
-    const int fast = Fast(a, b);
-    QO_FATAL_CHECK(fast == -Fast(b, a), "the fast order is not antisymmetric: " + pair);
+    const int fast = FastCompareNames(a, b);
+    QO_FATAL_CHECK(fast == -FastCompareNames(b, a), "the fast order is not antisymmetric: " + pair);
     QO_FATAL_CHECK(fast == 0 || fast == full, "the fast order " + std::to_string(fast) +
                                                   " differs from the locale's " + std::to_string(full) +
                                                   ": " + pair);

@@ -235,6 +235,12 @@ int CompareAsNumericUTF8String(KFStringRef a, KFStringRef b) {
     return zerosA == zerosB ? 0 : (zerosA < zerosB ? -1 : 1);
 }
 
+int FastCompareNames(KFStringRef a, KFStringRef b) {
+    if (!IsTriviallyComparable(a) || !IsTriviallyComparable(b)) return 0;
+    if (NeedsNumericCompare(a) || NeedsNumericCompare(b)) return CompareAsNumericUTF8String(a, b);
+    return CompareAsUTF8String(a, b);
+}
+
 uint64_t StringCompareForSortingDigester(const char* utf8Name, uint64_t prefix, uint64_t bits) {
     if (!utf8Name) return kNoNameDigest;
     const char* p = utf8Name;

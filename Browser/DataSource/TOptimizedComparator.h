@@ -51,6 +51,10 @@ int CompareAsUTF8String(KFStringRef a, KFStringRef b);
 // weight; on a tie, the name with fewer leading zeros first. -1, 0 or 1; a missing name comes last.
 int CompareAsNumericUTF8String(KFStringRef a, KFStringRef b);
 
+// The name stage's shortcut: when both names are trivially comparable, the numeric comparison
+// when either needs it, else the plain one; 0 otherwise (the locale comparison then decides).
+int FastCompareNames(KFStringRef a, KFStringRef b);
+
 // The digest of the start of a NUL-terminated UTF-8 name: with `bits` 64 the digest itself,
 // otherwise `prefix` above the top `bits` bits of it. 0 when the name cannot be digested.
 uint64_t StringCompareForSortingDigester(const char* utf8Name, uint64_t prefix, uint64_t bits);

@@ -41,13 +41,6 @@ int Sign(int c) {
     return (c > 0) - (c < 0);
 }
 
-// The name stage's shortcut as the node comparator takes it: 0 when it does not decide.
-int FastCompare(const TString& a, const TString& b) {
-    if (!IsTriviallyComparable(a) || !IsTriviallyComparable(b)) return 0;
-    if (NeedsNumericCompare(a) || NeedsNumericCompare(b)) return CompareAsNumericUTF8String(a, b);
-    return CompareAsUTF8String(a, b);
-}
-
 uint64_t Digest(const std::string& s) {
     return StringCompareForSortingDigester(s.c_str(), 0, 64);
 }
@@ -109,8 +102,8 @@ TEST_F(OptimizedComparatorTest, ComparisonsByTheByteRules) {
     for (const auto& c : cases) {
         const TString a = Name(c.a), b = Name(c.b);
         EXPECT_EQ(NeedsNumericCompare(a) || NeedsNumericCompare(b), c.numeric) << c.a << " / " << c.b;
-        EXPECT_EQ(FastCompare(a, b), c.order) << c.a << " / " << c.b;
-        EXPECT_EQ(FastCompare(b, a), -c.order) << c.b << " / " << c.a;
+        EXPECT_EQ(FastCompareNames(a, b), c.order) << c.a << " / " << c.b;
+        EXPECT_EQ(FastCompareNames(b, a), -c.order) << c.b << " / " << c.a;
     }
     // A missing name comes last.
     const TString a = Name("a");
@@ -243,7 +236,7 @@ std::string Neighbour(std::string s, std::mt19937_64& rng) {
 void ExpectAgreement(const TString& a, const TString& b, const std::string& ta, const std::string& tb,
                      int& faults) {
     const int full = Sign(GSystemLocaleCompare()(a, b));
-    const int fast = FastCompare(a, b);
+    const int fast = FastCompareNames(a, b);
     if (fast != 0 && fast != full && faults++ < 10)
         ADD_FAILURE() << "fast " << fast << " locale " << full << ": \"" << ta << "\" / \"" << tb << "\"";
     const uint64_t da = StringCompareForSortingDigester(a, 0, 64),
