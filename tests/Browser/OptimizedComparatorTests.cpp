@@ -8,6 +8,7 @@
 #include "Shared/TString.h"
 
 #include <gtest/gtest.h>
+#include <unicode/uloc.h>
 
 #include <cctype>
 #include <cstdint>
@@ -23,14 +24,10 @@ class OptimizedComparatorTest : public ::testing::Test {
 protected:
     void SetUp() override {
         InitializeOptimizedComparator();
-        RV_TUserDefaults::setBool_forRegID(true, kFastSortID);
         PrepareOptimizedComparator();
         ASSERT_TRUE(OptimizedComparatorEnabled()) << "the tests run under an English locale";
     }
-    void TearDown() override {
-        RV_TUserDefaults::setBool_forRegID(true, kFastSortID);
-        PrepareOptimizedComparator();
-    }
+    void TearDown() override { PrepareOptimizedComparator(); }
 };
 
 TString Name(const std::string& utf8) {
@@ -75,15 +72,24 @@ TEST_F(OptimizedComparatorTest, TrivialComparability) {
     EXPECT_FALSE(IsTriviallyComparable(nullptr));
 }
 
-TEST_F(OptimizedComparatorTest, SwitchFollowsThePreference) {
+TEST_F(OptimizedComparatorTest, SwitchFollowsTheLocaleLanguage) {
+    // Preference 107 is an in-memory setting, on here; the language decides.
+    EXPECT_TRUE(RV_TUserDefaults::boolForRegID(kFastSortID));
     const TString plain = Name("abc");
-    RV_TUserDefaults::setBool_forRegID(false, kFastSortID);
-    PrepareOptimizedComparator();
-    EXPECT_FALSE(OptimizedComparatorEnabled());
-    EXPECT_FALSE(IsTriviallyComparable(plain));
-    RV_TUserDefaults::setBool_forRegID(true, kFastSortID);
+    const std::string old = uloc_getDefault();
+    for (const char* id : {"de_DE", "fr_CA"}) {
+        UErrorCode status = U_ZERO_ERROR;
+        uloc_setDefault(id, &status);
+        PrepareOptimizedComparator();
+        EXPECT_FALSE(OptimizedComparatorEnabled()) << id;
+        EXPECT_FALSE(IsTriviallyComparable(plain)) << id;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    uloc_setDefault("en_GB", &status);
     PrepareOptimizedComparator();
     EXPECT_TRUE(IsTriviallyComparable(plain));
+    status = U_ZERO_ERROR;
+    uloc_setDefault(old.c_str(), &status);
 }
 
 TEST_F(OptimizedComparatorTest, ComparisonsByTheByteRules) {
