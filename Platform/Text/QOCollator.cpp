@@ -50,14 +50,14 @@ const std::string& CollationLocale() {
 constexpr uint32_t kOptionBits[] = {kQOCollateComposeInsensitiveMask,     kQOCollateWidthInsensitiveMask,
                                     kQOCollateCaseInsensitiveMask,        kQOCollateDiacritInsensitiveMask,
                                     kQOCollatePunctuationSignificantMask, kQOCollateDigitsOverrideMask,
-                                    kQOCollateDigitsAsNumberMask};
+                                    kQOCollateDigitsAsNumberMask,         kQOCollateLeadingZerosMask};
 constexpr size_t kSlotCount = size_t(1) << std::size(kOptionBits);
 
-// Bits 0x2 to 0x10 and 0x8000 to 0x20000, side by side (every comparison asks for its collator).
+// Bits 0x2 to 0x10 and 0x8000 to 0x40000, side by side (every comparison asks for its collator).
 size_t SlotOf(uint32_t options) {
     static_assert(kQOCollateComposeInsensitiveMask == 0x2 && kQOCollateDiacritInsensitiveMask == 0x10 &&
-                  kQOCollatePunctuationSignificantMask == 0x8000 && kQOCollateDigitsAsNumberMask == 0x20000);
-    return ((options >> 1) & 0xF) | (((options >> 15) & 0x7) << 4);
+                  kQOCollatePunctuationSignificantMask == 0x8000 && kQOCollateLeadingZerosMask == 0x40000);
+    return ((options >> 1) & 0xF) | (((options >> 15) & 0xF) << 4);
 }
 
 // A collator that could not be made is remembered, so that a failing locale costs one attempt.
@@ -157,9 +157,11 @@ QOCollator* Make(uint32_t options) {
         ucol_close(c);
         return nullptr;
     }
-    // The collation tables ignore leading zeros of numbers ("7" equals "07"); names that differ
-    // only there are told apart by their number of leading zeros, the fewer first.
-    return new QOCollator{c, (options & kQOCollateDigitsAsNumberMask) != 0};
+    // The collation tables ignore leading zeros of numbers ("7" equals "07"); with the leading
+    // zeros bit, names that differ only there are told apart by their number of leading zeros,
+    // the fewer first.
+    const uint32_t zeros = kQOCollateDigitsAsNumberMask | kQOCollateLeadingZerosMask;
+    return new QOCollator{c, (options & zeros) == zeros};
 }
 
 // After the collation key: a 0 byte (no byte of the key is 0, so a key that is a prefix of the

@@ -43,10 +43,12 @@ TEST(Collation, OptionBits) {
         {ci | kQOCollateDigitsAsNumberMask, u"x9", u"x10", -1},
         {ci, u"x9", u"x10", 1}, // digits as characters
         // Numbers equal but for leading zeros: the fewer zeros first.
-        {ci | kQOCollateDigitsAsNumberMask, u"x010", u"x10", 1},
-        {ci | kQOCollateDigitsAsNumberMask, u"a7b07", u"a07b7", 0},
-        {ci | kQOCollateDigitsAsNumberMask, u"a07", u"a7b", -1},
-        {ci, u"x010", u"x10", -1}, // digits as characters: '0' before '1'
+        {ci | kQOCollateDigitsAsNumberMask, u"x010", u"x10", 0},
+        {ci | kQOCollateDigitsAsNumberMask | kQOCollateLeadingZerosMask, u"x010", u"x10", 1},
+        {ci | kQOCollateDigitsAsNumberMask | kQOCollateLeadingZerosMask, u"a7b07", u"a07b7", 0},
+        {ci | kQOCollateDigitsAsNumberMask | kQOCollateLeadingZerosMask, u"a07", u"a7b", -1},
+        {ci | kQOCollateLeadingZerosMask, u"x010", u"x10", -1}, // only with digits as numbers
+        {ci, u"x010", u"x10", -1},                              // digits as characters: '0' before '1'
         // Control characters take part, in code point order before the tab.
         {ci, u"a\u0001c", u"ab", -1},
         {ci, u"\u0001", u"\u0002", -1},
@@ -83,6 +85,7 @@ TEST(Collation, SortKeysOrderAsTheComparisonDoes) {
                                    ci,
                                    ci | kQOCollateDigitsAsNumberMask,
                                    kBase | kQOCollateDigitsAsNumberMask,
+                                   ci | kQOCollateDigitsAsNumberMask | kQOCollateLeadingZerosMask,
                                    ci | kQOCollateDiacritInsensitiveMask,
                                    ci & ~kQOCollatePunctuationSignificantMask};
     const std::u16string texts[] = {u"",
