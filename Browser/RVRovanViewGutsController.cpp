@@ -1,6 +1,7 @@
 #include "Browser/RVRovanViewGutsController.h"
 
 #include "Browser/DataSource/TDatePropertyGroupManager.h"
+#include "Browser/DataSource/TOptimizedComparator.h"
 #include "Browser/RV_TStandardViewSettings.h"
 #include "Browser/RV_TViewOptionsSettingsController.h"
 #include "ItemInfo/TBaseFormatter.h"
@@ -62,7 +63,7 @@ void SetUpServices() {
     // The node layer and its companions.
     InitializeFormatter();
     TRENode::Initialize();
-    // Optimized comparator.
+    InitializeOptimizedComparator();
     TMainEventHandler::SetUpNodeEventHandling();
     // Task progress handling.
     TRENodeFactory::Initialize();
@@ -72,7 +73,8 @@ void SetUpServices() {
     MidnightTimer() = timer.get();
     // The date groups start from the day the timer has just recorded.
     TDatePropertyGroupManager::ReinitializeManagers();
-    // Then the rest above.
+    // The cloud account monitor and ask-and-move handler; then the prepared comparator.
+    PrepareOptimizedComparator();
 }
 
 // The services go down in the reverse dependency order, inside two nested autorelease pools.

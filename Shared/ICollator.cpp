@@ -33,7 +33,8 @@ KFRange Clamped(const TString& a, KFRange r) {
 uint32_t CollationOptions(bool caseSensitive, bool digitsByValue) {
     uint32_t options = kBaseCollationOptions;
     if (!caseSensitive) options |= kQOCollateCaseInsensitiveMask;
-    if (digitsByValue) options |= kQOCollateDigitsAsNumberMask;
+    // Numbers that differ only in leading zeros order as the fast name order takes them.
+    if (digitsByValue) options |= kQOCollateDigitsAsNumberMask | kQOCollateLeadingZerosMask;
     return options;
 }
 

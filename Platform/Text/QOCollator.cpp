@@ -14,6 +14,7 @@
 
 struct QOCollator {
     UCollator* collator = nullptr;
+    bool zerosBreakTies = false; // digits as numbers: fewer leading zeros first among equals
 };
 
 namespace {
@@ -49,14 +50,14 @@ const std::string& CollationLocale() {
 constexpr uint32_t kOptionBits[] = {kQOCollateComposeInsensitiveMask,     kQOCollateWidthInsensitiveMask,
                                     kQOCollateCaseInsensitiveMask,        kQOCollateDiacritInsensitiveMask,
                                     kQOCollatePunctuationSignificantMask, kQOCollateDigitsOverrideMask,
-                                    kQOCollateDigitsAsNumberMask};
+                                    kQOCollateDigitsAsNumberMask,         kQOCollateLeadingZerosMask};
 constexpr size_t kSlotCount = size_t(1) << std::size(kOptionBits);
 
-// Bits 0x2 to 0x10 and 0x8000 to 0x20000, side by side (every comparison asks for its collator).
+// Bits 0x2 to 0x10 and 0x8000 to 0x40000, side by side (every comparison asks for its collator).
 size_t SlotOf(uint32_t options) {
     static_assert(kQOCollateComposeInsensitiveMask == 0x2 && kQOCollateDiacritInsensitiveMask == 0x10 &&
-                  kQOCollatePunctuationSignificantMask == 0x8000 && kQOCollateDigitsAsNumberMask == 0x20000);
-    return ((options >> 1) & 0xF) | (((options >> 15) & 0x7) << 4);
+                  kQOCollatePunctuationSignificantMask == 0x8000 && kQOCollateLeadingZerosMask == 0x40000);
+    return ((options >> 1) & 0xF) | (((options >> 15) & 0xF) << 4);
 }
 
 // A collator that could not be made is remembered, so that a failing locale costs one attempt.
@@ -64,6 +65,62 @@ QOCollator gUnavailable;
 
 std::array<std::atomic<const QOCollator*>, kSlotCount> gSlots{};
 std::mutex gMakeMutex;
+
+// The locale's collator, with the control characters that the collation tables ignore
+// (U+0001 to U+0008, U+000E to U+001F, U+007F) given an order of their own: before the tab, by
+// code point. Names may hold them, and an ignored character would make names that differ compare
+// equal (and a character-by-character order disagree with this one).
+UCollator* OpenLocaleCollator() {
+    UErrorCode err = U_ZERO_ERROR;
+    UCollator* base = ucol_open(CollationLocale().c_str(), &err);
+    if (U_FAILURE(err) || !base) {
+        if (base) ucol_close(base);
+        return nullptr;
+    }
+    int32_t length = 0;
+    const UChar* localeRules = ucol_getRules(base, &length);
+    std::u16string rules(reinterpret_cast<const char16_t*>(localeRules), static_cast<size_t>(length));
+    ucol_close(base);
+    // Each one just before the next: "&[before 1]'<next>'<'<c>'", from the last down.
+    char16_t next = u'\t';
+    for (char16_t c = 0x7F; c >= 1; --c) {
+        if ((c >= 0x09 && c <= 0x0D) || (c >= 0x20 && c < 0x7F)) continue;
+        rules += u"&[before 1]'";
+        rules += next;
+        rules += u"'<'";
+        rules += c;
+        rules += u"'";
+        next = c;
+    }
+    UParseError parseError;
+    UCollator* c =
+        ucol_openRules(reinterpret_cast<const UChar*>(rules.data()), static_cast<int32_t>(rules.size()),
+                       UCOL_DEFAULT, UCOL_DEFAULT_STRENGTH, &parseError, &err);
+    if (U_FAILURE(err) || !c) {
+        if (c) ucol_close(c);
+        return nullptr;
+    }
+    return c;
+}
+
+// The number of leading zeros of the text's digit runs ('0' to '9'): the zeros of a run before
+// its first other digit.
+size_t LeadingZeros(const char16_t* units, size_t length) {
+    size_t zeros = 0;
+    bool inRun = false, leading = false;
+    for (size_t i = 0; i < length; ++i) {
+        const char16_t u = units[i];
+        if (u < u'0' || u > u'9') {
+            inRun = false;
+            continue;
+        }
+        if (!inRun) leading = true;
+        inRun = true;
+        if (u != u'0') leading = false;
+        if (leading) ++zeros;
+    }
+    return zeros;
+}
 
 // Maps the option bits to the collation library's attributes:
 // - accents, case and width: diacritic-insensitive compares base letters only (primary strength);
@@ -77,11 +134,8 @@ std::mutex gMakeMutex;
 //   tables already order digits as digits in every locale.
 QOCollator* Make(uint32_t options) {
     UErrorCode err = U_ZERO_ERROR;
-    UCollator* c = ucol_open(CollationLocale().c_str(), &err);
-    if (U_FAILURE(err) || !c) {
-        if (c) ucol_close(c);
-        return nullptr;
-    }
+    UCollator* c = OpenLocaleCollator();
+    if (!c) return nullptr;
     const bool caseInsensitive = options & kQOCollateCaseInsensitiveMask;
     const bool widthInsensitive = options & kQOCollateWidthInsensitiveMask;
     UColAttributeValue strength = UCOL_TERTIARY;
@@ -103,7 +157,20 @@ QOCollator* Make(uint32_t options) {
         ucol_close(c);
         return nullptr;
     }
-    return new QOCollator{c};
+    // The collation tables ignore leading zeros of numbers ("7" equals "07"); with the leading
+    // zeros bit, names that differ only there are told apart by their number of leading zeros,
+    // the fewer first.
+    const uint32_t zeros = kQOCollateDigitsAsNumberMask | kQOCollateLeadingZerosMask;
+    return new QOCollator{c, (options & zeros) == zeros};
+}
+
+// After the collation key: a 0 byte (no byte of the key is 0, so a key that is a prefix of the
+// other still orders first), then the count of leading zeros, high byte first.
+void AppendZerosKey(size_t zeros, std::string& key) {
+    key.push_back('\0');
+    const uint32_t n = static_cast<uint32_t>(std::min<size_t>(zeros, UINT32_MAX));
+    for (int shift = 24; shift >= 0; shift -= 8)
+        key.push_back(static_cast<char>((n >> shift) & 0xFF));
 }
 
 } // namespace
@@ -139,6 +206,10 @@ int32_t QOCollatorCompareStrings(const QOCollator* collator, const char16_t* a, 
         UCollationResult r = ucol_strcoll(collator->collator, a, static_cast<int32_t>(aLength), b,
                                           static_cast<int32_t>(bLength));
         result = r == UCOL_LESS ? -1 : (r == UCOL_GREATER ? 1 : 0);
+        if (result == 0 && collator->zerosBreakTies) {
+            const size_t za = LeadingZeros(a, aLength), zb = LeadingZeros(b, bLength);
+            result = za == zb ? 0 : (za < zb ? -1 : 1);
+        }
     }
     if (order) *order = result;
     if (equivalent) *equivalent = result == 0;
@@ -164,6 +235,7 @@ int32_t QOCollatorAppendSortKey(const QOCollator* collator, const char16_t* unit
             // The key ends with a 0 byte that no other byte of it equals: without it the prefix
             // rule orders keys as the full ones order.
             key.resize(start + static_cast<size_t>(needed) - 1);
+            if (collator->zerosBreakTies) AppendZerosKey(LeadingZeros(units, length), key);
             return 0;
         }
         room = static_cast<size_t>(needed);

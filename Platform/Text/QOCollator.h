@@ -19,6 +19,8 @@ enum : uint32_t {
     kQOCollatePunctuationSignificantMask = 0x8000, // punctuation and blanks take part
     kQOCollateDigitsOverrideMask = 0x10000,        // digits compare as digits whatever the locale
     kQOCollateDigitsAsNumberMask = 0x20000,        // a run of digits compares by its value
+    kQOCollateLeadingZerosMask = 0x40000,          // with 0x20000: texts equal but for the leading
+                                                   // zeros of their numbers, the fewer zeros first
 };
 
 // Status codes of the comparison (0 is success).

@@ -42,7 +42,19 @@ TEST(Collation, OptionBits) {
         {kBase, u"\uFF21", u"A", 0},   // width folded, case kept
         {ci | kQOCollateDigitsAsNumberMask, u"x9", u"x10", -1},
         {ci, u"x9", u"x10", 1}, // digits as characters
+        // Numbers equal but for leading zeros: the fewer zeros first.
         {ci | kQOCollateDigitsAsNumberMask, u"x010", u"x10", 0},
+        {ci | kQOCollateDigitsAsNumberMask | kQOCollateLeadingZerosMask, u"x010", u"x10", 1},
+        {ci | kQOCollateDigitsAsNumberMask | kQOCollateLeadingZerosMask, u"a7b07", u"a07b7", 0},
+        {ci | kQOCollateDigitsAsNumberMask | kQOCollateLeadingZerosMask, u"a07", u"a7b", -1},
+        {ci | kQOCollateLeadingZerosMask, u"x010", u"x10", -1}, // only with digits as numbers
+        {ci, u"x010", u"x10", -1},                              // digits as characters: '0' before '1'
+        // Control characters take part, in code point order before the tab.
+        {ci, u"a\u0001c", u"ab", -1},
+        {ci, u"\u0001", u"\u0002", -1},
+        {ci, u"\u001F", u"\u007F", -1},
+        {ci, u"\u007F", u"\t", -1},
+        {ci, u"a\u007F", u"a", 1},
         {ci, u"re\u0301sume\u0301", u"r\u00E9sum\u00E9", 0}, // composition folded
         {ci, u"resume", u"r\u00E9sum\u00E9", -1},            // accents count
         {ci | kQOCollateDiacritInsensitiveMask, u"resume", u"r\u00E9sum\u00E9", 0},
@@ -73,6 +85,7 @@ TEST(Collation, SortKeysOrderAsTheComparisonDoes) {
                                    ci,
                                    ci | kQOCollateDigitsAsNumberMask,
                                    kBase | kQOCollateDigitsAsNumberMask,
+                                   ci | kQOCollateDigitsAsNumberMask | kQOCollateLeadingZerosMask,
                                    ci | kQOCollateDiacritInsensitiveMask,
                                    ci & ~kQOCollatePunctuationSignificantMask};
     const std::u16string texts[] = {u"",
@@ -85,6 +98,8 @@ TEST(Collation, SortKeysOrderAsTheComparisonDoes) {
                                     u"x9",
                                     u"x10",
                                     u"x010",
+                                    u"x0010",
+                                    u"a\u007F",
                                     u"resume",
                                     u"r\u00E9sum\u00E9",
                                     u"re\u0301sume\u0301",
