@@ -197,6 +197,9 @@ struct Table {
 
 private:
     Table() {
+        // GIO reads the shared MIME database on its first content-type call, whichever it is, and
+        // keeps it for the process: read it here, once, before anything else of the layer asks.
+        g_free(g_content_type_guess("a.txt", nullptr, 0, nullptr));
         unsigned count = 0;
         const qotypes::TypeEntry* entries = qotypes::TypeTable(&count);
         for (unsigned i = 0; i < count; ++i) {
