@@ -75,9 +75,9 @@ std::mutex gMakeMutex;
 // - punctuation significant: punctuation and blanks are not ignorable (otherwise shifted away).
 // - digits as numbers: numeric ordering. Digits override needs no attribute: the collation
 //   tables already order digits as digits in every locale.
-QOCollator* Make(uint32_t options) {
+QOCollator* Make(const char* locale, uint32_t options) {
     UErrorCode err = U_ZERO_ERROR;
-    UCollator* c = ucol_open(CollationLocale().c_str(), &err);
+    UCollator* c = ucol_open(locale, &err);
     if (U_FAILURE(err) || !c) {
         if (c) ucol_close(c);
         return nullptr;
@@ -108,6 +108,55 @@ QOCollator* Make(uint32_t options) {
 
 } // namespace
 
+struct QOCollatorLocaleTable {
+    std::string identifier;
+    mutable std::array<std::atomic<const QOCollator*>, kSlotCount> slots{};
+};
+
+namespace {
+
+constexpr size_t kMostLocaleTables = 64;
+std::array<std::atomic<QOCollatorLocaleTable*>, kMostLocaleTables> gTables{};
+
+} // namespace
+
+const QOCollatorLocaleTable* QOCollatorTableForLocale(const char* localeIdentifier) {
+    if (!localeIdentifier) localeIdentifier = "";
+    for (auto& entry : gTables) {
+        QOCollatorLocaleTable* t = entry.load(std::memory_order_acquire);
+        if (!t) break;
+        if (t->identifier == localeIdentifier) return t;
+    }
+    std::lock_guard<std::mutex> lock(gMakeMutex);
+    for (auto& entry : gTables) {
+        QOCollatorLocaleTable* t = entry.load(std::memory_order_relaxed);
+        if (!t) {
+            t = new QOCollatorLocaleTable;
+            t->identifier = localeIdentifier;
+            entry.store(t, std::memory_order_release);
+            return t;
+        }
+        if (t->identifier == localeIdentifier) return t;
+    }
+    return nullptr;
+}
+
+const QOCollator* QOCollatorForLocaleAndOptions(const QOCollatorLocaleTable* table, uint32_t options) {
+    if (!table) return nullptr;
+    auto& slot = table->slots[SlotOf(options)];
+    const QOCollator* c = slot.load(std::memory_order_acquire);
+    if (!c) {
+        std::lock_guard<std::mutex> lock(gMakeMutex);
+        c = slot.load(std::memory_order_relaxed);
+        if (!c) {
+            QOCollator* made = Make(table->identifier.c_str(), options);
+            c = made ? made : &gUnavailable;
+            slot.store(c, std::memory_order_release);
+        }
+    }
+    return c == &gUnavailable ? nullptr : c;
+}
+
 const char* QOCollationLocaleIdentifier() {
     return CollationLocale().c_str();
 }
@@ -119,7 +168,7 @@ const QOCollator* QOCollatorForOptions(uint32_t options) {
         std::lock_guard<std::mutex> lock(gMakeMutex);
         c = slot.load(std::memory_order_relaxed);
         if (!c) {
-            QOCollator* made = Make(options);
+            QOCollator* made = Make(CollationLocale().c_str(), options);
             c = made ? made : &gUnavailable;
             slot.store(c, std::memory_order_release);
         }
