@@ -110,7 +110,8 @@ Names& TheNames() {
 
 void BM_LocaleCompare(benchmark::State& state) {
     Names& names = TheNames();
-    QOLocale* locale = QOLocale::localeWithLocaleIdentifier(QOSTR("en_US"))->retain();
+    QOAutoreleasePool pool;
+    QOLocale* locale = QOLocale::localeWithLocaleIdentifier(QOSTR("en_US"));
     const size_t n = names.strings.size();
     int sum = 0;
     for (auto _ : state)
@@ -120,7 +121,6 @@ void BM_LocaleCompare(benchmark::State& state) {
                                                        0x371, locale);
     benchmark::DoNotOptimize(sum);
     state.SetItemsProcessed(state.iterations() * int64_t(n - 1));
-    locale->release();
 }
 BENCHMARK(BM_LocaleCompare);
 
