@@ -13,6 +13,11 @@ public:
         (void)node;
         return false;
     }
+    // Whether the node is the cloud drive node: no such node exists yet.
+    static bool IsAnNimbraDriveNode(const TRENode& node) {
+        (void)node;
+        return false;
+    }
     // The live cloud drive root: none exists yet.
     static TRENode LiveNimbraNode() { return TRENode(); }
 };

@@ -216,6 +216,51 @@ OSStatus NodeCopyPropertiesAsInt32s(const NodeRef* nodes, size_t count, OSType c
 OSStatus NodeCopyPropertiesAsKFStrings(const NodeRef* nodes, size_t count, OSType code,
                                        KFStringRef* outValues);
 
+// Sort records: 64 bytes each, the caller's array. The caller sets each record's node (one
+// reference it keeps and gives back itself) and clears the rest before the first fill; a record
+// whose display name is set counts as filled. Both fills skip filled records, write the others
+// (a record whose node is null or cannot be read, as a retired one, stays cleared) and leave the
+// node and, in a property record, the flags byte alone. Every string and value written is
+// handed over (+1). The fills run in parallel inside the call and return when every record is
+// done; they never call back into the caller.
+struct NodePropertySortRecord {
+    NodeRef node;             // 0
+    KFStringRef rawName;      // 8: 'pnam'
+    KFStringRef displayName;  // 16: 'dnam'; null: not filled
+    KFStringRef stringValue;  // 24: the string property
+    int64_t numberValue;      // 32: the number property (integers)
+    uint64_t reserved1;       // 40
+    KFAbsoluteTime dateValue; // 48: the number property (dates)
+    uint8_t flags;            // 56: the caller's
+    uint8_t reserved2[7];     // 57
+};
+struct _NodeAttributeRecord {
+    NodeRef node;            // 0
+    KFStringRef rawName;     // 8
+    KFStringRef displayName; // 16
+    KFTypeRef firstValue;    // 24
+    KFTypeRef secondValue;   // 32
+    uint8_t reserved[24];    // 40
+};
+static_assert(sizeof(NodePropertySortRecord) == 64 && sizeof(_NodeAttributeRecord) == 64);
+
+// Fills `count` property records (`recordSize` must be 64): the names and, for a non-zero code,
+// the string property into stringValue and the number property into numberValue (integers) or
+// dateValue (dates). A read without a request: folder sizes are computed at once.
+OSStatus _NodeCopyValuesForSortRecordArray(uint32_t count, void* records, uint32_t recordSize,
+                                           OSType stringProperty, OSType numberProperty);
+// Fills `count` attribute records: the names and the values of the metadata attributes (null
+// names none). Metadata attributes are not read yet: the values stay null.
+OSStatus _NodeCopyAttributesValues(uint32_t count, void* records, uint32_t recordSize,
+                                   KFStringRef firstAttribute, KFStringRef secondAttribute);
+// The reference a record holds: one more (null stays null), and giving one back.
+inline NodeRef NodeCopyNodeRef(NodeRef node) {
+    return CopyNodeRef(node);
+}
+inline void NodeDisposeNodeRef(NodeRef node) {
+    DisposeNode(node);
+}
+
 // Icon positions of a container's items: `records` holds one 16-byte big-endian record per item
 // (all 0xFF: none). Option kNodeOptionInMemoryOnly keeps the writes in memory only.
 OSStatus _NodeGetSpatialDataBulk(NodeRef container, OSType code, uint32_t count, const NodeRef* items,

@@ -18,6 +18,7 @@
 class QOArray;
 class QODictionary;
 class QOSet;
+class QOLocale;
 
 // ---------------------------------------------------------------------------------------------
 // Basic types.
@@ -38,6 +39,7 @@ using KFMutableArrayRef = QOArray*;
 using KFDictionaryRef = const QODictionary*;
 using KFMutableDictionaryRef = QODictionary*;
 using KFSetRef = const QOSet*;
+using KFLocaleRef = const QOLocale*;
 
 using KFIndex = long;
 using KFHashCode = unsigned long;
@@ -139,6 +141,12 @@ enum : KFOptionFlags {
     kKFCompareCaseInsensitive = 1,
     kKFCompareBackwards = 4,
     kKFCompareAnchored = 8,
+    // Locale comparison only (KFStringCompareWithOptionsAndLocale).
+    kKFCompareNonliteral = 16,        // precomposed and decomposed forms are equal
+    kKFCompareLocalized = 32,         // the locale's order (without it: the root order)
+    kKFCompareNumerically = 64,       // a run of digits compares by its value ("file9" < "file10")
+    kKFCompareWidthInsensitive = 256, // full-width and half-width forms are equal
+    kKFCompareForcedOrdering = 512,   // different strings never compare equal
 };
 
 enum KFStringNormalizationForm { kKFStringNormalizationFormD = 0 };
@@ -191,6 +199,13 @@ inline const char* KFStringGetUTF8CString(KFStringRef s) {
 KFComparisonResult KFStringCompare(KFStringRef a, KFStringRef b, KFOptionFlags options);
 KFComparisonResult KFStringCompareWithOptions(KFStringRef a, KFStringRef b, KFRange rangeOfA,
                                               KFOptionFlags options);
+// Locale comparison of a range of the first string with the whole second one, with the flags
+// above, under the locale's collation (null: the root order); -1, 0 or 1. Punctuation and blanks
+// take part. With kKFCompareForcedOrdering, strings that compare equal but differ are ordered by
+// a comparison that keeps case and width, then unit by unit, so only equal strings answer 0. A
+// null string compares as empty. Made once per locale and flag set; no allocation per call.
+KFComparisonResult KFStringCompareWithOptionsAndLocale(KFStringRef a, KFStringRef b, KFRange rangeOfA,
+                                                       KFOptionFlags options, KFLocaleRef locale);
 bool KFStringHasPrefix(KFStringRef s, KFStringRef prefix);
 bool KFStringHasSuffix(KFStringRef s, KFStringRef suffix);
 // The range of the first (or, with kKFCompareBackwards, the last) occurrence; {kKFNotFound, 0}

@@ -4,7 +4,10 @@
 
 #include "Platform/Object/QOObject.h"
 
+#include <atomic>
+
 class QOString;
+struct QOCollatorLocaleTable;
 
 class QOLocale : public QOObject {
     QO_CLASS(QOLocale, QOObject)
@@ -28,8 +31,12 @@ public:
     QOString* description() const override { return localeIdentifier(); }
     QOObject* copy() const override { return retain(); }
 
+    // The shared collators of this locale (Platform/Text/QOCollator.h), looked up once.
+    const QOCollatorLocaleTable* collatorTable() const;
+
 private:
     QOStrong<QOString> fIdentifier;
+    mutable std::atomic<const QOCollatorLocaleTable*> fCollatorTable{nullptr};
 };
 
 class QOTimeZone : public QOObject {

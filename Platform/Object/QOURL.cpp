@@ -2,9 +2,12 @@
 
 #include "Platform/Object/QOError.h"
 #include "Platform/Object/QOString.h"
+#include "Platform/Object/QOValue.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -526,6 +529,34 @@ bool QOURL::checkResourceIsReachableAndReturnError(QOError** error) const {
         if (::lstat(p->UTF8String(), &st) != 0) err = errno ? errno : ENOENT;
     } else {
         err = EINVAL;
+    }
+    if (err && error) *error = QOError::posixError(err);
+    return err == 0;
+}
+
+QOString* const QOURLFileResourceIdentifierKey = QOConstantString::Make("QOURLFileResourceIdentifierKey", 30);
+QOString* const QOURLVolumeIdentifierKey = QOConstantString::Make("QOURLVolumeIdentifierKey", 24);
+
+bool QOURL::getResourceValue_forKey_error(QOObject** value, const QOString* key, QOError** error) const {
+    if (value) *value = nullptr;
+    int err = 0;
+    std::string bytes;
+    const bool identity = key && key->isEqualToString(QOURLFileResourceIdentifierKey);
+    const bool volume = key && key->isEqualToString(QOURLVolumeIdentifierKey);
+    if (!isFileURL() || !(identity || volume)) {
+        err = ENOTSUP;
+    } else if (!DecodeBytes(fPath, bytes) || bytes.empty() || bytes.find('\0') != std::string::npos) {
+        err = EINVAL;
+    } else {
+        while (bytes.size() > 1 && bytes.back() == '/')
+            bytes.pop_back();
+        struct statx sx;
+        if (::statx(AT_FDCWD, bytes.c_str(), AT_SYMLINK_NOFOLLOW, STATX_INO, &sx) != 0)
+            err = errno ? errno : ENOENT;
+        else if (value)
+            *value = identity
+                         ? QONumber::numberWithUnsignedLongLong(sx.stx_ino)
+                         : QONumber::numberWithUnsignedLongLong(makedev(sx.stx_dev_major, sx.stx_dev_minor));
     }
     if (err && error) *error = QOError::posixError(err);
     return err == 0;

@@ -75,6 +75,13 @@ public:
     // failure `*error` (when given) receives an autoreleased error of the POSIX domain; a URL
     // that is not a file URL fails with ENOTSUP.
     bool checkResourceIsReachableAndReturnError(QOError** error) const;
+    // For file URLs: a resource value of the item (a final symbolic link is the link itself),
+    // read anew on each call. Keys: QOURLFileResourceIdentifierKey (the inode number) and
+    // QOURLVolumeIdentifierKey (the device), both numbers; together they tell whether two URLs
+    // name one file. Answers false and sets `*value` to null on failure, with `*error` (when
+    // given) an autoreleased error of the POSIX domain (ENOTSUP for an unknown key or a URL that
+    // is not a file URL). The value is autoreleased.
+    bool getResourceValue_forKey_error(QOObject** value, const QOString* key, QOError** error) const;
 
     bool isEqual(const QOObject* other) const override;
     size_t hash() const override;
@@ -98,3 +105,7 @@ private:
     bool fHasQuery = false, fHasFragment = false;
     std::string fQuery, fFragment;
 };
+
+// Resource keys of file URLs (getResourceValue_forKey_error).
+extern QOString* const QOURLFileResourceIdentifierKey;
+extern QOString* const QOURLVolumeIdentifierKey;

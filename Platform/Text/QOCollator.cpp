@@ -66,13 +66,13 @@ QOCollator gUnavailable;
 std::array<std::atomic<const QOCollator*>, kSlotCount> gSlots{};
 std::mutex gMakeMutex;
 
-// The locale's collator, with the control characters that the collation tables ignore
+// A locale's collator, with the control characters that the collation tables ignore
 // (U+0001 to U+0008, U+000E to U+001F, U+007F) given an order of their own: before the tab, by
 // code point. Names may hold them, and an ignored character would make names that differ compare
 // equal (and a character-by-character order disagree with this one).
-UCollator* OpenLocaleCollator() {
+UCollator* OpenLocaleCollator(const char* locale) {
     UErrorCode err = U_ZERO_ERROR;
-    UCollator* base = ucol_open(CollationLocale().c_str(), &err);
+    UCollator* base = ucol_open(locale, &err);
     if (U_FAILURE(err) || !base) {
         if (base) ucol_close(base);
         return nullptr;
@@ -132,9 +132,9 @@ size_t LeadingZeros(const char16_t* units, size_t length) {
 // - punctuation significant: punctuation and blanks are not ignorable (otherwise shifted away).
 // - digits as numbers: numeric ordering. Digits override needs no attribute: the collation
 //   tables already order digits as digits in every locale.
-QOCollator* Make(uint32_t options) {
+QOCollator* Make(const char* locale, uint32_t options) {
     UErrorCode err = U_ZERO_ERROR;
-    UCollator* c = OpenLocaleCollator();
+    UCollator* c = OpenLocaleCollator(locale);
     if (!c) return nullptr;
     const bool caseInsensitive = options & kQOCollateCaseInsensitiveMask;
     const bool widthInsensitive = options & kQOCollateWidthInsensitiveMask;
@@ -175,6 +175,55 @@ void AppendZerosKey(size_t zeros, std::string& key) {
 
 } // namespace
 
+struct QOCollatorLocaleTable {
+    std::string identifier;
+    mutable std::array<std::atomic<const QOCollator*>, kSlotCount> slots{};
+};
+
+namespace {
+
+constexpr size_t kMostLocaleTables = 64;
+std::array<std::atomic<QOCollatorLocaleTable*>, kMostLocaleTables> gTables{};
+
+} // namespace
+
+const QOCollatorLocaleTable* QOCollatorTableForLocale(const char* localeIdentifier) {
+    if (!localeIdentifier) localeIdentifier = "";
+    for (auto& entry : gTables) {
+        QOCollatorLocaleTable* t = entry.load(std::memory_order_acquire);
+        if (!t) break;
+        if (t->identifier == localeIdentifier) return t;
+    }
+    std::lock_guard<std::mutex> lock(gMakeMutex);
+    for (auto& entry : gTables) {
+        QOCollatorLocaleTable* t = entry.load(std::memory_order_relaxed);
+        if (!t) {
+            t = new QOCollatorLocaleTable;
+            t->identifier = localeIdentifier;
+            entry.store(t, std::memory_order_release);
+            return t;
+        }
+        if (t->identifier == localeIdentifier) return t;
+    }
+    return nullptr;
+}
+
+const QOCollator* QOCollatorForLocaleAndOptions(const QOCollatorLocaleTable* table, uint32_t options) {
+    if (!table) return nullptr;
+    auto& slot = table->slots[SlotOf(options)];
+    const QOCollator* c = slot.load(std::memory_order_acquire);
+    if (!c) {
+        std::lock_guard<std::mutex> lock(gMakeMutex);
+        c = slot.load(std::memory_order_relaxed);
+        if (!c) {
+            QOCollator* made = Make(table->identifier.c_str(), options);
+            c = made ? made : &gUnavailable;
+            slot.store(c, std::memory_order_release);
+        }
+    }
+    return c == &gUnavailable ? nullptr : c;
+}
+
 const char* QOCollationLocaleIdentifier() {
     return CollationLocale().c_str();
 }
@@ -186,7 +235,7 @@ const QOCollator* QOCollatorForOptions(uint32_t options) {
         std::lock_guard<std::mutex> lock(gMakeMutex);
         c = slot.load(std::memory_order_relaxed);
         if (!c) {
-            QOCollator* made = Make(options);
+            QOCollator* made = Make(CollationLocale().c_str(), options);
             c = made ? made : &gUnavailable;
             slot.store(c, std::memory_order_release);
         }

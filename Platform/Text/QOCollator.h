@@ -37,6 +37,16 @@ const QOCollator* QOCollatorForOptions(uint32_t options);
 // The identifier of the collation locale ("en_US"; "" for the root order of the C locale).
 const char* QOCollationLocaleIdentifier();
 
+// Collators of an explicit locale. A table holds the collators of one locale identifier ("en_US",
+// "de_DE"; "" for the root order), one per option set, each made on first use and shared; tables
+// are made once per identifier and never destroyed (at most 64 identifiers: a further one
+// answers null). Callers keep the table of their locale, so a comparison neither allocates nor
+// looks the identifier up again.
+struct QOCollatorLocaleTable;
+const QOCollatorLocaleTable* QOCollatorTableForLocale(const char* localeIdentifier);
+// The table's shared collator for an option set; null when none can be made (or for a null table).
+const QOCollator* QOCollatorForLocaleAndOptions(const QOCollatorLocaleTable* table, uint32_t options);
+
 // Compares two unit sequences. On success (0) `*order` is -1, 0 or 1 and `*equivalent` (when not
 // null) tells whether the two compare equal under the options. A null collator answers
 // kQOCollatorUnavailableErr and leaves the outputs alone.

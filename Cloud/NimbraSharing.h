@@ -1,0 +1,21 @@
+// Sharing of cloud drive items: the predicates and the list view's share column texts. There is
+// no cloud drive on this platform, so no item is in it and none is shared; the texts are the
+// "not shared" ones.
+#pragma once
+
+#include "Nodes/TRENode.h"
+#include "Shared/TString.h"
+
+#include <optional>
+
+// Whether the node is shared (by anyone, with the user, by the user). `inNimbraDrive` is whether
+// the node lies in the cloud drive when the caller already knows; `fast` is handed to the cloud
+// flag read.
+bool NodeIsShared(const TRENode& node, bool fast, std::optional<bool> inNimbraDrive = std::nullopt);
+bool NodeIsSharedWithMe(const TRENode& node, bool fast, std::optional<bool> inNimbraDrive = std::nullopt);
+bool NodeIsSharedByMe(const TRENode& node, bool fast, std::optional<bool> inNimbraDrive = std::nullopt);
+
+// The list view's share columns: owner, last editor, invitation status.
+TString NodeShareOwnerForListView(const TRENode& node);
+TString NodeShareLastEditorForListView(const TRENode& node);
+TString NodeShareInvitationStatusForListView(const TRENode& node);

@@ -1,0 +1,74 @@
+// Locale comparison of strings with comparison flags, over the shared collators of the text layer.
+#include "Platform/Object/KFTypes.h"
+#include "Platform/Object/QOLocale.h"
+#include "Platform/Object/QOString.h"
+#include "Platform/Text/QOCollator.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// The collator options of the flags. Names are compared with their punctuation and blanks.
+uint32_t CollatorOptions(KFOptionFlags flags) {
+    uint32_t options = kQOCollatePunctuationSignificantMask;
+    if (flags & kKFCompareCaseInsensitive) options |= kQOCollateCaseInsensitiveMask;
+    if (flags & kKFCompareNonliteral) options |= kQOCollateComposeInsensitiveMask;
+    if (flags & kKFCompareNumerically) options |= kQOCollateDigitsAsNumberMask;
+    if (flags & kKFCompareWidthInsensitive) options |= kQOCollateWidthInsensitiveMask;
+    return options;
+}
+
+const QOCollatorLocaleTable* RootTable() {
+    static const QOCollatorLocaleTable* const sRoot = QOCollatorTableForLocale("");
+    return sRoot;
+}
+
+int UnitOrder(const char16_t* a, size_t aLength, const char16_t* b, size_t bLength) {
+    const size_t n = std::min(aLength, bLength);
+    for (size_t i = 0; i < n; ++i)
+        if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
+    return aLength == bLength ? 0 : (aLength < bLength ? -1 : 1);
+}
+
+} // namespace
+
+const QOCollatorLocaleTable* QOLocale::collatorTable() const {
+    const QOCollatorLocaleTable* t = fCollatorTable.load(std::memory_order_acquire);
+    if (!t) {
+        QOAutoreleasePool pool;
+        t = QOCollatorTableForLocale(fIdentifier ? fIdentifier->UTF8String() : "");
+        fCollatorTable.store(t, std::memory_order_release);
+    }
+    return t;
+}
+
+KFComparisonResult KFStringCompareWithOptionsAndLocale(KFStringRef a, KFStringRef b, KFRange rangeOfA,
+                                                       KFOptionFlags options, KFLocaleRef locale) {
+    const char16_t* aUnits = a ? a->characters() : u"";
+    const size_t aAll = a ? a->length() : 0;
+    const size_t start = std::min<size_t>(aAll, static_cast<size_t>(std::max<KFIndex>(0, rangeOfA.location)));
+    const size_t aLength =
+        std::min<size_t>(aAll - start, static_cast<size_t>(std::max<KFIndex>(0, rangeOfA.length)));
+    aUnits += start;
+    const char16_t* bUnits = b ? b->characters() : u"";
+    const size_t bLength = b ? b->length() : 0;
+
+    const QOCollatorLocaleTable* table =
+        (options & kKFCompareLocalized) && locale ? locale->collatorTable() : RootTable();
+    const uint32_t collatorOptions = CollatorOptions(options);
+    int32_t order = 0;
+    const QOCollator* collator = QOCollatorForLocaleAndOptions(table, collatorOptions);
+    if (QOCollatorCompareStrings(collator, aUnits, aLength, bUnits, bLength, nullptr, &order) != 0)
+        order = UnitOrder(aUnits, aLength, bUnits, bLength); // no collator: unit order
+    if (order != 0 || !(options & kKFCompareForcedOrdering)) return static_cast<KFComparisonResult>(order);
+    // Equal under the flags: keep case and width, then the units.
+    const uint32_t strict =
+        collatorOptions & ~(kQOCollateCaseInsensitiveMask | kQOCollateWidthInsensitiveMask);
+    if (strict != collatorOptions &&
+        QOCollatorCompareStrings(QOCollatorForLocaleAndOptions(table, strict), aUnits, aLength, bUnits,
+                                 bLength, nullptr, &order) == 0 &&
+        order != 0)
+        return static_cast<KFComparisonResult>(order);
+    return static_cast<KFComparisonResult>(UnitOrder(aUnits, aLength, bUnits, bLength));
+}

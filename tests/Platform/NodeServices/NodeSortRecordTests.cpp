@@ -1,0 +1,161 @@
+// The bulk fills of sort records on a real folder, against one property read per node.
+#include "Platform/NodeServices/NodeServices.h"
+#include "Platform/Object/QOString.h"
+#include "tests/Platform/NodeServices/NodeTestSupport.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+using namespace nstest;
+
+namespace {
+
+// A folder of a few hundred files of different names, sizes, dates and kinds, and its nodes.
+struct SortFolder {
+    rovantest::TempDir dir{"sort-records"};
+    std::vector<Node> nodes;
+
+    SortFolder() {
+        const char* extensions[] = {".txt", ".png", ".pdf", "", ".tar.gz"};
+        for (int i = 0; i < 320; ++i) {
+            std::string name = "File " + std::to_string(i) + extensions[i % 5];
+            const std::string path = dir.file(name, std::string(size_t(i * 37 % 5000), 'x')).string();
+            timespec times[2] = {{1600000000 + i * 3600, 0}, {1600000000 + (i * 7919 % 320) * 60, 0}};
+            utimensat(AT_FDCWD, path.c_str(), times, 0);
+        }
+        for (int i = 0; i < 8; ++i)
+            dir.file("Folder " + std::to_string(i) + "/inside", std::string(size_t(100 * (i + 1)), 'y'));
+        dir.file(std::string("bad\xff name"), "z");
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+            if (entry.path().filename().string().find('\xff') == std::string::npos)
+                nodes.push_back(FromPath(entry.path()));
+        // A name that is not valid UTF-8 is reached by its bytes.
+        Node folder = FromPath(dir.path());
+        Node bad;
+        const char raw[] = "bad\xff name";
+        NodeCopyChildFromRawName(folder.get(), raw, sizeof raw - 1, bad.out());
+        nodes.push_back(bad);
+    }
+
+    std::vector<NodePropertySortRecord> Records() const {
+        std::vector<NodePropertySortRecord> records(nodes.size());
+        std::memset(records.data(), 0, records.size() * sizeof records[0]);
+        for (size_t i = 0; i < nodes.size(); ++i)
+            records[i].node = nodes[i].get();
+        return records;
+    }
+};
+
+std::string Text(KFStringRef s) {
+    return s ? s->utf8() : std::string("<null>");
+}
+
+void Release(std::vector<NodePropertySortRecord>& records) {
+    for (auto& r : records)
+        for (KFStringRef s : {r.rawName, r.displayName, r.stringValue})
+            if (s) s->release();
+}
+
+} // namespace
+
+TEST(NodeSortRecords, PropertyFillsAgreeWithSingleReads) {
+    SortFolder folder;
+    ASSERT_GT(folder.nodes.size(), 300u);
+    struct Case {
+        OSType stringProperty, numberProperty;
+    };
+    const Case cases[] = {{0, 0},      {'kipl', 'logs'}, {'cmmt', 'modd'},
+                          {0, 'ascd'}, {'utid', 'phys'}, {0, 'ludt'}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.stringProperty) + "/" + std::to_string(c.numberProperty));
+        auto records = folder.Records();
+        for (auto& r : records)
+            r.flags = 0x6;
+        ASSERT_EQ(_NodeCopyValuesForSortRecordArray(uint32_t(records.size()), records.data(), 64,
+                                                    c.stringProperty, c.numberProperty),
+                  kNodeNoErr);
+        for (size_t i = 0; i < records.size(); ++i) {
+            const Node& n = folder.nodes[i];
+            const auto& r = records[i];
+            EXPECT_EQ(r.node, n.get());
+            EXPECT_EQ(r.flags, 0x6);
+            EXPECT_EQ(Text(r.displayName), StringProperty(n, 'dnam'));
+            EXPECT_EQ(Text(r.rawName), StringProperty(n, 'pnam'));
+            if (c.stringProperty) {
+                OSStatus st;
+                const std::string expected = StringProperty(n, c.stringProperty, &st);
+                EXPECT_EQ(Text(r.stringValue), st ? std::string("<null>") : expected);
+            } else {
+                EXPECT_EQ(r.stringValue, nullptr);
+            }
+            int64_t number = 0;
+            KFAbsoluteTime date = 0;
+            if (c.numberProperty == 'logs' || c.numberProperty == 'phys')
+                GetNodePropertyAsInt64(n.get(), c.numberProperty, &number, nullptr, 0);
+            else if (c.numberProperty)
+                NodeGetPropertyAsKFAbsoluteTime(n.get(), c.numberProperty, &date, nullptr, 0);
+            EXPECT_EQ(r.numberValue, number);
+            EXPECT_EQ(r.dateValue, date);
+        }
+        Release(records);
+    }
+}
+
+TEST(NodeSortRecords, FilledAndNullRecordsAreLeftAlone) {
+    SortFolder folder;
+    auto records = folder.Records();
+    // A record the caller filled itself keeps its values.
+    QOString* own = QOString::newWithUTF8String("mine");
+    records[0].displayName = own;
+    records[0].numberValue = 42;
+    // Records without a node.
+    records[1].node = nullptr;
+    records[2].node = nullptr;
+    ASSERT_EQ(_NodeCopyValuesForSortRecordArray(uint32_t(records.size()), records.data(), 64, 'kipl', 'logs'),
+              kNodeNoErr);
+    EXPECT_EQ(records[0].displayName, own);
+    EXPECT_EQ(records[0].rawName, nullptr);
+    EXPECT_EQ(records[0].numberValue, 42);
+    for (int i : {1, 2}) {
+        EXPECT_EQ(records[i].displayName, nullptr) << i;
+        EXPECT_EQ(records[i].rawName, nullptr) << i;
+        EXPECT_EQ(records[i].stringValue, nullptr) << i;
+        EXPECT_EQ(records[i].numberValue, 0) << i;
+    }
+    EXPECT_NE(records[3].displayName, nullptr);
+    Release(records);
+
+    NodePropertySortRecord one{};
+    EXPECT_EQ(_NodeCopyValuesForSortRecordArray(1, &one, 48, 0, 0), kNodeParamErr);
+    EXPECT_EQ(_NodeCopyValuesForSortRecordArray(1, nullptr, 64, 0, 0), kNodeParamErr);
+    EXPECT_EQ(_NodeCopyValuesForSortRecordArray(0, nullptr, 64, 0, 0), kNodeNoErr);
+}
+
+TEST(NodeSortRecords, AttributeFillsGiveNamesAndNoValuesYet) {
+    SortFolder folder;
+    std::vector<_NodeAttributeRecord> records(folder.nodes.size());
+    std::memset(records.data(), 0, records.size() * sizeof records[0]);
+    for (size_t i = 0; i < records.size(); ++i)
+        records[i].node = folder.nodes[i].get();
+    QOString* width = QOString::newWithUTF8String("kMDItemPixelWidth");
+    ASSERT_EQ(_NodeCopyAttributesValues(uint32_t(records.size()), records.data(), 64, width, nullptr),
+              kNodeNoErr);
+    width->release();
+    for (size_t i = 0; i < records.size(); ++i) {
+        EXPECT_EQ(Text(records[i].displayName), StringProperty(folder.nodes[i], 'dnam'));
+        EXPECT_EQ(Text(records[i].rawName), StringProperty(folder.nodes[i], 'pnam'));
+        EXPECT_EQ(records[i].firstValue, nullptr);
+        EXPECT_EQ(records[i].secondValue, nullptr);
+        records[i].displayName->release();
+        if (records[i].rawName) records[i].rawName->release();
+    }
+    _NodeAttributeRecord one{};
+    EXPECT_EQ(_NodeCopyAttributesValues(1, &one, 32, nullptr, nullptr), kNodeParamErr);
+}
