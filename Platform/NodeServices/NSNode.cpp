@@ -309,6 +309,7 @@ void DestroyChain(NodeRef first) {
         held.clear();
         if (node->fParent) held.push_back(node->fParent);
         if (node->fFormerParent) held.push_back(node->fFormerParent);
+        if (node->fReplica) held.push_back(ForgetReplica(node));
         if (node->fName) node->fName->release();
         if (node->fDisplayName && node->fDisplayName != node->fName) node->fDisplayName->release();
         if (FolderState* f = node->fFolder.load()) {
