@@ -503,7 +503,8 @@ NodeRef FindChild(NodeRef parent, std::string_view name) {
 }
 
 void RetireNode(NodeRef node) {
-    if (!IsFileNode(node) || IsImmortal(node)) return;
+    // A replica is in no table: whether it names an item follows its original.
+    if (!IsFileNode(node) || IsImmortal(node) || node->fReplica) return;
     {
         std::unique_lock tree(gTreeLock);
         RetireLocked(node);

@@ -19,8 +19,14 @@ namespace {
 std::vector<Node> Replicas(const Node& item) {
     uint32_t count = 0;
     EXPECT_EQ(NodeCopyReplicaNodes(item.get(), &count, nullptr), kNodeNoErr);
-    std::vector<NodeRef> buffer(count);
-    EXPECT_EQ(NodeCopyReplicaNodes(item.get(), &count, buffer.data()), kNodeNoErr);
+    std::vector<NodeRef> buffer;
+    OSStatus status;
+    do { // the count may change between the calls
+        if (count == 0) return {};
+        buffer.assign(count, nullptr);
+        status = NodeCopyReplicaNodes(item.get(), &count, buffer.data());
+    } while (status == kNodeBufferTooSmallErr);
+    EXPECT_EQ(status, kNodeNoErr);
     std::vector<Node> out;
     for (uint32_t i = 0; i < count; ++i)
         out.emplace_back(buffer[i]);
