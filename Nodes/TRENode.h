@@ -235,6 +235,9 @@ public:
     TRENodeVector NodeReplicas() const;
     // A new replica carrying the data (whose layout is the library's).
     TRENode CreateNewReplica(const void* data) const;
+    // The application that opens this node: the node itself for an application; nil for the nil
+    // node, an alias that is not a search hit, and a node without a URL or default application.
+    TRENode GetNodeOpener() const;
 
     // -- Volumes.
     // The other volumes of the factory's list on this node's physical device (not disk images).

@@ -1,6 +1,9 @@
 // Alias resolution and replicas of the node handle.
 #include "Nodes/TRENode.h"
 #include "Nodes/TRENodeVector.h"
+#include "Platform/Object/QOObject.h"
+#include "Platform/Object/QOURL.h"
+#include "Platform/Types/QOTypeRegistry.h"
 
 #include <vector>
 
@@ -51,4 +54,15 @@ TRENode TRENode::CreateNewReplica(const void* data) const {
     NodeRef replica = nullptr;
     if (NodeCreateNewReplicaNode(fNodeRef, data, &replica) != kNodeNoErr) return TRENode();
     return TRENode(replica, false);
+}
+
+TRENode TRENode::GetNodeOpener() const {
+    if (!fNodeRef) return TRENode();
+    if (NodeIs(kNodeIsAlias | kNodeIsSearchHit) == kNodeIsAlias) return TRENode();
+    if (IsApplication()) return *this;
+    TQORef<QOURL> url = URL();
+    if (!url) return TRENode();
+    QOAutoreleasePool pool;
+    QOURL* app = QODefaultApplicationURLForURL(url.get());
+    return app ? TRENode(app) : TRENode();
 }

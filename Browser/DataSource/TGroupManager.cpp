@@ -5,6 +5,7 @@
 #include "Browser/DataSource/TSingleGroupManager.h"
 #include "Browser/DataSource/TSizeGroupManager.h"
 #include "Browser/DataSource/TStringPropertyGroupManager.h"
+#include "Browser/DataSource/TTagsGroupManager.h"
 
 #include "Nodes/TChildrenIterator.h"
 #include "Platform/Graphics/IconRef.h"
@@ -124,6 +125,10 @@ TGroupManager* TGroupManager::GroupManagerForGroupBy(TGroupBy groupBy, const TRE
         return TSizeGroupManager::Singleton('logs', calculateFolderSizes);
     case 'pnam':
         return TSingleGroupManager::SingleGroupManagerForGroupBy('pnam');
+    case 'ftat':
+        return TTagsGroupManager::Singleton();
+    case 'pOpn':
+        return TOpenerAppGroupManager::Singleton();
     default:
         return nullptr;
     }

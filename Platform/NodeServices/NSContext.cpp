@@ -257,24 +257,9 @@ OSStatus NodeFindStandardDirectory(uint32_t directory, uint32_t domainMask, bool
 }
 
 // ---------------------------------------------------------------------------------------------
-// Replicas and aliases
+// Aliases
 
-OSStatus NodeResolveReplicaNode(NodeRef node, NodeRef* outOriginal) {
-    if (!outOriginal) return kNodeParamErr;
-    *outOriginal = CopyNodeRef(node);
-    return node ? kNodeNoErr : kNodeInvalidNodeErr;
-}
-
-OSStatus NodeCopyReplicaNodes(NodeRef node, uint32_t* ioCount, NodeRef*) {
-    if (!ioCount) return kNodeParamErr;
-    *ioCount = 0;
-    return node ? kNodeNoErr : kNodeInvalidNodeErr;
-}
-
-OSStatus NodeCreateNewReplicaNode(NodeRef, const void*, NodeRef* outReplica) {
-    if (outReplica) *outReplica = nullptr;
-    return kNodeUnimplementedErr;
-}
+// Replicas: NSReplicas.cpp.
 
 namespace {
 

@@ -131,6 +131,8 @@ struct OpaqueNodeRef {
     std::atomic<uint64_t> fIdentDev{0};
     std::atomic<uint64_t> fIdentBirth{0}; // birth time in ns (0 unknown): inode numbers are reused
     std::atomic<bool> fMountRoot{false};
+    // A replica (NSReplicas.cpp): never in its parent's table; set when made, never changed.
+    bool fReplica = false;
     // Set when the layer itself reported the item's arrival under its name (a new folder, a
     // rename), so that the event source does not report it again.
     std::atomic<bool> fAnnounced{false};
@@ -540,6 +542,13 @@ void SetRenameNoReplaceRefusedForTesting(bool refused);
 // lock, a leaf lock); calls the callback (no locks held).
 bool HasReleaseCallback();
 void CallReleaseCallback(NodeRef node, void* customNode);
+
+// Replicas (NSReplicas.cpp). Takes a replica that is being destroyed out of the replica table
+// (no locks held) and answers its original, whose reference the caller gives back.
+NodeRef ForgetReplica(NodeRef replica);
+// The original of a replica (borrowed: the replica holds it; takes the replica lock, a leaf), any
+// other node itself. What changes the item (a rename) goes to the original.
+NodeRef ReplicaOriginal(NodeRef node);
 
 // The virtual part of a virtual node.
 struct VirtualState {

@@ -309,6 +309,7 @@ void DestroyChain(NodeRef first) {
         held.clear();
         if (node->fParent) held.push_back(node->fParent);
         if (node->fFormerParent) held.push_back(node->fFormerParent);
+        if (node->fReplica) held.push_back(ForgetReplica(node));
         if (node->fName) node->fName->release();
         if (node->fDisplayName && node->fDisplayName != node->fName) node->fDisplayName->release();
         if (FolderState* f = node->fFolder.load()) {
@@ -502,7 +503,8 @@ NodeRef FindChild(NodeRef parent, std::string_view name) {
 }
 
 void RetireNode(NodeRef node) {
-    if (!IsFileNode(node) || IsImmortal(node)) return;
+    // A replica is in no table: whether it names an item follows its original.
+    if (!IsFileNode(node) || IsImmortal(node) || node->fReplica) return;
     {
         std::unique_lock tree(gTreeLock);
         RetireLocked(node);

@@ -286,6 +286,7 @@ OSStatus ReadVirtualProperty(NodeRef node, OSType code, Value& out) {
 }
 
 OSStatus Rename(NodeRef node, const QOString* text) {
+    node = ReplicaOriginal(node);
     if (!IsFileNode(node) || node == Boot()) return kNodeParamErr;
     std::string name;
     if (OSStatus s = ValidNewName(text, name)) return s;

@@ -101,7 +101,13 @@ OSStatus NodeFindFolder(int16_t domain, OSType folderType, bool create, NodeRef*
 // directories, as NodeFindFolder answers them. kNodeNotFoundErr for a code or domain without one.
 OSStatus NodeFindStandardDirectory(uint32_t directory, uint32_t domainMask, bool create, NodeRef* outFolder);
 
-// Replicas: this layer has none; a node is its own original.
+// Replicas: a replica is a distinct node standing for an item (its original) that is shown a
+// second time; it names the same item and carries the caller's data pointer. It lives as long as
+// a reference to it does. NodeResolveReplicaNode answers the original of a replica and any other
+// node itself. NodeCopyReplicaNodes: with null outNodes the count of the item's live replicas;
+// with a buffer of *ioCount room, kNodeBufferTooSmallErr (and the new count) when they no longer
+// fit. NodeCreateNewReplicaNode answers the item's replica for that data, made when missing (a
+// replica given stands for its original); kNodeParamErr for the root, "/" and virtual nodes.
 OSStatus NodeResolveReplicaNode(NodeRef node, NodeRef* outOriginal);
 OSStatus NodeCopyReplicaNodes(NodeRef node, uint32_t* ioCount, NodeRef* outNodes);
 OSStatus NodeCreateNewReplicaNode(NodeRef node, const void* data, NodeRef* outReplica);

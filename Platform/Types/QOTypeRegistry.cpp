@@ -613,6 +613,31 @@ QOArray* QOApplicationURLsForBundleIdentifier(const QOString* identifier) {
     return urls;
 }
 
+QOURL* QODefaultApplicationURLForURL(const QOURL* url) {
+    if (!url || !url->isFileURL()) return nullptr;
+    QOString* path = url->path();
+    if (!path || path->length() == 0) return nullptr;
+    const std::string p = path->utf8();
+    if (HasNul(p)) return nullptr;
+    GFile* file = g_file_new_for_path(p.c_str());
+    GFileInfo* info = g_file_query_info(file, G_FILE_ATTRIBUTE_STANDARD_CONTENT_TYPE, G_FILE_QUERY_INFO_NONE,
+                                        nullptr, nullptr);
+    g_object_unref(file);
+    if (!info) return nullptr;
+    const char* type = g_file_info_get_content_type(info);
+    GAppInfo* app = type ? g_app_info_get_default_for_type(type, FALSE) : nullptr;
+    g_object_unref(info);
+    if (!app) return nullptr;
+    QOURL* answer = nullptr;
+    if (G_IS_DESKTOP_APP_INFO(app)) {
+        if (const char* entry = g_desktop_app_info_get_filename(G_DESKTOP_APP_INFO(app)))
+            if (QOString* entryPath = QOString::stringWithUTF8String(entry))
+                answer = QOURL::fileURLWithPath_isDirectory(entryPath, false);
+    }
+    g_object_unref(app);
+    return answer;
+}
+
 namespace {
 
 // The program a path stands for: a desktop entry's program (its Exec line's, found on the

@@ -15,6 +15,7 @@
 
 class QOArray;
 class QOString;
+class QOURL;
 
 // The base identifiers, immortal.
 extern QOString* const kQOTypeItem;                        // "public.item"
@@ -126,6 +127,12 @@ bool QOTypeHasDefaultApplication(const QOString* type);
 // identifier is the name of its desktop entry without ".desktop" ("org.example.Editor"); the
 // identifier must be such a name, never a path.
 QOArray* QOApplicationURLsForBundleIdentifier(const QOString* identifier);
+
+// The default application that opens the item of a file URL: the file URL of the desktop entry
+// the application registry names for the item's content type (as the item's contents and name
+// give it), autoreleased. Null for a null or non-file URL, a missing item, or a type no
+// application opens.
+QOURL* QODefaultApplicationURLForURL(const QOURL* url);
 
 // Whether one of this user's processes runs the program at `path` (compared by canonical path,
 // so a link to the program counts). A desktop entry's path stands for the program its Exec line

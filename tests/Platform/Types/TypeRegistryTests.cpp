@@ -370,6 +370,40 @@ TEST(TypeRegistry, ApplicationsByBundleIdentifier) {
     EXPECT_EQ(std::filesystem::path(url->path()->utf8()).filename(), entry.filename());
 }
 
+// The default application of a file: a private desktop entry made the default for plain text in
+// the test home's data and configuration folders, so the answer does not depend on the machine.
+TEST(TypeRegistry, DefaultApplicationOfAFile) {
+    QOAutoreleasePool pool;
+    namespace fs = std::filesystem;
+    const fs::path home = rovantest::TestHome();
+    const fs::path apps = home / ".local/share/applications";
+    fs::create_directories(apps);
+    const fs::path entry = apps / "rovan-test-editor.desktop";
+    std::ofstream(entry) << "[Desktop Entry]\nType=Application\nName=Rovan Test Editor\n"
+                            "Exec=/bin/true %f\nMimeType=text/plain;\n";
+    std::ofstream(home / ".config/mimeapps.list")
+        << "[Default Applications]\ntext/plain=rovan-test-editor.desktop\n";
+    rovantest::TempDir dir;
+    dir.file("notes.txt", "some plain text\n");
+    QOURL* text = QOURL::fileURLWithPath(S((dir / "notes.txt").string()));
+
+    // The registry may have read the folders before the entry was written: it sees the new
+    // entry once its folder monitor reports it.
+    QOURL* app = nullptr;
+    for (int i = 0; i < 100 && !app; ++i) {
+        app = QODefaultApplicationURLForURL(text);
+        if (!app) usleep(20000);
+    }
+    ASSERT_NE(app, nullptr);
+    EXPECT_TRUE(app->isFileURL());
+    EXPECT_EQ(fs::path(app->path()->utf8()), entry);
+
+    EXPECT_EQ(QODefaultApplicationURLForURL(nullptr), nullptr);
+    EXPECT_EQ(QODefaultApplicationURLForURL(QOURL::fileURLWithPath(S((dir / "missing.txt").string()))),
+              nullptr);
+    EXPECT_EQ(QODefaultApplicationURLForURL(QOURL::URLWithString(S("https://example.org/a.txt"))), nullptr);
+}
+
 class RunningApplications : public ::testing::Test {
 protected:
     void SetUp() override {
