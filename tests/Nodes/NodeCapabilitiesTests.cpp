@@ -283,19 +283,7 @@ TEST(NodeCommands, DenialsForAUserWithoutPrivileges) {
     EXPECT_EQ(status, 0);
 }
 
-class NodeCommandsWithFactory : public nodetest::NodeEventsTest {
-protected:
-    void SetUp() override {
-        nodetest::NodeEventsTest::SetUp();
-        TRENodeFactory::Initialize();
-    }
-    void TearDown() override {
-        TRENodeFactory::AboutToTearDown();
-        Drain();
-        TRENodeFactory::Finalize();
-        nodetest::NodeEventsTest::TearDown();
-    }
-};
+using NodeCommandsWithFactory = nodetest::NodeFactoryTest;
 
 TEST_F(NodeCommandsWithFactory, TheDesktopFolderStaysWhereItIs) {
     const fs::path home = std::getenv("HOME");

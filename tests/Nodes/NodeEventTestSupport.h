@@ -7,6 +7,7 @@
 #include "Nodes/TCustomNode.h"
 #include "Nodes/TNodeEvent.h"
 #include "Nodes/TNodeObserver.h"
+#include "Nodes/TRENodeFactory.h"
 #include "Platform/NodeServices/NSInternal.h"
 #include "support/RunLoopSupport.h"
 #include "tests/Nodes/NodeTestSupport.h"
@@ -156,6 +157,21 @@ protected:
         TNodeEventHandler::HandleNodeEvents();
     }
     Labels fLabels;
+};
+
+// Node events with the node factory up for each test.
+class NodeFactoryTest : public NodeEventsTest {
+protected:
+    void SetUp() override {
+        NodeEventsTest::SetUp();
+        TRENodeFactory::Initialize();
+    }
+    void TearDown() override {
+        TRENodeFactory::AboutToTearDown();
+        Drain();
+        TRENodeFactory::Finalize();
+        NodeEventsTest::TearDown();
+    }
 };
 
 } // namespace nodetest

@@ -21,19 +21,7 @@ using namespace nodetest;
 
 namespace {
 
-class NodeFactoryTest : public NodeEventsTest {
-protected:
-    void SetUp() override {
-        NodeEventsTest::SetUp();
-        TRENodeFactory::Initialize();
-    }
-    void TearDown() override {
-        TRENodeFactory::AboutToTearDown();
-        Drain();
-        TRENodeFactory::Finalize();
-        NodeEventsTest::TearDown();
-    }
-};
+using nodetest::NodeFactoryTest;
 
 TEST_F(NodeFactoryTest, WellKnownNodesResolveFromAnyThreadTsan) {
     const std::filesystem::path home = std::getenv("HOME");

@@ -46,19 +46,7 @@ public:
     }
 };
 
-class GroupManagers : public nodetest::NodeEventsTest {
-protected:
-    void SetUp() override {
-        NodeEventsTest::SetUp();
-        TRENodeFactory::Initialize();
-    }
-    void TearDown() override {
-        TRENodeFactory::AboutToTearDown();
-        Drain();
-        TRENodeFactory::Finalize();
-        NodeEventsTest::TearDown();
-    }
-};
+using GroupManagers = nodetest::NodeFactoryTest;
 
 TEST_F(GroupManagers, EachCodePicksItsManager) {
     rovantest::TempDir dir;

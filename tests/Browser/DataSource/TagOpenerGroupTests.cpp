@@ -25,18 +25,11 @@ std::string Text(const TString& s) {
     return string ? string->UTF8String() : "";
 }
 
-class TagAndOpenerGroups : public nodetest::NodeEventsTest {
+class TagAndOpenerGroups : public nodetest::NodeFactoryTest {
 protected:
-    void SetUp() override {
-        NodeEventsTest::SetUp();
-        TRENodeFactory::Initialize();
-    }
     void TearDown() override {
         RV_TTagInfoRegistry::reset();
-        TRENodeFactory::AboutToTearDown();
-        Drain();
-        TRENodeFactory::Finalize();
-        NodeEventsTest::TearDown();
+        NodeFactoryTest::TearDown();
     }
     TRENode File(const char* name) { return nodetest::NodeAt(fDir.file(name, "some text\n")); }
     static void SetTags(const TRENode& node, const std::vector<const char*>& names) {
