@@ -36,7 +36,8 @@ void rovanfuzz::TestInput(const uint8_t* data, size_t size) {
         QO_FATAL_CHECK(name->length() > 0, "an empty application name");
         const std::string utf8 = name->utf8();
         QOString* again = QOString::stringWithUTF8String(utf8.c_str());
-        QO_FATAL_CHECK(again && again->isEqualToString(name), "the name " + Show(name) + " is not valid text");
+        QO_FATAL_CHECK(again && again->isEqualToString(name),
+                       "the name " + Show(name) + " is not valid text");
     }
     QOString* second = QOApplicationDisplayName(url);
     QO_FATAL_CHECK((name == nullptr) == (second == nullptr) && (!name || name->isEqualToString(second)),
