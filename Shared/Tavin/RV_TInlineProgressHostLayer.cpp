@@ -14,15 +14,8 @@ QOString* const kInlineCancelLayerName = QOSTR("_cancelLayer");
 
 namespace {
 
-// The bar redraws on every frame of an animated percentage.
-class RV_TInlineProgressBarLayerClass : public QOLayerClass {
-public:
-    using QOLayerClass::QOLayerClass;
-    bool needsDisplayForKey(const QOString* key) const override {
-        return (key && key->isEqual(kInlineProgressPercentCompleteKey)) ||
-               QOLayerClass::needsDisplayForKey(key);
-    }
-};
+// The bar's animated key: it redraws on every frame of a change.
+constexpr char kPercentCompleteKey[] = "percentComplete";
 
 // The sublayer of `layer` (a presentation copy's copied sublayers included) with the name.
 template <class T> T* SublayerNamed(const QOLayer* layer, const QOString* name) {
@@ -33,7 +26,7 @@ template <class T> T* SublayerNamed(const QOLayer* layer, const QOString* name) 
 
 } // namespace
 
-QO_DEFINE_CLASS_META(RV_TInlineProgressBarLayer, RV_TLayer, RV_TInlineProgressBarLayerClass,
+QO_DEFINE_CLASS_META(RV_TInlineProgressBarLayer, RV_TLayer, RV_TRedrawingLayerClass<kPercentCompleteKey>,
                      ::qo_detail::InheritTypeID)
 QO_PROPERTY("percentComplete", percentComplete, setPercentComplete)
 QO_END_CLASS
@@ -75,14 +68,7 @@ QOLayer* RV_TInlineProgressBarLayer::initWithLayer(QOLayer* layer) {
 }
 
 void RV_TInlineProgressBarLayer::setPercentComplete(double percent) {
-    if (isPresentationCopy()) {
-        _percentComplete = percent;
-        return;
-    }
-    if (percent == _percentComplete) return;
-    QOObject* old = QONumber::numberWithDouble(_percentComplete);
-    _percentComplete = percent;
-    didChangeAnimatableValue_forKey(old, "percentComplete");
+    setAnimatableNumber(_percentComplete, percent, kPercentCompleteKey);
 }
 
 void RV_TInlineProgressBarLayer::setPercentCompleteAnimated(double percent) {

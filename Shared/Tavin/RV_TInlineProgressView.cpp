@@ -23,17 +23,11 @@ QOString* const kCircularProgressEndAngleKey = QOSTR("endAngle");
 
 namespace {
 
+// The animated key: the pie redraws on every frame of a change.
+constexpr char kEndAngleKey[] = "endAngle";
 constexpr double kFullAngle = -270;
 // The line width a new path strokes with.
 constexpr double kDefaultLineWidth = 1;
-
-class RV_TCircularProgressLayerClass : public QOLayerClass {
-public:
-    using QOLayerClass::QOLayerClass;
-    bool needsDisplayForKey(const QOString* key) const override {
-        return (key && key->isEqual(kCircularProgressEndAngleKey)) || QOLayerClass::needsDisplayForKey(key);
-    }
-};
 
 double Radians(double degrees) {
     return degrees * M_PI / 180;
@@ -84,7 +78,7 @@ public:
 
 } // namespace
 
-QO_DEFINE_CLASS_META(RV_TCircularProgressLayer, RV_TLayer, RV_TCircularProgressLayerClass,
+QO_DEFINE_CLASS_META(RV_TCircularProgressLayer, RV_TLayer, RV_TRedrawingLayerClass<kEndAngleKey>,
                      ::qo_detail::InheritTypeID)
 QO_PROPERTY("endAngle", endAngle, setEndAngle)
 QO_END_CLASS
@@ -121,14 +115,7 @@ QOLayer* RV_TCircularProgressLayer::initWithLayer(QOLayer* layer) {
 }
 
 void RV_TCircularProgressLayer::setEndAngle(double angle) {
-    if (isPresentationCopy()) {
-        _endAngle = angle;
-        return;
-    }
-    if (angle == _endAngle) return;
-    QOObject* old = QONumber::numberWithDouble(_endAngle);
-    _endAngle = angle;
-    didChangeAnimatableValue_forKey(old, "endAngle");
+    setAnimatableNumber(_endAngle, angle, kEndAngleKey);
 }
 
 void RV_TCircularProgressLayer::setFractionComplete(double fraction) {
