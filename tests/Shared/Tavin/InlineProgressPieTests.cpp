@@ -317,16 +317,16 @@ TEST_F(InlineProgressPie, InsideAnAnimationTheRowsPieRunsToFullBeforeItGoes) {
     TQORef<QOView> row = rvtabletest::MakeView(QOMakeRect(0, 0, 200, 20));
     TQORef<RV_TInlineProgressView> holder;
     int completions = 0;
-    Animated([&] {
-        UpdateProgressViewInView(row, holder, Status(kNodeProgressStateRunning, 50), false,
-                                 [&] { ++completions; });
-    });
+    auto update = [&](const TNodeProgressStatus& status) {
+        Animated([&] {
+            UpdateProgressViewInView(row, holder, status, false, [&] { ++completions; });
+            EXPECT_TRUE(QOAnimationContext::currentContext()->allowsImplicitAnimation()); // put back
+        });
+    };
+    update(Status(kNodeProgressStateRunning, 50));
     ASSERT_TRUE(holder);
     rovantest::SpinMainRunLoopFor(1);
-    Animated([&] {
-        UpdateProgressViewInView(row, holder, Status(kNodeProgressStateNone, 0), false,
-                                 [&] { ++completions; });
-    });
+    update(Status(kNodeProgressStateNone, 0));
     EXPECT_TRUE(holder);
     EXPECT_EQ(completions, 0);
     rovantest::SpinMainRunLoopFor(1);
@@ -334,17 +334,10 @@ TEST_F(InlineProgressPie, InsideAnAnimationTheRowsPieRunsToFullBeforeItGoes) {
     EXPECT_FALSE(holder);
 
     // A cancelled status goes to full at once, even inside an animation.
-    Animated([&] {
-        UpdateProgressViewInView(row, holder, Status(kNodeProgressStateRunning, 50), false,
-                                 [&] { ++completions; });
-    });
+    update(Status(kNodeProgressStateRunning, 50));
     ASSERT_TRUE(holder);
     rovantest::SpinMainRunLoopFor(1);
-    Animated([&] {
-        UpdateProgressViewInView(row, holder, Status(kNodeProgressStateRunning, 50, true), false,
-                                 [&] { ++completions; });
-        EXPECT_TRUE(QOAnimationContext::currentContext()->allowsImplicitAnimation()); // put back
-    });
+    update(Status(kNodeProgressStateRunning, 50, true));
     EXPECT_EQ(completions, 2);
     EXPECT_FALSE(holder);
 }
