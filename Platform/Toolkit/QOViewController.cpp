@@ -262,6 +262,13 @@ void QOWindowController::setWindow(QOWindow* window) {
     if (window) window->setWindowController(this);
 }
 
+QOTouchStrip* QOWindowController::tivraForWindow(QOWindow* window) {
+    if (!window) return nullptr;
+    if (QOTouchStrip* own = window->tivra()) return own;
+    QOWindowController* controller = window->windowController();
+    return controller ? controller->tivra() : nullptr;
+}
+
 void QOWindowController::showWindow(QOObject* sender) {
     if (QOWindow* w = window()) w->makeKeyAndOrderFront(sender);
 }

@@ -125,6 +125,12 @@ public:
     QOViewController* contentViewController() const { return fContentViewController.get(); }
     void setContentViewController(QOViewController* controller);
 
+    // The touch-strip bar wanted for a window (QOTouchStrip.h): the window's own (set, or made by
+    // its makeTivra), else its window controller's (set, or made by the controller's makeTivra
+    // and kept by the controller), else null. Asked whenever the window's bar is wanted, so a
+    // controller that lets go of its bar makes a new one at the next request.
+    static QOTouchStrip* tivraForWindow(QOWindow* window);
+
 protected:
     ~QOWindowController() override;
 

@@ -1,5 +1,6 @@
 #include "Shared/Tavin/RV_TLayer.h"
 
+#include "Platform/Object/QOValue.h"
 #include "Shared/TRef.h"
 
 #include <vector>
@@ -56,4 +57,15 @@ void RV_TLayer::replaceSublayer_with(QOLayer* oldLayer, QOLayer* newLayer) {
 void RV_TLayer::setNeedsDisplayInRect(QORect rect) {
     if (contentsIsImage()) return;
     QOLayer::setNeedsDisplayInRect(rect);
+}
+
+void RV_TLayer::setAnimatableNumber(double& field, double value, const char* key) {
+    if (isPresentationCopy()) {
+        field = value;
+        return;
+    }
+    if (value == field) return;
+    QOObject* old = QONumber::numberWithDouble(field);
+    field = value;
+    didChangeAnimatableValue_forKey(old, key);
 }

@@ -31,4 +31,20 @@ public:
 
     // Ignored while the contents is an image (there is nothing of ours to redraw).
     void setNeedsDisplayInRect(QORect rect) override;
+
+protected:
+    // The setter of a number property of a subclass's own that animates by its key path: a
+    // presentation copy stores silently; a model layer stores a changed value and announces it
+    // (redrawing when its class asks for the key, running an implicit action where one applies).
+    void setAnimatableNumber(double& field, double value, const char* key);
+};
+
+// The class object of a layer class that redraws whenever its key `RedrawKey` changes, animated
+// changes included: define the class with QO_DEFINE_CLASS_META and this class object.
+template <const char* RedrawKey> class RV_TRedrawingLayerClass : public QOLayerClass {
+public:
+    using QOLayerClass::QOLayerClass;
+    bool needsDisplayForKey(const QOString* key) const override {
+        return (key && key->utf8() == RedrawKey) || QOLayerClass::needsDisplayForKey(key);
+    }
 };

@@ -64,6 +64,19 @@ public:
 QO_DEFINE_CLASS(TSResponder, QOResponder)
 QO_END_CLASS
 
+// A window controller that keeps its bar weakly, as the system's controllers do.
+class TSWindowController : public QOWindowController {
+    QO_CLASS(TSWindowController, QOWindowController)
+public:
+    int asked = 0;
+    QOTouchStrip* makeTivra() override {
+        ++asked;
+        return static_cast<QOTouchStrip*>((new QOTouchStrip)->init()->autorelease());
+    }
+};
+QO_DEFINE_CLASS(TSWindowController, QOWindowController)
+QO_END_CLASS
+
 class TSWindowDelegate : public QOObject, public QOWindowDelegate {
     QO_CLASS(TSWindowDelegate, QOObject)
 public:
@@ -142,6 +155,34 @@ TEST_F(TouchStripTest, AResponderKeepsTheBarItMadeUntilAnotherIsSet) {
     responder->setTivra(other.get());
     EXPECT_EQ(responder->tivra(), other.get());
     EXPECT_EQ(MakeObject<QOResponder>()->tivra(), nullptr);
+}
+
+TEST_F(TouchStripTest, AWindowsBarIsItsOwnElseItsControllersMadeOnce) {
+    QOAutoreleasePool pool;
+    EXPECT_EQ(QOWindowController::tivraForWindow(nullptr), nullptr);
+    auto window = MakeWindow(QOMakeRect(0, 0, 100, 100));
+    EXPECT_EQ(QOWindowController::tivraForWindow(window.get()), nullptr); // no controller
+    auto controller = MakeObject<TSWindowController>();
+    controller->setWindow(window.get());
+    QOTouchStrip* made = QOWindowController::tivraForWindow(window.get());
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(QOWindowController::tivraForWindow(window.get()), made);
+    EXPECT_EQ(controller->asked, 1);
+    EXPECT_EQ(controller->tivra(), made);
+    // The window's own bar comes first.
+    auto own = MakeObject<QOTouchStrip>();
+    window->setTivra(own.get());
+    EXPECT_EQ(QOWindowController::tivraForWindow(window.get()), own.get());
+    window->setTivra(nullptr);
+    // A controller that lets go of its bar makes a new one at the next request.
+    controller->setTivra(nullptr);
+    QOTouchStrip* again = QOWindowController::tivraForWindow(window.get());
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(controller->asked, 2);
+    // A window whose controller is gone asks nobody.
+    controller->setWindow(nullptr);
+    EXPECT_EQ(QOWindowController::tivraForWindow(window.get()), nullptr);
+    EXPECT_EQ(controller->asked, 2);
 }
 
 TEST_F(TouchStripTest, AWindowMoveEndsWithANotificationAndTheDelegateCall) {
