@@ -466,7 +466,9 @@ public:
     mutable std::atomic<int> fWorkerCalls{0}, fUnlockedCalls{0};
 };
 
-TEST_F(SortedMapTest, GroupSortsHoldTheManagerLockAndFinishTsan) {
+using SortedMapGroups = nodetest::NodeEventsTest;
+
+TEST_F(SortedMapGroups, SortsHoldTheManagerLockAndFinishTsan) {
     QOSetActiveProcessorCountForTesting(8);
     // Managers live for the whole process (group nodes point at them).
     static LockProbeManager* const sManager = new LockProbeManager;
