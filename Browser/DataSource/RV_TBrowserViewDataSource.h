@@ -45,14 +45,6 @@
 #include <utility>
 #include <vector>
 
-// The worker queue's holder: adopted from its create call (QODispatchQueue::Create) and given
-// back once; a queue is never retained by its holder.
-template <> struct TRetainReleasePolicy<QODispatchQueue*> {
-    static void Release(QODispatchQueue* queue) {
-        if (queue) queue->release();
-    }
-};
-
 class RV_TBrowserViewDataSource;
 
 extern const char* const kBrowserViewDataSourceChangedNotification;
