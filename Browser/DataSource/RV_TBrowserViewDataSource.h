@@ -18,9 +18,11 @@
 #pragma once
 
 #include "Browser/DataSource/RV_TBVDSChangedNotificationData.h"
+#include "Browser/DataSource/TBVDSChildListing.h"
 #include "Browser/DataSource/TBlockingQueue.h"
 #include "Browser/DataSource/TGroupBy.h"
 #include "Browser/DataSource/TGroupManager.h"
+#include "Browser/DataSource/TGroupToClientNodeMap.h"
 #include "Browser/DataSource/TRENodeComparator.h"
 #include "Browser/DataSource/TRENodeSortedMap.h"
 #include "Browser/DataSource/TSortBy.h"
@@ -54,8 +56,6 @@ extern const char* const kBrowserViewDataSourceBusyStateChangedNotification;
 // The index a reader answers for a node that is not there.
 inline constexpr int64_t kBVDSNotFound = 0x7fffffffffffffff;
 
-using TBVDSNodeSet = std::unordered_set<TRENode>;
-
 // One entry of the model: an open container's children, or, in group mode, a container's group
 // nodes or one group node's members.
 struct TChildrenData {
@@ -66,7 +66,7 @@ struct TChildrenData {
     TRENodeSortedMap sortedChildren;
     // The children whose cached colour label index is at least 1; kept only while the data
     // source checks children for tags.
-    TBVDSNodeSet childrenWithColorTags;
+    std::unordered_set<TRENode> childrenWithColorTags;
     // Turned on once the node-services library reports the child list complete; never off again
     // for the same entry.
     bool isFullyPopulated = false;
@@ -111,8 +111,8 @@ using TAdjustContainerOptionsVector = std::vector<TAdjustContainerOptions>;
 // The function object of one change of one container's entries, called on the worker queue with
 // no data-source lock held: (always-visible nodes, entries to edit, group data to edit, change
 // list to append to, isInGroupMode, checkChildrenForTags).
-using TBVDSChangeFunctor = std::function<void(const TBVDSNodeSet&, TNodeToChildrenDataMap&, TGroupModeData&,
-                                              TDataSourceChangeList&, bool, bool)>;
+using TBVDSChangeFunctor = std::function<void(const TAlwaysVisibleNodeSet&, TNodeToChildrenDataMap&,
+                                              TGroupModeData&, TDataSourceChangeList&, bool, bool)>;
 
 // A busy token: raises the data source's busy count when made and lowers it exactly once, at
 // aboutToTearDown or at its destruction.
@@ -205,7 +205,7 @@ public:
     bool isSwitchingViewStyles() const { return _isSwitchingViewStyles.load(std::memory_order_relaxed); }
     bool handlingPendingCallbacks() const { return _handlingPendingCallbacks; }
     // The current always-visible set: an immutable snapshot, replaced as a whole.
-    std::shared_ptr<const TBVDSNodeSet> alwaysVisibleNodes() const;
+    std::shared_ptr<const TAlwaysVisibleNodeSet> alwaysVisibleNodes() const;
 
     // -- Setters (main thread): each stores at once; the work it causes runs on the worker.
     // Nothing at all (the handler is not called either) when all three values are unchanged.
@@ -309,7 +309,7 @@ public:
     // copies.
     void
     handleOpenSyncCompletedAndChildListUpdated_containerNodeSet_nodeToChildrenDataMapToModify_groupModeDataToModify_dataSourceChangedListToModify_isInGroupMode_checkChildrenForTags(
-        const TRENode& container, const TBVDSNodeSet& alwaysVisible, TNodeToChildrenDataMap& entries,
+        const TRENode& container, const TAlwaysVisibleNodeSet& alwaysVisible, TNodeToChildrenDataMap& entries,
         TGroupModeData& groupData, TDataSourceChangeList& changes, bool isInGroupMode,
         bool checkChildrenForTags);
 
@@ -349,7 +349,7 @@ private:
     std::atomic<uint64_t> _busyStateRefCount{0};
     std::shared_ptr<TCoalescingNodeObserverTavinBridge> _nodeObserver;
     // Replaced as a whole under the write lock; readers copy the pointer under the read lock.
-    std::shared_ptr<const TBVDSNodeSet> _alwaysVisibleNodes;
+    std::shared_ptr<const TAlwaysVisibleNodeSet> _alwaysVisibleNodes;
     std::atomic<bool> _isSwitchingViewStyles{false};
     std::unordered_map<TRENode, TOpenContainerOptions> _pendingNodeToOpenContainerOptions;
     std::unordered_map<TRENode, NodeNotificationOptions> _pendingNodeToCloseContainerOptions;
