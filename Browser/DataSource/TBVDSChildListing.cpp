@@ -36,10 +36,16 @@ bool IsNodeVisibleInContainer(const TRENode& node, bool inComputerContainer,
 
 std::optional<TRENode> ChildrenNeedingTransformationForContainer(const TRENode& container) {
     if (!container) return std::nullopt;
-    if (container == TRENodeFactory::Home()) return TRENodeFactory::Documents(true);
-    if (container == TRENodeFactory::StartupDisk()) return TRENodeFactory::DeviceApplications();
-    if (TRENodeFactory::IsVirtualApplicationsNode(container)) return TRENodeFactory::DeviceUtilities();
-    return std::nullopt;
+    TRENode child;
+    if (container == TRENodeFactory::Home())
+        child = TRENodeFactory::Documents(true);
+    else if (container == TRENodeFactory::StartupDisk())
+        child = TRENodeFactory::DeviceApplications();
+    else if (TRENodeFactory::IsVirtualApplicationsNode(container))
+        child = TRENodeFactory::DeviceUtilities();
+    // A folder this system has none of names nothing.
+    if (!child) return std::nullopt;
+    return child;
 }
 
 TRENode TransformNode(const TRENode& node) {
@@ -53,7 +59,7 @@ TRENode TransformNode(const TRENode& node) {
 TRENodeVector TransformNodes(const TRENode& container, TRENodeVector&& children) {
     TRENodeVector result(std::move(children));
     const std::optional<TRENode> special = ChildrenNeedingTransformationForContainer(container);
-    if (!special || !*special) return result;
+    if (!special) return result;
     auto found = std::find(result.begin(), result.end(), *special);
     if (found != result.end()) *found = TransformNode(*found);
     return result;

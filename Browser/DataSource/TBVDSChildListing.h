@@ -28,7 +28,7 @@ bool IsNodeVisibleInContainer(const TRENode& node, bool inComputerContainer,
 TRENodeVector TransformNodes(const TRENode& container, TRENodeVector&& children);
 // The child of the container that is shown as another node: the documents folder in the home
 // folder, the device applications folder on the startup disk, the device utilities folder in the
-// virtual applications node; none elsewhere.
+// virtual applications node; none elsewhere, nor when the system has no such folder.
 std::optional<TRENode> ChildrenNeedingTransformationForContainer(const TRENode& container);
 // What a substituted child is shown as: the documents folder as its presentation node, any other
 // as its aggregate node when it has one, else itself.
