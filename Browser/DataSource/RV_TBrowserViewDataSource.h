@@ -63,7 +63,7 @@ struct TChildrenData {
     TChildrenData(bool calculateFolderSizes_, bool openTLStore_)
         : calculateFolderSizes(calculateFolderSizes_), openTLStore(openTLStore_) {}
 
-    TRENodeSortedMap sortedChildren;
+    TRENodeSortedMap sortedChildren{nullptr};
     // The children whose cached colour label index is at least 1; kept only while the data
     // source checks children for tags.
     std::unordered_set<TRENode> childrenWithColorTags;
@@ -204,7 +204,8 @@ public:
     bool bulkConfigInProgress() const { return _bulkConfigChangedState != nullptr; }
     bool isSwitchingViewStyles() const { return _isSwitchingViewStyles.load(std::memory_order_relaxed); }
     bool handlingPendingCallbacks() const { return _handlingPendingCallbacks; }
-    // The current always-visible set: an immutable snapshot, replaced as a whole.
+    // The current always-visible set: an immutable snapshot, replaced as a whole under the write
+    // lock (the caller holds the read lock while it copies the pointer).
     std::shared_ptr<const TAlwaysVisibleNodeSet> alwaysVisibleNodes() const;
 
     // -- Setters (main thread): each stores at once; the work it causes runs on the worker.
@@ -269,10 +270,12 @@ public:
     void _decrementBusyStateRefCount();
     TQORef<RV_TBVDSBusyStateIncrementer> _newBusyStateIncrementer();
     // Runs `install` on the main thread, waits until it ran, then lets the main thread post the
-    // change notification for `changeData` (may be null). Called on the worker queue.
+    // change notification for `changeData` (may be null). `install` answers whether it applied
+    // the change: one that applied nothing (torn down, container closed) is not announced. Called
+    // on the worker queue.
     static void ModifyDataSourceOnMainThreadSync(RV_TBrowserViewDataSource* dataSource,
                                                  RV_TBVDSChangedNotificationData* changeData,
-                                                 const std::function<void()>& install);
+                                                 const std::function<bool()>& install);
     void _modifyChildrenOfContainerAsync_withUnlockedFunctor(const TRENode& container,
                                                              const TBVDSChangeFunctor& functor);
 
@@ -329,7 +332,9 @@ private:
     SendBrowserViewDataSourceBusyStateChangedNotificationSoon(RV_TBrowserViewDataSource* dataSource);
     // The re-sort that follows a child-list update, scheduled as a step of its own behind the
     // change step's install.
-    void ScheduleForcedResortAfterChildListUpdate(const TRENode& container);
+    void ScheduleForcedResortAfterChildListUpdate();
+    void RunChangeStep(const TRENode& container, const TBVDSChangeFunctor& functor);
+    void RunTeardownStep();
     void RunBulkConfigWork(bool sortByChanged, bool groupByChanged, bool checkChildrenForTagsChanged,
                            const std::function<void()>& completion);
 
@@ -348,7 +353,8 @@ private:
     std::unordered_map<TRENode, TQORef<RV_TBVDSBusyStateIncrementer>> _firstPopBusyStateIncrementers;
     std::atomic<uint64_t> _busyStateRefCount{0};
     std::shared_ptr<TCoalescingNodeObserverTavinBridge> _nodeObserver;
-    // Replaced as a whole under the write lock; readers copy the pointer under the read lock.
+    // Never null. Replaced as a whole under the write lock; readers copy the pointer under the
+    // read lock.
     std::shared_ptr<const TAlwaysVisibleNodeSet> _alwaysVisibleNodes;
     std::atomic<bool> _isSwitchingViewStyles{false};
     std::unordered_map<TRENode, TOpenContainerOptions> _pendingNodeToOpenContainerOptions;
