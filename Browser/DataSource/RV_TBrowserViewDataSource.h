@@ -126,7 +126,8 @@ protected:
     ~RV_TBVDSBusyStateIncrementer() override;
 
 private:
-    TQOWeakPtr<RV_TBrowserViewDataSource> _weakDataSource;
+    // The data source (always an RV_TBrowserViewDataSource; the class is not complete here).
+    TQOWeakPtr<QOObject> _weakDataSource;
 };
 
 // What a bulk configuration collected while it was in progress.
@@ -335,11 +336,10 @@ private:
     void ScheduleForcedResortAfterChildListUpdate();
     void RunChangeStep(const TRENode& container, const TBVDSChangeFunctor& functor);
     void RunTeardownStep();
-    void RunBulkConfigWork(bool sortByChanged, bool groupByChanged, bool checkChildrenForTagsChanged,
-                           const std::function<void()>& completion);
 
     TReadWriteLock _lock;
-    TAutoRef<QODispatchQueue*> _workerSerialQueue;
+    // Adopted from its create call; never retained.
+    TRef<QODispatchQueue*> _workerSerialQueue;
     std::unique_ptr<TBlockingQueue> _callBackQueue;
     std::atomic<bool> _isTornDown{false};
     TQORef<RV_TBVDSBulkConfigChangedState> _bulkConfigChangedState;
