@@ -64,7 +64,7 @@ TEST_F(DataSourceWorker, TheBusyNotificationComesATurnAfterEachTransition) {
     EXPECT_FALSE(recorder.busyStates.back());
 }
 
-TEST_F(DataSourceWorker, TheChangeNotificationComesAfterTheInstallWithTheLockFreeInTheCommonModes) {
+TEST_F(DataSourceWorker, TheChangeNotificationComesAfterTheInstallWithTheLockFreeInTheCommonModesTsan) {
     fDir.tree({"a", "b"});
     RV_TBrowserViewDataSource* ds = Make();
     Recorder recorder(ds);
@@ -81,7 +81,7 @@ TEST_F(DataSourceWorker, TheChangeNotificationComesAfterTheInstallWithTheLockFre
     ASSERT_TRUE(WaitIdle(ds));
 }
 
-TEST_F(DataSourceWorker, AMainThreadWaitingByDrainingTheCallbackQueueNeverDeadlocks) {
+TEST_F(DataSourceWorker, AMainThreadWaitingByDrainingTheCallbackQueueNeverDeadlocksTsan) {
     fDir.tree({"a", "b", "c"});
     RV_TBrowserViewDataSource* ds = Make();
     const TRENode folder = nodetest::NodeAt(fDir.path());
@@ -122,7 +122,7 @@ TEST_F(DataSourceWorker, DrainingFromInsideADrainedClosureReturnsAtOnce) {
     EXPECT_EQ(ran.size(), 3u);
 }
 
-TEST_F(DataSourceWorker, OnlyAnAppliedChangeIsAnnouncedAndEveryRecordIsCleared) {
+TEST_F(DataSourceWorker, OnlyAnAppliedChangeIsAnnouncedAndEveryRecordIsClearedTsan) {
     RV_TBrowserViewDataSource* ds = Make();
     Recorder recorder(ds);
     const TRENode folder = nodetest::NodeAt(fDir.path());
@@ -154,7 +154,7 @@ TEST_F(DataSourceWorker, OnlyAnAppliedChangeIsAnnouncedAndEveryRecordIsCleared) 
     }
 }
 
-TEST_F(DataSourceWorker, AChangeTornDownBeforeItsInstallPostsNothing) {
+TEST_F(DataSourceWorker, AChangeTornDownBeforeItsInstallPostsNothingTsan) {
     fDir.tree({"a"});
     RV_TBrowserViewDataSource* ds = Make();
     const TRENode folder = nodetest::NodeAt(fDir.path());
@@ -262,7 +262,7 @@ TEST_F(DataSourceWorker, FlushCompletionRunsAfterThePendingChangesAndNeverOnceTo
     EXPECT_FALSE(lateCompletion);
 }
 
-TEST_F(DataSourceWorker, TeardownEmptiesTheModelStopsObservingAndEndsBusy) {
+TEST_F(DataSourceWorker, TeardownEmptiesTheModelStopsObservingAndEndsBusyTsan) {
     fDir.tree({"a", "sub/", "sub/b"});
     RV_TBrowserViewDataSource* ds = Make();
     const TRENode folder = nodetest::NodeAt(fDir.path());
