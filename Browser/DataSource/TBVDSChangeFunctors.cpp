@@ -23,38 +23,39 @@ bool UsesGroupProcessing(bool isInGroupMode, const TGroupModeData& groupData) {
 
 } // namespace
 
-TBVDSChangeFunctor MakeAddedChildrenFunctor(const TQOWeakPtr<RV_TBrowserViewDataSource>& dataSource,
-                                            const TRENode& container, const TRENodeVector& added) {
-    return [dataSource, container, added](const TAlwaysVisibleNodeSet& alwaysVisible,
-                                          TNodeToChildrenDataMap& entries, TGroupModeData& groupData,
-                                          TDataSourceChangeList& changes, bool isInGroupMode,
-                                          bool checkChildrenForTags) {
+namespace {
+
+using TProcessChildrenFunction = void (*)(const TRENode&, const TRENodeVector&, bool, bool,
+                                          TNodeToChildrenDataMap&, TGroupModeData&, TDataSourceChangeList&);
+
+// Added or deleted children: the visible ones, shown as what they stand for, then processed.
+TBVDSChangeFunctor MakeListedChildrenFunctor(const TQOWeakPtr<RV_TBrowserViewDataSource>& dataSource,
+                                             const TRENode& container, const TRENodeVector& children,
+                                             TProcessChildrenFunction process) {
+    return [dataSource, container, children,
+            process](const TAlwaysVisibleNodeSet& alwaysVisible, TNodeToChildrenDataMap& entries,
+                     TGroupModeData& groupData, TDataSourceChangeList& changes, bool isInGroupMode,
+                     bool checkChildrenForTags) {
         TQORef<RV_TBrowserViewDataSource> strong = dataSource.LockRef();
         if (!strong) return;
-        TRENodeVector nodes = added;
+        TRENodeVector nodes = children;
         FilterInvisibleNodesAndObservedNode(nodes, container, alwaysVisible);
         nodes = TransformNodes(container, std::move(nodes));
         if (nodes.empty() || strong->isTornDown()) return;
-        ProcessNodesAddedToContainerNode(container, nodes, isInGroupMode, checkChildrenForTags, entries,
-                                         groupData, changes);
+        process(container, nodes, isInGroupMode, checkChildrenForTags, entries, groupData, changes);
     };
+}
+
+} // namespace
+
+TBVDSChangeFunctor MakeAddedChildrenFunctor(const TQOWeakPtr<RV_TBrowserViewDataSource>& dataSource,
+                                            const TRENode& container, const TRENodeVector& added) {
+    return MakeListedChildrenFunctor(dataSource, container, added, &ProcessNodesAddedToContainerNode);
 }
 
 TBVDSChangeFunctor MakeDeletedChildrenFunctor(const TQOWeakPtr<RV_TBrowserViewDataSource>& dataSource,
                                               const TRENode& container, const TRENodeVector& deleted) {
-    return [dataSource, container, deleted](const TAlwaysVisibleNodeSet& alwaysVisible,
-                                            TNodeToChildrenDataMap& entries, TGroupModeData& groupData,
-                                            TDataSourceChangeList& changes, bool isInGroupMode,
-                                            bool checkChildrenForTags) {
-        TQORef<RV_TBrowserViewDataSource> strong = dataSource.LockRef();
-        if (!strong) return;
-        TRENodeVector nodes = deleted;
-        FilterInvisibleNodesAndObservedNode(nodes, container, alwaysVisible);
-        nodes = TransformNodes(container, std::move(nodes));
-        if (nodes.empty() || strong->isTornDown()) return;
-        ProcessNodesDeletedFromContainerNode(container, nodes, isInGroupMode, checkChildrenForTags, entries,
-                                             groupData, changes);
-    };
+    return MakeListedChildrenFunctor(dataSource, container, deleted, &ProcessNodesDeletedFromContainerNode);
 }
 
 TBVDSChangeFunctor MakeChangedChildrenFunctor(const TQOWeakPtr<RV_TBrowserViewDataSource>& dataSource,

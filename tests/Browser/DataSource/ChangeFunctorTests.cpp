@@ -3,6 +3,7 @@
 // that a data source that is gone or torn down gets no change at all.
 #include "Browser/DataSource/TBVDSChangeProcessing.h"
 #include "Shared/RV_TUserDefaults.h"
+#include "tests/Browser/DataSource/ChangeListTestSupport.h"
 #include "tests/Browser/DataSource/DataSourceTestSupport.h"
 
 #include <algorithm>
@@ -31,47 +32,14 @@ protected:
             TRENodeSortedMap(children, std::make_shared<TRENodeComparator>(TRENodeComparatorParameters(
                                            sortBy, true, false, container, false)));
     }
-    // Runs the functor on another thread, as the worker does, and answers the batches as
-    // "+[..] -[..] ~[..] props{name=codes}" per payload, batches joined by "; ".
+    // Runs the functor on another thread, as the worker does, and answers the batches.
     std::string Run(const TBVDSChangeFunctor& functor, const TAlwaysVisibleNodeSet& alwaysVisible = {}) {
         TDataSourceChangeList changes;
         TGroupModeData groupData;
         std::thread([&] { functor(alwaysVisible, fEntries, groupData, changes, false, false); }).join();
-        std::string out;
-        for (const TDataSourceChangeBatch& batch : changes) {
-            for (const auto& entry : batch) {
-                const TBVDSChangedPayload& p = entry.second;
-                std::string s;
-                auto list = [](const char* sign, const TRENodeVector& nodes) {
-                    if (nodes.empty()) return std::string();
-                    std::string names;
-                    for (const std::string& name : Names(nodes))
-                        names += (names.empty() ? "" : ",") + name;
-                    return std::string(sign) + "[" + names + "]";
-                };
-                s += list("+", p.addedNodes) + list("-", p.removedNodes) + list("~", p.resortedNodes);
-                if (!p.changedProperties.empty()) {
-                    std::vector<std::string> props;
-                    for (const auto& changed : p.changedProperties) {
-                        std::vector<std::string> codes;
-                        for (uint32_t code : changed.second)
-                            codes.push_back(nodetest::Code(code));
-                        std::sort(codes.begin(), codes.end());
-                        std::string c = NameOf(changed.first) + "=";
-                        for (const std::string& code : codes)
-                            c += code;
-                        props.push_back(c);
-                    }
-                    std::sort(props.begin(), props.end());
-                    s += "props{";
-                    for (size_t i = 0; i < props.size(); ++i)
-                        s += (i ? "," : "") + props[i];
-                    s += "}";
-                }
-                out += (out.empty() ? "" : "; ") + s;
-            }
-        }
-        return out;
+        return changetest::ChangeListText(changes, [](const TRENode& node) {
+            return node.IsContainer() ? std::string("C") : NameOf(node);
+        });
     }
     std::vector<std::string> Model(const TRENode& container) {
         return Names(fEntries.at(container).sortedChildren.Order());
@@ -99,13 +67,13 @@ TEST_F(ChangeFunctors, OnlyTheSortPropertyAndTheNamesMoveAChild) {
     ASSERT_EQ(Model(folder), (std::vector<std::string>{"a", "b", "c"}));
 
     touch("a", 4);
-    EXPECT_EQ(Run(MakeChangedChildrenFunctor(weak, folder, {{a, 'modd'}})), "~[a]; props{a='modd'}");
+    EXPECT_EQ(Run(MakeChangedChildrenFunctor(weak, folder, {{a, 'modd'}})), "C:~[a]; C:props{a='modd'}");
     EXPECT_EQ(Model(folder), (std::vector<std::string>{"b", "c", "a"}));
     touch("b", 5);
     EXPECT_EQ(Run(MakeChangedChildrenFunctor(weak, folder, {{b, 'logs'}, {b, 'labl'}})),
-              "props{b='labl''logs'}")
+              "C:props{b='labl''logs'}")
         << "not the sort property: refreshed, not moved";
-    EXPECT_EQ(Run(MakeChangedChildrenFunctor(weak, folder, {{b, 'pnam'}})), "~[b]; props{b='pnam'}")
+    EXPECT_EQ(Run(MakeChangedChildrenFunctor(weak, folder, {{b, 'pnam'}})), "C:~[b]; C:props{b='pnam'}")
         << "a name change re-reads the sorting data";
     EXPECT_EQ(Run(MakeChangedChildrenFunctor(weak, folder, {{a, 'fdsc'}, {folder, 'modd'}})), "")
         << "the folder settings store and the container itself are skipped";
@@ -125,11 +93,11 @@ TEST_F(ChangeFunctors, VisibilityChangesListAndUnlistChildren) {
     RV_TUserDefaults::setShowAllFiles(false);
     Copy(folder, {shown, a}, 'dnam');
     // ".shown" is listed and now hidden: it goes, and is not reported as changed.
-    EXPECT_EQ(Run(MakeChangedChildrenFunctor(weak, folder, {{shown, 'vsbl'}})), "-[.shown]");
+    EXPECT_EQ(Run(MakeChangedChildrenFunctor(weak, folder, {{shown, 'vsbl'}})), "C:-[.shown]");
     // An always-visible node stays whatever its flag says.
     Copy(folder, {shown, a}, 'dnam');
     EXPECT_EQ(Run(MakeChangedChildrenFunctor(weak, folder, {{shown, 'vsbl'}}), {shown}),
-              "props{.shown='vsbl'}");
+              "C:props{.shown='vsbl'}");
 
     // A hidden child that is not listed appears once hidden files are shown.
     ds->closeContainerNodes({{folder, 0x3}});
@@ -139,7 +107,7 @@ TEST_F(ChangeFunctors, VisibilityChangesListAndUnlistChildren) {
     RV_TUserDefaults::setShowAllFiles(true);
     Copy(folder, {a}, 'dnam');
     EXPECT_EQ(Run(MakeChangedChildrenFunctor(weak, folder, {{revealed, 'vsbl'}})),
-              "+[.revealed]; props{.revealed='vsbl'}");
+              "C:+[.revealed]; C:props{.revealed='vsbl'}");
     EXPECT_EQ(Model(folder), (std::vector<std::string>{".revealed", "a"}));
 }
 
@@ -151,13 +119,13 @@ TEST_F(ChangeFunctors, AddedAndDeletedChildrenAreFilteredAndNothingReachesAGoneD
     RV_TBrowserViewDataSource* ds = Make();
     const TQOWeakPtr<RV_TBrowserViewDataSource> weak(ds);
     Copy(folder, {a}, 'dnam');
-    EXPECT_EQ(Run(MakeAddedChildrenFunctor(weak, folder, {hidden, b, folder})), "+[b]");
+    EXPECT_EQ(Run(MakeAddedChildrenFunctor(weak, folder, {hidden, b, folder})), "C:+[b]");
     EXPECT_EQ(Run(MakeAddedChildrenFunctor(weak, folder, {hidden})), "") << "nothing visible is left";
-    EXPECT_EQ(Run(MakeDeletedChildrenFunctor(weak, folder, {a, hidden})), "-[a]");
+    EXPECT_EQ(Run(MakeDeletedChildrenFunctor(weak, folder, {a, hidden})), "C:-[a]");
     EXPECT_EQ(Model(folder), (std::vector<std::string>{"b"}));
 
     // The metadata sync names every listed child; only a sort by date last opened moves them.
-    EXPECT_EQ(Run(MakeMetadataSyncFunctor(weak, folder)), "props{b='ludt'}");
+    EXPECT_EQ(Run(MakeMetadataSyncFunctor(weak, folder)), "C:props{b='ludt'}");
 
     ds->aboutToTearDown();
     for (const TBVDSChangeFunctor& functor :
