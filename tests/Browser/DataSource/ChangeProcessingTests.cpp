@@ -6,6 +6,7 @@
 #include "Browser/DataSource/TGroupManager.h"
 #include "Browser/DataSource/TRENodeComparator.h"
 #include "Browser/DataSource/TRENodeSortedMap.h"
+#include "tests/Browser/DataSource/ChangeListTestSupport.h"
 #include "tests/Nodes/NodeEventTestSupport.h"
 #include "tests/Nodes/NodeTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -165,52 +166,8 @@ protected:
             out += (i ? "," : "") + Label(nodes[i]);
         return out + "]";
     }
-    // "key:+[..] -[..] ~[..] props{..} F A" per payload, payloads of a batch by key, batches by "; ".
     std::string Batches(const TDataSourceChangeList& changes) {
-        std::string out;
-        for (const TDataSourceChangeBatch& batch : changes) {
-            std::vector<std::string> payloads;
-            for (const auto& entry : batch) {
-                const TBVDSChangedPayload& p = entry.second;
-                std::string s = Label(entry.first) + ":";
-                if (!p.addedNodes.empty()) s += "+" + Labels(p.addedNodes);
-                if (!p.removedNodes.empty()) s += "-" + Labels(p.removedNodes);
-                if (!p.resortedNodes.empty()) {
-                    TRENodeVector sorted = p.resortedNodes; // in no particular order
-                    std::sort(sorted.begin(), sorted.end(),
-                              [&](const TRENode& a, const TRENode& b) { return Label(a) < Label(b); });
-                    s += "~" + Labels(sorted);
-                }
-                if (!p.changedProperties.empty()) {
-                    std::vector<std::string> props;
-                    for (const auto& changed : p.changedProperties) {
-                        std::vector<std::string> codes;
-                        for (uint32_t code : changed.second)
-                            codes.push_back(nodetest::Code(code));
-                        std::sort(codes.begin(), codes.end());
-                        std::string c = Label(changed.first) + "=";
-                        for (const auto& code : codes)
-                            c += code;
-                        props.push_back(c);
-                    }
-                    std::sort(props.begin(), props.end());
-                    s += "props{";
-                    for (size_t i = 0; i < props.size(); ++i)
-                        s += (i ? "," : "") + props[i];
-                    s += "}";
-                }
-                if (p.isFullyPopulated) s += " F";
-                if (p.taggedChildrenChanged) s += " T";
-                if (p.isAttributeSyncResort) s += " A";
-                payloads.push_back(s);
-            }
-            std::sort(payloads.begin(), payloads.end());
-            if (!out.empty()) out += "; ";
-            for (size_t i = 0; i < payloads.size(); ++i)
-                out += (i ? " " : "") + payloads[i];
-            if (payloads.empty()) out += "()";
-        }
-        return out;
+        return changetest::ChangeListText(changes, [this](const TRENode& node) { return Label(node); });
     }
 
     // The model as the views read it: the container's children, or its groups with their members.
