@@ -5,10 +5,10 @@
 
 #include "Browser/DataSource/RV_TBrowserViewDataSource.h"
 #include "Browser/DataSource/TBVDSChangedPayload.h"
+#include "Browser/RVRovanViewGutsController.h"
 #include "Nodes/TNodeEvent.h"
 #include "Platform/Object/QONotificationCenter.h"
 #include "Platform/Object/QOString.h"
-#include "tests/Nodes/NodeEventTestSupport.h"
 #include "tests/Nodes/NodeTestSupport.h"
 #include "tests/support/RunLoopSupport.h"
 #include "tests/support/TestSupport.h"
@@ -99,16 +99,19 @@ private:
     QOObject* fBusyToken = nullptr;
 };
 
-class DataSourceTest : public nodetest::NodeFactoryTest {
+// The library's counted set-up is held for each test, as a host holds it while it shows a
+// browser (each data source raises and lowers the count as well).
+class DataSourceTest : public ::testing::Test {
 protected:
+    void SetUp() override { RVRovanViewGutsController::initializeCounted(); }
     void TearDown() override {
         for (TQORef<RV_TBrowserViewDataSource>& dataSource : fDataSources) {
             dataSource->aboutToTearDown();
             WaitIdle(dataSource.get());
         }
         fDataSources.clear();
-        Drain();
-        nodetest::NodeFactoryTest::TearDown();
+        rovantest::DrainMainRunLoop();
+        RVRovanViewGutsController::finalizeCounted();
     }
 
     RV_TBrowserViewDataSource* Make(TSortBy sortBy = 'dnam', bool increasing = true, TGroupBy groupBy = 0,
