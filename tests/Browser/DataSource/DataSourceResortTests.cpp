@@ -170,15 +170,9 @@ TEST_F(DataSourceResort, TheTagCheckRechecksOnlyWhenTurnedOnAndReportsOnlyFlips)
 }
 
 TEST_F(DataSourceResort, RegroupingRebuildsGroupedContainersAndDropsTheRest) {
-    fDir.tree({"a.txt", "b/"});
-    RV_TBrowserViewDataSource* ds = Make('dnam', true, 'kind');
     const TRENode folder = nodetest::NodeAt(fDir.path());
-    Open(ds, folder);
     TRENodeVector oldGroups;
-    {
-        StQOReadLock lock(ds);
-        oldGroups = ds->sortedGroupNodesForContainerNode(folder);
-    }
+    RV_TBrowserViewDataSource* ds = OpenGroupedByKind(folder, oldGroups);
     Recorder recorder(ds);
     ds->setGroupBy('pnam');
     ASSERT_TRUE(WaitIdle(ds));

@@ -152,6 +152,16 @@ protected:
         return Names(dataSource->sortedChildrenForContainerNode(container));
     }
 
+    // A data source grouped by kind over a folder holding a text file and a folder, opened.
+    RV_TBrowserViewDataSource* OpenGroupedByKind(const TRENode& folder, TRENodeVector& groups) {
+        fDir.tree({"a.txt", "b/"});
+        RV_TBrowserViewDataSource* ds = Make('dnam', true, 'kind');
+        Open(ds, folder);
+        StQOReadLock lock(ds);
+        groups = ds->sortedGroupNodesForContainerNode(folder);
+        return ds;
+    }
+
     rovantest::TempDir fDir;
     std::vector<TQORef<RV_TBrowserViewDataSource>> fDataSources;
 };
