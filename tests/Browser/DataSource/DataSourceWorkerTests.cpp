@@ -122,7 +122,7 @@ TEST_F(DataSourceWorker, DrainingFromInsideADrainedClosureReturnsAtOnce) {
     EXPECT_EQ(ran.size(), 3u);
 }
 
-TEST_F(DataSourceWorker, OnlyAnAppliedChangeIsAnnouncedAndEveryRecordIsClearedTsan) {
+TEST_F(DataSourceWorker, OnlyAnAppliedChangeIsAnnouncedAndEveryRecordEndsTsan) {
     RV_TBrowserViewDataSource* ds = Make();
     Recorder recorder(ds);
     const TRENode folder = nodetest::NodeAt(fDir.path());
@@ -149,8 +149,10 @@ TEST_F(DataSourceWorker, OnlyAnAppliedChangeIsAnnouncedAndEveryRecordIsClearedTs
         worker.join();
         EXPECT_TRUE(installRanOnMain);
         EXPECT_EQ(recorder.changes.size(), c.notifications) << c.applies;
-        // Cleared on a background queue after the post, announced or not.
-        EXPECT_TRUE(SpinUntil([&] { return data->isEmpty(); })) << c.applies;
+        // Cleared and let go on a background queue after the post, announced or not.
+        TQOWeakPtr<RV_TBVDSChangedNotificationData> weak(data.get());
+        data = nullptr;
+        EXPECT_TRUE(SpinUntil([&] { return weak.Expired(); })) << c.applies;
     }
 }
 
