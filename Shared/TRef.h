@@ -238,3 +238,4 @@ template <rovan_ref_details::object_type T> T* Autorelease(T* object) {
 }
 
 #include "Shared/Casts.h"
+#include "Shared/TDispatchQueueRef.h"

@@ -189,16 +189,29 @@ void parallel_sort(RandomIt first, RandomIt last, Compare comp, size_t perThread
     parallel_sort_impl(first, last, buffer.get(), buffer.get() + n, std::move(comp), perThread, queue, false);
 }
 
-// Sorts on all active processors: the share is the length divided by the processor count, and at
-// least 300. On one processor (or when the count cannot be read) the sort is sequential.
-template <class RandomIt, class Compare>
-void parallel_sort(RandomIt first, RandomIt last, Compare comp, QODispatchQueue* queue) {
+// The per-thread share of `n` elements on all active processors: the length divided by the
+// processor count, and at least 300. On one processor (or when the count cannot be read) the
+// share is the whole length, so the work stays sequential.
+inline size_t parallel_per_thread(size_t n) {
     int32_t processors = 0;
     if (!QOReadActiveProcessorCount(&processors) || processors < 2) processors = 1;
-    const size_t n = static_cast<size_t>(last - first);
-    const size_t perThread =
-        std::max(n / static_cast<size_t>(processors), parallel_sort_details::kMinPerThread);
-    parallel_sort(first, last, std::move(comp), perThread, queue);
+    return std::max(n / static_cast<size_t>(processors), parallel_sort_details::kMinPerThread);
+}
+
+// Sorts on all active processors, with the share of parallel_per_thread.
+template <class RandomIt, class Compare>
+void parallel_sort(RandomIt first, RandomIt last, Compare comp, QODispatchQueue* queue) {
+    parallel_sort(first, last, std::move(comp), parallel_per_thread(static_cast<size_t>(last - first)),
+                  queue);
+}
+
+// Merges two sorted ranges, moving the elements, into `out`, with the given per-thread share on
+// `queue` (a concurrent queue, or null to create one at the first split); answers the end of the
+// output. The ranges never overlap the output.
+template <class InIt, class OutIt, class Compare>
+OutIt parallel_merge(InIt first1, InIt last1, InIt first2, InIt last2, OutIt out, Compare comp,
+                     size_t perThread, QODispatchQueue* queue) {
+    return parallel_merge_impl(first1, last1, first2, last2, out, std::move(comp), perThread, queue);
 }
 
 } // namespace rstd

@@ -104,6 +104,11 @@ public:
     TGroupBy GroupBy() const { return fGroupBy; }
     // Held by the sorts and merges that compare this manager's groups.
     std::recursive_mutex& Mutex() const { return fMutex; }
+    // Holds the manager's mutex until the guard goes; an empty guard for a null manager.
+    static std::unique_lock<std::recursive_mutex> MakeLockGuard(const TGroupManager* manager) {
+        return manager ? std::unique_lock<std::recursive_mutex>(manager->fMutex)
+                       : std::unique_lock<std::recursive_mutex>();
+    }
 
 protected:
     mutable std::recursive_mutex fMutex;
