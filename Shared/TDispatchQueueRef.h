@@ -10,6 +10,4 @@
 
 class QODispatchQueue;
 
-template <> struct TRetainReleasePolicy<QODispatchQueue*> {
-    static void Release(QODispatchQueue* queue);
-};
+template <> struct TRetainReleasePolicy<QODispatchQueue*> { static void Release(QODispatchQueue* queue); };

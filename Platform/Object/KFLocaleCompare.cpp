@@ -62,6 +62,14 @@ KFComparisonResult KFStringCompareWithOptionsAndLocale(KFStringRef a, KFStringRe
     if (QOCollatorCompareStrings(collator, aUnits, aLength, bUnits, bLength, nullptr, &order) != 0)
         order = UnitOrder(aUnits, aLength, bUnits, bLength); // no collator: unit order
     if (order != 0 || !(options & kKFCompareForcedOrdering)) return static_cast<KFComparisonResult>(order);
+    // Equal numbers written with different leading zeros: the fewer zeros first, as the fast name
+    // order and the shared collators have it.
+    if ((collatorOptions & kQOCollateDigitsAsNumberMask) &&
+        QOCollatorCompareStrings(
+            QOCollatorForLocaleAndOptions(table, collatorOptions | kQOCollateLeadingZerosMask), aUnits,
+            aLength, bUnits, bLength, nullptr, &order) == 0 &&
+        order != 0)
+        return static_cast<KFComparisonResult>(order);
     // Equal under the flags: keep case and width, then the units.
     const uint32_t strict =
         collatorOptions & ~(kQOCollateCaseInsensitiveMask | kQOCollateWidthInsensitiveMask);

@@ -44,6 +44,9 @@ TEST(LocaleCompare, EachFlagInEnglishAndSwedish) {
         {"file9", "file10", 0x171, -1},
         {"file9", "file10", 0x131, 1},
         {"a7", "a07", 0x171, 0},
+        {"a7", "a07", 0x371, -1},
+        {"A07", "a7", 0x371, 1},
+        {"a000000001", "a00000000001", 0x370, -1},
         {"file 2.txt", "file 10.txt", 0x370, -1},
         // Non-literal: composed and decomposed forms.
         {"caf\xC3\xA9", "cafe\xCC\x81", 0x171, 0},
