@@ -11,7 +11,8 @@
 //   loads, and while 10,000 files are added to it by another thread.
 // - BM_IndexForChild: `indexForChild:forContainerNode:` of a random child of an open folder of
 //   1,000 and of 100,000 items (with the read lock held, as a view holds it while it draws): flat
-//   in the folder's size.
+//   in the folder's size (the constant part: its ratio to a plain hash map of the same nodes,
+//   BM_PlainHashIndex, which pays the same cache misses once the index outgrows the caches).
 #include "BenchSupport.h"
 #include "RealisticFileNames.h"
 
@@ -36,6 +37,7 @@
 #include <map>
 #include <random>
 #include <thread>
+#include <unordered_map>
 
 extern char** environ;
 
@@ -93,13 +95,17 @@ private:
     double fLongest = 0;
 };
 
-// Turns of the main loop (serving the data source's installs) until `done` holds.
-template <class Done> void SpinUntil(RV_TBrowserViewDataSource* ds, Done done) {
+// Turns of the main loop (serving the data source's installs) until `done` holds; false when it
+// still does not after two minutes (a broken data source must not hang the run).
+template <class Done> bool SpinUntil(RV_TBrowserViewDataSource* ds, Done done) {
+    const QOTimeInterval deadline = QOClockNow() + 120.0;
     while (!done()) {
+        if (QOClockNow() > deadline) return false;
         QOAutoreleasePool pool;
         QORunLoop::mainRunLoop()->runMode_beforeDate(kQODefaultRunLoopMode, QOClockNow() + 0.05);
         ds->handlePendingCallBacks(0);
     }
+    return true;
 }
 
 bool Populated(RV_TBrowserViewDataSource* ds, const TRENode& folder) {
@@ -139,8 +145,12 @@ void BM_FirstPopulation(benchmark::State& state) {
         TQORef<RV_TBrowserViewDataSource> ds = NewDataSource();
         state.ResumeTiming();
         Open(ds.get(), folder);
-        SpinUntil(ds.get(), [&] { return Populated(ds.get(), folder); });
+        const bool populated = SpinUntil(ds.get(), [&] { return Populated(ds.get(), folder); });
         state.PauseTiming();
+        if (!populated) {
+            state.SkipWithError("the folder did not populate");
+            break;
+        }
         listed = ChildCount(ds.get(), folder);
         Close(ds.get(), folder);
         state.ResumeTiming();
@@ -261,8 +271,14 @@ void BM_MainThreadStall(benchmark::State& state) {
                     if (fd >= 0) close(fd);
                 }
             });
-            SpinUntil(d, [&] { return ChildCount(d, folder) >= before + added.size(); });
+            const bool seen = SpinUntil(d, [&] { return ChildCount(d, folder) >= before + added.size(); });
             writer.join();
+            if (!seen) {
+                for (const std::string& p : added)
+                    unlink(p.c_str());
+                state.SkipWithError("the added files were not listed");
+                break;
+            }
             longest = std::max(longest, meter.longestStallMs());
             state.PauseTiming();
             for (const std::string& p : added)
@@ -305,6 +321,41 @@ void BM_IndexForChild(benchmark::State& state) {
     Close(ds.get(), folder);
 }
 
+// The peer of BM_IndexForChild: a plain hash map from the same nodes' references to their
+// positions, probed with the same random children. Both grow alike with the folder's size when
+// the index no longer fits in the caches; the ratio of the two stays flat.
+void BM_PlainHashIndex(benchmark::State& state) {
+    const std::string& path = Folder(static_cast<size_t>(state.range(0)));
+    const TRENode folder = NodeOf(path);
+    QOAutoreleasePool pool;
+    TQORef<RV_TBrowserViewDataSource> ds = NewDataSource();
+    Open(ds.get(), folder);
+    SpinUntil(ds.get(), [&] { return Populated(ds.get(), folder); });
+    std::unordered_map<const void*, int64_t> index;
+    std::vector<const void*> probes;
+    {
+        StQOReadLock lock(ds.get());
+        const TRENodeVector& children = ds->sortedChildrenForContainerNode(folder);
+        index.max_load_factor(1.0);
+        for (size_t i = 0; i < children.size(); ++i)
+            index.emplace(children[i].GetNodeRef(), int64_t(i));
+        std::mt19937 random(7);
+        for (int i = 0; i < 4096 && !children.empty(); ++i)
+            probes.push_back(children[random() % children.size()].GetNodeRef());
+    }
+    Close(ds.get(), folder);
+    if (probes.empty()) {
+        state.SkipWithError("the folder did not populate");
+        return;
+    }
+    size_t i = 0;
+    for (auto _ : state) {
+        auto it = index.find(probes[i]);
+        benchmark::DoNotOptimize(it == index.end() ? -1 : it->second);
+        i = (i + 1) & 4095;
+    }
+}
+
 BENCHMARK(BM_FirstPopulation)
     ->Arg(1000)
     ->Arg(10000)
@@ -315,7 +366,8 @@ BENCHMARK(BM_LsL)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisec
 BENCHMARK(BM_GetdentsStatx)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GioEnumerator)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MainThreadStall)->Arg(0)->Arg(1)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_IndexForChild)->Arg(1000)->Arg(100000);
+BENCHMARK(BM_IndexForChild)->Arg(1000)->Arg(10000)->Arg(100000);
+BENCHMARK(BM_PlainHashIndex)->Arg(1000)->Arg(10000)->Arg(100000);
 
 } // namespace
 
@@ -328,5 +380,7 @@ int main(int argc, char** argv) {
         pairs.push_back({ours, std::string("BM_LsL/") + n + "/real_time"});
     }
     pairs.push_back({"BM_IndexForChild/100000", "BM_IndexForChild/1000"});
+    for (const char* n : {"1000", "10000", "100000"})
+        pairs.push_back({std::string("BM_IndexForChild/") + n, std::string("BM_PlainHashIndex/") + n});
     return rovanbench::RunWithRatios(argc, argv, pairs);
 }
