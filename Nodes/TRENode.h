@@ -231,6 +231,9 @@ public:
                            NodeRequestOptions options, TRENode& out) const;
     // The target when it is already known (no resolution is started), and the status.
     std::pair<TRENode, OSStatus> GetAliasTargetIfResolved() const;
+    // The path an alias records for its original, whether or not the original still exists: a
+    // symbolic link's text as written. Empty for any other node or when it cannot be read.
+    TString GetAliasOriginalPath() const;
     // The replicas of this node, in the library's order.
     TRENodeVector NodeReplicas() const;
     // A new replica carrying the data (whose layout is the library's).

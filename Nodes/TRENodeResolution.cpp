@@ -31,6 +31,14 @@ std::pair<TRENode, OSStatus> TRENode::GetAliasTargetIfResolved() const {
     return {target, status};
 }
 
+TString TRENode::GetAliasOriginalPath() const {
+    if (!fNodeRef || !IsSymLink()) return TString();
+    KFStringRef text = nullptr;
+    if (NodeCopySymLinkText(fNodeRef, &text) != kNodeNoErr) return TString();
+    TAutoRef<KFStringRef> owned(text);
+    return TString(owned.get());
+}
+
 TRENodeVector TRENode::NodeReplicas() const {
     uint32_t count = 0;
     if (NodeCopyReplicaNodes(fNodeRef, &count, nullptr) != kNodeNoErr || count == 0) return {};

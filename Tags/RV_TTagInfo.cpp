@@ -43,10 +43,56 @@ RV_TTagInfo* RV_TTagInfo::tagFromTagAttributes(const QODictionary* attributes) {
 
 int64_t RV_TTagInfo::labelFromTagData(const QOObject* data) {
     const auto* bytes = qo_cast<QOData>(const_cast<QOObject*>(data));
-    if (!bytes || bytes->length() != 2) return 0;
-    uint16_t label = 0;
-    std::memcpy(&label, bytes->bytes(), sizeof label);
-    return label;
+    if (!bytes) return 0;
+    if (bytes->length() == 2) {
+        uint16_t label = 0;
+        std::memcpy(&label, bytes->bytes(), sizeof label);
+        return label;
+    }
+    if (bytes->length() == 8) {
+        uint16_t components[3] = {};
+        std::memcpy(components, bytes->bytes(), sizeof components);
+        return ClosestLabelForColor({components[0], components[1], components[2]});
+    }
+    return 0;
+}
+
+std::optional<RGBColor> LabelColorForLabelNumber(int16_t label) {
+    // The system label colours in their light appearance, fixed so that a stored colour always reads
+    // as the same label.
+    static constexpr RGBColor kColors[7] = {
+        {0x8CCC, 0x8CCC, 0x947A}, // gray
+        {0x3D70, 0xB851, 0x4CCC}, // green
+        {0x9EB7, 0x51EB, 0xD1EA}, // purple
+        {0x0CCC, 0x7332, 0xEB84}, // blue
+        {0xFAE0, 0xC7AD, 0x1999}, // yellow
+        {0xEE13, 0x3AE1, 0x3851}, // red
+        {0xF5C1, 0x8F5B, 0x1999}, // orange
+    };
+    if (label < 1 || label > 7) return std::nullopt;
+    return kColors[label - 1];
+}
+
+int16_t ClosestLabelForColor(const RGBColor& color) {
+    if (color.red == 0xFFFF && color.green == 0xFFFF && color.blue == 0xFFFF) return 0;
+    int16_t best = 0;
+    double bestDistance = 0;
+    for (int16_t label = 1; label <= 7; ++label) {
+        const std::optional<RGBColor> labelColor = LabelColorForLabelNumber(label);
+        if (!labelColor) continue;
+        auto square = [](int32_t a, int32_t b) {
+            const double d = static_cast<double>(a - b);
+            return d * d;
+        };
+        const double distance = square(labelColor->red, color.red) + square(labelColor->green, color.green) +
+                                square(labelColor->blue, color.blue);
+        if (best == 0 || distance < bestDistance) {
+            best = label;
+            bestDistance = distance;
+            if (distance == 0) break;
+        }
+    }
+    return best;
 }
 
 int64_t RV_TTagInfo::labelForTag(const QODictionary* attributes) {

@@ -1,6 +1,7 @@
 // Tag records and tag attribute dictionaries: what the node layer and the groupings need of
 // them. A tag attribute dictionary holds the tag's name under kRovanTagNameKey and, for a label
-// other than 0, its label number as two bytes under kRovanTagColorKey.
+// other than 0, its label number as two bytes under kRovanTagColorKey (or, as older writers stored
+// it, a colour record in eight bytes, read as the label whose colour is nearest).
 //
 // RV_TTagInfoRegistry keeps the registered tag records and the user's favourite tags, in order;
 // it is empty until something registers them. Any thread (one lock).
@@ -10,8 +11,10 @@
 #include "Platform/Object/QOObject.h"
 #include "Shared/TRef.h"
 #include "Shared/TString.h"
+#include "Shared/Tavin/TDrawingUtils.h"
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 class QOArray;
@@ -32,7 +35,9 @@ public:
     // The record of an attribute dictionary: the registry's record of the name when there is
     // one, else a new record (autoreleased).
     static RV_TTagInfo* tagFromTagAttributes(const QODictionary* attributes);
-    // The label number of colour data: 2 bytes as an unsigned 16-bit number; anything else 0.
+    // The label number of colour data: 2 bytes as an unsigned 16-bit number; 8 bytes as a colour
+    // record in the first 6 (red, green, blue, machine byte order), its closest label; anything
+    // else 0.
     static int64_t labelFromTagData(const QOObject* data);
     static int64_t labelForTag(const QODictionary* attributes);
     // The label of the last dictionary whose label is not 0; 0 when none.
@@ -47,6 +52,13 @@ private:
     TRENode fTagNode;
     int16_t fLabel = 0;
 };
+
+// The colours of the labels 1 to 7 (gray, green, purple, blue, yellow, red, orange); none for any
+// other number.
+std::optional<RGBColor> LabelColorForLabelNumber(int16_t label);
+// The label 1 to 7 whose colour is nearest (squared distance; the lower number on a tie), 0 for
+// white.
+int16_t ClosestLabelForColor(const RGBColor& color);
 
 class RV_TTagInfoRegistry {
 public:

@@ -126,8 +126,12 @@ RV_TBrowserViewDataSource::initWithSortBy_sortInIncreasingOrder_sortFoldersFirst
 }
 
 RV_TBrowserViewDataSource::~RV_TBrowserViewDataSource() {
-    // The bridge may outlive us (a delivery in progress holds it): it must not reach us again.
-    if (_nodeObserver) _nodeObserver->SetController(nullptr);
+    // The last owner may be a worker step. The observer's deliveries and their scheduling belong to
+    // the main thread, so it is let go there; it holds this object only weakly, and a weak
+    // reference to an object being destroyed yields nothing.
+    if (_nodeObserver && !IsMainThread())
+        CallOnMainThreadHelper(rstd::unique_function<void()>([observer = std::move(_nodeObserver)]() {}),
+                               true);
     RVRovanViewGutsController::finalizeCounted();
 }
 

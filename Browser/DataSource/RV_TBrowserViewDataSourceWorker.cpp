@@ -329,42 +329,43 @@ void RV_TBrowserViewDataSource::coalescingNodeObserver_openSyncStarted(TCoalesci
         [node](RV_TBrowserViewDataSource* self) { self->_addFirstBVDSBusyStateIncrementerForNode(node); });
 }
 
+namespace {
+
+// The change functor of the open-sync events: re-lists the container on the step's copies, then
+// runs `after` with the data source.
+TBVDSChangeFunctor RelistingFunctor(RV_TBrowserViewDataSource* dataSource, const TRENode& container,
+                                    std::function<void(RV_TBrowserViewDataSource*)> after) {
+    return [weakThis = WeakDataSource(dataSource), container, after = std::move(after)](
+               const TAlwaysVisibleNodeSet& alwaysVisible, TNodeToChildrenDataMap& entries,
+               TGroupModeData& groupData, TDataSourceChangeList& changes, bool grouped, bool checkTags) {
+        TQORef<RV_TBrowserViewDataSource> self = weakThis.LockRef();
+        if (!self) return;
+        self->handleOpenSyncCompletedAndChildListUpdated_containerNodeSet_nodeToChildrenDataMapToModify_groupModeDataToModify_dataSourceChangedListToModify_isInGroupMode_checkChildrenForTags(
+            container, alwaysVisible, entries, groupData, changes, grouped, checkTags);
+        after(self.get());
+    };
+}
+
+} // namespace
+
 void RV_TBrowserViewDataSource::coalescingNodeObserver_openSyncCompleted(TCoalescingNodeObserver*,
                                                                          const TRENode* container) {
     if (!container) return;
     const TRENode node = *container;
-    WeakDataSource weakThis(this);
-    _modifyChildrenOfContainerAsync_withUnlockedFunctor(node, [weakThis, node](
-                                                                  const TAlwaysVisibleNodeSet& alwaysVisible,
-                                                                  TNodeToChildrenDataMap& entries,
-                                                                  TGroupModeData& groupData,
-                                                                  TDataSourceChangeList& changes,
-                                                                  bool grouped, bool checkTags) {
-        TQORef<RV_TBrowserViewDataSource> self = weakThis.LockRef();
-        if (!self) return;
-        self->handleOpenSyncCompletedAndChildListUpdated_containerNodeSet_nodeToChildrenDataMapToModify_groupModeDataToModify_dataSourceChangedListToModify_isInGroupMode_checkChildrenForTags(
-            node, alwaysVisible, entries, groupData, changes, grouped, checkTags);
-        self->_removeFirstBVDSBusyStateIncrementerForNode(node);
-    });
+    _modifyChildrenOfContainerAsync_withUnlockedFunctor(
+        node, RelistingFunctor(this, node, [node](RV_TBrowserViewDataSource* self) {
+            self->_removeFirstBVDSBusyStateIncrementerForNode(node);
+        }));
 }
 
 void RV_TBrowserViewDataSource::coalescingNodeObserver_openChildListUpdated(TCoalescingNodeObserver*,
                                                                             const TRENode* container) {
     if (!container) return;
     const TRENode node = *container;
-    WeakDataSource weakThis(this);
-    _modifyChildrenOfContainerAsync_withUnlockedFunctor(node, [weakThis, node](
-                                                                  const TAlwaysVisibleNodeSet& alwaysVisible,
-                                                                  TNodeToChildrenDataMap& entries,
-                                                                  TGroupModeData& groupData,
-                                                                  TDataSourceChangeList& changes,
-                                                                  bool grouped, bool checkTags) {
-        TQORef<RV_TBrowserViewDataSource> self = weakThis.LockRef();
-        if (!self) return;
-        self->handleOpenSyncCompletedAndChildListUpdated_containerNodeSet_nodeToChildrenDataMapToModify_groupModeDataToModify_dataSourceChangedListToModify_isInGroupMode_checkChildrenForTags(
-            node, alwaysVisible, entries, groupData, changes, grouped, checkTags);
-        if (!node.NodeIsAll(0x10000)) self->ScheduleForcedResortAfterChildListUpdate();
-    });
+    _modifyChildrenOfContainerAsync_withUnlockedFunctor(
+        node, RelistingFunctor(this, node, [node](RV_TBrowserViewDataSource* self) {
+            if (!node.NodeIsAll(0x10000)) self->ScheduleForcedResortAfterChildListUpdate();
+        }));
 }
 
 void RV_TBrowserViewDataSource::ScheduleForcedResortAfterChildListUpdate() {

@@ -1,11 +1,14 @@
 #include "Browser/DataSource/TDatePropertyGroupManager.h"
 
 #include "ItemInfo/TBaseFormatter.h"
+#include "Platform/Object/QOArray.h"
 #include "Platform/Object/QODate.h"
 #include "Platform/Object/QOLocale.h"
+#include "Platform/Text/QOCalendar.h"
 #include "Platform/Text/QODateFormatter.h"
 #include "Platform/Text/QOSystemChangeSignals.h"
 #include "Platform/Text/QOUTCDateTime.h"
+#include "Shared/Casts.h"
 #include "Shared/RV_TMidnightTimer.h"
 
 #include <cmath>
@@ -60,18 +63,59 @@ TString LocalizedGroupName(const TString& name) {
     return TString::WithFormat(format, argument, TString(), TString(), TString(), TString());
 }
 
-// A month or year period's name: the month's standalone name in this year, else the year.
-TString MonthOrYearName(KFAbsoluteTime start, const QOGregorianDate& today, const std::string& zone) {
-    const QOGregorianDate g = QOAbsoluteTimeGetGregorianDate(start, zone.c_str());
-    if (g.year != today.year) return TAsSimpleNumber().FormatAsString(static_cast<long long>(g.year));
-    QOAutoreleasePool pool;
-    TAutoRef<QODateFormatter*> formatter(new QODateFormatter);
-    formatter->init();
-    formatter->setTimeZone(QOTimeZone::timeZoneWithName(QOString::stringWithUTF8String(zone.c_str())));
-    formatter->setDateFormat(QOSTR("LLLL"));
-    QOString* text = formatter->stringFromDate(QODate::dateWithTimeIntervalSinceReferenceDate(start));
-    return text ? TString(text) : TString();
-}
+// Names the month and year periods of one rebuild. In the Gregorian calendar a month of this
+// year is named by its stand-alone name as a list item shows it, another year by its digits; in
+// any other calendar the month or year is written in that calendar, from a Gregorian date of the
+// period's year and month.
+class TMonthYearNamer {
+public:
+    TMonthYearNamer(const QOGregorianDate& today, const std::string& zone)
+        : fToday(today), fZone(zone), fGregorian(QOCurrentCalendarIdentifier() == "gregorian"),
+          fFormatter(new QODateFormatter) {
+        QOAutoreleasePool pool;
+        fFormatter->init();
+        fFormatter->setFormattingContext(QOFormattingContextListItem);
+        fFormatter->setTimeZone(QOTimeZone::timeZoneWithName(QOString::stringWithUTF8String(zone.c_str())));
+        if (fGregorian) {
+            const QOArray* symbols = fFormatter->standaloneMonthSymbols();
+            for (size_t i = 0; i < symbols->count(); ++i)
+                if (const auto* symbol = qo_cast<QOString>(symbols->objectAtIndex(i)))
+                    fMonths.emplace_back(symbol);
+        }
+    }
+
+    TString Name(KFAbsoluteTime start) {
+        const QOGregorianDate g = QOAbsoluteTimeGetGregorianDate(start, fZone.c_str());
+        const bool thisYear = g.year == fToday.year;
+        if (fGregorian) {
+            if (!thisYear) return TAsSimpleNumber().FormatAsString(static_cast<long long>(g.year));
+            const size_t index = static_cast<size_t>(g.month - 1);
+            return index < fMonths.size() ? fMonths[index] : TString();
+        }
+        QOAutoreleasePool pool;
+        // The months come before the years: the pattern changes once per rebuild.
+        const int pattern = thisYear ? 1 : 2;
+        if (fPattern != pattern) {
+            fPattern = pattern;
+            fFormatter->setDateFormat(
+                QODateFormatter::dateFormatFromTemplate(thisYear ? QOSTR("LLLL") : QOSTR("yyyy"), nullptr));
+        }
+        QOGregorianDate first;
+        first.year = g.year;
+        first.month = g.month;
+        const KFAbsoluteTime at = QOGregorianDateGetAbsoluteTime(first, fZone.c_str());
+        QOString* text = fFormatter->stringFromDate(QODate::dateWithTimeIntervalSinceReferenceDate(at));
+        return text ? TString(text) : TString();
+    }
+
+private:
+    const QOGregorianDate fToday;
+    const std::string fZone;
+    const bool fGregorian;
+    TAutoRef<QODateFormatter*> fFormatter;
+    int fPattern = 0; // the template set: 0 none, 1 the month's, 2 the year's
+    std::vector<TString> fMonths;
+};
 
 // The start of the current day in the default zone.
 KFAbsoluteTime Today() {
@@ -151,7 +195,7 @@ void TDatePropertyGroupManager::InitWithDate(KFAbsoluteTime today) {
     const std::string zone = QOTimeZoneDefaultName();
     std::vector<TRange> ranges;
     ComputeRanges(today, ranges);
-    const QOGregorianDate todayFields = QOAbsoluteTimeGetGregorianDate(today, zone.c_str());
+    TMonthYearNamer namer(QOAbsoluteTimeGetGregorianDate(today, zone.c_str()), zone);
     const TString relativeNames[] = {kFutureGroupName, kTodayGroupName, kYesterdayGroupName,
                                      kPrevious7DaysGroupName, kPrevious30DaysGroupName};
     fGroups.clear();
@@ -165,7 +209,7 @@ void TDatePropertyGroupManager::InitWithDate(KFAbsoluteTime today) {
         else if (i + 1 == ranges.size())
             name = LocalizedGroupName(kEarlierGroupName);
         else
-            name = MonthOrYearName(start, todayFields, zone);
+            name = namer.Name(start);
         const auto order = static_cast<int32_t>(i);
         const uint32_t rank = i == 0 ? 0xFFFFFFFFu : static_cast<uint32_t>(i);
         fGroups.push_back(std::make_shared<TDateGroup>(this, order, start, end, rank, name));

@@ -6,6 +6,7 @@
 #include "Platform/Object/QODictionary.h"
 #include "Platform/Types/QOTypeRegistry.h"
 #include "Shared/Casts.h"
+#include "Shared/FileNames.h"
 #include "Shared/RV_TUserDefaults.h"
 #include "Shared/TRunAfter.h"
 
@@ -406,7 +407,7 @@ std::shared_ptr<TGroup> TKindGroupManager::GroupForNode(const TRENode& node) {
     if (node.IsSymLink()) {
         if (node.IsContainer()) return fGroups.fFolders;
         subject = node.GetAliasTargetIfResolved().first;
-        if (!subject) return fGroups.fOther;
+        if (!subject) return GroupForAliasOriginalPath(node);
     }
     if (subject.IsAlias() && subject.IsContainer()) return fGroups.fFolders;
     if (subject.NodeIsAny(0x40000)) {
@@ -414,6 +415,15 @@ std::shared_ptr<TGroup> TKindGroupManager::GroupForNode(const TRENode& node) {
         if (subject.GetPropertyAsInt32('igrp', number) == 0) return GroupForNumber(number);
     }
     return GroupForUTI(subject.GetTypeIdentifier(false));
+}
+
+std::shared_ptr<TGroup> TKindGroupManager::GroupForAliasOriginalPath(const TRENode& alias) {
+    const TString path = alias.GetAliasOriginalPath();
+    if (path.Length() == 0) return fGroups.fOther;
+    QOAutoreleasePool pool;
+    const QOString* string = path;
+    const TString type = TypeIdentifierFromName(TString(string->lastPathComponent()));
+    return type.Length() != 0 ? GroupForUTI(type) : fGroups.fOther;
 }
 
 void TKindGroupManager::GroupNodes(const TRENodeVector& nodes, TGroupNodeMap& result) {
@@ -429,9 +439,8 @@ void TKindGroupManager::GroupNodes(const TRENodeVector& nodes, TGroupNodeMap& re
             } else if (TRENode target = node.GetAliasTargetIfResolved().first) {
                 result[GroupForUTI(target.GetTypeIdentifier(false))].push_back(node);
             } else {
-                // The original path recorded in an unresolved alias's bookmark is not read here:
-                // the node layer keeps no bookmark data for alias files.
-                result[fGroups.fOther].push_back(node);
+                // A broken link goes by the name of the original it records.
+                result[GroupForAliasOriginalPath(node)].push_back(node);
             }
             continue;
         }

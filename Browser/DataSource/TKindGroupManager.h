@@ -81,6 +81,9 @@ public:
 
     std::shared_ptr<TGroup> FindConformingGroup(const TString& type);
     std::shared_ptr<TGroup> GroupForUTI(const TString& type);
+    // An unresolved alias or link: the group of the type its recorded original's name gives,
+    // else Other.
+    std::shared_ptr<TGroup> GroupForAliasOriginalPath(const TRENode& alias);
     void StartObservingContainer(const TRENode& container);
     void StopObservingContainer(const TRENode& container);
 

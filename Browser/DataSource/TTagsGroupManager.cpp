@@ -3,6 +3,8 @@
 #include "ItemInfo/TBaseFormatter.h"
 #include "Platform/Object/QOArray.h"
 #include "Platform/Object/QODictionary.h"
+#include "Platform/Object/QOURL.h"
+#include "Platform/Types/QOTypeRegistry.h"
 #include "Shared/Casts.h"
 #include "Shared/FileNames.h"
 #include "Tags/RV_TTagInfo.h"
@@ -119,6 +121,12 @@ TRENode TOpenerAppGroupManager::OpenerForNode(const TRENode& node) const {
 
 TString TOpenerAppGroupManager::GroupMappingForNode(const TRENode& node) {
     const TRENode opener = OpenerForNode(node);
-    if (opener) return NameWithoutAppSuffix(opener.Name());
-    return LocalizedStringOrKey(TString("GV7"));
+    if (!opener) return LocalizedStringOrKey(TString("GV7"));
+    // An application that is a desktop entry is known by the entry's name, not its file name.
+    {
+        QOAutoreleasePool pool;
+        TQORef<QOURL> url = opener.URL();
+        if (QOString* name = url ? QOApplicationDisplayName(url.get()) : nullptr) return TString(name);
+    }
+    return NameWithoutAppSuffix(opener.Name());
 }

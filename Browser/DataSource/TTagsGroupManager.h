@@ -60,7 +60,8 @@ public:
     std::pair<TRENode, TGroupCustomNode*>
     CreateCustomNodeForGroupAndContainer(const std::shared_ptr<TGroup>& group,
                                          const TRENode& container) const override;
-    // The opener's name without ".app"; the "GV7" text when nothing opens the node.
+    // The opener's name: a desktop entry's Name, else its file name without ".app"; the "GV7"
+    // text when nothing opens the node.
     TString GroupMappingForNode(const TRENode& node) override;
     // Nil for a container or an application; otherwise the node's default opening application.
     virtual TRENode OpenerForNode(const TRENode& node) const;

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 
 namespace ns {
@@ -263,24 +264,32 @@ OSStatus NodeFindStandardDirectory(uint32_t directory, uint32_t domainMask, bool
 
 namespace {
 
-// The item a symbolic link names, one level (retained), or null with *status.
-NodeRef FollowLink(NodeRef link, OSStatus* status) {
+// The text a symbolic link holds, or nullopt with *status (kNodePropertyNotFoundErr when the
+// node is not a link).
+std::optional<std::string> ReadLinkText(NodeRef link, OSStatus* status) {
     StatData data;
-    if ((*status = GetStat(link, data))) return nullptr;
+    if ((*status = GetStat(link, data))) return std::nullopt;
     if (!S_ISLNK(data.mode)) {
         *status = kNodePropertyNotFoundErr;
-        return nullptr;
+        return std::nullopt;
     }
     DirFdRef dir = OpenParentDir(link, status);
-    if (!dir) return nullptr;
+    if (!dir) return std::nullopt;
     const std::string name = RawName(link);
     char target[4096];
     const ssize_t n = readlinkat(dir->fd(), name.c_str(), target, sizeof target);
     if (n <= 0 || size_t(n) >= sizeof target) {
         *status = n < 0 ? StatusFromErrno(errno) : kNodeNotFoundErr;
-        return nullptr;
+        return std::nullopt;
     }
-    std::string path(target, size_t(n));
+    return std::string(target, size_t(n));
+}
+
+// The item a symbolic link names, one level (retained), or null with *status.
+NodeRef FollowLink(NodeRef link, OSStatus* status) {
+    std::optional<std::string> text = ReadLinkText(link, status);
+    if (!text) return nullptr;
+    std::string path = std::move(*text);
     if (path[0] != '/') {
         NodeRef parent = CopyParent(link);
         std::string base = AbsolutePath(parent);
@@ -324,6 +333,18 @@ OSStatus NodeCopyFromAlias(NodeRef node, bool, bool, NodeRef* outTarget, NodeReq
     }
     DisposeNode(current);
     return kNodeNotFoundErr;
+}
+
+OSStatus NodeCopySymLinkText(NodeRef node, KFStringRef* outText) {
+    if (!outText) return kNodeParamErr;
+    *outText = nullptr;
+    if (!node) return kNodeInvalidNodeErr;
+    if (!IsFileNode(node)) return kNodePropertyNotFoundErr;
+    OSStatus status = kNodeNoErr;
+    const std::optional<std::string> text = ReadLinkText(node, &status);
+    if (!text) return status;
+    *outText = QOString::newWithUTF8(text->data(), text->size());
+    return *outText ? kNodeNoErr : kNodeBadNameErr;
 }
 
 OSStatus NodeFollowAlias(NodeRef node, uint32_t, NodeRef* outTarget) {

@@ -303,6 +303,10 @@ OSStatus NodeMarkAsUsed(NodeRef node);
 OSStatus NodeCopyFromAlias(NodeRef node, bool allowUserInteraction, bool flag, NodeRef* outTarget,
                            NodeRequestRef request, NodeRequestOptions options);
 OSStatus NodeFollowAlias(NodeRef node, uint32_t options, NodeRef* outTarget);
+// The path a symbolic link holds, as written (relative or absolute; the target need not exist),
+// +1. kNodePropertyNotFoundErr for a node that is not a link, kNodeBadNameErr for text that is
+// not UTF-8.
+OSStatus NodeCopySymLinkText(NodeRef node, KFStringRef* outText);
 // An alias record of the node: the bytes of its file URL.
 OSStatus NodeCopyAliasHandle(NodeRef node, KFDataRef* outAlias, NodeRequestRef request,
                              NodeRequestOptions options);

@@ -6,6 +6,7 @@
 #include "Platform/Text/QODateFormatter.h"
 
 #include <unicode/gregocal.h>
+#include <unicode/locid.h>
 #include <unicode/timezone.h>
 
 #include <cmath>
@@ -158,6 +159,13 @@ KFAbsoluteTime QODateComponentsGetAbsoluteTime(const QODateComponents& day, int 
     auto cal = CalendarFor(nullptr);
     const int32_t year = day.era == 0 ? 1 - day.year : day.year;
     return AbsoluteOf(*cal, year, day.month, day.day, hour, minute, second);
+}
+
+std::string QOCurrentCalendarIdentifier() {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::Calendar> calendar(icu::Calendar::createInstance(icu::Locale::getDefault(), status));
+    if (U_FAILURE(status) || !calendar) return "gregorian";
+    return calendar->getType();
 }
 
 std::string QOTimeZoneDefaultName() {

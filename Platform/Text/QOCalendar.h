@@ -57,6 +57,10 @@ QODateComponents QODateComponentsForAbsoluteTime(KFAbsoluteTime at);
 KFAbsoluteTime QODateComponentsGetAbsoluteTime(const QODateComponents& day, int hour = 0, int minute = 0,
                                                double second = 0.0);
 
+// The identifier of the user's calendar: the current locale's ("gregorian", "buddhist", "hebrew",
+// ...), its "calendar" keyword when it names one ("th_TH", "en_US@calendar=hebrew").
+std::string QOCurrentCalendarIdentifier();
+
 // The identifier of the default zone.
 std::string QOTimeZoneDefaultName();
 // Installs a default zone by identifier (the object layer's QOTimeZone default, which is the

@@ -1,5 +1,6 @@
 #include "Platform/Text/QODateFormatter.h"
 
+#include "Platform/Object/QOArray.h"
 #include "Platform/Object/QODate.h"
 #include "Platform/Object/QOLocale.h"
 #include "Platform/Object/QOString.h"
@@ -52,6 +53,23 @@ icu::DateFormat::EStyle ICUStyle(QODateFormatterStyle style) {
         break;
     }
     return icu::DateFormat::kNone;
+}
+
+UDisplayContext ICUCapitalization(QOFormattingContext context) {
+    switch (context) {
+    case QOFormattingContextStandalone:
+        return UDISPCTX_CAPITALIZATION_FOR_STANDALONE;
+    case QOFormattingContextListItem:
+        return UDISPCTX_CAPITALIZATION_FOR_UI_LIST_OR_MENU;
+    case QOFormattingContextBeginningOfSentence:
+        return UDISPCTX_CAPITALIZATION_FOR_BEGINNING_OF_SENTENCE;
+    case QOFormattingContextMiddleOfSentence:
+        return UDISPCTX_CAPITALIZATION_FOR_MIDDLE_OF_SENTENCE;
+    case QOFormattingContextDynamic:
+    case QOFormattingContextUnknown:
+        break;
+    }
+    return UDISPCTX_CAPITALIZATION_NONE;
 }
 
 QODateFormatterStyle ValidStyle(QODateFormatterStyle style) {
@@ -188,6 +206,44 @@ QOString* QODateFormatter::dateFormat() const {
     return FromUnicode(pattern);
 }
 
+QOString* QODateFormatter::dateFormatFromTemplate(const QOString* dateTemplate, QOLocale* locale) {
+    if (!dateTemplate || dateTemplate->length() == 0) return nullptr;
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::DateTimePatternGenerator> generator(
+        icu::DateTimePatternGenerator::createInstance(LocaleOf(locale), status));
+    if (U_FAILURE(status) || !generator) return nullptr;
+    const icu::UnicodeString pattern = generator->getBestPattern(ToUnicode(dateTemplate), status);
+    return U_SUCCESS(status) ? FromUnicode(pattern) : nullptr;
+}
+
+void QODateFormatter::setFormattingContext(QOFormattingContext context) {
+    if (fContext == context) return;
+    fContext = context;
+    settingsChanged();
+}
+
+QOArray* QODateFormatter::standaloneMonthSymbols() const {
+    // Each name is written by a stand-alone month pattern in the formatter's context, so the
+    // capitalization is the one the locale gives that context.
+    QOMutableArray* symbols = QOMutableArray::mutableArray();
+    UErrorCode status = U_ZERO_ERROR;
+    icu::SimpleDateFormat format(icu::UnicodeString(u"LLLL"), LocaleOf(fLocale.get()), status);
+    if (U_FAILURE(status)) return symbols;
+    format.setContext(ICUCapitalization(fContext), status);
+    std::unique_ptr<icu::Calendar> calendar(format.getCalendar()->clone());
+    if (!calendar) return symbols;
+    const int32_t months = calendar->getMaximum(UCAL_MONTH) + 1;
+    for (int32_t month = 0; month < months; ++month) {
+        calendar->set(UCAL_MONTH, month);
+        calendar->set(UCAL_DATE, 1);
+        icu::UnicodeString text;
+        icu::FieldPosition position;
+        format.format(*calendar, text, position);
+        symbols->addObject(FromUnicode(text));
+    }
+    return symbols;
+}
+
 QOLocale* QODateFormatter::locale() const {
     return fLocale ? fLocale.get() : QOLocale::currentLocale();
 }
@@ -226,7 +282,11 @@ QODateFormatter::Engine& QODateFormatter::engine() const {
         engine->format.reset(
             icu::DateFormat::createDateTimeInstance(ICUStyle(fDateStyle), ICUStyle(fTimeStyle), locale));
     }
-    if (engine->format) engine->format->setTimeZone(*zone);
+    if (engine->format) {
+        engine->format->setTimeZone(*zone);
+        engine->format->setContext(ICUCapitalization(fContext), status);
+        status = U_ZERO_ERROR;
+    }
 
     if (engine->format && !fPattern && fRelative && fDateStyle != QODateFormatterNoStyle) {
         status = U_ZERO_ERROR;
@@ -296,6 +356,7 @@ QOObject* QODateFormatter::copy() const {
     other->fDateStyle = fDateStyle;
     other->fTimeStyle = fTimeStyle;
     other->fRelative = fRelative;
+    other->fContext = fContext;
     other->fPattern = fPattern;
     other->fLocale = fLocale;
     other->fTimeZone = fTimeZone;

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <memory>
 
+class QOArray;
 class QODate;
 class QOLocale;
 class QOString;
@@ -29,6 +30,17 @@ enum QODateFormatterStyle : unsigned long {
     QODateFormatterMediumStyle = 2,
     QODateFormatterLongStyle = 3,
     QODateFormatterFullStyle = 4,
+};
+
+// Where a date text stands, which decides its capitalization (as far as the locale's data says):
+// ICU's display contexts of that name.
+enum QOFormattingContext : long {
+    QOFormattingContextUnknown = 0,
+    QOFormattingContextDynamic = 1,
+    QOFormattingContextStandalone = 2,
+    QOFormattingContextListItem = 3,
+    QOFormattingContextBeginningOfSentence = 4,
+    QOFormattingContextMiddleOfSentence = 5,
 };
 
 // The generation of the settings that date texts depend on (locale, time zone, clock). Any thread.
@@ -61,6 +73,17 @@ public:
     // An explicit pattern (null or empty: the styles' again).
     void setDateFormat(const QOString* pattern);
 
+    // The pattern that best writes the fields of a template ("yMMMd", "LLLL") in a locale (null:
+    // the current one, with its calendar), autoreleased; null for an empty template.
+    static QOString* dateFormatFromTemplate(const QOString* dateTemplate, QOLocale* locale);
+
+    // Where the texts stand (QOFormattingContextUnknown: no capitalization change).
+    QOFormattingContext formattingContext() const { return fContext; }
+    void setFormattingContext(QOFormattingContext context);
+    // The stand-alone wide month names of the formatter's calendar, January (or the calendar's
+    // first month) first, capitalized for the formatting context (autoreleased).
+    QOArray* standaloneMonthSymbols() const;
+
     // The locale set, else the current locale (autoreleased). Null sets the current locale.
     QOLocale* locale() const;
     void setLocale(QOLocale* locale);
@@ -91,6 +114,7 @@ private:
     QODateFormatterStyle fDateStyle = QODateFormatterNoStyle;
     QODateFormatterStyle fTimeStyle = QODateFormatterNoStyle;
     bool fRelative = false;
+    QOFormattingContext fContext = QOFormattingContextUnknown;
     QOStrong<QOString> fPattern;    // the explicit pattern, or null
     QOStrong<QOLocale> fLocale;     // null: the current locale
     QOStrong<QOTimeZone> fTimeZone; // null: the default zone

@@ -638,6 +638,21 @@ QOURL* QODefaultApplicationURLForURL(const QOURL* url) {
     return answer;
 }
 
+QOString* QOApplicationDisplayName(const QOURL* url) {
+    if (!url || !url->isFileURL()) return nullptr;
+    QOString* path = url->path();
+    const std::string p = path ? path->utf8() : std::string();
+    if (p.empty() || HasNul(p)) return nullptr;
+    // The key file reader takes the translation of the locale GLib reads from the environment.
+    GDesktopAppInfo* app = g_desktop_app_info_new_from_filename(p.c_str());
+    if (!app) return nullptr;
+    QOString* name = nullptr;
+    const char* text = g_app_info_get_name(G_APP_INFO(app));
+    if (text && *text && g_utf8_validate(text, -1, nullptr)) name = QOString::stringWithUTF8String(text);
+    g_object_unref(app);
+    return name;
+}
+
 namespace {
 
 // The program a path stands for: a desktop entry's program (its Exec line's, found on the

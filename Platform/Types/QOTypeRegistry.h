@@ -134,6 +134,11 @@ QOArray* QOApplicationURLsForBundleIdentifier(const QOString* identifier);
 // application opens.
 QOURL* QODefaultApplicationURLForURL(const QOURL* url);
 
+// The name of the application at a file URL, in the user's language: a desktop entry's Name (the
+// translation for the current locale where the entry has one), autoreleased. Null for a null or
+// non-file URL, a path that is not a readable desktop entry, or an entry without a name.
+QOString* QOApplicationDisplayName(const QOURL* url);
+
 // Whether one of this user's processes runs the program at `path` (compared by canonical path,
 // so a link to the program counts). A desktop entry's path stands for the program its Exec line
 // names. False for a null, empty or missing path.

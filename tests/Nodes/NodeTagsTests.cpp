@@ -96,4 +96,55 @@ TEST_F(NodeTags, TheOlderLabelIsFoldedIntoTheTagList) {
     EXPECT_EQ(RV_TTagInfo::labelFromTagData(QOData::dataWithBytes(&two, 2)), 9);
 }
 
+// Colour data of 8 bytes holds a colour record in its first 6 (red, green, blue, 16 bits each, in
+// the machine's order) and reads as the label of the nearest colour; pure white reads as none.
+TEST_F(NodeTags, StoredColoursReadAsTheNearestLabel) {
+    QOAutoreleasePool pool;
+    const auto colourData = [](uint16_t r, uint16_t g, uint16_t b, uint16_t padding = 0) {
+        const uint16_t record[4] = {r, g, b, padding};
+        return QOData::dataWithBytes(record, sizeof record);
+    };
+    struct Case {
+        const char* what;
+        uint16_t r, g, b;
+        int64_t label;
+    };
+    const Case cases[] = {
+        {"pure white", 0xFFFF, 0xFFFF, 0xFFFF, 0}, // gray would be nearest
+        {"near white", 0xFFFF, 0xFFFF, 0xFFFE, 1}, {"pure red", 0xFFFF, 0, 0, 6},
+        {"pure green", 0, 0xFFFF, 0, 2},           {"pure blue", 0, 0, 0xFFFF, 4},
+        {"yellow", 0xFFFF, 0xFFFF, 0, 5},          {"orange", 0xFFFF, 0x8000, 0, 7},
+        {"purple", 0x9000, 0x4000, 0xE000, 3},
+    };
+    for (const Case& k : cases)
+        EXPECT_EQ(RV_TTagInfo::labelFromTagData(colourData(k.r, k.g, k.b, 0xABCD)), k.label) << k.what;
+    // Each label's own colour gives that label; other numbers have no colour.
+    for (int16_t label = 1; label <= 7; ++label) {
+        const auto colour = LabelColorForLabelNumber(label);
+        ASSERT_TRUE(colour.has_value()) << label;
+        EXPECT_EQ(ClosestLabelForColor(*colour), label);
+        EXPECT_EQ(RV_TTagInfo::labelFromTagData(colourData(colour->red, colour->green, colour->blue)), label);
+    }
+    EXPECT_FALSE(LabelColorForLabelNumber(0).has_value());
+    EXPECT_FALSE(LabelColorForLabelNumber(8).has_value());
+    // Six bytes alone, or a value that is not data, give none.
+    const uint16_t six[3] = {0xFFFF, 0, 0};
+    EXPECT_EQ(RV_TTagInfo::labelFromTagData(QOData::dataWithBytes(six, sizeof six)), 0);
+    EXPECT_EQ(RV_TTagInfo::labelFromTagData(QOSTR("red")), 0);
+
+    // An item whose tags store colours this way shows their labels.
+    const TRENode node = nodetest::NodeAt(fDir.file("coloured", "x"));
+    QOMutableArray* tags = QOMutableArray::mutableArray();
+    for (const auto& [name, data] : {std::pair{"Urgent", colourData(0xFFFF, 0, 0)},
+                                     std::pair{"Done", colourData(0xFFFF, 0xFFFF, 0xFFFF)},
+                                     std::pair{"Ocean", colourData(0, 0, 0xFFFF)}}) {
+        QOMutableDictionary* attributes = QOMutableDictionary::dictionary();
+        attributes->setObject_forKey(QOString::stringWithUTF8String(name), kRovanTagNameKey);
+        attributes->setObject_forKey(data, kRovanTagColorKey);
+        tags->addObject(attributes);
+    }
+    ASSERT_EQ(NodeSetPropertyAsKFArray(node.GetNodeRef(), 'ftat', tags, nullptr, 0), 0);
+    EXPECT_EQ(node.GetLabelIndexes(true, 5), (std::vector<int16_t>{6, 4}));
+}
+
 } // namespace

@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -84,8 +86,6 @@ protected:
         nodetest::NodeFactoryTest::SetUp();
         fContainer = nodetest::NodeAt(fDir.path());
         fLabels.Set(fContainer, "C");
-        fSortComparator = std::make_shared<TRENodeComparator>(
-            TRENodeComparatorParameters('dnam', true, false, fContainer, false));
     }
     void TearDown() override {
         fEntries.clear();
@@ -103,7 +103,9 @@ protected:
     }
 
     // An open container: flat, or grouped by the test manager.
-    void Open(bool grouped) {
+    void Open(bool grouped, TSortBy sortBy = 'dnam') {
+        fSortComparator = std::make_shared<TRENodeComparator>(
+            TRENodeComparatorParameters(sortBy, true, false, fContainer, false));
         fGrouped = grouped;
         fEntries.clear();
         fGroupData = TGroupModeData();
@@ -128,7 +130,7 @@ protected:
         for (const TRENode& node : nodes)
             fTruth.insert(node);
         return Run([&] {
-            ProcessNodesAddedToContainerNode(fContainer, nodes, fGrouped, false, fEntries, fGroupData,
+            ProcessNodesAddedToContainerNode(fContainer, nodes, fGrouped, fTags, fEntries, fGroupData,
                                              fChanges);
         });
     }
@@ -136,19 +138,19 @@ protected:
         for (const TRENode& node : nodes)
             fTruth.erase(node);
         return Run([&] {
-            ProcessNodesDeletedFromContainerNode(fContainer, nodes, fGrouped, false, fEntries, fGroupData,
+            ProcessNodesDeletedFromContainerNode(fContainer, nodes, fGrouped, fTags, fEntries, fGroupData,
                                                  fChanges);
         });
     }
     std::string Resorted(const TRENodeVector& nodes, bool attributeSync = false) {
         return Run([&] {
-            ProcessNodesResortedInContainerNode(fContainer, nodes, fGrouped, false, fEntries, fGroupData,
+            ProcessNodesResortedInContainerNode(fContainer, nodes, fGrouped, fTags, fEntries, fGroupData,
                                                 fChanges, attributeSync);
         });
     }
     std::string Changed(const TChangedPropertiesMap& changed) {
         return Run([&] {
-            ProcessNodesChangedInContainerNode(fContainer, changed, fGrouped, false, fEntries, fGroupData,
+            ProcessNodesChangedInContainerNode(fContainer, changed, fGrouped, fTags, fEntries, fGroupData,
                                                fChanges);
         });
     }
@@ -274,6 +276,7 @@ protected:
     std::shared_ptr<TRENodeComparator> fSortComparator;
     TTestGroupManager fManager;
     bool fGrouped = false;
+    bool fTags = false;
     TNodeToChildrenDataMap fEntries;
     TGroupModeData fGroupData;
     TDataSourceChangeList fChanges;
@@ -394,6 +397,79 @@ TEST_F(ChangeProcessing, GroupedAddMoveAndDeleteKeepGroupsAndBatchesInOrder) {
         ExpectConsistentGroupData();
     }
     EXPECT_EQ(Model(), "Y[cherry]");
+}
+
+TEST_F(ChangeProcessing, ChangedSortDataMovesOnlyTheChangedChildren) {
+    const TRENode apple = File("apple"), banana = File("banana"), cherry = File("cherry");
+    const auto base = std::filesystem::file_time_type::clock::now() - std::chrono::hours(10);
+    // A new date, read back once so that the node layer holds it, as it does before it reports
+    // the change.
+    auto touch = [&](const char* name, int hours) {
+        std::filesystem::last_write_time(fDir / name, base + std::chrono::hours(hours));
+        (void)nodetest::NodeAt(fDir / name).GetModificationDate();
+    };
+    touch("apple", 1);
+    touch("banana", 2);
+    touch("cherry", 3);
+    Open(false, 'modd');
+    EXPECT_EQ(Added({banana, cherry, apple}), "C:+[apple,banana,cherry]");
+    touch("apple", 4);
+    EXPECT_EQ(Resorted({apple}), "C:~[apple]");
+    EXPECT_EQ(AnimationDurationForChanges(fChanges), 0.25);
+    EXPECT_EQ(Model(), "[banana,cherry,apple]");
+    EXPECT_EQ(Resorted({apple, banana}), "") << "nothing changed since";
+    touch("cherry", 0);
+    EXPECT_EQ(Resorted({cherry}, true), "C:~[cherry] A");
+    EXPECT_EQ(Model(), "[cherry,banana,apple]");
+
+    // In a group the stayers are re-sorted within it.
+    fManager.Assign(apple, "X");
+    fManager.Assign(banana, "X");
+    fManager.Assign(cherry, "X");
+    Open(true, 'modd');
+    EXPECT_EQ(Added({apple, banana, cherry}), "C:+[g:X]; g:X:+[cherry,banana,apple]");
+    touch("banana", 5);
+    EXPECT_EQ(Resorted({banana, cherry}), "g:X:~[banana,cherry]");
+    EXPECT_EQ(Model(), "X[cherry,apple,banana]");
+}
+
+TEST_F(ChangeProcessing, ColourTagFlipsAreReportedAfterTheirChange) {
+    const TRENode apple = File("apple"), banana = File("banana"), cherry = File("cherry");
+    auto label = [](const TRENode& node, int16_t index) {
+        ASSERT_EQ(node.SetPropertyAsInt16(kNodePropertyLabel, index), kNodeNoErr);
+        ASSERT_EQ(node.GetCachedLabelIndex(), index);
+    };
+    fTags = true;
+    Open(false);
+    EXPECT_EQ(Added({apple, banana}), "C:+[apple,banana]");
+    label(apple, 2);
+    EXPECT_EQ(Changed({{apple, {'labl'}}}), "C:props{apple='labl'}; C: T") << "the first tagged child";
+    label(banana, 3);
+    EXPECT_EQ(Changed({{banana, {'labl'}}}), "C:props{banana='labl'}") << "the set was not empty";
+    label(apple, 0);
+    EXPECT_EQ(Changed({{apple, {'labl'}}}), "C:props{apple='labl'}");
+    EXPECT_EQ(Deleted({banana}), "C:-[banana]; C: T") << "the last tagged child left";
+    label(cherry, 1);
+    EXPECT_EQ(Added({cherry}), "C:+[cherry]; C: T");
+    EXPECT_EQ(fEntries.at(fContainer).childrenWithColorTags.size(), 1u);
+
+    // Without the check no set is kept and nothing is reported.
+    fTags = false;
+    Open(false);
+    EXPECT_EQ(Added({cherry}), "C:+[cherry]");
+    EXPECT_TRUE(fEntries.at(fContainer).childrenWithColorTags.empty());
+
+    // Grouped: the group's set flips; the payload is keyed by the container.
+    fTags = true;
+    fManager.Assign(cherry, "X");
+    fManager.Assign(apple, "X");
+    Open(true);
+    EXPECT_EQ(Added({apple, cherry}), "C:+[g:X]; g:X:+[apple,cherry]; C: T");
+    // The only tagged child moves out of every group: its group's set empties.
+    fManager.Assign(cherry, "");
+    EXPECT_EQ(Resorted({cherry}), "g:X:-[cherry]; C: T");
+    label(apple, 4);
+    EXPECT_EQ(Changed({{apple, {'labl'}}}), "g:X:props{apple='labl'}; C: T");
 }
 
 TEST_F(ChangeProcessing, EveryPayloadCarriesTheContainersFlagAndTheResortKind) {

@@ -202,7 +202,7 @@ TEST_F(DataSourceResort, RegroupingRebuildsGroupedContainersAndDropsTheRest) {
     EXPECT_NE(ds->sortedGroupNodesForContainerNode(folder), oldGroups);
 }
 
-TEST_F(DataSourceResort, TheReSortAfterAChildListUpdateIsNotUndoneByTheChangeStep) {
+TEST_F(DataSourceResort, TheReSortAfterAChildListUpdateIsNotUndoneByTheChangeStepTsan) {
     fDir.tree({"a", "b"});
     RV_TBrowserViewDataSource* ds = Make();
     const TRENode folder = nodetest::NodeAt(fDir.path());

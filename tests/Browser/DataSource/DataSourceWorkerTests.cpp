@@ -5,6 +5,7 @@
 #include "tests/Browser/DataSource/DataSourceTestSupport.h"
 
 #include "Browser/DataSource/RV_TBrowserViewDataSourceInternal.h"
+#include "Nodes/TRENodeIterator.h"
 #include "Platform/RunLoop/QODispatch.h"
 #include "Shared/CallOnMainThread.h"
 
@@ -63,7 +64,7 @@ TEST_F(DataSourceWorker, TheBusyNotificationComesATurnAfterEachTransition) {
     EXPECT_FALSE(recorder.busyStates.back());
 }
 
-TEST_F(DataSourceWorker, TheChangeNotificationComesAfterTheInstallWithTheLockFreeInTheCommonModes) {
+TEST_F(DataSourceWorker, TheChangeNotificationComesAfterTheInstallWithTheLockFreeInTheCommonModesTsan) {
     fDir.tree({"a", "b"});
     RV_TBrowserViewDataSource* ds = Make();
     Recorder recorder(ds);
@@ -80,7 +81,7 @@ TEST_F(DataSourceWorker, TheChangeNotificationComesAfterTheInstallWithTheLockFre
     ASSERT_TRUE(WaitIdle(ds));
 }
 
-TEST_F(DataSourceWorker, AMainThreadWaitingByDrainingTheCallbackQueueNeverDeadlocks) {
+TEST_F(DataSourceWorker, AMainThreadWaitingByDrainingTheCallbackQueueNeverDeadlocksTsan) {
     fDir.tree({"a", "b", "c"});
     RV_TBrowserViewDataSource* ds = Make();
     const TRENode folder = nodetest::NodeAt(fDir.path());
@@ -121,7 +122,7 @@ TEST_F(DataSourceWorker, DrainingFromInsideADrainedClosureReturnsAtOnce) {
     EXPECT_EQ(ran.size(), 3u);
 }
 
-TEST_F(DataSourceWorker, OnlyAnAppliedChangeIsAnnouncedAndEveryRecordIsCleared) {
+TEST_F(DataSourceWorker, OnlyAnAppliedChangeIsAnnouncedAndEveryRecordIsClearedTsan) {
     RV_TBrowserViewDataSource* ds = Make();
     Recorder recorder(ds);
     const TRENode folder = nodetest::NodeAt(fDir.path());
@@ -153,7 +154,7 @@ TEST_F(DataSourceWorker, OnlyAnAppliedChangeIsAnnouncedAndEveryRecordIsCleared) 
     }
 }
 
-TEST_F(DataSourceWorker, AChangeTornDownBeforeItsInstallPostsNothing) {
+TEST_F(DataSourceWorker, AChangeTornDownBeforeItsInstallPostsNothingTsan) {
     fDir.tree({"a"});
     RV_TBrowserViewDataSource* ds = Make();
     const TRENode folder = nodetest::NodeAt(fDir.path());
@@ -194,6 +195,43 @@ TEST_F(DataSourceWorker, AChangeForAContainerThatIsNotOpenIsDropped) {
     EXPECT_TRUE(recorder.changes.empty());
 }
 
+TEST_F(DataSourceWorker, AFirstPopulationKeepsTheContainerBusyUntilItsOpenSyncCompletes) {
+    fDir.tree({"a"});
+    RV_TBrowserViewDataSource* ds = Make();
+    const TRENode folder = nodetest::NodeAt(fDir.path());
+    Open(ds, folder);
+    // Completed directly, and through the container's own 'fpau' change.
+    ds->delayNodeEventHandling(60); // only the calls below reach the data source
+    for (const bool throughChange : {false, true}) {
+        const std::string added = throughChange ? "c" : "b";
+        fDir.file(added);
+        // The library knows of the new child before the re-listing runs.
+        ASSERT_TRUE(SpinUntil([&] {
+            TRENodeIterator iterator(*ds->nodeObserver(), folder, 0);
+            return TRENodeVector(iterator).size() == (throughChange ? 3u : 2u);
+        }));
+        ds->coalescingNodeObserver_openSyncStarted(nullptr, &folder);
+        ASSERT_TRUE(SpinUntil([&] {
+            StQOReadLock lock(ds);
+            return !ds->containerNodeIsPopulated(folder);
+        }));
+        rovantest::SpinMainRunLoopFor(0.05);
+        EXPECT_TRUE(ds->isBusy()) << throughChange;
+        if (throughChange) {
+            const TNodeChanges changes{{folder, 'fpau'}};
+            ds->coalescingNodeObserver_nodesChanged_inObservedNode(nullptr, &changes, &folder);
+        } else {
+            ds->coalescingNodeObserver_openSyncCompleted(nullptr, &folder);
+        }
+        ASSERT_TRUE(WaitIdle(ds)) << throughChange;
+        StQOReadLock lock(ds);
+        EXPECT_TRUE(ds->containerNodeIsPopulated(folder)) << throughChange;
+        // The completion re-lists the container.
+        EXPECT_TRUE(ds->isNode_childOfContainerNode(nodetest::NodeAt(fDir / added), folder)) << throughChange;
+    }
+    ds->cancelDelayedNodeEventHandling();
+}
+
 TEST_F(DataSourceWorker, FlushCompletionRunsAfterThePendingChangesAndNeverOnceTornDown) {
     fDir.tree({"a"});
     RV_TBrowserViewDataSource* ds = Make();
@@ -224,7 +262,7 @@ TEST_F(DataSourceWorker, FlushCompletionRunsAfterThePendingChangesAndNeverOnceTo
     EXPECT_FALSE(lateCompletion);
 }
 
-TEST_F(DataSourceWorker, TeardownEmptiesTheModelStopsObservingAndEndsBusy) {
+TEST_F(DataSourceWorker, TeardownEmptiesTheModelStopsObservingAndEndsBusyTsan) {
     fDir.tree({"a", "sub/", "sub/b"});
     RV_TBrowserViewDataSource* ds = Make();
     const TRENode folder = nodetest::NodeAt(fDir.path());

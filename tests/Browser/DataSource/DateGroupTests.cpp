@@ -14,6 +14,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <unicode/uloc.h>
 
 #include <cmath>
 #include <string>
@@ -122,6 +123,46 @@ TEST_F(DateGroupTest, DaylightSavingDaysHaveTheirRealLength) {
     EXPECT_DOUBLE_EQ(after->Groups()[1]->Start(), Wall(2024, 3, 11));
     auto autumn = ManagerAt(Wall(2024, 11, 3, 20));
     EXPECT_DOUBLE_EQ(autumn->Groups()[1]->End() - autumn->Groups()[1]->Start(), 25 * 3600.0);
+}
+
+// Month and year groups in the user's locale and calendar: in the Gregorian calendar a month is
+// named as a list item shows it (capitalized where the locale says so) and a year by its digits; in
+// another calendar the month and year are those of that calendar on the period's first day.
+TEST_F(DateGroupTest, MonthAndYearNamesFollowTheLocaleAndItsCalendar) {
+    const std::string saved = uloc_getDefault();
+    struct Case {
+        const char* locale;
+        // 1 March 2023: the rest of January, then 2022. 1 July 2023: the rest of May, then April.
+        const char* january;
+        const char* year2022;
+        const char* may;
+        const char* april;
+    };
+    const Case cases[] = {
+        {"en_US", "January", "2022", "May", "April"},
+        // Stand-alone Czech month names are lower case; a list item capitalizes them.
+        {"cs_CZ", "Leden", "2022", "Květen", "Duben"},
+        {"en_US@calendar=buddhist", "January", "2565 BE", "May", "April"},
+        // 1 January 2023 is in Tevet, 1 January 2022 in the year 5782; 1 May 2023 in Iyar and
+        // 1 April 2023 in Nisan.
+        {"en_US@calendar=hebrew", "Tevet", "5782 AM", "Iyar", "Nisan"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.locale);
+        UErrorCode status = U_ZERO_ERROR;
+        uloc_setDefault(k.locale, &status);
+        ASSERT_TRUE(U_SUCCESS(status));
+        const auto march = ManagerAt(Wall(2023, 3, 1, 10));
+        EXPECT_EQ(Text(march->Groups()[5]->Name()), k.january);
+        EXPECT_EQ(Text(march->Groups()[6]->Name()), k.year2022);
+        const auto july = ManagerAt(Wall(2023, 7, 1, 10));
+        EXPECT_EQ(Text(july->Groups()[5]->Name()), k.may);
+        EXPECT_EQ(Text(july->Groups()[6]->Name()), k.april);
+        // The relative periods keep their names.
+        EXPECT_EQ(Text(july->Groups()[1]->Name()), "Today");
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    uloc_setDefault(saved.c_str(), &status);
 }
 
 TEST_F(DateGroupTest, DatesFallIntoTheirPeriodsAndFutureSortsLast) {

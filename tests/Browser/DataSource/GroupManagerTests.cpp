@@ -142,9 +142,13 @@ TEST_F(GroupManagers, ApplicationCategoriesByPrecedenceThenCollation) {
                                         "public.app-category.video", "public.app-category.board-games",
                                         "public.app-category.utilities", "public.app-category.business",
                                         "public.app-category.weather", "Other"}));
-    // The node of the default group is named like the default group.
-    auto node = manager.CreateCustomNodeForGroupAndContainer(groups.back(), TRENode());
-    EXPECT_EQ(Text(node.second->Name()), "Other");
+    // The group nodes show the categories' names from the string tables; a category without a
+    // name there, and the default group, show the default group's name.
+    std::vector<std::string> shown;
+    for (const auto& group : groups)
+        shown.push_back(Text(manager.CreateCustomNodeForGroupAndContainer(group, TRENode()).second->Name()));
+    EXPECT_EQ(shown, (std::vector<std::string>{"Productivity", "Music", "Video", "Board Games", "Utilities",
+                                               "Other", "Other", "Other"}));
 }
 
 TEST_F(GroupManagers, AGroupNodeIsAVisibleEmptyContainerInItsFolder) {

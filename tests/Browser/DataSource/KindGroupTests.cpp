@@ -122,20 +122,25 @@ TEST_F(KindGroups, FilesFoldersAndLinksAndFoldersFirst) {
     const TRENode folder = nodetest::NodeAt(dir.dir("folder"));
     const TRENode linkToFolder = nodetest::NodeAt(dir.symlink("to-folder", dir / "folder"));
     const TRENode linkToText = nodetest::NodeAt(dir.symlink("to-notes", dir / "notes.txt"));
+    // Broken links go by the name of the original they record: a text file, an image named by
+    // a relative path, and a name without an extension.
     const TRENode broken = nodetest::NodeAt(dir.symlink("broken", dir / "missing.txt"));
+    const TRENode brokenImage = nodetest::NodeAt(dir.symlink("broken-image", "gone/away.png"));
+    const TRENode brokenPlain = nodetest::NodeAt(dir.symlink("broken-plain", dir / "missing"));
     TKindGroupManager manager(false);
 
     TGroupNodeMap result;
-    manager.GroupNodes({text, image, folder, linkToFolder, linkToText, broken}, result);
+    const TRENodeVector all{text, image, folder, linkToFolder, linkToText, broken, brokenImage, brokenPlain};
+    manager.GroupNodes(all, result);
     std::map<std::string, TRENodeVector> byKey;
     for (const auto& entry : result)
         byKey[KeyOf(entry.first)] = entry.second;
     // Links are placed as they come, plain files after the bulk read of their types.
-    EXPECT_EQ(byKey["DOCUMENTS"], (TRENodeVector{linkToText, text}));
-    EXPECT_EQ(byKey["IMAGES"], (TRENodeVector{image}));
+    EXPECT_EQ(byKey["DOCUMENTS"], (TRENodeVector{linkToText, broken, text}));
+    EXPECT_EQ(byKey["IMAGES"], (TRENodeVector{brokenImage, image}));
     EXPECT_EQ(byKey["DIRECTORIES"], (TRENodeVector{linkToFolder, folder}));
-    EXPECT_EQ(byKey["OTHER"], (TRENodeVector{broken}));
-    for (const TRENode& node : {text, image, folder, linkToFolder, linkToText, broken}) {
+    EXPECT_EQ(byKey["OTHER"], (TRENodeVector{brokenPlain}));
+    for (const TRENode& node : all) {
         const auto one = manager.GroupForNode(node);
         bool found = false;
         for (const auto& entry : result)

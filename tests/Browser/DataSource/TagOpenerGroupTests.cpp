@@ -202,14 +202,15 @@ TEST_F(TagAndOpenerGroups, OpenerGroupsByTheDefaultApplication) {
         if (!opener) usleep(20000);
     }
     ASSERT_TRUE(opener);
+    // The group is named by the application's name, not by its desktop entry's file name.
     EXPECT_EQ(Text(opener.Name()), "rovan-notes.desktop");
-    EXPECT_EQ(Text(manager->GroupMappingForNode(text)), "rovan-notes.desktop");
+    EXPECT_EQ(Text(manager->GroupMappingForNode(text)), "Rovan Notes");
 
     TGroupNodeMap result;
     const TRENode other = File("other.txt");
     manager->GroupNodes({text, app, other}, result);
     auto groups = ByName(result);
-    EXPECT_EQ(groups["rovan-notes.desktop"], (TRENodeVector{text, other}));
+    EXPECT_EQ(groups["Rovan Notes"], (TRENodeVector{text, other}));
     EXPECT_EQ(groups[Text(none)], (TRENodeVector{app}));
     auto made = manager->CreateCustomNodeForGroupAndContainer(result.begin()->first, text);
     EXPECT_NE(dynamic_cast<TOpenerAppCategoryGroupNode*>(made.second), nullptr);

@@ -1,6 +1,7 @@
 // The date formatter: styles in two locales, patterns read back and set, relative day names on the
 // fake wall clock, copies, the cache generation (zone and locale changes reach the formatters that
 // follow it, and only those), and date intervals.
+#include "Platform/Object/QOArray.h"
 #include "Platform/Object/QODate.h"
 #include "Platform/Object/QOLocale.h"
 #include "Platform/Object/QOString.h"
@@ -239,6 +240,53 @@ TEST_F(DateFormatterSettingsTest, ALocaleChangeSignalReachesTheFormattersOfTheCu
     EXPECT_EQ(S(tracking->stringFromDate(Date(kWednesday))), "4. März 2026");
     EXPECT_EQ(S(tracking->dateFormat()), "d. MMMM y");
     EXPECT_EQ(S(tracking->locale()->localeIdentifier()), "de_DE");
+}
+
+// Month names for lists, localized templates, and the user's calendar from the locale.
+TEST_F(DateFormatterSettingsTest, ListItemMonthNamesTemplatesAndTheUsersCalendar) {
+    QOAutoreleasePool pool;
+    const auto months = [](const char* locale, QOFormattingContext context) {
+        QOStrong<QODateFormatter> f = MakeFormatter(QODateFormatterNoStyle, QODateFormatterNoStyle, locale);
+        f->setFormattingContext(context);
+        std::vector<std::string> names;
+        QOArray* symbols = f->standaloneMonthSymbols();
+        for (QOUInteger i = 0; i < symbols->count(); ++i)
+            names.push_back(S(static_cast<QOString*>(symbols->objectAtIndex(i))));
+        return names;
+    };
+    const auto czech = months("cs_CZ", QOFormattingContextUnknown);
+    ASSERT_EQ(czech.size(), 12u);
+    EXPECT_EQ(czech[0], "leden");
+    EXPECT_EQ(czech[11], "prosinec");
+    const auto listed = months("cs_CZ", QOFormattingContextListItem);
+    ASSERT_EQ(listed.size(), 12u);
+    EXPECT_EQ(listed[0], "Leden");
+    EXPECT_EQ(months("en_US", QOFormattingContextListItem)[1], "February");
+
+    // The context also reaches the texts a pattern writes.
+    QOStrong<QODateFormatter> f = MakeFormatter(QODateFormatterNoStyle, QODateFormatterNoStyle, "cs_CZ");
+    f->setDateFormat(QOSTR("LLLL"));
+    EXPECT_EQ(S(f->stringFromDate(Date(kWednesday))), "březen");
+    f->setFormattingContext(QOFormattingContextListItem);
+    EXPECT_EQ(S(f->stringFromDate(Date(kWednesday))), "Březen");
+    QOStrong<QODateFormatter> copy =
+        QOStrong<QODateFormatter>::Adopt(static_cast<QODateFormatter*>(f->copy()));
+    EXPECT_EQ(copy->formattingContext(), QOFormattingContextListItem);
+
+    EXPECT_EQ(QODateFormatter::dateFormatFromTemplate(QOSTR(""), nullptr), nullptr);
+    struct Case {
+        const char* locale;
+        const char* calendar;
+        const char* yearPattern;
+    };
+    for (const Case& k : {Case{"en_US", "gregorian", "yyyy"}, Case{"th_TH", "buddhist", "G y"},
+                          Case{"en_US@calendar=hebrew", "hebrew", "y G"}}) {
+        UErrorCode status = U_ZERO_ERROR;
+        uloc_setDefault(k.locale, &status);
+        EXPECT_EQ(QOCurrentCalendarIdentifier(), k.calendar) << k.locale;
+        EXPECT_EQ(S(QODateFormatter::dateFormatFromTemplate(QOSTR("yyyy"), nullptr)), k.yearPattern)
+            << k.locale;
+    }
 }
 
 TEST_F(DateFormatterSettingsTest, IntervalsShareWhatTheirEndsHaveInCommon) {

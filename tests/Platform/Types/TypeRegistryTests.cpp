@@ -404,6 +404,42 @@ TEST(TypeRegistry, DefaultApplicationOfAFile) {
     EXPECT_EQ(QODefaultApplicationURLForURL(QOURL::URLWithString(S("https://example.org/a.txt"))), nullptr);
 }
 
+// An application's name is its desktop entry's Name, translated for the user's language where the
+// entry has a translation; anything that is not a usable desktop entry has none.
+TEST(TypeRegistry, ApplicationDisplayNames) {
+    QOAutoreleasePool pool;
+    rovantest::TempDir dir;
+    const auto entry = [&](const char* name, const std::string& text) {
+        std::ofstream(dir / name) << text;
+        return QOURL::fileURLWithPath(S((dir / name).string()));
+    };
+    QOURL* plain =
+        entry("plain.desktop", "[Desktop Entry]\nType=Application\nName=Rovan Notes\nExec=/bin/true\n");
+    QOURL* translated = entry("translated.desktop", "[Desktop Entry]\nType=Application\nName=Rovan Notes\n"
+                                                    "Name[de]=Rovan Notizen\nExec=/bin/true\n");
+    QOURL* noProgram = entry("gone.desktop", "[Desktop Entry]\nType=Application\nName=Gone\n"
+                                             "TryExec=/no/such/program\nExec=/no/such/program\n");
+    QOURL* link = entry("link.desktop", "[Desktop Entry]\nType=Link\nName=A Link\nURL=https://example.org\n");
+    QOURL* notAnEntry = entry("notes.txt", "some plain text\n");
+
+    const char* saved = getenv("LANGUAGE");
+    const std::string old = saved ? saved : "";
+    setenv("LANGUAGE", "de", 1);
+    EXPECT_EQ(Text(QOApplicationDisplayName(translated)), "Rovan Notizen");
+    EXPECT_EQ(Text(QOApplicationDisplayName(plain)), "Rovan Notes");
+    setenv("LANGUAGE", "fr", 1);
+    EXPECT_EQ(Text(QOApplicationDisplayName(translated)), "Rovan Notes");
+    if (saved)
+        setenv("LANGUAGE", old.c_str(), 1);
+    else
+        unsetenv("LANGUAGE");
+
+    for (QOURL* none :
+         {noProgram, link, notAnEntry, QOURL::fileURLWithPath(S((dir / "missing.desktop").string())),
+          QOURL::URLWithString(S("https://example.org/a.desktop")), static_cast<QOURL*>(nullptr)})
+        EXPECT_EQ(QOApplicationDisplayName(none), nullptr) << (none ? Text(none->absoluteString()) : "null");
+}
+
 class RunningApplications : public ::testing::Test {
 protected:
     void SetUp() override {
