@@ -7,6 +7,7 @@
 // backend as every host does (ROVAN_BACKEND, else a real screen when there is one), says which it
 // has, and points at --list.
 #include "Browser/DataSource/RV_TBrowserViewDataSource.h"
+#include "Browser/DataSource/TGroupManager.h"
 #include "Browser/RVRovanViewGutsController.h"
 #include "Browser/RV_TStandardViewSettings.h"
 #include "Hosts/PanelArguments.h"
@@ -28,6 +29,7 @@
 #include <optional>
 #include <cstdio>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -63,9 +65,19 @@ ListSettings ReadListSettings(const PanelArguments& args) {
     return s;
 }
 
+// The names rows were shown under: a deleted item has no name any more when its removal is
+// printed.
+std::unordered_map<TRENode, std::string> gShownNames;
+
 std::string NodeText(const TRENode& node) {
     KFStringRef name = node.Name().StringRef();
-    return name ? PanelPrintable(name->utf8()) : std::string("(unnamed)");
+    std::string text = name ? PanelPrintable(name->utf8()) : std::string();
+    if (!text.empty()) {
+        gShownNames[node] = text;
+        return text;
+    }
+    auto it = gShownNames.find(node);
+    return it != gShownNames.end() ? it->second : std::string("(unnamed)");
 }
 
 std::string CodeText(uint32_t code) {
@@ -91,8 +103,10 @@ void PrintChanges(const TDataSourceChangeList& changes, const TRENode& folder) {
                             payload.isFullyPopulated ? "listing complete" : "listing not complete");
                 continue;
             }
-            for (const TRENode& n : payload.removedNodes)
+            for (const TRENode& n : payload.removedNodes) {
                 std::printf("change %zu: %s: removed  %s\n", b + 1, where.c_str(), NodeText(n).c_str());
+                gShownNames.erase(n);
+            }
             for (const TRENode& n : payload.addedNodes)
                 std::printf("change %zu: %s: inserted %s\n", b + 1, where.c_str(), NodeText(n).c_str());
             for (const TRENode& n : payload.resortedNodes)
@@ -118,14 +132,18 @@ std::vector<PanelSection> Sections(RV_TBrowserViewDataSource* dataSource, const 
         for (const TRENode& group : dataSource->sortedGroupNodesForContainerNode(folder)) {
             PanelSection section;
             section.header = NodeText(group);
-            for (const TRENode& child : dataSource->sortedChildrenForContainerNode(group))
+            for (const TRENode& child : dataSource->sortedChildrenForContainerNode(group)) {
                 section.rows.push_back(PanelRowForNode(child, columns));
+                gShownNames[child] = section.rows.back().name;
+            }
             sections.push_back(std::move(section));
         }
     } else {
         PanelSection section;
-        for (const TRENode& child : dataSource->sortedChildrenForContainerNode(folder))
+        for (const TRENode& child : dataSource->sortedChildrenForContainerNode(folder)) {
             section.rows.push_back(PanelRowForNode(child, columns));
+            gShownNames[child] = section.rows.back().name;
+        }
         sections.push_back(std::move(section));
     }
     return sections;
@@ -168,6 +186,14 @@ int List(const PanelArguments& args) {
     if (args.showHidden) RV_TUserDefaults::_setShowAllFiles(true); // for this run only, never stored
 
     const ListSettings settings = ReadListSettings(args);
+    // A grouping the library has no group manager for cannot be shown: say so rather than list a
+    // folder that is not grouped.
+    if (settings.groupBy && !TGroupManager::GroupManagerForGroupBy(settings.groupBy, folder,
+                                                                   settings.columns.calculateFolderSizes)) {
+        std::fprintf(stderr, "rovan-panel: grouping by \"%s\" is not available\n",
+                     PanelPrintable(args.groupName.value_or("")).c_str());
+        return 2;
+    }
     TQORef<RV_TBrowserViewDataSource> dataSource =
         Autorelease(new RV_TBrowserViewDataSource)
             ->initWithSortBy_sortInIncreasingOrder_sortFoldersFirst_groupBy_checkChildrenForTags(
@@ -230,6 +256,7 @@ int List(const PanelArguments& args) {
     g_source_remove(sigint);
     g_source_remove(sigterm);
     observers.clear();
+    gShownNames.clear();
     dataSource->closeContainerNodes({TCloseContainerOptions{folder, observe}});
     dataSource->aboutToTearDown();
     return status;
