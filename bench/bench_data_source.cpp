@@ -291,66 +291,57 @@ void BM_MainThreadStall(benchmark::State& state) {
     state.counters["stall_ms"] = longest;
 }
 
-void BM_IndexForChild(benchmark::State& state) {
-    const std::string& path = Folder(static_cast<size_t>(state.range(0)));
-    const TRENode folder = NodeOf(path);
-    QOAutoreleasePool pool;
-    TQORef<RV_TBrowserViewDataSource> ds = NewDataSource();
-    Open(ds.get(), folder);
-    SpinUntil(ds.get(), [&] { return Populated(ds.get(), folder); });
-    std::vector<TRENode> probes;
-    {
+// A data source with the folder of `count` files open and populated, its sorted children, and
+// 4,096 of them picked at random (the same for every run).
+struct PopulatedFolder {
+    explicit PopulatedFolder(size_t count) : folder(NodeOf(Folder(count))), ds(NewDataSource()) {
+        Open(ds.get(), folder);
+        SpinUntil(ds.get(), [&] { return Populated(ds.get(), folder); });
         StQOReadLock lock(ds.get());
-        const TRENodeVector& children = ds->sortedChildrenForContainerNode(folder);
+        children = ds->sortedChildrenForContainerNode(folder);
         std::mt19937 random(7);
         for (int i = 0; i < 4096 && !children.empty(); ++i)
             probes.push_back(children[random() % children.size()]);
     }
-    if (probes.empty()) {
+    ~PopulatedFolder() { Close(ds.get(), folder); }
+
+    QOAutoreleasePool pool;
+    TRENode folder;
+    TQORef<RV_TBrowserViewDataSource> ds;
+    TRENodeVector children;
+    std::vector<TRENode> probes;
+};
+
+void BM_IndexForChild(benchmark::State& state) {
+    PopulatedFolder f(static_cast<size_t>(state.range(0)));
+    if (f.probes.empty()) {
         state.SkipWithError("the folder did not populate");
         return;
     }
     size_t i = 0;
-    {
-        StQOReadLock lock(ds.get());
-        for (auto _ : state) {
-            benchmark::DoNotOptimize(ds->indexForChild_forContainerNode(probes[i], folder));
-            i = (i + 1) & 4095;
-        }
+    StQOReadLock lock(f.ds.get());
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(f.ds->indexForChild_forContainerNode(f.probes[i], f.folder));
+        i = (i + 1) & 4095;
     }
-    Close(ds.get(), folder);
 }
 
 // The peer of BM_IndexForChild: a plain hash map from the same nodes' references to their
 // positions, probed with the same random children. Both grow alike with the folder's size when
 // the index no longer fits in the caches; the ratio of the two stays flat.
 void BM_PlainHashIndex(benchmark::State& state) {
-    const std::string& path = Folder(static_cast<size_t>(state.range(0)));
-    const TRENode folder = NodeOf(path);
-    QOAutoreleasePool pool;
-    TQORef<RV_TBrowserViewDataSource> ds = NewDataSource();
-    Open(ds.get(), folder);
-    SpinUntil(ds.get(), [&] { return Populated(ds.get(), folder); });
-    std::unordered_map<const void*, int64_t> index;
-    std::vector<const void*> probes;
-    {
-        StQOReadLock lock(ds.get());
-        const TRENodeVector& children = ds->sortedChildrenForContainerNode(folder);
-        index.max_load_factor(1.0);
-        for (size_t i = 0; i < children.size(); ++i)
-            index.emplace(children[i].GetNodeRef(), int64_t(i));
-        std::mt19937 random(7);
-        for (int i = 0; i < 4096 && !children.empty(); ++i)
-            probes.push_back(children[random() % children.size()].GetNodeRef());
-    }
-    Close(ds.get(), folder);
-    if (probes.empty()) {
+    PopulatedFolder f(static_cast<size_t>(state.range(0)));
+    if (f.probes.empty()) {
         state.SkipWithError("the folder did not populate");
         return;
     }
+    std::unordered_map<const void*, int64_t> index;
+    index.max_load_factor(1.0);
+    for (size_t k = 0; k < f.children.size(); ++k)
+        index.emplace(f.children[k].GetNodeRef(), int64_t(k));
     size_t i = 0;
     for (auto _ : state) {
-        auto it = index.find(probes[i]);
+        auto it = index.find(f.probes[i].GetNodeRef());
         benchmark::DoNotOptimize(it == index.end() ? -1 : it->second);
         i = (i + 1) & 4095;
     }
