@@ -22,7 +22,7 @@ test: build
 	@bash scripts/run-tests $(BUILD)
 
 demo: build
-	@$(BUILD)/rovan-panel "$(HOME)"
+	@$(BUILD)/rovan-panel --list "$(HOME)"
 
 bench: deps
 	@cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DROVAN_BUILD_TESTS=OFF -DROVAN_BUILD_BENCH=ON >/dev/null

@@ -1,22 +1,290 @@
 // rovan-panel: the host program that embeds the browser as a file chooser.
 //
-// The browser view and its data source do not exist yet, so the panel cannot show a folder.
-// It chooses its backend as every host does (ROVAN_BACKEND, else its own choice of a real
-// screen), says which one it has, and exits; without a display it says so and stays in the
-// terminal.
+// Its first job is the list (--list): it opens a folder in a browser data source with the user's
+// standard list view settings, waits for the first complete listing, and prints the rows as the
+// list view shows them; with --watch it then prints every change the data source announces until
+// it is interrupted. The window itself is not there yet: without --list the panel chooses its
+// backend as every host does (ROVAN_BACKEND, else a real screen when there is one), says which it
+// has, and points at --list.
+#include "Browser/DataSource/RV_TBrowserViewDataSource.h"
+#include "Browser/DataSource/TGroupManager.h"
+#include "Browser/RVRovanViewGutsController.h"
+#include "Browser/RV_TStandardViewSettings.h"
+#include "Hosts/PanelArguments.h"
+#include "Hosts/PanelListing.h"
+#include "Platform/Object/QODictionary.h"
+#include "Platform/Object/QONotificationCenter.h"
+#include "Platform/Object/QOString.h"
+#include "Platform/RunLoop/QOClock.h"
+#include "Platform/RunLoop/QORunLoop.h"
 #include "Platform/Toolkit/GTK/QOGtkBackend.h"
+#include "Shared/Casts.h"
+#include "Shared/RV_TUserDefaults.h"
+#include "Shared/Tavin/TNotificationCenterObserver.h"
 
+#include <glib-unix.h>
+
+#include <algorithm>
+#include <csignal>
+#include <optional>
 #include <cstdio>
 #include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+constexpr UDefaults::RegistryID kSortFoldersFirstID = UDefaults::RegistryID(171); // "_RXSortFoldersFirst"
+
+struct ListSettings {
+    TSortBy sortBy = 'dnam';
+    bool increasing = true;
+    bool foldersFirst = false;
+    TGroupBy groupBy = 0;
+    PanelColumnOptions columns;
+};
+
+// The standard list view settings, with what the command line asks for over them.
+ListSettings ReadListSettings(const PanelArguments& args) {
+    ListSettings s;
+    RV_TListViewSettings* list = RV_TStandardViewSettings::listViewSettingsFromDefaults();
+    if (list) {
+        s.sortBy = list->sortColumn();
+        s.columns.relativeDates = list->useRelativeDates();
+        s.columns.calculateFolderSizes = list->calculateAllSizes();
+    }
+    if (args.sortIdentifier) s.sortBy = args.sortBy;
+    // A column the settings hold keeps its direction; any other sorts increasing.
+    if (list) {
+        const std::vector<TSortBy> columns = list->columnPropertiesInOrder();
+        if (std::find(columns.begin(), columns.end(), s.sortBy) != columns.end())
+            s.increasing = list->sortOrderAscendingForColumn(s.sortBy);
+    }
+    s.foldersFirst = RV_TUserDefaults::boolForRegID(kSortFoldersFirstID);
+    if (args.groupName) s.groupBy = args.groupBy;
+    return s;
+}
+
+// The names rows were shown under: a deleted item has no name any more when its removal is
+// printed.
+std::unordered_map<TRENode, std::string> gShownNames;
+
+std::string NodeText(const TRENode& node) {
+    KFStringRef name = node.Name().StringRef();
+    std::string text = name ? PanelPrintable(name->utf8()) : std::string();
+    if (!text.empty()) {
+        gShownNames[node] = text;
+        return text;
+    }
+    auto it = gShownNames.find(node);
+    return it != gShownNames.end() ? it->second : std::string("(unnamed)");
+}
+
+std::string CodeText(uint32_t code) {
+    std::string text;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        const unsigned char c = static_cast<unsigned char>(code >> shift);
+        text += (c >= 0x20 && c < 0x7f) ? static_cast<char>(c) : '?';
+    }
+    return text;
+}
+
+// One change notification's batches, as the views apply them: per changed entry its removals,
+// insertions, moves and reloads, each with the rows' names.
+void PrintChanges(const TDataSourceChangeList& changes, const TRENode& folder) {
+    for (size_t b = 0; b < changes.size(); ++b) {
+        for (const auto& entry : changes[b]) {
+            const TRENode& node = entry.first;
+            const TBVDSChangedPayload& payload = entry.second;
+            const std::string where =
+                node == folder ? std::string("folder") : "group \"" + NodeText(node) + "\"";
+            if (payload.HasNoChanges()) {
+                std::printf("change %zu: %s: %s\n", b + 1, where.c_str(),
+                            payload.isFullyPopulated ? "listing complete" : "listing not complete");
+                continue;
+            }
+            for (const TRENode& n : payload.removedNodes) {
+                std::printf("change %zu: %s: removed  %s\n", b + 1, where.c_str(), NodeText(n).c_str());
+                gShownNames.erase(n);
+            }
+            for (const TRENode& n : payload.addedNodes)
+                std::printf("change %zu: %s: inserted %s\n", b + 1, where.c_str(), NodeText(n).c_str());
+            for (const TRENode& n : payload.resortedNodes)
+                std::printf("change %zu: %s: moved    %s\n", b + 1, where.c_str(), NodeText(n).c_str());
+            for (const auto& changed : payload.changedProperties) {
+                std::string codes;
+                for (uint32_t code : changed.second)
+                    codes += (codes.empty() ? "" : ",") + CodeText(code);
+                std::printf("change %zu: %s: reloaded %s (%s)\n", b + 1, where.c_str(),
+                            NodeText(changed.first).c_str(), codes.c_str());
+            }
+        }
+    }
+    std::fflush(stdout);
+}
+
+// The rows of the folder as the list view shows them; the caller holds no lock.
+std::vector<PanelSection> Sections(RV_TBrowserViewDataSource* dataSource, const TRENode& folder,
+                                   const PanelColumnOptions& columns) {
+    std::vector<PanelSection> sections;
+    StQOReadLock lock(dataSource);
+    if (dataSource->isInGroupMode()) {
+        for (const TRENode& group : dataSource->sortedGroupNodesForContainerNode(folder)) {
+            PanelSection section;
+            section.header = NodeText(group);
+            for (const TRENode& child : dataSource->sortedChildrenForContainerNode(group)) {
+                section.rows.push_back(PanelRowForNode(child, columns));
+                gShownNames[child] = section.rows.back().name;
+            }
+            sections.push_back(std::move(section));
+        }
+    } else {
+        PanelSection section;
+        for (const TRENode& child : dataSource->sortedChildrenForContainerNode(folder)) {
+            section.rows.push_back(PanelRowForNode(child, columns));
+            gShownNames[child] = section.rows.back().name;
+        }
+        sections.push_back(std::move(section));
+    }
+    return sections;
+}
+
+volatile std::sig_atomic_t gInterrupted = 0;
+
+gboolean OnInterrupt(gpointer) {
+    gInterrupted = 1;
+    QORunLoop::mainRunLoop()->stop();
+    return G_SOURCE_CONTINUE;
+}
+
+// One turn of the main loop: whatever is due, the data source's installs among them (its worker
+// wakes the loop when it queues one), then anything still queued for the main thread.
+void Turn(RV_TBrowserViewDataSource* dataSource) {
+    QOAutoreleasePool pool;
+    QORunLoop::mainRunLoop()->runMode_beforeDate(kQODefaultRunLoopMode, QOClockNow() + 60.0);
+    dataSource->handlePendingCallBacks(0);
+}
+
+int List(const PanelArguments& args) {
+    std::string path;
+    if (std::optional<std::string> error = CheckPanelFolder(args.folder, path)) {
+        std::fprintf(stderr, "rovan-panel: %s\n", error->c_str());
+        return 1;
+    }
+    // The library's services for the whole run (the settings are read before the data source,
+    // which counts itself in too, exists).
+    struct CountedSetUp {
+        CountedSetUp() { RVRovanViewGutsController::initializeCounted(); }
+        ~CountedSetUp() { RVRovanViewGutsController::finalizeCounted(); }
+    } setUp;
+    QOAutoreleasePool pool;
+    const TRENode folder(TString(path.c_str(), path.size()), kKFURLPOSIXPathStyle, 0);
+    if (!folder || !folder.IsContainer()) {
+        std::fprintf(stderr, "rovan-panel: cannot open the folder \"%s\"\n", PanelPrintable(path).c_str());
+        return 1;
+    }
+    if (args.showHidden) RV_TUserDefaults::_setShowAllFiles(true); // for this run only, never stored
+
+    const ListSettings settings = ReadListSettings(args);
+    // A grouping the library has no group manager for cannot be shown: say so rather than list a
+    // folder that is not grouped.
+    if (settings.groupBy && !TGroupManager::GroupManagerForGroupBy(settings.groupBy, folder,
+                                                                   settings.columns.calculateFolderSizes)) {
+        std::fprintf(stderr, "rovan-panel: grouping by \"%s\" is not available\n",
+                     PanelPrintable(args.groupName.value_or("")).c_str());
+        return 2;
+    }
+    TQORef<RV_TBrowserViewDataSource> dataSource =
+        Autorelease(new RV_TBrowserViewDataSource)
+            ->initWithSortBy_sortInIncreasingOrder_sortFoldersFirst_groupBy_checkChildrenForTags(
+                settings.sortBy, settings.increasing, settings.foldersFirst, settings.groupBy, false);
+
+    // The change record is cleared right after the notification, so it is copied during it.
+    std::vector<TDataSourceChangeList> pendingChanges;
+    std::vector<TNotificationCenterObserver> observers;
+    StartObserving(
+        observers, TString(kBrowserViewDataSourceChangedNotification),
+        [&pendingChanges](QONotification* note) {
+            QODictionary* info = note->userInfo();
+            if (!info) return;
+            auto* data = qo_cast<RV_TBVDSChangedNotificationData>(info->objectForKey(
+                QOString::stringWithUTF8String(kBrowserViewDataSourceChangedNotificationDataKey)));
+            if (data) pendingChanges.push_back(data->dataSourceChangedList());
+        },
+        dataSource.get());
+    // The busy notification carries no state and comes one main-loop turn after the count went
+    // back to 0: the turn that delivers it is one of the turns below, after which isBusy is read.
+    bool busyAnnounced = false;
+    StartObserving(
+        observers, TString(kBrowserViewDataSourceBusyStateChangedNotification),
+        [&busyAnnounced] { busyAnnounced = true; }, dataSource.get());
+
+    const guint sigint = g_unix_signal_add(SIGINT, OnInterrupt, nullptr);
+    const guint sigterm = g_unix_signal_add(SIGTERM, OnInterrupt, nullptr);
+
+    NodeNotificationOptions observe = kNodeNotifyNode | kNodeNotifyChildren;
+    if (settings.columns.calculateFolderSizes) observe |= kNodeNotifySizes;
+    dataSource->openContainerNodes(
+        {TOpenContainerOptions{folder, observe, false, settings.columns.calculateFolderSizes}});
+
+    bool everBusy = dataSource->isBusy();
+    // The first population: the folder's first-population token is gone, and the busy count is
+    // back at 0 (announced by the busy notification when it was ever raised).
+    for (;;) {
+        const bool populated = dataSource->containerNodeIsPopulated(folder) && !dataSource->isBusy();
+        if (gInterrupted || (populated && (busyAnnounced || !everBusy))) break;
+        everBusy = everBusy || dataSource->isBusy();
+        Turn(dataSource.get());
+    }
+    int status = 0;
+    if (gInterrupted) {
+        status = 130;
+    } else {
+        PrintPanelSections(stdout, Sections(dataSource.get(), folder, settings.columns));
+        pendingChanges.clear();
+        if (args.watch) {
+            std::printf("watching; interrupt (Ctrl-C) to stop\n");
+            std::fflush(stdout);
+            while (!gInterrupted) {
+                Turn(dataSource.get());
+                for (const TDataSourceChangeList& changes : pendingChanges)
+                    PrintChanges(changes, folder);
+                pendingChanges.clear();
+            }
+        }
+    }
+    g_source_remove(sigint);
+    g_source_remove(sigterm);
+    observers.clear();
+    gShownNames.clear();
+    dataSource->closeContainerNodes({TCloseContainerOptions{folder, observe}});
+    dataSource->aboutToTearDown();
+    return status;
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
-    const char* folder = argc > 1 ? argv[1] : "(home)";
-    std::printf("rovan-panel: asked to show %s\n", folder);
+    std::vector<std::string> argsIn(argv + (argc > 0 ? 1 : 0), argv + argc);
+    const PanelArgumentsResult parsed = ParsePanelArguments(argsIn);
+    if (!parsed.ok) {
+        std::fprintf(stderr, "rovan-panel: %s\n%s", parsed.error.c_str(), PanelUsage().c_str());
+        return 2;
+    }
+    const PanelArguments& args = parsed.arguments;
+    if (args.help) {
+        std::fputs(PanelUsage().c_str(), stdout);
+        return 0;
+    }
+    if (args.list) return List(args);
+
+    // The window comes later; the backend is chosen now as it will be for it.
     std::string message;
     if (QOGtkBackend::InstallForHost("gtk", &message))
         std::printf("rovan-panel: windows will show on the display\n");
     else
         std::printf("rovan-panel: staying in the terminal: %s\n", message.c_str());
-    std::printf("rovan-panel: listing a folder the way the browser shows it arrives with the data source.\n");
+    std::printf(
+        "rovan-panel: the panel window is not built yet; rovan-panel --list [DIR] prints a folder.\n");
     return 0;
 }

@@ -1,0 +1,170 @@
+#include "Hosts/PanelArguments.h"
+
+#include "Shared/TString.h"
+
+#include <unicode/utf8.h>
+
+#include <cstdio>
+
+namespace {
+
+std::string Quoted(std::string_view text) {
+    return "\"" + PanelPrintable(text) + "\"";
+}
+
+// The sort keys a list can be sorted by: every identifier of the table but the two that name no
+// order of rows ("none" and the icon grid).
+bool ReadSortKey(const std::string& text, TSortBy& out) {
+    const TString identifier(text.c_str(), text.size());
+    const TSortBy key = IdentifierToSortBy(identifier, 0);
+    if (key == 0 || key == 'none' || key == 'grid') return false;
+    out = key;
+    return true;
+}
+
+// Every stored grouping name, "None" and the old "Folder" included.
+bool ReadGroupName(const std::string& text, TGroupBy& out) {
+    const TString name(text.c_str(), text.size());
+    const TGroupBy code = GroupByStringToGroupBy(name);
+    if (code == 0 && text != "None") return false;
+    out = code;
+    return true;
+}
+
+} // namespace
+
+PanelArgumentsResult ParsePanelArguments(const std::vector<std::string>& args) {
+    PanelArgumentsResult result;
+    PanelArguments& a = result.arguments;
+    auto fail = [&result](std::string message) {
+        result.ok = false;
+        result.error = std::move(message);
+        return result;
+    };
+    bool optionsEnded = false;
+    bool haveFolder = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
+            if (haveFolder)
+                return fail("more than one folder given: " + Quoted(a.folder) + " and " + Quoted(arg));
+            if (arg.empty()) return fail("the folder is an empty name");
+            if (arg.find('\0') != std::string::npos) return fail("the folder name holds a NUL byte");
+            a.folder = arg;
+            haveFolder = true;
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        // "--opt=VALUE" or "--opt VALUE" for the two options that take one.
+        std::string name = arg;
+        std::optional<std::string> inlineValue;
+        if (const size_t eq = arg.find('='); eq != std::string::npos && arg.starts_with("--")) {
+            name = arg.substr(0, eq);
+            inlineValue = arg.substr(eq + 1);
+        }
+        auto value = [&](std::string& out) -> bool {
+            if (inlineValue) {
+                out = *inlineValue;
+                return true;
+            }
+            if (i + 1 >= args.size()) return false;
+            out = args[++i];
+            return true;
+        };
+        if (name == "--sort") {
+            std::string key;
+            if (!value(key)) return fail("--sort needs a key (name, dateModified, size, kind, ...)");
+            if (!ReadSortKey(key, a.sortBy))
+                return fail("unknown sort key " + Quoted(key) +
+                            " (keys: name, kind, size, dateModified, dateCreated, dateLastOpened, dateAdded, "
+                            "version, comments, label, ...)");
+            a.sortIdentifier = key;
+        } else if (name == "--group") {
+            std::string group;
+            if (!value(group)) return fail("--group needs a grouping (Kind, Date Modified, Size, ...)");
+            if (!ReadGroupName(group, a.groupBy))
+                return fail(
+                    "unknown grouping " + Quoted(group) +
+                    " (groupings: None, Name, Kind, Label, Size, Date Modified, Date Created, "
+                    "Date Last Opened, Date Added, Application Category, Application, Rovan Tags, ...)");
+            a.groupName = group;
+        } else if (inlineValue) {
+            return fail("option " + Quoted(name) + " takes no value");
+        } else if (arg == "--list") {
+            a.list = true;
+        } else if (arg == "--hidden") {
+            a.showHidden = true;
+        } else if (arg == "--watch") {
+            a.watch = true;
+        } else if (arg == "--help" || arg == "-h") {
+            a.help = true;
+        } else {
+            return fail("unknown option " + Quoted(arg));
+        }
+    }
+    result.ok = true;
+    return result;
+}
+
+std::vector<std::string> PanelArgumentsToArgv(const PanelArguments& a) {
+    std::vector<std::string> argv;
+    if (a.list) argv.push_back("--list");
+    if (a.help) argv.push_back("--help");
+    if (a.showHidden) argv.push_back("--hidden");
+    if (a.watch) argv.push_back("--watch");
+    if (a.sortIdentifier) {
+        argv.push_back("--sort");
+        argv.push_back(*a.sortIdentifier);
+    }
+    if (a.groupName) {
+        argv.push_back("--group");
+        argv.push_back(*a.groupName);
+    }
+    if (!a.folder.empty()) {
+        argv.push_back("--");
+        argv.push_back(a.folder);
+    }
+    return argv;
+}
+
+std::string PanelUsage() {
+    return "usage: rovan-panel --list [--sort KEY] [--group GROUPING] [--hidden] [--watch] [DIR]\n"
+           "  --list      print DIR (default: your home folder) as the list view shows it\n"
+           "  --sort      sort by a column: name, kind, size, dateModified, dateCreated, dateLastOpened,\n"
+           "              dateAdded, version, comments, label, ...\n"
+           "  --group     group by: None, Name, Kind, Label, Size, \"Date Modified\", \"Date Created\",\n"
+           "              \"Date Last Opened\", \"Date Added\", \"Application Category\", Application, ...\n"
+           "  --hidden    also list the items that are normally hidden\n"
+           "  --watch     keep running and print every change to the folder until interrupted\n"
+           "Without --sort or --group the standard list view settings apply.\n";
+}
+
+std::string PanelPrintable(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    const auto* s = reinterpret_cast<const uint8_t*>(bytes.data());
+    const int32_t length = bytes.size() > INT32_MAX ? INT32_MAX : static_cast<int32_t>(bytes.size());
+    int32_t i = 0;
+    while (i < length) {
+        const int32_t start = i;
+        UChar32 c = 0;
+        U8_NEXT(s, i, length, c);
+        const bool control = c < 0x20 || c == 0x7f || (c >= 0x80 && c < 0xa0) || c == 0x2028 || c == 0x2029;
+        if (c >= 0 && !control) {
+            if (c == '\\')
+                out += "\\\\";
+            else
+                out.append(bytes.substr(start, i - start));
+            continue;
+        }
+        for (int32_t k = start; k < i; ++k) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", s[k]);
+            out += hex;
+        }
+    }
+    return out;
+}

@@ -1,0 +1,55 @@
+// The command line of rovan-panel:
+//
+//   rovan-panel --list [--sort KEY] [--group KEY] [--hidden] [--watch] [DIR]
+//
+// KEY of --sort is a column identifier of the saved settings ("name", "dateModified", "size",
+// "kind", ...), KEY of --group a stored grouping name ("Kind", "Date Modified", ...); both are
+// matched exactly, case included, and an unknown one is refused here rather than falling back
+// silently. "--opt=VALUE" is the same as "--opt VALUE"; "--" ends the options, so a folder whose
+// name begins with "-" can be given. The arguments come from outside the program: any bytes are
+// answered with either a command or a message, never anything else.
+#pragma once
+
+#include "Browser/DataSource/TGroupBy.h"
+#include "Browser/DataSource/TSortBy.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+struct PanelArguments {
+    bool list = false;
+    bool help = false;
+    bool showHidden = false;
+    bool watch = false;
+    // The identifier and name as typed, and their codes, when given.
+    std::optional<std::string> sortIdentifier;
+    TSortBy sortBy = 0;
+    std::optional<std::string> groupName;
+    TGroupBy groupBy = 0;
+    // The folder as typed; empty when none was given (the home folder).
+    std::string folder;
+
+    friend bool operator==(const PanelArguments&, const PanelArguments&) = default;
+};
+
+struct PanelArgumentsResult {
+    bool ok = false;
+    PanelArguments arguments;
+    // Why the command line was refused (one line, the offending text escaped); empty when ok.
+    std::string error;
+};
+
+// Reads the arguments after the program name.
+PanelArgumentsResult ParsePanelArguments(const std::vector<std::string>& args);
+
+// The arguments that read back as `arguments` (for tests and the fuzz target).
+std::vector<std::string> PanelArgumentsToArgv(const PanelArguments& arguments);
+
+// The usage text, several lines, ending in a newline.
+std::string PanelUsage();
+
+// Text from outside (names on disk, typed arguments) made safe for a terminal: UTF-8 is kept,
+// control characters and bytes that are not well-formed UTF-8 are written as \xNN, and a
+// backslash as "\\", so nothing printed can move the cursor or change the terminal's state.
+std::string PanelPrintable(std::string_view bytes);

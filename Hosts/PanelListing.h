@@ -1,0 +1,46 @@
+// What rovan-panel prints: the folder check, and the rows of a folder as the list view shows
+// them (group headers, then the name, date modified, size and kind columns), each column's text
+// made by the library's own formatters.
+#pragma once
+
+#include "Nodes/TRENode.h"
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The folder to show: `typed` made absolute against the working directory (the home folder when
+// empty). Answers an error message when it does not exist, is not a folder or cannot be read;
+// `absolute` is set either way.
+std::optional<std::string> CheckPanelFolder(const std::string& typed, std::string& absolute);
+
+// How the columns are written: the list view settings' relative dates and folder sizes.
+struct PanelColumnOptions {
+    bool relativeDates = false;
+    bool calculateFolderSizes = false;
+};
+
+// One row's texts, each already safe to print (PanelPrintable).
+struct PanelRow {
+    std::string name;
+    std::string dateModified;
+    std::string size;
+    std::string kind;
+};
+
+PanelRow PanelRowForNode(const TRENode& node, const PanelColumnOptions& options);
+
+// A group of rows under its header; outside group mode one section with no header.
+struct PanelSection {
+    std::optional<std::string> header;
+    std::vector<PanelRow> rows;
+};
+
+// The sections as a table: a heading line of the column titles, then each header on a line of its
+// own and its rows below it, the columns aligned by display width (name and kind left, date left,
+// size right).
+void PrintPanelSections(FILE* out, const std::vector<PanelSection>& sections);
+
+// The number of terminal columns the UTF-8 text takes (wide characters two, combining marks none).
+size_t PanelDisplayWidth(std::string_view utf8);

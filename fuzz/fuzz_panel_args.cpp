@@ -1,0 +1,73 @@
+// The host program's command line: any arguments are read as a command or refused with a
+// message. A command written back as arguments reads as the same command; a sort key or grouping
+// it accepts is one the tables know, under the code the tables give; a message holds no control
+// character (the offending text is escaped), and so does any text made printable, which stays
+// well-formed UTF-8.
+//
+// Input: one argument a line (the bytes as they are: argv is bytes, not text).
+#include "support/FuzzSupport.h"
+
+#include "Browser/DataSource/TGroupBy.h"
+#include "Browser/DataSource/TSortBy.h"
+#include "Hosts/PanelArguments.h"
+#include "Platform/Object/QOCheck.h"
+#include "Platform/Object/QOString.h"
+
+#include <unicode/utf8.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// `what` names the text in the failure message.
+void CheckPrintable(const std::string& text, const std::string& what) {
+    const auto* s = reinterpret_cast<const uint8_t*>(text.data());
+    const int32_t length = static_cast<int32_t>(text.size());
+    for (int32_t i = 0; i < length;) {
+        UChar32 c = 0;
+        U8_NEXT(s, i, length, c);
+        QO_FATAL_CHECK(c >= 0, (what + ": not well-formed UTF-8: " + text).c_str());
+        QO_FATAL_CHECK(c >= 0x20 && c != 0x7f && !(c >= 0x80 && c < 0xa0),
+                       (what + ": a control character in " + rovanfuzz::Show(rovanfuzz::Text(text))).c_str());
+    }
+}
+
+} // namespace
+
+void rovanfuzz::TestInput(const uint8_t* data, size_t size) {
+    const Lines lines(data, size);
+    std::vector<std::string> args;
+    for (size_t i = 0; i < lines.count(); ++i)
+        args.emplace_back(lines[i]);
+
+    const PanelArgumentsResult first = ParsePanelArguments(args);
+    if (!first.ok) {
+        QO_FATAL_CHECK(!first.error.empty(), "refused without a message");
+        CheckPrintable(first.error, "message");
+    } else {
+        QO_FATAL_CHECK(first.error.empty(), "accepted with a message");
+        const PanelArguments& a = first.arguments;
+        const PanelArgumentsResult again = ParsePanelArguments(PanelArgumentsToArgv(a));
+        QO_FATAL_CHECK(again.ok && again.arguments == a, "written back, the command reads differently");
+        if (a.sortIdentifier) {
+            const TString identifier(a.sortIdentifier->c_str(), a.sortIdentifier->size());
+            QO_FATAL_CHECK(a.sortBy != 0 && IdentifierToSortBy(identifier, 0) == a.sortBy,
+                           "sort key not the table's");
+            QO_FATAL_CHECK(SortByToIdentifier(a.sortBy, 0)->utf8() == *a.sortIdentifier,
+                           "sort key's identifier differs");
+        } else {
+            QO_FATAL_CHECK(a.sortBy == 0, "sort key without --sort");
+        }
+        if (a.groupName) {
+            const TString name(a.groupName->c_str(), a.groupName->size());
+            QO_FATAL_CHECK(GroupByStringToGroupBy(name) == a.groupBy, "grouping not the table's");
+            QO_FATAL_CHECK(a.groupBy != 0 || *a.groupName == "None", "an unknown grouping accepted");
+        } else {
+            QO_FATAL_CHECK(a.groupBy == 0, "grouping without --group");
+        }
+        QO_FATAL_CHECK(a.folder.find('\0') == std::string::npos, "a folder holding NUL accepted");
+    }
+    for (const std::string& arg : args)
+        CheckPrintable(PanelPrintable(arg), "printable text");
+}
