@@ -531,7 +531,7 @@ OSStatus NodeSync(NodeRef node) {
         return status;
     }
     if (status) return status;
-    if (before.valid && !before.sameContent(after)) PostChange(node, 0);
+    if (before.valid && !before.sameContent(after)) PostStatChange(node, nullptr, before, after);
     if (S_ISDIR(after.mode) && HasRegistrations(node, kNodeNotifyChildren)) RelistAndReport(node);
     return kNodeNoErr;
 }

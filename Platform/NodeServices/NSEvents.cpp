@@ -467,6 +467,41 @@ void PostChange(NodeRef node, OSType property, bool tickle) {
     if (tickle) TickleQueues();
 }
 
+std::vector<OSType> PropertiesOfStatChange(const StatData& before, const StatData& after) {
+    std::vector<OSType> properties;
+    const bool everything = !before.valid || before.ino != after.ino;
+    const auto touch = [&](bool changed, std::initializer_list<OSType> codes) {
+        if (everything || changed) properties.insert(properties.end(), codes);
+    };
+    touch(before.mtimeSec != after.mtimeSec || before.mtimeNsec != after.mtimeNsec,
+          {kNodePropertyModificationDate});
+    touch(before.size != after.size || before.blocks != after.blocks,
+          {kNodePropertyLogicalSize, kNodePropertyPhysicalSize});
+    touch(before.mode != after.mode, {kNodePropertyMode});
+    touch(before.uid != after.uid, {kNodePropertyOwner});
+    touch(before.gid != after.gid, {kNodePropertyGroupOwner});
+    touch(before.attributes != after.attributes, {kNodePropertyLocked});
+    touch(before.birth() != after.birth(), {kNodePropertyCreationDate});
+    const bool statusChanged = before.ctimeSec != after.ctimeSec || before.ctimeNsec != after.ctimeNsec ||
+                               before.nlink != after.nlink;
+    touch(statusChanged, {kNodePropertyAttributeModificationDate});
+    // Only the status-change time moved: what changed is kept in extended attributes.
+    if (everything || (statusChanged && properties.size() == 1))
+        properties.insert(properties.end(), {kNodePropertyTags, kNodePropertyLabel, kNodePropertyComment});
+    return properties;
+}
+
+void PostStatChange(NodeRef node, NodeRef parent, const StatData& before, const StatData& after,
+                    bool tickle) {
+    NodeRef folder = parent ? CopyNodeRef(parent) : CopyParent(node);
+    for (OSType property : PropertiesOfStatChange(before, after)) {
+        PostEvent(kNodeEventChanged, node, node, node, property, 0, false);
+        if (folder) PostEvent(kNodeEventChildChanged, folder, folder, node, property, 0, false);
+    }
+    DisposeNode(folder);
+    if (tickle) TickleQueues();
+}
+
 namespace {
 
 // The names of items the layer is making itself, and of those it made in the last seconds whose
@@ -728,8 +763,7 @@ void Changed(NodeRef folder, const std::string& name) {
     }
     if (RefreshStat(child, &after) == kNodeNoErr && (!before.valid || !before.sameContent(after))) {
         if (S_ISDIR(after.mode)) ForgetFolderSizes(child);
-        PostEvent(kNodeEventChildChanged, folder, folder, child, 0, 0, false);
-        PostEvent(kNodeEventChanged, child, child, child, 0, 0, false);
+        PostStatChange(child, folder, before, after, false);
     } else if (child->fGone.load()) {
         // Gone (or another item has the name now) before its change was looked at: its deletion
         // record will not find it by name any more.
@@ -979,7 +1013,7 @@ void RecheckRegisteredItems(NodeRef folder) {
             PostEvent(kNodeEventDeleted, item, folder, item, 0, 0, false);
             PostEvent(kNodeEventChildDeleted, folder, folder, item, 0, 0, false);
         } else if (status == kNodeNoErr && was.valid && !was.sameContent(is)) {
-            PostChange(item, 0, false);
+            PostStatChange(item, folder, was, is, false);
         }
     }
     ReleaseAll(items);

@@ -257,8 +257,7 @@ bool RelistAndReport(NodeRef folder, bool always) {
         }
         if (!was.valid || RefreshStat(c, &is) != kNodeNoErr || was.sameContent(is)) continue;
         if (S_ISDIR(is.mode)) ForgetFolderSizes(c);
-        PostEvent(kNodeEventChildChanged, folder, folder, c, 0, 0, false);
-        PostEvent(kNodeEventChanged, c, c, c, 0, 0, false);
+        PostStatChange(c, folder, was, is, false);
         changed = true;
     }
     for (NodeRef c : before) {

@@ -346,6 +346,15 @@ void PostEvent(NodeEventKind kind, NodeRef target, NodeRef parent, NodeRef child
 void TickleQueues();
 // The usual pair for a change of a node: kind 2 for the node itself, kind 6 for its folder.
 void PostChange(NodeRef node, OSType property, bool tickle = true);
+// The properties that a change of an item's stat data from `before` to `after` touches, each
+// once, in a fixed order. An invalid `before`, or another inode under the name, touches every
+// property read from the stat data; a status-change time that moved alone stands for the
+// extended attributes (tags, label, comment).
+std::vector<OSType> PropertiesOfStatChange(const StatData& before, const StatData& after);
+// PostChange once for each property of PropertiesOfStatChange, with `parent` (null: the node's
+// own parent) as the folder of the child events.
+void PostStatChange(NodeRef node, NodeRef parent, const StatData& before, const StatData& after,
+                    bool tickle = true);
 // A name the layer itself is making appear in a folder (a new folder, a rename) from before its
 // system call until the node carries its announcement: the event source leaves the arrival to the
 // layer's own event instead of reporting it a second time.

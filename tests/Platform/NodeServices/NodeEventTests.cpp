@@ -140,8 +140,8 @@ TEST(NodeEvents, ChangesMadeOutsideTheLayerAreReported) {
         return fresh && recorder.has(kNodeEventChildAdded, a.get(), fresh.get()) &&
                recorder.has(kNodeEventChildDeleted, a.get(), gone.get()) &&
                recorder.has(kNodeEventDeleted, a.get(), gone.get()) &&
-               recorder.has(kNodeEventChildChanged, a.get(), changed.get()) &&
-               recorder.has(kNodeEventChanged, changed.get(), changed.get()) &&
+               recorder.has(kNodeEventChildChanged, a.get(), changed.get(), kNodePropertyModificationDate) &&
+               recorder.has(kNodeEventChanged, changed.get(), changed.get(), kNodePropertyLogicalSize) &&
                recorder.has(kNodeEventChanged, keep.get(), keep.get(), kNodePropertyName);
     })) <<
         [&] {
@@ -154,7 +154,7 @@ TEST(NodeEvents, ChangesMadeOutsideTheLayerAreReported) {
                       : r.child == keep.get()
                           ? "keep"
                           : "other " + StringProperty(Node(CopyNodeRef(r.child)), kNodePropertyName)) +
-                     (fresh ? "" : " (no fresh)") + "\n";
+                     (fresh ? "" : " (no fresh)") + " " + std::to_string(r.property) + "\n";
             return s;
         }();
     // An outside rename keeps the reference.
@@ -179,6 +179,91 @@ TEST(NodeEvents, ChangesMadeOutsideTheLayerAreReported) {
     Node moved = FromPath(dir / "b/kept.txt");
     ASSERT_EQ(setxattr((dir / "b/kept.txt").c_str(), "user.xdg.comment", "x", 1, 0), 0);
     ASSERT_TRUE(recorder.WaitFor(kNodeEventChildChanged, b.get(), moved.get()));
+}
+
+// An outside change is reported with the properties it touched, so that observers that look at
+// property codes (sorting, grouping, the rows' cells) hear of it.
+TEST(NodeEvents, StatChangesNameTheTouchedProperties) {
+    ns::StatData base;
+    base.valid = true;
+    base.mode = 0100644;
+    base.size = 10;
+    base.blocks = 8;
+    base.ino = 7;
+    base.mtimeSec = 100;
+    base.ctimeSec = 100;
+    using P = std::vector<OSType>;
+    const P all = {kNodePropertyModificationDate,
+                   kNodePropertyLogicalSize,
+                   kNodePropertyPhysicalSize,
+                   kNodePropertyMode,
+                   kNodePropertyOwner,
+                   kNodePropertyGroupOwner,
+                   kNodePropertyLocked,
+                   kNodePropertyCreationDate,
+                   kNodePropertyAttributeModificationDate,
+                   kNodePropertyTags,
+                   kNodePropertyLabel,
+                   kNodePropertyComment};
+    struct Row {
+        const char* what;
+        void (*change)(ns::StatData&);
+        P expected;
+    };
+    const Row rows[] = {
+        {"written",
+         [](ns::StatData& s) {
+             s.size = 20;
+             s.mtimeSec = 101;
+             s.ctimeSec = 101;
+         },
+         {kNodePropertyModificationDate, kNodePropertyLogicalSize, kNodePropertyPhysicalSize,
+          kNodePropertyAttributeModificationDate}},
+        {"touched",
+         [](ns::StatData& s) {
+             s.mtimeNsec = 5;
+             s.ctimeNsec = 5;
+         },
+         {kNodePropertyModificationDate, kNodePropertyAttributeModificationDate}},
+        {"chmod",
+         [](ns::StatData& s) {
+             s.mode = 0100600;
+             s.ctimeSec = 101;
+         },
+         {kNodePropertyMode, kNodePropertyAttributeModificationDate}},
+        {"chown",
+         [](ns::StatData& s) {
+             s.uid = 1;
+             s.gid = 2;
+             s.ctimeSec = 101;
+         },
+         {kNodePropertyOwner, kNodePropertyGroupOwner, kNodePropertyAttributeModificationDate}},
+        {"extended attributes",
+         [](ns::StatData& s) { s.ctimeSec = 101; },
+         {kNodePropertyAttributeModificationDate, kNodePropertyTags, kNodePropertyLabel,
+          kNodePropertyComment}},
+        {"hard link",
+         [](ns::StatData& s) {
+             s.nlink = 2;
+             s.ctimeSec = 101;
+         },
+         {kNodePropertyAttributeModificationDate, kNodePropertyTags, kNodePropertyLabel,
+          kNodePropertyComment}},
+        {"immutable",
+         [](ns::StatData& s) {
+             s.attributes = 0x10;
+             s.ctimeSec = 101;
+         },
+         {kNodePropertyLocked, kNodePropertyAttributeModificationDate}},
+        {"replaced", [](ns::StatData& s) { s.ino = 8; }, all},
+        {"unknown before", [](ns::StatData& s) { s.valid = true; }, all},
+    };
+    for (const Row& row : rows) {
+        ns::StatData before = base, after = base;
+        row.change(after);
+        if (std::string(row.what) == "unknown before") before.valid = false;
+        EXPECT_EQ(ns::PropertiesOfStatChange(before, after), row.expected) << row.what;
+    }
 }
 
 TEST(NodeEvents, TheTickleRunsOnTheThreadThatAddedEventsTsan) {
