@@ -305,6 +305,11 @@ TEST_F(DataSourceEndToEnd, GroupedFolderFollowsChangesAfterRegrouping) {
     Touch("alpha.txt", kOldTime);
     Touch("item 10.txt", kOldTime);
     ExpectFlat({"alpha.txt", "bravo.txt", "item 9.txt", "item 10.txt"});
+    // The open folder hears of the new dates before it is regrouped.
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil(
+        [this] { return fAnnounced.reloaded.count("alpha.txt") && fAnnounced.reloaded.count("item 10.txt"); },
+        10.0))
+        << fAnnounced.Describe();
 
     fDataSource->setGroupBy('modd');
     Reopen();
@@ -367,11 +372,8 @@ TEST_F(DataSourceEndToEnd, TaggingInAGroupReloadsTheRowOnce) {
     EXPECT_TRUE(a.added.empty() && a.removed.empty()) << a.Describe();
 }
 
-// Grouped by date modified, a file written today moves to today's group. Disabled: the node layer
-// reports a change made outside the library (a write, a new date) without the property that
-// changed, and the coalescing observer passes on only changes that name one, so the row keeps its
-// old date and group until the folder is listed again.
-TEST_F(DataSourceEndToEnd, DISABLED_WrittenFileMovesToTodaysGroup) {
+// Grouped by date modified, a file given today's date outside the library moves to today's group.
+TEST_F(DataSourceEndToEnd, WrittenFileMovesToTodaysGroup) {
     Touch("alpha.txt", kOldTime);
     fDataSource->setGroupBy('modd');
     Reopen();
