@@ -539,6 +539,15 @@ private:
 OSStatus ReadInlineProgress(NodeRef node, Value& out);
 OSStatus ReadProperty(NodeRef node, OSType code, NodeRequestRef request, NodeRequestOptions options,
                       Value& out);
+
+// Application categories (NSDesktopEntries.cpp). The "public.app-category.*" identifiers of a
+// desktop entry's bytes, from its Categories in their order without repeats (unknown ones left
+// out; the umbrella categories "AudioVideo" and "Game" after the others); false, with `out` empty, for bytes
+// that are not a desktop entry of type Application.
+bool DesktopEntryCategories(std::string_view bytes, std::vector<std::string>& out);
+// 'apct' of a file node: the array of its categories when it is a desktop entry of an
+// application (its name says so; no other file is read), else kNodePropertyNotFoundErr.
+OSStatus ReadApplicationCategories(NodeRef node, const StatData& data, Value& out);
 OSStatus WriteProperty(NodeRef node, OSType code, const Value& value, NodeRequestRef request);
 
 // ---------------------------------------------------------------------------------------------

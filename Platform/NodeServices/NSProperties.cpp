@@ -240,6 +240,8 @@ OSStatus ReadFileProperty(NodeRef node, OSType code, NodeRequestRef request, Nod
         out.object = QOStrong<QOObject>::Adopt(const_cast<QOArray*>(tags));
         return kNodeNoErr;
     }
+    case kNodePropertyApplicationCategories:
+        return ReadApplicationCategories(node, data, out);
     case kNodePropertyIconPosition:
     case kNodePropertyCloudIconPosition:
         return IconPosition(node, code, out);

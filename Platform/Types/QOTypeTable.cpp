@@ -241,6 +241,12 @@ constexpr TypeEntry kTable[] = {
     {"public.app-category.board-games", "", "", "", ""},
     {"public.app-category.utilities", "", "", "", ""},
     {"public.app-category.developer-tools", "", "", "", ""},
+    {"public.app-category.games", "", "", "", ""},
+    {"public.app-category.education", "", "", "", ""},
+    {"public.app-category.graphics-design", "", "", "", ""},
+    {"public.app-category.photography", "", "", "", ""},
+    {"public.app-category.finance", "", "", "", ""},
+    {"public.app-category.news", "", "", "", ""},
 };
 
 } // namespace
