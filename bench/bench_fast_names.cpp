@@ -1,6 +1,7 @@
 // Sorting a large folder's names by name: the fast ASCII order with name digests (the locale
 // comparison only where they do not decide), against std::sort with the collation library's
 // collator called directly, and against std::sort with the shared locale comparison alone.
+#include "BenchCollator.h"
 #include "BenchSupport.h"
 #include "RealisticFileNames.h"
 
@@ -62,12 +63,8 @@ BENCHMARK(BM_SortFastNamesAndDigests)->Unit(benchmark::kMillisecond);
 // width-insensitive, punctuation significant), compared on each pair.
 void BM_SortICUCollator(benchmark::State& state) {
     const std::vector<TString>& names = Names();
-    UErrorCode err = U_ZERO_ERROR;
-    UCollator* collator = ucol_open("en_US", &err);
-    ucol_setAttribute(collator, UCOL_STRENGTH, UCOL_SECONDARY, &err);
-    ucol_setAttribute(collator, UCOL_NUMERIC_COLLATION, UCOL_ON, &err);
-    ucol_setAttribute(collator, UCOL_NORMALIZATION_MODE, UCOL_ON, &err);
-    ucol_setAttribute(collator, UCOL_ALTERNATE_HANDLING, UCOL_NON_IGNORABLE, &err);
+    UErrorCode err;
+    UCollator* collator = rovanbench::OpenNameCollator(err);
     if (U_FAILURE(err)) {
         state.SkipWithError("no collator");
         return;

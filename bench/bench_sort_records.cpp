@@ -2,6 +2,7 @@
 // and modification dates) against a loop of single property reads of the same values, and the
 // locale comparison of names (flags 0x371) against ICU's ucol_strcoll with a collator prepared
 // the same way. The ratios are printed last.
+#include "BenchCollator.h"
 #include "BenchSupport.h"
 #include "RealisticFileNames.h"
 #include "Platform/NodeServices/NodeServices.h"
@@ -126,12 +127,8 @@ BENCHMARK(BM_LocaleCompare);
 
 void BM_BareUcolStrcoll(benchmark::State& state) {
     Names& names = TheNames();
-    UErrorCode err = U_ZERO_ERROR;
-    UCollator* c = ucol_open("en_US", &err);
-    ucol_setAttribute(c, UCOL_STRENGTH, UCOL_SECONDARY, &err);
-    ucol_setAttribute(c, UCOL_NORMALIZATION_MODE, UCOL_ON, &err);
-    ucol_setAttribute(c, UCOL_ALTERNATE_HANDLING, UCOL_NON_IGNORABLE, &err);
-    ucol_setAttribute(c, UCOL_NUMERIC_COLLATION, UCOL_ON, &err);
+    UErrorCode err;
+    UCollator* c = rovanbench::OpenNameCollator(err);
     const size_t n = names.units.size();
     int sum = 0;
     for (auto _ : state)

@@ -9,6 +9,7 @@
 // The nodes are virtual nodes of the node-services layer named with RealisticNames (a real folder
 // of a million files would mostly measure the disc). Wall-clock times are the ones to compare: the
 // map and `sort -V` use several threads.
+#include "BenchCollator.h"
 #include "BenchSupport.h"
 #include "RealisticFileNames.h"
 
@@ -132,12 +133,8 @@ void BM_ICUCollatorStdSort(benchmark::State& state) {
         text.resize(size_t(length));
         texts.push_back(std::move(text));
     }
-    UErrorCode err = U_ZERO_ERROR;
-    UCollator* collator = ucol_open("en_US", &err);
-    ucol_setAttribute(collator, UCOL_STRENGTH, UCOL_SECONDARY, &err);
-    ucol_setAttribute(collator, UCOL_NUMERIC_COLLATION, UCOL_ON, &err);
-    ucol_setAttribute(collator, UCOL_NORMALIZATION_MODE, UCOL_ON, &err);
-    ucol_setAttribute(collator, UCOL_ALTERNATE_HANDLING, UCOL_NON_IGNORABLE, &err);
+    UErrorCode err;
+    UCollator* collator = rovanbench::OpenNameCollator(err);
     if (U_FAILURE(err)) {
         state.SkipWithError("no collator");
         return;
