@@ -160,9 +160,9 @@ TEST_F(DataSourceResort, TheTagCheckRechecksOnlyWhenTurnedOnAndReportsOnlyFlips)
         StQOReadLock lock(ds);
         EXPECT_FALSE(ds->atLeastOneTaggedChildInContainerNode(folder));
     }
-    // On again: rechecked, but nothing flipped, so nothing is posted.
+    // On again: rechecked, but nothing flipped, so nothing is posted. (Whether the data source is
+    // still busy right after the call depends on how fast the worker is: not checked.)
     ds->setCheckChildrenForTags(true);
-    EXPECT_TRUE(ds->isBusy());
     ASSERT_TRUE(WaitIdle(ds));
     EXPECT_EQ(recorder.changes.size(), 1u);
     StQOReadLock lock(ds);
