@@ -241,7 +241,7 @@ protected:
 };
 
 TEST_F(ChangeProcessing, FlatAddDeleteAndChangeFollowTheOracle) {
-    const TRENode apple = File("apple"), banana = File("banana"), cherry = File("cherry"),
+    const TRENode almond = File("almond"), banana = File("banana"), cherry = File("cherry"),
                   date = File("date");
     const TRENode stranger = File("stranger");
     Open(false);
@@ -255,26 +255,26 @@ TEST_F(ChangeProcessing, FlatAddDeleteAndChangeFollowTheOracle) {
     const std::vector<Step> steps = {
         {"two into an empty container",
          [&] {
-             return Added({cherry, apple});
+             return Added({cherry, almond});
          },
-         "C:+[apple,cherry]", 0},
+         "C:+[almond,cherry]", 0},
         {"one between them", [&] { return Added({banana}); }, "C:+[banana]", 0.25},
         {"already listed",
          [&] {
-             return Added({banana, apple});
+             return Added({banana, almond});
          },
          "", 0},
         {"one new among listed ones",
          [&] {
-             return Added({apple, date, banana});
+             return Added({almond, date, banana});
          },
          "C:+[date]", 0.25},
         {"deleted, with one never listed",
          [&] {
-             return Deleted({stranger, cherry, apple});
+             return Deleted({stranger, cherry, almond});
          },
-         "C:-[apple,cherry]", 0},
-        {"deleted again", [&] { return Deleted({apple}); }, "", 0},
+         "C:-[almond,cherry]", 0},
+        {"deleted again", [&] { return Deleted({almond}); }, "", 0},
         {"a property that moves nothing",
          [&] {
              return Changed({{banana, {'modd', 'logs'}}});
@@ -295,10 +295,10 @@ TEST_F(ChangeProcessing, FlatAddDeleteAndChangeFollowTheOracle) {
 }
 
 TEST_F(ChangeProcessing, GroupedAddMoveAndDeleteKeepGroupsAndBatchesInOrder) {
-    const TRENode apple = File("apple"), banana = File("banana"), cherry = File("cherry"),
+    const TRENode almond = File("almond"), banana = File("banana"), cherry = File("cherry"),
                   date = File("date");
     const TRENode elder = File("elder");
-    fManager.Assign(apple, "X");
+    fManager.Assign(almond, "X");
     fManager.Assign(banana, "Y");
     fManager.Assign(cherry, "X");
     fManager.Assign(date, "Z");
@@ -317,9 +317,9 @@ TEST_F(ChangeProcessing, GroupedAddMoveAndDeleteKeepGroupsAndBatchesInOrder) {
     const std::vector<Step> steps = {
         {"new groups come before their members",
          [&] {
-             return Added({cherry, banana, apple});
+             return Added({cherry, banana, almond});
          },
-         "C:+[g:X,g:Y]; g:X:+[apple,cherry] g:Y:+[banana]"},
+         "C:+[g:X,g:Y]; g:X:+[almond,cherry] g:Y:+[banana]"},
         {"the first child of a new group", [&] { return Added({date}); }, "C:+[g:Z]; g:Z:+[date]"},
         {"a member of an existing group",
          [&] {
@@ -327,8 +327,8 @@ TEST_F(ChangeProcessing, GroupedAddMoveAndDeleteKeepGroupsAndBatchesInOrder) {
          },
          "g:Y:+[elder]"},
         {"to another existing group", [&] { return moveTo(cherry, "Y"); }, "g:X:-[cherry]; g:Y:+[cherry]"},
-        {"the last member to a new group", [&] { return moveTo(apple, "W"); },
-         "C:+[g:W]; g:X:-[apple]; g:W:+[apple]; C:-[g:X]"},
+        {"the last member to a new group", [&] { return moveTo(almond, "W"); },
+         "C:+[g:W]; g:X:-[almond]; g:W:+[almond]; C:-[g:X]"},
         {"staying in its group", [&] { return Resorted({banana}); }, ""},
         {"into no group", [&] { return moveTo(elder, ""); }, "g:Y:-[elder]"},
         {"the last member of a group deleted", [&] { return Deleted({date}); }, "g:Z:-[date]; C:-[g:Z]"},
@@ -344,9 +344,9 @@ TEST_F(ChangeProcessing, GroupedAddMoveAndDeleteKeepGroupsAndBatchesInOrder) {
          "()"},
         {"members of two groups deleted",
          [&] {
-             return Deleted({apple, banana});
+             return Deleted({almond, banana});
          },
-         "g:W:-[apple] g:Y:-[banana]; C:-[g:W]"},
+         "g:W:-[almond] g:Y:-[banana]; C:-[g:W]"},
     };
     for (const Step& step : steps) {
         EXPECT_EQ(step.run(), step.batches) << step.what;
@@ -357,7 +357,7 @@ TEST_F(ChangeProcessing, GroupedAddMoveAndDeleteKeepGroupsAndBatchesInOrder) {
 }
 
 TEST_F(ChangeProcessing, ChangedSortDataMovesOnlyTheChangedChildren) {
-    const TRENode apple = File("apple"), banana = File("banana"), cherry = File("cherry");
+    const TRENode almond = File("almond"), banana = File("banana"), cherry = File("cherry");
     const auto base = std::filesystem::file_time_type::clock::now() - std::chrono::hours(10);
     // A new date, read back once so that the node layer holds it, as it does before it reports
     // the change.
@@ -365,46 +365,46 @@ TEST_F(ChangeProcessing, ChangedSortDataMovesOnlyTheChangedChildren) {
         std::filesystem::last_write_time(fDir / name, base + std::chrono::hours(hours));
         (void)nodetest::NodeAt(fDir / name).GetModificationDate();
     };
-    touch("apple", 1);
+    touch("almond", 1);
     touch("banana", 2);
     touch("cherry", 3);
     Open(false, 'modd');
-    EXPECT_EQ(Added({banana, cherry, apple}), "C:+[apple,banana,cherry]");
-    touch("apple", 4);
-    EXPECT_EQ(Resorted({apple}), "C:~[apple]");
+    EXPECT_EQ(Added({banana, cherry, almond}), "C:+[almond,banana,cherry]");
+    touch("almond", 4);
+    EXPECT_EQ(Resorted({almond}), "C:~[almond]");
     EXPECT_EQ(AnimationDurationForChanges(fChanges), 0.25);
-    EXPECT_EQ(Model(), "[banana,cherry,apple]");
-    EXPECT_EQ(Resorted({apple, banana}), "") << "nothing changed since";
+    EXPECT_EQ(Model(), "[banana,cherry,almond]");
+    EXPECT_EQ(Resorted({almond, banana}), "") << "nothing changed since";
     touch("cherry", 0);
     EXPECT_EQ(Resorted({cherry}, true), "C:~[cherry] A");
-    EXPECT_EQ(Model(), "[cherry,banana,apple]");
+    EXPECT_EQ(Model(), "[cherry,banana,almond]");
 
     // In a group the stayers are re-sorted within it.
-    fManager.Assign(apple, "X");
+    fManager.Assign(almond, "X");
     fManager.Assign(banana, "X");
     fManager.Assign(cherry, "X");
     Open(true, 'modd');
-    EXPECT_EQ(Added({apple, banana, cherry}), "C:+[g:X]; g:X:+[cherry,banana,apple]");
+    EXPECT_EQ(Added({almond, banana, cherry}), "C:+[g:X]; g:X:+[cherry,banana,almond]");
     touch("banana", 5);
     EXPECT_EQ(Resorted({banana, cherry}), "g:X:~[banana,cherry]");
-    EXPECT_EQ(Model(), "X[cherry,apple,banana]");
+    EXPECT_EQ(Model(), "X[cherry,almond,banana]");
 }
 
 TEST_F(ChangeProcessing, ColourTagFlipsAreReportedAfterTheirChange) {
-    const TRENode apple = File("apple"), banana = File("banana"), cherry = File("cherry");
+    const TRENode almond = File("almond"), banana = File("banana"), cherry = File("cherry");
     auto label = [](const TRENode& node, int16_t index) {
         ASSERT_EQ(node.SetPropertyAsInt16(kNodePropertyLabel, index), kNodeNoErr);
         ASSERT_EQ(node.GetCachedLabelIndex(), index);
     };
     fTags = true;
     Open(false);
-    EXPECT_EQ(Added({apple, banana}), "C:+[apple,banana]");
-    label(apple, 2);
-    EXPECT_EQ(Changed({{apple, {'labl'}}}), "C:props{apple='labl'}; C: T") << "the first tagged child";
+    EXPECT_EQ(Added({almond, banana}), "C:+[almond,banana]");
+    label(almond, 2);
+    EXPECT_EQ(Changed({{almond, {'labl'}}}), "C:props{almond='labl'}; C: T") << "the first tagged child";
     label(banana, 3);
     EXPECT_EQ(Changed({{banana, {'labl'}}}), "C:props{banana='labl'}") << "the set was not empty";
-    label(apple, 0);
-    EXPECT_EQ(Changed({{apple, {'labl'}}}), "C:props{apple='labl'}");
+    label(almond, 0);
+    EXPECT_EQ(Changed({{almond, {'labl'}}}), "C:props{almond='labl'}");
     EXPECT_EQ(Deleted({banana}), "C:-[banana]; C: T") << "the last tagged child left";
     label(cherry, 1);
     EXPECT_EQ(Added({cherry}), "C:+[cherry]; C: T");
@@ -419,42 +419,42 @@ TEST_F(ChangeProcessing, ColourTagFlipsAreReportedAfterTheirChange) {
     // Grouped: the group's set flips; the payload is keyed by the container.
     fTags = true;
     fManager.Assign(cherry, "X");
-    fManager.Assign(apple, "X");
+    fManager.Assign(almond, "X");
     Open(true);
-    EXPECT_EQ(Added({apple, cherry}), "C:+[g:X]; g:X:+[apple,cherry]; C: T");
+    EXPECT_EQ(Added({almond, cherry}), "C:+[g:X]; g:X:+[almond,cherry]; C: T");
     // The only tagged child moves out of every group: its group's set empties.
     fManager.Assign(cherry, "");
     EXPECT_EQ(Resorted({cherry}), "g:X:-[cherry]; C: T");
-    label(apple, 4);
-    EXPECT_EQ(Changed({{apple, {'labl'}}}), "g:X:props{apple='labl'}; C: T");
+    label(almond, 4);
+    EXPECT_EQ(Changed({{almond, {'labl'}}}), "g:X:props{almond='labl'}; C: T");
 }
 
 TEST_F(ChangeProcessing, EveryPayloadCarriesTheContainersFlagAndTheResortKind) {
-    const TRENode apple = File("apple"), banana = File("banana");
-    fManager.Assign(apple, "X");
+    const TRENode almond = File("almond"), banana = File("banana");
+    fManager.Assign(almond, "X");
     fManager.Assign(banana, "X");
     Open(true);
     fEntries.at(fContainer).isFullyPopulated = true;
-    EXPECT_EQ(Added({apple}), "C:+[g:X] F; g:X:+[apple] F");
+    EXPECT_EQ(Added({almond}), "C:+[g:X] F; g:X:+[almond] F");
     EXPECT_TRUE(fEntries.at(fGroupData.groupToClientNodeMap.ClientNodes().at(0)).isFullyPopulated)
         << "a new group entry is complete when its container is";
     fManager.Assign(banana, "Y");
     EXPECT_EQ(Added({banana}), "C:+[g:Y] F; g:Y:+[banana] F");
     fManager.Assign(banana, "X");
     EXPECT_EQ(Resorted({banana}, true), "g:Y:-[banana] F A; g:X:+[banana] F A; C:-[g:Y] F A");
-    EXPECT_EQ(Model(), "X[apple,banana]");
+    EXPECT_EQ(Model(), "X[almond,banana]");
 }
 
 TEST_F(ChangeProcessing, AClosedContainerIsLeftAlone) {
-    const TRENode apple = File("apple");
+    const TRENode almond = File("almond");
     for (bool grouped : {false, true}) {
         Open(grouped);
-        fManager.Assign(apple, "X");
+        fManager.Assign(almond, "X");
         fEntries.erase(fContainer);
-        EXPECT_EQ(Added({apple}), "");
-        EXPECT_EQ(Deleted({apple}), "");
-        EXPECT_EQ(Resorted({apple}), "");
-        EXPECT_EQ(Changed({{apple, {'modd'}}}), "");
+        EXPECT_EQ(Added({almond}), "");
+        EXPECT_EQ(Deleted({almond}), "");
+        EXPECT_EQ(Resorted({almond}), "");
+        EXPECT_EQ(Changed({{almond, {'modd'}}}), "");
         EXPECT_TRUE(fEntries.empty());
         EXPECT_TRUE(fGroupData.groupToClientNodeMap.empty());
     }
@@ -494,13 +494,13 @@ TEST_F(ChangeProcessing, FullyPopulatedFlagOnlyTurnsOnAndEachFlipIsReported) {
 }
 
 TEST_F(ChangeProcessing, InvisibleChildrenAndTheContainerAreFilteredInPlace) {
-    const TRENode apple = File("apple"), hidden = File(".hidden"), banana = File("banana");
-    TRENodeVector nodes = {hidden, apple, fContainer, banana, TRENode()};
+    const TRENode almond = File("almond"), hidden = File(".hidden"), banana = File("banana");
+    TRENodeVector nodes = {hidden, almond, fContainer, banana, TRENode()};
     FilterInvisibleNodesAndObservedNode(nodes, fContainer, {});
-    EXPECT_EQ(fLabels(nodes), "[apple,banana]");
-    nodes = {hidden, apple, fContainer};
+    EXPECT_EQ(fLabels(nodes), "[almond,banana]");
+    nodes = {hidden, almond, fContainer};
     FilterInvisibleNodesAndObservedNode(nodes, fContainer, {hidden, fContainer});
-    EXPECT_EQ(fLabels(nodes), "[.hidden,apple]") << "the container is dropped even when always visible";
+    EXPECT_EQ(fLabels(nodes), "[.hidden,almond]") << "the container is dropped even when always visible";
 }
 
 } // namespace
