@@ -19,6 +19,7 @@
 #include "Platform/RunLoop/QORunLoop.h"
 #include "Platform/Toolkit/GTK/QOGtkBackend.h"
 #include "Shared/Casts.h"
+#include "Shared/FourCharCodeText.h"
 #include "Shared/RV_TUserDefaults.h"
 #include "Shared/Tavin/TNotificationCenterObserver.h"
 
@@ -80,15 +81,6 @@ std::string NodeText(const TRENode& node) {
     return it != gShownNames.end() ? it->second : std::string("(unnamed)");
 }
 
-std::string CodeText(uint32_t code) {
-    std::string text;
-    for (int shift = 24; shift >= 0; shift -= 8) {
-        const unsigned char c = static_cast<unsigned char>(code >> shift);
-        text += (c >= 0x20 && c < 0x7f) ? static_cast<char>(c) : '?';
-    }
-    return text;
-}
-
 // One change notification's batches, as the views apply them: per changed entry its removals,
 // insertions, moves and reloads, each with the rows' names.
 void PrintChanges(const TDataSourceChangeList& changes, const TRENode& folder) {
@@ -114,7 +106,7 @@ void PrintChanges(const TDataSourceChangeList& changes, const TRENode& folder) {
             for (const auto& changed : payload.changedProperties) {
                 std::string codes;
                 for (uint32_t code : changed.second)
-                    codes += (codes.empty() ? "" : ",") + CodeText(code);
+                    codes += (codes.empty() ? "" : ",") + OSTypeAsString(code);
                 std::printf("change %zu: %s: reloaded %s (%s)\n", b + 1, where.c_str(),
                             NodeText(changed.first).c_str(), codes.c_str());
             }
@@ -222,8 +214,8 @@ int List(const PanelArguments& args) {
     const guint sigint = g_unix_signal_add(SIGINT, OnInterrupt, nullptr);
     const guint sigterm = g_unix_signal_add(SIGTERM, OnInterrupt, nullptr);
 
-    NodeNotificationOptions observe = kNodeNotifyNode | kNodeNotifyChildren;
-    if (settings.columns.calculateFolderSizes) observe |= kNodeNotifySizes;
+    // The size column is printed, so the sizes of the children are observed too.
+    const NodeNotificationOptions observe = kNodeNotifyNode | kNodeNotifyChildren | kNodeNotifySizes;
     dataSource->openContainerNodes(
         {TOpenContainerOptions{folder, observe, false, settings.columns.calculateFolderSizes}});
 
