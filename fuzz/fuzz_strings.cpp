@@ -69,12 +69,12 @@ void CheckSubString(const TString& t, long start, long length) {
     QO_FATAL_CHECK(static_cast<long>(got.size()) <= std::max(0L, std::min(n - from, length)),
                    where + " is too long: " + Show(sub));
     if (got.empty()) return;
-    // The piece starts where asked, or one unit later to step over the trailing half of a pair.
-    const bool atStart = all.substr(static_cast<size_t>(from), got.size()) == got;
-    const bool afterHalf = from + 1 < n && U16_IS_TRAIL(all[static_cast<size_t>(from)]) &&
-                           all.substr(static_cast<size_t>(from + 1), got.size()) == got;
-    QO_FATAL_CHECK(atStart || afterHalf, where + " answers units from elsewhere: " + Show(sub));
-    const size_t at = static_cast<size_t>(atStart ? from : from + 1);
+    // The piece starts where asked, or one unit later to step over the trailing half of a pair
+    // (decided by the text, not by the units answered: the unit stepped over may equal the next).
+    const bool inPair = from > 0 && from < n && U16_IS_LEAD(all[static_cast<size_t>(from - 1)]) &&
+                        U16_IS_TRAIL(all[static_cast<size_t>(from)]);
+    const size_t at = static_cast<size_t>(inPair ? from + 1 : from);
+    QO_FATAL_CHECK(all.substr(at, got.size()) == got, where + " answers units from elsewhere: " + Show(sub));
     const size_t end = at + got.size();
     QO_FATAL_CHECK(!(at > 0 && U16_IS_LEAD(all[at - 1]) && U16_IS_TRAIL(all[at])),
                    where + " begins inside a surrogate pair");
