@@ -302,8 +302,12 @@ TEST_F(DataSourceEndToEnd, FlatFolderFollowsCreateRenameTagAndDelete) {
 
 TEST_F(DataSourceEndToEnd, GroupedFolderFollowsChangesAfterRegrouping) {
     // Two files of 2001, the others of today: grouped by date modified, today's group comes first.
-    Touch("alpha.txt", kOldTime);
-    Touch("item 10.txt", kOldTime);
+    // Only the dates change (one event each), so the reloads below are those of the new dates.
+    TakeAnnounced();
+    for (const char* name : {"alpha.txt", "item 10.txt"}) {
+        const timespec times[2] = {{kOldTime, 0}, {kOldTime, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, (fRoot / name).c_str(), times, 0), 0);
+    }
     ExpectFlat({"alpha.txt", "bravo.txt", "item 9.txt", "item 10.txt"});
     // The open folder hears of the new dates before it is regrouped.
     ASSERT_TRUE(rovantest::SpinMainRunLoopUntil(

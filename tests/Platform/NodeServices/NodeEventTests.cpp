@@ -539,7 +539,8 @@ TEST(NodeEvents, FoldersOverTheWatchLimitArePolledTsan) {
     model.Seed();
 
     dir.file("f/added", "");
-    std::ofstream(dir / "f/item") << "changed";
+    // One write, not a truncation and then a write that two polls could see apart.
+    std::ofstream(dir / "f/item", std::ios::app) << "changed";
     Node added;
     ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] {
         recorder.Drain();
