@@ -6,7 +6,6 @@
 #include "Platform/Object/QOArray.h"
 #include "Platform/Toolkit/QOLayoutConstraint.h"
 #include "Platform/Toolkit/QOSearchField.h"
-#include "Platform/Toolkit/QOSplitView.h"
 #include "Platform/Toolkit/QOView.h"
 #include "Platform/Toolkit/QOViewController.h"
 #include "Shared/TQOWeakPtr.h"
@@ -128,7 +127,7 @@ QOView* RV_TBrowserViewContainerController::browserSplitViewWrapper() const {
     return _browserSplitViewController ? _browserSplitViewController->view() : nullptr;
 }
 
-QOSplitView* RV_TBrowserViewContainerController::browserSplitView() const {
+RV_TSplitView* RV_TBrowserViewContainerController::browserSplitView() const {
     return _browserSplitViewController ? _browserSplitViewController->splitView() : nullptr;
 }
 

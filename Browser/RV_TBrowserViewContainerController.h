@@ -29,7 +29,6 @@
 class QOArray;
 class QOMutableArray;
 class QOSearchField;
-class QOSplitView;
 class QOView;
 class QOViewController;
 class RV_TBrowserContainerController;
@@ -70,7 +69,7 @@ public:
     // The split view controller's view, or null.
     QOView* browserSplitViewWrapper() const;
     // The split view controller's split view, or null.
-    QOSplitView* browserSplitView() const;
+    RV_TSplitView* browserSplitView() const;
 
     // -- The banner.
 
