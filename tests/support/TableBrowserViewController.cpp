@@ -1,0 +1,375 @@
+#include "support/TableBrowserViewController.h"
+
+#include "Browser/DataSource/RV_TBrowserViewDataSource.h"
+#include "Platform/Graphics/QOColor.h"
+#include "Platform/Graphics/QOFont.h"
+#include "Platform/Object/QOIndexSet.h"
+#include "Platform/Object/QOString.h"
+#include "Platform/Toolkit/QOImageView.h"
+#include "Platform/Toolkit/QOScrollView.h"
+#include "Platform/Toolkit/QOTableCellView.h"
+#include "Platform/Toolkit/QOTableColumn.h"
+#include "Platform/Toolkit/QOTextField.h"
+#include "Platform/Toolkit/QOWindow.h"
+#include "Shared/TThread.h"
+#include "Shared/Tavin/RV_TScrollView.h"
+#include "Shared/Tavin/RV_TTableView.h"
+
+#include <unordered_set>
+
+QO_DEFINE_CLASS(RVTestTableBrowserViewController, RV_TBrowserViewController)
+QO_ADOPTS(QOTableViewDataSource)
+QO_ADOPTS(QOTableViewDelegate)
+QO_ADOPTS(TShrinkToFitDelegateProtocol)
+QO_METHOD(numberOfRowsInTableView, "numberOfRowsInTableView:")
+QO_METHOD(tableView_viewForTableColumn_row, "tableView:viewForTableColumn:row:")
+QO_METHOD(tableView_heightOfRow, "tableView:heightOfRow:")
+QO_METHOD(tableViewSelectionDidChange, "tableViewSelectionDidChange:")
+QO_METHOD(shrinkToFitTextViewAboutToOpen, "shrinkToFitTextViewAboutToOpen")
+QO_METHOD(shrinkToFitTextViewEditingComplete, "shrinkToFitTextViewEditingComplete:")
+QO_METHOD(shrinkToFitTextViewAboutToClose, "shrinkToFitTextViewAboutToClose")
+QO_END_CLASS
+
+namespace {
+
+QOString* const kNameColumn = QOSTR("name");
+
+// Counts a change the program makes to the table's rows or selection for its scope, so that the
+// selection change it causes is not taken for the user's.
+class StProgramChange {
+public:
+    explicit StProgramChange(int& depth) : fDepth(depth) { ++fDepth; }
+    ~StProgramChange() { --fDepth; }
+    StProgramChange(const StProgramChange&) = delete;
+    StProgramChange& operator=(const StProgramChange&) = delete;
+
+private:
+    int& fDepth;
+};
+
+QOString* TextOf(const TString& text) {
+    KFStringRef string = text.StringRef();
+    return string ? static_cast<QOString*>(string->copy()->autorelease()) : QOSTR("");
+}
+
+} // namespace
+
+QOFont* RVTestTableBrowserViewController::nameFont() {
+    return QOFont::systemFontOfSize(13);
+}
+
+RVTestTableBrowserViewController::~RVTestTableBrowserViewController() {
+    if (fTable) {
+        fTable->setDelegate(nullptr);
+        fTable->setDataSource(nullptr);
+    }
+}
+
+void RVTestTableBrowserViewController::loadView() {
+    const QORect frame = QOMakeRect(0, 0, kColumnWidth + 40, 300);
+    TAutoRef<RV_TScrollView*> scroll(static_cast<RV_TScrollView*>((new RV_TScrollView)->initWithFrame(frame)));
+    scroll->setHasVerticalScroller(true);
+    scroll->setHasHorizontalScroller(false);
+    scroll->setBorderType(QONoBorder);
+
+    TAutoRef<RV_TTableView*> table(static_cast<RV_TTableView*>((new RV_TTableView)->initWithFrame(frame)));
+    TAutoRef<QOTableColumn*> column((new QOTableColumn)->initWithIdentifier(kNameColumn));
+    column->setWidth(kColumnWidth);
+    table->addTableColumn(column);
+    table->setHeaderView(nullptr);
+    table->setColumnAutoresizingStyle(QOTableViewNoColumnAutoresizing);
+    table->setRowHeight(kRowHeight);
+    table->setIntercellSpacing(QOMakeSize(0, 0));
+    table->setAllowsMultipleSelection(true);
+    table->setUsesAlternatingRowBackgroundColors(false);
+    table->setBackgroundColor(QOColor::whiteColor());
+    table->setDataSource(this);
+    table->setDelegate(this);
+    scroll->setDocumentView(table);
+    fTable = table.get();
+
+    // The browser view first: configuring the view (in setView) observes it.
+    setBrowserView(table);
+    setView(scroll);
+}
+
+QOTableView* RVTestTableBrowserViewController::tableView() const {
+    return fTable.get();
+}
+
+QOTableCellView* RVTestTableBrowserViewController::cellViewAtRow(int64_t row) const {
+    if (!fTable || row < 0 || row >= fTable->numberOfRows()) return nullptr;
+    return qo_cast<QOTableCellView>(fTable->viewAtColumn_row_makeIfNecessary(0, row, false));
+}
+
+QORect RVTestTableBrowserViewController::nameFrameInWindowAtRow(int64_t row) const {
+    QOTableCellView* cell = cellViewAtRow(row);
+    QOTextField* field = cell ? cell->textField() : nullptr;
+    if (!field) return QORect{};
+    return field->convertRect_toView(field->bounds(), nullptr);
+}
+
+// -- Changes of the data source.
+
+void RVTestTableBrowserViewController::dataSourceChanged(const TDataSourceChangeList& changes) {
+    const TRENode target = this->target();
+    bool touched = false;
+    std::unordered_set<TRENode> reloaded;
+    for (const TDataSourceChangeBatch& batch : changes) {
+        auto found = batch.find(target);
+        if (found == batch.end()) continue;
+        touched = true;
+        const TBVDSChangedPayload& payload = found->second;
+        reloaded.insert(payload.resortedNodes.begin(), payload.resortedNodes.end());
+        for (const auto& changed : payload.changedProperties)
+            reloaded.insert(changed.first);
+    }
+    if (!touched || !fTable) return;
+
+    // The state after every batch of the list, which the table takes in one step of updates.
+    TRENodeVector after;
+    if (RV_TBrowserViewDataSource* dataSource = this->dataSource()) {
+        StQOReadLock lock(dataSource);
+        after = dataSource->sortedChildrenForContainerNode(target);
+    }
+    const std::unordered_set<TRENode> afterSet(after.begin(), after.end());
+
+    TRENodeVector selected;
+    getSelectedNodesFromView_upTo(selected, UINT64_MAX);
+
+    StProgramChange programChange(fProgramSelectionChanges);
+    fTable->beginUpdates();
+    QOMutableIndexSet* removed = QOMutableIndexSet::indexSet();
+    TRENodeVector kept;
+    for (size_t row = 0; row < fRows.size(); ++row) {
+        if (afterSet.count(fRows[row]))
+            kept.push_back(fRows[row]);
+        else
+            removed->addIndex(row);
+    }
+    if (removed->count()) fTable->removeRowsAtIndexes_withAnimation(removed, QOTableViewAnimationEffectNone);
+
+    const std::unordered_set<TRENode> keptSet(kept.begin(), kept.end());
+    QOMutableIndexSet* inserted = QOMutableIndexSet::indexSet();
+    QOMutableIndexSet* reload = QOMutableIndexSet::indexSet();
+    size_t nextKept = 0;
+    for (size_t row = 0; row < after.size(); ++row) {
+        if (!keptSet.count(after[row])) {
+            inserted->addIndex(row);
+            continue;
+        }
+        // A kept row whose place another kept node takes now shows that node.
+        if (kept[nextKept++] != after[row] || reloaded.count(after[row])) reload->addIndex(row);
+    }
+    if (inserted->count()) fTable->insertRowsAtIndexes_withAnimation(inserted, QOTableViewAnimationEffectNone);
+    fRows = std::move(after);
+    fTable->endUpdates();
+    if (reload->count())
+        fTable->reloadDataForRowIndexes_columnIndexes(reload, QOIndexSet::indexSetWithIndex(0));
+
+    // The selection follows its nodes, not their former rows.
+    QOMutableIndexSet* selection = QOMutableIndexSet::indexSet();
+    for (const TRENode& node : selected)
+        if (int64_t row = indexForNode(node); row != kBrowserViewNodeNotFound) selection->addIndex(row);
+    if (!selection->isEqualToIndexSet(fTable->selectedRowIndexes()))
+        fTable->selectRowIndexes_byExtendingSelection(selection, false);
+
+    ++fAppliedChangeLists;
+    attemptToSelectPendingNodes();
+    if (fAfterChange) fAfterChange();
+}
+
+// -- Lookups, through the data source under its read lock.
+
+TRENode RVTestTableBrowserViewController::nodeAtIndex(int64_t index) const {
+    RV_TBrowserViewDataSource* dataSource = this->dataSource();
+    if (!dataSource || index < 0) return TRENode();
+    const TRENode target = this->target();
+    StQOReadLock lock(dataSource);
+    if (static_cast<size_t>(index) >= dataSource->numberOfSortedChildrenForContainerNode(target)) return TRENode();
+    return dataSource->childOfContainerNode_atIndex(target, static_cast<size_t>(index));
+}
+
+int64_t RVTestTableBrowserViewController::indexForNode(const TRENode& node) const {
+    RV_TBrowserViewDataSource* dataSource = this->dataSource();
+    if (!dataSource || !node) return kBrowserViewNodeNotFound;
+    const TRENode target = this->target();
+    StQOReadLock lock(dataSource);
+    const int64_t index = dataSource->indexForChild_forContainerNode(node, target);
+    return index == kBVDSNotFound ? kBrowserViewNodeNotFound : index;
+}
+
+bool RVTestTableBrowserViewController::nodeIsSelected(const TRENode& node) const {
+    const int64_t row = indexForNode(node);
+    return fTable && row != kBrowserViewNodeNotFound && fTable->isRowSelected(row);
+}
+
+uint64_t RVTestTableBrowserViewController::itemCount() const {
+    return fRows.size();
+}
+
+// -- Selection.
+
+uint64_t RVTestTableBrowserViewController::getSelectedNodesFromView_upTo(TRENodeVector& nodes, uint64_t limit) {
+    nodes.clear();
+    if (!fTable) return 0;
+    QOIndexSet* rows = fTable->selectedRowIndexes();
+    if (!rows) return 0;
+    uint64_t count = 0;
+    for (QOUInteger row = rows->firstIndex(); row != QONotFound; row = rows->indexGreaterThanIndex(row)) {
+        if (row >= fRows.size()) continue;
+        if (nodes.size() < limit) nodes.push_back(fRows[row]);
+        ++count;
+    }
+    return count;
+}
+
+void RVTestTableBrowserViewController::setSelectedNodes_byExtendingSelection(const TRENodeVector& nodes,
+                                                                            bool extend) {
+    if (!fTable) return;
+    QOMutableIndexSet* rows = QOMutableIndexSet::indexSet();
+    for (const TRENode& node : nodes)
+        if (int64_t row = indexForNode(node); row != kBrowserViewNodeNotFound) rows->addIndex(row);
+    StProgramChange programChange(fProgramSelectionChanges);
+    fTable->selectRowIndexes_byExtendingSelection(rows, extend);
+}
+
+void RVTestTableBrowserViewController::revealNodes_select(const TRENodeVector& nodes, bool select) {
+    if (!fTable || nodes.empty()) return;
+    const int64_t row = indexForNode(nodes.front());
+    if (row == kBrowserViewNodeNotFound) return;
+    fTable->scrollRowToVisible(row);
+    fLastRevealedRow = row;
+    if (select) setSelectedNodes_byExtendingSelection(nodes, false);
+}
+
+void RVTestTableBrowserViewController::selectAllNodes() {
+    if (!fTable) return;
+    StProgramChange programChange(fProgramSelectionChanges);
+    fTable->selectAll(nullptr);
+}
+
+void RVTestTableBrowserViewController::deselectAllNodes() {
+    if (!fTable) return;
+    StProgramChange programChange(fProgramSelectionChanges);
+    fTable->deselectAll(nullptr);
+}
+
+void RVTestTableBrowserViewController::tableViewSelectionDidChange(QONotification* /*notification*/) {
+    selectionChangedByUserAction(fProgramSelectionChanges == 0);
+}
+
+// -- Geometry and icons.
+
+QORect RVTestTableBrowserViewController::frameForNode(const TRENode& node) {
+    const int64_t row = indexForNode(node);
+    if (!fTable || row == kBrowserViewNodeNotFound) return QORect{};
+    return fTable->frameOfCellAtColumn_row(0, row);
+}
+
+void RVTestTableBrowserViewController::getVisibleNodes(TRENodeVector& nodes) const {
+    nodes.clear();
+    if (!fTable) return;
+    const QORange rows = fTable->rowsInRect(fTable->visibleRect());
+    for (QOUInteger row = rows.location; row < rows.location + rows.length && row < fRows.size(); ++row)
+        nodes.push_back(fRows[row]);
+}
+
+TRENode RVTestTableBrowserViewController::thumbnailTargetNodeFromContainerNode(const TRENode& container) const {
+    return container;
+}
+
+void RVTestTableBrowserViewController::reloadIconsInView() {
+    if (!fTable || fRows.empty()) return;
+    for (int64_t row = 0; row < static_cast<int64_t>(fRows.size()); ++row)
+        if (QOTableCellView* cell = cellViewAtRow(row)) fillCell(cell, row);
+}
+
+// -- The table's rows.
+
+QOInteger RVTestTableBrowserViewController::numberOfRowsInTableView(QOTableView* /*table*/) {
+    return static_cast<QOInteger>(fRows.size());
+}
+
+double RVTestTableBrowserViewController::tableView_heightOfRow(QOTableView* /*table*/, QOInteger /*row*/) {
+    return kRowHeight;
+}
+
+QOView* RVTestTableBrowserViewController::tableView_viewForTableColumn_row(QOTableView* table,
+                                                                          QOTableColumn* /*column*/,
+                                                                          QOInteger row) {
+    auto* cell = qo_cast<QOTableCellView>(table->makeViewWithIdentifier_owner(kNameColumn, this));
+    if (!cell) {
+        QOTableCellView* made = Autorelease(static_cast<QOTableCellView*>(
+            (new QOTableCellView)->initWithFrame(QOMakeRect(0, 0, kColumnWidth, kRowHeight))));
+        made->setIdentifier(kNameColumn);
+        TAutoRef<QOImageView*> image(static_cast<QOImageView*>(
+            (new QOImageView)->initWithFrame(QOMakeRect(3, (kRowHeight - kIconSide) / 2, kIconSide, kIconSide))));
+        made->addSubview(image);
+        made->setImageView(image);
+        QOTextField* name = QOTextField::labelWithString(QOSTR(""));
+        name->setFrame(QOMakeRect(kNameOffset, 1, kColumnWidth - kNameOffset - 2, kRowHeight - 2));
+        name->setFont(nameFont());
+        made->addSubview(name);
+        made->setTextField(name);
+        cell = made;
+    }
+    fillCell(cell, row);
+    return cell;
+}
+
+void RVTestTableBrowserViewController::fillCell(QOTableCellView* cell, int64_t row) {
+    if (row < 0 || static_cast<size_t>(row) >= fRows.size()) return;
+    const TRENode& node = fRows[static_cast<size_t>(row)];
+    if (QOImageView* image = cell->imageView()) image->setImage(iconImageForNode(node));
+    if (QOTextField* name = cell->textField()) name->setStringValue(TextOf(node.Name()));
+}
+
+// -- The inline name editor.
+
+bool RVTestTableBrowserViewController::startEditingWithNode_renameOp(const TRENode& node,
+                                                                    RV_TRenameOperation* renameOp) {
+    const int64_t row = indexForNode(node);
+    QOWindow* window = fTable ? fTable->window() : nullptr;
+    if (row == kBrowserViewNodeNotFound || !window) return false;
+    fTable->scrollRowToVisible(row);
+    QOTableCellView* cell = qo_cast<QOTableCellView>(fTable->viewAtColumn_row_makeIfNecessary(0, row, true));
+    QOTextField* field = cell ? cell->textField() : nullptr;
+    if (!field) return false;
+
+    stopEditing(true);
+    const QORect inWindow = field->convertRect_toView(field->bounds(), nullptr);
+    const QORect onScreen = window->convertRectToScreen(inWindow);
+    QOFont* font = nameFont();
+    TAutoRef<RV_TShrinkToFitController*> editor(
+        (new RV_TShrinkToFitController)->initWithParentWindow_renameOp_delegate(window, renameOp, this));
+    editor->setFont(font);
+    const TString name = node.Name();
+    editor->setText_selectionRange(name, QORange{0, static_cast<QOUInteger>(name.Length())});
+    editor->setMaxGlobalFrame_andGlobalBaseline(onScreen, QORectGetMaxY(onScreen) - 1 - font->ascender());
+    fNameEditor = editor.get();
+    fEditedNode = node;
+    setNodeBeingEdited(node);
+    fNameEditor->startEditing(true);
+    return true;
+}
+
+void RVTestTableBrowserViewController::stopEditing(bool cancel) {
+    if (fNameEditor && fNameEditor->isEditing()) fNameEditor->stopEditing(cancel);
+}
+
+void RVTestTableBrowserViewController::shrinkToFitTextViewEditingComplete(QOString* name) {
+    const TRENode node = fEditedNode;
+    TQORef<RV_TRenameOperation> renameOp = fNameEditor ? fNameEditor->renameOp() : nullptr;
+    titleOfNode_didChangeTo_renameOp(node, TString(name), renameOp);
+}
+
+void RVTestTableBrowserViewController::shrinkToFitTextViewAboutToClose() {
+    fEditedNode = TRENode();
+    setNodeBeingEdited(TRENode());
+}
+
+void RVTestTableBrowserViewController::aboutToTearDown() {
+    RV_TBrowserViewController::aboutToTearDown();
+    fNameEditor = nullptr;
+}
