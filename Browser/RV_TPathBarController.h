@@ -7,13 +7,12 @@
 // last given. Main thread only.
 #pragma once
 
+#include "Browser/RV_TBrowserContainerController.h"
 #include "Nodes/TRENode.h"
 #include "Nodes/TRENodeVector.h"
 #include "Shared/TQOWeakPtr.h"
 #include "Shared/Tavin/RV_TViewController.h"
 #include "Shared/Tavin/TMarkTornDown.h"
-
-class RV_TBrowserContainerController;
 
 class RV_TPathBarController : public RV_TViewController, public TMarkTornDown {
     QO_CLASS(RV_TPathBarController, RV_TViewController)

@@ -337,7 +337,7 @@ bool RVTestTableBrowserViewController::startEditingWithNode_renameOp(const TRENo
     QOTextField* field = cell ? cell->textField() : nullptr;
     if (!field) return false;
 
-    stopEditing(true);
+    stopEditing(false);
     const QORect inWindow = field->convertRect_toView(field->bounds(), nullptr);
     const QORect onScreen = window->convertRectToScreen(inWindow);
     QOFont* font = nameFont();
@@ -354,8 +354,8 @@ bool RVTestTableBrowserViewController::startEditingWithNode_renameOp(const TRENo
     return true;
 }
 
-void RVTestTableBrowserViewController::stopEditing(bool cancel) {
-    if (fNameEditor && fNameEditor->isEditing()) fNameEditor->stopEditing(cancel);
+void RVTestTableBrowserViewController::stopEditing(bool commit) {
+    if (fNameEditor && fNameEditor->isEditing()) fNameEditor->stopEditing(!commit);
 }
 
 void RVTestTableBrowserViewController::shrinkToFitTextViewEditingComplete(QOString* name) {

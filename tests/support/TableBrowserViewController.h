@@ -80,7 +80,7 @@ public:
 
     // -- The inline name editor.
     bool startEditingWithNode_renameOp(const TRENode& node, RV_TRenameOperation* renameOp) override;
-    void stopEditing(bool cancel) override;
+    void stopEditing(bool commit) override;
     RV_TShrinkToFitController* nameEditor() const { return fNameEditor.get(); }
     // The row the last reveal scrolled to (-1 for none).
     int64_t lastRevealedRow() const { return fLastRevealedRow; }
