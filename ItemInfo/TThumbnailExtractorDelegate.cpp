@@ -1,0 +1,5 @@
+#include "ItemInfo/TThumbnailExtractorDelegate.h"
+
+QO_DEFINE_PROTOCOL(TThumbnailExtractorDelegate,
+                   {"fetchIconifiedThumbnails",
+                    "invalidateThumbnailForKeyNodes:", "thumbnailTargetNodeForNode:"})
