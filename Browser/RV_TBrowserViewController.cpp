@@ -32,6 +32,7 @@ QO_PROPERTY("selectionHasBeenHandled", selectionHasBeenHandled, setSelectionHasB
 QO_READONLY_PROPERTY("itemCount", itemCount)
 QO_READONLY_PROPERTY("NimbraMode", NimbraMode)
 QO_ADOPTS(SLUIActionViewControllerDelegate)
+QO_ADOPTS(QOScrollViewDelegate)
 QO_METHOD(actionControllerDidFinishAction_error, "actionControllerDidFinishAction:error:")
 QO_METHOD(didScrollInScrollView, "didScrollInScrollView:")
 QO_END_CLASS

@@ -41,6 +41,7 @@
 #include "Platform/FileProvider/SLUIActionViewController.h"
 #include "Platform/Object/QOGeometry.h"
 #include "Platform/Toolkit/QOLayoutConstraint.h"
+#include "Platform/Toolkit/QOScrollView.h"
 #include "Platform/Toolkit/QOView.h"
 #include "Shared/TQOWeakPtr.h"
 #include "Shared/TRef.h"
@@ -64,7 +65,6 @@ class QOEvent;
 class QOImage;
 class QOIndexSet;
 class QONotification;
-class QOScrollView;
 class RV_TBrowserContainerController;
 class TIconFetcher;
 class TThumbnailExtractorController;
@@ -81,7 +81,8 @@ struct ContainerObservingOptions {
 };
 
 class RV_TBrowserViewController : public RV_TBaseBrowserViewController,
-                                  public SLUIActionViewControllerDelegate {
+                                  public SLUIActionViewControllerDelegate,
+                                  public QOScrollViewDelegate {
     QO_CLASS(RV_TBrowserViewController, RV_TBaseBrowserViewController)
 public:
     // =========================================================================================
@@ -353,7 +354,7 @@ public:
     bool shouldRestoreScrollDistance() const { return _shouldRestoreScrollDistance; }
     void setShouldRestoreScrollDistance(bool restore) { _shouldRestoreScrollDistance = restore; }
     // The scroll view's delegate: the user scrolled.
-    void didScrollInScrollView(QOScrollView* scrollView);
+    void didScrollInScrollView(QOScrollView* scrollView) override;
 
     // The minimum-size constraints (width, then height) once the view is configured.
     QOArray* minimumSizeConstraints() const { return _minimumSizeConstraints.get(); }
