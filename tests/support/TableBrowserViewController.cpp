@@ -364,6 +364,12 @@ void RVTestTableBrowserViewController::shrinkToFitTextViewEditingComplete(QOStri
     titleOfNode_didChangeTo_renameOp(node, TString(name), renameOp);
 }
 
+void RVTestTableBrowserViewController::titleOfNode_didChangeTo_renameOp(const TRENode& node, const TString& name,
+                                                                       RV_TRenameOperation* renameOp) {
+    namesHandedOn.push_back(name.StringRef() ? name.StringRef()->utf8() : std::string());
+    RV_TBrowserViewController::titleOfNode_didChangeTo_renameOp(node, name, renameOp);
+}
+
 void RVTestTableBrowserViewController::shrinkToFitTextViewAboutToClose() {
     fEditedNode = TRENode();
     setNodeBeingEdited(TRENode());

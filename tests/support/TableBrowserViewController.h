@@ -24,6 +24,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
 
 class QOImageView;
 class QOScrollView;
@@ -84,6 +86,11 @@ public:
     RV_TShrinkToFitController* nameEditor() const { return fNameEditor.get(); }
     // The row the last reveal scrolled to (-1 for none).
     int64_t lastRevealedRow() const { return fLastRevealedRow; }
+
+    // Records each name handed on (tests read `namesHandedOn`), then the base's rename.
+    void titleOfNode_didChangeTo_renameOp(const TRENode& node, const TString& name,
+                                          RV_TRenameOperation* renameOp) override;
+    std::vector<std::string> namesHandedOn;
 
     bool shrinkToFitTextViewAboutToOpen() override { return true; }
     void shrinkToFitTextViewEditingComplete(QOString* name) override;
