@@ -187,6 +187,15 @@ private:
     void postLive(QOString* name);
     // Tells the delegate of a scroll the user made.
     void userDidScroll();
+    struct UserScroll {
+        explicit UserScroll(QOScrollView* view);
+        ~UserScroll();
+        UserScroll(const UserScroll&) = delete;
+        UserScroll& operator=(const UserScroll&) = delete;
+        QOScrollView* fView;
+        QOPoint fBefore{};
+        bool fOuter = false;
+    };
 
     QOClipView* fContentView = nullptr;    // borrowed: a subview, held by the tree while it is one
     QOClipView* fHeaderClipView = nullptr; // borrowed: a subview, like the content view
@@ -205,6 +214,7 @@ private:
     double fVerticalPageScroll = 10;
     double fHorizontalPageScroll = 10;
     long fFlashCount = 0;
+    int fUserScrollDepth = 0;
     long fOverlayLockedState = 0;
     bool fHasVerticalScroller = false;
     bool fHasHorizontalScroller = false;

@@ -16,6 +16,7 @@
 // Main thread only.
 #pragma once
 
+#include "Platform/Toolkit/QOLayoutConstraint.h"
 #include "Platform/Toolkit/QOLayoutTypes.h"
 #include "Platform/Toolkit/QOView.h"
 
@@ -128,6 +129,9 @@ public:
     void mouseDown(QOEvent* event) override;
     void didAddSubview(QOView* subview) override;
     void willRemoveSubview(QOView* subview) override;
+    void layout() override;
+    // Flipped: positions run from the leading or top edge in both directions.
+    bool isFlipped() const override { return true; }
 
     // The divider under a point of the split view's coordinates (with a little slop around thin
     // dividers), or -1.
@@ -143,6 +147,9 @@ private:
         double minimumThickness = 0;
         double expandedLength = 0; // the length a collapsed subview gets back
         bool collapsed = false;
+        // Where the split view put a subview that is laid out by constraints (left, top, width,
+        // height), for the layout engine.
+        QOStrong<QOLayoutConstraint> arrangement[4];
     };
     Entry* entryFor(const QOView* view);
     const Entry* entryFor(const QOView* view) const;
@@ -150,8 +157,15 @@ private:
     double lengthOf(const QOView* view) const;
     double available() const;
     bool dividerHidden(long index) const;
-    // Sets the frames from the given lengths (collapsed subviews get 0).
-    void applyLengths(const std::vector<double>& lengths);
+    // The entry's minimum thickness, or the larger required minimum its own constraints give.
+    double minimumLengthOf(const Entry& e) const;
+    static double Sum(const std::vector<double>& lengths);
+    std::vector<QORect> framesFor(const std::vector<double>& lengths) const;
+    // Sets the frames from the given lengths (collapsed subviews get 0 and are hidden), posting
+    // the notifications (with the divider index when it is 0 or more) when anything changes.
+    void applyLengths(const std::vector<double>& lengths, long dividerIndex);
+    void placeInLayout(Entry& e, QORect frame);
+    void moveDivider(double position, long index, long announcedIndex);
     std::vector<double> currentLengths() const;
     // Spreads `delta` over the lengths by holding priority.
     void distribute(std::vector<double>& lengths, double delta) const;

@@ -54,10 +54,12 @@ public:
     // collapsed state works either way: the program decides.
     bool canCollapse() const { return fCanCollapse; }
     void setCanCollapse(bool canCollapse) { fCanCollapse = canCollapse; }
-    // Observable as "collapsed". Set on an item in a split view it collapses or expands the view
-    // there at once (inside an animation group, through the subviews' animators).
+    // Observable as "collapsed". Set on an item whose view sits in a split view, it collapses or
+    // expands the view there at once.
     bool isCollapsed() const { return fCollapsed; }
     void setCollapsed(bool collapsed);
+    // The stored state alone, for the controller that follows its split view.
+    void _setCollapsedValue(bool collapsed) { fCollapsed = collapsed; }
     QOLayoutPriority holdingPriority() const { return fHoldingPriority; }
     void setHoldingPriority(QOLayoutPriority priority);
     // QOSplitViewItemUnspecifiedDimension (the default) for none.
