@@ -1,0 +1,98 @@
+// The storage-provider values: item decorations and the action controller's report to its
+// delegate.
+#include "Platform/FileProvider/SLItemDecoration.h"
+#include "Platform/FileProvider/SLUIActionViewController.h"
+#include "Platform/Object/QOArray.h"
+#include "Platform/Object/QOError.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+TEST(FileProviderDecoration, KeepsItsPartsAndComparesByThem) {
+    QOAutoreleasePool pool;
+    QOMutableArray* labels = QOMutableArray::mutableArray();
+    labels->addObject(QOSTR("Shared"));
+    SLItemDecoration* badge = SLItemDecoration::decorationWithType_imageType_labels(
+        SL_ItemDecorationTypeBadge(), QOSTR("rovan.badge.shared"), labels);
+    // Changing the caller's array later changes nothing in the decoration.
+    labels->addObject(QOSTR("Later"));
+    ASSERT_TRUE(badge->labels());
+    EXPECT_EQ(badge->labels()->count(), 1u);
+    EXPECT_TRUE(badge->type()->isEqual(SLItemDecorationTypeBadge));
+    EXPECT_EQ(badge->imageType()->utf8(), "rovan.badge.shared");
+
+    // Any part may be none.
+    SLItemDecoration* bare = SLItemDecoration::decorationWithType_imageType_labels(nullptr, nullptr, nullptr);
+    EXPECT_EQ(bare->type(), nullptr);
+    EXPECT_EQ(bare->imageType(), nullptr);
+    EXPECT_EQ(bare->labels(), nullptr);
+
+    SLItemDecoration* same = SLItemDecoration::decorationWithType_imageType_labels(
+        SLItemDecorationTypeBadge, QOString::stringWithUTF8String("rovan.badge.shared"),
+        QOArray::arrayWithObject(QOSTR("Shared")));
+    SLItemDecoration* folder = SLItemDecoration::decorationWithType_imageType_labels(
+        SL_ItemDecorationTypeFolderBadge(), QOSTR("rovan.badge.shared"), badge->labels());
+    EXPECT_TRUE(badge->isEqual(same));
+    EXPECT_EQ(badge->hash(), same->hash());
+    EXPECT_FALSE(badge->isEqual(folder));
+    EXPECT_FALSE(badge->isEqual(bare));
+    EXPECT_TRUE(
+        bare->isEqual(SLItemDecoration::decorationWithType_imageType_labels(nullptr, nullptr, nullptr)));
+    EXPECT_FALSE(SL_ItemDecorationTypeBadge()->isEqual(SL_ItemDecorationTypeFolderBadge()));
+}
+
+class FinishRecorder : public QOObject, public SLUIActionViewControllerDelegate {
+    QO_CLASS(FinishRecorder, QOObject)
+public:
+    QOObject* qoObject() const override { return const_cast<FinishRecorder*>(this); }
+    void actionControllerDidFinishAction_error(SLUIActionViewController* controller,
+                                               QOError* error) override {
+        controllers.push_back(controller);
+        errors.push_back(error ? error->code() : 0);
+    }
+    std::vector<SLUIActionViewController*> controllers;
+    std::vector<long> errors;
+};
+
+QO_DEFINE_CLASS(FinishRecorder, QOObject)
+QO_METHOD(actionControllerDidFinishAction_error, "actionControllerDidFinishAction:error:")
+QO_ADOPTS(SLUIActionViewControllerDelegate)
+QO_END_CLASS
+
+TEST(FileProviderActionController, ReportsTheEndToAWeakDelegate) {
+    QOAutoreleasePool pool;
+    QOStrong<SLUIActionViewController> controller = QOStrong<SLUIActionViewController>::Adopt(
+        (new SLUIActionViewController)
+            ->initWithProviderIdentifier_domainIdentifier(QOSTR("com.meridane.provider"),
+                                                          QOSTR("account-1")));
+    EXPECT_EQ(controller->providerIdentifier()->utf8(), "com.meridane.provider");
+    EXPECT_EQ(controller->domainIdentifier()->utf8(), "account-1");
+    controller->finishActionWithError(nullptr); // no delegate: nothing
+
+    FinishRecorder* recorder = new FinishRecorder;
+    controller->setDelegate(recorder);
+    EXPECT_EQ(controller->delegate(), static_cast<SLUIActionViewControllerDelegate*>(recorder));
+    controller->finishActionWithError(nullptr);
+    controller->finishActionWithError(
+        QOError::errorWithDomain_code_userInfo(QOPOSIXErrorDomain, SLUIUserCancelledErrorCode, nullptr));
+    ASSERT_EQ(recorder->errors.size(), 2u);
+    EXPECT_EQ(recorder->controllers[0], controller.get());
+    EXPECT_EQ(recorder->errors[0], 0);
+    EXPECT_EQ(recorder->errors[1], 3072);
+
+    // The delegate is held weakly: once it is gone nothing is called.
+    recorder->release();
+    EXPECT_EQ(controller->delegate(), nullptr);
+    controller->finishActionWithError(nullptr);
+
+    // Either identifier may be none.
+    QOStrong<SLUIActionViewController> bare = QOStrong<SLUIActionViewController>::Adopt(
+        (new SLUIActionViewController)->initWithProviderIdentifier_domainIdentifier(nullptr, nullptr));
+    EXPECT_EQ(bare->providerIdentifier(), nullptr);
+    EXPECT_EQ(bare->domainIdentifier(), nullptr);
+}
+
+} // namespace
