@@ -42,9 +42,9 @@ namespace {
 using WeakController = TQOWeakPtr<RV_TBrowserViewController>;
 
 // Preferences whose changes the controller follows.
-constexpr UDefaults::RegistryID kShowAllExtensionsPref = 8;  // "MeridaneShowAllExtensions"
-constexpr UDefaults::RegistryID kShowAllFilesPref = 21;      // "MeridaneShowAllFiles"
-constexpr UDefaults::RegistryID kSortFoldersFirstPref = 171; // "_RXSortFoldersFirst"
+constexpr UDefaults::RegistryID kShowAllExtensionsPref = UDefaults::RegistryID(8);  // "MeridaneShowAllExtensions"
+constexpr UDefaults::RegistryID kShowAllFilesPref = UDefaults::RegistryID(21);      // "MeridaneShowAllFiles"
+constexpr UDefaults::RegistryID kSortFoldersFirstPref = UDefaults::RegistryID(171); // "_RXSortFoldersFirst"
 
 // The store announces a preference with the registry's own key object; observers filter by it.
 QOObject* PreferenceKeyObject(UDefaults::RegistryID id) {
@@ -197,14 +197,13 @@ void RV_TBrowserViewController::StartObservingDataSource() {
                     QOString::stringWithUTF8String(kBrowserViewDataSourceChangedNotificationDataKey)));
                 if (!data) return;
                 TQORef<RV_TBVDSChangedNotificationData> held(data);
-                const TDataSourceChangeList& changes = held->dataSourceChangedList();
-                self->dataSourceChanged(changes);
-                self->viewDidSyncToDataSource(changes);
+                self->dataSourceChanged(held->dataSourceChangedList());
+                self->viewDidSyncToDataSource(held.get());
             })),
         TString(kBrowserViewDataSourceChangedNotification), _dataSource.get());
 }
 
-void RV_TBrowserViewController::viewDidSyncToDataSource(const TDataSourceChangeList& changes) {
+void RV_TBrowserViewController::viewDidSyncToDataSource(RV_TBVDSChangedNotificationData* changes) {
     if (TQORef<RV_TBrowserContainerController> container = containerController())
         container->viewDidSyncToDataSource(changes);
 }
@@ -216,11 +215,11 @@ void RV_TBrowserViewController::viewDidFullyPopulate() {
 // ---------------------------------------------------------------------------------------------
 // Target path
 
-TRENode RV_TBrowserViewController::target() const {
+TRENode RV_TBrowserViewController::target() {
     return _resolvedTargetPath.empty() ? NilNode() : _resolvedTargetPath.back();
 }
 
-TRENode RV_TBrowserViewController::browserRoot() const { return target(); }
+TRENode RV_TBrowserViewController::browserRoot() { return target(); }
 
 void RV_TBrowserViewController::computeTargetPathsFor(const TRENodeVector& path) {
     StChangeValueForKeyHelper itemCountChange(this, "itemCount");
@@ -237,9 +236,9 @@ void RV_TBrowserViewController::computeTargetPathsFor(const TRENodeVector& path)
 // ---------------------------------------------------------------------------------------------
 // Views
 
-QOView* RV_TBrowserViewController::baseView() const { return view(); }
+QOView* RV_TBrowserViewController::baseView() { return view(); }
 
-QOView* RV_TBrowserViewController::browserView() const {
+QOView* RV_TBrowserViewController::browserView() {
     if (!viewNoLoad()) return nullptr;
     return _browserView.Lock();
 }
@@ -273,32 +272,32 @@ QODictionary* RV_TBrowserViewController::browserViewState() { return QODictionar
 // ---------------------------------------------------------------------------------------------
 // Questions the container answers
 
-TString RV_TBrowserViewController::searchString() const {
+TString RV_TBrowserViewController::searchString() {
     TQORef<RV_TBrowserContainerController> container = containerController();
     return container ? TString(container->searchFieldText()) : TString();
 }
 
-bool RV_TBrowserViewController::downloadsUbiquitousContents() const {
+bool RV_TBrowserViewController::downloadsUbiquitousContents() {
     TQORef<RV_TBrowserContainerController> container = containerController();
     return container && container->downloadsUbiquitousContents();
 }
 
-bool RV_TBrowserViewController::isSnapshotImageBrowser() const {
+bool RV_TBrowserViewController::isSnapshotImageBrowser() {
     TQORef<RV_TBrowserContainerController> container = containerController();
     return container && container->isSnapshotImageBrowser();
 }
 
-bool RV_TBrowserViewController::isBackupBrowser() const {
+bool RV_TBrowserViewController::isBackupBrowser() {
     TQORef<RV_TBrowserContainerController> container = containerController();
     return container && container->isBackupBrowser();
 }
 
-bool RV_TBrowserViewController::isChronarBrowser() const {
+bool RV_TBrowserViewController::isChronarBrowser() {
     TQORef<RV_TBrowserContainerController> container = containerController();
     return container && container->isChronarBrowser();
 }
 
-bool RV_TBrowserViewController::inBrowseMode() const {
+bool RV_TBrowserViewController::inBrowseMode() {
     TQORef<RV_TBrowserContainerController> container = containerController();
     return container ? container->inBrowseMode() : true;
 }
@@ -319,8 +318,8 @@ void RV_TBrowserViewController::showHiddenFilesPreferenceChanged() {
 // ---------------------------------------------------------------------------------------------
 // Event flow
 
-void RV_TBrowserViewController::flushNodeEventsWithCompletion(rstd::unique_function<void()>* completion) {
-    if (_dataSource) _dataSource->flushPendingEvents(completion);
+void RV_TBrowserViewController::flushNodeEventsWithCompletion(rstd::unique_function<void()> completion) {
+    if (_dataSource) _dataSource->flushPendingEvents(&completion);
 }
 
 void RV_TBrowserViewController::delayNodeEventHandling(double seconds) {

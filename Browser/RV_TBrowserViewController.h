@@ -98,7 +98,7 @@ public:
     void aboutToTearDown() override;
 
     // Follows the new container's "viewSettings" (the first value at once).
-    void setContainerController(RV_TBrowserContainerController* container) override;
+    void setContainerController(RV_TBrowserContainerController* container);
 
     RV_TBrowserViewDataSource* dataSource() const { return _dataSource.get(); }
     // Observes the data source's change notification; nil stops. The same one again changes
@@ -106,31 +106,31 @@ public:
     void setDataSource(RV_TBrowserViewDataSource* dataSource);
 
     // The last node of the resolved path (the nil node for an empty path).
-    TRENode target() const override;
-    TRENode browserRoot() const;
+    TRENode target() override;
+    TRENode browserRoot();
     const TRENodeVector& targetPath() const { return _unResolvedTargetPath; }
-    TRENodeVector resolvedTargetPath() const override { return _resolvedTargetPath; }
-    TRENode settingsNode() const { return target(); }
+    TRENodeVector resolvedTargetPath() override { return _resolvedTargetPath; }
+    TRENode settingsNode() { return target(); }
     // Sets the given path and the resolved one (each element replaced by the node to show).
     void computeTargetPathsFor(const TRENodeVector& path);
 
     // The controller's view.
-    QOView* baseView() const;
+    QOView* baseView();
     // The browser view proper (outline, collection or column view), held weakly; nil while
     // the controller's view is not loaded.
-    QOView* browserView() const override;
+    QOView* browserView() override;
     void setBrowserView(QOView* view);
     bool makeBrowserViewFirstResponder();
 
     // The container's "searchFieldText".
-    TString searchString() const override;
+    TString searchString() override;
 
     // Forwarded to the container (NO without one; inBrowseMode YES).
-    bool downloadsUbiquitousContents() const;
-    bool isSnapshotImageBrowser() const;
-    bool isBackupBrowser() const override;
-    bool isChronarBrowser() const override;
-    bool inBrowseMode() const override;
+    bool downloadsUbiquitousContents();
+    bool isSnapshotImageBrowser();
+    bool isBackupBrowser() override;
+    bool isChronarBrowser() override;
+    bool inBrowseMode() override;
 
     bool NimbraMode() const { return _NimbraMode; }
     bool isInitialConfigInProgress() const { return _isInitialConfigInProgress; }
@@ -145,12 +145,12 @@ public:
     void sortFoldersFirstPrefChanged();
 
     // Event flow, passed to the data source (nothing without one).
-    void flushNodeEventsWithCompletion(rstd::unique_function<void()>* completion) override;
+    void flushNodeEventsWithCompletion(rstd::unique_function<void()> completion) override;
     void delayNodeEventHandling(double seconds) override;
     void cancelDelayedNodeEventHandling() override;
 
     // Forwarded to the container.
-    virtual void viewDidSyncToDataSource(const TDataSourceChangeList& changes);
+    virtual void viewDidSyncToDataSource(RV_TBVDSChangedNotificationData* changes);
     virtual void viewDidFullyPopulate();
 
     void browserViewEffectiveAppearanceChanged() override;
@@ -182,7 +182,7 @@ public:
     virtual void updateScrollPosition() {}
     virtual void saveScrollPosition() {}
     virtual bool shouldSaveAndRestoreScrollDistanceFromTop() const { return false; }
-    bool includeBadgeInIconImage() const override { return true; }
+    bool includeBadgeInIconImage() override { return true; }
     virtual void handleMagnify(QOEvent* /*event*/) {}
     virtual TRENode snapshotNode() const { return TRENode(); }
     virtual QOImage* dragFlockLabelImageForNode_outFrame_inView(const TRENode& /*node*/, QORect* /*frame*/,
@@ -190,7 +190,7 @@ public:
         return nullptr;
     }
     // The number of items the view shows; subclasses supply it.
-    virtual uint64_t itemCount() const override { return 0; }
+    uint64_t itemCount() override { return 0; }
 
     // =========================================================================================
     // Open containers and observer options
@@ -210,7 +210,7 @@ public:
     TRENodeVector openedContainers() const;
     bool isContainerOpen(const TRENode& node) const;
     // Open, or a group node whose parent is the target.
-    bool isKnownContainer(const TRENode& node) const;
+    bool isKnownContainer(const TRENode& node);
 
     // Asked with the data source's lock held: never take it (see the top of this file).
     virtual uint32_t nodeObserverOptionsForContainer(const TRENode& node);
@@ -257,11 +257,11 @@ public:
 
     bool isGrouping() const { return _grouping; }
     void setGrouping(bool grouping) { _grouping = grouping; }
-    bool groupingByTag() const override;
+    bool groupingByTag() override;
     bool nodeIsGroupNode(const TRENode& node) const;
     // The group node the node is listed in, or the nil node. The caller holds the data
     // source's read lock.
-    const TRENode& groupNodeOfNode(const TRENode& node) const;
+    const TRENode& groupNodeOfNode(const TRENode& node);
 
     // =========================================================================================
     // Pending selection and rename
@@ -274,7 +274,7 @@ public:
                                                        RV_TRenameOperation* renameOp);
     void clearPendingNodesToSelect();
     bool hasPendingNodesToSelect() const { return !_pendingNodesToSelect.empty(); }
-    TRENodeVector pendingNodesToSelectUpTo(uint64_t count) const override;
+    TRENodeVector pendingNodesToSelectUpTo(uint64_t count) override;
     void attemptToSelectPendingNodes() override;
     void suspendPendingNodeSelectionDuringAnimation() {
         _shouldSuspendPendingSelectionsAndRenamesDuringAnimation = true;
@@ -286,8 +286,8 @@ public:
     void ubiquityStatusChange(const TRENode& node);
     uint64_t getSelectedNodes_forContainer_upTo(TRENodeVector& nodes, const TRENode& container, uint64_t limit);
     TRENodeVector nodesToRestore();
-    TRENodeVector typeSelectCandidateNodes() const;
-    bool shouldTypeSelectForEvent_withCurrentSearchString(QOEvent* event, const TString& searchString) override;
+    TRENodeVector typeSelectCandidateNodes() override;
+    bool shouldTypeSelectForEvent_withCurrentSearchString(QOEvent* event, QOString* searchString) override;
     void getNodes_fromArray_upTo(TRENodeVector& nodes, QOArray* array, uint64_t limit) const;
     void getNodes_fromIndexSet_upTo(TRENodeVector& nodes, QOIndexSet* indexes, uint64_t limit) const;
     const TRENode& nodeBeingEdited() const { return _nodeBeingEdited; }
@@ -300,11 +300,11 @@ public:
     // Owned here; null once torn down.
     TThumbnailExtractorController* thumbnailController() const { return _thumbnailController.get(); }
     void setIconSize(double size) override;
-    void setShowIconPreview(bool show) override;
+    void setShowIconPreview(bool show);
     void registerContainerWithThumbnailCache(const TRENode& container);
     void unregisterContainerWithThumbnailCache(const TRENode& container);
     bool fetchIconifiedThumbnails() const;
-    virtual TRENode thumbnailTargetNodeForNode(const TRENode& node) const;
+    virtual TRENode thumbnailTargetNodeForNode(const TRENode& node);
     // The node under which the thumbnail cache files a container; subclasses supply it.
     virtual TRENode thumbnailTargetNodeFromContainerNode(const TRENode& container) const;
     bool getThumbnailExtractorData_forNode(TThumbnailExtractorData& data, const TRENode& node);
@@ -316,13 +316,13 @@ public:
     const std::vector<std::shared_ptr<TIconFetcher>>& pendingIconFetchers() const { return _pendingIconFetchers; }
     void addPendingIconFetcher(const std::shared_ptr<TIconFetcher>& fetcher);
     void removePendingIconFetcher(const std::shared_ptr<TIconFetcher>& fetcher);
-    QOImage* zoomImageForNode_contentRect(const TRENode& node, QORect& contentRect) override;
+    QOImage* zoomImageForNode_contentRect(const TRENode& node, QORect* contentRect) override;
     QOImage* dragFlockIconImageForNode_atIconSize_inView(const TRENode& node, double iconSize, QOView* view);
 
     // =========================================================================================
     // Overlays, layout and scroll state
 
-    bool shouldShowNoDocumentsUI() const;
+    bool shouldShowNoDocumentsUI();
     void configureForNoDocuments(bool show);
     bool showingNoDocumentsUI() const { return _NimbraNoDocumentsViewController != nullptr; }
     void refreshNoDocumentsView();
@@ -330,9 +330,9 @@ public:
     bool isShowingNimbraDriveContent() const { return _isShowingNimbraDriveContent; }
     void configureForLoadingUI(bool show);
     bool showingLoadingUI() const { return _loadingViewController != nullptr; }
-    virtual QOView* viewToOverlayForLoadingUI() const;
-    virtual uint64_t itemCountForLoadingUI() const { return itemCount(); }
-    QOView* viewToCoverWithAuthenticationUI() const;
+    virtual QOView* viewToOverlayForLoadingUI();
+    virtual uint64_t itemCountForLoadingUI() { return itemCount(); }
+    QOView* viewToCoverWithAuthenticationUI();
     // A provider's authentication screen has finished: a failure other than the user's cancel is
     // logged and shown once.
     void actionControllerDidFinishAction_error(SLUIActionViewController* controller, QOError* error) override;
@@ -340,9 +340,9 @@ public:
     void updateLayoutGuideRelatedConstraintsIfNeeded();
     void refreshSubviewContentInsets();
     virtual void updateSubviewContentInsets(QOEdgeInsets insets);
-    virtual QOSize minimumViewSize() const;
-    virtual QOSize idealContentSize() const;
-    QOPoint currentScrollPosition() const;
+    virtual QOSize minimumViewSize();
+    virtual QOSize idealContentSize();
+    QOPoint currentScrollPosition();
     QOPoint scrollPosition() const { return _savedScrollPosition; }
     void setScrollPosition(QOPoint position) { _savedScrollPosition = position; }
     bool userHasInteractedWithView() const { return _userHasInteractedWithView; }

@@ -11,7 +11,7 @@ void RV_TBrowserViewController::unregisterContainerWithNodeKeyCache(const TRENod
 void RV_TBrowserViewController::registerContainerWithThumbnailCache(const TRENode&) {}
 void RV_TBrowserViewController::unregisterContainerWithThumbnailCache(const TRENode&) {}
 bool RV_TBrowserViewController::fetchIconifiedThumbnails() const { return true; }
-TRENode RV_TBrowserViewController::thumbnailTargetNodeForNode(const TRENode&) const { return target(); }
+TRENode RV_TBrowserViewController::thumbnailTargetNodeForNode(const TRENode&) { return target(); }
 TRENode RV_TBrowserViewController::thumbnailTargetNodeFromContainerNode(const TRENode& container) const {
     return container;
 }
@@ -24,7 +24,7 @@ void RV_TBrowserViewController::updateQueryHitPreviewForNode(const TRENode&) {}
 QOImage* RV_TBrowserViewController::iconImageForNode(const TRENode&) { return nullptr; }
 void RV_TBrowserViewController::addPendingIconFetcher(const std::shared_ptr<TIconFetcher>&) {}
 void RV_TBrowserViewController::removePendingIconFetcher(const std::shared_ptr<TIconFetcher>&) {}
-QOImage* RV_TBrowserViewController::zoomImageForNode_contentRect(const TRENode& node, QORect& contentRect) {
+QOImage* RV_TBrowserViewController::zoomImageForNode_contentRect(const TRENode& node, QORect* contentRect) {
     return RV_TBaseBrowserViewController::zoomImageForNode_contentRect(node, contentRect);
 }
 QOImage* RV_TBrowserViewController::dragFlockIconImageForNode_atIconSize_inView(const TRENode&, double, QOView*) {

@@ -102,8 +102,8 @@ bool RV_TBrowserViewController::isContainerOpen(const TRENode& node) const {
     return _openContainerMap.find(node) != _openContainerMap.end();
 }
 
-bool RV_TBrowserViewController::isKnownContainer(const TRENode& node) const {
-    return isContainerOpen(node) || (IsGroupNode(node) && node.GetParent() == target());
+bool RV_TBrowserViewController::isKnownContainer(const TRENode& node) {
+    return isContainerOpen(node) || (bvds_internal::IsGroupNode(node) && node.GetParent() == target());
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -2,21 +2,21 @@
 // concern is built (Browser/README.md lists it as not there yet).
 #include "Browser/RV_TBrowserViewController.h"
 
-bool RV_TBrowserViewController::shouldShowNoDocumentsUI() const { return false; }
+bool RV_TBrowserViewController::shouldShowNoDocumentsUI() { return false; }
 void RV_TBrowserViewController::configureForNoDocuments(bool) {}
 void RV_TBrowserViewController::refreshNoDocumentsView() {}
 void RV_TBrowserViewController::reusingDataSource() {}
 void RV_TBrowserViewController::configureForLoadingUI(bool) {}
-QOView* RV_TBrowserViewController::viewToOverlayForLoadingUI() const { return scrollView(); }
-QOView* RV_TBrowserViewController::viewToCoverWithAuthenticationUI() const { return scrollView(); }
+QOView* RV_TBrowserViewController::viewToOverlayForLoadingUI() { return scrollView(); }
+QOView* RV_TBrowserViewController::viewToCoverWithAuthenticationUI() { return scrollView(); }
 void RV_TBrowserViewController::actionControllerDidFinishAction_error(SLUIActionViewController*, QOError*) {}
 void RV_TBrowserViewController::activateLayoutGuideRelatedConstraintsIfNeeded() {}
 void RV_TBrowserViewController::updateLayoutGuideRelatedConstraintsIfNeeded() {}
 void RV_TBrowserViewController::refreshSubviewContentInsets() {}
 void RV_TBrowserViewController::updateSubviewContentInsets(QOEdgeInsets) {}
-QOSize RV_TBrowserViewController::minimumViewSize() const { return QOSize{316, 100}; }
-QOSize RV_TBrowserViewController::idealContentSize() const { return QOSize{}; }
-QOPoint RV_TBrowserViewController::currentScrollPosition() const { return QOPoint{}; }
+QOSize RV_TBrowserViewController::minimumViewSize() { return QOSize{316, 100}; }
+QOSize RV_TBrowserViewController::idealContentSize() { return QOSize{}; }
+QOPoint RV_TBrowserViewController::currentScrollPosition() { return QOPoint{}; }
 void RV_TBrowserViewController::didScrollInScrollView(QOScrollView*) { setUserHasInteractedWithView(true); }
 
 QOSize IdealBrowserScrollViewSize(QOSize a, QOSize b, QOEdgeInsets insets) {

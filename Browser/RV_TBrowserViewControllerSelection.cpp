@@ -11,7 +11,7 @@ void RV_TBrowserViewController::_selectNodesNowOrLaterDetails_startEditing_renam
 void RV_TBrowserViewController::setPendingNodesToSelect_startEditing_renameOp(const TRENodeVector&, bool,
                                                                               RV_TRenameOperation*) {}
 void RV_TBrowserViewController::clearPendingNodesToSelect() {}
-TRENodeVector RV_TBrowserViewController::pendingNodesToSelectUpTo(uint64_t) const { return {}; }
+TRENodeVector RV_TBrowserViewController::pendingNodesToSelectUpTo(uint64_t) { return {}; }
 void RV_TBrowserViewController::attemptToSelectPendingNodes() {}
 void RV_TBrowserViewController::selectionChangedByUserAction(bool) { selectionChanged(); }
 void RV_TBrowserViewController::selectionChanged() { RV_TBaseBrowserViewController::selectionChanged(); }
@@ -25,9 +25,9 @@ uint64_t RV_TBrowserViewController::getSelectedNodes_forContainer_upTo(TRENodeVe
     return getSelectedNodes_upTo(nodes, limit);
 }
 TRENodeVector RV_TBrowserViewController::nodesToRestore() { return {}; }
-TRENodeVector RV_TBrowserViewController::typeSelectCandidateNodes() const { return {}; }
+TRENodeVector RV_TBrowserViewController::typeSelectCandidateNodes() { return {}; }
 bool RV_TBrowserViewController::shouldTypeSelectForEvent_withCurrentSearchString(QOEvent* event,
-                                                                                 const TString& searchString) {
+                                                                                 QOString* searchString) {
     return RV_TBaseBrowserViewController::shouldTypeSelectForEvent_withCurrentSearchString(event, searchString);
 }
 void RV_TBrowserViewController::getNodes_fromArray_upTo(TRENodeVector&, QOArray*, uint64_t) const {}

@@ -99,13 +99,13 @@ TGroupBy RV_TBrowserViewController::groupBy() const {
     return container ? container->groupBy() : 0;
 }
 
-bool RV_TBrowserViewController::groupingByTag() const { return isGrouping() && groupBy() == 'ftat'; }
+bool RV_TBrowserViewController::groupingByTag() { return isGrouping() && groupBy() == 'ftat'; }
 
 bool RV_TBrowserViewController::nodeIsGroupNode(const TRENode& node) const {
-    return isGrouping() && IsGroupNode(node);
+    return isGrouping() && bvds_internal::IsGroupNode(node);
 }
 
-const TRENode& RV_TBrowserViewController::groupNodeOfNode(const TRENode& node) const {
+const TRENode& RV_TBrowserViewController::groupNodeOfNode(const TRENode& node) {
     if (!isGrouping() || !_dataSource) return NilNode();
     for (const TRENode& group : _dataSource->sortedGroupNodesForContainerNode(target()))
         if (_dataSource->isNode_childOfContainerNode(node, group)) return group;

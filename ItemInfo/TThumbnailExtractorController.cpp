@@ -4,6 +4,9 @@
 
 #include <algorithm>
 
+QO_DEFINE_PROTOCOL(TThumbnailExtractorDelegate, {"fetchIconifiedThumbnails", "invalidateThumbnailForKeyNodes:",
+                                                 "thumbnailTargetNodeForNode:"})
+
 // ---------------------------------------------------------------------------------------------
 // TThumbnailExtractor
 

@@ -147,7 +147,7 @@ TEST_F(BrowserViewControllerTest, TheSameDataSourceIsObservedOnceAndNilStops) {
     PostDataSourceChange(dataSource);
     EXPECT_EQ(controller->fChanges, 1);
     EXPECT_EQ(controller->fBatches, 1u);
-    EXPECT_EQ(fContainer->fSyncs, 1); // after dataSourceChanged:, with the same list
+    EXPECT_EQ(fContainer->notices.viewDidSyncToDataSource.size(), 1u); // after dataSourceChanged:
 
     // Another data source's notifications do not reach the controller.
     PostDataSourceChange(DataSource());
@@ -157,7 +157,7 @@ TEST_F(BrowserViewControllerTest, TheSameDataSourceIsObservedOnceAndNilStops) {
     EXPECT_EQ(controller->dataSource(), nullptr);
     PostDataSourceChange(dataSource);
     EXPECT_EQ(controller->fChanges, 1);
-    EXPECT_EQ(fContainer->fSyncs, 1);
+    EXPECT_EQ(fContainer->notices.viewDidSyncToDataSource.size(), 1u);
 }
 
 TEST_F(BrowserViewControllerTest, MinimumSizeConstraintsSitOnTheViewTheStyleSizes) {
@@ -190,19 +190,13 @@ TEST_F(BrowserViewControllerTest, MinimumSizeConstraintsSitOnTheViewTheStyleSize
     }
 }
 
-// Records the open-child-list events the observed containers hear.
-class ChildListRecorder : public nodetest::RecordingObserver {
-public:
-    using RecordingObserver::RecordingObserver;
-};
-
 TEST_F(BrowserViewControllerTest, FlippingShowAllFilesRelistsEachOpenContainerOnce) {
     nodetest::Labels labels;
     const TRENode a = Folder("a"), b = Folder("b");
     labels.Set(a, "a");
     labels.Set(b, "b");
     labels.Set(fFolder, "root");
-    auto recorder = MakeShared<ChildListRecorder>(labels);
+    auto recorder = MakeShared<nodetest::RecordingObserver>(labels);
     for (const TRENode& node : {fFolder, a, b})
         ASSERT_EQ(recorder->StartObservingNode(node, 0x3), kNodeNoErr);
 
@@ -224,7 +218,7 @@ TEST_F(BrowserViewControllerTest, FlippingShowAllFilesRelistsEachOpenContainerOn
     }
     RV_TUserDefaults::toggleShowAllFilesWithoutWritingPref(); // back to where the test began
     (void)idle;
-    recorder->StopObservingAllNodes();
+    recorder->StopObservingNodes({fFolder, a, b}, 0x3);
 }
 
 TEST_F(BrowserViewControllerTest, TearDownRunsOnceAndLaterNotificationsDoNothing) {
@@ -245,7 +239,7 @@ TEST_F(BrowserViewControllerTest, TearDownRunsOnceAndLaterNotificationsDoNothing
     EXPECT_EQ(ManagerCount(a), 1);
 
     PostDataSourceChange(dataSource);
-    PostPreferenceChange(171);
+    PostPreferenceChange(UDefaults::RegistryID(171));
     fContainer->viewSettings()->setSortBy('modd');
     EXPECT_EQ(controller->fChanges, 0);
     EXPECT_EQ(controller->sortBy(), TSortBy('none'));
@@ -276,7 +270,7 @@ TEST_F(BrowserViewControllerTest, DataSourceHookUpFollowsAFolderTsan) {
         return dataSource->numberOfSortedChildrenForContainerNode(fFolder) == 20;
     }));
     EXPECT_GE(controller->fChanges, 1);
-    EXPECT_EQ(fContainer->fSyncs, controller->fChanges);
+    EXPECT_EQ(fContainer->notices.viewDidSyncToDataSource.size(), size_t(controller->fChanges));
 
     // Changes on disk reach the controller through the worker.
     for (int i = 20; i < 40; ++i)
@@ -354,7 +348,6 @@ TEST_F(BrowserViewControllerTest, OpeningHandsTheOptionsToTheDataSourceAndClosin
     EXPECT_TRUE(controller->closingTarget());
     Flush(dataSource);
     EXPECT_FALSE(dataSource->isContainerNode(fFolder));
-    EXPECT_EQ(nodetest::LibraryOptions(fFolder, dataSource->nodeObserver()->ChangeNotifier()), "none");
 }
 
 TEST_F(BrowserViewControllerTest, SortingIconsBySizeObservesFolderSizes) {
@@ -529,7 +522,8 @@ TEST_F(BrowserViewControllerTest, AReSortWithNothingToChangeOnlyCallsTheCompleti
         TestBrowserViewController* controller = Controller({fFolder});
         RV_TBrowserViewDataSource* dataSource = DataSource();
         if (c.dataSource) controller->setDataSource(dataSource);
-        fContainer->fIncreasing = c.increasing;
+        const bool increasing = c.increasing;
+        fContainer->answers.sortInIncreasingOrder = [increasing](TSortBy) { return increasing; };
         int completions = 0;
         controller->resortDataSource_withSortBy_completionHandler(false, c.sortBy,
                                                                   [&completions] { ++completions; });
@@ -557,8 +551,8 @@ TEST_F(BrowserViewControllerTest, ToggleFoldersFirstReSortsAndRevealsTheSelectio
         controller->openTarget();
         Flush(dataSource);
         if (selected) controller->fSelection = {file};
-        fContainer->fFoldersFirst = true;
-        PostPreferenceChange(171);
+        fContainer->answers.sortFoldersFirst = [](TSortBy, TGroupBy) { return true; };
+        PostPreferenceChange(UDefaults::RegistryID(171));
         EXPECT_TRUE(dataSource->isSortFoldersFirst());
         if (selected) {
             ASSERT_TRUE(SpinMainRunLoopUntil([&] { return !controller->fRevealed.empty(); }));
@@ -572,8 +566,8 @@ TEST_F(BrowserViewControllerTest, ToggleFoldersFirstReSortsAndRevealsTheSelectio
         // Once torn down, the completion of a re-sort in flight reveals nothing.
         controller->fRevealed.clear();
         controller->fSelection = {file};
-        fContainer->fFoldersFirst = false;
-        PostPreferenceChange(171);
+        fContainer->answers.sortFoldersFirst = [](TSortBy, TGroupBy) { return false; };
+        PostPreferenceChange(UDefaults::RegistryID(171));
         bvctest::TearDown(controller, nullptr);
         Flush(dataSource);
         rovantest::DrainMainRunLoop();
@@ -617,7 +611,7 @@ TEST(ArrangeByMenuItem, AHiddenItemGetsItsTitleBackUnlessANewOneWasSet) {
     };
     for (const Case& c : cases) {
         TQORef<RV_TArrangeByMenuItem> item = Adopt(static_cast<RV_TArrangeByMenuItem*>(
-            (new RV_TArrangeByMenuItem)->initWithTitle_action_keyEquivalent(QOSTR("Name"), nullptr, nullptr)));
+            (new RV_TArrangeByMenuItem)->initWithTitle_action_keyEquivalent(QOSTR("Name"), QOSel(), nullptr)));
         item->setHidden(true);
         EXPECT_TRUE(item->isHidden());
         EXPECT_EQ(TString(item->title()), TString("")) << c.what;

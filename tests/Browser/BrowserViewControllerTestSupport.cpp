@@ -2,9 +2,6 @@
 
 namespace bvctest {
 
-QO_DEFINE_CLASS(TestContainer, RV_TBrowserContainerController)
-QO_END_CLASS
-
 QO_DEFINE_CLASS(TestBrowserViewController, RV_TBrowserViewController)
 QO_END_CLASS
 

@@ -13,6 +13,7 @@
 #include "Platform/Toolkit/QOView.h"
 #include "Shared/TRef.h"
 #include "support/RunLoopSupport.h"
+#include "support/TestBrowserContainerController.h"
 #include "support/TestSupport.h"
 #include "tests/Nodes/NodeTestSupport.h"
 #include "tests/Shared/Tavin/RVTableTestSupport.h"
@@ -23,28 +24,6 @@
 namespace bvctest {
 
 using rvtabletest::Adopt;
-
-// A container whose answers the test sets.
-class TestContainer : public RV_TBrowserContainerController {
-    QO_CLASS(TestContainer, RV_TBrowserContainerController)
-public:
-    bool isNimbra() const override { return fNimbra; }
-    RV_TNodeViewSettings* viewSettings() const override { return fViewSettings.get(); }
-    void setViewSettings(RV_TNodeViewSettings* settings) {
-        QOChangeValueForKey(this, QOSTR("viewSettings"), [&] { fViewSettings = settings; });
-    }
-    bool shouldSortInIncreasingOrderForSortBy(TSortBy) const override { return fIncreasing; }
-    bool shouldSortFoldersFirstForSortBy_groupBy(TSortBy, TGroupBy) const override { return fFoldersFirst; }
-    TGroupBy groupBy() const override { return fGroupBy; }
-    void viewDidSyncToDataSource(const TDataSourceChangeList&) override { ++fSyncs; }
-
-    bool fNimbra = false;
-    bool fIncreasing = true;
-    bool fFoldersFirst = false;
-    TGroupBy fGroupBy = 0;
-    int fSyncs = 0;
-    TQORef<RV_TNodeViewSettings> fViewSettings;
-};
 
 // The controller under test: a scroll view around a document view that stands for the browser
 // view. The view style is the test's; the selection is what the test says the view shows.
@@ -99,22 +78,22 @@ public:
     TQORef<QOView> fDocument;
 };
 
-// A container with view settings of its own (for `node`), and a controller made by it for the
-// path, its view loaded.
-struct ControllerSetUp {
-    TQORef<TestContainer> container;
-    TQORef<TestBrowserViewController> controller;
-};
+using TestContainer = rovantest::TestBrowserContainerController;
 
+// A test container with view settings of its own (for `settingsNode`) that group as given, and
+// sorts in increasing order without folders first.
 inline TQORef<TestContainer> MakeContainer(const TRENode& settingsNode, TGroupBy groupBy = 0) {
-    TQORef<TestContainer> container = Adopt(static_cast<TestContainer*>((new TestContainer)->init()));
+    TQORef<TestContainer> container = rovantest::MakeTestContainer();
     TQORef<RV_TNodeViewSettings> settings = Adopt((new RV_TNodeViewSettings)->initWithNode(settingsNode));
     settings->setGroupBy(groupBy);
-    container->fGroupBy = groupBy;
-    container->setViewSettings(settings.get());
+    container->answers.viewSettings = settings;
+    container->answers.groupBy = groupBy;
+    container->answers.sortInIncreasingOrder = [](TSortBy) { return true; };
+    container->answers.sortFoldersFirst = [](TSortBy, TGroupBy) { return false; };
     return container;
 }
 
+// A controller made by the container for the path, its view loaded.
 inline TQORef<TestBrowserViewController> MakeController(const TRENodeVector& path, TestContainer* container,
                                                         TViewStyle style = 'icnv', bool loadView = true) {
     auto* made = new TestBrowserViewController;
