@@ -201,7 +201,7 @@ TEST_F(BrowserViewContainer, TheSplitViewIsMadeOnceAndTakesANewBrowserViewInPlac
     EXPECT_EQ(first->view()->superview(), split->browserColumnView());
     EXPECT_EQ(split->browserViewController(), first.get());
     Layout();
-    EXPECT_TRUE(QORectEqualToRect(fContainer->browserSplitViewWrapper()->frame(), fContent->bounds()));
+    EXPECT_EQ(fContainer->browserSplitViewWrapper()->frame(), fContent->bounds());
 
     // The path bar goes above the browser view.
     ASSERT_TRUE(fContainer->configurePathBar_browserContainerController(true, nullptr));

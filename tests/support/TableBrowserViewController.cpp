@@ -181,10 +181,14 @@ void RVTestTableBrowserViewController::dataSourceChanged(const TDataSourceChange
 
 // -- Lookups, through the data source under its read lock.
 
+const TRENode& RVTestTableBrowserViewController::shownTarget() const {
+    return _resolvedTargetPath.empty() ? TRENode::kNilNode : _resolvedTargetPath.back();
+}
+
 TRENode RVTestTableBrowserViewController::nodeAtIndex(int64_t index) const {
     RV_TBrowserViewDataSource* dataSource = this->dataSource();
     if (!dataSource || index < 0) return TRENode();
-    const TRENode target = this->target();
+    const TRENode& target = shownTarget();
     StQOReadLock lock(dataSource);
     if (static_cast<size_t>(index) >= dataSource->numberOfSortedChildrenForContainerNode(target)) return TRENode();
     return dataSource->childOfContainerNode_atIndex(target, static_cast<size_t>(index));
@@ -193,7 +197,7 @@ TRENode RVTestTableBrowserViewController::nodeAtIndex(int64_t index) const {
 int64_t RVTestTableBrowserViewController::indexForNode(const TRENode& node) const {
     RV_TBrowserViewDataSource* dataSource = this->dataSource();
     if (!dataSource || !node) return kBrowserViewNodeNotFound;
-    const TRENode target = this->target();
+    const TRENode& target = shownTarget();
     StQOReadLock lock(dataSource);
     const int64_t index = dataSource->indexForChild_forContainerNode(node, target);
     return index == kBVDSNotFound ? kBrowserViewNodeNotFound : index;
@@ -204,7 +208,7 @@ bool RVTestTableBrowserViewController::nodeIsSelected(const TRENode& node) const
     return fTable && row != kBrowserViewNodeNotFound && fTable->isRowSelected(row);
 }
 
-uint64_t RVTestTableBrowserViewController::itemCount() const {
+uint64_t RVTestTableBrowserViewController::itemCount() {
     return fRows.size();
 }
 
@@ -216,7 +220,7 @@ uint64_t RVTestTableBrowserViewController::getSelectedNodesFromView_upTo(TRENode
     QOIndexSet* rows = fTable->selectedRowIndexes();
     if (!rows) return 0;
     uint64_t count = 0;
-    for (QOUInteger row = rows->firstIndex(); row != QONotFound; row = rows->indexGreaterThanIndex(row)) {
+    for (QOUInteger row = rows->firstIndex(); row != kQONotFound; row = rows->indexGreaterThanIndex(row)) {
         if (row >= fRows.size()) continue;
         if (nodes.size() < limit) nodes.push_back(fRows[row]);
         ++count;

@@ -69,7 +69,7 @@ public:
     TRENode nodeAtIndex(int64_t index) const override;
     int64_t indexForNode(const TRENode& node) const override;
     bool nodeIsSelected(const TRENode& node) const override;
-    uint64_t itemCount() const override;
+    uint64_t itemCount() override;
     uint64_t getSelectedNodesFromView_upTo(TRENodeVector& nodes, uint64_t limit) override;
     void setSelectedNodes_byExtendingSelection(const TRENodeVector& nodes, bool extend) override;
     void revealNodes_select(const TRENodeVector& nodes, bool select) override;
@@ -108,6 +108,8 @@ protected:
     ~RVTestTableBrowserViewController() override;
 
 private:
+    // The target, for the const lookups (the last node of the resolved path).
+    const TRENode& shownTarget() const;
     // Fills the cell with the row's icon and name.
     void fillCell(QOTableCellView* cell, int64_t row);
 
