@@ -158,13 +158,24 @@ public:
     bool WaitPopulated() {
         return rovantest::SpinMainRunLoopUntil([this] { return Populated(); }, 20.0);
     }
-    // Waits until the rows are these names (in any order) and the data source is idle.
+    // The names the rows' fields show, in row order ("" for a row without a view).
+    Names ShownNames() const {
+        Names names;
+        for (int64_t row = 0; row < static_cast<int64_t>(fBrowser->rows().size()); ++row) {
+            QOTableCellView* cell = fBrowser->cellViewAtRow(row);
+            QOString* text = cell && cell->textField() ? cell->textField()->stringValue() : nullptr;
+            names.push_back(text ? text->utf8() : std::string());
+        }
+        return names;
+    }
+    // Waits until the rows show these names (in any order), as their nodes are named now, and
+    // the data source is idle.
     bool WaitForNames(std::set<std::string> names) {
         return rovantest::SpinMainRunLoopUntil(
             [&] {
-                const Names shown = NamesOf(fBrowser->rows());
-                return !fDataSource->isBusy() && std::set<std::string>(shown.begin(), shown.end()) == names &&
-                       shown.size() == names.size();
+                const Names shown = ShownNames();
+                return !fDataSource->isBusy() && shown == NamesOf(fBrowser->rows()) &&
+                       std::set<std::string>(shown.begin(), shown.end()) == names && shown.size() == names.size();
             },
             20.0);
     }
@@ -297,7 +308,7 @@ TEST_F(BrowserViewEndToEnd, TwelveFilesCreatedRenamedAndDeletedShowTheirNamesInO
         Touch(Shown(name));
         expected.insert(name);
     }
-    ASSERT_TRUE(pane.WaitForNames(expected)) << Join(NamesOf(pane.fBrowser->rows()));
+    ASSERT_TRUE(pane.WaitForNames(expected)) << Join(pane.ShownNames());
     CheckPicture("created");
 
     for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
@@ -306,14 +317,14 @@ TEST_F(BrowserViewEndToEnd, TwelveFilesCreatedRenamedAndDeletedShowTheirNamesInO
         expected.erase(from);
         expected.insert(to);
     }
-    ASSERT_TRUE(pane.WaitForNames(expected)) << Join(NamesOf(pane.fBrowser->rows()));
+    ASSERT_TRUE(pane.WaitForNames(expected)) << Join(pane.ShownNames());
     CheckPicture("renamed");
 
     for (const std::string& name : {"Banana.txt", "zucchini.txt", "grape.txt", "date 10.txt"}) {
         fs::remove(Shown(name));
         expected.erase(name);
     }
-    ASSERT_TRUE(pane.WaitForNames(expected)) << Join(NamesOf(pane.fBrowser->rows()));
+    ASSERT_TRUE(pane.WaitForNames(expected)) << Join(pane.ShownNames());
     CheckPicture("deleted");
 }
 
