@@ -1,20 +1,5 @@
-// The view's side of thumbnail extraction: what a thumbnail controller asks of the view it
-// delivers to. The controller keeps its delegate weakly.
+// The view's side of thumbnail extraction lives with the thumbnail controller; this header names
+// it for code that needs only the protocol.
 #pragma once
 
-#include "Nodes/TRENode.h"
-#include "Nodes/TRENodeVector.h"
-#include "Platform/Object/QOObject.h"
-
-class TThumbnailExtractorDelegate : public virtual QOProtocol {
-    QO_PROTOCOL(TThumbnailExtractorDelegate)
-public:
-    // Required ("fetchIconifiedThumbnails"): whether thumbnails are framed like icons; read once
-    // when the controller is made.
-    virtual bool fetchIconifiedThumbnails() = 0;
-    // Required ("invalidateThumbnailForKeyNodes:"): these key nodes' thumbnails changed.
-    virtual void invalidateThumbnailForKeyNodes(const TRENodeVector& keyNodes) = 0;
-    // Required ("thumbnailTargetNodeForNode:"): the node under which a shown node's thumbnail is
-    // cached.
-    virtual TRENode thumbnailTargetNodeForNode(const TRENode& node) = 0;
-};
+#include "ItemInfo/TThumbnailExtractorController.h"
