@@ -39,8 +39,8 @@ using nodetest::VirtualNode;
 
 // A presentation whose view reports a scripted selection in view order and frames per node, and
 // which records the hooks the base calls.
-class TestBaseController : public RV_TBaseBrowserViewController {
-    QO_CLASS(TestBaseController, RV_TBaseBrowserViewController)
+class RVBaseBrowserTestController : public RV_TBaseBrowserViewController {
+    QO_CLASS(RVBaseBrowserTestController, RV_TBaseBrowserViewController)
 public:
     TRENodeVector viewSelection;
     TRENode targetNode;
@@ -104,16 +104,16 @@ public:
     void SetToolbarPicker(QOSharingServicePicker* picker) { _toolbarSharingServicePicker = picker; }
 
 protected:
-    ~TestBaseController() override = default;
+    ~RVBaseBrowserTestController() override = default;
 };
 
-QO_DEFINE_CLASS(TestBaseController, RV_TBaseBrowserViewController)
+QO_DEFINE_CLASS(RVBaseBrowserTestController, RV_TBaseBrowserViewController)
 QO_END_CLASS
 
-TQORef<TestBaseController> MakeController() {
-    TAutoRef<TestBaseController*, ObjectRetainReleasePolicy<TestBaseController*>> made(
-        static_cast<TestBaseController*>((new TestBaseController)->initWithNibName(nullptr)));
-    TQORef<TestBaseController> controller(std::move(made));
+TQORef<RVBaseBrowserTestController> MakeController() {
+    TAutoRef<RVBaseBrowserTestController*, ObjectRetainReleasePolicy<RVBaseBrowserTestController*>> made(
+        static_cast<RVBaseBrowserTestController*>((new RVBaseBrowserTestController)->initWithNibName(nullptr)));
+    TQORef<RVBaseBrowserTestController> controller(std::move(made));
     controller->view(); // loads and configures the view
     return controller;
 }
@@ -553,7 +553,7 @@ TEST(BaseBrowserViewController, TearDownRunsOnceInOrderAndSilencesEverything) {
     controller->SetToolbarPicker(picker.get());
     controller->setContainerController(container.get());
     window->contentView()->addSubview(controller->browserView());
-    const TQOWeakPtr<TestBaseController> weak(controller.get());
+    const TQOWeakPtr<RVBaseBrowserTestController> weak(controller.get());
     const int reloads = controller->reloadIcons;
     const int moves = controller->didMoveToWindow;
 
