@@ -4,6 +4,7 @@
 #include "Commands/TContextMenuState.h"
 #include "Nodes/TRENodePropertyList.h"
 #include "Operations/RV_TFileSystemOperation.h"
+#include "Operations/TNodeOperations.h"
 #include "Platform/Graphics/QOImage.h"
 #include "Platform/Object/QOArray.h"
 #include "Platform/Object/QODictionary.h"
@@ -501,9 +502,8 @@ void RV_TBaseBrowserViewController::selectContextMenuTargetNodesForCommand(QOSel
 
 void RV_TBaseBrowserViewController::titleOfNode_didChangeTo_renameOp(const TRENode& node, const TString& name,
                                                                      RV_TRenameOperation* renameOp) {
-    (void)node;
-    (void)name;
-    (void)renameOp;
+    TNodeOperations::RenameNodes(TRENodeVector{node}, std::vector<TString>{name}, true, false, true,
+                                 renameOp);
 }
 
 // -- Geometry.
