@@ -33,6 +33,10 @@ QO_READONLY_PROPERTY("itemCount", itemCount)
 QO_READONLY_PROPERTY("NimbraMode", NimbraMode)
 QO_ADOPTS(SLUIActionViewControllerDelegate)
 QO_ADOPTS(QOScrollViewDelegate)
+QO_ADOPTS(TThumbnailExtractorDelegate)
+QO_METHOD(fetchIconifiedThumbnails, "fetchIconifiedThumbnails")
+QO_METHOD(invalidateThumbnailForKeyNodes, "invalidateThumbnailForKeyNodes:")
+QO_METHOD(thumbnailTargetNodeForNode, "thumbnailTargetNodeForNode:")
 QO_METHOD(actionControllerDidFinishAction_error, "actionControllerDidFinishAction:error:")
 QO_METHOD(didScrollInScrollView, "didScrollInScrollView:")
 QO_END_CLASS
@@ -96,6 +100,8 @@ void RV_TBrowserViewController::initCommon() {
     RV_TBaseBrowserViewController::initCommon();
     RVRovanViewGutsController::initializeCounted();
     _sortBy = 'none';
+    _thumbnailController = TThumbnailExtractorController::MakeInstance(
+        this, kFIFOQueueStyle, TThumbnailExtractorController::kDefaultPerThumbCoalesceCompletionDelay);
     _layoutConstraints = QOMutableArray::arrayWithCapacity(0);
 
     ObservePreference(_notificationObservers, this, kShowAllExtensionsPref,
@@ -341,6 +347,8 @@ void RV_TBrowserViewController::aboutToTearDown() {
     if (isTornDown()) return;
     // The container closed the target before; other containers are closed by the subclasses.
     _openContainerMap.clear();
+    for (const std::shared_ptr<TIconFetcher>& fetcher : _pendingIconFetchers)
+        fetcher->AboutToTearDown();
     _pendingIconFetchers.clear();
     // Users of the thumbnail controller check for it: a redraw may still come before the view
     // leaves its window.
