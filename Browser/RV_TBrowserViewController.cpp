@@ -8,6 +8,7 @@
 #include "Browser/RV_TNodeViewSettings.h"
 #include "ItemInfo/StPVIconFetcherHelper.h"
 #include "Nodes/TNodeEvent.h"
+#include "Operations/TNodeOperations.h"
 #include "Platform/Object/QODictionary.h"
 #include "Platform/Object/QOKeyValueObserving.h"
 #include "Platform/Object/QONotificationCenter.h"
@@ -112,7 +113,7 @@ void RV_TBrowserViewController::initCommon() {
                       &RV_TBrowserViewController::showHiddenFilesPreferenceChanged);
     WeakController weakThis(this);
     StartObserving(
-        _notificationObservers, TString("RovanUndoableActionCompletedNotification"),
+        _notificationObservers, TString(kRovanUndoableActionCompletedNotification),
         [weakThis]() {
             TQORef<RV_TBrowserViewController> self = weakThis.LockRef();
             if (!self || !self->dataSource()) return;
