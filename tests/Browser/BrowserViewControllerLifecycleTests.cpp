@@ -20,6 +20,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -188,6 +189,18 @@ TEST_F(BrowserViewControllerTest, MinimumSizeConstraintsSitOnTheViewTheStyleSize
         // The scroll view's insets are the controller's from now on.
         EXPECT_FALSE(controller->scrollView()->automaticallyAdjustsContentInsets());
     }
+}
+
+TEST_F(BrowserViewControllerTest, AWindowGetsTheViewsMinimumSizeForFullScreen) {
+    TestBrowserViewController* controller = Controller({fFolder});
+    TQORef<QOWindow> window = rvtabletest::MakeWindow(QORect{{100, 100}, {500, 400}});
+    window->contentView()->addSubview(controller->view());
+    const QOSize minimum = controller->minimumViewSize();
+    EXPECT_EQ(window->minFullScreenContentSize().width, minimum.width);
+    EXPECT_EQ(window->minFullScreenContentSize().height, minimum.height);
+    EXPECT_EQ(window->maxFullScreenContentSize().width, std::numeric_limits<double>::max());
+    EXPECT_EQ(window->maxFullScreenContentSize().height, std::numeric_limits<double>::max());
+    controller->view()->removeFromSuperview();
 }
 
 // The open-child-list events a recorder heard, sorted.
