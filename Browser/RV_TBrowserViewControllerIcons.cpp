@@ -10,7 +10,8 @@ void RV_TBrowserViewController::registerContainerWithNodeKeyCache(const TRENode&
 void RV_TBrowserViewController::unregisterContainerWithNodeKeyCache(const TRENode&) {}
 void RV_TBrowserViewController::registerContainerWithThumbnailCache(const TRENode&) {}
 void RV_TBrowserViewController::unregisterContainerWithThumbnailCache(const TRENode&) {}
-bool RV_TBrowserViewController::fetchIconifiedThumbnails() const { return true; }
+bool RV_TBrowserViewController::fetchIconifiedThumbnails() { return true; }
+TIconFetcher::ThumbnailType RV_TBrowserViewController::thumbnailTypeToPrefetch() { return TIconFetcher::kIconsOnly; }
 TRENode RV_TBrowserViewController::thumbnailTargetNodeForNode(const TRENode&) { return target(); }
 TRENode RV_TBrowserViewController::thumbnailTargetNodeFromContainerNode(const TRENode& container) const {
     return container;
