@@ -1,15 +1,19 @@
 // Split views and split view controllers: sizing by holding priority and minimum thickness,
 // collapsing, placing dividers, hidden dividers, a divider drag as a nested tracking loop on
-// scripted events, and the controller's items.
+// scripted events, the controller's items, and the dividers' drawing.
 
+#include "Platform/Graphics/GXContext.h"
+#include "Platform/Graphics/QOGraphicsContext.h"
 #include "Platform/Object/QODictionary.h"
 #include "Platform/Object/QOKeyValueObserving.h"
 #include "Platform/Object/QONotificationCenter.h"
 #include "Platform/Object/QOValue.h"
 #include "Platform/Toolkit/QOLayoutConstraint.h"
+#include "Platform/Toolkit/QOOffscreenBackend.h"
 #include "Platform/Toolkit/QOSplitView.h"
 #include "Platform/Toolkit/QOSplitViewController.h"
 
+#include "tests/Platform/Toolkit/ToolkitDrawingTestSupport.h"
 #include "tests/Platform/Toolkit/ToolkitTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -349,6 +353,74 @@ TEST(ToolkitSplitViewController, ItemsBecomeArrangedSubviewsWithTheirValuesAndFo
     EXPECT_EQ(side->parentViewController(), nullptr);
     EXPECT_EQ(Width(main->view()), 301);
     window->orderOut(nullptr);
+}
+
+} // namespace
+
+namespace {
+
+class TSplFilledView : public QOView {
+    QO_CLASS(TSplFilledView, QOView)
+public:
+    double red = 0, blue = 0;
+    void drawRect(QORect) override {
+        GXContext* gx = QOGraphicsContext::currentContext()->GXContext();
+        GXContextSetRGBFillColor(gx, red, 0, blue, 1);
+        GXContextFillRect(gx, bounds());
+    }
+};
+
+QO_DEFINE_CLASS(TSplFilledView, QOView)
+QO_END_CLASS
+
+class TSplBlackDividers : public QOSplitView {
+    QO_CLASS(TSplBlackDividers, QOSplitView)
+public:
+    void drawDividerInRect(QORect rect) override {
+        rects.push_back(rect);
+        GXContext* gx = QOGraphicsContext::currentContext()->GXContext();
+        GXContextSetRGBFillColor(gx, 0, 0, 0, 1);
+        GXContextFillRect(gx, rect);
+    }
+    std::vector<QORect> rects;
+};
+
+QO_DEFINE_CLASS(TSplBlackDividers, QOSplitView)
+QO_END_CLASS
+
+TEST(ToolkitSplitViewDrawing, DividersAreDrawnBetweenTheSubviewsThroughTheGraphicsLayer) {
+    QOAutoreleasePool pool;
+    toolkittest::ResetApplication();
+    for (bool custom : {false, true}) {
+        QOStrong<QOWindow> window = toolkittest::MakeWindow({{100, 100}, {209, 50}}, QOWindowStyleMaskBorderless);
+        QOStrong<QOSplitView> split = custom ? QOStrong<QOSplitView>(MakeView<TSplBlackDividers>({{0, 0}, {209, 50}}).get())
+                                             : MakeView<QOSplitView>({{0, 0}, {209, 50}});
+        split->setVertical(true); // thick dividers: 9 points
+        auto left = MakeView<TSplFilledView>({{0, 0}, {100, 50}});
+        auto right = MakeView<TSplFilledView>({{0, 0}, {100, 50}});
+        left->red = 1;
+        right->blue = 1;
+        split->addArrangedSubview(left);
+        split->addArrangedSubview(right);
+        split->setPosition_ofDividerAtIndex(100, 0);
+        window->setContentView(split.get());
+        window->orderFront(nullptr);
+        window->displayIfNeeded();
+        QOBitmapImageRep* picture = QOOffscreenBackend::Current()->imageOfWindow(window.get());
+        EXPECT_TRUE(drawingtest::Near(drawingtest::PixelAt(picture, 50, 25), {255, 0, 0, 255}));
+        EXPECT_TRUE(drawingtest::Near(drawingtest::PixelAt(picture, 160, 25), {0, 0, 255, 255}));
+        drawingtest::RGBA divider = drawingtest::PixelAt(picture, 104.5, 25);
+        if (custom) {
+            EXPECT_TRUE(drawingtest::Near(divider, drawingtest::kBlack)) << divider;
+            EXPECT_EQ(static_cast<TSplBlackDividers*>(split.get())->rects.back(), (QORect{{100, 0}, {9, 50}}));
+        } else {
+            // The separator colour over the window's background: neither subview shows there.
+            EXPECT_FALSE(drawingtest::Near(divider, {255, 0, 0, 255}, 60)) << divider;
+            EXPECT_FALSE(drawingtest::Near(divider, {0, 0, 255, 255}, 60)) << divider;
+        }
+        window->orderOut(nullptr);
+    }
+    toolkittest::ResetApplication();
 }
 
 } // namespace
