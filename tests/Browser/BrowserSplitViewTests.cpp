@@ -12,6 +12,7 @@
 #include "Platform/Toolkit/QOScrollView.h"
 #include "Platform/Toolkit/QOWindow.h"
 #include "Shared/RV_TUserDefaults.h"
+#include "Shared/TRef.h"
 #include "Shared/Tavin/RV_TView.h"
 #include "Shared/Tavin/TConstraintUtils.h"
 #include "support/RunLoopSupport.h"
@@ -24,8 +25,22 @@
 
 namespace {
 
-using toolkittest::MakeObject;
-using toolkittest::MakeView;
+// The system's holders: new objects adopted from their initialisers.
+template <class V> TQORef<V> MakeView(QORect frame) {
+    TAutoRef<V*> view(static_cast<V*>((new V)->initWithFrame(frame)));
+    return TQORef<V>(view.get());
+}
+
+template <class T> TQORef<T> MakeObject() {
+    TAutoRef<T*> object(static_cast<T*>((new T)->init()));
+    return TQORef<T>(object.get());
+}
+
+TQORef<QOWindow> MakeWindow(QORect content, QOWindowStyleMask style) {
+    TAutoRef<QOWindow*> window(
+        (new QOWindow)->initWithContentRect_styleMask_backing_defer(content, style, QOBackingStoreBuffered, false));
+    return TQORef<QOWindow>(window.get());
+}
 
 constexpr auto kTagsColumnWidthID = UDefaults::RegistryID(200);
 constexpr auto kSlowAnimationID = UDefaults::RegistryID(27);
@@ -60,15 +75,15 @@ QO_END_CLASS
 
 // A vertical RV_TSplitView with a 1-point divider holding subviews of the widths, placed end to
 // end.
-QOStrong<RV_TSplitView> MakeSplit(const std::vector<double>& widths, std::vector<QOView*>* views) {
+TQORef<RV_TSplitView> MakeSplit(const std::vector<double>& widths, std::vector<QOView*>* views) {
     double total = 0;
     for (double w : widths)
         total += w + 1;
-    QOStrong<RV_TSplitView> split = MakeView<RV_TSplitView>({{0, 0}, {total - 1, 100}});
+    TQORef<RV_TSplitView> split = MakeView<RV_TSplitView>({{0, 0}, {total - 1, 100}});
     split->setVertical(true);
     split->setDividerThickness(1);
     for (double w : widths) {
-        QOStrong<QOView> v = MakeView<QOView>({{0, 0}, {w, 100}});
+        TQORef<QOView> v = MakeView<QOView>({{0, 0}, {w, 100}});
         split->addArrangedSubview(v);
         views->push_back(v.get());
     }
@@ -84,7 +99,7 @@ QOStrong<RV_TSplitView> MakeSplit(const std::vector<double>& widths, std::vector
 TEST(BrowserSplitView, DividerPositionsCountCollapsedSubviewsAsEmpty) {
     QOAutoreleasePool pool;
     std::vector<QOView*> views;
-    QOStrong<RV_TSplitView> split = MakeSplit({200, 500, 100}, &views);
+    TQORef<RV_TSplitView> split = MakeSplit({200, 500, 100}, &views);
     // The last subview takes the room a collapsed one gives up.
     split->setHoldingPriority_forSubviewAtIndex(300, 0);
     split->setHoldingPriority_forSubviewAtIndex(300, 1);
@@ -118,7 +133,7 @@ TEST(BrowserSplitView, DividerPositionsCountCollapsedSubviewsAsEmpty) {
 
 TEST(BrowserSplitView, TheDividerThicknessIsTheStoredOneUntilMinusOne) {
     QOAutoreleasePool pool;
-    QOStrong<RV_TSplitView> split = MakeView<RV_TSplitView>({{0, 0}, {100, 100}});
+    TQORef<RV_TSplitView> split = MakeView<RV_TSplitView>({{0, 0}, {100, 100}});
     split->setDividerStyle(QOSplitViewDividerStyleThin);
     const double toolkits = split->QOSplitView::dividerThickness();
     EXPECT_EQ(split->dividerThickness(), toolkits);
@@ -155,7 +170,7 @@ TEST_F(BrowserSplitViewAnimation, AnimatedMovesShareTheRoomOrCollapseOneSide) {
     };
     for (const Case& c : cases) {
         std::vector<QOView*> views;
-        QOStrong<RV_TSplitView> split = MakeSplit({200, 499}, &views);
+        TQORef<RV_TSplitView> split = MakeSplit({200, 499}, &views);
         split->animatePosition_ofDividerAtIndex(c.position, 0);
         rovantest::SpinMainRunLoopFor(0.3);
         EXPECT_EQ(views[0]->frame(), c.first) << c.what;
@@ -180,7 +195,7 @@ TEST_F(BrowserSplitViewAnimation, ShiftWithSlowAnimationTakesSixTimesAsLong) {
     for (const Case& c : cases) {
         RV_TUserDefaults::setBool_forRegID(c.slowAnimation, kSlowAnimationID);
         std::vector<QOView*> views;
-        QOStrong<RV_TSplitView> split = MakeSplit({200, 499}, &views);
+        TQORef<RV_TSplitView> split = MakeSplit({200, 499}, &views);
         QOEventSetCurrentModifierFlags(c.flags);
         split->animatePosition_ofDividerAtIndex(150, 0);
         QOEventSetCurrentModifierFlags(0);
@@ -196,9 +211,9 @@ TEST_F(BrowserSplitViewAnimation, ShiftWithSlowAnimationTakesSixTimesAsLong) {
 TEST(BrowserSplitView, ALiveResizePostsTheSplitterChangeOnceAtItsEnd) {
     QOAutoreleasePool pool;
     toolkittest::ResetApplication();
-    QOStrong<QOWindow> window = toolkittest::MakeWindow({{100, 100}, {400, 200}});
+    TQORef<QOWindow> window = MakeWindow({{100, 100}, {400, 200}}, QOWindowStyleMaskTitled | QOWindowStyleMaskResizable);
     std::vector<QOView*> views;
-    QOStrong<RV_TSplitView> split = MakeSplit({200, 199}, &views);
+    TQORef<RV_TSplitView> split = MakeSplit({200, 199}, &views);
     split->setAutoresizingMask(QOViewWidthSizable | QOViewHeightSizable);
     window->contentView()->addSubview(split);
     window->orderFront(nullptr);
@@ -260,11 +275,12 @@ protected:
     void SetUp() override {
         ToolkitFixture::SetUp();
         RV_TUserDefaults::removeObjectForRegID(QOClassMsg{}, kTagsColumnWidthID);
-        controller = QOStrong<RV_TBrowserSplitViewController>::Adopt(
+        TAutoRef<RV_TBrowserSplitViewController*> made(
             (new RV_TBrowserSplitViewController)->initWithFrame({{0, 0}, {800, 400}}));
+        controller = made.get();
         browserView = MakeView<QOView>({{0, 0}, {10, 10}});
         controller->setBrowserView(browserView.get());
-        window = toolkittest::MakeWindow({{100, 100}, {800, 400}}, QOWindowStyleMaskBorderless);
+        window = MakeWindow({{100, 100}, {800, 400}}, QOWindowStyleMaskBorderless);
         QOView* split = controller->view();
         window->contentView()->addSubview(split);
         ResizeWithSuperview(split, TString(), kViewEdgeAll);
@@ -283,10 +299,10 @@ protected:
     double storedWidth() { return RV_TUserDefaults::doubleForRegID(kTagsColumnWidthID); }
 
     QOAutoreleasePool pool;
-    QOStrong<RV_TBrowserSplitViewController> controller;
-    QOStrong<QOView> browserView;
-    QOStrong<QOWindow> window;
-    QOStrong<TBSplTagDelegate> delegate;
+    TQORef<RV_TBrowserSplitViewController> controller;
+    TQORef<QOView> browserView;
+    TQORef<QOWindow> window;
+    TQORef<TBSplTagDelegate> delegate;
 };
 
 TEST_F(BrowserSplitViewControllerTest, TheBrowserColumnHoldsTheBrowserViewPinnedAndSettingItAgainDoesNothing) {
@@ -309,7 +325,7 @@ TEST_F(BrowserSplitViewControllerTest, TheBrowserColumnHoldsTheBrowserViewPinned
     EXPECT_EQ(browserView->superview(), column);
 
     // Another view takes the old one's place; the old one leaves.
-    QOStrong<QOView> other = MakeView<QOView>({{0, 0}, {10, 10}});
+    TQORef<QOView> other = MakeView<QOView>({{0, 0}, {10, 10}});
     controller->setBrowserView(other.get());
     EXPECT_EQ(browserView->superview(), nullptr);
     EXPECT_EQ(other->superview(), column);
