@@ -1,6 +1,7 @@
 // The icon image a view shows for a node: the icon-services icon of its type or folder, at each
 // size and scale, for a dark background and with the storage-provider badges; never rendered
 // while the main thread waits unless a guard allows it.
+#include "Cloud/CloudLibraryBinding.h"
 #include "ItemInfo/StIconFetcherHelper.h"
 #include "ItemInfo/StPVIconFetcherHelper.h"
 #include "Nodes/TRENode.h"
@@ -230,6 +231,42 @@ TEST_F(NodeIconTest, BadgesAreDrawnWhenAskedForAndFollowTheBackground) {
     // Without badges the flag changes nothing.
     EXPECT_TRUE(PictureOfRep(fFile.IconImage(32, 1, false, false, true), 0)
                     .SameAs(PictureOfRep(fFile.IconImage(32, 1, false, false, false), 0)));
+}
+
+std::vector<std::string> ImageTypes(PVIcon* icon) {
+    std::vector<std::string> out;
+    for (const auto& d : icon->decorations())
+        out.push_back(d->imageType());
+    return out;
+}
+
+// A storage provider's folder is embossed with its folder badge under its badges, and the icon's
+// own decorations come after the node's.
+TEST_F(NodeIconTest, AProvidersFolderIsEmbossedUnderItsBadgesAndTheIconsOwnDecorationsComeLast) {
+    SetUseStorlinkFrameworkForTesting(1);
+    TRENode item = VirtualNode("provided", kNodeIsContainer | kNodeIsFileProviderItem);
+    ASSERT_TRUE(item.IsSLItem(true));
+    PVIcon* icon = CreatePVIconForTypeCode('fldr')->iconWithDecorations(
+        {PVIconDecoration::decorationWithImageType("rovan.badge.alias")});
+    ASSERT_EQ(ns::WriteProperty(item.GetNodeRef(), kNodePropertyIconServicesIcon,
+                                ns::Value::Of(ns::Value::kObject, icon), nullptr),
+              kNodeNoErr);
+    ns::SetItemDecorationsForTesting(
+        item.GetNodeRef(),
+        Decorations({Decoration(SL_ItemDecorationTypeBadge(), "rovan.badge.shared"),
+                     Decoration(SL_ItemDecorationTypeFolderBadge(), "rovan.emboss.shared")})
+            .get());
+    PVIcon* withBadges = item.GetPVIcon(true);
+    ASSERT_NE(withBadges, nullptr);
+    EXPECT_EQ(ImageTypes(withBadges),
+              (std::vector<std::string>{"rovan.emboss.shared", "rovan.badge.shared", "rovan.badge.alias"}));
+    PVIcon* embossedOnly = item.GetPVIcon(false);
+    ASSERT_NE(embossedOnly, nullptr);
+    EXPECT_EQ(ImageTypes(embossedOnly),
+              (std::vector<std::string>{"rovan.emboss.shared", "rovan.badge.alias"}));
+    ns::SetItemDecorationsForTesting(item.GetNodeRef(), nullptr);
+    EXPECT_EQ(item.GetPVIcon(true)->key(), icon->key()); // nothing to add: the icon itself
+    SetUseStorlinkFrameworkForTesting(-1);
 }
 
 } // namespace
