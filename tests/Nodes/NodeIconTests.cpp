@@ -269,4 +269,34 @@ TEST_F(NodeIconTest, AProvidersFolderIsEmbossedUnderItsBadgesAndTheIconsOwnDecor
     SetUseStorlinkFrameworkForTesting(-1);
 }
 
+// With the icon services' images off, only items without badges, items that ask for the icon
+// services and plain folders (not package-backed) take their icon through them.
+TEST_F(NodeIconTest, WhoUsesTheIconServicesWhenTheirImagesAreOff) {
+    ForceIconServicesImagesForTesting(0);
+    struct Case {
+        const char* what;
+        NodeKindFlags flags;
+        bool badged;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"plain item", 0, false, true},
+        {"badged item", 0, true, false},
+        {"badged item asking for the icon services", kNodeUsesIconServices, true, true},
+        {"badged folder", kNodeIsContainer, true, true},
+        {"badged package-backed folder", kNodeIsContainer | kNodeIsPackageBackedFolder, true, false},
+    };
+    for (const Case& c : cases) {
+        TRENode node = VirtualNode(c.what, c.flags);
+        if (c.badged)
+            ns::SetItemDecorationsForTesting(
+                node.GetNodeRef(),
+                Decorations({Decoration(SL_ItemDecorationTypeBadge(), "rovan.badge.ok")}).get());
+        EXPECT_EQ(node.UsesPVIcon(), c.expected) << c.what;
+        if (!c.expected) EXPECT_EQ(node.GetPVIcon(true), nullptr) << c.what;
+    }
+    ForceIconServicesImagesForTesting(-1);
+    EXPECT_TRUE(VirtualNode("any").UsesPVIcon());
+}
+
 } // namespace
