@@ -536,7 +536,8 @@ void UnreadableFolderInChild() {
     _exit(failures ? 1 : 0);
 }
 
-// Not on the fixture: the child starts from a process that has made no node and no window.
+// Not on the fixture: the child starts from a process that has made no node and no window (CTest
+// runs each test in a process of its own; a child forked after other tests lacks their threads).
 TEST(BrowserViewEndToEndChild, AFolderTheUserCannotReadShowsNoRows) {
     const int status = rovantest::RunInChild(UnreadableFolderInChild);
     if (status == 77) GTEST_SKIP() << "cannot run as a user without privileges here";
