@@ -15,6 +15,8 @@
 #include "Shared/Tavin/RV_TScrollView.h"
 #include "Shared/Tavin/RV_TTableView.h"
 
+#include <algorithm>
+#include <iterator>
 #include <unordered_set>
 
 QO_DEFINE_CLASS(RVTestTableBrowserViewController, RV_TBrowserViewController)
@@ -114,65 +116,97 @@ QORect RVTestTableBrowserViewController::nameFrameInWindowAtRow(int64_t row) con
 void RVTestTableBrowserViewController::dataSourceChanged(const TDataSourceChangeList& changes) {
     const TRENode target = this->target();
     bool touched = false;
-    std::unordered_set<TRENode> reloaded;
+    std::unordered_set<TRENode> removedNodes, addedNodes, reloaded;
     for (const TDataSourceChangeBatch& batch : changes) {
         auto found = batch.find(target);
         if (found == batch.end()) continue;
         touched = true;
         const TBVDSChangedPayload& payload = found->second;
+        removedNodes.insert(payload.removedNodes.begin(), payload.removedNodes.end());
+        addedNodes.insert(payload.addedNodes.begin(), payload.addedNodes.end());
         reloaded.insert(payload.resortedNodes.begin(), payload.resortedNodes.end());
         for (const auto& changed : payload.changedProperties)
             reloaded.insert(changed.first);
     }
-    if (!touched || !fTable) return;
+    RV_TBrowserViewDataSource* dataSource = this->dataSource();
+    if (!touched || !fTable || !dataSource) return;
 
     // The state after every batch of the list, which the table takes in one step of updates.
+    // Each step costs one pass over the rows: a change of a few items in a large folder stays cheap.
     TRENodeVector after;
-    if (RV_TBrowserViewDataSource* dataSource = this->dataSource()) {
+    std::vector<size_t> insertedRows;
+    {
         StQOReadLock lock(dataSource);
         after = dataSource->sortedChildrenForContainerNode(target);
+        // A node taken out in one batch and put back in a later one was moved, not removed.
+        for (auto it = removedNodes.begin(); it != removedNodes.end();)
+            it = dataSource->indexForChild_forContainerNode(*it, target) != kBVDSNotFound ? removedNodes.erase(it)
+                                                                                           : std::next(it);
     }
-    const std::unordered_set<TRENode> afterSet(after.begin(), after.end());
 
     TRENodeVector selected;
     getSelectedNodesFromView_upTo(selected, UINT64_MAX);
-
     StProgramChange programChange(fProgramSelectionChanges);
-    fTable->beginUpdates();
+
     QOMutableIndexSet* removed = QOMutableIndexSet::indexSet();
     TRENodeVector kept;
+    kept.reserve(fRows.size());
+    const bool lookUp = !removedNodes.empty() || !addedNodes.empty();
     for (size_t row = 0; row < fRows.size(); ++row) {
-        if (afterSet.count(fRows[row]))
-            kept.push_back(fRows[row]);
-        else
-            removed->addIndex(row);
-    }
-    if (removed->count()) fTable->removeRowsAtIndexes_withAnimation(removed, QOTableViewAnimationEffectNone);
-
-    const std::unordered_set<TRENode> keptSet(kept.begin(), kept.end());
-    QOMutableIndexSet* inserted = QOMutableIndexSet::indexSet();
-    QOMutableIndexSet* reload = QOMutableIndexSet::indexSet();
-    size_t nextKept = 0;
-    for (size_t row = 0; row < after.size(); ++row) {
-        if (!keptSet.count(after[row])) {
-            inserted->addIndex(row);
-            continue;
+        const TRENode& node = fRows[row];
+        if (lookUp) {
+            if (removedNodes.count(node)) {
+                removed->addIndex(row);
+                continue;
+            }
+            addedNodes.erase(node); // already shown: moved at most
         }
-        // A kept row whose place another kept node takes now shows that node.
-        if (kept[nextKept++] != after[row] || reloaded.count(after[row])) reload->addIndex(row);
+        kept.push_back(node);
     }
-    if (inserted->count()) fTable->insertRowsAtIndexes_withAnimation(inserted, QOTableViewAnimationEffectNone);
-    fRows = std::move(after);
-    fTable->endUpdates();
-    if (reload->count())
-        fTable->reloadDataForRowIndexes_columnIndexes(reload, QOIndexSet::indexSetWithIndex(0));
+    {
+        StQOReadLock lock(dataSource);
+        for (const TRENode& node : addedNodes) {
+            const int64_t index = dataSource->indexForChild_forContainerNode(node, target);
+            if (index != kBVDSNotFound) insertedRows.push_back(static_cast<size_t>(index));
+        }
+    }
+    std::sort(insertedRows.begin(), insertedRows.end());
+
+    if (kept.size() + insertedRows.size() != after.size()) {
+        // The payloads do not account for the rows (never expected): show the state as it is.
+        fRows = std::move(after);
+        fTable->reloadData();
+    } else {
+        QOMutableIndexSet* inserted = QOMutableIndexSet::indexSet();
+        for (size_t row : insertedRows)
+            inserted->addIndex(row);
+        // A kept row whose place another kept node takes now shows that node.
+        QOMutableIndexSet* reload = QOMutableIndexSet::indexSet();
+        size_t nextKept = 0, nextInserted = 0;
+        for (size_t row = 0; row < after.size(); ++row) {
+            if (nextInserted < insertedRows.size() && insertedRows[nextInserted] == row) {
+                ++nextInserted;
+                continue;
+            }
+            if (kept[nextKept++] != after[row] || (!reloaded.empty() && reloaded.count(after[row])))
+                reload->addIndex(row);
+        }
+        fTable->beginUpdates();
+        if (removed->count()) fTable->removeRowsAtIndexes_withAnimation(removed, QOTableViewAnimationEffectNone);
+        if (inserted->count()) fTable->insertRowsAtIndexes_withAnimation(inserted, QOTableViewAnimationEffectNone);
+        fRows = std::move(after);
+        fTable->endUpdates();
+        if (reload->count()) fTable->reloadDataForRowIndexes_columnIndexes(reload, QOIndexSet::indexSetWithIndex(0));
+    }
 
     // The selection follows its nodes, not their former rows.
-    QOMutableIndexSet* selection = QOMutableIndexSet::indexSet();
-    for (const TRENode& node : selected)
-        if (int64_t row = indexForNode(node); row != kBrowserViewNodeNotFound) selection->addIndex(row);
-    if (!selection->isEqualToIndexSet(fTable->selectedRowIndexes()))
-        fTable->selectRowIndexes_byExtendingSelection(selection, false);
+    if (!selected.empty()) {
+        QOMutableIndexSet* selection = QOMutableIndexSet::indexSet();
+        for (const TRENode& node : selected)
+            if (int64_t row = indexForNode(node); row != kBrowserViewNodeNotFound) selection->addIndex(row);
+        if (!selection->isEqualToIndexSet(fTable->selectedRowIndexes()))
+            fTable->selectRowIndexes_byExtendingSelection(selection, false);
+    }
 
     ++fAppliedChangeLists;
     attemptToSelectPendingNodes();
