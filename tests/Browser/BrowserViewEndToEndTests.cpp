@@ -161,7 +161,7 @@ public:
     // The names the rows' fields show, in row order ("" for a row without a view).
     Names ShownNames() const {
         Names names;
-        for (int64_t row = 0; row < static_cast<int64_t>(fBrowser->rows().size()); ++row) {
+        for (int64_t row = 0; row < static_cast<int64_t>(fBrowser->rowCount()); ++row) {
             QOTableCellView* cell = fBrowser->cellViewAtRow(row);
             QOString* text = cell && cell->textField() ? cell->textField()->stringValue() : nullptr;
             names.push_back(text ? text->utf8() : std::string());
@@ -174,7 +174,7 @@ public:
         return rovantest::SpinMainRunLoopUntil(
             [&] {
                 const Names shown = ShownNames();
-                return !fDataSource->isBusy() && shown == NamesOf(fBrowser->rows()) &&
+                return !fDataSource->isBusy() && shown == NamesOf(DataSourceOrder()) &&
                        std::set<std::string>(shown.begin(), shown.end()) == names && shown.size() == names.size();
             },
             20.0);
@@ -258,14 +258,15 @@ protected:
     void CheckPicture(const std::string& step) {
         SCOPED_TRACE(step);
         BrowserPane& pane = *fPane;
-        EXPECT_EQ(pane.fBrowser->rows(), pane.DataSourceOrder()) << Join(NamesOf(pane.fBrowser->rows()));
+        EXPECT_EQ(pane.ShownNames(), NamesOf(pane.DataSourceOrder()));
         QOOffscreenBackend* backend = QOOffscreenBackend::Current();
         ASSERT_TRUE(backend);
         pane.fWindow->displayIfNeeded();
         ASSERT_EQ(drawingtest::WriteSnapshot(backend, pane.fWindow, fRoot, "browser-view-" + step + ".png"), 0);
         QOBitmapImageRep* picture = backend->imageOfWindow(pane.fWindow);
         ASSERT_TRUE(picture);
-        const TRENodeVector& rows = pane.fBrowser->rows();
+        const TRENodeVector rows = pane.DataSourceOrder();
+        ASSERT_EQ(pane.fBrowser->rowCount(), rows.size());
         for (int64_t row = 0; row < static_cast<int64_t>(rows.size()); ++row) {
             const std::string name = NameOf(rows[row]);
             QOTableCellView* cell = pane.fBrowser->cellViewAtRow(row);
@@ -299,7 +300,7 @@ TEST_F(BrowserViewEndToEnd, TwelveFilesCreatedRenamedAndDeletedShowTheirNamesInO
     BrowserPane& pane = MakePane();
     pane.Open();
     ASSERT_TRUE(pane.WaitPopulated());
-    EXPECT_TRUE(pane.fBrowser->rows().empty());
+    EXPECT_EQ(pane.fBrowser->rowCount(), 0u);
 
     const Names twelve = {"apple.txt",  "Banana.txt", "cherry.txt", "date 10.txt", "date 9.txt", "elder.txt",
                           "Fig.txt",    "grape.txt",  "kiwi.txt",   "lemon.txt",   "mango.txt",  "nectarine.txt"};
@@ -480,7 +481,7 @@ TEST_F(BrowserViewEndToEnd, RefusedNamesLeaveTheFileAndShowItsNameAgain) {
             EXPECT_EQ(cell->textField()->stringValue()->utf8(), "item.txt");
         }
     }
-    EXPECT_EQ(NamesOf(pane.fBrowser->rows()), (Names{"item.txt", "sibling.txt"}));
+    EXPECT_EQ(pane.ShownNames(), (Names{"item.txt", "sibling.txt"}));
 }
 
 TEST_F(BrowserViewEndToEnd, TheShownFolderDeletedWhileShown) {
@@ -495,8 +496,8 @@ TEST_F(BrowserViewEndToEnd, TheShownFolderDeletedWhileShown) {
     ASSERT_TRUE(pane.fBrowser->hasPendingNodesToSelect());
 
     fs::remove_all(fRoot / "shown");
-    EXPECT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return pane.fBrowser->rows().empty(); }, 20.0))
-        << Join(NamesOf(pane.fBrowser->rows()));
+    EXPECT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return pane.fBrowser->rowCount() == 0; }, 20.0))
+        << Join(pane.ShownNames());
     EXPECT_TRUE(pane.fBrowser->hasPendingNodesToSelect());
     EXPECT_EQ(pane.fBrowser->pendingNodesToSelectUpTo(5), TRENodeVector{later});
     pane.Close(); // closeTarget and tear-down on a folder that is gone
@@ -526,7 +527,7 @@ void UnreadableFolderInChild() {
                 20.0);
             rovantest::DrainMainRunLoop();
             failures += pane.fContainer->notices.viewDidSyncToDataSource.size() != 1;
-            failures += !pane.fBrowser->rows().empty();
+            failures += pane.fBrowser->rowCount() != 0;
             pane.Close();
         }
         RVRovanViewGutsController::finalizeCounted();

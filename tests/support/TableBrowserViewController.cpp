@@ -25,7 +25,6 @@ QO_ADOPTS(QOTableViewDelegate)
 QO_ADOPTS(TShrinkToFitDelegateProtocol)
 QO_METHOD(numberOfRowsInTableView, "numberOfRowsInTableView:")
 QO_METHOD(tableView_viewForTableColumn_row, "tableView:viewForTableColumn:row:")
-QO_METHOD(tableView_heightOfRow, "tableView:heightOfRow:")
 QO_METHOD(tableViewSelectionDidChange, "tableViewSelectionDidChange:")
 QO_METHOD(shrinkToFitTextViewAboutToOpen, "shrinkToFitTextViewAboutToOpen")
 QO_METHOD(shrinkToFitTextViewEditingComplete, "shrinkToFitTextViewEditingComplete:")
@@ -115,88 +114,102 @@ QORect RVTestTableBrowserViewController::nameFrameInWindowAtRow(int64_t row) con
 
 void RVTestTableBrowserViewController::dataSourceChanged(const TDataSourceChangeList& changes) {
     const TRENode target = this->target();
-    bool touched = false;
-    std::unordered_set<TRENode> removedNodes, addedNodes, reloaded;
-    for (const TDataSourceChangeBatch& batch : changes) {
-        auto found = batch.find(target);
-        if (found == batch.end()) continue;
-        touched = true;
-        const TBVDSChangedPayload& payload = found->second;
-        removedNodes.insert(payload.removedNodes.begin(), payload.removedNodes.end());
-        addedNodes.insert(payload.addedNodes.begin(), payload.addedNodes.end());
-        reloaded.insert(payload.resortedNodes.begin(), payload.resortedNodes.end());
-        for (const auto& changed : payload.changedProperties)
-            reloaded.insert(changed.first);
+    std::vector<const TBVDSChangedPayload*> payloads;
+    for (const TDataSourceChangeBatch& batch : changes)
+        if (auto found = batch.find(target); found != batch.end()) payloads.push_back(&found->second);
+    const bool touched = !payloads.empty();
+    // The first rows need no sets: the table takes them all at once.
+    std::unordered_set<NodeRef> removedNodes, addedNodes, reloaded;
+    for (const TBVDSChangedPayload* payload : fRowRefs.empty() ? std::vector<const TBVDSChangedPayload*>{} : payloads) {
+        for (const TRENode& node : payload->removedNodes)
+            removedNodes.insert(node.GetNodeRef());
+        for (const TRENode& node : payload->addedNodes)
+            addedNodes.insert(node.GetNodeRef());
+        for (const TRENode& node : payload->resortedNodes)
+            reloaded.insert(node.GetNodeRef());
+        for (const auto& changed : payload->changedProperties)
+            reloaded.insert(changed.first.GetNodeRef());
     }
     RV_TBrowserViewDataSource* dataSource = this->dataSource();
     if (!touched || !fTable || !dataSource) return;
 
     // The state after every batch of the list, which the table takes in one step of updates.
     // Each step costs one pass over the rows: a change of a few items in a large folder stays cheap.
-    TRENodeVector after;
+    std::vector<NodeRef> after;
     std::vector<size_t> insertedRows;
     {
         StQOReadLock lock(dataSource);
-        after = dataSource->sortedChildrenForContainerNode(target);
+        const TRENodeVector& children = dataSource->sortedChildrenForContainerNode(target);
+        after.reserve(children.size());
+        for (const TRENode& child : children)
+            after.push_back(child.GetNodeRef());
         // A node taken out in one batch and put back in a later one was moved, not removed.
         for (auto it = removedNodes.begin(); it != removedNodes.end();)
-            it = dataSource->indexForChild_forContainerNode(*it, target) != kBVDSNotFound ? removedNodes.erase(it)
-                                                                                           : std::next(it);
+            it = dataSource->indexForChild_forContainerNode(TRENode(*it, true), target) != kBVDSNotFound
+                     ? removedNodes.erase(it)
+                     : std::next(it);
     }
 
     TRENodeVector selected;
     getSelectedNodesFromView_upTo(selected, UINT64_MAX);
     StProgramChange programChange(fProgramSelectionChanges);
 
-    QOMutableIndexSet* removed = QOMutableIndexSet::indexSet();
-    TRENodeVector kept;
-    kept.reserve(fRows.size());
-    const bool lookUp = !removedNodes.empty() || !addedNodes.empty();
-    for (size_t row = 0; row < fRows.size(); ++row) {
-        const TRENode& node = fRows[row];
-        if (lookUp) {
-            if (removedNodes.count(node)) {
-                removed->addIndex(row);
-                continue;
-            }
-            addedNodes.erase(node); // already shown: moved at most
-        }
-        kept.push_back(node);
-    }
-    {
-        StQOReadLock lock(dataSource);
-        for (const TRENode& node : addedNodes) {
-            const int64_t index = dataSource->indexForChild_forContainerNode(node, target);
-            if (index != kBVDSNotFound) insertedRows.push_back(static_cast<size_t>(index));
-        }
-    }
-    std::sort(insertedRows.begin(), insertedRows.end());
-
-    if (kept.size() + insertedRows.size() != after.size()) {
-        // The payloads do not account for the rows (never expected): show the state as it is.
-        fRows = std::move(after);
+    if (fRowRefs.empty() || after.empty()) {
+        fRowRefs = std::move(after);
         fTable->reloadData();
     } else {
-        QOMutableIndexSet* inserted = QOMutableIndexSet::indexSet();
-        for (size_t row : insertedRows)
-            inserted->addIndex(row);
-        // A kept row whose place another kept node takes now shows that node.
-        QOMutableIndexSet* reload = QOMutableIndexSet::indexSet();
-        size_t nextKept = 0, nextInserted = 0;
-        for (size_t row = 0; row < after.size(); ++row) {
-            if (nextInserted < insertedRows.size() && insertedRows[nextInserted] == row) {
-                ++nextInserted;
-                continue;
+        QOMutableIndexSet* removed = QOMutableIndexSet::indexSet();
+        std::vector<NodeRef> kept;
+        kept.reserve(fRowRefs.size());
+        const bool lookUp = !removedNodes.empty() || !addedNodes.empty();
+        for (size_t row = 0; row < fRowRefs.size(); ++row) {
+            NodeRef node = fRowRefs[row];
+            if (lookUp) {
+                if (removedNodes.count(node)) {
+                    removed->addIndex(row);
+                    continue;
+                }
+                addedNodes.erase(node); // already shown: moved at most
             }
-            if (kept[nextKept++] != after[row] || (!reloaded.empty() && reloaded.count(after[row])))
-                reload->addIndex(row);
+            kept.push_back(node);
         }
-        fTable->beginUpdates();
-        if (removed->count()) fTable->removeRowsAtIndexes_withAnimation(removed, QOTableViewAnimationEffectNone);
-        if (inserted->count()) fTable->insertRowsAtIndexes_withAnimation(inserted, QOTableViewAnimationEffectNone);
-        fRows = std::move(after);
-        fTable->endUpdates();
-        if (reload->count()) fTable->reloadDataForRowIndexes_columnIndexes(reload, QOIndexSet::indexSetWithIndex(0));
+        {
+            StQOReadLock lock(dataSource);
+            for (NodeRef node : addedNodes) {
+                const int64_t index = dataSource->indexForChild_forContainerNode(TRENode(node, true), target);
+                if (index != kBVDSNotFound) insertedRows.push_back(static_cast<size_t>(index));
+            }
+        }
+        std::sort(insertedRows.begin(), insertedRows.end());
+
+        if (kept.size() + insertedRows.size() != after.size()) {
+            // The payloads do not account for the rows (never expected): show the state as it is.
+            fRowRefs = std::move(after);
+            fTable->reloadData();
+        } else {
+            QOMutableIndexSet* inserted = QOMutableIndexSet::indexSet();
+            for (size_t row : insertedRows)
+                inserted->addIndex(row);
+            // A kept row whose place another kept node takes now shows that node.
+            QOMutableIndexSet* reload = QOMutableIndexSet::indexSet();
+            size_t nextKept = 0, nextInserted = 0;
+            for (size_t row = 0; row < after.size(); ++row) {
+                if (nextInserted < insertedRows.size() && insertedRows[nextInserted] == row) {
+                    ++nextInserted;
+                    continue;
+                }
+                if (kept[nextKept++] != after[row] || (!reloaded.empty() && reloaded.count(after[row])))
+                    reload->addIndex(row);
+            }
+            fTable->beginUpdates();
+            if (removed->count()) fTable->removeRowsAtIndexes_withAnimation(removed, QOTableViewAnimationEffectNone);
+            if (inserted->count())
+                fTable->insertRowsAtIndexes_withAnimation(inserted, QOTableViewAnimationEffectNone);
+            fRowRefs = std::move(after);
+            fTable->endUpdates();
+            if (reload->count())
+                fTable->reloadDataForRowIndexes_columnIndexes(reload, QOIndexSet::indexSetWithIndex(0));
+        }
     }
 
     // The selection follows its nodes, not their former rows.
@@ -211,6 +224,13 @@ void RVTestTableBrowserViewController::dataSourceChanged(const TDataSourceChange
     ++fAppliedChangeLists;
     attemptToSelectPendingNodes();
     if (fAfterChange) fAfterChange();
+}
+
+TRENodeVector RVTestTableBrowserViewController::rows() const {
+    RV_TBrowserViewDataSource* dataSource = this->dataSource();
+    if (!dataSource) return {};
+    StQOReadLock lock(dataSource);
+    return dataSource->sortedChildrenForContainerNode(shownTarget());
 }
 
 // -- Lookups, through the data source under its read lock.
@@ -243,7 +263,7 @@ bool RVTestTableBrowserViewController::nodeIsSelected(const TRENode& node) const
 }
 
 uint64_t RVTestTableBrowserViewController::itemCount() {
-    return fRows.size();
+    return fRowRefs.size();
 }
 
 // -- Selection.
@@ -255,8 +275,8 @@ uint64_t RVTestTableBrowserViewController::getSelectedNodesFromView_upTo(TRENode
     if (!rows) return 0;
     uint64_t count = 0;
     for (QOUInteger row = rows->firstIndex(); row != kQONotFound; row = rows->indexGreaterThanIndex(row)) {
-        if (row >= fRows.size()) continue;
-        if (nodes.size() < limit) nodes.push_back(fRows[row]);
+        if (row >= fRowRefs.size()) continue;
+        if (nodes.size() < limit) nodes.push_back(TRENode(fRowRefs[row], true));
         ++count;
     }
     return count;
@@ -309,8 +329,8 @@ void RVTestTableBrowserViewController::getVisibleNodes(TRENodeVector& nodes) con
     nodes.clear();
     if (!fTable) return;
     const QORange rows = fTable->rowsInRect(fTable->visibleRect());
-    for (QOUInteger row = rows.location; row < rows.location + rows.length && row < fRows.size(); ++row)
-        nodes.push_back(fRows[row]);
+    for (QOUInteger row = rows.location; row < rows.location + rows.length && row < fRowRefs.size(); ++row)
+        nodes.push_back(TRENode(fRowRefs[row], true));
 }
 
 TRENode RVTestTableBrowserViewController::thumbnailTargetNodeFromContainerNode(const TRENode& container) const {
@@ -318,19 +338,15 @@ TRENode RVTestTableBrowserViewController::thumbnailTargetNodeFromContainerNode(c
 }
 
 void RVTestTableBrowserViewController::reloadIconsInView() {
-    if (!fTable || fRows.empty()) return;
-    for (int64_t row = 0; row < static_cast<int64_t>(fRows.size()); ++row)
+    if (!fTable) return;
+    for (int64_t row = 0; row < fTable->numberOfRows(); ++row)
         if (QOTableCellView* cell = cellViewAtRow(row)) fillCell(cell, row);
 }
 
 // -- The table's rows.
 
 QOInteger RVTestTableBrowserViewController::numberOfRowsInTableView(QOTableView* /*table*/) {
-    return static_cast<QOInteger>(fRows.size());
-}
-
-double RVTestTableBrowserViewController::tableView_heightOfRow(QOTableView* /*table*/, QOInteger /*row*/) {
-    return kRowHeight;
+    return static_cast<QOInteger>(fRowRefs.size());
 }
 
 QOView* RVTestTableBrowserViewController::tableView_viewForTableColumn_row(QOTableView* table,
@@ -357,8 +373,7 @@ QOView* RVTestTableBrowserViewController::tableView_viewForTableColumn_row(QOTab
 }
 
 void RVTestTableBrowserViewController::fillCell(QOTableCellView* cell, int64_t row) {
-    if (row < 0 || static_cast<size_t>(row) >= fRows.size()) return;
-    const TRENode& node = fRows[static_cast<size_t>(row)];
+    const TRENode node = nodeAtIndex(row);
     if (QOImageView* image = cell->imageView()) image->setImage(iconImageForNode(node));
     if (QOTextField* name = cell->textField()) name->setStringValue(TextOf(node.Name()));
 }

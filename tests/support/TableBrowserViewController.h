@@ -5,8 +5,10 @@
 // - Its dataSourceChanged applies the target's payloads to the table: removals at their former
 //   rows, insertions at their rows in the data source's order, moved and changed rows reloaded,
 //   so that the table always shows the data source's order; then attemptToSelectPendingNodes.
-// - Its node lookups (nodeAtIndex, indexForNode and with them containsNode) ask the data source
-//   under its read lock.
+//   It keeps only the rows' node references, unretained, to find the former rows: they are
+//   compared, never used, and the data source lists every one of them between two changes.
+// - Its node lookups (nodeAtIndex, indexForNode and with them containsNode, and each cell's
+//   node) ask the data source under its read lock.
 // - A selection change of the table reports selectionChangedByUserAction YES when the user made
 //   it (a click, a key), NO when the program did (a pending selection applied, rows going away).
 // - startEditingWithNode:renameOp: opens the inline name editor over the row's name; the name
@@ -52,8 +54,10 @@ public:
     void loadView() override;
 
     QOTableView* tableView() const;
-    // The rows the table shows, in its order.
-    const TRENodeVector& rows() const { return fRows; }
+    // The nodes of the table's rows, as the data source lists them (empty without one).
+    TRENodeVector rows() const;
+    // The number of rows the table was told of.
+    size_t rowCount() const { return fRowRefs.size(); }
     // The number of change lists that touched the target.
     int appliedChangeLists() const { return fAppliedChangeLists; }
     // Called after each applied change list (tests and benchmarks wait on it).
@@ -99,7 +103,6 @@ public:
     // -- The table's data source and delegate.
     QOInteger numberOfRowsInTableView(QOTableView* table) override;
     QOView* tableView_viewForTableColumn_row(QOTableView* table, QOTableColumn* column, QOInteger row) override;
-    double tableView_heightOfRow(QOTableView* table, QOInteger row) override;
     void tableViewSelectionDidChange(QONotification* notification) override;
 
     void aboutToTearDown() override;
@@ -114,7 +117,8 @@ private:
     void fillCell(QOTableCellView* cell, int64_t row);
 
     TQORef<QOTableView> fTable;
-    TRENodeVector fRows;
+    // The rows' node references, in the table's order (not retained; see above).
+    std::vector<NodeRef> fRowRefs;
     int fAppliedChangeLists = 0;
     // Set while the program changes the table's selection or rows.
     int fProgramSelectionChanges = 0;
