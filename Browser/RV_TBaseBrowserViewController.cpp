@@ -683,7 +683,7 @@ void RV_TBaseBrowserViewController::configureView() {
     RV_TViewController::configureView();
 
     const TQOWeakPtr<RV_TBaseBrowserViewController> weakThis(this);
-    TRunAfter::Post(std::chrono::milliseconds(500), [weakThis] {
+    TRunAfter::Post(std::chrono::duration<double>(kModifierFlagsMonitorDelay), [weakThis] {
         if (TQORef<RV_TBaseBrowserViewController> strong = weakThis.LockRef())
             strong->configureModifierFlagsEventMonitor();
     });
