@@ -560,10 +560,10 @@ QOObject* RV_TBaseBrowserViewController::contextMenuItemTarget() {
 }
 
 QOArray* RV_TBaseBrowserViewController::appCustomMenuItemsForNodes(const TRENodeVector& nodes) {
-    // Only the embeddable browser's container has items of its host; it comes with the embeddable
-    // browser.
-    (void)nodes;
-    return nullptr;
+    RV_TBrowserContainerController* container = containerController();
+    return IsKindOfClassNamed(container, "RVContainerController")
+               ? container->appCustomMenuItemsForNodes(nodes)
+               : nullptr;
 }
 
 // -- Type-select.
@@ -683,7 +683,7 @@ void RV_TBaseBrowserViewController::configureView() {
     RV_TViewController::configureView();
 
     const TQOWeakPtr<RV_TBaseBrowserViewController> weakThis(this);
-    TRunAfter::Post(std::chrono::milliseconds(500), [weakThis] {
+    TRunAfter::Post(std::chrono::duration<double>(kModifierFlagsMonitorDelay), [weakThis] {
         if (TQORef<RV_TBaseBrowserViewController> strong = weakThis.LockRef())
             strong->configureModifierFlagsEventMonitor();
     });
