@@ -30,11 +30,6 @@ using rovantest::SpinMainRunLoopUntil;
 
 namespace {
 
-std::string NameOf(const TRENode& node) {
-    KFStringRef name = node.Name().StringRef();
-    return name ? name->utf8() : std::string("nil");
-}
-
 int64_t ManagerCount(const TRENode& node) {
     const TOpenContainerManager::OpenContainers open = TOpenContainerManager::Instance()->GetOpenContainers();
     auto found = open.find(node);
