@@ -99,7 +99,7 @@ public:
     void aboutToTearDown() override;
 
     // Follows the new container's "viewSettings" (the first value at once).
-    void setContainerController(RV_TBrowserContainerController* container);
+    void setContainerController(RV_TBrowserContainerController* container) override;
 
     RV_TBrowserViewDataSource* dataSource() const { return _dataSource.get(); }
     // Observes the data source's change notification; nil stops. The same one again changes
