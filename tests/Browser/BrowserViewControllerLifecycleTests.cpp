@@ -73,6 +73,7 @@ protected:
         for (auto& controller : fControllers)
             bvctest::TearDown(controller.get(), nullptr);
         fControllers.clear();
+        fContainers.clear();
         for (auto& dataSource : fDataSources)
             dataSource->aboutToTearDown();
         fDataSources.clear();
@@ -82,7 +83,9 @@ protected:
 
     TestBrowserViewController* Controller(const TRENodeVector& path, TGroupBy groupBy = 0,
                                           TViewStyle style = 'icnv') {
+        // Containers outlive their controllers' tear-down, as the window's containers do.
         fContainer = MakeContainer(path.empty() ? TRENode() : path.back(), groupBy);
+        fContainers.push_back(fContainer);
         fControllers.push_back(MakeController(path, fContainer.get(), style));
         return fControllers.back().get();
     }
@@ -97,6 +100,7 @@ protected:
     fs::path fRoot;
     TRENode fFolder;
     TQORef<TestContainer> fContainer;
+    std::vector<TQORef<TestContainer>> fContainers;
     std::vector<TQORef<TestBrowserViewController>> fControllers;
     std::vector<TQORef<RV_TBrowserViewDataSource>> fDataSources;
 };
