@@ -56,10 +56,10 @@ void SendToTree(QOView* view, void (QOView::*hook)()) {
 
 QOSplitView::QOSplitView() = default;
 QOSplitView::~QOSplitView() {
-    if (QOStrong<QOObject> d = fDelegate.lock()) {
+    if (fObservingDelegate) {
         QONotificationCenter* center = QONotificationCenter::defaultCenter();
-        center->removeObserver_name_object(d.get(), QOSplitViewWillResizeSubviewsNotification, this);
-        center->removeObserver_name_object(d.get(), QOSplitViewDidResizeSubviewsNotification, this);
+        center->removeObserver_name_object(fObservingDelegate, QOSplitViewWillResizeSubviewsNotification, this);
+        center->removeObserver_name_object(fObservingDelegate, QOSplitViewDidResizeSubviewsNotification, this);
     }
 }
 
@@ -488,21 +488,22 @@ QOSplitViewDelegate* QOSplitView::delegate() const {
 }
 
 void QOSplitView::setDelegate(QOSplitViewDelegate* delegate) {
-    QOObject* old = fDelegate.lock().get();
     QONotificationCenter* center = QONotificationCenter::defaultCenter();
-    if (old) {
-        center->removeObserver_name_object(old, QOSplitViewWillResizeSubviewsNotification, this);
-        center->removeObserver_name_object(old, QOSplitViewDidResizeSubviewsNotification, this);
+    // By identity: the old delegate may be gone already.
+    if (fObservingDelegate) {
+        center->removeObserver_name_object(fObservingDelegate, QOSplitViewWillResizeSubviewsNotification, this);
+        center->removeObserver_name_object(fObservingDelegate, QOSplitViewDidResizeSubviewsNotification, this);
+        fObservingDelegate = nullptr;
     }
     QOObject* object = QOObjectOf(delegate);
     fDelegate.set(object);
     // The delegate hears the two notifications of this split view through the methods it answers.
-    if (object) {
-        if (object->respondsToSelector(kWillResize))
-            center->addObserver_selector_name_object(object, kWillResize, QOSplitViewWillResizeSubviewsNotification, this);
-        if (object->respondsToSelector(kDidResize))
-            center->addObserver_selector_name_object(object, kDidResize, QOSplitViewDidResizeSubviewsNotification, this);
-    }
+    if (!object) return;
+    fObservingDelegate = object;
+    if (object->respondsToSelector(kWillResize))
+        center->addObserver_selector_name_object(object, kWillResize, QOSplitViewWillResizeSubviewsNotification, this);
+    if (object->respondsToSelector(kDidResize))
+        center->addObserver_selector_name_object(object, kDidResize, QOSplitViewDidResizeSubviewsNotification, this);
 }
 
 void QOSplitView::_resetUserPreferredThicknessAfterUserResizeWithDelay() {}

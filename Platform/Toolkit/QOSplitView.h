@@ -176,6 +176,9 @@ private:
 
     std::vector<Entry> fEntries;
     QOWeak<QOObject> fDelegate;
+    // The delegate whose notification registrations this split view made: an identity only, never
+    // dereferenced (it may be gone).
+    const QOObject* fObservingDelegate = nullptr;
     QOSplitViewDividerStyle fDividerStyle = QOSplitViewDividerStyleThick;
     bool fVertical = false;
     bool fSpringLoaded = false;

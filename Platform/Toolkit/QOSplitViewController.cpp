@@ -78,8 +78,10 @@ void QOSplitViewItem::pushToSplitView() {
 QOSplitViewController::QOSplitViewController() = default;
 
 QOSplitViewController::~QOSplitViewController() {
+    // The weak reference to this controller answers null by now; the split view still drops it
+    // and the registrations it made for it.
     if (QOSplitView* split = QOAsKind<QOSplitView>(viewIfLoaded()))
-        if (split->delegate() == this) split->setDelegate(nullptr);
+        if (!split->delegate()) split->setDelegate(nullptr);
     for (auto& item : fItems)
         item->_setSplitViewController(nullptr);
 }
