@@ -26,6 +26,10 @@ bool NodeIsShared(const TRENode& node, bool fast, std::optional<bool> inNimbraDr
     return HasSharedFlag(node, fast, inNimbraDrive, kSharedWithMeFlag | kSharedByMeFlag);
 }
 
+bool IsTopLevelSharedFolder(const TRENode& node, bool fast) {
+    return node.IsContainer() && NodeIsShared(node, fast) && node.IsTopLevelSharedItem(fast);
+}
+
 bool NodeIsSharedWithMe(const TRENode& node, bool fast, std::optional<bool> inNimbraDrive) {
     return HasSharedFlag(node, fast, inNimbraDrive, kSharedWithMeFlag);
 }

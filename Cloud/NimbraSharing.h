@@ -14,6 +14,8 @@
 bool NodeIsShared(const TRENode& node, bool fast, std::optional<bool> inNimbraDrive = std::nullopt);
 bool NodeIsSharedWithMe(const TRENode& node, bool fast, std::optional<bool> inNimbraDrive = std::nullopt);
 bool NodeIsSharedByMe(const TRENode& node, bool fast, std::optional<bool> inNimbraDrive = std::nullopt);
+// A shared folder that is the top item of its share (`fast` is handed to both reads).
+bool IsTopLevelSharedFolder(const TRENode& node, bool fast);
 
 // The list view's share columns: owner, last editor, invitation status.
 TString NodeShareOwnerForListView(const TRENode& node);

@@ -10,7 +10,7 @@ int32_t sAllowMainThreadPrepare = 0;
 
 } // namespace
 
-StPVIconFetcherHelper::StPVIconFetcherHelper() : fCounted(IsMainThread()) {
+StPVIconFetcherHelper::StPVIconFetcherHelper() : StIconFetcherHelper(true), fCounted(IsMainThread()) {
     if (fCounted) ++sAllowMainThreadPrepare;
 }
 

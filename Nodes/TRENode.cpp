@@ -7,6 +7,7 @@
 #include "Nodes/TCustomNode.h"
 #include "Nodes/TRENodeFactory.h"
 #include "Platform/Events/MEDesc.h"
+#include "Shared/CallOnMainThread.h"
 #include "Shared/RV_TUserDefaults.h"
 
 #include <atomic>
@@ -214,7 +215,13 @@ void TRENode::SetFolderSizingCachingForTesting(bool caching) {
 }
 
 bool TRENode::AllowIconFetchingOnMainThread(bool allow) {
+    // The permission is the main thread's: other threads may always make icons.
+    if (!IsMainThread()) return true;
     return gAllowIconFetchingOnMainThread.exchange(allow);
+}
+
+bool TRENode::IconFetchingOnMainThreadAllowed() {
+    return gAllowIconFetchingOnMainThread.load();
 }
 
 void TRENode::SetDSFeaturesForTesting(uint32_t (*features)()) {

@@ -30,7 +30,10 @@
 #include <optional>
 #include <vector>
 
+struct IconImageSpec;
 struct MEDesc;
+class PVIcon;
+class QOImage;
 class TCustomNode;
 class TRENodeVector;
 
@@ -123,8 +126,9 @@ public:
     static int InitializationState();
     // Whether folder sizes are cached (preference 23, read by Initialize).
     static bool UsingFolderSizingCaching();
-    // Allows or forbids making icons synchronously on the main thread; answers the previous
-    // setting.
+    // Allows or forbids making icons synchronously on the main thread (allowed at load). On the
+    // main thread it stores `allow` and answers the previous setting; off it, it changes nothing
+    // and answers true.
     static bool AllowIconFetchingOnMainThread(bool allow);
     // Tests: replaces the library's feature mask as Initialize reads it (null restores it).
     static void SetDSFeaturesForTesting(uint32_t (*features)());
@@ -334,6 +338,32 @@ public:
     std::vector<int16_t> GetLabelIndexes(bool withoutRequest, size_t maximum) const;
     // The favourite positions of the item's tags as bits; positions of 64 and above are left out.
     uint64_t GetFavoriteTagIndexes(bool withoutRequest) const;
+    // -- Icons and images (TRENodeIcons.cpp). None of these makes an icon synchronously on the
+    // main thread while icon fetching there is forbidden (AllowIconFetchingOnMainThread).
+    // The icon at a size in points: Icon(size, 0, null, true).
+    TIconRef Icon(uint32_t size) const;
+    // The icon; with `fetch` read in the request form when the caller is on the main thread and
+    // icon fetching is forbidden there, otherwise the icon without badges. A variant other than 0
+    // gives the icon's variant, and `outVariant` (when given) the variant obtained.
+    TIconRef Icon(uint32_t size, uint32_t variant, int16_t* outVariant, bool fetch) const;
+    // An image of Icon(size) (autoreleased); null when there is no icon.
+    QOImage* CreateImageFromIconRef(uint32_t size) const;
+    bool IconIsFetched() const;
+    // Whether the icon comes through the icon services (GetPVIcon) rather than the icon reference.
+    bool UsesPVIcon() const;
+    // The icon-services icon, with the node's storage-provider badges when asked for; null when
+    // the node's icon does not come through the icon services (autoreleased).
+    PVIcon* GetPVIcon(bool withDecorations) const;
+    // The image of an icon-services icon for the spec (autoreleased). Pictures not ready yet are
+    // drawn later: then the views are told to redraw this node's icon (UpdateIconInViews).
+    QOImage* ImageForPVIconAndSpec(PVIcon* icon, const IconImageSpec& spec) const;
+    // The image a view shows for the node: size in points, scale (0 for every screen scale), a dark
+    // background, the sidebar form and the storage-provider badges (autoreleased).
+    QOImage* IconImage(uint32_t size, double scale, bool darkBackground, bool sidebar,
+                       bool withDecorations) const;
+    // Sends a program-made 'icon' change of the node so that views redraw its icon.
+    void UpdateIconInViews() const;
+
     // -- Visibility, capabilities and permissions (TRENodeCapabilities.cpp). Every predicate is
     // false for the nil node and when a read fails.
     // Whether the preview service might show the item.
@@ -480,6 +510,8 @@ public:
 
 private:
     TCustomNode* CustomNode() const;
+    // The main thread's permission to make icons synchronously (AllowIconFetchingOnMainThread).
+    static bool IconFetchingOnMainThreadAllowed();
     // The node the typed reads ask: the info node for kind bit 0x40000, else the node itself.
     TRENode ReadNode() const;
     rstd::optional_err<TString> StringProperty(OSType code, bool sync) const;

@@ -714,6 +714,15 @@ PVIcon* PVIcon::iconWithDecorations(const std::vector<PVIconDecoration*>& decora
     return icon;
 }
 
+PVIcon* PVIcon::iconWithOnlyDecorations(const std::vector<PVIconDecoration*>& decorations) const {
+    PVIcon* icon = iconWithDecorations({});
+    icon->fDecorations.clear();
+    for (PVIconDecoration* d : decorations)
+        if (d) icon->fDecorations.emplace_back(d);
+    icon->updateKey();
+    return icon;
+}
+
 void PVIcon::updateKey() {
     char head[48];
     std::snprintf(head, sizeof head, "%d:%p:", static_cast<int>(fKind), static_cast<void*>(fImage));

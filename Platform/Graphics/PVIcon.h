@@ -145,6 +145,9 @@ public:
 
     // A new icon drawing this icon with the decorations after its own (autoreleased).
     PVIcon* iconWithDecorations(const std::vector<PVIconDecoration*>& decorations) const;
+    // A new icon drawing this icon's picture with exactly these decorations, in order, in place
+    // of its own (autoreleased).
+    PVIcon* iconWithOnlyDecorations(const std::vector<PVIconDecoration*>& decorations) const;
     const std::vector<QOStrong<PVIconDecoration>>& decorations() const { return fDecorations; }
     const std::vector<std::string>& themeIconNames() const { return fNames; }
     // The symbol name that stands for the icon in symbol images (empty when none).

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "Platform/NodeServices/NodeServices.h"
+#include "Platform/Object/QOArray.h"
 #include "Platform/Object/QOObject.h"
 
 #include <array>
@@ -102,6 +103,8 @@ private:
 // values of virtual nodes).
 struct MemoryValues {
     std::unordered_map<OSType, std::string> data;
+    // The storage-provider decorations ('decr', NSDecorations.cpp): set only by tests.
+    QOStrong<QOArray> decorations;
 };
 
 } // namespace ns
@@ -537,6 +540,9 @@ private:
 // The node's inline progress ('inpr', NSInlineProgress.cpp): kNodePropertyNotFoundErr without one.
 // Touches no file system.
 OSStatus ReadInlineProgress(NodeRef node, Value& out);
+// The node's storage-provider decorations ('decr', NSDecorations.cpp): kNodePropertyNotFoundErr
+// without any. Touches no file system.
+OSStatus ReadItemDecorations(NodeRef node, Value& out);
 OSStatus ReadProperty(NodeRef node, OSType code, NodeRequestRef request, NodeRequestOptions options,
                       Value& out);
 
@@ -567,6 +573,10 @@ unsigned RenamesReachingFileSystemForTesting();
 // original. On success the node and its folder get a 'pnam' change (kinds 2 and 6), once: the
 // event source's records of the rename find nothing new. Any thread.
 OSStatus RenameItem(NodeRef node, const QOString* name);
+// Tests: the node's storage-provider decorations ('decr'): an array of SLItemDecoration values
+// (Platform/FileProvider), in the provider's order, kept in memory with the node; null or an
+// empty array removes them. No provider binds here, so nothing else sets any.
+void SetItemDecorationsForTesting(NodeRef node, const QOArray* decorations);
 // Custom nodes (NSCustomNodes.cpp). Whether a release callback is installed (takes the callback
 // lock, a leaf lock); calls the callback (no locks held).
 bool HasReleaseCallback();

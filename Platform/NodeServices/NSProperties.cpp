@@ -404,6 +404,7 @@ OSStatus ReadProperty(NodeRef node, OSType code, NodeRequestRef request, NodeReq
     out = Value{};
     if (!node) return kNodeInvalidNodeErr;
     if (code == kNodePropertyInlineProgress) return ReadInlineProgress(node, out);
+    if (code == kNodePropertyItemDecorations) return ReadItemDecorations(node, out);
     switch (node->fType) {
     case NodeType::kRoot:
         if (code == kNodePropertyName)

@@ -355,6 +355,10 @@ OSStatus NodeGetUnbadgedIconRef(NodeRef node, OpaqueIconRef** outIcon); // autor
 bool NodeIconIsFetched(NodeRef node);
 bool _NodeIconIsFetched(NodeRef node);
 bool NodeHasCustomIcon(NodeRef node);
+// The label texts a storage provider declares for one of the node's decorations ('decr'), as an
+// array of strings (+1, possibly empty); kNodePropertyNotFoundErr when the decoration is not one
+// of the node's.
+OSStatus NodeCopyDecorationLabels(NodeRef node, KFTypeRef decoration, KFArrayRef* outLabels);
 
 // ---------------------------------------------------------------------------------------------
 // Queries (not built yet: kNodeUnimplementedErr)

@@ -301,6 +301,7 @@ enum : OSType {
     kNodePropertyTags = 'ftat',               // array of tag attribute dictionaries
     kNodePropertyIconServicesIcon = 'isic',   // object
     kNodePropertySymbol = 'ifym',             // object
+    kNodePropertyItemDecorations = 'decr',    // array of storage-provider decorations
     kNodePropertyIcon = 'icon',               // icon reference
     kNodePropertySidebarIcon = 'sbic',        // icon reference
     kNodePropertyIconPosition = 'Iloc',       // data, 16 bytes big-endian

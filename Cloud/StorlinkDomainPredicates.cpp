@@ -1,0 +1,12 @@
+#include "Cloud/StorlinkDomainPredicates.h"
+
+#include "Cloud/CloudLibraryBinding.h"
+#include "Nodes/TRENode.h"
+
+bool IsStorlinkDomainRoot(const TRENode& node) {
+    if (!UseStorlinkFramework()) return false;
+    // The root is the node whose file-provider item carries the domain's root identifier; no
+    // provider binds here, so no node has an item to compare.
+    (void)node;
+    return false;
+}

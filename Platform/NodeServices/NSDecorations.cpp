@@ -1,0 +1,62 @@
+// Storage-provider decorations of nodes ('decr'): what a provider declares about its items. No
+// provider binds on this platform, so only tests give a node decorations; they are kept in memory
+// with the node.
+#include "Platform/FileProvider/SLItemDecoration.h"
+#include "Platform/NodeServices/NSInternal.h"
+#include "Platform/Object/QOArray.h"
+
+namespace ns {
+
+namespace {
+
+// The node's decorations (retained), or none.
+QOStrong<QOArray> DecorationsOf(NodeRef node) {
+    std::lock_guard lock(StripeLock(node));
+    return node->fMemory ? node->fMemory->decorations : QOStrong<QOArray>();
+}
+
+} // namespace
+
+OSStatus ReadItemDecorations(NodeRef node, Value& out) {
+    QOStrong<QOArray> decorations = DecorationsOf(node);
+    if (!decorations) return kNodePropertyNotFoundErr;
+    out = Value::Of(Value::kArray, decorations.get());
+    return kNodeNoErr;
+}
+
+void SetItemDecorationsForTesting(NodeRef node, const QOArray* decorations) {
+    if (!node) return;
+    QOStrong<QOArray> copy;
+    if (decorations && decorations->count())
+        copy = QOStrong<QOArray>::Adopt(static_cast<QOArray*>(decorations->copy()));
+    std::lock_guard lock(StripeLock(node));
+    if (!node->fMemory) {
+        if (!copy) return;
+        node->fMemory = std::make_unique<MemoryValues>();
+    }
+    node->fMemory->decorations = std::move(copy);
+}
+
+} // namespace ns
+
+using namespace ns;
+
+OSStatus NodeCopyDecorationLabels(NodeRef node, KFTypeRef decoration, KFArrayRef* outLabels) {
+    if (!outLabels) return kNodeParamErr;
+    *outLabels = nullptr;
+    if (!node) return kNodeInvalidNodeErr;
+    QOStrong<QOArray> decorations = DecorationsOf(node);
+    if (!decorations || !decoration) return kNodePropertyNotFoundErr;
+    for (QOUInteger i = 0, n = decorations->count(); i < n; ++i) {
+        const QOObject* candidate = decorations->objectAtIndex(i);
+        if (candidate != decoration && !(candidate && candidate->isEqual(decoration))) continue;
+        const SLItemDecoration* found = candidate && candidate->isKindOfClass(SLItemDecoration::Class())
+                                            ? static_cast<const SLItemDecoration*>(candidate)
+                                            : nullptr;
+        const QOArray* labels = found ? found->labels() : nullptr;
+        *outLabels = labels ? static_cast<const QOArray*>(labels->copy())
+                            : static_cast<const QOArray*>(QOArray::array()->retain());
+        return kNodeNoErr;
+    }
+    return kNodePropertyNotFoundErr;
+}
