@@ -8,7 +8,8 @@
 std::vector<TQORef<SLItemDecoration>> SLItemDecorationsForNode(const TRENode& node, const QOString* type) {
     std::vector<TQORef<SLItemDecoration>> result;
     TRef<KFArrayRef> decorations;
-    if (node.GetPropertyAsArray(kNodePropertyItemDecorations, decorations, true) != kNodeNoErr || !decorations)
+    if (node.GetPropertyAsArray(kNodePropertyItemDecorations, decorations, true) != kNodeNoErr ||
+        !decorations)
         return result;
     const QOArray* array = decorations.get();
     for (QOUInteger i = 0, n = array->count(); i < n; ++i) {
@@ -21,7 +22,8 @@ std::vector<TQORef<SLItemDecoration>> SLItemDecorationsForNode(const TRENode& no
 
 TQORef<PVIconDecoration> PVIconDecorationForSLItemDecoration(const SLItemDecoration* decoration) {
     if (!decoration || !decoration->imageType()) return TQORef<PVIconDecoration>();
-    return TQORef<PVIconDecoration>(PVIconDecoration::decorationWithImageType(decoration->imageType()->UTF8String()));
+    return TQORef<PVIconDecoration>(
+        PVIconDecoration::decorationWithImageType(decoration->imageType()->UTF8String()));
 }
 
 std::vector<TQORef<PVIconDecoration>> PVIconDecorationsForNode(const TRENode& node) {
@@ -38,7 +40,8 @@ TQORef<SLItemDecoration> PrimarySLItemDecorationForNode(const TRENode& node, con
 }
 
 TQORef<PVIconDecoration> PrimaryPVIconFolderEmbossingForNode(const TRENode& node) {
-    TQORef<SLItemDecoration> folderBadge = PrimarySLItemDecorationForNode(node, SL_ItemDecorationTypeFolderBadge());
+    TQORef<SLItemDecoration> folderBadge =
+        PrimarySLItemDecorationForNode(node, SL_ItemDecorationTypeFolderBadge());
     return PVIconDecorationForSLItemDecoration(folderBadge.get());
 }
 
@@ -60,9 +63,12 @@ std::unordered_set<TString> PrimarySLItemDecorationLabelsForNode(const TRENode& 
 QOImage* ImageWithOverlay(QOImage* base, QOImage* overlay, QOSize size) {
     TQORef<QOImage> heldBase(base), heldOverlay(overlay);
     return QOImage::imageWithSize_flipped_drawingHandler(size, false, [heldBase, heldOverlay](QORect rect) {
-        if (heldBase) heldBase->drawInRect_fromRect_operation_fraction(rect, QORect{}, kQOCompositingOperationSourceOver, 1.0);
+        if (heldBase)
+            heldBase->drawInRect_fromRect_operation_fraction(rect, QORect{},
+                                                             kQOCompositingOperationSourceOver, 1.0);
         if (heldOverlay)
-            heldOverlay->drawInRect_fromRect_operation_fraction(rect, QORect{}, kQOCompositingOperationSourceOver, 1.0);
+            heldOverlay->drawInRect_fromRect_operation_fraction(rect, QORect{},
+                                                                kQOCompositingOperationSourceOver, 1.0);
         return true;
     });
 }

@@ -2,7 +2,8 @@
 
 #include "Nodes/TRENode.h"
 
-StIconFetcherHelper::StIconFetcherHelper(bool allow) : fPrevious(TRENode::AllowIconFetchingOnMainThread(allow)) {}
+StIconFetcherHelper::StIconFetcherHelper(bool allow)
+    : fPrevious(TRENode::AllowIconFetchingOnMainThread(allow)) {}
 
 StIconFetcherHelper::~StIconFetcherHelper() {
     TRENode::AllowIconFetchingOnMainThread(fPrevious);

@@ -4,8 +4,9 @@
 
 #include <algorithm>
 
-QO_DEFINE_PROTOCOL(TThumbnailExtractorDelegate, {"fetchIconifiedThumbnails", "invalidateThumbnailForKeyNodes:",
-                                                 "thumbnailTargetNodeForNode:"})
+QO_DEFINE_PROTOCOL(TThumbnailExtractorDelegate,
+                   {"fetchIconifiedThumbnails",
+                    "invalidateThumbnailForKeyNodes:", "thumbnailTargetNodeForNode:"})
 
 // ---------------------------------------------------------------------------------------------
 // TThumbnailExtractor

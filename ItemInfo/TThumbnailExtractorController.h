@@ -70,9 +70,8 @@ public:
 
     // A controller of the delegate (held weakly), with the queue order and the delivery delay in
     // milliseconds; its size starts at 16.
-    static std::shared_ptr<TThumbnailExtractorController> MakeInstance(TThumbnailExtractorDelegate* delegate,
-                                                                        TQueueStyle style,
-                                                                        int64_t delayMilliseconds);
+    static std::shared_ptr<TThumbnailExtractorController>
+    MakeInstance(TThumbnailExtractorDelegate* delegate, TQueueStyle style, int64_t delayMilliseconds);
     ~TThumbnailExtractorController();
     TThumbnailExtractorController(const TThumbnailExtractorController&) = delete;
     TThumbnailExtractorController& operator=(const TThumbnailExtractorController&) = delete;

@@ -70,7 +70,8 @@ TIconRef TRENode::Icon(uint32_t size, uint32_t variant, int16_t* outVariant, boo
         // Asked in the request form exactly when the main thread may not wait for an icon now.
         const bool requestForm = IsMainThread() && !IconFetchingOnMainThreadAllowed();
         TAutoRef<NodeRequestRef> request(requestForm ? NodeCreateNewRequest() : nullptr);
-        rstd::optional_err<TIconRef> read = PropertyAsIconRef(kNodePropertyIcon, request.get(), IconRequestOptions(size));
+        rstd::optional_err<TIconRef> read =
+            PropertyAsIconRef(kNodePropertyIcon, request.get(), IconRequestOptions(size));
         if (read.error == 0) icon = read.value();
     }
     if (variant != 0 && icon) {
@@ -114,7 +115,8 @@ PVIcon* TRENode::GetPVIcon(bool withDecorations) const {
     std::vector<PVIconDecoration*> decorations;
     std::vector<TQORef<PVIconDecoration>> held;
     if (!icon) {
-        rstd::optional_err<TQORef<QOObject>> object = PropertyAsQOObject(kNodePropertyIconServicesIcon, nullptr, 0);
+        rstd::optional_err<TQORef<QOObject>> object =
+            PropertyAsQOObject(kNodePropertyIconServicesIcon, nullptr, 0);
         icon = object.error == 0 ? qo_cast<PVIcon>(object.value().get()) : nullptr;
         if (!icon) return nullptr;
         // The object is held by the read's result: keep it for the autoreleased answer.
@@ -143,8 +145,8 @@ QOImage* TRENode::ImageForPVIconAndSpec(PVIcon* icon, const IconImageSpec& spec)
     // The callback keeps its own handle: the image maker may call it after this node is gone.
     TRENode node(*this);
     TIconImageCallback redraw = [node]() { node.UpdateIconInViews(); };
-    return ImageForPVIcon(icon, uint32_t(spec.size), spec.scale, spec.darkBackground != 0, spec.isTemplate != 0,
-                          std::move(redraw), URL().get(), false);
+    return ImageForPVIcon(icon, uint32_t(spec.size), spec.scale, spec.darkBackground != 0,
+                          spec.isTemplate != 0, std::move(redraw), URL().get(), false);
 }
 
 QOImage* TRENode::IconImage(uint32_t size, double scale, bool darkBackground, bool sidebar,
@@ -156,7 +158,8 @@ QOImage* TRENode::IconImage(uint32_t size, double scale, bool darkBackground, bo
     }
     if (TRENode sibling = DataSiblingForIcon(*this)) {
         StPVIconFetcherHelper allow;
-        if (QOImage* image = sibling.IconImage(size, scale, darkBackground, sidebar, withDecorations)) return image;
+        if (QOImage* image = sibling.IconImage(size, scale, darkBackground, sidebar, withDecorations))
+            return image;
     }
     if (TCustomNode* custom = CustomNode()) {
         if (TQORef<QOImage> image = custom->IconImage(size, scale, darkBackground))
@@ -174,7 +177,8 @@ QOImage* TRENode::IconImage(uint32_t size, double scale, bool darkBackground, bo
 void TRENode::UpdateIconInViews() const {
     if (!fNodeRef) return;
     if (TRENode parent = GetPhysicalParent())
-        TNodeEventHandler::SendNodeEvent(TNodeEvent(parent, *this, kNodeEventChildChanged, kNodePropertyIcon));
+        TNodeEventHandler::SendNodeEvent(
+            TNodeEvent(parent, *this, kNodeEventChildChanged, kNodePropertyIcon));
     else
         TNodeEventHandler::SendNodeEvent(TNodeEvent(*this, *this, kNodeEventChanged, kNodePropertyIcon));
 }

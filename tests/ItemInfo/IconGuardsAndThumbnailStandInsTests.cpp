@@ -92,9 +92,9 @@ QO_ADOPTS(TThumbnailExtractorDelegate)
 QO_END_CLASS
 
 TEST(ThumbnailSizes, AreClampedTo16Through512AndRaisedToAMultipleOf4) {
-    const std::pair<uint32_t, uint32_t> cases[] = {{0, 16},    {15, 16},  {16, 16},  {17, 20},  {63, 64},
-                                                   {64, 64},   {65, 68},  {511, 512}, {512, 512}, {513, 512},
-                                                   {600, 512}, {~0u, 512}};
+    const std::pair<uint32_t, uint32_t> cases[] = {{0, 16},    {15, 16},   {16, 16},   {17, 20},
+                                                   {63, 64},   {64, 64},   {65, 68},   {511, 512},
+                                                   {512, 512}, {513, 512}, {600, 512}, {~0u, 512}};
     for (auto [size, expected] : cases)
         EXPECT_EQ(TThumbnailExtractor::NormalizeThumbnailSize(size), expected) << size;
 
@@ -110,9 +110,11 @@ class ThumbnailStandIns : public ::testing::Test {
 protected:
     void SetUp() override {
         QOAutoreleasePool pool; // the delegate is held only by the fixture
-        fDelegate = TQORef<CountingDelegate>(static_cast<CountingDelegate*>((new CountingDelegate)->autorelease()));
+        fDelegate =
+            TQORef<CountingDelegate>(static_cast<CountingDelegate*>((new CountingDelegate)->autorelease()));
         fController = TThumbnailExtractorController::MakeInstance(
-            fDelegate.get(), kFIFOQueueStyle, TThumbnailExtractorController::kDefaultPerThumbCoalesceCompletionDelay);
+            fDelegate.get(), kFIFOQueueStyle,
+            TThumbnailExtractorController::kDefaultPerThumbCoalesceCompletionDelay);
         fDir.tree({"a/", "b/", "a/picture.png"});
         fA = Node("a");
         fB = Node("b");
@@ -150,8 +152,8 @@ TEST_F(ThumbnailStandIns, RequestsAreCountedFindNothingAndNothingIsPending) {
     for (double scale : {0.0, 1.0, 2.0})
         for (bool lookupOnly : {false, true}) {
             TThumbnailExtractorData data;
-            EXPECT_FALSE(fController->GetOrCreateThumbnail(fPicture, fA, scale, kQOImageInterpolationDefault, data,
-                                                           lookupOnly));
+            EXPECT_FALSE(fController->GetOrCreateThumbnail(fPicture, fA, scale, kQOImageInterpolationDefault,
+                                                           data, lookupOnly));
             EXPECT_FALSE(data.IsInitialized(64, scale));
             EXPECT_EQ(data.Thumbnail(64, scale), nullptr);
             EXPECT_EQ(data.ContentRect(64, scale), QORect{});

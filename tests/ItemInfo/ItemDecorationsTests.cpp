@@ -28,7 +28,8 @@ SLItemDecoration* Decoration(QOString* type, const char* imageType,
     QOMutableArray* texts = QOMutableArray::mutableArray();
     for (const char* label : labels)
         texts->addObject(Text(label));
-    return SLItemDecoration::decorationWithType_imageType_labels(type, Text(imageType), labels.size() ? texts : nullptr);
+    return SLItemDecoration::decorationWithType_imageType_labels(type, Text(imageType),
+                                                                 labels.size() ? texts : nullptr);
 }
 
 std::vector<std::string> ImageTypes(const std::vector<TQORef<PVIconDecoration>>& decorations) {
@@ -92,21 +93,23 @@ TEST_F(ItemDecorations, BadgesBecomeIconDecorationsInOrderAndTheFolderBadgeIsThe
 }
 
 TEST_F(ItemDecorations, TheLabelsOfTheFirstDecorationOfATypeWithoutEmptyOnesOrRepeats) {
-    Decorate(fFolder, {Decoration(SL_ItemDecorationTypeBadge(), "rovan.badge.shared", {"", "Shared", "Shared"}),
-                       Decoration(SL_ItemDecorationTypeBadge(), "rovan.badge.ok", {"Other"}),
-                       Decoration(SL_ItemDecorationTypeFolderBadge(), "rovan.emboss.shared")});
+    Decorate(fFolder,
+             {Decoration(SL_ItemDecorationTypeBadge(), "rovan.badge.shared", {"", "Shared", "Shared"}),
+              Decoration(SL_ItemDecorationTypeBadge(), "rovan.badge.ok", {"Other"}),
+              Decoration(SL_ItemDecorationTypeFolderBadge(), "rovan.emboss.shared")});
     EXPECT_EQ(PrimarySLItemDecorationLabelsForNode(fFolder, SL_ItemDecorationTypeBadge()),
               (std::unordered_set<TString>{TString("Shared")}));
     EXPECT_TRUE(PrimarySLItemDecorationLabelsForNode(fFolder, SL_ItemDecorationTypeFolderBadge()).empty());
 
     // The layer answers labels only for the node's own decorations.
     KFArrayRef labels = nullptr;
-    EXPECT_EQ(NodeCopyDecorationLabels(fFolder.GetNodeRef(), Decoration(SL_ItemDecorationTypeBadge(), "x", {"Y"}),
-                                       &labels),
+    EXPECT_EQ(NodeCopyDecorationLabels(fFolder.GetNodeRef(),
+                                       Decoration(SL_ItemDecorationTypeBadge(), "x", {"Y"}), &labels),
               kNodePropertyNotFoundErr);
     EXPECT_EQ(labels, nullptr);
-    EXPECT_EQ(NodeCopyDecorationLabels(fPlain.GetNodeRef(), Decoration(SL_ItemDecorationTypeBadge(), "x"), &labels),
-              kNodePropertyNotFoundErr);
+    EXPECT_EQ(
+        NodeCopyDecorationLabels(fPlain.GetNodeRef(), Decoration(SL_ItemDecorationTypeBadge(), "x"), &labels),
+        kNodePropertyNotFoundErr);
 }
 
 // A thumbnail of a node without badges is handed back as it is; with badges the answer is a square
@@ -126,7 +129,8 @@ TEST_F(ItemDecorations, DecoratedThumbnailsAreSquaresOfTheSizeWithTheBadgesOnTop
 
     Picture picture(64, 64);
     picture.Draw([&] {
-        decorated->drawInRect_fromRect_operation_fraction({{0, 0}, {64, 64}}, {}, kQOCompositingOperationSourceOver, 1);
+        decorated->drawInRect_fromRect_operation_fraction({{0, 0}, {64, 64}}, {},
+                                                          kQOCompositingOperationSourceOver, 1);
     });
     // The thumbnail fills the square; the badge covers part of the lower right quarter.
     const imagetest::Pixel upperLeft = picture.At(8, 56);
@@ -147,9 +151,10 @@ TEST_F(ItemDecorations, AnOverlayIsDrawnOverTheBaseAcrossTheWholeSize) {
     EXPECT_EQ(combined->size(), (QOSize{30, 30}));
     Picture picture(30, 30);
     picture.Draw([&] {
-        combined->drawInRect_fromRect_operation_fraction({{0, 0}, {30, 30}}, {}, kQOCompositingOperationSourceOver, 1);
+        combined->drawInRect_fromRect_operation_fraction({{0, 0}, {30, 30}}, {},
+                                                         kQOCompositingOperationSourceOver, 1);
     });
-    EXPECT_EQ(picture.At(5, 15).b, 255);  // the overlay's half, stretched
+    EXPECT_EQ(picture.At(5, 15).b, 255); // the overlay's half, stretched
     EXPECT_EQ(picture.At(5, 15).r, 0);
     EXPECT_EQ(picture.At(25, 15).r, 255); // the base where the overlay is clear
 }

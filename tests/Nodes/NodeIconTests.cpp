@@ -30,7 +30,9 @@ Picture PictureOfRep(QOImage* image, size_t index) {
     const auto reps = image->representations();
     QOImageRep* rep = reps.at(index).get();
     Picture picture(rep->pixelsWide(), rep->pixelsHigh());
-    picture.Draw([&] { rep->drawInRect(QORect{{0, 0}, {double(rep->pixelsWide()), double(rep->pixelsHigh())}}); });
+    picture.Draw([&] {
+        rep->drawInRect(QORect{{0, 0}, {double(rep->pixelsWide()), double(rep->pixelsHigh())}});
+    });
     return picture;
 }
 
@@ -207,10 +209,11 @@ TEST_F(NodeIconTest, UpdateIconInViewsTellsTheObserversOfTheNodeAndOfItsFolder) 
 // (a symbolic badge is drawn light on dark).
 // A folder badge is embossed only on a storage provider's folders, which a plain folder is not.
 TEST_F(NodeIconTest, BadgesAreDrawnWhenAskedForAndFollowTheBackground) {
-    ns::SetItemDecorationsForTesting(fSub.GetNodeRef(),
-                                     Decorations({Decoration(SL_ItemDecorationTypeBadge(), "emblem-shared-symbolic"),
-                                                  Decoration(SL_ItemDecorationTypeFolderBadge(), "rovan.emboss.shared")})
-                                         .get());
+    ns::SetItemDecorationsForTesting(
+        fSub.GetNodeRef(),
+        Decorations({Decoration(SL_ItemDecorationTypeBadge(), "emblem-shared-symbolic"),
+                     Decoration(SL_ItemDecorationTypeFolderBadge(), "rovan.emboss.shared")})
+            .get());
     PVIcon* withBadges = fSub.GetPVIcon(true);
     ASSERT_NE(withBadges, nullptr);
     ASSERT_EQ(withBadges->decorations().size(), 1u);
