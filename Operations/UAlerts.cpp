@@ -38,6 +38,11 @@ TUserMessage::Presenter& CurrentPresenter() {
     return *sPresenter;
 }
 
+TAlert::Presenter& CurrentAlertPresenter() {
+    static TAlert::Presenter* const sPresenter = new TAlert::Presenter;
+    return *sPresenter;
+}
+
 } // namespace
 
 void UAlerts::GetStandardErrorMessage(int status, const TRENode& node, TString& mainText, TString& subText) {
@@ -211,4 +216,45 @@ void TUserMessage::QueueMessage(const TString& mainText, const TString& subText)
 void TUserMessage::SetPresenter(Presenter presenter) {
     std::lock_guard<std::mutex> lock(PresenterMutex());
     CurrentPresenter() = std::move(presenter);
+}
+
+TAlert::TAlert(const TString& mainText, const TString& subText, const TString& button1Title,
+               const TString& button2Title, const TString& button3Title)
+    : fMainText(mainText), fSubText(subText), fButton1Title(button1Title), fButton2Title(button2Title),
+      fButton3Title(button3Title) {}
+
+void TAlert::Button2TitleCancel() {
+    fButton2Title = Localized("AL1");
+}
+
+int16_t TAlert::DisplayStdAlert() const {
+    QO_DEBUG_CHECK(IsMainThread(), "an alert is shown on the main thread");
+    Presenter presenter;
+    {
+        std::lock_guard<std::mutex> lock(PresenterMutex());
+        presenter = CurrentAlertPresenter();
+    }
+    if (presenter) {
+        presenter(*this);
+        return 0;
+    }
+    // No alert can be shown yet: its texts at least reach the log.
+    std::string text = fMainText.c_str();
+    if (fSubText.Length() > 0) {
+        text += " ";
+        text += fSubText.c_str();
+    }
+    for (const TString* title : {&fButton1Title, &fButton2Title, &fButton3Title}) {
+        if (title->Length() == 0) continue;
+        text += " [";
+        text += title->c_str();
+        text += "]";
+    }
+    QOLogError(__RovanLogGeneral(), text);
+    return 0;
+}
+
+void TAlert::SetPresenter(Presenter presenter) {
+    std::lock_guard<std::mutex> lock(PresenterMutex());
+    CurrentAlertPresenter() = std::move(presenter);
 }

@@ -566,6 +566,17 @@ void SetRenameNoReplaceRefusedForTesting(bool refused);
 // (Platform/FileProvider), in the provider's order, kept in memory with the node; null or an
 // empty array removes them. No provider binds here, so nothing else sets any.
 void SetItemDecorationsForTesting(NodeRef node, const QOArray* decorations);
+// Tests: how many renames have got past the name check to the file system (process-wide).
+unsigned RenamesReachingFileSystemForTesting();
+
+// Renames one item in place (README "Renaming"): the write of 'pnam' on a file node, and what the
+// rename sub-operation runs for each of its items. The name must be one valid component
+// (ValidNewName: kNodeBadNameErr, checked before the file system is touched); the item keeps its
+// node; an item of the new name is never replaced (kNodeDuplicateNameErr), and a file system that
+// refuses RENAME_NOREPLACE fails the rename (kNodeFlagRefusedErr). A replica renames its
+// original. On success the node and its folder get a 'pnam' change (kinds 2 and 6), once: the
+// event source's records of the rename find nothing new. Any thread.
+OSStatus RenameItem(NodeRef node, const QOString* name);
 // Custom nodes (NSCustomNodes.cpp). Whether a release callback is installed (takes the callback
 // lock, a leaf lock); calls the callback (no locks held).
 bool HasReleaseCallback();

@@ -21,6 +21,7 @@ namespace ns {
 namespace {
 
 std::atomic<bool> gRenameRefused{false};
+std::atomic<unsigned> gRenameReachedFileSystem{0};
 
 // Seconds since 2001 of a time since 1970.
 double AbsoluteTime(int64_t sec, uint32_t nsec) {
@@ -287,11 +288,10 @@ OSStatus ReadVirtualProperty(NodeRef node, OSType code, Value& out) {
     return kNodeNoErr;
 }
 
-OSStatus Rename(NodeRef node, const QOString* text) {
-    node = ReplicaOriginal(node);
-    if (!IsFileNode(node) || node == Boot()) return kNodeParamErr;
-    std::string name;
-    if (OSStatus s = ValidNewName(text, name)) return s;
+// Renames the item (a file node, not "/") to a name already checked by ValidNewName. The first
+// call here that reaches the file system.
+OSStatus Rename(NodeRef node, const std::string& name) {
+    gRenameReachedFileSystem.fetch_add(1);
     StatData data;
     if (OSStatus s = GetStat(node, data)) return s;
     const std::string old = RawName(node);
@@ -336,9 +336,6 @@ OSStatus Rename(NodeRef node, const QOString* text) {
 
 OSStatus WriteFileProperty(NodeRef node, OSType code, const Value& v) {
     switch (code) {
-    case kNodePropertyName:
-        if (v.kind != Value::kString) return kNodeParamErr;
-        return Rename(node, static_cast<const QOString*>(v.object.get()));
     case kNodePropertyComment:
     case kNodePropertyOriginURL: {
         if (v.kind != Value::kString) return kNodeParamErr;
@@ -382,6 +379,26 @@ void SetRenameNoReplaceRefusedForTesting(bool refused) {
     gRenameRefused = refused;
 }
 
+unsigned RenamesReachingFileSystemForTesting() {
+    return gRenameReachedFileSystem.load();
+}
+
+OSStatus RenameItem(NodeRef node, const QOString* name) {
+    if (!node) return kNodeInvalidNodeErr;
+    NodeRef item = ReplicaOriginal(node);
+    if (!IsFileNode(item) || item == Boot()) return kNodeParamErr;
+    // A name that is not one valid component is refused before anything looks at the item.
+    std::string bytes;
+    if (OSStatus s = ValidNewName(name, bytes)) return s;
+    OSStatus status = kNodeNoErr;
+    {
+        StOwnChange change(node);
+        status = Rename(item, bytes);
+    }
+    if (status == kNodeNoErr) PostChange(node, kNodePropertyName);
+    return status;
+}
+
 OSStatus ReadProperty(NodeRef node, OSType code, NodeRequestRef request, NodeRequestOptions options,
                       Value& out) {
     out = Value{};
@@ -418,6 +435,10 @@ OSStatus WriteProperty(NodeRef node, OSType code, const Value& value, NodeReques
             node->fVirtual->values[code] = value;
         status = kNodeNoErr;
     } else if (node->fType == NodeType::kFile) {
+        if (code == kNodePropertyName)
+            return value.kind == Value::kString
+                       ? RenameItem(node, static_cast<const QOString*>(value.object.get()))
+                       : kNodeParamErr;
         StOwnChange change(node);
         status = WriteFileProperty(node, code, value);
     }

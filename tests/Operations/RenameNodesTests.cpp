@@ -1,0 +1,195 @@
+// Renaming nodes from the views: the names refused before the file system is touched, the
+// no-replace rename, what is said and the event that makes the views show the current name
+// again; and the alert value.
+#include "Operations/TNodeOperations.h"
+#include "Operations/UAlerts.h"
+
+#include "Nodes/TNodeEvent.h"
+#include "Platform/NodeServices/NSInternal.h"
+#include "Platform/Object/QOLog.h"
+#include "tests/Nodes/NodeEventTestSupport.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace nodetest;
+
+namespace {
+
+using Calls = std::vector<std::string>;
+
+ino_t Inode(const fs::path& path) {
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+std::string Contents(const fs::path& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::set<std::string> Listing(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+std::string Repeat(const std::string& piece, size_t times) {
+    std::string out;
+    for (size_t i = 0; i < times; ++i)
+        out += piece;
+    return out;
+}
+
+class RenameNodes : public NodeEventsTest {
+protected:
+    void SetUp() override {
+        NodeEventsTest::SetUp();
+        fDir.file("folder/item.txt", "mine");
+        fDir.file("folder/sibling.txt", "theirs");
+        fItem = NodeAt(fDir / "folder/item.txt");
+        fSibling = NodeAt(fDir / "folder/sibling.txt");
+        fLabels.Set(fItem, "item");
+        fObserver = MakeShared<RecordingObserver>(fLabels);
+        ASSERT_EQ(fObserver->StartObservingNode(fItem, 0x1), kNodeNoErr);
+        TUserMessage::SetPresenter([this](const TString& mainText, const TString& subText) {
+            fMessages.push_back(std::string(mainText.c_str()) + " | " + subText.c_str());
+        });
+    }
+    void TearDown() override {
+        TUserMessage::SetPresenter(nullptr);
+        fObserver->StopObservingNode(fItem, 0x1);
+        NodeEventsTest::TearDown();
+    }
+    // Renames the item alone, as the browser view asks (display names, interaction allowed).
+    void Rename(const TString& name) {
+        fObserver->Clear();
+        fMessages.clear();
+        TNodeOperations::RenameNodes(TRENodeVector{fItem}, {name}, true, false, true, nullptr);
+        Drain();
+    }
+    // The standard message for a status about the item.
+    std::string Standard(int status) const {
+        TString mainText, subText;
+        UAlerts::GetStandardErrorMessage(status, fItem, mainText, subText);
+        return std::string(mainText.c_str()) + " | " + subText.c_str();
+    }
+
+    rovantest::TempDir fDir;
+    TRENode fItem, fSibling;
+    std::shared_ptr<RecordingObserver> fObserver;
+    std::vector<std::string> fMessages;
+};
+
+TEST_F(RenameNodes, RefusedNamesLeaveTheItemAsItWasAndAreReportedOnce) {
+    const ino_t inode = Inode(fDir / "folder/item.txt");
+    const Calls revert = {"NodeChanged(item,item,'pnam')"};
+    const struct {
+        const char* what;
+        TString name;
+        bool reachesFileSystem;
+        int status;   // the standard message said, 0 for none
+        bool reverts; // the views are told to show the current name again
+    } cases[] = {
+        {"empty: refused without a word", TString(""), false, 0, true},
+        {"unchanged: nothing at all", TString("item.txt"), false, 0, false},
+        {"a slash", TString("a/b"), false, -37, true},
+        {"a NUL", TString("a\0b", 3), false, -37, true},
+        {"dot", TString("."), false, -37, true},
+        {"dot dot", TString(".."), false, -37, true},
+        {"256 bytes of UTF-8 in 128 units", TString(Repeat("\xC3\xA9", 128).c_str()), false, -1410, true},
+        {"256 UTF-16 units", TString(std::string(256, 'n').c_str()), false, -1410, true},
+        {"an existing sibling's name", TString("sibling.txt"), true, -48, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const unsigned before = ns::RenamesReachingFileSystemForTesting();
+        Rename(c.name);
+        EXPECT_EQ(ns::RenamesReachingFileSystemForTesting(), before + (c.reachesFileSystem ? 1 : 0));
+        EXPECT_EQ(fMessages,
+                  c.status ? std::vector<std::string>{Standard(c.status)} : std::vector<std::string>{});
+        EXPECT_EQ(fObserver->Calls(), c.reverts ? revert : Calls());
+        EXPECT_EQ(Listing(fDir / "folder"), (std::set<std::string>{"item.txt", "sibling.txt"}));
+        EXPECT_EQ(Contents(fDir / "folder/item.txt"), "mine");
+        EXPECT_EQ(Contents(fDir / "folder/sibling.txt"), "theirs");
+        EXPECT_EQ(Inode(fDir / "folder/item.txt"), inode);
+        EXPECT_EQ(fItem.RawName(), "item.txt");
+    }
+    EXPECT_EQ(NodeValidate(fSibling.GetNodeRef()), kNodeNoErr);
+}
+
+TEST_F(RenameNodes, AnAcceptedNameRenamesTheItemInPlace) {
+    const ino_t inode = Inode(fDir / "folder/item.txt");
+    Rename(TString("Report.txt"));
+    EXPECT_TRUE(fMessages.empty());
+    EXPECT_EQ(Listing(fDir / "folder"), (std::set<std::string>{"Report.txt", "sibling.txt"}));
+    EXPECT_EQ(Inode(fDir / "folder/Report.txt"), inode);
+    EXPECT_EQ(fItem.RawName(), "Report.txt");
+    // The node layer's own change, once; nothing made up on top.
+    EXPECT_EQ(fObserver->Calls(), Calls({"NodeChanged(item,item,'pnam')"}));
+
+    // 255 bytes is still a name.
+    const std::string full = Repeat("\xE2\x82\xAC", 83) + "yz.txt"; // 249 + 6 bytes
+    ASSERT_EQ(full.size(), 255u);
+    Rename(TString(full.c_str()));
+    EXPECT_TRUE(fMessages.empty());
+    EXPECT_EQ(Listing(fDir / "folder"), (std::set<std::string>{full, "sibling.txt"}));
+}
+
+TEST_F(RenameNodes, NodesWithoutAFileOperationNodeGoWithTheirNames) {
+    TNodeOperations::RenameNodes(TRENodeVector{TRENode(), fItem, fSibling},
+                                 {TString("x"), TString("a.txt"), TString("b.txt")}, false, false, true,
+                                 nullptr);
+    Drain();
+    EXPECT_EQ(Listing(fDir / "folder"), (std::set<std::string>{"a.txt", "b.txt"}));
+    EXPECT_EQ(fItem.RawName(), "a.txt");
+    EXPECT_EQ(fSibling.RawName(), "b.txt");
+}
+
+// The alert value: its defaults, and where it goes until the toolkit has alerts.
+TEST(Alert, IsHandedToThePresenterOrLoggedAndAnswersNoButton) {
+    TAlert alert(TString("Main"), TString("Sub"), TString("OK"), TString(), TString());
+    EXPECT_EQ(alert.fAlertType, 0);
+    EXPECT_EQ(alert.fDefaultButton, 0);
+    EXPECT_EQ(alert.fCancelButton, 1);
+    EXPECT_FALSE(alert.fForceFront);
+    alert.Button2TitleCancel();
+    EXPECT_EQ(alert.fButton2Title, "Cancel");
+
+    std::vector<std::string> shown;
+    TAlert::SetPresenter([&](const TAlert& a) {
+        shown.push_back(std::string(a.fMainText.c_str()) + "/" + a.fSubText.c_str() + "/" +
+                        a.fButton1Title.c_str() + "/" + a.fButton2Title.c_str());
+    });
+    EXPECT_EQ(alert.DisplayStdAlert(), 0);
+    TAlert::SetPresenter(nullptr);
+    EXPECT_EQ(shown, std::vector<std::string>{"Main/Sub/OK/Cancel"});
+
+    std::mutex lock;
+    std::vector<std::string> logged;
+    QOLogSetSinkForTesting([&](const QOLogRecord& record) {
+        std::lock_guard guard(lock);
+        if (record.level == QOLogLevel::Error) logged.push_back(record.message);
+    });
+    EXPECT_EQ(alert.DisplayStdAlert(), 0);
+    QOLogSetSinkForTesting(nullptr);
+    std::lock_guard guard(lock);
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_NE(logged[0].find("Main Sub"), std::string::npos);
+    EXPECT_NE(logged[0].find("[OK]"), std::string::npos);
+    EXPECT_NE(logged[0].find("[Cancel]"), std::string::npos);
+    EXPECT_EQ(shown.size(), 1u);
+}
+
+} // namespace

@@ -1,0 +1,192 @@
+// Renaming one item in place: the item and its node stay, observers hear the change once, an
+// item of the new name is never replaced, and a name that is not one valid component is refused
+// before the file system is touched.
+#include "Platform/NodeServices/NSInternal.h"
+#include "Platform/NodeServices/NodeServices.h"
+#include "tests/Platform/NodeServices/NodeTestSupport.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+
+namespace fs = std::filesystem;
+using namespace nstest;
+
+namespace {
+
+ino_t Inode(const fs::path& path) {
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+std::string Contents(const fs::path& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::set<std::string> Listing(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+OSStatus RenameTo(const Node& node, const std::string& utf8) {
+    QOString* name = QOString::newWithUTF8(utf8.data(), utf8.size());
+    const OSStatus status = NodeSetPropertyAsKFString(node.get(), kNodePropertyName, name, nullptr, 0);
+    if (name) name->release();
+    return status;
+}
+
+std::string Repeat(const std::string& piece, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += piece;
+    return out;
+}
+
+// Events of kinds 2 and 6, counted by kind, node and property.
+std::map<std::string, int> Counts(Recorder& recorder, NodeRef item) {
+    std::map<std::string, int> counts;
+    for (const Recorded& r : recorder.events())
+        ++counts[std::to_string(r.kind) + (r.child == item ? " item " : " other ") +
+                 std::string{char(r.property >> 24), char(r.property >> 16), char(r.property >> 8),
+                             char(r.property)}];
+    return counts;
+}
+
+TEST(NodeRename, RenamesInPlaceKeepingTheItemAndItsNodeAndIsHeardOnce) {
+    rovantest::TempDir dir;
+    dir.file("box/inside.txt", "deep");
+    dir.file("report.txt", "text");
+    Node folder = FromPath(dir.path());
+    Node file = FromPath(dir / "report.txt");
+    Node box = FromPath(dir / "box");
+    Node inside = FromPath(dir / "box/inside.txt");
+    const ino_t fileInode = Inode(dir / "report.txt");
+    const ino_t boxInode = Inode(dir / "box");
+    Recorder recorder;
+    ASSERT_EQ(recorder.Register(folder, kNodeNotifyChildren), kNodeNoErr);
+    ASSERT_EQ(recorder.Register(file, kNodeNotifyNode), kNodeNoErr);
+
+    ASSERT_EQ(RenameTo(file, "Report final.txt"), kNodeNoErr);
+    ASSERT_EQ(RenameTo(box, "Box 2"), kNodeNoErr);
+    EXPECT_EQ(Listing(dir.path()), (std::set<std::string>{"Report final.txt", "Box 2"}));
+    EXPECT_EQ(Inode(dir / "Report final.txt"), fileInode);
+    EXPECT_EQ(Inode(dir / "Box 2"), boxInode);
+    EXPECT_EQ(Contents(dir / "Report final.txt"), "text");
+    // The same nodes, found under the new names; what is inside a renamed folder follows it.
+    EXPECT_EQ(FromPath(dir / "Report final.txt").get(), file.get());
+    EXPECT_EQ(FromPath(dir / "Box 2").get(), box.get());
+    EXPECT_EQ(FromPath(dir / "Box 2/inside.txt").get(), inside.get());
+    EXPECT_EQ(StringProperty(file, kNodePropertyName), "Report final.txt");
+    EXPECT_EQ(GetNodeParent(file.get()), folder.get());
+
+    // Each rename is heard once, as a change of 'pnam' of the item and of its folder's child,
+    // even after the event source has read the kernel's records of it.
+    rovantest::SpinMainRunLoopFor(0.3);
+    recorder.Drain();
+    std::map<std::string, int> counts = Counts(recorder, file.get());
+    const std::map<std::string, int> expected = {{"2 item pnam", 1}, {"6 item pnam", 1}, {"6 other pnam", 1}};
+    EXPECT_EQ(counts, expected);
+    EXPECT_TRUE(recorder.has(kNodeEventChildChanged, folder.get(), box.get(), kNodePropertyName));
+}
+
+TEST(NodeRename, NamesThatAreNotOneValidComponentNeverReachTheFileSystem) {
+    rovantest::TempDir dir;
+    dir.file("item", "1");
+    Node folder = FromPath(dir.path());
+    Node item = FromPath(dir / "item");
+    Recorder recorder;
+    ASSERT_EQ(recorder.Register(folder, kNodeNotifyChildren), kNodeNoErr);
+    ASSERT_EQ(recorder.Register(item, kNodeNotifyNode), kNodeNoErr);
+
+    const struct {
+        const char* what;
+        std::string name;
+    } refused[] = {
+        {"empty", ""},
+        {"dot", "."},
+        {"dot dot", ".."},
+        {"slash inside", "a/b"},
+        {"slash alone", "/"},
+        {"a path upwards", "../item2"},
+        {"NUL", std::string("a\0b", 3)},
+        {"256 bytes of ASCII", std::string(256, 'x')},
+        {"256 bytes of two-byte characters", Repeat("\xC3\xA9", 128)},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.what);
+        const unsigned before = ns::RenamesReachingFileSystemForTesting();
+        EXPECT_EQ(RenameTo(item, c.name), kNodeBadNameErr);
+        EXPECT_EQ(ns::RenamesReachingFileSystemForTesting(), before);
+        EXPECT_EQ(StringProperty(item, kNodePropertyName), "item");
+    }
+    // An unpaired surrogate has no UTF-8 form.
+    const char16_t lone[] = {u'a', 0xD800, u'b'};
+    QOString* surrogate = QOString::newWithCharacters(lone, 3);
+    const unsigned before = ns::RenamesReachingFileSystemForTesting();
+    EXPECT_EQ(NodeSetPropertyAsKFString(item.get(), kNodePropertyName, surrogate, nullptr, 0),
+              kNodeBadNameErr);
+    surrogate->release();
+    EXPECT_EQ(ns::RenamesReachingFileSystemForTesting(), before);
+    EXPECT_EQ(NodeSetPropertyAsKFString(item.get(), kNodePropertyName, nullptr, nullptr, 0), kNodeParamErr);
+    EXPECT_EQ(Listing(dir.path()), std::set<std::string>{"item"});
+    recorder.Drain();
+    EXPECT_TRUE(recorder.events().empty());
+
+    // The longest names there can be are renamed: 255 bytes, here of three-byte characters.
+    const std::string longest = Repeat("\xE2\x82\xAC", 85);
+    ASSERT_EQ(RenameTo(item, longest), kNodeNoErr);
+    EXPECT_EQ(Listing(dir.path()), std::set<std::string>{longest});
+    EXPECT_EQ(ns::RenamesReachingFileSystemForTesting(), before + 1);
+}
+
+TEST(NodeRename, AnItemOfTheNewNameIsNeverReplaced) {
+    rovantest::TempDir dir;
+    dir.file("a", "mine");
+    dir.file("taken", "theirs");
+    dir.file("shelf/keep", "kept");
+    Node folder = FromPath(dir.path());
+    Node a = FromPath(dir / "a");
+    Node taken = FromPath(dir / "taken");
+    Node shelf = FromPath(dir / "shelf");
+    dir.dir("empty");
+    const ino_t takenInode = Inode(dir / "taken");
+    Recorder recorder;
+    ASSERT_EQ(recorder.Register(folder, kNodeNotifyChildren), kNodeNoErr);
+
+    // A file of the name, and an empty folder of the name (which a plain rename of a folder
+    // would replace).
+    EXPECT_EQ(RenameTo(a, "taken"), kNodeDuplicateNameErr);
+    EXPECT_EQ(RenameTo(shelf, "empty"), kNodeDuplicateNameErr);
+    EXPECT_TRUE(fs::exists(dir / "shelf/keep"));
+    EXPECT_TRUE(fs::is_directory(dir / "empty"));
+
+    // Where the file system refuses the no-replace flag the rename fails, with a sibling of the
+    // name or without one, and nothing falls back to a rename that could replace.
+    ns::SetRenameNoReplaceRefusedForTesting(true);
+    const OSStatus onto = RenameTo(a, "taken");
+    const OSStatus elsewhere = RenameTo(a, "free");
+    ns::SetRenameNoReplaceRefusedForTesting(false);
+    EXPECT_EQ(onto, kNodeFlagRefusedErr);
+    EXPECT_EQ(elsewhere, kNodeFlagRefusedErr);
+
+    EXPECT_EQ(Listing(dir.path()), (std::set<std::string>{"a", "taken", "shelf", "empty"}));
+    EXPECT_EQ(Contents(dir / "a"), "mine");
+    EXPECT_EQ(Contents(dir / "taken"), "theirs");
+    EXPECT_EQ(Inode(dir / "taken"), takenInode);
+    EXPECT_EQ(NodeValidate(taken.get()), kNodeNoErr);
+    EXPECT_EQ(StringProperty(a, kNodePropertyName), "a");
+    recorder.Drain();
+    EXPECT_FALSE(recorder.has(kNodeEventChildChanged, folder.get(), a.get(), kNodePropertyName));
+}
+
+} // namespace
