@@ -33,6 +33,7 @@
 #include "Browser/DataSource/TGroupBy.h"
 #include "Browser/DataSource/TSortBy.h"
 #include "Browser/RV_TBaseBrowserViewController.h"
+#include "ItemInfo/TIconFetcher.h"
 #include "Cloud/RV_TNimbraNoDocumentsViewController.h"
 #include "Nodes/TRENode.h"
 #include "Nodes/TRENodeVector.h"
@@ -66,7 +67,6 @@ class QOImage;
 class QOIndexSet;
 class QONotification;
 class RV_TBrowserContainerController;
-class TIconFetcher;
 class TThumbnailExtractorController;
 class TThumbnailExtractorData;
 
@@ -300,10 +300,13 @@ public:
     // Owned here; null once torn down.
     TThumbnailExtractorController* thumbnailController() const { return _thumbnailController.get(); }
     void setIconSize(double size) override;
-    void setShowIconPreview(bool show);
+    void setShowIconPreview(bool show) override;
     void registerContainerWithThumbnailCache(const TRENode& container);
     void unregisterContainerWithThumbnailCache(const TRENode& container);
     bool fetchIconifiedThumbnails() const;
+    // What subclasses prefetch for new rows: nothing without icon previews, else thumbnails
+    // framed like icons or plain ones as fetchIconifiedThumbnails says.
+    TIconFetcher::ThumbnailType thumbnailTypeToPrefetch() const;
     virtual TRENode thumbnailTargetNodeForNode(const TRENode& node);
     // The node under which the thumbnail cache files a container; subclasses supply it.
     virtual TRENode thumbnailTargetNodeFromContainerNode(const TRENode& container) const;
