@@ -154,9 +154,11 @@ QOImage* RV_TBrowserViewController::iconImageForNode(const TRENode& node) {
     const bool badges = includeBadgeInIconImage();
 
     // 1. An item with an inline progress shows it.
-    if (TQORef<QOImage> image = RV_TInlineProgressController::instance()->copyProgressImageForNode(node)) {
+    if (TQORef<QOImage> progress = RV_TInlineProgressController::instance()->copyProgressImageForNode(node)) {
+        // The node's progress keeps its own image; this row's is a copy at the row's size.
+        auto* image = static_cast<QOImage*>(Autorelease(progress->copy()));
         image->setSize(QOSize{size, size});
-        return Autoreleased(image);
+        return image;
     }
     // 2. An application's library folder in the cloud drive.
     if (_allowAppCentricLibraryIcons && IsAppCentricLibraryFolder(node)) {
