@@ -8,6 +8,7 @@
 #include "Browser/RV_TNodeViewSettings.h"
 #include "ItemInfo/StPVIconFetcherHelper.h"
 #include "Nodes/TNodeEvent.h"
+#include "Operations/TNodeOperations.h"
 #include "Platform/Object/QODictionary.h"
 #include "Platform/Object/QOKeyValueObserving.h"
 #include "Platform/Object/QONotificationCenter.h"
@@ -33,6 +34,10 @@ QO_READONLY_PROPERTY("itemCount", itemCount)
 QO_READONLY_PROPERTY("NimbraMode", NimbraMode)
 QO_ADOPTS(SLUIActionViewControllerDelegate)
 QO_ADOPTS(QOScrollViewDelegate)
+QO_ADOPTS(TThumbnailExtractorDelegate)
+QO_METHOD(fetchIconifiedThumbnails, "fetchIconifiedThumbnails")
+QO_METHOD(invalidateThumbnailForKeyNodes, "invalidateThumbnailForKeyNodes:")
+QO_METHOD(thumbnailTargetNodeForNode, "thumbnailTargetNodeForNode:")
 QO_METHOD(actionControllerDidFinishAction_error, "actionControllerDidFinishAction:error:")
 QO_METHOD(didScrollInScrollView, "didScrollInScrollView:")
 QO_END_CLASS
@@ -96,6 +101,8 @@ void RV_TBrowserViewController::initCommon() {
     RV_TBaseBrowserViewController::initCommon();
     RVRovanViewGutsController::initializeCounted();
     _sortBy = 'none';
+    _thumbnailController = TThumbnailExtractorController::MakeInstance(
+        this, kFIFOQueueStyle, TThumbnailExtractorController::kDefaultPerThumbCoalesceCompletionDelay);
     _layoutConstraints = QOMutableArray::arrayWithCapacity(0);
 
     ObservePreference(_notificationObservers, this, kShowAllExtensionsPref,
@@ -106,7 +113,7 @@ void RV_TBrowserViewController::initCommon() {
                       &RV_TBrowserViewController::showHiddenFilesPreferenceChanged);
     WeakController weakThis(this);
     StartObserving(
-        _notificationObservers, TString("RovanUndoableActionCompletedNotification"),
+        _notificationObservers, TString(kRovanUndoableActionCompletedNotification),
         [weakThis]() {
             TQORef<RV_TBrowserViewController> self = weakThis.LockRef();
             if (!self || !self->dataSource()) return;
@@ -341,6 +348,8 @@ void RV_TBrowserViewController::aboutToTearDown() {
     if (isTornDown()) return;
     // The container closed the target before; other containers are closed by the subclasses.
     _openContainerMap.clear();
+    for (const std::shared_ptr<TIconFetcher>& fetcher : _pendingIconFetchers)
+        fetcher->AboutToTearDown();
     _pendingIconFetchers.clear();
     // Users of the thumbnail controller check for it: a redraw may still come before the view
     // leaves its window.

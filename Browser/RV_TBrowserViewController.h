@@ -33,8 +33,9 @@
 #include "Browser/DataSource/TGroupBy.h"
 #include "Browser/DataSource/TSortBy.h"
 #include "Browser/RV_TBaseBrowserViewController.h"
-#include "ItemInfo/TIconFetcher.h"
 #include "Cloud/RV_TNimbraNoDocumentsViewController.h"
+#include "ItemInfo/TIconFetcher.h"
+#include "ItemInfo/TThumbnailExtractorController.h"
 #include "Nodes/TRENode.h"
 #include "Nodes/TRENodeVector.h"
 #include "Operations/RV_TFileSystemOperation.h"
@@ -67,7 +68,6 @@ class QOImage;
 class QOIndexSet;
 class QONotification;
 class RV_TBrowserContainerController;
-class TThumbnailExtractorController;
 class TThumbnailExtractorData;
 
 // The index the view answers for a node it does not show.
@@ -82,7 +82,8 @@ struct ContainerObservingOptions {
 
 class RV_TBrowserViewController : public RV_TBaseBrowserViewController,
                                   public SLUIActionViewControllerDelegate,
-                                  public QOScrollViewDelegate {
+                                  public QOScrollViewDelegate,
+                                  public TThumbnailExtractorDelegate {
     QO_CLASS(RV_TBrowserViewController, RV_TBaseBrowserViewController)
 public:
     // =========================================================================================
@@ -303,16 +304,15 @@ public:
     void setShowIconPreview(bool show) override;
     void registerContainerWithThumbnailCache(const TRENode& container);
     void unregisterContainerWithThumbnailCache(const TRENode& container);
-    bool fetchIconifiedThumbnails() const;
-    // What subclasses prefetch for new rows: nothing without icon previews, else thumbnails
-    // framed like icons or plain ones as fetchIconifiedThumbnails says.
-    TIconFetcher::ThumbnailType thumbnailTypeToPrefetch() const;
-    virtual TRENode thumbnailTargetNodeForNode(const TRENode& node);
+    bool fetchIconifiedThumbnails() override;
+    // What subclasses' icon prefetches make: icons only without previews.
+    TIconFetcher::ThumbnailType thumbnailTypeToPrefetch();
+    TRENode thumbnailTargetNodeForNode(const TRENode& node) override;
     // The node under which the thumbnail cache files a container; subclasses supply it.
     virtual TRENode thumbnailTargetNodeFromContainerNode(const TRENode& container) const;
     bool getThumbnailExtractorData_forNode(TThumbnailExtractorData& data, const TRENode& node);
     bool waitingForThumbnailForNode(const TRENode& node) override;
-    virtual void invalidateThumbnailForKeyNodes(const TRENodeVector& nodes);
+    void invalidateThumbnailForKeyNodes(const TRENodeVector& nodes) override;
     virtual void updateQueryHitPreviewForNode(const TRENode& node);
     // The image a row shows (autoreleased).
     virtual QOImage* iconImageForNode(const TRENode& node);

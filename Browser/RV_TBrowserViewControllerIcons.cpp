@@ -84,11 +84,11 @@ void RV_TBrowserViewController::unregisterContainerWithThumbnailCache(const TREN
     _thumbnailController->UnregisterContainerWithThumbnailCache(thumbnailTargetNodeFromContainerNode(container));
 }
 
-bool RV_TBrowserViewController::fetchIconifiedThumbnails() const {
+bool RV_TBrowserViewController::fetchIconifiedThumbnails() {
     return RV_TUserDefaults::boolForRegID(kFetchIconifiedThumbnailsID);
 }
 
-TIconFetcher::ThumbnailType RV_TBrowserViewController::thumbnailTypeToPrefetch() const {
+TIconFetcher::ThumbnailType RV_TBrowserViewController::thumbnailTypeToPrefetch() {
     if (!showIconPreview()) return TIconFetcher::kIconsOnly;
     return fetchIconifiedThumbnails() ? TIconFetcher::kIconModeThumbnails : TIconFetcher::kPlainThumbnails;
 }

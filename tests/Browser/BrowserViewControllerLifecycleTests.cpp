@@ -20,6 +20,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -190,6 +191,27 @@ TEST_F(BrowserViewControllerTest, MinimumSizeConstraintsSitOnTheViewTheStyleSize
     }
 }
 
+TEST_F(BrowserViewControllerTest, AWindowGetsTheViewsMinimumSizeForFullScreen) {
+    TestBrowserViewController* controller = Controller({fFolder});
+    TQORef<QOWindow> window = rvtabletest::MakeWindow(QORect{{100, 100}, {500, 400}});
+    window->contentView()->addSubview(controller->view());
+    const QOSize minimum = controller->minimumViewSize();
+    EXPECT_EQ(window->minFullScreenContentSize().width, minimum.width);
+    EXPECT_EQ(window->minFullScreenContentSize().height, minimum.height);
+    EXPECT_EQ(window->maxFullScreenContentSize().width, std::numeric_limits<double>::max());
+    EXPECT_EQ(window->maxFullScreenContentSize().height, std::numeric_limits<double>::max());
+    controller->view()->removeFromSuperview();
+}
+
+// The open-child-list events a recorder heard, sorted.
+std::vector<std::string> ChildListUpdates(nodetest::RecordingObserver& recorder) {
+    std::vector<std::string> updates;
+    for (const std::string& call : recorder.Calls())
+        if (call.rfind("NodeOpenChildListUpdated", 0) == 0) updates.push_back(call);
+    std::sort(updates.begin(), updates.end());
+    return updates;
+}
+
 TEST_F(BrowserViewControllerTest, FlippingShowAllFilesRelistsEachOpenContainerOnce) {
     nodetest::Labels labels;
     const TRENode a = Folder("a"), b = Folder("b");
@@ -203,7 +225,7 @@ TEST_F(BrowserViewControllerTest, FlippingShowAllFilesRelistsEachOpenContainerOn
     TestBrowserViewController* idle = Controller({fFolder});
     RV_TUserDefaults::toggleShowAllFilesWithoutWritingPref();
     rovantest::DrainMainRunLoop();
-    EXPECT_TRUE(recorder->Calls().empty()) << "no container open";
+    EXPECT_TRUE(ChildListUpdates(*recorder).empty()) << "no container open";
 
     TestBrowserViewController* controller = Controller({fFolder});
     controller->openContainers({a, b, a});
@@ -211,9 +233,7 @@ TEST_F(BrowserViewControllerTest, FlippingShowAllFilesRelistsEachOpenContainerOn
         recorder->Clear();
         RV_TUserDefaults::toggleShowAllFilesWithoutWritingPref();
         rovantest::DrainMainRunLoop();
-        std::vector<std::string> calls = recorder->Calls();
-        std::sort(calls.begin(), calls.end());
-        EXPECT_EQ(calls, (std::vector<std::string>{"NodeOpenChildListUpdated(a)", "NodeOpenChildListUpdated(b)"}))
+        EXPECT_EQ(ChildListUpdates(*recorder), (std::vector<std::string>{"NodeOpenChildListUpdated(a)", "NodeOpenChildListUpdated(b)"}))
             << "flip " << flip;
     }
     RV_TUserDefaults::toggleShowAllFilesWithoutWritingPref(); // back to where the test began
@@ -229,6 +249,7 @@ TEST_F(BrowserViewControllerTest, TearDownRunsOnceAndLaterNotificationsDoNothing
     const TRENode a = Folder("a");
     controller->openContainer(a);
     EXPECT_TRUE(controller->HasThumbnailController());
+    const TSortBy sortBy = controller->sortBy();
 
     controller->aboutToTearDown();
     EXPECT_TRUE(controller->isTornDown());
@@ -242,7 +263,7 @@ TEST_F(BrowserViewControllerTest, TearDownRunsOnceAndLaterNotificationsDoNothing
     PostPreferenceChange(UDefaults::RegistryID(171));
     fContainer->viewSettings()->setSortBy('modd');
     EXPECT_EQ(controller->fChanges, 0);
-    EXPECT_EQ(controller->sortBy(), TSortBy('none'));
+    EXPECT_EQ(controller->sortBy(), sortBy);
     EXPECT_EQ(controller->fOptionQueries, 1);
 
     // A second tear-down changes nothing.
@@ -364,9 +385,10 @@ TEST_F(BrowserViewControllerTest, SortingIconsBySizeObservesFolderSizes) {
     };
     for (const Case& c : cases) {
         TestBrowserViewController* controller = Controller({fFolder}, 0, c.style);
-        fContainer->viewSettings()->setListViewCalculateAllSizes(c.calculateAllSizes);
+        controller->setDataSource(DataSource()); // options are adjusted only with a data source
         controller->openContainer(a);
         EXPECT_EQ(controller->RecordOf(a).notificationOptions & 0x4u, 0u);
+        fContainer->viewSettings()->setListViewCalculateAllSizes(c.calculateAllSizes);
         controller->setSortBy(c.sortBy); // adjusts the options of every open container
         EXPECT_EQ((controller->RecordOf(a).notificationOptions & 0x4u) != 0, c.bit4) << c.style << " " << c.sortBy;
         EXPECT_EQ(controller->RecordOf(a).notificationOptions & 0x3u, 0x3u);
@@ -380,6 +402,7 @@ TEST_F(BrowserViewControllerTest, OnlyNameSortingLeavesBit32OffForNodesOutsideTh
     const std::pair<TSortBy, bool> cases[] = {{'dnam', false}, {'modd', true}, {'logs', true}, {'kind', true}};
     for (const auto& [sortBy, bit32] : cases) {
         TestBrowserViewController* controller = Controller({fFolder});
+        controller->setDataSource(DataSource());
         controller->openContainers({search, folder});
         controller->setSortBy(sortBy);
         EXPECT_EQ((controller->RecordOf(search).notificationOptions & 0x20u) != 0, bit32) << sortBy;
@@ -464,6 +487,7 @@ TEST_F(BrowserViewControllerTest, ActivatingTheWindowOfASearchSynchronisesNothin
 
 TEST_F(BrowserViewControllerTest, TheSortKeyFollowsTheViewSettingsAndTheSameKeyChangesNothing) {
     TestBrowserViewController* controller = Controller({fFolder});
+    controller->setDataSource(DataSource());
     controller->openContainer(Folder("a"));
     const int afterOpen = controller->fOptionQueries;
     fContainer->viewSettings()->setSortBy('modd');

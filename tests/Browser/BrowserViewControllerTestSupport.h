@@ -12,6 +12,7 @@
 #include "Platform/Toolkit/QOScrollView.h"
 #include "Platform/Toolkit/QOView.h"
 #include "Shared/TRef.h"
+#include "Shared/Tavin/RV_TView.h"
 #include "support/RunLoopSupport.h"
 #include "support/TestBrowserContainerController.h"
 #include "support/TestSupport.h"
@@ -26,7 +27,7 @@ namespace bvctest {
 using rvtabletest::Adopt;
 
 // The controller under test: a scroll view around a document view that stands for the browser
-// view. The view style is the test's; the selection is what the test says the view shows.
+// view (one that announces its moves between windows). The view style is the test's; the selection is what the test says the view shows.
 class TestBrowserViewController : public RV_TBrowserViewController {
     QO_CLASS(TestBrowserViewController, RV_TBrowserViewController)
 public:
@@ -35,7 +36,7 @@ public:
     void loadView() override {
         TQORef<QOView> root = rvtabletest::MakeView(QORect{{0, 0}, {400, 300}});
         TQORef<QOScrollView> scroller = rvtabletest::MakeView<QOScrollView>(QORect{{0, 0}, {400, 300}});
-        TQORef<QOView> document = rvtabletest::MakeView(QORect{{0, 0}, {400, 600}});
+        TQORef<RV_TView> document = rvtabletest::MakeView<RV_TView>(QORect{{0, 0}, {400, 600}});
         scroller->setDocumentView(document.get());
         root->addSubview(scroller.get());
         fDocument = document;
