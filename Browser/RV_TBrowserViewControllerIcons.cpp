@@ -76,12 +76,14 @@ void RV_TBrowserViewController::unregisterContainerWithNodeKeyCache(const TRENod
 
 void RV_TBrowserViewController::registerContainerWithThumbnailCache(const TRENode& container) {
     if (!_thumbnailController) return;
-    _thumbnailController->RegisterContainerWithThumbnailCache(thumbnailTargetNodeFromContainerNode(container));
+    _thumbnailController->RegisterContainerWithThumbnailCache(
+        thumbnailTargetNodeFromContainerNode(container));
 }
 
 void RV_TBrowserViewController::unregisterContainerWithThumbnailCache(const TRENode& container) {
     if (!_thumbnailController) return;
-    _thumbnailController->UnregisterContainerWithThumbnailCache(thumbnailTargetNodeFromContainerNode(container));
+    _thumbnailController->UnregisterContainerWithThumbnailCache(
+        thumbnailTargetNodeFromContainerNode(container));
 }
 
 bool RV_TBrowserViewController::fetchIconifiedThumbnails() {
@@ -117,7 +119,8 @@ bool RV_TBrowserViewController::waitingForThumbnailForNode(const TRENode& node) 
     if (!showIconPreview() || !node.MightBeSupportedByOptiv()) return false;
     if (!_thumbnailController) return false;
     TThumbnailExtractorData data;
-    if (getThumbnailExtractorData_forNode(data, node) && data.IsInitialized(TruncatedSize(iconSize()), scaleFactor()))
+    if (getThumbnailExtractorData_forNode(data, node) &&
+        data.IsInitialized(TruncatedSize(iconSize()), scaleFactor()))
         return false;
     return _thumbnailController->IsPending(node);
 }
@@ -139,7 +142,8 @@ void RV_TBrowserViewController::invalidateThumbnailForKeyNodes(const TRENodeVect
 }
 
 void RV_TBrowserViewController::updateQueryHitPreviewForNode(const TRENode& node) {
-    if (showIconPreview() && node.NodeIsAny(kSearchResultKindFlag)) invalidateThumbnailForKeyNodes(TRENodeVector{node});
+    if (showIconPreview() && node.NodeIsAny(kSearchResultKindFlag))
+        invalidateThumbnailForKeyNodes(TRENodeVector{node});
 }
 
 // -- The image of a row.
@@ -162,8 +166,8 @@ QOImage* RV_TBrowserViewController::iconImageForNode(const TRENode& node) {
     }
     // 2. An application's library folder in the cloud drive.
     if (_allowAppCentricLibraryIcons && IsAppCentricLibraryFolder(node)) {
-        if (TQORef<QOImage> image =
-                AppCentricLibraryFolderIcon(node, thumbnailTargetNodeForNode(node), size, scale, dark, badges))
+        if (TQORef<QOImage> image = AppCentricLibraryFolderIcon(node, thumbnailTargetNodeForNode(node), size,
+                                                                scale, dark, badges))
             return Autoreleased(image);
     }
     // 3. The thumbnail, with the provider's badges on top when badges are drawn.
@@ -218,7 +222,7 @@ QOImage* RV_TBrowserViewController::zoomImageForNode_contentRect(const TRENode& 
 }
 
 QOImage* RV_TBrowserViewController::dragFlockIconImageForNode_atIconSize_inView(const TRENode& node,
-                                                                                 double iconSize, QOView*) {
+                                                                                double iconSize, QOView*) {
     if (!node) return nullptr;
     QORect rect{};
     if (QOImage* image = zoomImageForNode_contentRect(node, &rect)) return image;

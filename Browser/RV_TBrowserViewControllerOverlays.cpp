@@ -109,8 +109,12 @@ void RV_TBrowserViewController::configureForNoDocuments(bool show) {
         if (superview && placeholderView) {
             placeholderView->setTranslatesAutoresizingMaskIntoConstraints(false);
             superview->addSubview_positioned_relativeTo(placeholderView, QOWindowAbove, scroll);
-            placeholderView->leadingAnchor()->constraintEqualToAnchor(superview->leadingAnchor())->setActive(true);
-            placeholderView->trailingAnchor()->constraintEqualToAnchor(superview->trailingAnchor())->setActive(true);
+            placeholderView->leadingAnchor()
+                ->constraintEqualToAnchor(superview->leadingAnchor())
+                ->setActive(true);
+            placeholderView->trailingAnchor()
+                ->constraintEqualToAnchor(superview->trailingAnchor())
+                ->setActive(true);
         }
         // Top and bottom follow the content-insets guide.
         activateLayoutGuideRelatedConstraintsIfNeeded();
@@ -124,8 +128,9 @@ void RV_TBrowserViewController::configureForNoDocuments(bool show) {
     TQORef<RV_TNimbraNoDocumentsViewController> placeholder = std::move(_NimbraNoDocumentsViewController);
     placeholder->setDropTargetView(nullptr);
     if (QOView* placeholderView = placeholder->viewIfLoaded()) placeholderView->removeFromSuperview();
-    _isShowingNimbraDriveContent =
-        RVStandardViewSettingsSeams::NodeIsInOriginalNimbra(theTarget) ? RV_TNimbraAccountManager::showNimbraDriveContent() : false;
+    _isShowingNimbraDriveContent = RVStandardViewSettingsSeams::NodeIsInOriginalNimbra(theTarget)
+                                       ? RV_TNimbraAccountManager::showNimbraDriveContent()
+                                       : false;
 }
 
 void RV_TBrowserViewController::refreshNoDocumentsView() {
@@ -179,7 +184,8 @@ void RV_TBrowserViewController::configureForLoadingUI(bool show) {
             TQORef<RV_TBrowserViewController> self = weakSelf.LockRef();
             TQORef<QOView> view = weakOverlaid.LockRef();
             TQORef<RV_TLoadingViewController> controller = weakLoading.LockRef();
-            if (!self || !view || !controller || self->_loadingViewController.get() != controller.get()) return;
+            if (!self || !view || !controller || self->_loadingViewController.get() != controller.get())
+                return;
             InstallLoadingView(controller.get(), view.get());
             self->activateLayoutGuideRelatedConstraintsIfNeeded();
         }));
@@ -194,7 +200,7 @@ QOView* RV_TBrowserViewController::viewToCoverWithAuthenticationUI() {
 // -- A provider's authentication.
 
 void RV_TBrowserViewController::actionControllerDidFinishAction_error(SLUIActionViewController* controller,
-                                                                     QOError* error) {
+                                                                      QOError* error) {
     if (!error) return;
     if (error->code() == SLUIUserCancelledErrorCode) return; // the user cancelled: nothing to say
     std::string message = "SL Authentication action finished with error ";
@@ -262,7 +268,8 @@ QOSize RV_TBrowserViewController::minimumViewSize() {
     QOScrollView* scroll = scrollView();
     if (!scroll) return QOSize{kMinimumViewWidth, kMinimumViewHeight};
     const QOEdgeInsets insets = scroll->contentInsets();
-    return QOSize{kMinimumViewWidth + insets.left + insets.right, kMinimumViewHeight + insets.top + insets.bottom};
+    return QOSize{kMinimumViewWidth + insets.left + insets.right,
+                  kMinimumViewHeight + insets.top + insets.bottom};
 }
 
 QOSize RV_TBrowserViewController::idealContentSize() {

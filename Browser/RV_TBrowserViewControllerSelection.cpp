@@ -21,14 +21,13 @@ void RV_TBrowserViewController::selectNodesNowOrLater(const TRENodeVector& nodes
 }
 
 bool RV_TBrowserViewController::startEditingNodeNowOrLater_renameOp(const TRENode& node,
-                                                                  RV_TRenameOperation* renameOp) {
+                                                                    RV_TRenameOperation* renameOp) {
     _selectNodesNowOrLaterDetails_startEditing_renameOp(TRENodeVector{node}, true, renameOp);
     return true;
 }
 
-void RV_TBrowserViewController::_selectNodesNowOrLaterDetails_startEditing_renameOp(const TRENodeVector& nodes,
-                                                                                    bool startEditing,
-                                                                                    RV_TRenameOperation* renameOp) {
+void RV_TBrowserViewController::_selectNodesNowOrLaterDetails_startEditing_renameOp(
+    const TRENodeVector& nodes, bool startEditing, RV_TRenameOperation* renameOp) {
     if (nodes.empty()) {
         clearPendingNodesToSelect();
         deselectAllNodes();
@@ -42,8 +41,9 @@ void RV_TBrowserViewController::setPendingNodesToSelect_startEditing_renameOp(co
                                                                               bool startEditing,
                                                                               RV_TRenameOperation* renameOp) {
     // In the live cloud drive the view lists a library's container node, never the library root.
-    TRENodeVector pending =
-        RVStandardViewSettingsSeams::IsLiveNimbraNode(target()) ? MapAnyCloudLibrariesToVTContainerNodes(nodes) : nodes;
+    TRENodeVector pending = RVStandardViewSettingsSeams::IsLiveNimbraNode(target())
+                                ? MapAnyCloudLibrariesToVTContainerNodes(nodes)
+                                : nodes;
     _pendingNodesToSelect = std::move(pending);
     _shouldEditPendingNodesToSelect = startEditing;
     _editPendingNodesToSelectRenameOp = renameOp;
@@ -81,7 +81,8 @@ void RV_TBrowserViewController::attemptToSelectPendingNodes() {
     revealNodes_select(TRENodeVector{found.front()}, false);
     if (found.size() >= 2) revealNodes_select(TRENodeVector{found.back()}, false);
 
-    if (!(found.size() == 1 && found.front() == target())) setSelectedNodes_byExtendingSelection(found, false);
+    if (!(found.size() == 1 && found.front() == target()))
+        setSelectedNodes_byExtendingSelection(found, false);
 
     if (found.size() == requested.size()) {
         if (startEditing) startEditingWithNode_renameOp(found.front(), renameOp.get());
@@ -101,10 +102,12 @@ void RV_TBrowserViewController::selectionChangedByUserAction(bool byUser) {
 
 void RV_TBrowserViewController::selectionChanged() {
     RV_TBaseBrowserViewController::selectionChanged();
-    if (RV_TBrowserContainerController* container = containerController()) container->browserSelectionChanged();
+    if (RV_TBrowserContainerController* container = containerController())
+        container->browserSelectionChanged();
 }
 
-void RV_TBrowserViewController::selectNodesForTask_startEditing(const TRENodeVector& nodes, bool startEditing) {
+void RV_TBrowserViewController::selectNodesForTask_startEditing(const TRENodeVector& nodes,
+                                                                bool startEditing) {
     RV_TBrowserViewDataSource* source = dataSource();
     if (!source) return;
     // After the events pending now have been applied, so that the task's results are listed.
@@ -119,7 +122,7 @@ void RV_TBrowserViewController::selectNodesForTask_startEditing(const TRENodeVec
 }
 
 void RV_TBrowserViewController::_superSelectNodesForTask_startEditing(const TRENodeVector& nodes,
-                                                                     bool startEditing) {
+                                                                      bool startEditing) {
     RV_TBaseBrowserViewController::selectNodesForTask_startEditing(nodes, startEditing);
 }
 
@@ -168,7 +171,8 @@ void RV_TBrowserViewController::getNodes_fromArray_upTo(TRENodeVector& nodes, QO
     if (!array) return;
     const uint64_t n = std::min<uint64_t>(array->count(), limit);
     nodes.reserve(static_cast<size_t>(n));
-    for (uint64_t i = 0; i < n; ++i) nodes.push_back(TRENode(qo_cast<RVNode>(array->objectAtIndex(i))));
+    for (uint64_t i = 0; i < n; ++i)
+        nodes.push_back(TRENode(qo_cast<RVNode>(array->objectAtIndex(i))));
 }
 
 void RV_TBrowserViewController::getNodes_fromIndexSet_upTo(TRENodeVector& nodes, QOIndexSet* indexes,

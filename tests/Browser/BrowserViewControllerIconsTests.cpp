@@ -28,8 +28,8 @@ namespace {
 class IconsController : public TestBrowserViewController {
     QO_CLASS(IconsController, TestBrowserViewController)
 public:
-    void updateDraggingItemsForDrag_dropTargetView_nodesToUpdate(QODraggingInfo* info, QOView* view,
-                                                                  const std::unordered_set<TRENode>* nodes) override {
+    void updateDraggingItemsForDrag_dropTargetView_nodesToUpdate(
+        QODraggingInfo* info, QOView* view, const std::unordered_set<TRENode>* nodes) override {
         fDragUpdates.push_back(nodes ? *nodes : std::unordered_set<TRENode>{});
         fDragViews.push_back(view);
         (void)info;
@@ -63,9 +63,9 @@ protected:
         file = nodetest::NodeAt(fDir.file("note.txt", "hello"));
         fContainer = MakeContainer(fFolder);
         auto* made = new IconsController;
-        fController = Adopt(static_cast<IconsController*>(
-            made->initWithTargetPath_containerLayoutManager_containerController({fFolder}, nullptr,
-                                                                                fContainer.get())));
+        fController = Adopt(
+            static_cast<IconsController*>(made->initWithTargetPath_containerLayoutManager_containerController(
+                {fFolder}, nullptr, fContainer.get())));
         (void)fController->view();
     }
     void TearDown() override {
@@ -76,7 +76,9 @@ protected:
         rovantest::DrainMainRunLoop();
         RVRovanViewGutsController::finalizeCounted();
     }
-    int Registrations(const TRENode& node) { return fController->thumbnailController()->RegistrationCount(node); }
+    int Registrations(const TRENode& node) {
+        return fController->thumbnailController()->RegistrationCount(node);
+    }
 
     QOAutoreleasePool fPool;
     rovantest::TempDir fDir;
@@ -135,9 +137,7 @@ TEST_F(BrowserIconsTest, TheThumbnailSizeFollowsOnlyAChangedIconSize) {
         {64, kUntouched},   // the size already held
         {64.5, kUntouched}, // stored as 64: nothing changed
         {65.9, 68},         // stored as 65, made a multiple of 4 by the thumbnail side
-        {15.9, 16},
-        {600, 512},
-        {600, kUntouched},
+        {15.9, 16},         {600, 512}, {600, kUntouched},
     };
     fController->setIconSize(64);
     ASSERT_EQ(fController->thumbnailController()->ThumbnailSize(), 64u);
@@ -212,8 +212,8 @@ TEST_F(BrowserIconsTest, OnlyDraggedNodesOfADropInProgressGetTheirDragImagesRefr
     for (const Case& k : cases) {
         controller->fDragUpdates.clear();
         controller->setShowIconPreview(k.previews);
-        RV_TDragAndDrop::SetCurrentDropOperationForTesting(k.drop ? std::make_shared<TestDrop>(TRENodeVector{b, a})
-                                                                  : nullptr);
+        RV_TDragAndDrop::SetCurrentDropOperationForTesting(
+            k.drop ? std::make_shared<TestDrop>(TRENodeVector{b, a}) : nullptr);
         controller->invalidateThumbnailForKeyNodes(k.invalidated);
         if (k.refreshed.empty()) {
             EXPECT_TRUE(controller->fDragUpdates.empty()) << k.what;

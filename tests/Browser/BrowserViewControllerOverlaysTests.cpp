@@ -63,7 +63,8 @@ template <class V> int CountSubviewsOfClass(QOView* view) {
 }
 
 // The active constraint between the two items on the attribute, or null.
-QOLayoutConstraint* ConstraintBetween(QOView* holder, QOObject* first, QOObject* second, QOLayoutAttribute attribute) {
+QOLayoutConstraint* ConstraintBetween(QOView* holder, QOObject* first, QOObject* second,
+                                      QOLayoutAttribute attribute) {
     for (QOObject* object : *holder->constraints()) {
         auto* constraint = qo_cast<QOLayoutConstraint>(object);
         if (constraint && constraint->isActive() && constraint->firstItem() == first &&
@@ -73,10 +74,12 @@ QOLayoutConstraint* ConstraintBetween(QOView* holder, QOObject* first, QOObject*
     return nullptr;
 }
 
-QOLayoutConstraint* WithIdentifier(QOArray* constraints, const char* identifier, QOLayoutAttribute attribute) {
+QOLayoutConstraint* WithIdentifier(QOArray* constraints, const char* identifier,
+                                   QOLayoutAttribute attribute) {
     for (QOObject* object : *constraints) {
         auto* constraint = qo_cast<QOLayoutConstraint>(object);
-        if (constraint && Text(constraint->identifier()) == identifier && constraint->firstAttribute() == attribute)
+        if (constraint && Text(constraint->identifier()) == identifier &&
+            constraint->firstAttribute() == attribute)
             return constraint;
     }
     return nullptr;
@@ -95,7 +98,8 @@ protected:
                                        fContent.get(), nullptr, nullptr));
     }
     void TearDown() override {
-        for (auto& controller : fControllers) bvctest::TearDown(controller.get(), nullptr);
+        for (auto& controller : fControllers)
+            bvctest::TearDown(controller.get(), nullptr);
         fControllers.clear();
         RV_TNimbraAccountManager::SetStateForTesting({});
         RVStandardViewSettingsSeams::SetNimbraTestHooks({});
@@ -112,8 +116,8 @@ protected:
         auto* made = new OverlaysController;
         made->fStyle = style;
         TQORef<OverlaysController> controller = Adopt(static_cast<OverlaysController*>(
-            made->initWithTargetPath_containerLayoutManager_containerController({target}, fLayoutManager.get(),
-                                                                                fContainer.get())));
+            made->initWithTargetPath_containerLayoutManager_containerController(
+                {target}, fLayoutManager.get(), fContainer.get())));
         fContent->addSubview(controller->view());
         if (inWindow) EnterWindow();
         fControllers.push_back(controller);
@@ -165,7 +169,8 @@ TEST_F(BrowserOverlaysTest, ThePlaceholderByStyleAndByTheFoldersKeptInTheCloud) 
         scroll->setHasHorizontalScroller(true);
         controller->configureForNoDocuments(true);
         EXPECT_EQ(controller->showingNoDocumentsUI(), k.shown) << k.what;
-        EXPECT_EQ(CountSubviewsOfClass<RV_TNimbraNoDocumentsView>(controller->view()), k.shown ? 1 : 0) << k.what;
+        EXPECT_EQ(CountSubviewsOfClass<RV_TNimbraNoDocumentsView>(controller->view()), k.shown ? 1 : 0)
+            << k.what;
         EXPECT_EQ(scroll->hasVerticalScroller(), !k.shown) << k.what;
         EXPECT_EQ(scroll->hasHorizontalScroller(), !k.shown) << k.what;
         controller->configureForNoDocuments(false);
@@ -173,7 +178,8 @@ TEST_F(BrowserOverlaysTest, ThePlaceholderByStyleAndByTheFoldersKeptInTheCloud) 
     }
 }
 
-TEST_F(BrowserOverlaysTest, ThePlaceholderCoversTheScrollViewBetweenTheInsetsGuideAndDropsIntoTheBrowserView) {
+TEST_F(BrowserOverlaysTest,
+       ThePlaceholderCoversTheScrollViewBetweenTheInsetsGuideAndDropsIntoTheBrowserView) {
     OverlaysController* controller = Controller(fFolder);
     controller->configureForNoDocuments(true);
     controller->configureForNoDocuments(true); // twice: one placeholder
@@ -255,7 +261,7 @@ TEST_F(BrowserOverlaysTest, TheLoadingViewAskedForBeforeAWindowAppearsWhenTheScr
     controller->configureForLoadingUI(true);
     EXPECT_TRUE(controller->showingLoadingUI());
     EXPECT_EQ(CountSubviewsOfClass<RV_TLoadingView>(root), 0); // waiting for the window
-    controller->configureForLoadingUI(true);                    // already asked for: nothing
+    controller->configureForLoadingUI(true);                   // already asked for: nothing
 
     EnterWindow();
     ASSERT_EQ(CountSubviewsOfClass<RV_TLoadingView>(root), 1);
@@ -320,8 +326,9 @@ TEST_F(BrowserOverlaysTest, TheMinimumSizeAddsTheContentInsetsAndFollowsThemOuts
     EXPECT_EQ(height->constant(), 174);
 
     EXPECT_EQ(controller->idealContentSize(), QOMakeSize(400, 300));
-    EXPECT_EQ(IdealBrowserScrollViewSize(QOMakeSize(200, 80), QOMakeSize(150, 120), QOEdgeInsets{52, 5, 22, 5}),
-              QOMakeSize(200, 194));
+    EXPECT_EQ(
+        IdealBrowserScrollViewSize(QOMakeSize(200, 80), QOMakeSize(150, 120), QOEdgeInsets{52, 5, 22, 5}),
+        QOMakeSize(200, 194));
 }
 
 // -- Scroll state.
@@ -342,7 +349,8 @@ TEST_F(BrowserOverlaysTest, TheScrollPositionFromTheTopAndFromTheLeadingEdge) {
     QOClipView* clip = controller->scrollView()->contentView();
     for (const Case& k : cases) {
         controller->browserView()->setUserInterfaceLayoutDirection(
-            k.rightToLeft ? QOUserInterfaceLayoutDirectionRightToLeft : QOUserInterfaceLayoutDirectionLeftToRight);
+            k.rightToLeft ? QOUserInterfaceLayoutDirectionRightToLeft
+                          : QOUserInterfaceLayoutDirectionLeftToRight);
         clip->setBoundsOrigin(k.clipOrigin);
         EXPECT_EQ(controller->currentScrollPosition(), k.expected) << k.what;
     }
@@ -362,9 +370,9 @@ TEST_F(BrowserOverlaysTest, AFailedSignInIsLoggedOnceAndShownOnTheNextTurnUnless
     });
     std::vector<TAlert> alerts;
     TAlert::SetPresenter([&alerts](const TAlert& alert) { alerts.push_back(alert); });
-    TQORef<SLUIActionViewController> action =
-        Adopt((new SLUIActionViewController)
-                  ->initWithProviderIdentifier_domainIdentifier(QOSTR("com.example.provider"), QOSTR("work")));
+    TQORef<SLUIActionViewController> action = Adopt(
+        (new SLUIActionViewController)
+            ->initWithProviderIdentifier_domainIdentifier(QOSTR("com.example.provider"), QOSTR("work")));
     auto errorOf = [](long code) {
         return QOError::errorWithDomain_code_userInfo(
             QOSTR("TestDomain"), code,

@@ -55,7 +55,8 @@ public:
     }
 
     void List(std::initializer_list<TRENode> nodes) {
-        for (const TRENode& node : nodes) fListed.insert(node);
+        for (const TRENode& node : nodes)
+            fListed.insert(node);
     }
 
     std::unordered_set<TRENode> fListed;
@@ -82,7 +83,8 @@ protected:
         NewController();
     }
     void TearDown() override {
-        for (auto& controller : fControllers) bvctest::TearDown(controller.get(), nullptr);
+        for (auto& controller : fControllers)
+            bvctest::TearDown(controller.get(), nullptr);
         fControllers.clear();
         if (fDataSource) fDataSource->aboutToTearDown();
         rovantest::DrainMainRunLoop();
@@ -164,11 +166,13 @@ TEST_F(PendingSelectionTest, RequestsByTheirOutcome) {
         const TRENode nodes[] = {fFolder, a, b};
         auto pick = [&](const std::vector<int>& indexes) {
             TRENodeVector picked;
-            for (int i : indexes) picked.push_back(nodes[i]);
+            for (int i : indexes)
+                picked.push_back(nodes[i]);
             return picked;
         };
         PendingSelectionController* controller = fController.get();
-        for (const TRENode& node : pick(k.listed)) controller->fListed.insert(node);
+        for (const TRENode& node : pick(k.listed))
+            controller->fListed.insert(node);
         // An earlier request of B is dropped by an empty one and replaced by any other.
         controller->selectNodesNowOrLater({b});
         const TRENodeVector request = pick(k.request);
@@ -279,7 +283,7 @@ TEST_F(PendingSelectionTest, TypeSelectAsksTheContainerOnlyAfterTheBaseSaysYes) 
         std::optional<bool> container;
         bool expected;
     } cases[] = {
-        {" ", true, false},   // a space without search text: the base says NO
+        {" ", true, false}, // a space without search text: the base says NO
         {"r", true, true},
         {"r", false, false},
     };
