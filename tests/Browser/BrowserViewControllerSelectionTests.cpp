@@ -178,7 +178,9 @@ TEST_F(PendingSelectionTest, RequestsByTheirOutcome) {
         const TRENodeVector request = pick(k.request);
         controller->_selectNodesNowOrLaterDetails_startEditing_renameOp(request, false, nullptr);
         EXPECT_EQ(!controller->fSelectCalls.empty(), k.selectCalled) << k.what;
-        if (k.selectCalled) EXPECT_EQ(controller->fSelectCalls.back(), pick(k.selected)) << k.what;
+        if (k.selectCalled) {
+            EXPECT_EQ(controller->fSelectCalls.back(), pick(k.selected)) << k.what;
+        }
         EXPECT_EQ(controller->fDeselects, k.deselects) << k.what;
         EXPECT_EQ(fContainer->notices.browserSelectionChanged, k.reported ? 1 : 0) << k.what;
         if (!request.empty() && !k.listed.empty()) {
@@ -272,7 +274,9 @@ TEST_F(PendingSelectionTest, InTheLiveCloudDriveALibraryRootIsLookedForAsItsCont
         const TRENode expected = live ? libraryContainer : libraryRoot;
         EXPECT_EQ(Pending(), (TRENodeVector{expected, b})) << live;
         EXPECT_EQ(controller->fSelectCalls.size(), live ? 1u : 0u) << live;
-        if (live) EXPECT_EQ(controller->fSelectCalls[0], (TRENodeVector{libraryContainer}));
+        if (live) {
+            EXPECT_EQ(controller->fSelectCalls[0], (TRENodeVector{libraryContainer}));
+        }
     }
     sLiveDrive = TRENode();
 }
