@@ -4,6 +4,7 @@
 #include "Commands/TContextMenuState.h"
 #include "Nodes/TRENodePropertyList.h"
 #include "Operations/RV_TFileSystemOperation.h"
+#include "Operations/TNodeOperations.h"
 #include "Platform/Graphics/QOImage.h"
 #include "Platform/Object/QOArray.h"
 #include "Platform/Object/QODictionary.h"
@@ -501,9 +502,8 @@ void RV_TBaseBrowserViewController::selectContextMenuTargetNodesForCommand(QOSel
 
 void RV_TBaseBrowserViewController::titleOfNode_didChangeTo_renameOp(const TRENode& node, const TString& name,
                                                                      RV_TRenameOperation* renameOp) {
-    (void)node;
-    (void)name;
-    (void)renameOp;
+    TNodeOperations::RenameNodes(TRENodeVector{node}, std::vector<TString>{name}, true, false, true,
+                                 renameOp);
 }
 
 // -- Geometry.
@@ -683,7 +683,7 @@ void RV_TBaseBrowserViewController::configureView() {
     RV_TViewController::configureView();
 
     const TQOWeakPtr<RV_TBaseBrowserViewController> weakThis(this);
-    TRunAfter::Post(std::chrono::milliseconds(500), [weakThis] {
+    TRunAfter::Post(std::chrono::duration<double>(kModifierFlagsMonitorDelay), [weakThis] {
         if (TQORef<RV_TBaseBrowserViewController> strong = weakThis.LockRef())
             strong->configureModifierFlagsEventMonitor();
     });

@@ -47,8 +47,9 @@ namespace {
 using WeakController = TQOWeakPtr<RV_TBrowserViewController>;
 
 // Preferences whose changes the controller follows.
-constexpr UDefaults::RegistryID kShowAllExtensionsPref = UDefaults::RegistryID(8);  // "MeridaneShowAllExtensions"
-constexpr UDefaults::RegistryID kShowAllFilesPref = UDefaults::RegistryID(21);      // "MeridaneShowAllFiles"
+constexpr UDefaults::RegistryID kShowAllExtensionsPref =
+    UDefaults::RegistryID(8);                                                  // "MeridaneShowAllExtensions"
+constexpr UDefaults::RegistryID kShowAllFilesPref = UDefaults::RegistryID(21); // "MeridaneShowAllFiles"
 constexpr UDefaults::RegistryID kSortFoldersFirstPref = UDefaults::RegistryID(171); // "_RXSortFoldersFirst"
 
 // The store announces a preference with the registry's own key object; observers filter by it.
@@ -57,8 +58,9 @@ QOObject* PreferenceKeyObject(UDefaults::RegistryID id) {
 }
 
 // Observes a preference change, calling `member` on the controller while it lives.
-void ObservePreference(std::vector<TNotificationCenterObserver>& observers, RV_TBrowserViewController* controller,
-                       UDefaults::RegistryID id, void (RV_TBrowserViewController::*member)()) {
+void ObservePreference(std::vector<TNotificationCenterObserver>& observers,
+                       RV_TBrowserViewController* controller, UDefaults::RegistryID id,
+                       void (RV_TBrowserViewController::*member)()) {
     WeakController weakThis(controller);
     StartObserving(
         observers, TString(kRovanPreferencesChangedNotification),
@@ -78,7 +80,8 @@ const TRENode& NilNode() {
 // ---------------------------------------------------------------------------------------------
 // Construction
 
-RV_TBrowserViewController* RV_TBrowserViewController::initWithTargetPath_containerLayoutManager_containerController(
+RV_TBrowserViewController*
+RV_TBrowserViewController::initWithTargetPath_containerLayoutManager_containerController(
     const TRENodeVector& targetPath, RV_TContainerLayoutManager* layoutManager,
     RV_TBrowserContainerController* container) {
     initWithNibName(nibName());
@@ -123,7 +126,9 @@ void RV_TBrowserViewController::initCommon() {
         nullptr);
 }
 
-RV_TBrowserViewController::~RV_TBrowserViewController() { RVRovanViewGutsController::finalizeCounted(); }
+RV_TBrowserViewController::~RV_TBrowserViewController() {
+    RVRovanViewGutsController::finalizeCounted();
+}
 
 void RV_TBrowserViewController::configureView() {
     RV_TBaseBrowserViewController::configureView();
@@ -135,9 +140,11 @@ void RV_TBrowserViewController::configureView() {
     QOView* sized = (style == 'clmv' || style == 'medv') ? view : scrollView();
     if (sized) {
         const QOSize minimum = minimumViewSize();
-        QOLayoutConstraint* width = sized->widthAnchor()->constraintGreaterThanOrEqualToConstant(minimum.width);
+        QOLayoutConstraint* width =
+            sized->widthAnchor()->constraintGreaterThanOrEqualToConstant(minimum.width);
         width->setIdentifier(QOSTR("Browser View Min Width"));
-        QOLayoutConstraint* height = sized->heightAnchor()->constraintGreaterThanOrEqualToConstant(minimum.height);
+        QOLayoutConstraint* height =
+            sized->heightAnchor()->constraintGreaterThanOrEqualToConstant(minimum.height);
         height->setIdentifier(QOSTR("Browser View Min Height"));
         height->setPriority(510);
         QOArray* constraints = QOArray::arrayWithObjects({width, height});
@@ -154,7 +161,8 @@ void RV_TBrowserViewController::configureView() {
         WeakController weakThis(this);
         _contentInsetsDidChangeObserver.StartObservingPriv(
             TKeyValueObserver::CreateObserver(rstd::unique_function<void()>([weakThis]() {
-                                                  if (TQORef<RV_TBrowserViewController> self = weakThis.LockRef())
+                                                  if (TQORef<RV_TBrowserViewController> self =
+                                                          weakThis.LockRef())
                                                       self->refreshSubviewContentInsets();
                                               }),
                                               {_containerLayoutManager.get()}, "browserViewContentInsets"),
@@ -216,7 +224,8 @@ void RV_TBrowserViewController::viewDidSyncToDataSource(RV_TBVDSChangedNotificat
 }
 
 void RV_TBrowserViewController::viewDidFullyPopulate() {
-    if (TQORef<RV_TBrowserContainerController> container = containerController()) container->viewDidFullyPopulate();
+    if (TQORef<RV_TBrowserContainerController> container = containerController())
+        container->viewDidFullyPopulate();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -226,7 +235,9 @@ TRENode RV_TBrowserViewController::target() {
     return _resolvedTargetPath.empty() ? NilNode() : _resolvedTargetPath.back();
 }
 
-TRENode RV_TBrowserViewController::browserRoot() { return target(); }
+TRENode RV_TBrowserViewController::browserRoot() {
+    return target();
+}
 
 void RV_TBrowserViewController::computeTargetPathsFor(const TRENodeVector& path) {
     StChangeValueForKeyHelper itemCountChange(this, "itemCount");
@@ -243,14 +254,18 @@ void RV_TBrowserViewController::computeTargetPathsFor(const TRENodeVector& path)
 // ---------------------------------------------------------------------------------------------
 // Views
 
-QOView* RV_TBrowserViewController::baseView() { return view(); }
+QOView* RV_TBrowserViewController::baseView() {
+    return view();
+}
 
 QOView* RV_TBrowserViewController::browserView() {
     if (!viewNoLoad()) return nullptr;
     return _browserView.Lock();
 }
 
-void RV_TBrowserViewController::setBrowserView(QOView* view) { _browserView = view; }
+void RV_TBrowserViewController::setBrowserView(QOView* view) {
+    _browserView = view;
+}
 
 bool RV_TBrowserViewController::makeBrowserViewFirstResponder() {
     QOView* view = browserView();
@@ -274,7 +289,9 @@ void RV_TBrowserViewController::browserViewDidMoveToWindow() {
     }
 }
 
-QODictionary* RV_TBrowserViewController::browserViewState() { return QODictionary::dictionary(); }
+QODictionary* RV_TBrowserViewController::browserViewState() {
+    return QODictionary::dictionary();
+}
 
 // ---------------------------------------------------------------------------------------------
 // Questions the container answers
@@ -312,9 +329,13 @@ bool RV_TBrowserViewController::inBrowseMode() {
 // ---------------------------------------------------------------------------------------------
 // Preference reactions
 
-void RV_TBrowserViewController::showAllExtensionsPrefChanged() { syncAllContainers(); }
+void RV_TBrowserViewController::showAllExtensionsPrefChanged() {
+    syncAllContainers();
+}
 
-void RV_TBrowserViewController::sortFoldersFirstPrefChanged() { resortDataSource(true); }
+void RV_TBrowserViewController::sortFoldersFirstPrefChanged() {
+    resortDataSource(true);
+}
 
 void RV_TBrowserViewController::showHiddenFilesPreferenceChanged() {
     // The data source re-lists each open container with the new visibility.

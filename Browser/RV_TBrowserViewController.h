@@ -99,7 +99,7 @@ public:
     void aboutToTearDown() override;
 
     // Follows the new container's "viewSettings" (the first value at once).
-    void setContainerController(RV_TBrowserContainerController* container);
+    void setContainerController(RV_TBrowserContainerController* container) override;
 
     RV_TBrowserViewDataSource* dataSource() const { return _dataSource.get(); }
     // Observes the data source's change notification; nil stops. The same one again changes
@@ -172,7 +172,9 @@ public:
     virtual void dataSourceChanged(const TDataSourceChangeList& /*changes*/) {}
     virtual TRENode nodeAtIndex(int64_t /*index*/) const { return TRENode(); }
     virtual int64_t indexForNode(const TRENode& /*node*/) const { return kBrowserViewNodeNotFound; }
-    virtual bool containsNode(const TRENode& node) const { return indexForNode(node) != kBrowserViewNodeNotFound; }
+    virtual bool containsNode(const TRENode& node) const {
+        return indexForNode(node) != kBrowserViewNodeNotFound;
+    }
     virtual void getVisibleNodes(TRENodeVector& /*nodes*/) const {}
     virtual bool nodeIsSelected(const TRENode& /*node*/) const { return false; }
     virtual TRENodeVector nodesWithViews() const { return {}; }
@@ -285,7 +287,8 @@ public:
     void selectNodesForTask_startEditing(const TRENodeVector& nodes, bool startEditing) override;
     void _superSelectNodesForTask_startEditing(const TRENodeVector& nodes, bool startEditing);
     void ubiquityStatusChange(const TRENode& node);
-    uint64_t getSelectedNodes_forContainer_upTo(TRENodeVector& nodes, const TRENode& container, uint64_t limit);
+    uint64_t getSelectedNodes_forContainer_upTo(TRENodeVector& nodes, const TRENode& container,
+                                                uint64_t limit);
     TRENodeVector nodesToRestore();
     TRENodeVector typeSelectCandidateNodes() override;
     bool shouldTypeSelectForEvent_withCurrentSearchString(QOEvent* event, QOString* searchString) override;
@@ -316,7 +319,9 @@ public:
     virtual void updateQueryHitPreviewForNode(const TRENode& node);
     // The image a row shows (autoreleased).
     virtual QOImage* iconImageForNode(const TRENode& node);
-    const std::vector<std::shared_ptr<TIconFetcher>>& pendingIconFetchers() const { return _pendingIconFetchers; }
+    const std::vector<std::shared_ptr<TIconFetcher>>& pendingIconFetchers() const {
+        return _pendingIconFetchers;
+    }
     void addPendingIconFetcher(const std::shared_ptr<TIconFetcher>& fetcher);
     void removePendingIconFetcher(const std::shared_ptr<TIconFetcher>& fetcher);
     QOImage* zoomImageForNode_contentRect(const TRENode& node, QORect* contentRect) override;

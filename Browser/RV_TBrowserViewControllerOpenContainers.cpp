@@ -22,7 +22,9 @@ constexpr uint32_t kGlimraAttributesOption = 0x8;
 constexpr uint32_t kNimbraFolderOption = 0x10;
 constexpr uint32_t kNonFileSystemSortOption = 0x20;
 
-bool IsSearchNode(const TRENode& node) { return node.NodeIsAll(kNodeIsQuery); }
+bool IsSearchNode(const TRENode& node) {
+    return node.NodeIsAll(kNodeIsQuery);
+}
 
 } // namespace
 
@@ -36,9 +38,13 @@ void RV_TBrowserViewController::closeTarget() {
     closeContainer(target());
 }
 
-bool RV_TBrowserViewController::openContainer(const TRENode& node) { return !openContainers({node}).empty(); }
+bool RV_TBrowserViewController::openContainer(const TRENode& node) {
+    return !openContainers({node}).empty();
+}
 
-bool RV_TBrowserViewController::closeContainer(const TRENode& node) { return !closeContainers({node}).empty(); }
+bool RV_TBrowserViewController::closeContainer(const TRENode& node) {
+    return !closeContainers({node}).empty();
+}
 
 TRENodeVector RV_TBrowserViewController::openContainers(const TRENodeVector& nodes) {
     // Events held back by a delay are handled before new containers start.
@@ -115,7 +121,8 @@ uint32_t RV_TBrowserViewController::nodeObserverOptionsForContainer(const TRENod
     if (shouldObserveGlimraAttributesForContainer(node)) options |= kGlimraAttributesOption;
     if (TQORef<RV_TBrowserContainerController> container = containerController()) {
         // A cloud-drive folder other than the cloud documents root.
-        if (container->nodeIsInNimbra_allowQueryHits(node, false) && node != container->mobileDocumentsFolderForNode(node))
+        if (container->nodeIsInNimbra_allowQueryHits(node, false) &&
+            node != container->mobileDocumentsFolderForNode(node))
             options |= kNimbraFolderOption;
     }
     // The library's virtual nodes (0x1) are the ones that are not file-system items.
@@ -160,8 +167,8 @@ void RV_TBrowserViewController::adjustObserverOptions() {
     requests.reserve(_openContainerMap.size());
     for (auto& [node, record] : _openContainerMap) {
         record.notificationOptions = nodeObserverOptionsForContainer(node);
-        requests.push_back(
-            TAdjustContainerOptions{node, record.notificationOptions, shouldCalculateFolderSizesForContainer(node)});
+        requests.push_back(TAdjustContainerOptions{node, record.notificationOptions,
+                                                   shouldCalculateFolderSizesForContainer(node)});
     }
     _dataSource->adjustContainerNodeObserverOptions(requests);
 }

@@ -89,7 +89,8 @@ bool RV_TBrowserViewController::shouldSortInIncreasingOrderForSortBy(TSortBy sor
     return container && container->shouldSortInIncreasingOrderForSortBy(sortBy);
 }
 
-bool RV_TBrowserViewController::shouldSortFoldersFirstForSortBy_groupBy(TSortBy sortBy, TGroupBy groupBy) const {
+bool RV_TBrowserViewController::shouldSortFoldersFirstForSortBy_groupBy(TSortBy sortBy,
+                                                                        TGroupBy groupBy) const {
     TQORef<RV_TBrowserContainerController> container = containerController();
     return container && container->shouldSortFoldersFirstForSortBy_groupBy(sortBy, groupBy);
 }
@@ -99,7 +100,9 @@ TGroupBy RV_TBrowserViewController::groupBy() const {
     return container ? container->groupBy() : 0;
 }
 
-bool RV_TBrowserViewController::groupingByTag() { return isGrouping() && groupBy() == 'ftat'; }
+bool RV_TBrowserViewController::groupingByTag() {
+    return isGrouping() && groupBy() == 'ftat';
+}
 
 bool RV_TBrowserViewController::nodeIsGroupNode(const TRENode& node) const {
     return isGrouping() && bvds_internal::IsGroupNode(node);

@@ -566,6 +566,7 @@ void SetRenameNoReplaceRefusedForTesting(bool refused);
 // (Platform/FileProvider), in the provider's order, kept in memory with the node; null or an
 // empty array removes them. No provider binds here, so nothing else sets any.
 void SetItemDecorationsForTesting(NodeRef node, const QOArray* decorations);
+
 // Tests: how many renames have got past the name check to the file system (process-wide).
 unsigned RenamesReachingFileSystemForTesting();
 

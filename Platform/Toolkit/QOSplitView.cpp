@@ -143,7 +143,8 @@ void QOSplitView::didAddSubview(QOView* subview) {
     e.view = subview;
     e.expandedLength = lengthOf(subview);
     fEntries.insert(fEntries.begin() + at, std::move(e));
-    adjustSubviews();
+    // The new subview keeps its length; the others make room by their priorities.
+    adjustSubviewsKeeping(at);
 }
 
 void QOSplitView::willRemoveSubview(QOView* subview) {
@@ -244,10 +245,7 @@ void QOSplitView::_setSubview_collapsed(QOView* subview, bool collapsed) {
         lengths[static_cast<size_t>(i)] = std::max(e.expandedLength, minimumLengthOf(e));
     }
     // The others give or take the room; the subview itself keeps its length where it can.
-    const QOLayoutPriority saved = e.holdingPriority;
-    e.holdingPriority = QOLayoutPriorityRequired + 1;
-    distribute(lengths, available() - Sum(lengths));
-    e.holdingPriority = saved;
+    distribute(lengths, available() - Sum(lengths), i);
     applyLengths(lengths, -1);
 }
 
@@ -284,20 +282,22 @@ std::vector<double> QOSplitView::currentLengths() const {
     return lengths;
 }
 
-void QOSplitView::distribute(std::vector<double>& lengths, double delta) const {
+void QOSplitView::distribute(std::vector<double>& lengths, double delta, long fixed) const {
     if (std::fabs(delta) < 1e-9) return;
     std::vector<size_t> order;
     for (size_t i = 0; i < fEntries.size(); ++i)
         if (!fEntries[i].collapsed) order.push_back(i);
     if (order.empty()) return;
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-        return fEntries[a].holdingPriority < fEntries[b].holdingPriority;
-    });
+    // The fixed subview (one just added or expanded) gives or takes only what the others cannot.
+    auto priority = [&](size_t i) {
+        return static_cast<long>(i) == fixed ? QOLayoutPriorityRequired + 1 : fEntries[i].holdingPriority;
+    };
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return priority(a) < priority(b); });
     auto spread = [&](bool honourMinimum) {
         size_t g = 0;
         while (g < order.size() && std::fabs(delta) > 1e-9) {
             size_t end = g;
-            while (end < order.size() && fEntries[order[end]].holdingPriority == fEntries[order[g]].holdingPriority)
+            while (end < order.size() && priority(order[end]) == priority(order[g]))
                 ++end;
             // Evenly over the group; when shrinking, subviews that reach their floor drop out and
             // the rest take what they could not.
@@ -309,8 +309,10 @@ void QOSplitView::distribute(std::vector<double>& lengths, double delta) const {
                 for (size_t i : open) {
                     const double floor = honourMinimum ? minimumLengthOf(fEntries[i]) : 0;
                     double next = lengths[i] + share;
-                    if (next < floor) next = std::min(lengths[i], floor);
-                    else if (delta < 0) still.push_back(i);
+                    if (next < floor)
+                        next = std::min(lengths[i], floor);
+                    else if (delta < 0)
+                        still.push_back(i);
                     used += next - lengths[i];
                     lengths[i] = next;
                 }
@@ -326,9 +328,16 @@ void QOSplitView::distribute(std::vector<double>& lengths, double delta) const {
 }
 
 void QOSplitView::adjustSubviews() {
+    adjustSubviewsKeeping(-1);
+}
+
+void QOSplitView::adjustSubviewsKeeping(long fixed) {
     if (fEntries.empty()) return;
     std::vector<double> lengths = currentLengths();
-    distribute(lengths, available() - Sum(lengths));
+    // A subview shorter than its minimum gets it first, when the others have the room.
+    for (size_t i = 0; i < fEntries.size(); ++i)
+        if (!fEntries[i].collapsed) lengths[i] = std::max(lengths[i], minimumLengthOf(fEntries[i]));
+    distribute(lengths, available() - Sum(lengths), fixed);
     applyLengths(lengths, -1);
 }
 
@@ -450,8 +459,16 @@ void QOSplitView::moveDivider(double position, long index, long announcedIndex) 
     const double start = fVertical ? fa.origin.x : fa.origin.y;
     const double farEnd = _positionOfDividerAtIndex(index) + (dividerHidden(index) ? 0 : dividerThickness()) + lengths[b];
     const double gap = dividerHidden(index) ? 0 : dividerThickness();
-    double newA = std::clamp(position - start, 0.0, std::max(0.0, farEnd - gap - start));
-    double newB = std::max(0.0, farEnd - gap - start - newA);
+    const double room = std::max(0.0, farEnd - gap - start);
+    // Both keep their minimum thickness while the room allows it.
+    double low = fEntries[a].collapsed ? 0 : minimumLengthOf(fEntries[a]);
+    double high = room - (fEntries[b].collapsed ? 0 : minimumLengthOf(fEntries[b]));
+    if (low > high) {
+        low = 0;
+        high = room;
+    }
+    double newA = std::clamp(position - start, low, high);
+    double newB = std::max(0.0, room - newA);
     if (fEntries[a].collapsed && newA > 0) fEntries[a].collapsed = false;
     if (fEntries[b].collapsed && newB > 0) fEntries[b].collapsed = false;
     lengths[a] = newA;

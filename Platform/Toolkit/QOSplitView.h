@@ -167,8 +167,10 @@ private:
     void placeInLayout(Entry& e, QORect frame);
     void moveDivider(double position, long index, long announcedIndex);
     std::vector<double> currentLengths() const;
-    // Spreads `delta` over the lengths by holding priority.
-    void distribute(std::vector<double>& lengths, double delta) const;
+    // Spreads `delta` over the lengths by holding priority; the `fixed` entry (-1: none) comes
+    // last.
+    void distribute(std::vector<double>& lengths, double delta, long fixed) const;
+    void adjustSubviewsKeeping(long fixed);
     void postResize(QOString* name, long dividerIndex);
     void trackDivider(long index, QOEvent* event);
 

@@ -5,6 +5,7 @@
 #include "Commands/RV_TContextMenu.h"
 #include "Commands/TContextMenuState.h"
 #include "Nodes/NodeTestSupport.h"
+#include "Operations/UAlerts.h"
 #include "Platform/NodeServices/RVNode.h"
 #include "Platform/Object/QODictionary.h"
 #include "Platform/Object/QONotificationCenter.h"
@@ -23,7 +24,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <climits>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -34,8 +39,8 @@ using nodetest::VirtualNode;
 
 // A presentation whose view reports a scripted selection in view order and frames per node, and
 // which records the hooks the base calls.
-class TestBaseController : public RV_TBaseBrowserViewController {
-    QO_CLASS(TestBaseController, RV_TBaseBrowserViewController)
+class RVBaseBrowserTestController : public RV_TBaseBrowserViewController {
+    QO_CLASS(RVBaseBrowserTestController, RV_TBaseBrowserViewController)
 public:
     TRENodeVector viewSelection;
     TRENode targetNode;
@@ -99,16 +104,16 @@ public:
     void SetToolbarPicker(QOSharingServicePicker* picker) { _toolbarSharingServicePicker = picker; }
 
 protected:
-    ~TestBaseController() override = default;
+    ~RVBaseBrowserTestController() override = default;
 };
 
-QO_DEFINE_CLASS(TestBaseController, RV_TBaseBrowserViewController)
+QO_DEFINE_CLASS(RVBaseBrowserTestController, RV_TBaseBrowserViewController)
 QO_END_CLASS
 
-TQORef<TestBaseController> MakeController() {
-    TAutoRef<TestBaseController*, ObjectRetainReleasePolicy<TestBaseController*>> made(
-        static_cast<TestBaseController*>((new TestBaseController)->initWithNibName(nullptr)));
-    TQORef<TestBaseController> controller(std::move(made));
+TQORef<RVBaseBrowserTestController> MakeController() {
+    TAutoRef<RVBaseBrowserTestController*, ObjectRetainReleasePolicy<RVBaseBrowserTestController*>> made(
+        static_cast<RVBaseBrowserTestController*>((new RVBaseBrowserTestController)->initWithNibName(nullptr)));
+    TQORef<RVBaseBrowserTestController> controller(std::move(made));
     controller->view(); // loads and configures the view
     return controller;
 }
@@ -548,7 +553,7 @@ TEST(BaseBrowserViewController, TearDownRunsOnceInOrderAndSilencesEverything) {
     controller->SetToolbarPicker(picker.get());
     controller->setContainerController(container.get());
     window->contentView()->addSubview(controller->browserView());
-    const TQOWeakPtr<TestBaseController> weak(controller.get());
+    const TQOWeakPtr<RVBaseBrowserTestController> weak(controller.get());
     const int reloads = controller->reloadIcons;
     const int moves = controller->didMoveToWindow;
 
@@ -599,6 +604,43 @@ TEST(BaseBrowserViewController, FlushingNodeEventsRunsTheCompletionOnce) {
     EXPECT_EQ(runs, 1);
     controller->flushNodeEvents();
     EXPECT_EQ(runs, 1);
+}
+
+// The new name reaches the node layer's rename as typed; a name of an existing sibling is refused
+// by it and the sibling stays.
+TEST(BaseBrowserViewController, ANewTitleRenamesTheItemInPlace) {
+    auto controller = MakeController();
+    rovantest::TempDir dir("base-rename");
+    const auto original = dir.file("Draft.txt", "draft");
+    const auto sibling = dir.file("Kept.txt", "kept");
+    struct stat before {};
+    ASSERT_EQ(::stat(original.c_str(), &before), 0);
+    const TRENode node = nodetest::NodeAt(original);
+
+    std::vector<std::string> messages;
+    TUserMessage::SetPresenter([&](const TString& mainText, const TString& subText) {
+        messages.push_back(std::string(mainText.c_str()) + " | " + subText.c_str());
+    });
+    struct PresenterReset {
+        ~PresenterReset() { TUserMessage::SetPresenter(nullptr); }
+    } presenterReset;
+    controller->titleOfNode_didChangeTo_renameOp(node, TString("Report.txt"), nullptr);
+    rovantest::DrainMainRunLoop();
+    EXPECT_TRUE(messages.empty());
+    struct stat after {};
+    ASSERT_EQ(::stat((dir / "Report.txt").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_FALSE(std::filesystem::exists(original));
+
+    controller->titleOfNode_didChangeTo_renameOp(nodetest::NodeAt(dir / "Report.txt"), TString("Kept.txt"),
+                                                 nullptr);
+    rovantest::DrainMainRunLoop();
+    EXPECT_TRUE(std::filesystem::exists(dir / "Report.txt"));
+    EXPECT_EQ(messages.size(), 1u); // the refusal is reported once
+    std::ifstream kept(sibling);
+    std::string contents;
+    kept >> contents;
+    EXPECT_EQ(contents, "kept");
 }
 
 TEST(ContextMenu, HoldsItsDelegateWeaklyAndHasNoItems) {

@@ -30,11 +30,6 @@ using rovantest::SpinMainRunLoopUntil;
 
 namespace {
 
-std::string NameOf(const TRENode& node) {
-    KFStringRef name = node.Name().StringRef();
-    return name ? name->utf8() : std::string("nil");
-}
-
 int64_t ManagerCount(const TRENode& node) {
     const TOpenContainerManager::OpenContainers open = TOpenContainerManager::Instance()->GetOpenContainers();
     auto found = open.find(node);
@@ -85,7 +80,8 @@ protected:
         RVRovanViewGutsController::finalizeCounted();
     }
 
-    TestBrowserViewController* Controller(const TRENodeVector& path, TGroupBy groupBy = 0, TViewStyle style = 'icnv') {
+    TestBrowserViewController* Controller(const TRENodeVector& path, TGroupBy groupBy = 0,
+                                          TViewStyle style = 'icnv') {
         fContainer = MakeContainer(path.empty() ? TRENode() : path.back(), groupBy);
         fControllers.push_back(MakeController(path, fContainer.get(), style));
         return fControllers.back().get();
@@ -233,7 +229,8 @@ TEST_F(BrowserViewControllerTest, FlippingShowAllFilesRelistsEachOpenContainerOn
         recorder->Clear();
         RV_TUserDefaults::toggleShowAllFilesWithoutWritingPref();
         rovantest::DrainMainRunLoop();
-        EXPECT_EQ(ChildListUpdates(*recorder), (std::vector<std::string>{"NodeOpenChildListUpdated(a)", "NodeOpenChildListUpdated(b)"}))
+        EXPECT_EQ(ChildListUpdates(*recorder),
+                  (std::vector<std::string>{"NodeOpenChildListUpdated(a)", "NodeOpenChildListUpdated(b)"}))
             << "flip " << flip;
     }
     RV_TUserDefaults::toggleShowAllFilesWithoutWritingPref(); // back to where the test began
@@ -379,9 +376,8 @@ TEST_F(BrowserViewControllerTest, SortingIconsBySizeObservesFolderSizes) {
         bool calculateAllSizes;
         bool bit4;
     } cases[] = {
-        {'icnv', 'logs', false, true}, {'icnv', 'modd', true, false},
-        {'Nlsv', 'logs', false, false}, {'Nlsv', 'modd', true, true},
-        {'clmv', 'logs', true, false},
+        {'icnv', 'logs', false, true}, {'icnv', 'modd', true, false}, {'Nlsv', 'logs', false, false},
+        {'Nlsv', 'modd', true, true},  {'clmv', 'logs', true, false},
     };
     for (const Case& c : cases) {
         TestBrowserViewController* controller = Controller({fFolder}, 0, c.style);
@@ -390,7 +386,8 @@ TEST_F(BrowserViewControllerTest, SortingIconsBySizeObservesFolderSizes) {
         EXPECT_EQ(controller->RecordOf(a).notificationOptions & 0x4u, 0u);
         fContainer->viewSettings()->setListViewCalculateAllSizes(c.calculateAllSizes);
         controller->setSortBy(c.sortBy); // adjusts the options of every open container
-        EXPECT_EQ((controller->RecordOf(a).notificationOptions & 0x4u) != 0, c.bit4) << c.style << " " << c.sortBy;
+        EXPECT_EQ((controller->RecordOf(a).notificationOptions & 0x4u) != 0, c.bit4)
+            << c.style << " " << c.sortBy;
         EXPECT_EQ(controller->RecordOf(a).notificationOptions & 0x3u, 0x3u);
     }
 }
@@ -399,7 +396,8 @@ TEST_F(BrowserViewControllerTest, OnlyNameSortingLeavesBit32OffForNodesOutsideTh
     const TRENode search = nodetest::VirtualNode("search", kNodeIsQuery | kNodeIsContainer);
     const TRENode folder = Folder("a");
     ASSERT_TRUE(search.NodeIsAll(kNodeIsVirtual));
-    const std::pair<TSortBy, bool> cases[] = {{'dnam', false}, {'modd', true}, {'logs', true}, {'kind', true}};
+    const std::pair<TSortBy, bool> cases[] = {
+        {'dnam', false}, {'modd', true}, {'logs', true}, {'kind', true}};
     for (const auto& [sortBy, bit32] : cases) {
         TestBrowserViewController* controller = Controller({fFolder});
         controller->setDataSource(DataSource());
@@ -635,7 +633,8 @@ TEST(ArrangeByMenuItem, AHiddenItemGetsItsTitleBackUnlessANewOneWasSet) {
     };
     for (const Case& c : cases) {
         TQORef<RV_TArrangeByMenuItem> item = Adopt(static_cast<RV_TArrangeByMenuItem*>(
-            (new RV_TArrangeByMenuItem)->initWithTitle_action_keyEquivalent(QOSTR("Name"), QOSel(), nullptr)));
+            (new RV_TArrangeByMenuItem)
+                ->initWithTitle_action_keyEquivalent(QOSTR("Name"), QOSel(), nullptr)));
         item->setHidden(true);
         EXPECT_TRUE(item->isHidden());
         EXPECT_EQ(TString(item->title()), TString("")) << c.what;

@@ -27,7 +27,8 @@ namespace bvctest {
 using rvtabletest::Adopt;
 
 // The controller under test: a scroll view around a document view that stands for the browser
-// view (one that announces its moves between windows). The view style is the test's; the selection is what the test says the view shows.
+// view (one that announces its moves between windows). The view style is the test's; the selection is what
+// the test says the view shows.
 class TestBrowserViewController : public RV_TBrowserViewController {
     QO_CLASS(TestBrowserViewController, RV_TBrowserViewController)
 public:

@@ -1,6 +1,7 @@
 // The icon image a view shows for a node: the icon-services icon of its type or folder, at each
 // size and scale, for a dark background and with the storage-provider badges; never rendered
 // while the main thread waits unless a guard allows it.
+#include "Cloud/CloudLibraryBinding.h"
 #include "ItemInfo/StIconFetcherHelper.h"
 #include "ItemInfo/StPVIconFetcherHelper.h"
 #include "Nodes/TRENode.h"
@@ -230,6 +231,72 @@ TEST_F(NodeIconTest, BadgesAreDrawnWhenAskedForAndFollowTheBackground) {
     // Without badges the flag changes nothing.
     EXPECT_TRUE(PictureOfRep(fFile.IconImage(32, 1, false, false, true), 0)
                     .SameAs(PictureOfRep(fFile.IconImage(32, 1, false, false, false), 0)));
+}
+
+std::vector<std::string> ImageTypes(PVIcon* icon) {
+    std::vector<std::string> out;
+    for (const auto& d : icon->decorations())
+        out.push_back(d->imageType());
+    return out;
+}
+
+// A storage provider's folder is embossed with its folder badge under its badges, and the icon's
+// own decorations come after the node's.
+TEST_F(NodeIconTest, AProvidersFolderIsEmbossedUnderItsBadgesAndTheIconsOwnDecorationsComeLast) {
+    SetUseStorlinkFrameworkForTesting(1);
+    TRENode item = VirtualNode("provided", kNodeIsContainer | kNodeIsFileProviderItem);
+    ASSERT_TRUE(item.IsSLItem(true));
+    PVIcon* icon = CreatePVIconForTypeCode('fldr')->iconWithDecorations(
+        {PVIconDecoration::decorationWithImageType("rovan.badge.alias")});
+    ASSERT_EQ(ns::WriteProperty(item.GetNodeRef(), kNodePropertyIconServicesIcon,
+                                ns::Value::Of(ns::Value::kObject, icon), nullptr),
+              kNodeNoErr);
+    ns::SetItemDecorationsForTesting(
+        item.GetNodeRef(),
+        Decorations({Decoration(SL_ItemDecorationTypeBadge(), "rovan.badge.shared"),
+                     Decoration(SL_ItemDecorationTypeFolderBadge(), "rovan.emboss.shared")})
+            .get());
+    PVIcon* withBadges = item.GetPVIcon(true);
+    ASSERT_NE(withBadges, nullptr);
+    EXPECT_EQ(ImageTypes(withBadges),
+              (std::vector<std::string>{"rovan.emboss.shared", "rovan.badge.shared", "rovan.badge.alias"}));
+    PVIcon* embossedOnly = item.GetPVIcon(false);
+    ASSERT_NE(embossedOnly, nullptr);
+    EXPECT_EQ(ImageTypes(embossedOnly),
+              (std::vector<std::string>{"rovan.emboss.shared", "rovan.badge.alias"}));
+    ns::SetItemDecorationsForTesting(item.GetNodeRef(), nullptr);
+    EXPECT_EQ(item.GetPVIcon(true)->key(), icon->key()); // nothing to add: the icon itself
+    SetUseStorlinkFrameworkForTesting(-1);
+}
+
+// With the icon services' images off, only items without badges, items that ask for the icon
+// services and plain folders (not package-backed) take their icon through them.
+TEST_F(NodeIconTest, WhoUsesTheIconServicesWhenTheirImagesAreOff) {
+    ForceIconServicesImagesForTesting(0);
+    struct Case {
+        const char* what;
+        NodeKindFlags flags;
+        bool badged;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"plain item", 0, false, true},
+        {"badged item", 0, true, false},
+        {"badged item asking for the icon services", kNodeUsesIconServices, true, true},
+        {"badged folder", kNodeIsContainer, true, true},
+        {"badged package-backed folder", kNodeIsContainer | kNodeIsPackageBackedFolder, true, false},
+    };
+    for (const Case& c : cases) {
+        TRENode node = VirtualNode(c.what, c.flags);
+        if (c.badged)
+            ns::SetItemDecorationsForTesting(
+                node.GetNodeRef(),
+                Decorations({Decoration(SL_ItemDecorationTypeBadge(), "rovan.badge.ok")}).get());
+        EXPECT_EQ(node.UsesPVIcon(), c.expected) << c.what;
+        if (!c.expected) EXPECT_EQ(node.GetPVIcon(true), nullptr) << c.what;
+    }
+    ForceIconServicesImagesForTesting(-1);
+    EXPECT_TRUE(VirtualNode("any").UsesPVIcon());
 }
 
 } // namespace
