@@ -562,11 +562,6 @@ OSStatus WriteProperty(NodeRef node, OSType code, const Value& value, NodeReques
 bool UseModDateAsDefaultOpenDate();
 // Tests: renameat2 answers EINVAL, as on a file system that refuses RENAME_NOREPLACE.
 void SetRenameNoReplaceRefusedForTesting(bool refused);
-// Tests: the node's storage-provider decorations ('decr'): an array of SLItemDecoration values
-// (Platform/FileProvider), in the provider's order, kept in memory with the node; null or an
-// empty array removes them. No provider binds here, so nothing else sets any.
-void SetItemDecorationsForTesting(NodeRef node, const QOArray* decorations);
-
 // Tests: how many renames have got past the name check to the file system (process-wide).
 unsigned RenamesReachingFileSystemForTesting();
 
@@ -578,6 +573,10 @@ unsigned RenamesReachingFileSystemForTesting();
 // original. On success the node and its folder get a 'pnam' change (kinds 2 and 6), once: the
 // event source's records of the rename find nothing new. Any thread.
 OSStatus RenameItem(NodeRef node, const QOString* name);
+// Tests: the node's storage-provider decorations ('decr'): an array of SLItemDecoration values
+// (Platform/FileProvider), in the provider's order, kept in memory with the node; null or an
+// empty array removes them. No provider binds here, so nothing else sets any.
+void SetItemDecorationsForTesting(NodeRef node, const QOArray* decorations);
 // Custom nodes (NSCustomNodes.cpp). Whether a release callback is installed (takes the callback
 // lock, a leaf lock); calls the callback (no locks held).
 bool HasReleaseCallback();

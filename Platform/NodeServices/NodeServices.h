@@ -194,7 +194,8 @@ OSStatus NodeGetPropertyAsIconRef(NodeRef node, OSType code, OpaqueIconRef** out
                                   NodeRequestOptions options);
 OSStatus GetNodePropertyAsPoint(NodeRef node, OSType code, NodePoint* outPoint, NodeRequestRef request);
 
-// Writes. Setting 'pnam' renames the item: the new name must be valid (kNodeBadNameErr for
+// Writes. Setting 'pnam' renames the item in place (README "Renaming"): the new name must be
+// one valid component, checked before the file system is touched (kNodeBadNameErr for
 // "/", NUL, ".", "..", an empty name or more than 255 bytes of UTF-8) and no item of that name
 // may exist (kNodeDuplicateNameErr; the rename never replaces one). Stored properties
 // (README.md) go to extended attributes, or to the per-user store where the file system
