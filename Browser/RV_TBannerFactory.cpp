@@ -1,7 +1,7 @@
 #include "Browser/RV_TBannerFactory.h"
 
 RVBannerType RV_TBannerFactory::bannerTypeForContainerNode_isBackupBrowser(const TRENode& /*node*/,
-                                                                         bool /*isBackupBrowser*/) {
+                                                                           bool /*isBackupBrowser*/) {
     return kNoBanner;
 }
 

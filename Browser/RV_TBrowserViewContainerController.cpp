@@ -21,7 +21,8 @@ QO_PROPERTY("containerLayoutManager", containerLayoutManager, setContainerLayout
 QO_METHOD(aboutToTearDown, "aboutToTearDown")
 QO_METHOD(tearDownAccessoryViews, "tearDownAccessoryViews")
 QO_METHOD(activateLayoutGuideRelatedConstraintsIfNeeded, "activateLayoutGuideRelatedConstraintsIfNeeded")
-QO_METHOD(configureBrowserSplitViewWithBrowserViewController, "configureBrowserSplitViewWithBrowserViewController:")
+QO_METHOD(configureBrowserSplitViewWithBrowserViewController,
+          "configureBrowserSplitViewWithBrowserViewController:")
 QO_METHOD(browserSplitViewController, "browserSplitViewController")
 QO_METHOD(browserSplitViewWrapper, "browserSplitViewWrapper")
 QO_METHOD(browserSplitView, "browserSplitView")
@@ -44,7 +45,8 @@ QOView* ViewOf(QOViewController* controller) {
 
 } // namespace
 
-RV_TBrowserViewContainerController* RV_TBrowserViewContainerController::initWithContentView_containerLayoutManager(
+RV_TBrowserViewContainerController*
+RV_TBrowserViewContainerController::initWithContentView_containerLayoutManager(
     QOView* contentView, RV_TContainerLayoutManager* layoutManager) {
     if (!initWithNibName(nullptr)) return nullptr;
     setView(contentView);
@@ -86,13 +88,13 @@ void RV_TBrowserViewContainerController::activateLayoutGuideRelatedConstraintsIf
                                                     _layoutConstraints.get(), TString("BannerViewConstraint"),
                                                     kAccessoryGuideAnchors);
     if (QOView* pathBar = pathBarView())
-        UpdateLayoutGuideRelatedConstraintsIfNeeded(pathBar, manager ? manager->pathBarLayoutGuide() : nullptr,
-                                                    _layoutConstraints.get(), TString("PathBarViewConstraint"),
-                                                    kAccessoryGuideAnchors);
+        UpdateLayoutGuideRelatedConstraintsIfNeeded(
+            pathBar, manager ? manager->pathBarLayoutGuide() : nullptr, _layoutConstraints.get(),
+            TString("PathBarViewConstraint"), kAccessoryGuideAnchors);
     if (QOView* slice = searchSliceView())
-        UpdateLayoutGuideRelatedConstraintsIfNeeded(slice, manager ? manager->searchSliceLayoutGuide() : nullptr,
-                                                    _layoutConstraints.get(), TString("SearchSliceLayoutGuide"),
-                                                    kAccessoryGuideAnchors);
+        UpdateLayoutGuideRelatedConstraintsIfNeeded(
+            slice, manager ? manager->searchSliceLayoutGuide() : nullptr, _layoutConstraints.get(),
+            TString("SearchSliceLayoutGuide"), kAccessoryGuideAnchors);
 
     QOLayoutConstraint::activateConstraints(_layoutConstraints.get());
 }
@@ -111,7 +113,8 @@ void RV_TBrowserViewContainerController::configureBrowserSplitViewWithBrowserVie
     QOView* view = viewNoLoad();
     const QORect bounds = view ? view->bounds() : QORect{};
     TAutoRef<RV_TBrowserSplitViewController*> splitViewController(
-        static_cast<RV_TBrowserSplitViewController*>((new RV_TBrowserSplitViewController)->initWithFrame(bounds)));
+        static_cast<RV_TBrowserSplitViewController*>(
+            (new RV_TBrowserSplitViewController)->initWithFrame(bounds)));
     _browserSplitViewController = splitViewController.get();
     _browserSplitViewController->setBrowserViewController(controller);
     _browserSplitViewController->setBrowserView(browserView);
@@ -120,7 +123,8 @@ void RV_TBrowserViewContainerController::configureBrowserSplitViewWithBrowserVie
     wrapper->setTranslatesAutoresizingMaskIntoConstraints(false);
     if (!view) return;
     view->addSubview(wrapper);
-    QOLayoutConstraint::activateConstraints(ConstraintsToResizeViewWithSuperview(wrapper, TString(), kViewEdgeAll));
+    QOLayoutConstraint::activateConstraints(
+        ConstraintsToResizeViewWithSuperview(wrapper, TString(), kViewEdgeAll));
 }
 
 QOView* RV_TBrowserViewContainerController::browserSplitViewWrapper() const {
@@ -145,14 +149,14 @@ void RV_TBrowserViewContainerController::addAccessoryView(QOView* accessory, QOV
          accessory->trailingAnchor()->constraintEqualToAnchor(view->trailingAnchor())}));
 }
 
-void RV_TBrowserViewContainerController::configureBannerView_isInColumnView_isBackupBrowser(const TRENode& node,
-                                                                                          bool isInColumnView,
-                                                                                          bool isBackupBrowser) {
+void RV_TBrowserViewContainerController::configureBannerView_isInColumnView_isBackupBrowser(
+    const TRENode& node, bool isInColumnView, bool isBackupBrowser) {
     RVBannerType type = RV_TBannerFactory::bannerTypeForContainerNode_isBackupBrowser(node, isBackupBrowser);
     // The remote disc and shared server banners are not shown in the column view.
     if (isInColumnView && (type == kRemoteDiscBanner || type == kSharedServerBanner)) type = kNoBanner;
 
-    if (_bannerViewController && RV_TBannerFactory::bannerTypeForBanner(_bannerViewController.get()) != type) {
+    if (_bannerViewController &&
+        RV_TBannerFactory::bannerTypeForBanner(_bannerViewController.get()) != type) {
         TearDownViewController(_bannerViewController.get());
         _bannerViewController = nullptr;
     }
@@ -199,7 +203,7 @@ void RV_TBrowserViewContainerController::setPathBarController(RV_TPathBarControl
 }
 
 void RV_TBrowserViewContainerController::setPathBarTarget_selectedNodes(const TRENode& target,
-                                                                       const TRENodeVector& nodes) {
+                                                                        const TRENodeVector& nodes) {
     if (isPathBarVisible()) _pathBarController->setTarget_selection(target, nodes);
 }
 
@@ -211,7 +215,8 @@ void RV_TBrowserViewContainerController::
     // down, and showing makes none.
 }
 
-void RV_TBrowserViewContainerController::setContainerLayoutManager(RV_TContainerLayoutManager* layoutManager) {
+void RV_TBrowserViewContainerController::setContainerLayoutManager(
+    RV_TContainerLayoutManager* layoutManager) {
     if (_containerLayoutManager.get() == layoutManager) return;
     StChangeValueForKeyHelper change(this, TString("containerLayoutManager"));
     _containerLayoutManager = layoutManager;

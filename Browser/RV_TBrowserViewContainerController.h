@@ -40,7 +40,8 @@ class RV_TBrowserViewContainerController : public RV_TViewController {
 public:
     // Makes the content view the controller's view (configuring it) and keeps the layout manager.
     RV_TBrowserViewContainerController*
-    initWithContentView_containerLayoutManager(QOView* contentView, RV_TContainerLayoutManager* layoutManager);
+    initWithContentView_containerLayoutManager(QOView* contentView,
+                                               RV_TContainerLayoutManager* layoutManager);
     // Creates the empty list of guide constraints.
     void initCommon() override;
 
@@ -65,7 +66,9 @@ public:
     // view controller and its view, and pins its view to all four edges of the own view; later
     // calls give the existing one the new controller and view.
     void configureBrowserSplitViewWithBrowserViewController(RV_TBrowserViewController* controller);
-    RV_TBrowserSplitViewController* browserSplitViewController() const { return _browserSplitViewController.get(); }
+    RV_TBrowserSplitViewController* browserSplitViewController() const {
+        return _browserSplitViewController.get();
+    }
     // The split view controller's view, or null.
     QOView* browserSplitViewWrapper() const;
     // The split view controller's split view, or null.
@@ -96,7 +99,8 @@ public:
 
     // -- The search slice (not there yet: nothing is shown).
 
-    void configureSearchSliceView_showSliceContainer_showSearchStringSlice_searchFilterUTIs_toolbarSearchField_browserContainerController(
+    void
+    configureSearchSliceView_showSliceContainer_showSearchStringSlice_searchFilterUTIs_toolbarSearchField_browserContainerController(
         bool update, bool show, bool showSearchStringSlice, QOArray* searchFilterUTIs,
         QOSearchField* toolbarSearchField, RV_TBrowserContainerController* container);
     QOView* searchSliceView() const { return nullptr; }

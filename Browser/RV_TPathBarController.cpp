@@ -17,7 +17,8 @@ double RV_TPathBarController::defaultPathBarHeight() {
     return 28.0;
 }
 
-RV_TPathBarController* RV_TPathBarController::initWithContainerController(RV_TBrowserContainerController* container) {
+RV_TPathBarController*
+RV_TPathBarController::initWithContainerController(RV_TBrowserContainerController* container) {
     if (!initWithNibName(nullptr)) return nullptr;
     _containerController = container;
     return this;

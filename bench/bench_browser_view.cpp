@@ -73,7 +73,8 @@ TRENode NodeOf(const std::string& path) {
 }
 
 double NowMs() {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 // The main thread's longest stall: a 1 ms GLib timer on the main context records the longest
@@ -131,15 +132,17 @@ struct Pane {
     static constexpr size_t kScreenRows = 30;
 
     explicit Pane(const TRENode& target) : folder(target) {
-        const QORect content = QOMakeRect(0, 0, 480, kScreenRows * RVTestTableBrowserViewController::kRowHeight + 40);
+        const QORect content =
+            QOMakeRect(0, 0, 480, kScreenRows * RVTestTableBrowserViewController::kRowHeight + 40);
         window = Autorelease(new QOWindow)
                      ->initWithContentRect_styleMask_backing_defer(content, QOWindowStyleMaskTitled,
                                                                    QOBackingStoreBuffered, false);
         window->setBackgroundColor(QOColor::whiteColor());
         contentView = Autorelease(static_cast<RV_TView*>((new RV_TView)->initWithFrame(content)));
         window->setContentView(contentView);
-        manager = Autorelease(new RV_TContainerLayoutManager)
-                      ->initWithContentView_toolbarBottomAnchor_bottomViewTopAnchor(contentView, nullptr, nullptr);
+        manager =
+            Autorelease(new RV_TContainerLayoutManager)
+                ->initWithContentView_toolbarBottomAnchor_bottomViewTopAnchor(contentView, nullptr, nullptr);
         box = Autorelease(new RV_TBrowserViewContainerController)
                   ->initWithContentView_containerLayoutManager(contentView, manager);
         ds = NewDataSource();
@@ -149,8 +152,8 @@ struct Pane {
             ds.get());
         browser = Autorelease(static_cast<RVTestTableBrowserViewController*>(
             (new RVTestTableBrowserViewController)
-                ->initWithTargetPath_containerLayoutManager_containerController(TRENodeVector{target}, manager,
-                                                                                nullptr)));
+                ->initWithTargetPath_containerLayoutManager_containerController(TRENodeVector{target},
+                                                                                manager, nullptr)));
         browser->setDataSource(ds);
         browser->bindViewSettings();
         box->configureBrowserSplitViewWithBrowserViewController(browser);
@@ -283,7 +286,8 @@ void BM_MainThreadStall(benchmark::State& state) {
                     if (fd >= 0) close(fd);
                 }
             });
-            seen = SpinUntil(pane.ds.get(), [&] { return pane.browser->rowCount() >= before + added.size(); });
+            seen =
+                SpinUntil(pane.ds.get(), [&] { return pane.browser->rowCount() >= before + added.size(); });
             pane.window->displayIfNeeded();
             writer.join();
             longest = std::max(longest, meter.longestStallMs());
@@ -401,8 +405,18 @@ void BM_CopySortedChildren(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_OpenToFirstRowsDrawn)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseManualTime();
-BENCHMARK(BM_DataSourcePopulation)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_OpenToFirstRowsDrawn)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+BENCHMARK(BM_DataSourcePopulation)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 BENCHMARK(BM_MainThreadStall)->Arg(0)->Arg(1)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_IconImageForNode)->Arg(16)->Arg(32)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NodeIconImage)->Arg(16)->Arg(32)->Unit(benchmark::kMicrosecond);

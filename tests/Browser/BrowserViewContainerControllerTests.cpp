@@ -56,9 +56,9 @@ protected:
     void SetUp() override {
         fWindow = rvtabletest::MakeWindow(QOMakeRect(100, 100, 600, 400));
         fContent = Adopt(static_cast<RV_TView*>((new RV_TView)->initWithFrame(QOMakeRect(0, 0, 600, 400))));
-        fManager = Adopt((new RV_TContainerLayoutManager)
-                             ->initWithContentView_toolbarBottomAnchor_bottomViewTopAnchor(fContent, nullptr,
-                                                                                           nullptr));
+        fManager = Adopt(
+            (new RV_TContainerLayoutManager)
+                ->initWithContentView_toolbarBottomAnchor_bottomViewTopAnchor(fContent, nullptr, nullptr));
         fContainer = Adopt((new RV_TBrowserViewContainerController)
                                ->initWithContentView_containerLayoutManager(fContent, fManager));
     }
@@ -85,7 +85,8 @@ TEST_F(BrowserViewContainer, ThePathBarShownTwiceIsMadeOnceAndHiddenOnce) {
     EnterWindow();
     int visibilityChanges = 0;
     TKeyValueObserver observer;
-    observer.StartObservingPriv(TKeyValueObserver::CreateObserver([&] { ++visibilityChanges; }, {fContainer.get()},
+    observer.StartObservingPriv(TKeyValueObserver::CreateObserver([&] { ++visibilityChanges; },
+                                                                  {fContainer.get()},
                                                                   TString("isPathBarVisible")),
                                 fContainer, TString("isPathBarVisible"), 0);
 
@@ -132,8 +133,9 @@ TEST_F(BrowserViewContainer, NoAccessoryLeavesNoGuideConstraints) {
     EXPECT_FALSE(fContainer->bannerViewIsVisible());
     EXPECT_FALSE(fContainer->isSearchSliceViewVisible());
     // Hiding what is not shown changes nothing.
-    fContainer->configureSearchSliceView_showSliceContainer_showSearchStringSlice_searchFilterUTIs_toolbarSearchField_browserContainerController(
-        true, false, false, nullptr, nullptr, nullptr);
+    fContainer
+        ->configureSearchSliceView_showSliceContainer_showSearchStringSlice_searchFilterUTIs_toolbarSearchField_browserContainerController(
+            true, false, false, nullptr, nullptr, nullptr);
     fContainer->tearDownAccessoryViews();
     fContainer->activateLayoutGuideRelatedConstraintsIfNeeded();
     EXPECT_EQ(fContainer->layoutConstraints()->count(), 0u);
@@ -185,8 +187,8 @@ TEST_F(BrowserViewContainer, TheSplitViewIsMadeOnceAndTakesANewBrowserViewInPlac
     auto makeBrowser = [&] {
         return Adopt(static_cast<RVTestTableBrowserViewController*>(
             (new RVTestTableBrowserViewController)
-                ->initWithTargetPath_containerLayoutManager_containerController(TRENodeVector{folder}, fManager,
-                                                                                nullptr)));
+                ->initWithTargetPath_containerLayoutManager_containerController(TRENodeVector{folder},
+                                                                                fManager, nullptr)));
     };
     TQORef<RVTestTableBrowserViewController> first = makeBrowser();
 

@@ -112,8 +112,9 @@ std::vector<drawingtest::RGBA> NameDrawnAlone(const std::string& name, QOSize si
     window->contentView()->addSubview(label);
     window->orderFront(nullptr);
     QOBitmapImageRep* picture = QOOffscreenBackend::Current()->imageOfWindow(window);
-    std::vector<drawingtest::RGBA> pixels =
-        picture ? Pixels(picture, QOMakeRect(0, 0, size.width, size.height)) : std::vector<drawingtest::RGBA>{};
+    std::vector<drawingtest::RGBA> pixels = picture
+                                                ? Pixels(picture, QOMakeRect(0, 0, size.width, size.height))
+                                                : std::vector<drawingtest::RGBA>{};
     window->orderOut(nullptr);
     return pixels;
 }
@@ -129,20 +130,21 @@ public:
         fContent = Adopt(static_cast<RV_TView*>(
             (new RV_TView)->initWithFrame(QOMakeRect(0, 0, content.size.width, content.size.height))));
         fWindow->setContentView(fContent);
-        fManager = Adopt((new RV_TContainerLayoutManager)
-                             ->initWithContentView_toolbarBottomAnchor_bottomViewTopAnchor(fContent, nullptr,
-                                                                                           nullptr));
+        fManager = Adopt(
+            (new RV_TContainerLayoutManager)
+                ->initWithContentView_toolbarBottomAnchor_bottomViewTopAnchor(fContent, nullptr, nullptr));
         fBox = Adopt((new RV_TBrowserViewContainerController)
                          ->initWithContentView_containerLayoutManager(fContent, fManager));
         fContainer = rovantest::MakeTestContainer();
         fContainer->answers.targetPath = TRENodeVector{target};
-        fDataSource = Adopt((new RV_TBrowserViewDataSource)
-                                ->initWithSortBy_sortInIncreasingOrder_sortFoldersFirst_groupBy_checkChildrenForTags(
-                                    'dnam', true, false, 0, false));
+        fDataSource =
+            Adopt((new RV_TBrowserViewDataSource)
+                      ->initWithSortBy_sortInIncreasingOrder_sortFoldersFirst_groupBy_checkChildrenForTags(
+                          'dnam', true, false, 0, false));
         fBrowser = Adopt(static_cast<RVTestTableBrowserViewController*>(
             (new RVTestTableBrowserViewController)
-                ->initWithTargetPath_containerLayoutManager_containerController(TRENodeVector{target}, fManager,
-                                                                                fContainer)));
+                ->initWithTargetPath_containerLayoutManager_containerController(TRENodeVector{target},
+                                                                                fManager, fContainer)));
         fBrowser->setDataSource(fDataSource);
         fBrowser->bindViewSettings();
         fBox->configureBrowserSplitViewWithBrowserViewController(fBrowser);
@@ -154,7 +156,9 @@ public:
         fBrowser->openTarget();
         fBrowser->refreshNodeSettings(false);
     }
-    bool Populated() const { return fDataSource->containerNodeIsPopulated(fTarget) && !fDataSource->isBusy(); }
+    bool Populated() const {
+        return fDataSource->containerNodeIsPopulated(fTarget) && !fDataSource->isBusy();
+    }
     bool WaitPopulated() {
         return rovantest::SpinMainRunLoopUntil([this] { return Populated(); }, 20.0);
     }
@@ -175,7 +179,8 @@ public:
             [&] {
                 const Names shown = ShownNames();
                 return !fDataSource->isBusy() && shown == NamesOf(DataSourceOrder()) &&
-                       std::set<std::string>(shown.begin(), shown.end()) == names && shown.size() == names.size();
+                       std::set<std::string>(shown.begin(), shown.end()) == names &&
+                       shown.size() == names.size();
             },
             20.0);
     }
@@ -262,7 +267,8 @@ protected:
         QOOffscreenBackend* backend = QOOffscreenBackend::Current();
         ASSERT_TRUE(backend);
         pane.fWindow->displayIfNeeded();
-        ASSERT_EQ(drawingtest::WriteSnapshot(backend, pane.fWindow, fRoot, "browser-view-" + step + ".png"), 0);
+        ASSERT_EQ(drawingtest::WriteSnapshot(backend, pane.fWindow, fRoot, "browser-view-" + step + ".png"),
+                  0);
         QOBitmapImageRep* picture = backend->imageOfWindow(pane.fWindow);
         ASSERT_TRUE(picture);
         const TRENodeVector rows = pane.DataSourceOrder();
@@ -281,7 +287,8 @@ protected:
             size_t differing = 0;
             for (size_t i = 0; i < shown.size(); ++i)
                 differing += !(shown[i] == alone[i]);
-            EXPECT_EQ(differing, 0u) << "row " << row << " (" << name << ") differs from its name drawn alone";
+            EXPECT_EQ(differing, 0u) << "row " << row << " (" << name
+                                     << ") differs from its name drawn alone";
             EXPECT_TRUE(std::any_of(alone.begin(), alone.end(),
                                     [](const drawingtest::RGBA& p) { return !(p == drawingtest::kWhite); }))
                 << "nothing of " << name << " was drawn";
@@ -302,8 +309,9 @@ TEST_F(BrowserViewEndToEnd, TwelveFilesCreatedRenamedAndDeletedShowTheirNamesInO
     ASSERT_TRUE(pane.WaitPopulated());
     EXPECT_EQ(pane.fBrowser->rowCount(), 0u);
 
-    const Names twelve = {"apple.txt",  "Banana.txt", "cherry.txt", "date 10.txt", "date 9.txt", "elder.txt",
-                          "Fig.txt",    "grape.txt",  "kiwi.txt",   "lemon.txt",   "mango.txt",  "nectarine.txt"};
+    const Names twelve = {"apple.txt",  "Banana.txt", "cherry.txt", "date 10.txt",
+                          "date 9.txt", "elder.txt",  "Fig.txt",    "grape.txt",
+                          "kiwi.txt",   "lemon.txt",  "mango.txt",  "nectarine.txt"};
     std::set<std::string> expected;
     for (const std::string& name : twelve) {
         Touch(Shown(name));
@@ -321,7 +329,7 @@ TEST_F(BrowserViewEndToEnd, TwelveFilesCreatedRenamedAndDeletedShowTheirNamesInO
     ASSERT_TRUE(pane.WaitForNames(expected)) << Join(pane.ShownNames());
     CheckPicture("renamed");
 
-    for (const std::string& name : {"Banana.txt", "zucchini.txt", "grape.txt", "date 10.txt"}) {
+    for (const char* name : {"Banana.txt", "zucchini.txt", "grape.txt", "date 10.txt"}) {
         fs::remove(Shown(name));
         expected.erase(name);
     }
@@ -523,7 +531,9 @@ void UnreadableFolderInChild() {
             BrowserPane pane(folder);
             pane.Open();
             failures += !rovantest::SpinMainRunLoopUntil(
-                [&] { return pane.fContainer->notices.viewDidSyncToDataSource.size() >= 1 && pane.Populated(); },
+                [&] {
+                    return pane.fContainer->notices.viewDidSyncToDataSource.size() >= 1 && pane.Populated();
+                },
                 20.0);
             rovantest::DrainMainRunLoop();
             failures += pane.fContainer->notices.viewDidSyncToDataSource.size() != 1;

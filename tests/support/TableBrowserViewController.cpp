@@ -68,7 +68,8 @@ RVTestTableBrowserViewController::~RVTestTableBrowserViewController() {
 
 void RVTestTableBrowserViewController::loadView() {
     const QORect frame = QOMakeRect(0, 0, kColumnWidth + 40, 300);
-    TAutoRef<RV_TScrollView*> scroll(static_cast<RV_TScrollView*>((new RV_TScrollView)->initWithFrame(frame)));
+    TAutoRef<RV_TScrollView*> scroll(
+        static_cast<RV_TScrollView*>((new RV_TScrollView)->initWithFrame(frame)));
     scroll->setHasVerticalScroller(true);
     scroll->setHasHorizontalScroller(false);
     scroll->setBorderType(QONoBorder);
@@ -120,7 +121,8 @@ void RVTestTableBrowserViewController::dataSourceChanged(const TDataSourceChange
     const bool touched = !payloads.empty();
     // The first rows need no sets: the table takes them all at once.
     std::unordered_set<NodeRef> removedNodes, addedNodes, reloaded;
-    for (const TBVDSChangedPayload* payload : fRowRefs.empty() ? std::vector<const TBVDSChangedPayload*>{} : payloads) {
+    for (const TBVDSChangedPayload* payload :
+         fRowRefs.empty() ? std::vector<const TBVDSChangedPayload*>{} : payloads) {
         for (const TRENode& node : payload->removedNodes)
             removedNodes.insert(node.GetNodeRef());
         for (const TRENode& node : payload->addedNodes)
@@ -202,7 +204,8 @@ void RVTestTableBrowserViewController::dataSourceChanged(const TDataSourceChange
                     reload->addIndex(row);
             }
             fTable->beginUpdates();
-            if (removed->count()) fTable->removeRowsAtIndexes_withAnimation(removed, QOTableViewAnimationEffectNone);
+            if (removed->count())
+                fTable->removeRowsAtIndexes_withAnimation(removed, QOTableViewAnimationEffectNone);
             if (inserted->count())
                 fTable->insertRowsAtIndexes_withAnimation(inserted, QOTableViewAnimationEffectNone);
             fRowRefs = std::move(after);
@@ -244,7 +247,8 @@ TRENode RVTestTableBrowserViewController::nodeAtIndex(int64_t index) const {
     if (!dataSource || index < 0) return TRENode();
     const TRENode& target = shownTarget();
     StQOReadLock lock(dataSource);
-    if (static_cast<size_t>(index) >= dataSource->numberOfSortedChildrenForContainerNode(target)) return TRENode();
+    if (static_cast<size_t>(index) >= dataSource->numberOfSortedChildrenForContainerNode(target))
+        return TRENode();
     return dataSource->childOfContainerNode_atIndex(target, static_cast<size_t>(index));
 }
 
@@ -268,7 +272,8 @@ uint64_t RVTestTableBrowserViewController::itemCount() {
 
 // -- Selection.
 
-uint64_t RVTestTableBrowserViewController::getSelectedNodesFromView_upTo(TRENodeVector& nodes, uint64_t limit) {
+uint64_t RVTestTableBrowserViewController::getSelectedNodesFromView_upTo(TRENodeVector& nodes,
+                                                                         uint64_t limit) {
     nodes.clear();
     if (!fTable) return 0;
     QOIndexSet* rows = fTable->selectedRowIndexes();
@@ -283,7 +288,7 @@ uint64_t RVTestTableBrowserViewController::getSelectedNodesFromView_upTo(TRENode
 }
 
 void RVTestTableBrowserViewController::setSelectedNodes_byExtendingSelection(const TRENodeVector& nodes,
-                                                                            bool extend) {
+                                                                             bool extend) {
     if (!fTable) return;
     QOMutableIndexSet* rows = QOMutableIndexSet::indexSet();
     for (const TRENode& node : nodes)
@@ -333,7 +338,8 @@ void RVTestTableBrowserViewController::getVisibleNodes(TRENodeVector& nodes) con
         nodes.push_back(TRENode(fRowRefs[row], true));
 }
 
-TRENode RVTestTableBrowserViewController::thumbnailTargetNodeFromContainerNode(const TRENode& container) const {
+TRENode
+RVTestTableBrowserViewController::thumbnailTargetNodeFromContainerNode(const TRENode& container) const {
     return container;
 }
 
@@ -350,15 +356,16 @@ QOInteger RVTestTableBrowserViewController::numberOfRowsInTableView(QOTableView*
 }
 
 QOView* RVTestTableBrowserViewController::tableView_viewForTableColumn_row(QOTableView* table,
-                                                                          QOTableColumn* /*column*/,
-                                                                          QOInteger row) {
+                                                                           QOTableColumn* /*column*/,
+                                                                           QOInteger row) {
     auto* cell = qo_cast<QOTableCellView>(table->makeViewWithIdentifier_owner(kNameColumn, this));
     if (!cell) {
         QOTableCellView* made = Autorelease(static_cast<QOTableCellView*>(
             (new QOTableCellView)->initWithFrame(QOMakeRect(0, 0, kColumnWidth, kRowHeight))));
         made->setIdentifier(kNameColumn);
         TAutoRef<QOImageView*> image(static_cast<QOImageView*>(
-            (new QOImageView)->initWithFrame(QOMakeRect(3, (kRowHeight - kIconSide) / 2, kIconSide, kIconSide))));
+            (new QOImageView)
+                ->initWithFrame(QOMakeRect(3, (kRowHeight - kIconSide) / 2, kIconSide, kIconSide))));
         made->addSubview(image);
         made->setImageView(image);
         QOTextField* name = QOTextField::labelWithString(QOSTR(""));
@@ -381,7 +388,7 @@ void RVTestTableBrowserViewController::fillCell(QOTableCellView* cell, int64_t r
 // -- The inline name editor.
 
 bool RVTestTableBrowserViewController::startEditingWithNode_renameOp(const TRENode& node,
-                                                                    RV_TRenameOperation* renameOp) {
+                                                                     RV_TRenameOperation* renameOp) {
     const int64_t row = indexForNode(node);
     QOWindow* window = fTable ? fTable->window() : nullptr;
     if (row == kBrowserViewNodeNotFound || !window) return false;
@@ -417,8 +424,9 @@ void RVTestTableBrowserViewController::shrinkToFitTextViewEditingComplete(QOStri
     titleOfNode_didChangeTo_renameOp(node, TString(name), renameOp);
 }
 
-void RVTestTableBrowserViewController::titleOfNode_didChangeTo_renameOp(const TRENode& node, const TString& name,
-                                                                       RV_TRenameOperation* renameOp) {
+void RVTestTableBrowserViewController::titleOfNode_didChangeTo_renameOp(const TRENode& node,
+                                                                        const TString& name,
+                                                                        RV_TRenameOperation* renameOp) {
     namesHandedOn.push_back(name.StringRef() ? name.StringRef()->utf8() : std::string());
     RV_TBrowserViewController::titleOfNode_didChangeTo_renameOp(node, name, renameOp);
 }

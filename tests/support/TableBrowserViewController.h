@@ -102,7 +102,8 @@ public:
 
     // -- The table's data source and delegate.
     QOInteger numberOfRowsInTableView(QOTableView* table) override;
-    QOView* tableView_viewForTableColumn_row(QOTableView* table, QOTableColumn* column, QOInteger row) override;
+    QOView* tableView_viewForTableColumn_row(QOTableView* table, QOTableColumn* column,
+                                             QOInteger row) override;
     void tableViewSelectionDidChange(QONotification* notification) override;
 
     void aboutToTearDown() override;
