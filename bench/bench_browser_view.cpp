@@ -12,7 +12,8 @@
 // - BM_IconImageForNode: iconImageForNode for a screenful of 50 rows at 16 and 32 points, warm,
 //   beside TRENode::IconImage alone for the same rows (BM_NodeIconImage).
 // - BM_AttemptToSelectPendingNodes: attemptToSelectPendingNodes with 1,000 pending nodes in the
-//   100,000-file folder, beside 1,000 containsNode lookups alone (BM_ContainsNodeLookups).
+//   100,000-file folder, beside 1,000 containsNode lookups alone (BM_ContainsNodeLookups), and
+//   beside the same in the 1,000-file folder (lookups per node, never a scan: about 1×).
 // - BM_TypeSelectCandidateNodes: typeSelectCandidateNodes at 100,000, beside a copy of the data
 //   source's sorted children (BM_CopySortedChildren).
 #include "BenchSupport.h"
@@ -358,7 +359,7 @@ void BM_NodeIconImage(benchmark::State& state) {
     }
 }
 
-// 1,000 children of the 100,000-file folder picked at random (the same for every run).
+// 1,000 children of the folder picked at random (the same for every run).
 TRENodeVector Picked(Pane& pane) {
     const TRENodeVector rows = pane.browser->rows();
     TRENodeVector picked;
@@ -369,7 +370,7 @@ TRENodeVector Picked(Pane& pane) {
 }
 
 void BM_AttemptToSelectPendingNodes(benchmark::State& state) {
-    Pane& pane = OpenPane(100000);
+    Pane& pane = OpenPane(static_cast<size_t>(state.range(0)));
     const TRENodeVector picked = Picked(pane);
     for (auto _ : state) {
         state.PauseTiming();
@@ -420,7 +421,7 @@ BENCHMARK(BM_DataSourcePopulation)
 BENCHMARK(BM_MainThreadStall)->Arg(0)->Arg(1)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_IconImageForNode)->Arg(16)->Arg(32)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NodeIconImage)->Arg(16)->Arg(32)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_AttemptToSelectPendingNodes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AttemptToSelectPendingNodes)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ContainsNodeLookups)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TypeSelectCandidateNodes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CopySortedChildren)->Unit(benchmark::kMicrosecond);
@@ -472,7 +473,8 @@ int main(int argc, char** argv) {
                          std::string("BM_DataSourcePopulation/") + n + "/manual_time"});
     for (const char* n : {"16", "32"})
         pairs.push_back({std::string("BM_IconImageForNode/") + n, std::string("BM_NodeIconImage/") + n});
-    pairs.push_back({"BM_AttemptToSelectPendingNodes", "BM_ContainsNodeLookups"});
+    pairs.push_back({"BM_AttemptToSelectPendingNodes/100000", "BM_ContainsNodeLookups"});
+    pairs.push_back({"BM_AttemptToSelectPendingNodes/100000", "BM_AttemptToSelectPendingNodes/1000"});
     pairs.push_back({"BM_TypeSelectCandidateNodes", "BM_CopySortedChildren"});
 
     benchmark::Initialize(&argc, argv);
