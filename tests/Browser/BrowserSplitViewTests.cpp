@@ -12,6 +12,7 @@
 #include "Platform/Toolkit/QOScrollView.h"
 #include "Platform/Toolkit/QOWindow.h"
 #include "Shared/RV_TUserDefaults.h"
+#include "Shared/TQOWeakPtr.h"
 #include "Shared/TRef.h"
 #include "Shared/Tavin/RV_TView.h"
 #include "Shared/Tavin/TConstraintUtils.h"
@@ -176,6 +177,22 @@ TEST_F(BrowserSplitViewAnimation, AnimatedMovesShareTheRoomOrCollapseOneSide) {
         EXPECT_EQ(views[0]->frame(), c.first) << c.what;
         EXPECT_EQ(views[1]->frame(), c.second) << c.what;
     }
+}
+
+TEST_F(BrowserSplitViewAnimation, TheMoveLetsGoOfTheSplitViewWhenItEnds) {
+    TQOWeakPtr<RV_TSplitView> weak;
+    {
+        QOAutoreleasePool pool;
+        std::vector<QOView*> views;
+        TQORef<RV_TSplitView> split = MakeSplit({200, 499}, &views);
+        weak = TQOWeakPtr<RV_TSplitView>(split.get());
+        split->animatePosition_ofDividerAtIndex(150, 0);
+        EXPECT_TRUE(split->wantsLayer()) << "layer-backed while the move runs";
+        rovantest::SpinMainRunLoopFor(0.5);
+        EXPECT_FALSE(split->wantsLayer()) << "its own layer-backing flag given back";
+    }
+    rovantest::DrainMainRunLoop();
+    EXPECT_TRUE(weak.Expired()) << "nothing keeps the split view alive after the move";
 }
 
 TEST_F(BrowserSplitViewAnimation, ShiftWithSlowAnimationTakesSixTimesAsLong) {
@@ -364,6 +381,10 @@ TEST_F(BrowserSplitViewControllerTest, AStoredNarrowWidthGivesAFrameTheConstrain
     }
     EXPECT_TRUE(found);
 
+    // The table's scroll view was given the stored width; the column is held at 150, and the
+    // next layout pass gives the scroll view, pinned inside it, the same.
+    EXPECT_EQ(scroll->frame().size.width, 120);
+    EXPECT_EQ(tags->frame().size.width, 150);
     window->layoutIfNeeded();
     EXPECT_EQ(tags->frame().size.width, 150);
     EXPECT_EQ(scroll->frame().size.width, 150);

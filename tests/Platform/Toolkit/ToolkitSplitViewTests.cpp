@@ -220,6 +220,27 @@ TEST(ToolkitSplitView, SettingADividerPositionKeepsTheFarEdgeAndAnnouncesItWitho
     split->setDelegate(nullptr);
 }
 
+TEST(ToolkitSplitView, AHorizontalSplitStacksItsSubviewsFromTheTop) {
+    QOAutoreleasePool pool;
+    QOStrong<QOSplitView> split = MakeView<QOSplitView>({{0, 0}, {50, 109}});
+    split->setDividerStyle(QOSplitViewDividerStylePaneSplitter);
+    QOStrong<QOView> top = MakeView<QOView>({{0, 0}, {50, 50}});
+    QOStrong<QOView> bottom = MakeView<QOView>({{0, 0}, {50, 50}});
+    split->addArrangedSubview(top);
+    split->addArrangedSubview(bottom);
+    split->setPosition_ofDividerAtIndex(30, 0);
+    EXPECT_TRUE(split->isFlipped());
+    EXPECT_EQ(top->frame(), (QORect{{0, 0}, {50, 30}}));
+    EXPECT_EQ(bottom->frame(), (QORect{{0, 39}, {50, 70}}));
+    EXPECT_EQ(split->_dividerRectAtIndex(0), (QORect{{0, 30}, {50, 9}}));
+    // Turned vertical, the same lengths run from the left.
+    split->setFrameSize({109, 50});
+    split->setVertical(true);
+    EXPECT_EQ(top->frame().origin, (QOPoint{0, 0}));
+    EXPECT_EQ(bottom->frame().origin.x, top->frame().size.width + 9);
+    EXPECT_EQ(QORectGetMaxX(bottom->frame()), 109);
+}
+
 class ToolkitSplitViewDrag : public toolkittest::ToolkitFixture {};
 
 TEST_F(ToolkitSplitViewDrag, ADividerDragIsATrackingLoopThatAsksTheDelegateAndIsOneLiveResize) {
