@@ -128,7 +128,8 @@ void RV_TSplitView::animatePosition_ofDividerAtIndex(double position, long index
     // them stops, and the split view's own frame does not move here: let go of the split view when
     // the move has ended, or the two would keep each other alive.
     TQORef<RV_TViewAnimationHelper> heldHelper(helper);
-    StCoreAnimationGrouper group(duration, [heldHelper] { heldHelper->setView(nullptr); }, false);
+    StCoreAnimationGrouper group(
+        duration, [heldHelper] { heldHelper->setView(nullptr); }, false);
     QONotificationCenter* center = QONotificationCenter::defaultCenter();
     center->postNotificationName_object(QOSplitViewWillResizeSubviewsNotification, this);
     first->animator()->setFrame(a);
