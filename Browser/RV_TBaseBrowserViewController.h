@@ -91,7 +91,7 @@ public:
     QOScrollView* scrollView();
     // The owning container, held weakly: null once it is gone or torn down.
     RV_TBrowserContainerController* containerController() const;
-    void setContainerController(RV_TBrowserContainerController* container);
+    virtual void setContainerController(RV_TBrowserContainerController* container);
     // Whether the container is a browse-by-size container (tested by class name).
     bool isBrowseBySize() override;
     bool isLTRLocalization();
