@@ -112,7 +112,9 @@ protected:
     }
     // A controller of the target in the content view (outside the window unless `inWindow`).
     OverlaysController* Controller(const TRENode& target, TViewStyle style = 'icnv', bool inWindow = true) {
+        // Containers outlive their controllers, as they do when they tear them down.
         fContainer = MakeContainer(target);
+        fContainers.push_back(fContainer);
         auto* made = new OverlaysController;
         made->fStyle = style;
         TQORef<OverlaysController> controller = Adopt(static_cast<OverlaysController*>(
@@ -135,6 +137,7 @@ protected:
     TQORef<QOView> fContent;
     TQORef<RV_TContainerLayoutManager> fLayoutManager;
     TQORef<TestContainer> fContainer;
+    std::vector<TQORef<TestContainer>> fContainers;
     std::vector<TQORef<OverlaysController>> fControllers;
 };
 

@@ -94,7 +94,9 @@ protected:
     }
     // A new controller of the folder in a new container; it becomes fController.
     void NewController() {
+        // Containers outlive their controllers, as they do when they tear them down.
         fContainer = MakeContainer(fFolder);
+        fContainers.push_back(fContainer);
         auto* made = new PendingSelectionController;
         fController = Adopt(static_cast<PendingSelectionController*>(
             made->initWithTargetPath_containerLayoutManager_containerController({fFolder}, nullptr,
@@ -110,6 +112,7 @@ protected:
     fs::path fRoot;
     TRENode fFolder, a, b, c;
     TQORef<TestContainer> fContainer;
+    std::vector<TQORef<TestContainer>> fContainers;
     TQORef<PendingSelectionController> fController;
     std::vector<TQORef<PendingSelectionController>> fControllers;
     TQORef<RV_TBrowserViewDataSource> fDataSource;
