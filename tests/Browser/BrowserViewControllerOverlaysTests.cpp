@@ -300,6 +300,21 @@ TEST_F(BrowserOverlaysTest, ALoadingViewHiddenWhileItWaitsForTheWindowIsNeverIns
     EXPECT_EQ(CountSubviewsOfClass<RV_TLoadingView>(controller->view()), 1);
 }
 
+TEST_F(BrowserOverlaysTest, TearDownTakesBothOverlaysAway) {
+    OverlaysController* controller = Controller(fFolder);
+    controller->configureForNoDocuments(true);
+    controller->configureForLoadingUI(true);
+    QOView* root = controller->view();
+    ASSERT_EQ(CountSubviewsOfClass<RV_TNimbraNoDocumentsView>(root), 1);
+    ASSERT_EQ(CountSubviewsOfClass<RV_TLoadingView>(root), 1);
+    controller->closeTarget();
+    controller->aboutToTearDown();
+    EXPECT_FALSE(controller->showingNoDocumentsUI());
+    EXPECT_FALSE(controller->showingLoadingUI());
+    EXPECT_EQ(CountSubviewsOfClass<RV_TNimbraNoDocumentsView>(root), 0);
+    EXPECT_EQ(CountSubviewsOfClass<RV_TLoadingView>(root), 0);
+}
+
 // -- Sizes and insets.
 
 TEST_F(BrowserOverlaysTest, TheMinimumSizeAddsTheContentInsetsAndFollowsThemOutsideALiveResize) {
