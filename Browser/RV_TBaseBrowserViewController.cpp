@@ -560,10 +560,10 @@ QOObject* RV_TBaseBrowserViewController::contextMenuItemTarget() {
 }
 
 QOArray* RV_TBaseBrowserViewController::appCustomMenuItemsForNodes(const TRENodeVector& nodes) {
-    // Only the embeddable browser's container has items of its host; it comes with the embeddable
-    // browser.
-    (void)nodes;
-    return nullptr;
+    RV_TBrowserContainerController* container = containerController();
+    return IsKindOfClassNamed(container, "RVContainerController")
+               ? container->appCustomMenuItemsForNodes(nodes)
+               : nullptr;
 }
 
 // -- Type-select.

@@ -251,6 +251,11 @@ TRENode RV_TBrowserContainerController::snapshotNode() const {
     return TRENode();
 }
 
+QOArray* RV_TBrowserContainerController::appCustomMenuItemsForNodes(const TRENodeVector& nodes) {
+    (void)nodes;
+    return nullptr;
+}
+
 // -- Sorting: the pane's view settings decide, once it has them.
 
 bool RV_TBrowserContainerController::shouldSortInIncreasingOrderForSortBy(TSortBy sortBy) const {

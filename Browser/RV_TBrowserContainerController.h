@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <vector>
 
+class QOArray;
 class QODictionary;
 class QONotification;
 class QOEvent;
@@ -116,6 +117,9 @@ public:
     virtual TRENode targetForOriginalNode(const TRENode& node) const;
     virtual TRENode liveViewSettingsNodeForNode(const TRENode& node) const;
     virtual TRENode snapshotNode() const;
+    // The host application's own menu items for the nodes: none for the base pane (the embeddable
+    // browser's container asks its host).
+    virtual QOArray* appCustomMenuItemsForNodes(const TRENodeVector& nodes);
 
     // -- Sorting.
     virtual bool shouldSortInIncreasingOrderForSortBy(TSortBy sortBy) const;
