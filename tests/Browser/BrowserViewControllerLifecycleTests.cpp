@@ -73,6 +73,7 @@ protected:
         for (auto& controller : fControllers)
             bvctest::TearDown(controller.get(), nullptr);
         fControllers.clear();
+        fContainers.clear();
         for (auto& dataSource : fDataSources)
             dataSource->aboutToTearDown();
         fDataSources.clear();
@@ -82,7 +83,9 @@ protected:
 
     TestBrowserViewController* Controller(const TRENodeVector& path, TGroupBy groupBy = 0,
                                           TViewStyle style = 'icnv') {
+        // Containers outlive their controllers' tear-down, as the window's containers do.
         fContainer = MakeContainer(path.empty() ? TRENode() : path.back(), groupBy);
+        fContainers.push_back(fContainer);
         fControllers.push_back(MakeController(path, fContainer.get(), style));
         return fControllers.back().get();
     }
@@ -97,6 +100,7 @@ protected:
     fs::path fRoot;
     TRENode fFolder;
     TQORef<TestContainer> fContainer;
+    std::vector<TQORef<TestContainer>> fContainers;
     std::vector<TQORef<TestBrowserViewController>> fControllers;
     std::vector<TQORef<RV_TBrowserViewDataSource>> fDataSources;
 };
@@ -155,6 +159,28 @@ TEST_F(BrowserViewControllerTest, TheSameDataSourceIsObservedOnceAndNilStops) {
     PostDataSourceChange(dataSource);
     EXPECT_EQ(controller->fChanges, 1);
     EXPECT_EQ(fContainer->notices.viewDidSyncToDataSource.size(), 1u);
+}
+
+TEST_F(BrowserViewControllerTest, TheViewSettingsFollowOnlyTheCurrentContainer) {
+    TestBrowserViewController* controller = Controller({fFolder});
+    TQORef<TestContainer> first = fContainer;
+    EXPECT_EQ(controller->viewSettings(), first->viewSettings());
+    TQORef<TestContainer> second = MakeContainer(fFolder);
+    fContainers.push_back(second);
+    controller->setContainerController(second.get());
+    EXPECT_EQ(controller->viewSettings(), second->viewSettings());
+
+    // The former container's replaced settings no longer reach the controller; the current one's do.
+    auto replace = [](TestContainer* container, const TRENode& node) {
+        TQORef<RV_TNodeViewSettings> settings = Adopt((new RV_TNodeViewSettings)->initWithNode(node));
+        QOChangeValueForKey(container, QOSTR("viewSettings"),
+                            [&] { container->answers.viewSettings = settings; });
+    };
+    replace(first.get(), fFolder);
+    EXPECT_EQ(controller->viewSettings(), second->viewSettings());
+    replace(second.get(), fFolder);
+    EXPECT_EQ(controller->viewSettings(), second->viewSettings());
+    EXPECT_NE(controller->viewSettings(), first->viewSettings());
 }
 
 TEST_F(BrowserViewControllerTest, MinimumSizeConstraintsSitOnTheViewTheStyleSizes) {
