@@ -284,6 +284,25 @@ TEST_F(PendingSelectionTest, InTheLiveCloudDriveALibraryRootIsLookedForAsItsCont
     sLiveDrive = TRENode();
 }
 
+TEST_F(PendingSelectionTest, TheNodesToRestoreAreTheSelectionOrTheTargetAlone) {
+    PendingSelectionController* controller = fController.get();
+    EXPECT_EQ(controller->nodesToRestore(), (TRENodeVector{fFolder}));
+    controller->fSelection = {b, a};
+    EXPECT_EQ(controller->nodesToRestore(), (TRENodeVector{b, a}));
+}
+
+TEST_F(PendingSelectionTest, ACloudStatusChangeOfASelectedNodeReportsTheSelectionAgain) {
+    PendingSelectionController* controller = fController.get();
+    controller->fSelection = {a};
+    controller->selectNodesNowOrLater({c}); // not listed: pending
+    controller->ubiquityStatusChange(b);
+    EXPECT_EQ(fContainer->notices.browserSelectionChanged, 0);
+    EXPECT_TRUE(controller->hasPendingNodesToSelect());
+    controller->ubiquityStatusChange(a);
+    EXPECT_EQ(fContainer->notices.browserSelectionChanged, 1);
+    EXPECT_FALSE(controller->hasPendingNodesToSelect()); // reported as the user's change
+}
+
 TEST_F(PendingSelectionTest, TypeSelectAsksTheContainerOnlyAfterTheBaseSaysYes) {
     struct Case {
         const char* characters;
