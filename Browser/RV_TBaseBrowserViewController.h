@@ -113,6 +113,8 @@ public:
     virtual bool includeBadgeInIconImage();
     bool useSpecialInFlightAnimation() override;
     virtual bool groupingByTag();
+    // Whether one item can be listed more than once (as replicas): while grouping by tags.
+    virtual bool canHaveRedundantReplicaNodes() { return groupingByTag(); }
     virtual TRENode nodeAtPoint_includeTarget(QOPoint point, bool includeTarget);
     virtual TRENode nextNodeInViewAfter(const TRENodeVector& nodes);
     virtual QORect frameForNode(const TRENode& node);
@@ -263,7 +265,7 @@ public:
     RV_TNodeViewSettings* viewSettings() override;
     virtual void setViewSettings(RV_TNodeViewSettings* settings);
     bool showIconPreview() const { return _showIconPreview; }
-    void setShowIconPreview(bool show) { _showIconPreview = show; }
+    virtual void setShowIconPreview(bool show) { _showIconPreview = show; }
     bool isEditingTags() const { return _isEditingTags; }
     bool allowsDraggingFilesIn() const { return _allowsDraggingFilesIn; }
     void setAllowsDraggingFilesIn(bool allows) { _allowsDraggingFilesIn = allows; }

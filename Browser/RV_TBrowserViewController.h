@@ -304,7 +304,7 @@ public:
     // Owned here; null once torn down.
     TThumbnailExtractorController* thumbnailController() const { return _thumbnailController.get(); }
     void setIconSize(double size) override;
-    void setShowIconPreview(bool show);
+    void setShowIconPreview(bool show) override;
     void registerContainerWithThumbnailCache(const TRENode& container);
     void unregisterContainerWithThumbnailCache(const TRENode& container);
     bool fetchIconifiedThumbnails() override;

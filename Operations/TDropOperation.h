@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Nodes/TRENodeTypes.h"
+#include "Nodes/TRENodeVector.h"
 #include "Platform/Object/QOObject.h"
 
 class TDropOperationDelegateProtocol : public virtual QOProtocol {
@@ -14,4 +15,21 @@ public:
     virtual void offsetSpatialData(IconSpatialData* spatialData) = 0;
     // Required ("useSpecialInFlightAnimation"): asked before a copy.
     virtual bool useSpecialInFlightAnimation() = 0;
+};
+
+class QODraggingInfo;
+
+// The state of one drop in progress, as the views read it. Receiving drops comes with drag and
+// drop; until then nothing makes one but tests.
+class TDropOperation {
+public:
+    TDropOperation() = default;
+    virtual ~TDropOperation() = default;
+    TDropOperation(const TDropOperation&) = delete;
+    TDropOperation& operator=(const TDropOperation&) = delete;
+
+    // The dragged nodes.
+    virtual TRENodeVector AllNodes() const { return {}; }
+    // The platform's dragging information of the drop (null: none).
+    virtual QODraggingInfo* DraggingInfo() const { return nullptr; }
 };
