@@ -34,7 +34,8 @@ QOString* const kTagsSplitViewItemKey = QOSTR("tagsSplitViewItem");
 TQORef<RV_TViewController> MakeColumnViewController(QORect frame) {
     TAutoRef<RV_TViewController*> controller(
         static_cast<RV_TViewController*>((new RV_TViewController)->initWithNibName(nullptr)));
-    TAutoRef<RV_TUpdateLayerView*> view(static_cast<RV_TUpdateLayerView*>((new RV_TUpdateLayerView)->initWithFrame(frame)));
+    TAutoRef<RV_TUpdateLayerView*> view(
+        static_cast<RV_TUpdateLayerView*>((new RV_TUpdateLayerView)->initWithFrame(frame)));
     view->setTranslatesAutoresizingMaskIntoConstraints(false);
     controller->setView(view.get());
     return TQORef<RV_TViewController>(controller.get());
@@ -114,7 +115,8 @@ void RV_TBrowserSplitViewController::collapseTagsColumn() {
 }
 
 void RV_TBrowserSplitViewController::setTagsColumnCollapsed_delegate_containerLayoutManager(
-    bool collapse, TTagColumnTableViewControllerDelegate* delegate, RV_TContainerLayoutManager* layoutManager) {
+    bool collapse, TTagColumnTableViewControllerDelegate* delegate,
+    RV_TContainerLayoutManager* layoutManager) {
     if (collapse == isTagsColumnCollapsed()) return;
     TQORef<RV_TBrowserSplitViewController> keep(this);
     if (collapse) {
@@ -137,7 +139,8 @@ void RV_TBrowserSplitViewController::addTagsColumn_containerLayoutManager(
     const QORect frame{QOZeroPoint, {width, split->frame().size.height}};
 
     TAutoRef<RV_TTagColumnTableViewController*> tags(
-        (new RV_TTagColumnTableViewController)->initWithDelegate_containerLayoutManager(delegate, layoutManager));
+        (new RV_TTagColumnTableViewController)
+            ->initWithDelegate_containerLayoutManager(delegate, layoutManager));
     _tagColumnTableViewController = tags.get();
 
     QOScrollView* scroll = tags->enclosingScrollView();
@@ -158,7 +161,8 @@ void RV_TBrowserSplitViewController::addTagsColumn_containerLayoutManager(
     _tagsSplitViewItem = item;
     insertSplitViewItem_atIndex(item, 0);
 
-    QOLayoutConstraint* minimum = columnView->widthAnchor()->constraintGreaterThanOrEqualToConstant(kTagsColumnMinimumWidth);
+    QOLayoutConstraint* minimum =
+        columnView->widthAnchor()->constraintGreaterThanOrEqualToConstant(kTagsColumnMinimumWidth);
     minimum->setIdentifier(QOSTR("tagsColumnView minWidth"));
     minimum->setActive(true);
     didChangeValueForKey(kTagsSplitViewItemKey);
@@ -198,7 +202,8 @@ bool RV_TBrowserSplitViewController::tagsColumnHasFocus() const {
 void RV_TBrowserSplitViewController::splitViewDidResizeSubviews(QONotification* notification) {
     if (!isTagsColumnCollapsed())
         if (QOView* column = tagsColumnView())
-            if (column->frame().size.width != _tagsColumnWidthCache) saveTagsColumnWidthToDisk(column->frame().size.width);
+            if (column->frame().size.width != _tagsColumnWidthCache)
+                saveTagsColumnWidthToDisk(column->frame().size.width);
     QOSplitViewController::splitViewDidResizeSubviews(notification);
 }
 

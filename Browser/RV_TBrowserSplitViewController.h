@@ -61,9 +61,10 @@ public:
     void collapseTagsColumn();
     // Nothing when the column is already in that state. Collapsing stores the column's width,
     // collapses the item and removes the column; expanding adds the column and expands its item.
-    void setTagsColumnCollapsed_delegate_containerLayoutManager(bool collapse,
-                                                                TTagColumnTableViewControllerDelegate* delegate,
-                                                                RV_TContainerLayoutManager* layoutManager);
+    void
+    setTagsColumnCollapsed_delegate_containerLayoutManager(bool collapse,
+                                                           TTagColumnTableViewControllerDelegate* delegate,
+                                                           RV_TContainerLayoutManager* layoutManager);
     // Passed to the tag column's selectTag.
     void setTagsColumnSelection(const TRENode& node);
     // The larger of 150 and the floor of the width goes into the cache and "TagsColumnWidth".
@@ -83,7 +84,7 @@ protected:
 private:
     void addBrowserViewToBrowserColumnView();
     void addTagsColumn_containerLayoutManager(TTagColumnTableViewControllerDelegate* delegate,
-                                             RV_TContainerLayoutManager* layoutManager);
+                                              RV_TContainerLayoutManager* layoutManager);
     void removeTagsColumn();
 
     TQORef<QOSplitViewItem> _browserSplitViewItem;

@@ -124,7 +124,12 @@ void RV_TSplitView::animatePosition_ofDividerAtIndex(double position, long index
     }
 
     const double duration = UAnimation::DurationAllowingSlowMo(kDividerAnimationDuration, kSlowMotionFactor);
-    StCoreAnimationGrouper group(duration, {}, false);
+    // The helper holds the split view through the frame animations it installs on it until one of
+    // them stops, and the split view's own frame does not move here: let go of the split view when
+    // the move has ended, or the two would keep each other alive.
+    TQORef<RV_TViewAnimationHelper> heldHelper(helper);
+    StCoreAnimationGrouper group(
+        duration, [heldHelper] { heldHelper->setView(nullptr); }, false);
     QONotificationCenter* center = QONotificationCenter::defaultCenter();
     center->postNotificationName_object(QOSplitViewWillResizeSubviewsNotification, this);
     first->animator()->setFrame(a);

@@ -5,7 +5,8 @@
 #include "Shared/Tavin/RV_TTableView.h"
 
 QO_DEFINE_PROTOCOL(TTagColumnTableViewControllerDelegate,
-                   {"browserViewControllerForTagColumn:", "tagColumnTableViewController:selectedTagNodeChanged:"})
+                   {"browserViewControllerForTagColumn:",
+                    "tagColumnTableViewController:selectedTagNodeChanged:"})
 
 QO_DEFINE_CLASS(RV_TTagColumnTableViewController, RV_TTableViewController)
 QO_ADOPTS(TMarkTornDown)
@@ -25,7 +26,8 @@ void RV_TTagColumnTableViewController::loadView() {
     TAutoRef<QOScrollView*> scroll(static_cast<QOScrollView*>((new QOScrollView)->initWithFrame(QOZeroRect)));
     scroll->setHasVerticalScroller(true);
     scroll->setDrawsBackground(false);
-    TAutoRef<RV_TTableView*> table(static_cast<RV_TTableView*>((new RV_TTableView)->initWithFrame(QOZeroRect)));
+    TAutoRef<RV_TTableView*> table(
+        static_cast<RV_TTableView*>((new RV_TTableView)->initWithFrame(QOZeroRect)));
     TAutoRef<QOTableColumn*> column((new QOTableColumn)->initWithIdentifier(QOSTR("TagColumn")));
     table->addTableColumn(column.get());
     table->setHeaderView(nullptr);

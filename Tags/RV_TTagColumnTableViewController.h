@@ -25,8 +25,9 @@ public:
     virtual QOViewController*
     browserViewControllerForTagColumn(RV_TTagColumnTableViewController* controller) = 0;
     // The tag node of the single selected row changed (possibly to the nil node).
-    virtual void tagColumnTableViewController_selectedTagNodeChanged(RV_TTagColumnTableViewController* controller,
-                                                                    const TRENode& node) = 0;
+    virtual void
+    tagColumnTableViewController_selectedTagNodeChanged(RV_TTagColumnTableViewController* controller,
+                                                        const TRENode& node) = 0;
 };
 
 class RV_TTagColumnTableViewController : public RV_TTableViewController, public TMarkTornDown {

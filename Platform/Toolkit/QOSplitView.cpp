@@ -58,8 +58,10 @@ QOSplitView::QOSplitView() = default;
 QOSplitView::~QOSplitView() {
     if (fObservingDelegate) {
         QONotificationCenter* center = QONotificationCenter::defaultCenter();
-        center->removeObserver_name_object(fObservingDelegate, QOSplitViewWillResizeSubviewsNotification, this);
-        center->removeObserver_name_object(fObservingDelegate, QOSplitViewDidResizeSubviewsNotification, this);
+        center->removeObserver_name_object(fObservingDelegate, QOSplitViewWillResizeSubviewsNotification,
+                                           this);
+        center->removeObserver_name_object(fObservingDelegate, QOSplitViewDidResizeSubviewsNotification,
+                                           this);
     }
 }
 
@@ -292,7 +294,8 @@ void QOSplitView::distribute(std::vector<double>& lengths, double delta, long fi
     auto priority = [&](size_t i) {
         return static_cast<long>(i) == fixed ? QOLayoutPriorityRequired + 1 : fEntries[i].holdingPriority;
     };
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return priority(a) < priority(b); });
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return priority(a) < priority(b); });
     auto spread = [&](bool honourMinimum) {
         size_t g = 0;
         while (g < order.size() && std::fabs(delta) > 1e-9) {
@@ -301,7 +304,8 @@ void QOSplitView::distribute(std::vector<double>& lengths, double delta, long fi
                 ++end;
             // Evenly over the group; when shrinking, subviews that reach their floor drop out and
             // the rest take what they could not.
-            std::vector<size_t> open(order.begin() + static_cast<long>(g), order.begin() + static_cast<long>(end));
+            std::vector<size_t> open(order.begin() + static_cast<long>(g),
+                                     order.begin() + static_cast<long>(end));
             while (!open.empty() && std::fabs(delta) > 1e-9) {
                 const double share = delta / static_cast<double>(open.size());
                 std::vector<size_t> still;
@@ -347,7 +351,8 @@ std::vector<QORect> QOSplitView::framesFor(const std::vector<double>& lengths) c
     double at = 0;
     for (size_t i = 0; i < fEntries.size(); ++i) {
         const double len = fEntries[i].collapsed ? 0 : std::max(0.0, lengths[i]);
-        frames.push_back(fVertical ? QOMakeRect(at, 0, len, size.height) : QOMakeRect(0, at, size.width, len));
+        frames.push_back(fVertical ? QOMakeRect(at, 0, len, size.height)
+                                   : QOMakeRect(0, at, size.width, len));
         at += len;
         if (i + 1 < fEntries.size() && !dividerHidden(static_cast<long>(i))) at += dividerThickness();
     }
@@ -382,12 +387,12 @@ void QOSplitView::placeInLayout(Entry& e, QORect frame) {
     if (e.view->translatesAutoresizingMaskIntoConstraints()) return;
     const double values[4] = {frame.origin.x, frame.origin.y, frame.size.width, frame.size.height};
     if (!e.arrangement[0]) {
-        const QOLayoutAttribute attrs[4] = {QOLayoutAttributeLeft, QOLayoutAttributeTop, QOLayoutAttributeWidth,
-                                            QOLayoutAttributeHeight};
+        const QOLayoutAttribute attrs[4] = {QOLayoutAttributeLeft, QOLayoutAttributeTop,
+                                            QOLayoutAttributeWidth, QOLayoutAttributeHeight};
         for (int k = 0; k < 4; ++k) {
             const bool edge = k < 2;
-            QOLayoutConstraint* c =
-                QOLayoutConstraint::constraintWithItem_attribute_relatedBy_toItem_attribute_multiplier_constant(
+            QOLayoutConstraint* c = QOLayoutConstraint::
+                constraintWithItem_attribute_relatedBy_toItem_attribute_multiplier_constant(
                     e.view, attrs[k], QOLayoutRelationEqual, edge ? this : nullptr,
                     edge ? attrs[k] : QOLayoutAttributeNotAnAttribute, 1, values[k]);
             c->setPriority(kArrangementPriority);
@@ -429,10 +434,12 @@ double QOSplitView::_positionOfDividerAtIndex(long index) const {
 }
 
 QORect QOSplitView::_dividerRectAtIndex(long index) const {
-    if (index < 0 || index + 1 >= static_cast<long>(fEntries.size()) || dividerHidden(index)) return QOZeroRect;
+    if (index < 0 || index + 1 >= static_cast<long>(fEntries.size()) || dividerHidden(index))
+        return QOZeroRect;
     const double at = _positionOfDividerAtIndex(index);
     QOSize s = bounds().size;
-    return fVertical ? QOMakeRect(at, 0, dividerThickness(), s.height) : QOMakeRect(0, at, s.width, dividerThickness());
+    return fVertical ? QOMakeRect(at, 0, dividerThickness(), s.height)
+                     : QOMakeRect(0, at, s.width, dividerThickness());
 }
 
 long QOSplitView::_dividerIndexAtPoint(QOPoint point) const {
@@ -457,7 +464,8 @@ void QOSplitView::moveDivider(double position, long index, long announcedIndex) 
     const size_t a = static_cast<size_t>(index), b = a + 1;
     QORect fa = fEntries[a].view->frame();
     const double start = fVertical ? fa.origin.x : fa.origin.y;
-    const double farEnd = _positionOfDividerAtIndex(index) + (dividerHidden(index) ? 0 : dividerThickness()) + lengths[b];
+    const double farEnd =
+        _positionOfDividerAtIndex(index) + (dividerHidden(index) ? 0 : dividerThickness()) + lengths[b];
     const double gap = dividerHidden(index) ? 0 : dividerThickness();
     const double room = std::max(0.0, farEnd - gap - start);
     // Both keep their minimum thickness while the room allows it.
@@ -491,8 +499,10 @@ void QOSplitView::setDelegate(QOSplitViewDelegate* delegate) {
     QONotificationCenter* center = QONotificationCenter::defaultCenter();
     // By identity: the old delegate may be gone already.
     if (fObservingDelegate) {
-        center->removeObserver_name_object(fObservingDelegate, QOSplitViewWillResizeSubviewsNotification, this);
-        center->removeObserver_name_object(fObservingDelegate, QOSplitViewDidResizeSubviewsNotification, this);
+        center->removeObserver_name_object(fObservingDelegate, QOSplitViewWillResizeSubviewsNotification,
+                                           this);
+        center->removeObserver_name_object(fObservingDelegate, QOSplitViewDidResizeSubviewsNotification,
+                                           this);
         fObservingDelegate = nullptr;
     }
     QOObject* object = QOObjectOf(delegate);
@@ -501,9 +511,11 @@ void QOSplitView::setDelegate(QOSplitViewDelegate* delegate) {
     if (!object) return;
     fObservingDelegate = object;
     if (object->respondsToSelector(kWillResize))
-        center->addObserver_selector_name_object(object, kWillResize, QOSplitViewWillResizeSubviewsNotification, this);
+        center->addObserver_selector_name_object(object, kWillResize,
+                                                 QOSplitViewWillResizeSubviewsNotification, this);
     if (object->respondsToSelector(kDidResize))
-        center->addObserver_selector_name_object(object, kDidResize, QOSplitViewDidResizeSubviewsNotification, this);
+        center->addObserver_selector_name_object(object, kDidResize, QOSplitViewDidResizeSubviewsNotification,
+                                                 this);
 }
 
 void QOSplitView::_resetUserPreferredThicknessAfterUserResizeWithDelay() {}

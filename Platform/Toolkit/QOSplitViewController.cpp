@@ -91,7 +91,8 @@ QOSplitViewController* QOSplitViewController::init() {
     return this;
 }
 
-QOSplitViewController* QOSplitViewController::initWithNibName_bundle(const QOString* nibName, QOBundle* bundle) {
+QOSplitViewController* QOSplitViewController::initWithNibName_bundle(const QOString* nibName,
+                                                                     QOBundle* bundle) {
     QOViewController::initWithNibName_bundle(nibName, bundle);
     return this;
 }
@@ -174,7 +175,8 @@ void QOSplitViewController::removeSplitViewItem(QOSplitViewItem* item) {
     fItems.erase(fItems.begin() + index);
 }
 
-QOSplitViewItem* QOSplitViewController::splitViewItemForViewController(QOViewController* viewController) const {
+QOSplitViewItem*
+QOSplitViewController::splitViewItemForViewController(QOViewController* viewController) const {
     for (const auto& item : fItems)
         if (item->viewController() == viewController) return item.get();
     return nullptr;

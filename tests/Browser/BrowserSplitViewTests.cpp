@@ -12,6 +12,7 @@
 #include "Platform/Toolkit/QOScrollView.h"
 #include "Platform/Toolkit/QOWindow.h"
 #include "Shared/RV_TUserDefaults.h"
+#include "Shared/TQOWeakPtr.h"
 #include "Shared/TRef.h"
 #include "Shared/Tavin/RV_TView.h"
 #include "Shared/Tavin/TConstraintUtils.h"
@@ -38,7 +39,8 @@ template <class T> TQORef<T> MakeObject() {
 
 TQORef<QOWindow> MakeWindow(QORect content, QOWindowStyleMask style) {
     TAutoRef<QOWindow*> window(
-        (new QOWindow)->initWithContentRect_styleMask_backing_defer(content, style, QOBackingStoreBuffered, false));
+        (new QOWindow)
+            ->initWithContentRect_styleMask_backing_defer(content, style, QOBackingStoreBuffered, false));
     return TQORef<QOWindow>(window.get());
 }
 
@@ -178,6 +180,22 @@ TEST_F(BrowserSplitViewAnimation, AnimatedMovesShareTheRoomOrCollapseOneSide) {
     }
 }
 
+TEST_F(BrowserSplitViewAnimation, TheMoveLetsGoOfTheSplitViewWhenItEnds) {
+    TQOWeakPtr<RV_TSplitView> weak;
+    {
+        QOAutoreleasePool pool;
+        std::vector<QOView*> views;
+        TQORef<RV_TSplitView> split = MakeSplit({200, 499}, &views);
+        weak = TQOWeakPtr<RV_TSplitView>(split.get());
+        split->animatePosition_ofDividerAtIndex(150, 0);
+        EXPECT_TRUE(split->wantsLayer()) << "layer-backed while the move runs";
+        rovantest::SpinMainRunLoopFor(0.5);
+        EXPECT_FALSE(split->wantsLayer()) << "its own layer-backing flag given back";
+    }
+    rovantest::DrainMainRunLoop();
+    EXPECT_TRUE(weak.Expired()) << "nothing keeps the split view alive after the move";
+}
+
 TEST_F(BrowserSplitViewAnimation, ShiftWithSlowAnimationTakesSixTimesAsLong) {
     QOAutoreleasePool pool;
     struct Case {
@@ -211,7 +229,8 @@ TEST_F(BrowserSplitViewAnimation, ShiftWithSlowAnimationTakesSixTimesAsLong) {
 TEST(BrowserSplitView, ALiveResizePostsTheSplitterChangeOnceAtItsEnd) {
     QOAutoreleasePool pool;
     toolkittest::ResetApplication();
-    TQORef<QOWindow> window = MakeWindow({{100, 100}, {400, 200}}, QOWindowStyleMaskTitled | QOWindowStyleMaskResizable);
+    TQORef<QOWindow> window =
+        MakeWindow({{100, 100}, {400, 200}}, QOWindowStyleMaskTitled | QOWindowStyleMaskResizable);
     std::vector<QOView*> views;
     TQORef<RV_TSplitView> split = MakeSplit({200, 199}, &views);
     split->setAutoresizingMask(QOViewWidthSizable | QOViewHeightSizable);
@@ -232,7 +251,8 @@ TEST(BrowserSplitView, ALiveResizePostsTheSplitterChangeOnceAtItsEnd) {
     QOApp->postEvent_atStart(toolkittest::Mouse(QOEventTypeLeftMouseDragged, {150, 50}, window.get()), false);
     QOApp->postEvent_atStart(toolkittest::Mouse(QOEventTypeLeftMouseUp, {150, 50}, window.get()), false);
     window->makeKeyAndOrderFront(nullptr);
-    QOApp->sendEvent(toolkittest::Mouse(QOEventTypeLeftMouseDown, {split->positionOfDividerAtIndex(0), 50}, window.get()));
+    QOApp->sendEvent(
+        toolkittest::Mouse(QOEventTypeLeftMouseDown, {split->positionOfDividerAtIndex(0), 50}, window.get()));
     EXPECT_EQ(counter->count, 2);
     EXPECT_EQ(views[0]->frame().size.width, 150);
 
@@ -250,7 +270,7 @@ public:
         return nullptr;
     }
     void tagColumnTableViewController_selectedTagNodeChanged(RV_TTagColumnTableViewController*,
-                                                            const TRENode&) override {}
+                                                             const TRENode&) override {}
 };
 
 QO_DEFINE_CLASS(TBSplTagDelegate, QOObject)
@@ -305,7 +325,8 @@ protected:
     TQORef<TBSplTagDelegate> delegate;
 };
 
-TEST_F(BrowserSplitViewControllerTest, TheBrowserColumnHoldsTheBrowserViewPinnedAndSettingItAgainDoesNothing) {
+TEST_F(BrowserSplitViewControllerTest,
+       TheBrowserColumnHoldsTheBrowserViewPinnedAndSettingItAgainDoesNothing) {
     RV_TSplitView* split = controller->splitView();
     EXPECT_TRUE(split->isVertical());
     EXPECT_EQ(split->dividerStyle(), QOSplitViewDividerStyleThin);
@@ -335,7 +356,8 @@ TEST_F(BrowserSplitViewControllerTest, TheBrowserColumnHoldsTheBrowserViewPinned
 TEST_F(BrowserSplitViewControllerTest, AStoredNarrowWidthGivesAFrameTheConstraintHoldsTo150) {
     RV_TUserDefaults::setInteger_forRegID(120, kTagsColumnWidthID);
     auto counter = MakeObject<TBSplKeyCounter>();
-    controller->addObserver_forKeyPath_options_context(counter.get(), QOSTR("isTagsColumnCollapsed"), 0, nullptr);
+    controller->addObserver_forKeyPath_options_context(counter.get(), QOSTR("isTagsColumnCollapsed"), 0,
+                                                       nullptr);
     expand();
     controller->removeObserver_forKeyPath(counter.get(), QOSTR("isTagsColumnCollapsed"));
     EXPECT_FALSE(counter->keys.empty()) << "observers of isTagsColumnCollapsed hear the expansion";
@@ -364,6 +386,10 @@ TEST_F(BrowserSplitViewControllerTest, AStoredNarrowWidthGivesAFrameTheConstrain
     }
     EXPECT_TRUE(found);
 
+    // The table's scroll view was given the stored width; the column is held at 150, and the
+    // next layout pass gives the scroll view, pinned inside it, the same.
+    EXPECT_EQ(scroll->frame().size.width, 120);
+    EXPECT_EQ(tags->frame().size.width, 150);
     window->layoutIfNeeded();
     EXPECT_EQ(tags->frame().size.width, 150);
     EXPECT_EQ(scroll->frame().size.width, 150);
@@ -385,7 +411,8 @@ TEST_F(BrowserSplitViewControllerTest, DraggingTheDividerStoresTheFlooredWidth) 
     window->layoutIfNeeded();
     RV_TSplitView* split = controller->splitView();
     ASSERT_EQ(split->positionOfDividerAtIndex(0), 190);
-    QOApp->postEvent_atStart(toolkittest::Mouse(QOEventTypeLeftMouseDragged, {212.6, 50}, window.get()), false);
+    QOApp->postEvent_atStart(toolkittest::Mouse(QOEventTypeLeftMouseDragged, {212.6, 50}, window.get()),
+                             false);
     QOApp->postEvent_atStart(toolkittest::Mouse(QOEventTypeLeftMouseUp, {212.6, 50}, window.get()), false);
     QOApp->sendEvent(toolkittest::Mouse(QOEventTypeLeftMouseDown, {190, 50}, window.get()));
     EXPECT_EQ(controller->tagsColumnView()->frame().size.width, 212.6);

@@ -161,6 +161,28 @@ TEST_F(BrowserViewControllerTest, TheSameDataSourceIsObservedOnceAndNilStops) {
     EXPECT_EQ(fContainer->notices.viewDidSyncToDataSource.size(), 1u);
 }
 
+TEST_F(BrowserViewControllerTest, TheViewSettingsFollowOnlyTheCurrentContainer) {
+    TestBrowserViewController* controller = Controller({fFolder});
+    TQORef<TestContainer> first = fContainer;
+    EXPECT_EQ(controller->viewSettings(), first->viewSettings());
+    TQORef<TestContainer> second = MakeContainer(fFolder);
+    fContainers.push_back(second);
+    controller->setContainerController(second.get());
+    EXPECT_EQ(controller->viewSettings(), second->viewSettings());
+
+    // The former container's replaced settings no longer reach the controller; the current one's do.
+    auto replace = [](TestContainer* container, const TRENode& node) {
+        TQORef<RV_TNodeViewSettings> settings = Adopt((new RV_TNodeViewSettings)->initWithNode(node));
+        QOChangeValueForKey(container, QOSTR("viewSettings"),
+                            [&] { container->answers.viewSettings = settings; });
+    };
+    replace(first.get(), fFolder);
+    EXPECT_EQ(controller->viewSettings(), second->viewSettings());
+    replace(second.get(), fFolder);
+    EXPECT_EQ(controller->viewSettings(), second->viewSettings());
+    EXPECT_NE(controller->viewSettings(), first->viewSettings());
+}
+
 TEST_F(BrowserViewControllerTest, MinimumSizeConstraintsSitOnTheViewTheStyleSizes) {
     const std::pair<TViewStyle, bool> cases[] = {
         {'clmv', true}, {'medv', true}, {'icnv', false}, {'Nlsv', false}, {'none', false}};

@@ -112,7 +112,9 @@ protected:
     }
     // A controller of the target in the content view (outside the window unless `inWindow`).
     OverlaysController* Controller(const TRENode& target, TViewStyle style = 'icnv', bool inWindow = true) {
+        // Containers outlive their controllers, as they do when they tear them down.
         fContainer = MakeContainer(target);
+        fContainers.push_back(fContainer);
         auto* made = new OverlaysController;
         made->fStyle = style;
         TQORef<OverlaysController> controller = Adopt(static_cast<OverlaysController*>(
@@ -135,6 +137,7 @@ protected:
     TQORef<QOView> fContent;
     TQORef<RV_TContainerLayoutManager> fLayoutManager;
     TQORef<TestContainer> fContainer;
+    std::vector<TQORef<TestContainer>> fContainers;
     std::vector<TQORef<OverlaysController>> fControllers;
 };
 
@@ -295,6 +298,21 @@ TEST_F(BrowserOverlaysTest, ALoadingViewHiddenWhileItWaitsForTheWindowIsNeverIns
     // Shown again in the window: at once.
     controller->configureForLoadingUI(true);
     EXPECT_EQ(CountSubviewsOfClass<RV_TLoadingView>(controller->view()), 1);
+}
+
+TEST_F(BrowserOverlaysTest, TearDownTakesBothOverlaysAway) {
+    OverlaysController* controller = Controller(fFolder);
+    controller->configureForNoDocuments(true);
+    controller->configureForLoadingUI(true);
+    QOView* root = controller->view();
+    ASSERT_EQ(CountSubviewsOfClass<RV_TNimbraNoDocumentsView>(root), 1);
+    ASSERT_EQ(CountSubviewsOfClass<RV_TLoadingView>(root), 1);
+    controller->closeTarget();
+    controller->aboutToTearDown();
+    EXPECT_FALSE(controller->showingNoDocumentsUI());
+    EXPECT_FALSE(controller->showingLoadingUI());
+    EXPECT_EQ(CountSubviewsOfClass<RV_TNimbraNoDocumentsView>(root), 0);
+    EXPECT_EQ(CountSubviewsOfClass<RV_TLoadingView>(root), 0);
 }
 
 // -- Sizes and insets.

@@ -94,7 +94,9 @@ protected:
     }
     // A new controller of the folder in a new container; it becomes fController.
     void NewController() {
+        // Containers outlive their controllers, as they do when they tear them down.
         fContainer = MakeContainer(fFolder);
+        fContainers.push_back(fContainer);
         auto* made = new PendingSelectionController;
         fController = Adopt(static_cast<PendingSelectionController*>(
             made->initWithTargetPath_containerLayoutManager_containerController({fFolder}, nullptr,
@@ -110,6 +112,7 @@ protected:
     fs::path fRoot;
     TRENode fFolder, a, b, c;
     TQORef<TestContainer> fContainer;
+    std::vector<TQORef<TestContainer>> fContainers;
     TQORef<PendingSelectionController> fController;
     std::vector<TQORef<PendingSelectionController>> fControllers;
     TQORef<RV_TBrowserViewDataSource> fDataSource;
@@ -279,6 +282,25 @@ TEST_F(PendingSelectionTest, InTheLiveCloudDriveALibraryRootIsLookedForAsItsCont
         }
     }
     sLiveDrive = TRENode();
+}
+
+TEST_F(PendingSelectionTest, TheNodesToRestoreAreTheSelectionOrTheTargetAlone) {
+    PendingSelectionController* controller = fController.get();
+    EXPECT_EQ(controller->nodesToRestore(), (TRENodeVector{fFolder}));
+    controller->fSelection = {b, a};
+    EXPECT_EQ(controller->nodesToRestore(), (TRENodeVector{b, a}));
+}
+
+TEST_F(PendingSelectionTest, ACloudStatusChangeOfASelectedNodeReportsTheSelectionAgain) {
+    PendingSelectionController* controller = fController.get();
+    controller->fSelection = {a};
+    controller->selectNodesNowOrLater({c}); // not listed: pending
+    controller->ubiquityStatusChange(b);
+    EXPECT_EQ(fContainer->notices.browserSelectionChanged, 0);
+    EXPECT_TRUE(controller->hasPendingNodesToSelect());
+    controller->ubiquityStatusChange(a);
+    EXPECT_EQ(fContainer->notices.browserSelectionChanged, 1);
+    EXPECT_FALSE(controller->hasPendingNodesToSelect()); // reported as the user's change
 }
 
 TEST_F(PendingSelectionTest, TypeSelectAsksTheContainerOnlyAfterTheBaseSaysYes) {

@@ -458,22 +458,38 @@ TEST(ToolkitScrollView, TheDelegateHearsScrollsTheUserMadeOnly) {
         int expected;
     };
     const Case cases[] = {
-        {"wheel", [&] {
+        {"wheel",
+         [&] {
              f.scroll->scrollWheel(
                  QOEvent::scrollWheelEventWithLocation_modifierFlags_timestamp_windowNumber_deltaX_deltaY(
                      {5, 5}, 0, 0, 0, 0, -3));
-         }, 1},
+         },
+         1},
         {"page down", [&] { f.scroll->pageDown(nullptr); }, 1},
         {"line up", [&] { f.scroll->scrollLineUp(nullptr); }, 1},
         {"to the end", [&] { f.scroll->scrollToEndOfDocument(nullptr); }, 1},
         {"to the end again, which moves nothing", [&] { f.scroll->scrollToEndOfDocument(nullptr); }, 0},
-        {"scroller", [&] {
+        {"scroller",
+         [&] {
              f.scroll->verticalScroller()->setDoubleValue(0.25);
              f.scroll->_scrollerAction(f.scroll->verticalScroller());
-         }, 1},
-        {"program: scroll view", [&] { f.scroll->scrollToPoint({0, 10}); }, 0},
-        {"program: clip view", [&] { f.clip()->scrollToPoint({0, 40}); }, 0},
-        {"program: rectangle made visible", [&] { f.document->scrollRectToVisible({{0, 350}, {10, 10}}); }, 0},
+         },
+         1},
+        {"program: scroll view",
+         [&] {
+             f.scroll->scrollToPoint({0, 10});
+         },
+         0},
+        {"program: clip view",
+         [&] {
+             f.clip()->scrollToPoint({0, 40});
+         },
+         0},
+        {"program: rectangle made visible",
+         [&] {
+             f.document->scrollRectToVisible({{0, 350}, {10, 10}});
+         },
+         0},
     };
     for (const Case& c : cases) {
         delegate->count = 0;

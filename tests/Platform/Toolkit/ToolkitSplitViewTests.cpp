@@ -124,9 +124,15 @@ TEST(ToolkitSplitView, ASizeChangeGoesToTheLowestHoldingPriorityFirst) {
     const Case cases[] = {
         {"growing: the lowest takes it all", {260, 250, 270}, {0, 0, 0}, 400, {100, 200, 98}},
         {"growing: equals share evenly", {250, 250, 270}, {0, 0, 0}, 400, {150, 150, 98}},
-        {"shrinking past a minimum: the next lowest gives the rest", {250, 260, 270}, {60, 0, 0}, 200,
+        {"shrinking past a minimum: the next lowest gives the rest",
+         {250, 260, 270},
+         {60, 0, 0},
+         200,
          {60, 40, 98}},
-        {"shrinking below every minimum: all the way down in priority order", {250, 260, 270}, {60, 60, 60}, 62,
+        {"shrinking below every minimum: all the way down in priority order",
+         {250, 260, 270},
+         {60, 60, 60},
+         62,
          {0, 0, 60}},
     };
     for (const Case& c : cases) {
@@ -209,7 +215,8 @@ TEST(ToolkitSplitView, SettingADividerPositionKeepsTheFarEdgeAndAnnouncesItWitho
         EXPECT_EQ(Widths(views), c.expected) << c.position;
         EXPECT_EQ(QORectGetMaxX(views[2]->frame()), 302) << c.position;
     }
-    EXPECT_EQ(delegate->log, (std::vector<std::string>{"will:-1", "did:-1", "will:-1", "did:-1", "will:-1", "did:-1"}));
+    EXPECT_EQ(delegate->log,
+              (std::vector<std::string>{"will:-1", "did:-1", "will:-1", "did:-1", "will:-1", "did:-1"}));
     // The same position again moves nothing and says nothing; an index without two neighbours
     // does nothing.
     delegate->log.clear();
@@ -220,11 +227,33 @@ TEST(ToolkitSplitView, SettingADividerPositionKeepsTheFarEdgeAndAnnouncesItWitho
     split->setDelegate(nullptr);
 }
 
+TEST(ToolkitSplitView, AHorizontalSplitStacksItsSubviewsFromTheTop) {
+    QOAutoreleasePool pool;
+    QOStrong<QOSplitView> split = MakeView<QOSplitView>({{0, 0}, {50, 109}});
+    split->setDividerStyle(QOSplitViewDividerStylePaneSplitter);
+    QOStrong<QOView> top = MakeView<QOView>({{0, 0}, {50, 50}});
+    QOStrong<QOView> bottom = MakeView<QOView>({{0, 0}, {50, 50}});
+    split->addArrangedSubview(top);
+    split->addArrangedSubview(bottom);
+    split->setPosition_ofDividerAtIndex(30, 0);
+    EXPECT_TRUE(split->isFlipped());
+    EXPECT_EQ(top->frame(), (QORect{{0, 0}, {50, 30}}));
+    EXPECT_EQ(bottom->frame(), (QORect{{0, 39}, {50, 70}}));
+    EXPECT_EQ(split->_dividerRectAtIndex(0), (QORect{{0, 30}, {50, 9}}));
+    // Turned vertical, the same lengths run from the left.
+    split->setFrameSize({109, 50});
+    split->setVertical(true);
+    EXPECT_EQ(top->frame().origin, (QOPoint{0, 0}));
+    EXPECT_EQ(bottom->frame().origin.x, top->frame().size.width + 9);
+    EXPECT_EQ(QORectGetMaxX(bottom->frame()), 109);
+}
+
 class ToolkitSplitViewDrag : public toolkittest::ToolkitFixture {};
 
 TEST_F(ToolkitSplitViewDrag, ADividerDragIsATrackingLoopThatAsksTheDelegateAndIsOneLiveResize) {
     QOAutoreleasePool pool;
-    QOStrong<QOWindow> window = toolkittest::MakeWindow({{100, 100}, {301, 100}}, QOWindowStyleMaskBorderless);
+    QOStrong<QOWindow> window =
+        toolkittest::MakeWindow({{100, 100}, {301, 100}}, QOWindowStyleMaskBorderless);
     std::vector<QOView*> views;
     QOStrong<TSplCountingSplitView> split = MakeSplit<TSplCountingSplitView>(301, {150, 150}, &views);
     window->setContentView(split.get());
@@ -272,7 +301,8 @@ TEST_F(ToolkitSplitViewDrag, ADividerDragIsATrackingLoopThatAsksTheDelegateAndIs
 class TSplCollapsedObserver : public QOObject {
     QO_CLASS(TSplCollapsedObserver, QOObject)
 public:
-    void observeValueForKeyPath_ofObject_change_context(const QOString*, QOObject*, QODictionary*, void*) override {
+    void observeValueForKeyPath_ofObject_change_context(const QOString*, QOObject*, QODictionary*,
+                                                        void*) override {
         ++changes;
     }
     int changes = 0;
@@ -335,7 +365,8 @@ TEST(ToolkitSplitViewController, ItemsBecomeArrangedSubviewsWithTheirValuesAndFo
     EXPECT_EQ(Width(main->view()), 300);
 
     // A user drag that opens the collapsed subview expands its item.
-    QOStrong<QOWindow> window = toolkittest::MakeWindow({{100, 100}, {301, 100}}, QOWindowStyleMaskBorderless);
+    QOStrong<QOWindow> window =
+        toolkittest::MakeWindow({{100, 100}, {301, 100}}, QOWindowStyleMaskBorderless);
     window->setContentView(split.get());
     window->makeKeyAndOrderFront(nullptr);
     QOApp->postEvent_atStart(toolkittest::Mouse(QOEventTypeLeftMouseDragged, {90, 50}, window.get()), false);
@@ -392,9 +423,11 @@ TEST(ToolkitSplitViewDrawing, DividersAreDrawnBetweenTheSubviewsThroughTheGraphi
     QOAutoreleasePool pool;
     toolkittest::ResetApplication();
     for (bool custom : {false, true}) {
-        QOStrong<QOWindow> window = toolkittest::MakeWindow({{100, 100}, {209, 50}}, QOWindowStyleMaskBorderless);
-        QOStrong<QOSplitView> split = custom ? QOStrong<QOSplitView>(MakeView<TSplBlackDividers>({{0, 0}, {209, 50}}).get())
-                                             : MakeView<QOSplitView>({{0, 0}, {209, 50}});
+        QOStrong<QOWindow> window =
+            toolkittest::MakeWindow({{100, 100}, {209, 50}}, QOWindowStyleMaskBorderless);
+        QOStrong<QOSplitView> split =
+            custom ? QOStrong<QOSplitView>(MakeView<TSplBlackDividers>({{0, 0}, {209, 50}}).get())
+                   : MakeView<QOSplitView>({{0, 0}, {209, 50}});
         split->setVertical(true); // thick dividers: 9 points
         auto left = MakeView<TSplFilledView>({{0, 0}, {100, 50}});
         auto right = MakeView<TSplFilledView>({{0, 0}, {100, 50}});
@@ -412,7 +445,8 @@ TEST(ToolkitSplitViewDrawing, DividersAreDrawnBetweenTheSubviewsThroughTheGraphi
         drawingtest::RGBA divider = drawingtest::PixelAt(picture, 104.5, 25);
         if (custom) {
             EXPECT_TRUE(drawingtest::Near(divider, drawingtest::kBlack)) << divider;
-            EXPECT_EQ(static_cast<TSplBlackDividers*>(split.get())->rects.back(), (QORect{{100, 0}, {9, 50}}));
+            EXPECT_EQ(static_cast<TSplBlackDividers*>(split.get())->rects.back(),
+                      (QORect{{100, 0}, {9, 50}}));
         } else {
             // The separator colour over the window's background: neither subview shows there.
             EXPECT_FALSE(drawingtest::Near(divider, {255, 0, 0, 255}, 60)) << divider;
