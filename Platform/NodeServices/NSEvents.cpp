@@ -261,6 +261,9 @@ void AddWatchLocked(Source& s, NodeRef folder) {
         return;
     }
     s.unwatched.erase(folder);
+    // From here on the kernel reports every change of the folder's children: what was read of
+    // them before is read again (StillTrusted).
+    f.watchSequence.store(NextReadSequence(), std::memory_order_release);
     f.watch = wd;
     s.byWatch[wd].push_back(CopyNodeRef(folder));
 }

@@ -40,6 +40,7 @@ OSStatus StatusFromErrno(int error);
 struct StatData {
     bool valid = false;
     double fetchedAt = 0; // monotonic seconds
+    uint64_t sequence = 0; // taken from the read sequence (NextReadSequence) just before the read
     uint16_t mode = 0;
     uint32_t uid = 0, gid = 0;
     uint32_t nlink = 0;
@@ -58,11 +59,17 @@ struct StatData {
 
 // Seconds since an arbitrary start (steady clock; real time, not the run loops' clock).
 double MonotonicNow();
+// The next number of the layer's read sequence (one counter for the process, never 0). A read of
+// the file system takes one just before it asks, and a kernel watch one once it is in place, so
+// that a value read after a watch began has the larger number; the coarse clock cannot order
+// them.
+uint64_t NextReadSequence();
 // How long a value read from the file system is used without asking again, for items whose
 // folder is not watched.
 inline constexpr double kFreshSeconds = 1.0;
 
-// statx of a name in a directory (without following a final symbolic link).
+// statx of a name in a directory (without following a final symbolic link); the answer carries its
+// number of the read sequence.
 int StatAt(int dirFd, const char* name, StatData& out);
 
 // ---------------------------------------------------------------------------------------------
@@ -233,16 +240,18 @@ void ForgetAllDirs();
 // ---------------------------------------------------------------------------------------------
 // Stat cache
 
-// The node's stat data, from the cache when fresh (or `allowStale`), else read now.
-// 0 on success; a node whose item is gone is retired.
+// The node's stat data, from the cache when it can be trusted (or `allowStale`), else read now:
+// under a kernel watch of its folder, a value read after the watch began (until an event reads it
+// again); without one, a value read in the last second. 0 on success; a node whose item is gone is
+// retired.
 OSStatus GetStat(NodeRef node, StatData& out, bool allowStale = false);
 // Reads the stat data now and stores it (0, or the error's status).
 OSStatus RefreshStat(NodeRef node, StatData* out = nullptr);
-void StoreStat(NodeRef node, const StatData& data);
+// Stores what a read found, unless a read that began later stored its answer already (reads may end
+// in either order); answers whether it was stored.
+bool StoreStat(NodeRef node, const StatData& data);
+// Forgets the stat data; reads that began before are not stored afterwards.
 void InvalidateStat(NodeRef node);
-// Whether the node's folder is watched by the event source (then cached values stay until an
-// event says otherwise).
-bool ParentIsWatched(NodeRef node);
 
 // ---------------------------------------------------------------------------------------------
 // Names
@@ -313,9 +322,8 @@ struct FolderState {
     std::vector<std::string> seenWhileListing; // names the event source reported meanwhile
     // Names listed in the folder's ".hidden" (under the lock).
     std::unordered_set<std::string> hidden;
-    double hiddenCheckedAt = -1;
-    int64_t hiddenMtimeSec = -1;
-    uint32_t hiddenMtimeNsec = 0;
+    double hiddenCheckedAt = -1;  // -1: read them again at the next look
+    uint64_t hiddenSequence = 0;  // the read sequence's number of their last reading
     // Sizes of everything inside (under the lock); -1 until known.
     int64_t physicalSize = -1, logicalSize = -1, visibleCount = -1;
     bool sizesKnown = false, sizeJobRunning = false;
@@ -326,6 +334,10 @@ struct FolderState {
     // anywhere). A folder with watchers but no kernel watch (the watch limit was reached) is
     // polled instead, and what is known about it is not trusted beyond the usual second.
     std::atomic<int> watch{-1};
+    // The read sequence's number taken once the kernel watch was in place (set before `watch`):
+    // what was read of the folder's children with a smaller number may predate the watch, so that
+    // no event would tell of a change made before it, and is read again.
+    std::atomic<uint64_t> watchSequence{0};
     std::atomic<int> childWatchers{0}, selfWatchers{0};
 };
 FolderState& Folder(NodeRef folder);
@@ -333,6 +345,13 @@ FolderState& Folder(NodeRef folder);
 // current.
 inline bool HasKernelWatch(const FolderState& f) {
     return f.watch.load(std::memory_order_acquire) >= 0;
+}
+// Whether something of the folder's children read with the read sequence's number `sequence` at
+// monotonic time `readAt` is still to be trusted: under a kernel watch when it was read after the
+// watch began, without one for a second.
+inline bool StillTrusted(const FolderState* f, uint64_t sequence, double readAt) {
+    if (f && HasKernelWatch(*f)) return sequence > f->watchSequence.load(std::memory_order_acquire);
+    return MonotonicNow() - readAt < kFreshSeconds;
 }
 
 // ---------------------------------------------------------------------------------------------
