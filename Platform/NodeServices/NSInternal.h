@@ -240,16 +240,24 @@ void ForgetAllDirs();
 // ---------------------------------------------------------------------------------------------
 // Stat cache
 
+// Who stores stat data: a reader (any look at an item), or the event source and the layer's own
+// changes, which report what they find themselves.
+enum class StatStore : uint8_t { kReader, kReporter };
 // The node's stat data, from the cache when it can be trusted (or `allowStale`), else read now:
 // under a kernel watch of its folder, a value read after the watch began (until an event reads it
 // again); without one, a value read in the last second. 0 on success; a node whose item is gone is
 // retired.
 OSStatus GetStat(NodeRef node, StatData& out, bool allowStale = false);
 // Reads the stat data now and stores it (0, or the error's status).
-OSStatus RefreshStat(NodeRef node, StatData* out = nullptr);
+OSStatus RefreshStat(NodeRef node, StatData* out = nullptr, StatStore store = StatStore::kReader,
+                     StatData* replaced = nullptr);
 // Stores what a read found, unless a read that began later stored its answer already (reads may end
-// in either order); answers whether it was stored.
-bool StoreStat(NodeRef node, const StatData& data);
+// in either order); answers whether it was stored. `replaced` receives what was there before (what
+// was found when nothing was stored, so that a reporter finds nothing to report). A reader that
+// replaces different data of an item whose folder is watched leaves the change to the event source
+// to report (NoteUnreportedChange): the kernel's record of it will find nothing new.
+bool StoreStat(NodeRef node, const StatData& data, StatStore store = StatStore::kReader,
+               StatData* replaced = nullptr);
 // Forgets the stat data; reads that began before are not stored afterwards.
 void InvalidateStat(NodeRef node);
 
@@ -401,6 +409,13 @@ public:
 private:
     NodeRef fNode;
 };
+// A change of an item's stat data that a reader stored (`before` is what it replaced): the event
+// source reports it on its own thread, once, unless a reporter takes it first. Only the oldest
+// unreported data of an item is kept.
+void NoteUnreportedChange(NodeRef node, const StatData& before);
+// The oldest stat data of the item that a reader replaced without the change being reported, taken
+// (a reporter compares with it, so that the change is reported once).
+std::optional<StatData> TakeUnreportedChange(NodeRef node);
 // Whether someone registered for the node with any of the options.
 bool HasRegistrations(NodeRef node, NodeNotificationOptions options);
 // Starts the event source when it is not running (NodeContextOpen, the first watch).

@@ -720,12 +720,22 @@ bool CachedStatTrusted(NodeRef node, const StatData& data) {
 
 } // namespace
 
-bool StoreStat(NodeRef node, const StatData& data) {
+bool StoreStat(NodeRef node, const StatData& data, StatStore store, StatData* replaced) {
+    StatData previous;
     {
         std::lock_guard lock(StripeLock(node));
-        if (data.sequence < node->fStat.sequence) return false;
+        if (data.sequence < node->fStat.sequence) {
+            if (replaced) *replaced = data;
+            return false;
+        }
+        previous = node->fStat;
         node->fStat = data;
     }
+    if (replaced) *replaced = previous;
+    // A change the layer makes itself is reported by the layer.
+    if (store == StatStore::kReader && previous.valid && !previous.sameContent(data) &&
+        node->fChanging.load() == 0)
+        NoteUnreportedChange(node, previous);
     const bool mountRoot = (data.attributes & STATX_ATTR_MOUNT_ROOT) != 0;
     node->fMountRoot = mountRoot;
     node->fIdentIno = data.ino;
@@ -747,7 +757,7 @@ void InvalidateStat(NodeRef node) {
     node->fStat.sequence = sequence;
 }
 
-OSStatus RefreshStat(NodeRef node, StatData* out) {
+OSStatus RefreshStat(NodeRef node, StatData* out, StatStore store, StatData* replaced) {
     if (!IsFileNode(node)) return kNodeInvalidNodeErr;
     StatData data;
     int error = 0;
@@ -776,7 +786,7 @@ OSStatus RefreshStat(NodeRef node, StatData* out) {
         RetireNode(node);
         return kNodeNotFoundErr;
     }
-    StoreStat(node, data);
+    StoreStat(node, data, store, replaced);
     if (out) *out = data;
     return kNodeNoErr;
 }

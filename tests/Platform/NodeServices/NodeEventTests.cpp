@@ -788,4 +788,41 @@ TEST(NodeEvents, AStatReadBeganEarlierNeverReplacesALaterOne) {
     close(folderFd);
 }
 
+// A change that a reader finds before the event source reads its record (here the record is
+// thrown away, as an overflow does) is reported then, once: the event source, comparing with what
+// the reader stored, finds nothing new, and a data source that read the item before the change
+// would otherwise never hear of it.
+TEST(NodeEvents, AChangeAReaderFindsFirstIsReportedOnceTsan) {
+    rovantest::TempDir dir;
+    dir.tree({"f/", "f/item.txt", "f/other.txt"});
+    Node folder = FromPath(dir / "f");
+    Node item = FromPath(dir / "f/item.txt");
+    Recorder recorder;
+    ASSERT_EQ(recorder.Register(folder, kNodeNotifyChildren), kNodeNoErr);
+    ns::StatData before;
+    ASSERT_EQ(ns::GetStat(item.get(), before), kNodeNoErr);
+
+    ns::SetDroppingRecordsForTesting(true);
+    const timespec times[2] = {{991396800, 0}, {991396800, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, (dir / "f/item.txt").c_str(), times, 0), 0);
+    // A reader looks at the item again (a lookup, a validation) and finds the new date.
+    ASSERT_EQ(NodeValidate(item.get()), kNodeNoErr);
+    auto dateChanges = [&] {
+        int n = 0;
+        for (const Recorded& r : recorder.events())
+            n += r.kind == kNodeEventChildChanged && r.child == item.get() &&
+                 r.property == kNodePropertyModificationDate;
+        return n;
+    };
+    EXPECT_TRUE(rovantest::SpinMainRunLoopUntil([&] {
+        recorder.Drain();
+        return dateChanges() > 0;
+    }));
+    // The overflow's look at the folder (it ends with a list update) finds nothing new.
+    ns::SetDroppingRecordsForTesting(false);
+    ASSERT_TRUE(recorder.WaitFor(kNodeEventChildListUpdated, folder.get(), folder.get()));
+    recorder.Drain();
+    EXPECT_EQ(dateChanges(), 1);
+}
+
 } // namespace
