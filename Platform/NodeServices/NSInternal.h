@@ -39,7 +39,7 @@ OSStatus StatusFromErrno(int error);
 
 struct StatData {
     bool valid = false;
-    double fetchedAt = 0; // monotonic seconds
+    double fetchedAt = 0;  // monotonic seconds
     uint64_t sequence = 0; // taken from the read sequence (NextReadSequence) just before the read
     uint16_t mode = 0;
     uint32_t uid = 0, gid = 0;
@@ -330,8 +330,8 @@ struct FolderState {
     std::vector<std::string> seenWhileListing; // names the event source reported meanwhile
     // Names listed in the folder's ".hidden" (under the lock).
     std::unordered_set<std::string> hidden;
-    double hiddenCheckedAt = -1;  // -1: read them again at the next look
-    uint64_t hiddenSequence = 0;  // the read sequence's number of their last reading
+    double hiddenCheckedAt = -1; // -1: read them again at the next look
+    uint64_t hiddenSequence = 0; // the read sequence's number of their last reading
     // Sizes of everything inside (under the lock); -1 until known.
     int64_t physicalSize = -1, logicalSize = -1, visibleCount = -1;
     bool sizesKnown = false, sizeJobRunning = false;

@@ -715,7 +715,8 @@ namespace {
 bool CachedStatTrusted(NodeRef node, const StatData& data) {
     std::shared_lock tree(gTreeLock);
     NodeRef p = node->fParent;
-    return StillTrusted(p ? p->fFolder.load(std::memory_order_acquire) : nullptr, data.sequence, data.fetchedAt);
+    return StillTrusted(p ? p->fFolder.load(std::memory_order_acquire) : nullptr, data.sequence,
+                        data.fetchedAt);
 }
 
 } // namespace
