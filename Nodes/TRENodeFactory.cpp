@@ -220,6 +220,16 @@ TRENode TRENodeFactory::Documents(bool cached) {
     return cached ? Validated(&TFactorySlots::documents, lookUp) : lookUp();
 }
 
+TRENode TRENodeFactory::ExistingDocuments() {
+    std::lock_guard lock(LocalNodeMutex());
+    if (!gInstance) return TRENode();
+    TRENode& kept = gInstance->documents;
+    if (kept && NodeValidate(kept.GetNodeRef()) == kNodeNoErr) return kept;
+    TRENode found = NodeForSearchPathDirectory(9, 0x10000, false, true);
+    if (found) kept = found;
+    return found;
+}
+
 TRENode TRENodeFactory::DesktopFolderNode(bool cached) {
     auto lookUp = [] { return NodeForSearchPathDirectory(12, 0x10000, false, true); };
     return cached ? Validated(&TFactorySlots::desktop, lookUp) : lookUp();

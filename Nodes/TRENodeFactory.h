@@ -47,6 +47,9 @@ public:
     // -- The user's standard folders. With `cached` false the lookup is made afresh, without
     // touching the cache.
     static TRENode Documents(bool cached = true);
+    // The documents folder only when it exists: the kept one while it validates, else looked up
+    // without making it (and kept when found). Nil when it is missing; the folder is never made.
+    static TRENode ExistingDocuments();
     static TRENode DesktopFolderNode(bool cached = true);
     static TRENode DesktopInHomeNode();
     static TRENode DocumentsInHomeNode();

@@ -56,11 +56,15 @@ TRENode GroupNodeForGroup(const std::shared_ptr<TGroup>& group, const TRENode& c
     return groupNode;
 }
 
-// The group node's entry, made when it is missing: empty, and complete when the
-// container is.
-TChildrenData& GroupEntry(TNodeToChildrenDataMap& entries, const TRENode& groupNode, bool fullyPopulated) {
+// The group node's entry, made when it is missing: empty, sorting its members with the
+// members' comparator, and complete when the container is.
+TChildrenData& GroupEntry(TNodeToChildrenDataMap& entries, const TRENode& groupNode, bool fullyPopulated,
+                          const TGroupModeData& groupData) {
     auto made = entries.try_emplace(groupNode);
-    if (made.second) made.first->second.isFullyPopulated = fullyPopulated;
+    if (made.second) {
+        made.first->second.isFullyPopulated = fullyPopulated;
+        made.first->second.sortedChildren = TRENodeSortedMap(groupData.memberComparator);
+    }
     return made.first->second;
 }
 
@@ -139,7 +143,7 @@ void ProcessNodesAddedToContainerNode(const TRENode& container, const TRENodeVec
             const TRENode groupNode = GroupNodeForGroup(group, container, groupData, newGroupNodes);
             if (!groupNode) continue;
             const TRENodeSortedMap membersMap(members, groupData.memberComparator);
-            TChildrenData& groupEntry = GroupEntry(entries, groupNode, fullyPopulated);
+            TChildrenData& groupEntry = GroupEntry(entries, groupNode, fullyPopulated, groupData);
             if (fullyPopulated) groupEntry.isFullyPopulated = true;
             TRENodeVector inserted;
             if (!groupEntry.sortedChildren.Merge(membersMap, inserted)) continue;
@@ -265,7 +269,7 @@ void ProcessNodesResortedInContainerNode(const TRENode& container, const TRENode
                 continue;
             }
             if (current) leave[current].push_back(member);
-            GroupEntry(entries, groupNode, fullyPopulated);
+            GroupEntry(entries, groupNode, fullyPopulated, groupData);
             join[groupNode].push_back(member);
         }
     }

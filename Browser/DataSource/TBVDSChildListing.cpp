@@ -38,7 +38,7 @@ std::optional<TRENode> ChildrenNeedingTransformationForContainer(const TRENode& 
     if (!container) return std::nullopt;
     TRENode child;
     if (container == TRENodeFactory::Home())
-        child = TRENodeFactory::Documents(true);
+        child = TRENodeFactory::ExistingDocuments();
     else if (container == TRENodeFactory::StartupDisk())
         child = TRENodeFactory::DeviceApplications();
     else if (TRENodeFactory::IsVirtualApplicationsNode(container))
@@ -49,7 +49,7 @@ std::optional<TRENode> ChildrenNeedingTransformationForContainer(const TRENode& 
 }
 
 TRENode TransformNode(const TRENode& node) {
-    if (node && node == TRENodeFactory::Documents(true)) return node.PresentationNode();
+    if (node && node == TRENodeFactory::ExistingDocuments()) return node.PresentationNode();
     if (std::optional<TRENode> aggregate = TRENodeFactory::MapToVirtualAggNode(
             node, kApplicationsAggregateKinds, kApplicationsAggregateOptions))
         return *aggregate;

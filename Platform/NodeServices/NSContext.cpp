@@ -510,18 +510,14 @@ OSStatus GetFSRefAsNode(const FSRef* ref, NodeRef* outNode) {
 OSStatus NodeSync(NodeRef node) {
     if (!node) return kNodeInvalidNodeErr;
     if (!IsFileNode(node)) return kNodeNoErr;
-    StatData before;
-    {
-        std::lock_guard lock(StripeLock(node));
-        before = node->fStat;
-    }
     ForgetFolderSizes(node);
     if (FolderState* f = node->fFolder.load(std::memory_order_acquire)) {
         std::lock_guard lock(f->lock);
         f->hiddenCheckedAt = -1;
     }
-    StatData after;
-    OSStatus status = RefreshStat(node, &after);
+    StatData before, after;
+    OSStatus status = RefreshStat(node, &after, StatStore::kReporter, &before);
+    if (std::optional<StatData> unreported = TakeUnreportedChange(node)) before = *unreported;
     if (status == kNodeNotFoundErr) {
         NodeRef parent = CopyParent(node);
         PostEvent(kNodeEventDeleted, node, parent, node, 0, 0, false);

@@ -227,10 +227,15 @@ std::atomic<double> gPollSeconds{2.0};
 std::atomic<bool> gDropping{false};
 std::atomic<bool> gOverflowPending{false};
 
-void Wake(const Source& s) {
-    if (s.wakeFd < 0) return;
+// The wake descriptor, made with the first start and kept for the process, so that a thread that
+// holds none of the source's locks may write to it (NoteUnreportedChange).
+std::atomic<int> gWakeFd{-1};
+
+void Wake(const Source&) {
+    const int fd = gWakeFd.load(std::memory_order_acquire);
+    if (fd < 0) return;
     const uint64_t one = 1;
-    [[maybe_unused]] ssize_t n = write(s.wakeFd, &one, sizeof one);
+    [[maybe_unused]] ssize_t n = write(fd, &one, sizeof one);
 }
 
 Source& TheSource() {
@@ -261,6 +266,9 @@ void AddWatchLocked(Source& s, NodeRef folder) {
         return;
     }
     s.unwatched.erase(folder);
+    // From here on the kernel reports every change of the folder's children: what was read of
+    // them before is read again (StillTrusted).
+    f.watchSequence.store(NextReadSequence(), std::memory_order_release);
     f.watch = wd;
     s.byWatch[wd].push_back(CopyNodeRef(folder));
 }
@@ -291,7 +299,10 @@ void StartLocked(Source& s) {
     if (s.running) return;
     s.inotifyFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     s.stopFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    s.wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (s.wakeFd < 0) {
+        s.wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+        gWakeFd.store(s.wakeFd, std::memory_order_release);
+    }
     s.mountFd = open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
     for (const Volume& v : ListedVolumes())
         if (NodeRef n = CopyNodeForPath(v.mountPoint, false, nullptr)) s.volumes.emplace_back(v.mountId, n);
@@ -336,9 +347,8 @@ void StopEventSource() {
         s.volumes.clear();
         close(s.inotifyFd);
         close(s.stopFd);
-        close(s.wakeFd);
         if (s.mountFd >= 0) close(s.mountFd);
-        s.inotifyFd = s.stopFd = s.wakeFd = s.mountFd = -1;
+        s.inotifyFd = s.stopFd = s.mountFd = -1;
         s.running = false;
     }
     ReleaseAll(release);
@@ -593,7 +603,10 @@ StOwnChange::StOwnChange(NodeRef node) : fNode(IsFileNode(node) ? node : nullptr
 
 StOwnChange::~StOwnChange() {
     if (!fNode) return;
-    RefreshStat(fNode);
+    RefreshStat(fNode, nullptr, StatStore::kReporter);
+    // The layer reports its change with its own event; what a reader saw of it meanwhile is part
+    // of it.
+    TakeUnreportedChange(fNode);
     fNode->fChanging.fetch_sub(1);
 }
 
@@ -721,7 +734,7 @@ void Moved(NodeRef fromFolder, const std::string& fromName, NodeRef toFolder, co
     }
     const std::string oldPath = AbsolutePath(child);
     RekeyNode(child, toFolder, toName);
-    if (RefreshStat(child) != kNodeNoErr) {
+    if (RefreshStat(child, nullptr, StatStore::kReporter) != kNodeNoErr) {
         ListingRemove(fromFolder, child);
         PostEvent(kNodeEventChildDeleted, fromFolder, fromFolder, child, 0, 0, false);
         PostEvent(kNodeEventDeleted, child, fromFolder, child, 0, 0, false);
@@ -756,12 +769,12 @@ void Changed(NodeRef folder, const std::string& name) {
         DisposeNode(child); // the layer reports its own change
         return;
     }
+    // Compared with what the read replaced (not with a copy taken before it, which a reader may
+    // replace meanwhile and report itself), or with what a reader replaced unreported before.
     StatData before, after;
-    {
-        std::lock_guard lock(StripeLock(child));
-        before = child->fStat;
-    }
-    if (RefreshStat(child, &after) == kNodeNoErr && (!before.valid || !before.sameContent(after))) {
+    const OSStatus status = RefreshStat(child, &after, StatStore::kReporter, &before);
+    if (std::optional<StatData> unreported = TakeUnreportedChange(child)) before = *unreported;
+    if (status == kNodeNoErr && (!before.valid || !before.sameContent(after))) {
         if (S_ISDIR(after.mode)) ForgetFolderSizes(child);
         PostStatChange(child, folder, before, after, false);
     } else if (child->fGone.load()) {
@@ -875,6 +888,43 @@ void ReadAvailable(int fd, std::vector<char>& buffer, std::vector<InotifyRecord>
     }
 }
 
+// Changes readers found before the event source read their records (each item retained, with the
+// stat data the reader replaced). A leaf lock.
+struct Unreported {
+    std::mutex lock;
+    std::unordered_map<NodeRef, StatData> changes;
+    std::atomic<bool> any{false};
+};
+
+Unreported& TheUnreported() {
+    static Unreported* u = new Unreported;
+    return *u;
+}
+
+// Reports the changes readers found (the event source's thread).
+void ReportUnreported() {
+    Unreported& u = TheUnreported();
+    if (!u.any.exchange(false)) return;
+    std::unordered_map<NodeRef, StatData> changes;
+    {
+        std::lock_guard lock(u.lock);
+        changes.swap(u.changes);
+    }
+    for (auto& [node, before] : changes) {
+        StatData now;
+        {
+            std::lock_guard lock(StripeLock(node));
+            now = node->fStat;
+        }
+        if (!node->fGone.load() && now.valid && !before.sameContent(now)) {
+            if (S_ISDIR(now.mode)) ForgetFolderSizes(node);
+            PostStatChange(node, nullptr, before, now, false);
+        }
+        DisposeNode(node);
+    }
+    TickleQueues();
+}
+
 void SourceLoop() {
     Source& s = TheSource();
     int inotifyFd, stopFd, wakeFd, mountFd;
@@ -910,6 +960,7 @@ void SourceLoop() {
             [[maybe_unused]] ssize_t n = read(wakeFd, &count, sizeof count);
         }
         if (mountFd >= 0 && (fds[3].revents & (POLLPRI | POLLERR))) VolumesChanged();
+        ReportUnreported();
         if (fds[0].revents & POLLIN) {
             std::vector<InotifyRecord> batch;
             for (int wait = 0;; ++wait) {
@@ -992,6 +1043,38 @@ void ProcessRecords(std::vector<InotifyRecord>& batch) {
     TickleQueues();
 }
 
+void NoteUnreportedChange(NodeRef node, const StatData& before) {
+    // Only an item someone may be told about: in a folder watched for its children, or registered
+    // for itself.
+    NodeRef parent = CopyParent(node);
+    FolderState* f = parent ? parent->fFolder.load(std::memory_order_acquire) : nullptr;
+    const bool watched = f && (f->childWatchers.load() > 0 || f->selfWatchers.load() > 0);
+    DisposeNode(parent);
+    if (!watched) return;
+    Unreported& u = TheUnreported();
+    {
+        std::lock_guard lock(u.lock);
+        if (!u.changes.try_emplace(node, before).second) return; // the oldest is kept
+        CopyNodeRef(node);
+        u.any = true;
+    }
+    Wake(TheSource());
+}
+
+std::optional<StatData> TakeUnreportedChange(NodeRef node) {
+    Unreported& u = TheUnreported();
+    std::optional<StatData> taken;
+    {
+        std::lock_guard lock(u.lock);
+        auto it = u.changes.find(node);
+        if (it == u.changes.end()) return std::nullopt;
+        taken = it->second;
+        u.changes.erase(it);
+    }
+    DisposeNode(node);
+    return taken;
+}
+
 void RecheckRegisteredItems(NodeRef folder) {
     std::vector<NodeRef> items;
     {
@@ -1002,11 +1085,8 @@ void RecheckRegisteredItems(NodeRef folder) {
     }
     for (NodeRef item : items) {
         StatData was, is;
-        {
-            std::lock_guard lock(StripeLock(item));
-            was = item->fStat;
-        }
-        const OSStatus status = RefreshStat(item, &is);
+        const OSStatus status = RefreshStat(item, &is, StatStore::kReporter, &was);
+        if (std::optional<StatData> unreported = TakeUnreportedChange(item)) was = *unreported;
         if (status == kNodeNotFoundErr) {
             RetireNode(item);
             ListingRemove(folder, item);

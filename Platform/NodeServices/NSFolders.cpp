@@ -251,11 +251,9 @@ bool RelistAndReport(NodeRef folder, bool always) {
         // A child that stayed: its own change is reported when its stat data differs from what
         // was known.
         StatData was, is;
-        {
-            std::lock_guard lock(StripeLock(c));
-            was = c->fStat;
-        }
-        if (!was.valid || RefreshStat(c, &is) != kNodeNoErr || was.sameContent(is)) continue;
+        const OSStatus status = RefreshStat(c, &is, StatStore::kReporter, &was);
+        if (std::optional<StatData> unreported = TakeUnreportedChange(c)) was = *unreported;
+        if (!was.valid || status != kNodeNoErr || was.sameContent(is)) continue;
         if (S_ISDIR(is.mode)) ForgetFolderSizes(c);
         PostStatChange(c, folder, was, is, false);
         changed = true;

@@ -40,7 +40,8 @@ OSStatus StatusFromErrno(int error);
 
 struct StatData {
     bool valid = false;
-    double fetchedAt = 0; // monotonic seconds
+    double fetchedAt = 0;  // monotonic seconds
+    uint64_t sequence = 0; // taken from the read sequence (NextReadSequence) just before the read
     uint16_t mode = 0;
     uint32_t uid = 0, gid = 0;
     uint32_t nlink = 0;
@@ -59,11 +60,17 @@ struct StatData {
 
 // Seconds since an arbitrary start (steady clock; real time, not the run loops' clock).
 double MonotonicNow();
+// The next number of the layer's read sequence (one counter for the process, never 0). A read of
+// the file system takes one just before it asks, and a kernel watch one once it is in place, so
+// that a value read after a watch began has the larger number; the coarse clock cannot order
+// them.
+uint64_t NextReadSequence();
 // How long a value read from the file system is used without asking again, for items whose
 // folder is not watched.
 inline constexpr double kFreshSeconds = 1.0;
 
-// statx of a name in a directory (without following a final symbolic link).
+// statx of a name in a directory (without following a final symbolic link); the answer carries its
+// number of the read sequence.
 int StatAt(int dirFd, const char* name, StatData& out);
 
 // ---------------------------------------------------------------------------------------------
@@ -236,16 +243,26 @@ void ForgetAllDirs();
 // ---------------------------------------------------------------------------------------------
 // Stat cache
 
-// The node's stat data, from the cache when fresh (or `allowStale`), else read now.
-// 0 on success; a node whose item is gone is retired.
+// Who stores stat data: a reader (any look at an item), or the event source and the layer's own
+// changes, which report what they find themselves.
+enum class StatStore : uint8_t { kReader, kReporter };
+// The node's stat data, from the cache when it can be trusted (or `allowStale`), else read now:
+// under a kernel watch of its folder, a value read after the watch began (until an event reads it
+// again); without one, a value read in the last second. 0 on success; a node whose item is gone is
+// retired.
 OSStatus GetStat(NodeRef node, StatData& out, bool allowStale = false);
 // Reads the stat data now and stores it (0, or the error's status).
-OSStatus RefreshStat(NodeRef node, StatData* out = nullptr);
-void StoreStat(NodeRef node, const StatData& data);
+OSStatus RefreshStat(NodeRef node, StatData* out = nullptr, StatStore store = StatStore::kReader,
+                     StatData* replaced = nullptr);
+// Stores what a read found, unless a read that began later stored its answer already (reads may end
+// in either order); answers whether it was stored. `replaced` receives what was there before (what
+// was found when nothing was stored, so that a reporter finds nothing to report). A reader that
+// replaces different data of an item whose folder is watched leaves the change to the event source
+// to report (NoteUnreportedChange): the kernel's record of it will find nothing new.
+bool StoreStat(NodeRef node, const StatData& data, StatStore store = StatStore::kReader,
+               StatData* replaced = nullptr);
+// Forgets the stat data; reads that began before are not stored afterwards.
 void InvalidateStat(NodeRef node);
-// Whether the node's folder is watched by the event source (then cached values stay until an
-// event says otherwise).
-bool ParentIsWatched(NodeRef node);
 
 // ---------------------------------------------------------------------------------------------
 // Names
@@ -316,9 +333,8 @@ struct FolderState {
     std::vector<std::string> seenWhileListing; // names the event source reported meanwhile
     // Names listed in the folder's ".hidden" (under the lock).
     std::unordered_set<std::string> hidden;
-    double hiddenCheckedAt = -1;
-    int64_t hiddenMtimeSec = -1;
-    uint32_t hiddenMtimeNsec = 0;
+    double hiddenCheckedAt = -1; // -1: read them again at the next look
+    uint64_t hiddenSequence = 0; // the read sequence's number of their last reading
     // Sizes of everything inside (under the lock); -1 until known.
     int64_t physicalSize = -1, logicalSize = -1, visibleCount = -1;
     bool sizesKnown = false, sizeJobRunning = false;
@@ -329,6 +345,10 @@ struct FolderState {
     // anywhere). A folder with watchers but no kernel watch (the watch limit was reached) is
     // polled instead, and what is known about it is not trusted beyond the usual second.
     std::atomic<int> watch{-1};
+    // The read sequence's number taken once the kernel watch was in place (set before `watch`):
+    // what was read of the folder's children with a smaller number may predate the watch, so that
+    // no event would tell of a change made before it, and is read again.
+    std::atomic<uint64_t> watchSequence{0};
     std::atomic<int> childWatchers{0}, selfWatchers{0};
 };
 FolderState& Folder(NodeRef folder);
@@ -336,6 +356,13 @@ FolderState& Folder(NodeRef folder);
 // current.
 inline bool HasKernelWatch(const FolderState& f) {
     return f.watch.load(std::memory_order_acquire) >= 0;
+}
+// Whether something of the folder's children read with the read sequence's number `sequence` at
+// monotonic time `readAt` is still to be trusted: under a kernel watch when it was read after the
+// watch began, without one for a second.
+inline bool StillTrusted(const FolderState* f, uint64_t sequence, double readAt) {
+    if (f && HasKernelWatch(*f)) return sequence > f->watchSequence.load(std::memory_order_acquire);
+    return MonotonicNow() - readAt < kFreshSeconds;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -385,6 +412,13 @@ public:
 private:
     NodeRef fNode;
 };
+// A change of an item's stat data that a reader stored (`before` is what it replaced): the event
+// source reports it on its own thread, once, unless a reporter takes it first. Only the oldest
+// unreported data of an item is kept.
+void NoteUnreportedChange(NodeRef node, const StatData& before);
+// The oldest stat data of the item that a reader replaced without the change being reported, taken
+// (a reporter compares with it, so that the change is reported once).
+std::optional<StatData> TakeUnreportedChange(NodeRef node);
 // Whether someone registered for the node with any of the options.
 bool HasRegistrations(NodeRef node, NodeNotificationOptions options);
 // Starts the event source when it is not running (NodeContextOpen, the first watch).

@@ -17,25 +17,23 @@ bool EndsWith(std::string_view s, std::string_view suffix) {
     return s.size() > suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-// Reloads the names of the folder's ".hidden" file when it changed (under the folder's lock).
+// Reads the names of the folder's ".hidden" file again unless they can be trusted (under the
+// folder's lock). The file is small: it is read whole rather than trusted by its modification time,
+// which the file system keeps with a coarse clock (two writes in one tick have the same time).
 void RefreshHiddenNames(NodeRef folder, FolderState& f) {
-    const double now = MonotonicNow();
-    const bool watched = HasKernelWatch(f);
-    if (f.hiddenCheckedAt >= 0 && (watched || now - f.hiddenCheckedAt < kFreshSeconds)) return;
-    f.hiddenCheckedAt = now;
-    DirFdRef dir = OpenDir(folder, nullptr);
-    StatData data;
-    if (!dir || StatAt(dir->fd(), ".hidden", data) != 0 || !S_ISREG(data.mode)) {
-        f.hidden.clear();
-        f.hiddenMtimeSec = -1;
-        return;
-    }
-    if (data.mtimeSec == f.hiddenMtimeSec && data.mtimeNsec == f.hiddenMtimeNsec) return;
-    f.hiddenMtimeSec = data.mtimeSec;
-    f.hiddenMtimeNsec = data.mtimeNsec;
+    if (f.hiddenCheckedAt >= 0 && StillTrusted(&f, f.hiddenSequence, f.hiddenCheckedAt)) return;
+    f.hiddenCheckedAt = MonotonicNow();
+    f.hiddenSequence = NextReadSequence();
     f.hidden.clear();
+    DirFdRef dir = OpenDir(folder, nullptr);
+    if (!dir) return;
     const int fd = openat(dir->fd(), ".hidden", O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return;
+    }
     std::string text;
     char buffer[8192];
     ssize_t n;

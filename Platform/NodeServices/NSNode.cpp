@@ -44,6 +44,14 @@ double MonotonicNow() {
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
+namespace {
+std::atomic<uint64_t> gReadSequence{0};
+} // namespace
+
+uint64_t NextReadSequence() {
+    return gReadSequence.fetch_add(1, std::memory_order_seq_cst) + 1;
+}
+
 OSStatus StatusFromErrno(int error) {
     switch (error) {
     case 0:
@@ -85,9 +93,11 @@ bool StatData::sameContent(const StatData& o) const {
 int StatAt(int dirFd, const char* name, StatData& out) {
     struct statx sx;
     const unsigned mask = STATX_BASIC_STATS | STATX_BTIME | STATX_MNT_ID;
+    const uint64_t sequence = NextReadSequence();
     if (statx(dirFd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, mask, &sx) != 0) return errno;
     out.valid = true;
     out.fetchedAt = MonotonicNow();
+    out.sequence = sequence;
     out.mode = sx.stx_mode;
     out.uid = sx.stx_uid;
     out.gid = sx.stx_gid;
@@ -699,19 +709,34 @@ void ForgetAllDirs() {
 // ---------------------------------------------------------------------------------------------
 // The stat cache
 
-bool ParentIsWatched(NodeRef node) {
+namespace {
+
+// Whether the node's cached stat data can be answered without reading it again.
+bool CachedStatTrusted(NodeRef node, const StatData& data) {
     std::shared_lock tree(gTreeLock);
     NodeRef p = node->fParent;
-    if (!p) return false;
-    FolderState* f = p->fFolder.load(std::memory_order_acquire);
-    return f && HasKernelWatch(*f);
+    return StillTrusted(p ? p->fFolder.load(std::memory_order_acquire) : nullptr, data.sequence,
+                        data.fetchedAt);
 }
 
-void StoreStat(NodeRef node, const StatData& data) {
+} // namespace
+
+bool StoreStat(NodeRef node, const StatData& data, StatStore store, StatData* replaced) {
+    StatData previous;
     {
         std::lock_guard lock(StripeLock(node));
+        if (data.sequence < node->fStat.sequence) {
+            if (replaced) *replaced = data;
+            return false;
+        }
+        previous = node->fStat;
         node->fStat = data;
     }
+    if (replaced) *replaced = previous;
+    // A change the layer makes itself is reported by the layer.
+    if (store == StatStore::kReader && previous.valid && !previous.sameContent(data) &&
+        node->fChanging.load() == 0)
+        NoteUnreportedChange(node, previous);
     const bool mountRoot = (data.attributes & STATX_ATTR_MOUNT_ROOT) != 0;
     node->fMountRoot = mountRoot;
     node->fIdentIno = data.ino;
@@ -723,14 +748,17 @@ void StoreStat(NodeRef node, const StatData& data) {
                    : S_ISREG(data.mode) ? DT_REG
                                         : DT_UNKNOWN;
     node->fEntryType = type;
+    return true;
 }
 
 void InvalidateStat(NodeRef node) {
+    const uint64_t sequence = NextReadSequence();
     std::lock_guard lock(StripeLock(node));
     node->fStat.valid = false;
+    node->fStat.sequence = sequence;
 }
 
-OSStatus RefreshStat(NodeRef node, StatData* out) {
+OSStatus RefreshStat(NodeRef node, StatData* out, StatStore store, StatData* replaced) {
     if (!IsFileNode(node)) return kNodeInvalidNodeErr;
     StatData data;
     int error = 0;
@@ -759,7 +787,7 @@ OSStatus RefreshStat(NodeRef node, StatData* out) {
         RetireNode(node);
         return kNodeNotFoundErr;
     }
-    StoreStat(node, data);
+    StoreStat(node, data, store, replaced);
     if (out) *out = data;
     return kNodeNoErr;
 }
@@ -771,8 +799,7 @@ OSStatus GetStat(NodeRef node, StatData& out, bool allowStale) {
         std::lock_guard lock(StripeLock(node));
         out = node->fStat;
     }
-    if (out.valid && (allowStale || MonotonicNow() - out.fetchedAt < kFreshSeconds || ParentIsWatched(node)))
-        return kNodeNoErr;
+    if (out.valid && (allowStale || CachedStatTrusted(node, out))) return kNodeNoErr;
     return RefreshStat(node, &out);
 }
 

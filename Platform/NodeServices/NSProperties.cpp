@@ -330,7 +330,7 @@ OSStatus Rename(NodeRef node, const std::string& name) {
     EndOwnArrival(folder, name);
     StoreRename(pathBefore, AbsolutePath(node));
     DisposeNode(folder);
-    RefreshStat(node);
+    RefreshStat(node, nullptr, StatStore::kReporter);
     return kNodeNoErr;
 }
 

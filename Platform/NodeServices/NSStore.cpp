@@ -251,7 +251,7 @@ OSStatus StoreWrite(NodeRef node, OSType code, const std::string* value) {
     if (inAttribute) {
         // The attribute holds it now; an older copy in the database would only mislead.
         DatabaseWrite(path, data.ino, code, nullptr);
-        RefreshStat(node);
+        RefreshStat(node, nullptr, StatStore::kReporter);
         return kNodeNoErr;
     }
     return DatabaseWrite(path, data.ino, code, value);

@@ -298,6 +298,7 @@ TEST_F(ChangeProcessing, GroupedAddMoveAndDeleteKeepGroupsAndBatchesInOrder) {
     const TRENode almond = File("almond"), banana = File("banana"), cherry = File("cherry"),
                   date = File("date");
     const TRENode elder = File("elder");
+    TRENode acorn;
     fManager.Assign(almond, "X");
     fManager.Assign(banana, "Y");
     fManager.Assign(cherry, "X");
@@ -347,13 +348,31 @@ TEST_F(ChangeProcessing, GroupedAddMoveAndDeleteKeepGroupsAndBatchesInOrder) {
              return Deleted({almond, banana});
          },
          "g:W:-[almond] g:Y:-[banana]; C:-[g:W]"},
+        {"the last member to a new group again", [&] { return moveTo(cherry, "V"); },
+         "C:+[g:V]; g:Y:-[cherry]; g:V:+[cherry]; C:-[g:Y]"},
+        {"children of another group (one made after the others)",
+         [&] {
+             acorn = File("acorn");
+             fManager.Assign(acorn, "Y");
+             fManager.Assign(banana, "Y");
+             return Added({banana, acorn});
+         },
+         "C:+[g:Y]; g:Y:+[acorn,banana]"},
+        // The group a move made sorts its members as every group does.
+        {"more members into the group a move made, before the first",
+         [&] {
+             fManager.Assign(acorn, "V");
+             fManager.Assign(banana, "V");
+             return Resorted({acorn, banana});
+         },
+         "g:Y:-[acorn,banana]; g:V:+[acorn,banana]; C:-[g:Y]"},
     };
     for (const Step& step : steps) {
         EXPECT_EQ(step.run(), step.batches) << step.what;
         EXPECT_EQ(Model(), Oracle()) << step.what;
         ExpectConsistentGroupData();
     }
-    EXPECT_EQ(Model(), "Y[cherry]");
+    EXPECT_EQ(Model(), "V[acorn,banana,cherry]");
 }
 
 TEST_F(ChangeProcessing, ChangedSortDataMovesOnlyTheChangedChildren) {

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/xattr.h>
 
 #include <sys/inotify.h>
@@ -711,6 +713,116 @@ TEST(NodeEvents, ChangesThroughTheLayerAreReportedOnceTsan) {
     const std::map<std::string, int> expected = {{"3 made", 1},      {"6 item pnam", 1}, {"2 item pnam", 1},
                                                  {"6 item labl", 1}, {"2 item labl", 1}, {"6 used ludt", 1}};
     EXPECT_EQ(counts, expected);
+}
+
+// What the layer knew of a folder's children before its watch began is read again under the
+// watch: a change made while nobody watched (or in the second before the watch) sends no event
+// later, so a value kept from then would stay wrong for good. The ".hidden" names likewise.
+TEST(NodeEvents, ValuesCachedBeforeAWatchAreReadAgainUnderIt) {
+    constexpr time_t kOld = 991396800;
+    struct Case {
+        const char* what;
+        bool watchedBefore; // the values were read under an earlier watch, else in the second before
+        bool hiddenFile;    // the change: the child listed in ".hidden", else a new date
+    };
+    const Case cases[] = {
+        {"a date read under an earlier watch", true, false},
+        {"a date read just before the watch", false, false},
+        {"hidden names read under an earlier watch", true, true},
+        {"hidden names read just before the watch", false, true},
+    };
+    for (const Case& test : cases) {
+        rovantest::TempDir dir;
+        dir.file("f/item.txt", "x");
+        Node folder = FromPath(dir / "f");
+        Node item = FromPath(dir / "f/item.txt");
+        Recorder recorder;
+        if (test.watchedBefore) {
+            ASSERT_EQ(recorder.Register(folder, kNodeNotifyChildren), kNodeNoErr);
+        }
+        ns::StatData before;
+        ASSERT_EQ(ns::GetStat(item.get(), before), kNodeNoErr);
+        ASSERT_TRUE(Kinds(item, kNodeIsVisible)) << test.what;
+        if (test.watchedBefore) {
+            ASSERT_EQ(recorder.Unregister(folder, kNodeNotifyChildren), kNodeNoErr);
+        }
+
+        if (test.hiddenFile) {
+            std::ofstream(dir / "f/.hidden") << "item.txt\n";
+        } else {
+            const timespec times[2] = {{kOld, 0}, {kOld, 0}};
+            ASSERT_EQ(utimensat(AT_FDCWD, (dir / "f/item.txt").c_str(), times, 0), 0);
+        }
+        ASSERT_EQ(recorder.Register(folder, kNodeNotifyChildren), kNodeNoErr);
+        if (test.hiddenFile) {
+            EXPECT_FALSE(Kinds(item, kNodeIsVisible)) << test.what;
+        } else {
+            ns::StatData after;
+            ASSERT_EQ(ns::GetStat(item.get(), after), kNodeNoErr);
+            EXPECT_EQ(after.mtimeSec, kOld) << test.what;
+        }
+        ASSERT_EQ(recorder.Unregister(folder, kNodeNotifyChildren), kNodeNoErr);
+    }
+}
+
+// Two reads of one item may end in either order: the one that began first never replaces what a
+// later one stored (an event source that read the change would otherwise see it undone by a
+// reader that read the item just before the change and stored its answer just after).
+TEST(NodeEvents, AStatReadBeganEarlierNeverReplacesALaterOne) {
+    rovantest::TempDir dir;
+    dir.file("item.txt", "x");
+    Node item = FromPath(dir / "item.txt");
+    const int folderFd = open(dir.path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folderFd, 0);
+    ns::StatData early;
+    ASSERT_EQ(ns::StatAt(folderFd, "item.txt", early), 0);
+    const timespec times[2] = {{991396800, 0}, {991396800, 0}};
+    ASSERT_EQ(utimensat(folderFd, "item.txt", times, 0), 0);
+    ns::StatData late;
+    ASSERT_EQ(ns::RefreshStat(item.get(), &late), kNodeNoErr);
+    ASSERT_EQ(late.mtimeSec, 991396800);
+    ns::StoreStat(item.get(), early);
+    ns::StatData cached;
+    ASSERT_EQ(ns::GetStat(item.get(), cached, true), kNodeNoErr);
+    EXPECT_EQ(cached.mtimeSec, 991396800);
+    close(folderFd);
+}
+
+// A change that a reader finds before the event source reads its record (here the record is
+// thrown away, as an overflow does) is reported then, once: the event source, comparing with what
+// the reader stored, finds nothing new, and a data source that read the item before the change
+// would otherwise never hear of it.
+TEST(NodeEvents, AChangeAReaderFindsFirstIsReportedOnceTsan) {
+    rovantest::TempDir dir;
+    dir.tree({"f/", "f/item.txt", "f/other.txt"});
+    Node folder = FromPath(dir / "f");
+    Node item = FromPath(dir / "f/item.txt");
+    Recorder recorder;
+    ASSERT_EQ(recorder.Register(folder, kNodeNotifyChildren), kNodeNoErr);
+    ns::StatData before;
+    ASSERT_EQ(ns::GetStat(item.get(), before), kNodeNoErr);
+
+    ns::SetDroppingRecordsForTesting(true);
+    const timespec times[2] = {{991396800, 0}, {991396800, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, (dir / "f/item.txt").c_str(), times, 0), 0);
+    // A reader looks at the item again (a lookup, a validation) and finds the new date.
+    ASSERT_EQ(NodeValidate(item.get()), kNodeNoErr);
+    auto dateChanges = [&] {
+        int n = 0;
+        for (const Recorded& r : recorder.events())
+            n += r.kind == kNodeEventChildChanged && r.child == item.get() &&
+                 r.property == kNodePropertyModificationDate;
+        return n;
+    };
+    EXPECT_TRUE(rovantest::SpinMainRunLoopUntil([&] {
+        recorder.Drain();
+        return dateChanges() > 0;
+    }));
+    // The overflow's look at the folder (it ends with a list update) finds nothing new.
+    ns::SetDroppingRecordsForTesting(false);
+    ASSERT_TRUE(recorder.WaitFor(kNodeEventChildListUpdated, folder.get(), folder.get()));
+    recorder.Drain();
+    EXPECT_EQ(dateChanges(), 1);
 }
 
 } // namespace
