@@ -293,7 +293,9 @@ TEST_F(NodeIconTest, WhoUsesTheIconServicesWhenTheirImagesAreOff) {
                 node.GetNodeRef(),
                 Decorations({Decoration(SL_ItemDecorationTypeBadge(), "rovan.badge.ok")}).get());
         EXPECT_EQ(node.UsesPVIcon(), c.expected) << c.what;
-        if (!c.expected) EXPECT_EQ(node.GetPVIcon(true), nullptr) << c.what;
+        if (!c.expected) {
+            EXPECT_EQ(node.GetPVIcon(true), nullptr) << c.what;
+        }
     }
     ForceIconServicesImagesForTesting(-1);
     EXPECT_TRUE(VirtualNode("any").UsesPVIcon());
