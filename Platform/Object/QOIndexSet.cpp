@@ -180,14 +180,18 @@ void QOIndexSet::addRange(QORange range) {
     auto first = std::lower_bound(fRanges.begin(), fRanges.end(), start,
                                   [](const QORange& r, QOUInteger s) { return QOMaxRange(r) < s; });
     auto last = first;
+    QOUInteger merged = 0; // the indexes of the ranges taken into the new one
     while (last != fRanges.end() && last->location <= end) {
         start = std::min(start, last->location);
         end = std::max(end, QOMaxRange(*last));
+        merged += last->length;
         ++last;
     }
     auto pos = fRanges.erase(first, last);
     fRanges.insert(pos, QORange{start, end - start});
-    recount();
+    // The count moves by what the new range adds: no walk over the other ranges, so adding indexes
+    // one at a time stays linear in the number of ranges moved, not quadratic.
+    fCount = fCount - merged + (end - start);
     ++fMutations;
 }
 

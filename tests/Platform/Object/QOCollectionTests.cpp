@@ -11,6 +11,7 @@
 
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -476,6 +477,36 @@ TEST(QOCollection, IndexSetRangesMergeSplitAndShift) {
     EXPECT_EQ(empty->firstIndex(), QOIndexSet::kNotFound);
     EXPECT_EQ(empty->lastIndex(), QOIndexSet::kNotFound);
     EXPECT_FALSE(empty->begin() != empty->end());
+}
+
+TEST(QOCollection, IndexSetCountMatchesAModelThroughRandomRangeEdits) {
+    QOAutoreleasePool pool;
+    QOMutableIndexSet* s = QOMutableIndexSet::indexSet();
+    std::set<QOUInteger> model;
+    uint32_t seed = 12345;
+    auto next = [&seed](uint32_t bound) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % bound;
+    };
+    for (int step = 0; step < 4000; ++step) {
+        QOUInteger location = next(300), length = next(6);
+        bool add = next(3) != 0;
+        if (add)
+            s->addIndexesInRange({location, length});
+        else
+            s->removeIndexesInRange({location, length});
+        for (QOUInteger i = location; i < location + length; ++i) {
+            if (add)
+                model.insert(i);
+            else
+                model.erase(i);
+        }
+        ASSERT_EQ(s->count(), model.size()) << "step " << step;
+    }
+    std::vector<QOUInteger> seen;
+    for (QOUInteger i : *s)
+        seen.push_back(i);
+    EXPECT_EQ(seen, std::vector<QOUInteger>(model.begin(), model.end()));
 }
 
 // ---------------------------------------------------------------------------------------------
