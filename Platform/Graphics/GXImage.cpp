@@ -220,8 +220,14 @@ struct LoadRequest {
     size_t maxPixelSize = 0; // 0: full size
     bool sizeOnly = false;
     bool gotSize = false;
+    bool tooLarge = false; // declared more pixels than kMaxDecodedPixels: not decoded
     int width = 0, height = 0;
 };
+
+// The most pixels an image may declare to be decoded (512 MB of 32-bit pixels, room for the
+// largest camera images). Several decoders allocate the declared size before reading any pixel
+// and scale only afterwards, so a header of a few bytes could otherwise ask for gigabytes.
+constexpr int64_t kMaxDecodedPixels = int64_t(1) << 27;
 
 void OnSizePrepared(GdkPixbufLoader* loader, int width, int height, gpointer data) {
     auto* req = static_cast<LoadRequest*>(data);
@@ -229,6 +235,12 @@ void OnSizePrepared(GdkPixbufLoader* loader, int width, int height, gpointer dat
     req->width = width, req->height = height;
     if (req->sizeOnly) {
         gdk_pixbuf_loader_set_size(loader, 1, 1);
+        return;
+    }
+    if (int64_t(width) * int64_t(height) > kMaxDecodedPixels) {
+        // A size of zero tells the decoder to stop before it allocates anything.
+        req->tooLarge = true;
+        gdk_pixbuf_loader_set_size(loader, 0, 0);
         return;
     }
     const int larger = std::max(width, height);
@@ -246,7 +258,7 @@ GdkPixbuf* RunLoader(const uint8_t* bytes, size_t length, const std::string& pat
     g_signal_connect(loader, "size-prepared", G_CALLBACK(OnSizePrepared), req);
     bool ok = true;
     auto feed = [&](const uint8_t* data, size_t n) {
-        if (!gdk_pixbuf_loader_write(loader, data, n, nullptr)) ok = false;
+        if (!gdk_pixbuf_loader_write(loader, data, n, nullptr) || req->tooLarge) ok = false;
         return ok && !(req->sizeOnly && req->gotSize);
     };
     if (!path.empty()) {
@@ -270,7 +282,7 @@ GdkPixbuf* RunLoader(const uint8_t* bytes, size_t length, const std::string& pat
     }
     const bool closed = gdk_pixbuf_loader_close(loader, nullptr);
     GdkPixbuf* result = nullptr;
-    if (ok && closed && !req->sizeOnly) {
+    if (ok && closed && !req->sizeOnly && !req->tooLarge) {
         result = gdk_pixbuf_loader_get_pixbuf(loader);
         if (result) g_object_ref(result);
     }

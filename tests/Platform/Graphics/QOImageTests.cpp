@@ -269,6 +269,27 @@ TEST(QOImage, DecodesFilesAndDataAndEncodesPNG) {
     GXImageRelease(bitmap);
 }
 
+// An uncompressed 32-bit image header of the given size followed by `pixels` bytes of pixels.
+static std::vector<uint8_t> TargaImage(uint16_t width, uint16_t height, size_t pixels) {
+    std::vector<uint8_t> bytes = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                  uint8_t(width & 0xff), uint8_t(width >> 8),
+                                  uint8_t(height & 0xff), uint8_t(height >> 8), 32, 8};
+    bytes.resize(bytes.size() + pixels, 0x80);
+    return bytes;
+}
+
+TEST(QOImage, AHeaderDeclaringTooManyPixelsIsNotDecoded) {
+    // A few bytes that declare 60,000 × 60,000 pixels would make the decoder allocate gigabytes.
+    const std::vector<uint8_t> huge = TargaImage(60000, 60000, 64);
+    EXPECT_EQ((new QOImage)->initWithBytes(huge.data(), huge.size()), nullptr);
+    // An ordinary image of the same kind still decodes.
+    const std::vector<uint8_t> small = TargaImage(2, 2, 16);
+    QOImage* image = (new QOImage)->initWithBytes(small.data(), small.size());
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->size(), (QOSize{2, 2}));
+    image->release();
+}
+
 TEST(GXImageSource, ThumbnailsShrinkToTheLargerSideAndNeverEnlarge) {
     rovantest::TempDir dir;
     // A 400 × 300 picture written as PNG.
