@@ -410,7 +410,11 @@ bool operator<(const TString& a, const TString& b) {
     return x.compare(y) < 0;
 }
 
-size_t FowlerNollVoHash::hash(const TString& s) {
+namespace {
+
+// 64-bit FNV-1a of the UTF-8 bytes of the units, made on the fly; an unpaired surrogate counts as
+// U+FFFD, as in the string's UTF-8 text.
+size_t FowlerNollVoOfUnits(std::u16string_view units) {
     constexpr uint64_t kOffsetBasis = 0xcbf29ce484222325ULL;
     constexpr uint64_t kPrime = 0x100000001b3ULL;
     uint64_t h = kOffsetBasis;
@@ -418,9 +422,6 @@ size_t FowlerNollVoHash::hash(const TString& s) {
         h ^= static_cast<uint64_t>(static_cast<int64_t>(static_cast<int8_t>(static_cast<uint8_t>(byte))));
         h *= kPrime;
     };
-    // The UTF-8 bytes, made on the fly from the units; an unpaired surrogate counts as U+FFFD,
-    // as in the string's UTF-8 text.
-    const std::u16string_view units = s.StringRef()->view();
     for (size_t i = 0; i < units.size();) {
         if (units[i] < 0x80) {
             mix(units[i++]);
@@ -434,6 +435,27 @@ size_t FowlerNollVoHash::hash(const TString& s) {
             mix(bytes[k]);
     }
     return static_cast<size_t>(h);
+}
+
+} // namespace
+
+size_t FowlerNollVoHash::hash(const TString& s) {
+    return FowlerNollVoOfUnits(s.StringRef()->view());
+}
+
+size_t TStringCaseInsensitiveHash::operator()(const TString& s) const {
+    std::u16string folded;
+    QOTextFoldCaseFull(s.StringRef()->view(), folded);
+    return FowlerNollVoOfUnits(folded);
+}
+
+bool TStringCaseInsensitiveCompare::operator()(const TString& a, const TString& b) const {
+    const std::u16string_view x = a.StringRef()->view(), y = b.StringRef()->view();
+    if (x == y) return true;
+    std::u16string foldedA, foldedB;
+    QOTextFoldCaseFull(x, foldedA);
+    QOTextFoldCaseFull(y, foldedB);
+    return foldedA == foldedB;
 }
 
 // ---------------------------------------------------------------------------------------------
