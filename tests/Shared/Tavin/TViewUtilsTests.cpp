@@ -220,12 +220,12 @@ TEST_F(TViewUtilsTest, SnapshotsOfAViewTakeItsWindowsBackingScale) {
     const struct {
         double scale;
         QORect rect;
-        size_t width, height;           // pixels
-        drawingtest::RGBA left, right;  // at the snapshot's first and last point
+        size_t width, height;          // pixels
+        drawingtest::RGBA left, right; // at the snapshot's first and last point
     } cases[] = {
         {1, {{0, 0}, {20, 10}}, 20, 10, red, blue},
         {2, {{0, 0}, {20, 10}}, 40, 20, red, blue},
-        {2, {{10, 0}, {10, 5}}, 20, 10, blue, blue},  // the right half only
+        {2, {{10, 0}, {10, 5}}, 20, 10, blue, blue}, // the right half only
         {3, {{0, 0}, {10, 10}}, 30, 30, red, red},
     };
     for (const auto& c : cases) {
