@@ -281,18 +281,18 @@ TEST_F(TStringTest, CaseInsensitiveKeysAgreeByFullFoldingAndHashAlike) {
         bool same;
     } cases[] = {
         {u"Readme.TXT", u"README.txt", true},
-        {u"\u00C4pfel", u"\u00E4PFEL", true},              // Ä and ä
-        {u"Stra\u00DFe", u"STRASSE", true},                // ß folds to ss (full folding)
-        {u"\u1E9E", u"ss", true},                          // capital sharp s
+        {u"\u00C4pfel", u"\u00E4PFEL", true},                 // Ä and ä
+        {u"Stra\u00DFe", u"STRASSE", true},                   // ß folds to ss (full folding)
+        {u"\u1E9E", u"ss", true},                             // capital sharp s
         {u"\u03A3\u03BF\u03C6", u"\u03C3\u03BF\u03C6", true}, // Σ and σ
-        {u"\u03C2", u"\u03C3", true},                      // final sigma folds to σ
-        {u"\U00010400", u"\U00010428", true},             // a supplementary pair (Deseret)
+        {u"\u03C2", u"\u03C3", true},                         // final sigma folds to σ
+        {u"\U00010400", u"\U00010428", true},                 // a supplementary pair (Deseret)
         {u"", u"", true},
         {u"a", u"b", false},
-        {u"\u00C4", u"A\u0308", false},                    // no normalization
+        {u"\u00C4", u"A\u0308", false}, // no normalization
         {u"Stra\u00DFe", u"Strase", false},
         {u"x", u"x ", false},
-        {{kHigh}, {kLow}, false},                           // unpaired halves stay themselves
+        {{kHigh}, {kLow}, false}, // unpaired halves stay themselves
         {{u'A', kHigh}, {u'a', kHigh}, true},
     };
     for (const auto& c : cases) {
@@ -306,7 +306,8 @@ TEST_F(TStringTest, CaseInsensitiveKeysAgreeByFullFoldingAndHashAlike) {
     // A text that grows when folded beyond the first guess of its length.
     const TString sharps = U(std::u16string(40, u'\u00DF'));
     std::u16string capitals;
-    for (int i = 0; i < 40; ++i) capitals += u"SS";
+    for (int i = 0; i < 40; ++i)
+        capitals += u"SS";
     EXPECT_TRUE(equal(sharps, U(capitals)));
     EXPECT_EQ(hash(sharps), hash(U(capitals)));
     // The hash is the plain hash of the folded text.

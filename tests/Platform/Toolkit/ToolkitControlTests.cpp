@@ -468,9 +468,9 @@ TEST(ToolkitControlCell, AccessibilityOfACellSetsOnlyAnEditableValueAndDescribes
     EXPECT_EQ(cell->stringValue()->utf8(), "name");
     EXPECT_FALSE(cell->_accessibilityUseConvenienceAPI());
     // The members are answered by selector, as a caller that asks first expects.
-    for (const char* selector :
-         {"accessibilityIsAttributeSettable:", "accessibilitySetValue:forAttribute:", "accessibilityActionNames",
-          "accessibilityActionDescription:", "accessibilityPerformAction:", "_accessibilityUseConvenienceAPI"})
+    for (const char* selector : {"accessibilityIsAttributeSettable:", "accessibilitySetValue:forAttribute:",
+                                 "accessibilityActionNames", "accessibilityActionDescription:",
+                                 "accessibilityPerformAction:", "_accessibilityUseConvenienceAPI"})
         EXPECT_TRUE(cell->respondsToSelector(QOSel(selector))) << selector;
 }
 
