@@ -235,6 +235,9 @@ public:
                            NodeRequestOptions options, TRENode& out) const;
     // The target when it is already known (no resolution is started), and the status.
     std::pair<TRENode, OSStatus> GetAliasTargetIfResolved() const;
+    // The node an alias or link stands for, without waiting: its target when already known, the
+    // nil node when it is missing or not resolved yet. Any other node is its own target.
+    TRENode GetTargetedNode() const;
     // The path an alias records for its original, whether or not the original still exists: a
     // symbolic link's text as written. Empty for any other node or when it cannot be read.
     TString GetAliasOriginalPath() const;

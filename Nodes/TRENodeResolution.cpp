@@ -31,6 +31,12 @@ std::pair<TRENode, OSStatus> TRENode::GetAliasTargetIfResolved() const {
     return {target, status};
 }
 
+TRENode TRENode::GetTargetedNode() const {
+    if (!fNodeRef) return TRENode();
+    if (!NodeIsAny(kNodeIsAlias | kNodeIsSymLink)) return *this;
+    return GetAliasTargetIfResolved().first;
+}
+
 TString TRENode::GetAliasOriginalPath() const {
     if (!fNodeRef || !IsSymLink()) return TString();
     KFStringRef text = nullptr;

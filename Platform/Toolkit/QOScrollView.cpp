@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 
+QO_DEFINE_PROTOCOL(QOScrollViewDelegate, {})
+
 QO_DEFINE_CLASS(QOScrollView, QOView)
 QO_METHOD(pageUp, "pageUp:")
 QO_METHOD(pageDown, "pageDown:")
@@ -376,6 +378,38 @@ void QOScrollView::resizeSubviewsWithOldSize(QOSize) {
 
 // -- Scrolling
 
+// Around a scroll the user asked for (nested ones count once): the delegate hears of it at the end
+// when the clip view moved.
+QOScrollView::UserScroll::UserScroll(QOScrollView* view) : fView(view) {
+    fOuter = view->fUserScrollDepth++ == 0;
+    if (fOuter && view->fContentView) fBefore = view->fContentView->bounds().origin;
+}
+
+QOScrollView::UserScroll::~UserScroll() {
+    if (--fView->fUserScrollDepth != 0 || !fOuter || !fView->fContentView) return;
+    if (fView->fContentView->bounds().origin != fBefore) fView->userDidScroll();
+}
+
+void QOScrollView::userDidScroll() {
+    QOStrong<QOObject> d = fDelegate.lock();
+    static const QOSel kDidScroll("didScrollInScrollView:");
+    if (!d || !d->respondsToSelector(kDidScroll)) return;
+    QOStrong<QOScrollView> keep(this);
+    if (auto* p = qo_protocol_cast<QOScrollViewDelegate>(d.get()))
+        p->didScrollInScrollView(this);
+    else
+        d->performSelector_withObject(kDidScroll, this);
+}
+
+QOScrollViewDelegate* QOScrollView::delegate() const {
+    QOStrong<QOObject> d = fDelegate.lock();
+    return qo_protocol_cast<QOScrollViewDelegate>(d.get());
+}
+
+void QOScrollView::setDelegate(QOScrollViewDelegate* delegate) {
+    fDelegate.set(QOObjectOf(delegate));
+}
+
 void QOScrollView::scrollToPoint(QOPoint point) {
     if (fContentView) fContentView->scrollToPoint(point);
 }
@@ -403,24 +437,29 @@ void QOScrollView::scrollVerticallyBy(double distance, bool live) {
 }
 
 void QOScrollView::pageDown(QOObject*) {
+    UserScroll scroll(this);
     double page = std::max(contentSize().height - fVerticalPageScroll, fVerticalLineScroll);
     scrollVerticallyBy(page, false);
 }
 
 void QOScrollView::pageUp(QOObject*) {
+    UserScroll scroll(this);
     double page = std::max(contentSize().height - fVerticalPageScroll, fVerticalLineScroll);
     scrollVerticallyBy(-page, false);
 }
 
 void QOScrollView::scrollLineDown(QOObject*) {
+    UserScroll scroll(this);
     scrollVerticallyBy(fVerticalLineScroll, false);
 }
 
 void QOScrollView::scrollLineUp(QOObject*) {
+    UserScroll scroll(this);
     scrollVerticallyBy(-fVerticalLineScroll, false);
 }
 
 void QOScrollView::scrollToBeginningOfDocument(QOObject*) {
+    UserScroll scroll(this);
     if (!fContentView || !fContentView->documentView()) return;
     QORect doc = fContentView->documentRect();
     QOEdgeInsets in = fContentView->contentInsets();
@@ -430,6 +469,7 @@ void QOScrollView::scrollToBeginningOfDocument(QOObject*) {
 }
 
 void QOScrollView::scrollToEndOfDocument(QOObject*) {
+    UserScroll scroll(this);
     if (!fContentView || !fContentView->documentView()) return;
     QORect doc = fContentView->documentRect();
     QOEdgeInsets in = fContentView->contentInsets();
@@ -467,6 +507,7 @@ void QOScrollView::scrollWheel(QOEvent* event) {
             return;
         }
     }
+    UserScroll scroll(this);
     scrollBy(delta, true);
 }
 
@@ -500,6 +541,7 @@ void QOScrollView::_setCornerView(QOView* view) {
 }
 
 void QOScrollView::_scrollerAction(QOObject* sender) {
+    UserScroll scroll(this);
     auto* scroller = QOAsKind<QOScroller>(sender);
     if (!scroller || !fContentView) return;
     bool vertical = scroller == fVerticalScroller.get();

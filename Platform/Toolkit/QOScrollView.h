@@ -14,6 +14,17 @@ inline QOString* const QOScrollViewDidLiveScrollNotification = QOSTR("QOScrollVi
 inline QOString* const QOScrollViewDidEndLiveScrollNotification =
     QOSTR("QOScrollViewDidEndLiveScrollNotification");
 
+class QOScrollView;
+
+// The scroll view's delegate: didScrollInScrollView: is sent after each scroll the user made
+// (the wheel, a scroller, the scrolling keys and actions), never after one the program made
+// (scrollToPoint, the clip view's scrollToPoint, making a rectangle visible). Sent by selector.
+class QOScrollViewDelegate : public virtual QOProtocol {
+    QO_PROTOCOL(QOScrollViewDelegate)
+public:
+    virtual void didScrollInScrollView(QOScrollView*) {}
+};
+
 enum QOBorderType : unsigned long {
     QONoBorder = 0,
     QOLineBorder = 1,
@@ -53,6 +64,10 @@ public:
     // The size of the content area (the clip view's frame).
     QOSize contentSize() const;
     QORect documentVisibleRect() const;
+
+    // -- Delegate (weak).
+    QOScrollViewDelegate* delegate() const;
+    void setDelegate(QOScrollViewDelegate* delegate);
 
     // -- Scrollers.
     bool hasVerticalScroller() const { return fHasVerticalScroller; }
@@ -170,10 +185,22 @@ private:
     // Whether each scroller shows, given autohiding and the document's size.
     void scrollersToShow(bool* vertical, bool* horizontal) const;
     void postLive(QOString* name);
+    // Tells the delegate of a scroll the user made.
+    void userDidScroll();
+    struct UserScroll {
+        explicit UserScroll(QOScrollView* view);
+        ~UserScroll();
+        UserScroll(const UserScroll&) = delete;
+        UserScroll& operator=(const UserScroll&) = delete;
+        QOScrollView* fView;
+        QOPoint fBefore{};
+        bool fOuter = false;
+    };
 
     QOClipView* fContentView = nullptr;    // borrowed: a subview, held by the tree while it is one
     QOClipView* fHeaderClipView = nullptr; // borrowed: a subview, like the content view
     QOView* fCornerView = nullptr;         // borrowed: a subview
+    QOWeak<QOObject> fDelegate;
     QOStrong<QOScroller> fVerticalScroller;
     QOStrong<QOScroller> fHorizontalScroller;
     QOEdgeInsets fScrollerInsets{};
@@ -187,6 +214,7 @@ private:
     double fVerticalPageScroll = 10;
     double fHorizontalPageScroll = 10;
     long fFlashCount = 0;
+    int fUserScrollDepth = 0;
     long fOverlayLockedState = 0;
     bool fHasVerticalScroller = false;
     bool fHasHorizontalScroller = false;

@@ -156,6 +156,12 @@ public:
     void setContentMinSize(QOSize size);
     QOSize contentMaxSize() const;
     void setContentMaxSize(QOSize size);
+    // The content sizes the window may have in full screen, kept as values (nothing enters full
+    // screen on this platform yet). Zero and the largest size by default.
+    QOSize minFullScreenContentSize() const { return fMinFullScreenContentSize; }
+    void setMinFullScreenContentSize(QOSize size) { fMinFullScreenContentSize = size; }
+    QOSize maxFullScreenContentSize() const { return fMaxFullScreenContentSize; }
+    void setMaxFullScreenContentSize(QOSize size) { fMaxFullScreenContentSize = size; }
     QOView* contentView() const { return fContentView.get(); }
     virtual void setContentView(QOView* view);
     // The content area in window coordinates (below the title bar even with a full-size content view).
@@ -402,6 +408,8 @@ private:
     QOBackingStoreType fBacking = QOBackingStoreBuffered;
     QOSize fMinSize{0, 0};
     QOSize fMaxSize{3.4028234663852886e38, 3.4028234663852886e38};
+    QOSize fMinFullScreenContentSize{0, 0};
+    QOSize fMaxFullScreenContentSize{3.4028234663852886e38, 3.4028234663852886e38};
     QOStrong<QOView> fContentView;
     QOWindowLevel fLevel = QONormalWindowLevel;
     bool fVisible = false;

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -421,6 +422,87 @@ TEST(ToolkitScrollView, ADocumentPinnedByConstraintsScrollsLikeAFrameBasedOne) {
         EXPECT_EQ(f.origin(), c.wheeled); // drawing ran the layout pass: nothing moved back
     }
     toolkittest::ResetApplication();
+}
+
+} // namespace
+
+namespace {
+
+class TScrScrollDelegate : public QOObject, public QOScrollViewDelegate {
+    QO_CLASS(TScrScrollDelegate, QOObject)
+public:
+    void didScrollInScrollView(QOScrollView* scroll) override {
+        ++count;
+        last = scroll;
+    }
+    int count = 0;
+    QOScrollView* last = nullptr;
+};
+
+QO_DEFINE_CLASS(TScrScrollDelegate, QOObject)
+QO_ADOPTS(QOScrollViewDelegate)
+QO_METHOD(didScrollInScrollView, "didScrollInScrollView:")
+QO_END_CLASS
+
+TEST(ToolkitScrollView, TheDelegateHearsScrollsTheUserMadeOnly) {
+    QOAutoreleasePool pool;
+    ScrollFixture f;
+    f.scroll->setHasVerticalScroller(true);
+    auto delegate = MakeObject<TScrScrollDelegate>();
+    f.scroll->setDelegate(delegate.get());
+    EXPECT_EQ(f.scroll->delegate(), delegate.get());
+
+    struct Case {
+        const char* what;
+        std::function<void()> scroll;
+        int expected;
+    };
+    const Case cases[] = {
+        {"wheel",
+         [&] {
+             f.scroll->scrollWheel(
+                 QOEvent::scrollWheelEventWithLocation_modifierFlags_timestamp_windowNumber_deltaX_deltaY(
+                     {5, 5}, 0, 0, 0, 0, -3));
+         },
+         1},
+        {"page down", [&] { f.scroll->pageDown(nullptr); }, 1},
+        {"line up", [&] { f.scroll->scrollLineUp(nullptr); }, 1},
+        {"to the end", [&] { f.scroll->scrollToEndOfDocument(nullptr); }, 1},
+        {"to the end again, which moves nothing", [&] { f.scroll->scrollToEndOfDocument(nullptr); }, 0},
+        {"scroller",
+         [&] {
+             f.scroll->verticalScroller()->setDoubleValue(0.25);
+             f.scroll->_scrollerAction(f.scroll->verticalScroller());
+         },
+         1},
+        {"program: scroll view",
+         [&] {
+             f.scroll->scrollToPoint({0, 10});
+         },
+         0},
+        {"program: clip view",
+         [&] {
+             f.clip()->scrollToPoint({0, 40});
+         },
+         0},
+        {"program: rectangle made visible",
+         [&] {
+             f.document->scrollRectToVisible({{0, 350}, {10, 10}});
+         },
+         0},
+    };
+    for (const Case& c : cases) {
+        delegate->count = 0;
+        c.scroll();
+        EXPECT_EQ(delegate->count, c.expected) << c.what;
+    }
+    EXPECT_EQ(delegate->last, f.scroll.get());
+
+    // Weak: a delegate that goes away is not called.
+    f.scroll->scrollToPoint({0, 0});
+    delegate = nullptr;
+    f.scroll->pageDown(nullptr);
+    EXPECT_EQ(f.scroll->delegate(), nullptr);
 }
 
 } // namespace

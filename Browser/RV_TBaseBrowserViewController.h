@@ -1,0 +1,319 @@
+// The lowest layer of every browser view controller: what every presentation of a folder shares
+// and what does not depend on the data source. It holds the owning container weakly, the icon and
+// text sizes, the dark-background flag and the selection in the order the user made it, follows
+// the window its view sits in, and offers a long list of hooks with neutral answers that the
+// presentations override.
+//
+// The ordered selection: views report their selection in view order (getSelectedNodesFromView:
+// upTo:); the controller keeps up to 100 selected items in the order the user added them, and
+// answers the selection in that order. A selection of more than 100 items, or of none, is
+// answered in view order.
+//
+// Tear-down (aboutToTearDown) runs once: the container is let go, editing stops, the toolbar
+// picker loses its delegate, the preview panel is resigned, the modifier-key monitor removed, and
+// the observers stop in a fixed order. From then on weak references to the controller yield
+// nothing, so late notifications and delayed calls do nothing.
+//
+// Main thread only.
+#pragma once
+
+#include "Browser/RV_TBrowserContainerController.h"
+#include "Browser/RV_TNodeViewSettings.h"
+#include "Browser/RV_TOVPreviewWindowController.h"
+#include "Browser/TBrowserViewDelegate.h"
+#include "Browser/TTypeSelect.h"
+#include "Commands/RV_TContextMenu.h"
+#include "Nodes/TRENode.h"
+#include "Nodes/TRENodeTypes.h"
+#include "Nodes/TRENodeVector.h"
+#include "Operations/TDropOperation.h"
+#include "Operations/TNodeTask.h"
+#include "Platform/NodeServices/RVNode.h"
+#include "Platform/Object/QOGeometry.h"
+#include "Platform/Object/QOObject.h"
+#include "Platform/Toolkit/QODraggingSession.h"
+#include "Platform/Toolkit/QOEvent.h"
+#include "Platform/Toolkit/QOPopover.h"
+#include "Platform/Toolkit/QOSharingServicePicker.h"
+#include "Platform/Toolkit/QOTouchStrip.h"
+#include "Shared/TQOWeakPtr.h"
+#include "Shared/TRef.h"
+#include "Shared/TString.h"
+#include "Shared/Tavin/RV_TFloatingInputWindow.h"
+#include "Shared/Tavin/RV_TViewController.h"
+#include "Shared/Tavin/TKeyValueObserver.h"
+#include "Shared/Tavin/TMarkTornDown.h"
+#include "Shared/Tavin/TNotificationCenterObserver.h"
+#include "Shared/unique_function.h"
+
+#include <cstdint>
+#include <limits>
+#include <unordered_set>
+#include <vector>
+
+class QOArray;
+class QODraggingInfo;
+class QOImage;
+class QONotification;
+class QOScrollView;
+class QOView;
+class QOWindow;
+class RV_TRenameOperation;
+class TRENodePropertyList;
+
+// The limit of an unlimited request of the operations whose names end in upTo.
+inline constexpr uint64_t kUnlimitedNodeCount = std::numeric_limits<uint64_t>::max();
+
+class RV_TBaseBrowserViewController : public RV_TViewController,
+                                      public TBrowserViewDelegate,
+                                      public TDropOperationDelegateProtocol,
+                                      public TNodeTaskDelegateProtocol,
+                                      public TOVPreviewWindowControllerProtocol,
+                                      public TTypeSelectDelegate,
+                                      public TMarkTornDown,
+                                      public TFloatingInputWindowDelegateProtocol,
+                                      public TContextMenuDelegate,
+                                      public QODraggingSource,
+                                      public QOSharingServiceDelegate,
+                                      public QOSharingServicePickerDelegate,
+                                      public QOTouchStripDelegate {
+    QO_CLASS(RV_TBaseBrowserViewController, RV_TViewController)
+public:
+    // The most items the ordered selection follows; a larger selection is answered in view order.
+    static constexpr size_t kMaxOrderedSelectionCount = 100;
+    // The delay before the modifier-key monitor is installed, in seconds.
+    static constexpr double kModifierFlagsMonitorDelay = 0.5;
+
+    // -- Views and container.
+    // The controller's view.
+    QOView* browserView() override;
+    // The browser view's enclosing scroll view.
+    QOScrollView* scrollView();
+    // The owning container, held weakly: null once it is gone or torn down.
+    RV_TBrowserContainerController* containerController() const;
+    virtual void setContainerController(RV_TBrowserContainerController* container);
+    // Whether the container is a browse-by-size container (tested by class name).
+    bool isBrowseBySize() override;
+    bool isLTRLocalization();
+    // The platform's line separator style.
+    int titleBarSeparatorStyle() const { return 2; }
+
+    // -- Hooks. Subclasses override them; these are the neutral answers.
+    TRENode target() override;
+    // target.
+    TRENode focusNode() override;
+    virtual TRENodeVector resolvedTargetPath();
+    virtual TString searchString();
+    virtual uint64_t itemCount();
+    bool isDesktopBrowser() override;
+    virtual bool isChronarBrowser();
+    bool isBackupBrowser() override;
+    // YES.
+    bool inBrowseMode() override;
+    virtual bool includeBadgeInIconImage();
+    bool useSpecialInFlightAnimation() override;
+    virtual bool groupingByTag();
+    // Whether one item can be listed more than once (as replicas): while grouping by tags.
+    virtual bool canHaveRedundantReplicaNodes() { return groupingByTag(); }
+    virtual TRENode nodeAtPoint_includeTarget(QOPoint point, bool includeTarget);
+    virtual TRENode nextNodeInViewAfter(const TRENodeVector& nodes);
+    virtual QORect frameForNode(const TRENode& node);
+    virtual QOView* popoverAnchorViewForNode(const TRENode& node);
+    virtual TRENodeVector pendingNodesToSelectUpTo(uint64_t limit);
+    // The view's selection in view order: at most `limit` nodes in `outNodes`, and the full count.
+    // The base empties the vector and answers 0.
+    virtual uint64_t getSelectedNodesFromView_upTo(TRENodeVector& outNodes, uint64_t limit);
+    virtual bool startEditingNodeNowOrLater_renameOp(const TRENode& node, RV_TRenameOperation* renameOp);
+    virtual bool startEditingWithNode_renameOp(const TRENode& node, RV_TRenameOperation* renameOp);
+    virtual bool waitingForThumbnailForNode(const TRENode& node);
+    bool ignoreModifierKeysForDraggingSession(QODraggingSession* session) override;
+    QOView* optivSharedPreviewView() override;
+    virtual QOView* anchoringViewForSharingService_showRelativeToRect_preferredEdge(QOSharingService* service,
+                                                                                    QORect* rect,
+                                                                                    QORectEdge* edge);
+    virtual void reloadIconsInView();
+    virtual void browserViewDidMoveToWindow();
+    virtual void windowDidBecomeKey(QONotification* note);
+    virtual void windowDidResignKey(QONotification* note);
+    virtual void updateSTFEditorLocation();
+    virtual void attemptToSelectPendingNodes();
+    virtual void openSelectionWithModifiers_allowTabs(QOEventModifierFlags modifiers, bool allowTabs);
+    virtual void openSelectedNodes_modifiers_allowTabs(const TRENodeVector& nodes,
+                                                       QOEventModifierFlags modifiers, bool allowTabs);
+    virtual void delayNodeEventHandling(double seconds);
+    virtual void cancelDelayedNodeEventHandling();
+    virtual void addSpatialDataForLocationInView_toPropertyList(QOPoint location,
+                                                                TRENodePropertyList& propertyList);
+    virtual void
+    addOffsetSpatialDataFromNodes_toPropertyList(const TRENodeVector& nodes,
+                                                 std::vector<TRENodePropertyList>& propertyLists);
+    virtual void prepareSnapToGridForNode(const TRENode& node);
+    virtual void stopEditing(bool commit);
+    virtual void setSelectedNodes_byExtendingSelection(const TRENodeVector& nodes, bool extend);
+    virtual void selectNodesNowOrLater(const TRENodeVector& nodes);
+    virtual void selectAllNodes();
+    virtual void deselectAllNodes();
+    virtual void revealNodes_select(const TRENodeVector& nodes, bool select);
+    void openOptivNode(const TRENode& node) override;
+
+    // -- Node events.
+    // flushNodeEventsWithCompletion with an empty function.
+    void flushNodeEvents();
+    // The base runs the function at once (when there is one).
+    virtual void flushNodeEventsWithCompletion(rstd::unique_function<void()> completion);
+
+    // -- Opening.
+    TRENode parentNodeToOpen(const TRENode& node);
+    // openSelectionWithModifiers:allowTabs: with the current modifier keys, tabs allowed.
+    void openSelection();
+    // The view's accessibility URL becomes the node's URL.
+    void setAccessibilityForNode_inView(const TRENode& node, QOView* view);
+    // The target is a search (kind flag 0x10000).
+    bool targetIsSearch();
+    // The focus node is a search or its result (kind flags 0x10000 or 0x40000).
+    bool focusedOnSearchResults();
+
+    // -- Sizes and appearance.
+    double iconSize() const { return _iconSize; }
+    // Rounded down to a whole number, then kept in 16 to 512.
+    virtual void setIconSize(double size);
+    double textSize() const { return _textSize; }
+    // Rounded down to a whole number, then kept in 10 to 16.
+    virtual void setTextSize(double size);
+    // The backing scale of the view's window; without a window the primary screen's.
+    double scaleFactor();
+    bool isDarkBackground() const { return _darkBackground; }
+    void checkDarkBackground();
+    virtual void browserViewBackingPropertiesChanged();
+    virtual void browserViewEffectiveAppearanceChanged();
+
+    // -- The window the view sits in.
+    // Moves the four window observers to the new window (none for null).
+    virtual void browserViewWillMoveToWindow(QOWindow* window);
+    virtual void windowDidBecomeMain(QONotification* note);
+    virtual void windowDidResignMain(QONotification* note);
+
+    // -- Selection (see the header comment).
+    // Subclasses call it whenever the view's selection changes.
+    virtual void selectionChanged();
+    void updateOrderedSelection();
+    uint64_t selectedNodesCount();
+    uint64_t getSelectedNodes(TRENodeVector& outNodes);
+    // At most `limit` nodes in `outNodes`; answers the full count, which may be larger.
+    uint64_t getSelectedNodes_upTo(TRENodeVector& outNodes, uint64_t limit);
+    uint64_t selectedNodesCountInFocus();
+    uint64_t getSelectedNodesInFocus(TRENodeVector& outNodes);
+    uint64_t getSelectedNodesInFocus_upTo(TRENodeVector& outNodes, uint64_t limit);
+    // The selection; with includeTarget, the target alone when nothing is selected.
+    uint64_t getTargetSelection_includeTarget(TRENodeVector& outNodes, bool includeTarget);
+    uint64_t getTargetSelection_includeTarget_upTo(TRENodeVector& outNodes, bool includeTarget,
+                                                   uint64_t limit);
+    void selectNodesForTask_startEditing(const TRENodeVector& nodes, bool startEditing) override;
+    // With a context menu open, selects exactly the nodes the command acts on from it.
+    void selectContextMenuTargetNodesForCommand(QOSel command);
+    // The selection in the order the user made it (empty when answered in view order).
+    const TRENodeVector& orderedSelection() const { return _orderedSelection; }
+
+    // -- Rename.
+    virtual void titleOfNode_didChangeTo_renameOp(const TRENode& node, const TString& name,
+                                                  RV_TRenameOperation* renameOp);
+
+    // -- Geometry: in the browser view's coordinates, those named global in screen coordinates.
+    QORect globalFrameForNode(const TRENode& node);
+    // frameForNode.
+    virtual QORect iconFrameForNode(const TRENode& node);
+    QORect globalIconFrameForNode(const TRENode& node);
+    // The icon frame when at least half of it is visible, else the zero rectangle (also without a
+    // window or an icon frame).
+    QORect zoomRectForNode(const TRENode& node);
+    QORect globalZoomRectForNode(const TRENode& node) override;
+    // Moves a set icon position by half the icon size, rounded up; an unset one is left.
+    void offsetSpatialData(IconSpatialData* spatialData) override;
+
+    // -- Context menus.
+    QOObject* contextMenuItemTarget() override;
+    QOArray* appCustomMenuItemsForNodes(const TRENodeVector& nodes) override;
+
+    // -- Type-select.
+    // NO for a space without search text; otherwise YES.
+    virtual bool shouldTypeSelectForEvent_withCurrentSearchString(QOEvent* event, QOString* searchString);
+    TRENodeVector typeSelectCandidateNodes() override;
+    uint64_t typeSelectGetSelectedNodes(TRENodeVector& outNodes) override;
+    void typeSelectNode(const TRENode& node) override;
+    bool handleUnicodeTextInput_atTime(QOString* text, double timestamp) override;
+
+    // -- Operations whose bodies come with key handling, command targeting, drag and drop and the
+    // preview panel (neutral until then; Browser/README.md lists them).
+    virtual void clearTypeSelectBuffer();
+    virtual void configureModifierFlagsEventMonitor();
+    virtual void tearDownModifierFlagsMonitor();
+    virtual void configureDraggedTypes();
+    virtual void updateDraggingItemsForDrag_dropTargetView(QODraggingInfo* info, QOView* view);
+    virtual void
+    updateDraggingItemsForDrag_dropTargetView_nodesToUpdate(QODraggingInfo* info, QOView* view,
+                                                            const std::unordered_set<TRENode>* nodes);
+    virtual void becomeActiveOVWindowController();
+    virtual void resignActiveOVWindowController();
+    virtual bool isActiveOVWindowController();
+    virtual void updatePreviewPanel();
+    // nil, with the rectangle's size made zero and its origin kept.
+    QOImage* zoomImageForNode_contentRect(const TRENode& node, QORect* contentRect) override;
+    TRENodeVector commandTarget(QOSel command) override;
+    uint64_t getCommandTarget_outNodes_upTo(QOSel command, TRENodeVector& outNodes, uint64_t limit) override;
+
+    // -- Properties.
+    RV_TNodeViewSettings* viewSettings() override;
+    virtual void setViewSettings(RV_TNodeViewSettings* settings);
+    bool showIconPreview() const { return _showIconPreview; }
+    virtual void setShowIconPreview(bool show) { _showIconPreview = show; }
+    bool isEditingTags() const { return _isEditingTags; }
+    bool allowsDraggingFilesIn() const { return _allowsDraggingFilesIn; }
+    void setAllowsDraggingFilesIn(bool allows) { _allowsDraggingFilesIn = allows; }
+    QOEvent* mouseDownEventForDrag() const { return _mouseDownEventForDrag.get(); }
+    void setMouseDownEventForDrag(QOEvent* event);
+    // The node whose object the view keeps for the row; the nil node once that object is gone or
+    // reports that it is torn down.
+    TRENode nodeToDoubleClick() const;
+    void setNodeToDoubleClick(RVNode* nodeObject);
+    QOView* anchoringViewForSharingService() override;
+    void setAnchoringViewForSharingService(QOView* view) override;
+
+    // -- Life cycle.
+    void configureView() override;
+    void aboutToTearDown() override;
+    bool isTornDown() const override { return _isTornDown; }
+    void setTornDown(bool tornDown) override { _isTornDown = tornDown; }
+
+protected:
+    ~RV_TBaseBrowserViewController() override = default;
+
+    // Observers that follow the browser view's window.
+    void stopWindowObservers();
+
+    TQOWeakPtr<RV_TBrowserContainerController> _weakContainerController;
+    // The modifier-key monitor and its run-loop source: empty while not installed.
+    TQORef<QOObject> _modifierFlagsEventMonitor;
+    TQORef<QOObject> _modifierFlagsEventSource;
+    TQORef<QOEvent> _mouseDownEventForDrag;
+    TQOWeakPtr<RVNode> _nodeToDoubleClick;
+    TRENodeVector _orderedSelection;
+    TQORef<QOSharingServicePicker> _toolbarSharingServicePicker;
+    TQORef<QOView> _anchoringViewForSharingService;
+    TNotificationCenterObserver _browserViewWillMoveToWindowObserver;
+    TNotificationCenterObserver _browserViewDidMoveToWindowObserver;
+    TKeyValueObserver _browserViewEffectiveAppearanceObserver;
+    TNotificationCenterObserver _browserViewBackingPropertiesObserver;
+    TNotificationCenterObserver _browserWindowDidBecomeMainObserver;
+    TNotificationCenterObserver _browserWindowDidResignMainObserver;
+    TNotificationCenterObserver _browserWindowDidBecomeKeyObserver;
+    TNotificationCenterObserver _browserWindowDidResignKeyObserver;
+    TNotificationCenterObserver _tagsPopoverDidCloseObserver;
+    bool _isTornDown = false;
+    bool _darkBackground = false;
+    bool _showIconPreview = false;
+    bool _isEditingTags = false;
+    bool _allowsDraggingFilesIn = false;
+    TQORef<RV_TNodeViewSettings> _viewSettings;
+    double _iconSize = 16;
+    double _textSize = 12;
+};

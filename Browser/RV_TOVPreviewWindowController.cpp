@@ -1,0 +1,3 @@
+#include "Browser/RV_TOVPreviewWindowController.h"
+
+QO_DEFINE_PROTOCOL(TOVPreviewWindowControllerProtocol, {"isBackupBrowser"})

@@ -1,0 +1,3 @@
+#include "Browser/TBrowserViewDelegate.h"
+
+QO_DEFINE_PROTOCOL(TBrowserViewDelegate, {})

@@ -1,0 +1,4 @@
+#include "Browser/TTypeSelect.h"
+
+QO_DEFINE_PROTOCOL(TTypeSelectDelegate,
+                   {"typeSelectCandidateNodes", "typeSelectGetSelectedNodes:", "typeSelectNode:"})

@@ -1,0 +1,59 @@
+// The context menu of a browser view, and what it asks of the view controller it belongs to.
+// The menu holds its delegate weakly. The items a menu builds for the clicked nodes when it opens
+// come with the context menus; until then a context menu has no items.
+//
+// Main thread only.
+#pragma once
+
+#include "Nodes/TRENode.h"
+#include "Nodes/TRENodeVector.h"
+#include "Platform/Object/QOObject.h"
+#include "Platform/Toolkit/QOMenu.h"
+#include "Shared/TQOWeakPtr.h"
+
+#include <cstdint>
+
+class QOArray;
+class QOView;
+class RV_TNodeViewSettings;
+
+class TContextMenuDelegate : public virtual QOProtocol {
+    QO_PROTOCOL(TContextMenuDelegate)
+public:
+    virtual QOView* browserView() = 0;
+    virtual RV_TNodeViewSettings* viewSettings() = 0;
+    // The object that receives the menu's commands.
+    virtual QOObject* contextMenuItemTarget() = 0;
+    // The nodes the command acts on.
+    virtual TRENodeVector commandTarget(QOSel command) = 0;
+    // The full count of the command's targets; `outNodes` holds at most `limit` of them.
+    virtual uint64_t getCommandTarget_outNodes_upTo(QOSel command, TRENodeVector& outNodes,
+                                                    uint64_t limit) = 0;
+    // The shown folder.
+    virtual TRENode target() = 0;
+    virtual TRENode focusNode() = 0;
+    // The host application's own menu items for the nodes.
+    virtual QOArray* appCustomMenuItemsForNodes(const TRENodeVector& nodes) = 0;
+    virtual bool isDesktopBrowser() = 0;
+    virtual bool inBrowseMode() = 0;
+    virtual bool isBrowseBySize() = 0;
+    virtual QOView* anchoringViewForSharingService() = 0;
+    virtual void setAnchoringViewForSharingService(QOView* view) = 0;
+};
+
+class RV_TContextMenu : public QOMenu {
+    QO_CLASS(RV_TContextMenu, QOMenu)
+public:
+    // A new context menu (autoreleased) for the delegate, with no items.
+    static RV_TContextMenu* contextMenuWithDelegate(TContextMenuDelegate* delegate);
+
+    // The delegate while it lives and is not torn down, else null.
+    TContextMenuDelegate* contextMenuDelegate() const;
+    void setContextMenuDelegate(TContextMenuDelegate* delegate);
+
+protected:
+    ~RV_TContextMenu() override = default;
+
+private:
+    TQOWeakPtr<TContextMenuDelegate> fContextMenuDelegate;
+};

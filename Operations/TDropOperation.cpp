@@ -1,0 +1,3 @@
+#include "Operations/TDropOperation.h"
+
+QO_DEFINE_PROTOCOL(TDropOperationDelegateProtocol, {"offsetSpatialData:", "useSpecialInFlightAnimation"})

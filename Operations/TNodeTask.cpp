@@ -1,0 +1,3 @@
+#include "Operations/TNodeTask.h"
+
+QO_DEFINE_PROTOCOL(TNodeTaskDelegateProtocol, {"selectNodesForTask:startEditing:"})

@@ -1,0 +1,3 @@
+#include "Platform/Toolkit/QODraggingSession.h"
+
+QO_DEFINE_PROTOCOL(QODraggingSource, {})

@@ -1,0 +1,19 @@
+// The source side of a drag: the object that started a drag session answers the session's
+// questions. The session itself (what moves on screen, the dragging items) comes with drag and
+// drop; until then sessions are only named here.
+#pragma once
+
+#include "Platform/Object/QOObject.h"
+
+class QODraggingSession;
+
+class QODraggingSource : public virtual QOProtocol {
+    QO_PROTOCOL(QODraggingSource)
+public:
+    // Optional ("ignoreModifierKeysForDraggingSession:"): whether the session ignores the
+    // modifier keys when it picks its operation.
+    virtual bool ignoreModifierKeysForDraggingSession(QODraggingSession* session) {
+        (void)session;
+        return false;
+    }
+};

@@ -1,0 +1,3 @@
+#include "Platform/Toolkit/QOToolbarItemValidation.h"
+
+QO_DEFINE_PROTOCOL(QOToolbarItemValidation, {"validateToolbarItem:"})
