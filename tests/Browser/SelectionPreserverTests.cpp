@@ -2,6 +2,8 @@
 // remembered nodes again and reveals them, and that it keeps its controller for the whole scope.
 #include "Browser/TSelectionPreserver.h"
 
+#include "tests/Browser/BrowserViewControllerTestSupport.h"
+
 #include "Nodes/NodeTestSupport.h"
 #include "Platform/Object/QOObject.h"
 #include "support/TestSupport.h"
@@ -58,6 +60,22 @@ protected:
 };
 
 QO_DEFINE_CLASS(RVTestSelectionController, QOObject)
+QO_END_CLASS
+
+// The browser view controller as the system's guards hold it, recording what it is told to select.
+class RVTestPreservedBrowserViewController : public bvctest::TestBrowserViewController {
+    QO_CLASS(RVTestPreservedBrowserViewController, bvctest::TestBrowserViewController)
+public:
+    void setSelectedNodes_byExtendingSelection(const TRENodeVector& nodes, bool extend) override {
+        fSelectCalls.push_back(nodes);
+        fExtends.push_back(extend);
+        fSelection = nodes;
+    }
+    std::vector<TRENodeVector> fSelectCalls;
+    std::vector<bool> fExtends;
+};
+
+QO_DEFINE_CLASS(RVTestPreservedBrowserViewController, bvctest::TestBrowserViewController)
 QO_END_CLASS
 
 namespace {
@@ -145,6 +163,33 @@ TEST_F(SelectionPreserverTest, KeepsItsControllerUntilTheScopeEnds) {
 
     // A guard without a controller does nothing.
     { Preserver none(nullptr, true, true, true); }
+}
+
+// The form the collection views and the list make, over a browser view controller: the selection
+// the view reports before the batch is selected again and revealed after it.
+TEST_F(SelectionPreserverTest, TheBrowserViewControllersSelectionComesBackAfterTheBatch) {
+    QOAutoreleasePool pool;
+    const TRENode a = File("a"), b = File("b");
+    TQORef<bvctest::TestContainer> container = bvctest::MakeContainer(NodeAt(fDir.path()));
+    auto* made = new RVTestPreservedBrowserViewController;
+    TQORef<RVTestPreservedBrowserViewController> controller =
+        bvctest::Adopt(static_cast<RVTestPreservedBrowserViewController*>(
+            made->initWithTargetPath_containerLayoutManager_containerController(
+                TRENodeVector{NodeAt(fDir.path())}, nullptr, container.get())));
+    (void)controller->view();
+    controller->fSelection = TRENodeVector{a, b};
+    {
+        TSelectionPreserver preserver(controller.get(), true, false, true);
+        EXPECT_EQ(preserver.nodes(), (TRENodeVector{a, b}));
+        controller->fSelection.clear(); // the batch lost the selection
+    }
+    ASSERT_EQ(controller->fSelectCalls.size(), 1u);
+    EXPECT_EQ(controller->fSelectCalls[0], (TRENodeVector{a, b}));
+    EXPECT_FALSE(controller->fExtends[0]);
+    ASSERT_EQ(controller->fRevealed.size(), 1u);
+    EXPECT_EQ(controller->fRevealed[0], (TRENodeVector{a, b}));
+    EXPECT_FALSE(controller->fRevealSelects[0]);
+    bvctest::TearDown(controller.get(), nullptr);
 }
 
 } // namespace
