@@ -443,15 +443,43 @@ size_t FowlerNollVoHash::hash(const TString& s) {
     return FowlerNollVoOfUnits(s.StringRef()->view());
 }
 
+namespace {
+
+bool IsASCII(std::u16string_view units) {
+    return std::all_of(units.begin(), units.end(), [](char16_t u) { return u < 0x80; });
+}
+
+char16_t FoldASCII(char16_t u) {
+    return (u >= u'A' && u <= u'Z') ? static_cast<char16_t>(u + 32) : u;
+}
+
+} // namespace
+
 size_t TStringCaseInsensitiveHash::operator()(const TString& s) const {
+    const std::u16string_view units = s.StringRef()->view();
+    if (IsASCII(units)) {
+        // ASCII folds to ASCII unit for unit: the folded text's hash without making it.
+        uint64_t h = 0xcbf29ce484222325ULL;
+        for (char16_t u : units) {
+            h ^= static_cast<uint64_t>(FoldASCII(u));
+            h *= 0x100000001b3ULL;
+        }
+        return static_cast<size_t>(h);
+    }
     std::u16string folded;
-    QOTextFoldCaseFull(s.StringRef()->view(), folded);
+    QOTextFoldCaseFull(units, folded);
     return FowlerNollVoOfUnits(folded);
 }
 
 bool TStringCaseInsensitiveCompare::operator()(const TString& a, const TString& b) const {
     const std::u16string_view x = a.StringRef()->view(), y = b.StringRef()->view();
     if (x == y) return true;
+    // Two ASCII texts compare unit for unit; any other character may fold to several ("ß" to
+    // "ss") or to ASCII (the Kelvin sign to "k"), so the rest compare by their foldings.
+    if (IsASCII(x) && IsASCII(y))
+        return x.size() == y.size() && std::equal(x.begin(), x.end(), y.begin(), [](char16_t a, char16_t b) {
+                   return FoldASCII(a) == FoldASCII(b);
+               });
     std::u16string foldedA, foldedB;
     QOTextFoldCaseFull(x, foldedA);
     QOTextFoldCaseFull(y, foldedB);

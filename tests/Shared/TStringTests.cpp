@@ -294,6 +294,9 @@ TEST_F(TStringTest, CaseInsensitiveKeysAgreeByFullFoldingAndHashAlike) {
         {u"x", u"x ", false},
         {{kHigh}, {kLow}, false}, // unpaired halves stay themselves
         {{u'A', kHigh}, {u'a', kHigh}, true},
+        {u"\u212A", u"K", true}, // the Kelvin sign folds to ASCII
+        {u"@", u"`", false}, // neighbours of the letters
+        {u"[", u"{", false},
     };
     for (const auto& c : cases) {
         const TString a = U(c.a), b = U(c.b);
