@@ -410,7 +410,11 @@ bool operator<(const TString& a, const TString& b) {
     return x.compare(y) < 0;
 }
 
-size_t FowlerNollVoHash::hash(const TString& s) {
+namespace {
+
+// 64-bit FNV-1a of the UTF-8 bytes of the units, made on the fly; an unpaired surrogate counts as
+// U+FFFD, as in the string's UTF-8 text.
+size_t FowlerNollVoOfUnits(std::u16string_view units) {
     constexpr uint64_t kOffsetBasis = 0xcbf29ce484222325ULL;
     constexpr uint64_t kPrime = 0x100000001b3ULL;
     uint64_t h = kOffsetBasis;
@@ -418,9 +422,6 @@ size_t FowlerNollVoHash::hash(const TString& s) {
         h ^= static_cast<uint64_t>(static_cast<int64_t>(static_cast<int8_t>(static_cast<uint8_t>(byte))));
         h *= kPrime;
     };
-    // The UTF-8 bytes, made on the fly from the units; an unpaired surrogate counts as U+FFFD,
-    // as in the string's UTF-8 text.
-    const std::u16string_view units = s.StringRef()->view();
     for (size_t i = 0; i < units.size();) {
         if (units[i] < 0x80) {
             mix(units[i++]);
@@ -434,6 +435,55 @@ size_t FowlerNollVoHash::hash(const TString& s) {
             mix(bytes[k]);
     }
     return static_cast<size_t>(h);
+}
+
+} // namespace
+
+size_t FowlerNollVoHash::hash(const TString& s) {
+    return FowlerNollVoOfUnits(s.StringRef()->view());
+}
+
+namespace {
+
+bool IsASCII(std::u16string_view units) {
+    return std::all_of(units.begin(), units.end(), [](char16_t u) { return u < 0x80; });
+}
+
+char16_t FoldASCII(char16_t u) {
+    return (u >= u'A' && u <= u'Z') ? static_cast<char16_t>(u + 32) : u;
+}
+
+} // namespace
+
+size_t TStringCaseInsensitiveHash::operator()(const TString& s) const {
+    const std::u16string_view units = s.StringRef()->view();
+    if (IsASCII(units)) {
+        // ASCII folds to ASCII unit for unit: the folded text's hash without making it.
+        uint64_t h = 0xcbf29ce484222325ULL;
+        for (char16_t u : units) {
+            h ^= static_cast<uint64_t>(FoldASCII(u));
+            h *= 0x100000001b3ULL;
+        }
+        return static_cast<size_t>(h);
+    }
+    std::u16string folded;
+    QOTextFoldCaseFull(units, folded);
+    return FowlerNollVoOfUnits(folded);
+}
+
+bool TStringCaseInsensitiveCompare::operator()(const TString& a, const TString& b) const {
+    const std::u16string_view x = a.StringRef()->view(), y = b.StringRef()->view();
+    if (x == y) return true;
+    // Two ASCII texts compare unit for unit; any other character may fold to several ("ß" to
+    // "ss") or to ASCII (the Kelvin sign to "k"), so the rest compare by their foldings.
+    if (IsASCII(x) && IsASCII(y))
+        return x.size() == y.size() && std::equal(x.begin(), x.end(), y.begin(), [](char16_t a, char16_t b) {
+                   return FoldASCII(a) == FoldASCII(b);
+               });
+    std::u16string foldedA, foldedB;
+    QOTextFoldCaseFull(x, foldedA);
+    QOTextFoldCaseFull(y, foldedB);
+    return foldedA == foldedB;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -231,6 +231,18 @@ template <> struct std::hash<TString> {
     size_t operator()(const TString& s) const { return FowlerNollVoHash::hash(s); }
 };
 
+// Hash and equality of TString that ignore case, for hash maps keyed by text: both work on the
+// texts' full case folding (Platform/Text, QOTextFoldCaseFull), so "Ä" and "ä" are one key, and so
+// are "ß" and "SS". The hash is FowlerNollVoHash of the folded text, so keys equal by
+// TStringCaseInsensitiveCompare always hash alike. No normalization: a precomposed and a
+// decomposed form are different keys.
+struct TStringCaseInsensitiveHash {
+    size_t operator()(const TString& s) const;
+};
+struct TStringCaseInsensitiveCompare {
+    bool operator()(const TString& a, const TString& b) const;
+};
+
 // Direct access to a platform string's units for as long as the object lives (the string must
 // outlive it and not change meanwhile). Units are copied only when the string offers no direct
 // access; the pointer is never null.

@@ -14,14 +14,19 @@ inline QOString* const SLItemDecorationTypeBadge =
     QOConstantString::Make("com.meridane.decoration.badge", 29);
 inline QOString* const SLItemDecorationTypeFolderBadge =
     QOConstantString::Make("com.meridane.decoration.folder-badge", 36);
+inline QOString* const SLItemDecorationTypeSharing =
+    QOConstantString::Make("com.meridane.decoration.sharing", 31);
 
-// The decoration types as the system asks for them: a badge on an item's icon, and a badge
-// embossed on a folder icon. Never null.
+// The decoration types as the system asks for them: a badge on an item's icon, a badge embossed
+// on a folder icon, and the sharing state of an item (whose labels say who shares it). Never null.
 inline QOString* SL_ItemDecorationTypeBadge() {
     return SLItemDecorationTypeBadge;
 }
 inline QOString* SL_ItemDecorationTypeFolderBadge() {
     return SLItemDecorationTypeFolderBadge;
+}
+inline QOString* SL_ItemDecorationTypeSharing() {
+    return SLItemDecorationTypeSharing;
 }
 
 // One decoration: a value, immutable once made.

@@ -1,6 +1,6 @@
-// Storage-provider decorations of nodes ('decr'): what a provider declares about its items. No
-// provider binds on this platform, so only tests give a node decorations; they are kept in memory
-// with the node.
+// Storage-provider decorations of nodes ('decr'): what a provider declares about its items; and
+// the cloud flags ('ubqt') a cloud drive keeps for its items. No provider binds and no cloud drive
+// runs on this platform, so only tests give a node either; both are kept in memory with the node.
 #include "Platform/FileProvider/SLItemDecoration.h"
 #include "Platform/NodeServices/NSInternal.h"
 #include "Platform/Object/QOArray.h"
@@ -35,6 +35,31 @@ void SetItemDecorationsForTesting(NodeRef node, const QOArray* decorations) {
         node->fMemory = std::make_unique<MemoryValues>();
     }
     node->fMemory->decorations = std::move(copy);
+}
+
+OSStatus ReadCloudFlags(NodeRef node, Value& out) {
+    int64_t flags = 0;
+    {
+        std::lock_guard lock(StripeLock(node));
+        if (node->fMemory) flags = node->fMemory->cloudFlags;
+    }
+    if (flags == 0) return kNodePropertyNotFoundErr;
+    out = Value::Int(flags);
+    return kNodeNoErr;
+}
+
+void SetCloudFlagsForTesting(NodeRef node, int64_t flags) {
+    if (!node) return;
+    {
+        std::lock_guard lock(StripeLock(node));
+        if (!node->fMemory) {
+            if (flags == 0) return;
+            node->fMemory = std::make_unique<MemoryValues>();
+        }
+        if (node->fMemory->cloudFlags == flags) return;
+        node->fMemory->cloudFlags = flags;
+    }
+    PostChange(node, kNodePropertyCloudFlags);
 }
 
 } // namespace ns

@@ -112,6 +112,8 @@ struct MemoryValues {
     std::unordered_map<OSType, std::string> data;
     // The storage-provider decorations ('decr', NSDecorations.cpp): set only by tests.
     QOStrong<QOArray> decorations;
+    // The cloud flags ('ubqt', NSDecorations.cpp): set only by tests; 0 is none.
+    int64_t cloudFlags = 0;
 };
 
 } // namespace ns
@@ -577,6 +579,9 @@ OSStatus ReadInlineProgress(NodeRef node, Value& out);
 // The node's storage-provider decorations ('decr', NSDecorations.cpp): kNodePropertyNotFoundErr
 // without any. Touches no file system.
 OSStatus ReadItemDecorations(NodeRef node, Value& out);
+// The node's cloud flags ('ubqt', NSDecorations.cpp) as a test set them: kNodePropertyNotFoundErr
+// when none are set. Touches no file system.
+OSStatus ReadCloudFlags(NodeRef node, Value& out);
 OSStatus ReadProperty(NodeRef node, OSType code, NodeRequestRef request, NodeRequestOptions options,
                       Value& out);
 
@@ -611,6 +616,11 @@ OSStatus RenameItem(NodeRef node, const QOString* name);
 // (Platform/FileProvider), in the provider's order, kept in memory with the node; null or an
 // empty array removes them. No provider binds here, so nothing else sets any.
 void SetItemDecorationsForTesting(NodeRef node, const QOArray* decorations);
+// Tests: the node's cloud flags ('ubqt', int64: its sync and sharing state, which the cloud badges
+// show), kept in memory with the node; 0 removes them. A change of the value posts a change of
+// 'ubqt' (kinds 2 and 6), as a cloud drive's update would; setting the value it has posts nothing.
+// There is no cloud drive here, so nothing else sets any.
+void SetCloudFlagsForTesting(NodeRef node, int64_t flags);
 // Custom nodes (NSCustomNodes.cpp). Whether a release callback is installed (takes the callback
 // lock, a leaf lock); calls the callback (no locks held).
 bool HasReleaseCallback();

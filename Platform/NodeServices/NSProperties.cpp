@@ -405,6 +405,8 @@ OSStatus ReadProperty(NodeRef node, OSType code, NodeRequestRef request, NodeReq
     if (!node) return kNodeInvalidNodeErr;
     if (code == kNodePropertyInlineProgress) return ReadInlineProgress(node, out);
     if (code == kNodePropertyItemDecorations) return ReadItemDecorations(node, out);
+    // Flags a test set stand in for a cloud drive's; without them the node answers as before.
+    if (code == kNodePropertyCloudFlags && ReadCloudFlags(node, out) == kNodeNoErr) return kNodeNoErr;
     switch (node->fType) {
     case NodeType::kRoot:
         if (code == kNodePropertyName)

@@ -3,6 +3,7 @@
 #include <unicode/ubrk.h>
 #include <unicode/uchar.h>
 #include <unicode/unorm2.h>
+#include <unicode/ustring.h>
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
 
@@ -68,6 +69,41 @@ size_t PreviousCodePointBoundary(std::u16string_view text, size_t index) {
 }
 
 } // namespace
+
+void QOTextFoldCaseFull(std::u16string_view text, std::u16string& out) {
+    out.clear();
+    const size_t n = text.size();
+    // ASCII folds unit for unit, without ICU.
+    size_t i = 0;
+    while (i < n && text[i] < 0x80)
+        ++i;
+    if (i == n || n > size_t(INT32_MAX)) {
+        out.assign(text);
+        if (i == n)
+            for (char16_t& c : out)
+                if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
+        return;
+    }
+    // A folding grows a text by at most three times (U+0390 and its kind fold to three units).
+    out.resize(n + 16);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        UErrorCode err = U_ZERO_ERROR;
+        const int32_t length = u_strFoldCase(
+            reinterpret_cast<UChar*>(out.data()), static_cast<int32_t>(out.size()),
+            reinterpret_cast<const UChar*>(text.data()), static_cast<int32_t>(n), U_FOLD_CASE_DEFAULT, &err);
+        if (err == U_BUFFER_OVERFLOW_ERROR) {
+            out.resize(static_cast<size_t>(length));
+            continue;
+        }
+        if (U_FAILURE(err)) break;
+        out.resize(static_cast<size_t>(length));
+        return;
+    }
+    // ICU failed: fold code point by code point (simple folding) rather than answer nothing.
+    out.clear();
+    for (QOTextFoldedUnits units(text); !units.done();)
+        out.push_back(units.next());
+}
 
 void QOTextAppendUTF8(std::u16string_view text, std::string& out) {
     const size_t n = text.size();

@@ -73,6 +73,12 @@ private:
     char16_t fPending = 0; // the low half of a folded supplementary code point (never 0)
 };
 
+// The text's full case folding (Unicode's folding with its one-to-many mappings, so "ß" and "SS"
+// both fold to "ss", "Ä" and "ä" to "ä"), written to `out` (replacing it); an unpaired surrogate
+// stays as it is. Two texts fold to the same units exactly when they are equal ignoring case
+// (no normalization: "Ä" and "A" followed by a combining diaeresis stay apart).
+void QOTextFoldCaseFull(std::u16string_view text, std::u16string& out);
+
 // -- Normalization.
 
 // Whether the text is already in normalization form D.

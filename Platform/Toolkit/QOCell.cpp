@@ -4,6 +4,7 @@
 #include "Platform/Graphics/QOGraphicsContext.h"
 #include "Platform/Graphics/QOImage.h"
 #include "Platform/Object/QOArray.h"
+#include "Platform/Object/QOBundle.h"
 #include "Platform/Object/QOString.h"
 #include "Platform/Object/QOValue.h"
 #include "Platform/Toolkit/QOControlSupport.h"
@@ -32,6 +33,14 @@ bool QOFormatter::isPartialStringValid_newEditingString_errorDescription(QOStrin
 
 QO_DEFINE_CLASS(QOCell, QOObject)
 QO_METHOD(performClick, "performClick:")
+QO_METHOD(accessibilityAttributeNames, "accessibilityAttributeNames")
+QO_METHOD(accessibilityAttributeValue, "accessibilityAttributeValue:")
+QO_METHOD(accessibilityIsAttributeSettable, "accessibilityIsAttributeSettable:")
+QO_METHOD(accessibilitySetValue_forAttribute, "accessibilitySetValue:forAttribute:")
+QO_METHOD(accessibilityActionNames, "accessibilityActionNames")
+QO_METHOD(accessibilityActionDescription, "accessibilityActionDescription:")
+QO_METHOD(accessibilityPerformAction, "accessibilityPerformAction:")
+QO_METHOD(_accessibilityUseConvenienceAPI, "_accessibilityUseConvenienceAPI")
 // Read by selector from the sender of takeStringValueFrom:.
 QO_METHOD(stringValue, "stringValue")
 QO_END_CLASS
@@ -453,6 +462,29 @@ QOObject* QOCell::accessibilityAttributeValue(QOString* attribute) const {
     if (attribute->isEqualToString(QOAccessibilityRoleAttribute)) return QOSTR("cell");
     return nullptr;
 }
+
+bool QOCell::accessibilityIsAttributeSettable(QOString* attribute) const {
+    return attribute && attribute->isEqualToString(QOAccessibilityValueAttribute) && fEnabled && fEditable;
+}
+
+void QOCell::accessibilitySetValue_forAttribute(QOObject* value, QOString* attribute) {
+    if (accessibilityIsAttributeSettable(attribute)) setObjectValue(value);
+}
+
+QOArray* QOCell::accessibilityActionNames() const {
+    return QOArray::array();
+}
+
+QOString* QOCell::accessibilityActionDescription(QOString* action) const {
+    if (!action) return nullptr;
+    QOString* k = action->isEqualToString(QOAccessibilityOpenAction)       ? QOSTR("AXActionOpen")
+                  : action->isEqualToString(QOAccessibilityShowMenuAction) ? QOSTR("AXActionShowMenu")
+                                                                           : nullptr;
+    if (!k) return nullptr;
+    return QOBundle::libraryBundle()->localizedStringForKey_value_table(k, k, QOSTR("Toolkit"));
+}
+
+void QOCell::accessibilityPerformAction(QOString*) {}
 
 // -- QOActionCell
 

@@ -86,6 +86,14 @@ inline QOString* const QOAccessibilityTitleAttribute = QOSTR("QOAccessibilityTit
 inline QOString* const QOAccessibilityValueAttribute = QOSTR("QOAccessibilityValue");
 inline QOString* const QOAccessibilityDescriptionAttribute = QOSTR("QOAccessibilityDescription");
 inline QOString* const QOAccessibilityEnabledAttribute = QOSTR("QOAccessibilityEnabled");
+// Attributes a cell that shows a file may add: the file's name, and whether its row is selected.
+inline QOString* const QOAccessibilityFilenameAttribute = QOSTR("QOAccessibilityFilename");
+inline QOString* const QOAccessibilitySelectedAttribute = QOSTR("QOAccessibilitySelected");
+
+// Accessibility actions: open the element's item (as a double click does), and show its context
+// menu.
+inline QOString* const QOAccessibilityOpenAction = QOSTR("QOAccessibilityOpenAction");
+inline QOString* const QOAccessibilityShowMenuAction = QOSTR("QOAccessibilityShowMenuAction");
 
 class QOCell : public QOObject {
     QO_CLASS(QOCell, QOObject)
@@ -261,6 +269,21 @@ public:
     void setAccessibilityElement(bool v) { fAccessibilityElement = v; }
     virtual QOArray* accessibilityAttributeNames() const;
     virtual QOObject* accessibilityAttributeValue(QOString* attribute) const;
+    // Whether an assistive client may set the attribute: the value of an enabled, editable cell;
+    // nothing else.
+    virtual bool accessibilityIsAttributeSettable(QOString* attribute) const;
+    // Sets a settable attribute (the value: setObjectValue); any other is ignored.
+    virtual void accessibilitySetValue_forAttribute(QOObject* value, QOString* attribute);
+    // The actions the cell performs (autoreleased): none for a plain cell.
+    virtual QOArray* accessibilityActionNames() const;
+    // The standard description of an action (the "Toolkit" string table's text for the open and
+    // show-menu actions, autoreleased); null for any other.
+    virtual QOString* accessibilityActionDescription(QOString* action) const;
+    // Performs an action; a plain cell performs none.
+    virtual void accessibilityPerformAction(QOString* action);
+    // Whether the cell's accessibility is read through the attribute and action members above
+    // (the attribute-by-name form) rather than through per-property accessors. False here.
+    virtual bool _accessibilityUseConvenienceAPI() const { return false; }
 
     // Target and action of a plain cell: none (QOActionCell keeps them).
     virtual QOObject* target() const { return nullptr; }

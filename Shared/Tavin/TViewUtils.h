@@ -109,6 +109,16 @@ QOBitmapImageRep* BitmapImageRepFromViewContents(QOView* view, QORect rect);
 GXImageRef CreateCGImageFromViewContents(QOView* view, QORect rect);
 // A new image (owned by the caller) of the representation's size holding it.
 QOImage* CreateNSImageFromViewContents(QOView* view, QORect rect);
+// The same two snapshots under the names the list, icon and sidebar views call them by: a bitmap
+// image of the rectangle (retained for the caller), and an image of it (owned by the caller). The
+// bitmap has the view's window's backing scale (1 without a window), so a snapshot on a screen of
+// scale 2 holds two pixels per point.
+inline GXImageRef CreateGXImageFromViewContents(QOView* view, QORect rect) {
+    return CreateCGImageFromViewContents(view, rect);
+}
+inline QOImage* CreateQOImageFromViewContents(QOView* view, QORect rect) {
+    return CreateNSImageFromViewContents(view, rect);
+}
 // A new layer-drawn view (owned by the caller) of the frame, filled with the quaternary label
 // colour: a separator line.
 RV_TUpdateLayerView* CreateSeparatorView(QORect frame);

@@ -273,6 +273,58 @@ TEST_F(TStringTest, HashIsFnv1aOfUtf8WithSignExtendedBytes) {
     EXPECT_EQ(set.size(), 2u);
 }
 
+TEST_F(TStringTest, CaseInsensitiveKeysAgreeByFullFoldingAndHashAlike) {
+    const TStringCaseInsensitiveHash hash;
+    const TStringCaseInsensitiveCompare equal;
+    const struct {
+        std::u16string a, b;
+        bool same;
+    } cases[] = {
+        {u"Readme.TXT", u"README.txt", true},
+        {u"\u00C4pfel", u"\u00E4PFEL", true},                 // Ä and ä
+        {u"Stra\u00DFe", u"STRASSE", true},                   // ß folds to ss (full folding)
+        {u"\u1E9E", u"ss", true},                             // capital sharp s
+        {u"\u03A3\u03BF\u03C6", u"\u03C3\u03BF\u03C6", true}, // Σ and σ
+        {u"\u03C2", u"\u03C3", true},                         // final sigma folds to σ
+        {u"\U00010400", u"\U00010428", true},                 // a supplementary pair (Deseret)
+        {u"", u"", true},
+        {u"a", u"b", false},
+        {u"\u00C4", u"A\u0308", false}, // no normalization
+        {u"Stra\u00DFe", u"Strase", false},
+        {u"x", u"x ", false},
+        {{kHigh}, {kLow}, false}, // unpaired halves stay themselves
+        {{u'A', kHigh}, {u'a', kHigh}, true},
+        {u"\u212A", u"K", true}, // the Kelvin sign folds to ASCII
+        {u"@", u"`", false}, // neighbours of the letters
+        {u"[", u"{", false},
+    };
+    for (const auto& c : cases) {
+        const TString a = U(c.a), b = U(c.b);
+        EXPECT_EQ(equal(a, b), c.same) << a.c_str() << " / " << b.c_str();
+        EXPECT_EQ(equal(b, a), c.same) << b.c_str() << " / " << a.c_str();
+        if (c.same) {
+            EXPECT_EQ(hash(a), hash(b)) << a.c_str() << " / " << b.c_str();
+        }
+    }
+    // A text that grows when folded beyond the first guess of its length.
+    const TString sharps = U(std::u16string(40, u'\u00DF'));
+    std::u16string capitals;
+    for (int i = 0; i < 40; ++i)
+        capitals += u"SS";
+    EXPECT_TRUE(equal(sharps, U(capitals)));
+    EXPECT_EQ(hash(sharps), hash(U(capitals)));
+    // The hash is the plain hash of the folded text.
+    EXPECT_EQ(hash(TString("MiXeD")), FowlerNollVoHash::hash(TString("mixed")));
+    EXPECT_EQ(hash(U(u"GR\u00DCN")), FowlerNollVoHash::hash(U(u"gr\u00FCn")));
+
+    // As the key of a hash set: one entry per text ignoring case.
+    std::unordered_set<TString, TStringCaseInsensitiveHash, TStringCaseInsensitiveCompare> keys;
+    for (const char16_t* text : {u"Stra\u00DFe", u"STRASSE", u"strasse", u"\u00C4", u"\u00E4", u"A"})
+        keys.insert(U(text));
+    EXPECT_EQ(keys.size(), 3u);
+    EXPECT_EQ(keys.count(U(u"sTrAsSe")), 1u);
+}
+
 TEST_F(TStringTest, EndsWithExtensionIgnoresCaseAndNeedsAStrictlyLongerName) {
     const struct {
         const char* name;

@@ -41,7 +41,13 @@ TEST(FileProviderDecoration, KeepsItsPartsAndComparesByThem) {
     EXPECT_FALSE(badge->isEqual(bare));
     EXPECT_TRUE(
         bare->isEqual(SLItemDecoration::decorationWithType_imageType_labels(nullptr, nullptr, nullptr)));
-    EXPECT_FALSE(SL_ItemDecorationTypeBadge()->isEqual(SL_ItemDecorationTypeFolderBadge()));
+    // The three types are distinct texts, so a sharing decoration is never taken for a badge.
+    QOString* const types[] = {SL_ItemDecorationTypeBadge(), SL_ItemDecorationTypeFolderBadge(),
+                               SL_ItemDecorationTypeSharing()};
+    for (QOString* a : types)
+        for (QOString* b : types)
+            if (a != b) EXPECT_FALSE(a->isEqual(b)) << a->utf8() << " and " << b->utf8();
+    EXPECT_EQ(SL_ItemDecorationTypeSharing()->utf8(), "com.meridane.decoration.sharing");
 }
 
 class FinishRecorder : public QOObject, public SLUIActionViewControllerDelegate {

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <unicode/uloc.h>
 
+#include <cstdlib>
 #include <string>
 
 // A formatter that follows the cache generation, as the library's own formatters do.
@@ -240,6 +241,58 @@ TEST_F(DateFormatterSettingsTest, ALocaleChangeSignalReachesTheFormattersOfTheCu
     EXPECT_EQ(S(tracking->stringFromDate(Date(kWednesday))), "4. März 2026");
     EXPECT_EQ(S(tracking->dateFormat()), "d. MMMM y");
     EXPECT_EQ(S(tracking->locale()->localeIdentifier()), "de_DE");
+}
+
+// The system's own zone (the TZ variable here) changing under a formatter, as the zone watcher
+// reports it, and a locale whose clock has the other number of hours: a formatter that follows the
+// generation and a copy of it, both used before the change, give the new texts at the next call.
+TEST_F(DateFormatterSettingsTest, TheSystemZoneAndTheLocalesClockReachAFormatterAndItsCopyAtTheNextCall) {
+    QOAutoreleasePool pool;
+    const char* savedTZ = getenv("TZ");
+    const std::string tz = savedTZ ? savedTZ : "";
+    const bool hadTZ = savedTZ != nullptr;
+    SetDefaultLocale("en_US");
+    setenv("TZ", "UTC", 1);
+    QOSystemChangeSignalsTimeZoneChanged();
+
+    QOStrong<QODateFormatter> formatter =
+        QOStrong<QODateFormatter>::Adopt((new TestTrackingDateFormatter)->init());
+    formatter->setDateStyle(QODateFormatterShortStyle);
+    formatter->setTimeStyle(QODateFormatterShortStyle);
+    QOStrong<QODateFormatter> copy =
+        QOStrong<QODateFormatter>::Adopt(static_cast<QODateFormatter*>(formatter->copy()));
+    const struct {
+        const char* tz;     // null: unchanged
+        const char* locale; // null: unchanged
+        const char* text;
+    } steps[] = {
+        {nullptr, nullptr, "3/4/26, 9:05\u202FAM"},
+        {"Asia/Tokyo", nullptr, "3/4/26, 6:05\u202FPM"},
+        {"America/Los_Angeles", nullptr, "3/4/26, 1:05\u202FAM"},
+        {nullptr, "en_GB", "04/03/2026, 01:05"}, // a 24-hour clock
+        {"Asia/Tokyo", nullptr, "04/03/2026, 18:05"},
+        {nullptr, "en_US", "3/4/26, 6:05\u202FPM"}, // and back to 12 hours
+    };
+    for (const auto& step : steps) {
+        if (step.tz) {
+            setenv("TZ", step.tz, 1);
+            QOSystemChangeSignalsTimeZoneChanged();
+        }
+        if (step.locale) {
+            SetDefaultLocale(step.locale);
+            QOSystemChangeSignalsLocaleChanged();
+        }
+        EXPECT_EQ(S(formatter->stringFromDate(Date(kWednesday))), step.text)
+            << (step.tz ? step.tz : "") << (step.locale ? step.locale : "");
+        EXPECT_EQ(S(copy->stringFromDate(Date(kWednesday))), step.text)
+            << "the copy, " << (step.tz ? step.tz : "") << (step.locale ? step.locale : "");
+    }
+
+    if (hadTZ)
+        setenv("TZ", tz.c_str(), 1);
+    else
+        unsetenv("TZ");
+    QOSystemChangeSignalsTimeZoneChanged();
 }
 
 // Month names for lists, localized templates, and the user's calendar from the locale.

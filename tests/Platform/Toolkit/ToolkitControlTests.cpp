@@ -432,6 +432,48 @@ TEST(ToolkitControlCell, AccessibilityValuesOfAButtonCell) {
               "checkBox");
 }
 
+TEST(ToolkitControlCell, AccessibilityOfACellSetsOnlyAnEditableValueAndDescribesTheFileActions) {
+    QOAutoreleasePool pool;
+    const struct {
+        bool enabled, editable;
+        QOString* attribute;
+        bool settable;
+    } cases[] = {
+        {true, true, QOAccessibilityValueAttribute, true},
+        {true, false, QOAccessibilityValueAttribute, false},
+        {false, true, QOAccessibilityValueAttribute, false},
+        {true, true, QOAccessibilityTitleAttribute, false},
+        {true, true, QOAccessibilitySelectedAttribute, false},
+        {true, true, QOAccessibilityFilenameAttribute, false},
+        {true, true, nullptr, false},
+    };
+    for (const auto& c : cases) {
+        auto cell = Adopt((new QOCell)->initTextCell(QOSTR("before")));
+        cell->setEnabled(c.enabled);
+        cell->setEditable(c.editable);
+        const std::string what = (c.attribute ? c.attribute->utf8() : std::string("null")) +
+                                 (c.enabled ? " enabled" : " disabled") + (c.editable ? " editable" : "");
+        EXPECT_EQ(cell->accessibilityIsAttributeSettable(c.attribute), c.settable) << what;
+        cell->accessibilitySetValue_forAttribute(QOSTR("after"), c.attribute);
+        EXPECT_EQ(cell->stringValue()->utf8(), c.settable ? "after" : "before") << what;
+    }
+
+    auto cell = Adopt((new QOCell)->initTextCell(QOSTR("name")));
+    EXPECT_EQ(cell->accessibilityActionNames()->count(), 0u);
+    EXPECT_EQ(cell->accessibilityActionDescription(QOAccessibilityOpenAction)->utf8(), "open");
+    EXPECT_EQ(cell->accessibilityActionDescription(QOAccessibilityShowMenuAction)->utf8(), "show menu");
+    EXPECT_EQ(cell->accessibilityActionDescription(QOSTR("QOAccessibilityPressAction")), nullptr);
+    EXPECT_EQ(cell->accessibilityActionDescription(nullptr), nullptr);
+    cell->accessibilityPerformAction(QOAccessibilityOpenAction); // a plain cell performs nothing
+    EXPECT_EQ(cell->stringValue()->utf8(), "name");
+    EXPECT_FALSE(cell->_accessibilityUseConvenienceAPI());
+    // The members are answered by selector, as a caller that asks first expects.
+    for (const char* selector : {"accessibilityIsAttributeSettable:", "accessibilitySetValue:forAttribute:",
+                                 "accessibilityActionNames", "accessibilityActionDescription:",
+                                 "accessibilityPerformAction:", "_accessibilityUseConvenienceAPI"})
+        EXPECT_TRUE(cell->respondsToSelector(QOSel(selector))) << selector;
+}
+
 // -- Small views
 
 TEST(ToolkitControlViews, ImageViewScalesAndAlignsTheImage) {

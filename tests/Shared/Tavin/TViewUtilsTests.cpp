@@ -1,6 +1,8 @@
 #include "Shared/Tavin/TViewUtils.h"
 
 #include "Platform/Graphics/QOColor.h"
+#include "Platform/Graphics/GXContext.h"
+#include "Platform/Graphics/QOGraphicsContext.h"
 #include "Platform/Graphics/QOImage.h"
 #include "Platform/Graphics/QOShadow.h"
 #include "Platform/Object/QOArray.h"
@@ -22,6 +24,7 @@
 #include "Shared/DisplayUtils.h"
 #include "Shared/TRef.h"
 #include "Shared/Tavin/RV_TView.h"
+#include "tests/Platform/Toolkit/ToolkitDrawingTestSupport.h"
 #include "tests/Platform/Toolkit/ToolkitTestSupport.h"
 #include "tests/Shared/Tavin/RVTableTestSupport.h"
 
@@ -191,6 +194,61 @@ TEST_F(TViewUtilsTest, ImagesOfAViewHoldWhatItDrew) {
     ASSERT_TRUE(cg);
     EXPECT_EQ(GXImageGetWidth(cg), 20u);
     GXImageRelease(cg);
+}
+
+// A view red on its left half and blue on its right half.
+class RVTestHalvesView : public QOView {
+    QO_CLASS(RVTestHalvesView, QOView)
+public:
+    void drawRect(QORect) override {
+        const QORect b = bounds();
+        GXContext* gx = QOGraphicsContext::currentContext()->GXContext();
+        GXContextSetRGBFillColor(gx, 1, 0, 0, 1);
+        GXContextFillRect(gx, QOMakeRect(0, 0, b.size.width / 2, b.size.height));
+        GXContextSetRGBFillColor(gx, 0, 0, 1, 1);
+        GXContextFillRect(gx, QOMakeRect(b.size.width / 2, 0, b.size.width / 2, b.size.height));
+    }
+};
+QO_DEFINE_CLASS(RVTestHalvesView, QOView)
+QO_END_CLASS
+
+TEST_F(TViewUtilsTest, SnapshotsOfAViewTakeItsWindowsBackingScale) {
+    auto window = MakeWindow({{0, 0}, {200, 100}});
+    auto view = Adopt((new RVTestHalvesView)->initWithFrame(QOMakeRect(10, 10, 20, 10)));
+    window->contentView()->addSubview(view);
+    const drawingtest::RGBA red{255, 0, 0, 255}, blue{0, 0, 255, 255};
+    const struct {
+        double scale;
+        QORect rect;
+        size_t width, height;          // pixels
+        drawingtest::RGBA left, right; // at the snapshot's first and last point
+    } cases[] = {
+        {1, {{0, 0}, {20, 10}}, 20, 10, red, blue},
+        {2, {{0, 0}, {20, 10}}, 40, 20, red, blue},
+        {2, {{10, 0}, {10, 5}}, 20, 10, blue, blue}, // the right half only
+        {3, {{0, 0}, {10, 10}}, 30, 30, red, red},
+    };
+    for (const auto& c : cases) {
+        window->_setSurfaceBackingScale(c.scale);
+        ASSERT_EQ(window->backingScaleFactor(), c.scale);
+        GXImageRef gx = CreateGXImageFromViewContents(view, c.rect);
+        ASSERT_TRUE(gx) << "scale " << c.scale;
+        EXPECT_EQ(GXImageGetWidth(gx), c.width) << "scale " << c.scale;
+        EXPECT_EQ(GXImageGetHeight(gx), c.height) << "scale " << c.scale;
+        GXImageRelease(gx);
+
+        TAutoRef<QOImage*> image(CreateQOImageFromViewContents(view, c.rect));
+        ASSERT_TRUE(image.get());
+        EXPECT_EQ(image->size(), c.rect.size) << "the image is measured in points";
+        auto* rep = static_cast<QOBitmapImageRep*>(image->representations().at(0).get());
+        EXPECT_EQ(size_t(rep->pixelsWide()), c.width);
+        EXPECT_TRUE(drawingtest::Near(drawingtest::PixelAt(rep, 0.5, 0.5), c.left)) << "scale " << c.scale;
+        EXPECT_TRUE(drawingtest::Near(drawingtest::PixelAt(rep, c.rect.size.width - 0.5, 0.5), c.right))
+            << "scale " << c.scale;
+    }
+    // Nothing for an empty rectangle or no view.
+    EXPECT_EQ(CreateGXImageFromViewContents(view, QOZeroRect), nullptr);
+    EXPECT_EQ(CreateQOImageFromViewContents(nullptr, QOMakeRect(0, 0, 5, 5)), nullptr);
 }
 
 TEST_F(TViewUtilsTest, SimulatedDoubleClickPostsFourEventsInTheViewsWindow) {
