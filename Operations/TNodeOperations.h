@@ -6,10 +6,13 @@
 #include "Nodes/TRENodeVector.h"
 #include "Shared/TString.h"
 
+#include <memory>
 #include <vector>
 
+class QOObject;
 class QOString;
 class RV_TRenameOperation;
+class TEjectCompletionCallback;
 
 // Posted, by whoever wants the views to catch up with the node events still pending, when an
 // undoable action has completed ("RovanUndoableActionCompletedNotification"). Nothing in the
@@ -31,4 +34,27 @@ public:
     static void RenameNodes(const TRENodeVector& nodes, const std::vector<TString>& newNames,
                             bool isDisplayName, bool flag2, bool allowInteraction,
                             RV_TRenameOperation* renameOp);
+
+    // -- Requests the views make before the operations behind them exist: each is recorded, and
+    // nothing else happens (no volume is ejected, no placeholder downloaded, no provider action
+    // run). There are no removable, cloud or provider items here, so no view offers them yet.
+    // Ejects the node's volume with the volumes that go with it.
+    static void Eject(const TRENode& node, bool interactive,
+                      const std::shared_ptr<TEjectCompletionCallback>& completion);
+    // Downloads the cloud placeholders of the nodes.
+    static void DownloadFaults(const TRENodeVector& nodes, bool flag, QOObject* accessibilityElement);
+    // Runs a file-provider action on the nodes' provider items when it is eligible for all of
+    // them; whether it was scheduled (never, for now).
+    static bool RunSLActionForNodes(const TString& action, const TRENodeVector& nodes);
+
+    // One recorded request, in the order made.
+    struct RecordedRequest {
+        enum Kind { kEject, kDownloadFaults, kRunSLAction };
+        Kind kind;
+        TRENodeVector nodes;
+        bool flag = false;
+        TString action;
+    };
+    static std::vector<RecordedRequest> RecordedRequests();
+    static void ClearRecordedRequests();
 };

@@ -14,6 +14,7 @@
 #include <iterator>
 #include <string_view>
 
+#include <unicode/ustring.h>
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
 
@@ -557,4 +558,32 @@ TString ConcatenateWithSeparator(std::vector<TString> items, TString separator) 
 
 TString ConcatenateWithSeparator(std::unordered_set<TString> items, TString separator) {
     return Join(items, separator);
+}
+
+TString FoldedCase(const TString& s) {
+    const std::u16string_view units = s.StringRef()->view();
+    if (units.empty()) return s;
+    // Full folding may lengthen the text (ß folds to ss); one retry with the length asked for.
+    std::vector<UChar> folded(units.size() + 8);
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t length = u_strFoldCase(folded.data(), static_cast<int32_t>(folded.size()), units.data(),
+                                   static_cast<int32_t>(units.size()), U_FOLD_CASE_DEFAULT, &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR) {
+        folded.resize(static_cast<size_t>(length));
+        status = U_ZERO_ERROR;
+        length = u_strFoldCase(folded.data(), static_cast<int32_t>(folded.size()), units.data(),
+                               static_cast<int32_t>(units.size()), U_FOLD_CASE_DEFAULT, &status);
+    }
+    if (U_FAILURE(status)) return s;
+    TString result;
+    result.SetFromUniChars(reinterpret_cast<const unsigned short*>(folded.data()), length);
+    return result;
+}
+
+size_t TStringCaseInsensitiveHash::operator()(const TString& s) const {
+    return FowlerNollVoHash::hash(FoldedCase(s));
+}
+
+bool TStringCaseInsensitiveCompare::operator()(const TString& a, const TString& b) const {
+    return a == b || FoldedCase(a) == FoldedCase(b);
 }

@@ -231,6 +231,17 @@ template <> struct std::hash<TString> {
     size_t operator()(const TString& s) const { return FowlerNollVoHash::hash(s); }
 };
 
+// Hash and equality of texts that ignore case, for hash maps keyed by text: both work on the
+// full case folding of the text (ICU's default folding, so "Straße" and "STRASSE" agree), and the
+// hash is the FNV hash above taken of the folded text.
+TString FoldedCase(const TString& s);
+struct TStringCaseInsensitiveHash {
+    size_t operator()(const TString& s) const;
+};
+struct TStringCaseInsensitiveCompare {
+    bool operator()(const TString& a, const TString& b) const;
+};
+
 // Direct access to a platform string's units for as long as the object lives (the string must
 // outlive it and not change meanwhile). Units are copied only when the string offers no direct
 // access; the pointer is never null.
