@@ -18,10 +18,10 @@ struct StatusKeys {
     const char* shortKey;
 };
 constexpr StatusKeys kStatusKeys[16] = {
-    {"NE88.2.1", "NE88.2.1"}, {"NE86", "NE86"},       {"NE88.2", "NE88.2"},     {"NE88.3", "NE88.3"},
-    {"NE88.4", "NE88.4.1"},   {"NE88.5", "NE88.5.1"}, {"NE88.8", "NE88.8.1"},   {"NE88.6", "NE88.6"},
-    {"NE88.7", "NE88.7"},     {"NE88.9", "NE88.9"},   {"NE88.10", "NE88.10"},   {"NE88.3.1", "NE88.3.1"},
-    {"NE88.2.2", "NE88.2.2"}, {"NE86", "NE86"},       {"NE88.6", "NE88.6"},     {"NE88.7", "NE88.7"},
+    {"NE88.2.1", "NE88.2.1"}, {"NE86", "NE86"},       {"NE88.2", "NE88.2"},   {"NE88.3", "NE88.3"},
+    {"NE88.4", "NE88.4.1"},   {"NE88.5", "NE88.5.1"}, {"NE88.8", "NE88.8.1"}, {"NE88.6", "NE88.6"},
+    {"NE88.7", "NE88.7"},     {"NE88.9", "NE88.9"},   {"NE88.10", "NE88.10"}, {"NE88.3.1", "NE88.3.1"},
+    {"NE88.2.2", "NE88.2.2"}, {"NE86", "NE86"},       {"NE88.6", "NE88.6"},   {"NE88.7", "NE88.7"},
 };
 
 TString Localized(const char* key) {
@@ -73,8 +73,8 @@ TString NimbraTooltipForNode(TQuillfaneBadge state, const TRENode& node) {
 
 TString NimbraThroughputTextForProgressStatus(const TNodeProgressStatus& status, bool shortForm) {
     const bool running = status.fOperationState != 0;
-    const bool downloading = running && status.fDownloadTotalSize > 0 &&
-                             status.fDownloadTotalSize > status.fDownloadCompletedSize;
+    const bool downloading =
+        running && status.fDownloadTotalSize > 0 && status.fDownloadTotalSize > status.fDownloadCompletedSize;
     const bool uploading =
         running && status.fUploadTotalSize > 0 && status.fUploadTotalSize > status.fUploadCompletedSize;
     if (!downloading && !uploading) return TString();

@@ -11,11 +11,11 @@
 
 #include <utility>
 
-
 class RV_TPlugInManager : public QOObject {
     QO_CLASS(RV_TPlugInManager, QOObject)
 public:
     // The extension badge of the node at the size (a square of that many points) and its label,
     // the badge's tooltip: no image and an empty label, since no extension is installed.
-    static std::pair<TQORef<QOImage>, TString> badgeImageAndLabelForNode_size(const TRENode& node, double size);
+    static std::pair<TQORef<QOImage>, TString> badgeImageAndLabelForNode_size(const TRENode& node,
+                                                                              double size);
 };

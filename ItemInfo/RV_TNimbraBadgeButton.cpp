@@ -124,17 +124,16 @@ QOString* RV_TNimbraBadgeButton::accessibilityLabel() const {
 }
 
 TString QuillfaneString(TQuillfaneBadge state) {
-    static const char* const kKeys[16] = {"AXBADGE0", "AXBADGE1", "AXBADGE2", "AXBADGE3",
-                                          "AXBADGE4", "AXBADGE5", "AXBADGE6", "AXBADGE7",
-                                          "AXBADGE8", "AXBADGE9", "AXBADGE10", "AXBADGE3",
-                                          "AXBADGE11", "AXBADGE1", "AXBADGE7", "AXBADGE8"};
+    static const char* const kKeys[16] = {
+        "AXBADGE0", "AXBADGE1", "AXBADGE2",  "AXBADGE3", "AXBADGE4",  "AXBADGE5", "AXBADGE6", "AXBADGE7",
+        "AXBADGE8", "AXBADGE9", "AXBADGE10", "AXBADGE3", "AXBADGE11", "AXBADGE1", "AXBADGE7", "AXBADGE8"};
     if (state < 0 || state > 15) return TString();
     return LocalizedStringOrKey(TString(kKeys[state]).StringRef());
 }
 
 void UpdateNimbraBadgeButtonInView(QOView* view, TQORef<RV_TNimbraBadgeButton>& button,
-                                   NimbraBadgeContext context, TQuillfaneBadge state,
-                                   const TString& toolTip, QOInteger backgroundStyle, bool dimmed,
+                                   NimbraBadgeContext context, TQuillfaneBadge state, const TString& toolTip,
+                                   QOInteger backgroundStyle, bool dimmed,
                                    rstd::unique_function<void()> action) {
     const bool shows = ShouldShowNimbraBadgeImageForVTBadge(state, context);
     if (!shows) {
@@ -145,7 +144,8 @@ void UpdateNimbraBadgeButtonInView(QOView* view, TQORef<RV_TNimbraBadgeButton>& 
         return;
     }
     if (!button) {
-        button = Autorelease(static_cast<RV_TNimbraBadgeButton*>((new RV_TNimbraBadgeButton)->initWithFrame(QORect{})));
+        button = Autorelease(
+            static_cast<RV_TNimbraBadgeButton*>((new RV_TNimbraBadgeButton)->initWithFrame(QORect{})));
         if (view) view->addSubview(button.get());
     }
     RV_TNimbraBadgeButton* b = button.get();

@@ -82,6 +82,6 @@ TString QuillfaneString(TQuillfaneBadge state);
 // state, tooltip (possibly empty: the status text then) and action in one batch, so the badge is
 // redrawn once.
 void UpdateNimbraBadgeButtonInView(QOView* view, TQORef<RV_TNimbraBadgeButton>& button,
-                                   NimbraBadgeContext context, TQuillfaneBadge state,
-                                   const TString& toolTip, QOInteger backgroundStyle, bool dimmed,
+                                   NimbraBadgeContext context, TQuillfaneBadge state, const TString& toolTip,
+                                   QOInteger backgroundStyle, bool dimmed,
                                    rstd::unique_function<void()> action);

@@ -48,7 +48,8 @@ void RenameAtOnce(const TRENode& node, const TString& typed, bool isDisplayName)
         HandleRenameError(refused, node, typed.Length() > 0);
         return;
     }
-    const OSStatus status = NodeSetPropertyAsKFString(node.GetNodeRef(), kNodePropertyName, typed, nullptr, 0);
+    const OSStatus status =
+        NodeSetPropertyAsKFString(node.GetNodeRef(), kNodePropertyName, typed, nullptr, 0);
     HandleRenameError(status, node, true);
 }
 

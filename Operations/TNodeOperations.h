@@ -27,8 +27,8 @@ public:
     // names) to the name at the same position, as typed. `isDisplayName`: the names are display
     // names, compared with the node's display name to find an unchanged one (else with its file
     // name). `flag2` and `allowInteraction` are kept for the undoable rename: nothing asks the
-    // user yet, about extensions or anything else. A name that is refused, or a rename that fails, is reported through
-    // UAlerts::DisplayStdError (an empty name is refused silently, an unchanged one is not
+    // user yet, about extensions or anything else. A name that is refused, or a rename that fails, is
+    // reported through UAlerts::DisplayStdError (an empty name is refused silently, an unchanged one is not
     // refused) and the node gets a 'pnam' change event so that the views show its current name
     // again. The rename operation is not started here.
     static void RenameNodes(const TRENodeVector& nodes, const std::vector<TString>& newNames,

@@ -141,7 +141,8 @@ bool operator==(const TTagImageCompositeImageCacheKey& a, const TTagImageComposi
 
 size_t TTagImageCompositeImageCacheKey::Hash() const {
     // The width truncated to 32 bits (a width no 32-bit integer holds counts as 0).
-    const int32_t w = std::isfinite(width) && std::fabs(width) < 2147483648.0 ? static_cast<int32_t>(width) : 0;
+    const int32_t w =
+        std::isfinite(width) && std::fabs(width) < 2147483648.0 ? static_cast<int32_t>(width) : 0;
     const uint32_t flags = (static_cast<uint32_t>(variant) << 2) | (static_cast<uint32_t>(disabled) << 1) |
                            static_cast<uint32_t>(highlighted);
     int64_t hash = static_cast<int32_t>((static_cast<uint32_t>(w) << 5) + flags);
@@ -167,16 +168,18 @@ QOImage* TagItemCompositeImage(QOSize size, const std::vector<int32_t>& labels, 
     const QOSize composite = TagItemCompositeImageSize(size, labels);
     const double step = std::floor(d / 2);
 
-    TQORef<QOImage> mask(QOImage::imageWithSize_flipped_drawingHandler({d + 1.5, h + 1.5}, false, [](QORect bounds) {
-        FillOval(QOInsetRect(bounds, 0.5, 0.5), QOColor::blackColor());
-        return true;
-    }));
+    TQORef<QOImage> mask(
+        QOImage::imageWithSize_flipped_drawingHandler({d + 1.5, h + 1.5}, false, [](QORect bounds) {
+            FillOval(QOInsetRect(bounds, 0.5, 0.5), QOColor::blackColor());
+            return true;
+        }));
 
     const std::vector<int32_t> ownLabels = labels;
     QOImage* image = QOImage::imageWithSize_flipped_drawingHandler(
         {composite.width + 2, h + 2}, false, [mask, d, ownLabels, variant, highlighted, step](QORect bounds) {
             const bool flatLook = variant == kTagImageVariantFlat && !highlighted;
-            QORect r{{bounds.origin.x + bounds.size.width - d - 1, bounds.origin.y + 1}, {d, bounds.size.height - 2}};
+            QORect r{{bounds.origin.x + bounds.size.width - d - 1, bounds.origin.y + 1},
+                     {d, bounds.size.height - 2}};
             for (size_t k = 0; k < ownLabels.size(); ++k) {
                 StSaveQOContextState save;
                 SetSourceOver();
@@ -190,8 +193,8 @@ QOImage* TagItemCompositeImage(QOSize size, const std::vector<int32_t>& labels, 
                         StrokeOval(c, White(), 1.0);
                     } else if (variant == kTagImageVariantRinged) {
                         StrokeOval(c, White(0.35), 1.2);
-                        StrokeOval(QOInsetRect(c, -1.0, -1.0), QOColor::colorWithSRGBRed_green_blue_alpha(0, 0, 0, 0.15),
-                                   1.0);
+                        StrokeOval(QOInsetRect(c, -1.0, -1.0),
+                                   QOColor::colorWithSRGBRed_green_blue_alpha(0, 0, 0, 0.15), 1.0);
                     } else if (variant == kTagImageVariantOutlined) {
                         StrokeOval(c, StrokeColorForLabelNumber(static_cast<uint32_t>(label)), 1.0);
                     }

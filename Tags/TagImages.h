@@ -69,6 +69,7 @@ struct TTagImageCompositeImageCacheKey {
     bool highlighted = false;
     bool disabled = false;
 
-    friend bool operator==(const TTagImageCompositeImageCacheKey& a, const TTagImageCompositeImageCacheKey& b);
+    friend bool operator==(const TTagImageCompositeImageCacheKey& a,
+                           const TTagImageCompositeImageCacheKey& b);
     size_t Hash() const;
 };

@@ -110,7 +110,8 @@ void RV_TKindFormatter::setWidth_forAttributes(double width, QODictionary* attri
             element.fWidth = measureTemplate_forAttributes(element.fString, _stringAttributes.get());
 }
 
-double RV_TKindFormatter::measureTemplate_forAttributes(const TString& string, QODictionary* attributes) const {
+double RV_TKindFormatter::measureTemplate_forAttributes(const TString& string,
+                                                        QODictionary* attributes) const {
     return QOStringSizeWithAttributes(string.StringRef(), attributes).width;
 }
 

@@ -22,8 +22,8 @@ struct TruncationTableElement {
 
 using TTruncationElementMap = std::unordered_map<TString, std::vector<TruncationTableElement>,
                                                  TStringCaseInsensitiveHash, TStringCaseInsensitiveCompare>;
-using TTruncationStringMap =
-    std::unordered_map<TString, std::vector<TString>, TStringCaseInsensitiveHash, TStringCaseInsensitiveCompare>;
+using TTruncationStringMap = std::unordered_map<TString, std::vector<TString>, TStringCaseInsensitiveHash,
+                                                TStringCaseInsensitiveCompare>;
 
 class TruncationTable {
 public:

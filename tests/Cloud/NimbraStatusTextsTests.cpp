@@ -21,8 +21,9 @@ TString Key(const char* key) {
 }
 
 TString Mini(int64_t bytes) {
-    return TString(static_cast<KFStringRef>(
-        RV_TMiniFileSizeFormatter::sharedFormatter()->stringForObjectValue(QONumber::numberWithLongLong(bytes))));
+    return TString(
+        static_cast<KFStringRef>(RV_TMiniFileSizeFormatter::sharedFormatter()->stringForObjectValue(
+            QONumber::numberWithLongLong(bytes))));
 }
 
 TString Filled(const char* key, const TString& a0, const TString& a1 = TString()) {
@@ -43,10 +44,10 @@ TNodeProgressStatus Transfer(int64_t downTotal, int64_t downDone, int64_t upTota
 TEST(NimbraStatusTexts, TheLongAndShortTextOfEveryState) {
     QOAutoreleasePool pool;
     const char* const keys[16][2] = {
-        {"NE88.2.1", "NE88.2.1"}, {"NE86", "NE86"},         {"NE88.2", "NE88.2"},     {"NE88.3", "NE88.3"},
-        {"NE88.4", "NE88.4.1"},   {"NE88.5", "NE88.5.1"},   {"NE88.8", "NE88.8.1"},   {"NE88.6", "NE88.6"},
-        {"NE88.7", "NE88.7"},     {"NE88.9", "NE88.9"},     {"NE88.10", "NE88.10"},   {"NE88.3.1", "NE88.3.1"},
-        {"NE88.2.2", "NE88.2.2"}, {"NE86", "NE86"},         {"NE88.6", "NE88.6"},     {"NE88.7", "NE88.7"},
+        {"NE88.2.1", "NE88.2.1"}, {"NE86", "NE86"},       {"NE88.2", "NE88.2"},   {"NE88.3", "NE88.3"},
+        {"NE88.4", "NE88.4.1"},   {"NE88.5", "NE88.5.1"}, {"NE88.8", "NE88.8.1"}, {"NE88.6", "NE88.6"},
+        {"NE88.7", "NE88.7"},     {"NE88.9", "NE88.9"},   {"NE88.10", "NE88.10"}, {"NE88.3.1", "NE88.3.1"},
+        {"NE88.2.2", "NE88.2.2"}, {"NE86", "NE86"},       {"NE88.6", "NE88.6"},   {"NE88.7", "NE88.7"},
     };
     for (TQuillfaneBadge state = 0; state <= 15; ++state) {
         SCOPED_TRACE(state);
@@ -75,8 +76,8 @@ TEST(NimbraStatusTexts, AFailureReportsTheUploadErrorOrABlockedDownload) {
 TEST(NimbraStatusTexts, TooltipsOfFailuresWithoutAnErrorAreEmptyOthersTheLongText) {
     QOAutoreleasePool pool;
     rovantest::TempDir dir("badges");
-    const TRENode nodes[] = {TRENode(QOURL::fileURLWithPath(QOString::stringWithUTF8String(dir.file("a").c_str()))),
-                             TRENode()};
+    const TRENode nodes[] = {
+        TRENode(QOURL::fileURLWithPath(QOString::stringWithUTF8String(dir.file("a").c_str()))), TRENode()};
     for (const TRENode& node : nodes) {
         for (TQuillfaneBadge state : {1, 13}) {
             EXPECT_EQ(NimbraLocalizedErrorForVTBadge(state, node), nullptr);
@@ -96,7 +97,8 @@ TEST(NimbraStatusTexts, WhatIsLeftToTransfer) {
         TString longText, shortText;
     } const cases[] = {
         {"upload only", Transfer(0, 0, 10, 4), Filled("CS200.1", Mini(6)), Filled("CS200.1", Mini(6))},
-        {"download only", Transfer(5000, 1000, -1, -1), Filled("CS200.2", Mini(4000)), Filled("CS200.2", Mini(4000))},
+        {"download only", Transfer(5000, 1000, -1, -1), Filled("CS200.2", Mini(4000)),
+         Filled("CS200.2", Mini(4000))},
         {"both: upload first; short prefers the download", Transfer(9000, 0, 2000000, 1000000),
          Filled("CS200", Mini(1000000), Mini(9000)), Filled("CS200.2", Mini(9000))},
         {"totals not available", Transfer(-1, -1, -1, -1), none, none},
@@ -119,8 +121,9 @@ class NimbraItemInfo : public ::testing::Test {
 protected:
     void TearDown() override { RVStandardViewSettingsSeams::SetNimbraTestHooks({}); }
     static void PutFlags(const TRENode& node, int64_t flags) {
-        ASSERT_EQ(ns::WriteProperty(node.GetNodeRef(), kNodePropertyCloudFlags, ns::Value::Int(flags), nullptr),
-                  kNodeNoErr);
+        ASSERT_EQ(
+            ns::WriteProperty(node.GetNodeRef(), kNodePropertyCloudFlags, ns::Value::Int(flags), nullptr),
+            kNodeNoErr);
     }
 };
 
@@ -149,8 +152,8 @@ TEST_F(NimbraItemInfo, TextsOnlyForItemsInTheCloudDrive) {
 TEST(NimbraStandIns, NoSharerAndEveryDomainCanDownload) {
     QOAutoreleasePool pool;
     rovantest::TempDir dir("standins");
-    const TRENode nodes[] = {TRENode(QOURL::fileURLWithPath(QOString::stringWithUTF8String(dir.file("a").c_str()))),
-                             TRENode()};
+    const TRENode nodes[] = {
+        TRENode(QOURL::fileURLWithPath(QOString::stringWithUTF8String(dir.file("a").c_str()))), TRENode()};
     for (const TRENode& node : nodes) {
         EXPECT_EQ(NodeSharedByOrModifiedByString(node, 20), TString());
         EXPECT_TRUE(CanDownloadFromDomain(node));

@@ -10,9 +10,9 @@ namespace {
 TEST(PlugInManager, NoItemHasAnExtensionBadge) {
     QOAutoreleasePool pool;
     rovantest::TempDir dir("plugins");
-    const TRENode nodes[] = {TRENode(QOURL::fileURLWithPath(QOString::stringWithUTF8String(dir.file("a").c_str()))),
-                             TRENode(QOURL::fileURLWithPath(QOString::stringWithUTF8String(dir.dir("b").c_str()))),
-                             TRENode()};
+    const TRENode nodes[] = {
+        TRENode(QOURL::fileURLWithPath(QOString::stringWithUTF8String(dir.file("a").c_str()))),
+        TRENode(QOURL::fileURLWithPath(QOString::stringWithUTF8String(dir.dir("b").c_str()))), TRENode()};
     for (const TRENode& node : nodes) {
         const auto [image, label] = RV_TPlugInManager::badgeImageAndLabelForNode_size(node, 10);
         EXPECT_FALSE(image);

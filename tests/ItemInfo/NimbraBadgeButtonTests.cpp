@@ -158,8 +158,8 @@ TEST(NimbraBadgeButton, OnlyStatesAClickActsOnTakeTheClick) {
 
 TEST(NimbraBadgeButton, TheSpokenTextOfEveryState) {
     QOAutoreleasePool pool;
-    const char* const keys[16] = {"AXBADGE0", "AXBADGE1", "AXBADGE2",  "AXBADGE3", "AXBADGE4", "AXBADGE5",
-                                  "AXBADGE6", "AXBADGE7", "AXBADGE8",  "AXBADGE9", "AXBADGE10", "AXBADGE3",
+    const char* const keys[16] = {"AXBADGE0",  "AXBADGE1", "AXBADGE2", "AXBADGE3", "AXBADGE4",  "AXBADGE5",
+                                  "AXBADGE6",  "AXBADGE7", "AXBADGE8", "AXBADGE9", "AXBADGE10", "AXBADGE3",
                                   "AXBADGE11", "AXBADGE1", "AXBADGE7", "AXBADGE8"};
     auto button = MakeView<RV_TNimbraBadgeButton>(QOMakeRect(0, 0, 16, 16));
     QOView* asView = button.get();

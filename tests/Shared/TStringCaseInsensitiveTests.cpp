@@ -17,10 +17,14 @@ TEST(TStringCaseInsensitive, FullFoldingDecidesEqualityAndHash) {
         const char* b;
         bool same;
     } const cases[] = {
-        {"PNG image", "png IMAGE", true}, {"\xC3\x84pfel", "\xC3\xA4pfel", true}, // Ä, ä
-        {"Stra\xC3\x9F" "e", "STRASSE", true},                                   // ß folds to ss
-        {"\xCE\xA3", "\xCF\x82", true},                                          // Σ, final ς
-        {"", "", true},                         {"PNG", "PNG image", false},
+        {"PNG image", "png IMAGE", true},
+        {"\xC3\x84pfel", "\xC3\xA4pfel", true}, // Ä, ä
+        {"Stra\xC3\x9F"
+         "e",
+         "STRASSE", true},              // ß folds to ss
+        {"\xCE\xA3", "\xCF\x82", true}, // Σ, final ς
+        {"", "", true},
+        {"PNG", "PNG image", false},
         {"a\xCC\x88", "\xC3\xA4", false}, // folding does not normalize
     };
     for (const Case& c : cases) {

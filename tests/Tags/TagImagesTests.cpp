@@ -59,19 +59,24 @@ TEST(TagImages, SizesOfCompositesAndTheirRoom) {
         QOSize composite;
         QOSize image;
     } const cases[] = {
-        {1, {10, 10}, {12, 12}}, {2, {15, 10}, {17, 12}}, {3, {20, 10}, {22, 12}}, {4, {25, 10}, {27, 12}},
+        {1, {10, 10}, {12, 12}},
+        {2, {15, 10}, {17, 12}},
+        {3, {20, 10}, {22, 12}},
+        {4, {25, 10}, {27, 12}},
     };
     QOAutoreleasePool pool;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.labels);
         const std::vector<int32_t> labels(c.labels, 2);
         EXPECT_EQ(TagItemCompositeImageSize(kBrowserTagImageSize, labels), c.composite);
-        QOImage* image = TagItemCompositeImage(kBrowserTagImageSize, labels, kTagImageVariantOutlined, false, false);
+        QOImage* image =
+            TagItemCompositeImage(kBrowserTagImageSize, labels, kTagImageVariantOutlined, false, false);
         ASSERT_NE(image, nullptr);
         EXPECT_EQ(image->size(), c.image);
     }
     EXPECT_EQ(TagItemCompositeImageSize(kBrowserTagImageSize, {}), (QOSize{0, 0}));
-    EXPECT_EQ(TagItemCompositeImage(kBrowserTagImageSize, {}, kTagImageVariantOutlined, false, false), nullptr);
+    EXPECT_EQ(TagItemCompositeImage(kBrowserTagImageSize, {}, kTagImageVariantOutlined, false, false),
+              nullptr);
     // An odd circle width: the widths round down.
     EXPECT_EQ(TagItemCompositeImageSize({7, 7}, {1, 2}), (QOSize{10, 7}));
     EXPECT_EQ(TagItemCompositeImageMaxSize({7.5, 7}), (QOSize{19, 9}));
@@ -119,7 +124,8 @@ TEST(TagImages, TheKeyHashesAsItsWidthFlagsAndShiftedLabels) {
 
 TEST(TagImages, RedBehindAtTheRightBlueInFrontAtTheLeftWithAGapAroundTheBlue) {
     QOAutoreleasePool pool;
-    QOImage* image = TagItemCompositeImage(kBrowserTagImageSize, {6, 4}, kTagImageVariantOutlined, false, false);
+    QOImage* image =
+        TagItemCompositeImage(kBrowserTagImageSize, {6, 4}, kTagImageVariantOutlined, false, false);
     ASSERT_NE(image, nullptr);
     ASSERT_EQ(image->size(), (QOSize{17, 12}));
     const Pixel red = TagFill(QOColor::systemRedColor());
@@ -146,12 +152,13 @@ TEST(TagImages, RedBehindAtTheRightBlueInFrontAtTheLeftWithAGapAroundTheBlue) {
 TEST(TagImages, FromOneToFourTagsEachCircleShowsItsColour) {
     QOAutoreleasePool pool;
     const std::vector<int32_t> all = {2, 3, 5, 7};
-    QOColor* colors[] = {QOColor::systemGreenColor(), QOColor::systemPurpleColor(), QOColor::systemYellowColor(),
-                         QOColor::systemOrangeColor()};
+    QOColor* colors[] = {QOColor::systemGreenColor(), QOColor::systemPurpleColor(),
+                         QOColor::systemYellowColor(), QOColor::systemOrangeColor()};
     for (size_t n = 1; n <= 4; ++n) {
         SCOPED_TRACE(n);
         const std::vector<int32_t> labels(all.begin(), all.begin() + static_cast<long>(n));
-        QOImage* image = TagItemCompositeImage(kBrowserTagImageSize, labels, kTagImageVariantOutlined, false, false);
+        QOImage* image =
+            TagItemCompositeImage(kBrowserTagImageSize, labels, kTagImageVariantOutlined, false, false);
         ASSERT_NE(image, nullptr);
         const double width = image->size().width;
         for (double scale : {1.0, 2.0}) {
@@ -161,7 +168,8 @@ TEST(TagImages, FromOneToFourTagsEachCircleShowsItsColour) {
             for (size_t k = 0; k < n; ++k) {
                 const double left = width - 11 - 5.0 * static_cast<double>(k);
                 const double x = k + 1 == n ? left + 5 : left + 8.2;
-                EXPECT_TRUE(Near(At(p, scale, x, 6.2), TagFill(colors[k]))) << "circle " << k << " scale " << scale;
+                EXPECT_TRUE(Near(At(p, scale, x, 6.2), TagFill(colors[k])))
+                    << "circle " << k << " scale " << scale;
             }
         }
     }
@@ -171,7 +179,8 @@ TEST(TagImages, AnUncolouredTagIsABareRingWhiteWhenHighlighted) {
     QOAutoreleasePool pool;
     for (bool highlighted : {false, true}) {
         SCOPED_TRACE(highlighted);
-        QOImage* image = TagItemCompositeImage(kBrowserTagImageSize, {0}, kTagImageVariantOutlined, highlighted, false);
+        QOImage* image =
+            TagItemCompositeImage(kBrowserTagImageSize, {0}, kTagImageVariantOutlined, highlighted, false);
         const Picture p = Render(image, 2);
         EXPECT_EQ(At(p, 2, 6, 6).a, 0) << "no fill";
         // The ring crosses the middle row between x = 1 and 2 (the oval inset by half a point,
@@ -179,8 +188,9 @@ TEST(TagImages, AnUncolouredTagIsABareRingWhiteWhenHighlighted) {
         QOColor* stroke = highlighted ? QOColor::whiteColor() : QOColor::secondaryLabelColor();
         const auto c = stroke->componentsForAppearance(kQOAppearanceLight);
         auto premultiplied = [&](double v) { return static_cast<uint8_t>(std::lround(v * c[3] * 255)); };
-        EXPECT_TRUE(Near(At(p, 2, 1.6, 6), {premultiplied(c[0]), premultiplied(c[1]), premultiplied(c[2]),
-                                             static_cast<uint8_t>(std::lround(c[3] * 255))},
+        EXPECT_TRUE(Near(At(p, 2, 1.6, 6),
+                         {premultiplied(c[0]), premultiplied(c[1]), premultiplied(c[2]),
+                          static_cast<uint8_t>(std::lround(c[3] * 255))},
                          12));
     }
 }
@@ -188,7 +198,8 @@ TEST(TagImages, AnUncolouredTagIsABareRingWhiteWhenHighlighted) {
 TEST(TagImages, TheFlatLookHasNoRimAndTheDisabledLookFades) {
     QOAutoreleasePool pool;
     QOImage* flat = TagItemCompositeImage(kBrowserTagImageSize, {4}, kTagImageVariantFlat, false, false);
-    QOImage* outlined = TagItemCompositeImage(kBrowserTagImageSize, {4}, kTagImageVariantOutlined, false, false);
+    QOImage* outlined =
+        TagItemCompositeImage(kBrowserTagImageSize, {4}, kTagImageVariantOutlined, false, false);
     const Picture f = Render(flat, 2), o = Render(outlined, 2);
     // Both fill the middle alike; at the edge the outline is the system blue itself, the flat
     // circle its fill (colour with white over it).
@@ -197,7 +208,8 @@ TEST(TagImages, TheFlatLookHasNoRimAndTheDisabledLookFades) {
     const Pixel edge = At(o, 2, 1.55, 6);
     EXPECT_NEAR(edge.b, blue[2] * 255, 30);
     EXPECT_FALSE(Near(At(f, 2, 1.55, 6), edge, 10));
-    QOImage* disabled = TagItemCompositeImage(kBrowserTagImageSize, {4}, kTagImageVariantOutlined, false, true);
+    QOImage* disabled =
+        TagItemCompositeImage(kBrowserTagImageSize, {4}, kTagImageVariantOutlined, false, true);
     EXPECT_EQ(disabled->size(), outlined->size());
     // The disabled circle is the enabled one at half strength over the control background: paler.
     const Picture d = Render(disabled, 2);
@@ -229,7 +241,8 @@ TEST(TagCircle, UnderlayFillOverlayAndADashedOutline) {
     int solidGaps = 0, dashedGaps = 0;
     for (int i = 0; i < 360; i += 3) {
         const double a = i * M_PI / 180;
-        const size_t x = static_cast<size_t>(20 + 19.5 * std::cos(a)), y = static_cast<size_t>(20 + 19.5 * std::sin(a));
+        const size_t x = static_cast<size_t>(20 + 19.5 * std::cos(a)),
+                     y = static_cast<size_t>(20 + 19.5 * std::sin(a));
         solidGaps += solid.At(x, y).a < 40;
         dashedGaps += dashed.At(x, y).a < 40;
     }
@@ -247,8 +260,9 @@ TEST(TagCircle, UnderlayFillOverlayAndADashedOutline) {
 
 TEST(TagColors, TheTablesOfTheLabelNumbers) {
     QOAutoreleasePool pool;
-    QOColor* system[] = {QOColor::systemGrayColor(),   QOColor::systemGreenColor(), QOColor::systemPurpleColor(),
-                         QOColor::systemBlueColor(),   QOColor::systemYellowColor(), QOColor::systemRedColor(),
+    QOColor* system[] = {QOColor::systemGrayColor(),   QOColor::systemGreenColor(),
+                         QOColor::systemPurpleColor(), QOColor::systemBlueColor(),
+                         QOColor::systemYellowColor(), QOColor::systemRedColor(),
                          QOColor::systemOrangeColor()};
     for (uint32_t label = 1; label <= 7; ++label) {
         SCOPED_TRACE(label);
@@ -278,7 +292,8 @@ TEST(TagImages, TheCacheUnderManyThreadsTsan) {
                 QOAutoreleasePool pool;
                 for (int k = 0; k < kKeys; ++k) {
                     const std::vector<int32_t> labels = {k % 7 + 1, (k + t) % 2 + 1};
-                    QOImage* image = TagItemCompositeImage({9, 9}, labels, kTagImageVariantOutlined, k % 3 == 0, false);
+                    QOImage* image =
+                        TagItemCompositeImage({9, 9}, labels, kTagImageVariantOutlined, k % 3 == 0, false);
                     if (!image || image->size() != QOSize{15, 11}) ++failures;
                 }
             }
@@ -290,8 +305,10 @@ TEST(TagImages, TheCacheUnderManyThreadsTsan) {
     for (int k = 0; k < kKeys; ++k)
         for (int second = 1; second <= 2; ++second) {
             const std::vector<int32_t> labels = {k % 7 + 1, second};
-            QOImage* kept = TagItemCompositeImage({9, 9}, labels, kTagImageVariantOutlined, k % 3 == 0, false);
-            EXPECT_EQ(TagItemCompositeImage({9, 9}, labels, kTagImageVariantOutlined, k % 3 == 0, false), kept);
+            QOImage* kept =
+                TagItemCompositeImage({9, 9}, labels, kTagImageVariantOutlined, k % 3 == 0, false);
+            EXPECT_EQ(TagItemCompositeImage({9, 9}, labels, kTagImageVariantOutlined, k % 3 == 0, false),
+                      kept);
         }
 }
 

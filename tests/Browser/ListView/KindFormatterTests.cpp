@@ -12,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-
 namespace {
 
 QODictionary* Font(double size) {
@@ -39,8 +38,7 @@ TEST(TruncationTable, LoadsTheGroupsOfTheStringTableInOrder) {
     EXPECT_EQ(&TruncationTable::Instance(TString("ANY_OTHER_KEY")), &table);
     EXPECT_EQ(table.name, TString("KIND_FORMATTER"));
     ASSERT_GE(table.lists.size(), 2u);
-    EXPECT_EQ(table.lists[0],
-              (std::vector<TString>{"Portable Network Graphics image", "PNG image", "PNG"}));
+    EXPECT_EQ(table.lists[0], (std::vector<TString>{"Portable Network Graphics image", "PNG image", "PNG"}));
     for (const std::vector<TString>& group : table.lists)
         EXPECT_GE(group.size(), 2u) << "every group of our table has a shorter wording";
     // A base key without entries loads nothing.
@@ -80,10 +78,12 @@ TEST(KindFormatter, ChoosesTheLongestWordingThatFits) {
     auto formatter = FormatterOf({{"Portable Network Graphics image", "PNG image", "PNG"}});
     // Before a width is set every wording counts as fitting: the full text.
     EXPECT_EQ(formatter->width(), 0);
-    EXPECT_EQ(Shown(formatter.get(), "Portable Network Graphics image"), TString("Portable Network Graphics image"));
+    EXPECT_EQ(Shown(formatter.get(), "Portable Network Graphics image"),
+              TString("Portable Network Graphics image"));
 
     QODictionary* attributes = Font(13);
-    const double full = formatter->measureTemplate_forAttributes("Portable Network Graphics image", attributes);
+    const double full =
+        formatter->measureTemplate_forAttributes("Portable Network Graphics image", attributes);
     const double mid = formatter->measureTemplate_forAttributes("PNG image", attributes);
     ASSERT_GT(full, mid);
     struct Case {
@@ -135,14 +135,17 @@ TEST(KindFormatter, TheSetOfWordingsOfAKind) {
 TEST(KindFormatter, MeasuresAgainOnlyForANewWidthOrOtherAttributes) {
     QOAutoreleasePool pool;
     auto formatter = FormatterOf({{"Portable Network Graphics image", "PNG image", "PNG"}});
-    QOMutableDictionary* attributes = static_cast<QOMutableDictionary*>(Font(13)->mutableCopy()->autorelease());
+    QOMutableDictionary* attributes =
+        static_cast<QOMutableDictionary*>(Font(13)->mutableCopy()->autorelease());
     formatter->setWidth_forAttributes(500, attributes);
     // The formatter keeps a copy: changing the caller's dictionary afterwards changes nothing.
     attributes->setObject_forKey(QOFont::systemFontOfSize(40), QOFontAttributeName);
     EXPECT_TRUE(formatter->stringAttributes()->isEqual(Font(13)));
-    const double full13 = formatter->measureTemplate_forAttributes("Portable Network Graphics image", Font(13));
+    const double full13 =
+        formatter->measureTemplate_forAttributes("Portable Network Graphics image", Font(13));
     formatter->setWidth_forAttributes(full13, Font(13));
-    EXPECT_EQ(Shown(formatter.get(), "Portable Network Graphics image"), TString("Portable Network Graphics image"));
+    EXPECT_EQ(Shown(formatter.get(), "Portable Network Graphics image"),
+              TString("Portable Network Graphics image"));
     // Larger text at the same width is measured again and no longer fits.
     formatter->setWidth_forAttributes(full13, Font(20));
     EXPECT_EQ(Shown(formatter.get(), "Portable Network Graphics image"), TString("PNG image"));
@@ -155,7 +158,8 @@ TEST(KindFormatter, TheSharedFormatterLivesWhileHeld) {
         held = RV_TKindFormatter::sharedFormatter();
         EXPECT_EQ(RV_TKindFormatter::sharedFormatter(), held.get());
         // Built from the process's table.
-        EXPECT_EQ(held->kindStringSetForFullKindString("JPEG image"), (std::unordered_set<TString>{"JPEG image", "JPEG"}));
+        EXPECT_EQ(held->kindStringSetForFullKindString("JPEG image"),
+                  (std::unordered_set<TString>{"JPEG image", "JPEG"}));
     }
     {
         QOAutoreleasePool pool;
