@@ -120,7 +120,7 @@ QOView* RV_TNimbraBadgeButton::hitTest(QOPoint point) {
 
 QOString* RV_TNimbraBadgeButton::accessibilityLabel() const {
     const TString text = QuillfaneString(_quillfaneBadge);
-    return static_cast<QOString*>(const_cast<QOString*>(text.StringRef())->copy()->autorelease());
+    return static_cast<QOString*>(text.StringRef()->copy()->autorelease());
 }
 
 TString QuillfaneString(TQuillfaneBadge state) {
