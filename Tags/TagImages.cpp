@@ -177,6 +177,12 @@ QOImage* TagItemCompositeImage(QOSize size, const std::vector<int32_t>& labels, 
     const std::vector<int32_t> ownLabels = labels;
     QOImage* image = QOImage::imageWithSize_flipped_drawingHandler(
         {composite.width + 2, h + 2}, false, [mask, d, ownLabels, variant, highlighted, step](QORect bounds) {
+            // The circles are drawn into a layer of their own: the gaps cleared around front
+            // circles must not clear what lies under the image, and the whole picture composites
+            // with the operation and opacity its drawer asked for.
+            GXContextRef gx = CurrentGX();
+            if (!gx) return false;
+            GXContextBeginTransparencyLayer(gx, nullptr);
             const bool flatLook = variant == kTagImageVariantFlat && !highlighted;
             QORect r{{bounds.origin.x + bounds.size.width - d - 1, bounds.origin.y + 1},
                      {d, bounds.size.height - 2}};
@@ -207,6 +213,7 @@ QOImage* TagItemCompositeImage(QOSize size, const std::vector<int32_t>& labels, 
                                                                  kQOCompositingOperationDestinationOut, 1.0);
                 }
             }
+            GXContextEndTransparencyLayer(gx);
             return true;
         });
     if (disabled) image = DisabledImage(image);

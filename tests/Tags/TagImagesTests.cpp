@@ -149,6 +149,28 @@ TEST(TagImages, RedBehindAtTheRightBlueInFrontAtTheLeftWithAGapAroundTheBlue) {
     }
 }
 
+TEST(TagImages, TheGapsNeverClearWhatLiesUnderTheImage) {
+    QOAutoreleasePool pool;
+    QOImage* image =
+        TagItemCompositeImage(kBrowserTagImageSize, {6, 4}, kTagImageVariantOutlined, false, false);
+    // Over an opaque green row, at half opacity: the row shows in the gap and the margin, and
+    // the circles are half-strength over it.
+    Picture p(17, 12);
+    p.Draw([&] {
+        GXContextSetRGBFillColor(p.Context(), 0, 1, 0, 1);
+        GXContextFillRect(p.Context(), {{0, 0}, {17, 12}});
+        image->drawInRect_fromRect_operation_fraction({{0, 0}, {17, 12}}, QORect{},
+                                                      kQOCompositingOperationSourceOver, 0.5);
+    });
+    const Pixel green{0, 255, 0, 255};
+    EXPECT_TRUE(Near(p.At(16, 6), green, 2));
+    EXPECT_TRUE(Near(p.At(11, 6), green, 40)) << "the gap around the front circle";
+    const Pixel red = TagFill(QOColor::systemRedColor());
+    const Pixel halfRed{static_cast<uint8_t>((red.r + 0) / 2), static_cast<uint8_t>((red.g + 255) / 2),
+                        static_cast<uint8_t>((red.b + 0) / 2), 255};
+    EXPECT_TRUE(Near(p.At(14, 6), halfRed, 8));
+}
+
 TEST(TagImages, FromOneToFourTagsEachCircleShowsItsColour) {
     QOAutoreleasePool pool;
     const std::vector<int32_t> all = {2, 3, 5, 7};
