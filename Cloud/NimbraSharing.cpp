@@ -51,3 +51,11 @@ TString NodeShareLastEditorForListView(const TRENode&) {
 TString NodeShareInvitationStatusForListView(const TRENode&) {
     return LocalizedText(KFSTR("N169.41"));
 }
+
+TString NodeSharedByOrModifiedByString(const TRENode& node, long personNameLength) {
+    // Only shared items have a sharer or another editor; the people of a share come with the
+    // cloud drive.
+    (void)node;
+    (void)personNameLength;
+    return TString();
+}

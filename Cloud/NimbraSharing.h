@@ -21,3 +21,7 @@ bool IsTopLevelSharedFolder(const TRENode& node, bool fast);
 TString NodeShareOwnerForListView(const TRENode& node);
 TString NodeShareLastEditorForListView(const TRENode& node);
 TString NodeShareInvitationStatusForListView(const TRENode& node);
+
+// The line naming who shared a cloud item or last changed it, with the person's name shortened to
+// the length; empty when neither applies, which is every item here (none is shared).
+TString NodeSharedByOrModifiedByString(const TRENode& node, long personNameLength);

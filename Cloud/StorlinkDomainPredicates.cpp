@@ -10,3 +10,9 @@ bool IsStorlinkDomainRoot(const TRENode& node) {
     (void)node;
     return false;
 }
+
+bool CanDownloadFromDomain(const TRENode& node) {
+    // No provider binds, so no node has a domain whose disconnection state could be read.
+    (void)node;
+    return true;
+}

@@ -58,6 +58,8 @@ bool TThumbnailExtractorController::IsPending(const TRENode&) const {
     return false;
 }
 
+void TThumbnailExtractorController::CancelThumbnail(const TRENode&) {}
+
 void TThumbnailExtractorController::RegisterContainerWithThumbnailCache(const TRENode& container) {
     if (!container) return;
     std::lock_guard lock(fLock);

@@ -82,6 +82,9 @@ public:
                               QOImageInterpolation quality, TThumbnailExtractorData& out, bool lookupOnly);
     // Whether a thumbnail of the node is queued or being made: never, without a generator.
     bool IsPending(const TRENode& node) const;
+    // Drops the node's queued or running request: nothing is ever queued without a generator,
+    // so there is nothing to cancel.
+    void CancelThumbnail(const TRENode& node);
 
     // A registered container's thumbnails are not purged from the cache. Registrations are
     // counted: a container stays registered until it is unregistered as often as it was

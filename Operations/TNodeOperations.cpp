@@ -7,6 +7,7 @@
 #include "Shared/CallOnMainThread.h"
 
 #include <algorithm>
+#include <mutex>
 
 QOString* const kRovanUndoableActionCompletedNotification = QOSTR("RovanUndoableActionCompletedNotification");
 
@@ -47,7 +48,8 @@ void RenameAtOnce(const TRENode& node, const TString& typed, bool isDisplayName)
         HandleRenameError(refused, node, typed.Length() > 0);
         return;
     }
-    const OSStatus status = NodeSetPropertyAsKFString(node.GetNodeRef(), kNodePropertyName, typed, nullptr, 0);
+    const OSStatus status =
+        NodeSetPropertyAsKFString(node.GetNodeRef(), kNodePropertyName, typed, nullptr, 0);
     HandleRenameError(status, node, true);
 }
 
@@ -73,4 +75,44 @@ void TNodeOperations::RenameNodes(const TRENodeVector& nodes, const std::vector<
     (void)renameOp;
     for (size_t i = 0; i < kept.size(); ++i)
         RenameAtOnce(kept[i], keptNames[i], isDisplayName);
+}
+
+// -- Recorded requests.
+
+namespace {
+std::mutex sRecordedLock;
+std::vector<TNodeOperations::RecordedRequest>& Recorded() {
+    static auto* sRecorded = new std::vector<TNodeOperations::RecordedRequest>;
+    return *sRecorded;
+}
+void Record(TNodeOperations::RecordedRequest request) {
+    std::lock_guard hold(sRecordedLock);
+    Recorded().push_back(std::move(request));
+}
+} // namespace
+
+void TNodeOperations::Eject(const TRENode& node, bool interactive,
+                            const std::shared_ptr<TEjectCompletionCallback>&) {
+    TRENodeVector nodes;
+    nodes.push_back(node);
+    Record({RecordedRequest::kEject, std::move(nodes), interactive, TString()});
+}
+
+void TNodeOperations::DownloadFaults(const TRENodeVector& nodes, bool flag, QOObject*) {
+    Record({RecordedRequest::kDownloadFaults, nodes, flag, TString()});
+}
+
+bool TNodeOperations::RunSLActionForNodes(const TString& action, const TRENodeVector& nodes) {
+    Record({RecordedRequest::kRunSLAction, nodes, false, action});
+    return false;
+}
+
+std::vector<TNodeOperations::RecordedRequest> TNodeOperations::RecordedRequests() {
+    std::lock_guard hold(sRecordedLock);
+    return Recorded();
+}
+
+void TNodeOperations::ClearRecordedRequests() {
+    std::lock_guard hold(sRecordedLock);
+    Recorded().clear();
 }

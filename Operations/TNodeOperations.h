@@ -6,10 +6,13 @@
 #include "Nodes/TRENodeVector.h"
 #include "Shared/TString.h"
 
+#include <memory>
 #include <vector>
 
+class QOObject;
 class QOString;
 class RV_TRenameOperation;
+class TEjectCompletionCallback;
 
 // Posted, by whoever wants the views to catch up with the node events still pending, when an
 // undoable action has completed ("RovanUndoableActionCompletedNotification"). Nothing in the
@@ -24,11 +27,34 @@ public:
     // names) to the name at the same position, as typed. `isDisplayName`: the names are display
     // names, compared with the node's display name to find an unchanged one (else with its file
     // name). `flag2` and `allowInteraction` are kept for the undoable rename: nothing asks the
-    // user yet, about extensions or anything else. A name that is refused, or a rename that fails, is reported through
-    // UAlerts::DisplayStdError (an empty name is refused silently, an unchanged one is not
+    // user yet, about extensions or anything else. A name that is refused, or a rename that fails, is
+    // reported through UAlerts::DisplayStdError (an empty name is refused silently, an unchanged one is not
     // refused) and the node gets a 'pnam' change event so that the views show its current name
     // again. The rename operation is not started here.
     static void RenameNodes(const TRENodeVector& nodes, const std::vector<TString>& newNames,
                             bool isDisplayName, bool flag2, bool allowInteraction,
                             RV_TRenameOperation* renameOp);
+
+    // -- Requests the views make before the operations behind them exist: each is recorded, and
+    // nothing else happens (no volume is ejected, no placeholder downloaded, no provider action
+    // run). There are no removable, cloud or provider items here, so no view offers them yet.
+    // Ejects the node's volume with the volumes that go with it.
+    static void Eject(const TRENode& node, bool interactive,
+                      const std::shared_ptr<TEjectCompletionCallback>& completion);
+    // Downloads the cloud placeholders of the nodes.
+    static void DownloadFaults(const TRENodeVector& nodes, bool flag, QOObject* accessibilityElement);
+    // Runs a file-provider action on the nodes' provider items when it is eligible for all of
+    // them; whether it was scheduled (never, for now).
+    static bool RunSLActionForNodes(const TString& action, const TRENodeVector& nodes);
+
+    // One recorded request, in the order made.
+    struct RecordedRequest {
+        enum Kind { kEject, kDownloadFaults, kRunSLAction };
+        Kind kind;
+        TRENodeVector nodes;
+        bool flag = false;
+        TString action;
+    };
+    static std::vector<RecordedRequest> RecordedRequests();
+    static void ClearRecordedRequests();
 };

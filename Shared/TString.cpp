@@ -14,6 +14,7 @@
 #include <iterator>
 #include <string_view>
 
+#include <unicode/ustring.h>
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
 

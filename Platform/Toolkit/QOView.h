@@ -344,7 +344,7 @@ public:
     void setAccessibilityRole(const QOString* role);
     QOString* accessibilitySubrole() const;
     void setAccessibilitySubrole(const QOString* subrole);
-    QOString* accessibilityLabel() const;
+    virtual QOString* accessibilityLabel() const;
     void setAccessibilityLabel(const QOString* label);
     QOString* accessibilityTitle() const;
     void setAccessibilityTitle(const QOString* title);

@@ -161,6 +161,11 @@ TEST_F(ThumbnailStandIns, RequestsAreCountedFindNothingAndNothingIsPending) {
     EXPECT_EQ(fController->ThumbnailRequestCount(), 6u);
     EXPECT_FALSE(fController->IsPending(fPicture));
     EXPECT_FALSE(fController->IsPending(TRENode()));
+    // Cancelling finds nothing to cancel and changes nothing.
+    fController->CancelThumbnail(fPicture);
+    fController->CancelThumbnail(TRENode());
+    EXPECT_FALSE(fController->IsPending(fPicture));
+    EXPECT_EQ(fController->ThumbnailRequestCount(), 6u);
     EXPECT_EQ(fDelegate->calls, 0);
 }
 

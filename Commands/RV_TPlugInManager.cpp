@@ -1,0 +1,12 @@
+#include "Commands/RV_TPlugInManager.h"
+
+#include "Platform/Graphics/QOImage.h"
+
+QO_DEFINE_CLASS(RV_TPlugInManager, QOObject)
+QO_END_CLASS
+
+std::pair<TQORef<QOImage>, TString> RV_TPlugInManager::badgeImageAndLabelForNode_size(const TRENode&,
+                                                                                      double) {
+    // With no extension hosts there is nobody to ask for a badge.
+    return {};
+}

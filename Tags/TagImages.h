@@ -1,0 +1,75 @@
+// The pictures of tag colours: a circle per tag, filled with the colour of its label number and
+// outlined, and the image of several overlapping circles (the tags of an item) that the browser's
+// views show, built once per look and kept for the process. All images draw at rendering time,
+// at any resolution; nothing is drawn when they are made.
+#pragma once
+
+#include "Platform/Object/QOGeometry.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class QOColor;
+class QOImage;
+
+// Circle sizes of the browser's views and of the icon view's group headers.
+inline constexpr QOSize kBrowserTagImageSize{10, 10};
+inline constexpr QOSize kIconViewGroupHeaderTagImageSize{12, 12};
+inline constexpr QOSize kVendorBadgeSize{10, 10};
+// The room the list's name cell keeps for tags: TagItemCompositeImageMaxSize(kVendorBadgeSize),
+// 24 by 12, set while the library loads.
+extern const QOSize kTagImageSize;
+
+// The look of the circles of a composite image.
+enum TagImageVariant : int32_t {
+    // White underlay, colour, a light inner ring and a dark outer ring.
+    kTagImageVariantRinged = 0,
+    // Colour only: no rim, the circle not inset.
+    kTagImageVariantFlat = 1,
+    // White underlay, colour and an outline in the label's stroke colour.
+    kTagImageVariantOutlined = 2,
+};
+
+// -- Colours of the label numbers (0 none; 1 grey, 2 green, 3 purple, 4 blue, 5 yellow, 6 red,
+// 7 orange), following the appearance. Null above 7.
+// 0: the secondary label colour; 1 to 7: the system colours.
+QOColor* StrokeColorForLabelNumber(uint32_t label);
+// The same table, for the sidebar.
+QOColor* StrokeColorForSidebarLabelNumber(uint32_t label);
+// 1 to 7: the system colours; 0 and above 7: null.
+QOColor* TagColorForLabelCompensated(uint32_t label);
+
+// Draws one circle into the current context: the oval inside the rectangle inset by half a point,
+// filled white first when asked, then with the fill and the overlay (when given), then stroked at
+// width 1 (dashed 2 on, 2 off, phase 1.5 when asked). A null colour draws nothing of its part.
+void DrawTagCircle(QORect rect, QOColor* fill, QOColor* stroke, QOColor* overlay, bool whiteUnderlay,
+                   bool dashed);
+
+// The size of the overlapping circles of the labels: zero for none, else
+// floor(d + (n - 1) × d / 2) wide (d the circle width) and the circle height high.
+QOSize TagItemCompositeImageSize(QOSize size, const std::vector<int32_t>& labels);
+// The largest composite image of a circle size: three circles of the size grown by a point on
+// every side, floor(2 × (width + 2)) by height + 2.
+QOSize TagItemCompositeImageMaxSize(QOSize size);
+// The circles of the labels, the first at the right and at the back, each next one half a circle
+// further left and in front with a gap cleared around it; one point of margin all round, so the
+// image is the composite size plus 2 each way. Null for no labels. Kept for the process per
+// (size, labels in order, variant, highlighted, disabled): equal arguments answer the same image
+// (autoreleased). Any thread.
+QOImage* TagItemCompositeImage(QOSize size, const std::vector<int32_t>& labels, TagImageVariant variant,
+                               bool highlighted, bool disabled);
+
+// The cache key of a composite image.
+struct TTagImageCompositeImageCacheKey {
+    double width = 0;
+    double height = 0;
+    std::vector<int32_t> labels;
+    int32_t variant = 0;
+    bool highlighted = false;
+    bool disabled = false;
+
+    friend bool operator==(const TTagImageCompositeImageCacheKey& a,
+                           const TTagImageCompositeImageCacheKey& b);
+    size_t Hash() const;
+};
