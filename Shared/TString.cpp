@@ -14,7 +14,6 @@
 #include <iterator>
 #include <string_view>
 
-#include <unicode/ustring.h>
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
 
