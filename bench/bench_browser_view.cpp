@@ -16,6 +16,7 @@
 //   beside the same in the 1,000-file folder (lookups per node, never a scan: about 1×).
 // - BM_TypeSelectCandidateNodes: typeSelectCandidateNodes at 100,000, beside a copy of the data
 //   source's sorted children (BM_CopySortedChildren).
+#include "BenchDataSourceSupport.h"
 #include "BenchSupport.h"
 #include "RealisticFileNames.h"
 
@@ -49,83 +50,20 @@
 
 namespace {
 
+using rovanbench::NewDataSource;
+using rovanbench::NodeOf;
+using rovanbench::NowMs;
+using rovanbench::Populated;
+using rovanbench::SpinUntil;
+using rovanbench::StallMeter;
+
 rovanbench::BenchFolders gFolders("browser-view");
 
-// A folder of `count` files with realistic names, made once per process.
 const std::string& Folder(size_t count) {
-    static std::map<size_t, std::string> folders;
-    auto it = folders.find(count);
-    if (it != folders.end()) return it->second;
-    const std::string path = gFolders.root() + "/flat-" + std::to_string(count);
-    mkdir(path.c_str(), 0755);
-    const std::vector<std::string> names = strings_bench::RealisticNames(count, true);
-    for (const std::string& name : names) {
-        const int fd = open((path + "/" + name).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-        if (fd >= 0) {
-            (void)!write(fd, name.data(), std::min<size_t>(name.size(), 16));
-            close(fd);
-        }
-    }
-    return folders.emplace(count, path).first->second;
-}
-
-TRENode NodeOf(const std::string& path) {
-    return TRENode(TString(path.c_str(), path.size()), kKFURLPOSIXPathStyle, 0);
-}
-
-double NowMs() {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
-// The main thread's longest stall: a 1 ms GLib timer on the main context records the longest
-// gap between two of its ticks, less the 1 ms.
-class StallMeter {
-public:
-    StallMeter() {
-        fLast = NowMs();
-        fSource = g_timeout_add(1, &StallMeter::Tick, this);
-    }
-    ~StallMeter() { g_source_remove(fSource); }
-    double longestStallMs() const { return std::max(0.0, fLongest - 1.0); }
-
-private:
-    static gboolean Tick(gpointer self) {
-        auto* m = static_cast<StallMeter*>(self);
-        const double now = NowMs();
-        m->fLongest = std::max(m->fLongest, now - m->fLast);
-        m->fLast = now;
-        return G_SOURCE_CONTINUE;
-    }
-    guint fSource = 0;
-    double fLast = 0;
-    double fLongest = 0;
-};
-
-// Turns of the main loop (serving the data source's installs) until `done` holds; false when it
-// still does not after two minutes.
-template <class Done> bool SpinUntil(RV_TBrowserViewDataSource* ds, Done done) {
-    const QOTimeInterval deadline = QOClockNow() + 120.0;
-    while (!done()) {
-        if (QOClockNow() > deadline) return false;
-        QOAutoreleasePool pool;
-        QORunLoop::mainRunLoop()->runMode_beforeDate(kQODefaultRunLoopMode, QOClockNow() + 0.05);
-        ds->handlePendingCallBacks(0);
-    }
-    return true;
-}
-
-TQORef<RV_TBrowserViewDataSource> NewDataSource() {
-    return Autorelease(new RV_TBrowserViewDataSource)
-        ->initWithSortBy_sortInIncreasingOrder_sortFoldersFirst_groupBy_checkChildrenForTags('dnam', true,
-                                                                                             false, 0, false);
+    return rovanbench::FlatFolder(gFolders, count);
 }
 
 constexpr NodeNotificationOptions kObserve = kNodeNotifyNode | kNodeNotifyChildren;
-
-bool Populated(RV_TBrowserViewDataSource* ds, const TRENode& folder) {
-    return ds->containerNodeIsPopulated(folder) && !ds->isBusy();
-}
 
 // One browser pane as the window container builds it (no container of its own: the controller
 // answers the base pane's questions), in an offscreen window whose screenful is `kScreenRows`.

@@ -13,6 +13,7 @@
 //   1,000 and of 100,000 items (with the read lock held, as a view holds it while it draws): flat
 //   in the folder's size (the constant part: its ratio to a plain hash map of the same nodes,
 //   BM_PlainHashIndex, which pays the same cache misses once the index outgrows the caches).
+#include "BenchDataSourceSupport.h"
 #include "BenchSupport.h"
 #include "RealisticFileNames.h"
 
@@ -43,84 +44,22 @@ extern char** environ;
 
 namespace {
 
+using rovanbench::NewDataSource;
+using rovanbench::NodeOf;
+using rovanbench::NowMs;
+using rovanbench::Populated;
+using rovanbench::SpinUntil;
+using rovanbench::StallMeter;
+
 rovanbench::BenchFolders gFolders("data-source");
 
-// A folder of `count` files with realistic names, made once per process.
 const std::string& Folder(size_t count) {
-    static std::map<size_t, std::string> folders;
-    auto it = folders.find(count);
-    if (it != folders.end()) return it->second;
-    const std::string path = gFolders.root() + "/flat-" + std::to_string(count);
-    mkdir(path.c_str(), 0755);
-    const std::vector<std::string> names = strings_bench::RealisticNames(count, true);
-    for (const std::string& name : names) {
-        const int fd = open((path + "/" + name).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-        if (fd >= 0) {
-            (void)!write(fd, name.data(), std::min<size_t>(name.size(), 16));
-            close(fd);
-        }
-    }
-    return folders.emplace(count, path).first->second;
-}
-
-TRENode NodeOf(const std::string& path) {
-    return TRENode(TString(path.c_str(), path.size()), kKFURLPOSIXPathStyle, 0);
-}
-
-// The main thread's longest stall: a 1 ms GLib timer on the main context (served in the common
-// modes) records the longest gap between two of its ticks.
-class StallMeter {
-public:
-    StallMeter() {
-        fLast = Now();
-        fSource = g_timeout_add(1, &StallMeter::Tick, this);
-    }
-    ~StallMeter() { g_source_remove(fSource); }
-    double longestStallMs() const { return std::max(0.0, fLongest - 1.0); }
-
-private:
-    static double Now() {
-        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch())
-            .count();
-    }
-    static gboolean Tick(gpointer self) {
-        auto* m = static_cast<StallMeter*>(self);
-        const double now = Now();
-        m->fLongest = std::max(m->fLongest, now - m->fLast);
-        m->fLast = now;
-        return G_SOURCE_CONTINUE;
-    }
-    guint fSource = 0;
-    double fLast = 0;
-    double fLongest = 0;
-};
-
-// Turns of the main loop (serving the data source's installs) until `done` holds; false when it
-// still does not after two minutes (a broken data source must not hang the run).
-template <class Done> bool SpinUntil(RV_TBrowserViewDataSource* ds, Done done) {
-    const QOTimeInterval deadline = QOClockNow() + 120.0;
-    while (!done()) {
-        if (QOClockNow() > deadline) return false;
-        QOAutoreleasePool pool;
-        QORunLoop::mainRunLoop()->runMode_beforeDate(kQODefaultRunLoopMode, QOClockNow() + 0.05);
-        ds->handlePendingCallBacks(0);
-    }
-    return true;
-}
-
-bool Populated(RV_TBrowserViewDataSource* ds, const TRENode& folder) {
-    return ds->containerNodeIsPopulated(folder) && !ds->isBusy();
+    return rovanbench::FlatFolder(gFolders, count);
 }
 
 size_t ChildCount(RV_TBrowserViewDataSource* ds, const TRENode& folder) {
     StQOReadLock lock(ds);
     return ds->numberOfSortedChildrenForContainerNode(folder);
-}
-
-TQORef<RV_TBrowserViewDataSource> NewDataSource() {
-    return Autorelease(new RV_TBrowserViewDataSource)
-        ->initWithSortBy_sortInIncreasingOrder_sortFoldersFirst_groupBy_checkChildrenForTags('dnam', true,
-                                                                                             false, 0, false);
 }
 
 constexpr NodeNotificationOptions kObserve = kNodeNotifyNode | kNodeNotifyChildren;
