@@ -253,6 +253,22 @@ enum class StatStore : uint8_t { kReader, kReporter };
 // again); without one, a value read in the last second. 0 on success; a node whose item is gone is
 // retired.
 OSStatus GetStat(NodeRef node, StatData& out, bool allowStale = false);
+// GetStat of many nodes one after another on one thread (the bulk fills), most of them children
+// of one folder: the folder's descriptor is kept from one read to the next (while the next node
+// is still in that folder) instead of being looked up for each.
+class StatReader {
+public:
+    StatReader() = default;
+    ~StatReader();
+    StatReader(const StatReader&) = delete;
+    StatReader& operator=(const StatReader&) = delete;
+    OSStatus Get(NodeRef node, StatData& out);
+
+private:
+    NodeRef fFolder = nullptr; // retained: the folder of the last read
+    DirFdRef fDir;
+    std::string fName;
+};
 // Reads the stat data now and stores it (0, or the error's status).
 OSStatus RefreshStat(NodeRef node, StatData* out = nullptr, StatStore store = StatStore::kReader,
                      StatData* replaced = nullptr);
@@ -584,6 +600,9 @@ OSStatus ReadItemDecorations(NodeRef node, Value& out);
 OSStatus ReadCloudFlags(NodeRef node, Value& out);
 OSStatus ReadProperty(NodeRef node, OSType code, NodeRequestRef request, NodeRequestOptions options,
                       Value& out);
+// ReadProperty of a file node without a request, from stat data the caller has just read with
+// GetStat (or StatReader): the same answer without asking for them again.
+OSStatus ReadPropertyWithStat(NodeRef node, OSType code, const StatData& data, Value& out);
 
 // Application categories (NSDesktopEntries.cpp). The "public.app-category.*" identifiers of a
 // desktop entry's bytes, from its Categories in their order without repeats (unknown ones left

@@ -175,17 +175,27 @@ QOString* CopyText(NodeRef node, bool display) {
         QOString* s = display ? node->fDisplayName : node->fName;
         if (s) return static_cast<QOString*>(s->retain());
     }
-    QOString* made = MakeText(node, display);
+    // A file's name that is valid UTF-8 is both texts: made once, it fills both slots.
+    bool bothTexts = false;
+    QOString* made = nullptr;
+    if (node->fType == NodeType::kFile) {
+        const std::string raw = RawName(node);
+        bothTexts = IsValidUTF8(raw);
+        made = bothTexts ? NewStringFromUTF8(raw) : display ? NewDisplayText(raw) : NewEscapedText(raw);
+    } else {
+        made = MakeText(node, display);
+    }
     std::lock_guard lock(StripeLock(node));
     QOString*& slot = display ? node->fDisplayName : node->fName;
-    QOString* other = display ? node->fName : node->fDisplayName;
+    QOString*& other = display ? node->fName : node->fDisplayName;
     if (!slot) {
-        // Names that are valid UTF-8 have one text for both.
+        // Names that are valid UTF-8 have one text for both (one reference held for the two).
         if (other && other->isEqual(made)) {
             made->release();
             slot = other;
         } else {
             slot = made;
+            if (bothTexts && !other) other = made;
             made = nullptr;
         }
     } else {

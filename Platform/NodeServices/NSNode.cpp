@@ -758,19 +758,12 @@ void InvalidateStat(NodeRef node) {
     node->fStat.sequence = sequence;
 }
 
-OSStatus RefreshStat(NodeRef node, StatData* out, StatStore store, StatData* replaced) {
-    if (!IsFileNode(node)) return kNodeInvalidNodeErr;
-    StatData data;
-    int error = 0;
-    if (node == Boot()) {
-        error = StatAt(AT_FDCWD, "/", data);
-    } else {
-        OSStatus status = kNodeNoErr;
-        DirFdRef dir = OpenParentDir(node, &status);
-        if (!dir) return status;
-        const std::string name = RawName(node);
-        error = StatAt(dir->fd(), name.c_str(), data);
-    }
+namespace {
+
+// What a fresh read of the node's stat data found (`error`: its errno, or 0): a node whose item is
+// gone, or stands for another item now, is retired; else the data are stored.
+OSStatus TakeReadStat(NodeRef node, const StatData& data, int error, StatData* out, StatStore store,
+                      StatData* replaced) {
     if (error) {
         if (error == ENOENT) RetireNode(node);
         return StatusFromErrno(error);
@@ -790,6 +783,67 @@ OSStatus RefreshStat(NodeRef node, StatData* out, StatStore store, StatData* rep
     StoreStat(node, data, store, replaced);
     if (out) *out = data;
     return kNodeNoErr;
+}
+
+} // namespace
+
+OSStatus RefreshStat(NodeRef node, StatData* out, StatStore store, StatData* replaced) {
+    if (!IsFileNode(node)) return kNodeInvalidNodeErr;
+    StatData data;
+    int error = 0;
+    if (node == Boot()) {
+        error = StatAt(AT_FDCWD, "/", data);
+    } else {
+        OSStatus status = kNodeNoErr;
+        DirFdRef dir = OpenParentDir(node, &status);
+        if (!dir) return status;
+        const std::string name = RawName(node);
+        error = StatAt(dir->fd(), name.c_str(), data);
+    }
+    return TakeReadStat(node, data, error, out, store, replaced);
+}
+
+StatReader::~StatReader() {
+    DisposeNode(fFolder);
+}
+
+OSStatus StatReader::Get(NodeRef node, StatData& out) {
+    if (!IsFileNode(node)) return kNodeInvalidNodeErr;
+    if (node == Boot()) return GetStat(node, out);
+    if (node->fGone.load()) return kNodeNotFoundErr;
+    {
+        std::lock_guard lock(StripeLock(node));
+        out = node->fStat;
+    }
+    // The trust test, the folder and the name, read together under one lock.
+    NodeRef folder = nullptr;
+    bool otherFolder = false;
+    {
+        std::shared_lock tree(gTreeLock);
+        NodeRef p = node->fParent;
+        if (out.valid && StillTrusted(p ? p->fFolder.load(std::memory_order_acquire) : nullptr, out.sequence,
+                                      out.fetchedAt))
+            return kNodeNoErr;
+        fName = node->fRawName;
+        // The folder held since the last read cannot be another one at the same address.
+        otherFolder = p != fFolder || !p;
+        if (otherFolder && p && !IsImmortal(p)) p->fRefCount.fetch_add(1);
+        folder = p;
+    }
+    if (otherFolder) {
+        DisposeNode(fFolder);
+        fFolder = folder;
+        fDir.reset();
+    }
+    if (!fFolder || fFolder->fType != NodeType::kFile) return kNodeNotFoundErr;
+    if (!fDir) {
+        OSStatus status = kNodeNoErr;
+        fDir = OpenDir(fFolder, &status);
+        if (!fDir) return status;
+    }
+    StatData data;
+    const int error = StatAt(fDir->fd(), fName.c_str(), data);
+    return TakeReadStat(node, data, error, &out, StatStore::kReader, nullptr);
 }
 
 OSStatus GetStat(NodeRef node, StatData& out, bool allowStale) {

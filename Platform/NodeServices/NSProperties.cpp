@@ -122,10 +122,8 @@ OpaqueIconRef* NewIcon(NodeRef node) {
 }
 
 OSStatus ReadFileProperty(NodeRef node, OSType code, NodeRequestRef request, NodeRequestOptions options,
-                          Value& out) {
-    StatData data;
-    OSStatus status = GetStat(node, data);
-    if (status) return status;
+                          const StatData& data, Value& out) {
+    OSStatus status = kNodeNoErr;
     const bool isDir = S_ISDIR(data.mode);
     switch (code) {
     case kNodePropertyName:
@@ -420,10 +418,20 @@ OSStatus ReadProperty(NodeRef node, OSType code, NodeRequestRef request, NodeReq
         return kNodeNoErr;
     case NodeType::kVirtual:
         return ReadVirtualProperty(node, code, out);
-    case NodeType::kFile:
-        return ReadFileProperty(node, code, request, options, out);
+    case NodeType::kFile: {
+        StatData data;
+        if (OSStatus status = GetStat(node, data)) return status;
+        return ReadFileProperty(node, code, request, options, data, out);
+    }
     }
     return kNodePropertyNotFoundErr;
+}
+
+OSStatus ReadPropertyWithStat(NodeRef node, OSType code, const StatData& data, Value& out) {
+    out = Value{};
+    if (code == kNodePropertyInlineProgress) return ReadInlineProgress(node, out);
+    if (code == kNodePropertyItemDecorations) return ReadItemDecorations(node, out);
+    return ReadFileProperty(node, code, nullptr, 0, data, out);
 }
 
 OSStatus WriteProperty(NodeRef node, OSType code, const Value& value, NodeRequestRef) {

@@ -41,49 +41,75 @@ template <typename Fill> void FillInParallel(uint32_t count, const Fill& fill) {
         t.join();
 }
 
-// The string of a read (+1), or null.
-KFStringRef CopyString(NodeRef node, OSType code) {
-    Value v;
-    if (ReadProperty(node, code, nullptr, 0, v) != kNodeNoErr || v.kind != Value::kString || !v.object)
-        return nullptr;
+// The string of a value (+1), or null.
+KFStringRef TakeString(OSStatus status, const Value& v) {
+    if (status != kNodeNoErr || v.kind != Value::kString || !v.object) return nullptr;
     return static_cast<KFStringRef>(v.object.get()->retain());
 }
 
 // The two names (+1 each); false when the node has no display name.
 bool CopyNames(NodeRef node, KFStringRef& rawName, KFStringRef& displayName) {
-    displayName = CopyString(node, kNodePropertyDisplayName);
+    displayName = CopyDisplayName(node);
     if (!displayName) return false;
-    rawName = CopyString(node, kNodePropertyName);
+    rawName = CopyName(node);
     return true;
 }
 
-void FillPropertyRecord(NodePropertySortRecord& r, OSType stringProperty, OSType numberProperty) {
+// The node's stat data, read once for all of a record's values (a file node), else false with
+// `isFile` false for a node that is read without them. False with `isFile` true: the reads fail.
+bool ReadStat(StatReader& reader, NodeRef node, bool& isFile, StatData& data) {
+    isFile = IsFileNode(node);
+    return isFile && reader.Get(node, data) == kNodeNoErr;
+}
+
+// A property of the record's node (from `data` for a file node).
+OSStatus ReadValue(NodeRef node, bool isFile, const StatData& data, OSType code, Value& v) {
+    return isFile ? ReadPropertyWithStat(node, code, data, v) : ReadProperty(node, code, nullptr, 0, v);
+}
+
+void FillPropertyRecord(StatReader& reader, NodePropertySortRecord& r, OSType stringProperty,
+                        OSType numberProperty) {
     if (r.displayName || !r.node) return;
     r.rawName = nullptr;
     r.stringValue = nullptr;
     r.numberValue = 0;
     r.reserved1 = 0;
     r.dateValue = 0;
-    if (!CopyNames(r.node, r.rawName, r.displayName)) return;
-    if (stringProperty) r.stringValue = CopyString(r.node, stringProperty);
-    if (numberProperty) {
-        Value v;
-        if (ReadProperty(r.node, numberProperty, nullptr, 0, v) == kNodeNoErr) {
-            if (v.kind == Value::kDate)
-                r.dateValue = v.date;
-            else if (v.kind == Value::kInt || v.kind == Value::kBool)
-                r.numberValue = v.i;
-        }
+    bool isFile = false;
+    StatData data;
+    Value v;
+    if (ReadStat(reader, r.node, isFile, data)) {
+        if (!CopyNames(r.node, r.rawName, r.displayName)) return;
+    } else {
+        if (isFile) return;
+        r.displayName = TakeString(ReadProperty(r.node, kNodePropertyDisplayName, nullptr, 0, v), v);
+        if (!r.displayName) return;
+        r.rawName = TakeString(ReadProperty(r.node, kNodePropertyName, nullptr, 0, v), v);
+    }
+    if (stringProperty) r.stringValue = TakeString(ReadValue(r.node, isFile, data, stringProperty, v), v);
+    if (numberProperty && ReadValue(r.node, isFile, data, numberProperty, v) == kNodeNoErr) {
+        if (v.kind == Value::kDate)
+            r.dateValue = v.date;
+        else if (v.kind == Value::kInt || v.kind == Value::kBool)
+            r.numberValue = v.i;
     }
 }
 
-void FillAttributeRecord(_NodeAttributeRecord& r) {
+void FillAttributeRecord(StatReader& reader, _NodeAttributeRecord& r) {
     if (r.displayName || !r.node) return;
     r.rawName = nullptr;
     r.firstValue = nullptr;
     r.secondValue = nullptr;
     std::memset(r.reserved, 0, sizeof r.reserved);
-    CopyNames(r.node, r.rawName, r.displayName);
+    bool isFile = false;
+    StatData data;
+    if (ReadStat(reader, r.node, isFile, data)) {
+        CopyNames(r.node, r.rawName, r.displayName);
+    } else if (!isFile) {
+        Value v;
+        r.displayName = TakeString(ReadProperty(r.node, kNodePropertyDisplayName, nullptr, 0, v), v);
+        if (r.displayName) r.rawName = TakeString(ReadProperty(r.node, kNodePropertyName, nullptr, 0, v), v);
+    }
 }
 
 } // namespace
@@ -94,8 +120,9 @@ OSStatus _NodeCopyValuesForSortRecordArray(uint32_t count, void* records, uint32
     if (!records && count) return kNodeParamErr;
     auto* array = static_cast<NodePropertySortRecord*>(records);
     FillInParallel(count, [&](uint32_t begin, uint32_t end) {
+        StatReader reader;
         for (uint32_t i = begin; i < end; ++i)
-            FillPropertyRecord(array[i], stringProperty, numberProperty);
+            FillPropertyRecord(reader, array[i], stringProperty, numberProperty);
     });
     return kNodeNoErr;
 }
@@ -106,8 +133,9 @@ OSStatus _NodeCopyAttributesValues(uint32_t count, void* records, uint32_t recor
     if (!records && count) return kNodeParamErr;
     auto* array = static_cast<_NodeAttributeRecord*>(records);
     FillInParallel(count, [&](uint32_t begin, uint32_t end) {
+        StatReader reader;
         for (uint32_t i = begin; i < end; ++i)
-            FillAttributeRecord(array[i]);
+            FillAttributeRecord(reader, array[i]);
     });
     return kNodeNoErr;
 }

@@ -159,3 +159,77 @@ TEST(NodeSortRecords, AttributeFillsGiveNamesAndNoValuesYet) {
     _NodeAttributeRecord one{};
     EXPECT_EQ(_NodeCopyAttributesValues(1, &one, 32, nullptr, nullptr), kNodeParamErr);
 }
+
+TEST(NodeSortRecords, RecordsOfSeveralFoldersInAnyOrderReadTheirOwnItems) {
+    // Two folders holding the same names with other sizes, and a file of a third folder:
+    // each record must be read in its own node's folder, however the records alternate.
+    rovantest::TempDir dir{"sort-records-folders"};
+    const int kFiles = 12;
+    for (int i = 0; i < kFiles; ++i) {
+        const std::string name = "same " + std::to_string(i);
+        dir.file("one/" + name, std::string(size_t(10 + i), 'a'));
+        dir.file("two/" + name, std::string(size_t(500 + i), 'b'));
+    }
+    dir.file("three/deep/alone", std::string(7, 'c'));
+    std::vector<Node> one, two;
+    for (int i = 0; i < kFiles; ++i) {
+        const std::string name = "same " + std::to_string(i);
+        one.push_back(FromPath(dir.path() / "one" / name));
+        two.push_back(FromPath(dir.path() / "two" / name));
+    }
+    const Node alone = FromPath(dir.path() / "three/deep/alone");
+    const Node gone = FromPath(dir.path() / "one" / "same 0");
+    std::filesystem::remove(dir.path() / "one" / "same 0");
+    NodeSync(gone.get()); // what was read of it is forgotten: the fill finds it gone
+
+    struct Case {
+        const char* name;
+        std::vector<Node> order;
+    };
+    std::vector<Case> cases = {{"alternating", {}}, {"runs", {}}, {"around the other folders", {}}};
+    for (int i = 1; i < kFiles; ++i) {
+        cases[0].order.push_back(one[i]);
+        cases[0].order.push_back(two[i]);
+    }
+    for (int i = 1; i < kFiles; ++i)
+        cases[1].order.push_back(i < kFiles / 2 ? one[i] : two[i]);
+    for (int i = 1; i < kFiles; ++i)
+        cases[1].order.push_back(i < kFiles / 2 ? two[i] : one[i]);
+    cases[2].order = {one[1], alone, one[2], FromPath(dir.path() / "two"), two[3], gone,
+                      two[4], alone, one[5]};
+
+    const Node folders[] = {FromPath(dir.path() / "one"), FromPath(dir.path() / "two"),
+                            FromPath(dir.path() / "three/deep")};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Watches that begin now: what was read of the items before is read again by the fill, as
+        // in a folder's first population.
+        Recorder recorder;
+        for (const Node& folder : folders)
+            ASSERT_EQ(recorder.Register(folder, kNodeNotifyChildren), kNodeNoErr);
+        std::vector<NodePropertySortRecord> records(c.order.size() + 1);
+        std::memset(records.data(), 0, records.size() * sizeof records[0]);
+        for (size_t i = 0; i < c.order.size(); ++i)
+            records[i].node = c.order[i].get();
+        records.back().node = gone.get();
+        ASSERT_EQ(_NodeCopyValuesForSortRecordArray(uint32_t(records.size()), records.data(), 64, 0, 'logs'),
+                  kNodeNoErr);
+        for (size_t i = 0; i < c.order.size(); ++i) {
+            const Node& n = c.order[i];
+            const auto& r = records[i];
+            if (n.get() == gone.get()) {
+                EXPECT_EQ(r.displayName, nullptr) << i;
+                continue;
+            }
+            int64_t size = -1;
+            ASSERT_EQ(GetNodePropertyAsInt64(n.get(), 'logs', &size, nullptr, 0), kNodeNoErr) << i;
+            EXPECT_EQ(r.numberValue, size) << i;
+            EXPECT_EQ(Text(r.displayName), StringProperty(n, 'dnam')) << i;
+        }
+        EXPECT_EQ(records.back().displayName, nullptr);
+        EXPECT_EQ(records.back().numberValue, 0);
+        Release(records);
+        for (const Node& folder : folders)
+            EXPECT_EQ(recorder.Unregister(folder, kNodeNotifyChildren), kNodeNoErr);
+    }
+}
