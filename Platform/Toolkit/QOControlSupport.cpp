@@ -63,6 +63,18 @@ void SendFromCell(QOCell* cell, QOView* view) {
 
 } // namespace
 
+QOEvent* NextTrackingEvent(QOView* view) {
+    return NextTrackingEvent(view, QOEventMaskLeftMouseUp | QOEventMaskLeftMouseDragged);
+}
+
+QOEvent* NextTrackingEvent(QOView* view, uint64_t mask) {
+    QOWindow* window = view ? view->window() : nullptr;
+    return window ? window->nextEventMatchingMask_untilDate_inMode_dequeue(mask, kQODistantFuture,
+                                                                           kQOEventTrackingRunLoopMode, true)
+                  : QOApp->nextEventMatchingMask_untilDate_inMode_dequeue(mask, kQODistantFuture,
+                                                                          kQOEventTrackingRunLoopMode, true);
+}
+
 bool Track(QOCell* cell, QOEvent* event, QORect frame, QOView* view, bool untilMouseUp) {
     QOStrong<QOCell> keepCell(cell);
     QOStrong<QOView> keepView(view);
@@ -71,15 +83,9 @@ bool Track(QOCell* cell, QOEvent* event, QORect frame, QOView* view, bool untilM
     if (!cell->startTrackingAt_inView(last, view)) return false;
     const QOUInteger mask = cell->sendActionOnMask();
     if (mask & QOEventMaskLeftMouseDown) SendFromCell(cell, view);
-    QOWindow* window = view ? view->window() : nullptr;
     cell->highlight_withFrame_inView(true, frame, view);
     for (;;) {
-        QOEvent* next = window ? window->nextEventMatchingMask_untilDate_inMode_dequeue(
-                                     QOEventMaskLeftMouseUp | QOEventMaskLeftMouseDragged, kQODistantFuture,
-                                     kQOEventTrackingRunLoopMode, true)
-                               : QOApp->nextEventMatchingMask_untilDate_inMode_dequeue(
-                                     QOEventMaskLeftMouseUp | QOEventMaskLeftMouseDragged, kQODistantFuture,
-                                     kQOEventTrackingRunLoopMode, true);
+        QOEvent* next = NextTrackingEvent(view);
         if (!next) {
             // The queue ended without a mouse up (the loop was stopped): no click.
             cell->highlight_withFrame_inView(false, frame, view);

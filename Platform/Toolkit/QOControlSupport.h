@@ -32,6 +32,11 @@ bool IsFlipped(QOView* view);
 void SetNeedsDisplay(QOView* view);
 // The event's location in the view's coordinates.
 QOPoint LocationInView(QOEvent* event, QOView* view);
+// The next event of a mouse-tracking loop matching the mask (by default a left mouse up or drag),
+// from the view's window, or from the application's queue when it has none, in the tracking
+// run-loop mode; null once the loop is stopped.
+QOEvent* NextTrackingEvent(QOView* view);
+QOEvent* NextTrackingEvent(QOView* view, uint64_t mask);
 // The mouse loop of a cell (QOCell::trackMouse_inRect_ofView_untilMouseUp).
 bool Track(QOCell* cell, QOEvent* event, QORect frame, QOView* view, bool untilMouseUp);
 // Sends the cell's action (its own, else its control's) as a click does.

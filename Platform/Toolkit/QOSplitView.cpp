@@ -37,14 +37,7 @@ constexpr double kThinDividerSlop = 3;
 // required constraints (a minimum width) win where the two disagree.
 constexpr QOLayoutPriority kArrangementPriority = 999;
 
-QOEvent* NextTrackingEvent(QOView* view) {
-    constexpr QOEventMask mask = QOEventMaskLeftMouseUp | QOEventMaskLeftMouseDragged;
-    QOWindow* window = view->window();
-    return window ? window->nextEventMatchingMask_untilDate_inMode_dequeue(mask, kQODistantFuture,
-                                                                           kQOEventTrackingRunLoopMode, true)
-                  : QOApp->nextEventMatchingMask_untilDate_inMode_dequeue(mask, kQODistantFuture,
-                                                                          kQOEventTrackingRunLoopMode, true);
-}
+using QOControlSupport::NextTrackingEvent;
 
 void SendToTree(QOView* view, void (QOView::*hook)()) {
     (view->*hook)();

@@ -24,14 +24,7 @@ constexpr double kDividerSlop = 3;
 constexpr double kTitleInset = 4;
 constexpr double kIndicatorSize = 7;
 
-QOEvent* NextTrackingEvent(QOView* view) {
-    constexpr QOEventMask mask = QOEventMaskLeftMouseUp | QOEventMaskLeftMouseDragged;
-    QOWindow* window = view->window();
-    return window ? window->nextEventMatchingMask_untilDate_inMode_dequeue(mask, kQODistantFuture,
-                                                                           kQOEventTrackingRunLoopMode, true)
-                  : QOApp->nextEventMatchingMask_untilDate_inMode_dequeue(mask, kQODistantFuture,
-                                                                          kQOEventTrackingRunLoopMode, true);
-}
+using QOControlSupport::NextTrackingEvent;
 
 bool RightToLeft(const QOView* view) {
     return view->userInterfaceLayoutDirection() == QOUserInterfaceLayoutDirectionRightToLeft;

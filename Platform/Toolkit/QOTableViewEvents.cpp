@@ -82,13 +82,7 @@ QOPoint LocationInView(QOEvent* event, QOView* view) {
     return view->convertPoint_fromView(event->locationInWindow(), nullptr);
 }
 
-QOEvent* NextTrackingEvent(QOView* view, QOEventMask mask) {
-    QOWindow* window = view->window();
-    return window ? window->nextEventMatchingMask_untilDate_inMode_dequeue(mask, kQODistantFuture,
-                                                                           kQOEventTrackingRunLoopMode, true)
-                  : QOApp->nextEventMatchingMask_untilDate_inMode_dequeue(mask, kQODistantFuture,
-                                                                          kQOEventTrackingRunLoopMode, true);
-}
+using QOControlSupport::NextTrackingEvent;
 
 } // namespace
 

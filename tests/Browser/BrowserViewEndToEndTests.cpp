@@ -78,11 +78,6 @@ std::string Join(const Names& names) {
     return "[" + out + "]";
 }
 
-ino_t Inode(const fs::path& path) {
-    struct stat st {};
-    return lstat(path.c_str(), &st) == 0 ? st.st_ino : 0;
-}
-
 void Touch(const fs::path& path) {
     std::ofstream(path) << path.filename().string();
 }
@@ -393,7 +388,7 @@ TEST_F(BrowserViewEndToEnd, ARenameThroughTheInlineEditor) {
 
     // Made a moment before: not listed yet, so the request waits.
     Touch(Shown("Draft.txt"));
-    const ino_t inode = Inode(Shown("Draft.txt"));
+    const ino_t inode = rovantest::InodeOf(Shown("Draft.txt"));
     const TRENode draft = nodetest::NodeAt(Shown("Draft.txt"));
     ASSERT_TRUE(draft);
     TQORef<RV_TRenameOperation> op = Adopt((new RV_TRenameOperation)->init());
@@ -415,7 +410,7 @@ TEST_F(BrowserViewEndToEnd, ARenameThroughTheInlineEditor) {
     EXPECT_EQ(pane.fBrowser->namesHandedOn, Names{"Report.txt"});
     EXPECT_TRUE(fs::exists(Shown("Report.txt")));
     EXPECT_FALSE(fs::exists(Shown("Draft.txt")));
-    EXPECT_EQ(Inode(Shown("Report.txt")), inode);
+    EXPECT_EQ(rovantest::InodeOf(Shown("Report.txt")), inode);
     ASSERT_TRUE(pane.WaitForNames({"notes.txt", "Report.txt"}));
     const int64_t row = pane.fBrowser->indexForNode(draft);
     ASSERT_NE(row, kBrowserViewNodeNotFound) << "the renamed file is still its node";
@@ -444,7 +439,7 @@ TEST_F(BrowserViewEndToEnd, RefusedNamesLeaveTheFileAndShowItsNameAgain) {
     pane.Open();
     ASSERT_TRUE(pane.WaitForNames({"item.txt", "sibling.txt"}));
     const TRENode item = nodetest::NodeAt(Shown("item.txt"));
-    const ino_t inode = Inode(Shown("item.txt"));
+    const ino_t inode = rovantest::InodeOf(Shown("item.txt"));
 
     struct Case {
         const char* what;
@@ -477,7 +472,7 @@ TEST_F(BrowserViewEndToEnd, RefusedNamesLeaveTheFileAndShowItsNameAgain) {
         rovantest::DrainMainRunLoop();
         EXPECT_EQ(ns::RenamesReachingFileSystemForTesting() - reachedBefore, c.touchesFs ? 1u : 0u);
         EXPECT_TRUE(fs::exists(Shown("item.txt")));
-        EXPECT_EQ(Inode(Shown("item.txt")), inode);
+        EXPECT_EQ(rovantest::InodeOf(Shown("item.txt")), inode);
         EXPECT_TRUE(fs::exists(Shown("sibling.txt")));
         EXPECT_EQ(fMessages.size(), c.said ? 1u : 0u) << Join(fMessages);
         if (c.said) {

@@ -28,23 +28,6 @@ namespace {
 
 using Calls = std::vector<std::string>;
 
-ino_t Inode(const fs::path& path) {
-    struct stat st {};
-    return lstat(path.c_str(), &st) == 0 ? st.st_ino : 0;
-}
-
-std::string Contents(const fs::path& path) {
-    std::ifstream in(path);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::set<std::string> Listing(const fs::path& folder) {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.insert(entry.path().filename().string());
-    return names;
-}
-
 std::string Repeat(const std::string& piece, size_t times) {
     std::string out;
     for (size_t i = 0; i < times; ++i)
@@ -93,7 +76,7 @@ protected:
 };
 
 TEST_F(RenameNodes, RefusedNamesLeaveTheItemAsItWasAndAreReportedOnce) {
-    const ino_t inode = Inode(fDir / "folder/item.txt");
+    const ino_t inode = rovantest::InodeOf(fDir / "folder/item.txt");
     const Calls revert = {"NodeChanged(item,item,'pnam')"};
     const struct {
         const char* what;
@@ -120,21 +103,21 @@ TEST_F(RenameNodes, RefusedNamesLeaveTheItemAsItWasAndAreReportedOnce) {
         EXPECT_EQ(fMessages,
                   c.status ? std::vector<std::string>{Standard(c.status)} : std::vector<std::string>{});
         EXPECT_EQ(fObserver->Calls(), c.reverts ? revert : Calls());
-        EXPECT_EQ(Listing(fDir / "folder"), (std::set<std::string>{"item.txt", "sibling.txt"}));
-        EXPECT_EQ(Contents(fDir / "folder/item.txt"), "mine");
-        EXPECT_EQ(Contents(fDir / "folder/sibling.txt"), "theirs");
-        EXPECT_EQ(Inode(fDir / "folder/item.txt"), inode);
+        EXPECT_EQ(rovantest::FolderListing(fDir / "folder"), (std::set<std::string>{"item.txt", "sibling.txt"}));
+        EXPECT_EQ(rovantest::FileContents(fDir / "folder/item.txt"), "mine");
+        EXPECT_EQ(rovantest::FileContents(fDir / "folder/sibling.txt"), "theirs");
+        EXPECT_EQ(rovantest::InodeOf(fDir / "folder/item.txt"), inode);
         EXPECT_EQ(fItem.RawName(), "item.txt");
     }
     EXPECT_EQ(NodeValidate(fSibling.GetNodeRef()), kNodeNoErr);
 }
 
 TEST_F(RenameNodes, AnAcceptedNameRenamesTheItemInPlace) {
-    const ino_t inode = Inode(fDir / "folder/item.txt");
+    const ino_t inode = rovantest::InodeOf(fDir / "folder/item.txt");
     Rename(TString("Report.txt"));
     EXPECT_TRUE(fMessages.empty());
-    EXPECT_EQ(Listing(fDir / "folder"), (std::set<std::string>{"Report.txt", "sibling.txt"}));
-    EXPECT_EQ(Inode(fDir / "folder/Report.txt"), inode);
+    EXPECT_EQ(rovantest::FolderListing(fDir / "folder"), (std::set<std::string>{"Report.txt", "sibling.txt"}));
+    EXPECT_EQ(rovantest::InodeOf(fDir / "folder/Report.txt"), inode);
     EXPECT_EQ(fItem.RawName(), "Report.txt");
     // The node layer's own change, once; nothing made up on top.
     EXPECT_EQ(fObserver->Calls(), Calls({"NodeChanged(item,item,'pnam')"}));
@@ -144,7 +127,7 @@ TEST_F(RenameNodes, AnAcceptedNameRenamesTheItemInPlace) {
     ASSERT_EQ(full.size(), 255u);
     Rename(TString(full.c_str()));
     EXPECT_TRUE(fMessages.empty());
-    EXPECT_EQ(Listing(fDir / "folder"), (std::set<std::string>{full, "sibling.txt"}));
+    EXPECT_EQ(rovantest::FolderListing(fDir / "folder"), (std::set<std::string>{full, "sibling.txt"}));
 }
 
 TEST_F(RenameNodes, NodesWithoutAFileOperationNodeGoWithTheirNames) {
@@ -152,7 +135,7 @@ TEST_F(RenameNodes, NodesWithoutAFileOperationNodeGoWithTheirNames) {
                                  {TString("x"), TString("a.txt"), TString("b.txt")}, false, false, true,
                                  nullptr);
     Drain();
-    EXPECT_EQ(Listing(fDir / "folder"), (std::set<std::string>{"a.txt", "b.txt"}));
+    EXPECT_EQ(rovantest::FolderListing(fDir / "folder"), (std::set<std::string>{"a.txt", "b.txt"}));
     EXPECT_EQ(fItem.RawName(), "a.txt");
     EXPECT_EQ(fSibling.RawName(), "b.txt");
 }

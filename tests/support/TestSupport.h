@@ -2,9 +2,12 @@
 // touch the real home), and builders of real folder trees in temporary directories.
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -38,6 +41,13 @@ public:
 private:
     std::filesystem::path fPath;
 };
+
+// The inode of the item at the path (not following a final link); 0 when there is none.
+ino_t InodeOf(const std::filesystem::path& path);
+// The whole contents of a file; empty when it cannot be read.
+std::string FileContents(const std::filesystem::path& path);
+// The names in a folder, sorted.
+std::set<std::string> FolderListing(const std::filesystem::path& folder);
 
 // Sets environment variables for its lifetime, then restores each one (or unsets it when it was
 // not set before).

@@ -21,23 +21,6 @@ using namespace nstest;
 
 namespace {
 
-ino_t Inode(const fs::path& path) {
-    struct stat st {};
-    return lstat(path.c_str(), &st) == 0 ? st.st_ino : 0;
-}
-
-std::string Contents(const fs::path& path) {
-    std::ifstream in(path);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::set<std::string> Listing(const fs::path& folder) {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.insert(entry.path().filename().string());
-    return names;
-}
-
 OSStatus RenameTo(const Node& node, const std::string& utf8) {
     QOString* name = QOString::newWithUTF8(utf8.data(), utf8.size());
     const OSStatus status = NodeSetPropertyAsKFString(node.get(), kNodePropertyName, name, nullptr, 0);
@@ -70,18 +53,18 @@ TEST(NodeRename, RenamesInPlaceKeepingTheItemAndItsNodeAndIsHeardOnce) {
     Node file = FromPath(dir / "report.txt");
     Node box = FromPath(dir / "box");
     Node inside = FromPath(dir / "box/inside.txt");
-    const ino_t fileInode = Inode(dir / "report.txt");
-    const ino_t boxInode = Inode(dir / "box");
+    const ino_t fileInode = rovantest::InodeOf(dir / "report.txt");
+    const ino_t boxInode = rovantest::InodeOf(dir / "box");
     Recorder recorder;
     ASSERT_EQ(recorder.Register(folder, kNodeNotifyChildren), kNodeNoErr);
     ASSERT_EQ(recorder.Register(file, kNodeNotifyNode), kNodeNoErr);
 
     ASSERT_EQ(RenameTo(file, "Report final.txt"), kNodeNoErr);
     ASSERT_EQ(RenameTo(box, "Box 2"), kNodeNoErr);
-    EXPECT_EQ(Listing(dir.path()), (std::set<std::string>{"Report final.txt", "Box 2"}));
-    EXPECT_EQ(Inode(dir / "Report final.txt"), fileInode);
-    EXPECT_EQ(Inode(dir / "Box 2"), boxInode);
-    EXPECT_EQ(Contents(dir / "Report final.txt"), "text");
+    EXPECT_EQ(rovantest::FolderListing(dir.path()), (std::set<std::string>{"Report final.txt", "Box 2"}));
+    EXPECT_EQ(rovantest::InodeOf(dir / "Report final.txt"), fileInode);
+    EXPECT_EQ(rovantest::InodeOf(dir / "Box 2"), boxInode);
+    EXPECT_EQ(rovantest::FileContents(dir / "Report final.txt"), "text");
     // The same nodes, found under the new names; what is inside a renamed folder follows it.
     EXPECT_EQ(FromPath(dir / "Report final.txt").get(), file.get());
     EXPECT_EQ(FromPath(dir / "Box 2").get(), box.get());
@@ -138,14 +121,14 @@ TEST(NodeRename, NamesThatAreNotOneValidComponentNeverReachTheFileSystem) {
     surrogate->release();
     EXPECT_EQ(ns::RenamesReachingFileSystemForTesting(), before);
     EXPECT_EQ(NodeSetPropertyAsKFString(item.get(), kNodePropertyName, nullptr, nullptr, 0), kNodeParamErr);
-    EXPECT_EQ(Listing(dir.path()), std::set<std::string>{"item"});
+    EXPECT_EQ(rovantest::FolderListing(dir.path()), std::set<std::string>{"item"});
     recorder.Drain();
     EXPECT_TRUE(recorder.events().empty());
 
     // The longest names there can be are renamed: 255 bytes, here of three-byte characters.
     const std::string longest = Repeat("\xE2\x82\xAC", 85);
     ASSERT_EQ(RenameTo(item, longest), kNodeNoErr);
-    EXPECT_EQ(Listing(dir.path()), std::set<std::string>{longest});
+    EXPECT_EQ(rovantest::FolderListing(dir.path()), std::set<std::string>{longest});
     EXPECT_EQ(ns::RenamesReachingFileSystemForTesting(), before + 1);
 }
 
@@ -159,7 +142,7 @@ TEST(NodeRename, AnItemOfTheNewNameIsNeverReplaced) {
     Node taken = FromPath(dir / "taken");
     Node shelf = FromPath(dir / "shelf");
     dir.dir("empty");
-    const ino_t takenInode = Inode(dir / "taken");
+    const ino_t takenInode = rovantest::InodeOf(dir / "taken");
     Recorder recorder;
     ASSERT_EQ(recorder.Register(folder, kNodeNotifyChildren), kNodeNoErr);
 
@@ -179,10 +162,10 @@ TEST(NodeRename, AnItemOfTheNewNameIsNeverReplaced) {
     EXPECT_EQ(onto, kNodeFlagRefusedErr);
     EXPECT_EQ(elsewhere, kNodeFlagRefusedErr);
 
-    EXPECT_EQ(Listing(dir.path()), (std::set<std::string>{"a", "taken", "shelf", "empty"}));
-    EXPECT_EQ(Contents(dir / "a"), "mine");
-    EXPECT_EQ(Contents(dir / "taken"), "theirs");
-    EXPECT_EQ(Inode(dir / "taken"), takenInode);
+    EXPECT_EQ(rovantest::FolderListing(dir.path()), (std::set<std::string>{"a", "taken", "shelf", "empty"}));
+    EXPECT_EQ(rovantest::FileContents(dir / "a"), "mine");
+    EXPECT_EQ(rovantest::FileContents(dir / "taken"), "theirs");
+    EXPECT_EQ(rovantest::InodeOf(dir / "taken"), takenInode);
     EXPECT_EQ(NodeValidate(taken.get()), kNodeNoErr);
     EXPECT_EQ(StringProperty(a, kNodePropertyName), "a");
     recorder.Drain();
