@@ -304,7 +304,7 @@ TEST_F(BrowserViewEndToEnd, TwelveFilesCreatedRenamedAndDeletedShowTheirNamesInO
     ASSERT_TRUE(pane.WaitPopulated());
     EXPECT_EQ(pane.fBrowser->rowCount(), 0u);
 
-    const Names twelve = {"apple.txt",  "Banana.txt", "cherry.txt", "date 10.txt",
+    const Names twelve = {"almond.txt",  "Banana.txt", "cherry.txt", "date 10.txt",
                           "date 9.txt", "elder.txt",  "Fig.txt",    "grape.txt",
                           "kiwi.txt",   "lemon.txt",  "mango.txt",  "nectarine.txt"};
     std::set<std::string> expected;
@@ -316,7 +316,7 @@ TEST_F(BrowserViewEndToEnd, TwelveFilesCreatedRenamedAndDeletedShowTheirNamesInO
     CheckPicture("created");
 
     for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
-             {"apple.txt", "zucchini.txt"}, {"kiwi.txt", "Avocado.txt"}, {"date 9.txt", "date 11.txt"}}) {
+             {"almond.txt", "zucchini.txt"}, {"kiwi.txt", "Avocado.txt"}, {"date 9.txt", "date 11.txt"}}) {
         fs::rename(Shown(from), Shown(to));
         expected.erase(from);
         expected.insert(to);
