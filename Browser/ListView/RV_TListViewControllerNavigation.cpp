@@ -1,0 +1,1 @@
+#include "Browser/ListView/RV_TListViewController.h"
