@@ -335,3 +335,11 @@ TEST(TagImages, TheCacheUnderManyThreadsTsan) {
 }
 
 } // namespace
+
+TEST(TagImages, ProbeDisabledCorner) {
+    QOAutoreleasePool pool;
+    QOImage* disabled = TagItemCompositeImage(kBrowserTagImageSize, {4}, kTagImageVariantOutlined, false, true);
+    const Picture d = Render(disabled, 2);
+    const Pixel corner = At(d, 2, 0.25, 0.25);
+    EXPECT_EQ(corner.a, 0) << int(corner.r) << "," << int(corner.g) << "," << int(corner.b);
+}
