@@ -250,8 +250,8 @@ TEST(NimbraStatusCellView, BadgeAndProgressTakeTurnsInTheBadgeArea) {
         EXPECT_FALSE(badge->isHidden());
 
         cell->setProgressStatus(Running(40));
-        RV_TInlineProgressView* pie = cell->progressView();
-        ASSERT_NE(pie, nullptr);
+        TQORef<RV_TInlineProgressView> pie(cell->progressView());
+        ASSERT_NE(pie.get(), nullptr);
         EXPECT_EQ(pie->superview(), cell);
         EXPECT_TRUE(badge->isHidden());
         host.window->layoutIfNeeded();
@@ -292,7 +292,7 @@ TEST(NimbraStatusCellView, ABadgeMadeDuringAProgressStaysHiddenAndReuseDropsTheP
     ASSERT_NE(badge, nullptr);
     EXPECT_TRUE(badge->isHidden());
 
-    RV_TInlineProgressView* pie = cell->progressView();
+    TQORef<RV_TInlineProgressView> pie(cell->progressView());
     cell->prepareForReuse();
     EXPECT_EQ(cell->progressView(), nullptr);
     EXPECT_EQ(pie->superview(), nullptr);
