@@ -64,7 +64,7 @@ public:
     virtual void setTitleFont(QOFont* font);
     void setTitleNeedsDisplay();
     // The title's ideal width plus the two 7-point margins, by the cell's height.
-    QOSize idealSize();
+    virtual QOSize idealSize();
 
 protected:
     ~RV_TListBaseCellView() override;

@@ -182,7 +182,7 @@ public:
 
     // -- Size and state.
     // The width that shows the whole name, subtitle and badge strip; the cell's height.
-    QOSize idealSize();
+    QOSize idealSize() override;
     // Then tells the name field how wide the rename editor may become.
     void layout() override;
     // Passed on to the name, subtitle, tags, vendor badge, cloud badge and progress.
