@@ -54,7 +54,7 @@ class RV_TListTableColumn;
 class RV_TRenameOperation;
 
 // Parent item (the nil node for the root) to its shown children in row order.
-using TParentToChildrenMap = std::unordered_map<TRENode, TRENodeOrderedSet>;
+using TListParentToChildrenMap = std::unordered_map<TRENode, TRENodeOrderedSet>;
 
 // What the outline asks of its controller. Every operation has a neutral answer here; the list
 // view controller overrides those it answers. Where one of the controller's bases already keeps
@@ -70,7 +70,7 @@ public:
     virtual QOTableRowView* headerRowView() const { return nullptr; }
     // "buildBrowserParentToChildrenMap:forContainerNode:": fills the map for the container (the
     // nil node: the whole outline).
-    virtual void buildBrowserParentToChildrenMap_forContainerNode(TParentToChildrenMap& map,
+    virtual void buildBrowserParentToChildrenMap_forContainerNode(TListParentToChildrenMap& map,
                                                                   const TRENode& container) {
         (void)map;
         (void)container;
@@ -207,7 +207,7 @@ public:
     QOTextInputContext* inputContext() const override;
 
     // -- The mirror map. All keyed by node; the nil node is the root.
-    const TParentToChildrenMap& parentToChildrenInTableMap() const { return _parentToChildrenInTableMap; }
+    const TListParentToChildrenMap& parentToChildrenInTableMap() const { return _parentToChildrenInTableMap; }
     void insertNodes_atIndexes_inParent_withAnimation(const TRENodeVector& nodes, QOIndexSet* indexes,
                                                       const TRENode& parent,
                                                       QOTableViewAnimationOptions options);
@@ -298,7 +298,7 @@ private:
     void removeMapEntriesUnder(const TRENode& node);
     void observeDelegateTornDown(QOObject* delegateObject);
 
-    TParentToChildrenMap _parentToChildrenInTableMap;
+    TListParentToChildrenMap _parentToChildrenInTableMap;
     TQORef<QOObject> _stfController;
     TRENode _currentDropNode;
     QOInteger _disabledTrackingRow = -1;
