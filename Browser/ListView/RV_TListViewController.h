@@ -15,15 +15,110 @@
 // Main thread only.
 #pragma once
 
+#include "Browser/DataSource/TBVDSChangedPayload.h"
 #include "Browser/RV_TBrowserViewController.h"
+#include "Nodes/TRENode.h"
+#include "Nodes/TRENodeOrderedSet.h"
+#include "Nodes/TRENodeVector.h"
+#include "Platform/Toolkit/QOOutlineView.h"
+#include "Shared/TRef.h"
+#include "Shared/Tavin/TKeyValueObserver.h"
+#include "Shared/Tavin/TNotificationCenterObserver.h"
 
-class RV_TListViewController : public RV_TBrowserViewController {
+#include <cstdint>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+class QOFont;
+class QOLayoutGuide;
+class QOTableRowView;
+class RV_TListView;
+class RV_TListRowView;
+class RV_TListNameCellView;
+
+// A parent item of the outline (the nil node for the root) to its children in row order.
+using TListParentToChildrenMap = std::unordered_map<TRENode, TRENodeOrderedSet>;
+// A thumbnail target to the added nodes whose icons a change application prefetches.
+using TListIconPrefetchMap = std::unordered_map<TRENode, TRENodeOrderedSet>;
+
+class RV_TListViewController : public RV_TBrowserViewController,
+                               public QOOutlineViewDataSource,
+                               public QOOutlineViewDelegate {
     QO_CLASS(RV_TListViewController, RV_TBrowserViewController)
 public:
     // =========================================================================================
     // Data model, set-up, outline data source, row views, change application
     // -- begin: controller
+    // -- Set-up and data-source hook-up.
+    // The base's, then no sort column.
+    void initCommon() override;
+    // Set-up once the view is loaded: options from the view settings, the fake header row (not
+    // grouped), observers, the outline's configuration and the scroller insets.
+    void configureView() override;
+    // Hooks controller and outline to the data source (nil unhooks) and expands the rows that
+    // start expanded.
+    void setDataSource(RV_TBrowserViewDataSource* dataSource) override;
+    // The browser view as the list's outline (null before the view is loaded).
+    RV_TListView* listView() const;
 
+    // -- The item model.
+    // Row 0's item when the list was not grouped at set-up; the nil node otherwise.
+    const TRENode& fakeHeaderRowNode() const { return _fakeHeaderRowNode; }
+    bool isFakeHeaderNode(const TRENode& node) const;
+    // The item the container's rows sit under: for the target the nil node when grouping, else
+    // the fake header row item; any other container's browser identity.
+    TRENode parentItemForContainer(const TRENode& container);
+    // The container whose sorted children an item shows: the target for the root and the fake
+    // header row, else the item's data-source identity.
+    TRENode outlineNodeFromRVNode(QOObject* item);
+
+    // -- Change application.
+    // Applies one change list of the data source to the outline's affected rows.
+    void dataSourceChanged(const TDataSourceChangeList& changes) override;
+    // Refreshes the cells of changed items that have rows (no row views are made).
+    void dataSourceItemsDidChange(const TChangedPropertiesMap& changes);
+    // Rebuilds the whole map (nil container or the fake header row item) or the part under one
+    // container, from the data source's sorted children.
+    void buildBrowserParentToChildrenMap_forContainerNode(TListParentToChildrenMap& map, const TRENode& container);
+    // The prefetch sets the last change application built, by thumbnail target (the fetch
+    // itself comes with the icon fetcher).
+    const TListIconPrefetchMap& lastIconPrefetchSets() const { return _lastIconPrefetchSets; }
+
+    // -- Rows.
+    // The nodes of the outline's row views, without the fake header row and group rows.
+    TRENodeVector nodesWithViews() const override;
+    // The icon view of the node's name cell; nil without a row or a cell. Makes no view.
+    QOView* popoverAnchorViewForNode(const TRENode& node);
+    TRENode thumbnailTargetNodeForNode(const TRENode& node) override;
+    TRENode thumbnailTargetNodeFromContainerNode(const TRENode& container) const override;
+    // Dims the row's icon and text as the container asks.
+    void updateCellViewsDisabledStateAtRow_node(RV_TListRowView* rowView, const TRENode& node);
+    void updateTitleForNode_node(RV_TListNameCellView* cell, const TRENode& node);
+    // Whether an ancestor of the node in the outline (the node itself not counted) is listed.
+    bool node_isAChildInViewOfNodes(const TRENode& node, const TRENodeVector& nodes);
+    double rowHeightForIconAndText();
+    void configureRowHeight();
+    const TRENode& nodeBeingReloaded() const { return _nodeBeingReloaded; }
+    void setNodeBeingReloaded(const TRENode& node) { _nodeBeingReloaded = node; }
+
+    // -- The outline's data source and delegate.
+    QOInteger outlineView_numberOfChildrenOfItem(QOOutlineView* outline, QOObject* item) override;
+    QOObject* outlineView_child_ofItem(QOOutlineView* outline, QOInteger index, QOObject* item) override;
+    bool outlineView_isItemExpandable(QOOutlineView* outline, QOObject* item) override;
+    QOObject* outlineView_objectValueForTableColumn_byItem(QOOutlineView* outline, QOTableColumn* column,
+                                                           QOObject* item) override;
+    QOTableRowView* outlineView_rowViewForItem(QOOutlineView* outline, QOObject* item) override;
+    double outlineView_heightOfRowByItem(QOOutlineView* outline, QOObject* item) override;
+    void outlineView_didRemoveRowView_forRow(QOOutlineView* outline, QOTableRowView* rowView,
+                                             QOInteger row) override;
+    bool outlineView_isGroupItem(QOOutlineView* outline, QOObject* item) override;
+
+    // -- Not there yet (they come with the rename and opening): neutral.
+    void startEditingSelectedRow() {}
+    void handleDoubleClick(QOObject* /*sender*/) {}
+    void updateSTFEditorLocation() {}
     // -- end: controller
 
     // =========================================================================================
@@ -48,7 +143,21 @@ protected:
     ~RV_TListViewController() override;
 
     // -- begin: controller fields
-
+    TSortBy _sortColumn = 'none';
+    TRENode _fakeHeaderRowNode;
+    std::unordered_set<TRENode> _nodesToExpand;
+    std::unordered_set<TRENode> _nodesToRecursivelyExpand;
+    bool _setupExpandingNodes = false;
+    std::vector<std::pair<TRENode, TRENode>> _disclosedAliasNodes;
+    int64_t _cachedMaximumDepth = -1;
+    bool _isRecursivelyCollapsing = false;
+    bool _ignoreIncomingCollapses = false;
+    TQORef<QOFont> _nameCellViewFont;
+    TRENode _nodeBeingReloaded;
+    TNotificationCenterObserver _dateTimeFormattersChangedObserver;
+    TQORef<QOLayoutGuide> _nameCellViewMasterLayoutGuide;
+    TKeyValueObserver _nameCellViewMasterLayoutGuideFrameDidChangeObserver;
+    TListIconPrefetchMap _lastIconPrefetchSets;
     // -- end: controller fields
 
     // -- begin: columns fields
