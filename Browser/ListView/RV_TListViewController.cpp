@@ -55,16 +55,8 @@ RV_TListView* RV_TListViewController::listView() const {
     return nullptr;
 }
 
-bool RV_TListViewController::isFakeHeaderNode(const TRENode& node) const {
-    return _fakeHeaderRowNode && node == _fakeHeaderRowNode;
-}
-
 TRENode RV_TListViewController::parentItemForContainer(const TRENode& container) {
     return container;
-}
-
-TRENode RV_TListViewController::outlineNodeFromRVNode(QOObject*) {
-    return target();
 }
 
 void RV_TListViewController::dataSourceChanged(const TDataSourceChangeList&) {}

@@ -66,13 +66,9 @@ public:
     // -- The item model.
     // Row 0's item when the list was not grouped at set-up; the nil node otherwise.
     const TRENode& fakeHeaderRowNode() const { return _fakeHeaderRowNode; }
-    bool isFakeHeaderNode(const TRENode& node) const;
     // The item the container's rows sit under: for the target the nil node when grouping, else
     // the fake header row item; any other container's browser identity.
     TRENode parentItemForContainer(const TRENode& container);
-    // The container whose sorted children an item shows: the target for the root and the fake
-    // header row, else the item's data-source identity.
-    TRENode outlineNodeFromRVNode(QOObject* item);
 
     // -- Change application.
     // Applies one change list of the data source to the outline's affected rows.
@@ -100,8 +96,6 @@ public:
     bool node_isAChildInViewOfNodes(const TRENode& node, const TRENodeVector& nodes);
     double rowHeightForIconAndText();
     void configureRowHeight();
-    const TRENode& nodeBeingReloaded() const { return _nodeBeingReloaded; }
-    void setNodeBeingReloaded(const TRENode& node) { _nodeBeingReloaded = node; }
 
     // -- The outline's data source and delegate.
     QOInteger outlineView_numberOfChildrenOfItem(QOOutlineView* outline, QOObject* item) override;
@@ -145,15 +139,6 @@ protected:
     // -- begin: controller fields
     TSortBy _sortColumn = 'none';
     TRENode _fakeHeaderRowNode;
-    std::unordered_set<TRENode> _nodesToExpand;
-    std::unordered_set<TRENode> _nodesToRecursivelyExpand;
-    bool _setupExpandingNodes = false;
-    std::vector<std::pair<TRENode, TRENode>> _disclosedAliasNodes;
-    int64_t _cachedMaximumDepth = -1;
-    bool _isRecursivelyCollapsing = false;
-    bool _ignoreIncomingCollapses = false;
-    TQORef<QOFont> _nameCellViewFont;
-    TRENode _nodeBeingReloaded;
     TNotificationCenterObserver _dateTimeFormattersChangedObserver;
     TQORef<QOLayoutGuide> _nameCellViewMasterLayoutGuide;
     TKeyValueObserver _nameCellViewMasterLayoutGuideFrameDidChangeObserver;
