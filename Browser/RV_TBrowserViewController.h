@@ -218,8 +218,9 @@ public:
     bool closeContainer(const TRENode& node);
     // The containers newly opened / closed for good, in input order. A node listed twice is
     // counted twice and opened once.
-    TRENodeVector openContainers(const TRENodeVector& nodes);
-    TRENodeVector closeContainers(const TRENodeVector& nodes);
+    // The list replaces both (disclosed folders, cloud-library folders).
+    virtual TRENodeVector openContainers(const TRENodeVector& nodes);
+    virtual TRENodeVector closeContainers(const TRENodeVector& nodes);
     // All open containers, in no defined order.
     TRENodeVector openedContainers() const;
     bool isContainerOpen(const TRENode& node) const;
