@@ -307,7 +307,7 @@ public:
     // Whether the node's row gets a disclosure triangle (the outline's isItemExpandable:).
     bool nodeCanBeDisclosed(const TRENode& node);
     // Never on the header row, and only where subfolders can be disclosed.
-    bool outlineView_shouldShowOutlineCellForItem(class QOOutlineView* outlineView, QOObject* item);
+    bool outlineView_shouldShowOutlineCellForItem(QOOutlineView* outlineView, QOObject* item) override;
     // Not for a group node; always for the target and the header row's item; otherwise while
     // the folder's data-source identity is open here.
     bool shouldCloseContainer(const TRENode& node);
@@ -353,9 +353,9 @@ public:
     void aboutToTearDown() override;
 
     // -- The selection filter: the header row and group rows are never selected, nor dimmed rows.
-    QOIndexSet* outlineView_selectionIndexesForProposedSelection(class QOOutlineView* outlineView,
-                                                                 QOIndexSet* proposed);
-    bool outlineView_shouldSelectItem(class QOOutlineView* outlineView, QOObject* item);
+    QOIndexSet* outlineView_selectionIndexesForProposedSelection(QOOutlineView* outlineView,
+                                                                 QOIndexSet* proposed) override;
+    bool outlineView_shouldSelectItem(QOOutlineView* outlineView, QOObject* item) override;
     bool isGroupNode(const TRENode& node) const;
 
     // -- View state: the list keeps its scroll origin, "ListViewScrollOrigin" = "{x, y}".
