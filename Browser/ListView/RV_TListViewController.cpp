@@ -102,8 +102,7 @@ QO_METHOD(updateHeaderRowView, "updateHeaderRowView")
 // -- end: cells registrations
 // -- begin: navigation registrations
 QO_METHOD(outlineView_shouldShowOutlineCellForItem, "outlineView:shouldShowOutlineCellForItem:")
-QO_METHOD(outlineView_selectionIndexesForProposedSelection,
-          "outlineView:selectionIndexesForProposedSelection:")
+QO_METHOD(outlineView_selectionIndexesForProposedSelection, "outlineView:selectionIndexesForProposedSelection:")
 QO_METHOD(outlineView_shouldSelectItem, "outlineView:shouldSelectItem:")
 QO_READONLY_PROPERTY("selectedNodesCount", selectedNodesCount)
 
