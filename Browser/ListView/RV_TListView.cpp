@@ -94,7 +94,7 @@ TableView_Common_Delegate* RV_TListView::tvcDelegate() const {
 void RV_TListView::setDelegate(QOObject* delegateObject) {
     TListViewDelegate* newDelegate = qo_protocol_cast<TListViewDelegate>(delegateObject);
     TQORef<TListViewDelegate> current = fDelegate.LockRef();
-    if (newDelegate != current.get() || !newDelegate) {
+    if (newDelegate != current.get()) {
         StChangeValueForKeyHelper announce(this, TString("delegate"));
         _delegateTornDownObserver.StopObserving();
         fDelegate = newDelegate;
@@ -347,6 +347,8 @@ QORect RV_TListView::frameOfCellAtColumn_row(QOInteger column, QOInteger row) {
 
 QORect RV_TListView::frameOfOutlineCellAtRow(QOInteger row) {
     QORect frame = QOOutlineView::frameOfOutlineCellAtRow(row);
+    // A row without a triangle keeps the empty rectangle.
+    if (QORectIsEmpty(frame)) return frame;
     TQORef<TListViewDelegate> d = fDelegate.LockRef();
     if (d && d->isGrouping()) return frame;
     const double step = std::trunc(indentationPerLevel());

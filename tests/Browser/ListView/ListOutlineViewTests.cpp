@@ -470,7 +470,9 @@ TEST(ListOutlineFrames, NameCellAndTriangleByLevelDirectionAndGrouping) {
 
             const QORect triangle = scene.list->frameOfOutlineCellAtRow(row);
             const QORect toolkitTriangle = scene.list->QOOutlineView::frameOfOutlineCellAtRow(row);
-            const double step = c.grouped ? 0 : std::trunc(c.indentation);
+            // A row without a triangle (the file in row 3) keeps the empty rectangle.
+            const double step = c.grouped || QORectIsEmpty(toolkitTriangle) ? 0 : std::trunc(c.indentation);
+            EXPECT_EQ(QORectIsEmpty(toolkitTriangle), row == 3);
             EXPECT_EQ(triangle.origin.x, toolkitTriangle.origin.x + (c.leftToRight ? -step : step));
             EXPECT_EQ(triangle.size.width, toolkitTriangle.size.width);
         }
