@@ -77,7 +77,7 @@ RV_TListView::~RV_TListView() = default;
 
 void RV_TListView::dealloc() {
     stopEditing(false);
-    _delegateTornDownObserver.StopObserving();
+    stopObservingDelegate();
     QOOutlineView::dealloc();
 }
 
@@ -96,14 +96,26 @@ void RV_TListView::setDelegate(QOObject* delegateObject) {
     TQORef<TListViewDelegate> current = fDelegate.LockRef();
     if (newDelegate != current.get()) {
         StChangeValueForKeyHelper announce(this, TString("delegate"));
-        _delegateTornDownObserver.StopObserving();
+        stopObservingDelegate();
         fDelegate = newDelegate;
         if (newDelegate) observeDelegateTornDown(delegateObject);
     }
     QOOutlineView::setDelegate(delegateObject);
 }
 
+void RV_TListView::stopObservingDelegate() {
+    if (!fObservedDelegate) return;
+    if (QOObject* alive = fObservedDelegate->loadRetained()) {
+        _delegateTornDownObserver.StopObserving();
+        alive->release();
+    } else {
+        _delegateTornDownObserver.AbandonObservation();
+    }
+    fObservedDelegate = nullptr;
+}
+
 void RV_TListView::observeDelegateTornDown(QOObject* delegateObject) {
+    fObservedDelegate = rovan_weak_details::MakeBox(delegateObject);
     TQOWeakPtr<RV_TListView> weakThis(this);
     _delegateTornDownObserver.StartObservingPriv(
         TKeyValueObserver::CreateObserver(rstd::unique_function<void()>([weakThis] {
@@ -114,8 +126,7 @@ void RV_TListView::observeDelegateTornDown(QOObject* delegateObject) {
                                                                                      TString("delegate"));
                                               }
                                               // A torn-down controller stays so: nothing more to hear.
-                                              if (!strong->fDelegate.LockRef())
-                                                  strong->_delegateTornDownObserver.StopObserving();
+                                              if (!strong->fDelegate.LockRef()) strong->stopObservingDelegate();
                                           }),
                                           TKeyValueObserver::ObservedObjects{delegateObject},
                                           TString("tornDown")),

@@ -535,6 +535,25 @@ TEST(ListOutlineDelegate, GoesNilWhenTheControllerIsTornDownAndSaysSo) {
     observer.StopObserving();
 }
 
+TEST(ListOutlineDelegate, AControllerThatGoesWithoutTearDownLeavesTheListSound) {
+    QOAutoreleasePool pool;
+    ListScene scene(kTree);
+    TQOWeakPtr<RVListOutlineTestController> gone;
+    {
+        QOAutoreleasePool inner;
+        TQORef<RVListOutlineTestController> controller = Owned(
+            static_cast<RVListOutlineTestController*>((new RVListOutlineTestController)->initWithNibName(nullptr)));
+        gone = controller.get();
+        scene.list->setDelegate(controller.get());
+    }
+    ASSERT_TRUE(gone.Expired());
+    EXPECT_EQ(scene.list->delegate(), nullptr);
+    // Neither a new delegate nor the list's end reaches for the controller that is gone.
+    scene.list->setDelegate(scene.delegate.get());
+    EXPECT_EQ(QOObjectOf(scene.list->delegate()), scene.delegate.get());
+    scene.list = nullptr;
+}
+
 TEST(ListOutlineDelegate, ANewDelegateIsAnnouncedAndTheSameOneAgainIsNot) {
     QOAutoreleasePool pool;
     ListScene scene(kTree);
