@@ -47,7 +47,7 @@ class RVListOutlineTestDelegate : public QOObject,
     QO_CLASS(RVListOutlineTestDelegate, QOObject)
 public:
     std::unordered_map<TRENode, TRENodeVector> children; // the nil node: the root
-    std::unordered_set<TRENode> expanded;                 // as the outline was told
+    std::unordered_set<TRENode> expanded;                // as the outline was told
     bool grouping = false;
     TRENode reloading;
     // nodeBeingReloaded as each child was asked for.
@@ -63,18 +63,22 @@ public:
     QOObject* outlineView_child_ofItem(QOOutlineView*, QOInteger index, QOObject* item) override {
         reloadingWhenAsked.push_back(reloading);
         const TRENodeVector& c = childrenOf(nodeOf(item));
-        return static_cast<size_t>(index) < c.size() ? ListViewItemForNode(c[static_cast<size_t>(index)]) : nullptr;
+        return static_cast<size_t>(index) < c.size() ? ListViewItemForNode(c[static_cast<size_t>(index)])
+                                                     : nullptr;
     }
     bool outlineView_isItemExpandable(QOOutlineView*, QOObject* item) override {
         return nodeOf(item).IsContainer();
     }
-    QOObject* outlineView_objectValueForTableColumn_byItem(QOOutlineView*, QOTableColumn*, QOObject* item) override {
+    QOObject* outlineView_objectValueForTableColumn_byItem(QOOutlineView*, QOTableColumn*,
+                                                           QOObject* item) override {
         return item;
     }
-    QOView* outlineView_viewForTableColumn_item(QOOutlineView* outline, QOTableColumn* column, QOObject*) override {
+    QOView* outlineView_viewForTableColumn_item(QOOutlineView* outline, QOTableColumn* column,
+                                                QOObject*) override {
         QOString* identifier = column ? column->identifier() : QOSTR("group");
         if (QOView* view = outline->makeViewWithIdentifier_owner(identifier, this)) return view;
-        auto* cell = static_cast<QOTableCellView*>((new QOTableCellView)->initWithFrame({{0, 0}, {100, 17}})->autorelease());
+        auto* cell = static_cast<QOTableCellView*>(
+            (new QOTableCellView)->initWithFrame({{0, 0}, {100, 17}})->autorelease());
         cell->setIdentifier(identifier);
         return cell;
     }
@@ -107,7 +111,8 @@ public:
         std::function<void(const TRENode&)> collapse = [&](const TRENode& parent) {
             expanded.erase(parent);
             if (recursively)
-                for (const TRENode& child : childrenOf(parent)) collapse(child);
+                for (const TRENode& child : childrenOf(parent))
+                    collapse(child);
         };
         collapse(node);
     }
@@ -146,7 +151,8 @@ struct ListScene {
         delegate = Owned(static_cast<RVListOutlineTestDelegate*>((new RVListOutlineTestDelegate)->init()));
         for (const auto& [parent, kids] : tree) {
             TRENodeVector shown;
-            for (const std::string& kid : kids) shown.push_back(node(kid));
+            for (const std::string& kid : kids)
+                shown.push_back(node(kid));
             delegate->children[parent == "/" ? TRENode() : node(parent)] = shown;
         }
         list = Owned(static_cast<RV_TListView*>((new RV_TListView)->initWithFrame({{0, 0}, {width, 300}})));
@@ -174,15 +180,18 @@ struct ListScene {
     }
     std::string names(const TRENodeVector& shown) const {
         std::string out;
-        for (const TRENode& n : shown) out += (out.empty() ? "" : " ") + name(n);
+        for (const TRENode& n : shown)
+            out += (out.empty() ? "" : " ") + name(n);
         return out;
     }
     // The map as "parent: children" lines in parent-name order.
     std::string map() const {
         std::map<std::string, std::string> lines;
-        for (const auto& [parent, kids] : list->parentToChildrenInTableMap()) lines[name(parent)] = names(kids.Nodes());
+        for (const auto& [parent, kids] : list->parentToChildrenInTableMap())
+            lines[name(parent)] = names(kids.Nodes());
         std::string out;
-        for (const auto& [parent, kids] : lines) out += parent + ": " + kids + "\n";
+        for (const auto& [parent, kids] : lines)
+            out += parent + ": " + kids + "\n";
         return out;
     }
     // The outline's rows, each indented by its level.
@@ -223,7 +232,8 @@ struct ListScene {
             ASSERT_GE(index, 0) << kid;
             indexes->addIndex(static_cast<QOUInteger>(index));
         }
-        for (const TRENode& gone : removed) model.erase(std::find(model.begin(), model.end(), gone));
+        for (const TRENode& gone : removed)
+            model.erase(std::find(model.begin(), model.end(), gone));
         list->removeNodes_atIndexes_inParent_withAnimation(removed, indexes.get(), parentNode(parent), 0);
     }
     void move(const std::string& kid, const std::string& from, const std::string& to, QOInteger toIndex) {
@@ -252,8 +262,7 @@ const std::map<std::string, std::vector<std::string>> kTree = {
 TEST(ListOutlineMirrorMap, FollowsEveryOperationUnderTheNamedParent) {
     const MapCase cases[] = {
         {"reload builds the root only", [](ListScene&) {}, "/: H\n", "H\n"},
-        {"expanding with a reload of children builds that entry",
-         [](ListScene& s) { s.expand("H"); },
+        {"expanding with a reload of children builds that entry", [](ListScene& s) { s.expand("H"); },
          "/: H\nH: A B c\n", "H\n  A\n  B\n  c\n"},
         {"insert at the front, the middle and the end of one parent",
          [](ListScene& s) {
@@ -337,14 +346,15 @@ TEST(ListOutlineMirrorMap, LooksUpChildrenAndIndexesInTheNamedParentOnly) {
         const char* node; // expected at the index
     };
     const Lookup lookups[] = {
-        {"H", 0, "A"}, {"H", 2, "c"}, {"A", 1, "a2"}, {"/", 0, "H"},
-        {"H", 3, "/"},  // past the end: the nil node
-        {"H", -1, "/"}, // negative
-        {"B", 0, "/"},  // a folder without an entry
+        {"H", 0, "A"},  {"H", 2, "c"}, {"A", 1, "a2"},
+        {"/", 0, "H"},  {"H", 3, "/"}, // past the end: the nil node
+        {"H", -1, "/"},                // negative
+        {"B", 0, "/"},                 // a folder without an entry
     };
     for (const Lookup& l : lookups) {
         SCOPED_TRACE(std::string(l.parent) + " " + std::to_string(l.index));
-        EXPECT_EQ(scene.name(scene.list->nodeAtChildIndex_inParent(l.index, scene.parentNode(l.parent))), l.node);
+        EXPECT_EQ(scene.name(scene.list->nodeAtChildIndex_inParent(l.index, scene.parentNode(l.parent))),
+                  l.node);
     }
     EXPECT_EQ(scene.list->childIndexForNode_inParent(scene.node("a2"), scene.node("A")), 1);
     EXPECT_EQ(scene.list->childIndexForNode_inParent(scene.node("a2"), scene.node("H")), -1);
@@ -366,7 +376,8 @@ TEST(ListOutlineMirrorMap, ANodeUnderTwoParentsHasItsOwnIndexUnderEach) {
 
     // Removed from the second group at the second group's index, it stays in the first.
     TQORef<QOIndexSet> first = Owned(QOIndexSet::newWithIndexesInRange({0, 1}));
-    scene.list->removeNodes_atIndexes_inParent_withAnimation({scene.node("x")}, first.get(), scene.node("G2"), 0);
+    scene.list->removeNodes_atIndexes_inParent_withAnimation({scene.node("x")}, first.get(), scene.node("G2"),
+                                                             0);
     EXPECT_EQ(scene.map(), "/: G1 G2\nG1: a b x\nG2: y\n");
     EXPECT_EQ(scene.list->childIndexForNode_inParent(scene.node("x"), scene.node("G1")), 2);
     EXPECT_EQ(scene.list->childIndexForNode_inParent(scene.node("x"), scene.node("G2")), -1);
@@ -394,7 +405,8 @@ TEST(ListOutlineReload, TheReloadedNodeIsSetForTheLengthOfTheReloadOnly) {
     scene.delegate->log.clear();
     scene.list->reloadItem_reloadChildren(ListViewItemForNode(scene.node("H")), true);
     ASSERT_FALSE(scene.delegate->reloadingWhenAsked.empty());
-    for (const TRENode& seen : scene.delegate->reloadingWhenAsked) EXPECT_EQ(scene.name(seen), "H");
+    for (const TRENode& seen : scene.delegate->reloadingWhenAsked)
+        EXPECT_EQ(scene.name(seen), "H");
     EXPECT_EQ(scene.name(scene.delegate->reloading), "c");
     EXPECT_EQ(scene.delegate->log, (std::vector<std::string>{"build one"}));
 
@@ -412,7 +424,8 @@ TEST(ListOutlineExpansion, TheDelegateHearsBeforeAndAdjustsAfter) {
     scene.delegate->log.clear();
     scene.list->expandItem(ListViewItemForNode(scene.node("B")));
     scene.list->collapseItem(ListViewItemForNode(scene.node("B")));
-    EXPECT_EQ(scene.delegate->log, (std::vector<std::string>{"will expand", "adjust", "will collapse", "adjust"}));
+    EXPECT_EQ(scene.delegate->log,
+              (std::vector<std::string>{"will expand", "adjust", "will collapse", "adjust"}));
 
     // Expanding with children: the delegate hears it first, and the width is adjusted last.
     scene.delegate->log.clear();
@@ -434,8 +447,8 @@ struct FrameCase {
 TEST(ListOutlineFrames, NameCellAndTriangleByLevelDirectionAndGrouping) {
     constexpr double kWidth = 400;
     const FrameCase cases[] = {
-        {true, false, 16}, {false, false, 16}, {true, false, 14.5}, {false, false, 14.5},
-        {true, true, 16},  {false, true, 16},
+        {true, false, 16},    {false, false, 16}, {true, false, 14.5},
+        {false, false, 14.5}, {true, true, 16},   {false, true, 16},
     };
     for (const FrameCase& c : cases) {
         SCOPED_TRACE(std::string(c.leftToRight ? "LTR" : "RTL") + (c.grouped ? " grouped" : "") + " indent " +
@@ -444,8 +457,9 @@ TEST(ListOutlineFrames, NameCellAndTriangleByLevelDirectionAndGrouping) {
         ListScene scene({{"/", {"H"}}, {"H", {"A"}}, {"A", {"B"}}, {"B", {"c"}}}, kWidth);
         scene.delegate->grouping = c.grouped;
         scene.list->setIndentationPerLevel(c.indentation);
-        scene.list->setUserInterfaceLayoutDirection(c.leftToRight ? QOUserInterfaceLayoutDirectionLeftToRight
-                                                                  : QOUserInterfaceLayoutDirectionRightToLeft);
+        scene.list->setUserInterfaceLayoutDirection(c.leftToRight
+                                                        ? QOUserInterfaceLayoutDirectionLeftToRight
+                                                        : QOUserInterfaceLayoutDirectionRightToLeft);
         scene.expand("H");
         scene.expand("A");
         scene.expand("B");
@@ -504,8 +518,8 @@ TEST(ListOutlineFrames, OtherColumnsKeepTheToolkitsFrame) {
 TEST(ListOutlineDelegate, GoesNilWhenTheControllerIsTornDownAndSaysSo) {
     QOAutoreleasePool pool;
     ListScene scene(kTree);
-    TQORef<RVListOutlineTestController> controller =
-        Owned(static_cast<RVListOutlineTestController*>((new RVListOutlineTestController)->initWithNibName(nullptr)));
+    TQORef<RVListOutlineTestController> controller = Owned(static_cast<RVListOutlineTestController*>(
+        (new RVListOutlineTestController)->initWithNibName(nullptr)));
     scene.list->setDelegate(controller.get());
     ASSERT_EQ(QOObjectOf(scene.list->delegate()), controller.get());
     EXPECT_EQ(QOObjectOf(scene.list->tvcDelegate()), controller.get());
@@ -514,13 +528,13 @@ TEST(ListOutlineDelegate, GoesNilWhenTheControllerIsTornDownAndSaysSo) {
     bool nilWhenAnnounced = false;
     TKeyValueObserver observer;
     RV_TListView* list = scene.list.get();
-    observer.StartObservingPriv(TKeyValueObserver::CreateObserver(rstd::unique_function<void()>([&] {
-                                                                      ++announced;
-                                                                      nilWhenAnnounced = list->delegate() == nullptr;
-                                                                  }),
-                                                                  TKeyValueObserver::ObservedObjects{list},
-                                                                  TString("delegate")),
-                                list, TString("delegate"), QOKeyValueObservingOptions(0));
+    observer.StartObservingPriv(
+        TKeyValueObserver::CreateObserver(rstd::unique_function<void()>([&] {
+                                              ++announced;
+                                              nilWhenAnnounced = list->delegate() == nullptr;
+                                          }),
+                                          TKeyValueObserver::ObservedObjects{list}, TString("delegate")),
+        list, TString("delegate"), QOKeyValueObservingOptions(0));
 
     controller->aboutToTearDown();
     EXPECT_EQ(announced, 1);
@@ -541,8 +555,8 @@ TEST(ListOutlineDelegate, AControllerThatGoesWithoutTearDownLeavesTheListSound) 
     TQOWeakPtr<RVListOutlineTestController> gone;
     {
         QOAutoreleasePool inner;
-        TQORef<RVListOutlineTestController> controller = Owned(
-            static_cast<RVListOutlineTestController*>((new RVListOutlineTestController)->initWithNibName(nullptr)));
+        TQORef<RVListOutlineTestController> controller = Owned(static_cast<RVListOutlineTestController*>(
+            (new RVListOutlineTestController)->initWithNibName(nullptr)));
         gone = controller.get();
         scene.list->setDelegate(controller.get());
     }
@@ -581,7 +595,8 @@ TEST(ListOutlineSelection, ALiveDelegateHearsItsSelectedCountChange) {
     RVListOutlineTestDelegate* delegate = scene.delegate.get();
     observer.StartObservingPriv(
         TKeyValueObserver::CreateObserver(rstd::unique_function<void()>([&] { ++announced; }),
-                                          TKeyValueObserver::ObservedObjects{delegate}, TString("selectedNodesCount")),
+                                          TKeyValueObserver::ObservedObjects{delegate},
+                                          TString("selectedNodesCount")),
         delegate, TString("selectedNodesCount"), QOKeyValueObservingOptions(0));
     scene.list->selectRowIndexes_byExtendingSelection(QOIndexSet::indexSetWithIndex(2), false);
     EXPECT_EQ(announced, 1);
@@ -608,10 +623,10 @@ TEST(ListOutlineWindow, TheHeaderViewKeepsZeroHeightAndMovesAreAnnounced) {
                                    rstd::unique_function<void()>([&] { heard.push_back("did"); })),
                                TString(kViewDidMoveToWindowNotification), scene.list.get());
 
-    TAutoRef<QOWindow*> window((new QOWindow)
-                                   ->initWithContentRect_styleMask_backing_defer(
-                                       QOMakeRect(0, 0, 500, 400), QOWindowStyleMaskTitled,
-                                       QOBackingStoreBuffered, true));
+    TAutoRef<QOWindow*> window(
+        (new QOWindow)
+            ->initWithContentRect_styleMask_backing_defer(QOMakeRect(0, 0, 500, 400), QOWindowStyleMaskTitled,
+                                                          QOBackingStoreBuffered, true));
     window->contentView()->addSubview(scene.list.get());
     EXPECT_EQ(heard, (std::vector<std::string>{"will", "did"}));
     const QORect frame = header->frame();

@@ -85,17 +85,20 @@ public:
     QOObject* outlineView_child_ofItem(QOOutlineView*, QOInteger index, QOObject*) override {
         return ListViewItemForNode(nodes[static_cast<size_t>(index)]);
     }
-    QOObject* outlineView_objectValueForTableColumn_byItem(QOOutlineView*, QOTableColumn*, QOObject* item) override {
+    QOObject* outlineView_objectValueForTableColumn_byItem(QOOutlineView*, QOTableColumn*,
+                                                           QOObject* item) override {
         return item;
     }
     QOView* outlineView_viewForTableColumn_item(QOOutlineView*, QOTableColumn* column, QOObject*) override {
         const bool name = column && column->identifier()->isEqual(QOSTR("name"));
-        QOView* made = name ? static_cast<QOView*>((new RVCountingNameCellView)->initWithFrame({{0, 0}, {200, 20}}))
-                            : static_cast<QOView*>((new RVCountingListCellView)->initWithFrame({{0, 0}, {80, 20}}));
+        QOView* made =
+            name ? static_cast<QOView*>((new RVCountingNameCellView)->initWithFrame({{0, 0}, {200, 20}}))
+                 : static_cast<QOView*>((new RVCountingListCellView)->initWithFrame({{0, 0}, {80, 20}}));
         return static_cast<QOView*>(made->autorelease());
     }
     QOTableRowView* outlineView_rowViewForItem(QOOutlineView*, QOObject* item) override {
-        auto* rowView = static_cast<RV_TListRowView*>((new RV_TListRowView)->initWithFrame({{0, 0}, {280, 20}})->autorelease());
+        auto* rowView = static_cast<RV_TListRowView*>(
+            (new RV_TListRowView)->initWithFrame({{0, 0}, {280, 20}})->autorelease());
         rowView->setNode(ListViewItemNode(item));
         return rowView;
     }
@@ -226,7 +229,8 @@ TEST(ListRowView, AReusedRowShowsNothingAndHasNoNodeOrDelegate) {
     QOAutoreleasePool pool;
     RowScene scene;
     RV_TListRowView* row = scene.row(0);
-    TQORef<RVListRowTestDelegate> delegate = Owned(static_cast<RVListRowTestDelegate*>((new RVListRowTestDelegate)->init()));
+    TQORef<RVListRowTestDelegate> delegate =
+        Owned(static_cast<RVListRowTestDelegate*>((new RVListRowTestDelegate)->init()));
     row->setDelegate(delegate.get());
     row->setTextDimmed(true);
     row->setIconDimmed(true);
@@ -246,7 +250,8 @@ TEST(ListRowView, OpenNodeSelectsItAloneAndOpensUnlessTheControllerIsTornDown) {
     QOAutoreleasePool pool;
     const TRENode node = nodetest::VirtualNode("item");
     TQORef<RV_TListRowView> row = Owned((new RV_TListRowView)->initWithFrame({{0, 0}, {100, 20}}));
-    TQORef<RVListRowTestDelegate> delegate = Owned(static_cast<RVListRowTestDelegate*>((new RVListRowTestDelegate)->init()));
+    TQORef<RVListRowTestDelegate> delegate =
+        Owned(static_cast<RVListRowTestDelegate*>((new RVListRowTestDelegate)->init()));
     row->setNode(node);
     row->setDelegate(delegate.get());
     row->openNode();
@@ -264,7 +269,8 @@ TEST(ListRowView, OpenNodeSelectsItAloneAndOpensUnlessTheControllerIsTornDown) {
 
 TEST(ListTableHeaderView, HeaderRectanglesAreAsTallAsTheListsHeaderRow) {
     QOAutoreleasePool pool;
-    TQORef<RV_TTableHeaderView> header = OwnedAs<RV_TTableHeaderView>((new RV_TTableHeaderView)->initWithFrame({{0, 0}, {300, 23}}));
+    TQORef<RV_TTableHeaderView> header =
+        OwnedAs<RV_TTableHeaderView>((new RV_TTableHeaderView)->initWithFrame({{0, 0}, {300, 23}}));
     TQORef<QOTableColumn> column = Owned((new QOTableColumn)->initWithIdentifier(QOSTR("name")));
     column->setWidth(120);
 
@@ -285,7 +291,8 @@ TEST(ListTableHeaderView, HeaderRectanglesAreAsTallAsTheListsHeaderRow) {
     EXPECT_EQ(header->headerRectOfColumn(0).size.height, inherited.size.height);
 
     // A delegate without a header row view: 0 high; with one: its height. x and width stay.
-    TQORef<RVHeaderTestDelegate> delegate = Owned(static_cast<RVHeaderTestDelegate*>((new RVHeaderTestDelegate)->init()));
+    TQORef<RVHeaderTestDelegate> delegate =
+        Owned(static_cast<RVHeaderTestDelegate*>((new RVHeaderTestDelegate)->init()));
     list->setDelegate(delegate.get());
     QORect rect = header->headerRectOfColumn(0);
     EXPECT_EQ(rect.size.height, 0);
@@ -300,7 +307,8 @@ TEST(ListTableHeaderView, HeaderRectanglesAreAsTallAsTheListsHeaderRow) {
 
 TEST(ListGroupTitle, TheFieldIsInTheHeaderStyleAndTheCellRefusesValueAndSelection) {
     QOAutoreleasePool pool;
-    TQORef<RV_TGroupTitleTextField> field = OwnedAs<RV_TGroupTitleTextField>((new RV_TGroupTitleTextField)->initWithFrame({{0, 0}, {200, 20}}));
+    TQORef<RV_TGroupTitleTextField> field =
+        OwnedAs<RV_TGroupTitleTextField>((new RV_TGroupTitleTextField)->initWithFrame({{0, 0}, {200, 20}}));
     auto* cell = qo_cast<RV_TGroupTitleTextCell>(field->cell());
     ASSERT_NE(cell, nullptr);
     EXPECT_TRUE(field->font()->isEqual(ListHeaderTextFont()));
@@ -351,17 +359,19 @@ struct GroupHeaderCase {
 TEST(ColumnGroupHeaderCellView, PlacesTheImageAndTitleByDirectionImageAndFloating) {
     constexpr double kW = 200, kH = 24;
     const GroupHeaderCase cases[] = {
-        {true, false, false}, {true, true, false}, {true, true, true},
+        {true, false, false},  {true, true, false},  {true, true, true},
         {false, false, false}, {false, true, false}, {false, true, true},
     };
     for (const GroupHeaderCase& c : cases) {
         SCOPED_TRACE(std::string(c.leftToRight ? "LTR" : "RTL") + (c.image ? " image" : "") +
                      (c.floating ? " floating" : ""));
         QOAutoreleasePool pool;
-        TQORef<RV_TGroupTitleTextField> field = OwnedAs<RV_TGroupTitleTextField>((new RV_TGroupTitleTextField)->initWithFrame({{0, 0}, {kW, kH}}));
+        TQORef<RV_TGroupTitleTextField> field = OwnedAs<RV_TGroupTitleTextField>(
+            (new RV_TGroupTitleTextField)->initWithFrame({{0, 0}, {kW, kH}}));
         field->setStringValue(QOSTR("Red"));
-        TQORef<RV_TColumnGroupHeaderCellView> cell = Owned(
-            (new RV_TColumnGroupHeaderCellView)->initWithFrame_withGroupTextField({{0, 0}, {kW, kH}}, field.get()));
+        TQORef<RV_TColumnGroupHeaderCellView> cell =
+            Owned((new RV_TColumnGroupHeaderCellView)
+                      ->initWithFrame_withGroupTextField({{0, 0}, {kW, kH}}, field.get()));
         cell->setUserInterfaceLayoutDirection(c.leftToRight ? QOUserInterfaceLayoutDirectionLeftToRight
                                                             : QOUserInterfaceLayoutDirectionRightToLeft);
         ASSERT_EQ(cell->textField(), field.get());
@@ -394,9 +404,11 @@ TEST(ColumnGroupHeaderCellView, PlacesTheImageAndTitleByDirectionImageAndFloatin
 
 TEST(ColumnGroupHeaderCellView, OnlyAChangeOfImageVisibilityAsksForLayoutAndFloatingBoldsTheTitle) {
     QOAutoreleasePool pool;
-    TQORef<RV_TGroupTitleTextField> field = OwnedAs<RV_TGroupTitleTextField>((new RV_TGroupTitleTextField)->initWithFrame({{0, 0}, {200, 24}}));
+    TQORef<RV_TGroupTitleTextField> field =
+        OwnedAs<RV_TGroupTitleTextField>((new RV_TGroupTitleTextField)->initWithFrame({{0, 0}, {200, 24}}));
     TQORef<RV_TColumnGroupHeaderCellView> cell =
-        Owned((new RV_TColumnGroupHeaderCellView)->initWithFrame_withGroupTextField({{0, 0}, {200, 24}}, field.get()));
+        Owned((new RV_TColumnGroupHeaderCellView)
+                  ->initWithFrame_withGroupTextField({{0, 0}, {200, 24}}, field.get()));
     QOImage* red = SquareImage();
     QOImage* blue = SquareImage();
 
