@@ -193,7 +193,7 @@ public:
     void privateBindSettings() override;
 
     // -- Width write-back: a finished width change of the user goes to the view settings.
-    void outlineViewColumnDidResize(QONotification* notification);
+    void outlineViewColumnDidResize(QONotification* notification) override;
     void didChangeColumnWidthForColumn(QOTableColumn* column);
 
     // -- Date and size columns.
@@ -217,7 +217,7 @@ public:
     bool isDateSortBy(TSortBy key) const;
     // A click on a column title: the sort column inverts its order, another becomes the sort
     // column in its stored direction.
-    void outlineView_didClickTableColumn(class QOOutlineView* outlineView, QOTableColumn* column);
+    void outlineView_didClickTableColumn(QOOutlineView* outlineView, QOTableColumn* column) override;
     void invertSortOrder(QOTableColumn* column);
 
     // -- Column sizing.
@@ -391,7 +391,6 @@ protected:
     // -- begin: columns fields
     TRef<KFDictionaryRef> _columnSettings;
     std::shared_ptr<class TBestFitFormatterSelector> _dateFormatterSelector;
-    TSortBy _sortColumn = 'none';
     bool _showDateModified = false;
     bool _showDateCreated = false;
     bool _showDateLastOpened = false;
