@@ -452,7 +452,7 @@ void RV_TListViewController::privateBindSettings() {
 
 void RV_TListViewController::outlineViewColumnDidResize(QONotification* notification) {
     if (updatingColumns()) return;
-    if (QOView* view = this->view(); view && view->inLiveResize()) return;
+    if (QOView* view = viewIfLoaded(); view && view->inLiveResize()) return;
     updateHeaderRowView();
     QODictionary* info = notification ? notification->userInfo() : nullptr;
     auto* column = info ? qo_cast<QOTableColumn>(info->objectForKey(QOTableViewColumnKey)) : nullptr;
