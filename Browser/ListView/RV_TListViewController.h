@@ -433,6 +433,8 @@ protected:
     // -- begin: columns fields
     TRef<KFDictionaryRef> _columnSettings;
     std::shared_ptr<class TBestFitFormatterSelector> _dateFormatterSelector;
+    // The key of the column marked as sort column; 'none' until set-up copies the folder's.
+    TSortBy _sortColumn = 'none';
     bool _showDateModified = false;
     bool _showDateCreated = false;
     bool _showDateLastOpened = false;

@@ -6,6 +6,7 @@
 #include "Browser/ListView/RV_TListBaseCellView.h"
 #include "Browser/ListView/RV_TListNameCellView.h"
 #include "Browser/ListView/RV_TListTableColumn.h"
+#include "Browser/ListView/RV_TListView.h"
 #include "Browser/RV_TBrowserContainerController.h"
 #include "Browser/RV_TNodeViewSettings.h"
 #include "Browser/RV_TStandardViewSettings.h"
@@ -60,15 +61,9 @@ constexpr double kDateColumnPadding = 14;
 
 constexpr TSortBy kDateColumnKeys[] = {'modd', 'ascd', 'pAdd', 'ludt'};
 
-QOOutlineView* OutlineOf(RV_TListViewController* controller) {
-    return qo_cast<QOOutlineView>(controller->browserView());
-}
-
-// The outline's column of a key: the one named by the key's identifier (the name column's for a
-// key without one).
-QOTableColumn* ColumnWithProperty(QOTableView* outline, TSortBy key) {
-    if (!outline) return nullptr;
-    return outline->tableColumnWithIdentifier(SortByToIdentifier(key, 'dnam'));
+// The outline's column of a key (none without an outline).
+RV_TListTableColumn* ColumnOf(RV_TListView* outline, TSortBy key) {
+    return outline ? outline->listTableColumnWithColumnProperty(key) : nullptr;
 }
 
 QOInteger IndexOfColumn(QOTableView* outline, const QOTableColumn* column) {
@@ -114,24 +109,6 @@ std::optional<size_t> StoredSlot(QODictionary* entry, size_t count, bool isNameC
     return slot;
 }
 
-// Calls the function with every available base cell view of the outline, its row and its column.
-void EnumerateAvailableBaseCellViews(QOTableView* outline,
-                                     const std::function<void(RV_TListBaseCellView*, QOInteger, QOInteger)>& fn) {
-    if (!outline) return;
-    outline->enumerateAvailableRowViewsUsingBlock([&](QOTableRowView* rowView, QOInteger row) {
-        const QOInteger columns = rowView->numberOfColumns();
-        for (QOInteger column = 0; column < columns; column++)
-            if (auto* cell = qo_cast<RV_TListBaseCellView>(rowView->viewAtColumn(column))) fn(cell, row, column);
-    });
-}
-
-// Whether the outline is sizing its columns itself (the list's outline says so; a plain one never).
-bool IsAutoSizingColumns(QOOutlineView* outline) {
-    bool sizing = false;
-    RV_TValueConverter::object_boolValue(outline->valueForKey(QOSTR("isAutoSizingColumns")), &sizing);
-    return sizing;
-}
-
 TQORef<QODictionary> DateAttributes(QOFont* font, bool monospacedDigits) {
     QOMutableDictionary* attributes = QOMutableDictionary::dictionary();
     if (font) attributes->setObject_forKey(font, QOFontAttributeName);
@@ -156,7 +133,7 @@ void RV_TListViewController::setColumnSettings(KFDictionaryRef settings) {
 
 void RV_TListViewController::columnSettingsDidChange() {
     if (updatingColumns()) return;
-    QOOutlineView* outline = OutlineOf(this);
+    RV_TListView* outline = listView();
     if (!outline || outline->inLiveResize() || isInitialConfigInProgress() || unbindingViewSettings()) return;
     TSelectorValueSwitcher<bool> updating([this] { return updatingColumns(); },
                                           [this](bool on) { setUpdatingColumns(on); }, true);
@@ -177,7 +154,7 @@ void RV_TListViewController::columnSettingsDidChange() {
                 if (UGlimraAttribute::IsGlimraAttribute(TString(identifier.get())))
                     addGlimraColumnWithColumnPropertyIfNeeded_withSettings(key, entry.get());
             }
-            if (QOTableColumn* column = ColumnWithProperty(outline, key))
+            if (QOTableColumn* column = ColumnOf(outline, key))
                 column->setHidden(!TryConvertingTo<bool>(EntryValue(entry.get(), "visible")));
         }
     }
@@ -187,7 +164,7 @@ void RV_TListViewController::columnSettingsDidChange() {
     for (const auto& column : outline->_tableColumns())
         columns.emplace_back(column.get());
     const size_t count = columns.size();
-    QOTableColumn* nameColumn = ColumnWithProperty(outline, 'dnam');
+    RV_TListTableColumn* nameColumn = ColumnOf(outline, 'dnam');
     std::vector<QOTableColumn*> slots(count, nullptr);
     double othersWidth = 0;
     for (const TQORef<QOTableColumn>& column : columns) {
@@ -219,8 +196,8 @@ void RV_TListViewController::columnSettingsDidChange() {
 
 void RV_TListViewController::addGlimraColumnWithColumnPropertyIfNeeded_withSettings(TSortBy key,
                                                                                  KFDictionaryRef settings) {
-    QOOutlineView* outline = OutlineOf(this);
-    if (!outline || ColumnWithProperty(outline, key)) return;
+    RV_TListView* outline = listView();
+    if (!outline || ColumnOf(outline, key)) return;
     KFStringRef identifier = SortByToIdentifier(key, 'dnam');
     TAutoRef<RV_TListTableColumn*> column((new RV_TListTableColumn)->initWithIdentifier(identifier));
     column->setTitle(const_cast<QOString*>(UGlimraAttribute::DisplayName(TString(identifier)).StringRef()));
@@ -263,7 +240,7 @@ void RV_TListViewController::updateWidthForColumn(QOTableColumn* column) {
 }
 
 void RV_TListViewController::setColumnAutoResizing(bool autoResizing) {
-    QOOutlineView* outline = OutlineOf(this);
+    RV_TListView* outline = listView();
     if (!outline) return;
     outline->setAllowsColumnResizing(!autoResizing);
     outline->setAutoresizesOutlineColumn(false);
@@ -275,27 +252,27 @@ void RV_TListViewController::setColumnAutoResizing(bool autoResizing) {
 }
 
 void RV_TListViewController::setColumnVisibility_visible(TSortBy key, bool visible) {
-    QOOutlineView* outline = OutlineOf(this);
-    QOTableColumn* column = ColumnWithProperty(outline, key);
+    RV_TListView* outline = listView();
+    QOTableColumn* column = ColumnOf(outline, key);
     if (!column) return;
     column->setHidden(!visible);
     if (isInitialConfigInProgress() || visible) return;
     auto* listColumn = qo_cast<RV_TListTableColumn>(column);
     if ((listColumn && listColumn->isSortColumn()) || key == _sortColumn) {
         // As if the user had clicked the name column's title.
-        if (QOTableColumn* nameColumn = ColumnWithProperty(outline, 'dnam'); nameColumn && nameColumn != column)
+        if (RV_TListTableColumn* nameColumn = ColumnOf(outline, 'dnam'); nameColumn && nameColumn != column)
             outlineView_didClickTableColumn(outline, nameColumn);
     }
 }
 
 bool RV_TListViewController::isColumnVisible(TSortBy key) {
-    QOTableColumn* column = ColumnWithProperty(OutlineOf(this), key);
+    QOTableColumn* column = ColumnOf(listView(), key);
     return column && !column->isHidden();
 }
 
 void RV_TListViewController::reloadColumnWithColumnProperty(TSortBy key) {
-    QOOutlineView* outline = OutlineOf(this);
-    QOTableColumn* column = ColumnWithProperty(outline, key);
+    RV_TListView* outline = listView();
+    QOTableColumn* column = ColumnOf(outline, key);
     if (!column || column->isHidden()) return;
     const QOInteger index = IndexOfColumn(outline, column);
     if (index < 0 || outline->numberOfRows() <= 0) return;
@@ -337,7 +314,7 @@ void RV_TListViewController::setShowNimbraStatus(bool show) {
     setColumnVisibility_visible('ubqt', show);
     if (isInitialConfigInProgress()) return;
     adjustObserverOptions();
-    QOOutlineView* outline = OutlineOf(this);
+    RV_TListView* outline = listView();
     if (!outline) return;
     const bool grouping = isGrouping();
     outline->enumerateAvailableRowViewsUsingBlock([&](QOTableRowView* rowView, QOInteger row) {
@@ -356,13 +333,12 @@ void RV_TListViewController::setShowShareLastModifiedBy(bool show) {
     }
     setColumnVisibility_visible('lsed', show);
     if (isInitialConfigInProgress()) return;
-    QOOutlineView* outline = OutlineOf(this);
-    const QOInteger nameIndex = outline ? IndexOfColumn(outline, ColumnWithProperty(outline, 'dnam')) : -1;
-    if (nameIndex < 0) return;
+    RV_TListView* outline = listView();
+    if (!outline) return;
     const bool grouping = isGrouping();
-    outline->enumerateAvailableRowViewsUsingBlock([&](QOTableRowView* rowView, QOInteger row) {
+    outline->enumerateAvailableRowViewsUsingBlock([&](QOTableRowView*, QOInteger row) {
         if (row == 0 && !grouping) return;
-        if (auto* cell = qo_cast<RV_TListNameCellView>(rowView->viewAtColumn(nameIndex)))
+        if (RV_TListNameCellView* cell = outline->nameCellViewAtRow(row))
             updateTitleForNode_node(cell, outlineNodeFromRVNode(outline->itemAtRow(row)));
     });
 }
@@ -407,7 +383,7 @@ bool RV_TListViewController::validateToggleQuillfaneStatus(QOObject*) {
 void RV_TListViewController::resetNimbraMode(bool nimbraMode) {
     if (nimbraMode == NimbraMode()) return;
     RV_TBrowserViewController::resetNimbraMode(nimbraMode);
-    if (QOTableColumn* column = ColumnWithProperty(OutlineOf(this), 'ubqt')) column->setHidden(true);
+    if (QOTableColumn* column = ColumnOf(listView(), 'ubqt')) column->setHidden(true);
 }
 
 void RV_TListViewController::setInitialConfigInProgress(bool inProgress) {
@@ -463,9 +439,9 @@ void RV_TListViewController::outlineViewColumnDidResize(QONotification* notifica
 }
 
 void RV_TListViewController::didChangeColumnWidthForColumn(QOTableColumn* column) {
-    QOOutlineView* outline = OutlineOf(this);
+    RV_TListView* outline = listView();
     if (!outline || !column || outline->columnAutoresizingStyle() == QOTableViewNoColumnAutoresizing ||
-        isInitialConfigInProgress() || IsAutoSizingColumns(outline))
+        isInitialConfigInProgress() || outline->isAutoSizingColumns())
         return;
     RV_TNodeViewSettings* settings = viewSettings();
     if (!settings) return;
@@ -492,9 +468,9 @@ void RV_TListViewController::updateDateFormattersAndAttributes() {
     table.emplace_back(TQORef<QOObject>(RV_TDateFormatter::mediumDateTimeFormatter(relative).get()), proportional);
     table.emplace_back(TQORef<QOObject>(RV_TDateFormatter::longDateTimeFormatter(relative).get()), proportional);
     dateFormatterSelector()->SetFormattersAndAttributes(table);
-    QOOutlineView* outline = OutlineOf(this);
+    RV_TListView* outline = listView();
     for (TSortBy key : kDateColumnKeys)
-        if (QOTableColumn* column = ColumnWithProperty(outline, key)) updateWidthForColumn(column);
+        if (QOTableColumn* column = ColumnOf(outline, key)) updateWidthForColumn(column);
 }
 
 void RV_TListViewController::setUseRelativeDates(bool use) {
@@ -505,10 +481,10 @@ void RV_TListViewController::setUseRelativeDates(bool use) {
     }
     if (isInitialConfigInProgress()) return;
     updateDateFormattersAndAttributes();
-    QOOutlineView* outline = OutlineOf(this);
+    RV_TListView* outline = listView();
     if (!outline) return;
     const auto& columns = outline->_tableColumns();
-    EnumerateAvailableBaseCellViews(outline, [&](RV_TListBaseCellView* cell, QOInteger row, QOInteger column) {
+    outline->enumerateAvailableBaseCellViewsUsingBlock([&](RV_TListBaseCellView* cell, QOInteger row, QOInteger column) {
         if (column < 0 || size_t(column) >= columns.size() || !isDateSortBy(MainPropertyOf(columns[size_t(column)].get())))
             return;
         updateCellView_node(cell, outlineNodeFromRVNode(outline->itemAtRow(row)));
@@ -516,10 +492,10 @@ void RV_TListViewController::setUseRelativeDates(bool use) {
 }
 
 void RV_TListViewController::handleDateFormatterChange() {
-    QOOutlineView* outline = OutlineOf(this);
+    RV_TListView* outline = listView();
     if (!outline) return;
     const auto& columns = outline->_tableColumns();
-    EnumerateAvailableBaseCellViews(outline, [&](RV_TListBaseCellView* cell, QOInteger, QOInteger column) {
+    outline->enumerateAvailableBaseCellViewsUsingBlock([&](RV_TListBaseCellView* cell, QOInteger, QOInteger column) {
         if (column >= 0 && size_t(column) < columns.size() && isDateSortBy(MainPropertyOf(columns[size_t(column)].get())))
             cell->setTitleNeedsDisplay();
     });
@@ -560,10 +536,10 @@ bool RV_TListViewController::shouldCalculateFolderSizes(const TRENode&) {
 
 void RV_TListViewController::setSortColumn(TSortBy key) {
     if (key == _sortColumn && !isInitialConfigInProgress()) return;
-    QOOutlineView* outline = OutlineOf(this);
-    auto* newColumn = qo_cast<RV_TListTableColumn>(ColumnWithProperty(outline, key));
+    RV_TListView* outline = listView();
+    auto* newColumn = qo_cast<RV_TListTableColumn>(ColumnOf(outline, key));
     if (!newColumn) return;
-    if (auto* oldColumn = qo_cast<RV_TListTableColumn>(ColumnWithProperty(outline, _sortColumn)))
+    if (auto* oldColumn = qo_cast<RV_TListTableColumn>(ColumnOf(outline, _sortColumn)))
         oldColumn->setIsSortColumn(false);
     newColumn->setIsSortColumn(true);
     {
@@ -612,7 +588,7 @@ void RV_TListViewController::invertSortOrder(QOTableColumn* column) {
 
 double RV_TListViewController::minNameColumnWidth() {
     if (isGrouping()) return 200;
-    QOOutlineView* outline = OutlineOf(this);
+    RV_TListView* outline = listView();
     const double indentation = outline ? outline->indentationPerLevel() : 0;
     double width = indentation * double(maximumDisclosedDepth() + 2);
     width += iconSize();

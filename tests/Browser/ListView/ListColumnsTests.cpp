@@ -15,7 +15,9 @@
 #include "Shared/TSelectorValueSwitcher.h"
 #include "Shared/TValueConverter.h"
 #include "Shared/Tavin/RV_TBestFitStringSelector.h"
-#include "support/TestBrowserContainerController.h"
+#include "Browser/ListView/RV_TListView.h"
+#include "support/ListViewTestSupport.h"
+#include "support/RunLoopSupport.h"
 #include "tests/Browser/StoredRecordsTest.h"
 #include "tests/Shared/Tavin/RVTableTestSupport.h"
 
@@ -24,6 +26,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -32,31 +35,6 @@ namespace {
 using rvtabletest::Adopt;
 using NVS = RV_TNodeViewSettings;
 
-// A list controller whose view is a scroll view, 800 points wide, around a plain outline holding
-// the fourteen built-in columns.
-class ColumnsTestController : public RV_TListViewController {
-    QO_CLASS(ColumnsTestController, RV_TListViewController)
-public:
-    void loadView() override {
-        const QORect frame{{0, 0}, {800, 400}};
-        TQORef<QOView> root = rvtabletest::MakeView(frame);
-        TQORef<QOScrollView> scroller = rvtabletest::MakeView<QOScrollView>(frame);
-        TQORef<QOOutlineView> outline = rvtabletest::MakeView<QOOutlineView>(QORect{{0, 0}, {800, 400}});
-        for (const TQORef<RV_TListTableColumn>& column : MakeBuiltinListTableColumns())
-            outline->addTableColumn(column.get());
-        outline->setDelegate(this);
-        scroller->setDocumentView(outline.get());
-        root->addSubview(scroller.get());
-        fOutline = outline;
-        setBrowserView(outline.get());
-        setView(root.get());
-    }
-    QOOutlineView* Outline() const { return fOutline.get(); }
-
-    TQORef<QOOutlineView> fOutline;
-};
-QO_DEFINE_CLASS(ColumnsTestController, RV_TListViewController)
-QO_END_CLASS
 
 std::string Text(const QOString* string) {
     return string ? string->UTF8String() : std::string();
@@ -69,62 +47,49 @@ protected:
                              324, 325, 326},
                             "list-columns") {}
     void TearDown() override {
-        for (auto& controller : fControllers) {
-            controller->unbindViewSettings();
-            controller->aboutToTearDown();
-        }
-        fControllers.clear();
+        for (auto& host : fHosts)
+            host->Close();
+        fHosts.clear();
         StoredRecordsTest::TearDown();
     }
 
-    // A controller on the folder with new view settings read from the store, configured as the
-    // list's set-up does: bindings and date formats during the initial configuration, the columns
-    // applied when it ends.
-    ColumnsTestController* Host(const TRENode& folder) {
-        TQORef<rovantest::TestBrowserContainerController> container = rovantest::MakeTestContainer();
-        container->answers.viewSettings = Adopt((new NVS)->initWithNode(folder));
-        container->answers.targetPath = {folder};
-        auto* made = new ColumnsTestController;
-        TQORef<ColumnsTestController> controller = Adopt(static_cast<ColumnsTestController*>(
-            made->initWithTargetPath_containerLayoutManager_containerController({folder}, nullptr,
-                                                                                 container.get())));
-        (void)controller->view();
-        controller->setInitialConfigInProgress(true);
-        controller->bindViewSettings();
-        controller->setColumnAutoResizing(true);
-        controller->updateDateFormattersAndAttributes();
-        controller->setInitialConfigInProgress(false);
-        fContainers.push_back(container);
-        fControllers.push_back(controller);
-        return controller.get();
+    // A list on the folder in an offscreen window, with new view settings read from the store,
+    // configured and bound as the window container does (the folder is not opened: the columns
+    // need no rows).
+    RV_TListViewController* Host(const TRENode& folder) {
+        fHosts.push_back(std::make_unique<rovantest::ListViewHost>(folder));
+        // The outline lays its columns out in the window (the name column takes what is left).
+        rovantest::DrainMainRunLoop();
+        return fHosts.back()->controller();
     }
-    ColumnsTestController* Host() {
+    RV_TListViewController* Host() {
         fFolder = Folder();
         return Host(fFolder);
     }
 
-    static QOTableColumn* Column(ColumnsTestController* c, TSortBy key) {
-        return c->Outline()->tableColumnWithIdentifier(SortByToIdentifier(key, 'dnam'));
+    static RV_TListView* Outline(RV_TListViewController* c) { return c->listView(); }
+    static QOTableColumn* Column(RV_TListViewController* c, TSortBy key) {
+        return Outline(c)->listTableColumnWithColumnProperty(key);
     }
-    static RV_TListTableColumn* ListColumn(ColumnsTestController* c, TSortBy key) {
+    static RV_TListTableColumn* ListColumn(RV_TListViewController* c, TSortBy key) {
         return qo_cast<RV_TListTableColumn>(Column(c, key));
     }
-    static long PositionOf(ColumnsTestController* c, TSortBy key) {
-        const auto& columns = c->Outline()->_tableColumns();
+    static long PositionOf(RV_TListViewController* c, TSortBy key) {
+        const auto& columns = Outline(c)->_tableColumns();
         for (size_t i = 0; i < columns.size(); i++)
             if (columns[i].get() == Column(c, key)) return long(i);
         return -1;
     }
-    static std::vector<std::string> Order(ColumnsTestController* c) {
+    static std::vector<std::string> Order(RV_TListViewController* c) {
         std::vector<std::string> order;
-        for (const auto& column : c->Outline()->_tableColumns())
+        for (const auto& column : Outline(c)->_tableColumns())
             order.push_back(Text(column->identifier()));
         return order;
     }
 
     // Edits the folder's stored column entries, then publishes them as the view settings do after
     // a change (the binding hands them to the controller).
-    static void EditColumns(ColumnsTestController* c, const std::function<void(QOMutableDictionary*)>& edit) {
+    static void EditColumns(RV_TListViewController* c, const std::function<void(QOMutableDictionary*)>& edit) {
         NVS* settings = c->viewSettings();
         auto* columns = qo_cast<QOMutableDictionary>(settings->listViewSettings()->columnSettings());
         ASSERT_NE(columns, nullptr);
@@ -144,8 +109,7 @@ protected:
     }
 
     TRENode fFolder;
-    std::vector<TQORef<rovantest::TestBrowserContainerController>> fContainers;
-    std::vector<TQORef<ColumnsTestController>> fControllers;
+    std::vector<std::unique_ptr<rovantest::ListViewHost>> fHosts;
 };
 
 QONumber* Num(double value) {
@@ -207,7 +171,7 @@ TEST(ListTableColumn, TheBuiltinColumnsHaveTheirIdentifiersAndTitles) {
 // Applying the settings
 
 TEST_F(ListColumns, TheDefaultSettingsShowTheDefaultColumnsInTheirOrderWithinTheirLimits) {
-    ColumnsTestController* c = Host();
+    RV_TListViewController* c = Host();
     const std::vector<std::string> order = Order(c);
     ASSERT_EQ(order.size(), 14u);
     EXPECT_EQ(order[0], "name");
@@ -216,7 +180,7 @@ TEST_F(ListColumns, TheDefaultSettingsShowTheDefaultColumnsInTheirOrderWithinThe
     for (TSortBy key : {'ascd', 'ftat', 'shvr', 'cmmt', 'ludt'})
         EXPECT_TRUE(Column(c, key)->isHidden()) << SortByToIdentifier(key, 'none')->UTF8String();
     // Each column at its stored index.
-    for (const auto& column : c->Outline()->_tableColumns()) {
+    for (const auto& column : Outline(c)->_tableColumns()) {
         const TSortBy key = IdentifierToSortBy(column->identifier(), 'dnam');
         EXPECT_EQ(PositionOf(c, key), long(c->viewSettings()->indexForColumnByProperty(key)))
             << Text(column->identifier());
@@ -227,13 +191,13 @@ TEST_F(ListColumns, TheDefaultSettingsShowTheDefaultColumnsInTheirOrderWithinThe
     EXPECT_EQ(Column(c, 'logs')->maxWidth(), 110);
     EXPECT_EQ(Column(c, 'dnam')->minWidth(), std::trunc(c->minNameColumnWidth()));
     // The outline's autoresizing mode: only the name column absorbs width changes.
-    EXPECT_EQ(c->Outline()->columnAutoresizingStyle(), QOTableViewFirstColumnOnlyAutoresizingStyle);
-    EXPECT_FALSE(c->Outline()->allowsColumnResizing());
+    EXPECT_EQ(Outline(c)->columnAutoresizingStyle(), QOTableViewFirstColumnOnlyAutoresizingStyle);
+    EXPECT_FALSE(Outline(c)->allowsColumnResizing());
     EXPECT_EQ(Column(c, 'kipl')->resizingMask(), QOTableColumnAutoresizingMask);
 }
 
 TEST_F(ListColumns, EqualSettingsCauseNoRelayoutAndDifferentOnesApplyAgain) {
-    ColumnsTestController* c = Host();
+    RV_TListViewController* c = Host();
     QOTableColumn* kind = Column(c, 'kipl');
     // Moved aside by the program (nothing written back), so a new pass would show.
     {
@@ -253,7 +217,7 @@ TEST_F(ListColumns, EqualSettingsCauseNoRelayoutAndDifferentOnesApplyAgain) {
 }
 
 TEST_F(ListColumns, AMetadataColumnIsMadeOnceAndEndsWithLimits70And300) {
-    ColumnsTestController* c = Host();
+    RV_TListViewController* c = Host();
     auto addTitle = [](QOMutableDictionary* columns) {
         QOMutableDictionary* entry = Entry(columns, "kMDItemTitle");
         Set(entry, "visible", Box(true));
@@ -263,7 +227,7 @@ TEST_F(ListColumns, AMetadataColumnIsMadeOnceAndEndsWithLimits70And300) {
         Set(entry, "max_width", Int(1000));
     };
     EditColumns(c, addTitle);
-    ASSERT_EQ(c->Outline()->_tableColumns().size(), 15u);
+    ASSERT_EQ(Outline(c)->_tableColumns().size(), 15u);
     RV_TListTableColumn* title = ListColumn(c, 'ttle');
     ASSERT_NE(title, nullptr);
     EXPECT_EQ(title->mainProperty(), TSortBy('ttle'));
@@ -278,22 +242,22 @@ TEST_F(ListColumns, AMetadataColumnIsMadeOnceAndEndsWithLimits70And300) {
     for (bool visible : {true, false, true})
         EditColumns(c, [&](QOMutableDictionary* columns) { Set(Entry(columns, "comments"), "visible", Box(visible)); });
     size_t titles = 0;
-    for (const auto& column : c->Outline()->_tableColumns())
+    for (const auto& column : Outline(c)->_tableColumns())
         if (Text(column->identifier()) == "kMDItemTitle") titles++;
     EXPECT_EQ(titles, 1u);
-    EXPECT_EQ(c->Outline()->_tableColumns().size(), 15u);
+    EXPECT_EQ(Outline(c)->_tableColumns().size(), 15u);
     EXPECT_EQ(title->minWidth(), 70);
     EXPECT_EQ(title->maxWidth(), 300);
 }
 
 TEST_F(ListColumns, AStoredNameWidthWiderThanTheViewFillsWhatTheOthersLeave) {
-    ColumnsTestController* c = Host();
-    QOScrollView* scroller = c->Outline()->enclosingScrollView();
+    RV_TListViewController* c = Host();
+    QOScrollView* scroller = Outline(c)->enclosingScrollView();
     ASSERT_NE(scroller, nullptr);
     const double clip = scroller->contentView()->frame().size.width;
     auto othersWidth = [&] {
         double total = 0;
-        for (const auto& column : c->Outline()->_tableColumns())
+        for (const auto& column : Outline(c)->_tableColumns())
             if (column.get() != Column(c, 'dnam') && !column->isHidden()) total += column->width();
         return total;
     };
@@ -352,11 +316,11 @@ TEST_F(ListColumns, StoredIndexesAndWidthsThatCannotBeUsedAreIgnored) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        ColumnsTestController* c = Host(Folder(row.what));
+        RV_TListViewController* c = Host(Folder(row.what));
         const TSortBy key = IdentifierToSortBy(rvtabletest::Str(row.identifier), 'dnam');
         const long before = PositionOf(c, key);
         EditColumns(c, [&](QOMutableDictionary* columns) { row.edit(columns, Entry(columns, row.identifier)); });
-        const auto& columns = c->Outline()->_tableColumns();
+        const auto& columns = Outline(c)->_tableColumns();
         EXPECT_EQ(columns.size(), 14u);
         EXPECT_EQ(Text(columns[0]->identifier()), "name");
         for (const auto& column : columns) {
@@ -372,7 +336,7 @@ TEST_F(ListColumns, StoredIndexesAndWidthsThatCannotBeUsedAreIgnored) {
 }
 
 TEST_F(ListColumns, AStoredWidthBeyondTheLimitsComesBackClamped) {
-    ColumnsTestController* c = Host();
+    RV_TListViewController* c = Host();
     EditColumns(c, [](QOMutableDictionary* columns) {
         Set(Entry(columns, "size"), "width", Int(500));
         Set(Entry(columns, "kind"), "width", Int(10));
@@ -385,7 +349,7 @@ TEST_F(ListColumns, AStoredWidthBeyondTheLimitsComesBackClamped) {
 // Toggles, bindings and write-back
 
 TEST_F(ListColumns, TogglesFlipTheViewSettingsAndTheOutlineFollowsThroughTheBindings) {
-    ColumnsTestController* c = Host();
+    RV_TListViewController* c = Host();
     NVS* settings = c->viewSettings();
     struct Row {
         const char* command;
@@ -419,7 +383,7 @@ TEST_F(ListColumns, TogglesFlipTheViewSettingsAndTheOutlineFollowsThroughTheBind
 }
 
 TEST_F(ListColumns, ColumnsPersistForANewControllerOnTheSameFolder) {
-    ColumnsTestController* first = Host();
+    RV_TListViewController* first = Host();
     first->cmdToggleSize(nullptr);
     first->cmdToggleComments(nullptr);
     // The user drags the kind column wider (the header row's divider): written back once.
@@ -428,20 +392,23 @@ TEST_F(ListColumns, ColumnsPersistForANewControllerOnTheSameFolder) {
     EXPECT_EQ(Column(first, 'kipl')->width(), 180);
     // The user moves the comments column next to the name column.
     std::vector<TSortBy> order;
-    for (const auto& column : first->Outline()->_tableColumns())
+    for (const auto& column : Outline(first)->_tableColumns())
         if (IdentifierToSortBy(column->identifier(), 'dnam') != 'cmmt')
             order.push_back(IdentifierToSortBy(column->identifier(), 'dnam'));
     order.insert(order.begin() + 1, 'cmmt');
     first->viewSettings()->setColumnsOrder(order);
     EXPECT_EQ(PositionOf(first, 'cmmt'), 1);
 
-    ColumnsTestController* second = Host(fFolder);
+    RV_TListViewController* second = Host(fFolder);
     EXPECT_EQ(Order(second), Order(first));
-    for (const auto& column : first->Outline()->_tableColumns()) {
-        QOTableColumn* other = second->Outline()->tableColumnWithIdentifier(column->identifier());
+    for (const auto& column : Outline(first)->_tableColumns()) {
+        QOTableColumn* other = Outline(second)->tableColumnWithIdentifier(column->identifier());
         ASSERT_NE(other, nullptr);
         EXPECT_EQ(other->isHidden(), column->isHidden()) << Text(column->identifier());
-        EXPECT_EQ(other->width(), column->width()) << Text(column->identifier());
+        // The name column takes what the window leaves, so its width depends on what happened
+        // in the window.
+        if (column.get() != Column(first, 'dnam'))
+            EXPECT_EQ(other->width(), column->width()) << Text(column->identifier());
     }
     EXPECT_TRUE(Column(second, 'logs')->isHidden());
     EXPECT_FALSE(Column(second, 'cmmt')->isHidden());
@@ -450,7 +417,7 @@ TEST_F(ListColumns, ColumnsPersistForANewControllerOnTheSameFolder) {
 }
 
 TEST_F(ListColumns, WidthsSetByTheListItselfAreNotWrittenBack) {
-    ColumnsTestController* c = Host();
+    RV_TListViewController* c = Host();
     NVS* settings = c->viewSettings();
     EditColumns(c, [](QOMutableDictionary* columns) { Set(Entry(columns, "size"), "width", Int(500)); });
     // Clamped to 110 on screen, the stored 500 stays.
@@ -466,12 +433,12 @@ TEST_F(ListColumns, WidthsSetByTheListItselfAreNotWrittenBack) {
 // Sorting by a column title
 
 TEST_F(ListColumns, ClickingTitlesSortsByTheColumnAndInvertsTheSortColumn) {
-    ColumnsTestController* c = Host();
+    RV_TListViewController* c = Host();
     NVS* settings = c->viewSettings();
     EXPECT_EQ(c->sortColumn(), TSortBy('dnam'));
     EXPECT_TRUE(ListColumn(c, 'dnam')->isSortColumn());
 
-    c->outlineView_didClickTableColumn(c->Outline(), Column(c, 'logs'));
+    c->outlineView_didClickTableColumn(Outline(c), Column(c, 'logs'));
     EXPECT_EQ(settings->listViewSortColumn(), TSortBy('logs'));
     EXPECT_EQ(c->sortColumn(), TSortBy('logs'));
     EXPECT_TRUE(ListColumn(c, 'logs')->isSortColumn());
@@ -479,10 +446,10 @@ TEST_F(ListColumns, ClickingTitlesSortsByTheColumnAndInvertsTheSortColumn) {
     // The size column's stored direction (descending), not the name column's.
     EXPECT_FALSE(settings->listViewSortOrderAscending());
 
-    c->outlineView_didClickTableColumn(c->Outline(), Column(c, 'logs'));
+    c->outlineView_didClickTableColumn(Outline(c), Column(c, 'logs'));
     EXPECT_TRUE(settings->listViewSortOrderAscending());
     EXPECT_TRUE(settings->columnSortOrderAscending('logs'));
-    c->outlineView_didClickTableColumn(c->Outline(), Column(c, 'logs'));
+    c->outlineView_didClickTableColumn(Outline(c), Column(c, 'logs'));
     EXPECT_FALSE(settings->listViewSortOrderAscending());
     EXPECT_EQ(c->sortColumn(), TSortBy('logs'));
     // A folder outside the cloud drive records no user sort change.
@@ -490,7 +457,7 @@ TEST_F(ListColumns, ClickingTitlesSortsByTheColumnAndInvertsTheSortColumn) {
 }
 
 TEST_F(ListColumns, HidingTheSortColumnSortsByName) {
-    ColumnsTestController* c = Host();
+    RV_TListViewController* c = Host();
     NVS* settings = c->viewSettings();
     settings->setListViewSortColumn('logs');
     ASSERT_EQ(c->sortColumn(), TSortBy('logs'));
@@ -507,7 +474,7 @@ TEST_F(ListColumns, HidingTheSortColumnSortsByName) {
 }
 
 TEST_F(ListColumns, ASortKeyWithoutAColumnChangesNothing) {
-    ColumnsTestController* c = Host();
+    RV_TListViewController* c = Host();
     c->setSortColumn('ttle');
     EXPECT_EQ(c->sortColumn(), TSortBy('dnam'));
     EXPECT_TRUE(ListColumn(c, 'dnam')->isSortColumn());
@@ -517,9 +484,10 @@ TEST_F(ListColumns, ASortKeyWithoutAColumnChangesNothing) {
 // Date columns
 
 TEST_F(ListColumns, DateColumnLimitsComeFromTheFormatsAndChangeOnlyWithRelativeDates) {
-    ColumnsTestController* c = Host();
+    RV_TListViewController* c = Host();
     const std::shared_ptr<TBestFitFormatterSelector>& selector = c->dateFormatterSelector();
-    ASSERT_EQ(selector->EntryCount(), 4u);
+    ASSERT_GE(selector->EntryCount(), 1u);
+    ASSERT_EQ(selector->FormattersAndAttributes().size(), 4u);
     for (TSortBy key : {'modd', 'ascd', 'pAdd', 'ludt'}) {
         QOTableColumn* column = Column(c, key);
         EXPECT_EQ(column->minWidth(), std::trunc(selector->MinFormatterSize().width + 14));
@@ -544,7 +512,7 @@ TEST_F(ListColumns, DateColumnLimitsComeFromTheFormatsAndChangeOnlyWithRelativeD
 }
 
 TEST_F(ListColumns, TheNameColumnsMinimumIs200WhenGrouped) {
-    ColumnsTestController* c = Host();
+    RV_TListViewController* c = Host();
     const double flat = c->minNameColumnWidth();
     EXPECT_GT(flat, c->iconSize());
     c->setGrouping(true);
