@@ -510,11 +510,12 @@ void RV_TListViewController::setCalculateAllSizes(bool calculate) {
     if (isInitialConfigInProgress()) return;
     RV_TNodeViewSettings* settings = viewSettings();
     if (settings && settings->groupBy() == 'logs') {
-        // Grouping by size again rebuilds the size groups with the new setting.
+        // Grouping by size again rebuilds the size groups with the new setting. The container
+        // answers "setGroupBy:" once the window container has it.
         if (RV_TBrowserContainerController* container = containerController()) {
             const QOSel setGroupBy("setGroupBy:");
             if (container->respondsToSelector(setGroupBy))
-                container->performSelector_withObject(setGroupBy, QOArg(static_cast<uint64_t>('logs')));
+                container->performSelector_withObject(setGroupBy, QOArg(TGroupBy('logs')));
         }
         return;
     }

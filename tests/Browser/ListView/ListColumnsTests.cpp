@@ -6,6 +6,9 @@
 #include "Browser/ListView/RV_TListViewController.h"
 #include "Browser/RV_TNodeViewSettings.h"
 #include "Browser/RV_TViewSettingsRecords.h"
+#include "Cloud/NimbraStatusTexts.h"
+#include "Platform/Graphics/QOFont.h"
+#include "Platform/Toolkit/QOAttributedString.h"
 #include "Platform/Object/QODictionary.h"
 #include "Platform/Object/QOString.h"
 #include "Platform/Object/QOValue.h"
@@ -517,6 +520,65 @@ TEST_F(ListColumns, TheNameColumnsMinimumIs200WhenGrouped) {
     EXPECT_GT(flat, c->iconSize());
     c->setGrouping(true);
     EXPECT_EQ(c->minNameColumnWidth(), 200);
+}
+
+} // namespace
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Folder sizes, cloud mode and the short status texts
+
+TEST_F(ListColumns, FolderSizesWhileGroupedBySizeRegroup) {
+    fFolder = Folder();
+    rovantest::ListViewHost::Options options;
+    options.groupBy = 'logs';
+    fHosts.push_back(std::make_unique<rovantest::ListViewHost>(fFolder, options));
+    RV_TListViewController* c = fHosts.back()->controller();
+    rovantest::ListFixtureContainer* container = fHosts.back()->container();
+    const size_t before = container->groupBySet.size();
+    c->viewSettings()->setListViewCalculateAllSizes(!c->calculateAllSizes());
+    ASSERT_EQ(container->groupBySet.size(), before + 1);
+    EXPECT_EQ(container->groupBySet.back(), TGroupBy('logs'));
+    EXPECT_EQ(c->shouldCalculateFolderSizes(fFolder), c->viewSettings()->listViewCalculateAllSizes());
+    // Unchanged: nothing asked.
+    c->setCalculateAllSizes(c->calculateAllSizes());
+    EXPECT_EQ(container->groupBySet.size(), before + 1);
+}
+
+TEST_F(ListColumns, CloudModeChangesHideTheStatusColumnAndItsToggleNeedsTheCloudDrive) {
+    RV_TListViewController* c = Host();
+    Column(c, 'ubqt')->setHidden(false);
+    c->resetNimbraMode(c->NimbraMode());
+    EXPECT_FALSE(Column(c, 'ubqt')->isHidden()) << "an unchanged mode leaves the column";
+    c->resetNimbraMode(!c->NimbraMode());
+    EXPECT_TRUE(Column(c, 'ubqt')->isHidden());
+    EXPECT_FALSE(c->validateToggleQuillfaneStatus(nullptr));
+}
+
+TEST(ListStatusTexts, TheShortStatusSizeIsTheWidestTextOfItsFontAndFollowsTheFont) {
+    auto widest = [](QOFont* font) {
+        QOSize best{0, 0};
+        for (TQuillfaneBadge state : {0, 1, 13, 2, 3, 11, 4, 5, 6, 7, 14, 8, 15, 9, 12}) {
+            const QOSize size = QOStringSizeWithAttributes(
+                NimbraStatusTextForVTBadge(state, true).StringRef(),
+                QODictionary::dictionaryWithObject_forKey(font, QOFontAttributeName));
+            if (size.width > best.width) best = size;
+        }
+        return best;
+    };
+    QOFont* small = QOFont::systemFontOfSize(11);
+    QOFont* large = QOFont::systemFontOfSize(20);
+    const QOSize smallSize = ShortNimbraStatusTextPreferredSize(small);
+    EXPECT_GT(smallSize.width, 0);
+    EXPECT_EQ(smallSize.width, widest(small).width);
+    EXPECT_EQ(smallSize.height, widest(small).height);
+    // An equal font answers the same; another font is measured afresh, and so is the first again.
+    EXPECT_EQ(ShortNimbraStatusTextPreferredSize(QOFont::systemFontOfSize(11)).width, smallSize.width);
+    const QOSize largeSize = ShortNimbraStatusTextPreferredSize(large);
+    EXPECT_EQ(largeSize.width, widest(large).width);
+    EXPECT_GT(largeSize.width, smallSize.width);
+    EXPECT_EQ(ShortNimbraStatusTextPreferredSize(small).width, smallSize.width);
 }
 
 } // namespace
