@@ -144,6 +144,15 @@ const QOString* RVTestListViewController::nibName() const {
     return name;
 }
 
+void RVTestListViewController::dataSourceChanged(const TDataSourceChangeList& changes) {
+    if (holdChanges) {
+        held.push_back(changes);
+        return;
+    }
+    ++appliedChangeLists;
+    RV_TListViewController::dataSourceChanged(changes);
+}
+
 RecordingListView* RVTestListViewController::recordingOutline() const {
     return qo_cast<RecordingListView>(listView());
 }
