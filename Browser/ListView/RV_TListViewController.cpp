@@ -165,7 +165,8 @@ struct IndexedNodes {
 // A group that keeps the duration of the group around it and allows implicit animation.
 class KeepingDurationAnimationGroup {
 public:
-    KeepingDurationAnimationGroup() : fDuration(QOAnimationContext::currentContext()->duration()), fGroup(-1, {}, true) {
+    KeepingDurationAnimationGroup()
+        : fDuration(QOAnimationContext::currentContext()->duration()), fGroup(-1, {}, true) {
         QOAnimationContext::currentContext()->setDuration(fDuration);
         StCoreAnimationGrouper::SetAllowsImplicitAnimation(true);
     }

@@ -146,6 +146,16 @@ const QOString* RVTestListViewController::nibName() const {
     return name;
 }
 
+void RVTestListViewController::dataSourceChanged(const TDataSourceChangeList& changes) {
+    if (holdChanges) {
+        held.push_back(changes);
+        return;
+    }
+    ++appliedChangeLists;
+    RV_TListViewController::dataSourceChanged(changes);
+    if (afterChange) afterChange();
+}
+
 RecordingListView* RVTestListViewController::recordingOutline() const {
     return qo_cast<RecordingListView>(listView());
 }
@@ -174,6 +184,7 @@ ListViewHost::ListViewHost(const TRENode& folder, const Options& options) : fFol
 
     fSettings = Adopt((new RV_TNodeViewSettings)->initWithNode(folder));
     fSettings->setGroupBy(options.groupBy);
+    fSettings->setSortBy(options.sortBy);
     fSettings->setListViewSortColumn(options.sortBy);
     fSettings->setListViewSortOrderAscending(options.ascending);
     fContainer = MakeListFixtureContainer();
