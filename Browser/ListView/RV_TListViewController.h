@@ -237,7 +237,7 @@ public:
 
     // -- Width write-back: a finished width change of the user goes to the view settings.
     void outlineViewColumnDidResize(QONotification* notification) override;
-    void didChangeColumnWidthForColumn(QOTableColumn* column);
+    void didChangeColumnWidthForColumn(QOTableColumn* column) override;
 
     // -- Date and size columns.
     // The selector the date cells share, made on first use.

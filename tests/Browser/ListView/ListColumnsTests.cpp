@@ -282,11 +282,14 @@ TEST_F(ListColumns, AStoredNameWidthWiderThanTheViewFillsWhatTheOthersLeave) {
             Set(Entry(columns, "comments"), "visible", Box(row.showComments));
             Set(Entry(columns, "comments"), "width", Int(row.showComments ? 1000 : 300));
         });
-        if (row.storedNameWidth > clip)
+        if (row.storedNameWidth > clip) {
             EXPECT_EQ(name->width(), std::floor(std::max(name->minWidth(), clip - othersWidth())));
-        else
+        } else {
             EXPECT_EQ(name->width(), row.storedNameWidth);
-        if (row.showComments) EXPECT_EQ(name->width(), name->minWidth());
+        }
+        if (row.showComments) {
+            EXPECT_EQ(name->width(), name->minWidth());
+        }
     }
 }
 
@@ -333,8 +336,11 @@ TEST_F(ListColumns, StoredIndexesAndWidthsThatCannotBeUsedAreIgnored) {
         }
         EXPECT_EQ(PositionOf(c, key), row.expectedPosition < 0 ? before : row.expectedPosition);
         QOTableColumn* column = Column(c, key);
-        if (row.expectedWidth == -1) EXPECT_EQ(column->width(), column->minWidth());
-        if (row.expectedWidth == -2) EXPECT_EQ(column->width(), column->maxWidth());
+        if (row.expectedWidth == -1) {
+            EXPECT_EQ(column->width(), column->minWidth());
+        } else if (row.expectedWidth == -2) {
+            EXPECT_EQ(column->width(), column->maxWidth());
+        }
     }
 }
 
@@ -410,8 +416,9 @@ TEST_F(ListColumns, ColumnsPersistForANewControllerOnTheSameFolder) {
         EXPECT_EQ(other->isHidden(), column->isHidden()) << Text(column->identifier());
         // The name column takes what the window leaves, so its width depends on what happened
         // in the window.
-        if (column.get() != Column(first, 'dnam'))
+        if (column.get() != Column(first, 'dnam')) {
             EXPECT_EQ(other->width(), column->width()) << Text(column->identifier());
+        }
     }
     EXPECT_TRUE(Column(second, 'logs')->isHidden());
     EXPECT_FALSE(Column(second, 'cmmt')->isHidden());
