@@ -54,28 +54,41 @@ template <class T> TQORef<T> Adopt(T* object) {
 TRENode gFolder;
 
 const char* const kBuiltinIdentifiers[] = {
-    "name",      "dateModified",   "dateCreated", "size",       "kind",           "label",           "version",
-    "comments",  "dateLastOpened", "dateAdded",   "ubiquity",   "shareOwner",     "shareLastEditor", "invitationStatus",
+    "name",
+    "dateModified",
+    "dateCreated",
+    "size",
+    "kind",
+    "label",
+    "version",
+    "comments",
+    "dateLastOpened",
+    "dateAdded",
+    "ubiquity",
+    "shareOwner",
+    "shareLastEditor",
+    "invitationStatus",
 };
 
 void CheckColumns(RV_TListView* outline, const std::string& input) {
     const auto& columns = outline->_tableColumns();
-    QO_FATAL_CHECK(!columns.empty() && columns[0]->identifier() &&
-                       columns[0]->identifier()->utf8() == "name",
+    QO_FATAL_CHECK(!columns.empty() && columns[0]->identifier() && columns[0]->identifier()->utf8() == "name",
                    ("the name column left position 0 for " + input).c_str());
     std::multiset<std::string> identifiers;
     for (const auto& column : columns) {
         const double width = column->width();
         const std::string identifier = column->identifier() ? column->identifier()->utf8() : std::string();
         identifiers.insert(identifier);
-        QO_FATAL_CHECK(std::isfinite(width) && std::isfinite(column->minWidth()) && std::isfinite(column->maxWidth()),
+        QO_FATAL_CHECK(std::isfinite(width) && std::isfinite(column->minWidth()) &&
+                           std::isfinite(column->maxWidth()),
                        ("a width that is not finite: " + identifier + " for " + input).c_str());
         QO_FATAL_CHECK(width >= column->minWidth() && width <= column->maxWidth(),
                        ("a width outside its limits: " + identifier + " for " + input).c_str());
     }
     for (const char* identifier : kBuiltinIdentifiers)
-        QO_FATAL_CHECK(identifiers.count(identifier) == 1,
-                       (std::string("a built-in column lost or doubled: ") + identifier + " for " + input).c_str());
+        QO_FATAL_CHECK(
+            identifiers.count(identifier) == 1,
+            (std::string("a built-in column lost or doubled: ") + identifier + " for " + input).c_str());
 }
 
 } // namespace
@@ -98,12 +111,14 @@ void TestInput(const uint8_t* data, size_t size) {
     if (!columnSettings) return;
     const std::string shown = ShowPlist(plist);
 
-    TQORef<FuzzListContainer> container = Adopt(static_cast<FuzzListContainer*>((new FuzzListContainer)->init()));
+    TQORef<FuzzListContainer> container =
+        Adopt(static_cast<FuzzListContainer*>((new FuzzListContainer)->init()));
     container->fFolder = gFolder;
     container->fSettings = Adopt((new RV_TNodeViewSettings)->initWithNode(gFolder));
     TQORef<RV_TListViewController> controller = Adopt(static_cast<RV_TListViewController*>(
         (new RV_TListViewController)
-            ->initWithTargetPath_containerLayoutManager_containerController({gFolder}, nullptr, container.get())));
+            ->initWithTargetPath_containerLayoutManager_containerController({gFolder}, nullptr,
+                                                                            container.get())));
     (void)controller->view();
     controller->bindViewSettings();
     RV_TListView* outline = controller->listView();

@@ -48,8 +48,8 @@ struct FixedColumnLimits {
 };
 
 constexpr FixedColumnLimits kFixedColumnLimits[] = {
-    {'logs', 75, 110},  {'kipl', 60, 500},  {'shvr', 75, 200},  {'cmmt', 100, 1000}, {'ftat', 70, 400},
-    {'ubqt', 30, 300},  {'ishp', 70, 300},  {'lsed', 70, 300},  {'sinv', 70, 300},
+    {'logs', 75, 110}, {'kipl', 60, 500}, {'shvr', 75, 200}, {'cmmt', 100, 1000}, {'ftat', 70, 400},
+    {'ubqt', 30, 300}, {'ishp', 70, 300}, {'lsed', 70, 300}, {'sinv', 70, 300},
 };
 
 // Any other column, metadata columns included.
@@ -102,7 +102,8 @@ std::optional<size_t> StoredSlot(QODictionary* entry, size_t count, bool isNameC
     KFTypeRef value = EntryValue(entry, "index");
     double index = 0;
     if (!RV_TValueConverter::object_doubleValue(value, &index)) return std::nullopt;
-    if (!std::isfinite(index) || index != std::floor(index) || index < 0 || index >= static_cast<double>(count))
+    if (!std::isfinite(index) || index != std::floor(index) || index < 0 ||
+        index >= static_cast<double>(count))
         return std::nullopt;
     const size_t slot = static_cast<size_t>(index);
     if ((slot == 0) != isNameColumn) return std::nullopt;
@@ -122,7 +123,8 @@ TQORef<QODictionary> DateAttributes(QOFont* font, bool monospacedDigits) {
 // Column settings
 
 void RV_TListViewController::setColumnSettings(KFDictionaryRef settings) {
-    if (settings == _columnSettings.get() || (settings && _columnSettings && _columnSettings->isEqual(settings)))
+    if (settings == _columnSettings.get() ||
+        (settings && _columnSettings && _columnSettings->isEqual(settings)))
         return;
     {
         StChangeValueForKeyHelper helper(this, "columnSettings");
@@ -168,7 +170,8 @@ void RV_TListViewController::columnSettingsDidChange() {
     std::vector<QOTableColumn*> slots(count, nullptr);
     double othersWidth = 0;
     for (const TQORef<QOTableColumn>& column : columns) {
-        QODictionary* entry = settings ? DictionaryValue(settings->objectForKey(column->identifier())) : nullptr;
+        QODictionary* entry =
+            settings ? DictionaryValue(settings->objectForKey(column->identifier())) : nullptr;
         const bool isNameColumn = column.get() == nameColumn;
         if (std::optional<size_t> slot = StoredSlot(entry, count, isNameColumn)) slots[*slot] = column.get();
         updateWidthForColumn(column.get());
@@ -177,12 +180,14 @@ void RV_TListViewController::columnSettingsDidChange() {
     for (size_t i = 0; i < count; i++) {
         if (!slots[i]) continue;
         const QOInteger from = IndexOfColumn(outline, slots[i]);
-        if (from >= 0 && from != static_cast<QOInteger>(i)) outline->moveColumn_toColumn(from, static_cast<QOInteger>(i));
+        if (from >= 0 && from != static_cast<QOInteger>(i))
+            outline->moveColumn_toColumn(from, static_cast<QOInteger>(i));
     }
 
     // A stored name column wider than the visible area fills what the others leave.
     if (nameColumn) {
-        const double storedNameWidth = viewSettings() ? double(viewSettings()->widthForColumnByProperty('dnam')) : 0;
+        const double storedNameWidth =
+            viewSettings() ? double(viewSettings()->widthForColumnByProperty('dnam')) : 0;
         QOScrollView* scrollView = outline->enclosingScrollView();
         QOClipView* clipView = scrollView ? scrollView->contentView() : nullptr;
         if (clipView) {
@@ -194,8 +199,8 @@ void RV_TListViewController::columnSettingsDidChange() {
     updateHeaderRowView();
 }
 
-void RV_TListViewController::addGlimraColumnWithColumnPropertyIfNeeded_withSettings(TSortBy key,
-                                                                                 KFDictionaryRef settings) {
+void RV_TListViewController::addGlimraColumnWithColumnPropertyIfNeeded_withSettings(
+    TSortBy key, KFDictionaryRef settings) {
     RV_TListView* outline = listView();
     if (!outline || ColumnOf(outline, key)) return;
     KFStringRef identifier = SortByToIdentifier(key, 'dnam');
@@ -463,10 +468,14 @@ void RV_TListViewController::updateDateFormattersAndAttributes() {
     TQORef<QODictionary> monospaced = DateAttributes(monospacedDigitsCellViewFont(), true);
     TQORef<QODictionary> proportional = DateAttributes(cellViewFont(), false);
     TFormattersAndAttributes table;
-    table.emplace_back(TQORef<QOObject>(RV_TDateFormatter::shortDateOnlyFormatter(relative).get()), monospaced);
-    table.emplace_back(TQORef<QOObject>(RV_TDateFormatter::shortDateTimeFormatter(relative).get()), monospaced);
-    table.emplace_back(TQORef<QOObject>(RV_TDateFormatter::mediumDateTimeFormatter(relative).get()), proportional);
-    table.emplace_back(TQORef<QOObject>(RV_TDateFormatter::longDateTimeFormatter(relative).get()), proportional);
+    table.emplace_back(TQORef<QOObject>(RV_TDateFormatter::shortDateOnlyFormatter(relative).get()),
+                       monospaced);
+    table.emplace_back(TQORef<QOObject>(RV_TDateFormatter::shortDateTimeFormatter(relative).get()),
+                       monospaced);
+    table.emplace_back(TQORef<QOObject>(RV_TDateFormatter::mediumDateTimeFormatter(relative).get()),
+                       proportional);
+    table.emplace_back(TQORef<QOObject>(RV_TDateFormatter::longDateTimeFormatter(relative).get()),
+                       proportional);
     dateFormatterSelector()->SetFormattersAndAttributes(table);
     RV_TListView* outline = listView();
     for (TSortBy key : kDateColumnKeys)
@@ -484,21 +493,25 @@ void RV_TListViewController::setUseRelativeDates(bool use) {
     RV_TListView* outline = listView();
     if (!outline) return;
     const auto& columns = outline->_tableColumns();
-    outline->enumerateAvailableBaseCellViewsUsingBlock([&](RV_TListBaseCellView* cell, QOInteger row, QOInteger column) {
-        if (column < 0 || size_t(column) >= columns.size() || !isDateSortBy(MainPropertyOf(columns[size_t(column)].get())))
-            return;
-        updateCellView_node(cell, outlineNodeFromRVNode(outline->itemAtRow(row)));
-    });
+    outline->enumerateAvailableBaseCellViewsUsingBlock(
+        [&](RV_TListBaseCellView* cell, QOInteger row, QOInteger column) {
+            if (column < 0 || size_t(column) >= columns.size() ||
+                !isDateSortBy(MainPropertyOf(columns[size_t(column)].get())))
+                return;
+            updateCellView_node(cell, outlineNodeFromRVNode(outline->itemAtRow(row)));
+        });
 }
 
 void RV_TListViewController::handleDateFormatterChange() {
     RV_TListView* outline = listView();
     if (!outline) return;
     const auto& columns = outline->_tableColumns();
-    outline->enumerateAvailableBaseCellViewsUsingBlock([&](RV_TListBaseCellView* cell, QOInteger, QOInteger column) {
-        if (column >= 0 && size_t(column) < columns.size() && isDateSortBy(MainPropertyOf(columns[size_t(column)].get())))
-            cell->setTitleNeedsDisplay();
-    });
+    outline->enumerateAvailableBaseCellViewsUsingBlock(
+        [&](RV_TListBaseCellView* cell, QOInteger, QOInteger column) {
+            if (column >= 0 && size_t(column) < columns.size() &&
+                isDateSortBy(MainPropertyOf(columns[size_t(column)].get())))
+                cell->setTitleNeedsDisplay();
+        });
 }
 
 void RV_TListViewController::setCalculateAllSizes(bool calculate) {
@@ -551,7 +564,8 @@ void RV_TListViewController::setSortColumn(TSortBy key) {
     if (isInitialConfigInProgress()) return;
     resortDataSource(true);
     RV_TNodeViewSettings* settings = viewSettings();
-    if (settings && RVStandardViewSettingsSeams::NodeIsInOriginalNimbra(settings->node())) settings->setUserHasChangedListViewSort(true);
+    if (settings && RVStandardViewSettingsSeams::NodeIsInOriginalNimbra(settings->node()))
+        settings->setUserHasChangedListViewSort(true);
 }
 
 bool RV_TListViewController::isDateSortBy(TSortBy key) const {
@@ -577,11 +591,13 @@ void RV_TListViewController::invertSortOrder(QOTableColumn* column) {
     {
         TSelectorValueSwitcher<bool> updating([this] { return updatingColumns(); },
                                               [this](bool on) { setUpdatingColumns(on); }, true);
-        settings->setColumnSortOrderAscending_ascending(IdentifierToSortBy(column->identifier(), 'dnam'), !ascending);
+        settings->setColumnSortOrderAscending_ascending(IdentifierToSortBy(column->identifier(), 'dnam'),
+                                                        !ascending);
         // The header row view shows the new direction; it comes with the header row.
     }
     resortDataSource(true);
-    if (RVStandardViewSettingsSeams::NodeIsInOriginalNimbra(settings->node())) settings->setUserHasChangedListViewSort(true);
+    if (RVStandardViewSettingsSeams::NodeIsInOriginalNimbra(settings->node()))
+        settings->setUserHasChangedListViewSort(true);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -38,7 +38,6 @@ namespace {
 using rvtabletest::Adopt;
 using NVS = RV_TNodeViewSettings;
 
-
 std::string Text(const QOString* string) {
     return string ? string->UTF8String() : std::string();
 }
@@ -46,9 +45,9 @@ std::string Text(const QOString* string) {
 class ListColumns : public browsertest::StoredRecordsTest {
 protected:
     ListColumns()
-        : StoredRecordsTest({181, 246, 293, 294, 295, 313, 314, 315, 316, 317, 318, 319, 320, 321, 322, 323,
-                             324, 325, 326},
-                            "list-columns") {}
+        : StoredRecordsTest(
+              {181, 246, 293, 294, 295, 313, 314, 315, 316, 317, 318, 319, 320, 321, 322, 323, 324, 325, 326},
+              "list-columns") {}
     void TearDown() override {
         for (auto& host : fHosts)
             host->Close();
@@ -92,7 +91,8 @@ protected:
 
     // Edits the folder's stored column entries, then publishes them as the view settings do after
     // a change (the binding hands them to the controller).
-    static void EditColumns(RV_TListViewController* c, const std::function<void(QOMutableDictionary*)>& edit) {
+    static void EditColumns(RV_TListViewController* c,
+                            const std::function<void(QOMutableDictionary*)>& edit) {
         NVS* settings = c->viewSettings();
         auto* columns = qo_cast<QOMutableDictionary>(settings->listViewSettings()->columnSettings());
         ASSERT_NE(columns, nullptr);
@@ -130,8 +130,12 @@ TEST(ListTableColumn, TheSortKeyFollowsTheIdentifierAndAnUnknownOneMakesANameCol
         const char* identifier;
         TSortBy key;
     };
-    const Row rows[] = {{"name", 'dnam'},          {"size", 'logs'},          {"dateAdded", 'pAdd'},
-                        {"invitationStatus", 'sinv'}, {"kMDItemTitle", 'ttle'}, {"noSuchColumn", 'dnam'},
+    const Row rows[] = {{"name", 'dnam'},
+                        {"size", 'logs'},
+                        {"dateAdded", 'pAdd'},
+                        {"invitationStatus", 'sinv'},
+                        {"kMDItemTitle", 'ttle'},
+                        {"noSuchColumn", 'dnam'},
                         {"", 'dnam'}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.identifier);
@@ -150,9 +154,19 @@ TEST(ListTableColumn, TheSortKeyFollowsTheIdentifierAndAnUnknownOneMakesANameCol
 
 TEST(ListTableColumn, TheBuiltinColumnsHaveTheirIdentifiersAndTitles) {
     std::vector<TQORef<RV_TListTableColumn>> columns = MakeBuiltinListTableColumns();
-    const char* identifiers[] = {"name",           "dateModified", "dateCreated", "size",       "kind",
-                                 "label",          "version",      "comments",    "dateLastOpened",
-                                 "dateAdded",      "ubiquity",     "shareOwner",  "shareLastEditor",
+    const char* identifiers[] = {"name",
+                                 "dateModified",
+                                 "dateCreated",
+                                 "size",
+                                 "kind",
+                                 "label",
+                                 "version",
+                                 "comments",
+                                 "dateLastOpened",
+                                 "dateAdded",
+                                 "ubiquity",
+                                 "shareOwner",
+                                 "shareLastEditor",
                                  "invitationStatus"};
     ASSERT_EQ(columns.size(), std::size(identifiers));
     for (size_t i = 0; i < columns.size(); i++) {
@@ -214,7 +228,8 @@ TEST_F(ListColumns, EqualSettingsCauseNoRelayoutAndDifferentOnesApplyAgain) {
     EXPECT_EQ(kind->width(), 200);
     EXPECT_NE(c->columnSettings(), equal.get()) << "an equal dictionary is not even stored";
 
-    EditColumns(c, [](QOMutableDictionary* columns) { Set(Entry(columns, "version"), "visible", Box(true)); });
+    EditColumns(c,
+                [](QOMutableDictionary* columns) { Set(Entry(columns, "version"), "visible", Box(true)); });
     EXPECT_EQ(kind->width(), 115);
     EXPECT_FALSE(Column(c, 'shvr')->isHidden());
 }
@@ -243,7 +258,9 @@ TEST_F(ListColumns, AMetadataColumnIsMadeOnceAndEndsWithLimits70And300) {
 
     // Applied again and again: still one column of the key.
     for (bool visible : {true, false, true})
-        EditColumns(c, [&](QOMutableDictionary* columns) { Set(Entry(columns, "comments"), "visible", Box(visible)); });
+        EditColumns(c, [&](QOMutableDictionary* columns) {
+            Set(Entry(columns, "comments"), "visible", Box(visible));
+        });
     size_t titles = 0;
     for (const auto& column : Outline(c)->_tableColumns())
         if (Text(column->identifier()) == "kMDItemTitle") titles++;
@@ -309,15 +326,19 @@ TEST_F(ListColumns, StoredIndexesAndWidthsThatCannotBeUsedAreIgnored) {
         {"index \"abc\"", "kind", [](auto*, auto* e) { Set(e, "index", rvtabletest::Str("abc")); }, -1, 0},
         {"index 2.5", "kind", [](auto*, auto* e) { Set(e, "index", Num(2.5)); }, -1, 0},
         {"index 0 on the kind column", "kind", [](auto*, auto* e) { Set(e, "index", Int(0)); }, -1, 0},
-        {"index missing", "kind", [](auto*, auto* e) { e->removeObjectForKey(rvtabletest::Str("index")); }, -1, 0},
+        {"index missing", "kind", [](auto*, auto* e) { e->removeObjectForKey(rvtabletest::Str("index")); },
+         -1, 0},
         {"a usable index still moves", "kind", [](auto*, auto* e) { Set(e, "index", Int(1)); }, 1, 0},
         {"an entry that is no dictionary", "size",
-         [](auto* columns, auto*) { columns->setObject_forKey(rvtabletest::Str("junk"), rvtabletest::Str("size")); },
+         [](auto* columns, auto*) {
+             columns->setObject_forKey(rvtabletest::Str("junk"), rvtabletest::Str("size"));
+         },
          -1, -1},
         {"width NaN", "kind", [](auto*, auto* e) { Set(e, "width", Num(std::nan(""))); }, -1, -1},
         {"width -5", "kind", [](auto*, auto* e) { Set(e, "width", Int(-5)); }, -1, -1},
         {"width 1e300", "kind", [](auto*, auto* e) { Set(e, "width", Num(1e300)); }, -1, -2},
-        {"width missing", "kind", [](auto*, auto* e) { e->removeObjectForKey(rvtabletest::Str("width")); }, -1, -1},
+        {"width missing", "kind", [](auto*, auto* e) { e->removeObjectForKey(rvtabletest::Str("width")); },
+         -1, -1},
         {"the name column's index 3", "name", [](auto*, auto* e) { Set(e, "index", Int(3)); }, 0, 0},
     };
     for (const Row& row : rows) {
@@ -325,7 +346,8 @@ TEST_F(ListColumns, StoredIndexesAndWidthsThatCannotBeUsedAreIgnored) {
         RV_TListViewController* c = Host(Folder(row.what));
         const TSortBy key = IdentifierToSortBy(rvtabletest::Str(row.identifier), 'dnam');
         const long before = PositionOf(c, key);
-        EditColumns(c, [&](QOMutableDictionary* columns) { row.edit(columns, Entry(columns, row.identifier)); });
+        EditColumns(c,
+                    [&](QOMutableDictionary* columns) { row.edit(columns, Entry(columns, row.identifier)); });
         const auto& columns = Outline(c)->_tableColumns();
         EXPECT_EQ(columns.size(), 14u);
         EXPECT_EQ(Text(columns[0]->identifier()), "name");
@@ -367,11 +389,14 @@ TEST_F(ListColumns, TogglesFlipTheViewSettingsAndTheOutlineFollowsThroughTheBind
         std::function<bool()> controllerFlag;
     };
     const Row rows[] = {
-        {"cmdToggleSize:", 'logs', [&] { return settings->listViewShowSize(); }, [&] { return c->showSize(); }},
-        {"cmdToggleKind:", 'kipl', [&] { return settings->listViewShowKind(); }, [&] { return c->showKind(); }},
+        {"cmdToggleSize:", 'logs', [&] { return settings->listViewShowSize(); },
+         [&] { return c->showSize(); }},
+        {"cmdToggleKind:", 'kipl', [&] { return settings->listViewShowKind(); },
+         [&] { return c->showKind(); }},
         {"cmdToggleComments:", 'cmmt', [&] { return settings->listViewShowComments(); },
          [&] { return c->showComments(); }},
-        {"cmdToggleLabels:", 'ftat', [&] { return settings->listViewShowLabel(); }, [&] { return c->showLabel(); }},
+        {"cmdToggleLabels:", 'ftat', [&] { return settings->listViewShowLabel(); },
+         [&] { return c->showLabel(); }},
         {"cmdToggleDateAdded:", 'pAdd', [&] { return settings->listViewShowDateAdded(); },
          [&] { return c->showDateAdded(); }},
     };
