@@ -491,6 +491,17 @@ TEST_F(ListColumns, ClickingTitlesSortsByTheColumnAndInvertsTheSortColumn) {
     EXPECT_FALSE(settings->userHasChangedListViewSort());
 }
 
+TEST_F(ListColumns, AFolderInTheCloudDriveRecordsThatTheUserChangedItsSort) {
+    RVStandardViewSettingsSeams::SetNimbraTestHooks({nullptr, [](const TRENode&) { return true; }, nullptr});
+    RV_TListViewController* c = Host();
+    NVS* settings = c->viewSettings();
+    settings->setUserHasChangedListViewSort(false);
+    c->outlineView_didClickTableColumn(Outline(c), Column(c, c->sortColumn()));
+    const bool recorded = settings->userHasChangedListViewSort();
+    RVStandardViewSettingsSeams::SetNimbraTestHooks({});
+    EXPECT_TRUE(recorded);
+}
+
 TEST_F(ListColumns, HidingTheSortColumnSortsByName) {
     RV_TListViewController* c = Host();
     NVS* settings = c->viewSettings();
