@@ -11,7 +11,7 @@ class TableView_Common_Delegate : public virtual QOProtocol {
     QO_PROTOCOL(TableView_Common_Delegate)
 public:
     // "canClickDimmedNodes": whether a click on a dimmed row is tracked and reported.
-    virtual bool canClickDimmedNodes() const { return false; }
+    virtual bool canClickDimmedNodes() { return false; }
     // "clickedOnDisabledNode:": a click on a dimmed row ended on its icon or name.
     virtual void clickedOnDisabledNode(const TRENode& node) { (void)node; }
     // "nodeIsDimmed:".

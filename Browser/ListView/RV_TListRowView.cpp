@@ -1,5 +1,8 @@
 #include "Browser/ListView/RV_TListRowView.h"
 
+#include "Browser/ListView/RV_TListBaseCellView.h"
+#include "Browser/ListView/RV_TListNameCellView.h"
+
 QO_DEFINE_PROTOCOL(TListRowViewDelegate, {"setSelectedNodes:byExtendingSelection:", "openSelection"})
 
 QO_DEFINE_CLASS(RV_TListRowView, QOTableRowView)
@@ -35,15 +38,24 @@ void RV_TListRowView::setDelegate(TListRowViewDelegate* delegate) {
 void RV_TListRowView::setIconDimmed(bool dimmed) {
     if (dimmed == _iconDimmed) return;
     _iconDimmed = dimmed;
+    if (numberOfColumns() < 1) return;
+    if (RV_TListNameCellView* nameCell = qo_cast<RV_TListNameCellView>(viewAtColumn(0)))
+        nameCell->setIconDimmed(dimmed);
 }
 
 void RV_TListRowView::setTextDimmed(bool dimmed) {
     if (dimmed == _textDimmed) return;
     _textDimmed = dimmed;
+    const QOInteger columns = numberOfColumns();
+    for (QOInteger column = 0; column < columns; ++column)
+        if (RV_TListBaseCellView* cellView = qo_cast<RV_TListBaseCellView>(viewAtColumn(column)))
+            cellView->setDimmed(dimmed);
 }
 
 void RV_TListRowView::didAddSubview(QOView* subview) {
     QOTableRowView::didAddSubview(subview);
+    if (RV_TListBaseCellView* cellView = qo_cast<RV_TListBaseCellView>(subview)) cellView->setDimmed(_textDimmed);
+    if (RV_TListNameCellView* nameCell = qo_cast<RV_TListNameCellView>(subview)) nameCell->setIconDimmed(_iconDimmed);
 }
 
 void RV_TListRowView::prepareForReuse() {

@@ -1,10 +1,16 @@
 #include "Browser/ListView/RV_TListView.h"
 
+#include "Browser/ListView/RV_TListBaseCellView.h"
+#include "Browser/ListView/RV_TListNameCellView.h"
+#include "Browser/ListView/RV_TListRowView.h"
+#include "Browser/ListView/RV_TListTableColumn.h"
 #include "Platform/NodeServices/RVNode.h"
 #include "Platform/Object/QOCheck.h"
 #include "Platform/Object/QOIndexSet.h"
 #include "Platform/Object/QOKeyValueObserving.h"
+#include "Platform/Toolkit/QOTableCellView.h"
 #include "Platform/Toolkit/QOTableColumn.h"
+#include "Platform/Toolkit/QOTextField.h"
 #include "Platform/Toolkit/QOTableHeaderView.h"
 #include "Platform/Toolkit/QOTableRowView.h"
 #include "Shared/RV_TUserDefaults.h"
@@ -264,8 +270,7 @@ std::string RV_TListView::mirrorMapInconsistency() const {
 // -- Columns and cells.
 
 RV_TListTableColumn* RV_TListView::listTableColumnWithColumnProperty(TSortBy key) const {
-    (void)key;
-    return nullptr;
+    return qo_cast<RV_TListTableColumn>(tableColumnWithIdentifier(SortByToIdentifier(key, 'dnam')));
 }
 
 QOInteger RV_TListView::columnIndexWithColumnProperty(TSortBy key) const {
@@ -273,35 +278,43 @@ QOInteger RV_TListView::columnIndexWithColumnProperty(TSortBy key) const {
 }
 
 RV_TListRowView* RV_TListView::listRowViewAtRow_makeIfNecessary(QOInteger row, bool makeIfNecessary) {
-    (void)row;
-    (void)makeIfNecessary;
-    return nullptr;
+    return qo_cast<RV_TListRowView>(rowViewAtRow_makeIfNecessary(row, makeIfNecessary));
 }
 
 RV_TListBaseCellView* RV_TListView::baseCellViewForColumnProperty_row(TSortBy key, QOInteger row) {
-    (void)key;
-    (void)row;
-    return nullptr;
+    const QOInteger column = columnIndexWithColumnProperty(key);
+    if (column < 0) return nullptr;
+    return qo_cast<RV_TListBaseCellView>(viewAtColumn_row_makeIfNecessary(column, row, false));
 }
 
 RV_TListCellView* RV_TListView::cellViewForColumnProperty_row(TSortBy key, QOInteger row) {
-    (void)key;
-    (void)row;
-    return nullptr;
+    return qo_cast<RV_TListCellView>(baseCellViewForColumnProperty_row(key, row));
 }
 
 RV_TListNameCellView* RV_TListView::nameCellViewAtRow(QOInteger row) {
-    (void)row;
-    return nullptr;
+    return qo_cast<RV_TListNameCellView>(baseCellViewForColumnProperty_row('dnam', row));
 }
 
 void RV_TListView::enumerateAvailableBaseCellViewsUsingBlock(
     const std::function<void(RV_TListBaseCellView*, QOInteger, QOInteger)>& block) {
-    (void)block;
+    enumerateAvailableRowViewsUsingBlock([&](QOTableRowView* rowView, QOInteger row) {
+        const QOInteger columns = rowView->numberOfColumns();
+        for (QOInteger column = 0; column < columns; ++column)
+            if (RV_TListBaseCellView* cellView = qo_cast<RV_TListBaseCellView>(rowView->viewAtColumn(column)))
+                block(cellView, row, column);
+    });
 }
 
 QOCell* RV_TListView::preparedCellAtColumn_row(QOInteger column, QOInteger row) {
-    return QOOutlineView::preparedCellAtColumn_row(column, row);
+    QOView* view = viewAtColumn_row_makeIfNecessary(column, row, true);
+    if (!view) return nullptr;
+    if (RV_TListNameCellView* nameCell = qo_cast<RV_TListNameCellView>(view)) return nameCell->titleCell();
+    if (QOTableCellView* cellView = qo_cast<QOTableCellView>(view)) {
+        QOTextField* field = cellView->textField();
+        return field ? field->cell() : nullptr;
+    }
+    QOControl* control = qo_cast<QOControl>(view);
+    return control ? control->cell() : nullptr;
 }
 
 QOInteger RV_TListView::lastVisibleColumnIndex() const {

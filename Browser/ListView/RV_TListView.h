@@ -90,7 +90,7 @@ public:
         return false;
     }
     // "nodeBeingReloaded", "setNodeBeingReloaded:": the node whose row is being reloaded.
-    virtual TRENode nodeBeingReloaded() const { return TRENode(); }
+    virtual const TRENode& nodeBeingReloaded() const { return TRENode::kNilNode; }
     virtual void setNodeBeingReloaded(const TRENode& node) { (void)node; }
     // "dataSource", "setDataSource:": the browser data source.
     virtual RV_TBrowserViewDataSource* dataSource() const { return nullptr; }

@@ -16,6 +16,9 @@
 #pragma once
 
 #include "Browser/DataSource/TBVDSChangedPayload.h"
+#include "Browser/ListView/RV_TListNameField.h"
+#include "Browser/ListView/RV_TListRowView.h"
+#include "Browser/ListView/RV_TListView.h"
 #include "Browser/RV_TBrowserViewController.h"
 #include "Nodes/TRENode.h"
 #include "Nodes/TRENodeOrderedSet.h"
@@ -38,16 +41,52 @@ class RV_TListView;
 class RV_TListRowView;
 class RV_TListNameCellView;
 
-// A parent item of the outline (the nil node for the root) to its children in row order.
-using TListParentToChildrenMap = std::unordered_map<TRENode, TRENodeOrderedSet>;
 // A thumbnail target to the added nodes whose icons a change application prefetches.
 using TListIconPrefetchMap = std::unordered_map<TRENode, TRENodeOrderedSet>;
 
 class RV_TListViewController : public RV_TBrowserViewController,
                                public QOOutlineViewDataSource,
-                               public QOOutlineViewDelegate {
+                               public QOOutlineViewDelegate,
+                               public TListViewDelegate,
+                               public TListNameFieldDelegate,
+                               public TListRowViewDelegate {
     QO_CLASS(RV_TListViewController, RV_TBrowserViewController)
 public:
+    // -- The delegate protocols' operations that the browser view controller bases already
+    // answer: each forwards to the base's answer, so that the protocols and the bases agree.
+    RV_TBrowserViewDataSource* dataSource() const override { return RV_TBrowserViewController::dataSource(); }
+    bool isGrouping() const override { return RV_TBrowserViewController::isGrouping(); }
+    void setGrouping(bool grouping) override { RV_TBrowserViewController::setGrouping(grouping); }
+    bool groupingByTag() override { return RV_TBrowserViewController::groupingByTag(); }
+    bool nodeIsGroupNode(const TRENode& node) const override {
+        return RV_TBrowserViewController::nodeIsGroupNode(node);
+    }
+    void setUserHasInteractedWithView(bool interacted) override {
+        RV_TBrowserViewController::setUserHasInteractedWithView(interacted);
+    }
+    uint64_t getSelectedNodes(TRENodeVector& outNodes) override {
+        return RV_TBrowserViewController::getSelectedNodes(outNodes);
+    }
+    QOEvent* mouseDownEventForDrag() const override { return RV_TBrowserViewController::mouseDownEventForDrag(); }
+    const TRENode& nodeBeingEdited() const override { return RV_TBrowserViewController::nodeBeingEdited(); }
+    void setNodeBeingEdited(const TRENode& node) override { RV_TBrowserViewController::setNodeBeingEdited(node); }
+    void setMouseDownEventForDrag(QOEvent* event) override {
+        RV_TBrowserViewController::setMouseDownEventForDrag(event);
+    }
+    void titleOfNode_didChangeTo_renameOp(const TRENode& node, const TString& name,
+                                          RV_TRenameOperation* renameOp) override {
+        RV_TBrowserViewController::titleOfNode_didChangeTo_renameOp(node, name, renameOp);
+    }
+    bool canClickDimmedNodes() override { return RV_TBrowserViewController::canClickDimmedNodes(); }
+    void clickedOnDisabledNode(const TRENode& node) override {
+        RV_TBrowserViewController::clickedOnDisabledNode(node);
+    }
+    bool nodeIsDimmed(const TRENode& node) override { return RV_TBrowserViewController::nodeIsDimmed(node); }
+    void setSelectionHasBeenHandled(bool handled) override {
+        RV_TBrowserViewController::setSelectionHasBeenHandled(handled);
+    }
+    void openSelection() override { RV_TBrowserViewController::openSelection(); }
+
     // =========================================================================================
     // Data model, set-up, outline data source, row views, change application
     // -- begin: controller
@@ -75,6 +114,8 @@ public:
     void dataSourceChanged(const TDataSourceChangeList& changes) override;
     // Refreshes the cells of changed items that have rows (no row views are made).
     void dataSourceItemsDidChange(const TChangedPropertiesMap& changes);
+    // The refresh of one property code of a row's node.
+    void refreshProperty_ofNode_atRow(uint32_t code, const TRENode& node, QOInteger row);
     // Rebuilds the whole map (nil container or the fake header row item) or the part under one
     // container, from the data source's sorted children.
     void buildBrowserParentToChildrenMap_forContainerNode(TListParentToChildrenMap& map, const TRENode& container);
@@ -307,7 +348,7 @@ public:
     // Whether the node's row gets a disclosure triangle (the outline's isItemExpandable:).
     bool nodeCanBeDisclosed(const TRENode& node);
     // Never on the header row, and only where subfolders can be disclosed.
-    bool outlineView_shouldShowOutlineCellForItem(class QOOutlineView* outlineView, QOObject* item);
+    bool outlineView_shouldShowOutlineCellForItem(QOOutlineView* outlineView, QOObject* item) override;
     // Not for a group node; always for the target and the header row's item; otherwise while
     // the folder's data-source identity is open here.
     bool shouldCloseContainer(const TRENode& node);
@@ -353,9 +394,9 @@ public:
     void aboutToTearDown() override;
 
     // -- The selection filter: the header row and group rows are never selected, nor dimmed rows.
-    QOIndexSet* outlineView_selectionIndexesForProposedSelection(class QOOutlineView* outlineView,
-                                                                 QOIndexSet* proposed);
-    bool outlineView_shouldSelectItem(class QOOutlineView* outlineView, QOObject* item);
+    QOIndexSet* outlineView_selectionIndexesForProposedSelection(QOOutlineView* outlineView,
+                                                                 QOIndexSet* proposed) override;
+    bool outlineView_shouldSelectItem(QOOutlineView* outlineView, QOObject* item) override;
     bool isGroupNode(const TRENode& node) const;
 
     // -- View state: the list keeps its scroll origin, "ListViewScrollOrigin" = "{x, y}".
@@ -380,7 +421,6 @@ protected:
     ~RV_TListViewController() override;
 
     // -- begin: controller fields
-    TSortBy _sortColumn = 'none';
     TRENode _fakeHeaderRowNode;
     TNotificationCenterObserver _dateTimeFormattersChangedObserver;
     TQORef<QOLayoutGuide> _nameCellViewMasterLayoutGuide;
