@@ -272,7 +272,8 @@ public:
     // -- begin: cells
     // Which cell serves which column, what it shows for a node, and its refreshes.
     // (The outline's delegate question; the controller's class head adopts the delegate.)
-    QOView* outlineView_viewForTableColumn_item(class QOOutlineView* outlineView, class QOTableColumn* column, QOObject* item);
+    QOView* outlineView_viewForTableColumn_item(QOOutlineView* outlineView, QOTableColumn* column,
+                                                QOObject* item) override;
     // A reused or new cell for the column (the node is not used).
     class RV_TListBaseCellView* makeCellViewWithColumn_node(class RV_TListTableColumn* column, const TRENode& node);
     void updateCellView_node(RV_TListBaseCellView* cell, const TRENode& node);
