@@ -309,8 +309,12 @@ public:
     // The progress status of a node as the cells read it.
     static TNodeProgressStatus ProgressStatusForNode(const TRENode& node);
 
-    // The invitation status column's fetch. Tests replace the status function (an empty one
-    // restores NodeShareInvitationStatusForListView) and the longest wait for one answer.
+    // The invitation status column of a shared item: the status is fetched on the invitation
+    // queue and lands only while the cell still shows what it showed when the fetch began (each
+    // fill of the cell moves its fetch generation on). Tests replace the status function (an
+    // empty one restores NodeShareInvitationStatusForListView) and the longest wait for one
+    // answer (the default is 2 seconds).
+    static void fetchInvitationStatusForCellView_node(class RV_TListCellView* cell, const TRENode& node);
     using InvitationStatusFunction = std::function<TString(const TRENode&)>;
     static void SetInvitationStatusFunctionForTesting(InvitationStatusFunction function);
     static void SetInvitationStatusTimeoutForTesting(double seconds);

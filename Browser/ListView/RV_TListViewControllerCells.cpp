@@ -148,6 +148,15 @@ std::unordered_map<const RV_TListBaseCellView*, TFetchGenerationEntry>& FetchGen
     return table;
 }
 
+TFetchGeneration FetchGenerationForCell(RV_TListBaseCellView* cell);
+
+// Moves the cell's fetch generation on: the generation a fetch started now waits for.
+std::pair<TFetchGeneration, uint64_t> NextFetchGeneration(RV_TListBaseCellView* cell) {
+    TFetchGeneration generation = FetchGenerationForCell(cell);
+    const uint64_t expected = ++*generation;
+    return {generation, expected};
+}
+
 TFetchGeneration FetchGenerationForCell(RV_TListBaseCellView* cell) {
     auto& table = FetchGenerations();
     static size_t sweepAt = 64;
@@ -342,15 +351,14 @@ void RV_TListViewController::updateCellView_node(RV_TListBaseCellView* cell, con
         textCell->setTitleObject(StringObject(NodeShareLastEditorForListView(node)));
         return;
     case 'sinv': {
-        // Every fill moves the cell's fetch generation on, so a status still on its way for what
-        // the cell showed before never lands here.
-        const TFetchGeneration generation = FetchGenerationForCell(cell);
-        const uint64_t expected = ++*generation;
         const TRENode shown = node.NodeIsAll(kNodeIsSearchHit) ? node.FollowAliasOneLevel(false) : node;
-        if (NodeIsShared(shown, true, std::nullopt))
-            StartInvitationStatusFetch(shown, cell, generation, expected);
-        else
+        if (NodeIsShared(shown, true, std::nullopt)) {
+            fetchInvitationStatusForCellView_node(textCell, shown);
+        } else {
+            // A status still on its way for what the cell showed before must not land now.
+            NextFetchGeneration(cell);
             textCell->setTitleObject(StringObject(LocalizedStringOrKey(KFSTR("N169.41"))));
+        }
         return;
     }
     default:
@@ -580,6 +588,12 @@ void RV_TListViewController::updateProperty_cellView_node(TSortBy property, RV_T
     RV_TListCellView* textCell = qo_cast<RV_TListCellView>(cell);
     if (!textCell) return;
     textCell->setTitleStr(node.PropertyAsString(SortByToProperty(property)).value_or(TString()));
+}
+
+void RV_TListViewController::fetchInvitationStatusForCellView_node(RV_TListCellView* cell, const TRENode& node) {
+    if (!cell) return;
+    auto [generation, expected] = NextFetchGeneration(cell);
+    StartInvitationStatusFetch(node, cell, generation, expected);
 }
 
 TNodeProgressStatus RV_TListViewController::ProgressStatusForNode(const TRENode& node) {
