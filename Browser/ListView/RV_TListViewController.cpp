@@ -17,6 +17,7 @@
 #include "Nodes/TNimbraNode.h"
 #include "Platform/Graphics/QOFont.h"
 #include "Platform/Object/QODate.h"
+#include "Platform/Toolkit/QOAnimationContext.h"
 #include "Platform/Object/QOIndexSet.h"
 #include "Platform/Object/QOString.h"
 #include "Platform/Toolkit/QOLayoutConstraint.h"
@@ -41,6 +42,10 @@ QO_DEFINE_CLASS(RV_TListViewController, RV_TBrowserViewController)
 // -- begin: controller registrations
 QO_ADOPTS(QOOutlineViewDataSource)
 QO_ADOPTS(QOOutlineViewDelegate)
+QO_ADOPTS(TableView_Common_Delegate)
+QO_ADOPTS(TListViewDelegate)
+QO_ADOPTS(TListNameFieldDelegate)
+QO_ADOPTS(TListRowViewDelegate)
 QO_METHOD(outlineView_numberOfChildrenOfItem, "outlineView:numberOfChildrenOfItem:")
 QO_METHOD(outlineView_child_ofItem, "outlineView:child:ofItem:")
 QO_METHOD(outlineView_isItemExpandable, "outlineView:isItemExpandable:")
@@ -149,6 +154,20 @@ struct IndexedNodes {
         }
         return {std::move(nodes), indexes};
     }
+};
+
+// A group that keeps the duration of the group around it and allows implicit animation.
+class KeepingDurationAnimationGroup {
+public:
+    KeepingDurationAnimationGroup()
+        : fDuration(QOAnimationContext::currentContext()->duration()), fGroup(-1, {}, true) {
+        QOAnimationContext::currentContext()->setDuration(fDuration);
+        StCoreAnimationGrouper::SetAllowsImplicitAnimation(true);
+    }
+
+private:
+    double fDuration;
+    StCoreAnimationGrouper fGroup;
 };
 
 // Appends the node once.
@@ -754,15 +773,13 @@ void RV_TListViewController::refreshProperty_ofNode_atRow(uint32_t code, const T
         break;
     case 'inpr':
         if (RV_TListRowView* view = rowView()) {
-            StCoreAnimationGrouper group(-1, {}, true);
-            StCoreAnimationGrouper::SetAllowsImplicitAnimation(true);
+            KeepingDurationAnimationGroup group;
             updateProgressForRowView_node(view, node);
         }
         break;
     case 'ubqt':
         if (RV_TListRowView* view = rowView()) {
-            StCoreAnimationGrouper group(-1, {}, true);
-            StCoreAnimationGrouper::SetAllowsImplicitAnimation(true);
+            KeepingDurationAnimationGroup group;
             updateCellViewsDisabledStateAtRow_node(view, node);
             updateSyncBadgeForRowView_node(view, node);
             if (RV_TListNameCellView* cell = nameCell()) updateTitleForNode_node(cell, node);

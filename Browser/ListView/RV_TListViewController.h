@@ -86,6 +86,8 @@ public:
         RV_TBrowserViewController::setSelectionHasBeenHandled(handled);
     }
     void openSelection() override { RV_TBrowserViewController::openSelection(); }
+    // The name fields ask through a non-const form.
+    bool isEditing() override { return std::as_const(*this).isEditing(); }
 
     // =========================================================================================
     // Data model, set-up, outline data source, row views, change application
