@@ -30,7 +30,9 @@
 #include "Shared/Tavin/RV_TBestFitStringSelector.h"
 #include "Shared/Tavin/TRelativeDates.h"
 #include "Tags/RV_TTagInfo.h"
+#include "support/ListViewTestSupport.h"
 #include "tests/Browser/BrowserViewControllerTestSupport.h"
+#include "tests/Platform/Toolkit/ToolkitTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -647,6 +649,79 @@ TEST_F(ListInvitationStatusTest, QueuedFetchesOfGoneOrReusedCellsAreSkipped) {
     EXPECT_FALSE(fScript->Called(fEmpty));
     EXPECT_FALSE(fScript->Called(fSub));
     EXPECT_EQ(TitleOf(reused.get()), "Not shared");
+}
+
+// -- In a shown list.
+
+class ListCellsShownTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        toolkittest::ResetApplication();
+        fRoot = fs::canonical(fDir.path());
+        for (int i = 0; i < 120; ++i) fDir.file("shown/file " + std::to_string(1000 + i) + ".txt", "x");
+        fFolder = nodetest::NodeAt(fRoot / "shown");
+        fHost = std::make_unique<rovantest::ListViewHost>(fFolder);
+        ASSERT_TRUE(fHost->OpenAndWait());
+        fHost->window()->layoutIfNeeded();
+    }
+    void TearDown() override {
+        fHost.reset();
+        rovantest::DrainMainRunLoop();
+        toolkittest::ResetApplication();
+    }
+    // The realised rows and their row views.
+    std::vector<std::pair<QOInteger, QOTableRowView*>> RealisedRows() const {
+        std::vector<std::pair<QOInteger, QOTableRowView*>> rows;
+        fHost->outline()->enumerateAvailableRowViewsUsingBlock(
+            [&](QOTableRowView* rowView, QOInteger row) { rows.emplace_back(row, rowView); });
+        return rows;
+    }
+
+    rovantest::TempDir fDir;
+    fs::path fRoot;
+    TRENode fFolder;
+    std::unique_ptr<rovantest::ListViewHost> fHost;
+};
+
+TEST_F(ListCellsShownTest, RealisedRowsHoldFilledNameCellsOnTheMasterGuideAndTheHeaderRowNone) {
+    RV_TListView* outline = fHost->outline();
+    ASSERT_EQ(outline->numberOfRows(), 121);
+    const auto rows = RealisedRows();
+    ASSERT_FALSE(rows.empty());
+    EXPECT_LT(rows.size(), 60u); // only what the window shows, and a margin
+    QOLayoutGuide* guide = nullptr;
+    for (const auto& [row, rowView] : rows) {
+        SCOPED_TRACE(row);
+        if (row == 0) {
+            EXPECT_EQ(rowView->viewAtColumn(0), nullptr);
+            continue;
+        }
+        auto* cell = qo_cast<RV_TListNameCellView>(rowView->viewAtColumn(0));
+        ASSERT_NE(cell, nullptr);
+        const TRENode node(qo_cast<RVNode>(outline->itemAtRow(row)));
+        EXPECT_EQ(Utf8(cell->nameTextField()->stringValue()), Utf8(node.Name()));
+        EXPECT_EQ(cell->lnfDelegate(), static_cast<TListNameFieldDelegate*>(fHost->controller()));
+        ASSERT_NE(cell->masterLayoutGuide(), nullptr);
+        if (!guide) guide = cell->masterLayoutGuide();
+        EXPECT_EQ(cell->masterLayoutGuide(), guide);
+    }
+    ASSERT_NE(guide, nullptr);
+    EXPECT_EQ(Utf8(guide->identifier()), "MasterLayoutGuide");
+    EXPECT_EQ(guide->owningView(), outline);
+}
+
+TEST_F(ListCellsShownTest, TheGuideWalkMakesNoRowOrCellViews) {
+    const auto before = RealisedRows();
+    fHost->controller()->nameCellViewMasterLayoutGuideFrameDidChange();
+    EXPECT_EQ(RealisedRows(), before);
+
+    // Scrolled to the end the walk still visits only what is realised there.
+    fHost->outline()->scrollRowToVisible(120);
+    fHost->window()->layoutIfNeeded();
+    const auto atEnd = RealisedRows();
+    EXPECT_LT(atEnd.size(), 60u);
+    fHost->controller()->nameCellViewMasterLayoutGuideFrameDidChange();
+    EXPECT_EQ(RealisedRows(), atEnd);
 }
 
 } // namespace
