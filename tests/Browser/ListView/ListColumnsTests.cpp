@@ -5,7 +5,11 @@
 #include "Browser/ListView/RV_TListTableColumn.h"
 #include "Browser/ListView/RV_TListViewController.h"
 #include "Browser/RV_TNodeViewSettings.h"
+#include "Browser/ListView/RV_TListBaseCellView.h"
 #include "Browser/RV_TViewSettingsRecords.h"
+#include "ItemInfo/RV_TDateFormatter.h"
+#include "Platform/Object/QONotificationCenter.h"
+#include "tests/Platform/Toolkit/ToolkitTestSupport.h"
 #include "Cloud/NimbraStatusTexts.h"
 #include "Platform/Graphics/QOFont.h"
 #include "Platform/Toolkit/QOAttributedString.h"
@@ -26,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -622,6 +627,101 @@ TEST(ListStatusTexts, TheShortStatusSizeIsTheWidestTextOfItsFontAndFollowsTheFon
     EXPECT_EQ(largeSize.width, widest(large).width);
     EXPECT_GT(largeSize.width, smallSize.width);
     EXPECT_EQ(ShortNimbraStatusTextPreferredSize(small).width, smallSize.width);
+}
+
+} // namespace
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Date cells of a shown list
+
+class ListDateCells : public ::testing::Test {
+protected:
+    void SetUp() override {
+        toolkittest::ResetApplication();
+        for (int i = 0; i < 8; ++i)
+            fDir.file("dates/file " + std::to_string(i) + ".txt", "x");
+        fHost = std::make_unique<rovantest::ListViewHost>(nodetest::NodeAt(fDir.path() / "dates"));
+        ASSERT_TRUE(fHost->OpenAndWait());
+        fHost->window()->layoutIfNeeded();
+    }
+    void TearDown() override {
+        fHost.reset();
+        rovantest::DrainMainRunLoop();
+        toolkittest::ResetApplication();
+    }
+
+    struct Cell {
+        RV_TListBaseCellView* cell;
+        bool isDate;
+    };
+    // Every realised cell but the name cells, and whether it is in a date column.
+    std::vector<Cell> Cells() const {
+        std::vector<Cell> cells;
+        RV_TListView* outline = fHost->outline();
+        const auto& columns = outline->_tableColumns();
+        outline->enumerateAvailableBaseCellViewsUsingBlock(
+            [&](RV_TListBaseCellView* cell, QOInteger, QOInteger column) {
+                if (!cell->titleTextField() || column <= 0) return;
+                const TSortBy key = IdentifierToSortBy(columns[size_t(column)]->identifier(), 'dnam');
+                cells.push_back({cell, fHost->controller()->isDateSortBy(key)});
+            });
+        return cells;
+    }
+    // Marks every cell's title so that a refill shows.
+    void MarkTitles(const std::vector<Cell>& cells) {
+        for (const Cell& cell : cells)
+            cell.cell->titleTextField()->setStringValue(rvtabletest::Str("marked"));
+    }
+    static bool Marked(const Cell& cell) {
+        return Text(cell.cell->titleTextField()->stringValue()) == "marked";
+    }
+
+    rovantest::TempDir fDir;
+    std::unique_ptr<rovantest::ListViewHost> fHost;
+};
+
+TEST_F(ListDateCells, RelativeDatesOffAndOnRefillOnlyTheDateCells) {
+    const std::vector<Cell> cells = Cells();
+    ASSERT_TRUE(std::any_of(cells.begin(), cells.end(), [](const Cell& c) { return c.isDate; }));
+    ASSERT_TRUE(std::any_of(cells.begin(), cells.end(), [](const Cell& c) { return !c.isDate; }));
+    RV_TNodeViewSettings* settings = fHost->viewSettings();
+    for (bool relative : {!settings->listViewUseRelativeDates(), settings->listViewUseRelativeDates()}) {
+        SCOPED_TRACE(relative);
+        MarkTitles(cells);
+        settings->setListViewUseRelativeDates(relative);
+        ASSERT_EQ(fHost->controller()->useRelativeDates(), relative);
+        for (const Cell& cell : cells)
+            EXPECT_EQ(Marked(cell), !cell.isDate) << Text(cell.cell->identifier());
+    }
+}
+
+TEST_F(ListDateCells, AFormatterChangeRedrawsTheDateCellsAndMeasuresNothing) {
+    const std::vector<Cell> cells = Cells();
+    RV_TListViewController* controller = fHost->controller();
+    const std::shared_ptr<TBestFitFormatterSelector>& selector = controller->dateFormatterSelector();
+    const TFormattersAndAttributes formatters = selector->FormattersAndAttributes();
+    QOTableColumn* modified = fHost->outline()->listTableColumnWithColumnProperty('modd');
+    const double minWidth = modified->minWidth(), maxWidth = modified->maxWidth();
+    MarkTitles(cells);
+    for (const Cell& cell : cells) {
+        // As after a display pass.
+        cell.cell->titleTextField()->setNeedsDisplay(false);
+        ASSERT_FALSE(cell.cell->titleTextField()->needsDisplay());
+    }
+
+    QONotificationCenter::defaultCenter()->postNotificationName_object(
+        TString(kRovanDateTimeFormattersChangedNotification).StringRef(), nullptr);
+    for (const Cell& cell : cells) {
+        EXPECT_EQ(cell.cell->titleTextField()->needsDisplay(), cell.isDate) << Text(cell.cell->identifier());
+        EXPECT_TRUE(Marked(cell)) << "refilled: " << Text(cell.cell->identifier());
+    }
+    ASSERT_EQ(selector->FormattersAndAttributes().size(), formatters.size());
+    for (size_t i = 0; i < formatters.size(); i++)
+        EXPECT_EQ(selector->FormattersAndAttributes()[i].first.get(), formatters[i].first.get());
+    EXPECT_EQ(modified->minWidth(), minWidth);
+    EXPECT_EQ(modified->maxWidth(), maxWidth);
 }
 
 } // namespace
