@@ -371,6 +371,33 @@ TEST_F(ListColumns, StoredIndexesAndWidthsThatCannotBeUsedAreIgnored) {
     }
 }
 
+TEST_F(ListColumns, TwoColumnsWithOneIndexLeaveTheSlotToTheLaterOne) {
+    RV_TListViewController* c = Host();
+    ASSERT_LT(PositionOf(c, 'shvr'), PositionOf(c, 'cmmt'));
+    EditColumns(c, [](QOMutableDictionary* columns) {
+        Set(Entry(columns, "version"), "index", Int(1));
+        Set(Entry(columns, "comments"), "index", Int(1));
+    });
+    EXPECT_EQ(PositionOf(c, 'cmmt'), 1);
+    EXPECT_EQ(Text(Outline(c)->_tableColumns()[0]->identifier()), "name");
+}
+
+TEST_F(ListColumns, SettingsThatArriveWhileTheListMovesColumnsWaitForTheNextChange) {
+    RV_TListViewController* c = Host();
+    {
+        TSelectorValueSwitcher<bool> updating([c] { return c->updatingColumns(); },
+                                              [c](bool on) { c->setUpdatingColumns(on); }, true);
+        EditColumns(
+            c, [](QOMutableDictionary* columns) { Set(Entry(columns, "version"), "visible", Box(true)); });
+        EXPECT_TRUE(Column(c, 'shvr')->isHidden());
+    }
+    EXPECT_TRUE(Column(c, 'shvr')->isHidden());
+    EditColumns(c,
+                [](QOMutableDictionary* columns) { Set(Entry(columns, "comments"), "visible", Box(true)); });
+    EXPECT_FALSE(Column(c, 'shvr')->isHidden());
+    EXPECT_FALSE(Column(c, 'cmmt')->isHidden());
+}
+
 TEST_F(ListColumns, AStoredWidthBeyondTheLimitsComesBackClamped) {
     RV_TListViewController* c = Host();
     EditColumns(c, [](QOMutableDictionary* columns) {
