@@ -82,12 +82,12 @@ QODictionary* DictionaryValue(KFTypeRef value) {
     return qo_cast<QODictionary>(value);
 }
 
-KFTypeRef EntryValue(QODictionary* entry, const char* key) {
+KFTypeRef EntryValue(const QODictionary* entry, const char* key) {
     return entry ? entry->objectForKey(TString(key).StringRef()) : nullptr;
 }
 
 // A stored width: a finite number that is not negative; anything else counts as missing.
-std::optional<double> StoredWidth(QODictionary* entry, const char* key) {
+std::optional<double> StoredWidth(const QODictionary* entry, const char* key) {
     double width = 0;
     if (!RV_TValueConverter::object_doubleValue(EntryValue(entry, key), &width)) return std::nullopt;
     if (!std::isfinite(width) || width < 0) return std::nullopt;
@@ -98,7 +98,7 @@ std::optional<double> StoredWidth(QODictionary* entry, const char* key) {
 // 0 only for the name column. A missing or unreadable index (an entry that is no dictionary
 // included) and any other value give none, and the column keeps its place; so no stored value
 // takes position 0 from the name column, and none writes past the slots.
-std::optional<size_t> StoredSlot(QODictionary* entry, size_t count, bool isNameColumn) {
+std::optional<size_t> StoredSlot(const QODictionary* entry, size_t count, bool isNameColumn) {
     KFTypeRef value = EntryValue(entry, "index");
     double index = 0;
     if (!RV_TValueConverter::object_doubleValue(value, &index)) return std::nullopt;
@@ -207,7 +207,7 @@ void RV_TListViewController::addGlimraColumnWithColumnPropertyIfNeeded_withSetti
     TAutoRef<RV_TListTableColumn*> column((new RV_TListTableColumn)->initWithIdentifier(identifier));
     column->setTitle(const_cast<QOString*>(UGlimraAttribute::DisplayName(TString(identifier)).StringRef()));
     if (column->headerCell()) column->headerCell()->setAlignment(kQOTextAlignmentNatural);
-    QODictionary* entry = const_cast<QODictionary*>(settings);
+    const QODictionary* entry = settings;
     column->setWidth(StoredWidth(entry, "width").value_or(column->width()));
     column->setMinWidth(StoredWidth(entry, "min_width").value_or(column->minWidth()));
     column->setMaxWidth(StoredWidth(entry, "max_width").value_or(column->maxWidth()));
