@@ -280,7 +280,7 @@ void RV_TListViewController::updateCellView_node(RV_TListBaseCellView* cell, con
     RV_TListNameCellView* nameCell = qo_cast<RV_TListNameCellView>(cell);
     RV_TListCellView* textCell = qo_cast<RV_TListCellView>(cell);
     if (nameCell) setAccessibilityForNode_inView(node, nameCell->nameTextField());
-    if (IsDateKey(key) && textCell) textCell->setTitleSharedBestFitFormatterSelector(_dateFormatterSelector);
+    if (IsDateKey(key) && textCell) textCell->setTitleSharedBestFitFormatterSelector(dateFormatterSelector());
     cell->setTitleFont(key == 'dnam' ? nameCellViewFont() : key == 'logs' ? monospacedDigitsCellViewFont() : cellViewFont());
 
     switch (key) {
@@ -397,7 +397,7 @@ void RV_TListViewController::updateCellView_node(RV_TListBaseCellView* cell, con
     }
     textCell->setTitleStr(text.Length() == 0 ? NoValueString() : text);
     textCell->setTitleSharedBestFitFormatterSelector(UGlimraAttribute::HasDateValues(attribute)
-                                                         ? _dateFormatterSelector
+                                                         ? dateFormatterSelector()
                                                          : std::shared_ptr<TBestFitFormatterSelector>());
     textCell->setTitleAlignment(UGlimraAttribute::HasNumericValues(attribute) ? kQOTextAlignmentRight
                                                                                : kQOTextAlignmentNatural);

@@ -19,6 +19,7 @@
 #include "Platform/NodeServices/NodeServices.h"
 #include "Platform/Object/QOArray.h"
 #include "Platform/Object/QODate.h"
+#include "Platform/Object/QODictionary.h"
 #include "Platform/Object/QOSet.h"
 #include "Platform/Object/QOString.h"
 #include "Platform/Object/QOValue.h"
@@ -28,6 +29,7 @@
 #include "Shared/TString.h"
 #include "Shared/Tavin/RV_TBestFitStringSelector.h"
 #include "Shared/Tavin/TRelativeDates.h"
+#include "Tags/RV_TTagInfo.h"
 #include "tests/Browser/BrowserViewControllerTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -61,26 +63,24 @@ template <class Cell> TQORef<Cell> MakeCell(TSortBy key, double width = 200) {
     return cell;
 }
 
-// The texts a cell's title chooses from (its best-fit string set).
-std::set<std::string> TitleStrings(RV_TListBaseCellView* cell) {
+// The texts a field chooses from: its best-fit string set, or the one text it was given alone.
+std::set<std::string> StringSetOf(RV_TTextField* field) {
     std::set<std::string> texts;
-    const RV_TBestFitStringSelector* selector = cell->titleTextField()->bestFitStringSelector();
+    if (!field) return texts;
+    const RV_TBestFitStringSelector* selector = field->bestFitStringSelector();
     QOSet* strings = selector ? selector->AttributedStringSet() : nullptr;
     QOArray* all = strings ? strings->allObjects() : nullptr;
     for (QOUInteger i = 0; all && i < all->count(); ++i)
         if (auto* text = qo_cast<QOAttributedString>(all->objectAtIndex(i))) texts.insert(Utf8(text->string()));
+    if (!all && field->stringValue() && field->stringValue()->length() != 0) texts.insert(Utf8(field->stringValue()));
     return texts;
 }
-
+std::set<std::string> TitleStrings(RV_TListBaseCellView* cell) {
+    return StringSetOf(cell->titleTextField());
+}
 std::set<std::string> SubtitleStrings(RV_TListNameCellView* cell) {
-    std::set<std::string> texts;
     RV_TListNameSubtitleTextField* field = cell->subtitleTextField();
-    const RV_TBestFitStringSelector* selector = field ? field->bestFitStringSelector() : nullptr;
-    QOSet* strings = selector ? selector->AttributedStringSet() : nullptr;
-    QOArray* all = strings ? strings->allObjects() : nullptr;
-    for (QOUInteger i = 0; all && i < all->count(); ++i)
-        if (auto* text = qo_cast<QOAttributedString>(all->objectAtIndex(i))) texts.insert(Utf8(text->string()));
-    return texts;
+    return field && !field->isHidden() && field->superview() ? StringSetOf(field) : std::set<std::string>();
 }
 
 std::string TitleOf(RV_TListBaseCellView* cell) {
@@ -194,6 +194,11 @@ TEST_F(ListCellsTest, HiddenColumnsAndTheHeaderRowOfAnUngroupedListGetNoCell) {
 // -- What each column shows.
 
 TEST_F(ListCellsTest, DateColumnsShowTheItemsDatesThroughTheSharedSelector) {
+    // Two formatters, so that the fields keep the shared selector itself.
+    QODictionary* attributes = QODictionary::dictionaryWithPairs({{QOFontAttributeName, fController->cellViewFont()}});
+    fController->dateFormatterSelector()->SetFormattersAndAttributes(
+        {{TQORef<QOObject>(RV_TFileSizeAsKBFormatter::sharedFormatter()), TQORef<QODictionary>(attributes)},
+         {TQORef<QOObject>(RV_TMiniFileSizeFormatter::sharedFormatter()), TQORef<QODictionary>(attributes)}});
     const TSortBy keys[] = {'modd', 'ascd', 'ludt', 'pAdd'};
     for (TSortBy key : keys) {
         SCOPED_TRACE(key);
@@ -275,8 +280,9 @@ TEST_F(ListCellsTest, TextColumnsShowTagsCommentsVersionAndTheNoValueTextOfMetad
                                 {"kMDItemTitle", kQOTextAlignmentNatural}};
     for (const Metadata& m : columns) {
         SCOPED_TRACE(m.attribute);
-        TQORef<RV_TListCellView> cell = MakeCell<RV_TListCellView>(IdentifierToSortBy(KFSTR(m.attribute), 'none'));
-        cell->setIdentifier(QOString::stringWithUTF8String(m.attribute));
+        QOString* attribute = QOString::stringWithUTF8String(m.attribute);
+        TQORef<RV_TListCellView> cell = MakeCell<RV_TListCellView>(IdentifierToSortBy(attribute, 'none'));
+        cell->setIdentifier(attribute);
         cell->titleTextField()->setAlignment(kQOTextAlignmentCenter);
         fController->updateCellView_node(cell.get(), fFile);
         EXPECT_EQ(TitleOf(cell.get()), Utf8(NoValueString()));
@@ -285,18 +291,28 @@ TEST_F(ListCellsTest, TextColumnsShowTagsCommentsVersionAndTheNoValueTextOfMetad
     }
 }
 
-TEST_F(ListCellsTest, TagColumnJoinsTheTagNamesInTheirOrder) {
+TEST_F(ListCellsTest, TagsShowAsNamesInTheirOrderAndAsUpToThreeColoursInTheNameCell) {
     const TRENode tagged = nodetest::NodeAt(fDir.file("tagged.txt", "x"));
-    std::vector<TString> names{TString("Work"), TString("Blue")};
-    QOMutableArray* tags = QOMutableArray::array();
-    for (const TString& name : names) tags->addObject(name.StringRef());
-    ASSERT_EQ(tagged.SetPropertyAsArray('ftat', tags), 0);
-    const auto [read, status] = tagged.RovanTags(false);
-    if (status != 0 || read.size() != 2) GTEST_SKIP() << "this file system keeps no tags";
+    QOMutableArray* tags = QOMutableArray::mutableArray();
+    for (const auto& [name, label] : {std::pair{"Work", 2}, std::pair{"Home", 0}, std::pair{"Blue", 4},
+                                      std::pair{"Grey", 1}, std::pair{"Late", 6}})
+        tags->addObject(RV_TTagInfo::tagAttributes_withLabel(TString(name), label));
+    ASSERT_EQ(NodeSetPropertyAsKFArray(tagged.GetNodeRef(), 'ftat', tags, nullptr, 0), 0);
 
     TQORef<RV_TListCellView> cell = MakeCell<RV_TListCellView>('ftat');
     fController->updateCellView_node(cell.get(), tagged);
-    EXPECT_EQ(TitleOf(cell.get()), Utf8(read[0]) + ", " + Utf8(read[1]));
+    EXPECT_EQ(TitleOf(cell.get()), "Work, Home, Blue, Grey, Late");
+
+    TQORef<RV_TListNameCellView> name = MakeCell<RV_TListNameCellView>('dnam');
+    RV_TListViewController::updateTagsForNameCellView_node(name.get(), tagged);
+    ASSERT_NE(name->tagsImageView(), nullptr);
+    const std::vector<int16_t> labels = tagged.GetLabelIndexes(false, 3);
+    EXPECT_EQ(name->tagsImageView()->tags(), std::vector<int32_t>(labels.begin(), labels.end()));
+    EXPECT_EQ(labels.size(), 3u);
+
+    // No tags: the empty text, and no tag circles.
+    RV_TListViewController::updateTagsForNameCellView_node(name.get(), fFile);
+    EXPECT_EQ(name->tagsImageView(), nullptr);
 }
 
 // -- Name cells: title and subtitle.
@@ -343,7 +359,7 @@ TEST_F(ListCellsTest, StorageProviderItemsShowTheirSharingLabelsUnlessTheSizeIsS
         cell.get(), item, font, false, false, true);
     EXPECT_TRUE(SubtitleStrings(cell.get()).empty());
 
-    SetItemDecorationsForTesting(item.GetNodeRef(), QOArray::arrayWithObjects({sharing.get()}));
+    ns::SetItemDecorationsForTesting(item.GetNodeRef(), QOArray::arrayWithObjects({sharing.get()}));
     RV_TListViewController::updateTitleForNameCellView_node_font_isInNimbra_showSize_showSharedBy(
         cell.get(), item, font, false, false, true);
     EXPECT_EQ(SubtitleStrings(cell.get()), (std::set<std::string>{"Shared by Ana", "Ana"}));
@@ -352,13 +368,13 @@ TEST_F(ListCellsTest, StorageProviderItemsShowTheirSharingLabelsUnlessTheSizeIsS
     RV_TListViewController::updateTitleForNameCellView_node_font_isInNimbra_showSize_showSharedBy(
         cell.get(), item, font, false, true, true);
     EXPECT_EQ(SubtitleStrings(cell.get()).count("Ana"), 0u);
-    SetItemDecorationsForTesting(item.GetNodeRef(), nullptr);
+    ns::SetItemDecorationsForTesting(item.GetNodeRef(), nullptr);
     SetUseStorlinkFrameworkForTesting(-1);
 }
 
 TEST_F(ListCellsTest, NameCellFillGivesIconTitleAndNoCloudBadgeOutsideTheCloud) {
     TQORef<RecordingNameCell> cell = MakeCell<RecordingNameCell>('dnam');
-    SetCloudFlagsForTesting(fFile.GetNodeRef(), 0x800);
+    ns::SetCloudFlagsForTesting(fFile.GetNodeRef(), 0x800);
     fController->updateCellView_node(cell.get(), fFile);
     EXPECT_EQ(Utf8(cell->nameTextField()->stringValue()), "notes.txt");
     EXPECT_EQ(cell->titleFont(), fController->nameCellViewFont());
@@ -369,13 +385,13 @@ TEST_F(ListCellsTest, NameCellFillGivesIconTitleAndNoCloudBadgeOutsideTheCloud) 
     // Neither a blocked application nor an ejectable volume: no badge, no eject button.
     EXPECT_EQ(cell->usagardImageView(), nullptr);
     EXPECT_EQ(cell->ejectButton(), nullptr);
-    SetCloudFlagsForTesting(fFile.GetNodeRef(), 0);
+    ns::SetCloudFlagsForTesting(fFile.GetNodeRef(), 0);
 }
 
 // -- Badges and progress.
 
 TEST_F(ListCellsTest, VisibleCloudBadgeShowsTheStateAndDownloadsOnClick) {
-    SetCloudFlagsForTesting(fFile.GetNodeRef(), 0x2000);
+    ns::SetCloudFlagsForTesting(fFile.GetNodeRef(), 0x2000);
     const TQuillfaneBadge expected = fFile.QuillfaneBadge(true);
     ASSERT_NE(expected, 0);
     TQORef<RecordingNameCell> cell = MakeCell<RecordingNameCell>('dnam');
@@ -405,7 +421,7 @@ TEST_F(ListCellsTest, VisibleCloudBadgeShowsTheStateAndDownloadsOnClick) {
     EXPECT_EQ(status->NimbraStateCoordinator().QuillfaneBadge(), expected);
     const QOSize shortSize = ShortNimbraStatusTextPreferredSize(fController->cellViewFont());
     EXPECT_DOUBLE_EQ(status->shortTitlePreferredSize().width, shortSize.width);
-    SetCloudFlagsForTesting(fFile.GetNodeRef(), 0);
+    ns::SetCloudFlagsForTesting(fFile.GetNodeRef(), 0);
 }
 
 TEST_F(ListCellsTest, ProgressGoesToTheCellsTheFlagsAllow) {
