@@ -158,6 +158,16 @@ TEST_F(ListViewControllerTest, PopulatesRowsInTheDataSourcesOrderUnderTheHeaderR
     EXPECT_EQ(host.MirrorMapInconsistency(), "");
 }
 
+TEST_F(ListViewControllerTest, ADataSourceHandedOverBeforeTheViewReachesTheOutline) {
+    Make({"b.txt", "a.txt"});
+    ListViewHost::Options options;
+    options.dataSourceBeforeView = true;
+    ListViewHost& host = Host(options);
+    ASSERT_TRUE(host.OpenAndWait());
+    EXPECT_EQ(host.RowNodes().size(), 3u);
+    EXPECT_EQ(host.RowNodes(), host.ExpectedRowNodes());
+}
+
 TEST_F(ListViewControllerTest, OneAddedFileAnimatesAndIsSelectedWhenTheGroupCompletes) {
     Make({"a.txt", "b.txt"});
     ListViewHost& host = Host();
