@@ -1,6 +1,7 @@
 // The list view controller over real folders: the rows follow the data source, and each change
 // list becomes outline operations on the affected rows only.
 #include "Browser/DataSource/RV_TBrowserViewDataSource.h"
+#include "Browser/ListView/RV_TListNameCellView.h"
 #include "Browser/ListView/RV_TListViewController.h"
 #include "ItemInfo/RV_TDateFormatter.h"
 #include "Platform/Object/QONotificationCenter.h"
@@ -593,6 +594,58 @@ TEST_F(ListViewControllerTest, CompletionsAndObserversAfterTearDownDoNothing) {
     QONotificationCenter::defaultCenter()->postNotificationName_object(
         QOString::stringWithUTF8String(kRovanDateTimeFormattersChangedNotification), nullptr);
     rovantest::DrainMainRunLoop();
+}
+
+} // namespace
+
+namespace {
+
+// A real folder of awkward names through the real data source: the rows hold the data source's
+// sorted children in order (numbers by value), the hidden file has none, and each realised name
+// cell shows its item's name (U+FFFD where a name's bytes are not UTF-8).
+TEST_F(ListViewControllerTest, AFolderOfAwkwardNamesPopulatesInTheDataSourcesOrder) {
+    const std::string long200(200, 'n');
+    const std::string long255 = "b" + std::string(250, 'y') + ".txt";
+    ASSERT_EQ(long255.size(), 255u);
+    const std::string invalid = std::string("bad \xff\xfe name.txt");
+    Make({"\xC3\x89t\xC3\xA9.txt", "\xC3\x85ngstr\xC3\xB6m", "caf\xC3\xA9", "Track 2", "Track 10", "Track 1",
+          ".hidden", long200, long255, invalid, "Report.txt"});
+    fDir.file("shown/empty.txt", "");
+    fDir.file("shown/big.bin", std::string(3 * 1024 * 1024, 'z'));
+    fs::create_directory(Shown("folder"));
+    ListViewHost::Options options;
+    options.content = QORect{{100, 100}, {900, 700}};
+    ListViewHost& host = Host(options);
+    ASSERT_TRUE(host.OpenAndWait());
+    Realise(host);
+
+    const TRENodeVector rows = host.RowNodes();
+    ASSERT_EQ(rows, host.ExpectedRowNodes());
+    const std::vector<std::string> names = Names({rows.begin() + 1, rows.end()});
+    EXPECT_EQ(names.size(), 13u);
+    EXPECT_EQ(std::count(names.begin(), names.end(), ".hidden"), 0);
+    const auto at = [&](const std::string& name) {
+        return std::find(names.begin(), names.end(), name) - names.begin();
+    };
+    EXPECT_LT(at("Track 1"), at("Track 2"));
+    EXPECT_LT(at("Track 2"), at("Track 10"));
+    EXPECT_LT(at("Track 10"), int64_t(names.size()));
+
+    int checkedCells = 0;
+    for (QOInteger row = 1; row < Outline()->numberOfRows(); ++row) {
+        RV_TListNameCellView* cell = Outline()->nameCellViewAtRow(row);
+        if (!cell || !cell->nameTextField()) continue;
+        QOString* shown = cell->nameTextField()->stringValue();
+        const std::string text = shown ? shown->utf8() : std::string();
+        const std::string name = NameOf(rows[size_t(row)]);
+        SCOPED_TRACE(name);
+        EXPECT_EQ(text, name);
+        if (name.find("bad ") == 0) {
+            EXPECT_NE(text.find("\xEF\xBF\xBD"), std::string::npos);
+        }
+        ++checkedCells;
+    }
+    EXPECT_GE(checkedCells, 10);
 }
 
 } // namespace
