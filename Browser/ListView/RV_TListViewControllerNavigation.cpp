@@ -164,8 +164,11 @@ TRENodeVector RV_TListViewController::closeContainers(const TRENodeVector& nodes
         RV_TBrowserViewDataSource* source = dataSource();
         auto collect = [&](auto& self, const TRENode& node) -> void {
             if (!shouldCloseContainer(node)) return;
+            // A cloud-library folder whose resolution is not known closes under the node it was
+            // opened as (see openContainers), never as the nil node, which would leave it open.
+            TRENode resolved = ResolveIfNimbraContainer(node);
+            if (!resolved) resolved = splitNodeGetDatasourceIdentity(node);
             std::erase_if(_disclosedAliasNodes, [&](const auto& pair) { return pair.first == node; });
-            const TRENode resolved = ResolveIfNimbraContainer(node);
             toClose.push_back(resolved);
             if (!source || resolved.NodeIsAll(kSearchQueryFlag)) return;
             for (const TRENode& child : source->sortedChildrenForContainerNode(resolved))
