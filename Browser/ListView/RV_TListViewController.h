@@ -255,7 +255,10 @@ public:
 
     // -- View state: the list keeps its scroll origin, "ListViewScrollOrigin" = "{x, y}".
     QODictionary* browserViewState() override;
+    // Only a well-formed "{x, y}" of finite numbers is restored; anything else leaves the
+    // scroll position alone.
     void restoreBrowserViewState(QODictionary* state) override;
+    static std::optional<QOPoint> scrollOriginFromBrowserViewState(QODictionary* state);
     // Stored in the folder's view settings, except for searches.
     void saveScrollPosition() override;
 

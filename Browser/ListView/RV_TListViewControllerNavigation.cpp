@@ -17,7 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
+#include <charconv>
 #include <optional>
 #include <string>
 
@@ -42,38 +42,6 @@ RVNode* ItemForNode(const TRENode& node) {
 TRENode NodeOfItem(QOObject* item) {
     RVNode* object = qo_cast<RVNode>(item);
     return object ? TRENode(object) : TRENode();
-}
-
-// Reads "{x, y}" as the point text writer writes it: two finite numbers and nothing else. The
-// geometry reader would take any text (garbage reads as the origin), which would move a
-// restored list to the top instead of leaving it where it is.
-std::optional<QOPoint> StrictPointFromString(const QOString* text) {
-    if (!text) return std::nullopt;
-    const std::string s = text->utf8();
-    const char* p = s.c_str();
-    auto skipSpaces = [&] {
-        while (*p == ' ' || *p == '\t') ++p;
-    };
-    auto expect = [&](char c) {
-        skipSpaces();
-        if (*p != c) return false;
-        ++p;
-        return true;
-    };
-    auto number = [&](double& out) {
-        skipSpaces();
-        char* end = nullptr;
-        out = std::strtod(p, &end);
-        if (end == p || !std::isfinite(out)) return false;
-        p = end;
-        return true;
-    };
-    double x = 0;
-    double y = 0;
-    if (!expect('{') || !number(x) || !expect(',') || !number(y) || !expect('}')) return std::nullopt;
-    skipSpaces();
-    if (*p != '\0') return std::nullopt;
-    return QOPoint{x, y};
 }
 
 } // namespace
@@ -413,11 +381,45 @@ QODictionary* RV_TListViewController::browserViewState() {
     return state;
 }
 
-void RV_TListViewController::restoreBrowserViewState(QODictionary* state) {
-    if (!state) return;
-    // The state may come back from a saved window: anything but a point text is ignored.
+std::optional<QOPoint> RV_TListViewController::scrollOriginFromBrowserViewState(QODictionary* state) {
+    if (!state) return std::nullopt;
     const QOString* text = qo_cast<QOString>(state->objectForKey(kListViewScrollOriginKey));
-    if (std::optional<QOPoint> origin = StrictPointFromString(text)) setScrollPosition(*origin);
+    if (!text) return std::nullopt;
+    // "{x, y}" as the point text writer writes it: two finite numbers and nothing else. The
+    // lenient geometry reader takes any text (garbage reads as the origin), which would move a
+    // restored list to the top instead of leaving it where it was. Numbers are read without
+    // the locale, as they were written.
+    const std::string s = text->utf8();
+    const char* p = s.data();
+    const char* const end = s.data() + s.size();
+    auto skipSpaces = [&] {
+        while (p < end && (*p == ' ' || *p == '\t'))
+            ++p;
+    };
+    auto expect = [&](char c) {
+        skipSpaces();
+        if (p == end || *p != c) return false;
+        ++p;
+        return true;
+    };
+    auto number = [&](double& out) {
+        skipSpaces();
+        const std::from_chars_result read = std::from_chars(p, end, out);
+        if (read.ec != std::errc() || !std::isfinite(out)) return false;
+        p = read.ptr;
+        return true;
+    };
+    double x = 0;
+    double y = 0;
+    if (!expect('{') || !number(x) || !expect(',') || !number(y) || !expect('}')) return std::nullopt;
+    skipSpaces();
+    if (p != end) return std::nullopt;
+    return QOPoint{x, y};
+}
+
+void RV_TListViewController::restoreBrowserViewState(QODictionary* state) {
+    // The state may come back from a saved window: anything but a point text is ignored.
+    if (std::optional<QOPoint> origin = scrollOriginFromBrowserViewState(state)) setScrollPosition(*origin);
 }
 
 void RV_TListViewController::saveScrollPosition() {
