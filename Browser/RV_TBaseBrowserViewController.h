@@ -283,7 +283,8 @@ public:
     void configureView() override;
     void aboutToTearDown() override;
     bool isTornDown() const override { return _isTornDown; }
-    void setTornDown(bool tornDown) override { _isTornDown = tornDown; }
+    // Announces "tornDown": the views that hold the controller weakly read it again.
+    void setTornDown(bool tornDown) override;
 
 protected:
     ~RV_TBaseBrowserViewController() override = default;

@@ -135,7 +135,7 @@ public:
 
     bool NimbraMode() const { return _NimbraMode; }
     bool isInitialConfigInProgress() const { return _isInitialConfigInProgress; }
-    void setInitialConfigInProgress(bool inProgress) { _isInitialConfigInProgress = inProgress; }
+    virtual void setInitialConfigInProgress(bool inProgress) { _isInitialConfigInProgress = inProgress; }
     bool selectionHasBeenHandled() const { return _selectionHasBeenHandled; }
     void setSelectionHasBeenHandled(bool handled) { _selectionHasBeenHandled = handled; }
     bool closingTarget() const { return _closingTarget; }
@@ -235,7 +235,7 @@ public:
 
     // Recomputes the options of every open container and sends them to the data source.
     void adjustObserverOptions();
-    void resetNimbraMode(bool nimbraMode);
+    virtual void resetNimbraMode(bool nimbraMode);
 
     void syncAllContainers();
     void syncOnActivateIfRemoteTarget();

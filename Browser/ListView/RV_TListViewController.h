@@ -16,6 +16,9 @@
 #pragma once
 
 #include "Browser/DataSource/TBVDSChangedPayload.h"
+#include "Browser/ListView/RV_TListNameField.h"
+#include "Browser/ListView/RV_TListRowView.h"
+#include "Browser/ListView/RV_TListView.h"
 #include "Browser/RV_TBrowserViewController.h"
 #include "Nodes/TRENode.h"
 #include "Nodes/TRENodeOrderedSet.h"
@@ -38,16 +41,54 @@ class RV_TListView;
 class RV_TListRowView;
 class RV_TListNameCellView;
 
-// A parent item of the outline (the nil node for the root) to its children in row order.
-using TListParentToChildrenMap = std::unordered_map<TRENode, TRENodeOrderedSet>;
 // A thumbnail target to the added nodes whose icons a change application prefetches.
 using TListIconPrefetchMap = std::unordered_map<TRENode, TRENodeOrderedSet>;
 
 class RV_TListViewController : public RV_TBrowserViewController,
                                public QOOutlineViewDataSource,
-                               public QOOutlineViewDelegate {
+                               public QOOutlineViewDelegate,
+                               public TListViewDelegate,
+                               public TListNameFieldDelegate,
+                               public TListRowViewDelegate {
     QO_CLASS(RV_TListViewController, RV_TBrowserViewController)
 public:
+    // -- The delegate protocols' operations that the browser view controller bases already
+    // answer: each forwards to the base's answer, so that the protocols and the bases agree.
+    RV_TBrowserViewDataSource* dataSource() const override { return RV_TBrowserViewController::dataSource(); }
+    bool isGrouping() const override { return RV_TBrowserViewController::isGrouping(); }
+    void setGrouping(bool grouping) override { RV_TBrowserViewController::setGrouping(grouping); }
+    bool groupingByTag() override { return RV_TBrowserViewController::groupingByTag(); }
+    bool nodeIsGroupNode(const TRENode& node) const override {
+        return RV_TBrowserViewController::nodeIsGroupNode(node);
+    }
+    void setUserHasInteractedWithView(bool interacted) override {
+        RV_TBrowserViewController::setUserHasInteractedWithView(interacted);
+    }
+    uint64_t getSelectedNodes(TRENodeVector& outNodes) override {
+        return RV_TBrowserViewController::getSelectedNodes(outNodes);
+    }
+    QOEvent* mouseDownEventForDrag() const override { return RV_TBrowserViewController::mouseDownEventForDrag(); }
+    const TRENode& nodeBeingEdited() const override { return RV_TBrowserViewController::nodeBeingEdited(); }
+    void setNodeBeingEdited(const TRENode& node) override { RV_TBrowserViewController::setNodeBeingEdited(node); }
+    void setMouseDownEventForDrag(QOEvent* event) override {
+        RV_TBrowserViewController::setMouseDownEventForDrag(event);
+    }
+    void titleOfNode_didChangeTo_renameOp(const TRENode& node, const TString& name,
+                                          RV_TRenameOperation* renameOp) override {
+        RV_TBrowserViewController::titleOfNode_didChangeTo_renameOp(node, name, renameOp);
+    }
+    bool canClickDimmedNodes() override { return RV_TBrowserViewController::canClickDimmedNodes(); }
+    void clickedOnDisabledNode(const TRENode& node) override {
+        RV_TBrowserViewController::clickedOnDisabledNode(node);
+    }
+    bool nodeIsDimmed(const TRENode& node) override { return RV_TBrowserViewController::nodeIsDimmed(node); }
+    void setSelectionHasBeenHandled(bool handled) override {
+        RV_TBrowserViewController::setSelectionHasBeenHandled(handled);
+    }
+    void openSelection() override { RV_TBrowserViewController::openSelection(); }
+    // The name fields ask through a non-const form.
+    bool isEditing() override { return std::as_const(*this).isEditing(); }
+
     // =========================================================================================
     // Data model, set-up, outline data source, row views, change application
     // -- begin: controller
@@ -75,6 +116,8 @@ public:
     void dataSourceChanged(const TDataSourceChangeList& changes) override;
     // Refreshes the cells of changed items that have rows (no row views are made).
     void dataSourceItemsDidChange(const TChangedPropertiesMap& changes);
+    // The refresh of one property code of a row's node.
+    void refreshProperty_ofNode_atRow(uint32_t code, const TRENode& node, QOInteger row);
     // Rebuilds the whole map (nil container or the fake header row item) or the part under one
     // container, from the data source's sorted children.
     void buildBrowserParentToChildrenMap_forContainerNode(TListParentToChildrenMap& map, const TRENode& container);
@@ -118,6 +161,111 @@ public:
     // =========================================================================================
     // Columns, column settings, date and size columns, sorting by column, column sizing
     // -- begin: columns
+
+    // -- Column settings: the view settings' "listViewColumnSettings" as last applied. Setting a
+    // dictionary equal (by value) to the current one changes nothing; any other is applied to the
+    // outline (visibility, order, widths, metadata columns made on demand).
+    KFDictionaryRef columnSettings() const { return _columnSettings.get(); }
+    void setColumnSettings(KFDictionaryRef settings);
+    void columnSettingsDidChange();
+    // Makes a metadata column for the key, once: nothing when the outline has one.
+    void addGlimraColumnWithColumnPropertyIfNeeded_withSettings(TSortBy key, KFDictionaryRef settings);
+    // The stored width, clamped to the column's limits.
+    void updateWidthForColumn(QOTableColumn* column);
+    // On: only the name column absorbs width changes and the header row resizes columns; off:
+    // the user resizes columns freely.
+    void setColumnAutoResizing(bool autoResizing);
+    // Shows or hides the outline's column of the key (nothing without one); hiding the sort
+    // column sorts by name.
+    void setColumnVisibility_visible(TSortBy key, bool visible);
+    bool isColumnVisible(TSortBy key);
+    // Redraws one column's cells in every row when it is present and shown.
+    void reloadColumnWithColumnProperty(TSortBy key);
+
+    // -- The visibility switches, bound to the view settings' "listViewShow..." properties.
+    bool showDateModified() const { return _showDateModified; }
+    void setShowDateModified(bool show);
+    bool showDateCreated() const { return _showDateCreated; }
+    void setShowDateCreated(bool show);
+    bool showDateLastOpened() const { return _showDateLastOpened; }
+    void setShowDateLastOpened(bool show);
+    bool showDateAdded() const { return _showDateAdded; }
+    void setShowDateAdded(bool show);
+    bool showSize() const { return _showSize; }
+    void setShowSize(bool show);
+    bool showKind() const { return _showKind; }
+    void setShowKind(bool show);
+    bool showVersion() const { return _showVersion; }
+    void setShowVersion(bool show);
+    bool showComments() const { return _showComments; }
+    void setShowComments(bool show);
+    bool showLabel() const { return _showLabel; }
+    void setShowLabel(bool show);
+    bool showNimbraStatus() const { return _showNimbraStatus; }
+    void setShowNimbraStatus(bool show);
+    bool showShareLastModifiedBy() const { return _showShareLastModifiedBy; }
+    void setShowShareLastModifiedBy(bool show);
+    // These two only store the flag: the column settings show and hide their columns.
+    bool showShareOwner() const { return _showShareOwner; }
+    void setShowShareOwner(bool show);
+    bool showShareInvitationStatus() const { return _showShareInvitationStatus; }
+    void setShowShareInvitationStatus(bool show);
+
+    // -- The toggle commands (sender ignored): each flips its view-settings property; the binding
+    // brings the change back.
+    void cmdToggleDateModified(QOObject* sender);
+    void cmdToggleDateCreated(QOObject* sender);
+    void cmdToggleDateLastOpened(QOObject* sender);
+    void cmdToggleDateAdded(QOObject* sender);
+    void cmdToggleSize(QOObject* sender);
+    void cmdToggleKind(QOObject* sender);
+    void cmdToggleVersion(QOObject* sender);
+    void cmdToggleComments(QOObject* sender);
+    void cmdToggleLabels(QOObject* sender);
+    void cmdToggleQuillfaneStatus(QOObject* sender);
+    void cmdToggleShareOwner(QOObject* sender);
+    void cmdToggleShareLastModifiedBy(QOObject* sender);
+    void cmdToggleShareInvitationStatus(QOObject* sender);
+    // Enabled only for a target in the cloud drive.
+    bool validateToggleQuillfaneStatus(QOObject* item);
+
+    void resetNimbraMode(bool nimbraMode) override;
+    // At the end of the configuration: row height, observer options, then the column settings.
+    void setInitialConfigInProgress(bool inProgress) override;
+    // The twenty-one bindings to the view settings.
+    void privateBindSettings() override;
+
+    // -- Width write-back: a finished width change of the user goes to the view settings.
+    void outlineViewColumnDidResize(QONotification* notification);
+    void didChangeColumnWidthForColumn(QOTableColumn* column);
+
+    // -- Date and size columns.
+    // The selector the date cells share, made on first use.
+    // (The class is named with its key word: the header's includes are not this section's.)
+    const std::shared_ptr<class TBestFitFormatterSelector>& dateFormatterSelector();
+    // Rebuilds the four date formatters with their attributes, then the date columns' limits.
+    void updateDateFormattersAndAttributes();
+    bool useRelativeDates() const { return _useRelativeDates; }
+    void setUseRelativeDates(bool use);
+    // On "kRovanDateTimeFormattersChangedNotification": the date cells redraw; nothing is
+    // measured again.
+    void handleDateFormatterChange();
+    bool calculateAllSizes() const { return _calculateAllSizes; }
+    void setCalculateAllSizes(bool calculate);
+    bool shouldCalculateFolderSizes(const TRENode& container);
+
+    // -- Sorting by column.
+    TSortBy sortColumn() const { return _sortColumn; }
+    void setSortColumn(TSortBy key);
+    bool isDateSortBy(TSortBy key) const;
+    // A click on a column title: the sort column inverts its order, another becomes the sort
+    // column in its stored direction.
+    void outlineView_didClickTableColumn(class QOOutlineView* outlineView, QOTableColumn* column);
+    void invertSortOrder(QOTableColumn* column);
+
+    // -- Column sizing.
+    double minNameColumnWidth();
+    void updateHeaderRowView();
 
     // -- end: columns
 
@@ -278,7 +426,6 @@ protected:
     ~RV_TListViewController() override;
 
     // -- begin: controller fields
-    TSortBy _sortColumn = 'none';
     TRENode _fakeHeaderRowNode;
     TNotificationCenterObserver _dateTimeFormattersChangedObserver;
     TQORef<QOLayoutGuide> _nameCellViewMasterLayoutGuide;
@@ -287,7 +434,24 @@ protected:
     // -- end: controller fields
 
     // -- begin: columns fields
-
+    TRef<KFDictionaryRef> _columnSettings;
+    std::shared_ptr<class TBestFitFormatterSelector> _dateFormatterSelector;
+    TSortBy _sortColumn = 'none';
+    bool _showDateModified = false;
+    bool _showDateCreated = false;
+    bool _showDateLastOpened = false;
+    bool _showDateAdded = false;
+    bool _showSize = false;
+    bool _showKind = false;
+    bool _showVersion = false;
+    bool _showComments = false;
+    bool _showLabel = false;
+    bool _showNimbraStatus = false;
+    bool _showShareOwner = false;
+    bool _showShareLastModifiedBy = false;
+    bool _showShareInvitationStatus = false;
+    bool _useRelativeDates = false;
+    bool _calculateAllSizes = false;
     // -- end: columns fields
 
     // -- begin: cells fields
