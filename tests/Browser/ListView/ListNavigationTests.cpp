@@ -19,6 +19,7 @@
 #include "Platform/Toolkit/QOWindow.h"
 #include "Shared/TThread.h"
 #include "Shared/TOpenContainerManager.h"
+#include "support/ListViewTestSupport.h"
 #include "tests/Browser/BrowserViewControllerTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -691,6 +692,96 @@ TEST_F(ListNavigationTest, TearDownLetsGoOfTheOutlineAndClosesTheTargetWithItsOp
     grouped->aboutToTearDown();
     EXPECT_EQ(managerCount(fFolder), 1);
     TOpenContainerManager::Instance()->CloseContainer(fFolder);
+}
+
+// -- On a real list over a folder
+
+class HostedListNavigationTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fDir.tree({"a.txt", "b/", "b/x.txt", "c.txt", "d.txt"});
+        fFolder = NodeAt(fDir.path());
+        b = NodeAt(fDir / "b");
+    }
+    QOAutoreleasePool fPool;
+    rovantest::TempDir fDir;
+    TRENode fFolder, b;
+};
+
+TEST_F(HostedListNavigationTest, LookupsSelectionAndTrianglesOfAPopulatedList) {
+    rovantest::ListViewHost host(fFolder);
+    ASSERT_TRUE(host.OpenAndWait());
+    RV_TListViewController* controller = host.controller();
+    QOOutlineView* outline = host.outline();
+    const TRENodeVector rows = host.RowNodes();
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_EQ(controller->indexForNode(controller->fakeHeaderRowNode()), 0);
+    for (size_t row = 1; row < rows.size(); ++row) {
+        EXPECT_EQ(controller->indexForNode(rows[row]), int64_t(row));
+        EXPECT_EQ(controller->nodeAtIndex(int64_t(row)), rows[row]);
+    }
+    EXPECT_EQ(controller->itemCount(), 4u);
+    EXPECT_EQ(outline->indentationPerLevel(), 15);
+    EXPECT_TRUE(QORectIsEmpty(outline->frameOfOutlineCellAtRow(0))) << "the header row";
+    EXPECT_FALSE(QORectIsEmpty(outline->frameOfOutlineCellAtRow(controller->indexForNode(b)))) << "a folder";
+    EXPECT_TRUE(QORectIsEmpty(outline->frameOfOutlineCellAtRow(1))) << "a file";
+
+    // The base controller's selection requests land on the rows; the selection counts follow.
+    controller->selectNodesNowOrLater({rows[4], rows[1]});
+    ASSERT_TRUE(host.SpinUntil([&] { return controller->selectedNodesCount() == 2; }));
+    EXPECT_TRUE(controller->nodeIsSelected(rows[1]));
+    EXPECT_FALSE(controller->nodeIsSelected(rows[2]));
+    TRENodeVector selected;
+    EXPECT_EQ(controller->getSelectedNodes(selected), 2u);
+    controller->deselectAllNodes();
+    EXPECT_EQ(controller->selectedNodesCount(), 0u);
+}
+
+TEST_F(HostedListNavigationTest, GroupedListsCountItemsWithoutTheirGroupRowsAndNeverSelectThem) {
+    rovantest::ListViewHost::Options options;
+    options.groupBy = 'kipl';
+    rovantest::ListViewHost host(fFolder, options);
+    ASSERT_TRUE(host.OpenAndWait());
+    RV_TListViewController* controller = host.controller();
+    QOOutlineView* outline = host.outline();
+    ASSERT_TRUE(controller->isGrouping());
+    const QOInteger rowCount = outline->numberOfRows();
+    QOInteger groupRows = 0;
+    for (QOInteger row = 0; row < rowCount; ++row)
+        if (outline->levelForRow(row) == 0) ++groupRows;
+    ASSERT_GT(groupRows, 0);
+    EXPECT_EQ(controller->itemCount(), uint64_t(rowCount - groupRows));
+    EXPECT_FALSE(controller->shouldDiscloseSubFolderContents());
+    EXPECT_EQ(outline->indentationPerLevel(), 1);
+
+    QOIndexSet* everything = QOIndexSet::indexSetWithIndexesInRange({0, QOUInteger(rowCount)});
+    QOIndexSet* allowed = controller->outlineView_selectionIndexesForProposedSelection(outline, everything);
+    EXPECT_EQ(allowed->count(), QOUInteger(rowCount - groupRows));
+    for (QOUInteger row : *allowed)
+        EXPECT_NE(outline->levelForRow(QOInteger(row)), 0) << "row " << row;
+}
+
+TEST_F(HostedListNavigationTest, AStoredDisclosedFolderOpensWithTheListAndClosesWithIt) {
+    ASSERT_EQ(b.SetPropertyAsBool(kListDisclosedPropertyCode, true), 0);
+    rovantest::ListViewHost host(fFolder);
+    ASSERT_TRUE(host.OpenAndWait());
+    RV_TListViewController* controller = host.controller();
+    const TRENode x = NodeAt(fDir / "b/x.txt");
+    ASSERT_TRUE(host.SpinUntil([&] { return controller->indexForNode(x) != kBrowserViewNodeNotFound; }));
+    EXPECT_TRUE(controller->isContainerOpen(b));
+    EXPECT_EQ(controller->maximumDisclosedDepth(), 1);
+    EXPECT_EQ(controller->itemCount(), 5u);
+
+    auto managerCount = [](const TRENode& node) {
+        const TOpenContainerManager::OpenContainers open = TOpenContainerManager::Instance()->GetOpenContainers();
+        auto found = open.find(node);
+        return found == open.end() ? 0 : found->second;
+    };
+    EXPECT_EQ(managerCount(b), 1);
+    host.Close();
+    EXPECT_EQ(managerCount(b), 0);
+    EXPECT_EQ(managerCount(fFolder), 0);
+    EXPECT_TRUE(IsNodeDisclosed(b)) << "closing the list stores nothing";
 }
 
 } // namespace
