@@ -378,7 +378,7 @@ public:
     TRENode nodeAtIndex(int64_t index) const override;
     TRENode nodeAtPoint_includeTarget(QOPoint point, bool includeTarget) override;
     bool containsNode(const TRENode& node) const override;
-    bool isFakeHeaderNode(const TRENode& node) const;
+    bool isFakeHeaderNode(const TRENode& node) const override;
     // Item rows only: without the header row, or without the target's group rows when grouped.
     uint64_t itemCount() override;
 
@@ -411,10 +411,10 @@ public:
     void saveScrollPosition() override;
 
     // -- Plain stored properties.
-    bool isEditing() const { return _editing; }
-    void setEditing(bool editing) { _editing = editing; }
-    const TRENode& nodeBeingReloaded() const { return _nodeBeingReloaded; }
-    void setNodeBeingReloaded(const TRENode& node) { _nodeBeingReloaded = node; }
+    bool isEditing() const override { return _editing; }
+    void setEditing(bool editing) override { _editing = editing; }
+    const TRENode& nodeBeingReloaded() const override { return _nodeBeingReloaded; }
+    void setNodeBeingReloaded(const TRENode& node) override { _nodeBeingReloaded = node; }
     bool updatingColumns() const { return _updatingColumns; }
     void setUpdatingColumns(bool updating) { _updatingColumns = updating; }
     bool nodesBeingDraggedAreAllAtTheRootLevel() const { return _nodesBeingDraggedAreAllAtTheRootLevel; }
