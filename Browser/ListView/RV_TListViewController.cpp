@@ -103,6 +103,7 @@ QO_METHOD(handleDateFormatterChange, "handleDateFormatterChange")
 QO_METHOD(updateHeaderRowView, "updateHeaderRowView")
 // -- end: columns registrations
 // -- begin: cells registrations
+QO_METHOD(outlineView_viewForTableColumn_item, "outlineView:viewForTableColumn:item:")
 
 // -- end: cells registrations
 // -- begin: navigation registrations

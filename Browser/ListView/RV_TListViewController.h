@@ -274,7 +274,8 @@ public:
     // -- begin: cells
     // Which cell serves which column, what it shows for a node, and its refreshes.
     // (The outline's delegate question; the controller's class head adopts the delegate.)
-    QOView* outlineView_viewForTableColumn_item(class QOOutlineView* outlineView, class QOTableColumn* column, QOObject* item);
+    QOView* outlineView_viewForTableColumn_item(QOOutlineView* outlineView, QOTableColumn* column,
+                                                QOObject* item) override;
     // A reused or new cell for the column (the node is not used).
     class RV_TListBaseCellView* makeCellViewWithColumn_node(class RV_TListTableColumn* column, const TRENode& node);
     void updateCellView_node(RV_TListBaseCellView* cell, const TRENode& node);
@@ -310,8 +311,12 @@ public:
     // The progress status of a node as the cells read it.
     static TNodeProgressStatus ProgressStatusForNode(const TRENode& node);
 
-    // The invitation status column's fetch. Tests replace the status function (an empty one
-    // restores NodeShareInvitationStatusForListView) and the longest wait for one answer.
+    // The invitation status column of a shared item: the status is fetched on the invitation
+    // queue and lands only while the cell still shows what it showed when the fetch began (each
+    // fill of the cell moves its fetch generation on). Tests replace the status function (an
+    // empty one restores NodeShareInvitationStatusForListView) and the longest wait for one
+    // answer (the default is 2 seconds).
+    static void fetchInvitationStatusForCellView_node(class RV_TListCellView* cell, const TRENode& node);
     using InvitationStatusFunction = std::function<TString(const TRENode&)>;
     static void SetInvitationStatusFunctionForTesting(InvitationStatusFunction function);
     static void SetInvitationStatusTimeoutForTesting(double seconds);

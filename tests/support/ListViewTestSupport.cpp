@@ -151,6 +151,7 @@ void RVTestListViewController::dataSourceChanged(const TDataSourceChangeList& ch
     }
     ++appliedChangeLists;
     RV_TListViewController::dataSourceChanged(changes);
+    if (afterChange) afterChange();
 }
 
 RecordingListView* RVTestListViewController::recordingOutline() const {
@@ -181,6 +182,7 @@ ListViewHost::ListViewHost(const TRENode& folder, const Options& options) : fFol
 
     fSettings = Adopt((new RV_TNodeViewSettings)->initWithNode(folder));
     fSettings->setGroupBy(options.groupBy);
+    fSettings->setSortBy(options.sortBy);
     fSettings->setListViewSortColumn(options.sortBy);
     fSettings->setListViewSortOrderAscending(options.ascending);
     fContainer = MakeListFixtureContainer();

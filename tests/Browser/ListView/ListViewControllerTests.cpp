@@ -12,7 +12,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <set>
+#include <random>
 #include <functional>
 #include <optional>
 #include <string>
@@ -232,5 +238,108 @@ TEST_F(ListViewControllerTest, AFolderWhoseEveryChildWasResortedIsReloadedOnceKe
     EXPECT_EQ(selected, expected);
     EXPECT_EQ(host.MirrorMapInconsistency(), "");
 }
+
+} // namespace
+
+namespace {
+
+// Re-sorts by name: each step renames a few random files, which moves their rows; every change
+// list the controller applies must leave the rows in the data source's order and the mirror map
+// equal to the outline.
+class ListViewResortTest : public ListViewControllerTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ListViewResortTest, RandomResortsKeepTheRowsInTheDataSourcesOrder) {
+    const bool grouped = GetParam();
+    std::mt19937 random;
+    unsigned seed = std::random_device{}();
+    if (const char* fixed = std::getenv("ROVAN_LIST_RESORT_SEED"))
+        seed = unsigned(std::strtoul(fixed, nullptr, 10));
+    random.seed(seed);
+    std::cout << "[ seed     ] ROVAN_LIST_RESORT_SEED=" << seed << std::endl;
+    SCOPED_TRACE("seed " + std::to_string(seed));
+
+    // Unique stems; the extension (the kind, when grouped) stays with the file.
+    std::set<std::string> used;
+    auto freshStem = [&] {
+        std::uniform_int_distribution<int> digits(0, 99999);
+        for (;;) {
+            std::string stem = "item " + std::to_string(digits(random));
+            if (used.insert(stem).second) return stem;
+        }
+    };
+    const char* const extensions[] = {".txt", ".png", ".pdf"};
+    std::vector<std::pair<std::string, std::string>> files; // stem, extension
+    for (int i = 0; i < 14; ++i) {
+        files.emplace_back(freshStem(), grouped ? extensions[i % 3] : ".txt");
+        fDir.file("shown/" + files.back().first + files.back().second, "x");
+    }
+    ListViewHost::Options options;
+    if (grouped) options.groupBy = 'kind';
+    ListViewHost& host = Host(options);
+    std::vector<std::string> failures;
+    Controller()->afterChange = [&] {
+        if (host.RowNodes() != host.ExpectedRowNodes())
+            failures.push_back("rows " + ::testing::PrintToString(Names(host.RowNodes())) + " after list " +
+                               std::to_string(Controller()->appliedChangeLists));
+        if (std::string problem = host.MirrorMapInconsistency(); !problem.empty())
+            failures.push_back(problem);
+    };
+    ASSERT_TRUE(host.OpenAndWait());
+    ASSERT_EQ(host.RowNodes(), host.ExpectedRowNodes());
+    ASSERT_EQ(Controller()->isGrouping(), grouped);
+
+    // Whether the data source has caught up: it lists these names, each container's items in the
+    // order of their numbers (names with numbers sort by value).
+    auto caughtUp = [&](const std::set<std::string>& expected) {
+        std::set<std::string> names;
+        auto inOrder = [&](const TRENodeVector& nodes) {
+            long last = -1;
+            for (const TRENode& node : nodes) {
+                const std::string name = NameOf(node);
+                names.insert(name);
+                const long number = std::strtol(name.c_str() + 5, nullptr, 10);
+                if (number < last) return false;
+                last = number;
+            }
+            return true;
+        };
+        StQOReadLock lock(host.dataSource());
+        const TRENodeVector& children = host.dataSource()->sortedChildrenForContainerNode(fFolder);
+        if (!grouped) return inOrder(children) && names == expected;
+        for (const TRENode& group : children)
+            if (!inOrder(host.dataSource()->sortedChildrenForContainerNode(group))) return false;
+        return names == expected;
+    };
+    size_t moves = 0;
+    for (int step = 0; step < 10; ++step) {
+        SCOPED_TRACE("step " + std::to_string(step));
+        std::shuffle(files.begin(), files.end(), random);
+        const int count = std::uniform_int_distribution<int>(1, 4)(random);
+        for (int i = 0; i < count; ++i) {
+            auto& [stem, extension] = files[size_t(i)];
+            const std::string renamed = freshStem();
+            fs::rename(Shown(stem + extension), Shown(renamed + extension));
+            stem = renamed;
+        }
+        std::set<std::string> expected;
+        for (const auto& [stem, extension] : files)
+            expected.insert(stem + extension);
+        ASSERT_TRUE(ListViewHost::SpinUntil([&] {
+            return !host.dataSource()->isBusy() && caughtUp(expected) &&
+                   host.RowNodes() == host.ExpectedRowNodes();
+        }));
+        host.WaitIdle();
+        moves += Outline()->OpsOf(Kind::Move).size();
+        Outline()->ops.clear();
+        EXPECT_EQ(host.RowNodes(), host.ExpectedRowNodes());
+    }
+    EXPECT_EQ(failures, std::vector<std::string>{});
+    EXPECT_GT(Controller()->appliedChangeLists, 2);
+    // Rows were moved one by one (a change of every child reloads instead).
+    EXPECT_GT(moves, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(FlatAndGrouped, ListViewResortTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Grouped" : "Flat"; });
 
 } // namespace
