@@ -388,7 +388,9 @@ TEST_F(ListNavigationTest, LookupsFollowTheOutlinesRows) {
     for (const Case& k : cases) {
         EXPECT_EQ(controller->indexForNode(k.node), k.row) << k.what;
         EXPECT_EQ(controller->containsNode(k.node), k.row != kBrowserViewNodeNotFound) << k.what;
-        if (k.row != kBrowserViewNodeNotFound) EXPECT_EQ(controller->nodeAtIndex(k.row), k.node) << k.what;
+        if (k.row != kBrowserViewNodeNotFound) {
+            EXPECT_EQ(controller->nodeAtIndex(k.row), k.node) << k.what;
+        }
     }
     EXPECT_EQ(controller->nodeAtIndex(-1), TRENode());
     EXPECT_EQ(controller->nodeAtIndex(4), TRENode());
