@@ -39,6 +39,12 @@ RVNode* ItemForNode(const TRENode& node) {
     return node ? node.GetRVNode() : nullptr;
 }
 
+// The list's outline (null before the view is loaded). The lookups are const members of the
+// controller; the browser view is read through the base's accessor.
+QOOutlineView* OutlineOf(const RV_TListViewController* controller) {
+    return qo_cast<QOOutlineView>(const_cast<RV_TListViewController*>(controller)->browserView());
+}
+
 TRENode NodeOfItem(QOObject* item) {
     RVNode* object = qo_cast<RVNode>(item);
     return object ? TRENode(object) : TRENode();
@@ -63,7 +69,7 @@ bool RV_TListViewController::shouldDiscloseSubFolderContents() {
 }
 
 void RV_TListViewController::configureIndentation() {
-    QOOutlineView* outline = qo_cast<QOOutlineView>(browserView());
+    QOOutlineView* outline = OutlineOf(this);
     if (!outline) return;
     outline->setIndentationPerLevel(shouldDiscloseSubFolderContents() ? kDisclosingIndentation : kFlatIndentation);
 }
@@ -118,7 +124,7 @@ TRENodeVector RV_TListViewController::openContainers(const TRENodeVector& nodes)
     }
     TRENodeVector firstOpened = RV_TBrowserViewController::openContainers(toOpen);
     if (_cachedMaximumDepth != -1) {
-        if (QOOutlineView* outline = qo_cast<QOOutlineView>(browserView()))
+        if (QOOutlineView* outline = OutlineOf(this))
             for (const TRENode& node : firstOpened)
                 _cachedMaximumDepth = std::max<int64_t>(_cachedMaximumDepth, outline->levelForItem(ItemForNode(node)));
     }
@@ -149,7 +155,7 @@ TRENodeVector RV_TListViewController::closeContainers(const TRENodeVector& nodes
     std::reverse(toClose.begin(), toClose.end());
     TRENodeVector closed = RV_TBrowserViewController::closeContainers(toClose);
     if (!closed.empty() && _cachedMaximumDepth != -1) {
-        if (QOOutlineView* outline = qo_cast<QOOutlineView>(browserView())) {
+        if (QOOutlineView* outline = OutlineOf(this)) {
             for (const TRENode& node : closed) {
                 if (outline->levelForItem(ItemForNode(node)) == _cachedMaximumDepth) {
                     _cachedMaximumDepth = -1;
@@ -164,7 +170,7 @@ TRENodeVector RV_TListViewController::closeContainers(const TRENodeVector& nodes
 int64_t RV_TListViewController::maximumDisclosedDepth() {
     if (_cachedMaximumDepth != -1) return _cachedMaximumDepth;
     _cachedMaximumDepth = 0;
-    if (QOOutlineView* outline = qo_cast<QOOutlineView>(browserView()))
+    if (QOOutlineView* outline = OutlineOf(this))
         for (const TRENode& container : openedContainers())
             _cachedMaximumDepth = std::max<int64_t>(_cachedMaximumDepth, outline->levelForItem(ItemForNode(container)));
     return _cachedMaximumDepth;
@@ -198,20 +204,20 @@ const QOString* RV_TListViewController::nibName() const {
 
 int64_t RV_TListViewController::indexForNode(const TRENode& node) const {
     if (!isGrouping() && isFakeHeaderNode(node)) return 0;
-    QOOutlineView* outline = qo_cast<QOOutlineView>(const_cast<RV_TListViewController*>(this)->browserView());
+    QOOutlineView* outline = OutlineOf(this);
     if (!outline || !node) return kBrowserViewNodeNotFound;
     const QOInteger row = outline->rowForItem(ItemForNode(node));
     return row < 0 ? kBrowserViewNodeNotFound : row;
 }
 
 TRENode RV_TListViewController::nodeAtIndex(int64_t index) const {
-    QOOutlineView* outline = qo_cast<QOOutlineView>(const_cast<RV_TListViewController*>(this)->browserView());
+    QOOutlineView* outline = OutlineOf(this);
     if (!outline || index < 0 || index >= outline->numberOfRows()) return TRENode();
     return NodeOfItem(outline->itemAtRow(index));
 }
 
 TRENode RV_TListViewController::nodeAtPoint_includeTarget(QOPoint point, bool includeTarget) {
-    QOOutlineView* outline = qo_cast<QOOutlineView>(browserView());
+    QOOutlineView* outline = OutlineOf(this);
     const QOInteger row = outline ? outline->rowAtPoint(point) : -1;
     if (row >= 0) return nodeAtIndex(row);
     return includeTarget ? target() : TRENode();
@@ -227,7 +233,7 @@ bool RV_TListViewController::isFakeHeaderNode(const TRENode& node) const {
 }
 
 uint64_t RV_TListViewController::itemCount() {
-    QOOutlineView* outline = qo_cast<QOOutlineView>(browserView());
+    QOOutlineView* outline = OutlineOf(this);
     if (!outline) return 0;
     const uint64_t rows = static_cast<uint64_t>(std::max<QOInteger>(outline->numberOfRows(), 0));
     uint64_t others = 1; // the header row
@@ -244,12 +250,12 @@ uint64_t RV_TListViewController::itemCount() {
 // Selection
 
 uint64_t RV_TListViewController::selectedNodesCount() {
-    QOOutlineView* outline = qo_cast<QOOutlineView>(browserView());
+    QOOutlineView* outline = OutlineOf(this);
     return outline ? static_cast<uint64_t>(outline->numberOfSelectedRows()) : 0;
 }
 
 uint64_t RV_TListViewController::getSelectedNodesFromView_upTo(TRENodeVector& outNodes, uint64_t limit) {
-    QOOutlineView* outline = qo_cast<QOOutlineView>(browserView());
+    QOOutlineView* outline = OutlineOf(this);
     if (!outline) {
         outNodes.clear();
         return 0;
@@ -269,7 +275,7 @@ QOIndexSet* RV_TListViewController::indexSetForNodes(const TRENodeVector& nodes)
 }
 
 void RV_TListViewController::setSelectedNodes_byExtendingSelection(const TRENodeVector& nodes, bool extend) {
-    QOOutlineView* outline = qo_cast<QOOutlineView>(browserView());
+    QOOutlineView* outline = OutlineOf(this);
     if (!outline) return;
     QOIndexSet* rows = indexSetForNodes(nodes);
     if (rows->count() == 0) {
@@ -282,16 +288,16 @@ void RV_TListViewController::setSelectedNodes_byExtendingSelection(const TRENode
 bool RV_TListViewController::nodeIsSelected(const TRENode& node) const {
     const int64_t row = indexForNode(node);
     if (row == kBrowserViewNodeNotFound) return false;
-    QOOutlineView* outline = qo_cast<QOOutlineView>(const_cast<RV_TListViewController*>(this)->browserView());
+    QOOutlineView* outline = OutlineOf(this);
     return outline && outline->isRowSelected(row);
 }
 
 void RV_TListViewController::deselectAllNodes() {
-    if (QOOutlineView* outline = qo_cast<QOOutlineView>(browserView())) outline->deselectAll(this);
+    if (QOOutlineView* outline = OutlineOf(this)) outline->deselectAll(this);
 }
 
 void RV_TListViewController::revealNodes_select(const TRENodeVector& nodes, bool select) {
-    QOOutlineView* outline = qo_cast<QOOutlineView>(browserView());
+    QOOutlineView* outline = OutlineOf(this);
     if (!outline) return;
     QOIndexSet* rows = indexSetForNodes(nodes);
     if (select) {
@@ -318,7 +324,7 @@ void RV_TListViewController::revealNodes_select(const TRENodeVector& nodes, bool
 void RV_TListViewController::aboutToTearDown() {
     if (isTornDown()) return;
     _nameCellViewMasterLayoutGuideFrameDidChangeObserver.StopObserving();
-    if (QOOutlineView* outline = qo_cast<QOOutlineView>(browserView())) {
+    if (QOOutlineView* outline = OutlineOf(this)) {
         outline->setDelegate(nullptr);
         outline->setDataSource(nullptr);
         outline->setTarget(nullptr);
@@ -333,7 +339,7 @@ void RV_TListViewController::aboutToTearDown() {
 
 QOIndexSet* RV_TListViewController::outlineView_selectionIndexesForProposedSelection(QOOutlineView* outlineView,
                                                                                    QOIndexSet* proposed) {
-    QOOutlineView* outline = outlineView ? outlineView : qo_cast<QOOutlineView>(browserView());
+    QOOutlineView* outline = outlineView ? outlineView : OutlineOf(this);
     if (!proposed || !outline) return proposed;
     const bool grouping = isGrouping();
     if (!grouping && proposed->containsIndex(0)) {
@@ -364,7 +370,7 @@ QOIndexSet* RV_TListViewController::outlineView_selectionIndexesForProposedSelec
 
 bool RV_TListViewController::outlineView_shouldSelectItem(QOOutlineView* outlineView, QOObject* item) {
     if (!isGrouping()) return true;
-    QOOutlineView* outline = outlineView ? outlineView : qo_cast<QOOutlineView>(browserView());
+    QOOutlineView* outline = outlineView ? outlineView : OutlineOf(this);
     return outline && outline->levelForItem(item) > 0;
 }
 
