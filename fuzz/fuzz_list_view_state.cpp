@@ -34,7 +34,8 @@ std::optional<QOPoint> Read(QODictionary* state) {
 
 void CheckAnswer(const std::optional<QOPoint>& origin, const std::string& source) {
     if (!origin) return;
-    QO_FATAL_CHECK(std::isfinite(origin->x) && std::isfinite(origin->y), source + ": a scroll origin that is not finite");
+    QO_FATAL_CHECK(std::isfinite(origin->x) && std::isfinite(origin->y),
+                   source + ": a scroll origin that is not finite");
 }
 
 void CheckText(QOString* text) {

@@ -423,7 +423,9 @@ public:
     bool updatingColumns() const { return _updatingColumns; }
     void setUpdatingColumns(bool updating) { _updatingColumns = updating; }
     bool nodesBeingDraggedAreAllAtTheRootLevel() const { return _nodesBeingDraggedAreAllAtTheRootLevel; }
-    void setNodesBeingDraggedAreAllAtTheRootLevel(bool atRoot) { _nodesBeingDraggedAreAllAtTheRootLevel = atRoot; }
+    void setNodesBeingDraggedAreAllAtTheRootLevel(bool atRoot) {
+        _nodesBeingDraggedAreAllAtTheRootLevel = atRoot;
+    }
 
     // -- end: navigation
 

@@ -23,10 +23,10 @@
 
 namespace {
 
-constexpr NodeKindFlags kDisclosureKindMask = 0x1000000210094; // cloud library, container, query, package, alias, volume
+constexpr NodeKindFlags kDisclosureKindMask =
+    0x1000000210094; // cloud library, container, query, package, alias, volume
 constexpr NodeKindFlags kSearchQueryFlag = kNodeIsQuery;
 constexpr NodeKindFlags kCloudLibraryFlag = kNodeIsCloudLibrary;
-constexpr NodeKindFlags kSharedServerKinds = 0x881000000;
 
 constexpr double kDisclosingIndentation = 15;
 constexpr double kFlatIndentation = 1;
@@ -71,7 +71,8 @@ bool RV_TListViewController::shouldDiscloseSubFolderContents() {
 void RV_TListViewController::configureIndentation() {
     QOOutlineView* outline = OutlineOf(this);
     if (!outline) return;
-    outline->setIndentationPerLevel(shouldDiscloseSubFolderContents() ? kDisclosingIndentation : kFlatIndentation);
+    outline->setIndentationPerLevel(shouldDiscloseSubFolderContents() ? kDisclosingIndentation
+                                                                      : kFlatIndentation);
 }
 
 bool RV_TListViewController::nodeCanBeDisclosed(const TRENode& node) {
@@ -126,7 +127,8 @@ TRENodeVector RV_TListViewController::openContainers(const TRENodeVector& nodes)
     if (_cachedMaximumDepth != -1) {
         if (QOOutlineView* outline = OutlineOf(this))
             for (const TRENode& node : firstOpened)
-                _cachedMaximumDepth = std::max<int64_t>(_cachedMaximumDepth, outline->levelForItem(ItemForNode(node)));
+                _cachedMaximumDepth =
+                    std::max<int64_t>(_cachedMaximumDepth, outline->levelForItem(ItemForNode(node)));
     }
     return firstOpened;
 }
@@ -172,7 +174,8 @@ int64_t RV_TListViewController::maximumDisclosedDepth() {
     _cachedMaximumDepth = 0;
     if (QOOutlineView* outline = OutlineOf(this))
         for (const TRENode& container : openedContainers())
-            _cachedMaximumDepth = std::max<int64_t>(_cachedMaximumDepth, outline->levelForItem(ItemForNode(container)));
+            _cachedMaximumDepth =
+                std::max<int64_t>(_cachedMaximumDepth, outline->levelForItem(ItemForNode(container)));
     return _cachedMaximumDepth;
 }
 
@@ -337,8 +340,9 @@ void RV_TListViewController::aboutToTearDown() {
 // =============================================================================================
 // The selection filter
 
-QOIndexSet* RV_TListViewController::outlineView_selectionIndexesForProposedSelection(QOOutlineView* outlineView,
-                                                                                   QOIndexSet* proposed) {
+QOIndexSet*
+RV_TListViewController::outlineView_selectionIndexesForProposedSelection(QOOutlineView* outlineView,
+                                                                         QOIndexSet* proposed) {
     QOOutlineView* outline = outlineView ? outlineView : OutlineOf(this);
     if (!proposed || !outline) return proposed;
     const bool grouping = isGrouping();
@@ -430,5 +434,6 @@ void RV_TListViewController::restoreBrowserViewState(QODictionary* state) {
 
 void RV_TListViewController::saveScrollPosition() {
     if (targetIsSearch()) return;
-    if (RV_TNodeViewSettings* settings = viewSettings()) settings->setListViewScrollPosition(currentScrollPosition());
+    if (RV_TNodeViewSettings* settings = viewSettings())
+        settings->setListViewScrollPosition(currentScrollPosition());
 }

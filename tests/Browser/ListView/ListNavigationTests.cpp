@@ -80,7 +80,8 @@ public:
     bool outlineView_isItemExpandable(QOOutlineView*, QOObject* item) override {
         return tree.contains(NodeOf(item));
     }
-    QOObject* outlineView_objectValueForTableColumn_byItem(QOOutlineView*, QOTableColumn*, QOObject* item) override {
+    QOObject* outlineView_objectValueForTableColumn_byItem(QOOutlineView*, QOTableColumn*,
+                                                           QOObject* item) override {
         return item;
     }
     QOView* outlineView_viewForTableColumn_item(QOOutlineView*, QOTableColumn*, QOObject*) override {
@@ -136,8 +137,8 @@ TRENode EmptyCustomNode() {
 QOEvent* MouseUpIn(QOView* view, QOPoint point) {
     return QOEvent::
         mouseEventWithType_location_modifierFlags_timestamp_windowNumber_context_eventNumber_clickCount_pressure(
-            QOEventTypeLeftMouseUp, view->convertPoint_toView(point, nullptr), 0, 0, view->window()->windowNumber(),
-            nullptr, 0, 1, 0);
+            QOEventTypeLeftMouseUp, view->convertPoint_toView(point, nullptr), 0, 0,
+            view->window()->windowNumber(), nullptr, 0, 1, 0);
 }
 
 std::vector<QOUInteger> Indexes(QOIndexSet* set) {
@@ -176,7 +177,8 @@ protected:
     NavListController* Controller(const TRENode& target) {
         auto* made = new NavListController;
         TQORef<NavListController> controller = Adopt(static_cast<NavListController*>(
-            made->initWithTargetPath_containerLayoutManager_containerController({target}, nullptr, fContainer.get())));
+            made->initWithTargetPath_containerLayoutManager_containerController({target}, nullptr,
+                                                                                fContainer.get())));
         (void)controller->view();
         fControllers.push_back(controller);
         return controller.get();
@@ -249,7 +251,8 @@ TEST_F(ListNavigationTest, DisclosureNeedsAnUngroupedNonSearchListAndSetsTheInde
         ASSERT_GE(folderRow, 0) << k.what;
         EXPECT_EQ(QORectIsEmpty(outline->frameOfOutlineCellAtRow(folderRow)), !k.discloses) << k.what;
         EXPECT_TRUE(QORectIsEmpty(outline->frameOfOutlineCellAtRow(0))) << k.what;
-        EXPECT_FALSE(controller->outlineView_shouldShowOutlineCellForItem(outline, fHeader.GetRVNode())) << k.what;
+        EXPECT_FALSE(controller->outlineView_shouldShowOutlineCellForItem(outline, fHeader.GetRVNode()))
+            << k.what;
     }
 }
 
@@ -284,7 +287,9 @@ TEST_F(ListNavigationTest, WhichRowsCanBeDisclosed) {
         EXPECT_EQ(k.controller->nodeCanBeDisclosed(k.node), k.disclosable) << k.what;
 
     // The container decides for folders and cloud libraries.
-    fContainer->answers.canBrowseNode = [&](const TRENode& node) { return node != b && node != cloudLibrary; };
+    fContainer->answers.canBrowseNode = [&](const TRENode& node) {
+        return node != b && node != cloudLibrary;
+    };
     EXPECT_FALSE(flat->nodeCanBeDisclosed(b));
     EXPECT_FALSE(flat->nodeCanBeDisclosed(cloudLibrary));
     EXPECT_TRUE(flat->nodeCanBeDisclosed(bb));
@@ -382,8 +387,13 @@ TEST_F(ListNavigationTest, LookupsFollowTheOutlinesRows) {
         int64_t row;
     };
     const Case cases[] = {
-        {"header", fHeader, 0},  {"a", a, 1}, {"b", b, 2}, {"c", c, 3}, {"inside a closed folder", bb, kBrowserViewNodeNotFound},
-        {"not listed", fFolder, kBrowserViewNodeNotFound}, {"nil", TRENode(), kBrowserViewNodeNotFound},
+        {"header", fHeader, 0},
+        {"a", a, 1},
+        {"b", b, 2},
+        {"c", c, 3},
+        {"inside a closed folder", bb, kBrowserViewNodeNotFound},
+        {"not listed", fFolder, kBrowserViewNodeNotFound},
+        {"nil", TRENode(), kBrowserViewNodeNotFound},
     };
     for (const Case& k : cases) {
         EXPECT_EQ(controller->indexForNode(k.node), k.row) << k.what;
@@ -451,12 +461,9 @@ TEST_F(ListNavigationTest, SelectionRequests) {
         std::vector<QOUInteger> rows;
     };
     const Step steps[] = {
-        {"select two", {a, c}, false, {1, 3}},
-        {"extend by one", {b}, true, {1, 2, 3}},
-        {"replace", {b, stranger}, false, {2}},
-        {"none has a row, extending", {stranger}, true, {}},
-        {"again", {a, b}, false, {1, 2}},
-        {"nothing at all", {}, false, {}},
+        {"select two", {a, c}, false, {1, 3}},  {"extend by one", {b}, true, {1, 2, 3}},
+        {"replace", {b, stranger}, false, {2}}, {"none has a row, extending", {stranger}, true, {}},
+        {"again", {a, b}, false, {1, 2}},       {"nothing at all", {}, false, {}},
     };
     for (const Step& step : steps) {
         controller->setSelectedNodes_byExtendingSelection(step.nodes, step.extend);
@@ -552,10 +559,13 @@ TEST_F(ListNavigationTest, TheSelectionFilterRefusesTheHeaderRowDimmedRowsAndGro
     for (const Case& k : cases) {
         fContainer->answers.allowsMultipleSelection = k.multiple;
         fContainer->answers.nodeIsDimmed = [&](const TRENode& node) { return node && node == k.dimmed; };
-        fContainer->answers.canSelectNode = [&](const TRENode& node) { return !node || node != k.unselectable; };
+        fContainer->answers.canSelectNode = [&](const TRENode& node) {
+            return !node || node != k.unselectable;
+        };
         QOOutlineView* outline = k.controller->Outline();
         outline->selectRowIndexes_byExtendingSelection(IndexSet(k.current), false);
-        EXPECT_EQ(Indexes(k.controller->outlineView_selectionIndexesForProposedSelection(outline, IndexSet(k.proposed))),
+        EXPECT_EQ(Indexes(k.controller->outlineView_selectionIndexesForProposedSelection(
+                      outline, IndexSet(k.proposed))),
                   k.answer)
             << k.what;
     }
@@ -674,7 +684,8 @@ TEST_F(ListNavigationTest, TearDownLetsGoOfTheOutlineAndClosesTheTargetWithItsOp
                dataSource->numberOfSortedChildrenForContainerNode(b) == 1;
     }));
     auto managerCount = [](const TRENode& node) {
-        const TOpenContainerManager::OpenContainers open = TOpenContainerManager::Instance()->GetOpenContainers();
+        const TOpenContainerManager::OpenContainers open =
+            TOpenContainerManager::Instance()->GetOpenContainers();
         auto found = open.find(node);
         return found == open.end() ? 0 : found->second;
     };
@@ -779,7 +790,8 @@ TEST_F(HostedListNavigationTest, AnOpenedDisclosedFolderShowsItsRowsAndClosesWit
     EXPECT_EQ(controller->itemCount(), 5u);
 
     auto managerCount = [](const TRENode& node) {
-        const TOpenContainerManager::OpenContainers open = TOpenContainerManager::Instance()->GetOpenContainers();
+        const TOpenContainerManager::OpenContainers open =
+            TOpenContainerManager::Instance()->GetOpenContainers();
         auto found = open.find(node);
         return found == open.end() ? 0 : found->second;
     };
