@@ -200,9 +200,9 @@ ListViewHost::ListViewHost(const TRENode& folder, const Options& options) : fFol
         (new RVTestListViewController)
             ->initWithTargetPath_containerLayoutManager_containerController(
                 TRENodeVector{folder}, fManager.get(), fContainer.get())));
-    // The views first, so that the outline takes the data source.
+    if (options.dataSourceBeforeView) fController->setDataSource(fDataSource.get());
     fController->view();
-    fController->setDataSource(fDataSource.get());
+    if (!options.dataSourceBeforeView) fController->setDataSource(fDataSource.get());
     fController->bindViewSettings();
     fBox->configureBrowserSplitViewWithBrowserViewController(fController.get());
     fWindow->makeKeyAndOrderFront(nullptr);

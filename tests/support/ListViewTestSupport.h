@@ -121,6 +121,8 @@ public:
         TGroupBy groupBy = 0;
         // The window's content rectangle.
         QORect content = QORect{{100, 100}, {640, 400}};
+        // The data source is handed over before the controller's view is loaded.
+        bool dataSourceBeforeView = false;
     };
 
     explicit ListViewHost(const TRENode& folder);
