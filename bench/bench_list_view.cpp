@@ -103,7 +103,8 @@ QORange PageRows(QOTableView* table) {
 }
 
 void Counters(benchmark::State& state, size_t made, size_t rows) {
-    state.counters["views/op"] = benchmark::Counter(static_cast<double>(made), benchmark::Counter::kAvgIterations);
+    state.counters["views/op"] =
+        benchmark::Counter(static_cast<double>(made), benchmark::Counter::kAvgIterations);
     state.counters["rows"] = static_cast<double>(rows);
 }
 
@@ -120,14 +121,18 @@ class PlainSource : public QOObject, public QOTableViewDataSource, public QOTabl
 public:
     std::vector<TQORef<QOString>> names;
     QOInteger numberOfRowsInTableView(QOTableView*) override { return static_cast<QOInteger>(names.size()); }
-    QOView* tableView_viewForTableColumn_row(QOTableView* table, QOTableColumn* column, QOInteger row) override {
-        auto* cell = static_cast<QOTableCellView*>(table->makeViewWithIdentifier_owner(column->identifier(), this));
-        if (!cell) cell = MakeCell(column->identifier(), QORect{{0, 0}, {column->width(), table->rowHeight()}});
+    QOView* tableView_viewForTableColumn_row(QOTableView* table, QOTableColumn* column,
+                                             QOInteger row) override {
+        auto* cell =
+            static_cast<QOTableCellView*>(table->makeViewWithIdentifier_owner(column->identifier(), this));
+        if (!cell)
+            cell = MakeCell(column->identifier(), QORect{{0, 0}, {column->width(), table->rowHeight()}});
         cell->textField()->setStringValue(names[static_cast<size_t>(row)].get());
         return cell;
     }
     static QOTableCellView* MakeCell(const QOString* identifier, QORect frame) {
-        auto* cell = static_cast<QOTableCellView*>((new QOTableCellView)->initWithFrame(frame)->autorelease());
+        auto* cell =
+            static_cast<QOTableCellView*>((new QOTableCellView)->initWithFrame(frame)->autorelease());
         cell->setIdentifier(identifier);
         QOTextField* label = QOTextField::labelWithString(QOString::emptyString());
         label->setFrame(QORect{{7, 0}, {frame.size.width - 14, frame.size.height}});
@@ -161,7 +166,8 @@ struct PlainRig {
         scroll = Adopt((new QOScrollView)->initWithFrame(QORect{{0, 0}, kContent.size}));
         table = Adopt((new QOTableView)->initWithFrame(QORect{{0, 0}, {kContent.size.width, 100}}));
         for (RV_TListTableColumn* listColumn : VisibleColumns(outline)) {
-            TQORef<QOTableColumn> column = Adopt((new QOTableColumn)->initWithIdentifier(listColumn->identifier()));
+            TQORef<QOTableColumn> column =
+                Adopt((new QOTableColumn)->initWithIdentifier(listColumn->identifier()));
             column->setWidth(listColumn->width());
             table->addTableColumn(column.get());
         }
@@ -199,7 +205,8 @@ void BM_ListCellsPageFromNothing(benchmark::State& state) {
     const QORange rows = PageRows(outline);
     size_t made = 0;
     for (auto _ : state) {
-        for (QOInteger row = rows.location; row < static_cast<QOInteger>(rows.location + rows.length); ++row) {
+        for (QOInteger row = rows.location; row < static_cast<QOInteger>(rows.location + rows.length);
+             ++row) {
             const TRENode node(qo_cast<RVNode>(outline->itemAtRow(row)));
             for (RV_TListTableColumn* column : columns) {
                 RV_TListBaseCellView* cell = controller->makeCellViewWithColumn_node(column, node);
@@ -220,7 +227,8 @@ void BM_PlainCellsPageFromNothing(benchmark::State& state) {
     const QORange rows = PageRows(table);
     size_t made = 0;
     for (auto _ : state) {
-        for (QOInteger row = rows.location; row < static_cast<QOInteger>(rows.location + rows.length); ++row) {
+        for (QOInteger row = rows.location; row < static_cast<QOInteger>(rows.location + rows.length);
+             ++row) {
             for (const auto& column : table->_tableColumns()) {
                 QOTableCellView* cell = PlainSource::MakeCell(
                     column->identifier(), QORect{{0, 0}, {column->width(), table->rowHeight()}});
@@ -340,7 +348,8 @@ int main(int argc, char** argv) {
     for (const char* what : {"CellsPageFromNothing", "CellsPageFromReuse", "PageScroll", "GuideWalk"}) {
         const std::string ours = std::string("BM_List") + what;
         const std::string peer = std::string("BM_Plain") + what;
-        for (const char* size : {"/1000", "/10000"}) pairs.push_back({ours + size, peer + size});
+        for (const char* size : {"/1000", "/10000"})
+            pairs.push_back({ours + size, peer + size});
         pairs.push_back({ours + "/10000", ours + "/1000"});
     }
     return rovanbench::RunWithRatios(argc, argv, pairs);
