@@ -402,6 +402,33 @@ TEST_F(ListCellsTest, NameCellFillGivesIconTitleAndNoCloudBadgeOutsideTheCloud) 
 
 // -- Badges and progress.
 
+TEST_F(ListCellsTest, VendorBadgeInTheCloudComesFromTheProvidersBadgeDecoration) {
+    QOArray* labels = QOArray::arrayWithObjects({QOSTR("Shared with you"), QOSTR("Other")});
+    TQORef<SLItemDecoration> badge =
+        Adopt((new SLItemDecoration)
+                  ->initWithType_imageType_labels(SL_ItemDecorationTypeBadge(), QOSTR("rovan.badge.shared"),
+                                                  labels));
+    TQORef<RV_TListNameCellView> cell = MakeCell<RV_TListNameCellView>('dnam');
+
+    // Outside the cloud the extension manager answers, and no extension badges anything here.
+    ns::SetItemDecorationsForTesting(fFile.GetNodeRef(), QOArray::arrayWithObjects({badge.get()}));
+    RV_TListViewController::updateVendorBadgeForNameCellView_node_scaleFactor_cloudMode_darkBackground(
+        cell.get(), fFile, 2, false, false);
+    EXPECT_EQ(cell->vendorBadgeImageView(), nullptr);
+
+    RV_TListViewController::updateVendorBadgeForNameCellView_node_scaleFactor_cloudMode_darkBackground(
+        cell.get(), fFile, 2, true, false);
+    ASSERT_NE(cell->vendorBadgeImageView(), nullptr);
+    EXPECT_NE(cell->vendorBadgeImageView()->image(), nullptr);
+    EXPECT_EQ(Utf8(cell->vendorBadgeImageView()->toolTip()), "Shared with you");
+
+    // Without the decoration the badge goes.
+    ns::SetItemDecorationsForTesting(fFile.GetNodeRef(), nullptr);
+    RV_TListViewController::updateVendorBadgeForNameCellView_node_scaleFactor_cloudMode_darkBackground(
+        cell.get(), fFile, 2, true, false);
+    EXPECT_EQ(cell->vendorBadgeImageView(), nullptr);
+}
+
 TEST_F(ListCellsTest, VisibleCloudBadgeShowsTheStateAndDownloadsOnClick) {
     ns::SetCloudFlagsForTesting(fFile.GetNodeRef(), 0x2000);
     const TQuillfaneBadge expected = fFile.QuillfaneBadge(true);
