@@ -278,6 +278,8 @@ void RV_TListViewController::configureView() {
         scrollView->setAutomaticallyAdjustsContentInsets(false);
         scrollView->setScrollerInsets(QOEdgeInsets{ListHeaderRowHeight(), 0, 0, 0});
     }
+    // A data source handed over before the view was loaded reaches the outline now.
+    if (outline && dataSource() && !outline->dataSource()) hookUpOutlineToDataSource();
     // 10. The switcher puts the mark back.
 }
 
@@ -289,6 +291,11 @@ void RV_TListViewController::setDataSource(RV_TBrowserViewDataSource* dataSource
     // 1. - 2.
     _nodesToExpand.clear();
     RV_TBrowserViewController::setDataSource(dataSource);
+    hookUpOutlineToDataSource();
+}
+
+void RV_TListViewController::hookUpOutlineToDataSource() {
+    RV_TBrowserViewDataSource* dataSource = this->dataSource();
     // 3.
     RV_TListView* outline = listView();
     if (outline) outline->setDataSource(dataSource ? this : nullptr);

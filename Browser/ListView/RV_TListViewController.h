@@ -101,6 +101,9 @@ public:
     // Hooks controller and outline to the data source (nil unhooks) and expands the rows that
     // start expanded.
     void setDataSource(RV_TBrowserViewDataSource* dataSource) override;
+    // Steps 3 to 5 of the hook-up: the outline's data source and the rows that start expanded;
+    // run again by the set-up when the data source came before the view.
+    void hookUpOutlineToDataSource();
     // The browser view as the list's outline (null before the view is loaded).
     RV_TListView* listView() const;
 

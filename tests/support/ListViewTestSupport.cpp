@@ -151,6 +151,7 @@ void RVTestListViewController::dataSourceChanged(const TDataSourceChangeList& ch
     }
     ++appliedChangeLists;
     RV_TListViewController::dataSourceChanged(changes);
+    if (afterChange) afterChange();
 }
 
 RecordingListView* RVTestListViewController::recordingOutline() const {
@@ -181,6 +182,7 @@ ListViewHost::ListViewHost(const TRENode& folder, const Options& options) : fFol
 
     fSettings = Adopt((new RV_TNodeViewSettings)->initWithNode(folder));
     fSettings->setGroupBy(options.groupBy);
+    fSettings->setSortBy(options.sortBy);
     fSettings->setListViewSortColumn(options.sortBy);
     fSettings->setListViewSortOrderAscending(options.ascending);
     fContainer = MakeListFixtureContainer();
@@ -198,9 +200,9 @@ ListViewHost::ListViewHost(const TRENode& folder, const Options& options) : fFol
         (new RVTestListViewController)
             ->initWithTargetPath_containerLayoutManager_containerController(
                 TRENodeVector{folder}, fManager.get(), fContainer.get())));
-    // The views first, so that the outline takes the data source.
+    if (options.dataSourceBeforeView) fController->setDataSource(fDataSource.get());
     fController->view();
-    fController->setDataSource(fDataSource.get());
+    if (!options.dataSourceBeforeView) fController->setDataSource(fDataSource.get());
     fController->bindViewSettings();
     fBox->configureBrowserSplitViewWithBrowserViewController(fController.get());
     fWindow->makeKeyAndOrderFront(nullptr);

@@ -36,6 +36,7 @@
 #include "support/TestBrowserContainerController.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,8 @@ public:
     std::vector<TDataSourceChangeList> held;
     // Change lists applied so far (held ones not counted until applied).
     int appliedChangeLists = 0;
+    // Runs after each applied change list.
+    std::function<void()> afterChange;
     void dataSourceChanged(const TDataSourceChangeList& changes) override;
 
 protected:
@@ -118,6 +121,8 @@ public:
         TGroupBy groupBy = 0;
         // The window's content rectangle.
         QORect content = QORect{{100, 100}, {640, 400}};
+        // The data source is handed over before the controller's view is loaded.
+        bool dataSourceBeforeView = false;
     };
 
     explicit ListViewHost(const TRENode& folder);
