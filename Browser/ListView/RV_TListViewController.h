@@ -239,8 +239,8 @@ public:
     void privateBindSettings() override;
 
     // -- Width write-back: a finished width change of the user goes to the view settings.
-    void outlineViewColumnDidResize(QONotification* notification);
-    void didChangeColumnWidthForColumn(QOTableColumn* column);
+    void outlineViewColumnDidResize(QONotification* notification) override;
+    void didChangeColumnWidthForColumn(QOTableColumn* column) override;
 
     // -- Date and size columns.
     // The selector the date cells share, made on first use.
@@ -263,7 +263,7 @@ public:
     bool isDateSortBy(TSortBy key) const;
     // A click on a column title: the sort column inverts its order, another becomes the sort
     // column in its stored direction.
-    void outlineView_didClickTableColumn(class QOOutlineView* outlineView, QOTableColumn* column);
+    void outlineView_didClickTableColumn(QOOutlineView* outlineView, QOTableColumn* column) override;
     void invertSortOrder(QOTableColumn* column);
 
     // -- Column sizing.
@@ -441,6 +441,7 @@ protected:
     // -- begin: columns fields
     TRef<KFDictionaryRef> _columnSettings;
     std::shared_ptr<class TBestFitFormatterSelector> _dateFormatterSelector;
+    // The key of the column marked as sort column; 'none' until set-up copies the folder's.
     TSortBy _sortColumn = 'none';
     bool _showDateModified = false;
     bool _showDateCreated = false;
