@@ -73,8 +73,10 @@ std::set<std::string> StringSetOf(RV_TTextField* field) {
     QOSet* strings = selector ? selector->AttributedStringSet() : nullptr;
     QOArray* all = strings ? strings->allObjects() : nullptr;
     for (QOUInteger i = 0; all && i < all->count(); ++i)
-        if (auto* text = qo_cast<QOAttributedString>(all->objectAtIndex(i))) texts.insert(Utf8(text->string()));
-    if (!all && field->stringValue() && field->stringValue()->length() != 0) texts.insert(Utf8(field->stringValue()));
+        if (auto* text = qo_cast<QOAttributedString>(all->objectAtIndex(i)))
+            texts.insert(Utf8(text->string()));
+    if (!all && field->stringValue() && field->stringValue()->length() != 0)
+        texts.insert(Utf8(field->stringValue()));
     return texts;
 }
 std::set<std::string> TitleStrings(RV_TListBaseCellView* cell) {
@@ -100,7 +102,8 @@ public:
         fHasHandler = static_cast<bool>(clickHandler);
         fHandler = std::move(clickHandler);
         ++fBadgeCalls;
-        RV_TListNameCellView::setNimbraBadge_toolTip_clickHandler(state, toolTip, rstd::unique_function<void()>());
+        RV_TListNameCellView::setNimbraBadge_toolTip_clickHandler(state, toolTip,
+                                                                  rstd::unique_function<void()>());
     }
     void Click() {
         if (fHandler) fHandler();
@@ -130,7 +133,8 @@ protected:
         fContainer = MakeContainer(fFolder);
         auto* made = new RV_TListViewController;
         fController = Adopt(static_cast<RV_TListViewController*>(
-            made->initWithTargetPath_containerLayoutManager_containerController({fFolder}, nullptr, fContainer.get())));
+            made->initWithTargetPath_containerLayoutManager_containerController({fFolder}, nullptr,
+                                                                                fContainer.get())));
         Configure([&] { fController->setTextSize(12); });
         TNodeOperations::ClearRecordedRequests();
     }
@@ -171,7 +175,8 @@ TEST_F(ListCellsTest, EachColumnGetsItsCellClassWithTheColumnsIdentifierAndKey) 
     for (const Case& c : cases) {
         SCOPED_TRACE(Utf8(SortByToIdentifier(c.key, 'dnam')));
         TQORef<RV_TListTableColumn> column = Column(c.key);
-        QOView* view = fController->outlineView_viewForTableColumn_item(nullptr, column.get(), fFile.GetRVNode());
+        QOView* view =
+            fController->outlineView_viewForTableColumn_item(nullptr, column.get(), fFile.GetRVNode());
         auto* cell = qo_cast<RV_TListBaseCellView>(view);
         ASSERT_NE(cell, nullptr);
         EXPECT_EQ(cell->qoClass(), c.cls);
@@ -184,20 +189,23 @@ TEST_F(ListCellsTest, EachColumnGetsItsCellClassWithTheColumnsIdentifierAndKey) 
 TEST_F(ListCellsTest, HiddenColumnsAndTheHeaderRowOfAnUngroupedListGetNoCell) {
     TQORef<RV_TListTableColumn> column = Column('kipl');
     column->setHidden(true);
-    EXPECT_EQ(fController->outlineView_viewForTableColumn_item(nullptr, column.get(), fFile.GetRVNode()), nullptr);
+    EXPECT_EQ(fController->outlineView_viewForTableColumn_item(nullptr, column.get(), fFile.GetRVNode()),
+              nullptr);
     EXPECT_EQ(fController->outlineView_viewForTableColumn_item(nullptr, nullptr, fFile.GetRVNode()), nullptr);
 
     // The header row's item (the nil node before the set-up made one) has no cells either.
     TQORef<RV_TListTableColumn> name = Column('dnam');
     const TRENode header = fController->fakeHeaderRowNode();
-    EXPECT_EQ(fController->outlineView_viewForTableColumn_item(nullptr, name.get(), header.GetRVNode()), nullptr);
+    EXPECT_EQ(fController->outlineView_viewForTableColumn_item(nullptr, name.get(), header.GetRVNode()),
+              nullptr);
 }
 
 // -- What each column shows.
 
 TEST_F(ListCellsTest, DateColumnsShowTheItemsDatesThroughTheSharedSelector) {
     // Two formatters, so that the fields keep the shared selector itself.
-    QODictionary* attributes = QODictionary::dictionaryWithPairs({{QOFontAttributeName, fController->cellViewFont()}});
+    QODictionary* attributes =
+        QODictionary::dictionaryWithPairs({{QOFontAttributeName, fController->cellViewFont()}});
     fController->dateFormatterSelector()->SetFormattersAndAttributes(
         {{TQORef<QOObject>(RV_TFileSizeAsKBFormatter::sharedFormatter()), TQORef<QODictionary>(attributes)},
          {TQORef<QOObject>(RV_TMiniFileSizeFormatter::sharedFormatter()), TQORef<QODictionary>(attributes)}});
@@ -260,10 +268,10 @@ TEST_F(ListCellsTest, TextColumnsShowTagsCommentsVersionAndTheNoValueTextOfMetad
         std::string expected;
     };
     const Case cases[] = {
-        {'ftat', ""},            // no tags: the empty list
-        {'cmmt', ""},            // no comment
-        {'shvr', ""},            // no version
-        {'sinv', "Not shared"},  // not shared: at once, no fetch
+        {'ftat', ""},           // no tags: the empty list
+        {'cmmt', ""},           // no comment
+        {'shvr', ""},           // no version
+        {'sinv', "Not shared"}, // not shared: at once, no fetch
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
@@ -334,7 +342,8 @@ TEST_F(ListCellsTest, SubtitleCasesInOrder) {
     RV_TListViewController::updateTitleForNameCellView_node_font_isInNimbra_showSize_showSharedBy(
         cell.get(), fFile, font, false, true, true);
     std::set<std::string> sizes;
-    for (const TString& text : SizeToRoundedStrs(fFile.GetPhysicalSizeAsync())) sizes.insert(Utf8(text));
+    for (const TString& text : SizeToRoundedStrs(fFile.GetPhysicalSizeAsync()))
+        sizes.insert(Utf8(text));
     EXPECT_FALSE(sizes.empty());
     EXPECT_EQ(SubtitleStrings(cell.get()), sizes);
 
@@ -351,8 +360,9 @@ TEST_F(ListCellsTest, StorageProviderItemsShowTheirSharingLabelsUnlessTheSizeIsS
     SetUseStorlinkFrameworkForTesting(1);
     const TRENode item = nodetest::VirtualNode("Provided.txt", kNodeIsFileProviderItem | kNodeIsVirtual);
     QOArray* labels = QOArray::arrayWithObjects({QOSTR("Shared by Ana"), QOSTR("Ana")});
-    TQORef<SLItemDecoration> sharing = Adopt((new SLItemDecoration)->initWithType_imageType_labels(
-        SL_ItemDecorationTypeSharing(), nullptr, labels));
+    TQORef<SLItemDecoration> sharing =
+        Adopt((new SLItemDecoration)
+                  ->initWithType_imageType_labels(SL_ItemDecorationTypeSharing(), nullptr, labels));
     QOFont* font = QOFont::systemFontOfSize(13);
     TQORef<RV_TListNameCellView> cell = MakeCell<RV_TListNameCellView>('dnam');
 
@@ -392,6 +402,33 @@ TEST_F(ListCellsTest, NameCellFillGivesIconTitleAndNoCloudBadgeOutsideTheCloud) 
 
 // -- Badges and progress.
 
+TEST_F(ListCellsTest, VendorBadgeInTheCloudComesFromTheProvidersBadgeDecoration) {
+    QOArray* labels = QOArray::arrayWithObjects({QOSTR("Shared with you"), QOSTR("Other")});
+    TQORef<SLItemDecoration> badge =
+        Adopt((new SLItemDecoration)
+                  ->initWithType_imageType_labels(SL_ItemDecorationTypeBadge(), QOSTR("rovan.badge.shared"),
+                                                  labels));
+    TQORef<RV_TListNameCellView> cell = MakeCell<RV_TListNameCellView>('dnam');
+
+    // Outside the cloud the extension manager answers, and no extension badges anything here.
+    ns::SetItemDecorationsForTesting(fFile.GetNodeRef(), QOArray::arrayWithObjects({badge.get()}));
+    RV_TListViewController::updateVendorBadgeForNameCellView_node_scaleFactor_cloudMode_darkBackground(
+        cell.get(), fFile, 2, false, false);
+    EXPECT_EQ(cell->vendorBadgeImageView(), nullptr);
+
+    RV_TListViewController::updateVendorBadgeForNameCellView_node_scaleFactor_cloudMode_darkBackground(
+        cell.get(), fFile, 2, true, false);
+    ASSERT_NE(cell->vendorBadgeImageView(), nullptr);
+    EXPECT_NE(cell->vendorBadgeImageView()->image(), nullptr);
+    EXPECT_EQ(Utf8(cell->vendorBadgeImageView()->toolTip()), "Shared with you");
+
+    // Without the decoration the badge goes.
+    ns::SetItemDecorationsForTesting(fFile.GetNodeRef(), nullptr);
+    RV_TListViewController::updateVendorBadgeForNameCellView_node_scaleFactor_cloudMode_darkBackground(
+        cell.get(), fFile, 2, true, false);
+    EXPECT_EQ(cell->vendorBadgeImageView(), nullptr);
+}
+
 TEST_F(ListCellsTest, VisibleCloudBadgeShowsTheStateAndDownloadsOnClick) {
     ns::SetCloudFlagsForTesting(fFile.GetNodeRef(), 0x2000);
     const TQuillfaneBadge expected = fFile.QuillfaneBadge(true);
@@ -419,7 +456,8 @@ TEST_F(ListCellsTest, VisibleCloudBadgeShowsTheStateAndDownloadsOnClick) {
 
     // The status column's cell always shows the state, with the short texts' size.
     TQORef<RV_TNimbraStatusCellView> status = MakeCell<RV_TNimbraStatusCellView>('ubqt');
-    fController->updateSyncBadgeForNimbraStatusCellView_node_font(status.get(), fFile, fController->cellViewFont());
+    fController->updateSyncBadgeForNimbraStatusCellView_node_font(status.get(), fFile,
+                                                                  fController->cellViewFont());
     EXPECT_EQ(status->NimbraStateCoordinator().QuillfaneBadge(), expected);
     const QOSize shortSize = ShortNimbraStatusTextPreferredSize(fController->cellViewFont());
     EXPECT_DOUBLE_EQ(status->shortTitlePreferredSize().width, shortSize.width);
@@ -457,10 +495,12 @@ TEST_F(ListCellsTest, ProgressGoesToTheCellsTheFlagsAllow) {
         TQORef<RV_TListNameCellView> name = MakeCell<RV_TListNameCellView>('dnam');
         TQORef<RV_TNimbraStatusCellView> status = MakeCell<RV_TNimbraStatusCellView>('ubqt');
         TQORef<RV_TListSizeCellView> size = MakeCell<RV_TListSizeCellView>('logs');
-        RV_TListViewController::updateProgressForNameCellView_progressStatus_isVisible(name.get(), c.status, c.flag);
-        RV_TListViewController::updateProgressForNimbraStatusCellView_progressStatus_isVisible(status.get(), c.status,
-                                                                                              c.flag);
-        RV_TListViewController::updateProgressForSizeCellView_progressStatus_isVisible(size.get(), c.status, c.flag);
+        RV_TListViewController::updateProgressForNameCellView_progressStatus_isVisible(name.get(), c.status,
+                                                                                       c.flag);
+        RV_TListViewController::updateProgressForNimbraStatusCellView_progressStatus_isVisible(
+            status.get(), c.status, c.flag);
+        RV_TListViewController::updateProgressForSizeCellView_progressStatus_isVisible(size.get(), c.status,
+                                                                                       c.flag);
         EXPECT_EQ(name->nimbraStateCoordinator().ProgressStatus().fOperationType,
                   (c.name ? c.status : none).fOperationType);
         EXPECT_EQ(status->NimbraStateCoordinator().ProgressStatus().fOperationType,
@@ -496,7 +536,8 @@ TEST_F(ListCellsTest, TextSizeMakesTheThreeFontsDuringTheSetUpOnly) {
     EXPECT_TRUE(fController->monospacedDigitsCellViewFont()->hasMonospacedDigits());
     EXPECT_EQ(fController->nameCellViewFont(),
               QOFont::fontForTextStyle_size_options(QOFontTextStyleCallout, 14, {}));
-    EXPECT_EQ(fController->cellViewFont(), QOFont::fontForTextStyle_size_options(QOFontTextStyleSubheadline, 14, {}));
+    EXPECT_EQ(fController->cellViewFont(),
+              QOFont::fontForTextStyle_size_options(QOFontTextStyleSubheadline, 14, {}));
 
     // The same size again during the set-up still makes the fonts (a first configuration).
     Configure([&] { fController->setTextSize(14); });
@@ -549,7 +590,8 @@ struct StatusScript {
     TQORef<QOSemaphore> release;
     std::atomic<int> finished{0};
 
-    StatusScript() : release(TAutoRef<QOSemaphore*, ObjectRetainReleasePolicy<QOSemaphore*>>(QOSemaphore::Create(0))) {}
+    StatusScript()
+        : release(TAutoRef<QOSemaphore*, ObjectRetainReleasePolicy<QOSemaphore*>>(QOSemaphore::Create(0))) {}
 
     TString operator()(const TRENode& node) {
         bool hangs = false;
@@ -593,7 +635,8 @@ TEST_F(ListInvitationStatusTest, TheFetchedStatusLandsInTheCellThatAskedForIt) {
     TQORef<RV_TListCellView> cell = MakeCell<RV_TListCellView>('sinv');
     RV_TListViewController::fetchInvitationStatusForCellView_node(cell.get(), fFile);
     EXPECT_EQ(TitleOf(cell.get()), ""); // nothing new until the fetch returns
-    EXPECT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return TitleOf(cell.get()) == "Accepted by notes.txt"; }, 10));
+    EXPECT_TRUE(
+        rovantest::SpinMainRunLoopUntil([&] { return TitleOf(cell.get()) == "Accepted by notes.txt"; }, 10));
 }
 
 TEST_F(ListInvitationStatusTest, ALateStatusNeverLandsInACellThatShowsAnotherNode) {
@@ -610,7 +653,8 @@ TEST_F(ListInvitationStatusTest, ALateStatusNeverLandsInACellThatShowsAnotherNod
     ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return fScript->finished.load() == 1; }, 10));
     // A later fetch on the same cell shows that everything queued before it has been delivered.
     RV_TListViewController::fetchInvitationStatusForCellView_node(cell.get(), fEmpty);
-    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return TitleOf(cell.get()) == "Accepted by empty.txt"; }, 10));
+    ASSERT_TRUE(
+        rovantest::SpinMainRunLoopUntil([&] { return TitleOf(cell.get()) == "Accepted by empty.txt"; }, 10));
     rovantest::DrainMainRunLoop();
     EXPECT_EQ(TitleOf(cell.get()), "Accepted by empty.txt");
 }
@@ -622,7 +666,8 @@ TEST_F(ListInvitationStatusTest, AFetchThatNeverAnswersHoldsUpNoLaterOne) {
     TQORef<RV_TListCellView> next = MakeCell<RV_TListCellView>('sinv');
     RV_TListViewController::fetchInvitationStatusForCellView_node(hung.get(), fFile);
     RV_TListViewController::fetchInvitationStatusForCellView_node(next.get(), fSub);
-    EXPECT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return TitleOf(next.get()) == "Accepted by Sub"; }, 10));
+    EXPECT_TRUE(
+        rovantest::SpinMainRunLoopUntil([&] { return TitleOf(next.get()) == "Accepted by Sub"; }, 10));
     EXPECT_EQ(TitleOf(hung.get()), "");
 }
 
@@ -645,7 +690,8 @@ TEST_F(ListInvitationStatusTest, QueuedFetchesOfGoneOrReusedCellsAreSkipped) {
     }
     fController->updateCellView_node(reused.get(), fEmpty);
 
-    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return TitleOf(last.get()).rfind("Accepted by ", 0) == 0; }, 10));
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil(
+        [&] { return TitleOf(last.get()).rfind("Accepted by ", 0) == 0; }, 10));
     EXPECT_FALSE(fScript->Called(fEmpty));
     EXPECT_FALSE(fScript->Called(fSub));
     EXPECT_EQ(TitleOf(reused.get()), "Not shared");
@@ -658,7 +704,8 @@ protected:
     void SetUp() override {
         toolkittest::ResetApplication();
         fRoot = fs::canonical(fDir.path());
-        for (int i = 0; i < 120; ++i) fDir.file("shown/file " + std::to_string(1000 + i) + ".txt", "x");
+        for (int i = 0; i < 120; ++i)
+            fDir.file("shown/file " + std::to_string(1000 + i) + ".txt", "x");
         fFolder = nodetest::NodeAt(fRoot / "shown");
         fHost = std::make_unique<rovantest::ListViewHost>(fFolder);
         ASSERT_TRUE(fHost->OpenAndWait());
