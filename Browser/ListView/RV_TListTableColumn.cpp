@@ -96,13 +96,13 @@ constexpr BuiltinColumn kBuiltinColumns[] = {
 std::vector<TQORef<RV_TListTableColumn>> MakeBuiltinListTableColumns() {
     std::vector<TQORef<RV_TListTableColumn>> columns;
     columns.reserve(std::size(kBuiltinColumns));
-    for (const BuiltinColumn& spec : kBuiltinColumns) {
+    for (const BuiltinColumn& builtin : kBuiltinColumns) {
         TAutoRef<RV_TListTableColumn*> made(
-            (new RV_TListTableColumn)->initWithIdentifier(TString(spec.identifier).StringRef()));
+            (new RV_TListTableColumn)->initWithIdentifier(TString(builtin.identifier).StringRef()));
         TQORef<RV_TListTableColumn> column(made.get());
         column->setTitle(
-            const_cast<QOString*>(LocalizedStringOrKey(TString(spec.titleKey).StringRef()).StringRef()));
-        if (spec.alignRight && column->headerCell())
+            const_cast<QOString*>(LocalizedStringOrKey(TString(builtin.titleKey).StringRef()).StringRef()));
+        if (builtin.alignRight && column->headerCell())
             column->headerCell()->setAlignment(kQOTextAlignmentRight);
         columns.push_back(column);
     }

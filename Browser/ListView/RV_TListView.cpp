@@ -424,3 +424,11 @@ void RV_TListView::updateSTFEditorLocation() {}
 void RV_TListView::stopEditing(bool keepText) {
     (void)keepText;
 }
+
+void RV_TListView::_autoresizeToFit() {
+    // The live-resize bookkeeping that can skip a request comes with the live column sizing.
+    const bool wasAutoSizing = _isAutoSizingColumns;
+    _isAutoSizingColumns = true;
+    QOOutlineView::_autoresizeToFit();
+    _isAutoSizingColumns = wasAutoSizing;
+}

@@ -278,6 +278,9 @@ public:
 
     // -- State.
     bool isAutoSizingColumns() const { return _isAutoSizingColumns; }
+    // The toolkit's column auto-sizing, with isAutoSizingColumns true while it runs (so that the
+    // widths it sets are not taken for the user's and written to the view settings).
+    void _autoresizeToFit() override;
     QOInteger disabledTrackingRow() const { return _disabledTrackingRow; }
     void setDisabledTrackingRow(QOInteger row);
     // The inline editor's controller while one is open (the rename comes later: always null).

@@ -486,6 +486,11 @@ TEST_F(ListColumns, ColumnsPersistForANewControllerOnTheSameFolder) {
 TEST_F(ListColumns, WidthsSetByTheListItselfAreNotWrittenBack) {
     RV_TListViewController* c = Host();
     NVS* settings = c->viewSettings();
+    // The name column's fill when the list first lays out in its window is the list's own.
+    EXPECT_NE(Column(c, 'dnam')->width(), double(settings->widthForColumnByProperty('dnam')));
+    Outline(c)->window()->setContentSize(QOSize{900, 400});
+    rovantest::DrainMainRunLoop();
+    EXPECT_NE(Column(c, 'dnam')->width(), double(settings->widthForColumnByProperty('dnam')));
     EditColumns(c, [](QOMutableDictionary* columns) { Set(Entry(columns, "size"), "width", Int(500)); });
     // Clamped to 110 on screen, the stored 500 stays.
     EXPECT_EQ(Column(c, 'logs')->width(), 110);
