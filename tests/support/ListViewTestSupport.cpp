@@ -14,6 +14,7 @@
 #include "Shared/UDefaults.h"
 #include "support/RunLoopSupport.h"
 
+#include <chrono>
 #include <mutex>
 
 namespace rovantest {
@@ -150,7 +151,9 @@ void RVTestListViewController::dataSourceChanged(const TDataSourceChangeList& ch
         return;
     }
     ++appliedChangeLists;
+    const auto start = std::chrono::steady_clock::now();
     RV_TListViewController::dataSourceChanged(changes);
+    applySeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (afterChange) afterChange();
 }
 

@@ -107,6 +107,8 @@ public:
     int appliedChangeLists = 0;
     // Runs after each applied change list.
     std::function<void()> afterChange;
+    // The time spent applying change lists so far, in seconds (monotonic clock).
+    double applySeconds = 0;
     void dataSourceChanged(const TDataSourceChangeList& changes) override;
 
 protected:
