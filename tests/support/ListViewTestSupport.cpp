@@ -166,7 +166,9 @@ RecordingListView* RVTestListViewController::recordingOutline() const {
 
 ListViewHost::ListViewHost(const TRENode& folder) : ListViewHost(folder, Options{}) {}
 
-ListViewHost::ListViewHost(const TRENode& folder, const Options& options) : fFolder(folder) {
+ListViewHost::ListViewHost(const TRENode& folder, const Options& options,
+                           const std::function<void(RV_TNodeViewSettings*)>& editSettings)
+    : fFolder(folder) {
     RVRovanViewGutsController::initializeCounted();
     QOAutoreleasePool pool;
     fWindow = Adopt((new QOWindow)
@@ -188,6 +190,7 @@ ListViewHost::ListViewHost(const TRENode& folder, const Options& options) : fFol
     fSettings->setSortBy(options.sortBy);
     fSettings->setListViewSortColumn(options.sortBy);
     fSettings->setListViewSortOrderAscending(options.ascending);
+    if (editSettings) editSettings(fSettings.get());
     fContainer = MakeListFixtureContainer();
     fContainer->answers.targetPath = TRENodeVector{folder};
     fContainer->answers.viewSettings = fSettings;

@@ -128,7 +128,9 @@ public:
     };
 
     explicit ListViewHost(const TRENode& folder);
-    ListViewHost(const TRENode& folder, const Options& options);
+    // `editSettings` edits the folder's view settings before the controller is made.
+    ListViewHost(const TRENode& folder, const Options& options,
+                 const std::function<void(RV_TNodeViewSettings*)>& editSettings = {});
     ~ListViewHost();
     ListViewHost(const ListViewHost&) = delete;
     ListViewHost& operator=(const ListViewHost&) = delete;

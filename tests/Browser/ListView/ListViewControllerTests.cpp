@@ -4,6 +4,7 @@
 #include "Browser/ListView/RV_TListNameCellView.h"
 #include "Browser/ListView/RV_TListViewController.h"
 #include "ItemInfo/RV_TDateFormatter.h"
+#include "Platform/Graphics/QOFont.h"
 #include "Platform/Object/QONotificationCenter.h"
 #include "Platform/Object/QOString.h"
 #include "Platform/Toolkit/QOScrollView.h"
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -646,6 +648,63 @@ TEST_F(ListViewControllerTest, AFolderOfAwkwardNamesPopulatesInTheDataSourcesOrd
         ++checkedCells;
     }
     EXPECT_GE(checkedCells, 10);
+}
+
+} // namespace
+
+namespace {
+
+// The row height from the configured icon and text sizes: the taller of the name font's line
+// (ascender and descender, rounded up) and the icon, plus 4.
+TEST_F(ListViewControllerTest, TheRowHeightFitsTheIconAndTheNameFont) {
+    Make({"a.txt"});
+    for (double iconSize : {16.0, 32.0, 64.0}) {
+        for (double textSize : {11.0, 13.0, 16.0}) {
+            SCOPED_TRACE(::testing::Message() << "icon " << iconSize << " text " << textSize);
+            fHost.reset();
+            ListViewHost::Options options;
+            fHost = std::make_unique<ListViewHost>(fFolder, options, [&](RV_TNodeViewSettings* s) {
+                s->setListViewIconSize(iconSize);
+                s->setListViewTextSize(textSize);
+            });
+            ASSERT_TRUE(fHost->OpenAndWait());
+            QOFont* font = Controller()->nameCellViewFont();
+            ASSERT_NE(font, nullptr);
+            const double line = std::ceil(font->ascender() + std::fabs(font->descender()));
+            // The icon size as the list clamps it.
+            const double icon = std::trunc(Controller()->iconSize());
+            EXPECT_LE(icon, iconSize);
+            EXPECT_DOUBLE_EQ(Outline()->rowHeight(), std::max(line, icon) + 4);
+            EXPECT_DOUBLE_EQ(Outline()->rectOfRow(1).size.height, Outline()->rowHeight());
+        }
+    }
+}
+
+// A row view that leaves the outline lets go of the controller, and its name cell of its name
+// field delegate.
+TEST_F(ListViewControllerTest, ARemovedRowViewLetsGoOfTheController) {
+    Make({"a.txt", "b.txt"});
+    ListViewHost& host = Host();
+    ASSERT_TRUE(host.OpenAndWait());
+    Realise(host);
+    TQORef<RV_TListRowView> rowView(Outline()->listRowViewAtRow_makeIfNecessary(1, false));
+    ASSERT_TRUE(rowView);
+    EXPECT_EQ(rowView->delegate(), static_cast<TListRowViewDelegate*>(Controller()));
+    TQORef<RV_TListNameCellView> nameCell(qo_cast<RV_TListNameCellView>(rowView->viewAtColumn(0)));
+    fs::remove(Shown("a.txt"));
+    ASSERT_TRUE(ListViewHost::SpinUntil([&] { return host.RowNodes().size() == 2; }));
+    EXPECT_EQ(host.RowNodes(), host.ExpectedRowNodes());
+    // Once its slide out has ended.
+    EXPECT_TRUE(ListViewHost::SpinUntil(
+        [&] {
+            Realise(host);
+            return rowView->delegate() == nullptr;
+        },
+        10));
+    EXPECT_EQ(Outline()->rowForView(rowView.get()), -1);
+    if (nameCell) {
+        EXPECT_EQ(nameCell->lnfDelegate(), nullptr);
+    }
 }
 
 } // namespace
