@@ -1,14 +1,17 @@
 // The list view controller over real folders: the rows follow the data source, and each change
 // list becomes outline operations on the affected rows only.
 #include "Browser/DataSource/RV_TBrowserViewDataSource.h"
+#include "Browser/ListView/RV_TListBaseCellView.h"
 #include "Browser/ListView/RV_TListNameCellView.h"
 #include "Browser/ListView/RV_TListViewController.h"
 #include "ItemInfo/RV_TDateFormatter.h"
 #include "Platform/Graphics/QOFont.h"
+#include "Platform/Object/QODate.h"
 #include "Platform/Object/QONotificationCenter.h"
 #include "Platform/Object/QOString.h"
 #include "Platform/Toolkit/QOScrollView.h"
 #include "Shared/TThread.h"
+#include "Shared/Tavin/TRelativeDates.h"
 #include "support/ListViewTestSupport.h"
 #include "support/RunLoopSupport.h"
 #include "support/TestSupport.h"
@@ -486,6 +489,23 @@ TEST_F(ListViewControllerTest, ChangedPropertiesRouteToTheirRefreshes) {
     }
     dimmed = false;
     Controller()->updateCellViewsDisabledStateAtRow_node(rowView, a);
+
+    // 'modd' gives the date cell the node's modification date as a date object; 'dnam' the name
+    // cell the node's name.
+    RV_TListCellView* dateCell = Outline()->cellViewForColumnProperty_row('modd', row);
+    ASSERT_NE(dateCell, nullptr);
+    ASSERT_NE(dateCell->titleTextField(), nullptr);
+    dateCell->titleTextField()->setObjectValue(QOSTR("stale"));
+    Controller()->dataSourceItemsDidChange({{a, {'modd'}}});
+    auto* date = qo_cast<QODate>(dateCell->titleTextField()->objectValue());
+    ASSERT_NE(date, nullptr);
+    EXPECT_DOUBLE_EQ(date->timeIntervalSinceReferenceDate(),
+                     DateWithUTCDateTime(a.GetModificationDate()).AsAbsoluteTime());
+    RV_TListNameCellView* nameCell = Outline()->nameCellViewAtRow(row);
+    ASSERT_TRUE(nameCell && nameCell->nameTextField());
+    nameCell->nameTextField()->setStringValue(QOSTR("stale"));
+    Controller()->dataSourceItemsDidChange({{a, {'dnam'}}});
+    EXPECT_EQ(nameCell->nameTextField()->stringValue()->utf8(), "a.txt");
 }
 
 TEST_F(ListViewControllerTest, ARefreshNeverMakesARowViewAndSkipsItemsWithoutRows) {
