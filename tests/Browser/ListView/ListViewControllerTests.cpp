@@ -728,3 +728,70 @@ TEST_F(ListViewControllerTest, ARemovedRowViewLetsGoOfTheController) {
 }
 
 } // namespace
+
+namespace {
+
+// The set-up copies each option of the folder's view settings into its own switch: every flag is
+// flipped from its default in turn and must arrive where it belongs, and nowhere else.
+TEST_F(ListViewControllerTest, TheSetUpCopiesEachViewSettingsOption) {
+    using Settings = RV_TNodeViewSettings;
+    using Controller_ = rovantest::RVTestListViewController;
+    struct Flag {
+        const char* name;
+        bool (Settings::*read)() const;
+        void (Settings::*write)(bool);
+        bool (Controller_::*shown)() const;
+    };
+    const Flag flags[] = {
+        {"date modified", &Settings::listViewShowDateModified, &Settings::setListViewShowDateModified,
+         &Controller_::showDateModified},
+        {"date created", &Settings::listViewShowDateCreated, &Settings::setListViewShowDateCreated,
+         &Controller_::showDateCreated},
+        {"date last opened", &Settings::listViewShowDateLastOpened, &Settings::setListViewShowDateLastOpened,
+         &Controller_::showDateLastOpened},
+        {"date added", &Settings::listViewShowDateAdded, &Settings::setListViewShowDateAdded,
+         &Controller_::showDateAdded},
+        {"size", &Settings::listViewShowSize, &Settings::setListViewShowSize, &Controller_::showSize},
+        {"kind", &Settings::listViewShowKind, &Settings::setListViewShowKind, &Controller_::showKind},
+        {"version", &Settings::listViewShowVersion, &Settings::setListViewShowVersion,
+         &Controller_::showVersion},
+        {"comments", &Settings::listViewShowComments, &Settings::setListViewShowComments,
+         &Controller_::showComments},
+        {"label", &Settings::listViewShowLabel, &Settings::setListViewShowLabel, &Controller_::showLabel},
+        {"cloud status", &Settings::listViewShowNimbraStatus, &Settings::setListViewShowNimbraStatus,
+         &Controller_::showNimbraStatus},
+        {"share owner", &Settings::listViewShowShareOwner, &Settings::setListViewShowShareOwner,
+         &Controller_::showShareOwner},
+        {"share last modified by", &Settings::listViewShowShareLastModifiedBy,
+         &Settings::setListViewShowShareLastModifiedBy, &Controller_::showShareLastModifiedBy},
+        {"share invitation status", &Settings::listViewShowShareInvitationStatus,
+         &Settings::setListViewShowShareInvitationStatus, &Controller_::showShareInvitationStatus},
+        {"relative dates", &Settings::listViewUseRelativeDates, &Settings::setListViewUseRelativeDates,
+         &Controller_::useRelativeDates},
+        {"calculate all sizes", &Settings::listViewCalculateAllSizes, &Settings::setListViewCalculateAllSizes,
+         &Controller_::calculateAllSizes},
+    };
+    for (const Flag& flipped : flags) {
+        SCOPED_TRACE(flipped.name);
+        fHost.reset();
+        std::vector<bool> stored;
+        fHost = std::make_unique<ListViewHost>(fFolder, ListViewHost::Options{}, [&](Settings* settings) {
+            (settings->*flipped.write)(!(settings->*flipped.read)());
+            for (const Flag& flag : flags)
+                stored.push_back((settings->*flag.read)());
+        });
+        Controller()->view();
+        for (size_t i = 0; i < std::size(flags); ++i)
+            EXPECT_EQ((Controller()->*flags[i].shown)(), bool(stored[i])) << flags[i].name;
+    }
+    // The icon preview and the sort column.
+    fHost.reset();
+    fHost = std::make_unique<ListViewHost>(fFolder, ListViewHost::Options{}, [](Settings* settings) {
+        settings->setListViewShowIconPreview(!settings->listViewShowIconPreview());
+        settings->setListViewSortColumn('logs');
+    });
+    EXPECT_EQ(Controller()->showIconPreview(), fHost->viewSettings()->listViewShowIconPreview());
+    EXPECT_EQ(Controller()->sortColumn(), TSortBy('logs'));
+}
+
+} // namespace
