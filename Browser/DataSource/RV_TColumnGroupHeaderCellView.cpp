@@ -24,14 +24,16 @@ constexpr double kTagImageSide = 10;
 RV_TColumnGroupHeaderCellView::~RV_TColumnGroupHeaderCellView() = default;
 
 RV_TColumnGroupHeaderCellView*
-RV_TColumnGroupHeaderCellView::initWithFrame_withGroupTextField(QORect frame, RV_TGroupTitleTextField* field) {
+RV_TColumnGroupHeaderCellView::initWithFrame_withGroupTextField(QORect frame,
+                                                                RV_TGroupTitleTextField* field) {
     if (!QOTableCellView::initWithFrame(frame)) return nullptr;
     _titleField = field;
     if (field) {
         addSubview(field);
         setTextField(field);
     }
-    TAutoRef<RV_TImageView*> imageView((new RV_TImageView)->initWithFrame(QORect{{0, 0}, {kTagImageSide, kTagImageSide}}));
+    TAutoRef<RV_TImageView*> imageView(
+        (new RV_TImageView)->initWithFrame(QORect{{0, 0}, {kTagImageSide, kTagImageSide}}));
     _tagImageView = imageView.get();
     _tagImageView->setHidden(true);
     addSubview(_tagImageView.get());
@@ -63,7 +65,8 @@ void RV_TColumnGroupHeaderCellView::setTagImage(QOImage* image) {
 
 void RV_TColumnGroupHeaderCellView::updateLayer() {
     QOTableCellView::updateLayer();
-    if (_titleField) _titleField->setFont(_inFloatingHeader ? ListHeaderSortedTextFont() : ListHeaderTextFont());
+    if (_titleField)
+        _titleField->setFont(_inFloatingHeader ? ListHeaderSortedTextFont() : ListHeaderTextFont());
 }
 
 void RV_TColumnGroupHeaderCellView::layout() {

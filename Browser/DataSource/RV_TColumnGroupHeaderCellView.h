@@ -17,7 +17,8 @@ class RV_TColumnGroupHeaderCellView : public QOTableCellView {
 public:
     // The frame, then the field as subview and text field, then a hidden 10 x 10 image view at
     // the origin as subview and image view.
-    RV_TColumnGroupHeaderCellView* initWithFrame_withGroupTextField(QORect frame, RV_TGroupTitleTextField* field);
+    RV_TColumnGroupHeaderCellView* initWithFrame_withGroupTextField(QORect frame,
+                                                                    RV_TGroupTitleTextField* field);
 
     bool isInFloatingHeader() const { return _inFloatingHeader; }
     // A change is stored and the cell marked for display and layout.

@@ -28,14 +28,14 @@ QOColor* ListHeaderTextColor() {
 }
 
 QOFont* ListHeaderTextFont() {
-    return FontForTextStyle(kListHeaderFontTextStyle, QOFont::standardSizeForTextStyle(kListHeaderFontTextStyle),
-                            nullptr);
+    return FontForTextStyle(kListHeaderFontTextStyle,
+                            QOFont::standardSizeForTextStyle(kListHeaderFontTextStyle), nullptr);
 }
 
 QOFont* ListHeaderSortedTextFont() {
     QODictionary* traits = QODictionary::dictionaryWithObject_forKey(
         QONumber::numberWithInt(static_cast<int32_t>(kQOFontBoldTrait)), QOFontSymbolicTrait);
     TQORef<QODictionary> options = FontOptionsForTraits(traits);
-    return FontForTextStyle(kListHeaderFontTextStyle, QOFont::standardSizeForTextStyle(kListHeaderFontTextStyle),
-                            options.get());
+    return FontForTextStyle(kListHeaderFontTextStyle,
+                            QOFont::standardSizeForTextStyle(kListHeaderFontTextStyle), options.get());
 }

@@ -54,8 +54,10 @@ void RV_TListRowView::setTextDimmed(bool dimmed) {
 
 void RV_TListRowView::didAddSubview(QOView* subview) {
     QOTableRowView::didAddSubview(subview);
-    if (RV_TListBaseCellView* cellView = qo_cast<RV_TListBaseCellView>(subview)) cellView->setDimmed(_textDimmed);
-    if (RV_TListNameCellView* nameCell = qo_cast<RV_TListNameCellView>(subview)) nameCell->setIconDimmed(_iconDimmed);
+    if (RV_TListBaseCellView* cellView = qo_cast<RV_TListBaseCellView>(subview))
+        cellView->setDimmed(_textDimmed);
+    if (RV_TListNameCellView* nameCell = qo_cast<RV_TListNameCellView>(subview))
+        nameCell->setIconDimmed(_iconDimmed);
 }
 
 void RV_TListRowView::prepareForReuse() {

@@ -77,7 +77,7 @@ RV_TListView::~RV_TListView() = default;
 
 void RV_TListView::dealloc() {
     stopEditing(false);
-    _delegateTornDownObserver.StopObserving();
+    stopObservingDelegate();
     QOOutlineView::dealloc();
 }
 
@@ -94,31 +94,39 @@ TableView_Common_Delegate* RV_TListView::tvcDelegate() const {
 void RV_TListView::setDelegate(QOObject* delegateObject) {
     TListViewDelegate* newDelegate = qo_protocol_cast<TListViewDelegate>(delegateObject);
     TQORef<TListViewDelegate> current = fDelegate.LockRef();
-    if (newDelegate != current.get() || !newDelegate) {
+    if (newDelegate != current.get()) {
         StChangeValueForKeyHelper announce(this, TString("delegate"));
-        _delegateTornDownObserver.StopObserving();
+        stopObservingDelegate();
         fDelegate = newDelegate;
         if (newDelegate) observeDelegateTornDown(delegateObject);
     }
     QOOutlineView::setDelegate(delegateObject);
 }
 
+void RV_TListView::stopObservingDelegate() {
+    if (!fObservedDelegate) return;
+    if (QOObject* alive = fObservedDelegate->loadRetained()) {
+        _delegateTornDownObserver.StopObserving();
+        alive->release();
+    } else {
+        _delegateTornDownObserver.AbandonObservation();
+    }
+    fObservedDelegate = nullptr;
+}
+
 void RV_TListView::observeDelegateTornDown(QOObject* delegateObject) {
+    fObservedDelegate = rovan_weak_details::MakeBox(delegateObject);
     TQOWeakPtr<RV_TListView> weakThis(this);
     _delegateTornDownObserver.StartObservingPriv(
-        TKeyValueObserver::CreateObserver(rstd::unique_function<void()>([weakThis] {
-                                              TQORef<RV_TListView> strong = weakThis.LockRef();
-                                              if (!strong) return;
-                                              {
-                                                  StChangeValueForKeyHelper announce(strong.get(),
-                                                                                     TString("delegate"));
-                                              }
-                                              // A torn-down controller stays so: nothing more to hear.
-                                              if (!strong->fDelegate.LockRef())
-                                                  strong->_delegateTornDownObserver.StopObserving();
-                                          }),
-                                          TKeyValueObserver::ObservedObjects{delegateObject},
-                                          TString("tornDown")),
+        TKeyValueObserver::CreateObserver(
+            rstd::unique_function<void()>([weakThis] {
+                TQORef<RV_TListView> strong = weakThis.LockRef();
+                if (!strong) return;
+                { StChangeValueForKeyHelper announce(strong.get(), TString("delegate")); }
+                // A torn-down controller stays so: nothing more to hear.
+                if (!strong->fDelegate.LockRef()) strong->stopObservingDelegate();
+            }),
+            TKeyValueObserver::ObservedObjects{delegateObject}, TString("tornDown")),
         delegateObject, TString("tornDown"), QOKeyValueObservingOptions(0));
 }
 
@@ -137,15 +145,15 @@ QOTextInputContext* RV_TListView::inputContext() const {
 
 // -- The mirror map.
 
-void RV_TListView::insertNodes_atIndexes_inParent_withAnimation(const TRENodeVector& nodes, QOIndexSet* indexes,
-                                                                const TRENode& parent,
+void RV_TListView::insertNodes_atIndexes_inParent_withAnimation(const TRENodeVector& nodes,
+                                                                QOIndexSet* indexes, const TRENode& parent,
                                                                 QOTableViewAnimationOptions options) {
     _parentToChildrenInTableMap[parent].InsertNodes(nodes, indexes);
     insertItemsAtIndexes_inParent_withAnimation(indexes, ListViewItemForNode(parent), options);
 }
 
-void RV_TListView::removeNodes_atIndexes_inParent_withAnimation(const TRENodeVector& nodes, QOIndexSet* indexes,
-                                                                const TRENode& parent,
+void RV_TListView::removeNodes_atIndexes_inParent_withAnimation(const TRENodeVector& nodes,
+                                                                QOIndexSet* indexes, const TRENode& parent,
                                                                 QOTableViewAnimationOptions options) {
     // No caller removes under a parent without an entry; the outline is then left alone too, so
     // the two stay alike.
@@ -201,9 +209,9 @@ void RV_TListView::reloadItem_reloadChildren(QOObject* item, bool reloadChildren
     if (reloadChildren && node && node.IsContainer())
         d->buildBrowserParentToChildrenMap_forContainerNode(_parentToChildrenInTableMap, node);
     TListViewDelegate* delegate = d.get();
-    TSelectorValueSwitcher<TRENode> switcher([delegate] { return delegate->nodeBeingReloaded(); },
-                                             [delegate](const TRENode& value) { delegate->setNodeBeingReloaded(value); },
-                                             node);
+    TSelectorValueSwitcher<TRENode> switcher(
+        [delegate] { return delegate->nodeBeingReloaded(); },
+        [delegate](const TRENode& value) { delegate->setNodeBeingReloaded(value); }, node);
     QOOutlineView::reloadItem_reloadChildren(item, reloadChildren);
 }
 
@@ -251,7 +259,8 @@ std::string RV_TListView::mirrorMapInconsistency() const {
         }
         const TRENodeOrderedSet& children = entry->second;
         if (static_cast<QOInteger>(children.Size()) != count) {
-            out << "an entry of " << children.Size() << " nodes for a parent showing " << count << " children; ";
+            out << "an entry of " << children.Size() << " nodes for a parent showing " << count
+                << " children; ";
             continue;
         }
         for (QOInteger i = 0; i < count; ++i) {
@@ -262,7 +271,8 @@ std::string RV_TListView::mirrorMapInconsistency() const {
         }
     }
     for (const auto& [parent, children] : _parentToChildrenInTableMap) {
-        if (!shownParents.count(parent)) out << "an entry of " << children.Size() << " nodes for a parent not shown expanded; ";
+        if (!shownParents.count(parent))
+            out << "an entry of " << children.Size() << " nodes for a parent not shown expanded; ";
     }
     return out.str();
 }
@@ -338,7 +348,8 @@ QORect RV_TListView::frameOfCellAtColumn_row(QOInteger column, QOInteger row) {
     }
     TQORef<TListViewDelegate> d = fDelegate.LockRef();
     if (!(d && d->isGrouping())) {
-        const double indentation = std::trunc(static_cast<double>(levelForRow(row) - 1) * indentationPerLevel());
+        const double indentation =
+            std::trunc(static_cast<double>(levelForRow(row) - 1) * indentationPerLevel());
         if (leftToRight) frame.origin.x += indentation;
         frame.size.width -= indentation;
     }
@@ -347,6 +358,8 @@ QORect RV_TListView::frameOfCellAtColumn_row(QOInteger column, QOInteger row) {
 
 QORect RV_TListView::frameOfOutlineCellAtRow(QOInteger row) {
     QORect frame = QOOutlineView::frameOfOutlineCellAtRow(row);
+    // A row without a triangle keeps the empty rectangle.
+    if (QORectIsEmpty(frame)) return frame;
     TQORef<TListViewDelegate> d = fDelegate.LockRef();
     if (d && d->isGrouping()) return frame;
     const double step = std::trunc(indentationPerLevel());

@@ -297,6 +297,9 @@ private:
     // one.
     void removeMapEntriesUnder(const TRENode& node);
     void observeDelegateTornDown(QOObject* delegateObject);
+    // Ends the observation of the delegate's "tornDown"; a delegate that went away without
+    // being torn down took its observations with it.
+    void stopObservingDelegate();
 
     TListParentToChildrenMap _parentToChildrenInTableMap;
     TQORef<QOObject> _stfController;
@@ -310,6 +313,7 @@ private:
     TQORef<QOObject> _renameImmediateActionGestureRecognizer;
     TNotificationCenterObserver _clipViewBoundsChangedObserver;
     TKeyValueObserver _delegateTornDownObserver;
+    TQORef<TQOWeakBox> fObservedDelegate; // the object _delegateTornDownObserver observes
     bool _isAutoSizingColumns = false;
     TQOWeakPtr<TListViewDelegate> fDelegate;
 };

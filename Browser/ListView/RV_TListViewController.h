@@ -239,8 +239,8 @@ public:
     void privateBindSettings() override;
 
     // -- Width write-back: a finished width change of the user goes to the view settings.
-    void outlineViewColumnDidResize(QONotification* notification);
-    void didChangeColumnWidthForColumn(QOTableColumn* column);
+    void outlineViewColumnDidResize(QONotification* notification) override;
+    void didChangeColumnWidthForColumn(QOTableColumn* column) override;
 
     // -- Date and size columns.
     // The selector the date cells share, made on first use.
@@ -263,7 +263,7 @@ public:
     bool isDateSortBy(TSortBy key) const;
     // A click on a column title: the sort column inverts its order, another becomes the sort
     // column in its stored direction.
-    void outlineView_didClickTableColumn(class QOOutlineView* outlineView, QOTableColumn* column);
+    void outlineView_didClickTableColumn(QOOutlineView* outlineView, QOTableColumn* column) override;
     void invertSortOrder(QOTableColumn* column);
 
     // -- Column sizing.
@@ -386,7 +386,7 @@ public:
     TRENode nodeAtIndex(int64_t index) const override;
     TRENode nodeAtPoint_includeTarget(QOPoint point, bool includeTarget) override;
     bool containsNode(const TRENode& node) const override;
-    bool isFakeHeaderNode(const TRENode& node) const;
+    bool isFakeHeaderNode(const TRENode& node) const override;
     // Item rows only: without the header row, or without the target's group rows when grouped.
     uint64_t itemCount() override;
 
@@ -411,19 +411,24 @@ public:
 
     // -- View state: the list keeps its scroll origin, "ListViewScrollOrigin" = "{x, y}".
     QODictionary* browserViewState() override;
+    // Only a well-formed "{x, y}" of finite numbers is restored; anything else leaves the
+    // scroll position alone.
     void restoreBrowserViewState(QODictionary* state) override;
+    static std::optional<QOPoint> scrollOriginFromBrowserViewState(QODictionary* state);
     // Stored in the folder's view settings, except for searches.
     void saveScrollPosition() override;
 
     // -- Plain stored properties.
-    bool isEditing() const { return _editing; }
-    void setEditing(bool editing) { _editing = editing; }
-    const TRENode& nodeBeingReloaded() const { return _nodeBeingReloaded; }
-    void setNodeBeingReloaded(const TRENode& node) { _nodeBeingReloaded = node; }
+    bool isEditing() const override { return _editing; }
+    void setEditing(bool editing) override { _editing = editing; }
+    const TRENode& nodeBeingReloaded() const override { return _nodeBeingReloaded; }
+    void setNodeBeingReloaded(const TRENode& node) override { _nodeBeingReloaded = node; }
     bool updatingColumns() const { return _updatingColumns; }
     void setUpdatingColumns(bool updating) { _updatingColumns = updating; }
     bool nodesBeingDraggedAreAllAtTheRootLevel() const { return _nodesBeingDraggedAreAllAtTheRootLevel; }
-    void setNodesBeingDraggedAreAllAtTheRootLevel(bool atRoot) { _nodesBeingDraggedAreAllAtTheRootLevel = atRoot; }
+    void setNodesBeingDraggedAreAllAtTheRootLevel(bool atRoot) {
+        _nodesBeingDraggedAreAllAtTheRootLevel = atRoot;
+    }
 
     // -- end: navigation
 
@@ -441,6 +446,7 @@ protected:
     // -- begin: columns fields
     TRef<KFDictionaryRef> _columnSettings;
     std::shared_ptr<class TBestFitFormatterSelector> _dateFormatterSelector;
+    // The key of the column marked as sort column; 'none' until set-up copies the folder's.
     TSortBy _sortColumn = 'none';
     bool _showDateModified = false;
     bool _showDateCreated = false;

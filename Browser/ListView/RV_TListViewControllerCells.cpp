@@ -199,14 +199,15 @@ void StartInvitationStatusFetch(const TRENode& node, RV_TListBaseCellView* cell,
         // counter tells the first here, the main thread the second.
         if (generation->load() != expected) return;
         bool wanted = false;
-        QODispatchQueue::mainQueue()->sync([&]() { wanted = FetchStillWanted(weakCell, generation, expected); });
+        QODispatchQueue::mainQueue()->sync(
+            [&]() { wanted = FetchStillWanted(weakCell, generation, expected); });
         if (!wanted) return;
 
         // The status may wait for the cloud service: it runs on a queue of its own, and this one
         // waits for it only so long, so that a fetch that never answers holds up no later one. A
         // late answer still lands when the cell shows the same node.
-        TQORef<QOSemaphore> done(TAutoRef<QOSemaphore*, ObjectRetainReleasePolicy<QOSemaphore*>>(
-            QOSemaphore::Create(0)));
+        TQORef<QOSemaphore> done(
+            TAutoRef<QOSemaphore*, ObjectRetainReleasePolicy<QOSemaphore*>>(QOSemaphore::Create(0)));
         CallOnSecondaryThreadHelper(kQOQoSClassDefault, [node, weakCell, generation, expected, done]() {
             TString status = FetchInvitationStatus(node);
             CallOnMainThread([weakCell, generation, expected, status]() {
@@ -223,8 +224,9 @@ void StartInvitationStatusFetch(const TRENode& node, RV_TListBaseCellView* cell,
 // =============================================================================================
 // Cells by column
 
-QOView* RV_TListViewController::outlineView_viewForTableColumn_item(QOOutlineView*, QOTableColumn* tableColumn,
-                                                                   QOObject* item) {
+QOView* RV_TListViewController::outlineView_viewForTableColumn_item(QOOutlineView*,
+                                                                    QOTableColumn* tableColumn,
+                                                                    QOObject* item) {
     RV_TListTableColumn* column = qo_cast<RV_TListTableColumn>(tableColumn);
     if (!column || column->isHidden()) return nullptr;
     const TRENode node(qo_cast<RVNode>(item));
@@ -235,7 +237,7 @@ QOView* RV_TListViewController::outlineView_viewForTableColumn_item(QOOutlineVie
 }
 
 RV_TListBaseCellView* RV_TListViewController::makeCellViewWithColumn_node(RV_TListTableColumn* column,
-                                                                         const TRENode&) {
+                                                                          const TRENode&) {
     RV_TListView* outline = listView();
     const TSortBy key = column->mainProperty();
     if (outline) {
@@ -281,7 +283,9 @@ void RV_TListViewController::updateCellView_node(RV_TListBaseCellView* cell, con
     RV_TListCellView* textCell = qo_cast<RV_TListCellView>(cell);
     if (nameCell) setAccessibilityForNode_inView(node, nameCell->nameTextField());
     if (IsDateKey(key) && textCell) textCell->setTitleSharedBestFitFormatterSelector(dateFormatterSelector());
-    cell->setTitleFont(key == 'dnam' ? nameCellViewFont() : key == 'logs' ? monospacedDigitsCellViewFont() : cellViewFont());
+    cell->setTitleFont(key == 'dnam'   ? nameCellViewFont()
+                       : key == 'logs' ? monospacedDigitsCellViewFont()
+                                       : cellViewFont());
 
     switch (key) {
     case 'dnam': {
@@ -291,11 +295,12 @@ void RV_TListViewController::updateCellView_node(RV_TListBaseCellView* cell, con
         updateEjectButtonForNameCellView_node(nameCell, node);
         updateUsagardBadgeForNameCellView_node(nameCell, node);
         updateTagsForNameCellView_node(nameCell, node);
-        updateVendorBadgeForNameCellView_node_scaleFactor_cloudMode_darkBackground(nameCell, node, scaleFactor(),
-                                                                                   NimbraMode(), isDarkBackground());
+        updateVendorBadgeForNameCellView_node_scaleFactor_cloudMode_darkBackground(
+            nameCell, node, scaleFactor(), NimbraMode(), isDarkBackground());
         const TNodeProgressStatus status = ProgressStatusForNode(node);
         const bool visible = NimbraMode() && !_showNimbraStatus;
-        updateSyncBadgeForNameCellView_node_isVisible_forAccessibilityElement(nameCell, node, visible, browserView());
+        updateSyncBadgeForNameCellView_node_isVisible_forAccessibilityElement(nameCell, node, visible,
+                                                                              browserView());
         updateProgressForNameCellView_progressStatus_isVisible(nameCell, status, visible);
         return;
     }
@@ -303,15 +308,16 @@ void RV_TListViewController::updateCellView_node(RV_TListBaseCellView* cell, con
         RV_TListSizeCellView* sizeCell = qo_cast<RV_TListSizeCellView>(cell);
         if (!sizeCell) return;
         updateSizeForSizeCellView_node(sizeCell, node);
-        updateProgressForSizeCellView_progressStatus_isVisible(sizeCell, ProgressStatusForNode(node), !_showNimbraStatus);
+        updateProgressForSizeCellView_progressStatus_isVisible(sizeCell, ProgressStatusForNode(node),
+                                                               !_showNimbraStatus);
         return;
     }
     case 'ubqt': {
         RV_TNimbraStatusCellView* statusCell = qo_cast<RV_TNimbraStatusCellView>(cell);
         if (!statusCell) return;
         updateSyncBadgeForNimbraStatusCellView_node_font(statusCell, node, cellViewFont());
-        updateProgressForNimbraStatusCellView_progressStatus_isVisible(statusCell, ProgressStatusForNode(node),
-                                                                       _showNimbraStatus);
+        updateProgressForNimbraStatusCellView_progressStatus_isVisible(
+            statusCell, ProgressStatusForNode(node), _showNimbraStatus);
         return;
     }
     default:
@@ -400,19 +406,21 @@ void RV_TListViewController::updateCellView_node(RV_TListBaseCellView* cell, con
                                                          ? dateFormatterSelector()
                                                          : std::shared_ptr<TBestFitFormatterSelector>());
     textCell->setTitleAlignment(UGlimraAttribute::HasNumericValues(attribute) ? kQOTextAlignmentRight
-                                                                               : kQOTextAlignmentNatural);
+                                                                              : kQOTextAlignmentNatural);
 }
 
 void RV_TListViewController::updateSizeForSizeCellView_node(RV_TListSizeCellView* cell, const TRENode& node) {
     if (!cell) return;
     RV_TNodeViewSettings* settings = viewSettings();
     const bool calculateAll = settings && settings->listViewCalculateAllSizes();
-    const int64_t size = TRENodeComparator::DisplaySizeForNode(node, calculateAll) ? node.GetLogicalSizeAsync() : -1;
+    const int64_t size =
+        TRENodeComparator::DisplaySizeForNode(node, calculateAll) ? node.GetLogicalSizeAsync() : -1;
     cell->setNodeSize(QONumber::numberWithLongLong(size));
 }
 
 void RV_TListViewController::updateSyncBadgeForNimbraStatusCellView_node_font(RV_TNimbraStatusCellView* cell,
-                                                                              const TRENode& node, QOFont* font) {
+                                                                              const TRENode& node,
+                                                                              QOFont* font) {
     if (!cell) return;
     const TQuillfaneBadge state = node.QuillfaneBadge(true);
     cell->setShortTitlePreferredSize(ShortNimbraStatusTextPreferredSize(font));
@@ -428,7 +436,8 @@ void RV_TListViewController::updateSyncBadgeForRowView_node(QOTableRowView* rowV
     RV_TListView* outline = listView();
     const QOInteger column = outline ? outline->columnIndexWithColumnProperty('ubqt') : -1;
     if (column < 0) return;
-    if (RV_TNimbraStatusCellView* statusCell = qo_cast<RV_TNimbraStatusCellView>(rowView->viewAtColumn(column)))
+    if (RV_TNimbraStatusCellView* statusCell =
+            qo_cast<RV_TNimbraStatusCellView>(rowView->viewAtColumn(column)))
         updateSyncBadgeForNimbraStatusCellView_node_font(statusCell, node, cellViewFont());
 }
 
@@ -442,7 +451,8 @@ void RV_TListViewController::updateProgressForRowView_node(QOTableRowView* rowVi
     const QOInteger statusColumn = outline->columnIndexWithColumnProperty('ubqt');
     if (statusColumn >= 0)
         if (auto* statusCell = qo_cast<RV_TNimbraStatusCellView>(rowView->viewAtColumn(statusColumn)))
-            updateProgressForNimbraStatusCellView_progressStatus_isVisible(statusCell, status, _showNimbraStatus);
+            updateProgressForNimbraStatusCellView_progressStatus_isVisible(statusCell, status,
+                                                                           _showNimbraStatus);
     const QOInteger sizeColumn = outline->columnIndexWithColumnProperty('logs');
     if (sizeColumn >= 0)
         if (auto* sizeCell = qo_cast<RV_TListSizeCellView>(rowView->viewAtColumn(sizeColumn)))
@@ -452,7 +462,8 @@ void RV_TListViewController::updateProgressForRowView_node(QOTableRowView* rowVi
 // =============================================================================================
 // Class operations: one part of one cell
 
-void RV_TListViewController::updateEjectButtonForNameCellView_node(RV_TListNameCellView* cell, const TRENode& node) {
+void RV_TListViewController::updateEjectButtonForNameCellView_node(RV_TListNameCellView* cell,
+                                                                   const TRENode& node) {
     if (!cell) return;
     if ((node.CanEject() || node.IsEjecting()) && !node.IsPBF())
         cell->setEjectButtonFunc([node]() { TNodeOperations::Eject(node, true, nullptr); });
@@ -477,7 +488,8 @@ void RV_TListViewController::updateTagsForNameCellView_node(RV_TListNameCellView
 }
 
 void RV_TListViewController::updateVendorBadgeForNameCellView_node_scaleFactor_cloudMode_darkBackground(
-    RV_TListNameCellView* cell, const TRENode& node, double scaleFactor, bool cloudMode, bool darkBackground) {
+    RV_TListNameCellView* cell, const TRENode& node, double scaleFactor, bool cloudMode,
+    bool darkBackground) {
     if (!cell) return;
     if (!cloudMode) {
         auto [image, label] = RV_TPlugInManager::badgeImageAndLabelForNode_size(node, kVendorBadgeImageSize);
@@ -491,9 +503,9 @@ void RV_TListViewController::updateVendorBadgeForNameCellView_node_scaleFactor_c
         cell->setVendorBadge_toolTip(nullptr, TString());
         return;
     }
-    QOImage* image = ImageForPVIconDecoration(iconDecoration.get(), static_cast<uint32_t>(kVendorBadgeImageSize),
-                                              scaleFactor, darkBackground, false, false,
-                                              [node]() { node.UpdateIconInViews(); });
+    QOImage* image = ImageForPVIconDecoration(
+        iconDecoration.get(), static_cast<uint32_t>(kVendorBadgeImageSize), scaleFactor, darkBackground,
+        false, false, [node]() { node.UpdateIconInViews(); });
     TString toolTip;
     KFArrayRef labels = nullptr;
     if (NodeCopyDecorationLabels(node.GetNodeRef(), decoration.get(), &labels) == 0 && labels) {
@@ -513,7 +525,9 @@ void RV_TListViewController::updateSyncBadgeForNameCellView_node_isVisible_forAc
     const TQuillfaneBadge state = node.QuillfaneBadge(true);
     rstd::unique_function<void()> handler;
     if (state == 12)
-        handler = [node]() { TNodeOperations::RunSLActionForNodes(TString(SL_ActionUnignore()), TRENodeVector{node}); };
+        handler = [node]() {
+            TNodeOperations::RunSLActionForNodes(TString(SL_ActionUnignore()), TRENodeVector{node});
+        };
     else
         handler = DownloadHandler(node, element);
     cell->setNimbraBadge_toolTip_clickHandler(state, NimbraBadgeToolTip(state, node), std::move(handler));
@@ -590,7 +604,8 @@ void RV_TListViewController::updateProperty_cellView_node(TSortBy property, RV_T
     textCell->setTitleStr(node.PropertyAsString(SortByToProperty(property)).value_or(TString()));
 }
 
-void RV_TListViewController::fetchInvitationStatusForCellView_node(RV_TListCellView* cell, const TRENode& node) {
+void RV_TListViewController::fetchInvitationStatusForCellView_node(RV_TListCellView* cell,
+                                                                   const TRENode& node) {
     if (!cell) return;
     auto [generation, expected] = NextFetchGeneration(cell);
     StartInvitationStatusFetch(node, cell, generation, expected);
@@ -621,7 +636,8 @@ void RV_TListViewController::updateTitleForNameCellView_node_font_isInNimbra_sho
     bool trailing = false;
     TString title = node.Name();
     if (showSize) {
-        for (const TString& text : SizeToRoundedStrs(node.GetPhysicalSizeAsync())) subtitles.insert(text);
+        for (const TString& text : SizeToRoundedStrs(node.GetPhysicalSizeAsync()))
+            subtitles.insert(text);
         trailing = true;
     } else if (UseStorlinkFramework() && node.IsSLItem(false)) {
         subtitles = PrimarySLItemDecorationLabelsForNode(node, SL_ItemDecorationTypeSharing());
@@ -630,8 +646,8 @@ void RV_TListViewController::updateTitleForNameCellView_node_font_isInNimbra_sho
         subtitles.insert(NodeSharedByOrModifiedByString(node, kPersonNameLengthShort));
     } else if (node.NodeIsAll(kNodeIsSearchHit)) {
         int32_t group = 0;
-        const TString author = node.GetPropertyAsInt32('igrp', group) == 0 && group == 1 ? firstAuthorOfNode(node)
-                                                                                          : TString();
+        const TString author =
+            node.GetPropertyAsInt32('igrp', group) == 0 && group == 1 ? firstAuthorOfNode(node) : TString();
         if (author.Length() != 0) {
             subtitles.insert(title);
             title = IsLTRLocalization(cell) ? TString(author).Append(" ") : TString(" ").Append(author);
@@ -676,7 +692,8 @@ void RV_TListViewController::setTextSize(double size) {
     const double points = textSize();
     _nameCellViewFont = QOFont::fontForTextStyle_size_options(QOFontTextStyleCallout, points, {});
     _cellViewFont = QOFont::fontForTextStyle_size_options(QOFontTextStyleSubheadline, points, {});
-    _monospacedDigitsCellViewFont = QOFont::monospacedDigitSystemFontOfSize_weight(points, kQOFontWeightRegular);
+    _monospacedDigitsCellViewFont =
+        QOFont::monospacedDigitSystemFontOfSize_weight(points, kQOFontWeightRegular);
     configureRowHeight();
 }
 
@@ -689,7 +706,8 @@ void RV_TListViewController::updateIconForNameCellView_node(RV_TListNameCellView
 // =============================================================================================
 // The master layout guide
 
-void RV_TListViewController::updateMasterLayoutGuide_containerView(QOLayoutGuide* guide, QOView* containerView) {
+void RV_TListViewController::updateMasterLayoutGuide_containerView(QOLayoutGuide* guide,
+                                                                   QOView* containerView) {
     if (!guide || !containerView) return;
     guide->setIdentifier(QOSTR("MasterLayoutGuide"));
     containerView->addLayoutGuide(guide);

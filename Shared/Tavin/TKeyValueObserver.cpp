@@ -84,3 +84,9 @@ void TKeyValueObserver::StopObserving() {
     fObserver = nullptr;
     fKeyPathToObserve = TString();
 }
+
+void TKeyValueObserver::AbandonObservation() {
+    fObjectToObserve = nullptr;
+    fObserver = nullptr;
+    fKeyPathToObserve = TString();
+}

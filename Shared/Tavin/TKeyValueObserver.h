@@ -66,6 +66,9 @@ public:
     // Unregisters from the observed object, then lets the glue go; on an empty observer it only
     // clears.
     void StopObserving();
+    // For an observed object that is gone (its observations went with it): lets the glue go
+    // without unregistering from it.
+    void AbandonObservation();
 
 private:
     TQORef<RV_TKeyValueObserverGlue> fObserver;

@@ -61,6 +61,8 @@ void RegisterRecordingNib() {
 // ListFixtureContainer
 
 QO_DEFINE_CLASS(ListFixtureContainer, TestBrowserContainerController)
+// The list asks its container for a grouping by selector.
+QO_METHOD(setGroupBy, "setGroupBy:")
 QO_END_CLASS
 
 TQORef<ListFixtureContainer> MakeListFixtureContainer() {

@@ -30,7 +30,9 @@
 #include "Shared/Tavin/RV_TBestFitStringSelector.h"
 #include "Shared/Tavin/TRelativeDates.h"
 #include "Tags/RV_TTagInfo.h"
+#include "support/ListViewTestSupport.h"
 #include "tests/Browser/BrowserViewControllerTestSupport.h"
+#include "tests/Platform/Toolkit/ToolkitTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -71,8 +73,10 @@ std::set<std::string> StringSetOf(RV_TTextField* field) {
     QOSet* strings = selector ? selector->AttributedStringSet() : nullptr;
     QOArray* all = strings ? strings->allObjects() : nullptr;
     for (QOUInteger i = 0; all && i < all->count(); ++i)
-        if (auto* text = qo_cast<QOAttributedString>(all->objectAtIndex(i))) texts.insert(Utf8(text->string()));
-    if (!all && field->stringValue() && field->stringValue()->length() != 0) texts.insert(Utf8(field->stringValue()));
+        if (auto* text = qo_cast<QOAttributedString>(all->objectAtIndex(i)))
+            texts.insert(Utf8(text->string()));
+    if (!all && field->stringValue() && field->stringValue()->length() != 0)
+        texts.insert(Utf8(field->stringValue()));
     return texts;
 }
 std::set<std::string> TitleStrings(RV_TListBaseCellView* cell) {
@@ -98,7 +102,8 @@ public:
         fHasHandler = static_cast<bool>(clickHandler);
         fHandler = std::move(clickHandler);
         ++fBadgeCalls;
-        RV_TListNameCellView::setNimbraBadge_toolTip_clickHandler(state, toolTip, rstd::unique_function<void()>());
+        RV_TListNameCellView::setNimbraBadge_toolTip_clickHandler(state, toolTip,
+                                                                  rstd::unique_function<void()>());
     }
     void Click() {
         if (fHandler) fHandler();
@@ -128,7 +133,8 @@ protected:
         fContainer = MakeContainer(fFolder);
         auto* made = new RV_TListViewController;
         fController = Adopt(static_cast<RV_TListViewController*>(
-            made->initWithTargetPath_containerLayoutManager_containerController({fFolder}, nullptr, fContainer.get())));
+            made->initWithTargetPath_containerLayoutManager_containerController({fFolder}, nullptr,
+                                                                                fContainer.get())));
         Configure([&] { fController->setTextSize(12); });
         TNodeOperations::ClearRecordedRequests();
     }
@@ -169,7 +175,8 @@ TEST_F(ListCellsTest, EachColumnGetsItsCellClassWithTheColumnsIdentifierAndKey) 
     for (const Case& c : cases) {
         SCOPED_TRACE(Utf8(SortByToIdentifier(c.key, 'dnam')));
         TQORef<RV_TListTableColumn> column = Column(c.key);
-        QOView* view = fController->outlineView_viewForTableColumn_item(nullptr, column.get(), fFile.GetRVNode());
+        QOView* view =
+            fController->outlineView_viewForTableColumn_item(nullptr, column.get(), fFile.GetRVNode());
         auto* cell = qo_cast<RV_TListBaseCellView>(view);
         ASSERT_NE(cell, nullptr);
         EXPECT_EQ(cell->qoClass(), c.cls);
@@ -182,20 +189,23 @@ TEST_F(ListCellsTest, EachColumnGetsItsCellClassWithTheColumnsIdentifierAndKey) 
 TEST_F(ListCellsTest, HiddenColumnsAndTheHeaderRowOfAnUngroupedListGetNoCell) {
     TQORef<RV_TListTableColumn> column = Column('kipl');
     column->setHidden(true);
-    EXPECT_EQ(fController->outlineView_viewForTableColumn_item(nullptr, column.get(), fFile.GetRVNode()), nullptr);
+    EXPECT_EQ(fController->outlineView_viewForTableColumn_item(nullptr, column.get(), fFile.GetRVNode()),
+              nullptr);
     EXPECT_EQ(fController->outlineView_viewForTableColumn_item(nullptr, nullptr, fFile.GetRVNode()), nullptr);
 
     // The header row's item (the nil node before the set-up made one) has no cells either.
     TQORef<RV_TListTableColumn> name = Column('dnam');
     const TRENode header = fController->fakeHeaderRowNode();
-    EXPECT_EQ(fController->outlineView_viewForTableColumn_item(nullptr, name.get(), header.GetRVNode()), nullptr);
+    EXPECT_EQ(fController->outlineView_viewForTableColumn_item(nullptr, name.get(), header.GetRVNode()),
+              nullptr);
 }
 
 // -- What each column shows.
 
 TEST_F(ListCellsTest, DateColumnsShowTheItemsDatesThroughTheSharedSelector) {
     // Two formatters, so that the fields keep the shared selector itself.
-    QODictionary* attributes = QODictionary::dictionaryWithPairs({{QOFontAttributeName, fController->cellViewFont()}});
+    QODictionary* attributes =
+        QODictionary::dictionaryWithPairs({{QOFontAttributeName, fController->cellViewFont()}});
     fController->dateFormatterSelector()->SetFormattersAndAttributes(
         {{TQORef<QOObject>(RV_TFileSizeAsKBFormatter::sharedFormatter()), TQORef<QODictionary>(attributes)},
          {TQORef<QOObject>(RV_TMiniFileSizeFormatter::sharedFormatter()), TQORef<QODictionary>(attributes)}});
@@ -258,10 +268,10 @@ TEST_F(ListCellsTest, TextColumnsShowTagsCommentsVersionAndTheNoValueTextOfMetad
         std::string expected;
     };
     const Case cases[] = {
-        {'ftat', ""},            // no tags: the empty list
-        {'cmmt', ""},            // no comment
-        {'shvr', ""},            // no version
-        {'sinv', "Not shared"},  // not shared: at once, no fetch
+        {'ftat', ""},           // no tags: the empty list
+        {'cmmt', ""},           // no comment
+        {'shvr', ""},           // no version
+        {'sinv', "Not shared"}, // not shared: at once, no fetch
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
@@ -332,7 +342,8 @@ TEST_F(ListCellsTest, SubtitleCasesInOrder) {
     RV_TListViewController::updateTitleForNameCellView_node_font_isInNimbra_showSize_showSharedBy(
         cell.get(), fFile, font, false, true, true);
     std::set<std::string> sizes;
-    for (const TString& text : SizeToRoundedStrs(fFile.GetPhysicalSizeAsync())) sizes.insert(Utf8(text));
+    for (const TString& text : SizeToRoundedStrs(fFile.GetPhysicalSizeAsync()))
+        sizes.insert(Utf8(text));
     EXPECT_FALSE(sizes.empty());
     EXPECT_EQ(SubtitleStrings(cell.get()), sizes);
 
@@ -349,8 +360,9 @@ TEST_F(ListCellsTest, StorageProviderItemsShowTheirSharingLabelsUnlessTheSizeIsS
     SetUseStorlinkFrameworkForTesting(1);
     const TRENode item = nodetest::VirtualNode("Provided.txt", kNodeIsFileProviderItem | kNodeIsVirtual);
     QOArray* labels = QOArray::arrayWithObjects({QOSTR("Shared by Ana"), QOSTR("Ana")});
-    TQORef<SLItemDecoration> sharing = Adopt((new SLItemDecoration)->initWithType_imageType_labels(
-        SL_ItemDecorationTypeSharing(), nullptr, labels));
+    TQORef<SLItemDecoration> sharing =
+        Adopt((new SLItemDecoration)
+                  ->initWithType_imageType_labels(SL_ItemDecorationTypeSharing(), nullptr, labels));
     QOFont* font = QOFont::systemFontOfSize(13);
     TQORef<RV_TListNameCellView> cell = MakeCell<RV_TListNameCellView>('dnam');
 
@@ -390,6 +402,33 @@ TEST_F(ListCellsTest, NameCellFillGivesIconTitleAndNoCloudBadgeOutsideTheCloud) 
 
 // -- Badges and progress.
 
+TEST_F(ListCellsTest, VendorBadgeInTheCloudComesFromTheProvidersBadgeDecoration) {
+    QOArray* labels = QOArray::arrayWithObjects({QOSTR("Shared with you"), QOSTR("Other")});
+    TQORef<SLItemDecoration> badge =
+        Adopt((new SLItemDecoration)
+                  ->initWithType_imageType_labels(SL_ItemDecorationTypeBadge(), QOSTR("rovan.badge.shared"),
+                                                  labels));
+    TQORef<RV_TListNameCellView> cell = MakeCell<RV_TListNameCellView>('dnam');
+
+    // Outside the cloud the extension manager answers, and no extension badges anything here.
+    ns::SetItemDecorationsForTesting(fFile.GetNodeRef(), QOArray::arrayWithObjects({badge.get()}));
+    RV_TListViewController::updateVendorBadgeForNameCellView_node_scaleFactor_cloudMode_darkBackground(
+        cell.get(), fFile, 2, false, false);
+    EXPECT_EQ(cell->vendorBadgeImageView(), nullptr);
+
+    RV_TListViewController::updateVendorBadgeForNameCellView_node_scaleFactor_cloudMode_darkBackground(
+        cell.get(), fFile, 2, true, false);
+    ASSERT_NE(cell->vendorBadgeImageView(), nullptr);
+    EXPECT_NE(cell->vendorBadgeImageView()->image(), nullptr);
+    EXPECT_EQ(Utf8(cell->vendorBadgeImageView()->toolTip()), "Shared with you");
+
+    // Without the decoration the badge goes.
+    ns::SetItemDecorationsForTesting(fFile.GetNodeRef(), nullptr);
+    RV_TListViewController::updateVendorBadgeForNameCellView_node_scaleFactor_cloudMode_darkBackground(
+        cell.get(), fFile, 2, true, false);
+    EXPECT_EQ(cell->vendorBadgeImageView(), nullptr);
+}
+
 TEST_F(ListCellsTest, VisibleCloudBadgeShowsTheStateAndDownloadsOnClick) {
     ns::SetCloudFlagsForTesting(fFile.GetNodeRef(), 0x2000);
     const TQuillfaneBadge expected = fFile.QuillfaneBadge(true);
@@ -417,7 +456,8 @@ TEST_F(ListCellsTest, VisibleCloudBadgeShowsTheStateAndDownloadsOnClick) {
 
     // The status column's cell always shows the state, with the short texts' size.
     TQORef<RV_TNimbraStatusCellView> status = MakeCell<RV_TNimbraStatusCellView>('ubqt');
-    fController->updateSyncBadgeForNimbraStatusCellView_node_font(status.get(), fFile, fController->cellViewFont());
+    fController->updateSyncBadgeForNimbraStatusCellView_node_font(status.get(), fFile,
+                                                                  fController->cellViewFont());
     EXPECT_EQ(status->NimbraStateCoordinator().QuillfaneBadge(), expected);
     const QOSize shortSize = ShortNimbraStatusTextPreferredSize(fController->cellViewFont());
     EXPECT_DOUBLE_EQ(status->shortTitlePreferredSize().width, shortSize.width);
@@ -455,10 +495,12 @@ TEST_F(ListCellsTest, ProgressGoesToTheCellsTheFlagsAllow) {
         TQORef<RV_TListNameCellView> name = MakeCell<RV_TListNameCellView>('dnam');
         TQORef<RV_TNimbraStatusCellView> status = MakeCell<RV_TNimbraStatusCellView>('ubqt');
         TQORef<RV_TListSizeCellView> size = MakeCell<RV_TListSizeCellView>('logs');
-        RV_TListViewController::updateProgressForNameCellView_progressStatus_isVisible(name.get(), c.status, c.flag);
-        RV_TListViewController::updateProgressForNimbraStatusCellView_progressStatus_isVisible(status.get(), c.status,
-                                                                                              c.flag);
-        RV_TListViewController::updateProgressForSizeCellView_progressStatus_isVisible(size.get(), c.status, c.flag);
+        RV_TListViewController::updateProgressForNameCellView_progressStatus_isVisible(name.get(), c.status,
+                                                                                       c.flag);
+        RV_TListViewController::updateProgressForNimbraStatusCellView_progressStatus_isVisible(
+            status.get(), c.status, c.flag);
+        RV_TListViewController::updateProgressForSizeCellView_progressStatus_isVisible(size.get(), c.status,
+                                                                                       c.flag);
         EXPECT_EQ(name->nimbraStateCoordinator().ProgressStatus().fOperationType,
                   (c.name ? c.status : none).fOperationType);
         EXPECT_EQ(status->NimbraStateCoordinator().ProgressStatus().fOperationType,
@@ -494,7 +536,8 @@ TEST_F(ListCellsTest, TextSizeMakesTheThreeFontsDuringTheSetUpOnly) {
     EXPECT_TRUE(fController->monospacedDigitsCellViewFont()->hasMonospacedDigits());
     EXPECT_EQ(fController->nameCellViewFont(),
               QOFont::fontForTextStyle_size_options(QOFontTextStyleCallout, 14, {}));
-    EXPECT_EQ(fController->cellViewFont(), QOFont::fontForTextStyle_size_options(QOFontTextStyleSubheadline, 14, {}));
+    EXPECT_EQ(fController->cellViewFont(),
+              QOFont::fontForTextStyle_size_options(QOFontTextStyleSubheadline, 14, {}));
 
     // The same size again during the set-up still makes the fonts (a first configuration).
     Configure([&] { fController->setTextSize(14); });
@@ -547,7 +590,8 @@ struct StatusScript {
     TQORef<QOSemaphore> release;
     std::atomic<int> finished{0};
 
-    StatusScript() : release(TAutoRef<QOSemaphore*, ObjectRetainReleasePolicy<QOSemaphore*>>(QOSemaphore::Create(0))) {}
+    StatusScript()
+        : release(TAutoRef<QOSemaphore*, ObjectRetainReleasePolicy<QOSemaphore*>>(QOSemaphore::Create(0))) {}
 
     TString operator()(const TRENode& node) {
         bool hangs = false;
@@ -591,7 +635,8 @@ TEST_F(ListInvitationStatusTest, TheFetchedStatusLandsInTheCellThatAskedForIt) {
     TQORef<RV_TListCellView> cell = MakeCell<RV_TListCellView>('sinv');
     RV_TListViewController::fetchInvitationStatusForCellView_node(cell.get(), fFile);
     EXPECT_EQ(TitleOf(cell.get()), ""); // nothing new until the fetch returns
-    EXPECT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return TitleOf(cell.get()) == "Accepted by notes.txt"; }, 10));
+    EXPECT_TRUE(
+        rovantest::SpinMainRunLoopUntil([&] { return TitleOf(cell.get()) == "Accepted by notes.txt"; }, 10));
 }
 
 TEST_F(ListInvitationStatusTest, ALateStatusNeverLandsInACellThatShowsAnotherNode) {
@@ -608,7 +653,8 @@ TEST_F(ListInvitationStatusTest, ALateStatusNeverLandsInACellThatShowsAnotherNod
     ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return fScript->finished.load() == 1; }, 10));
     // A later fetch on the same cell shows that everything queued before it has been delivered.
     RV_TListViewController::fetchInvitationStatusForCellView_node(cell.get(), fEmpty);
-    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return TitleOf(cell.get()) == "Accepted by empty.txt"; }, 10));
+    ASSERT_TRUE(
+        rovantest::SpinMainRunLoopUntil([&] { return TitleOf(cell.get()) == "Accepted by empty.txt"; }, 10));
     rovantest::DrainMainRunLoop();
     EXPECT_EQ(TitleOf(cell.get()), "Accepted by empty.txt");
 }
@@ -620,7 +666,8 @@ TEST_F(ListInvitationStatusTest, AFetchThatNeverAnswersHoldsUpNoLaterOne) {
     TQORef<RV_TListCellView> next = MakeCell<RV_TListCellView>('sinv');
     RV_TListViewController::fetchInvitationStatusForCellView_node(hung.get(), fFile);
     RV_TListViewController::fetchInvitationStatusForCellView_node(next.get(), fSub);
-    EXPECT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return TitleOf(next.get()) == "Accepted by Sub"; }, 10));
+    EXPECT_TRUE(
+        rovantest::SpinMainRunLoopUntil([&] { return TitleOf(next.get()) == "Accepted by Sub"; }, 10));
     EXPECT_EQ(TitleOf(hung.get()), "");
 }
 
@@ -643,10 +690,120 @@ TEST_F(ListInvitationStatusTest, QueuedFetchesOfGoneOrReusedCellsAreSkipped) {
     }
     fController->updateCellView_node(reused.get(), fEmpty);
 
-    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return TitleOf(last.get()).rfind("Accepted by ", 0) == 0; }, 10));
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil(
+        [&] { return TitleOf(last.get()).rfind("Accepted by ", 0) == 0; }, 10));
     EXPECT_FALSE(fScript->Called(fEmpty));
     EXPECT_FALSE(fScript->Called(fSub));
     EXPECT_EQ(TitleOf(reused.get()), "Not shared");
+}
+
+// -- In a shown list.
+
+class ListCellsShownTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        toolkittest::ResetApplication();
+        fRoot = fs::canonical(fDir.path());
+        for (int i = 0; i < 120; ++i)
+            fDir.file("shown/file " + std::to_string(1000 + i) + ".txt", "x");
+        fFolder = nodetest::NodeAt(fRoot / "shown");
+        fHost = std::make_unique<rovantest::ListViewHost>(fFolder);
+        ASSERT_TRUE(fHost->OpenAndWait());
+        fHost->window()->layoutIfNeeded();
+    }
+    void TearDown() override {
+        fHost.reset();
+        rovantest::DrainMainRunLoop();
+        toolkittest::ResetApplication();
+    }
+    // The realised rows and their row views.
+    std::vector<std::pair<QOInteger, QOTableRowView*>> RealisedRows() const {
+        std::vector<std::pair<QOInteger, QOTableRowView*>> rows;
+        fHost->outline()->enumerateAvailableRowViewsUsingBlock(
+            [&](QOTableRowView* rowView, QOInteger row) { rows.emplace_back(row, rowView); });
+        return rows;
+    }
+
+    rovantest::TempDir fDir;
+    fs::path fRoot;
+    TRENode fFolder;
+    std::unique_ptr<rovantest::ListViewHost> fHost;
+};
+
+TEST_F(ListCellsShownTest, RealisedRowsHoldFilledNameCellsOnTheMasterGuideAndTheHeaderRowNone) {
+    RV_TListView* outline = fHost->outline();
+    ASSERT_EQ(outline->numberOfRows(), 121);
+    const auto rows = RealisedRows();
+    ASSERT_FALSE(rows.empty());
+    EXPECT_LT(rows.size(), 60u); // only what the window shows, and a margin
+    QOLayoutGuide* guide = nullptr;
+    for (const auto& [row, rowView] : rows) {
+        SCOPED_TRACE(row);
+        if (row == 0) {
+            EXPECT_EQ(rowView->viewAtColumn(0), nullptr);
+            continue;
+        }
+        auto* cell = qo_cast<RV_TListNameCellView>(rowView->viewAtColumn(0));
+        ASSERT_NE(cell, nullptr);
+        const TRENode node(qo_cast<RVNode>(outline->itemAtRow(row)));
+        EXPECT_EQ(Utf8(cell->nameTextField()->stringValue()), Utf8(node.Name()));
+        EXPECT_EQ(cell->lnfDelegate(), static_cast<TListNameFieldDelegate*>(fHost->controller()));
+        ASSERT_NE(cell->masterLayoutGuide(), nullptr);
+        if (!guide) guide = cell->masterLayoutGuide();
+        EXPECT_EQ(cell->masterLayoutGuide(), guide);
+    }
+    ASSERT_NE(guide, nullptr);
+    EXPECT_EQ(Utf8(guide->identifier()), "MasterLayoutGuide");
+    EXPECT_EQ(guide->owningView(), outline);
+}
+
+TEST_F(ListCellsShownTest, TheGuideWalkMakesNoRowOrCellViews) {
+    const auto before = RealisedRows();
+    fHost->controller()->nameCellViewMasterLayoutGuideFrameDidChange();
+    EXPECT_EQ(RealisedRows(), before);
+
+    // Scrolled to the end the walk still visits only what is realised there.
+    fHost->outline()->scrollRowToVisible(120);
+    fHost->window()->layoutIfNeeded();
+    const auto atEnd = RealisedRows();
+    EXPECT_LT(atEnd.size(), 60u);
+    fHost->controller()->nameCellViewMasterLayoutGuideFrameDidChange();
+    EXPECT_EQ(RealisedRows(), atEnd);
+}
+
+TEST_F(ListCellsShownTest,
+       ARowsProgressRefreshShowsCloudProgressInTheNameAndSizeCellsWhileTheStatusColumnIsHidden) {
+    RV_TListView* outline = fHost->outline();
+    RV_TListViewController* controller = fHost->controller();
+    ASSERT_FALSE(controller->showNimbraStatus());
+    ASSERT_FALSE(controller->NimbraMode());
+    QOTableRowView* rowView = outline->rowViewAtRow_makeIfNecessary(3, false);
+    ASSERT_NE(rowView, nullptr);
+    const TRENode node(qo_cast<RVNode>(outline->itemAtRow(3)));
+    auto* name = qo_cast<RV_TListNameCellView>(rowView->viewAtColumn(0));
+    ASSERT_NE(name, nullptr);
+    const QOInteger sizeColumn = outline->columnIndexWithColumnProperty('logs');
+    auto* size = sizeColumn >= 0 ? qo_cast<RV_TListSizeCellView>(rowView->viewAtColumn(sizeColumn)) : nullptr;
+
+    QOMutableDictionary* progress = QOMutableDictionary::dictionary();
+    progress->setObject_forKey(QONumber::numberWithInt(kNodeProgressStateTransfer),
+                               kNodeInlineProgressStateKey);
+    progress->setObject_forKey(QONumber::numberWithFloat(30), kNodeInlineProgressPercentDoneKey);
+    progress->setObject_forKey(kNodeInlineProgressUbiquityOperation, kNodeInlineProgressOperationTypeKey);
+    progress->setObject_forKey(QONumber::numberWithLongLong(4000000), kNodeInlineProgressUploadTotalSizeKey);
+    progress->setObject_forKey(QONumber::numberWithLongLong(1000000),
+                               kNodeInlineProgressUploadCompletedSizeKey);
+    ASSERT_EQ(NodeBeginInlineProgress(node.GetNodeRef(), progress), 0);
+
+    // A full fill outside the cloud keeps the cloud progress out of the name cell...
+    controller->updateCellView_node(name, node);
+    EXPECT_EQ(name->nimbraStateCoordinator().ProgressStatus().fOperationType, TString());
+    // ...while the row's progress refresh shows it there whatever the cloud mode.
+    controller->updateProgressForRowView_node(rowView, node);
+    EXPECT_EQ(name->nimbraStateCoordinator().ProgressStatus().fOperationType,
+              TString(kNodeInlineProgressUbiquityOperation));
+    if (size) EXPECT_NE(size->progressStatus().Length(), 0);
+    NodeEndInlineProgress(node.GetNodeRef());
 }
 
 } // namespace
