@@ -1,18 +1,17 @@
-// The list view controller's change application (bench_list_view.cpp has the cells) over real folders of
-// 1,000, 10,000 and 100,000 files: the list on the folder in an offscreen window (600 points of rows visible,
-// default columns), over the data source, with the data source's change lists held back and applied by the
-// benchmark.
+// The list view controller's change application over real folders of 1,000, 10,000 and 100,000
+// files (the cells have bench_list_view.cpp): the list on the folder in an offscreen window (600
+// points of rows visible, default columns), over the data source.
 //
-// - BM_ApplyFirstPopulation: the first population as one change list through dataSourceChanged
-//   (every child added under the header row), beside BM_MirrorInsertPeer: the least that work
-//   needs, each child's index read once from the data source under one read lock and all of them
-//   inserted into an ordered set in one call. Counter "row_views": the row views the outline has
-//   afterwards (at most the visible rows plus the table's margin).
+// - BM_ApplyFirstPopulation: the change applications of opening the folder (every child added
+//   under the header row), beside BM_MirrorInsertPeer: the least that work needs, each child's
+//   index read once from the data source under one read lock and all of them inserted into an
+//   ordered set in one call. Counter "row_views": the row views the outline has afterwards (at
+//   most the visible rows plus the table's margin).
 // - BM_AddTenThousandToNinetyThousand: 10,000 files written into a folder of 90,000 the list
 //   shows, the data source's announcements applied by dataSourceChanged, beside
 //   BM_ApplyFirstPopulation/100000: the work of a change follows the rows it changes (goal about a
 //   tenth).
-// Only dataSourceChanged is timed (the controller sums its calls, as the data source's
+// Only dataSourceChanged is timed (the controller sums its calls as the data source's
 // announcements arrive): making the list, writing the files and taking them away are not.
 #include "BenchDataSourceSupport.h"
 #include "BenchSupport.h"
