@@ -228,7 +228,11 @@ void RV_TWindowHistory::nodeObserver_nodeDeleted_fromObservedNode(TNodeObserver*
                                                                   const TRENode* parent) {
     (void)observer;
     (void)parent;
-    if (child && *child) removeNodeFromHistory(*child);
+    if (!child || !*child) return;
+    // The folder a node was moved out of hears of it as a deletion: a node that still exists is
+    // rewritten by its move instead.
+    if (NodeValidate(child->GetNodeRef()) == kNodeNoErr) return;
+    removeNodeFromHistory(*child);
 }
 
 void RV_TWindowHistory::nodeObserver_nodeMoved(TNodeObserver* observer, const TRENode* node) {
