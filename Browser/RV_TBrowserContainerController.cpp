@@ -1,5 +1,6 @@
 #include "Browser/RV_TBrowserContainerController.h"
 
+#include "Browser/RV_TWindowHistory.h"
 #include "Platform/Toolkit/QOView.h"
 #include "Shared/TUIPolicyManager.h"
 
@@ -11,6 +12,11 @@ QO_METHOD(aboutToTearDown, "aboutToTearDown")
 QO_METHOD(openSelection, "openSelection")
 QO_METHOD(cmdBack, "cmdBack:")
 QO_METHOD(cmdForward, "cmdForward:")
+QO_METHOD(cmdGotoHistoryPosition, "cmdGotoHistoryPosition:")
+QO_METHOD(gotoHistoryEntry, "gotoHistoryEntry:")
+QO_METHOD(validateBack, "validateBack:")
+QO_METHOD(validateForward, "validateForward:")
+QO_METHOD(historyChanged, "historyChanged")
 QO_METHOD(cmdToggleSidebar, "cmdToggleSidebar:")
 QO_METHOD(searchTextChanged, "searchTextChanged:")
 QO_METHOD(windowWillStartLiveResize, "windowWillStartLiveResize:")
@@ -20,11 +26,17 @@ QO_READONLY_PROPERTY("tornDown", isTornDown)
 QO_END_CLASS
 
 RV_TBrowserContainerController* RV_TBrowserContainerController::init() {
-    return static_cast<RV_TBrowserContainerController*>(initWithNibName(nullptr));
+    auto* self = static_cast<RV_TBrowserContainerController*>(initWithNibName(nullptr));
+    if (self) {
+        TAutoRef<RV_TWindowHistory*> history((new RV_TWindowHistory)->initWithBrowserContainer(self));
+        self->_history = history.get();
+    }
+    return self;
 }
 
 void RV_TBrowserContainerController::aboutToTearDown() {
     if (MarkTornDown(this)) return;
+    if (_history) _history->aboutToTearDown();
 }
 
 // -- The pane: nothing until the window container builds it.
@@ -307,10 +319,12 @@ void RV_TBrowserContainerController::handleOptivWithEvent(QOEvent* event) {
 
 void RV_TBrowserContainerController::cmdBack(QOObject* sender) {
     (void)sender;
+    backForwardCommon(true);
 }
 
 void RV_TBrowserContainerController::cmdForward(QOObject* sender) {
     (void)sender;
+    backForwardCommon(false);
 }
 
 void RV_TBrowserContainerController::cmdToggleSidebar(QOObject* sender) {

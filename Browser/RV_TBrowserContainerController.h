@@ -17,9 +17,11 @@
 #include "Browser/DataSource/TGroupBy.h"
 #include "Browser/DataSource/TSortBy.h"
 #include "Browser/RV_TNodeViewSettings.h"
+#include "Browser/RV_TWindowHistory.h"
 #include "Nodes/TRENode.h"
 #include "Nodes/TRENodeVector.h"
 #include "Platform/Object/QOObject.h"
+#include "Shared/TRef.h"
 #include "Shared/TString.h"
 #include "Shared/TViewStyle.h"
 #include "Shared/Tavin/RV_TViewController.h"
@@ -161,10 +163,37 @@ public:
     bool targetIsPopulated() const { return _targetIsPopulated; }
     virtual void setTargetIsPopulated(bool populated);
 
+    // -- History (RV_TBrowserContainerControllerHistory.cpp). The pane's back-and-forward list,
+    // made with the container and torn down with it.
+    RV_TWindowHistory* history() const;
+    void addToHistory_windowState(const TRENodeVector& path, QODictionary* windowState);
+    // A new history holding the current target path with the current window state.
+    void resetHistory();
+    // Stores the window state into the current entry, moves back (or forward) and shows the entry
+    // it reaches, then tells of the change.
+    void backForwardCommon(bool backward);
+    // The sender's tag is the position (a menu item or a view); a position without a valid entry
+    // does nothing.
+    virtual void cmdGotoHistoryPosition(QOObject* sender);
+    // Shows the entry again with its window state (nothing for nil).
+    virtual void gotoHistoryEntry(RV_TWindowHistoryEntry* entry);
+    virtual bool validateBack(QOObject* sender) const;
+    virtual bool validateForward(QOObject* sender) const;
+    // After the history's position moved: the delegate hears containerHistoryDidChange: (nobody
+    // yet: the delegate protocols come with the window container).
+    virtual void historyChanged();
+    // The path shortened to start at the deepest node a user reaches directly: the path itself
+    // until the window container builds it (no sidebar is visible).
+    virtual TRENodeVector reduceRootedPath(const TRENodeVector& path) const;
+    // The window state the history stores with an entry: none until the window container builds
+    // the container state.
+    virtual QODictionary* windowState() const;
+
 protected:
     ~RV_TBrowserContainerController() override = default;
 
 private:
+    TQORef<RV_TWindowHistory> _history;
     bool _targetIsPopulated = false;
     bool _flushDataSourceAllowed = false;
     bool _isTornDown = false;

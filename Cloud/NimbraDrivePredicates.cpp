@@ -61,3 +61,7 @@ bool LogicalParentIsNimbraDrive(const TRENode& node) {
     (void)node;
     return false;
 }
+
+TRENode MapToUserVisibleCloudLocation(const TRENode& node) {
+    return node;
+}

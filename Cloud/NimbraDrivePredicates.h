@@ -11,6 +11,9 @@ bool IsNimbraNodeVisible(const TRENode& node);
 // For a cloud library container (kind bit 0x1000000000000) its alias target when already
 // resolved, else nil; any other node unchanged.
 TRENode ResolveIfNimbraContainer(const TRENode& node);
+// The node the user sees in the cloud drive for a node of the cloud storage's internal tree:
+// without the cloud drive, the node itself.
+TRENode MapToUserVisibleCloudLocation(const TRENode& node);
 // Whether the node is a top-level folder of the cloud drive's own tree.
 bool NodeIsAnOriginalNimbraRoot(const TRENode& node);
 

@@ -28,3 +28,8 @@ bool IsAppCentricLibraryFolder(const TRENode& node) {
 void SetCloudLibraryContainerForTesting(const TRENode& libraryRoot, const TRENode& containerNode) {
     TestReplacement() = LibraryReplacement{libraryRoot, containerNode};
 }
+
+int CloudFolderTypeForNode(const TRENode& node) {
+    (void)node;
+    return 0;
+}

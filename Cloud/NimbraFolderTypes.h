@@ -11,6 +11,10 @@
 // The nodes with every cloud library root replaced by its container node, in the same order.
 TRENodeVector MapAnyCloudLibrariesToVTContainerNodes(const TRENodeVector& nodes);
 
+// The node's cloud folder type, 0 to 8 (0: not in the cloud; 3 and 4: folders a target path shows
+// as the live cloud drive root; 7: a cloud library root): always 0 without the cloud drive.
+int CloudFolderTypeForNode(const TRENode& node);
+
 // Whether the node is an application's library folder in the cloud drive: never here.
 bool IsAppCentricLibraryFolder(const TRENode& node);
 

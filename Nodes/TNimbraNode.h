@@ -20,4 +20,7 @@ public:
     }
     // The live cloud drive root: none exists yet.
     static TRENode LiveNimbraNode() { return TRENode(); }
+    // The live node that a node of a backup stands for: without backups of the cloud drive, the
+    // node itself.
+    static TRENode MapLiveNodeWithBackupNode(const TRENode& node) { return node; }
 };

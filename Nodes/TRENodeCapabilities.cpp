@@ -9,8 +9,10 @@
 // document-container or aggregate node is ever found, and the cloud reports no account.
 #include "Nodes/TRENode.h"
 
+#include "Cloud/NimbraFolderTypes.h"
 #include "Nodes/TCustomNode.h"
 #include "Nodes/TRENodeFactory.h"
+#include "Nodes/TTagContainerNode.h"
 #include "Platform/Types/QOTypeRegistry.h"
 #include "Shared/ICollator.h"
 #include "Shared/TUIPolicyManager.h"
@@ -82,13 +84,9 @@ bool NodeIsSharedWithMe(const TRENode& node) {
     return false;
 }
 
-// Built-in searches, the tags container, packages and document containers are custom nodes
+// Built-in searches, packages and document containers are custom nodes
 // that do not exist yet: none is ever found.
 bool IsBuiltInSearch(const TRENode& node) {
-    (void)node;
-    return false;
-}
-bool IsTagContainerNode(const TRENode& node) {
     (void)node;
     return false;
 }
@@ -102,12 +100,6 @@ uint32_t PackageNodePermissions(const TRENode& node, uint32_t mask) {
     return 0;
 }
 
-// The cloud folder type of a node (7: the cloud drive's own container) and the folder of the
-// applications' containers: neither exists on this platform.
-int CloudFolderTypeForNode(const TRENode& node) {
-    (void)node;
-    return 0;
-}
 
 // The preview service: not there yet on this platform.
 bool OptivAvailable() {
@@ -368,7 +360,7 @@ bool TRENode::CanShare() const {
 }
 
 bool TRENode::IsTrashableOrDeletable() const {
-    if (!fNodeRef || IsTagContainerNode(*this) || NodeIsAll(kNodeIsCloudLibrary)) return false;
+    if (!fNodeRef || TTagContainerNode::IsTagContainerNode(*this) || NodeIsAll(kNodeIsCloudLibrary)) return false;
     const TRENode target = NodeToMoveOrDelete();
     if (!target) return false;
     const TRENode source = target.GetSource();

@@ -6,6 +6,7 @@
 
 #include "Nodes/TCustomNode.h"
 #include "Nodes/TRENodeIdentifier.h"
+#include "Nodes/UScriptRecording.h"
 #include "Operations/TLaunch.h"
 #include "Platform/RunLoop/QOThread.h"
 #include "Shared/FileNames.h"
@@ -262,7 +263,7 @@ bool TRENode::IsExtensionHidden() const {
 }
 
 OSStatus TRENode::SetExtensionHidden(bool hidden) const {
-    // The scripting recorder would hear of the change first; this platform records no scripts.
+    UScriptRecording::SetExtensionHidden(*this, hidden);
     return NodeSetPropertyAsBool(fNodeRef, kNodePropertyExtensionHidden, hidden, nullptr, 0);
 }
 

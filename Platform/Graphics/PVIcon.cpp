@@ -207,6 +207,7 @@ const std::vector<DecorationEntry>& DecorationTypes() {
         {"rovan.badge.shared", {"emblem-shared"}, PVIconDecoration::kBadge},
         {"rovan.badge.synchronizing", {"emblem-synchronizing"}, PVIconDecoration::kBadge},
         {"rovan.badge.readonly", {"emblem-readonly"}, PVIconDecoration::kBadge},
+        {"rovan.badge.unreadable", {"emblem-unreadable"}, PVIconDecoration::kBadge},
         {"rovan.badge.important", {"emblem-important"}, PVIconDecoration::kBadge},
         {"rovan.badge.ok", {"emblem-default", "emblem-ok-symbolic"}, PVIconDecoration::kBadge},
         {"rovan.badge.favorite", {"emblem-favorite"}, PVIconDecoration::kBadge},

@@ -477,6 +477,32 @@ void PostChange(NodeRef node, OSType property, bool tickle) {
     if (tickle) TickleQueues();
 }
 
+namespace {
+
+bool InGroup(uint32_t gid) {
+    if (getegid() == gid) return true;
+    gid_t groups[256];
+    const int n = getgroups(256, groups);
+    return std::find(groups, groups + std::max(n, 0), gid) != groups + std::max(n, 0);
+}
+
+// The user's access to an item as its mode, owner and group give it (read 4, write 2, search or
+// execute 1). The superuser passes every check but the execution of a file nobody may execute.
+unsigned ModeAccess(const StatData& d) {
+    const uid_t me = geteuid();
+    if (me == 0) return 4 | 2 | ((S_ISDIR(d.mode) || (d.mode & 0111)) ? 1 : 0);
+    if (me == d.uid) return (d.mode >> 6) & 7;
+    if (InGroup(d.gid)) return (d.mode >> 3) & 7;
+    return d.mode & 7;
+}
+
+// Whether the user may list a folder (read and search).
+bool CanListFolder(const StatData& d) {
+    return S_ISDIR(d.mode) && (ModeAccess(d) & 5) == 5;
+}
+
+} // namespace
+
 std::vector<OSType> PropertiesOfStatChange(const StatData& before, const StatData& after) {
     std::vector<OSType> properties;
     const bool everything = !before.valid || before.ino != after.ino;
@@ -495,9 +521,21 @@ std::vector<OSType> PropertiesOfStatChange(const StatData& before, const StatDat
     const bool statusChanged = before.ctimeSec != after.ctimeSec || before.ctimeNsec != after.ctimeNsec ||
                                before.nlink != after.nlink;
     touch(statusChanged, {kNodePropertyAttributeModificationDate});
-    // Only the status-change time moved: what changed is kept in extended attributes.
-    if (everything || (statusChanged && properties.size() == 1))
+    // Only the status-change time moved: what changed is kept in extended attributes (tags, an
+    // access control list).
+    const bool onlyStatus = statusChanged && properties.size() == 1;
+    if (everything || onlyStatus)
         properties.insert(properties.end(), {kNodePropertyTags, kNodePropertyLabel, kNodePropertyComment});
+    // The permission codes whose values changed (the owner's is 'ownr' above).
+    const bool bitsChanged = (before.mode & 07777) != (after.mode & 07777);
+    touch(bitsChanged, {kNodePropertyPermissionsForm});
+    touch(before.gid != after.gid, {kNodePropertyUserGroup});
+    touch(bitsChanged || before.uid != after.uid || before.gid != after.gid || onlyStatus,
+          {kNodePropertySecurity});
+    touch(ModeAccess(before) != ModeAccess(after), {kNodePropertyPrivileges, kNodePropertyUserAccess});
+    // A folder the user can no longer list (or can list again) shows another icon.
+    if (!everything && S_ISDIR(after.mode) && CanListFolder(before) != CanListFolder(after))
+        properties.push_back(kNodePropertyIcon);
     return properties;
 }
 

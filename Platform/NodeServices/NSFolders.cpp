@@ -2,6 +2,7 @@
 // entry relative to it), iterators, background listings with the open-sync events, the cached
 // listings of watched folders, child counts and folder sizes computed in the background.
 #include "Platform/NodeServices/NSInternal.h"
+#include "Platform/Object/QOError.h"
 #include "Platform/RunLoop/QODispatch.h"
 
 #include <dirent.h>
@@ -36,12 +37,47 @@ struct linux_dirent64 {
 std::atomic<size_t> gInlineEntryLimit{4096};
 constexpr double kInlineSeconds = 0.02;
 
+// The errno behind the calling thread's last failed reading of a folder (0: none).
+thread_local int tListingErrno = 0;
+
+// The errno a failure of a folder's reading stands for: the one the failing call left when it is
+// what the status was made from, else the status's own meaning.
+int ListingErrno(OSStatus status, int saved) {
+    if (status == kNodeNoErr) return 0;
+    if (saved != 0 && StatusFromErrno(saved) == status) return saved;
+    switch (status) {
+    case kNodeNotFolderErr:
+        return ENOTDIR;
+    case kNodeNotFoundErr:
+        return ENOENT;
+    case kNodeAccessDeniedErr:
+        return EACCES;
+    default:
+        return EIO;
+    }
+}
+
+// Keeps the outcome of a listing of the folder for NodeCopyEnumeratorError.
+void RecordListing(NodeRef folder, OSStatus status) {
+    const int error = status == kNodeNoErr ? 0 : ListingErrno(status, tListingErrno);
+    FolderState& f = Folder(folder);
+    std::lock_guard lock(f.lock);
+    f.lastListingError = error;
+}
+
 // An open folder for reading (its own descriptor, not the shared O_PATH one).
 int OpenForReading(NodeRef folder, OSStatus* status) {
+    errno = 0;
     DirFdRef dir = OpenDir(folder, status);
-    if (!dir) return -1;
+    if (!dir) {
+        tListingErrno = errno;
+        return -1;
+    }
     const int fd = openat(dir->fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) *status = StatusFromErrno(errno);
+    if (fd < 0) {
+        tListingErrno = errno;
+        *status = StatusFromErrno(errno);
+    }
     return fd;
 }
 
@@ -57,6 +93,7 @@ bool ReadEntries(NodeRef folder, int fd, bool fetch, size_t limit, double second
     for (;;) {
         const long n = syscall(SYS_getdents64, fd, buffer.data(), buffer.size());
         if (n < 0) {
+            tListingErrno = errno;
             *status = StatusFromErrno(errno);
             return true;
         }
@@ -154,6 +191,7 @@ void FinishListing(BackgroundListing* job) {
         close(job->fd);
     }
     if (status == kNodeNoErr) KeepListing(job->folder, job->children);
+    RecordListing(job->folder, status);
     {
         FolderState& f = Folder(job->folder);
         std::lock_guard lock(f.lock);
@@ -217,10 +255,14 @@ void ListingRemove(NodeRef folder, NodeRef child) {
 bool RelistAndReport(NodeRef folder, bool always) {
     OSStatus status = kNodeNoErr;
     const int fd = OpenForReading(folder, &status);
-    if (fd < 0) return false;
+    if (fd < 0) {
+        RecordListing(folder, status);
+        return false;
+    }
     std::vector<NodeRef> now;
     ReadEntries(folder, fd, false, SIZE_MAX, 1e300, now, &status);
     close(fd);
+    RecordListing(folder, status);
     if (status != kNodeNoErr) {
         ReleaseAll(now);
         return false;
@@ -470,11 +512,13 @@ OSStatus NodeNewIterator(NodeRef folder, NodeRequestRef request, NodeIteratorFla
                 for (NodeRef c : f->listing)
                     it->children.push_back(CopyNodeRef(c));
                 cached = true;
+                f->lastListingError = 0;
             }
         }
         if (!cached) {
             const int fd = OpenForReading(folder, &status);
             if (fd < 0) {
+                RecordListing(folder, status);
                 delete it;
                 return status;
             }
@@ -502,6 +546,7 @@ OSStatus NodeNewIterator(NodeRef folder, NodeRequestRef request, NodeIteratorFla
                         std::lock_guard lock(f.lock);
                         f.listingRunning = false;
                     }
+                    RecordListing(folder, status);
                     if (status != kNodeNoErr) {
                         ReleaseAll(it->children);
                         delete it;
@@ -549,6 +594,19 @@ bool NodeIteratorFullyPopulated(NodeIteratorRef iterator) {
 
 size_t NodeIteratorSize(NodeIteratorRef iterator) {
     return iterator ? iterator->children.size() : 0;
+}
+
+KFErrorRef NodeCopyEnumeratorError(NodeRef node) {
+    if (!node) return nullptr;
+    FolderState* f = node->fFolder.load(std::memory_order_acquire);
+    if (!f) return nullptr;
+    int error;
+    {
+        std::lock_guard lock(f->lock);
+        error = f->lastListingError;
+    }
+    if (error == 0) return nullptr;
+    return (new QOError)->initWithDomain_code_userInfo(QOPOSIXErrorDomain, error, nullptr);
 }
 
 void DisposeNodeIterator(NodeIteratorRef iterator) {

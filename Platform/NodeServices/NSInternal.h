@@ -349,6 +349,8 @@ struct FolderState {
     bool listingValid = false;
     bool listingRunning = false;               // a background listing is under way
     std::vector<std::string> seenWhileListing; // names the event source reported meanwhile
+    // The errno of the folder's last listing (under the lock); 0 after one that succeeded.
+    int lastListingError = 0;
     // Names listed in the folder's ".hidden" (under the lock).
     std::unordered_set<std::string> hidden;
     double hiddenCheckedAt = -1; // -1: read them again at the next look

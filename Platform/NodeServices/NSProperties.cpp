@@ -112,7 +112,17 @@ OpaqueIconRef* NewIcon(NodeRef node) {
     StatData data;
     if (!IsFileNode(node)) return IconRefCopyForCodes(kIconRefSystemDomain, kIconRefSystemCreator, 'fldr');
     if (GetStat(node, data, true) != kNodeNoErr) return nullptr;
-    if (S_ISDIR(data.mode)) return IconRefCopyForCodes(kIconRefSystemDomain, kIconRefSystemCreator, 'fldr');
+    if (S_ISDIR(data.mode)) {
+        NodePermissions mask = kNodeCanBrowse;
+        if (NodeGetPermissions(node, &mask) != kNodeNoErr || (mask & kNodeCanBrowse))
+            return IconRefCopyForCodes(kIconRefSystemDomain, kIconRefSystemCreator, 'fldr');
+        // A folder the user cannot list carries the theme's unreadable emblem.
+        QOStrong<PVIcon> folder = QOStrong<PVIcon>::Adopt((new PVIcon)->initWithTypeCode('fldr'));
+        QOStrong<PVIconDecoration> emblem =
+            QOStrong<PVIconDecoration>::Adopt((new PVIconDecoration)->initWithImageType("rovan.badge.unreadable"));
+        PVIcon* badged = folder->iconWithDecorations({emblem.get()});
+        return badged ? (new OpaqueIconRef)->initWithIcon(badged, false) : nullptr;
+    }
     const std::string text = IconContentType(TypeIdentifier(node, data));
     PVIcon* icon = (new PVIcon)->initWithContentType(text.c_str());
     if (!icon) return nullptr;

@@ -326,6 +326,10 @@ NodeRef NodeIteratorNext(NodeIteratorRef iterator);  // borrowed; null at the en
 bool NodeIteratorFullyPopulated(NodeIteratorRef iterator);
 size_t NodeIteratorSize(NodeIteratorRef iterator);
 void DisposeNodeIterator(NodeIteratorRef iterator);
+// The error of the folder's last listing (an iterator's reading, a background listing's end, a
+// re-listing after events), +1, in the POSIX domain with the errno (EACCES, ENOENT, ENOTDIR, ...);
+// null after a listing that succeeded and for a node never listed.
+KFErrorRef NodeCopyEnumeratorError(NodeRef node);
 
 // ---------------------------------------------------------------------------------------------
 // Creation

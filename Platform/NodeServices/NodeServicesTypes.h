@@ -266,6 +266,13 @@ enum : OSType {
     kNodePropertyOwner = 'ownr',           // int32: the owner's user id
     kNodePropertyGroupOwner = 'grup',      // int32: the group id
     kNodePropertyMode = 'mode',            // int32: the permission bits of the mode
+    // Codes of change events only (not read as properties): what the permission questions answer
+    // may have changed. Each is reported when its value changed.
+    kNodePropertyPermissionsForm = 'pFrm', // the permission bits of the mode (mode & 07777)
+    kNodePropertySecurity = 'prSc',        // the security object: mode bits, owner, group, ACL
+    kNodePropertyPrivileges = 'prvs',      // the user's own read, write and search access
+    kNodePropertyUserGroup = 'usgr',       // the group the group permissions are given to
+    kNodePropertyUserAccess = 'usac',      // the user's own access, as the item's icon shows it
     kNodePropertyFileType = 'asty',        // OSType
     kNodePropertyCreator = 'fcrt',         // OSType
     // Booleans

@@ -84,6 +84,11 @@ const QOClass::Method* QOClass::findMethod(QOSel sel) const {
     return nullptr;
 }
 
+const QOMethodSignature* QOClass::instanceMethodSignatureForSelector(QOSel sel) const {
+    const Method* m = findMethod(sel);
+    return m && m->invoker ? m->signature : nullptr;
+}
+
 static bool ProtocolIncludes(const QOProtocolInfo* have, const QOProtocolInfo* want) {
     if (have == want) return true;
     for (const QOProtocolInfo* inc : have->includes)
@@ -135,7 +140,7 @@ uintptr_t QOClass::computeMemo(int slot, MemoCompute compute) const {
     return value;
 }
 
-void QOClass::addMethod(QOSel sel, QOInvoker invoker, int arity) {
+void QOClass::addMethod(QOSel sel, QOInvoker invoker, int arity, const QOMethodSignature* signature) {
     std::lock_guard<std::mutex> g(TableWriteLock());
     const std::vector<Method>* old = fMethods.load(std::memory_order_acquire);
     auto* next = old ? new std::vector<Method>(*old) : new std::vector<Method>;
@@ -144,9 +149,10 @@ void QOClass::addMethod(QOSel sel, QOInvoker invoker, int arity) {
         if (m.selector == sel) {
             m.invoker = invoker;
             m.arity = arity;
+            m.signature = signature;
             replaced = true;
         }
-    if (!replaced) next->push_back(Method{sel, invoker, arity});
+    if (!replaced) next->push_back(Method{sel, invoker, arity, signature});
     fMethods.store(next, std::memory_order_release);
     sTablesGeneration.fetch_add(1, std::memory_order_acq_rel);
     // The old table is kept: a reader may still be walking it.
@@ -279,11 +285,16 @@ bool QOObject::conformsToProtocol(const QOProtocolInfo* protocol) const {
 
 bool QOObject::respondsToSelector(QOSel sel) const { return qoClass()->instancesRespondToSelector(sel); }
 
+QOObject* QOObject::forwardingTargetForSelector(QOSel) const { return nullptr; }
+
 QOArg QOObject::performSelectorWithArguments(QOSel sel, const QOArg* args, size_t count) {
     const QOClass::Method* m = qoClass()->findMethod(sel);
+    if (m && m->invoker) return m->invoker(this, args, count);
+    // No member of our own: an object that answers the selector by forwarding hands it on.
+    if (QOObject* target = forwardingTargetForSelector(sel); target && target != this)
+        return target->performSelectorWithArguments(sel, args, count);
     if (!m) QO_FATAL(std::string("-[") + qoClass()->name() + " " + sel.name() + "]: unrecognized selector");
-    if (!m->invoker) qo_detail::FailPerform(this, sel.name());
-    return m->invoker(this, args, count);
+    qo_detail::FailPerform(this, sel.name());
 }
 
 QOArg QOObject::performSelector(QOSel sel) { return performSelectorWithArguments(sel, nullptr, 0); }

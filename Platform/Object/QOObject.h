@@ -102,6 +102,14 @@ struct QOArg {
 // The invoker stored for a selector: calls the member on `self` with converted arguments.
 using QOInvoker = QOArg (*)(QOObject* self, const QOArg* args, size_t count);
 
+// The kind of a registered member's typed invoker: how many arguments it takes, the kind of each
+// (objects and protocol pointers are kObject) and the kind of its result (kNone for none).
+struct QOMethodSignature {
+    int arity = 0;
+    std::vector<QOArg::Kind> argumentKinds;
+    QOArg::Kind resultKind = QOArg::kNone;
+};
+
 // ---------------------------------------------------------------------------------------------
 // Core type ids (the kinds of the core-object layer). Every class has one; most classes are
 // "object" kinds; the value classes carry their own.
@@ -140,6 +148,8 @@ public:
         QOSel selector;
         QOInvoker invoker; // null when the member's signature cannot be performed by selector
         int arity;
+        // The member's kinds; null for a selector registered without a performable member.
+        const QOMethodSignature* signature = nullptr;
     };
     struct Adoption {
         const QOProtocolInfo* protocol;
@@ -162,6 +172,9 @@ public:
     // This class or a subclass of `other`.
     bool isSubclassOfClass(const QOClass* other) const;
     bool instancesRespondToSelector(QOSel sel) const { return findMethod(sel) != nullptr; }
+    // The kinds of the member registered for the selector in this class or a superclass; null
+    // when no performable member is registered for it.
+    const QOMethodSignature* instanceMethodSignatureForSelector(QOSel sel) const;
     // The method entry for the selector in this class or a superclass.
     const Method* findMethod(QOSel sel) const;
     // Whether this class or a superclass adopts the protocol (or a protocol that includes it).
@@ -173,7 +186,7 @@ public:
     ProtocolCaster protocolCaster(const QOProtocolInfo* protocol) const;
 
     // Registration (normally through QO_DEFINE_CLASS); allowed at any time.
-    void addMethod(QOSel sel, QOInvoker invoker, int arity);
+    void addMethod(QOSel sel, QOInvoker invoker, int arity, const QOMethodSignature* signature = nullptr);
     void addAdoption(const QOProtocolInfo* protocol, ProtocolCaster caster);
 
     // The process-wide registry of classes by name. Classes may be registered at any time;
@@ -316,9 +329,13 @@ public:
     bool isMemberOfClass(const QOClass* cls) const { return qoClass() == cls; }
     bool conformsToProtocol(const QOProtocolInfo* protocol) const;
     virtual bool respondsToSelector(QOSel sel) const;
+    // The object that answers `selector` in place of this one, or null (the default). A perform
+    // of a selector that has no performable member here goes to it before it would abort.
+    virtual QOObject* forwardingTargetForSelector(QOSel selector) const;
 
-    // Perform by selector through the registered invoker. Performing a selector the object does
-    // not answer (or cannot perform) aborts with a message, as an unrecognised selector does.
+    // Perform by selector through the registered invoker. A selector without a performable member
+    // goes to the forwarding target; when there is none, the perform aborts with a message, as an
+    // unrecognised selector does.
     virtual QOArg performSelector(QOSel sel);
     virtual QOArg performSelector_withObject(QOSel sel, QOArg a);
     virtual QOArg performSelector_withObject_withObject(QOSel sel, QOArg a, QOArg b);
@@ -679,12 +696,36 @@ template <class R> QOArg ToArg(R&& r) {
     }
 }
 
+template <class T> constexpr QOArg::Kind KindOf() {
+    using D = std::remove_cv_t<std::remove_reference_t<T>>;
+    if constexpr (std::is_void_v<D>) return QOArg::kNone;
+    else if constexpr (std::is_same_v<D, bool>) return QOArg::kBool;
+    else if constexpr (std::is_same_v<D, QOSel>) return QOArg::kSelector;
+    else if constexpr (std::is_enum_v<D>) return QOArg::kInt;
+    else if constexpr (std::is_floating_point_v<D>) return QOArg::kDouble;
+    else if constexpr (std::is_integral_v<D> && std::is_signed_v<D>) return QOArg::kInt;
+    else if constexpr (std::is_integral_v<D>) return QOArg::kUInt;
+    else return QOArg::kObject;
+}
+
+// The signature of a performable member (null when it cannot be performed by selector).
+template <bool kSupported, class R, class... A> const QOMethodSignature* SignatureOf() {
+    if constexpr (!kSupported) {
+        return nullptr;
+    } else {
+        static const QOMethodSignature sSignature{static_cast<int>(sizeof...(A)), {KindOf<A>()...},
+                                                  KindOf<R>()};
+        return &sSignature;
+    }
+}
+
 template <class Self, auto M> struct Invoker;
 
 template <class Self, class C, class R, class... A, R (C::*M)(A...)>
 struct Invoker<Self, M> {
     static constexpr bool kSupported = ResultCast<R>::kSupported && (ArgCast<A>::kSupported && ...);
     static constexpr int kArity = sizeof...(A);
+    static const QOMethodSignature* signature() { return SignatureOf<kSupported, R, A...>(); }
     static QOArg call(QOObject* self, const QOArg* args, size_t count) {
         if constexpr (kSupported) {
             if (count < sizeof...(A)) FailPerform(self, "too few arguments");
@@ -708,6 +749,7 @@ template <class Self, class C, class R, class... A, R (C::*M)(A...) const>
 struct Invoker<Self, M> {
     static constexpr bool kSupported = ResultCast<R>::kSupported && (ArgCast<A>::kSupported && ...);
     static constexpr int kArity = sizeof...(A);
+    static const QOMethodSignature* signature() { return SignatureOf<kSupported, R, A...>(); }
     static QOArg call(QOObject* self, const QOArg* args, size_t count) {
         if constexpr (kSupported) {
             if (count < sizeof...(A)) FailPerform(self, "too few arguments");
@@ -740,7 +782,7 @@ public:
     }
     template <auto M> ClassBuilder& method(const char* selector) {
         using I = Invoker<Self, M>;
-        fClass->addMethod(QOSel(selector), &I::call, I::kArity);
+        fClass->addMethod(QOSel(selector), &I::call, I::kArity, I::signature());
         return *this;
     }
     ClassBuilder& start() { return *this; }

@@ -62,10 +62,8 @@ QOObject* QOResponder::forwardingTargetForSelector(QOSel) const {
 QOObject* QOResponderTargetForSelector(QOObject* object, QOSel selector) {
     if (!object || !selector) return nullptr;
     if (object->respondsToSelector(selector)) return object;
-    if (object->isKindOfClass(QOResponder::Class())) {
-        QOObject* fwd = static_cast<QOResponder*>(object)->forwardingTargetForSelector(selector);
-        if (fwd && fwd != object && fwd->respondsToSelector(selector)) return fwd;
-    }
+    QOObject* fwd = object->forwardingTargetForSelector(selector);
+    if (fwd && fwd != object && fwd->respondsToSelector(selector)) return fwd;
     return nullptr;
 }
 

@@ -44,8 +44,9 @@ public:
     // Performs `action` with `object` when this responder (or its forwarding target) answers it;
     // otherwise asks the next responder. Answers whether some responder performed it.
     virtual bool tryToPerform_with(QOSel action, QOObject* object);
-    // The object that answers `selector` in place of this one, or null (the default).
-    virtual QOObject* forwardingTargetForSelector(QOSel selector) const;
+    // The object that answers `selector` in place of this one: null here (QOObject's member,
+    // which every perform by selector asks too).
+    QOObject* forwardingTargetForSelector(QOSel selector) const override;
     // Key equivalents: answers whether the event was handled (default: false).
     virtual bool performKeyEquivalent(QOEvent* event);
 
@@ -115,5 +116,5 @@ private:
 };
 
 // The object that answers `selector` for `object`: the object itself, or its forwarding target
-// when it is a responder that names one that answers; null when neither answers.
+// (any object's, QOObject::forwardingTargetForSelector) when that answers; null when neither does.
 QOObject* QOResponderTargetForSelector(QOObject* object, QOSel selector);

@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 #include <sys/inotify.h>
 
@@ -188,7 +189,11 @@ TEST(NodeEvents, ChangesMadeOutsideTheLayerAreReported) {
 TEST(NodeEvents, StatChangesNameTheTouchedProperties) {
     ns::StatData base;
     base.valid = true;
-    base.mode = 0100644;
+    // Every class of user has the same access, and the item is the user's own: the user's access
+    // stays what it was in every row, whoever runs the test.
+    base.mode = 0100666;
+    base.uid = geteuid();
+    base.gid = getegid();
     base.size = 10;
     base.blocks = 8;
     base.ino = 7;
@@ -206,7 +211,12 @@ TEST(NodeEvents, StatChangesNameTheTouchedProperties) {
                    kNodePropertyAttributeModificationDate,
                    kNodePropertyTags,
                    kNodePropertyLabel,
-                   kNodePropertyComment};
+                   kNodePropertyComment,
+                   kNodePropertyPermissionsForm,
+                   kNodePropertyUserGroup,
+                   kNodePropertySecurity,
+                   kNodePropertyPrivileges,
+                   kNodePropertyUserAccess};
     struct Row {
         const char* what;
         void (*change)(ns::StatData&);
@@ -232,25 +242,28 @@ TEST(NodeEvents, StatChangesNameTheTouchedProperties) {
              s.mode = 0100600;
              s.ctimeSec = 101;
          },
-         {kNodePropertyMode, kNodePropertyAttributeModificationDate}},
+         {kNodePropertyMode, kNodePropertyAttributeModificationDate, kNodePropertyPermissionsForm,
+          kNodePropertySecurity}},
         {"chown",
          [](ns::StatData& s) {
-             s.uid = 1;
-             s.gid = 2;
+             s.uid += 1;
+             s.gid += 1;
              s.ctimeSec = 101;
          },
-         {kNodePropertyOwner, kNodePropertyGroupOwner, kNodePropertyAttributeModificationDate}},
+         {kNodePropertyOwner, kNodePropertyGroupOwner, kNodePropertyAttributeModificationDate,
+          kNodePropertyUserGroup, kNodePropertySecurity}},
+        // Extended attributes hold the access control list too.
         {"extended attributes",
          [](ns::StatData& s) { s.ctimeSec = 101; },
          {kNodePropertyAttributeModificationDate, kNodePropertyTags, kNodePropertyLabel,
-          kNodePropertyComment}},
+          kNodePropertyComment, kNodePropertySecurity}},
         {"hard link",
          [](ns::StatData& s) {
              s.nlink = 2;
              s.ctimeSec = 101;
          },
          {kNodePropertyAttributeModificationDate, kNodePropertyTags, kNodePropertyLabel,
-          kNodePropertyComment}},
+          kNodePropertyComment, kNodePropertySecurity}},
         {"immutable",
          [](ns::StatData& s) {
              s.attributes = 0x10;

@@ -1,0 +1,25 @@
+// TMDQueryAliasNode: a search shown as a folder. Only the lookups other code asks are here until
+// searches are nodes: no node carries a search, so none is ever found.
+#pragma once
+
+#include "Nodes/TRENode.h"
+
+class TMDQueryAliasNode {
+public:
+    TMDQueryAliasNode() = delete;
+
+    // The search custom node of the node: none yet.
+    static TMDQueryAliasNode* ForNode(const TRENode& node) {
+        (void)node;
+        return nullptr;
+    }
+    // Stops the live query and lets go of its query node (never reached: none is found).
+    void CloseQuery() {}
+    // The query node listing the items with a tag: none yet.
+    static TRENode QueryNodeForTag(const TRENode& tag, bool backup, const TRENode& snapshotPath) {
+        (void)tag;
+        (void)backup;
+        (void)snapshotPath;
+        return TRENode();
+    }
+};

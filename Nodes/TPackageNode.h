@@ -1,0 +1,10 @@
+// TPackageNode: the proxy custom node that shows a package as a folder. None is made yet, so
+// TProxyNode::FindProxyWithType<TPackageNode> finds none.
+#pragma once
+
+#include "Nodes/TProxyNode.h"
+
+class TPackageNode : public TProxyNode {
+public:
+    TPackageNode() = delete;
+};

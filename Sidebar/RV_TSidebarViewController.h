@@ -1,0 +1,11 @@
+// RV_TSidebarViewController: the view controller of a pane's sidebar column. Declared for the
+// split view that will hold it; nothing makes one until the sidebar is built.
+#pragma once
+
+#include "Shared/Tavin/RV_TViewController.h"
+
+class RV_TSidebarViewController : public RV_TViewController {
+    QO_CLASS(RV_TSidebarViewController, RV_TViewController)
+protected:
+    ~RV_TSidebarViewController() override = default;
+};
