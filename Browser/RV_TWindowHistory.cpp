@@ -128,7 +128,7 @@ RV_TWindowHistoryEntry* RV_TWindowHistory::previous() {
         RV_TWindowHistoryEntry* entry = _historyList[static_cast<size_t>(_historyPosition)].get();
         if (entry->isValid()) return entry;
         // The position stays: the next turn looks one further back.
-        removeEntry(entry);
+        removeEntryAt(static_cast<size_t>(_historyPosition));
     }
     return nullptr;
 }
@@ -139,7 +139,7 @@ RV_TWindowHistoryEntry* RV_TWindowHistory::next() {
         RV_TWindowHistoryEntry* entry = _historyList[static_cast<size_t>(_historyPosition)].get();
         if (entry->isValid()) return entry;
         // The following entry moves into the freed index: look at it next.
-        removeEntry(entry);
+        removeEntryAt(static_cast<size_t>(_historyPosition));
         --_historyPosition;
     }
     return nullptr;
@@ -169,10 +169,13 @@ void RV_TWindowHistory::removeEntry(RV_TWindowHistoryEntry* entry) {
     if (!entry) return;
     auto it = std::find_if(_historyList.begin(), _historyList.end(),
                            [entry](const TQORef<RV_TWindowHistoryEntry>& e) { return e.get() == entry; });
-    if (it == _historyList.end()) return;
-    TQORef<RV_TWindowHistoryEntry> keep = *it; // the caller may still read it
+    if (it != _historyList.end()) removeEntryAt(static_cast<size_t>(it - _historyList.begin()));
+}
+
+void RV_TWindowHistory::removeEntryAt(size_t index) {
+    TQORef<RV_TWindowHistoryEntry> keep = _historyList[index]; // the caller may still read it
     stopObservingNodes(keep->targetPath());
-    _historyList.erase(it);
+    _historyList.erase(_historyList.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
 void RV_TWindowHistory::removeNodeFromHistory(const TRENode& node) {

@@ -117,6 +117,8 @@ protected:
     void dealloc() override;
 
 private:
+    void removeEntryAt(size_t index);
+
     std::vector<TQORef<RV_TWindowHistoryEntry>> _historyList;
     int64_t _historyPosition = -1;
     std::shared_ptr<TNodeObserverTavinBridge> _nodeObserver;
