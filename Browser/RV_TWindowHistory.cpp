@@ -38,8 +38,9 @@ QO_DEFINE_CLASS(RV_TWindowHistoryEntry, QOObject)
 QO_METHOD(isValid, "isValid")
 QO_END_CLASS
 
-RV_TWindowHistoryEntry* RV_TWindowHistoryEntry::historyEntryForTargetPath_windowState(const TRENodeVector& path,
-                                                                                   QODictionary* windowState) {
+RV_TWindowHistoryEntry*
+RV_TWindowHistoryEntry::historyEntryForTargetPath_windowState(const TRENodeVector& path,
+                                                              QODictionary* windowState) {
     auto* entry = new RV_TWindowHistoryEntry;
     entry->autorelease();
     entry->_targetPath = path;
@@ -67,7 +68,8 @@ bool RV_TWindowHistoryEntry::isValid() const {
 
 QO_DEFINE_CLASS(RV_TWindowHistory, QOObject)
 QO_ADOPTS(Tavin::TNodeObserverProtocol)
-QO_METHOD(nodeObserver_nodeChanged_inObservedNode_property, "nodeObserver:nodeChanged:inObservedNode:property:")
+QO_METHOD(nodeObserver_nodeChanged_inObservedNode_property,
+          "nodeObserver:nodeChanged:inObservedNode:property:")
 QO_METHOD(nodeObserver_nodeDeleted_fromObservedNode, "nodeObserver:nodeDeleted:fromObservedNode:")
 QO_METHOD(nodeObserver_nodeMoved, "nodeObserver:nodeMoved:")
 QO_END_CLASS
@@ -115,7 +117,8 @@ void RV_TWindowHistory::addToHistory_windowState(const TRENodeVector& path, QODi
             stopObservingNodes((*it)->targetPath());
         _historyList.erase(first, _historyList.end());
     }
-    TQORef<RV_TWindowHistoryEntry> entry(RV_TWindowHistoryEntry::historyEntryForTargetPath_windowState(path, windowState));
+    TQORef<RV_TWindowHistoryEntry> entry(
+        RV_TWindowHistoryEntry::historyEntryForTargetPath_windowState(path, windowState));
     startObservingNodes(entry->targetPath());
     _historyList.push_back(std::move(entry));
     ++_historyPosition;
@@ -219,7 +222,8 @@ void RV_TWindowHistory::aboutToTearDown() {
 
 void RV_TWindowHistory::nodeObserver_nodeChanged_inObservedNode_property(TNodeObserver* observer,
                                                                          const TRENode* child,
-                                                                         const TRENode* parent, uint32_t property) {
+                                                                         const TRENode* parent,
+                                                                         uint32_t property) {
     (void)observer;
     (void)parent;
     if (property != 'icon' || !child || !*child) return;
@@ -227,7 +231,8 @@ void RV_TWindowHistory::nodeObserver_nodeChanged_inObservedNode_property(TNodeOb
     if (child->GetPermissions(kNodeCanBrowse) == 0) removeNodeFromHistory(*child);
 }
 
-void RV_TWindowHistory::nodeObserver_nodeDeleted_fromObservedNode(TNodeObserver* observer, const TRENode* child,
+void RV_TWindowHistory::nodeObserver_nodeDeleted_fromObservedNode(TNodeObserver* observer,
+                                                                  const TRENode* child,
                                                                   const TRENode* parent) {
     (void)observer;
     (void)parent;

@@ -32,7 +32,7 @@ public:
     // A new entry (autoreleased) with a copy of the path and the window state; its search state is
     // the window state's "SearchViewState" (the null placeholder counts as none).
     static RV_TWindowHistoryEntry* historyEntryForTargetPath_windowState(const TRENodeVector& path,
-                                                                       QODictionary* windowState);
+                                                                         QODictionary* windowState);
 
     // Whether the entry can still be shown: a non-empty path whose target exists, is no
     // unresolved alias's placeholder and is not in the trash, and no node of which is the cloud
