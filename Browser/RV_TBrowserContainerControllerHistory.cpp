@@ -14,7 +14,8 @@ RV_TWindowHistory* RV_TBrowserContainerController::history() const {
     return _history.get();
 }
 
-void RV_TBrowserContainerController::addToHistory_windowState(const TRENodeVector& path, QODictionary* windowState) {
+void RV_TBrowserContainerController::addToHistory_windowState(const TRENodeVector& path,
+                                                              QODictionary* windowState) {
     if (_history) _history->addToHistory_windowState(path, windowState);
 }
 

@@ -38,8 +38,9 @@ QO_DEFINE_CLASS(RV_TWindowHistoryEntry, QOObject)
 QO_METHOD(isValid, "isValid")
 QO_END_CLASS
 
-RV_TWindowHistoryEntry* RV_TWindowHistoryEntry::historyEntryForTargetPath_windowState(const TRENodeVector& path,
-                                                                                   QODictionary* windowState) {
+RV_TWindowHistoryEntry*
+RV_TWindowHistoryEntry::historyEntryForTargetPath_windowState(const TRENodeVector& path,
+                                                              QODictionary* windowState) {
     auto* entry = new RV_TWindowHistoryEntry;
     entry->autorelease();
     entry->_targetPath = path;
@@ -67,7 +68,8 @@ bool RV_TWindowHistoryEntry::isValid() const {
 
 QO_DEFINE_CLASS(RV_TWindowHistory, QOObject)
 QO_ADOPTS(Tavin::TNodeObserverProtocol)
-QO_METHOD(nodeObserver_nodeChanged_inObservedNode_property, "nodeObserver:nodeChanged:inObservedNode:property:")
+QO_METHOD(nodeObserver_nodeChanged_inObservedNode_property,
+          "nodeObserver:nodeChanged:inObservedNode:property:")
 QO_METHOD(nodeObserver_nodeDeleted_fromObservedNode, "nodeObserver:nodeDeleted:fromObservedNode:")
 QO_METHOD(nodeObserver_nodeMoved, "nodeObserver:nodeMoved:")
 QO_END_CLASS
@@ -115,7 +117,8 @@ void RV_TWindowHistory::addToHistory_windowState(const TRENodeVector& path, QODi
             stopObservingNodes((*it)->targetPath());
         _historyList.erase(first, _historyList.end());
     }
-    TQORef<RV_TWindowHistoryEntry> entry(RV_TWindowHistoryEntry::historyEntryForTargetPath_windowState(path, windowState));
+    TQORef<RV_TWindowHistoryEntry> entry(
+        RV_TWindowHistoryEntry::historyEntryForTargetPath_windowState(path, windowState));
     startObservingNodes(entry->targetPath());
     _historyList.push_back(std::move(entry));
     ++_historyPosition;
@@ -128,7 +131,7 @@ RV_TWindowHistoryEntry* RV_TWindowHistory::previous() {
         RV_TWindowHistoryEntry* entry = _historyList[static_cast<size_t>(_historyPosition)].get();
         if (entry->isValid()) return entry;
         // The position stays: the next turn looks one further back.
-        removeEntry(entry);
+        removeEntryAt(static_cast<size_t>(_historyPosition));
     }
     return nullptr;
 }
@@ -139,7 +142,7 @@ RV_TWindowHistoryEntry* RV_TWindowHistory::next() {
         RV_TWindowHistoryEntry* entry = _historyList[static_cast<size_t>(_historyPosition)].get();
         if (entry->isValid()) return entry;
         // The following entry moves into the freed index: look at it next.
-        removeEntry(entry);
+        removeEntryAt(static_cast<size_t>(_historyPosition));
         --_historyPosition;
     }
     return nullptr;
@@ -169,10 +172,13 @@ void RV_TWindowHistory::removeEntry(RV_TWindowHistoryEntry* entry) {
     if (!entry) return;
     auto it = std::find_if(_historyList.begin(), _historyList.end(),
                            [entry](const TQORef<RV_TWindowHistoryEntry>& e) { return e.get() == entry; });
-    if (it == _historyList.end()) return;
-    TQORef<RV_TWindowHistoryEntry> keep = *it; // the caller may still read it
+    if (it != _historyList.end()) removeEntryAt(static_cast<size_t>(it - _historyList.begin()));
+}
+
+void RV_TWindowHistory::removeEntryAt(size_t index) {
+    TQORef<RV_TWindowHistoryEntry> keep = _historyList[index]; // the caller may still read it
     stopObservingNodes(keep->targetPath());
-    _historyList.erase(it);
+    _historyList.erase(_historyList.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
 void RV_TWindowHistory::removeNodeFromHistory(const TRENode& node) {
@@ -216,7 +222,8 @@ void RV_TWindowHistory::aboutToTearDown() {
 
 void RV_TWindowHistory::nodeObserver_nodeChanged_inObservedNode_property(TNodeObserver* observer,
                                                                          const TRENode* child,
-                                                                         const TRENode* parent, uint32_t property) {
+                                                                         const TRENode* parent,
+                                                                         uint32_t property) {
     (void)observer;
     (void)parent;
     if (property != 'icon' || !child || !*child) return;
@@ -224,7 +231,8 @@ void RV_TWindowHistory::nodeObserver_nodeChanged_inObservedNode_property(TNodeOb
     if (child->GetPermissions(kNodeCanBrowse) == 0) removeNodeFromHistory(*child);
 }
 
-void RV_TWindowHistory::nodeObserver_nodeDeleted_fromObservedNode(TNodeObserver* observer, const TRENode* child,
+void RV_TWindowHistory::nodeObserver_nodeDeleted_fromObservedNode(TNodeObserver* observer,
+                                                                  const TRENode* child,
                                                                   const TRENode* parent) {
     (void)observer;
     (void)parent;

@@ -32,7 +32,7 @@ public:
     // A new entry (autoreleased) with a copy of the path and the window state; its search state is
     // the window state's "SearchViewState" (the null placeholder counts as none).
     static RV_TWindowHistoryEntry* historyEntryForTargetPath_windowState(const TRENodeVector& path,
-                                                                       QODictionary* windowState);
+                                                                         QODictionary* windowState);
 
     // Whether the entry can still be shown: a non-empty path whose target exists, is no
     // unresolved alias's placeholder and is not in the trash, and no node of which is the cloud
@@ -117,6 +117,8 @@ protected:
     void dealloc() override;
 
 private:
+    void removeEntryAt(size_t index);
+
     std::vector<TQORef<RV_TWindowHistoryEntry>> _historyList;
     int64_t _historyPosition = -1;
     std::shared_ptr<TNodeObserverTavinBridge> _nodeObserver;

@@ -52,7 +52,8 @@ TRENodeVector NewTargetPathForNode(const TRENode& node, const TRENodeVector& pre
     }
 
     TRENodeVector path;
-    if (match) path.assign(previousPath.begin(), previousPath.begin() + static_cast<std::ptrdiff_t>(*match + 1));
+    if (match)
+        path.assign(previousPath.begin(), previousPath.begin() + static_cast<std::ptrdiff_t>(*match + 1));
     path.insert(path.end(), newNodes.rbegin(), newNodes.rend());
     return path;
 }

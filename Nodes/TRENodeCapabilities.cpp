@@ -100,7 +100,6 @@ uint32_t PackageNodePermissions(const TRENode& node, uint32_t mask) {
     return 0;
 }
 
-
 // The preview service: not there yet on this platform.
 bool OptivAvailable() {
     return false;
@@ -360,7 +359,8 @@ bool TRENode::CanShare() const {
 }
 
 bool TRENode::IsTrashableOrDeletable() const {
-    if (!fNodeRef || TTagContainerNode::IsTagContainerNode(*this) || NodeIsAll(kNodeIsCloudLibrary)) return false;
+    if (!fNodeRef || TTagContainerNode::IsTagContainerNode(*this) || NodeIsAll(kNodeIsCloudLibrary))
+        return false;
     const TRENode target = NodeToMoveOrDelete();
     if (!target) return false;
     const TRENode source = target.GetSource();

@@ -118,8 +118,8 @@ OpaqueIconRef* NewIcon(NodeRef node) {
             return IconRefCopyForCodes(kIconRefSystemDomain, kIconRefSystemCreator, 'fldr');
         // A folder the user cannot list carries the theme's unreadable emblem.
         QOStrong<PVIcon> folder = QOStrong<PVIcon>::Adopt((new PVIcon)->initWithTypeCode('fldr'));
-        QOStrong<PVIconDecoration> emblem =
-            QOStrong<PVIconDecoration>::Adopt((new PVIconDecoration)->initWithImageType("rovan.badge.unreadable"));
+        QOStrong<PVIconDecoration> emblem = QOStrong<PVIconDecoration>::Adopt(
+            (new PVIconDecoration)->initWithImageType("rovan.badge.unreadable"));
         PVIcon* badged = folder->iconWithDecorations({emblem.get()});
         return badged ? (new OpaqueIconRef)->initWithIcon(badged, false) : nullptr;
     }

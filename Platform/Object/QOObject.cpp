@@ -285,7 +285,9 @@ bool QOObject::conformsToProtocol(const QOProtocolInfo* protocol) const {
 
 bool QOObject::respondsToSelector(QOSel sel) const { return qoClass()->instancesRespondToSelector(sel); }
 
-QOObject* QOObject::forwardingTargetForSelector(QOSel) const { return nullptr; }
+QOObject* QOObject::forwardingTargetForSelector(QOSel) const {
+    return nullptr;
+}
 
 QOArg QOObject::performSelectorWithArguments(QOSel sel, const QOArg* args, size_t count) {
     const QOClass::Method* m = qoClass()->findMethod(sel);

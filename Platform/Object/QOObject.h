@@ -698,14 +698,22 @@ template <class R> QOArg ToArg(R&& r) {
 
 template <class T> constexpr QOArg::Kind KindOf() {
     using D = std::remove_cv_t<std::remove_reference_t<T>>;
-    if constexpr (std::is_void_v<D>) return QOArg::kNone;
-    else if constexpr (std::is_same_v<D, bool>) return QOArg::kBool;
-    else if constexpr (std::is_same_v<D, QOSel>) return QOArg::kSelector;
-    else if constexpr (std::is_enum_v<D>) return QOArg::kInt;
-    else if constexpr (std::is_floating_point_v<D>) return QOArg::kDouble;
-    else if constexpr (std::is_integral_v<D> && std::is_signed_v<D>) return QOArg::kInt;
-    else if constexpr (std::is_integral_v<D>) return QOArg::kUInt;
-    else return QOArg::kObject;
+    if constexpr (std::is_void_v<D>)
+        return QOArg::kNone;
+    else if constexpr (std::is_same_v<D, bool>)
+        return QOArg::kBool;
+    else if constexpr (std::is_same_v<D, QOSel>)
+        return QOArg::kSelector;
+    else if constexpr (std::is_enum_v<D>)
+        return QOArg::kInt;
+    else if constexpr (std::is_floating_point_v<D>)
+        return QOArg::kDouble;
+    else if constexpr (std::is_integral_v<D> && std::is_signed_v<D>)
+        return QOArg::kInt;
+    else if constexpr (std::is_integral_v<D>)
+        return QOArg::kUInt;
+    else
+        return QOArg::kObject;
 }
 
 // The signature of a performable member (null when it cannot be performed by selector).
@@ -713,8 +721,8 @@ template <bool kSupported, class R, class... A> const QOMethodSignature* Signatu
     if constexpr (!kSupported) {
         return nullptr;
     } else {
-        static const QOMethodSignature sSignature{static_cast<int>(sizeof...(A)), {KindOf<A>()...},
-                                                  KindOf<R>()};
+        static const QOMethodSignature sSignature{
+            static_cast<int>(sizeof...(A)), {KindOf<A>()...}, KindOf<R>()};
         return &sSignature;
     }
 }

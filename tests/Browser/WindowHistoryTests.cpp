@@ -67,7 +67,8 @@ bool Observed(const TRENode& node) {
 }
 
 QODictionary* StateWithStyle(const char* style) {
-    return QODictionary::dictionaryWithObject_forKey(QOString::stringWithUTF8String(style), QOSTR("ViewStyle"));
+    return QODictionary::dictionaryWithObject_forKey(QOString::stringWithUTF8String(style),
+                                                     QOSTR("ViewStyle"));
 }
 
 class WindowHistory : public nodetest::NodeFactoryTest {
@@ -150,13 +151,16 @@ TEST_F(WindowHistory, TheSearchStateComesFromTheWindowState) {
     QOMutableDictionary* state = QOMutableDictionary::dictionary();
     QODictionary* search = QODictionary::dictionaryWithObject_forKey(QOSTR("x"), QOSTR("Text"));
     state->setObject_forKey(search, QOSTR("SearchViewState"));
-    RV_TWindowHistoryEntry* entry = RV_TWindowHistoryEntry::historyEntryForTargetPath_windowState(PathOf("A"), state);
+    RV_TWindowHistoryEntry* entry =
+        RV_TWindowHistoryEntry::historyEntryForTargetPath_windowState(PathOf("A"), state);
     EXPECT_EQ(entry->searchState(), search);
     EXPECT_EQ(entry->windowState(), state);
     state->setObject_forKey(QONull::null(), QOSTR("SearchViewState"));
-    EXPECT_EQ(RV_TWindowHistoryEntry::historyEntryForTargetPath_windowState(PathOf("A"), state)->searchState(),
-              nullptr);
-    EXPECT_FALSE(RV_TWindowHistoryEntry::historyEntryForTargetPath_windowState(TRENodeVector(), state)->isValid());
+    EXPECT_EQ(
+        RV_TWindowHistoryEntry::historyEntryForTargetPath_windowState(PathOf("A"), state)->searchState(),
+        nullptr);
+    EXPECT_FALSE(
+        RV_TWindowHistoryEntry::historyEntryForTargetPath_windowState(TRENodeVector(), state)->isValid());
     EXPECT_TRUE(entry->isValid());
 }
 
@@ -426,7 +430,8 @@ void UnreadableFolderInChild() {
     int failures = 0;
     TMainEventHandler::SetUpNodeEventHandling();
     {
-        HistoryTestContainer* container = static_cast<HistoryTestContainer*>((new HistoryTestContainer)->init());
+        HistoryTestContainer* container =
+            static_cast<HistoryTestContainer*>((new HistoryTestContainer)->init());
         failures = UnreadableFailures(container, container->history(), NodeAt(lockedPath), NodeAt(openPath),
                                       lockedPath, openPath);
         container->aboutToTearDown();

@@ -255,15 +255,15 @@ TEST(NodeEvents, StatChangesNameTheTouchedProperties) {
         // Extended attributes hold the access control list too.
         {"extended attributes",
          [](ns::StatData& s) { s.ctimeSec = 101; },
-         {kNodePropertyAttributeModificationDate, kNodePropertyTags, kNodePropertyLabel,
-          kNodePropertyComment, kNodePropertySecurity}},
+         {kNodePropertyAttributeModificationDate, kNodePropertyTags, kNodePropertyLabel, kNodePropertyComment,
+          kNodePropertySecurity}},
         {"hard link",
          [](ns::StatData& s) {
              s.nlink = 2;
              s.ctimeSec = 101;
          },
-         {kNodePropertyAttributeModificationDate, kNodePropertyTags, kNodePropertyLabel,
-          kNodePropertyComment, kNodePropertySecurity}},
+         {kNodePropertyAttributeModificationDate, kNodePropertyTags, kNodePropertyLabel, kNodePropertyComment,
+          kNodePropertySecurity}},
         {"immutable",
          [](ns::StatData& s) {
              s.attributes = 0x10;

@@ -110,14 +110,17 @@ void UnreadableFolderInChild() {
         // changes no icon.
         recorder.clear();
         chmod(path.c_str(), 0755);
-        failures += 10000 * !recorder.WaitFor(kNodeEventChanged, folder.get(), folder.get(), kNodePropertyIcon);
+        failures +=
+            10000 * !recorder.WaitFor(kNodeEventChanged, folder.get(), folder.get(), kNodePropertyIcon);
         failures += 10000 * HasUnreadableEmblem(folder);
         recorder.clear();
         chmod(path.c_str(), 0775);
-        failures += !recorder.WaitFor(kNodeEventChanged, folder.get(), folder.get(), kNodePropertyPermissionsForm);
+        failures +=
+            !recorder.WaitFor(kNodeEventChanged, folder.get(), folder.get(), kNodePropertyPermissionsForm);
         recorder.Drain();
         failures += 100000 * recorder.has(kNodeEventChanged, folder.get(), folder.get(), kNodePropertyIcon);
-        failures += 100000 * recorder.has(kNodeEventChanged, folder.get(), folder.get(), kNodePropertyPrivileges);
+        failures +=
+            100000 * recorder.has(kNodeEventChanged, folder.get(), folder.get(), kNodePropertyPrivileges);
         failures += List(folder) != kNodeNoErr || ListingErrno(folder) != 0;
     }
     rmdir(path.c_str());

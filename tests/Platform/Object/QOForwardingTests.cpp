@@ -26,13 +26,13 @@ public:
 };
 
 QO_DEFINE_CLASS(QOFwdTarget, QOObject)
-    QO_METHOD(cmdOpen, "cmdOpen:")
-    QO_METHOD(validateOpen, "validateOpen:")
-    QO_METHOD(add, "add:to:")
-    QO_METHOD(scale, "scale:twice:")
-    QO_METHOD(selectorFor, "selectorFor:")
-    QO_METHOD(takesString, "takesString:")
-    QO_RESPONDS("answeredElsewhere:")
+QO_METHOD(cmdOpen, "cmdOpen:")
+QO_METHOD(validateOpen, "validateOpen:")
+QO_METHOD(add, "add:to:")
+QO_METHOD(scale, "scale:twice:")
+QO_METHOD(selectorFor, "selectorFor:")
+QO_METHOD(takesString, "takesString:")
+QO_RESPONDS("answeredElsewhere:")
 QO_END_CLASS
 
 // A plain object (no responder) that answers the "cmd…" and "validate…" selectors by handing
@@ -54,7 +54,7 @@ public:
 };
 
 QO_DEFINE_CLASS(QOFwdForwarder, QOObject)
-    QO_METHOD(own, "own")
+QO_METHOD(own, "own")
 QO_END_CLASS
 
 // A responder whose forwarding target answers for it.
@@ -128,7 +128,8 @@ TEST(QOForwarding, MethodSignaturesDescribeTheRegisteredMembers) {
         {"selectorFor:", 1, {QOArg::kInt}, QOArg::kSelector},
     };
     for (const Case& c : cases) {
-        const QOMethodSignature* s = QOFwdTarget::Class()->instanceMethodSignatureForSelector(QOSel(c.selector));
+        const QOMethodSignature* s =
+            QOFwdTarget::Class()->instanceMethodSignatureForSelector(QOSel(c.selector));
         ASSERT_NE(s, nullptr) << c.selector;
         EXPECT_EQ(s->arity, c.arity) << c.selector;
         EXPECT_EQ(s->argumentKinds, c.arguments) << c.selector;
