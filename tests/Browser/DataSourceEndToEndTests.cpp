@@ -453,9 +453,10 @@ protected:
 
 TEST_P(DataSourceEndToEndContentSort, RewrittenFileMovesToItsNewPlace) {
     Configure();
-    // Bigger than every other file, and written now: the newest.
+    // Bigger than every other file, and written now: the newest. One write over the old content
+    // changes the size and the date together (a truncation first would be a change of its own).
     {
-        const int fd = ::open((fRoot / "alpha.txt").c_str(), O_WRONLY | O_TRUNC);
+        const int fd = ::open((fRoot / "alpha.txt").c_str(), O_WRONLY);
         ASSERT_GE(fd, 0);
         const std::string content(1000, 'y');
         ASSERT_EQ(::write(fd, content.data(), content.size()), ssize_t(content.size()));
@@ -467,7 +468,14 @@ TEST_P(DataSourceEndToEndContentSort, RewrittenFileMovesToItsNewPlace) {
     EXPECT_EQ(a.Count(a.moved, "alpha.txt"), 1) << a.Describe();
 
     // Renamed afterwards, it keeps its size and date and so its place.
+    // The row keeps its node and its place, so the model shows the new name before the data source
+    // heard of the rename: wait for the announcement first.
     fs::rename(fRoot / "alpha.txt", fRoot / "zulu.txt");
+    EXPECT_TRUE(rovantest::SpinMainRunLoopUntil([&] {
+        return fAnnounced.Count(fAnnounced.added, "zulu.txt") + fAnnounced.Count(fAnnounced.moved, "zulu.txt") +
+                   fAnnounced.Count(fAnnounced.reloaded, "zulu.txt") >
+               0;
+    })) << fAnnounced.Describe();
     Names renamed = GetParam().expected;
     std::replace(renamed.begin(), renamed.end(), std::string("alpha.txt"), std::string("zulu.txt"));
     ExpectFlat(renamed);
