@@ -735,6 +735,11 @@ void RV_TBaseBrowserViewController::configureView() {
         TString(kViewDidChangeBackingPropertiesNotification), view);
 }
 
+void RV_TBaseBrowserViewController::setTornDown(bool tornDown) {
+    if (tornDown == _isTornDown) return;
+    QOChangeValueForKey(this, QOSTR("tornDown"), [&] { _isTornDown = tornDown; });
+}
+
 void RV_TBaseBrowserViewController::aboutToTearDown() {
     if (MarkTornDown(this)) return;
     setContainerController(nullptr);

@@ -197,7 +197,8 @@ public:
     // Subclasses call it whenever the view's selection changes.
     virtual void selectionChanged();
     void updateOrderedSelection();
-    uint64_t selectedNodesCount();
+    // A view may answer its own count without listing the nodes.
+    virtual uint64_t selectedNodesCount();
     uint64_t getSelectedNodes(TRENodeVector& outNodes);
     // At most `limit` nodes in `outNodes`; answers the full count, which may be larger.
     uint64_t getSelectedNodes_upTo(TRENodeVector& outNodes, uint64_t limit);
@@ -282,7 +283,8 @@ public:
     void configureView() override;
     void aboutToTearDown() override;
     bool isTornDown() const override { return _isTornDown; }
-    void setTornDown(bool tornDown) override { _isTornDown = tornDown; }
+    // Announces "tornDown": the views that hold the controller weakly read it again.
+    void setTornDown(bool tornDown) override;
 
 protected:
     ~RV_TBaseBrowserViewController() override = default;

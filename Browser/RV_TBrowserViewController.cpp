@@ -40,6 +40,14 @@ QO_METHOD(invalidateThumbnailForKeyNodes, "invalidateThumbnailForKeyNodes:")
 QO_METHOD(thumbnailTargetNodeForNode, "thumbnailTargetNodeForNode:")
 QO_METHOD(actionControllerDidFinishAction_error, "actionControllerDidFinishAction:error:")
 QO_METHOD(didScrollInScrollView, "didScrollInScrollView:")
+QO_METHOD(nodeIsDimmed, "nodeIsDimmed:")
+QO_METHOD(canBrowseNode, "canBrowseNode:")
+QO_METHOD(allowsBrowsingPackages, "allowsBrowsingPackages")
+QO_METHOD(prefetchEnableStates, "prefetchEnableStates:")
+QO_METHOD(canSelectNode, "canSelectNode:")
+QO_METHOD(allowsMultipleSelection, "allowsMultipleSelection")
+QO_METHOD(canClickDimmedNodes, "canClickDimmedNodes")
+QO_METHOD(clickedOnDisabledNode, "clickedOnDisabledNode:")
 QO_END_CLASS
 
 namespace {
@@ -197,6 +205,49 @@ void RV_TBrowserViewController::setDataSource(RV_TBrowserViewDataSource* dataSou
     if (_dataSource) _dataSourceChangedObserver.StopObserving();
     _dataSource = dataSource;
     if (dataSource) StartObservingDataSource();
+}
+
+// -- The container's answers about items. Without a container (gone or torn down) every question
+// answers false and every notice goes nowhere.
+
+bool RV_TBrowserViewController::nodeIsDimmed(const TRENode& node) {
+    TQORef<RV_TBrowserContainerController> container = containerController();
+    return container && container->nodeIsDimmed(node);
+}
+
+bool RV_TBrowserViewController::canBrowseNode(const TRENode& node) {
+    TQORef<RV_TBrowserContainerController> container = containerController();
+    return container && container->canBrowseNode(node);
+}
+
+bool RV_TBrowserViewController::allowsBrowsingPackages() {
+    TQORef<RV_TBrowserContainerController> container = containerController();
+    return container && container->allowsBrowsingPackages();
+}
+
+void RV_TBrowserViewController::prefetchEnableStates(const TRENodeVector& nodes) {
+    if (TQORef<RV_TBrowserContainerController> container = containerController())
+        container->prefetchEnableStates(nodes);
+}
+
+bool RV_TBrowserViewController::canSelectNode(const TRENode& node) {
+    TQORef<RV_TBrowserContainerController> container = containerController();
+    return container && container->canSelectNode(node);
+}
+
+bool RV_TBrowserViewController::allowsMultipleSelection() {
+    TQORef<RV_TBrowserContainerController> container = containerController();
+    return container && container->allowsMultipleSelection();
+}
+
+bool RV_TBrowserViewController::canClickDimmedNodes() {
+    TQORef<RV_TBrowserContainerController> container = containerController();
+    return container && container->canClickDimmedNodes();
+}
+
+void RV_TBrowserViewController::clickedOnDisabledNode(const TRENode& node) {
+    if (TQORef<RV_TBrowserContainerController> container = containerController())
+        container->clickedOnDisabledNode(node);
 }
 
 void RV_TBrowserViewController::StartObservingDataSource() {

@@ -104,7 +104,7 @@ public:
     RV_TBrowserViewDataSource* dataSource() const { return _dataSource.get(); }
     // Observes the data source's change notification; nil stops. The same one again changes
     // nothing.
-    void setDataSource(RV_TBrowserViewDataSource* dataSource);
+    virtual void setDataSource(RV_TBrowserViewDataSource* dataSource);
 
     // The last node of the resolved path (the nil node for an empty path).
     TRENode target() override;
@@ -135,7 +135,7 @@ public:
 
     bool NimbraMode() const { return _NimbraMode; }
     bool isInitialConfigInProgress() const { return _isInitialConfigInProgress; }
-    void setInitialConfigInProgress(bool inProgress) { _isInitialConfigInProgress = inProgress; }
+    virtual void setInitialConfigInProgress(bool inProgress) { _isInitialConfigInProgress = inProgress; }
     bool selectionHasBeenHandled() const { return _selectionHasBeenHandled; }
     void setSelectionHasBeenHandled(bool handled) { _selectionHasBeenHandled = handled; }
     bool closingTarget() const { return _closingTarget; }
@@ -195,6 +195,17 @@ public:
     // The number of items the view shows; subclasses supply it.
     uint64_t itemCount() override { return 0; }
 
+    // -- The container's answers about items, passed through unchanged (the base pane's answer
+    // without a container).
+    bool nodeIsDimmed(const TRENode& node) override;
+    bool canBrowseNode(const TRENode& node);
+    bool allowsBrowsingPackages();
+    void prefetchEnableStates(const TRENodeVector& nodes);
+    bool canSelectNode(const TRENode& node);
+    bool allowsMultipleSelection();
+    bool canClickDimmedNodes();
+    void clickedOnDisabledNode(const TRENode& node);
+
     // =========================================================================================
     // Open containers and observer options
 
@@ -207,8 +218,9 @@ public:
     bool closeContainer(const TRENode& node);
     // The containers newly opened / closed for good, in input order. A node listed twice is
     // counted twice and opened once.
-    TRENodeVector openContainers(const TRENodeVector& nodes);
-    TRENodeVector closeContainers(const TRENodeVector& nodes);
+    // The list replaces both (disclosed folders, cloud-library folders).
+    virtual TRENodeVector openContainers(const TRENodeVector& nodes);
+    virtual TRENodeVector closeContainers(const TRENodeVector& nodes);
     // All open containers, in no defined order.
     TRENodeVector openedContainers() const;
     bool isContainerOpen(const TRENode& node) const;
@@ -223,7 +235,7 @@ public:
 
     // Recomputes the options of every open container and sends them to the data source.
     void adjustObserverOptions();
-    void resetNimbraMode(bool nimbraMode);
+    virtual void resetNimbraMode(bool nimbraMode);
 
     void syncAllContainers();
     void syncOnActivateIfRemoteTarget();

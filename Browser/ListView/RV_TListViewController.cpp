@@ -1,19 +1,957 @@
 #include "Browser/ListView/RV_TListViewController.h"
 
+#include "Browser/DataSource/RV_TBrowserViewDataSource.h"
+#include "Browser/ListView/ListViewNib.h"
+#include "Browser/ListView/RV_TListHeaderMetrics.h"
+#include "Browser/ListView/RV_TListNameCellView.h"
+#include "Browser/ListView/RV_TListRowView.h"
+#include "Browser/ListView/RV_TListScrollView.h"
+#include "Browser/ListView/RV_TListView.h"
+#include "Browser/ListView/TListDisclosure.h"
+#include "Browser/RV_TBrowserContainerController.h"
+#include "Browser/RV_TNodeViewSettings.h"
+#include "Browser/TSelectionPreserver.h"
+#include "Cloud/NimbraSharing.h"
+#include "ItemInfo/RV_TDateFormatter.h"
+#include "Nodes/TEmptyCustomNode.h"
+#include "Nodes/TNimbraNode.h"
+#include "Platform/Graphics/QOFont.h"
+#include "Platform/Object/QODate.h"
+#include "Platform/Toolkit/QOAnimationContext.h"
+#include "Platform/Object/QOIndexSet.h"
+#include "Platform/Object/QOString.h"
+#include "Platform/Toolkit/QOLayoutConstraint.h"
+#include "Platform/Toolkit/QOTableHeaderView.h"
+#include "Platform/Toolkit/QOTableRowView.h"
+#include "Shared/TSelectorValueSwitcher.h"
+#include "Shared/TThread.h"
+#include "Shared/Tavin/StChangeValueForKeyHelper.h"
+#include "Shared/Tavin/StCoreAnimationGrouper.h"
+#include "Shared/Tavin/StTableViewUpdateGrouper.h"
+#include "Shared/Tavin/TRelativeDates.h"
+#include "Shared/Tavin/TViewUtils.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <optional>
+
 // The class's members are registered here, each concern in its own block.
 QO_DEFINE_CLASS(RV_TListViewController, RV_TBrowserViewController)
 // -- begin: controller registrations
-
+QO_ADOPTS(QOOutlineViewDataSource)
+QO_ADOPTS(QOOutlineViewDelegate)
+QO_ADOPTS(TableView_Common_Delegate)
+QO_ADOPTS(TListViewDelegate)
+QO_ADOPTS(TListNameFieldDelegate)
+QO_ADOPTS(TListRowViewDelegate)
+QO_METHOD(outlineView_numberOfChildrenOfItem, "outlineView:numberOfChildrenOfItem:")
+QO_METHOD(outlineView_child_ofItem, "outlineView:child:ofItem:")
+QO_METHOD(outlineView_isItemExpandable, "outlineView:isItemExpandable:")
+QO_METHOD(outlineView_objectValueForTableColumn_byItem, "outlineView:objectValueForTableColumn:byItem:")
+QO_METHOD(outlineView_rowViewForItem, "outlineView:rowViewForItem:")
+QO_METHOD(outlineView_heightOfRowByItem, "outlineView:heightOfRowByItem:")
+QO_METHOD(outlineView_didRemoveRowView_forRow, "outlineView:didRemoveRowView:forRow:")
+QO_METHOD(outlineView_isGroupItem, "outlineView:isGroupItem:")
+QO_METHOD(handleDoubleClick, "handleDoubleClick:")
+QO_METHOD(startEditingSelectedRow, "startEditingSelectedRow")
+QO_METHOD(updateSTFEditorLocation, "updateSTFEditorLocation")
+QO_METHOD(dataSourceItemsDidChange, "dataSourceItemsDidChange:")
+QO_METHOD(buildBrowserParentToChildrenMap_forContainerNode,
+          "buildBrowserParentToChildrenMap:forContainerNode:")
+QO_METHOD(isFakeHeaderNode, "isFakeHeaderNode:")
+QO_METHOD(nodeBeingReloaded, "nodeBeingReloaded")
+QO_METHOD(setNodeBeingReloaded, "setNodeBeingReloaded:")
+QO_METHOD(popoverAnchorViewForNode, "popoverAnchorViewForNode:")
+QO_METHOD(configureRowHeight, "configureRowHeight")
+QO_METHOD(rowHeightForIconAndText, "rowHeightForIconAndText")
 // -- end: controller registrations
 // -- begin: columns registrations
-
+QO_PROPERTY("columnSettings", columnSettings, setColumnSettings)
+QO_PROPERTY("showDateModified", showDateModified, setShowDateModified)
+QO_PROPERTY("showDateCreated", showDateCreated, setShowDateCreated)
+QO_PROPERTY("showDateLastOpened", showDateLastOpened, setShowDateLastOpened)
+QO_PROPERTY("showDateAdded", showDateAdded, setShowDateAdded)
+QO_PROPERTY("showSize", showSize, setShowSize)
+QO_PROPERTY("showKind", showKind, setShowKind)
+QO_PROPERTY("showVersion", showVersion, setShowVersion)
+QO_PROPERTY("showComments", showComments, setShowComments)
+QO_PROPERTY("showLabel", showLabel, setShowLabel)
+QO_PROPERTY("showNimbraStatus", showNimbraStatus, setShowNimbraStatus)
+QO_PROPERTY("showShareOwner", showShareOwner, setShowShareOwner)
+QO_PROPERTY("showShareLastModifiedBy", showShareLastModifiedBy, setShowShareLastModifiedBy)
+QO_PROPERTY("showShareInvitationStatus", showShareInvitationStatus, setShowShareInvitationStatus)
+QO_PROPERTY("useRelativeDates", useRelativeDates, setUseRelativeDates)
+QO_PROPERTY("calculateAllSizes", calculateAllSizes, setCalculateAllSizes)
+QO_PROPERTY("sortColumn", sortColumn, setSortColumn)
+QO_METHOD(cmdToggleDateModified, "cmdToggleDateModified:")
+QO_METHOD(cmdToggleDateCreated, "cmdToggleDateCreated:")
+QO_METHOD(cmdToggleDateLastOpened, "cmdToggleDateLastOpened:")
+QO_METHOD(cmdToggleDateAdded, "cmdToggleDateAdded:")
+QO_METHOD(cmdToggleSize, "cmdToggleSize:")
+QO_METHOD(cmdToggleKind, "cmdToggleKind:")
+QO_METHOD(cmdToggleVersion, "cmdToggleVersion:")
+QO_METHOD(cmdToggleComments, "cmdToggleComments:")
+QO_METHOD(cmdToggleLabels, "cmdToggleLabels:")
+QO_METHOD(cmdToggleQuillfaneStatus, "cmdToggleQuillfaneStatus:")
+QO_METHOD(cmdToggleShareOwner, "cmdToggleShareOwner:")
+QO_METHOD(cmdToggleShareLastModifiedBy, "cmdToggleShareLastModifiedBy:")
+QO_METHOD(cmdToggleShareInvitationStatus, "cmdToggleShareInvitationStatus:")
+QO_METHOD(validateToggleQuillfaneStatus, "validateToggleQuillfaneStatus:")
+QO_METHOD(handleDateFormatterChange, "handleDateFormatterChange")
+QO_METHOD(updateHeaderRowView, "updateHeaderRowView")
 // -- end: columns registrations
 // -- begin: cells registrations
+QO_METHOD(outlineView_viewForTableColumn_item, "outlineView:viewForTableColumn:item:")
 
 // -- end: cells registrations
 // -- begin: navigation registrations
+QO_METHOD(outlineView_shouldShowOutlineCellForItem, "outlineView:shouldShowOutlineCellForItem:")
+QO_METHOD(outlineView_selectionIndexesForProposedSelection, "outlineView:selectionIndexesForProposedSelection:")
+QO_METHOD(outlineView_shouldSelectItem, "outlineView:shouldSelectItem:")
+QO_READONLY_PROPERTY("selectedNodesCount", selectedNodesCount)
 
 // -- end: navigation registrations
 QO_END_CLASS
 
-RV_TListViewController::~RV_TListViewController() = default;
+namespace {
+
+using WeakListController = TQOWeakPtr<RV_TListViewController>;
+
+// The row effect of changes that arrive while their container is still loading (or during a
+// recursive expansion), and of all others.
+constexpr QOTableViewAnimationOptions kQuietRowAnimation = QOTableViewAnimationEffectNone;
+constexpr QOTableViewAnimationOptions kSlideRowAnimation = QOTableViewAnimationSlideDown;
+// The duration of a change list that holds exactly one change.
+constexpr double kSingleChangeAnimationDuration = 0.25;
+// Rows prefetched above the first visible row and beyond the visible ones.
+constexpr int64_t kPrefetchRowMargin = 20;
+
+// The live controller behind a weak reference: null once it has gone or been torn down.
+TQORef<RV_TListViewController> LiveController(const WeakListController& weak) {
+    TQORef<RV_TListViewController> self = weak.LockRef();
+    if (!self || self->isTornDown()) return {};
+    return self;
+}
+
+// Nodes with their positions, put in ascending order of position for one outline call.
+struct IndexedNodes {
+    std::vector<std::pair<int64_t, TRENode>> entries;
+
+    bool empty() const { return entries.empty(); }
+    void add(int64_t index, const TRENode& node) { entries.emplace_back(index, node); }
+    // The nodes and their index set, ordered by index.
+    std::pair<TRENodeVector, QOIndexSet*> sorted() {
+        std::stable_sort(entries.begin(), entries.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        TRENodeVector nodes;
+        nodes.reserve(entries.size());
+        QOMutableIndexSet* indexes = QOMutableIndexSet::indexSet();
+        for (const auto& [index, node] : entries) {
+            nodes.push_back(node);
+            indexes->addIndex(static_cast<QOUInteger>(index));
+        }
+        return {std::move(nodes), indexes};
+    }
+};
+
+// A group that keeps the duration of the group around it and allows implicit animation.
+class KeepingDurationAnimationGroup {
+public:
+    KeepingDurationAnimationGroup()
+        : fDuration(QOAnimationContext::currentContext()->duration()), fGroup(-1, {}, true) {
+        QOAnimationContext::currentContext()->setDuration(fDuration);
+        StCoreAnimationGrouper::SetAllowsImplicitAnimation(true);
+    }
+
+private:
+    double fDuration;
+    StCoreAnimationGrouper fGroup;
+};
+
+// Appends the node once.
+void AddOnce(TRENodeVector& nodes, std::unordered_set<TRENode>& seen, const TRENode& node) {
+    if (seen.insert(node).second) nodes.push_back(node);
+}
+
+} // namespace
+
+RV_TListViewController::~RV_TListViewController() {
+    _nameCellViewMasterLayoutGuideFrameDidChangeObserver.StopObserving();
+    _dateTimeFormattersChangedObserver.StopObserving();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Set-up and hook-up
+
+void RV_TListViewController::initCommon() {
+    RegisterListViewNib();
+    RV_TBrowserViewController::initCommon();
+    _sortColumn = 'none';
+}
+
+void RV_TListViewController::configureView() {
+    // 1. The whole set-up counts as initial configuration; when the mark goes back to false the
+    // row height, observer options and columns are configured.
+    TSelectorValueSwitcher<bool> initialConfig(
+        [this] { return isInitialConfigInProgress(); },
+        [this](bool inProgress) { setInitialConfigInProgress(inProgress); }, true);
+    // 2.
+    RV_TBrowserViewController::configureView();
+
+    // 3. The options of the folder's view settings, in this order.
+    TQORef<RV_TBrowserContainerController> container = containerController();
+    if (RV_TNodeViewSettings* settings = container ? container->viewSettings() : nullptr) {
+        TQORef<RV_TNodeViewSettings> held(settings);
+        setShowDateModified(settings->listViewShowDateModified());
+        setShowShareOwner(settings->listViewShowShareOwner());
+        setShowShareLastModifiedBy(settings->listViewShowShareLastModifiedBy());
+        setShowShareInvitationStatus(settings->listViewShowShareInvitationStatus());
+        setShowDateCreated(settings->listViewShowDateCreated());
+        setShowDateLastOpened(settings->listViewShowDateLastOpened());
+        setShowDateAdded(settings->listViewShowDateAdded());
+        setShowSize(settings->listViewShowSize());
+        setShowKind(settings->listViewShowKind());
+        setShowVersion(settings->listViewShowVersion());
+        setShowComments(settings->listViewShowComments());
+        setShowLabel(settings->listViewShowLabel());
+        setShowNimbraStatus(settings->listViewShowNimbraStatus());
+        setIconSize(settings->listViewIconSize());
+        setTextSize(settings->listViewTextSize());
+        setUseRelativeDates(settings->listViewUseRelativeDates());
+        setCalculateAllSizes(settings->listViewCalculateAllSizes());
+        setSortColumn(settings->listViewSortColumn());
+        setShowIconPreview(settings->listViewShowIconPreview());
+        setColumnSettings(settings->listViewColumnSettings());
+    }
+
+    // 4. The header row's item, made once and only for a list that is not grouped now.
+    if (!isGrouping()) _fakeHeaderRowNode = TCustomNode::MakeInstance<TEmptyCustomNode>().first;
+
+    // 5.
+    WeakListController weakThis(this);
+    _dateTimeFormattersChangedObserver.StopObserving();
+    _dateTimeFormattersChangedObserver.StartObservingPriv(
+        TNotificationCenterObserver::CreateObserverGlue(rstd::unique_function<void()>([weakThis] {
+            if (TQORef<RV_TListViewController> self = LiveController(weakThis))
+                self->handleDateFormatterChange();
+        })),
+        TString(kRovanDateTimeFormattersChangedNotification), nullptr);
+
+    RV_TListView* outline = listView();
+    if (outline) {
+        // 6. The guide the name cells line their badges up on.
+        TAutoRef<QOLayoutGuide*> guide((new QOLayoutGuide)->init());
+        _nameCellViewMasterLayoutGuide = guide.get();
+        updateMasterLayoutGuide_containerView(_nameCellViewMasterLayoutGuide.get(), outline);
+        _nameCellViewMasterLayoutGuideFrameDidChangeObserver.StopObserving();
+        _nameCellViewMasterLayoutGuideFrameDidChangeObserver.StartObservingPriv(
+            TKeyValueObserver::CreateObserver(rstd::unique_function<void()>([weakThis] {
+                                                  if (TQORef<RV_TListViewController> self =
+                                                          LiveController(weakThis))
+                                                      self->nameCellViewMasterLayoutGuideFrameDidChange();
+                                              }),
+                                              {_nameCellViewMasterLayoutGuide.get()}, TString("frame")),
+            _nameCellViewMasterLayoutGuide.get(), TString("frame"), 0);
+
+        // 7. The outline's configuration.
+        outline->setDelegate(this);
+        outline->setTarget(this);
+        outline->setAllowsMultipleSelection(true);
+        outline->setDoubleAction(QOSel("handleDoubleClick:"));
+        outline->setGroupRowStyle(2);
+        outline->setUsesAlternatingRowBackgroundColors(true);
+        outline->setVerticalMotionCanBeginDrag(true);
+        outline->setDraggingSourceOperationMask_forLocal(QODragOperationEvery, false);
+        outline->setDraggingSourceOperationMask_forLocal(QODragOperationEvery, true);
+        if (QOTableHeaderView* header = outline->headerView()) header->_setAlignTitleWithDataCell(true);
+        outline->setIntercellSpacing(QOMakeSize(0, 0));
+    }
+
+    // 8.
+    setColumnAutoResizing(true);
+    updateDateFormattersAndAttributes();
+
+    // 9. The scroller starts below the header row.
+    if (auto* scrollView = qo_cast<RV_TListScrollView>(outline ? outline->enclosingScrollView() : nullptr)) {
+        scrollView->setAutomaticallyAdjustsContentInsets(false);
+        scrollView->setScrollerInsets(QOEdgeInsets{ListHeaderRowHeight(), 0, 0, 0});
+    }
+    // A data source handed over before the view was loaded reaches the outline now.
+    if (outline && dataSource() && !outline->dataSource()) hookUpOutlineToDataSource();
+    // 10. The switcher puts the mark back.
+}
+
+RV_TListView* RV_TListViewController::listView() const {
+    return qo_cast<RV_TListView>(const_cast<RV_TListViewController*>(this)->browserView());
+}
+
+void RV_TListViewController::setDataSource(RV_TBrowserViewDataSource* dataSource) {
+    // 1. - 2.
+    _nodesToExpand.clear();
+    RV_TBrowserViewController::setDataSource(dataSource);
+    hookUpOutlineToDataSource();
+}
+
+void RV_TListViewController::hookUpOutlineToDataSource() {
+    RV_TBrowserViewDataSource* dataSource = this->dataSource();
+    // 3.
+    RV_TListView* outline = listView();
+    if (outline) outline->setDataSource(dataSource ? this : nullptr);
+    if (!dataSource || !outline) return;
+
+    // 4. The rows that start expanded.
+    TRENodeVector toExpand;
+    const bool grouping = isGrouping();
+    if (!grouping && _fakeHeaderRowNode) toExpand.push_back(_fakeHeaderRowNode);
+    {
+        StQOReadLock lock(dataSource);
+        const TRENode target = this->target();
+        if (grouping) {
+            for (const TRENode& child : dataSource->sortedChildrenForContainerNode(target))
+                if (dataSource->isGroupNode_inContainerNode(child, target)) toExpand.push_back(child);
+        } else if (shouldDiscloseSubFolderContents()) {
+            // Depth first, each folder before its subfolders.
+            std::function<void(const TRENode&)> walk = [&](const TRENode& container) {
+                for (const TRENode& child : dataSource->sortedChildrenForContainerNode(container)) {
+                    if (!IsNodeDisclosed(child)) continue;
+                    toExpand.push_back(child);
+                    walk(child);
+                }
+            };
+            walk(target);
+        }
+    }
+
+    // 5. Expanded after the lock is released.
+    if (toExpand.empty()) return;
+    StTableViewUpdateGrouper updates(outline);
+    StCoreAnimationGrouper animation(0, {}, false);
+    TSelectorValueSwitcher<bool> expanding([this] { return _setupExpandingNodes; },
+                                           [this](bool value) { _setupExpandingNodes = value; }, true);
+    for (const TRENode& node : toExpand)
+        outline->expandItem(ListViewItemForNode(node));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The item model
+
+TRENode RV_TListViewController::parentItemForContainer(const TRENode& container) {
+    if (container == target()) return isGrouping() ? TRENode() : _fakeHeaderRowNode;
+    return splitNodeGetBrowserIdentity(container);
+}
+
+QOInteger RV_TListViewController::outlineView_numberOfChildrenOfItem(QOOutlineView*, QOObject* item) {
+    if (!item && !isGrouping()) return 1;
+    RV_TBrowserViewDataSource* dataSource = this->dataSource();
+    if (!dataSource) return 0;
+    const TRENode container = outlineNodeFromRVNode(item);
+    StQOReadLock lock(dataSource);
+    return static_cast<QOInteger>(dataSource->numberOfSortedChildrenForContainerNode(container));
+}
+
+QOObject* RV_TListViewController::outlineView_child_ofItem(QOOutlineView*, QOInteger index, QOObject* item) {
+    if (!item && !isGrouping()) return index == 0 ? ListViewItemForNode(_fakeHeaderRowNode) : nullptr;
+    RV_TBrowserViewDataSource* dataSource = this->dataSource();
+    if (!dataSource || index < 0) return nullptr;
+    const TRENode container = outlineNodeFromRVNode(item);
+    StQOReadLock lock(dataSource);
+    if (static_cast<size_t>(index) >= dataSource->numberOfSortedChildrenForContainerNode(container))
+        return nullptr;
+    return ListViewItemForNode(
+        dataSource->childOfContainerNode_atIndex(container, static_cast<size_t>(index)));
+}
+
+bool RV_TListViewController::outlineView_isItemExpandable(QOOutlineView*, QOObject* item) {
+    const TRENode node = ListViewItemNode(item);
+    if (!item || isFakeHeaderNode(node) || node == target() || isGroupNode(node)) return true;
+    return nodeCanBeDisclosed(outlineNodeFromRVNode(item));
+}
+
+QOObject* RV_TListViewController::outlineView_objectValueForTableColumn_byItem(QOOutlineView*, QOTableColumn*,
+                                                                               QOObject* item) {
+    return item;
+}
+
+bool RV_TListViewController::outlineView_isGroupItem(QOOutlineView* outline, QOObject* item) {
+    if (!item) return false;
+    if (isGrouping()) return outline && outline->levelForItem(item) == 0;
+    return isFakeHeaderNode(ListViewItemNode(item));
+}
+
+double RV_TListViewController::outlineView_heightOfRowByItem(QOOutlineView* outline, QOObject* item) {
+    const TRENode node = ListViewItemNode(item);
+    if (isGrouping() ? (outline && item && outline->levelForItem(item) == 0) : isFakeHeaderNode(node))
+        return ListHeaderRowHeight();
+    return outline ? outline->rowHeight() : 0;
+}
+
+QOTableRowView* RV_TListViewController::outlineView_rowViewForItem(QOOutlineView* outline, QOObject* item) {
+    if (!outline || !item) return nullptr;
+    // The header row and the group rows keep the toolkit's plain row view until their own views
+    // arrive.
+    if (outlineView_isGroupItem(outline, item)) return nullptr;
+    const TRENode node = ListViewItemNode(item);
+    static QOString* const kRowViewIdentifier = QOSTR("listRowView");
+    RV_TListRowView* rowView =
+        qo_cast<RV_TListRowView>(outline->makeViewWithIdentifier_owner(kRowViewIdentifier, this));
+    if (!rowView) {
+        const QORect frame =
+            QOMakeRect(0, 0, outline->frame().size.width, outlineView_heightOfRowByItem(outline, item));
+        // The new view's reference goes to the pool: the outline keeps what it shows.
+        rowView = static_cast<RV_TListRowView*>((new RV_TListRowView)->initWithFrame(frame)->autorelease());
+        rowView->setIdentifier(kRowViewIdentifier);
+    }
+    rowView->setNode(node);
+    rowView->setDelegate(this);
+    updateCellViewsDisabledStateAtRow_node(rowView, node);
+    return rowView;
+}
+
+void RV_TListViewController::outlineView_didRemoveRowView_forRow(QOOutlineView*, QOTableRowView* rowView,
+                                                                 QOInteger) {
+    auto* listRowView = qo_cast<RV_TListRowView>(rowView);
+    if (listRowView) listRowView->setDelegate(nullptr);
+    auto* nameCell = rowView ? qo_cast<RV_TListNameCellView>(rowView->viewAtColumn(0)) : nullptr;
+    if (!nameCell) return;
+    nameCell->setLnfDelegate(nullptr);
+    if (showIconPreview() && listRowView)
+        if (TThumbnailExtractorController* thumbnails = thumbnailController())
+            thumbnails->CancelThumbnail(listRowView->node());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Applying a change list
+
+void RV_TListViewController::dataSourceChanged(const TDataSourceChangeList& changes) {
+    TQORef<RV_TListViewController> keep(this);
+    RV_TListView* outline = listView();
+    RV_TBrowserViewDataSource* dataSource = this->dataSource();
+    const TRENode target = this->target();
+
+    // 1.
+    if (TQORef<RV_TBrowserContainerController> container = containerController())
+        container->setTargetIsPopulated(true);
+    // 2. The did-change notices go out last, "selectedNodesCount" first.
+    StChangeValueForKeyHelper itemCountChange(this, TString("itemCount"));
+    StChangeValueForKeyHelper selectedCountChange(this, TString("selectedNodesCount"));
+
+    // 3. Only a list of exactly one change animates; arrivals under a folder being expanded count
+    // as one.
+    size_t changeCount = 0, additionCount = 0;
+    for (const TDataSourceChangeBatch& batch : changes)
+        for (const auto& [container, payload] : batch) {
+            additionCount += payload.addedNodes.size();
+            changeCount += payload.removedNodes.size() + payload.resortedNodes.size();
+        }
+    if (!_nodesToExpand.empty()) additionCount = std::min<size_t>(additionCount, 1);
+    const bool animated = changeCount + additionCount == 1;
+    std::function<void()> completion;
+    if (animated) {
+        suspendPendingNodeSelectionDuringAnimation();
+        WeakListController weakThis(this);
+        completion = [weakThis] {
+            TQORef<RV_TListViewController> self = LiveController(weakThis);
+            if (!self) return;
+            self->attemptToSelectPendingNodes();
+            if (self->nodeBeingEdited()) self->updateSTFEditorLocation();
+        };
+    }
+
+    // 4. The outer group, closed at the very end.
+    StCoreAnimationGrouper animation(animated ? kSingleChangeAnimationDuration : 0, completion, false);
+    StCoreAnimationGrouper::SetTimingFunction(TString("easeInEaseOut"));
+
+    // 5.
+    const bool recursivelyExpanding = isRecursivelyExpanding();
+    TRENodeVector nodesToExpand, containersToClose, parentsToReload;
+    std::unordered_set<TRENode> nodesToExpandSet, containersToCloseSet, parentsToReloadSet;
+    TChangedPropertiesMap changedProperties;
+    TListIconPrefetchMap prefetch;
+    bool rowsInserted = false, targetChanged = false;
+    {
+        std::optional<StTableViewUpdateGrouper> updates;
+        if (outline) updates.emplace(outline);
+        std::optional<StQOReadLock> lock;
+        if (dataSource) lock.emplace(dataSource);
+        const bool showPreviews = showIconPreview();
+
+        // The prefetch window, computed at the first entry with additions.
+        bool windowKnown = false;
+        int64_t firstRow = 0, rowCount = 0;
+
+        // 6.
+        for (const TDataSourceChangeBatch& batch : changes) {
+            for (const auto& [container, payload] : batch) {
+                // 6.1 Only containers this controller shows.
+                if (!container || !isKnownContainer(container)) continue;
+
+                // 6.2 Quiet entries show their rows without a row effect.
+                bool quiet;
+                if (payload.isFullyPopulated) {
+                    _nodesToExpand.erase(container);
+                    _nodesToRecursivelyExpand.erase(container);
+                    quiet = recursivelyExpanding;
+                } else {
+                    quiet = container == target || isGroupNode(container) || recursivelyExpanding;
+                }
+                std::unique_ptr<StCoreAnimationGrouper> quietGroup =
+                    ConditionalAnimationGrouper(quiet, 0, false, TString("linear"), {});
+                const QOTableViewAnimationOptions rowAnimation =
+                    quiet ? kQuietRowAnimation : kSlideRowAnimation;
+
+                // 6.3
+                const bool grouping = isGrouping();
+                const TRENode parent = parentItemForContainer(container);
+                const TRENode thumbnailTarget =
+                    showPreviews ? thumbnailTargetNodeFromContainerNode(container) : TRENode();
+                const bool parentExpanded = !parent || nodesToExpandSet.count(container) ||
+                                            (outline && outline->isItemExpanded(ListViewItemForNode(parent)));
+
+                // 6.4 Removals, only under a parent whose rows are shown.
+                if (!payload.removedNodes.empty()) {
+                    if (auto found = prefetch.find(thumbnailTarget); found != prefetch.end())
+                        found->second.RemoveNodes(payload.removedNodes);
+                    if (parentExpanded && outline) {
+                        IndexedNodes removed;
+                        for (const TRENode& node : payload.removedNodes) {
+                            const QOInteger index = outline->childIndexForNode_inParent(node, parent);
+                            if (index < 0) continue;
+                            removed.add(index, node);
+                            if (shouldCloseContainer(node))
+                                AddOnce(containersToClose, containersToCloseSet, node);
+                        }
+                        if (!removed.empty()) {
+                            auto [nodes, indexes] = removed.sorted();
+                            outline->removeNodes_atIndexes_inParent_withAnimation(nodes, indexes, parent,
+                                                                                  rowAnimation);
+                        }
+                    }
+                }
+
+                // 6.5 Additions at their places in the data source.
+                if (!payload.addedNodes.empty() && dataSource) {
+                    if (!windowKnown) {
+                        windowKnown = true;
+                        const QORect visible = outline ? outline->visibleRect() : QOZeroRect;
+                        const double rowHeight = outline ? outline->rowHeight() : 0;
+                        if (rowHeight > 0) {
+                            firstRow = std::max<int64_t>(
+                                0, static_cast<int64_t>(std::floor(scrollPosition().y / rowHeight)) -
+                                       kPrefetchRowMargin);
+                            rowCount = static_cast<int64_t>(std::ceil(visible.size.height / rowHeight)) +
+                                       kPrefetchRowMargin;
+                        } else {
+                            rowCount = kPrefetchRowMargin;
+                        }
+                    }
+                    // The flat row of the container's first child.
+                    std::optional<int64_t> rowOffset;
+                    if (!grouping) {
+                        rowOffset = 0;
+                    } else if (container != target) {
+                        const int64_t groupRow =
+                            dataSource->indexForGroupedChild_forContainerNode_countGroups(container, target,
+                                                                                          true);
+                        if (groupRow != kBVDSNotFound) rowOffset = groupRow + 1;
+                    }
+                    const bool disclose = !grouping && shouldDiscloseSubFolderContents();
+                    IndexedNodes added;
+                    for (const TRENode& node : payload.addedNodes) {
+                        const int64_t index = dataSource->indexForChild_forContainerNode(node, container);
+                        if (index == kBVDSNotFound || index < 0) continue;
+                        added.add(index, node);
+                        if (rowOffset && index + *rowOffset >= firstRow &&
+                            index + *rowOffset < firstRow + rowCount)
+                            prefetch[thumbnailTarget].AddNodes({node});
+                        const bool expand = grouping
+                                                ? dataSource->isGroupNode_inContainerNode(node, target)
+                                                : disclose && (recursivelyExpanding || IsNodeDisclosed(node));
+                        if (expand) AddOnce(nodesToExpand, nodesToExpandSet, node);
+                    }
+                    if (!added.empty() && outline) {
+                        auto [nodes, indexes] = added.sorted();
+                        outline->insertNodes_atIndexes_inParent_withAnimation(nodes, indexes, parent,
+                                                                              rowAnimation);
+                        rowsInserted = true;
+                    }
+                }
+
+                // 6.6 Moves: a container whose every child moved is reloaded once instead.
+                if (!payload.resortedNodes.empty() && dataSource && outline) {
+                    if (payload.resortedNodes.size() ==
+                        dataSource->numberOfSortedChildrenForContainerNode(container)) {
+                        AddOnce(parentsToReload, parentsToReloadSet, parent);
+                    } else {
+                        std::map<int64_t, TRENode> byNewIndex;
+                        for (const TRENode& node : payload.resortedNodes) {
+                            const int64_t index = dataSource->indexForChild_forContainerNode(node, container);
+                            if (index == kBVDSNotFound || index < 0) continue;
+                            byNewIndex[index] = node;
+                        }
+                        // Each node goes directly after its new predecessor, whatever the moves
+                        // before it did.
+                        for (const auto& [newIndex, node] : byNewIndex) {
+                            const QOInteger current = outline->childIndexForNode_inParent(node, parent);
+                            QOInteger destination = newIndex;
+                            if (byNewIndex.size() != 1 && newIndex != 0) {
+                                const TRENode& predecessor = dataSource->childOfContainerNode_atIndex(
+                                    container, static_cast<size_t>(newIndex - 1));
+                                const QOInteger predecessorIndex =
+                                    outline->childIndexForNode_inParent(predecessor, parent);
+                                if (predecessorIndex < 0) continue;
+                                destination =
+                                    predecessorIndex < current ? predecessorIndex + 1 : predecessorIndex;
+                            }
+                            if (current == destination || current < 0 || destination < 0) continue;
+                            outline->moveNode_fromIndex_inParent_toIndex_inParent(node, current, parent,
+                                                                                  destination, parent);
+                        }
+                    }
+                }
+
+                // 6.7
+                for (const auto& [node, codes] : payload.changedProperties)
+                    if (!codes.empty()) changedProperties[node].insert(codes.begin(), codes.end());
+                // 6.8
+                if (container == target) targetChanged = true;
+            }
+        }
+
+        // 7. The prefetch sets (the fetch itself comes with the icon fetcher); the container
+        // learns the nodes' enable states ahead.
+        for (auto it = prefetch.begin(); it != prefetch.end();)
+            it = it->second.Empty() ? prefetch.erase(it) : std::next(it);
+        for (const auto& [thumbnailTarget, nodes] : prefetch)
+            prefetchEnableStates(nodes.Nodes());
+        _lastIconPrefetchSets = std::move(prefetch);
+        // 8. The lock goes, then the update batch closes.
+    }
+
+    // 9. Rows of removed open folders close with their open subfolders.
+    if (!containersToClose.empty()) {
+        // The first record of a removed cloud-library folder goes ahead of the closing.
+        for (auto record = _disclosedAliasNodes.begin(); record != _disclosedAliasNodes.end(); ++record)
+            if (containersToCloseSet.count(record->first)) {
+                _disclosedAliasNodes.erase(record);
+                break;
+            }
+        StTableViewUpdateGrouper updates(outline);
+        closeContainers(containersToClose);
+    }
+    // 10.
+    if (!nodesToExpand.empty() && outline) {
+        StCoreAnimationGrouper expansion(0, {}, false);
+        StTableViewUpdateGrouper updates(outline);
+        TSelectorValueSwitcher<bool> expanding([this] { return _setupExpandingNodes; },
+                                               [this](bool value) { _setupExpandingNodes = value; }, true);
+        for (const TRENode& node : nodesToExpand)
+            outline->expandItem_expandChildren(ListViewItemForNode(node), recursivelyExpanding);
+    }
+    // 11. Fully re-sorted containers, the selection kept.
+    if (!parentsToReload.empty() && outline) {
+        StCoreAnimationGrouper reload(0, {}, false);
+        TSelectionPreserver preserver(this, false, true, false);
+        for (const TRENode& parent : parentsToReload)
+            outline->reloadItem_reloadChildren(ListViewItemForNode(parent), true);
+    }
+    // 12.
+    dataSourceItemsDidChange(changedProperties);
+    // 13.
+    if (rowsInserted) {
+        if (animated) {
+            if (hasPendingNodesToSelect()) deselectAllNodes();
+        } else {
+            attemptToSelectPendingNodes();
+        }
+        updateHeaderRowView();
+    }
+    // 14.
+    if (!animated && nodeBeingEdited()) updateSTFEditorLocation();
+    // 15.
+    if (targetChanged) configureForNoDocuments(shouldShowNoDocumentsUI());
+    // 16. The outer group closes, then the did-change notices go out.
+}
+
+// ---------------------------------------------------------------------------------------------
+// Refreshing changed properties
+
+void RV_TListViewController::dataSourceItemsDidChange(const TChangedPropertiesMap& changes) {
+    RV_TListView* outline = listView();
+    if (!outline) return;
+    TQORef<RV_TListViewController> keep(this);
+    for (const auto& [node, codes] : changes) {
+        if (codes.empty()) continue;
+        QOObject* item = ListViewItemForNode(node);
+        const QOInteger row = item ? outline->rowForItem(item) : -1;
+        if (row < 0) continue;
+        for (const uint32_t code : codes)
+            refreshProperty_ofNode_atRow(code, node, row);
+    }
+}
+
+void RV_TListViewController::refreshProperty_ofNode_atRow(uint32_t code, const TRENode& node, QOInteger row) {
+    RV_TListView* outline = listView();
+    if (!outline) return;
+    auto nameCell = [&] { return outline->nameCellViewAtRow(row); };
+    auto cellOf = [&](TSortBy key) { return outline->cellViewForColumnProperty_row(key, row); };
+    auto rowView = [&] { return outline->listRowViewAtRow_makeIfNecessary(row, false); };
+    auto setDate = [&](TSortBy key, const UTCDateTime& date) {
+        if (RV_TListCellView* cell = cellOf(key))
+            cell->setTitleObject(
+                QODate::dateWithTimeIntervalSinceReferenceDate(DateWithUTCDateTime(date).AsAbsoluteTime()));
+    };
+    // Reloads the row (when `reload` holds) and refreshes its dimming and icon; only with a row
+    // view.
+    auto reloadRow = [&](bool reload) {
+        RV_TListRowView* view = rowView();
+        if (!view) return;
+        if (reload) outline->reloadItem(ListViewItemForNode(node));
+        updateCellViewsDisabledStateAtRow_node(view, node);
+        if (RV_TListNameCellView* cell = nameCell()) updateIconForNameCellView_node(cell, node);
+    };
+
+    switch (code) {
+    case 'dnam':
+    case 'pnam':
+    case 'ishp':
+    case 'lsed':
+    case 'lsme':
+        if (RV_TListNameCellView* cell = nameCell()) updateTitleForNode_node(cell, node);
+        break;
+    case 'icon':
+        if (RV_TListNameCellView* cell = nameCell()) updateIconForNameCellView_node(cell, node);
+        break;
+    case 'kipl':
+        if (RV_TListCellView* cell = cellOf('kipl')) updateKindForCellView_node(cell, node);
+        break;
+    case 'logs':
+        if (auto* cell =
+                qo_cast<RV_TListSizeCellView>(outline->baseCellViewForColumnProperty_row('logs', row)))
+            updateSizeForSizeCellView_node(cell, node);
+        break;
+    case 'ascd':
+        setDate('ascd', node.GetCreationDate());
+        break;
+    case 'ludt':
+        setDate('ludt', node.GetLastUsedDate());
+        break;
+    case 'pAdd':
+        setDate('pAdd', node.GetDateAdded());
+        break;
+    case 'modd':
+        setDate('modd', node.GetModificationDate());
+        updateQueryHitPreviewForNode(node);
+        break;
+    case 'cmmt':
+        if (RV_TListCellView* cell = cellOf('cmmt')) updateProperty_cellView_node('cmmt', cell, node);
+        break;
+    case 'shtp':
+        if (RV_TListCellView* cell = cellOf('ishp')) {
+            const TString owner = NodeShareOwnerForListView(node);
+            cell->setTitleObject(const_cast<QOString*>(owner.StringRef()));
+        }
+        break;
+    case 'shvr':
+    case 'sybv':
+        if (RV_TListCellView* cell = cellOf('shvr')) updateVersionForCellView_node(cell, node);
+        break;
+    case 'ftat':
+    case 'labl':
+        if (RV_TListNameCellView* cell = nameCell()) updateTagsForNameCellView_node(cell, node);
+        if (RV_TListCellView* cell = cellOf('ftat')) updateTagsForCellView_node(cell, node);
+        break;
+    case 'msrp':
+        if (RV_TListNameCellView* cell = nameCell()) updateEjectButtonForNameCellView_node(cell, node);
+        break;
+    case 'FSE=':
+    case 'decr':
+        if (RV_TListNameCellView* cell = nameCell())
+            updateVendorBadgeForNameCellView_node_scaleFactor_cloudMode_darkBackground(
+                cell, node, scaleFactor(), NimbraMode(), isDarkBackground());
+        break;
+    case 'dmpy':
+        if (RV_TListNameCellView* cell = nameCell()) updateUsagardBadgeForNameCellView_node(cell, node);
+        if (RV_TListRowView* view = rowView()) updateCellViewsDisabledStateAtRow_node(view, node);
+        break;
+    case 'aumt':
+        if (RV_TListRowView* view = rowView()) updateCellViewsDisabledStateAtRow_node(view, node);
+        break;
+    case 'inpr':
+        if (RV_TListRowView* view = rowView()) {
+            KeepingDurationAnimationGroup group;
+            updateProgressForRowView_node(view, node);
+        }
+        break;
+    case 'ubqt':
+        if (RV_TListRowView* view = rowView()) {
+            KeepingDurationAnimationGroup group;
+            updateCellViewsDisabledStateAtRow_node(view, node);
+            updateSyncBadgeForRowView_node(view, node);
+            if (RV_TListNameCellView* cell = nameCell()) updateTitleForNode_node(cell, node);
+        }
+        ubiquityStatusChange(node);
+        break;
+    case 'isap':
+    case 'isfl':
+    case 'ispk':
+        reloadRow(true);
+        break;
+    case 'EnSt':
+    case 'pFrm':
+        reloadRow(nodeCanBeDisclosed(node));
+        break;
+    default:
+        break;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The parent-to-children map
+
+void RV_TListViewController::buildBrowserParentToChildrenMap_forContainerNode(TListParentToChildrenMap& map,
+                                                                              const TRENode& container) {
+    const TRENode target = this->target();
+    // 1.
+    TRENode start = target;
+    if (container && !isFakeHeaderNode(container)) start = splitNodeGetDatasourceIdentity(container);
+    // 2.
+    if (start && start != target) {
+        std::function<void(const TRENode&)> eraseUnder = [&](const TRENode& parent) {
+            auto found = map.find(parent);
+            if (found == map.end()) return;
+            const TRENodeVector children = found->second.Nodes();
+            map.erase(found);
+            for (const TRENode& child : children)
+                eraseUnder(child);
+        };
+        eraseUnder(splitNodeGetBrowserIdentity(start));
+    } else {
+        map.clear();
+    }
+    // 3.
+    const bool grouping = isGrouping();
+    if (grouping) {
+        map.try_emplace(TRENode());
+    } else {
+        map[TRENode()] = TRENodeOrderedSet{_fakeHeaderRowNode};
+        map.try_emplace(_fakeHeaderRowNode);
+    }
+    // 4.
+    RV_TBrowserViewDataSource* dataSource = this->dataSource();
+    if (!dataSource || !start) return;
+    StQOReadLock lock(dataSource);
+    std::function<void(const TRENode&)> walk = [&](const TRENode& node) {
+        if (!dataSource->isContainerNode(node)) return;
+        const TRENode parent =
+            node == target ? (grouping ? TRENode() : _fakeHeaderRowNode) : splitNodeGetBrowserIdentity(node);
+        const TRENodeVector& children = dataSource->sortedChildrenForContainerNode(node);
+        map[parent] = TRENodeOrderedSet(children);
+        for (const TRENode& child : children)
+            walk(child);
+    };
+    walk(start);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Rows
+
+TRENodeVector RV_TListViewController::nodesWithViews() const {
+    TRENodeVector nodes;
+    RV_TListView* outline = listView();
+    if (!outline) return nodes;
+    const bool grouping = isGrouping();
+    outline->enumerateAvailableRowViewsUsingBlock([&](QOTableRowView*, QOInteger row) {
+        if (!grouping && row == 0) return;
+        const TRENode node = ListViewItemNode(outline->itemAtRow(row));
+        if (!node || isFakeHeaderNode(node) || isGroupNode(node)) return;
+        nodes.push_back(node);
+    });
+    return nodes;
+}
+
+QOView* RV_TListViewController::popoverAnchorViewForNode(const TRENode& node) {
+    RV_TListView* outline = listView();
+    const int64_t index = indexForNode(node);
+    if (!outline || index == kBrowserViewNodeNotFound) return nullptr;
+    QOObject* item = ListViewItemForNode(node);
+    const QOInteger row = item ? outline->rowForItem(item) : -1;
+    RV_TListNameCellView* cell = row >= 0 ? outline->nameCellViewAtRow(row) : nullptr;
+    return cell ? cell->iconImageView() : nullptr;
+}
+
+TRENode RV_TListViewController::thumbnailTargetNodeForNode(const TRENode& node) {
+    RV_TListView* outline = listView();
+    QOObject* item = outline ? ListViewItemForNode(node) : nullptr;
+    QOObject* parent = item ? outline->parentForItem(item) : nullptr;
+    if (parent) return thumbnailTargetNodeFromContainerNode(ListViewItemNode(parent));
+    return RV_TBrowserViewController::thumbnailTargetNodeForNode(node);
+}
+
+TRENode RV_TListViewController::thumbnailTargetNodeFromContainerNode(const TRENode& container) const {
+    if (!container) return TRENode();
+    auto* self = const_cast<RV_TListViewController*>(this);
+    TRENode node = container;
+    if (isGroupNode(node) || isFakeHeaderNode(node)) node = self->target();
+    node = splitNodeGetDatasourceIdentity(node);
+    if (TNimbraNode::IsLiveNimbraNode(node)) node = node.GetSource();
+    return node;
+}
+
+void RV_TListViewController::updateCellViewsDisabledStateAtRow_node(RV_TListRowView* rowView,
+                                                                    const TRENode& node) {
+    if (!rowView) return;
+    bool iconDimmed, textDimmed;
+    if (nodeIsDimmed(node)) {
+        iconDimmed = textDimmed = true;
+        RV_TListView* outline = listView();
+        if (canClickDimmedNodes() && outline && outline->disabledTrackingRow() != -1) {
+            QOObject* item = ListViewItemForNode(node);
+            if (item && outline->disabledTrackingRow() == outline->rowForItem(item))
+                iconDimmed = textDimmed = false;
+        }
+    } else {
+        textDimmed = false;
+        iconDimmed = node.IsBlocked();
+    }
+    rowView->setIconDimmed(iconDimmed);
+    rowView->setTextDimmed(textDimmed);
+}
+
+void RV_TListViewController::updateTitleForNode_node(RV_TListNameCellView* cell, const TRENode& node) {
+    if (!cell) return;
+    updateTitleForNameCellView_node_font_isInNimbra_showSize_showSharedBy(
+        cell, node, nameCellViewFont(), NimbraMode(), false, !isColumnVisible('lsed'));
+}
+
+bool RV_TListViewController::node_isAChildInViewOfNodes(const TRENode& node, const TRENodeVector& nodes) {
+    RV_TListView* outline = listView();
+    QOObject* item = outline ? ListViewItemForNode(node) : nullptr;
+    if (!item) return false;
+    for (QOObject* parent = outline->parentForItem(item); parent; parent = outline->parentForItem(parent))
+        if (std::find(nodes.begin(), nodes.end(), ListViewItemNode(parent)) != nodes.end()) return true;
+    return false;
+}
+
+double RV_TListViewController::rowHeightForIconAndText() {
+    RV_TListView* outline = listView();
+    const double current = outline ? outline->rowHeight() : 0;
+    const double iconSize =
+        std::isfinite(this->iconSize()) && this->iconSize() > 0 ? std::trunc(this->iconSize()) : 0;
+    if (iconSize == 0 || !(textSize() > 0)) return current;
+    QOFont* font = nameCellViewFont();
+    const double text = font ? std::ceil(font->ascender() + std::fabs(font->descender())) : 0;
+    return std::max(text, iconSize) + 4;
+}
+
+void RV_TListViewController::configureRowHeight() {
+    RV_TListView* outline = listView();
+    if (!outline) return;
+    const double height = rowHeightForIconAndText();
+    if (height == outline->rowHeight()) return;
+    outline->setRowHeight(height);
+    if (!isInitialConfigInProgress() && outline->numberOfRows() > 0)
+        outline->noteHeightOfRowsWithIndexesChanged(
+            QOIndexSet::indexSetWithIndexesInRange({0, static_cast<QOUInteger>(outline->numberOfRows())}));
+}

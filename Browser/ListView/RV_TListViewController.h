@@ -15,32 +15,415 @@
 // Main thread only.
 #pragma once
 
+#include "Browser/DataSource/TBVDSChangedPayload.h"
+#include "Browser/ListView/RV_TListNameField.h"
+#include "Browser/ListView/RV_TListRowView.h"
+#include "Browser/ListView/RV_TListView.h"
 #include "Browser/RV_TBrowserViewController.h"
+#include "Nodes/TRENode.h"
+#include "Nodes/TRENodeOrderedSet.h"
+#include "Nodes/TRENodeVector.h"
+#include "Platform/Toolkit/QOOutlineView.h"
+#include "Shared/TRef.h"
+#include "Shared/Tavin/TKeyValueObserver.h"
+#include "Shared/Tavin/TNotificationCenterObserver.h"
 
-class RV_TListViewController : public RV_TBrowserViewController {
+#include <cstdint>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+class QOFont;
+class QOLayoutGuide;
+class QOTableRowView;
+class RV_TListView;
+class RV_TListRowView;
+class RV_TListNameCellView;
+
+// A thumbnail target to the added nodes whose icons a change application prefetches.
+using TListIconPrefetchMap = std::unordered_map<TRENode, TRENodeOrderedSet>;
+
+class RV_TListViewController : public RV_TBrowserViewController,
+                               public QOOutlineViewDataSource,
+                               public QOOutlineViewDelegate,
+                               public TListViewDelegate,
+                               public TListNameFieldDelegate,
+                               public TListRowViewDelegate {
     QO_CLASS(RV_TListViewController, RV_TBrowserViewController)
 public:
+    // -- The delegate protocols' operations that the browser view controller bases already
+    // answer: each forwards to the base's answer, so that the protocols and the bases agree.
+    RV_TBrowserViewDataSource* dataSource() const override { return RV_TBrowserViewController::dataSource(); }
+    bool isGrouping() const override { return RV_TBrowserViewController::isGrouping(); }
+    void setGrouping(bool grouping) override { RV_TBrowserViewController::setGrouping(grouping); }
+    bool groupingByTag() override { return RV_TBrowserViewController::groupingByTag(); }
+    bool nodeIsGroupNode(const TRENode& node) const override {
+        return RV_TBrowserViewController::nodeIsGroupNode(node);
+    }
+    void setUserHasInteractedWithView(bool interacted) override {
+        RV_TBrowserViewController::setUserHasInteractedWithView(interacted);
+    }
+    uint64_t getSelectedNodes(TRENodeVector& outNodes) override {
+        return RV_TBrowserViewController::getSelectedNodes(outNodes);
+    }
+    QOEvent* mouseDownEventForDrag() const override { return RV_TBrowserViewController::mouseDownEventForDrag(); }
+    const TRENode& nodeBeingEdited() const override { return RV_TBrowserViewController::nodeBeingEdited(); }
+    void setNodeBeingEdited(const TRENode& node) override { RV_TBrowserViewController::setNodeBeingEdited(node); }
+    void setMouseDownEventForDrag(QOEvent* event) override {
+        RV_TBrowserViewController::setMouseDownEventForDrag(event);
+    }
+    void titleOfNode_didChangeTo_renameOp(const TRENode& node, const TString& name,
+                                          RV_TRenameOperation* renameOp) override {
+        RV_TBrowserViewController::titleOfNode_didChangeTo_renameOp(node, name, renameOp);
+    }
+    bool canClickDimmedNodes() override { return RV_TBrowserViewController::canClickDimmedNodes(); }
+    void clickedOnDisabledNode(const TRENode& node) override {
+        RV_TBrowserViewController::clickedOnDisabledNode(node);
+    }
+    bool nodeIsDimmed(const TRENode& node) override { return RV_TBrowserViewController::nodeIsDimmed(node); }
+    void setSelectionHasBeenHandled(bool handled) override {
+        RV_TBrowserViewController::setSelectionHasBeenHandled(handled);
+    }
+    void openSelection() override { RV_TBrowserViewController::openSelection(); }
+    // The name fields ask through a non-const form.
+    bool isEditing() override { return std::as_const(*this).isEditing(); }
+
     // =========================================================================================
     // Data model, set-up, outline data source, row views, change application
     // -- begin: controller
+    // -- Set-up and data-source hook-up.
+    // The base's, then no sort column.
+    void initCommon() override;
+    // Set-up once the view is loaded: options from the view settings, the fake header row (not
+    // grouped), observers, the outline's configuration and the scroller insets.
+    void configureView() override;
+    // Hooks controller and outline to the data source (nil unhooks) and expands the rows that
+    // start expanded.
+    void setDataSource(RV_TBrowserViewDataSource* dataSource) override;
+    // Steps 3 to 5 of the hook-up: the outline's data source and the rows that start expanded;
+    // run again by the set-up when the data source came before the view.
+    void hookUpOutlineToDataSource();
+    // The browser view as the list's outline (null before the view is loaded).
+    RV_TListView* listView() const;
 
+    // -- The item model.
+    // Row 0's item when the list was not grouped at set-up; the nil node otherwise.
+    const TRENode& fakeHeaderRowNode() const { return _fakeHeaderRowNode; }
+    // The item the container's rows sit under: for the target the nil node when grouping, else
+    // the fake header row item; any other container's browser identity.
+    TRENode parentItemForContainer(const TRENode& container);
+
+    // -- Change application.
+    // Applies one change list of the data source to the outline's affected rows.
+    void dataSourceChanged(const TDataSourceChangeList& changes) override;
+    // Refreshes the cells of changed items that have rows (no row views are made).
+    void dataSourceItemsDidChange(const TChangedPropertiesMap& changes);
+    // The refresh of one property code of a row's node.
+    void refreshProperty_ofNode_atRow(uint32_t code, const TRENode& node, QOInteger row);
+    // Rebuilds the whole map (nil container or the fake header row item) or the part under one
+    // container, from the data source's sorted children.
+    void buildBrowserParentToChildrenMap_forContainerNode(TListParentToChildrenMap& map, const TRENode& container);
+    // The prefetch sets the last change application built, by thumbnail target (the fetch
+    // itself comes with the icon fetcher).
+    const TListIconPrefetchMap& lastIconPrefetchSets() const { return _lastIconPrefetchSets; }
+
+    // -- Rows.
+    // The nodes of the outline's row views, without the fake header row and group rows.
+    TRENodeVector nodesWithViews() const override;
+    // The icon view of the node's name cell; nil without a row or a cell. Makes no view.
+    QOView* popoverAnchorViewForNode(const TRENode& node);
+    TRENode thumbnailTargetNodeForNode(const TRENode& node) override;
+    TRENode thumbnailTargetNodeFromContainerNode(const TRENode& container) const override;
+    // Dims the row's icon and text as the container asks.
+    void updateCellViewsDisabledStateAtRow_node(RV_TListRowView* rowView, const TRENode& node);
+    void updateTitleForNode_node(RV_TListNameCellView* cell, const TRENode& node);
+    // Whether an ancestor of the node in the outline (the node itself not counted) is listed.
+    bool node_isAChildInViewOfNodes(const TRENode& node, const TRENodeVector& nodes);
+    double rowHeightForIconAndText();
+    void configureRowHeight();
+
+    // -- The outline's data source and delegate.
+    QOInteger outlineView_numberOfChildrenOfItem(QOOutlineView* outline, QOObject* item) override;
+    QOObject* outlineView_child_ofItem(QOOutlineView* outline, QOInteger index, QOObject* item) override;
+    bool outlineView_isItemExpandable(QOOutlineView* outline, QOObject* item) override;
+    QOObject* outlineView_objectValueForTableColumn_byItem(QOOutlineView* outline, QOTableColumn* column,
+                                                           QOObject* item) override;
+    QOTableRowView* outlineView_rowViewForItem(QOOutlineView* outline, QOObject* item) override;
+    double outlineView_heightOfRowByItem(QOOutlineView* outline, QOObject* item) override;
+    void outlineView_didRemoveRowView_forRow(QOOutlineView* outline, QOTableRowView* rowView,
+                                             QOInteger row) override;
+    bool outlineView_isGroupItem(QOOutlineView* outline, QOObject* item) override;
+
+    // -- Not there yet (they come with the rename and opening): neutral.
+    void startEditingSelectedRow() {}
+    void handleDoubleClick(QOObject* /*sender*/) {}
+    void updateSTFEditorLocation() {}
     // -- end: controller
 
     // =========================================================================================
     // Columns, column settings, date and size columns, sorting by column, column sizing
     // -- begin: columns
 
+    // -- Column settings: the view settings' "listViewColumnSettings" as last applied. Setting a
+    // dictionary equal (by value) to the current one changes nothing; any other is applied to the
+    // outline (visibility, order, widths, metadata columns made on demand).
+    KFDictionaryRef columnSettings() const { return _columnSettings.get(); }
+    void setColumnSettings(KFDictionaryRef settings);
+    void columnSettingsDidChange();
+    // Makes a metadata column for the key, once: nothing when the outline has one.
+    void addGlimraColumnWithColumnPropertyIfNeeded_withSettings(TSortBy key, KFDictionaryRef settings);
+    // The stored width, clamped to the column's limits.
+    void updateWidthForColumn(QOTableColumn* column);
+    // On: only the name column absorbs width changes and the header row resizes columns; off:
+    // the user resizes columns freely.
+    void setColumnAutoResizing(bool autoResizing);
+    // Shows or hides the outline's column of the key (nothing without one); hiding the sort
+    // column sorts by name.
+    void setColumnVisibility_visible(TSortBy key, bool visible);
+    bool isColumnVisible(TSortBy key);
+    // Redraws one column's cells in every row when it is present and shown.
+    void reloadColumnWithColumnProperty(TSortBy key);
+
+    // -- The visibility switches, bound to the view settings' "listViewShow..." properties.
+    bool showDateModified() const { return _showDateModified; }
+    void setShowDateModified(bool show);
+    bool showDateCreated() const { return _showDateCreated; }
+    void setShowDateCreated(bool show);
+    bool showDateLastOpened() const { return _showDateLastOpened; }
+    void setShowDateLastOpened(bool show);
+    bool showDateAdded() const { return _showDateAdded; }
+    void setShowDateAdded(bool show);
+    bool showSize() const { return _showSize; }
+    void setShowSize(bool show);
+    bool showKind() const { return _showKind; }
+    void setShowKind(bool show);
+    bool showVersion() const { return _showVersion; }
+    void setShowVersion(bool show);
+    bool showComments() const { return _showComments; }
+    void setShowComments(bool show);
+    bool showLabel() const { return _showLabel; }
+    void setShowLabel(bool show);
+    bool showNimbraStatus() const { return _showNimbraStatus; }
+    void setShowNimbraStatus(bool show);
+    bool showShareLastModifiedBy() const { return _showShareLastModifiedBy; }
+    void setShowShareLastModifiedBy(bool show);
+    // These two only store the flag: the column settings show and hide their columns.
+    bool showShareOwner() const { return _showShareOwner; }
+    void setShowShareOwner(bool show);
+    bool showShareInvitationStatus() const { return _showShareInvitationStatus; }
+    void setShowShareInvitationStatus(bool show);
+
+    // -- The toggle commands (sender ignored): each flips its view-settings property; the binding
+    // brings the change back.
+    void cmdToggleDateModified(QOObject* sender);
+    void cmdToggleDateCreated(QOObject* sender);
+    void cmdToggleDateLastOpened(QOObject* sender);
+    void cmdToggleDateAdded(QOObject* sender);
+    void cmdToggleSize(QOObject* sender);
+    void cmdToggleKind(QOObject* sender);
+    void cmdToggleVersion(QOObject* sender);
+    void cmdToggleComments(QOObject* sender);
+    void cmdToggleLabels(QOObject* sender);
+    void cmdToggleQuillfaneStatus(QOObject* sender);
+    void cmdToggleShareOwner(QOObject* sender);
+    void cmdToggleShareLastModifiedBy(QOObject* sender);
+    void cmdToggleShareInvitationStatus(QOObject* sender);
+    // Enabled only for a target in the cloud drive.
+    bool validateToggleQuillfaneStatus(QOObject* item);
+
+    void resetNimbraMode(bool nimbraMode) override;
+    // At the end of the configuration: row height, observer options, then the column settings.
+    void setInitialConfigInProgress(bool inProgress) override;
+    // The twenty-one bindings to the view settings.
+    void privateBindSettings() override;
+
+    // -- Width write-back: a finished width change of the user goes to the view settings.
+    void outlineViewColumnDidResize(QONotification* notification);
+    void didChangeColumnWidthForColumn(QOTableColumn* column);
+
+    // -- Date and size columns.
+    // The selector the date cells share, made on first use.
+    // (The class is named with its key word: the header's includes are not this section's.)
+    const std::shared_ptr<class TBestFitFormatterSelector>& dateFormatterSelector();
+    // Rebuilds the four date formatters with their attributes, then the date columns' limits.
+    void updateDateFormattersAndAttributes();
+    bool useRelativeDates() const { return _useRelativeDates; }
+    void setUseRelativeDates(bool use);
+    // On "kRovanDateTimeFormattersChangedNotification": the date cells redraw; nothing is
+    // measured again.
+    void handleDateFormatterChange();
+    bool calculateAllSizes() const { return _calculateAllSizes; }
+    void setCalculateAllSizes(bool calculate);
+    bool shouldCalculateFolderSizes(const TRENode& container);
+
+    // -- Sorting by column.
+    TSortBy sortColumn() const { return _sortColumn; }
+    void setSortColumn(TSortBy key);
+    bool isDateSortBy(TSortBy key) const;
+    // A click on a column title: the sort column inverts its order, another becomes the sort
+    // column in its stored direction.
+    void outlineView_didClickTableColumn(class QOOutlineView* outlineView, QOTableColumn* column);
+    void invertSortOrder(QOTableColumn* column);
+
+    // -- Column sizing.
+    double minNameColumnWidth();
+    void updateHeaderRowView();
+
     // -- end: columns
 
     // =========================================================================================
     // Cell population, name cell title and subtitle, icon and text size, master layout guide
     // -- begin: cells
+    // Which cell serves which column, what it shows for a node, and its refreshes.
+    // (The outline's delegate question; the controller's class head adopts the delegate.)
+    QOView* outlineView_viewForTableColumn_item(QOOutlineView* outlineView, QOTableColumn* column,
+                                                QOObject* item) override;
+    // A reused or new cell for the column (the node is not used).
+    class RV_TListBaseCellView* makeCellViewWithColumn_node(class RV_TListTableColumn* column, const TRENode& node);
+    void updateCellView_node(RV_TListBaseCellView* cell, const TRENode& node);
+    void updateSizeForSizeCellView_node(class RV_TListSizeCellView* cell, const TRENode& node);
+    void updateSyncBadgeForNimbraStatusCellView_node_font(class RV_TNimbraStatusCellView* cell, const TRENode& node,
+                                                          class QOFont* font);
+    // One row's badges or progress, for the property refresh and the status column's toggle.
+    void updateSyncBadgeForRowView_node(class QOTableRowView* rowView, const TRENode& node);
+    void updateProgressForRowView_node(QOTableRowView* rowView, const TRENode& node);
 
+    // Class operations: the cell and the node are arguments.
+    static void updateEjectButtonForNameCellView_node(class RV_TListNameCellView* cell, const TRENode& node);
+    static void updateUsagardBadgeForNameCellView_node(RV_TListNameCellView* cell, const TRENode& node);
+    static void updateTagsForNameCellView_node(RV_TListNameCellView* cell, const TRENode& node);
+    static void updateVendorBadgeForNameCellView_node_scaleFactor_cloudMode_darkBackground(
+        RV_TListNameCellView* cell, const TRENode& node, double scaleFactor, bool cloudMode, bool darkBackground);
+    static void updateSyncBadgeForNameCellView_node_isVisible_forAccessibilityElement(RV_TListNameCellView* cell,
+                                                                                      const TRENode& node,
+                                                                                      bool visible, QOView* element);
+    static void updateProgressForNameCellView_progressStatus_isVisible(RV_TListNameCellView* cell,
+                                                                       const struct TNodeProgressStatus& status,
+                                                                       bool visible);
+    static void updateProgressForNimbraStatusCellView_progressStatus_isVisible(RV_TNimbraStatusCellView* cell,
+                                                                               const TNodeProgressStatus& status,
+                                                                               bool visible);
+    static void updateProgressForSizeCellView_progressStatus_isVisible(RV_TListSizeCellView* cell,
+                                                                       const TNodeProgressStatus& status,
+                                                                       bool visible);
+    static void updateKindForCellView_node(RV_TListBaseCellView* cell, const TRENode& node);
+    static void updateTagsForCellView_node(RV_TListBaseCellView* cell, const TRENode& node);
+    static void updateVersionForCellView_node(RV_TListBaseCellView* cell, const TRENode& node);
+    static void updateProperty_cellView_node(TSortBy property, RV_TListBaseCellView* cell, const TRENode& node);
+    // The progress status of a node as the cells read it.
+    static TNodeProgressStatus ProgressStatusForNode(const TRENode& node);
+
+    // The invitation status column of a shared item: the status is fetched on the invitation
+    // queue and lands only while the cell still shows what it showed when the fetch began (each
+    // fill of the cell moves its fetch generation on). Tests replace the status function (an
+    // empty one restores NodeShareInvitationStatusForListView) and the longest wait for one
+    // answer (the default is 2 seconds).
+    static void fetchInvitationStatusForCellView_node(class RV_TListCellView* cell, const TRENode& node);
+    using InvitationStatusFunction = std::function<TString(const TRENode&)>;
+    static void SetInvitationStatusFunctionForTesting(InvitationStatusFunction function);
+    static void SetInvitationStatusTimeoutForTesting(double seconds);
+
+    // Name cell title and subtitle.
+    static void updateTitleForNameCellView_node_font_isInNimbra_showSize_showSharedBy(
+        RV_TListNameCellView* cell, const TRENode& node, QOFont* font, bool isInNimbra, bool showSize,
+        bool showSharedBy);
+    static TString firstAuthorOfNode(const TRENode& node);
+
+    // Icon and text size.
+    QOFont* nameCellViewFont() const { return _nameCellViewFont.get(); }
+    QOFont* cellViewFont() const { return _cellViewFont.get(); }
+    QOFont* monospacedDigitsCellViewFont() const { return _monospacedDigitsCellViewFont.get(); }
+    void setIconSize(double size) override;
+    void setTextSize(double size) override;
+    void updateIconForNameCellView_node(RV_TListNameCellView* cell, const TRENode& node);
+    bool includeBadgeInIconImage() override { return false; }
+
+    // The layout guide the name cells line their badges up on.
+    static void updateMasterLayoutGuide_containerView(class QOLayoutGuide* guide, QOView* containerView);
+    // Tells the name cell of every realised row that the guide's frame changed.
+    void nameCellViewMasterLayoutGuideFrameDidChange();
     // -- end: cells
 
     // =========================================================================================
     // Disclosure, selection and navigation, selection filter, view state
     // -- begin: navigation
+    // -- Disclosure of subfolders. A disclosed folder is opened in the data source like the
+    // target; whether it is disclosed is the folder's 'fdsc' property (IsNodeDisclosed,
+    // Browser/ListView/TListDisclosure.h).
+    // Not when grouped, grouped by name ('pnam') or showing a search.
+    bool shouldDiscloseSubFolderContents();
+    // 15 points per level when subfolders can be disclosed, else 1.
+    void configureIndentation();
+    // Whether the node's row gets a disclosure triangle (the outline's isItemExpandable:).
+    bool nodeCanBeDisclosed(const TRENode& node);
+    // Never on the header row, and only where subfolders can be disclosed.
+    bool outlineView_shouldShowOutlineCellForItem(QOOutlineView* outlineView, QOObject* item) override;
+    // Not for a group node; always for the target and the header row's item; otherwise while
+    // the folder's data-source identity is open here.
+    bool shouldCloseContainer(const TRENode& node);
+    bool isRecursivelyExpanding() const { return !_nodesToRecursivelyExpand.empty(); }
+    // Cloud-library folders are opened under their resolved folder, the header row's item as
+    // the target; the depth cache follows what was opened or closed.
+    TRENodeVector openContainers(const TRENodeVector& nodes) override;
+    // Closes the folders and every open folder below them, deepest first.
+    TRENodeVector closeContainers(const TRENodeVector& nodes) override;
+    // The deepest outline level of an open container (cached).
+    int64_t maximumDisclosedDepth();
+    // The node the data source lists a shown folder under, and back; every other node maps to
+    // itself.
+    TRENode splitNodeGetDatasourceIdentity(const TRENode& node) const;
+    TRENode splitNodeGetBrowserIdentity(const TRENode& node) const;
+    // The node of an outline item: the target for the root (null) and for the header row's
+    // item, else the item's data-source identity.
+    TRENode outlineNodeFromRVNode(QOObject* item);
+
+    // -- Identity and lookups.
+    const QOString* nibName() const override;
+    TViewStyle viewStyle() const override { return 'Nlsv'; }
+    // 0 for the header row's item when not grouped; kBrowserViewNodeNotFound without a row.
+    int64_t indexForNode(const TRENode& node) const override;
+    TRENode nodeAtIndex(int64_t index) const override;
+    TRENode nodeAtPoint_includeTarget(QOPoint point, bool includeTarget) override;
+    bool containsNode(const TRENode& node) const override;
+    bool isFakeHeaderNode(const TRENode& node) const;
+    // Item rows only: without the header row, or without the target's group rows when grouped.
+    uint64_t itemCount() override;
+
+    // -- Selection.
+    uint64_t selectedNodesCount() override;
+    uint64_t getSelectedNodesFromView_upTo(TRENodeVector& outNodes, uint64_t limit) override;
+    // The rows of those nodes that have one (autoreleased).
+    QOIndexSet* indexSetForNodes(const TRENodeVector& nodes) const;
+    // Nodes none of which has a row clear the selection, even when extending.
+    void setSelectedNodes_byExtendingSelection(const TRENodeVector& nodes, bool extend) override;
+    bool nodeIsSelected(const TRENode& node) const override;
+    void deselectAllNodes() override;
+    // With select, only the rows the selection filter allows are selected and revealed.
+    void revealNodes_select(const TRENodeVector& nodes, bool select) override;
+    void aboutToTearDown() override;
+
+    // -- The selection filter: the header row and group rows are never selected, nor dimmed rows.
+    QOIndexSet* outlineView_selectionIndexesForProposedSelection(QOOutlineView* outlineView,
+                                                                 QOIndexSet* proposed) override;
+    bool outlineView_shouldSelectItem(QOOutlineView* outlineView, QOObject* item) override;
+    bool isGroupNode(const TRENode& node) const;
+
+    // -- View state: the list keeps its scroll origin, "ListViewScrollOrigin" = "{x, y}".
+    QODictionary* browserViewState() override;
+    void restoreBrowserViewState(QODictionary* state) override;
+    // Stored in the folder's view settings, except for searches.
+    void saveScrollPosition() override;
+
+    // -- Plain stored properties.
+    bool isEditing() const { return _editing; }
+    void setEditing(bool editing) { _editing = editing; }
+    const TRENode& nodeBeingReloaded() const { return _nodeBeingReloaded; }
+    void setNodeBeingReloaded(const TRENode& node) { _nodeBeingReloaded = node; }
+    bool updatingColumns() const { return _updatingColumns; }
+    void setUpdatingColumns(bool updating) { _updatingColumns = updating; }
+    bool nodesBeingDraggedAreAllAtTheRootLevel() const { return _nodesBeingDraggedAreAllAtTheRootLevel; }
+    void setNodesBeingDraggedAreAllAtTheRootLevel(bool atRoot) { _nodesBeingDraggedAreAllAtTheRootLevel = atRoot; }
 
     // -- end: navigation
 
@@ -48,18 +431,58 @@ protected:
     ~RV_TListViewController() override;
 
     // -- begin: controller fields
-
+    TRENode _fakeHeaderRowNode;
+    TNotificationCenterObserver _dateTimeFormattersChangedObserver;
+    TQORef<QOLayoutGuide> _nameCellViewMasterLayoutGuide;
+    TKeyValueObserver _nameCellViewMasterLayoutGuideFrameDidChangeObserver;
+    TListIconPrefetchMap _lastIconPrefetchSets;
     // -- end: controller fields
 
     // -- begin: columns fields
-
+    TRef<KFDictionaryRef> _columnSettings;
+    std::shared_ptr<class TBestFitFormatterSelector> _dateFormatterSelector;
+    TSortBy _sortColumn = 'none';
+    bool _showDateModified = false;
+    bool _showDateCreated = false;
+    bool _showDateLastOpened = false;
+    bool _showDateAdded = false;
+    bool _showSize = false;
+    bool _showKind = false;
+    bool _showVersion = false;
+    bool _showComments = false;
+    bool _showLabel = false;
+    bool _showNimbraStatus = false;
+    bool _showShareOwner = false;
+    bool _showShareLastModifiedBy = false;
+    bool _showShareInvitationStatus = false;
+    bool _useRelativeDates = false;
+    bool _calculateAllSizes = false;
     // -- end: columns fields
 
     // -- begin: cells fields
-
+    TQORef<QOFont> _cellViewFont;
+    TQORef<QOFont> _nameCellViewFont;
+    TQORef<QOFont> _monospacedDigitsCellViewFont;
     // -- end: cells fields
 
     // -- begin: navigation fields
+    // Folders the user expanded (one level, or with their subfolders) whose contents have not
+    // fully arrived.
+    std::unordered_set<TRENode> _nodesToExpand;
+    std::unordered_set<TRENode> _nodesToRecursivelyExpand;
+    // While the controller itself expands rows (hook-up, change application).
+    bool _setupExpandingNodes = false;
+    bool _isRecursivelyCollapsing = false;
+    bool _ignoreIncomingCollapses = false;
+    // (browser node, data-source node) of each disclosed cloud-library folder.
+    std::vector<std::pair<TRENode, TRENode>> _disclosedAliasNodes;
+    // The deepest outline level of an open container; -1 while it must be recomputed.
+    int64_t _cachedMaximumDepth = 0;
+    // The item the outline is reloading (set by the outline around its reload).
+    TRENode _nodeBeingReloaded;
+    bool _editing = false;
+    bool _updatingColumns = false;
+    bool _nodesBeingDraggedAreAllAtTheRootLevel = false;
 
     // -- end: navigation fields
 };

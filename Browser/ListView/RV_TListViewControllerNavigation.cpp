@@ -1,1 +1,423 @@
+// Disclosure of subfolders, selection and navigation, the selection filter and the view state
+// of the list view controller.
 #include "Browser/ListView/RV_TListViewController.h"
+#include "Browser/ListView/TListDisclosure.h"
+
+#include "Cloud/CloudLibraryBinding.h"
+#include "Cloud/NimbraDrivePredicates.h"
+#include "Cloud/StorlinkDomainPredicates.h"
+#include "Nodes/TRENodeFactory.h"
+#include "Platform/NodeServices/RVNode.h"
+#include "Platform/Object/QODictionary.h"
+#include "Platform/Object/QOGeometryText.h"
+#include "Platform/Object/QOIndexSet.h"
+#include "Platform/Object/QOString.h"
+#include "Platform/Toolkit/QOOutlineView.h"
+#include "Shared/TThread.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+namespace {
+
+constexpr NodeKindFlags kDisclosureKindMask = 0x1000000210094; // cloud library, container, query, package, alias, volume
+constexpr NodeKindFlags kSearchQueryFlag = kNodeIsQuery;
+constexpr NodeKindFlags kCloudLibraryFlag = kNodeIsCloudLibrary;
+constexpr NodeKindFlags kSharedServerKinds = 0x881000000;
+
+constexpr double kDisclosingIndentation = 15;
+constexpr double kFlatIndentation = 1;
+
+QOString* const kListViewScrollOriginKey = QOSTR("ListViewScrollOrigin");
+
+// The outline's item for a node (autoreleased; null for the nil node). The outline finds its
+// items by equality, so a new object for the same node finds the row.
+RVNode* ItemForNode(const TRENode& node) {
+    return node ? node.GetRVNode() : nullptr;
+}
+
+TRENode NodeOfItem(QOObject* item) {
+    RVNode* object = qo_cast<RVNode>(item);
+    return object ? TRENode(object) : TRENode();
+}
+
+// Reads "{x, y}" as the point text writer writes it: two finite numbers and nothing else. The
+// geometry reader would take any text (garbage reads as the origin), which would move a
+// restored list to the top instead of leaving it where it is.
+std::optional<QOPoint> StrictPointFromString(const QOString* text) {
+    if (!text) return std::nullopt;
+    const std::string s = text->utf8();
+    const char* p = s.c_str();
+    auto skipSpaces = [&] {
+        while (*p == ' ' || *p == '\t') ++p;
+    };
+    auto expect = [&](char c) {
+        skipSpaces();
+        if (*p != c) return false;
+        ++p;
+        return true;
+    };
+    auto number = [&](double& out) {
+        skipSpaces();
+        char* end = nullptr;
+        out = std::strtod(p, &end);
+        if (end == p || !std::isfinite(out)) return false;
+        p = end;
+        return true;
+    };
+    double x = 0;
+    double y = 0;
+    if (!expect('{') || !number(x) || !expect(',') || !number(y) || !expect('}')) return std::nullopt;
+    skipSpaces();
+    if (*p != '\0') return std::nullopt;
+    return QOPoint{x, y};
+}
+
+} // namespace
+
+// =============================================================================================
+// Disclosure of subfolders
+
+bool IsNodeDisclosed(const TRENode& node) {
+    const NodeKindFlags kinds = node.NodeIs(kNodeIsContainer | kNodeIsAlias | kCloudLibraryFlag);
+    if (kinds != kNodeIsContainer && (kinds & kCloudLibraryFlag) == 0) return false;
+    const rstd::optional_err<bool> disclosed = node.PropertyAsBool(kListDisclosedPropertyCode);
+    return disclosed.error == 0 && disclosed.value_or(false);
+}
+
+bool RV_TListViewController::shouldDiscloseSubFolderContents() {
+    if (isGrouping()) return false;
+    if (groupBy() == 'pnam') return false;
+    return !targetIsSearch();
+}
+
+void RV_TListViewController::configureIndentation() {
+    QOOutlineView* outline = qo_cast<QOOutlineView>(browserView());
+    if (!outline) return;
+    outline->setIndentationPerLevel(shouldDiscloseSubFolderContents() ? kDisclosingIndentation : kFlatIndentation);
+}
+
+bool RV_TListViewController::nodeCanBeDisclosed(const TRENode& node) {
+    if (isGroupNode(node) || node == target() || isFakeHeaderNode(node)) return true;
+    if (IsStorlinkDomainRoot(node) && !UseSLItems()) return false;
+    const NodeKindFlags kinds = node.NodeIs(kDisclosureKindMask);
+    if (!isGrouping() && (kinds & kSearchQueryFlag) != 0) return true;
+    if (targetIsSearch()) return false;
+    if (node == TRENodeFactory::LiveMobileDocumentsFolder()) return false;
+    if ((kinds & kCloudLibraryFlag) != 0) return canBrowseNode(node);
+    if (node == TRENodeFactory::StartupDataVolume()) return false;
+    if ((kinds & kNodeIsVolume) != 0 && !node.IsVolumeUIVisible() &&
+        node.GetVolume() != TRENodeFactory::StartupDisk() && node.VolumeGroupSystemNode())
+        return false;
+    if ((kinds & kNodeIsAlias) != 0) return false;
+    const bool packages = allowsBrowsingPackages();
+    if ((kinds & kNodeIsContainer) == 0 && !(packages && (kinds & kNodeIsPackage) != 0)) return false;
+    bool noAccess = false;
+    if (!node.CanOpen() || !node.IsBrowseableAllowingPackages(false, noAccess, packages)) return false;
+    return canBrowseNode(node);
+}
+
+bool RV_TListViewController::outlineView_shouldShowOutlineCellForItem(QOOutlineView*, QOObject* item) {
+    return shouldDiscloseSubFolderContents() && !isFakeHeaderNode(NodeOfItem(item));
+}
+
+bool RV_TListViewController::shouldCloseContainer(const TRENode& node) {
+    if (isGroupNode(node)) return false;
+    if (node == target() || isFakeHeaderNode(node)) return true;
+    return isContainerOpen(splitNodeGetDatasourceIdentity(node));
+}
+
+TRENodeVector RV_TListViewController::openContainers(const TRENodeVector& nodes) {
+    TRENodeVector toOpen;
+    toOpen.reserve(nodes.size());
+    for (const TRENode& node : nodes) {
+        TRENode opened = node;
+        if (node.NodeIsAll(kCloudLibraryFlag)) {
+            // The data source lists a cloud-library folder under the folder it resolves to. One
+            // not resolved yet is opened as it stands rather than as the nil node.
+            const TRENode resolved = node.GetTargetedNode();
+            if (resolved && resolved != node) {
+                _disclosedAliasNodes.emplace_back(node, resolved);
+                opened = resolved;
+            }
+        } else if (isFakeHeaderNode(node)) {
+            opened = target();
+        }
+        toOpen.push_back(opened);
+    }
+    TRENodeVector firstOpened = RV_TBrowserViewController::openContainers(toOpen);
+    if (_cachedMaximumDepth != -1) {
+        if (QOOutlineView* outline = qo_cast<QOOutlineView>(browserView()))
+            for (const TRENode& node : firstOpened)
+                _cachedMaximumDepth = std::max<int64_t>(_cachedMaximumDepth, outline->levelForItem(ItemForNode(node)));
+    }
+    return firstOpened;
+}
+
+TRENodeVector RV_TListViewController::closeContainers(const TRENodeVector& nodes) {
+    TRENodeVector toClose;
+    if (!nodes.empty()) {
+        StQOReadLock lock(dataSource());
+        RV_TBrowserViewDataSource* source = dataSource();
+        auto collect = [&](auto& self, const TRENode& node) -> void {
+            if (!shouldCloseContainer(node)) return;
+            std::erase_if(_disclosedAliasNodes, [&](const auto& pair) { return pair.first == node; });
+            const TRENode resolved = ResolveIfNimbraContainer(node);
+            toClose.push_back(resolved);
+            if (!source || resolved.NodeIsAll(kSearchQueryFlag)) return;
+            for (const TRENode& child : source->sortedChildrenForContainerNode(resolved))
+                self(self, child);
+        };
+        for (const TRENode& node : nodes)
+            collect(collect, node);
+    }
+    // Deeper folders close before their parents.
+    std::reverse(toClose.begin(), toClose.end());
+    TRENodeVector closed = RV_TBrowserViewController::closeContainers(toClose);
+    if (!closed.empty() && _cachedMaximumDepth != -1) {
+        if (QOOutlineView* outline = qo_cast<QOOutlineView>(browserView())) {
+            for (const TRENode& node : closed) {
+                if (outline->levelForItem(ItemForNode(node)) == _cachedMaximumDepth) {
+                    _cachedMaximumDepth = -1;
+                    break;
+                }
+            }
+        }
+    }
+    return closed;
+}
+
+int64_t RV_TListViewController::maximumDisclosedDepth() {
+    if (_cachedMaximumDepth != -1) return _cachedMaximumDepth;
+    _cachedMaximumDepth = 0;
+    if (QOOutlineView* outline = qo_cast<QOOutlineView>(browserView()))
+        for (const TRENode& container : openedContainers())
+            _cachedMaximumDepth = std::max<int64_t>(_cachedMaximumDepth, outline->levelForItem(ItemForNode(container)));
+    return _cachedMaximumDepth;
+}
+
+TRENode RV_TListViewController::splitNodeGetDatasourceIdentity(const TRENode& node) const {
+    for (const auto& [browserNode, dataSourceNode] : _disclosedAliasNodes)
+        if (browserNode == node) return dataSourceNode;
+    return node;
+}
+
+TRENode RV_TListViewController::splitNodeGetBrowserIdentity(const TRENode& node) const {
+    for (const auto& [browserNode, dataSourceNode] : _disclosedAliasNodes)
+        if (dataSourceNode == node) return browserNode;
+    return node;
+}
+
+TRENode RV_TListViewController::outlineNodeFromRVNode(QOObject* item) {
+    if (!item) return target();
+    const TRENode node = NodeOfItem(item);
+    if (isFakeHeaderNode(node)) return target();
+    return splitNodeGetDatasourceIdentity(node);
+}
+
+// =============================================================================================
+// Identity and lookups
+
+const QOString* RV_TListViewController::nibName() const {
+    return QOSTR("ListView");
+}
+
+int64_t RV_TListViewController::indexForNode(const TRENode& node) const {
+    if (!isGrouping() && isFakeHeaderNode(node)) return 0;
+    QOOutlineView* outline = qo_cast<QOOutlineView>(const_cast<RV_TListViewController*>(this)->browserView());
+    if (!outline || !node) return kBrowserViewNodeNotFound;
+    const QOInteger row = outline->rowForItem(ItemForNode(node));
+    return row < 0 ? kBrowserViewNodeNotFound : row;
+}
+
+TRENode RV_TListViewController::nodeAtIndex(int64_t index) const {
+    QOOutlineView* outline = qo_cast<QOOutlineView>(const_cast<RV_TListViewController*>(this)->browserView());
+    if (!outline || index < 0 || index >= outline->numberOfRows()) return TRENode();
+    return NodeOfItem(outline->itemAtRow(index));
+}
+
+TRENode RV_TListViewController::nodeAtPoint_includeTarget(QOPoint point, bool includeTarget) {
+    QOOutlineView* outline = qo_cast<QOOutlineView>(browserView());
+    const QOInteger row = outline ? outline->rowAtPoint(point) : -1;
+    if (row >= 0) return nodeAtIndex(row);
+    return includeTarget ? target() : TRENode();
+}
+
+bool RV_TListViewController::containsNode(const TRENode& node) const {
+    if (indexForNode(node) != kBrowserViewNodeNotFound) return true;
+    return isGrouping() && isGroupNode(node);
+}
+
+bool RV_TListViewController::isFakeHeaderNode(const TRENode& node) const {
+    return node && node == _fakeHeaderRowNode;
+}
+
+uint64_t RV_TListViewController::itemCount() {
+    QOOutlineView* outline = qo_cast<QOOutlineView>(browserView());
+    if (!outline) return 0;
+    const uint64_t rows = static_cast<uint64_t>(std::max<QOInteger>(outline->numberOfRows(), 0));
+    uint64_t others = 1; // the header row
+    if (isGrouping()) {
+        StQOReadLock lock(dataSource());
+        others = dataSource() ? dataSource()->numberOfGroupNodesForContainerNode(target()) : 0;
+    }
+    // Before the outline shows its first rows there is no header row (nor group rows) to take
+    // away.
+    return rows > others ? rows - others : 0;
+}
+
+// =============================================================================================
+// Selection
+
+uint64_t RV_TListViewController::selectedNodesCount() {
+    QOOutlineView* outline = qo_cast<QOOutlineView>(browserView());
+    return outline ? static_cast<uint64_t>(outline->numberOfSelectedRows()) : 0;
+}
+
+uint64_t RV_TListViewController::getSelectedNodesFromView_upTo(TRENodeVector& outNodes, uint64_t limit) {
+    QOOutlineView* outline = qo_cast<QOOutlineView>(browserView());
+    if (!outline) {
+        outNodes.clear();
+        return 0;
+    }
+    QOIndexSet* selected = outline->selectedRowIndexes();
+    getNodes_fromIndexSet_upTo(outNodes, selected, limit);
+    return selected ? selected->count() : 0;
+}
+
+QOIndexSet* RV_TListViewController::indexSetForNodes(const TRENodeVector& nodes) const {
+    QOMutableIndexSet* rows = QOMutableIndexSet::indexSet();
+    for (const TRENode& node : nodes) {
+        const int64_t row = indexForNode(node);
+        if (row != kBrowserViewNodeNotFound) rows->addIndex(static_cast<QOUInteger>(row));
+    }
+    return rows;
+}
+
+void RV_TListViewController::setSelectedNodes_byExtendingSelection(const TRENodeVector& nodes, bool extend) {
+    QOOutlineView* outline = qo_cast<QOOutlineView>(browserView());
+    if (!outline) return;
+    QOIndexSet* rows = indexSetForNodes(nodes);
+    if (rows->count() == 0) {
+        deselectAllNodes();
+        return;
+    }
+    outline->selectRowIndexes_byExtendingSelection(rows, extend);
+}
+
+bool RV_TListViewController::nodeIsSelected(const TRENode& node) const {
+    const int64_t row = indexForNode(node);
+    if (row == kBrowserViewNodeNotFound) return false;
+    QOOutlineView* outline = qo_cast<QOOutlineView>(const_cast<RV_TListViewController*>(this)->browserView());
+    return outline && outline->isRowSelected(row);
+}
+
+void RV_TListViewController::deselectAllNodes() {
+    if (QOOutlineView* outline = qo_cast<QOOutlineView>(browserView())) outline->deselectAll(this);
+}
+
+void RV_TListViewController::revealNodes_select(const TRENodeVector& nodes, bool select) {
+    QOOutlineView* outline = qo_cast<QOOutlineView>(browserView());
+    if (!outline) return;
+    QOIndexSet* rows = indexSetForNodes(nodes);
+    if (select) {
+        rows = outlineView_selectionIndexesForProposedSelection(outline, rows);
+        outline->selectRowIndexes_byExtendingSelection(rows, false);
+    }
+    if (rows && rows->count() == 1) {
+        outline->scrollRowToVisible(static_cast<QOInteger>(rows->firstIndex()));
+    } else {
+        QORect area{};
+        bool first = true;
+        if (rows) {
+            for (QOUInteger row : *rows) {
+                const QORect rect = outline->rectOfRow(static_cast<QOInteger>(row));
+                area = first ? rect : QOUnionRect(area, rect);
+                first = false;
+            }
+        }
+        outline->scrollRectToVisible(area);
+    }
+    setUserHasInteractedWithView(true);
+}
+
+void RV_TListViewController::aboutToTearDown() {
+    if (isTornDown()) return;
+    _nameCellViewMasterLayoutGuideFrameDidChangeObserver.StopObserving();
+    if (QOOutlineView* outline = qo_cast<QOOutlineView>(browserView())) {
+        outline->setDelegate(nullptr);
+        outline->setDataSource(nullptr);
+        outline->setTarget(nullptr);
+    }
+    if (!isGrouping()) closeContainer(target());
+    _dateTimeFormattersChangedObserver.StopObserving();
+    RV_TBrowserViewController::aboutToTearDown();
+}
+
+// =============================================================================================
+// The selection filter
+
+QOIndexSet* RV_TListViewController::outlineView_selectionIndexesForProposedSelection(QOOutlineView* outlineView,
+                                                                                   QOIndexSet* proposed) {
+    QOOutlineView* outline = outlineView ? outlineView : qo_cast<QOOutlineView>(browserView());
+    if (!proposed || !outline) return proposed;
+    const bool grouping = isGrouping();
+    if (!grouping && proposed->containsIndex(0)) {
+        QOMutableIndexSet* withoutHeader = QOMutableIndexSet::indexSet();
+        withoutHeader->addIndexes(proposed);
+        withoutHeader->removeIndex(0);
+        proposed = withoutHeader;
+    }
+    if (proposed->count() == 0) return proposed;
+
+    const QOUInteger rowCount = static_cast<QOUInteger>(std::max<QOInteger>(outline->numberOfRows(), 0));
+    const bool several = proposed->count() > 1;
+    const bool multiple = allowsMultipleSelection();
+    QOMutableIndexSet* allowed = QOMutableIndexSet::indexSet();
+    for (QOUInteger row : *proposed) {
+        if (row >= rowCount) continue;
+        const QOInteger r = static_cast<QOInteger>(row);
+        if (grouping && outline->levelForRow(r) == 0) continue;
+        const TRENode node = nodeAtIndex(r);
+        if (nodeIsDimmed(node)) continue;
+        if (several && !canSelectNode(node)) continue;
+        allowed->addIndex(row);
+        if (!multiple) break;
+    }
+    if (allowed->count() == 0) return outline->selectedRowIndexes();
+    return allowed;
+}
+
+bool RV_TListViewController::outlineView_shouldSelectItem(QOOutlineView* outlineView, QOObject* item) {
+    if (!isGrouping()) return true;
+    QOOutlineView* outline = outlineView ? outlineView : qo_cast<QOOutlineView>(browserView());
+    return outline && outline->levelForItem(item) > 0;
+}
+
+bool RV_TListViewController::isGroupNode(const TRENode& node) const {
+    return nodeIsGroupNode(node);
+}
+
+// =============================================================================================
+// View state
+
+QODictionary* RV_TListViewController::browserViewState() {
+    QOMutableDictionary* state = QOMutableDictionary::dictionary();
+    state->setObject_forKey(QOStringFromPoint(currentScrollPosition()), kListViewScrollOriginKey);
+    return state;
+}
+
+void RV_TListViewController::restoreBrowserViewState(QODictionary* state) {
+    if (!state) return;
+    // The state may come back from a saved window: anything but a point text is ignored.
+    const QOString* text = qo_cast<QOString>(state->objectForKey(kListViewScrollOriginKey));
+    if (std::optional<QOPoint> origin = StrictPointFromString(text)) setScrollPosition(*origin);
+}
+
+void RV_TListViewController::saveScrollPosition() {
+    if (targetIsSearch()) return;
+    if (RV_TNodeViewSettings* settings = viewSettings()) settings->setListViewScrollPosition(currentScrollPosition());
+}

@@ -47,7 +47,7 @@ public:
     virtual QOTableColumn* initWithCoder(QOCoder* coder);
 
     QOString* identifier() const { return fIdentifier.get(); }
-    void setIdentifier(const QOString* identifier);
+    virtual void setIdentifier(const QOString* identifier);
     // The table the column belongs to (a back-pointer set by the table).
     QOTableView* tableView() const { return fTableView; }
     void setTableView(QOTableView* tableView) { fTableView = tableView; }

@@ -1,0 +1,413 @@
+#include "Browser/ListView/RV_TListView.h"
+
+#include "Browser/ListView/RV_TListBaseCellView.h"
+#include "Browser/ListView/RV_TListNameCellView.h"
+#include "Browser/ListView/RV_TListRowView.h"
+#include "Browser/ListView/RV_TListTableColumn.h"
+#include "Platform/NodeServices/RVNode.h"
+#include "Platform/Object/QOCheck.h"
+#include "Platform/Object/QOIndexSet.h"
+#include "Platform/Object/QOKeyValueObserving.h"
+#include "Platform/Toolkit/QOTableCellView.h"
+#include "Platform/Toolkit/QOTableColumn.h"
+#include "Platform/Toolkit/QOTextField.h"
+#include "Platform/Toolkit/QOTableHeaderView.h"
+#include "Platform/Toolkit/QOTableRowView.h"
+#include "Shared/RV_TUserDefaults.h"
+#include "Shared/TSelectorValueSwitcher.h"
+#include "Shared/Tavin/RV_TFloatingInputWindow.h"
+#include "Shared/Tavin/RV_TView.h"
+#include "Shared/Tavin/StChangeValueForKeyHelper.h"
+#include "Shared/Tavin/TViewUtils.h"
+
+#include <cmath>
+#include <sstream>
+#include <utility>
+
+QO_DEFINE_PROTOCOL(TListViewDelegate, {}, {TableView_Common_Delegate::Protocol()})
+
+QO_DEFINE_CLASS_META(RV_TListView, QOOutlineView, RV_TListViewClass, ::qo_detail::InheritTypeID)
+QO_METHOD(reloadData, "reloadData")
+QO_READONLY_PROPERTY("delegate", delegate)
+QO_READONLY_PROPERTY("isAutoSizingColumns", isAutoSizingColumns)
+QO_END_CLASS
+
+namespace {
+
+constexpr double kNameCellLeadingOffset = 26;
+// The in-memory tunable that allows responsive scrolling.
+constexpr UDefaults::RegistryID kResponsiveScrollingID = static_cast<UDefaults::RegistryID>(147);
+
+} // namespace
+
+bool RV_TListViewClass::isCompatibleWithResponsiveScrolling() const {
+    return RV_TUserDefaults::boolForRegID(kResponsiveScrollingID);
+}
+
+TRENode ListViewItemNode(const QOObject* item) {
+    RVNode* node = qo_cast<RVNode>(const_cast<QOObject*>(item));
+    return node ? TRENode(node) : TRENode();
+}
+
+QOObject* ListViewItemForNode(const TRENode& node) {
+    return node ? node.GetRVNode() : nullptr;
+}
+
+// -- Life cycle.
+
+RV_TListView* RV_TListView::initWithFrame(QORect frame) {
+    if (!QOOutlineView::initWithFrame(frame)) return nullptr;
+    initCommon();
+    return this;
+}
+
+RV_TListView* RV_TListView::initWithCoder(QOCoder* coder) {
+    if (!QOOutlineView::initWithCoder(coder)) return nullptr;
+    initCommon();
+    return this;
+}
+
+void RV_TListView::initCommon() {
+    _currentDropNode = TRENode();
+    _disabledTrackingRow = -1;
+    // The pressure-click recognizers come with the pressure-click actions.
+}
+
+RV_TListView::~RV_TListView() = default;
+
+void RV_TListView::dealloc() {
+    stopEditing(false);
+    _delegateTornDownObserver.StopObserving();
+    QOOutlineView::dealloc();
+}
+
+// -- Delegate.
+
+TListViewDelegate* RV_TListView::delegate() const {
+    return fDelegate.Lock();
+}
+
+TableView_Common_Delegate* RV_TListView::tvcDelegate() const {
+    return delegate();
+}
+
+void RV_TListView::setDelegate(QOObject* delegateObject) {
+    TListViewDelegate* newDelegate = qo_protocol_cast<TListViewDelegate>(delegateObject);
+    TQORef<TListViewDelegate> current = fDelegate.LockRef();
+    if (newDelegate != current.get() || !newDelegate) {
+        StChangeValueForKeyHelper announce(this, TString("delegate"));
+        _delegateTornDownObserver.StopObserving();
+        fDelegate = newDelegate;
+        if (newDelegate) observeDelegateTornDown(delegateObject);
+    }
+    QOOutlineView::setDelegate(delegateObject);
+}
+
+void RV_TListView::observeDelegateTornDown(QOObject* delegateObject) {
+    TQOWeakPtr<RV_TListView> weakThis(this);
+    _delegateTornDownObserver.StartObservingPriv(
+        TKeyValueObserver::CreateObserver(rstd::unique_function<void()>([weakThis] {
+                                              TQORef<RV_TListView> strong = weakThis.LockRef();
+                                              if (!strong) return;
+                                              {
+                                                  StChangeValueForKeyHelper announce(strong.get(),
+                                                                                     TString("delegate"));
+                                              }
+                                              // A torn-down controller stays so: nothing more to hear.
+                                              if (!strong->fDelegate.LockRef())
+                                                  strong->_delegateTornDownObserver.StopObserving();
+                                          }),
+                                          TKeyValueObserver::ObservedObjects{delegateObject},
+                                          TString("tornDown")),
+        delegateObject, TString("tornDown"), QOKeyValueObservingOptions(0));
+}
+
+// -- Fixed answers.
+
+void RV_TListView::_drawDropHighlightOutlineForRow(QOInteger) {}
+
+bool RV_TListView::isLTRLocalization() {
+    return IsLTRLocalization(this);
+}
+
+QOTextInputContext* RV_TListView::inputContext() const {
+    RV_TFloatingInputWindowController* controller = RV_TFloatingInputWindowController::singleton();
+    return controller ? controller->inputContext() : nullptr;
+}
+
+// -- The mirror map.
+
+void RV_TListView::insertNodes_atIndexes_inParent_withAnimation(const TRENodeVector& nodes, QOIndexSet* indexes,
+                                                                const TRENode& parent,
+                                                                QOTableViewAnimationOptions options) {
+    _parentToChildrenInTableMap[parent].InsertNodes(nodes, indexes);
+    insertItemsAtIndexes_inParent_withAnimation(indexes, ListViewItemForNode(parent), options);
+}
+
+void RV_TListView::removeNodes_atIndexes_inParent_withAnimation(const TRENodeVector& nodes, QOIndexSet* indexes,
+                                                                const TRENode& parent,
+                                                                QOTableViewAnimationOptions options) {
+    // No caller removes under a parent without an entry; the outline is then left alone too, so
+    // the two stay alike.
+    auto entry = _parentToChildrenInTableMap.find(parent);
+    if (entry == _parentToChildrenInTableMap.end()) return;
+    entry->second.RemoveNodes(nodes);
+    removeItemsAtIndexes_inParent_withAnimation(indexes, ListViewItemForNode(parent), options);
+}
+
+void RV_TListView::moveNode_fromIndex_inParent_toIndex_inParent(const TRENode& node, QOInteger fromIndex,
+                                                                const TRENode& oldParent, QOInteger toIndex,
+                                                                const TRENode& newParent) {
+    if (fromIndex < 0 || toIndex < 0) return;
+    auto oldEntry = _parentToChildrenInTableMap.find(oldParent);
+    if (oldEntry == _parentToChildrenInTableMap.end()) return;
+    const QOIndexSet* destination = QOIndexSet::indexSetWithIndex(static_cast<QOUInteger>(toIndex));
+    if (oldParent == newParent) {
+        oldEntry->second.MoveNodes(TRENodeVector{node}, destination);
+    } else {
+        oldEntry->second.RemoveNodes({node});
+        _parentToChildrenInTableMap[newParent].InsertNodes(TRENodeVector{node}, destination);
+    }
+    moveItemAtIndex_inParent_toIndex_inParent(fromIndex, ListViewItemForNode(oldParent), toIndex,
+                                              ListViewItemForNode(newParent));
+}
+
+TRENode RV_TListView::nodeAtChildIndex_inParent(QOInteger index, const TRENode& parent) const {
+    auto entry = _parentToChildrenInTableMap.find(parent);
+    if (entry == _parentToChildrenInTableMap.end() || index < 0) return TRENode();
+    return entry->second.NodeAtIndex(static_cast<size_t>(index));
+}
+
+QOInteger RV_TListView::childIndexForNode_inParent(const TRENode& node, const TRENode& parent) const {
+    auto entry = _parentToChildrenInTableMap.find(parent);
+    if (entry == _parentToChildrenInTableMap.end()) return -1;
+    const size_t index = entry->second.IndexForNode(node);
+    return index == TRENodeOrderedSet::kNotFound ? -1 : static_cast<QOInteger>(index);
+}
+
+void RV_TListView::reloadData() {
+    if (TQORef<TListViewDelegate> d = fDelegate.LockRef())
+        d->buildBrowserParentToChildrenMap_forContainerNode(_parentToChildrenInTableMap, TRENode());
+    QOOutlineView::reloadData();
+}
+
+void RV_TListView::reloadItem_reloadChildren(QOObject* item, bool reloadChildren) {
+    TQORef<TListViewDelegate> d = fDelegate.LockRef();
+    const TRENode node = ListViewItemNode(item);
+    if (!d) {
+        QOOutlineView::reloadItem_reloadChildren(item, reloadChildren);
+        return;
+    }
+    if (reloadChildren && node && node.IsContainer())
+        d->buildBrowserParentToChildrenMap_forContainerNode(_parentToChildrenInTableMap, node);
+    TListViewDelegate* delegate = d.get();
+    TSelectorValueSwitcher<TRENode> switcher([delegate] { return delegate->nodeBeingReloaded(); },
+                                             [delegate](const TRENode& value) { delegate->setNodeBeingReloaded(value); },
+                                             node);
+    QOOutlineView::reloadItem_reloadChildren(item, reloadChildren);
+}
+
+void RV_TListView::expandItem_expandChildren(QOObject* item, bool expandChildren) {
+    TQORef<TListViewDelegate> d = fDelegate.LockRef();
+    if (d) d->willExpandNode_recursively(ListViewItemNode(item), expandChildren);
+    QOOutlineView::expandItem_expandChildren(item, expandChildren);
+    if (d) d->adjustNameColumnWidth();
+}
+
+void RV_TListView::collapseItem_collapseChildren(QOObject* item, bool collapseChildren) {
+    TQORef<TListViewDelegate> d = fDelegate.LockRef();
+    const TRENode node = ListViewItemNode(item);
+    if (d) d->willCollapseNode_recursively(node, collapseChildren);
+    QOOutlineView::collapseItem_collapseChildren(item, collapseChildren);
+    removeMapEntriesUnder(node);
+    if (d) d->adjustNameColumnWidth();
+}
+
+void RV_TListView::removeMapEntriesUnder(const TRENode& node) {
+    auto entry = _parentToChildrenInTableMap.find(node);
+    if (entry == _parentToChildrenInTableMap.end()) return;
+    // Copied: the recursion erases other entries, which may move this one.
+    const TRENodeVector children = entry->second.Nodes();
+    for (const TRENode& child : children)
+        if (child != node) removeMapEntriesUnder(child);
+    _parentToChildrenInTableMap.erase(node);
+}
+
+std::string RV_TListView::mirrorMapInconsistency() const {
+    std::ostringstream out;
+    // Every shown parent: the root, and every item in a row that the outline shows expanded.
+    std::unordered_map<TRENode, QOObject*> shownParents;
+    shownParents.emplace(TRENode(), nullptr);
+    for (QOInteger row = 0; row < numberOfRows(); ++row) {
+        QOObject* item = itemAtRow(row);
+        if (item && isItemExpanded(item)) shownParents.emplace(ListViewItemNode(item), item);
+    }
+    for (const auto& [parent, item] : shownParents) {
+        const QOInteger count = numberOfChildrenOfItem(item);
+        auto entry = _parentToChildrenInTableMap.find(parent);
+        if (entry == _parentToChildrenInTableMap.end()) {
+            if (count > 0) out << "no entry for a parent showing " << count << " children; ";
+            continue;
+        }
+        const TRENodeOrderedSet& children = entry->second;
+        if (static_cast<QOInteger>(children.Size()) != count) {
+            out << "an entry of " << children.Size() << " nodes for a parent showing " << count << " children; ";
+            continue;
+        }
+        for (QOInteger i = 0; i < count; ++i) {
+            if (ListViewItemNode(child_ofItem(i, item)) != children.NodeAtIndex(static_cast<size_t>(i))) {
+                out << "child " << i << " differs from the outline's; ";
+                break;
+            }
+        }
+    }
+    for (const auto& [parent, children] : _parentToChildrenInTableMap) {
+        if (!shownParents.count(parent)) out << "an entry of " << children.Size() << " nodes for a parent not shown expanded; ";
+    }
+    return out.str();
+}
+
+// -- Columns and cells.
+
+RV_TListTableColumn* RV_TListView::listTableColumnWithColumnProperty(TSortBy key) const {
+    return qo_cast<RV_TListTableColumn>(tableColumnWithIdentifier(SortByToIdentifier(key, 'dnam')));
+}
+
+QOInteger RV_TListView::columnIndexWithColumnProperty(TSortBy key) const {
+    return columnWithIdentifier(SortByToIdentifier(key, 'dnam'));
+}
+
+RV_TListRowView* RV_TListView::listRowViewAtRow_makeIfNecessary(QOInteger row, bool makeIfNecessary) {
+    return qo_cast<RV_TListRowView>(rowViewAtRow_makeIfNecessary(row, makeIfNecessary));
+}
+
+RV_TListBaseCellView* RV_TListView::baseCellViewForColumnProperty_row(TSortBy key, QOInteger row) {
+    const QOInteger column = columnIndexWithColumnProperty(key);
+    if (column < 0) return nullptr;
+    return qo_cast<RV_TListBaseCellView>(viewAtColumn_row_makeIfNecessary(column, row, false));
+}
+
+RV_TListCellView* RV_TListView::cellViewForColumnProperty_row(TSortBy key, QOInteger row) {
+    return qo_cast<RV_TListCellView>(baseCellViewForColumnProperty_row(key, row));
+}
+
+RV_TListNameCellView* RV_TListView::nameCellViewAtRow(QOInteger row) {
+    return qo_cast<RV_TListNameCellView>(baseCellViewForColumnProperty_row('dnam', row));
+}
+
+void RV_TListView::enumerateAvailableBaseCellViewsUsingBlock(
+    const std::function<void(RV_TListBaseCellView*, QOInteger, QOInteger)>& block) {
+    enumerateAvailableRowViewsUsingBlock([&](QOTableRowView* rowView, QOInteger row) {
+        const QOInteger columns = rowView->numberOfColumns();
+        for (QOInteger column = 0; column < columns; ++column)
+            if (RV_TListBaseCellView* cellView = qo_cast<RV_TListBaseCellView>(rowView->viewAtColumn(column)))
+                block(cellView, row, column);
+    });
+}
+
+QOCell* RV_TListView::preparedCellAtColumn_row(QOInteger column, QOInteger row) {
+    QOView* view = viewAtColumn_row_makeIfNecessary(column, row, true);
+    if (!view) return nullptr;
+    if (RV_TListNameCellView* nameCell = qo_cast<RV_TListNameCellView>(view)) return nameCell->titleCell();
+    if (QOTableCellView* cellView = qo_cast<QOTableCellView>(view)) {
+        QOTextField* field = cellView->textField();
+        return field ? field->cell() : nullptr;
+    }
+    QOControl* control = qo_cast<QOControl>(view);
+    return control ? control->cell() : nullptr;
+}
+
+QOInteger RV_TListView::lastVisibleColumnIndex() const {
+    const auto& columns = _tableColumns();
+    for (QOInteger i = static_cast<QOInteger>(columns.size()) - 1; i >= 0; --i)
+        if (!columns[static_cast<size_t>(i)]->isHidden()) return i;
+    return -1;
+}
+
+// -- Geometry.
+
+QORect RV_TListView::frameOfCellAtColumn_row(QOInteger column, QOInteger row) {
+    QORect frame = QOOutlineView::frameOfCellAtColumn_row(column, row);
+    if (column != 0) return frame;
+    const bool leftToRight = isLTRLocalization();
+    if (leftToRight) {
+        frame.size.width += frame.origin.x - kNameCellLeadingOffset;
+        frame.origin.x = kNameCellLeadingOffset;
+    } else {
+        frame.size.width = bounds().size.width - frame.origin.x - kNameCellLeadingOffset;
+    }
+    TQORef<TListViewDelegate> d = fDelegate.LockRef();
+    if (!(d && d->isGrouping())) {
+        const double indentation = std::trunc(static_cast<double>(levelForRow(row) - 1) * indentationPerLevel());
+        if (leftToRight) frame.origin.x += indentation;
+        frame.size.width -= indentation;
+    }
+    return frame;
+}
+
+QORect RV_TListView::frameOfOutlineCellAtRow(QOInteger row) {
+    QORect frame = QOOutlineView::frameOfOutlineCellAtRow(row);
+    TQORef<TListViewDelegate> d = fDelegate.LockRef();
+    if (d && d->isGrouping()) return frame;
+    const double step = std::trunc(indentationPerLevel());
+    frame.origin.x += isLTRLocalization() ? -step : step;
+    return frame;
+}
+
+// -- Selection.
+
+void RV_TListView::selectRowIndexes_byExtendingSelection(QOIndexSet* indexes, bool extend) {
+    TQORef<TListViewDelegate> d = fDelegate.LockRef();
+    if (!d) return;
+    StChangeValueForKeyHelper announce(QOObjectOf(d.get()), TString("selectedNodesCount"));
+    QOOutlineView::selectRowIndexes_byExtendingSelection(indexes, extend);
+}
+
+// -- Moves between windows and superviews.
+
+void RV_TListView::viewWillMoveToWindow(QOWindow* window) {
+    RV_TView::notifyView_willMoveToWindow(this, window);
+    if (QOTableHeaderView* header = headerView()) {
+        QORect frame = header->frame();
+        frame.size.height = 0;
+        header->setFrame(frame);
+    }
+    QOOutlineView::viewWillMoveToWindow(window);
+}
+
+void RV_TListView::viewDidMoveToWindow() {
+    QOOutlineView::viewDidMoveToWindow();
+    RV_TView::notifyViewDidMoveToWindow(this);
+}
+
+void RV_TListView::viewWillMoveToSuperview(QOView* superview) {
+    RV_TView::notifyView_willMoveToSuperview(this, superview);
+    QOOutlineView::viewWillMoveToSuperview(superview);
+}
+
+void RV_TListView::viewDidMoveToSuperview() {
+    QOOutlineView::viewDidMoveToSuperview();
+    RV_TView::notifyViewDidMoveToSuperview(this);
+}
+
+void RV_TListView::viewDidChangeBackingProperties() {
+    QOOutlineView::viewDidChangeBackingProperties();
+    RV_TView::notifyViewDidChangeBackingProperties(this);
+}
+
+// -- Drops and state.
+
+void RV_TListView::setCurrentDropNode(const TRENode& node) {
+    _currentDropNode = node;
+}
+
+void RV_TListView::setDisabledTrackingRow(QOInteger row) {
+    // The enabling of the tracked row's cells comes with the mouse handling.
+    _disabledTrackingRow = row;
+}
+
+void RV_TListView::updateSTFEditorLocation() {}
+
+void RV_TListView::stopEditing(bool keepText) {
+    (void)keepText;
+}

@@ -1,0 +1,327 @@
+// RV_TListView: the outline of the list. The list view controller is its data source and its
+// delegate; every decision the outline cannot take alone goes back to the controller through
+// TListViewDelegate.
+//
+// Rows: ungrouped, the root has one child, the fake header row (row 0), whose children are the
+// folder's items (level 1, their disclosed children deeper); grouped, the root's children are the
+// group rows (level 0) and the items their children (level 1). The outline's own column header
+// view is kept at zero height: the header row takes its place.
+//
+// The mirror map: for each parent whose children are shown (the nil node for the root), those
+// children in row order. The controller fills it (buildBrowserParentToChildrenMap:
+// forContainerNode:); the insert, remove and move operations below keep it in step with the
+// outline, and a collapse drops the entries under the collapsed item. Row indexes of a change are
+// computed from it, always from the entry of the parent the caller names, since one node can be
+// shown under two parents (one item in two tag groups).
+//
+// Main thread only.
+#pragma once
+
+#include "Browser/DataSource/TSortBy.h"
+#include "Browser/TableView_Common_Delegate.h"
+#include "Nodes/TRENode.h"
+#include "Nodes/TRENodeOrderedSet.h"
+#include "Nodes/TRENodeVector.h"
+#include "Platform/Object/QOGeometry.h"
+#include "Platform/Object/QOObject.h"
+#include "Platform/Toolkit/QOOutlineView.h"
+#include "Platform/Toolkit/QOTableViewTypes.h"
+#include "Shared/TQOWeakPtr.h"
+#include "Shared/TRef.h"
+#include "Shared/TString.h"
+#include "Shared/Tavin/TKeyValueObserver.h"
+#include "Shared/Tavin/TNotificationCenterObserver.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <unordered_map>
+
+class QOCoder;
+class QOEvent;
+class QOIndexSet;
+class QOMenu;
+class QOTableColumn;
+class QOTableRowView;
+class QOTextInputContext;
+class QOWindow;
+class RV_TBrowserViewDataSource;
+class RV_TListBaseCellView;
+class RV_TListCellView;
+class RV_TListNameCellView;
+class RV_TListRowView;
+class RV_TListTableColumn;
+class RV_TRenameOperation;
+
+// Parent item (the nil node for the root) to its shown children in row order.
+using TListParentToChildrenMap = std::unordered_map<TRENode, TRENodeOrderedSet>;
+
+// What the outline asks of its controller. Every operation has a neutral answer here; the list
+// view controller overrides those it answers. Where one of the controller's bases already keeps
+// the answer (grouping, the data source, the selection, the node being edited, the mouse-down
+// event of a drag, the user's interaction), its override forwards to that base: C++ does not let
+// a base's member stand in for a protocol's.
+class TListViewDelegate : public virtual TableView_Common_Delegate {
+    QO_PROTOCOL(TListViewDelegate)
+public:
+    // -- Rows and the mirror map.
+    // "headerRowView": the header row view (the row view of the fake header row, or of the group
+    // header that floats at the top); null while there is none.
+    virtual QOTableRowView* headerRowView() const { return nullptr; }
+    // "buildBrowserParentToChildrenMap:forContainerNode:": fills the map for the container (the
+    // nil node: the whole outline).
+    virtual void buildBrowserParentToChildrenMap_forContainerNode(TListParentToChildrenMap& map,
+                                                                  const TRENode& container) {
+        (void)map;
+        (void)container;
+    }
+    // "isFakeHeaderNode:": whether the node is the fake header row's.
+    virtual bool isFakeHeaderNode(const TRENode& node) const {
+        (void)node;
+        return false;
+    }
+    // "isGrouping", "setGrouping:": whether group rows are shown.
+    virtual bool isGrouping() const { return false; }
+    virtual void setGrouping(bool grouping) { (void)grouping; }
+    // "groupingByTag", "nodeIsGroupNode:": drop feedback on tag groups.
+    virtual bool groupingByTag() { return false; }
+    virtual bool nodeIsGroupNode(const TRENode& node) const {
+        (void)node;
+        return false;
+    }
+    // "nodeBeingReloaded", "setNodeBeingReloaded:": the node whose row is being reloaded.
+    virtual const TRENode& nodeBeingReloaded() const { return TRENode::kNilNode; }
+    virtual void setNodeBeingReloaded(const TRENode& node) { (void)node; }
+    // "dataSource", "setDataSource:": the browser data source.
+    virtual RV_TBrowserViewDataSource* dataSource() const { return nullptr; }
+    virtual void setDataSource(RV_TBrowserViewDataSource* dataSource) { (void)dataSource; }
+
+    // -- Expansion and columns.
+    // "willExpandNode:recursively:", "willCollapseNode:recursively:": before the outline expands
+    // or collapses the node's row.
+    virtual void willExpandNode_recursively(const TRENode& node, bool recursively) {
+        (void)node;
+        (void)recursively;
+    }
+    virtual void willCollapseNode_recursively(const TRENode& node, bool recursively) {
+        (void)node;
+        (void)recursively;
+    }
+    // "adjustNameColumnWidth": after every expansion and collapse.
+    virtual void adjustNameColumnWidth() {}
+    // "didChangeColumnWidthForColumn:": after a live resize, for every column.
+    virtual void didChangeColumnWidthForColumn(QOTableColumn* column) { (void)column; }
+    // "menuForColumnHeaders": the column menu of the header rows.
+    virtual QOMenu* menuForColumnHeaders() { return nullptr; }
+
+    // -- Input.
+    // "setUserHasInteractedWithView:": on every mouse down, key down and disclosure click.
+    virtual void setUserHasInteractedWithView(bool interacted) { (void)interacted; }
+    // "handleUnicodeTextInput:atTime:": type-select input; whether the text was consumed.
+    virtual bool handleUnicodeTextInput_atTime(QOString* text, double timestamp) {
+        (void)text;
+        (void)timestamp;
+        return false;
+    }
+    // "handleKeyDown:currentKey:": the controller's key handling; whether it consumed the event.
+    virtual bool handleKeyDown_currentKey(QOEvent* event, uint16_t currentKey) {
+        (void)event;
+        (void)currentKey;
+        return false;
+    }
+    // "handleOptivWithEvent:": the preview gesture; whether it was handled.
+    virtual bool handleOptivWithEvent(QOEvent* event) {
+        (void)event;
+        return false;
+    }
+    // "commonPostMouseDown:": after the outline handled a mouse down.
+    virtual void commonPostMouseDown(QOEvent* event) { (void)event; }
+    // "mouseDownEventForDrag", "setMouseDownEventForDrag:": the mouse down a drag starts from.
+    virtual QOEvent* mouseDownEventForDrag() const { return nullptr; }
+    virtual void setMouseDownEventForDrag(QOEvent* event) { (void)event; }
+
+    // -- Selection.
+    // "selectAll:": after the outline selected everything.
+    virtual void selectAll(QOObject* sender) { (void)sender; }
+    // "getSelectedNodes:", "setSelectedNodes:byExtendingSelection:", "nodeIsSelected:",
+    // "selectedNodesCount", "setSelectedNodeIfAllowed:".
+    virtual uint64_t getSelectedNodes(TRENodeVector& outNodes) {
+        outNodes.clear();
+        return 0;
+    }
+    virtual void setSelectedNodes_byExtendingSelection(const TRENodeVector& nodes, bool extend) {
+        (void)nodes;
+        (void)extend;
+    }
+    virtual bool nodeIsSelected(const TRENode& node) const {
+        (void)node;
+        return false;
+    }
+    virtual uint64_t selectedNodesCount() { return 0; }
+    virtual void setSelectedNodeIfAllowed(const TRENode& node) { (void)node; }
+
+    // -- Inline rename.
+    // "nodeBeingEdited", "setNodeBeingEdited:", "originalEditedNameCellView",
+    // "setOriginalEditedNameCellView:", "isEditing", "setEditing:", "titleOfNode:didChangeTo:
+    // renameOp:".
+    virtual const TRENode& nodeBeingEdited() const { return TRENode::kNilNode; }
+    virtual void setNodeBeingEdited(const TRENode& node) { (void)node; }
+    virtual RV_TListNameCellView* originalEditedNameCellView() const { return nullptr; }
+    virtual void setOriginalEditedNameCellView(RV_TListNameCellView* cellView) { (void)cellView; }
+    virtual bool isEditing() const { return false; }
+    virtual void setEditing(bool editing) { (void)editing; }
+    virtual void titleOfNode_didChangeTo_renameOp(const TRENode& node, const TString& name,
+                                                  RV_TRenameOperation* renameOp) {
+        (void)node;
+        (void)name;
+        (void)renameOp;
+    }
+};
+
+class RV_TListViewClass;
+
+class RV_TListView : public QOOutlineView {
+    QO_CLASS(RV_TListView, QOOutlineView)
+public:
+    RV_TListView* initWithFrame(QORect frame) override;
+    RV_TListView* initWithCoder(QOCoder* coder) override;
+
+    // -- Delegate. The toolkit's delegate is set as well; ours is weak and reads as null once the
+    // controller is torn down. Each change of the controller's "tornDown" announces "delegate".
+    TListViewDelegate* delegate() const;
+    void setDelegate(QOObject* delegate) override;
+    // The same object seen through the table protocol.
+    TableView_Common_Delegate* tvcDelegate() const;
+
+    // -- Fixed answers.
+    bool wantsUpdateLayer() const override { return true; }
+    bool acceptsFirstResponder() override { return true; }
+    bool _supportsTrackingAreasForCells() const override { return true; }
+    bool _wantsLiveResizeToUseCachedImage() const override { return true; }
+    bool _canUseWhiteDisclosureTriangles() const override { return true; }
+    bool _canUseUpdatedIdentation() const override { return true; }
+    bool wantsPeriodicDraggingUpdates() const override { return true; }
+    bool _onlyAcceptRowDropOnContent() const override { return true; }
+    void _drawDropHighlightOutlineForRow(QOInteger row) override;
+    bool isLTRLocalization();
+    QOTextInputContext* inputContext() const override;
+
+    // -- The mirror map. All keyed by node; the nil node is the root.
+    const TListParentToChildrenMap& parentToChildrenInTableMap() const { return _parentToChildrenInTableMap; }
+    void insertNodes_atIndexes_inParent_withAnimation(const TRENodeVector& nodes, QOIndexSet* indexes,
+                                                      const TRENode& parent,
+                                                      QOTableViewAnimationOptions options);
+    void removeNodes_atIndexes_inParent_withAnimation(const TRENodeVector& nodes, QOIndexSet* indexes,
+                                                      const TRENode& parent,
+                                                      QOTableViewAnimationOptions options);
+    void moveNode_fromIndex_inParent_toIndex_inParent(const TRENode& node, QOInteger fromIndex,
+                                                      const TRENode& oldParent, QOInteger toIndex,
+                                                      const TRENode& newParent);
+    // The node at the index of the parent's entry; the nil node when the parent has no entry or
+    // the index is outside it.
+    TRENode nodeAtChildIndex_inParent(QOInteger index, const TRENode& parent) const;
+    // The node's index in the entry of the parent the caller names; -1 when that parent has no
+    // entry or the entry does not hold the node. (Not the first entry that holds it: a node can
+    // stand under two parents.)
+    QOInteger childIndexForNode_inParent(const TRENode& node, const TRENode& parent) const;
+    // The controller rebuilds the whole map, then the outline reloads.
+    void reloadData() override;
+    // With children, a container item's entry is rebuilt first; the controller's
+    // nodeBeingReloaded is the item for the length of the reload.
+    void reloadItem_reloadChildren(QOObject* item, bool reloadChildren) override;
+    void expandItem_expandChildren(QOObject* item, bool expandChildren) override;
+    // After the collapse, the entries of the item and of every descendant that has one go.
+    void collapseItem_collapseChildren(QOObject* item, bool collapseChildren) override;
+    // Debug check of the map against the outline: for every expanded item shown (and the root)
+    // the entry holds exactly the children the outline shows, in order, and no entry belongs to
+    // an item that is not shown expanded. An empty text when they agree, else what differs.
+    std::string mirrorMapInconsistency() const;
+
+    // -- Columns and cells (a column is found by its sort key).
+    RV_TListTableColumn* listTableColumnWithColumnProperty(TSortBy key) const;
+    QOInteger columnIndexWithColumnProperty(TSortBy key) const;
+    RV_TListRowView* listRowViewAtRow_makeIfNecessary(QOInteger row, bool makeIfNecessary);
+    // The existing cell view (never made); null when the column is absent.
+    RV_TListBaseCellView* baseCellViewForColumnProperty_row(TSortBy key, QOInteger row);
+    RV_TListCellView* cellViewForColumnProperty_row(TSortBy key, QOInteger row);
+    RV_TListNameCellView* nameCellViewAtRow(QOInteger row);
+    // Every base cell view of every row view that exists, with its row and column.
+    void enumerateAvailableBaseCellViewsUsingBlock(
+        const std::function<void(RV_TListBaseCellView*, QOInteger, QOInteger)>& block);
+    // The cell that draws the text of the cell view there (made when needed).
+    QOCell* preparedCellAtColumn_row(QOInteger column, QOInteger row) override;
+    // The last column that is not hidden; -1 when all are.
+    QOInteger lastVisibleColumnIndex() const;
+
+    // -- Geometry.
+    // Column 0 starts 26 points from the leading edge, indented one step per level below the
+    // first when not grouping; other columns as the toolkit places them.
+    QORect frameOfCellAtColumn_row(QOInteger column, QOInteger row) override;
+    // The toolkit's triangle, moved one indentation step toward the leading edge when not
+    // grouping.
+    QORect frameOfOutlineCellAtRow(QOInteger row) override;
+
+    // -- Selection: only with a live delegate, announcing its "selectedNodesCount".
+    void selectRowIndexes_byExtendingSelection(QOIndexSet* indexes, bool extend) override;
+
+    // -- Moves between windows and superviews are announced as the library's views announce them;
+    // the header view keeps zero height.
+    void viewWillMoveToWindow(QOWindow* window) override;
+    void viewDidMoveToWindow() override;
+    void viewWillMoveToSuperview(QOView* superview) override;
+    void viewDidMoveToSuperview() override;
+    void viewDidChangeBackingProperties() override;
+
+    // -- Drops.
+    const TRENode& currentDropNode() const { return _currentDropNode; }
+    void setCurrentDropNode(const TRENode& node);
+
+    // -- State.
+    bool isAutoSizingColumns() const { return _isAutoSizingColumns; }
+    QOInteger disabledTrackingRow() const { return _disabledTrackingRow; }
+    void setDisabledTrackingRow(QOInteger row);
+    // The inline editor's controller while one is open (the rename comes later: always null).
+    QOObject* stfEditorController() const { return _stfController.get(); }
+
+    // -- Hosted by the rename, mouse and key handling that come later (neutral bodies).
+    void updateSTFEditorLocation();
+    void stopEditing(bool keepText);
+
+protected:
+    ~RV_TListView() override;
+    void dealloc() override;
+
+private:
+    void initCommon();
+    // Drops the entry of the node after dropping, depth first, those of its children that have
+    // one.
+    void removeMapEntriesUnder(const TRENode& node);
+    void observeDelegateTornDown(QOObject* delegateObject);
+
+    TListParentToChildrenMap _parentToChildrenInTableMap;
+    TQORef<QOObject> _stfController;
+    TRENode _currentDropNode;
+    QOInteger _disabledTrackingRow = -1;
+    bool _shouldAutoResizeColumns = false;
+    bool _visibleRectGreaterThanLastColumn = false;
+    QOInteger _lastVisibleColumnIndex = -1;
+    TQORef<QOObject> _immediateActionGestureRecognizerDelegate;
+    TQORef<QOObject> _optivImmediateActionGestureRecognizer;
+    TQORef<QOObject> _renameImmediateActionGestureRecognizer;
+    TNotificationCenterObserver _clipViewBoundsChangedObserver;
+    TKeyValueObserver _delegateTornDownObserver;
+    bool _isAutoSizingColumns = false;
+    TQOWeakPtr<TListViewDelegate> fDelegate;
+};
+
+// The class object: responsive scrolling follows the in-memory tunable of registry id 147.
+class RV_TListViewClass : public QOTableViewClass {
+public:
+    using QOTableViewClass::QOTableViewClass;
+    bool isCompatibleWithResponsiveScrolling() const override;
+};
+
+// The node of an outline item (the nil node for null or for an object that is not a node).
+TRENode ListViewItemNode(const QOObject* item);
+// The outline item of a node (autoreleased; null for the nil node, the root).
+QOObject* ListViewItemForNode(const TRENode& node);

@@ -1,0 +1,4 @@
+#include "Browser/ListView/TListCellContainers.h"
+
+QO_DEFINE_PROTOCOL(TNimbraBadgeButtonContainer, {"setNimbraBadge:toolTip:clickHandler:"})
+QO_DEFINE_PROTOCOL(TInlineProgressViewContainer, {"setProgressStatus:"})

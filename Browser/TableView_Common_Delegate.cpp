@@ -1,0 +1,3 @@
+#include "Browser/TableView_Common_Delegate.h"
+
+QO_DEFINE_PROTOCOL(TableView_Common_Delegate, {})
