@@ -212,14 +212,16 @@ public:
     virtual void gotoHistoryEntry(RV_TWindowHistoryEntry* entry);
     virtual bool validateBack(QOObject* sender) const;
     virtual bool validateForward(QOObject* sender) const;
-    // After the history's position moved: the delegate hears containerHistoryDidChange: (nobody
-    // yet: the delegate protocols come with the window container).
+    // After the history's position moved: the delegate hears containerHistoryDidChange:.
     virtual void historyChanged();
     // The path shortened to start at the deepest node a user reaches directly: the path itself
     // until the window container builds it (no sidebar is visible).
+
+    // The path shortened to start at the deepest node a user reaches directly (a sidebar item, a
+    // cloud library root, a child of the backup root; never a package); the path itself while no
+    // sidebar is visible in a pane that browses no backups.
     virtual TRENodeVector reduceRootedPath(const TRENodeVector& path) const;
-    // The window state the history stores with an entry: none until the window container builds
-    // the container state.
+    // The window state the history stores with an entry: the delegate's containerWindowState:.
     virtual QODictionary* windowState() const;
 
 
@@ -385,6 +387,11 @@ public:
     TRENodeVector newTargetPathForNode_existingPath(const TRENode& node, const TRENodeVector& existing) const;
     void retargetToNodeAndComputePath(const TRENode& node);
     void forgetSpringState();
+    void rememberSpringState();
+    // Back to the remembered path and style, once.
+    void revertToPreviousSpringState();
+    bool isSprungAwayFromOriginalTarget() const;
+    void receivingDrag();
     bool targetNodeIsBrowsable() const { return _targetNodeIsBrowsable; }
     void nodeObserver_nodeChanged_inObservedNode_property(TNodeObserver* observer, const TRENode* child,
                                                           const TRENode* parent, uint32_t property) override;

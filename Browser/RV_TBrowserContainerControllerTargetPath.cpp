@@ -5,7 +5,9 @@
 #include "Browser/RV_TBrowserViewController.h"
 #include "Browser/RV_TNodeViewSettings.h"
 #include "Nodes/NewTargetPathForNode.h"
+#include "Cloud/NimbraFolderTypes.h"
 #include "Nodes/TRENodeFactory.h"
+#include "Sidebar/TSidebarController.h"
 #include "Nodes/TTagContainerNode.h"
 #include "Platform/NodeServices/NodeServices.h"
 
@@ -115,4 +117,44 @@ void RV_TBrowserContainerController::retargetToNodeAndComputePath(const TRENode&
 void RV_TBrowserContainerController::forgetSpringState() {
     _springRememberedTargetPath.clear();
     _springRememberedViewStyle = 'none';
+}
+
+TRENodeVector RV_TBrowserContainerController::reduceRootedPath(const TRENodeVector& path) const {
+    const bool chronar = isBackupBrowser() || isSnapshotImageBrowser();
+    if (!sidebarIsVisible() && !chronar) return path;
+    TRENode root = snapshotNode();
+    if (!root && chronar) root = TRENodeFactory::Computer();
+    const std::shared_ptr<TSidebarController> sidebar = TSidebarController::Instance(false);
+    for (size_t i = path.size(); i-- > 0;) {
+        const TRENode& node = path[i];
+        const TRENode original = originalNodeForNode(node);
+        if (original.IsPackage()) continue;
+        const bool stop = (root && node.GetParent() == root) || (sidebar && sidebar->Contains(original)) ||
+                          CloudFolderTypeForNode(node) == 7 || (root && node == root);
+        if (!stop) continue;
+        if (i == 0) return path;
+        return TRENodeVector(path.begin() + static_cast<std::ptrdiff_t>(i), path.end());
+    }
+    return path;
+}
+
+void RV_TBrowserContainerController::rememberSpringState() {
+    _springRememberedTargetPath = _targetPath;
+    _springRememberedViewStyle = _viewStyle;
+}
+
+void RV_TBrowserContainerController::revertToPreviousSpringState() {
+    if (_springRememberedTargetPath.empty()) return;
+    const TRENodeVector path = _springRememberedTargetPath;
+    const TViewStyle style = _springRememberedViewStyle;
+    if (path != _targetPath) setTargetPath_withViewStyle(path, style);
+    forgetSpringState();
+}
+
+bool RV_TBrowserContainerController::isSprungAwayFromOriginalTarget() const {
+    return !_springRememberedTargetPath.empty() && _springRememberedTargetPath != _targetPath;
+}
+
+void RV_TBrowserContainerController::receivingDrag() {
+    if (BrowserContainerTargeting* owner = targetingDelegate()) owner->containerForgetSpringState(this);
 }

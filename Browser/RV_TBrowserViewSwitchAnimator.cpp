@@ -2,7 +2,7 @@
 
 #include "Platform/Graphics/QOColor.h"
 #include "Platform/Object/QOArray.h"
-#include "Platform/Object/QODate.h"
+#include "Platform/RunLoop/QOClock.h"
 #include "Platform/RunLoop/QORunLoop.h"
 #include "Platform/Toolkit/QOAnimation.h"
 #include "Platform/Toolkit/QOApplication.h"
@@ -97,7 +97,7 @@ void RV_TBrowserViewSwitchAnimator::animateTransition() {
                 win->flushWindow();
             }
         }
-        QORunLoop::currentRunLoop()->runUntilDate(QODate::timeIntervalSinceReferenceDateNow() + duration);
+        QORunLoop::currentRunLoop()->runUntilDate(QOClockNow() + duration);
         hideCoverWindow();
     }
     aboutToTearDown();
