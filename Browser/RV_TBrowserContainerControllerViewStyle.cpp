@@ -85,7 +85,8 @@ void RV_TBrowserContainerController::switchToViewStyle(TViewStyle style) {
     // Leaving the column view with a search on the path waits for search: no path holds a search
     // node yet.
     willChangeValueForKey(QOSTR("viewStyle"));
-    if (_switchingViewStyleBeforeRecreatingBrowserView) {
+    {
+        StFlagSetter installing(_switchingViewStyleBeforeRecreatingBrowserView, true);
         setViewSettings(nodeViewSettings());
         if (_viewSettings) _viewSettings->setViewStyle(_viewStyle);
     }

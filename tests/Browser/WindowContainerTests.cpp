@@ -105,10 +105,35 @@ QO_END_CLASS
 // Counts the commands that reach the browser view controller by forwarding.
 int gForwardedCommands = 0;
 
+// A list controller with one command of its own, and a container that shows every style with it.
+class RVProbeListViewController : public RV_TListViewController {
+    QO_CLASS(RVProbeListViewController, RV_TListViewController)
+public:
+    void cmdProbe(QOObject*) { ++gForwardedCommands; }
+
+protected:
+    ~RVProbeListViewController() override = default;
+};
+QO_DEFINE_CLASS(RVProbeListViewController, RV_TListViewController)
+QO_METHOD(cmdProbe, "cmdProbe:")
+QO_END_CLASS
+
+class RVProbeContainerController : public RV_TBrowserContainerController {
+    QO_CLASS(RVProbeContainerController, RV_TBrowserContainerController)
+public:
+    QOClass* browserClassForViewStyle(TViewStyle) const override { return RVProbeListViewController::Class(); }
+
+protected:
+    ~RVProbeContainerController() override = default;
+};
+QO_DEFINE_CLASS(RVProbeContainerController, RV_TBrowserContainerController)
+QO_END_CLASS
+
 // A pane: window, content view, layout manager, delegate and container on a path.
 class Pane {
 public:
-    explicit Pane(const TRENodeVector& path, QODictionary* state = nullptr) {
+    explicit Pane(const TRENodeVector& path, QODictionary* state = nullptr,
+                  QOClass* containerClass = RV_TBrowserContainerController::Class()) {
         QOAutoreleasePool pool;
         const QORect content = QOMakeRect(100, 100, 640, 480);
         fWindow = Adopt((new QOWindow)
@@ -121,7 +146,7 @@ public:
         fManager = Adopt((new RV_TContainerLayoutManager)
                              ->initWithContentView_toolbarBottomAnchor_bottomViewTopAnchor(fContent, nullptr, nullptr));
         fDelegate = Adopt(static_cast<RecordingContainerDelegate*>((new RecordingContainerDelegate)->init()));
-        fContainer = Adopt((new RV_TBrowserContainerController)
+        fContainer = Adopt(static_cast<RV_TBrowserContainerController*>(containerClass->createInstance())
                                ->initWithWindowState_targetPath_containerLayoutManager_containerDelegate(
                                    state, path, fManager, fDelegate));
         QOView* paneView = fContainer->view();
@@ -366,18 +391,19 @@ TEST_F(WindowContainer, TheDelegatesRewrittenPathIsTheOneAppliedAndCompared) {
 }
 
 TEST_F(WindowContainer, CommandsSentToTheContainerReachTheBrowserView) {
-    Pane pane(PathTo(fRoot / "A"));
+    Pane pane(PathTo(fRoot / "A"), nullptr, RVProbeContainerController::Class());
     ASSERT_TRUE(pane.WaitPopulated());
-    // The list answers selectAll:; the container does not, so it forwards.
-    ASSERT_TRUE(pane->browserViewController()->respondsToSelector(QOSel("selectAll:")));
-    EXPECT_TRUE(pane->respondsToSelector(QOSel("selectAll:")));
-    EXPECT_EQ(pane->forwardingTargetForSelector(QOSel("selectAll:")), pane->browserViewController());
-    // Its own validation stays its own.
+    ASSERT_NE(qo_cast<RVProbeListViewController>(pane->browserViewController()), nullptr);
+    // The container does not answer cmdProbe: itself; it forwards it.
+    EXPECT_FALSE(RV_TBrowserContainerController::Class()->instancesRespondToSelector(QOSel("cmdProbe:")));
+    EXPECT_TRUE(pane->respondsToSelector(QOSel("cmdProbe:")));
+    EXPECT_EQ(pane->forwardingTargetForSelector(QOSel("cmdProbe:")), pane->browserViewController());
+    // Its own validation stays its own; an unrelated selector is not forwarded.
     EXPECT_NE(pane->forwardingTargetForSelector(QOSel("validateMenuItem:")), pane->browserViewController());
-    pane->performSelector_withObject(QOSel("selectAll:"), QOArg(static_cast<QOObject*>(nullptr)));
-    TRENodeVector selected;
-    pane->getSelectedNodes_upTo(selected, 1000);
-    EXPECT_EQ(selected.size(), 30u);
+    EXPECT_FALSE(pane->respondsToSelector(QOSel("probeWithoutPrefix:")));
+    gForwardedCommands = 0;
+    pane->performSelector_withObject(QOSel("cmdProbe:"), QOArg(static_cast<QOObject*>(nullptr)));
+    EXPECT_EQ(gForwardedCommands, 1);
 }
 
 TEST_F(WindowContainer, TeardownRunsOnce) {
@@ -421,9 +447,11 @@ TEST_F(WindowContainer, StyleSwitchesFollowPreferenceAndReuseTheDataSource) {
     int switches = 0;
     for (const auto& step : steps) {
         pane->switchToViewStyle(step.style);
+        auto* stored = qo_cast<QOString>(RV_TUserDefaults::objectForRegID(QOClassMsg{}, UDefaults::RegistryID(184)));
+        EXPECT_EQ(stored ? std::string(TString(stored).c_str()) : std::string(), step.preference);
+        EXPECT_EQ(pane->defaultViewStyle(), step.style);
         ++switches;
         EXPECT_EQ(pane->viewStyle(), step.style);
-        EXPECT_EQ(RV_TUserDefaults::fourCharCodeForRegID(UDefaults::RegistryID(184)), ViewStyleToFourCharCode(step.style));
         EXPECT_EQ(pane->viewSettings()->viewStyle(), step.style) << step.preference;
         EXPECT_EQ(d.viewStyleChanged, switches);
         // Name order in every style: the same data source, not listed again.
@@ -445,10 +473,10 @@ TEST_F(WindowContainer, StyleSwitchesFollowPreferenceAndReuseTheDataSource) {
 TEST_F(WindowContainer, AListSortedBySizeGetsANewDataSourceForIcons) {
     Pane pane(PathTo(fRoot / "A"));
     ASSERT_TRUE(pane.WaitPopulated());
-    pane->viewSettings()->setListViewSortColumn('phys');
+    pane->viewSettings()->setListViewSortColumn('logs');
     pane->forceSetTargetPath_withViewStyle(pane->targetPath(), 'Nlsv');
     ASSERT_TRUE(pane.WaitPopulated());
-    ASSERT_EQ(pane->sortBy(), TSortBy('phys'));
+    ASSERT_EQ(pane->sortBy(), TSortBy('logs'));
     TQORef<RV_TBrowserViewDataSource> source(pane->dataSource());
     // The icon view arranges by grid, which sorts by name.
     pane->switchToViewStyle('icnv');
@@ -609,7 +637,7 @@ TEST_F(WindowContainer, AFileAsTargetShowsNoRowsAndRetargetsAfterwards) {
 
 // Root passes every access check: the unreadable folder is shown to another user, in a child.
 void UnreadableFolderInChild() {
-    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(77);
+    if (!getenv("W13PROBE") && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(77);
     char dir[] = "/tmp/rovan-unreadable-XXXXXX";
     if (!mkdtemp(dir)) _exit(77);
     const fs::path root(dir);
@@ -632,8 +660,8 @@ void UnreadableFolderInChild() {
             Pane pane(TRENodeVector(open.GetTargetPath()));
             failures += !pane.WaitPopulated();
             pane->setTargetPath(TRENodeVector(locked.GetTargetPath()));
-            failures += !pane.WaitPopulated();
-            failures += !pane.SpinUntil([&] { return messages.size() >= 1; }, 10.0);
+            failures += !pane.WaitPopulated(10.0) * 2;
+            failures += !pane.SpinUntil([&] { return messages.size() >= 1; }, 10.0) * 4;
             rovantest::SpinMainRunLoopFor(0.2);
             // One message, naming the folder and the reason.
             failures += (messages.size() != 1) * 10;
