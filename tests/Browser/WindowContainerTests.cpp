@@ -637,7 +637,7 @@ TEST_F(WindowContainer, AFileAsTargetShowsNoRowsAndRetargetsAfterwards) {
 
 // Root passes every access check: the unreadable folder is shown to another user, in a child.
 void UnreadableFolderInChild() {
-    if (!getenv("W13PROBE") && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(77);
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(77);
     char dir[] = "/tmp/rovan-unreadable-XXXXXX";
     if (!mkdtemp(dir)) _exit(77);
     const fs::path root(dir);
