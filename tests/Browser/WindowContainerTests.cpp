@@ -601,6 +601,8 @@ TEST_F(WindowContainer, PopulationWhileItemsShowCancelsAPendingStart) {
     Pane pane(PathTo(fRoot / "A"));
     ASSERT_TRUE(pane.WaitPopulated());
     ASSERT_GT(pane->browserViewController()->itemCountForLoadingUI(), 0u);
+    // The data source's idle notice arrives a main-loop turn after it went idle.
+    ASSERT_TRUE(pane.SpinUntil([&] { return !pane->isPopulationInProgress(); }));
     rovantest::ScopedFakeClock clock;
     pane->configureLoadingUI(true);
     ASSERT_TRUE(pane->loadingUIStartTimerPending());
