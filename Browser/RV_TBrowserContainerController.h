@@ -5,11 +5,12 @@
 //
 // Every question and notice is a virtual member, so that browser view controllers are written
 // against this class and subclasses (the panel container, browse by size) override what they
-// decide differently. Here the policy answers are the base pane's; what the pane learns from its
-// target path, view style, view settings, search and cloud locations (view settings, grouping,
-// search text, the sort answers, the cloud answers) answers none, 0 or false until the pane itself
-// is built: a pane with a target path, style, history, data source and sidebar comes with the
-// browser window container. Controllers hold it weakly and set nothing on it.
+// decide differently. Here the policy answers are the base pane's. The pane owns its target path
+// (followed on the file system), view style, view settings, data source, history, sidebar split
+// view and loading state, and tells its delegate (the three protocols of
+// BrowserContainerProtocols.h) of target, style, selection and content changes. Search and the
+// cloud answers wait for their own parts (none, 0 or false). Controllers hold it weakly and set
+// nothing on it.
 //
 // Main thread only.
 #pragma once
