@@ -426,6 +426,44 @@ TEST_F(WindowContainer, TeardownRunsOnce) {
     TNodeEventHandler::HandleNodeEvents();
 }
 
+// -- History.
+
+TEST_F(WindowContainer, BackAndForwardAcrossThreeFolders) {
+    const TRENodeVector a = PathTo(fRoot / "A"), b = PathTo(fRoot / "B"), c = PathTo(fRoot / "C");
+    Pane pane(a);
+    ASSERT_TRUE(pane.WaitPopulated());
+    pane->setTargetPath(b);
+    ASSERT_TRUE(pane.WaitPopulated());
+    pane->setTargetPath(c);
+    ASSERT_TRUE(pane.WaitPopulated());
+    RecordingContainerDelegate& d = pane.delegate();
+    // Every visit added moved the history's position once.
+    const int added = d.historyDidChange;
+    EXPECT_TRUE(pane->validateBack(nullptr));
+    EXPECT_FALSE(pane->validateForward(nullptr));
+    pane->cmdBack(nullptr);
+    pane->cmdBack(nullptr);
+    EXPECT_EQ(pane->targetPath(), a);
+    EXPECT_EQ(d.historyDidChange, added + 2);
+    EXPECT_FALSE(pane->validateBack(nullptr));
+    EXPECT_TRUE(pane->validateForward(nullptr));
+    ASSERT_TRUE(pane.WaitPopulated());
+    pane->cmdForward(nullptr);
+    EXPECT_EQ(pane->targetPath(), b);
+    EXPECT_EQ(d.historyDidChange, added + 3);
+    // A position from a stale menu changes nothing.
+    TQORef<QOMenuItem> stale = Adopt((new QOMenuItem)->init());
+    for (long position : {-1L, 3L, 99L}) {
+        stale->setTag(position);
+        pane->cmdGotoHistoryPosition(stale);
+        EXPECT_EQ(pane->targetPath(), b) << position;
+    }
+    // A new target while back drops the forward entries.
+    pane->setTargetPath(a);
+    EXPECT_FALSE(pane->validateForward(nullptr));
+    ASSERT_TRUE(pane.WaitPopulated());
+}
+
 // -- View style switching.
 
 TEST_F(WindowContainer, StyleSwitchesFollowPreferenceAndReuseTheDataSource) {
