@@ -1876,6 +1876,7 @@ QOTableRowRemap QOTableRowRemap::Insertion(const std::vector<QORange>& inserted)
         }
         before += r.length;
     }
+    remap.sums();
     return remap;
 }
 
@@ -1889,36 +1890,34 @@ QOTableRowRemap QOTableRowRemap::Removal(const std::vector<QORange>& removed) {
         else
             remap.ranges.push_back(r);
     }
+    remap.sums();
     return remap;
 }
 
-QOUInteger QOTableRowRemap::total() const {
-    QOUInteger n = 0;
+void QOTableRowRemap::sums() {
+    sum.assign(1, 0);
     for (const QORange& r : ranges)
-        n += r.length;
-    return n;
+        sum.push_back(sum.back() + r.length);
+}
+
+QOUInteger QOTableRowRemap::total() const {
+    return sum.empty() ? 0 : sum.back();
 }
 
 QOInteger QOTableRowRemap::row(QOInteger old) const {
-    if (old < 0) return old;
+    if (old < 0 || ranges.empty()) return old;
     const auto x = static_cast<QOUInteger>(old);
-    QOUInteger shift = 0;
     if (insert) {
-        // Ranges before which x lies at or below: all of those up to the first `at` above x.
-        auto end = std::upper_bound(at.begin(), at.end(), x);
-        for (auto it = at.begin(); it != end; ++it)
-            shift += ranges[static_cast<size_t>(it - at.begin())].length;
-        return static_cast<QOInteger>(x + shift);
+        // Every range that goes before x or a row above it moves x down.
+        const auto m = static_cast<size_t>(std::upper_bound(at.begin(), at.end(), x) - at.begin());
+        return static_cast<QOInteger>(x + sum[m]);
     }
-    for (const QORange& r : ranges) {
-        if (QOMaxRange(r) <= x)
-            shift += r.length;
-        else if (r.location <= x)
-            return -1;
-        else
-            break;
-    }
-    return static_cast<QOInteger>(x - shift);
+    // The first range that does not end at or above x.
+    const auto it = std::upper_bound(ranges.begin(), ranges.end(), x,
+                                     [](QOUInteger v, const QORange& r) { return v < QOMaxRange(r); });
+    const auto m = static_cast<size_t>(it - ranges.begin());
+    if (it != ranges.end() && it->location <= x) return -1;
+    return static_cast<QOInteger>(x - sum[m]);
 }
 
 namespace {

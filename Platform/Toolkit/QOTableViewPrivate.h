@@ -27,11 +27,13 @@ struct QOTableRowRemap {
     bool insert = true;
     std::vector<QORange> ranges; // ascending, non-overlapping, non-empty
     std::vector<QOUInteger> at;  // insertions: the old row each range goes before
+    std::vector<QOUInteger> sum; // sum[m]: the rows of ranges[0 ... m)
 
     static QOTableRowRemap Insertion(const std::vector<QORange>& inserted);
     static QOTableRowRemap Removal(const std::vector<QORange>& removed);
 
     QOUInteger total() const;
+    void sums(); // fills `sum`
     // The row after the change (-1: removed, or not a row).
     QOInteger row(QOInteger old) const;
     // The set after the change (removed rows left out).
