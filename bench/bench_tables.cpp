@@ -416,7 +416,8 @@ int main(int argc, char** argv) {
     }
     pairs.push_back({"BM_OutlineExpand/10000", "BM_OutlineExpand/100"});
     for (const char* n : {"/1000", "/10000", "/100000"})
-        pairs.push_back({std::string("BM_OutlineBatchInsert") + n, std::string("BM_VectorSpliceInsertPeer") + n});
+        pairs.push_back(
+            {std::string("BM_OutlineBatchInsert") + n, std::string("BM_VectorSpliceInsertPeer") + n});
     pairs.push_back({"BM_OutlineBatchInsert/100000", "BM_OutlineBatchInsert/1000"});
     return rovanbench::RunWithRatios(argc, argv, pairs);
 }

@@ -1984,7 +1984,8 @@ bool QOTableRowRemap::removesAnyOf(const QOIndexSet* set) const {
 void QOTableView::Impl::remapRealised(const QOTableRowRemap& remap) {
     if (remap.ranges.empty()) return;
     // Realised rows above the first change keep their numbers.
-    const auto first = static_cast<QOInteger>(remap.insert ? remap.at.front() : remap.ranges.front().location);
+    const auto first =
+        static_cast<QOInteger>(remap.insert ? remap.at.front() : remap.ranges.front().location);
     std::map<QOInteger, Row> moved;
     for (auto it = rows.lower_bound(first); it != rows.end();) {
         auto node = rows.extract(it++);

@@ -389,7 +389,9 @@ class TTblNamedHeightSource : public TTblSource {
     QO_CLASS(TTblNamedHeightSource, TTblSource)
 public:
     long heightsAsked = 0;
-    static double HeightOf(const std::string& name) { return 12 + double(std::hash<std::string>{}(name) % 4) * 5; }
+    static double HeightOf(const std::string& name) {
+        return 12 + double(std::hash<std::string>{}(name) % 4) * 5;
+    }
     double tableView_heightOfRow(QOTableView*, QOInteger row) override {
         heightsAsked++;
         return HeightOf(Name(rows[static_cast<size_t>(row)]));
@@ -458,7 +460,8 @@ TEST_F(TableModelTest, BatchesOfManyRangesFollowAReference) {
             double y = 0;
             for (size_t r = 0; r < ref.rows.size(); r++) {
                 const QORect rect = t->rectOfRow(static_cast<QOInteger>(r));
-                const double h = ref.hidden.count(ref.rows[r]) ? 0 : TTblNamedHeightSource::HeightOf(ref.rows[r]) + 2;
+                const double h =
+                    ref.hidden.count(ref.rows[r]) ? 0 : TTblNamedHeightSource::HeightOf(ref.rows[r]) + 2;
                 ASSERT_EQ(rect.origin.y, y) << "row " << r;
                 ASSERT_EQ(rect.size.height, h) << "row " << r;
                 y += h;
