@@ -6,7 +6,6 @@
 #include "Browser/RV_TWindowHistory.h"
 #include "Platform/Object/QODictionary.h"
 #include "Platform/Object/QOString.h"
-#include "Platform/NodeServices/NSInternal.h"
 #include "Platform/Toolkit/QOMenuItem.h"
 #include "tests/Nodes/NodeEventTestSupport.h"
 #include "support/TestSupport.h"
@@ -446,10 +445,7 @@ void UnreadableFolderInChild() {
 }
 
 TEST(WindowHistoryPermissions, AFolderMadeUnreadableLeavesTheHistory) {
-    // The event source's thread does not survive the fork: the child starts one of its own.
-    ns::StopEventSource();
-    const int status = rovantest::RunInChild(UnreadableFolderInChild);
-    ns::StartEventSource();
+    const int status = rovantest::RunInChildWithNodeEvents(UnreadableFolderInChild);
     if (status == 77) GTEST_SKIP() << "cannot run as a user without privileges here";
     EXPECT_EQ(status, 0);
 }

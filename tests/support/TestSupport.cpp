@@ -1,5 +1,7 @@
 #include "support/TestSupport.h"
 
+#include "Platform/NodeServices/NSInternal.h"
+
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -146,6 +148,13 @@ int RunInChild(void (*fn)(), std::initializer_list<std::pair<const char*, const 
     if (WIFEXITED(status)) return WEXITSTATUS(status);
     if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
     return -1;
+}
+
+int RunInChildWithNodeEvents(void (*fn)()) {
+    ns::StopEventSource();
+    const int status = RunInChild(fn);
+    ns::StartEventSource();
+    return status;
 }
 
 std::filesystem::path FirstSystemDesktopEntry() {

@@ -85,6 +85,10 @@ bool ThreadIsAsleep(int kernelThreadID);
 // Runs a child process executing `fn` and answers its exit status (or 128 + signal), for tests
 // of behaviour that ends the process.
 int RunInChild(void (*fn)(), std::initializer_list<std::pair<const char*, const char*>> env = {});
+// RunInChild for a child that uses node events: the event source's thread does not survive a
+// fork, so it is stopped first (every watch of this process ends with it) and started again
+// afterwards; the child starts one of its own.
+int RunInChildWithNodeEvents(void (*fn)());
 
 // The first desktop entry of the system's applications folder, or an empty path when it has none.
 std::filesystem::path FirstSystemDesktopEntry();

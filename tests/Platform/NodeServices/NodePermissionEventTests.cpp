@@ -130,10 +130,7 @@ void UnreadableFolderInChild() {
 }
 
 TEST(NodePermissionEvents, AFolderMadeUnreadableReportsItsPermissionCodesAndItsIcon) {
-    // The event source's thread does not survive the fork: the child starts one of its own.
-    ns::StopEventSource();
-    const int status = rovantest::RunInChild(UnreadableFolderInChild);
-    ns::StartEventSource();
+    const int status = rovantest::RunInChildWithNodeEvents(UnreadableFolderInChild);
     if (status == 77) GTEST_SKIP() << "cannot run as a user without privileges here";
     EXPECT_EQ(status, 0);
 }
