@@ -44,11 +44,6 @@ std::string Describe(const QOObject* object) {
     return text ? TString(text).c_str() : "(null)";
 }
 
-// Holds a new object (+1) without retaining it again.
-template <class T> TQORef<T> AdoptNew(T* object) {
-    return TQORef<T>(TAutoRef<T*, ObjectRetainReleasePolicy<T*>>(object));
-}
-
 // The scroll view that the loading placeholder covers: the overlaid view itself when it is one,
 // else the scroll view around it.
 QOScrollView* ScrollViewForOverlay(QOView* overlaid) {
@@ -99,7 +94,7 @@ void RV_TBrowserViewController::configureForNoDocuments(bool show) {
             scroll->setHasHorizontalScroller(false);
         }
         TQORef<RV_TNimbraNoDocumentsViewController> placeholder =
-            AdoptNew((new RV_TNimbraNoDocumentsViewController)->initWithTarget(theTarget));
+            AdoptQORef((new RV_TNimbraNoDocumentsViewController)->initWithTarget(theTarget));
         if (!placeholder) return;
         // Items dropped on the placeholder go to the browser view.
         placeholder->setDropTargetView(browserView());
@@ -161,7 +156,7 @@ void RV_TBrowserViewController::configureForLoadingUI(bool show) {
     }
     if (_loadingViewController) return;
 
-    TQORef<RV_TLoadingViewController> loading = AdoptNew((new RV_TLoadingViewController)->init());
+    TQORef<RV_TLoadingViewController> loading = AdoptQORef((new RV_TLoadingViewController)->init());
     if (!loading) return;
     loading->configForOverlay(scroll);
     _loadingViewController = loading;

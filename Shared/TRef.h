@@ -204,6 +204,11 @@ public:
     T& operator*() const noexcept { return *this->fRef; }
 };
 
+// Holds an object the caller made (+1) without retaining it again.
+template <class T> TQORef<T> AdoptQORef(T* object) {
+    return TQORef<T>(TAutoRef<T*, ObjectRetainReleasePolicy<T*>>(object));
+}
+
 // ---------------------------------------------------------------------------------------------
 // Explicit ownership operations.
 

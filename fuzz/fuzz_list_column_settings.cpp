@@ -47,10 +47,6 @@ protected:
 QO_DEFINE_CLASS(FuzzListContainer, RV_TBrowserContainerController)
 QO_END_CLASS
 
-template <class T> TQORef<T> Adopt(T* object) {
-    return TQORef<T>(TAutoRef<T*, ObjectRetainReleasePolicy<T*>>(object));
-}
-
 TRENode gFolder;
 
 const char* const kBuiltinIdentifiers[] = {
@@ -106,16 +102,16 @@ void TestInput(const uint8_t* data, size_t size) {
     std::string message;
     QOObject* plist = QOPropertyList::newFromBytes(data, size, QOPropertyListImmutable, &status, &message);
     if (!plist) return;
-    TQORef<QOObject> held = Adopt(plist);
+    TQORef<QOObject> held = AdoptQORef(plist);
     KFDictionaryRef columnSettings = cf_cast<KFDictionaryRef>(plist);
     if (!columnSettings) return;
     const std::string shown = ShowPlist(plist);
 
     TQORef<FuzzListContainer> container =
-        Adopt(static_cast<FuzzListContainer*>((new FuzzListContainer)->init()));
+        AdoptQORef(static_cast<FuzzListContainer*>((new FuzzListContainer)->init()));
     container->fFolder = gFolder;
-    container->fSettings = Adopt((new RV_TNodeViewSettings)->initWithNode(gFolder));
-    TQORef<RV_TListViewController> controller = Adopt(static_cast<RV_TListViewController*>(
+    container->fSettings = AdoptQORef((new RV_TNodeViewSettings)->initWithNode(gFolder));
+    TQORef<RV_TListViewController> controller = AdoptQORef(static_cast<RV_TListViewController*>(
         (new RV_TListViewController)
             ->initWithTargetPath_containerLayoutManager_containerController({gFolder}, nullptr,
                                                                             container.get())));

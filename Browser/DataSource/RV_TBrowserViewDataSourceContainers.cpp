@@ -86,7 +86,7 @@ void RV_TBrowserViewDataSource::_openContainerNodesOnWorkerQueue_busyStateIncrem
         }
     }
 
-    TQORef<RV_TBVDSChangedNotificationData> changeData = AdoptObject(new RV_TBVDSChangedNotificationData);
+    TQORef<RV_TBVDSChangedNotificationData> changeData = AdoptQORef(new RV_TBVDSChangedNotificationData);
     TNodeToChildrenDataMap entries;
     // In request order, so that the first container opened is the one the flag-only batch names.
     std::vector<std::pair<TRENode, TContainerNodeData>> records;
@@ -218,7 +218,7 @@ void RV_TBrowserViewDataSource::_closeContainerNodesOnWorkerQueue_busyStateIncre
     }
     if (isTornDown() || switching) return;
 
-    TQORef<RV_TBVDSChangedNotificationData> changeData = AdoptObject(new RV_TBVDSChangedNotificationData);
+    TQORef<RV_TBVDSChangedNotificationData> changeData = AdoptQORef(new RV_TBVDSChangedNotificationData);
     TNodeToChildrenDataMap removed;
     TContainerNodeToGroupDataMap removedGroupData;
     ModifyDataSourceOnMainThreadSync(this, changeData.get(), [&]() -> bool {

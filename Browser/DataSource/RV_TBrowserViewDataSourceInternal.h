@@ -20,11 +20,6 @@ inline bool IsGroupNode(const TRENode& node) {
     return node && TCustomNode::FindWithType<TGroupCustomNode>(node) != nullptr;
 }
 
-// Holds an object the caller made (+1).
-template <class T> TQORef<T> AdoptObject(T* object) {
-    return TQORef<T>(TAutoRef<T*, ObjectRetainReleasePolicy<T*>>(object));
-}
-
 // Destroys what the holders own on a default-priority global queue, so that releasing thousands
 // of nodes costs neither the main thread nor the worker. The holders are moved in.
 template <class... Held> void DestroyOnBackgroundQueue(Held&&... held) {

@@ -76,7 +76,7 @@ void RV_TBrowserViewDataSource::setBulkConfigInProgress(bool inProgress) {
     QO_DEBUG_CHECK(IsMainThread(), "main thread only");
     if (inProgress == bulkConfigInProgress()) return;
     if (inProgress) {
-        _bulkConfigChangedState = AdoptObject(new RV_TBVDSBulkConfigChangedState);
+        _bulkConfigChangedState = AdoptQORef(new RV_TBVDSBulkConfigChangedState);
         return;
     }
     TQORef<RV_TBVDSBulkConfigChangedState> state = std::move(_bulkConfigChangedState);
@@ -146,7 +146,7 @@ void RV_TBrowserViewDataSource::_resortOnWorkerQueue_completionHandler_forceReso
     }
 
     if (proceed) {
-        TQORef<RV_TBVDSChangedNotificationData> changeData = AdoptObject(new RV_TBVDSChangedNotificationData);
+        TQORef<RV_TBVDSChangedNotificationData> changeData = AdoptQORef(new RV_TBVDSChangedNotificationData);
         TDataSourceChangeList& changes = changeData->mutableDataSourceChangedList();
         for (const auto& [node, comparator] : comparators) {
             if (isTornDown()) break;
@@ -199,7 +199,7 @@ struct TContainerNodeToGroupDataAndSort {
 } // namespace
 
 void RV_TBrowserViewDataSource::_rebuildOnWorkerQueue(RV_TBVDSBusyStateIncrementer* /*token*/) {
-    TQORef<RV_TBVDSChangedNotificationData> changeData = AdoptObject(new RV_TBVDSChangedNotificationData);
+    TQORef<RV_TBVDSChangedNotificationData> changeData = AdoptQORef(new RV_TBVDSChangedNotificationData);
     TDataSourceChangeList& changes = changeData->mutableDataSourceChangedList();
     std::shared_ptr<const TAlwaysVisibleNodeSet> alwaysVisible;
     std::vector<std::pair<TRENode, TContainerNodeToGroupDataAndSort>> records;
@@ -291,7 +291,7 @@ void RV_TBrowserViewDataSource::_rebuildOnWorkerQueue(RV_TBVDSBusyStateIncrement
 void RV_TBrowserViewDataSource::_recheckChildrenForTagsOnWorkerQueue(
     RV_TBVDSBusyStateIncrementer* /*token*/) {
     auto sets = std::make_shared<std::unordered_map<TRENode, std::unordered_set<TRENode>>>();
-    TQORef<RV_TBVDSChangedNotificationData> changeData = AdoptObject(new RV_TBVDSChangedNotificationData);
+    TQORef<RV_TBVDSChangedNotificationData> changeData = AdoptQORef(new RV_TBVDSChangedNotificationData);
     {
         StQOReadLock lock(this);
         if (!isTornDown() && checkChildrenForTags()) {

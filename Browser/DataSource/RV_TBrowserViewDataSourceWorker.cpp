@@ -50,7 +50,7 @@ void RV_TBrowserViewDataSource::ScheduleOnWorker(std::function<void(RV_TBrowserV
 }
 
 TQORef<RV_TBVDSBusyStateIncrementer> RV_TBrowserViewDataSource::_newBusyStateIncrementer() {
-    return AdoptObject((new RV_TBVDSBusyStateIncrementer)->initWithDataSource(this));
+    return AdoptQORef((new RV_TBVDSBusyStateIncrementer)->initWithDataSource(this));
 }
 
 void RV_TBrowserViewDataSource::_incrementBusyStateRefCount() {
@@ -231,7 +231,7 @@ void RV_TBrowserViewDataSource::RunChangeStep(const TRENode& container, const TB
 
     auto dropped = std::make_shared<std::vector<TChildrenData>>();
     if (!isTornDown()) {
-        TQORef<RV_TBVDSChangedNotificationData> changeData = AdoptObject(new RV_TBVDSChangedNotificationData);
+        TQORef<RV_TBVDSChangedNotificationData> changeData = AdoptQORef(new RV_TBVDSChangedNotificationData);
         functor(*alwaysVisible, *entries, *groupData, changeData->mutableDataSourceChangedList(), grouped,
                 checkTags);
         if (!changeData->isEmpty() && !isTornDown()) {

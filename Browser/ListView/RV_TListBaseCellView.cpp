@@ -32,10 +32,6 @@ QO_END_CLASS
 
 namespace {
 
-template <class T> TQORef<T> Adopt(T* object) {
-    return TQORef<T>(TAutoRef<T*, ObjectRetainReleasePolicy<T*>>(object));
-}
-
 // The room between a cell's edges and its title.
 constexpr double kTitleMargin = 7;
 
@@ -108,7 +104,7 @@ QOSize RV_TListBaseCellView::idealSize() {
 }
 
 RV_TListTextField* RV_TListBaseCellView::makeTitleTextField() {
-    _titleTextField = Adopt(new RV_TListTextField);
+    _titleTextField = AdoptQORef(new RV_TListTextField);
     _titleTextField->initWithFrame(QORect{});
     _titleTextField->setTranslatesAutoresizingMaskIntoConstraints(false);
     addSubview(_titleTextField.get());

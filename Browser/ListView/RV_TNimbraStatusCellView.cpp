@@ -24,10 +24,6 @@ QO_END_CLASS
 
 namespace {
 
-template <class T> TQORef<T> Adopt(T* object) {
-    return TQORef<T>(TAutoRef<T*, ObjectRetainReleasePolicy<T*>>(object));
-}
-
 // The room between the cell's leading edge and the badge area, and after the badge in it.
 constexpr double kMargin = 7;
 constexpr double kBadgeAreaWidth = 23;
@@ -44,7 +40,7 @@ RV_TNimbraStatusCellView::~RV_TNimbraStatusCellView() = default;
 
 RV_TNimbraStatusCellView* RV_TNimbraStatusCellView::initWithFrame(QORect frame) {
     RV_TListBaseCellView::initWithFrame(frame);
-    _badgeViewLayoutGuide = Adopt(new QOLayoutGuide);
+    _badgeViewLayoutGuide = AdoptQORef(new QOLayoutGuide);
     _badgeViewLayoutGuide->init();
     addLayoutGuide(_badgeViewLayoutGuide.get());
     RV_TListTextField* title = makeTitleTextField();
@@ -126,7 +122,7 @@ void RV_TNimbraStatusCellView::updateTitleTextField() {
     }
 
     QOMutableSet* texts = QOMutableSet::setWithCapacity(3);
-    texts->addObject(Adopt((new QOAttributedString)->initWithString(QOString::emptyString())).get());
+    texts->addObject(AdoptQORef((new QOAttributedString)->initWithString(QOString::emptyString())).get());
     TQORef<QOMutableAttributedString> shortString =
         CreateMutableAttributedStringFromTextField(title, ToQOString(shortText));
     shortString->setAttributes_range(

@@ -14,10 +14,6 @@ QO_END_CLASS
 
 namespace {
 
-template <class T> TQORef<T> Adopt(T* object) {
-    return TQORef<T>(TAutoRef<T*, ObjectRetainReleasePolicy<T*>>(object));
-}
-
 } // namespace
 
 void RV_TTagsImageView::initCommon() {
@@ -68,7 +64,7 @@ void UpdateTagsImageViewInView(QOView* host, TQORef<RV_TTagsImageView>& tagsView
                                const std::vector<int32_t>& tags, int64_t backgroundStyle, bool dimmed) {
     if (!host) return;
     if (!tags.empty() && !tagsView) {
-        tagsView = Adopt(new RV_TTagsImageView);
+        tagsView = AdoptQORef(new RV_TTagsImageView);
         tagsView->initWithFrame(QORect{{0, 0}, TagItemCompositeImageMaxSize(kBrowserTagImageSize)});
         host->addSubview(tagsView.get());
     } else if (tags.empty() && tagsView) {

@@ -43,10 +43,6 @@ std::string Str(const TString& s) {
     return std::string(s.c_str());
 }
 
-template <class T> TQORef<T> Adopt(T* object) {
-    return TQORef<T>(TAutoRef<T*, ObjectRetainReleasePolicy<T*>>(object));
-}
-
 // A window whose content view holds one cell of the class, `width` wide.
 template <class Cell> class CellInWindow {
 public:
@@ -55,7 +51,7 @@ public:
             (new QOWindow)
                 ->initWithContentRect_styleMask_backing_defer(
                     QOMakeRect(100, 100, width, 40), QOWindowStyleMaskTitled, QOBackingStoreBuffered, false));
-        cell = Adopt((new Cell)->initWithFrame(QOMakeRect(0, 8, width, kCellHeight)));
+        cell = AdoptQORef((new Cell)->initWithFrame(QOMakeRect(0, 8, width, kCellHeight)));
         cell->setTitleFont(QOFont::systemFontOfSize(13));
         window->contentView()->addSubview(cell.get());
         window->layoutIfNeeded();
@@ -84,7 +80,7 @@ std::string KBText(int64_t size) {
 
 TEST(ListBaseCellView, ACellMadeWithInitHasNoColumnYet) {
     QOAutoreleasePool pool;
-    auto base = Adopt((new RV_TListBaseCellView)->init());
+    auto base = AdoptQORef((new RV_TListBaseCellView)->init());
     EXPECT_EQ(base->mainProperty(), uint32_t('none'));
     EXPECT_EQ(base->titleTextField(), nullptr);
     // The title setters of a cell without a title do nothing.
@@ -95,8 +91,8 @@ TEST(ListBaseCellView, ACellMadeWithInitHasNoColumnYet) {
 
 TEST(ListTextField, TheTitleFieldOfEveryCellIsAMiddleTruncatingLabel) {
     QOAutoreleasePool pool;
-    auto plain = Adopt((new RV_TListCellView)->initWithFrame(QOMakeRect(0, 0, kCellWidth, kCellHeight)));
-    auto size = Adopt((new RV_TListSizeCellView)->initWithFrame(QOMakeRect(0, 0, kCellWidth, kCellHeight)));
+    auto plain = AdoptQORef((new RV_TListCellView)->initWithFrame(QOMakeRect(0, 0, kCellWidth, kCellHeight)));
+    auto size = AdoptQORef((new RV_TListSizeCellView)->initWithFrame(QOMakeRect(0, 0, kCellWidth, kCellHeight)));
     for (RV_TListBaseCellView* cell :
          {static_cast<RV_TListBaseCellView*>(plain.get()), static_cast<RV_TListBaseCellView*>(size.get())}) {
         SCOPED_TRACE(cell->qoClass()->name());
@@ -280,13 +276,13 @@ TEST(ListCellLayout, AViewPinnedIntoAGuideTakesItsWidthOrTheGuides) {
         SCOPED_TRACE("width " + std::to_string(c.width));
         CellInWindow<RV_TListCellView> host;
         RV_TListCellView* cell = host.cell.get();
-        auto guide = Adopt((new QOLayoutGuide)->init());
+        auto guide = AdoptQORef((new QOLayoutGuide)->init());
         cell->addLayoutGuide(guide.get());
         QOLayoutConstraint::activateConstraints(QOArray::arrayWithObjects({
             guide->leadingAnchor()->constraintEqualToAnchor_constant(cell->leadingAnchor(), 7),
             guide->widthAnchor()->constraintEqualToConstant(23),
         }));
-        auto view = Adopt((new QOView)->initWithFrame(QOMakeRect(0, 0, 5, 10)));
+        auto view = AdoptQORef((new QOView)->initWithFrame(QOMakeRect(0, 0, 5, 10)));
         cell->addSubview(view.get());
         // A size constraint is installed on the view itself, the others on the cell.
         auto installed = [&] { return cell->constraints()->count() + view->constraints()->count(); };
@@ -306,7 +302,7 @@ TEST(ListCellLayout, AViewPinnedIntoAGuideTakesItsWidthOrTheGuides) {
 TEST(ListCellLayout, ABadgeAreaViewTakesItsSizeAndItsSpacingCanChangeLater) {
     CellInWindow<RV_TListCellView> host;
     RV_TListCellView* cell = host.cell.get();
-    auto badge = Adopt((new QOView)->initWithFrame(QOMakeRect(0, 0, 1, 1)));
+    auto badge = AdoptQORef((new QOView)->initWithFrame(QOMakeRect(0, 0, 1, 1)));
     cell->addSubview(badge.get());
     QOLayoutConstraint* spacing = AddViewToBadgeArea(cell->leadingAnchor(), cell->trailingAnchor(),
                                                      cell->centerYAnchor(), badge.get(), {16, 12}, 5);

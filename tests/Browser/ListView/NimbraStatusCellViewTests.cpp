@@ -30,10 +30,6 @@ constexpr double kCellWidth = 300;
 constexpr double kCellHeight = 24;
 constexpr QOSize kShortSize{40, 16};
 
-template <class T> TQORef<T> Adopt(T* object) {
-    return TQORef<T>(TAutoRef<T*, ObjectRetainReleasePolicy<T*>>(object));
-}
-
 class ScopedDirection {
 public:
     explicit ScopedDirection(bool rightToLeft) {
@@ -95,7 +91,7 @@ public:
                                  ->initWithContentRect_styleMask_backing_defer(
                                      QOMakeRect(100, 100, kCellWidth, 40), QOWindowStyleMaskTitled,
                                      QOBackingStoreBuffered, false));
-        cell = Adopt(static_cast<RV_TNimbraStatusCellView*>(
+        cell = AdoptQORef(static_cast<RV_TNimbraStatusCellView*>(
             (new RV_TNimbraStatusCellView)->initWithFrame(QOMakeRect(0, 8, kCellWidth, kCellHeight))));
         cell->setTitleFont(QOFont::systemFontOfSize(13));
         window->contentView()->addSubview(cell.get());
@@ -227,7 +223,7 @@ TEST(NimbraStatusCellView, OnlyAnotherFontObjectRebuildsTheTexts) {
     cell->setTitleFont(current);
     EXPECT_EQ(cell->_titleUpdatesForTesting(), before);
     // An equal font that is another object does rebuild them.
-    auto twin = Adopt((new QOFont)
+    auto twin = AdoptQORef((new QOFont)
                           ->initWithFamily(current->familyName(), current->pointSize(), kQOFontWeightRegular,
                                            false, false));
     ASSERT_NE(twin.get(), current);
@@ -312,7 +308,7 @@ TEST(NimbraStatusCellView, AProgressCompletingAfterItsCellIsGoneDoesNothing) {
     TQORef<RV_TInlineProgressView> pie;
     {
         QOAutoreleasePool inner;
-        auto cell = Adopt(static_cast<RV_TNimbraStatusCellView*>(
+        auto cell = AdoptQORef(static_cast<RV_TNimbraStatusCellView*>(
             (new RV_TNimbraStatusCellView)->initWithFrame(QOMakeRect(0, 0, kCellWidth, kCellHeight))));
         cell->setNimbraBadge_toolTip_clickHandler(3, TString(), {});
         cell->setProgressStatus(Running(50));
