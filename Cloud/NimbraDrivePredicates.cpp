@@ -65,3 +65,19 @@ bool LogicalParentIsNimbraDrive(const TRENode& node) {
 TRENode MapToUserVisibleCloudLocation(const TRENode& node) {
     return node;
 }
+
+namespace {
+CloudFoldersForTesting& CloudFoldersStorage() {
+    // Never destroyed: nodes outlive the factory's teardown at exit.
+    static auto* const sFolders = new CloudFoldersForTesting;
+    return *sFolders;
+}
+} // namespace
+
+void SetCloudFoldersForTesting(const CloudFoldersForTesting& folders) {
+    CloudFoldersStorage() = folders;
+}
+
+const CloudFoldersForTesting& CloudFoldersSetForTesting() {
+    return CloudFoldersStorage();
+}
