@@ -151,7 +151,8 @@ bool RV_TBrowserContainerController::NimbraNodeIsUserVisible(const TRENode& node
 bool RV_TBrowserContainerController::nodeIsAnNimbraRoot(const TRENode& node) const {
     if (!node || !node.IsContainer()) return false;
     if (node.NodeIsAny(kCloudLibraryKind) || TNimbraNode::IsLiveNimbraNode(node)) return true;
-    if (TRENodeFactory::IsDocumentsWithContainersNode(node) && isCloudDesktopOrDocumentsNode(node)) return true;
+    if (TRENodeFactory::IsDocumentsWithContainersNode(node) && isCloudDesktopOrDocumentsNode(node))
+        return true;
     if (node.NodeIsAll(kNodeIsVirtual)) return false;
     if (isCloudDesktopOrDocumentsNode(node)) return true;
     const TRENode mobileDocuments = mobileDocumentsFolderForNode(node);
@@ -224,12 +225,14 @@ TRENodeVector RV_TBrowserContainerController::popupPathForNode(const TRENode& no
             if (const TRENode drive = theNimbraNode()) result.push_back(drive);
             break;
         }
-        if (const auto aggregate = TRENodeFactory::MapToVirtualAggNode(walk, 1, aggOptions); aggregate && *aggregate) {
+        if (const auto aggregate = TRENodeFactory::MapToVirtualAggNode(walk, 1, aggOptions);
+            aggregate && *aggregate) {
             result.push_back(*aggregate);
             result.push_back(TRENodeFactory::StartupDisk());
             break;
         }
-        if (const auto aggregate = TRENodeFactory::MapToVirtualAggNode(walk, 2, aggOptions); aggregate && *aggregate) {
+        if (const auto aggregate = TRENodeFactory::MapToVirtualAggNode(walk, 2, aggOptions);
+            aggregate && *aggregate) {
             const TRENode applications = TRENodeFactory::VirtualApplications();
             if (applications) {
                 result.push_back(*aggregate);

@@ -179,7 +179,8 @@ TEST_F(ContainerCloudLocationsTest, CloudDocumentsFolderCountsWhenTheAccountKeep
     PointFactoryAtTree();
     const TRENode documents = TRENodeFactory::Documents(true);
     ASSERT_TRUE(documents);
-    const std::filesystem::path lettersPath = std::filesystem::path(documents.GetPOSIXPath(true).c_str()) / "Letters";
+    const std::filesystem::path lettersPath =
+        std::filesystem::path(documents.GetPOSIXPath(true).c_str()) / "Letters";
     std::filesystem::create_directories(lettersPath);
     const TRENode letters = NodeAt(lettersPath);
     ASSERT_TRUE(letters);
@@ -214,7 +215,8 @@ TEST_F(ContainerCloudLocationsTest, PopupPathStopsAtCloudRoots) {
     };
     for (const auto& test : cases) {
         TRENodeVector expected;
-        for (const char* relative : test.path) expected.push_back(At(relative));
+        for (const char* relative : test.path)
+            expected.push_back(At(relative));
         EXPECT_EQ(c()->popupPathForNode(At(test.relative)), expected) << test.relative;
     }
 }
@@ -222,7 +224,8 @@ TEST_F(ContainerCloudLocationsTest, PopupPathStopsAtCloudRoots) {
 TEST_F(ContainerCloudLocationsTest, PopupPathKeepsRealParentsInsideTheSystemFolder) {
     const TRENode deep = At("Elsewhere/Deep");
     TRENodeVector real;
-    for (TRENode walk = deep; walk; walk = walk.GetParentWithoutAggNodes()) real.push_back(walk);
+    for (TRENode walk = deep; walk; walk = walk.GetParentWithoutAggNodes())
+        real.push_back(walk);
     ASSERT_GE(real.size(), 3u);
 
     // The target path runs through the folder the factory knows as the system folder.
@@ -261,7 +264,8 @@ TEST_F(ContainerCloudLocationsTest, ParentNodeToOpen) {
     // A cloud root opens its own parent while there is no cloud drive node to open.
     PointFactoryAtTree();
     EXPECT_EQ(c()->parentNodeToOpen(At("Mobile/com~meridane~Pages")), At("Mobile"));
-    EXPECT_EQ(c()->parentNodeToOpen(At("Mobile/com~meridane~Vaultine/Notes")), At("Mobile/com~meridane~Vaultine"));
+    EXPECT_EQ(c()->parentNodeToOpen(At("Mobile/com~meridane~Vaultine/Notes")),
+              At("Mobile/com~meridane~Vaultine"));
 }
 
 } // namespace
