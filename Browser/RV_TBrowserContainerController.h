@@ -5,30 +5,43 @@
 //
 // Every question and notice is a virtual member, so that browser view controllers are written
 // against this class and subclasses (the panel container, browse by size) override what they
-// decide differently. Here the policy answers are the base pane's; what the pane learns from its
-// target path, view style, view settings, search and cloud locations (view settings, grouping,
-// search text, the sort answers, the cloud answers) answers none, 0 or false until the pane itself
-// is built: a pane with a target path, style, history, data source and sidebar comes with the
-// browser window container. Controllers hold it weakly and set nothing on it.
+// decide differently. Here the policy answers are the base pane's. The pane owns its target path
+// (followed on the file system), view style, view settings, data source, history, sidebar split
+// view and loading state, and tells its delegate (the three protocols of
+// BrowserContainerProtocols.h) of target, style, selection and content changes. Search and the
+// cloud answers wait for their own parts (none, 0 or false). Controllers hold it weakly and set
+// nothing on it.
 //
 // Main thread only.
 #pragma once
 
+#include "Browser/BrowserContainerProtocols.h"
+#include "Browser/DataSource/RV_TBrowserViewDataSource.h"
 #include "Browser/DataSource/TGroupBy.h"
 #include "Browser/DataSource/TSortBy.h"
+#include "Browser/RV_TBrowserViewSwitchAnimator.h"
 #include "Browser/RV_TNodeViewSettings.h"
 #include "Browser/RV_TWindowHistory.h"
+#include "Nodes/TNodeObserverTavinBridge.h"
+#include "Tags/RV_TTagColumnTableViewController.h"
 #include "Nodes/TRENode.h"
 #include "Nodes/TRENodeVector.h"
 #include "Platform/Object/QOObject.h"
+#include "Platform/RunLoop/QORunLoop.h"
 #include "Shared/TRef.h"
+#include "Shared/Tavin/TKeyValueBinder.h"
+#include "Shared/Tavin/TNotificationCenterObserver.h"
+#include "Shared/TQOWeakPtr.h"
 #include "Shared/TString.h"
+#include "Shared/TTimer.h"
 #include "Shared/TViewStyle.h"
+#include "Shared/Tavin/RV_TContainerLayoutManager.h"
 #include "Shared/Tavin/RV_TViewController.h"
 #include "Shared/Tavin/TMarkTornDown.h"
 #include "Shared/unique_function.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class QOArray;
@@ -37,15 +50,36 @@ class QONotification;
 class QOEvent;
 class QOString;
 class QOURL;
+class QOMenuItem;
+class QOTimer;
 class QOWindow;
 class RV_TBrowserViewController;
+class RV_TBrowserViewContainerController;
+class RV_TBrowserViewDataSource;
+class RV_TBrowserViewSwitchAnimator;
 class RV_TBVDSChangedNotificationData;
+class RV_TContainerLayoutManager;
+class RV_TSidebarSplitViewController;
 
-class RV_TBrowserContainerController : public RV_TViewController, public TMarkTornDown {
+class RV_TBrowserContainerController : public RV_TViewController,
+                                       public TMarkTornDown,
+                                       public Tavin::TNodeObserverProtocol,
+                                       public TTagColumnTableViewControllerDelegate {
     QO_CLASS(RV_TBrowserContainerController, RV_TViewController)
 public:
-    // A container without a view of its own yet (no builder file).
+    // A container without a target (tests of the browser view controllers hold one): the view,
+    // the history and the path observer, nothing shown.
     RV_TBrowserContainerController* init();
+    // The pane on a non-empty path: view settings, style, the browser view and its data source, the
+    // first history entry. The state is the container state dictionary (or nil).
+    RV_TBrowserContainerController*
+    initWithWindowState_targetPath_containerLayoutManager_containerDelegate(QODictionary* state,
+                                                                            const TRENodeVector& path,
+                                                                            RV_TContainerLayoutManager* layoutManager,
+                                                                            QOObject* delegate);
+    void initCommon() override;
+    void configureView() override;
+    void viewDidAppear() override;
 
     // -- Life cycle.
     bool isTornDown() const override { return _isTornDown; }
@@ -209,22 +243,252 @@ public:
     virtual void gotoHistoryEntry(RV_TWindowHistoryEntry* entry);
     virtual bool validateBack(QOObject* sender) const;
     virtual bool validateForward(QOObject* sender) const;
-    // After the history's position moved: the delegate hears containerHistoryDidChange: (nobody
-    // yet: the delegate protocols come with the window container).
+    // After the history's position moved: the delegate hears containerHistoryDidChange:.
     virtual void historyChanged();
     // The path shortened to start at the deepest node a user reaches directly: the path itself
     // until the window container builds it (no sidebar is visible).
+
+    // The path shortened to start at the deepest node a user reaches directly (a sidebar item, a
+    // cloud library root, a child of the backup root; never a package); the path itself while no
+    // sidebar is visible in a pane that browses no backups.
     virtual TRENodeVector reduceRootedPath(const TRENodeVector& path) const;
-    // The window state the history stores with an entry: none until the window container builds
-    // the container state.
+    // The window state the history stores with an entry: the delegate's containerWindowState:.
     virtual QODictionary* windowState() const;
 
+
+    // -- The delegate (weak; an object adopting the three container protocols).
+    QOObject* delegate() const;
+    void setDelegate(QOObject* delegate);
+    // The delegate's side of each protocol while it lives and is not torn down, else null.
+    BrowserContainerTargeting* targetingDelegate() const;
+    BrowserContainerSearching* searchingDelegate() const;
+    BrowserContainerDelegate* containerDelegate() const;
+
+    // -- Target (RV_TBrowserContainerController.cpp).
+    TRENode initialTarget() const { return _initialTarget; }
+    // The one operation that changes the target; 'none' asks for the preferred style.
+    void setTargetPath_withViewStyle(const TRENodeVector& path, TViewStyle style);
+    void setTargetPath(const TRENodeVector& path);
+    // Applies the path even when it equals the current one.
+    void forceSetTargetPath_withViewStyle(const TRENodeVector& path, TViewStyle style);
+    bool isBrowsingSystemFolder() const;
+    bool containerIsBeingCreated() const { return _containerIsBeingCreated; }
+    void setViewSettings(RV_TNodeViewSettings* settings);
+    void bindViewSettings();
+    void unbindViewSettings();
+    RV_TContainerLayoutManager* containerLayoutManager() const { return _containerLayoutManager.get(); }
+    void setContainerLayoutManager(RV_TContainerLayoutManager* manager);
+
+    // -- Selection and content, forwarded to the browser view controller.
+    uint64_t getSelectedNodes_upTo(TRENodeVector& nodes, uint64_t limit) const;
+    void selectNodesNowOrLater(const TRENodeVector& nodes);
+    void selectNodesLater(const TRENodeVector& nodes);
+    QOObject* contextMenuDelegate() const;
+
+    // -- Notices to the delegate.
+    void notifyTargetPathWillChange();
+    void notifyTargetPathChanged();
+    void notifyViewStyleChanged();
+    void containerContentChanged();
+    void windowDidChange();
+    void closeContainer();
+    void finishedInstallingContainer();
+    virtual void updateWindowRestoreState();
+
+    // -- Observable state.
+    uint64_t itemCount() const { return _itemCount; }
+    void setItemCount(uint64_t count);
+    uint64_t selectedNodesCount() const { return _selectedNodesCount; }
+    void setSelectedNodesCount(uint64_t count);
+    bool binding() const { return _binding; }
+    void setBinding(bool binding) { _binding = binding; }
+    bool isSearchInProgress() const { return _isSearchInProgress; }
+    void setIsSearchInProgress(bool inProgress) { _isSearchInProgress = inProgress; }
+    bool doNotResetFirstResponder() const { return _doNotResetFirstResponder; }
+    void setDoNotResetFirstResponder(bool value) { _doNotResetFirstResponder = value; }
+    int32_t smartDiscardSearchAction() const { return _smartDiscardSearchAction; }
+    void setSmartDiscardSearchAction(int32_t action) { _smartDiscardSearchAction = action; }
+
+    // -- Search (not there yet: no path holds a search node, there is no search field).
+    virtual TRENode savedSearchTarget() const;
+    virtual bool targetIsUnsavedSmartFolder() const;
+    virtual QOObject* currentSearchField() const;
+    virtual QODictionary* currentSearchFieldState() const;
+    virtual void configureSuggestions();
+    virtual void configureSearchBannerSettingTarget(const TRENode& target);
+
+    // -- Command forwarding: "cmd…" and "validate…" actions and the edit commands go to the
+    // browser view controller, except the menu validations this object answers itself.
+    static bool shouldForwardSelectorToViewController(QOSel selector);
+    bool respondsToSelector(QOSel selector) const override;
+    QOObject* forwardingTargetForSelector(QOSel selector) const override;
+    // The registered signature of this class, else, for a forwarded selector, the browser view
+    // controller's.
+    static const QOMethodSignature* instanceMethodSignatureForSelector(QOSel selector);
+    bool validateMenuItem(QOMenuItem* item);
+    static bool validateMenuItem_withObject(QOMenuItem* item, QOObject* object);
+
+    // -- View style (RV_TBrowserContainerControllerViewStyle.cpp).
+    TViewStyle viewStyle() const { return _viewStyle; }
+    void setViewStyle(TViewStyle style);
+    TViewStyle defaultViewStyle() const { return _defaultViewStyle; }
+    void setDefaultViewStyle(TViewStyle style) { _defaultViewStyle = style; }
+    void setPreferredViewStyle(TViewStyle style);
+    TViewStyle viewStyleFromState(QODictionary* state) const;
+    void switchToViewStyle(TViewStyle style);
+    void alwaysOpenWithChanged();
+    // The class that presents a style.
+    virtual QOClass* browserClassForViewStyle(TViewStyle style) const;
+    virtual QOClass* iconBrowserClassForTarget() const;
+    void buildBrowserView_previousViewStyle(bool sameStyle, TViewStyle previousStyle);
+    void buildBrowserView_containerState(bool sameStyle, QODictionary* state);
+    void createBrowserViewWithViewStyle_containerState(TViewStyle style, QODictionary* state);
+    void destroyBrowserView(bool tearingDown);
+    RV_TBrowserViewSwitchAnimator* viewSwitchAnimator();
+    virtual void setupViewSwitchAnimator();
+    RV_TBrowserViewDataSource* dataSource() const { return _dataSource.get(); }
+    TSortBy sortBy() const;
+    TGroupBy calculatedGroupBy() const;
+    bool shouldCheckChildrenForTags() const;
+    void setGroupBy(TGroupBy groupBy);
+    void resolveReplicaNodesInTargetPath();
+    void reloadGroupView();
+    bool browserDefaultsToGroupView() const;
+    bool makeBrowserViewFirstResponder();
+    bool isSwitchingViewStyle() const { return _isSwitchingViewStyle; }
+    void cmdViewAsIcons(QOObject* sender);
+    void cmdViewAsList(QOObject* sender);
+    void cmdViewAsColumns(QOObject* sender);
+    virtual void cmdViewAsSubmenu(QOObject* sender);
+    bool validateViewAsIcons(QOObject* sender);
+    bool validateViewAsList(QOObject* sender);
+    bool validateViewAsColumns(QOObject* sender);
+    void computeMarkForMenuItem_viewStyle(QOMenuItem* item, TViewStyle style) const;
+    bool targetAllowsStandardViewStyles() const;
+
+    // -- State and accessory views (RV_TBrowserContainerControllerState.cpp).
+    void configureContainerWithState(QODictionary* state);
+    void configurePersistentViewsWithState(QODictionary* state);
+    void configureBrowserView(QODictionary* state);
+    RV_TBrowserViewContainerController* browserViewContainerController() const;
+    bool isPathBarVisible() const;
+    void configurePathBar(bool show);
+    void setPathBarTarget();
+    static bool shouldShowPathBarForTarget(const TRENode& node);
+    void configureBanner();
+    bool bannerIsVisible() const;
+    bool shouldShowTagsColumn() const;
+    void configureTagsColumn(bool show);
+    void updateSidebarSelectionForCurrentTarget();
+    void sidebarDidChangeCollapsedState(QONotification* note);
+    void saveShowSidebarStateToPrefs();
+    bool validateToggleSidebar(QOObject* sender);
+    // The tags column's delegate.
+    QOViewController* browserViewControllerForTagColumn(RV_TTagColumnTableViewController* controller) override;
+    void tagColumnTableViewController_selectedTagNodeChanged(RV_TTagColumnTableViewController* controller,
+                                                             const TRENode& node) override;
+    void tearDownAccessoryViews();
+    void tearDownPersistentViews();
+    RV_TSidebarSplitViewController* sidebarSplitViewController() const;
+    bool showSidebar() const { return _showSidebar; }
+    void NimbraIsOverQuotaDidChange();
+
+    // -- Population and loading (RV_TBrowserContainerControllerPopulation.cpp).
+    bool isPopulationInProgress() const { return _isPopulationInProgress; }
+    void setIsPopulationInProgress(bool inProgress);
+    // The loading indicator's wish: shown after 2 s of population, for at least 0.4 s.
+    void configureLoadingUI(bool show);
+    bool wantToShowLoadingUI() const { return _wantToShowLoadingUI; }
+    void startLoadingUI();
+    void checkLoadingUIEnd();
+    void stopLoadingUIStartTimer();
+    void stopLoadingUIEndCheckTimer();
+    // The start timer is pending or the browser view shows its indicator.
+    bool isLoadingUIInProgress() const;
+    bool shouldShowLoadingUI() const;
+    // Follows the busy notification of the current data source.
+    void observeDataSourceBusyState();
+    bool loadingUIStartTimerPending() const { return _loadingUIStartTimer != nullptr; }
+    bool loadingUIEndCheckTimerPending() const { return _loadingUIEndCheckTimer != nullptr; }
+
+    // -- Target path maintenance (RV_TBrowserContainerControllerTargetPath.cpp).
+    void updateTargetPathObserver_newTargetPath(const TRENodeVector& oldPath, const TRENodeVector& newPath);
+    // Whether it retargeted.
+    bool truncateTargetPathAtNode_selectNode(const TRENode& node, bool selectNode);
+    TRENodeVector newTargetPathForNode_existingPath(const TRENode& node, const TRENodeVector& existing) const;
+    void retargetToNodeAndComputePath(const TRENode& node);
+    void forgetSpringState();
+    void rememberSpringState();
+    // Back to the remembered path and style, once.
+    void revertToPreviousSpringState();
+    bool isSprungAwayFromOriginalTarget() const;
+    void receivingDrag();
+    bool targetNodeIsBrowsable() const { return _targetNodeIsBrowsable; }
+    void nodeObserver_nodeChanged_inObservedNode_property(TNodeObserver* observer, const TRENode* child,
+                                                          const TRENode* parent, uint32_t property) override;
+    void nodeObserver_nodeDeleted_fromObservedNode(TNodeObserver* observer, const TRENode* child,
+                                                   const TRENode* parent) override;
+    void nodeObserver_nodeMoved(TNodeObserver* observer, const TRENode* node) override;
+
 protected:
-    ~RV_TBrowserContainerController() override = default;
+    ~RV_TBrowserContainerController() override;
 
 private:
+    friend class TResponderPreserver;
+
+    bool _containerIsBeingCreated = false;
+    bool _browserViewIsBeingCreated = false;
+    bool _browserViewIsBeingDestroyed = false;
+    bool _switchingViewStyleBeforeRecreatingBrowserView = false;
+    TQOWeakPtr<QOObject> _weakDelegate;
+    // An RV_TBrowserViewController (its header includes this one).
+    TQORef<RV_TViewController> _browserViewController;
+    TRENodeVector _targetPath;
+    std::shared_ptr<TNodeObserverTavinBridge> _targetPathObserver;
+    bool _targetNodeIsBrowsable = false;
+    TQORef<RV_TNodeViewSettings> _viewSettings;
+    TQORef<RV_TBrowserViewDataSource> _dataSource;
+    TQORef<RV_TBrowserViewSwitchAnimator> _viewSwitchAnimator;
+    bool _isSwitchingViewStyle = false;
     TQORef<RV_TWindowHistory> _history;
+    TRENodeVector _springRememberedTargetPath;
+    TViewStyle _springRememberedViewStyle = 'none';
+    uint64_t _itemCount = 0;
+    uint64_t _selectedNodesCount = 0;
+    TViewStyle _viewStyle = 'none';
+    TViewStyle _previousViewStyleSeenByDelegates = 'none';
+    TViewStyle _defaultViewStyle = 'icnv';
+    TRENode _initialTarget;
+    bool _forceSetTargetPath = false;
     bool _targetIsPopulated = false;
+    TGroupBy _groupBy = 0;
+    bool _binding = false;
+    bool _doNotResetFirstResponder = false;
+    bool _isPopulationInProgress = false;
+    bool _isSearchInProgress = false;
+    // The deferred retarget of an unsaved search (not there yet).
+    bool _smartDiscardTargetIsStored = false;
+    bool _smartDiscardRebuildView = false;
+    int32_t _smartDiscardSearchAction = 0;
+    TRENodeVector _smartDiscardTargetPath;
+    TViewStyle _smartDiscardViewStyle = 'none';
+    std::shared_ptr<TNodeObserverTavinBridge> _publishedFolderNodeObserver;
+    TString _suggestionsScopeQuery;
+    bool _usesSuggestions = false;
+    TQORef<QOTimer> _loadingUIStartTimer;
+    TQORef<QOTimer> _loadingUIEndCheckTimer;
+    bool _wantToShowLoadingUI = false;
+    TQORef<RV_TContainerLayoutManager> _containerLayoutManager;
+    std::vector<TNotificationCenterObserver> _NimbraOverQuotaChangedObserver;
+    std::vector<TNotificationCenterObserver> _viewDidMoveToWindowObserver;
+    std::vector<TNotificationCenterObserver> _dataSourceBusyObserver;
+    TKeyValueBinder _groupByBinder;
+    // An RV_TSidebarSplitViewController (its header includes this one).
+    TQORef<QOViewController> _sidebarSplitViewController;
+    std::vector<TNotificationCenterObserver> _isSidebarCollapsedObserver;
+    bool _showSidebar = true;
     bool _flushDataSourceAllowed = false;
     bool _isTornDown = false;
+    // The unreadable folder's error is reported once per retarget.
+    bool _enumeratorErrorChecked = false;
 };

@@ -75,12 +75,11 @@ bool RV_TBrowserContainerController::validateForward(QOObject* sender) const {
     return _history && !_history->atEnd();
 }
 
-void RV_TBrowserContainerController::historyChanged() {}
-
-TRENodeVector RV_TBrowserContainerController::reduceRootedPath(const TRENodeVector& path) const {
-    return path;
+void RV_TBrowserContainerController::historyChanged() {
+    if (BrowserContainerTargeting* owner = targetingDelegate()) owner->containerHistoryDidChange(this);
 }
 
 QODictionary* RV_TBrowserContainerController::windowState() const {
-    return nullptr;
+    BrowserContainerDelegate* owner = containerDelegate();
+    return owner ? owner->containerWindowState(const_cast<RV_TBrowserContainerController*>(this)) : nullptr;
 }

@@ -2,7 +2,8 @@
 // at 1,000, 10,000 and 100,000 rows — reloading, a page scroll, noting 1,000 appended rows,
 // point-to-row and row-to-point lookups with uniform and with delegate heights, select-all with
 // its notification — and an outline's reload of 100,000 top-level items, expanding an item of
-// 10,000 children and its item/row lookups.
+// 10,000 children and its item/row lookups, and a batch insert of N items into an outline beside a
+// plain vector splice of the same items (BM_VectorSpliceInsertPeer).
 //
 // Each table operation is compared with itself at 1,000 rows: the goal is about the same cost at
 // 100,000 (within 2×). "views/op" counts the views made per operation (after warm-up a page
@@ -345,6 +346,49 @@ void BM_OutlineItemAtRow(benchmark::State& state) {
     }
 }
 
+// A batch insert of N items into an outline that shows none (a folder's first population: one
+// index set, the data source asked once per item), beside its peer: a plain vector splice of the
+// same items.
+void BM_OutlineBatchInsert(benchmark::State& state) {
+    QOAutoreleasePool pool;
+    OutlineRig rig(0, 0);
+    std::vector<QOStrong<BOutItem>> items;
+    for (long i = 0; i < state.range(0); i++) {
+        items.push_back(QOStrong<BOutItem>::Adopt(new BOutItem));
+        items.back()->init();
+    }
+    QOIndexSet* all = QOIndexSet::indexSetWithIndexesInRange({0, static_cast<QOUInteger>(state.range(0))});
+    QOStrong<QOIndexSet> keepAll(all);
+    for (auto _ : state) {
+        state.PauseTiming();
+        rig.source->top.clear();
+        rig.outline->reloadData();
+        rig.source->top = items;
+        pool.drain();
+        state.ResumeTiming();
+        rig.outline->insertItemsAtIndexes_inParent_withAnimation(keepAll, nullptr, 0);
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+}
+
+void BM_VectorSpliceInsertPeer(benchmark::State& state) {
+    std::vector<QOStrong<BOutItem>> items;
+    for (long i = 0; i < state.range(0); i++) {
+        items.push_back(QOStrong<BOutItem>::Adopt(new BOutItem));
+        items.back()->init();
+    }
+    std::vector<QOStrong<BOutItem>> rows;
+    for (auto _ : state) {
+        state.PauseTiming();
+        rows.clear();
+        rows.shrink_to_fit();
+        state.ResumeTiming();
+        rows.insert(rows.begin(), items.begin(), items.end());
+        benchmark::DoNotOptimize(rows.data());
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+}
+
 BENCHMARK(BM_TableReload)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TablePageScroll)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TableNoteAppendedRows)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
@@ -355,6 +399,8 @@ BENCHMARK(BM_OutlineReload)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecon
 BENCHMARK(BM_OutlineExpand)->Arg(100)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OutlineRowForItem)->Arg(1000)->Arg(100000);
 BENCHMARK(BM_OutlineItemAtRow)->Arg(1000)->Arg(100000);
+BENCHMARK(BM_OutlineBatchInsert)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_VectorSpliceInsertPeer)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
@@ -369,5 +415,9 @@ int main(int argc, char** argv) {
         if (base.rfind("BM_Table", 0) == 0) pairs.push_back({base + "/10000", base + "/1000"});
     }
     pairs.push_back({"BM_OutlineExpand/10000", "BM_OutlineExpand/100"});
+    for (const char* n : {"/1000", "/10000", "/100000"})
+        pairs.push_back(
+            {std::string("BM_OutlineBatchInsert") + n, std::string("BM_VectorSpliceInsertPeer") + n});
+    pairs.push_back({"BM_OutlineBatchInsert/100000", "BM_OutlineBatchInsert/1000"});
     return rovanbench::RunWithRatios(argc, argv, pairs);
 }

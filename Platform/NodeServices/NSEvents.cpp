@@ -422,10 +422,11 @@ void TickleQueues() {
     }
 }
 
-void PostEvent(NodeEventKind kind, NodeRef target, NodeRef parent, NodeRef child, OSType property,
-               OSStatus status, bool tickle) {
+namespace {
+
+void PostEventFor(NodeNotificationOptions needs, NodeEventKind kind, NodeRef target, NodeRef parent,
+                  NodeRef child, OSType property, OSStatus status, bool tickle) {
     if (!target) return;
-    const NodeNotificationOptions needs = Needs(kind, property);
     std::vector<OpaqueEventQueue*> queues;
     {
         Registry& r = TheRegistry();
@@ -467,6 +468,17 @@ void PostEvent(NodeEventKind kind, NodeRef target, NodeRef parent, NodeRef child
         }
     }
     if (tickle) TickleQueues();
+}
+
+bool IsSizeProperty(OSType property) {
+    return property == kNodePropertyPhysicalSize || property == kNodePropertyLogicalSize;
+}
+
+} // namespace
+
+void PostEvent(NodeEventKind kind, NodeRef target, NodeRef parent, NodeRef child, OSType property,
+               OSStatus status, bool tickle) {
+    PostEventFor(Needs(kind, property), kind, target, parent, child, property, status, tickle);
 }
 
 void PostChange(NodeRef node, OSType property, bool tickle) {
@@ -542,9 +554,15 @@ std::vector<OSType> PropertiesOfStatChange(const StatData& before, const StatDat
 void PostStatChange(NodeRef node, NodeRef parent, const StatData& before, const StatData& after,
                     bool tickle) {
     NodeRef folder = parent ? CopyNodeRef(parent) : CopyParent(node);
+    // A file's size is part of its listing, like its date: the folder's child watchers hear of it.
+    // A folder's size is everything inside it, computed apart and sent to the size watchers alone.
+    const bool fileSize = !S_ISDIR(after.mode);
     for (OSType property : PropertiesOfStatChange(before, after)) {
         PostEvent(kNodeEventChanged, node, node, node, property, 0, false);
-        if (folder) PostEvent(kNodeEventChildChanged, folder, folder, node, property, 0, false);
+        if (!folder) continue;
+        NodeNotificationOptions needs = Needs(kNodeEventChildChanged, property);
+        if (fileSize && IsSizeProperty(property)) needs |= kNodeNotifyChildren;
+        PostEventFor(needs, kNodeEventChildChanged, folder, folder, node, property, 0, false);
     }
     DisposeNode(folder);
     if (tickle) TickleQueues();

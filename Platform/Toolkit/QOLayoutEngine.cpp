@@ -289,6 +289,28 @@ void TranslateMaskAxis(std::vector<QOLayoutSolverConstraint>& out, const QOLayou
 
 } // namespace
 
+namespace {
+
+// Whether the constraints an item holds and the ones it wants differ at most in their constants
+// (the same terms, relation and priority, none of the held ones kept below required).
+bool SameShape(const std::vector<QOLayoutSolverConstraint>& held,
+               const std::vector<QOLayoutSolverConstraint>& wanted) {
+    if (held.empty() || held.size() != wanted.size()) return false;
+    for (size_t i = 0; i < held.size(); ++i) {
+        const QOLayoutSolverConstraint& a = held[i];
+        const QOLayoutSolverConstraint& b = wanted[i];
+        if (!a.isValid() || a.relation() != b.relation() || a.priority() != b.priority()) return false;
+        const std::vector<QOLayoutTerm>& ta = a.expression().terms();
+        const std::vector<QOLayoutTerm>& tb = b.expression().terms();
+        if (ta.size() != tb.size()) return false;
+        for (size_t t = 0; t < ta.size(); ++t)
+            if (!(ta[t].variable == tb[t].variable) || ta[t].coefficient != tb[t].coefficient) return false;
+    }
+    return true;
+}
+
+} // namespace
+
 void QOLayoutEngine::refreshStructure(Item& item) {
     using E = QOLayoutExpression;
     using R = QOLayoutRelation;
@@ -364,6 +386,19 @@ void QOLayoutEngine::refreshStructure(Item& item) {
         }
     }
     if (sig == item.signature) return;
+    // A view that only moved (or whose superview scrolled) keeps the shape of its constraints:
+    // only their constants change, which the solver takes in place.
+    if (SameShape(item.structure, structure)) {
+        size_t moved = 0;
+        while (moved < structure.size() &&
+               fSolver.setConstraintConstant(item.structure[moved], structure[moved].expression().constant()) ==
+                   QOLayoutSolverOK)
+            ++moved;
+        if (moved == structure.size()) {
+            item.signature = std::move(sig);
+            return;
+        }
+    }
     for (const C& c : item.structure)
         fSolver.removeConstraint(c);
     item.structure.clear();

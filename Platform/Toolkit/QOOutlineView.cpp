@@ -228,6 +228,15 @@ struct QOOutlineView::Tree {
             collectShown(c.get(), out);
         }
     }
+    // The row after a shown parent's shown descendants: the row of the next item below it that
+    // is not its descendant, else the end.
+    QOInteger rowAfterShownChildren(Node* parent) {
+        for (Node* a = parent; a && a != &root; a = a->parent) {
+            const size_t index = indexOf(a);
+            if (index + 1 < a->parent->children.size()) return rowOf(a->parent->children[index + 1].get());
+        }
+        return static_cast<QOInteger>(rows.size());
+    }
     // The row where the child at `index` of a shown (expanded) parent starts.
     QOInteger rowOfChildSlot(Node* parent, size_t index) {
         QOInteger row = parent == &root ? 0 : rowOf(parent) + 1;
@@ -826,6 +835,9 @@ void QOOutlineView::insertItemsAtIndexes_inParent_withAnimation(QOIndexSet* inde
     }
     const bool shown = p == &t.root || (p->expanded && t.isShown(p));
     beginUpdates();
+    // The inserted items, asked once each, in order.
+    std::vector<std::pair<QOUInteger, QOStrong<QOObject>>> fetched;
+    fetched.reserve(keepIndexes->count());
     for (QOUInteger i : *keepIndexes) {
         QOObject* item = t.childOf(static_cast<QOInteger>(i), p->item);
         if (!item || t.byItem.count(item)) {
@@ -836,18 +848,59 @@ void QOOutlineView::insertItemsAtIndexes_inParent_withAnimation(QOIndexSet* inde
             t.mismatch = true;
             continue;
         }
-        QOStrong<QOObject> keepItem(item);
-        const size_t at = std::min<size_t>(i, p->children.size());
-        p->children.insert(p->children.begin() + static_cast<std::ptrdiff_t>(at), t.makeNode(item, p));
-        p->indexesValid = false;
-        Tree::Node* node = p->children[at].get();
-        t.byItem[item] = node;
+        fetched.emplace_back(i, QOStrong<QOObject>(item));
+        t.byItem[item] = nullptr; // taken: a second answer of the same item is refused
+    }
+    // One splice of the children; each new node goes before the old row of the old child that
+    // follows it (or the end of the parent's rows), read while the rows are still the old ones.
+    std::vector<std::unique_ptr<Tree::Node>> old;
+    old.swap(p->children);
+    p->children.reserve(old.size() + fetched.size());
+    p->indexesValid = false;
+    std::vector<size_t> before; // per new node: the old row it goes before
+    std::vector<Tree::Node*> added;
+    added.reserve(fetched.size());
+    size_t next = 0;
+    QOInteger endRow = -1;
+    for (auto& [i, item] : fetched) {
+        while (p->children.size() < i && next < old.size())
+            p->children.push_back(std::move(old[next++]));
         if (shown) {
-            QOInteger row = t.rowOfChildSlot(p, at);
-            t.rows.insert(t.rows.begin() + row, node);
-            t.invalidateNumbers(static_cast<size_t>(row));
-            _insertRows({{static_cast<QOUInteger>(row), 1}}, options);
+            if (next < old.size()) {
+                before.push_back(static_cast<size_t>(t.rowOf(old[next].get())));
+            } else {
+                if (endRow < 0) endRow = t.rowAfterShownChildren(p);
+                before.push_back(static_cast<size_t>(endRow));
+            }
         }
+        p->children.push_back(t.makeNode(item, p));
+        Tree::Node* node = p->children.back().get();
+        t.byItem[item.get()] = node;
+        added.push_back(node);
+    }
+    while (next < old.size())
+        p->children.push_back(std::move(old[next++]));
+    if (shown && !added.empty()) {
+        // One splice of the rows; the new rows' numbers after the change make the table's ranges.
+        std::vector<Tree::Node*> rows;
+        rows.reserve(t.rows.size() + added.size());
+        std::vector<QORange> ranges;
+        size_t from = 0;
+        for (size_t m = 0; m < added.size(); m++) {
+            rows.insert(rows.end(), t.rows.begin() + static_cast<std::ptrdiff_t>(from),
+                        t.rows.begin() + static_cast<std::ptrdiff_t>(before[m]));
+            from = before[m];
+            rows.push_back(added[m]);
+            const QOUInteger row = before[m] + m;
+            if (!ranges.empty() && QOMaxRange(ranges.back()) == row)
+                ranges.back().length++;
+            else
+                ranges.push_back({row, 1});
+        }
+        rows.insert(rows.end(), t.rows.begin() + static_cast<std::ptrdiff_t>(from), t.rows.end());
+        t.rows.swap(rows);
+        t.invalidateNumbers(before.front());
+        _insertRows(ranges, options);
     }
     if (t.countOf(p->item) != static_cast<QOInteger>(p->children.size())) t.mismatch = true;
     p->expandableKnown = false;
@@ -885,21 +938,42 @@ void QOOutlineView::removeItemsAtIndexes_inParent_withAnimation(QOIndexSet* inde
     }
     const bool shown = p == &t.root || (p->expanded && t.isShown(p));
     beginUpdates();
-    std::vector<QOUInteger> order;
-    for (QOUInteger i : *keepIndexes)
-        order.push_back(i);
-    for (auto it = order.rbegin(); it != order.rend(); ++it) {
-        Tree::Node* node = p->children[*it].get();
-        if (shown) {
-            QOInteger row = t.rowOf(node);
-            size_t count = 1 + Tree::shownDescendants(node);
-            t.rows.erase(t.rows.begin() + row, t.rows.begin() + row + static_cast<QOInteger>(count));
-            t.invalidateNumbers(static_cast<size_t>(row));
-            _removeRows({{static_cast<QOUInteger>(row), count}}, options);
+    // The rows the removed items and their shown descendants take, read before anything changes.
+    std::vector<QORange> ranges;
+    if (shown)
+        for (QOUInteger i : *keepIndexes) {
+            Tree::Node* node = p->children[i].get();
+            const auto row = static_cast<QOUInteger>(t.rowOf(node));
+            const QOUInteger count = 1 + Tree::shownDescendants(node);
+            if (!ranges.empty() && QOMaxRange(ranges.back()) == row)
+                ranges.back().length += count;
+            else
+                ranges.push_back({row, count});
         }
-        t.forget(node);
-        p->children.erase(p->children.begin() + static_cast<std::ptrdiff_t>(*it));
-        p->indexesValid = false;
+    // One pass over the children and one over the rows.
+    std::vector<std::unique_ptr<Tree::Node>> old;
+    old.swap(p->children);
+    p->children.reserve(old.size() - keepIndexes->count());
+    for (size_t i = 0; i < old.size(); i++) {
+        if (keepIndexes->containsIndex(i))
+            t.forget(old[i].get());
+        else
+            p->children.push_back(std::move(old[i]));
+    }
+    p->indexesValid = false;
+    if (!ranges.empty()) {
+        std::vector<Tree::Node*> rows;
+        rows.reserve(t.rows.size());
+        size_t from = 0;
+        for (const QORange& r : ranges) {
+            rows.insert(rows.end(), t.rows.begin() + static_cast<std::ptrdiff_t>(from),
+                        t.rows.begin() + static_cast<std::ptrdiff_t>(r.location));
+            from = QOMaxRange(r);
+        }
+        rows.insert(rows.end(), t.rows.begin() + static_cast<std::ptrdiff_t>(from), t.rows.end());
+        t.rows.swap(rows);
+        t.invalidateNumbers(ranges.front().location);
+        _removeRows(ranges, options);
     }
     if (t.countOf(p->item) != static_cast<QOInteger>(p->children.size())) t.mismatch = true;
     p->expandableKnown = false;

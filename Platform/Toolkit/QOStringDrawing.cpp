@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <unordered_map>
 
 namespace qo_text {
@@ -60,6 +61,49 @@ private:
     std::unordered_map<const QODictionary*, Entry> fMap;
 };
 
+// The styles of this thread by what they are made of, so that equal dictionaries (a cell made
+// anew builds its own) share one style, and with it the text layouts cached for that style. The
+// style holds its colour and shadow, so their addresses stay theirs while it is a key.
+class SpecCache {
+public:
+    static constexpr size_t kCapacity = 1024;
+    QOStrong<QOTextStyle> find(const QOTextStyle::Spec& spec) const {
+        auto it = fMap.find(KeyOf(spec));
+        return it == fMap.end() ? QOStrong<QOTextStyle>() : it->second;
+    }
+    void insert(const QOTextStyle::Spec& spec, QOStrong<QOTextStyle> style) {
+        if (fMap.size() >= kCapacity) fMap.clear();
+        fMap.emplace(KeyOf(spec), std::move(style));
+    }
+
+private:
+    struct Key {
+        const void* font;
+        const void* color;
+        const void* shadow;
+        bool monospacedDigits;
+        double kern;
+        std::string language;
+        bool operator==(const Key& o) const {
+            return font == o.font && color == o.color && shadow == o.shadow &&
+                   monospacedDigits == o.monospacedDigits && kern == o.kern && language == o.language;
+        }
+    };
+    struct KeyHash {
+        size_t operator()(const Key& k) const {
+            size_t h = std::hash<const void*>()(k.font);
+            h = h * 31 + std::hash<const void*>()(k.color);
+            h = h * 31 + std::hash<const void*>()(k.shadow);
+            h = h * 31 + std::hash<double>()(k.kern) + (k.monospacedDigits ? 1 : 0);
+            return h * 31 + std::hash<std::string>()(k.language);
+        }
+    };
+    static Key KeyOf(const QOTextStyle::Spec& s) {
+        return {s.font, s.color, s.shadow, s.monospacedDigits, s.kern, s.language};
+    }
+    std::unordered_map<Key, QOStrong<QOTextStyle>, KeyHash> fMap;
+};
+
 } // namespace
 
 QOStrong<QOTextStyle> StyleForAttributes(const QODictionary* attributes) {
@@ -79,7 +123,12 @@ QOStrong<QOTextStyle> StyleForAttributes(const QODictionary* attributes) {
         }
     bool hasAttachment = false;
     const QOTextStyle::Spec spec = SpecOf(attributes, &hasAttachment);
-    QOStrong<QOTextStyle> style = QOStrong<QOTextStyle>::Adopt(QOTextStyle::newWithSpec(spec));
+    thread_local SpecCache sSpecs;
+    QOStrong<QOTextStyle> style = hasAttachment ? QOStrong<QOTextStyle>() : sSpecs.find(spec);
+    if (!style) {
+        style = QOStrong<QOTextStyle>::Adopt(QOTextStyle::newWithSpec(spec));
+        if (!hasAttachment) sSpecs.insert(spec, style);
+    }
     if (cacheable && !hasAttachment) {
         sCache.insert(attributes, style);
         sLastDictionary = const_cast<QODictionary*>(attributes);

@@ -1859,69 +1859,203 @@ void QOTableView::endUpdates() {
     if (--fUpdateDepth == 0) fImpl->finishBatch();
 }
 
-void QOTableView::Impl::shiftRealised(QOInteger at, QOInteger delta) {
-    if (delta == 0) return;
+// ---------------------------------------------------------------------------------------------
+// Renumbering rows after a batch of insertions or removals
+
+QOTableRowRemap QOTableRowRemap::Insertion(const std::vector<QORange>& inserted) {
+    QOTableRowRemap remap;
+    remap.insert = true;
+    QOUInteger before = 0; // rows inserted by the earlier ranges
+    for (const QORange& r : inserted) {
+        if (r.length == 0) continue;
+        if (!remap.ranges.empty() && QOMaxRange(remap.ranges.back()) == r.location) {
+            remap.ranges.back().length += r.length; // touching ranges go before the same old row
+        } else {
+            remap.ranges.push_back(r);
+            remap.at.push_back(r.location - before);
+        }
+        before += r.length;
+    }
+    remap.sums();
+    return remap;
+}
+
+QOTableRowRemap QOTableRowRemap::Removal(const std::vector<QORange>& removed) {
+    QOTableRowRemap remap;
+    remap.insert = false;
+    for (const QORange& r : removed) {
+        if (r.length == 0) continue;
+        if (!remap.ranges.empty() && QOMaxRange(remap.ranges.back()) == r.location)
+            remap.ranges.back().length += r.length;
+        else
+            remap.ranges.push_back(r);
+    }
+    remap.sums();
+    return remap;
+}
+
+void QOTableRowRemap::sums() {
+    sum.assign(1, 0);
+    for (const QORange& r : ranges)
+        sum.push_back(sum.back() + r.length);
+}
+
+QOUInteger QOTableRowRemap::total() const {
+    return sum.empty() ? 0 : sum.back();
+}
+
+QOInteger QOTableRowRemap::row(QOInteger old) const {
+    if (old < 0 || ranges.empty()) return old;
+    const auto x = static_cast<QOUInteger>(old);
+    if (insert) {
+        // Every range that goes before x or a row above it moves x down.
+        const auto m = static_cast<size_t>(std::upper_bound(at.begin(), at.end(), x) - at.begin());
+        return static_cast<QOInteger>(x + sum[m]);
+    }
+    // The first range that does not end at or above x.
+    const auto it = std::upper_bound(ranges.begin(), ranges.end(), x,
+                                     [](QOUInteger v, const QORange& r) { return v < QOMaxRange(r); });
+    const auto m = static_cast<size_t>(it - ranges.begin());
+    if (it != ranges.end() && it->location <= x) return -1;
+    return static_cast<QOInteger>(x - sum[m]);
+}
+
+namespace {
+// Builds an index set from ascending ranges, joining those that touch.
+struct RangeAppender {
+    QOStrong<QOMutableIndexSet> set = QOStrong<QOMutableIndexSet>::Adopt(new QOMutableIndexSet);
+    void add(QOUInteger location, QOUInteger length) {
+        if (length > 0) set->addIndexesInRange({location, length});
+    }
+};
+} // namespace
+
+QOStrong<QOMutableIndexSet> QOTableRowRemap::set(const QOIndexSet* old) const {
+    RangeAppender out;
+    if (!old) return out.set;
+    const size_t n = ranges.size();
+    size_t m = 0;
+    QOUInteger shift = 0;
+    if (insert) {
+        for (const QORange& r : old->ranges()) {
+            const QOUInteger e = QOMaxRange(r);
+            while (m < n && at[m] <= r.location)
+                shift += ranges[m++].length;
+            QOUInteger cur = r.location;
+            while (m < n && at[m] < e) {
+                out.add(cur + shift, at[m] - cur);
+                cur = at[m];
+                shift += ranges[m++].length;
+            }
+            out.add(cur + shift, e - cur);
+        }
+        return out.set;
+    }
+    for (const QORange& r : old->ranges()) {
+        const QOUInteger e = QOMaxRange(r);
+        while (m < n && QOMaxRange(ranges[m]) <= r.location)
+            shift += ranges[m++].length;
+        QOUInteger cur = r.location, s = shift;
+        size_t j = m;
+        while (cur < e) {
+            if (j < n && ranges[j].location <= cur) {
+                // Inside a removed range: skip to its end.
+                const QOUInteger removedEnd = QOMaxRange(ranges[j]);
+                if (removedEnd > e) break;
+                cur = removedEnd;
+                s += ranges[j++].length;
+                continue;
+            }
+            const QOUInteger pieceEnd = j < n ? std::min(e, ranges[j].location) : e;
+            out.add(cur - s, pieceEnd - cur);
+            cur = pieceEnd;
+        }
+    }
+    return out.set;
+}
+
+bool QOTableRowRemap::removesAnyOf(const QOIndexSet* set) const {
+    if (insert || !set || set->count() == 0) return false;
+    for (const QORange& r : ranges)
+        if (set->intersectsIndexesInRange(r)) return true;
+    return false;
+}
+
+void QOTableView::Impl::remapRealised(const QOTableRowRemap& remap) {
+    if (remap.ranges.empty()) return;
+    // Realised rows above the first change keep their numbers.
+    const auto first =
+        static_cast<QOInteger>(remap.insert ? remap.at.front() : remap.ranges.front().location);
     std::map<QOInteger, Row> moved;
-    for (auto it = rows.lower_bound(at); it != rows.end();) {
+    for (auto it = rows.lower_bound(first); it != rows.end();) {
         auto node = rows.extract(it++);
-        node.key() += delta;
+        const QOInteger to = remap.row(node.key());
+        if (to < 0) continue; // a removed row's view was taken out before
+        node.key() = to;
         moved.insert(std::move(node));
     }
     rows.merge(moved);
-    if (floatingRow >= at) floatingRow += delta;
+    if (floatingRow >= first) floatingRow = remap.row(floatingRow);
 }
 
-// Moves every row mark at or after `at` by `delta` (a negative delta clears the marks of the
-// rows removed just before `at`).
-static void ShiftMark(QOInteger& mark, QOInteger at, QOInteger delta) {
-    if (mark < 0 || mark < at + std::min<QOInteger>(0, delta)) return;
-    if (delta < 0 && mark < at)
-        mark = -1;
-    else
-        mark += delta;
-}
-
-void QOTableView::_shiftRowMarks(QOInteger at, QOInteger delta, bool* selectionLostRows) {
-    const auto uat = static_cast<QOUInteger>(at);
-    const QOUInteger removed = delta < 0 ? static_cast<QOUInteger>(-delta) : 0;
-    if (fSelectedRows->lastIndex() != QOIndexSet::kNotFound && fSelectedRows->lastIndex() + removed >= uat) {
-        if (removed && fSelectedRows->intersectsIndexesInRange({uat - removed, removed}))
-            *selectionLostRows = true;
-        QOStrong<QOMutableIndexSet> next =
-            QOStrong<QOMutableIndexSet>::Adopt(static_cast<QOMutableIndexSet*>(fSelectedRows->mutableCopy()));
-        next->shiftIndexesStartingAtIndex_by(uat, delta);
-        _replaceSelection(next);
+void QOTableView::_remapRowMarks(const QOTableRowRemap& remap, bool* selectionLostRows) {
+    if (remap.ranges.empty()) return;
+    const QOUInteger first = remap.insert ? remap.at.front() : remap.ranges.front().location;
+    if (fSelectedRows->lastIndex() != QOIndexSet::kNotFound && fSelectedRows->lastIndex() >= first) {
+        if (remap.removesAnyOf(fSelectedRows)) *selectionLostRows = true;
+        _replaceSelection(remap.set(fSelectedRows));
     }
-    fHiddenRows->shiftIndexesStartingAtIndex_by(uat, delta);
-    fImpl->unknownHeights->shiftIndexesStartingAtIndex_by(uat, delta);
-    fImpl->inserted->shiftIndexesStartingAtIndex_by(uat, delta);
-    ShiftMark(fClickedRow, at, delta);
-    ShiftMark(fDropRow, at, delta);
-    ShiftMark(fImpl->anchorRow, at, delta);
-    ShiftMark(fImpl->cursorRow, at, delta);
-    QOInteger edited = fEditedRow;
-    ShiftMark(edited, at, delta);
+    auto remapSet = [&](QOMutableIndexSet* set) { // in place: others may hold the set
+        if (set->count() == 0 || set->lastIndex() < first) return;
+        QOStrong<QOMutableIndexSet> next = remap.set(set);
+        set->removeAllIndexes();
+        set->addIndexes(next);
+    };
+    remapSet(fHiddenRows);
+    remapSet(fImpl->unknownHeights);
+    remapSet(fImpl->inserted);
+    fClickedRow = remap.row(fClickedRow);
+    fDropRow = remap.row(fDropRow);
+    fImpl->anchorRow = remap.row(fImpl->anchorRow);
+    fImpl->cursorRow = remap.row(fImpl->cursorRow);
+    const QOInteger edited = remap.row(fEditedRow);
     if (edited < 0 && fEditedRow >= 0)
         abortEditing();
     else
         fEditedRow = edited;
 }
 
+// A batch of N row changes costs one pass over the heights, the row marks and the realised rows
+// (plus the ranges' own work), however many ranges it holds.
 void QOTableView::_insertRows(const std::vector<QORange>& ranges, QOTableViewAnimationOptions options) {
-    bool lost = false;
-    for (const QORange& range : ranges) {
-        const auto at = static_cast<QOInteger>(range.location);
-        const auto len = static_cast<QOInteger>(range.length);
-        if (len == 0) continue;
-        fNumberOfRows += len;
-        if (fImpl->delegateHeights)
-            fImpl->heights.insert(fImpl->heights.begin() + at, static_cast<size_t>(len), fRowHeight);
-        fImpl->shiftRealised(at, len);
-        _shiftRowMarks(at, len, &lost);
-        if (fImpl->delegateHeights) fImpl->unknownHeights->addIndexesInRange(range);
-        fImpl->inserted->addIndexesInRange(range);
-        fImpl->invalidateTops(at);
-        fImpl->batchDelta += len;
+    const QOTableRowRemap remap = QOTableRowRemap::Insertion(ranges);
+    if (!remap.ranges.empty()) {
+        const QOUInteger added = remap.total();
+        if (fImpl->delegateHeights) {
+            std::vector<double> heights;
+            heights.reserve(fImpl->heights.size() + added);
+            size_t old = 0;
+            for (size_t m = 0; m < remap.ranges.size(); m++) {
+                const size_t upTo = std::min<size_t>(remap.at[m], fImpl->heights.size());
+                heights.insert(heights.end(), fImpl->heights.begin() + static_cast<std::ptrdiff_t>(old),
+                               fImpl->heights.begin() + static_cast<std::ptrdiff_t>(upTo));
+                old = upTo;
+                heights.insert(heights.end(), remap.ranges[m].length, fRowHeight);
+            }
+            heights.insert(heights.end(), fImpl->heights.begin() + static_cast<std::ptrdiff_t>(old),
+                           fImpl->heights.end());
+            fImpl->heights.swap(heights);
+        }
+        bool lost = false;
+        fImpl->remapRealised(remap);
+        _remapRowMarks(remap, &lost);
+        for (const QORange& r : remap.ranges) {
+            if (fImpl->delegateHeights) fImpl->unknownHeights->addIndexesInRange(r);
+            fImpl->inserted->addIndexesInRange(r);
+        }
+        fNumberOfRows += static_cast<QOInteger>(added);
+        fImpl->invalidateTops(static_cast<QOInteger>(remap.ranges.front().location));
+        fImpl->batchDelta += static_cast<QOInteger>(added);
     }
     fImpl->groupRowsValid = false;
     fImpl->batchOptions |= options;
@@ -1929,32 +2063,47 @@ void QOTableView::_insertRows(const std::vector<QORange>& ranges, QOTableViewAni
 }
 
 void QOTableView::_removeRows(const std::vector<QORange>& ranges, QOTableViewAnimationOptions options) {
+    const QOTableRowRemap remap = QOTableRowRemap::Removal(ranges);
     bool lost = false;
-    for (auto it = ranges.rbegin(); it != ranges.rend(); ++it) {
-        const auto at = static_cast<QOInteger>(it->location);
-        const auto len = static_cast<QOInteger>(it->length);
-        if (len == 0) continue;
-        // Realised rows of the range leave (sliding out at the batch's end when it animates).
-        for (auto row = fImpl->rows.lower_bound(at); row != fImpl->rows.end() && row->first < at + len;) {
-            auto node = fImpl->rows.extract(row++);
-            Impl::Leaving leaving;
-            leaving.view = node.mapped().view;
-            leaving.madeHere = node.mapped().madeHere;
-            leaving.to = leaving.view->frame();
-            if (fImpl->floatingView == leaving.view.get()) {
-                fImpl->floatingView = nullptr;
-                fImpl->floatingRow = -1;
-                leaving.view->setFloating(false);
+    if (!remap.ranges.empty()) {
+        // Realised rows of the ranges leave (sliding out at the batch's end when it animates).
+        for (const QORange& r : remap.ranges) {
+            const auto at = static_cast<QOInteger>(r.location);
+            const auto end = static_cast<QOInteger>(QOMaxRange(r));
+            for (auto row = fImpl->rows.lower_bound(at); row != fImpl->rows.end() && row->first < end;) {
+                auto node = fImpl->rows.extract(row++);
+                Impl::Leaving leaving;
+                leaving.view = node.mapped().view;
+                leaving.madeHere = node.mapped().madeHere;
+                leaving.to = leaving.view->frame();
+                if (fImpl->floatingView == leaving.view.get()) {
+                    fImpl->floatingView = nullptr;
+                    fImpl->floatingRow = -1;
+                    leaving.view->setFloating(false);
+                }
+                fImpl->leaving.push_back(std::move(leaving));
             }
-            fImpl->leaving.push_back(std::move(leaving));
         }
-        if (fImpl->delegateHeights)
-            fImpl->heights.erase(fImpl->heights.begin() + at, fImpl->heights.begin() + at + len);
-        fImpl->shiftRealised(at + len, -len);
-        _shiftRowMarks(at + len, -len, &lost);
-        fNumberOfRows -= len;
-        fImpl->invalidateTops(at);
-        fImpl->batchDelta -= len;
+        if (fImpl->delegateHeights) {
+            std::vector<double> heights;
+            heights.reserve(fImpl->heights.size());
+            size_t old = 0;
+            for (const QORange& r : remap.ranges) {
+                const size_t from = std::min<size_t>(r.location, fImpl->heights.size());
+                heights.insert(heights.end(), fImpl->heights.begin() + static_cast<std::ptrdiff_t>(old),
+                               fImpl->heights.begin() + static_cast<std::ptrdiff_t>(from));
+                old = std::min<size_t>(QOMaxRange(r), fImpl->heights.size());
+            }
+            heights.insert(heights.end(), fImpl->heights.begin() + static_cast<std::ptrdiff_t>(old),
+                           fImpl->heights.end());
+            fImpl->heights.swap(heights);
+        }
+        fImpl->remapRealised(remap);
+        _remapRowMarks(remap, &lost);
+        const auto removed = static_cast<QOInteger>(remap.total());
+        fNumberOfRows -= removed;
+        fImpl->invalidateTops(static_cast<QOInteger>(remap.ranges.front().location));
+        fImpl->batchDelta -= removed;
     }
     fImpl->groupRowsValid = false;
     fImpl->batchOptions |= options;

@@ -48,6 +48,7 @@ class QOImage;
 class QONotification;
 class QOTableHeaderView;
 class QOTableView;
+struct QOTableRowRemap;
 
 // The table's data source: every method optional.
 class QOTableViewDataSource : public virtual QOProtocol {
@@ -525,7 +526,7 @@ private:
     void _moveSelection(QOInteger direction, bool extend);
     void _clearDropFeedback();
     QOInteger _checkedRowCount(QOInteger answered);
-    void _shiftRowMarks(QOInteger at, QOInteger delta, bool* selectionLostRows);
+    void _remapRowMarks(const QOTableRowRemap& remap, bool* selectionLostRows);
     void columnHiddenDidChange(QOTableColumn* column);
     void boundColumnContentDidChange(QOTableColumn* column);
 

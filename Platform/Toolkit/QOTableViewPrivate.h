@@ -16,6 +16,32 @@
 
 #include "Platform/Toolkit/QOClipView.h"
 
+// How a batch of row insertions or removals renumbers the rows, applied in one pass to every
+// row mark, index set and realised row (the work follows the rows and ranges touched, not the
+// number of changes).
+// - Insertions: ascending ranges at their positions after the change (as an index set of the
+//   inserted rows gives them); an old row moves down by the rows inserted at or above it.
+// - Removals: ascending ranges of the rows before the change; a removed row maps to -1, the others
+//   move up by the rows removed above them.
+struct QOTableRowRemap {
+    bool insert = true;
+    std::vector<QORange> ranges; // ascending, non-overlapping, non-empty
+    std::vector<QOUInteger> at;  // insertions: the old row each range goes before
+    std::vector<QOUInteger> sum; // sum[m]: the rows of ranges[0 ... m)
+
+    static QOTableRowRemap Insertion(const std::vector<QORange>& inserted);
+    static QOTableRowRemap Removal(const std::vector<QORange>& removed);
+
+    QOUInteger total() const;
+    void sums(); // fills `sum`
+    // The row after the change (-1: removed, or not a row).
+    QOInteger row(QOInteger old) const;
+    // The set after the change (removed rows left out).
+    QOStrong<QOMutableIndexSet> set(const QOIndexSet* old) const;
+    // Whether a removal takes any index of the set.
+    bool removesAnyOf(const QOIndexSet* set) const;
+};
+
 // What the delegate and data source answer, read when they are set.
 struct QOTableViewAnswers {
     bool view = false, rowView = false, didAddRowView = false, didRemoveRowView = false, height = false,
@@ -152,7 +178,7 @@ struct QOTableView::Impl {
     void recycleAll();
 
     // -- Rows changes.
-    void shiftRealised(QOInteger at, QOInteger delta);
+    void remapRealised(const QOTableRowRemap& remap);
     void runDeferred();
     void finishBatch();
     void updateSelectionViews();

@@ -50,8 +50,9 @@ TEST(BrowserContainerController, BasePolicyAnswers) {
         {"inBrowseMode", [&] { return c->inBrowseMode(); }, false},
         {"isNimbra", [&] { return c->isNimbra(); }, false},
         {"nodeIsInNimbra:", [&] { return c->nodeIsInNimbra_allowQueryHits(node, true); }, false},
+        // Without a style the name order is ascending (the icon and column views' rule).
         {"shouldSortInIncreasingOrderForSortBy:",
-         [&] { return c->shouldSortInIncreasingOrderForSortBy('dnam'); }, false},
+         [&] { return c->shouldSortInIncreasingOrderForSortBy('dnam'); }, true},
         {"shouldSortFoldersFirstForSortBy:groupBy:",
          [&] { return c->shouldSortFoldersFirstForSortBy_groupBy('dnam', 0); }, false},
     };

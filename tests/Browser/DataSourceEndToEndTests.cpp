@@ -416,4 +416,82 @@ TEST_F(DataSourceEndToEnd, ViewStyleSwitchKeepsTheModelAndItsAnnouncements) {
     ExpectOnlyAdded(TakeAnnounced(), "delta.txt");
 }
 
+
+// Sorted by a key that follows the files' contents, a file rewritten outside the library (a plain
+// write and close) moves to the place its new size or date gives it, in either direction.
+struct ContentSortCase {
+    TSortBy sortBy;
+    bool increasing;
+    Names expected; // after "alpha.txt" was rewritten, biggest and newest
+};
+
+class DataSourceEndToEndContentSort : public DataSourceEndToEnd,
+                                      public ::testing::WithParamInterface<ContentSortCase> {
+protected:
+    // `bytes` of content, modified `when`.
+    void Write(const std::string& name, size_t bytes, time_t when = 0) {
+        std::ofstream(fRoot / name) << std::string(bytes, 'x');
+        if (when) {
+            const timespec times[2] = {{when, 0}, {when, 0}};
+            ASSERT_EQ(utimensat(AT_FDCWD, (fRoot / name).c_str(), times, 0), 0);
+        }
+    }
+    void Configure() {
+        // Sizes and dates both rise in name order, so either key starts in name order.
+        const char* names[] = {"alpha.txt", "bravo.txt", "item 9.txt", "item 10.txt"};
+        for (size_t i = 0; i < 4; ++i)
+            Write(names[i], 10 * (i + 1), kOldTime + time_t(i) * 86400);
+        fDataSource->setSortBy_inIncreasingOrder_sortFoldersFirst_completionHandler(
+            GetParam().sortBy, GetParam().increasing, false, {});
+        Reopen();
+        Names initial(std::begin(names), std::end(names));
+        if (!GetParam().increasing) std::reverse(initial.begin(), initial.end());
+        ExpectFlat(initial);
+        TakeAnnounced();
+    }
+};
+
+TEST_P(DataSourceEndToEndContentSort, RewrittenFileMovesToItsNewPlace) {
+    Configure();
+    // Bigger than every other file, and written now: the newest. One write over the old content
+    // changes the size and the date together (a truncation first would be a change of its own).
+    {
+        const int fd = ::open((fRoot / "alpha.txt").c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        const std::string content(1000, 'y');
+        ASSERT_EQ(::write(fd, content.data(), content.size()), ssize_t(content.size()));
+        ASSERT_EQ(::close(fd), 0);
+    }
+    ExpectFlat(GetParam().expected);
+    const Announced a = TakeAnnounced();
+    EXPECT_TRUE(a.added.empty() && a.removed.empty()) << a.Describe();
+    EXPECT_EQ(a.Count(a.moved, "alpha.txt"), 1) << a.Describe();
+
+    // Renamed afterwards, it keeps its size and date and so its place.
+    // The row keeps its node and its place, so the model shows the new name before the data source
+    // heard of the rename: wait for the announcement first.
+    fs::rename(fRoot / "alpha.txt", fRoot / "zulu.txt");
+    EXPECT_TRUE(rovantest::SpinMainRunLoopUntil([&] {
+        return fAnnounced.Count(fAnnounced.added, "zulu.txt") + fAnnounced.Count(fAnnounced.moved, "zulu.txt") +
+                   fAnnounced.Count(fAnnounced.reloaded, "zulu.txt") >
+               0;
+    })) << fAnnounced.Describe();
+    Names renamed = GetParam().expected;
+    std::replace(renamed.begin(), renamed.end(), std::string("alpha.txt"), std::string("zulu.txt"));
+    ExpectFlat(renamed);
+    ExpectRenamed(TakeAnnounced(), "alpha.txt", "zulu.txt");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, DataSourceEndToEndContentSort,
+    ::testing::Values(
+        ContentSortCase{'logs', true, {"bravo.txt", "item 9.txt", "item 10.txt", "alpha.txt"}},
+        ContentSortCase{'logs', false, {"alpha.txt", "item 10.txt", "item 9.txt", "bravo.txt"}},
+        ContentSortCase{'modd', true, {"bravo.txt", "item 9.txt", "item 10.txt", "alpha.txt"}},
+        ContentSortCase{'modd', false, {"alpha.txt", "item 10.txt", "item 9.txt", "bravo.txt"}}),
+    [](const ::testing::TestParamInfo<ContentSortCase>& info) {
+        return std::string(info.param.sortBy == 'logs' ? "Size" : "DateModified") +
+               (info.param.increasing ? "Ascending" : "Descending");
+    });
+
 } // namespace

@@ -7,6 +7,8 @@
 
 #include "Browser/DataSource/RV_TBrowserViewDataSource.h"
 #include "Nodes/TEmptyCustomNode.h"
+#include "Nodes/TCustomNode.h"
+#include "Platform/NodeServices/NodeServices.h"
 #include "Platform/NodeServices/RVNode.h"
 #include "Platform/Object/QODictionary.h"
 #include "Platform/Object/QOIndexSet.h"
@@ -165,6 +167,9 @@ protected:
         b = NodeAt(fDir / "b");
         bb = NodeAt(fDir / "b/bb");
         c = NodeAt(fDir / "c.txt");
+        // Custom nodes are freed through the layer's release callback, which the node layer's
+        // start installs; these tests do not start it.
+        NodeSetCustomNodesCallBacks(TCustomNode::ReleaseCustomNodeCallback, 1);
         fHeader = EmptyCustomNode();
         fContainer = MakeContainer(fFolder);
     }

@@ -184,6 +184,34 @@ TEST(NodeEvents, ChangesMadeOutsideTheLayerAreReported) {
     ASSERT_TRUE(recorder.WaitFor(kNodeEventChildChanged, b.get(), moved.get()));
 }
 
+// A rewritten file's new size reaches the folder's child watchers (0x2) as well as its size
+// watchers (0x4): lists sorted by size follow it without asking for folder sizes. The size
+// watchers hear of sizes only.
+TEST(NodeEvents, AFileSizeChangeReachesChildAndSizeWatchers) {
+    rovantest::TempDir dir;
+    dir.tree({"a/", "a/grown.txt"});
+    Node a = FromPath(dir / "a");
+    Node grown = FromPath(dir / "a/grown.txt");
+    Recorder children, sizes;
+    ASSERT_EQ(children.Register(a, kNodeNotifyChildren), kNodeNoErr);
+    ASSERT_EQ(sizes.Register(a, kNodeNotifySizes), kNodeNoErr);
+
+    {
+        const int fd = ::open((dir / "a/grown.txt").c_str(), O_WRONLY | O_TRUNC);
+        ASSERT_GE(fd, 0);
+        const std::string content(5000, 'x');
+        ASSERT_EQ(::write(fd, content.data(), content.size()), ssize_t(content.size()));
+        ASSERT_EQ(::close(fd), 0);
+    }
+    for (OSType size : {kNodePropertyLogicalSize, kNodePropertyPhysicalSize}) {
+        EXPECT_TRUE(children.WaitFor(kNodeEventChildChanged, a.get(), grown.get(), size)) << size;
+        EXPECT_TRUE(sizes.WaitFor(kNodeEventChildChanged, a.get(), grown.get(), size)) << size;
+    }
+    EXPECT_TRUE(children.has(kNodeEventChildChanged, a.get(), grown.get(), kNodePropertyModificationDate));
+    sizes.Drain();
+    EXPECT_FALSE(sizes.has(kNodeEventChildChanged, a.get(), grown.get(), kNodePropertyModificationDate));
+}
+
 // An outside change is reported with the properties it touched, so that observers that look at
 // property codes (sorting, grouping, the rows' cells) hear of it.
 TEST(NodeEvents, StatChangesNameTheTouchedProperties) {

@@ -708,4 +708,85 @@ TEST(LayoutConstraintTests, IncrementalEditsEqualAFreshLayout) {
     EXPECT_NEAR(fresh.fields[0]->frame().size.width, 640 - 20 - 328, 1e-6);
 }
 
+
+// Frame-laid rows (as a table's) each holding constrained content, one row with flexible margins
+// whose translation changes shape when moved; built twice to compare rows moved after a layout
+// with rows laid out where they ended.
+struct MovedRows {
+    QOStrong<QOView> root;
+    std::vector<QOStrong<QOView>> rows;
+    std::vector<QOStrong<LCLabelView>> labels;
+    std::vector<QOStrong<QOView>> badges;
+
+    explicit MovedRows(const std::vector<QORect>& frames) {
+        root = Make<LCFlippedView>(QOMakeRect(0, 0, 400, 300)).get();
+        for (size_t i = 0; i < frames.size(); ++i) {
+            QOStrong<QOView> row = Make<LCFlippedView>(frames[i]).get();
+            if (i == 1) row->setAutoresizingMask(QOViewMinXMargin | QOViewMaxXMargin);
+            root->addSubview(row.get());
+            QOStrong<LCLabelView> label = AddChild<LCLabelView>(row.get());
+            label->intrinsic = QOMakeSize(60 + 30.0 * i, 16);
+            QOStrong<QOView> badge = AddChild(row.get());
+            QOLayoutConstraint* room =
+                badge->trailingAnchor()->constraintLessThanOrEqualToAnchor_constant(row->trailingAnchor(), -4);
+            QOLayoutConstraint* loose = label->widthAnchor()->constraintEqualToConstant(500);
+            loose->setPriority(510);
+            Activate({label->leadingAnchor()->constraintEqualToAnchor_constant(row->leadingAnchor(), 26),
+                      label->centerYAnchor()->constraintEqualToAnchor(row->centerYAnchor()),
+                      badge->leadingAnchor()->constraintEqualToAnchor_constant(label->trailingAnchor(), 4),
+                      badge->centerYAnchor()->constraintEqualToAnchor(label->centerYAnchor()),
+                      badge->widthAnchor()->constraintEqualToConstant(20),
+                      badge->heightAnchor()->constraintEqualToConstant(10), room, loose});
+            rows.push_back(row);
+            labels.push_back(label);
+            badges.push_back(badge);
+        }
+    }
+    std::vector<QORect> frames() const {
+        std::vector<QORect> all;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            all.push_back(rows[i]->frame());
+            all.push_back(labels[i]->frame());
+            all.push_back(badges[i]->frame());
+        }
+        return all;
+    }
+};
+
+TEST(LayoutConstraintTests, RowsMovedAfterALayoutEqualAFreshLayoutWhereTheyEnded) {
+    const std::vector<QORect> start = {QOMakeRect(0, 0, 300, 20), QOMakeRect(10, 20, 300, 20),
+                                       QOMakeRect(0, 40, 300, 20)};
+    struct Step {
+        const char* what;
+        std::vector<QORect> frames;
+        QOPoint scroll; // the root's bounds origin
+    };
+    const std::vector<Step> steps = {
+        {"rows swap places", {start[2], QOMakeRect(10, 0, 300, 20), start[0]}, {0, 0}},
+        {"rows move down a page", {QOMakeRect(0, 600, 300, 20), QOMakeRect(10, 620, 300, 20),
+                                    QOMakeRect(0, 640, 300, 20)}, {0, 0}},
+        {"the root scrolls", start, {0, 580}},
+        {"a row narrows (its content squeezes)", {start[0], QOMakeRect(10, 20, 120, 20), start[2]}, {0, 0}},
+        {"a row widens and moves", {start[0], QOMakeRect(40, 60, 360, 30), start[2]}, {0, 12}},
+    };
+    MovedRows moved(start);
+    moved.root->layoutSubtreeIfNeeded();
+    for (const Step& step : steps) {
+        for (size_t i = 0; i < step.frames.size(); ++i)
+            moved.rows[i]->setFrame(step.frames[i]);
+        moved.root->setBoundsOrigin(step.scroll);
+        moved.root->layoutSubtreeIfNeeded();
+
+        MovedRows fresh(step.frames);
+        fresh.root->setBoundsOrigin(step.scroll);
+        fresh.root->layoutSubtreeIfNeeded();
+        std::vector<QORect> a = moved.frames(), b = fresh.frames();
+        ASSERT_EQ(a.size(), b.size());
+        for (size_t i = 0; i < a.size(); ++i)
+            ExpectFrame(a[i], b[i], std::string(step.what) + ", item " + std::to_string(i));
+    }
+    // The badge keeps its room at the narrowed row's edge: the label gives way below 510.
+    EXPECT_NEAR(moved.badges[1]->frame().origin.x + 20, 360 - 4, 1e-6);
+}
+
 } // namespace

@@ -11,8 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
+#include <map>
 #include <random>
 
 namespace {
@@ -417,6 +419,99 @@ TEST_F(OutlineTest, RandomItemChangesFollowAReferenceTree) {
             outline->reloadData();
         }
         ASSERT_TRUE(agrees(expanded)) << "step " << step << " seed " << seed;
+    }
+}
+
+// Batch changes of many items at once, at the top, in the middle, scattered, at the end, in a
+// shown child's children: the rows follow the reference, the data source is asked only for the
+// inserted items, the selected items stay selected (a removal taking selected rows says so once),
+// and the rows that stay realised keep their row views.
+TEST_F(OutlineTest, BatchItemChangesKeepSelectionAndRowViews) {
+    struct Case {
+        const char* name;
+        bool nested;                  // under the expanded item "b" (else under the root)
+        bool insert;                  // else remove
+        std::vector<QORange> indexes; // the changed children, after an insertion / before a removal
+        bool takesSelection;          // a removal takes a selected row
+    };
+    const std::vector<Case> cases = {
+        {"insert at the top", false, true, {{0, 5}}, false},
+        {"insert scattered", false, true, {{0, 1}, {2, 1}, {4, 3}, {11, 1}, {15, 2}, {25, 1}}, false},
+        {"insert every other", false, true, {{1, 1}, {3, 1}, {5, 1}, {7, 1}, {9, 1}, {11, 1}}, false},
+        {"insert at the end", false, true, {{30, 4}}, false},
+        {"insert under a child", true, true, {{0, 1}, {3, 2}, {8, 1}}, false},
+        {"remove scattered", false, false, {{3, 2}, {9, 1}, {20, 3}, {25, 1}}, false},
+        {"remove an expanded item and selected rows", false, false, {{1, 1}, {4, 1}, {28, 2}}, true},
+        {"remove under a child", true, false, {{1, 2}, {4, 2}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto src = MakeObject<TOutSource>();
+        for (int i = 0; i < 30; i++)
+            src->root->children.push_back(Node("n" + std::to_string(i), i != 1));
+        TOutNode* b = src->root->children[1];
+        for (int i = 0; i < 6; i++)
+            b->children.push_back(Node("b." + std::to_string(i), true));
+        make(src);
+        outline->setAllowsMultipleSelection(true);
+        outline->expandItem(b);
+        std::set<TOutNode*> expanded{b};
+        ASSERT_TRUE(agrees(expanded));
+        // Rows 0, 2 (b.0), 5 (b.3), 8 (n3), 12 (n7), and the last two.
+        auto selected = Adopt(new QOMutableIndexSet);
+        for (QOUInteger r : {0u, 2u, 5u, 8u, 12u, 34u, 35u})
+            selected->addIndex(r);
+        outline->selectRowIndexes_byExtendingSelection(selected, false);
+        std::set<QOObject*> selectedItems;
+        for (QOUInteger r : *outline->selectedRowIndexes())
+            selectedItems.insert(outline->itemAtRow(static_cast<QOInteger>(r)));
+        ASSERT_EQ(selectedItems.size(), 7u);
+        outline->_tileIfNeeded();
+        std::map<QOObject*, QOTableRowView*> viewOf;
+        for (QOInteger r : outline->_realisedRows())
+            viewOf[outline->itemAtRow(r)] = outline->rowViewAtRow_makeIfNecessary(r, false);
+
+        TOutNode* parent = c.nested ? b : src->root.get();
+        auto indexes = Adopt(new QOMutableIndexSet);
+        for (const QORange& r : c.indexes)
+            indexes->addIndexesInRange(r);
+        std::vector<QOStrong<TOutNode>> removed;
+        if (c.insert) {
+            int serial = 0;
+            for (QOUInteger i : *indexes)
+                parent->children.insert(parent->children.begin() + static_cast<std::ptrdiff_t>(i),
+                                        Node("new" + std::to_string(serial++), true));
+        } else {
+            for (auto it = indexes->ranges().rbegin(); it != indexes->ranges().rend(); ++it)
+                for (QOUInteger i = QOMaxRange(*it); i-- > it->location;) {
+                    removed.push_back(parent->children[i]);
+                    parent->children.erase(parent->children.begin() + static_cast<std::ptrdiff_t>(i));
+                }
+            for (auto& n : removed) {
+                expanded.erase(n.get());
+                selectedItems.erase(n.get());
+                for (auto& child : n->children)
+                    selectedItems.erase(child.get());
+            }
+        }
+        src->childCalls = 0;
+        src->log.clear();
+        if (c.insert)
+            outline->insertItemsAtIndexes_inParent_withAnimation(indexes, c.nested ? b : nullptr, 0x20);
+        else
+            outline->removeItemsAtIndexes_inParent_withAnimation(indexes, c.nested ? b : nullptr, 0x10);
+        ASSERT_TRUE(agrees(expanded));
+        EXPECT_EQ(src->childCalls, c.insert ? static_cast<long>(indexes->count()) : 0);
+        std::set<QOObject*> selectedNow;
+        for (QOUInteger r : *outline->selectedRowIndexes())
+            selectedNow.insert(outline->itemAtRow(static_cast<QOInteger>(r)));
+        EXPECT_EQ(selectedNow, selectedItems);
+        EXPECT_EQ(std::count(src->log.begin(), src->log.end(), "selection"), c.takesSelection ? 1 : 0);
+        for (QOInteger r : outline->_realisedRows()) {
+            auto it = viewOf.find(outline->itemAtRow(r));
+            if (it != viewOf.end())
+                EXPECT_EQ(outline->rowViewAtRow_makeIfNecessary(r, false), it->second) << "row " << r;
+        }
     }
 }
 

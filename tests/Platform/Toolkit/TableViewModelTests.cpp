@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <random>
@@ -330,10 +331,11 @@ void Apply(const Step& step, TableScene& s, Reference& ref) {
 }
 
 // Sets up a table of 40 rows with rows 3, 4 and 20 selected, row 5 clicked and row 7 the drop row.
-void Prepare(TableScene& s, Reference& ref, bool rtl) {
+void Prepare(TableScene& s, Reference& ref, bool rtl, TTblSource* given = nullptr) {
     QOSetApplicationUserInterfaceLayoutDirection(rtl ? QOUserInterfaceLayoutDirectionRightToLeft
                                                      : QOUserInterfaceLayoutDirectionLeftToRight);
-    auto source = MakeObject<TTblSource>();
+    QOStrong<TTblSource> source(given);
+    if (!source) source = MakeObject<TTblSource>();
     ref.rows = Names(40);
     source->setRows(ref.rows);
     s.make(NewTable(), source, 2, 300);
@@ -379,6 +381,92 @@ TEST_F(TableModelTest, RowChangesFollowAReferenceInBothDirections) {
                 ASSERT_TRUE(Agrees(s, ref))
                     << "sequence " << i << " step " << k << (rtl ? " right to left" : "");
             }
+        }
+}
+
+// Heights by the row's object (so that they follow the rows through changes), counted.
+class TTblNamedHeightSource : public TTblSource {
+    QO_CLASS(TTblNamedHeightSource, TTblSource)
+public:
+    long heightsAsked = 0;
+    static double HeightOf(const std::string& name) {
+        return 12 + double(std::hash<std::string>{}(name) % 4) * 5;
+    }
+    double tableView_heightOfRow(QOTableView*, QOInteger row) override {
+        heightsAsked++;
+        return HeightOf(Name(rows[static_cast<size_t>(row)]));
+    }
+};
+
+QO_DEFINE_CLASS(TTblNamedHeightSource, TTblSource)
+QO_METHOD(tableView_heightOfRow, "tableView:heightOfRow:")
+QO_END_CLASS
+
+// Batches of many ranges at once (at the top, scattered, every other row, at the end), with
+// delegate heights and hidden rows: the rows, heights, selection, hidden, clicked and drop rows and
+// the realised views agree with the reference; only the inserted rows' heights are asked; a
+// removal taking selected rows says so once.
+TEST_F(TableModelTest, BatchesOfManyRangesFollowAReference) {
+    struct Case {
+        const char* name;
+        bool insert;
+        std::vector<QORange> ranges; // after the insertion / before the removal
+        bool takesSelection;
+    };
+    std::vector<QORange> everyOther;
+    for (QOUInteger r = 1; r < 40; r += 2)
+        everyOther.push_back({r, 1});
+    const std::vector<Case> cases = {
+        {"insert at the top", true, {{0, 6}}, false},
+        {"insert scattered", true, {{0, 2}, {5, 1}, {9, 3}, {21, 1}, {45, 2}}, false},
+        {"insert every other", true, everyOther, false},
+        {"insert at the end", true, {{40, 5}}, false},
+        {"remove scattered", false, {{0, 1}, {8, 2}, {11, 1}, {30, 5}}, false},
+        {"remove selected and drop rows", false, {{2, 3}, {7, 1}, {20, 1}, {39, 1}}, true},
+        {"remove every other", false, everyOther, true},
+    };
+    for (bool rtl : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (rtl ? " right to left" : ""));
+            TableScene s;
+            Reference ref;
+            auto source = MakeObject<TTblNamedHeightSource>();
+            Prepare(s, ref, rtl, source.get());
+            QOTableView* t = s.table;
+            t->hideRowsAtIndexes_withAnimation(QOIndexSet::indexSetWithIndex(10), 0);
+            t->hideRowsAtIndexes_withAnimation(QOIndexSet::indexSetWithIndex(25), 0);
+            ref.hidden = {"r10", "r25"};
+            ASSERT_TRUE(Agrees(s, ref));
+            auto set = Adopt(new QOMutableIndexSet);
+            for (const QORange& r : c.ranges)
+                set->addIndexesInRange(r);
+            if (c.insert) {
+                for (QOUInteger i : *set)
+                    ref.insert(static_cast<QOInteger>(i), ref.fresh());
+            } else {
+                for (auto it = set->ranges().rbegin(); it != set->ranges().rend(); ++it)
+                    for (QOUInteger i = QOMaxRange(*it); i-- > it->location;)
+                        ref.remove(static_cast<QOInteger>(i));
+            }
+            source->setRows(ref.rows);
+            source->heightsAsked = 0;
+            source->clearLog();
+            if (c.insert)
+                t->insertRowsAtIndexes_withAnimation(set, QOTableViewAnimationSlideDown);
+            else
+                t->removeRowsAtIndexes_withAnimation(set, QOTableViewAnimationSlideUp);
+            ASSERT_TRUE(Agrees(s, ref));
+            EXPECT_EQ(source->heightsAsked, c.insert ? static_cast<long>(set->count()) : 0);
+            double y = 0;
+            for (size_t r = 0; r < ref.rows.size(); r++) {
+                const QORect rect = t->rectOfRow(static_cast<QOInteger>(r));
+                const double h =
+                    ref.hidden.count(ref.rows[r]) ? 0 : TTblNamedHeightSource::HeightOf(ref.rows[r]) + 2;
+                ASSERT_EQ(rect.origin.y, y) << "row " << r;
+                ASSERT_EQ(rect.size.height, h) << "row " << r;
+                y += h;
+            }
+            EXPECT_EQ(source->entries("didChange").size(), c.takesSelection ? 1u : 0u);
         }
 }
 

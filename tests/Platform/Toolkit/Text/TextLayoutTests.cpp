@@ -3,6 +3,7 @@
 // exactly the hidden characters; one selection rectangle per direction run; no insertion point
 // inside a composed character sequence; attachments the size of their cells.
 
+#include "Platform/Graphics/QOColor.h"
 #include "Platform/Graphics/QOFont.h"
 #include "Platform/Graphics/QOImage.h"
 #include "Platform/Graphics/QOTextLayout.h"
@@ -293,4 +294,34 @@ TEST(TextLayout, WhiteSpaceIsElasticAndSeparatorsAreControlCharacters) {
     EXPECT_TRUE(ts.manager->propertyForGlyphAtIndex(5) & QOGlyphPropertyControlCharacter);
     EXPECT_TRUE(ts.manager->propertyForGlyphAtIndex(7) & QOGlyphPropertyControlCharacter);
     EXPECT_EQ(ts.manager->propertyForGlyphAtIndex(0), 0);
+}
+
+TEST(TextLayout, EqualAttributeDictionariesMadeApartMeasureOnce) {
+    // Cells made anew build their own dictionaries: the second of two equal ones finds the text
+    // the first measured.
+    const std::u16string text = u"Shared style, measured once 7f3a";
+    auto measure = [&](QODictionary* attrs) {
+        QOStrong<QOAttributedString> s = QOStrong<QOAttributedString>::Adopt(
+            (new QOAttributedString)
+                ->initWithString_attributes(QOString::stringWithCharacters(text.data(), text.size()), attrs));
+        return s->size();
+    };
+    QOColor* red = QOColor::colorWithSRGBRed_green_blue_alpha(1, 0, 0, 1);
+    QOColor* otherRed = QOColor::colorWithSRGBRed_green_blue_alpha(1, 0, 0, 1);
+    const QOSize first = measure(
+        QODictionary::dictionaryWithPairs({{QOFontAttributeName, Font()}, {QOForegroundColorAttributeName, red}}));
+    const uint64_t made = QOTextLayoutCacheGetStatistics().layoutsMade;
+    const QOSize again = measure(
+        QODictionary::dictionaryWithPairs({{QOFontAttributeName, Font()}, {QOForegroundColorAttributeName, red}}));
+    EXPECT_EQ(QOTextLayoutCacheGetStatistics().layoutsMade, made);
+    EXPECT_EQ(again.width, first.width);
+    EXPECT_EQ(again.height, first.height);
+    // Another colour object is another style (what is drawn may differ); its size is the same.
+    const QOSize other = measure(QODictionary::dictionaryWithPairs(
+        {{QOFontAttributeName, Font()}, {QOForegroundColorAttributeName, otherRed}}));
+    EXPECT_EQ(other.width, first.width);
+    // Another font measures anew.
+    const QOSize bigger = measure(QODictionary::dictionaryWithPairs(
+        {{QOFontAttributeName, QOFont::systemFontOfSize(Font()->pointSize() * 2)}, {QOForegroundColorAttributeName, red}}));
+    EXPECT_GT(bigger.width, first.width);
 }

@@ -1,0 +1,735 @@
+// The browser window container: a pane over real folders in an offscreen window, with a recording
+// delegate of its three protocols, shown by the list view controller.
+#include "Browser/BrowserContainerProtocols.h"
+#include "Browser/DataSource/RV_TBrowserViewDataSource.h"
+#include "Browser/ListView/RV_TListView.h"
+#include "Browser/ListView/RV_TListViewController.h"
+#include "Browser/RVRovanViewGutsController.h"
+#include "Browser/RV_TBrowserContainerController.h"
+#include "Browser/RV_TBrowserViewController.h"
+#include "Browser/RV_TSidebarSplitViewController.h"
+#include "Browser/RV_TWindowHistory.h"
+#include "Nodes/TNodeEvent.h"
+#include "Nodes/TRENodeFactory.h"
+#include "Operations/UAlerts.h"
+#include "Platform/Graphics/QOColor.h"
+#include "Platform/Object/QODictionary.h"
+#include "Platform/Object/QONotificationCenter.h"
+#include "Platform/Object/QOString.h"
+#include "Platform/Object/QOValue.h"
+#include "Platform/Toolkit/QOMenuItem.h"
+#include "Platform/Toolkit/QOWindow.h"
+#include "Shared/RV_TUserDefaults.h"
+#include "Shared/TRef.h"
+#include "Shared/Tavin/RV_TContainerLayoutManager.h"
+#include "Shared/Tavin/RV_TView.h"
+#include "Shared/Tavin/TConstraintUtils.h"
+#include "support/RunLoopSupport.h"
+#include "support/TestSupport.h"
+#include "tests/Nodes/NodeTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using rovantest::SpinMainRunLoopUntil;
+
+// Holds a +1 object without retaining it again.
+template <class T> TQORef<T> Adopt(T* object) {
+    return TQORef<T>(TAutoRef<T*, ObjectRetainReleasePolicy<T*>>(object));
+}
+
+// Records what a container tells its owner; a test may rewrite proposed paths.
+class RecordingContainerDelegate : public QOObject,
+                                   public BrowserContainerTargeting,
+                                   public BrowserContainerSearching,
+                                   public BrowserContainerDelegate {
+    QO_CLASS(RecordingContainerDelegate, QOObject)
+public:
+    int viewStyleChanged = 0, targetWillChange = 0, targetDidChange = 0, historyDidChange = 0, adjusted = 0,
+        forgetSpring = 0, selectionChanged = 0, contentChanged = 0, windowDidChange = 0, closeContainer = 0,
+        connectBackup = 0;
+    std::function<void(TRENodeVector&)> rewrite;
+
+    void containerViewStyleChanged(RV_TBrowserContainerController*) override { ++viewStyleChanged; }
+    void containerTargetWillChange(RV_TBrowserContainerController*) override { ++targetWillChange; }
+    void containerTargetDidChange(RV_TBrowserContainerController*) override { ++targetDidChange; }
+    void containerHistoryDidChange(RV_TBrowserContainerController*) override { ++historyDidChange; }
+    void container_adjustProposedTargetPath(RV_TBrowserContainerController*, TRENodeVector& path) override {
+        ++adjusted;
+        if (rewrite) rewrite(path);
+    }
+    void containerForgetSpringState(RV_TBrowserContainerController*) override { ++forgetSpring; }
+    QOArray* containerQuerySearchUTIs(RV_TBrowserContainerController*) override { return nullptr; }
+    bool toolbarSearchItemIsVisible() override { return false; }
+    QOSearchField* toolbarSearchField() override { return nullptr; }
+    bool toolbarMakeSearchFieldFirstResponder() override { return false; }
+    QOMenu* toolbarHistorySearchTemplate() override { return nullptr; }
+    void searchDidBeginWithScopes_selectedScopeIndex(const std::vector<TString>&, int64_t) override {}
+    void searchWasChanged() override {}
+    QODictionary* containerWindowState(RV_TBrowserContainerController* container) override {
+        return container->containerState(nullptr);
+    }
+    bool containerInBrowseMode(RV_TBrowserContainerController*) override { return true; }
+    void containerSelectionChanged(RV_TBrowserContainerController*) override { ++selectionChanged; }
+    void containerContentChanged(RV_TBrowserContainerController*) override { ++contentChanged; }
+    void containerWindowDidChange(RV_TBrowserContainerController*) override { ++windowDidChange; }
+    void containerCloseContainer(RV_TBrowserContainerController*) override { ++closeContainer; }
+    void containerConnectBackupDelegate(RV_TBrowserContainerController*) override { ++connectBackup; }
+    bool containerValidateToolbarItem(QOToolbarItem*) override { return true; }
+    RV_TBrowserViewContainerController* browserViewContainerControllerForContainer(RV_TBrowserContainerController*) override {
+        return nullptr;
+    }
+    void containerTitleSeparatorChanged(RV_TBrowserContainerController*) override {}
+    bool shouldShowRecents() override { return false; }
+
+protected:
+    ~RecordingContainerDelegate() override = default;
+};
+
+QO_DEFINE_CLASS(RecordingContainerDelegate, QOObject)
+QO_ADOPTS(BrowserContainerTargeting)
+QO_ADOPTS(BrowserContainerSearching)
+QO_ADOPTS(BrowserContainerDelegate)
+QO_END_CLASS
+
+// Counts the commands that reach the browser view controller by forwarding.
+int gForwardedCommands = 0;
+
+// A list controller with one command of its own, and a container that shows every style with it.
+class RVProbeListViewController : public RV_TListViewController {
+    QO_CLASS(RVProbeListViewController, RV_TListViewController)
+public:
+    void cmdProbe(QOObject*) { ++gForwardedCommands; }
+
+protected:
+    ~RVProbeListViewController() override = default;
+};
+QO_DEFINE_CLASS(RVProbeListViewController, RV_TListViewController)
+QO_METHOD(cmdProbe, "cmdProbe:")
+QO_END_CLASS
+
+class RVProbeContainerController : public RV_TBrowserContainerController {
+    QO_CLASS(RVProbeContainerController, RV_TBrowserContainerController)
+public:
+    QOClass* browserClassForViewStyle(TViewStyle) const override { return RVProbeListViewController::Class(); }
+
+protected:
+    ~RVProbeContainerController() override = default;
+};
+QO_DEFINE_CLASS(RVProbeContainerController, RV_TBrowserContainerController)
+QO_END_CLASS
+
+// A pane: window, content view, layout manager, delegate and container on a path.
+class Pane {
+public:
+    explicit Pane(const TRENodeVector& path, QODictionary* state = nullptr,
+                  QOClass* containerClass = RV_TBrowserContainerController::Class()) {
+        QOAutoreleasePool pool;
+        const QORect content = QOMakeRect(100, 100, 640, 480);
+        fWindow = Adopt((new QOWindow)
+                            ->initWithContentRect_styleMask_backing_defer(
+                                content, QOWindowStyleMaskTitled | QOWindowStyleMaskResizable, QOBackingStoreBuffered,
+                                false));
+        fWindow->setBackgroundColor(QOColor::whiteColor());
+        fContent = Adopt(static_cast<RV_TView*>((new RV_TView)->initWithFrame(QOMakeRect(0, 0, 640, 480))));
+        fWindow->setContentView(fContent);
+        fManager = Adopt((new RV_TContainerLayoutManager)
+                             ->initWithContentView_toolbarBottomAnchor_bottomViewTopAnchor(fContent, nullptr, nullptr));
+        fDelegate = Adopt(static_cast<RecordingContainerDelegate*>((new RecordingContainerDelegate)->init()));
+        fContainer = Adopt(static_cast<RV_TBrowserContainerController*>(containerClass->createInstance())
+                               ->initWithWindowState_targetPath_containerLayoutManager_containerDelegate(
+                                   state, path, fManager, fDelegate));
+        QOView* paneView = fContainer->view();
+        paneView->setFrame(QOMakeRect(0, 0, 640, 480));
+        fContent->addSubview(paneView);
+        ResizeWithSuperview(paneView, TString("Pane"), kViewEdgeAll);
+        fWindow->makeKeyAndOrderFront(nullptr);
+    }
+    ~Pane() { Close(); }
+
+    void Close() {
+        if (!fContainer) return;
+        TQORef<RV_TBrowserViewDataSource> source(fContainer->dataSource());
+        fContainer->aboutToTearDown();
+        if (source) SpinMainRunLoopUntil([&] { return !source->isBusy(); }, 10.0);
+        fWindow->orderOut(nullptr);
+        fContainer = nullptr;
+    }
+
+    RV_TBrowserContainerController* operator->() const { return fContainer.get(); }
+    RV_TBrowserContainerController* get() const { return fContainer.get(); }
+    RecordingContainerDelegate& delegate() const { return *fDelegate.get(); }
+    QOWindow* window() const { return fWindow.get(); }
+
+    RV_TListViewController* list() const {
+        return qo_cast<RV_TListViewController>(fContainer->browserViewController());
+    }
+    // The data source has listed the target and is idle.
+    bool WaitPopulated(double seconds = 20.0) const {
+        const bool done = SpinMainRunLoopUntil(
+            [this] {
+                TNodeEventHandler::HandleNodeEvents();
+                RV_TBrowserViewDataSource* source = fContainer->dataSource();
+                RV_TBrowserViewController* browser = fContainer->browserViewController();
+                return source && browser && source->containerNodeIsPopulated(browser->target()) && !source->isBusy();
+            },
+            seconds);
+        rovantest::DrainMainRunLoop();
+        return done;
+    }
+    bool SpinUntil(const std::function<bool()>& condition, double seconds = 20.0) const {
+        return SpinMainRunLoopUntil(
+            [&] {
+                TNodeEventHandler::HandleNodeEvents();
+                return condition();
+            },
+            seconds);
+    }
+    // The nodes of the list's rows below its header row.
+    TRENodeVector Rows() const {
+        TRENodeVector nodes;
+        RV_TListViewController* controller = list();
+        RV_TListView* outline = controller ? controller->listView() : nullptr;
+        if (!outline) return nodes;
+        for (QOInteger row = 0; row < outline->numberOfRows(); ++row) {
+            const TRENode node = ListViewItemNode(outline->itemAtRow(row));
+            if (node && node != controller->fakeHeaderRowNode()) nodes.push_back(node);
+        }
+        return nodes;
+    }
+
+private:
+    TQORef<QOWindow> fWindow;
+    TQORef<RV_TView> fContent;
+    TQORef<RV_TContainerLayoutManager> fManager;
+    TQORef<RecordingContainerDelegate> fDelegate;
+    TQORef<RV_TBrowserContainerController> fContainer;
+};
+
+class WindowContainer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RVRovanViewGutsController::initializeCounted();
+        fRoot = fs::canonical(fDir.path());
+        for (const char* name : {"A", "B", "C"}) fDir.dir(name);
+        for (int i = 0; i < 30; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "file%02d.txt", i);
+            fDir.file(std::string("A/") + name, "x");
+        }
+        fDir.file("B/bravo.txt", "b");
+        fDir.file("C/charlie.txt", "c");
+        fDir.file("plain.txt", "p");
+        RV_TUserDefaults::setFourCharCode_forRegID('Nlsv', UDefaults::RegistryID(184));
+    }
+    void TearDown() override {
+        RV_TUserDefaults::removeObjectForRegID(QOClassMsg{}, UDefaults::RegistryID(184));
+        RVRovanViewGutsController::finalizeCounted();
+    }
+    TRENodeVector PathTo(const fs::path& path) const {
+        const TRENode node = nodetest::NodeAt(path);
+        return TRENodeVector(node.GetTargetPath());
+    }
+
+    rovantest::TempDir fDir{"rovan-container"};
+    fs::path fRoot;
+};
+
+// -- Command forwarding.
+
+TEST(WindowContainerForwarding, WhichSelectorsGoToTheBrowserView) {
+    const struct {
+        const char* selector;
+        bool forwarded;
+    } cases[] = {
+        {"validateMenuItem:", false},   {"validateUserInterfaceItem:", false}, {"validateToolbarItem:", false},
+        {"validateViewAsList:", true},  {"cmdNewFolder:", true},               {"cut:", true},
+        {"copy:", true},                {"paste:", true},                      {"delete:", true},
+        {"selectAll:", true},           {"openSelection", false},              {"cmd", true},
+        {"canRenameItems", false},      {"xcmdThing:", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(RV_TBrowserContainerController::shouldForwardSelectorToViewController(QOSel(c.selector)), c.forwarded)
+            << c.selector;
+}
+
+TEST(WindowContainerForwarding, SignaturesOfForwardedSelectorsComeFromTheBrowserViewClass) {
+    // Its own member first.
+    EXPECT_NE(RV_TBrowserContainerController::instanceMethodSignatureForSelector(QOSel("cmdBack:")), nullptr);
+    // Neither its own nor forwarded.
+    EXPECT_EQ(RV_TBrowserContainerController::instanceMethodSignatureForSelector(QOSel("noSuchThing:")), nullptr);
+}
+
+// -- Style choice.
+
+TEST(WindowContainerStyle, ViewStyleFromStateRules) {
+    RVRovanViewGutsController::initializeCounted();
+    {
+        TQORef<RV_TBrowserContainerController> container =
+            Adopt(static_cast<RV_TBrowserContainerController*>((new RV_TBrowserContainerController)->init()));
+        const struct {
+            const char* name; // null: no "ViewStyle" key
+            TViewStyle expected;
+        } cases[] = {
+            {"Column", 'clmv'}, {"List", 'Nlsv'}, {"Icon", 'icnv'}, {"MediaBrowser", 'medv'}, {"column", 'icnv'},
+            {"Gallery", 'icnv'}, {nullptr, 'Nlsv'},
+        };
+        RV_TUserDefaults::setFourCharCode_forRegID('Nlsv', UDefaults::RegistryID(184));
+        for (const auto& c : cases) {
+            QOMutableDictionary* state = QOMutableDictionary::dictionary();
+            if (c.name) state->setObject_forKey(QOString::stringWithUTF8String(c.name), QOSTR("ViewStyle"));
+            EXPECT_EQ(container->viewStyleFromState(state), c.expected) << (c.name ? c.name : "(none)");
+        }
+        // No state at all: preference 184.
+        EXPECT_EQ(container->viewStyleFromState(nullptr), TViewStyle('Nlsv'));
+        RV_TUserDefaults::removeObjectForRegID(QOClassMsg{}, UDefaults::RegistryID(184));
+        EXPECT_EQ(container->viewStyleFromState(nullptr), TViewStyle('icnv'));
+        container->aboutToTearDown();
+    }
+    RVRovanViewGutsController::finalizeCounted();
+}
+
+TEST(WindowContainerStyle, FoldersFirstRules) {
+    RVRovanViewGutsController::initializeCounted();
+    {
+        TQORef<RV_TBrowserContainerController> container =
+            Adopt(static_cast<RV_TBrowserContainerController*>((new RV_TBrowserContainerController)->init()));
+        const struct {
+            bool pref171;
+            TSortBy sort;
+            TGroupBy group;
+            bool expected;
+        } cases[] = {
+            {false, 'dnam', 0, false}, {true, 'dnam', 0, true},     {false, 'kipl', 0, true},
+            {true, 'kipl', 0, true},   {false, 'phys', 'kind', true}, {true, 'phys', 0, false},
+            {false, 'dnam', 'kind', true},
+        };
+        for (const auto& c : cases) {
+            RV_TUserDefaults::setBool_forRegID(c.pref171, UDefaults::RegistryID(171));
+            EXPECT_EQ(container->shouldSortFoldersFirstForSortBy_groupBy(c.sort, c.group), c.expected)
+                << c.pref171 << " " << c.sort << " " << c.group;
+        }
+        RV_TUserDefaults::removeObjectForRegID(QOClassMsg{}, UDefaults::RegistryID(171));
+        container->aboutToTearDown();
+    }
+    RVRovanViewGutsController::finalizeCounted();
+}
+
+// -- The pane.
+
+TEST_F(WindowContainer, APaneOverThirtyFilesShowsThemInTheList) {
+    Pane pane(PathTo(fRoot / "A"));
+    ASSERT_NE(pane.list(), nullptr);
+    EXPECT_EQ(pane->viewStyle(), TViewStyle('Nlsv'));
+    EXPECT_EQ(pane.delegate().connectBackup, 1);
+    // Construction announced no style change.
+    EXPECT_EQ(pane.delegate().viewStyleChanged, 0);
+    ASSERT_TRUE(pane.WaitPopulated());
+    EXPECT_TRUE(pane.SpinUntil([&] { return pane.Rows().size() == 30; })) << pane.Rows().size();
+    ASSERT_NE(pane->history(), nullptr);
+    EXPECT_EQ(pane->history()->entryCount(), 1);
+}
+
+TEST_F(WindowContainer, SetTargetPathEqualityForceAndRebuild) {
+    const TRENodeVector a = PathTo(fRoot / "A");
+    Pane pane(a);
+    ASSERT_TRUE(pane.WaitPopulated());
+    RecordingContainerDelegate& d = pane.delegate();
+    RV_TBrowserViewController* first = pane->browserViewController();
+
+    // The current path again, rebuilding: nothing at all.
+    const int will = d.targetWillChange, did = d.targetDidChange;
+    pane->setTargetPath(a);
+    EXPECT_EQ(d.targetWillChange, will);
+    EXPECT_EQ(d.targetDidChange, did);
+    EXPECT_EQ(pane->browserViewController(), first);
+    EXPECT_EQ(pane->history()->entryCount(), 1);
+
+    // Forced: applied again, with a new browser view.
+    pane->forceSetTargetPath_withViewStyle(a, pane->viewStyle());
+    EXPECT_EQ(d.targetWillChange, will + 1);
+    EXPECT_EQ(d.targetDidChange, did + 1);
+    EXPECT_NE(pane->browserViewController(), first);
+    TQORef<RV_TBrowserViewController> second(pane->browserViewController());
+    ASSERT_TRUE(pane.WaitPopulated());
+
+    // Without rebuilding: notified, recorded in the history, the browser view kept.
+    const int windowChanges = d.windowDidChange;
+    const TRENodeVector b = PathTo(fRoot / "B");
+    pane->setTargetPath_withViewStyle_rebuildView(b, pane->viewStyle(), false);
+    EXPECT_EQ(d.targetDidChange, did + 2);
+    EXPECT_EQ(d.windowDidChange, windowChanges + 1);
+    EXPECT_EQ(pane->browserViewController(), second.get());
+    EXPECT_EQ(pane->targetPath(), b);
+    EXPECT_EQ(pane->history()->currentEntry()->targetPath(), b);
+}
+
+TEST_F(WindowContainer, TheDelegatesRewrittenPathIsTheOneAppliedAndCompared) {
+    const TRENodeVector a = PathTo(fRoot / "A");
+    const TRENodeVector c = PathTo(fRoot / "C");
+    Pane pane(a);
+    ASSERT_TRUE(pane.WaitPopulated());
+    RecordingContainerDelegate& d = pane.delegate();
+    d.rewrite = [&](TRENodeVector& path) { path = c; };
+    pane->setTargetPath(PathTo(fRoot / "B"));
+    EXPECT_EQ(pane->targetPath(), c);
+    ASSERT_TRUE(pane.WaitPopulated());
+    // B again is rewritten to C, which is current: nothing happens.
+    const int did = d.targetDidChange;
+    pane->setTargetPath(PathTo(fRoot / "B"));
+    EXPECT_EQ(d.targetDidChange, did);
+}
+
+TEST_F(WindowContainer, CommandsSentToTheContainerReachTheBrowserView) {
+    Pane pane(PathTo(fRoot / "A"), nullptr, RVProbeContainerController::Class());
+    ASSERT_TRUE(pane.WaitPopulated());
+    ASSERT_NE(qo_cast<RVProbeListViewController>(pane->browserViewController()), nullptr);
+    // The container does not answer cmdProbe: itself; it forwards it.
+    EXPECT_FALSE(RV_TBrowserContainerController::Class()->instancesRespondToSelector(QOSel("cmdProbe:")));
+    EXPECT_TRUE(pane->respondsToSelector(QOSel("cmdProbe:")));
+    EXPECT_EQ(pane->forwardingTargetForSelector(QOSel("cmdProbe:")), pane->browserViewController());
+    // Its own validation stays its own; an unrelated selector is not forwarded.
+    EXPECT_NE(pane->forwardingTargetForSelector(QOSel("validateMenuItem:")), pane->browserViewController());
+    EXPECT_FALSE(pane->respondsToSelector(QOSel("probeWithoutPrefix:")));
+    gForwardedCommands = 0;
+    pane->performSelector_withObject(QOSel("cmdProbe:"), QOArg(static_cast<QOObject*>(nullptr)));
+    EXPECT_EQ(gForwardedCommands, 1);
+}
+
+TEST_F(WindowContainer, TeardownRunsOnce) {
+    Pane pane(PathTo(fRoot / "A"));
+    ASSERT_TRUE(pane.WaitPopulated());
+    TQORef<RV_TBrowserViewDataSource> source(pane->dataSource());
+    pane->aboutToTearDown();
+    EXPECT_TRUE(pane->isTornDown());
+    EXPECT_EQ(pane->browserViewController(), nullptr);
+    EXPECT_EQ(pane->dataSource(), nullptr);
+    EXPECT_EQ(pane->history(), nullptr);
+    EXPECT_EQ(pane->delegate(), nullptr);
+    EXPECT_TRUE(source->isTornDown());
+    // The second call finds it torn down and does nothing.
+    pane->aboutToTearDown();
+    EXPECT_TRUE(pane->isTornDown());
+    // Node events and timers afterwards do nothing.
+    fs::remove_all(fRoot / "A");
+    rovantest::SpinMainRunLoopFor(0.2);
+    TNodeEventHandler::HandleNodeEvents();
+}
+
+// -- History.
+
+TEST_F(WindowContainer, BackAndForwardAcrossThreeFolders) {
+    const TRENodeVector a = PathTo(fRoot / "A"), b = PathTo(fRoot / "B"), c = PathTo(fRoot / "C");
+    Pane pane(a);
+    ASSERT_TRUE(pane.WaitPopulated());
+    pane->setTargetPath(b);
+    ASSERT_TRUE(pane.WaitPopulated());
+    pane->setTargetPath(c);
+    ASSERT_TRUE(pane.WaitPopulated());
+    RecordingContainerDelegate& d = pane.delegate();
+    // Every visit added moved the history's position once.
+    const int added = d.historyDidChange;
+    EXPECT_TRUE(pane->validateBack(nullptr));
+    EXPECT_FALSE(pane->validateForward(nullptr));
+    pane->cmdBack(nullptr);
+    pane->cmdBack(nullptr);
+    EXPECT_EQ(pane->targetPath(), a);
+    EXPECT_EQ(d.historyDidChange, added + 2);
+    EXPECT_FALSE(pane->validateBack(nullptr));
+    EXPECT_TRUE(pane->validateForward(nullptr));
+    ASSERT_TRUE(pane.WaitPopulated());
+    pane->cmdForward(nullptr);
+    EXPECT_EQ(pane->targetPath(), b);
+    EXPECT_EQ(d.historyDidChange, added + 3);
+    // A position from a stale menu changes nothing.
+    TQORef<QOMenuItem> stale = Adopt((new QOMenuItem)->init());
+    for (long position : {-1L, 3L, 99L}) {
+        stale->setTag(position);
+        pane->cmdGotoHistoryPosition(stale);
+        EXPECT_EQ(pane->targetPath(), b) << position;
+    }
+    // A new target while back drops the forward entries.
+    pane->setTargetPath(a);
+    EXPECT_FALSE(pane->validateForward(nullptr));
+    ASSERT_TRUE(pane.WaitPopulated());
+}
+
+// -- View style switching.
+
+TEST_F(WindowContainer, StyleSwitchesFollowPreferenceAndReuseTheDataSource) {
+    Pane pane(PathTo(fRoot / "A"));
+    ASSERT_TRUE(pane.WaitPopulated());
+    RecordingContainerDelegate& d = pane.delegate();
+    TQORef<RV_TBrowserViewDataSource> source(pane->dataSource());
+    const TRENode pick = pane.Rows().at(3);
+    pane->selectNodesNowOrLater(TRENodeVector{pick});
+    pane.SpinUntil([&] {
+        TRENodeVector s;
+        pane->getSelectedNodes_upTo(s, 10);
+        return s.size() == 1;
+    });
+    const struct {
+        TViewStyle style;
+        const char* preference;
+    } steps[] = {{'icnv', "icnv"}, {'clmv', "clmv"}, {'Nlsv', "Nlsv"}};
+    int switches = 0;
+    for (const auto& step : steps) {
+        pane->switchToViewStyle(step.style);
+        auto* stored = qo_cast<QOString>(RV_TUserDefaults::objectForRegID(QOClassMsg{}, UDefaults::RegistryID(184)));
+        EXPECT_EQ(stored ? std::string(TString(stored).c_str()) : std::string(), step.preference);
+        EXPECT_EQ(pane->defaultViewStyle(), step.style);
+        ++switches;
+        EXPECT_EQ(pane->viewStyle(), step.style);
+        EXPECT_EQ(pane->viewSettings()->viewStyle(), step.style) << step.preference;
+        EXPECT_EQ(d.viewStyleChanged, switches);
+        // Name order in every style: the same data source, not listed again.
+        EXPECT_EQ(pane->dataSource(), source.get()) << step.preference;
+        ASSERT_TRUE(pane.WaitPopulated());
+        TRENodeVector selected;
+        pane->getSelectedNodes_upTo(selected, 10);
+        EXPECT_EQ(selected, TRENodeVector{pick}) << step.preference;
+    }
+    // The current style again, or while binding: nothing.
+    pane->switchToViewStyle('Nlsv');
+    pane->setBinding(true);
+    pane->switchToViewStyle('icnv');
+    pane->setBinding(false);
+    EXPECT_EQ(d.viewStyleChanged, switches);
+    EXPECT_EQ(pane->viewStyle(), TViewStyle('Nlsv'));
+}
+
+TEST_F(WindowContainer, AListSortedBySizeGetsANewDataSourceForIcons) {
+    Pane pane(PathTo(fRoot / "A"));
+    ASSERT_TRUE(pane.WaitPopulated());
+    pane->viewSettings()->setListViewSortColumn('logs');
+    pane->forceSetTargetPath_withViewStyle(pane->targetPath(), 'Nlsv');
+    ASSERT_TRUE(pane.WaitPopulated());
+    ASSERT_EQ(pane->sortBy(), TSortBy('logs'));
+    TQORef<RV_TBrowserViewDataSource> source(pane->dataSource());
+    // The icon view arranges by grid, which sorts by name.
+    pane->switchToViewStyle('icnv');
+    EXPECT_EQ(pane->sortBy(), TSortBy('dnam'));
+    EXPECT_NE(pane->dataSource(), source.get());
+    EXPECT_TRUE(source->isTornDown());
+    ASSERT_TRUE(pane.WaitPopulated());
+}
+
+TEST_F(WindowContainer, SortOrderByStyle) {
+    Pane pane(PathTo(fRoot / "A"));
+    ASSERT_TRUE(pane.WaitPopulated());
+    pane->viewSettings()->setListViewSortOrderAscending(false);
+    // The list follows its settings; the other styles are ascending for name, kind and tags only.
+    EXPECT_FALSE(pane->shouldSortInIncreasingOrderForSortBy('dnam'));
+    pane->switchToViewStyle('icnv');
+    const struct {
+        TSortBy sort;
+        bool ascending;
+    } cases[] = {{'dnam', true}, {'kipl', true}, {'ftat', true}, {'phys', false}, {'modd', false}};
+    for (const auto& c : cases) EXPECT_EQ(pane->shouldSortInIncreasingOrderForSortBy(c.sort), c.ascending) << c.sort;
+    ASSERT_TRUE(pane.WaitPopulated());
+}
+
+TEST_F(WindowContainer, MenuMarksFollowTheStyle) {
+    Pane pane(PathTo(fRoot / "A"));
+    ASSERT_TRUE(pane.WaitPopulated());
+    TQORef<QOMenuItem> icons = Adopt((new QOMenuItem)->init());
+    TQORef<QOMenuItem> list = Adopt((new QOMenuItem)->init());
+    TQORef<QOMenuItem> columns = Adopt((new QOMenuItem)->init());
+    EXPECT_TRUE(pane->validateViewAsIcons(icons));
+    EXPECT_TRUE(pane->validateViewAsList(list));
+    EXPECT_TRUE(pane->validateViewAsColumns(columns));
+    EXPECT_EQ(icons->state(), 0);
+    EXPECT_EQ(list->state(), 1);
+    EXPECT_EQ(columns->state(), 0);
+}
+
+TEST_F(WindowContainer, KeyboardFocusStaysAcrossARebuild) {
+    Pane pane(PathTo(fRoot / "A"));
+    ASSERT_TRUE(pane.WaitPopulated());
+    ASSERT_TRUE(pane->makeBrowserViewFirstResponder());
+    ASSERT_TRUE(pane->browserViewHasFocus());
+    pane->switchToViewStyle('icnv');
+    EXPECT_TRUE(pane->browserViewHasFocus());
+    pane->forceSetTargetPath_withViewStyle(PathTo(fRoot / "B"), 'icnv');
+    EXPECT_TRUE(pane->browserViewHasFocus());
+    ASSERT_TRUE(pane.WaitPopulated());
+}
+
+// -- State.
+
+TEST_F(WindowContainer, TheStateDictionary) {
+    Pane pane(PathTo(fRoot / "A"));
+    ASSERT_TRUE(pane.WaitPopulated());
+    QODictionary* state = pane->containerState(nullptr);
+    ASSERT_NE(state, nullptr);
+    auto* style = qo_cast<QOString>(state->objectForKey(QOSTR("ViewStyle")));
+    ASSERT_NE(style, nullptr);
+    EXPECT_EQ(std::string(TString(style).c_str()), "List");
+    EXPECT_NE(state->objectForKey(QOSTR("ShowPathbar")), nullptr);
+    EXPECT_NE(state->objectForKey(QOSTR("ShowSidebar")), nullptr);
+    EXPECT_NE(qo_cast<QODictionary>(state->objectForKey(QOSTR("BrowserViewState"))), nullptr);
+    // No search field yet.
+    EXPECT_EQ(state->objectForKey(QOSTR("SearchViewState")), nullptr);
+}
+
+TEST_F(WindowContainer, ASidebarNoticeReachesOnlyItsOwnPane) {
+    Pane one(PathTo(fRoot / "A"));
+    Pane two(PathTo(fRoot / "B"));
+    ASSERT_TRUE(one.WaitPopulated());
+    ASSERT_TRUE(two.WaitPopulated());
+    one->viewDidAppear();
+    two->viewDidAppear();
+    const int oneBefore = one.delegate().contentChanged, twoBefore = two.delegate().contentChanged;
+    RV_TUserDefaults::setBool_forRegID(true, UDefaults::RegistryID(39));
+    QONotificationCenter::defaultCenter()->postNotificationName_object(
+        QOSTR("SidebarDidChangeCollapsedStateNotification"), one->sidebarSplitViewController());
+    EXPECT_EQ(one.delegate().contentChanged, oneBefore + 1);
+    EXPECT_EQ(two.delegate().contentChanged, twoBefore);
+    // The pane that heard it wrote its own state (no sidebar: hidden).
+    EXPECT_FALSE(RV_TUserDefaults::boolForRegID(UDefaults::RegistryID(39)));
+    RV_TUserDefaults::removeObjectForRegID(QOClassMsg{}, UDefaults::RegistryID(39));
+}
+
+// -- Population and loading.
+
+TEST_F(WindowContainer, LoadingIndicatorTimeline) {
+    Pane pane(PathTo(fRoot / "A"));
+    ASSERT_TRUE(pane.WaitPopulated());
+    RV_TBrowserViewController* browser = pane->browserViewController();
+    rovantest::ScopedFakeClock clock;
+    const QOTimeInterval start = QOClockNow();
+
+    // Wanted for less than 2 s: never shown.
+    pane->configureLoadingUI(true);
+    EXPECT_TRUE(pane->loadingUIStartTimerPending());
+    rovantest::SpinMainRunLoopUntilDate(start + 1.9);
+    EXPECT_FALSE(browser->showingLoadingUI());
+    pane->configureLoadingUI(false);
+    EXPECT_FALSE(pane->loadingUIStartTimerPending());
+    rovantest::SpinMainRunLoopUntilDate(start + 5);
+    EXPECT_FALSE(browser->showingLoadingUI());
+
+    // Wanted for 2.1 s: shown, and kept for 0.4 s although no longer wanted.
+    const QOTimeInterval second = QOClockNow();
+    pane->configureLoadingUI(true);
+    rovantest::SpinMainRunLoopUntilDate(second + 2.1);
+    EXPECT_TRUE(browser->showingLoadingUI());
+    EXPECT_TRUE(pane->loadingUIEndCheckTimerPending());
+    pane->configureLoadingUI(false);
+    EXPECT_TRUE(browser->showingLoadingUI());
+    rovantest::SpinMainRunLoopUntilDate(second + 2.0 + 0.39);
+    EXPECT_TRUE(browser->showingLoadingUI());
+    rovantest::SpinMainRunLoopUntilDate(second + 2.0 + 0.41);
+    EXPECT_FALSE(browser->showingLoadingUI());
+    EXPECT_FALSE(pane->loadingUIEndCheckTimerPending());
+    EXPECT_FALSE(pane->loadingUIStartTimerPending());
+}
+
+TEST_F(WindowContainer, PopulationWhileItemsShowCancelsAPendingStart) {
+    Pane pane(PathTo(fRoot / "A"));
+    ASSERT_TRUE(pane.WaitPopulated());
+    ASSERT_GT(pane->browserViewController()->itemCountForLoadingUI(), 0u);
+    // The data source's idle notice arrives a main-loop turn after it went idle.
+    ASSERT_TRUE(pane.SpinUntil([&] { return !pane->isPopulationInProgress(); }));
+    rovantest::ScopedFakeClock clock;
+    pane->configureLoadingUI(true);
+    ASSERT_TRUE(pane->loadingUIStartTimerPending());
+    pane->setIsPopulationInProgress(true);
+    EXPECT_FALSE(pane->loadingUIStartTimerPending());
+    EXPECT_FALSE(pane->browserViewController()->showingLoadingUI());
+    pane->setIsPopulationInProgress(false);
+}
+
+// -- Bad input.
+
+TEST_F(WindowContainer, AFolderThatVanishesShowsItsParent) {
+    Pane pane(PathTo(fRoot / "B"));
+    ASSERT_TRUE(pane.WaitPopulated());
+    pane->setTargetPath(PathTo(fRoot / "C"));
+    ASSERT_TRUE(pane.WaitPopulated());
+    const TRENode root = nodetest::NodeAt(fRoot);
+    fs::remove_all(fRoot / "C");
+    EXPECT_TRUE(pane.SpinUntil([&] { return pane->target() == root; }));
+    TRENodeVector selected;
+    pane->getSelectedNodes_upTo(selected, 10);
+    EXPECT_TRUE(selected.empty());
+}
+
+TEST_F(WindowContainer, AFileAsTargetShowsNoRowsAndRetargetsAfterwards) {
+    Pane pane(PathTo(fRoot / "plain.txt"));
+    rovantest::SpinMainRunLoopFor(0.3);
+    TNodeEventHandler::HandleNodeEvents();
+    EXPECT_TRUE(pane.Rows().empty());
+    pane->setTargetPath(PathTo(fRoot / "A"));
+    ASSERT_TRUE(pane.WaitPopulated());
+    EXPECT_TRUE(pane.SpinUntil([&] { return pane.Rows().size() == 30; }));
+}
+
+// Root passes every access check: the unreadable folder is shown to another user, in a child.
+void UnreadableFolderInChild() {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(77);
+    char dir[] = "/tmp/rovan-unreadable-XXXXXX";
+    if (!mkdtemp(dir)) _exit(77);
+    const fs::path root(dir);
+    fs::create_directory(root / "open");
+    fs::create_directory(root / "locked");
+    std::FILE* file = std::fopen((root / "locked" / "inside.txt").c_str(), "w");
+    if (file) std::fclose(file);
+    chmod((root / "locked").c_str(), 0300); // may be entered, not listed
+    int failures = 0;
+    std::vector<std::pair<std::string, std::string>> messages;
+    TUserMessage::SetPresenter(
+        [&](const TString& main, const TString& sub) { messages.emplace_back(main.c_str(), sub.c_str()); });
+    {
+        QOAutoreleasePool pool;
+        RVRovanViewGutsController::initializeCounted();
+        RV_TUserDefaults::setFourCharCode_forRegID('Nlsv', UDefaults::RegistryID(184));
+        {
+            const TRENode open = nodetest::NodeAt(root / "open");
+            const TRENode locked = nodetest::NodeAt(root / "locked");
+            Pane pane(TRENodeVector(open.GetTargetPath()));
+            failures += !pane.WaitPopulated();
+            pane->setTargetPath(TRENodeVector(locked.GetTargetPath()));
+            failures += !pane.WaitPopulated(10.0) * 2;
+            failures += !pane.SpinUntil([&] { return messages.size() >= 1; }, 10.0) * 4;
+            rovantest::SpinMainRunLoopFor(0.2);
+            // One message, naming the folder and the reason.
+            failures += (messages.size() != 1) * 10;
+            if (!messages.empty()) {
+                failures += (messages[0].first.find("locked") == std::string::npos) * 100;
+                failures += (messages[0].second.find("permission") == std::string::npos) * 100;
+            }
+            // The pane is on it, empty, with no loading indicator, and still usable.
+            failures += (pane->target() != locked) * 1000;
+            failures += !pane.Rows().empty() * 1000;
+            failures += (pane->loadingUIStartTimerPending() || pane->browserViewController()->showingLoadingUI()) * 1000;
+            pane->cmdBack(nullptr);
+            failures += (pane->target() != open) * 10000;
+        }
+        RVRovanViewGutsController::finalizeCounted();
+    }
+    TUserMessage::SetPresenter({});
+    chmod((root / "locked").c_str(), 0700);
+    fs::remove_all(root);
+    if (failures) std::fprintf(stderr, "failures %d\n", failures);
+    _exit(failures ? 1 : 0);
+}
+
+// Not on the fixture: the child starts from a process that has made no node and no window.
+TEST(WindowContainerChild, AnUnreadableFolderIsReportedOnceAndShownEmpty) {
+    const int status = rovantest::RunInChild(UnreadableFolderInChild);
+    if (status == 77) GTEST_SKIP() << "cannot run as a user without privileges here";
+    EXPECT_EQ(status, 0);
+}
+
+} // namespace
