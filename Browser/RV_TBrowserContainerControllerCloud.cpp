@@ -16,8 +16,6 @@
 #include "Nodes/TRENodeIterator.h"
 #include "Shared/FileNames.h"
 
-#include <algorithm>
-
 namespace {
 
 // The kind flags these questions read.
@@ -35,12 +33,6 @@ constexpr uint32_t kAggOptionsElsewhere = 10;
 
 bool IsOrIsAncestorOfNode(const TRENode& ancestor, const TRENode& node) {
     return ancestor && node && (ancestor == node || ancestor.IsAncestorOf(node));
-}
-
-// Whether the container's target path passes through the system folder.
-bool TargetPathIncludesSystemFolder(const TRENodeVector& path) {
-    const TRENode system = TRENodeFactory::System();
-    return system && std::find(path.begin(), path.end(), system) != path.end();
 }
 
 } // namespace
@@ -209,7 +201,7 @@ TRENodeVector RV_TBrowserContainerController::popupPathForNode(const TRENode& no
     TRENodeVector result;
     TRENode walk = node;
     if (const TRENode targeted = walk ? walk.GetTargetedNode() : TRENode()) walk = targeted;
-    const bool inSystemFolder = TargetPathIncludesSystemFolder(targetPath());
+    const bool inSystemFolder = isBrowsingSystemFolder();
     const uint32_t aggOptions = inSystemFolder ? kAggOptionsInSystemFolder : kAggOptionsElsewhere;
     while (walk) {
         if (IsStorlinkDomainRoot(walk)) {

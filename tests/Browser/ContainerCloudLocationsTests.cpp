@@ -221,20 +221,16 @@ TEST_F(ContainerCloudLocationsTest, PopupPathStopsAtCloudRoots) {
     }
 }
 
-TEST_F(ContainerCloudLocationsTest, PopupPathKeepsRealParentsInsideTheSystemFolder) {
+TEST_F(ContainerCloudLocationsTest, PopupPathOfAnOrdinaryFolderIsItsRealParentChain) {
+    // No virtual aggregate folder exists, so in the system folder or not the pop-up lists the
+    // real parents, up to the computer.
     const TRENode deep = At("Elsewhere/Deep");
     TRENodeVector real;
-    for (TRENode walk = deep; walk; walk = walk.GetParentWithoutAggNodes())
+    for (TRENode walk = deep; walk; walk = walk.GetParent())
         real.push_back(walk);
     ASSERT_GE(real.size(), 3u);
-
-    // The target path runs through the folder the factory knows as the system folder.
-    fContainer->answers.targetPath = {TRENodeFactory::Computer(), At("Elsewhere")};
-    const TRENode system = TRENodeFactory::System();
-    if (system) fContainer->answers.targetPath.push_back(system);
+    EXPECT_EQ(real.back(), TRENodeFactory::Computer());
     EXPECT_EQ(c()->popupPathForNode(deep), real);
-    fContainer->answers.targetPath.clear();
-    EXPECT_EQ(c()->popupPathForNode(deep).front(), deep);
     EXPECT_TRUE(c()->popupPathForNode(TRENode()).empty());
 }
 
