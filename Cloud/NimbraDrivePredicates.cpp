@@ -67,17 +67,24 @@ TRENode MapToUserVisibleCloudLocation(const TRENode& node) {
 }
 
 namespace {
+// Never destroyed: nodes outlive the factory's teardown at exit. The factory reads them from any
+// thread, so under their own lock.
+std::mutex& CloudFoldersLock() {
+    static std::mutex* const sMutex = new std::mutex;
+    return *sMutex;
+}
 CloudFoldersForTesting& CloudFoldersStorage() {
-    // Never destroyed: nodes outlive the factory's teardown at exit.
     static auto* const sFolders = new CloudFoldersForTesting;
     return *sFolders;
 }
 } // namespace
 
 void SetCloudFoldersForTesting(const CloudFoldersForTesting& folders) {
+    std::lock_guard<std::mutex> lock(CloudFoldersLock());
     CloudFoldersStorage() = folders;
 }
 
-const CloudFoldersForTesting& CloudFoldersSetForTesting() {
+CloudFoldersForTesting CloudFoldersSetForTesting() {
+    std::lock_guard<std::mutex> lock(CloudFoldersLock());
     return CloudFoldersStorage();
 }

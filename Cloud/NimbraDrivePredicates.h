@@ -34,4 +34,4 @@ struct CloudFoldersForTesting {
     TRENode libraries;
 };
 void SetCloudFoldersForTesting(const CloudFoldersForTesting& folders);
-const CloudFoldersForTesting& CloudFoldersSetForTesting();
+CloudFoldersForTesting CloudFoldersSetForTesting();

@@ -553,13 +553,13 @@ TRENode TRENodeFactory::LiveVaultine() {
 }
 
 TRENode TRENodeFactory::LiveVaultineRepositoryContainer() {
-    if (const TRENode& set = CloudFoldersSetForTesting().libraries) return set;
+    if (TRENode set = CloudFoldersSetForTesting().libraries) return set;
     return Cached(&TFactorySlots::cloudLibraries,
                   [] { return SpecialFolder(kNodeSpecialFolderCloudLibraries); });
 }
 
 TRENode TRENodeFactory::LiveMobileDocumentsFolder() {
-    if (const TRENode& set = CloudFoldersSetForTesting().mobileDocuments) return set;
+    if (TRENode set = CloudFoldersSetForTesting().mobileDocuments) return set;
     // In the order Finalize takes them: the local node mutex, then the cloud node mutex.
     std::lock_guard lock(LocalNodeMutex());
     std::lock_guard cloudLock(CloudNodeMutex());
