@@ -560,10 +560,6 @@ bool RV_TBrowserContainerController::isAppCentric() const {
     return false;
 }
 
-bool RV_TBrowserContainerController::isNimbra() const {
-    return false;
-}
-
 bool RV_TBrowserContainerController::downloadsUbiquitousContents() const {
     return false;
 }
@@ -572,32 +568,11 @@ bool RV_TBrowserContainerController::allowsNewDocumentButton() const {
     return false;
 }
 
-bool RV_TBrowserContainerController::targetHasCloudLibraries() const {
-    return true;
-}
-
 bool RV_TBrowserContainerController::shouldEnableShareButton() const {
     return TUIPolicyManager::GetInterfaceLevel() != TUIPolicyManager::kInterfaceLevelBackup;
 }
 
 // -- Items.
-
-bool RV_TBrowserContainerController::nodeIsInNimbra_allowQueryHits(const TRENode& node,
-                                                                   bool allowQueryHits) const {
-    (void)node;
-    (void)allowQueryHits;
-    return false;
-}
-
-TRENode RV_TBrowserContainerController::mobileDocumentsFolderForNode(const TRENode& node) const {
-    (void)node;
-    return TRENode();
-}
-
-bool RV_TBrowserContainerController::isTheNimbraNode(const TRENode& node) const {
-    (void)node;
-    return false;
-}
 
 bool RV_TBrowserContainerController::nodeIsDimmed(const TRENode& node) const {
     return node.IsDimmed();

@@ -129,6 +129,36 @@ public:
     virtual bool nodeIsInNimbra_allowQueryHits(const TRENode& node, bool allowQueryHits) const;
     virtual TRENode mobileDocumentsFolderForNode(const TRENode& node) const;
     virtual bool isTheNimbraNode(const TRENode& node) const;
+
+    // -- Cloud locations and the path pop-up (RV_TBrowserContainerControllerCloud.cpp). Pure
+    // queries over the node model and the account state; without the cloud drive every node
+    // answers as an ordinary folder. isNimbra, nodeIsInNimbra_allowQueryHits,
+    // mobileDocumentsFolderForNode, isTheNimbraNode and targetHasCloudLibraries are built there too.
+    // The cloud folder type of a node, 0 to 8 (0 ordinary, 1 the mobile-documents folder, 2 the
+    // cloud drive node, 3 the cloud-documents container, 4 another cloud folder, 5 inside the
+    // cloud-documents container, 6 another library container, 7 a library root, 8 inside one).
+    using CloudFolderType = int;
+    TRENode theNimbraNode() const;
+    // The browser view controller's answer (false without one).
+    bool isShowingNimbraDriveContent() const;
+    bool NimbraNodeIsUserVisible(const TRENode& node) const;
+    bool nodeIsAnNimbraRoot(const TRENode& node) const;
+    CloudFolderType cloudFolderTypeForNode(const TRENode& node) const;
+    TRENode cloudContainerForNode(const TRENode& node) const;
+    TString titleForNimbraContainer(const TRENode& node) const;
+    bool isCloudDesktopOrDocumentsNode(const TRENode& node) const;
+    bool isCloudDesktopOrDocumentsDescendantNode(const TRENode& node) const;
+    TRENode vaultineNodeForNode(const TRENode& node) const;
+    TRENode cloudLibrariesContainer() const;
+    // The nil node for a nil node.
+    TRENode mapToUserVisibleCloudLocation(const TRENode& node) const;
+    // The places above the node as the path pop-up shows them, the node first.
+    TRENodeVector popupPathForNode(const TRENode& node) const;
+    // The names of the pop-up path from its root down, without the computer.
+    TString pathPrettyStringForNode(const TRENode& node) const;
+    // The folder to show as the node's enclosing folder (nil for the computer).
+    TRENode parentNodeToOpen(const TRENode& node) const;
+
     // The node's own dimmed state.
     virtual bool nodeIsDimmed(const TRENode& node) const;
     // nodeIsDimmed.

@@ -65,3 +65,26 @@ bool LogicalParentIsNimbraDrive(const TRENode& node) {
 TRENode MapToUserVisibleCloudLocation(const TRENode& node) {
     return node;
 }
+
+namespace {
+// Never destroyed: nodes outlive the factory's teardown at exit. The factory reads them from any
+// thread, so under their own lock.
+std::mutex& CloudFoldersLock() {
+    static std::mutex* const sMutex = new std::mutex;
+    return *sMutex;
+}
+CloudFoldersForTesting& CloudFoldersStorage() {
+    static auto* const sFolders = new CloudFoldersForTesting;
+    return *sFolders;
+}
+} // namespace
+
+void SetCloudFoldersForTesting(const CloudFoldersForTesting& folders) {
+    std::lock_guard<std::mutex> lock(CloudFoldersLock());
+    CloudFoldersStorage() = folders;
+}
+
+CloudFoldersForTesting CloudFoldersSetForTesting() {
+    std::lock_guard<std::mutex> lock(CloudFoldersLock());
+    return CloudFoldersStorage();
+}

@@ -24,3 +24,14 @@ bool LogicalParentIsNimbraDrive(const TRENode& node);
 
 // Tests: puts the node into the hidden set or takes it out.
 void SetNimbraNodeHiddenForTesting(const TRENode& node, bool hidden);
+
+// Tests: the folders of the cloud storage's internal tree that TRENodeFactory answers
+// (LiveMobileDocumentsFolder, LiveVaultine, LiveVaultineRepositoryContainer). A nil node leaves
+// the factory's own answer; SetCloudFoldersForTesting({}) restores all three.
+struct CloudFoldersForTesting {
+    TRENode mobileDocuments;
+    TRENode vaultine;
+    TRENode libraries;
+};
+void SetCloudFoldersForTesting(const CloudFoldersForTesting& folders);
+CloudFoldersForTesting CloudFoldersSetForTesting();

@@ -13,6 +13,11 @@ public:
         (void)node;
         return nullptr;
     }
+    // Whether the node is the Recents search: no node carries a search yet.
+    static bool IsAllMyFilesSearch(const TRENode& node) {
+        (void)node;
+        return false;
+    }
     // Stops the live query and lets go of its query node (never reached: none is found).
     void CloseQuery() {}
     // The query node listing the items with a tag: none yet.

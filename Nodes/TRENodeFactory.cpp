@@ -1,5 +1,6 @@
 #include "Nodes/TRENodeFactory.h"
 
+#include "Cloud/NimbraDrivePredicates.h"
 #include "Nodes/TBootAndHomeDeviceList.h"
 #include "Nodes/TComputerNode.h"
 #include "Nodes/TEmptyCustomNode.h"
@@ -547,12 +548,18 @@ TRENode TRENodeFactory::NimbraDriveContainer() {
     return Cached(&TFactorySlots::cloudDrive, [] { return SpecialFolder(kNodeSpecialFolderCloudDrive); });
 }
 
+TRENode TRENodeFactory::LiveVaultine() {
+    return CloudFoldersSetForTesting().vaultine;
+}
+
 TRENode TRENodeFactory::LiveVaultineRepositoryContainer() {
+    if (TRENode set = CloudFoldersSetForTesting().libraries) return set;
     return Cached(&TFactorySlots::cloudLibraries,
                   [] { return SpecialFolder(kNodeSpecialFolderCloudLibraries); });
 }
 
 TRENode TRENodeFactory::LiveMobileDocumentsFolder() {
+    if (TRENode set = CloudFoldersSetForTesting().mobileDocuments) return set;
     // In the order Finalize takes them: the local node mutex, then the cloud node mutex.
     std::lock_guard lock(LocalNodeMutex());
     std::lock_guard cloudLock(CloudNodeMutex());

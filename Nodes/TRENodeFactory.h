@@ -118,7 +118,8 @@ public:
     static TRENode SidebarSharedNetwork() { return TRENode(); }
     static TRENode NetworkOpticalDisc() { return TRENode(); }
     static TRENode Wavelo() { return TRENode(); }
-    static TRENode LiveVaultine() { return TRENode(); }
+    // The cloud-documents container: none until the cloud nodes exist (a test can set one).
+    static TRENode LiveVaultine();
     static TRENode AppSpecificCloudDocuments() { return TRENode(); }
     static TRENode DocumentsWithContainersNode() { return TRENode(); }
     static TRENode OnMySolenAppLibraryNode() { return TRENode(); }
