@@ -1,5 +1,11 @@
 #include "Commands/RV_TContextMenu.h"
 
+#include "Platform/Graphics/QOGraphicsContext.h"
+#include "Platform/Object/QODate.h"
+#include "Platform/Toolkit/QOApplication.h"
+#include "Platform/Toolkit/QOEvent.h"
+#include "Platform/Toolkit/QOView.h"
+#include "Platform/Toolkit/QOWindow.h"
 #include "Shared/TRef.h"
 
 QO_DEFINE_PROTOCOL(TContextMenuDelegate,
@@ -24,4 +30,15 @@ TContextMenuDelegate* RV_TContextMenu::contextMenuDelegate() const {
 
 void RV_TContextMenu::setContextMenuDelegate(TContextMenuDelegate* delegate) {
     fContextMenuDelegate = TQOWeakPtr<TContextMenuDelegate>(delegate);
+}
+
+void RV_TContextMenu::showContextMenuInView_atPoint(QOView* view, const QOPoint* point) {
+    if (!view || !point) return;
+    QOWindow* window = view->window();
+    QOEvent* event = QOEvent::
+        mouseEventWithType_location_modifierFlags_timestamp_windowNumber_context_eventNumber_clickCount_pressure(
+            QOEventTypeRightMouseDown, view->convertPoint_toView(*point, nullptr), 0,
+            QODate::timeIntervalSinceReferenceDateNow(), window ? window->windowNumber() : 0,
+            QOGraphicsContext::currentContext(), 0, 1, 1.0f);
+    QOApp->postEvent_atStart(event, false);
 }

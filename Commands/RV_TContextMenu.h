@@ -7,6 +7,7 @@
 
 #include "Nodes/TRENode.h"
 #include "Nodes/TRENodeVector.h"
+#include "Platform/Object/QOGeometry.h"
 #include "Platform/Object/QOObject.h"
 #include "Platform/Toolkit/QOMenu.h"
 #include "Shared/TQOWeakPtr.h"
@@ -46,6 +47,11 @@ class RV_TContextMenu : public QOMenu {
 public:
     // A new context menu (autoreleased) for the delegate, with no items.
     static RV_TContextMenu* contextMenuWithDelegate(TContextMenuDelegate* delegate);
+
+    // Posts the application a right mouse-down at the point of the view (in its window, now, click
+    // count 1, pressure 1), so that the view's usual context-menu handling runs there. Nothing
+    // without a view or a point.
+    static void showContextMenuInView_atPoint(QOView* view, const QOPoint* point);
 
     // The delegate while it lives and is not torn down, else null.
     TContextMenuDelegate* contextMenuDelegate() const;

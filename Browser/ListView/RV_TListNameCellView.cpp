@@ -200,6 +200,11 @@ RV_TListNameCellView* RV_TListNameCellView::initWithFrame(QORect frame) {
     QOLayoutConstraint* guideWidth =
         _subtitleTextFieldLayoutGuide->widthAnchor()->constraintEqualToConstant(0);
     guideWidth->setPriority(240);
+    // The solver's sizes are not kept from going negative: without this a long name would push
+    // the guide to a negative width and run under the badges and past the trailing inset, where
+    // it is meant to narrow (and truncate) instead.
+    QOLayoutConstraint* guideNotNegative =
+        _subtitleTextFieldLayoutGuide->widthAnchor()->constraintGreaterThanOrEqualToConstant(0);
     _subtitleLayoutGuideLeadingFixedConstraint =
         _subtitleTextFieldLayoutGuide->leadingAnchor()->constraintEqualToAnchor(name->trailingAnchor());
     _subtitleLayoutGuideTrailingFlexibleConstraint =
@@ -216,6 +221,7 @@ RV_TListNameCellView* RV_TListNameCellView::initWithFrame(QORect frame) {
         nameMinWidth,
         name->centerYAnchor()->constraintEqualToAnchor(centerYAnchor()),
         guideWidth,
+        guideNotNegative,
         _subtitleLayoutGuideLeadingFixedConstraint.get(),
         _subtitleLayoutGuideTrailingFlexibleConstraint.get(),
     });

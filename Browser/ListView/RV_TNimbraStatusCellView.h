@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Browser/ListView/RV_TListBaseCellView.h"
+#include "Browser/ListView/TListCellContainers.h"
 #include "ItemInfo/RV_TNimbraBadgeButton.h"
 #include "Platform/Toolkit/QOLayoutConstraint.h"
 #include "Shared/TRef.h"
@@ -14,16 +15,19 @@
 #include "Shared/unique_function.h"
 
 class QOFont;
+class QOSet;
 
-class RV_TNimbraStatusCellView : public RV_TListBaseCellView {
+class RV_TNimbraStatusCellView : public RV_TListBaseCellView,
+                                 public TNimbraBadgeButtonContainer,
+                                 public TInlineProgressViewContainer {
     QO_CLASS(RV_TNimbraStatusCellView, RV_TListBaseCellView)
 public:
     RV_TNimbraStatusCellView* initWithFrame(QORect frame) override;
 
     void setTitleFont(QOFont* font) override;
     void setNimbraBadge_toolTip_clickHandler(TQuillfaneBadge badge, const TString& toolTip,
-                                             rstd::unique_function<void()> clickHandler);
-    void setProgressStatus(const TNodeProgressStatus& status);
+                                             rstd::unique_function<void()> clickHandler) override;
+    void setProgressStatus(const TNodeProgressStatus& status) override;
     void updateProgressView();
     void updateTitleTextField();
 
@@ -38,7 +42,9 @@ public:
     RV_TInlineProgressView* progressView() const { return _progressView.get(); }
     const TNimbraStateCoordinator& NimbraStateCoordinator() const { return _NimbraStateCoordinator; }
 
-    // Tests: how many times the title texts were handed to the field.
+    // Tests: the texts last offered to the title (empty, short and, when it differs, long), and
+    // how many times they were offered.
+    QOSet* _titleTextsForTesting() const { return fTitleTexts.get(); }
     int _titleUpdatesForTesting() const { return fTitleUpdates; }
 
 protected:
@@ -50,4 +56,5 @@ protected:
     TNimbraStateCoordinator _NimbraStateCoordinator;
     QOSize _shortTitlePreferredSize{0, 0};
     int fTitleUpdates = 0;
+    TQORef<QOSet> fTitleTexts;
 };

@@ -272,7 +272,7 @@ void GXContext::restoreGState() {
 }
 
 void GXContext::beginTransparencyLayer(const GXRect* rect) {
-    fLayers.push_back({fState, fSaved.size()});
+    fLayers.push_back({fState, fSaved.size(), rect != nullptr, rect ? *rect : GXRect{}});
     cairo_save(fCr);
     if (rect) {
         PathGuard guard(fCr);
@@ -292,7 +292,8 @@ void GXContext::endTransparencyLayer() {
         restoreGState();
     cairo_pattern_t* layer = cairo_pop_group(fCr);
     cairo_restore(fCr);
-    fState = fLayers.back().state;
+    const LayerRecord record = fLayers.back();
+    fState = record.state;
     fLayers.pop_back();
     const GXFloat alpha = fState.alpha;
     Operation op;
@@ -301,7 +302,19 @@ void GXContext::endTransparencyLayer() {
         cairo_paint_with_alpha(cr, alpha);
     };
     op.sourcePaint = op.content;
-    op.coverage = [&](cairo_t* cr) { cairo_mask(cr, layer); };
+    // A layer with a rectangle composites as one picture of that rectangle, as an image does: a
+    // blend mode acts over the whole rectangle, its transparent pixels included (destination-in
+    // clears what lies outside the drawn shapes). Without one, over what the layer drew.
+    if (record.hasRect) {
+        op.extents = record.rect;
+        op.coverage = [&](cairo_t* cr) {
+            cairo_rectangle(cr, record.rect.origin.x, record.rect.origin.y, record.rect.size.width,
+                            record.rect.size.height);
+            cairo_fill(cr);
+        };
+    } else {
+        op.coverage = [&](cairo_t* cr) { cairo_mask(cr, layer); };
+    }
     PathGuard guard(fCr);
     perform(op);
     cairo_pattern_destroy(layer);

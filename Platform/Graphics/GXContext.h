@@ -93,6 +93,9 @@ private:
     struct LayerRecord {
         State state;
         size_t savedDepth;
+        // The layer's rectangle (user space at its start), when it was given one.
+        bool hasRect = false;
+        GXRect rect{};
     };
     void rowsTouched(const GXRect& userExtents, bool shadow, size_t* first, size_t* last) const;
     void composite(const Operation& op);

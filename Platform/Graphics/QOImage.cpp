@@ -576,6 +576,12 @@ void QOImage::drawInRect_fromRect_operation_fraction_respectFlipped_hints(QORect
         GXContextSetRGBFillColor(gx, c[0], c[1], c[2], c[3]);
         GXContextFillRect(gx, rect);
         GXContextEndTransparencyLayer(gx);
+    } else if (op != kQOCompositingOperationSourceOver) {
+        // Under another operation the image acts over its whole rectangle, as a bitmap does,
+        // whatever its representation draws (a drawing handler draws only its shapes).
+        GXContextBeginTransparencyLayerWithRect(gx, rect, nullptr);
+        drawRep(rep, rect, from, flipCorrection);
+        GXContextEndTransparencyLayer(gx);
     } else {
         drawRep(rep, rect, from, flipCorrection);
     }

@@ -335,3 +335,37 @@ TEST(TagImages, TheCacheUnderManyThreadsTsan) {
 }
 
 } // namespace
+
+TEST(TagImages, ADisabledCompositeLeavesEverythingOutsideItsCirclesClear) {
+    QOAutoreleasePool pool;
+    const std::vector<int32_t> cases[] = {{4}, {2, 6}, {0, 3, 7}};
+    for (const auto& labels : cases) {
+        for (bool highlighted : {false, true}) {
+            QOImage* enabled = TagItemCompositeImage(kBrowserTagImageSize, labels, kTagImageVariantOutlined,
+                                                     highlighted, false);
+            QOImage* disabled = TagItemCompositeImage(kBrowserTagImageSize, labels, kTagImageVariantOutlined,
+                                                      highlighted, true);
+            for (double scale : {1.0, 2.0}) {
+                SCOPED_TRACE(::testing::Message() << labels.size() << " labels, highlighted " << highlighted
+                                                  << ", scale " << scale);
+                const Picture e = Render(enabled, scale), d = Render(disabled, scale);
+                // The corners, and every pixel the circles leave clear, stay clear: no square of
+                // background around the circles.
+                EXPECT_EQ(d.At(0, 0).a, 0);
+                EXPECT_EQ(d.At(d.Width() - 1, d.Height() - 1).a, 0);
+                size_t clearInEnabled = 0, filledInDisabled = 0;
+                for (size_t y = 0; y < e.Height(); ++y)
+                    for (size_t x = 0; x < e.Width(); ++x)
+                        if (e.At(x, y).a == 0) {
+                            ++clearInEnabled;
+                            if (d.At(x, y).a != 0) ++filledInDisabled;
+                        }
+                EXPECT_GT(clearInEnabled, 0u);
+                EXPECT_EQ(filledInDisabled, 0u);
+                // The circles themselves still show: the front circle, whose centre is 6 points
+                // from the left edge.
+                EXPECT_GT(At(d, scale, 6, 6).a, 128);
+            }
+        }
+    }
+}

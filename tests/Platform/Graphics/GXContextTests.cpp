@@ -345,6 +345,30 @@ TEST(GXContext, TransparencyLayersCompositeAsOnePicture) {
     EXPECT_EQ(bounded.alpha(20, 8), 0);
 }
 
+TEST(GXContext, ALayerWithARectangleBlendsOverTheWholeRectangle) {
+    // Destination: opaque blue everywhere. A layer drawing red in 8..24 only, under
+    // destination-in: with a rectangle 0..32 the layer acts as one picture of that rectangle
+    // (what it left clear clears the destination there); without one, only where it drew.
+    for (bool withRect : {true, false}) {
+        SCOPED_TRACE(withRect ? "with a rectangle" : "without");
+        Bitmap b(64, 64);
+        GXContextRef ctx = b.ctx();
+        FillRect(ctx, {{0, 0}, {64, 64}}, 0, 0, 1, 1);
+        GXContextSetBlendMode(ctx, kGXBlendModeDestinationIn);
+        if (withRect)
+            GXContextBeginTransparencyLayerWithRect(ctx, {{0, 0}, {32, 64}}, nullptr);
+        else
+            GXContextBeginTransparencyLayer(ctx, nullptr);
+        FillRect(ctx, {{8, 0}, {16, 64}}, 1, 0, 0, 1);
+        GXContextEndTransparencyLayer(ctx);
+        EXPECT_EQ(b.at(16, 32), (RGBA{0, 0, 255, 255})); // drawn: D × Sa
+        EXPECT_EQ(b.at(4, 32), withRect ? (RGBA{0, 0, 0, 0}) : (RGBA{0, 0, 255, 255}));
+        EXPECT_EQ(b.at(28, 32), withRect ? (RGBA{0, 0, 0, 0}) : (RGBA{0, 0, 255, 255}));
+        // Outside the rectangle nothing changes.
+        EXPECT_EQ(b.at(48, 32), (RGBA{0, 0, 255, 255}));
+    }
+}
+
 TEST(GXContext, SmoothingAndInterpolationCanBeSwitched) {
     for (bool antialias : {true, false}) {
         Bitmap b(32, 32);

@@ -3,6 +3,7 @@
 #include "GraphicsTestSupport.h"
 
 #include "Platform/Graphics/QOFont.h"
+#include "Platform/Graphics/QOGraphicsContext.h"
 #include "Platform/Graphics/QOImage.h"
 #include "Platform/Object/QOData.h"
 
@@ -146,6 +147,39 @@ TEST(QOImage, DrawsPartsWithOperationsAndFlipCorrection) {
     image->release();
 }
 
+TEST(QOImage, ADrawnImageUnderAnotherOperationActsOverItsWholeRectangleLikeABitmap) {
+    // A drawing handler that fills only the left half of its 8 by 8 points, and a bitmap of the
+    // same picture (right half clear), each drawn with destination-in over opaque blue: both
+    // keep the blue under the filled half and clear it under the empty half, and leave the
+    // destination outside the image's rectangle alone.
+    QOAutoreleasePool pool;
+    QOImage* drawn = QOImage::imageWithSize_flipped_drawingHandler({8, 8}, false, [](QORect bounds) {
+        GXContextRef gx = QOGraphicsContext::currentContext()->GXContext();
+        GXContextSetRGBFillColor(gx, 1, 0, 0, 1);
+        GXContextFillRect(gx, {bounds.origin, {bounds.size.width / 2, bounds.size.height}});
+        return true;
+    });
+    std::vector<uint8_t> px(8 * 8 * 4, 0);
+    for (size_t y = 0; y < 8; ++y)
+        for (size_t x = 0; x < 4; ++x)
+            px[(y * 8 + x) * 4] = 255, px[(y * 8 + x) * 4 + 3] = 255;
+    QOImage* bitmap = ImageOf(GXImageCreateWithPixels(8, 8, 32, kGXImageAlphaPremultipliedLast, px.data()));
+    for (QOImage* image : {drawn, bitmap}) {
+        SCOPED_TRACE(image == drawn ? "drawing handler" : "bitmap");
+        ScaledCanvas canvas(16, 1);
+        GXContextSetRGBFillColor(canvas.ctx, 0, 0, 1, 1);
+        GXContextFillRect(canvas.ctx, {{0, 0}, {16, 16}});
+        image->drawInRect_fromRect_operation_fraction({{0, 0}, {8, 8}}, QOZeroRect,
+                                                      kQOCompositingOperationDestinationIn, 1);
+        // Rows from the top: the image covers rows 8 to 15.
+        EXPECT_EQ(canvas.top(2, 12), (RGBA{0, 0, 255, 255}));
+        EXPECT_EQ(canvas.top(6, 12), (RGBA{0, 0, 0, 0}));
+        EXPECT_EQ(canvas.top(12, 12), (RGBA{0, 0, 255, 255}));
+        EXPECT_EQ(canvas.top(6, 4), (RGBA{0, 0, 255, 255}));
+    }
+    bitmap->release();
+}
+
 TEST(QOImage, TemplatesTakeTheTintOfTheirAppearanceAndDisabledLook) {
     QOImage* mask = ImageOf(Solid(4, 4, 0, 0, 0, 255));
     mask->setTemplate(true);
@@ -271,9 +305,24 @@ TEST(QOImage, DecodesFilesAndDataAndEncodesPNG) {
 
 // An uncompressed 32-bit image header of the given size followed by `pixels` bytes of pixels.
 static std::vector<uint8_t> TargaImage(uint16_t width, uint16_t height, size_t pixels) {
-    std::vector<uint8_t> bytes = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                  uint8_t(width & 0xff), uint8_t(width >> 8),
-                                  uint8_t(height & 0xff), uint8_t(height >> 8), 32, 8};
+    std::vector<uint8_t> bytes = {0,
+                                  0,
+                                  2,
+                                  0,
+                                  0,
+                                  0,
+                                  0,
+                                  0,
+                                  0,
+                                  0,
+                                  0,
+                                  0,
+                                  uint8_t(width & 0xff),
+                                  uint8_t(width >> 8),
+                                  uint8_t(height & 0xff),
+                                  uint8_t(height >> 8),
+                                  32,
+                                  8};
     bytes.resize(bytes.size() + pixels, 0x80);
     return bytes;
 }
