@@ -172,7 +172,7 @@ RV_TListNameCellView::~RV_TListNameCellView() {
 
 RV_TListNameCellView* RV_TListNameCellView::initWithFrame(QORect frame) {
     if (!RV_TListBaseCellView::initWithFrame(frame)) return nullptr;
-    const QOEdgeInsets contentInsets = insets();
+    const QOEdgeInsets margins = insets();
 
     _iconImageView =
         Autorelease(static_cast<RV_TBasicImageView*>((new RV_TBasicImageView)->initWithFrame(QOZeroRect)));
@@ -209,12 +209,11 @@ RV_TListNameCellView* RV_TListNameCellView::initWithFrame(QORect frame) {
         _subtitleTextFieldLayoutGuide->leadingAnchor()->constraintEqualToAnchor(name->trailingAnchor());
     _subtitleLayoutGuideTrailingFlexibleConstraint =
         trailingAnchor()->constraintGreaterThanOrEqualToAnchor_constant(
-            _subtitleTextFieldLayoutGuide->trailingAnchor(), contentInsets.right);
+            _subtitleTextFieldLayoutGuide->trailingAnchor(), margins.right);
 
     Activate({
         _iconImageView->centerYAnchor()->constraintEqualToAnchor(centerYAnchor()),
-        _iconImageView->leadingAnchor()->constraintEqualToAnchor_constant(leadingAnchor(),
-                                                                          contentInsets.left),
+        _iconImageView->leadingAnchor()->constraintEqualToAnchor_constant(leadingAnchor(), margins.left),
         _iconImageView->heightAnchor()->constraintEqualToAnchor(_iconImageView->widthAnchor()),
         _iconImageViewWidthConstraint.get(),
         _iconImageViewTrailingConstraint.get(),

@@ -3,9 +3,13 @@
 // guide, the icon gaps, the subtitle, the progress standing in for the cloud badge, reuse, and the
 // title's geometry handed to the rename editor.
 #include "Browser/ListView/RV_TListNameCellView.h"
+#include "Nodes/TRENode.h"
+#include "Nodes/TRENodeVector.h"
+#include "Operations/TNodeOperations.h"
 #include "Platform/Graphics/QOFont.h"
 #include "Platform/Graphics/QOImage.h"
 #include "Platform/Object/QOString.h"
+#include "Platform/Object/QOURL.h"
 #include "Platform/Toolkit/QOAnimationContext.h"
 #include "Platform/Toolkit/QOLayoutConstraint.h"
 #include "Platform/Toolkit/QOLayoutDirection.h"
@@ -16,6 +20,7 @@
 #include "Tags/TagImages.h"
 #include "tests/Platform/Toolkit/ToolkitTestSupport.h"
 #include "tests/support/RunLoopSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -282,7 +287,7 @@ TEST(ListNameCellView, BadgeSettersToggleViewsAndGuideConstraintsOnlyOnAChangeOf
     TestList list(1);
     RV_TListNameCellView* cell = list.cell(0);
     cell->setVendorBadge_toolTip(BadgeImage(kVendorBadgeSize), TString("First"));
-    RV_TVendorBadgeImageView* vendor = cell->vendorBadgeImageView();
+    TQORef<RV_TVendorBadgeImageView> vendor(cell->vendorBadgeImageView());
     ASSERT_NE(vendor, nullptr);
     const size_t ownerConstraints = list.owner->constraints()->count();
 
@@ -297,7 +302,7 @@ TEST(ListNameCellView, BadgeSettersToggleViewsAndGuideConstraintsOnlyOnAChangeOf
     EXPECT_EQ(vendor->toolTip()->utf8(), "Second");
 
     cell->setTags({3});
-    RV_TTagsImageView* tags = cell->tagsImageView();
+    TQORef<RV_TTagsImageView> tags(cell->tagsImageView());
     cell->setTags({3, 4});
     EXPECT_EQ(cell->tagsImageView(), tags);
     EXPECT_EQ(list.owner->constraints()->count(), ownerConstraints + 1);
@@ -355,23 +360,44 @@ TEST(ListNameCellView, TheColumnViewsCellUsesItsOwnInsetAndSpacing) {
     EXPECT_DOUBLE_EQ(TrailingDistance(cell, cell->usagardImageView()), 66);
 }
 
-TEST(ListNameCellView, TheEjectButtonRunsItsFunctionAndTheLatestFunctionReplacesTheFirst) {
+TEST(ListNameCellView, EjectAndCloudBadgeClicksRunTheirFunctionsTheLatestReplacingTheFirst) {
     TestList list(1);
     RV_TListNameCellView* cell = list.cell(0);
-    int first = 0, second = 0;
+    rovantest::TempDir dir("namecell");
+    const TRENode node(
+        QOURL::fileURLWithPath(QOString::stringWithUTF8String(dir.file("placeholder").c_str())));
+    const TRENode volume(QOURL::fileURLWithPath(QOSTR("/")));
+    TNodeOperations::ClearRecordedRequests();
+
+    int first = 0;
     cell->setEjectButtonFunc([&] { ++first; });
-    RV_TButton* button = cell->ejectButton();
+    TQORef<RV_TButton> button(cell->ejectButton());
     ASSERT_NE(button, nullptr);
     EXPECT_NE(button->image(), nullptr);
     EXPECT_GT(button->frame().size.width, 0);
     button->performClick(nullptr);
     EXPECT_EQ(first, 1);
 
-    cell->setEjectButtonFunc([&] { ++second; });
+    cell->setEjectButtonFunc([volume] { TNodeOperations::Eject(volume, true, nullptr); });
     EXPECT_EQ(cell->ejectButton(), button);
+    cell->setNimbraBadge_toolTip_clickHandler(3, TString(), [node] {
+        TRENodeVector nodes;
+        nodes.push_back(node);
+        TNodeOperations::DownloadFaults(nodes, true, nullptr);
+    });
     button->performClick(nullptr);
+    ASSERT_NE(cell->syncBadgeImageButton(), nullptr);
+    cell->syncBadgeImageButton()->performClick(nullptr);
     EXPECT_EQ(first, 1);
-    EXPECT_EQ(second, 1);
+    const auto requests = TNodeOperations::RecordedRequests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].kind, TNodeOperations::RecordedRequest::kEject);
+    ASSERT_EQ(requests[0].nodes.size(), 1u);
+    EXPECT_EQ(requests[0].nodes[0], volume);
+    EXPECT_EQ(requests[1].kind, TNodeOperations::RecordedRequest::kDownloadFaults);
+    ASSERT_EQ(requests[1].nodes.size(), 1u);
+    EXPECT_EQ(requests[1].nodes[0], node);
+    TNodeOperations::ClearRecordedRequests();
 
     cell->setEjectButtonFunc({});
     EXPECT_EQ(cell->ejectButton(), nullptr);
@@ -432,7 +458,7 @@ TEST(ListNameCellView, SubtitlePresenceAndAlignmentSwitches) {
         EXPECT_EQ(cell->subtitleTextField(), nullptr);
 
         cell->setSubtitleStringSet_isTrailingAligned_calcMinWidthFromStrs({TString("12 KB")}, false, false);
-        RV_TListNameSubtitleTextField* subtitle = cell->subtitleTextField();
+        TQORef<RV_TListNameSubtitleTextField> subtitle(cell->subtitleTextField());
         ASSERT_NE(subtitle, nullptr);
         EXPECT_EQ(subtitle->superview(), cell);
         EXPECT_EQ(subtitle->stringValue()->utf8(), "12 KB");
@@ -507,12 +533,12 @@ TEST(ListNameCellView, AProgressStandsInForTheCloudBadgeUntilItCompletes) {
         TestList list(2);
         RV_TListNameCellView* cell = list.cell(0);
         cell->setNimbraBadge_toolTip_clickHandler(3, TString("In the cloud"), {});
-        RV_TNimbraBadgeButton* badge = cell->syncBadgeImageButton();
+        TQORef<RV_TNimbraBadgeButton> badge(cell->syncBadgeImageButton());
         ASSERT_NE(badge, nullptr);
         EXPECT_FALSE(badge->isHidden());
 
         cell->setProgressStatus(Running(40));
-        RV_TInlineProgressView* pie = cell->progressView();
+        TQORef<RV_TInlineProgressView> pie(cell->progressView());
         ASSERT_NE(pie, nullptr);
         EXPECT_TRUE(badge->isHidden());
         list.Settle();
@@ -577,8 +603,8 @@ TEST(ListNameCellView, AReusedCellKeepsItsBadgeAndDropsTheProgressHoldOnTheGuide
         cell->setLnfDelegate(delegate.get());
         cell->setNimbraBadge_toolTip_clickHandler(3, TString(), {});
         cell->setProgressStatus(Running(30));
-        RV_TNimbraBadgeButton* badge = cell->syncBadgeImageButton();
-        RV_TInlineProgressView* pie = cell->progressView();
+        TQORef<RV_TNimbraBadgeButton> badge(cell->syncBadgeImageButton());
+        TQORef<RV_TInlineProgressView> pie(cell->progressView());
         ASSERT_NE(pie, nullptr);
         ASSERT_TRUE(badge->isHidden());
 
