@@ -235,6 +235,9 @@ public:
                            NodeRequestOptions options, TRENode& out) const;
     // The target when it is already known (no resolution is started), and the status.
     std::pair<TRENode, OSStatus> GetAliasTargetIfResolved() const;
+    // The item an alias or a search result stands for, one level down (the library's original of
+    // the node's source); nil for the nil node and when the library has none.
+    TRENode FollowAliasOneLevel(bool flag) const;
     // The node an alias or link stands for, without waiting: its target when already known, the
     // nil node when it is missing or not resolved yet. Any other node is its own target.
     TRENode GetTargetedNode() const;

@@ -31,6 +31,14 @@ std::pair<TRENode, OSStatus> TRENode::GetAliasTargetIfResolved() const {
     return {target, status};
 }
 
+TRENode TRENode::FollowAliasOneLevel(bool flag) const {
+    if (!fNodeRef) return TRENode();
+    NodeRef original = nullptr;
+    const OSStatus status = NodeGetOriginal(GetSource().GetNodeRef(), flag ? 1 : 0, &original);
+    TRENode result(original, false);
+    return status == kNodeNoErr ? result : TRENode();
+}
+
 TRENode TRENode::GetTargetedNode() const {
     if (!fNodeRef) return TRENode();
     if (!NodeIsAny(kNodeIsAlias | kNodeIsSymLink)) return *this;

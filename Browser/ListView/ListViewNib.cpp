@@ -55,8 +55,8 @@ QOArray* BuildListViewNib(QOObject* owner, const std::function<RV_TListView*()>&
     TQORef<RV_TTableHeaderView> header = Decoded<RV_TTableHeaderView>();
     outline->setHeaderView(header.get());
 
-    TQORef<QOMutableArray> objects(TAutoRef<QOMutableArray*, ObjectRetainReleasePolicy<QOMutableArray*>>(
-        QOMutableArray::newMutableArray()));
+    TQORef<QOMutableArray> objects{TAutoRef<QOMutableArray*, ObjectRetainReleasePolicy<QOMutableArray*>>(
+        QOMutableArray::newMutableArray())};
     objects->addObject(scrollView.get());
     objects->addObject(vertical.get());
     objects->addObject(horizontal.get());

@@ -100,8 +100,10 @@ std::vector<TQORef<RV_TListTableColumn>> MakeBuiltinListTableColumns() {
         TAutoRef<RV_TListTableColumn*> made(
             (new RV_TListTableColumn)->initWithIdentifier(TString(spec.identifier).StringRef()));
         TQORef<RV_TListTableColumn> column(made.get());
-        column->setTitle(const_cast<QOString*>(LocalizedStringOrKey(TString(spec.titleKey).StringRef()).StringRef()));
-        if (spec.alignRight && column->headerCell()) column->headerCell()->setAlignment(kQOTextAlignmentRight);
+        column->setTitle(
+            const_cast<QOString*>(LocalizedStringOrKey(TString(spec.titleKey).StringRef()).StringRef()));
+        if (spec.alignRight && column->headerCell())
+            column->headerCell()->setAlignment(kQOTextAlignmentRight);
         columns.push_back(column);
     }
     return columns;
@@ -113,7 +115,8 @@ std::vector<TQORef<RV_TListTableColumn>> MakeBuiltinListTableColumns() {
 QOSize ShortNimbraStatusTextPreferredSize(QOFont* font) {
     static TQORef<QOFont> sLastFont;
     static QOSize sLastSize{0, 0};
-    if (font && sLastFont && font->isEqual(sLastFont.get()) && (sLastSize.width != 0 || sLastSize.height != 0))
+    if (font && sLastFont && font->isEqual(sLastFont.get()) &&
+        (sLastSize.width != 0 || sLastSize.height != 0))
         return sLastSize;
     // Every state but 10, in the order the status column lists them.
     static constexpr TQuillfaneBadge kStates[] = {0, 1, 13, 2, 3, 11, 4, 5, 6, 7, 14, 8, 15, 9, 12};

@@ -85,6 +85,11 @@ QO_PROPERTY("showShareInvitationStatus", showShareInvitationStatus, setShowShare
 QO_PROPERTY("useRelativeDates", useRelativeDates, setUseRelativeDates)
 QO_PROPERTY("calculateAllSizes", calculateAllSizes, setCalculateAllSizes)
 QO_PROPERTY("sortColumn", sortColumn, setSortColumn)
+// Bound to the view settings with the rest; their members are the base's and the cells'.
+QO_PROPERTY("iconSize", iconSize, setIconSize)
+QO_PROPERTY("textSize", textSize, setTextSize)
+QO_PROPERTY("showIconPreview", showIconPreview, setShowIconPreview)
+QO_PROPERTY("scrollPosition", scrollPosition, setScrollPosition)
 QO_METHOD(cmdToggleDateModified, "cmdToggleDateModified:")
 QO_METHOD(cmdToggleDateCreated, "cmdToggleDateCreated:")
 QO_METHOD(cmdToggleDateLastOpened, "cmdToggleDateLastOpened:")
@@ -99,10 +104,13 @@ QO_METHOD(cmdToggleShareOwner, "cmdToggleShareOwner:")
 QO_METHOD(cmdToggleShareLastModifiedBy, "cmdToggleShareLastModifiedBy:")
 QO_METHOD(cmdToggleShareInvitationStatus, "cmdToggleShareInvitationStatus:")
 QO_METHOD(validateToggleQuillfaneStatus, "validateToggleQuillfaneStatus:")
+QO_METHOD(outlineView_didClickTableColumn, "outlineView:didClickTableColumn:")
+QO_METHOD(outlineViewColumnDidResize, "outlineViewColumnDidResize:")
 QO_METHOD(handleDateFormatterChange, "handleDateFormatterChange")
 QO_METHOD(updateHeaderRowView, "updateHeaderRowView")
 // -- end: columns registrations
 // -- begin: cells registrations
+QO_METHOD(outlineView_viewForTableColumn_item, "outlineView:viewForTableColumn:item:")
 
 // -- end: cells registrations
 // -- begin: navigation registrations
@@ -158,7 +166,8 @@ struct IndexedNodes {
 // A group that keeps the duration of the group around it and allows implicit animation.
 class KeepingDurationAnimationGroup {
 public:
-    KeepingDurationAnimationGroup() : fDuration(QOAnimationContext::currentContext()->duration()), fGroup(-1, {}, true) {
+    KeepingDurationAnimationGroup()
+        : fDuration(QOAnimationContext::currentContext()->duration()), fGroup(-1, {}, true) {
         QOAnimationContext::currentContext()->setDuration(fDuration);
         StCoreAnimationGrouper::SetAllowsImplicitAnimation(true);
     }
@@ -276,6 +285,8 @@ void RV_TListViewController::configureView() {
         scrollView->setAutomaticallyAdjustsContentInsets(false);
         scrollView->setScrollerInsets(QOEdgeInsets{ListHeaderRowHeight(), 0, 0, 0});
     }
+    // A data source handed over before the view was loaded reaches the outline now.
+    if (outline && dataSource() && !outline->dataSource()) hookUpOutlineToDataSource();
     // 10. The switcher puts the mark back.
 }
 
@@ -287,6 +298,11 @@ void RV_TListViewController::setDataSource(RV_TBrowserViewDataSource* dataSource
     // 1. - 2.
     _nodesToExpand.clear();
     RV_TBrowserViewController::setDataSource(dataSource);
+    hookUpOutlineToDataSource();
+}
+
+void RV_TListViewController::hookUpOutlineToDataSource() {
+    RV_TBrowserViewDataSource* dataSource = this->dataSource();
     // 3.
     RV_TListView* outline = listView();
     if (outline) outline->setDataSource(dataSource ? this : nullptr);

@@ -101,6 +101,9 @@ public:
     // Hooks controller and outline to the data source (nil unhooks) and expands the rows that
     // start expanded.
     void setDataSource(RV_TBrowserViewDataSource* dataSource) override;
+    // Steps 3 to 5 of the hook-up: the outline's data source and the rows that start expanded;
+    // run again by the set-up when the data source came before the view.
+    void hookUpOutlineToDataSource();
     // The browser view as the list's outline (null before the view is loaded).
     RV_TListView* listView() const;
 
@@ -236,8 +239,8 @@ public:
     void privateBindSettings() override;
 
     // -- Width write-back: a finished width change of the user goes to the view settings.
-    void outlineViewColumnDidResize(QONotification* notification);
-    void didChangeColumnWidthForColumn(QOTableColumn* column);
+    void outlineViewColumnDidResize(QONotification* notification) override;
+    void didChangeColumnWidthForColumn(QOTableColumn* column) override;
 
     // -- Date and size columns.
     // The selector the date cells share, made on first use.
@@ -260,7 +263,7 @@ public:
     bool isDateSortBy(TSortBy key) const;
     // A click on a column title: the sort column inverts its order, another becomes the sort
     // column in its stored direction.
-    void outlineView_didClickTableColumn(class QOOutlineView* outlineView, QOTableColumn* column);
+    void outlineView_didClickTableColumn(QOOutlineView* outlineView, QOTableColumn* column) override;
     void invertSortOrder(QOTableColumn* column);
 
     // -- Column sizing.
@@ -274,7 +277,8 @@ public:
     // -- begin: cells
     // Which cell serves which column, what it shows for a node, and its refreshes.
     // (The outline's delegate question; the controller's class head adopts the delegate.)
-    QOView* outlineView_viewForTableColumn_item(class QOOutlineView* outlineView, class QOTableColumn* column, QOObject* item);
+    QOView* outlineView_viewForTableColumn_item(QOOutlineView* outlineView, QOTableColumn* column,
+                                                QOObject* item) override;
     // A reused or new cell for the column (the node is not used).
     class RV_TListBaseCellView* makeCellViewWithColumn_node(class RV_TListTableColumn* column, const TRENode& node);
     void updateCellView_node(RV_TListBaseCellView* cell, const TRENode& node);
@@ -310,8 +314,12 @@ public:
     // The progress status of a node as the cells read it.
     static TNodeProgressStatus ProgressStatusForNode(const TRENode& node);
 
-    // The invitation status column's fetch. Tests replace the status function (an empty one
-    // restores NodeShareInvitationStatusForListView) and the longest wait for one answer.
+    // The invitation status column of a shared item: the status is fetched on the invitation
+    // queue and lands only while the cell still shows what it showed when the fetch began (each
+    // fill of the cell moves its fetch generation on). Tests replace the status function (an
+    // empty one restores NodeShareInvitationStatusForListView) and the longest wait for one
+    // answer (the default is 2 seconds).
+    static void fetchInvitationStatusForCellView_node(class RV_TListCellView* cell, const TRENode& node);
     using InvitationStatusFunction = std::function<TString(const TRENode&)>;
     static void SetInvitationStatusFunctionForTesting(InvitationStatusFunction function);
     static void SetInvitationStatusTimeoutForTesting(double seconds);
@@ -378,7 +386,7 @@ public:
     TRENode nodeAtIndex(int64_t index) const override;
     TRENode nodeAtPoint_includeTarget(QOPoint point, bool includeTarget) override;
     bool containsNode(const TRENode& node) const override;
-    bool isFakeHeaderNode(const TRENode& node) const;
+    bool isFakeHeaderNode(const TRENode& node) const override;
     // Item rows only: without the header row, or without the target's group rows when grouped.
     uint64_t itemCount() override;
 
@@ -403,19 +411,24 @@ public:
 
     // -- View state: the list keeps its scroll origin, "ListViewScrollOrigin" = "{x, y}".
     QODictionary* browserViewState() override;
+    // Only a well-formed "{x, y}" of finite numbers is restored; anything else leaves the
+    // scroll position alone.
     void restoreBrowserViewState(QODictionary* state) override;
+    static std::optional<QOPoint> scrollOriginFromBrowserViewState(QODictionary* state);
     // Stored in the folder's view settings, except for searches.
     void saveScrollPosition() override;
 
     // -- Plain stored properties.
-    bool isEditing() const { return _editing; }
-    void setEditing(bool editing) { _editing = editing; }
-    const TRENode& nodeBeingReloaded() const { return _nodeBeingReloaded; }
-    void setNodeBeingReloaded(const TRENode& node) { _nodeBeingReloaded = node; }
+    bool isEditing() const override { return _editing; }
+    void setEditing(bool editing) override { _editing = editing; }
+    const TRENode& nodeBeingReloaded() const override { return _nodeBeingReloaded; }
+    void setNodeBeingReloaded(const TRENode& node) override { _nodeBeingReloaded = node; }
     bool updatingColumns() const { return _updatingColumns; }
     void setUpdatingColumns(bool updating) { _updatingColumns = updating; }
     bool nodesBeingDraggedAreAllAtTheRootLevel() const { return _nodesBeingDraggedAreAllAtTheRootLevel; }
-    void setNodesBeingDraggedAreAllAtTheRootLevel(bool atRoot) { _nodesBeingDraggedAreAllAtTheRootLevel = atRoot; }
+    void setNodesBeingDraggedAreAllAtTheRootLevel(bool atRoot) {
+        _nodesBeingDraggedAreAllAtTheRootLevel = atRoot;
+    }
 
     // -- end: navigation
 
@@ -433,6 +446,7 @@ protected:
     // -- begin: columns fields
     TRef<KFDictionaryRef> _columnSettings;
     std::shared_ptr<class TBestFitFormatterSelector> _dateFormatterSelector;
+    // The key of the column marked as sort column; 'none' until set-up copies the folder's.
     TSortBy _sortColumn = 'none';
     bool _showDateModified = false;
     bool _showDateCreated = false;

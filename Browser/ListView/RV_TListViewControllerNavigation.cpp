@@ -17,16 +17,16 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
+#include <charconv>
 #include <optional>
 #include <string>
 
 namespace {
 
-constexpr NodeKindFlags kDisclosureKindMask = 0x1000000210094; // cloud library, container, query, package, alias, volume
+constexpr NodeKindFlags kDisclosureKindMask =
+    0x1000000210094; // cloud library, container, query, package, alias, volume
 constexpr NodeKindFlags kSearchQueryFlag = kNodeIsQuery;
 constexpr NodeKindFlags kCloudLibraryFlag = kNodeIsCloudLibrary;
-constexpr NodeKindFlags kSharedServerKinds = 0x881000000;
 
 constexpr double kDisclosingIndentation = 15;
 constexpr double kFlatIndentation = 1;
@@ -39,41 +39,15 @@ RVNode* ItemForNode(const TRENode& node) {
     return node ? node.GetRVNode() : nullptr;
 }
 
+// The list's outline (null before the view is loaded). The lookups are const members of the
+// controller; the browser view is read through the base's accessor.
+QOOutlineView* OutlineOf(const RV_TListViewController* controller) {
+    return qo_cast<QOOutlineView>(const_cast<RV_TListViewController*>(controller)->browserView());
+}
+
 TRENode NodeOfItem(QOObject* item) {
     RVNode* object = qo_cast<RVNode>(item);
     return object ? TRENode(object) : TRENode();
-}
-
-// Reads "{x, y}" as the point text writer writes it: two finite numbers and nothing else. The
-// geometry reader would take any text (garbage reads as the origin), which would move a
-// restored list to the top instead of leaving it where it is.
-std::optional<QOPoint> StrictPointFromString(const QOString* text) {
-    if (!text) return std::nullopt;
-    const std::string s = text->utf8();
-    const char* p = s.c_str();
-    auto skipSpaces = [&] {
-        while (*p == ' ' || *p == '\t') ++p;
-    };
-    auto expect = [&](char c) {
-        skipSpaces();
-        if (*p != c) return false;
-        ++p;
-        return true;
-    };
-    auto number = [&](double& out) {
-        skipSpaces();
-        char* end = nullptr;
-        out = std::strtod(p, &end);
-        if (end == p || !std::isfinite(out)) return false;
-        p = end;
-        return true;
-    };
-    double x = 0;
-    double y = 0;
-    if (!expect('{') || !number(x) || !expect(',') || !number(y) || !expect('}')) return std::nullopt;
-    skipSpaces();
-    if (*p != '\0') return std::nullopt;
-    return QOPoint{x, y};
 }
 
 } // namespace
@@ -95,9 +69,10 @@ bool RV_TListViewController::shouldDiscloseSubFolderContents() {
 }
 
 void RV_TListViewController::configureIndentation() {
-    QOOutlineView* outline = qo_cast<QOOutlineView>(browserView());
+    QOOutlineView* outline = OutlineOf(this);
     if (!outline) return;
-    outline->setIndentationPerLevel(shouldDiscloseSubFolderContents() ? kDisclosingIndentation : kFlatIndentation);
+    outline->setIndentationPerLevel(shouldDiscloseSubFolderContents() ? kDisclosingIndentation
+                                                                      : kFlatIndentation);
 }
 
 bool RV_TListViewController::nodeCanBeDisclosed(const TRENode& node) {
@@ -150,9 +125,10 @@ TRENodeVector RV_TListViewController::openContainers(const TRENodeVector& nodes)
     }
     TRENodeVector firstOpened = RV_TBrowserViewController::openContainers(toOpen);
     if (_cachedMaximumDepth != -1) {
-        if (QOOutlineView* outline = qo_cast<QOOutlineView>(browserView()))
+        if (QOOutlineView* outline = OutlineOf(this))
             for (const TRENode& node : firstOpened)
-                _cachedMaximumDepth = std::max<int64_t>(_cachedMaximumDepth, outline->levelForItem(ItemForNode(node)));
+                _cachedMaximumDepth =
+                    std::max<int64_t>(_cachedMaximumDepth, outline->levelForItem(ItemForNode(node)));
     }
     return firstOpened;
 }
@@ -164,8 +140,11 @@ TRENodeVector RV_TListViewController::closeContainers(const TRENodeVector& nodes
         RV_TBrowserViewDataSource* source = dataSource();
         auto collect = [&](auto& self, const TRENode& node) -> void {
             if (!shouldCloseContainer(node)) return;
+            // A cloud-library folder whose resolution is not known closes under the node it was
+            // opened as (see openContainers), never as the nil node, which would leave it open.
+            TRENode resolved = ResolveIfNimbraContainer(node);
+            if (!resolved) resolved = splitNodeGetDatasourceIdentity(node);
             std::erase_if(_disclosedAliasNodes, [&](const auto& pair) { return pair.first == node; });
-            const TRENode resolved = ResolveIfNimbraContainer(node);
             toClose.push_back(resolved);
             if (!source || resolved.NodeIsAll(kSearchQueryFlag)) return;
             for (const TRENode& child : source->sortedChildrenForContainerNode(resolved))
@@ -178,7 +157,7 @@ TRENodeVector RV_TListViewController::closeContainers(const TRENodeVector& nodes
     std::reverse(toClose.begin(), toClose.end());
     TRENodeVector closed = RV_TBrowserViewController::closeContainers(toClose);
     if (!closed.empty() && _cachedMaximumDepth != -1) {
-        if (QOOutlineView* outline = qo_cast<QOOutlineView>(browserView())) {
+        if (QOOutlineView* outline = OutlineOf(this)) {
             for (const TRENode& node : closed) {
                 if (outline->levelForItem(ItemForNode(node)) == _cachedMaximumDepth) {
                     _cachedMaximumDepth = -1;
@@ -193,9 +172,10 @@ TRENodeVector RV_TListViewController::closeContainers(const TRENodeVector& nodes
 int64_t RV_TListViewController::maximumDisclosedDepth() {
     if (_cachedMaximumDepth != -1) return _cachedMaximumDepth;
     _cachedMaximumDepth = 0;
-    if (QOOutlineView* outline = qo_cast<QOOutlineView>(browserView()))
+    if (QOOutlineView* outline = OutlineOf(this))
         for (const TRENode& container : openedContainers())
-            _cachedMaximumDepth = std::max<int64_t>(_cachedMaximumDepth, outline->levelForItem(ItemForNode(container)));
+            _cachedMaximumDepth =
+                std::max<int64_t>(_cachedMaximumDepth, outline->levelForItem(ItemForNode(container)));
     return _cachedMaximumDepth;
 }
 
@@ -227,20 +207,20 @@ const QOString* RV_TListViewController::nibName() const {
 
 int64_t RV_TListViewController::indexForNode(const TRENode& node) const {
     if (!isGrouping() && isFakeHeaderNode(node)) return 0;
-    QOOutlineView* outline = qo_cast<QOOutlineView>(const_cast<RV_TListViewController*>(this)->browserView());
+    QOOutlineView* outline = OutlineOf(this);
     if (!outline || !node) return kBrowserViewNodeNotFound;
     const QOInteger row = outline->rowForItem(ItemForNode(node));
     return row < 0 ? kBrowserViewNodeNotFound : row;
 }
 
 TRENode RV_TListViewController::nodeAtIndex(int64_t index) const {
-    QOOutlineView* outline = qo_cast<QOOutlineView>(const_cast<RV_TListViewController*>(this)->browserView());
+    QOOutlineView* outline = OutlineOf(this);
     if (!outline || index < 0 || index >= outline->numberOfRows()) return TRENode();
     return NodeOfItem(outline->itemAtRow(index));
 }
 
 TRENode RV_TListViewController::nodeAtPoint_includeTarget(QOPoint point, bool includeTarget) {
-    QOOutlineView* outline = qo_cast<QOOutlineView>(browserView());
+    QOOutlineView* outline = OutlineOf(this);
     const QOInteger row = outline ? outline->rowAtPoint(point) : -1;
     if (row >= 0) return nodeAtIndex(row);
     return includeTarget ? target() : TRENode();
@@ -256,7 +236,7 @@ bool RV_TListViewController::isFakeHeaderNode(const TRENode& node) const {
 }
 
 uint64_t RV_TListViewController::itemCount() {
-    QOOutlineView* outline = qo_cast<QOOutlineView>(browserView());
+    QOOutlineView* outline = OutlineOf(this);
     if (!outline) return 0;
     const uint64_t rows = static_cast<uint64_t>(std::max<QOInteger>(outline->numberOfRows(), 0));
     uint64_t others = 1; // the header row
@@ -273,12 +253,12 @@ uint64_t RV_TListViewController::itemCount() {
 // Selection
 
 uint64_t RV_TListViewController::selectedNodesCount() {
-    QOOutlineView* outline = qo_cast<QOOutlineView>(browserView());
+    QOOutlineView* outline = OutlineOf(this);
     return outline ? static_cast<uint64_t>(outline->numberOfSelectedRows()) : 0;
 }
 
 uint64_t RV_TListViewController::getSelectedNodesFromView_upTo(TRENodeVector& outNodes, uint64_t limit) {
-    QOOutlineView* outline = qo_cast<QOOutlineView>(browserView());
+    QOOutlineView* outline = OutlineOf(this);
     if (!outline) {
         outNodes.clear();
         return 0;
@@ -298,7 +278,7 @@ QOIndexSet* RV_TListViewController::indexSetForNodes(const TRENodeVector& nodes)
 }
 
 void RV_TListViewController::setSelectedNodes_byExtendingSelection(const TRENodeVector& nodes, bool extend) {
-    QOOutlineView* outline = qo_cast<QOOutlineView>(browserView());
+    QOOutlineView* outline = OutlineOf(this);
     if (!outline) return;
     QOIndexSet* rows = indexSetForNodes(nodes);
     if (rows->count() == 0) {
@@ -311,16 +291,16 @@ void RV_TListViewController::setSelectedNodes_byExtendingSelection(const TRENode
 bool RV_TListViewController::nodeIsSelected(const TRENode& node) const {
     const int64_t row = indexForNode(node);
     if (row == kBrowserViewNodeNotFound) return false;
-    QOOutlineView* outline = qo_cast<QOOutlineView>(const_cast<RV_TListViewController*>(this)->browserView());
+    QOOutlineView* outline = OutlineOf(this);
     return outline && outline->isRowSelected(row);
 }
 
 void RV_TListViewController::deselectAllNodes() {
-    if (QOOutlineView* outline = qo_cast<QOOutlineView>(browserView())) outline->deselectAll(this);
+    if (QOOutlineView* outline = OutlineOf(this)) outline->deselectAll(this);
 }
 
 void RV_TListViewController::revealNodes_select(const TRENodeVector& nodes, bool select) {
-    QOOutlineView* outline = qo_cast<QOOutlineView>(browserView());
+    QOOutlineView* outline = OutlineOf(this);
     if (!outline) return;
     QOIndexSet* rows = indexSetForNodes(nodes);
     if (select) {
@@ -347,7 +327,7 @@ void RV_TListViewController::revealNodes_select(const TRENodeVector& nodes, bool
 void RV_TListViewController::aboutToTearDown() {
     if (isTornDown()) return;
     _nameCellViewMasterLayoutGuideFrameDidChangeObserver.StopObserving();
-    if (QOOutlineView* outline = qo_cast<QOOutlineView>(browserView())) {
+    if (QOOutlineView* outline = OutlineOf(this)) {
         outline->setDelegate(nullptr);
         outline->setDataSource(nullptr);
         outline->setTarget(nullptr);
@@ -360,9 +340,10 @@ void RV_TListViewController::aboutToTearDown() {
 // =============================================================================================
 // The selection filter
 
-QOIndexSet* RV_TListViewController::outlineView_selectionIndexesForProposedSelection(QOOutlineView* outlineView,
-                                                                                   QOIndexSet* proposed) {
-    QOOutlineView* outline = outlineView ? outlineView : qo_cast<QOOutlineView>(browserView());
+QOIndexSet*
+RV_TListViewController::outlineView_selectionIndexesForProposedSelection(QOOutlineView* outlineView,
+                                                                         QOIndexSet* proposed) {
+    QOOutlineView* outline = outlineView ? outlineView : OutlineOf(this);
     if (!proposed || !outline) return proposed;
     const bool grouping = isGrouping();
     if (!grouping && proposed->containsIndex(0)) {
@@ -393,7 +374,7 @@ QOIndexSet* RV_TListViewController::outlineView_selectionIndexesForProposedSelec
 
 bool RV_TListViewController::outlineView_shouldSelectItem(QOOutlineView* outlineView, QOObject* item) {
     if (!isGrouping()) return true;
-    QOOutlineView* outline = outlineView ? outlineView : qo_cast<QOOutlineView>(browserView());
+    QOOutlineView* outline = outlineView ? outlineView : OutlineOf(this);
     return outline && outline->levelForItem(item) > 0;
 }
 
@@ -410,14 +391,49 @@ QODictionary* RV_TListViewController::browserViewState() {
     return state;
 }
 
-void RV_TListViewController::restoreBrowserViewState(QODictionary* state) {
-    if (!state) return;
-    // The state may come back from a saved window: anything but a point text is ignored.
+std::optional<QOPoint> RV_TListViewController::scrollOriginFromBrowserViewState(QODictionary* state) {
+    if (!state) return std::nullopt;
     const QOString* text = qo_cast<QOString>(state->objectForKey(kListViewScrollOriginKey));
-    if (std::optional<QOPoint> origin = StrictPointFromString(text)) setScrollPosition(*origin);
+    if (!text) return std::nullopt;
+    // "{x, y}" as the point text writer writes it: two finite numbers and nothing else. The
+    // lenient geometry reader takes any text (garbage reads as the origin), which would move a
+    // restored list to the top instead of leaving it where it was. Numbers are read without
+    // the locale, as they were written.
+    const std::string s = text->utf8();
+    const char* p = s.data();
+    const char* const end = s.data() + s.size();
+    auto skipSpaces = [&] {
+        while (p < end && (*p == ' ' || *p == '\t'))
+            ++p;
+    };
+    auto expect = [&](char c) {
+        skipSpaces();
+        if (p == end || *p != c) return false;
+        ++p;
+        return true;
+    };
+    auto number = [&](double& out) {
+        skipSpaces();
+        const std::from_chars_result read = std::from_chars(p, end, out);
+        if (read.ec != std::errc() || !std::isfinite(out)) return false;
+        p = read.ptr;
+        return true;
+    };
+    double x = 0;
+    double y = 0;
+    if (!expect('{') || !number(x) || !expect(',') || !number(y) || !expect('}')) return std::nullopt;
+    skipSpaces();
+    if (p != end) return std::nullopt;
+    return QOPoint{x, y};
+}
+
+void RV_TListViewController::restoreBrowserViewState(QODictionary* state) {
+    // The state may come back from a saved window: anything but a point text is ignored.
+    if (std::optional<QOPoint> origin = scrollOriginFromBrowserViewState(state)) setScrollPosition(*origin);
 }
 
 void RV_TListViewController::saveScrollPosition() {
     if (targetIsSearch()) return;
-    if (RV_TNodeViewSettings* settings = viewSettings()) settings->setListViewScrollPosition(currentScrollPosition());
+    if (RV_TNodeViewSettings* settings = viewSettings())
+        settings->setListViewScrollPosition(currentScrollPosition());
 }

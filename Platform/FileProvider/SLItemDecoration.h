@@ -29,6 +29,11 @@ inline QOString* SL_ItemDecorationTypeSharing() {
     return SLItemDecorationTypeSharing;
 }
 
+// The action identifier that makes a provider sync an item it was told to ignore.
+inline QOString* SL_ActionUnignore() {
+    return QOSTR("SLActionUnignore");
+}
+
 // One decoration: a value, immutable once made.
 class SLItemDecoration : public QOObject {
     QO_CLASS(SLItemDecoration, QOObject)

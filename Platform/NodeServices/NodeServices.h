@@ -409,6 +409,8 @@ enum : NodeProgressState {
 
 // The operation type of a transfer to or from the cloud drive.
 inline QOString* const kNodeOperationTypeCloudTransfer = QOSTR("cloudTransfer");
+// The same type under the name the list's cells compare progress with.
+inline QOString* const kNodeInlineProgressUbiquityOperation = kNodeOperationTypeCloudTransfer;
 
 // Runs once when the operation is asked to cancel; on the cancelling thread, under no lock.
 using NodeInlineProgressCancelHandler = std::function<void()>;

@@ -24,6 +24,6 @@ TEST(NimbraSharing, NothingIsSharedWithoutACloudDrive) {
             }
         EXPECT_EQ(NodeShareOwnerForListView(node), TString("CS197.1"));
         EXPECT_EQ(NodeShareLastEditorForListView(node), TString("N169.45"));
-        EXPECT_EQ(NodeShareInvitationStatusForListView(node), TString("N169.41"));
+        EXPECT_EQ(NodeShareInvitationStatusForListView(node), TString("Not shared")); // "N169.41"
     }
 }

@@ -60,6 +60,8 @@ void RegisterRecordingNib() {
 // ListFixtureContainer
 
 QO_DEFINE_CLASS(ListFixtureContainer, TestBrowserContainerController)
+// The list asks its container for a grouping by selector.
+QO_METHOD(setGroupBy, "setGroupBy:")
 QO_END_CLASS
 
 TQORef<ListFixtureContainer> MakeListFixtureContainer() {
@@ -144,6 +146,16 @@ const QOString* RVTestListViewController::nibName() const {
     return name;
 }
 
+void RVTestListViewController::dataSourceChanged(const TDataSourceChangeList& changes) {
+    if (holdChanges) {
+        held.push_back(changes);
+        return;
+    }
+    ++appliedChangeLists;
+    RV_TListViewController::dataSourceChanged(changes);
+    if (afterChange) afterChange();
+}
+
 RecordingListView* RVTestListViewController::recordingOutline() const {
     return qo_cast<RecordingListView>(listView());
 }
@@ -172,6 +184,7 @@ ListViewHost::ListViewHost(const TRENode& folder, const Options& options) : fFol
 
     fSettings = Adopt((new RV_TNodeViewSettings)->initWithNode(folder));
     fSettings->setGroupBy(options.groupBy);
+    fSettings->setSortBy(options.sortBy);
     fSettings->setListViewSortColumn(options.sortBy);
     fSettings->setListViewSortOrderAscending(options.ascending);
     fContainer = MakeListFixtureContainer();
@@ -189,9 +202,9 @@ ListViewHost::ListViewHost(const TRENode& folder, const Options& options) : fFol
         (new RVTestListViewController)
             ->initWithTargetPath_containerLayoutManager_containerController(
                 TRENodeVector{folder}, fManager.get(), fContainer.get())));
-    // The views first, so that the outline takes the data source.
+    if (options.dataSourceBeforeView) fController->setDataSource(fDataSource.get());
     fController->view();
-    fController->setDataSource(fDataSource.get());
+    if (!options.dataSourceBeforeView) fController->setDataSource(fDataSource.get());
     fController->bindViewSettings();
     fBox->configureBrowserSplitViewWithBrowserViewController(fController.get());
     fWindow->makeKeyAndOrderFront(nullptr);

@@ -14,7 +14,8 @@
 //   expansion the toolkit is asked for (with the animation options and the duration of the
 //   animation group around it), then performs it.
 // - RVTestListViewController: the list view controller loading its views with a recording
-//   outline ("RovanTestRecordingListView", the real builder with RecordingListView).
+//   outline ("RovanTestRecordingListView", the real builder with RecordingListView); it can hold
+//   the data source's change lists back for the test to apply.
 // - ListViewHost: window, layout manager, browser view box, container, data source and
 //   controller, built and torn down as the window container does.
 //
@@ -35,6 +36,7 @@
 #include "support/TestBrowserContainerController.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -97,6 +99,16 @@ public:
     const QOString* nibName() const override;
     RecordingListView* recordingOutline() const;
 
+    // While holding, change lists of the data source are kept (in `held`) instead of applied, so
+    // that a test applies them itself, as they are or edited.
+    bool holdChanges = false;
+    std::vector<TDataSourceChangeList> held;
+    // Change lists applied so far (held ones not counted until applied).
+    int appliedChangeLists = 0;
+    // Runs after each applied change list.
+    std::function<void()> afterChange;
+    void dataSourceChanged(const TDataSourceChangeList& changes) override;
+
 protected:
     ~RVTestListViewController() override = default;
 };
@@ -109,6 +121,8 @@ public:
         TGroupBy groupBy = 0;
         // The window's content rectangle.
         QORect content = QORect{{100, 100}, {640, 400}};
+        // The data source is handed over before the controller's view is loaded.
+        bool dataSourceBeforeView = false;
     };
 
     explicit ListViewHost(const TRENode& folder);

@@ -1,0 +1,356 @@
+// The list's cells at 1,000 and 10,000 rows of a real folder, 600 points visible, the default
+// columns: one page of cells made, filled and laid out from nothing, the same page again from
+// the reuse queues (a reload of the realised rows), a page scroll, and the walk that tells the
+// name cells of the realised rows that the master layout guide moved.
+//
+// The peer is a plain view-based table of the same size and columns whose cells are a label each,
+// showing the item's name: what the toolkit costs for the same rows without the list's cells.
+// "views/op" counts the views made per operation; "rows" the realised rows (at most the visible
+// rows plus the table's margin). Goals: one page from nothing within a 16.7 ms frame, a page
+// scroll within a quarter of one, and every figure at 10,000 rows within 2x of 1,000.
+#include "bench/BenchSupport.h"
+
+#include "Browser/ListView/RV_TListBaseCellView.h"
+#include "Browser/ListView/RV_TListTableColumn.h"
+#include "Browser/ListView/RV_TListView.h"
+#include "Browser/ListView/RV_TListViewController.h"
+#include "Nodes/TRENode.h"
+#include "Platform/Object/QOString.h"
+#include "Platform/Object/QOURL.h"
+#include "Platform/Toolkit/QOClipView.h"
+#include "Platform/Toolkit/QOScrollView.h"
+#include "Platform/Toolkit/QOTableCellView.h"
+#include "Platform/Toolkit/QOTableColumn.h"
+#include "Platform/Toolkit/QOTableRowView.h"
+#include "Platform/Toolkit/QOTableView.h"
+#include "Platform/Toolkit/QOTextField.h"
+#include "Platform/Toolkit/QOWindow.h"
+#include "Shared/TRef.h"
+#include "support/ListViewTestSupport.h"
+#include "support/RunLoopSupport.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+rovanbench::BenchFolders gFolders("list-view");
+
+constexpr QORect kContent{{100, 100}, {800, 600}};
+
+template <class T> TQORef<T> Adopt(T* object) {
+    TQORef<T> held(object);
+    if (object) object->release();
+    return held;
+}
+
+// A folder of `count` small files under the benchmark's folder, made once.
+fs::path Folder(long count) {
+    const fs::path folder = fs::path(gFolders.root()) / ("items-" + std::to_string(count));
+    if (fs::exists(folder)) return folder;
+    fs::create_directories(folder);
+    for (long i = 0; i < count; ++i) {
+        std::ofstream(folder / ("Document " + std::to_string(i) + ".txt")) << "contents " << i;
+    }
+    return folder;
+}
+
+// The list shown on a folder of `count` items, populated; made once per size.
+rovantest::ListViewHost& Host(long count) {
+    // Kept to the end of the process: the toolkit goes before the statics would.
+    static auto* hosts = new std::map<long, std::unique_ptr<rovantest::ListViewHost>>;
+    auto& host = (*hosts)[count];
+    if (!host) {
+        QOAutoreleasePool pool;
+        const fs::path folder = Folder(count);
+        TRENode node(QOURL::fileURLWithPath(QOString::stringWithUTF8String(folder.c_str())));
+        rovantest::ListViewHost::Options options;
+        options.content = kContent;
+        host = std::make_unique<rovantest::ListViewHost>(node, options);
+        host->OpenAndWait(600);
+        host->window()->layoutIfNeeded();
+    }
+    return *host;
+}
+
+std::vector<RV_TListTableColumn*> VisibleColumns(RV_TListView* outline) {
+    std::vector<RV_TListTableColumn*> columns;
+    for (const auto& column : outline->_tableColumns())
+        if (auto* listColumn = qo_cast<RV_TListTableColumn>(column.get()))
+            if (!listColumn->isHidden()) columns.push_back(listColumn);
+    return columns;
+}
+
+QOClipView* ClipOf(QOView* view) {
+    QOScrollView* scroll = view->enclosingScrollView();
+    return scroll ? scroll->contentView() : nullptr;
+}
+
+// The rows a page shows from the middle of the list.
+QORange PageRows(QOTableView* table) {
+    const QOInteger middle = table->numberOfRows() / 2;
+    const QORect first = table->rectOfRow(middle);
+    return table->rowsInRect(QORect{{0, first.origin.y}, {table->bounds().size.width, 600}});
+}
+
+void Counters(benchmark::State& state, size_t made, size_t rows) {
+    state.counters["views/op"] =
+        benchmark::Counter(static_cast<double>(made), benchmark::Counter::kAvgIterations);
+    state.counters["rows"] = static_cast<double>(rows);
+}
+
+size_t RealisedRows(QOTableView* table) {
+    size_t rows = 0;
+    table->enumerateAvailableRowViewsUsingBlock([&](QOTableRowView*, QOInteger) { ++rows; });
+    return rows;
+}
+
+// -- The peer: a plain table of labels with the list's columns.
+
+class PlainSource : public QOObject, public QOTableViewDataSource, public QOTableViewDelegate {
+    QO_CLASS(PlainSource, QOObject)
+public:
+    std::vector<TQORef<QOString>> names;
+    QOInteger numberOfRowsInTableView(QOTableView*) override { return static_cast<QOInteger>(names.size()); }
+    QOView* tableView_viewForTableColumn_row(QOTableView* table, QOTableColumn* column,
+                                             QOInteger row) override {
+        auto* cell =
+            static_cast<QOTableCellView*>(table->makeViewWithIdentifier_owner(column->identifier(), this));
+        if (!cell)
+            cell = MakeCell(column->identifier(), QORect{{0, 0}, {column->width(), table->rowHeight()}});
+        cell->textField()->setStringValue(names[static_cast<size_t>(row)].get());
+        return cell;
+    }
+    static QOTableCellView* MakeCell(const QOString* identifier, QORect frame) {
+        auto* cell =
+            static_cast<QOTableCellView*>((new QOTableCellView)->initWithFrame(frame)->autorelease());
+        cell->setIdentifier(identifier);
+        QOTextField* label = QOTextField::labelWithString(QOString::emptyString());
+        label->setFrame(QORect{{7, 0}, {frame.size.width - 14, frame.size.height}});
+        label->setAutoresizingMask(QOViewWidthSizable);
+        cell->addSubview(label);
+        cell->setTextField(label);
+        return cell;
+    }
+};
+
+QO_DEFINE_CLASS(PlainSource, QOObject)
+QO_ADOPTS(QOTableViewDataSource)
+QO_ADOPTS(QOTableViewDelegate)
+QO_METHOD(numberOfRowsInTableView, "numberOfRowsInTableView:")
+QO_METHOD(tableView_viewForTableColumn_row, "tableView:viewForTableColumn:row:")
+QO_END_CLASS
+
+struct PlainRig {
+    TQORef<QOWindow> window;
+    TQORef<QOScrollView> scroll;
+    TQORef<QOTableView> table;
+    TQORef<PlainSource> source;
+
+    explicit PlainRig(long count) {
+        QOAutoreleasePool pool;
+        rovantest::ListViewHost& host = Host(count);
+        RV_TListView* outline = host.controller()->listView();
+        window = Adopt((new QOWindow)
+                           ->initWithContentRect_styleMask_backing_defer(kContent, QOWindowStyleMaskTitled,
+                                                                         QOBackingStoreBuffered, false));
+        scroll = Adopt((new QOScrollView)->initWithFrame(QORect{{0, 0}, kContent.size}));
+        table = Adopt((new QOTableView)->initWithFrame(QORect{{0, 0}, {kContent.size.width, 100}}));
+        for (RV_TListTableColumn* listColumn : VisibleColumns(outline)) {
+            TQORef<QOTableColumn> column =
+                Adopt((new QOTableColumn)->initWithIdentifier(listColumn->identifier()));
+            column->setWidth(listColumn->width());
+            table->addTableColumn(column.get());
+        }
+        table->setRowHeight(outline->rowHeight());
+        source = Adopt(static_cast<PlainSource*>((new PlainSource)->init()));
+        for (QOInteger row = 0; row < outline->numberOfRows(); ++row) {
+            const TRENode node(qo_cast<RVNode>(outline->itemAtRow(row)));
+            TQORef<QOString> name(const_cast<QOString*>(node.Name().StringRef()));
+            source->names.push_back(name ? name : TQORef<QOString>(QOString::emptyString()));
+        }
+        scroll->setDocumentView(table.get());
+        window->setContentView(scroll.get());
+        table->setDataSource(source.get());
+        table->setDelegate(source.get());
+        window->layoutIfNeeded();
+        table->_tileIfNeeded();
+    }
+};
+
+PlainRig& Plain(long count) {
+    static auto* rigs = new std::map<long, std::unique_ptr<PlainRig>>;
+    auto& rig = (*rigs)[count];
+    if (!rig) rig = std::make_unique<PlainRig>(count);
+    return *rig;
+}
+
+// -- One page of cells from nothing.
+
+void BM_ListCellsPageFromNothing(benchmark::State& state) {
+    QOAutoreleasePool pool;
+    rovantest::ListViewHost& host = Host(state.range(0));
+    RV_TListViewController* controller = host.controller();
+    RV_TListView* outline = controller->listView();
+    const std::vector<RV_TListTableColumn*> columns = VisibleColumns(outline);
+    const QORange rows = PageRows(outline);
+    size_t made = 0;
+    for (auto _ : state) {
+        for (QOInteger row = rows.location; row < static_cast<QOInteger>(rows.location + rows.length);
+             ++row) {
+            const TRENode node(qo_cast<RVNode>(outline->itemAtRow(row)));
+            for (RV_TListTableColumn* column : columns) {
+                RV_TListBaseCellView* cell = controller->makeCellViewWithColumn_node(column, node);
+                controller->updateCellView_node(cell, node);
+                cell->layoutSubtreeIfNeeded();
+                ++made;
+            }
+        }
+        pool.drain();
+    }
+    Counters(state, made, rows.length);
+}
+
+void BM_PlainCellsPageFromNothing(benchmark::State& state) {
+    QOAutoreleasePool pool;
+    PlainRig& rig = Plain(state.range(0));
+    QOTableView* table = rig.table.get();
+    const QORange rows = PageRows(table);
+    size_t made = 0;
+    for (auto _ : state) {
+        for (QOInteger row = rows.location; row < static_cast<QOInteger>(rows.location + rows.length);
+             ++row) {
+            for (const auto& column : table->_tableColumns()) {
+                QOTableCellView* cell = PlainSource::MakeCell(
+                    column->identifier(), QORect{{0, 0}, {column->width(), table->rowHeight()}});
+                cell->textField()->setStringValue(rig.source->names[static_cast<size_t>(row)].get());
+                cell->layoutSubtreeIfNeeded();
+                ++made;
+            }
+        }
+        pool.drain();
+    }
+    Counters(state, made, rows.length);
+}
+
+// -- The realised page again, from the reuse queues.
+
+void BM_ListCellsPageFromReuse(benchmark::State& state) {
+    QOAutoreleasePool pool;
+    rovantest::ListViewHost& host = Host(state.range(0));
+    RV_TListView* outline = host.controller()->listView();
+    const size_t before = outline->_viewsMade();
+    for (auto _ : state) {
+        outline->reloadData();
+        outline->_tileIfNeeded();
+        host.window()->layoutIfNeeded();
+        pool.drain();
+    }
+    host.outline()->ops.clear();
+    Counters(state, outline->_viewsMade() - before, RealisedRows(outline));
+}
+
+void BM_PlainCellsPageFromReuse(benchmark::State& state) {
+    QOAutoreleasePool pool;
+    PlainRig& rig = Plain(state.range(0));
+    const size_t before = rig.table->_viewsMade();
+    for (auto _ : state) {
+        rig.table->reloadData();
+        rig.table->_tileIfNeeded();
+        rig.window->layoutIfNeeded();
+        pool.drain();
+    }
+    Counters(state, rig.table->_viewsMade() - before, RealisedRows(rig.table.get()));
+}
+
+// -- A page scroll, down and up in turn from the middle.
+
+void PageScroll(benchmark::State& state, QOTableView* table, QOWindow* window) {
+    QOAutoreleasePool pool;
+    QOClipView* clip = ClipOf(table);
+    const double middle = table->rectOfRow(table->numberOfRows() / 2).origin.y;
+    auto scrollTo = [&](double y) {
+        clip->scrollToPoint(QOPoint{0, y});
+        table->_tileIfNeeded();
+        window->layoutIfNeeded();
+    };
+    // Warm-up: views for two pages in the queues.
+    scrollTo(middle);
+    scrollTo(middle + 600);
+    scrollTo(middle);
+    const size_t before = table->_viewsMade();
+    bool down = true;
+    for (auto _ : state) {
+        scrollTo(down ? middle + 600 : middle);
+        down = !down;
+        pool.drain();
+    }
+    Counters(state, table->_viewsMade() - before, RealisedRows(table));
+}
+
+void BM_ListPageScroll(benchmark::State& state) {
+    rovantest::ListViewHost& host = Host(state.range(0));
+    PageScroll(state, host.controller()->listView(), host.window());
+    host.outline()->ops.clear();
+}
+
+void BM_PlainPageScroll(benchmark::State& state) {
+    PlainRig& rig = Plain(state.range(0));
+    PageScroll(state, rig.table.get(), rig.window.get());
+}
+
+// -- The master guide's walk over the realised rows.
+
+void BM_ListGuideWalk(benchmark::State& state) {
+    QOAutoreleasePool pool;
+    rovantest::ListViewHost& host = Host(state.range(0));
+    RV_TListViewController* controller = host.controller();
+    for (auto _ : state) {
+        controller->nameCellViewMasterLayoutGuideFrameDidChange();
+    }
+    Counters(state, 0, RealisedRows(controller->listView()));
+}
+
+// The peer visits the same rows and touches each first cell.
+void BM_PlainGuideWalk(benchmark::State& state) {
+    QOAutoreleasePool pool;
+    PlainRig& rig = Plain(state.range(0));
+    for (auto _ : state) {
+        rig.table->enumerateAvailableRowViewsUsingBlock([](QOTableRowView* rowView, QOInteger) {
+            if (QOView* cell = rowView->viewAtColumn(0)) cell->setNeedsLayout(true);
+        });
+    }
+    Counters(state, 0, RealisedRows(rig.table.get()));
+}
+
+BENCHMARK(BM_ListCellsPageFromNothing)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlainCellsPageFromNothing)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ListCellsPageFromReuse)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlainCellsPageFromReuse)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ListPageScroll)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlainPageScroll)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ListGuideWalk)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlainGuideWalk)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::vector<rovanbench::RatioPair> pairs;
+    for (const char* what : {"CellsPageFromNothing", "CellsPageFromReuse", "PageScroll", "GuideWalk"}) {
+        const std::string ours = std::string("BM_List") + what;
+        const std::string peer = std::string("BM_Plain") + what;
+        for (const char* size : {"/1000", "/10000"})
+            pairs.push_back({ours + size, peer + size});
+        pairs.push_back({ours + "/10000", ours + "/1000"});
+    }
+    return rovanbench::RunWithRatios(argc, argv, pairs);
+}
