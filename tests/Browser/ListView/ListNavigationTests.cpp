@@ -745,6 +745,10 @@ TEST_F(HostedListNavigationTest, LookupsSelectionAndTrianglesOfAPopulatedList) {
     EXPECT_FALSE(controller->nodeIsSelected(rows[2]));
     TRENodeVector selected;
     EXPECT_EQ(controller->getSelectedNodes(selected), 2u);
+    // Observers read the count by its key.
+    QONumber* count = qo_cast<QONumber>(controller->valueForKey(QOSTR("selectedNodesCount")));
+    ASSERT_TRUE(count);
+    EXPECT_EQ(count->longLongValue(), 2);
     controller->deselectAllNodes();
     EXPECT_EQ(controller->selectedNodesCount(), 0u);
 }
