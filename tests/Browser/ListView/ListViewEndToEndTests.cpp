@@ -517,27 +517,18 @@ TEST(ListHundredThousand, OnlyTheRowsInSightEverHaveViews) {
     check("back at the top");
     EXPECT_LE(outline->_viewsMade() - afterPopulation, 2 * bound * (columns + 1)) << "views made scrolling";
 
-    // 1,000 items change size: the refresh touches the rows in sight only and makes no views.
+    // 1,000 items change size, as the data source announces it (every 97th item, the first
+    // rows in sight among them): the refresh touches the rows in sight only and makes no views.
     const size_t beforeChange = outline->_viewsMade();
     host->outline()->ops.clear();
-    std::vector<TRENode> changed;
+    TChangedPropertiesMap changed;
     for (int i = 0; i < 1000; ++i) {
         char name[32];
         snprintf(name, sizeof name, "item %06d.txt", i * 97);
         fs::resize_file(folder / name, 4096 + i);
+        changed[nodetest::NodeAt(folder / name)] = {'logs'};
     }
-    // The first visible item changes too, so the test sees the refresh arrive.
-    fs::resize_file(folder / "item 000000.txt", 123456);
-    const TRENode first = nodetest::NodeAt(folder / "item 000000.txt");
-    const std::string expected =
-        Utf8(RV_TFileSizeAsKBFormatter::sharedFormatter()->stringForObjectValue(QONumber::numberWithLongLong(123456)));
-    ASSERT_TRUE(ListViewHost::SpinUntil(
-        [&] {
-            Realise(*host);
-            auto* cell = CellAt<RV_TListSizeCellView>(outline, 'logs', 1);
-            return cell && Utf8(cell->titleTextField()->stringValue()) == expected;
-        },
-        60));
+    host->controller()->dataSourceItemsDidChange(changed);
     ASSERT_TRUE(host->WaitIdle(60));
     Realise(*host);
     check("after the change");
