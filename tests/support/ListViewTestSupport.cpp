@@ -14,6 +14,7 @@
 #include "Shared/UDefaults.h"
 #include "support/RunLoopSupport.h"
 
+#include <chrono>
 #include <mutex>
 
 namespace rovantest {
@@ -152,7 +153,9 @@ void RVTestListViewController::dataSourceChanged(const TDataSourceChangeList& ch
         return;
     }
     ++appliedChangeLists;
+    const auto start = std::chrono::steady_clock::now();
     RV_TListViewController::dataSourceChanged(changes);
+    applySeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (afterChange) afterChange();
 }
 
@@ -165,7 +168,9 @@ RecordingListView* RVTestListViewController::recordingOutline() const {
 
 ListViewHost::ListViewHost(const TRENode& folder) : ListViewHost(folder, Options{}) {}
 
-ListViewHost::ListViewHost(const TRENode& folder, const Options& options) : fFolder(folder) {
+ListViewHost::ListViewHost(const TRENode& folder, const Options& options,
+                           const std::function<void(RV_TNodeViewSettings*)>& editSettings)
+    : fFolder(folder) {
     RVRovanViewGutsController::initializeCounted();
     QOAutoreleasePool pool;
     fWindow = Adopt((new QOWindow)
@@ -187,6 +192,7 @@ ListViewHost::ListViewHost(const TRENode& folder, const Options& options) : fFol
     fSettings->setSortBy(options.sortBy);
     fSettings->setListViewSortColumn(options.sortBy);
     fSettings->setListViewSortOrderAscending(options.ascending);
+    if (editSettings) editSettings(fSettings.get());
     fContainer = MakeListFixtureContainer();
     fContainer->answers.targetPath = TRENodeVector{folder};
     fContainer->answers.viewSettings = fSettings;

@@ -107,6 +107,8 @@ public:
     int appliedChangeLists = 0;
     // Runs after each applied change list.
     std::function<void()> afterChange;
+    // The time spent applying change lists so far, in seconds (monotonic clock).
+    double applySeconds = 0;
     void dataSourceChanged(const TDataSourceChangeList& changes) override;
 
 protected:
@@ -126,7 +128,9 @@ public:
     };
 
     explicit ListViewHost(const TRENode& folder);
-    ListViewHost(const TRENode& folder, const Options& options);
+    // `editSettings` edits the folder's view settings before the controller is made.
+    ListViewHost(const TRENode& folder, const Options& options,
+                 const std::function<void(RV_TNodeViewSettings*)>& editSettings = {});
     ~ListViewHost();
     ListViewHost(const ListViewHost&) = delete;
     ListViewHost& operator=(const ListViewHost&) = delete;

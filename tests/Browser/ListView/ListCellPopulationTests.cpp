@@ -771,4 +771,39 @@ TEST_F(ListCellsShownTest, TheGuideWalkMakesNoRowOrCellViews) {
     EXPECT_EQ(RealisedRows(), atEnd);
 }
 
+TEST_F(ListCellsShownTest,
+       ARowsProgressRefreshShowsCloudProgressInTheNameAndSizeCellsWhileTheStatusColumnIsHidden) {
+    RV_TListView* outline = fHost->outline();
+    RV_TListViewController* controller = fHost->controller();
+    ASSERT_FALSE(controller->showNimbraStatus());
+    ASSERT_FALSE(controller->NimbraMode());
+    QOTableRowView* rowView = outline->rowViewAtRow_makeIfNecessary(3, false);
+    ASSERT_NE(rowView, nullptr);
+    const TRENode node(qo_cast<RVNode>(outline->itemAtRow(3)));
+    auto* name = qo_cast<RV_TListNameCellView>(rowView->viewAtColumn(0));
+    ASSERT_NE(name, nullptr);
+    const QOInteger sizeColumn = outline->columnIndexWithColumnProperty('logs');
+    auto* size = sizeColumn >= 0 ? qo_cast<RV_TListSizeCellView>(rowView->viewAtColumn(sizeColumn)) : nullptr;
+
+    QOMutableDictionary* progress = QOMutableDictionary::dictionary();
+    progress->setObject_forKey(QONumber::numberWithInt(kNodeProgressStateTransfer),
+                               kNodeInlineProgressStateKey);
+    progress->setObject_forKey(QONumber::numberWithFloat(30), kNodeInlineProgressPercentDoneKey);
+    progress->setObject_forKey(kNodeInlineProgressUbiquityOperation, kNodeInlineProgressOperationTypeKey);
+    progress->setObject_forKey(QONumber::numberWithLongLong(4000000), kNodeInlineProgressUploadTotalSizeKey);
+    progress->setObject_forKey(QONumber::numberWithLongLong(1000000),
+                               kNodeInlineProgressUploadCompletedSizeKey);
+    ASSERT_EQ(NodeBeginInlineProgress(node.GetNodeRef(), progress), 0);
+
+    // A full fill outside the cloud keeps the cloud progress out of the name cell...
+    controller->updateCellView_node(name, node);
+    EXPECT_EQ(name->nimbraStateCoordinator().ProgressStatus().fOperationType, TString());
+    // ...while the row's progress refresh shows it there whatever the cloud mode.
+    controller->updateProgressForRowView_node(rowView, node);
+    EXPECT_EQ(name->nimbraStateCoordinator().ProgressStatus().fOperationType,
+              TString(kNodeInlineProgressUbiquityOperation));
+    if (size) EXPECT_NE(size->progressStatus().Length(), 0);
+    NodeEndInlineProgress(node.GetNodeRef());
+}
+
 } // namespace

@@ -1,13 +1,17 @@
 // The list view controller over real folders: the rows follow the data source, and each change
 // list becomes outline operations on the affected rows only.
 #include "Browser/DataSource/RV_TBrowserViewDataSource.h"
+#include "Browser/ListView/RV_TListBaseCellView.h"
 #include "Browser/ListView/RV_TListNameCellView.h"
 #include "Browser/ListView/RV_TListViewController.h"
 #include "ItemInfo/RV_TDateFormatter.h"
+#include "Platform/Graphics/QOFont.h"
+#include "Platform/Object/QODate.h"
 #include "Platform/Object/QONotificationCenter.h"
 #include "Platform/Object/QOString.h"
 #include "Platform/Toolkit/QOScrollView.h"
 #include "Shared/TThread.h"
+#include "Shared/Tavin/TRelativeDates.h"
 #include "support/ListViewTestSupport.h"
 #include "support/RunLoopSupport.h"
 #include "support/TestSupport.h"
@@ -17,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -484,6 +489,23 @@ TEST_F(ListViewControllerTest, ChangedPropertiesRouteToTheirRefreshes) {
     }
     dimmed = false;
     Controller()->updateCellViewsDisabledStateAtRow_node(rowView, a);
+
+    // 'modd' gives the date cell the node's modification date as a date object; 'dnam' the name
+    // cell the node's name.
+    RV_TListCellView* dateCell = Outline()->cellViewForColumnProperty_row('modd', row);
+    ASSERT_NE(dateCell, nullptr);
+    ASSERT_NE(dateCell->titleTextField(), nullptr);
+    dateCell->titleTextField()->setObjectValue(QOSTR("stale"));
+    Controller()->dataSourceItemsDidChange({{a, {'modd'}}});
+    auto* date = qo_cast<QODate>(dateCell->titleTextField()->objectValue());
+    ASSERT_NE(date, nullptr);
+    EXPECT_DOUBLE_EQ(date->timeIntervalSinceReferenceDate(),
+                     DateWithUTCDateTime(a.GetModificationDate()).AsAbsoluteTime());
+    RV_TListNameCellView* nameCell = Outline()->nameCellViewAtRow(row);
+    ASSERT_TRUE(nameCell && nameCell->nameTextField());
+    nameCell->nameTextField()->setStringValue(QOSTR("stale"));
+    Controller()->dataSourceItemsDidChange({{a, {'dnam'}}});
+    EXPECT_EQ(nameCell->nameTextField()->stringValue()->utf8(), "a.txt");
 }
 
 TEST_F(ListViewControllerTest, ARefreshNeverMakesARowViewAndSkipsItemsWithoutRows) {
@@ -646,6 +668,130 @@ TEST_F(ListViewControllerTest, AFolderOfAwkwardNamesPopulatesInTheDataSourcesOrd
         ++checkedCells;
     }
     EXPECT_GE(checkedCells, 10);
+}
+
+} // namespace
+
+namespace {
+
+// The row height from the configured icon and text sizes: the taller of the name font's line
+// (ascender and descender, rounded up) and the icon, plus 4.
+TEST_F(ListViewControllerTest, TheRowHeightFitsTheIconAndTheNameFont) {
+    Make({"a.txt"});
+    for (double iconSize : {16.0, 32.0, 64.0}) {
+        for (double textSize : {11.0, 13.0, 16.0}) {
+            SCOPED_TRACE(::testing::Message() << "icon " << iconSize << " text " << textSize);
+            fHost.reset();
+            ListViewHost::Options options;
+            fHost = std::make_unique<ListViewHost>(fFolder, options, [&](RV_TNodeViewSettings* s) {
+                s->setListViewIconSize(iconSize);
+                s->setListViewTextSize(textSize);
+            });
+            ASSERT_TRUE(fHost->OpenAndWait());
+            QOFont* font = Controller()->nameCellViewFont();
+            ASSERT_NE(font, nullptr);
+            const double line = std::ceil(font->ascender() + std::fabs(font->descender()));
+            // The icon size as the list clamps it.
+            const double icon = std::trunc(Controller()->iconSize());
+            EXPECT_LE(icon, iconSize);
+            EXPECT_DOUBLE_EQ(Outline()->rowHeight(), std::max(line, icon) + 4);
+            EXPECT_DOUBLE_EQ(Outline()->rectOfRow(1).size.height, Outline()->rowHeight());
+        }
+    }
+}
+
+// A row view that leaves the outline lets go of the controller, and its name cell of its name
+// field delegate.
+TEST_F(ListViewControllerTest, ARemovedRowViewLetsGoOfTheController) {
+    Make({"a.txt", "b.txt"});
+    ListViewHost& host = Host();
+    ASSERT_TRUE(host.OpenAndWait());
+    Realise(host);
+    TQORef<RV_TListRowView> rowView(Outline()->listRowViewAtRow_makeIfNecessary(1, false));
+    ASSERT_TRUE(rowView);
+    EXPECT_EQ(rowView->delegate(), static_cast<TListRowViewDelegate*>(Controller()));
+    TQORef<RV_TListNameCellView> nameCell(qo_cast<RV_TListNameCellView>(rowView->viewAtColumn(0)));
+    fs::remove(Shown("a.txt"));
+    ASSERT_TRUE(ListViewHost::SpinUntil([&] { return host.RowNodes().size() == 2; }));
+    EXPECT_EQ(host.RowNodes(), host.ExpectedRowNodes());
+    // Once its slide out has ended.
+    EXPECT_TRUE(ListViewHost::SpinUntil(
+        [&] {
+            Realise(host);
+            return rowView->delegate() == nullptr;
+        },
+        10));
+    EXPECT_EQ(Outline()->rowForView(rowView.get()), -1);
+    if (nameCell) {
+        EXPECT_EQ(nameCell->lnfDelegate(), nullptr);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The set-up copies each option of the folder's view settings into its own switch: every flag is
+// flipped from its default in turn and must arrive where it belongs, and nowhere else.
+TEST_F(ListViewControllerTest, TheSetUpCopiesEachViewSettingsOption) {
+    using Settings = RV_TNodeViewSettings;
+    using Controller_ = rovantest::RVTestListViewController;
+    struct Flag {
+        const char* name;
+        bool (Settings::*read)() const;
+        void (Settings::*write)(bool);
+        bool (Controller_::*shown)() const;
+    };
+    const Flag flags[] = {
+        {"date modified", &Settings::listViewShowDateModified, &Settings::setListViewShowDateModified,
+         &Controller_::showDateModified},
+        {"date created", &Settings::listViewShowDateCreated, &Settings::setListViewShowDateCreated,
+         &Controller_::showDateCreated},
+        {"date last opened", &Settings::listViewShowDateLastOpened, &Settings::setListViewShowDateLastOpened,
+         &Controller_::showDateLastOpened},
+        {"date added", &Settings::listViewShowDateAdded, &Settings::setListViewShowDateAdded,
+         &Controller_::showDateAdded},
+        {"size", &Settings::listViewShowSize, &Settings::setListViewShowSize, &Controller_::showSize},
+        {"kind", &Settings::listViewShowKind, &Settings::setListViewShowKind, &Controller_::showKind},
+        {"version", &Settings::listViewShowVersion, &Settings::setListViewShowVersion,
+         &Controller_::showVersion},
+        {"comments", &Settings::listViewShowComments, &Settings::setListViewShowComments,
+         &Controller_::showComments},
+        {"label", &Settings::listViewShowLabel, &Settings::setListViewShowLabel, &Controller_::showLabel},
+        {"cloud status", &Settings::listViewShowNimbraStatus, &Settings::setListViewShowNimbraStatus,
+         &Controller_::showNimbraStatus},
+        {"share owner", &Settings::listViewShowShareOwner, &Settings::setListViewShowShareOwner,
+         &Controller_::showShareOwner},
+        {"share last modified by", &Settings::listViewShowShareLastModifiedBy,
+         &Settings::setListViewShowShareLastModifiedBy, &Controller_::showShareLastModifiedBy},
+        {"share invitation status", &Settings::listViewShowShareInvitationStatus,
+         &Settings::setListViewShowShareInvitationStatus, &Controller_::showShareInvitationStatus},
+        {"relative dates", &Settings::listViewUseRelativeDates, &Settings::setListViewUseRelativeDates,
+         &Controller_::useRelativeDates},
+        {"calculate all sizes", &Settings::listViewCalculateAllSizes, &Settings::setListViewCalculateAllSizes,
+         &Controller_::calculateAllSizes},
+    };
+    for (const Flag& flipped : flags) {
+        SCOPED_TRACE(flipped.name);
+        fHost.reset();
+        std::vector<bool> stored;
+        fHost = std::make_unique<ListViewHost>(fFolder, ListViewHost::Options{}, [&](Settings* settings) {
+            (settings->*flipped.write)(!(settings->*flipped.read)());
+            for (const Flag& flag : flags)
+                stored.push_back((settings->*flag.read)());
+        });
+        Controller()->view();
+        for (size_t i = 0; i < std::size(flags); ++i)
+            EXPECT_EQ((Controller()->*flags[i].shown)(), bool(stored[i])) << flags[i].name;
+    }
+    // The icon preview and the sort column.
+    fHost.reset();
+    fHost = std::make_unique<ListViewHost>(fFolder, ListViewHost::Options{}, [](Settings* settings) {
+        settings->setListViewShowIconPreview(!settings->listViewShowIconPreview());
+        settings->setListViewSortColumn('logs');
+    });
+    EXPECT_EQ(Controller()->showIconPreview(), fHost->viewSettings()->listViewShowIconPreview());
+    EXPECT_EQ(Controller()->sortColumn(), TSortBy('logs'));
 }
 
 } // namespace
