@@ -1,20 +1,18 @@
 // The list at 1,000, 10,000 and 100,000 rows of a real folder, 600 points visible, the default
-// columns: the property refresh of 1,000 changed items; one page of cells made, filled and laid out from nothing, the same page again
-// from the reuse queues (a reload of the realised rows), a page scroll, and the walk that tells
-// the name cells of the realised rows that the master layout guide moved.
+// columns: the property refresh of 1,000 changed items; one page of cells made, filled and laid
+// out from nothing, the same page again from the reuse queues (a reload of the realised rows), a
+// page scroll, and the walk that tells the name cells of the realised rows that the master layout
+// guide moved. (The change application has bench_list_view_changes.cpp.)
 //
-// The peers: for the refresh, the tests' table-backed browser view controller over the same data
-// source (a table of one name column) reloading the 1,000 changed rows; for the cells, a plain view-based table of
-// the same size and columns whose cells are a label each, showing the item's name: what the
-// toolkit costs for the same rows without the list's cells. "views/op" counts the views made per
-// operation; "rows" the realised rows (at most the visible rows plus the table's margin). Goals:
-// one page from nothing within a
-// 16.7 ms frame, a page scroll within a quarter of one, and every figure at 100,000 rows within
-// 2x of 1,000.
+// The peer is a plain view-based table of the same size and columns whose cells are a label
+// each, showing the item's name: what the toolkit costs for the same rows without the list's
+// cells (for the refresh, it reloads the 1,000 changed rows). "views/op" counts the views made
+// per operation; "rows" the realised rows (at most the visible rows plus the table's margin).
+// Goals: one page from nothing within a 16.7 ms frame, a page scroll within a quarter of one, and
+// every figure at 100,000 rows within 2x of 1,000.
 #include "bench/BenchSupport.h"
 
 #include "Browser/DataSource/RV_TBrowserViewDataSource.h"
-#include "Browser/DataSource/TBVDSChangedPayload.h"
 #include "Browser/ListView/RV_TListBaseCellView.h"
 #include "Browser/ListView/RV_TListTableColumn.h"
 #include "Browser/ListView/RV_TListView.h"
@@ -30,15 +28,10 @@
 #include "Platform/Toolkit/QOTableView.h"
 #include "Platform/Toolkit/QOTextField.h"
 #include "Platform/Toolkit/QOWindow.h"
-#include "Browser/RV_TBrowserViewContainerController.h"
-#include "Platform/Graphics/QOColor.h"
 #include "Platform/Object/QOIndexSet.h"
 #include "Shared/TRef.h"
 #include "Shared/TThread.h"
-#include "Shared/Tavin/RV_TContainerLayoutManager.h"
-#include "Shared/Tavin/RV_TView.h"
 #include "support/ListViewTestSupport.h"
-#include "support/TableBrowserViewController.h"
 #include "support/RunLoopSupport.h"
 
 #include <benchmark/benchmark.h>
@@ -345,51 +338,7 @@ void BM_PlainGuideWalk(benchmark::State& state) {
 }
 
 
-// -- The property refresh, against the table-backed browser view controller.
-
-// The table-backed browser view controller in a window of its own, over the list's data source
-// (the same target, the same state): it is given the change lists the list is given.
-struct TablePeer {
-    TQORef<QOWindow> window;
-    TQORef<RV_TView> content;
-    TQORef<RV_TContainerLayoutManager> manager;
-    TQORef<RV_TBrowserViewContainerController> box;
-    TQORef<RVTestTableBrowserViewController> browser;
-
-    explicit TablePeer(rovantest::ListViewHost& host) {
-        QOAutoreleasePool pool;
-        window = Adopt((new QOWindow)
-                           ->initWithContentRect_styleMask_backing_defer(kContent, QOWindowStyleMaskTitled,
-                                                                         QOBackingStoreBuffered, false));
-        window->setBackgroundColor(QOColor::whiteColor());
-        content = Adopt(static_cast<RV_TView*>((new RV_TView)->initWithFrame(QORect{{0, 0}, kContent.size})));
-        window->setContentView(content.get());
-        manager = Adopt((new RV_TContainerLayoutManager)
-                            ->initWithContentView_toolbarBottomAnchor_bottomViewTopAnchor(content.get(), nullptr,
-                                                                                          nullptr));
-        box = Adopt((new RV_TBrowserViewContainerController)
-                        ->initWithContentView_containerLayoutManager(content.get(), manager.get()));
-        browser = Adopt(static_cast<RVTestTableBrowserViewController*>(
-            (new RVTestTableBrowserViewController)
-                ->initWithTargetPath_containerLayoutManager_containerController(TRENodeVector{host.folder()},
-                                                                                manager.get(), nullptr)));
-        browser->setDataSource(host.dataSource());
-        box->configureBrowserSplitViewWithBrowserViewController(browser.get());
-        window->orderFront(nullptr);
-        window->layoutIfNeeded();
-    }
-    void Tile() {
-        browser->tableView()->_tileIfNeeded();
-        window->layoutIfNeeded();
-    }
-};
-
-TablePeer& Peer(long count) {
-    static auto* peers = new std::map<long, std::unique_ptr<TablePeer>>;
-    auto& peer = (*peers)[count];
-    if (!peer) peer = std::make_unique<TablePeer>(Host(count));
-    return *peer;
-}
+// -- The property refresh of 1,000 items, against the plain table reloading those rows.
 
 // The folder's sorted children whose index the filter keeps, as changed items (their sizes) and
 // as the data source's indexes.
@@ -431,19 +380,17 @@ void BM_ListRefreshThousand(benchmark::State& state) {
     Counters(state, outline->_viewsMade() - before, RealisedRows(outline));
 }
 
-// The peer reloads the changed rows, as a plain table does for changed items.
-void BM_TableRefreshThousand(benchmark::State& state) {
+// The peer reloads the same rows of the plain table, as a plain table does for changed items.
+void BM_PlainRefreshThousand(benchmark::State& state) {
     QOAutoreleasePool pool;
     rovantest::ListViewHost& host = Host(state.range(0));
-    TablePeer& peer = Peer(state.range(0));
+    PlainRig& rig = Plain(state.range(0));
     const ChildLists lists = ListsOfChildren(host, AThousand);
-    // The peer shows the folder's rows (its table asks the data source for them).
-    peer.browser->tableView()->reloadData();
-    peer.Tile();
-    QOTableView* table = peer.browser->tableView();
+    QOTableView* table = rig.table.get();
     QOMutableIndexSet* rows = QOMutableIndexSet::indexSet();
+    // The list's row of child i is i + 1 (row 0 is the header row), as in the plain table.
     for (QOInteger row : lists.indexes)
-        rows->addIndex(static_cast<QOUInteger>(row));
+        rows->addIndex(static_cast<QOUInteger>(row + 1));
     QOIndexSet* columns = QOIndexSet::indexSetWithIndex(0);
     const size_t before = table->_viewsMade();
     for (auto _ : state) {
@@ -455,7 +402,7 @@ void BM_TableRefreshThousand(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ListRefreshThousand)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_TableRefreshThousand)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlainRefreshThousand)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ListCellsPageFromNothing)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlainCellsPageFromNothing)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ListCellsPageFromReuse)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
@@ -471,7 +418,7 @@ int main(int argc, char** argv) {
     std::vector<rovanbench::RatioPair> pairs;
     const char* sizes[] = {"/1000", "/10000", "/100000"};
     for (const char* size : sizes)
-        pairs.push_back({std::string("BM_ListRefreshThousand") + size, std::string("BM_TableRefreshThousand") + size});
+        pairs.push_back({std::string("BM_ListRefreshThousand") + size, std::string("BM_PlainRefreshThousand") + size});
     pairs.push_back({"BM_ListRefreshThousand/100000", "BM_ListRefreshThousand/1000"});
     for (const char* what : {"CellsPageFromNothing", "CellsPageFromReuse", "PageScroll", "GuideWalk"}) {
         const std::string ours = std::string("BM_List") + what;
