@@ -382,6 +382,7 @@ void BM_ListRefreshThousand(benchmark::State& state) {
 
 // The refresh has no peer yet: the plain table's reload of the same 1,000 rows did not end (not
 // yet understood), so the refresh is compared across sizes only.
+BENCHMARK(BM_ListRefreshThousand)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ListCellsPageFromNothing)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlainCellsPageFromNothing)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ListCellsPageFromReuse)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
