@@ -1,15 +1,18 @@
-// The list's cells at 1,000 and 10,000 rows of a real folder, 600 points visible, the default
-// columns: one page of cells made, filled and laid out from nothing, the same page again from
-// the reuse queues (a reload of the realised rows), a page scroll, and the walk that tells the
-// name cells of the realised rows that the master layout guide moved.
+// The list at 1,000 and 10,000 rows of a real folder, 600 points visible, the default
+// columns: the property refresh of 1,000 changed items; one page of cells made, filled and laid
+// out from nothing, the same page again from the reuse queues (a reload of the realised rows), a
+// page scroll, and the walk that tells the name cells of the realised rows that the master layout
+// guide moved. (The change application has bench_list_view_changes.cpp.)
 //
-// The peer is a plain view-based table of the same size and columns whose cells are a label each,
-// showing the item's name: what the toolkit costs for the same rows without the list's cells.
-// "views/op" counts the views made per operation; "rows" the realised rows (at most the visible
-// rows plus the table's margin). Goals: one page from nothing within a 16.7 ms frame, a page
-// scroll within a quarter of one, and every figure at 10,000 rows within 2x of 1,000.
+// The peer is a plain view-based table of the same size and columns whose cells are a label
+// each, showing the item's name: what the toolkit costs for the same rows without the list's
+// cells. "views/op" counts the views made
+// per operation; "rows" the realised rows (at most the visible rows plus the table's margin).
+// Goals: one page from nothing within a 16.7 ms frame, a page scroll within a quarter of one, and
+// every figure at 10,000 rows within 2x of 1,000.
 #include "bench/BenchSupport.h"
 
+#include "Browser/DataSource/RV_TBrowserViewDataSource.h"
 #include "Browser/ListView/RV_TListBaseCellView.h"
 #include "Browser/ListView/RV_TListTableColumn.h"
 #include "Browser/ListView/RV_TListView.h"
@@ -25,7 +28,9 @@
 #include "Platform/Toolkit/QOTableView.h"
 #include "Platform/Toolkit/QOTextField.h"
 #include "Platform/Toolkit/QOWindow.h"
+#include "Platform/Object/QOIndexSet.h"
 #include "Shared/TRef.h"
+#include "Shared/TThread.h"
 #include "support/ListViewTestSupport.h"
 #include "support/RunLoopSupport.h"
 
@@ -332,6 +337,52 @@ void BM_PlainGuideWalk(benchmark::State& state) {
     Counters(state, 0, RealisedRows(rig.table.get()));
 }
 
+
+// -- The property refresh of 1,000 items, against the plain table reloading those rows.
+
+// The folder's sorted children whose index the filter keeps, as changed items (their sizes) and
+// as the data source's indexes.
+struct ChildLists {
+    TChangedPropertiesMap changed;
+    std::vector<QOInteger> indexes;
+};
+
+template <class Keep> ChildLists ListsOfChildren(rovantest::ListViewHost& host, Keep keep) {
+    ChildLists lists;
+    RV_TBrowserViewDataSource* ds = host.dataSource();
+    StQOReadLock lock(ds);
+    const size_t count = ds->numberOfSortedChildrenForContainerNode(host.folder());
+    for (size_t i = 0; i < count; ++i) {
+        if (!keep(i, count)) continue;
+        const TRENode& node = ds->childOfContainerNode_atIndex(host.folder(), i);
+        lists.changed[node] = {'logs'};
+        lists.indexes.push_back(QOInteger(i));
+    }
+    return lists;
+}
+
+bool AThousand(size_t i, size_t count) {
+    return i % std::max<size_t>(1, count / 1000) == 0;
+}
+
+// The property refresh of 1,000 items spread over the folder (their sizes changed).
+void BM_ListRefreshThousand(benchmark::State& state) {
+    QOAutoreleasePool pool;
+    rovantest::ListViewHost& host = Host(state.range(0));
+    const ChildLists lists = ListsOfChildren(host, AThousand);
+    RV_TListView* outline = host.controller()->listView();
+    const size_t before = outline->_viewsMade();
+    for (auto _ : state) {
+        host.controller()->dataSourceItemsDidChange(lists.changed);
+        pool.drain();
+    }
+    host.outline()->ops.clear();
+    Counters(state, outline->_viewsMade() - before, RealisedRows(outline));
+}
+
+// The refresh has no peer yet: the plain table's reload of the same 1,000 rows did not end (not
+// yet understood), so the refresh is compared across sizes only.
+BENCHMARK(BM_ListRefreshThousand)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ListCellsPageFromNothing)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlainCellsPageFromNothing)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ListCellsPageFromReuse)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
@@ -345,10 +396,12 @@ BENCHMARK(BM_PlainGuideWalk)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecon
 
 int main(int argc, char** argv) {
     std::vector<rovanbench::RatioPair> pairs;
+    const char* sizes[] = {"/1000", "/10000"};
+    pairs.push_back({"BM_ListRefreshThousand/10000", "BM_ListRefreshThousand/1000"});
     for (const char* what : {"CellsPageFromNothing", "CellsPageFromReuse", "PageScroll", "GuideWalk"}) {
         const std::string ours = std::string("BM_List") + what;
         const std::string peer = std::string("BM_Plain") + what;
-        for (const char* size : {"/1000", "/10000"})
+        for (const char* size : sizes)
             pairs.push_back({ours + size, peer + size});
         pairs.push_back({ours + "/10000", ours + "/1000"});
     }
