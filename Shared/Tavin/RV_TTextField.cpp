@@ -3,6 +3,7 @@
 #include "ItemInfo/RV_TSizeToFitFormatter.h"
 #include "ItemInfo/StSetPostsFrameChangedNotifications.h"
 #include "Platform/Graphics/QOGraphicsContext.h"
+#include "Platform/Text/QODateFormatter.h"
 #include "Platform/Toolkit/QOApplication.h"
 #include "Platform/Toolkit/QOEvent.h"
 #include "Platform/Toolkit/QOEventState.h"
@@ -716,7 +717,43 @@ void RV_TTextField::setSharedBestFitFormatterSelector(std::shared_ptr<TBestFitFo
     _updateBestFitFormatterInWidth(frame().size.width);
 }
 
+namespace {
+
+// Shows the texts of a date formatter in a field: the formatters of the date columns' tables are
+// date formatters, which a field cannot take as they are.
+class RV_TDateFieldFormatter : public QOFormatter {
+    QO_CLASS(RV_TDateFieldFormatter, QOFormatter)
+public:
+    RV_TDateFieldFormatter* initWithDateFormatter(QODateFormatter* dateFormatter) {
+        init();
+        _dateFormatter = dateFormatter;
+        return this;
+    }
+    QODateFormatter* dateFormatter() const { return _dateFormatter.get(); }
+    QOString* stringForObjectValue(QOObject* value) override {
+        return _dateFormatter ? _dateFormatter->stringForObjectValue(value) : nullptr;
+    }
+
+protected:
+    ~RV_TDateFieldFormatter() override = default;
+
+private:
+    TQORef<QODateFormatter> _dateFormatter;
+};
+
+QO_DEFINE_CLASS(RV_TDateFieldFormatter, QOFormatter)
+QO_END_CLASS
+
+} // namespace
+
 void RV_TTextField::setFormatter_withAttributes(QOObject* formatter, QODictionary* attributes) {
+    if (auto* dateFormatter = qo_cast<QODateFormatter>(formatter)) {
+        auto* current = qo_cast<RV_TDateFieldFormatter>(_dateFieldFormatter.get());
+        if (!current || current->dateFormatter() != dateFormatter)
+            _dateFieldFormatter =
+                AdoptQORef((new RV_TDateFieldFormatter)->initWithDateFormatter(dateFormatter));
+        formatter = _dateFieldFormatter.get();
+    }
     _setFormatter(qo_cast<QOFormatter>(formatter));
     auto* font = attributes ? qo_cast<QOFont>(attributes->objectForKey(QOFontAttributeName)) : nullptr;
     if (font) setFont(font);

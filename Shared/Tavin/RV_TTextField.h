@@ -222,6 +222,9 @@ protected:
     bool _stringSelectorUpdateTextWithAttributedString = false;
     std::unique_ptr<RV_TBestFitStringSelector> _bestFitStringSelector;
     std::shared_ptr<TBestFitFormatterSelector> _bestFitFormatterSelector;
+    // The field formatter that shows the texts of a date formatter given as formatter (a date
+    // formatter is no field formatter); kept while the same date formatter is given again.
+    TQORef<QOFormatter> _dateFieldFormatter;
     bool _disableIntegralFrames = false;
     bool _textHitTestingEnabled = false;
 };

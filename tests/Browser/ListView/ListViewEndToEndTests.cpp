@@ -269,14 +269,8 @@ TEST_P(ListEndToEnd, EveryVisibleCellShowsItsFormattersText) {
 }
 
 // Each date cell shows its date through the formatter of the shared selector that fits the
-// field's width.
-//
-// Disabled: the cells show the date's description ("2025-12-29 00:00:00 +0000") instead. The
-// selector's formatters are date formatters (RV_TValidatingDateFormatter, a QODateFormatter),
-// which are not field formatters (QOFormatter); RV_TTextField::setFormatter_withAttributes keeps
-// only a QOFormatter, so the field ends without a formatter and the cell draws the object
-// value's description. Enable once a date formatter can serve a field.
-TEST_P(ListEndToEnd, DISABLED_DateCellsShowTheBestFitFormattersText) {
+// field's width (date formatters are no field formatters: the field shows them through one).
+TEST_P(ListEndToEnd, DateCellsShowTheBestFitFormattersText) {
     RV_TListView* outline = Outline();
     int dated = 0;
     for (QOInteger row = 1; row < outline->numberOfRows(); ++row) {
