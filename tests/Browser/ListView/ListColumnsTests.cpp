@@ -704,10 +704,12 @@ protected:
     // Marks every cell's title so that a refill shows.
     void MarkTitles(const std::vector<Cell>& cells) {
         for (const Cell& cell : cells)
-            cell.cell->titleTextField()->setStringValue(rvtabletest::Str("marked"));
+            cell.cell->titleTextField()->setObjectValue(rvtabletest::Str("marked"));
     }
+    // The marker is the field's value (a date cell's formatter shows no text for it).
     static bool Marked(const Cell& cell) {
-        return Text(cell.cell->titleTextField()->stringValue()) == "marked";
+        auto* value = qo_cast<QOString>(cell.cell->titleTextField()->objectValue());
+        return value && Text(value) == "marked";
     }
 
     rovantest::TempDir fDir;

@@ -6,6 +6,7 @@
 #include "Shared/Tavin/RV_TTextField.h"
 
 #include "Platform/Graphics/QOFont.h"
+#include "Platform/Object/QODate.h"
 #include "Platform/Object/QODictionary.h"
 #include "Platform/Object/QOLocale.h"
 #include "Platform/Text/QODateFormatter.h"
@@ -176,11 +177,18 @@ TEST(TavinTextFieldFormatters, OneEntryIsAppliedTwoOrMoreFollowTheWidth) {
     const QOSize narrowSize = selector.MinFormatterSize(), wideSize = selector.MaxFormatterSize();
     ASSERT_LT(narrowSize.width, wideSize.width);
     EXPECT_EQ(FontSizeOf(field.get()), 9);
-    // A date formatter is no field formatter: the field shows none while it picks among them.
-    EXPECT_EQ(field->formatter(), nullptr);
+    // A date formatter is no field formatter: the field shows the picked one's texts through one.
+    ASSERT_NE(field->formatter(), nullptr);
+    TQORef<QODate> day(QODate::dateWithTimeIntervalSince1970(1767225600)); // 1 January 2026
+    EXPECT_TRUE(field->formatter()->stringForObjectValue(day.get())->isEqualToString(
+        qo_cast<QODateFormatter>(narrow.get())->stringForObjectValue(day.get())));
+    QOFormatter* shown = field->formatter();
 
     field->setFrameSize(QOSize{wideSize.width, 20});
     EXPECT_EQ(FontSizeOf(field.get()), 15);
+    EXPECT_TRUE(field->formatter()->stringForObjectValue(day.get())->isEqualToString(
+        qo_cast<QODateFormatter>(wide.get())->stringForObjectValue(day.get())));
+    EXPECT_NE(field->formatter(), shown);
     field->setFrameSize(QOSize{wideSize.width - 1, 20});
     EXPECT_EQ(FontSizeOf(field.get()), 9);
 
