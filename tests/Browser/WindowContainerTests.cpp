@@ -38,69 +38,12 @@
 #include <string>
 #include <vector>
 
+#include "WindowContainerSupport.h"
+
 namespace {
 
 namespace fs = std::filesystem;
-using rovantest::SpinMainRunLoopUntil;
-
-// Holds a +1 object without retaining it again.
-template <class T> TQORef<T> Adopt(T* object) {
-    return TQORef<T>(TAutoRef<T*, ObjectRetainReleasePolicy<T*>>(object));
-}
-
-// Records what a container tells its owner; a test may rewrite proposed paths.
-class RecordingContainerDelegate : public QOObject,
-                                   public BrowserContainerTargeting,
-                                   public BrowserContainerSearching,
-                                   public BrowserContainerDelegate {
-    QO_CLASS(RecordingContainerDelegate, QOObject)
-public:
-    int viewStyleChanged = 0, targetWillChange = 0, targetDidChange = 0, historyDidChange = 0, adjusted = 0,
-        forgetSpring = 0, selectionChanged = 0, contentChanged = 0, windowDidChange = 0, closeContainer = 0,
-        connectBackup = 0;
-    std::function<void(TRENodeVector&)> rewrite;
-
-    void containerViewStyleChanged(RV_TBrowserContainerController*) override { ++viewStyleChanged; }
-    void containerTargetWillChange(RV_TBrowserContainerController*) override { ++targetWillChange; }
-    void containerTargetDidChange(RV_TBrowserContainerController*) override { ++targetDidChange; }
-    void containerHistoryDidChange(RV_TBrowserContainerController*) override { ++historyDidChange; }
-    void container_adjustProposedTargetPath(RV_TBrowserContainerController*, TRENodeVector& path) override {
-        ++adjusted;
-        if (rewrite) rewrite(path);
-    }
-    void containerForgetSpringState(RV_TBrowserContainerController*) override { ++forgetSpring; }
-    QOArray* containerQuerySearchUTIs(RV_TBrowserContainerController*) override { return nullptr; }
-    bool toolbarSearchItemIsVisible() override { return false; }
-    QOSearchField* toolbarSearchField() override { return nullptr; }
-    bool toolbarMakeSearchFieldFirstResponder() override { return false; }
-    QOMenu* toolbarHistorySearchTemplate() override { return nullptr; }
-    void searchDidBeginWithScopes_selectedScopeIndex(const std::vector<TString>&, int64_t) override {}
-    void searchWasChanged() override {}
-    QODictionary* containerWindowState(RV_TBrowserContainerController* container) override {
-        return container->containerState(nullptr);
-    }
-    bool containerInBrowseMode(RV_TBrowserContainerController*) override { return true; }
-    void containerSelectionChanged(RV_TBrowserContainerController*) override { ++selectionChanged; }
-    void containerContentChanged(RV_TBrowserContainerController*) override { ++contentChanged; }
-    void containerWindowDidChange(RV_TBrowserContainerController*) override { ++windowDidChange; }
-    void containerCloseContainer(RV_TBrowserContainerController*) override { ++closeContainer; }
-    void containerConnectBackupDelegate(RV_TBrowserContainerController*) override { ++connectBackup; }
-    bool containerValidateToolbarItem(QOToolbarItem*) override { return true; }
-    RV_TBrowserViewContainerController* browserViewContainerControllerForContainer(RV_TBrowserContainerController*) override {
-        return nullptr;
-    }
-    void containerTitleSeparatorChanged(RV_TBrowserContainerController*) override {}
-    bool shouldShowRecents() override { return false; }
-
-protected:
-    ~RecordingContainerDelegate() override = default;
-};
-
-QO_DEFINE_CLASS(RecordingContainerDelegate, QOObject)
-QO_ADOPTS(BrowserContainerTargeting)
-QO_ADOPTS(BrowserContainerSearching)
-QO_ADOPTS(BrowserContainerDelegate)
-QO_END_CLASS
+using namespace containertest;
 
 // Counts the commands that reach the browser view controller by forwarding.
 int gForwardedCommands = 0;
@@ -128,93 +71,6 @@ protected:
 };
 QO_DEFINE_CLASS(RVProbeContainerController, RV_TBrowserContainerController)
 QO_END_CLASS
-
-// A pane: window, content view, layout manager, delegate and container on a path.
-class Pane {
-public:
-    explicit Pane(const TRENodeVector& path, QODictionary* state = nullptr,
-                  QOClass* containerClass = RV_TBrowserContainerController::Class()) {
-        QOAutoreleasePool pool;
-        const QORect content = QOMakeRect(100, 100, 640, 480);
-        fWindow = Adopt((new QOWindow)
-                            ->initWithContentRect_styleMask_backing_defer(
-                                content, QOWindowStyleMaskTitled | QOWindowStyleMaskResizable, QOBackingStoreBuffered,
-                                false));
-        fWindow->setBackgroundColor(QOColor::whiteColor());
-        fContent = Adopt(static_cast<RV_TView*>((new RV_TView)->initWithFrame(QOMakeRect(0, 0, 640, 480))));
-        fWindow->setContentView(fContent);
-        fManager = Adopt((new RV_TContainerLayoutManager)
-                             ->initWithContentView_toolbarBottomAnchor_bottomViewTopAnchor(fContent, nullptr, nullptr));
-        fDelegate = Adopt(static_cast<RecordingContainerDelegate*>((new RecordingContainerDelegate)->init()));
-        fContainer = Adopt(static_cast<RV_TBrowserContainerController*>(containerClass->createInstance())
-                               ->initWithWindowState_targetPath_containerLayoutManager_containerDelegate(
-                                   state, path, fManager, fDelegate));
-        QOView* paneView = fContainer->view();
-        paneView->setFrame(QOMakeRect(0, 0, 640, 480));
-        fContent->addSubview(paneView);
-        ResizeWithSuperview(paneView, TString("Pane"), kViewEdgeAll);
-        fWindow->makeKeyAndOrderFront(nullptr);
-    }
-    ~Pane() { Close(); }
-
-    void Close() {
-        if (!fContainer) return;
-        TQORef<RV_TBrowserViewDataSource> source(fContainer->dataSource());
-        fContainer->aboutToTearDown();
-        if (source) SpinMainRunLoopUntil([&] { return !source->isBusy(); }, 10.0);
-        fWindow->orderOut(nullptr);
-        fContainer = nullptr;
-    }
-
-    RV_TBrowserContainerController* operator->() const { return fContainer.get(); }
-    RV_TBrowserContainerController* get() const { return fContainer.get(); }
-    RecordingContainerDelegate& delegate() const { return *fDelegate.get(); }
-    QOWindow* window() const { return fWindow.get(); }
-
-    RV_TListViewController* list() const {
-        return qo_cast<RV_TListViewController>(fContainer->browserViewController());
-    }
-    // The data source has listed the target and is idle.
-    bool WaitPopulated(double seconds = 20.0) const {
-        const bool done = SpinMainRunLoopUntil(
-            [this] {
-                TNodeEventHandler::HandleNodeEvents();
-                RV_TBrowserViewDataSource* source = fContainer->dataSource();
-                RV_TBrowserViewController* browser = fContainer->browserViewController();
-                return source && browser && source->containerNodeIsPopulated(browser->target()) && !source->isBusy();
-            },
-            seconds);
-        rovantest::DrainMainRunLoop();
-        return done;
-    }
-    bool SpinUntil(const std::function<bool()>& condition, double seconds = 20.0) const {
-        return SpinMainRunLoopUntil(
-            [&] {
-                TNodeEventHandler::HandleNodeEvents();
-                return condition();
-            },
-            seconds);
-    }
-    // The nodes of the list's rows below its header row.
-    TRENodeVector Rows() const {
-        TRENodeVector nodes;
-        RV_TListViewController* controller = list();
-        RV_TListView* outline = controller ? controller->listView() : nullptr;
-        if (!outline) return nodes;
-        for (QOInteger row = 0; row < outline->numberOfRows(); ++row) {
-            const TRENode node = ListViewItemNode(outline->itemAtRow(row));
-            if (node && node != controller->fakeHeaderRowNode()) nodes.push_back(node);
-        }
-        return nodes;
-    }
-
-private:
-    TQORef<QOWindow> fWindow;
-    TQORef<RV_TView> fContent;
-    TQORef<RV_TContainerLayoutManager> fManager;
-    TQORef<RecordingContainerDelegate> fDelegate;
-    TQORef<RV_TBrowserContainerController> fContainer;
-};
 
 class WindowContainer : public ::testing::Test {
 protected:
