@@ -104,7 +104,8 @@ public:
     bool reuse = true;
     QOInteger numberOfRowsInTableView(QOTableView*) override { return rows; }
     QOView* tableView_viewForTableColumn_row(QOTableView* table, QOTableColumn* column, QOInteger row) override {
-        auto* cell = reuse ? static_cast<QOTableCellView*>(table->makeViewWithIdentifier_owner(column->identifier(), this))
+        auto* cell = reuse ? static_cast<QOTableCellView*>(
+                                 table->makeViewWithIdentifier_owner(column->identifier(), this))
                            : nullptr;
         if (!cell) cell = MakeCell(reuse ? column->identifier() : nullptr, constrained);
         cell->textField()->setStringValue(Texts(rows)[static_cast<size_t>(row)].get());

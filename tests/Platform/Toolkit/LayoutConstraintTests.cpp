@@ -789,7 +789,6 @@ TEST(LayoutConstraintTests, RowsMovedAfterALayoutEqualAFreshLayoutWhereTheyEnded
     EXPECT_NEAR(moved.badges[1]->frame().origin.x + 20, 360 - 4, 1e-6);
 }
 
-
 // Cell-like views made, laid out and thrown away in a window: the window's solver holds the
 // variables of the views there now, not of every view it ever laid out.
 TEST(LayoutConstraintTests, ViewsMadeAndThrownAwayLeaveTheWindowSolverBounded) {
@@ -805,8 +804,7 @@ TEST(LayoutConstraintTests, ViewsMadeAndThrownAwayLeaveTheWindowSolverBounded) {
         QOStrong<QOView> label = AddChild(cell.get());
         QOLayoutConstraint* wide = label->widthAnchor()->constraintEqualToConstant(500);
         wide->setPriority(250);
-        Activate({wide,
-                  cell->leadingAnchor()->constraintEqualToAnchor_constant(content->leadingAnchor(), 10),
+        Activate({wide, cell->leadingAnchor()->constraintEqualToAnchor_constant(content->leadingAnchor(), 10),
                   cell->trailingAnchor()->constraintEqualToAnchor_constant(content->trailingAnchor(), -10),
                   cell->topAnchor()->constraintEqualToAnchor_constant(content->topAnchor(), round % 5),
                   cell->heightAnchor()->constraintEqualToConstant(20),

@@ -378,7 +378,6 @@ TEST(LayoutSolverTests, EditVariablesFollowSuggestionsWithinRequiredBounds) {
     EXPECT_EQ(solver.constraintCount(), 4u);
 }
 
-
 // The variables some constraint of the list uses (each once, in order of first use).
 std::vector<QOLayoutVariable> VariablesOf(const std::vector<C>& constraints) {
     std::vector<QOLayoutVariable> vars;
@@ -422,8 +421,8 @@ TEST(LayoutSolverTests, DroppingUnusedVariablesKeepsTheLiveResults) {
          {1, 2, 3, 4, 5, -2, -3, 3, -4, -3, -5, 2, 3, 5, 4}},
         {"optional errors of every priority around dropped variables",
          [](Vars& v) {
-             return std::vector<C>{C(v["w"], R::GreaterOrEqual, 80, 750), C(v["w"], R::Equal, 20, 250),
-                                   C(v["w"], R::LessOrEqual, v["limit"]), C(v["limit"], R::Equal, 60),
+             return std::vector<C>{C(v["w"], R::GreaterOrEqual, 80, 750),  C(v["w"], R::Equal, 20, 250),
+                                   C(v["w"], R::LessOrEqual, v["limit"]),  C(v["limit"], R::Equal, 60),
                                    C(v["h"], R::Equal, v["w"] * 0.5, 510), C(v["h"], R::LessOrEqual, 25)};
          },
          {1, 2, 3, 4, 5, 6, -4, -3, 4, 3, -6, -5, -1, 5, -4, -2, -3, -5}},
@@ -451,7 +450,8 @@ TEST(LayoutSolverTests, DroppingUnusedVariablesKeepsTheLiveResults) {
                 incremental.push_back(x.value());
             const std::vector<double> fresh = Solve(left, used);
             for (size_t j = 0; j < used.size(); ++j)
-                EXPECT_NEAR(incremental[j], fresh[j], 1e-9) << sc.name << " step " << step << " " << used[j].name();
+                EXPECT_NEAR(incremental[j], fresh[j], 1e-9)
+                    << sc.name << " step " << step << " " << used[j].name();
         }
     }
 }
