@@ -3,7 +3,9 @@
 // constraints (the name field's trailing edge on a guide of the cell at priority 510), against
 // the peer, the same cells laid out by frames and autoresizing masks. Measured: a page scroll
 // (the rows that arrive take views from the reuse queues, move and are laid out again) and one
-// page of cells made, filled and laid out from nothing.
+// page of cells made, filled and laid out from nothing, and a page scroll whose cells are all made
+// anew and thrown away (a data source that never reuses views: the window's solver sees every
+// cell's constraints come and go).
 //
 // "views/op" counts the views made per operation (none for a scroll after warm-up).
 #include "bench/BenchSupport.h"
@@ -99,11 +101,13 @@ class BCellSource : public QOObject, public QOTableViewDataSource, public QOTabl
 public:
     long rows = 0;
     bool constrained = false;
+    bool reuse = true;
     QOInteger numberOfRowsInTableView(QOTableView*) override { return rows; }
     QOView* tableView_viewForTableColumn_row(QOTableView* table, QOTableColumn* column, QOInteger row) override {
-        auto* cell =
-            static_cast<QOTableCellView*>(table->makeViewWithIdentifier_owner(column->identifier(), this));
-        if (!cell) cell = MakeCell(column->identifier(), constrained);
+        auto* cell = reuse ? static_cast<QOTableCellView*>(
+                                 table->makeViewWithIdentifier_owner(column->identifier(), this))
+                           : nullptr;
+        if (!cell) cell = MakeCell(reuse ? column->identifier() : nullptr, constrained);
         cell->textField()->setStringValue(Texts(rows)[static_cast<size_t>(row)].get());
         return cell;
     }
@@ -122,7 +126,7 @@ struct CellRig {
     QOStrong<QOTableView> table;
     QOStrong<BCellSource> source;
 
-    CellRig(long rows, bool constrained) {
+    CellRig(long rows, bool constrained, bool reuse = true) {
         Texts(rows);
         const QORect content{{100, 100}, {4 * (kColumnWidth + 3) + 20, 600}};
         window = QOStrong<QOWindow>::Adopt((new QOWindow)->initWithContentRect_styleMask_backing_defer(
@@ -144,6 +148,7 @@ struct CellRig {
         source->init();
         source->rows = rows;
         source->constrained = constrained;
+        source->reuse = reuse;
         table->setDataSource(source);
         table->setDelegate(source);
         table->_tileIfNeeded();
@@ -156,9 +161,9 @@ struct CellRig {
     }
 };
 
-void PageScroll(benchmark::State& state, bool constrained) {
+void PageScroll(benchmark::State& state, bool constrained, bool reuse = true) {
     QOAutoreleasePool pool;
-    CellRig rig(state.range(0), constrained);
+    CellRig rig(state.range(0), constrained, reuse);
     const double middle = rig.table->rectOfRow(state.range(0) / 2).origin.y;
     rig.scrollTo(middle);
     rig.scrollTo(middle + 600);
@@ -179,6 +184,14 @@ void BM_ConstrainedCellsPageScroll(benchmark::State& state) {
 }
 void BM_FramedCellsPageScroll(benchmark::State& state) {
     PageScroll(state, false);
+}
+
+// Every arriving cell made anew, every leaving one thrown away ("views/op" counts them).
+void BM_ConstrainedCellsDiscardedPageScroll(benchmark::State& state) {
+    PageScroll(state, true, false);
+}
+void BM_FramedCellsDiscardedPageScroll(benchmark::State& state) {
+    PageScroll(state, false, false);
 }
 
 // One page of cells (18 rows of four columns) made, filled and each laid out on its own.
@@ -210,6 +223,8 @@ void BM_FramedCellsPageFromNothing(benchmark::State& state) {
 
 BENCHMARK(BM_ConstrainedCellsPageScroll)->Arg(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FramedCellsPageScroll)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ConstrainedCellsDiscardedPageScroll)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FramedCellsDiscardedPageScroll)->Arg(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ConstrainedCellsPageFromNothing)->Arg(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FramedCellsPageFromNothing)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
@@ -219,5 +234,6 @@ int main(int argc, char** argv) {
     return rovanbench::RunWithRatios(
         argc, argv,
         {{"BM_ConstrainedCellsPageScroll/1000", "BM_FramedCellsPageScroll/1000"},
+         {"BM_ConstrainedCellsDiscardedPageScroll/1000", "BM_FramedCellsDiscardedPageScroll/1000"},
          {"BM_ConstrainedCellsPageFromNothing/1000", "BM_FramedCellsPageFromNothing/1000"}});
 }

@@ -193,6 +193,7 @@ public:
     }
 
     void remove(const Symbol& s) {
+        if (!mayContain(s)) return;
         auto it = find(s);
         if (it != _cells.end() && it->symbol == s) {
             _offers -= offersEntering(*it);
@@ -346,10 +347,10 @@ std::unique_ptr<QOLayoutSolver::Row> QOLayoutSolver::createRow(const QOLayoutSol
         Symbol s;
         if (found == _variables.end()) {
             s = newSymbol(Symbol::External);
-            _variables.emplace(term.variable, s);
+            _variables.emplace(term.variable, VariableInfo{s, 0});
             newVariables.push_back(term.variable);
         } else {
-            s = found->second;
+            s = found->second.symbol;
         }
         auto basic = _rows.find(s);
         if (basic != _rows.end())
@@ -468,6 +469,7 @@ int32_t QOLayoutSolver::addConstraint(const QOLayoutSolverConstraint& constraint
     }
 
     _constraints.emplace(constraint.serial(), tag);
+    retainVariables(constraint);
     int32_t status = optimize(objectiveRows());
     if (status == QOLayoutSolverOK && !_infeasible.empty()) status = dualOptimize();
     return status;
@@ -736,6 +738,7 @@ int32_t QOLayoutSolver::removeConstraint(const QOLayoutSolverConstraint& constra
         for (auto& [sym, r] : _rows)
             r->remove(tag.other);
     }
+    releaseVariables(tag.constraint);
     int32_t status = optimize(objectiveRows());
     if (status == QOLayoutSolverOK && !_infeasible.empty()) status = dualOptimize();
     return status;
@@ -826,9 +829,41 @@ int32_t QOLayoutSolver::suggestValue(const QOLayoutVariable& variable, double va
     return setConstraintConstant(found->second.constraint, -value);
 }
 
+// Counts the uses of the variables of a constraint now in the solver (the terms createRow took).
+void QOLayoutSolver::retainVariables(const QOLayoutSolverConstraint& c) {
+    for (const QOLayoutTerm& term : c.expression().terms()) {
+        if (nearZero(term.coefficient)) continue;
+        auto found = _variables.find(term.variable);
+        if (found != _variables.end()) ++found->second.uses;
+    }
+}
+
+// Drops the variables no constraint in the solver uses any more. The tableau is equivalent to the
+// constraints left, which leave such a variable free, so its column is zero in every row: when it
+// is basic its row only defines it and goes, when it is parametric it is in no row (any trace of
+// numerical drift is cleared). No other symbol's value changes.
+void QOLayoutSolver::releaseVariables(const QOLayoutSolverConstraint& c) {
+    for (const QOLayoutTerm& term : c.expression().terms()) {
+        if (nearZero(term.coefficient)) continue;
+        auto found = _variables.find(term.variable);
+        if (found == _variables.end() || --found->second.uses != 0) continue;
+        const Symbol symbol = found->second.symbol;
+        _variables.erase(found);
+        auto row = _rows.find(symbol);
+        if (row != _rows.end()) {
+            _rows.erase(row);
+        } else {
+            for (auto& [basic, r] : _rows)
+                r->remove(symbol);
+            for (Level& l : _levels)
+                l.row->remove(symbol);
+        }
+    }
+}
+
 void QOLayoutSolver::updateVariables() {
-    for (const auto& [variable, symbol] : _variables) {
-        auto found = _rows.find(symbol);
+    for (const auto& [variable, info] : _variables) {
+        auto found = _rows.find(info.symbol);
         QOLayoutVariable v = variable;
         v.setValue(found != _rows.end() ? found->second->constant() : 0.0);
     }

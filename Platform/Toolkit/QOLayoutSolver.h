@@ -152,8 +152,12 @@ public:
     bool hasEditVariable(const QOLayoutVariable& variable) const;
     int32_t suggestValue(const QOLayoutVariable& variable, double value);
 
-    // Writes the solved values into the variables.
+    // Writes the solved values into the variables the constraints in the solver use. A variable
+    // is dropped when its last constraint (or edit variable) is removed: it keeps the value last
+    // written, and comes back as a new variable when a constraint uses it again.
     void updateVariables();
+    // The variables some constraint in the solver uses.
+    size_t variableCount() const { return _variables.size(); }
     // Forgets every constraint, edit variable and variable.
     void reset();
 
@@ -186,6 +190,11 @@ private:
         int count;
         std::unique_ptr<Row> row;
     };
+    // A variable's symbol and the number of constraints in the solver whose expression uses it.
+    struct VariableInfo {
+        Symbol symbol;
+        size_t uses = 0;
+    };
     struct EditInfo {
         QOLayoutSolverConstraint constraint;
         double value;
@@ -212,6 +221,8 @@ private:
     void shiftMarker(const Tag& tag, double delta);
     int32_t shiftConstraint(const Tag& tag, double delta);
     void undoPivots(std::vector<std::pair<Symbol, Symbol>>& journal);
+    void retainVariables(const QOLayoutSolverConstraint& c);
+    void releaseVariables(const QOLayoutSolverConstraint& c);
 
     // Basic symbol → its row, kept sorted by symbol id in one array: walked far more often than
     // changed.
@@ -241,7 +252,7 @@ private:
     uint64_t _nextSymbol = 1;
     RowMap _rows;
     std::unordered_map<uint64_t, Tag> _constraints; // by constraint serial
-    std::map<QOLayoutVariable, Symbol> _variables;
+    std::map<QOLayoutVariable, VariableInfo> _variables;
     std::map<QOLayoutVariable, EditInfo> _edits;
     std::vector<Level> _levels; // the objective, highest priority first
     std::vector<Symbol> _infeasible;

@@ -789,4 +789,39 @@ TEST(LayoutConstraintTests, RowsMovedAfterALayoutEqualAFreshLayoutWhereTheyEnded
     EXPECT_NEAR(moved.badges[1]->frame().origin.x + 20, 360 - 4, 1e-6);
 }
 
+// Cell-like views made, laid out and thrown away in a window: the window's solver holds the
+// variables of the views there now, not of every view it ever laid out.
+TEST(LayoutConstraintTests, ViewsMadeAndThrownAwayLeaveTheWindowSolverBounded) {
+    QOStrong<QOWindow> window = QOStrong<QOWindow>::Adopt(
+        (new QOWindow)
+            ->initWithContentRect_styleMask_backing_defer(QOMakeRect(0, 0, 300, 200), QOWindowStyleMaskTitled,
+                                                          QOBackingStoreBuffered, false));
+    QOView* content = window->contentView();
+    window->layoutIfNeeded();
+    size_t settled = 0;
+    for (int round = 0; round < 60; ++round) {
+        QOStrong<QOView> cell = AddChild(content);
+        QOStrong<QOView> label = AddChild(cell.get());
+        QOLayoutConstraint* wide = label->widthAnchor()->constraintEqualToConstant(500);
+        wide->setPriority(250);
+        Activate({wide, cell->leadingAnchor()->constraintEqualToAnchor_constant(content->leadingAnchor(), 10),
+                  cell->trailingAnchor()->constraintEqualToAnchor_constant(content->trailingAnchor(), -10),
+                  cell->topAnchor()->constraintEqualToAnchor_constant(content->topAnchor(), round % 5),
+                  cell->heightAnchor()->constraintEqualToConstant(20),
+                  label->leadingAnchor()->constraintEqualToAnchor_constant(cell->leadingAnchor(), 4),
+                  label->trailingAnchor()->constraintLessThanOrEqualToAnchor(cell->trailingAnchor()),
+                  label->centerYAnchor()->constraintEqualToAnchor(cell->centerYAnchor()),
+                  label->heightAnchor()->constraintEqualToConstant(12)});
+        window->layoutIfNeeded();
+        ExpectFrame(cell->frame(), QOMakeRect(10, 180 - round % 5, 280, 20), "cell");
+        ExpectFrame(label->frame(), QOMakeRect(4, 4, 276, 12), "label");
+        cell->removeFromSuperview();
+        window->layoutIfNeeded();
+        QOLayoutEngine* engine = content->_layoutEngine();
+        ASSERT_NE(engine, nullptr);
+        if (round == 0) settled = engine->solver().variableCount();
+        EXPECT_EQ(engine->solver().variableCount(), settled) << round;
+    }
+}
+
 } // namespace

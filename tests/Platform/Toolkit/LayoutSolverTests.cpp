@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <string>
@@ -374,6 +376,200 @@ TEST(LayoutSolverTests, EditVariablesFollowSuggestionsWithinRequiredBounds) {
     solver.updateVariables();
     EXPECT_NEAR(width.value(), 80, 1e-9);
     EXPECT_EQ(solver.constraintCount(), 4u);
+}
+
+// The variables some constraint of the list uses (each once, in order of first use).
+std::vector<QOLayoutVariable> VariablesOf(const std::vector<C>& constraints) {
+    std::vector<QOLayoutVariable> vars;
+    for (const C& c : constraints)
+        for (const QOLayoutTerm& t : c.expression().terms())
+            if (std::find(vars.begin(), vars.end(), t.variable) == vars.end()) vars.push_back(t.variable);
+    return vars;
+}
+
+struct SequenceCase {
+    const char* name;
+    std::function<std::vector<C>(Vars&)> build;
+    // Steps: k adds constraint k − 1, −k removes it.
+    std::vector<int> steps;
+};
+
+// After every step the variables of the constraints left solve as a fresh solver over those
+// constraints solves them, and the solver holds exactly those variables.
+TEST(LayoutSolverTests, DroppingUnusedVariablesKeepsTheLiveResults) {
+    const std::vector<SequenceCase> cases = {
+        {"a basic variable whose only constraint goes",
+         [](Vars& v) {
+             return std::vector<C>{C(v["x"], R::Equal, 10), C(v["y"], R::Equal, v["x"] + 5),
+                                   C(v["z"], R::GreaterOrEqual, v["y"] * 2)};
+         },
+         {1, 2, 3, -3, -2, 2, -1, 1}},
+        {"a parametric variable the others were solved in",
+         [](Vars& v) {
+             return std::vector<C>{C(v["x"] + v["y"], R::Equal, 100), C(v["y"], R::Equal, 30, 500),
+                                   C(v["x"], R::LessOrEqual, 60), C(v["w"], R::Equal, v["y"] - 4),
+                                   C(v["y"], R::Equal, 50, 100)};
+         },
+         // (the weak wish on y, 5, is there whenever x + y = 100 is, so that every optimum is unique)
+         {5, 1, 2, 3, 4, -2, -3, 2, 3, -3, -1, -4, 1, -2, -1, -5}},
+        {"the middle of a chain",
+         [](Vars& v) {
+             return std::vector<C>{C(v["a"], R::Equal, 0), C(v["b"], R::Equal, v["a"] + 10),
+                                   C(v["c"], R::Equal, v["b"] + 10), C(v["c"], R::LessOrEqual, 15, 750),
+                                   C(v["d"], R::Equal, v["c"], 250)};
+         },
+         {1, 2, 3, 4, 5, -2, -3, 3, -4, -3, -5, 2, 3, 5, 4}},
+        {"optional errors of every priority around dropped variables",
+         [](Vars& v) {
+             return std::vector<C>{C(v["w"], R::GreaterOrEqual, 80, 750),  C(v["w"], R::Equal, 20, 250),
+                                   C(v["w"], R::LessOrEqual, v["limit"]),  C(v["limit"], R::Equal, 60),
+                                   C(v["h"], R::Equal, v["w"] * 0.5, 510), C(v["h"], R::LessOrEqual, 25)};
+         },
+         {1, 2, 3, 4, 5, 6, -4, -3, 4, 3, -6, -5, -1, 5, -4, -2, -3, -5}},
+    };
+    for (const SequenceCase& sc : cases) {
+        Vars v;
+        const std::vector<C> constraints = sc.build(v);
+        QOLayoutSolver solver;
+        std::vector<bool> live(constraints.size(), false);
+        for (size_t step = 0; step < sc.steps.size(); ++step) {
+            const int k = sc.steps[step];
+            const size_t i = static_cast<size_t>(std::abs(k) - 1);
+            ASSERT_EQ(k > 0 ? solver.addConstraint(constraints[i]) : solver.removeConstraint(constraints[i]),
+                      QOLayoutSolverOK)
+                << sc.name << " step " << step;
+            live[i] = k > 0;
+            std::vector<C> left;
+            for (size_t j = 0; j < constraints.size(); ++j)
+                if (live[j]) left.push_back(constraints[j]);
+            const std::vector<QOLayoutVariable> used = VariablesOf(left);
+            EXPECT_EQ(solver.variableCount(), used.size()) << sc.name << " step " << step;
+            solver.updateVariables();
+            std::vector<double> incremental;
+            for (const QOLayoutVariable& x : used)
+                incremental.push_back(x.value());
+            const std::vector<double> fresh = Solve(left, used);
+            for (size_t j = 0; j < used.size(); ++j)
+                EXPECT_NEAR(incremental[j], fresh[j], 1e-9)
+                    << sc.name << " step " << step << " " << used[j].name();
+        }
+    }
+}
+
+// Cells made and thrown away against a window that stays: each cell's variables leave the solver
+// with its constraints, so the solver's size follows the cells alive, and the cells alive still
+// solve right.
+TEST(LayoutSolverTests, CellsMadeAndDiscardedLeaveTheVariableCountBounded) {
+    QOLayoutVariable windowLeft("windowLeft"), windowWidth("windowWidth");
+    QOLayoutSolver solver;
+    ASSERT_EQ(solver.addConstraint(C(windowLeft, R::Equal, 0)), QOLayoutSolverOK);
+    ASSERT_EQ(solver.addConstraint(C(windowWidth, R::Equal, 400)), QOLayoutSolverOK);
+
+    struct Cell {
+        QOLayoutVariable top, left, width, iconLeft, nameLeft, nameWidth, badgeLeft;
+        std::vector<C> constraints;
+        double row = 0;
+    };
+    auto makeCell = [&](int row) {
+        Cell cell;
+        cell.row = row;
+        cell.constraints = {
+            C(cell.top, R::Equal, row * 20.0),
+            C(cell.left, R::Equal, windowLeft),
+            C(cell.width, R::Equal, windowWidth),
+            C(cell.iconLeft, R::Equal, cell.left + 4),
+            C(cell.nameLeft, R::Equal, cell.iconLeft + 21),
+            C(cell.nameWidth, R::Equal, 1000, 250),
+            C(cell.badgeLeft, R::Equal, cell.nameLeft + cell.nameWidth + 4),
+            C(cell.badgeLeft + 20, R::LessOrEqual, cell.left + cell.width - 4),
+        };
+        for (const C& c : cell.constraints)
+            EXPECT_EQ(solver.addConstraint(c), QOLayoutSolverOK);
+        return cell;
+    };
+    constexpr size_t kAlive = 3;
+    constexpr size_t kPerCell = 7;
+    std::vector<Cell> alive;
+    for (int row = 0; row < 300; ++row) {
+        alive.push_back(makeCell(row));
+        if (alive.size() > kAlive) {
+            for (const C& c : alive.front().constraints)
+                ASSERT_EQ(solver.removeConstraint(c), QOLayoutSolverOK);
+            alive.erase(alive.begin());
+        }
+        ASSERT_EQ(solver.variableCount(), 2 + alive.size() * kPerCell) << row;
+        ASSERT_EQ(solver.constraintCount(), 2 + alive.size() * alive.front().constraints.size()) << row;
+        solver.updateVariables();
+        for (const Cell& cell : alive) {
+            EXPECT_NEAR(cell.top.value(), cell.row * 20.0, 1e-9) << row;
+            EXPECT_NEAR(cell.nameWidth.value(), 400 - 4 - 20 - 4 - 25, 1e-9) << row;
+            EXPECT_NEAR(cell.badgeLeft.value(), 400 - 24, 1e-9) << row;
+        }
+    }
+    while (!alive.empty()) {
+        for (const C& c : alive.back().constraints)
+            ASSERT_EQ(solver.removeConstraint(c), QOLayoutSolverOK);
+        alive.pop_back();
+    }
+    EXPECT_EQ(solver.variableCount(), 2u);
+
+    // A refused constraint is no use: the variable goes with the one constraint that held.
+    QOLayoutVariable other("other");
+    const C held(other, R::Equal, windowWidth + 5);
+    ASSERT_EQ(solver.addConstraint(held), QOLayoutSolverOK);
+    EXPECT_EQ(solver.addConstraint(C(other, R::Equal, 7)), QOLayoutSolverUnsatisfiable);
+    EXPECT_EQ(solver.variableCount(), 3u);
+    ASSERT_EQ(solver.removeConstraint(held), QOLayoutSolverOK);
+    EXPECT_EQ(solver.variableCount(), 2u);
+}
+
+// An edit variable counts as a use of its variable: it keeps the variable in the solver while no
+// constraint does, and its removal drops a variable nothing else uses.
+TEST(LayoutSolverTests, EditVariablesHoldTheirVariablesInTheSolver) {
+    QOLayoutVariable left("left"), width("width"), right("right");
+    QOLayoutSolver solver;
+    right.setValue(40);
+    ASSERT_EQ(solver.addEditVariable(right, 500), QOLayoutSolverOK);
+    EXPECT_EQ(solver.variableCount(), 1u);
+    ASSERT_EQ(solver.suggestValue(right, 70), QOLayoutSolverOK);
+    solver.updateVariables();
+    EXPECT_NEAR(right.value(), 70, 1e-9);
+
+    const C pinned(left, R::Equal, 10);
+    const C spans(right, R::Equal, left + width);
+    ASSERT_EQ(solver.addConstraint(pinned), QOLayoutSolverOK);
+    ASSERT_EQ(solver.addConstraint(spans), QOLayoutSolverOK);
+    EXPECT_EQ(solver.variableCount(), 3u);
+    solver.updateVariables();
+    EXPECT_NEAR(width.value(), 60, 1e-9);
+
+    // The constraints go first: the edit variable keeps right, and still moves it.
+    ASSERT_EQ(solver.removeConstraint(spans), QOLayoutSolverOK);
+    EXPECT_EQ(solver.variableCount(), 2u);
+    ASSERT_EQ(solver.suggestValue(right, 90), QOLayoutSolverOK);
+    solver.updateVariables();
+    EXPECT_NEAR(right.value(), 90, 1e-9);
+    EXPECT_NEAR(left.value(), 10, 1e-9);
+
+    // The edit goes: right leaves and keeps the value last written; used again, it is solved anew.
+    ASSERT_EQ(solver.removeEditVariable(right), QOLayoutSolverOK);
+    EXPECT_EQ(solver.variableCount(), 1u);
+    right.setValue(-1);
+    solver.updateVariables();
+    EXPECT_EQ(right.value(), -1);
+    ASSERT_EQ(solver.addConstraint(spans), QOLayoutSolverOK);
+    ASSERT_EQ(solver.addConstraint(C(width, R::Equal, 5)), QOLayoutSolverOK);
+    solver.updateVariables();
+    EXPECT_NEAR(right.value(), 15, 1e-9);
+
+    // An edit on a variable constraints use: removing it keeps the variable.
+    ASSERT_EQ(solver.addEditVariable(width, 250), QOLayoutSolverOK);
+    ASSERT_EQ(solver.removeEditVariable(width), QOLayoutSolverOK);
+    EXPECT_EQ(solver.variableCount(), 3u);
+    ASSERT_EQ(solver.removeConstraint(spans), QOLayoutSolverOK);
+    EXPECT_EQ(solver.variableCount(), 2u);
+    solver.reset();
+    EXPECT_EQ(solver.variableCount(), 0u);
 }
 
 } // namespace
