@@ -31,6 +31,20 @@ bool ReadGroupName(const std::string& text, TGroupBy& out) {
     return true;
 }
 
+// The styles a snapshot can show, by the name typed.
+bool ReadStyleName(const std::string& text, TViewStyle& out) {
+    static const struct {
+        const char* name;
+        TViewStyle style;
+    } kStyles[] = {{"list", 'Nlsv'}, {"icons", 'icnv'}, {"columns", 'clmv'}};
+    for (const auto& s : kStyles)
+        if (text == s.name) {
+            out = s.style;
+            return true;
+        }
+    return false;
+}
+
 } // namespace
 
 PanelArgumentsResult ParsePanelArguments(const std::vector<std::string>& args) {
@@ -91,6 +105,18 @@ PanelArgumentsResult ParsePanelArguments(const std::vector<std::string>& args) {
                     " (groupings: None, Name, Kind, Label, Size, Date Modified, Date Created, "
                     "Date Last Opened, Date Added, Application Category, Application, Rovan Tags, ...)");
             a.groupName = group;
+        } else if (name == "--snapshot") {
+            std::string file;
+            if (!value(file)) return fail("--snapshot needs the PNG file to write");
+            if (file.empty()) return fail("the snapshot file is an empty name");
+            if (file.find('\0') != std::string::npos) return fail("the snapshot file name holds a NUL byte");
+            a.snapshotFile = file;
+        } else if (name == "--style") {
+            std::string style;
+            if (!value(style)) return fail("--style needs a style (list, icons, columns)");
+            if (!ReadStyleName(style, a.viewStyle))
+                return fail("unknown style " + Quoted(style) + " (styles: list, icons, columns)");
+            a.styleName = style;
         } else if (inlineValue) {
             return fail("option " + Quoted(name) + " takes no value");
         } else if (arg == "--list") {
@@ -104,6 +130,21 @@ PanelArgumentsResult ParsePanelArguments(const std::vector<std::string>& args) {
         } else {
             return fail("unknown option " + Quoted(arg));
         }
+    }
+    // A snapshot shows a pane; the options of the printed list do not apply to it.
+    if (a.snapshotFile) {
+        const struct {
+            bool given;
+            const char* option;
+        } listOnly[] = {{a.list, "--list"},
+                        {a.watch, "--watch"},
+                        {a.showHidden, "--hidden"},
+                        {a.sortIdentifier.has_value(), "--sort"},
+                        {a.groupName.has_value(), "--group"}};
+        for (const auto& o : listOnly)
+            if (o.given) return fail(std::string(o.option) + " does not go with --snapshot");
+    } else if (a.styleName) {
+        return fail("--style goes with --snapshot");
     }
     result.ok = true;
     return result;
@@ -123,6 +164,14 @@ std::vector<std::string> PanelArgumentsToArgv(const PanelArguments& a) {
         argv.push_back("--group");
         argv.push_back(*a.groupName);
     }
+    if (a.snapshotFile) {
+        argv.push_back("--snapshot");
+        argv.push_back(*a.snapshotFile);
+    }
+    if (a.styleName) {
+        argv.push_back("--style");
+        argv.push_back(*a.styleName);
+    }
     if (!a.folder.empty()) {
         argv.push_back("--");
         argv.push_back(a.folder);
@@ -132,6 +181,7 @@ std::vector<std::string> PanelArgumentsToArgv(const PanelArguments& a) {
 
 std::string PanelUsage() {
     return "usage: rovan-panel --list [--sort KEY] [--group GROUPING] [--hidden] [--watch] [DIR]\n"
+           "       rovan-panel --snapshot FILE [--style list|icons|columns] [DIR]\n"
            "  --list      print DIR (default: your home folder) as the list view shows it\n"
            "  --sort      sort by a column: name, kind, size, dateModified, dateCreated, dateLastOpened,\n"
            "              dateAdded, version, comments, label, ...\n"
@@ -139,6 +189,9 @@ std::string PanelUsage() {
            "              \"Date Last Opened\", \"Date Added\", \"Application Category\", Application, ...\n"
            "  --hidden    also list the items that are normally hidden\n"
            "  --watch     keep running and print every change to the folder until interrupted\n"
+           "  --snapshot  show DIR in a pane of an offscreen window and write its picture to FILE (PNG)\n"
+           "  --style     the pane's view style: list (the default), icons or columns (both shown as a\n"
+           "              list for now)\n"
            "Without --sort or --group the standard list view settings apply.\n";
 }
 

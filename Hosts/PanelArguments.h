@@ -1,6 +1,7 @@
 // The command line of rovan-panel:
 //
 //   rovan-panel --list [--sort KEY] [--group KEY] [--hidden] [--watch] [DIR]
+//   rovan-panel --snapshot FILE [--style list|icons|columns] [DIR]
 //
 // KEY of --sort is a column identifier of the saved settings ("name", "dateModified", "size",
 // "kind", ...), KEY of --group a stored grouping name ("Kind", "Date Modified", ...); both are
@@ -12,6 +13,7 @@
 
 #include "Browser/DataSource/TGroupBy.h"
 #include "Browser/DataSource/TSortBy.h"
+#include "Shared/TViewStyle.h"
 
 #include <optional>
 #include <string>
@@ -27,6 +29,11 @@ struct PanelArguments {
     TSortBy sortBy = 0;
     std::optional<std::string> groupName;
     TGroupBy groupBy = 0;
+    // --snapshot: the PNG file as typed, and the style as typed with its view style ('Nlsv' when
+    // none was given).
+    std::optional<std::string> snapshotFile;
+    std::optional<std::string> styleName;
+    TViewStyle viewStyle = 'Nlsv';
     // The folder as typed; empty when none was given (the home folder).
     std::string folder;
 

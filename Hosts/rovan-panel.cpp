@@ -3,15 +3,17 @@
 // Its first job is the list (--list): it opens a folder in a browser data source with the user's
 // standard list view settings, waits for the first complete listing, and prints the rows as the
 // list view shows them; with --watch it then prints every change the data source announces until
-// it is interrupted. The window itself is not there yet: without --list the panel chooses its
-// backend as every host does (ROVAN_BACKEND, else a real screen when there is one), says which it
-// has, and points at --list.
+// it is interrupted. With --snapshot it shows a folder in a browser pane of an offscreen window and
+// writes the window's picture as PNG. The panel window itself is not there yet: without either the
+// panel chooses its backend as every host does (ROVAN_BACKEND, else a real screen when there is
+// one), says which it has, and points at --list and --snapshot.
 #include "Browser/DataSource/RV_TBrowserViewDataSource.h"
 #include "Browser/DataSource/TGroupManager.h"
 #include "Browser/RVRovanViewGutsController.h"
 #include "Browser/RV_TStandardViewSettings.h"
 #include "Hosts/PanelArguments.h"
 #include "Hosts/PanelListing.h"
+#include "Hosts/PanelSnapshot.h"
 #include "Platform/Object/QODictionary.h"
 #include "Platform/Object/QONotificationCenter.h"
 #include "Platform/Object/QOString.h"
@@ -269,6 +271,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (args.list) return List(args);
+    if (args.snapshotFile)
+        return RunPanelSnapshot(PanelSnapshotRequest{args.folder, *args.snapshotFile, args.viewStyle}, stderr);
 
     // The window comes later; the backend is chosen now as it will be for it.
     std::string message;
@@ -277,6 +281,7 @@ int main(int argc, char** argv) {
     else
         std::printf("rovan-panel: staying in the terminal: %s\n", message.c_str());
     std::printf(
-        "rovan-panel: the panel window is not built yet; rovan-panel --list [DIR] prints a folder.\n");
+        "rovan-panel: the panel window is not built yet; rovan-panel --list [DIR] prints a folder,\n"
+        "rovan-panel --snapshot FILE [DIR] writes a picture of it in a pane.\n");
     return 0;
 }

@@ -2,7 +2,7 @@
 // message. A command written back as arguments reads as the same command; a sort key or grouping
 // it accepts is one the tables know, under the code the tables give; a message holds no control
 // character (the offending text is escaped), and so does any text made printable, which stays
-// well-formed UTF-8.
+// well-formed UTF-8. A snapshot takes a file and one of the three styles, never the list's options.
 //
 // Input: one argument a line (the bytes as they are: argv is bytes, not text).
 #include "support/FuzzSupport.h"
@@ -67,6 +67,15 @@ void rovanfuzz::TestInput(const uint8_t* data, size_t size) {
             QO_FATAL_CHECK(a.groupBy == 0, "grouping without --group");
         }
         QO_FATAL_CHECK(a.folder.find('\0') == std::string::npos, "a folder holding NUL accepted");
+        if (a.snapshotFile) {
+            QO_FATAL_CHECK(!a.snapshotFile->empty() && a.snapshotFile->find('\0') == std::string::npos,
+                           "an empty snapshot file or one holding NUL accepted");
+            QO_FATAL_CHECK(!a.list && !a.watch && !a.showHidden && !a.sortIdentifier && !a.groupName,
+                           "an option of the list accepted with --snapshot");
+        }
+        const bool knownStyle = a.viewStyle == 'Nlsv' || a.viewStyle == 'icnv' || a.viewStyle == 'clmv';
+        QO_FATAL_CHECK(knownStyle && (a.styleName || a.viewStyle == 'Nlsv'), "a view style not of the table");
+        QO_FATAL_CHECK(!a.styleName || a.snapshotFile, "--style accepted without --snapshot");
     }
     for (const std::string& arg : args)
         CheckPrintable(PanelPrintable(arg), "printable text");

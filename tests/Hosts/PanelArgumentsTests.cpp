@@ -69,6 +69,50 @@ TEST(PanelArguments, ReadsOrRefusesEachCommandLine) {
     }
 }
 
+TEST(PanelArguments, SnapshotTakesAFileAStyleAndAFolderOnly) {
+    const struct {
+        std::vector<std::string> args;
+        bool ok;
+        std::string file;
+        TViewStyle style;
+        std::string folder;
+        std::string messagePart; // for a refusal
+    } cases[] = {
+        {{"--snapshot", "shot.png"}, true, "shot.png", 'Nlsv', "", ""},
+        {{"--snapshot", "shot.png", "--style", "icons", "/tmp"}, true, "shot.png", 'icnv', "/tmp", ""},
+        {{"--style=columns", "--snapshot=-odd.png", "--", "-dir"}, true, "-odd.png", 'clmv', "-dir", ""},
+        {{"--snapshot", "a.png", "--style", "list"}, true, "a.png", 'Nlsv', "", ""},
+        {{"--snapshot"}, false, "", 0, "", "--snapshot needs the PNG file"},
+        {{"--snapshot="}, false, "", 0, "", "empty name"},
+        {{"--snapshot", std::string("a\0b", 3)}, false, "", 0, "", "NUL"},
+        {{"--snapshot", "a.png", "--style"}, false, "", 0, "", "--style needs a style"},
+        {{"--snapshot", "a.png", "--style", "Icons"}, false, "", 0, "", "unknown style \"Icons\""},
+        {{"--snapshot", "a.png", "--style", "gallery"}, false, "", 0, "", "unknown style"},
+        {{"--snapshot", "a.png", "one", "two"}, false, "", 0, "", "more than one folder"},
+        {{"--snapshot", "a.png", "--list"}, false, "", 0, "", "--list does not go with --snapshot"},
+        {{"--snapshot", "a.png", "--sort", "name"}, false, "", 0, "", "--sort does not go with --snapshot"},
+        {{"--snapshot", "a.png", "--watch"}, false, "", 0, "", "--watch does not go with --snapshot"},
+        {{"--list", "--style", "icons"}, false, "", 0, "", "--style goes with --snapshot"},
+    };
+    for (const auto& c : cases) {
+        std::string shown;
+        for (const std::string& a : c.args)
+            shown += "[" + PanelPrintable(a) + "]";
+        SCOPED_TRACE(shown);
+        const PanelArgumentsResult r = ParsePanelArguments(c.args);
+        ASSERT_EQ(r.ok, c.ok) << r.error;
+        if (c.ok) {
+            EXPECT_EQ(r.arguments.snapshotFile, c.file);
+            EXPECT_EQ(r.arguments.viewStyle, c.style);
+            EXPECT_EQ(r.arguments.folder, c.folder);
+            EXPECT_FALSE(r.arguments.list);
+            EXPECT_EQ(ParsePanelArguments(PanelArgumentsToArgv(r.arguments)).arguments, r.arguments);
+        } else {
+            EXPECT_NE(r.error.find(c.messagePart), std::string::npos) << r.error;
+        }
+    }
+}
+
 TEST(PanelArguments, FlagsAndHelp) {
     const PanelArgumentsResult r = ParsePanelArguments({"--watch", "--hidden", "--list", "-h"});
     ASSERT_TRUE(r.ok);

@@ -1,0 +1,223 @@
+#include "Hosts/PanelSnapshot.h"
+
+#include "Browser/BrowserContainerProtocols.h"
+#include "Browser/RVRovanViewGutsController.h"
+#include "Browser/RV_TBrowserContainerController.h"
+#include "Hosts/PanelArguments.h"
+#include "Hosts/PanelListing.h"
+#include "Nodes/TNodeEvent.h"
+#include "Nodes/TRENode.h"
+#include "Nodes/TRENodeVector.h"
+#include "Platform/Graphics/QOColor.h"
+#include "Platform/Object/QODictionary.h"
+#include "Platform/Object/QOString.h"
+#include "Platform/RunLoop/QORunLoop.h"
+#include "Platform/Toolkit/QOOffscreenBackend.h"
+#include "Platform/Toolkit/QOWindow.h"
+#include "Shared/TRef.h"
+#include "Shared/Tavin/RV_TContainerLayoutManager.h"
+#include "Shared/Tavin/RV_TView.h"
+#include "Shared/Tavin/TConstraintUtils.h"
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+
+namespace {
+
+constexpr double kContentWidth = 800;
+constexpr double kContentHeight = 500;
+constexpr QOWindowStyleMask kWindowStyle = QOWindowStyleMaskTitled | QOWindowStyleMaskResizable;
+
+// Holds a +1 object without retaining it again.
+template <class T> TQORef<T> Adopt(T* object) {
+    return TQORef<T>(TAutoRef<T*, ObjectRetainReleasePolicy<T*>>(object));
+}
+
+// The pane's owner: a window that only browses, with no toolbar, search field or sidebar.
+class RVPanelSnapshotDelegate : public QOObject,
+                                public BrowserContainerTargeting,
+                                public BrowserContainerSearching,
+                                public BrowserContainerDelegate {
+    QO_CLASS(RVPanelSnapshotDelegate, QOObject)
+public:
+    void containerViewStyleChanged(RV_TBrowserContainerController*) override {}
+    void containerTargetWillChange(RV_TBrowserContainerController*) override {}
+    void containerTargetDidChange(RV_TBrowserContainerController*) override {}
+    void containerHistoryDidChange(RV_TBrowserContainerController*) override {}
+    void container_adjustProposedTargetPath(RV_TBrowserContainerController*, TRENodeVector&) override {}
+    void containerForgetSpringState(RV_TBrowserContainerController*) override {}
+    QOArray* containerQuerySearchUTIs(RV_TBrowserContainerController*) override { return nullptr; }
+    bool toolbarSearchItemIsVisible() override { return false; }
+    QOSearchField* toolbarSearchField() override { return nullptr; }
+    bool toolbarMakeSearchFieldFirstResponder() override { return false; }
+    QOMenu* toolbarHistorySearchTemplate() override { return nullptr; }
+    void searchDidBeginWithScopes_selectedScopeIndex(const std::vector<TString>&, int64_t) override {}
+    void searchWasChanged() override {}
+    QODictionary* containerWindowState(RV_TBrowserContainerController* container) override {
+        return container->containerState(nullptr);
+    }
+    bool containerInBrowseMode(RV_TBrowserContainerController*) override { return true; }
+    void containerSelectionChanged(RV_TBrowserContainerController*) override {}
+    void containerContentChanged(RV_TBrowserContainerController*) override {}
+    void containerWindowDidChange(RV_TBrowserContainerController*) override {}
+    void containerCloseContainer(RV_TBrowserContainerController*) override {}
+    void containerConnectBackupDelegate(RV_TBrowserContainerController*) override {}
+    bool containerValidateToolbarItem(QOToolbarItem*) override { return false; }
+    RV_TBrowserViewContainerController* browserViewContainerControllerForContainer(RV_TBrowserContainerController*) override {
+        return nullptr;
+    }
+    void containerTitleSeparatorChanged(RV_TBrowserContainerController*) override {}
+    bool shouldShowRecents() override { return false; }
+
+protected:
+    ~RVPanelSnapshotDelegate() override = default;
+};
+
+QO_DEFINE_CLASS(RVPanelSnapshotDelegate, QOObject)
+QO_ADOPTS(BrowserContainerTargeting)
+QO_ADOPTS(BrowserContainerSearching)
+QO_ADOPTS(BrowserContainerDelegate)
+QO_END_CLASS
+
+// The name of the style in a container's window state.
+const char* StateNameForViewStyle(TViewStyle style) {
+    switch (style) {
+    case 'icnv': return "Icon";
+    case 'clmv': return "Column";
+    default: return "List";
+    }
+}
+
+// Serves the main loop (node events included) until `condition` holds or the deadline passes.
+template <class Condition> bool RunUntil(Condition condition, double seconds) {
+    using Steady = std::chrono::steady_clock;
+    const auto deadline =
+        Steady::now() + std::chrono::duration_cast<Steady::duration>(std::chrono::duration<double>(seconds));
+    QORunLoop* loop = QORunLoop::mainRunLoop();
+    for (;;) {
+        TNodeEventHandler::HandleNodeEvents();
+        if (condition()) return true;
+        const double left = std::chrono::duration<double>(deadline - Steady::now()).count();
+        if (left <= 0) return false;
+        QOAutoreleasePool pool;
+        loop->runInMode(kQODefaultRunLoopMode, std::clamp(left, 0.0, 0.05), true);
+    }
+}
+
+// What was queued by the last turns (the list's redisplay among them).
+void Drain() {
+    QORunLoop* loop = QORunLoop::mainRunLoop();
+    for (int i = 0; i < 4; ++i) {
+        TNodeEventHandler::HandleNodeEvents();
+        loop->runInMode(kQODefaultRunLoopMode, 0, false);
+    }
+}
+
+// The pane in its window, torn down in order when it goes.
+class SnapshotPane {
+public:
+    SnapshotPane(const TRENodeVector& path, TViewStyle style) {
+        QOAutoreleasePool pool;
+        const QORect content = QOMakeRect(0, 0, kContentWidth, kContentHeight);
+        fWindow = Adopt((new QOWindow)->initWithContentRect_styleMask_backing_defer(content, kWindowStyle,
+                                                                                    QOBackingStoreBuffered, false));
+        fWindow->setBackgroundColor(QOColor::whiteColor());
+        fContent = Adopt(static_cast<RV_TView*>((new RV_TView)->initWithFrame(content)));
+        fWindow->setContentView(fContent);
+        fManager = Adopt((new RV_TContainerLayoutManager)
+                             ->initWithContentView_toolbarBottomAnchor_bottomViewTopAnchor(fContent, nullptr, nullptr));
+        fDelegate = Adopt(static_cast<RVPanelSnapshotDelegate*>((new RVPanelSnapshotDelegate)->init()));
+        QOMutableDictionary* state = QOMutableDictionary::dictionary();
+        state->setObject_forKey(QOString::stringWithUTF8String(StateNameForViewStyle(style)), QOSTR("ViewStyle"));
+        fContainer = Adopt((new RV_TBrowserContainerController)
+                               ->initWithWindowState_targetPath_containerLayoutManager_containerDelegate(
+                                   state, path, fManager, fDelegate));
+        QOView* paneView = fContainer->view();
+        paneView->setFrame(content);
+        fContent->addSubview(paneView);
+        ResizeWithSuperview(paneView, TString("Pane"), kViewEdgeAll);
+        fWindow->makeKeyAndOrderFront(nullptr);
+    }
+    ~SnapshotPane() {
+        QOAutoreleasePool pool;
+        TQORef<RV_TBrowserViewDataSource> source(fContainer->dataSource());
+        fContainer->aboutToTearDown();
+        // The data source's workers end on their own; their last callbacks are served here.
+        if (source) RunUntil([&] { return !source->isBusy(); }, 10.0);
+        fWindow->orderOut(nullptr);
+        fContainer = nullptr;
+        Drain();
+    }
+    SnapshotPane(const SnapshotPane&) = delete;
+    SnapshotPane& operator=(const SnapshotPane&) = delete;
+
+    RV_TBrowserContainerController* container() const { return fContainer.get(); }
+    QOWindow* window() const { return fWindow.get(); }
+
+private:
+    TQORef<QOWindow> fWindow;
+    TQORef<RV_TView> fContent;
+    TQORef<RV_TContainerLayoutManager> fManager;
+    TQORef<RVPanelSnapshotDelegate> fDelegate;
+    TQORef<RV_TBrowserContainerController> fContainer;
+};
+
+} // namespace
+
+QOSize PanelSnapshotWindowSize() {
+    return QOWindow::frameRectForContentRect_styleMask(QOMakeRect(0, 0, kContentWidth, kContentHeight), kWindowStyle)
+        .size;
+}
+
+int RunPanelSnapshot(const PanelSnapshotRequest& request, FILE* err) {
+    std::string path;
+    if (std::optional<std::string> error = CheckPanelFolder(request.folder, path)) {
+        std::fprintf(err, "rovan-panel: %s\n", error->c_str());
+        return 1;
+    }
+    const std::string shown = "\"" + PanelPrintable(path) + "\"";
+
+    // The picture is taken from an offscreen window, whatever backend the host chose.
+    std::unique_ptr<QOOffscreenBackend> ownBackend;
+    QOBackend* previousBackend = nullptr;
+    QOOffscreenBackend* backend = QOOffscreenBackend::Current();
+    if (!backend) {
+        previousBackend = QOBackend::Current();
+        ownBackend = std::make_unique<QOOffscreenBackend>();
+        QOBackend::SetCurrent(ownBackend.get());
+        backend = ownBackend.get();
+    }
+    struct CountedSetUp {
+        CountedSetUp() { RVRovanViewGutsController::initializeCounted(); }
+        ~CountedSetUp() { RVRovanViewGutsController::finalizeCounted(); }
+    };
+    int status = 0;
+    {
+        CountedSetUp setUp;
+        QOAutoreleasePool pool;
+        const TRENode folder(TString(path.c_str(), path.size()), kKFURLPOSIXPathStyle, 0);
+        if (!folder || !folder.IsContainer()) {
+            std::fprintf(err, "rovan-panel: cannot open the folder %s\n", shown.c_str());
+            status = 1;
+        } else {
+            SnapshotPane pane(TRENodeVector(folder.GetTargetPath()), request.viewStyle);
+            RV_TBrowserContainerController* container = pane.container();
+            if (!RunUntil([container] { return container->targetIsPopulated(); }, request.timeoutSeconds)) {
+                std::fprintf(err, "rovan-panel: the folder %s was not listed within %g seconds; no snapshot written\n",
+                             shown.c_str(), request.timeoutSeconds);
+                status = 1;
+            } else {
+                Drain();
+                const int32_t written = backend->writeWindowToPNG(pane.window(), request.file.c_str());
+                if (written != 0) {
+                    std::fprintf(err, "rovan-panel: cannot write the snapshot \"%s\" (error %d)\n",
+                                 PanelPrintable(request.file).c_str(), static_cast<int>(written));
+                    status = 1;
+                }
+            }
+        }
+    }
+    if (ownBackend) QOBackend::SetCurrent(previousBackend);
+    return status;
+}

@@ -1,0 +1,137 @@
+// rovan-panel --snapshot: a folder shown in a pane of an offscreen window and written as PNG, and
+// the folders it refuses before it builds anything.
+#include "Hosts/PanelSnapshot.h"
+#include "Platform/Graphics/QOImage.h"
+#include "support/TestSupport.h"
+#include "tests/Platform/Toolkit/ToolkitDrawingTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct SnapshotRun {
+    int status;
+    std::string err;
+};
+
+SnapshotRun Snapshot(const PanelSnapshotRequest& request) {
+    char* buffer = nullptr;
+    size_t size = 0;
+    FILE* err = open_memstream(&buffer, &size);
+    const int status = RunPanelSnapshot(request, err);
+    std::fclose(err);
+    SnapshotRun run{status, std::string(buffer, size)};
+    std::free(buffer);
+    return run;
+}
+
+class PanelSnapshot : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fDir.tree({"empty/", "shown/", "shown/alpha.txt", "shown/bravo.txt", "shown/charlie/", "shown/delta.png"});
+        fDir.file("plain.txt", "p");
+    }
+    rovantest::TempDir fDir{"panel-snapshot"};
+};
+
+TEST_F(PanelSnapshot, EveryStyleWritesAPictureOfTheWholeWindowWithSomethingDrawn) {
+    const QOSize window = PanelSnapshotWindowSize();
+    ASSERT_GT(window.width, 0);
+    ASSERT_GT(window.height, 0);
+    // The same pane on an empty folder: a picture taken before the rows came would look like it.
+    const fs::path emptyFile = fDir / "empty.png";
+    ASSERT_EQ(Snapshot({(fDir / "empty").string(), emptyFile.string(), 'Nlsv'}).status, 0);
+    QOBitmapImageRep* empty = QOBitmapImageRep::imageRepWithContentsOfFile(emptyFile.c_str());
+    ASSERT_TRUE(empty);
+    for (TViewStyle style : {TViewStyle('Nlsv'), TViewStyle('icnv'), TViewStyle('clmv')}) {
+        SCOPED_TRACE(style);
+        const fs::path file = fDir / ("shot-" + std::to_string(style) + ".png");
+        const SnapshotRun run = Snapshot({(fDir / "shown").string(), file.string(), style});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        QOBitmapImageRep* picture = QOBitmapImageRep::imageRepWithContentsOfFile(file.c_str());
+        ASSERT_TRUE(picture) << "not a PNG: " << file;
+        // The window's frame at a whole backing scale.
+        const double scale = picture->pixelsWide() / window.width;
+        EXPECT_GE(scale, 1.0);
+        EXPECT_EQ(scale, std::floor(scale));
+        EXPECT_EQ(picture->pixelsHigh(), static_cast<size_t>(window.height * scale));
+        // Not one colour, and not the empty folder's picture: the rows are drawn.
+        std::set<std::tuple<int, int, int, int>> colours;
+        size_t differing = 0;
+        for (double y = 0.5; y < window.height; y += 1)
+            for (double x = 0.5; x < window.width; x += 1) {
+                const drawingtest::RGBA p = drawingtest::PixelAt(picture, x, y);
+                colours.insert({p.r, p.g, p.b, p.a});
+                differing += !(p == drawingtest::PixelAt(empty, x, y));
+            }
+        EXPECT_GT(colours.size(), 1u);
+        EXPECT_GT(differing, 0u);
+    }
+}
+
+TEST_F(PanelSnapshot, RefusedFoldersAndAPassedDeadlineWriteNothing) {
+    const struct {
+        fs::path folder;
+        double timeout;
+        const char* message;
+    } cases[] = {
+        {fDir / "nowhere", 60, "no such folder"},
+        {fDir / "plain.txt", 60, "is not a folder"},
+        {fDir / "plain.txt" / "below", 60, "no such folder"},
+        // No time at all for the listing: the deadline passes before the first population.
+        {fDir / "shown", 0, "was not listed within 0 seconds"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder.string());
+        const fs::path file = fDir / "refused.png";
+        const SnapshotRun run = Snapshot({c.folder.string(), file.string(), 'Nlsv', c.timeout});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("/" + c.folder.filename().string() + "\""), std::string::npos) << run.err;
+        EXPECT_FALSE(fs::exists(file));
+    }
+}
+
+// Root reads every folder: the unreadable one is tried by another user, in a child.
+void UnreadableFolderInChild() {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(77);
+    char dir[] = "/tmp/panel-unreadable-XXXXXX";
+    if (!mkdtemp(dir)) _exit(77);
+    const fs::path root(dir);
+    fs::create_directory(root / "locked");
+    std::FILE* inside = std::fopen((root / "locked" / "inside.txt").c_str(), "w");
+    if (inside) std::fclose(inside);
+    chmod((root / "locked").c_str(), 0300); // may be entered, not listed
+    const SnapshotRun run = Snapshot({(root / "locked").string(), (root / "shot.png").string(), 'Nlsv'});
+    int failures = 0;
+    failures += (run.status != 1);
+    failures += (run.err.find("cannot read the folder") == std::string::npos) * 2;
+    failures += (run.err.find("locked") == std::string::npos) * 4;
+    failures += (run.err.find("Permission denied") == std::string::npos) * 8;
+    failures += fs::exists(root / "shot.png") * 16;
+    chmod((root / "locked").c_str(), 0700);
+    fs::remove_all(root);
+    if (failures) std::fprintf(stderr, "failures %d: %s\n", failures, run.err.c_str());
+    _exit(failures ? 1 : 0);
+}
+
+TEST(PanelSnapshotChild, AnUnreadableFolderIsRefusedWithTheReason) {
+    const int status = rovantest::RunInChild(UnreadableFolderInChild);
+    if (status == 77) GTEST_SKIP() << "cannot run as a user without privileges here";
+    EXPECT_EQ(status, 0);
+}
+
+} // namespace
