@@ -315,6 +315,48 @@ TEST_F(ListColumns, AStoredNameWidthWiderThanTheViewFillsWhatTheOthersLeave) {
     }
 }
 
+// Default columns that fit leave the outline exactly as wide as its clip view, whatever the
+// window's width and direction, when the list opens and after the window is resized: nothing
+// scrolls sideways, so a right-to-left list shows its leading (right) end.
+TEST_F(ListColumns, ColumnsThatFitMakeTheOutlineExactlyAsWideAsItsClipView) {
+    struct Row {
+        bool rightToLeft;
+        double openWidth;
+        double resizedWidth;
+    };
+    const Row rows[] = {
+        {false, 640, 1500}, {false, 1500, 640}, {false, 900, 700},
+        {true, 640, 1500},  {true, 1500, 640},  {true, 900, 700},
+    };
+    fFolder = Folder();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.rightToLeft ? "right to left " : "left to right ") +
+                     std::to_string(int(row.openWidth)) + " then " + std::to_string(int(row.resizedWidth)));
+        QOSetApplicationUserInterfaceLayoutDirection(row.rightToLeft ? QOUserInterfaceLayoutDirectionRightToLeft
+                                                                     : QOUserInterfaceLayoutDirectionLeftToRight);
+        rovantest::ListViewHost::Options options;
+        options.content = QORect{{100, 100}, {row.openWidth, 400}};
+        fHosts.push_back(std::make_unique<rovantest::ListViewHost>(fFolder, options));
+        rovantest::ListViewHost& host = *fHosts.back();
+        rovantest::DrainMainRunLoop();
+        RV_TListView* outline = host.outline();
+        QOClipView* clip = outline->enclosingScrollView()->contentView();
+        auto expectFits = [&](const char* when) {
+            SCOPED_TRACE(when);
+            EXPECT_EQ(outline->frame().size.width, clip->bounds().size.width);
+            EXPECT_EQ(outline->_columnsWidth(), clip->bounds().size.width);
+            EXPECT_EQ(clip->bounds().origin.x, 0);
+        };
+        expectFits("opened");
+        host.window()->setContentSize(QOSize{row.resizedWidth, 400});
+        rovantest::DrainMainRunLoop();
+        expectFits("resized");
+        host.Close();
+        fHosts.pop_back();
+    }
+    QOSetApplicationUserInterfaceLayoutDirection(QOUserInterfaceLayoutDirectionLeftToRight);
+}
+
 // Stored settings are outside input: an index or width the list cannot use is ignored, so every
 // column keeps a place, the name column stays first, and every width ends finite within its limits.
 TEST_F(ListColumns, StoredIndexesAndWidthsThatCannotBeUsedAreIgnored) {
