@@ -275,16 +275,21 @@ TEST_F(ListColumns, AMetadataColumnIsMadeOnceAndEndsWithLimits70And300) {
     EXPECT_EQ(title->maxWidth(), 300);
 }
 
-TEST_F(ListColumns, AStoredNameWidthWiderThanTheViewFillsWhatTheOthersLeave) {
+TEST_F(ListColumns, AStoredNameWidthPastWhatTheOthersLeaveFillsIt) {
     RV_TListViewController* c = Host();
     QOScrollView* scroller = Outline(c)->enclosingScrollView();
     ASSERT_NE(scroller, nullptr);
     const double clip = scroller->contentView()->frame().size.width;
-    auto othersWidth = [&] {
+    // What the other visible columns leave of the clip view, each visible column taking the
+    // inter-cell spacing.
+    auto leftWidth = [&] {
         double total = 0;
         for (const auto& column : Outline(c)->_tableColumns())
-            if (column.get() != Column(c, 'dnam') && !column->isHidden()) total += column->width();
-        return total;
+            if (!column->isHidden()) {
+                total += Outline(c)->intercellSpacing().width;
+                if (column.get() != Column(c, 'dnam')) total += column->width();
+            }
+        return clip - total;
     };
     QOTableColumn* name = Column(c, 'dnam');
     struct Row {
@@ -294,7 +299,8 @@ TEST_F(ListColumns, AStoredNameWidthWiderThanTheViewFillsWhatTheOthersLeave) {
     };
     const Row rows[] = {
         {"wider than the view: fills", 5000, false},
-        {"narrower than the view: kept", 250, false},
+        {"narrower than the view but past what the others leave: fills", 300, false},
+        {"within what the others leave: kept", 200, false},
         {"others leave less than the minimum: the minimum", 5000, true},
     };
     for (const Row& row : rows) {
@@ -304,8 +310,8 @@ TEST_F(ListColumns, AStoredNameWidthWiderThanTheViewFillsWhatTheOthersLeave) {
             Set(Entry(columns, "comments"), "visible", Box(row.showComments));
             Set(Entry(columns, "comments"), "width", Int(row.showComments ? 1000 : 300));
         });
-        if (row.storedNameWidth > clip) {
-            EXPECT_EQ(name->width(), std::floor(std::max(name->minWidth(), clip - othersWidth())));
+        if (row.storedNameWidth > leftWidth()) {
+            EXPECT_EQ(name->width(), std::floor(std::max(name->minWidth(), leftWidth())));
         } else {
             EXPECT_EQ(name->width(), row.storedNameWidth);
         }
