@@ -184,7 +184,10 @@ void RV_TListViewController::columnSettingsDidChange() {
             outline->moveColumn_toColumn(from, static_cast<QOInteger>(i));
     }
 
-    // A stored name column wider than the visible area fills what the others leave.
+    // A name column that would push the columns past the visible area fills what the others
+    // leave, never below its minimum. The outline's autoresizing only follows later changes of
+    // the visible width, so columns left wider than the clip view here would stay wider (and
+    // scroll sideways) at every window width.
     if (nameColumn) {
         const double storedNameWidth =
             viewSettings() ? double(viewSettings()->widthForColumnByProperty('dnam')) : 0;
@@ -192,8 +195,13 @@ void RV_TListViewController::columnSettingsDidChange() {
         QOClipView* clipView = scrollView ? scrollView->contentView() : nullptr;
         if (clipView) {
             const double clipWidth = clipView->frame().size.width;
-            if (storedNameWidth > clipWidth)
-                nameColumn->setWidth(std::floor(std::max(nameColumn->minWidth(), clipWidth - othersWidth)));
+            // Every visible column, the name column too, takes the inter-cell spacing.
+            double visibleCount = nameColumn->isHidden() ? 0 : 1;
+            for (const TQORef<QOTableColumn>& column : columns)
+                if (column.get() != nameColumn && !column->isHidden()) visibleCount++;
+            const double leftWidth = clipWidth - othersWidth - visibleCount * outline->intercellSpacing().width;
+            if (storedNameWidth > leftWidth)
+                nameColumn->setWidth(std::floor(std::max(nameColumn->minWidth(), leftWidth)));
         }
     }
     updateHeaderRowView();

@@ -275,16 +275,21 @@ TEST_F(ListColumns, AMetadataColumnIsMadeOnceAndEndsWithLimits70And300) {
     EXPECT_EQ(title->maxWidth(), 300);
 }
 
-TEST_F(ListColumns, AStoredNameWidthWiderThanTheViewFillsWhatTheOthersLeave) {
+TEST_F(ListColumns, AStoredNameWidthPastWhatTheOthersLeaveFillsIt) {
     RV_TListViewController* c = Host();
     QOScrollView* scroller = Outline(c)->enclosingScrollView();
     ASSERT_NE(scroller, nullptr);
     const double clip = scroller->contentView()->frame().size.width;
-    auto othersWidth = [&] {
+    // What the other visible columns leave of the clip view, each visible column taking the
+    // inter-cell spacing.
+    auto leftWidth = [&] {
         double total = 0;
         for (const auto& column : Outline(c)->_tableColumns())
-            if (column.get() != Column(c, 'dnam') && !column->isHidden()) total += column->width();
-        return total;
+            if (!column->isHidden()) {
+                total += Outline(c)->intercellSpacing().width;
+                if (column.get() != Column(c, 'dnam')) total += column->width();
+            }
+        return clip - total;
     };
     QOTableColumn* name = Column(c, 'dnam');
     struct Row {
@@ -294,7 +299,8 @@ TEST_F(ListColumns, AStoredNameWidthWiderThanTheViewFillsWhatTheOthersLeave) {
     };
     const Row rows[] = {
         {"wider than the view: fills", 5000, false},
-        {"narrower than the view: kept", 250, false},
+        {"narrower than the view but past what the others leave: fills", 300, false},
+        {"within what the others leave: kept", 200, false},
         {"others leave less than the minimum: the minimum", 5000, true},
     };
     for (const Row& row : rows) {
@@ -304,8 +310,8 @@ TEST_F(ListColumns, AStoredNameWidthWiderThanTheViewFillsWhatTheOthersLeave) {
             Set(Entry(columns, "comments"), "visible", Box(row.showComments));
             Set(Entry(columns, "comments"), "width", Int(row.showComments ? 1000 : 300));
         });
-        if (row.storedNameWidth > clip) {
-            EXPECT_EQ(name->width(), std::floor(std::max(name->minWidth(), clip - othersWidth())));
+        if (row.storedNameWidth > leftWidth()) {
+            EXPECT_EQ(name->width(), std::floor(std::max(name->minWidth(), leftWidth())));
         } else {
             EXPECT_EQ(name->width(), row.storedNameWidth);
         }
@@ -313,6 +319,48 @@ TEST_F(ListColumns, AStoredNameWidthWiderThanTheViewFillsWhatTheOthersLeave) {
             EXPECT_EQ(name->width(), name->minWidth());
         }
     }
+}
+
+// Default columns that fit leave the outline exactly as wide as its clip view, whatever the
+// window's width and direction, when the list opens and after the window is resized: nothing
+// scrolls sideways, so a right-to-left list shows its leading (right) end.
+TEST_F(ListColumns, ColumnsThatFitMakeTheOutlineExactlyAsWideAsItsClipView) {
+    struct Row {
+        bool rightToLeft;
+        double openWidth;
+        double resizedWidth;
+    };
+    const Row rows[] = {
+        {false, 640, 1500}, {false, 1500, 640}, {false, 900, 700},
+        {true, 640, 1500},  {true, 1500, 640},  {true, 900, 700},
+    };
+    fFolder = Folder();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.rightToLeft ? "right to left " : "left to right ") +
+                     std::to_string(int(row.openWidth)) + " then " + std::to_string(int(row.resizedWidth)));
+        QOSetApplicationUserInterfaceLayoutDirection(row.rightToLeft ? QOUserInterfaceLayoutDirectionRightToLeft
+                                                                     : QOUserInterfaceLayoutDirectionLeftToRight);
+        rovantest::ListViewHost::Options options;
+        options.content = QORect{{100, 100}, {row.openWidth, 400}};
+        fHosts.push_back(std::make_unique<rovantest::ListViewHost>(fFolder, options));
+        rovantest::ListViewHost& host = *fHosts.back();
+        rovantest::DrainMainRunLoop();
+        RV_TListView* outline = host.outline();
+        QOClipView* clip = outline->enclosingScrollView()->contentView();
+        auto expectFits = [&](const char* when) {
+            SCOPED_TRACE(when);
+            EXPECT_EQ(outline->frame().size.width, clip->bounds().size.width);
+            EXPECT_EQ(outline->_columnsWidth(), clip->bounds().size.width);
+            EXPECT_EQ(clip->bounds().origin.x, 0);
+        };
+        expectFits("opened");
+        host.window()->setContentSize(QOSize{row.resizedWidth, 400});
+        rovantest::DrainMainRunLoop();
+        expectFits("resized");
+        host.Close();
+        fHosts.pop_back();
+    }
+    QOSetApplicationUserInterfaceLayoutDirection(QOUserInterfaceLayoutDirectionLeftToRight);
 }
 
 // Stored settings are outside input: an index or width the list cannot use is ignored, so every

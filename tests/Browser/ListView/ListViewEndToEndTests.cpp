@@ -438,14 +438,8 @@ INSTANTIATE_TEST_SUITE_P(Directions, ListEndToEnd, ::testing::Bool(),
                          });
 
 // The pictures, left to right and right to left.
-//
-// Right to left is disabled: the name column's fill makes the outline some 90 points wider than
-// its clip view (the horizontal scroller shows, in both directions), and right to left the list
-// opens scrolled to its left end, so the name column's leading end is outside the window: every
-// name's start and its icon are clipped and the row backgrounds read at the leading end fall on
-// names. Enable once a right-to-left list opens showing its leading end (or its columns fit).
 INSTANTIATE_TEST_SUITE_P(LeftToRight, ListEndToEndPicture, ::testing::Values(false));
-INSTANTIATE_TEST_SUITE_P(DISABLED_RightToLeft, ListEndToEndPicture, ::testing::Values(true));
+INSTANTIATE_TEST_SUITE_P(RightToLeft, ListEndToEndPicture, ::testing::Values(true));
 
 // -- The folder of 100,000 items
 
