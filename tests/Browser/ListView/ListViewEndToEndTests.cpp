@@ -384,15 +384,9 @@ TEST_P(ListEndToEndPicture, RowsAreDrawnAsTheyAreLaidOut) {
 }
 
 // Each row's icon is drawn at the name column's inset: the first ink of the name cell from its
-// leading edge is the icon's leading edge.
-//
-// Disabled: the icons are drawn in some runs and not in others. When they are missing, the name
-// cell's icon view (RV_TBasicImageView) holds a 16-point image and its layer holds contents of
-// 16 by 16 pixels, but every pixel of those contents is transparent; in the runs that draw them
-// the same contents have opaque pixels. The blank contents come from
-// QOImage::layerContentsForContentsScale of the icon the list is given, not from the list's
-// layout. Enable once the node's icon image draws the same in every run.
-TEST_P(ListEndToEndPicture, DISABLED_IconsAreDrawnAtTheNameColumnsInset) {
+// leading edge is the icon's leading edge. An icon not yet rendered shows blank until the render
+// ends and its row is refreshed, so the picture is taken once every icon has ink.
+TEST_P(ListEndToEndPicture, IconsAreDrawnAtTheNameColumnsInset) {
     RV_TListView* outline = Outline();
     QOOffscreenBackend* backend = QOOffscreenBackend::Current();
     ASSERT_TRUE(backend);
