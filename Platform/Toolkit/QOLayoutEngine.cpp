@@ -555,8 +555,18 @@ void QOLayoutEngine::applyFramesToSubviews(QOView* view) {
     for (QOView* sub : subviews) {
         const Item* item = findItem(sub);
         if (!item || item->view != sub || item->parent == nullptr) continue;
-        QORect frame = frameOf(*item);
         QORect old = sub->frame();
+        // A view whose frame gives its constraints and that was moved or sized since they were
+        // made (its superview placed it during this pass, as a scroll view tiles its clip view):
+        // its frame holds; the next pass makes its constraints again.
+        const Signature& sig = item->signature;
+        if (sub->translatesAutoresizingMaskIntoConstraints() && sig.size() == 11 && sig.v[0] == 3 &&
+            !(Same(old.origin.x, sig.v[2]) && Same(old.origin.y, sig.v[3]) && Same(old.size.width, sig.v[4]) &&
+              Same(old.size.height, sig.v[5]))) {
+            markDirty();
+            continue;
+        }
+        QORect frame = frameOf(*item);
         if (SameRect(frame, old)) continue;
         bool resized = !Same(frame.size.width, old.size.width) || !Same(frame.size.height, old.size.height);
         sub->setFrame(frame);

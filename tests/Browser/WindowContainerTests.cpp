@@ -12,6 +12,7 @@
 #include "Nodes/TNodeEvent.h"
 #include "Nodes/TRENodeFactory.h"
 #include "Operations/UAlerts.h"
+#include "Platform/Toolkit/QOScrollView.h"
 #include "Platform/Graphics/QOColor.h"
 #include "Platform/Object/QODictionary.h"
 #include "Platform/Object/QONotificationCenter.h"
@@ -194,6 +195,14 @@ TEST_F(WindowContainer, APaneOverThirtyFilesShowsThemInTheList) {
     EXPECT_TRUE(pane.SpinUntil([&] { return pane.Rows().size() == 30; })) << pane.Rows().size();
     ASSERT_NE(pane->history(), nullptr);
     EXPECT_EQ(pane->history()->entryCount(), 1);
+    // The list fills the pane: its clip view takes the scroll view's whole height and all of its
+    // width but the vertical scroller's.
+    QOScrollView* scroll = pane.list()->listView()->enclosingScrollView();
+    ASSERT_NE(scroll, nullptr);
+    const QORect column = scroll->superview()->bounds(), clip = scroll->contentView()->frame();
+    EXPECT_EQ(scroll->frame().size.width, column.size.width);
+    EXPECT_EQ(clip.size.height, scroll->bounds().size.height);
+    EXPECT_GE(clip.size.width, scroll->bounds().size.width - 20);
 }
 
 TEST_F(WindowContainer, SetTargetPathEqualityForceAndRebuild) {
