@@ -110,7 +110,8 @@ protected:
     rovantest::TempDir fDir;
     std::map<std::string, TRENode> fNodes;
     HistoryTestContainer* fContainer = nullptr;
-    RV_TWindowHistory* fHistory = nullptr;
+    // Held, so that the tests can ask a history its container has let go of.
+    TQORef<RV_TWindowHistory> fHistory;
 };
 
 TEST_F(WindowHistory, VisitsAreRecordedOnceAndANewVisitDropsTheForwardEntries) {
@@ -368,7 +369,7 @@ TEST_F(WindowHistory, BackAndForwardThroughTheContainer) {
 
     // A reset keeps only the current target.
     fContainer->resetHistory();
-    EXPECT_NE(fContainer->history(), fHistory);
+    EXPECT_NE(fContainer->history(), fHistory.get());
     fHistory = fContainer->history();
     EXPECT_EQ(fHistory->entryCount(), 1);
     EXPECT_EQ(fHistory->currentEntry()->targetPath(), fContainer->current);
