@@ -61,6 +61,12 @@ QO_RESPONDS("zoomImageForNode:contentRect:")
 QO_RESPONDS("openOptivNode:")
 QO_READONLY_PROPERTY("viewSettings", viewSettings)
 QO_READONLY_PROPERTY("tornDown", isTornDown)
+// -- begin: keys registrations
+// -- end: keys registrations
+
+// -- begin: pressure registrations
+// -- end: pressure registrations
+
 QO_END_CLASS
 
 namespace {

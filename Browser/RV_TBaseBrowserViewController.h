@@ -286,6 +286,12 @@ public:
     // Announces "tornDown": the views that hold the controller weakly read it again.
     void setTornDown(bool tornDown) override;
 
+    // -- begin: keys
+    // -- end: keys
+
+    // -- begin: pressure
+    // -- end: pressure
+
 protected:
     ~RV_TBaseBrowserViewController() override = default;
 
@@ -318,4 +324,10 @@ protected:
     TQORef<RV_TNodeViewSettings> _viewSettings;
     double _iconSize = 16;
     double _textSize = 12;
+    // -- begin: keys fields
+    // -- end: keys fields
+
+    // -- begin: pressure fields
+    // -- end: pressure fields
+
 };

@@ -48,6 +48,12 @@ QO_METHOD(canSelectNode, "canSelectNode:")
 QO_METHOD(allowsMultipleSelection, "allowsMultipleSelection")
 QO_METHOD(canClickDimmedNodes, "canClickDimmedNodes")
 QO_METHOD(clickedOnDisabledNode, "clickedOnDisabledNode:")
+// -- begin: keys registrations
+// -- end: keys registrations
+
+// -- begin: pressure registrations
+// -- end: pressure registrations
+
 QO_END_CLASS
 
 namespace {

@@ -379,6 +379,12 @@ public:
     // The minimum-size constraints (width, then height) once the view is configured.
     QOArray* minimumSizeConstraints() const { return _minimumSizeConstraints.get(); }
 
+    // -- begin: keys
+    // -- end: keys
+
+    // -- begin: pressure
+    // -- end: pressure
+
 protected:
     ~RV_TBrowserViewController() override;
 
@@ -429,6 +435,12 @@ protected:
     TNotificationCenterObserver _dataSourceChangedObserver;
     TNotificationCenterObserver _scrollViewWillLiveScrollObserver;
     std::vector<TNotificationCenterObserver> _notificationObservers;
+    // -- begin: keys fields
+    // -- end: keys fields
+
+    // -- begin: pressure fields
+    // -- end: pressure fields
+
 };
 
 // The size of a browser scroll view that shows both sizes: the larger width, and the larger

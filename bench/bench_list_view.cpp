@@ -394,6 +394,21 @@ BENCHMARK(BM_PlainGuideWalk)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecon
 
 } // namespace
 
+// -- begin: header benchmarks
+// -- end: header benchmarks
+
+// -- begin: selection benchmarks
+// -- end: selection benchmarks
+
+// -- begin: sizing benchmarks
+// -- end: sizing benchmarks
+
+// -- begin: rename benchmarks
+// -- end: rename benchmarks
+
+// -- begin: toolkit benchmarks
+// -- end: toolkit benchmarks
+
 int main(int argc, char** argv) {
     std::vector<rovanbench::RatioPair> pairs;
     const char* sizes[] = {"/1000", "/10000"};
@@ -405,5 +420,20 @@ int main(int argc, char** argv) {
             pairs.push_back({ours + size, peer + size});
         pairs.push_back({ours + "/10000", ours + "/1000"});
     }
+    // -- begin: header ratios
+    // -- end: header ratios
+
+    // -- begin: selection ratios
+    // -- end: selection ratios
+
+    // -- begin: sizing ratios
+    // -- end: sizing ratios
+
+    // -- begin: rename ratios
+    // -- end: rename ratios
+
+    // -- begin: toolkit ratios
+    // -- end: toolkit ratios
+
     return rovanbench::RunWithRatios(argc, argv, pairs);
 }

@@ -30,6 +30,24 @@ QO_DEFINE_CLASS_META(RV_TListView, QOOutlineView, RV_TListViewClass, ::qo_detail
 QO_METHOD(reloadData, "reloadData")
 QO_READONLY_PROPERTY("delegate", delegate)
 QO_READONLY_PROPERTY("isAutoSizingColumns", isAutoSizingColumns)
+// -- begin: header registrations
+// -- end: header registrations
+
+// -- begin: selection registrations
+// -- end: selection registrations
+
+// -- begin: sizing registrations
+// -- end: sizing registrations
+
+// -- begin: rename registrations
+// -- end: rename registrations
+
+// -- begin: pressure registrations
+// -- end: pressure registrations
+
+// -- begin: columns registrations
+// -- end: columns registrations
+
 QO_END_CLASS
 
 namespace {

@@ -176,6 +176,24 @@ public:
         (void)name;
         (void)renameOp;
     }
+    // -- begin: header delegate
+    // -- end: header delegate
+
+    // -- begin: selection delegate
+    // -- end: selection delegate
+
+    // -- begin: sizing delegate
+    // -- end: sizing delegate
+
+    // -- begin: rename delegate
+    // -- end: rename delegate
+
+    // -- begin: pressure delegate
+    // -- end: pressure delegate
+
+    // -- begin: columns delegate
+    // -- end: columns delegate
+
 };
 
 class RV_TListViewClass;
@@ -290,6 +308,24 @@ public:
     void updateSTFEditorLocation();
     void stopEditing(bool keepText);
 
+    // -- begin: header
+    // -- end: header
+
+    // -- begin: selection
+    // -- end: selection
+
+    // -- begin: sizing
+    // -- end: sizing
+
+    // -- begin: rename
+    // -- end: rename
+
+    // -- begin: pressure
+    // -- end: pressure
+
+    // -- begin: columns
+    // -- end: columns
+
 protected:
     ~RV_TListView() override;
     void dealloc() override;
@@ -318,6 +354,24 @@ private:
     TKeyValueObserver _delegateTornDownObserver;
     TQORef<TQOWeakBox> fObservedDelegate; // the object _delegateTornDownObserver observes
     bool _isAutoSizingColumns = false;
+    // -- begin: header fields
+    // -- end: header fields
+
+    // -- begin: selection fields
+    // -- end: selection fields
+
+    // -- begin: sizing fields
+    // -- end: sizing fields
+
+    // -- begin: rename fields
+    // -- end: rename fields
+
+    // -- begin: pressure fields
+    // -- end: pressure fields
+
+    // -- begin: columns fields
+    // -- end: columns fields
+
     TQOWeakPtr<TListViewDelegate> fDelegate;
 };
 

@@ -120,6 +120,24 @@ QO_METHOD(outlineView_shouldSelectItem, "outlineView:shouldSelectItem:")
 QO_READONLY_PROPERTY("selectedNodesCount", selectedNodesCount)
 
 // -- end: navigation registrations
+// -- begin: header registrations
+// -- end: header registrations
+
+// -- begin: outline registrations
+// -- end: outline registrations
+
+// -- begin: selection registrations
+// -- end: selection registrations
+
+// -- begin: sizing registrations
+// -- end: sizing registrations
+
+// -- begin: rename registrations
+// -- end: rename registrations
+
+// -- begin: pressure registrations
+// -- end: pressure registrations
+
 QO_END_CLASS
 
 namespace {

@@ -432,6 +432,24 @@ public:
 
     // -- end: navigation
 
+    // -- begin: header
+    // -- end: header
+
+    // -- begin: outline
+    // -- end: outline
+
+    // -- begin: selection
+    // -- end: selection
+
+    // -- begin: sizing
+    // -- end: sizing
+
+    // -- begin: rename
+    // -- end: rename
+
+    // -- begin: pressure
+    // -- end: pressure
+
 protected:
     ~RV_TListViewController() override;
 
@@ -491,4 +509,22 @@ protected:
     bool _nodesBeingDraggedAreAllAtTheRootLevel = false;
 
     // -- end: navigation fields
+    // -- begin: header fields
+    // -- end: header fields
+
+    // -- begin: outline fields
+    // -- end: outline fields
+
+    // -- begin: selection fields
+    // -- end: selection fields
+
+    // -- begin: sizing fields
+    // -- end: sizing fields
+
+    // -- begin: rename fields
+    // -- end: rename fields
+
+    // -- begin: pressure fields
+    // -- end: pressure fields
+
 };
