@@ -124,6 +124,9 @@ protected:
     void awakeCommon() override;
 
 private:
+    // Shows a chosen text (the inherited string setter).
+    void show(const TString& text);
+
     std::vector<TFormattedDateEntry> _dateFormatTable;
     TNotificationCenterObserver _dateTimeFormatterChangedObserver;
     bool _suspendReformat = false;
