@@ -422,7 +422,8 @@ namespace {
 QODictionary* DateFieldAttributes() {
     static TQORef<RV_TDateTextField>* sField = [] {
         InitializeFormatter();
-        auto* field = static_cast<RV_TDateTextField*>((new RV_TDateTextField)->initWithFrame({{0, 0}, {200, 17}}));
+        auto* field =
+            static_cast<RV_TDateTextField*>((new RV_TDateTextField)->initWithFrame({{0, 0}, {200, 17}}));
         field->setFont(QOFont::systemFontOfSize(13));
         return new TQORef<RV_TDateTextField>(Adopt(field));
     }();
@@ -457,12 +458,12 @@ void BM_DateTextsMeasuredPlain(benchmark::State& state) {
                         QOAutoreleasePool inner;
                         day.month = static_cast<int8_t>(month);
                         day.day = static_cast<int8_t>(d);
-                        QODate* date =
-                            QODate::dateWithTimeIntervalSinceReferenceDate(QOGregorianDateGetAbsoluteTime(day));
+                        QODate* date = QODate::dateWithTimeIntervalSinceReferenceDate(
+                            QOGregorianDateGetAbsoluteTime(day));
                         const TString text = TFormattedDateEntry::TextForLevel(
                             date, static_cast<TDateFormatDetailLevel>(level), relative != 0);
-                        widest[relative][level] =
-                            std::max(widest[relative][level], TextSizeWithAttributes(text, attributes).width + 4);
+                        widest[relative][level] = std::max(
+                            widest[relative][level], TextSizeWithAttributes(text, attributes).width + 4);
                     }
         benchmark::DoNotOptimize(widest);
     }

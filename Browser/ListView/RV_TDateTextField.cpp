@@ -51,14 +51,15 @@ TString TFormattedDateEntry::TextForLevel(const QODate* date, TDateFormatDetailL
     return NoDateString();
 }
 
-TFormattedDateEntry TFormattedDateEntry::Measured(const QODate* date, TDateFormatDetailLevel level, bool relative,
-                                                  QODictionary* attributes) {
+TFormattedDateEntry TFormattedDateEntry::Measured(const QODate* date, TDateFormatDetailLevel level,
+                                                  bool relative, QODictionary* attributes) {
     TFormattedDateEntry entry = Unmeasured(date, level, relative);
     entry.width = std::ceil(TextSizeWithAttributes(entry.text, attributes).width + 4);
     return entry;
 }
 
-TFormattedDateEntry TFormattedDateEntry::Unmeasured(const QODate* date, TDateFormatDetailLevel level, bool relative) {
+TFormattedDateEntry TFormattedDateEntry::Unmeasured(const QODate* date, TDateFormatDetailLevel level,
+                                                    bool relative) {
     TFormattedDateEntry entry;
     entry.text = TextForLevel(date, level, relative);
     entry.level = level;
@@ -107,7 +108,8 @@ void TDateFormatMaxWidthsCache::BuildFormattedDateTable(std::vector<TFormattedDa
             cache.plain[level] = LongestDateForLevel(l, false, attributes);
             cache.relative[level] = LongestDateForLevel(l, true, attributes);
         }
-        cache.attributes = attributes ? CopyDeep(attributes) : TQORef<QODictionary>(QODictionary::dictionary());
+        cache.attributes =
+            attributes ? CopyDeep(attributes) : TQORef<QODictionary>(QODictionary::dictionary());
         sCacheRebuilds.fetch_add(1, std::memory_order_relaxed);
     }
     const double* widths = relative ? cache.relative : cache.plain;
@@ -271,7 +273,8 @@ void RV_TDateTextField::formatToFit() {
     QODictionary* attributes = textAttributes();
     const double available = availableTextWidth();
     if (_autoFormatToFit) {
-        const int first = relative && (IsDateToday(date) || IsDateYesterday(date)) ? kDateFormatShortDateTime : 0;
+        const int first =
+            relative && (IsDateToday(date) || IsDateYesterday(date)) ? kDateFormatShortDateTime : 0;
         for (int level = first; level < kLevelCount; ++level) {
             const size_t index = static_cast<size_t>(level - first);
             const auto l = static_cast<TDateFormatDetailLevel>(level);
@@ -292,10 +295,12 @@ void RV_TDateTextField::formatToFit() {
         show(_dateFormatTable.back().text);
         return;
     }
-    if (_dateFormatTable.empty()) TDateFormatMaxWidthsCache::BuildFormattedDateTable(_dateFormatTable, attributes, relative);
+    if (_dateFormatTable.empty())
+        TDateFormatMaxWidthsCache::BuildFormattedDateTable(_dateFormatTable, attributes, relative);
     TFormattedDateEntry* chosen = nullptr;
     for (TFormattedDateEntry& entry : _dateFormatTable)
-        if (entry.width > 0 && entry.width < available && (!chosen || entry.width > chosen->width)) chosen = &entry;
+        if (entry.width > 0 && entry.width < available && (!chosen || entry.width > chosen->width))
+            chosen = &entry;
     if (!chosen) chosen = &_dateFormatTable.back();
     if (chosen->text.Length() == 0) {
         chosen->text = TFormattedDateEntry::Unmeasured(date, chosen->level, relative).text;
@@ -309,7 +314,8 @@ double RV_TDateTextField::availableTextWidth() const {
     if (!c) return 0;
     if (qo_cast<RV_TTextCell>(c)) {
         double width = bounds().size.width;
-        if (auto* margined = qo_cast<RV_TMarginedTextCell>(c)) width -= margined->leftMargin() + margined->rightMargin();
+        if (auto* margined = qo_cast<RV_TMarginedTextCell>(c))
+            width -= margined->leftMargin() + margined->rightMargin();
         return width;
     }
     return c->titleRectForBounds(bounds()).size.width;
@@ -317,18 +323,21 @@ double RV_TDateTextField::availableTextWidth() const {
 
 double RV_TDateTextField::smallestWidthForCurrentFormat() {
     if (_dateFormatTable.empty())
-        TDateFormatMaxWidthsCache::BuildFormattedDateTable(_dateFormatTable, textAttributes(), _useRelativeDates);
+        TDateFormatMaxWidthsCache::BuildFormattedDateTable(_dateFormatTable, textAttributes(),
+                                                           _useRelativeDates);
     const double available = availableTextWidth();
     double widest = 0;
     for (const TFormattedDateEntry& entry : _dateFormatTable)
         if (entry.width < available) widest = std::max(widest, entry.width);
     double margins = 0;
-    if (auto* margined = qo_cast<RV_TMarginedTextCell>(cell())) margins = margined->leftMargin() + margined->rightMargin();
+    if (auto* margined = qo_cast<RV_TMarginedTextCell>(cell()))
+        margins = margined->leftMargin() + margined->rightMargin();
     return widest + margins + 1;
 }
 
 QOSize RV_TDateTextField::calcIdealSizeImpl() const {
     double widest = 0;
-    for (const TFormattedDateEntry& entry : _dateFormatTable) widest = std::max(widest, entry.width);
+    for (const TFormattedDateEntry& entry : _dateFormatTable)
+        widest = std::max(widest, entry.width);
     return QOSize{widest, RV_TTextField::calcIdealSizeImpl().height};
 }

@@ -24,7 +24,6 @@
 #include <mutex>
 #include <vector>
 
-
 // The levels of detail, most detailed first; any other value stands for no date.
 enum TDateFormatDetailLevel : int32_t {
     kDateFormatFullDateTime = 0,

@@ -44,7 +44,8 @@ void SetDefaultLocale(const char* id) {
 }
 
 TQORef<RV_TDateTextField> MakeField(double width, double fontSize = 13) {
-    auto* field = static_cast<RV_TDateTextField*>((new RV_TDateTextField)->initWithFrame({{0, 0}, {width, 17}}));
+    auto* field =
+        static_cast<RV_TDateTextField*>((new RV_TDateTextField)->initWithFrame({{0, 0}, {width, 17}}));
     TQORef<RV_TDateTextField> held = AdoptQORef(field);
     held->setFont(QOFont::systemFontOfSize(fontSize));
     return held;
@@ -162,7 +163,8 @@ TEST_F(DateTextFieldTest, CachedModeNeedsAWidthStrictlyLargerThanALevelsWidest) 
     field->setDate(Date(kThursday));
     const std::vector<TFormattedDateEntry> table = field->_dateFormatTableForTesting();
     ASSERT_EQ(table.size(), 5u);
-    for (int level = 0; level < 4; level++) EXPECT_GT(table[level].width, table[level + 1].width) << level;
+    for (int level = 0; level < 4; level++)
+        EXPECT_GT(table[level].width, table[level + 1].width) << level;
     EXPECT_EQ(Shown(field.get()), S(Entry(field.get(), kThursday, 0).text));
     const uint64_t made = field->_textsMadeForTesting();
     struct Case {
@@ -236,7 +238,8 @@ TEST_F(DateTextFieldTest, AFormatsChangeReformatsEveryLiveFieldButKeepsTheCached
     EXPECT_EQ(TDateFormatMaxWidthsCache::_RebuildCountForTesting(), rebuilds);
     const auto& widthsAfter = cached->_dateFormatTableForTesting();
     ASSERT_EQ(widthsAfter.size(), widthsBefore.size());
-    for (size_t i = 0; i < widthsAfter.size(); i++) EXPECT_EQ(widthsAfter[i].width, widthsBefore[i].width) << i;
+    for (size_t i = 0; i < widthsAfter.size(); i++)
+        EXPECT_EQ(widthsAfter[i].width, widthsBefore[i].width) << i;
 }
 
 TEST_F(DateTextFieldTest, NoDateIntervalsObjectValuesAndCopiedSettings) {
@@ -246,8 +249,8 @@ TEST_F(DateTextFieldTest, NoDateIntervalsObjectValuesAndCopiedSettings) {
     EXPECT_TRUE(field->date()->isEqualToDate(QODate::distantPast()));
     EXPECT_EQ(Shown(field.get()), S(NoDateString()));
 
-    TQORef<QODateInterval> interval =
-        AdoptQORef((new QODateInterval)->initWithStartDate_endDate(Date(kThursday), Date(kThursday + 9 * kDay)));
+    TQORef<QODateInterval> interval = AdoptQORef(
+        (new QODateInterval)->initWithStartDate_endDate(Date(kThursday), Date(kThursday + 9 * kDay)));
     TQORef<QODateIntervalFormatter> formatter = AdoptQORef((new QODateIntervalFormatter)->init());
     formatter->setDateTemplate(QOSTR("yMMMd"));
     const std::string intervalText = formatter->stringFromDateInterval(interval.get())->utf8();

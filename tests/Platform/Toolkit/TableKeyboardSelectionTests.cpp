@@ -82,7 +82,8 @@ public:
     TKbdRules rules;
     std::vector<QOStrong<QOString>> items;
     void fill() {
-        for (QOInteger i = 0; i < kRows; i++) items.emplace_back(Str("i" + std::to_string(i)));
+        for (QOInteger i = 0; i < kRows; i++)
+            items.emplace_back(Str("i" + std::to_string(i)));
     }
     QOInteger rowOf(QOObject* item) const {
         for (size_t i = 0; i < items.size(); i++)
@@ -96,7 +97,8 @@ public:
         return items[static_cast<size_t>(index)].get();
     }
     bool outlineView_isItemExpandable(QOOutlineView*, QOObject*) override { return false; }
-    QOObject* outlineView_objectValueForTableColumn_byItem(QOOutlineView*, QOTableColumn*, QOObject* item) override {
+    QOObject* outlineView_objectValueForTableColumn_byItem(QOOutlineView*, QOTableColumn*,
+                                                           QOObject* item) override {
         return item;
     }
     bool selectionShouldChangeInOutlineView(QOOutlineView*) override {
@@ -106,7 +108,8 @@ public:
     bool outlineView_shouldSelectItem(QOOutlineView*, QOObject* item) override {
         return rules.shouldSelect(rowOf(item));
     }
-    QOIndexSet* outlineView_selectionIndexesForProposedSelection(QOOutlineView*, QOIndexSet* proposed) override {
+    QOIndexSet* outlineView_selectionIndexesForProposedSelection(QOOutlineView*,
+                                                                 QOIndexSet* proposed) override {
         return rules.filter(proposed);
     }
     void outlineViewSelectionDidChange(QONotification*) override { rules.didChange++; }
@@ -121,7 +124,8 @@ QO_METHOD(outlineView_isItemExpandable, "outlineView:isItemExpandable:")
 QO_METHOD(outlineView_objectValueForTableColumn_byItem, "outlineView:objectValueForTableColumn:byItem:")
 QO_METHOD(selectionShouldChangeInOutlineView, "selectionShouldChangeInOutlineView:")
 QO_METHOD(outlineView_shouldSelectItem, "outlineView:shouldSelectItem:")
-QO_METHOD(outlineView_selectionIndexesForProposedSelection, "outlineView:selectionIndexesForProposedSelection:")
+QO_METHOD(outlineView_selectionIndexesForProposedSelection,
+          "outlineView:selectionIndexesForProposedSelection:")
 QO_METHOD(outlineViewSelectionDidChange, "outlineViewSelectionDidChange:")
 QO_END_CLASS
 
@@ -168,7 +172,8 @@ protected:
         } else {
             outlineSource = MakeObject<TKbdOutlineSource>();
             outlineSource->fill();
-            outline = Adopt(static_cast<TKbdOutline*>((new TKbdOutline)->initWithFrame({{0, 0}, {400, 100}})));
+            outline =
+                Adopt(static_cast<TKbdOutline*>((new TKbdOutline)->initWithFrame({{0, 0}, {400, 100}})));
             window = toolkittest::MakeWindow({{100, 100}, {500, 300}});
             scroll = Adopt((new QOScrollView)->initWithFrame({{0, 0}, {400, 124}}));
             window->contentView()->addSubview(scroll);
@@ -188,7 +193,8 @@ protected:
     int typeSelectCalls() const { return table ? table->typeSelectCalls : outline->typeSelectCalls; }
     void select(const std::vector<QOUInteger>& rows) {
         QOMutableIndexSet* set = QOMutableIndexSet::indexSet();
-        for (QOUInteger r : rows) set->addIndex(r);
+        for (QOUInteger r : rows)
+            set->addIndex(r);
         view->selectRowIndexes_byExtendingSelection(set, false);
     }
     void resetCounts() {
@@ -221,25 +227,73 @@ struct ArrowCase {
 };
 
 const ArrowCase kArrowCases[] = {
-    {"Down with nothing selected lands past a stripped header row", {}, {}, QODownArrowFunctionKey, false,
-     {}, {0}, {1}},
+    {"Down with nothing selected lands past a stripped header row",
+     {},
+     {},
+     QODownArrowFunctionKey,
+     false,
+     {},
+     {0},
+     {1}},
     {"Up with nothing selected starts at the last row", {}, {}, QOUpArrowFunctionKey, false, {}, {0}, {9}},
-    {"Up from the first row under a stripped header keeps the selection", {1}, {}, QOUpArrowFunctionKey,
-     false, {}, {0}, {1}},
+    {"Up from the first row under a stripped header keeps the selection",
+     {1},
+     {},
+     QOUpArrowFunctionKey,
+     false,
+     {},
+     {0},
+     {1}},
     {"Down passes over refused rows", {2}, {}, QODownArrowFunctionKey, false, {3, 4}, {}, {5}},
     {"Up passes over refused rows", {5}, {}, QOUpArrowFunctionKey, false, {3, 4}, {}, {2}},
-    {"Down with only refused rows below keeps the selection", {7}, {}, QODownArrowFunctionKey, false, {8, 9},
-     {}, {7}},
-    {"Down with nothing selected passes a refused row and a stripped one", {}, {}, QODownArrowFunctionKey,
-     false, {0}, {1}, {2}},
-    {"Shift-Down extends past a refused row, leaving it out", {4}, {}, QODownArrowFunctionKey, true, {5}, {},
+    {"Down with only refused rows below keeps the selection",
+     {7},
+     {},
+     QODownArrowFunctionKey,
+     false,
+     {8, 9},
+     {},
+     {7}},
+    {"Down with nothing selected passes a refused row and a stripped one",
+     {},
+     {},
+     QODownArrowFunctionKey,
+     false,
+     {0},
+     {1},
+     {2}},
+    {"Shift-Down extends past a refused row, leaving it out",
+     {4},
+     {},
+     QODownArrowFunctionKey,
+     true,
+     {5},
+     {},
      {4, 6}},
-    {"Shift-Up shrinks an extension back toward its anchor", {4}, {QODownArrowFunctionKey, QODownArrowFunctionKey},
-     QOUpArrowFunctionKey, true, {}, {}, {4, 5}},
-    {"Shift-Up from row 1 never takes a stripped header row", {1}, {}, QOUpArrowFunctionKey, true, {}, {0},
+    {"Shift-Up shrinks an extension back toward its anchor",
+     {4},
+     {QODownArrowFunctionKey, QODownArrowFunctionKey},
+     QOUpArrowFunctionKey,
+     true,
+     {},
+     {},
+     {4, 5}},
+    {"Shift-Up from row 1 never takes a stripped header row",
+     {1},
+     {},
+     QOUpArrowFunctionKey,
+     true,
+     {},
+     {0},
      {1}},
-    {"Shift-Down past the anchor's other side", {5}, {QOUpArrowFunctionKey}, QODownArrowFunctionKey, true, {},
-     {}, {5}},
+    {"Shift-Down past the anchor's other side",
+     {5},
+     {QOUpArrowFunctionKey},
+     QODownArrowFunctionKey,
+     true,
+     {},
+     {},
+     {5}},
 };
 
 TEST_P(KeyboardSelection, ArrowsTakeTheFirstRowTheFilteredAnswerHolds) {
@@ -248,7 +302,8 @@ TEST_P(KeyboardSelection, ArrowsTakeTheFirstRowTheFilteredAnswerHolds) {
         rules->refused.clear();
         rules->stripped.clear();
         select(c.initial);
-        for (char16_t k : c.before) view->keyDown(Key(k, kShift));
+        for (char16_t k : c.before)
+            view->keyDown(Key(k, kShift));
         rules->refused = c.refused;
         rules->stripped = c.stripped;
         QOStrong<QOIndexSet> before(view->selectedRowIndexes());
@@ -256,7 +311,8 @@ TEST_P(KeyboardSelection, ArrowsTakeTheFirstRowTheFilteredAnswerHolds) {
         view->keyDown(Key(c.key, c.shift ? kShift : 0));
         EXPECT_EQ(Rows(view->selectedRowIndexes()), c.expected);
         EXPECT_EQ(rules->shouldChangeAsked, 1) << "asked once per key";
-        for (auto& [row, times] : rules->shouldSelectAsked) EXPECT_EQ(times, 1) << "row " << row;
+        for (auto& [row, times] : rules->shouldSelectAsked)
+            EXPECT_EQ(times, 1) << "row " << row;
         const bool changed = !before->isEqualToIndexSet(view->selectedRowIndexes());
         EXPECT_EQ(rules->didChange, changed ? 1 : 0);
     }
@@ -284,8 +340,8 @@ TEST_P(KeyboardSelection, ARowTakenIsScrolledIntoView) {
 }
 
 TEST_P(KeyboardSelection, KeysTheViewActsOnNeverReachTypeSelect) {
-    std::vector<char16_t> keys = {QOUpArrowFunctionKey,   QODownArrowFunctionKey, QOPageUpFunctionKey,
-                                  QOPageDownFunctionKey,  QOHomeFunctionKey,      QOEndFunctionKey};
+    std::vector<char16_t> keys = {QOUpArrowFunctionKey,  QODownArrowFunctionKey, QOPageUpFunctionKey,
+                                  QOPageDownFunctionKey, QOHomeFunctionKey,      QOEndFunctionKey};
     if (GetParam() == Kind::Outline) {
         keys.push_back(QOLeftArrowFunctionKey);
         keys.push_back(QORightArrowFunctionKey);

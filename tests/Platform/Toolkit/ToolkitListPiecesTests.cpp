@@ -65,10 +65,12 @@ TEST(ToolkitPasteboard, DeclaredTypesHoldPropertyListsUnderAWeakOwner) {
     const long declared =
         board->declareTypes_owner(QOArray::arrayWithObject(QOPasteboardTypeFileURL), owner.get());
     EXPECT_GT(declared, before);
-    EXPECT_EQ(board->stringForType(QOPasteboardTypeString), nullptr) << "a declaration empties the pasteboard";
+    EXPECT_EQ(board->stringForType(QOPasteboardTypeString), nullptr)
+        << "a declaration empties the pasteboard";
     EXPECT_EQ(board->_owner(), owner.get());
     ASSERT_EQ(board->types()->count(), 1u);
-    EXPECT_TRUE(static_cast<QOString*>(board->types()->objectAtIndex(0))->isEqualToString(QOPasteboardTypeFileURL));
+    EXPECT_TRUE(
+        static_cast<QOString*>(board->types()->objectAtIndex(0))->isEqualToString(QOPasteboardTypeFileURL));
     EXPECT_EQ(board->propertyListForType(QOPasteboardTypeFileURL), nullptr);
 
     // An empty array under the declared type; an undeclared type or no value is refused.
@@ -107,8 +109,8 @@ public:
         asked++;
         index = at;
         if (answerNull) return nullptr;
-        auto item = Adopt((new QOMenuItem)->initWithTitle_action_keyEquivalent(QOSTR("added"), QOSel("x:"),
-                                                                               QOSTR("")));
+        auto item = Adopt(
+            (new QOMenuItem)->initWithTitle_action_keyEquivalent(QOSTR("added"), QOSel("x:"), QOSTR("")));
         menu->insertItem_atIndex(item, 1);
         return menu;
     }
