@@ -281,11 +281,6 @@ void RV_TDateTextField::formatToFit() {
             if (index >= _dateFormatTable.size()) {
                 _dateFormatTable.push_back(TFormattedDateEntry::Measured(date, l, relative, attributes));
                 ++fTextsMade;
-            } else if (_dateFormatTable[index].text.Length() == 0) {
-                // An entry of the widest-texts table (smallestWidthForCurrentFormat made it) has no
-                // text of this date yet.
-                _dateFormatTable[index] = TFormattedDateEntry::Measured(date, l, relative, attributes);
-                ++fTextsMade;
             }
             if (_dateFormatTable[index].width <= available) {
                 show(_dateFormatTable[index].text);
