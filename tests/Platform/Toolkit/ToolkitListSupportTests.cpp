@@ -1,4 +1,4 @@
-// Toolkit pieces the list relies on: the one-way resize cursors reach the backend by name, the
+// What the list relies on in the toolkit: the one-way resize cursors reach the backend by name, the
 // menu's separator and plug-in values survive a copy, the pasteboard keeps property lists under
 // declared types with a weak owner, and the text view hands its context menu to its delegate.
 
