@@ -21,6 +21,8 @@
 #include "Platform/Object/QOIndexSet.h"
 #include "Platform/Object/QOString.h"
 #include "Platform/Toolkit/QOLayoutConstraint.h"
+#include "Platform/Toolkit/QOMenu.h"
+#include "Platform/Toolkit/QOPasteboard.h"
 #include "Platform/Toolkit/QOTableHeaderView.h"
 #include "Platform/Toolkit/QOTableRowView.h"
 #include "Shared/TSelectorValueSwitcher.h"
@@ -130,6 +132,20 @@ QO_READONLY_PROPERTY("selectedNodesCount", selectedNodesCount)
 // -- end: selection registrations
 
 // -- begin: sizing registrations
+QO_METHOD(resizeColumnFromRight_withEvent, "resizeColumnFromRight:withEvent:")
+QO_METHOD(setResizeCursorForColumn, "setResizeCursorForColumn:")
+QO_METHOD(adjustNameColumnWidth, "adjustNameColumnWidth")
+QO_METHOD(outlineView_sizeToFitWidthOfColumn, "outlineView:sizeToFitWidthOfColumn:")
+QO_METHOD(menuForColumnHeaders, "menuForColumnHeaders")
+QO_METHOD(cmdGlimraAttribute, "cmdGlimraAttribute:")
+QO_METHOD(menuNeedsUpdate, "menuNeedsUpdate:")
+QO_METHOD(outlineView_writeItems_toPasteboard, "outlineView:writeItems:toPasteboard:")
+QO_METHOD(outlineView_validateDrop_proposedItem_proposedChildIndex,
+          "outlineView:validateDrop:proposedItem:proposedChildIndex:")
+QO_METHOD(outlineView_acceptDrop_item_childIndex, "outlineView:acceptDrop:item:childIndex:")
+QO_METHOD(outlineView_shouldReorderColumn_toColumn, "outlineView:shouldReorderColumn:toColumn:")
+QO_METHOD(outlineViewColumnDidMove, "outlineViewColumnDidMove:")
+QO_METHOD(outlineView_didDragTableColumn, "outlineView:didDragTableColumn:")
 // -- end: sizing registrations
 
 // -- begin: rename registrations
