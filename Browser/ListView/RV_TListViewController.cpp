@@ -123,6 +123,9 @@ QO_READONLY_PROPERTY("selectedNodesCount", selectedNodesCount)
 
 // -- end: navigation registrations
 // -- begin: header registrations
+QO_ADOPTS(TListHeaderRowViewDelegate)
+QO_METHOD(headerRowView, "headerRowView")
+QO_METHOD(setHeaderRowView, "setHeaderRowView:")
 // -- end: header registrations
 
 // -- begin: outline registrations

@@ -16,6 +16,7 @@
 #pragma once
 
 #include "Browser/DataSource/TBVDSChangedPayload.h"
+#include "Browser/ListView/RV_TListHeaderRowView.h"
 #include "Browser/ListView/RV_TListNameField.h"
 #include "Browser/ListView/RV_TListRowView.h"
 #include "Browser/ListView/RV_TListView.h"
@@ -50,6 +51,7 @@ class RV_TListViewController : public RV_TBrowserViewController,
                                public QOOutlineViewDataSource,
                                public QOOutlineViewDelegate,
                                public TListViewDelegate,
+                               public TListHeaderRowViewDelegate,
                                public TListNameFieldDelegate,
                                public TListRowViewDelegate {
     QO_CLASS(RV_TListViewController, RV_TBrowserViewController)
@@ -107,7 +109,7 @@ public:
     // run again by the set-up when the data source came before the view.
     void hookUpOutlineToDataSource();
     // The browser view as the list's outline (null before the view is loaded).
-    RV_TListView* listView() const;
+    RV_TListView* listView() const override;
 
     // -- The item model.
     // Row 0's item when the list was not grouped at set-up; the nil node otherwise.
@@ -435,6 +437,12 @@ public:
     // -- end: navigation
 
     // -- begin: header
+    // -- The header row view: the row view of the fake header row, or the group header that
+    // floats at the top.
+    RV_TListHeaderRowView* headerRowView() const override { return _headerRowView.get(); }
+    // A new view takes the sort column and direction: the old view's, or, when there was none,
+    // those of the sort key.
+    void setHeaderRowView(RV_TListHeaderRowView* rowView) override;
     // -- end: header
 
     // -- begin: outline
@@ -561,6 +569,7 @@ protected:
 
     // -- end: navigation fields
     // -- begin: header fields
+    TQORef<RV_TListHeaderRowView> _headerRowView;
     // -- end: header fields
 
     // -- begin: outline fields

@@ -294,6 +294,12 @@ void QOTableHeaderView::trackResize(QOInteger column, QOEvent* event) {
     setNeedsDisplay(true);
 }
 
+void QOTableHeaderView::_reorderColumn_withEvent(QOInteger column, QOEvent* event) {
+    if (!event || !fTableView || column < 0 || column >= fTableView->numberOfColumns()) return;
+    QOStrong<QOTableHeaderView> keep(this);
+    trackMove(column, event, convertPoint_fromView(event->locationInWindow(), nullptr));
+}
+
 void QOTableHeaderView::trackMove(QOInteger column, QOEvent* event, QOPoint start) {
     QOStrong<QOTableView> table(fTableView);
     QOStrong<QOTableColumn> moving(table->_columnAtIndex(column));
