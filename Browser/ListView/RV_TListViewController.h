@@ -464,9 +464,9 @@ public:
     // -- Edge resizing from the header row (RV_TListViewControllerSizing.cpp). Tracks the drag
     // until the mouse-up (or until no event can come), the column held within its limits and
     // the outline's column autoresizing off meanwhile; the width is then written back once.
-    void resizeColumnFromRight_withEvent(QOTableColumn* column, QOEvent* event);
+    void resizeColumnFromRight_withEvent(QOTableColumn* column, QOEvent* event) override;
     // The left-right resize cursor, or the one-way cursor of a column at a limit.
-    void setResizeCursorForColumn(QOTableColumn* column);
+    void setResizeCursorForColumn(QOTableColumn* column) override;
 
     // -- Column sizing (RV_TListViewControllerSizing.cpp).
     // Not when grouped: the name column's minimum follows the disclosure depth, and a narrower
@@ -474,6 +474,16 @@ public:
     void adjustNameColumnWidth() override;
     // The width that fits the column's contents, within its limits.
     double outlineView_sizeToFitWidthOfColumn(QOOutlineView* outlineView, QOInteger column) override;
+
+    // -- The header row's delegate (RV_TListViewControllerSizing.cpp): a new header cell per
+    // column (the status column's titled with its badge image), the status column's title width,
+    // and the outline's columns.
+    RV_TListHeaderCellView* headerRowView_viewForTableColumn(RV_TListHeaderRowView* rowView,
+                                                             QOTableColumn* column) override;
+    void headerRowView_updateCellView_forTableColumn(RV_TListHeaderRowView* rowView,
+                                                     RV_TListHeaderCellView* cellView,
+                                                     QOTableColumn* column) override;
+    std::vector<TQORef<QOTableColumn>> headerRowViewColumns() override;
 
     // -- The column menu of the header rows, and the context menu's nodes
     // (RV_TListViewControllerMenu.cpp).
