@@ -47,10 +47,6 @@ double ClampToColumnLimits(double width, const QOTableColumn* column) {
     return width;
 }
 
-// The one-way resize cursors. TEMP until the toolkit's arrive.
-QOCursor* ResizeLeftCursor() { return QOCursor::resizeLeftRightCursor(); }
-QOCursor* ResizeRightCursor() { return QOCursor::resizeLeftRightCursor(); }
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -109,9 +105,9 @@ void RV_TListViewController::setResizeCursorForColumn(QOTableColumn* column) {
     const bool leftToRight = IsLTRLocalization(listView());
     QOCursor* cursor = QOCursor::resizeLeftRightCursor();
     if (column->minWidth() >= column->width())
-        cursor = leftToRight ? ResizeRightCursor() : ResizeLeftCursor();
+        cursor = leftToRight ? QOCursor::resizeRightCursor() : QOCursor::resizeLeftCursor();
     else if (column->width() >= column->maxWidth())
-        cursor = leftToRight ? ResizeLeftCursor() : ResizeRightCursor();
+        cursor = leftToRight ? QOCursor::resizeLeftCursor() : QOCursor::resizeRightCursor();
     cursor->set();
 }
 
