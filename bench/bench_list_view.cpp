@@ -2,8 +2,7 @@
 // columns: the property refresh of 1,000 changed items; one page of cells made, filled and laid
 // out from nothing, the same page again from the reuse queues (a reload of the realised rows), a
 // page scroll, and the walk that tells the name cells of the realised rows that the master layout
-// guide moved. (The change application has bench_list_view_changes.cpp.) The sections below
-// add the second list issue's gestures, at 100,000 rows as well.
+// guide moved. (The change application has bench_list_view_changes.cpp.)
 //
 // The peer is a plain view-based table of the same size and columns whose cells are a label
 // each, showing the item's name: what the toolkit costs for the same rows without the list's
