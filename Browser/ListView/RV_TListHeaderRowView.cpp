@@ -6,9 +6,9 @@
 #include "Browser/ListView/RV_TListRowView.h"
 #include "Browser/ListView/RV_TListView.h"
 #include "Browser/RV_TBrowserViewController.h"
+#include "Commands/RV_TContextMenu.h"
 #include "Platform/Graphics/QOText.h"
 #include "Platform/Object/QOString.h"
-#include "Platform/RunLoop/QOClock.h"
 #include "Platform/Toolkit/QOApplication.h"
 #include "Platform/Toolkit/QOEvent.h"
 #include "Platform/Toolkit/QOMenu.h"
@@ -19,6 +19,7 @@
 #include "Platform/Toolkit/QOWindow.h"
 #include "Shared/TSelectorValueSwitcher.h"
 #include "Shared/Tavin/RV_TTextField.h"
+#include "Shared/Tavin/TTrackingLoop.h"
 #include "Shared/Tavin/TViewUtils.h"
 #include "Tags/TagImages.h"
 
@@ -63,31 +64,11 @@ constexpr double kLastSeparatorEdgeMargin = 8;
 constexpr double kClickSlopSquared = 9;
 // Tracking: left mouse up or dragged (68).
 constexpr QOEventMask kTrackingMask = QOEventMaskLeftMouseUp | QOEventMaskLeftMouseDragged;
-// How long one wait for a tracking event lasts before the loop looks whether the window can
-// still send one.
-constexpr double kTrackingPollInterval = 0.1;
 constexpr QOTrackingAreaOptions kHeaderTrackingOptions = QOTrackingMouseEnteredAndExited | QOTrackingMouseMoved |
                                                          QOTrackingActiveInActiveApp | QOTrackingAssumeInside |
                                                          QOTrackingInVisibleRect; // 835
 // The tag circle of a tag group's header.
 constexpr QOSize kGroupTagImageSize{10, 10};
-
-// The next tracking event of the view's window; null once no event can come, because the view
-// left its window or the window left the screen.
-QOEvent* NextTrackingEvent(QOView* view) {
-    QOWindow* window = view->window();
-    for (double wait = 0;; wait = kTrackingPollInterval) {
-        if (!window || view->window() != window) return nullptr;
-        if (QOEvent* event = window->nextEventMatchingMask_untilDate_inMode_dequeue(
-                kTrackingMask, QOClockNow() + wait, kQOEventTrackingRunLoopMode, true))
-            return event;
-        if (!window->isVisible()) return nullptr;
-    }
-}
-
-bool IsHidden(const std::vector<TQORef<QOTableColumn>>& columns, size_t index) {
-    return index < columns.size() && columns[index] && columns[index]->isHidden();
-}
 
 } // namespace
 
@@ -530,6 +511,8 @@ void RV_TListHeaderRowView::mouseMoved(QOEvent* event) {
 // Clicks
 
 void RV_TListHeaderRowView::mouseDown(QOEvent* event) {
+    // A click that stands for a secondary click shows the menu instead.
+    if (RV_TContextMenu::handleMouseDownAsRightMouseDown(event)) return;
     handleMouseDown(event);
 }
 
@@ -584,7 +567,7 @@ void RV_TListHeaderRowView::handleMouseDown(QOEvent* event) {
 
     // 5. A release within 3 points is a click; further is a drag.
     for (;;) {
-        QOEvent* next = NextTrackingEvent(this);
+        QOEvent* next = NextEventForTrackingLoop(this, kTrackingMask);
         if (!next) break;
         if (next->type() == QOEventTypeLeftMouseUp) {
             if (outlineDelegate) outlineDelegate->outlineView_didClickTableColumn(outline, clickedColumn.get());
