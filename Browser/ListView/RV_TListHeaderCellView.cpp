@@ -41,6 +41,12 @@ QOImage* MakeSortTriangle(GSSymbolID symbol) {
     return configured ? configured : image;
 }
 
+// Sizes the triangle to its image.
+void SizeToImage(RV_TImageView* view) {
+    QOImage* image = view->image();
+    view->setFrameSize(image ? image->size() : QOSize{0, 0});
+}
+
 } // namespace
 
 QOImage* SortTriangleWithSortOrder(bool ascending) {
@@ -71,7 +77,7 @@ RV_TListHeaderCellView* RV_TListHeaderCellView::initWithFrame(QORect frame) {
     TAutoRef<RV_TImageView*> triangle((new RV_TImageView)->initWithFrame(QORect{{0, 0}, {0, 0}}));
     triangle->setImage(SortTriangleWithSortOrder(_isSortAscending));
     triangle->setHidden(true);
-    triangle->sizeToFit();
+    SizeToImage(triangle.get());
     setImageView(triangle.get());
     addSubview(triangle.get());
 
@@ -138,7 +144,7 @@ void RV_TListHeaderCellView::setSortAscending(bool ascending) {
     _isSortAscending = ascending;
     if (RV_TImageView* triangle = sortTriangleView()) {
         triangle->setImage(SortTriangleWithSortOrder(ascending));
-        triangle->sizeToFit();
+        SizeToImage(triangle);
     }
 }
 
