@@ -37,6 +37,8 @@
 
 class QOFont;
 class QOLayoutGuide;
+class QOMenu;
+class QOPasteboard;
 class QOTableRowView;
 class RV_TListView;
 class RV_TListRowView;
@@ -459,6 +461,56 @@ public:
     // -- end: selection
 
     // -- begin: sizing
+    // -- Edge resizing from the header row (RV_TListViewControllerSizing.cpp). Tracks the drag
+    // until the mouse-up (or until no event can come), the column held within its limits and
+    // the outline's column autoresizing off meanwhile; the width is then written back once.
+    void resizeColumnFromRight_withEvent(QOTableColumn* column, QOEvent* event) override;
+    // The left-right resize cursor, or the one-way cursor of a column at a limit.
+    void setResizeCursorForColumn(QOTableColumn* column) override;
+
+    // -- Column sizing (RV_TListViewControllerSizing.cpp).
+    // Not when grouped: the name column's minimum follows the disclosure depth, and a narrower
+    // name column is widened to it.
+    void adjustNameColumnWidth() override;
+    // The width that fits the column's contents, within its limits.
+    double outlineView_sizeToFitWidthOfColumn(QOOutlineView* outlineView, QOInteger column) override;
+
+    // -- The header row's delegate (RV_TListViewControllerSizing.cpp): a new header cell per
+    // column (the status column's titled with its badge image), the status column's title width,
+    // and the outline's columns.
+    RV_TListHeaderCellView* headerRowView_viewForTableColumn(RV_TListHeaderRowView* rowView,
+                                                             QOTableColumn* column) override;
+    void headerRowView_updateCellView_forTableColumn(RV_TListHeaderRowView* rowView,
+                                                     RV_TListHeaderCellView* cellView,
+                                                     QOTableColumn* column) override;
+    std::vector<TQORef<QOTableColumn>> headerRowViewColumns() override;
+
+    // -- The column menu of the header rows, and the context menu's nodes
+    // (RV_TListViewControllerMenu.cpp).
+    QOMenu* menuForColumnHeaders() override;
+    // The metadata attributes suggested for the target folder (by its path).
+    std::vector<TString> suggestedAttributes();
+    // The action of the menu's metadata items: shows or hides (or adds) the item's column.
+    void cmdGlimraAttribute(QOObject* sender);
+    // As the menu's delegate: for the list's context menu, the nodes it is about.
+    void menuNeedsUpdate(QOMenu* menu);
+    // The nodes a context menu opened on `clickedRow` is about (-1: the target, as container).
+    TRENodeVector contextMenuNodesForClickedRow(QOInteger clickedRow, bool* isContainer);
+
+    // -- Drag source, drops and column moves (RV_TListViewControllerDragSource.cpp).
+    // Records the dragged nodes and puts the file-URL placeholder on the pasteboard; the drag
+    // session itself comes with drag and drop (the answer is false until then).
+    bool outlineView_writeItems_toPasteboard(QOOutlineView* outlineView, QOArray* items, QOPasteboard* pasteboard);
+    QODragOperation outlineView_validateDrop_proposedItem_proposedChildIndex(QOOutlineView* outlineView,
+                                                                             QODraggingInfo* info, QOObject* item,
+                                                                             QOInteger childIndex) override;
+    bool outlineView_acceptDrop_item_childIndex(QOOutlineView* outlineView, QODraggingInfo* info, QOObject* item,
+                                                QOInteger childIndex) override;
+    // The name column stays first.
+    bool outlineView_shouldReorderColumn_toColumn(QOOutlineView* outlineView, QOInteger columnIndex,
+                                                  QOInteger newColumnIndex) override;
+    void outlineViewColumnDidMove(QONotification* notification) override;
+    void outlineView_didDragTableColumn(QOOutlineView* outlineView, QOTableColumn* column) override;
     // -- end: sizing
 
     // -- begin: rename

@@ -4,6 +4,7 @@
 #include "Browser/ListView/RV_TListViewController.h"
 
 #include "Browser/ListView/RV_TListBaseCellView.h"
+#include "Browser/ListView/RV_TListHeaderRowView.h"
 #include "Browser/ListView/RV_TListNameCellView.h"
 #include "Browser/ListView/RV_TListTableColumn.h"
 #include "Browser/ListView/RV_TListView.h"
@@ -630,5 +631,8 @@ double RV_TListViewController::minNameColumnWidth() {
 }
 
 void RV_TListViewController::updateHeaderRowView() {
-    // The header row view is marked for layout and display; it comes with the header row.
+    if (RV_TListHeaderRowView* rowView = headerRowView()) {
+        rowView->setNeedsLayout(true);
+        rowView->setNeedsDisplay(true);
+    }
 }
