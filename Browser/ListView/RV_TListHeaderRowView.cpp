@@ -388,20 +388,34 @@ void RV_TListHeaderRowView::setNeedsDisplayForColumn_draggedDelta(QOInteger colu
         size_t(column) < _cellViews.size() && size_t(_columnBeingDragged) < _cellViews.size()) {
         setNeedsLayout(true);
         setNeedsDisplay(true);
-        RV_TListHeaderCellView* oldCell = _cellViews[size_t(_columnBeingDragged)].get();
-        RV_TListHeaderCellView* newCell = _cellViews[size_t(column)].get();
-        if (owner) {
-            const std::vector<TQORef<QOTableColumn>> columns = owner->headerRowViewColumns();
-            if (size_t(_columnBeingDragged) < columns.size() && oldCell->titleTextField())
-                oldCell->titleTextField()->setStringValue(columns[size_t(_columnBeingDragged)]->title());
+        // The cells between take the titles of the columns now at their places, and the dragged
+        // column's triangle moves with it. A step can pass hidden columns too (they take no
+        // room), so the triangles and directions rotate as the columns did, rather than the
+        // two ends swapping, which would leave the triangle on a column the drag passed.
+        const size_t from = size_t(_columnBeingDragged);
+        const size_t to = size_t(column);
+        std::vector<TQORef<QOTableColumn>> columns;
+        if (owner) columns = owner->headerRowViewColumns();
+        const size_t low = std::min(from, to), high = std::max(from, to);
+        for (size_t i = low; i <= high; ++i) {
+            RV_TTextField* title = _cellViews[i]->titleTextField();
+            if (!title) continue;
+            if (i == to)
+                title->setStringValue(QOSTR(""));
+            else if (i < columns.size())
+                title->setStringValue(columns[i]->title());
         }
-        if (newCell->titleTextField()) newCell->titleTextField()->setStringValue(QOSTR(""));
-        const bool oldHidden = oldCell->isSortTriangleHidden();
-        const bool oldAscending = oldCell->isSortAscending();
-        oldCell->setSortTriangleHidden(newCell->isSortTriangleHidden());
-        oldCell->setSortAscending(newCell->isSortAscending());
-        newCell->setSortTriangleHidden(oldHidden);
-        newCell->setSortAscending(oldAscending);
+        std::vector<std::pair<bool, bool>> looks;
+        for (size_t i = low; i <= high; ++i)
+            looks.emplace_back(_cellViews[i]->isSortTriangleHidden(), _cellViews[i]->isSortAscending());
+        if (from < to)
+            std::rotate(looks.begin(), looks.begin() + 1, looks.end());
+        else
+            std::rotate(looks.rbegin(), looks.rbegin() + 1, looks.rend());
+        for (size_t i = low; i <= high; ++i) {
+            _cellViews[i]->setSortTriangleHidden(looks[i - low].first);
+            _cellViews[i]->setSortAscending(looks[i - low].second);
+        }
         _columnBeingDragged = column;
     }
     if (column < 0 || size_t(column) >= _cellViews.size() || !_cellViewForDrag) return;
