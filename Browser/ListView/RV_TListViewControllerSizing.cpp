@@ -47,10 +47,6 @@ double ClampToColumnLimits(double width, const QOTableColumn* column) {
     return width;
 }
 
-// The one-way resize cursors. TEMP until the toolkit's arrive.
-QOCursor* ResizeLeftCursor() { return QOCursor::resizeLeftRightCursor(); }
-QOCursor* ResizeRightCursor() { return QOCursor::resizeLeftRightCursor(); }
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -109,9 +105,9 @@ void RV_TListViewController::setResizeCursorForColumn(QOTableColumn* column) {
     const bool leftToRight = IsLTRLocalization(listView());
     QOCursor* cursor = QOCursor::resizeLeftRightCursor();
     if (column->minWidth() >= column->width())
-        cursor = leftToRight ? ResizeRightCursor() : ResizeLeftCursor();
+        cursor = leftToRight ? QOCursor::resizeRightCursor() : QOCursor::resizeLeftCursor();
     else if (column->width() >= column->maxWidth())
-        cursor = leftToRight ? ResizeLeftCursor() : ResizeRightCursor();
+        cursor = leftToRight ? QOCursor::resizeLeftCursor() : QOCursor::resizeRightCursor();
     cursor->set();
 }
 
@@ -144,7 +140,8 @@ double RV_TListViewController::outlineView_sizeToFitWidthOfColumn(QOOutlineView*
             width = ShortNimbraStatusTextPreferredSize(cellViewFont()).width + kStatusColumnExtraWidth;
     } else {
         // 3. The widest cell of the rows at hand; the name column counts its cell's offset in
-        // the row as well.
+        // the row as well (rows lay out in the list's direction).
+        const bool leftToRight = outline->isLTRLocalization();
         outline->enumerateAvailableRowViewsUsingBlock([&](QOTableRowView* rowView, QOInteger) {
             if (!qo_cast<RV_TListRowView>(rowView)) return;
             auto* cell = qo_cast<RV_TListBaseCellView>(rowView->viewAtColumn(columnIndex));
@@ -152,8 +149,7 @@ double RV_TListViewController::outlineView_sizeToFitWidthOfColumn(QOOutlineView*
             double cellWidth = cell->idealSize().width;
             if (columnIndex == 0) {
                 const QORect frame = cell->frame();
-                cellWidth += IsLTRLocalization(rowView) ? frame.origin.x
-                                                        : rowView->frame().size.width - QORectGetMaxX(frame);
+                cellWidth += leftToRight ? frame.origin.x : rowView->frame().size.width - QORectGetMaxX(frame);
             }
             if (cellWidth > width) width = cellWidth;
         });

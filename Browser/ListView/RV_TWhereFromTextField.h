@@ -27,7 +27,8 @@ public:
 
     // The field editor's context-menu hook: with addresses and a remove handler, the remove item
     // goes in at index 1. The menu given is the answer, changed or not.
-    QOMenu* textView_menu_forEvent_atIndex(QOTextView* textView, QOMenu* menu, QOEvent* event, QOUInteger index);
+    QOMenu* textView_menu_forEvent_atIndex(QOTextView* textView, QOMenu* menu, QOEvent* event,
+                                           QOUInteger index) override;
 
 protected:
     ~RV_TWhereFromTextField() override = default;
