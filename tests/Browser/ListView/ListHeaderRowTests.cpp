@@ -309,11 +309,11 @@ TEST_P(ListHeaderRow, DraggingATitleMovesTheColumnAndTheTriangleStaysWithTheSort
     ASSERT_EQ(Controller()->sortColumn(), TSortBy('logs'));
     const QOInteger from = IndexOf('logs');
     const QOInteger kindFrom = IndexOf('kipl');
-    ASSERT_EQ(std::abs(from - kindFrom), 1);
+    ASSERT_NE(from, kindFrom);
     dragOnto('logs', kindFrom);
     const QOInteger moved = IndexOf('logs');
     EXPECT_EQ(moved, kindFrom);
-    EXPECT_EQ(IndexOf('kipl'), from);
+    EXPECT_EQ(IndexOf('kipl'), from < kindFrom ? kindFrom - 1 : kindFrom + 1);
     EXPECT_EQ(Header()->sortColumnIndex(), moved);
     EXPECT_EQ(Header()->columnBeingDragged(), -1);
     EXPECT_TRUE(Header()->cellViewForDrag()->isHidden());
@@ -332,10 +332,15 @@ TEST_P(ListHeaderRow, DraggingATitleMovesTheColumnAndTheTriangleStaysWithTheSort
     EXPECT_EQ(Header()->sortColumnIndex(), IndexOf('logs'));
     EXPECT_FALSE(CellOf('logs')->isSortTriangleHidden());
     EXPECT_TRUE(CellOf('kipl')->isSortTriangleHidden());
-    // A drag over the name column keeps the triangle with the size column too.
+    // A drag that passes hidden columns keeps the triangle with the size column too.
     dragOnto('modd', IndexOf('logs'));
     EXPECT_EQ(Header()->sortColumnIndex(), IndexOf('logs'));
     EXPECT_FALSE(CellOf('logs')->isSortTriangleHidden());
+    // Column 0 refuses: a column dragged onto the name column stays after it.
+    dragOnto('kipl', 0);
+    EXPECT_EQ(IndexOf('dnam'), 0);
+    EXPECT_GE(IndexOf('kipl'), 1);
+    EXPECT_EQ(Header()->sortColumnIndex(), IndexOf('logs'));
 }
 
 TEST_P(ListHeaderRow, APressEndsWithoutAClickWhenTheWindowLeavesTheScreen) {
