@@ -142,7 +142,7 @@ protected:
     void dealloc() override;
 
 private:
-    RV_TListHeaderRowView* commonInit(TListHeaderRowViewDelegate* delegate);
+    RV_TListHeaderRowView* commonInit(TListHeaderRowViewDelegate* delegate, QORect frame);
     void trackColumnDrag(QOInteger column, QOEvent* dragEvent);
 
     TRENode _node;

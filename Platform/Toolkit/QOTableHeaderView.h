@@ -82,9 +82,10 @@ public:
     // the column on its leading side; -1 when none.
     QOInteger _columnForDividerAtPoint(QOPoint point) const;
     // Moves the column with the pointer from the event on (a drag event of a press the caller
-    // tracked), reporting each step through the table's _setNeedsDisplayForColumn_draggedDelta,
-    // until the mouse goes up or no more events can come. For views that draw the titles
-    // themselves and hand the drag over once it has begun.
+    // tracked; the offsets count from the application's current mouse-down when it is that
+    // window's), reporting each step through the table's _setNeedsDisplayForColumn_draggedDelta,
+    // until the mouse goes up. For views that draw the titles themselves and hand the drag over
+    // once it has begun.
     virtual void _reorderColumn_withEvent(QOInteger column, QOEvent* event);
 
 protected:
