@@ -22,6 +22,7 @@
 #include "Platform/Object/QOString.h"
 #include "Platform/Toolkit/QOApplication.h"
 #include "Platform/Toolkit/QOInertDevices.h"
+#include "Platform/Toolkit/QOLayoutDirection.h"
 #include "Platform/Toolkit/QOMenu.h"
 #include "Platform/Toolkit/QOMenuItem.h"
 #include "Platform/Toolkit/QOOutlineView.h"
@@ -80,6 +81,7 @@ protected:
             host->Close();
         fHosts.clear();
         RVStandardViewSettingsSeams::SetNimbraTestHooks({});
+        QOSetApplicationUserInterfaceLayoutDirection(QOUserInterfaceLayoutDirectionLeftToRight);
         StoredRecordsTest::TearDown();
     }
 
@@ -189,6 +191,42 @@ TEST_F(ListColumnSizing, ADividerDragResizesLiveAndWritesOneWidthAtTheEndInBothD
         RV_TListViewController* second = Host(fFolder);
         EXPECT_EQ(Column(second, 'logs')->width(), 105);
     }
+}
+
+TEST_F(ListColumnSizing, APressOnAHeaderDividerDragsTheColumnWiderAndANewListReadsIt) {
+    for (const bool leftToRight : {true, false}) {
+        SCOPED_TRACE(leftToRight ? "LTR" : "RTL");
+        Reset();
+        QOSetApplicationUserInterfaceLayoutDirection(leftToRight ? QOUserInterfaceLayoutDirectionLeftToRight
+                                                                 : QOUserInterfaceLayoutDirectionRightToLeft);
+        fFolder = FolderWith(leftToRight ? "ltr" : "rtl", {"a.txt", "b.txt"});
+        RV_TListViewController* c = Host(fFolder, true);
+        QOWindow* window = Window(c);
+        window->layoutIfNeeded();
+        Outline(c)->_tileIfNeeded();
+        window->layoutIfNeeded();
+        RV_TListHeaderRowView* header = c->headerRowView();
+        ASSERT_NE(header, nullptr);
+        header->layout();
+        header->performUpdateLayer();
+        const QOInteger index = IndexOf(c, 'logs');
+        RV_TListHeaderCellView* cell = header->cellViews()[size_t(index)].get();
+        const QORect line = header->convertRect_fromView(cell->separatorView()->bounds(), cell->separatorView());
+        const QOPoint press = header->convertPoint_toView(QOPoint{line.origin.x, 14}, nullptr);
+        ASSERT_EQ(header->columnForDivider(header->mouseInDivider(
+                      toolkittest::Mouse(QOEventTypeLeftMouseDown, press, window))),
+                  Column(c, 'logs'));
+        // Wider by 6 points: the pointer goes right in LTR, left in RTL.
+        const double x = press.x + (leftToRight ? 6 : -6);
+        QOApp->postEvent_atStart(toolkittest::Mouse(QOEventTypeLeftMouseDragged, {x, press.y}, window), false);
+        QOApp->postEvent_atStart(toolkittest::Mouse(QOEventTypeLeftMouseUp, {x, press.y}, window), false);
+        QOApp->sendEvent(toolkittest::Mouse(QOEventTypeLeftMouseDown, press, window));
+        EXPECT_EQ(Column(c, 'logs')->width(), 103);
+        EXPECT_EQ(c->viewSettings()->widthForColumnByProperty('logs'), 103u);
+        RV_TListViewController* second = Host(fFolder);
+        EXPECT_EQ(Column(second, 'logs')->width(), 103);
+    }
+    QOSetApplicationUserInterfaceLayoutDirection(QOUserInterfaceLayoutDirectionLeftToRight);
 }
 
 TEST_F(ListColumnSizing, AnEdgeResizeStopsExactlyAtTheLimitsWithTheOneWayCursor) {
