@@ -133,12 +133,14 @@ protected:
                        const std::vector<double>& xs, bool release = true) {
         QOWindow* window = Window(c);
         for (double x : xs)
-            QOApp->postEvent_atStart(toolkittest::Mouse(QOEventTypeLeftMouseDragged, {x, 300}, window), false);
-        if (release)
-            QOApp->postEvent_atStart(toolkittest::Mouse(QOEventTypeLeftMouseUp, {xs.empty() ? startX : xs.back(), 300},
-                                                        window),
+            QOApp->postEvent_atStart(toolkittest::Mouse(QOEventTypeLeftMouseDragged, {x, 300}, window),
                                      false);
-        c->resizeColumnFromRight_withEvent(column, toolkittest::Mouse(QOEventTypeLeftMouseDown, {startX, 300}, window));
+        if (release)
+            QOApp->postEvent_atStart(
+                toolkittest::Mouse(QOEventTypeLeftMouseUp, {xs.empty() ? startX : xs.back(), 300}, window),
+                false);
+        c->resizeColumnFromRight_withEvent(
+            column, toolkittest::Mouse(QOEventTypeLeftMouseDown, {startX, 300}, window));
     }
     static void SetDirection(RV_TListViewController* c, bool leftToRight) {
         Outline(c)->setUserInterfaceLayoutDirection(leftToRight ? QOUserInterfaceLayoutDirectionLeftToRight
@@ -211,14 +213,16 @@ TEST_F(ListColumnSizing, APressOnAHeaderDividerDragsTheColumnWiderAndANewListRea
         header->performUpdateLayer();
         const QOInteger index = IndexOf(c, 'logs');
         RV_TListHeaderCellView* cell = header->cellViews()[size_t(index)].get();
-        const QORect line = header->convertRect_fromView(cell->separatorView()->bounds(), cell->separatorView());
+        const QORect line =
+            header->convertRect_fromView(cell->separatorView()->bounds(), cell->separatorView());
         const QOPoint press = header->convertPoint_toView(QOPoint{line.origin.x, 14}, nullptr);
-        ASSERT_EQ(header->columnForDivider(header->mouseInDivider(
-                      toolkittest::Mouse(QOEventTypeLeftMouseDown, press, window))),
+        ASSERT_EQ(header->columnForDivider(
+                      header->mouseInDivider(toolkittest::Mouse(QOEventTypeLeftMouseDown, press, window))),
                   Column(c, 'logs'));
         // Wider by 6 points: the pointer goes right in LTR, left in RTL.
         const double x = press.x + (leftToRight ? 6 : -6);
-        QOApp->postEvent_atStart(toolkittest::Mouse(QOEventTypeLeftMouseDragged, {x, press.y}, window), false);
+        QOApp->postEvent_atStart(toolkittest::Mouse(QOEventTypeLeftMouseDragged, {x, press.y}, window),
+                                 false);
         QOApp->postEvent_atStart(toolkittest::Mouse(QOEventTypeLeftMouseUp, {x, press.y}, window), false);
         QOApp->sendEvent(toolkittest::Mouse(QOEventTypeLeftMouseDown, press, window));
         EXPECT_EQ(Column(c, 'logs')->width(), 103);
@@ -238,8 +242,8 @@ TEST_F(ListColumnSizing, AnEdgeResizeStopsExactlyAtTheLimitsWithTheOneWayCursor)
     };
     // The size column: 75 to 110 points, 97 at first.
     const Case cases[] = {
-        {true, 40, 110, true},   {true, -40, 75, false},  {false, -40, 110, true},
-        {false, 40, 75, false},  {true, 13, 110, true},   {false, 22, 75, false},
+        {true, 40, 110, true},  {true, -40, 75, false}, {false, -40, 110, true},
+        {false, 40, 75, false}, {true, 13, 110, true},  {false, 22, 75, false},
     };
     int n = 0;
     for (const Case& k : cases) {
@@ -283,7 +287,8 @@ TEST_F(ListColumnSizing, ALoopThatEndsWithoutAMouseUpRestoresTheStyleAndKeepsThe
     // The window leaves the screen while the button is still down.
     QOApp->postEvent_atStart(toolkittest::Mouse(QOEventTypeLeftMouseDragged, {270, 300}, Window(c)), false);
     Window(c)->orderOut(nullptr);
-    c->resizeColumnFromRight_withEvent(kind, toolkittest::Mouse(QOEventTypeLeftMouseDown, {250, 300}, Window(c)));
+    c->resizeColumnFromRight_withEvent(kind,
+                                       toolkittest::Mouse(QOEventTypeLeftMouseDown, {250, 300}, Window(c)));
     EXPECT_EQ(kind->width(), 135);
     EXPECT_EQ(Outline(c)->columnAutoresizingStyle(), QOTableViewFirstColumnOnlyAutoresizingStyle);
     EXPECT_EQ(c->viewSettings()->widthForColumnByProperty('kipl'), 135u);
@@ -293,7 +298,8 @@ TEST_F(ListColumnSizing, ALoopThatEndsWithoutAMouseUpRestoresTheStyleAndKeepsThe
     QOApp->postEvent_atStart(key, false);
     Resize(c, kind, 250, {255});
     EXPECT_EQ(kind->width(), 140);
-    EXPECT_EQ(QOApp->nextEventMatchingMask_untilDate_inMode_dequeue(QOEventMaskKeyDown, 0, nullptr, true), key);
+    EXPECT_EQ(QOApp->nextEventMatchingMask_untilDate_inMode_dequeue(QOEventMaskKeyDown, 0, nullptr, true),
+              key);
 }
 
 TEST_F(ListColumnSizing, ADateColumnGivesOneHapticWhereItsFormatChanges) {
@@ -311,7 +317,8 @@ TEST_F(ListColumnSizing, ADateColumnGivesOneHapticWhereItsFormatChanges) {
     Resize(c, date, x, {x + (maxWidth - minWidth)});
     EXPECT_EQ(date->width(), maxWidth);
     EXPECT_EQ(HapticCalls(), 1u);
-    EXPECT_EQ(QOHapticFeedbackManager::defaultPerformer()->_calls().front().pattern, QOHapticFeedbackPatternGeneric);
+    EXPECT_EQ(QOHapticFeedbackManager::defaultPerformer()->_calls().front().pattern,
+              QOHapticFeedbackPatternGeneric);
     // Further out: nothing changes, no feedback.
     Resize(c, date, x, {x + 30, x + 60});
     EXPECT_EQ(HapticCalls(), 1u);
@@ -352,8 +359,8 @@ TEST_F(ListColumnSizing, FittingTheStatusColumnAlternatesBetweenItsMinimumAndIts
     RV_TListViewController* c = Host();
     QOTableColumn* status = Column(c, 'ubqt');
     status->setHidden(false);
-    const double texts = std::min(
-        ShortNimbraStatusTextPreferredSize(c->cellViewFont()).width + 1 + 16 + 21, status->maxWidth());
+    const double texts = std::min(ShortNimbraStatusTextPreferredSize(c->cellViewFont()).width + 1 + 16 + 21,
+                                  status->maxWidth());
     ASSERT_GT(texts, status->minWidth());
     status->setWidth(status->minWidth() + 5);
     std::vector<double> fitted;
@@ -532,12 +539,12 @@ TEST_F(ListColumnSizing, TheColumnMenuOffersTheListsColumnsCheckedWhenShownWitho
     ASSERT_EQ(sections.size(), 3u);
     // No name column, no cloud status, no sharing items; the order of the table.
     EXPECT_EQ(Represented(sections[0]),
-              (std::vector<std::string>{"dateModified", "dateCreated", "dateLastOpened", "dateAdded", "size", "kind",
-                                        "version", "comments", "label"}));
+              (std::vector<std::string>{"dateModified", "dateCreated", "dateLastOpened", "dateAdded", "size",
+                                        "kind", "version", "comments", "label"}));
     for (const MenuItemSeen& item : sections[0]) {
         SCOPED_TRACE(item.represented);
-        const bool shown = item.represented == "dateModified" || item.represented == "size" ||
-                           item.represented == "kind";
+        const bool shown =
+            item.represented == "dateModified" || item.represented == "size" || item.represented == "kind";
         EXPECT_EQ(item.checked, shown);
     }
     EXPECT_EQ(sections[0][0].title, Text(LocalizedStringOrKey(KFSTR("N169.30")).StringRef()));
@@ -571,9 +578,9 @@ TEST_F(ListColumnSizing, SuggestionsFollowThePathAndAKnownColumnIsOfferedOnceInT
         const char* folder;
         std::vector<std::string> suggested;
     };
-    const std::vector<std::string> music = {"kMDItemAlbum",         "kMDItemAuthors",      "kMDItemDurationSeconds",
-                                            "kMDItemRecordingYear", "kMDItemMusicalGenre", "kMDItemStarRating",
-                                            "kMDItemTitle",         "kMDItemAudioTrackNumber"};
+    const std::vector<std::string> music = {
+        "kMDItemAlbum",        "kMDItemAuthors",    "kMDItemDurationSeconds", "kMDItemRecordingYear",
+        "kMDItemMusicalGenre", "kMDItemStarRating", "kMDItemTitle",           "kMDItemAudioTrackNumber"};
     const std::vector<std::string> pictures = {"kMDItemPixelDimensions", "kMDItemResolutionDimensions"};
     const Case cases[] = {
         {"Music", music},
@@ -597,7 +604,8 @@ TEST_F(ListColumnSizing, SuggestionsFollowThePathAndAKnownColumnIsOfferedOnceInT
         ASSERT_EQ(sections.size(), 3u);
         EXPECT_EQ(Represented(sections[2]), k.suggested);
         for (const MenuItemSeen& item : sections[2])
-            EXPECT_EQ(item.title, Text(UGlimraAttribute::DisplayName(TString(item.represented.c_str())).StringRef()));
+            EXPECT_EQ(item.title,
+                      Text(UGlimraAttribute::DisplayName(TString(item.represented.c_str())).StringRef()));
     }
 
     // A metadata column the folder's settings know goes in the middle, checked while shown, and is
@@ -641,7 +649,8 @@ TEST_F(ListColumnSizing, ChoosingAMetadataItemAddsOrTogglesItsColumn) {
     // The last-used date of a search's suggestions is the list's own date-last-opened column.
     const bool lastOpened = !Column(c, 'ludt')->isHidden();
     TQORef<QOMenuItem> item = rvtabletest::Adopt(
-        (new QOMenuItem)->initWithTitle_action_keyEquivalent(QOSTR("x"), QOSel("cmdGlimraAttribute:"), QOSTR("")));
+        (new QOMenuItem)
+            ->initWithTitle_action_keyEquivalent(QOSTR("x"), QOSel("cmdGlimraAttribute:"), QOSTR("")));
     item->setRepresentedObject(QOSTR("kMDItemLastUsedDate"));
     c->cmdGlimraAttribute(item.get());
     EXPECT_EQ(!Column(c, 'ludt')->isHidden(), !lastOpened);
@@ -710,7 +719,8 @@ TEST_F(ListColumnSizing, ADragRecordsItsNodesTheRootLevelFlagAndThePlaceholder) 
     // Nothing to drag: refused, the flag down, the pasteboard untouched.
     pasteboard->clearContents();
     c->setNodesBeingDraggedAreAllAtTheRootLevel(true);
-    EXPECT_FALSE(c->outlineView_writeItems_toPasteboard(outline, QOArray::arrayWithObject(QOSTR("x")), pasteboard));
+    EXPECT_FALSE(
+        c->outlineView_writeItems_toPasteboard(outline, QOArray::arrayWithObject(QOSTR("x")), pasteboard));
     EXPECT_TRUE(c->nodesBeingDragged().empty());
     EXPECT_FALSE(c->nodesBeingDraggedAreAllAtTheRootLevel());
     EXPECT_EQ(pasteboard->types()->count(), 0u);
@@ -727,8 +737,8 @@ TEST_F(ListColumnSizing, ColumnMovesKeepTheNameColumnFirstAndAreWrittenInTheirNe
         QOInteger from, to;
         bool allowed;
     };
-    for (const Move& m : {Move{0, 2, false}, Move{2, 0, false}, Move{0, 0, false}, Move{1, 3, true},
-                          Move{3, 1, true}})
+    for (const Move& m :
+         {Move{0, 2, false}, Move{2, 0, false}, Move{0, 0, false}, Move{1, 3, true}, Move{3, 1, true}})
         EXPECT_EQ(c->outlineView_shouldReorderColumn_toColumn(outline, m.from, m.to), m.allowed)
             << m.from << " to " << m.to;
 
@@ -772,9 +782,8 @@ TEST(ListWhereFromField, TheRemoveItemGoesSecondWithTheCountsPluralTitle) {
     for (const Case& k : cases) {
         SCOPED_TRACE(std::to_string(k.urls) + (k.handler ? " with handler" : ""));
         QOAutoreleasePool pool;
-        TQORef<RV_TWhereFromTextField> field =
-            rvtabletest::Adopt(static_cast<RV_TWhereFromTextField*>(
-                (new RV_TWhereFromTextField)->initWithFrame(QOMakeRect(0, 0, 200, 20))));
+        TQORef<RV_TWhereFromTextField> field = rvtabletest::Adopt(static_cast<RV_TWhereFromTextField*>(
+            (new RV_TWhereFromTextField)->initWithFrame(QOMakeRect(0, 0, 200, 20))));
         int removed = 0;
         RV_TMenuItem* validated = nullptr;
         field->setNumURLs(k.urls);
