@@ -86,10 +86,6 @@ public:
         RV_TBrowserViewController::setSelectionHasBeenHandled(handled);
     }
     void openSelection() override { RV_TBrowserViewController::openSelection(); }
-    TRENode nodeToDoubleClick() const override { return RV_TBrowserViewController::nodeToDoubleClick(); }
-    void setNodeToDoubleClick(RVNode* nodeObject) override {
-        RV_TBrowserViewController::setNodeToDoubleClick(nodeObject);
-    }
     // The name fields ask through a non-const form.
     bool isEditing() override { return std::as_const(*this).isEditing(); }
 
