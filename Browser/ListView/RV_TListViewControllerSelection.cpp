@@ -61,11 +61,15 @@ bool RV_TListViewController::isNodeBeingReloaded(const TRENode& node) {
 }
 
 void RV_TListViewController::willExpandNode_recursively(const TRENode& node, bool recursively) {
+    // An item the outline cannot expand (a file, which a recursive expansion also reaches)
+    // never reports its contents, so it would stay pending for good: the list would count as
+    // recursively expanding until the next collapse and store no later disclosure.
+    _isRecursivelyCollapsing = false;
+    if (!nodeCanBeDisclosed(outlineNodeFromRVNode(ListViewItemForNode(node)))) return;
     if (recursively)
         _nodesToRecursivelyExpand.insert(node);
     else if (!_setupExpandingNodes)
         _nodesToExpand.insert(node);
-    _isRecursivelyCollapsing = false;
 }
 
 void RV_TListViewController::willCollapseNode_recursively(const TRENode&, bool recursively) {
