@@ -3,6 +3,7 @@
 // subfolders, a folder the user cannot write, and a disclosed folder removed on disk.
 #include "Browser/ListView/TListDisclosure.h"
 #include "Browser/RVRovanViewGutsController.h"
+#include "Platform/NodeServices/NSInternal.h"
 #include "Shared/RV_TUserDefaults.h"
 #include "support/TestSupport.h"
 #include "tests/Browser/WindowContainerSupport.h"
@@ -185,12 +186,27 @@ TEST_F(ListDisclosure, ADisclosedSubfolderRemovedOnDiskClosesAndStoresNothing) {
 // A folder the user may not write keeps its state in the node layer's per-user store. Root
 // writes anywhere, so the child runs as another user.
 void ReadOnlyFolderInChild() {
+    // The per-user store lives under the test's data folder, which becomes the other user's.
+    if (const char* data = getenv("XDG_DATA_HOME"); data && geteuid() == 0) {
+        const fs::path store = fs::path(data) / "rovan";
+        std::error_code ec;
+        fs::create_directories(store, ec);
+        // Its ancestors (the test's home) become passable.
+        for (fs::path up = fs::path(data).parent_path(); up != up.root_path(); up = up.parent_path()) {
+            struct stat st;
+            if (stat(up.c_str(), &st) == 0) chmod(up.c_str(), (st.st_mode & 07777) | 0111);
+        }
+        for (const fs::path& p : {fs::path(data), store})
+            if (chown(p.c_str(), 65534, 65534) != 0) _exit(77);
+        for (const auto& entry : fs::directory_iterator(store, ec))
+            if (chown(entry.path().c_str(), 65534, 65534) != 0) _exit(77);
+    }
     if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(77);
+    // The parent's connection to the store does not survive the fork: the child opens its own.
+    ns::CloseStore();
     char dir[] = "/tmp/rovan-list-ro-XXXXXX";
     if (!mkdtemp(dir)) _exit(77);
     const fs::path root(dir);
-    fs::create_directories(root / "data");
-    setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
     fs::create_directories(root / "list" / "A" / "B");
     chmod((root / "list" / "A").c_str(), 0555);
     int failures = 0;
