@@ -483,7 +483,7 @@ public:
     // to the outline only where subfolders can be disclosed.
     bool handleKeyDown_currentKey(QOEvent* event, uint16_t currentKey) override;
     // Up and down arrows: the preview pane waits while the user walks through rows.
-    bool shouldDelayNextPreviewPaneRetargetForCurrentKey(uint16_t currentKey);
+    bool shouldDelayNextPreviewPaneRetargetForCurrentKey(uint16_t currentKey) override;
 
     // -- Selection, type-select and spring-loading questions of the outline.
     // The opposite of selectionHasBeenHandled, which it clears.

@@ -31,8 +31,7 @@ RV_TListNameCellView* NameCellOfRowView(QOTableRowView* rowView) {
 }
 
 bool PreviewPanelIsShowing() {
-    // (The preview panel's state joins the validations once the panel's controller is there.)
-    return false;
+    return RV_TOVPreviewWindowController::panelIsShowing();
 }
 
 } // namespace

@@ -157,14 +157,13 @@ void RV_TListViewController::handleDoubleClick(QOObject*) {
     const QOInteger row = outline ? outline->clickedRow() : -1;
     if (row >= 0) {
         const TRENode node = nodeAtIndex(row);
-        // (canDoubleClick: of the base joins this test once it is there.)
-        if (node && node == nodeToDoubleClick()) openSelection();
+        if (node && node == nodeToDoubleClick() && canDoubleClick(node)) openSelection();
     }
     setNodeToDoubleClick(nullptr);
 }
 
 bool RV_TListViewController::handleKeyDown_currentKey(QOEvent* event, uint16_t currentKey) {
-    // (The base's shared key handling comes first once it is there.)
+    if (RV_TBrowserViewController::handleKeyDown_currentKey(event, currentKey)) return true;
     switch (currentKey) {
     case kTabKey:
     case kBackTabKey:
