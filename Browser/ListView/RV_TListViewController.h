@@ -447,6 +447,7 @@ public:
     void setNodeToDoubleClick(RVNode* nodeObject) override {
         RV_TBrowserViewController::setNodeToDoubleClick(nodeObject);
     }
+    void commonPostMouseDown(QOEvent* event) override { RV_TBrowserViewController::commonPostMouseDown(event); }
     // -- end: outline
 
     // -- begin: selection
