@@ -10,6 +10,7 @@
 #include "Platform/Toolkit/QOClipView.h"
 #include "Platform/Toolkit/QOEvent.h"
 #include "Platform/Toolkit/QOEventState.h"
+#include "Platform/RunLoop/QOClock.h"
 #include "Platform/Toolkit/QOScrollView.h"
 #include "support/ListViewTestSupport.h"
 #include "support/RunLoopSupport.h"
@@ -386,6 +387,52 @@ TEST_F(ListKeys, SelectionQuestions) {
     ASSERT_GT(outline->visibleRect().origin.x, 0);
     controller->scrollToLeftMargin();
     EXPECT_EQ(outline->visibleRect().origin.x, 0);
+}
+
+QOEvent* MouseOnRow(QOOutlineView* outline, QOEventType type, QOInteger row, long clicks, double dx = 0) {
+    const QORect rect = outline->rectOfRow(row);
+    const QOPoint inOutline{rect.origin.x + 60 + dx, rect.origin.y + rect.size.height / 2};
+    return QOEvent::
+        mouseEventWithType_location_modifierFlags_timestamp_windowNumber_context_eventNumber_clickCount_pressure(
+            type, outline->convertPoint_toView(inOutline, nullptr), 0, QOClockNow(),
+            outline->window()->windowNumber(), nullptr, 0, clicks, 1.0f);
+}
+
+// One click of the given count on the row; with `drag`, the mouse moves 20 points first.
+void ClickRow(QOOutlineView* outline, QOInteger row, long clicks, bool drag = false) {
+    if (drag)
+        for (double dx : {5.0, 10.0, 20.0})
+            QOApp->postEvent_atStart(MouseOnRow(outline, QOEventTypeLeftMouseDragged, row, clicks, dx), false);
+    QOApp->postEvent_atStart(MouseOnRow(outline, QOEventTypeLeftMouseUp, row, clicks, drag ? 20 : 0), false);
+    outline->mouseDown(MouseOnRow(outline, QOEventTypeLeftMouseDown, row, clicks));
+    rovantest::DrainMainRunLoop();
+}
+
+TEST_F(ListKeys, ADoubleClickOpensTheClickedItemUnlessTheMouseWasDraggedFromIt) {
+    rovantest::ListViewHost host(fFolder);
+    ASSERT_TRUE(host.OpenAndWait());
+    RV_TListViewController* controller = host.controller();
+    QOOutlineView* outline = host.outline();
+    const QOInteger row = controller->indexForNode(Item("Zebra"));
+    int& opened = host.container()->notices.openSelection;
+    const int before = opened;
+    ClickRow(outline, row, 1);
+    ClickRow(outline, row, 2);
+    EXPECT_EQ(opened, before + 1);
+    EXPECT_EQ(controller->nodeToDoubleClick(), TRENode()) << "cleared after the double click";
+
+    // Dragged from the row between the clicks: nothing opens.
+    ClickRow(outline, row, 1, true);
+    ClickRow(outline, row, 2);
+    EXPECT_EQ(opened, before + 1);
+
+    // A dimmed item is not opened by a double click either.
+    host.container()->answers.nodeIsDimmed = [&](const TRENode& node) { return node == Item("Zebra"); };
+    host.container()->answers.canClickDimmedNodes = false;
+    controller->setSelectedNodes_byExtendingSelection({Item("Zebra")}, false);
+    ClickRow(outline, row, 1);
+    ClickRow(outline, row, 2);
+    EXPECT_EQ(opened, before + 1);
 }
 
 } // namespace
