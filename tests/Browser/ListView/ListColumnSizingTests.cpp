@@ -12,6 +12,7 @@
 #include "Browser/ListView/RV_TListView.h"
 #include "Browser/ListView/RV_TListViewController.h"
 #include "Browser/ListView/RV_TWhereFromTextField.h"
+#include "Browser/RVRovanViewGutsController.h"
 #include "Browser/RV_TNodeViewSettings.h"
 #include "Browser/RV_TStandardViewSettings.h"
 #include "Commands/RV_TContextMenu.h"
@@ -35,6 +36,7 @@
 #include "support/ListViewTestSupport.h"
 #include "support/RunLoopSupport.h"
 #include "tests/Browser/StoredRecordsTest.h"
+#include "tests/Browser/WindowContainerSupport.h"
 #include "tests/Platform/Toolkit/ToolkitTestSupport.h"
 #include "tests/Shared/Tavin/RVTableTestSupport.h"
 
@@ -435,6 +437,55 @@ TEST_F(ListColumnSizing, TheNameColumnIsWidenedToItsMinimumExceptWhenGrouped) {
     c->adjustNameColumnWidth();
     EXPECT_EQ(name->width(), 40);
     EXPECT_EQ(name->minWidth(), 10);
+}
+
+// In a real pane, whose container opens the folders the user discloses.
+TEST(ListNameColumnDepth, DisclosingALevelDeeperGrowsTheNameColumnsMinimumByOneIndentation) {
+    struct Listing {
+        Listing() {
+            RVRovanViewGutsController::initializeCounted();
+            RV_TUserDefaults::setFourCharCode_forRegID('Nlsv', UDefaults::RegistryID(184));
+        }
+        ~Listing() {
+            RV_TUserDefaults::removeObjectForRegID(QOClassMsg{}, UDefaults::RegistryID(184));
+            RVRovanViewGutsController::finalizeCounted();
+        }
+    } listing;
+    rovantest::TempDir dir("rovan-list-name-depth");
+    const std::filesystem::path root = std::filesystem::canonical(dir.path());
+    dir.file("A/B/C/c.txt", "c");
+    dir.file("z.txt", "z");
+    const TRENode a = nodetest::NodeAt(root / "A");
+    const TRENode b = nodetest::NodeAt(root / "A/B");
+    const TRENode cFolder = nodetest::NodeAt(root / "A/B/C");
+    containertest::Pane pane(TRENodeVector(nodetest::NodeAt(root).GetTargetPath()));
+    ASSERT_TRUE(pane.WaitPopulated());
+    RV_TListViewController* c = pane.list();
+    ASSERT_NE(c, nullptr);
+    RV_TListView* outline = c->listView();
+    QOTableColumn* name = outline->listTableColumnWithColumnProperty('dnam');
+    const double indentation = outline->indentationPerLevel();
+    ASSERT_GT(indentation, 1);
+    const double flat = c->minNameColumnWidth();
+    auto shown = [&](const TRENode& node) { return c->indexForNode(node) != kBrowserViewNodeNotFound; };
+
+    // A narrow name column: the first disclosure widens it to the new minimum.
+    name->setMinWidth(10);
+    name->setWidth(40);
+    outline->expandItem_expandChildren(ListViewItemForNode(a), false);
+    ASSERT_TRUE(pane.SpinUntil([&] { return shown(b); }));
+    EXPECT_EQ(c->minNameColumnWidth(), flat + indentation);
+    EXPECT_EQ(name->minWidth(), flat + indentation);
+    EXPECT_EQ(name->width(), flat + indentation);
+    outline->expandItem_expandChildren(ListViewItemForNode(b), false);
+    ASSERT_TRUE(pane.SpinUntil([&] { return shown(cFolder); }));
+    EXPECT_EQ(name->minWidth(), flat + 2 * indentation);
+    // Collapsing gives the steps back; the column keeps its width.
+    const double wide = name->width();
+    outline->collapseItem_collapseChildren(ListViewItemForNode(a), false);
+    ASSERT_TRUE(pane.SpinUntil([&] { return !shown(b); }));
+    EXPECT_EQ(name->minWidth(), flat);
+    EXPECT_EQ(name->width(), wide);
 }
 
 // ---------------------------------------------------------------------------------------------
