@@ -32,6 +32,6 @@ QOMenu* RV_TWhereFromTextField::textView_menu_forEvent_atIndex(QOTextView*, QOMe
         (new RV_TMenuItem)
             ->initWithTitle_keyEquivalent_actionToInvoke_validator(
                 const_cast<QOString*>(title.StringRef()), QOSTR(""), _removeURLHandler, _removeURLValidator));
-    menu->insertItem_atIndex(item.get(), std::min<long>(1, menu->numberOfItems()));
+    menu->insertItem_atIndex(item.get(), 1);
     return menu;
 }

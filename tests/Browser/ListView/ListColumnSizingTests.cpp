@@ -863,4 +863,37 @@ TEST(ListWhereFromField, TheRemoveItemGoesSecondWithTheCountsPluralTitle) {
     }
 }
 
+TEST(ListWhereFromField, TheFieldEditorsContextMenuGetsTheRemoveItemWhileTheFieldIsEdited) {
+    QOAutoreleasePool pool;
+    TQORef<QOWindow> window = rvtabletest::Adopt(
+        (new QOWindow)
+            ->initWithContentRect_styleMask_backing_defer(
+                QOMakeRect(100, 100, 300, 100), QOWindowStyleMaskTitled, QOBackingStoreBuffered, false));
+    TQORef<RV_TWhereFromTextField> field = rvtabletest::Adopt(static_cast<RV_TWhereFromTextField*>(
+        (new RV_TWhereFromTextField)->initWithFrame(QOMakeRect(10, 10, 200, 22))));
+    field->setEditable(true);
+    field->setStringValue(QOSTR("https://example.org/a"));
+    window->contentView()->addSubview(field.get());
+    window->makeKeyAndOrderFront(nullptr);
+    field->setNumURLs(1);
+    int removed = 0;
+    field->setRemoveURLHandler([&] { removed++; });
+    ASSERT_TRUE(window->makeFirstResponder(field.get()));
+    QOTextView* editor = field->currentEditor();
+    ASSERT_NE(editor, nullptr);
+    QOMenu* menu =
+        editor->menuForEvent(toolkittest::Mouse(QOEventTypeRightMouseDown, {20, 20}, window.get()));
+    ASSERT_NE(menu, nullptr);
+    bool found = false;
+    for (long i = 0; i < menu->numberOfItems(); i++)
+        if (Text(menu->itemAtIndex(i)->title()) == "Remove Download Address") {
+            found = true;
+            EXPECT_EQ(i, std::min<long>(1, menu->numberOfItems() - 1));
+            qo_cast<RV_TMenuItem>(menu->itemAtIndex(i))->invokeGlue(nullptr);
+        }
+    EXPECT_TRUE(found);
+    EXPECT_EQ(removed, 1);
+    window->orderOut(nullptr);
+}
+
 } // namespace
