@@ -334,7 +334,7 @@ TEST_F(BrowserCommandsTest, TheSortAndArrangeItemsFollowTheGrouping) {
         EXPECT_TRUE(fController->validateSortBy(sortBy.get()));
         EXPECT_EQ(sortBy->isAlternate(), grouped);
         EXPECT_EQ(sortBy->keyEquivalentModifierMask(), grouped ? QOEventModifierFlagOption : 0);
-        EXPECT_NE(TString(sortBy->title()), TString("x"));
+        EXPECT_EQ(std::string(TString(sortBy->title()).c_str()), grouped ? "Sort Within Groups By" : "Sort By");
         TQORef<QOMenuItem> arrange = MenuItemFor("cmdArrange:");
         EXPECT_TRUE(fController->validateArrange(arrange.get()));
         EXPECT_EQ(arrange->isHidden(), !grouped);
