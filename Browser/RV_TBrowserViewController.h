@@ -514,8 +514,8 @@ protected:
 // undoable action (none). Neutral until drag and drop: nothing is accepted.
 class TUndoableAction;
 std::pair<bool, std::shared_ptr<TUndoableAction>> ReceiveDrag(TDropOperation* drop,
-                                                             RV_TBrowserViewController* controller,
-                                                             const TRENode& target, bool targetNotOpen);
+                                                              RV_TBrowserViewController* controller,
+                                                              const TRENode& target, bool targetNotOpen);
 
 // The size of a browser scroll view that shows both sizes: the larger width, and the larger
 // height plus the top and bottom insets.

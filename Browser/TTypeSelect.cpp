@@ -119,7 +119,8 @@ bool TTypeSelect::TypeSelectEvent(const TString& chars, double now) {
 
     auto found = std::partition_point(order.begin(), order.end(),
                                       [&](size_t i) { return collator(strings[i], fBuffer) < 0; });
-    while (found != order.end() && IsDimmed(candidates[*found])) ++found;
+    while (found != order.end() && IsDimmed(candidates[*found]))
+        ++found;
 
     if (TTypeSelectDelegate* delegate = Delegate())
         delegate->typeSelectNode(found != order.end() ? candidates[*found] : TRENode());
@@ -200,8 +201,7 @@ long long TTypeSelect::FindGreatestItem() {
 
 // -- TTypeSelectController
 
-TTypeSelectController::TTypeSelectController(TTypeSelectDelegate* delegate)
-    : fDelegate(delegate) {}
+TTypeSelectController::TTypeSelectController(TTypeSelectDelegate* delegate) : fDelegate(delegate) {}
 
 void TTypeSelectController::SetDelegate(TTypeSelectDelegate* delegate) {
     if (Delegate() == delegate) return;

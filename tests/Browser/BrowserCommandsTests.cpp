@@ -87,7 +87,9 @@ TQORef<RV_TCommandKeyValidatedItem> ItemFor(const char* action) {
 
 TQORef<QOMenuItem> MenuItemFor(const char* action) {
     return rvtabletest::Adopt(static_cast<QOMenuItem*>(
-        (new QOMenuItem)->initWithTitle_action_keyEquivalent(const_cast<QOString*>(QOSTR("x")), QOSel(action), const_cast<QOString*>(QOSTR("")))));
+        (new QOMenuItem)
+            ->initWithTitle_action_keyEquivalent(const_cast<QOString*>(QOSTR("x")), QOSel(action),
+                                                 const_cast<QOString*>(QOSTR("")))));
 }
 
 class BrowserCommandsTest : public ::testing::Test {
@@ -158,10 +160,12 @@ TEST_F(BrowserCommandsTest, ALimitShortensTheNodesButNotTheCount) {
     EXPECT_EQ(fController->calls.back(), "attemptToSelectPendingNodes");
 }
 
-TEST_F(BrowserCommandsTest, WhileTheShownFolderIsTheLiveCloudDriveRootItsFolderCommandsGoToTheDocumentsFolder) {
+TEST_F(BrowserCommandsTest,
+       WhileTheShownFolderIsTheLiveCloudDriveRootItsFolderCommandsGoToTheDocumentsFolder) {
     static TRENode sLiveRoot;
     sLiveRoot = fFolder;
-    RVStandardViewSettingsSeams::SetNimbraTestHooks({nullptr, nullptr, [](const TRENode& node) { return node == sLiveRoot; }});
+    RVStandardViewSettingsSeams::SetNimbraTestHooks(
+        {nullptr, nullptr, [](const TRENode& node) { return node == sLiveRoot; }});
     const CloudFoldersForTesting saved = CloudFoldersSetForTesting();
     SetCloudFoldersForTesting({TRENode(), fSub, TRENode()});
     EXPECT_EQ(fController->commandTarget(QOSel("paste:")), TRENodeVector{fSub});
@@ -195,7 +199,8 @@ TEST_F(BrowserCommandsTest, ValidationLooksAtTenNodesAtMostAndSaysWhenItLeftSome
         bool partial;
     };
     TRENodeVector many;
-    for (int i = 0; i < 25; ++i) many.push_back(VirtualNode(("n" + std::to_string(i)).c_str()));
+    for (int i = 0; i < 25; ++i)
+        many.push_back(VirtualNode(("n" + std::to_string(i)).c_str()));
     for (const Case& c : {Case{25, false, 10, true}, Case{11, false, 10, true}, Case{10, false, 10, false},
                           Case{3, false, 3, false}, Case{25, true, 10, true}, Case{10, true, 10, false}}) {
         SCOPED_TRACE(testing::Message() << c.selected << (c.contextMenu ? " in a context menu" : ""));
@@ -203,7 +208,8 @@ TEST_F(BrowserCommandsTest, ValidationLooksAtTenNodesAtMostAndSaysWhenItLeftSome
         fController->selection = c.contextMenu ? TRENodeVector{} : nodes;
         if (c.contextMenu) TContextMenuState::SetCurrentForTesting(nodes);
         bool partial = !c.partial;
-        const TRENodeVector sample = fController->commandValidationTarget_isPartial(QOSel("cmdMoveToTrash:"), &partial);
+        const TRENodeVector sample =
+            fController->commandValidationTarget_isPartial(QOSel("cmdMoveToTrash:"), &partial);
         EXPECT_EQ(sample.size(), c.expected);
         EXPECT_EQ(partial, c.partial);
         EXPECT_EQ(sample, TRENodeVector(nodes.begin(), nodes.begin() + static_cast<ptrdiff_t>(c.expected)));
@@ -242,13 +248,18 @@ TEST_F(BrowserCommandsTest, WhichCommandsIncludeTheShownFolder) {
         TriStateBool expected;
     };
     const Case cases[] = {
-        {"cmdOpen:", false, kTriStateOn},          {"cmdShowInspector:", false, kTriStateOn},
-        {"cmdCopyAsPathname:", false, kTriStateOn}, {"cmdEjectAll:", false, kTriStateOn},
+        {"cmdOpen:", false, kTriStateOn},
+        {"cmdShowInspector:", false, kTriStateOn},
+        {"cmdCopyAsPathname:", false, kTriStateOn},
+        {"cmdEjectAll:", false, kTriStateOn},
         {"cmdDummyCommandForPlugIns:", false, kTriStateOff},
-        {"cmdRename:", false, kTriStateNotSet},    {"cmdMoveToTrash:", false, kTriStateNotSet},
+        {"cmdRename:", false, kTriStateNotSet},
+        {"cmdMoveToTrash:", false, kTriStateNotSet},
         // The preview commands: on the desktop only while the preview panel shows (never here).
-        {"cmdOptiv:", false, kTriStateOn},         {"cmdSlideshow:", false, kTriStateOn},
-        {"cmdOptiv:", true, kTriStateOff},         {"cmdSlideshow:", true, kTriStateOff},
+        {"cmdOptiv:", false, kTriStateOn},
+        {"cmdSlideshow:", false, kTriStateOn},
+        {"cmdOptiv:", true, kTriStateOff},
+        {"cmdSlideshow:", true, kTriStateOff},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.command << (c.desktop ? " on the desktop" : ""));
@@ -319,8 +330,10 @@ TEST_F(BrowserCommandsTest, SelectAllAndDeselectAllGoToTheViewAndAreDisabledInTh
     EXPECT_FALSE(fController->validateDeselectAll(ItemFor("cmdDeselectAll:").get()));
     // The file commands wait for the file operations: refused.
     fController->selection = {fA};
-    EXPECT_FALSE(RV_TCommandValidation::validateCommand_forTarget(QOSel("cmdMoveToTrash:"), fController.get()));
-    EXPECT_FALSE(RV_TCommandValidation::validateCommand_forTarget(QOSel("cmdDeleteImmediately:"), fController.get()));
+    EXPECT_FALSE(
+        RV_TCommandValidation::validateCommand_forTarget(QOSel("cmdMoveToTrash:"), fController.get()));
+    EXPECT_FALSE(
+        RV_TCommandValidation::validateCommand_forTarget(QOSel("cmdDeleteImmediately:"), fController.get()));
 }
 
 TEST_F(BrowserCommandsTest, TheSortAndArrangeItemsFollowTheGrouping) {
@@ -334,7 +347,8 @@ TEST_F(BrowserCommandsTest, TheSortAndArrangeItemsFollowTheGrouping) {
         EXPECT_TRUE(fController->validateSortBy(sortBy.get()));
         EXPECT_EQ(sortBy->isAlternate(), grouped);
         EXPECT_EQ(sortBy->keyEquivalentModifierMask(), grouped ? QOEventModifierFlagOption : 0);
-        EXPECT_EQ(std::string(TString(sortBy->title()).c_str()), grouped ? "Sort Within Groups By" : "Sort By");
+        EXPECT_EQ(std::string(TString(sortBy->title()).c_str()),
+                  grouped ? "Sort Within Groups By" : "Sort By");
         TQORef<QOMenuItem> arrange = MenuItemFor("cmdArrange:");
         EXPECT_TRUE(fController->validateArrange(arrange.get()));
         EXPECT_EQ(arrange->isHidden(), !grouped);

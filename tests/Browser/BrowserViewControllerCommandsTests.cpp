@@ -68,7 +68,8 @@ protected:
         RVRovanViewGutsController::initializeCounted();
         fDir.tree({"a", "b", "c", "d", "e"});
         fFolder = nodetest::NodeAt(fs::canonical(fDir.path()));
-        for (const char* name : {"a", "b", "c", "d", "e"}) fItems.push_back(nodetest::NodeAt(fDir / name));
+        for (const char* name : {"a", "b", "c", "d", "e"})
+            fItems.push_back(nodetest::NodeAt(fDir / name));
         fContainer = MakeContainer(fFolder);
         auto* made = new CommandsController;
         fController = Adopt(static_cast<CommandsController*>(
@@ -128,7 +129,8 @@ TEST_F(BrowserViewControllerCommandsTest, RenameNeedsTheContainersConsentAndTras
 TEST_F(BrowserViewControllerCommandsTest, ReturnAndEnterGoToTheNextResponderAndOpenNothing) {
     TQORef<KeyRecorder> recorder = Adopt(static_cast<KeyRecorder*>((new KeyRecorder)->init()));
     fController->browserView()->setNextResponder(recorder.get());
-    EXPECT_TRUE(fController->handleKeyDown_currentKey(Key(QOCarriageReturnCharacter), QOCarriageReturnCharacter));
+    EXPECT_TRUE(
+        fController->handleKeyDown_currentKey(Key(QOCarriageReturnCharacter), QOCarriageReturnCharacter));
     EXPECT_TRUE(fController->handleKeyDown_currentKey(Key(QOEnterCharacter), QOEnterCharacter));
     EXPECT_EQ(recorder->keys, (std::vector<char16_t>{QOCarriageReturnCharacter, QOEnterCharacter}));
     EXPECT_EQ(fContainer->notices.openSelection, 0);
@@ -177,7 +179,8 @@ TEST_F(BrowserViewControllerCommandsTest, ArrowKeysDelayThePreviewPaneWhileTheyR
     EXPECT_FALSE(fController->delayNextPreviewPaneRetarget());
     EXPECT_DOUBLE_EQ(fController->previewPaneDisplayDelay(), 0.0);
 
-    for (char16_t key : {QOUpArrowFunctionKey, QODownArrowFunctionKey, QOLeftArrowFunctionKey, QORightArrowFunctionKey})
+    for (char16_t key :
+         {QOUpArrowFunctionKey, QODownArrowFunctionKey, QOLeftArrowFunctionKey, QORightArrowFunctionKey})
         EXPECT_TRUE(fController->shouldDelayNextPreviewPaneRetargetForCurrentKey(key));
     for (char16_t key : {char16_t(0xF704), char16_t(0xF6FF), char16_t(u'a')})
         EXPECT_FALSE(fController->shouldDelayNextPreviewPaneRetargetForCurrentKey(key));
@@ -239,7 +242,8 @@ TEST_F(BrowserViewControllerCommandsTest, TheDraggedNodesAreKeptUntilTheDragEnds
     fController->setNodesBeingDragged({fItems[0], fItems[3]});
     EXPECT_EQ(fController->nodesBeingDragged(), (TRENodeVector{fItems[0], fItems[3]}));
     // No drag begins and no drop is accepted before drag and drop.
-    EXPECT_EQ(fController->beginDraggingNodes_mouseDownEvent_dragSourceView(fItems, nullptr, nullptr), nullptr);
+    EXPECT_EQ(fController->beginDraggingNodes_mouseDownEvent_dragSourceView(fItems, nullptr, nullptr),
+              nullptr);
     EXPECT_FALSE(fController->performDrop());
     fController->draggingSession_endedAtPoint_operation(nullptr, QOZeroPoint, QODragOperationNone);
     EXPECT_TRUE(fController->nodesBeingDragged().empty());
