@@ -428,7 +428,7 @@ public:
 
     // A horizontal swipe of exactly 1 goes back, of exactly -1 forward.
     virtual void swipeWithEvent(QOEvent* event);
-    void commonPostMouseDown(QOEvent* event);
+    virtual void commonPostMouseDown(QOEvent* event);
 
     // Only arrow-key key events reach the base class; the preview panel handles the others.
     bool optivHandleEvent(QOEvent* event) override;

@@ -177,6 +177,29 @@ TEST_F(BrowserCommandsTest,
     sLiveRoot = TRENode();
 }
 
+TEST_F(BrowserCommandsTest, EjectingDocumentsInsideAVolumesRootEjectsTheVolume) {
+    const TRENode volume = NodeAt("/");
+    ASSERT_TRUE(volume.IsVolume());
+    fController->selection = {fA, fB};
+    struct Case {
+        TRENode shown;
+        bool desktop;
+        TRENodeVector expected;
+    };
+    for (const Case& c :
+         {Case{volume, false, {volume}}, Case{volume, true, {fA, fB}}, Case{fFolder, false, {fA, fB}}}) {
+        SCOPED_TRACE(testing::Message() << (c.shown == volume ? "a volume" : "a folder")
+                                        << (c.desktop ? " on the desktop" : ""));
+        fController->shown = c.shown;
+        fController->desktop = c.desktop;
+        for (const char* command : {"cmdEjectAll:", "cmdEject:"}) {
+            TRENodeVector out;
+            EXPECT_EQ(fController->getCommandTarget_outNodes(QOSel(command), out), c.expected.size());
+            EXPECT_EQ(out, c.expected);
+        }
+    }
+}
+
 TEST_F(BrowserCommandsTest, AnOpenContextMenuFixesTheTargetOfEveryCommand) {
     fController->selection = {fA, fB, fC};
     TContextMenuState::SetCurrentForTesting({fD});
