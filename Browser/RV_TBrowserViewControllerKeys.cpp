@@ -4,6 +4,7 @@
 #include "Browser/RV_TBrowserContainerController.h"
 #include "Browser/RV_TBrowserViewController.h"
 #include "Browser/RV_TOVPreviewWindowController.h"
+#include "Platform/Object/KFCollections.h"
 #include "Platform/Object/QOArray.h"
 #include "Platform/RunLoop/QOClock.h"
 #include "Platform/Toolkit/QOEvent.h"
@@ -106,7 +107,9 @@ bool RV_TBrowserViewController::validateRemoveTag(QOObject* item) {
     const TRENodeVector nodes = commandValidationTarget(ItemAction(item));
     if (nodes.size() != 1) return false;
     const TRENode& node = nodes.front();
-    if (!node.RovanTagsAndAttributes(false).first)
+    // The node layer answers an item without tags with an empty list rather than none.
+    const TRef<KFArrayRef> tags = node.RovanTagsAndAttributes(false).first;
+    if (!tags || KFArrayGetCount(tags.get()) == 0)
         return RV_TBaseBrowserViewController::validateRemoveTag(item);
 
     TString groupName;
