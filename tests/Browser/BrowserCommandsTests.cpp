@@ -317,6 +317,40 @@ TEST_F(BrowserCommandsTest, OpenIsEnabledForOpenableItemsAndNeverWithAnUnresolve
     EXPECT_FALSE(fController->validateOpen(ItemFor("cmdOpen:").get()));
 }
 
+TEST_F(BrowserCommandsTest, OpeningTheEnclosingFolderAndImportingNeedAFolderToGoTo) {
+    struct Case {
+        const char* what;
+        TRENode shown;
+        bool openParent;
+        bool import;
+    };
+    const std::vector<Case> cases = {
+        {"a folder", fSub, true, true},
+        {"a file", fD, true, true},
+        {"nothing shown", TRENode(), false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fController->shown = c.shown;
+        EXPECT_EQ(fController->validateOpenParent(ItemFor("cmdOpenParent:").get()), c.openParent);
+        EXPECT_EQ(fController->validateImportFromDevice(), c.import);
+    }
+    // Inside the cloud drive's own tree the enclosing folder must be one the user sees.
+    static TRENode sInside;
+    sInside = fSub;
+    RVStandardViewSettingsSeams::SetNimbraTestHooks(
+        {nullptr, [](const TRENode& node) { return node == sInside; }, nullptr});
+    fController->shown = fSub;
+    EXPECT_TRUE(fController->validateOpenParent(ItemFor("cmdOpenParent:").get()));
+    SetNimbraNodeHiddenForTesting(fFolder, true);
+    EXPECT_FALSE(fController->validateOpenParent(ItemFor("cmdOpenParent:").get()));
+    // Outside it a hidden enclosing folder does not matter.
+    RVStandardViewSettingsSeams::SetNimbraTestHooks({});
+    EXPECT_TRUE(fController->validateOpenParent(ItemFor("cmdOpenParent:").get()));
+    SetNimbraNodeHiddenForTesting(fFolder, false);
+    sInside = TRENode();
+}
+
 TEST_F(BrowserCommandsTest, RenameActsOnExactlyOneItemThatCanBeRenamed) {
     struct Case {
         const char* what;
