@@ -312,7 +312,8 @@ bool RV_TBaseBrowserViewController::validateSortBy(QOObject* item) {
         const char* key = !grouped ? "N149.1" : isDesktopBrowser() ? "N148.6" : "N148.5";
         menuItem->setTitle(const_cast<QOString*>(LocalizedText(key).StringRef()));
         menuItem->setAlternate(grouped);
-        menuItem->setKeyEquivalentModifierMask(grouped ? QOEventModifierFlagOption : 0);
+        menuItem->setKeyEquivalentModifierMask(grouped ? QOEventModifierFlags(QOEventModifierFlagOption)
+                                                       : QOEventModifierFlags(0));
     }
     return true;
 }

@@ -403,7 +403,8 @@ TEST_F(BrowserCommandsTest, TheSortAndArrangeItemsFollowTheGrouping) {
         TQORef<QOMenuItem> sortBy = MenuItemFor("cmdSortBy:");
         EXPECT_TRUE(fController->validateSortBy(sortBy.get()));
         EXPECT_EQ(sortBy->isAlternate(), grouped);
-        EXPECT_EQ(sortBy->keyEquivalentModifierMask(), grouped ? QOEventModifierFlagOption : 0);
+        EXPECT_EQ(sortBy->keyEquivalentModifierMask(),
+                  grouped ? QOEventModifierFlags(QOEventModifierFlagOption) : QOEventModifierFlags(0));
         EXPECT_EQ(std::string(TString(sortBy->title()).c_str()),
                   grouped ? "Sort Within Groups By" : "Sort By");
         TQORef<QOMenuItem> arrange = MenuItemFor("cmdArrange:");

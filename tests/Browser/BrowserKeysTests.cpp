@@ -208,7 +208,7 @@ TEST_F(TypeSelectTest, TabMovesThroughCollationOrderAndWrapsAround) {
         SCOPED_TRACE(testing::Message() << c.from << (c.shift ? " shift" : "") << " -> " << c.to);
         Type("s", 10);
         fDelegate->selection = {nodes[c.from]};
-        QOEventSetCurrentModifierFlags(c.shift ? QOEventModifierFlagShift : 0);
+        QOEventSetCurrentModifierFlags(c.shift ? uint64_t(QOEventModifierFlagShift) : uint64_t(0));
         EXPECT_TRUE(fController->TypeSelectEvent(Unit(0x09), 10.1));
         EXPECT_EQ(fController->Buffer().Length(), 0);
         ASSERT_EQ(fDelegate->selection.size(), 1u);
