@@ -5,7 +5,9 @@
 #include "Browser/DataSource/RV_TBrowserViewDataSource.h"
 #include "Browser/TTypeSelect.h"
 #include "Platform/NodeServices/RVNode.h"
+#include "Platform/Object/QODictionary.h"
 #include "Platform/Object/QOIndexSet.h"
+#include "Platform/Object/QOValue.h"
 #include "Platform/Toolkit/QOApplication.h"
 #include "Platform/Toolkit/QOClipView.h"
 #include "Platform/Toolkit/QOEvent.h"
@@ -19,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -432,6 +435,46 @@ TEST_F(ListKeys, ADoubleClickOpensTheClickedItemUnlessTheMouseWasDraggedFromIt) 
     ClickRow(outline, row, 1);
     ClickRow(outline, row, 2);
     EXPECT_EQ(opened, before + 1);
+}
+
+TEST_F(ListKeys, AWindowStateFarOutsideTheDocumentLeavesTheListWithinIt) {
+    for (int i = 0; i < 40; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "filler%02d", i);
+        fDir.file(name, "");
+    }
+    rovantest::ListViewHost host(fFolder);
+    ASSERT_TRUE(host.OpenAndWait());
+    RV_TListViewController* controller = host.controller();
+    QOOutlineView* outline = host.outline();
+    const struct {
+        const char* what;
+        QOObject* value;
+    } cases[] = {
+        {"a number", QONumber::numberWithInt(3)},
+        {"far below", QOSTR("{0, 1e300}")},
+        {"far above and aside", QOSTR("{-1e300, -1e300}")},
+        {"past the end", QOSTR("{0, 1e7}")},
+    };
+    int made = 0;
+    for (const auto& c : cases) {
+        QOMutableDictionary* state = QOMutableDictionary::dictionary();
+        state->setObject_forKey(c.value, QOSTR("ListViewScrollOrigin"));
+        controller->restoreBrowserViewState(state);
+        EXPECT_LE(std::fabs(controller->scrollPosition().y), 1e9) << c.what;
+        // A change arriving now works out its rows from the restored origin.
+        char name[32];
+        std::snprintf(name, sizeof name, "new%d", made++);
+        fDir.file(name, "");
+        const TRENode added = NodeAt(fDir / name);
+        ASSERT_TRUE(host.SpinUntil([&] { return controller->indexForNode(added) != kBrowserViewNodeNotFound; }))
+            << c.what;
+        const QORect visible = outline->visibleRect();
+        EXPECT_GE(visible.origin.y, 0) << c.what;
+        EXPECT_GE(visible.origin.x, 0) << c.what;
+        EXPECT_LE(visible.origin.y + visible.size.height, outline->frame().size.height + 0.5) << c.what;
+        EXPECT_EQ(host.MirrorMapInconsistency(), "") << c.what;
+    }
 }
 
 } // namespace
