@@ -113,12 +113,12 @@ TEST_F(ListKeys, ArrowsSelectTheRowsTheListAllowsAndNeverTheHeaderRow) {
         QOEventModifierFlags flags;
         std::vector<QOInteger> rows;
     } steps[] = {
-        {kDown, 0, {1}},      // from no selection: the first item, not the header row
-        {kDown, 0, {2}},      //
+        {kDown, 0, {1}},         // from no selection: the first item, not the header row
+        {kDown, 0, {2}},         //
         {kDown, kShift, {2, 3}}, // extending
-        {kUp, 0, {1}},        // one row above the extended selection
-        {kUp, 0, {1}},        // Up on row 1 keeps row 1
-        {kUp, kShift, {1}},   // nor does Shift reach the header row
+        {kUp, 0, {1}},           // one row above the extended selection
+        {kUp, 0, {1}},           // Up on row 1 keeps row 1
+        {kUp, kShift, {1}},      // nor does Shift reach the header row
     };
     int step = 0;
     for (const auto& s : steps) {
@@ -192,7 +192,8 @@ TEST_F(ListKeys, ArrowsPassOverDimmedRowsAndGroupRows) {
     ASSERT_GT(secondGroup, 1);
     EXPECT_EQ(controller->nextNodeInViewAfter({controller->nodeAtIndex(secondGroup - 1)}),
               controller->nodeAtIndex(secondGroup + 1));
-    EXPECT_EQ(controller->nextNodeInViewAfter({controller->nodeAtIndex(outline->numberOfRows() - 1)}), TRENode());
+    EXPECT_EQ(controller->nextNodeInViewAfter({controller->nodeAtIndex(outline->numberOfRows() - 1)}),
+              TRENode());
     EXPECT_EQ(controller->nextNodeInViewAfter({}), TRENode());
 }
 
@@ -218,7 +219,8 @@ TEST_F(ListKeys, PagingKeysScrollWithoutSelectingAndNoNavigationKeyFeedsTypeSele
     Press(host, kEnd, 0, 1.02);
     const double bottom = scrollY();
     EXPECT_GT(bottom, 0);
-    EXPECT_GE(outline->visibleRect().origin.y + outline->visibleRect().size.height + 1, outline->frame().size.height);
+    EXPECT_GE(outline->visibleRect().origin.y + outline->visibleRect().size.height + 1,
+              outline->frame().size.height);
     Press(host, kPageUp, 0, 1.03);
     EXPECT_LT(scrollY(), bottom);
     Press(host, kHome, 0, 1.04);
@@ -240,9 +242,9 @@ TEST_F(ListKeys, TypeSelectFindsTheFirstNameFromTheTypedTextWhateverTheCase) {
         const char16_t* typed;
         const char* selects;
     } cases[] = {
-        {u"rep", "Report"}, {u"REP", "Report"}, {u"rept", "Reptile"}, {u"rec", "Receipts"},
-        {u"recen", "Recent"}, {u"z", "Zebra"},   {u"b", "Box"},
-        {u"zz", "(none)"}, // past every name: nothing is selected
+        {u"rep", "Report"},   {u"REP", "Report"},   {u"rept", "Reptile"},
+        {u"rec", "Receipts"}, {u"recen", "Recent"}, {u"z", "Zebra"},
+        {u"b", "Box"},        {u"zz", "(none)"}, // past every name: nothing is selected
     };
     double time = 100;
     for (const auto& c : cases) {
@@ -258,7 +260,8 @@ TEST_F(ListKeys, TypeSelectFindsTheFirstNameFromTheTypedTextWhateverTheCase) {
     Press(host, u't', 0, time + 0.1);
     EXPECT_EQ(NameOf(controller->nodeAtIndex(host.outline()->selectedRow())), "Reptile");
     Press(host, u'b', 0, time + 0.2);
-    EXPECT_EQ(NameOf(controller->nodeAtIndex(host.outline()->selectedRow())), "Reptile") << "\"reptb\": nothing";
+    EXPECT_EQ(NameOf(controller->nodeAtIndex(host.outline()->selectedRow())), "Reptile")
+        << "\"reptb\": nothing";
     Press(host, u'b', 0, time + 0.2 + 0.6);
     EXPECT_EQ(NameOf(controller->nodeAtIndex(host.outline()->selectedRow())), "Box") << "after the pause";
 
@@ -269,15 +272,15 @@ TEST_F(ListKeys, TypeSelectFindsTheFirstNameFromTheTypedTextWhateverTheCase) {
     EXPECT_EQ(NameOf(candidates.back()), "Zebra");
     QOOutlineView* outline = host.outline();
     QOTableColumn* nameColumn = outline->outlineTableColumn();
-    QOString* text =
-        controller->outlineView_typeSelectStringForTableColumn_item(outline, nameColumn, ListViewItemForNode(candidates[1]));
+    QOString* text = controller->outlineView_typeSelectStringForTableColumn_item(
+        outline, nameColumn, ListViewItemForNode(candidates[1]));
     ASSERT_TRUE(text);
     EXPECT_EQ(text->utf8(), "Receipts");
     for (const auto& held : outline->_tableColumns()) {
         QOTableColumn* column = held.get();
         if (column == nameColumn) continue;
-        EXPECT_EQ(controller->outlineView_typeSelectStringForTableColumn_item(outline, column,
-                                                                             ListViewItemForNode(candidates[1])),
+        EXPECT_EQ(controller->outlineView_typeSelectStringForTableColumn_item(
+                      outline, column, ListViewItemForNode(candidates[1])),
                   nullptr);
     }
     QOEventSetKeyRepeatDelay(savedDelay);
@@ -317,15 +320,16 @@ TEST_F(ListKeys, LeftAndRightDiscloseWherePossibleAndTabLeavesTheList) {
         controller->setSelectedNodes_byExtendingSelection({box}, false);
         Press(host, kRight);
         EXPECT_TRUE(outline->isItemExpanded(ListViewItemForNode(box)));
-        ASSERT_TRUE(host.SpinUntil([&] { return controller->indexForNode(Item("Box/inside")) != kBrowserViewNodeNotFound; }));
+        ASSERT_TRUE(host.SpinUntil(
+            [&] { return controller->indexForNode(Item("Box/inside")) != kBrowserViewNodeNotFound; }));
         Press(host, kLeft);
         EXPECT_FALSE(outline->isItemExpanded(ListViewItemForNode(box)));
         EXPECT_TRUE(controller->nodeIsSelected(box));
 
         // Tab, back tab and Escape go to the responder after the list's superview.
         QOView* superview = outline->superview();
-        TQORef<RVKeyRecordingResponder> recorder =
-            TQORef<RVKeyRecordingResponder>(static_cast<RVKeyRecordingResponder*>((new RVKeyRecordingResponder)->init()));
+        TQORef<RVKeyRecordingResponder> recorder = TQORef<RVKeyRecordingResponder>(
+            static_cast<RVKeyRecordingResponder*>((new RVKeyRecordingResponder)->init()));
         recorder->release();
         QOResponder* next = superview->nextResponder();
         recorder->setNextResponder(next);
@@ -467,8 +471,9 @@ TEST_F(ListKeys, AWindowStateFarOutsideTheDocumentLeavesTheListWithinIt) {
         std::snprintf(name, sizeof name, "new%d", made++);
         fDir.file(name, "");
         const TRENode added = NodeAt(fDir / name);
-        ASSERT_TRUE(host.SpinUntil([&] { return controller->indexForNode(added) != kBrowserViewNodeNotFound; }))
-            << c.what;
+        ASSERT_TRUE(host.SpinUntil([&] {
+            return controller->indexForNode(added) != kBrowserViewNodeNotFound;
+        })) << c.what;
         const QORect visible = outline->visibleRect();
         EXPECT_GE(visible.origin.y, 0) << c.what;
         EXPECT_GE(visible.origin.x, 0) << c.what;
