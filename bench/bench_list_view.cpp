@@ -532,7 +532,9 @@ void BM_ListExpandFolder(benchmark::State& state) {
     rovantest::ListViewHost& host = ExpansionHost(state.range(0));
     RV_TListView* outline = host.controller()->listView();
     const fs::path big = fs::path(host.folder().GetPOSIXPath(false).c_str()) / "big";
-    QOObject* item = ListViewItemForNode(TRENode(QOURL::fileURLWithPath(QOString::stringWithUTF8String(big.c_str()))));
+    const TRENode bigNode(QOURL::fileURLWithPath(QOString::stringWithUTF8String(big.c_str())));
+    TQORef<QOObject> held(ListViewItemForNode(bigNode));
+    QOObject* item = held.get();
     const QOInteger collapsedRows = outline->numberOfRows();
     for (auto _ : state) {
         outline->expandItem(item);
@@ -638,8 +640,8 @@ BENCHMARK(BM_BareTypeSelectSearch)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(ben
 BENCHMARK(BM_ListSelectAll)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ListSelectionFilter)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlainSelectAll)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ListExpandFolder)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_PlainExpandFolder)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ListExpandFolder)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainExpandFolder)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 // -- end: selection benchmarks
