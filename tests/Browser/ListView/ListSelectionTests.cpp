@@ -386,6 +386,13 @@ TEST_F(ListKeys, SelectionQuestions) {
     EXPECT_FALSE(controller->nodeIsSpringable(Item("Zebra")));
     EXPECT_FALSE(controller->nodeIsSpringable(controller->fakeHeaderRowNode()));
     EXPECT_FALSE(controller->nodeIsSpringable(fFolder));
+    // Spring-loaded expansion goes at most three levels below where it began.
+    RV_TListView* listView = host.controller()->listView();
+    for (QOInteger began : {1, 2}) {
+        for (QOInteger deeper = 0; deeper <= 4; ++deeper)
+            EXPECT_EQ(listView->_shouldContinueExpandAtLevel_beganAtLevel(began + deeper, began), deeper < 3)
+                << began << " + " << deeper;
+    }
 
     // The left margin: the list scrolled sideways comes back to x = 0.
     QOClipView* clip = outline->enclosingScrollView()->contentView();
