@@ -26,6 +26,30 @@
 #include <mutex>
 
 QO_DEFINE_CLASS(RVRovanViewGutsController, QOObject)
+// -- begin: setup registrations
+// -- end: setup registrations
+
+// -- begin: guts registrations
+// -- end: guts registrations
+
+// -- begin: directory registrations
+// -- end: directory registrations
+
+// -- begin: target registrations
+// -- end: target registrations
+
+// -- begin: select registrations
+// -- end: select registrations
+
+// -- begin: props registrations
+// -- end: props registrations
+
+// -- begin: view registrations
+// -- end: view registrations
+
+// -- begin: bars registrations
+// -- end: bars registrations
+
 QO_END_CLASS
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "Platform/Object/QOObject.h"
 
-class RVRovanViewGutsController final : public QOObject {
+class RVRovanViewGutsController : public QOObject {
     QO_CLASS(RVRovanViewGutsController, QOObject)
 public:
     // Raises the count; the first raise builds the services, on the calling thread, with the
@@ -23,6 +23,56 @@ public:
 
     // Tests: replaces the check for running inside the file manager (null restores it).
     static void SetInsideRovanProcessCheckForTesting(bool (*check)());
+
+    // -- begin: setup
+    // -- end: setup
+
+    // -- begin: guts
+    // -- end: guts
+
+    // -- begin: directory
+    // -- end: directory
+
+    // -- begin: target
+    // -- end: target
+
+    // -- begin: select
+    // -- end: select
+
+    // -- begin: props
+    // -- end: props
+
+    // -- begin: view
+    // -- end: view
+
+    // -- begin: bars
+    // -- end: bars
+
+protected:
+    // -- begin: setup fields
+    // -- end: setup fields
+
+    // -- begin: guts fields
+    // -- end: guts fields
+
+    // -- begin: directory fields
+    // -- end: directory fields
+
+    // -- begin: target fields
+    // -- end: target fields
+
+    // -- begin: select fields
+    // -- end: select fields
+
+    // -- begin: props fields
+    // -- end: props fields
+
+    // -- begin: view fields
+    // -- end: view fields
+
+    // -- begin: bars fields
+    // -- end: bars fields
+
 };
 
 // Whether the library is set up (the count is above 0). Any thread.
