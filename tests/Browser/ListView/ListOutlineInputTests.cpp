@@ -841,3 +841,56 @@ TEST_P(ListPaneInput, DragsStartFromTheNameOrIconOfAnUnselectedRowAndNeverFromTh
 
 INSTANTIATE_TEST_SUITE_P(Directions, ListPaneInput, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "RTL" : "LTR"; });
+
+// -- Drop feedback on tag groups, in a pane grouped by tags.
+
+TEST(ListPaneDropFeedback, ADropOnATagGroupCoversTheGroupsHeaderAndEveryRowOfIt) {
+    toolkittest::ResetApplication();
+    rovantest::TempDir dir;
+    const fs::path folder = fs::canonical(dir.path());
+    const std::vector<std::pair<const char*, const char*>> files = {
+        {"one.txt", "Work"}, {"two.txt", "Work"}, {"three.txt", "Home"}, {"four.txt", "Work"}};
+    for (const auto& [name, tag] : files) {
+        std::ofstream(folder / name) << name;
+        QOMutableArray* tags = QOMutableArray::mutableArray();
+        tags->addObject(RV_TTagInfo::tagAttributes_withLabel(TString(tag), 2));
+        ASSERT_EQ(NodeSetPropertyAsKFArray(nodetest::NodeAt(folder / name).GetNodeRef(), 'ftat', tags, nullptr, 0), 0);
+    }
+    ListViewHost::Options options;
+    options.groupBy = 'ftat';
+    ListViewHost host(nodetest::NodeAt(folder), options);
+    ASSERT_TRUE(host.OpenAndWait());
+    RV_TListView* list = host.outline();
+    list->_tileIfNeeded();
+    RV_TListViewController* controller = host.controller();
+    ASSERT_TRUE(controller->groupingByTag());
+
+    std::vector<QOInteger> groupRows;
+    for (QOInteger row = 0; row < list->numberOfRows(); ++row)
+        if (controller->nodeIsGroupNode(ListViewItemNode(list->itemAtRow(row)))) groupRows.push_back(row);
+    ASSERT_GE(groupRows.size(), 2u);
+    for (size_t i = 0; i < groupRows.size(); ++i) {
+        SCOPED_TRACE("group at row " + std::to_string(groupRows[i]));
+        QOAutoreleasePool pool;
+        const TRENode group = ListViewItemNode(list->itemAtRow(groupRows[i]));
+        list->setCurrentDropNode(group);
+        EXPECT_TRUE(list->isDroppingOnTagNode());
+        list->addDropFeedbackViews();
+        QOView* feedback = list->_draggingDestinationView();
+        ASSERT_TRUE(feedback);
+        const QORect groupRect = list->rectOfRow(groupRows[i]);
+        // Down to the next group's row, or for the last group to the end of its last row.
+        const double bottom = i + 1 < groupRows.size() ? list->rectOfRow(groupRows[i + 1]).origin.y
+                                                       : QORectGetMaxY(list->rectOfRow(list->numberOfRows() - 1));
+        EXPECT_EQ(feedback->frame().origin.x, groupRect.origin.x);
+        EXPECT_EQ(feedback->frame().origin.y, groupRect.origin.y);
+        EXPECT_EQ(feedback->frame().size.width, groupRect.size.width);
+        EXPECT_EQ(feedback->frame().size.height, bottom - groupRect.origin.y);
+    }
+    // A drop on an item of a group, or none, is no drop on a tag group.
+    list->setCurrentDropNode(ListViewItemNode(list->itemAtRow(groupRows[0] + 1)));
+    EXPECT_FALSE(list->isDroppingOnTagNode());
+    list->setCurrentDropNode(TRENode());
+    EXPECT_FALSE(list->isDroppingOnTagNode());
+    host.Close();
+}
