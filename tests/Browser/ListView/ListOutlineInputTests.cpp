@@ -26,6 +26,7 @@
 #include "Platform/Toolkit/QOTableCellView.h"
 #include "Platform/Toolkit/QOTableColumn.h"
 #include "Platform/Toolkit/QOTableRowView.h"
+#include "Platform/Toolkit/QOTextField.h"
 #include "Platform/Toolkit/QOWindow.h"
 #include "Shared/TRef.h"
 #include "Shared/Tavin/RV_TImageView.h"
@@ -893,4 +894,23 @@ TEST(ListPaneDropFeedback, ADropOnATagGroupCoversTheGroupsHeaderAndEveryRowOfIt)
     list->setCurrentDropNode(TRENode());
     EXPECT_FALSE(list->isDroppingOnTagNode());
     host.Close();
+}
+
+TEST_P(ListPaneInput, TabLeavesTheListForTheNextKeyView) {
+    QOWindow* window = fHost->window();
+    TQORef<QOTextField> field = Owned(static_cast<QOTextField*>((new QOTextField)->initWithFrame(QOMakeRect(4, 4, 80, 20))));
+    window->contentView()->addSubview(field.get());
+    Outline()->setNextKeyView(field.get());
+    ASSERT_TRUE(window->makeFirstResponder(Outline()));
+    const QOInteger alpha = RowOf("Alpha.txt");
+    Outline()->selectRowIndexes_byExtendingSelection(QOIndexSet::indexSetWithIndex(static_cast<QOUInteger>(alpha)),
+                                                     false);
+    PostAndSend({toolkittest::Key(QOTabCharacter, 0, window)});
+    QOResponder* now = window->firstResponder();
+    EXPECT_NE(now, Outline());
+    QOView* asView = qo_cast<QOView>(now);
+    EXPECT_TRUE(asView && (asView == field.get() || asView->isDescendantOf(field.get()))) << "the focus went elsewhere";
+    // Type-select took nothing from it: the selection stays.
+    EXPECT_EQ(Selected(), TRENodeVector{NodeOf("Alpha.txt")});
+    field->removeFromSuperview();
 }
