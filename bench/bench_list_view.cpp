@@ -407,6 +407,85 @@ BENCHMARK(BM_PlainGuideWalk)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecon
 // -- end: rename benchmarks
 
 // -- begin: toolkit benchmarks
+// The date field's widest-texts cache, rebuilt for a new attribute set: 2 x 5 levels x 84 days
+// (twelve months, seven weekdays) formatted and measured, under the cache's mutex. The peer formats
+// and measures the same 840 texts with no cache bookkeeping; the hit is a table filled from the
+// cache for the same attributes.
+#include "Browser/ListView/RV_TDateTextField.h"
+#include "ItemInfo/RV_TSizeToFitFormatter.h"
+#include "ItemInfo/TBaseFormatter.h"
+#include "Platform/Graphics/QOFont.h"
+#include "Platform/Text/QOCalendar.h"
+
+namespace {
+
+QODictionary* DateFieldAttributes() {
+    static TQORef<RV_TDateTextField>* sField = [] {
+        InitializeFormatter();
+        auto* field =
+            static_cast<RV_TDateTextField*>((new RV_TDateTextField)->initWithFrame({{0, 0}, {200, 17}}));
+        field->setFont(QOFont::systemFontOfSize(13));
+        return new TQORef<RV_TDateTextField>(Adopt(field));
+    }();
+    return (*sField)->textAttributes();
+}
+
+void BM_DateFieldCacheRebuild(benchmark::State& state) {
+    QODictionary* attributes = DateFieldAttributes();
+    std::vector<TFormattedDateEntry> table;
+    for (auto _ : state) {
+        QOAutoreleasePool pool;
+        TDateFormatMaxWidthsCache::_ResetForTesting();
+        table.clear();
+        TDateFormatMaxWidthsCache::BuildFormattedDateTable(table, attributes, false);
+        benchmark::DoNotOptimize(table.data());
+    }
+    state.counters["texts"] = 840;
+}
+
+void BM_DateTextsMeasuredPlain(benchmark::State& state) {
+    QODictionary* attributes = DateFieldAttributes();
+    for (auto _ : state) {
+        QOAutoreleasePool pool;
+        double widest[2][5] = {};
+        QOGregorianDate day = QOAbsoluteTimeGetGregorianDate(QOCalendarNow());
+        day.hour = day.minute = 10;
+        day.second = 10;
+        for (int relative = 0; relative < 2; ++relative)
+            for (int level = 0; level < 5; ++level)
+                for (int month = 1; month <= 12; ++month)
+                    for (int d = 11; d <= 17; ++d) {
+                        QOAutoreleasePool inner;
+                        day.month = static_cast<int8_t>(month);
+                        day.day = static_cast<int8_t>(d);
+                        QODate* date = QODate::dateWithTimeIntervalSinceReferenceDate(
+                            QOGregorianDateGetAbsoluteTime(day));
+                        const TString text = TFormattedDateEntry::TextForLevel(
+                            date, static_cast<TDateFormatDetailLevel>(level), relative != 0);
+                        widest[relative][level] = std::max(
+                            widest[relative][level], TextSizeWithAttributes(text, attributes).width + 4);
+                    }
+        benchmark::DoNotOptimize(widest);
+    }
+    state.counters["texts"] = 840;
+}
+
+void BM_DateFieldCacheHit(benchmark::State& state) {
+    QODictionary* attributes = DateFieldAttributes();
+    std::vector<TFormattedDateEntry> table;
+    TDateFormatMaxWidthsCache::BuildFormattedDateTable(table, attributes, false);
+    for (auto _ : state) {
+        table.clear();
+        TDateFormatMaxWidthsCache::BuildFormattedDateTable(table, attributes, false);
+        benchmark::DoNotOptimize(table.data());
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_DateFieldCacheRebuild)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DateTextsMeasuredPlain)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DateFieldCacheHit)->Unit(benchmark::kMicrosecond);
 // -- end: toolkit benchmarks
 
 int main(int argc, char** argv) {
@@ -433,6 +512,7 @@ int main(int argc, char** argv) {
     // -- end: rename ratios
 
     // -- begin: toolkit ratios
+    pairs.push_back({"BM_DateFieldCacheRebuild", "BM_DateTextsMeasuredPlain"});
     // -- end: toolkit ratios
 
     return rovanbench::RunWithRatios(argc, argv, pairs);
