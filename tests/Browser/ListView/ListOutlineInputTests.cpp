@@ -914,3 +914,15 @@ TEST_P(ListPaneInput, TabLeavesTheListForTheNextKeyView) {
     EXPECT_EQ(Selected(), TRENodeVector{NodeOf("Alpha.txt")});
     field->removeFromSuperview();
 }
+
+TEST_P(ListPaneInput, AControlClickIsASecondaryClickAndSelectsNothing) {
+    const QOInteger alpha = RowOf("Alpha.txt");
+    const QOInteger beta = RowOf("Beta.txt");
+    Outline()->selectRowIndexes_byExtendingSelection(QOIndexSet::indexSetWithIndex(static_cast<QOUInteger>(beta)),
+                                                     false);
+    PostAndSend({Mouse(QOEventTypeLeftMouseDown, alpha, Spot::Name, kControl),
+                 Mouse(QOEventTypeLeftMouseUp, alpha, Spot::Name, kControl)});
+    EXPECT_EQ(Selected(), TRENodeVector{NodeOf("Beta.txt")});
+    // The secondary click went to the list as a menu request for its row.
+    EXPECT_EQ(Outline()->clickedRow(), alpha);
+}
