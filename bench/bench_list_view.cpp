@@ -20,7 +20,9 @@
 #include "Nodes/TRENode.h"
 #include "Platform/Object/QOString.h"
 #include "Platform/Object/QOURL.h"
+#include "Platform/Toolkit/QOApplication.h"
 #include "Platform/Toolkit/QOClipView.h"
+#include "Platform/Toolkit/QOEvent.h"
 #include "Platform/Toolkit/QOScrollView.h"
 #include "Platform/Toolkit/QOTableCellView.h"
 #include "Platform/Toolkit/QOTableColumn.h"
@@ -401,6 +403,68 @@ BENCHMARK(BM_PlainGuideWalk)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecon
 // -- end: selection benchmarks
 
 // -- begin: sizing benchmarks
+// -- A column-resize drag step: one drag event of the size column's edge through the list's own
+// tracking loop (clamp, width, cursor, header row, write-back at the release), then the layout
+// and tiling of the frame it causes. The width alternates so every step changes it. The peer
+// resizes the same column of the plain table by the same amount and lays out alike.
+
+void ResizeStepLayout(QOTableView* table, QOWindow* window) {
+    window->layoutIfNeeded();
+    table->_tileIfNeeded();
+}
+
+void BM_ListColumnResizeStep(benchmark::State& state) {
+    QOAutoreleasePool pool;
+    rovantest::ListViewHost& host = Host(state.range(0));
+    RV_TListViewController* controller = host.controller();
+    RV_TListView* outline = controller->listView();
+    QOWindow* window = host.window();
+    QOTableColumn* column = outline->listTableColumnWithColumnProperty('logs');
+    const double start = 300;
+    bool wider = true;
+    for (auto _ : state) {
+        const double x = start + (wider ? 8 : -8);
+        wider = !wider;
+        QOApp->postEvent_atStart(
+            QOEvent::
+                mouseEventWithType_location_modifierFlags_timestamp_windowNumber_context_eventNumber_clickCount_pressure(
+                    QOEventTypeLeftMouseDragged, QOPoint{x, 300}, 0, 0, window->windowNumber(), nullptr, 0, 1, 1),
+            false);
+        QOApp->postEvent_atStart(
+            QOEvent::
+                mouseEventWithType_location_modifierFlags_timestamp_windowNumber_context_eventNumber_clickCount_pressure(
+                    QOEventTypeLeftMouseUp, QOPoint{x, 300}, 0, 0, window->windowNumber(), nullptr, 0, 1, 1),
+            false);
+        controller->resizeColumnFromRight_withEvent(
+            column,
+            QOEvent::
+                mouseEventWithType_location_modifierFlags_timestamp_windowNumber_context_eventNumber_clickCount_pressure(
+                    QOEventTypeLeftMouseDown, QOPoint{start, 300}, 0, 0, window->windowNumber(), nullptr, 0, 1, 1));
+        ResizeStepLayout(outline, window);
+        pool.drain();
+    }
+    Counters(state, 0, RealisedRows(outline));
+    host.outline()->ops.clear();
+}
+
+void BM_PlainColumnResizeStep(benchmark::State& state) {
+    QOAutoreleasePool pool;
+    PlainRig& rig = Plain(state.range(0));
+    QOTableView* table = rig.table.get();
+    QOTableColumn* column = table->tableColumnWithIdentifier(QOSTR("size"));
+    const double width = column ? column->width() : 0;
+    bool wider = true;
+    for (auto _ : state) {
+        if (column) column->setWidth(width + (wider ? 8 : 0));
+        wider = !wider;
+        ResizeStepLayout(table, rig.window.get());
+        pool.drain();
+    }
+    Counters(state, 0, RealisedRows(table));
+}
+
+BENCHMARK(BM_ListColumnResizeStep)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlainColumnResizeStep)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 // -- end: sizing benchmarks
 
 // -- begin: rename benchmarks
@@ -506,6 +570,9 @@ int main(int argc, char** argv) {
     // -- end: selection ratios
 
     // -- begin: sizing ratios
+    for (const char* size : {"/1000", "/10000", "/100000"})
+        pairs.push_back({std::string("BM_ListColumnResizeStep") + size, std::string("BM_PlainColumnResizeStep") + size});
+    pairs.push_back({"BM_ListColumnResizeStep/100000", "BM_ListColumnResizeStep/1000"});
     // -- end: sizing ratios
 
     // -- begin: rename ratios

@@ -117,9 +117,14 @@ void RV_TListViewController::outlineViewItemDidCollapse(QONotification* notifica
 bool RV_TListViewController::setSelectedNodeIfAllowed(const TRENode& node) {
     QOOutlineView* outline = listView();
     if (!outline) return false;
-    QOIndexSet* allowed = outlineView_selectionIndexesForProposedSelection(outline, indexSetForNodes({node}));
+    QOIndexSet* proposed = indexSetForNodes({node});
+    QOIndexSet* answer = outlineView_selectionIndexesForProposedSelection(outline, proposed);
+    // The filter answers the current selection when it allows nothing; only the proposed row
+    // counts as allowed, so that a refused node neither reports success nor leaves another
+    // node selected in its place.
     TRENodeVector nodes;
-    getNodes_fromIndexSet_upTo(nodes, allowed, 1);
+    if (proposed->count() == 1 && answer && answer->containsIndex(proposed->firstIndex()))
+        getNodes_fromIndexSet_upTo(nodes, proposed, 1);
     // Nothing allowed selects nothing.
     setSelectedNodes_byExtendingSelection(nodes, false);
     return !nodes.empty();
