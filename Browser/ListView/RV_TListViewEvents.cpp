@@ -14,6 +14,7 @@
 #include "Platform/Toolkit/QOTableRowView.h"
 #include "Platform/Toolkit/QOTextField.h"
 #include "Platform/Toolkit/QOWindow.h"
+#include "Shared/TSelectorValueSwitcher.h"
 #include "Shared/TThread.h"
 #include "Shared/TUIPolicyManager.h"
 #include "Shared/Tavin/RV_TFloatingInputWindow.h"
@@ -148,7 +149,14 @@ void RV_TListView::mouseDown(QOEvent* event) {
             nameCell->setTitleShouldEdit(shouldEdit);
         }
     }
-    QOOutlineView::mouseDown(event);
+    {
+        TSelectorValueSwitcher<QOInteger> pressedRow([this] { return fMouseDownRow; },
+                                                     [this](const QOInteger& r) { fMouseDownRow = r; }, row);
+        TSelectorValueSwitcher<bool> pressedSelected(
+            [this] { return fMouseDownRowWasSelected; },
+            [this](const bool& selected) { fMouseDownRowWasSelected = selected; }, wasSelected);
+        QOOutlineView::mouseDown(event);
+    }
     if (TQORef<TListViewDelegate> after = fDelegate.LockRef()) after->commonPostMouseDown(event);
 }
 
@@ -300,7 +308,8 @@ bool RV_TListView::canDragRowsWithIndexes_atPoint(QOIndexSet* rows, QOPoint poin
     if (row == 0 && !(d && d->isGrouping())) return false;
     QOEvent* event = QOApp->currentEvent();
     const QOEventModifierFlags flags = event ? event->modifierFlags() & kCommandModifiers : 0;
-    if (isRowSelected(row) && flags != kCommandKey) return QOOutlineView::canDragRowsWithIndexes_atPoint(rows, point);
+    const bool selected = row >= 0 && row == fMouseDownRow ? fMouseDownRowWasSelected : isRowSelected(row);
+    if (selected && flags != kCommandKey) return QOOutlineView::canDragRowsWithIndexes_atPoint(rows, point);
     // An unselected row, or a Command-drag of a selected one, starts on the name or the icon.
     return event && hitTestForEvent_row(event, row) != QOCellHitNone;
 }

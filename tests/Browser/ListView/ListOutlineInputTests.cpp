@@ -926,3 +926,27 @@ TEST_P(ListPaneInput, AControlClickIsASecondaryClickAndSelectsNothing) {
     // The secondary click went to the list as a menu request for its row.
     EXPECT_EQ(Outline()->clickedRow(), alpha);
 }
+
+TEST_P(ListPaneInput, ADragFromAnUnselectedRowsNameRecordsThatRowAndOneFromItsEmptyPartSelects) {
+    const QOInteger alpha = RowOf("Alpha.txt");
+    const QOInteger beta = RowOf("Beta.txt");
+    const double step = IsLeftToRight() ? 12 : -12;
+    auto dragFrom = [&](QOInteger row, Spot spot) {
+        const QOPoint start = At(row, spot);
+        PostAndSend({toolkittest::Mouse(QOEventTypeLeftMouseDown, start, fHost->window()),
+                     toolkittest::Mouse(QOEventTypeLeftMouseDragged, {start.x + step, start.y}, fHost->window()),
+                     toolkittest::Mouse(QOEventTypeLeftMouseDragged, {start.x + 2 * step, start.y}, fHost->window()),
+                     toolkittest::Mouse(QOEventTypeLeftMouseUp, {start.x + 2 * step, start.y}, fHost->window())});
+    };
+    // From the empty part of a row: no drag, the gesture selects.
+    dragFrom(beta, Spot::Elsewhere);
+    EXPECT_EQ(Outline()->_lastDragRecord(), nullptr);
+    EXPECT_EQ(Selected(), TRENodeVector{NodeOf("Beta.txt")});
+
+    // From the name of another row: that row is dragged (and selected for it).
+    dragFrom(alpha, Spot::Name);
+    ASSERT_NE(Outline()->_lastDragRecord(), nullptr);
+    EXPECT_EQ(Outline()->_lastDragRecord()->rows->count(), 1u);
+    EXPECT_TRUE(Outline()->_lastDragRecord()->rows->containsIndex(static_cast<QOUInteger>(alpha)));
+    EXPECT_EQ(Selected(), TRENodeVector{NodeOf("Alpha.txt")});
+}
