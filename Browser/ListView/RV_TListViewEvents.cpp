@@ -3,6 +3,7 @@
 #include "Browser/ListView/RV_TListView.h"
 
 #include "Browser/DataSource/RV_TBrowserViewDataSource.h"
+#include "Browser/ListView/RV_TListHeaderRowView.h"
 #include "Browser/ListView/RV_TListNameCellView.h"
 #include "Commands/RV_TContextMenu.h"
 #include "Platform/Object/QOArray.h"
@@ -407,11 +408,8 @@ void RV_TListView::moveColumn_toColumn(QOInteger from, QOInteger to) {
 
 void RV_TListView::_setNeedsDisplayForColumn_draggedDelta(QOInteger column, double delta) {
     TQORef<TListViewDelegate> d = fDelegate.LockRef();
-    if (QOTableRowView* header = d ? d->headerRowView() : nullptr) {
-        static const QOSel sSetNeedsDisplay("setNeedsDisplayForColumn:draggedDelta:");
-        if (header->respondsToSelector(sSetNeedsDisplay))
-            header->performSelector_withObject_withObject(sSetNeedsDisplay, QOArg(column), QOArg(delta));
-    }
+    if (auto* header = qo_cast<RV_TListHeaderRowView>(d ? d->headerRowView() : nullptr))
+        header->setNeedsDisplayForColumn_draggedDelta(column, delta);
     QOOutlineView::_setNeedsDisplayForColumn_draggedDelta(column, delta);
 }
 

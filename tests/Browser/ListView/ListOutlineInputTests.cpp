@@ -950,3 +950,21 @@ TEST_P(ListPaneInput, ADragFromAnUnselectedRowsNameRecordsThatRowAndOneFromItsEm
     EXPECT_TRUE(Outline()->_lastDragRecord()->rows->containsIndex(static_cast<QOUInteger>(alpha)));
     EXPECT_EQ(Selected(), TRENodeVector{NodeOf("Alpha.txt")});
 }
+
+TEST_P(ListPaneInput, TheHeaderRowIsRedrawnWhenColumnsMoveAndRelaidOutAfterAUserResize) {
+    QOTableRowView* header = fHost->controller()->headerRowView();
+    ASSERT_TRUE(header);
+    auto settle = [&] {
+        Realise();
+        fHost->window()->displayIfNeeded();
+        fHost->window()->layoutIfNeeded();
+    };
+    settle();
+    ASSERT_FALSE(header->needsDisplay());
+    Outline()->moveColumn_toColumn(2, 1);
+    EXPECT_TRUE(header->needsDisplay());
+    settle();
+    ASSERT_FALSE(header->needsLayout());
+    Outline()->_sizeToFitForUserColumnResizeWithOriginalWidths(QOArray::array());
+    EXPECT_TRUE(header->needsLayout());
+}
