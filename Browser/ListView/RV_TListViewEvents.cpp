@@ -178,7 +178,8 @@ bool RV_TListView::commonMouseDownAndEarlyReturn(QOEvent* event) {
         if (table) table->setNodeToDoubleClick(node ? node.GetRVNode() : nullptr);
         return false;
     }
-    if (wasSelected && (event->modifierFlags() & kCommandKey) && table) table->setSelectionHasBeenHandled(true);
+    if (wasSelected && (event->modifierFlags() & kCommandKey) && table)
+        table->setSelectionHasBeenHandled(true);
     return false;
 }
 
@@ -265,10 +266,12 @@ bool RV_TListView::acceptsFirstMouse(QOEvent* event) {
     const QOInteger row = rowAtPoint(LocationInView(event, this));
     if (row == 0 && !(d && d->isGrouping())) return false;
     QOView* container = superview();
-    QOView* view = container ? hitTest(container->convertPoint_fromView(event->locationInWindow(), nullptr)) : nullptr;
+    QOView* view =
+        container ? hitTest(container->convertPoint_fromView(event->locationInWindow(), nullptr)) : nullptr;
     if (!view) return true;
     static const QOSel sAcceptsFirstMouse("acceptsFirstMouse");
-    if (view->respondsToSelector(sAcceptsFirstMouse)) return view->performSelector(sAcceptsFirstMouse).asBool();
+    if (view->respondsToSelector(sAcceptsFirstMouse))
+        return view->performSelector(sAcceptsFirstMouse).asBool();
     if (QOControl* control = qo_cast<QOControl>(view); control && control->cell())
         return AcceptsFirstMouse(control->cell(), event, view->bounds(), view);
     if (view != this) return view->acceptsFirstMouse(event);
@@ -461,14 +464,15 @@ bool RV_TListView::isDroppingOnTagNode() {
 
 void RV_TListView::addDropFeedbackViews() {
     if (isDroppingOnTagNode()) {
-        _addDraggingDestinationViewForRowIndexes_draggingStyle(QOIndexSet::indexSet(), kTagGroupDraggingStyle);
+        _addDraggingDestinationViewForRowIndexes_draggingStyle(QOIndexSet::indexSet(),
+                                                               kTagGroupDraggingStyle);
         return;
     }
     QOOutlineView::addDropFeedbackViews();
 }
 
 void RV_TListView::prepareDraggingDestinationView_forRowIndexes_draggingStyle(QOView* view, QOIndexSet* rows,
-                                                                            QOInteger style) {
+                                                                              QOInteger style) {
     if (!isDroppingOnTagNode()) {
         QOOutlineView::prepareDraggingDestinationView_forRowIndexes_draggingStyle(view, rows, style);
         return;
@@ -484,8 +488,9 @@ void RV_TListView::prepareDraggingDestinationView_forRowIndexes_draggingStyle(QO
     const QORect groupRect = rectOfRow(groupRow);
     const QOInteger lastChildRow = groupRow + static_cast<QOInteger>(children);
     const double bottom = lastChildRow + 1 < numberOfRows() ? rectOfRow(lastChildRow + 1).origin.y
-                                                           : QORectGetMaxY(rectOfRow(lastChildRow));
-    QOOutlineView::prepareDraggingDestinationView_forRowIndexes_draggingStyle(view, QOIndexSet::indexSet(), style);
+                                                            : QORectGetMaxY(rectOfRow(lastChildRow));
+    QOOutlineView::prepareDraggingDestinationView_forRowIndexes_draggingStyle(view, QOIndexSet::indexSet(),
+                                                                              style);
     if (view)
         view->setFrame(QOMakeRect(groupRect.origin.x, groupRect.origin.y, groupRect.size.width,
                                   bottom - groupRect.origin.y));

@@ -75,7 +75,8 @@ QOPoint InWindow(QOView* view, QOPoint p) {
     return view->convertPoint_toView(p, nullptr);
 }
 
-QOEvent* KeyEvent(char16_t c, QOEventModifierFlags flags, double timestamp = 5, unsigned short keyCode = 123) {
+QOEvent* KeyEvent(char16_t c, QOEventModifierFlags flags, double timestamp = 5,
+                  unsigned short keyCode = 123) {
     QOString* s = QOString::stringWithCharacters(&c, 1);
     return QOEvent::
         keyEventWithType_location_modifierFlags_timestamp_windowNumber_context_characters_charactersIgnoringModifiers_isARepeat_keyCode(
@@ -256,7 +257,8 @@ struct InputScene {
         content = Owned(static_cast<RVCursorRecordingView*>(
             (new RVCursorRecordingView)->initWithFrame(QOMakeRect(0, 0, width, 300))));
         window->setContentView(content.get());
-        scroll = Owned(static_cast<QOScrollView*>((new QOScrollView)->initWithFrame(QOMakeRect(0, 0, width, 300))));
+        scroll = Owned(
+            static_cast<QOScrollView*>((new QOScrollView)->initWithFrame(QOMakeRect(0, 0, width, 300))));
         content->addSubview(scroll.get());
         delegate = Owned(static_cast<RVOutlineInputDelegate*>((new RVOutlineInputDelegate)->init()));
         delegate->grouping = grouped;
@@ -279,7 +281,9 @@ struct InputScene {
         for (const char* identifier : {"name", "b", "c"}) {
             TQORef<QOTableColumn> column =
                 Owned((new QOTableColumn)->initWithIdentifier(QOString::stringWithUTF8String(identifier)));
-            column->setWidth(identifier == std::string("name") ? 150 : identifier == std::string("b") ? 100 : 50);
+            column->setWidth(identifier == std::string("name") ? 150
+                             : identifier == std::string("b")  ? 100
+                                                               : 50);
             column->setMinWidth(10);
             list->addTableColumn(column.get());
             if (identifier == std::string("name")) list->setOutlineTableColumn(column.get());
@@ -471,10 +475,12 @@ TEST(ListOutlineContextMenu, GroupRowsShowTheColumnMenuOthersTheListsAndModifier
             scene.window->beginSheet_completionHandler(sheet.get(), nullptr);
             ASSERT_EQ(scene.window->attachedSheet(), sheet.get());
         }
-        QOMenu* menu = scene.list->menuForEvent(scene.mouse(QOEventTypeRightMouseDown, scene.row(c.rowName), c.flags));
-        const std::string shown = !menu ? "none" : menu == listMenu.get() ? "list"
-                                                : menu == scene.delegate->columnMenu.get() ? "column"
-                                                                                          : "other";
+        QOMenu* menu =
+            scene.list->menuForEvent(scene.mouse(QOEventTypeRightMouseDown, scene.row(c.rowName), c.flags));
+        const std::string shown = !menu                                      ? "none"
+                                  : menu == listMenu.get()                   ? "list"
+                                  : menu == scene.delegate->columnMenu.get() ? "column"
+                                                                             : "other";
         EXPECT_EQ(shown, c.menu);
         if (sheet) scene.window->endSheet(sheet.get());
     }
@@ -487,8 +493,8 @@ TEST(ListOutlineCursor, TheHeaderRowKeepsTheCursorToItself) {
     auto cursorEventAt = [&](QOPoint inList) {
         return QOEvent::
             enterExitEventWithType_location_modifierFlags_timestamp_windowNumber_context_eventNumber_trackingNumber_userData(
-                QOEventTypeCursorUpdate, InWindow(scene.list.get(), inList), 0, 1, scene.window->windowNumber(),
-                nullptr, 0, 0, nullptr);
+                QOEventTypeCursorUpdate, InWindow(scene.list.get(), inList), 0, 1,
+                scene.window->windowNumber(), nullptr, 0, 0, nullptr);
     };
     const QOPoint overHeader = Center(headerRect);
     const QOPoint overItem = Center(scene.list->rectOfRow(scene.row("d")));
@@ -497,7 +503,8 @@ TEST(ListOutlineCursor, TheHeaderRowKeepsTheCursorToItself) {
     scene.list->cursorUpdate(cursorEventAt(overHeader));
     EXPECT_EQ(scene.content->cursorUpdates, 1);
 
-    scene.delegate->header = Owned(static_cast<QOTableRowView*>((new QOTableRowView)->initWithFrame(headerRect)));
+    scene.delegate->header =
+        Owned(static_cast<QOTableRowView*>((new QOTableRowView)->initWithFrame(headerRect)));
     scene.list->addSubview(scene.delegate->header.get());
     scene.list->cursorUpdate(cursorEventAt(overHeader));
     EXPECT_EQ(scene.content->cursorUpdates, 1);
@@ -548,7 +555,8 @@ TEST_P(ListOutlineLiveResize, ColumnsHoldTheirWidthsUntilTheWindowEdgeReachesThe
             scene.scroll->setFrameSize({c.steps[i], 300});
             scene.scroll->tile();
             scene.list->_tileIfNeeded();
-            EXPECT_EQ(columnsWidth() == before, c.held[i]) << columnsWidth() << " after " << before << " visible "
+            EXPECT_EQ(columnsWidth() == before, c.held[i])
+                << columnsWidth() << " after " << before << " visible "
                 << QOStringFromRect(scene.list->visibleRect())->UTF8String() << " column "
                 << QOStringFromRect(scene.list->rectOfColumn(2))->UTF8String();
             EXPECT_FALSE(scene.list->isAutoSizingColumns());
@@ -560,7 +568,9 @@ TEST_P(ListOutlineLiveResize, ColumnsHoldTheirWidthsUntilTheWindowEdgeReachesThe
 }
 
 INSTANTIATE_TEST_SUITE_P(Directions, ListOutlineLiveResize, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "RTL" : "LTR"; });
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "RTL" : "LTR";
+                         });
 
 TEST(ListOutlineLiveResize, OutsideALiveResizeTheColumnsFollowEveryChange) {
     InputScene scene(false, false, 400);
@@ -703,7 +713,8 @@ protected:
         }
         return QOZeroPoint;
     }
-    QOEvent* Mouse(QOEventType type, QOInteger row, Spot spot, QOEventModifierFlags flags = 0, long clicks = 1) {
+    QOEvent* Mouse(QOEventType type, QOInteger row, Spot spot, QOEventModifierFlags flags = 0,
+                   long clicks = 1) {
         return toolkittest::Mouse(type, At(row, spot), fHost->window(), flags, clicks);
     }
     bool IsLeftToRight() const { return !GetParam(); }
@@ -728,8 +739,11 @@ TEST_P(ListPaneInput, AClickOnADimmedRowIsTrackedAndReportedOnlyWhenReleasedOnIt
         Spot up;
         bool reported;
     } cases[] = {
-        {"released on the name after leaving the row's content", Spot::Icon, {Spot::Elsewhere, Spot::Name},
-         Spot::Name, true},
+        {"released on the name after leaving the row's content",
+         Spot::Icon,
+         {Spot::Elsewhere, Spot::Name},
+         Spot::Name,
+         true},
         {"released on the icon", Spot::Name, {Spot::Elsewhere}, Spot::Icon, true},
         {"released elsewhere", Spot::Name, {Spot::Icon}, Spot::Elsewhere, false},
         {"pressed and released elsewhere in the row", Spot::Elsewhere, {}, Spot::Elsewhere, false},
@@ -756,7 +770,8 @@ TEST_P(ListPaneInput, AClickOnADimmedRowIsTrackedAndReportedOnlyWhenReleasedOnIt
     }
     // A controller that does not let dimmed rows be clicked leaves the click to the outline.
     fHost->container()->answers.canClickDimmedNodes = false;
-    PostAndSend({Mouse(QOEventTypeLeftMouseDown, row, Spot::Name), Mouse(QOEventTypeLeftMouseUp, row, Spot::Name)});
+    PostAndSend(
+        {Mouse(QOEventTypeLeftMouseDown, row, Spot::Name), Mouse(QOEventTypeLeftMouseUp, row, Spot::Name)});
     EXPECT_TRUE(fHost->container()->notices.clickedOnDisabledNode.empty());
 }
 
@@ -774,7 +789,8 @@ TEST_P(ListPaneInput, ATrackedClickWhoseWindowLeavesTheScreenEndsAndPutsTheRowBa
             window->orderOut(nullptr);
         },
         QORunLoopModes(kQOEventTrackingRunLoopMode));
-    PostAndSend({Mouse(QOEventTypeLeftMouseDown, row, Spot::Icon), Mouse(QOEventTypeLeftMouseDragged, row, Spot::Name)});
+    PostAndSend({Mouse(QOEventTypeLeftMouseDown, row, Spot::Icon),
+                 Mouse(QOEventTypeLeftMouseDragged, row, Spot::Name)});
     EXPECT_EQ(pressedRow, row);
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(Outline()->disabledTrackingRow(), -1);
@@ -788,7 +804,8 @@ TEST_P(ListPaneInput, NamesThatAreNotUtf8AreSelectedByAClickAndNoClickArmsTheNam
     const QOInteger bad = RowOf("bad \xEF\xBF\xBD\xEF\xBF\xBD name.txt");
     ASSERT_GT(bad, 0);
     const TRENode node = ListViewItemNode(Outline()->itemAtRow(bad));
-    PostAndSend({Mouse(QOEventTypeLeftMouseDown, bad, Spot::Name), Mouse(QOEventTypeLeftMouseUp, bad, Spot::Name)});
+    PostAndSend(
+        {Mouse(QOEventTypeLeftMouseDown, bad, Spot::Name), Mouse(QOEventTypeLeftMouseUp, bad, Spot::Name)});
     EXPECT_EQ(Selected(), TRENodeVector{node});
     EXPECT_EQ(Outline()->selectedRowIndexes()->count(), 1u);
     EXPECT_TRUE(Outline()->isRowSelected(bad));
@@ -797,7 +814,8 @@ TEST_P(ListPaneInput, NamesThatAreNotUtf8AreSelectedByAClickAndNoClickArmsTheNam
     // the field stays unarmed (the rename starts from the command).
     RV_TListNameField* field = Outline()->nameCellViewAtRow(bad)->nameTextField();
     field->setShouldEdit(true);
-    PostAndSend({Mouse(QOEventTypeLeftMouseDown, bad, Spot::Name), Mouse(QOEventTypeLeftMouseUp, bad, Spot::Name)});
+    PostAndSend(
+        {Mouse(QOEventTypeLeftMouseDown, bad, Spot::Name), Mouse(QOEventTypeLeftMouseUp, bad, Spot::Name)});
     EXPECT_FALSE(field->shouldEdit());
     EXPECT_EQ(Selected(), TRENodeVector{node});
 }
@@ -805,8 +823,8 @@ TEST_P(ListPaneInput, NamesThatAreNotUtf8AreSelectedByAClickAndNoClickArmsTheNam
 TEST_P(ListPaneInput, DragsStartFromTheNameOrIconOfAnUnselectedRowAndNeverFromTheHeaderRow) {
     const QOInteger alpha = RowOf("Alpha.txt");
     const QOInteger beta = RowOf("Beta.txt");
-    Outline()->selectRowIndexes_byExtendingSelection(QOIndexSet::indexSetWithIndex(static_cast<QOUInteger>(beta)),
-                                                     false);
+    Outline()->selectRowIndexes_byExtendingSelection(
+        QOIndexSet::indexSetWithIndex(static_cast<QOUInteger>(beta)), false);
     struct Case {
         const char* what;
         QOInteger row;
@@ -833,15 +851,18 @@ TEST_P(ListPaneInput, DragsStartFromTheNameOrIconOfAnUnselectedRowAndNeverFromTh
         WhileSending(fHost->window(), down, [&](QOEvent* event) {
             QOIndexSet* rows = QOIndexSet::indexSetWithIndex(static_cast<QOUInteger>(c.row));
             const QOPoint point = Outline()->convertPoint_fromView(event->locationInWindow(), nullptr);
-            const bool expected = c.answer < 0 ? Outline()->QOOutlineView::canDragRowsWithIndexes_atPoint(rows, point)
-                                               : c.answer == 1;
+            const bool expected = c.answer < 0
+                                      ? Outline()->QOOutlineView::canDragRowsWithIndexes_atPoint(rows, point)
+                                      : c.answer == 1;
             EXPECT_EQ(Outline()->canDragRowsWithIndexes_atPoint(rows, point), expected);
         });
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Directions, ListPaneInput, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "RTL" : "LTR"; });
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "RTL" : "LTR";
+                         });
 
 // -- Drop feedback on tag groups, in a pane grouped by tags.
 
@@ -855,7 +876,9 @@ TEST(ListPaneDropFeedback, ADropOnATagGroupCoversTheGroupsHeaderAndEveryRowOfIt)
         std::ofstream(folder / name) << name;
         QOMutableArray* tags = QOMutableArray::mutableArray();
         tags->addObject(RV_TTagInfo::tagAttributes_withLabel(TString(tag), 2));
-        ASSERT_EQ(NodeSetPropertyAsKFArray(nodetest::NodeAt(folder / name).GetNodeRef(), 'ftat', tags, nullptr, 0), 0);
+        ASSERT_EQ(
+            NodeSetPropertyAsKFArray(nodetest::NodeAt(folder / name).GetNodeRef(), 'ftat', tags, nullptr, 0),
+            0);
     }
     ListViewHost::Options options;
     options.groupBy = 'ftat';
@@ -881,8 +904,9 @@ TEST(ListPaneDropFeedback, ADropOnATagGroupCoversTheGroupsHeaderAndEveryRowOfIt)
         ASSERT_TRUE(feedback);
         const QORect groupRect = list->rectOfRow(groupRows[i]);
         // Down to the next group's row, or for the last group to the end of its last row.
-        const double bottom = i + 1 < groupRows.size() ? list->rectOfRow(groupRows[i + 1]).origin.y
-                                                       : QORectGetMaxY(list->rectOfRow(list->numberOfRows() - 1));
+        const double bottom = i + 1 < groupRows.size()
+                                  ? list->rectOfRow(groupRows[i + 1]).origin.y
+                                  : QORectGetMaxY(list->rectOfRow(list->numberOfRows() - 1));
         EXPECT_EQ(feedback->frame().origin.x, groupRect.origin.x);
         EXPECT_EQ(feedback->frame().origin.y, groupRect.origin.y);
         EXPECT_EQ(feedback->frame().size.width, groupRect.size.width);
@@ -898,18 +922,20 @@ TEST(ListPaneDropFeedback, ADropOnATagGroupCoversTheGroupsHeaderAndEveryRowOfIt)
 
 TEST_P(ListPaneInput, TabLeavesTheListForTheNextKeyView) {
     QOWindow* window = fHost->window();
-    TQORef<QOTextField> field = Owned(static_cast<QOTextField*>((new QOTextField)->initWithFrame(QOMakeRect(4, 4, 80, 20))));
+    TQORef<QOTextField> field =
+        Owned(static_cast<QOTextField*>((new QOTextField)->initWithFrame(QOMakeRect(4, 4, 80, 20))));
     window->contentView()->addSubview(field.get());
     Outline()->setNextKeyView(field.get());
     ASSERT_TRUE(window->makeFirstResponder(Outline()));
     const QOInteger alpha = RowOf("Alpha.txt");
-    Outline()->selectRowIndexes_byExtendingSelection(QOIndexSet::indexSetWithIndex(static_cast<QOUInteger>(alpha)),
-                                                     false);
+    Outline()->selectRowIndexes_byExtendingSelection(
+        QOIndexSet::indexSetWithIndex(static_cast<QOUInteger>(alpha)), false);
     PostAndSend({toolkittest::Key(QOTabCharacter, 0, window)});
     QOResponder* now = window->firstResponder();
     EXPECT_NE(now, Outline());
     QOView* asView = qo_cast<QOView>(now);
-    EXPECT_TRUE(asView && (asView == field.get() || asView->isDescendantOf(field.get()))) << "the focus went elsewhere";
+    EXPECT_TRUE(asView && (asView == field.get() || asView->isDescendantOf(field.get())))
+        << "the focus went elsewhere";
     // Type-select took nothing from it: the selection stays.
     EXPECT_EQ(Selected(), TRENodeVector{NodeOf("Alpha.txt")});
     field->removeFromSuperview();
@@ -918,8 +944,8 @@ TEST_P(ListPaneInput, TabLeavesTheListForTheNextKeyView) {
 TEST_P(ListPaneInput, AControlClickIsASecondaryClickAndSelectsNothing) {
     const QOInteger alpha = RowOf("Alpha.txt");
     const QOInteger beta = RowOf("Beta.txt");
-    Outline()->selectRowIndexes_byExtendingSelection(QOIndexSet::indexSetWithIndex(static_cast<QOUInteger>(beta)),
-                                                     false);
+    Outline()->selectRowIndexes_byExtendingSelection(
+        QOIndexSet::indexSetWithIndex(static_cast<QOUInteger>(beta)), false);
     PostAndSend({Mouse(QOEventTypeLeftMouseDown, alpha, Spot::Name, kControl),
                  Mouse(QOEventTypeLeftMouseUp, alpha, Spot::Name, kControl)});
     EXPECT_EQ(Selected(), TRENodeVector{NodeOf("Beta.txt")});
@@ -933,10 +959,11 @@ TEST_P(ListPaneInput, ADragFromAnUnselectedRowsNameRecordsThatRowAndOneFromItsEm
     const double step = IsLeftToRight() ? 12 : -12;
     auto dragFrom = [&](QOInteger row, Spot spot) {
         const QOPoint start = At(row, spot);
-        PostAndSend({toolkittest::Mouse(QOEventTypeLeftMouseDown, start, fHost->window()),
-                     toolkittest::Mouse(QOEventTypeLeftMouseDragged, {start.x + step, start.y}, fHost->window()),
-                     toolkittest::Mouse(QOEventTypeLeftMouseDragged, {start.x + 2 * step, start.y}, fHost->window()),
-                     toolkittest::Mouse(QOEventTypeLeftMouseUp, {start.x + 2 * step, start.y}, fHost->window())});
+        PostAndSend(
+            {toolkittest::Mouse(QOEventTypeLeftMouseDown, start, fHost->window()),
+             toolkittest::Mouse(QOEventTypeLeftMouseDragged, {start.x + step, start.y}, fHost->window()),
+             toolkittest::Mouse(QOEventTypeLeftMouseDragged, {start.x + 2 * step, start.y}, fHost->window()),
+             toolkittest::Mouse(QOEventTypeLeftMouseUp, {start.x + 2 * step, start.y}, fHost->window())});
     };
     // From the empty part of a row: no drag, the gesture selects.
     dragFrom(beta, Spot::Elsewhere);
