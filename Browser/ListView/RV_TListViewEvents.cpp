@@ -369,8 +369,7 @@ void RV_TListView::viewWillStartLiveResize() {
     _visibleRectGreaterThanLastColumn = beyond > 0;
     _shouldAutoResizeColumns = beyond == 0;
     QOOutlineView::viewWillStartLiveResize();
-    if (isLTRLocalization() && !_visibleRectGreaterThanLastColumn && !_shouldAutoResizeColumns &&
-        respondsToSelector(QOSel("_setColumnLayoutMinRequiredVisibleWidth:"))) {
+    if (isLTRLocalization() && !_visibleRectGreaterThanLastColumn && !_shouldAutoResizeColumns) {
         const QORect columnRect = rectOfColumn(_lastVisibleColumnIndex);
         _setColumnLayoutMinRequiredVisibleWidth(QORectGetMaxX(columnRect) - ListViewRowInset(this));
     }

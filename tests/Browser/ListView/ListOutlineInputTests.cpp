@@ -548,6 +548,11 @@ TEST_P(ListOutlineLiveResize, ColumnsHoldTheirWidthsUntilTheWindowEdgeReachesThe
         // The list shows its leading end, as it does when it opens.
         scene.list->scrollColumnToVisible(0);
         scene.window->_startLiveResize();
+        // Left to right, a last column that ends past the window's edge asks the outline to keep
+        // room for it.
+        const bool keepsRoom = !rightToLeft && c.startWidth < 309;
+        EXPECT_EQ(scene.list->_columnLayoutMinRequiredVisibleWidth() > 250, keepsRoom)
+            << scene.list->_columnLayoutMinRequiredVisibleWidth();
         for (size_t i = 0; i < c.steps.size(); ++i) {
             SCOPED_TRACE("to " + std::to_string(c.steps[i]));
             const double before = columnsWidth();
