@@ -61,12 +61,13 @@ public:
     bool outlineView_isItemExpandable(QOOutlineView*, QOObject* item) override {
         return ListViewItemNode(item).IsContainer();
     }
-    QOObject* outlineView_objectValueForTableColumn_byItem(QOOutlineView*, QOTableColumn*, QOObject* item) override {
+    QOObject* outlineView_objectValueForTableColumn_byItem(QOOutlineView*, QOTableColumn*,
+                                                           QOObject* item) override {
         return item;
     }
     QOView* outlineView_viewForTableColumn_item(QOOutlineView*, QOTableColumn*, QOObject*) override {
-        auto* cell =
-            static_cast<QOTableCellView*>((new QOTableCellView)->initWithFrame({{0, 0}, {100, 17}})->autorelease());
+        auto* cell = static_cast<QOTableCellView*>(
+            (new QOTableCellView)->initWithFrame({{0, 0}, {100, 17}})->autorelease());
         cell->setIdentifier(QOSTR("name"));
         return cell;
     }
@@ -123,8 +124,10 @@ struct Scene {
 Scene& TheScene() {
     static Scene* sScene = [] {
         auto* s = new Scene;
-        QOWindow* window = (new QOWindow)->initWithContentRect_styleMask_backing_defer(
-            QORect{{0, 0}, {400, 300}}, QOWindowStyleMaskTitled, QOBackingStoreBuffered, false);
+        QOWindow* window = (new QOWindow)
+                               ->initWithContentRect_styleMask_backing_defer(QORect{{0, 0}, {400, 300}},
+                                                                             QOWindowStyleMaskTitled,
+                                                                             QOBackingStoreBuffered, false);
         s->window = TQORef<QOWindow>(window);
         window->release();
         auto* delegate = static_cast<FZOutlineDelegate*>((new FZOutlineDelegate)->init());
@@ -136,7 +139,8 @@ Scene& TheScene() {
             const TRENode item = MakeNode("item " + std::to_string(i), i % 3 == 0);
             delegate->children[header].push_back(item);
             delegate->dimmed[item] = i % 2 == 1;
-            if (item.IsContainer()) delegate->children[item] = {MakeNode("inner " + std::to_string(i), false)};
+            if (item.IsContainer())
+                delegate->children[item] = {MakeNode("inner " + std::to_string(i), false)};
         }
         auto* list = static_cast<FZArrowCheckingListView*>(
             (new FZArrowCheckingListView)->initWithFrame(QORect{{0, 0}, {400, 300}}));
@@ -178,7 +182,8 @@ std::vector<std::string> Fields(std::string_view line) {
 QOPoint PointAt(long row, long spot) {
     Scene& s = TheScene();
     const QOInteger rows = s.list->numberOfRows();
-    const QOInteger r = rows > 0 ? ((row % (rows + 1)) + rows + 1) % (rows + 1) : 0; // one past: below the rows
+    const QOInteger r =
+        rows > 0 ? ((row % (rows + 1)) + rows + 1) % (rows + 1) : 0; // one past: below the rows
     QORect rect = r < rows ? s.list->rectOfRow(r) : QORect{{0, 290}, {400, 10}};
     double x = rect.origin.x + rect.size.width / 2;
     if (spot % 3 == 1) x = rect.origin.x + 30;
@@ -194,8 +199,8 @@ QOEvent* MouseEvent(QOEventType type, QOPoint at, QOEventModifierFlags flags, lo
 
 // Sends what the gesture left queued (events after its mouse-up), one by one.
 void SendQueued() {
-    while (QOEvent* e =
-               QOApp->nextEventMatchingMask_untilDate_inMode_dequeue(QOEventMaskAny, 0, kQODefaultRunLoopMode, true)) {
+    while (QOEvent* e = QOApp->nextEventMatchingMask_untilDate_inMode_dequeue(QOEventMaskAny, 0,
+                                                                              kQODefaultRunLoopMode, true)) {
         TQORef<QOEvent> held(e);
         QOApp->sendEvent(e);
     }
@@ -208,7 +213,8 @@ void RunGesture(QOEvent* down, const std::vector<QOEvent*>& rest, QOPoint last) 
     QOApp->sendEvent(down);
     SendQueued();
     QO_FATAL_CHECK(QOApp->_queuedEventCount() == 0, "events left over after a gesture");
-    QO_FATAL_CHECK(TheScene().list->disabledTrackingRow() == -1, "a row still shown pressed after its gesture");
+    QO_FATAL_CHECK(TheScene().list->disabledTrackingRow() == -1,
+                   "a row still shown pressed after its gesture");
 }
 
 } // namespace
@@ -251,10 +257,11 @@ void rovanfuzz::TestInput(const uint8_t* data, size_t size) {
             const char16_t key = static_cast<char16_t>(number(1));
             QOString* chars = QOString::stringWithCharacters(&key, 1);
             scene.window->makeFirstResponder(scene.list.get());
-            scene.list->keyDown(QOEvent::
-                keyEventWithType_location_modifierFlags_timestamp_windowNumber_context_characters_charactersIgnoringModifiers_isARepeat_keyCode(
-                    QOEventTypeKeyDown, QOZeroPoint, QOEventModifierFlags(number(2)) & 0x1F0000, QOClockNow(),
-                    scene.window->windowNumber(), nullptr, chars, chars, false, 0));
+            scene.list->keyDown(
+                QOEvent::
+                    keyEventWithType_location_modifierFlags_timestamp_windowNumber_context_characters_charactersIgnoringModifiers_isARepeat_keyCode(
+                        QOEventTypeKeyDown, QOZeroPoint, QOEventModifierFlags(number(2)) & 0x1F0000,
+                        QOClockNow(), scene.window->windowNumber(), nullptr, chars, chars, false, 0));
             break;
         }
         default:

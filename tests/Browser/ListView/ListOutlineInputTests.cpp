@@ -1000,3 +1000,36 @@ TEST_P(ListPaneInput, TheHeaderRowIsRedrawnWhenColumnsMoveAndRelaidOutAfterAUser
     Outline()->_sizeToFitForUserColumnResizeWithOriginalWidths(QOArray::array());
     EXPECT_TRUE(header->needsLayout());
 }
+
+// -- A disclosed folder removed on disk, in a real pane.
+
+TEST(ListPaneMirrorMap, ADisclosedFolderRemovedOnDiskTakesItsRowsAndMirrorEntriesWithIt) {
+    toolkittest::ResetApplication();
+    rovantest::TempDir dir;
+    const fs::path root = fs::canonical(dir.path());
+    dir.file("A/a.txt", "a");
+    dir.file("A/B/b.txt", "b");
+    dir.file("z.txt", "z");
+    const TRENode a = nodetest::NodeAt(root / "A");
+    const TRENode b = nodetest::NodeAt(root / "A/B");
+    ListViewHost host(nodetest::NodeAt(root));
+    ASSERT_TRUE(host.OpenAndWait());
+    RV_TListView* list = host.outline();
+    auto shown = [&](const TRENode& node) { return list->rowForItem(ListViewItemForNode(node)) >= 0; };
+    list->expandItem_expandChildren(ListViewItemForNode(a), false);
+    ASSERT_TRUE(host.SpinUntil([&] { return shown(b); }));
+    list->expandItem_expandChildren(ListViewItemForNode(b), false);
+    ASSERT_TRUE(host.SpinUntil([&] { return shown(nodetest::NodeAt(root / "A/B/b.txt")); }));
+    ASSERT_EQ(host.MirrorMapInconsistency(), "");
+    ASSERT_EQ(list->parentToChildrenInTableMap().count(b), 1u);
+
+    fs::remove_all(root / "A");
+    ASSERT_TRUE(host.SpinUntil([&] { return !shown(a); }));
+    ASSERT_TRUE(host.WaitIdle());
+    EXPECT_FALSE(shown(b));
+    EXPECT_EQ(list->parentToChildrenInTableMap().count(a), 0u);
+    EXPECT_EQ(list->parentToChildrenInTableMap().count(b), 0u);
+    EXPECT_EQ(host.MirrorMapInconsistency(), "");
+    EXPECT_EQ(host.RowNodes().size(), 2u) << "the header row and z.txt";
+    host.Close();
+}
