@@ -442,6 +442,34 @@ TEST(ListOutlineFirstMouse, AClickOnTheHeaderRowDoesNotActOtherRowsDo) {
     }
 }
 
+TEST(ListOutlineFirstMouse, WindowOrderingWaitsForTheClickUnlessCommandAloneIsHeld) {
+    InputScene scene;
+    QOAutoreleasePool pool;
+    const struct {
+        QOEventModifierFlags flags;
+        bool delays;
+    } cases[] = {
+        {0, true}, {kCommand, false}, {kCommand | kShift, true}, {kOption, true}, {kCommand | kCaps, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.flags);
+        EXPECT_EQ(
+            scene.list->shouldDelayWindowOrderingForEvent(scene.mouse(QOEventTypeLeftMouseDown, 1, c.flags)),
+            c.delays);
+    }
+}
+
+TEST(ListOutlineSpringLoading, HoveringExpandsAtMostThreeLevelsBelowWhereItBegan) {
+    InputScene scene;
+    const struct {
+        QOInteger level, began;
+        bool continues;
+    } cases[] = {{1, 1, true}, {2, 1, true}, {3, 1, true}, {4, 1, false}, {4, 2, true}, {5, 2, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.level) + " from " + std::to_string(c.began));
+        EXPECT_EQ(scene.list->_shouldContinueExpandAtLevel_beganAtLevel(c.level, c.began), c.continues);
+    }
+}
+
 TEST(ListOutlineContextMenu, GroupRowsShowTheColumnMenuOthersTheListsAndModifiersOrASheetNone) {
     struct Case {
         const char* what;
