@@ -264,6 +264,11 @@ bool RV_TListHeaderCellView::hitTestInSeparator_evenIfHidden(QOPoint point, bool
     return QOMouseInRect(local, area, isFlipped());
 }
 
+QOView* RV_TListHeaderCellView::hitTest(QOPoint point) {
+    QOView* hit = QOTableCellView::hitTest(point);
+    return hit ? this : nullptr;
+}
+
 void RV_TListHeaderCellView::updateLayer() {
     QOTableCellView::updateLayer();
     if (QOLayer* backing = layer())

@@ -314,3 +314,19 @@ TEST(ListHeaderCellView, TheDragCopyTakesTheLookOfTheCellItCopies) {
     EXPECT_FALSE(copy.cell->tagImageView()->isHidden());
     EXPECT_TRUE(copy.title()->stringValue()->isEqualToString(QOSTR("Kind")));
 }
+
+// A press on the title text belongs to the cell, so that it reaches the header row: a title field
+// that took it would swallow the click on a title that fills its cell.
+TEST(ListHeaderCellView, APressOnTheTitleTextIsTheCellsOwn) {
+    QOAutoreleasePool pool;
+    CellFixture f(true, 80);
+    f.title()->setStringValue(QOSTR("Version"));
+    f.cell->setSortTriangleHidden(false);
+    f.cell->layout();
+    const QORect title = f.title()->frame();
+    ASSERT_GT(title.size.width, 0);
+    const QOPoint inTitle{QORectGetMidX(title), QORectGetMidY(title)};
+    EXPECT_EQ(f.parent->hitTest(inTitle), f.cell.get());
+    EXPECT_EQ(f.parent->hitTest({QORectGetMidX(f.triangle()->frame()), 14}), f.cell.get());
+    EXPECT_EQ(f.cell->hitTest({200, 14}), nullptr);
+}
