@@ -89,7 +89,8 @@ RV_TListHeaderRowView* RV_TListHeaderRowView::initAsGroupHeader_node_delegate(QO
 }
 
 RV_TListHeaderRowView* RV_TListHeaderRowView::commonInit(TListHeaderRowViewDelegate* delegate, QORect frame) {
-    setTranslatesAutoresizingMaskIntoConstraints(false);
+    // The outline places its rows by their frames, and the layout engine would take a row that
+    // left its frame untranslated for one of its own: the row keeps the translation.
     _sortColumnIndex = -1;
     _isSortAscending = true;
     setDelegate(delegate);
