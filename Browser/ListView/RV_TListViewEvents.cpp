@@ -4,6 +4,7 @@
 
 #include "Browser/DataSource/RV_TBrowserViewDataSource.h"
 #include "Browser/ListView/RV_TListNameCellView.h"
+#include "Commands/RV_TContextMenu.h"
 #include "Platform/Object/QOArray.h"
 #include "Platform/Object/QOIndexSet.h"
 #include "Platform/Object/QOString.h"
@@ -153,7 +154,7 @@ void RV_TListView::mouseDown(QOEvent* event) {
 
 bool RV_TListView::commonMouseDownAndEarlyReturn(QOEvent* event) {
     // A Control-click is a secondary click: the context menu's handling takes it.
-    // (RV_TContextMenu::handleMouseDownAsRightMouseDown comes with the browser controller's keys.)
+    if (RV_TContextMenu::handleMouseDownAsRightMouseDown(event)) return true;
     stopEditing(false);
     const QOInteger row = rowAtPoint(LocationInView(event, this));
     const TRENode node = row >= 0 ? ListViewItemNode(itemAtRow(row)) : TRENode();
@@ -268,8 +269,7 @@ bool RV_TListView::acceptsFirstMouse(QOEvent* event) {
 QOMenu* RV_TListView::menuForEvent(QOEvent* event) {
     if (!event) return nullptr;
     if (QOWindow* w = window(); w && w->attachedSheet()) return nullptr;
-    // Shift, Option or Command held: no contextual menu.
-    // (RV_TContextMenu::allowContextualMenuForEvent comes with the browser controller's keys.)
+    if (!RV_TContextMenu::allowContextualMenuForEvent(event)) return nullptr;
     TQORef<TListViewDelegate> d = fDelegate.LockRef();
     const QOInteger row = rowAtPoint(LocationInView(event, this));
     if (row >= 0 && d && d->isGrouping()) {
