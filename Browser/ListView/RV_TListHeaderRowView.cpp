@@ -90,7 +90,9 @@ RV_TListHeaderRowView* RV_TListHeaderRowView::initAsGroupHeader_node_delegate(QO
 
 RV_TListHeaderRowView* RV_TListHeaderRowView::commonInit(TListHeaderRowViewDelegate* delegate, QORect frame) {
     // The outline places its rows by their frames, and the layout engine would take a row that
-    // left its frame untranslated for one of its own: the row keeps the translation.
+    // left its frame untranslated for one of its own: the row keeps the translation. It draws
+    // through its layer, so that each display decides which cells show (updateLayer).
+    setWantsLayer(true);
     _sortColumnIndex = -1;
     _isSortAscending = true;
     setDelegate(delegate);
