@@ -38,8 +38,9 @@ struct CellFixture {
     CellFixture(bool leftToRight, double width = 120, double height = 28) {
         parent = Owned(static_cast<RV_TView*>((new RV_TView)->initWithFrame({{0, 0}, {width, height}})));
         cell = Owned((new RV_TListHeaderCellView)->initWithFrame({{0, 0}, {width, height}}));
-        const QOUserInterfaceLayoutDirection direction =
-            leftToRight ? QOUserInterfaceLayoutDirectionLeftToRight : QOUserInterfaceLayoutDirectionRightToLeft;
+        const QOUserInterfaceLayoutDirection direction = leftToRight
+                                                             ? QOUserInterfaceLayoutDirectionLeftToRight
+                                                             : QOUserInterfaceLayoutDirectionRightToLeft;
         parent->setUserInterfaceLayoutDirection(direction);
         cell->setUserInterfaceLayoutDirection(direction);
         parent->addSubview(cell.get());
@@ -104,13 +105,13 @@ TEST(ListHeaderCellView, TagTitleAndTriangleSitByDirectionAndOnePointLowerWhenFl
         bool floating;
     };
     const Case cases[] = {
-        {true, false, false, false}, {true, true, false, false}, {true, true, true, false},
+        {true, false, false, false}, {true, true, false, false},   {true, true, true, false},
         {true, false, true, true},   {false, false, false, false}, {false, true, false, false},
         {false, true, true, false},  {false, false, true, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(Direction(c.leftToRight)) + (c.tag ? " tag" : "") + (c.sorted ? " sorted" : "") +
-                     (c.floating ? " floating" : ""));
+        SCOPED_TRACE(std::string(Direction(c.leftToRight)) + (c.tag ? " tag" : "") +
+                     (c.sorted ? " sorted" : "") + (c.floating ? " floating" : ""));
         QOAutoreleasePool pool;
         CellFixture f(c.leftToRight, kW, kH);
         f.cell->setLeftTextMargin(kL);
@@ -218,8 +219,10 @@ TEST(ListHeaderCellView, SeparatorsRunTheFullHeightWhilePressedOrDraggedAndTheDr
             f.cell->setInFloatingHeader(state == FloatingPlain || state == FloatingPressed);
             f.cell->layout();
             const double o = f.cell->isInFloatingHeader() ? 1 : 0;
-            const bool full = state == Pressed || state == NextPressed || state == Dragging || state == FloatingPressed;
-            const QORect expected{{leftToRight ? kW - 1 : 0, full ? o : 4 + o}, {1, full ? kH - o : kH - 8 - o}};
+            const bool full =
+                state == Pressed || state == NextPressed || state == Dragging || state == FloatingPressed;
+            const QORect expected{{leftToRight ? kW - 1 : 0, full ? o : 4 + o},
+                                  {1, full ? kH - o : kH - 8 - o}};
             EXPECT_EQ(f.cell->separatorView()->frame(), expected);
             if (state == Dragging) {
                 ASSERT_NE(f.cell->leftSeparatorView(), nullptr);

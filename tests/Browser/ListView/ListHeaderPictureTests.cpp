@@ -102,8 +102,9 @@ class ListHeaderPicture : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
         toolkittest::ResetApplication();
-        QOSetApplicationUserInterfaceLayoutDirection(RightToLeft() ? QOUserInterfaceLayoutDirectionRightToLeft
-                                                                   : QOUserInterfaceLayoutDirectionLeftToRight);
+        QOSetApplicationUserInterfaceLayoutDirection(RightToLeft()
+                                                         ? QOUserInterfaceLayoutDirectionRightToLeft
+                                                         : QOUserInterfaceLayoutDirectionLeftToRight);
         fRoot = fs::canonical(fDir.path());
         fFolder = fRoot / "shown";
         fs::create_directories(fFolder / "A/B/C");
@@ -158,7 +159,8 @@ TEST_P(ListHeaderPicture, TheHeaderRowDisclosedFoldersAndASelectedRow) {
     outline->expandItem_expandChildren(ListViewItemForNode(nodetest::NodeAt(fFolder / "A")), false);
     ASSERT_TRUE(ListViewHost::SpinUntil([&] { return RowOf(fFolder / "A/B") != kBrowserViewNodeNotFound; }));
     outline->expandItem_expandChildren(ListViewItemForNode(nodetest::NodeAt(fFolder / "A/B")), false);
-    ASSERT_TRUE(ListViewHost::SpinUntil([&] { return RowOf(fFolder / "A/B/C") != kBrowserViewNodeNotFound; }));
+    ASSERT_TRUE(
+        ListViewHost::SpinUntil([&] { return RowOf(fFolder / "A/B/C") != kBrowserViewNodeNotFound; }));
     fHost->WaitIdle();
     // The rows the expansions moved have reached their places (they slide there).
     ASSERT_TRUE(ListViewHost::SpinUntil([&] {
@@ -172,7 +174,8 @@ TEST_P(ListHeaderPicture, TheHeaderRowDisclosedFoldersAndASelectedRow) {
     // One file selected.
     const QOInteger selected = RowOf(fFolder / "notes.txt");
     ASSERT_NE(selected, kBrowserViewNodeNotFound);
-    outline->selectRowIndexes_byExtendingSelection(QOIndexSet::indexSetWithIndex(QOUInteger(selected)), false);
+    outline->selectRowIndexes_byExtendingSelection(QOIndexSet::indexSetWithIndex(QOUInteger(selected)),
+                                                   false);
     QOBitmapImageRep* picture = Picture("list-header-" + Direction() + ".png");
     ASSERT_TRUE(picture);
 
@@ -201,7 +204,8 @@ TEST_P(ListHeaderPicture, TheHeaderRowDisclosedFoldersAndASelectedRow) {
     }
     EXPECT_GE(titles, 4);
     RV_TListHeaderCellView* name = header->cellViews()[size_t(nameIndex)].get();
-    EXPECT_LT(Darkest(picture, InWindow(name->titleTextField(), name->titleTextField()->bounds())), otherDarkest);
+    EXPECT_LT(Darkest(picture, InWindow(name->titleTextField(), name->titleTextField()->bounds())),
+              otherDarkest);
     ASSERT_FALSE(name->isSortTriangleHidden());
     RV_TImageView* triangle = name->sortTriangleView();
     EXPECT_LT(Darkest(picture, InWindow(triangle, triangle->bounds())), 3 * 220);
@@ -243,7 +247,8 @@ TEST_P(ListHeaderPicture, TheHeaderRowDisclosedFoldersAndASelectedRow) {
     EXPECT_NEAR((inkC - inkB) * sign, 15, 2.5);
 
     // The selected row in the selection colour, at its leading end.
-    const QORect rowRect = InWindow(outline, QOIntersectionRect(outline->rectOfRow(selected), outline->visibleRect()));
+    const QORect rowRect =
+        InWindow(outline, QOIntersectionRect(outline->rectOfRow(selected), outline->visibleRect()));
     const double x = RightToLeft() ? QORectGetMaxX(rowRect) - 3 : rowRect.origin.x + 3;
     const drawingtest::RGBA at = drawingtest::PixelAt(picture, x, QORectGetMidY(rowRect));
     EXPECT_TRUE(drawingtest::Near(at, RGBAOf(QOColor::selectedContentBackgroundColor()), 8) ||
@@ -281,10 +286,12 @@ TEST_P(ListHeaderPicture, AGroupHeaderFloatsAtTheTopAfterScrolling) {
     EXPECT_TRUE(floating->isFloating());
     // The floating header is the group of the first row in sight.
     QOInteger top = outline->rowAtPoint({1, outline->visibleRect().origin.y + 1});
-    while (top > 0 && outline->levelForRow(top) != 0) --top;
+    while (top > 0 && outline->levelForRow(top) != 0)
+        --top;
     ASSERT_GE(top, 0);
     EXPECT_NE(top, 0) << "scrolled past the first group";
-    EXPECT_EQ(Utf8(floating->node().Name().StringRef()), Utf8(ListViewItemNode(outline->itemAtRow(top)).Name().StringRef()));
+    EXPECT_EQ(Utf8(floating->node().Name().StringRef()),
+              Utf8(ListViewItemNode(outline->itemAtRow(top)).Name().StringRef()));
     // It sits in the top band of the list, and its titles are drawn there: the group's name in
     // the name column, the other columns' titles beside it.
     const QORect band = InWindow(floating, floating->bounds());

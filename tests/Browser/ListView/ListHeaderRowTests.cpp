@@ -62,7 +62,8 @@ std::string Utf8(const QOString* string) {
 
 std::vector<std::string> ColumnIdentifiers(RV_TListView* outline) {
     std::vector<std::string> ids;
-    for (const auto& column : outline->_tableColumns()) ids.push_back(Utf8(column->identifier()));
+    for (const auto& column : outline->_tableColumns())
+        ids.push_back(Utf8(column->identifier()));
     return ids;
 }
 
@@ -71,8 +72,9 @@ class ListHeaderRow : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
         toolkittest::ResetApplication();
-        QOSetApplicationUserInterfaceLayoutDirection(RightToLeft() ? QOUserInterfaceLayoutDirectionRightToLeft
-                                                                   : QOUserInterfaceLayoutDirectionLeftToRight);
+        QOSetApplicationUserInterfaceLayoutDirection(RightToLeft()
+                                                         ? QOUserInterfaceLayoutDirectionRightToLeft
+                                                         : QOUserInterfaceLayoutDirectionLeftToRight);
         fFolder = fs::canonical(fDir.path()) / "shown";
         fs::create_directory(fFolder);
         std::ofstream(fFolder / "alpha.txt") << "1234567890";
@@ -244,7 +246,8 @@ TEST_P(ListHeaderRow, APressUpToTwoPointsBesideASeparatorHitsTheDivider) {
         bool hit;
     };
     // The line is one point wide; the area runs 2 points beyond it on each side.
-    for (const Case& c : {Case{-2.5, false}, Case{-2, true}, Case{0.5, true}, Case{2.5, true}, Case{3.5, false}}) {
+    for (const Case& c :
+         {Case{-2.5, false}, Case{-2, true}, Case{0.5, true}, Case{2.5, true}, Case{3.5, false}}) {
         SCOPED_TRACE(c.dx);
         QOEvent* event = MouseEvent(QOEventTypeLeftMouseDown, header, {lineX + c.dx, 14});
         const QOInteger divider = header->mouseInDivider(event);
@@ -264,12 +267,13 @@ TEST_P(ListHeaderRow, ADoubleClickOnADividerFitsTheColumnRoundedDown) {
     RV_TListHeaderCellView* cell = CellOf('kipl');
     QOTableColumn* column = Outline()->listTableColumnWithColumnProperty('kipl');
     ASSERT_TRUE(cell && column);
-    const double fitting =
-        Controller()->outlineView_sizeToFitWidthOfColumn(Outline(), Outline()->columnWithIdentifier(column->identifier()));
+    const double fitting = Controller()->outlineView_sizeToFitWidthOfColumn(
+        Outline(), Outline()->columnWithIdentifier(column->identifier()));
     const QORect line = header->convertRect_fromView(cell->separatorView()->bounds(), cell->separatorView());
     const TSortBy sortedBefore = Controller()->sortColumn();
     Press({line.origin.x, 14}, {}, true, 2);
-    EXPECT_EQ(column->width(), std::max(column->minWidth(), std::min(column->maxWidth(), std::floor(fitting))));
+    EXPECT_EQ(column->width(),
+              std::max(column->minWidth(), std::min(column->maxWidth(), std::floor(fitting))));
     EXPECT_EQ(Controller()->sortColumn(), sortedBefore);
 }
 
@@ -293,7 +297,8 @@ TEST_P(ListHeaderRow, AReleaseWithinThreePointsSortsAndTheNameColumnsDragDoesNot
     Press(name, {{name.x + 1, name.y + 3}, {name.x + away, name.y}});
     EXPECT_EQ(Controller()->sortColumn(), TSortBy('logs'));
     EXPECT_EQ(ColumnIdentifiers(outline), order);
-    for (const auto& cell : Header()->cellViews()) EXPECT_FALSE(cell->isPressed());
+    for (const auto& cell : Header()->cellViews())
+        EXPECT_FALSE(cell->isPressed());
 }
 
 TEST_P(ListHeaderRow, DraggingATitleMovesTheColumnAndTheTriangleStaysWithTheSortColumn) {
@@ -302,7 +307,8 @@ TEST_P(ListHeaderRow, DraggingATitleMovesTheColumnAndTheTriangleStaysWithTheSort
     // Drags a column's title until its middle passes the middle of the column at `target`.
     auto dragOnto = [&](TSortBy key, QOInteger target) {
         const QOInteger from = IndexOf(key);
-        double distance = QORectGetMidX(outline->rectOfColumn(target)) - QORectGetMidX(outline->rectOfColumn(from));
+        double distance =
+            QORectGetMidX(outline->rectOfColumn(target)) - QORectGetMidX(outline->rectOfColumn(from));
         distance += distance > 0 ? 1 : -1;
         const QOPoint start = TitlePoint(key);
         const double step = distance > 0 ? 4 : -4;
@@ -326,7 +332,8 @@ TEST_P(ListHeaderRow, DraggingATitleMovesTheColumnAndTheTriangleStaysWithTheSort
         RV_TListHeaderCellView* cell = Header()->cellViews()[i].get();
         EXPECT_EQ(cell->isSortTriangleHidden(), QOInteger(i) != moved) << i;
         QOTableColumn* column = outline->_tableColumns()[i].get();
-        if (!column->isHidden()) EXPECT_EQ(Utf8(cell->titleTextField()->stringValue()), Utf8(column->title())) << i;
+        if (!column->isHidden())
+            EXPECT_EQ(Utf8(cell->titleTextField()->stringValue()), Utf8(column->title())) << i;
     }
     EXPECT_EQ(Controller()->sortColumn(), TSortBy('logs'));
 
@@ -372,7 +379,9 @@ TEST_P(ListHeaderRow, ANewHeaderRowTakesTheSortColumnAndDirection) {
     TQORef<RV_TListHeaderRowView> old(Header());
     auto made = [&] {
         return TQORef<RV_TListHeaderRowView>(static_cast<RV_TListHeaderRowView*>(
-            (new RV_TListHeaderRowView)->initWithFrame_delegate({{0, 0}, {400, 28}}, Controller())->autorelease()));
+            (new RV_TListHeaderRowView)
+                ->initWithFrame_delegate({{0, 0}, {400, 28}}, Controller())
+                ->autorelease()));
     };
     // Replacing the current view: the old view's column and direction.
     TQORef<RV_TListHeaderRowView> replacement = made();

@@ -46,7 +46,8 @@ std::string NameOf(const TRENode& node) {
 
 std::vector<std::string> Names(const TRENodeVector& nodes) {
     std::vector<std::string> names;
-    for (const TRENode& node : nodes) names.push_back(NameOf(node));
+    for (const TRENode& node : nodes)
+        names.push_back(NameOf(node));
     return names;
 }
 
@@ -109,9 +110,8 @@ protected:
         };
         QOApp->postEvent_atStart(event(QOEventTypeLeftMouseUp), false);
         QOApp->sendEvent(event(QOEventTypeLeftMouseDown));
-        ASSERT_TRUE(pane.SpinUntil([&] {
-            return !pane->dataSource()->isBusy() && pane.Rows() == SourceOrder(pane);
-        }));
+        ASSERT_TRUE(pane.SpinUntil(
+            [&] { return !pane->dataSource()->isBusy() && pane.Rows() == SourceOrder(pane); }));
         rovantest::DrainMainRunLoop();
     }
     // The header row shows the sort column's triangle in the view settings' direction.
@@ -221,7 +221,8 @@ TEST_F(ListSortingByHeader, OrdersAUserExpects) {
         // Hiding the sort column sorts by name.
         ClickTitle(pane, 'logs');
         settings->setListViewShowSize(false);
-        ASSERT_TRUE(pane.SpinUntil([&] { return pane.list()->sortColumn() == 'dnam' && !pane->dataSource()->isBusy(); }));
+        ASSERT_TRUE(pane.SpinUntil(
+            [&] { return pane.list()->sortColumn() == 'dnam' && !pane->dataSource()->isBusy(); }));
         ASSERT_TRUE(pane.SpinUntil([&] { return pane.Rows() == SourceOrder(pane); }));
         EXPECT_EQ(settings->listViewSortColumn(), TSortBy('dnam'));
         ExpectTriangle(pane, 'dnam');
@@ -234,7 +235,8 @@ TEST_F(ListSortingByHeader, OrdersAUserExpects) {
         ASSERT_TRUE(pane.WaitPopulated());
         ASSERT_EQ(pane.list()->sortColumn(), TSortBy('dnam'));
         for (int round = 0; round < 2; ++round) {
-            SCOPED_TRACE(pane.list()->viewSettings()->listViewSortOrderAscending() ? "ascending" : "descending");
+            SCOPED_TRACE(pane.list()->viewSettings()->listViewSortOrderAscending() ? "ascending"
+                                                                                   : "descending");
             const std::vector<std::string> rows = Names(pane.Rows());
             ASSERT_FALSE(rows.empty());
             EXPECT_EQ(rows.front(), "Middle");
