@@ -34,16 +34,11 @@ QO_DEFINE_PROTOCOL(TListHeaderRowViewDelegate,
 
 RV_TListHeaderCellView* TListHeaderRowViewDelegate::headerRowView_viewForTableColumn(RV_TListHeaderRowView*,
                                                                                      QOTableColumn*) {
-    TAutoRef<RV_TListHeaderCellView*> cell((new RV_TListHeaderCellView)->initWithFrame(QORect{}));
-    return static_cast<RV_TListHeaderCellView*>(cell.get()->retain()->autorelease());
+    return nullptr;
 }
 
 std::vector<TQORef<QOTableColumn>> TListHeaderRowViewDelegate::headerRowViewColumns() {
-    std::vector<TQORef<QOTableColumn>> columns;
-    if (RV_TListView* outline = listView())
-        for (const auto& column : outline->_tableColumns())
-            columns.emplace_back(column.get());
-    return columns;
+    return {};
 }
 
 int64_t TListHeaderRowViewDelegate::indexForNode(const TRENode&) const {
