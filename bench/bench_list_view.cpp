@@ -13,16 +13,20 @@
 #include "bench/BenchSupport.h"
 
 #include "Browser/DataSource/RV_TBrowserViewDataSource.h"
+#include "Browser/DataSource/TSortBy.h"
 #include "Browser/ListView/RV_TListBaseCellView.h"
+#include "Browser/ListView/RV_TListHeaderRowView.h"
 #include "Browser/ListView/RV_TListTableColumn.h"
 #include "Browser/ListView/RV_TListView.h"
 #include "Browser/ListView/RV_TListViewController.h"
+#include "Browser/RV_TNodeViewSettings.h"
 #include "Nodes/TRENode.h"
 #include "Platform/Object/QOString.h"
 #include "Platform/Object/QOURL.h"
 #include "Platform/Toolkit/QOApplication.h"
 #include "Platform/Toolkit/QOClipView.h"
 #include "Platform/Toolkit/QOEvent.h"
+#include "Platform/Toolkit/QOTableHeaderView.h"
 #include "Platform/Toolkit/QOScrollView.h"
 #include "Platform/Toolkit/QOTableCellView.h"
 #include "Platform/Toolkit/QOTableColumn.h"
@@ -41,6 +45,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -400,6 +405,170 @@ BENCHMARK(BM_PlainGuideWalk)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecon
 } // namespace
 
 // -- begin: header benchmarks
+// The header row at 1,000, 10,000 and 100,000 rows. A click on the size column's title that
+// re-sorts (the size column already the sort column, so each click inverts the direction): from
+// the press to the re-sorted rows shown, a middle row staying selected; "apply ms" is the main
+// thread's change application, "worker ms" the rest of the wait (the data source's sort on its
+// worker). Its peer asks the view settings and the data source for the same inversion directly,
+// without the header row. A column drag of two steps (the size column past its neighbour and
+// back) with the header row laid out after it, beside the same drag on a plain table's header.
+namespace headerbench {
+
+QOEvent* MouseAt(QOView* view, QOEventType type, QOPoint point) {
+    return QOEvent::
+        mouseEventWithType_location_modifierFlags_timestamp_windowNumber_context_eventNumber_clickCount_pressure(
+            type, view->convertPoint_toView(point, nullptr), 0, 0, view->window()->windowNumber(), nullptr, 0, 1,
+            type == QOEventTypeLeftMouseUp ? 0 : 1);
+}
+
+// A press at `at` (the view's coordinates) with the drags and the mouse-up queued first.
+void Gesture(QOView* view, QOPoint at, const std::vector<QOPoint>& drags) {
+    for (const QOPoint& p : drags) QOApp->postEvent_atStart(MouseAt(view, QOEventTypeLeftMouseDragged, p), false);
+    QOApp->postEvent_atStart(MouseAt(view, QOEventTypeLeftMouseUp, drags.empty() ? at : drags.back()), false);
+    QOApp->sendEvent(MouseAt(view, QOEventTypeLeftMouseDown, at));
+}
+
+QOPoint TitleOf(RV_TListHeaderRowView* header, QOInteger index) {
+    const QORect frame = header->cellViews()[size_t(index)]->frame();
+    return {QORectGetMidX(frame), 14};
+}
+
+// The list sorted by size, a middle row selected.
+struct ResortRig {
+    rovantest::ListViewHost* host;
+    RV_TListHeaderRowView* header;
+    QOInteger sizeIndex;
+    TRENode selected;
+    explicit ResortRig(long count) : host(&Host(count)) {
+        rovantest::RVTestListViewController* controller = host->controller();
+        RV_TListView* outline = controller->listView();
+        host->window()->layoutIfNeeded();
+        header = controller->headerRowView();
+        header->layout();
+        sizeIndex = outline->columnIndexWithColumnProperty('logs');
+        if (controller->sortColumn() != 'logs') Click();
+        const QOInteger row = outline->numberOfRows() / 2;
+        selected = TRENode(qo_cast<RVNode>(outline->itemAtRow(row)));
+        controller->setSelectedNodes_byExtendingSelection(TRENodeVector{selected}, false);
+    }
+    bool Idle() const {
+        return !host->dataSource()->isBusy() && host->dataSource()->containerNodeIsPopulated(host->folder());
+    }
+    // The rows show the data source's order (looked at the ends and the middle).
+    bool Shown() const {
+        RV_TListView* outline = host->controller()->listView();
+        RV_TBrowserViewDataSource* source = host->dataSource();
+        StQOReadLock lock(source);
+        const auto& sorted = source->sortedChildrenForContainerNode(host->folder());
+        if (outline->numberOfRows() != QOInteger(sorted.size()) + 1) return false;
+        for (size_t i : {size_t(0), sorted.size() / 2, sorted.size() - 1})
+            if (TRENode(qo_cast<RVNode>(outline->itemAtRow(QOInteger(i) + 1))) != sorted[i]) return false;
+        return true;
+    }
+    void Wait() {
+        rovantest::SpinMainRunLoopUntil([&] { return Idle() && Shown(); }, 600);
+    }
+    void Click() {
+        Gesture(header, TitleOf(header, sizeIndex), {});
+        Wait();
+    }
+};
+
+void BM_ListHeaderClickResort(benchmark::State& state) {
+    QOAutoreleasePool pool;
+    static std::map<long, std::unique_ptr<ResortRig>> rigs;
+    auto& rig = rigs[state.range(0)];
+    if (!rig) rig = std::make_unique<ResortRig>(state.range(0));
+    rovantest::RVTestListViewController* controller = rig->host->controller();
+    double apply = 0, worker = 0;
+    bool kept = true;
+    for (auto _ : state) {
+        const double applied = controller->applySeconds;
+        const auto start = std::chrono::steady_clock::now();
+        rig->Click();
+        const double total = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        apply += controller->applySeconds - applied;
+        worker += total - (controller->applySeconds - applied);
+        kept = kept && controller->nodeIsSelected(rig->selected);
+        pool.drain();
+    }
+    state.counters["apply ms"] = benchmark::Counter(apply * 1000, benchmark::Counter::kAvgIterations);
+    state.counters["worker ms"] = benchmark::Counter(worker * 1000, benchmark::Counter::kAvgIterations);
+    state.counters["selection kept"] = kept ? 1 : 0;
+    state.counters["rows"] = static_cast<double>(controller->listView()->numberOfRows());
+}
+
+void BM_ViewSettingsResort(benchmark::State& state) {
+    QOAutoreleasePool pool;
+    static std::map<long, std::unique_ptr<ResortRig>> rigs;
+    auto& rig = rigs[state.range(0)];
+    if (!rig) rig = std::make_unique<ResortRig>(state.range(0));
+    rovantest::RVTestListViewController* controller = rig->host->controller();
+    RV_TNodeViewSettings* settings = rig->host->viewSettings();
+    for (auto _ : state) {
+        settings->setColumnSortOrderAscending_ascending('logs', !settings->listViewSortOrderAscending());
+        controller->resortDataSource(true);
+        rig->Wait();
+        pool.drain();
+    }
+}
+
+// Drags the size column's title past its neighbour and back: two steps.
+void DragAndBack(QOView* view, QOPoint start, double distance) {
+    const double step = distance > 0 ? 4 : -4;
+    Gesture(view, start,
+            {{start.x + step, start.y}, {start.x + distance, start.y}, {start.x + step, start.y}, start});
+}
+
+double PastNeighbour(QOTableView* table, QOInteger column) {
+    const QOInteger neighbour = column + 1 < table->numberOfColumns() ? column + 1 : column - 1;
+    double distance = QORectGetMidX(table->rectOfColumn(neighbour)) - QORectGetMidX(table->rectOfColumn(column));
+    return distance + (distance > 0 ? 1 : -1);
+}
+
+void BM_ListHeaderDragStep(benchmark::State& state) {
+    QOAutoreleasePool pool;
+    rovantest::ListViewHost& host = Host(state.range(0));
+    RV_TListView* outline = host.controller()->listView();
+    host.window()->layoutIfNeeded();
+    RV_TListHeaderRowView* header = host.controller()->headerRowView();
+    header->layout();
+    for (auto _ : state) {
+        const QOInteger size = outline->columnIndexWithColumnProperty('logs');
+        DragAndBack(header, TitleOf(header, size), PastNeighbour(outline, size));
+        header->layout();
+        pool.drain();
+    }
+    state.counters["steps"] = 2;
+}
+
+void BM_PlainHeaderDragStep(benchmark::State& state) {
+    QOAutoreleasePool pool;
+    PlainRig& rig = Plain(state.range(0));
+    QOTableView* table = rig.table.get();
+    QOTableHeaderView* headerView = table->headerView();
+    rig.window->orderFront(nullptr);
+    rig.window->layoutIfNeeded();
+    QOInteger size = -1;
+    for (QOInteger i = 0; i < table->numberOfColumns(); ++i)
+        if (IdentifierToSortBy(table->_columnAtIndex(i)->identifier(), 'dnam') == 'logs') size = i;
+    for (auto _ : state) {
+        for (QOInteger i = 0; i < table->numberOfColumns(); ++i)
+            if (IdentifierToSortBy(table->_columnAtIndex(i)->identifier(), 'dnam') == 'logs') size = i;
+        const QORect rect = headerView->headerRectOfColumn(size);
+        DragAndBack(headerView, {QORectGetMidX(rect), QORectGetMidY(rect)}, PastNeighbour(table, size));
+        headerView->layoutSubtreeIfNeeded();
+        pool.drain();
+    }
+    state.counters["steps"] = 2;
+}
+
+BENCHMARK(BM_ListHeaderClickResort)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ViewSettingsResort)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListHeaderDragStep)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlainHeaderDragStep)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+} // namespace headerbench
 // -- end: header benchmarks
 
 // -- begin: selection benchmarks
@@ -810,6 +979,12 @@ int main(int argc, char** argv) {
         pairs.push_back({ours + "/10000", ours + "/1000"});
     }
     // -- begin: header ratios
+    for (const char* size : {"/1000", "/10000", "/100000"}) {
+        pairs.push_back({std::string("BM_ListHeaderClickResort") + size, std::string("BM_ViewSettingsResort") + size});
+        pairs.push_back({std::string("BM_ListHeaderDragStep") + size, std::string("BM_PlainHeaderDragStep") + size});
+    }
+    pairs.push_back({"BM_ListHeaderClickResort/100000", "BM_ListHeaderClickResort/1000"});
+    pairs.push_back({"BM_ListHeaderDragStep/100000", "BM_ListHeaderDragStep/1000"});
     // -- end: header ratios
 
     // -- begin: selection ratios

@@ -34,9 +34,8 @@ constexpr double kSeparatorSlop = 2;
 QOImage* MakeSortTriangle(GSSymbolID symbol) {
     QOImage* image = ImageWithGSSymbolID(symbol);
     if (!image) return nullptr;
-    QOImageSymbolConfiguration* configuration =
-        QOImageSymbolConfiguration::configurationWithTextStyle_scale(kListHeaderFontTextStyle,
-                                                                     kQOImageSymbolScaleSmall);
+    QOImageSymbolConfiguration* configuration = QOImageSymbolConfiguration::configurationWithTextStyle_scale(
+        kListHeaderFontTextStyle, kQOImageSymbolScaleSmall);
     QOImage* configured = image->imageWithSymbolConfiguration(configuration);
     return configured ? configured : image;
 }
@@ -100,7 +99,8 @@ RV_TListHeaderCellView* RV_TListHeaderCellView::initWithFrame(QORect frame) {
                 if (!strong || !change) return;
                 QOObject* oldValue = change->objectForKey(QOKeyValueChangeOldKey);
                 QOObject* newValue = change->objectForKey(QOKeyValueChangeNewKey);
-                const bool same = oldValue == newValue || (oldValue && newValue && oldValue->isEqual(newValue));
+                const bool same =
+                    oldValue == newValue || (oldValue && newValue && oldValue->isEqual(newValue));
                 if (!same) strong->setNeedsLayout(true);
             }),
             TKeyValueObserver::ObservedObjects{title.get()}, TString("stringValue")),
@@ -264,6 +264,11 @@ bool RV_TListHeaderCellView::hitTestInSeparator_evenIfHidden(QOPoint point, bool
     return QOMouseInRect(local, area, isFlipped());
 }
 
+QOView* RV_TListHeaderCellView::hitTest(QOPoint point) {
+    QOView* hit = QOTableCellView::hitTest(point);
+    return hit ? this : nullptr;
+}
+
 void RV_TListHeaderCellView::updateLayer() {
     QOTableCellView::updateLayer();
     if (QOLayer* backing = layer())
@@ -338,7 +343,8 @@ void RV_TListHeaderCellView::layout() {
         const double x = atTrailingSide ? W - right - imageSize.width : left;
         _titleImageView->setHidden(false);
         _titleImageView->setFrame(QORect{{x, std::floor((H - imageSize.height) / 2) + o}, imageSize});
-        if (triangle && W - L - imageSize.width - tw - reserve < 0) triangle->setFrameOrigin(QOPoint{-100, 0});
+        if (triangle && W - L - imageSize.width - tw - reserve < 0)
+            triangle->setFrameOrigin(QOPoint{-100, 0});
     } else {
         // 9. The title, as wide as it wants within the room.
         if (_titleImageView) _titleImageView->setHidden(true);

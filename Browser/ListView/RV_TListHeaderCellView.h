@@ -65,6 +65,9 @@ public:
     // separator; a hidden separator counts only with evenIfHidden.
     bool hitTestInSeparator_evenIfHidden(QOPoint point, bool evenIfHidden);
 
+    // The cell takes the mouse as a whole: a press on the title text, the triangle or an image is
+    // a press on the header row, which the row handles.
+    QOView* hitTest(QOPoint point) override;
     bool wantsUpdateLayer() const override { return true; }
     void updateLayer() override;
     void layout() override;

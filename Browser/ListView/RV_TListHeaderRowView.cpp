@@ -33,16 +33,12 @@ QO_DEFINE_PROTOCOL(TListHeaderRowViewDelegate,
                     "headerRowView", "setHeaderRowView:"})
 
 RV_TListHeaderCellView* TListHeaderRowViewDelegate::headerRowView_viewForTableColumn(RV_TListHeaderRowView*,
-                                                                                    QOTableColumn*) {
-    TAutoRef<RV_TListHeaderCellView*> cell((new RV_TListHeaderCellView)->initWithFrame(QORect{}));
-    return static_cast<RV_TListHeaderCellView*>(cell.get()->retain()->autorelease());
+                                                                                     QOTableColumn*) {
+    return nullptr;
 }
 
 std::vector<TQORef<QOTableColumn>> TListHeaderRowViewDelegate::headerRowViewColumns() {
-    std::vector<TQORef<QOTableColumn>> columns;
-    if (RV_TListView* outline = listView())
-        for (const auto& column : outline->_tableColumns()) columns.emplace_back(column.get());
-    return columns;
+    return {};
 }
 
 int64_t TListHeaderRowViewDelegate::indexForNode(const TRENode&) const {
@@ -64,9 +60,9 @@ constexpr double kLastSeparatorEdgeMargin = 8;
 constexpr double kClickSlopSquared = 9;
 // Tracking: left mouse up or dragged (68).
 constexpr QOEventMask kTrackingMask = QOEventMaskLeftMouseUp | QOEventMaskLeftMouseDragged;
-constexpr QOTrackingAreaOptions kHeaderTrackingOptions = QOTrackingMouseEnteredAndExited | QOTrackingMouseMoved |
-                                                         QOTrackingActiveInActiveApp | QOTrackingAssumeInside |
-                                                         QOTrackingInVisibleRect; // 835
+constexpr QOTrackingAreaOptions kHeaderTrackingOptions =
+    QOTrackingMouseEnteredAndExited | QOTrackingMouseMoved | QOTrackingActiveInActiveApp |
+    QOTrackingAssumeInside | QOTrackingInVisibleRect; // 835
 // The tag circle of a tag group's header.
 constexpr QOSize kGroupTagImageSize{10, 10};
 
@@ -81,15 +77,19 @@ RV_TListHeaderRowView* RV_TListHeaderRowView::initWithFrame_delegate(QORect fram
     return commonInit(delegate, frame);
 }
 
-RV_TListHeaderRowView* RV_TListHeaderRowView::initAsGroupHeader_node_delegate(QORect frame, const TRENode& node,
-                                                                              TListHeaderRowViewDelegate* delegate) {
+RV_TListHeaderRowView*
+RV_TListHeaderRowView::initAsGroupHeader_node_delegate(QORect frame, const TRENode& node,
+                                                       TListHeaderRowViewDelegate* delegate) {
     if (!initWithFrame_delegate(frame, delegate)) return nullptr;
     _node = node;
     return this;
 }
 
 RV_TListHeaderRowView* RV_TListHeaderRowView::commonInit(TListHeaderRowViewDelegate* delegate, QORect frame) {
-    setTranslatesAutoresizingMaskIntoConstraints(false);
+    // The outline places its rows by their frames, and the layout engine would take a row that
+    // left its frame untranslated for one of its own: the row keeps the translation. It draws
+    // through its layer, so that each display decides which cells show (updateLayer).
+    setWantsLayer(true);
     _sortColumnIndex = -1;
     _isSortAscending = true;
     setDelegate(delegate);
@@ -129,7 +129,8 @@ TListHeaderRowViewDelegate* RV_TListHeaderRowView::delegate() const {
 void RV_TListHeaderRowView::setDelegate(TListHeaderRowViewDelegate* delegate) {
     if (delegate == _delegate.Lock()) return;
     _delegate = delegate;
-    if (RV_TListView* outline = delegate ? delegate->listView() : nullptr) _tableInset = TableViewRowInset(outline);
+    if (RV_TListView* outline = delegate ? delegate->listView() : nullptr)
+        _tableInset = TableViewRowInset(outline);
 }
 
 void RV_TListHeaderRowView::setNode(const TRENode& node) {
@@ -168,7 +169,8 @@ void RV_TListHeaderRowView::updateCellViews() {
     const std::vector<TQORef<QOTableColumn>> columns = owner->headerRowViewColumns();
     const size_t before = _cellViews.size();
     while (_cellViews.size() < columns.size()) {
-        TQORef<RV_TListHeaderCellView> cell(owner->headerRowView_viewForTableColumn(this, columns[_cellViews.size()].get()));
+        TQORef<RV_TListHeaderCellView> cell(
+            owner->headerRowView_viewForTableColumn(this, columns[_cellViews.size()].get()));
         if (!cell) break;
         DisableTAMIC_Workaround27089186(cell.get());
         addSubview(cell.get());
@@ -247,8 +249,8 @@ void RV_TListHeaderRowView::performLayout() {
             int16_t label = 0;
             QOImage* tag = nullptr;
             if (_node.GetPropertyAsInt16('labl', label) == 0)
-                tag = TagItemCompositeImage(kGroupTagImageSize, {int32_t(label)}, kTagImageVariantOutlined, false,
-                                            false);
+                tag = TagItemCompositeImage(kGroupTagImageSize, {int32_t(label)}, kTagImageVariantOutlined,
+                                            false, false);
             cell->setTagImage(tag);
         } else {
             cell->setTagImage(nullptr);
@@ -277,9 +279,10 @@ void RV_TListHeaderRowView::performUpdateLayer() {
     // 1. The band the header takes at the top of the visible list.
     QORect strip = outline->visibleRect();
     if (QOWindow* win = window()) {
-        const QORect content = outline->superview() ? outline->superview()->convertRect_fromView(
-                                                          win->contentLayoutRect(), nullptr)
-                                                    : win->contentLayoutRect();
+        const QORect content =
+            outline->superview()
+                ? outline->superview()->convertRect_fromView(win->contentLayoutRect(), nullptr)
+                : win->contentLayoutRect();
         strip = QOIntersectionRect(content, strip);
     }
     strip.size.height = kTopStripHeight;
@@ -337,8 +340,9 @@ void RV_TListHeaderRowView::setFloating(bool floating) {
     QOTableRowView::setFloating(floating);
     TListHeaderRowViewDelegate* owner = delegate();
     if (floating) {
-        TAutoRef<QOTrackingArea*> area((new QOTrackingArea)->initWithRect_options_owner_userInfo(
-            visibleRect(), kHeaderTrackingOptions, this, nullptr));
+        TAutoRef<QOTrackingArea*> area(
+            (new QOTrackingArea)
+                ->initWithRect_options_owner_userInfo(visibleRect(), kHeaderTrackingOptions, this, nullptr));
         if (_headerTrackingArea) removeTrackingArea(_headerTrackingArea.get());
         _headerTrackingArea = area.get();
         addTrackingArea(_headerTrackingArea.get());
@@ -351,7 +355,8 @@ void RV_TListHeaderRowView::setFloating(bool floating) {
         removeTrackingArea(_headerTrackingArea.get());
         _headerTrackingArea = nullptr;
     }
-    for (const TQORef<RV_TListHeaderCellView>& cell : _cellViews) cell->setInFloatingHeader(floating);
+    for (const TQORef<RV_TListHeaderCellView>& cell : _cellViews)
+        cell->setInFloatingHeader(floating);
     if (!floating) return;
     RV_TListView* outline = owner ? owner->listView() : nullptr;
     if (outline && outline->rowForView(this) != 0)
@@ -376,7 +381,8 @@ void RV_TListHeaderRowView::updateNextFloatingHeader() {
     const QOInteger shown = outline->isItemExpanded(item) ? outline->numberOfChildrenOfItem(item) : 0;
     const QOInteger next = QOInteger(row) + shown + 1;
     if (next >= outline->numberOfRows()) return;
-    if (QOTableRowView* view = outline->rowViewAtRow_makeIfNecessary(next, false)) view->setNeedsDisplay(true);
+    if (QOTableRowView* view = outline->rowViewAtRow_makeIfNecessary(next, false))
+        view->setNeedsDisplay(true);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -436,13 +442,16 @@ void RV_TListHeaderRowView::trackColumnDrag(QOInteger column, QOEvent* dragEvent
     _cellViewForDrag->cloneFrom(clicked);
     _cellViewForDrag->setDragging(true);
     _cellViewForDrag->setPressed(true);
-    TQORef<QOString> keptTitle(clicked->titleTextField() ? clicked->titleTextField()->stringValue() : nullptr);
+    TQORef<QOString> keptTitle(clicked->titleTextField() ? clicked->titleTextField()->stringValue()
+                                                         : nullptr);
     {
         TSelectorValueSwitcher<bool> shown([this] { return _cellViewForDrag->isHidden(); },
-                                           [this](bool hidden) { _cellViewForDrag->setHidden(hidden); }, false);
+                                           [this](bool hidden) { _cellViewForDrag->setHidden(hidden); },
+                                           false);
         clicked->setSortTriangleHidden(true);
         if (clicked->titleTextField()) clicked->titleTextField()->setStringValue(QOSTR(""));
-        if (QOTableHeaderView* header = outline->headerView()) header->_reorderColumn_withEvent(column, dragEvent);
+        if (QOTableHeaderView* header = outline->headerView())
+            header->_reorderColumn_withEvent(column, dragEvent);
     }
     QOInteger found = -1;
     if (!_cellViewForDrag->isSortTriangleHidden()) {
@@ -584,7 +593,8 @@ void RV_TListHeaderRowView::handleMouseDown(QOEvent* event) {
         QOEvent* next = NextEventForTrackingLoop(this, kTrackingMask);
         if (!next) break;
         if (next->type() == QOEventTypeLeftMouseUp) {
-            if (outlineDelegate) outlineDelegate->outlineView_didClickTableColumn(outline, clickedColumn.get());
+            if (outlineDelegate)
+                outlineDelegate->outlineView_didClickTableColumn(outline, clickedColumn.get());
             break;
         }
         const QOPoint p = outline->convertPoint_fromView(next->locationInWindow(), nullptr);

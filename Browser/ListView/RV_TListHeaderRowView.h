@@ -35,8 +35,7 @@ class RV_TListView;
 class TListHeaderRowViewDelegate : public virtual QOProtocol {
     QO_PROTOCOL(TListHeaderRowViewDelegate)
 public:
-    // "headerRowView:viewForTableColumn:": a new header cell for the column (the neutral answer:
-    // a plain header cell).
+    // "headerRowView:viewForTableColumn:": a new header cell for the column.
     virtual RV_TListHeaderCellView* headerRowView_viewForTableColumn(RV_TListHeaderRowView* rowView,
                                                                      QOTableColumn* column);
     // "headerRowView:updateCellView:forTableColumn:": adjusts a cell at each layout.
@@ -47,8 +46,7 @@ public:
         (void)cellView;
         (void)column;
     }
-    // "headerRowViewColumns": the outline's table columns, hidden ones included, in order (the
-    // neutral answer: those of listView).
+    // "headerRowViewColumns": the outline's table columns, hidden ones included, in order.
     virtual std::vector<TQORef<QOTableColumn>> headerRowViewColumns();
     // "listView": the outline.
     virtual RV_TListView* listView() const { return nullptr; }

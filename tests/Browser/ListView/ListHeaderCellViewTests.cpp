@@ -38,8 +38,9 @@ struct CellFixture {
     CellFixture(bool leftToRight, double width = 120, double height = 28) {
         parent = Owned(static_cast<RV_TView*>((new RV_TView)->initWithFrame({{0, 0}, {width, height}})));
         cell = Owned((new RV_TListHeaderCellView)->initWithFrame({{0, 0}, {width, height}}));
-        const QOUserInterfaceLayoutDirection direction =
-            leftToRight ? QOUserInterfaceLayoutDirectionLeftToRight : QOUserInterfaceLayoutDirectionRightToLeft;
+        const QOUserInterfaceLayoutDirection direction = leftToRight
+                                                             ? QOUserInterfaceLayoutDirectionLeftToRight
+                                                             : QOUserInterfaceLayoutDirectionRightToLeft;
         parent->setUserInterfaceLayoutDirection(direction);
         cell->setUserInterfaceLayoutDirection(direction);
         parent->addSubview(cell.get());
@@ -104,13 +105,13 @@ TEST(ListHeaderCellView, TagTitleAndTriangleSitByDirectionAndOnePointLowerWhenFl
         bool floating;
     };
     const Case cases[] = {
-        {true, false, false, false}, {true, true, false, false}, {true, true, true, false},
+        {true, false, false, false}, {true, true, false, false},   {true, true, true, false},
         {true, false, true, true},   {false, false, false, false}, {false, true, false, false},
         {false, true, true, false},  {false, false, true, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(Direction(c.leftToRight)) + (c.tag ? " tag" : "") + (c.sorted ? " sorted" : "") +
-                     (c.floating ? " floating" : ""));
+        SCOPED_TRACE(std::string(Direction(c.leftToRight)) + (c.tag ? " tag" : "") +
+                     (c.sorted ? " sorted" : "") + (c.floating ? " floating" : ""));
         QOAutoreleasePool pool;
         CellFixture f(c.leftToRight, kW, kH);
         f.cell->setLeftTextMargin(kL);
@@ -218,8 +219,10 @@ TEST(ListHeaderCellView, SeparatorsRunTheFullHeightWhilePressedOrDraggedAndTheDr
             f.cell->setInFloatingHeader(state == FloatingPlain || state == FloatingPressed);
             f.cell->layout();
             const double o = f.cell->isInFloatingHeader() ? 1 : 0;
-            const bool full = state == Pressed || state == NextPressed || state == Dragging || state == FloatingPressed;
-            const QORect expected{{leftToRight ? kW - 1 : 0, full ? o : 4 + o}, {1, full ? kH - o : kH - 8 - o}};
+            const bool full =
+                state == Pressed || state == NextPressed || state == Dragging || state == FloatingPressed;
+            const QORect expected{{leftToRight ? kW - 1 : 0, full ? o : 4 + o},
+                                  {1, full ? kH - o : kH - 8 - o}};
             EXPECT_EQ(f.cell->separatorView()->frame(), expected);
             if (state == Dragging) {
                 ASSERT_NE(f.cell->leftSeparatorView(), nullptr);
@@ -313,4 +316,20 @@ TEST(ListHeaderCellView, TheDragCopyTakesTheLookOfTheCellItCopies) {
     EXPECT_EQ(copy.cell->tagImageView()->image(), tag);
     EXPECT_FALSE(copy.cell->tagImageView()->isHidden());
     EXPECT_TRUE(copy.title()->stringValue()->isEqualToString(QOSTR("Kind")));
+}
+
+// A press on the title text belongs to the cell, so that it reaches the header row: a title field
+// that took it would swallow the click on a title that fills its cell.
+TEST(ListHeaderCellView, APressOnTheTitleTextIsTheCellsOwn) {
+    QOAutoreleasePool pool;
+    CellFixture f(true, 80);
+    f.title()->setStringValue(QOSTR("Version"));
+    f.cell->setSortTriangleHidden(false);
+    f.cell->layout();
+    const QORect title = f.title()->frame();
+    ASSERT_GT(title.size.width, 0);
+    const QOPoint inTitle{QORectGetMidX(title), QORectGetMidY(title)};
+    EXPECT_EQ(f.parent->hitTest(inTitle), f.cell.get());
+    EXPECT_EQ(f.parent->hitTest({QORectGetMidX(f.triangle()->frame()), 14}), f.cell.get());
+    EXPECT_EQ(f.cell->hitTest({200, 14}), nullptr);
 }

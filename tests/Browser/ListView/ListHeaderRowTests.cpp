@@ -11,6 +11,10 @@
 #include "Browser/ListView/RV_TListView.h"
 #include "Browser/ListView/RV_TListViewController.h"
 #include "Browser/RV_TNodeViewSettings.h"
+#include "Nodes/TEmptyCustomNode.h"
+#include "Platform/Toolkit/QOClipView.h"
+#include "Platform/Toolkit/QOScrollView.h"
+#include "Tags/TagImages.h"
 #include "Platform/Graphics/QOFont.h"
 #include "Platform/Object/QOString.h"
 #include "Platform/Toolkit/QOApplication.h"
@@ -58,7 +62,8 @@ std::string Utf8(const QOString* string) {
 
 std::vector<std::string> ColumnIdentifiers(RV_TListView* outline) {
     std::vector<std::string> ids;
-    for (const auto& column : outline->_tableColumns()) ids.push_back(Utf8(column->identifier()));
+    for (const auto& column : outline->_tableColumns())
+        ids.push_back(Utf8(column->identifier()));
     return ids;
 }
 
@@ -67,8 +72,9 @@ class ListHeaderRow : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
         toolkittest::ResetApplication();
-        QOSetApplicationUserInterfaceLayoutDirection(RightToLeft() ? QOUserInterfaceLayoutDirectionRightToLeft
-                                                                   : QOUserInterfaceLayoutDirectionLeftToRight);
+        QOSetApplicationUserInterfaceLayoutDirection(RightToLeft()
+                                                         ? QOUserInterfaceLayoutDirectionRightToLeft
+                                                         : QOUserInterfaceLayoutDirectionLeftToRight);
         fFolder = fs::canonical(fDir.path()) / "shown";
         fs::create_directory(fFolder);
         std::ofstream(fFolder / "alpha.txt") << "1234567890";
@@ -240,7 +246,8 @@ TEST_P(ListHeaderRow, APressUpToTwoPointsBesideASeparatorHitsTheDivider) {
         bool hit;
     };
     // The line is one point wide; the area runs 2 points beyond it on each side.
-    for (const Case& c : {Case{-2.5, false}, Case{-2, true}, Case{0.5, true}, Case{2.5, true}, Case{3.5, false}}) {
+    for (const Case& c :
+         {Case{-2.5, false}, Case{-2, true}, Case{0.5, true}, Case{2.5, true}, Case{3.5, false}}) {
         SCOPED_TRACE(c.dx);
         QOEvent* event = MouseEvent(QOEventTypeLeftMouseDown, header, {lineX + c.dx, 14});
         const QOInteger divider = header->mouseInDivider(event);
@@ -260,12 +267,13 @@ TEST_P(ListHeaderRow, ADoubleClickOnADividerFitsTheColumnRoundedDown) {
     RV_TListHeaderCellView* cell = CellOf('kipl');
     QOTableColumn* column = Outline()->listTableColumnWithColumnProperty('kipl');
     ASSERT_TRUE(cell && column);
-    const double fitting =
-        Controller()->outlineView_sizeToFitWidthOfColumn(Outline(), Outline()->columnWithIdentifier(column->identifier()));
+    const double fitting = Controller()->outlineView_sizeToFitWidthOfColumn(
+        Outline(), Outline()->columnWithIdentifier(column->identifier()));
     const QORect line = header->convertRect_fromView(cell->separatorView()->bounds(), cell->separatorView());
     const TSortBy sortedBefore = Controller()->sortColumn();
     Press({line.origin.x, 14}, {}, true, 2);
-    EXPECT_EQ(column->width(), std::max(column->minWidth(), std::min(column->maxWidth(), std::floor(fitting))));
+    EXPECT_EQ(column->width(),
+              std::max(column->minWidth(), std::min(column->maxWidth(), std::floor(fitting))));
     EXPECT_EQ(Controller()->sortColumn(), sortedBefore);
 }
 
@@ -289,7 +297,8 @@ TEST_P(ListHeaderRow, AReleaseWithinThreePointsSortsAndTheNameColumnsDragDoesNot
     Press(name, {{name.x + 1, name.y + 3}, {name.x + away, name.y}});
     EXPECT_EQ(Controller()->sortColumn(), TSortBy('logs'));
     EXPECT_EQ(ColumnIdentifiers(outline), order);
-    for (const auto& cell : Header()->cellViews()) EXPECT_FALSE(cell->isPressed());
+    for (const auto& cell : Header()->cellViews())
+        EXPECT_FALSE(cell->isPressed());
 }
 
 TEST_P(ListHeaderRow, DraggingATitleMovesTheColumnAndTheTriangleStaysWithTheSortColumn) {
@@ -298,7 +307,8 @@ TEST_P(ListHeaderRow, DraggingATitleMovesTheColumnAndTheTriangleStaysWithTheSort
     // Drags a column's title until its middle passes the middle of the column at `target`.
     auto dragOnto = [&](TSortBy key, QOInteger target) {
         const QOInteger from = IndexOf(key);
-        double distance = QORectGetMidX(outline->rectOfColumn(target)) - QORectGetMidX(outline->rectOfColumn(from));
+        double distance =
+            QORectGetMidX(outline->rectOfColumn(target)) - QORectGetMidX(outline->rectOfColumn(from));
         distance += distance > 0 ? 1 : -1;
         const QOPoint start = TitlePoint(key);
         const double step = distance > 0 ? 4 : -4;
@@ -322,7 +332,8 @@ TEST_P(ListHeaderRow, DraggingATitleMovesTheColumnAndTheTriangleStaysWithTheSort
         RV_TListHeaderCellView* cell = Header()->cellViews()[i].get();
         EXPECT_EQ(cell->isSortTriangleHidden(), QOInteger(i) != moved) << i;
         QOTableColumn* column = outline->_tableColumns()[i].get();
-        if (!column->isHidden()) EXPECT_EQ(Utf8(cell->titleTextField()->stringValue()), Utf8(column->title())) << i;
+        if (!column->isHidden())
+            EXPECT_EQ(Utf8(cell->titleTextField()->stringValue()), Utf8(column->title())) << i;
     }
     EXPECT_EQ(Controller()->sortColumn(), TSortBy('logs'));
 
@@ -368,7 +379,9 @@ TEST_P(ListHeaderRow, ANewHeaderRowTakesTheSortColumnAndDirection) {
     TQORef<RV_TListHeaderRowView> old(Header());
     auto made = [&] {
         return TQORef<RV_TListHeaderRowView>(static_cast<RV_TListHeaderRowView*>(
-            (new RV_TListHeaderRowView)->initWithFrame_delegate({{0, 0}, {400, 28}}, Controller())->autorelease()));
+            (new RV_TListHeaderRowView)
+                ->initWithFrame_delegate({{0, 0}, {400, 28}}, Controller())
+                ->autorelease()));
     };
     // Replacing the current view: the old view's column and direction.
     TQORef<RV_TListHeaderRowView> replacement = made();
@@ -424,6 +437,184 @@ TEST_P(ListHeaderRow, TheResizeCursorIsAskedOnlyWhileTheWindowIsKey) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Directions, ListHeaderRow, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "RightToLeft" : "LeftToRight";
+                         });
+
+// -- Group headers
+
+namespace {
+
+// A group node of a tag: its name and its label number.
+class RVLabelledGroupNode : public TEmptyCustomNode {
+public:
+    OSStatus GetPropertyAsInt16(OSType code, int16_t& out) const override {
+        if (code != 'labl') return TEmptyCustomNode::GetPropertyAsInt16(code, out);
+        out = 2;
+        return 0;
+    }
+
+protected:
+    RVLabelledGroupNode() = default;
+    friend class TCustomNode;
+};
+
+// Two kinds of files, enough of each for the list to scroll, grouped by kind.
+class ListGroupHeaders : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override {
+        toolkittest::ResetApplication();
+        QOSetApplicationUserInterfaceLayoutDirection(GetParam() ? QOUserInterfaceLayoutDirectionRightToLeft
+                                                                : QOUserInterfaceLayoutDirectionLeftToRight);
+        fFolder = fs::canonical(fDir.path()) / "grouped";
+        fs::create_directory(fFolder);
+        for (int i = 0; i < 30; ++i) {
+            std::ofstream(fFolder / ("note" + std::to_string(100 + i) + ".txt")) << "n";
+            std::ofstream(fFolder / ("picture" + std::to_string(100 + i) + ".png")) << "p";
+        }
+        ListViewHost::Options options;
+        options.groupBy = 'kind';
+        options.content = QORect{{100, 100}, {900, 300}};
+        fHost = std::make_unique<ListViewHost>(nodetest::NodeAt(fFolder), options);
+        ASSERT_TRUE(fHost->OpenAndWait());
+        Realise(*fHost);
+        RV_TNodeViewSettings* settings = fHost->viewSettings();
+        settings->setListViewShowKind(true);
+        settings->setListViewShowSize(true);
+        rovantest::DrainMainRunLoop();
+        Realise(*fHost);
+    }
+    void TearDown() override {
+        if (fHost) fHost->Close();
+        fHost.reset();
+        rovantest::DrainMainRunLoop();
+        QOSetApplicationUserInterfaceLayoutDirection(QOUserInterfaceLayoutDirectionLeftToRight);
+        toolkittest::ResetApplication();
+    }
+    RV_TListView* Outline() const { return fHost->outline(); }
+    std::vector<QOInteger> GroupRows() const {
+        std::vector<QOInteger> rows;
+        for (QOInteger row = 0; row < Outline()->numberOfRows(); ++row)
+            if (Outline()->levelForRow(row) == 0) rows.push_back(row);
+        return rows;
+    }
+    RV_TListHeaderRowView* HeaderAt(QOInteger row) const {
+        return qo_cast<RV_TListHeaderRowView>(Outline()->rowViewAtRow_makeIfNecessary(row, false));
+    }
+    void ScrollTo(double y) {
+        QOClipView* clip = Outline()->enclosingScrollView()->contentView();
+        clip->scrollToPoint({clip->bounds().origin.x, y});
+        Outline()->enclosingScrollView()->reflectScrolledClipView(clip);
+        Realise(*fHost);
+    }
+
+    rovantest::TempDir fDir;
+    fs::path fFolder;
+    std::unique_ptr<ListViewHost> fHost;
+};
+
+} // namespace
+
+TEST_P(ListGroupHeaders, AHeaderAwayFromTheTopShowsOnlyItsNameAndTheTopOneFadesInAsTheOtherLeaves) {
+    const std::vector<QOInteger> groups = GroupRows();
+    ASSERT_EQ(groups.size(), 2u);
+    const QORect secondRect = Outline()->rectOfRow(groups[1]);
+    ScrollTo(secondRect.origin.y - 120);
+    RV_TListHeaderRowView* second = HeaderAt(groups[1]);
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(second->isGroupHeader());
+    const TRENode groupNode = ListViewItemNode(Outline()->itemAtRow(groups[1]));
+    EXPECT_EQ(second->node(), groupNode);
+
+    // Below the top: only the name column's cell, with the group's name, no separators or triangle.
+    second->layout();
+    second->performUpdateLayer();
+    for (size_t i = 0; i < second->cellViews().size(); ++i) {
+        RV_TListHeaderCellView* cell = second->cellViews()[i].get();
+        const bool isName = IdentifierToSortBy(Outline()->_tableColumns()[i]->identifier(), 'dnam') == 'dnam';
+        EXPECT_EQ(cell->isHidden(), !isName) << i;
+        EXPECT_TRUE(cell->isSeparatorHidden()) << i;
+        EXPECT_TRUE(cell->isSortTriangleHidden()) << i;
+        if (isName) {
+            EXPECT_EQ(Utf8(cell->titleTextField()->stringValue()), Utf8(groupNode.Name().StringRef()));
+            EXPECT_TRUE(cell->tagImageView()->isHidden());
+        }
+    }
+
+    // Scrolled so that the second group header is 10 points below the visible top: it pushes
+    // the first one, which floats, up by 18 points, and its titles show at the hidden fraction.
+    ScrollTo(secondRect.origin.y - 10);
+    RV_TListViewController* controller = fHost->controller();
+    RV_TListHeaderRowView* floating = controller->headerRowView();
+    ASSERT_NE(floating, nullptr);
+    EXPECT_TRUE(floating->isFloating());
+    EXPECT_NE(floating, second);
+    EXPECT_NE(floating->headerTrackingArea(), nullptr);
+    const double full = floating->bounds().size.height;
+    const double fade = (full - floating->visibleRect().size.height) / full;
+    EXPECT_GT(fade, 0);
+    EXPECT_LT(fade, 1);
+    second = HeaderAt(groups[1]);
+    ASSERT_NE(second, nullptr);
+    second->performUpdateLayer();
+    for (size_t i = 0; i < second->cellViews().size(); ++i) {
+        RV_TListHeaderCellView* cell = second->cellViews()[i].get();
+        QOTableColumn* column = Outline()->_tableColumns()[i].get();
+        const bool isName = IdentifierToSortBy(column->identifier(), 'dnam') == 'dnam';
+        EXPECT_EQ(cell->isHidden(), column->isHidden()) << i;
+        if (!column->isHidden() && !isName) EXPECT_DOUBLE_EQ(cell->alphaValue(), fade) << i;
+    }
+    // The floating header itself shows every title fully, in the floating look.
+    floating->performUpdateLayer();
+    for (size_t i = 0; i < floating->cellViews().size(); ++i) {
+        RV_TListHeaderCellView* cell = floating->cellViews()[i].get();
+        EXPECT_TRUE(cell->isInFloatingHeader()) << i;
+        if (!Outline()->_tableColumns()[i]->isHidden()) EXPECT_DOUBLE_EQ(cell->alphaValue(), 1) << i;
+    }
+
+    // Scrolled past it, the second header floats, the first stops floating and takes clicks no
+    // more.
+    ScrollTo(secondRect.origin.y + 40);
+    RV_TListHeaderRowView* now = controller->headerRowView();
+    ASSERT_NE(now, nullptr);
+    EXPECT_TRUE(now->isFloating());
+    EXPECT_EQ(now->node(), groupNode);
+    EXPECT_FALSE(floating->isFloating());
+    EXPECT_EQ(floating->headerTrackingArea(), nullptr);
+}
+
+TEST_P(ListGroupHeaders, ATagGroupsHeaderShowsTheTagsCircleBeforeItsName) {
+    RV_TListViewController* controller = fHost->controller();
+    auto header = [&](const TRENode& node) {
+        return TQORef<RV_TListHeaderRowView>(static_cast<RV_TListHeaderRowView*>(
+            (new RV_TListHeaderRowView)
+                ->initAsGroupHeader_node_delegate({{0, 0}, {900, 28}}, node, controller)
+                ->autorelease()));
+    };
+    const TRENode tagged = TCustomNode::MakeInstance<RVLabelledGroupNode>().first;
+    const TRENode plain = TCustomNode::MakeInstance<TEmptyCustomNode>().first;
+    TQORef<RV_TListHeaderRowView> red = header(tagged);
+    TQORef<RV_TListHeaderRowView> none = header(plain);
+    red->layout();
+    none->layout();
+    const QOInteger name = Outline()->columnIndexWithColumnProperty('dnam');
+    RV_TListHeaderCellView* redName = red->cellViews()[size_t(name)].get();
+    EXPECT_FALSE(redName->tagImageView()->isHidden());
+    EXPECT_EQ(redName->tagImageView()->image(),
+              TagItemCompositeImage({10, 10}, {2}, kTagImageVariantOutlined, false, false));
+    EXPECT_EQ(redName->tagImageView()->frame().size, (QOSize{10, 10}));
+    EXPECT_TRUE(none->cellViews()[size_t(name)]->tagImageView()->isHidden());
+    // The other cells of a group header show their columns' titles and no tag.
+    for (size_t i = 0; i < red->cellViews().size(); ++i) {
+        if (QOInteger(i) == name) continue;
+        EXPECT_TRUE(red->cellViews()[i]->tagImageView()->isHidden()) << i;
+        EXPECT_EQ(Utf8(red->cellViews()[i]->titleTextField()->stringValue()),
+                  Utf8(Outline()->_tableColumns()[i]->title()))
+            << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Directions, ListGroupHeaders, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return info.param ? "RightToLeft" : "LeftToRight";
                          });
