@@ -109,8 +109,11 @@ RV_TListHeaderCellView* RV_TListHeaderCellView::initWithFrame(QORect frame) {
     return this;
 }
 
-RV_TListHeaderCellView::~RV_TListHeaderCellView() {
+RV_TListHeaderCellView::~RV_TListHeaderCellView() = default;
+
+void RV_TListHeaderCellView::dealloc() {
     _textFieldStringValueObserver.StopObserving();
+    QOTableCellView::dealloc();
 }
 
 RV_TTextField* RV_TListHeaderCellView::titleTextField() const {

@@ -74,6 +74,8 @@ public:
 
 protected:
     ~RV_TListHeaderCellView() override;
+    // Ends the observation of the title while the title is still one of the subviews.
+    void dealloc() override;
 
 private:
     TQORef<RV_TImageView> _tagImageView;
