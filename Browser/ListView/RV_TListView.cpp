@@ -40,6 +40,14 @@ QO_READONLY_PROPERTY("isAutoSizingColumns", isAutoSizingColumns)
 // -- end: sizing registrations
 
 // -- begin: rename registrations
+QO_ADOPTS(TShrinkToFitDelegateProtocol)
+QO_ADOPTS(TShrinkToFitEditorControllerAccessible)
+QO_METHOD(shrinkToFitTextViewAboutToOpen, "shrinkToFitTextViewAboutToOpen")
+QO_METHOD(shrinkToFitTextViewEditingComplete, "shrinkToFitTextViewEditingComplete:")
+QO_METHOD(shrinkToFitTextViewAboutToClose, "shrinkToFitTextViewAboutToClose")
+QO_METHOD(stfEditorController, "stfEditorController")
+QO_METHOD(renameSelectedItem, "renameSelectedItem")
+QO_METHOD(updateSTFEditorLocation, "updateSTFEditorLocation")
 // -- end: rename registrations
 
 // -- begin: pressure registrations
@@ -435,12 +443,6 @@ void RV_TListView::setCurrentDropNode(const TRENode& node) {
 void RV_TListView::setDisabledTrackingRow(QOInteger row) {
     // The enabling of the tracked row's cells comes with the mouse handling.
     _disabledTrackingRow = row;
-}
-
-void RV_TListView::updateSTFEditorLocation() {}
-
-void RV_TListView::stopEditing(bool keepText) {
-    (void)keepText;
 }
 
 void RV_TListView::_autoresizeToFit() {

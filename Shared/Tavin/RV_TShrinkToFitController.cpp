@@ -223,3 +223,84 @@ void RV_TShrinkToFitController::shrinkToFitTextViewAboutToClose() {
 void RV_TShrinkToFitController::windowDidResignKey(QONotification*) {
     stopEditing(false);
 }
+
+// -- The edited node.
+
+void RV_TShrinkToFitController::configureForNode(const TRENode& node) {
+    _configuredNode = node;
+}
+
+// -- The table form.
+
+QO_DEFINE_PROTOCOL(TShrinkToFitEditorControllerAccessible, {"stfEditorController"})
+
+QO_DEFINE_CLASS(RV_TTableViewShrinkToFitController, RV_TShrinkToFitController)
+QO_END_CLASS
+
+RV_TTableViewShrinkToFitController::~RV_TTableViewShrinkToFitController() = default;
+
+RV_TTableViewShrinkToFitController* RV_TTableViewShrinkToFitController::init() {
+    RV_TShrinkToFitController::init();
+    _row = kNotFound;
+    _column = kNotFound;
+    return this;
+}
+
+RV_TTableViewShrinkToFitController* RV_TTableViewShrinkToFitController::initWithParentWindow_renameOp_delegate_row_column(
+    QOWindow* window, RV_TRenameOperation* renameOp, TShrinkToFitDelegateProtocol* delegate, uint64_t row,
+    uint64_t column) {
+    initWithParentWindow_renameOp_delegate(window, renameOp, delegate);
+    _row = row;
+    _column = column;
+    return this;
+}
+
+void RV_TTableViewShrinkToFitController::catchUpWithDataSourceChanges(QOTableView* table) {
+    (void)table;
+}
+
+RV_TTableViewShrinkToFitController* CreateTableViewSTFController(QOTableView* table, QOInteger column,
+                                                                 QOInteger row,
+                                                                 TShrinkToFitDelegateProtocol* delegate,
+                                                                 RV_TRenameOperation* renameOp) {
+    (void)table;
+    return (new RV_TTableViewShrinkToFitController)
+        ->initWithParentWindow_renameOp_delegate_row_column(nullptr, renameOp, delegate, static_cast<uint64_t>(row),
+                                                            static_cast<uint64_t>(column));
+}
+
+QOTextField* TextFieldForColumnAndRow(QOTableView* table, QOInteger column, QOInteger row) {
+    (void)table;
+    (void)column;
+    (void)row;
+    return nullptr;
+}
+
+TSTFEditorFrameAndBaseline MaxSTFEditorGlobalFrameAndBaselineForColumnAndRow(QOTableView* table,
+                                                                             QOInteger column, QOInteger row) {
+    (void)table;
+    (void)column;
+    (void)row;
+    return {};
+}
+
+RV_TShrinkToFitController* STFEditorController(TShrinkToFitEditorControllerAccessible* host) {
+    (void)host;
+    return nullptr;
+}
+
+RV_TTableViewShrinkToFitController* STFEditorController(QOTableView* table) {
+    (void)table;
+    return nullptr;
+}
+
+void ScrollSTFEditorIntoView(QOTableView* table) {
+    (void)table;
+}
+
+bool SetUpToEditRowAndColumn(QOTableView* table, QOInteger row, QOInteger column) {
+    (void)table;
+    (void)row;
+    (void)column;
+    return false;
+}
