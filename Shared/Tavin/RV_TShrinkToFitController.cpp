@@ -350,16 +350,14 @@ TSTFEditorFrameAndBaseline MaxSTFEditorGlobalFrameAndBaselineForColumnAndRow(QOT
     return result;
 }
 
-RV_TShrinkToFitController* STFEditorController(TShrinkToFitEditorControllerAccessible* host) {
-    if (!host) return nullptr;
-    QOObject* object = host->qoObject();
-    if (!object || !object->respondsToSelector(QOSel("stfEditorController"))) return nullptr;
-    return qo_cast<RV_TShrinkToFitController>(host->stfEditorController());
+RV_TShrinkToFitController* STFEditorController(QOObject* host) {
+    if (!host || !host->respondsToSelector(QOSel("stfEditorController"))) return nullptr;
+    TShrinkToFitEditorControllerAccessible* accessor = qo_protocol_cast<TShrinkToFitEditorControllerAccessible>(host);
+    return accessor ? qo_cast<RV_TShrinkToFitController>(accessor->stfEditorController()) : nullptr;
 }
 
 RV_TTableViewShrinkToFitController* STFEditorController(QOTableView* table) {
-    TShrinkToFitEditorControllerAccessible* host = qo_protocol_cast<TShrinkToFitEditorControllerAccessible>(table);
-    return qo_cast<RV_TTableViewShrinkToFitController>(STFEditorController(host));
+    return qo_cast<RV_TTableViewShrinkToFitController>(STFEditorController(static_cast<QOObject*>(table)));
 }
 
 void ScrollSTFEditorIntoView(QOTableView* table) {

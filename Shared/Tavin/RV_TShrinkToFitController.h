@@ -192,8 +192,9 @@ struct TSTFEditorFrameAndBaseline {
 };
 TSTFEditorFrameAndBaseline MaxSTFEditorGlobalFrameAndBaselineForColumnAndRow(QOTableView* table,
                                                                              QOInteger column, QOInteger row);
-// The host's editor controller, when the object answers stfEditorController; else null.
-RV_TShrinkToFitController* STFEditorController(TShrinkToFitEditorControllerAccessible* host);
+// The host's editor controller, when the object answers stfEditorController (the accessor
+// protocol); else null. The table form answers a table's editor the same way.
+RV_TShrinkToFitController* STFEditorController(QOObject* host);
 RV_TTableViewShrinkToFitController* STFEditorController(QOTableView* table);
 // After the table's rows changed or scrolled: the editor follows its cell, and commits when the
 // cell is no longer wholly visible.
