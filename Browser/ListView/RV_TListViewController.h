@@ -159,7 +159,7 @@ public:
     void handleDoubleClick(QOObject* /*sender*/) {}
     // -- The rename (RV_TListViewControllerRename.cpp). With exactly one row selected, edits its
     // node with no rename operation; otherwise nothing.
-    void startEditingSelectedRow();
+    void startEditingSelectedRow() override;
     // The outline re-aims the editor at the edited node's row, or cancels when it has none.
     void updateSTFEditorLocation() override;
     // -- end: controller
