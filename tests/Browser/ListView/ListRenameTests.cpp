@@ -115,7 +115,7 @@ struct RenamePane {
     }
 
     void Select(const TRENodeVector& nodes) const { list()->setSelectedNodes_byExtendingSelection(nodes, false); }
-    void Rename() const { outline()->renameSelectedItem(); }
+    void Rename() const { list()->cmdRename(nullptr); }
 
     void Key(char16_t c) const {
         QOWindow* panel = box() ? box()->stfWindow() : nullptr;
