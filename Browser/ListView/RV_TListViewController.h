@@ -16,6 +16,7 @@
 #pragma once
 
 #include "Browser/DataSource/TBVDSChangedPayload.h"
+#include "Browser/ListView/RV_TListHeaderRowView.h"
 #include "Browser/ListView/RV_TListNameField.h"
 #include "Browser/ListView/RV_TListRowView.h"
 #include "Browser/ListView/RV_TListView.h"
@@ -36,6 +37,8 @@
 
 class QOFont;
 class QOLayoutGuide;
+class QOMenu;
+class QOPasteboard;
 class QOTableRowView;
 class RV_TListView;
 class RV_TListRowView;
@@ -48,6 +51,7 @@ class RV_TListViewController : public RV_TBrowserViewController,
                                public QOOutlineViewDataSource,
                                public QOOutlineViewDelegate,
                                public TListViewDelegate,
+                               public TListHeaderRowViewDelegate,
                                public TListNameFieldDelegate,
                                public TListRowViewDelegate {
     QO_CLASS(RV_TListViewController, RV_TBrowserViewController)
@@ -105,7 +109,7 @@ public:
     // run again by the set-up when the data source came before the view.
     void hookUpOutlineToDataSource();
     // The browser view as the list's outline (null before the view is loaded).
-    RV_TListView* listView() const;
+    RV_TListView* listView() const override;
 
     // -- The item model.
     // Row 0's item when the list was not grouped at set-up; the nil node otherwise.
@@ -155,8 +159,9 @@ public:
                                              QOInteger row) override;
     bool outlineView_isGroupItem(QOOutlineView* outline, QOObject* item) override;
 
-    // -- Not there yet (it comes with opening): neutral.
-    void handleDoubleClick(QOObject* /*sender*/) {}
+    // The outline's double action: opens the selection when the clicked row's node is the one
+    // the mouse-down recorded and may be double-clicked.
+    void handleDoubleClick(QOObject* sender);
     // -- The rename (RV_TListViewControllerRename.cpp). With exactly one row selected, edits its
     // node with no rename operation; otherwise nothing.
     void startEditingSelectedRow() override;
@@ -436,15 +441,148 @@ public:
     // -- end: navigation
 
     // -- begin: header
+    // -- The header row view: the row view of the fake header row, or the group header that
+    // floats at the top.
+    RV_TListHeaderRowView* headerRowView() const override { return _headerRowView.get(); }
+    // A new view takes the sort column and direction: the old view's, or, when there was none,
+    // those of the sort key.
+    void setHeaderRowView(RV_TListHeaderRowView* rowView) override;
     // -- end: header
 
     // -- begin: outline
+    // -- What the outline asks that the bases answer: type-select input and the double-click
+    // bookkeeping.
+    bool handleUnicodeTextInput_atTime(QOString* text, double timestamp) override {
+        return RV_TBrowserViewController::handleUnicodeTextInput_atTime(text, timestamp);
+    }
+    TRENode nodeToDoubleClick() const override { return RV_TBrowserViewController::nodeToDoubleClick(); }
+    void setNodeToDoubleClick(RVNode* nodeObject) override {
+        RV_TBrowserViewController::setNodeToDoubleClick(nodeObject);
+    }
+    void commonPostMouseDown(QOEvent* event) override { RV_TBrowserViewController::commonPostMouseDown(event); }
     // -- end: outline
 
     // -- begin: selection
+    // -- Disclosure by the user. Expansions and collapses the user asks for store the folder's
+    // 'fdsc' state and open or close the folder in the data source; recursive expansions store
+    // nothing, and items inside an item being reloaded are left alone.
+    void willExpandNode_recursively(const TRENode& node, bool recursively) override;
+    void willCollapseNode_recursively(const TRENode& node, bool recursively) override;
+    void outlineViewItemWillExpand(QONotification* notification) override;
+    void outlineViewItemDidExpand(QONotification* notification) override;
+    void outlineViewItemWillCollapse(QONotification* notification) override;
+    void outlineViewItemDidCollapse(QONotification* notification) override;
+    // Not for group nodes, searches, the target, the header row's item and network places.
+    bool shouldSaveDisclosureState(const TRENode& node);
+    // The node of a notification's item; without one, the target when grouping, else the header
+    // row's item.
+    TRENode parentForNotificationHelper(QONotification* notification);
+    // Whether the node or one of its ancestors in the outline is the item being reloaded.
+    bool isNodeBeingReloaded(const TRENode& node);
+
+    // -- Selection and navigation.
+    // Proposes the node's row to the selection filter and selects at most one allowed node
+    // (nothing allowed: nothing selected); whether a node was allowed.
+    bool setSelectedNodeIfAllowed(const TRENode& node) override;
+    // The outline's select-all, through the selection filter.
+    void selectAllNodes() override;
+    // The standard select-all action does nothing here: select-all goes through selectAllNodes.
+    void selectAll(QOObject* sender) override;
+    // The nodes of the rows meeting the visible rectangle, in row order (the header row's item
+    // included when its row is visible).
+    void getVisibleNodes(TRENodeVector& nodes) const override;
+    void scrollToLeftMargin();
+    // The base's key handling first; Tab, back tab and Escape leave the list; Left and Right go
+    // to the outline only where subfolders can be disclosed.
+    bool handleKeyDown_currentKey(QOEvent* event, uint16_t currentKey) override;
+    // Up and down arrows: the preview pane waits while the user walks through rows.
+    bool shouldDelayNextPreviewPaneRetargetForCurrentKey(uint16_t currentKey) override;
+
+    // -- Selection, type-select and spring-loading questions of the outline.
+    // The opposite of selectionHasBeenHandled, which it clears.
+    bool selectionShouldChangeInOutlineView(QOOutlineView* outlineView) override;
+    // Reported as the user's change.
+    void outlineViewSelectionDidChange(QONotification* notification) override;
+    // Grouped, the base's; else the nodes of rows 1 to the last, in row order.
+    TRENodeVector typeSelectCandidateNodes() override;
+    // The first node after the last given one that is not a group node; nil without one.
+    TRENode nextNodeInViewAfter(const TRENodeVector& nodes) override;
+    // The display name for the name column, nil for the others.
+    QOString* outlineView_typeSelectStringForTableColumn_item(QOOutlineView* outlineView, QOTableColumn* column,
+                                                              QOObject* item) override;
+    bool outlineView_shouldTypeSelectForEvent_withCurrentSearchString(QOOutlineView* outlineView, QOEvent* event,
+                                                                      QOString* searchString) override;
+    // Not when grouped, nor the target or the header row's item; else the node's own answer.
+    bool nodeIsSpringable(const TRENode& node);
+    bool outlineView_shouldAutoExpandItem(QOOutlineView* outlineView, QOObject* item) override;
+
+    // -- Icon and text size after the configuration (setIconSize, setTextSize and
+    // updateIconForNameCellView_node are declared with the cells).
+    // Set the view settings' list icon size to 32 or 16; the binding brings it back.
+    void cmdIncreaseIconSize(QOObject* sender);
+    void cmdDecreaseIconSize(QOObject* sender);
+    // Disabled while the preview panel shows, and at the limit.
+    bool validateIncreaseIconSize(QOObject* item);
+    bool validateDecreaseIconSize(QOObject* item);
+    void setShowIconPreview(bool show) override;
+    // The icon of every available name cell again.
+    void reloadIconsInView() override;
+    // After the base dropped the thumbnails: the icons of those nodes' name cells (a node shown
+    // only through a proxy: the proxy's), without making cells.
+    void invalidateThumbnailForKeyNodes(const TRENodeVector& nodes) override;
     // -- end: selection
 
     // -- begin: sizing
+    // -- Edge resizing from the header row (RV_TListViewControllerSizing.cpp). Tracks the drag
+    // until the mouse-up (or until no event can come), the column held within its limits and
+    // the outline's column autoresizing off meanwhile; the width is then written back once.
+    void resizeColumnFromRight_withEvent(QOTableColumn* column, QOEvent* event) override;
+    // The left-right resize cursor, or the one-way cursor of a column at a limit.
+    void setResizeCursorForColumn(QOTableColumn* column) override;
+
+    // -- Column sizing (RV_TListViewControllerSizing.cpp).
+    // Not when grouped: the name column's minimum follows the disclosure depth, and a narrower
+    // name column is widened to it.
+    void adjustNameColumnWidth() override;
+    // The width that fits the column's contents, within its limits.
+    double outlineView_sizeToFitWidthOfColumn(QOOutlineView* outlineView, QOInteger column) override;
+
+    // -- The header row's delegate (RV_TListViewControllerSizing.cpp): a new header cell per
+    // column (the status column's titled with its badge image), the status column's title width,
+    // and the outline's columns.
+    RV_TListHeaderCellView* headerRowView_viewForTableColumn(RV_TListHeaderRowView* rowView,
+                                                             QOTableColumn* column) override;
+    void headerRowView_updateCellView_forTableColumn(RV_TListHeaderRowView* rowView,
+                                                     RV_TListHeaderCellView* cellView,
+                                                     QOTableColumn* column) override;
+    std::vector<TQORef<QOTableColumn>> headerRowViewColumns() override;
+
+    // -- The column menu of the header rows, and the context menu's nodes
+    // (RV_TListViewControllerMenu.cpp).
+    QOMenu* menuForColumnHeaders() override;
+    // The metadata attributes suggested for the target folder (by its path).
+    std::vector<TString> suggestedAttributes();
+    // The action of the menu's metadata items: shows or hides (or adds) the item's column.
+    void cmdGlimraAttribute(QOObject* sender);
+    // As the menu's delegate: for the list's context menu, the nodes it is about.
+    void menuNeedsUpdate(QOMenu* menu);
+    // The nodes a context menu opened on `clickedRow` is about (-1: the target, as container).
+    TRENodeVector contextMenuNodesForClickedRow(QOInteger clickedRow, bool* isContainer);
+
+    // -- Drag source, drops and column moves (RV_TListViewControllerDragSource.cpp).
+    // Records the dragged nodes and puts the file-URL placeholder on the pasteboard; the drag
+    // session itself comes with drag and drop (the answer is false until then).
+    bool outlineView_writeItems_toPasteboard(QOOutlineView* outlineView, QOArray* items, QOPasteboard* pasteboard);
+    QODragOperation outlineView_validateDrop_proposedItem_proposedChildIndex(QOOutlineView* outlineView,
+                                                                             QODraggingInfo* info, QOObject* item,
+                                                                             QOInteger childIndex) override;
+    bool outlineView_acceptDrop_item_childIndex(QOOutlineView* outlineView, QODraggingInfo* info, QOObject* item,
+                                                QOInteger childIndex) override;
+    // The name column stays first.
+    bool outlineView_shouldReorderColumn_toColumn(QOOutlineView* outlineView, QOInteger columnIndex,
+                                                  QOInteger newColumnIndex) override;
+    void outlineViewColumnDidMove(QONotification* notification) override;
+    void outlineView_didDragTableColumn(QOOutlineView* outlineView, QOTableColumn* column) override;
     // -- end: sizing
 
     // -- begin: rename
@@ -546,6 +684,7 @@ protected:
 
     // -- end: navigation fields
     // -- begin: header fields
+    TQORef<RV_TListHeaderRowView> _headerRowView;
     // -- end: header fields
 
     // -- begin: outline fields

@@ -1,0 +1,244 @@
+// Sorting a list by clicks on its header row's titles, in a real pane (the window container
+// answers the list's direction and folders-first questions): the first click on a title sorts by
+// that column in its stored direction, the second inverts it, each time the rows are the data
+// source's order and the triangle shows the direction; and the table of orders a user expects.
+#include "Browser/DataSource/RV_TBrowserViewDataSource.h"
+#include "Browser/DataSource/TSortBy.h"
+#include "Browser/ListView/RV_TListHeaderCellView.h"
+#include "Browser/ListView/RV_TListHeaderRowView.h"
+#include "Browser/ListView/RV_TListView.h"
+#include "Browser/ListView/RV_TListViewController.h"
+#include "Browser/RVRovanViewGutsController.h"
+#include "Browser/RV_TNodeViewSettings.h"
+#include "Platform/Toolkit/QOApplication.h"
+#include "Platform/Toolkit/QOEvent.h"
+#include "Shared/RV_TUserDefaults.h"
+#include "Shared/Tavin/RV_TImageView.h"
+#include "Shared/TThread.h"
+#include "support/TestSupport.h"
+#include "tests/Nodes/NodeTestSupport.h"
+
+#include "../WindowContainerSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace containertest;
+
+TRENodeVector PathTo(const fs::path& path) {
+    return TRENodeVector(nodetest::NodeAt(path).GetTargetPath());
+}
+
+std::string NameOf(const TRENode& node) {
+    KFStringRef name = node ? node.Name().StringRef() : nullptr;
+    return name ? name->utf8() : std::string("<nil>");
+}
+
+std::vector<std::string> Names(const TRENodeVector& nodes) {
+    std::vector<std::string> names;
+    for (const TRENode& node : nodes) names.push_back(NameOf(node));
+    return names;
+}
+
+void SetModified(const fs::path& path, time_t when) {
+    const timespec times[2] = {{when, 0}, {when, 0}};
+    utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
+}
+
+// Files of two equal sizes and others, a folder whose name sorts among them, each modified at its
+// own time.
+class ListSortingByHeader : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RVRovanViewGutsController::initializeCounted();
+        RV_TUserDefaults::setFourCharCode_forRegID('Nlsv', UDefaults::RegistryID(184));
+        fFolder = fs::canonical(fDir.path()) / "shown";
+        fDir.file("shown/banana.txt", std::string(100, 'b'));
+        fDir.file("shown/apple.txt", std::string(100, 'a'));
+        fDir.file("shown/cherry.png", std::string(5000, 'c'));
+        fDir.file("shown/date.dat", std::string(10, 'd'));
+        fDir.file("shown/Middle/inner.txt", "i");
+        time_t when = 1767225600;
+        for (const char* name : {"banana.txt", "apple.txt", "cherry.png", "date.dat", "Middle"}) {
+            SetModified(fFolder / name, when);
+            when -= 86400;
+        }
+    }
+    void TearDown() override {
+        RV_TUserDefaults::removeObjectForRegID(QOClassMsg{}, UDefaults::RegistryID(184));
+        RV_TUserDefaults::removeObjectForRegID(QOClassMsg{}, UDefaults::RegistryID(171));
+        RVRovanViewGutsController::finalizeCounted();
+    }
+
+    // The data source's order of the shown folder's children.
+    static TRENodeVector SourceOrder(Pane& pane) {
+        RV_TBrowserViewDataSource* source = pane->dataSource();
+        RV_TListViewController* list = pane.list();
+        StQOReadLock lock(source);
+        return source->sortedChildrenForContainerNode(list->target());
+    }
+    // Clicks the title of the column of the key, then waits for the re-sorted rows.
+    static void ClickTitle(Pane& pane, TSortBy key) {
+        RV_TListViewController* list = pane.list();
+        RV_TListView* outline = list->listView();
+        outline->window()->layoutIfNeeded();
+        RV_TListHeaderRowView* header = list->headerRowView();
+        ASSERT_NE(header, nullptr);
+        header->layout();
+        const QOInteger index = outline->columnIndexWithColumnProperty(key);
+        ASSERT_GE(index, 0);
+        // The title in sight: the list scrolls sideways.
+        outline->scrollColumnToVisible(index);
+        outline->window()->layoutIfNeeded();
+        const QORect frame = header->cellViews()[size_t(index)]->frame();
+        const QOPoint at = header->convertPoint_toView({QORectGetMidX(frame), 14}, nullptr);
+        auto event = [&](QOEventType type) {
+            return QOEvent::
+                mouseEventWithType_location_modifierFlags_timestamp_windowNumber_context_eventNumber_clickCount_pressure(
+                    type, at, 0, 0, outline->window()->windowNumber(), nullptr, 0, 1, 1);
+        };
+        QOApp->postEvent_atStart(event(QOEventTypeLeftMouseUp), false);
+        QOApp->sendEvent(event(QOEventTypeLeftMouseDown));
+        ASSERT_TRUE(pane.SpinUntil([&] {
+            return !pane->dataSource()->isBusy() && pane.Rows() == SourceOrder(pane);
+        }));
+        rovantest::DrainMainRunLoop();
+    }
+    // The header row shows the sort column's triangle in the view settings' direction.
+    static void ExpectTriangle(Pane& pane, TSortBy key) {
+        RV_TListViewController* list = pane.list();
+        RV_TListHeaderRowView* header = list->headerRowView();
+        const QOInteger index = list->listView()->columnIndexWithColumnProperty(key);
+        const bool ascending = list->viewSettings()->listViewSortOrderAscending();
+        EXPECT_EQ(header->sortColumnIndex(), index);
+        EXPECT_EQ(header->isSortAscending(), ascending);
+        for (size_t i = 0; i < header->cellViews().size(); ++i) {
+            RV_TListHeaderCellView* cell = header->cellViews()[i].get();
+            EXPECT_EQ(cell->isSortTriangleHidden(), QOInteger(i) != index) << i;
+        }
+        RV_TListHeaderCellView* cell = header->cellViews()[size_t(index)].get();
+        EXPECT_EQ(cell->sortTriangleView()->image(), SortTriangleWithSortOrder(ascending));
+    }
+    static void ShowEveryColumn(Pane& pane) {
+        RV_TNodeViewSettings* settings = pane.list()->viewSettings();
+        settings->setListViewShowDateModified(true);
+        settings->setListViewShowDateCreated(true);
+        settings->setListViewShowSize(true);
+        settings->setListViewShowKind(true);
+        settings->setListViewShowVersion(true);
+        settings->setListViewShowComments(true);
+        settings->setListViewShowLabel(true);
+        rovantest::DrainMainRunLoop();
+    }
+
+    rovantest::TempDir fDir{"rovan-list-sorting"};
+    fs::path fFolder;
+};
+
+} // namespace
+
+TEST_F(ListSortingByHeader, EveryVisibleTitleSortsInItsStoredDirectionThenInverts) {
+    Pane pane(PathTo(fFolder));
+    ASSERT_TRUE(pane.WaitPopulated());
+    ASSERT_NE(pane.list(), nullptr);
+    ShowEveryColumn(pane);
+    RV_TNodeViewSettings* settings = pane.list()->viewSettings();
+    for (TSortBy key : {TSortBy('modd'), TSortBy('ascd'), TSortBy('logs'), TSortBy('kipl'), TSortBy('shvr'),
+                        TSortBy('cmmt'), TSortBy('ftat'), TSortBy('dnam')}) {
+        SCOPED_TRACE((std::string{char(key >> 24), char(key >> 16), char(key >> 8), char(key)}));
+        if (pane.list()->listView()->columnIndexWithColumnProperty(key) < 0) continue;
+        const bool stored = settings->columnSortOrderAscending(key);
+        ClickTitle(pane, key);
+        EXPECT_EQ(pane.list()->sortColumn(), key);
+        EXPECT_EQ(settings->listViewSortColumn(), key);
+        EXPECT_EQ(settings->listViewSortOrderAscending(), stored);
+        EXPECT_EQ(pane.Rows(), SourceOrder(pane));
+        ExpectTriangle(pane, key);
+        ClickTitle(pane, key);
+        EXPECT_TRUE(pane.SpinUntil([&] { return settings->listViewSortOrderAscending() == !stored; }, 5));
+        EXPECT_EQ(pane.Rows(), SourceOrder(pane));
+        ExpectTriangle(pane, key);
+        // Outside the cloud drive no click records that the user changed the sort.
+        EXPECT_FALSE(settings->userHasChangedListViewSort());
+    }
+}
+
+TEST_F(ListSortingByHeader, OrdersAUserExpects) {
+    const std::vector<std::string> byName = {"apple.txt", "banana.txt", "cherry.png", "date.dat", "Middle"};
+    {
+        SCOPED_TRACE("by name, folders mixed");
+        Pane pane(PathTo(fFolder));
+        ASSERT_TRUE(pane.WaitPopulated());
+        ShowEveryColumn(pane);
+        RV_TNodeViewSettings* settings = pane.list()->viewSettings();
+        ASSERT_EQ(pane.list()->sortColumn(), TSortBy('dnam'));
+        if (!settings->listViewSortOrderAscending()) ClickTitle(pane, 'dnam');
+        EXPECT_EQ(Names(pane.Rows()), byName);
+        // Names descending: the same rows reversed.
+        ClickTitle(pane, 'dnam');
+        std::vector<std::string> reversed(byName.rbegin(), byName.rend());
+        EXPECT_EQ(Names(pane.Rows()), reversed);
+
+        // Equal sizes keep ascending name order in both directions.
+        ClickTitle(pane, 'logs');
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(settings->listViewSortOrderAscending() ? "size ascending" : "size descending");
+            const std::vector<std::string> rows = Names(pane.Rows());
+            const auto apple = std::find(rows.begin(), rows.end(), "apple.txt");
+            const auto banana = std::find(rows.begin(), rows.end(), "banana.txt");
+            ASSERT_TRUE(apple != rows.end() && banana != rows.end());
+            EXPECT_EQ(banana - apple, 1);
+            if (round == 0) ClickTitle(pane, 'logs');
+        }
+
+        // By kind the folder comes first in both directions.
+        ClickTitle(pane, 'kipl');
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round);
+            EXPECT_EQ(NameOf(pane.Rows().front()), "Middle");
+            if (round == 0) ClickTitle(pane, 'kipl');
+        }
+
+        // No item has a version: the order is the names' in both directions (missing values last,
+        // and equal ones by name).
+        ClickTitle(pane, 'shvr');
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round);
+            EXPECT_EQ(pane.Rows(), SourceOrder(pane));
+            if (round == 0) ClickTitle(pane, 'shvr');
+        }
+
+        // Hiding the sort column sorts by name.
+        ClickTitle(pane, 'logs');
+        settings->setListViewShowSize(false);
+        ASSERT_TRUE(pane.SpinUntil([&] { return pane.list()->sortColumn() == 'dnam' && !pane->dataSource()->isBusy(); }));
+        ASSERT_TRUE(pane.SpinUntil([&] { return pane.Rows() == SourceOrder(pane); }));
+        EXPECT_EQ(settings->listViewSortColumn(), TSortBy('dnam'));
+        ExpectTriangle(pane, 'dnam');
+        EXPECT_FALSE(settings->userHasChangedListViewSort());
+    }
+    {
+        SCOPED_TRACE("by name, folders first");
+        RV_TUserDefaults::setBool_forRegID(true, UDefaults::RegistryID(171));
+        Pane pane(PathTo(fFolder));
+        ASSERT_TRUE(pane.WaitPopulated());
+        ASSERT_EQ(pane.list()->sortColumn(), TSortBy('dnam'));
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(pane.list()->viewSettings()->listViewSortOrderAscending() ? "ascending" : "descending");
+            const std::vector<std::string> rows = Names(pane.Rows());
+            ASSERT_FALSE(rows.empty());
+            EXPECT_EQ(rows.front(), "Middle");
+            ClickTitle(pane, 'dnam');
+        }
+    }
+}
