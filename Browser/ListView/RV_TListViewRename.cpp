@@ -192,7 +192,9 @@ void RV_TListView::scrollSTFEditorIntoView() {
     TQORef<TListViewDelegate> d = fDelegate.LockRef();
     QOTableRowView* header = d ? d->headerRowView() : nullptr;
     if (!header) return;
-    // The editor never floats over the header row.
+    // The editor never floats over the header row. A scroll places the floating header row at
+    // the next tiling, which may not have run when the scroll is announced: tile first.
+    _tileIfNeeded();
     if (QOIntersectsRect(controller->globalFrame(), ConvertRectToScreen(header, header->bounds())))
         controller->stopEditing(false);
 }

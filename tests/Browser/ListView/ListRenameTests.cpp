@@ -15,6 +15,7 @@
 #include "Platform/Object/QOString.h"
 #include "Platform/Toolkit/QOClipView.h"
 #include "Platform/Toolkit/QOScrollView.h"
+#include "Platform/Toolkit/QOTableRowView.h"
 #include "Shared/RV_TUserDefaults.h"
 #include "Shared/Tavin/RV_TShrinkToFitController.h"
 #include "Shared/Tavin/RV_TShrinkToFitTextView.h"
@@ -373,6 +374,31 @@ TEST_F(ListRename, ScrollingTheRowOutOfViewCommitsTheTypedText) {
     EXPECT_EQ(p->list()->handedOver, std::vector<std::u16string>{u"kept"});
     EXPECT_TRUE(p->pane.SpinUntil([&] { return fs::exists(fRoot / "shown" / "kept"); }));
     EXPECT_FALSE(p->list()->isEditing());
+}
+
+TEST_F(ListRename, TheRowPassingUnderTheHeaderRowCommitsTheTypedText) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 60; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "file%02d.txt", i);
+        names.push_back(name);
+    }
+    auto p = Show(names);
+    const TRENode target = Node("file01.txt");
+    p->Select({target});
+    p->Rename();
+    ASSERT_TRUE(p->editing());
+    p->Type(u"under");
+    QOTableRowView* header = p->list()->headerRowView();
+    ASSERT_TRUE(header);
+
+    // A little more than one row: the edited row's top slides under the floating header row,
+    // while the editor is still wholly inside the visible area.
+    QOClipView* clip = p->outline()->enclosingScrollView()->contentView();
+    clip->scrollToPoint(QOPoint{0, clip->bounds().origin.y + p->outline()->rowHeight() + 8});
+    EXPECT_TRUE(p->pane.SpinUntil([&] { return !p->editor(); }, 10.0));
+    EXPECT_EQ(p->list()->handedOver, std::vector<std::u16string>{u"under"});
+    EXPECT_TRUE(p->pane.SpinUntil([&] { return fs::exists(fRoot / "shown" / "under"); }));
 }
 
 TEST_F(ListRename, AnItemThatGoesAwayCancelsAndNoReusedCellLacksItsName) {
