@@ -14,6 +14,7 @@
 #include "Platform/Object/QOIndexSet.h"
 #include "Platform/Object/QOString.h"
 #include "Platform/Toolkit/QOClipView.h"
+#include "Platform/Toolkit/QOLayoutDirection.h"
 #include "Platform/Toolkit/QOScrollView.h"
 #include "Platform/Toolkit/QOTableRowView.h"
 #include "Shared/RV_TUserDefaults.h"
@@ -221,6 +222,39 @@ TEST_F(ListRename, TheCommandOpensTheEditorOverTheNameAndTheTypedNameRenamesTheF
     EXPECT_FALSE(p->list()->originalEditedNameCellView());
     EXPECT_EQ(p->TitleOf(alpha), "omega report.txt");
     EXPECT_TRUE(p->NoTitleHidden());
+}
+
+TEST_F(ListRename, TheEditorLiesOverTheTitleInBothDirections) {
+    for (const bool rightToLeft : {false, true}) {
+        SCOPED_TRACE(rightToLeft ? "right to left" : "left to right");
+        QOSetApplicationUserInterfaceLayoutDirection(rightToLeft ? QOUserInterfaceLayoutDirectionRightToLeft
+                                                                 : QOUserInterfaceLayoutDirectionLeftToRight);
+        {
+            auto p = Show({"a.txt", "mid.txt", "z.txt"});
+            const TRENode mid = Node("mid.txt");
+            p->Select({mid});
+            p->Rename();
+            ASSERT_TRUE(p->editing());
+            RV_TListNameCellView* cell = p->NameCell(mid);
+            ASSERT_TRUE(cell);
+            const QORect title = ConvertRectToScreen(cell, cell->titleFrame());
+            // The largest frame the editor may take spans the title, one point past its leading
+            // edge in the left-to-right form; where in it the box sits is the box's own rule.
+            const QORect max = p->editor()->maxGlobalFrame();
+            EXPECT_LE(max.origin.x, title.origin.x + 1);
+            EXPECT_GE(QORectGetMaxX(max), QORectGetMaxX(title));
+            EXPECT_NEAR(max.origin.y, title.origin.y, 1.0);
+            if (!rightToLeft) EXPECT_NEAR(p->editor()->globalFrame().origin.x, title.origin.x + 1, 1.0);
+            EXPECT_EQ(p->editor()->alignment(), static_cast<long>(cell->titleAlignment()));
+            EXPECT_GT(p->editor()->srcGlobalBaseline(), title.origin.y);
+            EXPECT_LT(p->editor()->srcGlobalBaseline(), QORectGetMaxY(title));
+            p->list()->stopEditing(true);
+            EXPECT_FALSE(p->editor());
+            EXPECT_TRUE(p->NoTitleHidden());
+        }
+        fs::remove_all(fRoot / "shown");
+    }
+    QOSetApplicationUserInterfaceLayoutDirection(QOUserInterfaceLayoutDirectionLeftToRight);
 }
 
 TEST_F(ListRename, RefusedNamesRenameNothingAndTheRowShowsTheRealNameAgain) {
