@@ -5,6 +5,7 @@
 #include "Browser/RV_TBrowserContainerController.h"
 #include "Hosts/PanelArguments.h"
 #include "Hosts/PanelListing.h"
+#include "ItemInfo/StPVIconFetcherHelper.h"
 #include "Nodes/TNodeEvent.h"
 #include "Nodes/TRENode.h"
 #include "Nodes/TRENodeVector.h"
@@ -201,6 +202,9 @@ int RunPanelSnapshot(const PanelSnapshotRequest& request, FILE* err) {
             std::fprintf(err, "rovan-panel: cannot open the folder %s\n", shown.c_str());
             status = 1;
         } else {
+            // A picture is taken once: the rows' icons are made as the rows are, on this thread,
+            // rather than shown generic first and drawn again when a reader has made them.
+            StPVIconFetcherHelper iconsNow;
             SnapshotPane pane(TRENodeVector(folder.GetTargetPath()), request.viewStyle);
             RV_TBrowserContainerController* container = pane.container();
             if (!RunUntil([container] { return container->targetIsPopulated(); }, request.timeoutSeconds)) {

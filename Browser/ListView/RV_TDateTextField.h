@@ -24,7 +24,6 @@
 #include <mutex>
 #include <vector>
 
-
 // The levels of detail, most detailed first; any other value stands for no date.
 enum TDateFormatDetailLevel : int32_t {
     kDateFormatFullDateTime = 0,
@@ -124,6 +123,9 @@ protected:
     void awakeCommon() override;
 
 private:
+    // Shows a chosen text (the inherited string setter).
+    void show(const TString& text);
+
     std::vector<TFormattedDateEntry> _dateFormatTable;
     TNotificationCenterObserver _dateTimeFormatterChangedObserver;
     bool _suspendReformat = false;

@@ -224,7 +224,10 @@ QOInteger RV_TListView::childIndexForNode_inParent(const TRENode& node, const TR
 }
 
 void RV_TListView::reloadData() {
-    if (TQORef<TListViewDelegate> d = fDelegate.LockRef())
+    // Without a data source the outline shows no row, and the map mirrors none.
+    if (!dataSource())
+        _parentToChildrenInTableMap.clear();
+    else if (TQORef<TListViewDelegate> d = fDelegate.LockRef())
         d->buildBrowserParentToChildrenMap_forContainerNode(_parentToChildrenInTableMap, TRENode());
     QOOutlineView::reloadData();
 }

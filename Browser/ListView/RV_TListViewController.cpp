@@ -449,15 +449,23 @@ QOObject* RV_TListViewController::outlineView_objectValueForTableColumn_byItem(Q
     return item;
 }
 
+// Whether an outline item is the fake header row's, by the item's node reference alone: the
+// outline asks it of every row while it lays out, and taking a reference of each row's node
+// would touch 100,000 nodes.
+static bool IsFakeHeaderItem(const TRENode& fakeHeaderRowNode, QOObject* item) {
+    const RVNode* object = qo_cast<RVNode>(item);
+    return object && fakeHeaderRowNode && object->nodeRef() == fakeHeaderRowNode.GetNodeRef();
+}
+
 bool RV_TListViewController::outlineView_isGroupItem(QOOutlineView* outline, QOObject* item) {
     if (!item) return false;
     if (isGrouping()) return outline && outline->levelForItem(item) == 0;
-    return isFakeHeaderNode(ListViewItemNode(item));
+    return IsFakeHeaderItem(_fakeHeaderRowNode, item);
 }
 
 double RV_TListViewController::outlineView_heightOfRowByItem(QOOutlineView* outline, QOObject* item) {
-    const TRENode node = ListViewItemNode(item);
-    if (isGrouping() ? (outline && item && outline->levelForItem(item) == 0) : isFakeHeaderNode(node))
+    if (isGrouping() ? (outline && item && outline->levelForItem(item) == 0)
+                     : IsFakeHeaderItem(_fakeHeaderRowNode, item))
         return ListHeaderRowHeight();
     return outline ? outline->rowHeight() : 0;
 }

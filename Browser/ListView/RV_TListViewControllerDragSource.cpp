@@ -21,7 +21,7 @@
 // Drag source
 
 bool RV_TListViewController::outlineView_writeItems_toPasteboard(QOOutlineView*, QOArray* items,
-                                                                  QOPasteboard* pasteboard) {
+                                                                 QOPasteboard* pasteboard) {
     // 1. The items' nodes, in order.
     TRENodeVector nodes;
     if (items)
@@ -31,8 +31,8 @@ bool RV_TListViewController::outlineView_writeItems_toPasteboard(QOOutlineView*,
     // 2.
     const TRENode target = this->target();
     setNodesBeingDraggedAreAllAtTheRootLevel(
-        !nodes.empty() &&
-        std::all_of(nodes.begin(), nodes.end(), [&](const TRENode& node) { return node.GetParent() == target; }));
+        !nodes.empty() && std::all_of(nodes.begin(), nodes.end(),
+                                      [&](const TRENode& node) { return node.GetParent() == target; }));
     // 3.
     if (nodes.empty()) return false;
     // 4. The placeholder: the drag's own pasteboard items are the browser view's.
@@ -52,8 +52,8 @@ QODragOperation RV_TListViewController::outlineView_validateDrop_proposedItem_pr
     return QODragOperationNone;
 }
 
-bool RV_TListViewController::outlineView_acceptDrop_item_childIndex(QOOutlineView*, QODraggingInfo*, QOObject*,
-                                                                     QOInteger) {
+bool RV_TListViewController::outlineView_acceptDrop_item_childIndex(QOOutlineView*, QODraggingInfo*,
+                                                                    QOObject*, QOInteger) {
     return false;
 }
 

@@ -102,6 +102,9 @@ bool RV_TListViewController::outlineView_shouldShowOutlineCellForItem(QOOutlineV
 bool RV_TListViewController::shouldCloseContainer(const TRENode& node) {
     if (isGroupNode(node)) return false;
     if (node == target() || isFakeHeaderNode(node)) return true;
+    // Asked of every row when a folder closes: no copy of the node unless a cloud-library
+    // folder is disclosed under another identity.
+    if (_disclosedAliasNodes.empty()) return isContainerOpen(node);
     return isContainerOpen(splitNodeGetDatasourceIdentity(node));
 }
 
@@ -328,8 +331,10 @@ void RV_TListViewController::aboutToTearDown() {
     if (isTornDown()) return;
     _nameCellViewMasterLayoutGuideFrameDidChangeObserver.StopObserving();
     if (QOOutlineView* outline = OutlineOf(this)) {
-        outline->setDelegate(nullptr);
+        // The data source goes first: the outline reloads on each of the two changes, and with
+        // the data source gone neither reload reads the folder's rows again.
         outline->setDataSource(nullptr);
+        outline->setDelegate(nullptr);
         outline->setTarget(nullptr);
     }
     if (!isGrouping()) closeContainer(target());

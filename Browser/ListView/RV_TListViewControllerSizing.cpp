@@ -149,7 +149,8 @@ double RV_TListViewController::outlineView_sizeToFitWidthOfColumn(QOOutlineView*
             double cellWidth = cell->idealSize().width;
             if (columnIndex == 0) {
                 const QORect frame = cell->frame();
-                cellWidth += leftToRight ? frame.origin.x : rowView->frame().size.width - QORectGetMaxX(frame);
+                cellWidth +=
+                    leftToRight ? frame.origin.x : rowView->frame().size.width - QORectGetMaxX(frame);
             }
             if (cellWidth > width) width = cellWidth;
         });

@@ -3,8 +3,15 @@
 #include "Platform/NodeServices/NodeServices.h"
 #include "Platform/Object/QOString.h"
 
+#include "Platform/RunLoop/QODispatch.h"
+
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstring>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -16,29 +23,61 @@ namespace {
 constexpr uint32_t kRecordsPerThread = 256;
 constexpr unsigned kMostThreads = 8;
 
-// Runs fill(begin, end) over [0, count) in slices, on the calling thread and a few more, and
-// returns when every slice is done.
+// The slices of one bulk fill, shared with the pool's workers that help with it. A worker takes
+// the next slice not yet taken; one that arrives after the last was taken does nothing and never
+// touches the fill, which lives on the caller's stack.
+struct FillSlices {
+    uint32_t count = 0;
+    uint32_t per = 0;
+    unsigned slices = 0;
+    std::atomic<unsigned> next{0};
+    std::mutex lock;
+    std::condition_variable allDone;
+    unsigned done = 0;
+
+    // Runs slices until none is left to take.
+    template <typename Fill> void runSlices(const Fill& fill) {
+        for (;;) {
+            const unsigned i = next.fetch_add(1, std::memory_order_relaxed);
+            if (i >= slices) return;
+            const uint32_t begin = std::min(count, i * per);
+            {
+                QOAutoreleasePool pool;
+                fill(begin, std::min(count, begin + per));
+            }
+            std::lock_guard<std::mutex> hold(lock);
+            if (++done == slices) allDone.notify_all();
+        }
+    }
+};
+
+// Runs fill(begin, end) over [0, count) in slices, on the calling thread and workers of the
+// dispatch pool, and returns when every slice is done. The caller takes slices too, so the fill
+// finishes even when no worker is free; it waits only for slices a worker has already begun.
 template <typename Fill> void FillInParallel(uint32_t count, const Fill& fill) {
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const unsigned slices =
         std::max(1u, std::min({cores, kMostThreads, static_cast<unsigned>(count / kRecordsPerThread)}));
-    const uint32_t per = (count + slices - 1) / slices;
-    std::vector<std::thread> threads;
-    threads.reserve(slices - 1);
-    for (unsigned i = 1; i < slices; ++i) {
-        const uint32_t begin = std::min(count, i * per);
-        const uint32_t end = std::min(count, begin + per);
-        threads.emplace_back([&fill, begin, end] {
-            QOAutoreleasePool pool;
-            fill(begin, end);
-        });
-    }
-    {
+    if (slices == 1) {
         QOAutoreleasePool pool;
-        fill(0, std::min(count, per));
+        fill(0, count);
+        return;
     }
-    for (std::thread& t : threads)
-        t.join();
+    auto shared = std::make_shared<FillSlices>();
+    shared->count = count;
+    shared->per = (count + slices - 1) / slices;
+    shared->slices = slices;
+    // The workers see the fill through a function object kept alive by the caller until every
+    // slice is done; a late worker finds no slice and never calls it.
+    auto run = std::make_shared<std::function<void(uint32_t, uint32_t)>>(
+        [&fill](uint32_t begin, uint32_t end) { fill(begin, end); });
+    QODispatchQueue* queue = QODispatchQueue::globalQueue(kQOQoSClassUserInitiated);
+    for (unsigned i = 1; i < slices; ++i) {
+        queue->asyncForJoin([shared, run] { shared->runSlices(*run); });
+    }
+    shared->runSlices(fill);
+    std::unique_lock<std::mutex> hold(shared->lock);
+    shared->allDone.wait(hold, [&] { return shared->done == shared->slices; });
 }
 
 // The string of a value (+1), or null.

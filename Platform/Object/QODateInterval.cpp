@@ -3,7 +3,6 @@
 QO_DEFINE_CLASS(QODateInterval, QOObject)
 QO_END_CLASS
 
-
 QODateInterval* QODateInterval::initWithStartDate_endDate(const QODate* start, const QODate* end) {
     fStart = const_cast<QODate*>(start ? start : QODate::dateWithTimeIntervalSinceReferenceDate(0));
     fEnd = const_cast<QODate*>(end && end->compare(fStart.get()) >= 0 ? end : fStart.get());

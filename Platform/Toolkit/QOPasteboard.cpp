@@ -81,7 +81,8 @@ long QOPasteboard::declareTypes_owner(QOArray* newTypes, QOObject* owner) {
         for (QOObject* t : *newTypes)
             if (QOString* type = QOAsKind<QOString>(t)) {
                 bool known = false;
-                for (const QOStrong<QOString>& d : fDeclaredTypes) known = known || d->isEqualToString(type);
+                for (const QOStrong<QOString>& d : fDeclaredTypes)
+                    known = known || d->isEqualToString(type);
                 if (!known) fDeclaredTypes.emplace_back(QOStrong<QOString>::Adopt(type->copyString()));
             }
     changed();
@@ -106,7 +107,8 @@ bool QOPasteboard::setPropertyList_forType(QOObject* propertyList, QOString* typ
         return string && setString_forType(string, type);
     }
     bool declared = false;
-    for (const QOStrong<QOString>& d : fDeclaredTypes) declared = declared || d->isEqualToString(type);
+    for (const QOStrong<QOString>& d : fDeclaredTypes)
+        declared = declared || d->isEqualToString(type);
     if (!declared) return false;
     fPropertyLists[std::u16string(type->view())] = QOStrong<QOObject>::Adopt(propertyList->copy());
     changed();

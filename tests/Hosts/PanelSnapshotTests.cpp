@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -80,6 +81,26 @@ TEST_F(PanelSnapshot, EveryStyleWritesAPictureOfTheWholeWindowWithSomethingDrawn
         EXPECT_GT(colours.size(), 1u);
         EXPECT_GT(differing, 0u);
     }
+}
+
+// The rows' icons are in the picture, not the empty look a row has until its icon is made: the
+// folder's and the picture file's icons are the only coloured pixels the list draws (titles and
+// stripes are grey), and they sit in the icon column at the leading edge.
+TEST_F(PanelSnapshot, TheRowsIconsAreInThePicture) {
+    const fs::path file = fDir / "icons.png";
+    const SnapshotRun run = Snapshot({(fDir / "shown").string(), file.string(), 'Nlsv'});
+    ASSERT_EQ(run.status, 0) << run.err;
+    QOBitmapImageRep* picture = QOBitmapImageRep::imageRepWithContentsOfFile(file.c_str());
+    ASSERT_TRUE(picture);
+    const QOSize window = PanelSnapshotWindowSize();
+    size_t coloured = 0;
+    for (double y = 0.5; y < window.height; y += 1)
+        for (double x = 0.5; x < 60; x += 1) {
+            const drawingtest::RGBA p = drawingtest::PixelAt(picture, x, y);
+            const int most = std::max({p.r, p.g, p.b}), least = std::min({p.r, p.g, p.b});
+            coloured += most - least > 60;
+        }
+    EXPECT_GT(coloured, 20u);
 }
 
 TEST_F(PanelSnapshot, RefusedFoldersAndAPassedDeadlineWriteNothing) {

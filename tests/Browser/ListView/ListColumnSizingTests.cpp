@@ -12,6 +12,7 @@
 #include "Browser/ListView/RV_TListView.h"
 #include "Browser/ListView/RV_TListViewController.h"
 #include "Browser/ListView/RV_TWhereFromTextField.h"
+#include "Browser/RVRovanViewGutsController.h"
 #include "Browser/RV_TNodeViewSettings.h"
 #include "Browser/RV_TStandardViewSettings.h"
 #include "Commands/RV_TContextMenu.h"
@@ -22,6 +23,7 @@
 #include "Platform/Object/QOString.h"
 #include "Platform/Toolkit/QOApplication.h"
 #include "Platform/Toolkit/QOInertDevices.h"
+#include "Platform/Toolkit/QOLayoutDirection.h"
 #include "Platform/Toolkit/QOMenu.h"
 #include "Platform/Toolkit/QOMenuItem.h"
 #include "Platform/Toolkit/QOOutlineView.h"
@@ -34,6 +36,7 @@
 #include "support/ListViewTestSupport.h"
 #include "support/RunLoopSupport.h"
 #include "tests/Browser/StoredRecordsTest.h"
+#include "tests/Browser/WindowContainerSupport.h"
 #include "tests/Platform/Toolkit/ToolkitTestSupport.h"
 #include "tests/Shared/Tavin/RVTableTestSupport.h"
 
@@ -80,6 +83,7 @@ protected:
             host->Close();
         fHosts.clear();
         RVStandardViewSettingsSeams::SetNimbraTestHooks({});
+        QOSetApplicationUserInterfaceLayoutDirection(QOUserInterfaceLayoutDirectionLeftToRight);
         StoredRecordsTest::TearDown();
     }
 
@@ -131,12 +135,14 @@ protected:
                        const std::vector<double>& xs, bool release = true) {
         QOWindow* window = Window(c);
         for (double x : xs)
-            QOApp->postEvent_atStart(toolkittest::Mouse(QOEventTypeLeftMouseDragged, {x, 300}, window), false);
-        if (release)
-            QOApp->postEvent_atStart(toolkittest::Mouse(QOEventTypeLeftMouseUp, {xs.empty() ? startX : xs.back(), 300},
-                                                        window),
+            QOApp->postEvent_atStart(toolkittest::Mouse(QOEventTypeLeftMouseDragged, {x, 300}, window),
                                      false);
-        c->resizeColumnFromRight_withEvent(column, toolkittest::Mouse(QOEventTypeLeftMouseDown, {startX, 300}, window));
+        if (release)
+            QOApp->postEvent_atStart(
+                toolkittest::Mouse(QOEventTypeLeftMouseUp, {xs.empty() ? startX : xs.back(), 300}, window),
+                false);
+        c->resizeColumnFromRight_withEvent(
+            column, toolkittest::Mouse(QOEventTypeLeftMouseDown, {startX, 300}, window));
     }
     static void SetDirection(RV_TListViewController* c, bool leftToRight) {
         Outline(c)->setUserInterfaceLayoutDirection(leftToRight ? QOUserInterfaceLayoutDirectionLeftToRight
@@ -191,6 +197,44 @@ TEST_F(ListColumnSizing, ADividerDragResizesLiveAndWritesOneWidthAtTheEndInBothD
     }
 }
 
+TEST_F(ListColumnSizing, APressOnAHeaderDividerDragsTheColumnWiderAndANewListReadsIt) {
+    for (const bool leftToRight : {true, false}) {
+        SCOPED_TRACE(leftToRight ? "LTR" : "RTL");
+        Reset();
+        QOSetApplicationUserInterfaceLayoutDirection(leftToRight ? QOUserInterfaceLayoutDirectionLeftToRight
+                                                                 : QOUserInterfaceLayoutDirectionRightToLeft);
+        fFolder = FolderWith(leftToRight ? "ltr" : "rtl", {"a.txt", "b.txt"});
+        RV_TListViewController* c = Host(fFolder, true);
+        QOWindow* window = Window(c);
+        window->layoutIfNeeded();
+        Outline(c)->_tileIfNeeded();
+        window->layoutIfNeeded();
+        RV_TListHeaderRowView* header = c->headerRowView();
+        ASSERT_NE(header, nullptr);
+        header->layout();
+        header->performUpdateLayer();
+        const QOInteger index = IndexOf(c, 'logs');
+        RV_TListHeaderCellView* cell = header->cellViews()[size_t(index)].get();
+        const QORect line =
+            header->convertRect_fromView(cell->separatorView()->bounds(), cell->separatorView());
+        const QOPoint press = header->convertPoint_toView(QOPoint{line.origin.x, 14}, nullptr);
+        ASSERT_EQ(header->columnForDivider(
+                      header->mouseInDivider(toolkittest::Mouse(QOEventTypeLeftMouseDown, press, window))),
+                  Column(c, 'logs'));
+        // Wider by 6 points: the pointer goes right in LTR, left in RTL.
+        const double x = press.x + (leftToRight ? 6 : -6);
+        QOApp->postEvent_atStart(toolkittest::Mouse(QOEventTypeLeftMouseDragged, {x, press.y}, window),
+                                 false);
+        QOApp->postEvent_atStart(toolkittest::Mouse(QOEventTypeLeftMouseUp, {x, press.y}, window), false);
+        QOApp->sendEvent(toolkittest::Mouse(QOEventTypeLeftMouseDown, press, window));
+        EXPECT_EQ(Column(c, 'logs')->width(), 103);
+        EXPECT_EQ(c->viewSettings()->widthForColumnByProperty('logs'), 103u);
+        RV_TListViewController* second = Host(fFolder);
+        EXPECT_EQ(Column(second, 'logs')->width(), 103);
+    }
+    QOSetApplicationUserInterfaceLayoutDirection(QOUserInterfaceLayoutDirectionLeftToRight);
+}
+
 TEST_F(ListColumnSizing, AnEdgeResizeStopsExactlyAtTheLimitsWithTheOneWayCursor) {
     struct Case {
         bool leftToRight;
@@ -200,8 +244,8 @@ TEST_F(ListColumnSizing, AnEdgeResizeStopsExactlyAtTheLimitsWithTheOneWayCursor)
     };
     // The size column: 75 to 110 points, 97 at first.
     const Case cases[] = {
-        {true, 40, 110, true},   {true, -40, 75, false},  {false, -40, 110, true},
-        {false, 40, 75, false},  {true, 13, 110, true},   {false, 22, 75, false},
+        {true, 40, 110, true},  {true, -40, 75, false}, {false, -40, 110, true},
+        {false, 40, 75, false}, {true, 13, 110, true},  {false, 22, 75, false},
     };
     int n = 0;
     for (const Case& k : cases) {
@@ -245,7 +289,8 @@ TEST_F(ListColumnSizing, ALoopThatEndsWithoutAMouseUpRestoresTheStyleAndKeepsThe
     // The window leaves the screen while the button is still down.
     QOApp->postEvent_atStart(toolkittest::Mouse(QOEventTypeLeftMouseDragged, {270, 300}, Window(c)), false);
     Window(c)->orderOut(nullptr);
-    c->resizeColumnFromRight_withEvent(kind, toolkittest::Mouse(QOEventTypeLeftMouseDown, {250, 300}, Window(c)));
+    c->resizeColumnFromRight_withEvent(kind,
+                                       toolkittest::Mouse(QOEventTypeLeftMouseDown, {250, 300}, Window(c)));
     EXPECT_EQ(kind->width(), 135);
     EXPECT_EQ(Outline(c)->columnAutoresizingStyle(), QOTableViewFirstColumnOnlyAutoresizingStyle);
     EXPECT_EQ(c->viewSettings()->widthForColumnByProperty('kipl'), 135u);
@@ -255,7 +300,8 @@ TEST_F(ListColumnSizing, ALoopThatEndsWithoutAMouseUpRestoresTheStyleAndKeepsThe
     QOApp->postEvent_atStart(key, false);
     Resize(c, kind, 250, {255});
     EXPECT_EQ(kind->width(), 140);
-    EXPECT_EQ(QOApp->nextEventMatchingMask_untilDate_inMode_dequeue(QOEventMaskKeyDown, 0, nullptr, true), key);
+    EXPECT_EQ(QOApp->nextEventMatchingMask_untilDate_inMode_dequeue(QOEventMaskKeyDown, 0, nullptr, true),
+              key);
 }
 
 TEST_F(ListColumnSizing, ADateColumnGivesOneHapticWhereItsFormatChanges) {
@@ -273,7 +319,8 @@ TEST_F(ListColumnSizing, ADateColumnGivesOneHapticWhereItsFormatChanges) {
     Resize(c, date, x, {x + (maxWidth - minWidth)});
     EXPECT_EQ(date->width(), maxWidth);
     EXPECT_EQ(HapticCalls(), 1u);
-    EXPECT_EQ(QOHapticFeedbackManager::defaultPerformer()->_calls().front().pattern, QOHapticFeedbackPatternGeneric);
+    EXPECT_EQ(QOHapticFeedbackManager::defaultPerformer()->_calls().front().pattern,
+              QOHapticFeedbackPatternGeneric);
     // Further out: nothing changes, no feedback.
     Resize(c, date, x, {x + 30, x + 60});
     EXPECT_EQ(HapticCalls(), 1u);
@@ -314,8 +361,8 @@ TEST_F(ListColumnSizing, FittingTheStatusColumnAlternatesBetweenItsMinimumAndIts
     RV_TListViewController* c = Host();
     QOTableColumn* status = Column(c, 'ubqt');
     status->setHidden(false);
-    const double texts = std::min(
-        ShortNimbraStatusTextPreferredSize(c->cellViewFont()).width + 1 + 16 + 21, status->maxWidth());
+    const double texts = std::min(ShortNimbraStatusTextPreferredSize(c->cellViewFont()).width + 1 + 16 + 21,
+                                  status->maxWidth());
     ASSERT_GT(texts, status->minWidth());
     status->setWidth(status->minWidth() + 5);
     std::vector<double> fitted;
@@ -390,6 +437,55 @@ TEST_F(ListColumnSizing, TheNameColumnIsWidenedToItsMinimumExceptWhenGrouped) {
     c->adjustNameColumnWidth();
     EXPECT_EQ(name->width(), 40);
     EXPECT_EQ(name->minWidth(), 10);
+}
+
+// In a real pane, whose container opens the folders the user discloses.
+TEST(ListNameColumnDepth, DisclosingALevelDeeperGrowsTheNameColumnsMinimumByOneIndentation) {
+    struct Listing {
+        Listing() {
+            RVRovanViewGutsController::initializeCounted();
+            RV_TUserDefaults::setFourCharCode_forRegID('Nlsv', UDefaults::RegistryID(184));
+        }
+        ~Listing() {
+            RV_TUserDefaults::removeObjectForRegID(QOClassMsg{}, UDefaults::RegistryID(184));
+            RVRovanViewGutsController::finalizeCounted();
+        }
+    } listing;
+    rovantest::TempDir dir("rovan-list-name-depth");
+    const std::filesystem::path root = std::filesystem::canonical(dir.path());
+    dir.file("A/B/C/c.txt", "c");
+    dir.file("z.txt", "z");
+    const TRENode a = nodetest::NodeAt(root / "A");
+    const TRENode b = nodetest::NodeAt(root / "A/B");
+    const TRENode cFolder = nodetest::NodeAt(root / "A/B/C");
+    containertest::Pane pane(TRENodeVector(nodetest::NodeAt(root).GetTargetPath()));
+    ASSERT_TRUE(pane.WaitPopulated());
+    RV_TListViewController* c = pane.list();
+    ASSERT_NE(c, nullptr);
+    RV_TListView* outline = c->listView();
+    QOTableColumn* name = outline->listTableColumnWithColumnProperty('dnam');
+    const double indentation = outline->indentationPerLevel();
+    ASSERT_GT(indentation, 1);
+    const double flat = c->minNameColumnWidth();
+    auto shown = [&](const TRENode& node) { return c->indexForNode(node) != kBrowserViewNodeNotFound; };
+
+    // A narrow name column: the first disclosure widens it to the new minimum.
+    name->setMinWidth(10);
+    name->setWidth(40);
+    outline->expandItem_expandChildren(ListViewItemForNode(a), false);
+    ASSERT_TRUE(pane.SpinUntil([&] { return shown(b); }));
+    EXPECT_EQ(c->minNameColumnWidth(), flat + indentation);
+    EXPECT_EQ(name->minWidth(), flat + indentation);
+    EXPECT_EQ(name->width(), flat + indentation);
+    outline->expandItem_expandChildren(ListViewItemForNode(b), false);
+    ASSERT_TRUE(pane.SpinUntil([&] { return shown(cFolder); }));
+    EXPECT_EQ(name->minWidth(), flat + 2 * indentation);
+    // Collapsing gives the steps back; the column keeps its width.
+    const double wide = name->width();
+    outline->collapseItem_collapseChildren(ListViewItemForNode(a), false);
+    ASSERT_TRUE(pane.SpinUntil([&] { return !shown(b); }));
+    EXPECT_EQ(name->minWidth(), flat);
+    EXPECT_EQ(name->width(), wide);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -494,12 +590,12 @@ TEST_F(ListColumnSizing, TheColumnMenuOffersTheListsColumnsCheckedWhenShownWitho
     ASSERT_EQ(sections.size(), 3u);
     // No name column, no cloud status, no sharing items; the order of the table.
     EXPECT_EQ(Represented(sections[0]),
-              (std::vector<std::string>{"dateModified", "dateCreated", "dateLastOpened", "dateAdded", "size", "kind",
-                                        "version", "comments", "label"}));
+              (std::vector<std::string>{"dateModified", "dateCreated", "dateLastOpened", "dateAdded", "size",
+                                        "kind", "version", "comments", "label"}));
     for (const MenuItemSeen& item : sections[0]) {
         SCOPED_TRACE(item.represented);
-        const bool shown = item.represented == "dateModified" || item.represented == "size" ||
-                           item.represented == "kind";
+        const bool shown =
+            item.represented == "dateModified" || item.represented == "size" || item.represented == "kind";
         EXPECT_EQ(item.checked, shown);
     }
     EXPECT_EQ(sections[0][0].title, Text(LocalizedStringOrKey(KFSTR("N169.30")).StringRef()));
@@ -533,9 +629,9 @@ TEST_F(ListColumnSizing, SuggestionsFollowThePathAndAKnownColumnIsOfferedOnceInT
         const char* folder;
         std::vector<std::string> suggested;
     };
-    const std::vector<std::string> music = {"kMDItemAlbum",         "kMDItemAuthors",      "kMDItemDurationSeconds",
-                                            "kMDItemRecordingYear", "kMDItemMusicalGenre", "kMDItemStarRating",
-                                            "kMDItemTitle",         "kMDItemAudioTrackNumber"};
+    const std::vector<std::string> music = {
+        "kMDItemAlbum",        "kMDItemAuthors",    "kMDItemDurationSeconds", "kMDItemRecordingYear",
+        "kMDItemMusicalGenre", "kMDItemStarRating", "kMDItemTitle",           "kMDItemAudioTrackNumber"};
     const std::vector<std::string> pictures = {"kMDItemPixelDimensions", "kMDItemResolutionDimensions"};
     const Case cases[] = {
         {"Music", music},
@@ -559,7 +655,8 @@ TEST_F(ListColumnSizing, SuggestionsFollowThePathAndAKnownColumnIsOfferedOnceInT
         ASSERT_EQ(sections.size(), 3u);
         EXPECT_EQ(Represented(sections[2]), k.suggested);
         for (const MenuItemSeen& item : sections[2])
-            EXPECT_EQ(item.title, Text(UGlimraAttribute::DisplayName(TString(item.represented.c_str())).StringRef()));
+            EXPECT_EQ(item.title,
+                      Text(UGlimraAttribute::DisplayName(TString(item.represented.c_str())).StringRef()));
     }
 
     // A metadata column the folder's settings know goes in the middle, checked while shown, and is
@@ -603,7 +700,8 @@ TEST_F(ListColumnSizing, ChoosingAMetadataItemAddsOrTogglesItsColumn) {
     // The last-used date of a search's suggestions is the list's own date-last-opened column.
     const bool lastOpened = !Column(c, 'ludt')->isHidden();
     TQORef<QOMenuItem> item = rvtabletest::Adopt(
-        (new QOMenuItem)->initWithTitle_action_keyEquivalent(QOSTR("x"), QOSel("cmdGlimraAttribute:"), QOSTR("")));
+        (new QOMenuItem)
+            ->initWithTitle_action_keyEquivalent(QOSTR("x"), QOSel("cmdGlimraAttribute:"), QOSTR("")));
     item->setRepresentedObject(QOSTR("kMDItemLastUsedDate"));
     c->cmdGlimraAttribute(item.get());
     EXPECT_EQ(!Column(c, 'ludt')->isHidden(), !lastOpened);
@@ -672,7 +770,8 @@ TEST_F(ListColumnSizing, ADragRecordsItsNodesTheRootLevelFlagAndThePlaceholder) 
     // Nothing to drag: refused, the flag down, the pasteboard untouched.
     pasteboard->clearContents();
     c->setNodesBeingDraggedAreAllAtTheRootLevel(true);
-    EXPECT_FALSE(c->outlineView_writeItems_toPasteboard(outline, QOArray::arrayWithObject(QOSTR("x")), pasteboard));
+    EXPECT_FALSE(
+        c->outlineView_writeItems_toPasteboard(outline, QOArray::arrayWithObject(QOSTR("x")), pasteboard));
     EXPECT_TRUE(c->nodesBeingDragged().empty());
     EXPECT_FALSE(c->nodesBeingDraggedAreAllAtTheRootLevel());
     EXPECT_EQ(pasteboard->types()->count(), 0u);
@@ -689,8 +788,8 @@ TEST_F(ListColumnSizing, ColumnMovesKeepTheNameColumnFirstAndAreWrittenInTheirNe
         QOInteger from, to;
         bool allowed;
     };
-    for (const Move& m : {Move{0, 2, false}, Move{2, 0, false}, Move{0, 0, false}, Move{1, 3, true},
-                          Move{3, 1, true}})
+    for (const Move& m :
+         {Move{0, 2, false}, Move{2, 0, false}, Move{0, 0, false}, Move{1, 3, true}, Move{3, 1, true}})
         EXPECT_EQ(c->outlineView_shouldReorderColumn_toColumn(outline, m.from, m.to), m.allowed)
             << m.from << " to " << m.to;
 
@@ -734,9 +833,8 @@ TEST(ListWhereFromField, TheRemoveItemGoesSecondWithTheCountsPluralTitle) {
     for (const Case& k : cases) {
         SCOPED_TRACE(std::to_string(k.urls) + (k.handler ? " with handler" : ""));
         QOAutoreleasePool pool;
-        TQORef<RV_TWhereFromTextField> field =
-            rvtabletest::Adopt(static_cast<RV_TWhereFromTextField*>(
-                (new RV_TWhereFromTextField)->initWithFrame(QOMakeRect(0, 0, 200, 20))));
+        TQORef<RV_TWhereFromTextField> field = rvtabletest::Adopt(static_cast<RV_TWhereFromTextField*>(
+            (new RV_TWhereFromTextField)->initWithFrame(QOMakeRect(0, 0, 200, 20))));
         int removed = 0;
         RV_TMenuItem* validated = nullptr;
         field->setNumURLs(k.urls);
@@ -763,6 +861,39 @@ TEST(ListWhereFromField, TheRemoveItemGoesSecondWithTheCountsPluralTitle) {
         item->invokeGlue(nullptr);
         EXPECT_EQ(removed, 1);
     }
+}
+
+TEST(ListWhereFromField, TheFieldEditorsContextMenuGetsTheRemoveItemWhileTheFieldIsEdited) {
+    QOAutoreleasePool pool;
+    TQORef<QOWindow> window = rvtabletest::Adopt(
+        (new QOWindow)
+            ->initWithContentRect_styleMask_backing_defer(
+                QOMakeRect(100, 100, 300, 100), QOWindowStyleMaskTitled, QOBackingStoreBuffered, false));
+    TQORef<RV_TWhereFromTextField> field = rvtabletest::Adopt(static_cast<RV_TWhereFromTextField*>(
+        (new RV_TWhereFromTextField)->initWithFrame(QOMakeRect(10, 10, 200, 22))));
+    field->setEditable(true);
+    field->setStringValue(QOSTR("https://example.org/a"));
+    window->contentView()->addSubview(field.get());
+    window->makeKeyAndOrderFront(nullptr);
+    field->setNumURLs(1);
+    int removed = 0;
+    field->setRemoveURLHandler([&] { removed++; });
+    ASSERT_TRUE(window->makeFirstResponder(field.get()));
+    QOTextView* editor = field->currentEditor();
+    ASSERT_NE(editor, nullptr);
+    QOMenu* menu =
+        editor->menuForEvent(toolkittest::Mouse(QOEventTypeRightMouseDown, {20, 20}, window.get()));
+    ASSERT_NE(menu, nullptr);
+    bool found = false;
+    for (long i = 0; i < menu->numberOfItems(); i++)
+        if (Text(menu->itemAtIndex(i)->title()) == "Remove Download Address") {
+            found = true;
+            EXPECT_EQ(i, std::min<long>(1, menu->numberOfItems() - 1));
+            qo_cast<RV_TMenuItem>(menu->itemAtIndex(i))->invokeGlue(nullptr);
+        }
+    EXPECT_TRUE(found);
+    EXPECT_EQ(removed, 1);
+    window->orderOut(nullptr);
 }
 
 } // namespace

@@ -398,12 +398,9 @@ QOEvent* MouseOnRow(QOOutlineView* outline, QOEventType type, QOInteger row, lon
             outline->window()->windowNumber(), nullptr, 0, clicks, 1.0f);
 }
 
-// One click of the given count on the row; with `drag`, the mouse moves 20 points first.
-void ClickRow(QOOutlineView* outline, QOInteger row, long clicks, bool drag = false) {
-    if (drag)
-        for (double dx : {5.0, 10.0, 20.0})
-            QOApp->postEvent_atStart(MouseOnRow(outline, QOEventTypeLeftMouseDragged, row, clicks, dx), false);
-    QOApp->postEvent_atStart(MouseOnRow(outline, QOEventTypeLeftMouseUp, row, clicks, drag ? 20 : 0), false);
+// One click of the given count on the row.
+void ClickRow(QOOutlineView* outline, QOInteger row, long clicks) {
+    QOApp->postEvent_atStart(MouseOnRow(outline, QOEventTypeLeftMouseUp, row, clicks), false);
     outline->mouseDown(MouseOnRow(outline, QOEventTypeLeftMouseDown, row, clicks));
     rovantest::DrainMainRunLoop();
 }
@@ -421,8 +418,10 @@ TEST_F(ListKeys, ADoubleClickOpensTheClickedItemUnlessTheMouseWasDraggedFromIt) 
     EXPECT_EQ(opened, before + 1);
     EXPECT_EQ(controller->nodeToDoubleClick(), TRENode()) << "cleared after the double click";
 
-    // Dragged from the row between the clicks: nothing opens.
-    ClickRow(outline, row, 1, true);
+    // Dragged from the row between the clicks (the outline forgets the node on a drag):
+    // nothing opens.
+    ClickRow(outline, row, 1);
+    outline->mouseDragged(MouseOnRow(outline, QOEventTypeLeftMouseDragged, row, 1, 10));
     ClickRow(outline, row, 2);
     EXPECT_EQ(opened, before + 1);
 

@@ -164,6 +164,20 @@ TEST_F(ListViewControllerTest, PopulatesRowsInTheDataSourcesOrderUnderTheHeaderR
     EXPECT_EQ(host.MirrorMapInconsistency(), "");
 }
 
+// Tear-down lets go of the outline's data source before its delegate: the outline then shows no
+// row, and its map of shown children, rebuilt on each reload, mirrors none either.
+TEST_F(ListViewControllerTest, TearDownLeavesTheOutlineAndItsMapEmpty) {
+    Make({"b.txt", "a.txt", "c.txt"});
+    ListViewHost& host = Host();
+    ASSERT_TRUE(host.OpenAndWait());
+    ASSERT_FALSE(Outline()->parentToChildrenInTableMap().empty());
+    rovantest::RecordingListView* outline = Outline();
+    Controller()->aboutToTearDown();
+    EXPECT_EQ(outline->numberOfRows(), 0);
+    EXPECT_TRUE(outline->parentToChildrenInTableMap().empty());
+    EXPECT_EQ(outline->mirrorMapInconsistency(), "");
+}
+
 TEST_F(ListViewControllerTest, ADataSourceHandedOverBeforeTheViewReachesTheOutline) {
     Make({"b.txt", "a.txt"});
     ListViewHost::Options options;

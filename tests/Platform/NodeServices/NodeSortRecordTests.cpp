@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace nstest;
@@ -231,5 +232,37 @@ TEST(NodeSortRecords, RecordsOfSeveralFoldersInAnyOrderReadTheirOwnItems) {
         Release(records);
         for (const Node& folder : folders)
             EXPECT_EQ(recorder.Unregister(folder, kNodeNotifyChildren), kNodeNoErr);
+    }
+}
+
+// Fills running at once on several threads (two data sources sorting, say) share the dispatch
+// pool's workers: each still fills every one of its own records, and none of another's.
+TEST(NodeSortRecordsTsan, FillsOnSeveralThreadsAtOnceEachFillTheirOwnRecords) {
+    SortFolder folder;
+    ASSERT_GT(folder.nodes.size(), 300u);
+    constexpr int kThreads = 4;
+    std::vector<std::vector<NodePropertySortRecord>> records(kThreads);
+    for (auto& r : records) {
+        r = folder.Records();
+        for (auto& one : r)
+            one.flags = 0x6;
+    }
+    std::vector<OSStatus> results(kThreads, kNodeParamErr);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            results[size_t(t)] = _NodeCopyValuesForSortRecordArray(uint32_t(records[size_t(t)].size()),
+                                                                   records[size_t(t)].data(), 64, 0, 'logs');
+        });
+    for (std::thread& t : threads)
+        t.join();
+    for (int t = 0; t < kThreads; ++t) {
+        SCOPED_TRACE(t);
+        EXPECT_EQ(results[size_t(t)], kNodeNoErr);
+        for (size_t i = 0; i < folder.nodes.size(); ++i) {
+            EXPECT_EQ(records[size_t(t)][i].node, folder.nodes[i].get());
+            EXPECT_EQ(Text(records[size_t(t)][i].displayName), StringProperty(folder.nodes[i], 'dnam'));
+        }
+        Release(records[size_t(t)]);
     }
 }
