@@ -171,6 +171,16 @@ TEST_F(InlineEditorTableForms, ANodesNameOpensSelectedUpToAKnownExtensionWithThe
         EXPECT_EQ(editor->selectionRange().length, c.selection.length);
         EXPECT_EQ(editor->maxUniChars(), c.limit);
     }
+    // A node of kind flag 0x200000000000 opens with its whole name selected and the full limit.
+    const TRENode whole = nodetest::VirtualNode("a.txt", static_cast<NodeKindFlags>(0x200000000000));
+    ASSERT_TRUE(whole.NodeIsAll(static_cast<NodeKindFlags>(0x200000000000)));
+    TQORef<RV_TShrinkToFitController> wholeEditor = MakeObject<RV_TShrinkToFitController>();
+    wholeEditor->configureForNode(whole);
+    EXPECT_EQ(std::string(wholeEditor->initialText().c_str()), "a.txt");
+    EXPECT_EQ(wholeEditor->selectionRange().location, 0u);
+    EXPECT_EQ(wholeEditor->selectionRange().length, 5u);
+    EXPECT_EQ(wholeEditor->maxUniChars(), 255u);
+
     TQORef<RV_TShrinkToFitController> none = MakeObject<RV_TShrinkToFitController>();
     EXPECT_FALSE(none->nodeForEditing());
 }
