@@ -494,17 +494,23 @@ void ReadOnlyParentInChild() {
         RVRovanViewGutsController::initializeCounted();
         RV_TUserDefaults::setFourCharCode_forRegID('Nlsv', UDefaults::RegistryID(184));
         RenamePane p(folder);
-        if (!p.pane.WaitPopulated()) { ++failures; fprintf(stderr, "child check 1 failed\n", 1); }
+        // Each failed check is named on stderr; the child's status counts them.
+        auto check = [&](bool ok, const char* what) {
+            if (ok) return;
+            ++failures;
+            std::fprintf(stderr, "read-only parent: %s\n", what);
+        };
+        check(p.pane.WaitPopulated(), "the folder is listed");
         const TRENode fixed = nodetest::NodeAt(folder / "fixed.txt");
-        if (fixed.CanRename()) { ++failures; fprintf(stderr, "child check 2 failed\n", 2); }
+        check(!fixed.CanRename(), "the item cannot be renamed");
         p.Select({fixed});
-        if (p.list()->selectedNodesCount() != 1) { ++failures; fprintf(stderr, "child check 3 failed\n", 3); }
+        check(p.list()->selectedNodesCount() == 1, "the item is selected");
         p.Rename();
-        if (p.editor()) { ++failures; fprintf(stderr, "child check 4 failed\n", 4); }
+        check(!p.editor(), "the rename command opens no editor");
         p.list()->startEditingWithNode_renameOp(fixed, nullptr);
-        if (p.editing()) { ++failures; fprintf(stderr, "child check 5 failed\n", 5); }
-        if (!p.list()->handedOver.empty() || !fs::exists(folder / "fixed.txt")) { ++failures; fprintf(stderr, "child check 6 failed\n", 6); }
-        if (!p.NoTitleHidden() || p.list()->isEditing()) { ++failures; fprintf(stderr, "child check 7 failed\n", 7); }
+        check(!p.editing(), "editing the node directly is refused");
+        check(p.list()->handedOver.empty() && fs::exists(folder / "fixed.txt"), "nothing is handed over or renamed");
+        check(p.NoTitleHidden() && !p.list()->isEditing(), "every title shows and the list is not editing");
         p.pane.Close();
         RVRovanViewGutsController::finalizeCounted();
     }
