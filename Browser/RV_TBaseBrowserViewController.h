@@ -250,9 +250,10 @@ public:
     void typeSelectNode(const TRENode& node) override;
     bool handleUnicodeTextInput_atTime(QOString* text, double timestamp) override;
 
-    // -- Operations whose bodies come with key handling, command targeting, drag and drop and the
-    // preview panel (neutral until then; Browser/README.md lists them).
+    // Empties the shared type-select buffer (this controller becomes its delegate).
     virtual void clearTypeSelectBuffer();
+    // -- Operations whose bodies come with drag and drop and the preview panel (neutral until
+    // then; Browser/README.md lists them).
     virtual void configureModifierFlagsEventMonitor();
     virtual void tearDownModifierFlagsMonitor();
     virtual void configureDraggedTypes();
@@ -266,6 +267,8 @@ public:
     virtual void updatePreviewPanel();
     // nil, with the rectangle's size made zero and its origin kept.
     QOImage* zoomImageForNode_contentRect(const TRENode& node, QORect* contentRect) override;
+    // What a command acts on (see RV_TBaseBrowserViewControllerCommands.cpp): at most `limit`
+    // nodes in `outNodes`, and the full count.
     TRENodeVector commandTarget(QOSel command) override;
     uint64_t getCommandTarget_outNodes_upTo(QOSel command, TRENodeVector& outNodes, uint64_t limit) override;
 

@@ -42,16 +42,22 @@ TString LocalizedText(const char* key) {
 
 // The commands that act on the folder being shown rather than on the selection.
 bool ActsOnShownFolder(QOSel command) {
-    static const std::unordered_set<QOSel> sCommands = {
-        QOSel("cmdRovanViewOptions:"), QOSel("cmdNewFolder:"), QOSel("cmdNewFolderAtMouseLocation:"),
-        QOSel("cmdNewBurnableFolder:"), QOSel("paste:"),        QOSel("cmdMoveItemsHere:"),
-        QOSel("cmdPasteExactly:"),     QOSel("importFromDevice:"), QOSel("cmdDeselectAll:"),
-        QOSel("selectAll:")};
+    static const std::unordered_set<QOSel> sCommands = {QOSel("cmdRovanViewOptions:"),
+                                                        QOSel("cmdNewFolder:"),
+                                                        QOSel("cmdNewFolderAtMouseLocation:"),
+                                                        QOSel("cmdNewBurnableFolder:"),
+                                                        QOSel("paste:"),
+                                                        QOSel("cmdMoveItemsHere:"),
+                                                        QOSel("cmdPasteExactly:"),
+                                                        QOSel("importFromDevice:"),
+                                                        QOSel("cmdDeselectAll:"),
+                                                        QOSel("selectAll:")};
     return sCommands.contains(command);
 }
 
 bool IsEjectCommand(QOSel command) {
-    return command == QOSel("cmdEject:") || command == QOSel("cmdEjectOne:") || command == QOSel("cmdEjectAll:");
+    return command == QOSel("cmdEject:") || command == QOSel("cmdEjectOne:") ||
+           command == QOSel("cmdEjectAll:");
 }
 
 // The identifier of a cloud-documents container object.
@@ -105,9 +111,11 @@ uint64_t RV_TBaseBrowserViewController::getCommandTarget_outNodes_upTo(QOSel com
         count = outNodes.size();
     } else if (ActsOnShownFolder(command)) {
         TRENode node = target();
-        while (node && !node.IsContainer()) node = node.GetParent();
+        while (node && !node.IsContainer())
+            node = node.GetParent();
         if (node) {
-            const bool selectionCommand = command == QOSel("cmdDeselectAll:") || command == QOSel("selectAll:");
+            const bool selectionCommand =
+                command == QOSel("cmdDeselectAll:") || command == QOSel("selectAll:");
             if (!selectionCommand && RVStandardViewSettingsSeams::IsLiveNimbraNode(node))
                 node = TRENodeFactory::LiveVaultine();
             if (TAggregateNode* aggregate = TCustomNode::FindWithType<TAggregateNode>(node))
@@ -130,7 +138,8 @@ uint64_t RV_TBaseBrowserViewController::getCommandTarget_outNodes_upTo(QOSel com
     }
 
     if (command == QOSel("cmdShowStaticInfo:") || command == QOSel("cmdShowInspector:"))
-        for (TRENode& node : outNodes) node = InfoCommandNode(node);
+        for (TRENode& node : outNodes)
+            node = InfoCommandNode(node);
 
     if (canHaveRedundantReplicaNodes()) {
         const uint64_t size = outNodes.size();
@@ -156,7 +165,8 @@ TRENodeVector RV_TBaseBrowserViewController::commandTarget(QOSel command) {
     return commandTarget_upTo(command, kUnlimitedNodeCount);
 }
 
-TRENodeVector RV_TBaseBrowserViewController::commandValidationTarget_isPartial(QOSel command, bool* isPartial) {
+TRENodeVector RV_TBaseBrowserViewController::commandValidationTarget_isPartial(QOSel command,
+                                                                               bool* isPartial) {
     bool partial = false;
     TRENodeVector result;
     if (TContextMenuState* contextMenu = TContextMenuState::Current()) {
@@ -169,7 +179,8 @@ TRENodeVector RV_TBaseBrowserViewController::commandValidationTarget_isPartial(Q
         if (command == QOSel("cmdMoveToTrash:")) result = pendingNodesToSelectUpTo(kValidationSampleCount);
         if (result.empty()) {
             const bool include = includeTargetForCommandSelector(command) == kTriStateOn;
-            const uint64_t count = getTargetSelection_includeTarget_upTo(result, include, kValidationSampleCount);
+            const uint64_t count =
+                getTargetSelection_includeTarget_upTo(result, include, kValidationSampleCount);
             partial = count > kValidationSampleCount;
         }
     }
@@ -183,13 +194,22 @@ TRENodeVector RV_TBaseBrowserViewController::commandValidationTarget(QOSel comma
 }
 
 TriStateBool RV_TBaseBrowserViewController::includeTargetForCommandSelector(QOSel command) {
-    static const std::unordered_set<QOSel> sOn = {
-        QOSel("cmdEject:"),         QOSel("cmdEjectOne:"),          QOSel("cmdEjectAll:"),
-        QOSel("cmdBurn:"),          QOSel("cmdChangeDesktopBackground:"), QOSel("cmdOpen:"),
-        QOSel("cmdOpenAltBrowse:"), QOSel("cmdOpenWith:"),          QOSel("cmdAlwaysOpenWith:"),
-        QOSel("cmdAddToSidebar:"),  QOSel("cmdAddToQuayline:"),     QOSel("cmdShowStaticInfo:"),
-        QOSel("cmdShowStaticInfoSummary:"), QOSel("cmdShowInspector:"), QOSel("cmdOpenInNewTab:"),
-        QOSel("cmdCopyAsPathname:")};
+    static const std::unordered_set<QOSel> sOn = {QOSel("cmdEject:"),
+                                                  QOSel("cmdEjectOne:"),
+                                                  QOSel("cmdEjectAll:"),
+                                                  QOSel("cmdBurn:"),
+                                                  QOSel("cmdChangeDesktopBackground:"),
+                                                  QOSel("cmdOpen:"),
+                                                  QOSel("cmdOpenAltBrowse:"),
+                                                  QOSel("cmdOpenWith:"),
+                                                  QOSel("cmdAlwaysOpenWith:"),
+                                                  QOSel("cmdAddToSidebar:"),
+                                                  QOSel("cmdAddToQuayline:"),
+                                                  QOSel("cmdShowStaticInfo:"),
+                                                  QOSel("cmdShowStaticInfoSummary:"),
+                                                  QOSel("cmdShowInspector:"),
+                                                  QOSel("cmdOpenInNewTab:"),
+                                                  QOSel("cmdCopyAsPathname:")};
     if (sOn.contains(command)) return kTriStateOn;
     if (command == QOSel("cmdDummyCommandForPlugIns:")) return kTriStateOff;
     if (command == QOSel("cmdSlideshow:") || command == QOSel("cmdOptiv:")) {
@@ -292,7 +312,8 @@ bool RV_TBaseBrowserViewController::validateSortBy(QOObject* item) {
         const char* key = !grouped ? "N149.1" : isDesktopBrowser() ? "N148.6" : "N148.5";
         menuItem->setTitle(const_cast<QOString*>(LocalizedText(key).StringRef()));
         menuItem->setAlternate(grouped);
-        menuItem->setKeyEquivalentModifierMask(grouped ? QOEventModifierFlagOption : 0);
+        menuItem->setKeyEquivalentModifierMask(grouped ? QOEventModifierFlags(QOEventModifierFlagOption)
+                                                       : QOEventModifierFlags(0));
     }
     return true;
 }
@@ -303,7 +324,8 @@ void RV_TBaseBrowserViewController::cmdArrange(QOObject* sender) {
 
 bool RV_TBaseBrowserViewController::validateArrange(QOObject* item) {
     if (QOMenuItem* menuItem = qo_cast<QOMenuItem>(item)) {
-        menuItem->setTitle(const_cast<QOString*>(LocalizedText(isDesktopBrowser() ? "N148.4" : "N148.3").StringRef()));
+        menuItem->setTitle(
+            const_cast<QOString*>(LocalizedText(isDesktopBrowser() ? "N148.4" : "N148.3").StringRef()));
         RV_TNodeViewSettings* settings = viewSettings();
         menuItem->setHidden(!settings || settings->groupBy() == 0);
     }

@@ -22,7 +22,8 @@ bool MatchesShortcut(QOEvent* event, unsigned short key, QOEventModifierFlags ma
 
 // -- Type-select.
 
-TTypeSelectController* RV_TBaseBrowserViewController::typeSelectControllerWithDelegate(TTypeSelectDelegate* delegate) {
+TTypeSelectController*
+RV_TBaseBrowserViewController::typeSelectControllerWithDelegate(TTypeSelectDelegate* delegate) {
     // One controller for the process, never destroyed: whichever browser types becomes its
     // delegate.
     static TTypeSelectController* const sController = new TTypeSelectController(nullptr);
@@ -93,7 +94,8 @@ bool RV_TBaseBrowserViewController::handleKeyDown_currentKey(QOEvent* event, uin
         key.Append(currentKey);
         if (typeSelectEvent_atTime(key, event->timestamp())) return true;
         if (command || (flags & QOEventModifierFlagControl)) return true;
-        togglePreviewPanelWithFullScreen(RV_TOVPreviewWindowController::optivShouldOpenFullscreenWithEvent(event));
+        togglePreviewPanelWithFullScreen(
+            RV_TOVPreviewWindowController::optivShouldOpenFullscreenWithEvent(event));
         return true;
     }
 

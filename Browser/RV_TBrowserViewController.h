@@ -428,7 +428,7 @@ public:
 
     // A horizontal swipe of exactly 1 goes back, of exactly -1 forward.
     virtual void swipeWithEvent(QOEvent* event);
-    void commonPostMouseDown(QOEvent* event);
+    virtual void commonPostMouseDown(QOEvent* event);
 
     // Only arrow-key key events reach the base class; the preview panel handles the others.
     bool optivHandleEvent(QOEvent* event) override;
@@ -514,8 +514,8 @@ protected:
 // undoable action (none). Neutral until drag and drop: nothing is accepted.
 class TUndoableAction;
 std::pair<bool, std::shared_ptr<TUndoableAction>> ReceiveDrag(TDropOperation* drop,
-                                                             RV_TBrowserViewController* controller,
-                                                             const TRENode& target, bool targetNotOpen);
+                                                              RV_TBrowserViewController* controller,
+                                                              const TRENode& target, bool targetNotOpen);
 
 // The size of a browser scroll view that shows both sizes: the larger width, and the larger
 // height plus the top and bottom insets.

@@ -4,6 +4,7 @@
 #include "Browser/RV_TBrowserContainerController.h"
 #include "Browser/RV_TBrowserViewController.h"
 #include "Browser/RV_TOVPreviewWindowController.h"
+#include "Platform/Object/KFCollections.h"
 #include "Platform/Object/QOArray.h"
 #include "Platform/RunLoop/QOClock.h"
 #include "Platform/Toolkit/QOEvent.h"
@@ -44,7 +45,8 @@ bool RV_TBrowserViewController::panelDisableNode(const TRENode& node) {
 }
 
 void RV_TBrowserViewController::openOptivNode(const TRENode& node) {
-    if (TQORef<RV_TBrowserContainerController> container = containerController()) container->openOptivNode(node);
+    if (TQORef<RV_TBrowserContainerController> container = containerController())
+        container->openOptivNode(node);
 }
 
 bool RV_TBrowserViewController::optivShouldShowOpenButtonForNode(const TRENode& node) {
@@ -80,7 +82,8 @@ bool RV_TBrowserViewController::validateSortBy(QOObject* item) {
 
 bool RV_TBrowserViewController::validateDuplicate(QOObject* item) {
     TQORef<RV_TBrowserContainerController> container = containerController();
-    return container && container->canDuplicateItems() && RV_TBaseBrowserViewController::validateDuplicate(item);
+    return container && container->canDuplicateItems() &&
+           RV_TBaseBrowserViewController::validateDuplicate(item);
 }
 
 bool RV_TBrowserViewController::validateRename(QOObject* item) {
@@ -104,7 +107,10 @@ bool RV_TBrowserViewController::validateRemoveTag(QOObject* item) {
     const TRENodeVector nodes = commandValidationTarget(ItemAction(item));
     if (nodes.size() != 1) return false;
     const TRENode& node = nodes.front();
-    if (!node.RovanTagsAndAttributes(false).first) return RV_TBaseBrowserViewController::validateRemoveTag(item);
+    // The node layer answers an item without tags with an empty list rather than none.
+    const TRef<KFArrayRef> tags = node.RovanTagsAndAttributes(false).first;
+    if (!tags || KFArrayGetCount(tags.get()) == 0)
+        return RV_TBaseBrowserViewController::validateRemoveTag(item);
 
     TString groupName;
     {
@@ -135,9 +141,8 @@ void RV_TBrowserViewController::cmdEditTags(QOObject* sender) {
     handleCmdEditTags(sender);
 }
 
-void RV_TBrowserViewController::editTagsForNodes_withPopoverBelowView_verticalInset(const TRENodeVector& nodes,
-                                                                                   QOView* view,
-                                                                                   double verticalInset) {
+void RV_TBrowserViewController::editTagsForNodes_withPopoverBelowView_verticalInset(
+    const TRENodeVector& nodes, QOView* view, double verticalInset) {
     // The tagging popover comes with the tags issue.
     (void)nodes;
     (void)view;
@@ -172,7 +177,8 @@ bool RV_TBrowserViewController::handleKeyDown_currentKey(QOEvent* event, uint16_
         if (QOResponder* next = view ? view->nextResponder() : nullptr) next->keyDown(event);
         return true;
     }
-    setDelayNextPreviewPaneRetarget(shouldDelayNextPreviewPaneRetargetForKeyDownEvent_currentKey(event, currentKey));
+    setDelayNextPreviewPaneRetarget(
+        shouldDelayNextPreviewPaneRetargetForKeyDownEvent_currentKey(event, currentKey));
     return RV_TBaseBrowserViewController::handleKeyDown_currentKey(event, currentKey);
 }
 
@@ -184,15 +190,16 @@ double RV_TBrowserViewController::previewPaneDisplayDelay() {
     return RV_TUserDefaults::doubleForRegID(UDefaults::RegistryID(target().IsRemote() ? 248 : 247));
 }
 
-bool RV_TBrowserViewController::shouldDelayNextPreviewPaneRetargetForKeyDownEvent_currentKey(QOEvent* event,
-                                                                                          uint16_t currentKey) {
+bool RV_TBrowserViewController::shouldDelayNextPreviewPaneRetargetForKeyDownEvent_currentKey(
+    QOEvent* event, uint16_t currentKey) {
     if (!IsArrowKey(currentKey)) return false;
     // Only the interval between two presses counts, so the run loop's clock serves (a test's
     // fake clock drives it).
     const double now = QOClockNow();
     bool delay = false;
     if (!event || !(event->modifierFlags() & kNoPreviewDelayModifiers))
-        delay = (event && event->isARepeat()) || previewPaneDisplayDelay() >= now - _lastArrowKeyDownTimeSince1970;
+        delay = (event && event->isARepeat()) ||
+                previewPaneDisplayDelay() >= now - _lastArrowKeyDownTimeSince1970;
     _lastArrowKeyDownTimeSince1970 = now;
     return delay;
 }
@@ -229,15 +236,17 @@ void RV_TBrowserViewController::openPreviewPanelInFullScreen(bool fullScreen) {
 
 // -- Drags and drops: no drag begins and no drop is in progress before drag and drop.
 
-QODraggingSession* RV_TBrowserViewController::beginDraggingNodes_mouseDownEvent_dragSourceView(
-    const TRENodeVector& nodes, QOEvent* event, QOView* view) {
+QODraggingSession*
+RV_TBrowserViewController::beginDraggingNodes_mouseDownEvent_dragSourceView(const TRENodeVector& nodes,
+                                                                            QOEvent* event, QOView* view) {
     (void)nodes;
     (void)event;
     (void)view;
     return nullptr;
 }
 
-void RV_TBrowserViewController::draggingSession_endedAtPoint_operation(QODraggingSession* session, QOPoint point,
+void RV_TBrowserViewController::draggingSession_endedAtPoint_operation(QODraggingSession* session,
+                                                                       QOPoint point,
                                                                        QODragOperation operation) {
     (void)session;
     (void)point;
@@ -246,7 +255,7 @@ void RV_TBrowserViewController::draggingSession_endedAtPoint_operation(QODraggin
 }
 
 QOArray* RV_TBrowserViewController::dragFlockingImageComponentsForNode_dropTargetView(const TRENode& node,
-                                                                                     QOView* view) {
+                                                                                      QOView* view) {
     (void)node;
     (void)view;
     return nullptr;
@@ -257,8 +266,8 @@ bool RV_TBrowserViewController::performDrop() {
 }
 
 std::pair<bool, std::shared_ptr<TUndoableAction>> ReceiveDrag(TDropOperation* drop,
-                                                             RV_TBrowserViewController* controller,
-                                                             const TRENode& target, bool targetNotOpen) {
+                                                              RV_TBrowserViewController* controller,
+                                                              const TRENode& target, bool targetNotOpen) {
     (void)drop;
     (void)controller;
     (void)target;

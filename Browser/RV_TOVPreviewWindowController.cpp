@@ -31,7 +31,8 @@ bool RV_TOVPreviewWindowController::optivShouldOpenFullscreenWithEvent(QOEvent* 
     return event && (event->modifierFlags() & kMask) == QOEventModifierFlagOption;
 }
 
-void RV_TOVPreviewWindowController::setActiveViewController(TOVPreviewWindowControllerProtocol* viewController) {
+void RV_TOVPreviewWindowController::setActiveViewController(
+    TOVPreviewWindowControllerProtocol* viewController) {
     fActiveViewController = TQOWeakPtr<TOVPreviewWindowControllerProtocol>(viewController);
     updatePreviewPanel();
 }

@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
-#include <numeric>
 #include <vector>
 
 QO_DEFINE_PROTOCOL(TTypeSelectDelegate,
@@ -111,18 +110,19 @@ bool TTypeSelect::TypeSelectEvent(const TString& chars, double now) {
     for (size_t i = 0; i < count; ++i)
         strings.push_back(TypeSelectNodeToString(candidates[i], static_cast<long long>(i), true));
 
+    // In collation order, the first candidate not below the typed text, passing over dimmed ones:
+    // that is the least not-dimmed string not below the text, found in one pass (no sort), which
+    // asks the collator at most twice per candidate and the delegate only about a new best.
     const TTypeSelectCollator& collator = GTypeSelectCompare();
-    std::vector<size_t> order(count);
-    std::iota(order.begin(), order.end(), size_t{0});
-    std::sort(order.begin(), order.end(),
-              [&](size_t a, size_t b) { return collator(strings[a], strings[b]) < 0; });
-
-    auto found = std::partition_point(order.begin(), order.end(),
-                                      [&](size_t i) { return collator(strings[i], fBuffer) < 0; });
-    while (found != order.end() && IsDimmed(candidates[*found])) ++found;
-
+    size_t found = count;
+    for (size_t i = 0; i < count; ++i) {
+        if (collator(strings[i], fBuffer) < 0) continue;
+        if (found != count && collator(strings[i], strings[found]) >= 0) continue;
+        if (IsDimmed(candidates[i])) continue;
+        found = i;
+    }
     if (TTypeSelectDelegate* delegate = Delegate())
-        delegate->typeSelectNode(found != order.end() ? candidates[*found] : TRENode());
+        delegate->typeSelectNode(found != count ? candidates[found] : TRENode());
 
     fLastEventTime = now;
     ClearCandidateNodes();
@@ -200,8 +200,7 @@ long long TTypeSelect::FindGreatestItem() {
 
 // -- TTypeSelectController
 
-TTypeSelectController::TTypeSelectController(TTypeSelectDelegate* delegate)
-    : fDelegate(delegate) {}
+TTypeSelectController::TTypeSelectController(TTypeSelectDelegate* delegate) : fDelegate(delegate) {}
 
 void TTypeSelectController::SetDelegate(TTypeSelectDelegate* delegate) {
     if (Delegate() == delegate) return;

@@ -252,7 +252,8 @@ public:
     TRENode GetContainerNodeForBrowsing(bool allowUserInteraction) const {
         return GetContainerNodeForBrowsingAllowingPackages(allowUserInteraction, false);
     }
-    TRENode GetContainerNodeForBrowsingAllowingPackages(bool allowUserInteraction, bool packagesAsFolders) const;
+    TRENode GetContainerNodeForBrowsingAllowingPackages(bool allowUserInteraction,
+                                                        bool packagesAsFolders) const;
     // The path an alias records for its original, whether or not the original still exists: a
     // symbolic link's text as written. Empty for any other node or when it cannot be read.
     TString GetAliasOriginalPath() const;

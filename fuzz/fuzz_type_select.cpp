@@ -82,7 +82,8 @@ void rovanfuzz::TestInput(const uint8_t* data, size_t size) {
         const size_t bar = names.find('|');
         const TRENode node = MakeNode(rovanfuzz::Text(names.substr(0, bar)));
         if (node) {
-            if (delegate->candidates.size() < dimmedFlags.size() && dimmedFlags[delegate->candidates.size()] == '1')
+            if (delegate->candidates.size() < dimmedFlags.size() &&
+                dimmedFlags[delegate->candidates.size()] == '1')
                 delegate->dimmed.insert(node);
             delegate->candidates.push_back(node);
         }
@@ -94,11 +95,13 @@ void rovanfuzz::TestInput(const uint8_t* data, size_t size) {
     double time = 100;
     for (size_t line = 2; line < lines.count() && line < 66; ++line) {
         std::string_view keystroke = lines[line];
-        const int modifiers = !keystroke.empty() && keystroke[0] >= '0' && keystroke[0] <= '7' ? keystroke[0] - '0' : 0;
+        const int modifiers =
+            !keystroke.empty() && keystroke[0] >= '0' && keystroke[0] <= '7' ? keystroke[0] - '0' : 0;
         if (!keystroke.empty()) keystroke.remove_prefix(1);
         const size_t space = keystroke.find(' ');
         time += std::clamp(rovanfuzz::Number(keystroke.substr(0, space)), 0L, 1000L) / 10.0;
-        const TString chars = rovanfuzz::Text(space == std::string_view::npos ? std::string_view() : keystroke.substr(space + 1));
+        const TString chars = rovanfuzz::Text(space == std::string_view::npos ? std::string_view()
+                                                                              : keystroke.substr(space + 1));
         QOEventSetCurrentModifierFlags((modifiers & 1 ? 0x20000 : 0) | (modifiers & 2 ? 0x100000 : 0) |
                                        (modifiers & 4 ? 0x40000 : 0));
 
@@ -110,27 +113,32 @@ void rovanfuzz::TestInput(const uint8_t* data, size_t size) {
                            "the buffer " + Show(buffer) + " holds a control character");
         QO_FATAL_CHECK(delegate->selected.size() <= before + 1, "one keystroke selected twice");
         if (handled && Clears(chars))
-            QO_FATAL_CHECK(buffer.Length() == 0, "the buffer " + Show(buffer) + " stays after " + Show(chars));
+            QO_FATAL_CHECK(buffer.Length() == 0,
+                           "the buffer " + Show(buffer) + " stays after " + Show(chars));
         if (delegate->selected.size() == before) continue;
 
         const TRENode node = delegate->selected.back();
         const auto found = std::find(delegate->candidates.begin(), delegate->candidates.end(), node);
-        QO_FATAL_CHECK(!node || found != delegate->candidates.end(), "type-select selected no item of the folder");
+        QO_FATAL_CHECK(!node || found != delegate->candidates.end(),
+                       "type-select selected no item of the folder");
         // A search by typed text: the first not-dimmed item not below the text.
         if (buffer.Length() == 0) continue;
         controller.FetchCandidateNodes(true);
         std::vector<TString> strings;
         for (size_t i = 0; i < delegate->candidates.size(); ++i)
-            strings.push_back(controller.TypeSelectNodeToString(delegate->candidates[i], static_cast<long long>(i), true));
+            strings.push_back(
+                controller.TypeSelectNodeToString(delegate->candidates[i], static_cast<long long>(i), true));
         controller.ClearCandidateNodes();
-        const TString* chosen = node ? &strings[static_cast<size_t>(found - delegate->candidates.begin())] : nullptr;
+        const TString* chosen =
+            node ? &strings[static_cast<size_t>(found - delegate->candidates.begin())] : nullptr;
         if (chosen) {
             QO_FATAL_CHECK(!delegate->dimmed.contains(node), "type-select selected a dimmed item");
             QO_FATAL_CHECK(collator(*chosen, buffer) >= 0,
                            "the item " + Show(*chosen) + " is below the typed " + Show(buffer));
         }
         for (size_t i = 0; i < strings.size(); ++i) {
-            if (delegate->dimmed.contains(delegate->candidates[i]) || collator(strings[i], buffer) < 0) continue;
+            if (delegate->dimmed.contains(delegate->candidates[i]) || collator(strings[i], buffer) < 0)
+                continue;
             QO_FATAL_CHECK(chosen && collator(strings[i], *chosen) >= 0,
                            "the item " + Show(strings[i]) + " comes first for " + Show(buffer) + " but " +
                                (chosen ? Show(*chosen) : std::string("nothing")) + " was selected");

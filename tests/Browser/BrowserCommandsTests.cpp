@@ -87,7 +87,9 @@ TQORef<RV_TCommandKeyValidatedItem> ItemFor(const char* action) {
 
 TQORef<QOMenuItem> MenuItemFor(const char* action) {
     return rvtabletest::Adopt(static_cast<QOMenuItem*>(
-        (new QOMenuItem)->initWithTitle_action_keyEquivalent(const_cast<QOString*>(QOSTR("x")), QOSel(action), const_cast<QOString*>(QOSTR("")))));
+        (new QOMenuItem)
+            ->initWithTitle_action_keyEquivalent(const_cast<QOString*>(QOSTR("x")), QOSel(action),
+                                                 const_cast<QOString*>(QOSTR("")))));
 }
 
 class BrowserCommandsTest : public ::testing::Test {
@@ -158,10 +160,12 @@ TEST_F(BrowserCommandsTest, ALimitShortensTheNodesButNotTheCount) {
     EXPECT_EQ(fController->calls.back(), "attemptToSelectPendingNodes");
 }
 
-TEST_F(BrowserCommandsTest, WhileTheShownFolderIsTheLiveCloudDriveRootItsFolderCommandsGoToTheDocumentsFolder) {
+TEST_F(BrowserCommandsTest,
+       WhileTheShownFolderIsTheLiveCloudDriveRootItsFolderCommandsGoToTheDocumentsFolder) {
     static TRENode sLiveRoot;
     sLiveRoot = fFolder;
-    RVStandardViewSettingsSeams::SetNimbraTestHooks({nullptr, nullptr, [](const TRENode& node) { return node == sLiveRoot; }});
+    RVStandardViewSettingsSeams::SetNimbraTestHooks(
+        {nullptr, nullptr, [](const TRENode& node) { return node == sLiveRoot; }});
     const CloudFoldersForTesting saved = CloudFoldersSetForTesting();
     SetCloudFoldersForTesting({TRENode(), fSub, TRENode()});
     EXPECT_EQ(fController->commandTarget(QOSel("paste:")), TRENodeVector{fSub});
@@ -171,6 +175,29 @@ TEST_F(BrowserCommandsTest, WhileTheShownFolderIsTheLiveCloudDriveRootItsFolderC
     SetCloudFoldersForTesting(saved);
     RVStandardViewSettingsSeams::SetNimbraTestHooks({});
     sLiveRoot = TRENode();
+}
+
+TEST_F(BrowserCommandsTest, EjectingDocumentsInsideAVolumesRootEjectsTheVolume) {
+    const TRENode volume = NodeAt("/");
+    ASSERT_TRUE(volume.IsVolume());
+    fController->selection = {fA, fB};
+    struct Case {
+        TRENode shown;
+        bool desktop;
+        TRENodeVector expected;
+    };
+    for (const Case& c :
+         {Case{volume, false, {volume}}, Case{volume, true, {fA, fB}}, Case{fFolder, false, {fA, fB}}}) {
+        SCOPED_TRACE(testing::Message() << (c.shown == volume ? "a volume" : "a folder")
+                                        << (c.desktop ? " on the desktop" : ""));
+        fController->shown = c.shown;
+        fController->desktop = c.desktop;
+        for (const char* command : {"cmdEjectAll:", "cmdEject:"}) {
+            TRENodeVector out;
+            EXPECT_EQ(fController->getCommandTarget_outNodes(QOSel(command), out), c.expected.size());
+            EXPECT_EQ(out, c.expected);
+        }
+    }
 }
 
 TEST_F(BrowserCommandsTest, AnOpenContextMenuFixesTheTargetOfEveryCommand) {
@@ -195,7 +222,8 @@ TEST_F(BrowserCommandsTest, ValidationLooksAtTenNodesAtMostAndSaysWhenItLeftSome
         bool partial;
     };
     TRENodeVector many;
-    for (int i = 0; i < 25; ++i) many.push_back(VirtualNode(("n" + std::to_string(i)).c_str()));
+    for (int i = 0; i < 25; ++i)
+        many.push_back(VirtualNode(("n" + std::to_string(i)).c_str()));
     for (const Case& c : {Case{25, false, 10, true}, Case{11, false, 10, true}, Case{10, false, 10, false},
                           Case{3, false, 3, false}, Case{25, true, 10, true}, Case{10, true, 10, false}}) {
         SCOPED_TRACE(testing::Message() << c.selected << (c.contextMenu ? " in a context menu" : ""));
@@ -203,7 +231,8 @@ TEST_F(BrowserCommandsTest, ValidationLooksAtTenNodesAtMostAndSaysWhenItLeftSome
         fController->selection = c.contextMenu ? TRENodeVector{} : nodes;
         if (c.contextMenu) TContextMenuState::SetCurrentForTesting(nodes);
         bool partial = !c.partial;
-        const TRENodeVector sample = fController->commandValidationTarget_isPartial(QOSel("cmdMoveToTrash:"), &partial);
+        const TRENodeVector sample =
+            fController->commandValidationTarget_isPartial(QOSel("cmdMoveToTrash:"), &partial);
         EXPECT_EQ(sample.size(), c.expected);
         EXPECT_EQ(partial, c.partial);
         EXPECT_EQ(sample, TRENodeVector(nodes.begin(), nodes.begin() + static_cast<ptrdiff_t>(c.expected)));
@@ -242,13 +271,18 @@ TEST_F(BrowserCommandsTest, WhichCommandsIncludeTheShownFolder) {
         TriStateBool expected;
     };
     const Case cases[] = {
-        {"cmdOpen:", false, kTriStateOn},          {"cmdShowInspector:", false, kTriStateOn},
-        {"cmdCopyAsPathname:", false, kTriStateOn}, {"cmdEjectAll:", false, kTriStateOn},
+        {"cmdOpen:", false, kTriStateOn},
+        {"cmdShowInspector:", false, kTriStateOn},
+        {"cmdCopyAsPathname:", false, kTriStateOn},
+        {"cmdEjectAll:", false, kTriStateOn},
         {"cmdDummyCommandForPlugIns:", false, kTriStateOff},
-        {"cmdRename:", false, kTriStateNotSet},    {"cmdMoveToTrash:", false, kTriStateNotSet},
+        {"cmdRename:", false, kTriStateNotSet},
+        {"cmdMoveToTrash:", false, kTriStateNotSet},
         // The preview commands: on the desktop only while the preview panel shows (never here).
-        {"cmdOptiv:", false, kTriStateOn},         {"cmdSlideshow:", false, kTriStateOn},
-        {"cmdOptiv:", true, kTriStateOff},         {"cmdSlideshow:", true, kTriStateOff},
+        {"cmdOptiv:", false, kTriStateOn},
+        {"cmdSlideshow:", false, kTriStateOn},
+        {"cmdOptiv:", true, kTriStateOff},
+        {"cmdSlideshow:", true, kTriStateOff},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.command << (c.desktop ? " on the desktop" : ""));
@@ -281,6 +315,40 @@ TEST_F(BrowserCommandsTest, OpenIsEnabledForOpenableItemsAndNeverWithAnUnresolve
     fController->selection = {};
     fController->shown = TRENode();
     EXPECT_FALSE(fController->validateOpen(ItemFor("cmdOpen:").get()));
+}
+
+TEST_F(BrowserCommandsTest, OpeningTheEnclosingFolderAndImportingNeedAFolderToGoTo) {
+    struct Case {
+        const char* what;
+        TRENode shown;
+        bool openParent;
+        bool import;
+    };
+    const std::vector<Case> cases = {
+        {"a folder", fSub, true, true},
+        {"a file", fD, true, true},
+        {"nothing shown", TRENode(), false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fController->shown = c.shown;
+        EXPECT_EQ(fController->validateOpenParent(ItemFor("cmdOpenParent:").get()), c.openParent);
+        EXPECT_EQ(fController->validateImportFromDevice(), c.import);
+    }
+    // Inside the cloud drive's own tree the enclosing folder must be one the user sees.
+    static TRENode sInside;
+    sInside = fSub;
+    RVStandardViewSettingsSeams::SetNimbraTestHooks(
+        {nullptr, [](const TRENode& node) { return node == sInside; }, nullptr});
+    fController->shown = fSub;
+    EXPECT_TRUE(fController->validateOpenParent(ItemFor("cmdOpenParent:").get()));
+    SetNimbraNodeHiddenForTesting(fFolder, true);
+    EXPECT_FALSE(fController->validateOpenParent(ItemFor("cmdOpenParent:").get()));
+    // Outside it a hidden enclosing folder does not matter.
+    RVStandardViewSettingsSeams::SetNimbraTestHooks({});
+    EXPECT_TRUE(fController->validateOpenParent(ItemFor("cmdOpenParent:").get()));
+    SetNimbraNodeHiddenForTesting(fFolder, false);
+    sInside = TRENode();
 }
 
 TEST_F(BrowserCommandsTest, RenameActsOnExactlyOneItemThatCanBeRenamed) {
@@ -319,8 +387,10 @@ TEST_F(BrowserCommandsTest, SelectAllAndDeselectAllGoToTheViewAndAreDisabledInTh
     EXPECT_FALSE(fController->validateDeselectAll(ItemFor("cmdDeselectAll:").get()));
     // The file commands wait for the file operations: refused.
     fController->selection = {fA};
-    EXPECT_FALSE(RV_TCommandValidation::validateCommand_forTarget(QOSel("cmdMoveToTrash:"), fController.get()));
-    EXPECT_FALSE(RV_TCommandValidation::validateCommand_forTarget(QOSel("cmdDeleteImmediately:"), fController.get()));
+    EXPECT_FALSE(
+        RV_TCommandValidation::validateCommand_forTarget(QOSel("cmdMoveToTrash:"), fController.get()));
+    EXPECT_FALSE(
+        RV_TCommandValidation::validateCommand_forTarget(QOSel("cmdDeleteImmediately:"), fController.get()));
 }
 
 TEST_F(BrowserCommandsTest, TheSortAndArrangeItemsFollowTheGrouping) {
@@ -333,8 +403,10 @@ TEST_F(BrowserCommandsTest, TheSortAndArrangeItemsFollowTheGrouping) {
         TQORef<QOMenuItem> sortBy = MenuItemFor("cmdSortBy:");
         EXPECT_TRUE(fController->validateSortBy(sortBy.get()));
         EXPECT_EQ(sortBy->isAlternate(), grouped);
-        EXPECT_EQ(sortBy->keyEquivalentModifierMask(), grouped ? QOEventModifierFlagOption : 0);
-        EXPECT_EQ(std::string(TString(sortBy->title()).c_str()), grouped ? "Sort Within Groups By" : "Sort By");
+        EXPECT_EQ(sortBy->keyEquivalentModifierMask(),
+                  grouped ? QOEventModifierFlags(QOEventModifierFlagOption) : QOEventModifierFlags(0));
+        EXPECT_EQ(std::string(TString(sortBy->title()).c_str()),
+                  grouped ? "Sort Within Groups By" : "Sort By");
         TQORef<QOMenuItem> arrange = MenuItemFor("cmdArrange:");
         EXPECT_TRUE(fController->validateArrange(arrange.get()));
         EXPECT_EQ(arrange->isHidden(), !grouped);

@@ -46,7 +46,8 @@ public:
 
     void SetNames(std::initializer_list<const char*> names) {
         candidates.clear();
-        for (const char* name : names) candidates.push_back(VirtualNode(name));
+        for (const char* name : names)
+            candidates.push_back(VirtualNode(name));
     }
     std::string Last() const { return selected.empty() ? "" : selected.back(); }
 
@@ -94,7 +95,8 @@ protected:
 
     // Types each character as a keystroke of its own at the given time.
     void Type(const char* text, double time) {
-        for (const char* c = text; *c; ++c) fController->TypeSelectEvent(Unit(static_cast<unsigned char>(*c)), time);
+        for (const char* c = text; *c; ++c)
+            fController->TypeSelectEvent(Unit(static_cast<unsigned char>(*c)), time);
     }
 
     double fDelay = 0;
@@ -121,7 +123,8 @@ TEST_F(TypeSelectTest, TypedTextReachesTheFirstNameNotBelowItWhateverTheCase) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
         fDelegate->candidates.clear();
-        for (const char* name : c.names) fDelegate->candidates.push_back(VirtualNode(name));
+        for (const char* name : c.names)
+            fDelegate->candidates.push_back(VirtualNode(name));
         fController->ClearTypeSelectBuffer();
         Type(c.typed, 10);
         EXPECT_EQ(fDelegate->Last(), c.expected);
@@ -144,9 +147,9 @@ TEST_F(TypeSelectTest, ADimmedMatchIsPassedOverForTheNextOneInCollationOrder) {
 TEST_F(TypeSelectTest, TheBufferExpiresAfterTwiceTheKeyRepeatDelayAndNeverAfterMoreThanTwoSeconds) {
     fDelegate->SetNames({"Report", "Recent", "Zebra"});
     struct Case {
-        double delay;     // key-repeat delay in seconds
-        double kept;      // a pause after which the text goes on
-        double expired;   // a pause after which it starts again
+        double delay;   // key-repeat delay in seconds
+        double kept;    // a pause after which the text goes on
+        double expired; // a pause after which it starts again
     };
     // 30 ticks: 1 s; 90 ticks: 2 s, not 3 s.
     for (const Case& c : {Case{0.5, 0.99, 1.01}, Case{1.5, 1.99, 2.01}}) {
@@ -205,7 +208,7 @@ TEST_F(TypeSelectTest, TabMovesThroughCollationOrderAndWrapsAround) {
         SCOPED_TRACE(testing::Message() << c.from << (c.shift ? " shift" : "") << " -> " << c.to);
         Type("s", 10);
         fDelegate->selection = {nodes[c.from]};
-        QOEventSetCurrentModifierFlags(c.shift ? QOEventModifierFlagShift : 0);
+        QOEventSetCurrentModifierFlags(c.shift ? uint64_t(QOEventModifierFlagShift) : uint64_t(0));
         EXPECT_TRUE(fController->TypeSelectEvent(Unit(0x09), 10.1));
         EXPECT_EQ(fController->Buffer().Length(), 0);
         ASSERT_EQ(fDelegate->selection.size(), 1u);
@@ -274,9 +277,7 @@ public:
     TRENodeVector selection;
     std::vector<std::string> calls;
 
-    void loadView() override {
-        setView(rvtabletest::MakeView<RV_TView>(QORect{{0, 0}, {200, 100}}).get());
-    }
+    void loadView() override { setView(rvtabletest::MakeView<RV_TView>(QORect{{0, 0}, {200, 100}}).get()); }
     TRENodeVector typeSelectCandidateNodes() override { return candidates; }
     uint64_t getSelectedNodesFromView_upTo(TRENodeVector& out, uint64_t limit) override {
         out.assign(selection.begin(), selection.begin() + std::min<uint64_t>(limit, selection.size()));
@@ -284,7 +285,8 @@ public:
     }
     void deselectAllNodes() override { calls.push_back("deselectAll"); }
     void revealNodes_select(const TRENodeVector& nodes, bool select) override {
-        calls.push_back(std::string("reveal ") + nodes.front().CheapName().c_str() + (select ? " select" : ""));
+        calls.push_back(std::string("reveal ") + nodes.front().CheapName().c_str() +
+                        (select ? " select" : ""));
     }
     void togglePreviewPanelWithFullScreen(bool fullScreen) override {
         calls.push_back(fullScreen ? "preview full screen" : "preview");
@@ -329,7 +331,8 @@ protected:
 };
 
 TEST_F(BrowserKeysTest, TypeSelectRevealsAndSelectsWhatItFindsAndDeselectsForNothing) {
-    for (const char* c : {"r", "e", "p"}) EXPECT_TRUE(fBrowser->typeSelectEvent_atTime(Text(c), 10));
+    for (const char* c : {"r", "e", "p"})
+        EXPECT_TRUE(fBrowser->typeSelectEvent_atTime(Text(c), 10));
     EXPECT_EQ(fBrowser->calls.back(), "reveal Report select");
     EXPECT_TRUE(fBrowser->isTypeSelectInProgressWithTime(10.5));
     EXPECT_TRUE(fBrowser->typeSelectEvent_atTime(Text("zz"), 20));
@@ -402,8 +405,10 @@ TEST_F(BrowserKeysTest, WhicheverBrowserTypesBecomesTheSharedDelegate) {
     EXPECT_TRUE(other->typeSelectEvent_atTime(Text("o"), 50.1));
     // The other browser took over: its own buffer starts with its own text.
     EXPECT_EQ(other->calls.back(), "reveal Other select");
-    EXPECT_EQ(std::string(RV_TBaseBrowserViewController::typeSelectControllerWithDelegate(other.get())->Buffer().c_str()),
-              "o");
+    EXPECT_EQ(
+        std::string(
+            RV_TBaseBrowserViewController::typeSelectControllerWithDelegate(other.get())->Buffer().c_str()),
+        "o");
     other->aboutToTearDown();
 }
 

@@ -6,7 +6,10 @@
 #include "Platform/Object/QOString.h"
 #include "Platform/RunLoop/QOClock.h"
 #include "Platform/Toolkit/QOEvent.h"
+#include "Platform/Object/QOArray.h"
+#include "Platform/Toolkit/QOMenuItem.h"
 #include "Shared/Tavin/RV_TCommandValidation.h"
+#include "Tags/RV_TTagInfo.h"
 #include "tests/Browser/BrowserViewControllerTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -68,7 +71,8 @@ protected:
         RVRovanViewGutsController::initializeCounted();
         fDir.tree({"a", "b", "c", "d", "e"});
         fFolder = nodetest::NodeAt(fs::canonical(fDir.path()));
-        for (const char* name : {"a", "b", "c", "d", "e"}) fItems.push_back(nodetest::NodeAt(fDir / name));
+        for (const char* name : {"a", "b", "c", "d", "e"})
+            fItems.push_back(nodetest::NodeAt(fDir / name));
         fContainer = MakeContainer(fFolder);
         auto* made = new CommandsController;
         fController = Adopt(static_cast<CommandsController*>(
@@ -125,10 +129,60 @@ TEST_F(BrowserViewControllerCommandsTest, RenameNeedsTheContainersConsentAndTras
     EXPECT_FALSE(fController->validateRemoveTag(ItemFor("cmdRemoveTag:").get()));
 }
 
+TEST_F(BrowserViewControllerCommandsTest, RemoveTagWhileGroupedByTagsNamesTheItemsTagGroup) {
+    const TRENode tagged = nodetest::NodeAt(fDir.file("tagged.txt", "x"));
+    QOMutableArray* tags = QOMutableArray::mutableArray();
+    tags->addObject(RV_TTagInfo::tagAttributes_withLabel(TString("Work"), 2));
+    ASSERT_EQ(NodeSetPropertyAsKFArray(tagged.GetNodeRef(), 'ftat', tags, nullptr, 0), 0);
+
+    TQORef<TestContainer> container = MakeContainer(fFolder, 'ftat');
+    TQORef<TestBrowserViewController> controller = MakeController({fFolder}, container.get());
+    TQORef<RV_TBrowserViewDataSource> dataSource = MakeDataSource('dnam', 'ftat');
+    controller->setDataSource(dataSource.get());
+    controller->openTarget();
+    ASSERT_TRUE(controller->groupingByTag());
+    // The tagged item as the "Work" group lists it.
+    TRENode listed;
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] {
+        StQOReadLock lock(dataSource.get());
+        for (const TRENode& group : dataSource->sortedGroupNodesForContainerNode(fFolder))
+            for (const TRENode& member : dataSource->sortedChildrenForContainerNode(group))
+                if (member.GetOriginalNodeForReplica() == tagged && group.Name() == TString("Work"))
+                    listed = member;
+        return static_cast<bool>(listed);
+    }));
+
+    struct Case {
+        const char* what;
+        TRENodeVector selection;
+        bool enabled;
+        const char* title; // "" when the item keeps its title
+    };
+    const std::vector<Case> cases = {
+        {"the tagged item in its group", {listed}, true, "Remove Tag \u201CWork\u201D"},
+        {"two items", {listed, fItems[0]}, false, ""},
+        {"an untagged item", {fItems[0]}, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        controller->fSelection = c.selection;
+        TQORef<QOMenuItem> item = Adopt(static_cast<QOMenuItem*>(
+            (new QOMenuItem)
+                ->initWithTitle_action_keyEquivalent(const_cast<QOString*>(QOSTR("Remove Tag")),
+                                                     QOSel("cmdRemoveTag:"),
+                                                     const_cast<QOString*>(QOSTR("")))));
+        EXPECT_EQ(controller->validateRemoveTag(item.get()), c.enabled);
+        EXPECT_EQ(std::string(TString(item->title()).c_str()),
+                  std::string(*c.title ? c.title : "Remove Tag"));
+    }
+    bvctest::TearDown(controller.get(), dataSource.get());
+}
+
 TEST_F(BrowserViewControllerCommandsTest, ReturnAndEnterGoToTheNextResponderAndOpenNothing) {
     TQORef<KeyRecorder> recorder = Adopt(static_cast<KeyRecorder*>((new KeyRecorder)->init()));
     fController->browserView()->setNextResponder(recorder.get());
-    EXPECT_TRUE(fController->handleKeyDown_currentKey(Key(QOCarriageReturnCharacter), QOCarriageReturnCharacter));
+    EXPECT_TRUE(
+        fController->handleKeyDown_currentKey(Key(QOCarriageReturnCharacter), QOCarriageReturnCharacter));
     EXPECT_TRUE(fController->handleKeyDown_currentKey(Key(QOEnterCharacter), QOEnterCharacter));
     EXPECT_EQ(recorder->keys, (std::vector<char16_t>{QOCarriageReturnCharacter, QOEnterCharacter}));
     EXPECT_EQ(fContainer->notices.openSelection, 0);
@@ -177,7 +231,8 @@ TEST_F(BrowserViewControllerCommandsTest, ArrowKeysDelayThePreviewPaneWhileTheyR
     EXPECT_FALSE(fController->delayNextPreviewPaneRetarget());
     EXPECT_DOUBLE_EQ(fController->previewPaneDisplayDelay(), 0.0);
 
-    for (char16_t key : {QOUpArrowFunctionKey, QODownArrowFunctionKey, QOLeftArrowFunctionKey, QORightArrowFunctionKey})
+    for (char16_t key :
+         {QOUpArrowFunctionKey, QODownArrowFunctionKey, QOLeftArrowFunctionKey, QORightArrowFunctionKey})
         EXPECT_TRUE(fController->shouldDelayNextPreviewPaneRetargetForCurrentKey(key));
     for (char16_t key : {char16_t(0xF704), char16_t(0xF6FF), char16_t(u'a')})
         EXPECT_FALSE(fController->shouldDelayNextPreviewPaneRetargetForCurrentKey(key));
@@ -239,7 +294,8 @@ TEST_F(BrowserViewControllerCommandsTest, TheDraggedNodesAreKeptUntilTheDragEnds
     fController->setNodesBeingDragged({fItems[0], fItems[3]});
     EXPECT_EQ(fController->nodesBeingDragged(), (TRENodeVector{fItems[0], fItems[3]}));
     // No drag begins and no drop is accepted before drag and drop.
-    EXPECT_EQ(fController->beginDraggingNodes_mouseDownEvent_dragSourceView(fItems, nullptr, nullptr), nullptr);
+    EXPECT_EQ(fController->beginDraggingNodes_mouseDownEvent_dragSourceView(fItems, nullptr, nullptr),
+              nullptr);
     EXPECT_FALSE(fController->performDrop());
     fController->draggingSession_endedAtPoint_operation(nullptr, QOZeroPoint, QODragOperationNone);
     EXPECT_TRUE(fController->nodesBeingDragged().empty());

@@ -45,7 +45,8 @@ TEST(PreviewWindowController, KeepsTheActiveViewControllerOnlyWhileItLivesAndIsN
         const long before = source->retainCount();
         panel->setActiveViewController(source.get());
         EXPECT_EQ(source->retainCount(), before) << "held weakly";
-        EXPECT_EQ(panel->activeViewController(), static_cast<TOVPreviewWindowControllerProtocol*>(source.get()));
+        EXPECT_EQ(panel->activeViewController(),
+                  static_cast<TOVPreviewWindowControllerProtocol*>(source.get()));
         EXPECT_TRUE(RV_TOVPreviewWindowController::isActiveViewController(source.get()));
         EXPECT_FALSE(RV_TOVPreviewWindowController::isActiveViewController(MakeSource().get()));
     }
@@ -89,7 +90,8 @@ TEST(PreviewWindowController, OptionAloneOpensFullScreen) {
                           Case{QOEventModifierFlagOption | QOEventModifierFlagCommand, false},
                           Case{QOEventModifierFlagControl, false}}) {
         SCOPED_TRACE(c.flags);
-        EXPECT_EQ(RV_TOVPreviewWindowController::optivShouldOpenFullscreenWithEvent(rvtabletest::KeyDown(u' ', c.flags)),
+        EXPECT_EQ(RV_TOVPreviewWindowController::optivShouldOpenFullscreenWithEvent(
+                      rvtabletest::KeyDown(u' ', c.flags)),
                   c.fullScreen);
     }
     EXPECT_FALSE(RV_TOVPreviewWindowController::optivShouldOpenFullscreenWithEvent(nullptr));

@@ -4,6 +4,9 @@
 #include "Browser/ListView/TListDisclosure.h"
 #include "Browser/RVRovanViewGutsController.h"
 #include "Platform/NodeServices/NSInternal.h"
+#include "Platform/Object/QODictionary.h"
+#include "Platform/Object/QONotificationCenter.h"
+#include "Platform/Toolkit/QOOutlineView.h"
 #include "Shared/RV_TUserDefaults.h"
 #include "support/TestSupport.h"
 #include "tests/Browser/WindowContainerSupport.h"
@@ -181,6 +184,53 @@ TEST_F(ListDisclosure, ADisclosedSubfolderRemovedOnDiskClosesAndStoresNothing) {
     // (a write to the gone folder would have gone to the per-user store, under the same path).
     fs::create_directories(fRoot / "A/B");
     EXPECT_FALSE(Disclosed(nodetest::NodeAt(fRoot / "A/B")));
+}
+
+TEST_F(ListDisclosure, NoticesInsideTheItemBeingReloadedAreLeftAlone) {
+    Pane pane(PathTo(fRoot));
+    DiscloseAAndB(pane);
+    RV_TListViewController* list = pane.list();
+    ASSERT_TRUE(list->isContainerOpen(b));
+
+    // Which nodes count as inside the reloaded item: it and its descendants in the outline.
+    list->setNodeBeingReloaded(a);
+    const struct {
+        TRENode node;
+        bool inside;
+    } cases[] = {{a, true}, {b, true}, {c, true}, {nodetest::NodeAt(fRoot / "z.txt"), false},
+                 {nodetest::NodeAt(fRoot / "Other"), false}, {TRENode(), false}};
+    for (const auto& k : cases)
+        EXPECT_EQ(list->isNodeBeingReloaded(k.node), k.inside) << (k.node ? k.node.GetPOSIXPath(false).c_str() : "nil");
+
+    // The toolkit's notices for B (inside A) store nothing and close nothing.
+    auto notice = [&](QOString* name, const TRENode& node) {
+        QOMutableDictionary* info = QOMutableDictionary::dictionary();
+        info->setObject_forKey(ListViewItemForNode(node), QOOutlineViewItemKey);
+        return QONotification::notificationWithName_object_userInfo(name, list->listView(), info);
+    };
+    list->willCollapseNode_recursively(b, false);
+    list->outlineViewItemWillCollapse(notice(QOOutlineViewItemWillCollapseNotification, b));
+    list->outlineViewItemDidCollapse(notice(QOOutlineViewItemDidCollapseNotification, b));
+    EXPECT_TRUE(Disclosed(b));
+    EXPECT_TRUE(list->isContainerOpen(b));
+    // Elsewhere the notices act as usual.
+    const TRENode other = nodetest::NodeAt(fRoot / "Other");
+    list->willExpandNode_recursively(other, false);
+    list->outlineViewItemWillExpand(notice(QOOutlineViewItemWillExpandNotification, other));
+    list->outlineViewItemDidExpand(notice(QOOutlineViewItemDidExpandNotification, other));
+    EXPECT_TRUE(Disclosed(other));
+    EXPECT_TRUE(list->isContainerOpen(other));
+    list->setNodeBeingReloaded(TRENode());
+    EXPECT_FALSE(list->isNodeBeingReloaded(b)) << "nothing is being reloaded";
+
+    // A notice without an item stands for the header row's item (not grouped), whose state is
+    // never stored, any more than the target's.
+    QONotification* bare =
+        QONotification::notificationWithName_object(QOOutlineViewItemWillExpandNotification, list->listView());
+    EXPECT_EQ(list->parentForNotificationHelper(bare), list->fakeHeaderRowNode());
+    EXPECT_FALSE(list->shouldSaveDisclosureState(list->fakeHeaderRowNode()));
+    EXPECT_FALSE(list->shouldSaveDisclosureState(list->target()));
+    EXPECT_TRUE(list->shouldSaveDisclosureState(a));
 }
 
 // A folder the user may not write keeps its state in the node layer's per-user store. Root
