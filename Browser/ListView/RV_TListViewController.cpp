@@ -181,6 +181,8 @@ QO_METHOD(outlineView_didDragTableColumn, "outlineView:didDragTableColumn:")
 // -- end: sizing registrations
 
 // -- begin: rename registrations
+QO_METHOD(outlineView_shouldEditTableColumn_item, "outlineView:shouldEditTableColumn:item:")
+QO_METHOD(startEditingSelectedRow, "startEditingSelectedRow")
 // -- end: rename registrations
 
 // -- begin: pressure registrations
