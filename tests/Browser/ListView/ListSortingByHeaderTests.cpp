@@ -65,12 +65,12 @@ protected:
         RV_TUserDefaults::setFourCharCode_forRegID('Nlsv', UDefaults::RegistryID(184));
         fFolder = fs::canonical(fDir.path()) / "shown";
         fDir.file("shown/banana.txt", std::string(100, 'b'));
-        fDir.file("shown/apple.txt", std::string(100, 'a'));
+        fDir.file("shown/almond.txt", std::string(100, 'a'));
         fDir.file("shown/cherry.png", std::string(5000, 'c'));
         fDir.file("shown/date.dat", std::string(10, 'd'));
         fDir.file("shown/Middle/inner.txt", "i");
         time_t when = 1767225600;
-        for (const char* name : {"banana.txt", "apple.txt", "cherry.png", "date.dat", "Middle"}) {
+        for (const char* name : {"banana.txt", "almond.txt", "cherry.png", "date.dat", "Middle"}) {
             SetModified(fFolder / name, when);
             when -= 86400;
         }
@@ -174,7 +174,7 @@ TEST_F(ListSortingByHeader, EveryVisibleTitleSortsInItsStoredDirectionThenInvert
 }
 
 TEST_F(ListSortingByHeader, OrdersAUserExpects) {
-    const std::vector<std::string> byName = {"apple.txt", "banana.txt", "cherry.png", "date.dat", "Middle"};
+    const std::vector<std::string> byName = {"almond.txt", "banana.txt", "cherry.png", "date.dat", "Middle"};
     {
         SCOPED_TRACE("by name, folders mixed");
         Pane pane(PathTo(fFolder));
@@ -194,10 +194,10 @@ TEST_F(ListSortingByHeader, OrdersAUserExpects) {
         for (int round = 0; round < 2; ++round) {
             SCOPED_TRACE(settings->listViewSortOrderAscending() ? "size ascending" : "size descending");
             const std::vector<std::string> rows = Names(pane.Rows());
-            const auto apple = std::find(rows.begin(), rows.end(), "apple.txt");
+            const auto almond = std::find(rows.begin(), rows.end(), "almond.txt");
             const auto banana = std::find(rows.begin(), rows.end(), "banana.txt");
-            ASSERT_TRUE(apple != rows.end() && banana != rows.end());
-            EXPECT_EQ(banana - apple, 1);
+            ASSERT_TRUE(almond != rows.end() && banana != rows.end());
+            EXPECT_EQ(banana - almond, 1);
             if (round == 0) ClickTitle(pane, 'logs');
         }
 
