@@ -6,6 +6,7 @@
 #include "Operations/RV_TFileSystemOperation.h"
 #include "Operations/TNodeOperations.h"
 #include "Platform/Graphics/QOImage.h"
+#include "Platform/Toolkit/QOMenuItem.h"
 #include "Platform/Object/QOArray.h"
 #include "Platform/Object/QODictionary.h"
 #include "Platform/Object/QOKeyValueObserving.h"
@@ -62,6 +63,37 @@ QO_RESPONDS("openOptivNode:")
 QO_READONLY_PROPERTY("viewSettings", viewSettings)
 QO_READONLY_PROPERTY("tornDown", isTornDown)
 // -- begin: keys registrations
+QO_METHOD(typeSelectCandidateNodes, "typeSelectCandidateNodes")
+QO_METHOD(typeSelectGetSelectedNodes, "typeSelectGetSelectedNodes:")
+QO_METHOD(typeSelectNode, "typeSelectNode:")
+QO_METHOD(handleUnicodeTextInput_atTime, "handleUnicodeTextInput:atTime:")
+QO_METHOD(clearTypeSelectBuffer, "clearTypeSelectBuffer")
+QO_METHOD(commandTarget, "commandTarget:")
+QO_METHOD(getCommandTarget_outNodes_upTo, "getCommandTarget:outNodes:upTo:")
+QO_METHOD(validateMenuItem, "validateMenuItem:")
+QO_METHOD(selectAll, "selectAll:")
+QO_METHOD(validateSelectAll, "validateSelectAll:")
+QO_METHOD(cmdDeselectAll, "cmdDeselectAll:")
+QO_METHOD(validateDeselectAll, "validateDeselectAll:")
+QO_METHOD(cmdOpen, "cmdOpen:")
+QO_METHOD(validateOpen, "validateOpen:")
+QO_METHOD(cmdOpenParent, "cmdOpenParent:")
+QO_METHOD(validateOpenParent, "validateOpenParent:")
+QO_METHOD(cmdRename, "cmdRename:")
+QO_METHOD(validateRename, "validateRename:")
+QO_METHOD(cmdSortBy, "cmdSortBy:")
+QO_METHOD(validateSortBy, "validateSortBy:")
+QO_METHOD(cmdArrange, "cmdArrange:")
+QO_METHOD(validateArrange, "validateArrange:")
+QO_METHOD(cmdMoveToTrash, "cmdMoveToTrash:")
+QO_METHOD(validateMoveToTrash, "validateMoveToTrash:")
+QO_METHOD(cmdDeleteImmediately, "cmdDeleteImmediately:")
+QO_METHOD(validateDeleteImmediately, "validateDeleteImmediately:")
+QO_METHOD(validateDuplicate, "validateDuplicate:")
+QO_METHOD(validateShare, "validateShare:")
+QO_METHOD(cmdRemoveTag, "cmdRemoveTag:")
+QO_METHOD(validateRemoveTag, "validateRemoveTag:")
+QO_METHOD(showingTagsPopover, "showingTagsPopover:")
 // -- end: keys registrations
 
 // -- begin: pressure registrations
@@ -572,37 +604,10 @@ QOArray* RV_TBaseBrowserViewController::appCustomMenuItemsForNodes(const TRENode
                : nullptr;
 }
 
-// -- Type-select.
+// -- Operations whose bodies come with drag and drop and the preview panel.
 
-bool RV_TBaseBrowserViewController::shouldTypeSelectForEvent_withCurrentSearchString(QOEvent* event,
-                                                                                     QOString* searchString) {
-    const bool noSearchText = !searchString || searchString->length() == 0;
-    return !(noSearchText && CurrentKeyDown(event) == u' ');
-}
-
-TRENodeVector RV_TBaseBrowserViewController::typeSelectCandidateNodes() {
-    return TRENodeVector();
-}
-
-uint64_t RV_TBaseBrowserViewController::typeSelectGetSelectedNodes(TRENodeVector& outNodes) {
-    outNodes.clear();
-    return 0;
-}
-
-void RV_TBaseBrowserViewController::typeSelectNode(const TRENode& node) {
-    (void)node;
-}
-
-bool RV_TBaseBrowserViewController::handleUnicodeTextInput_atTime(QOString* text, double timestamp) {
-    (void)text;
-    (void)timestamp;
-    return false;
-}
-
-// -- Operations whose bodies come later.
-
-void RV_TBaseBrowserViewController::clearTypeSelectBuffer() {}
-
+// No modifier-key monitor can be installed: the platform offers no listen-only tap of the
+// session's flags-changed events, which is the case in which none is installed.
 void RV_TBaseBrowserViewController::configureModifierFlagsEventMonitor() {}
 
 void RV_TBaseBrowserViewController::tearDownModifierFlagsMonitor() {}
@@ -636,19 +641,6 @@ QOImage* RV_TBaseBrowserViewController::zoomImageForNode_contentRect(const TRENo
     (void)node;
     if (contentRect) contentRect->size = QOSize{0, 0};
     return nullptr;
-}
-
-TRENodeVector RV_TBaseBrowserViewController::commandTarget(QOSel command) {
-    (void)command;
-    return TRENodeVector();
-}
-
-uint64_t RV_TBaseBrowserViewController::getCommandTarget_outNodes_upTo(QOSel command, TRENodeVector& outNodes,
-                                                                       uint64_t limit) {
-    (void)command;
-    (void)limit;
-    outNodes.clear();
-    return 0;
 }
 
 // -- Properties.

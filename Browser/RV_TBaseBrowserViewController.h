@@ -54,6 +54,7 @@
 class QOArray;
 class QODraggingInfo;
 class QOImage;
+class QOMenuItem;
 class QONotification;
 class QOScrollView;
 class QOView;
@@ -63,6 +64,12 @@ class TRENodePropertyList;
 
 // The limit of an unlimited request of the operations whose names end in upTo.
 inline constexpr uint64_t kUnlimitedNodeCount = std::numeric_limits<uint64_t>::max();
+
+// A three-state answer: 0 off, 1 on, 2 not set.
+using TriStateBool = int32_t;
+inline constexpr TriStateBool kTriStateOff = 0;
+inline constexpr TriStateBool kTriStateOn = 1;
+inline constexpr TriStateBool kTriStateNotSet = 2;
 
 class RV_TBaseBrowserViewController : public RV_TViewController,
                                       public TBrowserViewDelegate,
@@ -287,6 +294,64 @@ public:
     void setTornDown(bool tornDown) override;
 
     // -- begin: keys
+    // Type-select (see Browser/TTypeSelect.h). The process-wide controller after SetDelegate.
+    static TTypeSelectController* typeSelectControllerWithDelegate(TTypeSelectDelegate* delegate);
+    // The shared controller, with this controller as its delegate, takes the text.
+    bool typeSelectEvent_atTime(const TString& text, double time);
+    bool isTypeSelectInProgressWithTime(double time);
+    // The first look at every key-down; subclasses call it first and pass unhandled keys on to
+    // their view. YES when handled.
+    virtual bool handleKeyDown_currentKey(QOEvent* event, uint16_t currentKey);
+    // Opens the preview panel (nothing while no preview panel exists).
+    virtual void togglePreviewPanelWithFullScreen(bool fullScreen);
+
+    // Command targets and validation. Commands are selectors named "cmd" plus a verb; a command
+    // performed through performSelector_withObject first applies the node changes held back for
+    // smooth display.
+    bool validateMenuItem(QOMenuItem* item);
+    QOArg performSelector_withObject(QOSel sel, QOArg object) override;
+    uint64_t getCommandTarget_outNodes(QOSel command, TRENodeVector& outNodes);
+    TRENodeVector commandTarget_upTo(QOSel command, uint64_t limit);
+    // At most 10 nodes; `isPartial` (may be null) says whether more would have been there.
+    TRENodeVector commandValidationTarget_isPartial(QOSel command, bool* isPartial);
+    TRENodeVector commandValidationTarget(QOSel command);
+    // 1 (on) makes the command act on the shown folder when nothing is selected.
+    virtual TriStateBool includeTargetForCommandSelector(QOSel command);
+
+    // The commands of this class and their validations (the validated item is a menu item,
+    // toolbar item or key item; its action is the command).
+    virtual void selectAll(QOObject* sender);
+    virtual bool validateSelectAll(QOObject* item);
+    virtual void cmdDeselectAll(QOObject* sender);
+    virtual bool validateDeselectAll(QOObject* item);
+    virtual void cmdOpen(QOObject* sender);
+    virtual bool validateOpen(QOObject* item);
+    bool commonValidateOpen(QOObject* item);
+    bool handleValidateOpen(const TRENodeVector& nodes);
+    virtual void cmdOpenParent(QOObject* sender);
+    virtual bool validateOpenParent(QOObject* item);
+    bool validateOpenParentCommon(QOObject* item);
+    virtual void cmdRename(QOObject* sender);
+    virtual bool validateRename(QOObject* item);
+    virtual void cmdSortBy(QOObject* sender);
+    virtual bool validateSortBy(QOObject* item);
+    virtual void cmdArrange(QOObject* sender);
+    virtual bool validateArrange(QOObject* item);
+    bool validateImportFromDevice();
+
+    // File and tag commands: neutral until the file-operations and tags issues (the validations
+    // answer NO, the commands do nothing; Browser/README.md).
+    virtual void cmdMoveToTrash(QOObject* sender);
+    virtual bool validateMoveToTrash(QOObject* item);
+    virtual void cmdDeleteImmediately(QOObject* sender);
+    virtual bool validateDeleteImmediately(QOObject* item);
+    virtual bool validateDuplicate(QOObject* item);
+    virtual bool validateShare(QOObject* item);
+    virtual void cmdRemoveTag(QOObject* sender);
+    virtual bool validateRemoveTag(QOObject* item);
+    void handleCmdEditTags(QOObject* sender);
+    bool handleValidateEditTags(QOObject* item);
+    void showingTagsPopover(QOObject* popoverController);
     // -- end: keys
 
     // -- begin: pressure

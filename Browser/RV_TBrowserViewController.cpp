@@ -49,6 +49,14 @@ QO_METHOD(allowsMultipleSelection, "allowsMultipleSelection")
 QO_METHOD(canClickDimmedNodes, "canClickDimmedNodes")
 QO_METHOD(clickedOnDisabledNode, "clickedOnDisabledNode:")
 // -- begin: keys registrations
+QO_METHOD(panelDisableNode, "panelDisableNode:")
+QO_METHOD(openOptivNode, "openOptivNode:")
+QO_METHOD(optivShouldShowOpenButtonForNode, "optivShouldShowOpenButtonForNode:")
+QO_METHOD(optivHandleEvent, "optivHandleEvent:")
+QO_METHOD(validateEditTags, "validateEditTags:")
+QO_METHOD(cmdEditTags, "cmdEditTags:")
+QO_METHOD(swipeWithEvent, "swipeWithEvent:")
+QO_METHOD(performDrop, "performDrop")
 // -- end: keys registrations
 
 // -- begin: pressure registrations

@@ -42,6 +42,7 @@
 #include "Platform/Object/QOArray.h"
 #include "Platform/FileProvider/SLUIActionViewController.h"
 #include "Platform/Object/QOGeometry.h"
+#include "Platform/Toolkit/QODraggingInfo.h"
 #include "Platform/Toolkit/QOLayoutConstraint.h"
 #include "Platform/Toolkit/QOScrollView.h"
 #include "Platform/Toolkit/QOView.h"
@@ -59,6 +60,7 @@
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 class QODictionary;
@@ -380,6 +382,71 @@ public:
     QOArray* minimumSizeConstraints() const { return _minimumSizeConstraints.get(); }
 
     // -- begin: keys
+    // The container's answers about items and its actions, passed through (see above for the
+    // others).
+    bool panelDisableNode(const TRENode& node);
+    void openOptivNode(const TRENode& node) override;
+    bool optivShouldShowOpenButtonForNode(const TRENode& node) override;
+    // The container's openSelection; the modifiers and the tab flag are not used.
+    void openSelectionWithModifiers_allowTabs(QOEventModifierFlags modifiers, bool allowTabs) override;
+
+    // Validation narrowed by what the container allows: where the container answers NO the base
+    // class is not asked.
+    bool validateSelectAll(QOObject* item) override;
+    bool validateDeselectAll(QOObject* item) override;
+    bool validateSortBy(QOObject* item) override;
+    bool validateDuplicate(QOObject* item) override;
+    bool validateRename(QOObject* item) override;
+    bool validateMoveToTrash(QOObject* item) override;
+    bool validateShare(QOObject* item) override;
+    bool validateRemoveTag(QOObject* item) override;
+    bool validateEditTags(QOObject* item);
+
+    // Tag commands (the popover and the removal come with the tags issue: Browser/README.md).
+    void cmdRemoveTag(QOObject* sender) override;
+    void cmdEditTags(QOObject* sender);
+    void editTagsForNodes_withPopoverBelowView_verticalInset(const TRENodeVector& nodes, QOView* view,
+                                                             double verticalInset);
+
+    bool canDoubleClick(const TRENode& node);
+    // YES unless a node is dimmed (also for no nodes).
+    bool canAllNodesBeOpened(const TRENodeVector& nodes);
+    bool showEjectButtonForNode(const TRENode& node);
+
+    // Keys: Return and Enter go to the browser view's next responder (a panel's default button);
+    // any other key sets the preview-pane delay, then goes to the base class.
+    bool handleKeyDown_currentKey(QOEvent* event, uint16_t currentKey) override;
+    // YES for the four arrow keys.
+    virtual bool shouldDelayNextPreviewPaneRetargetForCurrentKey(uint16_t currentKey);
+    // For an arrow key: YES while the key repeats or comes within previewPaneDisplayDelay of the
+    // previous arrow key, never with Shift, Control or Command; the time of the press is kept.
+    bool shouldDelayNextPreviewPaneRetargetForKeyDownEvent_currentKey(QOEvent* event, uint16_t currentKey);
+    // Seconds: preference 248 on a remote volume, 247 otherwise.
+    double previewPaneDisplayDelay();
+    bool delayNextPreviewPaneRetarget() const { return _delayNextPreviewPaneRetarget; }
+    void setDelayNextPreviewPaneRetarget(bool delay) { _delayNextPreviewPaneRetarget = delay; }
+
+    // A horizontal swipe of exactly 1 goes back, of exactly -1 forward.
+    virtual void swipeWithEvent(QOEvent* event);
+    void commonPostMouseDown(QOEvent* event);
+
+    // Only arrow-key key events reach the base class; the preview panel handles the others.
+    bool optivHandleEvent(QOEvent* event) override;
+    void openPreviewPanelInFullScreen(bool fullScreen);
+
+    // The nodes of the drag this view started.
+    const TRENodeVector& nodesBeingDragged() const { return _nodesBeingDragged; }
+    void setNodesBeingDragged(const TRENodeVector& nodes) { _nodesBeingDragged = nodes; }
+
+    // Drags and drops: neutral until drag and drop (no drag begins, no drop is in progress;
+    // Browser/README.md).
+    QODraggingSession* beginDraggingNodes_mouseDownEvent_dragSourceView(const TRENodeVector& nodes,
+                                                                        QOEvent* event, QOView* view);
+    // Empties nodesBeingDragged.
+    void draggingSession_endedAtPoint_operation(QODraggingSession* session, QOPoint point,
+                                                QODragOperation operation);
+    QOArray* dragFlockingImageComponentsForNode_dropTargetView(const TRENode& node, QOView* view);
+    bool performDrop();
     // -- end: keys
 
     // -- begin: pressure
@@ -442,6 +509,13 @@ protected:
     // -- end: pressure fields
 
 };
+
+// Receives a drop on the target node for the controller: whether it was accepted, and the drop's
+// undoable action (none). Neutral until drag and drop: nothing is accepted.
+class TUndoableAction;
+std::pair<bool, std::shared_ptr<TUndoableAction>> ReceiveDrag(TDropOperation* drop,
+                                                             RV_TBrowserViewController* controller,
+                                                             const TRENode& target, bool targetNotOpen);
 
 // The size of a browser scroll view that shows both sizes: the larger width, and the larger
 // height plus the top and bottom insets.

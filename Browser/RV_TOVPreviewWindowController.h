@@ -1,11 +1,17 @@
-// The full-size preview panel: what the active view controller offers the panel. The panel's
-// controller comes with the preview; until then no controller is ever active.
+// The full-size preview panel: what the active view controller offers the panel, and the panel's
+// controller in the least form the browser needs while no panel exists. The controller is one
+// object for the process (`controller`); it keeps the view controller that serves the panel
+// weakly and the node of a pressure-click preview as a value. No panel is ever shown:
+// `panelIsShowing` answers NO and showing, hiding and updating do nothing.
+//
+// Main thread only.
 #pragma once
 
 #include "Nodes/TRENode.h"
 #include "Nodes/TRENodeVector.h"
 #include "Platform/Object/QOGeometry.h"
 #include "Platform/Object/QOObject.h"
+#include "Shared/TQOWeakPtr.h"
 
 class QOEvent;
 class QOImage;
@@ -44,4 +50,40 @@ public:
         (void)node;
         return false;
     }
+};
+
+class RV_TOVPreviewWindowController : public QOObject {
+    QO_CLASS(RV_TOVPreviewWindowController, QOObject)
+public:
+    // -- Class operations.
+    // The process-wide controller, made on first use and never destroyed.
+    static RV_TOVPreviewWindowController* controller();
+    // Whether the preview panel is open: never, while no panel exists.
+    static bool panelIsShowing();
+    // Whether the view controller is the one that serves the panel.
+    static bool isActiveViewController(const QOObject* viewController);
+    // YES when Option is the only one of Shift, Control, Option and Command the event holds.
+    static bool optivShouldOpenFullscreenWithEvent(QOEvent* event);
+
+    // -- The view controller that serves the panel, held weakly (null once it is gone or torn
+    // down). Nil lets go of it.
+    void setActiveViewController(TOVPreviewWindowControllerProtocol* viewController);
+    TOVPreviewWindowControllerProtocol* activeViewController() const;
+
+    // The node the panel shows in place of the selection during a pressure-click preview; the
+    // nil node clears it.
+    void setOverrideNode(const TRENode& node) { fOverrideNode = node; }
+    const TRENode& overrideNode() const { return fOverrideNode; }
+
+    // Nothing while no panel exists.
+    void showFullScreen(bool fullScreen);
+    void hide();
+    void updatePreviewPanel();
+
+protected:
+    ~RV_TOVPreviewWindowController() override = default;
+
+private:
+    TQOWeakPtr<TOVPreviewWindowControllerProtocol> fActiveViewController;
+    TRENode fOverrideNode;
 };

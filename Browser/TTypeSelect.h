@@ -1,10 +1,31 @@
-// Type-select: the browser side that supplies the candidates and selects what the typed text
-// finds. The engine and its process-wide controller come with type-select and key handling.
+// Type-select: jumping to an item by typing the start of its name.
+//
+// TTypeSelect is the engine: it keeps the typed text and the time of the last printable
+// keystroke, decides which keystrokes belong to type-select, finds the first candidate whose
+// string is not below the typed text in the type-select collator's order (case-insensitive, so
+// "rep" reaches "Report"), and moves to the next or previous item with Tab and Shift-Tab. The
+// candidates and the selection come from its item access, the pure virtual operations below.
+//
+// TTypeSelectController is that item access over a TTypeSelectDelegate, a browser view
+// controller. One controller serves the whole process (see
+// RV_TBaseBrowserViewController::typeSelectControllerWithDelegate): whichever browser sends a
+// keystroke becomes its delegate, held weakly, and a change of delegate empties the buffer.
+//
+// A candidate's string is its cheap display name, a tab, and its index as "0x…" in upper-case
+// hexadecimal: equal names stay distinct, and the suffix takes part in every comparison.
+//
+// The buffer expires after a pause twice the key-repeat delay (at most 2 s). Times are the
+// events' time stamps, which the caller passes in, so a test drives expiry with the times it
+// gives (and the delay through QOEventSetKeyRepeatDelay).
+//
+// Main thread only; the shared controller is not locked.
 #pragma once
 
 #include "Nodes/TRENode.h"
 #include "Nodes/TRENodeVector.h"
 #include "Platform/Object/QOObject.h"
+#include "Shared/TQOWeakPtr.h"
+#include "Shared/TString.h"
 
 #include <cstdint>
 
@@ -22,4 +43,77 @@ public:
         (void)node;
         return false;
     }
+};
+
+class TTypeSelect {
+public:
+    virtual ~TTypeSelect() = default;
+
+    // A typed text at an event time: whether type-select took it.
+    bool TypeSelectEvent(const TString& chars, double time);
+    // Tab and Shift-Tab: whether type-select took the key. The first and third arguments are not
+    // used; `modifiers` are classic modifier bits (Command 0x100, Shift 0x200, Control 0x1000).
+    bool TypeSelectEvent(bool unused, unsigned keyChar, unsigned unusedToo, unsigned modifiers);
+
+    void ClearTypeSelectBuffer();
+    void ClearTypeSelectBufferIfTimeExpired(double now);
+    // Clears an expired buffer, then YES when the buffer is not empty.
+    bool TypeSelectInProgress(double now);
+
+    // The candidate after (next) or before the anchor in collation order, wrapping around; -1
+    // without candidates.
+    long long FindMatchPreviousNextCommon(const TRENode& anchor, bool next);
+    long long FindLeastItem();
+    long long FindGreatestItem();
+
+    // The typed text and the time of the last printable keystroke.
+    const TString& Buffer() const { return fBuffer; }
+    double LastEventTime() const { return fLastEventTime; }
+
+    // The pause after which the buffer expires, from the key-repeat delay.
+    static double ExpiryInterval();
+
+    // -- Item access.
+    virtual long long TypeSelectNodeCount() = 0;
+    virtual void FetchCandidateNodes(bool keepDimmed) = 0;
+    virtual void ClearCandidateNodes() = 0;
+    virtual TString TypeSelectIndexToString(long long index, bool keepDimmed) = 0;
+    virtual TString TypeSelectNodeToString(const TRENode& node, long long index, bool keepDimmed) = 0;
+    virtual TRENode TypeSelectIndexToNode(long long index) = 0;
+    virtual long long TypeSelectNodeToIndex(const TRENode& node) = 0;
+    virtual void TypeSelectItem(long long index) = 0;
+    virtual void GetTypeSelectAnchor(TRENode& first, TRENode& last) = 0;
+    virtual TTypeSelectDelegate* Delegate() = 0;
+    virtual const TRENodeVector& UnsortedCandidates() = 0;
+    virtual bool IsDimmed(const TRENode& node) = 0;
+
+protected:
+    double fLastEventTime = 0;
+    TString fBuffer;
+};
+
+class TTypeSelectController : public TTypeSelect {
+public:
+    explicit TTypeSelectController(TTypeSelectDelegate* delegate);
+
+    // Stores a different delegate weakly and empties the buffer; the same one changes nothing.
+    void SetDelegate(TTypeSelectDelegate* delegate);
+
+    long long TypeSelectNodeCount() override;
+    void FetchCandidateNodes(bool keepDimmed) override;
+    void ClearCandidateNodes() override;
+    TString TypeSelectIndexToString(long long index, bool keepDimmed) override;
+    TString TypeSelectNodeToString(const TRENode& node, long long index, bool keepDimmed) override;
+    TRENode TypeSelectIndexToNode(long long index) override;
+    // The candidate's position by identity; the largest signed 64-bit value when absent.
+    long long TypeSelectNodeToIndex(const TRENode& node) override;
+    void TypeSelectItem(long long index) override;
+    void GetTypeSelectAnchor(TRENode& first, TRENode& last) override;
+    TTypeSelectDelegate* Delegate() override;
+    const TRENodeVector& UnsortedCandidates() override { return fCandidates; }
+    bool IsDimmed(const TRENode& node) override;
+
+private:
+    TRENodeVector fCandidates;
+    TQOWeakPtr<TTypeSelectDelegate> fDelegate;
 };

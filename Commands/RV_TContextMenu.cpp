@@ -42,3 +42,13 @@ void RV_TContextMenu::showContextMenuInView_atPoint(QOView* view, const QOPoint*
             QOGraphicsContext::currentContext(), 0, 1, 1.0f);
     QOApp->postEvent_atStart(event, false);
 }
+
+bool RV_TContextMenu::allowContextualMenuForEvent(QOEvent* event) {
+    (void)event;
+    return true;
+}
+
+bool RV_TContextMenu::handleMouseDownAsRightMouseDown(QOEvent* event) {
+    (void)event;
+    return false;
+}

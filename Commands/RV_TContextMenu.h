@@ -15,6 +15,7 @@
 #include <cstdint>
 
 class QOArray;
+class QOEvent;
 class QOView;
 class RV_TNodeViewSettings;
 
@@ -52,6 +53,14 @@ public:
     // count 1, pressure 1), so that the view's usual context-menu handling runs there. Nothing
     // without a view or a point.
     static void showContextMenuInView_atPoint(QOView* view, const QOPoint* point);
+
+    // A left mouse-down with Control as the only one of Shift, Control, Option and Command is
+    // sent to the application again as the equivalent right mouse-down (same location, modifiers,
+    // time stamp, window, event number, click count and pressure), and the answer is YES; any other
+    // event: NO.
+    static bool handleMouseDownAsRightMouseDown(QOEvent* event);
+    // NO while Shift, Option or Command is held; Control alone allows the menu.
+    static bool allowContextualMenuForEvent(QOEvent* event);
 
     // The delegate while it lives and is not torn down, else null.
     TContextMenuDelegate* contextMenuDelegate() const;
