@@ -178,6 +178,10 @@ void RV_TListView::removeNodes_atIndexes_inParent_withAnimation(const TRENodeVec
     auto entry = _parentToChildrenInTableMap.find(parent);
     if (entry == _parentToChildrenInTableMap.end()) return;
     entry->second.RemoveNodes(nodes);
+    // A removed folder that was disclosed takes its entry and those of its disclosed descendants
+    // with it, as a collapse does; otherwise they would stay for ever, holding their nodes.
+    for (const TRENode& node : nodes)
+        if (node != parent) removeMapEntriesUnder(node);
     removeItemsAtIndexes_inParent_withAnimation(indexes, ListViewItemForNode(parent), options);
 }
 
@@ -432,21 +436,9 @@ void RV_TListView::setCurrentDropNode(const TRENode& node) {
     _currentDropNode = node;
 }
 
-void RV_TListView::setDisabledTrackingRow(QOInteger row) {
-    // The enabling of the tracked row's cells comes with the mouse handling.
-    _disabledTrackingRow = row;
-}
-
 void RV_TListView::updateSTFEditorLocation() {}
 
 void RV_TListView::stopEditing(bool keepText) {
     (void)keepText;
 }
 
-void RV_TListView::_autoresizeToFit() {
-    // The live-resize bookkeeping that can skip a request comes with the live column sizing.
-    const bool wasAutoSizing = _isAutoSizingColumns;
-    _isAutoSizingColumns = true;
-    QOOutlineView::_autoresizeToFit();
-    _isAutoSizingColumns = wasAutoSizing;
-}

@@ -37,6 +37,7 @@
 #include <string>
 #include <unordered_map>
 
+class QOArray;
 class QOCoder;
 class QOEvent;
 class QOImmediateActionGestureRecognizer;
@@ -283,6 +284,75 @@ public:
 
     // -- Selection: only with a live delegate, announcing its "selectedNodesCount".
     void selectRowIndexes_byExtendingSelection(QOIndexSet* indexes, bool extend) override;
+    // The outline selects everything it may, then the controller's select-all runs.
+    void selectAll(QOObject* sender) override;
+
+    // -- Keys. A key-down goes to the floating input window first, then to the controller's key
+    // handling, then to the outline's; Left and Right reach the outline with Option as the only
+    // modifier they may keep.
+    void keyDown(QOEvent* event) override;
+    // Left and Right never feed type-select; any other key's first character goes to the
+    // controller's type-select.
+    bool _typeSelectInterpretKeyEvent(QOEvent* event) override;
+    bool handleUnicodeTextInput_atTime(QOString* text, double timestamp);
+
+    // -- Mouse.
+    void mouseDown(QOEvent* event) override;
+    // What every mouse-down does before the outline's own handling; true when the click is
+    // finished (a secondary click, or a click on a dimmed row that was tracked here).
+    bool commonMouseDownAndEarlyReturn(QOEvent* event);
+    // Shows the dimmed row as pressed while the pointer is over its icon or name, until the
+    // mouse-up (or until no more mouse events can come), and reports a release there.
+    void _trackDisabledClickWithEvent(QOEvent* event);
+    void mouseDragged(QOEvent* event) override;
+    void _outlineControlClicked(QOObject* sender) override;
+    // True unless Command alone is held.
+    bool shouldDelayWindowOrderingForEvent(QOEvent* event) override;
+    // A click in an inactive window acts, except on the header row.
+    bool acceptsFirstMouse(QOEvent* event) override;
+    QOMenu* menuForEvent(QOEvent* event) override;
+    // The preview gesture: the controller's, else the outline's (which does nothing).
+    void optivWithEvent(QOEvent* event);
+    // Over the header row the header row sets the cursor.
+    void cursorUpdate(QOEvent* event) override;
+    // The header row never drags; an unselected row (or Command on a selected one) drags only
+    // from the name or the icon.
+    bool canDragRowsWithIndexes_atPoint(QOIndexSet* rows, QOPoint point) override;
+
+    // -- Hit testing (QOCellHitResult bits).
+    // What the event hits in column 0 of the row: the name field's own answer, 1 for the icon of
+    // a name cell, else 0.
+    QOUInteger hitTestForEvent_row(QOEvent* event, QOInteger row);
+    // An image view inside a cell is content.
+    QOUInteger _hitTestForEvent_atColumn_row(QOEvent* event, QOInteger column, QOInteger row) override;
+
+    // -- Live resize: the columns keep their widths until the window's edge reaches the last
+    // column's; after the resize every column's width goes to the controller.
+    void viewWillStartLiveResize() override;
+    void viewDidEndLiveResize() override;
+
+    // -- Header row upkeep.
+    void moveColumn_toColumn(QOInteger from, QOInteger to) override;
+    void _setNeedsDisplayForColumn_draggedDelta(QOInteger column, double delta) override;
+    void _sizeToFitForUserColumnResizeWithOriginalWidths(QOArray* widths) override;
+
+    // -- Spring-loading: at most three levels below the level where it began.
+    bool _shouldContinueExpandAtLevel_beganAtLevel(QOInteger level, QOInteger beganLevel) override;
+
+    // -- Drag destination (handed to the drag-and-drop machinery when it comes; the outline's
+    // own handling until then).
+    QODragOperation draggingEntered(QODraggingInfo* info) override;
+    bool performDragOperation(QODraggingInfo* info) override;
+    void draggingExited(QODraggingInfo* info) override;
+    void draggingEnded(QODraggingInfo* info) override;
+    void updateDraggingItemsForDrag(QODraggingInfo* info) override;
+    bool shouldCollapseAutoExpandedItemsForDeposited(bool deposited) override;
+
+    // -- Drop feedback: a drop on a tag group highlights the group's header row and its rows.
+    bool isDroppingOnTagNode();
+    void addDropFeedbackViews() override;
+    void prepareDraggingDestinationView_forRowIndexes_draggingStyle(QOView* view, QOIndexSet* rows,
+                                                                    QOInteger style) override;
 
     // -- Moves between windows and superviews are announced as the library's views announce them;
     // the header view keeps zero height.

@@ -436,6 +436,16 @@ public:
     // -- end: header
 
     // -- begin: outline
+    // -- What the outline asks that the bases answer: type-select input and the double-click
+    // bookkeeping.
+    bool handleUnicodeTextInput_atTime(QOString* text, double timestamp) override {
+        return RV_TBrowserViewController::handleUnicodeTextInput_atTime(text, timestamp);
+    }
+    TRENode nodeToDoubleClick() const override { return RV_TBrowserViewController::nodeToDoubleClick(); }
+    void setNodeToDoubleClick(RVNode* nodeObject) override {
+        RV_TBrowserViewController::setNodeToDoubleClick(nodeObject);
+    }
+    void commonPostMouseDown(QOEvent* event) override { RV_TBrowserViewController::commonPostMouseDown(event); }
     // -- end: outline
 
     // -- begin: selection
