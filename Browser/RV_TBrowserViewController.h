@@ -339,7 +339,7 @@ public:
     void addPendingIconFetcher(const std::shared_ptr<TIconFetcher>& fetcher);
     void removePendingIconFetcher(const std::shared_ptr<TIconFetcher>& fetcher);
     QOImage* zoomImageForNode_contentRect(const TRENode& node, QORect* contentRect) override;
-    QOImage* dragFlockIconImageForNode_atIconSize_inView(const TRENode& node, double iconSize, QOView* view);
+    virtual QOImage* dragFlockIconImageForNode_atIconSize_inView(const TRENode& node, double iconSize, QOView* view);
 
     // =========================================================================================
     // Overlays, layout and scroll state

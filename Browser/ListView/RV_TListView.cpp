@@ -40,6 +40,14 @@ QO_READONLY_PROPERTY("isAutoSizingColumns", isAutoSizingColumns)
 // -- end: sizing registrations
 
 // -- begin: rename registrations
+QO_ADOPTS(TShrinkToFitDelegateProtocol)
+QO_ADOPTS(TShrinkToFitEditorControllerAccessible)
+QO_METHOD(shrinkToFitTextViewAboutToOpen, "shrinkToFitTextViewAboutToOpen")
+QO_METHOD(shrinkToFitTextViewEditingComplete, "shrinkToFitTextViewEditingComplete:")
+QO_METHOD(shrinkToFitTextViewAboutToClose, "shrinkToFitTextViewAboutToClose")
+QO_METHOD(stfEditorController, "stfEditorController")
+QO_METHOD(renameSelectedItem, "renameSelectedItem")
+QO_METHOD(updateSTFEditorLocation, "updateSTFEditorLocation")
 // -- end: rename registrations
 
 // -- begin: pressure registrations
@@ -434,11 +442,5 @@ void RV_TListView::viewDidChangeBackingProperties() {
 
 void RV_TListView::setCurrentDropNode(const TRENode& node) {
     _currentDropNode = node;
-}
-
-void RV_TListView::updateSTFEditorLocation() {}
-
-void RV_TListView::stopEditing(bool keepText) {
-    (void)keepText;
 }
 

@@ -29,6 +29,7 @@
 #include "Shared/TQOWeakPtr.h"
 #include "Shared/TRef.h"
 #include "Shared/TString.h"
+#include "Shared/Tavin/RV_TShrinkToFitController.h"
 #include "Shared/Tavin/TKeyValueObserver.h"
 #include "Shared/Tavin/TNotificationCenterObserver.h"
 
@@ -201,7 +202,9 @@ public:
 
 class RV_TListViewClass;
 
-class RV_TListView : public QOOutlineView {
+class RV_TListView : public QOOutlineView,
+                     public TShrinkToFitDelegateProtocol,
+                     public TShrinkToFitEditorControllerAccessible {
     QO_CLASS(RV_TListView, QOOutlineView)
 public:
     RV_TListView* initWithFrame(QORect frame) override;
@@ -373,12 +376,13 @@ public:
     void _autoresizeToFit() override;
     QOInteger disabledTrackingRow() const { return _disabledTrackingRow; }
     void setDisabledTrackingRow(QOInteger row);
-    // The inline editor's controller while one is open (the rename comes later: always null).
-    QOObject* stfEditorController() const { return _stfController.get(); }
+    // The inline editor's controller while one is open.
+    QOObject* stfEditorController() const override { return _stfController.get(); }
 
-    // -- Hosted by the rename, mouse and key handling that come later (neutral bodies).
+    // -- The rename host (RV_TListViewRename.cpp): the editor follows its node's row, or cancels
+    // when the node has none; stopEditing: ends an open editor (true cancels, false keeps the text).
     void updateSTFEditorLocation();
-    void stopEditing(bool keepText);
+    void stopEditing(bool cancel);
 
     // -- begin: header
     // -- end: header
@@ -390,6 +394,28 @@ public:
     // -- end: sizing
 
     // -- begin: rename
+    // The inline rename host: the outline opens the editor over the name cell of a row, keeps it
+    // on that row while rows move and the list scrolls (an editor under the header row or out of
+    // view commits, one whose node left the list cancels), hides the cell's title under it, and
+    // hands the typed name to the delegate's titleOfNode:didChangeTo:renameOp:.
+    // The editor, typed (null while none is open).
+    RV_TTableViewShrinkToFitController* stfController() const;
+    // The rename command: exactly one selected node starts editing, with no rename operation.
+    void renameSelectedItem();
+    // The toolkit's request to edit a cell: the row's item, with no rename operation.
+    void editColumn_row_withEvent_select(QOInteger column, QOInteger row, QOEvent* event, bool select) override;
+    // Ends an open editor keeping its text, selects the node alone and opens the editor over its
+    // name; false when the node has no row or there is no name column.
+    bool startEditingWithNode_renameOp(const TRENode& node, RV_TRenameOperation* renameOp);
+    // 0 without an editor, else the editor's (1 caret, 2 part, 3 all).
+    unsigned editingSelectionType() const;
+    bool shrinkToFitTextViewAboutToOpen() override;
+    void shrinkToFitTextViewEditingComplete(QOString* name) override;
+    void shrinkToFitTextViewAboutToClose() override;
+    // The editor re-aimed at its row and column; it never floats over the header row.
+    void scrollSTFEditorIntoView();
+    // The cell now at the editor's row takes over the hidden title.
+    void adjustForRowChangesDuringEditing();
     // -- end: rename
 
     // -- begin: pressure

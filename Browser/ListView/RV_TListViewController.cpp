@@ -133,6 +133,8 @@ QO_READONLY_PROPERTY("selectedNodesCount", selectedNodesCount)
 // -- end: sizing registrations
 
 // -- begin: rename registrations
+QO_METHOD(outlineView_shouldEditTableColumn_item, "outlineView:shouldEditTableColumn:item:")
+QO_METHOD(startEditingSelectedRow, "startEditingSelectedRow")
 // -- end: rename registrations
 
 // -- begin: pressure registrations

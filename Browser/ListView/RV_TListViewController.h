@@ -155,10 +155,13 @@ public:
                                              QOInteger row) override;
     bool outlineView_isGroupItem(QOOutlineView* outline, QOObject* item) override;
 
-    // -- Not there yet (they come with the rename and opening): neutral.
-    void startEditingSelectedRow() {}
+    // -- Not there yet (it comes with opening): neutral.
     void handleDoubleClick(QOObject* /*sender*/) {}
-    void updateSTFEditorLocation() {}
+    // -- The rename (RV_TListViewControllerRename.cpp). With exactly one row selected, edits its
+    // node with no rename operation; otherwise nothing.
+    void startEditingSelectedRow();
+    // The outline re-aims the editor at the edited node's row, or cancels when it has none.
+    void updateSTFEditorLocation() override;
     // -- end: controller
 
     // =========================================================================================
@@ -455,6 +458,39 @@ public:
     // -- end: sizing
 
     // -- begin: rename
+    // -- Inline rename (RV_TListViewControllerRename.cpp); the outline hosts the editor.
+    // Only a node's name column, and only when the node can be renamed.
+    bool outlineView_shouldEditTableColumn_item(QOOutlineView* outlineView, QOTableColumn* column,
+                                                QOObject* item) override;
+    bool startEditingWithNode_renameOp(const TRENode& node, RV_TRenameOperation* renameOp) override;
+    // True cancels, false keeps the text.
+    void stopEditing(bool cancel) override;
+    int editingSelectionType() const override;
+    // The name cell whose title is hidden under the editor.
+    RV_TListNameCellView* originalEditedNameCellView() const override;
+    void setOriginalEditedNameCellView(RV_TListNameCellView* cellView) override;
+
+    // -- Node geometry and drag images (RV_TListViewControllerGeometry.cpp), in the outline's
+    // coordinates; the zero rectangle for a node without a row and for a group row.
+    QORect frameForNode(const TRENode& node) override;
+    QORect iconFrameForNode(const TRENode& node) override;
+    // All columns at their fitting widths and all rows.
+    QOSize idealContentSize() override;
+    // A name cell in no view showing the node as a selected row does (autoreleased).
+    RV_TListNameCellView* makeCellViewForDragImage(const TRENode& node);
+    // The node's drag image: its icon, its name on a selection-coloured capsule, or both; nil for
+    // a nil node or with neither. The text frame is the capsule's, relative to the icon's origin.
+    QOImage* makeDragImageForNode_includeIcon_includeText_outTextFrame(const TRENode& node, bool includeIcon,
+                                                                      bool includeText, QORect* outTextFrame);
+    // The icon part and the label part of a dragged node's image (size and view unused).
+    QOImage* dragFlockIconImageForNode_atIconSize_inView(const TRENode& node, double iconSize,
+                                                         QOView* view) override;
+    QOImage* dragFlockLabelImageForNode_outFrame_inView(const TRENode& node, QORect* outFrame,
+                                                        QOView* view) override;
+    // Bitmaps owned by the caller: the node's icon and label where its icon is, and a whole row
+    // view (none for row -1, the rectangle then left as it was).
+    class GXImage* newRestoreImageForNode_outRect(const TRENode& node, QORect* outRect);
+    class GXImage* newImageForRow_outRect(QOInteger row, QORect* outRect);
     // -- end: rename
 
     // -- begin: pressure
@@ -532,6 +568,8 @@ protected:
     // -- end: sizing fields
 
     // -- begin: rename fields
+    // (Held as a view: the cell's class is not complete here.)
+    TQORef<QOView> _originalEditedNameCellView;
     // -- end: rename fields
 
     // -- begin: pressure fields

@@ -292,6 +292,9 @@ void RV_TListViewController::updateCellView_node(RV_TListBaseCellView* cell, con
         if (!nameCell) return;
         updateIconForNameCellView_node(nameCell, node);
         updateTitleForNode_node(nameCell, node);
+        // A reused cell shows its name even when an editor hid it on another row; only the cell
+        // under the open editor of this very node keeps it hidden.
+        nameCell->setTitleHidden(isEditing() && nameCell == originalEditedNameCellView() && node == nodeBeingEdited());
         updateEjectButtonForNameCellView_node(nameCell, node);
         updateUsagardBadgeForNameCellView_node(nameCell, node);
         updateTagsForNameCellView_node(nameCell, node);

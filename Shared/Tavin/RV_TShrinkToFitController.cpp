@@ -1,7 +1,15 @@
 #include "Shared/Tavin/RV_TShrinkToFitController.h"
 
+#include "Browser/ListView/RV_TListNameCellView.h"
+#include "Browser/ListView/RV_TListView.h"
 #include "Operations/RV_TFileSystemOperation.h"
+#include "Operations/TLaunch.h"
+#include "Platform/Object/QOIndexSet.h"
 #include "Platform/RunLoop/QORunLoop.h"
+#include "Platform/Toolkit/QOTableCellView.h"
+#include "Platform/Toolkit/QOTableView.h"
+#include "Platform/Toolkit/QOTextField.h"
+#include "Shared/FileNames.h"
 #include "Platform/Toolkit/QOClipView.h"
 #include "Platform/Toolkit/QOScrollView.h"
 #include "Shared/TTimer.h"
@@ -14,6 +22,9 @@
 #include <algorithm>
 
 namespace {
+
+// Nodes of this kind flag open with the whole name selected and the full limit.
+constexpr NodeKindFlags kNodeSelectsWholeName = static_cast<NodeKindFlags>(0x200000000000);
 
 template <class T> TQORef<T> Adopt(T* object) {
     return TQORef<T>(TAutoRef<T*, ObjectRetainReleasePolicy<T*>>(object));
@@ -222,4 +233,155 @@ void RV_TShrinkToFitController::shrinkToFitTextViewAboutToClose() {
 
 void RV_TShrinkToFitController::windowDidResignKey(QONotification*) {
     stopEditing(false);
+}
+
+// -- The edited node.
+
+void RV_TShrinkToFitController::configureForNode(const TRENode& node) {
+    _configuredNode = node;
+    const TString name = node.NameWithoutDirectionalFormatting();
+    const uint64_t length = static_cast<uint64_t>(name.Length());
+    QORange selection{0, length};
+    uint64_t limit = 255;
+    if (!node.NodeIsAll(kNodeSelectsWholeName)) {
+        // Up to the suffix, when the suffix is an extension the system knows.
+        const TString suffix = GetFileSuffix(name);
+        if (suffix.Length() && TLaunch::IsKnownExtension(suffix))
+            selection.length = length - static_cast<uint64_t>(suffix.Length());
+        // A hidden extension still counts against the file system's limit.
+        const TString extension = node.GetExtension();
+        if (extension.Length() && !name.EndsWithExtension(extension))
+            limit = 255 - std::min<uint64_t>(255, static_cast<uint64_t>(extension.Length()));
+    }
+    setText_selectionRange(name, selection);
+    setMaxUniChars(limit);
+}
+
+// -- The table form.
+
+QO_DEFINE_PROTOCOL(TShrinkToFitEditorControllerAccessible, {"stfEditorController"})
+
+QO_DEFINE_CLASS(RV_TTableViewShrinkToFitController, RV_TShrinkToFitController)
+QO_END_CLASS
+
+RV_TTableViewShrinkToFitController::~RV_TTableViewShrinkToFitController() = default;
+
+RV_TTableViewShrinkToFitController* RV_TTableViewShrinkToFitController::init() {
+    RV_TShrinkToFitController::init();
+    _row = kNotFound;
+    _column = kNotFound;
+    return this;
+}
+
+RV_TTableViewShrinkToFitController* RV_TTableViewShrinkToFitController::initWithParentWindow_renameOp_delegate_row_column(
+    QOWindow* window, RV_TRenameOperation* renameOp, TShrinkToFitDelegateProtocol* delegate, uint64_t row,
+    uint64_t column) {
+    initWithParentWindow_renameOp_delegate(window, renameOp, delegate);
+    _row = row;
+    _column = column;
+    return this;
+}
+
+void RV_TTableViewShrinkToFitController::catchUpWithDataSourceChanges(QOTableView* table) {
+    // Only the column view's table follows the node here (its rows come with the column view);
+    // every other host sets the row itself.
+    (void)table;
+}
+
+namespace {
+
+uint64_t IndexOrNotFound(QOInteger index) {
+    return index < 0 ? RV_TTableViewShrinkToFitController::kNotFound : static_cast<uint64_t>(index);
+}
+
+} // namespace
+
+RV_TTableViewShrinkToFitController* CreateTableViewSTFController(QOTableView* table, QOInteger column,
+                                                                 QOInteger row,
+                                                                 TShrinkToFitDelegateProtocol* delegate,
+                                                                 RV_TRenameOperation* renameOp) {
+    QOFont* font = nullptr;
+    long alignment = 0;
+    if (qo_cast<RV_TListView>(table)) {
+        QOView* view = table->viewAtColumn_row_makeIfNecessary(column, row, true);
+        if (RV_TListNameCellView* cell = qo_cast<RV_TListNameCellView>(view)) {
+            font = cell->titleFont();
+            alignment = static_cast<long>(cell->titleAlignment());
+        }
+    } else if (QOTextField* field = TextFieldForColumnAndRow(table, column, row)) {
+        font = field->font();
+        alignment = static_cast<long>(field->alignment());
+    }
+    RV_TTableViewShrinkToFitController* controller =
+        (new RV_TTableViewShrinkToFitController)
+            ->initWithParentWindow_renameOp_delegate_row_column(table ? table->window() : nullptr, renameOp, delegate,
+                                                                IndexOrNotFound(row), IndexOrNotFound(column));
+    const TSTFEditorFrameAndBaseline place = MaxSTFEditorGlobalFrameAndBaselineForColumnAndRow(table, column, row);
+    controller->setMaxGlobalFrame_andGlobalBaseline(place.frame, place.baseline);
+    controller->setFont(font);
+    controller->setAlignment(alignment);
+    return controller;
+}
+
+QOTextField* TextFieldForColumnAndRow(QOTableView* table, QOInteger column, QOInteger row) {
+    if (!table) return nullptr;
+    QOTableCellView* cell = qo_cast<QOTableCellView>(table->viewAtColumn_row_makeIfNecessary(column, row, true));
+    return cell ? cell->textField() : nullptr;
+}
+
+TSTFEditorFrameAndBaseline MaxSTFEditorGlobalFrameAndBaselineForColumnAndRow(QOTableView* table,
+                                                                             QOInteger column, QOInteger row) {
+    if (!table) return {};
+    QOView* view = table->viewAtColumn_row_makeIfNecessary(column, row, true);
+    QORect rect{};
+    double baseline = 0;
+    if (RV_TListNameCellView* nameCell = qo_cast<RV_TListNameCellView>(view)) {
+        rect = table->convertRect_fromView(nameCell->titleEditorMaxFrame(), nameCell);
+        baseline = table->convertPoint_fromView(QOPoint{1, nameCell->titleBaselineFromTop()}, nameCell).y;
+    } else if (QOTableCellView* cell = qo_cast<QOTableCellView>(view); cell && cell->textField()) {
+        QOTextField* field = cell->textField();
+        rect = table->convertRect_fromView(field->frame(), field->superview());
+        baseline = table->convertPoint_fromView(QOPoint{1, FirstBaselineOffsetFromTop(field)}, field).y;
+    }
+    rect.origin.x += 1;
+    TSTFEditorFrameAndBaseline result;
+    result.frame = ConvertRectToScreen(table, rect);
+    result.baseline = ConvertPointToScreen(table, QOPoint{1, baseline}).y;
+    return result;
+}
+
+RV_TShrinkToFitController* STFEditorController(TShrinkToFitEditorControllerAccessible* host) {
+    if (!host) return nullptr;
+    QOObject* object = host->qoObject();
+    if (!object || !object->respondsToSelector(QOSel("stfEditorController"))) return nullptr;
+    return qo_cast<RV_TShrinkToFitController>(host->stfEditorController());
+}
+
+RV_TTableViewShrinkToFitController* STFEditorController(QOTableView* table) {
+    TShrinkToFitEditorControllerAccessible* host = qo_protocol_cast<TShrinkToFitEditorControllerAccessible>(table);
+    return qo_cast<RV_TTableViewShrinkToFitController>(STFEditorController(host));
+}
+
+void ScrollSTFEditorIntoView(QOTableView* table) {
+    TQORef<RV_TTableViewShrinkToFitController> controller = STFEditorController(table);
+    if (!controller) return;
+    controller->catchUpWithDataSourceChanges(table);
+    if (controller->row() == RV_TTableViewShrinkToFitController::kNotFound) return;
+    const TSTFEditorFrameAndBaseline place = MaxSTFEditorGlobalFrameAndBaselineForColumnAndRow(
+        table, static_cast<QOInteger>(controller->column()), static_cast<QOInteger>(controller->row()));
+    controller->setMaxGlobalFrame_andGlobalBaseline(place.frame, place.baseline);
+    // An editor scrolled out of view commits what was typed.
+    if (!controller->isVisibleInView(table)) controller->stopEditing(false);
+}
+
+bool SetUpToEditRowAndColumn(QOTableView* table, QOInteger row, QOInteger column) {
+    QOWindow* window = table ? table->window() : nullptr;
+    if (!window || !window->makeFirstResponder(table)) return false;
+    window->endEditingFor(table);
+    QOTextField* field = TextFieldForColumnAndRow(table, column, row);
+    QOCell* cell = field ? field->cell() : nullptr;
+    if (!cell || !cell->isEnabled() || !cell->isSelectable()) return false;
+    table->reloadDataForRowIndexes_columnIndexes(QOIndexSet::indexSetWithIndex(static_cast<QOUInteger>(row)),
+                                                 QOIndexSet::indexSetWithIndex(static_cast<QOUInteger>(column)));
+    return true;
 }

@@ -10,9 +10,15 @@
 // losing key status commits; undo with nothing to undo in the box cancels; a controller that goes
 // away while editing closes the panel silently (no message, no cancel).
 //
+// The table forms: RV_TTableViewShrinkToFitController remembers the edited cell's row and column,
+// and the functions at the end place an editor over a table cell (its largest frame and title
+// baseline in screen coordinates), prepare a table for editing a cell, and keep an open editor on
+// its cell as the table's rows change or scroll (an editor scrolled out of view commits).
+//
 // Main thread only.
 #pragma once
 
+#include "Nodes/TRENode.h"
 #include "Platform/Graphics/QOFont.h"
 #include "Operations/RV_TFileSystemOperation.h"
 #include "Platform/Object/QOGeometry.h"
@@ -25,7 +31,10 @@
 
 #include <cstdint>
 
+class QOTableView;
+class QOTextField;
 class QOView;
+class RV_TTableViewShrinkToFitController;
 
 class TShrinkToFitDelegateProtocol : public virtual QOProtocol {
     QO_PROTOCOL(TShrinkToFitDelegateProtocol)
@@ -36,6 +45,14 @@ public:
     virtual void shrinkToFitTextViewEditingComplete(QOString* name) = 0;
     // The box is about to disappear.
     virtual void shrinkToFitTextViewAboutToClose() = 0;
+};
+
+// Adopted by the table hosts, so that the functions below find a table's editor.
+class TShrinkToFitEditorControllerAccessible : public virtual QOProtocol {
+    QO_PROTOCOL(TShrinkToFitEditorControllerAccessible)
+public:
+    // The host's current editor controller, or null.
+    virtual QOObject* stfEditorController() const = 0;
 };
 
 class RV_TShrinkToFitController : public QOObject, public QOWindowDelegate {
@@ -49,6 +66,12 @@ public:
     // The delegate while it lives and is not torn down.
     TShrinkToFitDelegateProtocol* delegate() const;
     void setDelegate(TShrinkToFitDelegateProtocol* delegate);
+
+    // -- The edited node. configureForNode: takes its name without directional formatting as the
+    // text, selects it up to a known extension's suffix (whole for a node of kind flag
+    // 0x200000000000), and limits it to 255 units less the length of a hidden extension.
+    void configureForNode(const TRENode& node);
+    const TRENode& nodeForEditing() const { return _configuredNode; }
 
     // -- What the box opens with (passed on to an open box, except the font).
     const TString& initialText() const { return _initialText; }
@@ -110,6 +133,7 @@ protected:
     QORange _selectionRange{0, 0};
     long _maxNumLines = 3;
     bool _textGrowsUpwards = false;
+    TRENode _configuredNode;
     TQOWeakPtr<TShrinkToFitDelegateProtocol> _weakDelegate;
     bool _disableDeepClickLookUp = false;
     TQORef<RV_TShrinkToFitTextView> _stfTextView;
@@ -122,3 +146,58 @@ protected:
     double _srcGlobalBaseline = 0;
     QORect _maxGlobalFrame{};
 };
+
+// The editor of one table cell.
+class RV_TTableViewShrinkToFitController : public RV_TShrinkToFitController {
+    QO_CLASS(RV_TTableViewShrinkToFitController, RV_TShrinkToFitController)
+public:
+    static constexpr uint64_t kNotFound = 0x7FFFFFFFFFFFFFFF;
+
+    RV_TTableViewShrinkToFitController* init();
+    RV_TTableViewShrinkToFitController* initWithParentWindow_renameOp_delegate_row_column(
+        QOWindow* window, RV_TRenameOperation* renameOp, TShrinkToFitDelegateProtocol* delegate, uint64_t row,
+        uint64_t column);
+
+    uint64_t row() const { return _row; }
+    void setRow(uint64_t row) { _row = row; }
+    uint64_t column() const { return _column; }
+    void setColumn(uint64_t column) { _column = column; }
+    // Follows the configured node to its row in the column view's table; any other table keeps
+    // the row its host sets.
+    void catchUpWithDataSourceChanges(QOTableView* table);
+
+protected:
+    ~RV_TTableViewShrinkToFitController() override;
+
+    uint64_t _row = kNotFound;
+    uint64_t _column = kNotFound;
+};
+
+// A new editor for the cell at the column and row, not yet started: the table's window, the
+// rename operation, the delegate, the cell's largest frame and baseline, its font and alignment
+// (from the list's name cell, or from the cell view's text field in other tables). Owned by the
+// caller.
+RV_TTableViewShrinkToFitController* CreateTableViewSTFController(QOTableView* table, QOInteger column,
+                                                                 QOInteger row,
+                                                                 TShrinkToFitDelegateProtocol* delegate,
+                                                                 RV_TRenameOperation* renameOp);
+// The text field of the table cell view there (the view is made when needed); null when the view
+// is not a table cell view.
+QOTextField* TextFieldForColumnAndRow(QOTableView* table, QOInteger column, QOInteger row);
+// The largest frame the editor may take over the cell and the baseline of its title, both in
+// screen coordinates (a zero frame when the cell has no title to edit).
+struct TSTFEditorFrameAndBaseline {
+    QORect frame{};
+    double baseline = 0;
+};
+TSTFEditorFrameAndBaseline MaxSTFEditorGlobalFrameAndBaselineForColumnAndRow(QOTableView* table,
+                                                                             QOInteger column, QOInteger row);
+// The host's editor controller, when the object answers stfEditorController; else null.
+RV_TShrinkToFitController* STFEditorController(TShrinkToFitEditorControllerAccessible* host);
+RV_TTableViewShrinkToFitController* STFEditorController(QOTableView* table);
+// After the table's rows changed or scrolled: the editor follows its cell, and commits when the
+// cell is no longer wholly visible.
+void ScrollSTFEditorIntoView(QOTableView* table);
+// The editor is about to open over the cell: the table becomes first responder and other editing
+// ends; true when the cell's text field is enabled and selectable (the cell is then reloaded).
+bool SetUpToEditRowAndColumn(QOTableView* table, QOInteger row, QOInteger column);
