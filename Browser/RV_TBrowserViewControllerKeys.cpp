@@ -1,39 +1,267 @@
-// RV_TBrowserViewController: commands narrowed by the container, keys, preview and drag hooks.
+// RV_TBrowserViewController: commands narrowed by what the container allows, the tag commands
+// of grouping by tags, Return and arrow keys, the preview-pane delay, swipes, the preview panel
+// and the drag hooks.
+#include "Browser/RV_TBrowserContainerController.h"
 #include "Browser/RV_TBrowserViewController.h"
+#include "Browser/RV_TOVPreviewWindowController.h"
+#include "Platform/Object/QOArray.h"
+#include "Platform/RunLoop/QOClock.h"
+#include "Platform/Toolkit/QOEvent.h"
+#include "Platform/Toolkit/QOMenuItem.h"
+#include "Shared/RV_TUserDefaults.h"
+#include "Shared/TThread.h"
+#include "Shared/Tavin/TEventUtils.h"
 
-bool RV_TBrowserViewController::panelDisableNode(const TRENode& node) { (void)node; return false; }
-void RV_TBrowserViewController::openOptivNode(const TRENode& node) { (void)node; }
-bool RV_TBrowserViewController::optivShouldShowOpenButtonForNode(const TRENode& node) { (void)node; return false; }
-void RV_TBrowserViewController::openSelectionWithModifiers_allowTabs(QOEventModifierFlags modifiers, bool allowTabs) { (void)modifiers; (void)allowTabs; }
-bool RV_TBrowserViewController::validateSelectAll(QOObject* item) { (void)item; return false; }
-bool RV_TBrowserViewController::validateDeselectAll(QOObject* item) { (void)item; return false; }
-bool RV_TBrowserViewController::validateSortBy(QOObject* item) { return RV_TBaseBrowserViewController::validateSortBy(item); }
-bool RV_TBrowserViewController::validateDuplicate(QOObject* item) { (void)item; return false; }
-bool RV_TBrowserViewController::validateRename(QOObject* item) { (void)item; return false; }
-bool RV_TBrowserViewController::validateMoveToTrash(QOObject* item) { (void)item; return false; }
-bool RV_TBrowserViewController::validateShare(QOObject* item) { (void)item; return false; }
-bool RV_TBrowserViewController::validateRemoveTag(QOObject* item) { (void)item; return false; }
-bool RV_TBrowserViewController::validateEditTags(QOObject* item) { return handleValidateEditTags(item); }
-void RV_TBrowserViewController::cmdRemoveTag(QOObject* sender) { (void)sender; }
-void RV_TBrowserViewController::cmdEditTags(QOObject* sender) { handleCmdEditTags(sender); }
-void RV_TBrowserViewController::editTagsForNodes_withPopoverBelowView_verticalInset(const TRENodeVector& nodes, QOView* view, double verticalInset) { (void)nodes; (void)view; (void)verticalInset; }
-bool RV_TBrowserViewController::canDoubleClick(const TRENode& node) { (void)node; return false; }
-bool RV_TBrowserViewController::canAllNodesBeOpened(const TRENodeVector& nodes) { (void)nodes; return true; }
-bool RV_TBrowserViewController::showEjectButtonForNode(const TRENode& node) { (void)node; return false; }
-bool RV_TBrowserViewController::handleKeyDown_currentKey(QOEvent* event, uint16_t currentKey) { return RV_TBaseBrowserViewController::handleKeyDown_currentKey(event, currentKey); }
-bool RV_TBrowserViewController::shouldDelayNextPreviewPaneRetargetForCurrentKey(uint16_t currentKey) { return (currentKey & ~3u) == 0xF700; }
-bool RV_TBrowserViewController::shouldDelayNextPreviewPaneRetargetForKeyDownEvent_currentKey(QOEvent* event, uint16_t currentKey) { (void)event; (void)currentKey; return false; }
-double RV_TBrowserViewController::previewPaneDisplayDelay() { return 0; }
-void RV_TBrowserViewController::swipeWithEvent(QOEvent* event) { (void)event; }
-void RV_TBrowserViewController::commonPostMouseDown(QOEvent* event) { (void)event; setSelectionHasBeenHandled(false); }
-bool RV_TBrowserViewController::optivHandleEvent(QOEvent* event) { (void)event; return false; }
-void RV_TBrowserViewController::openPreviewPanelInFullScreen(bool fullScreen) { (void)fullScreen; }
-QODraggingSession* RV_TBrowserViewController::beginDraggingNodes_mouseDownEvent_dragSourceView(const TRENodeVector& nodes, QOEvent* event, QOView* view) { (void)nodes; (void)event; (void)view; return nullptr; }
-void RV_TBrowserViewController::draggingSession_endedAtPoint_operation(QODraggingSession* session, QOPoint point, QODragOperation operation) { (void)session; (void)point; (void)operation; _nodesBeingDragged.clear(); }
-QOArray* RV_TBrowserViewController::dragFlockingImageComponentsForNode_dropTargetView(const TRENode& node, QOView* view) { (void)node; (void)view; return nullptr; }
-bool RV_TBrowserViewController::performDrop() { return false; }
+namespace {
 
-std::pair<bool, std::shared_ptr<TUndoableAction>> ReceiveDrag(TDropOperation* drop, RV_TBrowserViewController* controller, const TRENode& target, bool targetNotOpen) {
-    (void)drop; (void)controller; (void)target; (void)targetNotOpen;
+constexpr NodeKindFlags kNoSortingKindFlag = 0x40000000000000;
+constexpr QOEventModifierFlags kNoPreviewDelayModifiers =
+    QOEventModifierFlagShift | QOEventModifierFlagControl | QOEventModifierFlagCommand;
+
+// The "Localizable" table's text for the key, or the key itself when the table has none.
+TString LocalizedText(const char* key) {
+    const TString keyText(key);
+    TAutoRef<KFStringRef> text(TString::CopyLocalizedString(keyText, LocalizationTable(1)));
+    return text.get() ? TString(text.get()) : keyText;
+}
+
+QOSel ItemAction(QOObject* item) {
+    auto* validated = qo_protocol_cast<QOValidatedUserInterfaceItem>(item);
+    return validated ? validated->action() : QOSel();
+}
+
+bool IsArrowKey(uint16_t key) {
+    return (key & ~uint16_t{3}) == QOUpArrowFunctionKey;
+}
+
+} // namespace
+
+// -- The container's answers and actions.
+
+bool RV_TBrowserViewController::panelDisableNode(const TRENode& node) {
+    TQORef<RV_TBrowserContainerController> container = containerController();
+    return container && container->panelDisableNode(node);
+}
+
+void RV_TBrowserViewController::openOptivNode(const TRENode& node) {
+    if (TQORef<RV_TBrowserContainerController> container = containerController()) container->openOptivNode(node);
+}
+
+bool RV_TBrowserViewController::optivShouldShowOpenButtonForNode(const TRENode& node) {
+    TQORef<RV_TBrowserContainerController> container = containerController();
+    return container && container->optivShouldShowOpenButtonForNode(node);
+}
+
+void RV_TBrowserViewController::openSelectionWithModifiers_allowTabs(QOEventModifierFlags modifiers,
+                                                                     bool allowTabs) {
+    (void)modifiers;
+    (void)allowTabs;
+    if (TQORef<RV_TBrowserContainerController> container = containerController()) container->openSelection();
+}
+
+// -- Validation.
+
+bool RV_TBrowserViewController::validateSelectAll(QOObject* item) {
+    (void)item;
+    return itemCount() > selectedNodesCount();
+}
+
+bool RV_TBrowserViewController::validateDeselectAll(QOObject* item) {
+    (void)item;
+    return selectedNodesCount() != 0;
+}
+
+bool RV_TBrowserViewController::validateSortBy(QOObject* item) {
+    const bool answer = RV_TBaseBrowserViewController::validateSortBy(item);
+    const TRENode shown = target();
+    if (shown.IsWaveloNode() || shown.NodeIsAny(kNoSortingKindFlag)) return false;
+    return answer;
+}
+
+bool RV_TBrowserViewController::validateDuplicate(QOObject* item) {
+    TQORef<RV_TBrowserContainerController> container = containerController();
+    return container && container->canDuplicateItems() && RV_TBaseBrowserViewController::validateDuplicate(item);
+}
+
+bool RV_TBrowserViewController::validateRename(QOObject* item) {
+    TQORef<RV_TBrowserContainerController> container = containerController();
+    return container && container->canRenameItems() && RV_TBaseBrowserViewController::validateRename(item);
+}
+
+bool RV_TBrowserViewController::validateMoveToTrash(QOObject* item) {
+    TQORef<RV_TBrowserContainerController> container = containerController();
+    return container && container->canMoveItemsToTrash() && container->browserViewHasFocus() &&
+           RV_TBaseBrowserViewController::validateMoveToTrash(item);
+}
+
+bool RV_TBrowserViewController::validateShare(QOObject* item) {
+    TQORef<RV_TBrowserContainerController> container = containerController();
+    return container && container->canShare() && RV_TBaseBrowserViewController::validateShare(item);
+}
+
+bool RV_TBrowserViewController::validateRemoveTag(QOObject* item) {
+    if (!groupingByTag()) return RV_TBaseBrowserViewController::validateRemoveTag(item);
+    const TRENodeVector nodes = commandValidationTarget(ItemAction(item));
+    if (nodes.size() != 1) return false;
+    const TRENode& node = nodes.front();
+    if (!node.RovanTagsAndAttributes(false).first) return RV_TBaseBrowserViewController::validateRemoveTag(item);
+
+    TString groupName;
+    {
+        StQOReadLock lock(_dataSource.get());
+        groupName = groupNodeOfNode(node).Name();
+    }
+    if (QOMenuItem* menuItem = qo_cast<QOMenuItem>(item)) {
+        const TString title = TString::WithFormat(LocalizedText("N160.1"), groupName, TString(), TString(),
+                                                  TString(), TString());
+        menuItem->setTitle(const_cast<QOString*>(title.StringRef()));
+    }
+    return true;
+}
+
+bool RV_TBrowserViewController::validateEditTags(QOObject* item) {
+    return handleValidateEditTags(item);
+}
+
+// -- Tag commands.
+
+void RV_TBrowserViewController::cmdRemoveTag(QOObject* sender) {
+    // Removing the tag a group stands for comes with the file operations on tags; until then the
+    // command does what the base class does.
+    RV_TBaseBrowserViewController::cmdRemoveTag(sender);
+}
+
+void RV_TBrowserViewController::cmdEditTags(QOObject* sender) {
+    handleCmdEditTags(sender);
+}
+
+void RV_TBrowserViewController::editTagsForNodes_withPopoverBelowView_verticalInset(const TRENodeVector& nodes,
+                                                                                   QOView* view,
+                                                                                   double verticalInset) {
+    // The tagging popover comes with the tags issue.
+    (void)nodes;
+    (void)view;
+    (void)verticalInset;
+}
+
+// -- Questions about single items.
+
+bool RV_TBrowserViewController::canDoubleClick(const TRENode& node) {
+    if (!node) return false;
+    // Double-clicking a cloud item that is not downloaded starts its download.
+    if (node.UbiquityDataNotPresent()) return true;
+    return !nodeIsDimmed(node);
+}
+
+bool RV_TBrowserViewController::canAllNodesBeOpened(const TRENodeVector& nodes) {
+    for (const TRENode& node : nodes)
+        if (nodeIsDimmed(node)) return false;
+    return true;
+}
+
+bool RV_TBrowserViewController::showEjectButtonForNode(const TRENode& node) {
+    return (node.CanEject() || node.IsEjecting()) && !node.IsPBF();
+}
+
+// -- Keys.
+
+bool RV_TBrowserViewController::handleKeyDown_currentKey(QOEvent* event, uint16_t currentKey) {
+    if (currentKey == QOCarriageReturnCharacter || currentKey == QOEnterCharacter) {
+        // The view does not open the selection itself: a panel's default button gets the key.
+        QOView* view = browserView();
+        if (QOResponder* next = view ? view->nextResponder() : nullptr) next->keyDown(event);
+        return true;
+    }
+    setDelayNextPreviewPaneRetarget(shouldDelayNextPreviewPaneRetargetForKeyDownEvent_currentKey(event, currentKey));
+    return RV_TBaseBrowserViewController::handleKeyDown_currentKey(event, currentKey);
+}
+
+bool RV_TBrowserViewController::shouldDelayNextPreviewPaneRetargetForCurrentKey(uint16_t currentKey) {
+    return IsArrowKey(currentKey);
+}
+
+double RV_TBrowserViewController::previewPaneDisplayDelay() {
+    return RV_TUserDefaults::doubleForRegID(UDefaults::RegistryID(target().IsRemote() ? 248 : 247));
+}
+
+bool RV_TBrowserViewController::shouldDelayNextPreviewPaneRetargetForKeyDownEvent_currentKey(QOEvent* event,
+                                                                                          uint16_t currentKey) {
+    if (!IsArrowKey(currentKey)) return false;
+    // Only the interval between two presses counts, so the run loop's clock serves (a test's
+    // fake clock drives it).
+    const double now = QOClockNow();
+    bool delay = false;
+    if (!event || !(event->modifierFlags() & kNoPreviewDelayModifiers))
+        delay = (event && event->isARepeat()) || previewPaneDisplayDelay() >= now - _lastArrowKeyDownTimeSince1970;
+    _lastArrowKeyDownTimeSince1970 = now;
+    return delay;
+}
+
+// -- Gestures and mouse.
+
+void RV_TBrowserViewController::swipeWithEvent(QOEvent* event) {
+    TQORef<RV_TBrowserContainerController> container = containerController();
+    if (!event || !container) return;
+    if (event->deltaX() == 1.0)
+        container->cmdBack(nullptr);
+    else if (event->deltaX() == -1.0)
+        container->cmdForward(nullptr);
+}
+
+void RV_TBrowserViewController::commonPostMouseDown(QOEvent* event) {
+    (void)event;
+    setSelectionHasBeenHandled(false);
+}
+
+// -- Preview panel.
+
+bool RV_TBrowserViewController::optivHandleEvent(QOEvent* event) {
+    if (!event || (event->type() != QOEventTypeKeyDown && event->type() != QOEventTypeKeyUp)) return false;
+    if (!IsArrowKey(CurrentKeyDown(event))) return false;
+    return RV_TBaseBrowserViewController::optivHandleEvent(event);
+}
+
+void RV_TBrowserViewController::openPreviewPanelInFullScreen(bool fullScreen) {
+    RV_TOVPreviewWindowController* panel = RV_TOVPreviewWindowController::controller();
+    panel->setActiveViewController(this);
+    panel->showFullScreen(fullScreen);
+}
+
+// -- Drags and drops: no drag begins and no drop is in progress before drag and drop.
+
+QODraggingSession* RV_TBrowserViewController::beginDraggingNodes_mouseDownEvent_dragSourceView(
+    const TRENodeVector& nodes, QOEvent* event, QOView* view) {
+    (void)nodes;
+    (void)event;
+    (void)view;
+    return nullptr;
+}
+
+void RV_TBrowserViewController::draggingSession_endedAtPoint_operation(QODraggingSession* session, QOPoint point,
+                                                                       QODragOperation operation) {
+    (void)session;
+    (void)point;
+    (void)operation;
+    _nodesBeingDragged.clear();
+}
+
+QOArray* RV_TBrowserViewController::dragFlockingImageComponentsForNode_dropTargetView(const TRENode& node,
+                                                                                     QOView* view) {
+    (void)node;
+    (void)view;
+    return nullptr;
+}
+
+bool RV_TBrowserViewController::performDrop() {
+    return false;
+}
+
+std::pair<bool, std::shared_ptr<TUndoableAction>> ReceiveDrag(TDropOperation* drop,
+                                                             RV_TBrowserViewController* controller,
+                                                             const TRENode& target, bool targetNotOpen) {
+    (void)drop;
+    (void)controller;
+    (void)target;
+    (void)targetNotOpen;
     return {false, nullptr};
 }

@@ -128,6 +128,12 @@ TQORef<QOObject> CopyContainerForID(const TString& identifier) {
     return {};
 }
 
+TQORef<QOObject> CopyVTContainerForNode(const TRENode& node) {
+    // No container class, no containers.
+    (void)node;
+    return {};
+}
+
 TQORef<QOURL> CopyVTTheoreticalContainerURLForID(const audit_token_t* token) {
     // Without the library's function there is nothing to wait for.
     (void)token;

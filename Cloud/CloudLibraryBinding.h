@@ -58,6 +58,9 @@ TQORef<QOURL> LogicalURLForNode(const TRENode& node);
 TQORef<QOURL> CopyPhysicalURLFromLogicalURL(KFURLRef logical);
 bool IsInVaultineSyncedLocation(KFURLRef url);
 TQORef<QOObject> CopyContainerForID(const TString& identifier);
+// The cloud-documents container the node lies in (its identifier answers "identifier"); null
+// without the library, so never here.
+TQORef<QOObject> CopyVTContainerForNode(const TRENode& node);
 // The default cloud container of the application with the token; null for a null token and
 // without the library.
 TQORef<QOURL> CopyVTTheoreticalContainerURLForID(const audit_token_t* token);

@@ -29,6 +29,10 @@ bool IsNimbraNodeVisible(const TRENode& node) {
     return NimbraInvisibleNodes().count(node) == 0;
 }
 
+bool OriginalNimbraNodeIsUserVisible(const TRENode& node) {
+    return IsNimbraNodeVisible(node);
+}
+
 void SetNimbraNodeHiddenForTesting(const TRENode& node, bool hidden) {
     std::lock_guard<std::mutex> lock(InvisibleNimbraNodesLock());
     if (hidden)

@@ -8,6 +8,8 @@
 // False only for members of the hidden cloud node set, which nothing in the library fills: every
 // node counts as visible. TRENode::NodeIs clears the visible bit of the hidden ones.
 bool IsNimbraNodeVisible(const TRENode& node);
+// Whether a node of the cloud drive's own tree is shown to the user: as IsNimbraNodeVisible.
+bool OriginalNimbraNodeIsUserVisible(const TRENode& node);
 // For a cloud library container (kind bit 0x1000000000000) its alias target when already
 // resolved, else nil; any other node unchanged.
 TRENode ResolveIfNimbraContainer(const TRENode& node);

@@ -44,11 +44,20 @@ void RV_TContextMenu::showContextMenuInView_atPoint(QOView* view, const QOPoint*
 }
 
 bool RV_TContextMenu::allowContextualMenuForEvent(QOEvent* event) {
-    (void)event;
-    return true;
+    constexpr QOEventModifierFlags kRefusing =
+        QOEventModifierFlagShift | QOEventModifierFlagOption | QOEventModifierFlagCommand;
+    return !event || !(event->modifierFlags() & kRefusing);
 }
 
 bool RV_TContextMenu::handleMouseDownAsRightMouseDown(QOEvent* event) {
-    (void)event;
-    return false;
+    constexpr QOEventModifierFlags kMask = QOEventModifierFlagShift | QOEventModifierFlagControl |
+                                           QOEventModifierFlagOption | QOEventModifierFlagCommand;
+    if (!event || event->type() != QOEventTypeLeftMouseDown) return false;
+    if ((event->modifierFlags() & kMask) != QOEventModifierFlagControl) return false;
+    QOEvent* rightMouseDown = QOEvent::
+        mouseEventWithType_location_modifierFlags_timestamp_windowNumber_context_eventNumber_clickCount_pressure(
+            QOEventTypeRightMouseDown, event->locationInWindow(), event->modifierFlags(), event->timestamp(),
+            event->windowNumber(), nullptr, event->eventNumber(), event->clickCount(), event->pressure());
+    if (QOApp) QOApp->sendEvent(rightMouseDown);
+    return true;
 }

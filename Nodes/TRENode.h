@@ -241,6 +241,18 @@ public:
     // The node an alias or link stands for, without waiting: its target when already known, the
     // nil node when it is missing or not resolved yet. Any other node is its own target.
     TRENode GetTargetedNode() const;
+    // The item an alias or link stands for, resolved without waiting for the user (the library's
+    // answer from what it knows or can find at once); nil when it cannot be resolved. A search node,
+    // and any node that is neither an alias nor a link, is its own answer.
+    TRENode GetResolvedNode(bool allowUserInteraction) const;
+    // The node opening this one acts on: the original of a replica, resolved when asked.
+    TRENode GetNodeToOpen(bool resolve) const;
+    // The folder to browse for the node: a search node itself, a folder (packages only when they
+    // count as folders) or the folder a link names; nil for anything else.
+    TRENode GetContainerNodeForBrowsing(bool allowUserInteraction) const {
+        return GetContainerNodeForBrowsingAllowingPackages(allowUserInteraction, false);
+    }
+    TRENode GetContainerNodeForBrowsingAllowingPackages(bool allowUserInteraction, bool packagesAsFolders) const;
     // The path an alias records for its original, whether or not the original still exists: a
     // symbolic link's text as written. Empty for any other node or when it cannot be read.
     TString GetAliasOriginalPath() const;

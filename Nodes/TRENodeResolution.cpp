@@ -1,5 +1,6 @@
 // Alias resolution and replicas of the node handle.
 #include "Nodes/TRENode.h"
+#include "Nodes/TCustomNode.h"
 #include "Nodes/TRENodeVector.h"
 #include "Platform/Object/QOObject.h"
 #include "Platform/Object/QOURL.h"
@@ -43,6 +44,49 @@ TRENode TRENode::GetTargetedNode() const {
     if (!fNodeRef) return TRENode();
     if (!NodeIsAny(kNodeIsAlias | kNodeIsSymLink)) return *this;
     return GetAliasTargetIfResolved().first;
+}
+
+TRENode TRENode::GetResolvedNode(bool allowUserInteraction) const {
+    if (!fNodeRef || NodeValidate(fNodeRef) != kNodeNoErr) return TRENode();
+    const NodeKindFlags kinds = NodeIs(0x150031);
+    if (kinds & 0x10000) return *this;
+    if ((kinds & 0x100000) && !allowUserInteraction) return *this;
+    if (TCustomNode* custom = TCustomNode::Find(*this)) {
+        TRENode resolved;
+        custom->GetResolvedNode(resolved, allowUserInteraction);
+        return resolved;
+    }
+    if (!(kinds & (kNodeIsAlias | kNodeIsSymLink))) return *this;
+    TRENode target;
+    CopyFromAlias(allowUserInteraction, !NodeIsAny(0x40000), nullptr, 0, target);
+    return target;
+}
+
+TRENode TRENode::GetNodeToOpen(bool resolve) const {
+    if (!fNodeRef) return TRENode();
+    NodeRef original = nullptr;
+    const OSStatus status = NodeResolveReplicaNode(fNodeRef, &original);
+    const TRENode adopted(original, false);
+    const TRENode node = status == kNodeNoErr && adopted ? adopted : *this;
+    // A search shown as a folder would open its query node; no node carries a search yet.
+    return resolve ? node.GetResolvedNode(false) : node;
+}
+
+TRENode TRENode::GetContainerNodeForBrowsingAllowingPackages(bool allowUserInteraction,
+                                                             bool packagesAsFolders) const {
+    if (!fNodeRef) return TRENode();
+    const NodeKindFlags kinds = NodeIs(0x2300A0);
+    if (kinds & 0x10000) return *this;
+    if (kinds & kNodeIsSavedQuery) return TRENode();
+    const bool link = kinds & kNodeIsSymLink;
+    const bool folder = (kinds & (kNodeIsContainer | kNodeIsPackage)) == kNodeIsContainer;
+    const bool packageAsFolder = (kinds & kNodeIsPackage) && packagesAsFolders;
+    if (!link && !folder && !packageAsFolder) return TRENode();
+    const TRENode resolved = GetResolvedNode(allowUserInteraction);
+    if (!link || !resolved) return resolved;
+    const NodeKindFlags target = resolved.NodeIs(kNodeIsContainer | kNodeIsPackage);
+    if (target & kNodeIsPackage) return packagesAsFolders ? resolved : TRENode();
+    return (target & kNodeIsContainer) ? resolved : TRENode();
 }
 
 TString TRENode::GetAliasOriginalPath() const {

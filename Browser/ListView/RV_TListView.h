@@ -162,7 +162,11 @@ public:
         return false;
     }
     virtual uint64_t selectedNodesCount() { return 0; }
-    virtual void setSelectedNodeIfAllowed(const TRENode& node) { (void)node; }
+    // Whether a node was allowed.
+    virtual bool setSelectedNodeIfAllowed(const TRENode& node) {
+        (void)node;
+        return false;
+    }
 
     // -- Inline rename.
     // "nodeBeingEdited", "setNodeBeingEdited:", "originalEditedNameCellView",

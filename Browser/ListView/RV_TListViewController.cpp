@@ -127,6 +127,33 @@ QO_READONLY_PROPERTY("selectedNodesCount", selectedNodesCount)
 // -- end: outline registrations
 
 // -- begin: selection registrations
+QO_METHOD(outlineViewItemWillExpand, "outlineViewItemWillExpand:")
+QO_METHOD(outlineViewItemDidExpand, "outlineViewItemDidExpand:")
+QO_METHOD(outlineViewItemWillCollapse, "outlineViewItemWillCollapse:")
+QO_METHOD(outlineViewItemDidCollapse, "outlineViewItemDidCollapse:")
+QO_METHOD(willExpandNode_recursively, "willExpandNode:recursively:")
+QO_METHOD(willCollapseNode_recursively, "willCollapseNode:recursively:")
+QO_METHOD(shouldSaveDisclosureState, "shouldSaveDisclosureState:")
+QO_METHOD(parentForNotificationHelper, "parentForNotificationHelper:")
+QO_METHOD(isNodeBeingReloaded, "isNodeBeingReloaded:")
+QO_METHOD(setSelectedNodeIfAllowed, "setSelectedNodeIfAllowed:")
+QO_METHOD(selectAllNodes, "selectAllNodes")
+QO_METHOD(selectAll, "selectAll:")
+QO_METHOD(scrollToLeftMargin, "scrollToLeftMargin")
+QO_METHOD(handleKeyDown_currentKey, "handleKeyDown:currentKey:")
+QO_METHOD(shouldDelayNextPreviewPaneRetargetForCurrentKey, "shouldDelayNextPreviewPaneRetargetForCurrentKey:")
+QO_METHOD(selectionShouldChangeInOutlineView, "selectionShouldChangeInOutlineView:")
+QO_METHOD(outlineViewSelectionDidChange, "outlineViewSelectionDidChange:")
+QO_METHOD(outlineView_typeSelectStringForTableColumn_item, "outlineView:typeSelectStringForTableColumn:item:")
+QO_METHOD(outlineView_shouldTypeSelectForEvent_withCurrentSearchString,
+          "outlineView:shouldTypeSelectForEvent:withCurrentSearchString:")
+QO_METHOD(nodeIsSpringable, "nodeIsSpringable:")
+QO_METHOD(outlineView_shouldAutoExpandItem, "outlineView:shouldAutoExpandItem:")
+QO_METHOD(cmdIncreaseIconSize, "cmdIncreaseIconSize:")
+QO_METHOD(cmdDecreaseIconSize, "cmdDecreaseIconSize:")
+QO_METHOD(validateIncreaseIconSize, "validateIncreaseIconSize:")
+QO_METHOD(validateDecreaseIconSize, "validateDecreaseIconSize:")
+QO_METHOD(invalidateThumbnailForKeyNodes, "invalidateThumbnailForKeyNodes:")
 // -- end: selection registrations
 
 // -- begin: sizing registrations

@@ -155,8 +155,9 @@ public:
                                              QOInteger row) override;
     bool outlineView_isGroupItem(QOOutlineView* outline, QOObject* item) override;
 
-    // -- Not there yet (it comes with opening): neutral.
-    void handleDoubleClick(QOObject* /*sender*/) {}
+    // The outline's double action: opens the selection when the clicked row's node is the one
+    // the mouse-down recorded and may be double-clicked.
+    void handleDoubleClick(QOObject* sender);
     // -- The rename (RV_TListViewControllerRename.cpp). With exactly one row selected, edits its
     // node with no rename operation; otherwise nothing.
     void startEditingSelectedRow();
@@ -452,6 +453,73 @@ public:
     // -- end: outline
 
     // -- begin: selection
+    // -- Disclosure by the user. Expansions and collapses the user asks for store the folder's
+    // 'fdsc' state and open or close the folder in the data source; recursive expansions store
+    // nothing, and items inside an item being reloaded are left alone.
+    void willExpandNode_recursively(const TRENode& node, bool recursively) override;
+    void willCollapseNode_recursively(const TRENode& node, bool recursively) override;
+    void outlineViewItemWillExpand(QONotification* notification) override;
+    void outlineViewItemDidExpand(QONotification* notification) override;
+    void outlineViewItemWillCollapse(QONotification* notification) override;
+    void outlineViewItemDidCollapse(QONotification* notification) override;
+    // Not for group nodes, searches, the target, the header row's item and network places.
+    bool shouldSaveDisclosureState(const TRENode& node);
+    // The node of a notification's item; without one, the target when grouping, else the header
+    // row's item.
+    TRENode parentForNotificationHelper(QONotification* notification);
+    // Whether the node or one of its ancestors in the outline is the item being reloaded.
+    bool isNodeBeingReloaded(const TRENode& node);
+
+    // -- Selection and navigation.
+    // Proposes the node's row to the selection filter and selects at most one allowed node
+    // (nothing allowed: nothing selected); whether a node was allowed.
+    bool setSelectedNodeIfAllowed(const TRENode& node) override;
+    // The outline's select-all, through the selection filter.
+    void selectAllNodes() override;
+    // The standard select-all action does nothing here: select-all goes through selectAllNodes.
+    void selectAll(QOObject* sender) override;
+    // The nodes of the rows meeting the visible rectangle, in row order (the header row's item
+    // included when its row is visible).
+    void getVisibleNodes(TRENodeVector& nodes) const override;
+    void scrollToLeftMargin();
+    // The base's key handling first; Tab, back tab and Escape leave the list; Left and Right go
+    // to the outline only where subfolders can be disclosed.
+    bool handleKeyDown_currentKey(QOEvent* event, uint16_t currentKey) override;
+    // Up and down arrows: the preview pane waits while the user walks through rows.
+    bool shouldDelayNextPreviewPaneRetargetForCurrentKey(uint16_t currentKey) override;
+
+    // -- Selection, type-select and spring-loading questions of the outline.
+    // The opposite of selectionHasBeenHandled, which it clears.
+    bool selectionShouldChangeInOutlineView(QOOutlineView* outlineView) override;
+    // Reported as the user's change.
+    void outlineViewSelectionDidChange(QONotification* notification) override;
+    // Grouped, the base's; else the nodes of rows 1 to the last, in row order.
+    TRENodeVector typeSelectCandidateNodes() override;
+    // The first node after the last given one that is not a group node; nil without one.
+    TRENode nextNodeInViewAfter(const TRENodeVector& nodes) override;
+    // The display name for the name column, nil for the others.
+    QOString* outlineView_typeSelectStringForTableColumn_item(QOOutlineView* outlineView, QOTableColumn* column,
+                                                              QOObject* item) override;
+    bool outlineView_shouldTypeSelectForEvent_withCurrentSearchString(QOOutlineView* outlineView, QOEvent* event,
+                                                                      QOString* searchString) override;
+    // Not when grouped, nor the target or the header row's item; else the node's own answer.
+    bool nodeIsSpringable(const TRENode& node);
+    bool outlineView_shouldAutoExpandItem(QOOutlineView* outlineView, QOObject* item) override;
+
+    // -- Icon and text size after the configuration (setIconSize, setTextSize and
+    // updateIconForNameCellView_node are declared with the cells).
+    // Set the view settings' list icon size to 32 or 16; the binding brings it back.
+    void cmdIncreaseIconSize(QOObject* sender);
+    void cmdDecreaseIconSize(QOObject* sender);
+    // Disabled while the preview panel shows, and at the limit.
+    bool validateIncreaseIconSize(QOObject* item);
+    bool validateDecreaseIconSize(QOObject* item);
+    void setShowIconPreview(bool show) override;
+    // The icon of every available name cell again.
+    void reloadIconsInView() override;
+    // After the base dropped the thumbnails: the icons of those nodes' name cells (a node shown
+    // only through a proxy: the proxy's), without making cells.
+    void invalidateThumbnailForKeyNodes(const TRENodeVector& nodes) override;
     // -- end: selection
 
     // -- begin: sizing

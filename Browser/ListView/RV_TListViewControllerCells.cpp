@@ -51,8 +51,6 @@
 
 namespace {
 
-constexpr double kMinIconSize = 16;
-constexpr double kMaxListViewIconSize = 32;
 // The badge images of name cells are asked for at this size.
 constexpr double kVendorBadgeImageSize = 10;
 // How long the invitation queue waits for one status before it moves on to the next.
@@ -668,42 +666,6 @@ TString RV_TListViewController::firstAuthorOfNode(const TRENode& node) {
     TString author;
     author.SetFromKFTypeRef(authors->objectAtIndex(0));
     return author;
-}
-
-// =============================================================================================
-// Icon and text size
-
-void RV_TListViewController::setIconSize(double size) {
-    const double clamped = std::clamp(std::floor(size), kMinIconSize, kMaxListViewIconSize);
-    const double before = iconSize();
-    RV_TBrowserViewController::setIconSize(clamped);
-    if (iconSize() == before) return;
-    // A size changed after the configuration is only stored so far: the list keeps the row
-    // height and icons it was configured with.
-    if (!isInitialConfigInProgress()) return;
-    configureRowHeight();
-    configureIndentation();
-}
-
-void RV_TListViewController::setTextSize(double size) {
-    const double before = textSize();
-    RV_TBrowserViewController::setTextSize(size);
-    StLYTransaction transaction;
-    if (textSize() == before && !isInitialConfigInProgress()) return;
-    // As for the icon size, a change after the configuration is only stored so far.
-    if (!isInitialConfigInProgress()) return;
-    const double points = textSize();
-    _nameCellViewFont = QOFont::fontForTextStyle_size_options(QOFontTextStyleCallout, points, {});
-    _cellViewFont = QOFont::fontForTextStyle_size_options(QOFontTextStyleSubheadline, points, {});
-    _monospacedDigitsCellViewFont =
-        QOFont::monospacedDigitSystemFontOfSize_weight(points, kQOFontWeightRegular);
-    configureRowHeight();
-}
-
-void RV_TListViewController::updateIconForNameCellView_node(RV_TListNameCellView* cell, const TRENode& node) {
-    if (!cell) return;
-    cell->setIconImage(iconImageForNode(node));
-    cell->setIconSize(iconSize());
 }
 
 // =============================================================================================

@@ -543,11 +543,10 @@ TEST_F(ListCellsTest, TextSizeMakesTheThreeFontsDuringTheSetUpOnly) {
     Configure([&] { fController->setTextSize(14); });
     EXPECT_DOUBLE_EQ(fController->cellViewFont()->pointSize(), 14);
 
-    // Later the size is stored and the list keeps the fonts it was configured with.
-    QOFont* before = fController->cellViewFont();
+    // Later a new size makes the fonts again (the cells are filled again with them).
     fController->setTextSize(11);
     EXPECT_DOUBLE_EQ(fController->textSize(), 11);
-    EXPECT_EQ(fController->cellViewFont(), before);
+    EXPECT_DOUBLE_EQ(fController->cellViewFont()->pointSize(), 11);
 }
 
 TEST_F(ListCellsTest, TheListsIconsCarryNoBadge) {

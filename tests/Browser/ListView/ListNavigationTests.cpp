@@ -328,12 +328,13 @@ TEST_F(ListNavigationTest, OpeningAndClosingDisclosedFoldersFollowTheDataSource)
     controller->Expand(fHeader);
     controller->Expand(b);
 
-    // The header row's item opens the target; the depth follows each newly opened row.
-    EXPECT_EQ(controller->openContainers({fHeader}), (TRENodeVector{fFolder}));
+    // Each expansion opened its row: the header row's item as the target, b as itself; the
+    // depth follows each newly opened row.
     EXPECT_TRUE(controller->isContainerOpen(fFolder));
-    EXPECT_EQ(controller->maximumDisclosedDepth(), 0);
-    EXPECT_EQ(controller->openContainers({b}), (TRENodeVector{b}));
+    EXPECT_FALSE(controller->isContainerOpen(fHeader));
+    EXPECT_TRUE(controller->isContainerOpen(b));
     EXPECT_EQ(controller->maximumDisclosedDepth(), 1);
+    EXPECT_TRUE(controller->openContainers({fHeader}).empty()) << "the target, open already";
     EXPECT_EQ(controller->openContainers({bb}), (TRENodeVector{bb}));
     EXPECT_EQ(controller->maximumDisclosedDepth(), 2);
     ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] {
@@ -787,11 +788,10 @@ TEST_F(HostedListNavigationTest, AnOpenedDisclosedFolderShowsItsRowsAndClosesWit
     ASSERT_TRUE(host.OpenAndWait());
     RV_TListViewController* controller = host.controller();
     QOOutlineView* outline = host.outline();
-    // The hook-up expanded the stored disclosed folder; opening it (as the expansion will once
-    // the user's disclosure is there) brings its rows in one level deeper.
+    // The hook-up expanded the stored disclosed folder, and the expansion opened it: its rows
+    // come in one level deeper.
     ASSERT_TRUE(outline->isItemExpanded(b.GetRVNode()));
-    EXPECT_EQ(controller->maximumDisclosedDepth(), 0);
-    EXPECT_TRUE(controller->openContainer(b));
+    EXPECT_TRUE(controller->isContainerOpen(b));
     const TRENode x = NodeAt(fDir / "b/x.txt");
     ASSERT_TRUE(host.SpinUntil([&] { return controller->indexForNode(x) != kBrowserViewNodeNotFound; }));
     EXPECT_EQ(outline->levelForItem(x.GetRVNode()), 2);

@@ -1,0 +1,410 @@
+// Type-select and the browser view controller's first look at key-downs: which candidate typed
+// text reaches (collator order, case, dimmed items, running off the end), when the buffer expires,
+// which keys type-select takes, Tab and Shift-Tab, the shared controller's delegate, and the
+// keys the base controller handles itself.
+#include "Browser/RV_TBaseBrowserViewController.h"
+#include "Browser/TTypeSelect.h"
+#include "Nodes/NodeTestSupport.h"
+#include "Platform/Object/QOString.h"
+#include "Platform/Toolkit/QOEvent.h"
+#include "Shared/RV_TUserDefaults.h"
+#include "Shared/TUIPolicyManager.h"
+#include "Shared/Tavin/RV_TView.h"
+#include "support/TestSupport.h"
+#include "tests/Shared/Tavin/RVTableTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using nodetest::VirtualNode;
+
+// A delegate with a fixed list of candidates (virtual nodes named as given), a dimmed set and a
+// selection; it records every node type-select selects ("-" for the nil node).
+class RVTypeSelectTestDelegate : public QOObject, public TTypeSelectDelegate {
+    QO_CLASS(RVTypeSelectTestDelegate, QOObject)
+public:
+    TRENodeVector candidates;
+    std::set<std::string> dimmed;
+    TRENodeVector selection;
+    std::vector<std::string> selected;
+
+    TRENodeVector typeSelectCandidateNodes() override { return candidates; }
+    uint64_t typeSelectGetSelectedNodes(TRENodeVector& out) override {
+        out = selection;
+        return selection.size();
+    }
+    void typeSelectNode(const TRENode& node) override {
+        selected.push_back(node ? node.CheapName().c_str() : "-");
+        if (node) selection = {node};
+    }
+    bool nodeIsDimmed(const TRENode& node) override { return dimmed.contains(node.CheapName().c_str()); }
+
+    void SetNames(std::initializer_list<const char*> names) {
+        candidates.clear();
+        for (const char* name : names) candidates.push_back(VirtualNode(name));
+    }
+    std::string Last() const { return selected.empty() ? "" : selected.back(); }
+
+protected:
+    ~RVTypeSelectTestDelegate() override = default;
+};
+
+QO_DEFINE_CLASS(RVTypeSelectTestDelegate, QOObject)
+QO_ADOPTS(TTypeSelectDelegate)
+QO_METHOD(typeSelectCandidateNodes, "typeSelectCandidateNodes")
+QO_METHOD(typeSelectGetSelectedNodes, "typeSelectGetSelectedNodes:")
+QO_METHOD(typeSelectNode, "typeSelectNode:")
+QO_METHOD(nodeIsDimmed, "nodeIsDimmed:")
+QO_END_CLASS
+
+TQORef<RVTypeSelectTestDelegate> MakeDelegate() {
+    return rvtabletest::Adopt(static_cast<RVTypeSelectTestDelegate*>((new RVTypeSelectTestDelegate)));
+}
+
+TString Text(const char* utf8) {
+    return TString(utf8);
+}
+
+TString Unit(unsigned short unit) {
+    TString s;
+    s.Append(unit);
+    return s;
+}
+
+// Keeps the key-repeat delay and the held modifier keys of a test from leaking into the next.
+class TypeSelectTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fDelay = QOEventKeyRepeatDelay();
+        fFlags = QOEventCurrentModifierFlags();
+        QOEventSetKeyRepeatDelay(0.5);
+        QOEventSetCurrentModifierFlags(0);
+        fDelegate = MakeDelegate();
+        fController = std::make_unique<TTypeSelectController>(fDelegate.get());
+    }
+    void TearDown() override {
+        QOEventSetKeyRepeatDelay(fDelay);
+        QOEventSetCurrentModifierFlags(fFlags);
+    }
+
+    // Types each character as a keystroke of its own at the given time.
+    void Type(const char* text, double time) {
+        for (const char* c = text; *c; ++c) fController->TypeSelectEvent(Unit(static_cast<unsigned char>(*c)), time);
+    }
+
+    double fDelay = 0;
+    uint64_t fFlags = 0;
+    TQORef<RVTypeSelectTestDelegate> fDelegate;
+    std::unique_ptr<TTypeSelectController> fController;
+};
+
+TEST_F(TypeSelectTest, TypedTextReachesTheFirstNameNotBelowItWhateverTheCase) {
+    struct Case {
+        std::vector<const char*> names;
+        const char* typed;
+        const char* expected;
+    };
+    const std::vector<Case> cases = {
+        {{"Zebra", "Reptile", "Report", "Recent", "Receipts"}, "rep", "Report"},
+        {{"Zebra", "Reptile", "Report", "Recent", "Receipts"}, "REP", "Report"},
+        {{"Zebra", "Reptile", "Report", "Recent", "Receipts"}, "rept", "Reptile"},
+        {{"Zebra", "Reptile", "Report", "Recent", "Receipts"}, "rec", "Receipts"},
+        {{"zinnia", "birch", "nettle"}, "m", "nettle"},
+        // Text that sorts after every name selects nothing.
+        {{"zinnia", "birch", "nettle"}, "zz", "-"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        fDelegate->candidates.clear();
+        for (const char* name : c.names) fDelegate->candidates.push_back(VirtualNode(name));
+        fController->ClearTypeSelectBuffer();
+        Type(c.typed, 10);
+        EXPECT_EQ(fDelegate->Last(), c.expected);
+        EXPECT_EQ(std::string(fController->Buffer().c_str()), c.typed);
+    }
+}
+
+TEST_F(TypeSelectTest, ADimmedMatchIsPassedOverForTheNextOneInCollationOrder) {
+    fDelegate->SetNames({"gamma", "beta", "alpha", "bravo"});
+    fDelegate->dimmed = {"beta"};
+    Type("b", 10);
+    EXPECT_EQ(fDelegate->Last(), "bravo");
+    // Every name from the match on is dimmed: nothing.
+    fDelegate->dimmed = {"beta", "bravo", "gamma"};
+    fController->ClearTypeSelectBuffer();
+    Type("b", 10);
+    EXPECT_EQ(fDelegate->Last(), "-");
+}
+
+TEST_F(TypeSelectTest, TheBufferExpiresAfterTwiceTheKeyRepeatDelayAndNeverAfterMoreThanTwoSeconds) {
+    fDelegate->SetNames({"Report", "Recent", "Zebra"});
+    struct Case {
+        double delay;     // key-repeat delay in seconds
+        double kept;      // a pause after which the text goes on
+        double expired;   // a pause after which it starts again
+    };
+    // 30 ticks: 1 s; 90 ticks: 2 s, not 3 s.
+    for (const Case& c : {Case{0.5, 0.99, 1.01}, Case{1.5, 1.99, 2.01}}) {
+        SCOPED_TRACE(c.delay);
+        QOEventSetKeyRepeatDelay(c.delay);
+        fController->ClearTypeSelectBuffer();
+        Type("r", 100);
+        Type("e", 100 + c.kept);
+        EXPECT_EQ(std::string(fController->Buffer().c_str()), "re");
+        EXPECT_TRUE(fController->TypeSelectInProgress(100 + c.kept + c.kept));
+        Type("z", 100 + c.kept + c.expired);
+        EXPECT_EQ(std::string(fController->Buffer().c_str()), "z");
+        EXPECT_EQ(fDelegate->Last(), "Zebra");
+        EXPECT_FALSE(fController->TypeSelectInProgress(100 + c.kept + c.expired + c.expired));
+    }
+}
+
+TEST_F(TypeSelectTest, ASpaceIsTakenOnlyWhenItContinuesTypedText) {
+    fDelegate->SetNames({"zed", "ab x"});
+    EXPECT_FALSE(fController->TypeSelectEvent(Unit(0x20), 10));
+    EXPECT_FALSE(fController->TypeSelectEvent(Unit(0x3000), 10));
+    EXPECT_TRUE(fDelegate->selected.empty());
+
+    Type("ab", 10);
+    EXPECT_TRUE(fController->TypeSelectEvent(Unit(0x20), 10.5));
+    EXPECT_EQ(std::string(fController->Buffer().c_str()), "ab ");
+    EXPECT_EQ(fDelegate->Last(), "ab x");
+    // After the pause the space is its own key again.
+    EXPECT_FALSE(fController->TypeSelectEvent(Unit(0x20), 20));
+}
+
+TEST_F(TypeSelectTest, EscapeSelectsNothingAndEscapeDeleteAndBackspaceEmptyTheBuffer) {
+    fDelegate->SetNames({"Report"});
+    for (unsigned short key : {0x1B, 0x7F, 0x08}) {
+        SCOPED_TRACE(key);
+        fDelegate->selected.clear();
+        Type("re", 10);
+        EXPECT_TRUE(fController->TypeSelectEvent(Unit(key), 10.1));
+        EXPECT_EQ(fController->Buffer().Length(), 0);
+        EXPECT_EQ(fDelegate->Last(), key == 0x1B ? "-" : "Report");
+    }
+}
+
+TEST_F(TypeSelectTest, TabMovesThroughCollationOrderAndWrapsAround) {
+    // Two items of the same name stay apart by their index suffixes.
+    fDelegate->SetNames({"same", "zulu", "same", "alpha"});
+    const TRENodeVector nodes = fDelegate->candidates;
+    struct Case {
+        size_t from;
+        bool shift;
+        size_t to;
+    };
+    // Order: alpha(3), same(0), same(2), zulu(1).
+    for (const Case& c : {Case{0, false, 2}, Case{2, false, 1}, Case{1, false, 3}, Case{3, true, 1},
+                          Case{2, true, 0}, Case{0, true, 3}}) {
+        SCOPED_TRACE(testing::Message() << c.from << (c.shift ? " shift" : "") << " -> " << c.to);
+        Type("s", 10);
+        fDelegate->selection = {nodes[c.from]};
+        QOEventSetCurrentModifierFlags(c.shift ? QOEventModifierFlagShift : 0);
+        EXPECT_TRUE(fController->TypeSelectEvent(Unit(0x09), 10.1));
+        EXPECT_EQ(fController->Buffer().Length(), 0);
+        ASSERT_EQ(fDelegate->selection.size(), 1u);
+        EXPECT_TRUE(fDelegate->selection.front() == nodes[c.to]);
+    }
+}
+
+TEST_F(TypeSelectTest, KeysThatAreNotTakenLeaveTheBuffer) {
+    fDelegate->SetNames({"Report"});
+    for (uint64_t flags : {QOEventModifierFlagCommand, QOEventModifierFlagControl}) {
+        QOEventSetCurrentModifierFlags(flags);
+        Type("re", 10);
+        EXPECT_FALSE(fController->TypeSelectEvent(Unit(0x09), 10.1));
+        EXPECT_EQ(std::string(fController->Buffer().c_str()), "re");
+        fController->ClearTypeSelectBuffer();
+    }
+    QOEventSetCurrentModifierFlags(0);
+    Type("re", 10);
+    for (unsigned short arrow : {0x1C, 0x1D, 0x1E, 0x1F}) {
+        EXPECT_FALSE(fController->TypeSelectEvent(Unit(arrow), 10.1));
+        EXPECT_EQ(std::string(fController->Buffer().c_str()), "re");
+    }
+    // A tab among other characters is not taken either.
+    TString tabAndLetter = Unit(0x09);
+    tabAndLetter.Append(u'x');
+    EXPECT_FALSE(fController->TypeSelectEvent(tabAndLetter, 10.1));
+    // Control characters alone add nothing but are taken.
+    EXPECT_TRUE(fController->TypeSelectEvent(Unit(0x01), 10.1));
+    EXPECT_EQ(std::string(fController->Buffer().c_str()), "re");
+}
+
+TEST_F(TypeSelectTest, TabWithoutCandidatesEmptiesTheBufferAndSelectsNothing) {
+    Type("re", 10);
+    fDelegate->candidates.clear();
+    fDelegate->selected.clear();
+    EXPECT_TRUE(fController->TypeSelectEvent(Unit(0x09), 10.1));
+    EXPECT_EQ(fController->Buffer().Length(), 0);
+    EXPECT_TRUE(fDelegate->selected.empty());
+}
+
+TEST_F(TypeSelectTest, ANewDelegateEmptiesTheBufferAndAGoneDelegateLeavesNone) {
+    fDelegate->SetNames({"Report"});
+    Type("re", 10);
+    fController->SetDelegate(fDelegate.get());
+    EXPECT_EQ(std::string(fController->Buffer().c_str()), "re");
+
+    TQORef<RVTypeSelectTestDelegate> other = MakeDelegate();
+    fController->SetDelegate(other.get());
+    EXPECT_EQ(fController->Buffer().Length(), 0);
+
+    other = nullptr;
+    EXPECT_EQ(fController->Delegate(), nullptr);
+    // Without a delegate a keystroke is still taken and selects nothing anywhere.
+    EXPECT_TRUE(fController->TypeSelectEvent(Text("r"), 11));
+    EXPECT_EQ(fController->TypeSelectNodeCount(), 0);
+}
+
+// -- The base browser view controller.
+
+// A browser controller whose candidates are the given virtual nodes and which records what
+// type-select and the keys make it do.
+class RVKeysTestController : public RV_TBaseBrowserViewController {
+    QO_CLASS(RVKeysTestController, RV_TBaseBrowserViewController)
+public:
+    TRENodeVector candidates;
+    TRENodeVector selection;
+    std::vector<std::string> calls;
+
+    void loadView() override {
+        setView(rvtabletest::MakeView<RV_TView>(QORect{{0, 0}, {200, 100}}).get());
+    }
+    TRENodeVector typeSelectCandidateNodes() override { return candidates; }
+    uint64_t getSelectedNodesFromView_upTo(TRENodeVector& out, uint64_t limit) override {
+        out.assign(selection.begin(), selection.begin() + std::min<uint64_t>(limit, selection.size()));
+        return selection.size();
+    }
+    void deselectAllNodes() override { calls.push_back("deselectAll"); }
+    void revealNodes_select(const TRENodeVector& nodes, bool select) override {
+        calls.push_back(std::string("reveal ") + nodes.front().CheapName().c_str() + (select ? " select" : ""));
+    }
+    void togglePreviewPanelWithFullScreen(bool fullScreen) override {
+        calls.push_back(fullScreen ? "preview full screen" : "preview");
+    }
+    void cmdMoveToTrash(QOObject*) override { calls.push_back("cmdMoveToTrash"); }
+
+protected:
+    ~RVKeysTestController() override = default;
+};
+
+QO_DEFINE_CLASS(RVKeysTestController, RV_TBaseBrowserViewController)
+QO_END_CLASS
+
+TQORef<RVKeysTestController> MakeKeysController() {
+    TQORef<RVKeysTestController> controller = rvtabletest::Adopt(
+        static_cast<RVKeysTestController*>((new RVKeysTestController)->initWithNibName(nullptr)));
+    (void)controller->view();
+    return controller;
+}
+
+QOEvent* KeyAt(char16_t c, QOEventModifierFlags flags, double time, bool repeat = false) {
+    QOString* s = QOString::stringWithCharacters(&c, 1);
+    return QOEvent::
+        keyEventWithType_location_modifierFlags_timestamp_windowNumber_context_characters_charactersIgnoringModifiers_isARepeat_keyCode(
+            QOEventTypeKeyDown, QOZeroPoint, flags, time, 0, nullptr, s, s, repeat, 0);
+}
+
+class BrowserKeysTest : public TypeSelectTest {
+protected:
+    void SetUp() override {
+        TypeSelectTest::SetUp();
+        fBrowser = MakeKeysController();
+        for (const char* name : {"Zebra", "Reptile", "Report", "Recent", "Receipts"})
+            fBrowser->candidates.push_back(VirtualNode(name));
+    }
+    void TearDown() override {
+        fBrowser->clearTypeSelectBuffer();
+        fBrowser->aboutToTearDown();
+        TypeSelectTest::TearDown();
+    }
+    TQORef<RVKeysTestController> fBrowser;
+};
+
+TEST_F(BrowserKeysTest, TypeSelectRevealsAndSelectsWhatItFindsAndDeselectsForNothing) {
+    for (const char* c : {"r", "e", "p"}) EXPECT_TRUE(fBrowser->typeSelectEvent_atTime(Text(c), 10));
+    EXPECT_EQ(fBrowser->calls.back(), "reveal Report select");
+    EXPECT_TRUE(fBrowser->isTypeSelectInProgressWithTime(10.5));
+    EXPECT_TRUE(fBrowser->typeSelectEvent_atTime(Text("zz"), 20));
+    EXPECT_EQ(fBrowser->calls.back(), "deselectAll");
+
+    // The input method's nil text empties the buffer.
+    EXPECT_FALSE(fBrowser->handleUnicodeTextInput_atTime(nullptr, 20.1));
+    EXPECT_FALSE(fBrowser->isTypeSelectInProgressWithTime(20.1));
+    EXPECT_TRUE(fBrowser->handleUnicodeTextInput_atTime(QOString::stringWithUTF8String("REC"), 20.2));
+    EXPECT_EQ(fBrowser->calls.back(), "reveal Receipts select");
+}
+
+TEST_F(BrowserKeysTest, KeyDownsTheBaseHandlesAndThoseItLeaves) {
+    struct Case {
+        const char* what;
+        char16_t key;
+        QOEventModifierFlags flags;
+        bool repeat;
+        bool handled;
+        const char* call; // the last call it makes, "" for none
+    };
+    const Case cases[] = {
+        {"Command-Up", QOUpArrowFunctionKey, QOEventModifierFlagCommand, false, true, ""},
+        {"Command-Down", QODownArrowFunctionKey, QOEventModifierFlagCommand, false, true, ""},
+        {"Up", QOUpArrowFunctionKey, 0, false, false, ""},
+        {"Down", QODownArrowFunctionKey, 0, false, false, ""},
+        {"a letter", u'x', 0, false, false, ""},
+        {"space", u' ', 0, false, true, "preview"},
+        {"Option-space", u' ', QOEventModifierFlagOption, false, true, "preview full screen"},
+        {"Command-space", u' ', QOEventModifierFlagCommand, false, true, ""},
+        {"a repeated space", u' ', 0, true, true, ""},
+        // Nothing can go to the trash: the validation refuses and the command is not sent.
+        {"Command-Delete", QODeleteCharacter, QOEventModifierFlagCommand, false, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fBrowser->calls.clear();
+        EXPECT_EQ(fBrowser->handleKeyDown_currentKey(KeyAt(c.key, c.flags, 20, c.repeat), c.key), c.handled);
+        EXPECT_EQ(fBrowser->calls.empty() ? "" : fBrowser->calls.back(), std::string(c.call));
+    }
+}
+
+TEST_F(BrowserKeysTest, ASpaceContinuingTypedTextGoesToTypeSelectAndEscapeEmptiesTheBuffer) {
+    EXPECT_TRUE(fBrowser->typeSelectEvent_atTime(Text("re"), 30));
+    fBrowser->calls.clear();
+    EXPECT_TRUE(fBrowser->handleKeyDown_currentKey(KeyAt(u' ', 0, 30.2), u' '));
+    ASSERT_FALSE(fBrowser->calls.empty());
+    EXPECT_NE(fBrowser->calls.back(), "preview");
+    EXPECT_TRUE(fBrowser->isTypeSelectInProgressWithTime(30.3));
+
+    EXPECT_FALSE(fBrowser->handleKeyDown_currentKey(KeyAt(QOEscapeCharacter, 0, 30.4), QOEscapeCharacter));
+    EXPECT_FALSE(fBrowser->isTypeSelectInProgressWithTime(30.4));
+}
+
+TEST_F(BrowserKeysTest, CommandShiftPeriodTogglesShowingAllFiles) {
+    const bool before = RV_TUserDefaults::showAllFiles();
+    EXPECT_TRUE(fBrowser->handleKeyDown_currentKey(
+        KeyAt(u'.', QOEventModifierFlagCommand | QOEventModifierFlagShift, 40), u'.'));
+    EXPECT_NE(RV_TUserDefaults::showAllFiles(), before);
+    RV_TUserDefaults::toggleShowAllFilesWithoutWritingPref();
+    EXPECT_EQ(RV_TUserDefaults::showAllFiles(), before);
+    // The period alone is no shortcut.
+    EXPECT_FALSE(fBrowser->handleKeyDown_currentKey(KeyAt(u'.', QOEventModifierFlagCommand, 40), u'.'));
+}
+
+TEST_F(BrowserKeysTest, WhicheverBrowserTypesBecomesTheSharedDelegate) {
+    TQORef<RVKeysTestController> other = MakeKeysController();
+    other->candidates.push_back(VirtualNode("Other"));
+    EXPECT_TRUE(fBrowser->typeSelectEvent_atTime(Text("re"), 50));
+    EXPECT_TRUE(other->typeSelectEvent_atTime(Text("o"), 50.1));
+    // The other browser took over: its own buffer starts with its own text.
+    EXPECT_EQ(other->calls.back(), "reveal Other select");
+    EXPECT_EQ(std::string(RV_TBaseBrowserViewController::typeSelectControllerWithDelegate(other.get())->Buffer().c_str()),
+              "o");
+    other->aboutToTearDown();
+}
+
+} // namespace
