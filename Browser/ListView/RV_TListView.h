@@ -434,6 +434,9 @@ public:
     // Null when its preferences leave it out.
     QOImmediateActionGestureRecognizer* optivImmediateActionGestureRecognizer() const;
     QOImmediateActionGestureRecognizer* renameImmediateActionGestureRecognizer() const;
+    // Tests: in-memory tunables always read their defaults, so the set-up reads the three
+    // through this function when one is given (an empty one: the registry again).
+    static void _setPresselPreferenceReaderForTesting(std::function<bool(int32_t registryID)> reader);
     // -- end: pressure
 
     // -- begin: columns

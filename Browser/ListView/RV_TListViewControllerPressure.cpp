@@ -14,7 +14,9 @@
 #include "Shared/RV_TUserDefaults.h"
 #include "Shared/TQOWeakPtr.h"
 
+#include <functional>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -23,6 +25,16 @@ namespace {
 constexpr auto kPresselClickID = static_cast<UDefaults::RegistryID>(110);
 constexpr auto kPresselOptivID = static_cast<UDefaults::RegistryID>(116);
 constexpr auto kPresselRenameID = static_cast<UDefaults::RegistryID>(117);
+
+std::function<bool(int32_t)>& PresselPreferenceReader() {
+    static std::function<bool(int32_t)> sReader; // main thread only
+    return sReader;
+}
+
+bool PresselPreference(UDefaults::RegistryID id) {
+    if (const auto& reader = PresselPreferenceReader()) return reader(id);
+    return RV_TUserDefaults::boolForRegID(id);
+}
 
 using TListPresselHandler = TBrowserImmediateActionGestureRecognizerHandler<const TRENode&, const TRENode>;
 
@@ -40,7 +52,7 @@ void RV_TListView::_setUpImmediateActionGestureRecognizers() {
     _immediateActionGestureRecognizerDelegate = delegateObject.get();
 
     TQORef<QOImmediateActionGestureRecognizer> optiv;
-    if (RV_TUserDefaults::boolForRegID(kPresselClickID) && RV_TUserDefaults::boolForRegID(kPresselOptivID)) {
+    if (PresselPreference(kPresselClickID) && PresselPreference(kPresselOptivID)) {
         optiv = AdoptQORef(static_cast<QOImmediateActionGestureRecognizer*>(
             (new QOImmediateActionGestureRecognizer)->initWithTarget_action(this, QOSel())));
         optiv->setDelegate(delegateObject.get());
@@ -49,7 +61,7 @@ void RV_TListView::_setUpImmediateActionGestureRecognizers() {
         _optivImmediateActionGestureRecognizer = optiv.get();
     }
     TQORef<QOImmediateActionGestureRecognizer> rename;
-    if (RV_TUserDefaults::boolForRegID(kPresselClickID) && RV_TUserDefaults::boolForRegID(kPresselRenameID)) {
+    if (PresselPreference(kPresselClickID) && PresselPreference(kPresselRenameID)) {
         rename = AdoptQORef(static_cast<QOImmediateActionGestureRecognizer*>(
             (new QOImmediateActionGestureRecognizer)->initWithTarget_action(this, QOSel())));
         rename->setAnimationController(delegateObject.get());
@@ -143,6 +155,10 @@ void RV_TListView::_setUpImmediateActionGestureRecognizers() {
             if (view && !isOptivAction) view->renameSelectedItem();
         });
     delegateObject->setHandler(std::move(handler));
+}
+
+void RV_TListView::_setPresselPreferenceReaderForTesting(std::function<bool(int32_t)> reader) {
+    PresselPreferenceReader() = std::move(reader);
 }
 
 void RV_TListView::_tearDownImmediateActionGestureRecognizers() {
