@@ -66,11 +66,11 @@ protected:
         fDir.tree({"a.txt", "b.txt"});
         a = nodetest::NodeAt(fDir / "a.txt");
         b = nodetest::NodeAt(fDir / "b.txt");
-        window = MakeWindow(QOMakeRect(100, 100, 300, 200));
-        view = MakeView(QOMakeRect(0, 0, 300, 200));
-        window->setContentView(view);
+        window = TQORef<QOWindow>(MakeWindow(QOMakeRect(100, 100, 300, 200)).get());
+        view = AdoptQORef((new QOView)->initWithFrame(QOMakeRect(0, 0, 300, 200)));
+        window->setContentView(view.get());
         window->makeKeyAndOrderFront(nullptr);
-        delegateObject = Adopt((new RV_TBrowserImmediateActionGestureRecognizerDelegate)->init());
+        delegateObject = AdoptQORef((new RV_TBrowserImmediateActionGestureRecognizerDelegate)->init());
         optiv = MakeRecognizer();
         rename = MakeRecognizer();
         RV_TOVPreviewWindowController::controller()->setOverrideNode(TRENode());
@@ -80,11 +80,11 @@ protected:
         window->orderOut(nullptr);
         ToolkitFixture::TearDown();
     }
-    QOStrong<QOImmediateActionGestureRecognizer> MakeRecognizer() {
-        auto r = Adopt(static_cast<QOImmediateActionGestureRecognizer*>(
-            (new QOImmediateActionGestureRecognizer)->initWithTarget_action(view, QOSel())));
-        r->setDelegate(delegateObject);
-        view->addGestureRecognizer(r);
+    TQORef<QOImmediateActionGestureRecognizer> MakeRecognizer() {
+        auto r = AdoptQORef(static_cast<QOImmediateActionGestureRecognizer*>(
+            (new QOImmediateActionGestureRecognizer)->initWithTarget_action(view.get(), QOSel())));
+        r->setDelegate(delegateObject.get());
+        view->addGestureRecognizer(r.get());
         return r;
     }
     const TRENode& NodeAtPoint(QOPoint p) const {
@@ -134,13 +134,13 @@ protected:
     // Posts a press at `at`: the mouse-down with the flags and clicks, the pressure up to the
     // stage, the mouse-up; then lets the application send them.
     void Press(QOPoint at, long stage, QOEventModifierFlags flags = 0, long clicks = 1) {
-        QOApp->postEvent_atStart(Mouse(QOEventTypeLeftMouseDown, at, window, flags, clicks), false);
+        QOApp->postEvent_atStart(Mouse(QOEventTypeLeftMouseDown, at, window.get(), flags, clicks), false);
         for (long s = 1; s <= stage; ++s) {
-            QOEvent* e = Mouse(QOEventTypePressure, at, window, flags, clicks);
+            QOEvent* e = Mouse(QOEventTypePressure, at, window.get(), flags, clicks);
             e->_setPressure(1.0f, s);
             QOApp->postEvent_atStart(e, false);
         }
-        QOApp->postEvent_atStart(Mouse(QOEventTypeLeftMouseUp, at, window, flags, clicks), false);
+        QOApp->postEvent_atStart(Mouse(QOEventTypeLeftMouseUp, at, window.get(), flags, clicks), false);
         ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([] { return QOApp->_queuedEventCount() == 0; }, 5));
     }
     // The press's mouse-down alone (the recognizers keep its location), then its mouse-up.
@@ -149,10 +149,10 @@ protected:
     QOAutoreleasePool pool;
     rovantest::TempDir fDir;
     TRENode a, b;
-    QOStrong<QOWindow> window;
-    QOStrong<QOView> view;
-    QOStrong<RV_TBrowserImmediateActionGestureRecognizerDelegate> delegateObject;
-    QOStrong<QOImmediateActionGestureRecognizer> optiv, rename;
+    TQORef<QOWindow> window;
+    TQORef<QOView> view;
+    TQORef<RV_TBrowserImmediateActionGestureRecognizerDelegate> delegateObject;
+    TQORef<QOImmediateActionGestureRecognizer> optiv, rename;
     THandler* handler_ = nullptr;
     bool shouldOptiv = true;
     TRENodeVector selected;
@@ -256,21 +256,21 @@ TEST_F(PresselClickHandlerTest, SelectingAtTheBeginningOfTheAnimationClearsTheOv
 TEST_F(PresselClickHandlerTest, ACancelledPreviewLeavesNoOverrideNodeAndLetsGoOfThePanel) {
     Install();
     PresselLog messages;
-    QOApp->postEvent_atStart(Mouse(QOEventTypeLeftMouseDown, kIconA, window), false);
-    QOEvent* firm = Mouse(QOEventTypePressure, kIconA, window);
+    QOApp->postEvent_atStart(Mouse(QOEventTypeLeftMouseDown, kIconA, window.get()), false);
+    QOEvent* firm = Mouse(QOEventTypePressure, kIconA, window.get());
     firm->_setPressure(0.8f, 1);
     QOApp->postEvent_atStart(firm, false);
     ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([] { return QOApp->_queuedEventCount() == 0; }, 5));
     EXPECT_EQ(Override(), "a");
     EXPECT_EQ(handler_->previewController(), RV_TOVPreviewWindowController::controller());
-    QOEvent* released = Mouse(QOEventTypePressure, kIconA, window);
+    QOEvent* released = Mouse(QOEventTypePressure, kIconA, window.get());
     released->_setPressure(0, 0);
     QOApp->postEvent_atStart(released, false);
     ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([] { return QOApp->_queuedEventCount() == 0; }, 5));
     EXPECT_EQ(Override(), "nil");
     EXPECT_EQ(handler_->previewController(), nullptr);
     EXPECT_TRUE(messages.Has("DidCancelAnimation currentEventType: 34"));
-    QOApp->postEvent_atStart(Mouse(QOEventTypeLeftMouseUp, kIconA, window), false);
+    QOApp->postEvent_atStart(Mouse(QOEventTypeLeftMouseUp, kIconA, window.get()), false);
     ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([] { return QOApp->_queuedEventCount() == 0; }, 5));
     EXPECT_EQ(log.back(), "began a optiv override a") << "nothing completes";
 }
@@ -290,15 +290,15 @@ TEST_F(PresselClickHandlerTest, ARenameCompletedInAWindowThatIsNotKeyRunsOneTurn
     // recognizer would, once a click has placed it.
     Locate(kBesideA);
     log.clear();
-    delegateObject->immediateActionRecognizerDidCompleteAnimation(rename);
+    delegateObject->immediateActionRecognizerDidCompleteAnimation(rename.get());
     EXPECT_EQ(log, (Log{"select a", "completed a rename"})) << "a key window renames at once";
 
     log.clear();
-    QOStrong<QOWindow> other = MakeWindow(QOMakeRect(500, 100, 100, 100));
+    TQORef<QOWindow> other(MakeWindow(QOMakeRect(500, 100, 100, 100)).get());
     other->makeKeyAndOrderFront(nullptr);
     ASSERT_FALSE(window->isKeyWindow());
     QOApp->deactivate();
-    delegateObject->immediateActionRecognizerDidCompleteAnimation(rename);
+    delegateObject->immediateActionRecognizerDidCompleteAnimation(rename.get());
     EXPECT_EQ(log, (Log{"select a"})) << "not before the window is key";
     EXPECT_TRUE(window->isKeyWindow());
     EXPECT_TRUE(QOApp->isActive());
@@ -322,13 +322,13 @@ struct CountedHandler final : TBrowserImmediateActionGestureRecognizerHandlerBas
 } // namespace
 
 TEST_F(PresselClickHandlerTest, TheDelegateOwnsOneHandlerAndAnswersNoWithoutOne) {
-    QOEvent* down = Mouse(QOEventTypeLeftMouseDown, kBesideA, window);
+    QOEvent* down = Mouse(QOEventTypeLeftMouseDown, kBesideA, window.get());
     EXPECT_EQ(delegateObject->handler(), nullptr);
-    EXPECT_FALSE(delegateObject->_gestureRecognizer_shouldAttemptToRecognizeWithEvent(optiv, down));
-    delegateObject->immediateActionRecognizerDidCompleteAnimation(optiv); // nothing to do
+    EXPECT_FALSE(delegateObject->_gestureRecognizer_shouldAttemptToRecognizeWithEvent(optiv.get(), down));
+    delegateObject->immediateActionRecognizerDidCompleteAnimation(optiv.get()); // nothing to do
     int destroyed = 0;
     delegateObject->setHandler(std::make_unique<CountedHandler>(&destroyed));
-    EXPECT_TRUE(delegateObject->_gestureRecognizer_shouldAttemptToRecognizeWithEvent(optiv, down));
+    EXPECT_TRUE(delegateObject->_gestureRecognizer_shouldAttemptToRecognizeWithEvent(optiv.get(), down));
     delegateObject->setHandler(std::make_unique<CountedHandler>(&destroyed));
     EXPECT_EQ(destroyed, 1) << "the previous handler goes";
     delegateObject = nullptr; // the recognizers hold it weakly
