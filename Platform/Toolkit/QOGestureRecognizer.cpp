@@ -305,9 +305,11 @@ void QOImmediateActionGestureRecognizer::pressureChangeWithEvent(QOEvent* event)
     }
     if (!fAnimating && pressure >= kQOImmediateActionBeginPressure) beginAnimation();
     if (!fAnimating || fDone) return;
-    const double progress = std::clamp((pressure - kQOImmediateActionBeginPressure) /
-                                           (1.0 - kQOImmediateActionBeginPressure),
-                                       0.0, 1.0);
+    // A pressure that is not a number reads as none.
+    const double progress = std::isnan(pressure) ? 0.0
+                                                 : std::clamp((pressure - kQOImmediateActionBeginPressure) /
+                                                                  (1.0 - kQOImmediateActionBeginPressure),
+                                                              0.0, 1.0);
     setProgress(progress);
     setState(QOGestureRecognizerStateChanged);
 }
