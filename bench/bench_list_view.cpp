@@ -20,7 +20,9 @@
 #include "Nodes/TRENode.h"
 #include "Platform/Object/QOString.h"
 #include "Platform/Object/QOURL.h"
+#include "Platform/Toolkit/QOApplication.h"
 #include "Platform/Toolkit/QOClipView.h"
+#include "Platform/Toolkit/QOEvent.h"
 #include "Platform/Toolkit/QOScrollView.h"
 #include "Platform/Toolkit/QOTableCellView.h"
 #include "Platform/Toolkit/QOTableColumn.h"
@@ -401,12 +403,153 @@ BENCHMARK(BM_PlainGuideWalk)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecon
 // -- end: selection benchmarks
 
 // -- begin: sizing benchmarks
+// -- A column-resize drag step: one drag event of the size column's edge through the list's own
+// tracking loop (clamp, width, cursor, header row, write-back at the release), then the layout
+// and tiling of the frame it causes. The width alternates so every step changes it. The peer
+// resizes the same column of the plain table by the same amount and lays out alike.
+
+void ResizeStepLayout(QOTableView* table, QOWindow* window) {
+    window->layoutIfNeeded();
+    table->_tileIfNeeded();
+}
+
+void BM_ListColumnResizeStep(benchmark::State& state) {
+    QOAutoreleasePool pool;
+    rovantest::ListViewHost& host = Host(state.range(0));
+    RV_TListViewController* controller = host.controller();
+    RV_TListView* outline = controller->listView();
+    QOWindow* window = host.window();
+    QOTableColumn* column = outline->listTableColumnWithColumnProperty('logs');
+    const double start = 300;
+    bool wider = true;
+    for (auto _ : state) {
+        const double x = start + (wider ? 8 : -8);
+        wider = !wider;
+        QOApp->postEvent_atStart(
+            QOEvent::
+                mouseEventWithType_location_modifierFlags_timestamp_windowNumber_context_eventNumber_clickCount_pressure(
+                    QOEventTypeLeftMouseDragged, QOPoint{x, 300}, 0, 0, window->windowNumber(), nullptr, 0, 1, 1),
+            false);
+        QOApp->postEvent_atStart(
+            QOEvent::
+                mouseEventWithType_location_modifierFlags_timestamp_windowNumber_context_eventNumber_clickCount_pressure(
+                    QOEventTypeLeftMouseUp, QOPoint{x, 300}, 0, 0, window->windowNumber(), nullptr, 0, 1, 1),
+            false);
+        controller->resizeColumnFromRight_withEvent(
+            column,
+            QOEvent::
+                mouseEventWithType_location_modifierFlags_timestamp_windowNumber_context_eventNumber_clickCount_pressure(
+                    QOEventTypeLeftMouseDown, QOPoint{start, 300}, 0, 0, window->windowNumber(), nullptr, 0, 1, 1));
+        ResizeStepLayout(outline, window);
+        pool.drain();
+    }
+    Counters(state, 0, RealisedRows(outline));
+    host.outline()->ops.clear();
+}
+
+void BM_PlainColumnResizeStep(benchmark::State& state) {
+    QOAutoreleasePool pool;
+    PlainRig& rig = Plain(state.range(0));
+    QOTableView* table = rig.table.get();
+    QOTableColumn* column = table->tableColumnWithIdentifier(QOSTR("size"));
+    const double width = column ? column->width() : 0;
+    bool wider = true;
+    for (auto _ : state) {
+        if (column) column->setWidth(width + (wider ? 8 : 0));
+        wider = !wider;
+        ResizeStepLayout(table, rig.window.get());
+        pool.drain();
+    }
+    Counters(state, 0, RealisedRows(table));
+}
+
+BENCHMARK(BM_ListColumnResizeStep)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlainColumnResizeStep)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 // -- end: sizing benchmarks
 
 // -- begin: rename benchmarks
 // -- end: rename benchmarks
 
 // -- begin: toolkit benchmarks
+// The date field's widest-texts cache, rebuilt for a new attribute set: 2 x 5 levels x 84 days
+// (twelve months, seven weekdays) formatted and measured, under the cache's mutex. The peer formats
+// and measures the same 840 texts with no cache bookkeeping; the hit is a table filled from the
+// cache for the same attributes.
+#include "Browser/ListView/RV_TDateTextField.h"
+#include "ItemInfo/RV_TSizeToFitFormatter.h"
+#include "ItemInfo/TBaseFormatter.h"
+#include "Platform/Graphics/QOFont.h"
+#include "Platform/Text/QOCalendar.h"
+
+namespace {
+
+QODictionary* DateFieldAttributes() {
+    static TQORef<RV_TDateTextField>* sField = [] {
+        InitializeFormatter();
+        auto* field =
+            static_cast<RV_TDateTextField*>((new RV_TDateTextField)->initWithFrame({{0, 0}, {200, 17}}));
+        field->setFont(QOFont::systemFontOfSize(13));
+        return new TQORef<RV_TDateTextField>(Adopt(field));
+    }();
+    return (*sField)->textAttributes();
+}
+
+void BM_DateFieldCacheRebuild(benchmark::State& state) {
+    QODictionary* attributes = DateFieldAttributes();
+    std::vector<TFormattedDateEntry> table;
+    for (auto _ : state) {
+        QOAutoreleasePool pool;
+        TDateFormatMaxWidthsCache::_ResetForTesting();
+        table.clear();
+        TDateFormatMaxWidthsCache::BuildFormattedDateTable(table, attributes, false);
+        benchmark::DoNotOptimize(table.data());
+    }
+    state.counters["texts"] = 840;
+}
+
+void BM_DateTextsMeasuredPlain(benchmark::State& state) {
+    QODictionary* attributes = DateFieldAttributes();
+    for (auto _ : state) {
+        QOAutoreleasePool pool;
+        double widest[2][5] = {};
+        QOGregorianDate day = QOAbsoluteTimeGetGregorianDate(QOCalendarNow());
+        day.hour = day.minute = 10;
+        day.second = 10;
+        for (int relative = 0; relative < 2; ++relative)
+            for (int level = 0; level < 5; ++level)
+                for (int month = 1; month <= 12; ++month)
+                    for (int d = 11; d <= 17; ++d) {
+                        QOAutoreleasePool inner;
+                        day.month = static_cast<int8_t>(month);
+                        day.day = static_cast<int8_t>(d);
+                        QODate* date = QODate::dateWithTimeIntervalSinceReferenceDate(
+                            QOGregorianDateGetAbsoluteTime(day));
+                        const TString text = TFormattedDateEntry::TextForLevel(
+                            date, static_cast<TDateFormatDetailLevel>(level), relative != 0);
+                        widest[relative][level] = std::max(
+                            widest[relative][level], TextSizeWithAttributes(text, attributes).width + 4);
+                    }
+        benchmark::DoNotOptimize(widest);
+    }
+    state.counters["texts"] = 840;
+}
+
+void BM_DateFieldCacheHit(benchmark::State& state) {
+    QODictionary* attributes = DateFieldAttributes();
+    std::vector<TFormattedDateEntry> table;
+    TDateFormatMaxWidthsCache::BuildFormattedDateTable(table, attributes, false);
+    for (auto _ : state) {
+        table.clear();
+        TDateFormatMaxWidthsCache::BuildFormattedDateTable(table, attributes, false);
+        benchmark::DoNotOptimize(table.data());
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_DateFieldCacheRebuild)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DateTextsMeasuredPlain)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DateFieldCacheHit)->Unit(benchmark::kMicrosecond);
 // -- end: toolkit benchmarks
 
 int main(int argc, char** argv) {
@@ -427,12 +570,16 @@ int main(int argc, char** argv) {
     // -- end: selection ratios
 
     // -- begin: sizing ratios
+    for (const char* size : {"/1000", "/10000", "/100000"})
+        pairs.push_back({std::string("BM_ListColumnResizeStep") + size, std::string("BM_PlainColumnResizeStep") + size});
+    pairs.push_back({"BM_ListColumnResizeStep/100000", "BM_ListColumnResizeStep/1000"});
     // -- end: sizing ratios
 
     // -- begin: rename ratios
     // -- end: rename ratios
 
     // -- begin: toolkit ratios
+    pairs.push_back({"BM_DateFieldCacheRebuild", "BM_DateTextsMeasuredPlain"});
     // -- end: toolkit ratios
 
     return rovanbench::RunWithRatios(argc, argv, pairs);

@@ -470,6 +470,11 @@ private:
     TKeyValueObserver _delegateTornDownObserver;
     TQORef<TQOWeakBox> fObservedDelegate; // the object _delegateTornDownObserver observes
     bool _isAutoSizingColumns = false;
+    // While the outline handles a mouse-down: its row and whether that row was selected before
+    // the click (the outline selects it before a drag can start; a drag asks about the row as
+    // the user pressed on it).
+    QOInteger fMouseDownRow = -1;
+    bool fMouseDownRowWasSelected = false;
     // -- begin: header fields
     // -- end: header fields
 

@@ -21,6 +21,8 @@
 #include "Platform/Object/QOIndexSet.h"
 #include "Platform/Object/QOString.h"
 #include "Platform/Toolkit/QOLayoutConstraint.h"
+#include "Platform/Toolkit/QOMenu.h"
+#include "Platform/Toolkit/QOPasteboard.h"
 #include "Platform/Toolkit/QOTableHeaderView.h"
 #include "Platform/Toolkit/QOTableRowView.h"
 #include "Shared/TSelectorValueSwitcher.h"
@@ -121,6 +123,9 @@ QO_READONLY_PROPERTY("selectedNodesCount", selectedNodesCount)
 
 // -- end: navigation registrations
 // -- begin: header registrations
+QO_ADOPTS(TListHeaderRowViewDelegate)
+QO_METHOD(headerRowView, "headerRowView")
+QO_METHOD(setHeaderRowView, "setHeaderRowView:")
 // -- end: header registrations
 
 // -- begin: outline registrations
@@ -157,6 +162,22 @@ QO_METHOD(invalidateThumbnailForKeyNodes, "invalidateThumbnailForKeyNodes:")
 // -- end: selection registrations
 
 // -- begin: sizing registrations
+QO_METHOD(resizeColumnFromRight_withEvent, "resizeColumnFromRight:withEvent:")
+QO_METHOD(setResizeCursorForColumn, "setResizeCursorForColumn:")
+QO_METHOD(adjustNameColumnWidth, "adjustNameColumnWidth")
+QO_METHOD(outlineView_sizeToFitWidthOfColumn, "outlineView:sizeToFitWidthOfColumn:")
+QO_METHOD(headerRowView_viewForTableColumn, "headerRowView:viewForTableColumn:")
+QO_METHOD(headerRowView_updateCellView_forTableColumn, "headerRowView:updateCellView:forTableColumn:")
+QO_METHOD(menuForColumnHeaders, "menuForColumnHeaders")
+QO_METHOD(cmdGlimraAttribute, "cmdGlimraAttribute:")
+QO_METHOD(menuNeedsUpdate, "menuNeedsUpdate:")
+QO_METHOD(outlineView_writeItems_toPasteboard, "outlineView:writeItems:toPasteboard:")
+QO_METHOD(outlineView_validateDrop_proposedItem_proposedChildIndex,
+          "outlineView:validateDrop:proposedItem:proposedChildIndex:")
+QO_METHOD(outlineView_acceptDrop_item_childIndex, "outlineView:acceptDrop:item:childIndex:")
+QO_METHOD(outlineView_shouldReorderColumn_toColumn, "outlineView:shouldReorderColumn:toColumn:")
+QO_METHOD(outlineViewColumnDidMove, "outlineViewColumnDidMove:")
+QO_METHOD(outlineView_didDragTableColumn, "outlineView:didDragTableColumn:")
 // -- end: sizing registrations
 
 // -- begin: rename registrations
@@ -443,17 +464,52 @@ double RV_TListViewController::outlineView_heightOfRowByItem(QOOutlineView* outl
 
 QOTableRowView* RV_TListViewController::outlineView_rowViewForItem(QOOutlineView* outline, QOObject* item) {
     if (!outline || !item) return nullptr;
-    // The header row and the group rows keep the toolkit's plain row view until their own views
-    // arrive.
-    if (outlineView_isGroupItem(outline, item)) return nullptr;
     const TRENode node = ListViewItemNode(item);
+    const QORect frame =
+        QOMakeRect(0, 0, outline->frame().size.width, outlineView_heightOfRowByItem(outline, item));
+    // New views' references go to the pool: the outline keeps what it shows.
+    const bool grouping = isGrouping();
+
+    // 1. The header row.
+    if (!grouping && isFakeHeaderNode(node)) {
+        if (RV_TListHeaderRowView* header = headerRowView()) return header;
+        static QOString* const kHeaderRowViewIdentifier = QOSTR("listHeaderRowView");
+        auto* header = qo_cast<RV_TListHeaderRowView>(
+            outline->makeViewWithIdentifier_owner(kHeaderRowViewIdentifier, this));
+        if (!header) {
+            header = static_cast<RV_TListHeaderRowView*>(
+                (new RV_TListHeaderRowView)->initWithFrame_delegate(frame, this)->autorelease());
+            header->setIdentifier(kHeaderRowViewIdentifier);
+        }
+        setHeaderRowView(header);
+        return header;
+    }
+
+    // 2. A group row.
+    if (grouping && outline->levelForItem(item) == 0) {
+        static QOString* const kGroupHeaderRowViewIdentifier = QOSTR("listGroupHeaderRowView");
+        auto* header = qo_cast<RV_TListHeaderRowView>(
+            outline->makeViewWithIdentifier_owner(kGroupHeaderRowViewIdentifier, this));
+        if (header && outline->rowForView(header) == -1) {
+            header->setNode(node);
+        } else {
+            header = static_cast<RV_TListHeaderRowView*>(
+                (new RV_TListHeaderRowView)->initAsGroupHeader_node_delegate(frame, node, this)->autorelease());
+            // Row 0's header takes the sort column and direction through the hand-over.
+            if (outline->rowForItem(item) == 0) setHeaderRowView(header);
+            header->setIdentifier(kGroupHeaderRowViewIdentifier);
+        }
+        // Which group header floats is the header row's business.
+        header->setFloating(false);
+        if (headerRowView() == header) setHeaderRowView(nullptr);
+        return header;
+    }
+
+    // 3. Any other row.
     static QOString* const kRowViewIdentifier = QOSTR("listRowView");
     RV_TListRowView* rowView =
         qo_cast<RV_TListRowView>(outline->makeViewWithIdentifier_owner(kRowViewIdentifier, this));
     if (!rowView) {
-        const QORect frame =
-            QOMakeRect(0, 0, outline->frame().size.width, outlineView_heightOfRowByItem(outline, item));
-        // The new view's reference goes to the pool: the outline keeps what it shows.
         rowView = static_cast<RV_TListRowView*>((new RV_TListRowView)->initWithFrame(frame)->autorelease());
         rowView->setIdentifier(kRowViewIdentifier);
     }

@@ -16,6 +16,7 @@
 #pragma once
 
 #include "Browser/DataSource/TBVDSChangedPayload.h"
+#include "Browser/ListView/RV_TListHeaderRowView.h"
 #include "Browser/ListView/RV_TListNameField.h"
 #include "Browser/ListView/RV_TListRowView.h"
 #include "Browser/ListView/RV_TListView.h"
@@ -36,6 +37,8 @@
 
 class QOFont;
 class QOLayoutGuide;
+class QOMenu;
+class QOPasteboard;
 class QOTableRowView;
 class RV_TListView;
 class RV_TListRowView;
@@ -48,6 +51,7 @@ class RV_TListViewController : public RV_TBrowserViewController,
                                public QOOutlineViewDataSource,
                                public QOOutlineViewDelegate,
                                public TListViewDelegate,
+                               public TListHeaderRowViewDelegate,
                                public TListNameFieldDelegate,
                                public TListRowViewDelegate {
     QO_CLASS(RV_TListViewController, RV_TBrowserViewController)
@@ -105,7 +109,7 @@ public:
     // run again by the set-up when the data source came before the view.
     void hookUpOutlineToDataSource();
     // The browser view as the list's outline (null before the view is loaded).
-    RV_TListView* listView() const;
+    RV_TListView* listView() const override;
 
     // -- The item model.
     // Row 0's item when the list was not grouped at set-up; the nil node otherwise.
@@ -437,6 +441,12 @@ public:
     // -- end: navigation
 
     // -- begin: header
+    // -- The header row view: the row view of the fake header row, or the group header that
+    // floats at the top.
+    RV_TListHeaderRowView* headerRowView() const override { return _headerRowView.get(); }
+    // A new view takes the sort column and direction: the old view's, or, when there was none,
+    // those of the sort key.
+    void setHeaderRowView(RV_TListHeaderRowView* rowView) override;
     // -- end: header
 
     // -- begin: outline
@@ -523,6 +533,56 @@ public:
     // -- end: selection
 
     // -- begin: sizing
+    // -- Edge resizing from the header row (RV_TListViewControllerSizing.cpp). Tracks the drag
+    // until the mouse-up (or until no event can come), the column held within its limits and
+    // the outline's column autoresizing off meanwhile; the width is then written back once.
+    void resizeColumnFromRight_withEvent(QOTableColumn* column, QOEvent* event) override;
+    // The left-right resize cursor, or the one-way cursor of a column at a limit.
+    void setResizeCursorForColumn(QOTableColumn* column) override;
+
+    // -- Column sizing (RV_TListViewControllerSizing.cpp).
+    // Not when grouped: the name column's minimum follows the disclosure depth, and a narrower
+    // name column is widened to it.
+    void adjustNameColumnWidth() override;
+    // The width that fits the column's contents, within its limits.
+    double outlineView_sizeToFitWidthOfColumn(QOOutlineView* outlineView, QOInteger column) override;
+
+    // -- The header row's delegate (RV_TListViewControllerSizing.cpp): a new header cell per
+    // column (the status column's titled with its badge image), the status column's title width,
+    // and the outline's columns.
+    RV_TListHeaderCellView* headerRowView_viewForTableColumn(RV_TListHeaderRowView* rowView,
+                                                             QOTableColumn* column) override;
+    void headerRowView_updateCellView_forTableColumn(RV_TListHeaderRowView* rowView,
+                                                     RV_TListHeaderCellView* cellView,
+                                                     QOTableColumn* column) override;
+    std::vector<TQORef<QOTableColumn>> headerRowViewColumns() override;
+
+    // -- The column menu of the header rows, and the context menu's nodes
+    // (RV_TListViewControllerMenu.cpp).
+    QOMenu* menuForColumnHeaders() override;
+    // The metadata attributes suggested for the target folder (by its path).
+    std::vector<TString> suggestedAttributes();
+    // The action of the menu's metadata items: shows or hides (or adds) the item's column.
+    void cmdGlimraAttribute(QOObject* sender);
+    // As the menu's delegate: for the list's context menu, the nodes it is about.
+    void menuNeedsUpdate(QOMenu* menu);
+    // The nodes a context menu opened on `clickedRow` is about (-1: the target, as container).
+    TRENodeVector contextMenuNodesForClickedRow(QOInteger clickedRow, bool* isContainer);
+
+    // -- Drag source, drops and column moves (RV_TListViewControllerDragSource.cpp).
+    // Records the dragged nodes and puts the file-URL placeholder on the pasteboard; the drag
+    // session itself comes with drag and drop (the answer is false until then).
+    bool outlineView_writeItems_toPasteboard(QOOutlineView* outlineView, QOArray* items, QOPasteboard* pasteboard);
+    QODragOperation outlineView_validateDrop_proposedItem_proposedChildIndex(QOOutlineView* outlineView,
+                                                                             QODraggingInfo* info, QOObject* item,
+                                                                             QOInteger childIndex) override;
+    bool outlineView_acceptDrop_item_childIndex(QOOutlineView* outlineView, QODraggingInfo* info, QOObject* item,
+                                                QOInteger childIndex) override;
+    // The name column stays first.
+    bool outlineView_shouldReorderColumn_toColumn(QOOutlineView* outlineView, QOInteger columnIndex,
+                                                  QOInteger newColumnIndex) override;
+    void outlineViewColumnDidMove(QONotification* notification) override;
+    void outlineView_didDragTableColumn(QOOutlineView* outlineView, QOTableColumn* column) override;
     // -- end: sizing
 
     // -- begin: rename
@@ -624,6 +684,7 @@ protected:
 
     // -- end: navigation fields
     // -- begin: header fields
+    TQORef<RV_TListHeaderRowView> _headerRowView;
     // -- end: header fields
 
     // -- begin: outline fields

@@ -4,6 +4,7 @@
 #include "Browser/ListView/RV_TListViewController.h"
 
 #include "Browser/ListView/RV_TListBaseCellView.h"
+#include "Browser/ListView/RV_TListHeaderRowView.h"
 #include "Browser/ListView/RV_TListNameCellView.h"
 #include "Browser/ListView/RV_TListTableColumn.h"
 #include "Browser/ListView/RV_TListView.h"
@@ -568,7 +569,11 @@ void RV_TListViewController::setSortColumn(TSortBy key) {
         StChangeValueForKeyHelper helper(this, "sortColumn");
         _sortColumn = key;
     }
-    // The header row view shows the sort column and its direction; it comes with the header row.
+    if (RV_TListHeaderRowView* header = headerRowView()) {
+        header->setSortColumnIndex(outline->columnIndexWithColumnProperty(key));
+        if (RV_TNodeViewSettings* settings = viewSettings())
+            header->setSortAscending(settings->columnSortOrderAscending(key));
+    }
     if (isInitialConfigInProgress()) return;
     resortDataSource(true);
     RV_TNodeViewSettings* settings = viewSettings();
@@ -601,7 +606,7 @@ void RV_TListViewController::invertSortOrder(QOTableColumn* column) {
                                               [this](bool on) { setUpdatingColumns(on); }, true);
         settings->setColumnSortOrderAscending_ascending(IdentifierToSortBy(column->identifier(), 'dnam'),
                                                         !ascending);
-        // The header row view shows the new direction; it comes with the header row.
+        if (RV_TListHeaderRowView* header = headerRowView()) header->setSortAscending(!ascending);
     }
     resortDataSource(true);
     if (RVStandardViewSettingsSeams::NodeIsInOriginalNimbra(settings->node()))
@@ -626,5 +631,8 @@ double RV_TListViewController::minNameColumnWidth() {
 }
 
 void RV_TListViewController::updateHeaderRowView() {
-    // The header row view is marked for layout and display; it comes with the header row.
+    if (RV_TListHeaderRowView* rowView = headerRowView()) {
+        rowView->setNeedsLayout(true);
+        rowView->setNeedsDisplay(true);
+    }
 }

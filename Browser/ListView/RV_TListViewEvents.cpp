@@ -3,6 +3,7 @@
 #include "Browser/ListView/RV_TListView.h"
 
 #include "Browser/DataSource/RV_TBrowserViewDataSource.h"
+#include "Browser/ListView/RV_TListHeaderRowView.h"
 #include "Browser/ListView/RV_TListNameCellView.h"
 #include "Commands/RV_TContextMenu.h"
 #include "Platform/Object/QOArray.h"
@@ -14,6 +15,7 @@
 #include "Platform/Toolkit/QOTableRowView.h"
 #include "Platform/Toolkit/QOTextField.h"
 #include "Platform/Toolkit/QOWindow.h"
+#include "Shared/TSelectorValueSwitcher.h"
 #include "Shared/TThread.h"
 #include "Shared/TUIPolicyManager.h"
 #include "Shared/Tavin/RV_TFloatingInputWindow.h"
@@ -148,7 +150,14 @@ void RV_TListView::mouseDown(QOEvent* event) {
             nameCell->setTitleShouldEdit(shouldEdit);
         }
     }
-    QOOutlineView::mouseDown(event);
+    {
+        TSelectorValueSwitcher<QOInteger> pressedRow([this] { return fMouseDownRow; },
+                                                     [this](const QOInteger& r) { fMouseDownRow = r; }, row);
+        TSelectorValueSwitcher<bool> pressedSelected(
+            [this] { return fMouseDownRowWasSelected; },
+            [this](const bool& selected) { fMouseDownRowWasSelected = selected; }, wasSelected);
+        QOOutlineView::mouseDown(event);
+    }
     if (TQORef<TListViewDelegate> after = fDelegate.LockRef()) after->commonPostMouseDown(event);
 }
 
@@ -169,7 +178,8 @@ bool RV_TListView::commonMouseDownAndEarlyReturn(QOEvent* event) {
         if (table) table->setNodeToDoubleClick(node ? node.GetRVNode() : nullptr);
         return false;
     }
-    if (wasSelected && (event->modifierFlags() & kCommandKey) && table) table->setSelectionHasBeenHandled(true);
+    if (wasSelected && (event->modifierFlags() & kCommandKey) && table)
+        table->setSelectionHasBeenHandled(true);
     return false;
 }
 
@@ -256,10 +266,12 @@ bool RV_TListView::acceptsFirstMouse(QOEvent* event) {
     const QOInteger row = rowAtPoint(LocationInView(event, this));
     if (row == 0 && !(d && d->isGrouping())) return false;
     QOView* container = superview();
-    QOView* view = container ? hitTest(container->convertPoint_fromView(event->locationInWindow(), nullptr)) : nullptr;
+    QOView* view =
+        container ? hitTest(container->convertPoint_fromView(event->locationInWindow(), nullptr)) : nullptr;
     if (!view) return true;
     static const QOSel sAcceptsFirstMouse("acceptsFirstMouse");
-    if (view->respondsToSelector(sAcceptsFirstMouse)) return view->performSelector(sAcceptsFirstMouse).asBool();
+    if (view->respondsToSelector(sAcceptsFirstMouse))
+        return view->performSelector(sAcceptsFirstMouse).asBool();
     if (QOControl* control = qo_cast<QOControl>(view); control && control->cell())
         return AcceptsFirstMouse(control->cell(), event, view->bounds(), view);
     if (view != this) return view->acceptsFirstMouse(event);
@@ -300,7 +312,8 @@ bool RV_TListView::canDragRowsWithIndexes_atPoint(QOIndexSet* rows, QOPoint poin
     if (row == 0 && !(d && d->isGrouping())) return false;
     QOEvent* event = QOApp->currentEvent();
     const QOEventModifierFlags flags = event ? event->modifierFlags() & kCommandModifiers : 0;
-    if (isRowSelected(row) && flags != kCommandKey) return QOOutlineView::canDragRowsWithIndexes_atPoint(rows, point);
+    const bool selected = row >= 0 && row == fMouseDownRow ? fMouseDownRowWasSelected : isRowSelected(row);
+    if (selected && flags != kCommandKey) return QOOutlineView::canDragRowsWithIndexes_atPoint(rows, point);
     // An unselected row, or a Command-drag of a selected one, starts on the name or the icon.
     return event && hitTestForEvent_row(event, row) != QOCellHitNone;
 }
@@ -398,11 +411,8 @@ void RV_TListView::moveColumn_toColumn(QOInteger from, QOInteger to) {
 
 void RV_TListView::_setNeedsDisplayForColumn_draggedDelta(QOInteger column, double delta) {
     TQORef<TListViewDelegate> d = fDelegate.LockRef();
-    if (QOTableRowView* header = d ? d->headerRowView() : nullptr) {
-        static const QOSel sSetNeedsDisplay("setNeedsDisplayForColumn:draggedDelta:");
-        if (header->respondsToSelector(sSetNeedsDisplay))
-            header->performSelector_withObject_withObject(sSetNeedsDisplay, QOArg(column), QOArg(delta));
-    }
+    if (auto* header = qo_cast<RV_TListHeaderRowView>(d ? d->headerRowView() : nullptr))
+        header->setNeedsDisplayForColumn_draggedDelta(column, delta);
     QOOutlineView::_setNeedsDisplayForColumn_draggedDelta(column, delta);
 }
 
@@ -454,14 +464,15 @@ bool RV_TListView::isDroppingOnTagNode() {
 
 void RV_TListView::addDropFeedbackViews() {
     if (isDroppingOnTagNode()) {
-        _addDraggingDestinationViewForRowIndexes_draggingStyle(QOIndexSet::indexSet(), kTagGroupDraggingStyle);
+        _addDraggingDestinationViewForRowIndexes_draggingStyle(QOIndexSet::indexSet(),
+                                                               kTagGroupDraggingStyle);
         return;
     }
     QOOutlineView::addDropFeedbackViews();
 }
 
 void RV_TListView::prepareDraggingDestinationView_forRowIndexes_draggingStyle(QOView* view, QOIndexSet* rows,
-                                                                            QOInteger style) {
+                                                                              QOInteger style) {
     if (!isDroppingOnTagNode()) {
         QOOutlineView::prepareDraggingDestinationView_forRowIndexes_draggingStyle(view, rows, style);
         return;
@@ -477,8 +488,9 @@ void RV_TListView::prepareDraggingDestinationView_forRowIndexes_draggingStyle(QO
     const QORect groupRect = rectOfRow(groupRow);
     const QOInteger lastChildRow = groupRow + static_cast<QOInteger>(children);
     const double bottom = lastChildRow + 1 < numberOfRows() ? rectOfRow(lastChildRow + 1).origin.y
-                                                           : QORectGetMaxY(rectOfRow(lastChildRow));
-    QOOutlineView::prepareDraggingDestinationView_forRowIndexes_draggingStyle(view, QOIndexSet::indexSet(), style);
+                                                            : QORectGetMaxY(rectOfRow(lastChildRow));
+    QOOutlineView::prepareDraggingDestinationView_forRowIndexes_draggingStyle(view, QOIndexSet::indexSet(),
+                                                                              style);
     if (view)
         view->setFrame(QOMakeRect(groupRect.origin.x, groupRect.origin.y, groupRect.size.width,
                                   bottom - groupRect.origin.y));

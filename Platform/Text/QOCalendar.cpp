@@ -168,6 +168,19 @@ std::string QOCurrentCalendarIdentifier() {
     return calendar->getType();
 }
 
+QORange QOCalendarMaximumRangeOfUnit(QOCalendarUnit unit) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::Calendar> calendar(icu::Calendar::createInstance(icu::Locale::getDefault(), status));
+    if (U_FAILURE(status) || !calendar) return {};
+    const UCalendarDateFields field = unit == QOCalendarUnitMonth ? UCAL_MONTH : UCAL_DAY_OF_WEEK;
+    const int32_t low = calendar->getMinimum(field);
+    const int32_t high = calendar->getMaximum(field);
+    if (high < low) return {};
+    // ICU counts months from 0.
+    const int32_t first = unit == QOCalendarUnitMonth ? low + 1 : low;
+    return {static_cast<QOUInteger>(first), static_cast<QOUInteger>(high - low + 1)};
+}
+
 std::string QOTimeZoneDefaultName() {
     return DefaultZoneName();
 }

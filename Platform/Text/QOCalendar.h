@@ -8,6 +8,7 @@
 #pragma once
 
 #include "Platform/Object/KFTypes.h"
+#include "Platform/Object/QOGeometry.h"
 
 #include <cstdint>
 #include <string>
@@ -60,6 +61,12 @@ KFAbsoluteTime QODateComponentsGetAbsoluteTime(const QODateComponents& day, int 
 // The identifier of the user's calendar: the current locale's ("gregorian", "buddhist", "hebrew",
 // ...), its "calendar" keyword when it names one ("th_TH", "en_US@calendar=hebrew").
 std::string QOCurrentCalendarIdentifier();
+
+// The widest range a unit's values take in the current locale's calendar, as a location and a
+// length: months 1...12 in the Gregorian calendar (1...13 in the Hebrew one), weekdays 1...7
+// (Sunday is 1). Months are numbered from 1 as in QOGregorianDate.
+enum QOCalendarUnit : int { QOCalendarUnitMonth, QOCalendarUnitWeekday };
+QORange QOCalendarMaximumRangeOfUnit(QOCalendarUnit unit);
 
 // The identifier of the default zone.
 std::string QOTimeZoneDefaultName();

@@ -13,6 +13,7 @@
 // A formatter is not synchronized: one thread uses it at a time (make a copy for another thread).
 #pragma once
 
+#include "Platform/Object/QODateInterval.h"
 #include "Platform/Object/QOObject.h"
 
 #include <cstdint>
@@ -20,6 +21,7 @@
 
 class QOArray;
 class QODate;
+class QODateInterval;
 class QOLocale;
 class QOString;
 class QOTimeZone;
@@ -119,26 +121,6 @@ private:
     QOStrong<QOLocale> fLocale;     // null: the current locale
     QOStrong<QOTimeZone> fTimeZone; // null: the default zone
     mutable std::unique_ptr<Engine> fEngine;
-};
-
-// A span of time from a start date to an end date at or after it.
-class QODateInterval : public QOObject {
-    QO_CLASS(QODateInterval, QOObject)
-public:
-    // An end before the start is taken as the start.
-    QODateInterval* initWithStartDate_endDate(const QODate* start, const QODate* end);
-
-    QODate* startDate() const { return fStart.get(); }
-    QODate* endDate() const { return fEnd.get(); }
-    double duration() const;
-
-    bool isEqual(const QOObject* other) const override;
-    size_t hash() const override;
-    QOObject* copy() const override { return retain(); }
-
-private:
-    QOStrong<QODate> fStart;
-    QOStrong<QODate> fEnd;
 };
 
 // Writes date intervals by a date template ("yMMMd": year, abbreviated month and day), sharing

@@ -2,6 +2,7 @@
 // the values views copy from one another (shadow, touches, concurrent drawing).
 #include "Platform/Object/QOArray.h"
 #include "Platform/Toolkit/QOControlSupport.h"
+#include "Platform/Toolkit/QOEvent.h"
 #include "Platform/Toolkit/QOPanel.h"
 #include "Platform/Toolkit/QOTextView.h"
 #include "Platform/Toolkit/QOView.h"
@@ -145,6 +146,21 @@ void QOWindow::selectPreviousKeyView(QOObject*) {
     QOStrong<QOView> initial = fInitialFirstResponder.lock();
     QOView* first = initial ? initial.get() : contentView();
     if (first) selectKeyViewPrecedingView(first);
+}
+
+void QOWindow::keyDown(QOEvent* event) {
+    QOString* chars = event ? event->charactersIgnoringModifiers() : nullptr;
+    const char16_t c = chars && chars->length() == 1 ? chars->characterAtIndex(0) : 0;
+    const QOEventModifierFlags flags = event ? event->modifierFlags() : 0;
+    if ((c == QOTabCharacter || c == QOBackTabCharacter) &&
+        !(flags & (QOEventModifierFlagCommand | QOEventModifierFlagControl | QOEventModifierFlagOption))) {
+        if (c == QOBackTabCharacter || (flags & QOEventModifierFlagShift))
+            selectPreviousKeyView(nullptr);
+        else
+            selectNextKeyView(nullptr);
+        return;
+    }
+    QOResponder::keyDown(event);
 }
 
 bool QOWindow::_hasKeyAppearance() const {

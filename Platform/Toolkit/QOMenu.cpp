@@ -460,5 +460,7 @@ QOObject* QOMenu::copy() const {
     menu->fMinimumWidth = fMinimumWidth;
     menu->fAutoenablesItems = fAutoenablesItems;
     menu->fShowsStateColumn = fShowsStateColumn;
+    menu->fCondensesSeparators = fCondensesSeparators;
+    menu->fMenuPluginInsertionMode = fMenuPluginInsertionMode;
     return menu;
 }

@@ -116,6 +116,12 @@ public:
     void setMinimumWidth(double width) { fMinimumWidth = width < 0 ? 0 : width; }
     bool showsStateColumn() const { return fShowsStateColumn; }
     void setShowsStateColumn(bool v) { fShowsStateColumn = v; }
+    // Kept as values for whoever shows the menu: whether adjacent separators show as one, and
+    // where items that plug-ins add go (0 by default).
+    bool _condensesSeparators() const { return fCondensesSeparators; }
+    void _setCondensesSeparators(bool v) { fCondensesSeparators = v; }
+    long _menuPluginInsertionMode() const { return fMenuPluginInsertionMode; }
+    void _setMenuPluginInsertionMode(long mode) { fMenuPluginInsertionMode = mode; }
     QOUserInterfaceLayoutDirection userInterfaceLayoutDirection() const { return fDirection; }
     void setUserInterfaceLayoutDirection(QOUserInterfaceLayoutDirection d) { fDirection = d; }
     // The natural size of the menu: the widest item (at least the minimum width) by the items'
@@ -184,6 +190,8 @@ private:
     PopUpRecord fLastPopUp;
     QOUserInterfaceLayoutDirection fDirection = QOUserInterfaceLayoutDirectionLeftToRight;
     double fMinimumWidth = 0;
+    long fMenuPluginInsertionMode = 0;
+    bool fCondensesSeparators = false;
     bool fAutoenablesItems = true;
     bool fShowsStateColumn = true;
     bool fOpen = false;

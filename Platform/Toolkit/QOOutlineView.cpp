@@ -1169,8 +1169,10 @@ void QOOutlineView::_outlineControlClicked(QOObject* sender) {
         expandItem_expandChildren(item, children);
 }
 
+// The outline acts on Left and Right itself, with or without a selection, so they never reach
+// type-select as typed text.
 bool QOOutlineView::_handleHorizontalArrow(QOEvent* event, bool right) {
-    if (selectedRowIndexes()->count() == 0) return false;
+    if (selectedRowIndexes()->count() == 0) return true;
     const bool children = event && (event->modifierFlags() & kOption);
     std::vector<QOStrong<QOObject>> items;
     for (QOUInteger r : *selectedRowIndexes())

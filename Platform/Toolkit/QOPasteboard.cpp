@@ -1,6 +1,7 @@
 #include "Platform/Toolkit/QOPasteboard.h"
 
 #include "Platform/Object/QOArray.h"
+#include "Platform/Toolkit/QOControlSupport.h"
 
 QO_DEFINE_PROTOCOL(QOPasteboardReading, {"initWithPasteboardPropertyList:ofType:"})
 
@@ -49,23 +50,76 @@ void QOPasteboard::_setChangeObserver(ChangeObserver observer) {
 }
 
 void QOPasteboard::_replaceStringFromOutside(QOString* string) {
+    fDeclaredTypes.clear();
+    fPropertyLists.clear();
+    fOwner.set(nullptr);
     fString = string ? QOStrong<QOString>::Adopt(string->copyString()) : QOStrong<QOString>();
     ++fChangeCount;
 }
 
-long QOPasteboard::clearContents() {
-    fString.reset();
+void QOPasteboard::changed() {
     ++fChangeCount;
     if (TheObserver()) TheObserver()(this);
+}
+
+long QOPasteboard::clearContents() {
+    fString.reset();
+    fDeclaredTypes.clear();
+    fPropertyLists.clear();
+    fOwner.set(nullptr);
+    changed();
     return fChangeCount;
+}
+
+long QOPasteboard::declareTypes_owner(QOArray* newTypes, QOObject* owner) {
+    QOStrong<QOArray> keep(newTypes);
+    fString.reset();
+    fDeclaredTypes.clear();
+    fPropertyLists.clear();
+    fOwner = owner;
+    if (newTypes)
+        for (QOObject* t : *newTypes)
+            if (QOString* type = QOAsKind<QOString>(t)) {
+                bool known = false;
+                for (const QOStrong<QOString>& d : fDeclaredTypes)
+                    known = known || d->isEqualToString(type);
+                if (!known) fDeclaredTypes.emplace_back(QOStrong<QOString>::Adopt(type->copyString()));
+            }
+    changed();
+    return fChangeCount;
+}
+
+QOObject* QOPasteboard::_owner() const {
+    return fOwner.lock().get();
 }
 
 bool QOPasteboard::setString_forType(QOString* string, QOString* type) {
     if (!string || !type || !type->isEqualToString(QOPasteboardTypeString)) return false;
     fString = QOStrong<QOString>::Adopt(string->copyString());
-    ++fChangeCount;
-    if (TheObserver()) TheObserver()(this);
+    changed();
     return true;
+}
+
+bool QOPasteboard::setPropertyList_forType(QOObject* propertyList, QOString* type) {
+    if (!propertyList || !type) return false;
+    if (type->isEqualToString(QOPasteboardTypeString)) {
+        QOString* string = QOAsKind<QOString>(propertyList);
+        return string && setString_forType(string, type);
+    }
+    bool declared = false;
+    for (const QOStrong<QOString>& d : fDeclaredTypes)
+        declared = declared || d->isEqualToString(type);
+    if (!declared) return false;
+    fPropertyLists[std::u16string(type->view())] = QOStrong<QOObject>::Adopt(propertyList->copy());
+    changed();
+    return true;
+}
+
+QOObject* QOPasteboard::propertyListForType(QOString* type) const {
+    if (!type) return nullptr;
+    if (type->isEqualToString(QOPasteboardTypeString)) return fString.get();
+    auto it = fPropertyLists.find(std::u16string(type->view()));
+    return it == fPropertyLists.end() ? nullptr : it->second.get();
 }
 
 QOString* QOPasteboard::stringForType(QOString* type) const {
@@ -74,5 +128,12 @@ QOString* QOPasteboard::stringForType(QOString* type) const {
 }
 
 QOArray* QOPasteboard::types() const {
-    return fString ? QOArray::arrayWithObject(QOPasteboardTypeString) : QOArray::array();
+    QOMutableArray* types = QOMutableArray::arrayWithCapacity(fDeclaredTypes.size() + 1);
+    bool hasString = false;
+    for (const QOStrong<QOString>& d : fDeclaredTypes) {
+        types->addObject(d.get());
+        hasString = hasString || d->isEqualToString(QOPasteboardTypeString);
+    }
+    if (fString && !hasString) types->addObject(QOPasteboardTypeString);
+    return types;
 }

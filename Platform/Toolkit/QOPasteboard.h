@@ -1,6 +1,7 @@
-// The pasteboard: plain text copied and pasted inside the process. The general pasteboard is
-// the one cut, copy and paste use; the pasteboard and dragging issue grows this class (types,
-// the desktop clipboard) rather than adding another. Main thread only.
+// The pasteboard: plain text copied and pasted inside the process, and property lists under
+// declared types (a drag source declares the file-URL type with itself as owner). The general
+// pasteboard is the one cut, copy and paste use; the pasteboard and dragging issue grows this
+// class (the desktop clipboard, the drag pasteboard) rather than adding another. Main thread only.
 #pragma once
 
 #include "Platform/Object/QOObject.h"
@@ -9,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 class QOArray;
 class QOClass;
@@ -78,8 +80,20 @@ public:
     bool setString_forType(QOString* string, QOString* type);
     // Null when the type is not on the pasteboard.
     QOString* stringForType(QOString* type) const;
-    // The types on the pasteboard (autoreleased array of strings).
+    // The types on the pasteboard (autoreleased array of strings): the declared ones in order,
+    // then the string type when a string was written without declaring it.
     QOArray* types() const;
+
+    // Empties the pasteboard and declares the types (strings; others are left out), with the
+    // owner kept weakly. Answers the new change count.
+    long declareTypes_owner(QOArray* newTypes, QOObject* owner);
+    // The owner of the last declaration (null once gone or after clearContents).
+    QOObject* _owner() const;
+    // A property list (a copy is kept) under a declared type; the string type takes a string as
+    // setString_forType does. An undeclared type or a null value answers false and changes nothing.
+    bool setPropertyList_forType(QOObject* propertyList, QOString* type);
+    // The property list under the type (the string for the string type), null when none.
+    QOObject* propertyListForType(QOString* type) const;
     // Moves at every clearContents and every write.
     long changeCount() const { return fChangeCount; }
 
@@ -95,6 +109,10 @@ protected:
     ~QOPasteboard() override = default;
 
 private:
+    void changed();
     QOStrong<QOString> fString;
+    std::vector<QOStrong<QOString>> fDeclaredTypes;
+    std::map<std::u16string, QOStrong<QOObject>> fPropertyLists;
+    QOWeak<QOObject> fOwner;
     long fChangeCount = 0;
 };

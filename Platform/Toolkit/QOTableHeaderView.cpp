@@ -294,6 +294,18 @@ void QOTableHeaderView::trackResize(QOInteger column, QOEvent* event) {
     setNeedsDisplay(true);
 }
 
+void QOTableHeaderView::_reorderColumn_withEvent(QOInteger column, QOEvent* event) {
+    if (!event || !fTableView || column < 0 || column >= fTableView->numberOfColumns()) return;
+    QOStrong<QOTableHeaderView> keep(this);
+    // The offsets count from the press the drag grew out of: the mouse-down being handled, when
+    // it is this window's; else from the event handed over.
+    const QOEvent* press = QOApp ? QOApp->currentEvent() : nullptr;
+    const bool fromPress = press && press->type() == QOEventTypeLeftMouseDown &&
+                           press->windowNumber() == event->windowNumber();
+    trackMove(column, event,
+              convertPoint_fromView((fromPress ? press : event)->locationInWindow(), nullptr));
+}
+
 void QOTableHeaderView::trackMove(QOInteger column, QOEvent* event, QOPoint start) {
     QOStrong<QOTableView> table(fTableView);
     QOStrong<QOTableColumn> moving(table->_columnAtIndex(column));

@@ -81,6 +81,12 @@ public:
     // The divider (between two column headers) nearest the point within 3 points, as the index of
     // the column on its leading side; -1 when none.
     QOInteger _columnForDividerAtPoint(QOPoint point) const;
+    // Moves the column with the pointer from the event on (a drag event of a press the caller
+    // tracked; the offsets count from the application's current mouse-down when it is that
+    // window's), reporting each step through the table's _setNeedsDisplayForColumn_draggedDelta,
+    // until the mouse goes up. For views that draw the titles themselves and hand the drag over
+    // once it has begun.
+    virtual void _reorderColumn_withEvent(QOInteger column, QOEvent* event);
 
 protected:
     ~QOTableHeaderView() override;

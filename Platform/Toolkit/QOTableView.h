@@ -476,6 +476,7 @@ protected:
     // Extra views an outline puts into a realised row view (its disclosure triangle).
     virtual void _decorateRowView_forRow(QOTableRowView* rowView, QOInteger row);
     // Left and right arrows (the outline collapses and expands); answers whether it took the key.
+    // A key taken never reaches type-select.
     virtual bool _handleHorizontalArrow(QOEvent* event, bool right);
     // Announces the selection to bindings ("selectionIndexes"; the outline adds its own key).
     virtual void _willChangeSelection();
@@ -521,8 +522,8 @@ private:
     void _clickedHeaderOfColumn(QOInteger column);
     // The rows of a drag-selection from the anchor to a row, on top of the selection it began with.
     QOIndexSet* _dragSelection(QOIndexSet* base, QOInteger anchor, QOInteger row, bool toggle);
-    // The next row from `row` in a direction (+1 down, -1 up) that the selection filters accept.
-    QOInteger _nextSelectableRow(QOInteger row, QOInteger direction);
+    // Up (-1) and Down (+1), extending with Shift: the next row in the direction whose filtered
+    // proposal holds it.
     void _moveSelection(QOInteger direction, bool extend);
     void _clearDropFeedback();
     QOInteger _checkedRowCount(QOInteger answered);

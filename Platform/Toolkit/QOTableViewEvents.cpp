@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 using QOTableSupport::Log;
 using QOTableSupport::Text;
@@ -215,43 +216,65 @@ void QOTableView::deselectAll(QOObject*) {
     if (_applyUserSelection(QOIndexSet::indexSet(), false)) _postSelectionDidChangeIfDifferent(before);
 }
 
-QOInteger QOTableView::_nextSelectableRow(QOInteger row, QOInteger direction) {
-    for (QOInteger r = row + direction; r >= 0 && r < fNumberOfRows; r += direction) {
-        if (fHiddenRows->containsIndex(static_cast<QOUInteger>(r))) continue;
-        if (!_shouldSelectRow(r)) continue;
-        QOIndexSet* answer =
-            _selectionIndexesForProposedSelection(QOIndexSet::indexSetWithIndex(static_cast<QOUInteger>(r)));
-        if (answer && answer->containsIndex(static_cast<QOUInteger>(r))) return r;
-    }
-    return -1;
-}
-
+// Up and Down. The delegate is asked once whether the selection may change; then the rows in the
+// key's direction are tried one after another: each passes the per-row filter (a row refused
+// there is passed over), and the proposal it makes (the row alone, or with Shift the rows from
+// the anchor to it) goes through the proposal filter. The first row that the filtered answer
+// holds is taken, and the answer is the new selection. When no row is taken the selection stays.
+// A filter that strips some row from every answer (a header row) so never stalls the keys on it.
 void QOTableView::_moveSelection(QOInteger direction, bool extend) {
     if (fNumberOfRows <= 0 || !_selectionShouldChange()) return;
     QOStrong<QOIndexSet> before = fSelectedRows;
-    const bool hasSelection = fSelectedRows->count() > 0;
+    const bool hasSelection = before->count() > 0;
+    const bool extending = extend && fAllowsMultipleSelection && hasSelection;
     QOInteger from;
-    if (extend && fAllowsMultipleSelection && hasSelection && fImpl->cursorRow >= 0)
+    if (extending && fImpl->cursorRow >= 0)
         from = fImpl->cursorRow;
     else if (hasSelection)
-        from =
-            static_cast<QOInteger>(direction > 0 ? fSelectedRows->lastIndex() : fSelectedRows->firstIndex());
+        from = static_cast<QOInteger>(direction > 0 ? before->lastIndex() : before->firstIndex());
     else
         from = direction > 0 ? -1 : fNumberOfRows;
-    QOInteger target = _nextSelectableRow(from, direction);
-    if (target < 0) return; // nothing selectable that way: the selection stays
-    QOIndexSet* proposal;
-    if (extend && fAllowsMultipleSelection && hasSelection) {
-        QOInteger anchor = fImpl->anchorRow >= 0 ? fImpl->anchorRow : from;
-        proposal = Range(anchor, target);
-        fImpl->anchorRow = anchor;
-    } else {
-        proposal = QOIndexSet::indexSetWithIndex(static_cast<QOUInteger>(target));
-        fImpl->anchorRow = target;
+    const QOInteger anchor = extending ? (fImpl->anchorRow >= 0 ? fImpl->anchorRow : from) : -1;
+    const bool filterRows = _delegateAnswersShouldSelectRow();
+    // The per-row answers, each row asked at most once during the move.
+    std::unordered_map<QOInteger, bool> answers;
+    auto selectable = [&](QOInteger r) {
+        if (!filterRows) return true;
+        auto [it, inserted] = answers.try_emplace(r, true);
+        if (inserted) it->second = _shouldSelectRow(r);
+        return it->second;
+    };
+    for (QOInteger r = from + direction; r >= 0 && r < fNumberOfRows; r += direction) {
+        if (fHiddenRows->containsIndex(static_cast<QOUInteger>(r))) continue;
+        const bool joins = !extending || !before->containsIndex(static_cast<QOUInteger>(r));
+        if (joins && !selectable(r)) continue;
+        QOMutableIndexSet* proposal = QOMutableIndexSet::indexSet();
+        if (extending) {
+            for (QOInteger i = std::min(anchor, r), end = std::max(anchor, r); i <= end; i++) {
+                const auto row = static_cast<QOUInteger>(i);
+                if (fHiddenRows->containsIndex(row)) continue;
+                if (before->containsIndex(row) || i == r || selectable(i)) proposal->addIndex(row);
+            }
+        } else {
+            proposal->addIndex(static_cast<QOUInteger>(r));
+        }
+        QOIndexSet* answer = _selectionIndexesForProposedSelection(proposal);
+        if (!answer || !answer->containsIndex(static_cast<QOUInteger>(r))) continue;
+        QOMutableIndexSet* next = MutableCopy(answer);
+        if (static_cast<QOInteger>(next->lastIndex()) >= fNumberOfRows)
+            next->removeIndexesInRange({static_cast<QOUInteger>(fNumberOfRows),
+                                        next->lastIndex() - static_cast<QOUInteger>(fNumberOfRows) + 1});
+        if (!fAllowsMultipleSelection && next->count() > 1) {
+            next->removeAllIndexes();
+            next->addIndex(static_cast<QOUInteger>(r));
+        }
+        fImpl->anchorRow = extending ? anchor : r;
+        fImpl->cursorRow = r;
+        _replaceSelection(next);
+        _postSelectionDidChangeIfDifferent(before);
+        scrollRowToVisible(r);
+        return;
     }
-    fImpl->cursorRow = target;
-    if (_applyUserSelection(proposal, false)) _postSelectionDidChangeIfDifferent(before);
-    scrollRowToVisible(target);
 }
 
 void QOTableView::moveUp(QOObject*) {

@@ -17,6 +17,7 @@
 #include "Platform/Toolkit/QOControlSupport.h"
 #include "Platform/Toolkit/QOEvent.h"
 #include "Platform/Toolkit/QOLayoutManager.h"
+#include "Platform/Toolkit/QOMenu.h"
 #include "Platform/Toolkit/QOParagraphStyle.h"
 #include "Platform/Toolkit/QOTextContainer.h"
 #include "Platform/Toolkit/QOTextStorage.h"
@@ -675,6 +676,29 @@ void QOTextView::keyDown(QOEvent* event) {
         }
     }
     QOView::keyDown(event);
+}
+
+QOMenu* QOTextView::menuForEvent(QOEvent* event) {
+    QOMenu* menu = QOView::menuForEvent(event);
+    QOObject* d = _delegateObject();
+    if (!d || !d->respondsToSelector(QOSel("textView:menu:forEvent:atIndex:"))) return menu;
+    QOStrong<QOObject> keep(d);
+    if (!menu) {
+        menu = (new QOMenu)->init();
+        menu->autorelease(); // balances the new
+    }
+    QOUInteger index = 0;
+    if (QOLayoutManager* m = layoutManager(); m && event) {
+        QOPoint p = convertPoint_fromView(event->locationInWindow(), nullptr);
+        p = {p.x - fInset.width, p.y - fInset.height};
+        index = m->characterIndexForPoint_inTextContainer_fractionOfDistanceBetweenInsertionPoints(
+            p, fContainer.get(), nullptr);
+    }
+    if (auto* p = qo_protocol_cast<QOTextViewDelegate>(d))
+        return p->textView_menu_forEvent_atIndex(this, menu, event, index);
+    QOArg args[] = {QOArg(this), QOArg(menu), QOArg(event), QOArg(index)};
+    return QOAsKind<QOMenu>(
+        d->performSelectorWithArguments(QOSel("textView:menu:forEvent:atIndex:"), args, 4).asObject());
 }
 
 void QOTextView::mouseDown(QOEvent* event) {

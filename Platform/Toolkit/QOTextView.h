@@ -38,6 +38,8 @@
 
 class QOArray;
 class QODictionary;
+class QOEvent;
+class QOMenu;
 class QOLayoutManager;
 class QONotification;
 class QOParagraphStyle;
@@ -82,6 +84,11 @@ public:
     virtual QOArray* textView_completions_forPartialWordRange_indexOfSelectedItem(QOTextView*, QOArray* words,
                                                                                   QORange, long*) {
         return words;
+    }
+    // The context menu of the text, for the delegate to change: the menu the view would show
+    // and the character index under the event. Answers the menu to show (null: none).
+    virtual QOMenu* textView_menu_forEvent_atIndex(QOTextView*, QOMenu* menu, QOEvent*, QOUInteger) {
+        return menu;
     }
 };
 
@@ -302,6 +309,9 @@ public:
     bool resignFirstResponder() override;
     void keyDown(QOEvent* event) override;
     void mouseDown(QOEvent* event) override;
+    // The view's menu (an empty one when it has none and the delegate answers the hook), handed
+    // to the delegate's textView:menu:forEvent:atIndex: with the character under the event.
+    QOMenu* menuForEvent(QOEvent* event) override;
     void viewDidMoveToWindow() override;
     void _windowChangedKeyState() override;
 

@@ -73,6 +73,9 @@ public:
     static QOCursor* closedHandCursor();
     static QOCursor* openHandCursor();
     static QOCursor* resizeLeftRightCursor();
+    // The edge can move only one way: to the left, or to the right.
+    static QOCursor* resizeLeftCursor();
+    static QOCursor* resizeRightCursor();
     static QOCursor* resizeUpDownCursor();
     static QOCursor* operationNotAllowedCursor();
     static QOCursor* dragCopyCursor();

@@ -245,6 +245,9 @@ public:
     void selectPreviousKeyView(QOObject* sender);
     void selectKeyViewFollowingView(QOView* view);
     void selectKeyViewPrecedingView(QOView* view);
+    // A Tab (Shift-Tab or Backtab: backwards) that no responder took moves the focus along the
+    // key view loop; any other key goes on along the chain.
+    void keyDown(QOEvent* event) override;
 
     // -- Undo: the delegate's manager (windowWillReturnUndoManager:), else the window's own.
     // The undo: and redo: actions use it and are validated by it.

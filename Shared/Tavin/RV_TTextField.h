@@ -134,9 +134,9 @@ public:
     void setFrameOrigin(QOPoint origin) override;
     void setFrameSize(QOSize size) override;
     QOSize maxSize() const { return _maxSize; }
-    void setMaxSize(QOSize size);
+    virtual void setMaxSize(QOSize size);
     QOSize minSize() const { return _minSize; }
-    void setMinSize(QOSize size);
+    virtual void setMinSize(QOSize size);
     bool autoSizeToFit() const { return _autoSizeToFit; }
     void setAutoSizeToFit(bool flag);
     bool autoAdjustHeightToFit() const { return _autoAdjustHeightToFit; }

@@ -582,6 +582,7 @@ const char* CursorName(QOCursor* cursor) {
         {"arrow", "default"},           {"ibeam", "text"},
         {"pointingHand", "pointer"},    {"closedHand", "grabbing"},
         {"openHand", "grab"},           {"resizeLeftRight", "col-resize"},
+        {"resizeLeft", "w-resize"},     {"resizeRight", "e-resize"},
         {"resizeUpDown", "row-resize"}, {"operationNotAllowed", "not-allowed"},
         {"dragCopy", "copy"},           {"dragLink", "alias"},
         {"crosshair", "crosshair"},

@@ -10,6 +10,10 @@
 #include "Browser/ListView/RV_TListNameCellView.h"
 #include "Browser/ListView/RV_TListNameField.h"
 #include "Browser/ListView/RV_TListViewController.h"
+#include "Platform/Graphics/GXContext.h"
+#include "Platform/Graphics/QOColor.h"
+#include "Platform/Graphics/QOGraphicsContext.h"
+#include "Platform/Graphics/QOImage.h"
 #include "Platform/NodeServices/NodeServices.h"
 #include "Platform/Object/QOArray.h"
 #include "Platform/Object/QOGeometryText.h"
@@ -22,6 +26,7 @@
 #include "Platform/Toolkit/QOTableCellView.h"
 #include "Platform/Toolkit/QOTableColumn.h"
 #include "Platform/Toolkit/QOTableRowView.h"
+#include "Platform/Toolkit/QOTextField.h"
 #include "Platform/Toolkit/QOWindow.h"
 #include "Shared/TRef.h"
 #include "Shared/Tavin/RV_TImageView.h"
@@ -70,7 +75,8 @@ QOPoint InWindow(QOView* view, QOPoint p) {
     return view->convertPoint_toView(p, nullptr);
 }
 
-QOEvent* KeyEvent(char16_t c, QOEventModifierFlags flags, double timestamp = 5, unsigned short keyCode = 123) {
+QOEvent* KeyEvent(char16_t c, QOEventModifierFlags flags, double timestamp = 5,
+                  unsigned short keyCode = 123) {
     QOString* s = QOString::stringWithCharacters(&c, 1);
     return QOEvent::
         keyEventWithType_location_modifierFlags_timestamp_windowNumber_context_characters_charactersIgnoringModifiers_isARepeat_keyCode(
@@ -251,7 +257,8 @@ struct InputScene {
         content = Owned(static_cast<RVCursorRecordingView*>(
             (new RVCursorRecordingView)->initWithFrame(QOMakeRect(0, 0, width, 300))));
         window->setContentView(content.get());
-        scroll = Owned(static_cast<QOScrollView*>((new QOScrollView)->initWithFrame(QOMakeRect(0, 0, width, 300))));
+        scroll = Owned(
+            static_cast<QOScrollView*>((new QOScrollView)->initWithFrame(QOMakeRect(0, 0, width, 300))));
         content->addSubview(scroll.get());
         delegate = Owned(static_cast<RVOutlineInputDelegate*>((new RVOutlineInputDelegate)->init()));
         delegate->grouping = grouped;
@@ -274,7 +281,9 @@ struct InputScene {
         for (const char* identifier : {"name", "b", "c"}) {
             TQORef<QOTableColumn> column =
                 Owned((new QOTableColumn)->initWithIdentifier(QOString::stringWithUTF8String(identifier)));
-            column->setWidth(identifier == std::string("name") ? 150 : identifier == std::string("b") ? 100 : 50);
+            column->setWidth(identifier == std::string("name") ? 150
+                             : identifier == std::string("b")  ? 100
+                                                               : 50);
             column->setMinWidth(10);
             list->addTableColumn(column.get());
             if (identifier == std::string("name")) list->setOutlineTableColumn(column.get());
@@ -466,10 +475,12 @@ TEST(ListOutlineContextMenu, GroupRowsShowTheColumnMenuOthersTheListsAndModifier
             scene.window->beginSheet_completionHandler(sheet.get(), nullptr);
             ASSERT_EQ(scene.window->attachedSheet(), sheet.get());
         }
-        QOMenu* menu = scene.list->menuForEvent(scene.mouse(QOEventTypeRightMouseDown, scene.row(c.rowName), c.flags));
-        const std::string shown = !menu ? "none" : menu == listMenu.get() ? "list"
-                                                : menu == scene.delegate->columnMenu.get() ? "column"
-                                                                                          : "other";
+        QOMenu* menu =
+            scene.list->menuForEvent(scene.mouse(QOEventTypeRightMouseDown, scene.row(c.rowName), c.flags));
+        const std::string shown = !menu                                      ? "none"
+                                  : menu == listMenu.get()                   ? "list"
+                                  : menu == scene.delegate->columnMenu.get() ? "column"
+                                                                             : "other";
         EXPECT_EQ(shown, c.menu);
         if (sheet) scene.window->endSheet(sheet.get());
     }
@@ -482,8 +493,8 @@ TEST(ListOutlineCursor, TheHeaderRowKeepsTheCursorToItself) {
     auto cursorEventAt = [&](QOPoint inList) {
         return QOEvent::
             enterExitEventWithType_location_modifierFlags_timestamp_windowNumber_context_eventNumber_trackingNumber_userData(
-                QOEventTypeCursorUpdate, InWindow(scene.list.get(), inList), 0, 1, scene.window->windowNumber(),
-                nullptr, 0, 0, nullptr);
+                QOEventTypeCursorUpdate, InWindow(scene.list.get(), inList), 0, 1,
+                scene.window->windowNumber(), nullptr, 0, 0, nullptr);
     };
     const QOPoint overHeader = Center(headerRect);
     const QOPoint overItem = Center(scene.list->rectOfRow(scene.row("d")));
@@ -492,7 +503,8 @@ TEST(ListOutlineCursor, TheHeaderRowKeepsTheCursorToItself) {
     scene.list->cursorUpdate(cursorEventAt(overHeader));
     EXPECT_EQ(scene.content->cursorUpdates, 1);
 
-    scene.delegate->header = Owned(static_cast<QOTableRowView*>((new QOTableRowView)->initWithFrame(headerRect)));
+    scene.delegate->header =
+        Owned(static_cast<QOTableRowView*>((new QOTableRowView)->initWithFrame(headerRect)));
     scene.list->addSubview(scene.delegate->header.get());
     scene.list->cursorUpdate(cursorEventAt(overHeader));
     EXPECT_EQ(scene.content->cursorUpdates, 1);
@@ -543,7 +555,8 @@ TEST_P(ListOutlineLiveResize, ColumnsHoldTheirWidthsUntilTheWindowEdgeReachesThe
             scene.scroll->setFrameSize({c.steps[i], 300});
             scene.scroll->tile();
             scene.list->_tileIfNeeded();
-            EXPECT_EQ(columnsWidth() == before, c.held[i]) << columnsWidth() << " after " << before << " visible "
+            EXPECT_EQ(columnsWidth() == before, c.held[i])
+                << columnsWidth() << " after " << before << " visible "
                 << QOStringFromRect(scene.list->visibleRect())->UTF8String() << " column "
                 << QOStringFromRect(scene.list->rectOfColumn(2))->UTF8String();
             EXPECT_FALSE(scene.list->isAutoSizingColumns());
@@ -555,7 +568,9 @@ TEST_P(ListOutlineLiveResize, ColumnsHoldTheirWidthsUntilTheWindowEdgeReachesThe
 }
 
 INSTANTIATE_TEST_SUITE_P(Directions, ListOutlineLiveResize, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "RTL" : "LTR"; });
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "RTL" : "LTR";
+                         });
 
 TEST(ListOutlineLiveResize, OutsideALiveResizeTheColumnsFollowEveryChange) {
     InputScene scene(false, false, 400);
@@ -595,4 +610,388 @@ TEST(ListOutlineMirrorMap, ARemovedDisclosedFolderTakesItsEntriesAndItsDescendan
     EXPECT_EQ(map.at(scene.node("H")).Size(), 2u);
     EXPECT_EQ(scene.list->mirrorMapInconsistency(), "");
     EXPECT_EQ(scene.list->numberOfRows(), 3);
+}
+
+// -- In a real pane on a real folder.
+
+namespace {
+
+std::string NameOf(const TRENode& node) {
+    KFStringRef name = node ? node.Name().StringRef() : nullptr;
+    return name ? name->utf8() : std::string("<nil>");
+}
+
+// Posts the events and lets the application send them (a tracking loop that one of them starts
+// takes those after it).
+void PostAndSend(const std::vector<QOEvent*>& events) {
+    for (QOEvent* event : events)
+        QOApp->postEvent_atStart(event, false);
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([] { return QOApp->_queuedEventCount() == 0; }));
+    rovantest::DrainMainRunLoop();
+}
+
+QOImage* SolidImage(QOSize size) {
+    return QOImage::imageWithSize_flipped_drawingHandler(size, false, [](QORect rect) {
+        QOColor::colorWithSRGBRed_green_blue_alpha(0.2, 0.4, 0.8, 1)->setFill();
+        GXContextFillRect(QOGraphicsContext::currentContext()->GXContext(), rect);
+        return true;
+    });
+}
+
+// Where a click lands on a row: its name, its icon, or a column other than the name's.
+enum class Spot { Name, Icon, Elsewhere };
+
+// The folder "shown": "Alpha.txt", "Beta.txt", a name that is not UTF-8 and the folder "Gamma",
+// listed by name in a real pane, in either direction.
+class ListPaneInput : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override {
+        toolkittest::ResetApplication();
+        QOSetApplicationUserInterfaceLayoutDirection(GetParam() ? QOUserInterfaceLayoutDirectionRightToLeft
+                                                                : QOUserInterfaceLayoutDirectionLeftToRight);
+        fFolder = fs::canonical(fDir.path()) / "shown";
+        fs::create_directory(fFolder);
+        for (const char* name : {"Alpha.txt", "Beta.txt", "bad \xff\xfe name.txt"})
+            std::ofstream(fFolder / name) << name;
+        fs::create_directory(fFolder / "Gamma");
+        fHost = std::make_unique<ListViewHost>(nodetest::NodeAt(fFolder));
+        ASSERT_TRUE(fHost->OpenAndWait());
+        Realise();
+        // Icons that are opaque all over: only the opaque pixels of an icon take a click.
+        for (QOInteger row = 1; row < Outline()->numberOfRows(); ++row)
+            if (RV_TListNameCellView* cell = Outline()->nameCellViewAtRow(row))
+                cell->setIconImage(SolidImage({16, 16}));
+    }
+    void TearDown() override {
+        if (fHost) fHost->Close();
+        fHost.reset();
+        rovantest::DrainMainRunLoop();
+        QOSetApplicationUserInterfaceLayoutDirection(QOUserInterfaceLayoutDirectionLeftToRight);
+        toolkittest::ResetApplication();
+    }
+    void Realise() {
+        fHost->window()->layoutIfNeeded();
+        Outline()->_tileIfNeeded();
+        fHost->window()->layoutIfNeeded();
+        fHost->window()->displayIfNeeded();
+        rovantest::DrainMainRunLoop();
+    }
+    RV_TListView* Outline() const { return fHost->outline(); }
+    QOInteger RowOf(const std::string& name) const {
+        const TRENodeVector rows = fHost->RowNodes();
+        for (size_t i = 0; i < rows.size(); ++i)
+            if (NameOf(rows[i]) == name) return static_cast<QOInteger>(i);
+        return -1;
+    }
+    TRENode NodeOf(const std::string& name) const {
+        const QOInteger row = RowOf(name);
+        return row < 0 ? TRENode() : ListViewItemNode(Outline()->itemAtRow(row));
+    }
+    // A point of the row in the window.
+    QOPoint At(QOInteger row, Spot spot) {
+        RV_TListNameCellView* cell = Outline()->nameCellViewAtRow(row);
+        EXPECT_TRUE(cell) << "row " << row << " has no name cell";
+        if (!cell) return QOZeroPoint;
+        switch (spot) {
+        case Spot::Name: {
+            QOView* field = cell->nameTextField();
+            // Inside the text's first characters, not past its end.
+            const QORect b = field->bounds();
+            const double x = IsLeftToRight() ? b.origin.x + 8 : QORectGetMaxX(b) - 8;
+            return InWindow(field, {x, b.origin.y + b.size.height / 2});
+        }
+        case Spot::Icon: {
+            QOView* icon = cell->iconImageView();
+            return InWindow(icon, Center(icon->bounds()));
+        }
+        case Spot::Elsewhere: {
+            const QOInteger column = Outline()->lastVisibleColumnIndex();
+            EXPECT_GT(column, 0);
+            const QORect r = Outline()->rectOfColumn(column);
+            return InWindow(Outline(), {r.origin.x + r.size.width / 2, Center(Outline()->rectOfRow(row)).y});
+        }
+        }
+        return QOZeroPoint;
+    }
+    QOEvent* Mouse(QOEventType type, QOInteger row, Spot spot, QOEventModifierFlags flags = 0,
+                   long clicks = 1) {
+        return toolkittest::Mouse(type, At(row, spot), fHost->window(), flags, clicks);
+    }
+    bool IsLeftToRight() const { return !GetParam(); }
+    TRENodeVector Selected() const {
+        TRENodeVector nodes;
+        fHost->controller()->getSelectedNodes(nodes);
+        return nodes;
+    }
+
+    rovantest::TempDir fDir;
+    fs::path fFolder;
+    std::unique_ptr<ListViewHost> fHost;
+};
+
+} // namespace
+
+TEST_P(ListPaneInput, AClickOnADimmedRowIsTrackedAndReportedOnlyWhenReleasedOnItsIconOrName) {
+    struct Case {
+        const char* what;
+        Spot down;
+        std::vector<Spot> drags;
+        Spot up;
+        bool reported;
+    } cases[] = {
+        {"released on the name after leaving the row's content",
+         Spot::Icon,
+         {Spot::Elsewhere, Spot::Name},
+         Spot::Name,
+         true},
+        {"released on the icon", Spot::Name, {Spot::Elsewhere}, Spot::Icon, true},
+        {"released elsewhere", Spot::Name, {Spot::Icon}, Spot::Elsewhere, false},
+        {"pressed and released elsewhere in the row", Spot::Elsewhere, {}, Spot::Elsewhere, false},
+    };
+    const TRENode beta = NodeOf("Beta.txt");
+    ASSERT_TRUE(beta);
+    fHost->container()->answers.canClickDimmedNodes = true;
+    fHost->container()->answers.nodeIsDimmed = [beta](const TRENode& node) { return node == beta; };
+    const QOInteger row = RowOf("Beta.txt");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QOAutoreleasePool pool;
+        fHost->container()->notices.clickedOnDisabledNode.clear();
+        std::vector<QOEvent*> events{Mouse(QOEventTypeLeftMouseDown, row, c.down)};
+        for (Spot spot : c.drags)
+            events.push_back(Mouse(QOEventTypeLeftMouseDragged, row, spot));
+        events.push_back(Mouse(QOEventTypeLeftMouseUp, row, c.up));
+        PostAndSend(events);
+        EXPECT_EQ(fHost->container()->notices.clickedOnDisabledNode,
+                  c.reported ? TRENodeVector{beta} : TRENodeVector{});
+        // The click selects nothing, and the row is back to its dimmed look.
+        EXPECT_TRUE(Selected().empty());
+        EXPECT_EQ(Outline()->disabledTrackingRow(), -1);
+    }
+    // A controller that does not let dimmed rows be clicked leaves the click to the outline.
+    fHost->container()->answers.canClickDimmedNodes = false;
+    PostAndSend(
+        {Mouse(QOEventTypeLeftMouseDown, row, Spot::Name), Mouse(QOEventTypeLeftMouseUp, row, Spot::Name)});
+    EXPECT_TRUE(fHost->container()->notices.clickedOnDisabledNode.empty());
+}
+
+TEST_P(ListPaneInput, ATrackedClickWhoseWindowLeavesTheScreenEndsAndPutsTheRowBack) {
+    const TRENode beta = NodeOf("Beta.txt");
+    fHost->container()->answers.canClickDimmedNodes = true;
+    fHost->container()->answers.nodeIsDimmed = [beta](const TRENode& node) { return node == beta; };
+    const QOInteger row = RowOf("Beta.txt");
+    QOWindow* window = fHost->window();
+    QOInteger pressedRow = -2;
+    // Once the loop has taken every posted event and waits for the mouse-up, the window goes.
+    QORunLoop::mainRunLoop()->performInModes(
+        [&] {
+            pressedRow = Outline()->disabledTrackingRow();
+            window->orderOut(nullptr);
+        },
+        QORunLoopModes(kQOEventTrackingRunLoopMode));
+    PostAndSend({Mouse(QOEventTypeLeftMouseDown, row, Spot::Icon),
+                 Mouse(QOEventTypeLeftMouseDragged, row, Spot::Name)});
+    EXPECT_EQ(pressedRow, row);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(Outline()->disabledTrackingRow(), -1);
+    EXPECT_TRUE(fHost->container()->notices.clickedOnDisabledNode.empty());
+    EXPECT_TRUE(Selected().empty());
+    window->makeKeyAndOrderFront(nullptr);
+}
+
+TEST_P(ListPaneInput, NamesThatAreNotUtf8AreSelectedByAClickAndNoClickArmsTheNameField) {
+    // The node layer shows the bytes that are not UTF-8 as replacement characters.
+    const QOInteger bad = RowOf("bad \xEF\xBF\xBD\xEF\xBF\xBD name.txt");
+    ASSERT_GT(bad, 0);
+    const TRENode node = ListViewItemNode(Outline()->itemAtRow(bad));
+    PostAndSend(
+        {Mouse(QOEventTypeLeftMouseDown, bad, Spot::Name), Mouse(QOEventTypeLeftMouseUp, bad, Spot::Name)});
+    EXPECT_EQ(Selected(), TRENodeVector{node});
+    EXPECT_EQ(Outline()->selectedRowIndexes()->count(), 1u);
+    EXPECT_TRUE(Outline()->isRowSelected(bad));
+
+    // A second plain click on the selected name: renaming from the name field is not allowed, so
+    // the field stays unarmed (the rename starts from the command).
+    RV_TListNameField* field = Outline()->nameCellViewAtRow(bad)->nameTextField();
+    field->setShouldEdit(true);
+    PostAndSend(
+        {Mouse(QOEventTypeLeftMouseDown, bad, Spot::Name), Mouse(QOEventTypeLeftMouseUp, bad, Spot::Name)});
+    EXPECT_FALSE(field->shouldEdit());
+    EXPECT_EQ(Selected(), TRENodeVector{node});
+}
+
+TEST_P(ListPaneInput, DragsStartFromTheNameOrIconOfAnUnselectedRowAndNeverFromTheHeaderRow) {
+    const QOInteger alpha = RowOf("Alpha.txt");
+    const QOInteger beta = RowOf("Beta.txt");
+    Outline()->selectRowIndexes_byExtendingSelection(
+        QOIndexSet::indexSetWithIndex(static_cast<QOUInteger>(beta)), false);
+    struct Case {
+        const char* what;
+        QOInteger row;
+        Spot spot;
+        QOEventModifierFlags flags;
+        int answer; // 0 no, 1 yes, -1 the toolkit's answer
+    } cases[] = {
+        {"the header row", 0, Spot::Elsewhere, 0, 0},
+        {"an unselected row's name", alpha, Spot::Name, 0, 1},
+        {"an unselected row's icon", alpha, Spot::Icon, 0, 1},
+        {"an unselected row's empty part", alpha, Spot::Elsewhere, 0, 0},
+        {"a selected row's name, Command held", beta, Spot::Name, kCommand, 1},
+        {"a selected row's empty part, Command held", beta, Spot::Elsewhere, kCommand, 0},
+        {"a selected row's empty part", beta, Spot::Elsewhere, 0, -1},
+        {"a selected row's empty part, Command and Shift held", beta, Spot::Elsewhere, kCommand | kShift, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QOAutoreleasePool pool;
+        QOEvent* down = c.row == 0 ? toolkittest::Mouse(QOEventTypeLeftMouseDown,
+                                                        InWindow(Outline(), Center(Outline()->rectOfRow(0))),
+                                                        fHost->window(), c.flags)
+                                   : Mouse(QOEventTypeLeftMouseDown, c.row, c.spot, c.flags);
+        WhileSending(fHost->window(), down, [&](QOEvent* event) {
+            QOIndexSet* rows = QOIndexSet::indexSetWithIndex(static_cast<QOUInteger>(c.row));
+            const QOPoint point = Outline()->convertPoint_fromView(event->locationInWindow(), nullptr);
+            const bool expected = c.answer < 0
+                                      ? Outline()->QOOutlineView::canDragRowsWithIndexes_atPoint(rows, point)
+                                      : c.answer == 1;
+            EXPECT_EQ(Outline()->canDragRowsWithIndexes_atPoint(rows, point), expected);
+        });
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Directions, ListPaneInput, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "RTL" : "LTR";
+                         });
+
+// -- Drop feedback on tag groups, in a pane grouped by tags.
+
+TEST(ListPaneDropFeedback, ADropOnATagGroupCoversTheGroupsHeaderAndEveryRowOfIt) {
+    toolkittest::ResetApplication();
+    rovantest::TempDir dir;
+    const fs::path folder = fs::canonical(dir.path());
+    const std::vector<std::pair<const char*, const char*>> files = {
+        {"one.txt", "Work"}, {"two.txt", "Work"}, {"three.txt", "Home"}, {"four.txt", "Work"}};
+    for (const auto& [name, tag] : files) {
+        std::ofstream(folder / name) << name;
+        QOMutableArray* tags = QOMutableArray::mutableArray();
+        tags->addObject(RV_TTagInfo::tagAttributes_withLabel(TString(tag), 2));
+        ASSERT_EQ(
+            NodeSetPropertyAsKFArray(nodetest::NodeAt(folder / name).GetNodeRef(), 'ftat', tags, nullptr, 0),
+            0);
+    }
+    ListViewHost::Options options;
+    options.groupBy = 'ftat';
+    ListViewHost host(nodetest::NodeAt(folder), options);
+    ASSERT_TRUE(host.OpenAndWait());
+    RV_TListView* list = host.outline();
+    list->_tileIfNeeded();
+    RV_TListViewController* controller = host.controller();
+    ASSERT_TRUE(controller->groupingByTag());
+
+    std::vector<QOInteger> groupRows;
+    for (QOInteger row = 0; row < list->numberOfRows(); ++row)
+        if (controller->nodeIsGroupNode(ListViewItemNode(list->itemAtRow(row)))) groupRows.push_back(row);
+    ASSERT_GE(groupRows.size(), 2u);
+    for (size_t i = 0; i < groupRows.size(); ++i) {
+        SCOPED_TRACE("group at row " + std::to_string(groupRows[i]));
+        QOAutoreleasePool pool;
+        const TRENode group = ListViewItemNode(list->itemAtRow(groupRows[i]));
+        list->setCurrentDropNode(group);
+        EXPECT_TRUE(list->isDroppingOnTagNode());
+        list->addDropFeedbackViews();
+        QOView* feedback = list->_draggingDestinationView();
+        ASSERT_TRUE(feedback);
+        const QORect groupRect = list->rectOfRow(groupRows[i]);
+        // Down to the next group's row, or for the last group to the end of its last row.
+        const double bottom = i + 1 < groupRows.size()
+                                  ? list->rectOfRow(groupRows[i + 1]).origin.y
+                                  : QORectGetMaxY(list->rectOfRow(list->numberOfRows() - 1));
+        EXPECT_EQ(feedback->frame().origin.x, groupRect.origin.x);
+        EXPECT_EQ(feedback->frame().origin.y, groupRect.origin.y);
+        EXPECT_EQ(feedback->frame().size.width, groupRect.size.width);
+        EXPECT_EQ(feedback->frame().size.height, bottom - groupRect.origin.y);
+    }
+    // A drop on an item of a group, or none, is no drop on a tag group.
+    list->setCurrentDropNode(ListViewItemNode(list->itemAtRow(groupRows[0] + 1)));
+    EXPECT_FALSE(list->isDroppingOnTagNode());
+    list->setCurrentDropNode(TRENode());
+    EXPECT_FALSE(list->isDroppingOnTagNode());
+    host.Close();
+}
+
+TEST_P(ListPaneInput, TabLeavesTheListForTheNextKeyView) {
+    QOWindow* window = fHost->window();
+    TQORef<QOTextField> field =
+        Owned(static_cast<QOTextField*>((new QOTextField)->initWithFrame(QOMakeRect(4, 4, 80, 20))));
+    window->contentView()->addSubview(field.get());
+    Outline()->setNextKeyView(field.get());
+    ASSERT_TRUE(window->makeFirstResponder(Outline()));
+    const QOInteger alpha = RowOf("Alpha.txt");
+    Outline()->selectRowIndexes_byExtendingSelection(
+        QOIndexSet::indexSetWithIndex(static_cast<QOUInteger>(alpha)), false);
+    PostAndSend({toolkittest::Key(QOTabCharacter, 0, window)});
+    QOResponder* now = window->firstResponder();
+    EXPECT_NE(now, Outline());
+    QOView* asView = qo_cast<QOView>(now);
+    EXPECT_TRUE(asView && (asView == field.get() || asView->isDescendantOf(field.get())))
+        << "the focus went elsewhere";
+    // Type-select took nothing from it: the selection stays.
+    EXPECT_EQ(Selected(), TRENodeVector{NodeOf("Alpha.txt")});
+    field->removeFromSuperview();
+}
+
+TEST_P(ListPaneInput, AControlClickIsASecondaryClickAndSelectsNothing) {
+    const QOInteger alpha = RowOf("Alpha.txt");
+    const QOInteger beta = RowOf("Beta.txt");
+    Outline()->selectRowIndexes_byExtendingSelection(
+        QOIndexSet::indexSetWithIndex(static_cast<QOUInteger>(beta)), false);
+    PostAndSend({Mouse(QOEventTypeLeftMouseDown, alpha, Spot::Name, kControl),
+                 Mouse(QOEventTypeLeftMouseUp, alpha, Spot::Name, kControl)});
+    EXPECT_EQ(Selected(), TRENodeVector{NodeOf("Beta.txt")});
+    // The secondary click went to the list as a menu request for its row.
+    EXPECT_EQ(Outline()->clickedRow(), alpha);
+}
+
+TEST_P(ListPaneInput, ADragFromAnUnselectedRowsNameRecordsThatRowAndOneFromItsEmptyPartSelects) {
+    const QOInteger alpha = RowOf("Alpha.txt");
+    const QOInteger beta = RowOf("Beta.txt");
+    const double step = IsLeftToRight() ? 12 : -12;
+    auto dragFrom = [&](QOInteger row, Spot spot) {
+        const QOPoint start = At(row, spot);
+        PostAndSend(
+            {toolkittest::Mouse(QOEventTypeLeftMouseDown, start, fHost->window()),
+             toolkittest::Mouse(QOEventTypeLeftMouseDragged, {start.x + step, start.y}, fHost->window()),
+             toolkittest::Mouse(QOEventTypeLeftMouseDragged, {start.x + 2 * step, start.y}, fHost->window()),
+             toolkittest::Mouse(QOEventTypeLeftMouseUp, {start.x + 2 * step, start.y}, fHost->window())});
+    };
+    // From the empty part of a row: no drag, the gesture selects.
+    dragFrom(beta, Spot::Elsewhere);
+    EXPECT_EQ(Outline()->_lastDragRecord(), nullptr);
+    EXPECT_EQ(Selected(), TRENodeVector{NodeOf("Beta.txt")});
+
+    // From the name of another row: that row is dragged (and selected for it).
+    dragFrom(alpha, Spot::Name);
+    ASSERT_NE(Outline()->_lastDragRecord(), nullptr);
+    EXPECT_EQ(Outline()->_lastDragRecord()->rows->count(), 1u);
+    EXPECT_TRUE(Outline()->_lastDragRecord()->rows->containsIndex(static_cast<QOUInteger>(alpha)));
+    EXPECT_EQ(Selected(), TRENodeVector{NodeOf("Alpha.txt")});
+}
+
+TEST_P(ListPaneInput, TheHeaderRowIsRedrawnWhenColumnsMoveAndRelaidOutAfterAUserResize) {
+    QOTableRowView* header = fHost->controller()->headerRowView();
+    ASSERT_TRUE(header);
+    auto settle = [&] {
+        Realise();
+        fHost->window()->displayIfNeeded();
+        fHost->window()->layoutIfNeeded();
+    };
+    settle();
+    ASSERT_FALSE(header->needsDisplay());
+    Outline()->moveColumn_toColumn(2, 1);
+    EXPECT_TRUE(header->needsDisplay());
+    settle();
+    ASSERT_FALSE(header->needsLayout());
+    Outline()->_sizeToFitForUserColumnResizeWithOriginalWidths(QOArray::array());
+    EXPECT_TRUE(header->needsLayout());
 }

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 #include <unicode/timezone.h>
+#include <unicode/uloc.h>
 
 #include <cstdlib>
 #include <ctime>
@@ -234,3 +235,21 @@ TEST_F(CalendarSignalsTest, StartingTheWatchersIsQuietAndOnce) {
 }
 
 } // namespace
+
+// The widest ranges of months and weekdays follow the current locale's calendar.
+TEST(CalendarUnitRanges, MonthsAndWeekdaysOfTheCurrentCalendar) {
+    const std::string saved = uloc_getDefault();
+    struct Case {
+        const char* locale;
+        QORange months, weekdays;
+    };
+    for (const Case& c : {Case{"en_US", {1, 12}, {1, 7}}, Case{"de_DE", {1, 12}, {1, 7}},
+                          Case{"en_US@calendar=hebrew", {1, 13}, {1, 7}}}) {
+        UErrorCode status = U_ZERO_ERROR;
+        uloc_setDefault(c.locale, &status);
+        EXPECT_EQ(QOCalendarMaximumRangeOfUnit(QOCalendarUnitMonth), c.months) << c.locale;
+        EXPECT_EQ(QOCalendarMaximumRangeOfUnit(QOCalendarUnitWeekday), c.weekdays) << c.locale;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    uloc_setDefault(saved.c_str(), &status);
+}

@@ -1,0 +1,115 @@
+// RV_TListViewController: rows dragged out of the list (the nodes, whether they all lie in the
+// target, the placeholder on the outline's pasteboard), drops onto the list, and columns the user
+// moves in the header row.
+#include "Browser/ListView/RV_TListViewController.h"
+
+#include "Browser/DataSource/TSortBy.h"
+#include "Browser/ListView/RV_TListView.h"
+#include "Browser/RV_TNodeViewSettings.h"
+#include "Platform/Object/QOArray.h"
+#include "Platform/Object/QODictionary.h"
+#include "Platform/Object/QONotificationCenter.h"
+#include "Platform/Toolkit/QOPasteboard.h"
+#include "Platform/Toolkit/QOTableColumn.h"
+#include "Platform/Toolkit/QOTableViewTypes.h"
+#include "Shared/TSelectorValueSwitcher.h"
+#include "Shared/TValueConverter.h"
+
+#include <algorithm>
+
+// ---------------------------------------------------------------------------------------------
+// Drag source
+
+bool RV_TListViewController::outlineView_writeItems_toPasteboard(QOOutlineView*, QOArray* items,
+                                                                 QOPasteboard* pasteboard) {
+    // 1. The items' nodes, in order.
+    TRENodeVector nodes;
+    if (items)
+        for (QOUInteger i = 0; i < items->count(); i++)
+            if (TRENode node = ListViewItemNode(items->objectAtIndex(i))) nodes.push_back(node);
+    setNodesBeingDragged(nodes);
+    // 2.
+    const TRENode target = this->target();
+    setNodesBeingDraggedAreAllAtTheRootLevel(
+        !nodes.empty() && std::all_of(nodes.begin(), nodes.end(),
+                                      [&](const TRENode& node) { return node.GetParent() == target; }));
+    // 3.
+    if (nodes.empty()) return false;
+    // 4. The placeholder: the drag's own pasteboard items are the browser view's.
+    if (pasteboard) {
+        pasteboard->declareTypes_owner(QOArray::arrayWithObject(QOPasteboardTypeFileURL), this);
+        pasteboard->setPropertyList_forType(QOArray::array(), QOPasteboardTypeFileURL);
+    }
+    // 5. The drag session begins with drag and drop; until then no drag starts.
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Drops: they come with drag and drop (no drop is ever in progress before it).
+
+QODragOperation RV_TListViewController::outlineView_validateDrop_proposedItem_proposedChildIndex(
+    QOOutlineView*, QODraggingInfo*, QOObject*, QOInteger) {
+    return QODragOperationNone;
+}
+
+bool RV_TListViewController::outlineView_acceptDrop_item_childIndex(QOOutlineView*, QODraggingInfo*,
+                                                                    QOObject*, QOInteger) {
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Column moves
+
+bool RV_TListViewController::outlineView_shouldReorderColumn_toColumn(QOOutlineView*, QOInteger columnIndex,
+                                                                      QOInteger newColumnIndex) {
+    return columnIndex != 0 && newColumnIndex != 0;
+}
+
+void RV_TListViewController::outlineViewColumnDidMove(QONotification* notification) {
+    // a.
+    if (updatingColumns()) return;
+    RV_TListView* outline = listView();
+    if (!outline) return;
+    // b. The new order goes to the view settings; what they publish back is not applied again.
+    {
+        TSelectorValueSwitcher<bool> updating([this] { return updatingColumns(); },
+                                              [this](bool on) { setUpdatingColumns(on); }, true);
+        std::vector<TSortBy> order;
+        for (const auto& column : outline->_tableColumns())
+            order.push_back(IdentifierToSortBy(column->identifier(), 'dnam'));
+        if (RV_TNodeViewSettings* settings = viewSettings()) settings->setColumnsOrder(order);
+    }
+    // c.
+    QODictionary* info = notification ? notification->userInfo() : nullptr;
+    double oldIndex = -1;
+    double newIndex = -1;
+    if (info) {
+        RV_TValueConverter::object_doubleValue(info->objectForKey(QOTableViewOldColumnKey), &oldIndex);
+        RV_TValueConverter::object_doubleValue(info->objectForKey(QOTableViewNewColumnKey), &newIndex);
+    }
+    const QOInteger columnCount = static_cast<QOInteger>(outline->_tableColumns().size());
+    auto redraw = [&](QOInteger index) {
+        if (index >= 0 && index < columnCount) outline->setNeedsDisplayInRect(outline->rectOfColumn(index));
+    };
+    redraw(static_cast<QOInteger>(oldIndex));
+    redraw(static_cast<QOInteger>(newIndex));
+    // d. A column moved to the end: the one that lost its place at the end is drawn again too.
+    const QOInteger lastVisible = outline->lastVisibleColumnIndex();
+    if (lastVisible >= 0 && static_cast<QOInteger>(newIndex) == lastVisible) {
+        const auto& columns = outline->_tableColumns();
+        for (QOInteger i = lastVisible - 1; i >= 0; --i)
+            if (!columns[static_cast<size_t>(i)]->isHidden()) {
+                redraw(i);
+                break;
+            }
+    }
+    // e.
+    if (!isGrouping()) updateHeaderRowView();
+}
+
+void RV_TListViewController::outlineView_didDragTableColumn(QOOutlineView*, QOTableColumn*) {
+    RV_TListView* outline = listView();
+    if (!outline) return;
+    const QOInteger lastVisible = outline->lastVisibleColumnIndex();
+    if (lastVisible >= 0) outline->setNeedsDisplayInRect(outline->rectOfColumn(lastVisible));
+}
