@@ -31,6 +31,8 @@
 #include "Platform/Toolkit/QOTextField.h"
 #include "Platform/Toolkit/QOWindow.h"
 #include "Platform/Object/QOIndexSet.h"
+#include "Platform/Toolkit/QOOutlineView.h"
+#include "Shared/ICollator.h"
 #include "Shared/TRef.h"
 #include "Shared/TThread.h"
 #include "support/ListViewTestSupport.h"
@@ -38,6 +40,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -400,6 +403,249 @@ BENCHMARK(BM_PlainGuideWalk)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecon
 // -- end: header benchmarks
 
 // -- begin: selection benchmarks
+// Type-select, select-all and expansion at 1,000, 10,000 and 100,000 rows. A type-select
+// keystroke (a fresh search for "Document 5") gathers the list's candidates and searches them:
+// its peer is the bare search over the same names made once (copied, sorted with the type-select
+// collator and searched). Select-all goes through the list's selection filter, which asks the
+// container about every row: its peer is the plain table's select-all, which has no filter.
+// Expanding a folder of 10,000 children, from the user's click until its rows are shown (the
+// CPU figure is the main thread's: the data source lists the folder on its worker): its peer is
+// a plain outline showing an item's 10,000 children. Goals: each within a 16 ms frame on the
+// main thread at 100,000 rows; type-select and select-all linear in the rows, the expansion
+// within 2x of 1,000 at 100,000.
+namespace {
+
+// The names of the list's rows, made once per size, for the bare search.
+const std::vector<TString>& RowNames(long count) {
+    static auto* names = new std::map<long, std::vector<TString>>;
+    auto& list = (*names)[count];
+    if (list.empty()) {
+        RV_TListView* outline = Host(count).controller()->listView();
+        for (QOInteger row = 1; row < outline->numberOfRows(); ++row)
+            list.push_back(TRENode(qo_cast<RVNode>(outline->itemAtRow(row))).Name());
+    }
+    return list;
+}
+
+void BM_ListTypeSelectKey(benchmark::State& state) {
+    QOAutoreleasePool pool;
+    rovantest::ListViewHost& host = Host(state.range(0));
+    RV_TListViewController* controller = host.controller();
+    QOString* typed = QOSTR("Document 5");
+    double time = 1000;
+    for (auto _ : state) {
+        time += 100; // each keystroke starts a new search
+        controller->handleUnicodeTextInput_atTime(typed, time);
+        pool.drain();
+    }
+    state.counters["candidates"] = static_cast<double>(controller->typeSelectCandidateNodes().size());
+}
+
+void BM_BareTypeSelectSearch(benchmark::State& state) {
+    QOAutoreleasePool pool;
+    const std::vector<TString>& names = RowNames(state.range(0));
+    const TTypeSelectCollator& collator = GTypeSelectCompare();
+    const TString typed("Document 5");
+    size_t found = 0;
+    for (auto _ : state) {
+        std::vector<TString> strings(names);
+        std::vector<size_t> order(strings.size());
+        for (size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::sort(order.begin(), order.end(),
+                  [&](size_t a, size_t b) { return collator(strings[a], strings[b]) < 0; });
+        auto at = std::partition_point(order.begin(), order.end(),
+                                       [&](size_t i) { return collator(strings[i], typed) < 0; });
+        found += at != order.end();
+        benchmark::DoNotOptimize(found);
+    }
+}
+
+void BM_ListSelectAll(benchmark::State& state) {
+    QOAutoreleasePool pool;
+    rovantest::ListViewHost& host = Host(state.range(0));
+    RV_TListViewController* controller = host.controller();
+    uint64_t selected = 0;
+    for (auto _ : state) {
+        controller->selectAllNodes();
+        selected = controller->selectedNodesCount();
+        state.PauseTiming();
+        controller->deselectAllNodes();
+        pool.drain();
+        state.ResumeTiming();
+    }
+    state.counters["selected"] = static_cast<double>(selected);
+}
+
+// The selection filter alone over every row (what select-all asks of the list).
+void BM_ListSelectionFilter(benchmark::State& state) {
+    QOAutoreleasePool pool;
+    rovantest::ListViewHost& host = Host(state.range(0));
+    RV_TListViewController* controller = host.controller();
+    RV_TListView* outline = controller->listView();
+    TQORef<QOIndexSet> all(
+        QOIndexSet::indexSetWithIndexesInRange({0, static_cast<QOUInteger>(outline->numberOfRows())}));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(controller->outlineView_selectionIndexesForProposedSelection(outline, all.get()));
+        pool.drain();
+    }
+}
+
+void BM_PlainSelectAll(benchmark::State& state) {
+    QOAutoreleasePool pool;
+    PlainRig& rig = Plain(state.range(0));
+    rig.table->setAllowsMultipleSelection(true);
+    for (auto _ : state) {
+        rig.table->selectAll(nullptr);
+        state.PauseTiming();
+        rig.table->deselectAll(nullptr);
+        pool.drain();
+        state.ResumeTiming();
+    }
+    state.counters["selected"] = static_cast<double>(rig.table->numberOfRows());
+}
+
+constexpr long kExpandedChildren = 10000;
+
+// A list of `count` rows, one of them the folder "big" of 10,000 files; made once per size.
+rovantest::ListViewHost& ExpansionHost(long count) {
+    static auto* hosts = new std::map<long, std::unique_ptr<rovantest::ListViewHost>>;
+    auto& host = (*hosts)[count];
+    if (!host) {
+        QOAutoreleasePool pool;
+        const fs::path folder = fs::path(gFolders.root()) / ("expand-" + std::to_string(count));
+        fs::create_directories(folder / "big");
+        for (long i = 0; i + 1 < count; ++i)
+            std::ofstream(folder / ("Document " + std::to_string(i) + ".txt")) << i;
+        for (long i = 0; i < kExpandedChildren; ++i)
+            std::ofstream(folder / "big" / ("Inside " + std::to_string(i) + ".txt")) << i;
+        TRENode node(QOURL::fileURLWithPath(QOString::stringWithUTF8String(folder.c_str())));
+        rovantest::ListViewHost::Options options;
+        options.content = kContent;
+        host = std::make_unique<rovantest::ListViewHost>(node, options);
+        host->OpenAndWait(600);
+        host->window()->layoutIfNeeded();
+    }
+    return *host;
+}
+
+void BM_ListExpandFolder(benchmark::State& state) {
+    QOAutoreleasePool pool;
+    rovantest::ListViewHost& host = ExpansionHost(state.range(0));
+    RV_TListView* outline = host.controller()->listView();
+    const fs::path big = fs::path(host.folder().GetPOSIXPath(false).c_str()) / "big";
+    const TRENode bigNode(QOURL::fileURLWithPath(QOString::stringWithUTF8String(big.c_str())));
+    TQORef<QOObject> held(ListViewItemForNode(bigNode));
+    QOObject* item = held.get();
+    const QOInteger collapsedRows = outline->numberOfRows();
+    for (auto _ : state) {
+        outline->expandItem(item);
+        rovantest::ListViewHost::SpinUntil(
+            [&] { return outline->numberOfRows() >= collapsedRows + kExpandedChildren; }, 600);
+        state.PauseTiming();
+        outline->collapseItem(item);
+        host.WaitIdle(600);
+        pool.drain();
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = static_cast<double>(collapsedRows + kExpandedChildren);
+}
+
+// The peer: a plain outline of the same rows whose folder item shows its 10,000 children.
+class PlainOutlineSource : public QOObject, public QOOutlineViewDataSource, public QOOutlineViewDelegate {
+    QO_CLASS(PlainOutlineSource, QOObject)
+public:
+    std::vector<TQORef<QOString>> top, inside;
+    QOInteger outlineView_numberOfChildrenOfItem(QOOutlineView*, QOObject* item) override {
+        if (!item) return static_cast<QOInteger>(top.size());
+        return item == top.front().get() ? static_cast<QOInteger>(inside.size()) : 0;
+    }
+    QOObject* outlineView_child_ofItem(QOOutlineView*, QOInteger index, QOObject* item) override {
+        return (item ? inside : top)[static_cast<size_t>(index)].get();
+    }
+    bool outlineView_isItemExpandable(QOOutlineView*, QOObject* item) override { return item == top.front().get(); }
+    QOView* outlineView_viewForTableColumn_item(QOOutlineView* outline, QOTableColumn* column, QOObject* item) override {
+        auto* cell = static_cast<QOTableCellView*>(outline->makeViewWithIdentifier_owner(column->identifier(), this));
+        if (!cell) cell = PlainSource::MakeCell(column->identifier(), QORect{{0, 0}, {column->width(), outline->rowHeight()}});
+        cell->textField()->setStringValue(static_cast<QOString*>(item));
+        return cell;
+    }
+};
+
+} // namespace
+
+QO_DEFINE_CLASS(PlainOutlineSource, QOObject)
+QO_ADOPTS(QOOutlineViewDataSource)
+QO_ADOPTS(QOOutlineViewDelegate)
+QO_METHOD(outlineView_numberOfChildrenOfItem, "outlineView:numberOfChildrenOfItem:")
+QO_METHOD(outlineView_child_ofItem, "outlineView:child:ofItem:")
+QO_METHOD(outlineView_isItemExpandable, "outlineView:isItemExpandable:")
+QO_METHOD(outlineView_viewForTableColumn_item, "outlineView:viewForTableColumn:item:")
+QO_END_CLASS
+
+namespace {
+
+struct PlainOutlineRig {
+    TQORef<QOWindow> window;
+    TQORef<QOScrollView> scroll;
+    TQORef<QOOutlineView> outline;
+    TQORef<PlainOutlineSource> source;
+
+    explicit PlainOutlineRig(long count) {
+        QOAutoreleasePool pool;
+        window = Adopt((new QOWindow)
+                           ->initWithContentRect_styleMask_backing_defer(kContent, QOWindowStyleMaskTitled,
+                                                                         QOBackingStoreBuffered, false));
+        scroll = Adopt((new QOScrollView)->initWithFrame(QORect{{0, 0}, kContent.size}));
+        outline = Adopt((new QOOutlineView)->initWithFrame(QORect{{0, 0}, {kContent.size.width, 100}}));
+        TQORef<QOTableColumn> column = Adopt((new QOTableColumn)->initWithIdentifier(QOSTR("name")));
+        column->setWidth(400);
+        outline->addTableColumn(column.get());
+        outline->setOutlineTableColumn(column.get());
+        source = Adopt(static_cast<PlainOutlineSource*>((new PlainOutlineSource)->init()));
+        source->top.push_back(TQORef<QOString>(QOSTR("big")));
+        for (long i = 0; i + 1 < count; ++i)
+            source->top.push_back(
+                TQORef<QOString>(QOString::stringWithUTF8String(("Document " + std::to_string(i)).c_str())));
+        for (long i = 0; i < kExpandedChildren; ++i)
+            source->inside.push_back(TQORef<QOString>(
+                QOString::stringWithUTF8String(("Inside " + std::to_string(i)).c_str())));
+        scroll->setDocumentView(outline.get());
+        window->setContentView(scroll.get());
+        outline->setDataSource(source.get());
+        outline->setDelegate(source.get());
+        window->layoutIfNeeded();
+        outline->_tileIfNeeded();
+    }
+};
+
+void BM_PlainExpandFolder(benchmark::State& state) {
+    QOAutoreleasePool pool;
+    static auto* rigs = new std::map<long, std::unique_ptr<PlainOutlineRig>>;
+    auto& rig = (*rigs)[state.range(0)];
+    if (!rig) rig = std::make_unique<PlainOutlineRig>(state.range(0));
+    QOOutlineView* outline = rig->outline.get();
+    QOObject* item = rig->source->top.front().get();
+    for (auto _ : state) {
+        outline->expandItem(item);
+        outline->_tileIfNeeded();
+        state.PauseTiming();
+        outline->collapseItem(item);
+        pool.drain();
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = static_cast<double>(outline->numberOfRows() + kExpandedChildren);
+}
+
+BENCHMARK(BM_ListTypeSelectKey)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BareTypeSelectSearch)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ListSelectAll)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ListSelectionFilter)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlainSelectAll)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ListExpandFolder)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainExpandFolder)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+} // namespace
 // -- end: selection benchmarks
 
 // -- begin: sizing benchmarks
@@ -567,6 +813,13 @@ int main(int argc, char** argv) {
     // -- end: header ratios
 
     // -- begin: selection ratios
+    for (const char* size : {"/1000", "/10000", "/100000"}) {
+        pairs.push_back({std::string("BM_ListTypeSelectKey") + size, std::string("BM_BareTypeSelectSearch") + size});
+        pairs.push_back({std::string("BM_ListSelectAll") + size, std::string("BM_PlainSelectAll") + size});
+        pairs.push_back({std::string("BM_ListExpandFolder") + size, std::string("BM_PlainExpandFolder") + size});
+    }
+    for (const char* what : {"BM_ListTypeSelectKey", "BM_ListSelectAll", "BM_ListExpandFolder"})
+        pairs.push_back({std::string(what) + "/100000", std::string(what) + "/1000"});
     // -- end: selection ratios
 
     // -- begin: sizing ratios

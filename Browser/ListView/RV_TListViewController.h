@@ -11,6 +11,11 @@
 //                                         text size, the master layout guide
 //   RV_TListViewControllerNavigation.cpp  disclosure of subfolders, selection and navigation,
 //                                         the selection filter and the view state
+//   RV_TListViewControllerSelection.cpp   the user's disclosure ('fdsc', expand and collapse
+//                                         notices), selection requests, keys, double clicks,
+//                                         type-select and spring-loading questions
+//   RV_TListViewControllerIconSize.cpp    icon and text size after the set-up, the size
+//                                         commands, icon previews
 //
 // Main thread only.
 #pragma once

@@ -27,7 +27,7 @@ constexpr double kIconSizeAnimationDuration = 0.2;
 // The name cell in a row view's first column, if it has one.
 RV_TListNameCellView* NameCellOfRowView(QOTableRowView* rowView) {
     return rowView && rowView->numberOfColumns() > 0 ? qo_cast<RV_TListNameCellView>(rowView->viewAtColumn(0))
-                                                      : nullptr;
+                                                     : nullptr;
 }
 
 bool PreviewPanelIsShowing() {
@@ -75,7 +75,8 @@ void RV_TListViewController::setTextSize(double size) {
     const double points = textSize();
     _nameCellViewFont = QOFont::fontForTextStyle_size_options(QOFontTextStyleCallout, points, {});
     _cellViewFont = QOFont::fontForTextStyle_size_options(QOFontTextStyleSubheadline, points, {});
-    _monospacedDigitsCellViewFont = QOFont::monospacedDigitSystemFontOfSize_weight(points, kQOFontWeightRegular);
+    _monospacedDigitsCellViewFont =
+        QOFont::monospacedDigitSystemFontOfSize_weight(points, kQOFontWeightRegular);
     if (configuring) {
         configureRowHeight();
         return;
@@ -87,9 +88,10 @@ void RV_TListViewController::setTextSize(double size) {
     configureRowHeight();
     updateDateFormattersAndAttributes();
     if (!outline) return;
-    outline->enumerateAvailableBaseCellViewsUsingBlock([&](RV_TListBaseCellView* cell, QOInteger row, QOInteger) {
-        updateCellView_node(cell, ListViewItemNode(outline->itemAtRow(row)));
-    });
+    outline->enumerateAvailableBaseCellViewsUsingBlock(
+        [&](RV_TListBaseCellView* cell, QOInteger row, QOInteger) {
+            updateCellView_node(cell, ListViewItemNode(outline->itemAtRow(row)));
+        });
     outline->layoutSubtreeIfNeeded();
 }
 

@@ -32,6 +32,8 @@ constexpr double kDisclosingIndentation = 15;
 constexpr double kFlatIndentation = 1;
 
 QOString* const kListViewScrollOriginKey = QOSTR("ListViewScrollOrigin");
+// Further than any list's document reaches (some fifty million rows).
+constexpr double kMaxScrollOriginExtent = 1e9;
 
 // The outline's item for a node (autoreleased; null for the nil node). The outline finds its
 // items by equality, so a new object for the same node finds the row.
@@ -428,8 +430,15 @@ std::optional<QOPoint> RV_TListViewController::scrollOriginFromBrowserViewState(
 }
 
 void RV_TListViewController::restoreBrowserViewState(QODictionary* state) {
-    // The state may come back from a saved window: anything but a point text is ignored.
-    if (std::optional<QOPoint> origin = scrollOriginFromBrowserViewState(state)) setScrollPosition(*origin);
+    // The state may come back from a saved window: anything but a point text is ignored, and a
+    // point further out than any document reaches is brought back to that bound, so that the
+    // rows worked out from it (the icon prefetch window) stay countable. The clip view keeps
+    // the list itself within its document.
+    std::optional<QOPoint> origin = scrollOriginFromBrowserViewState(state);
+    if (!origin) return;
+    origin->x = std::clamp(origin->x, -kMaxScrollOriginExtent, kMaxScrollOriginExtent);
+    origin->y = std::clamp(origin->y, -kMaxScrollOriginExtent, kMaxScrollOriginExtent);
+    setScrollPosition(*origin);
 }
 
 void RV_TListViewController::saveScrollPosition() {

@@ -31,6 +31,12 @@ constexpr uint16_t kDownArrowKey = 0xF701;
 constexpr uint16_t kLeftArrowKey = 0xF702;
 constexpr uint16_t kRightArrowKey = 0xF703;
 
+// The controller's outline (null before the view is loaded). Const lookups read it through the
+// base's accessor.
+QOOutlineView* Outline(const RV_TListViewController* controller) {
+    return qo_cast<QOOutlineView>(const_cast<RV_TListViewController*>(controller)->browserView());
+}
+
 } // namespace
 
 // =============================================================================================
@@ -51,7 +57,7 @@ TRENode RV_TListViewController::parentForNotificationHelper(QONotification* noti
 
 bool RV_TListViewController::isNodeBeingReloaded(const TRENode& node) {
     if (!_nodeBeingReloaded || !node) return false;
-    QOOutlineView* outline = listView();
+    QOOutlineView* outline = Outline(this);
     if (node == _nodeBeingReloaded) return true;
     if (!outline) return false;
     for (QOObject* item = outline->parentForItem(ListViewItemForNode(node)); item;
@@ -102,7 +108,8 @@ void RV_TListViewController::outlineViewItemWillCollapse(QONotification* notific
     const TRENode item = parentForNotificationHelper(notification);
     if (isNodeBeingReloaded(item)) return;
     const TRENode node = splitNodeGetDatasourceIdentity(item);
-    if (node && shouldSaveDisclosureState(node)) node.SetPropertyAsBool(kListDisclosedPropertyCode, false, true);
+    if (node && shouldSaveDisclosureState(node))
+        node.SetPropertyAsBool(kListDisclosedPropertyCode, false, true);
 }
 
 void RV_TListViewController::outlineViewItemDidCollapse(QONotification* notification) {
@@ -115,7 +122,7 @@ void RV_TListViewController::outlineViewItemDidCollapse(QONotification* notifica
 // Selection and navigation
 
 bool RV_TListViewController::setSelectedNodeIfAllowed(const TRENode& node) {
-    QOOutlineView* outline = listView();
+    QOOutlineView* outline = Outline(this);
     if (!outline) return false;
     QOIndexSet* proposed = indexSetForNodes({node});
     QOIndexSet* answer = outlineView_selectionIndexesForProposedSelection(outline, proposed);
@@ -131,13 +138,13 @@ bool RV_TListViewController::setSelectedNodeIfAllowed(const TRENode& node) {
 }
 
 void RV_TListViewController::selectAllNodes() {
-    if (QOOutlineView* outline = listView()) outline->selectAll(this);
+    if (QOOutlineView* outline = Outline(this)) outline->selectAll(this);
 }
 
 void RV_TListViewController::selectAll(QOObject*) {}
 
 void RV_TListViewController::getVisibleNodes(TRENodeVector& nodes) const {
-    QOOutlineView* outline = listView();
+    QOOutlineView* outline = Outline(this);
     if (!outline) return;
     const QORange rows = outline->rowsInRect(outline->visibleRect());
     for (QOUInteger row = rows.location; row < rows.location + rows.length; ++row)
@@ -145,7 +152,7 @@ void RV_TListViewController::getVisibleNodes(TRENodeVector& nodes) const {
 }
 
 void RV_TListViewController::scrollToLeftMargin() {
-    QOOutlineView* outline = listView();
+    QOOutlineView* outline = Outline(this);
     if (!outline) return;
     const QORect visible = outline->visibleRect();
     if (visible.origin.x == 0) return;
@@ -158,7 +165,7 @@ void RV_TListViewController::scrollToLeftMargin() {
 }
 
 void RV_TListViewController::handleDoubleClick(QOObject*) {
-    QOOutlineView* outline = listView();
+    QOOutlineView* outline = Outline(this);
     const QOInteger row = outline ? outline->clickedRow() : -1;
     if (row >= 0) {
         const TRENode node = nodeAtIndex(row);
@@ -173,7 +180,7 @@ bool RV_TListViewController::handleKeyDown_currentKey(QOEvent* event, uint16_t c
     case kTabKey:
     case kBackTabKey:
     case kEscapeKey: {
-        QOOutlineView* outline = listView();
+        QOOutlineView* outline = Outline(this);
         QOView* superview = outline ? outline->superview() : nullptr;
         if (QOResponder* next = superview ? superview->nextResponder() : nullptr) next->keyDown(event);
         return true;
@@ -207,7 +214,7 @@ void RV_TListViewController::outlineViewSelectionDidChange(QONotification*) {
 TRENodeVector RV_TListViewController::typeSelectCandidateNodes() {
     if (isGrouping()) return RV_TBrowserViewController::typeSelectCandidateNodes();
     TRENodeVector candidates;
-    QOOutlineView* outline = listView();
+    QOOutlineView* outline = Outline(this);
     if (!outline) return candidates;
     StQOReadLock lock(dataSource());
     const QOInteger rows = outline->numberOfRows();
@@ -221,7 +228,7 @@ TRENode RV_TListViewController::nextNodeInViewAfter(const TRENodeVector& nodes) 
     if (nodes.empty()) return TRENode();
     const int64_t row = indexForNode(nodes.back());
     if (row == kBrowserViewNodeNotFound) return TRENode();
-    QOOutlineView* outline = listView();
+    QOOutlineView* outline = Outline(this);
     const int64_t rows = outline ? outline->numberOfRows() : 0;
     for (int64_t next = row + 1; next < rows; ++next) {
         TRENode node = nodeAtIndex(next);
@@ -231,8 +238,8 @@ TRENode RV_TListViewController::nextNodeInViewAfter(const TRENodeVector& nodes) 
 }
 
 QOString* RV_TListViewController::outlineView_typeSelectStringForTableColumn_item(QOOutlineView*,
-                                                                                 QOTableColumn* column,
-                                                                                 QOObject* item) {
+                                                                                  QOTableColumn* column,
+                                                                                  QOObject* item) {
     const TSortBy key = column ? IdentifierToSortBy(column->identifier(), 'dnam') : 'dnam';
     if (key != 'dnam') return nullptr;
     const TRENode node = ListViewItemNode(item);
@@ -241,9 +248,8 @@ QOString* RV_TListViewController::outlineView_typeSelectStringForTableColumn_ite
     return static_cast<QOString*>(QOObjectOf(KFRetain(name.StringRef()))->autorelease());
 }
 
-bool RV_TListViewController::outlineView_shouldTypeSelectForEvent_withCurrentSearchString(QOOutlineView*,
-                                                                                         QOEvent* event,
-                                                                                         QOString* searchString) {
+bool RV_TListViewController::outlineView_shouldTypeSelectForEvent_withCurrentSearchString(
+    QOOutlineView*, QOEvent* event, QOString* searchString) {
     return shouldTypeSelectForEvent_withCurrentSearchString(event, searchString);
 }
 

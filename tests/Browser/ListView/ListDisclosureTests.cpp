@@ -241,7 +241,7 @@ void ReadOnlyFolderInChild() {
 }
 
 TEST(ListDisclosureChild, AFolderTheUserCannotWriteKeepsItsState) {
-    const int status = rovantest::RunInChild(ReadOnlyFolderInChild);
+    const int status = rovantest::RunInChildWithNodeEvents(ReadOnlyFolderInChild);
     if (status == 77) GTEST_SKIP() << "cannot run as a user without privileges here";
     EXPECT_EQ(status, 0);
 }

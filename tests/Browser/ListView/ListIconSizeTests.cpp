@@ -37,7 +37,8 @@ protected:
         std::vector<RV_TListNameCellView*> cells;
         host.outline()->enumerateAvailableRowViewsUsingBlock([&](QOTableRowView* rowView, QOInteger) {
             if (rowView->numberOfColumns() > 0)
-                if (auto* cell = qo_cast<RV_TListNameCellView>(rowView->viewAtColumn(0))) cells.push_back(cell);
+                if (auto* cell = qo_cast<RV_TListNameCellView>(rowView->viewAtColumn(0)))
+                    cells.push_back(cell);
         });
         return cells;
     }
@@ -65,9 +66,7 @@ TEST_F(ListIconSize, ANewIconSizeIsClampedAndReachesTheRowsAndTheVisibleCells) {
     ASSERT_TRUE(host.OpenAndWait());
     RV_TListViewController* controller = host.controller();
     ASSERT_FALSE(NameCells(host).empty());
-    const struct {
-        double requested, expected;
-    } cases[] = {{24.7, 24}, {40, 32}, {8, 16}, {32, 32}};
+    const struct { double requested, expected; } cases[] = {{24.7, 24}, {40, 32}, {8, 16}, {32, 32}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.requested);
         controller->setIconSize(c.requested);

@@ -5,7 +5,9 @@
 #include "Browser/DataSource/RV_TBrowserViewDataSource.h"
 #include "Browser/TTypeSelect.h"
 #include "Platform/NodeServices/RVNode.h"
+#include "Platform/Object/QODictionary.h"
 #include "Platform/Object/QOIndexSet.h"
+#include "Platform/Object/QOValue.h"
 #include "Platform/Toolkit/QOApplication.h"
 #include "Platform/Toolkit/QOClipView.h"
 #include "Platform/Toolkit/QOEvent.h"
@@ -19,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -110,12 +113,12 @@ TEST_F(ListKeys, ArrowsSelectTheRowsTheListAllowsAndNeverTheHeaderRow) {
         QOEventModifierFlags flags;
         std::vector<QOInteger> rows;
     } steps[] = {
-        {kDown, 0, {1}},      // from no selection: the first item, not the header row
-        {kDown, 0, {2}},      //
+        {kDown, 0, {1}},         // from no selection: the first item, not the header row
+        {kDown, 0, {2}},         //
         {kDown, kShift, {2, 3}}, // extending
-        {kUp, 0, {1}},        // one row above the extended selection
-        {kUp, 0, {1}},        // Up on row 1 keeps row 1
-        {kUp, kShift, {1}},   // nor does Shift reach the header row
+        {kUp, 0, {1}},           // one row above the extended selection
+        {kUp, 0, {1}},           // Up on row 1 keeps row 1
+        {kUp, kShift, {1}},      // nor does Shift reach the header row
     };
     int step = 0;
     for (const auto& s : steps) {
@@ -189,7 +192,8 @@ TEST_F(ListKeys, ArrowsPassOverDimmedRowsAndGroupRows) {
     ASSERT_GT(secondGroup, 1);
     EXPECT_EQ(controller->nextNodeInViewAfter({controller->nodeAtIndex(secondGroup - 1)}),
               controller->nodeAtIndex(secondGroup + 1));
-    EXPECT_EQ(controller->nextNodeInViewAfter({controller->nodeAtIndex(outline->numberOfRows() - 1)}), TRENode());
+    EXPECT_EQ(controller->nextNodeInViewAfter({controller->nodeAtIndex(outline->numberOfRows() - 1)}),
+              TRENode());
     EXPECT_EQ(controller->nextNodeInViewAfter({}), TRENode());
 }
 
@@ -215,7 +219,8 @@ TEST_F(ListKeys, PagingKeysScrollWithoutSelectingAndNoNavigationKeyFeedsTypeSele
     Press(host, kEnd, 0, 1.02);
     const double bottom = scrollY();
     EXPECT_GT(bottom, 0);
-    EXPECT_GE(outline->visibleRect().origin.y + outline->visibleRect().size.height + 1, outline->frame().size.height);
+    EXPECT_GE(outline->visibleRect().origin.y + outline->visibleRect().size.height + 1,
+              outline->frame().size.height);
     Press(host, kPageUp, 0, 1.03);
     EXPECT_LT(scrollY(), bottom);
     Press(host, kHome, 0, 1.04);
@@ -237,9 +242,9 @@ TEST_F(ListKeys, TypeSelectFindsTheFirstNameFromTheTypedTextWhateverTheCase) {
         const char16_t* typed;
         const char* selects;
     } cases[] = {
-        {u"rep", "Report"}, {u"REP", "Report"}, {u"rept", "Reptile"}, {u"rec", "Receipts"},
-        {u"recen", "Recent"}, {u"z", "Zebra"},   {u"b", "Box"},
-        {u"zz", "(none)"}, // past every name: nothing is selected
+        {u"rep", "Report"},   {u"REP", "Report"},   {u"rept", "Reptile"},
+        {u"rec", "Receipts"}, {u"recen", "Recent"}, {u"z", "Zebra"},
+        {u"b", "Box"},        {u"zz", "(none)"}, // past every name: nothing is selected
     };
     double time = 100;
     for (const auto& c : cases) {
@@ -255,7 +260,8 @@ TEST_F(ListKeys, TypeSelectFindsTheFirstNameFromTheTypedTextWhateverTheCase) {
     Press(host, u't', 0, time + 0.1);
     EXPECT_EQ(NameOf(controller->nodeAtIndex(host.outline()->selectedRow())), "Reptile");
     Press(host, u'b', 0, time + 0.2);
-    EXPECT_EQ(NameOf(controller->nodeAtIndex(host.outline()->selectedRow())), "Reptile") << "\"reptb\": nothing";
+    EXPECT_EQ(NameOf(controller->nodeAtIndex(host.outline()->selectedRow())), "Reptile")
+        << "\"reptb\": nothing";
     Press(host, u'b', 0, time + 0.2 + 0.6);
     EXPECT_EQ(NameOf(controller->nodeAtIndex(host.outline()->selectedRow())), "Box") << "after the pause";
 
@@ -266,15 +272,15 @@ TEST_F(ListKeys, TypeSelectFindsTheFirstNameFromTheTypedTextWhateverTheCase) {
     EXPECT_EQ(NameOf(candidates.back()), "Zebra");
     QOOutlineView* outline = host.outline();
     QOTableColumn* nameColumn = outline->outlineTableColumn();
-    QOString* text =
-        controller->outlineView_typeSelectStringForTableColumn_item(outline, nameColumn, ListViewItemForNode(candidates[1]));
+    QOString* text = controller->outlineView_typeSelectStringForTableColumn_item(
+        outline, nameColumn, ListViewItemForNode(candidates[1]));
     ASSERT_TRUE(text);
     EXPECT_EQ(text->utf8(), "Receipts");
     for (const auto& held : outline->_tableColumns()) {
         QOTableColumn* column = held.get();
         if (column == nameColumn) continue;
-        EXPECT_EQ(controller->outlineView_typeSelectStringForTableColumn_item(outline, column,
-                                                                             ListViewItemForNode(candidates[1])),
+        EXPECT_EQ(controller->outlineView_typeSelectStringForTableColumn_item(
+                      outline, column, ListViewItemForNode(candidates[1])),
                   nullptr);
     }
     QOEventSetKeyRepeatDelay(savedDelay);
@@ -314,15 +320,16 @@ TEST_F(ListKeys, LeftAndRightDiscloseWherePossibleAndTabLeavesTheList) {
         controller->setSelectedNodes_byExtendingSelection({box}, false);
         Press(host, kRight);
         EXPECT_TRUE(outline->isItemExpanded(ListViewItemForNode(box)));
-        ASSERT_TRUE(host.SpinUntil([&] { return controller->indexForNode(Item("Box/inside")) != kBrowserViewNodeNotFound; }));
+        ASSERT_TRUE(host.SpinUntil(
+            [&] { return controller->indexForNode(Item("Box/inside")) != kBrowserViewNodeNotFound; }));
         Press(host, kLeft);
         EXPECT_FALSE(outline->isItemExpanded(ListViewItemForNode(box)));
         EXPECT_TRUE(controller->nodeIsSelected(box));
 
         // Tab, back tab and Escape go to the responder after the list's superview.
         QOView* superview = outline->superview();
-        TQORef<RVKeyRecordingResponder> recorder =
-            TQORef<RVKeyRecordingResponder>(static_cast<RVKeyRecordingResponder*>((new RVKeyRecordingResponder)->init()));
+        TQORef<RVKeyRecordingResponder> recorder = TQORef<RVKeyRecordingResponder>(
+            static_cast<RVKeyRecordingResponder*>((new RVKeyRecordingResponder)->init()));
         recorder->release();
         QOResponder* next = superview->nextResponder();
         recorder->setNextResponder(next);
@@ -398,12 +405,9 @@ QOEvent* MouseOnRow(QOOutlineView* outline, QOEventType type, QOInteger row, lon
             outline->window()->windowNumber(), nullptr, 0, clicks, 1.0f);
 }
 
-// One click of the given count on the row; with `drag`, the mouse moves 20 points first.
-void ClickRow(QOOutlineView* outline, QOInteger row, long clicks, bool drag = false) {
-    if (drag)
-        for (double dx : {5.0, 10.0, 20.0})
-            QOApp->postEvent_atStart(MouseOnRow(outline, QOEventTypeLeftMouseDragged, row, clicks, dx), false);
-    QOApp->postEvent_atStart(MouseOnRow(outline, QOEventTypeLeftMouseUp, row, clicks, drag ? 20 : 0), false);
+// One click of the given count on the row.
+void ClickRow(QOOutlineView* outline, QOInteger row, long clicks) {
+    QOApp->postEvent_atStart(MouseOnRow(outline, QOEventTypeLeftMouseUp, row, clicks), false);
     outline->mouseDown(MouseOnRow(outline, QOEventTypeLeftMouseDown, row, clicks));
     rovantest::DrainMainRunLoop();
 }
@@ -421,8 +425,10 @@ TEST_F(ListKeys, ADoubleClickOpensTheClickedItemUnlessTheMouseWasDraggedFromIt) 
     EXPECT_EQ(opened, before + 1);
     EXPECT_EQ(controller->nodeToDoubleClick(), TRENode()) << "cleared after the double click";
 
-    // Dragged from the row between the clicks: nothing opens.
-    ClickRow(outline, row, 1, true);
+    // Dragged from the row between the clicks (the outline forgets the node on a drag):
+    // nothing opens.
+    ClickRow(outline, row, 1);
+    outline->mouseDragged(MouseOnRow(outline, QOEventTypeLeftMouseDragged, row, 1, 10));
     ClickRow(outline, row, 2);
     EXPECT_EQ(opened, before + 1);
 
@@ -433,6 +439,47 @@ TEST_F(ListKeys, ADoubleClickOpensTheClickedItemUnlessTheMouseWasDraggedFromIt) 
     ClickRow(outline, row, 1);
     ClickRow(outline, row, 2);
     EXPECT_EQ(opened, before + 1);
+}
+
+TEST_F(ListKeys, AWindowStateFarOutsideTheDocumentLeavesTheListWithinIt) {
+    for (int i = 0; i < 40; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "filler%02d", i);
+        fDir.file(name, "");
+    }
+    rovantest::ListViewHost host(fFolder);
+    ASSERT_TRUE(host.OpenAndWait());
+    RV_TListViewController* controller = host.controller();
+    QOOutlineView* outline = host.outline();
+    const struct {
+        const char* what;
+        QOObject* value;
+    } cases[] = {
+        {"a number", QONumber::numberWithInt(3)},
+        {"far below", QOSTR("{0, 1e300}")},
+        {"far above and aside", QOSTR("{-1e300, -1e300}")},
+        {"past the end", QOSTR("{0, 1e7}")},
+    };
+    int made = 0;
+    for (const auto& c : cases) {
+        QOMutableDictionary* state = QOMutableDictionary::dictionary();
+        state->setObject_forKey(c.value, QOSTR("ListViewScrollOrigin"));
+        controller->restoreBrowserViewState(state);
+        EXPECT_LE(std::fabs(controller->scrollPosition().y), 1e9) << c.what;
+        // A change arriving now works out its rows from the restored origin.
+        char name[32];
+        std::snprintf(name, sizeof name, "new%d", made++);
+        fDir.file(name, "");
+        const TRENode added = NodeAt(fDir / name);
+        ASSERT_TRUE(host.SpinUntil([&] {
+            return controller->indexForNode(added) != kBrowserViewNodeNotFound;
+        })) << c.what;
+        const QORect visible = outline->visibleRect();
+        EXPECT_GE(visible.origin.y, 0) << c.what;
+        EXPECT_GE(visible.origin.x, 0) << c.what;
+        EXPECT_LE(visible.origin.y + visible.size.height, outline->frame().size.height + 0.5) << c.what;
+        EXPECT_EQ(host.MirrorMapInconsistency(), "") << c.what;
+    }
 }
 
 } // namespace
