@@ -29,7 +29,8 @@ public:
     void immediateActionRecognizerWillPrepare(QOImmediateActionGestureRecognizer* recognizer) override;
     void immediateActionRecognizerWillBeginAnimation(QOImmediateActionGestureRecognizer* recognizer) override;
     void immediateActionRecognizerDidCancelAnimation(QOImmediateActionGestureRecognizer* recognizer) override;
-    void immediateActionRecognizerDidCompleteAnimation(QOImmediateActionGestureRecognizer* recognizer) override;
+    void
+    immediateActionRecognizerDidCompleteAnimation(QOImmediateActionGestureRecognizer* recognizer) override;
 
 protected:
     ~RV_TBrowserImmediateActionGestureRecognizerDelegate() override;

@@ -53,7 +53,8 @@ inline void Log(const char* message) {
 // NodeRef is how the callbacks take a node (const TRENode&), Node what the node lookups answer
 // (const TRENode).
 template <class NodeRef, class Node>
-class TBrowserImmediateActionGestureRecognizerHandler final : public TBrowserImmediateActionGestureRecognizerHandlerBase {
+class TBrowserImmediateActionGestureRecognizerHandler final
+    : public TBrowserImmediateActionGestureRecognizerHandlerBase {
 public:
     using NodeValue = std::remove_cv_t<std::remove_reference_t<Node>>;
     using NodeAtPointFunction = std::function<Node(QOPoint)>;
@@ -70,18 +71,12 @@ public:
         NodePointPredicate shouldRename, NodePointPredicate clickOnName, NodePointPredicate clickOnIcon,
         NodePointPredicate nodeIsSelected, SelectNodeFunction selectNode, StageHandler willPrepareHandler,
         StageHandler willBeginAnimationHandler, CompletionHandler didCompleteAnimationCompletionHandler)
-        : fSelectOnBeginAnimation(selectOnBeginAnimation),
-          fSelectOnlyNotNameOrIcon(selectOnlyNotNameOrIcon),
-          fOptivRecognizer(optivRecognizer),
-          fRenameRecognizer(renameRecognizer),
-          fNodeAtPoint(std::move(nodeAtPoint)),
-          fOverrideNodeAtPoint(std::move(overrideNodeAtPoint)),
-          fShouldOptiv(std::move(shouldOptiv)),
-          fShouldRename(std::move(shouldRename)),
-          fClickOnName(std::move(clickOnName)),
-          fClickOnIcon(std::move(clickOnIcon)),
-          fNodeIsSelected(std::move(nodeIsSelected)),
-          fSelectNode(std::move(selectNode)),
+        : fSelectOnBeginAnimation(selectOnBeginAnimation), fSelectOnlyNotNameOrIcon(selectOnlyNotNameOrIcon),
+          fOptivRecognizer(optivRecognizer), fRenameRecognizer(renameRecognizer),
+          fNodeAtPoint(std::move(nodeAtPoint)), fOverrideNodeAtPoint(std::move(overrideNodeAtPoint)),
+          fShouldOptiv(std::move(shouldOptiv)), fShouldRename(std::move(shouldRename)),
+          fClickOnName(std::move(clickOnName)), fClickOnIcon(std::move(clickOnIcon)),
+          fNodeIsSelected(std::move(nodeIsSelected)), fSelectNode(std::move(selectNode)),
           fWillPrepareHandler(std::move(willPrepareHandler)),
           fWillBeginAnimationHandler(std::move(willBeginAnimationHandler)),
           fDidCompleteAnimationCompletionHandler(std::move(didCompleteAnimationCompletionHandler)) {}
@@ -165,7 +160,8 @@ public:
 
     void DidCancelAnimation(QOImmediateActionGestureRecognizer* recognizer) override {
         QOEvent* current = QOApp ? QOApp->currentEvent() : nullptr;
-        const std::string type = current ? std::to_string(static_cast<unsigned long>(current->type())) : "(null)";
+        const std::string type =
+            current ? std::to_string(static_cast<unsigned long>(current->type())) : "(null)";
         pressel_details::Log("DidCancelAnimation currentEventType: %s", type.c_str());
         SetOverrideNode(NodeValue());
         if (IsRecognizer(recognizer, fOptivRecognizer)) fPreviewController = nullptr;

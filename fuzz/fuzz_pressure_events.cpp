@@ -69,7 +69,8 @@ QO_METHOD(immediateActionRecognizerWillBeginAnimation, "immediateActionRecognize
 QO_METHOD(immediateActionRecognizerDidCancelAnimation, "immediateActionRecognizerDidCancelAnimation:")
 QO_METHOD(immediateActionRecognizerDidCompleteAnimation, "immediateActionRecognizerDidCompleteAnimation:")
 QO_METHOD(immediateActionRecognizerDidUpdateAnimation, "immediateActionRecognizerDidUpdateAnimation:")
-QO_METHOD(_gestureRecognizer_shouldAttemptToRecognizeWithEvent, "_gestureRecognizer:shouldAttemptToRecognizeWithEvent:")
+QO_METHOD(_gestureRecognizer_shouldAttemptToRecognizeWithEvent,
+          "_gestureRecognizer:shouldAttemptToRecognizeWithEvent:")
 QO_END_CLASS
 
 double Coordinate(std::string_view field) {
@@ -86,8 +87,10 @@ struct Scene {
 Scene& TheScene() {
     static Scene* sScene = [] {
         auto* s = new Scene;
-        s->window = QOStrong<QOWindow>::Adopt((new QOWindow)->initWithContentRect_styleMask_backing_defer(
-            QORect{{0, 0}, {400, 300}}, QOWindowStyleMaskTitled, QOBackingStoreBuffered, false));
+        s->window = QOStrong<QOWindow>::Adopt(
+            (new QOWindow)
+                ->initWithContentRect_styleMask_backing_defer(
+                    QORect{{0, 0}, {400, 300}}, QOWindowStyleMaskTitled, QOBackingStoreBuffered, false));
         s->outer = QOStrong<QOView>::Adopt((new QOView)->initWithFrame(QORect{{0, 0}, {400, 300}}));
         s->inner = QOStrong<QOView>::Adopt((new QOView)->initWithFrame(QORect{{50, 50}, {200, 100}}));
         s->window->setContentView(s->outer);

@@ -168,8 +168,10 @@ void RV_TListView::_tearDownImmediateActionGestureRecognizers() {
         r->setAnimationController(nullptr);
 }
 
-RV_TBrowserImmediateActionGestureRecognizerDelegate* RV_TListView::immediateActionGestureRecognizerDelegate() const {
-    return qo_cast<RV_TBrowserImmediateActionGestureRecognizerDelegate>(_immediateActionGestureRecognizerDelegate.get());
+RV_TBrowserImmediateActionGestureRecognizerDelegate*
+RV_TListView::immediateActionGestureRecognizerDelegate() const {
+    return qo_cast<RV_TBrowserImmediateActionGestureRecognizerDelegate>(
+        _immediateActionGestureRecognizerDelegate.get());
 }
 
 QOImmediateActionGestureRecognizer* RV_TListView::optivImmediateActionGestureRecognizer() const {

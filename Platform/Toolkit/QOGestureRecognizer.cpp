@@ -67,7 +67,8 @@ void EndClick() {
     click.recognizers.clear();
     click.following = false;
     click.window = nullptr;
-    for (const QOStrong<QOGestureRecognizer>& r : recognizers) r->reset();
+    for (const QOStrong<QOGestureRecognizer>& r : recognizers)
+        r->reset();
 }
 
 // Whether the event belongs to the followed click and has not been handed out yet.
@@ -195,7 +196,8 @@ void QOGestureRecognizer::_windowWillRouteEvent(QOWindow* window, QOEvent* event
     // A click whose mouse-up never came ends before the next one starts.
     if (click.following) {
         std::vector<QOStrong<QOGestureRecognizer>> stale = click.recognizers;
-        for (const QOStrong<QOGestureRecognizer>& r : stale) r->_cancelGesture();
+        for (const QOStrong<QOGestureRecognizer>& r : stale)
+            r->_cancelGesture();
         EndClick();
     }
     std::vector<QOStrong<QOGestureRecognizer>> found;
@@ -229,8 +231,8 @@ bool QOGestureRecognizer::_isFollowingClick() {
 
 QOImmediateActionGestureRecognizer::~QOImmediateActionGestureRecognizer() = default;
 
-QOImmediateActionGestureRecognizer* QOImmediateActionGestureRecognizer::initWithTarget_action(QOObject* target,
-                                                                                               QOSel action) {
+QOImmediateActionGestureRecognizer*
+QOImmediateActionGestureRecognizer::initWithTarget_action(QOObject* target, QOSel action) {
     if (!QOGestureRecognizer::initWithTarget_action(target, action)) return nullptr;
     return this;
 }
@@ -259,7 +261,7 @@ void QOImmediateActionGestureRecognizer::setProgress(double progress) {
 
 void QOImmediateActionGestureRecognizer::mouseDown(QOEvent* event) {
     QOGestureRecognizer::mouseDown(event);
-    if (fPrepared || fDone || !view()) return;
+    if (fArmed || fPrepared || fDone || !view()) return;
     QOStrong<QOImmediateActionGestureRecognizer> keep(this);
     QOStrong<QOObject> d(delegate());
     if (d && d->respondsToSelector(QOSel("_gestureRecognizer:shouldAttemptToRecognizeWithEvent:"))) {
@@ -270,30 +272,58 @@ void QOImmediateActionGestureRecognizer::mouseDown(QOEvent* event) {
             return;
         }
     }
-    fPrepared = true;
+    fArmed = true;
     fDownLocation = event->locationInWindow();
+}
+
+void QOImmediateActionGestureRecognizer::prepare() {
+    fArmed = false;
+    fPrepared = true;
+    QOStrong<QOObject> d(delegate());
     if (d && d->respondsToSelector(QOSel("immediateActionRecognizerWillPrepare:")))
         if (auto* p = immediateDelegate()) p->immediateActionRecognizerWillPrepare(this);
 }
 
+// A click that was never pressed ends without a word: only a prepared press is cancelled.
+void QOImmediateActionGestureRecognizer::disarm() {
+    fArmed = false;
+    fDone = true;
+    setState(QOGestureRecognizerStateFailed);
+}
+
 void QOImmediateActionGestureRecognizer::mouseDragged(QOEvent* event) {
     QOGestureRecognizer::mouseDragged(event);
-    if (!fPrepared || fDone) return;
+    if (!(fArmed || fPrepared) || fDone) return;
     const QOPoint p = event->locationInWindow();
-    if (std::hypot(p.x - fDownLocation.x, p.y - fDownLocation.y) > kQOImmediateActionDragSlop) _cancelGesture();
+    if (std::hypot(p.x - fDownLocation.x, p.y - fDownLocation.y) <= kQOImmediateActionDragSlop) return;
+    if (fArmed)
+        disarm();
+    else
+        _cancelGesture();
 }
 
 void QOImmediateActionGestureRecognizer::mouseUp(QOEvent* event) {
     QOGestureRecognizer::mouseUp(event);
-    if (fPrepared && !fDone) _cancelGesture();
+    if (fDone) return;
+    if (fArmed)
+        disarm();
+    else if (fPrepared)
+        _cancelGesture();
 }
 
 void QOImmediateActionGestureRecognizer::pressureChangeWithEvent(QOEvent* event) {
     QOGestureRecognizer::pressureChangeWithEvent(event);
-    if (!fPrepared || fDone) return;
+    if (!(fArmed || fPrepared) || fDone) return;
     QOStrong<QOImmediateActionGestureRecognizer> keep(this);
     const long stage = event->stage();
     const double pressure = event->pressure();
+    // The press is prepared when the device first reports it (stage 1 or above); a click of a
+    // device that senses no pressure never is.
+    if (fArmed) {
+        if (stage <= 0) return;
+        prepare();
+        if (fDone || !fPrepared) return;
+    }
     if (stage >= 2) {
         if (!fAnimating) beginAnimation();
         if (fAnimating && !fDone) complete();
@@ -341,6 +371,10 @@ void QOImmediateActionGestureRecognizer::complete() {
 }
 
 void QOImmediateActionGestureRecognizer::_cancelGesture() {
+    if (fArmed && !fDone) {
+        disarm();
+        return;
+    }
     if (!fPrepared || fDone) return;
     QOStrong<QOImmediateActionGestureRecognizer> keep(this);
     const bool wasAnimating = fAnimating;
@@ -357,6 +391,7 @@ void QOImmediateActionGestureRecognizer::_cancelGesture() {
 void QOImmediateActionGestureRecognizer::reset() {
     QOGestureRecognizer::reset();
     fAnimationProgress = 0;
+    fArmed = false;
     fPrepared = false;
     fAnimating = false;
     fDone = false;

@@ -3,8 +3,9 @@
 // their delegate. The views still receive every event; a recognizer only watches.
 //
 // The one kind here is the immediate-action recognizer: a firm press on the trackpad. Its stages
-// come from the pressure of the mouse events (QOEvent::pressure and stage): a left mouse-down
-// that the delegate lets the recognizer attempt prepares it; the press begins its animation once
+// come from the pressure events of the click (QOEvent::pressure and stage): the delegate is asked
+// at the left mouse-down whether the recognizer may attempt the press; the first pressure event
+// of stage 1 or above prepares it (a click without pressure never is); its animation begins once
 // stage 1 reaches kQOImmediateActionBeginPressure; its progress follows the pressure up to stage
 // 2, which completes it. Releasing the pressure back to stage 0, a drag of more than three points,
 // the mouse-up, disabling the recognizer or taking it off its view before stage 2 cancels it.
@@ -146,7 +147,8 @@ public:
         (void)recognizer;
     }
     // "immediateActionRecognizerDidCompleteAnimation:": the press reached stage 2.
-    virtual void immediateActionRecognizerDidCompleteAnimation(QOImmediateActionGestureRecognizer* recognizer) {
+    virtual void
+    immediateActionRecognizerDidCompleteAnimation(QOImmediateActionGestureRecognizer* recognizer) {
         (void)recognizer;
     }
 };
@@ -185,6 +187,8 @@ protected:
 private:
     QOImmediateActionGestureRecognizerDelegate* immediateDelegate() const;
     void setProgress(double progress);
+    void prepare();
+    void disarm();
     void beginAnimation();
     void complete();
 
@@ -192,6 +196,7 @@ private:
     long fRecognizerStyle = 0;
     double fAnimationProgress = 0;
     QOPoint fDownLocation{};
+    bool fArmed = false; // attempted at the mouse-down, waiting for the first pressure
     bool fPrepared = false;
     bool fAnimating = false;
     bool fDone = false; // failed, cancelled or completed: the rest of the click is ignored

@@ -131,19 +131,23 @@ protected:
         return node == a ? "a" : node == b ? "b" : node ? "?" : "nil";
     }
     std::string Override() const { return Name(RV_TOVPreviewWindowController::controller()->overrideNode()); }
-    // Posts a press at `at`: the mouse-down with the flags and clicks, the pressure up to the
-    // stage, the mouse-up; then lets the application send them.
+    // Posts a press at `at`: the mouse-down with the flags and clicks, the full pressure of each
+    // stage up to `stage` (0: a light press, prepared only), the mouse-up; then lets the
+    // application send them.
     void Press(QOPoint at, long stage, QOEventModifierFlags flags = 0, long clicks = 1) {
         QOApp->postEvent_atStart(Mouse(QOEventTypeLeftMouseDown, at, window.get(), flags, clicks), false);
-        for (long s = 1; s <= stage; ++s) {
+        for (long s = stage == 0 ? 0 : 1; s <= stage; ++s) {
             QOEvent* e = Mouse(QOEventTypePressure, at, window.get(), flags, clicks);
-            e->_setPressure(1.0f, s);
+            if (s == 0)
+                e->_setPressure(0.2f, 1);
+            else
+                e->_setPressure(1.0f, s);
             QOApp->postEvent_atStart(e, false);
         }
         QOApp->postEvent_atStart(Mouse(QOEventTypeLeftMouseUp, at, window.get(), flags, clicks), false);
         ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([] { return QOApp->_queuedEventCount() == 0; }, 5));
     }
-    // The press's mouse-down alone (the recognizers keep its location), then its mouse-up.
+    // A light press there (the recognizers keep its location).
     void Locate(QOPoint at) { Press(at, 0); }
 
     QOAutoreleasePool pool;
@@ -173,15 +177,20 @@ TEST_F(PresselClickHandlerTest, AModifierADoubleClickOrNoItemStartsNoPress) {
     };
     const Case cases[] = {
         {"Shift", kBesideA, QOEventModifierFlagShift, 1,
-         "shiftKeyPressed: 1, commandKeyPressed: 0, controlKeyPressed: 0, optionKeyPressed: 0, isDoubleClick: 0"},
+         "shiftKeyPressed: 1, commandKeyPressed: 0, controlKeyPressed: 0, optionKeyPressed: 0, "
+         "isDoubleClick: 0"},
         {"Command", kBesideA, QOEventModifierFlagCommand, 1,
-         "shiftKeyPressed: 0, commandKeyPressed: 1, controlKeyPressed: 0, optionKeyPressed: 0, isDoubleClick: 0"},
+         "shiftKeyPressed: 0, commandKeyPressed: 1, controlKeyPressed: 0, optionKeyPressed: 0, "
+         "isDoubleClick: 0"},
         {"Control", kBesideA, QOEventModifierFlagControl, 1,
-         "shiftKeyPressed: 0, commandKeyPressed: 0, controlKeyPressed: 1, optionKeyPressed: 0, isDoubleClick: 0"},
+         "shiftKeyPressed: 0, commandKeyPressed: 0, controlKeyPressed: 1, optionKeyPressed: 0, "
+         "isDoubleClick: 0"},
         {"Option", kBesideA, QOEventModifierFlagOption, 1,
-         "shiftKeyPressed: 0, commandKeyPressed: 0, controlKeyPressed: 0, optionKeyPressed: 1, isDoubleClick: 0"},
+         "shiftKeyPressed: 0, commandKeyPressed: 0, controlKeyPressed: 0, optionKeyPressed: 1, "
+         "isDoubleClick: 0"},
         {"double click", kBesideA, 0, 2,
-         "shiftKeyPressed: 0, commandKeyPressed: 0, controlKeyPressed: 0, optionKeyPressed: 0, isDoubleClick: 1"},
+         "shiftKeyPressed: 0, commandKeyPressed: 0, controlKeyPressed: 0, optionKeyPressed: 0, "
+         "isDoubleClick: 1"},
         {"no item", kNothing, 0, 1, "ShouldAttemptToRecognizeWithEvent is false"},
     };
     for (const Case& c : cases) {
@@ -216,12 +225,22 @@ TEST_F(PresselClickHandlerTest, WhatAPressSelectsAndPreviewsAtPreparation) {
     const std::vector<Case> cases = {
         {"on the icon: previewed, not selected", true, kIconA, false, {"prepared a optiv override a"}},
         {"on the name: neither", true, kNameA, false, {"prepared a optiv override nil"}},
-        {"beside both, not selected: selected first", true, kBesideA, false,
+        {"beside both, not selected: selected first",
+         true,
+         kBesideA,
+         false,
          {"select a", "prepared a optiv selected override nil"}},
         {"beside both, selected: previewed", true, kBesideA, true, {"prepared a optiv override a"}},
-        {"any place, not selected, without the flag: selected", false, kIconA, false,
+        {"any place, not selected, without the flag: selected",
+         false,
+         kIconA,
+         false,
          {"select a", "prepared a optiv selected override nil"}},
-        {"any place, selected, without the flag: previewed", false, kNameA, true, {"prepared a optiv override a"}},
+        {"any place, selected, without the flag: previewed",
+         false,
+         kNameA,
+         true,
+         {"prepared a optiv override a"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -239,7 +258,8 @@ TEST_F(PresselClickHandlerTest, ACompletedPreviewSelectsAndLeavesNoOverrideNode)
     Install();
     selected = {b};
     Press(kIconA, 2);
-    EXPECT_EQ(log, (Log{"prepared a optiv override a", "began a optiv override a", "select a", "completed a optiv"}));
+    EXPECT_EQ(log, (Log{"prepared a optiv override a", "began a optiv override a", "select a",
+                        "completed a optiv"}));
     EXPECT_EQ(selected, (TRENodeVector{a}));
     EXPECT_EQ(Override(), "nil");
     EXPECT_EQ(handler_->previewController(), nullptr);

@@ -46,7 +46,10 @@ class ScopedPresselPreferences {
 public:
     ScopedPresselPreferences(bool click, bool optiv, bool rename) {
         RV_TListView::_setPresselPreferenceReaderForTesting([=](int32_t id) {
-            return id == kPresselClickID ? click : id == kPresselOptivID ? optiv : id == kPresselRenameID ? rename : true;
+            return id == kPresselClickID    ? click
+                   : id == kPresselOptivID  ? optiv
+                   : id == kPresselRenameID ? rename
+                                            : true;
         });
     }
     ~ScopedPresselPreferences() { RV_TListView::_setPresselPreferenceReaderForTesting({}); }
@@ -137,7 +140,8 @@ protected:
         recorder->snapshot = [this](QOGestureRecognizerState state) {
             auto* active = RV_TOVPreviewWindowController::controller()->activeViewController();
             return PressStageRecorder::Stage{
-                state, Names(Selected()), NameOf(RV_TOVPreviewWindowController::controller()->overrideNode()),
+                state, Names(SelectedRows()),
+                NameOf(RV_TOVPreviewWindowController::controller()->overrideNode()),
                 Outline()->verticalMotionCanBeginDrag(),
                 active && active->qoObject() == static_cast<QOObject*>(fHost->controller())};
         };
@@ -174,7 +178,8 @@ protected:
     // A point of the row in the window.
     QOPoint At(QOInteger row, Spot spot) {
         auto inWindow = [](QOView* v, QOPoint p) { return v->convertPoint_toView(p, nullptr); };
-        if (spot == Spot::Triangle) return inWindow(Outline(), Center(Outline()->frameOfOutlineCellAtRow(row)));
+        if (spot == Spot::Triangle)
+            return inWindow(Outline(), Center(Outline()->frameOfOutlineCellAtRow(row)));
         if (spot == Spot::Elsewhere) {
             const QOInteger column = Outline()->lastVisibleColumnIndex();
             EXPECT_GT(column, 0);
@@ -184,7 +189,8 @@ protected:
         RV_TListNameCellView* cell = Outline()->nameCellViewAtRow(row);
         EXPECT_TRUE(cell) << "row " << row << " has no name cell";
         if (!cell) return QOZeroPoint;
-        if (spot == Spot::Icon) return inWindow(cell->iconImageView(), Center(cell->iconImageView()->bounds()));
+        if (spot == Spot::Icon)
+            return inWindow(cell->iconImageView(), Center(cell->iconImageView()->bounds()));
         QOView* field = cell->nameTextField();
         const QORect b = field->bounds();
         const double x = IsLeftToRight() ? b.origin.x + 8 : QORectGetMaxX(b) - 8;
@@ -205,6 +211,13 @@ protected:
             QOApp->postEvent_atStart(e, false);
         ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([] { return QOApp->_queuedEventCount() == 0; }));
         rovantest::DrainMainRunLoop();
+    }
+    // The rows the outline shows selected (the controller hears of a click's change at its end).
+    TRENodeVector SelectedRows() const {
+        TRENodeVector nodes;
+        for (QOUInteger row : *Outline()->selectedRowIndexes())
+            nodes.push_back(ListViewItemNode(Outline()->itemAtRow(QOInteger(row))));
+        return nodes;
     }
     TRENodeVector Selected() const {
         TRENodeVector nodes;
@@ -299,28 +312,40 @@ TEST_P(ListPressureClick, EachPlaceOfARowGetsItsAnswers) {
     using S = QOGestureRecognizerState;
     struct Case {
         const char* what;
-        std::string row;       // the item pressed ("" for the header row)
+        std::string row;
         Spot spot;
-        std::string selectedBefore;
-        // At the beginning of the animation: the selection, the panel's override node, whether
-        // up-and-down motion may start a drag; then the selection at the end ("" for no press).
+        std::string selectedBefore; // "" for none
+        // At the beginning of the animation: the rows shown selected, the panel's override node,
+        // whether up-and-down motion may start a drag; then the selection at the end.
         std::string beganSelection, beganOverride;
         bool beganVerticalDrag;
         std::string finalSelection;
     };
+    // The click itself selects the row it lands on (the icon or the empty part) before the device
+    // reports the pressure, so a press there previews what it is on. A click on a disclosure
+    // triangle selects nothing: the press selects the row only while nothing else is selected.
     const std::vector<Case> cases = {
-        {"the icon of an unselected row: previewed, not selected by the press", "Beta.txt", Spot::Icon,
-         "Alpha.txt", "Alpha.txt", "Beta.txt", true, "Beta.txt"},
-        {"beside name and icon of an unselected row: selected first", "Beta.txt", Spot::Elsewhere, "Alpha.txt",
-         "Beta.txt", "<nil>", false, "Beta.txt"},
-        {"beside name and icon of a selected row: previewed", "Beta.txt", Spot::Elsewhere, "Beta.txt", "Beta.txt",
+        {"the icon of an unselected row", "Beta.txt", Spot::Icon, "Alpha.txt", "Beta.txt", "Beta.txt", true,
+         "Beta.txt"},
+        {"beside name and icon of an unselected row", "Beta.txt", Spot::Elsewhere, "Alpha.txt", "Beta.txt",
          "Beta.txt", true, "Beta.txt"},
+        {"the triangle of an unselected row in a list with a selection", "Gamma", Spot::Triangle, "Alpha.txt",
+         "Alpha.txt", "<nil>", false, "Alpha.txt"},
+        {"the triangle of a row in a list without a selection", "Gamma", Spot::Triangle, "", "Gamma", "<nil>",
+         false, "Gamma"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Select(c.selectedBefore);
+        Outline()->collapseItem_collapseChildren(ListViewItemForNode(NodeOf("Gamma")), false);
+        if (c.selectedBefore.empty())
+            fHost->controller()->deselectAllNodes();
+        else
+            Select(c.selectedBefore);
+        ASSERT_EQ(Names(Selected()), c.selectedBefore);
+        const QOInteger row = RowOf(c.row);
+        ASSERT_GT(row, 0);
         fRecorder->stages.clear();
-        PressAt(At(RowOf(c.row), c.spot), 2);
+        PressAt(At(row, c.spot), 2);
         ASSERT_EQ(fRecorder->stages.size(), 3u) << "began, changed, ended";
         const PressStageRecorder::Stage& began = fRecorder->stages[0];
         EXPECT_EQ(began.state, S::QOGestureRecognizerStateBegan);
@@ -360,19 +385,6 @@ TEST_P(ListPressureClick, APressOnTheNameOrTheHeaderRowOrNoRowPreviewsNothing) {
     }
 }
 
-TEST_P(ListPressureClick, APressOnTheTriangleOfAnUnselectedRowKeepsTheSelection) {
-    Open();
-    Select("Alpha.txt");
-    const QOInteger gamma = RowOf("Gamma");
-    ASSERT_GT(gamma, 0);
-    ASSERT_FALSE(QORectIsEmpty(Outline()->frameOfOutlineCellAtRow(gamma)));
-    fRecorder->stages.clear();
-    PressAt(At(gamma, Spot::Triangle), 2);
-    ASSERT_FALSE(fRecorder->stages.empty());
-    EXPECT_EQ(fRecorder->stages.back().state, QOGestureRecognizerStateEnded);
-    EXPECT_EQ(Names(Selected()), "Alpha.txt");
-}
-
 TEST_P(ListPressureClick, APressOnAGroupRowNeverSelectsTheGroup) {
     ListViewHost::Options options;
     options.groupBy = 'kind';
@@ -398,8 +410,10 @@ TEST_P(ListPressureClick, ACompletedRenamePressOpensTheEditorOnTheSelectedItem) 
     EXPECT_EQ(rename->state(), QOGestureRecognizerStatePossible);
     // Were it allowed, the completed press would select the item and open its editor: the stage
     // as the recognizer would call it, placed by that press.
-    Outline()->immediateActionGestureRecognizerDelegate()->immediateActionRecognizerDidCompleteAnimation(rename);
-    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return Outline()->stfEditorController() != nullptr; }, 5));
+    Outline()->immediateActionGestureRecognizerDelegate()->immediateActionRecognizerDidCompleteAnimation(
+        rename);
+    ASSERT_TRUE(
+        rovantest::SpinMainRunLoopUntil([&] { return Outline()->stfEditorController() != nullptr; }, 5));
     EXPECT_EQ(Names(Selected()), "Beta.txt");
     EXPECT_EQ(fHost->controller()->nodeBeingEdited(), NodeOf("Beta.txt"));
     Outline()->stopEditing(true);

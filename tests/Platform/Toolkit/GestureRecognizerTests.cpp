@@ -58,7 +58,8 @@ public:
 QO_DEFINE_CLASS(GRRecorder, QOObject)
 QO_ADOPTS(QOImmediateActionGestureRecognizerDelegate)
 QO_ADOPTS(QOImmediateActionAnimationController)
-QO_METHOD(_gestureRecognizer_shouldAttemptToRecognizeWithEvent, "_gestureRecognizer:shouldAttemptToRecognizeWithEvent:")
+QO_METHOD(_gestureRecognizer_shouldAttemptToRecognizeWithEvent,
+          "_gestureRecognizer:shouldAttemptToRecognizeWithEvent:")
 QO_METHOD(gestureRecognizerShouldBegin, "gestureRecognizerShouldBegin:")
 QO_METHOD(immediateActionRecognizerWillPrepare, "immediateActionRecognizerWillPrepare:")
 QO_METHOD(immediateActionRecognizerWillBeginAnimation, "immediateActionRecognizerWillBeginAnimation:")
@@ -142,10 +143,18 @@ protected:
             QOPoint p = QOMakePoint(at.x + s.dx, at.y);
             QOEvent* e = nullptr;
             switch (s.kind) {
-            case Step::Down: e = Mouse(QOEventTypeLeftMouseDown, p, window); break;
-            case Step::Drag: e = Mouse(QOEventTypeLeftMouseDragged, p, window); break;
-            case Step::Up: e = Mouse(QOEventTypeLeftMouseUp, p, window); break;
-            case Step::Press: e = Pressure(p, window, s.stage, s.pressure); break;
+            case Step::Down:
+                e = Mouse(QOEventTypeLeftMouseDown, p, window);
+                break;
+            case Step::Drag:
+                e = Mouse(QOEventTypeLeftMouseDragged, p, window);
+                break;
+            case Step::Up:
+                e = Mouse(QOEventTypeLeftMouseUp, p, window);
+                break;
+            case Step::Press:
+                e = Pressure(p, window, s.stage, s.pressure);
+                break;
             }
             QOApp->postEvent_atStart(e, false);
         }
@@ -177,30 +186,41 @@ TEST_F(GestureRecognizerTest, PressureStagesDriveThePress) {
          true,
          true,
          {down, press(1, 0.2f), press(1, 0.5f), press(1, 0.75f), press(2, 1), up},
-         {"attempt", "prepare", "view down", "shouldBegin", "begin", "state 1", "state 2", "state 2", "state 3",
-          "complete", "view up"}},
+         {"attempt", "view down", "prepare", "shouldBegin", "begin", "state 1", "state 2", "state 2",
+          "state 3", "complete", "view up"}},
         {"straight to stage 2 begins, then completes",
          true,
          true,
          {down, press(2, 1), up},
-         {"attempt", "prepare", "view down", "shouldBegin", "begin", "state 1", "state 3", "complete", "view up"}},
+         {"attempt", "view down", "prepare", "shouldBegin", "begin", "state 1", "state 3", "complete",
+          "view up"}},
         {"pressure let go before stage 2 cancels",
          true,
          true,
          {down, press(1, 0.6f), press(0, 0), press(2, 1), up},
-         {"attempt", "prepare", "view down", "shouldBegin", "begin", "state 1", "state 2", "state 4", "cancel",
-          "view up"}},
-        {"a plain click is prepared, then cancelled at the mouse-up",
+         {"attempt", "view down", "prepare", "shouldBegin", "begin", "state 1", "state 2", "state 4",
+          "cancel", "view up"}},
+        {"a light press is prepared, then cancelled at the mouse-up",
          true,
          true,
          {down, press(1, 0.3f), up},
-         {"attempt", "prepare", "view down", "cancel", "view up"}},
+         {"attempt", "view down", "prepare", "cancel", "view up"}},
+        {"a click without pressure is never prepared",
+         true,
+         true,
+         {down, up},
+         {"attempt", "view down", "view up"}},
+        {"a drag before any pressure ends the attempt",
+         true,
+         true,
+         {down, drag(5), press(2, 1), up},
+         {"attempt", "view down", "view up"}},
         {"a drag of more than three points cancels",
          true,
          true,
          {down, drag(2), press(1, 0.6f), drag(4), press(2, 1), up},
-         {"attempt", "prepare", "view down", "shouldBegin", "begin", "state 1", "state 2", "state 4", "cancel",
-          "view up"}},
+         {"attempt", "view down", "prepare", "shouldBegin", "begin", "state 1", "state 2", "state 4",
+          "cancel", "view up"}},
         {"the delegate refuses the attempt: nothing more for the click",
          false,
          true,
@@ -210,7 +230,7 @@ TEST_F(GestureRecognizerTest, PressureStagesDriveThePress) {
          true,
          false,
          {down, press(2, 1), up},
-         {"attempt", "prepare", "view down", "shouldBegin", "cancel", "view up"}},
+         {"attempt", "view down", "prepare", "shouldBegin", "cancel", "view up"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -219,15 +239,20 @@ TEST_F(GestureRecognizerTest, PressureStagesDriveThePress) {
         recorder->begin = c.begin;
         Run(c.steps);
         EXPECT_EQ(recorder->log, c.log);
-        EXPECT_EQ(recognizer->state(), QOGestureRecognizerStatePossible) << "every click ends back at Possible";
+        EXPECT_EQ(recognizer->state(), QOGestureRecognizerStatePossible)
+            << "every click ends back at Possible";
         EXPECT_FALSE(recognizer->_isPrepared());
         EXPECT_FALSE(QOGestureRecognizer::_isFollowingClick());
     }
 }
 
 TEST_F(GestureRecognizerTest, ProgressFollowsThePressureFromTheBeginPressureToStageTwo) {
-    Run({{Step::Down}, {Step::Press, 0, 1, 0.5f}, {Step::Press, 0, 1, 0.75f}, {Step::Press, 0, 1, 1.0f},
-         {Step::Press, 0, 2, 1.0f}, {Step::Up}});
+    Run({{Step::Down},
+         {Step::Press, 0, 1, 0.5f},
+         {Step::Press, 0, 1, 0.75f},
+         {Step::Press, 0, 1, 1.0f},
+         {Step::Press, 0, 2, 1.0f},
+         {Step::Up}});
     EXPECT_EQ(recorder->progress, (std::vector<double>{0, 0, 0.5, 1, 1}));
     recorder->progress.clear();
     Run({{Step::Down}, {Step::Press, 0, 1, 0.9f}, {Step::Up}});
@@ -254,7 +279,7 @@ TEST_F(GestureRecognizerTest, TheRecognizersOfTheHitViewAndItsSuperviewsFollowTh
     innerRecorder->log.clear();
     Run({{Step::Down}, {Step::Up}}, QOMakePoint(200, 50));
     EXPECT_TRUE(innerRecorder->log.empty());
-    EXPECT_EQ(recorder->log, (Log{"attempt", "prepare", "cancel"}));
+    EXPECT_EQ(recorder->log, (Log{"attempt"})) << "a click without pressure prepares nothing";
 
     // A disabled recognizer is not asked; removed, it no longer names the view.
     innerRecorder->log.clear();
@@ -272,8 +297,9 @@ TEST_F(GestureRecognizerTest, AViewsTrackingLoopDoesNotHoldThePressureBehindItsM
     inner->tracks = true;
     inner->logsPressure = true;
     Run({{Step::Down}, {Step::Press, 0, 1, 0.6f}, {Step::Press, 0, 2, 1}, {Step::Up}});
-    EXPECT_EQ(recorder->log, (Log{"attempt", "prepare", "view down", "shouldBegin", "begin", "state 1", "state 2",
-                                  "view pressure", "state 3", "complete", "view pressure", "loop up"}));
+    EXPECT_EQ(recorder->log,
+              (Log{"attempt", "view down", "prepare", "shouldBegin", "begin", "state 1", "state 2",
+                   "view pressure", "state 3", "complete", "view pressure", "loop up"}));
     EXPECT_FALSE(QOGestureRecognizer::_isFollowingClick());
 
     // Without a recognizer following, the loop leaves pressure events queued behind its mouse-up,
