@@ -96,12 +96,13 @@ RV_TListView* RV_TListView::initWithCoder(QOCoder* coder) {
 void RV_TListView::initCommon() {
     _currentDropNode = TRENode();
     _disabledTrackingRow = -1;
-    // The pressure-click recognizers come with the pressure-click actions.
+    _setUpImmediateActionGestureRecognizers();
 }
 
 RV_TListView::~RV_TListView() = default;
 
 void RV_TListView::dealloc() {
+    _tearDownImmediateActionGestureRecognizers();
     stopEditing(false);
     stopObservingDelegate();
     QOOutlineView::dealloc();

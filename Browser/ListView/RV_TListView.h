@@ -41,12 +41,14 @@
 class QOArray;
 class QOCoder;
 class QOEvent;
+class QOImmediateActionGestureRecognizer;
 class QOIndexSet;
 class QOMenu;
 class QOTableColumn;
 class QOTableRowView;
 class QOTextInputContext;
 class QOWindow;
+class RV_TBrowserImmediateActionGestureRecognizerDelegate;
 class RV_TBrowserViewDataSource;
 class RV_TListBaseCellView;
 class RV_TListCellView;
@@ -421,6 +423,20 @@ public:
     // -- end: rename
 
     // -- begin: pressure
+    // -- Pressure clicks (RV_TListViewControllerPressure.cpp). Made once when the view is made: a
+    // firm press previews the item under it or (where the managed policy allows renaming from
+    // the name field) starts renaming it. Preferences 110 and 116 gate the preview press, 110 and
+    // 117 the rename press.
+    void _setUpImmediateActionGestureRecognizers();
+    // Before the view goes: both recognizers lose their animation controller.
+    void _tearDownImmediateActionGestureRecognizers();
+    RV_TBrowserImmediateActionGestureRecognizerDelegate* immediateActionGestureRecognizerDelegate() const;
+    // Null when its preferences leave it out.
+    QOImmediateActionGestureRecognizer* optivImmediateActionGestureRecognizer() const;
+    QOImmediateActionGestureRecognizer* renameImmediateActionGestureRecognizer() const;
+    // Tests: in-memory tunables always read their defaults, so the set-up reads the three
+    // through this function when one is given (an empty one: the registry again).
+    static void _setPresselPreferenceReaderForTesting(std::function<bool(int32_t registryID)> reader);
     // -- end: pressure
 
     // -- begin: columns

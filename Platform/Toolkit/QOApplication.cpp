@@ -1,5 +1,6 @@
 #include "Platform/Toolkit/QOApplication.h"
 
+#include "Platform/Toolkit/QOGestureRecognizer.h"
 #include "Platform/Toolkit/QOPopover.h"
 
 #include "Platform/Object/QOArray.h"
@@ -122,13 +123,24 @@ QOEvent* QOApplication::waitForEvent(QOEventMask mask, QOTimeInterval expiration
     fWaitingModes.push_back(mode);
     QOStrong<QOEvent> found;
     for (;;) {
-        for (auto it = fQueue.begin(); it != fQueue.end(); ++it) {
+        for (auto it = fQueue.begin(); it != fQueue.end();) {
             if (mask & QOEventMaskFromType((*it)->type())) {
                 found = *it;
                 if (dequeue) fQueue.erase(it);
                 break;
             }
+            // While a gesture recognizer follows the click, its pressure events are not held
+            // behind the loop's mouse-up: they are sent in order (sending may change the queue).
+            if ((*it)->type() == QOEventTypePressure && QOGestureRecognizer::_isFollowingClick()) {
+                QOStrong<QOEvent> pressure = *it;
+                fQueue.erase(it);
+                sendEvent(pressure.get());
+                it = fQueue.begin();
+                continue;
+            }
+            ++it;
         }
+        if (found && dequeue) QOGestureRecognizer::_applicationDidDequeueEvent(found.get());
         if (found) break;
         if (stopFlag && *stopFlag) break;
         if (QOClockNow() >= expiration) break;

@@ -26,6 +26,10 @@ public:
     static QOMenuItem* separatorItem();
     // A new group header (autoreleased): a disabled item that names the items below it.
     static QOMenuItem* sectionHeaderWithTitle(QOString* title);
+    // The shared item that stands for the preview of what a firm press is on, given to a press
+    // recognizer as its animation controller (QOGestureRecognizer.h). A value: no title, action
+    // or target; the same item for the process.
+    static QOMenuItem* standardOptivMenuItem();
 
     bool isSeparatorItem() const { return fSeparator; }
     bool isSectionHeader() const { return fSectionHeader; }

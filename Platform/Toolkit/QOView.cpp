@@ -16,6 +16,7 @@
 #include "Platform/Toolkit/QOAppearance.h"
 #include "Platform/Toolkit/QOApplication.h"
 #include "Platform/Toolkit/QOCoder.h"
+#include "Platform/Toolkit/QOGestureRecognizer.h"
 #include "Platform/Toolkit/QOControlSupport.h"
 #include "Platform/Toolkit/QOLayoutEngine.h"
 #include "Platform/Graphics/QOGraphicsContext.h"
@@ -75,6 +76,7 @@ struct QOView::Extras {
     QOStrong<QODictionary> animations;
     QOStrong<QOViewAnimator> animator;
     std::vector<QOStrong<QOTrackingArea>> trackingAreas;
+    std::vector<QOStrong<QOGestureRecognizer>> gestureRecognizers;
     QOStrong<QOString> toolTip;
     struct ToolTip {
         long tag;
@@ -172,6 +174,9 @@ void QOView::dealloc() {
         sub.reset();
     }
     fSubviews.clear();
+    // A recognizer that outlives the view no longer names it.
+    if (fExtras)
+        for (QOStrong<QOGestureRecognizer>& r : fExtras->gestureRecognizers) r->_setView(nullptr);
     QOResponder::dealloc();
 }
 
@@ -1118,6 +1123,31 @@ QOArray* QOView::trackingAreas() const {
 
 const std::vector<QOStrong<QOTrackingArea>>* QOView::_trackingAreas() const {
     return fExtras ? &fExtras->trackingAreas : nullptr;
+}
+
+void QOView::addGestureRecognizer(QOGestureRecognizer* recognizer) {
+    if (!recognizer || recognizer->view() == this) return;
+    QOStrong<QOGestureRecognizer> keep(recognizer);
+    if (QOView* old = recognizer->view()) old->removeGestureRecognizer(recognizer);
+    extras().gestureRecognizers.push_back(keep);
+    recognizer->_setView(this);
+}
+
+void QOView::removeGestureRecognizer(QOGestureRecognizer* recognizer) {
+    if (!recognizer || !fExtras || recognizer->view() != this) return;
+    QOStrong<QOGestureRecognizer> keep(recognizer);
+    auto& list = fExtras->gestureRecognizers;
+    list.erase(std::remove(list.begin(), list.end(), keep), list.end());
+    recognizer->_setView(nullptr);
+}
+
+QOArray* QOView::gestureRecognizers() const {
+    if (!fExtras) return QOArray::array();
+    return QOArrayOf(fExtras->gestureRecognizers);
+}
+
+const std::vector<QOStrong<QOGestureRecognizer>>* QOView::_gestureRecognizers() const {
+    return fExtras ? &fExtras->gestureRecognizers : nullptr;
 }
 
 void QOView::updateTrackingAreas() {}

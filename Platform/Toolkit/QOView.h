@@ -45,6 +45,7 @@ class QOLayoutYAxisAnchor;
 class QOMenu;
 class QOScrollView;
 class QOTrackingArea;
+class QOGestureRecognizer;
 class QOURL;
 class QOView;
 struct QOLayoutEngine;
@@ -306,6 +307,13 @@ public:
     QOArray* trackingAreas() const;
     const std::vector<QOStrong<QOTrackingArea>>* _trackingAreas() const;
     virtual void updateTrackingAreas();
+    // -- Gesture recognizers (QOGestureRecognizer.h): the view keeps them; each watches the mouse
+    // events that reach the view or its subviews.
+    void addGestureRecognizer(QOGestureRecognizer* recognizer);
+    void removeGestureRecognizer(QOGestureRecognizer* recognizer);
+    // Autoreleased array.
+    QOArray* gestureRecognizers() const;
+    const std::vector<QOStrong<QOGestureRecognizer>>* _gestureRecognizers() const;
     // Cursor rectangles (minimal: nothing is kept).
     virtual void resetCursorRects() {}
     void discardCursorRects() {}

@@ -1,5 +1,7 @@
 #include "Platform/Toolkit/QOWindow.h"
 
+#include "Platform/Toolkit/QOGestureRecognizer.h"
+
 #include "Platform/Graphics/QOColor.h"
 #include "Platform/Object/QOArray.h"
 #include "Platform/Object/QOCheck.h"
@@ -845,6 +847,8 @@ void QOWindow::routeMouse(QOEvent* event) {
     fLastMouseLocation = event->locationInWindow();
     QOStrong<QOView> hit(fContentView ? fContentView->hitTest(fLastMouseLocation) : nullptr);
     QOStrong<QOView>& downView = fMouseDownView[ButtonIndex(event)];
+    // The gesture recognizers of the hit view and its superviews watch the click first.
+    QOGestureRecognizer::_windowWillRouteEvent(this, event, hit.get());
     switch (type) {
     case QOEventTypeLeftMouseDown:
     case QOEventTypeRightMouseDown:
