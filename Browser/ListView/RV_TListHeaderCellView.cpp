@@ -116,6 +116,12 @@ void RV_TListHeaderCellView::dealloc() {
     QOTableCellView::dealloc();
 }
 
+void RV_TListHeaderCellView::setFrameSize(QOSize size) {
+    const bool changed = size != frame().size;
+    QOTableCellView::setFrameSize(size);
+    if (changed) setNeedsLayout(true);
+}
+
 RV_TTextField* RV_TListHeaderCellView::titleTextField() const {
     return qo_cast<RV_TTextField>(textField());
 }

@@ -71,6 +71,8 @@ public:
     bool wantsUpdateLayer() const override { return true; }
     void updateLayer() override;
     void layout() override;
+    // A new size lays the title, triangle and separator out again.
+    void setFrameSize(QOSize size) override;
 
 protected:
     ~RV_TListHeaderCellView() override;

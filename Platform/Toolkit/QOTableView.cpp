@@ -1510,11 +1510,16 @@ void QOTableView::Impl::tile() {
     tiling = true;
     needsTile = false;
     updateFrameSize();
-    // Column autoresizing follows changes of the visible width.
+    // Column autoresizing follows changes of the visible width. Columns that already ran past
+    // the old width grow only by what the new one leaves beyond them: a table first tiled
+    // narrower than its columns' minimums does not hand all its later growth to them.
     const double visibleWidth = table->_visibleWidth();
     if (QOAsKind<QOClipView>(table->superview())) {
+        const double columnsWidth = table->_columnsWidth();
         if (lastVisibleWidth < 0)
-            pendingAutoresize = visibleWidth - table->_columnsWidth();
+            pendingAutoresize = visibleWidth - columnsWidth;
+        else if (visibleWidth > lastVisibleWidth && columnsWidth > lastVisibleWidth)
+            pendingAutoresize = std::max(0.0, visibleWidth - columnsWidth);
         else
             pendingAutoresize = visibleWidth - lastVisibleWidth;
         lastVisibleWidth = visibleWidth;

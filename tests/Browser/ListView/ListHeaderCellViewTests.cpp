@@ -236,6 +236,21 @@ TEST(ListHeaderCellView, SeparatorsRunTheFullHeightWhilePressedOrDraggedAndTheDr
     }
 }
 
+// A cell the header row widens (its column grew) lays out again: the separator follows the new
+// edge instead of staying where the first width put it.
+TEST(ListHeaderCellView, ANewWidthMovesTheSeparatorToTheNewEdge) {
+    for (bool leftToRight : {true, false}) {
+        SCOPED_TRACE(Direction(leftToRight));
+        QOAutoreleasePool pool;
+        CellFixture f(leftToRight, 100, 28);
+        f.cell->layoutSubtreeIfNeeded();
+        f.cell->setFrame({{0, 0}, {260, 28}});
+        EXPECT_TRUE(f.cell->needsLayout());
+        f.cell->layoutSubtreeIfNeeded();
+        EXPECT_EQ(f.cell->separatorView()->frame().origin.x, leftToRight ? 259 : 0);
+    }
+}
+
 TEST(ListHeaderCellView, APressedCellIsTintedLightGreyAtHalfOpacity) {
     QOAutoreleasePool pool;
     CellFixture f(true);

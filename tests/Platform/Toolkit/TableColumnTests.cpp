@@ -246,6 +246,28 @@ TEST_F(TableColumnTest, EachAutoresizingStyleSharesAWidthChange) {
         }
 }
 
+// A table tiled first in a scroll view narrower than its columns (their minimums hold them
+// there), then widened: the first column takes only what the new width leaves beyond the
+// columns, so they end exactly as wide as the view instead of running past it.
+TEST_F(TableColumnTest, ColumnsRunningPastANarrowViewGrowOnlyBeyondTheirWidth) {
+    for (bool rtl : {false, true}) {
+        make(rtl);
+        QOTableView* t = scene.table;
+        for (const QOStrong<QOTableColumn>& c : t->_tableColumns())
+            c->setMinWidth(100);
+        t->setColumnAutoresizingStyle(QOTableViewFirstColumnOnlyAutoresizingStyle);
+        scene.scroll->setFrameSize({150, 624});
+        scene.settle();
+        EXPECT_EQ(widths(), (std::vector<double>{100, 100, 100})) << (rtl ? "rtl" : "ltr");
+        ASSERT_GT(t->_columnsWidth(), t->_visibleWidth());
+        scene.scroll->setFrameSize({600, 624});
+        scene.settle();
+        EXPECT_NEAR(t->_columnsWidth(), t->_visibleWidth(), 1e-6) << (rtl ? "rtl" : "ltr");
+        EXPECT_EQ(widths()[1], 100);
+        EXPECT_EQ(widths()[2], 100);
+    }
+}
+
 // Answers a fitting width for column 1 only.
 class TTblFitSource : public TTblSource {
     QO_CLASS(TTblFitSource, TTblSource)
