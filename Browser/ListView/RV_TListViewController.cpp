@@ -784,6 +784,7 @@ void RV_TListViewController::dataSourceChanged(const TDataSourceChangeList& chan
             attemptToSelectPendingNodes();
         }
         updateHeaderRowView();
+        applyRestoredScrollPositionIfReachable();
     }
     // 14.
     if (!animated && nodeBeingEdited()) updateSTFEditorLocation();

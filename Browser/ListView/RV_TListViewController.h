@@ -535,6 +535,9 @@ public:
     // After the base dropped the thumbnails: the icons of those nodes' name cells (a node shown
     // only through a proxy: the proxy's), without making cells.
     void invalidateThumbnailForKeyNodes(const TRENodeVector& nodes) override;
+    // A restored window state's scroll position is applied once the rows reach it (or the
+    // target is fully listed), unless the user scrolled or clicked first.
+    void applyRestoredScrollPositionIfReachable();
     // -- end: selection
 
     // -- begin: sizing
@@ -696,6 +699,7 @@ protected:
     // -- end: outline fields
 
     // -- begin: selection fields
+    bool _restoredScrollPositionPending = false;
     // -- end: selection fields
 
     // -- begin: sizing fields

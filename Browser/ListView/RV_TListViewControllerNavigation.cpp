@@ -2,6 +2,9 @@
 // of the list view controller.
 #include "Browser/ListView/RV_TListViewController.h"
 #include "Browser/ListView/TListDisclosure.h"
+#include "Browser/DataSource/RV_TBrowserViewDataSource.h"
+#include "Browser/ListView/RV_TListView.h"
+#include "Shared/Tavin/TViewUtils.h"
 
 #include "Cloud/CloudLibraryBinding.h"
 #include "Cloud/NimbraDrivePredicates.h"
@@ -12,7 +15,9 @@
 #include "Platform/Object/QOGeometryText.h"
 #include "Platform/Object/QOIndexSet.h"
 #include "Platform/Object/QOString.h"
+#include "Platform/Toolkit/QOClipView.h"
 #include "Platform/Toolkit/QOOutlineView.h"
+#include "Platform/Toolkit/QOScrollView.h"
 #include "Shared/TThread.h"
 
 #include <algorithm>
@@ -444,6 +449,34 @@ void RV_TListViewController::restoreBrowserViewState(QODictionary* state) {
     origin->x = std::clamp(origin->x, -kMaxScrollOriginExtent, kMaxScrollOriginExtent);
     origin->y = std::clamp(origin->y, -kMaxScrollOriginExtent, kMaxScrollOriginExtent);
     setScrollPosition(*origin);
+    _restoredScrollPositionPending = true;
+    applyRestoredScrollPositionIfReachable();
+}
+
+void RV_TListViewController::applyRestoredScrollPositionIfReachable() {
+    if (!_restoredScrollPositionPending) return;
+    if (userHasInteractedWithView()) {
+        _restoredScrollPositionPending = false;
+        return;
+    }
+    RV_TListView* outline = listView();
+    QOScrollView* scroll = outline ? outline->enclosingScrollView() : nullptr;
+    QOClipView* clip = scroll ? scroll->contentView() : nullptr;
+    RV_TBrowserViewDataSource* source = dataSource();
+    if (!clip || !source) return;
+    const QOPoint wanted = scrollPosition();
+    const QOEdgeInsets insets = scroll->contentInsets();
+    const QOSize document = outline->frame().size;
+    const QOSize visible = clip->bounds().size;
+    const bool listed = source->containerNodeIsPopulated(target());
+    const bool reachable = document.height + insets.top + insets.bottom >= wanted.y + visible.height;
+    if (!listed && !reachable) return;
+    _restoredScrollPositionPending = false;
+    // The saved point is measured from the top and the leading edge (currentScrollPosition);
+    // the scroll view keeps the point inside the document.
+    QOPoint origin{wanted.x, wanted.y - insets.top};
+    if (!IsLTRLocalization(outline)) origin.x = document.width - visible.width - wanted.x;
+    scroll->scrollToPoint(origin);
 }
 
 void RV_TListViewController::saveScrollPosition() {

@@ -128,10 +128,8 @@ TEST_F(WindowContainerHistory, BackAndForwardRestoreTheListsScrollOriginAndTellT
     EXPECT_LE(d.historyDidChange, before + 1);
 }
 
-// Disabled: the list takes the restored origin into its saved scroll position, but nothing in the
-// list view controller scrolls its clip view there yet (the saved position is only read for the
-// thumbnail prefetch window), so the list shows its top after going back.
-TEST_F(WindowContainerHistory, DISABLED_GoingBackScrollsTheListToItsRestoredOrigin) {
+// Going back restores the entry's scroll origin: the list scrolls there once its rows reach it.
+TEST_F(WindowContainerHistory, GoingBackScrollsTheListToItsRestoredOrigin) {
     Pane pane(PathTo(fRoot / "A"));
     ASSERT_TRUE(pane.WaitPopulated());
     ASSERT_TRUE(pane.SpinUntil([&] { return pane.Rows().size() == 200; }));
