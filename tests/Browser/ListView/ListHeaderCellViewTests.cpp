@@ -279,7 +279,7 @@ TEST(ListHeaderCellView, APressUpToTwoPointsBesideTheSeparatorHitsIt) {
         SCOPED_TRACE(Direction(leftToRight));
         QOAutoreleasePool pool;
         CellFixture f(leftToRight, 300);
-        f.cell->setFrame({{leftToRight ? 0 : 100, 0}, {100, 28}});
+        f.cell->setFrame({{leftToRight ? 0.0 : 100.0, 0}, {100, 28}});
         f.cell->layout();
         for (const Case& c : leftToRight ? ltr : rtl) {
             SCOPED_TRACE(c.x);

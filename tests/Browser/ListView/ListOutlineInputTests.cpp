@@ -311,7 +311,7 @@ struct InputScene {
         auto found = nodes.find(name);
         if (found != nodes.end()) return found->second;
         const bool folder = !name.empty() && name[0] >= 'A' && name[0] <= 'Z';
-        return nodes[name] = nodetest::VirtualNode(name.c_str(), folder ? kNodeIsContainer : 0);
+        return nodes[name] = nodetest::VirtualNode(name.c_str(), folder ? NodeKindFlags(kNodeIsContainer) : NodeKindFlags(0));
     }
     QOInteger row(const std::string& name) { return list->rowForItem(ListViewItemForNode(node(name))); }
     // A mouse event at the middle of the row, in column 0.
