@@ -112,7 +112,8 @@ private:
     TConditionVariable fCondition;
     TRENode fAlias;
     TRENode fResult; // fMutex
-    bool fDone = false; // fMutex
+    bool fDone = false;      // fMutex: the resolution succeeded
+    bool fSignalled = false; // fMutex: the step has reported, successfully or not
     bool fFlag = false;
     double fTimeout = 0.1;
 };
