@@ -670,7 +670,8 @@ void SetRequestTask(NodeRequestRef request, NodeTaskRef task);
 //   is the alias's placeholder node (a virtual node with kNodeIsPlaceholderAliasTarget, the same
 //   one for every request; the last one is counted by SlowAliasTasksStartedForTesting);
 // - a read of what is known only (option 0x40000000) answers kNodeNotFoundErr.
-// Afterwards each of them answers the outcome at once.
+// Afterwards each of them answers the outcome at once. Setting an alias again makes it slow anew
+// (a new placeholder, the count back at 0).
 void SetSlowAliasForTesting(NodeRef alias);
 // Reports the outcome: `target` (null: none) with `status` (`target` answered only with 0), ends
 // the waiting quick resolutions, and posts an event of `kind` (kNodeEventAliasTargetReady or

@@ -71,9 +71,20 @@ bool AnswerSlowAlias(NodeRef node, NodeRequestRef request, NodeRequestOptions op
 void SetSlowAliasForTesting(NodeRef alias) {
     if (!alias) return;
     SlowAliases& s = TheSlowAliases();
-    std::lock_guard lock(s.lock);
-    if (s.byNode.count(alias)) return;
-    s.byNode.emplace(CopyNodeRef(alias), std::make_shared<SlowAlias>());
+    std::shared_ptr<SlowAlias> previous; // let go of after the lock
+    {
+        std::lock_guard lock(s.lock);
+        auto it = s.byNode.find(alias);
+        if (it == s.byNode.end()) {
+            s.byNode.emplace(CopyNodeRef(alias), std::make_shared<SlowAlias>());
+            return;
+        }
+        // Slow again: a new resolution, with a new placeholder and count. A quick resolution
+        // still waiting for the previous one ends as a failure.
+        previous = std::exchange(it->second, std::make_shared<SlowAlias>());
+        previous->finished = true;
+    }
+    s.finished.notify_all();
 }
 
 void FinishSlowAliasForTesting(NodeRef alias, NodeEventKind kind, OSStatus status, NodeRef target) {
