@@ -10,7 +10,8 @@
 
 #include <mutex>
 
-QOString* const RVRovanURLResolverResolutionCompletedForURL = QOSTR("RVRovanURLResolverResolutionCompletedForURL");
+QOString* const RVRovanURLResolverResolutionCompletedForURL =
+    QOSTR("RVRovanURLResolverResolutionCompletedForURL");
 
 QO_DEFINE_CLASS(RV_RovanResolvedURL, QOObject)
 QO_END_CLASS
@@ -101,7 +102,8 @@ void RV_RovanURLResolver::resolveURLAsync(QOURL* url) {
             else
                 self->_resolvedURLMap->removeObjectForKey(resolvedURL.get()); // resolved anew next time
         }
-        TRunAfterToken token = TRunAfter::PostDetails(0, true, [self, result] { self->resolutionCompleted(result.get()); });
+        TRunAfterToken token =
+            TRunAfter::PostDetails(0, true, [self, result] { self->resolutionCompleted(result.get()); });
         std::lock_guard lock(self->_lock);
         self->_resolutionCompletedToken = std::move(token);
     });
@@ -109,8 +111,8 @@ void RV_RovanURLResolver::resolveURLAsync(QOURL* url) {
 
 void RV_RovanURLResolver::resolutionCompleted(RV_RovanResolvedURL* result) {
     if (isTornDown() || !result) return;
-    QONotificationCenter::defaultCenter()->postNotificationName_object(RVRovanURLResolverResolutionCompletedForURL,
-                                                                       result->url());
+    QONotificationCenter::defaultCenter()->postNotificationName_object(
+        RVRovanURLResolverResolutionCompletedForURL, result->url());
 }
 
 void RV_RovanURLResolver::cancelResolutions() {

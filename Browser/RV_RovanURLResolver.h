@@ -70,5 +70,5 @@ private:
     QOUnfairLock _lock;
     TQORef<QOMutableDictionary> _resolvedURLMap; // URL -> the null placeholder or an RVNode (_lock)
     TRunAfterToken _resolutionCompletedToken;    // the last posted completion (_lock)
-    std::atomic<bool> _tornDown{false}; // read by the resolution blocks
+    std::atomic<bool> _tornDown{false};          // read by the resolution blocks
 };

@@ -85,7 +85,8 @@ void TBookmarkCreator::AddRequestForTesting(const TRENode& node, NodeTaskRef tas
     StartObservingNode(node, kNodeNotifyNode);
     auto pending = FindNode(node);
     if (pending == fPendingRequests.end()) {
-        fPendingRequests.push_back({node, TRef<NodeTaskRef>(TAutoRef<NodeTaskRef>(NodeRetainTask(task))), {}});
+        fPendingRequests.push_back(
+            {node, TRef<NodeTaskRef>(TAutoRef<NodeTaskRef>(NodeRetainTask(task))), {}});
         pending = std::prev(fPendingRequests.end());
     }
     pending->fCallbacks.push_back(std::move(callback));

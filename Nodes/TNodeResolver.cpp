@@ -37,7 +37,8 @@ void ResolveDirectly(const TRENode& alias, bool allowUserInteraction, bool flag,
 // ---------------------------------------------------------------------------------------------
 // TPendingRequest
 
-TNodeResolver::TPendingRequest::TPendingRequest(const TRENode& alias, const TRENode& placeholder, NodeTaskRef task)
+TNodeResolver::TPendingRequest::TPendingRequest(const TRENode& alias, const TRENode& placeholder,
+                                                NodeTaskRef task)
     : fAlias(alias), fPlaceholder(placeholder), fTask(TAutoRef<NodeTaskRef>(NodeRetainTask(task))) {}
 
 void TNodeResolver::TPendingRequest::AddCallback(TAliasResolutionCallback&& callback) {
@@ -74,7 +75,8 @@ std::shared_ptr<TNodeResolver> TNodeResolver::Instance() {
 void TNodeResolver::GetTargetForAlias(const TRENode& alias, bool allowUserInteraction, bool flag,
                                       TAliasResolutionCallback&& callback, TRENode& out) {
     if (std::shared_ptr<TNodeResolver> resolver = Instance())
-        resolver->ResolveNode(alias, allowUserInteraction, flag, false, kDefaultQuickWait, std::move(callback), out);
+        resolver->ResolveNode(alias, allowUserInteraction, flag, false, kDefaultQuickWait,
+                              std::move(callback), out);
     else
         ResolveDirectly(alias, allowUserInteraction, flag, out);
 }
@@ -109,7 +111,8 @@ void TNodeResolver::ResolveNode(const TRENode& alias, bool allowUserInteraction,
 
     StartObservingNode(alias, kNodeNotifyNode);
     TAutoRef<NodeRequestRef> request(NodeCreateNewRequest(0));
-    const OSStatus status = alias.CopyFromAlias(allowUserInteraction, flag, request.get(), kResolveOptions, out);
+    const OSStatus status =
+        alias.CopyFromAlias(allowUserInteraction, flag, request.get(), kResolveOptions, out);
     NodeTaskRef task = NodeRequestGetTask(request.get());
     if (status != kNodeNoErr || !out || !task) {
         // No asynchronous resolution: the caller keeps what the library gave, and no callback

@@ -36,7 +36,8 @@ SlowAliases& TheSlowAliases() {
 }
 
 OSStatus AnswerOutcome(const SlowAlias& alias, NodeRef* outTarget) {
-    if (alias.status != kNodeNoErr || !alias.target) return alias.status != kNodeNoErr ? alias.status : kNodeNotFoundErr;
+    if (alias.status != kNodeNoErr || !alias.target)
+        return alias.status != kNodeNoErr ? alias.status : kNodeNotFoundErr;
     *outTarget = CopyNodeRef(alias.target);
     return kNodeNoErr;
 }
@@ -56,7 +57,8 @@ bool AnswerSlowAlias(NodeRef node, NodeRequestRef request, NodeRequestOptions op
         *status = kNodeNotFoundErr;
     } else if (!alias->finished && request) {
         if (!alias->placeholder)
-            NodeCreateNewVirtualNode(nullptr, "placeholder", kNodeIsPlaceholderAliasTarget, 0, &alias->placeholder);
+            NodeCreateNewVirtualNode(nullptr, "placeholder", kNodeIsPlaceholderAliasTarget, 0,
+                                     &alias->placeholder);
         ++alias->tasksStarted;
         SetRequestTask(request, NewTask());
         *outTarget = CopyNodeRef(alias->placeholder);

@@ -81,8 +81,8 @@ TEST_F(RovanViewSetUp, TheDrainPostsOneToolkitEventPerUserAndNoneWhenNotSetUp) {
     RVRovanViewGutsController::triggerAutoreleasePoolsToDrain();
     ASSERT_EQ(app->_queuedEventCount(), 3u);
     for (int i = 0; i < 3; ++i) {
-        QOEvent* event =
-            app->nextEventMatchingMask_untilDate_inMode_dequeue(QOEventMaskAny, 0, kQODefaultRunLoopMode, true);
+        QOEvent* event = app->nextEventMatchingMask_untilDate_inMode_dequeue(QOEventMaskAny, 0,
+                                                                             kQODefaultRunLoopMode, true);
         ASSERT_TRUE(event);
         EXPECT_EQ(event->type(), QOEventTypeToolkitDefined);
         EXPECT_EQ(event->subtype(), 6);

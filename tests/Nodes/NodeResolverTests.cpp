@@ -46,8 +46,10 @@ protected:
     // A callback that records "<tag> resolved|failed ..." with the nodes it is handed.
     TAliasResolutionCallback Recording(std::string tag) {
         TAliasResolutionCallback callback;
-        callback.onResolved = [this, tag](const TRENode& alias, const TRENode& placeholder, const TRENode& target) {
-            fCalls.push_back(tag + " resolved" + Check(alias, placeholder) + (target == fTarget ? " target" : " ?"));
+        callback.onResolved = [this, tag](const TRENode& alias, const TRENode& placeholder,
+                                          const TRENode& target) {
+            fCalls.push_back(tag + " resolved" + Check(alias, placeholder) +
+                             (target == fTarget ? " target" : " ?"));
         };
         callback.onFailed = [this, tag](int32_t status, const TRENode& alias, const TRENode& placeholder) {
             fCalls.push_back(tag + " failed " + std::to_string(status) + Check(alias, placeholder));
@@ -64,7 +66,8 @@ protected:
     }
     // The first caller: the quick resolution times out and the library's resolution starts.
     void StartSlowResolution(std::string tag) {
-        fResolver->ResolveNode(fAlias, false, true, false, kShortWait, Recording(std::move(tag)), fPlaceholder);
+        fResolver->ResolveNode(fAlias, false, true, false, kShortWait, Recording(std::move(tag)),
+                               fPlaceholder);
         ASSERT_TRUE(fPlaceholder);
         ASSERT_TRUE(fPlaceholder.IsPlaceholderAliasTarget());
         ASSERT_EQ(Tasks(), 1);
@@ -194,7 +197,9 @@ TEST_F(NodeResolverTest, ABookmarkEventCompletesTheNodesRequest) {
     std::vector<std::string> calls;
     auto recording = [&](std::string tag) {
         TBookmarkCreationCallback callback;
-        callback.onCreated = [&calls, tag](const TRENode&, const QOData*) { calls.push_back(tag + " created"); };
+        callback.onCreated = [&calls, tag](const TRENode&, const QOData*) {
+            calls.push_back(tag + " created");
+        };
         callback.onFailed = [&calls, tag](const TRENode&, int32_t status) {
             calls.push_back(tag + " failed " + std::to_string(status));
         };
