@@ -189,6 +189,37 @@ TEST_F(NodeResolverTest, AQuickAnswerNeedsNoRequest) {
     EXPECT_TRUE(fCalls.empty());
 }
 
+// A share point is observed with its server and neighbourhood ancestors (both kinds of event),
+// and stopping undoes exactly that; an ordinary alias is observed alone.
+TEST_F(NodeResolverTest, ASharePointIsObservedWithItsServerAncestors) {
+    NodeRef made = nullptr;
+    NodeCreateNewVirtualNode(nullptr, "neighbourhood", kNodeIsSharedNeighborhood | kNodeIsContainer, 0,
+                             &made);
+    const TRENode neighbourhood(made, false);
+    NodeCreateNewVirtualNode(neighbourhood.GetNodeRef(), "server", kNodeIsSharedServer | kNodeIsContainer, 0,
+                             &made);
+    const TRENode server(made, false);
+    NodeCreateNewVirtualNode(server.GetNodeRef(), "share", kNodeIsSharePoint | kNodeIsContainer, 0, &made);
+    const TRENode share(made, false);
+    ASSERT_EQ(share.GetParent(), server);
+
+    EXPECT_EQ(fResolver->StartObservingNode(share, kNodeNotifyNode), kNodeNoErr);
+    EXPECT_EQ(fResolver->GetObservedNodeOptions(share), NodeNotificationOptions(kNodeNotifyNode));
+    EXPECT_EQ(fResolver->GetObservedNodeOptions(server),
+              NodeNotificationOptions(kNodeNotifyNode | kNodeNotifyChildren));
+    EXPECT_EQ(fResolver->GetObservedNodeOptions(neighbourhood),
+              NodeNotificationOptions(kNodeNotifyNode | kNodeNotifyChildren));
+    fResolver->StopObservingNode(share, kNodeNotifyNode);
+    EXPECT_FALSE(fResolver->IsObservingNode(share));
+    EXPECT_FALSE(fResolver->IsObservingNode(server));
+    EXPECT_FALSE(fResolver->IsObservingNode(neighbourhood));
+
+    EXPECT_EQ(fResolver->StartObservingNode(fAlias, kNodeNotifyNode), kNodeNoErr);
+    EXPECT_FALSE(fResolver->IsObservingNode(fTarget.GetParent()));
+    fResolver->StopObservingNode(fAlias, kNodeNotifyNode);
+    EXPECT_FALSE(fResolver->IsObservingNode(fAlias));
+}
+
 // A bookmark-data event completes the node's request: every callback in order, with the failure
 // status when the event carries no data; a node without a request is left alone.
 TEST_F(NodeResolverTest, ABookmarkEventCompletesTheNodesRequest) {
