@@ -2,6 +2,7 @@
 
 #include "Platform/NodeServices/NSInternal.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <map>
 #include <memory>
@@ -25,7 +26,8 @@ struct SlowAlias {
 };
 
 struct SlowAliases {
-    std::mutex lock; // a leaf: nothing calls out while it is held
+    std::atomic<bool> any{false}; // whether byNode may hold an entry: every other read skips the lock
+    std::mutex lock;              // a leaf: nothing calls out while it is held
     std::condition_variable finished;
     std::map<NodeRef, std::shared_ptr<SlowAlias>> byNode; // keys retained
 };
@@ -47,9 +49,9 @@ OSStatus AnswerOutcome(const SlowAlias& alias, NodeRef* outTarget) {
 bool AnswerSlowAlias(NodeRef node, NodeRequestRef request, NodeRequestOptions options, NodeRef* outTarget,
                      OSStatus* status) {
     SlowAliases& s = TheSlowAliases();
+    if (!s.any.load(std::memory_order_acquire)) return false;
     std::shared_ptr<SlowAlias> alias; // let go of after the lock (it may be the last reference)
     std::unique_lock lock(s.lock);
-    if (s.byNode.empty()) return false;
     auto it = s.byNode.find(node);
     if (it == s.byNode.end()) return false;
     alias = it->second;
@@ -79,6 +81,7 @@ void SetSlowAliasForTesting(NodeRef alias) {
         auto it = s.byNode.find(alias);
         if (it == s.byNode.end()) {
             s.byNode.emplace(CopyNodeRef(alias), std::make_shared<SlowAlias>());
+            s.any.store(true, std::memory_order_release);
             return;
         }
         // Slow again: a new resolution, with a new placeholder and count. A quick resolution
@@ -119,6 +122,7 @@ void ClearSlowAliasesForTesting() {
     {
         std::lock_guard lock(s.lock);
         forgotten.swap(s.byNode);
+        s.any.store(false, std::memory_order_release);
         for (auto& [node, alias] : forgotten)
             alias->finished = true;
     }
