@@ -36,6 +36,11 @@ public:
     static void SetInsideRovanProcessCheckForTesting(bool (*check)());
 
     // -- begin: setup
+    // Posts one empty toolkit event (type 13, subtype 6) to the end of the application's queue
+    // for each unit of the set-up count, so that the host's run loop wakes and drains its
+    // autorelease pools once per event; at a count of 0 it posts nothing. Any thread (the events
+    // are posted on the main thread).
+    static void triggerAutoreleasePoolsToDrain();
     // -- end: setup
 
     // -- begin: guts
