@@ -97,6 +97,8 @@ public:
     const TRENodeVector& targetPath() const { return _targetPath; }
     TRENode targetNode() const { return _targetPath.empty() ? TRENode() : _targetPath.back(); }
     uint64_t mediaBrowserShownTypes() const { return _mediaBrowserShownTypes; }
+    // The item retargeting asked to select once the browser shows (a file given as the target).
+    const TRENodeVector& pendingTargetSelection() const { return _pendingSelection; }
 
     // Tests: replace the first target's file-system status query (0 when the path exists) and its
     // node making, both run on a background queue; null restores the platform's.
@@ -134,6 +136,8 @@ protected:
     uint64_t _mediaBrowserShownTypes = 0;
     bool _pendingSelectFirstKeyView = false;
     TRunAfterToken _historyBeginsNowToken;
+    TRENodeVector _pendingSelection;
+    void applyTargetPath(const TRENodeVector& path);
     // -- end: target fields
 
     // -- begin: select fields

@@ -6,6 +6,7 @@
 #include "Nodes/TMDQueryAliasNode.h"
 #include "Nodes/TNimbraNode.h"
 #include "Nodes/TPackageNode.h"
+#include "Nodes/TNodeResolver.h"
 #include "Nodes/TRENodeFactory.h"
 #include "Nodes/TRENodeVector.h"
 #include "Platform/Object/QOObject.h"
@@ -102,9 +103,10 @@ TRENode TRENode::GetResolvedNode(bool allowUserInteraction, TAliasResolutionCall
     if (!(kinds & (kNodeIsAlias | kNodeIsSymLink))) return *this;
     const bool mainThread = QOIsMainThread();
     if (mainThread && !callback.empty()) {
-        // The alias resolver answers the callers of the main thread that can wait for a callback.
-        // It is not there yet: such callers get what is known without the network, and the
-        // callback is not called.
+        TRENode out;
+        TNodeResolver::GetTargetForAlias(*this, allowUserInteraction, !(kinds & kNodeIsSearchHit),
+                                         std::move(callback), out);
+        return out;
     }
     if (mainThread && !(kinds & kNodeIsVirtual) && !allowUserInteraction)
         return GetAliasTargetWithoutNetworkIO().first;
@@ -115,7 +117,11 @@ TRENode TRENode::FollowAliasChain(bool allowUserInteraction, TAliasResolutionCal
     if (!fNodeRef) return TRENode();
     if (TCustomNode* custom = TCustomNode::Find(*this))
         return custom->FollowAliasChain(allowUserInteraction, std::move(callback));
-    // With a callback the alias resolver decides (not there yet: resolved synchronously).
+    if (!callback.empty()) {
+        TRENode out;
+        TNodeResolver::GetTargetForAlias(*this, allowUserInteraction, true, std::move(callback), out);
+        return out;
+    }
     return GetResolvedNodeSync(allowUserInteraction).first;
 }
 
