@@ -11,7 +11,10 @@
 #include "Nodes/NewTargetPathForNode.h"
 #include "Nodes/TNimbraNode.h"
 #include "Nodes/TRENodeFactory.h"
+#include "Nodes/TAliasResolutionCallback.h"
+#include "Platform/NodeServices/RVNode.h"
 #include "Platform/Object/QODictionary.h"
+#include "Platform/Object/QONotificationCenter.h"
 #include "Platform/Object/QOString.h"
 #include "Platform/Object/QOURL.h"
 #include "Platform/RunLoop/QODispatch.h"
@@ -77,6 +80,26 @@ TRENode QuickNodeForURL(QOURL* url) {
         AnswerWithin<TRENode>(5.0, [held] { return MakeNodeForURL(held.get()); });
     return node ? *node : TRENode();
 }
+void PostDidResolve(const TRENode& alias, const TRENode& resolved) {
+    QOAutoreleasePool pool;
+    RVNode* object = RVNode::nodeFromNodeRef(alias.GetNodeRef());
+    QODictionary* info = nullptr;
+    if (resolved && resolved.IsContainer()) {
+        RVNode* target = RVNode::nodeFromNodeRef(resolved.GetNodeRef());
+        info = QODictionary::dictionaryWithObject_forKey(target, QOSTR("RVNodeResolvedNodeKey"));
+    }
+    QONotificationCenter::defaultCenter()->postNotificationName_object_userInfo(
+        QOSTR("RVNodeDidResolveNotification"), object, info);
+}
+
+TAliasResolutionCallback AliasResolutionNotifier() {
+    TAliasResolutionCallback callback;
+    callback.onResolved = [](const TRENode& alias, const TRENode&, const TRENode& target) {
+        PostDidResolve(alias, target);
+    };
+    callback.onFailed = [](int32_t, const TRENode& alias, const TRENode&) { PostDidResolve(alias, TRENode()); };
+    return callback;
+}
 } // namespace
 
 void RVRovanViewGutsController::setInitialTargetWithOptions(QODictionary* options) {
@@ -133,8 +156,8 @@ void RVRovanViewGutsController::setTargetNode_withViewStyle(const TRENode& reque
     TRENode node = remapIfNeeded(requested);
     if (node.NodeIsAll(kNodeIsAlias) && !node.NodeIsAll(kNodeIsQuery)) {
         // Resolved in the background; the outcome is posted as "RVNodeDidResolveNotification"
-        // (its observer comes with the selection handling).
-        node = node.GetOpenNodeAsync(true, TAliasResolutionCallback());
+        // with the alias's node object, which _didResolveNodeNotification: hears.
+        node = node.GetOpenNodeAsync(true, AliasResolutionNotifier());
     }
     TRENode select;
     if (node && !node.IsContainer() && !node.IsPackage() && !node.NodeIsAll(kNodeIsPlaceholderAliasTarget)) {
