@@ -4,6 +4,7 @@
 
 #include "Browser/RVContainerController.h"
 #include "Browser/RV_TBrowserContainerController.h"
+#include "Browser/RV_TBrowserViewController.h"
 #include "Browser/RV_TStandardViewSettings.h"
 #include "Cloud/CloudLibraryBinding.h"
 #include "Cloud/NimbraDrivePredicates.h"
@@ -28,6 +29,11 @@
 #include <mutex>
 
 namespace {
+// The pending and previous styles start as 0 in the guts' fields; both stand for no style.
+bool IsNoStyle(TViewStyle style) {
+    return style == 0 || style == TViewStyle('none');
+}
+
 int (*sFirstTargetStatus)(const TString& path) = nullptr;
 TRENode (*sFirstTargetNodeMaker)(QOURL* url) = nullptr;
 
@@ -109,7 +115,8 @@ void RVRovanViewGutsController::setInitialTargetWithOptions(QODictionary* option
     if (node) {
         path = TRENodeVector({remapIfNeeded_programmatically(node, true)});
     } else if (url) {
-        // The slow or missing folder goes the asynchronous road (setDirectoryURL:, not there yet).
+        // The slow or missing folder goes the asynchronous road and retargets later.
+        setDirectoryURL(url);
     }
     if (path.empty() || !path.back()) path = TRENodeVector({_initialTargetNode()});
     applyTargetPath(path);
@@ -166,28 +173,38 @@ void RVRovanViewGutsController::setTargetNode_withViewStyle(const TRENode& reque
             node = parent;
         }
     }
-    if (!select && targetNode() == node) return;
+    if (!select && targetNode() == node && !_forcedReloadIsPending) return;
     TRENodeVector path;
     if (RVContainerController::_isMediaBrowserNode(requested))
         path = TRENodeVector({requested});
-    else
+    else {
         path = NewTargetPathForNode(node, _targetPath);
+        if (RVContainerController* container = activeContainer()) path = container->reduceRootedPath(path);
+    }
     if (path.empty()) {
         QOApp->beep();
         return;
     }
+    // The collapsed panel without a browser (step 8) comes with the selection handling's
+    // didChangeTarget.
+    if (!isShowing()) windowOrderedIn();
     setTargetPath_withViewStyle(path, style);
     _pendingSelection = select ? TRENodeVector({select}) : TRENodeVector();
+    if (select) {
+        RVContainerController* container = activeContainer();
+        if (RV_TBrowserViewController* browser = container ? container->browserViewController() : nullptr)
+            browser->selectNodesNowOrLater(_pendingSelection);
+    }
 }
 
 TViewStyle RVRovanViewGutsController::_convertViewStyle_forTargetPath(TViewStyle style, const TRENodeVector& path) {
-    if (style == TViewStyle('none')) style = viewStyle();
+    if (IsNoStyle(style)) style = viewStyle();
     const bool inMediaBrowser = RVContainerController::_isMediaBrowserInTargetPath(path);
     if (inMediaBrowser && style != TViewStyle('medv')) {
         _previousViewStyle = viewStyle();
         style = 'medv';
     } else if (!inMediaBrowser && style == TViewStyle('medv')) {
-        style = (_previousViewStyle == TViewStyle('none') || _previousViewStyle == TViewStyle('medv'))
+        style = (IsNoStyle(_previousViewStyle) || _previousViewStyle == TViewStyle('medv'))
                     ? TViewStyle('Nlsv')
                     : _previousViewStyle;
     }
@@ -211,8 +228,18 @@ void RVRovanViewGutsController::_internalSetTargetPath_withViewStyle(const TRENo
     // The container (made on the first target after each show) and its history, selection and
     // search field come with the guts' life cycle; until then the path is kept and the style
     // waits as the pending one.
+    RVContainerController* container = activeContainer();
+    if (container && !path.empty() && !_targetPath.empty() && path.back() == _targetPath.back() &&
+        !_forcedReloadIsPending && container->viewStyle() == converted) {
+        _updatingTargetPath = updating;
+        return;
+    }
     applyTargetPath(path);
-    _pendingViewStyle = converted;
+    _lastTargetedURL = nullptr;
+    if (container)
+        container->forceSetTargetPath_withViewStyle(path, converted);
+    else
+        _pendingViewStyle = converted;
     _updatingTargetPath = updating;
 }
 
@@ -221,7 +248,10 @@ void RVRovanViewGutsController::applyTargetPath(const TRENodeVector& path) {
     _targetPath = path;
 }
 
-void RVRovanViewGutsController::historyBeginsNow() {}
+void RVRovanViewGutsController::historyBeginsNow() {
+    if (RVContainerController* container = activeContainer()) container->resetHistory();
+    adjustBackForwardSegments();
+}
 
 void RVRovanViewGutsController::adjustBackForwardSegments() {}
 
@@ -230,7 +260,8 @@ void RVRovanViewGutsController::adjustTopBar() {
 }
 
 TViewStyle RVRovanViewGutsController::viewStyle() const {
-    if (_pendingViewStyle != TViewStyle('none')) return _pendingViewStyle;
+    if (!IsNoStyle(_pendingViewStyle)) return _pendingViewStyle;
+    if (RVContainerController* container = activeContainer()) return container->viewStyle();
     return TViewStyle('clmv');
 }
 
@@ -240,7 +271,7 @@ void RVRovanViewGutsController::setPendingViewStyle(TViewStyle style) {
 
 bool RVRovanViewGutsController::viewSwitcherEnabled() const {
     const TViewStyle style = viewStyle();
-    return style != TViewStyle('none') && style != TViewStyle('medv');
+    return !IsNoStyle(style) && style != TViewStyle('medv');
 }
 
 bool RVRovanViewGutsController::arrangeByEnabled() const {
