@@ -302,6 +302,8 @@ protected:
     bool _pendingSelectFirstKeyView = false;
     TRENodeVector _pendingSelection;
     void applyTargetPath(const TRENodeVector& path);
+    // Makes the container of a show on the path, active and installed; null when it cannot be.
+    RVContainerController* makeContainer(const TRENodeVector& path, TViewStyle style);
     // -- end: target fields
 
     // -- begin: select fields

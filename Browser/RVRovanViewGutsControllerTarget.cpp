@@ -5,6 +5,9 @@
 #include "Browser/RVContainerController.h"
 #include "Browser/RV_TBrowserContainerController.h"
 #include "Browser/RV_TBrowserViewController.h"
+#include "Browser/RV_TViewOptionsSettingsController.h"
+#include "Platform/Object/QOValue.h"
+#include "Shared/TRef.h"
 #include "Browser/RV_TStandardViewSettings.h"
 #include "Cloud/CloudLibraryBinding.h"
 #include "Cloud/NimbraDrivePredicates.h"
@@ -236,11 +239,48 @@ void RVRovanViewGutsController::_internalSetTargetPath_withViewStyle(const TRENo
     }
     applyTargetPath(path);
     _lastTargetedURL = nullptr;
-    if (container)
+    if (container) {
         container->forceSetTargetPath_withViewStyle(path, converted);
-    else
+    } else if (isShowing() && !path.empty()) {
+        container = makeContainer(path, converted);
+    } else {
         _pendingViewStyle = converted;
+    }
+    if (container) {
+        container->addCurrentTargetPathToHistory();
+        adjustTopBar();
+    }
     _updatingTargetPath = updating;
+}
+
+RVContainerController* RVRovanViewGutsController::makeContainer(const TRENodeVector& path, TViewStyle style) {
+    QOAutoreleasePool pool;
+    const QOObject* keys[] = {QOSTR("ViewStyle"), QOSTR("MediaBrowserShownTypes")};
+    const QOObject* values[] = {MapClassIDToViewStyleString(style),
+                                QONumber::numberWithLongLong(static_cast<int64_t>(_mediaBrowserShownTypes))};
+    QODictionary* state = QODictionary::dictionaryWithObjects_forKeys_count(values, keys, 2);
+    QOClass* cls = browserContainerClass();
+    QOObject* made = cls ? cls->createInstance() : nullptr;
+    auto* fresh = made ? static_qo_cast<RV_TBrowserContainerController>(made) : nullptr;
+    if (!fresh) return nullptr;
+    // The overlay bars' layout manager comes with the bars.
+    TAutoRef<RV_TBrowserContainerController*> owned(
+        fresh->initWithWindowState_targetPath_containerLayoutManager_containerDelegate(state, path, nullptr, this));
+    auto* container = qo_cast<RVContainerController>(owned.get());
+    if (!container) return nullptr;
+    setActiveContainer(container);
+    container->finishedInstallingContainer();
+    TQOWeakPtr<RVRovanViewGutsController> weakSelf(this);
+    _historyBeginsNowToken = TRunAfter::PostDetails(1.0, true, [weakSelf] {
+        if (RVRovanViewGutsController* guts = weakSelf.Lock()) guts->historyBeginsNow();
+    });
+    if (RV_TNodeViewSettings* settings = RV_TViewOptionsSettingsController::sharedController()->targetedViewOptionsSettings())
+        container->setViewSettings(settings);
+    if (_pendingSelectFirstKeyView) {
+        _pendingSelectFirstKeyView = false;
+        container->makeBrowserViewFirstResponder();
+    }
+    return activeContainer();
 }
 
 void RVRovanViewGutsController::applyTargetPath(const TRENodeVector& path) {

@@ -1,6 +1,7 @@
 // The guts' targeting: the first target from the creation options (a file, a missing folder, a
 // folder that answers too slowly), the mapping of requested nodes, retargeting and the media
 // browser style rules.
+#include "Browser/RVContainerController.h"
 #include "Browser/RVRovanViewGutsController.h"
 #include "Nodes/TRENode.h"
 #include "Nodes/TRENodeFactory.h"
@@ -151,6 +152,34 @@ TEST_F(RovanViewGutsTarget, MediaBrowserStyleRules) {
     guts->setPendingViewStyle('medv');
     EXPECT_FALSE(guts->viewSwitcherEnabled());
     EXPECT_FALSE(guts->arrangeByEnabled());
+}
+
+// Guts that count as shown, as the life cycle marks them when the window orders in.
+class TShownGuts : public RVRovanViewGutsController {
+public:
+    void markShown() { _showing = true; }
+};
+
+// Runs once the life cycle keeps the active container (setActiveContainer: is neutral until then).
+TEST_F(RovanViewGutsTarget, DISABLED_TheFirstTargetOfAShowMakesTheContainerLaterOnesReachIt) {
+    TAutoRef<TShownGuts*> guts(static_cast<TShownGuts*>((new TShownGuts)->init()));
+    const TRENode folder = NodeAt(fDir / "folder");
+    const TRENode other = NodeAt(fDir / (".Trash-" + std::to_string(getuid())));
+    guts->_internalSetTargetPath_withViewStyle(folder.GetTargetPath(), 'Nlsv');
+    EXPECT_FALSE(guts->activeContainer()) << "not shown: no container";
+    EXPECT_EQ(guts->viewStyle(), TViewStyle('Nlsv')) << "the style waits as the pending one";
+
+    guts->markShown();
+    guts->_internalSetTargetPath_withViewStyle(folder.GetTargetPath(), 'Nlsv');
+    ASSERT_TRUE(guts->activeContainer());
+    EXPECT_EQ(guts->activeContainer()->target(), folder);
+    EXPECT_EQ(guts->viewStyle(), TViewStyle('Nlsv'));
+
+    RVContainerController* first = guts->activeContainer();
+    guts->_internalSetTargetPath_withViewStyle(other.GetTargetPath(), 'Nlsv');
+    EXPECT_EQ(guts->activeContainer(), first) << "one container per show";
+    EXPECT_EQ(guts->activeContainer()->target(), other);
+    EXPECT_EQ(guts->targetNode(), other);
 }
 
 } // namespace
