@@ -10,10 +10,14 @@
 #include "Browser/RVRovanViewGutsController.h"
 #include "Nodes/TRENode.h"
 
+#include <cstdint>
+#include <optional>
+
 class QOButton;
 class QOClass;
 class QOEvent;
 class QOObject;
+class QOView;
 class RV_TBrowserContainerController;
 
 class RVRovanViewOpenPanelGutsController : public RVRovanViewGutsController {
@@ -24,6 +28,10 @@ public:
     static constexpr uint64_t kCancelKeyModifierMask = 0x100000;
 
     bool performKeyEquivalent(QOEvent* event);
+    // The panel's own key: for Ctrl+W while the view shows (not hidden, no hidden ancestor, in a
+    // window), whether the window performed cancel:; no answer for any other event or while the
+    // view is hidden, which then goes to the plain guts.
+    static std::optional<bool> PerformCancelKey(QOView* view, QOEvent* event);
     QOClass* browserContainerClass() const;
     TRENode _initialTargetNode() const;
     void prepareToShow();

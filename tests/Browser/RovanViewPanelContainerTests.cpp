@@ -3,6 +3,7 @@
 #include "Browser/DataSource/RV_TBVDSChangedNotificationData.h"
 #include "Browser/RVContainerController.h"
 #include "Browser/RVRovanViewGutsController.h"
+#include "Browser/RVRovanViewOpenPanelGutsController.h"
 #include "Browser/RV_TBrowserViewController.h"
 #include "Browser/RV_TIconSizeSliderValueTransformer.h"
 #include "Browser/RV_TWindowHistory.h"
@@ -13,7 +14,11 @@
 #include "Platform/Object/QOURL.h"
 #include "Platform/Object/QOValue.h"
 #include "Platform/Object/QOValueTransformer.h"
+#include "Platform/Toolkit/QOEvent.h"
+#include "Platform/Toolkit/QOEventState.h"
 #include "Platform/Toolkit/QOMenuItem.h"
+#include "Platform/Toolkit/QOView.h"
+#include "Platform/Toolkit/QOWindow.h"
 #include "Platform/Workspace/QOWorkspace.h"
 #include "Shared/RV_TUserDefaults.h"
 #include "Shared/TRef.h"
@@ -34,6 +39,28 @@ namespace fs = std::filesystem;
 using namespace containertest;
 
 QOString* const kMediaTypeKey = QOSTR(kQONavPanelMediaBrowserTypeForOpenModeKey);
+
+// A panel window that counts the cancels it performs.
+class RVCancelCountingWindow : public QOWindow {
+    QO_CLASS(RVCancelCountingWindow, QOWindow)
+public:
+    int cancels = 0;
+    void cancel(QOObject*) { ++cancels; }
+
+protected:
+    ~RVCancelCountingWindow() override = default;
+};
+
+QO_DEFINE_CLASS(RVCancelCountingWindow, QOWindow)
+QO_METHOD(cancel, "cancel:")
+QO_END_CLASS
+
+QOEvent* KeyEvent(char16_t c, QOEventModifierFlags flags) {
+    QOString* s = QOString::stringWithCharacters(&c, 1);
+    return QOEvent::
+        keyEventWithType_location_modifierFlags_timestamp_windowNumber_context_characters_charactersIgnoringModifiers_isARepeat_keyCode(
+            QOEventTypeKeyDown, QOZeroPoint, flags, 0, 0, nullptr, s, s, false, 0);
+}
 
 class PanelContainer : public ::testing::Test {
 protected:
@@ -283,6 +310,50 @@ TEST(PanelContainerOpenPanel, FirstUseRegistersTheIconSizeSliderTransformer) {
         container->aboutToTearDown();
     }
     RVRovanViewGutsController::finalizeCounted();
+}
+
+// -- The open-panel guts.
+
+TEST(PanelContainerOpenPanel, CtrlWCancelsOnlyWhileTheBrowserShows) {
+    QOAutoreleasePool pool;
+    TQORef<RVCancelCountingWindow> window = Adopt(static_cast<RVCancelCountingWindow*>(
+        (new RVCancelCountingWindow)
+            ->initWithContentRect_styleMask_backing_defer(QOMakeRect(0, 0, 400, 300), QOWindowStyleMaskTitled,
+                                                          QOBackingStoreBuffered, false)));
+    TQORef<QOView> outer = Adopt((new QOView)->initWithFrame(QOMakeRect(0, 0, 400, 300)));
+    TQORef<QOView> gutsView = Adopt((new QOView)->initWithFrame(QOMakeRect(0, 0, 400, 300)));
+    outer->addSubview(gutsView);
+    window->setContentView(outer);
+    TQORef<QOView> loose = Adopt((new QOView)->initWithFrame(QOMakeRect(0, 0, 10, 10)));
+
+    constexpr QOEventModifierFlags kCmd = QOEventModifierFlagCommand;
+    const struct {
+        const char* what;
+        QOView* view;
+        bool hideView, hideOuter;
+        char16_t key;
+        QOEventModifierFlags flags;
+        std::optional<bool> answer;
+        int cancels;
+    } cases[] = {
+        {"shown, Ctrl+W", gutsView.get(), false, false, u'w', kCmd, true, 1},
+        {"shown, Ctrl+Shift+W", gutsView.get(), false, false, u'w', kCmd | QOEventModifierFlagShift, true, 1},
+        {"shown, W alone", gutsView.get(), false, false, u'w', 0, std::nullopt, 0},
+        {"shown, Ctrl+Q", gutsView.get(), false, false, u'q', kCmd, std::nullopt, 0},
+        {"view hidden", gutsView.get(), true, false, u'w', kCmd, std::nullopt, 0},
+        {"inside a hidden view", gutsView.get(), false, true, u'w', kCmd, std::nullopt, 0},
+        // The key is the panel's, but no window can cancel.
+        {"no window", loose.get(), false, false, u'w', kCmd, false, 0},
+    };
+    for (const auto& c : cases) {
+        gutsView->setHidden(c.hideView);
+        outer->setHidden(c.hideOuter);
+        const int before = window->cancels;
+        EXPECT_EQ(RVRovanViewOpenPanelGutsController::PerformCancelKey(c.view, KeyEvent(c.key, c.flags)), c.answer)
+            << c.what;
+        EXPECT_EQ(window->cancels - before, c.cancels) << c.what;
+    }
+    window->orderOut(nullptr);
 }
 
 } // namespace
