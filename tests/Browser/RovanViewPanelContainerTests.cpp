@@ -55,6 +55,24 @@ QO_DEFINE_CLASS(RVCancelCountingWindow, QOWindow)
 QO_METHOD(cancel, "cancel:")
 QO_END_CLASS
 
+// Open-panel guts whose first target a test chooses.
+class RVRecordingOpenPanelGuts : public RVRovanViewOpenPanelGutsController {
+    QO_CLASS(RVRecordingOpenPanelGuts, RVRovanViewOpenPanelGutsController)
+public:
+    TRENode initial;
+    mutable int initialAsked = 0;
+    TRENode _initialTargetNode() const override {
+        ++initialAsked;
+        return initial;
+    }
+
+protected:
+    ~RVRecordingOpenPanelGuts() override = default;
+};
+
+QO_DEFINE_CLASS(RVRecordingOpenPanelGuts, RVRovanViewOpenPanelGutsController)
+QO_END_CLASS
+
 QOEvent* KeyEvent(char16_t c, QOEventModifierFlags flags) {
     QOString* s = QOString::stringWithCharacters(&c, 1);
     return QOEvent::
@@ -313,6 +331,49 @@ TEST(PanelContainerOpenPanel, FirstUseRegistersTheIconSizeSliderTransformer) {
 }
 
 // -- The open-panel guts.
+
+TEST_F(PanelContainer, TheOpenPanelsSearchCancelGoesBackOrToTheGutsFirstFolder) {
+    QOAutoreleasePool pool;
+    const TRENodeVector a = PathTo(fRoot / "A"), b = PathTo(fRoot / "B"), c = PathTo(fRoot / "C");
+    TQORef<RVRecordingOpenPanelGuts> guts =
+        Adopt(static_cast<RVRecordingOpenPanelGuts*>((new RVRecordingOpenPanelGuts)->initWithView(nullptr)));
+    guts->initial = c.back();
+    TQORef<QOWindow> window = Adopt((new QOWindow)->initWithContentRect_styleMask_backing_defer(
+        QOMakeRect(0, 0, 640, 480), QOWindowStyleMaskTitled, QOBackingStoreBuffered, false));
+    TQORef<RV_TView> content = Adopt(static_cast<RV_TView*>((new RV_TView)->initWithFrame(QOMakeRect(0, 0, 640, 480))));
+    window->setContentView(content);
+    TQORef<RV_TContainerLayoutManager> manager = Adopt((new RV_TContainerLayoutManager)
+        ->initWithContentView_toolbarBottomAnchor_bottomViewTopAnchor(content, nullptr, nullptr));
+    TQORef<RVOpenPanelContainerController> panel = Adopt(static_cast<RVOpenPanelContainerController*>(
+        static_cast<RV_TBrowserContainerController*>(RVOpenPanelContainerController::Class()->createInstance())
+            ->initWithWindowState_targetPath_containerLayoutManager_containerDelegate(nullptr, a, manager, guts)));
+    ASSERT_NE(panel.get(), nullptr);
+    content->addSubview(panel->view());
+    // The questions reach these guts through both views of the delegate.
+    EXPECT_EQ(panel->gutsController(), guts.get());
+    EXPECT_EQ(panel->opGutsController(), guts.get());
+
+    // At the history's beginning: the guts' first folder.
+    panel->searchFieldCancel();
+    EXPECT_EQ(guts->initialAsked, 1);
+    EXPECT_EQ(panel->target(), c.back());
+    // With earlier history: one step back, the guts not asked.
+    panel->setTargetPath(b);
+    panel->searchFieldCancel();
+    EXPECT_EQ(panel->target(), c.back());
+    EXPECT_EQ(guts->initialAsked, 1);
+
+    // Another delegate is not guts.
+    TQORef<RecordingContainerDelegate> other =
+        Adopt(static_cast<RecordingContainerDelegate*>((new RecordingContainerDelegate)->init()));
+    panel->setDelegate(other);
+    EXPECT_EQ(panel->gutsController(), nullptr);
+    EXPECT_EQ(panel->opGutsController(), nullptr);
+    TQORef<RV_TBrowserViewDataSource> source(panel->dataSource());
+    panel->aboutToTearDown();
+    if (source) SpinMainRunLoopUntil([&] { return !source->isBusy(); }, 10.0);
+    window->orderOut(nullptr);
+}
 
 TEST(PanelContainerOpenPanel, CtrlWCancelsOnlyWhileTheBrowserShows) {
     QOAutoreleasePool pool;
