@@ -212,7 +212,7 @@ void RVContainerController::gotoHistoryEntry(RV_TWindowHistoryEntry* entry) {
         if (previous && node.IsSharePoint()) {
             if (const TRENode child = previous.FindChild(node.Name())) {
                 // Opened once so that the share is mounted; the answer is not used.
-                (void)child.GetResolvedNode(false);
+                (void)child.GetOpenNode(true, true);
                 node = child;
             }
         }
@@ -420,22 +420,29 @@ void RVOpenPanelContainerController::searchFieldCancel() {
 // -- The guts' side (the guts members these reach come with the guts controller).
 
 bool RVContainerController::GutsDefersViewStyleSwitch() const {
-    return false;
+    // The guts' pending forced reload counts too once the guts answer it.
+    RVRovanViewGutsController* guts = gutsController();
+    return guts && (!guts->expanded() || !guts->isShowing());
 }
 
 TRENode RVContainerController::GutsInitialTargetNode() const {
-    return TRENode();
+    RVRovanViewGutsController* guts = gutsController();
+    return guts ? guts->_initialTargetNode() : TRENode();
 }
 
 TViewStyle RVContainerController::GutsPreviousViewStyle() const {
     return 'none';
 }
 
-void RVContainerController::GutsAdjustBackForwardSegments() {}
+void RVContainerController::GutsAdjustBackForwardSegments() {
+    if (RVRovanViewGutsController* guts = gutsController()) guts->adjustBackForwardSegments();
+}
 
 void RVContainerController::GutsSearchWasChanged() {}
 
-void RVContainerController::GutsAboutToDestroyBrowserView() {}
+void RVContainerController::GutsAboutToDestroyBrowserView() {
+    if (RVRovanViewGutsController* guts = gutsController()) guts->aboutToDestroyBrowserView();
+}
 
 bool RVContainerController::GutsOffersHideExtension() const {
     return false;
@@ -448,7 +455,8 @@ bool RVContainerController::GutsHideExtension() const {
 void RVContainerController::GutsUserToggledHideExtension() {}
 
 bool RVContainerController::GutsShowsNewDocumentButton() const {
-    return false;
+    RVRovanViewGutsController* guts = gutsController();
+    return guts && guts->showsNewDocumentButton();
 }
 
 bool RVContainerController::GutsIsSavePanel() const {

@@ -30,6 +30,8 @@
 #include <vector>
 
 class QOArray;
+class QOClass;
+class QODictionary;
 class QOLayoutXAxisAnchor;
 class QOLayoutYAxisAnchor;
 class QONotification;
@@ -277,18 +279,13 @@ protected:
     bool _allowsExpandingMultipleDirectories = false;
     bool _resolvesAliases = false;
     bool _allowsMultipleSelection = false;
-    TViewStyle _pendingViewStyle = 0;
-    TViewStyle _previousViewStyle = 0;
     // What a later show restores.
     TQORef<QOURL> _lastTargetedURL;
     TQORef<QOArray> _pendingSelectedURLs;
     bool _forcedReloadIsPending = false;
     bool _isPopulationInProgress = false;
-    // Handed to each new container.
-    uint64_t _mediaBrowserShownTypes = 0;
     TRunAfterToken _deferredRetargetAndReloadToken;
     TRunAfterToken _handleInitialTargetingToken;
-    TRunAfterToken _historyBeginsNowToken;
     // -- end: guts fields
 
     // -- begin: directory fields

@@ -10,10 +10,14 @@
 #include "Browser/RVRovanViewGutsController.h"
 #include "Nodes/TRENode.h"
 
+#include <cstdint>
+#include <optional>
+
 class QOButton;
 class QOClass;
 class QOEvent;
 class QOObject;
+class QOView;
 class RV_TBrowserContainerController;
 
 class RVRovanViewOpenPanelGutsController : public RVRovanViewGutsController {
@@ -23,20 +27,25 @@ public:
     // this library maps to Ctrl).
     static constexpr uint64_t kCancelKeyModifierMask = 0x100000;
 
-    bool performKeyEquivalent(QOEvent* event);
-    QOClass* browserContainerClass() const;
-    TRENode _initialTargetNode() const;
-    void prepareToShow();
-    void prepareToHide();
+    bool performKeyEquivalent(QOEvent* event) override;
+    // The panel's own key: for Ctrl+W while the view shows (not hidden, no hidden ancestor, in a
+    // window), whether the window performed cancel:; no answer for any other event or while the
+    // view is hidden, which then goes to the plain guts.
+    static std::optional<bool> PerformCancelKey(QOView* view, QOEvent* event);
+    QOClass* browserContainerClass() const override;
+    // The host's own cloud documents folder when it has one, else the plain guts' first target.
+    TRENode _initialTargetNode() const override;
+    void prepareToShow() override;
+    void prepareToHide() override;
     // Always passes false on: this guts object never becomes a save panel.
-    void setIsSavePanel(bool isSavePanel);
+    void setIsSavePanel(bool isSavePanel) override;
     void configureWindowForContentChange();
     void containerContentChanged(RV_TBrowserContainerController* container);
     bool shouldEnableShareButton() const;
     // Keeps the button and hides it a second later.
     void cacheShareButton(QOButton* button);
     void cacheTagsButton(QOButton* button) { (void)button; }
-    bool sidebarInitiallyVisible() const { return true; }
+    bool sidebarInitiallyVisible() const override { return true; }
 
     // -- No cloud status in the open panel.
     void NimbraModeChanged() {}
