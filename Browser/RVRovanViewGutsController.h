@@ -43,6 +43,17 @@ public:
     // -- end: props
 
     // -- begin: view
+    // Set for the length of a marked send to the host's delegate (the previous value is put back
+    // after it), so that work which must not start inside a host callback can wait.
+    bool inDelegateCallback() const { return _inDelegateCallback; }
+    // Sends one operation to the host's delegate by the send rule, with the guts' view and their
+    // in-callback mark: false when nothing was sent (no view, no delegate, not answered, or the
+    // host threw), so the caller takes the operation's default. `send` is called with the
+    // delegate and the view. Defined in Browser/RVRovanViewDelegateSend.h (include it to send).
+    template <class F> bool sendToDelegate(const char* selector, bool marked, F&& send);
+    bool delegateRespondsTo(const char* selector);
+    // The view the sends go to, read anew each time (null once it is gone).
+    class RVRovanView* delegateSendView();
     // -- end: view
 
     // -- begin: bars
@@ -68,6 +79,7 @@ protected:
     // -- end: props fields
 
     // -- begin: view fields
+    bool _inDelegateCallback = false;
     // -- end: view fields
 
     // -- begin: bars fields
