@@ -171,6 +171,7 @@ public:
     // Tests: the URLs handed to the resolver and not applied yet, oldest first.
     size_t pendingTargetURLCountForTesting() const { return _pendingTargetURLQueue.size(); }
     bool forcedReloadIsPendingForTesting() const { return _forcedReloadIsPending; }
+    QOURL* lastTargetedURLForTesting() const { return _lastTargetedURL.get(); }
     // -- end: directory
 
     // -- begin: target

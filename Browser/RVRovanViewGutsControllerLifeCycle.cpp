@@ -14,11 +14,30 @@
 #include "Platform/Toolkit/QOWindow.h"
 #include "Public/RVRovanView.h"
 #include "Shared/RV_TUserDefaults.h"
+#include "Shared/Tavin/RV_TView.h"
+#include "Platform/Toolkit/QOViewController.h"
 
 namespace {
 
 // The interface file of the guts' view and the content pane.
 QOString* const kRovanViewNibName = QOSTR("RovanView");
+
+// The "RovanView" builder: the guts' view, which the content pane and the overlay bars go into.
+void RegisterRovanViewBuilder() {
+    static const bool sRegistered = [] {
+        QONibBuilderRegistry::Register("RovanView", [](QOObject* owner, QOBundle*) -> QOArray* {
+            RVRovanViewGutsController* guts = qo_cast<RVRovanViewGutsController>(owner);
+            if (!guts) return nullptr;
+            TAutoRef<QOView*, ObjectRetainReleasePolicy<QOView*>> view(
+                (new RV_TView)->initWithFrame(QOMakeRect(0, 0, 640, 480)));
+            view.get()->setTranslatesAutoresizingMaskIntoConstraints(false);
+            guts->setView(view.get());
+            return nullptr;
+        });
+        return true;
+    }();
+    (void)sRegistered;
+}
 
 } // namespace
 
@@ -41,6 +60,7 @@ RVRovanViewGutsController::~RVRovanViewGutsController() {
 }
 
 RVRovanViewGutsController* RVRovanViewGutsController::initWithView(RVRovanView* view) {
+    RegisterRovanViewBuilder();
     if (!initWithNibName(kRovanViewNibName)) return nullptr;
     _rovanView = view;
     return this;
@@ -219,7 +239,7 @@ void RVRovanViewGutsController::prepareToHide() {
     _arrangeByMenuBinder.Unbind();
     // The shown folder and the selection, restored by the next show.
     RVContainerController* container = activeContainer();
-    TQORef<QOURL> directory = container ? targetNode().FilePathURL() : TQORef<QOURL>();
+    TQORef<QOURL> directory = targetNode().FilePathURL();
     TRunAfter::Cancel(_deferredRetargetAndReloadToken, true);
     TRunAfter::Cancel(_handleInitialTargetingToken, true);
     TRunAfter::Cancel(_historyBeginsNowToken, true);
