@@ -2,18 +2,22 @@
 
 #include "Browser/DataSource/TDatePropertyGroupManager.h"
 #include "Browser/DataSource/TOptimizedComparator.h"
+#include "Browser/RV_RovanURLResolver.h"
 #include "Browser/RV_TStandardViewSettings.h"
 #include "Browser/RV_TViewOptionsSettingsController.h"
 #include "ItemInfo/TBaseFormatter.h"
+#include "Nodes/TBookmarkCreator.h"
 #include "Nodes/TCustomNode.h"
 #include "Nodes/TNodeEvent.h"
 #include "Nodes/TNodeObserver.h"
+#include "Nodes/TNodeResolver.h"
 #include "Nodes/TRENode.h"
 #include "Nodes/TRENodeFactory.h"
 #include "Platform/Object/QOException.h"
 #include "Platform/Object/QONotificationCenter.h"
 #include "Platform/RunLoop/QODispatch.h"
 #include "Platform/Toolkit/QOApplication.h"
+#include "Platform/Toolkit/QOEvent.h"
 #include "Shared/CallOnMainThread.h"
 #include "Shared/RV_TMidnightTimer.h"
 #include "Shared/TOpenContainerManager.h"
@@ -108,7 +112,10 @@ void SetUpServices() {
     TMainEventHandler::SetUpNodeEventHandling();
     // Task progress handling.
     TRENodeFactory::Initialize();
-    // Query alias nodes, node resolver, bookmark creator; the undo manager.
+    // Query alias nodes.
+    TNodeResolver::Initialize();
+    TBookmarkCreator::Initialize();
+    // The undo manager.
     TAutoRef<RV_TMidnightTimer*> timer(new RV_TMidnightTimer);
     timer->init();
     MidnightTimer() = timer.get();
@@ -125,7 +132,8 @@ void TearDownServices() {
         QOAutoreleasePool inner;
         // Cloud account monitor, plug-ins.
         TOpenContainerManager::Finalize();
-        // The ask-and-move event handler, URL resolver.
+        // The ask-and-move event handler.
+        RV_RovanURLResolver::tearDown(QOClassMsg{});
         if (MidnightTimer()) {
             MidnightTimer()->aboutToTearDown();
             MidnightTimer() = nullptr;
@@ -133,14 +141,15 @@ void TearDownServices() {
         // Undo manager, task progress handling, drop operations.
         TThread::CancelPendingThreads();
         // Icon fetcher, thumbnail and item-information caches, sidebar, query alias nodes,
-        // applications node, tag containers, find folders, bookmark creator.
+        // applications node, tag containers, find folders.
+        TBookmarkCreator::Finalize();
         RV_TViewOptionsSettingsController::tearDownSharedController();
         TMainEventHandler::ShutDownNodeEventHandling();
         // Tag registry.
         RV_TStandardViewSettings::finalize();
         TRENodeFactory::AboutToTearDown();
         TNodeObserver::Finalize();
-        // Node resolver.
+        TNodeResolver::Finalize();
         TRENodeFactory::Finalize();
         TRunAfter::CancelAll();
     }
@@ -189,7 +198,26 @@ void RVRovanViewGutsController::SetInsideRovanProcessCheckForTesting(bool (*chec
     gInsideRovanProcessCheck.store(check);
 }
 
-void RVRovanViewGutsController::triggerAutoreleasePoolsToDrain() {}
+void RVRovanViewGutsController::triggerAutoreleasePoolsToDrain() {
+    int64_t count = 0;
+    {
+        std::lock_guard<std::mutex> lock(SetUpMutex());
+        if (gSetUpCount <= 0) return;
+        count = gSetUpCount;
+    }
+    // The application's queue belongs to the main thread; each event wakes the run loop once and
+    // each pass drains its pool.
+    CallOnMainThreadHelper(rstd::unique_function<void()>([count] {
+        QOApplication* application = QOApplication::sharedApplication();
+        for (int64_t i = 0; i < count; ++i) {
+            QOEvent* event =
+                QOEvent::otherEventWithType_location_modifierFlags_timestamp_windowNumber_context_subtype_data1_data2(
+                    QOEventTypeToolkitDefined, QOPoint{0, 0}, 0, 0, 0, nullptr, 6, 0, 0);
+            application->postEvent_atStart(event, false);
+        }
+    }),
+                           true);
+}
 
 bool RovanKitInitialized() {
     std::lock_guard<std::mutex> lock(SetUpMutex());

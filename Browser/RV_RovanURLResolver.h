@@ -9,6 +9,8 @@
 // cached node is checked (the item still exists) each time it is read.
 #pragma once
 
+#include <atomic>
+
 #include "Nodes/TRENode.h"
 #include "Platform/Object/QOObject.h"
 #include "Platform/RunLoop/QOThread.h"
@@ -48,7 +50,7 @@ public:
     RV_RovanURLResolver* init();
     // Later completions post nothing.
     void tearDown();
-    bool isTornDown() const { return _tornDown; }
+    bool isTornDown() const { return _tornDown.load(); }
 
     // The cached node of the URL while its item still exists; the nil node when the URL is not
     // cached, still resolving, or its item is gone (the entry is then dropped). Main thread.
@@ -68,5 +70,5 @@ private:
     QOUnfairLock _lock;
     TQORef<QOMutableDictionary> _resolvedURLMap; // URL -> the null placeholder or an RVNode (_lock)
     TRunAfterToken _resolutionCompletedToken;    // the last posted completion (_lock)
-    bool _tornDown = false;
+    std::atomic<bool> _tornDown{false};          // read by the resolution blocks
 };

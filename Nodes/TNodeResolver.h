@@ -87,7 +87,7 @@ private:
 
     mutable std::recursive_mutex fMutex;
     std::vector<TPendingRequest> fPendingRequests; // in creation order, at most one per alias
-    TRENode fFailingAlias; // set only while the failure callbacks of one alias run
+    TRENode fFailingAlias;                         // set only while the failure callbacks of one alias run
 };
 
 // The quick resolution: the library's resolution without user interaction on a background queue,
@@ -111,8 +111,9 @@ private:
     mutable std::mutex fMutex;
     TConditionVariable fCondition;
     TRENode fAlias;
-    TRENode fResult; // fMutex
-    bool fDone = false; // fMutex
+    TRENode fResult;         // fMutex
+    bool fDone = false;      // fMutex: the resolution succeeded
+    bool fSignalled = false; // fMutex: the step has reported, successfully or not
     bool fFlag = false;
     double fTimeout = 0.1;
 };

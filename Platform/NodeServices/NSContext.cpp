@@ -311,10 +311,12 @@ OSStatus NodeGetOriginal(NodeRef node, uint32_t, NodeRef* outOriginal) {
     return status;
 }
 
-OSStatus NodeCopyFromAlias(NodeRef node, bool, bool, NodeRef* outTarget, NodeRequestRef, NodeRequestOptions) {
+OSStatus NodeCopyFromAlias(NodeRef node, bool, bool, NodeRef* outTarget, NodeRequestRef request,
+                           NodeRequestOptions options) {
     if (!outTarget) return kNodeParamErr;
     *outTarget = nullptr;
     if (!node) return kNodeInvalidNodeErr;
+    if (OSStatus slow; AnswerSlowAlias(node, request, options, outTarget, &slow)) return slow;
     if (!IsFileNode(node)) return kNodePropertyNotFoundErr;
     OSStatus status = kNodeNoErr;
     NodeRef current = CopyNodeRef(node);
@@ -595,11 +597,28 @@ OSStatus NodeCreateNewFolder(NodeRef parent, KFStringRef name, NodeRequestRef, N
 
 struct OpaqueNodeRequest {
     uint32_t options = 0;
+    NodeTaskRef task = nullptr; // owned: the task the request started, if any
 };
 
 struct OpaqueNodeTask {
     std::atomic<int32_t> refs{1};
 };
+
+namespace ns {
+
+NodeTaskRef NewTask() {
+    return new OpaqueNodeTask;
+}
+
+void SetRequestTask(NodeRequestRef request, NodeTaskRef task) {
+    if (!request) {
+        NodeDisposeTask(task);
+        return;
+    }
+    NodeDisposeTask(std::exchange(request->task, task));
+}
+
+} // namespace ns
 
 NodeRequestRef NodeCreateNewRequest(uint32_t options) {
     auto* r = new OpaqueNodeRequest;
@@ -608,12 +627,14 @@ NodeRequestRef NodeCreateNewRequest(uint32_t options) {
 }
 
 void NodeDisposeRequest(NodeRequestRef request) {
+    if (request) NodeDisposeTask(request->task);
     delete request;
 }
 
-NodeTaskRef NodeRequestGetTask(NodeRequestRef) {
-    // Every read this layer answers later reports by events, without a task.
-    return nullptr;
+NodeTaskRef NodeRequestGetTask(NodeRequestRef request) {
+    // Every read this layer answers later reports by events, without a task; only a slow alias
+    // (a test stand-in) starts one.
+    return request ? request->task : nullptr;
 }
 
 NodeTaskRef NodeRetainTask(NodeTaskRef task) {

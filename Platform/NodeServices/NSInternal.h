@@ -654,6 +654,34 @@ NodeRef ForgetReplica(NodeRef replica);
 // other node itself. What changes the item (a rename) goes to the original.
 NodeRef ReplicaOriginal(NodeRef node);
 
+// Slow aliases (NSSlowAliases.cpp): a stand-in for aliases whose original sits on a server that
+// must be found or mounted first, which this machine cannot have. Nothing outside tests makes
+// one. NodeCopyFromAlias asks first: true when the node is a slow alias, with the answer
+// (`outTarget` +1) in `status`.
+bool AnswerSlowAlias(NodeRef node, NodeRequestRef request, NodeRequestOptions options, NodeRef* outTarget,
+                     OSStatus* status);
+// Requests (NSContext.cpp): a new task (+1), and the task a request started (the request takes
+// over the reference and gives it back with the request).
+NodeTaskRef NewTask();
+void SetRequestTask(NodeRequestRef request, NodeTaskRef task);
+// Tests: makes `alias` a slow alias. Until FinishSlowAliasForTesting:
+// - a resolution without a request (the quick road) waits for the outcome, then answers it;
+// - a resolution with a request starts an asynchronous one: the request gets a task and the answer
+//   is the alias's placeholder node (a virtual node with kNodeIsPlaceholderAliasTarget, the same
+//   one for every request; the last one is counted by SlowAliasTasksStartedForTesting);
+// - a read of what is known only (option 0x40000000) answers kNodeNotFoundErr.
+// Afterwards each of them answers the outcome at once. Setting an alias again makes it slow anew
+// (a new placeholder, the count back at 0).
+void SetSlowAliasForTesting(NodeRef alias);
+// Reports the outcome: `target` (null: none) with `status` (`target` answered only with 0), ends
+// the waiting quick resolutions, and posts an event of `kind` (kNodeEventAliasTargetReady or
+// kNodeEventAliasTargetFailed, with `status`) to the alias's registrations with 0x1.
+void FinishSlowAliasForTesting(NodeRef alias, NodeEventKind kind, OSStatus status, NodeRef target);
+// Tests: the number of asynchronous resolutions the alias started.
+int SlowAliasTasksStartedForTesting(NodeRef alias);
+// Tests: forgets every slow alias; waiting resolutions end with kNodeNotFoundErr.
+void ClearSlowAliasesForTesting();
+
 // The virtual part of a virtual node.
 struct VirtualState {
     std::string name;
