@@ -108,13 +108,27 @@ RV_TBrowserViewController* RVRovanViewGutsController::activeBrowserViewControlle
 RVBrowserOverlayStackViewController* RVRovanViewGutsController::overlayStackViewController() const {
     return nullptr;
 }
-RV_TBrowserContentViewController* RVRovanViewGutsController::contentViewController() const { return nullptr; }
-QOStackView* RVRovanViewGutsController::topBrowserOverlayStackView() const { return nullptr; }
-QOStackView* RVRovanViewGutsController::bottomBrowserOverlayStackView() const { return nullptr; }
-QOLayoutXAxisAnchor* RVRovanViewGutsController::locationAreaLeadingLayoutAnchor() const { return nullptr; }
-QOLayoutXAxisAnchor* RVRovanViewGutsController::locationAreaTrailingLayoutAnchor() const { return nullptr; }
-QOLayoutXAxisAnchor* RVRovanViewGutsController::whereLabelLeadingLayoutAnchor() const { return nullptr; }
-QOLayoutXAxisAnchor* RVRovanViewGutsController::whereLabelTrailingLayoutAnchor() const { return nullptr; }
+RV_TBrowserContentViewController* RVRovanViewGutsController::contentViewController() const {
+    return nullptr;
+}
+QOStackView* RVRovanViewGutsController::topBrowserOverlayStackView() const {
+    return nullptr;
+}
+QOStackView* RVRovanViewGutsController::bottomBrowserOverlayStackView() const {
+    return nullptr;
+}
+QOLayoutXAxisAnchor* RVRovanViewGutsController::locationAreaLeadingLayoutAnchor() const {
+    return nullptr;
+}
+QOLayoutXAxisAnchor* RVRovanViewGutsController::locationAreaTrailingLayoutAnchor() const {
+    return nullptr;
+}
+QOLayoutXAxisAnchor* RVRovanViewGutsController::whereLabelLeadingLayoutAnchor() const {
+    return nullptr;
+}
+QOLayoutXAxisAnchor* RVRovanViewGutsController::whereLabelTrailingLayoutAnchor() const {
+    return nullptr;
+}
 
 QOLayoutYAxisAnchor* RVRovanViewGutsController::anchorForCurrentBottom() const {
     QOView* view = viewNoLoad();
@@ -136,9 +150,15 @@ bool RVRovanViewGutsController::downloadsUbiquitousContents() const {
     RVRovanView* view = rovanView();
     return view && view->downloadsUbiquitousContents();
 }
-bool RVRovanViewGutsController::sidebarInitiallyVisible() const { return true; }
-bool RVRovanViewGutsController::shouldShowRecents() { return !_isSavePanel; }
-bool RVRovanViewGutsController::contentFlowsUnderToolbar() const { return !_isSavePanel; }
+bool RVRovanViewGutsController::sidebarInitiallyVisible() const {
+    return true;
+}
+bool RVRovanViewGutsController::shouldShowRecents() {
+    return !_isSavePanel;
+}
+bool RVRovanViewGutsController::contentFlowsUnderToolbar() const {
+    return !_isSavePanel;
+}
 
 void RVRovanViewGutsController::setIsSavePanel(bool isSavePanel) {
     if (_alreadySetIsSavePanel) return;
@@ -173,7 +193,8 @@ void RVRovanViewGutsController::setAnimatingExpandOrCollapse(bool animating) {
     _animatingExpandOrCollapse = animating;
     didChangeValueForKey(QOSTR("animatingExpandOrCollapse"));
     updateOverlayViewConstraints();
-    if (RVContainerController* container = activeContainer()) container->setAnimating_expanded(animating, _expanded);
+    if (RVContainerController* container = activeContainer())
+        container->setAnimating_expanded(animating, _expanded);
 }
 
 void RVRovanViewGutsController::didFinishConfiguration() {
@@ -290,7 +311,8 @@ void RVRovanViewGutsController::viewDidMoveToWindow() {
     QOWindow* window = this->window();
     // Segmented controls in the window of a plain panel draw textured; the open-panel guts
     // leave the window as it is.
-    if (window && qoClass() == RVRovanViewGutsController::Class()) window->setUsesTexturedSegmentedControls(true);
+    if (window && qoClass() == RVRovanViewGutsController::Class())
+        window->setUsesTexturedSegmentedControls(true);
     _windowWillStartLiveResizeObserver.StopObserving();
     _windowDidEndLiveResizeObserver.StopObserving();
     _windowDidLiveResizeObserver.StopObserving();
@@ -302,5 +324,9 @@ void RVRovanViewGutsController::viewDidAppear() {
     RV_TViewController::viewDidAppear();
 }
 
-void RVRovanViewGutsController::menuWillOpen(QOMenu* menu) { RV_TViewController::menuWillOpen(menu); }
-void RVRovanViewGutsController::menuDidClose(QOMenu* menu) { RV_TViewController::menuDidClose(menu); }
+void RVRovanViewGutsController::menuWillOpen(QOMenu* menu) {
+    RV_TViewController::menuWillOpen(menu);
+}
+void RVRovanViewGutsController::menuDidClose(QOMenu* menu) {
+    RV_TViewController::menuDidClose(menu);
+}

@@ -144,7 +144,8 @@ TEST_F(RovanViewGutsLifeCycle, HideRemembersTheFolderAndStyleForTheNextShow) {
     const auto folder = dir.dir("shown");
     TQORef<RVRovanView> view = MakeView();
     TQORef<RecordingGuts> guts = MakeGuts<RecordingGuts>(view.get());
-    TQORef<QOURL> url(QOURL::fileURLWithPath_isDirectory(QOString::stringWithUTF8String(folder.c_str()), true));
+    TQORef<QOURL> url(
+        QOURL::fileURLWithPath_isDirectory(QOString::stringWithUTF8String(folder.c_str()), true));
     const TRENode node(url.get());
     ASSERT_TRUE(node);
     guts->SetTarget(node);
@@ -176,8 +177,10 @@ TEST_F(RovanViewGutsLifeCycle, OnlyThePlainGutsSetTheTexturedSegmentsWindowFlag)
         TQORef<RVRovanView> view = MakeView();
         TQORef<RVRovanViewGutsController> guts =
             Adopt(static_cast<RVRovanViewGutsController*>(c.cls->createInstance())->initWithView(view.get()));
-        TQORef<QOWindow> window = Adopt((new QOWindow)->initWithContentRect_styleMask_backing_defer(
-            QOMakeRect(0, 0, 640, 480), QOWindowStyleMaskTitled, QOBackingStoreBuffered, false));
+        TQORef<QOWindow> window = Adopt(
+            (new QOWindow)
+                ->initWithContentRect_styleMask_backing_defer(
+                    QOMakeRect(0, 0, 640, 480), QOWindowStyleMaskTitled, QOBackingStoreBuffered, false));
         ASSERT_TRUE(guts->view());
         window->contentView()->addSubview(guts->view());
         guts->viewDidMoveToWindow();
@@ -211,10 +214,13 @@ struct LogCapture {
 };
 
 TQORef<QOURL> FolderURL(const std::filesystem::path& path) {
-    return TQORef<QOURL>(QOURL::fileURLWithPath_isDirectory(QOString::stringWithUTF8String(path.c_str()), true));
+    return TQORef<QOURL>(
+        QOURL::fileURLWithPath_isDirectory(QOString::stringWithUTF8String(path.c_str()), true));
 }
 
-std::string Describe(QOURL* url) { return url->description()->UTF8String(); }
+std::string Describe(QOURL* url) {
+    return url->description()->UTF8String();
+}
 
 class RovanViewGutsDirectory : public ::testing::Test {
 protected:
@@ -235,7 +241,8 @@ TEST_F(RovanViewGutsDirectory, AnythingButAFileURLIsLoggedAndChangesNothing) {
         QOObject* argument;
         std::string shown;
     };
-    const Case cases[] = {{"a web URL (percent signs kept, never a format)", web.get(), web ? Describe(web.get()) : std::string()},
+    const Case cases[] = {{"a web URL (percent signs kept, never a format)", web.get(),
+                           web ? Describe(web.get()) : std::string()},
                           {"not a URL", QOSTR("/tmp"), "/tmp"},
                           {"nil", nullptr, "(null)"}};
     for (const Case& c : cases) {
@@ -257,9 +264,11 @@ TEST_F(RovanViewGutsDirectory, SystemApplicationsFolderIsRewrittenToTheLocalOne)
     TQORef<QOURL> requested = FolderURL(system);
     fGuts->setDirectoryURL(requested.get());
     TApplicationsNode::SetLiveSystemPathForTesting(TString(""));
-    TQORef<QOURL> local = FolderURL(std::string(TApplicationsNode::LiveDevicePath().StringRef()->UTF8String()));
+    TQORef<QOURL> local =
+        FolderURL(std::string(TApplicationsNode::LiveDevicePath().StringRef()->UTF8String()));
     ASSERT_EQ(log.lines.size(), 1u);
-    EXPECT_EQ(log.lines[0], "Rewriting directoryURL " + Describe(requested.get()) + " to " + Describe(local.get()));
+    EXPECT_EQ(log.lines[0],
+              "Rewriting directoryURL " + Describe(requested.get()) + " to " + Describe(local.get()));
     ASSERT_TRUE(fGuts->lastTargetedURLForTesting());
     EXPECT_TRUE(fGuts->lastTargetedURLForTesting()->isEqual(local.get()));
 }
@@ -279,7 +288,8 @@ TEST_F(RovanViewGutsDirectory, QueuedURLsAreServedInArrivalOrder) {
     // Now cached: applied at once.
     TQORef<QOURL> c = FolderURL(fDir.dir("c"));
     RV_RovanURLResolver::resolver()->resolveURLAsync(c.get());
-    ASSERT_TRUE(SpinMainRunLoopUntil([&] { return bool(RV_RovanURLResolver::resolver()->nodeForURL(c.get())); }, 10.0));
+    ASSERT_TRUE(SpinMainRunLoopUntil(
+        [&] { return bool(RV_RovanURLResolver::resolver()->nodeForURL(c.get())); }, 10.0));
     fGuts->setDirectoryURL(c.get());
     EXPECT_EQ(fGuts->pendingTargetURLCountForTesting(), 0u);
     ASSERT_TRUE(fGuts->lastTargetedURLForTesting());
