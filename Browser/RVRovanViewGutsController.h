@@ -171,6 +171,7 @@ public:
     // Tests: the URLs handed to the resolver and not applied yet, oldest first.
     size_t pendingTargetURLCountForTesting() const { return _pendingTargetURLQueue.size(); }
     bool forcedReloadIsPendingForTesting() const { return _forcedReloadIsPending; }
+    QOURL* lastTargetedURLForTesting() const { return _lastTargetedURL.get(); }
     // -- end: directory
 
     // -- begin: target
@@ -237,6 +238,17 @@ public:
     // -- end: props
 
     // -- begin: view
+    // Set for the length of a marked send to the host's delegate (the previous value is put back
+    // after it), so that work which must not start inside a host callback can wait.
+    bool inDelegateCallback() const { return _inDelegateCallback; }
+    // Sends one operation to the host's delegate by the send rule, with the guts' view and their
+    // in-callback mark: false when nothing was sent (no view, no delegate, not answered, or the
+    // host threw), so the caller takes the operation's default. `send` is called with the
+    // delegate and the view. Defined in Browser/RVRovanViewDelegateSend.h (include it to send).
+    template <class F> bool sendToDelegate(const char* selector, bool marked, F&& send);
+    bool delegateRespondsTo(const char* selector);
+    // The view the sends go to, read anew each time (null once it is gone).
+    class RVRovanView* delegateSendView();
     // -- end: view
 
     // -- begin: bars
@@ -310,6 +322,7 @@ protected:
     // -- end: props fields
 
     // -- begin: view fields
+    bool _inDelegateCallback = false;
     // -- end: view fields
 
     // -- begin: bars fields

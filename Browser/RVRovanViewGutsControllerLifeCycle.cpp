@@ -1,20 +1,68 @@
-// The guts' construction, configuration and show/hide life cycle.
+// The guts' construction, configuration and show/hide life cycle. The container and everything
+// under it exist only while the host's window is ordered in; ordering it out tears them down
+// 10 s later, and ordering it in again within that time runs the pending hide at once and builds
+// everything anew from what the hide remembered.
+#include "Browser/RVContainerController.h"
+#include "Browser/RVRovanViewDelegateSend.h"
 #include "Browser/RVRovanViewGutsController.h"
-
+#include "Browser/RV_RovanURLResolver.h"
+#include "Nodes/TCustomNode.h"
+#include "Nodes/TEmptyCustomNode.h"
+#include "Platform/NodeServices/NodeServices.h"
 #include "Platform/Object/QOString.h"
+#include "Platform/Toolkit/QOView.h"
+#include "Platform/Toolkit/QOWindow.h"
+#include "Public/RVRovanView.h"
+#include "Shared/RV_TUserDefaults.h"
+#include "Shared/Tavin/RV_TView.h"
+#include "Platform/Toolkit/QOViewController.h"
 
 namespace {
 
 // The interface file of the guts' view and the content pane.
 QOString* const kRovanViewNibName = QOSTR("RovanView");
 
+// The "RovanView" builder: the guts' view, which the content pane and the overlay bars go into.
+void RegisterRovanViewBuilder() {
+    static const bool sRegistered = [] {
+        QONibBuilderRegistry::Register("RovanView", [](QOObject* owner, QOBundle*) -> QOArray* {
+            RVRovanViewGutsController* guts = qo_cast<RVRovanViewGutsController>(owner);
+            if (!guts) return nullptr;
+            TAutoRef<QOView*, ObjectRetainReleasePolicy<QOView*>> view(
+                (new RV_TView)->initWithFrame(QOMakeRect(0, 0, 640, 480)));
+            view.get()->setTranslatesAutoresizingMaskIntoConstraints(false);
+            guts->setView(view.get());
+            return nullptr;
+        });
+        return true;
+    }();
+    (void)sRegistered;
+}
+
 } // namespace
 
-RVRovanViewGutsController::~RVRovanViewGutsController() = default;
+RVRovanViewGutsController::~RVRovanViewGutsController() {
+    if (_showing) {
+        if (_pendingWindowOrderedOutToken.Lock())
+            handlePendingWindowOrderedOut();
+        else
+            windowOrderedOutDetails();
+    }
+    _previousViewStyle = 'none';
+    _rovanView = nullptr;
+    _nodeDidResolveObserver.StopObserving();
+    _windowWillStartLiveResizeObserver.StopObserving();
+    _windowDidEndLiveResizeObserver.StopObserving();
+    _windowDidLiveResizeObserver.StopObserving();
+    _ubiquityIdentityChangedObserver.StopObserving();
+    _urlResolutionCompletedObserver.StopObserving();
+    _activeContainerBinder.Unbind();
+}
 
 RVRovanViewGutsController* RVRovanViewGutsController::initWithView(RVRovanView* view) {
+    RegisterRovanViewBuilder();
     if (!initWithNibName(kRovanViewNibName)) return nullptr;
-    (void)view;
+    _rovanView = view;
     return this;
 }
 
@@ -28,33 +76,89 @@ void RVRovanViewGutsController::initCommon() {
 
 void RVRovanViewGutsController::configureView() {
     RV_TViewController::configureView();
+    if (QOView* view = viewNoLoad()) view->setNextResponder(this);
+    setNextResponder(rovanView());
+    configureOverlayStackViewController();
+    setExpanded(true);
 }
 
 void RVRovanViewGutsController::configureOverlayStackViewController() {}
 void RVRovanViewGutsController::prepareToHideOverlayStackViewController() {}
 void RVRovanViewGutsController::updateOverlayViewConstraints() {}
 
-RVRovanView* RVRovanViewGutsController::rovanView() const { return nullptr; }
-RVContainerController* RVRovanViewGutsController::activeContainer() const { return nullptr; }
-void RVRovanViewGutsController::setActiveContainer(RVContainerController*) {}
-RV_TBrowserViewController* RVRovanViewGutsController::activeBrowserViewController() const { return nullptr; }
+RVRovanView* RVRovanViewGutsController::rovanView() const {
+    return static_cast<RVRovanView*>(_rovanView.Lock());
+}
+RVContainerController* RVRovanViewGutsController::activeContainer() const {
+    return static_cast<RVContainerController*>(_activeContainer.get());
+}
+
+void RVRovanViewGutsController::setActiveContainer(RVContainerController* container) {
+    if (container == activeContainer()) return;
+    willChangeValueForKey(QOSTR("activeContainer"));
+    _activeContainer = container;
+    didChangeValueForKey(QOSTR("activeContainer"));
+    if (container) container->setAnimating_expanded(_animatingExpandOrCollapse, _expanded);
+}
+
+RV_TBrowserViewController* RVRovanViewGutsController::activeBrowserViewController() const {
+    RVContainerController* container = activeContainer();
+    return container ? container->browserViewController() : nullptr;
+}
 RVBrowserOverlayStackViewController* RVRovanViewGutsController::overlayStackViewController() const {
     return nullptr;
 }
-RV_TBrowserContentViewController* RVRovanViewGutsController::contentViewController() const { return nullptr; }
-QOStackView* RVRovanViewGutsController::topBrowserOverlayStackView() const { return nullptr; }
-QOStackView* RVRovanViewGutsController::bottomBrowserOverlayStackView() const { return nullptr; }
-QOLayoutXAxisAnchor* RVRovanViewGutsController::locationAreaLeadingLayoutAnchor() const { return nullptr; }
-QOLayoutXAxisAnchor* RVRovanViewGutsController::locationAreaTrailingLayoutAnchor() const { return nullptr; }
-QOLayoutXAxisAnchor* RVRovanViewGutsController::whereLabelLeadingLayoutAnchor() const { return nullptr; }
-QOLayoutXAxisAnchor* RVRovanViewGutsController::whereLabelTrailingLayoutAnchor() const { return nullptr; }
-QOLayoutYAxisAnchor* RVRovanViewGutsController::anchorForCurrentBottom() const { return nullptr; }
-QOWindow* RVRovanViewGutsController::window() const { return nullptr; }
-long RVRovanViewGutsController::windowNumber() const { return 0; }
-bool RVRovanViewGutsController::downloadsUbiquitousContents() const { return false; }
-bool RVRovanViewGutsController::sidebarInitiallyVisible() const { return true; }
-bool RVRovanViewGutsController::shouldShowRecents() { return !_isSavePanel; }
-bool RVRovanViewGutsController::contentFlowsUnderToolbar() const { return !_isSavePanel; }
+RV_TBrowserContentViewController* RVRovanViewGutsController::contentViewController() const {
+    return nullptr;
+}
+QOStackView* RVRovanViewGutsController::topBrowserOverlayStackView() const {
+    return nullptr;
+}
+QOStackView* RVRovanViewGutsController::bottomBrowserOverlayStackView() const {
+    return nullptr;
+}
+QOLayoutXAxisAnchor* RVRovanViewGutsController::locationAreaLeadingLayoutAnchor() const {
+    return nullptr;
+}
+QOLayoutXAxisAnchor* RVRovanViewGutsController::locationAreaTrailingLayoutAnchor() const {
+    return nullptr;
+}
+QOLayoutXAxisAnchor* RVRovanViewGutsController::whereLabelLeadingLayoutAnchor() const {
+    return nullptr;
+}
+QOLayoutXAxisAnchor* RVRovanViewGutsController::whereLabelTrailingLayoutAnchor() const {
+    return nullptr;
+}
+
+QOLayoutYAxisAnchor* RVRovanViewGutsController::anchorForCurrentBottom() const {
+    QOView* view = viewNoLoad();
+    return _expanded && view ? view->bottomAnchor() : nullptr;
+}
+
+QOWindow* RVRovanViewGutsController::window() const {
+    QOView* view = viewNoLoad();
+    return view ? view->window() : nullptr;
+}
+
+long RVRovanViewGutsController::windowNumber() const {
+    RVContainerController* container = activeContainer();
+    QOWindow* window = container ? container->window() : nullptr;
+    return window ? window->windowNumber() : 0;
+}
+
+bool RVRovanViewGutsController::downloadsUbiquitousContents() const {
+    RVRovanView* view = rovanView();
+    return view && view->downloadsUbiquitousContents();
+}
+bool RVRovanViewGutsController::sidebarInitiallyVisible() const {
+    return true;
+}
+bool RVRovanViewGutsController::shouldShowRecents() {
+    return !_isSavePanel;
+}
+bool RVRovanViewGutsController::contentFlowsUnderToolbar() const {
+    return !_isSavePanel;
+}
 
 void RVRovanViewGutsController::setIsSavePanel(bool isSavePanel) {
     if (_alreadySetIsSavePanel) return;
@@ -65,23 +169,164 @@ void RVRovanViewGutsController::setIsSavePanel(bool isSavePanel) {
 bool RVRovanViewGutsController::showsNewDocumentButton() const {
     return _showsNewDocumentButton && _enableAppCentricFeatures;
 }
-void RVRovanViewGutsController::setShowsNewDocumentButton(bool shows) { _showsNewDocumentButton = shows; }
-void RVRovanViewGutsController::setExpanded(bool expanded) { _expanded = expanded; }
-void RVRovanViewGutsController::setAnimatingExpandOrCollapse(bool animating) {
-    _animatingExpandOrCollapse = animating;
+
+void RVRovanViewGutsController::setShowsNewDocumentButton(bool shows) {
+    const bool stored = shows && _enableAppCentricFeatures;
+    if (stored == _showsNewDocumentButton) return;
+    _showsNewDocumentButton = stored;
+    reloadView();
 }
-void RVRovanViewGutsController::didFinishConfiguration() {}
 
-void RVRovanViewGutsController::prepareToShow() {}
-void RVRovanViewGutsController::prepareToHide() {}
-void RVRovanViewGutsController::forceContainerToExist() {}
-void RVRovanViewGutsController::makeTargetPathValid() {}
-void RVRovanViewGutsController::windowOrderedIn() {}
-void RVRovanViewGutsController::windowOrderedOut() {}
-void RVRovanViewGutsController::handlePendingWindowOrderedOut() {}
-void RVRovanViewGutsController::windowOrderedOutDetails() {}
-void RVRovanViewGutsController::viewDidMoveToWindow() {}
-void RVRovanViewGutsController::viewDidAppear() { RV_TViewController::viewDidAppear(); }
+void RVRovanViewGutsController::setExpanded(bool expanded) {
+    if (expanded == _expanded) return;
+    willChangeValueForKey(QOSTR("expanded"));
+    _expanded = expanded;
+    didChangeValueForKey(QOSTR("expanded"));
+    updateOverlayViewConstraints();
+    if (RVContainerController* container = activeContainer())
+        container->setAnimating_expanded(_animatingExpandOrCollapse, expanded);
+}
 
-void RVRovanViewGutsController::menuWillOpen(QOMenu* menu) { RV_TViewController::menuWillOpen(menu); }
-void RVRovanViewGutsController::menuDidClose(QOMenu* menu) { RV_TViewController::menuDidClose(menu); }
+void RVRovanViewGutsController::setAnimatingExpandOrCollapse(bool animating) {
+    if (animating == _animatingExpandOrCollapse) return;
+    willChangeValueForKey(QOSTR("animatingExpandOrCollapse"));
+    _animatingExpandOrCollapse = animating;
+    didChangeValueForKey(QOSTR("animatingExpandOrCollapse"));
+    updateOverlayViewConstraints();
+    if (RVContainerController* container = activeContainer())
+        container->setAnimating_expanded(animating, _expanded);
+}
+
+void RVRovanViewGutsController::didFinishConfiguration() {
+    sendToDelegate(RVRovanViewDelegateSelectors::kDidFinishConfiguration, true,
+                   [](RVRovanViewDelegate& delegate, RVRovanView* view) {
+                       delegate.rovanViewDidFinishConfiguration(view);
+                   });
+}
+
+void RVRovanViewGutsController::makeTargetPathValid() {
+    const TRENode target = targetNode();
+    if (target && NodeValidate(target.GetNodeRef()) != 0) _targetPath = TRENodeVector{fallbackTargetNode()};
+}
+
+void RVRovanViewGutsController::forceContainerToExist() {
+    view();
+    if (!activeContainer()) {
+        TRENodeVector path = _targetPath;
+        if (path.empty()) path = TRENodeVector{TCustomNode::MakeInstance<TEmptyCustomNode>().first};
+        setTargetPath_withViewStyle(path, viewStyle());
+    }
+    if (RVContainerController* container = activeContainer())
+        container->setMediaBrowserShownTypes(static_cast<int64_t>(_mediaBrowserShownTypes));
+}
+
+void RVRovanViewGutsController::prepareToShow() {
+    if (!_showing) return;
+    makeTargetPathValid();
+    configureOverlayStackViewController();
+    TQORef<QOURL> rememberedURL = _lastTargetedURL;
+    const TRENode rememberedNode = targetNode();
+    forceContainerToExist();
+    _isPopulationInProgressBinder.Bind(this, TString("isPopulationInProgress"), this,
+                                       TString("activeContainer.isPopulationInProgress"), nullptr);
+    // The bars' view-options pop-up and arrange-by menu are configured here once the bars exist.
+    updateOverlayViewConstraints();
+    if (rememberedURL)
+        setDirectoryURL(rememberedURL.get());
+    else
+        deferredRetargetAndReloadForNode(rememberedNode);
+    didFinishConfiguration();
+}
+
+void RVRovanViewGutsController::prepareToHide() {
+    _pendingViewStyle = viewStyle();
+    if (!_showing) return;
+    RV_TUserDefaults::synchronize(QOClassMsg{});
+    _windowWillStartLiveResizeObserver.StopObserving();
+    _windowDidEndLiveResizeObserver.StopObserving();
+    _windowDidLiveResizeObserver.StopObserving();
+    _urlResolutionCompletedObserver.StopObserving();
+    RVRovanView* view = rovanView();
+    if (QOWindow* window = view ? view->window() : nullptr) {
+        if (TQORef<QOWindow> sheet = window->attachedSheet()) {
+            sheet->orderOut(nullptr);
+            window->endSheet_returnCode(sheet.get(), 0);
+        }
+    }
+    if (view) view->hidePreviewPanelIfNecessary();
+    _viewStyleBinder.Unbind();
+    _isPopulationInProgressBinder.Unbind();
+    _isPopulationInProgress = false;
+    _arrangeByMenuBinder.Unbind();
+    // The shown folder and the selection, restored by the next show.
+    RVContainerController* container = activeContainer();
+    TQORef<QOURL> directory = targetNode().FilePathURL();
+    TRunAfter::Cancel(_deferredRetargetAndReloadToken, true);
+    TRunAfter::Cancel(_handleInitialTargetingToken, true);
+    TRunAfter::Cancel(_historyBeginsNowToken, true);
+    _historyBeginsNowToken = nullptr;
+    _forcedReloadIsPending = false;
+    if (QOViewController* content = qo_cast<QOViewController>(_contentViewController.get()))
+        AboutToTearDownViewController(content);
+    if (container) {
+        TQORef<RVContainerController> keep(container);
+        container->aboutToTearDown();
+        setActiveContainer(nullptr);
+    }
+    _lastTargetedURL = directory;
+    _pendingTargetURLQueue.clear();
+    RV_RovanURLResolver::resolver()->cancelResolutions();
+    prepareToHideOverlayStackViewController();
+}
+
+void RVRovanViewGutsController::windowOrderedIn() {
+    handlePendingWindowOrderedOut();
+    if (_showing) return;
+    _showing = true;
+    prepareToShow();
+}
+
+void RVRovanViewGutsController::windowOrderedOut() {
+    TRunAfter::Cancel(_pendingWindowOrderedOutToken, true);
+    TQOWeakPtr<RVRovanViewGutsController> weakThis(this);
+    _pendingWindowOrderedOutToken = TRunAfter::PostDetails(10.0, true, [weakThis] {
+        if (TQORef<RVRovanViewGutsController> guts = weakThis.Lock()) guts->windowOrderedOutDetails();
+    });
+}
+
+void RVRovanViewGutsController::handlePendingWindowOrderedOut() {
+    if (!_pendingWindowOrderedOutToken.Lock()) return;
+    windowOrderedOutDetails();
+    TRunAfter::Cancel(_pendingWindowOrderedOutToken, true);
+    _pendingWindowOrderedOutToken = nullptr;
+}
+
+void RVRovanViewGutsController::windowOrderedOutDetails() {
+    if (!_showing) return;
+    prepareToHide();
+    _showing = false;
+}
+
+void RVRovanViewGutsController::viewDidMoveToWindow() {
+    QOWindow* window = this->window();
+    // Segmented controls in the window of a plain panel draw textured; the open-panel guts
+    // leave the window as it is.
+    if (window && qoClass() == RVRovanViewGutsController::Class())
+        window->setUsesTexturedSegmentedControls(true);
+    _windowWillStartLiveResizeObserver.StopObserving();
+    _windowDidEndLiveResizeObserver.StopObserving();
+    _windowDidLiveResizeObserver.StopObserving();
+    // The live-resize observations call the property side's handlers, once they exist.
+}
+
+void RVRovanViewGutsController::viewDidAppear() {
+    if (QOWindow* window = this->window()) window->setTitlebarAppearsTransparent(contentFlowsUnderToolbar());
+    RV_TViewController::viewDidAppear();
+}
+
+void RVRovanViewGutsController::menuWillOpen(QOMenu* menu) {
+    RV_TViewController::menuWillOpen(menu);
+}
+void RVRovanViewGutsController::menuDidClose(QOMenu* menu) {
+    RV_TViewController::menuDidClose(menu);
+}
