@@ -154,6 +154,11 @@ QOArray* BuildOverlayNib(QOObject* owner, QOBundle*) {
     viewOptions->setTranslatesAutoresizingMaskIntoConstraints(false);
     TQORef<RVViewOptionsPopUpController> viewOptionsController = AdoptQORef(static_cast<RVViewOptionsPopUpController*>(
             (new RVViewOptionsPopUpController)->initWithNibName(nullptr)));
+    // The pull-down's menu as the layout holds it, so the fixed width is measured over its items.
+    TQORef<QOMenu> optionsMenu = AdoptQORef((new QOMenu)->init());
+    for (const char* key : {"", "RV37", "RV40", "RV41", "RV42", "RV43", "RV46"})
+        optionsMenu->addItem(AdoptQORef((new RV_TContextMenuItem)->initWithTitle_action(*key ? TextOrKey(key) : QOSTR(""), QOSel())).get());
+    viewOptions->setMenu(optionsMenu.get());
     viewOptionsController->setView(viewOptions.get());
 
     TQORef<RVArrangeByPopUp> arrangeBy = AdoptQORef(static_cast<RVArrangeByPopUp*>(
@@ -164,7 +169,7 @@ QOArray* BuildOverlayNib(QOObject* owner, QOBundle*) {
     TQORef<QOStackView> buttons = MakeRow({backForward.get(), viewOptions.get(), arrangeBy.get()});
 
     TQORef<RV_TTextField> whereLabel = MakeView<RV_TTextField>();
-    whereLabel->setStringValue(TextOrKey("RV9"));
+    whereLabel->setStringValue(QOSTR("Where:"));
     whereLabel->setEditable(false);
     whereLabel->setBezeled(false);
     whereLabel->setDrawsBackground(false);
