@@ -110,4 +110,18 @@ TEST(ArrangeByMenuController, RemovingKeyEquivalentsAndTearingDown) {
     EXPECT_EQ(c->selectedGroupMenuItem(), nullptr);
 }
 
+TEST(ArrangeByMenuController, IconViewArrangementFollowsOnlyANewGrouping) {
+    TQORef<RV_TNodeViewSettings> settings = RV_TNodeViewSettings::settingsForNode(TRENode());
+    settings->setViewStyle('icnv');
+    settings->setGroupBy('modd');
+    TQORef<Ctl> c = MakeController(settings.get());
+    settings->setIconViewArrangeBy(1);
+    c->cmdArrangeByDateModified(c->arrangeByMenu()->itemWithTag(6));
+    EXPECT_EQ(settings->iconViewArrangeBy(), 1) << "the grouping already set adjusts nothing";
+    c->cmdArrangeByDateCreated(c->arrangeByMenu()->itemWithTag(7));
+    EXPECT_NE(settings->iconViewArrangeBy(), 1);
+    EXPECT_EQ(CheckedTags(c->arrangeByMenu()), std::vector<long>{7});
+    settings->setGroupBy(0);
+}
+
 } // namespace
