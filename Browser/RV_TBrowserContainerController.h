@@ -316,6 +316,9 @@ public:
     virtual QODictionary* currentSearchFieldState() const;
     virtual void configureSuggestions();
     virtual void configureSearchBannerSettingTarget(const TRENode& target);
+    // Whether the suggestions library is present: never on this platform, so the search field
+    // of the overlay bars is the platform's.
+    static bool suggestionsFrameworkAvailable() { return false; }
 
     // -- Command forwarding: "cmd…" and "validate…" actions and the edit commands go to the
     // browser view controller, except the menu validations this object answers itself.
