@@ -4,13 +4,12 @@
 // held weakly: once it is gone or torn down the pane answers none. Main thread only.
 #pragma once
 
+#include "Browser/RV_TBrowserContainerController.h"
 #include "Shared/TQOWeakPtr.h"
 #include "Shared/TRef.h"
+#include "Shared/Tavin/RV_TContainerLayoutManager.h"
 #include "Shared/Tavin/RV_TViewController.h"
 #include "Shared/Tavin/TMarkTornDown.h"
-
-class RV_TBrowserContainerController;
-class RV_TContainerLayoutManager;
 
 class RV_TBrowserContentViewController : public RV_TViewController, public TMarkTornDown {
     QO_CLASS(RV_TBrowserContentViewController, RV_TViewController)
