@@ -235,6 +235,147 @@ public:
     // -- end: select
 
     // -- begin: props
+    // Panel properties. The hidden-files switch is the process-wide preference: setting a value
+    // other than the current one writes it and reloads this browser; an equal value does nothing.
+    bool showsHiddenFiles() const;
+    void setShowsHiddenFiles(bool show);
+    bool treatsFilePackagesAsDirectories() const { return _treatsFilePackagesAsDirectories; }
+    void setTreatsFilePackagesAsDirectories(bool flag) { _treatsFilePackagesAsDirectories = flag; }
+    bool resolvesAliases() const { return _resolvesAliases; }
+    void setResolvesAliases(bool flag) { _resolvesAliases = flag; }
+    bool canClickDisabledFiles() const { return _canClickDisabledFiles; }
+    void setCanClickDisabledFiles(bool flag) { _canClickDisabledFiles = flag; }
+    bool canClickDimmedNodes() const { return _canClickDisabledFiles; }
+    bool allowsExpandingMultipleDirectories() const { return _allowsExpandingMultipleDirectories; }
+    void setAllowsExpandingMultipleDirectories(bool flag) { _allowsExpandingMultipleDirectories = flag; }
+    bool allowsMultipleSelection() const { return _allowsMultipleSelection; }
+    void setAllowsMultipleSelection(bool flag) { _allowsMultipleSelection = flag; }
+    // The active container's (false and nothing without one).
+    bool hidesSharedSharedItems() const;
+    void setHidesSharedItems(bool hides);
+    // The host's offer, and only while the system-wide setting that shows every file name
+    // extension is off.
+    bool offersHideExtension() const;
+    void setOffersHideExtension(bool flag) { _offersHideExtension = flag; }
+    bool hideExtension() const { return _hideExtension; }
+    void setHideExtension(bool flag) { _hideExtension = flag; }
+    bool isSavePanel() const { return _isSavePanel; }
+    // A plain property; nothing in the guts reads it.
+    bool binding() const { return _binding; }
+    void setBinding(bool flag) { _binding = flag; }
+    TViewStyle previousViewStyle() const { return _previousViewStyle; }
+    void setPreviousViewStyle(TViewStyle style) { _previousViewStyle = style; }
+    bool isPopulationInProgress() const { return _isPopulationInProgress; }
+    // Stores the value, then always tells the host (also when the value did not change).
+    void setIsPopulationInProgress(bool inProgress);
+    // rovanView:populationInProgress: under the in-callback mark.
+    void tellDelegatePopulationInProgress(bool inProgress);
+
+    // Flips hideExtension and tells the host the new value (rovanView:hideExtension:, unmarked).
+    void userToggledHideExtension();
+    // Stores the mask (0 while the media browser library is missing) and passes it on to the
+    // active container.
+    void setMediaBrowserShownTypes(uint64_t types);
+    // Whether the sidebar model shows the URL's node.
+    bool sidebarContainsURL(class QOURL* url);
+    void selectFirstKeyView();
+    // 0 when both flags are false; otherwise the bars' top height.
+    double fauxToolbarHeightForAppCentric_runningAsAService(bool appCentric, bool runningAsAService);
+    void searchFieldCancel();
+    void copySearchFieldFromOther(RVRovanViewGutsController* other);
+    void _windowWillStartLiveResize(class QONotification* note);
+    void _windowDidEndLiveResize(class QONotification* note);
+    void _windowDidResize(class QONotification* note);
+    void disableHistoryAndDoWork(rstd::unique_function<void()> work);
+    void shareWithSharingService(QOObject* service);
+    void cmdEditTagsInOpenPanel(QOObject* sender);
+    bool shouldEnableTagsButton();
+    // The open-panel guts keep the buttons and answer for real; these do nothing.
+    virtual void cacheShareButton(class QOButton* button) { (void)button; }
+    virtual void cacheTagsButton(class QOButton* button) { (void)button; }
+    virtual bool shouldEnableShareButton() { return false; }
+
+    // Container callbacks (BrowserContainerTargeting, BrowserContainerSearching and
+    // BrowserContainerDelegate) and the questions the container passes on.
+    void containerViewStyleChanged(class RV_TBrowserContainerController* container);
+    void containerTargetWillChange(class RV_TBrowserContainerController* container) { (void)container; }
+    void containerTargetDidChange(class RV_TBrowserContainerController* container);
+    void containerHistoryDidChange(class RV_TBrowserContainerController* container) { (void)container; }
+    void container_adjustProposedTargetPath(class RV_TBrowserContainerController* container, TRENodeVector& path) {
+        (void)container, (void)path;
+    }
+    void containerForgetSpringState(class RV_TBrowserContainerController* container) { (void)container; }
+    class QOArray* containerQuerySearchUTIs(class RV_TBrowserContainerController* container);
+    bool toolbarSearchItemIsVisible() { return true; }
+    class QOSearchField* toolbarSearchField();
+    bool toolbarMakeSearchFieldFirstResponder();
+    class QOMenu* toolbarHistorySearchTemplate() { return nullptr; }
+    void searchDidBeginWithScopes_selectedScopeIndex(const std::vector<TString>& scopes, int64_t index) {
+        (void)scopes, (void)index;
+    }
+    void searchWasChanged() {}
+    class QODictionary* containerWindowState(class RV_TBrowserContainerController* container);
+    class QODictionary* windowState();
+    bool containerInBrowseMode(class RV_TBrowserContainerController* container) { (void)container; return true; }
+    bool inBrowseMode() const { return true; }
+    void containerSelectionChanged(class RV_TBrowserContainerController* container);
+    void containerContentChanged(class RV_TBrowserContainerController* container);
+    void configureWindowForContentChange();
+    void containerWindowDidChange(class RV_TBrowserContainerController* container) { (void)container; }
+    void containerCloseContainer(class RV_TBrowserContainerController* container) { (void)container; }
+    void containerConnectBackupDelegate(class RV_TBrowserContainerController* container) { (void)container; }
+    bool containerValidateToolbarItem(class QOToolbarItem* item) { (void)item; return false; }
+    class RV_TBrowserViewContainerController*
+    browserViewContainerControllerForContainer(class RV_TBrowserContainerController* container);
+    void containerTitleSeparatorChanged(class RV_TBrowserContainerController* container) { (void)container; }
+    void saveQuery(QOObject* sender) { (void)sender; }
+    // True only for a search node.
+    bool shouldShowPathBarForTarget(const TRENode& node) const;
+    bool previewPanel_shouldShowOpenButtonForItem(QOObject* panel, QOObject* item) const {
+        (void)panel, (void)item;
+        return false;
+    }
+    bool optivShouldShowOpenButtonForNode(const TRENode& node) const { (void)node; return false; }
+    void openOptivNode(const TRENode& node);
+    // The host's extra context-menu items for the nodes: nil in a save panel, for a host that
+    // does not answer, or when some node has no URL.
+    class QOArray* appCustomMenuItemsForNodes(const TRENodeVector& nodes);
+    // A slash or a tilde as the first key goes to Go to Folder instead of starting type-select.
+    bool shouldTypeSelectForEvent_withCurrentSearchString(class QOEvent* event, class QOString* searchString) const;
+
+    // Answers to the location pop-up (RVLocationPopUpDelegate).
+    void rovanLocationPopUp_didChangeToDirectoryURL(class RVLocationPopUp* popUp, class QOURL* url);
+    class QOArray* rovanLocationPopUpRequestRecentPlaces(class RVLocationPopUp* popUp);
+    bool rovanLocationPopUpWantsSidebarMenuItem(class RVLocationPopUp* popUp);
+    bool rovanLocationPopUpSidebarIsShowing(class RVLocationPopUp* popUp);
+    void cmdToggleRovanKitSidebar(QOObject* sender);
+    // In a save panel, chooses which cloud entry the pop-up offers for the file's extension.
+    void rovanLocationPopUpWillDisplay(class RVLocationPopUp* popUp);
+
+    // Preview transitions (the preview panel's opener interface).
+    class QOArray* selectedSeamlessOpenerPreviewItems();
+    struct QORect seamlessOpener_sourceFrameOnScreenForPreviewItem(QOObject* opener, QOObject* item);
+    class QOImage* seamlessOpener_transitionImageForPreviewItem_contentRect(QOObject* opener, QOObject* item,
+                                                                      struct QORect* contentRect);
+
+    // The remembered answers, for this application and the image viewer, to whether they open
+    // files of an extension (main thread).
+    static bool ThisAppCanOpenExtension(const TString& extension);
+    static bool PreviewCanOpenExtension(const TString& extension);
+
+    // The preview view class of the platform's preview library, loaded from its path on first
+    // use; null (and loaded again next time) while the library cannot be loaded.
+    static class QOClass* previewViewClass();
+    // Settings: the preview library's path and class name, and the image viewer's bundle
+    // identifier (empty: no image viewer). Tests may change them (main thread).
+    static TString previewLibraryPath();
+    static void setPreviewLibraryPath(const TString& path);
+    static TString previewViewClassName();
+    static void setPreviewViewClassName(const TString& name);
+    static TString imageViewerBundleIdentifier();
+    static void setImageViewerBundleIdentifier(const TString& identifier);
+    // Tests: forgets the loaded preview library and the remembered extension answers.
+    static void ResetPropertiesStateForTesting();
     // -- end: props
 
     // -- begin: view
@@ -319,6 +460,11 @@ protected:
     // -- end: select fields
 
     // -- begin: props fields
+    bool _treatsFilePackagesAsDirectories = false;
+    bool _canClickDisabledFiles = false;
+    bool _offersHideExtension = false;
+    bool _hideExtension = false;
+    bool _binding = false;
     // -- end: props fields
 
     // -- begin: view fields

@@ -1,0 +1,227 @@
+// What the guts answer their browser container, the questions the container passes on, and the
+// forwards of the panel's operations to the active container and browser view controller.
+#include "Browser/RVRovanViewDelegateSend.h"
+#include "Browser/RVRovanViewGutsController.h"
+
+#include "Browser/RVContainerController.h"
+#include "Browser/RV_TBrowserContainerController.h"
+#include "Browser/RV_TBrowserContentViewController.h"
+#include "Browser/RV_TBrowserViewController.h"
+#include "Nodes/TMDQueryAliasNode.h"
+#include "Nodes/TRENode.h"
+#include "Nodes/TRENodeVector.h"
+#include "Platform/Object/QOArray.h"
+#include "Platform/Object/QODictionary.h"
+#include "Platform/Object/QOString.h"
+#include "Platform/Object/QOValue.h"
+#include "Platform/Toolkit/QOEvent.h"
+#include "Platform/Toolkit/QOWindow.h"
+#include "Public/RVRovanView.h"
+#include "Shared/Tavin/TEventUtils.h"
+
+// -- Forwards.
+
+bool RVRovanViewGutsController::hidesSharedSharedItems() const {
+    RVContainerController* container = activeContainer();
+    return container && container->hidesSharedSharedItems();
+}
+
+void RVRovanViewGutsController::setHidesSharedItems(bool hides) {
+    if (RVContainerController* container = activeContainer()) container->setHidesSharedItems(hides);
+}
+
+void RVRovanViewGutsController::setMediaBrowserShownTypes(uint64_t types) {
+    // The media browser library does not exist on this platform yet: nothing is shown in it.
+    constexpr bool kMediaBrowserLibraryAvailable = false;
+    _mediaBrowserShownTypes = kMediaBrowserLibraryAvailable ? types : 0;
+    if (RVContainerController* container = activeContainer())
+        container->setMediaBrowserShownTypes(static_cast<int64_t>(_mediaBrowserShownTypes));
+}
+
+void RVRovanViewGutsController::selectFirstKeyView() {
+    if (!activeContainer()) {
+        _pendingSelectFirstKeyView = true;
+        return;
+    }
+    if (RV_TBrowserViewController* browser = activeBrowserViewController()) browser->makeBrowserViewFirstResponder();
+}
+
+double RVRovanViewGutsController::fauxToolbarHeightForAppCentric_runningAsAService(bool appCentric,
+                                                                                  bool runningAsAService) {
+    if (!appCentric && !runningAsAService) return 0;
+    return 0; // the bars' top height, once the bars exist
+}
+
+void RVRovanViewGutsController::searchFieldCancel() {
+    if (RVContainerController* container = activeContainer()) container->searchFieldCancel();
+}
+
+void RVRovanViewGutsController::copySearchFieldFromOther(RVRovanViewGutsController* other) {
+    (void)other; // search suggestions come with search
+}
+
+void RVRovanViewGutsController::_windowWillStartLiveResize(QONotification* note) {
+    if (RVContainerController* container = activeContainer()) container->windowWillStartLiveResize(note);
+}
+
+void RVRovanViewGutsController::_windowDidEndLiveResize(QONotification* note) {
+    if (RVContainerController* container = activeContainer()) container->windowDidEndLiveResize(note);
+}
+
+void RVRovanViewGutsController::_windowDidResize(QONotification* note) {
+    (void)note;
+    if (RVContainerController* container = activeContainer()) container->configureSearchBannerSettingTarget(TRENode());
+}
+
+void RVRovanViewGutsController::disableHistoryAndDoWork(rstd::unique_function<void()> work) {
+    if (RVContainerController* container = activeContainer()) container->disableHistoryAndDoWork(std::move(work));
+}
+
+void RVRovanViewGutsController::shareWithSharingService(QOObject* service) {
+    (void)service; // sharing comes with its subsystem
+}
+
+void RVRovanViewGutsController::cmdEditTagsInOpenPanel(QOObject* sender) {
+    RV_TBrowserViewController* browser = activeBrowserViewController();
+    if (!browser) return;
+    TRENodeVector nodes;
+    browser->getSelectedNodes(nodes);
+    browser->editTagsForNodes_withPopoverBelowView_verticalInset(nodes, qo_cast<QOView>(sender), 0);
+}
+
+bool RVRovanViewGutsController::shouldEnableTagsButton() {
+    RV_TBrowserViewController* browser = activeBrowserViewController();
+    if (!browser) return false;
+    TRENodeVector nodes;
+    browser->getSelectedNodes_upTo(nodes, 10);
+    return nodes.CanChangeTags(0x7fffffff);
+}
+
+// -- Container callbacks.
+
+void RVRovanViewGutsController::containerViewStyleChanged(RV_TBrowserContainerController* container) {
+    (void)container;
+    _notifyDelegateViewStyleChanged();
+}
+
+void RVRovanViewGutsController::containerTargetDidChange(RV_TBrowserContainerController* container) {
+    if (!container) return;
+    _targetPath = container->targetPath();
+    _lastTargetedURL = nullptr;
+}
+
+QOArray* RVRovanViewGutsController::containerQuerySearchUTIs(RV_TBrowserContainerController* container) {
+    (void)container;
+    QOArray* utis = nullptr;
+    sendToDelegate(RVRovanViewDelegateSelectors::kQuerySearchUTIs, false,
+                   [&utis](RVRovanViewDelegate& delegate, RVRovanView* view) { utis = delegate.rovanViewQuerySearchUTIs(view); });
+    return utis;
+}
+
+QOSearchField* RVRovanViewGutsController::toolbarSearchField() { return nullptr; }
+
+bool RVRovanViewGutsController::toolbarMakeSearchFieldFirstResponder() { return true; }
+
+QODictionary* RVRovanViewGutsController::containerWindowState(RV_TBrowserContainerController* container) {
+    QOMutableDictionary* state = QOMutableDictionary::dictionary();
+    if (container) {
+        if (QODictionary* containerState = container->containerState(nullptr)) state->addEntriesFromDictionary(containerState);
+    }
+    QOWindow* hostWindow = window();
+    state->setObject_forKey(QOValue::valueWithRect(hostWindow ? hostWindow->frame() : QORect{}), QOSTR("WindowBounds"));
+    return state;
+}
+
+QODictionary* RVRovanViewGutsController::windowState() { return containerWindowState(activeContainer()); }
+
+void RVRovanViewGutsController::containerSelectionChanged(RV_TBrowserContainerController* container) {
+    (void)container;
+}
+
+void RVRovanViewGutsController::containerContentChanged(RV_TBrowserContainerController* container) {
+    (void)container;
+    configureWindowForContentChange();
+}
+
+void RVRovanViewGutsController::configureWindowForContentChange() { adjustTopBar(); }
+
+RV_TBrowserViewContainerController*
+RVRovanViewGutsController::browserViewContainerControllerForContainer(RV_TBrowserContainerController* container) {
+    (void)container;
+    return nullptr;
+}
+
+bool RVRovanViewGutsController::shouldShowPathBarForTarget(const TRENode& node) const {
+    return TMDQueryAliasNode::ForNode(node) != nullptr;
+}
+
+void RVRovanViewGutsController::openOptivNode(const TRENode& node) { (void)node; }
+
+QOArray* RVRovanViewGutsController::appCustomMenuItemsForNodes(const TRENodeVector& nodes) {
+    if (isSavePanel()) return nullptr;
+    if (!delegateRespondsTo(RVRovanViewDelegateSelectors::kRequestMenuItemsForURLsAndUTIs)) return nullptr;
+    TQORef<QOMutableArray> urls = nodes.ArrayOfURLs();
+    if (!urls || urls->count() < nodes.size()) return nullptr;
+    QOMutableArray* utis = QOMutableArray::mutableArray();
+    for (const TRENode& node : nodes) {
+        const TString uti = node.GetTypeIdentifier(false);
+        utis->addObject(const_cast<QOString*>(static_cast<KFStringRef>(uti)));
+    }
+    QOArray* items = nullptr;
+    sendToDelegate(RVRovanViewDelegateSelectors::kRequestMenuItemsForURLsAndUTIs, false,
+                   [&](RVRovanViewDelegate& delegate, RVRovanView* view) {
+                       items = delegate.rovanView_requestMenuItemsForURLs_andUTIs(view, urls.get(), utis);
+                   });
+    return items;
+}
+
+bool RVRovanViewGutsController::shouldTypeSelectForEvent_withCurrentSearchString(QOEvent* event,
+                                                                                 QOString* searchString) const {
+    if (searchString && searchString->length() > 0) return true;
+    const uint16_t key = CurrentKeyDown(event);
+    return key != u'/' && key != u'~';
+}
+
+// -- Answers to the location pop-up.
+
+void RVRovanViewGutsController::rovanLocationPopUp_didChangeToDirectoryURL(RVLocationPopUp* popUp, QOURL* url) {
+    (void)popUp, (void)url;
+    if (_updatingTargetPath) return;
+    _lastTargetedURL = nullptr;
+    setTargetNode(TRENode()); // the pop-up's target node, once the pop-up exists
+}
+
+bool RVRovanViewGutsController::rovanLocationPopUpWantsSidebarMenuItem(RVLocationPopUp* popUp) {
+    (void)popUp;
+    return expanded();
+}
+
+bool RVRovanViewGutsController::rovanLocationPopUpSidebarIsShowing(RVLocationPopUp* popUp) {
+    (void)popUp;
+    RVContainerController* container = activeContainer();
+    return container && container->sidebarIsVisible();
+}
+
+void RVRovanViewGutsController::cmdToggleRovanKitSidebar(QOObject* sender) {
+    if (RVContainerController* container = activeContainer()) container->cmdToggleSidebar(sender);
+}
+
+void RVRovanViewGutsController::rovanLocationPopUpWillDisplay(RVLocationPopUp* popUp) {
+    (void)popUp; // the cloud entry comes with the location pop-up and the panel's extension
+}
+
+// -- Preview transitions.
+
+QOArray* RVRovanViewGutsController::selectedSeamlessOpenerPreviewItems() { return nullptr; }
+
+QORect RVRovanViewGutsController::seamlessOpener_sourceFrameOnScreenForPreviewItem(QOObject* opener, QOObject* item) {
+    (void)opener, (void)item;
+    return QORect{};
+}
+
+QOImage* RVRovanViewGutsController::seamlessOpener_transitionImageForPreviewItem_contentRect(QOObject* opener,
+                                                                                           QOObject* item,
+                                                                                           QORect* contentRect) {
+    (void)opener, (void)item, (void)contentRect;
+    return nullptr;
+}
