@@ -439,6 +439,10 @@ protected:
     bool _isPopulationInProgress = false;
     TRunAfterToken _deferredRetargetAndReloadToken;
     TRunAfterToken _handleInitialTargetingToken;
+    TViewStyle _pendingViewStyle = 'none';
+    TViewStyle _previousViewStyle = 'none';
+    uint64_t _mediaBrowserShownTypes = 0;
+    TRunAfterToken _historyBeginsNowToken;
     // -- end: guts fields
 
     // -- begin: directory fields
