@@ -20,13 +20,13 @@
 #include "Sidebar/RV_TSidebarViewController.h"
 
 QO_DEFINE_CLASS(RVRovanView, QOView)
-    QO_METHOD(ourWindowDidBecomeKey, "ourWindowDidBecomeKey")
-    QO_METHOD(windowOrderedIn, "windowOrderedIn")
-    QO_METHOD(windowOrderedOut, "windowOrderedOut")
-    QO_METHOD(acceptsPreviewPanelControl, "acceptsPreviewPanelControl:")
-    QO_METHOD(beginPreviewPanelControl, "beginPreviewPanelControl:")
-    QO_METHOD(endPreviewPanelControl, "endPreviewPanelControl:")
-    QO_METHOD(makeNewFolderForSavePanel, "makeNewFolderForSavePanel:")
+QO_METHOD(ourWindowDidBecomeKey, "ourWindowDidBecomeKey")
+QO_METHOD(windowOrderedIn, "windowOrderedIn")
+QO_METHOD(windowOrderedOut, "windowOrderedOut")
+QO_METHOD(acceptsPreviewPanelControl, "acceptsPreviewPanelControl:")
+QO_METHOD(beginPreviewPanelControl, "beginPreviewPanelControl:")
+QO_METHOD(endPreviewPanelControl, "endPreviewPanelControl:")
+QO_METHOD(makeNewFolderForSavePanel, "makeNewFolderForSavePanel:")
 QO_END_CLASS
 
 namespace {
@@ -78,9 +78,10 @@ void RVRovanView::_commonRovanViewInit(QODictionary* optionsDict) {
     TRENodeFactory::SetUbiquityContainerURLs(options.ubiquityContainerURLs.get(),
                                              options.auditToken ? options.auditToken->data() : nullptr);
 
-    RVRovanViewGutsController* guts = options.usesOpenPanelGuts()
-                                          ? static_cast<RVRovanViewGutsController*>(new RVRovanViewOpenPanelGutsController)
-                                          : new RVRovanViewGutsController;
+    RVRovanViewGutsController* guts =
+        options.usesOpenPanelGuts()
+            ? static_cast<RVRovanViewGutsController*>(new RVRovanViewOpenPanelGutsController)
+            : new RVRovanViewGutsController;
     guts->initWithView(this);
     setController(guts);
     guts->release(); // balances the new above: the view's holder keeps the guts
@@ -105,7 +106,9 @@ void RVRovanView::_commonRovanViewInit(QODictionary* optionsDict) {
     // The bottom constraint is made by setExpanded.
 }
 
-RVRovanViewDelegate* RVRovanView::delegate() const { return _delegate.Lock(); }
+RVRovanViewDelegate* RVRovanView::delegate() const {
+    return _delegate.Lock();
+}
 
 void RVRovanView::setDelegate(RVRovanViewDelegate* delegate) {
     _delegate = delegate;
@@ -117,10 +120,16 @@ RVRovanViewGutsController* RVRovanView::controller() const {
     return static_cast<RVRovanViewGutsController*>(_controller.get());
 }
 
-void RVRovanView::setController(RVRovanViewGutsController* controller) { _controller = controller; }
+void RVRovanView::setController(RVRovanViewGutsController* controller) {
+    _controller = controller;
+}
 
-QOLayoutConstraint* RVRovanView::gutsBottomConstraint() const { return _gutsBottomConstraint.get(); }
-QOLayoutConstraint* RVRovanView::gutsWidthConstraint() const { return _gutsWidthConstraint.get(); }
+QOLayoutConstraint* RVRovanView::gutsBottomConstraint() const {
+    return _gutsBottomConstraint.get();
+}
+QOLayoutConstraint* RVRovanView::gutsWidthConstraint() const {
+    return _gutsWidthConstraint.get();
+}
 QOArray* RVRovanView::gutsViewFrozenCollapsedSizeConstraints() const {
     return _gutsViewFrozenCollapsedSizeConstraints.get();
 }
@@ -129,7 +138,8 @@ QOArray* RVRovanView::gutsViewFrozenCollapsedSizeConstraints() const {
 
 bool RVRovanView::acceptsPreviewPanelControl(QOObject* panel) {
     RVRovanViewDelegate* delegate = this->delegate();
-    if (!delegate || !delegate->qoObject()->respondsToSelector(QOSel(RVRovanViewDelegateSelectors::kAcceptsPreviewPanelControl)))
+    if (!delegate || !delegate->qoObject()->respondsToSelector(
+                         QOSel(RVRovanViewDelegateSelectors::kAcceptsPreviewPanelControl)))
         return true;
     return delegate->rovanView_acceptsPreviewPanelControl(this, panel);
 }
@@ -150,84 +160,176 @@ void RVRovanView::hidePreviewPanelIfNecessary() {
 
 TViewStyle RVRovanView::ViewStyleForInteger(long style) {
     switch (style) {
-    case -1: return 0;
-    case 0: return 'icnv';
-    case 1: return 'Nlsv';
-    case 2: return 'clmv';
-    case 4: return 'medv';
-    default: return 'icnv';
+    case -1:
+        return 0;
+    case 0:
+        return 'icnv';
+    case 1:
+        return 'Nlsv';
+    case 2:
+        return 'clmv';
+    case 4:
+        return 'medv';
+    default:
+        return 'icnv';
     }
 }
 
 long RVRovanView::IntegerForViewStyle(TViewStyle style) {
     switch (style) {
-    case 'icnv': return 0;
-    case 'Nlsv': return 1;
-    case 'clmv': return 2;
-    case 'medv': return 4;
-    default: return -1;
+    case 'icnv':
+        return 0;
+    case 'Nlsv':
+        return 1;
+    case 'clmv':
+        return 2;
+    case 'medv':
+        return 4;
+    default:
+        return -1;
     }
 }
 
-double RVRovanView::sidebarWidth() { return RV_TSidebarViewController::defaultSidebarWidth(); }
+double RVRovanView::sidebarWidth() {
+    return RV_TSidebarViewController::defaultSidebarWidth();
+}
 
-void RVRovanView::checkForLeaksAfterCloseAll() { QOApp->beep(); }
+void RVRovanView::checkForLeaksAfterCloseAll() {
+    QOApp->beep();
+}
 
 // -- Forwards to the guts (bodies follow the guts members as they land).
 
-QOURL* RVRovanView::directoryURL() { return nullptr; }
+QOURL* RVRovanView::directoryURL() {
+    return nullptr;
+}
 void RVRovanView::setDirectoryURL(QOURL* url) {
     if (auto* guts = controller()) guts->setDirectoryURL(url);
 }
-QOURL* RVRovanView::rootDirectoryURL() { return nullptr; }
-void RVRovanView::setRootDirectoryURL(QOURL* url) { (void)url; }
-QOArray* RVRovanView::selectedURLs() { return nullptr; }
-void RVRovanView::setSelectedURLs(QOArray* urls) { (void)urls; }
-QOArray* RVRovanView::selectedRawURLs() { return nullptr; }
-bool RVRovanView::treatsFilePackagesAsDirectories() { return false; }
-void RVRovanView::setTreatsFilePackagesAsDirectories(bool flag) { (void)flag; }
-bool RVRovanView::showsHiddenFiles() { return false; }
-void RVRovanView::setShowsHiddenFiles(bool flag) { (void)flag; }
-bool RVRovanView::resolvesAliases() { return false; }
-void RVRovanView::setResolvesAliases(bool flag) { (void)flag; }
-bool RVRovanView::canClickDisabledFiles() { return false; }
-void RVRovanView::setCanClickDisabledFiles(bool flag) { (void)flag; }
-bool RVRovanView::allowsExpandingMultipleDirectories() { return false; }
-void RVRovanView::setAllowsExpandingMultipleDirectories(bool flag) { (void)flag; }
-bool RVRovanView::allowsMultipleSelection() { return false; }
-void RVRovanView::setAllowsMultipleSelection(bool flag) { (void)flag; }
-bool RVRovanView::isSavePanel() { return false; }
+QOURL* RVRovanView::rootDirectoryURL() {
+    return nullptr;
+}
+void RVRovanView::setRootDirectoryURL(QOURL* url) {
+    (void)url;
+}
+QOArray* RVRovanView::selectedURLs() {
+    return nullptr;
+}
+void RVRovanView::setSelectedURLs(QOArray* urls) {
+    (void)urls;
+}
+QOArray* RVRovanView::selectedRawURLs() {
+    return nullptr;
+}
+bool RVRovanView::treatsFilePackagesAsDirectories() {
+    return false;
+}
+void RVRovanView::setTreatsFilePackagesAsDirectories(bool flag) {
+    (void)flag;
+}
+bool RVRovanView::showsHiddenFiles() {
+    return false;
+}
+void RVRovanView::setShowsHiddenFiles(bool flag) {
+    (void)flag;
+}
+bool RVRovanView::resolvesAliases() {
+    return false;
+}
+void RVRovanView::setResolvesAliases(bool flag) {
+    (void)flag;
+}
+bool RVRovanView::canClickDisabledFiles() {
+    return false;
+}
+void RVRovanView::setCanClickDisabledFiles(bool flag) {
+    (void)flag;
+}
+bool RVRovanView::allowsExpandingMultipleDirectories() {
+    return false;
+}
+void RVRovanView::setAllowsExpandingMultipleDirectories(bool flag) {
+    (void)flag;
+}
+bool RVRovanView::allowsMultipleSelection() {
+    return false;
+}
+void RVRovanView::setAllowsMultipleSelection(bool flag) {
+    (void)flag;
+}
+bool RVRovanView::isSavePanel() {
+    return false;
+}
 void RVRovanView::setIsSavePanel(bool flag) {
     if (auto* guts = controller()) guts->setIsSavePanel(flag);
 }
-bool RVRovanView::showsNewDocumentButton() { return controller() && controller()->showsNewDocumentButton(); }
+bool RVRovanView::showsNewDocumentButton() {
+    return controller() && controller()->showsNewDocumentButton();
+}
 void RVRovanView::setShowsNewDocumentButton(bool flag) {
     if (auto* guts = controller()) guts->setShowsNewDocumentButton(flag);
 }
-bool RVRovanView::offersHideExtension() { return false; }
-void RVRovanView::setOffersHideExtension(bool flag) { (void)flag; }
-bool RVRovanView::hideExtension() { return false; }
-void RVRovanView::setHideExtension(bool flag) { (void)flag; }
-bool RVRovanView::hidesSharedSection() { return false; }
-void RVRovanView::setHidesSharedSection(bool flag) { (void)flag; }
-void RVRovanView::makeNewFolderForSavePanel(QOObject* sender) { (void)sender; }
-bool RVRovanView::canCreateNewFolder() { return false; }
-bool RVRovanView::canSaveNewDocument() { return false; }
-bool RVRovanView::isNewFolderDialogRunning() { return false; }
+bool RVRovanView::offersHideExtension() {
+    return false;
+}
+void RVRovanView::setOffersHideExtension(bool flag) {
+    (void)flag;
+}
+bool RVRovanView::hideExtension() {
+    return false;
+}
+void RVRovanView::setHideExtension(bool flag) {
+    (void)flag;
+}
+bool RVRovanView::hidesSharedSection() {
+    return false;
+}
+void RVRovanView::setHidesSharedSection(bool flag) {
+    (void)flag;
+}
+void RVRovanView::makeNewFolderForSavePanel(QOObject* sender) {
+    (void)sender;
+}
+bool RVRovanView::canCreateNewFolder() {
+    return false;
+}
+bool RVRovanView::canSaveNewDocument() {
+    return false;
+}
+bool RVRovanView::isNewFolderDialogRunning() {
+    return false;
+}
 void RVRovanView::refreshContents() {}
-bool RVRovanView::sidebarContainsURL(QOURL* url) { (void)url; return false; }
+bool RVRovanView::sidebarContainsURL(QOURL* url) {
+    (void)url;
+    return false;
+}
 void RVRovanView::selectFirstKeyView() {}
-void RVRovanView::setMediaBrowserShownTypes(uint64_t types) { (void)types; }
-void RVRovanView::cacheShareButton(QOButton* button) { (void)button; }
-bool RVRovanView::shouldEnableShareButton() { return false; }
-void RVRovanView::cacheTagsButton(QOButton* button) { (void)button; }
-bool RVRovanView::shouldEnableTagsButton() { return false; }
-double RVRovanView::fauxToolbarHeightForAppCentric_runningAsAService(bool appCentric, bool runningAsAService) {
+void RVRovanView::setMediaBrowserShownTypes(uint64_t types) {
+    (void)types;
+}
+void RVRovanView::cacheShareButton(QOButton* button) {
+    (void)button;
+}
+bool RVRovanView::shouldEnableShareButton() {
+    return false;
+}
+void RVRovanView::cacheTagsButton(QOButton* button) {
+    (void)button;
+}
+bool RVRovanView::shouldEnableTagsButton() {
+    return false;
+}
+double RVRovanView::fauxToolbarHeightForAppCentric_runningAsAService(bool appCentric,
+                                                                     bool runningAsAService) {
     (void)appCentric, (void)runningAsAService;
     return 0;
 }
-QOArray* RVRovanView::selectedSeamlessOpenerPreviewItems() { return nullptr; }
-QOImage* RVRovanView::seamlessOpener_transitionImageForPreviewItem_contentRect(QOObject* opener, QOObject* item,
+QOArray* RVRovanView::selectedSeamlessOpenerPreviewItems() {
+    return nullptr;
+}
+QOImage* RVRovanView::seamlessOpener_transitionImageForPreviewItem_contentRect(QOObject* opener,
+                                                                               QOObject* item,
                                                                                QORect* contentRect) {
     (void)opener, (void)item, (void)contentRect;
     return nullptr;
@@ -237,12 +339,25 @@ QORect RVRovanView::seamlessOpener_sourceFrameOnScreenForPreviewItem(QOObject* o
     return QORect{};
 }
 void RVRovanView::startDownloadingSelectedItemsIfNecessary() {}
-bool RVRovanView::showGotoWithInitialFilename(QOString* filename) { (void)filename; return true; }
-QOURL* RVRovanView::documentsDirectoryURL() { return nullptr; }
-void RVRovanView::disableHistoryAndDoWork(std::function<void()> work) { if (work) work(); }
-RVContainerController* RVRovanView::activeContainer() { return controller() ? controller()->activeContainer() : nullptr; }
-bool RVRovanView::expanded() { return controller() && controller()->expanded(); }
-bool RVRovanView::animatingExpandOrCollapse() { return controller() && controller()->animatingExpandOrCollapse(); }
+bool RVRovanView::showGotoWithInitialFilename(QOString* filename) {
+    (void)filename;
+    return true;
+}
+QOURL* RVRovanView::documentsDirectoryURL() {
+    return nullptr;
+}
+void RVRovanView::disableHistoryAndDoWork(std::function<void()> work) {
+    if (work) work();
+}
+RVContainerController* RVRovanView::activeContainer() {
+    return controller() ? controller()->activeContainer() : nullptr;
+}
+bool RVRovanView::expanded() {
+    return controller() && controller()->expanded();
+}
+bool RVRovanView::animatingExpandOrCollapse() {
+    return controller() && controller()->animatingExpandOrCollapse();
+}
 void RVRovanView::setAnimatingExpandOrCollapse(bool flag) {
     if (auto* guts = controller()) guts->setAnimatingExpandOrCollapse(flag);
 }
@@ -278,7 +393,8 @@ bool RVRovanView::performKeyEquivalent(QOEvent* event) {
 long RVRovanView::viewStyle() {
     RVRovanViewGutsController* guts = controller();
     if (!guts) return -1;
-    if (RVContainerController* container = guts->activeContainer()) return IntegerForViewStyle(container->viewStyle());
+    if (RVContainerController* container = guts->activeContainer())
+        return IntegerForViewStyle(container->viewStyle());
     return IntegerForViewStyle(guts->pendingViewStyle());
 }
 void RVRovanView::setViewStyle(long style) {
@@ -295,10 +411,11 @@ void RVRovanView::canCreateNewFolderWithReplyBlock(std::function<void(bool)> rep
     if (!reply) return;
     RVRovanViewGutsController* guts = controller();
     TRENode target = guts ? guts->targetNode() : TRENode();
-    CallOnSecondaryThread(kQOQoSClassDefault, [target = std::move(target), reply = std::move(reply)]() mutable {
-        const bool canCreate = target.CanCreateContainer(true);
-        CallOnMainThreadHelper([reply = std::move(reply), canCreate] { reply(canCreate); }, true);
-    });
+    CallOnSecondaryThread(
+        kQOQoSClassDefault, [target = std::move(target), reply = std::move(reply)]() mutable {
+            const bool canCreate = target.CanCreateContainer(true);
+            CallOnMainThreadHelper([reply = std::move(reply), canCreate] { reply(canCreate); }, true);
+        });
 }
 
 void RVRovanView::deactivateFrozenConstraints() {
@@ -332,7 +449,8 @@ void RVRovanView::setExpanded(bool expanded) {
     QOLayoutConstraint* width = gutsView->widthAnchor()->constraintEqualToConstant(frame.size.width);
     QOLayoutConstraint* height = gutsView->heightAnchor()->constraintEqualToConstant(frame.size.height);
     height->setPriority(kFrozenHeightPriority);
-    QOLayoutConstraint* atLeast = gutsView->heightAnchor()->constraintGreaterThanOrEqualToAnchor(heightAnchor());
+    QOLayoutConstraint* atLeast =
+        gutsView->heightAnchor()->constraintGreaterThanOrEqualToAnchor(heightAnchor());
     atLeast->setPriority(kFrozenMinimumHeightPriority);
     _gutsViewFrozenCollapsedSizeConstraints = QOArray::arrayWithObjects({width, height, atLeast});
     QOLayoutConstraint::activateConstraints(_gutsViewFrozenCollapsedSizeConstraints.get());
@@ -362,7 +480,9 @@ void RVRovanView::finishAnimation(bool flag) {
     }
     setExpanded(!flag); // a true flag stands for collapsing
 }
-void RVRovanView::ourWindowDidBecomeKey() { setIsSavePanel(IsSavePanel(window())); }
+void RVRovanView::ourWindowDidBecomeKey() {
+    setIsSavePanel(IsSavePanel(window()));
+}
 void RVRovanView::viewWillMoveToWindow(QOWindow* newWindow) {
     RVRovanViewGutsController* guts = controller();
     if (window()) {

@@ -35,8 +35,8 @@ void rovanfuzz::TestInput(const uint8_t* data, size_t size) {
 
     QO_FATAL_CHECK(options.usesOpenPanelGuts() == (options.saveMode.has_value() && !*options.saveMode),
                    "guts choice otherwise than saveMode:\n" + shown);
-    QO_FATAL_CHECK(options.enableAppCentricFeatures() == (options.nimbraPanel ? *options.nimbraPanel
-                                                                              : options.usesOpenPanelGuts()),
+    QO_FATAL_CHECK(options.enableAppCentricFeatures() ==
+                       (options.nimbraPanel ? *options.nimbraPanel : options.usesOpenPanelGuts()),
                    "app-centric default otherwise than NimbraPanel and saveMode:\n" + shown);
 
     const TViewStyle code = RVRovanView::ViewStyleForInteger(options.viewStyle);
@@ -44,14 +44,16 @@ void rovanfuzz::TestInput(const uint8_t* data, size_t size) {
     if (options.viewStyle == -1)
         QO_FATAL_CHECK(code == 0 && back == -1, "-1 changes the style:\n" + shown);
     else
-        QO_FATAL_CHECK(back == 0 || back == 1 || back == 2 || back == 4, "a style without an integer:\n" + shown);
+        QO_FATAL_CHECK(back == 0 || back == 1 || back == 2 || back == 4,
+                       "a style without an integer:\n" + shown);
     if (options.viewStyle == 0 || options.viewStyle == 1 || options.viewStyle == 2 || options.viewStyle == 4)
         QO_FATAL_CHECK(back == options.viewStyle, "a style does not read back:\n" + shown);
 
     QOObject* tokenValue = dict ? dict->objectForKey(QOSTR("auditToken")) : nullptr;
     auto* tokenData = qo_cast<QOData>(tokenValue);
     const bool wholeToken = tokenData && tokenData->length() >= 32;
-    QO_FATAL_CHECK(options.auditToken.has_value() == wholeToken, "token kept otherwise than whole data:\n" + shown);
+    QO_FATAL_CHECK(options.auditToken.has_value() == wholeToken,
+                   "token kept otherwise than whole data:\n" + shown);
     if (wholeToken)
         QO_FATAL_CHECK(std::memcmp(options.auditToken->data(), tokenData->bytes(), 32) == 0,
                        "token is not the first 32 bytes:\n" + shown);

@@ -20,8 +20,9 @@ namespace Sel = RVRovanViewDelegateSelectors;
 
 // Sends one notice by the rule, on the view's delegate, with `mark` as the in-callback mark.
 bool SendSelectionNotice(RVRovanView* view, bool* mark) {
-    return SendToRovanViewDelegate(view, mark, Sel::kSelectionDidChange, true,
-                                   [](RVRovanViewDelegate& d, RVRovanView* v) { d.rovanViewSelectionDidChange(v); });
+    return SendToRovanViewDelegate(
+        view, mark, Sel::kSelectionDidChange, true,
+        [](RVRovanViewDelegate& d, RVRovanView* v) { d.rovanViewSelectionDidChange(v); });
 }
 
 TEST(RovanViewDelegate, NestedMarkedSendsKeepTheMarkUntilTheOutermostEnds) {
@@ -36,16 +37,17 @@ TEST(RovanViewDelegate, NestedMarkedSendsKeepTheMarkUntilTheOutermostEnds) {
             // The host reacts with a call that sends again, once marked and once not.
             SendSelectionNotice(view.get(), &mark);
             marks.push_back(mark);
-            SendToRovanViewDelegate(view.get(), &mark, Sel::kHideExtension, false,
-                                    [](RVRovanViewDelegate& d, RVRovanView* v) { d.rovanView_hideExtension(v, true); });
+            SendToRovanViewDelegate(
+                view.get(), &mark, Sel::kHideExtension, false,
+                [](RVRovanViewDelegate& d, RVRovanView* v) { d.rovanView_hideExtension(v, true); });
             marks.push_back(mark);
         }
     };
-    EXPECT_TRUE(SendToRovanViewDelegate(view.get(), &mark, Sel::kDidChangeToDirectoryURL, true,
-                                        [](RVRovanViewDelegate& d, RVRovanView* v) {
-                                            d.rovanView_didChangeToDirectoryURL(v, nullptr);
-                                        }));
-    EXPECT_EQ(host->Selectors(), (Selectors{Sel::kDidChangeToDirectoryURL, Sel::kSelectionDidChange, Sel::kHideExtension}));
+    EXPECT_TRUE(SendToRovanViewDelegate(
+        view.get(), &mark, Sel::kDidChangeToDirectoryURL, true,
+        [](RVRovanViewDelegate& d, RVRovanView* v) { d.rovanView_didChangeToDirectoryURL(v, nullptr); }));
+    EXPECT_EQ(host->Selectors(),
+              (Selectors{Sel::kDidChangeToDirectoryURL, Sel::kSelectionDidChange, Sel::kHideExtension}));
     // Outer, inner marked, after the inner, inside the unmarked one, after it: set throughout.
     EXPECT_EQ(marks, (std::vector<bool>{true, true, true, true, true}));
     EXPECT_FALSE(mark);
@@ -75,10 +77,9 @@ TEST(RovanViewDelegate, AThrowingHostIsStillToldTheNextNoticeAndTheMarkIsPutBack
             if (selector == Sel::kDidChangeToDirectoryURL) c.raise();
         };
         bool mark = false;
-        EXPECT_FALSE(SendToRovanViewDelegate(view.get(), &mark, Sel::kDidChangeToDirectoryURL, true,
-                                             [](RVRovanViewDelegate& d, RVRovanView* v) {
-                                                 d.rovanView_didChangeToDirectoryURL(v, nullptr);
-                                             }));
+        EXPECT_FALSE(SendToRovanViewDelegate(
+            view.get(), &mark, Sel::kDidChangeToDirectoryURL, true,
+            [](RVRovanViewDelegate& d, RVRovanView* v) { d.rovanView_didChangeToDirectoryURL(v, nullptr); }));
         EXPECT_FALSE(mark);
         EXPECT_TRUE(SendSelectionNotice(view.get(), &mark));
         EXPECT_EQ(host->Selectors(), (Selectors{Sel::kDidChangeToDirectoryURL, Sel::kSelectionDidChange}));
@@ -119,7 +120,8 @@ TEST(RovanViewDelegate, NothingIsSentWithoutADelegateOrToAHostThatImplementsNoth
 
 TEST(RovanViewDelegate, ItemRecordsHoldExactlyTheSixKeys) {
     TQORef<QOURL> url(QOURL::fileURLWithPath(QOSTR("/tmp/Report.pdf")));
-    QODictionary* made = RVRovanViewItemRecord::copyRecord(url.get(), false, true, QOSTR("pdf"), 'PDF ', nullptr);
+    QODictionary* made =
+        RVRovanViewItemRecord::copyRecord(url.get(), false, true, QOSTR("pdf"), 'PDF ', nullptr);
     TQORef<QODictionary> record(made);
     made->release();
     ASSERT_TRUE(record);
@@ -128,7 +130,8 @@ TEST(RovanViewDelegate, ItemRecordsHoldExactlyTheSixKeys) {
     EXPECT_FALSE(qo_cast<QONumber>(record->objectForKey(QOSTR("cntr")))->boolValue());
     EXPECT_TRUE(qo_cast<QONumber>(record->objectForKey(QOSTR("pkg")))->boolValue());
     EXPECT_EQ(qo_cast<QOString>(record->objectForKey(QOSTR("ext")))->utf8(), "pdf");
-    EXPECT_EQ(qo_cast<QONumber>(record->objectForKey(QOSTR("type")))->unsignedLongLongValue(), uint64_t('PDF '));
+    EXPECT_EQ(qo_cast<QONumber>(record->objectForKey(QOSTR("type")))->unsignedLongLongValue(),
+              uint64_t('PDF '));
     // A missing type identifier or extension is the empty text.
     EXPECT_EQ(qo_cast<QOString>(record->objectForKey(QOSTR("uti")))->utf8(), "");
 }
@@ -147,7 +150,9 @@ TEST(RovanViewDelegate, EnableAnswersAreReadOnePerRecordAndBoundsChecked) {
         {"short: the rest not known", QOArray::arrayWithObjects({F}), 3, {false, std::nullopt, std::nullopt}},
         {"extras ignored", QOArray::arrayWithObjects({T, T, F}), 1, {true}},
         {"nil answer", nullptr, 2, {std::nullopt, std::nullopt}},
-        {"not a boolean", QOArray::arrayWithObjects({QOSTR("yes"), QONumber::numberWithLongLong(0)}), 2,
+        {"not a boolean",
+         QOArray::arrayWithObjects({QOSTR("yes"), QONumber::numberWithLongLong(0)}),
+         2,
          {std::nullopt, false}},
     };
     for (const Case& c : cases) {

@@ -43,15 +43,18 @@ protected:
         fFolder.file("Sub/Inner.txt", "inner");
         fFolder.symlink("Link to Alpha", fFolder / "Alpha.txt");
 
-        QODictionary* options = QODictionary::dictionaryWithPairs(
-            {{QOSTR("saveMode"), QONumber::numberWithBool(GetParam())},
-             {QOSTR("viewStyle"), QONumber::numberWithInteger(1)},
-             {QOSTR("defaultDirectory"), URLOf(fFolder.path())}});
-        if (GetParam()) options = QODictionary::dictionaryWithPairs(
-            {{QOSTR("saveMode"), QONumber::numberWithBool(true)}, {QOSTR("defaultDirectory"), URLOf(fFolder.path())}});
-        fWindow = TQORef<QOWindow>((new QOWindow)->initWithContentRect_styleMask_backing_defer(
-            QOMakeRect(100, 100, 700, 450), QOWindowStyleMaskTitled | QOWindowStyleMaskResizable,
-            QOBackingStoreBuffered, false));
+        QODictionary* options =
+            QODictionary::dictionaryWithPairs({{QOSTR("saveMode"), QONumber::numberWithBool(GetParam())},
+                                               {QOSTR("viewStyle"), QONumber::numberWithInteger(1)},
+                                               {QOSTR("defaultDirectory"), URLOf(fFolder.path())}});
+        if (GetParam())
+            options = QODictionary::dictionaryWithPairs({{QOSTR("saveMode"), QONumber::numberWithBool(true)},
+                                                         {QOSTR("defaultDirectory"), URLOf(fFolder.path())}});
+        fWindow = TQORef<QOWindow>((new QOWindow)
+                                       ->initWithContentRect_styleMask_backing_defer(
+                                           QOMakeRect(100, 100, 700, 450),
+                                           QOWindowStyleMaskTitled | QOWindowStyleMaskResizable,
+                                           QOBackingStoreBuffered, false));
         fWindow->release();
         fView = rovantest::MakeRovanView(options);
         fHost = rovantest::MakeRecordingDelegate();
@@ -113,8 +116,9 @@ TEST_P(RovanViewIntegration, ShowsSelectsOpensAndRetargetsARealFolder) {
         {URLOf(fFolder / "Gamma.txt"), URLOf(fFolder / "Beta.txt"), URLOf(fFolder / "Link to Alpha")}));
     EXPECT_EQ(PathsOf(fView->selectedURLs()),
               (std::vector<std::string>{(fFolder / "Gamma.txt").string(), (fFolder / "Alpha.txt").string()}));
-    EXPECT_EQ(PathsOf(fView->selectedRawURLs()),
-              (std::vector<std::string>{(fFolder / "Gamma.txt").string(), (fFolder / "Link to Alpha").string()}));
+    EXPECT_EQ(
+        PathsOf(fView->selectedRawURLs()),
+        (std::vector<std::string>{(fFolder / "Gamma.txt").string(), (fFolder / "Link to Alpha").string()}));
 
     // Opening a selected folder: a host that handles it keeps the folder; one that does not sees
     // the view go into it.
@@ -132,7 +136,8 @@ TEST_P(RovanViewIntegration, ShowsSelectsOpensAndRetargetsARealFolder) {
         const size_t notices = fHost->Count(Sel::kDidChangeToDirectoryURL);
         fView->setDirectoryURL(URLOf(folder));
         EXPECT_TRUE(SpinUntil([&] { return ShowsFolder(folder); })) << folder;
-        EXPECT_TRUE(SpinUntil([&] { return fHost->Count(Sel::kDidChangeToDirectoryURL) > notices; })) << folder;
+        EXPECT_TRUE(SpinUntil([&] { return fHost->Count(Sel::kDidChangeToDirectoryURL) > notices; }))
+            << folder;
         EXPECT_EQ(fHost->calls.back().selector == Sel::kSelectionDidChange ||
                       fHost->calls.back().selector == Sel::kDidChangeToDirectoryURL,
                   true);
@@ -145,6 +150,8 @@ TEST_P(RovanViewIntegration, ShowsSelectsOpensAndRetargetsARealFolder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(OpenAndSave, RovanViewIntegration, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Save" : "Open"; });
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "Save" : "Open";
+                         });
 
 } // namespace

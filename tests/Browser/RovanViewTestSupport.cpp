@@ -3,22 +3,22 @@
 #include "Platform/Object/QODictionary.h"
 
 QO_DEFINE_CLASS(RVRecordingRovanViewDelegate, QOObject)
-    QO_ADOPTS(RVRovanViewDelegate)
-    QO_METHOD(rovanViewDidFinishConfiguration, "rovanViewDidFinishConfiguration:")
-    QO_METHOD(rovanView_didChangeToDirectoryURL, "rovanView:didChangeToDirectoryURL:")
-    QO_METHOD(rovanViewSelectionDidChange, "rovanViewSelectionDidChange:")
-    QO_METHOD(rovanViewViewStyleChanged, "rovanViewViewStyleChanged:")
-    QO_METHOD(rovanView_populationInProgress, "rovanView:populationInProgress:")
-    QO_METHOD(rovanView_clickedOnDisabledURL, "rovanView:clickedOnDisabledURL:")
-    QO_METHOD(rovanView_hideExtension, "rovanView:hideExtension:")
-    QO_METHOD(rovanView_configureForGotoWithFilename, "rovanView:configureForGotoWithFilename:")
-    QO_METHOD(rovanViewCollapseSavePanel, "rovanViewCollapseSavePanel:")
-    QO_METHOD(rovanViewOpenSelection, "rovanViewOpenSelection:")
-    QO_METHOD(rovanView_canSelectURL, "rovanView:canSelectURL:")
+QO_ADOPTS(RVRovanViewDelegate)
+QO_METHOD(rovanViewDidFinishConfiguration, "rovanViewDidFinishConfiguration:")
+QO_METHOD(rovanView_didChangeToDirectoryURL, "rovanView:didChangeToDirectoryURL:")
+QO_METHOD(rovanViewSelectionDidChange, "rovanViewSelectionDidChange:")
+QO_METHOD(rovanViewViewStyleChanged, "rovanViewViewStyleChanged:")
+QO_METHOD(rovanView_populationInProgress, "rovanView:populationInProgress:")
+QO_METHOD(rovanView_clickedOnDisabledURL, "rovanView:clickedOnDisabledURL:")
+QO_METHOD(rovanView_hideExtension, "rovanView:hideExtension:")
+QO_METHOD(rovanView_configureForGotoWithFilename, "rovanView:configureForGotoWithFilename:")
+QO_METHOD(rovanViewCollapseSavePanel, "rovanViewCollapseSavePanel:")
+QO_METHOD(rovanViewOpenSelection, "rovanViewOpenSelection:")
+QO_METHOD(rovanView_canSelectURL, "rovanView:canSelectURL:")
 QO_END_CLASS
 
 QO_DEFINE_CLASS(RVQuietRovanViewDelegate, QOObject)
-    QO_ADOPTS(RVRovanViewDelegate)
+QO_ADOPTS(RVRovanViewDelegate)
 QO_END_CLASS
 
 namespace {
@@ -30,13 +30,15 @@ std::string PathOf(QOURL* url) {
 
 std::vector<std::string> RVRecordingRovanViewDelegate::Selectors() const {
     std::vector<std::string> result;
-    for (const auto& call : calls) result.push_back(call.selector);
+    for (const auto& call : calls)
+        result.push_back(call.selector);
     return result;
 }
 
 size_t RVRecordingRovanViewDelegate::Count(const std::string& selector) const {
     size_t n = 0;
-    for (const auto& call : calls) n += call.selector == selector;
+    for (const auto& call : calls)
+        n += call.selector == selector;
     return n;
 }
 
@@ -67,7 +69,8 @@ void RVRecordingRovanViewDelegate::rovanView_clickedOnDisabledURL(RVRovanView* v
 void RVRecordingRovanViewDelegate::rovanView_hideExtension(RVRovanView* view, bool hide) {
     Record(view, "rovanView:hideExtension:", hide ? "1" : "0");
 }
-void RVRecordingRovanViewDelegate::rovanView_configureForGotoWithFilename(RVRovanView* view, QOString* filename) {
+void RVRecordingRovanViewDelegate::rovanView_configureForGotoWithFilename(RVRovanView* view,
+                                                                          QOString* filename) {
     Record(view, "rovanView:configureForGotoWithFilename:", filename ? filename->utf8() : "(nil)");
 }
 void RVRecordingRovanViewDelegate::rovanViewCollapseSavePanel(RVRovanView* view) {

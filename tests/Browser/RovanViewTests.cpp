@@ -43,7 +43,9 @@ protected:
     void TearDown() override { TRENodeFactory::SetUbiquityContainerURLsHookForTesting(nullptr); }
 };
 
-QODictionary* Options(std::initializer_list<QODictionary::Pair> pairs) { return QODictionary::dictionaryWithPairs(pairs); }
+QODictionary* Options(std::initializer_list<QODictionary::Pair> pairs) {
+    return QODictionary::dictionaryWithPairs(pairs);
+}
 
 TEST_F(RovanViewOptions, DecideTheGutsClassAppCentricFeaturesStyleAndSidebarPreference) {
     struct Case {
@@ -55,22 +57,26 @@ TEST_F(RovanViewOptions, DecideTheGutsClassAppCentricFeaturesStyleAndSidebarPref
         bool sidebarPreferenceWritten;
     } cases[] = {
         {"open panel in column style",
-         Options({{QOSTR("saveMode"), QONumber::numberWithBool(false)}, {QOSTR("viewStyle"), QONumber::numberWithInteger(2)}}),
+         Options({{QOSTR("saveMode"), QONumber::numberWithBool(false)},
+                  {QOSTR("viewStyle"), QONumber::numberWithInteger(2)}}),
          true, true, 'clmv', true},
         {"open panel, NimbraPanel off",
-         Options({{QOSTR("saveMode"), QONumber::numberWithBool(false)}, {QOSTR("NimbraPanel"), QONumber::numberWithBool(false)}}),
+         Options({{QOSTR("saveMode"), QONumber::numberWithBool(false)},
+                  {QOSTR("NimbraPanel"), QONumber::numberWithBool(false)}}),
          true, false, 'none', false},
         {"save panel in column style: no sidebar preference",
-         Options({{QOSTR("saveMode"), QONumber::numberWithBool(true)}, {QOSTR("viewStyle"), QONumber::numberWithInteger(2)}}),
+         Options({{QOSTR("saveMode"), QONumber::numberWithBool(true)},
+                  {QOSTR("viewStyle"), QONumber::numberWithInteger(2)}}),
          false, false, 'clmv', false},
         {"save panel, NimbraPanel on (as text)",
-         Options({{QOSTR("saveMode"), QOSTR("YES")}, {QOSTR("NimbraPanel"), QOSTR("yes")}}), false, true, 'none', false},
+         Options({{QOSTR("saveMode"), QOSTR("YES")}, {QOSTR("NimbraPanel"), QOSTR("yes")}}), false, true,
+         'none', false},
         {"no options", nullptr, false, false, 'none', false},
         {"values of other kinds count as absent",
-         Options({{QOSTR("saveMode"), QODictionary::dictionary()}, {QOSTR("viewStyle"), QOSTR("list")}}), false, false,
-         'none', false},
-        {"viewStyle -1 changes nothing", Options({{QOSTR("viewStyle"), QONumber::numberWithInteger(-1)}}), false, false,
-         'none', false},
+         Options({{QOSTR("saveMode"), QODictionary::dictionary()}, {QOSTR("viewStyle"), QOSTR("list")}}),
+         false, false, 'none', false},
+        {"viewStyle -1 changes nothing", Options({{QOSTR("viewStyle"), QONumber::numberWithInteger(-1)}}),
+         false, false, 'none', false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -81,7 +87,8 @@ TEST_F(RovanViewOptions, DecideTheGutsClassAppCentricFeaturesStyleAndSidebarPref
         EXPECT_EQ(guts->isKindOfClass(RVRovanViewOpenPanelGutsController::Class()), c.openPanelGuts);
         EXPECT_EQ(guts->enableAppCentricFeatures(), c.appCentric);
         EXPECT_EQ(guts->pendingViewStyle(), c.pendingStyle);
-        EXPECT_EQ(RV_TUserDefaults::regIDExists(QOClassMsg{}, kAppCentricShowSidebarID), c.sidebarPreferenceWritten);
+        EXPECT_EQ(RV_TUserDefaults::regIDExists(QOClassMsg{}, kAppCentricShowSidebarID),
+                  c.sidebarPreferenceWritten);
         if (c.sidebarPreferenceWritten) EXPECT_TRUE(RV_TUserDefaults::boolForRegID(kAppCentricShowSidebarID));
         EXPECT_TRUE(view->downloadsUbiquitousContents());
     }
@@ -89,7 +96,8 @@ TEST_F(RovanViewOptions, DecideTheGutsClassAppCentricFeaturesStyleAndSidebarPref
 
 TEST_F(RovanViewOptions, HandOnTheContainerURLsAndOnlyAWholeToken) {
     std::vector<uint8_t> bytes(40);
-    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i + 1);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<uint8_t>(i + 1);
     QOArray* urls = QOArray::arrayWithObject(QOURL::fileURLWithPath(QOSTR("/tmp/container")));
     struct Case {
         const char* what;
@@ -101,13 +109,13 @@ TEST_F(RovanViewOptions, HandOnTheContainerURLsAndOnlyAWholeToken) {
          Options({{QOSTR("ubiquityContainerURLs"), urls},
                   {QOSTR("auditToken"), QOData::dataWithBytes(bytes.data(), bytes.size())}}),
          true, std::vector<uint8_t>(bytes.begin(), bytes.begin() + 32)},
-        {"a token under 32 bytes is none", Options({{QOSTR("auditToken"), QOData::dataWithBytes(bytes.data(), 31)}}),
-         false, std::nullopt},
+        {"a token under 32 bytes is none",
+         Options({{QOSTR("auditToken"), QOData::dataWithBytes(bytes.data(), 31)}}), false, std::nullopt},
         {"a URL list that is not an array is none",
          Options({{QOSTR("ubiquityContainerURLs"), QOURL::fileURLWithPath(QOSTR("/tmp/container"))}}), false,
          std::nullopt},
-        {"a token that is not data is none", Options({{QOSTR("auditToken"), QOSTR("0123456789abcdef0123456789abcdef")}}),
-         false, std::nullopt},
+        {"a token that is not data is none",
+         Options({{QOSTR("auditToken"), QOSTR("0123456789abcdef0123456789abcdef")}}), false, std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -125,9 +133,14 @@ TEST(RovanViewStyle, HostIntegersMapToStyleCodesAndBack) {
         TViewStyle pending; // what the guts hold without a container
         long readBack;
     } cases[] = {
-        {0, 'icnv', 0}, {1, 'Nlsv', 1}, {2, 'clmv', 2}, {4, 'medv', 4},
+        {0, 'icnv', 0},
+        {1, 'Nlsv', 1},
+        {2, 'clmv', 2},
+        {4, 'medv', 4},
         // 3 and any other value show icons.
-        {3, 'icnv', 0}, {7, 'icnv', 0}, {-5, 'icnv', 0},
+        {3, 'icnv', 0},
+        {7, 'icnv', 0},
+        {-5, 'icnv', 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.set);
@@ -164,7 +177,8 @@ TEST(RovanViewExpandCollapse, CollapsingFreezesTheSizeAt748And749AndExpandingRem
     EXPECT_EQ(at(1)->priority(), 748);
     EXPECT_EQ(at(2)->relation(), QOLayoutRelationGreaterThanOrEqual);
     EXPECT_EQ(at(2)->priority(), 749);
-    for (QOUInteger i = 0; i < 3; ++i) EXPECT_TRUE(at(i)->isActive()) << i;
+    for (QOUInteger i = 0; i < 3; ++i)
+        EXPECT_TRUE(at(i)->isActive()) << i;
     EXPECT_FALSE(view->gutsWidthConstraint()->isActive());
     EXPECT_FALSE(view->expanded());
 
