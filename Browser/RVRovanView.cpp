@@ -2,6 +2,8 @@
 
 #include "Browser/RVRovanViewDelegateSend.h"
 #include "Browser/RVRovanViewGutsController.h"
+#include "Browser/RVContainerController.h"
+#include "Browser/RVRovanViewOpenPanelGutsController.h"
 #include "Browser/RVRovanViewOptions.h"
 #include "Browser/RV_TOVPreviewWindowController.h"
 #include "Commands/RV_TPlugInManager.h"
@@ -18,13 +20,13 @@
 #include "Sidebar/RV_TSidebarViewController.h"
 
 QO_DEFINE_CLASS(RVRovanView, QOView)
-    QO_METHOD(ourWindowDidBecomeKey, "ourWindowDidBecomeKey")
-    QO_METHOD(windowOrderedIn, "windowOrderedIn")
-    QO_METHOD(windowOrderedOut, "windowOrderedOut")
-    QO_METHOD(acceptsPreviewPanelControl, "acceptsPreviewPanelControl:")
-    QO_METHOD(beginPreviewPanelControl, "beginPreviewPanelControl:")
-    QO_METHOD(endPreviewPanelControl, "endPreviewPanelControl:")
-    QO_METHOD(makeNewFolderForSavePanel, "makeNewFolderForSavePanel:")
+QO_METHOD(ourWindowDidBecomeKey, "ourWindowDidBecomeKey")
+QO_METHOD(windowOrderedIn, "windowOrderedIn")
+QO_METHOD(windowOrderedOut, "windowOrderedOut")
+QO_METHOD(acceptsPreviewPanelControl, "acceptsPreviewPanelControl:")
+QO_METHOD(beginPreviewPanelControl, "beginPreviewPanelControl:")
+QO_METHOD(endPreviewPanelControl, "endPreviewPanelControl:")
+QO_METHOD(makeNewFolderForSavePanel, "makeNewFolderForSavePanel:")
 QO_END_CLASS
 
 namespace {
@@ -43,7 +45,7 @@ RVRovanView::~RVRovanView() {
     _windowDidBecomeKeyObserver.StopObserving();
     _controller = nullptr;
     RVRovanViewGutsController::finalizeCounted();
-    // (the drain of the autorelease pools follows here once the set-up side has it)
+    RVRovanViewGutsController::triggerAutoreleasePoolsToDrain();
 }
 
 RVRovanView* RVRovanView::initWithFrame_options(QORect frame, QODictionary* options) {
@@ -76,21 +78,58 @@ void RVRovanView::_commonRovanViewInit(QODictionary* optionsDict) {
     TRENodeFactory::SetUbiquityContainerURLs(options.ubiquityContainerURLs.get(),
                                              options.auditToken ? options.auditToken->data() : nullptr);
 
-    (void)options; // the guts are made here once their construction exists
+    RVRovanViewGutsController* guts =
+        options.usesOpenPanelGuts()
+            ? static_cast<RVRovanViewGutsController*>(new RVRovanViewOpenPanelGutsController)
+            : new RVRovanViewGutsController;
+    guts->initWithView(this);
+    setController(guts);
+    guts->release(); // balances the new above: the view's holder keeps the guts
+
+    guts->setEnableAppCentricFeatures(options.enableAppCentricFeatures());
+    if (options.saveMode) guts->setIsSavePanel(*options.saveMode);
+    if (options.viewStyle != -1) {
+        setViewStyle(options.viewStyle);
+        if (options.usesOpenPanelGuts() && options.viewStyle == 2)
+            RV_TUserDefaults::setBool_forRegID(true, kAppCentricShowSidebarID);
+    }
+    guts->setInitialTargetWithOptions(optionsDict);
+
+    QOView* gutsView = guts->view();
+    if (!gutsView) return;
+    gutsView->setTranslatesAutoresizingMaskIntoConstraints(false);
+    addSubview(gutsView);
+    _gutsWidthConstraint = gutsView->widthAnchor()->constraintEqualToAnchor(widthAnchor());
+    QOLayoutConstraint::activateConstraints(QOArray::arrayWithObjects(
+        {_gutsWidthConstraint.get(), gutsView->centerXAnchor()->constraintEqualToAnchor(centerXAnchor()),
+         gutsView->topAnchor()->constraintEqualToAnchor(topAnchor())}));
+    // The bottom constraint is made by setExpanded.
 }
 
-RVRovanViewDelegate* RVRovanView::delegate() const { return _delegate.Lock(); }
+RVRovanViewDelegate* RVRovanView::delegate() const {
+    return _delegate.Lock();
+}
 
-void RVRovanView::setDelegate(RVRovanViewDelegate* delegate) { _delegate = delegate; }
+void RVRovanView::setDelegate(RVRovanViewDelegate* delegate) {
+    _delegate = delegate;
+    // A late delegate still learns the folder shown: the guts' didChangeTarget is called here once
+    // the selection side has it (Browser/README.md).
+}
 
 RVRovanViewGutsController* RVRovanView::controller() const {
     return static_cast<RVRovanViewGutsController*>(_controller.get());
 }
 
-void RVRovanView::setController(RVRovanViewGutsController* controller) { _controller = controller; }
+void RVRovanView::setController(RVRovanViewGutsController* controller) {
+    _controller = controller;
+}
 
-QOLayoutConstraint* RVRovanView::gutsBottomConstraint() const { return _gutsBottomConstraint.get(); }
-QOLayoutConstraint* RVRovanView::gutsWidthConstraint() const { return _gutsWidthConstraint.get(); }
+QOLayoutConstraint* RVRovanView::gutsBottomConstraint() const {
+    return _gutsBottomConstraint.get();
+}
+QOLayoutConstraint* RVRovanView::gutsWidthConstraint() const {
+    return _gutsWidthConstraint.get();
+}
 QOArray* RVRovanView::gutsViewFrozenCollapsedSizeConstraints() const {
     return _gutsViewFrozenCollapsedSizeConstraints.get();
 }
@@ -99,7 +138,8 @@ QOArray* RVRovanView::gutsViewFrozenCollapsedSizeConstraints() const {
 
 bool RVRovanView::acceptsPreviewPanelControl(QOObject* panel) {
     RVRovanViewDelegate* delegate = this->delegate();
-    if (!delegate || !delegate->qoObject()->respondsToSelector(QOSel(RVRovanViewDelegateSelectors::kAcceptsPreviewPanelControl)))
+    if (!delegate || !delegate->qoObject()->respondsToSelector(
+                         QOSel(RVRovanViewDelegateSelectors::kAcceptsPreviewPanelControl)))
         return true;
     return delegate->rovanView_acceptsPreviewPanelControl(this, panel);
 }
@@ -120,78 +160,176 @@ void RVRovanView::hidePreviewPanelIfNecessary() {
 
 TViewStyle RVRovanView::ViewStyleForInteger(long style) {
     switch (style) {
-    case -1: return 0;
-    case 0: return 'icnv';
-    case 1: return 'Nlsv';
-    case 2: return 'clmv';
-    case 4: return 'medv';
-    default: return 'icnv';
+    case -1:
+        return 0;
+    case 0:
+        return 'icnv';
+    case 1:
+        return 'Nlsv';
+    case 2:
+        return 'clmv';
+    case 4:
+        return 'medv';
+    default:
+        return 'icnv';
     }
 }
 
 long RVRovanView::IntegerForViewStyle(TViewStyle style) {
     switch (style) {
-    case 'icnv': return 0;
-    case 'Nlsv': return 1;
-    case 'clmv': return 2;
-    case 'medv': return 4;
-    default: return -1;
+    case 'icnv':
+        return 0;
+    case 'Nlsv':
+        return 1;
+    case 'clmv':
+        return 2;
+    case 'medv':
+        return 4;
+    default:
+        return -1;
     }
 }
 
-double RVRovanView::sidebarWidth() { return RV_TSidebarViewController::defaultSidebarWidth(); }
+double RVRovanView::sidebarWidth() {
+    return RV_TSidebarViewController::defaultSidebarWidth();
+}
 
-void RVRovanView::checkForLeaksAfterCloseAll() { QOApp->beep(); }
+void RVRovanView::checkForLeaksAfterCloseAll() {
+    QOApp->beep();
+}
 
 // -- Forwards to the guts (bodies follow the guts members as they land).
 
-QOURL* RVRovanView::directoryURL() { return nullptr; }
-void RVRovanView::setDirectoryURL(QOURL* url) { (void)url; }
-QOURL* RVRovanView::rootDirectoryURL() { return nullptr; }
-void RVRovanView::setRootDirectoryURL(QOURL* url) { (void)url; }
-QOArray* RVRovanView::selectedURLs() { return nullptr; }
-void RVRovanView::setSelectedURLs(QOArray* urls) { (void)urls; }
-QOArray* RVRovanView::selectedRawURLs() { return nullptr; }
-bool RVRovanView::treatsFilePackagesAsDirectories() { return false; }
-void RVRovanView::setTreatsFilePackagesAsDirectories(bool flag) { (void)flag; }
-bool RVRovanView::showsHiddenFiles() { return false; }
-void RVRovanView::setShowsHiddenFiles(bool flag) { (void)flag; }
-bool RVRovanView::resolvesAliases() { return false; }
-void RVRovanView::setResolvesAliases(bool flag) { (void)flag; }
-bool RVRovanView::canClickDisabledFiles() { return false; }
-void RVRovanView::setCanClickDisabledFiles(bool flag) { (void)flag; }
-bool RVRovanView::allowsExpandingMultipleDirectories() { return false; }
-void RVRovanView::setAllowsExpandingMultipleDirectories(bool flag) { (void)flag; }
-bool RVRovanView::allowsMultipleSelection() { return false; }
-void RVRovanView::setAllowsMultipleSelection(bool flag) { (void)flag; }
-bool RVRovanView::isSavePanel() { return false; }
-void RVRovanView::setIsSavePanel(bool flag) { (void)flag; }
-bool RVRovanView::showsNewDocumentButton() { return false; }
-void RVRovanView::setShowsNewDocumentButton(bool flag) { (void)flag; }
-bool RVRovanView::offersHideExtension() { return false; }
-void RVRovanView::setOffersHideExtension(bool flag) { (void)flag; }
-bool RVRovanView::hideExtension() { return false; }
-void RVRovanView::setHideExtension(bool flag) { (void)flag; }
-bool RVRovanView::hidesSharedSection() { return false; }
-void RVRovanView::setHidesSharedSection(bool flag) { (void)flag; }
-void RVRovanView::makeNewFolderForSavePanel(QOObject* sender) { (void)sender; }
-bool RVRovanView::canCreateNewFolder() { return false; }
-bool RVRovanView::canSaveNewDocument() { return false; }
-bool RVRovanView::isNewFolderDialogRunning() { return false; }
+QOURL* RVRovanView::directoryURL() {
+    return nullptr;
+}
+void RVRovanView::setDirectoryURL(QOURL* url) {
+    if (auto* guts = controller()) guts->setDirectoryURL(url);
+}
+QOURL* RVRovanView::rootDirectoryURL() {
+    return nullptr;
+}
+void RVRovanView::setRootDirectoryURL(QOURL* url) {
+    (void)url;
+}
+QOArray* RVRovanView::selectedURLs() {
+    return nullptr;
+}
+void RVRovanView::setSelectedURLs(QOArray* urls) {
+    (void)urls;
+}
+QOArray* RVRovanView::selectedRawURLs() {
+    return nullptr;
+}
+bool RVRovanView::treatsFilePackagesAsDirectories() {
+    return false;
+}
+void RVRovanView::setTreatsFilePackagesAsDirectories(bool flag) {
+    (void)flag;
+}
+bool RVRovanView::showsHiddenFiles() {
+    return false;
+}
+void RVRovanView::setShowsHiddenFiles(bool flag) {
+    (void)flag;
+}
+bool RVRovanView::resolvesAliases() {
+    return false;
+}
+void RVRovanView::setResolvesAliases(bool flag) {
+    (void)flag;
+}
+bool RVRovanView::canClickDisabledFiles() {
+    return false;
+}
+void RVRovanView::setCanClickDisabledFiles(bool flag) {
+    (void)flag;
+}
+bool RVRovanView::allowsExpandingMultipleDirectories() {
+    return false;
+}
+void RVRovanView::setAllowsExpandingMultipleDirectories(bool flag) {
+    (void)flag;
+}
+bool RVRovanView::allowsMultipleSelection() {
+    return false;
+}
+void RVRovanView::setAllowsMultipleSelection(bool flag) {
+    (void)flag;
+}
+bool RVRovanView::isSavePanel() {
+    return false;
+}
+void RVRovanView::setIsSavePanel(bool flag) {
+    if (auto* guts = controller()) guts->setIsSavePanel(flag);
+}
+bool RVRovanView::showsNewDocumentButton() {
+    return controller() && controller()->showsNewDocumentButton();
+}
+void RVRovanView::setShowsNewDocumentButton(bool flag) {
+    if (auto* guts = controller()) guts->setShowsNewDocumentButton(flag);
+}
+bool RVRovanView::offersHideExtension() {
+    return false;
+}
+void RVRovanView::setOffersHideExtension(bool flag) {
+    (void)flag;
+}
+bool RVRovanView::hideExtension() {
+    return false;
+}
+void RVRovanView::setHideExtension(bool flag) {
+    (void)flag;
+}
+bool RVRovanView::hidesSharedSection() {
+    return false;
+}
+void RVRovanView::setHidesSharedSection(bool flag) {
+    (void)flag;
+}
+void RVRovanView::makeNewFolderForSavePanel(QOObject* sender) {
+    (void)sender;
+}
+bool RVRovanView::canCreateNewFolder() {
+    return false;
+}
+bool RVRovanView::canSaveNewDocument() {
+    return false;
+}
+bool RVRovanView::isNewFolderDialogRunning() {
+    return false;
+}
 void RVRovanView::refreshContents() {}
-bool RVRovanView::sidebarContainsURL(QOURL* url) { (void)url; return false; }
+bool RVRovanView::sidebarContainsURL(QOURL* url) {
+    (void)url;
+    return false;
+}
 void RVRovanView::selectFirstKeyView() {}
-void RVRovanView::setMediaBrowserShownTypes(uint64_t types) { (void)types; }
-void RVRovanView::cacheShareButton(QOButton* button) { (void)button; }
-bool RVRovanView::shouldEnableShareButton() { return false; }
-void RVRovanView::cacheTagsButton(QOButton* button) { (void)button; }
-bool RVRovanView::shouldEnableTagsButton() { return false; }
-double RVRovanView::fauxToolbarHeightForAppCentric_runningAsAService(bool appCentric, bool runningAsAService) {
+void RVRovanView::setMediaBrowserShownTypes(uint64_t types) {
+    (void)types;
+}
+void RVRovanView::cacheShareButton(QOButton* button) {
+    (void)button;
+}
+bool RVRovanView::shouldEnableShareButton() {
+    return false;
+}
+void RVRovanView::cacheTagsButton(QOButton* button) {
+    (void)button;
+}
+bool RVRovanView::shouldEnableTagsButton() {
+    return false;
+}
+double RVRovanView::fauxToolbarHeightForAppCentric_runningAsAService(bool appCentric,
+                                                                     bool runningAsAService) {
     (void)appCentric, (void)runningAsAService;
     return 0;
 }
-QOArray* RVRovanView::selectedSeamlessOpenerPreviewItems() { return nullptr; }
-QOImage* RVRovanView::seamlessOpener_transitionImageForPreviewItem_contentRect(QOObject* opener, QOObject* item,
+QOArray* RVRovanView::selectedSeamlessOpenerPreviewItems() {
+    return nullptr;
+}
+QOImage* RVRovanView::seamlessOpener_transitionImageForPreviewItem_contentRect(QOObject* opener,
+                                                                               QOObject* item,
                                                                                QORect* contentRect) {
     (void)opener, (void)item, (void)contentRect;
     return nullptr;
@@ -201,36 +339,169 @@ QORect RVRovanView::seamlessOpener_sourceFrameOnScreenForPreviewItem(QOObject* o
     return QORect{};
 }
 void RVRovanView::startDownloadingSelectedItemsIfNecessary() {}
-bool RVRovanView::showGotoWithInitialFilename(QOString* filename) { (void)filename; return true; }
-QOURL* RVRovanView::documentsDirectoryURL() { return nullptr; }
-void RVRovanView::disableHistoryAndDoWork(std::function<void()> work) { if (work) work(); }
-RVContainerController* RVRovanView::activeContainer() { return nullptr; }
-bool RVRovanView::expanded() { return true; }
-bool RVRovanView::animatingExpandOrCollapse() { return false; }
-void RVRovanView::setAnimatingExpandOrCollapse(bool flag) { (void)flag; }
-QOLayoutXAxisAnchor* RVRovanView::locationAreaLeadingLayoutAnchor() { return nullptr; }
-QOLayoutXAxisAnchor* RVRovanView::locationAreaTrailingLayoutAnchor() { return nullptr; }
-QOLayoutXAxisAnchor* RVRovanView::whereLabelLeadingLayoutAnchor() { return nullptr; }
-QOLayoutXAxisAnchor* RVRovanView::whereLabelTrailingLayoutAnchor() { return nullptr; }
-QOStackView* RVRovanView::topBrowserStackView() { return nullptr; }
-QOStackView* RVRovanView::bottomBrowserStackView() { return nullptr; }
-void RVRovanView::windowOrderedIn() {}
-void RVRovanView::windowOrderedOut() {}
-bool RVRovanView::performKeyEquivalent(QOEvent* event) { return QOView::performKeyEquivalent(event); }
+bool RVRovanView::showGotoWithInitialFilename(QOString* filename) {
+    (void)filename;
+    return true;
+}
+QOURL* RVRovanView::documentsDirectoryURL() {
+    return nullptr;
+}
+void RVRovanView::disableHistoryAndDoWork(std::function<void()> work) {
+    if (work) work();
+}
+RVContainerController* RVRovanView::activeContainer() {
+    return controller() ? controller()->activeContainer() : nullptr;
+}
+bool RVRovanView::expanded() {
+    return controller() && controller()->expanded();
+}
+bool RVRovanView::animatingExpandOrCollapse() {
+    return controller() && controller()->animatingExpandOrCollapse();
+}
+void RVRovanView::setAnimatingExpandOrCollapse(bool flag) {
+    if (auto* guts = controller()) guts->setAnimatingExpandOrCollapse(flag);
+}
+QOLayoutXAxisAnchor* RVRovanView::locationAreaLeadingLayoutAnchor() {
+    return controller() ? controller()->locationAreaLeadingLayoutAnchor() : nullptr;
+}
+QOLayoutXAxisAnchor* RVRovanView::locationAreaTrailingLayoutAnchor() {
+    return controller() ? controller()->locationAreaTrailingLayoutAnchor() : nullptr;
+}
+QOLayoutXAxisAnchor* RVRovanView::whereLabelLeadingLayoutAnchor() {
+    return controller() ? controller()->whereLabelLeadingLayoutAnchor() : nullptr;
+}
+QOLayoutXAxisAnchor* RVRovanView::whereLabelTrailingLayoutAnchor() {
+    return controller() ? controller()->whereLabelTrailingLayoutAnchor() : nullptr;
+}
+QOStackView* RVRovanView::topBrowserStackView() {
+    return controller() ? controller()->topBrowserOverlayStackView() : nullptr;
+}
+QOStackView* RVRovanView::bottomBrowserStackView() {
+    return controller() ? controller()->bottomBrowserOverlayStackView() : nullptr;
+}
+void RVRovanView::windowOrderedIn() {
+    if (auto* guts = controller()) guts->windowOrderedIn();
+}
+void RVRovanView::windowOrderedOut() {
+    if (auto* guts = controller()) guts->windowOrderedOut();
+}
+bool RVRovanView::performKeyEquivalent(QOEvent* event) {
+    if (auto* guts = controller(); guts && guts->performKeyEquivalent(event)) return true;
+    return QOView::performKeyEquivalent(event);
+}
 
-long RVRovanView::viewStyle() { return -1; }
-void RVRovanView::setViewStyle(long style) { (void)style; }
+long RVRovanView::viewStyle() {
+    RVRovanViewGutsController* guts = controller();
+    if (!guts) return -1;
+    if (RVContainerController* container = guts->activeContainer())
+        return IntegerForViewStyle(container->viewStyle());
+    return IntegerForViewStyle(guts->pendingViewStyle());
+}
+void RVRovanView::setViewStyle(long style) {
+    RVRovanViewGutsController* guts = controller();
+    if (style == -1 || !guts) return;
+    const TViewStyle code = ViewStyleForInteger(style);
+    if (RVContainerController* container = guts->activeContainer())
+        container->setViewStyle(code);
+    else
+        guts->setPendingViewStyle(code);
+}
 
-void RVRovanView::canCreateNewFolderWithReplyBlock(std::function<void(bool)> reply) { (void)reply; }
+void RVRovanView::canCreateNewFolderWithReplyBlock(std::function<void(bool)> reply) {
+    if (!reply) return;
+    RVRovanViewGutsController* guts = controller();
+    TRENode target = guts ? guts->targetNode() : TRENode();
+    CallOnSecondaryThread(
+        kQOQoSClassDefault, [target = std::move(target), reply = std::move(reply)]() mutable {
+            const bool canCreate = target.CanCreateContainer(true);
+            CallOnMainThreadHelper([reply = std::move(reply), canCreate] { reply(canCreate); }, true);
+        });
+}
 
 void RVRovanView::deactivateFrozenConstraints() {
     if (_gutsViewFrozenCollapsedSizeConstraints)
         QOLayoutConstraint::deactivateConstraints(_gutsViewFrozenCollapsedSizeConstraints.get());
 }
 
-void RVRovanView::setExpanded(bool expanded) { (void)expanded; }
-void RVRovanView::prepForAnimatedTransition(bool flag) { (void)flag; }
-void RVRovanView::finishAnimation(bool flag) { (void)flag; }
-void RVRovanView::ourWindowDidBecomeKey() {}
-void RVRovanView::viewWillMoveToWindow(QOWindow* window) { QOView::viewWillMoveToWindow(window); }
-void RVRovanView::viewDidMoveToWindow() { QOView::viewDidMoveToWindow(); }
+void RVRovanView::setExpanded(bool expanded) {
+    RVRovanViewGutsController* guts = controller();
+    if (!guts) return;
+    guts->setExpanded(expanded);
+    if (guts->animatingExpandOrCollapse()) return; // the animation calls set the constraints
+
+    if (_gutsBottomConstraint) _gutsBottomConstraint->setActive(false);
+    QOView* gutsView = guts->view();
+    QOLayoutYAxisAnchor* bottom = guts->anchorForCurrentBottom();
+    _gutsBottomConstraint = bottom ? bottom->constraintEqualToAnchor(bottomAnchor()) : nullptr;
+    if (_gutsBottomConstraint) _gutsBottomConstraint->setActive(true);
+    if (_gutsWidthConstraint) _gutsWidthConstraint->setActive(expanded);
+
+    deactivateFrozenConstraints();
+    if (expanded) {
+        _gutsViewFrozenCollapsedSizeConstraints = nullptr;
+        return;
+    }
+    const QORect frame = gutsView ? gutsView->frame() : QORect{};
+    if (!gutsView) {
+        _gutsViewFrozenCollapsedSizeConstraints = nullptr;
+        return;
+    }
+    QOLayoutConstraint* width = gutsView->widthAnchor()->constraintEqualToConstant(frame.size.width);
+    QOLayoutConstraint* height = gutsView->heightAnchor()->constraintEqualToConstant(frame.size.height);
+    height->setPriority(kFrozenHeightPriority);
+    QOLayoutConstraint* atLeast =
+        gutsView->heightAnchor()->constraintGreaterThanOrEqualToAnchor(heightAnchor());
+    atLeast->setPriority(kFrozenMinimumHeightPriority);
+    _gutsViewFrozenCollapsedSizeConstraints = QOArray::arrayWithObjects({width, height, atLeast});
+    QOLayoutConstraint::activateConstraints(_gutsViewFrozenCollapsedSizeConstraints.get());
+}
+void RVRovanView::prepForAnimatedTransition(bool flag) {
+    deactivateFrozenConstraints();
+    RVRovanViewGutsController* guts = controller();
+    QOView* gutsView = guts ? guts->view() : nullptr;
+    if (gutsView) {
+        const QORect frame = flag ? gutsView->frame() : gutsView->alignmentRectForFrame(gutsView->frame());
+        _gutsViewFrozenCollapsedSizeConstraints = QOArray::arrayWithObjects(
+            {gutsView->widthAnchor()->constraintEqualToConstant(frame.size.width),
+             gutsView->heightAnchor()->constraintEqualToConstant(frame.size.height)});
+        QOLayoutConstraint::activateConstraints(_gutsViewFrozenCollapsedSizeConstraints.get());
+    } else {
+        _gutsViewFrozenCollapsedSizeConstraints = nullptr;
+    }
+    if (_gutsBottomConstraint) _gutsBottomConstraint->setActive(false);
+    if (_gutsWidthConstraint) _gutsWidthConstraint->setActive(false);
+    setAnimatingExpandOrCollapse(true);
+}
+void RVRovanView::finishAnimation(bool flag) {
+    setAnimatingExpandOrCollapse(false);
+    if (!flag) {
+        deactivateFrozenConstraints();
+        _gutsViewFrozenCollapsedSizeConstraints = nullptr;
+    }
+    setExpanded(!flag); // a true flag stands for collapsing
+}
+void RVRovanView::ourWindowDidBecomeKey() {
+    setIsSavePanel(IsSavePanel(window()));
+}
+void RVRovanView::viewWillMoveToWindow(QOWindow* newWindow) {
+    RVRovanViewGutsController* guts = controller();
+    if (window()) {
+        _windowDidBecomeKeyObserver.StopObserving();
+        if (guts) guts->prepareToHide();
+    }
+    if (newWindow) {
+        setIsSavePanel(IsSavePanel(newWindow));
+        TQOWeakPtr<RVRovanView> weakSelf(this);
+        _windowDidBecomeKeyObserver.StartObservingPriv(
+            TNotificationCenterObserver::CreateObserverGlue(rstd::unique_function<void()>([weakSelf] {
+                if (RVRovanView* view = weakSelf.Lock()) view->ourWindowDidBecomeKey();
+            })),
+            TString(QOWindowDidBecomeKeyNotification), newWindow);
+        if (guts) guts->prepareToShow();
+    }
+    QOView::viewWillMoveToWindow(newWindow);
+}
+void RVRovanView::viewDidMoveToWindow() {
+    QOView::viewDidMoveToWindow();
+    if (auto* guts = controller()) guts->viewDidMoveToWindow();
+}

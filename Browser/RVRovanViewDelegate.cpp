@@ -19,11 +19,12 @@ QO_DEFINE_PROTOCOL(RVRovanViewDelegate, {})
 QODictionary* RVRovanViewItemRecord::copyRecord(QOURL* url, bool isContainer, bool isPackage,
                                                 const QOString* pathExtension, uint32_t fileType,
                                                 const QOString* typeIdentifier) {
-    const QOObject* keys[6] = {QOSTR("cntr"), QOSTR("pkg"), QOSTR("ext"), QOSTR("type"), QOSTR("uti"), QOSTR("url")};
-    const QOObject* values[6] = {QONumber::numberWithBool(isContainer), QONumber::numberWithBool(isPackage),
-                                 pathExtension ? pathExtension : QOSTR(""),
-                                 QONumber::numberWithUnsignedLongLong(fileType),
-                                 typeIdentifier ? typeIdentifier : QOSTR(""), url};
+    const QOObject* keys[6] = {QOSTR("cntr"), QOSTR("pkg"), QOSTR("ext"),
+                               QOSTR("type"), QOSTR("uti"), QOSTR("url")};
+    const QOObject* values[6] = {
+        QONumber::numberWithBool(isContainer),       QONumber::numberWithBool(isPackage),
+        pathExtension ? pathExtension : QOSTR(""),   QONumber::numberWithUnsignedLongLong(fileType),
+        typeIdentifier ? typeIdentifier : QOSTR(""), url};
     return QODictionary::newWithObjects_forKeys_count(values, keys, url ? 6 : 5);
 }
 
@@ -60,12 +61,12 @@ bool SendToRovanViewDelegate(RVRovanView* view, bool* mark, const char* selector
         send(*delegate, view);
     } catch (const QORaisedException& exception) {
         sent = false;
-        QOLogError(QOLogDefault(), std::string("The host's delegate raised an exception from ") + selector + ": " +
-                                       exception.what());
+        QOLogError(QOLogDefault(), std::string("The host's delegate raised an exception from ") + selector +
+                                       ": " + exception.what());
     } catch (const std::exception& exception) {
         sent = false;
-        QOLogError(QOLogDefault(), std::string("The host's delegate threw from ") + selector + ": " +
-                                       exception.what());
+        QOLogError(QOLogDefault(),
+                   std::string("The host's delegate threw from ") + selector + ": " + exception.what());
     }
     if (marked && mark) *mark = previousMark;
     return sent;

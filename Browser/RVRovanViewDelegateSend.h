@@ -14,8 +14,9 @@ class RVRovanView;
 // marked sends keep it set until the outermost ends. An exception out of the host (the object
 // layer's raised exceptions and any std::exception) is caught and logged here: the mark is put
 // back, the answer is false, and the caller goes on to its next send.
-bool SendToRovanViewDelegate(RVRovanView* view, bool* mark, const char* selector, bool marked,
-                             const std::function<void(RVRovanViewDelegate& delegate, RVRovanView* view)>& send);
+bool SendToRovanViewDelegate(
+    RVRovanView* view, bool* mark, const char* selector, bool marked,
+    const std::function<void(RVRovanViewDelegate& delegate, RVRovanView* view)>& send);
 
 // Whether the view's delegate answers `selector` (false without a view or delegate).
 bool RovanViewDelegateRespondsTo(RVRovanView* view, const char* selector);
@@ -26,6 +27,7 @@ bool RovanViewDelegateRespondsTo(RVRovanView* view, const char* selector);
 
 template <class F>
 bool RVRovanViewGutsController::sendToDelegate(const char* selector, bool marked, F&& send) {
-    return SendToRovanViewDelegate(delegateSendView(), &_inDelegateCallback, selector, marked,
-                                   std::function<void(RVRovanViewDelegate&, RVRovanView*)>(std::forward<F>(send)));
+    return SendToRovanViewDelegate(
+        delegateSendView(), &_inDelegateCallback, selector, marked,
+        std::function<void(RVRovanViewDelegate&, RVRovanView*)>(std::forward<F>(send)));
 }

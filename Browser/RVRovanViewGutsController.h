@@ -26,6 +26,9 @@
 #include "Shared/Tavin/TKeyValueBinder.h"
 #include "Shared/Tavin/TNotificationCenterObserver.h"
 
+class QOClass;
+class QODictionary;
+
 #include <cstdint>
 #include <vector>
 

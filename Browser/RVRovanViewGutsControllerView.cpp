@@ -3,7 +3,9 @@
 #include "Browser/RVRovanViewGutsController.h"
 #include "Public/RVRovanView.h"
 
-RVRovanView* RVRovanViewGutsController::delegateSendView() { return nullptr; }
+RVRovanView* RVRovanViewGutsController::delegateSendView() {
+    return nullptr;
+}
 
 bool RVRovanViewGutsController::delegateRespondsTo(const char* selector) {
     return RovanViewDelegateRespondsTo(delegateSendView(), selector);

@@ -13,7 +13,8 @@ namespace {
 
 std::optional<bool> ReadBool(const QODictionary* options, const char* key) {
     bool value = false;
-    if (RV_TValueConverter::object_boolValue(options->objectForKey(QOString::stringWithUTF8String(key)), &value))
+    if (RV_TValueConverter::object_boolValue(options->objectForKey(QOString::stringWithUTF8String(key)),
+                                             &value))
         return value;
     return std::nullopt;
 }

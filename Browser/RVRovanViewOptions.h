@@ -15,12 +15,12 @@ class QODictionary;
 class QOURL;
 
 struct RVRovanViewCreationOptions {
-    std::optional<bool> saveMode;            // "saveMode"
-    TQORef<QOArray> ubiquityContainerURLs;   // "ubiquityContainerURLs", when an array
+    std::optional<bool> saveMode;                      // "saveMode"
+    TQORef<QOArray> ubiquityContainerURLs;             // "ubiquityContainerURLs", when an array
     std::optional<std::array<uint8_t, 32>> auditToken; // "auditToken": its first 32 bytes
-    std::optional<bool> nimbraPanel;         // "NimbraPanel"
-    long viewStyle = -1;                     // "viewStyle"; -1 when absent
-    TQORef<QOURL> defaultDirectory;          // "defaultDirectory", when a URL
+    std::optional<bool> nimbraPanel;                   // "NimbraPanel"
+    long viewStyle = -1;                               // "viewStyle"; -1 when absent
+    TQORef<QOURL> defaultDirectory;                    // "defaultDirectory", when a URL
 
     // The open-panel guts are used exactly when "saveMode" is present and false.
     bool usesOpenPanelGuts() const { return saveMode.has_value() && !*saveMode; }

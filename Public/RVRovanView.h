@@ -42,6 +42,8 @@ class RVRovanViewGutsController;
 class ROVANKIT_EXPORT RVRovanView : public QOView {
     QO_CLASS(RVRovanView, QOView)
 public:
+    RVRovanView();
+
     // -- Creation. Each runs the platform's initialiser and then the common set-up.
     RVRovanView* initWithFrame_options(QORect frame, QODictionary* options);
     QOView* initWithFrame(QORect frame) override;
@@ -170,7 +172,6 @@ public:
     void viewDidMoveToWindow() override;
 
 protected:
-    RVRovanView();
     ~RVRovanView() override;
 
     void _commonRovanViewInit(QODictionary* options);

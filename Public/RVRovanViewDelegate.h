@@ -81,7 +81,8 @@ public:
         return false;
     }
     // "rovanView:requestMenuItemsForURLs:andUTIs:": menu items to add, or nil (autoreleased).
-    virtual QOArray* rovanView_requestMenuItemsForURLs_andUTIs(RVRovanView* view, QOArray* urls, QOArray* utis) {
+    virtual QOArray* rovanView_requestMenuItemsForURLs_andUTIs(RVRovanView* view, QOArray* urls,
+                                                               QOArray* utis) {
         (void)view;
         (void)urls;
         (void)utis;
@@ -113,9 +114,10 @@ public:
         (void)handler;
     }
     // "rovanView:shouldEnableURL:itemIsContainer:itemIsPackage:pathExtension:itemStrataType:typeIdentifier:".
-    virtual bool rovanView_shouldEnableURL_itemIsContainer_itemIsPackage_pathExtension_itemStrataType_typeIdentifier(
-        RVRovanView* view, QOURL* url, bool isContainer, bool isPackage, QOString* pathExtension, uint32_t fileType,
-        QOString* typeIdentifier) {
+    virtual bool
+    rovanView_shouldEnableURL_itemIsContainer_itemIsPackage_pathExtension_itemStrataType_typeIdentifier(
+        RVRovanView* view, QOURL* url, bool isContainer, bool isPackage, QOString* pathExtension,
+        uint32_t fileType, QOString* typeIdentifier) {
         (void)view, (void)url, (void)isContainer, (void)isPackage, (void)pathExtension, (void)fileType,
             (void)typeIdentifier;
         return true;
@@ -132,9 +134,10 @@ public:
         return true;
     }
     // "rovanView:canSelectURL:itemIsContainer:itemIsPackage:pathExtension:itemStrataType:typeIdentifier:".
-    virtual bool rovanView_canSelectURL_itemIsContainer_itemIsPackage_pathExtension_itemStrataType_typeIdentifier(
-        RVRovanView* view, QOURL* url, bool isContainer, bool isPackage, QOString* pathExtension, uint32_t fileType,
-        QOString* typeIdentifier) {
+    virtual bool
+    rovanView_canSelectURL_itemIsContainer_itemIsPackage_pathExtension_itemStrataType_typeIdentifier(
+        RVRovanView* view, QOURL* url, bool isContainer, bool isPackage, QOString* pathExtension,
+        uint32_t fileType, QOString* typeIdentifier) {
         (void)view, (void)url, (void)isContainer, (void)isPackage, (void)pathExtension, (void)fileType,
             (void)typeIdentifier;
         return true;
@@ -194,8 +197,9 @@ struct ROVANKIT_EXPORT RVRovanViewItemRecord {
 
     // A new dictionary of the six keys, owned by the caller. A null URL is left out (the host
     // sees no "url"); null texts become "".
-    static QODictionary* copyRecord(QOURL* url, bool isContainer, bool isPackage, const QOString* pathExtension,
-                                    uint32_t fileType, const QOString* typeIdentifier);
+    static QODictionary* copyRecord(QOURL* url, bool isContainer, bool isPackage,
+                                    const QOString* pathExtension, uint32_t fileType,
+                                    const QOString* typeIdentifier);
 };
 
 // The answer of the asynchronous enable query, read against the records it answers: one entry per
