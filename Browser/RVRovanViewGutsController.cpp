@@ -172,6 +172,8 @@ void RVRovanViewGutsController::SetInsideRovanProcessCheckForTesting(bool (*chec
     gInsideRovanProcessCheck.store(check);
 }
 
+void RVRovanViewGutsController::triggerAutoreleasePoolsToDrain() {}
+
 bool RovanKitInitialized() {
     std::lock_guard<std::mutex> lock(SetUpMutex());
     return gSetUpCount > 0;

@@ -230,7 +230,7 @@ public:
     // -- History (RV_TBrowserContainerControllerHistory.cpp). The pane's back-and-forward list,
     // made with the container and torn down with it.
     RV_TWindowHistory* history() const;
-    void addToHistory_windowState(const TRENodeVector& path, QODictionary* windowState);
+    virtual void addToHistory_windowState(const TRENodeVector& path, QODictionary* windowState);
     // A new history holding the current target path with the current window state.
     void resetHistory();
     // Stores the window state into the current entry, moves back (or forward) and shows the entry
@@ -330,10 +330,10 @@ public:
 
     // -- View style (RV_TBrowserContainerControllerViewStyle.cpp).
     TViewStyle viewStyle() const { return _viewStyle; }
-    void setViewStyle(TViewStyle style);
+    virtual void setViewStyle(TViewStyle style);
     TViewStyle defaultViewStyle() const { return _defaultViewStyle; }
     void setDefaultViewStyle(TViewStyle style) { _defaultViewStyle = style; }
-    void setPreferredViewStyle(TViewStyle style);
+    virtual void setPreferredViewStyle(TViewStyle style);
     TViewStyle viewStyleFromState(QODictionary* state) const;
     void switchToViewStyle(TViewStyle style);
     void alwaysOpenWithChanged();
@@ -343,7 +343,7 @@ public:
     void buildBrowserView_previousViewStyle(bool sameStyle, TViewStyle previousStyle);
     void buildBrowserView_containerState(bool sameStyle, QODictionary* state);
     void createBrowserViewWithViewStyle_containerState(TViewStyle style, QODictionary* state);
-    void destroyBrowserView(bool tearingDown);
+    virtual void destroyBrowserView(bool tearingDown);
     RV_TBrowserViewSwitchAnimator* viewSwitchAnimator();
     virtual void setupViewSwitchAnimator();
     RV_TBrowserViewDataSource* dataSource() const { return _dataSource.get(); }
@@ -374,14 +374,14 @@ public:
     bool isPathBarVisible() const;
     void configurePathBar(bool show);
     void setPathBarTarget();
-    static bool shouldShowPathBarForTarget(const TRENode& node);
+    virtual bool shouldShowPathBarForTarget(const TRENode& node) const;
     void configureBanner();
     bool bannerIsVisible() const;
     bool shouldShowTagsColumn() const;
     void configureTagsColumn(bool show);
     void updateSidebarSelectionForCurrentTarget();
     void sidebarDidChangeCollapsedState(QONotification* note);
-    void saveShowSidebarStateToPrefs();
+    virtual void saveShowSidebarStateToPrefs();
     bool validateToggleSidebar(QOObject* sender);
     // The tags column's delegate.
     QOViewController* browserViewControllerForTagColumn(RV_TTagColumnTableViewController* controller) override;
@@ -432,6 +432,9 @@ public:
 
 protected:
     ~RV_TBrowserContainerController() override;
+    // Keeps the style for the next build without switching the presentation (subclasses that
+    // defer a switch).
+    void storeViewStyleWithoutSwitching(TViewStyle style) { _viewStyle = style; }
 
 private:
     friend class TResponderPreserver;

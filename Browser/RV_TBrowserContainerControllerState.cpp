@@ -248,7 +248,7 @@ void RV_TBrowserContainerController::setPathBarTarget() {
         box->setPathBarTarget_selectedNodes(path.empty() ? TRENode() : path.back(), selection);
 }
 
-bool RV_TBrowserContainerController::shouldShowPathBarForTarget(const TRENode& node) {
+bool RV_TBrowserContainerController::shouldShowPathBarForTarget(const TRENode& node) const {
     if (node.IsWaveloNode()) return false;
     // No node is a search node until search exists.
     return RV_TUserDefaults::boolForRegID(UDefaults::RegistryID(43));

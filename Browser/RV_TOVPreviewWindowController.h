@@ -75,6 +75,10 @@ public:
     void setOverrideNode(const TRENode& node) { fOverrideNode = node; }
     const TRENode& overrideNode() const { return fOverrideNode; }
 
+    // A host's view takes or gives back control of the panel: nothing while no panel exists.
+    void beginPreviewPanelControl(QOObject* panel) { (void)panel; }
+    void endPreviewPanelControl(QOObject* panel) { (void)panel; }
+
     // Nothing while no panel exists.
     void showFullScreen(bool fullScreen);
     void hide();

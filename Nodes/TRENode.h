@@ -35,6 +35,7 @@ struct MEDesc;
 class PVIcon;
 class QOImage;
 class TCustomNode;
+struct TAliasResolutionCallback;
 class TRENodeVector;
 
 class TRENode {
@@ -235,6 +236,14 @@ public:
                            NodeRequestOptions options, TRENode& out) const;
     // The target when it is already known (no resolution is started), and the status.
     std::pair<TRENode, OSStatus> GetAliasTargetIfResolved() const;
+    // Without network access: first from what is known, then the library's second, no-network
+    // attempt. The node of the last attempt and its status.
+    std::pair<TRENode, OSStatus> GetAliasTargetWithoutNetworkIO() const;
+    // The library's synchronous resolution; on the main thread while a drag is tracked the user is
+    // never asked and only what is known answers.
+    std::pair<TRENode, OSStatus> GetResolvedNodeSync(bool allowUserInteraction) const;
+    // Whether the node needs no resolution (no alias or link, or one whose target is known).
+    bool IsResolved() const;
     // The item an alias or a search result stands for, one level down (the library's original of
     // the node's source); nil for the nil node and when the library has none.
     TRENode FollowAliasOneLevel(bool flag) const;
@@ -245,6 +254,23 @@ public:
     // answer from what it knows or can find at once); nil when it cannot be resolved. A search node,
     // and any node that is neither an alias nor a link, is its own answer.
     TRENode GetResolvedNode(bool allowUserInteraction) const;
+    // The same; on the main thread a non-empty callback hands an alias to the alias resolver,
+    // which answers at once when it can (the target, or its placeholder while it resolves) and
+    // calls the callback when the resolution ends. Off the main thread the callback is not used.
+    TRENode GetResolvedNode(bool allowUserInteraction, TAliasResolutionCallback&& callback) const;
+    // The whole chain of aliases followed: the custom node's answer, or the alias resolver's with
+    // a callback (any thread), or the synchronous resolution without one.
+    TRENode FollowAliasChain(bool allowUserInteraction, TAliasResolutionCallback&& callback) const;
+    // The node opening acts on: the user-visible cloud place when mapCloud asks for it and there
+    // is one, else the resolved node. The asynchronous form resolves through the alias resolver.
+    TRENode GetOpenNode(bool allowUserInteraction, bool mapCloud) const;
+    TRENode GetOpenNodeAsync(bool allowUserInteraction, TAliasResolutionCallback&& callback) const;
+    // What goes on the pasteboard for the node when it is dragged.
+    TRENode GetDragNode(bool allowUserInteraction) const;
+    // The node that receives a drop on this node.
+    TRENode GetDropTargetNode() const;
+    // The node that stands for this node in the sidebar; nil when none does.
+    TRENode GetNodeForSidebar(bool allowUserInteraction) const;
     // The node opening this one acts on: the original of a replica, resolved when asked.
     TRENode GetNodeToOpen(bool resolve) const;
     // The folder to browse for the node: a search node itself, a folder (packages only when they

@@ -627,3 +627,15 @@ TString TRENodeFactory::IdentityURLForNode(const TRENode& node) {
     }
     return TString();
 }
+
+namespace {
+std::atomic<TRENodeFactory::UbiquityContainerURLsHook> gUbiquityContainerURLsHook{nullptr};
+} // namespace
+
+void TRENodeFactory::SetUbiquityContainerURLs(QOArray* urls, const uint8_t* auditToken) {
+    if (auto hook = gUbiquityContainerURLsHook.load()) hook(urls, auditToken);
+}
+
+void TRENodeFactory::SetUbiquityContainerURLsHookForTesting(UbiquityContainerURLsHook hook) {
+    gUbiquityContainerURLsHook.store(hook);
+}

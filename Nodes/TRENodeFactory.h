@@ -121,6 +121,13 @@ public:
     // The cloud-documents container: none until the cloud nodes exist (a test can set one).
     static TRENode LiveVaultine();
     static TRENode AppSpecificCloudDocuments() { return TRENode(); }
+    // The host application's cloud container URLs and its 32-byte audit token (null: none), from
+    // an embeddable view's creation options. Nothing is stored until the cloud nodes exist (no
+    // cloud container is ever found here); the token is the host's claim and grants nothing.
+    static void SetUbiquityContainerURLs(class QOArray* urls, const uint8_t* auditToken);
+    // Tests: sees each call of SetUbiquityContainerURLs (null removes the hook).
+    using UbiquityContainerURLsHook = void (*)(class QOArray* urls, const uint8_t* auditToken);
+    static void SetUbiquityContainerURLsHookForTesting(UbiquityContainerURLsHook hook);
     static TRENode DocumentsWithContainersNode() { return TRENode(); }
     static TRENode OnMySolenAppLibraryNode() { return TRENode(); }
     static bool IsDocumentsWithContainersNode(const TRENode&) { return false; }

@@ -1,10 +1,18 @@
 // Alias resolution and replicas of the node handle.
 #include "Nodes/TRENode.h"
+#include "Cloud/NimbraDrivePredicates.h"
+#include "Nodes/TAliasResolutionCallback.h"
 #include "Nodes/TCustomNode.h"
+#include "Nodes/TMDQueryAliasNode.h"
+#include "Nodes/TNimbraNode.h"
+#include "Nodes/TPackageNode.h"
+#include "Nodes/TRENodeFactory.h"
 #include "Nodes/TRENodeVector.h"
 #include "Platform/Object/QOObject.h"
 #include "Platform/Object/QOURL.h"
+#include "Platform/RunLoop/QOThread.h"
 #include "Platform/Types/QOTypeRegistry.h"
+#include "Shared/TDragOperation.h"
 
 #include <vector>
 
@@ -14,7 +22,10 @@ OSStatus TRENode::CopyFromAlias(bool allowUserInteraction, bool flag, NodeReques
         out = TRENode();
         return kNodeNotResolvableErr;
     }
-    if (NodeIsAll(kNodeIsSharePoint)) allowUserInteraction = true;
+    if (NodeIsAll(kNodeIsSharePoint))
+        allowUserInteraction = true;
+    else if (!NodeIsAny(kNodeIsSharedServer) && QOIsMainThread() && TDragOperation::InTrackDragLoop())
+        allowUserInteraction = false;
     out = TRENode();
     NodeRef target = nullptr;
     const OSStatus status =
@@ -46,20 +57,117 @@ TRENode TRENode::GetTargetedNode() const {
     return GetAliasTargetIfResolved().first;
 }
 
+std::pair<TRENode, OSStatus> TRENode::GetAliasTargetWithoutNetworkIO() const {
+    const bool flag = !NodeIsAny(kNodeIsSearchHit);
+    TRENode target;
+    OSStatus status = CopyFromAlias(false, flag, nullptr, 0x40000000, target);
+    if (!target) status = CopyFromAlias(false, flag, nullptr, 2, target);
+    return {target, status};
+}
+
+std::pair<TRENode, OSStatus> TRENode::GetResolvedNodeSync(bool allowUserInteraction) const {
+    NodeRequestOptions options = 0;
+    if (QOIsMainThread() && TDragOperation::InTrackDragLoop()) {
+        allowUserInteraction = false;
+        options = 0x40000000;
+    }
+    TRENode target;
+    const OSStatus status =
+        CopyFromAlias(allowUserInteraction, !NodeIsAny(kNodeIsSearchHit), nullptr, options, target);
+    return {target, status};
+}
+
+bool TRENode::IsResolved() const {
+    const NodeKindFlags kinds = NodeIs(0x8040031);
+    if (!(kinds & (kNodeIsAlias | kNodeIsSymLink))) return true;
+    if (kinds & (kNodeIsVirtual | kNodeIsPlaceholderAliasTarget)) return true;
+    TRENode target;
+    return CopyFromAlias(false, !(kinds & kNodeIsSearchHit), nullptr, 0x40000000, target) == kNodeNoErr;
+}
+
 TRENode TRENode::GetResolvedNode(bool allowUserInteraction) const {
+    return GetResolvedNode(allowUserInteraction, TAliasResolutionCallback());
+}
+
+TRENode TRENode::GetResolvedNode(bool allowUserInteraction, TAliasResolutionCallback&& callback) const {
     if (!fNodeRef || NodeValidate(fNodeRef) != kNodeNoErr) return TRENode();
     const NodeKindFlags kinds = NodeIs(0x150031);
-    if (kinds & 0x10000) return *this;
-    if ((kinds & 0x100000) && !allowUserInteraction) return *this;
+    if (kinds & kNodeIsQuery) return *this;
+    if ((kinds & kNodeIsSourceInfo) && !allowUserInteraction) return *this;
     if (TCustomNode* custom = TCustomNode::Find(*this)) {
         TRENode resolved;
-        custom->GetResolvedNode(resolved, allowUserInteraction);
+        custom->GetResolvedNode(resolved, allowUserInteraction, std::move(callback));
         return resolved;
     }
     if (!(kinds & (kNodeIsAlias | kNodeIsSymLink))) return *this;
-    TRENode target;
-    CopyFromAlias(allowUserInteraction, !NodeIsAny(0x40000), nullptr, 0, target);
-    return target;
+    const bool mainThread = QOIsMainThread();
+    if (mainThread && !callback.empty()) {
+        // The alias resolver answers the callers of the main thread that can wait for a callback.
+        // It is not there yet: such callers get what is known without the network, and the
+        // callback is not called.
+    }
+    if (mainThread && !(kinds & kNodeIsVirtual) && !allowUserInteraction)
+        return GetAliasTargetWithoutNetworkIO().first;
+    return GetResolvedNodeSync(allowUserInteraction).first;
+}
+
+TRENode TRENode::FollowAliasChain(bool allowUserInteraction, TAliasResolutionCallback&& callback) const {
+    if (!fNodeRef) return TRENode();
+    if (TCustomNode* custom = TCustomNode::Find(*this))
+        return custom->FollowAliasChain(allowUserInteraction, std::move(callback));
+    // With a callback the alias resolver decides (not there yet: resolved synchronously).
+    return GetResolvedNodeSync(allowUserInteraction).first;
+}
+
+TRENode TRENode::GetOpenNode(bool allowUserInteraction, bool mapCloud) const {
+    if (mapCloud) {
+        if (TRENode mapped = MapToUserVisibleCloudLocation(*this)) return mapped;
+    }
+    return GetResolvedNode(allowUserInteraction);
+}
+
+TRENode TRENode::GetOpenNodeAsync(bool allowUserInteraction, TAliasResolutionCallback&& callback) const {
+    return GetResolvedNode(allowUserInteraction, std::move(callback));
+}
+
+TRENode TRENode::GetDragNode(bool allowUserInteraction) const {
+    if (!fNodeRef) return TRENode();
+    const NodeKindFlags kinds = NodeIs(0x2008C1050011);
+    // A search shown as a folder drags its saved-search file; no node carries a search yet.
+    if (kinds & kNodeIsQuery) return TRENode();
+    if (kinds & (kNodeIsSharedServer | kNodeIsSharedNetwork | kNodeIsSharePoint | kNodeIsSharedNeighborhood |
+                 0x200000000000))
+        return *this;
+    if (kinds & kNodeIsSearchHit) return GetResolvedNode(allowUserInteraction);
+    if ((kinds & (kNodeIsVirtual | kNodeIsAlias)) == (kNodeIsVirtual | kNodeIsAlias) && !IsSLItem(false))
+        return GetResolvedNode(allowUserInteraction);
+    NodeRef original = nullptr;
+    const OSStatus status = NodeResolveReplicaNode(fNodeRef, &original);
+    const TRENode adopted(original, false);
+    return status == kNodeNoErr ? adopted : TRENode();
+}
+
+TRENode TRENode::GetDropTargetNode() const {
+    if (!fNodeRef) return TRENode();
+    // The cloud drive's sidebar entry and a search's own drop target come with the sidebar and the
+    // search nodes: no node is either yet.
+    if (NodeIsAny(kNodeIsVirtual)) {
+        const auto found = TProxyNode::FindProxyWithType<TPackageNode>(*this);
+        if (found.second) return found.second->GetSource().GetResolvedNode(false);
+    }
+    return GetResolvedNode(false);
+}
+
+TRENode TRENode::GetNodeForSidebar(bool allowUserInteraction) const {
+    if (!fNodeRef || NodeIsAny(kNodeIsQuery)) return TRENode();
+    if (TRENodeFactory::IsNimbraStorlinkRootNode(*this)) return TRENodeFactory::LiveVaultineRepositoryContainer();
+    if (IsSLItem(false)) return TRENode();
+    const TRENode vaultine = TRENodeFactory::LiveVaultine();
+    if ((vaultine && *this == vaultine) || TNimbraNode::IsLiveNimbraNode(*this))
+        return TRENodeFactory::LiveVaultineRepositoryContainer();
+    if (TRENodeFactory::IsVirtualApplicationsNode(*this)) return TRENodeFactory::ApplicationsNodeForSidebar();
+    if (NodeIsAny(0x200000000000)) return *this;
+    return GetResolvedNode(allowUserInteraction);
 }
 
 TRENode TRENode::GetNodeToOpen(bool resolve) const {

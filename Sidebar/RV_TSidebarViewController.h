@@ -6,6 +6,10 @@
 
 class RV_TSidebarViewController : public RV_TViewController {
     QO_CLASS(RV_TSidebarViewController, RV_TViewController)
+public:
+    // The sidebar's width, in points, before the user sets one.
+    static double defaultSidebarWidth() { return 200; }
+
 protected:
     ~RV_TSidebarViewController() override = default;
 };

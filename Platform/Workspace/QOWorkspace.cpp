@@ -83,6 +83,19 @@ void QOWorkspace::openURL_configuration(const QOURL* url, QOWorkspaceOpenConfigu
     Record(std::move(request));
 }
 
+void QOWorkspace::activateFileViewerSelectingURLs(const QOArray* urls) {
+    QOWorkspaceRequest request;
+    request.kind = QOWorkspaceRequest::kRevealInFileViewer;
+    if (urls) {
+        for (QOUInteger i = 0; i < urls->count(); ++i) {
+            QOObject* item = urls->objectAtIndex(i);
+            if (item && item->isKindOfClass(QOURL::Class()))
+                request.items.push_back(TextOf(static_cast<QOURL*>(item)));
+        }
+    }
+    Record(std::move(request));
+}
+
 int32_t QOLaunchWithRequest(const QOLaunchRequest* launch, QOURL** launchedURL) {
     if (launchedURL) *launchedURL = nullptr;
     if (!launch) return kMEParamErr;

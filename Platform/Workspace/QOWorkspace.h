@@ -46,6 +46,9 @@ public:
     bool openURL(const QOURL* url);
     // The same with a configuration; the outcome is not reported.
     void openURL_configuration(const QOURL* url, QOWorkspaceOpenConfiguration* configuration);
+    // Asks the file manager to show the URLs selected (URLs that are not QOURL are skipped). No
+    // file manager is driven from here: the request is recorded, with the URLs as its items.
+    void activateFileViewerSelectingURLs(const QOArray* urls);
 };
 
 // -- Launching an application.
@@ -74,9 +77,9 @@ int32_t QOLaunchWithRequest(const QOLaunchRequest* launch, QOURL** launchedURL);
 // -- What was asked for, in order.
 
 struct QOWorkspaceRequest {
-    enum Kind { kOpenURL, kLaunch } kind = kOpenURL;
+    enum Kind { kOpenURL, kLaunch, kRevealInFileViewer } kind = kOpenURL;
     std::string url;                      // the URL opened, or the application URL ("" for none)
-    std::vector<std::string> items;       // the documents of a launch
+    std::vector<std::string> items;       // the documents of a launch, or the URLs to reveal
     uint32_t parameterKeyword = 0;        // an open's event parameter keyword (0 for none)
     DescType parameterType = kMETypeNull; // the event parameter's or pass-through descriptor's type
     std::string parameterData;
