@@ -25,14 +25,31 @@
 #include <cstdint>
 #include <mutex>
 
-QO_DEFINE_CLASS(RVRovanViewGutsController, QOObject)
+QO_DEFINE_CLASS(RVRovanViewGutsController, RV_TViewController)
 // -- begin: setup registrations
 // -- end: setup registrations
 
 // -- begin: guts registrations
+QO_ADOPTS(QOMenuDelegate)
+QO_PROPERTY("expanded", expanded, setExpanded)
+QO_PROPERTY("animatingExpandOrCollapse", animatingExpandOrCollapse, setAnimatingExpandOrCollapse)
+QO_PROPERTY("showsNewDocumentButton", showsNewDocumentButton, setShowsNewDocumentButton)
+QO_DEPENDS_ON("viewSwitcherEnabled", "activeContainer.viewStyle")
+QO_DEPENDS_ON("arrangeByEnabled", "activeContainer.viewStyle")
+QO_METHOD(windowOrderedIn, "windowOrderedIn")
+QO_METHOD(windowOrderedOut, "windowOrderedOut")
+QO_METHOD(prepareToShow, "prepareToShow")
+QO_METHOD(prepareToHide, "prepareToHide")
+QO_METHOD(didFinishConfiguration, "didFinishConfiguration")
+QO_METHOD(aboutToDestroyBrowserView, "aboutToDestroyBrowserView")
 // -- end: guts registrations
 
 // -- begin: directory registrations
+QO_METHOD(setDirectoryURL, "setDirectoryURL:")
+QO_METHOD(urlResolutionCompleted, "urlResolutionCompleted:")
+QO_METHOD(handleInitialTargeting, "handleInitialTargeting")
+QO_METHOD(deferredRetargetAndReload, "deferredRetargetAndReload")
+QO_METHOD(reloadView, "reloadView")
 // -- end: directory registrations
 
 // -- begin: target registrations

@@ -323,6 +323,9 @@ public:
     void setAlphaValue(double alpha);
     bool titlebarAppearsTransparent() const { return fTitlebarAppearsTransparent; }
     void setTitlebarAppearsTransparent(bool flag) { fTitlebarAppearsTransparent = flag; }
+    // Segmented controls in this window draw with the textured look (off by default).
+    bool usesTexturedSegmentedControls() const { return fUsesTexturedSegmentedControls; }
+    void setUsesTexturedSegmentedControls(bool flag) { fUsesTexturedSegmentedControls = flag; }
     QOTitlebarSeparatorStyle titlebarSeparatorStyle() const { return fTitlebarSeparatorStyle; }
     void setTitlebarSeparatorStyle(QOTitlebarSeparatorStyle style) { fTitlebarSeparatorStyle = style; }
     bool isMovableByWindowBackground() const { return fMovableByWindowBackground; }
@@ -423,6 +426,7 @@ private:
     bool fHasShadow = true;
     bool fOpaque = true;
     bool fTitlebarAppearsTransparent = false;
+    bool fUsesTexturedSegmentedControls = false;
     bool fMovableByWindowBackground = false;
     bool fMovable = true;
     size_t fWindowDragCount = 0;
