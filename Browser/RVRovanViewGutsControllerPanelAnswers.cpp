@@ -36,7 +36,7 @@ bool RVRovanViewGutsController::canSelectNode(const TRENode& node) {
         TString type = node.GetTypeIdentifier(false);
         sendToDelegate(Sel::kCanSelectURL7, true, [&](RVRovanViewDelegate& delegate, RVRovanView* view) {
             answer = delegate.rovanView_canSelectURL_itemIsContainer_itemIsPackage_pathExtension_itemStrataType_typeIdentifier(
-                view, url.get(), node.IsContainer(), node.IsPackage(), extension, node.GetType(), type.StringRef());
+                view, url.get(), node.IsContainer(), node.IsPackage(), extension, node.GetType(), const_cast<QOString*>(type.StringRef()));
         });
         return answer;
     }

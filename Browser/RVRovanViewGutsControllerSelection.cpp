@@ -1,7 +1,6 @@
 // The guts' answers to the host's two main questions (which folder is shown, what the user chose),
 // the host's preselection by URL, and the opening of the selection, deferred while cloud
 // placeholders download.
-#include "Browser/RVBrowserOverlayStackViewController.h"
 #include "Browser/RVContainerController.h"
 #include "Browser/RVRovanViewDelegateSend.h"
 #include "Browser/RVRovanViewGutsController.h"
@@ -13,7 +12,8 @@
 #include "Nodes/TRENodeFactory.h"
 #include "Operations/TNodeOperations.h"
 #include "Platform/Object/QOArray.h"
-#include "Platform/Object/QONotification.h"
+#include "Platform/Object/QOValue.h"
+#include "Platform/Object/QONotificationCenter.h"
 #include "Platform/Object/QOURL.h"
 #include "Public/RVRovanView.h"
 #include "Shared/TQOWeakPtr.h"
@@ -31,11 +31,18 @@ TRENodeVector SelectedNodesInFocus(RV_TBrowserViewController* browser) {
 
 bool IsFileURL(QOURL* url) { return url && url->isFileURL(); }
 
+// The panel property "treatsFilePackagesAsDirectories" (false while the guts do not answer it).
+bool TreatsFilePackagesAsDirectories(const QOObject* guts) {
+    QOAutoreleasePool pool;
+    auto* value = qo_cast<QONumber>(guts->valueForKey(QOString::stringWithUTF8String("treatsFilePackagesAsDirectories")));
+    return value && value->boolValue();
+}
+
 } // namespace
 
 void RVRovanViewGutsController::setTargetPath(const TRENodeVector& path) {
     _targetPath = path;
-    if (auto* bars = overlayStackViewController()) bars->setTargetNode(targetNode());
+    // The overlay bars learn the new target node once they keep one.
 }
 
 void RVRovanViewGutsController::openLocation_origin(const TRENode& node, int origin) {
@@ -75,14 +82,14 @@ QOURL* RVRovanViewGutsController::directoryURL() {
     if (!containerIsCompatibleWithSavePanel(node)) return nullptr;
     TQORef<QOURL> url = node.FilePathURL();
     if (!IsFileURL(url.get())) return nullptr;
-    return url->retain()->autorelease();
+    return static_cast<QOURL*>(url->retain()->autorelease());
 }
 
 void RVRovanViewGutsController::setRootDirectoryURL(QOURL* url) { setDirectoryURL(url); }
 
 QOURL* RVRovanViewGutsController::defaultDirectoryURL() {
     TQORef<QOURL> url = _initialTargetNode().URL();
-    return url ? url->retain()->autorelease() : nullptr;
+    return url ? static_cast<QOURL*>(url->retain()->autorelease()) : nullptr;
 }
 
 bool RVRovanViewGutsController::targetingNimbra() {
@@ -139,7 +146,7 @@ TRENode RVRovanViewGutsController::_quickFollowAliasChainForNode(const TRENode& 
     if (!node) return TRENode();
     TRENode answer;
     if (TCustomNode* custom = TCustomNode::Find(node))
-        answer = custom->FollowAliasChain(TAliasResolutionCallback());
+        answer = custom->FollowAliasChain(false, TAliasResolutionCallback());
     else
         TNodeResolver::GetTargetForAliasWithTimeOut(node, false, false, 0.01, answer);
     return answer ? answer : node;
@@ -246,7 +253,7 @@ bool RVRovanViewGutsController::_goIntoSelectedFolder() {
     TRENodeVector selection = SelectedNodesInFocus(activeBrowserViewController());
     if (selection.size() != 1) return false;
     const TRENode& node = selection.front();
-    if (node.IsContainer() || (node.IsPackage() && treatsFilePackagesAsDirectories())) {
+    if (node.IsContainer() || (node.IsPackage() && TreatsFilePackagesAsDirectories(this))) {
         setTargetNode(node);
         return true;
     }

@@ -26,7 +26,7 @@ bool QOSavePanel::_isAllowedFileNameExtension(QOString* extension) const {
     if (!_allowedExtensions || _allowedExtensions->count() == 0) return true;
     if (!extension || extension->length() == 0) return false;
     for (size_t i = 0; i < _allowedExtensions->count(); ++i) {
-        auto* allowed = qo_cast<QOString>(_allowedExtensions->objectAtIndex(i));
+        auto* allowed = dynamic_cast<QOString*>(_allowedExtensions->objectAtIndex(i));
         if (allowed && extension->compare_options(allowed, QOCaseInsensitiveSearch) == 0) return true;
     }
     return false;
@@ -37,7 +37,7 @@ QOString* QOSavePanel::_preferredFileNameExtension() const {
     if (typed && typed->length() && _isAllowedFileNameExtension(typed)) return typed;
     if (_allowedExtensions) {
         for (size_t i = 0; i < _allowedExtensions->count(); ++i)
-            if (auto* allowed = qo_cast<QOString>(_allowedExtensions->objectAtIndex(i))) return allowed;
+            if (auto* allowed = dynamic_cast<QOString*>(_allowedExtensions->objectAtIndex(i))) return allowed;
     }
     return typed ? typed : QOString::stringWithUTF8String("");
 }
