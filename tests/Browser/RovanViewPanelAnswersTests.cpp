@@ -2,6 +2,7 @@
 #include "Platform/Object/QOArray.h"
 #include "Platform/Object/QOString.h"
 #include "Platform/Toolkit/QOSavePanel.h"
+#include "Shared/TRef.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +13,8 @@ namespace {
 
 QOString* S(const std::string& text) { return QOString::stringWithUTF8String(text.c_str()); }
 
-QOStrong<QOSavePanel> MakeSavePanel(const std::string& name, bool hidden, const std::vector<std::string>& allowed) {
-    QOStrong<QOSavePanel> panel = QOStrong<QOSavePanel>::Adopt(static_cast<QOSavePanel*>(
+TQORef<QOSavePanel> MakeSavePanel(const std::string& name, bool hidden, const std::vector<std::string>& allowed) {
+    TQORef<QOSavePanel> panel = AdoptQORef(static_cast<QOSavePanel*>(
         (new QOSavePanel)
             ->initWithContentRect_styleMask_backing_defer(QOMakeRect(0, 0, 300, 200), QOWindowStyleMaskTitled,
                                                           QOBackingStoreBuffered, false)));
@@ -47,7 +48,7 @@ TEST(RovanViewPanelAnswers, ExtensionForPanel) {
         {"", false, {}, ""},
     };
     for (const Case& c : cases) {
-        QOStrong<QOSavePanel> panel = MakeSavePanel(c.name, c.hidden, c.allowed);
+        TQORef<QOSavePanel> panel = MakeSavePanel(c.name, c.hidden, c.allowed);
         EXPECT_EQ(std::string(RVRovanViewGutsController::extensionForPanel(panel.get()).c_str()), c.expected)
             << c.name << (c.hidden ? " (hidden)" : "");
     }
@@ -57,7 +58,7 @@ TEST(RovanViewPanelAnswers, ExtensionForPanel) {
 // The open panel's choices start as a chooser of one file.
 TEST(RovanViewPanelAnswers, OpenPanelValues) {
     QOAutoreleasePool pool;
-    QOStrong<QOOpenPanel> panel = QOStrong<QOOpenPanel>::Adopt(static_cast<QOOpenPanel*>(
+    TQORef<QOOpenPanel> panel = AdoptQORef(static_cast<QOOpenPanel*>(
         (new QOOpenPanel)
             ->initWithContentRect_styleMask_backing_defer(QOMakeRect(0, 0, 300, 200), QOWindowStyleMaskTitled,
                                                           QOBackingStoreBuffered, false)));
