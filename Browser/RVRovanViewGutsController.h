@@ -235,6 +235,69 @@ public:
     // -- end: target
 
     // -- begin: select
+    // -- Target and directory.
+    // Copies the path and passes its last node to the overlay bars.
+    void setTargetPath(const TRENodeVector& path);
+    TRENode target() const { return targetNode(); }
+    // The sidebar opens a place (the origin is not used).
+    void openLocation_origin(const TRENode& node, int origin);
+    // RVNodeDidResolveNotification: the unresolved and resolved nodes go to the active container.
+    void _didResolveNodeNotification(QONotification* note);
+    void _replaceUnresolvedTarget_withTarget(const TRENode& unresolved, const TRENode& resolved);
+    // The URL when it is a file URL, else null.
+    static QOURL* fileURLOrNil(QOURL* url);
+    // The remembered URL, else the shown folder's file URL (aliases followed when asked); null for
+    // no folder, a folder the save panel refuses, or anything but a file URL. Autoreleased.
+    QOURL* directoryURL();
+    QOURL* rootDirectoryURL() { return directoryURL(); }
+    void setRootDirectoryURL(QOURL* url);
+    // The URL of the initial target node (autoreleased).
+    QOURL* defaultDirectoryURL();
+
+    // -- Cloud.
+    bool targetingNimbra();
+    // The cloud login changed: leaves a cloud folder when documents no longer sync.
+    void ubiquityIdentityChanged();
+
+    // -- Selection. The arrays are autoreleased.
+    // The chosen items as file URLs: aliases as their targets when resolvesAliases is on, cloud
+    // placeholders as their logical URLs; empty when placeholders are refused by the host.
+    QOArray* selectedURLs();
+    // The chosen items' own file URLs (no alias resolution, no download rule).
+    QOArray* selectedRawURLs();
+    // The host preselects items: the first URL handled decides the folder shown.
+    void setSelectedURLs(QOArray* urls);
+    bool selectedURLsCanIncludeItemsNeedingDownload();
+    bool _canSelectURL(QOURL* url);
+
+    // -- Opening.
+    void openSelection();
+    bool startDownloadingSelectedItemsIfNecessary() { return allSelectedItemsAreDownloadedIfNeeded(); }
+    // False when cloud placeholders of the selection were asked to download; the opening waits.
+    bool allSelectedItemsAreDownloadedIfNeeded();
+    void openPendingSelectionIfPossible();
+    bool _delegateHandleOpenSelection();
+    bool _goIntoSelectedFolder();
+    bool _goUpToParentFolder();
+    // The target of an alias chain when known within 10 ms, else the node itself.
+    TRENode _quickFollowAliasChainForNode(const TRENode& node);
+
+    // -- Reports to the host.
+    void didChangeTarget();
+    void didChangeSelection();
+
+    // -- Enable and select answers.
+    bool nodeIsDimmed(const TRENode& node);
+    bool panelDisableNode(const TRENode& node);
+    bool canSelectNode(const TRENode& node);
+    // False only for a cloud library folder no owning application of which opens the file being
+    // saved (none exists without a cloud account, so always true here).
+    bool containerIsCompatibleWithSavePanel(const TRENode& node);
+    // The extension of the file being saved in the panel.
+    static TString extensionForPanel(class QOSavePanel* panel);
+    static bool AppBundleIDCanOpenExtension(const TString& bundleID, const TString& extension);
+    // Tests: the selection waiting for downloads.
+    const TRENodeVector& pendingSelectionToOpenForTesting() const { return _pendingSelectionToOpen; }
     // -- end: select
 
     // -- begin: props
@@ -464,6 +527,8 @@ protected:
     // -- end: target fields
 
     // -- begin: select fields
+    // The selection whose opening waits for cloud downloads.
+    TRENodeVector _pendingSelectionToOpen;
     // -- end: select fields
 
     // -- begin: props fields

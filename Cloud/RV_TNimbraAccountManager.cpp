@@ -28,3 +28,5 @@ void RV_TNimbraAccountManager::SetStateForTesting(const StateForTesting& state) 
     gDocumentsIsInTheCloud.store(state.documentsIsInTheCloud, std::memory_order_relaxed);
     gShowNimbraDriveContent.store(state.showNimbraDriveContent, std::memory_order_relaxed);
 }
+
+bool RV_TNimbraAccountManager::userIsSynchingDocuments() { return documentsIsInTheCloud(); }

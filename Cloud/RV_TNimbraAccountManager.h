@@ -13,6 +13,8 @@ public:
     static bool desktopIsInTheCloud();
     static bool documentsIsInTheCloud();
     static bool showNimbraDriveContent();
+    // Whether the account keeps documents in sync (signed out: false).
+    static bool userIsSynchingDocuments();
 
     // Tests: the signed-in states to answer; the default-constructed value is signed out.
     struct StateForTesting {

@@ -1,5 +1,6 @@
 #include "Operations/TLaunch.h"
 
+#include "Nodes/TRENode.h"
 #include "Platform/Object/QOObject.h"
 #include "Platform/Object/QOString.h"
 #include "Platform/Types/QOTypeRegistry.h"
@@ -11,4 +12,19 @@ bool TLaunch::IsKnownExtension(const TString& extension) {
     const QOString* type = QOTypeIdentifierForFilenameExtension(bare.StringRef());
     if (!type) return false;
     return QOTypeIsDeclared(type) || QOTypeHasDefaultApplication(type);
+}
+
+bool TLaunch::AppCanOpenExtension(const TRENode& app, const TString& extension) {
+    if (!app || extension.Length() == 0) return false;
+    QOAutoreleasePool pool;
+    TQORef<QOURL> url = app.FilePathURL();
+    QOString* name = url ? url->lastPathComponent() : nullptr;
+    if (!name) return false;
+    std::string id = name->utf8();
+    static constexpr std::string_view kSuffix = ".desktop";
+    if (id.size() <= kSuffix.size() || id.compare(id.size() - kSuffix.size(), kSuffix.size(), kSuffix) != 0)
+        return false;
+    id.resize(id.size() - kSuffix.size());
+    QOString* identifier = QOString::stringWithUTF8String(id.c_str());
+    return identifier && QOApplicationOpensFilenameExtension(identifier, extension.StringRef());
 }

@@ -4,6 +4,8 @@
 
 #include "Shared/TString.h"
 
+class TRENode;
+
 class TLaunch {
 public:
     TLaunch() = delete;
@@ -12,4 +14,8 @@ public:
     // is declared, or failing that to one that has a default application. False for a text
     // shorter than 2 units.
     static bool IsKnownExtension(const TString& extension);
+    // Whether the application of an application node (a desktop entry) opens files with the
+    // extension (without its full stop), as the application registry answers. False for a node
+    // that is not a desktop entry.
+    static bool AppCanOpenExtension(const TRENode& app, const TString& extension);
 };

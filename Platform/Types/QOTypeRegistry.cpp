@@ -702,3 +702,29 @@ bool QOApplicationIsRunningAtPath(const QOString* path) {
     closedir(proc);
     return running;
 }
+
+bool QOApplicationOpensFilenameExtension(const QOString* identifier, const QOString* extension) {
+    if (!identifier || identifier->length() == 0 || !extension || extension->length() == 0) return false;
+    const std::string id = identifier->utf8();
+    const std::string ext = extension->utf8();
+    if (id.find('/') != std::string::npos || HasNul(id) || id[0] == '.') return false;
+    if (ext.find('/') != std::string::npos || HasNul(ext)) return false;
+    GDesktopAppInfo* app = g_desktop_app_info_new((id + ".desktop").c_str());
+    if (!app) return false;
+    bool opens = false;
+    gboolean uncertain = FALSE;
+    // Guessed from the name alone: no file is read.
+    gchar* type = g_content_type_guess(("file." + ext).c_str(), nullptr, 0, &uncertain);
+    if (type) {
+        if (const char* const* supported = g_app_info_get_supported_types(G_APP_INFO(app))) {
+            for (const char* const* it = supported; *it && !opens; ++it) {
+                gchar* listed = g_content_type_from_mime_type(*it);
+                opens = listed && g_content_type_is_a(type, listed);
+                g_free(listed);
+            }
+        }
+        g_free(type);
+    }
+    g_object_unref(app);
+    return opens;
+}

@@ -143,3 +143,10 @@ QOString* QOApplicationDisplayName(const QOURL* url);
 // so a link to the program counts). A desktop entry's path stands for the program its Exec line
 // names. False for a null, empty or missing path.
 bool QOApplicationIsRunningAtPath(const QOString* path);
+
+// Whether the application of the desktop entry `identifier` (the entry's name without
+// ".desktop", as for QOApplicationURLsForBundleIdentifier) opens files with the file-name
+// extension (without its full stop): one of the MIME types its entry lists is the extension's
+// content type or one that type is a kind of. False for a missing entry, a null or empty
+// identifier or extension, and an extension with "/" or a NUL.
+bool QOApplicationOpensFilenameExtension(const QOString* identifier, const QOString* extension);
