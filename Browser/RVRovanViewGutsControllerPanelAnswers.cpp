@@ -16,7 +16,7 @@ namespace Sel = RVRovanViewDelegateSelectors;
 namespace {
 
 // The platform's text editor and mail application, by their desktop-entry names.
-constexpr const char* kTextEditorBundleID = "com.meridane.TextEdit";
+constexpr const char* kTextEditorBundleID = "com.meridane.texteditor";
 constexpr const char* kMailBundleID = "com.meridane.mail";
 
 QOString* PathExtensionOfName(const TString& name) {

@@ -78,8 +78,8 @@ TEST(RovanViewPanelAnswers, AppBundleIDCanOpenExtension) {
         bool opens;
     };
     for (const Case& c : {Case{"com.meridane.mail", "txt", false}, Case{"com.meridane.mail", "eml", false},
-                          Case{"com.meridane.TextEdit", "pdf", false}, Case{"com.meridane.TextEdit", "PS", false},
-                          Case{"com.meridane.TextEdit", "rtf", true}, Case{"org.example.NotInstalled", "pdf", true}}) {
+                          Case{"com.meridane.texteditor", "pdf", false}, Case{"com.meridane.texteditor", "PS", false},
+                          Case{"com.meridane.texteditor", "rtf", true}, Case{"org.example.NotInstalled", "pdf", true}}) {
         EXPECT_EQ(RVRovanViewGutsController::AppBundleIDCanOpenExtension(c.bundleID, c.extension), c.opens)
             << c.bundleID << " / " << c.extension;
     }
