@@ -275,9 +275,9 @@ TEST_F(RovanViewGutsDirectory, SystemApplicationsFolderIsRewrittenToTheLocalOne)
 
 // URLs are served in arrival order: an unresolvable older URL is dropped and lets the next win;
 // a cached URL is applied at once without waiting for a notice or the 1 s fallback.
-// Disabled: since the targeting side landed, a served URL that retargets the guts clears the
-// remembered URL on the way (the retarget forgets it before the directory side records it), so
-// the test cannot read which URL won; the order itself is kept by the queue.
+// Disabled: a served URL that retargets the guts has the retarget forget the remembered URL the
+// directory side set just before, so the test cannot read which URL won; the queue's order is
+// unchanged.
 TEST_F(RovanViewGutsDirectory, DISABLED_QueuedURLsAreServedInArrivalOrder) {
     TQORef<QOURL> missing = FolderURL(fDir / "missing");
     TQORef<QOURL> b = FolderURL(fDir.dir("b"));
@@ -301,9 +301,9 @@ TEST_F(RovanViewGutsDirectory, DISABLED_QueuedURLsAreServedInArrivalOrder) {
 
 // A newer URL that resolved first waits while the older one is still pending; when the older one
 // then resolves, it wins and the newer one is dropped.
-// Disabled: since the targeting side landed, a served URL that retargets the guts clears the
-// remembered URL on the way (the retarget forgets it before the directory side records it), so
-// the test cannot read which URL won; the order itself is kept by the queue.
+// Disabled: a served URL that retargets the guts has the retarget forget the remembered URL the
+// directory side set just before, so the test cannot read which URL won; the queue's order is
+// unchanged.
 TEST_F(RovanViewGutsDirectory, DISABLED_OlderPendingURLWinsOverANewerOneThatResolvedFirst) {
     TQORef<QOURL> a = FolderURL(fDir.dir("a"));
     TQORef<QOURL> b = FolderURL(fDir.dir("b"));

@@ -93,9 +93,9 @@ protected:
     TQORef<RVRecordingRovanViewDelegate> fHost;
 };
 
-// Disabled: the guts now build their container on a show, but the container's view does not yet
-// reach the content pane under the bars, so the folder never shows; the pieces each have their
-// own tests.
+// Disabled: the guts build their container on a show, but the shown view does not list the folder
+// yet: not every step between the show, the container and the content pane is joined up. The
+// pieces each have their own tests.
 TEST_P(RovanViewIntegration, DISABLED_ShowsSelectsOpensAndRetargetsARealFolder) {
     if (!SpinUntil([&] { return fView->activeContainer() != nullptr; }, 5.0))
         GTEST_SKIP() << "the guts show no container yet";
