@@ -229,6 +229,12 @@ protected:
         fGuts = MakeGuts<RecordingGuts>(fView.get());
     }
     void TearDown() override { RV_RovanURLResolver::resolver()->cancelResolutions(); }
+    // Whether the guts target the folder of a URL (a served URL retargets them directly, which
+    // clears the remembered URL, so the shown folder is what tells which URL won).
+    bool Shows(QOURL* url) const {
+        const TRENode node = RV_RovanURLResolver::resolver()->nodeForURL(url);
+        return node && !fGuts->targetPath().empty() && fGuts->targetPath().back() == node;
+    }
     rovantest::TempDir fDir;
     TQORef<RVRovanView> fView;
     TQORef<RecordingGuts> fGuts;
@@ -275,18 +281,14 @@ TEST_F(RovanViewGutsDirectory, SystemApplicationsFolderIsRewrittenToTheLocalOne)
 
 // URLs are served in arrival order: an unresolvable older URL is dropped and lets the next win;
 // a cached URL is applied at once without waiting for a notice or the 1 s fallback.
-// Disabled: a served URL that retargets the guts has the retarget forget the remembered URL the
-// directory side set just before, so the test cannot read which URL won; the queue's order is
-// unchanged.
-TEST_F(RovanViewGutsDirectory, DISABLED_QueuedURLsAreServedInArrivalOrder) {
+TEST_F(RovanViewGutsDirectory, QueuedURLsAreServedInArrivalOrder) {
     TQORef<QOURL> missing = FolderURL(fDir / "missing");
     TQORef<QOURL> b = FolderURL(fDir.dir("b"));
     fGuts->setDirectoryURL(missing.get());
     fGuts->setDirectoryURL(b.get());
     EXPECT_EQ(fGuts->pendingTargetURLCountForTesting(), 2u);
     ASSERT_TRUE(SpinMainRunLoopUntil([&] { return fGuts->pendingTargetURLCountForTesting() == 0; }, 10.0));
-    ASSERT_TRUE(fGuts->lastTargetedURLForTesting());
-    EXPECT_TRUE(fGuts->lastTargetedURLForTesting()->isEqual(b.get()));
+    EXPECT_TRUE(Shows(b.get()));
 
     // Now cached: applied at once.
     TQORef<QOURL> c = FolderURL(fDir.dir("c"));
@@ -295,16 +297,12 @@ TEST_F(RovanViewGutsDirectory, DISABLED_QueuedURLsAreServedInArrivalOrder) {
         [&] { return bool(RV_RovanURLResolver::resolver()->nodeForURL(c.get())); }, 10.0));
     fGuts->setDirectoryURL(c.get());
     EXPECT_EQ(fGuts->pendingTargetURLCountForTesting(), 0u);
-    ASSERT_TRUE(fGuts->lastTargetedURLForTesting());
-    EXPECT_TRUE(fGuts->lastTargetedURLForTesting()->isEqual(c.get()));
+    EXPECT_TRUE(Shows(c.get()));
 }
 
 // A newer URL that resolved first waits while the older one is still pending; when the older one
 // then resolves, it wins and the newer one is dropped.
-// Disabled: a served URL that retargets the guts has the retarget forget the remembered URL the
-// directory side set just before, so the test cannot read which URL won; the queue's order is
-// unchanged.
-TEST_F(RovanViewGutsDirectory, DISABLED_OlderPendingURLWinsOverANewerOneThatResolvedFirst) {
+TEST_F(RovanViewGutsDirectory, OlderPendingURLWinsOverANewerOneThatResolvedFirst) {
     TQORef<QOURL> a = FolderURL(fDir.dir("a"));
     TQORef<QOURL> b = FolderURL(fDir.dir("b"));
     fGuts->setDirectoryURL(a.get());
@@ -318,8 +316,7 @@ TEST_F(RovanViewGutsDirectory, DISABLED_OlderPendingURLWinsOverANewerOneThatReso
     SpinMainRunLoopUntil([&] { return fGuts->pendingTargetURLCountForTesting() == 0; }, 10.0);
     // Whatever order the completions came in, A (the older) was applied and B dropped.
     EXPECT_EQ(fGuts->pendingTargetURLCountForTesting(), 0u);
-    ASSERT_TRUE(fGuts->lastTargetedURLForTesting());
-    EXPECT_TRUE(fGuts->lastTargetedURLForTesting()->isEqual(a.get()));
+    EXPECT_TRUE(Shows(a.get()));
 }
 
 } // namespace
