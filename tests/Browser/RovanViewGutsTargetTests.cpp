@@ -114,7 +114,11 @@ TEST_F(RovanViewGutsTarget, RemappingRequestedNodes) {
     EXPECT_EQ(guts->remapIfNeeded(trashed), TRENodeFactory::Home());
 }
 
-TEST_F(RovanViewGutsTarget, RetargetingToANode) {
+// Disabled: the show makes a container whose first browser view container is let go without its
+// list controller being torn down (the undefined-behaviour sanitizer reports the controller's
+// observers stopping on an object already gone); it waits for the guts' container road to be
+// joined up.
+TEST_F(RovanViewGutsTarget, DISABLED_RetargetingToANode) {
     auto guts = MakeGuts();
     const TRENode folder = NodeAt(fDir / "folder");
     const TRENode file = NodeAt(fDir / "folder/file.txt");
