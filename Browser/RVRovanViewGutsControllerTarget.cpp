@@ -216,7 +216,7 @@ TViewStyle RVRovanViewGutsController::_convertViewStyle_forTargetPath(TViewStyle
 }
 
 QOClass* RVRovanViewGutsController::browserContainerClass() const {
-    return RV_TBrowserContainerController::Class();
+    return RVContainerController::Class();
 }
 
 void RVRovanViewGutsController::setTargetPath_withViewStyle(const TRENodeVector& path, TViewStyle style) {
@@ -267,7 +267,12 @@ RVContainerController* RVRovanViewGutsController::makeContainer(const TRENodeVec
     TAutoRef<RV_TBrowserContainerController*> owned(
         fresh->initWithWindowState_targetPath_containerLayoutManager_containerDelegate(state, path, nullptr, this));
     auto* container = qo_cast<RVContainerController>(owned.get());
-    if (!container) return nullptr;
+    if (!container) {
+        // A class that is no guts container cannot be driven from here: its browser view and
+        // observers go before it does.
+        if (owned) owned->aboutToTearDown();
+        return nullptr;
+    }
     setActiveContainer(container);
     container->finishedInstallingContainer();
     TQOWeakPtr<RVRovanViewGutsController> weakSelf(this);

@@ -82,11 +82,7 @@ class RovanViewGutsLifeCycle : public FakeClockTest {};
 
 // Ordering the window out and in again within the grace period tears down at once and builds
 // anew; the cancelled delayed hide never fires. Two order-outs: the hide follows the second.
-// Disabled: the show makes a container whose first browser view container is let go without its
-// list controller being torn down (the undefined-behaviour sanitizer reports the controller's
-// observers stopping on an object already gone); it waits for the guts' container road to be
-// joined up.
-TEST_F(RovanViewGutsLifeCycle, DISABLED_DelayedHideFollowsTheLastOrderOutAndAnOrderInRunsItAtOnce) {
+TEST_F(RovanViewGutsLifeCycle, DelayedHideFollowsTheLastOrderOutAndAnOrderInRunsItAtOnce) {
     struct Case {
         const char* name;
         double secondOrderOutAfter; // < 0: none
@@ -143,11 +139,7 @@ TEST_F(RovanViewGutsLifeCycle, PrepareToShowBeforeAnyOrderInDoesNothing) {
 }
 
 // A hide remembers the shown folder and the view style; the next show starts from them.
-// Disabled: the show makes a container whose first browser view container is let go without its
-// list controller being torn down (the undefined-behaviour sanitizer reports the controller's
-// observers stopping on an object already gone); it waits for the guts' container road to be
-// joined up.
-TEST_F(RovanViewGutsLifeCycle, DISABLED_HideRemembersTheFolderAndStyleForTheNextShow) {
+TEST_F(RovanViewGutsLifeCycle, HideRemembersTheFolderAndStyleForTheNextShow) {
     rovantest::TempDir dir;
     const auto folder = dir.dir("shown");
     TQORef<RVRovanView> view = MakeView();
@@ -289,11 +281,7 @@ TEST_F(RovanViewGutsDirectory, SystemApplicationsFolderIsRewrittenToTheLocalOne)
 
 // URLs are served in arrival order: an unresolvable older URL is dropped and lets the next win;
 // a cached URL is applied at once without waiting for a notice or the 1 s fallback.
-// Disabled: a served URL retargets the guts, which makes a container whose first browser view
-// container is let go without its list controller being torn down (the undefined-behaviour
-// sanitizer reports the controller's observers stopping on an object already gone); it waits
-// for the guts' container road to be joined up.
-TEST_F(RovanViewGutsDirectory, DISABLED_QueuedURLsAreServedInArrivalOrder) {
+TEST_F(RovanViewGutsDirectory, QueuedURLsAreServedInArrivalOrder) {
     TQORef<QOURL> missing = FolderURL(fDir / "missing");
     TQORef<QOURL> b = FolderURL(fDir.dir("b"));
     fGuts->setDirectoryURL(missing.get());
@@ -314,11 +302,7 @@ TEST_F(RovanViewGutsDirectory, DISABLED_QueuedURLsAreServedInArrivalOrder) {
 
 // A newer URL that resolved first waits while the older one is still pending; when the older one
 // then resolves, it wins and the newer one is dropped.
-// Disabled: a served URL retargets the guts, which makes a container whose first browser view
-// container is let go without its list controller being torn down (the undefined-behaviour
-// sanitizer reports the controller's observers stopping on an object already gone); it waits
-// for the guts' container road to be joined up.
-TEST_F(RovanViewGutsDirectory, DISABLED_OlderPendingURLWinsOverANewerOneThatResolvedFirst) {
+TEST_F(RovanViewGutsDirectory, OlderPendingURLWinsOverANewerOneThatResolvedFirst) {
     TQORef<QOURL> a = FolderURL(fDir.dir("a"));
     TQORef<QOURL> b = FolderURL(fDir.dir("b"));
     fGuts->setDirectoryURL(a.get());

@@ -114,11 +114,7 @@ TEST_F(RovanViewGutsTarget, RemappingRequestedNodes) {
     EXPECT_EQ(guts->remapIfNeeded(trashed), TRENodeFactory::Home());
 }
 
-// Disabled: the show makes a container whose first browser view container is let go without its
-// list controller being torn down (the undefined-behaviour sanitizer reports the controller's
-// observers stopping on an object already gone); it waits for the guts' container road to be
-// joined up.
-TEST_F(RovanViewGutsTarget, DISABLED_RetargetingToANode) {
+TEST_F(RovanViewGutsTarget, RetargetingToANode) {
     auto guts = MakeGuts();
     const TRENode folder = NodeAt(fDir / "folder");
     const TRENode file = NodeAt(fDir / "folder/file.txt");
@@ -164,8 +160,7 @@ public:
     void markShown() { _showing = true; }
 };
 
-// Runs once the life cycle keeps the active container (setActiveContainer: is neutral until then).
-TEST_F(RovanViewGutsTarget, DISABLED_TheFirstTargetOfAShowMakesTheContainerLaterOnesReachIt) {
+TEST_F(RovanViewGutsTarget, TheFirstTargetOfAShowMakesTheContainerLaterOnesReachIt) {
     TAutoRef<TShownGuts*> guts(static_cast<TShownGuts*>((new TShownGuts)->init()));
     const TRENode folder = NodeAt(fDir / "folder");
     const TRENode other = NodeAt(fDir / (".Trash-" + std::to_string(getuid())));

@@ -93,10 +93,7 @@ protected:
     TQORef<RVRecordingRovanViewDelegate> fHost;
 };
 
-// Disabled: the guts build their container on a show, but the shown view does not list the folder
-// yet: not every step between the show, the container and the content pane is joined up. The
-// pieces each have their own tests.
-TEST_P(RovanViewIntegration, DISABLED_ShowsSelectsOpensAndRetargetsARealFolder) {
+TEST_P(RovanViewIntegration, ShowsSelectsOpensAndRetargetsARealFolder) {
     if (!SpinUntil([&] { return fView->activeContainer() != nullptr; }, 5.0))
         GTEST_SKIP() << "the guts show no container yet";
     const std::string mode = GetParam() ? "save" : "open";
