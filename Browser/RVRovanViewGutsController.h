@@ -12,6 +12,9 @@
 // Main thread only (the counted set-up: any thread).
 #pragma once
 
+#include "Browser/BrowserContainerProtocols.h"
+#include "Browser/RVBrowserOverlayStackViewController.h"
+#include "Browser/RVLocationPopUpDelegate.h"
 #include "Nodes/TRENode.h"
 #include "Nodes/TRENodeVector.h"
 #include "Platform/Object/QOObject.h"
@@ -47,7 +50,13 @@ class RVRovanView;
 class RV_TBrowserContentViewController;
 class RV_TBrowserViewController;
 
-class RVRovanViewGutsController : public RV_TViewController, public QOMenuDelegate {
+class RVRovanViewGutsController : public RV_TViewController,
+                                  public QOMenuDelegate,
+                                  public BrowserContainerTargeting,
+                                  public BrowserContainerSearching,
+                                  public BrowserContainerDelegate,
+                                  public RVLocationPopUpDelegate,
+                                  public RVBrowserOverlayStackViewDelegate {
     QO_CLASS(RVRovanViewGutsController, RV_TViewController)
 public:
     // Raises the count; the first raise builds the services, on the calling thread, with the
