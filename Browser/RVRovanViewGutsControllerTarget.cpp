@@ -317,7 +317,10 @@ void RVRovanViewGutsController::historyBeginsNow() {
     adjustBackForwardSegments();
 }
 
-void RVRovanViewGutsController::adjustBackForwardSegments() {}
+void RVRovanViewGutsController::adjustBackForwardSegments() {
+    if (RVBrowserOverlayStackViewController* bars = overlayStackViewController())
+        bars->adjustBackForwardSegments(activeContainer());
+}
 
 void RVRovanViewGutsController::adjustTopBar() {
     adjustBackForwardSegments();
