@@ -153,6 +153,15 @@ TEST_P(RovanViewIntegration, ShowsSelectsOpensAndRetargetsARealFolder) {
     EXPECT_TRUE(SpinUntil([&] { return !PathsOf(fView->selectedURLs()).empty(); }, 5.0));
     EXPECT_EQ(PathsOf(fView->selectedURLs()), (std::vector<std::string>{(fFolder / "Gamma.txt").string()}));
 
+    // A selection given while a reload is pending is applied once the folder is listed again.
+    fView->refreshContents();
+    fView->setSelectedURLs(QOArray::arrayWithObject(URLOf(fFolder / "Beta.txt")));
+    fHost->unselectablePaths.clear();
+    fView->setSelectedURLs(QOArray::arrayWithObject(URLOf(fFolder / "Alpha.txt")));
+    EXPECT_TRUE(SpinUntil([&] {
+        return PathsOf(fView->selectedURLs()) == std::vector<std::string>{(fFolder / "Alpha.txt").string()};
+    }, 5.0));
+
     // A delegate set late learns the folder at once; clearing the delegate tells nobody anything.
     TQORef<RVRecordingRovanViewDelegate> late = rovantest::MakeRecordingDelegate();
     fView->setDelegate(nullptr);
