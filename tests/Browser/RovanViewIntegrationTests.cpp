@@ -3,6 +3,7 @@
 // tells the host the folder and then the selection (both under the in-callback mark), selects by
 // URL through the host's select question, reads the selection back, opens a selected folder as
 // the host decides, and retargets both ways; the same in save mode. Snapshots go to the test's folder and, with ROVAN_SNAPSHOT_DIR set, there as well.
+#include "Browser/RVBrowserOverlayStackViewController.h"
 #include "Browser/RVContainerController.h"
 #include "Browser/RVRovanViewGutsController.h"
 #include "Browser/RV_TBrowserViewController.h"
@@ -101,6 +102,11 @@ TEST_P(RovanViewIntegration, ShowsSelectsOpensAndRetargetsARealFolder) {
     ASSERT_TRUE(SpinUntil([&] { return !fView->activeContainer()->isPopulationInProgress(); }));
     ASSERT_TRUE(SpinUntil([&] { return fView->activeContainer()->browserViewController()->itemCount() >= 5; }));
     Snapshot("rovan-view-" + mode + "-folder.png");
+    // The bars follow the pane's style, and the host heard the population start and end.
+    RVBrowserOverlayStackViewController* bars = fView->controller()->overlayStackViewController();
+    ASSERT_TRUE(bars);
+    EXPECT_EQ(bars->viewStyle(), fView->activeContainer()->viewStyle());
+    EXPECT_GE(fHost->Count(Sel::kPopulationInProgress), 1u);
 
     // The folder, then the selection, both under the in-callback mark.
     ASSERT_TRUE(SpinUntil([&] { return fHost->Count(Sel::kSelectionDidChange) > 0; }));
