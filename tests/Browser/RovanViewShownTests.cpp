@@ -165,7 +165,8 @@ TEST_F(RovanViewShown, SetSelectedURLsMovesTheBrowserAndSelectsWhatTheRulesAllow
 }
 
 // Two reloads asked for in one turn queue one: the host hears the folder as often as for a
-// single reload, and once it is over a new reload can be queued.
+// single reload, no second pass is left to shadow the shown folder with a remembered URL, and
+// once it is over a new reload can be queued.
 TEST_F(RovanViewShown, TwoReloadsInATurnReloadOnce) {
     RVRovanViewGutsController* guts = fView->controller();
     auto noticesOfReloads = [&](int reloads) {
@@ -175,6 +176,7 @@ TEST_F(RovanViewShown, TwoReloadsInATurnReloadOnce) {
         EXPECT_TRUE(guts->forcedReloadIsPendingForTesting());
         EXPECT_TRUE(Settled(fFolder.path()));
         rovantest::DrainMainRunLoop();
+        EXPECT_EQ(guts->lastTargetedURLForTesting(), nullptr) << reloads << " reloads";
         return fHost->Count(Sel::kDidChangeToDirectoryURL) - before;
     };
     const size_t one = noticesOfReloads(1);
