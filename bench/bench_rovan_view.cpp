@@ -4,11 +4,13 @@
 // - BM_RovanViewFirstRows: from making the view with {"saveMode": false, "viewStyle": 1,
 //   "defaultDirectory": the folder} in an offscreen window, expanding it and ordering it in, to the
 //   end of the first display pass that draws the list's rows of the complete, sorted listing.
-//   Counter "stall_ms": the main thread's longest stall while it ran (a 1 ms probe timer's worst
-//   lateness).
+//   Counters: "stall_ms", the main thread's longest stall from making the view to the end of that
+//   pass (a 1 ms probe timer's worst lateness), and "load_stall_ms", the same from the end of
+//   the order-in (the view made, its guts shown, its container made) while the folder loads.
 // - BM_DataSourceFirstPopulation: the data source's own open to first complete sorted population
-//   of the same folder, in the same run: the peer. The view, its guts and its container add their
-//   own cost on top of it; the difference is printed beside the ratio.
+//   of the same folder, in the same run: the peer, with the same probe timer running (its ticks
+//   wake the main loop as they do for the view; counter "stall_ms"). The view, its guts and its
+//   container add their own cost on top of it; the difference is printed beside the ratio.
 #include "Browser/DataSource/RV_TBrowserViewDataSource.h"
 #include "Browser/ListView/RV_TListView.h"
 #include "Browser/ListView/RV_TListViewController.h"
@@ -33,6 +35,7 @@
 
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -103,11 +106,13 @@ void BM_RovanViewFirstRows(benchmark::State& state) {
     const std::string& folder = Folder(items);
     QOWindow* window = TheWindow();
     double stall = 0;
+    double loadStall = 0;
     for (auto _ : state) {
         TQORef<RVRovanView> view;
         bool drawn = false;
         {
             rovanbench::StallMeter meter;
+            std::optional<rovanbench::StallMeter> loading;
             QOAutoreleasePool pool;
             auto* made = new RVRovanView;
             view = TQORef<RVRovanView>(made->initWithFrame_options(QORect{{0, 0}, {700, 450}}, OpenOptions(folder)));
@@ -116,10 +121,12 @@ void BM_RovanViewFirstRows(benchmark::State& state) {
             view->setExpanded(true);
             window->makeKeyAndOrderFront(nullptr);
             view->windowOrderedIn();
+            loading.emplace();
             drawn = SpinUntil([&] { return ListIsComplete(view.get(), folder, items); });
             window->displayIfNeeded();
             state.PauseTiming();
             stall = std::max(stall, meter.longestStallMs());
+            loadStall = std::max(loadStall, loading->longestStallMs());
         }
         // The view goes as a host lets it go: the guts hide and tear the container down; its data
         // source finishes before the next view starts.
@@ -139,6 +146,7 @@ void BM_RovanViewFirstRows(benchmark::State& state) {
         }
     }
     state.counters["stall_ms"] = stall;
+    state.counters["load_stall_ms"] = loadStall;
 }
 BENCHMARK(BM_RovanViewFirstRows)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -146,14 +154,19 @@ BENCHMARK(BM_RovanViewFirstRows)->Arg(10000)->Arg(100000)->Unit(benchmark::kMill
 void BM_DataSourceFirstPopulation(benchmark::State& state) {
     TheWindow();
     const TRENode folder = rovanbench::NodeOf(Folder(static_cast<size_t>(state.range(0))));
+    double stall = 0;
     for (auto _ : state) {
         state.PauseTiming();
         QOAutoreleasePool pool;
         TQORef<RV_TBrowserViewDataSource> ds = rovanbench::NewDataSource();
+        std::optional<rovanbench::StallMeter> meter;
+        meter.emplace();
         state.ResumeTiming();
         ds->openContainerNodes({TOpenContainerOptions{folder, kNodeNotifyNode | kNodeNotifyChildren, false, false}});
         const bool populated = rovanbench::SpinUntil(ds.get(), [&] { return rovanbench::Populated(ds.get(), folder); });
         state.PauseTiming();
+        stall = std::max(stall, meter->longestStallMs());
+        meter.reset();
         if (!populated) state.SkipWithError("the folder did not populate");
         ds->closeContainerNodes({TCloseContainerOptions{folder, kNodeNotifyNode | kNodeNotifyChildren}});
         ds->aboutToTearDown();
@@ -161,6 +174,7 @@ void BM_DataSourceFirstPopulation(benchmark::State& state) {
         state.ResumeTiming();
         if (!populated) break;
     }
+    state.counters["stall_ms"] = stall;
 }
 BENCHMARK(BM_DataSourceFirstPopulation)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
