@@ -22,17 +22,8 @@
 namespace {
 
 namespace Sel = RVRovanViewDelegateSelectors;
-
-QOURL* URLOf(const std::filesystem::path& path) {
-    return QOURL::fileURLWithPath(QOString::stringWithUTF8String(path.c_str()));
-}
-
-std::vector<std::string> PathsOf(QOArray* urls) {
-    std::vector<std::string> paths;
-    for (QOUInteger i = 0; urls && i < urls->count(); ++i)
-        paths.push_back(static_cast<QOURL*>(urls->objectAtIndex(i))->path()->utf8());
-    return paths;
-}
+using rovantest::PathsOf;
+using rovantest::URLOf;
 
 // An open panel's view over a folder of three files and a subfolder with two, expanded, in an
 // offscreen window, with a recording host.
