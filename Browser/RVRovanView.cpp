@@ -340,7 +340,7 @@ QORect RVRovanView::seamlessOpener_sourceFrameOnScreenForPreviewItem(QOObject* o
 }
 void RVRovanView::startDownloadingSelectedItemsIfNecessary() {}
 bool RVRovanView::showGotoWithInitialFilename(QOString* filename) {
-    (void)filename;
+    if (RVRovanViewGutsController* guts = controller()) return guts->showGotoWithInitialFilename(filename);
     return true;
 }
 QOURL* RVRovanView::documentsDirectoryURL() {
