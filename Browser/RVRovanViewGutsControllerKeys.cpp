@@ -37,8 +37,9 @@ bool MatchesKey(QOEvent* event, unsigned short key, QOEventModifierFlags mask) {
 bool HistoryShortcutWithArrowsAllowed() {
     QOAutoreleasePool pool;
     QOUserDefaults* defaults = QOUserDefaults::standardUserDefaults();
-    auto* value = defaults ? qo_cast<QONumber>(defaults->objectForKey(QOSTR("QONavAllowHistoryShortcutWithArrows")))
-                           : nullptr;
+    auto* value =
+        defaults ? qo_cast<QONumber>(defaults->objectForKey(QOSTR("QONavAllowHistoryShortcutWithArrows")))
+                 : nullptr;
     return value && value->boolValue();
 }
 
@@ -78,10 +79,12 @@ bool RVRovanViewGutsController::performKeyEquivalent(QOEvent* event) {
         unsigned short key;
         const char* command;
         long style;
-    } kStyleKeys[] = {{u'1', "cmdViewAsIcons:", 0}, {u'2', "cmdViewAsList:", 1}, {u'3', "cmdViewAsColumns:", 2}};
+    } kStyleKeys[] = {
+        {u'1', "cmdViewAsIcons:", 0}, {u'2', "cmdViewAsList:", 1}, {u'3', "cmdViewAsColumns:", 2}};
     for (const auto& styleKey : kStyleKeys) {
         if (!MatchesKey(event, styleKey.key, kCommand)) continue;
-        if (viewSwitcherEnabled() && RV_TCommandValidation::validateCommand_forTarget(QOSel(styleKey.command), this))
+        if (viewSwitcherEnabled() &&
+            RV_TCommandValidation::validateCommand_forTarget(QOSel(styleKey.command), this))
             if (RVRovanView* rovan = rovanView()) rovan->setViewStyle(styleKey.style);
         return true;
     }
@@ -96,12 +99,14 @@ bool RVRovanViewGutsController::performKeyEquivalent(QOEvent* event) {
         return true;
     }
     if (MatchesKey(event, u']', kCommand) || (arrowsForHistory && key == QORightArrowFunctionKey)) {
-        if (TUIPolicyManager::IsCommandAllowed(QOSel("cmdForward:")) && container) container->cmdForward(nullptr);
+        if (TUIPolicyManager::IsCommandAllowed(QOSel("cmdForward:")) && container)
+            container->cmdForward(nullptr);
         return true;
     }
 
     auto openStep = [&] {
-        if (browser && RV_TCommandValidation::validateCommand_forTarget(QOSel("cmdOpen:"), browser)) openSelection();
+        if (browser && RV_TCommandValidation::validateCommand_forTarget(QOSel("cmdOpen:"), browser))
+            openSelection();
         return true;
     };
     bool tryDown = true;
@@ -177,7 +182,8 @@ bool RVRovanViewGutsController::showGotoWithInitialFilename(QOString* filename) 
     TQOWeakPtr<RVRovanViewGutsController> weakGuts(this);
     RV_TGotoWindowController::
         showGoToWindowRelativeToNode_parentWindow_initialPath_allowLeftoverLastPathComponent_completionHandler(
-            relativeTo, view ? view->window() : nullptr, TString(static_cast<KFStringRef>(filename)), isSavePanel(),
+            relativeTo, view ? view->window() : nullptr, TString(static_cast<KFStringRef>(filename)),
+            isSavePanel(),
             [weakGuts](RV_TGotoWindowController* controller, const TRENode& folder, const TRENode& item,
                        const TString& leftover) {
                 if (TQORef<RVRovanViewGutsController> guts = weakGuts.LockRef())
@@ -203,7 +209,8 @@ void RVRovanViewGutsController::gotoCompleted(RV_TGotoWindowController* controll
         else if (RV_TBrowserViewController* browser = activeBrowserViewController())
             browser->selectNodesNowOrLater(TRENodeVector{toSelect});
     }
-    if (fileName.Length() > 0) _delegateConfigureForGotoWithFilename(const_cast<QOString*>(fileName.StringRef()));
+    if (fileName.Length() > 0)
+        _delegateConfigureForGotoWithFilename(const_cast<QOString*>(fileName.StringRef()));
 }
 
 void RVRovanViewGutsController::_delegateConfigureForGotoWithFilename(QOString* filename) {

@@ -25,24 +25,25 @@ bool IsFolderLike(const TRENode& node) {
 
 } // namespace
 
-RV_TGotoWindowController*
-RV_TGotoWindowController::showGoToWindowRelativeToNode_parentWindow_initialPath_allowLeftoverLastPathComponent_completionHandler(
-    const TRENode& relativeTo, QOWindow* parentWindow, const TString& initialPath, bool allowLeftoverLastPathComponent,
-    CompletionHandler completionHandler) {
+RV_TGotoWindowController* RV_TGotoWindowController::
+    showGoToWindowRelativeToNode_parentWindow_initialPath_allowLeftoverLastPathComponent_completionHandler(
+        const TRENode& relativeTo, QOWindow* parentWindow, const TString& initialPath,
+        bool allowLeftoverLastPathComponent, CompletionHandler completionHandler) {
     TQORef<RV_TGotoWindowController> controller = AdoptQORef(new RV_TGotoWindowController);
     controller
         ->_initWithRelativeToNode_parentWindow_initialPath_allowLeftoverLastPathComponent_completionHandler(
-            relativeTo, parentWindow, initialPath, allowLeftoverLastPathComponent, std::move(completionHandler));
+            relativeTo, parentWindow, initialPath, allowLeftoverLastPathComponent,
+            std::move(completionHandler));
     // A new request replaces one still up, as a second sheet cannot be begun over the first.
     if (TQORef<RV_TGotoWindowController> previous = std::move(CurrentRequest())) previous->close();
     CurrentRequest() = controller;
     return controller.get();
 }
 
-RV_TGotoWindowController*
-RV_TGotoWindowController::_initWithRelativeToNode_parentWindow_initialPath_allowLeftoverLastPathComponent_completionHandler(
-    const TRENode& relativeTo, QOWindow* parentWindow, const TString& initialPath, bool allowLeftoverLastPathComponent,
-    CompletionHandler completionHandler) {
+RV_TGotoWindowController* RV_TGotoWindowController::
+    _initWithRelativeToNode_parentWindow_initialPath_allowLeftoverLastPathComponent_completionHandler(
+        const TRENode& relativeTo, QOWindow* parentWindow, const TString& initialPath,
+        bool allowLeftoverLastPathComponent, CompletionHandler completionHandler) {
     init();
     _relativeToNode = relativeTo;
     _weakParentWindow = TQOWeakPtr<QOWindow>(parentWindow);
@@ -93,8 +94,9 @@ bool RV_TGotoWindowController::completeWithPathForTesting(const TString& path) {
     return true;
 }
 
-bool RV_TGotoWindowController::ResolvePath(const TString& typed, const TRENode& relativeTo, bool allowLeftover,
-                                           TRENode& folder, TRENode& item, TString& leftover) {
+bool RV_TGotoWindowController::ResolvePath(const TString& typed, const TRENode& relativeTo,
+                                           bool allowLeftover, TRENode& folder, TRENode& item,
+                                           TString& leftover) {
     folder = TRENode();
     item = TRENode();
     leftover = TString();
@@ -112,7 +114,8 @@ bool RV_TGotoWindowController::ResolvePath(const TString& typed, const TRENode& 
     const long length = path.Length();
     while (start <= length) {
         long slash = start;
-        while (slash < length && path.GetUniChar(slash) != u'/') ++slash;
+        while (slash < length && path.GetUniChar(slash) != u'/')
+            ++slash;
         if (slash > start) components.push_back(path.SubString(start, slash - start));
         start = slash + 1;
     }
@@ -142,7 +145,8 @@ bool RV_TGotoWindowController::ResolvePath(const TString& typed, const TRENode& 
     components.pop_back();
     const bool onlyStart = components.empty() || (absolute && components.size() == 1);
     if (fromHome && components.empty()) return false;
-    TRENode parent = onlyStart ? (absolute ? TRENodeFactory::StartupDisk() : relativeTo) : TRENode(components, base);
+    TRENode parent =
+        onlyStart ? (absolute ? TRENodeFactory::StartupDisk() : relativeTo) : TRENode(components, base);
     if (!parent || !parent.IsContainer()) return false;
     folder = parent;
     leftover = last;

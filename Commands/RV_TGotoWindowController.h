@@ -22,8 +22,8 @@ class RV_TGotoWindowController : public RV_TScriptableWindowController {
 public:
     // The controller, the folder to show, the item the path names (the nil node when none) and
     // the left-over last path component (empty when none).
-    using CompletionHandler =
-        rstd::unique_function<void(RV_TGotoWindowController*, const TRENode&, const TRENode&, const TString&)>;
+    using CompletionHandler = rstd::unique_function<void(RV_TGotoWindowController*, const TRENode&,
+                                                         const TRENode&, const TString&)>;
 
     // Records the request and answers its controller (kept by the class until the next request
     // or until it is closed; not owned by the caller).
@@ -53,14 +53,15 @@ public:
     // completion function was called (a path that names nothing is refused, as the window would).
     bool completeWithPathForTesting(const TString& path);
     // The folder, item and left-over a typed path resolves to, or false when it names nothing.
-    static bool ResolvePath(const TString& path, const TRENode& relativeTo, bool allowLeftover, TRENode& folder,
-                            TRENode& item, TString& leftover);
+    static bool ResolvePath(const TString& path, const TRENode& relativeTo, bool allowLeftover,
+                            TRENode& folder, TRENode& item, TString& leftover);
 
 protected:
     ~RV_TGotoWindowController() override = default;
 
 private:
-    RV_TGotoWindowController* _initWithRelativeToNode_parentWindow_initialPath_allowLeftoverLastPathComponent_completionHandler(
+    RV_TGotoWindowController*
+    _initWithRelativeToNode_parentWindow_initialPath_allowLeftoverLastPathComponent_completionHandler(
         const TRENode& relativeTo, QOWindow* parentWindow, const TString& initialPath,
         bool allowLeftoverLastPathComponent, CompletionHandler completionHandler);
 

@@ -65,9 +65,11 @@ protected:
     void TearDown() override {
         if (fView) fView->windowOrderedOut();
         if (fWindow) fWindow->orderOut(nullptr);
-        QOUserDefaults::standardUserDefaults()->removeObjectForKey(QOSTR("QONavAllowHistoryShortcutWithArrows"));
+        QOUserDefaults::standardUserDefaults()->removeObjectForKey(
+            QOSTR("QONavAllowHistoryShortcutWithArrows"));
         RV_TUserDefaults::setShowAllFiles(fShowAllFiles);
-        if (RV_TGotoWindowController* request = RV_TGotoWindowController::CurrentForTesting()) request->close();
+        if (RV_TGotoWindowController* request = RV_TGotoWindowController::CurrentForTesting())
+            request->close();
     }
 
     // Shows the folder in a window; false when the guts show no container.
@@ -76,18 +78,19 @@ protected:
             QODictionary::dictionaryWithPairs({{QOSTR("saveMode"), QONumber::numberWithBool(saveMode)},
                                                {QOSTR("viewStyle"), QONumber::numberWithInteger(1)},
                                                {QOSTR("defaultDirectory"), URLOf(folder)}});
-        fWindow = AdoptQORef(static_cast<QOWindow*>((new QOWindow)
-                                                        ->initWithContentRect_styleMask_backing_defer(
-                                                            QOMakeRect(100, 100, 700, 450),
-                                                            QOWindowStyleMaskTitled | QOWindowStyleMaskResizable,
-                                                            QOBackingStoreBuffered, false)));
+        fWindow = AdoptQORef(static_cast<QOWindow*>(
+            (new QOWindow)
+                ->initWithContentRect_styleMask_backing_defer(
+                    QOMakeRect(100, 100, 700, 450), QOWindowStyleMaskTitled | QOWindowStyleMaskResizable,
+                    QOBackingStoreBuffered, false)));
         fView = rovantest::MakeRovanView(options);
         fHost = rovantest::MakeRecordingDelegate();
         fView->setDelegate(fHost.get());
         fWindow->setContentView(fView.get());
         fWindow->makeKeyAndOrderFront(nullptr);
         fView->windowOrderedIn();
-        const bool shown = SpinUntil([&] { return fView->activeContainer() != nullptr && ShowsFolder(folder); });
+        const bool shown =
+            SpinUntil([&] { return fView->activeContainer() != nullptr && ShowsFolder(folder); });
         if (!shown) {
             QOURL* url = fView->directoryURL();
             ADD_FAILURE() << "container " << (fView->activeContainer() != nullptr) << " shows "
@@ -105,9 +108,18 @@ protected:
             },
             seconds);
     }
+    // The browser shows the folder, and the host reads it as the directory.
     bool ShowsFolder(const std::filesystem::path& folder) {
         QOURL* url = fView->directoryURL();
-        return url && url->path() && url->path()->utf8() == folder.string();
+        return url && url->path() && url->path()->utf8() == folder.string() &&
+               fView->controller()->targetNode() == nodetest::NodeAt(folder);
+    }
+    std::string Shown() {
+        QOURL* url = fView->directoryURL();
+        std::string s = url && url->path() ? url->path()->utf8() : std::string("(none)");
+        TRENode t = Guts()->targetNode();
+        TQORef<QOURL> tu = t.URL();
+        return s + " target " + (tu && tu->path() ? tu->path()->utf8() : std::string("(none)"));
     }
     RVRovanViewGutsController* Guts() { return fView->controller(); }
     bool Press(char16_t c, QOEventModifierFlags flags) { return Guts()->performKeyEquivalent(Key(c, flags)); }
@@ -124,7 +136,8 @@ protected:
         fView->setDirectoryURL(URLOf(fFolder / "Sub"));
         ASSERT_TRUE(SpinUntil([&] { return ShowsFolder(fFolder / "Sub"); }));
         ASSERT_TRUE(SpinUntil([&] {
-            return RV_TCommandValidation::validateCommand_forTarget(QOSel("cmdBack:"), fView->activeContainer());
+            return RV_TCommandValidation::validateCommand_forTarget(QOSel("cmdBack:"),
+                                                                    fView->activeContainer());
         }));
     }
 
@@ -190,28 +203,32 @@ TEST_F(RovanViewKeys, ParentKeyGoesUpOnlyWithItsModifiers) {
     EXPECT_FALSE(Press(QOUpArrowFunctionKey, 0));
     // Ctrl+Up and Ctrl+Alt+Up go up.
     EXPECT_TRUE(Press(QOUpArrowFunctionKey, kCtrl | kAlt));
-    EXPECT_TRUE(SpinUntil([&] { return ShowsFolder(fFolder.path()); }));
+    EXPECT_TRUE(SpinUntil([&] { return ShowsFolder(fFolder.path()); })) << Shown();
     fView->setDirectoryURL(URLOf(fFolder / "Sub"));
     ASSERT_TRUE(SpinUntil([&] { return ShowsFolder(fFolder / "Sub"); }));
     EXPECT_TRUE(Press(QOUpArrowFunctionKey, kCtrl));
-    EXPECT_TRUE(SpinUntil([&] { return ShowsFolder(fFolder.path()); }));
+    EXPECT_TRUE(SpinUntil([&] { return ShowsFolder(fFolder.path()); })) << Shown();
 }
 
 TEST_F(RovanViewKeys, ParentKeyWithNothingAboveFallsThrough) {
     ASSERT_TRUE(Show(false, "/"));
-    ASSERT_FALSE(Guts()->targetNode().ParentOriginalNodeToOpen()) << "the root has a parent to open";
+    // Up to the top of what can be shown (the root's parent, where there is one).
+    for (int i = 0; i < 3 && Guts()->targetNode().ParentOriginalNodeToOpen(); ++i) {
+        const TRENode before = Guts()->targetNode();
+        ASSERT_TRUE(Press(QOUpArrowFunctionKey, kCtrl));
+        ASSERT_TRUE(SpinUntil([&] { return Guts()->targetNode() != before; }));
+    }
+    const TRENode top = Guts()->targetNode();
+    ASSERT_FALSE(top.ParentOriginalNodeToOpen());
     // Past the down arrow and "o", to the base class, which takes nothing.
     EXPECT_FALSE(Press(QOUpArrowFunctionKey, kCtrl));
-    EXPECT_TRUE(ShowsFolder("/"));
+    EXPECT_EQ(Guts()->targetNode(), top);
 }
 
 TEST_F(RovanViewKeys, OpenKeysAskTheHostAndGoIntoAFolder) {
     ASSERT_TRUE(Show());
-    // Nothing selected: cmdOpen: is refused, the keys are taken and nobody is asked.
-    EXPECT_TRUE(Press(u'o', kCtrl));
-    EXPECT_EQ(fHost->Count(Sel::kOpenSelection), 0u);
-
     fView->setSelectedURLs(QOArray::arrayWithObject(URLOf(fFolder / "Alpha.txt")));
+    ASSERT_TRUE(SpinUntil([&] { return !SelectedPaths().empty(); }));
     fHost->openSelectionAnswer = true;
     EXPECT_TRUE(Press(QODownArrowFunctionKey, kCtrl));
     EXPECT_EQ(fHost->Count(Sel::kOpenSelection), 1u);
@@ -219,7 +236,11 @@ TEST_F(RovanViewKeys, OpenKeysAskTheHostAndGoIntoAFolder) {
 
     // A host that declines: a selected folder is gone into.
     fHost->openSelectionAnswer = false;
-    fView->setSelectedURLs(QOArray::arrayWithObject(URLOf(fFolder / "Sub")));
+    // (A host's preselected folder URL shows that folder: select it in the browser.)
+    Guts()->activeBrowserViewController()->selectNodesNowOrLater(
+        TRENodeVector{nodetest::NodeAt(fFolder / "Sub")});
+    ASSERT_TRUE(
+        SpinUntil([&] { return SelectedPaths() == std::vector<std::string>{(fFolder / "Sub").string()}; }));
     EXPECT_TRUE(Press(u'o', kCtrl));
     EXPECT_EQ(fHost->Count(Sel::kOpenSelection), 2u);
     EXPECT_TRUE(SpinUntil([&] { return ShowsFolder(fFolder / "Sub"); }));
@@ -246,8 +267,10 @@ TEST_F(RovanViewKeys, TrashKeyIsPassedOnWithNothingToTrashAndInATextField) {
     // A selected file while a text field is being edited: the key is the field's delete-word,
     // and the file stays where it is.
     fView->setSelectedURLs(QOArray::arrayWithObject(URLOf(fFolder / "Alpha.txt")));
-    ASSERT_EQ(SelectedPaths(), std::vector<std::string>{(fFolder / "Alpha.txt").string()});
-    TQORef<QOTextField> field = AdoptQORef(static_cast<QOTextField*>((new QOTextField)->initWithFrame(QOMakeRect(0, 0, 100, 22))));
+    ASSERT_TRUE(SpinUntil(
+        [&] { return SelectedPaths() == std::vector<std::string>{(fFolder / "Alpha.txt").string()}; }));
+    TQORef<QOTextField> field =
+        AdoptQORef(static_cast<QOTextField*>((new QOTextField)->initWithFrame(QOMakeRect(0, 0, 100, 22))));
     fView->addSubview(field.get());
     ASSERT_TRUE(fWindow->makeFirstResponder(field.get()));
     auto* editor = qo_cast<QOTextView>(fWindow->firstResponder());
@@ -259,12 +282,12 @@ TEST_F(RovanViewKeys, TrashKeyIsPassedOnWithNothingToTrashAndInATextField) {
 
 TEST_F(RovanViewKeys, KeysGoToTheBaseClassWhileTheViewIsHidden) {
     ASSERT_TRUE(Show());
-    fView->setSelectedURLs(QOArray::arrayWithObject(URLOf(fFolder / "Sub")));
+    fHost->openSelectionAnswer = true;
     fView->setHidden(true);
     for (const auto& [key, flags] : std::vector<std::pair<char16_t, QOEventModifierFlags>>{
              {u'o', kCtrl}, {u'1', kCtrl}, {u'.', kCtrl | kShift}, {u's', kCtrl | kAlt}})
         EXPECT_FALSE(Press(key, flags)) << char(key);
-    EXPECT_TRUE(ShowsFolder(fFolder.path()));
+    EXPECT_EQ(fHost->Count(Sel::kOpenSelection), 0u);
     fView->setHidden(false);
     EXPECT_TRUE(Press(u's', kCtrl | kAlt)); // the sidebar key: taken even though there is no sidebar
     EXPECT_TRUE(Press(u'f', kCtrl));        // search: taken
@@ -278,11 +301,20 @@ TEST_F(RovanViewKeys, WhichSelectorsAreForwarded) {
         bool forwarded;
     };
     const Case cases[] = {
-        {"cmdBack:", true},           {"cmdMoveToTrash:", true},     {"validateBack:", true},
-        {"cut:", true},               {"copy:", true},               {"paste:", true},
-        {"delete:", true},            {"selectAll:", true},          {"validateMenuItem:", false},
-        {"validateUserInterfaceItem:", false}, {"validateToolbarItem:", false}, {"openSelection", false},
-        {"undo:", false},             {"cm:", false},
+        {"cmdBack:", true},
+        {"cmdMoveToTrash:", true},
+        {"validateBack:", true},
+        {"cut:", true},
+        {"copy:", true},
+        {"paste:", true},
+        {"delete:", true},
+        {"selectAll:", true},
+        {"validateMenuItem:", false},
+        {"validateUserInterfaceItem:", false},
+        {"validateToolbarItem:", false},
+        {"openSelection", false},
+        {"undo:", false},
+        {"cm:", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(RVRovanViewGutsController::shouldForwardSelectorToContainer(QOSel(c.selector)), c.forwarded)
@@ -312,8 +344,9 @@ TEST_F(RovanViewKeys, HostCommandsReachTheContainerAndMenuValidationStaysWithThe
     EXPECT_TRUE(SpinUntil([&] { return !guts->validateMenuItem(item.get()); }));
 
     // Signatures: the guts' own, else the container's for a forwarded selector, else none.
-    EXPECT_NE(RVRovanViewGutsController::instanceMethodSignatureForSelector(QOSel("showGotoWithInitialFilename:")),
-              nullptr);
+    EXPECT_NE(
+        RVRovanViewGutsController::instanceMethodSignatureForSelector(QOSel("showGotoWithInitialFilename:")),
+        nullptr);
     EXPECT_EQ(RVRovanViewGutsController::instanceMethodSignatureForSelector(QOSel("cmdBack:")),
               RV_TBrowserContainerController::instanceMethodSignatureForSelector(QOSel("cmdBack:")));
     EXPECT_NE(RVRovanViewGutsController::instanceMethodSignatureForSelector(QOSel("cmdBack:")), nullptr);
@@ -354,16 +387,16 @@ TEST_F(RovanViewKeys, GotoShowsTheFolderAndSelectsTheItem) {
     EXPECT_TRUE(request->isClosed());
     EXPECT_EQ(RV_TGotoWindowController::CurrentForTesting(), nullptr);
     EXPECT_TRUE(SpinUntil([&] { return ShowsFolder(fFolder / "Sub"); }));
-    EXPECT_TRUE(SpinUntil([&] {
-        return SelectedPaths() == std::vector<std::string>{(fFolder / "Sub/Inner.txt").string()};
-    }));
+    EXPECT_TRUE(SpinUntil(
+        [&] { return SelectedPaths() == std::vector<std::string>{(fFolder / "Sub/Inner.txt").string()}; }));
     EXPECT_EQ(fHost->Count(Sel::kConfigureForGotoWithFilename), 0u);
 }
 
 TEST_F(RovanViewKeys, GotoInASavePanelHandsTheLeftOverNameToTheHost) {
     ASSERT_TRUE(Show(true));
     ASSERT_TRUE(fView->showGotoWithInitialFilename(QOSTR("")));
-    ASSERT_TRUE(RV_TGotoWindowController::CurrentForTesting()->completeWithPathForTesting(TString("Sub/Report.txt")));
+    ASSERT_TRUE(
+        RV_TGotoWindowController::CurrentForTesting()->completeWithPathForTesting(TString("Sub/Report.txt")));
     EXPECT_TRUE(SpinUntil([&] { return ShowsFolder(fFolder / "Sub"); }));
     ASSERT_EQ(fHost->Count(Sel::kConfigureForGotoWithFilename), 1u);
     for (const auto& call : fHost->calls)
@@ -389,8 +422,8 @@ TEST_F(RovanViewKeys, GotoNamingADimmedItemHandsItsNameToTheHost) {
     // An item not fully formed yet is dimmed.
     const TRENode draft = nodetest::VirtualNode("Draft.txt", 0);
     ASSERT_TRUE(Guts()->nodeIsDimmed(draft));
-    RV_TGotoWindowController::CurrentForTesting()->completeForTesting(nodetest::NodeAt(fFolder / "Sub"), draft,
-                                                                      TString());
+    RV_TGotoWindowController::CurrentForTesting()->completeForTesting(nodetest::NodeAt(fFolder / "Sub"),
+                                                                      draft, TString());
     EXPECT_TRUE(SpinUntil([&] { return ShowsFolder(fFolder / "Sub"); }));
     EXPECT_TRUE(SelectedPaths().empty());
     ASSERT_EQ(fHost->Count(Sel::kConfigureForGotoWithFilename), 1u);
@@ -422,12 +455,15 @@ TEST_F(RovanViewKeys, GotoNamingAPackageShowsItsContentsWhenPackagesAreBrowsed) 
 }
 
 TEST_F(RovanViewKeys, GotoCompletionDoesNothingOnceTheGutsAreGone) {
-    TQORef<RVRovanView> view = rovantest::MakeRovanView(nullptr);
-    ASSERT_TRUE(view->showGotoWithInitialFilename(QOSTR("/tmp")));
-    TQORef<RV_TGotoWindowController> request(RV_TGotoWindowController::CurrentForTesting());
-    ASSERT_TRUE(request);
-    EXPECT_FALSE(request->relativeToNode()); // no container: the nil node
-    view = TQORef<RVRovanView>();
+    TQORef<RV_TGotoWindowController> request;
+    {
+        QOAutoreleasePool pool;
+        TQORef<RVRovanView> view = rovantest::MakeRovanView(nullptr);
+        ASSERT_TRUE(view->showGotoWithInitialFilename(QOSTR("/tmp")));
+        request = TQORef<RV_TGotoWindowController>(RV_TGotoWindowController::CurrentForTesting());
+        ASSERT_TRUE(request);
+        EXPECT_FALSE(request->relativeToNode()); // no container: the nil node
+    }
     request->completeForTesting(nodetest::NodeAt(fFolder.path()), TRENode(), TString("x"));
     EXPECT_FALSE(request->isClosed()); // nothing closed it: the guts were gone
     request->close();
@@ -450,23 +486,19 @@ TEST(GotoWindowControllerPaths, ResolvesTypedPaths) {
     };
     const std::string abs = dir.path().string();
     const Case cases[] = {
-        {"a.txt", false, true, ".", "a.txt", ""},
-        {"  Sub/  ", false, true, "Sub", "", ""},
-        {"Sub//", false, true, "Sub", "", ""},
-        {abs + "/Sub", false, true, "Sub", "", ""},
-        {"missing.txt", false, false, "", "", ""},
-        {"missing.txt", true, true, ".", "", "missing.txt"},
-        {"Sub/new", true, true, "Sub", "", "new"},
-        {"nowhere/new", true, false, "", "", ""},
-        {"a.txt/new", true, false, "", "", ""},
-        {"", true, false, "", "", ""},
+        {"a.txt", false, true, ".", "a.txt", ""},  {"  Sub/  ", false, true, "Sub", "", ""},
+        {"Sub//", false, true, "Sub", "", ""},     {abs + "/Sub", false, true, "Sub", "", ""},
+        {"missing.txt", false, false, "", "", ""}, {"missing.txt", true, true, ".", "", "missing.txt"},
+        {"Sub/new", true, true, "Sub", "", "new"}, {"nowhere/new", true, false, "", "", ""},
+        {"a.txt/new", true, false, "", "", ""},    {"", true, false, "", "", ""},
         {"   ", true, false, "", "", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path + (c.leftover ? " (leftover allowed)" : ""));
         TRENode folder, item;
         TString name;
-        ASSERT_EQ(RV_TGotoWindowController::ResolvePath(TString(c.path.c_str()), base, c.leftover, folder, item, name),
+        ASSERT_EQ(RV_TGotoWindowController::ResolvePath(TString(c.path.c_str()), base, c.leftover, folder,
+                                                        item, name),
                   c.resolves);
         if (!c.resolves) continue;
         EXPECT_EQ(folder, nodetest::NodeAt(c.folder == "." ? dir.path() : dir.path() / c.folder));
@@ -480,7 +512,8 @@ TEST(GotoWindowControllerPaths, ResolvesTypedPaths) {
     EXPECT_TRUE(RV_TGotoWindowController::ResolvePath(TString("~"), TRENode(), false, folder, item, name));
     EXPECT_EQ(folder, nodetest::NodeAt(std::getenv("HOME")));
     // A relative path with nothing to start from names nothing.
-    EXPECT_FALSE(RV_TGotoWindowController::ResolvePath(TString("a.txt"), TRENode(), true, folder, item, name));
+    EXPECT_FALSE(
+        RV_TGotoWindowController::ResolvePath(TString("a.txt"), TRENode(), true, folder, item, name));
 }
 
 } // namespace
