@@ -370,7 +370,7 @@ TEST_F(RovanViewKeys, GotoRecordsTheRequestRelativeToTheShownFolder) {
         if (fView) fView->windowOrderedOut();
         ASSERT_TRUE(Show(saveMode));
         EXPECT_TRUE(fView->showGotoWithInitialFilename(QOSTR("~/Documents")));
-        RV_TGotoWindowController* request = RV_TGotoWindowController::CurrentForTesting();
+        TQORef<RV_TGotoWindowController> request(RV_TGotoWindowController::CurrentForTesting());
         ASSERT_TRUE(request);
         EXPECT_EQ(request->initialPath(), TString("~/Documents"));
         EXPECT_EQ(request->relativeToNode(), nodetest::NodeAt(fFolder.path()));
@@ -382,7 +382,7 @@ TEST_F(RovanViewKeys, GotoRecordsTheRequestRelativeToTheShownFolder) {
 TEST_F(RovanViewKeys, GotoShowsTheFolderAndSelectsTheItem) {
     ASSERT_TRUE(Show());
     ASSERT_TRUE(fView->showGotoWithInitialFilename(QOSTR("")));
-    RV_TGotoWindowController* request = RV_TGotoWindowController::CurrentForTesting();
+    TQORef<RV_TGotoWindowController> request(RV_TGotoWindowController::CurrentForTesting());
     ASSERT_TRUE(request->completeWithPathForTesting(TString("Sub/Inner.txt")));
     EXPECT_TRUE(request->isClosed());
     EXPECT_EQ(RV_TGotoWindowController::CurrentForTesting(), nullptr);
@@ -409,7 +409,7 @@ TEST_F(RovanViewKeys, GotoInASavePanelHandsTheLeftOverNameToTheHost) {
 TEST_F(RovanViewKeys, GotoInAnOpenPanelRefusesAPathThatNamesNothing) {
     ASSERT_TRUE(Show(false));
     ASSERT_TRUE(fView->showGotoWithInitialFilename(QOSTR("")));
-    RV_TGotoWindowController* request = RV_TGotoWindowController::CurrentForTesting();
+    TQORef<RV_TGotoWindowController> request(RV_TGotoWindowController::CurrentForTesting());
     EXPECT_FALSE(request->completeWithPathForTesting(TString("Sub/Report.txt")));
     EXPECT_FALSE(request->isClosed());
     EXPECT_TRUE(ShowsFolder(fFolder.path()));
