@@ -472,6 +472,7 @@ TEST_F(RovanViewKeys, GotoCompletionDoesNothingOnceTheGutsAreGone) {
 // -- The window controller's least path reading (what the hook hands the completion).
 
 TEST(GotoWindowControllerPaths, ResolvesTypedPaths) {
+    InitializeStrings(); // as the library's set-up does before any view exists (white space)
     rovantest::TempDir dir;
     dir.file("a.txt", "a");
     dir.dir("Sub");
