@@ -1,4 +1,5 @@
 #include "Browser/RVRovanViewGutsController.h"
+#include "Public/RVRovanView.h"
 
 #include "Browser/DataSource/TDatePropertyGroupManager.h"
 #include "Browser/DataSource/TOptimizedComparator.h"
@@ -43,6 +44,7 @@ QO_ADOPTS(RVLocationPopUpDelegate)
 QO_ADOPTS(RVBrowserOverlayStackViewDelegate)
 QO_PROPERTY("expanded", expanded, setExpanded)
 QO_PROPERTY("activeContainer", activeContainer, setActiveContainer)
+QO_READONLY_PROPERTY("rovanView", rovanView)
 QO_PROPERTY("animatingExpandOrCollapse", animatingExpandOrCollapse, setAnimatingExpandOrCollapse)
 QO_PROPERTY("showsNewDocumentButton", showsNewDocumentButton, setShowsNewDocumentButton)
 QO_DEPENDS_ON("viewSwitcherEnabled", "activeContainer.viewStyle")

@@ -99,6 +99,7 @@ TEST_P(RovanViewIntegration, ShowsSelectsOpensAndRetargetsARealFolder) {
     const std::string mode = GetParam() ? "save" : "open";
     ASSERT_TRUE(SpinUntil([&] { return ShowsFolder(fFolder.path()); }));
     ASSERT_TRUE(SpinUntil([&] { return !fView->activeContainer()->isPopulationInProgress(); }));
+    ASSERT_TRUE(SpinUntil([&] { return fView->activeContainer()->browserViewController()->itemCount() >= 5; }));
     Snapshot("rovan-view-" + mode + "-folder.png");
 
     // The folder, then the selection, both under the in-callback mark.
