@@ -19,6 +19,7 @@
 #include "Platform/RunLoop/QODispatch.h"
 #include "Platform/Toolkit/QOApplication.h"
 #include "Platform/Toolkit/QOEvent.h"
+#include "Platform/Toolkit/QOMenuItem.h"
 #include "Shared/CallOnMainThread.h"
 #include "Shared/RV_TMidnightTimer.h"
 #include "Shared/TOpenContainerManager.h"
@@ -83,6 +84,13 @@ QO_METHOD(reloadView, "reloadView")
 
 // -- begin: bars registrations
 // -- end: bars registrations
+
+// -- begin: keys registrations
+QO_METHOD(performKeyEquivalent, "performKeyEquivalent:")
+QO_METHOD(validateMenuItem, "validateMenuItem:")
+QO_METHOD(showGotoWithInitialFilename, "showGotoWithInitialFilename:")
+QO_METHOD(_delegateConfigureForGotoWithFilename, "_delegateConfigureForGotoWithFilename:")
+// -- end: keys registrations
 
 QO_END_CLASS
 
