@@ -471,6 +471,9 @@ TEST_F(WindowContainer, LoadingIndicatorTimeline) {
     Pane pane(PathTo(fRoot / "A"));
     ASSERT_TRUE(pane.WaitPopulated());
     RV_TBrowserViewController* browser = pane->browserViewController();
+    // The data source's idle notice arrives a main-loop turn after it went idle; arriving during
+    // the timeline, it would end the wait being timed.
+    ASSERT_TRUE(pane.SpinUntil([&] { return !pane->isPopulationInProgress(); }));
     rovantest::ScopedFakeClock clock;
     const QOTimeInterval start = QOClockNow();
 
