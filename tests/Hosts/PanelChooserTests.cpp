@@ -1,0 +1,517 @@
+// The chooser's rules and its window on the offscreen backend: the command line of the three
+// forms, the save name check, where the window starts, the bytes of a chosen path, printing, and
+// the chooser's answers to its buttons, its sheet and its delegate questions. The program's exits
+// are checked by running it.
+#include "Hosts/PanelArguments.h"
+#include "Hosts/PanelChooser.h"
+#include "Platform/Object/QOString.h"
+#include "Platform/Object/QOURL.h"
+#include "Platform/Toolkit/QOApplication.h"
+#include "Platform/Toolkit/QOTextField.h"
+#include "support/RunLoopSupport.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// ---------------------------------------------------------------------------------------------
+// The command line.
+
+TEST(PanelChooserArguments, ModesAndTheirOptions) {
+    const struct {
+        std::vector<std::string> args;
+        bool ok;
+        PanelMode mode;
+        std::string messagePart; // for a refusal
+    } cases[] = {
+        {{}, true, PanelMode::open, ""},
+        {{"--open", "--multiple", "--directory", "--null", "dir"}, true, PanelMode::open, ""},
+        {{"--save", "--name", "a.txt", "--null"}, true, PanelMode::save, ""},
+        {{"--save", "--name=", "dir"}, true, PanelMode::save, ""},
+        {{"--multiple"}, true, PanelMode::open, ""},
+        // Two modes at once.
+        {{"--open", "--save"}, false, PanelMode::open, "--open does not go with --save"},
+        {{"--list", "--open"}, false, PanelMode::open, "does not go with"},
+        {{"--save", "--snapshot", "a.png"}, false, PanelMode::open, "--save does not go with --snapshot"},
+        // The options of one form given to another.
+        {{"--name", "x"}, false, PanelMode::open, "--name goes with --save"},
+        {{"--open", "--name", "x"}, false, PanelMode::open, "--name goes with --save"},
+        {{"--list", "--name", "x"}, false, PanelMode::open, "--name goes with --save"},
+        {{"--save", "--multiple"}, false, PanelMode::open, "--multiple does not go with --save"},
+        {{"--save", "--directory"}, false, PanelMode::open, "--directory does not go with --save"},
+        {{"--open", "--sort", "name"}, false, PanelMode::open, "--sort goes with --list"},
+        {{"--hidden"}, false, PanelMode::open, "--hidden goes with --list"},
+        {{"--snapshot", "a.png", "--null"}, false, PanelMode::open, "--null goes with --open or --save"},
+        {{"--list", "--multiple"}, false, PanelMode::open, "--multiple goes with --open"},
+        {{"--open", "--style", "list"}, false, PanelMode::open, "--style goes with --snapshot"},
+        {{"--save", "--name"}, false, PanelMode::open, "--name needs the name"},
+        {{"--null=1"}, false, PanelMode::open, "takes no value"},
+    };
+    for (const auto& c : cases) {
+        std::string shown;
+        for (const std::string& a : c.args)
+            shown += "[" + a + "]";
+        SCOPED_TRACE(shown);
+        const PanelArgumentsResult r = ParsePanelArguments(c.args);
+        ASSERT_EQ(r.ok, c.ok) << r.error;
+        if (c.ok) {
+            EXPECT_EQ(r.arguments.mode(), c.mode);
+            EXPECT_EQ(ParsePanelArguments(PanelArgumentsToArgv(r.arguments)).arguments, r.arguments);
+        } else {
+            EXPECT_NE(r.error.find(c.messagePart), std::string::npos) << r.error;
+        }
+    }
+    // The usage names the three forms and the folder they share.
+    const std::string usage = PanelUsage();
+    for (const char* part : {"--open|--save [--name NAME]", "--list [--sort KEY]", "--snapshot FILE", "[FOLDER]"})
+        EXPECT_NE(usage.find(part), std::string::npos) << part;
+    EXPECT_EQ(usage.find("DIR"), std::string::npos);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The rules.
+
+TEST(PanelSaveName, OnePathComponentOrWhyNot) {
+    const struct {
+        std::string name;
+        bool ok;
+        const char* messagePart;
+    } cases[] = {
+        {"report.txt", true, ""},
+        {"~draft", true, ""},
+        {"...", true, ""},
+        {" leading space", true, ""},
+        {"line\nbreak", true, ""}, // a valid name; printing it is refused without --null
+        {"", false, "Type a name"},
+        {".", false, "are not names"},
+        {"..", false, "are not names"},
+        {"a/b", false, "cannot hold “/”"},
+        {"/", false, "cannot hold “/”"},
+        {std::string("a\0b", 3), false, "NUL"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(PanelPrintable(c.name));
+        const std::optional<std::string> problem = PanelSaveNameProblem(c.name);
+        EXPECT_EQ(!problem, c.ok);
+        if (problem) EXPECT_NE(problem->find(c.messagePart), std::string::npos) << *problem;
+    }
+}
+
+TEST(PanelStartPlace, FoldersFilesMissingPathsAndRelativeOnes) {
+    rovantest::TempDir dir("panel-start");
+    const std::string root = fs::canonical(dir.path()).string();
+    dir.file("doc.txt", "x");
+    dir.dir("Sub");
+    const struct {
+        std::string typed;
+        bool save;
+        bool ok;
+        std::string folder, selected, name;
+        std::string messagePart;
+    } cases[] = {
+        {root, false, true, root, "", "", ""},
+        {root + "/Sub/", false, true, root + "/Sub", "", "", ""},
+        {root + "/Sub/..", false, true, root, "", "", ""},
+        // A file: its parent with it selected, and in save mode its name.
+        {root + "/doc.txt", false, true, root, root + "/doc.txt", "", ""},
+        {root + "/doc.txt", true, true, root, root + "/doc.txt", "doc.txt", ""},
+        // Missing: refused, except a new name in an existing folder when saving.
+        {root + "/new.txt", false, false, "", "", "", root + "/new.txt: No such file or directory"},
+        {root + "/new.txt", true, true, root, "", "new.txt", ""},
+        {root + "/none/new.txt", true, false, "", "", "", "No such file or directory"},
+        {root + "/doc.txt/x", true, false, "", "", "", "Not a directory"},
+    };
+    PanelStartPlace place;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed + (c.save ? " (save)" : ""));
+        const std::optional<std::string> error = ResolvePanelStartPlace(c.typed, c.save, place);
+        ASSERT_EQ(!error, c.ok) << error.value_or("");
+        if (error) {
+            EXPECT_NE(error->find(c.messagePart), std::string::npos) << *error;
+            continue;
+        }
+        EXPECT_EQ(place.folder, c.folder);
+        EXPECT_EQ(place.selectedItem, c.selected);
+        EXPECT_EQ(place.name, c.name);
+    }
+    // A relative folder is read from the working folder; the missing one is named as typed.
+    const fs::path before = fs::current_path();
+    fs::current_path(root);
+    EXPECT_EQ(ResolvePanelStartPlace("Sub", false, place), std::nullopt);
+    EXPECT_EQ(place.folder, root + "/Sub");
+    EXPECT_EQ(ResolvePanelStartPlace("gone", false, place), std::string("gone: No such file or directory"));
+    fs::current_path(before);
+}
+
+// Root reads every folder: the unreadable one is tried by another user, in a child.
+void UnreadableStartFolderInChild() {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(77);
+    char dir[] = "/tmp/panel-chooser-unreadable-XXXXXX";
+    if (!mkdtemp(dir)) _exit(77);
+    const fs::path locked = fs::path(dir) / "locked";
+    fs::create_directory(locked);
+    chmod(locked.c_str(), 0300); // may be entered, not listed
+    PanelStartPlace place;
+    const std::optional<std::string> error = ResolvePanelStartPlace(locked.string(), false, place);
+    chmod(locked.c_str(), 0700);
+    fs::remove_all(dir);
+    _exit(error && error->find("Permission denied") != std::string::npos ? 0 : 1);
+}
+
+TEST(PanelStartPlaceChild, AnUnreadableFolderIsRefusedWithTheReason) {
+    const int status = rovantest::RunInChild(UnreadableStartFolderInChild);
+    if (status == 77) GTEST_SKIP() << "cannot run as a user without privileges here";
+    EXPECT_EQ(status, 0);
+}
+
+TEST(PanelChosenPaths, RawBytesNewlinesAndFailedWrites) {
+    // A name that is not valid UTF-8 keeps its bytes, decoded from the URL's escapes.
+    QOURL* raw = QOURL::URLWithString(QOSTR("file:///tmp/caf%E9%FF.txt"));
+    ASSERT_TRUE(raw);
+    EXPECT_EQ(raw->path(), nullptr);
+    EXPECT_EQ(PanelPathOfURL(raw), std::string("/tmp/caf\xe9\xff.txt"));
+    EXPECT_EQ(PanelPathOfURL(QOURL::fileURLWithPath(QOSTR("/tmp/Résumé a.txt"))), std::string("/tmp/Résumé a.txt"));
+    EXPECT_EQ(PanelPathOfURL(QOURL::URLWithString(QOSTR("https://example.com/a"))), std::nullopt);
+    EXPECT_EQ(PanelPathOfURL(QOURL::URLWithString(QOSTR("file:///tmp/a%00b"))), std::nullopt);
+    EXPECT_EQ(PanelPathOfURL(nullptr), std::nullopt);
+
+    // A newline cannot be told from the next path unless the paths end in NUL.
+    const std::vector<std::string> paths = {"/tmp/a", "/tmp/two\nlines"};
+    EXPECT_EQ(PanelUnprintablePath(paths, false), std::string("/tmp/two\nlines"));
+    EXPECT_EQ(PanelUnprintablePath(paths, true), std::nullopt);
+    EXPECT_EQ(PanelUnprintablePath({"/tmp/a"}, false), std::nullopt);
+
+    char* buffer = nullptr;
+    size_t size = 0;
+    std::FILE* out = open_memstream(&buffer, &size);
+    std::string reason;
+    ASSERT_TRUE(WritePanelPaths(out, {"/tmp/a", std::string("/tmp/caf\xe9")}, false, &reason));
+    ASSERT_TRUE(WritePanelPaths(out, paths, true, &reason));
+    std::fclose(out);
+    EXPECT_EQ(std::string(buffer, size), std::string("/tmp/a\n/tmp/caf\xe9\n/tmp/a\0/tmp/two\nlines\0", 39));
+    std::free(buffer);
+
+    // A full disk and a closed pipe: false with the reason.
+    if (std::FILE* full = std::fopen("/dev/full", "w")) {
+        EXPECT_FALSE(WritePanelPaths(full, {"/tmp/a"}, false, &reason));
+        EXPECT_NE(reason.find("No space"), std::string::npos) << reason;
+        std::fclose(full);
+    }
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    close(fds[0]);
+    void (*before)(int) = std::signal(SIGPIPE, SIG_IGN);
+    std::FILE* pipeOut = fdopen(fds[1], "w");
+    EXPECT_FALSE(WritePanelPaths(pipeOut, {"/tmp/a"}, false, &reason));
+    EXPECT_NE(reason.find("pipe"), std::string::npos) << reason;
+    std::fclose(pipeOut);
+    std::signal(SIGPIPE, before);
+}
+
+TEST(PanelReplace, TheQuestionNamesTheItemAndItsFolder) {
+    EXPECT_EQ(PanelReplaceQuestion("a.txt", "/home/me/Documents"),
+              "“a.txt” already exists in “Documents”. Replace it?");
+}
+
+// ---------------------------------------------------------------------------------------------
+// The chooser window, offscreen.
+
+class PanelChooserWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fRoot = fs::canonical(fDir.path()).string();
+        fDir.file("a.txt", "keep me");
+        fDir.dir("Sub");
+    }
+    void TearDown() override {
+        if (fChooser) fChooser->hide();
+    }
+    void Make(PanelChooser::Options options, const std::string& typed = "") {
+        PanelStartPlace place;
+        ASSERT_EQ(ResolvePanelStartPlace(typed.empty() ? fRoot : typed, options.save, place), std::nullopt);
+        fChooser = TQORef<PanelChooser>((new PanelChooser)->initWithOptions_place(options, place));
+        fChooser->release();
+        fChooser->setOnFinish([this] { ++fFinished; });
+        fChooser->show();
+    }
+    void Type(const std::string& name) { fChooser->nameField()->setStringValue(QOString::stringWithUTF8String(name.c_str())); }
+
+    rovantest::TempDir fDir{"panel-chooser"};
+    std::string fRoot;
+    TQORef<PanelChooser> fChooser;
+    int fFinished = 0;
+};
+
+TEST_F(PanelChooserWindow, SaveChecksTheNameAndPrintsTheFolderPlusTheName) {
+    PanelChooser::Options options;
+    options.save = true;
+    Make(options);
+    EXPECT_EQ(fChooser->window()->title()->utf8(), "Save");
+    EXPECT_EQ(fChooser->nameField()->stringValue()->utf8(), "Untitled");
+
+    // Refused names stay in the panel with the reason.
+    for (const char* bad : {"", "..", "x/y"}) {
+        Type(bad);
+        fChooser->ok(nullptr);
+        EXPECT_EQ(fChooser->outcome(), PanelChooser::Outcome::running) << bad;
+        EXPECT_FALSE(fChooser->message().empty()) << bad;
+    }
+    // A name with a line break cannot be printed without --null.
+    Type("two\nlines");
+    fChooser->ok(nullptr);
+    EXPECT_EQ(fChooser->outcome(), PanelChooser::Outcome::running);
+    EXPECT_NE(fChooser->message().find("--null"), std::string::npos) << fChooser->message();
+    // An existing folder's name goes into it and saves nothing.
+    Type("Sub");
+    fChooser->ok(nullptr);
+    EXPECT_EQ(fChooser->outcome(), PanelChooser::Outcome::running);
+    EXPECT_EQ(fChooser->shownFolder(), fRoot + "/Sub");
+    Type("new.txt");
+    fChooser->ok(nullptr);
+    ASSERT_EQ(fChooser->outcome(), PanelChooser::Outcome::chosen);
+    EXPECT_EQ(fChooser->chosenPaths(), std::vector<std::string>{fRoot + "/Sub/new.txt"});
+    EXPECT_EQ(fFinished, 1);
+    EXPECT_FALSE(fs::exists(fRoot + "/Sub/new.txt")); // the panel creates nothing
+}
+
+TEST_F(PanelChooserWindow, AnExistingNameAsksFirstAndTheFileIsLeftAlone) {
+    PanelChooser::Options options;
+    options.save = true;
+    options.name = "a.txt";
+    Make(options);
+    EXPECT_EQ(fChooser->nameField()->stringValue()->utf8(), "a.txt");
+    fChooser->ok(nullptr);
+    ASSERT_TRUE(fChooser->replaceSheet());
+    EXPECT_EQ(fChooser->window()->attachedSheet(), fChooser->replaceSheet());
+    // Cancel keeps the panel.
+    fChooser->keepExisting(nullptr);
+    EXPECT_FALSE(fChooser->replaceSheet());
+    EXPECT_EQ(fChooser->outcome(), PanelChooser::Outcome::running);
+    EXPECT_TRUE(fChooser->chosenPaths().empty());
+    // Replace chooses the path.
+    fChooser->ok(nullptr);
+    ASSERT_TRUE(fChooser->replaceSheet());
+    fChooser->replaceExisting(nullptr);
+    ASSERT_EQ(fChooser->outcome(), PanelChooser::Outcome::chosen);
+    EXPECT_EQ(fChooser->chosenPaths(), std::vector<std::string>{fRoot + "/a.txt"});
+    EXPECT_EQ(rovantest::FileContents(fRoot + "/a.txt"), "keep me");
+}
+
+TEST_F(PanelChooserWindow, StartsFromAPathToSaveToOrAFileGiven) {
+    PanelChooser::Options options;
+    options.save = true;
+    Make(options, fRoot + "/fresh.txt");
+    EXPECT_EQ(fChooser->nameField()->stringValue()->utf8(), "fresh.txt");
+    EXPECT_EQ(fChooser->shownFolder(), fRoot);
+    fChooser->ok(nullptr);
+    EXPECT_EQ(fChooser->chosenPaths(), std::vector<std::string>{fRoot + "/fresh.txt"});
+    fChooser->hide();
+    // --name wins over the path's name.
+    options.name = "other.txt";
+    Make(options, fRoot + "/a.txt");
+    EXPECT_EQ(fChooser->nameField()->stringValue()->utf8(), "other.txt");
+}
+
+TEST_F(PanelChooserWindow, CancelPathsAndTheDirectoryChoice) {
+    // The button, and closing the window: cancelled, nothing chosen, told once.
+    Make({});
+    EXPECT_EQ(fChooser->window()->title()->utf8(), "Open");
+    EXPECT_FALSE(fChooser->nameField());
+    fChooser->cancel(nullptr);
+    EXPECT_EQ(fChooser->outcome(), PanelChooser::Outcome::cancelled);
+    fChooser->ok(nullptr);
+    EXPECT_TRUE(fChooser->chosenPaths().empty());
+    EXPECT_EQ(fFinished, 1);
+    fChooser->hide();
+    fFinished = 0;
+    Make({});
+    fChooser->window()->performClose(nullptr);
+    EXPECT_EQ(fChooser->outcome(), PanelChooser::Outcome::cancelled);
+    EXPECT_EQ(fFinished, 1);
+    fChooser->hide();
+
+    // Open with nothing selected: nothing without --directory, the shown folder with it.
+    Make({});
+    fChooser->ok(nullptr);
+    EXPECT_EQ(fChooser->outcome(), PanelChooser::Outcome::running);
+    fChooser->hide();
+    PanelChooser::Options directory;
+    directory.directory = true;
+    Make(directory);
+    EXPECT_TRUE(fChooser->defaultButton()->isEnabled());
+    fChooser->ok(nullptr);
+    EXPECT_EQ(fChooser->chosenPaths(), std::vector<std::string>{fRoot});
+}
+
+TEST_F(PanelChooserWindow, TheSelectQuestionRefusesFilesWithDirectory) {
+    PanelChooser::Options directory;
+    directory.directory = true;
+    Make(directory);
+    QOURL* url = QOURL::fileURLWithPath(QOSTR("/tmp/x"));
+    const struct {
+        bool container, package, selectable;
+    } cases[] = {{true, false, true}, {false, false, false}, {true, true, false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(
+            fChooser
+                ->rovanView_canSelectURL_itemIsContainer_itemIsPackage_pathExtension_itemStrataType_typeIdentifier(
+                    fChooser->view(), url, c.container, c.package, nullptr, 0, nullptr),
+            c.selectable)
+            << c.container << c.package;
+    EXPECT_TRUE(fChooser->respondsToSelector(QOSel(RVRovanViewDelegateSelectors::kCanSelectURL7)));
+    EXPECT_TRUE(fChooser->respondsToSelector(QOSel(RVRovanViewDelegateSelectors::kOpenSelection)));
+    // Nothing selected: opening goes on into the folder (the view's own way).
+    EXPECT_FALSE(fChooser->rovanViewOpenSelection(fChooser->view()));
+}
+
+TEST_F(PanelChooserWindow, GoToFolderLeavesItsNameInTheSaveField) {
+    PanelChooser::Options options;
+    options.save = true;
+    Make(options);
+    fChooser->rovanView_configureForGotoWithFilename(fChooser->view(), QOSTR("from-goto.txt"));
+    EXPECT_EQ(fChooser->nameField()->stringValue()->utf8(), "from-goto.txt");
+    EXPECT_EQ(fChooser->window()->nameFieldStringValue()->utf8(), "from-goto.txt");
+    // The folder the view reports is the one saved in.
+    fChooser->rovanView_didChangeToDirectoryURL(fChooser->view(),
+                                                QOURL::fileURLWithPath(QOString::stringWithUTF8String((fRoot + "/Sub").c_str())));
+    EXPECT_EQ(fChooser->shownFolder(), fRoot + "/Sub");
+}
+
+// ---------------------------------------------------------------------------------------------
+// The program's exits.
+
+struct ProgramRun {
+    int status = -1;
+    std::string out, err;
+};
+
+// Runs rovan-panel with the arguments and extra environment, standard input from /dev/null;
+// `closeOut` closes its standard output. Gives up after 60 seconds.
+ProgramRun RunPanel(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
+                    bool closeOut = false) {
+    ProgramRun run;
+    int outPipe[2], errPipe[2];
+    if (pipe(outPipe) != 0 || pipe(errPipe) != 0) return run;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    if (closeOut)
+        posix_spawn_file_actions_addclose(&actions, 1);
+    else
+        posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
+    posix_spawn_file_actions_addclose(&actions, outPipe[0]);
+    posix_spawn_file_actions_addclose(&actions, errPipe[0]);
+    std::vector<std::string> envStrings;
+    for (char** e = environ; *e; ++e)
+        envStrings.emplace_back(*e);
+    for (const std::string& e : env) {
+        const std::string key = e.substr(0, e.find('=') + 1);
+        std::erase_if(envStrings, [&](const std::string& s) { return s.starts_with(key); });
+        if (e.back() != '=') envStrings.push_back(e); // "NAME=" unsets it
+    }
+    std::vector<char*> argv{const_cast<char*>(ROVAN_PANEL_PROGRAM)};
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (std::string& e : envStrings)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, ROVAN_PANEL_PROGRAM, &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(outPipe[1]);
+    close(errPipe[1]);
+    if (spawned != 0) return run;
+    pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+    int open = 2;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (open > 0 && std::chrono::steady_clock::now() < deadline) {
+        if (poll(fds, 2, 1000) <= 0) continue;
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
+            char buffer[4096];
+            const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+            if (n <= 0) {
+                close(fds[i].fd);
+                fds[i].fd = -1;
+                --open;
+            } else {
+                (i == 0 ? run.out : run.err).append(buffer, n);
+            }
+        }
+    }
+    if (open > 0) kill(pid, SIGKILL);
+    for (auto& f : fds)
+        if (f.fd >= 0) close(f.fd);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return run;
+}
+
+TEST(PanelProgram, UsageErrorsBadFoldersAndNoDisplay) {
+    rovantest::TempDir dir("panel-program");
+    const std::string root = fs::canonical(dir.path()).string();
+    const std::vector<std::string> offscreen = {"ROVAN_BACKEND=offscreen"};
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        const char* errPart;
+        bool usage;
+    } cases[] = {
+        {{"--open", "--save"}, 2, "does not go with", true},
+        {{"--name", "x"}, 2, "--name goes with --save", true},
+        {{"--save", "--multiple"}, 2, "--multiple does not go with --save", true},
+        {{"--list", "--null"}, 2, "--null goes with", true},
+        {{"--frob"}, 2, "unknown option", true},
+        {{root + "/missing"}, 2, "/missing: No such file or directory", false},
+        {{"--list", root + "/missing"}, 2, "no such folder", false},
+        // No display: the offscreen backend counts as none.
+        {{root}, 3, "no display to open a window on (ROVAN_BACKEND", false},
+        {{"--save", root + "/new.txt"}, 3, "`rovan-panel --list FOLDER` lists it", false},
+    };
+    for (const auto& c : cases) {
+        std::string shown;
+        for (const std::string& a : c.args)
+            shown += "[" + a + "]";
+        SCOPED_TRACE(shown);
+        const ProgramRun run = RunPanel(c.args, offscreen);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_NE(run.err.find(c.errPart), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("usage: rovan-panel [--open|--save") != std::string::npos, c.usage) << run.err;
+        if (c.usage) {
+            EXPECT_NE(run.err.find("rovan-panel --list"), std::string::npos);
+            EXPECT_NE(run.err.find("rovan-panel --snapshot"), std::string::npos);
+        }
+    }
+    // Without DISPLAY and WAYLAND_DISPLAY, the message says what was tried.
+    const ProgramRun none = RunPanel({root}, {"ROVAN_BACKEND=", "DISPLAY=", "WAYLAND_DISPLAY="});
+    EXPECT_EQ(none.status, 3);
+    EXPECT_NE(none.err.find("DISPLAY=(unset)"), std::string::npos) << none.err;
+    // --help lists the three forms on standard output.
+    const ProgramRun help = RunPanel({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("--snapshot FILE"), std::string::npos);
+}
+
+} // namespace
