@@ -325,6 +325,9 @@ PanelChooser* PanelChooser::initWithOptions_place(const Options& options, const 
         fNameField = TQORef<QOTextField>(QOTextField::textFieldWithString(Text(name)));
         fNameField->setFrame(QOMakeRect(76, kBar + 6, kWidth - 88, 24));
         fNameField->setAutoresizingMask(QOViewWidthSizable);
+        // Return in the field saves, as the Save button does.
+        fNameField->setTarget(this);
+        fNameField->setAction(QOSel("ok:"));
         content->addSubview(fNameField.get());
         fWindow->setNameFieldStringValue(fNameField->stringValue());
     }

@@ -4,6 +4,7 @@
 // are checked by running it.
 #include "Hosts/PanelArguments.h"
 #include "Hosts/PanelChooser.h"
+#include "tests/Hosts/PanelProgramSupport.h"
 #include "Platform/Object/QOString.h"
 #include "Platform/Object/QOURL.h"
 #include "Platform/Toolkit/QOApplication.h"
@@ -13,19 +14,13 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
-
-extern char** environ;
 
 namespace {
 
@@ -397,77 +392,6 @@ TEST_F(PanelChooserWindow, GoToFolderLeavesItsNameInTheSaveField) {
 // ---------------------------------------------------------------------------------------------
 // The program's exits.
 
-struct ProgramRun {
-    int status = -1;
-    std::string out, err;
-};
-
-// Runs rovan-panel with the arguments and extra environment, standard input from /dev/null;
-// `closeOut` closes its standard output. Gives up after 60 seconds.
-ProgramRun RunPanel(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
-                    bool closeOut = false) {
-    ProgramRun run;
-    int outPipe[2], errPipe[2];
-    if (pipe(outPipe) != 0 || pipe(errPipe) != 0) return run;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    if (closeOut)
-        posix_spawn_file_actions_addclose(&actions, 1);
-    else
-        posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
-    posix_spawn_file_actions_addclose(&actions, outPipe[0]);
-    posix_spawn_file_actions_addclose(&actions, errPipe[0]);
-    std::vector<std::string> envStrings;
-    for (char** e = environ; *e; ++e)
-        envStrings.emplace_back(*e);
-    for (const std::string& e : env) {
-        const std::string key = e.substr(0, e.find('=') + 1);
-        std::erase_if(envStrings, [&](const std::string& s) { return s.starts_with(key); });
-        if (e.back() != '=') envStrings.push_back(e); // "NAME=" unsets it
-    }
-    std::vector<char*> argv{const_cast<char*>(ROVAN_PANEL_PROGRAM)};
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (std::string& e : envStrings)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, ROVAN_PANEL_PROGRAM, &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    close(outPipe[1]);
-    close(errPipe[1]);
-    if (spawned != 0) return run;
-    pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
-    int open = 2;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (open > 0 && std::chrono::steady_clock::now() < deadline) {
-        if (poll(fds, 2, 1000) <= 0) continue;
-        for (int i = 0; i < 2; ++i) {
-            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
-            char buffer[4096];
-            const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
-            if (n <= 0) {
-                close(fds[i].fd);
-                fds[i].fd = -1;
-                --open;
-            } else {
-                (i == 0 ? run.out : run.err).append(buffer, n);
-            }
-        }
-    }
-    if (open > 0) kill(pid, SIGKILL);
-    for (auto& f : fds)
-        if (f.fd >= 0) close(f.fd);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return run;
-}
-
 TEST(PanelProgram, UsageErrorsBadFoldersAndNoDisplay) {
     rovantest::TempDir dir("panel-program");
     const std::string root = fs::canonical(dir.path()).string();
@@ -494,7 +418,7 @@ TEST(PanelProgram, UsageErrorsBadFoldersAndNoDisplay) {
         for (const std::string& a : c.args)
             shown += "[" + a + "]";
         SCOPED_TRACE(shown);
-        const ProgramRun run = RunPanel(c.args, offscreen);
+        const paneltest::ProgramRun run = paneltest::RunPanel(c.args, offscreen);
         EXPECT_EQ(run.status, c.status) << run.err;
         EXPECT_EQ(run.out, "");
         EXPECT_NE(run.err.find(c.errPart), std::string::npos) << run.err;
@@ -505,11 +429,11 @@ TEST(PanelProgram, UsageErrorsBadFoldersAndNoDisplay) {
         }
     }
     // Without DISPLAY and WAYLAND_DISPLAY, the message says what was tried.
-    const ProgramRun none = RunPanel({root}, {"ROVAN_BACKEND=", "DISPLAY=", "WAYLAND_DISPLAY="});
+    const paneltest::ProgramRun none = paneltest::RunPanel({root}, {"ROVAN_BACKEND=", "DISPLAY=", "WAYLAND_DISPLAY="});
     EXPECT_EQ(none.status, 3);
     EXPECT_NE(none.err.find("DISPLAY=(unset)"), std::string::npos) << none.err;
     // --help lists the three forms on standard output.
-    const ProgramRun help = RunPanel({"--help"});
+    const paneltest::ProgramRun help = paneltest::RunPanel({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("--snapshot FILE"), std::string::npos);
 }
