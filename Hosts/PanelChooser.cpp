@@ -555,11 +555,11 @@ bool PanelChooser::handleHostEvent(QOEvent* event) {
     }
     // "/" and "~" start Go to Folder with themselves, while the browser, not a text field, has the
     // keyboard focus (so both can be typed in a name).
-    if ((mods & ~QOEventModifierFlagShift) == 0 && browserFocused && (key == u'/' || key == u'~')) {
+    if ((mods & ~QOEventModifierFlagShift) == 0 && browserFocused) {
         QOString* chars = event->characters();
-        const char16_t typed = chars && chars->length() == 1 ? chars->characterAtIndex(0) : key;
-        if (typed != u'/' && typed != u'~') return false;
-        return fView->showGotoWithInitialFilename(typed == u'/' ? QOSTR("/") : QOSTR("~")), true;
+        const char16_t typed = chars && chars->length() == 1 ? chars->characterAtIndex(0) : 0;
+        if (typed == u'/') return fView->showGotoWithInitialFilename(QOSTR("/")), true;
+        if (typed == u'~') return fView->showGotoWithInitialFilename(QOSTR("~")), true;
     }
     return false;
 }

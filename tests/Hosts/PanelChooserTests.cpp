@@ -8,6 +8,8 @@
 #include "Platform/Object/QOString.h"
 #include "Platform/Object/QOURL.h"
 #include "Platform/Toolkit/QOApplication.h"
+#include "Platform/Toolkit/QOEvent.h"
+#include "Platform/Toolkit/QOEventState.h"
 #include "Platform/Toolkit/QOTextField.h"
 #include "support/RunLoopSupport.h"
 #include "support/TestSupport.h"
@@ -436,6 +438,72 @@ TEST(PanelProgram, UsageErrorsBadFoldersAndNoDisplay) {
     const paneltest::ProgramRun help = paneltest::RunPanel({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("--snapshot FILE"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+QOEvent* KeyEvent(const std::u16string& characters, const std::u16string& ignoringModifiers,
+                  QOEventModifierFlags flags, long window) {
+    return QOEvent::
+        keyEventWithType_location_modifierFlags_timestamp_windowNumber_context_characters_charactersIgnoringModifiers_isARepeat_keyCode(
+            QOEventTypeKeyDown, QOPoint{}, flags, 0, window, nullptr,
+            QOString::stringWithCharacters(characters.data(), characters.size()),
+            QOString::stringWithCharacters(ignoringModifiers.data(), ignoringModifiers.size()), false, 0);
+}
+
+TEST_F(PanelChooserWindow, TheHostTakesItsLinuxKeysAndLeavesTheRest) {
+    PanelChooser::Options options;
+    options.save = true;
+    Make(options);
+    const long number = fChooser->window()->windowNumber();
+    constexpr QOEventModifierFlags kAlt = QOEventModifierFlagOption, kCtrl = QOEventModifierFlagCommand,
+                                   kShift = QOEventModifierFlagShift;
+    const std::u16string up(1, QOUpArrowFunctionKey), down(1, QODownArrowFunctionKey),
+        left(1, QOLeftArrowFunctionKey), right(1, QORightArrowFunctionKey);
+    const struct {
+        const char* what;
+        std::u16string characters, ignoring;
+        QOEventModifierFlags flags;
+        bool nameFieldFocused;
+        bool taken;
+    } cases[] = {
+        {"Alt+Up", up, up, kAlt, true, true},
+        {"Alt+Left", left, left, kAlt, true, true},
+        {"Alt+Right", right, right, kAlt, false, true},
+        {"Alt+Down", down, down, kAlt, false, false},
+        {"Ctrl+Alt+Up", up, up, kAlt | kCtrl, false, false},
+        {"Ctrl+H", u"\b", u"h", kCtrl, true, true},
+        {"Ctrl+L", u"\f", u"l", kCtrl, false, true},
+        {"Ctrl+Shift+H", u"\b", u"h", kCtrl | kShift, false, false},
+        // "/" and "~" go to Go to Folder only while the browser has the keyboard focus.
+        {"/ in the list", u"/", u"/", 0, false, true},
+        {"~ in the list", u"~", u"`", kShift, false, true},
+        {"/ in the name", u"/", u"/", 0, true, false},
+        {"~ in the name", u"~", u"`", kShift, true, false},
+        {"a", u"a", u"a", 0, false, false},
+        {"Up", up, up, 0, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The list has no rows to take the focus yet: the window stands for the browser.
+        fChooser->window()->makeFirstResponder(c.nameFieldFocused ? fChooser->nameField() : nullptr);
+        EXPECT_EQ(fChooser->handleHostEvent(KeyEvent(c.characters, c.ignoring, c.flags, number)), c.taken);
+    }
+    // The mouse's back and forward buttons (3 and 4); the middle one is left alone.
+    for (long button : {2L, 3L, 4L}) {
+        QOEvent* click = QOEvent::
+            mouseEventWithType_location_modifierFlags_timestamp_windowNumber_context_eventNumber_clickCount_pressure(
+                QOEventTypeOtherMouseDown, QOPoint{10, 10}, 0, 0, number, nullptr, 0, 1, 1);
+        click->_setButtonNumber(button);
+        EXPECT_EQ(fChooser->handleHostEvent(click), button != 2) << button;
+    }
+    // While the replace sheet asks, the host takes none of them.
+    fChooser->nameField()->setStringValue(QOSTR("a.txt"));
+    fChooser->ok(nullptr);
+    ASSERT_TRUE(fChooser->replaceSheet());
+    EXPECT_FALSE(fChooser->handleHostEvent(KeyEvent(up, up, kAlt, number)));
 }
 
 } // namespace
