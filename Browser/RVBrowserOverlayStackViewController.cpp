@@ -32,6 +32,8 @@
 
 #include <mutex>
 
+QO_DEFINE_PROTOCOL(RVBrowserOverlayStackViewDelegate, {})
+
 QO_DEFINE_CLASS(RVBrowserOverlayStackViewController, RV_TViewController)
 QO_ADOPTS(TMarkTornDown)
 QO_METHOD(isTornDown, "isTornDown")

@@ -420,9 +420,8 @@ void RVOpenPanelContainerController::searchFieldCancel() {
 // -- The guts' side (the guts members these reach come with the guts controller).
 
 bool RVContainerController::GutsDefersViewStyleSwitch() const {
-    // The guts' pending forced reload counts too once the guts answer it.
     RVRovanViewGutsController* guts = gutsController();
-    return guts && (!guts->expanded() || !guts->isShowing());
+    return guts && (guts->forcedReloadIsPending() || !guts->expanded() || !guts->isShowing());
 }
 
 TRENode RVContainerController::GutsInitialTargetNode() const {
@@ -431,28 +430,35 @@ TRENode RVContainerController::GutsInitialTargetNode() const {
 }
 
 TViewStyle RVContainerController::GutsPreviousViewStyle() const {
-    return 'none';
+    RVRovanViewGutsController* guts = gutsController();
+    return guts ? guts->previousViewStyle() : TViewStyle('none');
 }
 
 void RVContainerController::GutsAdjustBackForwardSegments() {
     if (RVRovanViewGutsController* guts = gutsController()) guts->adjustBackForwardSegments();
 }
 
-void RVContainerController::GutsSearchWasChanged() {}
+void RVContainerController::GutsSearchWasChanged() {
+    if (RVRovanViewGutsController* guts = gutsController()) guts->searchWasChanged();
+}
 
 void RVContainerController::GutsAboutToDestroyBrowserView() {
     if (RVRovanViewGutsController* guts = gutsController()) guts->aboutToDestroyBrowserView();
 }
 
 bool RVContainerController::GutsOffersHideExtension() const {
-    return false;
+    RVRovanViewGutsController* guts = gutsController();
+    return guts && guts->offersHideExtension();
 }
 
 bool RVContainerController::GutsHideExtension() const {
-    return false;
+    RVRovanViewGutsController* guts = gutsController();
+    return guts && guts->hideExtension();
 }
 
-void RVContainerController::GutsUserToggledHideExtension() {}
+void RVContainerController::GutsUserToggledHideExtension() {
+    if (RVRovanViewGutsController* guts = gutsController()) guts->userToggledHideExtension();
+}
 
 bool RVContainerController::GutsShowsNewDocumentButton() const {
     RVRovanViewGutsController* guts = gutsController();
@@ -460,20 +466,26 @@ bool RVContainerController::GutsShowsNewDocumentButton() const {
 }
 
 bool RVContainerController::GutsIsSavePanel() const {
-    return false;
+    RVRovanViewGutsController* guts = gutsController();
+    return guts && guts->isSavePanel();
 }
 
-// -- Questions passed to the guts (the base's answers without guts).
+// -- Questions passed to the guts (the base's answers without guts). The guts' enable-state
+// members (browsing, dimming by URL, clicks on disabled items, packages, the asynchronous enable
+// query) come with the enable-state work: until then those keep the base's answers.
 
 bool RVContainerController::shouldShowPathBarForTarget(const TRENode& node) const {
+    if (RVRovanViewGutsController* guts = gutsController()) return guts->shouldShowPathBarForTarget(node);
     return RV_TBrowserContainerController::shouldShowPathBarForTarget(node);
 }
 
 bool RVContainerController::downloadsUbiquitousContents() const {
+    if (RVRovanViewGutsController* guts = gutsController()) return guts->downloadsUbiquitousContents();
     return RV_TBrowserContainerController::downloadsUbiquitousContents();
 }
 
 bool RVContainerController::optivShouldShowOpenButtonForNode(const TRENode& node) const {
+    if (RVRovanViewGutsController* guts = gutsController()) return guts->optivShouldShowOpenButtonForNode(node);
     return RV_TBrowserContainerController::optivShouldShowOpenButtonForNode(node);
 }
 
@@ -483,6 +495,8 @@ bool RVContainerController::canBrowseNode(const TRENode& node) const {
 
 bool RVContainerController::shouldTypeSelectForEvent_withCurrentSearchString(QOEvent* event,
                                                                               QOString* searchString) const {
+    if (RVRovanViewGutsController* guts = gutsController())
+        return guts->shouldTypeSelectForEvent_withCurrentSearchString(event, searchString);
     return RV_TBrowserContainerController::shouldTypeSelectForEvent_withCurrentSearchString(event, searchString);
 }
 
@@ -491,6 +505,7 @@ bool RVContainerController::urlIsDimmed(QOURL* url) const {
 }
 
 bool RVContainerController::panelDisableNode(const TRENode& node) const {
+    if (RVRovanViewGutsController* guts = gutsController()) return guts->panelDisableNode(node);
     return RV_TBrowserContainerController::panelDisableNode(node);
 }
 
@@ -503,18 +518,22 @@ bool RVContainerController::allowsBrowsingPackages() const {
 }
 
 bool RVContainerController::nodeIsDimmed(const TRENode& node) const {
+    if (RVRovanViewGutsController* guts = gutsController()) return guts->nodeIsDimmed(node);
     return RV_TBrowserContainerController::nodeIsDimmed(node);
 }
 
 bool RVContainerController::canSelectNode(const TRENode& node) const {
+    if (RVRovanViewGutsController* guts = gutsController()) return guts->canSelectNode(node);
     return RV_TBrowserContainerController::canSelectNode(node);
 }
 
 bool RVContainerController::allowsMultipleSelection() const {
+    if (RVRovanViewGutsController* guts = gutsController()) return guts->allowsMultipleSelection();
     return RV_TBrowserContainerController::allowsMultipleSelection();
 }
 
 bool RVContainerController::canClickDimmedNodes() const {
+    if (RVRovanViewGutsController* guts = gutsController()) return guts->canClickDimmedNodes();
     return RV_TBrowserContainerController::canClickDimmedNodes();
 }
 
@@ -523,21 +542,35 @@ void RVContainerController::clickedOnDisabledNode(const TRENode& node) {
 }
 
 void RVContainerController::openSelection() {
+    if (RVRovanViewGutsController* guts = gutsController()) {
+        guts->openSelection();
+        return;
+    }
     RV_TBrowserContainerController::openSelection();
 }
 
 void RVContainerController::openLocation_origin(const TRENode& location, const TString& origin) {
+    if (RVRovanViewGutsController* guts = gutsController()) {
+        guts->openLocation_origin(location, 0);
+        return;
+    }
     RV_TBrowserContainerController::openLocation_origin(location, origin);
 }
 
 bool RVContainerController::shouldEnableShareButton() const {
+    if (RVRovanViewGutsController* guts = gutsController()) return guts->shouldEnableShareButton();
     return RV_TBrowserContainerController::shouldEnableShareButton();
 }
 
 void RVContainerController::openOptivNode(const TRENode& node) {
+    if (RVRovanViewGutsController* guts = gutsController()) {
+        guts->openOptivNode(node);
+        return;
+    }
     RV_TBrowserContainerController::openOptivNode(node);
 }
 
 QOArray* RVContainerController::appCustomMenuItemsForNodes(const TRENodeVector& nodes) {
+    if (RVRovanViewGutsController* guts = gutsController()) return guts->appCustomMenuItemsForNodes(nodes);
     return RV_TBrowserContainerController::appCustomMenuItemsForNodes(nodes);
 }

@@ -1,4 +1,8 @@
 #include "Browser/RVLocationPopUp.h"
+#include "Browser/RVLocationPopUpDelegate.h"
+
+// Every operation is optional.
+QO_DEFINE_PROTOCOL(RVLocationPopUpDelegate, {})
 
 QO_DEFINE_CLASS(RVLocationPopUp, RV_TPopUpButton)
 QO_END_CLASS

@@ -112,8 +112,9 @@ RVRovanViewDelegate* RVRovanView::delegate() const {
 
 void RVRovanView::setDelegate(RVRovanViewDelegate* delegate) {
     _delegate = delegate;
-    // A late delegate still learns the folder shown: the guts' didChangeTarget is called here once
-    // the selection side has it (Browser/README.md).
+    // A late delegate still learns the folder shown.
+    if (delegate)
+        if (auto* guts = controller()) guts->didChangeTarget();
 }
 
 RVRovanViewGutsController* RVRovanView::controller() const {
@@ -198,67 +199,67 @@ void RVRovanView::checkForLeaksAfterCloseAll() {
     QOApp->beep();
 }
 
-// -- Forwards to the guts (bodies follow the guts members as they land).
+// -- Forwards to the guts.
 
 QOURL* RVRovanView::directoryURL() {
-    return nullptr;
+    return controller() ? controller()->directoryURL() : nullptr;
 }
 void RVRovanView::setDirectoryURL(QOURL* url) {
     if (auto* guts = controller()) guts->setDirectoryURL(url);
 }
 QOURL* RVRovanView::rootDirectoryURL() {
-    return nullptr;
+    return controller() ? controller()->rootDirectoryURL() : nullptr;
 }
 void RVRovanView::setRootDirectoryURL(QOURL* url) {
-    (void)url;
+    if (auto* guts = controller()) guts->setRootDirectoryURL(url);
 }
 QOArray* RVRovanView::selectedURLs() {
-    return nullptr;
+    return controller() ? controller()->selectedURLs() : nullptr;
 }
 void RVRovanView::setSelectedURLs(QOArray* urls) {
-    (void)urls;
+    if (auto* guts = controller()) guts->setSelectedURLs(urls);
 }
 QOArray* RVRovanView::selectedRawURLs() {
-    return nullptr;
+    return controller() ? controller()->selectedRawURLs() : nullptr;
 }
 bool RVRovanView::treatsFilePackagesAsDirectories() {
-    return false;
+    return controller() && controller()->treatsFilePackagesAsDirectories();
 }
 void RVRovanView::setTreatsFilePackagesAsDirectories(bool flag) {
-    (void)flag;
+    if (auto* guts = controller()) guts->setTreatsFilePackagesAsDirectories(flag);
 }
 bool RVRovanView::showsHiddenFiles() {
-    return false;
+    return controller() && controller()->showsHiddenFiles();
 }
 void RVRovanView::setShowsHiddenFiles(bool flag) {
-    (void)flag;
+    if (auto* guts = controller()) guts->setShowsHiddenFiles(flag);
 }
 bool RVRovanView::resolvesAliases() {
-    return false;
+    return controller() && controller()->resolvesAliases();
 }
 void RVRovanView::setResolvesAliases(bool flag) {
-    (void)flag;
+    if (auto* guts = controller()) guts->setResolvesAliases(flag);
 }
 bool RVRovanView::canClickDisabledFiles() {
-    return false;
+    return controller() && controller()->canClickDisabledFiles();
 }
 void RVRovanView::setCanClickDisabledFiles(bool flag) {
-    (void)flag;
+    if (auto* guts = controller()) guts->setCanClickDisabledFiles(flag);
 }
 bool RVRovanView::allowsExpandingMultipleDirectories() {
-    return false;
+    return controller() && controller()->allowsExpandingMultipleDirectories();
 }
 void RVRovanView::setAllowsExpandingMultipleDirectories(bool flag) {
-    (void)flag;
+    if (auto* guts = controller()) guts->setAllowsExpandingMultipleDirectories(flag);
 }
 bool RVRovanView::allowsMultipleSelection() {
-    return false;
+    return controller() && controller()->allowsMultipleSelection();
 }
 void RVRovanView::setAllowsMultipleSelection(bool flag) {
-    (void)flag;
+    if (auto* guts = controller()) guts->setAllowsMultipleSelection(flag);
 }
 bool RVRovanView::isSavePanel() {
-    return false;
+    return controller() && controller()->isSavePanel();
 }
 void RVRovanView::setIsSavePanel(bool flag) {
     if (auto* guts = controller()) guts->setIsSavePanel(flag);
@@ -270,23 +271,25 @@ void RVRovanView::setShowsNewDocumentButton(bool flag) {
     if (auto* guts = controller()) guts->setShowsNewDocumentButton(flag);
 }
 bool RVRovanView::offersHideExtension() {
-    return false;
+    return controller() && controller()->offersHideExtension();
 }
 void RVRovanView::setOffersHideExtension(bool flag) {
-    (void)flag;
+    if (auto* guts = controller()) guts->setOffersHideExtension(flag);
 }
 bool RVRovanView::hideExtension() {
-    return false;
+    return controller() && controller()->hideExtension();
 }
 void RVRovanView::setHideExtension(bool flag) {
-    (void)flag;
+    if (auto* guts = controller()) guts->setHideExtension(flag);
 }
 bool RVRovanView::hidesSharedSection() {
-    return false;
+    return controller() && controller()->hidesSharedSharedItems();
 }
 void RVRovanView::setHidesSharedSection(bool flag) {
-    (void)flag;
+    if (auto* guts = controller()) guts->setHidesSharedItems(flag);
 }
+// The new-folder sheet comes with its own controller (Browser/README.md): until then no folder is
+// made from here and no sheet runs.
 void RVRovanView::makeNewFolderForSavePanel(QOObject* sender) {
     (void)sender;
 }
@@ -299,55 +302,63 @@ bool RVRovanView::canSaveNewDocument() {
 bool RVRovanView::isNewFolderDialogRunning() {
     return false;
 }
-void RVRovanView::refreshContents() {}
-bool RVRovanView::sidebarContainsURL(QOURL* url) {
-    (void)url;
-    return false;
+void RVRovanView::refreshContents() {
+    if (auto* guts = controller()) guts->reloadView();
 }
-void RVRovanView::selectFirstKeyView() {}
+bool RVRovanView::sidebarContainsURL(QOURL* url) {
+    return controller() && controller()->sidebarContainsURL(url);
+}
+void RVRovanView::selectFirstKeyView() {
+    if (auto* guts = controller()) guts->selectFirstKeyView();
+}
 void RVRovanView::setMediaBrowserShownTypes(uint64_t types) {
-    (void)types;
+    if (auto* guts = controller()) guts->setMediaBrowserShownTypes(types);
 }
 void RVRovanView::cacheShareButton(QOButton* button) {
-    (void)button;
+    if (auto* guts = controller()) guts->cacheShareButton(button);
 }
 bool RVRovanView::shouldEnableShareButton() {
-    return false;
+    return controller() && controller()->shouldEnableShareButton();
 }
 void RVRovanView::cacheTagsButton(QOButton* button) {
-    (void)button;
+    if (auto* guts = controller()) guts->cacheTagsButton(button);
 }
 bool RVRovanView::shouldEnableTagsButton() {
-    return false;
+    return controller() && controller()->shouldEnableTagsButton();
 }
 double RVRovanView::fauxToolbarHeightForAppCentric_runningAsAService(bool appCentric,
                                                                      bool runningAsAService) {
-    (void)appCentric, (void)runningAsAService;
-    return 0;
+    return controller() ? controller()->fauxToolbarHeightForAppCentric_runningAsAService(appCentric, runningAsAService)
+                        : 0;
 }
 QOArray* RVRovanView::selectedSeamlessOpenerPreviewItems() {
-    return nullptr;
+    return controller() ? controller()->selectedSeamlessOpenerPreviewItems() : nullptr;
 }
 QOImage* RVRovanView::seamlessOpener_transitionImageForPreviewItem_contentRect(QOObject* opener,
                                                                                QOObject* item,
                                                                                QORect* contentRect) {
-    (void)opener, (void)item, (void)contentRect;
-    return nullptr;
+    return controller() ? controller()->seamlessOpener_transitionImageForPreviewItem_contentRect(opener, item, contentRect)
+                        : nullptr;
 }
 QORect RVRovanView::seamlessOpener_sourceFrameOnScreenForPreviewItem(QOObject* opener, QOObject* item) {
-    (void)opener, (void)item;
-    return QORect{};
+    return controller() ? controller()->seamlessOpener_sourceFrameOnScreenForPreviewItem(opener, item) : QORect{};
 }
-void RVRovanView::startDownloadingSelectedItemsIfNecessary() {}
+void RVRovanView::startDownloadingSelectedItemsIfNecessary() {
+    if (auto* guts = controller()) guts->startDownloadingSelectedItemsIfNecessary();
+}
 bool RVRovanView::showGotoWithInitialFilename(QOString* filename) {
     (void)filename;
     return true;
 }
 QOURL* RVRovanView::documentsDirectoryURL() {
-    return nullptr;
+    return controller() ? controller()->defaultDirectoryURL() : nullptr;
 }
 void RVRovanView::disableHistoryAndDoWork(std::function<void()> work) {
-    if (work) work();
+    if (auto* guts = controller()) {
+        guts->disableHistoryAndDoWork(std::move(work));
+    } else if (work) {
+        work();
+    }
 }
 RVContainerController* RVRovanView::activeContainer() {
     return controller() ? controller()->activeContainer() : nullptr;

@@ -35,7 +35,13 @@ QO_DEFINE_CLASS(RVRovanViewGutsController, RV_TViewController)
 
 // -- begin: guts registrations
 QO_ADOPTS(QOMenuDelegate)
+QO_ADOPTS(BrowserContainerTargeting)
+QO_ADOPTS(BrowserContainerSearching)
+QO_ADOPTS(BrowserContainerDelegate)
+QO_ADOPTS(RVLocationPopUpDelegate)
+QO_ADOPTS(RVBrowserOverlayStackViewDelegate)
 QO_PROPERTY("expanded", expanded, setExpanded)
+QO_PROPERTY("activeContainer", activeContainer, setActiveContainer)
 QO_PROPERTY("animatingExpandOrCollapse", animatingExpandOrCollapse, setAnimatingExpandOrCollapse)
 QO_PROPERTY("showsNewDocumentButton", showsNewDocumentButton, setShowsNewDocumentButton)
 QO_DEPENDS_ON("viewSwitcherEnabled", "activeContainer.viewStyle")

@@ -12,6 +12,11 @@
 // Main thread only (the counted set-up: any thread).
 #pragma once
 
+#include "Browser/BrowserContainerProtocols.h"
+#include "Browser/RVContainerController.h"
+#include "Browser/RV_TBrowserContentViewController.h"
+#include "Browser/RVBrowserOverlayStackViewController.h"
+#include "Browser/RVLocationPopUpDelegate.h"
 #include "Nodes/TRENode.h"
 #include "Nodes/TRENodeVector.h"
 #include "Platform/Object/QOObject.h"
@@ -47,7 +52,13 @@ class RVRovanView;
 class RV_TBrowserContentViewController;
 class RV_TBrowserViewController;
 
-class RVRovanViewGutsController : public RV_TViewController, public QOMenuDelegate {
+class RVRovanViewGutsController : public RV_TViewController,
+                                  public QOMenuDelegate,
+                                  public BrowserContainerTargeting,
+                                  public BrowserContainerSearching,
+                                  public BrowserContainerDelegate,
+                                  public RVLocationPopUpDelegate,
+                                  public RVBrowserOverlayStackViewDelegate {
     QO_CLASS(RVRovanViewGutsController, RV_TViewController)
 public:
     // Raises the count; the first raise builds the services, on the calling thread, with the
@@ -99,6 +110,8 @@ public:
     RV_TBrowserViewController* activeBrowserViewController() const;
     RVBrowserOverlayStackViewController* overlayStackViewController() const;
     RV_TBrowserContentViewController* contentViewController() const;
+    // The "RovanView" interface file's content pane, connected once by its builder.
+    void setContentViewController(RV_TBrowserContentViewController* content);
     QOStackView* topBrowserOverlayStackView() const;
     QOStackView* bottomBrowserOverlayStackView() const;
     QOLayoutXAxisAnchor* locationAreaLeadingLayoutAnchor() const;
@@ -173,6 +186,7 @@ public:
     void viewWillAppear() override;
     // Tests: the URLs handed to the resolver and not applied yet, oldest first.
     size_t pendingTargetURLCountForTesting() const { return _pendingTargetURLQueue.size(); }
+    bool forcedReloadIsPending() const { return _forcedReloadIsPending; }
     bool forcedReloadIsPendingForTesting() const { return _forcedReloadIsPending; }
     QOURL* lastTargetedURLForTesting() const { return _lastTargetedURL.get(); }
     // -- end: directory
@@ -471,11 +485,11 @@ protected:
     // Typed as their classes once those exist (the view, the bars, the content pane, the
     // panel container).
     TQOWeakPtr<QOObject> _rovanView;
-    TQORef<QOObject> _overlayStackViewController;
+    TQORef<RVBrowserOverlayStackViewController> _overlayStackViewController;
     std::vector<TQORef<QOLayoutConstraint>> _bottomOverlayVertConstraints;
     // From the interface file.
-    TQORef<QOObject> _contentViewController;
-    TQORef<QOObject> _activeContainer;
+    TQORef<RV_TBrowserContentViewController> _contentViewController;
+    TQORef<RVContainerController> _activeContainer;
     TKeyValueBinder _viewStyleBinder;
     TKeyValueBinder _activeContainerBinder;
     TKeyValueBinder _isPopulationInProgressBinder;

@@ -102,12 +102,17 @@ bool RVRovanViewGutsController::shouldEnableTagsButton() {
 void RVRovanViewGutsController::containerViewStyleChanged(RV_TBrowserContainerController* container) {
     (void)container;
     _notifyDelegateViewStyleChanged();
+    didChangeSelection();
 }
 
 void RVRovanViewGutsController::containerTargetDidChange(RV_TBrowserContainerController* container) {
     if (!container) return;
-    _targetPath = container->targetPath();
+    setTargetPath(container->targetPath());
     _lastTargetedURL = nullptr;
+    const bool updating = _updatingTargetPath;
+    _updatingTargetPath = true;
+    didChangeTarget();
+    _updatingTargetPath = updating;
 }
 
 QOArray* RVRovanViewGutsController::containerQuerySearchUTIs(RV_TBrowserContainerController* container) {
@@ -136,6 +141,7 @@ QODictionary* RVRovanViewGutsController::windowState() { return containerWindowS
 
 void RVRovanViewGutsController::containerSelectionChanged(RV_TBrowserContainerController* container) {
     (void)container;
+    didChangeSelection();
 }
 
 void RVRovanViewGutsController::containerContentChanged(RV_TBrowserContainerController* container) {

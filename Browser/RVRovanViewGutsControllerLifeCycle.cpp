@@ -5,6 +5,11 @@
 #include "Browser/RVContainerController.h"
 #include "Browser/RVRovanViewDelegateSend.h"
 #include "Browser/RVRovanViewGutsController.h"
+#include "Browser/RVViewOptionsPopUpController.h"
+#include "Shared/Tavin/TConstraintUtils.h"
+#include "Browser/RV_TSidebarSplitViewController.h"
+#include "Browser/RV_TBrowserContentViewController.h"
+#include "Shared/Tavin/RVVisualEffectView.h"
 #include "Browser/RV_RovanURLResolver.h"
 #include "Nodes/TCustomNode.h"
 #include "Nodes/TEmptyCustomNode.h"
@@ -31,6 +36,16 @@ void RegisterRovanViewBuilder() {
             TAutoRef<QOView*, ObjectRetainReleasePolicy<QOView*>> view(
                 (new RV_TView)->initWithFrame(QOMakeRect(0, 0, 640, 480)));
             view.get()->setTranslatesAutoresizingMaskIntoConstraints(false);
+            // The content pane fills the guts' view; the overlay bars go above it.
+            TAutoRef<QOView*, ObjectRetainReleasePolicy<QOView*>> pane(
+                (new RV_TView)->initWithFrame(QOMakeRect(0, 0, 640, 480)));
+            pane.get()->setTranslatesAutoresizingMaskIntoConstraints(false);
+            view.get()->addSubview(pane.get());
+            QOLayoutConstraint::activateConstraints(
+                ConstraintsToResizeViewWithSuperview(pane.get(), TString("Browser Content View"), kViewEdgeAll));
+            TAutoRef<RV_TBrowserContentViewController*> content(
+                (new RV_TBrowserContentViewController)->initWithContentView_containerLayoutManager(pane.get(), nullptr));
+            guts->setContentViewController(content.get());
             guts->setView(view.get());
             return nullptr;
         });
@@ -72,6 +87,8 @@ void RVRovanViewGutsController::initCommon() {
     _resolvesAliases = true;
     _showsNewDocumentButton = true;
     _allowsMultipleSelection = true;
+    TAutoRef<RVBrowserOverlayStackViewController*> bars((new RVBrowserOverlayStackViewController)->init());
+    _overlayStackViewController = bars.get();
 }
 
 void RVRovanViewGutsController::configureView() {
@@ -79,18 +96,125 @@ void RVRovanViewGutsController::configureView() {
     if (QOView* view = viewNoLoad()) view->setNextResponder(this);
     setNextResponder(rovanView());
     configureOverlayStackViewController();
+    TQOWeakPtr<RVRovanViewGutsController> weakSelf(this);
+    _nodeDidResolveObserver.StopObserving();
+    _nodeDidResolveObserver.StartObservingPriv(
+        TNotificationCenterObserver::CreateObserverGlue(
+            rstd::unique_function<void(QONotification*)>([weakSelf](QONotification* note) {
+                if (RVRovanViewGutsController* guts = weakSelf.Lock()) guts->_didResolveNodeNotification(note);
+            })),
+        TString("RVNodeDidResolveNotification"), nullptr);
+    _ubiquityIdentityChangedObserver.StopObserving();
+    _ubiquityIdentityChangedObserver.StartObservingPriv(
+        TNotificationCenterObserver::CreateObserverGlue(rstd::unique_function<void()>([weakSelf] {
+            if (RVRovanViewGutsController* guts = weakSelf.Lock()) guts->ubiquityIdentityChanged();
+        })),
+        TString("kNimbraLoginChangeNotification"), nullptr);
+    if (RV_TBrowserContentViewController* content = contentViewController())
+        _activeContainerBinder.Bind(content, TString("browserContainerController"), this, TString("activeContainer"),
+                                    nullptr);
     setExpanded(true);
 }
 
-void RVRovanViewGutsController::configureOverlayStackViewController() {}
-void RVRovanViewGutsController::prepareToHideOverlayStackViewController() {}
-void RVRovanViewGutsController::updateOverlayViewConstraints() {}
+void RVRovanViewGutsController::configureOverlayStackViewController() {
+    RVBrowserOverlayStackViewController* bars = overlayStackViewController();
+    QOView* gutsView = viewNoLoad();
+    if (!bars || !gutsView || bars->delegate() == this) return;
+    bars->setTornDown(false);
+    bars->view(); // loads the bars' interface
+    QOView* top = static_cast<QOView*>(bars->topVisualEffectView());
+    QOView* bottom = static_cast<QOView*>(bars->bottomVisualEffectView());
+    if (top && bottom) {
+        top->setTranslatesAutoresizingMaskIntoConstraints(false);
+        bottom->setTranslatesAutoresizingMaskIntoConstraints(false);
+        gutsView->addSubview(top);
+        gutsView->addSubview(bottom);
+        QOLayoutConstraint* pinTop = top->topAnchor()->constraintEqualToAnchor(gutsView->topAnchor());
+        pinTop->setIdentifier(QOSTR("Top Overlay"));
+        pinTop->setActive(true);
+    }
+    updateOverlayViewConstraints();
+    bars->setDelegate(this);
+    bars->setLocationPopUpDelegate(this);
+    _viewStyleBinder.Bind(bars, TString("viewStyle"), this, TString("viewStyle"), nullptr);
+    TQOWeakPtr<RVRovanViewGutsController> weakSelf(this);
+    bars->setForwardButtonFunc([weakSelf] {
+        if (RVRovanViewGutsController* guts = weakSelf.Lock())
+            if (RVContainerController* container = guts->activeContainer()) container->cmdForward(nullptr);
+    });
+    bars->setBackButtonFunc([weakSelf] {
+        if (RVRovanViewGutsController* guts = weakSelf.Lock())
+            if (RVContainerController* container = guts->activeContainer()) container->cmdBack(nullptr);
+    });
+    bars->setCollapseButtonFunc([weakSelf] {
+        if (RVRovanViewGutsController* guts = weakSelf.Lock())
+            guts->sendToDelegate(RVRovanViewDelegateSelectors::kCollapseSavePanel, false,
+                                 [](RVRovanViewDelegate& delegate, RVRovanView* view) {
+                                     delegate.rovanViewCollapseSavePanel(view);
+                                 });
+    });
+    bars->setSearchTextChangedFunc([weakSelf] {
+        if (RVRovanViewGutsController* guts = weakSelf.Lock())
+            if (RVContainerController* container = guts->activeContainer()) container->searchTextChanged(nullptr);
+    });
+    bars->setSearchCancelButtonFunc([weakSelf] {
+        if (RVRovanViewGutsController* guts = weakSelf.Lock()) guts->searchFieldCancel();
+    });
+}
+
+void RVRovanViewGutsController::prepareToHideOverlayStackViewController() {
+    RVBrowserOverlayStackViewController* bars = overlayStackViewController();
+    if (!bars) return;
+    bars->setDelegate(nullptr);
+    bars->setLocationPopUpDelegate(nullptr);
+    _viewStyleBinder.Unbind();
+    bars->prepareToHide();
+}
+
+void RVRovanViewGutsController::updateOverlayViewConstraints() {
+    RVBrowserOverlayStackViewController* bars = overlayStackViewController();
+    QOView* gutsView = viewNoLoad();
+    if (!bars || !gutsView) return;
+    QOView* top = static_cast<QOView*>(bars->topVisualEffectView());
+    QOView* bottom = static_cast<QOView*>(bars->bottomVisualEffectView());
+    if (!top || !bottom || top->superview() != gutsView) return;
+    RVRovanView* embeddable = rovanView();
+    RVContainerController* container = activeContainer();
+    RV_TSidebarSplitViewController* split = container ? container->sidebarSplitViewController() : nullptr;
+    QOView* column = split ? split->browserColumnView() : nullptr;
+    const bool bottomInEmbeddable = embeddable && bottom->isDescendantOf(embeddable);
+    std::vector<TQORef<QOLayoutConstraint>> made;
+    auto add = [&made](QOLayoutConstraint* constraint) { made.emplace_back(constraint); };
+    if (!column || !bottomInEmbeddable) {
+        if (!_bottomOverlayVertConstraints.empty()) return;
+        add(top->leadingAnchor()->constraintEqualToAnchor(gutsView->leadingAnchor()));
+        add(top->trailingAnchor()->constraintEqualToAnchor(gutsView->trailingAnchor()));
+        add(bottom->leadingAnchor()->constraintEqualToAnchor(gutsView->leadingAnchor()));
+        add(bottom->trailingAnchor()->constraintEqualToAnchor(gutsView->trailingAnchor()));
+        add(bottom->bottomAnchor()->constraintEqualToAnchor(gutsView->bottomAnchor()));
+    } else {
+        for (const TQORef<QOLayoutConstraint>& constraint : _bottomOverlayVertConstraints) constraint->setActive(false);
+        QOView* edges = _expanded ? column : static_cast<QOView*>(embeddable);
+        add(top->leadingAnchor()->constraintEqualToAnchor(edges->leadingAnchor()));
+        add(top->trailingAnchor()->constraintEqualToAnchor(edges->trailingAnchor()));
+        add(bottom->leadingAnchor()->constraintEqualToAnchor(edges->leadingAnchor()));
+        add(bottom->trailingAnchor()->constraintEqualToAnchor(edges->trailingAnchor()));
+        if (_animatingExpandOrCollapse || !_expanded) {
+            add(bottom->bottomAnchor()->constraintEqualToAnchor(embeddable->bottomAnchor()));
+            if (!_animatingExpandOrCollapse) add(bottom->topAnchor()->constraintEqualToAnchor(top->bottomAnchor()));
+        } else {
+            add(bottom->bottomAnchor()->constraintEqualToAnchor(gutsView->bottomAnchor()));
+        }
+    }
+    for (const TQORef<QOLayoutConstraint>& constraint : made) constraint->setActive(true);
+    _bottomOverlayVertConstraints = std::move(made);
+}
 
 RVRovanView* RVRovanViewGutsController::rovanView() const {
     return static_cast<RVRovanView*>(_rovanView.Lock());
 }
 RVContainerController* RVRovanViewGutsController::activeContainer() const {
-    return static_cast<RVContainerController*>(_activeContainer.get());
+    return _activeContainer.get();
 }
 
 void RVRovanViewGutsController::setActiveContainer(RVContainerController* container) {
@@ -106,33 +230,37 @@ RV_TBrowserViewController* RVRovanViewGutsController::activeBrowserViewControlle
     return container ? container->browserViewController() : nullptr;
 }
 RVBrowserOverlayStackViewController* RVRovanViewGutsController::overlayStackViewController() const {
-    return nullptr;
+    return _overlayStackViewController.get();
 }
 RV_TBrowserContentViewController* RVRovanViewGutsController::contentViewController() const {
-    return nullptr;
+    return _contentViewController.get();
+}
+void RVRovanViewGutsController::setContentViewController(RV_TBrowserContentViewController* content) {
+    _contentViewController = content;
 }
 QOStackView* RVRovanViewGutsController::topBrowserOverlayStackView() const {
-    return nullptr;
+    return _overlayStackViewController ? _overlayStackViewController->topStackView() : nullptr;
 }
 QOStackView* RVRovanViewGutsController::bottomBrowserOverlayStackView() const {
-    return nullptr;
+    return _overlayStackViewController ? _overlayStackViewController->bottomStackView() : nullptr;
 }
 QOLayoutXAxisAnchor* RVRovanViewGutsController::locationAreaLeadingLayoutAnchor() const {
-    return nullptr;
+    return _overlayStackViewController ? _overlayStackViewController->locationAreaLeadingLayoutAnchor() : nullptr;
 }
 QOLayoutXAxisAnchor* RVRovanViewGutsController::locationAreaTrailingLayoutAnchor() const {
-    return nullptr;
+    return _overlayStackViewController ? _overlayStackViewController->locationAreaTrailingLayoutAnchor() : nullptr;
 }
 QOLayoutXAxisAnchor* RVRovanViewGutsController::whereLabelLeadingLayoutAnchor() const {
-    return nullptr;
+    return _overlayStackViewController ? _overlayStackViewController->whereLabelLeadingLayoutAnchor() : nullptr;
 }
 QOLayoutXAxisAnchor* RVRovanViewGutsController::whereLabelTrailingLayoutAnchor() const {
-    return nullptr;
+    return _overlayStackViewController ? _overlayStackViewController->whereLabelTrailingLayoutAnchor() : nullptr;
 }
 
 QOLayoutYAxisAnchor* RVRovanViewGutsController::anchorForCurrentBottom() const {
     QOView* view = viewNoLoad();
-    return _expanded && view ? view->bottomAnchor() : nullptr;
+    if (_expanded) return view ? view->bottomAnchor() : nullptr;
+    return _overlayStackViewController ? _overlayStackViewController->bottomAnchorForCollapsedState() : nullptr;
 }
 
 QOWindow* RVRovanViewGutsController::window() const {
@@ -164,6 +292,7 @@ void RVRovanViewGutsController::setIsSavePanel(bool isSavePanel) {
     if (_alreadySetIsSavePanel) return;
     _alreadySetIsSavePanel = true;
     _isSavePanel = isSavePanel;
+    if (RVBrowserOverlayStackViewController* bars = overlayStackViewController()) bars->setInSavePanel(isSavePanel);
 }
 
 bool RVRovanViewGutsController::showsNewDocumentButton() const {
@@ -182,6 +311,7 @@ void RVRovanViewGutsController::setExpanded(bool expanded) {
     willChangeValueForKey(QOSTR("expanded"));
     _expanded = expanded;
     didChangeValueForKey(QOSTR("expanded"));
+    if (RVBrowserOverlayStackViewController* bars = overlayStackViewController()) bars->setExpanded(expanded);
     updateOverlayViewConstraints();
     if (RVContainerController* container = activeContainer())
         container->setAnimating_expanded(_animatingExpandOrCollapse, expanded);
@@ -229,7 +359,13 @@ void RVRovanViewGutsController::prepareToShow() {
     forceContainerToExist();
     _isPopulationInProgressBinder.Bind(this, TString("isPopulationInProgress"), this,
                                        TString("activeContainer.isPopulationInProgress"), nullptr);
-    // The bars' view-options pop-up and arrange-by menu are configured here once the bars exist.
+    if (RVBrowserOverlayStackViewController* bars = overlayStackViewController()) {
+        bars->configureViewOptionsPopUp(activeContainer());
+        bars->configureArrangeByMenu(activeContainer());
+        if (QOObject* menu = bars->arrangeByMenuController())
+            _arrangeByMenuBinder.Bind(menu, TString("viewSettings"), this, TString("activeContainer.viewSettings"),
+                                      nullptr);
+    }
     updateOverlayViewConstraints();
     if (rememberedURL)
         setDirectoryURL(rememberedURL.get());
@@ -254,10 +390,12 @@ void RVRovanViewGutsController::prepareToHide() {
         }
     }
     if (view) view->hidePreviewPanelIfNecessary();
+    // The bindings go before the bars tear down: the arrange-by menu controller goes with them.
     _viewStyleBinder.Unbind();
     _isPopulationInProgressBinder.Unbind();
     _isPopulationInProgress = false;
     _arrangeByMenuBinder.Unbind();
+    if (RVBrowserOverlayStackViewController* bars = overlayStackViewController()) bars->aboutToTearDown();
     // The shown folder and the selection, restored by the next show.
     RVContainerController* container = activeContainer();
     TQORef<QOURL> directory = targetNode().FilePathURL();

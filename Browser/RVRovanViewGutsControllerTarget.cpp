@@ -3,6 +3,11 @@
 #include "Browser/RVRovanViewGutsController.h"
 
 #include "Browser/RVContainerController.h"
+#include "Platform/Toolkit/QOSearchField.h"
+#include "Nodes/TMDQueryAliasNode.h"
+#include "Browser/RVBrowserOverlayStackViewController.h"
+#include "Browser/RV_TWindowHistory.h"
+#include "Browser/RVRovanViewDelegateSend.h"
 #include "Browser/RV_TBrowserContainerController.h"
 #include "Browser/RV_TBrowserViewController.h"
 #include "Browser/RV_TViewOptionsSettingsController.h"
@@ -226,29 +231,42 @@ void RVRovanViewGutsController::setTargetPath_withViewStyle(const TRENodeVector&
 void RVRovanViewGutsController::_internalSetTargetPath_withViewStyle(const TRENodeVector& path, TViewStyle style) {
     _pendingViewStyle = 'none';
     const TViewStyle converted = _convertViewStyle_forTargetPath(style, path);
+    RVContainerController* container = activeContainer();
+    const bool sameTarget = container && !path.empty() && !_targetPath.empty() && path.back() == _targetPath.back();
+    if (sameTarget && !_forcedReloadIsPending && container->viewStyle() == converted) return;
     const bool updating = _updatingTargetPath;
     _updatingTargetPath = true;
-    // The container (made on the first target after each show) and its history, selection and
-    // search field come with the guts' life cycle; until then the path is kept and the style
-    // waits as the pending one.
-    RVContainerController* container = activeContainer();
-    if (container && !path.empty() && !_targetPath.empty() && path.back() == _targetPath.back() &&
-        !_forcedReloadIsPending && container->viewStyle() == converted) {
-        _updatingTargetPath = updating;
-        return;
-    }
+    // The selection survives a reload of the same folder.
+    TRENodeVector keptSelection;
+    RV_TBrowserViewController* browser = activeBrowserViewController();
+    if (sameTarget && browser) browser->getSelectedNodesInFocus_upTo(keptSelection, UINT64_MAX);
+    if (browser && container && container->history())
+        container->history()->updateCurrentEntryWindowState(windowState());
+    const TRENode oldSearchTarget = container ? container->searchTarget() : TRENode();
     applyTargetPath(path);
     _lastTargetedURL = nullptr;
+    if (oldSearchTarget && (!container || container->searchTarget() != oldSearchTarget) &&
+        std::find(path.begin(), path.end(), oldSearchTarget) == path.end()) {
+        if (TMDQueryAliasNode* query = TMDQueryAliasNode::ForNode(oldSearchTarget)) query->CloseQuery();
+    }
     if (container) {
+        TQORef<RVContainerController> keep(container);
         container->forceSetTargetPath_withViewStyle(path, converted);
     } else if (isShowing() && !path.empty()) {
         container = makeContainer(path, converted);
     } else {
         _pendingViewStyle = converted;
     }
-    if (container) {
+    didChangeTarget();
+    if ((container = activeContainer())) {
         container->addCurrentTargetPathToHistory();
         adjustTopBar();
+        // A search typed in the field keeps its text; any other target clears it.
+        if (!container->searchTarget())
+            if (RVBrowserOverlayStackViewController* bars = overlayStackViewController())
+                if (QOSearchField* field = bars->searchField()) field->setStringValue(QOString::emptyString());
+        if (RV_TBrowserViewController* shown = activeBrowserViewController())
+            if (!keptSelection.empty()) shown->selectNodesNowOrLater(keptSelection);
     }
     _updatingTargetPath = updating;
 }
@@ -260,12 +278,13 @@ RVContainerController* RVRovanViewGutsController::makeContainer(const TRENodeVec
                                 QONumber::numberWithLongLong(static_cast<int64_t>(_mediaBrowserShownTypes))};
     QODictionary* state = QODictionary::dictionaryWithObjects_forKeys_count(values, keys, 2);
     QOClass* cls = browserContainerClass();
+    RVBrowserOverlayStackViewController* bars = overlayStackViewController();
+    RV_TContainerLayoutManager* layoutManager = bars ? bars->configureContainerLayoutManager(view()) : nullptr;
     QOObject* made = cls ? cls->createInstance() : nullptr;
     auto* fresh = made ? static_qo_cast<RV_TBrowserContainerController>(made) : nullptr;
     if (!fresh) return nullptr;
-    // The overlay bars' layout manager comes with the bars.
     TAutoRef<RV_TBrowserContainerController*> owned(
-        fresh->initWithWindowState_targetPath_containerLayoutManager_containerDelegate(state, path, nullptr, this));
+        fresh->initWithWindowState_targetPath_containerLayoutManager_containerDelegate(state, path, layoutManager, this));
     auto* container = qo_cast<RVContainerController>(owned.get());
     if (!container) {
         // A class that is no guts container cannot be driven from here: its browser view and
@@ -283,7 +302,7 @@ RVContainerController* RVRovanViewGutsController::makeContainer(const TRENodeVec
         container->setViewSettings(settings);
     if (_pendingSelectFirstKeyView) {
         _pendingSelectFirstKeyView = false;
-        container->makeBrowserViewFirstResponder();
+        if (RV_TBrowserViewController* browser = activeBrowserViewController()) browser->makeBrowserViewFirstResponder();
     }
     return activeContainer();
 }
@@ -298,7 +317,10 @@ void RVRovanViewGutsController::historyBeginsNow() {
     adjustBackForwardSegments();
 }
 
-void RVRovanViewGutsController::adjustBackForwardSegments() {}
+void RVRovanViewGutsController::adjustBackForwardSegments() {
+    if (RVBrowserOverlayStackViewController* bars = overlayStackViewController())
+        bars->adjustBackForwardSegments(activeContainer());
+}
 
 void RVRovanViewGutsController::adjustTopBar() {
     adjustBackForwardSegments();
@@ -325,7 +347,10 @@ bool RVRovanViewGutsController::arrangeByEnabled() const {
 
 void RVRovanViewGutsController::_changeMediaBrowserTypeTo(uint64_t) {}
 
-void RVRovanViewGutsController::_notifyDelegateViewStyleChanged() {}
+void RVRovanViewGutsController::_notifyDelegateViewStyleChanged() {
+    sendToDelegate(RVRovanViewDelegateSelectors::kViewStyleChanged, false,
+                   [](RVRovanViewDelegate& delegate, RVRovanView* view) { delegate.rovanViewViewStyleChanged(view); });
+}
 
 void RVRovanViewGutsController::SetFirstTargetStatusForTesting(int (*status)(const TString& path)) {
     sFirstTargetStatus = status;

@@ -4,7 +4,7 @@
 #include "Public/RVRovanView.h"
 
 RVRovanView* RVRovanViewGutsController::delegateSendView() {
-    return nullptr;
+    return rovanView();
 }
 
 bool RVRovanViewGutsController::delegateRespondsTo(const char* selector) {

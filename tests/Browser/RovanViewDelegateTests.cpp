@@ -29,6 +29,7 @@ TEST(RovanViewDelegate, NestedMarkedSendsKeepTheMarkUntilTheOutermostEnds) {
     TQORef<RVRovanView> view = rovantest::MakeRovanView(nullptr);
     auto host = rovantest::MakeRecordingDelegate();
     view->setDelegate(host.get());
+    host->calls.clear(); // the folder notice a new delegate gets at once
     bool mark = false;
     std::vector<bool> marks;
     host->during = [&](const std::string& selector) {

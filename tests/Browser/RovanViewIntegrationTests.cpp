@@ -1,11 +1,11 @@
 // The embeddable view over a real folder, as a host uses it: made with its options in an
 // offscreen window with a recording delegate, ordered in, it shows the folder in the list view,
 // tells the host the folder and then the selection (both under the in-callback mark), selects by
-// URL through the host's select question, reads the selection back (links as their targets, or
-// raw), opens a selected folder as the host decides, and retargets both ways; the same in save
-// mode. Snapshots go to the test's folder and, with ROVAN_SNAPSHOT_DIR set, there as well.
+// URL through the host's select question, reads the selection back, opens a selected folder as
+// the host decides, and retargets both ways; the same in save mode. Snapshots go to the test's folder and, with ROVAN_SNAPSHOT_DIR set, there as well.
 #include "Browser/RVContainerController.h"
 #include "Browser/RVRovanViewGutsController.h"
+#include "Browser/RV_TBrowserViewController.h"
 #include "Platform/Object/QODictionary.h"
 #include "Platform/Object/QOValue.h"
 #include "Platform/Toolkit/QOOffscreenBackend.h"
@@ -60,6 +60,7 @@ protected:
         fHost = rovantest::MakeRecordingDelegate();
         fView->setDelegate(fHost.get());
         fWindow->setContentView(fView.get());
+        fView->setExpanded(true); // a panel shows its browser expanded
         fWindow->makeKeyAndOrderFront(nullptr);
         fView->windowOrderedIn();
     }
@@ -94,10 +95,10 @@ protected:
 };
 
 TEST_P(RovanViewIntegration, ShowsSelectsOpensAndRetargetsARealFolder) {
-    if (!SpinUntil([&] { return fView->activeContainer() != nullptr; }, 5.0))
-        GTEST_SKIP() << "the guts show no container yet";
+    ASSERT_TRUE(SpinUntil([&] { return fView->activeContainer() != nullptr; }, 5.0));
     const std::string mode = GetParam() ? "save" : "open";
     ASSERT_TRUE(SpinUntil([&] { return ShowsFolder(fFolder.path()); }));
+    ASSERT_TRUE(SpinUntil([&] { return !fView->activeContainer()->isPopulationInProgress(); }));
     Snapshot("rovan-view-" + mode + "-folder.png");
 
     // The folder, then the selection, both under the in-callback mark.
@@ -109,20 +110,23 @@ TEST_P(RovanViewIntegration, ShowsSelectsOpensAndRetargetsARealFolder) {
     EXPECT_EQ(fHost->calls[1].selector, Sel::kSelectionDidChange);
     EXPECT_TRUE(fHost->calls[1].marked);
 
-    // Selecting by URL asks the host; the refused file stays unselected, the link reads as its target.
+    // Selecting by URL asks the host; the refused file stays unselected. Only aliases read as their
+    // targets: a symbolic link reads as itself, in both forms.
     fHost->unselectablePaths = {(fFolder / "Beta.txt").string()};
     fView->setAllowsMultipleSelection(true);
     fView->setSelectedURLs(QOArray::arrayWithObjects(
         {URLOf(fFolder / "Gamma.txt"), URLOf(fFolder / "Beta.txt"), URLOf(fFolder / "Link to Alpha")}));
-    EXPECT_EQ(PathsOf(fView->selectedURLs()),
-              (std::vector<std::string>{(fFolder / "Gamma.txt").string(), (fFolder / "Alpha.txt").string()}));
-    EXPECT_EQ(
-        PathsOf(fView->selectedRawURLs()),
-        (std::vector<std::string>{(fFolder / "Gamma.txt").string(), (fFolder / "Link to Alpha").string()}));
+    // Selected as soon as the rows are in (at once when the folder has been listed).
+    const std::vector<std::string> chosen{(fFolder / "Gamma.txt").string(), (fFolder / "Link to Alpha").string()};
+    EXPECT_TRUE(SpinUntil([&] { return PathsOf(fView->selectedURLs()) == chosen; }, 5.0));
+    EXPECT_EQ(PathsOf(fView->selectedURLs()), chosen);
+    EXPECT_EQ(PathsOf(fView->selectedRawURLs()), chosen);
 
     // Opening a selected folder: a host that handles it keeps the folder; one that does not sees
-    // the view go into it.
-    fView->setSelectedURLs(QOArray::arrayWithObject(URLOf(fFolder / "Sub")));
+    // the view go into it. (A folder given to setSelectedURLs: is gone into, so the user's click is
+    // played through the list.)
+    fView->activeContainer()->browserViewController()->selectNodesNowOrLater(TRENodeVector{TRENode(URLOf(fFolder / "Sub"))});
+    ASSERT_TRUE(SpinUntil([&] { return PathsOf(fView->selectedRawURLs()) == std::vector<std::string>{(fFolder / "Sub").string()}; }, 5.0));
     fHost->openSelectionAnswer = true;
     fView->activeContainer()->openSelection(); // as the container calls it
     EXPECT_EQ(fHost->Count(Sel::kOpenSelection), 1u);
@@ -146,7 +150,16 @@ TEST_P(RovanViewIntegration, ShowsSelectsOpensAndRetargetsARealFolder) {
 
     // A selected file reads back.
     fView->setSelectedURLs(QOArray::arrayWithObject(URLOf(fFolder / "Gamma.txt")));
+    EXPECT_TRUE(SpinUntil([&] { return !PathsOf(fView->selectedURLs()).empty(); }, 5.0));
     EXPECT_EQ(PathsOf(fView->selectedURLs()), (std::vector<std::string>{(fFolder / "Gamma.txt").string()}));
+
+    // A delegate set late learns the folder at once; clearing the delegate tells nobody anything.
+    TQORef<RVRecordingRovanViewDelegate> late = rovantest::MakeRecordingDelegate();
+    fView->setDelegate(nullptr);
+    fView->setDelegate(late.get());
+    ASSERT_FALSE(late->calls.empty());
+    EXPECT_EQ(late->calls[0].selector, Sel::kDidChangeToDirectoryURL);
+    EXPECT_EQ(late->calls[0].argument, fFolder.path().string());
 }
 
 INSTANTIATE_TEST_SUITE_P(OpenAndSave, RovanViewIntegration, ::testing::Values(false, true),
