@@ -28,6 +28,7 @@ QO_ADOPTS(RVRovanViewDelegate)
 QO_ADOPTS(QOWindowDelegate)
 QO_METHOD(rovanView_didChangeToDirectoryURL, "rovanView:didChangeToDirectoryURL:")
 QO_METHOD(rovanViewSelectionDidChange, "rovanViewSelectionDidChange:")
+QO_METHOD(rovanView_populationInProgress, "rovanView:populationInProgress:")
 QO_METHOD(rovanView_configureForGotoWithFilename, "rovanView:configureForGotoWithFilename:")
 QO_METHOD(rovanViewOpenSelection, "rovanViewOpenSelection:")
 QO_METHOD(rovanView_canSelectURL_itemIsContainer_itemIsPackage_pathExtension_itemStrataType_typeIdentifier,
@@ -331,8 +332,7 @@ PanelChooser* PanelChooser::initWithOptions_place(const Options& options, const 
         content->addSubview(fNameField.get());
         fWindow->setNameFieldStringValue(fNameField->stringValue());
     }
-    if (!place.selectedItem.empty())
-        fView->setSelectedURLs(QOArray::arrayWithObject(URLOfPath(place.selectedItem)));
+    selectStartItem();
     updateDefaultButton();
     return this;
 }
@@ -341,8 +341,12 @@ void PanelChooser::show() {
     if (fShown) return;
     fShown = true;
     fWindow->makeKeyAndOrderFront(nullptr);
-    fWindow->makeFirstResponder(fNameField ? static_cast<QOResponder*>(fNameField.get()) : fView.get());
     fView->windowOrderedIn();
+    // The keys go to the name when there is one, else to the list.
+    if (fNameField)
+        fWindow->makeFirstResponder(fNameField.get());
+    else
+        fView->selectFirstKeyView();
 }
 
 void PanelChooser::hide() {
@@ -571,11 +575,28 @@ void PanelChooser::rovanView_didChangeToDirectoryURL(RVRovanView*, QOURL* url) {
     if (std::optional<std::string> path = PanelPathOfURL(url)) {
         fReportedFolder = *path;
         fWindow->setDirectoryURL(url);
+        if (!fStart.selectedItem.empty() && ParentOf(fStart.selectedItem) == *path) selectStartItem();
     }
     updateDefaultButton();
 }
 
+void PanelChooser::selectStartItem() {
+    if (fStart.selectedItem.empty()) return;
+    QOURL* url = URLOfPath(fStart.selectedItem);
+    fSelectingStart = true;
+    fView->setSelectedURLs(QOArray::arrayWithObject(url));
+    fSelectingStart = false;
+    // Selected once the folder is listed; until then asked again at each population's end.
+    const auto items = selection();
+    if (items.size() == 1 && items[0].first == fStart.selectedItem) fStart.selectedItem.clear();
+}
+
+void PanelChooser::rovanView_populationInProgress(RVRovanView*, bool inProgress) {
+    if (!inProgress) selectStartItem();
+}
+
 void PanelChooser::rovanViewSelectionDidChange(RVRovanView*) {
+    if (!fSelectingStart) selectStartItem();
     updateDefaultButton();
     if (!fOptions.save || !fNameField) return;
     const auto items = selection();

@@ -114,6 +114,8 @@ public:
     // -- RVRovanViewDelegate.
     void rovanView_didChangeToDirectoryURL(RVRovanView* view, QOURL* url) override;
     void rovanViewSelectionDidChange(RVRovanView* view) override;
+    // The end of a population selects the item FOLDER named, once it is listed.
+    void rovanView_populationInProgress(RVRovanView* view, bool inProgress) override;
     void rovanView_configureForGotoWithFilename(RVRovanView* view, QOString* filename) override;
     bool rovanViewOpenSelection(RVRovanView* view) override;
     bool rovanView_canSelectURL_itemIsContainer_itemIsPackage_pathExtension_itemStrataType_typeIdentifier(
@@ -132,6 +134,8 @@ private:
     // Whether Open would choose the selection now (rather than go into a folder or do nothing).
     bool selectionIsChoosable(const std::vector<std::pair<std::string, bool>>& items) const;
     bool listHasKeyboardFocus() const;
+    // Selects the file FOLDER named (the start place's item) while it is not selected yet.
+    void selectStartItem();
     void goInto(const std::string& folder);
     void choose(std::vector<std::string> paths);
     void save();
@@ -156,4 +160,5 @@ private:
     std::vector<std::string> fChosen;
     std::function<void()> fOnFinish;
     bool fShown = false;
+    bool fSelectingStart = false;
 };

@@ -26,7 +26,11 @@
 #include "Shared/RV_TUserDefaults.h"
 #include "Shared/Tavin/TNotificationCenterObserver.h"
 
+#include <fcntl.h>
 #include <glib-unix.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <csignal>
@@ -299,7 +303,26 @@ int Choose(const PanelArguments& args) {
 
 } // namespace
 
+// A standard stream closed when the program starts would be the next file opened (the display's
+// connection, say), and the chosen paths written into it. Each closed one is held by /dev/null
+// instead; standard output read-only, so that printing the choice fails as it should.
+static void HoldClosedStandardStreams() {
+    const struct {
+        int fd;
+        int flags;
+    } streams[] = {{0, O_RDONLY}, {1, O_RDONLY}, {2, O_WRONLY}};
+    for (const auto& s : streams) {
+        if (fcntl(s.fd, F_GETFD) != -1 || errno != EBADF) continue;
+        const int fd = open("/dev/null", s.flags | O_CLOEXEC);
+        if (fd >= 0 && fd != s.fd) {
+            dup2(fd, s.fd);
+            close(fd);
+        }
+    }
+}
+
 int main(int argc, char** argv) {
+    HoldClosedStandardStreams();
     std::vector<std::string> argsIn(argv + (argc > 0 ? 1 : 0), argv + argc);
     const PanelArgumentsResult parsed = ParsePanelArguments(argsIn);
     if (!parsed.ok) {

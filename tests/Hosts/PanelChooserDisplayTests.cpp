@@ -1,7 +1,6 @@
 // rovan-panel as a person uses it: the program run as a child on the run's private X server, its
 // window driven with xdotool, its standard output and exit status read. A temporary folder of a
-// few files. The tests that need the list's rows on the screen are disabled until the embeddable
-// view shows its folder end to end.
+// few files. The tests of the keys the view itself maps are disabled until it has them.
 #include "tests/Hosts/PanelProgramSupport.h"
 #include "support/TestSupport.h"
 
@@ -118,21 +117,21 @@ TEST_F(PanelChooserDisplay, AClosedStandardOutputIsAFailureNotAChoice) {
     EXPECT_NE(run.err.find("cannot write the chosen paths"), std::string::npos) << run.err;
 }
 
-// -- What needs the list's rows on the screen.
+// -- Choosing from the list.
 
-TEST_F(PanelChooserDisplay, DISABLED_DownReturnPrintsTheFirstFile) { // the view does not show its folder yet
+TEST_F(PanelChooserDisplay, DownReturnPrintsTheFirstFile) {
     const ProgramRun run = Drive({fRoot}, {"Down", "Return"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, Path("alpha.txt") + "\n");
 }
 
-TEST_F(PanelChooserDisplay, DISABLED_MultipleShiftDownPrintsTwoLinesInTheListsOrder) { // the view does not show its folder yet
+TEST_F(PanelChooserDisplay, MultipleShiftDownPrintsTwoLinesInTheListsOrder) {
     const ProgramRun run = Drive({"--multiple", fRoot}, {"Down", "shift+Down", "Return"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, Path("alpha.txt") + "\n" + Path("beta.txt") + "\n");
 }
 
-TEST_F(PanelChooserDisplay, DISABLED_ReturnOnAFolderGoesIntoItAndDirectoryPrintsIt) { // the view does not show its folder yet
+TEST_F(PanelChooserDisplay, ReturnOnAFolderGoesIntoItAndDirectoryPrintsIt) {
     fDir.dir("a-folder");
     fDir.file("a-folder/inside.txt", "in");
     PanelProcess panel({fRoot}, kOnTheDisplay);
@@ -147,7 +146,7 @@ TEST_F(PanelChooserDisplay, DISABLED_ReturnOnAFolderGoesIntoItAndDirectoryPrints
     EXPECT_EQ(chosen.out, Path("a-folder") + "\n");
 }
 
-TEST_F(PanelChooserDisplay, DISABLED_HiddenFilesShowWithEitherKey) { // the view does not show its folder yet
+TEST_F(PanelChooserDisplay, DISABLED_HiddenFilesShowWithEitherKey) { // the view's key equivalents are not there yet
     for (const char* key : {"ctrl+shift+period", "ctrl+h"}) {
         PanelProcess panel({fRoot}, kOnTheDisplay);
         const unsigned long window = Start(panel);
@@ -158,16 +157,16 @@ TEST_F(PanelChooserDisplay, DISABLED_HiddenFilesShowWithEitherKey) { // the view
     }
 }
 
-TEST_F(PanelChooserDisplay, DISABLED_AltUpShowsTheParentAndAltLeftComesBack) { // the view does not show its folder yet
+TEST_F(PanelChooserDisplay, DISABLED_AltUpShowsTheParentAndAltLeftComesBack) { // the view's key equivalents are not there yet
     fDir.dir("Inner");
     fDir.file("Inner/deep.txt", "deep");
-    PanelProcess panel({Path("Inner")}, kOnTheDisplay);
-    const unsigned long window = Start(panel);
-    ASSERT_TRUE(panel.keys(window, {"alt+Up", "alt+Left", "Down", "Return"}));
-    EXPECT_EQ(panel.finish().out, Path("Inner/deep.txt") + "\n");
+    // The parent: its first item.
+    EXPECT_EQ(Drive({Path("Inner")}, {"alt+Up", "Down", "Return"}).out, Path("alpha.txt") + "\n");
+    // Back again.
+    EXPECT_EQ(Drive({Path("Inner")}, {"alt+Up", "alt+Left", "Down", "Return"}).out, Path("Inner/deep.txt") + "\n");
 }
 
-TEST_F(PanelChooserDisplay, DISABLED_ANewlineInANameIsRefusedWithoutNull) { // the view does not show its folder yet
+TEST_F(PanelChooserDisplay, ANewlineInANameIsRefusedWithoutNull) {
     fs::remove(Path("alpha.txt"));
     fDir.file("a\nline.txt", "x");
     PanelProcess panel({fRoot}, kOnTheDisplay);
@@ -182,7 +181,7 @@ TEST_F(PanelChooserDisplay, DISABLED_ANewlineInANameIsRefusedWithoutNull) { // t
     EXPECT_EQ(run.out, std::string(Path("a\nline.txt")) + std::string(1, '\0'));
 }
 
-TEST_F(PanelChooserDisplay, DISABLED_ANameThatIsNotUTF8PrintsItsBytes) { // the view does not show its folder yet
+TEST_F(PanelChooserDisplay, ANameThatIsNotUTF8PrintsItsBytes) {
     fs::remove(Path("alpha.txt"));
     const std::string name = "a-caf\xe9.txt";
     fDir.file(name, "x");
@@ -190,7 +189,7 @@ TEST_F(PanelChooserDisplay, DISABLED_ANameThatIsNotUTF8PrintsItsBytes) { // the 
     EXPECT_EQ(run.out, Path(name) + "\n");
 }
 
-TEST_F(PanelChooserDisplay, DISABLED_AFileGivenIsSelectedInItsFolder) { // the view does not show its folder yet
+TEST_F(PanelChooserDisplay, AFileGivenIsSelectedInItsFolder) {
     const ProgramRun run = Drive({Path("gamma.txt")}, {"Return"});
     EXPECT_EQ(run.out, Path("gamma.txt") + "\n");
 }
