@@ -279,6 +279,8 @@ PanelChooser* PanelChooser::initWithOptions_place(const Options& options, const 
         w->release();
     }
     fWindow->setReleasedWhenClosed(false);
+    // The program's only window: it stays on the screen while another application is active.
+    fWindow->setHidesOnDeactivate(false);
     fWindow->setTitle(Text(PanelText(options.save ? "PanelSaveTitle" : "PanelOpenTitle")));
     fWindow->setDirectoryURL(URLOfPath(place.folder));
     fWindow->setDelegate(this);

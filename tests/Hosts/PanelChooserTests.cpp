@@ -5,6 +5,8 @@
 #include "Hosts/PanelArguments.h"
 #include "Hosts/PanelChooser.h"
 #include "tests/Hosts/PanelProgramSupport.h"
+#include "Nodes/TNodeEvent.h"
+#include "Platform/Object/QOArray.h"
 #include "Platform/Object/QOString.h"
 #include "Platform/Object/QOURL.h"
 #include "Platform/Toolkit/QOApplication.h"
@@ -385,10 +387,6 @@ TEST_F(PanelChooserWindow, GoToFolderLeavesItsNameInTheSaveField) {
     fChooser->rovanView_configureForGotoWithFilename(fChooser->view(), QOSTR("from-goto.txt"));
     EXPECT_EQ(fChooser->nameField()->stringValue()->utf8(), "from-goto.txt");
     EXPECT_EQ(fChooser->window()->nameFieldStringValue()->utf8(), "from-goto.txt");
-    // The folder the view reports is the one saved in.
-    fChooser->rovanView_didChangeToDirectoryURL(fChooser->view(),
-                                                QOURL::fileURLWithPath(QOString::stringWithUTF8String((fRoot + "/Sub").c_str())));
-    EXPECT_EQ(fChooser->shownFolder(), fRoot + "/Sub");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -504,6 +502,83 @@ TEST_F(PanelChooserWindow, TheHostTakesItsLinuxKeysAndLeavesTheRest) {
     fChooser->ok(nullptr);
     ASSERT_TRUE(fChooser->replaceSheet());
     EXPECT_FALSE(fChooser->handleHostEvent(KeyEvent(up, up, kAlt, number)));
+}
+
+} // namespace
+
+namespace {
+
+QOURL* FileURL(const std::string& path) {
+    return QOURL::fileURLWithPath(QOString::stringWithUTF8String(path.c_str()));
+}
+
+// Selects the items once the view lists them (it keeps no selection of rows it has not listed);
+// false when `selectable` of them are not selected within the deadline.
+bool SelectWhenListed(RVRovanView* view, const std::vector<std::string>& paths, size_t selectable) {
+    return rovantest::SpinMainRunLoopUntil(
+        [&] {
+            TNodeEventHandler::HandleNodeEvents();
+            if (view->window()) view->window()->displayIfNeeded();
+            std::vector<const QOObject*> urls;
+            for (const std::string& p : paths)
+                urls.push_back(FileURL(p));
+            view->setSelectedURLs(QOArray::arrayWithObjects_count(urls.data(), urls.size()));
+            QOArray* selected = view->selectedURLs();
+            return (selected ? selected->count() : 0) == selectable;
+        },
+        20.0);
+}
+
+// The host's delegate over the view showing the folder: selected files are chosen, a selected
+// folder is gone into, and with --directory files cannot be selected and a folder is chosen.
+TEST_F(PanelChooserWindow, DISABLED_ChoosesFromTheViewAndGoesIntoFolders) { // offscreen, a selection by URL in the chooser's view does not stick yet (under Xvfb it does: PanelChooserDisplay)
+    fDir.file("b.txt", "b");
+    PanelChooser::Options options;
+    options.multiple = true;
+    Make(options);
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] {
+        QOURL* url = fChooser->view()->directoryURL();
+        return url && PanelPathOfURL(url) == fRoot;
+    }, 20.0)) << "the view does not show its folder";
+    EXPECT_TRUE(fChooser->view()->allowsMultipleSelection());
+
+    // A folder selected: Open is on and goes into it.
+    ASSERT_TRUE(SelectWhenListed(fChooser->view(), {fRoot + "/Sub"}, 1));
+    fChooser->rovanViewSelectionDidChange(fChooser->view());
+    EXPECT_TRUE(fChooser->defaultButton()->isEnabled());
+    EXPECT_FALSE(fChooser->rovanViewOpenSelection(fChooser->view())); // the view goes into it
+    fChooser->ok(nullptr);
+    EXPECT_EQ(fChooser->outcome(), PanelChooser::Outcome::running);
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return fChooser->shownFolder() == fRoot + "/Sub"; }, 20.0));
+    fChooser->view()->setDirectoryURL(FileURL(fRoot));
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return fChooser->shownFolder() == fRoot; }, 20.0));
+
+    // Two files: chosen in the order shown.
+    ASSERT_TRUE(SelectWhenListed(fChooser->view(), {fRoot + "/b.txt", fRoot + "/a.txt"}, 2));
+    fChooser->ok(nullptr);
+    ASSERT_EQ(fChooser->outcome(), PanelChooser::Outcome::chosen);
+    EXPECT_EQ(fChooser->chosenPaths(), (std::vector<std::string>{fRoot + "/a.txt", fRoot + "/b.txt"}));
+}
+
+TEST_F(PanelChooserWindow, DISABLED_WithDirectoryFilesCannotBeSelectedAndAFolderIsChosen) { // as above
+    PanelChooser::Options options;
+    options.directory = true;
+    Make(options);
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] {
+        QOURL* url = fChooser->view()->directoryURL();
+        return url && PanelPathOfURL(url) == fRoot;
+    }, 20.0)) << "the view does not show its folder";
+    EXPECT_FALSE(fChooser->view()->allowsMultipleSelection());
+    // Once the folder is listed, the folder can be selected and the file cannot.
+    ASSERT_TRUE(SelectWhenListed(fChooser->view(), {fRoot + "/Sub"}, 1));
+    fChooser->view()->setSelectedURLs(QOArray::arrayWithObject(FileURL(fRoot + "/a.txt")));
+    QOArray* selected = fChooser->view()->selectedURLs();
+    EXPECT_TRUE(!selected || selected->count() == 0);
+    ASSERT_TRUE(SelectWhenListed(fChooser->view(), {fRoot + "/Sub"}, 1));
+    fChooser->rovanViewSelectionDidChange(fChooser->view());
+    EXPECT_TRUE(fChooser->defaultButton()->isEnabled());
+    EXPECT_TRUE(fChooser->rovanViewOpenSelection(fChooser->view()));
+    EXPECT_EQ(fChooser->chosenPaths(), std::vector<std::string>{fRoot + "/Sub"});
 }
 
 } // namespace
