@@ -347,7 +347,7 @@ void RVRovanView::startDownloadingSelectedItemsIfNecessary() {
     if (auto* guts = controller()) guts->startDownloadingSelectedItemsIfNecessary();
 }
 bool RVRovanView::showGotoWithInitialFilename(QOString* filename) {
-    (void)filename;
+    if (RVRovanViewGutsController* guts = controller()) return guts->showGotoWithInitialFilename(filename);
     return true;
 }
 QOURL* RVRovanView::documentsDirectoryURL() {

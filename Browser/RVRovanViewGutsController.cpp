@@ -1,4 +1,5 @@
 #include "Browser/RVRovanViewGutsController.h"
+#include "Public/RVRovanView.h"
 
 #include "Browser/DataSource/TDatePropertyGroupManager.h"
 #include "Browser/DataSource/TOptimizedComparator.h"
@@ -18,6 +19,7 @@
 #include "Platform/RunLoop/QODispatch.h"
 #include "Platform/Toolkit/QOApplication.h"
 #include "Platform/Toolkit/QOEvent.h"
+#include "Platform/Toolkit/QOMenuItem.h"
 #include "Shared/CallOnMainThread.h"
 #include "Shared/RV_TMidnightTimer.h"
 #include "Shared/TOpenContainerManager.h"
@@ -42,10 +44,16 @@ QO_ADOPTS(RVLocationPopUpDelegate)
 QO_ADOPTS(RVBrowserOverlayStackViewDelegate)
 QO_PROPERTY("expanded", expanded, setExpanded)
 QO_PROPERTY("activeContainer", activeContainer, setActiveContainer)
+QO_READONLY_PROPERTY("rovanView", rovanView)
 QO_PROPERTY("animatingExpandOrCollapse", animatingExpandOrCollapse, setAnimatingExpandOrCollapse)
 QO_PROPERTY("showsNewDocumentButton", showsNewDocumentButton, setShowsNewDocumentButton)
+QO_READONLY_PROPERTY("viewStyle", viewStyle)
+QO_DEPENDS_ON("viewStyle", "activeContainer.viewStyle")
+QO_READONLY_PROPERTY("viewSwitcherEnabled", viewSwitcherEnabled)
+QO_READONLY_PROPERTY("arrangeByEnabled", arrangeByEnabled)
 QO_DEPENDS_ON("viewSwitcherEnabled", "activeContainer.viewStyle")
 QO_DEPENDS_ON("arrangeByEnabled", "activeContainer.viewStyle")
+QO_PROPERTY("isPopulationInProgress", isPopulationInProgress, setIsPopulationInProgress)
 QO_METHOD(windowOrderedIn, "windowOrderedIn")
 QO_METHOD(windowOrderedOut, "windowOrderedOut")
 QO_METHOD(prepareToShow, "prepareToShow")
@@ -76,6 +84,13 @@ QO_METHOD(reloadView, "reloadView")
 
 // -- begin: bars registrations
 // -- end: bars registrations
+
+// -- begin: keys registrations
+QO_METHOD(performKeyEquivalent, "performKeyEquivalent:")
+QO_METHOD(validateMenuItem, "validateMenuItem:")
+QO_METHOD(showGotoWithInitialFilename, "showGotoWithInitialFilename:")
+QO_METHOD(_delegateConfigureForGotoWithFilename, "_delegateConfigureForGotoWithFilename:")
+// -- end: keys registrations
 
 QO_END_CLASS
 

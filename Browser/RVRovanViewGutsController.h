@@ -40,7 +40,9 @@ class QODictionary;
 class QOArray;
 class QOClass;
 class QODictionary;
+class QOEvent;
 class QOLayoutXAxisAnchor;
+class QOMenuItem;
 class QOLayoutYAxisAnchor;
 class QONotification;
 class QOStackView;
@@ -475,6 +477,35 @@ public:
     // -- begin: bars
     // -- end: bars
 
+    // -- begin: keys
+    // The guts' own keyboard shortcuts (the backend maps Ctrl to Command): the overlay bars first,
+    // then the view switcher, search, history, parent, open, hidden files, Trash and sidebar keys
+    // in that order; the first key that matches decides, and most consume the key even when their
+    // command is refused. Anything else, and everything while the view is not loaded or hidden,
+    // goes to the base class. Ctrl+BackSpace is the text fields' delete-word: while a field editor
+    // is the window's first responder it is passed on.
+    bool performKeyEquivalent(QOEvent* event) override;
+    // "cmd…" and "validate…" actions and the edit commands go to the active container, except the
+    // menu validations the guts answer themselves.
+    static bool shouldForwardSelectorToContainer(QOSel selector);
+    bool respondsToSelector(QOSel selector) const override;
+    QOObject* forwardingTargetForSelector(QOSel selector) const override;
+    // The registered signature of this class, else, for a forwarded selector, the container's.
+    static const QOMethodSignature* instanceMethodSignatureForSelector(QOSel selector);
+    // The command validation with the guts as the target.
+    bool validateMenuItem(QOMenuItem* item) override;
+    // Shows Go to Folder relative to the shown folder, attached to the view's window, with the
+    // text as its initial path (a name left over allowed in save panels). Always true.
+    bool showGotoWithInitialFilename(QOString* filename);
+    // The host's rovanView:configureForGotoWithFilename:, under the in-callback mark.
+    void _delegateConfigureForGotoWithFilename(QOString* filename);
+    // What Go to Folder's confirmed path does: the folder shown (a package itself when packages
+    // are browsed), the item selected, or its name handed to the host when it is dimmed, and a
+    // name left over handed to the host.
+    void gotoCompleted(class RV_TGotoWindowController* controller, const TRENode& folder, const TRENode& item,
+                       const TString& leftover);
+    // -- end: keys
+
 protected:
     ~RVRovanViewGutsController() override;
 
@@ -559,6 +590,9 @@ protected:
 
     // -- begin: bars fields
     // -- end: bars fields
+
+    // -- begin: keys fields
+    // -- end: keys fields
 
 };
 

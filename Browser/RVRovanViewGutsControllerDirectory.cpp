@@ -102,8 +102,7 @@ void RVRovanViewGutsController::urlResolutionCompleted(QOURL* url) {
                 deferredRetargetAndReload();
             } else {
                 _lastTargetedURL = nullptr;
-                // The host learns the folder still shown through the target-change notice, once
-                // the selection side builds it.
+                didChangeTarget(); // the host learns the folder still shown
             }
             return;
         }
@@ -122,7 +121,14 @@ void RVRovanViewGutsController::deferredRetargetAndReloadForNode(const TRENode& 
     _lastTargetedURL = node.FilePathURL();
     if (_expanded) {
         if (node) setTargetNode(node);
-        // The remembered selection is re-applied by the selection side once it exists.
+        // The reload is over before the remembered selection is applied: while it counts as
+        // pending, the selection would only be remembered again and then lost.
+        _forcedReloadIsPending = false;
+        if (_pendingSelectedURLs) {
+            TQORef<QOArray> remembered = std::move(_pendingSelectedURLs);
+            _pendingSelectedURLs = nullptr;
+            setSelectedURLs(remembered.get());
+        }
     } else {
         setTargetNode(node);
     }

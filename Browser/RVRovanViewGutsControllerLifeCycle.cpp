@@ -398,7 +398,8 @@ void RVRovanViewGutsController::prepareToHide() {
     if (RVBrowserOverlayStackViewController* bars = overlayStackViewController()) bars->aboutToTearDown();
     // The shown folder and the selection, restored by the next show.
     RVContainerController* container = activeContainer();
-    TQORef<QOURL> directory = targetNode().FilePathURL();
+    TQORef<QOArray> selection = selectedURLs();
+    TQORef<QOURL> directory = directoryURL();
     TRunAfter::Cancel(_deferredRetargetAndReloadToken, true);
     TRunAfter::Cancel(_handleInitialTargetingToken, true);
     TRunAfter::Cancel(_historyBeginsNowToken, true);
@@ -414,6 +415,7 @@ void RVRovanViewGutsController::prepareToHide() {
     _lastTargetedURL = directory;
     _pendingTargetURLQueue.clear();
     RV_RovanURLResolver::resolver()->cancelResolutions();
+    _pendingSelectedURLs = selection;
     prepareToHideOverlayStackViewController();
 }
 
@@ -454,7 +456,21 @@ void RVRovanViewGutsController::viewDidMoveToWindow() {
     _windowWillStartLiveResizeObserver.StopObserving();
     _windowDidEndLiveResizeObserver.StopObserving();
     _windowDidLiveResizeObserver.StopObserving();
-    // The live-resize observations call the property side's handlers, once they exist.
+    if (!window) return;
+    TQOWeakPtr<RVRovanViewGutsController> weakSelf(this);
+    auto observe = [&](TNotificationCenterObserver& observer, QOString* name,
+                       void (RVRovanViewGutsController::*handler)(QONotification*)) {
+        observer.StartObservingPriv(TNotificationCenterObserver::CreateObserverGlue(
+                                        rstd::unique_function<void(QONotification*)>([weakSelf, handler](QONotification* note) {
+                                            if (RVRovanViewGutsController* guts = weakSelf.Lock()) (guts->*handler)(note);
+                                        })),
+                                    TString(name), window);
+    };
+    observe(_windowWillStartLiveResizeObserver, QOWindowWillStartLiveResizeNotification,
+            &RVRovanViewGutsController::_windowWillStartLiveResize);
+    observe(_windowDidEndLiveResizeObserver, QOWindowDidEndLiveResizeNotification,
+            &RVRovanViewGutsController::_windowDidEndLiveResize);
+    observe(_windowDidLiveResizeObserver, QOWindowDidResizeNotification, &RVRovanViewGutsController::_windowDidResize);
 }
 
 void RVRovanViewGutsController::viewDidAppear() {

@@ -31,13 +31,6 @@ TRENodeVector SelectedNodesInFocus(RV_TBrowserViewController* browser) {
 
 bool IsFileURL(QOURL* url) { return url && url->isFileURL(); }
 
-// The panel property "treatsFilePackagesAsDirectories" (false while the guts do not answer it).
-bool TreatsFilePackagesAsDirectories(const QOObject* guts) {
-    QOAutoreleasePool pool;
-    auto* value = qo_cast<QONumber>(guts->valueForKey(QOString::stringWithUTF8String("treatsFilePackagesAsDirectories")));
-    return value && value->boolValue();
-}
-
 } // namespace
 
 void RVRovanViewGutsController::setTargetPath(const TRENodeVector& path) {
@@ -253,7 +246,7 @@ bool RVRovanViewGutsController::_goIntoSelectedFolder() {
     TRENodeVector selection = SelectedNodesInFocus(activeBrowserViewController());
     if (selection.size() != 1) return false;
     const TRENode& node = selection.front();
-    if (node.IsContainer() || (node.IsPackage() && TreatsFilePackagesAsDirectories(this))) {
+    if (node.IsContainer() || (node.IsPackage() && _treatsFilePackagesAsDirectories)) {
         setTargetNode(node);
         return true;
     }

@@ -392,6 +392,11 @@ QODictionary* RV_TBrowserContainerController::currentSearchFieldState() const {
     return nullptr;
 }
 
+bool RV_TBrowserContainerController::tryFocusingSearchField() {
+    BrowserContainerSearching* searching = searchingDelegate();
+    return searching && searching->toolbarMakeSearchFieldFirstResponder();
+}
+
 void RV_TBrowserContainerController::configureSuggestions() {}
 
 void RV_TBrowserContainerController::configureSearchBannerSettingTarget(const TRENode& target) {

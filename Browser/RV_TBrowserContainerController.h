@@ -314,6 +314,8 @@ public:
     virtual bool targetIsUnsavedSmartFolder() const;
     virtual QOObject* currentSearchField() const;
     virtual QODictionary* currentSearchFieldState() const;
+    // Asks the delegate to give its search field the keyboard focus; whether it did.
+    virtual bool tryFocusingSearchField();
     virtual void configureSuggestions();
     virtual void configureSearchBannerSettingTarget(const TRENode& target);
     // Whether the suggestions library is present: never on this platform, so the search field

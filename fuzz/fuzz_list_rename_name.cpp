@@ -18,7 +18,6 @@
 #include "Platform/Object/QOURL.h"
 #include "Shared/TRef.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -59,24 +58,6 @@ std::string gBase;   // beside the edited item's folder: "outside" and another "
 std::string gFolder; // the edited item's folder: "item", "sibling", "sub/inner"
 TQORef<FuzzRenameListController> gList;
 
-// Each entry's name with its inode and contents ("/" for a folder).
-std::map<std::string, std::pair<ino_t, std::string>> Snapshot(const std::string& folder) {
-    std::map<std::string, std::pair<ino_t, std::string>> out;
-    DIR* dir = opendir(folder.c_str());
-    QO_FATAL_CHECK(dir != nullptr, "the folder " + folder + " cannot be read");
-    while (dirent* entry = readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name == "." || name == "..") continue;
-        struct stat st {};
-        QO_FATAL_CHECK(fstatat(dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0, "an entry went");
-        std::string contents = "/";
-        if (S_ISREG(st.st_mode)) rovanfuzz::ReadFile(folder + "/" + name, contents);
-        out[name] = {st.st_ino, contents};
-    }
-    closedir(dir);
-    return out;
-}
-
 TRENode ItemNode() {
     QOString* path = QOString::stringWithUTF8String((gFolder + "/item").c_str());
     return TRENode(NodeCopyFromURL(QOURL::fileURLWithPath(path), nullptr, 0), false);
@@ -114,9 +95,9 @@ void rovanfuzz::TestInput(const uint8_t* data, size_t size) {
     const std::u16string units = rovanfuzz::Units(lines[0]);
     QOString* typed = rovanfuzz::String(lines[0]);
 
-    const auto baseBefore = Snapshot(gBase);
-    const auto folderBefore = Snapshot(gFolder);
-    const auto subBefore = Snapshot(gFolder + "/sub");
+    const auto baseBefore = rovanfuzz::SnapshotFolder(gBase);
+    const auto folderBefore = rovanfuzz::SnapshotFolder(gFolder);
+    const auto subBefore = rovanfuzz::SnapshotFolder(gFolder + "/sub");
     const TRENode item = ItemNode();
     QO_FATAL_CHECK(static_cast<bool>(item), "the item is missing");
     std::string bytes;
@@ -134,9 +115,9 @@ void rovanfuzz::TestInput(const uint8_t* data, size_t size) {
     QO_FATAL_CHECK(gList->handed == handedBefore + 1, what + " was not handed over once");
     QO_FATAL_CHECK(gList->lastHanded == units, what + " was handed over as " + Show(gList->lastHanded));
     const unsigned reached = ns::RenamesReachingFileSystemForTesting() - reachedBefore;
-    QO_FATAL_CHECK(Snapshot(gBase) == baseBefore, what + " changed the folder beside");
-    QO_FATAL_CHECK(Snapshot(gFolder + "/sub") == subBefore, what + " changed a folder inside");
-    const auto folderAfter = Snapshot(gFolder);
+    QO_FATAL_CHECK(rovanfuzz::SnapshotFolder(gBase) == baseBefore, what + " changed the folder beside");
+    QO_FATAL_CHECK(rovanfuzz::SnapshotFolder(gFolder + "/sub") == subBefore, what + " changed a folder inside");
+    const auto folderAfter = rovanfuzz::SnapshotFolder(gFolder);
     if (!renames) {
         QO_FATAL_CHECK(folderAfter == folderBefore, what + " changed the folder");
         QO_FATAL_CHECK(valid || reached == 0, what + " reached the file system with a refused name");
@@ -151,5 +132,5 @@ void rovanfuzz::TestInput(const uint8_t* data, size_t size) {
     QO_FATAL_CHECK(NodeSetPropertyAsKFString(item.GetNodeRef(), kNodePropertyName, QOSTR("item"), nullptr, 0) ==
                        kNodeNoErr,
                    what + ": the item cannot be renamed back");
-    QO_FATAL_CHECK(Snapshot(gFolder) == folderBefore, what + ": renaming back did not restore the folder");
+    QO_FATAL_CHECK(rovanfuzz::SnapshotFolder(gFolder) == folderBefore, what + ": renaming back did not restore the folder");
 }

@@ -20,7 +20,6 @@
 #include "Platform/Object/QOString.h"
 #include "Platform/Object/QOURL.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,33 +36,15 @@ std::string gBase;   // the folder beside the renamed item's folder: holds "outs
 std::string gFolder; // the renamed item's folder: "item", "sibling", "sub/inner"
 int gMessages = 0;   // messages the views' rename said
 
-// What a folder holds: each entry's name with its inode and contents ("/" for a folder).
-std::map<std::string, std::pair<ino_t, std::string>> Snapshot(const std::string& folder) {
-    std::map<std::string, std::pair<ino_t, std::string>> out;
-    DIR* dir = opendir(folder.c_str());
-    QO_FATAL_CHECK(dir != nullptr, "the folder " + folder + " cannot be read");
-    while (dirent* entry = readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name == "." || name == "..") continue;
-        struct stat st {};
-        QO_FATAL_CHECK(fstatat(dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0, "an entry went");
-        std::string contents = "/";
-        if (S_ISREG(st.st_mode)) rovanfuzz::ReadFile(folder + "/" + name, contents);
-        out[name] = {st.st_ino, contents};
-    }
-    closedir(dir);
-    return out;
-}
-
 NodeRef ItemNode() {
     QOString* path = QOString::stringWithUTF8String((gFolder + "/item").c_str());
     return NodeCopyFromURL(QOURL::fileURLWithPath(path), nullptr, 0);
 }
 
 void CheckRename(QOString* typed, bool throughViews) {
-    const auto baseBefore = Snapshot(gBase);
-    const auto folderBefore = Snapshot(gFolder);
-    const auto subBefore = Snapshot(gFolder + "/sub");
+    const auto baseBefore = rovanfuzz::SnapshotFolder(gBase);
+    const auto folderBefore = rovanfuzz::SnapshotFolder(gFolder);
+    const auto subBefore = rovanfuzz::SnapshotFolder(gFolder + "/sub");
     NodeRef item = ItemNode();
     QO_FATAL_CHECK(item != nullptr, "the item is missing");
     std::string bytes;
@@ -86,9 +67,9 @@ void CheckRename(QOString* typed, bool throughViews) {
     const std::string what =
         std::string(throughViews ? "the views' rename" : "the node layer's rename") + " to " + Show(typed);
 
-    QO_FATAL_CHECK(Snapshot(gBase) == baseBefore, what + " changed the folder beside");
-    QO_FATAL_CHECK(Snapshot(gFolder + "/sub") == subBefore, what + " changed a folder inside");
-    const auto folderAfter = Snapshot(gFolder);
+    QO_FATAL_CHECK(rovanfuzz::SnapshotFolder(gBase) == baseBefore, what + " changed the folder beside");
+    QO_FATAL_CHECK(rovanfuzz::SnapshotFolder(gFolder + "/sub") == subBefore, what + " changed a folder inside");
+    const auto folderAfter = rovanfuzz::SnapshotFolder(gFolder);
     if (!valid || unchanged || taken) {
         QO_FATAL_CHECK(folderAfter == folderBefore, what + " changed the folder");
         QO_FATAL_CHECK(valid || reached == 0, what + " reached the file system with a refused name");
@@ -120,7 +101,7 @@ void CheckRename(QOString* typed, bool throughViews) {
         QO_FATAL_CHECK(NodeSetPropertyAsKFString(item, kNodePropertyName, QOSTR("item"), nullptr, 0) ==
                            kNodeNoErr,
                        what + ": the item cannot be renamed back");
-        QO_FATAL_CHECK(Snapshot(gFolder) == folderBefore,
+        QO_FATAL_CHECK(rovanfuzz::SnapshotFolder(gFolder) == folderBefore,
                        what + ": renaming back did not restore the folder");
     }
     DisposeNode(item);

@@ -431,7 +431,6 @@ void QOLayoutEngine::sync() {
         if (!findEntry(w.constraint)) addEntry(w); // (a constraint listed twice is added once)
     fSolver.updateVariables();
     fDirty = false;
-    if (!fFitting) publishGuideFrames();
 }
 
 // Walks the tree in pre-order (the order constraints are met in is the order they are added),
@@ -663,6 +662,9 @@ void QOLayoutEngine::layoutPass() {
                 QOLayoutAccess::state(item->parent->view).needsLayout = true;
         }
         layoutTopDown(fRoot);
+        // Guides are published once the views hold their frames, so that whoever watches a
+        // guide reads it against the frames of the same pass.
+        publishGuideFrames();
         // A view's baselines may depend on its frame (a text field's on its height and on where
         // its text wraps): the solver was given the offsets of the frames before this round.
         if (!fDirty && baselineOffsetsMoved()) fDirty = true;

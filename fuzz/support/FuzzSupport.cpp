@@ -8,6 +8,10 @@
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -170,6 +174,23 @@ void WriteFile(const std::string& path, std::string_view bytes) {
     f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     f.close();
     QO_FATAL_CHECK(f.good(), "cannot write " + path);
+}
+
+FolderSnapshot SnapshotFolder(const std::string& folder) {
+    FolderSnapshot out;
+    DIR* dir = opendir(folder.c_str());
+    QO_FATAL_CHECK(dir != nullptr, "the folder " + folder + " cannot be read");
+    while (dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        struct stat st {};
+        QO_FATAL_CHECK(fstatat(dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0, "an entry went");
+        std::string contents = "/";
+        if (S_ISREG(st.st_mode)) ReadFile(folder + "/" + name, contents);
+        out[name] = {st.st_ino, contents};
+    }
+    closedir(dir);
+    return out;
 }
 
 } // namespace rovanfuzz

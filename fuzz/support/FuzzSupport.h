@@ -9,10 +9,14 @@
 
 #include "Shared/TString.h"
 
+#include <sys/types.h>
+
 #include <cstddef>
+#include <map>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class QOObject;
@@ -58,5 +62,10 @@ std::string ShowPlist(const QOObject* plist);
 // Reads and writes whole files; the write replaces the file (not atomically).
 bool ReadFile(const std::string& path, std::string& out);
 void WriteFile(const std::string& path, std::string_view bytes);
+
+// What a folder holds: each entry's name with its inode and contents ("/" for anything but a
+// plain file). A folder that cannot be read, or an entry that goes while it is read, fails the run.
+using FolderSnapshot = std::map<std::string, std::pair<ino_t, std::string>>;
+FolderSnapshot SnapshotFolder(const std::string& folder);
 
 } // namespace rovanfuzz

@@ -3,6 +3,7 @@
 // tells the host the folder and then the selection (both under the in-callback mark), selects by
 // URL through the host's select question, reads the selection back, opens a selected folder as
 // the host decides, and retargets both ways; the same in save mode. Snapshots go to the test's folder and, with ROVAN_SNAPSHOT_DIR set, there as well.
+#include "Browser/RVBrowserOverlayStackViewController.h"
 #include "Browser/RVContainerController.h"
 #include "Browser/RVRovanViewGutsController.h"
 #include "Browser/RV_TBrowserViewController.h"
@@ -21,17 +22,8 @@
 namespace {
 
 namespace Sel = RVRovanViewDelegateSelectors;
-
-QOURL* URLOf(const std::filesystem::path& path) {
-    return QOURL::fileURLWithPath(QOString::stringWithUTF8String(path.c_str()));
-}
-
-std::vector<std::string> PathsOf(QOArray* urls) {
-    std::vector<std::string> paths;
-    for (QOUInteger i = 0; urls && i < urls->count(); ++i)
-        paths.push_back(static_cast<QOURL*>(urls->objectAtIndex(i))->path()->utf8());
-    return paths;
-}
+using rovantest::PathsOf;
+using rovantest::URLOf;
 
 class RovanViewIntegration : public ::testing::TestWithParam<bool> {
 protected:
@@ -99,7 +91,13 @@ TEST_P(RovanViewIntegration, ShowsSelectsOpensAndRetargetsARealFolder) {
     const std::string mode = GetParam() ? "save" : "open";
     ASSERT_TRUE(SpinUntil([&] { return ShowsFolder(fFolder.path()); }));
     ASSERT_TRUE(SpinUntil([&] { return !fView->activeContainer()->isPopulationInProgress(); }));
+    ASSERT_TRUE(SpinUntil([&] { return fView->activeContainer()->browserViewController()->itemCount() >= 5; }));
     Snapshot("rovan-view-" + mode + "-folder.png");
+    // The bars follow the pane's style, and the host heard the population start and end.
+    RVBrowserOverlayStackViewController* bars = fView->controller()->overlayStackViewController();
+    ASSERT_TRUE(bars);
+    EXPECT_EQ(bars->viewStyle(), fView->activeContainer()->viewStyle());
+    EXPECT_GE(fHost->Count(Sel::kPopulationInProgress), 1u);
 
     // The folder, then the selection, both under the in-callback mark.
     ASSERT_TRUE(SpinUntil([&] { return fHost->Count(Sel::kSelectionDidChange) > 0; }));
@@ -152,6 +150,15 @@ TEST_P(RovanViewIntegration, ShowsSelectsOpensAndRetargetsARealFolder) {
     fView->setSelectedURLs(QOArray::arrayWithObject(URLOf(fFolder / "Gamma.txt")));
     EXPECT_TRUE(SpinUntil([&] { return !PathsOf(fView->selectedURLs()).empty(); }, 5.0));
     EXPECT_EQ(PathsOf(fView->selectedURLs()), (std::vector<std::string>{(fFolder / "Gamma.txt").string()}));
+
+    // A selection given while a reload is pending is applied once the folder is listed again.
+    fView->refreshContents();
+    fView->setSelectedURLs(QOArray::arrayWithObject(URLOf(fFolder / "Beta.txt")));
+    fHost->unselectablePaths.clear();
+    fView->setSelectedURLs(QOArray::arrayWithObject(URLOf(fFolder / "Alpha.txt")));
+    EXPECT_TRUE(SpinUntil([&] {
+        return PathsOf(fView->selectedURLs()) == std::vector<std::string>{(fFolder / "Alpha.txt").string()};
+    }, 5.0));
 
     // A delegate set late learns the folder at once; clearing the delegate tells nobody anything.
     TQORef<RVRecordingRovanViewDelegate> late = rovantest::MakeRecordingDelegate();

@@ -109,4 +109,15 @@ TQORef<RVRovanView> MakeRovanView(QODictionary* options, QORect frame) {
     return ref;
 }
 
+QOURL* URLOf(const std::filesystem::path& path) {
+    return QOURL::fileURLWithPath(QOString::stringWithUTF8String(path.c_str()));
+}
+
+std::vector<std::string> PathsOf(QOArray* urls) {
+    std::vector<std::string> paths;
+    for (QOUInteger i = 0; urls && i < urls->count(); ++i)
+        paths.push_back(static_cast<QOURL*>(urls->objectAtIndex(i))->path()->utf8());
+    return paths;
+}
+
 } // namespace rovantest

@@ -12,6 +12,7 @@
 #include "Public/RVRovanViewDelegate.h"
 #include "Shared/TRef.h"
 
+#include <filesystem>
 #include <functional>
 #include <set>
 #include <string>
@@ -70,4 +71,7 @@ TQORef<RVRecordingRovanViewDelegate> MakeRecordingDelegate();
 TQORef<RVQuietRovanViewDelegate> MakeQuietDelegate();
 // A new embeddable view with the options (nil: none), owned by the test.
 TQORef<RVRovanView> MakeRovanView(QODictionary* options, QORect frame = QORect{{0, 0}, {700, 450}});
+// An autoreleased file URL of the path, and the paths of an array of URLs in its order.
+QOURL* URLOf(const std::filesystem::path& path);
+std::vector<std::string> PathsOf(QOArray* urls);
 } // namespace rovantest

@@ -75,10 +75,14 @@ class LCFrameObserver : public QOObject {
     QO_CLASS(LCFrameObserver, QOObject)
 public:
     std::vector<QORect> frames;
+    // A view whose frame is read when the guide announces a new frame.
+    QOView* alongside = nullptr;
+    std::vector<QORect> alongsideFrames;
     void observeValueForKeyPath_ofObject_change_context(const QOString* keyPath, QOObject* object,
                                                         QODictionary*, void*) override {
-        if (keyPath->isEqualToString(QOSTR("frame")))
-            frames.push_back(static_cast<QOLayoutGuide*>(object)->frame());
+        if (!keyPath->isEqualToString(QOSTR("frame"))) return;
+        frames.push_back(static_cast<QOLayoutGuide*>(object)->frame());
+        if (alongside) alongsideFrames.push_back(alongside->frame());
     }
 };
 
@@ -359,11 +363,15 @@ TEST(LayoutConstraintTests, GuideFrameIsSolvedAndObservable) {
     root->layoutSubtreeIfNeeded(); // nothing moved: no announcement
     EXPECT_EQ(observer->frames.size(), 1u);
 
+    // The guide announces once the views of the same pass hold their frames.
+    observer->alongside = inside.get();
     top->setConstant(12);
     root->layoutSubtreeIfNeeded();
     ASSERT_EQ(observer->frames.size(), 2u);
     ExpectFrame(observer->frames.back(), QOMakeRect(0, 40, 400, 248));
     ExpectFrame(inside->frame(), QOMakeRect(0, 40, 200, 248));
+    ASSERT_EQ(observer->alongsideFrames.size(), 1u);
+    ExpectFrame(observer->alongsideFrames.back(), QOMakeRect(0, 40, 200, 248));
     guide->removeObserver_forKeyPath(observer.get(), QOSTR("frame"));
 
     root->removeLayoutGuide(guide.get());
