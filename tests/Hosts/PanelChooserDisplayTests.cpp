@@ -1,6 +1,6 @@
 // rovan-panel as a person uses it: the program run as a child on the run's private X server, its
 // window driven with xdotool, its standard output and exit status read. A temporary folder of a
-// few files. The tests of the keys the view itself maps are disabled until it has them.
+// few files.
 #include "tests/Hosts/PanelProgramSupport.h"
 #include "support/TestSupport.h"
 
@@ -146,7 +146,7 @@ TEST_F(PanelChooserDisplay, ReturnOnAFolderGoesIntoItAndDirectoryPrintsIt) {
     EXPECT_EQ(chosen.out, Path("a-folder") + "\n");
 }
 
-TEST_F(PanelChooserDisplay, DISABLED_HiddenFilesShowWithEitherKey) { // the view's key equivalents are not there yet
+TEST_F(PanelChooserDisplay, HiddenFilesShowWithEitherKey) {
     for (const char* key : {"ctrl+shift+period", "ctrl+h"}) {
         PanelProcess panel({fRoot}, kOnTheDisplay);
         const unsigned long window = Start(panel);
@@ -157,7 +157,7 @@ TEST_F(PanelChooserDisplay, DISABLED_HiddenFilesShowWithEitherKey) { // the view
     }
 }
 
-TEST_F(PanelChooserDisplay, DISABLED_AltUpShowsTheParentAndAltLeftComesBack) { // the view's key equivalents are not there yet
+TEST_F(PanelChooserDisplay, AltUpShowsTheParentAndAltLeftComesBack) {
     fDir.dir("Inner");
     fDir.file("Inner/deep.txt", "deep");
     // The parent: its first item.

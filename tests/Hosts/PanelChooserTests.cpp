@@ -497,7 +497,10 @@ TEST_F(PanelChooserWindow, TheHostTakesItsLinuxKeysAndLeavesTheRest) {
         click->_setButtonNumber(button);
         EXPECT_EQ(fChooser->handleHostEvent(click), button != 2) << button;
     }
-    // While the replace sheet asks, the host takes none of them.
+    // While the replace sheet asks, the host takes none of them (a new chooser: the keys above
+    // may have moved this one to another folder).
+    fChooser->hide();
+    Make(options);
     fChooser->nameField()->setStringValue(QOSTR("a.txt"));
     fChooser->ok(nullptr);
     ASSERT_TRUE(fChooser->replaceSheet());
