@@ -21,8 +21,14 @@ build: configure
 test: build
 	@bash scripts/run-tests $(BUILD)
 
+# make demo: the chooser on your home folder when there is a display (the chosen paths are
+# printed; cancelling is no error), else the folder listed in the terminal.
 demo: build
-	@$(BUILD)/rovan-panel --list "$(HOME)"
+	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ] && [ "$${ROVAN_BACKEND:-gtk}" = gtk ]; then \
+		$(BUILD)/rovan-panel --open "$(HOME)" || [ $$? -eq 1 ]; \
+	else \
+		$(BUILD)/rovan-panel --list "$(HOME)"; \
+	fi
 
 bench: deps
 	@cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DROVAN_BUILD_TESTS=OFF -DROVAN_BUILD_BENCH=ON >/dev/null

@@ -111,6 +111,10 @@ PanelArgumentsResult ParsePanelArguments(const std::vector<std::string>& args) {
             if (file.empty()) return fail("the snapshot file is an empty name");
             if (file.find('\0') != std::string::npos) return fail("the snapshot file name holds a NUL byte");
             a.snapshotFile = file;
+        } else if (name == "--name") {
+            std::string typed;
+            if (!value(typed)) return fail("--name needs the name to save as");
+            a.saveName = typed;
         } else if (name == "--style") {
             std::string style;
             if (!value(style)) return fail("--style needs a style (list, icons, columns)");
@@ -121,6 +125,16 @@ PanelArgumentsResult ParsePanelArguments(const std::vector<std::string>& args) {
             return fail("option " + Quoted(name) + " takes no value");
         } else if (arg == "--list") {
             a.list = true;
+        } else if (arg == "--open") {
+            a.open = true;
+        } else if (arg == "--save") {
+            a.save = true;
+        } else if (arg == "--multiple") {
+            a.multiple = true;
+        } else if (arg == "--directory") {
+            a.directory = true;
+        } else if (arg == "--null") {
+            a.nullTerminated = true;
         } else if (arg == "--hidden") {
             a.showHidden = true;
         } else if (arg == "--watch") {
@@ -131,20 +145,56 @@ PanelArgumentsResult ParsePanelArguments(const std::vector<std::string>& args) {
             return fail("unknown option " + Quoted(arg));
         }
     }
-    // A snapshot shows a pane; the options of the printed list do not apply to it.
-    if (a.snapshotFile) {
-        const struct {
-            bool given;
-            const char* option;
-        } listOnly[] = {{a.list, "--list"},
-                        {a.watch, "--watch"},
-                        {a.showHidden, "--hidden"},
-                        {a.sortIdentifier.has_value(), "--sort"},
-                        {a.groupName.has_value(), "--group"}};
-        for (const auto& o : listOnly)
-            if (o.given) return fail(std::string(o.option) + " does not go with --snapshot");
-    } else if (a.styleName) {
-        return fail("--style goes with --snapshot");
+    // One mode at most.
+    const struct {
+        bool given;
+        const char* option;
+    } modes[] = {{a.open, "--open"}, {a.save, "--save"}, {a.list, "--list"}, {a.snapshotFile.has_value(), "--snapshot"}};
+    const char* mode = nullptr;
+    for (const auto& m : modes) {
+        if (!m.given) continue;
+        if (mode) return fail(std::string(mode) + " does not go with " + m.option);
+        mode = m.option;
+    }
+    // The options of each form, refused with any other.
+    enum class Form { list, snapshot, chooser, open, save };
+    const struct {
+        bool given;
+        const char* option;
+        Form form;
+    } formOptions[] = {{a.watch, "--watch", Form::list},
+                       {a.showHidden, "--hidden", Form::list},
+                       {a.sortIdentifier.has_value(), "--sort", Form::list},
+                       {a.groupName.has_value(), "--group", Form::list},
+                       {a.styleName.has_value(), "--style", Form::snapshot},
+                       {a.nullTerminated, "--null", Form::chooser},
+                       {a.multiple, "--multiple", Form::open},
+                       {a.directory, "--directory", Form::open},
+                       {a.saveName.has_value(), "--name", Form::save}};
+    const PanelMode given = a.mode();
+    const bool chooser = given == PanelMode::open || given == PanelMode::save;
+    for (const auto& o : formOptions) {
+        if (!o.given) continue;
+        const std::string option = o.option;
+        switch (o.form) {
+        case Form::list:
+            if (given == PanelMode::snapshot) return fail(option + " does not go with --snapshot");
+            if (given != PanelMode::list) return fail(option + " goes with --list");
+            break;
+        case Form::snapshot:
+            if (given != PanelMode::snapshot) return fail(option + " goes with --snapshot");
+            break;
+        case Form::chooser:
+            if (!chooser) return fail(option + " goes with --open or --save");
+            break;
+        case Form::open:
+            if (given == PanelMode::save) return fail(option + " does not go with --save");
+            if (!chooser) return fail(option + " goes with --open");
+            break;
+        case Form::save:
+            if (given != PanelMode::save) return fail(option + " goes with --save");
+            break;
+        }
     }
     result.ok = true;
     return result;
@@ -153,6 +203,15 @@ PanelArgumentsResult ParsePanelArguments(const std::vector<std::string>& args) {
 std::vector<std::string> PanelArgumentsToArgv(const PanelArguments& a) {
     std::vector<std::string> argv;
     if (a.list) argv.push_back("--list");
+    if (a.open) argv.push_back("--open");
+    if (a.save) argv.push_back("--save");
+    if (a.saveName) {
+        argv.push_back("--name");
+        argv.push_back(*a.saveName);
+    }
+    if (a.multiple) argv.push_back("--multiple");
+    if (a.directory) argv.push_back("--directory");
+    if (a.nullTerminated) argv.push_back("--null");
     if (a.help) argv.push_back("--help");
     if (a.showHidden) argv.push_back("--hidden");
     if (a.watch) argv.push_back("--watch");
@@ -180,19 +239,32 @@ std::vector<std::string> PanelArgumentsToArgv(const PanelArguments& a) {
 }
 
 std::string PanelUsage() {
-    return "usage: rovan-panel --list [--sort KEY] [--group GROUPING] [--hidden] [--watch] [DIR]\n"
-           "       rovan-panel --snapshot FILE [--style list|icons|columns] [DIR]\n"
-           "  --list      print DIR (default: your home folder) as the list view shows it\n"
-           "  --sort      sort by a column: name, kind, size, dateModified, dateCreated, dateLastOpened,\n"
-           "              dateAdded, version, comments, label, ...\n"
-           "  --group     group by: None, Name, Kind, Label, Size, \"Date Modified\", \"Date Created\",\n"
-           "              \"Date Last Opened\", \"Date Added\", \"Application Category\", Application, ...\n"
-           "  --hidden    also list the items that are normally hidden\n"
-           "  --watch     keep running and print every change to the folder until interrupted\n"
-           "  --snapshot  show DIR in a pane of an offscreen window and write its picture to FILE (PNG)\n"
-           "  --style     the pane's view style: list (the default), icons or columns (both shown as a\n"
-           "              list for now)\n"
-           "Without --sort or --group the standard list view settings apply.\n";
+    return "usage: rovan-panel [--open|--save [--name NAME]] [--multiple] [--directory] [--null] [FOLDER]\n"
+           "       rovan-panel --list [--sort KEY] [--group GROUPING] [--hidden] [--watch] [FOLDER]\n"
+           "       rovan-panel --snapshot FILE [--style list|icons|columns] [FOLDER]\n"
+           "FOLDER is your home folder when none is given; a relative one is taken from the working folder.\n"
+           "The chooser: a window showing FOLDER as a list; the chosen paths are printed, one a line.\n"
+           "  --open       choose existing items (the default)\n"
+           "  --save       choose a name to save as, in the folder shown\n"
+           "  --name       the name to start from (with --save)\n"
+           "  --multiple   allow several items to be chosen (with --open)\n"
+           "  --directory  choose folders instead of files (with --open)\n"
+           "  --null       end each path with a NUL byte instead of a newline\n"
+           "The list: FOLDER printed in the terminal as the list view shows it.\n"
+           "  --list       print FOLDER\n"
+           "  --sort       sort by a column: name, kind, size, dateModified, dateCreated, dateLastOpened,\n"
+           "               dateAdded, version, comments, label, ...\n"
+           "  --group      group by: None, Name, Kind, Label, Size, \"Date Modified\", \"Date Created\",\n"
+           "               \"Date Last Opened\", \"Date Added\", \"Application Category\", Application, ...\n"
+           "  --hidden     also list the items that are normally hidden\n"
+           "  --watch      keep running and print every change to the folder until interrupted\n"
+           "Without --sort or --group the standard list view settings apply.\n"
+           "The snapshot:\n"
+           "  --snapshot   show FOLDER in a pane of an offscreen window and write its picture to FILE (PNG)\n"
+           "  --style      the pane's view style: list (the default), icons or columns (both shown as a\n"
+           "               list for now)\n"
+           "Exit status: 0 done, 1 cancelled (the chooser), 2 a usage error, a folder that cannot be\n"
+           "shown or a failed write, 3 no display to open the chooser on.\n";
 }
 
 std::string PanelPrintable(std::string_view bytes) {

@@ -1,7 +1,12 @@
-// The command line of rovan-panel:
+// The command line of rovan-panel, three forms in one parser:
 //
-//   rovan-panel --list [--sort KEY] [--group KEY] [--hidden] [--watch] [DIR]
-//   rovan-panel --snapshot FILE [--style list|icons|columns] [DIR]
+//   rovan-panel [--open|--save [--name NAME]] [--multiple] [--directory] [--null] [FOLDER]
+//   rovan-panel --list [--sort KEY] [--group KEY] [--hidden] [--watch] [FOLDER]
+//   rovan-panel --snapshot FILE [--style list|icons|columns] [FOLDER]
+//
+// The modes exclude each other, and an option of one form given to another is refused. The
+// chooser (--open, the default, or --save) takes --name only with --save, and --multiple and
+// --directory only with --open.
 //
 // KEY of --sort is a column identifier of the saved settings ("name", "dateModified", "size",
 // "kind", ...), KEY of --group a stored grouping name ("Kind", "Date Modified", ...); both are
@@ -19,8 +24,28 @@
 #include <string>
 #include <vector>
 
+// What the command line asks for.
+enum class PanelMode { open, save, list, snapshot };
+
+// The exit statuses, shared by the three forms.
+enum PanelExitStatus : int {
+    kPanelExitDone = 0,
+    kPanelExitCancelled = 1, // the chooser only
+    kPanelExitFailed = 2,    // a usage error, a folder that cannot be shown, a failed write
+    kPanelExitNoDisplay = 3, // the chooser only
+};
+
 struct PanelArguments {
     bool list = false;
+    // The chooser: --open (also the default when no mode is given) or --save.
+    bool open = false;
+    bool save = false;
+    // --name: the name field's first text (save only).
+    std::optional<std::string> saveName;
+    bool multiple = false;
+    bool directory = false;
+    // --null: each chosen path ends in a NUL byte instead of a newline.
+    bool nullTerminated = false;
     bool help = false;
     bool showHidden = false;
     bool watch = false;
@@ -36,6 +61,10 @@ struct PanelArguments {
     TViewStyle viewStyle = 'Nlsv';
     // The folder as typed; empty when none was given (the home folder).
     std::string folder;
+
+    PanelMode mode() const {
+        return list ? PanelMode::list : snapshotFile ? PanelMode::snapshot : save ? PanelMode::save : PanelMode::open;
+    }
 
     friend bool operator==(const PanelArguments&, const PanelArguments&) = default;
 };

@@ -1,17 +1,17 @@
 // rovan-panel: the host program that embeds the browser as a file chooser.
 //
-// Its first job is the list (--list): it opens a folder in a browser data source with the user's
-// standard list view settings, waits for the first complete listing, and prints the rows as the
-// list view shows them; with --watch it then prints every change the data source announces until
-// it is interrupted. With --snapshot it shows a folder in a browser pane of an offscreen window and
-// writes the window's picture as PNG. The panel window itself is not there yet: without either the
-// panel chooses its backend as every host does (ROVAN_BACKEND, else a real screen when there is
-// one), says which it has, and points at --list and --snapshot.
+// By default (--open, or --save) it opens a chooser window on the display showing a folder as a
+// list, and prints the paths the user chose (Hosts/PanelChooser.h). With --list it opens a folder
+// in a browser data source with the user's standard list view settings, waits for the first
+// complete listing, and prints the rows as the list view shows them; with --watch it then prints
+// every change the data source announces until it is interrupted. With --snapshot it shows a
+// folder in a browser pane of an offscreen window and writes the window's picture as PNG.
 #include "Browser/DataSource/RV_TBrowserViewDataSource.h"
 #include "Browser/DataSource/TGroupManager.h"
 #include "Browser/RVRovanViewGutsController.h"
 #include "Browser/RV_TStandardViewSettings.h"
 #include "Hosts/PanelArguments.h"
+#include "Hosts/PanelChooser.h"
 #include "Hosts/PanelListing.h"
 #include "Hosts/PanelSnapshot.h"
 #include "Platform/Object/QODictionary.h"
@@ -19,13 +19,18 @@
 #include "Platform/Object/QOString.h"
 #include "Platform/RunLoop/QOClock.h"
 #include "Platform/RunLoop/QORunLoop.h"
+#include "Platform/Toolkit/QOApplication.h"
 #include "Platform/Toolkit/GTK/QOGtkBackend.h"
 #include "Shared/Casts.h"
 #include "Shared/FourCharCodeText.h"
 #include "Shared/RV_TUserDefaults.h"
 #include "Shared/Tavin/TNotificationCenterObserver.h"
 
+#include <fcntl.h>
 #include <glib-unix.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <csignal>
@@ -256,9 +261,68 @@ int List(const PanelArguments& args) {
     return status;
 }
 
+// The chooser: checks the folder, opens the window on the display, runs until the user chooses or
+// cancels, then prints the chosen paths.
+int Choose(const PanelArguments& args) {
+    PanelStartPlace place;
+    if (std::optional<std::string> error = ResolvePanelStartPlace(args.folder, args.save, place)) {
+        std::fprintf(stderr, "rovan-panel: %s\n", error->c_str());
+        return kPanelExitFailed;
+    }
+    std::string message;
+    if (!QOGtkBackend::InstallForHost("gtk", &message)) {
+        std::fprintf(stderr,
+                     "rovan-panel: no display to open a window on (%s); `rovan-panel --list FOLDER` lists it in "
+                     "the terminal\n",
+                     message.c_str());
+        return kPanelExitNoDisplay;
+    }
+    // A closed pipe is a failed write, told by its error, not a signal.
+    std::signal(SIGPIPE, SIG_IGN);
+    QOAutoreleasePool pool;
+    QOApp->installStandardMainMenu();
+    PanelChooser::Options options;
+    options.save = args.save;
+    options.multiple = args.multiple;
+    options.directory = args.directory;
+    options.nullTerminated = args.nullTerminated;
+    options.name = args.saveName;
+    TQORef<PanelChooser> chooser(Autorelease(new PanelChooser)->initWithOptions_place(options, place));
+    chooser->setOnFinish([] { QOApp->stop(nullptr); });
+    chooser->show();
+    QOApp->run(); // until the choice, a cancel, or terminate: (Ctrl+Q)
+    chooser->hide();
+    if (chooser->outcome() != PanelChooser::Outcome::chosen) return kPanelExitCancelled;
+    std::string reason;
+    if (!WritePanelPaths(stdout, chooser->chosenPaths(), args.nullTerminated, &reason)) {
+        std::fprintf(stderr, "rovan-panel: cannot write the chosen paths: %s\n", reason.c_str());
+        return kPanelExitFailed;
+    }
+    return kPanelExitDone;
+}
+
 } // namespace
 
+// A standard stream closed when the program starts would be the next file opened (the display's
+// connection, say), and the chosen paths written into it. Each closed one is held by /dev/null
+// instead; standard output read-only, so that printing the choice fails as it should.
+static void HoldClosedStandardStreams() {
+    const struct {
+        int fd;
+        int flags;
+    } streams[] = {{0, O_RDONLY}, {1, O_RDONLY}, {2, O_WRONLY}};
+    for (const auto& s : streams) {
+        if (fcntl(s.fd, F_GETFD) != -1 || errno != EBADF) continue;
+        const int fd = open("/dev/null", s.flags | O_CLOEXEC);
+        if (fd >= 0 && fd != s.fd) {
+            dup2(fd, s.fd);
+            close(fd);
+        }
+    }
+}
+
 int main(int argc, char** argv) {
+    HoldClosedStandardStreams();
     std::vector<std::string> argsIn(argv + (argc > 0 ? 1 : 0), argv + argc);
     const PanelArgumentsResult parsed = ParsePanelArguments(argsIn);
     if (!parsed.ok) {
@@ -270,18 +334,15 @@ int main(int argc, char** argv) {
         std::fputs(PanelUsage().c_str(), stdout);
         return 0;
     }
-    if (args.list) return List(args);
-    if (args.snapshotFile)
-        return RunPanelSnapshot(PanelSnapshotRequest{args.folder, *args.snapshotFile, args.viewStyle}, stderr);
-
-    // The window comes later; the backend is chosen now as it will be for it.
-    std::string message;
-    if (QOGtkBackend::InstallForHost("gtk", &message))
-        std::printf("rovan-panel: windows will show on the display\n");
-    else
-        std::printf("rovan-panel: staying in the terminal: %s\n", message.c_str());
-    std::printf(
-        "rovan-panel: the panel window is not built yet; rovan-panel --list [DIR] prints a folder,\n"
-        "rovan-panel --snapshot FILE [DIR] writes a picture of it in a pane.\n");
-    return 0;
+    // The list and the snapshot keep their messages; every failure of theirs is status 2.
+    switch (args.mode()) {
+    case PanelMode::list: return List(args) == 0 ? kPanelExitDone : kPanelExitFailed;
+    case PanelMode::snapshot:
+        return RunPanelSnapshot(PanelSnapshotRequest{args.folder, *args.snapshotFile, args.viewStyle}, stderr) == 0
+                   ? kPanelExitDone
+                   : kPanelExitFailed;
+    case PanelMode::open:
+    case PanelMode::save: break;
+    }
+    return Choose(args);
 }

@@ -3,6 +3,8 @@
 // it accepts is one the tables know, under the code the tables give; a message holds no control
 // character (the offending text is escaped), and so does any text made printable, which stays
 // well-formed UTF-8. A snapshot takes a file and one of the three styles, never the list's options.
+// One mode at most is accepted, and the options of one form never with another: the chooser's
+// --name only with --save, --multiple and --directory only with --open, --null only with either.
 //
 // Input: one argument a line (the bytes as they are: argv is bytes, not text).
 #include "support/FuzzSupport.h"
@@ -76,6 +78,16 @@ void rovanfuzz::TestInput(const uint8_t* data, size_t size) {
         const bool knownStyle = a.viewStyle == 'Nlsv' || a.viewStyle == 'icnv' || a.viewStyle == 'clmv';
         QO_FATAL_CHECK(knownStyle && (a.styleName || a.viewStyle == 'Nlsv'), "a view style not of the table");
         QO_FATAL_CHECK(!a.styleName || a.snapshotFile, "--style accepted without --snapshot");
+        QO_FATAL_CHECK(int(a.list) + int(a.snapshotFile.has_value()) + int(a.open) + int(a.save) <= 1,
+                       "two modes accepted at once");
+        const PanelMode mode = a.mode();
+        QO_FATAL_CHECK(!(a.watch || a.showHidden || a.sortIdentifier || a.groupName) || mode == PanelMode::list,
+                       "an option of the list accepted with another form");
+        QO_FATAL_CHECK(!a.saveName || mode == PanelMode::save, "--name accepted without --save");
+        QO_FATAL_CHECK(!(a.multiple || a.directory) || mode == PanelMode::open,
+                       "--multiple or --directory accepted outside --open");
+        QO_FATAL_CHECK(!a.nullTerminated || mode == PanelMode::open || mode == PanelMode::save,
+                       "--null accepted outside the chooser");
     }
     for (const std::string& arg : args)
         CheckPrintable(PanelPrintable(arg), "printable text");

@@ -1,0 +1,197 @@
+// rovan-panel as a person uses it: the program run as a child on the run's private X server, its
+// window driven with xdotool, its standard output and exit status read. A temporary folder of a
+// few files.
+#include "tests/Hosts/PanelProgramSupport.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+
+namespace {
+
+namespace fs = std::filesystem;
+using paneltest::PanelProcess;
+using paneltest::ProgramRun;
+
+const std::vector<std::string> kOnTheDisplay = {"ROVAN_BACKEND=gtk", "WAYLAND_DISPLAY="};
+
+class PanelChooserDisplay : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string why;
+        if (!paneltest::CanDriveTestDisplay(&why)) GTEST_SKIP() << why;
+        fRoot = fs::canonical(fDir.path()).string();
+        fDir.file("alpha.txt", "alpha");
+        fDir.file("beta.txt", "beta");
+        fDir.file("gamma.txt", "gamma");
+        fDir.file(".hidden.txt", "hidden");
+    }
+    // Starts the chooser and waits for its window.
+    unsigned long Start(PanelProcess& panel, const char* title = "Open") {
+        EXPECT_TRUE(panel.started());
+        const unsigned long window = panel.waitForWindow(title);
+        EXPECT_NE(window, 0u) << "no window titled " << title;
+        return window;
+    }
+    ProgramRun Drive(const std::vector<std::string>& args, const std::vector<std::string>& keys,
+                     const char* title = "Open", bool closeOut = false) {
+        PanelProcess panel(args, kOnTheDisplay, closeOut);
+        const unsigned long window = Start(panel, title);
+        if (window) EXPECT_TRUE(panel.keys(window, keys));
+        return panel.finish();
+    }
+    std::string Path(const std::string& name) const { return fRoot + "/" + name; }
+
+    rovantest::TempDir fDir{"panel-display"};
+    std::string fRoot;
+};
+
+// -- What the window does without the list's rows.
+
+TEST_F(PanelChooserDisplay, EscapePrintsNothingAndExitsOne) {
+    const ProgramRun run = Drive({fRoot}, {"Escape"});
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.out, "");
+}
+
+TEST_F(PanelChooserDisplay, CtrlWAndCtrlQCancelToo) {
+    for (const char* key : {"ctrl+w", "ctrl+q"}) {
+        const ProgramRun run = Drive({fRoot}, {key});
+        EXPECT_EQ(run.status, 1) << key << ": " << run.err;
+        EXPECT_EQ(run.out, "") << key;
+    }
+}
+
+TEST_F(PanelChooserDisplay, DirectoryWithNothingSelectedChoosesTheShownFolder) {
+    const ProgramRun run = Drive({"--directory", fRoot}, {"Return"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, fRoot + "\n");
+}
+
+TEST_F(PanelChooserDisplay, SaveAsksBeforeReplacingAndLeavesTheFileAlone) {
+    PanelProcess panel({"--save", "--name", "beta.txt", fRoot}, kOnTheDisplay);
+    const unsigned long window = Start(panel, "Save");
+    ASSERT_NE(window, 0u);
+    // Return asks; Escape keeps the panel and prints nothing.
+    ASSERT_TRUE(panel.keys(window, {"Return", "Escape"}));
+    EXPECT_TRUE(panel.running());
+    EXPECT_EQ(panel.out(), "");
+    // Return on Save, then Replace.
+    ASSERT_TRUE(panel.keys(window, {"Return", "Return"}));
+    const ProgramRun run = panel.finish();
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, Path("beta.txt") + "\n");
+    EXPECT_EQ(rovantest::FileContents(Path("beta.txt")), "beta");
+}
+
+TEST_F(PanelChooserDisplay, SaveToAPathNotThereYetTakesItsFolderAndName) {
+    const ProgramRun run = Drive({"--save", Path("fresh.txt")}, {"Return"}, "Save");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, Path("fresh.txt") + "\n");
+    EXPECT_FALSE(fs::exists(Path("fresh.txt")));
+}
+
+TEST_F(PanelChooserDisplay, TheNameFieldRefusesANameWithASlash) {
+    PanelProcess panel({"--save", "--name", "a", fRoot}, kOnTheDisplay);
+    const unsigned long window = Start(panel, "Save");
+    ASSERT_NE(window, 0u);
+    // "~" and "/" are typed into the name, not taken for Go to Folder.
+    ASSERT_TRUE(panel.keys(window, {"End"}));
+    ASSERT_TRUE(panel.type(window, "~/b"));
+    ASSERT_TRUE(panel.keys(window, {"Return"}));
+    EXPECT_TRUE(panel.running());
+    // The field edits on with its text selected: the next name replaces it.
+    ASSERT_TRUE(panel.type(window, "a~"));
+    ASSERT_TRUE(panel.keys(window, {"Return"}));
+    const ProgramRun run = panel.finish();
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, Path("a~") + "\n");
+}
+
+TEST_F(PanelChooserDisplay, AClosedStandardOutputIsAFailureNotAChoice) {
+    const ProgramRun run = Drive({"--save", "--name", "new.txt", fRoot}, {"Return"}, "Save", true);
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_NE(run.err.find("cannot write the chosen paths"), std::string::npos) << run.err;
+}
+
+// -- Choosing from the list.
+
+TEST_F(PanelChooserDisplay, DownReturnPrintsTheFirstFile) {
+    const ProgramRun run = Drive({fRoot}, {"Down", "Return"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, Path("alpha.txt") + "\n");
+}
+
+TEST_F(PanelChooserDisplay, MultipleShiftDownPrintsTwoLinesInTheListsOrder) {
+    const ProgramRun run = Drive({"--multiple", fRoot}, {"Down", "shift+Down", "Return"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, Path("alpha.txt") + "\n" + Path("beta.txt") + "\n");
+}
+
+TEST_F(PanelChooserDisplay, ReturnOnAFolderGoesIntoItAndDirectoryPrintsIt) {
+    fDir.dir("a-folder");
+    fDir.file("a-folder/inside.txt", "in");
+    PanelProcess panel({fRoot}, kOnTheDisplay);
+    const unsigned long window = Start(panel);
+    ASSERT_TRUE(panel.keys(window, {"Down", "Return"}));
+    EXPECT_TRUE(panel.running());
+    EXPECT_EQ(panel.out(), "");
+    ASSERT_TRUE(panel.keys(window, {"Down", "Return"}));
+    EXPECT_EQ(panel.finish().out, Path("a-folder/inside.txt") + "\n");
+
+    const ProgramRun chosen = Drive({"--directory", fRoot}, {"Down", "Return"});
+    EXPECT_EQ(chosen.out, Path("a-folder") + "\n");
+}
+
+TEST_F(PanelChooserDisplay, HiddenFilesShowWithEitherKey) {
+    for (const char* key : {"ctrl+shift+period", "ctrl+h"}) {
+        PanelProcess panel({fRoot}, kOnTheDisplay);
+        const unsigned long window = Start(panel);
+        ASSERT_TRUE(panel.keys(window, {key}));
+        ASSERT_TRUE(panel.type(window, ".hidden"));
+        ASSERT_TRUE(panel.keys(window, {"Return"}));
+        EXPECT_EQ(panel.finish().out, Path(".hidden.txt") + "\n") << key;
+    }
+}
+
+TEST_F(PanelChooserDisplay, AltUpShowsTheParentAndAltLeftComesBack) {
+    fDir.dir("Inner");
+    fDir.file("Inner/deep.txt", "deep");
+    // The parent: its first item.
+    EXPECT_EQ(Drive({Path("Inner")}, {"alt+Up", "Down", "Return"}).out, Path("alpha.txt") + "\n");
+    // Back again.
+    EXPECT_EQ(Drive({Path("Inner")}, {"alt+Up", "alt+Left", "Down", "Return"}).out, Path("Inner/deep.txt") + "\n");
+}
+
+TEST_F(PanelChooserDisplay, ANewlineInANameIsRefusedWithoutNull) {
+    fs::remove(Path("alpha.txt"));
+    fDir.file("a\nline.txt", "x");
+    PanelProcess panel({fRoot}, kOnTheDisplay);
+    const unsigned long window = Start(panel);
+    ASSERT_TRUE(panel.keys(window, {"Down", "Return"}));
+    EXPECT_TRUE(panel.running());
+    EXPECT_EQ(panel.out(), "");
+    ASSERT_TRUE(panel.keys(window, {"Escape"}));
+    EXPECT_EQ(panel.finish().status, 1);
+
+    const ProgramRun run = Drive({"--null", fRoot}, {"Down", "Return"});
+    EXPECT_EQ(run.out, std::string(Path("a\nline.txt")) + std::string(1, '\0'));
+}
+
+TEST_F(PanelChooserDisplay, ANameThatIsNotUTF8PrintsItsBytes) {
+    fs::remove(Path("alpha.txt"));
+    const std::string name = "a-caf\xe9.txt";
+    fDir.file(name, "x");
+    const ProgramRun run = Drive({fRoot}, {"Down", "Return"});
+    EXPECT_EQ(run.out, Path(name) + "\n");
+}
+
+TEST_F(PanelChooserDisplay, AFileGivenIsSelectedInItsFolder) {
+    const ProgramRun run = Drive({Path("gamma.txt")}, {"Return"});
+    EXPECT_EQ(run.out, Path("gamma.txt") + "\n");
+}
+
+} // namespace

@@ -1,0 +1,202 @@
+#include "tests/Hosts/PanelProgramSupport.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+extern char** environ;
+
+namespace paneltest {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Runs xdotool with the arguments (no shell); answers its standard output, or nothing on failure.
+bool Xdotool(const std::vector<std::string>& args, std::string* out = nullptr) {
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) return false;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::vector<char*> argv{const_cast<char*>("xdotool")};
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    const int spawned = posix_spawnp(&pid, "xdotool", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeFds[1]);
+    std::string text;
+    char buffer[512];
+    ssize_t n;
+    while (spawned == 0 && (n = read(pipeFds[0], buffer, sizeof buffer)) > 0)
+        text.append(buffer, n);
+    close(pipeFds[0]);
+    if (spawned != 0) return false;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (out) *out = text;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+} // namespace
+
+PanelProcess::PanelProcess(const std::vector<std::string>& args, const std::vector<std::string>& env,
+                           bool closeOut) {
+    int outPipe[2], errPipe[2];
+    if (pipe(outPipe) != 0) return;
+    if (pipe(errPipe) != 0) {
+        close(outPipe[0]);
+        close(outPipe[1]);
+        return;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    if (closeOut)
+        posix_spawn_file_actions_addclose(&actions, 1);
+    else
+        posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
+    posix_spawn_file_actions_addclose(&actions, outPipe[0]);
+    posix_spawn_file_actions_addclose(&actions, errPipe[0]);
+    std::vector<std::string> envStrings;
+    for (char** e = environ; *e; ++e)
+        envStrings.emplace_back(*e);
+    for (const std::string& e : env) {
+        const std::string key = e.substr(0, e.find('=') + 1);
+        std::erase_if(envStrings, [&](const std::string& s) { return s.starts_with(key); });
+        if (e.back() != '=') envStrings.push_back(e);
+    }
+    std::vector<char*> argv{const_cast<char*>(ROVAN_PANEL_PROGRAM)};
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (std::string& e : envStrings)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, ROVAN_PANEL_PROGRAM, &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(outPipe[1]);
+    close(errPipe[1]);
+    fOut = outPipe[0];
+    fErr = errPipe[0];
+    if (spawned == 0) fPid = pid;
+}
+
+PanelProcess::~PanelProcess() {
+    if (fPid > 0) {
+        kill(fPid, SIGKILL);
+        waitpid(fPid, nullptr, 0);
+    }
+    if (fOut >= 0) close(fOut);
+    if (fErr >= 0) close(fErr);
+}
+
+void PanelProcess::drain(int timeoutMs) {
+    pollfd fds[2] = {{fOut, POLLIN, 0}, {fErr, POLLIN, 0}};
+    if (poll(fds, 2, timeoutMs) <= 0) return;
+    for (int i = 0; i < 2; ++i) {
+        if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+        char buffer[4096];
+        const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+        if (n > 0) {
+            (i == 0 ? fRun.out : fRun.err).append(buffer, n);
+        } else {
+            close(fds[i].fd);
+            (i == 0 ? fOut : fErr) = -1;
+        }
+    }
+}
+
+bool PanelProcess::running() {
+    drain(0);
+    if (fPid <= 0) return false;
+    int status = 0;
+    if (waitpid(fPid, &status, WNOHANG) == fPid) {
+        fRun.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        fPid = -1;
+        return false;
+    }
+    return true;
+}
+
+ProgramRun PanelProcess::finish(double seconds) {
+    const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+    while ((fOut >= 0 || fErr >= 0) && Clock::now() < deadline)
+        drain(200);
+    if (fPid > 0) {
+        int status = 0;
+        while (waitpid(fPid, &status, WNOHANG) == 0) {
+            if (Clock::now() >= deadline) {
+                kill(fPid, SIGKILL);
+                waitpid(fPid, &status, 0);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        fRun.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        fPid = -1;
+    }
+    return fRun;
+}
+
+unsigned long PanelProcess::waitForWindow(const std::string& title, double seconds) {
+    const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+    while (Clock::now() < deadline && running()) {
+        std::string out;
+        if (Xdotool({"search", "--onlyvisible", "--name", "^" + title + "$"}, &out) && !out.empty())
+            return std::strtoul(out.c_str(), nullptr, 10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return 0;
+}
+
+bool PanelProcess::keys(unsigned long window, const std::vector<std::string>& keys) {
+    const std::string id = std::to_string(window);
+    if (!Xdotool({"windowfocus", "--sync", id})) return false;
+    for (const std::string& key : keys)
+        if (!Xdotool({"key", "--delay", "60", key})) return false;
+    return true;
+}
+
+bool PanelProcess::type(unsigned long window, const std::string& text) {
+    const std::string id = std::to_string(window);
+    return Xdotool({"windowfocus", "--sync", id}) && Xdotool({"type", "--delay", "40", text});
+}
+
+ProgramRun RunPanel(const std::vector<std::string>& args, const std::vector<std::string>& env, bool closeOut) {
+    PanelProcess process(args, env, closeOut);
+    if (!process.started()) return {};
+    return process.finish();
+}
+
+bool CanDriveTestDisplay(std::string* why) {
+    const char* mine = std::getenv("ROVAN_TEST_DISPLAY");
+    const char* display = std::getenv("DISPLAY");
+    if (!mine || !*mine || !display || std::strcmp(mine, display) != 0) {
+        *why = "not on the run's private X server (scripts/run-tests starts one)";
+        return false;
+    }
+    std::string out;
+    if (!Xdotool({"version"}, &out)) {
+        *why = "xdotool is not installed";
+        return false;
+    }
+    return true;
+}
+
+} // namespace paneltest

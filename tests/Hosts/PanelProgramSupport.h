@@ -1,0 +1,59 @@
+// rovan-panel run as a child process by the tests: its arguments and environment, its standard
+// output and error read whole, its exit status; and, on the test display, its window driven with
+// xdotool.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace paneltest {
+
+struct ProgramRun {
+    int status = -1; // the exit status, 128 + the signal when killed, -1 when it did not start
+    std::string out, err;
+};
+
+// A running rovan-panel. Standard input is /dev/null; `closeOut` starts it with standard output
+// closed. `env` entries "NAME=VALUE" are set, "NAME=" unset.
+class PanelProcess {
+public:
+    PanelProcess(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
+                 bool closeOut = false);
+    ~PanelProcess();
+    PanelProcess(const PanelProcess&) = delete;
+    PanelProcess& operator=(const PanelProcess&) = delete;
+
+    bool started() const { return fPid > 0; }
+    // Reads what the child wrote so far without waiting; true while it runs.
+    bool running();
+    // Waits (at most `seconds`) for its end, reading everything; killed after that.
+    ProgramRun finish(double seconds = 60);
+    const std::string& out() const { return fRun.out; }
+
+    // -- On the test display (xdotool). The chooser's window, titled `title`, within `seconds`;
+    // 0 when none showed.
+    unsigned long waitForWindow(const std::string& title, double seconds = 30);
+    // Focuses the window and types the keys (xdotool key names, e.g. "Down", "shift+Down").
+    bool keys(unsigned long window, const std::vector<std::string>& keys);
+    // Types the text into the focused window.
+    bool type(unsigned long window, const std::string& text);
+
+private:
+    void drain(int timeoutMs);
+
+    pid_t fPid = -1;
+    int fOut = -1, fErr = -1;
+    ProgramRun fRun;
+};
+
+// Runs rovan-panel to its end (at most 60 seconds).
+ProgramRun RunPanel(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
+                    bool closeOut = false);
+
+// Whether the display tests may drive a window: the run's private X server is DISPLAY, and
+// xdotool is there.
+bool CanDriveTestDisplay(std::string* why);
+
+} // namespace paneltest
