@@ -2,6 +2,9 @@
 // forms, the save name check, where the window starts, the bytes of a chosen path, printing, and
 // the chooser's answers to its buttons, its sheet and its delegate questions. The program's exits
 // are checked by running it.
+#include "Browser/RV_TBrowserViewController.h"
+#include "Browser/RVContainerController.h"
+#include "Browser/RVRovanViewGutsController.h"
 #include "Hosts/PanelArguments.h"
 #include "Hosts/PanelChooser.h"
 #include "tests/Hosts/PanelProgramSupport.h"
@@ -522,10 +525,14 @@ bool SelectWhenListed(RVRovanView* view, const std::vector<std::string>& paths, 
         [&] {
             TNodeEventHandler::HandleNodeEvents();
             if (view->window()) view->window()->displayIfNeeded();
-            std::vector<const QOObject*> urls;
+            // As the user's clicks select (a folder given to setSelectedURLs: is gone into).
+            RVContainerController* container = view->activeContainer();
+            RV_TBrowserViewController* browser = container ? container->browserViewController() : nullptr;
+            if (!browser) return false;
+            TRENodeVector nodes;
             for (const std::string& p : paths)
-                urls.push_back(FileURL(p));
-            view->setSelectedURLs(QOArray::arrayWithObjects_count(urls.data(), urls.size()));
+                nodes.push_back(TRENode(FileURL(p)));
+            browser->selectNodesNowOrLater(nodes);
             QOArray* selected = view->selectedURLs();
             return (selected ? selected->count() : 0) == selectable;
         },
@@ -534,7 +541,7 @@ bool SelectWhenListed(RVRovanView* view, const std::vector<std::string>& paths, 
 
 // The host's delegate over the view showing the folder: selected files are chosen, a selected
 // folder is gone into, and with --directory files cannot be selected and a folder is chosen.
-TEST_F(PanelChooserWindow, DISABLED_ChoosesFromTheViewAndGoesIntoFolders) { // offscreen, a selection by URL in the chooser's view does not stick yet (under Xvfb it does: PanelChooserDisplay)
+TEST_F(PanelChooserWindow, ChoosesFromTheViewAndGoesIntoFolders) {
     fDir.file("b.txt", "b");
     PanelChooser::Options options;
     options.multiple = true;
@@ -552,9 +559,16 @@ TEST_F(PanelChooserWindow, DISABLED_ChoosesFromTheViewAndGoesIntoFolders) { // o
     EXPECT_FALSE(fChooser->rovanViewOpenSelection(fChooser->view())); // the view goes into it
     fChooser->ok(nullptr);
     EXPECT_EQ(fChooser->outcome(), PanelChooser::Outcome::running);
-    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return fChooser->shownFolder() == fRoot + "/Sub"; }, 20.0));
+    // The view answers a requested folder at once; the browser shows it once it has resolved.
+    auto shows = [&](const std::string& folder) {
+        return rovantest::SpinMainRunLoopUntil([&] {
+            return fChooser->view()->controller()->pendingTargetURLCountForTesting() == 0 &&
+                   fChooser->shownFolder() == folder;
+        }, 20.0);
+    };
+    ASSERT_TRUE(shows(fRoot + "/Sub"));
     fChooser->view()->setDirectoryURL(FileURL(fRoot));
-    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return fChooser->shownFolder() == fRoot; }, 20.0));
+    ASSERT_TRUE(shows(fRoot));
 
     // Two files: chosen in the order shown.
     ASSERT_TRUE(SelectWhenListed(fChooser->view(), {fRoot + "/b.txt", fRoot + "/a.txt"}, 2));
@@ -563,7 +577,7 @@ TEST_F(PanelChooserWindow, DISABLED_ChoosesFromTheViewAndGoesIntoFolders) { // o
     EXPECT_EQ(fChooser->chosenPaths(), (std::vector<std::string>{fRoot + "/a.txt", fRoot + "/b.txt"}));
 }
 
-TEST_F(PanelChooserWindow, DISABLED_WithDirectoryFilesCannotBeSelectedAndAFolderIsChosen) { // as above
+TEST_F(PanelChooserWindow, WithDirectoryFilesCannotBeSelectedAndAFolderIsChosen) {
     PanelChooser::Options options;
     options.directory = true;
     Make(options);
@@ -572,11 +586,16 @@ TEST_F(PanelChooserWindow, DISABLED_WithDirectoryFilesCannotBeSelectedAndAFolder
         return url && PanelPathOfURL(url) == fRoot;
     }, 20.0)) << "the view does not show its folder";
     EXPECT_FALSE(fChooser->view()->allowsMultipleSelection());
-    // Once the folder is listed, the folder can be selected and the file cannot.
+    // The view refuses the file (the host's select question), and a file made the selection
+    // anyway is never chosen: Open stays off and choosing does nothing.
     ASSERT_TRUE(SelectWhenListed(fChooser->view(), {fRoot + "/Sub"}, 1));
-    fChooser->view()->setSelectedURLs(QOArray::arrayWithObject(FileURL(fRoot + "/a.txt")));
-    QOArray* selected = fChooser->view()->selectedURLs();
-    EXPECT_TRUE(!selected || selected->count() == 0);
+    EXPECT_FALSE(fChooser->view()->controller()->canSelectNode(TRENode(FileURL(fRoot + "/a.txt"))));
+    ASSERT_TRUE(SelectWhenListed(fChooser->view(), {fRoot + "/a.txt"}, 1));
+    fChooser->rovanViewSelectionDidChange(fChooser->view());
+    EXPECT_FALSE(fChooser->defaultButton()->isEnabled());
+    fChooser->ok(nullptr);
+    EXPECT_EQ(fChooser->outcome(), PanelChooser::Outcome::running);
+    EXPECT_TRUE(fChooser->chosenPaths().empty());
     ASSERT_TRUE(SelectWhenListed(fChooser->view(), {fRoot + "/Sub"}, 1));
     fChooser->rovanViewSelectionDidChange(fChooser->view());
     EXPECT_TRUE(fChooser->defaultButton()->isEnabled());
