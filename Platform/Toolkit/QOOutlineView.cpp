@@ -34,6 +34,8 @@ namespace {
 constexpr QOEventModifierFlags kOption = 0x80000;
 constexpr double kTriangleWidth = 16;
 constexpr QOTimeInterval kAutoExpandDelay = 1.0;
+// The most children room is made for ahead of fetching them (a count beyond it still loads).
+constexpr QOInteger kMostReserved = QOInteger(1) << 22;
 
 struct Selectors {
     QOSel children{"outlineView:numberOfChildrenOfItem:"}, child{"outlineView:child:ofItem:"},
@@ -280,6 +282,10 @@ struct QOOutlineView::Tree {
         node->indexesValid = false;
         node->loaded = true;
         const QOInteger count = countOf(node->item);
+        // Room for the children and their lookups at once: no rehashing while a long list loads.
+        const auto room = static_cast<size_t>(std::min<QOInteger>(count, kMostReserved));
+        node->children.reserve(room);
+        byItem.reserve(byItem.size() + room);
         for (QOInteger i = 0; i < count; i++) {
             QOObject* item = childOf(i, node->item);
             if (!item) {
@@ -288,7 +294,9 @@ struct QOOutlineView::Tree {
                 continue;
             }
             QOStrong<QOObject> keep(item);
-            if (byItem.count(item)) {
+            // One hash per item: the lookup that refuses a second place is the entry it takes.
+            auto [slot, fresh] = byItem.try_emplace(item, nullptr);
+            if (!fresh) {
                 QOLogError(Log(),
                            "The outline's data source answers an item it already showed elsewhere; the "
                            "second place is left out");
@@ -296,7 +304,7 @@ struct QOOutlineView::Tree {
             }
             node->children.push_back(makeNode(item, node));
             Node* child = node->children.back().get();
-            byItem[item] = child;
+            slot->second = child;
             if (reexpand && reexpand->count(item) && expandableOf(child)) {
                 child->expanded = true;
                 load(child, reexpand);
@@ -305,6 +313,7 @@ struct QOOutlineView::Tree {
     }
     void rebuildRows() {
         rows.clear();
+        rows.reserve(byItem.size());
         collectShown(&root, rows);
         numberedUpTo = 0;
     }
@@ -836,11 +845,21 @@ void QOOutlineView::insertItemsAtIndexes_inParent_withAnimation(QOIndexSet* inde
     const bool shown = p == &t.root || (p->expanded && t.isShown(p));
     beginUpdates();
     // The inserted items, asked once each, in order.
-    std::vector<std::pair<QOUInteger, QOStrong<QOObject>>> fetched;
+    struct Fetched {
+        QOUInteger index;
+        QOStrong<QOObject> item;
+        Tree::Node** slot; // the item's lookup entry (entries stay put when the table grows)
+    };
+    std::vector<Fetched> fetched;
     fetched.reserve(keepIndexes->count());
+    t.byItem.reserve(t.byItem.size() + keepIndexes->count());
     for (QOUInteger i : *keepIndexes) {
         QOObject* item = t.childOf(static_cast<QOInteger>(i), p->item);
-        if (!item || t.byItem.count(item)) {
+        QOStrong<QOObject> keepItem(item);
+        // Taken at once: a second answer of the same item is refused.
+        auto [entry, fresh] = item ? t.byItem.try_emplace(item, nullptr)
+                                   : std::pair<decltype(t.byItem)::iterator, bool>{t.byItem.end(), false};
+        if (!fresh) {
             QOLogError(
                 Log(),
                 item ? "insertItemsAtIndexes:inParent: the data source answers an item already shown"
@@ -848,8 +867,7 @@ void QOOutlineView::insertItemsAtIndexes_inParent_withAnimation(QOIndexSet* inde
             t.mismatch = true;
             continue;
         }
-        fetched.emplace_back(i, QOStrong<QOObject>(item));
-        t.byItem[item] = nullptr; // taken: a second answer of the same item is refused
+        fetched.push_back({i, std::move(keepItem), &entry->second});
     }
     // One splice of the children; each new node goes before the old row of the old child that
     // follows it (or the end of the parent's rows), read while the rows are still the old ones.
@@ -862,7 +880,7 @@ void QOOutlineView::insertItemsAtIndexes_inParent_withAnimation(QOIndexSet* inde
     added.reserve(fetched.size());
     size_t next = 0;
     QOInteger endRow = -1;
-    for (auto& [i, item] : fetched) {
+    for (auto& [i, item, slot] : fetched) {
         while (p->children.size() < i && next < old.size())
             p->children.push_back(std::move(old[next++]));
         if (shown) {
@@ -875,7 +893,7 @@ void QOOutlineView::insertItemsAtIndexes_inParent_withAnimation(QOIndexSet* inde
         }
         p->children.push_back(t.makeNode(item, p));
         Tree::Node* node = p->children.back().get();
-        t.byItem[item.get()] = node;
+        *slot = node;
         added.push_back(node);
     }
     while (next < old.size())
