@@ -17,6 +17,7 @@
 #include "Platform/Toolkit/QOTableSupport.h"
 #include "Platform/Toolkit/QOTreeController.h"
 #include "Platform/Toolkit/QOWindow.h"
+#include "Platform/RunLoop/QORunLoop.h"
 
 #include <algorithm>
 #include <memory>
@@ -36,6 +37,9 @@ constexpr double kTriangleWidth = 16;
 constexpr QOTimeInterval kAutoExpandDelay = 1.0;
 // The most children room is made for ahead of fetching them (a count beyond it still loads).
 constexpr QOInteger kMostReserved = QOInteger(1) << 22;
+// What one turn of the main run loop frees of the trees a reload let go (nodes and lookup
+// entries together, about 3 ms); a smaller tree is freed at once.
+constexpr size_t kFreedPerTurn = 8192;
 
 struct Selectors {
     QOSel children{"outlineView:numberOfChildrenOfItem:"}, child{"outlineView:child:ofItem:"},
@@ -144,17 +148,80 @@ struct QOOutlineView::Tree {
         bool indexesValid = false; // the children's indexInParent
     };
 
+    using ItemMap = std::unordered_map<QOObject*, Node*, ItemHash, ItemEqual>;
+
     explicit Tree(QOOutlineView* o) : outline(o) {
         root.expanded = true;
         root.expandable = true;
         root.expandableKnown = true;
+    }
+    ~Tree() { bury(root.children, byItem); }
+
+    // Nodes and lookups a reload (or the outline's end) lets go: a long list is freed a slice per
+    // turn of the main run loop, so that the turn that shows the next rows does not also pay for
+    // freeing the last ones. The lookups go first (their keys are never read again), then the
+    // nodes, each node's children taken out before it goes so that no slice frees a whole subtree.
+    struct Graveyard {
+        std::vector<std::unique_ptr<Node>> nodes;
+        std::vector<ItemMap> lookups;
+        bool scheduled = false;
+    };
+    static Graveyard& graveyard() {
+        static auto* g = new Graveyard; // kept to the end of the process, like the run loop
+        return *g;
+    }
+    static void bury(std::vector<std::unique_ptr<Node>>& nodes, ItemMap& lookups) {
+        if (nodes.size() + lookups.size() < kFreedPerTurn) {
+            lookups.clear();
+            nodes.clear();
+            return;
+        }
+        Graveyard& g = graveyard();
+        if (!lookups.empty()) g.lookups.push_back(std::move(lookups));
+        lookups = ItemMap();
+        g.nodes.reserve(g.nodes.size() + nodes.size());
+        for (auto& n : nodes)
+            g.nodes.push_back(std::move(n));
+        nodes.clear();
+        scheduleFreeing();
+    }
+    static void scheduleFreeing() {
+        Graveyard& g = graveyard();
+        if (g.scheduled || (g.nodes.empty() && g.lookups.empty())) return;
+        g.scheduled = true;
+        QORunLoop::mainRunLoop()->performBlock([] {
+            graveyard().scheduled = false;
+            freeSlice();
+            scheduleFreeing();
+        });
+    }
+    static void freeSlice() {
+        Graveyard& g = graveyard();
+        size_t budget = kFreedPerTurn;
+        while (budget > 0 && !g.lookups.empty()) {
+            ItemMap& map = g.lookups.back();
+            auto end = map.begin();
+            for (; end != map.end() && budget > 0; --budget)
+                ++end;
+            map.erase(map.begin(), end);
+            if (map.empty()) g.lookups.pop_back();
+        }
+        while (budget > 0 && !g.nodes.empty()) {
+            std::unique_ptr<Node> node = std::move(g.nodes.back());
+            g.nodes.pop_back();
+            for (auto& c : node->children)
+                g.nodes.push_back(std::move(c));
+            node->children.clear();
+            node.reset(); // lets go of the item, whose end may run anything (a reload buries more)
+            --budget;
+        }
     }
 
     QOOutlineView* outline; // back-pointer: the outline owns its tree
     Node root;
     std::vector<Node*> rows; // the shown rows, top to bottom
     size_t numberedUpTo = 0; // rows[0 ... numberedUpTo) carry their row index
-    std::unordered_map<QOObject*, Node*, ItemHash, ItemEqual> byItem;
+    ItemMap byItem;
     QOStrong<QOObject> content; // the bound content (a tree node or an array of them)
     QOWeak<QOTableColumn> outlineColumn;
     bool mismatch = false; // an item change the data source did not agree with
@@ -494,8 +561,7 @@ void QOOutlineView::_willReloadData() {
     std::unordered_set<QOObject*, ItemHash, ItemEqual> expanded;
     std::vector<QOStrong<QOObject>> holders;
     t.collectExpanded(&t.root, expanded, holders);
-    t.byItem.clear();
-    t.root.children.clear();
+    Tree::bury(t.root.children, t.byItem);
     t.load(&t.root, &expanded);
     t.rebuildRows();
 }
@@ -776,7 +842,8 @@ void QOOutlineView::reloadItem_reloadChildren(QOObject* item, bool reloadChildre
         }
         for (auto& c : node->children)
             t.forget(c.get());
-        node->children.clear();
+        Tree::ItemMap noLookups;
+        Tree::bury(node->children, noLookups);
         node->loaded = false;
         if (wasExpanded && t.expandableOf(node)) {
             t.load(node, &expanded);
