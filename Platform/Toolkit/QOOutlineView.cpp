@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <memory_resource>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -75,6 +76,13 @@ QOOutlineViewDelegate* DelegateOf(QOObject* o) {
 }
 QOOutlineViewDataSource* DataSourceOf(QOObject* o) {
     return qo_protocol_cast<QOOutlineViewDataSource>(o);
+}
+
+// The outline's nodes and lookup entries come from one pool of the main thread (the toolkit's
+// only thread): a long list takes and gives back its small blocks without the general allocator.
+std::pmr::unsynchronized_pool_resource& TreePool() {
+    static auto* pool = new std::pmr::unsynchronized_pool_resource; // kept to the end of the process
+    return *pool;
 }
 
 // Items are found again by equality and hash.
@@ -135,6 +143,8 @@ QO_END_CLASS
 
 struct QOOutlineView::Tree {
     struct Node {
+        static void* operator new(size_t size) { return TreePool().allocate(size, alignof(Node)); }
+        static void operator delete(void* p, size_t size) { TreePool().deallocate(p, size, alignof(Node)); }
         QOStrong<QOObject> item; // null for the root
         Node* parent = nullptr;
         std::vector<std::unique_ptr<Node>> children;
@@ -148,7 +158,7 @@ struct QOOutlineView::Tree {
         bool indexesValid = false; // the children's indexInParent
     };
 
-    using ItemMap = std::unordered_map<QOObject*, Node*, ItemHash, ItemEqual>;
+    using ItemMap = std::pmr::unordered_map<QOObject*, Node*, ItemHash, ItemEqual>;
 
     explicit Tree(QOOutlineView* o) : outline(o) {
         root.expanded = true;
@@ -178,7 +188,7 @@ struct QOOutlineView::Tree {
         }
         Graveyard& g = graveyard();
         if (!lookups.empty()) g.lookups.push_back(std::move(lookups));
-        lookups = ItemMap();
+        lookups = ItemMap(&TreePool());
         g.nodes.reserve(g.nodes.size() + nodes.size());
         for (auto& n : nodes)
             g.nodes.push_back(std::move(n));
@@ -221,7 +231,7 @@ struct QOOutlineView::Tree {
     Node root;
     std::vector<Node*> rows; // the shown rows, top to bottom
     size_t numberedUpTo = 0; // rows[0 ... numberedUpTo) carry their row index
-    ItemMap byItem;
+    ItemMap byItem{&TreePool()};
     QOStrong<QOObject> content; // the bound content (a tree node or an array of them)
     QOWeak<QOTableColumn> outlineColumn;
     bool mismatch = false; // an item change the data source did not agree with
@@ -842,7 +852,7 @@ void QOOutlineView::reloadItem_reloadChildren(QOObject* item, bool reloadChildre
         }
         for (auto& c : node->children)
             t.forget(c.get());
-        Tree::ItemMap noLookups;
+        Tree::ItemMap noLookups(&TreePool());
         Tree::bury(node->children, noLookups);
         node->loaded = false;
         if (wasExpanded && t.expandableOf(node)) {
