@@ -37,7 +37,7 @@ constexpr QOEventModifierFlags kOption = 0x80000;
 constexpr double kTriangleWidth = 16;
 constexpr QOTimeInterval kAutoExpandDelay = 1.0;
 // The most children room is made for ahead of fetching them (a count beyond it still loads).
-constexpr QOInteger kMostReserved = QOInteger(1) << 22;
+constexpr QOInteger kMostReserved = QOInteger(1) << 20;
 // What one turn of the main run loop frees of the trees a reload let go (nodes and lookup
 // entries together, about 3 ms); a smaller tree is freed at once.
 constexpr size_t kFreedPerTurn = 8192;
