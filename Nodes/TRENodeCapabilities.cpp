@@ -132,16 +132,11 @@ bool TRENode::IsDimmed() const {
     const NodeKindFlags m = NodeIs(kNodeIsAlwaysOpenable | kNodeIsSearchHit | kNodeIsFullyFormed | kNodeIsVirtual);
     if (m & (kNodeIsSearchHit | kNodeIsAlwaysOpenable)) return false;
     if (!(m & kNodeIsFullyFormed)) return true;
-    // A file-system item's own type is its folder-ness ('fldr' or 0), never a busy type, so only
-    // a virtual node, or an item described by another node (the original of a replica), has a
-    // type worth reading. The read validates the item on disk first, a stat on every call, and
-    // this question is asked of every row a selection proposes.
-    if (!(m & kNodeIsVirtual)) {
-        NodeRef ref = nullptr;
-        const OSStatus status = NodeResolveReplicaNode(fNodeRef, &ref);
-        const TRENode original(ref, false);
-        if (status != kNodeNoErr || !original || original.GetNodeRef() == fNodeRef) return false;
-    }
+    // A file-system item's type is its folder-ness ('fldr' or 0), never a busy type (the original
+    // of a replica is a file-system item too), so only a virtual node's stored type is read: the
+    // read validates the item on disk first, a stat on every call, and this question is asked of
+    // every row a selection proposes.
+    if (!(m & kNodeIsVirtual)) return false;
     return IsBusyType(GetType());
 }
 
