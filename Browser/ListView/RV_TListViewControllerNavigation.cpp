@@ -3,6 +3,7 @@
 #include "Browser/ListView/RV_TListViewController.h"
 #include "Browser/ListView/TListDisclosure.h"
 #include "Browser/DataSource/RV_TBrowserViewDataSource.h"
+#include "Browser/RV_TBrowserContainerController.h"
 #include "Browser/ListView/RV_TListView.h"
 #include "Shared/Tavin/TViewUtils.h"
 
@@ -369,17 +370,57 @@ RV_TListViewController::outlineView_selectionIndexesForProposedSelection(QOOutli
     const QOUInteger rowCount = static_cast<QOUInteger>(std::max<QOInteger>(outline->numberOfRows(), 0));
     const bool several = proposed->count() > 1;
     const bool multiple = allowsMultipleSelection();
+    // The container's two questions, asked per row (select-all asks them of every row): the
+    // container is looked up once, and allowed rows are added a run at a time. Without a container
+    // nothing is dimmed and nothing of several can be selected, as the controller's own questions
+    // answer.
+    TQORef<RV_TBrowserContainerController> container = containerController();
     QOMutableIndexSet* allowed = QOMutableIndexSet::indexSet();
+    QOUInteger runStart = 0;
+    QOUInteger runLength = 0;
+    auto closeRun = [&] {
+        if (runLength) allowed->addIndexesInRange({runStart, runLength});
+        runLength = 0;
+    };
+    // The rows' items are gathered first, and each row's node is fetched into the cache a few
+    // rows ahead of its questions: at 100,000 rows the walk is bound by memory, one miss after
+    // another (outline node, item, node) per row.
+    std::vector<QOUInteger> rows;
+    std::vector<QOObject*> items;
+    rows.reserve(proposed->count());
+    items.reserve(proposed->count());
     for (QOUInteger row : *proposed) {
         if (row >= rowCount) continue;
-        const QOInteger r = static_cast<QOInteger>(row);
-        if (grouping && outline->levelForRow(r) == 0) continue;
-        const TRENode node = nodeAtIndex(r);
-        if (nodeIsDimmed(node)) continue;
-        if (several && !canSelectNode(node)) continue;
-        allowed->addIndex(row);
+        if (grouping && outline->levelForRow(static_cast<QOInteger>(row)) == 0) continue;
+        rows.push_back(row);
+        items.push_back(outline->itemAtRow(static_cast<QOInteger>(row)));
+    }
+    constexpr size_t kAhead = 16;
+    auto prefetch = [&](size_t i) {
+        if (i + kAhead < items.size()) __builtin_prefetch(items[i + kAhead]);
+        if (i < items.size())
+            if (RVNode* ahead = qo_cast<RVNode>(items[i])) __builtin_prefetch(ahead->nodeRef());
+    };
+    for (size_t i = 0; i < kAhead && i < items.size(); ++i)
+        __builtin_prefetch(items[i]);
+    for (size_t i = 0; i < kAhead; ++i)
+        prefetch(i);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        prefetch(i + kAhead);
+        const QOUInteger row = rows[i];
+        const TRENode node = NodeOfItem(items[i]);
+        if (container && container->nodeIsDimmed(node)) continue;
+        if (several && !(container && container->canSelectNode(node))) continue;
+        if (runLength && runStart + runLength == row) {
+            ++runLength;
+        } else {
+            closeRun();
+            runStart = row;
+            runLength = 1;
+        }
         if (!multiple) break;
     }
+    closeRun();
     if (allowed->count() == 0) return outline->selectedRowIndexes();
     return allowed;
 }
