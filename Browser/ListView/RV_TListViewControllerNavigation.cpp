@@ -58,6 +58,26 @@ TRENode NodeOfItem(QOObject* item) {
     return object ? TRENode(object) : TRENode();
 }
 
+// Calls `each(i, node)` with the node of every item in turn (no node for an item that is none).
+// Walks over many rows are bound by memory, one miss after another per row (outline node, item,
+// node), so each item and then its node are fetched into the cache some rows ahead.
+template <class Each> void ForEachNodeOfItems(const std::vector<QOObject*>& items, Each&& each) {
+    constexpr size_t kAhead = 16;
+    auto prefetch = [&](size_t i) {
+        if (i + kAhead < items.size()) __builtin_prefetch(items[i + kAhead]);
+        if (i < items.size())
+            if (RVNode* ahead = qo_cast<RVNode>(items[i])) __builtin_prefetch(ahead->nodeRef());
+    };
+    for (size_t i = 0; i < kAhead && i < items.size(); ++i)
+        __builtin_prefetch(items[i]);
+    for (size_t i = 0; i < kAhead; ++i)
+        prefetch(i);
+    for (size_t i = 0; i < items.size(); ++i) {
+        prefetch(i + kAhead);
+        if (!each(i, NodeOfItem(items[i]))) return;
+    }
+}
+
 } // namespace
 
 // =============================================================================================
@@ -274,9 +294,23 @@ uint64_t RV_TListViewController::getSelectedNodesFromView_upTo(TRENodeVector& ou
         outNodes.clear();
         return 0;
     }
+    // The nodes of the selected rows, as the base's getNodes_fromIndexSet_upTo gathers them (an
+    // empty node for a row without one), a whole select-all at a time.
     QOIndexSet* selected = outline->selectedRowIndexes();
-    getNodes_fromIndexSet_upTo(outNodes, selected, limit);
-    return selected ? selected->count() : 0;
+    outNodes.clear();
+    if (!selected) return 0;
+    std::vector<QOObject*> items;
+    items.reserve(static_cast<size_t>(std::min<uint64_t>(selected->count(), limit)));
+    for (QOUInteger row : *selected) {
+        if (items.size() >= limit) break;
+        items.push_back(outline->itemAtRow(static_cast<QOInteger>(row)));
+    }
+    outNodes.reserve(items.size());
+    ForEachNodeOfItems(items, [&](size_t, const TRENode& node) {
+        outNodes.push_back(node);
+        return true;
+    });
+    return selected->count();
 }
 
 QOIndexSet* RV_TListViewController::indexSetForNodes(const TRENodeVector& nodes) const {
@@ -382,9 +416,6 @@ RV_TListViewController::outlineView_selectionIndexesForProposedSelection(QOOutli
         if (runLength) allowed->addIndexesInRange({runStart, runLength});
         runLength = 0;
     };
-    // The rows' items are gathered first, and each row's node is fetched into the cache a few
-    // rows ahead of its questions: at 100,000 rows the walk is bound by memory, one miss after
-    // another (outline node, item, node) per row.
     std::vector<QOUInteger> rows;
     std::vector<QOObject*> items;
     rows.reserve(proposed->count());
@@ -395,22 +426,10 @@ RV_TListViewController::outlineView_selectionIndexesForProposedSelection(QOOutli
         rows.push_back(row);
         items.push_back(outline->itemAtRow(static_cast<QOInteger>(row)));
     }
-    constexpr size_t kAhead = 16;
-    auto prefetch = [&](size_t i) {
-        if (i + kAhead < items.size()) __builtin_prefetch(items[i + kAhead]);
-        if (i < items.size())
-            if (RVNode* ahead = qo_cast<RVNode>(items[i])) __builtin_prefetch(ahead->nodeRef());
-    };
-    for (size_t i = 0; i < kAhead && i < items.size(); ++i)
-        __builtin_prefetch(items[i]);
-    for (size_t i = 0; i < kAhead; ++i)
-        prefetch(i);
-    for (size_t i = 0; i < rows.size(); ++i) {
-        prefetch(i + kAhead);
+    ForEachNodeOfItems(items, [&](size_t i, const TRENode& node) {
         const QOUInteger row = rows[i];
-        const TRENode node = NodeOfItem(items[i]);
-        if (container && container->nodeIsDimmed(node)) continue;
-        if (several && !(container && container->canSelectNode(node))) continue;
+        if (container && container->nodeIsDimmed(node)) return true;
+        if (several && !(container && container->canSelectNode(node))) return true;
         if (runLength && runStart + runLength == row) {
             ++runLength;
         } else {
@@ -418,8 +437,8 @@ RV_TListViewController::outlineView_selectionIndexesForProposedSelection(QOOutli
             runStart = row;
             runLength = 1;
         }
-        if (!multiple) break;
-    }
+        return multiple;
+    });
     closeRun();
     if (allowed->count() == 0) return outline->selectedRowIndexes();
     return allowed;
