@@ -2,6 +2,7 @@
 // of the list view controller.
 #include "Browser/ListView/RV_TListViewController.h"
 #include "Browser/ListView/TListDisclosure.h"
+#include "Browser/ListView/TListRowNodes.h"
 #include "Browser/DataSource/RV_TBrowserViewDataSource.h"
 #include "Browser/RV_TBrowserContainerController.h"
 #include "Browser/ListView/RV_TListView.h"
@@ -58,25 +59,6 @@ TRENode NodeOfItem(QOObject* item) {
     return object ? TRENode(object) : TRENode();
 }
 
-// Calls `each(i, node)` with the node of every item in turn (no node for an item that is none).
-// Walks over many rows are bound by memory, one miss after another per row (outline node, item,
-// node), so each item and then its node are fetched into the cache some rows ahead.
-template <class Each> void ForEachNodeOfItems(const std::vector<QOObject*>& items, Each&& each) {
-    constexpr size_t kAhead = 16;
-    auto prefetch = [&](size_t i) {
-        if (i + kAhead < items.size()) __builtin_prefetch(items[i + kAhead]);
-        if (i < items.size())
-            if (RVNode* ahead = qo_cast<RVNode>(items[i])) __builtin_prefetch(ahead->nodeRef());
-    };
-    for (size_t i = 0; i < kAhead && i < items.size(); ++i)
-        __builtin_prefetch(items[i]);
-    for (size_t i = 0; i < kAhead; ++i)
-        prefetch(i);
-    for (size_t i = 0; i < items.size(); ++i) {
-        prefetch(i + kAhead);
-        if (!each(i, NodeOfItem(items[i]))) return;
-    }
-}
 
 } // namespace
 
@@ -306,7 +288,7 @@ uint64_t RV_TListViewController::getSelectedNodesFromView_upTo(TRENodeVector& ou
         items.push_back(outline->itemAtRow(static_cast<QOInteger>(row)));
     }
     outNodes.reserve(items.size());
-    ForEachNodeOfItems(items, [&](size_t, const TRENode& node) {
+    listrows::ForEachNodeOfItems(items, [&](size_t, const TRENode& node) {
         outNodes.push_back(node);
         return true;
     });
@@ -426,7 +408,7 @@ RV_TListViewController::outlineView_selectionIndexesForProposedSelection(QOOutli
         rows.push_back(row);
         items.push_back(outline->itemAtRow(static_cast<QOInteger>(row)));
     }
-    ForEachNodeOfItems(items, [&](size_t i, const TRENode& node) {
+    listrows::ForEachNodeOfItems(items, [&](size_t i, const TRENode& node) {
         const QOUInteger row = rows[i];
         if (container && container->nodeIsDimmed(node)) return true;
         if (several && !(container && container->canSelectNode(node))) return true;
