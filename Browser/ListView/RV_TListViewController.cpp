@@ -935,19 +935,21 @@ void RV_TListViewController::buildBrowserParentToChildrenMap_forContainerNode(TL
     // 1.
     TRENode start = target;
     if (container && !isFakeHeaderNode(container)) start = splitNodeGetDatasourceIdentity(container);
-    // 2.
+    // 2. The entries taken out are kept until the walk below: a parent whose children are the
+    // same nodes in another order (a re-sort) gets its entry back reordered, which copies no node.
+    TListParentToChildrenMap previous;
     if (start && start != target) {
         std::function<void(const TRENode&)> eraseUnder = [&](const TRENode& parent) {
             auto found = map.find(parent);
             if (found == map.end()) return;
-            const TRENodeVector children = found->second.Nodes();
+            auto [taken, inserted] = previous.insert_or_assign(found->first, std::move(found->second));
             map.erase(found);
-            for (const TRENode& child : children)
+            for (const TRENode& child : taken->second.Nodes())
                 eraseUnder(child);
         };
         eraseUnder(splitNodeGetBrowserIdentity(start));
     } else {
-        map.clear();
+        previous.swap(map);
     }
     // 3.
     const bool grouping = isGrouping();
@@ -966,7 +968,13 @@ void RV_TListViewController::buildBrowserParentToChildrenMap_forContainerNode(TL
         const TRENode parent =
             node == target ? (grouping ? TRENode() : _fakeHeaderRowNode) : splitNodeGetBrowserIdentity(node);
         const TRENodeVector& children = dataSource->sortedChildrenForContainerNode(node);
-        map[parent] = TRENodeOrderedSet(children);
+        auto kept = previous.find(parent);
+        if (kept != previous.end() && kept->second.Reorder(children)) {
+            map[parent] = std::move(kept->second);
+            previous.erase(kept);
+        } else {
+            map[parent] = TRENodeOrderedSet(children);
+        }
         for (const TRENode& child : children)
             walk(child);
     };
