@@ -129,7 +129,8 @@ bool TRENode::MightBeSupportedByOptiv() const {
 bool TRENode::IsDimmed() const {
     if (!fNodeRef) return false;
     if (TCustomNode* custom = CustomNode()) return custom->IsDimmed();
-    const NodeKindFlags m = NodeIs(kNodeIsAlwaysOpenable | kNodeIsSearchHit | kNodeIsFullyFormed | kNodeIsVirtual);
+    const NodeKindFlags m =
+        NodeIs(kNodeIsAlwaysOpenable | kNodeIsSearchHit | kNodeIsFullyFormed | kNodeIsVirtual);
     if (m & (kNodeIsSearchHit | kNodeIsAlwaysOpenable)) return false;
     if (!(m & kNodeIsFullyFormed)) return true;
     // A file-system item's type is its folder-ness ('fldr' or 0), never a busy type (the original

@@ -117,7 +117,8 @@ QO_METHOD(outlineView_viewForTableColumn_item, "outlineView:viewForTableColumn:i
 // -- end: cells registrations
 // -- begin: navigation registrations
 QO_METHOD(outlineView_shouldShowOutlineCellForItem, "outlineView:shouldShowOutlineCellForItem:")
-QO_METHOD(outlineView_selectionIndexesForProposedSelection, "outlineView:selectionIndexesForProposedSelection:")
+QO_METHOD(outlineView_selectionIndexesForProposedSelection,
+          "outlineView:selectionIndexesForProposedSelection:")
 QO_METHOD(outlineView_shouldSelectItem, "outlineView:shouldSelectItem:")
 QO_READONLY_PROPERTY("selectedNodesCount", selectedNodesCount)
 
@@ -501,8 +502,10 @@ QOTableRowView* RV_TListViewController::outlineView_rowViewForItem(QOOutlineView
         if (header && outline->rowForView(header) == -1) {
             header->setNode(node);
         } else {
-            header = static_cast<RV_TListHeaderRowView*>(
-                (new RV_TListHeaderRowView)->initAsGroupHeader_node_delegate(frame, node, this)->autorelease());
+            header =
+                static_cast<RV_TListHeaderRowView*>((new RV_TListHeaderRowView)
+                                                        ->initAsGroupHeader_node_delegate(frame, node, this)
+                                                        ->autorelease());
             // Row 0's header takes the sort column and direction through the hand-over.
             if (outline->rowForItem(item) == 0) setHeaderRowView(header);
             header->setIdentifier(kGroupHeaderRowViewIdentifier);

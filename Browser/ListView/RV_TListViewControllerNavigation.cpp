@@ -59,7 +59,6 @@ TRENode NodeOfItem(QOObject* item) {
     return object ? TRENode(object) : TRENode();
 }
 
-
 } // namespace
 
 // =============================================================================================
