@@ -300,6 +300,7 @@ PanelChooser* PanelChooser::initWithOptions_place(const Options& options, const 
     fView->setAllowsMultipleSelection(options.multiple);
     fView->setDelegate(this);
     content->addSubview(fView.get());
+    fView->setExpanded(true); // the panel shows its browser expanded
 
     // The message line and the buttons.
     fMessageLabel = TQORef<QOTextField>(QOTextField::labelWithString(QOSTR("")));

@@ -11,6 +11,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 
@@ -18,6 +20,35 @@ namespace {
 
 namespace fs = std::filesystem;
 using paneltest::PanelProcess;
+
+// Dark pixels (text) in a band of the window's picture, read from the X server with xwd: rows
+// [top, bottom) of the window, the whole width. -1 when no picture could be read.
+long DarkPixelsInBand(unsigned long window, int top, int bottom) {
+    const std::string command = "xwd -silent -id " + std::to_string(window) + " 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return -1;
+    std::string data;
+    char buffer[65536];
+    size_t n = 0;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) data.append(buffer, n);
+    pclose(pipe);
+    auto field = [&](size_t index) -> uint32_t {
+        const auto* b = reinterpret_cast<const unsigned char*>(data.data()) + index * 4;
+        return (uint32_t(b[0]) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) | b[3];
+    };
+    if (data.size() < 100) return -1;
+    const uint32_t headerSize = field(0), width = field(4), height = field(5), bitsPerPixel = field(11),
+                   bytesPerLine = field(12), colors = field(19);
+    const size_t pixels = size_t(headerSize) + size_t(colors) * 12;
+    if (bitsPerPixel != 32 || data.size() < pixels + size_t(bytesPerLine) * height) return -1;
+    long dark = 0;
+    for (uint32_t y = uint32_t(std::max(top, 0)); y < std::min<uint32_t>(height, uint32_t(bottom)); ++y)
+        for (uint32_t x = 0; x < width; ++x) {
+            const auto* p = reinterpret_cast<const unsigned char*>(data.data()) + pixels + y * bytesPerLine + x * 4;
+            if (int(p[0]) + p[1] + p[2] < 3 * 90) ++dark;
+        }
+    return dark;
+}
 using paneltest::ProgramRun;
 
 const std::vector<std::string> kOnTheDisplay = {"ROVAN_BACKEND=gtk", "WAYLAND_DISPLAY="};
@@ -59,6 +90,21 @@ TEST_F(PanelChooserDisplay, EscapePrintsNothingAndExitsOne) {
     const ProgramRun run = Drive({fRoot}, {"Escape"});
     EXPECT_EQ(run.status, 1) << run.err;
     EXPECT_EQ(run.out, "");
+}
+
+// The folder's rows are drawn in the window (names in dark text below the list's header).
+TEST_F(PanelChooserDisplay, TheWindowShowsTheFoldersRows) {
+    PanelProcess panel({fRoot}, kOnTheDisplay);
+    const unsigned long window = Start(panel);
+    ASSERT_NE(window, 0u);
+    long dark = 0;
+    for (int i = 0; i < 200 && dark < 50; ++i) {
+        dark = DarkPixelsInBand(window, 90, 200);
+        if (dark < 50) usleep(50 * 1000);
+    }
+    EXPECT_GE(dark, 50) << "no rows drawn";
+    ASSERT_TRUE(panel.keys(window, {"Escape"}));
+    EXPECT_EQ(panel.finish().status, 1);
 }
 
 // The display going away while the user chooses: the backend's message, nothing printed, exit 3.
