@@ -4,7 +4,9 @@
 // - BM_PanelLaunchFirstRows: `rovan-panel --open FOLDER` spawned as a child, from the spawn to the
 //   time the program itself writes (ROVAN_PANEL_TRACE_FIRST_ROWS) once the first frame showing the
 //   list's rows of the folder's complete, sorted listing has painted, through the backend's
-//   barrier. The child is killed then. Manual time: the two CLOCK_MONOTONIC readings.
+//   barrier. The child is killed then. Manual time: the two CLOCK_MONOTONIC readings. The CPU
+//   column is the benchmark's own (it only polls the file); counter "child_cpu_ms" is the child's
+//   CPU time to its end, a little after the trace.
 // - BM_PanelFirstRowsInProcess: the same end point in this process (PanelChooser's
 //   whenFirstRowsShown), from making the chooser (its window and its view) and showing it. Counter
 //   "stall_ms": the main thread's longest stall meanwhile (a 1 ms probe timer's worst lateness).
@@ -33,6 +35,7 @@
 
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -111,6 +114,8 @@ void BM_PanelLaunchFirstRows(benchmark::State& state) {
     envp.push_back(nullptr);
     std::string program = ROVAN_PANEL_PROGRAM, open = "--open", where = folder;
     char* argv[] = {program.data(), open.data(), where.data(), nullptr};
+    double childCpu = 0;
+    long runs = 0;
     for (auto _ : state) {
         unlink(trace.c_str());
         pid_t child = 0;
@@ -121,13 +126,18 @@ void BM_PanelLaunchFirstRows(benchmark::State& state) {
         }
         const std::optional<double> drawn = WaitForTrace(trace, child);
         kill(child, SIGKILL);
-        waitpid(child, nullptr, 0);
+        rusage usage{};
+        wait4(child, nullptr, 0, &usage);
+        childCpu += (double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+                     double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-3);
+        ++runs;
         if (!drawn) {
             state.SkipWithError("rovan-panel wrote no first-rows trace");
             break;
         }
         state.SetIterationTime(*drawn - start);
     }
+    if (runs) state.counters["child_cpu_ms"] = childCpu / double(runs);
 }
 BENCHMARK(BM_PanelLaunchFirstRows)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseManualTime();
 
