@@ -218,7 +218,8 @@ void RVContainerController::gotoHistoryEntry(RV_TWindowHistoryEntry* entry) {
         }
         previous = node;
     }
-    QODictionary* state = entry->windowState();
+    // Kept: the retarget stores the window state of the entry it lands on, replacing this one.
+    TQORef<QODictionary> state(entry->windowState());
     const QOString* styleName = state ? qo_cast<QOString>(state->objectForKey(QOSTR("ViewStyle"))) : nullptr;
     const TViewStyle style = styleName ? MapViewStyleStringToClassID(styleName) : 'icnv';
     setTargetPath_withViewStyle(path, style);

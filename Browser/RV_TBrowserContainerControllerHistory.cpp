@@ -55,7 +55,8 @@ void RV_TBrowserContainerController::cmdGotoHistoryPosition(QOObject* sender) {
 void RV_TBrowserContainerController::gotoHistoryEntry(RV_TWindowHistoryEntry* entry) {
     if (!entry) return;
     // No network share points exist here, so the path's nodes open as they are.
-    QODictionary* state = entry->windowState();
+    // Kept: the retarget stores the window state of the entry it lands on, replacing this one.
+    TQORef<QODictionary> state(entry->windowState());
     const QOString* styleName = state ? qo_cast<QOString>(state->objectForKey(QOSTR("ViewStyle"))) : nullptr;
     const TViewStyle style = styleName ? MapViewStyleStringToClassID(styleName) : 'icnv';
     setTargetPath_withViewStyle_rebuildView(entry->targetPath(), style, true);

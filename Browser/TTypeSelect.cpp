@@ -107,8 +107,13 @@ bool TTypeSelect::TypeSelectEvent(const TString& chars, double now) {
     const size_t count = candidates.size();
     std::vector<TString> strings;
     strings.reserve(count);
-    for (size_t i = 0; i < count; ++i)
+    // Bound by memory at many rows (each name is a miss on its node): the nodes a few rows ahead
+    // are fetched into the cache meanwhile.
+    constexpr size_t kAhead = 8;
+    for (size_t i = 0; i < count; ++i) {
+        if (i + kAhead < count) __builtin_prefetch(candidates[i + kAhead].GetNodeRef());
         strings.push_back(TypeSelectNodeToString(candidates[i], static_cast<long long>(i), true));
+    }
 
     // In collation order, the first candidate not below the typed text, passing over dimmed ones:
     // that is the least not-dimmed string not below the text, found in one pass (no sort), which
@@ -225,10 +230,21 @@ void TTypeSelectController::ClearCandidateNodes() {
 
 TString TTypeSelectController::TypeSelectNodeToString(const TRENode& node, long long index, bool keepDimmed) {
     if (!keepDimmed && IsDimmed(node)) return TString();
+    // "\t0x" and the index in upper-case hexadecimal (written by hand: this runs once per row).
     char suffix[32];
-    std::snprintf(suffix, sizeof suffix, "\t0x%llX", static_cast<unsigned long long>(index));
+    char* end = suffix + sizeof suffix;
+    char* p = end;
+    *--p = '\0';
+    unsigned long long value = static_cast<unsigned long long>(index);
+    do {
+        *--p = "0123456789ABCDEF"[value & 0xF];
+        value >>= 4;
+    } while (value);
+    *--p = 'x';
+    *--p = '0';
+    *--p = '\t';
     TString result = node.CheapName();
-    result.Append(suffix);
+    result.Append(p);
     return result;
 }
 

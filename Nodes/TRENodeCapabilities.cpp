@@ -129,9 +129,15 @@ bool TRENode::MightBeSupportedByOptiv() const {
 bool TRENode::IsDimmed() const {
     if (!fNodeRef) return false;
     if (TCustomNode* custom = CustomNode()) return custom->IsDimmed();
-    const NodeKindFlags m = NodeIs(kNodeIsAlwaysOpenable | kNodeIsSearchHit | kNodeIsFullyFormed);
+    const NodeKindFlags m =
+        NodeIs(kNodeIsAlwaysOpenable | kNodeIsSearchHit | kNodeIsFullyFormed | kNodeIsVirtual);
     if (m & (kNodeIsSearchHit | kNodeIsAlwaysOpenable)) return false;
     if (!(m & kNodeIsFullyFormed)) return true;
+    // A file-system item's type is its folder-ness ('fldr' or 0), never a busy type (the original
+    // of a replica is a file-system item too), so only a virtual node's stored type is read: the
+    // read validates the item on disk first, a stat on every call, and this question is asked of
+    // every row a selection proposes.
+    if (!(m & kNodeIsVirtual)) return false;
     return IsBusyType(GetType());
 }
 

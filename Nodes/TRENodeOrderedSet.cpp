@@ -248,6 +248,27 @@ void TRENodeOrderedSet::Reserve(size_t n) {
     fNodes.reserve(n);
 }
 
+bool TRENodeOrderedSet::Reorder(const TRENodeVector& nodes) {
+    if (nodes.size() != fNodes.size()) return false;
+    std::vector<std::unordered_map<TRENode, size_t>::iterator> entries;
+    entries.reserve(nodes.size());
+    std::vector<bool> taken(fNodes.size(), false);
+    for (const TRENode& node : nodes) {
+        const auto found = fIndex.find(node);
+        if (found == fIndex.end() || taken[found->second]) return false;
+        taken[found->second] = true;
+        entries.push_back(found);
+    }
+    TRENodeVector reordered;
+    reordered.reserve(fNodes.size());
+    for (size_t i = 0; i < entries.size(); ++i) {
+        reordered.push_back(std::move(fNodes[entries[i]->second]));
+        entries[i]->second = i;
+    }
+    fNodes = std::move(reordered);
+    return true;
+}
+
 size_t TRENodeOrderedSet::IndexForNode(const TRENode& node) const {
     const auto found = fIndex.find(node);
     return found == fIndex.end() ? kNotFound : found->second;

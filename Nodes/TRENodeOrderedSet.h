@@ -53,6 +53,10 @@ public:
     // the size.
     void UpdateIndexes(QORange range);
     void Reserve(size_t n);
+    // Takes the order of `nodes` when they are exactly the set's members, each once (a re-sort):
+    // the set then equals one made from `nodes`, without copying a node. Otherwise nothing
+    // changes and the answer is false.
+    bool Reorder(const TRENodeVector& nodes);
 
     size_t IndexForNode(const TRENode& node) const;
     // The node at the position, or TRENode::kNilNode past the end.

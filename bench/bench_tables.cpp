@@ -22,6 +22,7 @@
 #include "Platform/Toolkit/QOTableColumn.h"
 #include "Platform/Toolkit/QOTableView.h"
 #include "Platform/Toolkit/QOTextField.h"
+#include "Platform/RunLoop/QORunLoop.h"
 
 #include <benchmark/benchmark.h>
 
@@ -293,6 +294,13 @@ struct OutlineRig {
     }
 };
 
+// An outline frees the rows a reload let go over the next turns of the main run loop, which a
+// loop of reloads never gives it: the turns run here, outside the timing.
+void FreeLetGoRows() {
+    for (int i = 0; i < 64; ++i)
+        QORunLoop::mainRunLoop()->runInMode(kQODefaultRunLoopMode, 0, false);
+}
+
 void BM_OutlineReload(benchmark::State& state) {
     QOAutoreleasePool pool;
     OutlineRig rig(state.range(0), 0);
@@ -300,6 +308,10 @@ void BM_OutlineReload(benchmark::State& state) {
     for (auto _ : state) {
         rig.outline->reloadData();
         pool.drain();
+        // The turns after the reload, which free the rows it let go.
+        state.PauseTiming();
+        FreeLetGoRows();
+        state.ResumeTiming();
     }
     state.counters["child/row"] =
         benchmark::Counter(static_cast<double>(rig.source->childCalls) / static_cast<double>(state.range(0)),
@@ -317,6 +329,7 @@ void BM_OutlineExpand(benchmark::State& state) {
         rig.outline->collapseItem(first);
         rig.outline->reloadItem_reloadChildren(first, true); // children are fetched again
         pool.drain();
+        FreeLetGoRows();
         state.ResumeTiming();
     }
     state.counters["child/row"] =
@@ -365,6 +378,7 @@ void BM_OutlineBatchInsert(benchmark::State& state) {
         rig.outline->reloadData();
         rig.source->top = items;
         pool.drain();
+        FreeLetGoRows();
         state.ResumeTiming();
         rig.outline->insertItemsAtIndexes_inParent_withAnimation(keepAll, nullptr, 0);
     }

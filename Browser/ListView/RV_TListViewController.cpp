@@ -117,7 +117,8 @@ QO_METHOD(outlineView_viewForTableColumn_item, "outlineView:viewForTableColumn:i
 // -- end: cells registrations
 // -- begin: navigation registrations
 QO_METHOD(outlineView_shouldShowOutlineCellForItem, "outlineView:shouldShowOutlineCellForItem:")
-QO_METHOD(outlineView_selectionIndexesForProposedSelection, "outlineView:selectionIndexesForProposedSelection:")
+QO_METHOD(outlineView_selectionIndexesForProposedSelection,
+          "outlineView:selectionIndexesForProposedSelection:")
 QO_METHOD(outlineView_shouldSelectItem, "outlineView:shouldSelectItem:")
 QO_READONLY_PROPERTY("selectedNodesCount", selectedNodesCount)
 
@@ -501,8 +502,10 @@ QOTableRowView* RV_TListViewController::outlineView_rowViewForItem(QOOutlineView
         if (header && outline->rowForView(header) == -1) {
             header->setNode(node);
         } else {
-            header = static_cast<RV_TListHeaderRowView*>(
-                (new RV_TListHeaderRowView)->initAsGroupHeader_node_delegate(frame, node, this)->autorelease());
+            header =
+                static_cast<RV_TListHeaderRowView*>((new RV_TListHeaderRowView)
+                                                        ->initAsGroupHeader_node_delegate(frame, node, this)
+                                                        ->autorelease());
             // Row 0's header takes the sort column and direction through the hand-over.
             if (outline->rowForItem(item) == 0) setHeaderRowView(header);
             header->setIdentifier(kGroupHeaderRowViewIdentifier);
@@ -935,19 +938,21 @@ void RV_TListViewController::buildBrowserParentToChildrenMap_forContainerNode(TL
     // 1.
     TRENode start = target;
     if (container && !isFakeHeaderNode(container)) start = splitNodeGetDatasourceIdentity(container);
-    // 2.
+    // 2. The entries taken out are kept until the walk below: a parent whose children are the
+    // same nodes in another order (a re-sort) gets its entry back reordered, which copies no node.
+    TListParentToChildrenMap previous;
     if (start && start != target) {
         std::function<void(const TRENode&)> eraseUnder = [&](const TRENode& parent) {
             auto found = map.find(parent);
             if (found == map.end()) return;
-            const TRENodeVector children = found->second.Nodes();
+            auto [taken, inserted] = previous.insert_or_assign(found->first, std::move(found->second));
             map.erase(found);
-            for (const TRENode& child : children)
+            for (const TRENode& child : taken->second.Nodes())
                 eraseUnder(child);
         };
         eraseUnder(splitNodeGetBrowserIdentity(start));
     } else {
-        map.clear();
+        previous.swap(map);
     }
     // 3.
     const bool grouping = isGrouping();
@@ -966,7 +971,13 @@ void RV_TListViewController::buildBrowserParentToChildrenMap_forContainerNode(TL
         const TRENode parent =
             node == target ? (grouping ? TRENode() : _fakeHeaderRowNode) : splitNodeGetBrowserIdentity(node);
         const TRENodeVector& children = dataSource->sortedChildrenForContainerNode(node);
-        map[parent] = TRENodeOrderedSet(children);
+        auto kept = previous.find(parent);
+        if (kept != previous.end() && kept->second.Reorder(children)) {
+            map[parent] = std::move(kept->second);
+            previous.erase(kept);
+        } else {
+            map[parent] = TRENodeOrderedSet(children);
+        }
         for (const TRENode& child : children)
             walk(child);
     };

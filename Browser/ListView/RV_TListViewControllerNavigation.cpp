@@ -2,7 +2,9 @@
 // of the list view controller.
 #include "Browser/ListView/RV_TListViewController.h"
 #include "Browser/ListView/TListDisclosure.h"
+#include "Browser/ListView/TListRowNodes.h"
 #include "Browser/DataSource/RV_TBrowserViewDataSource.h"
+#include "Browser/RV_TBrowserContainerController.h"
 #include "Browser/ListView/RV_TListView.h"
 #include "Shared/Tavin/TViewUtils.h"
 
@@ -273,9 +275,23 @@ uint64_t RV_TListViewController::getSelectedNodesFromView_upTo(TRENodeVector& ou
         outNodes.clear();
         return 0;
     }
+    // The nodes of the selected rows, as the base's getNodes_fromIndexSet_upTo gathers them (an
+    // empty node for a row without one), a whole select-all at a time.
     QOIndexSet* selected = outline->selectedRowIndexes();
-    getNodes_fromIndexSet_upTo(outNodes, selected, limit);
-    return selected ? selected->count() : 0;
+    outNodes.clear();
+    if (!selected) return 0;
+    std::vector<QOObject*> items;
+    items.reserve(static_cast<size_t>(std::min<uint64_t>(selected->count(), limit)));
+    for (QOUInteger row : *selected) {
+        if (items.size() >= limit) break;
+        items.push_back(outline->itemAtRow(static_cast<QOInteger>(row)));
+    }
+    outNodes.reserve(items.size());
+    listrows::ForEachNodeOfItems(items, [&](size_t, const TRENode& node) {
+        outNodes.push_back(node);
+        return true;
+    });
+    return selected->count();
 }
 
 QOIndexSet* RV_TListViewController::indexSetForNodes(const TRENodeVector& nodes) const {
@@ -369,17 +385,42 @@ RV_TListViewController::outlineView_selectionIndexesForProposedSelection(QOOutli
     const QOUInteger rowCount = static_cast<QOUInteger>(std::max<QOInteger>(outline->numberOfRows(), 0));
     const bool several = proposed->count() > 1;
     const bool multiple = allowsMultipleSelection();
+    // The container's two questions, asked per row (select-all asks them of every row): the
+    // container is looked up once, and allowed rows are added a run at a time. Without a container
+    // nothing is dimmed and nothing of several can be selected, as the controller's own questions
+    // answer.
+    TQORef<RV_TBrowserContainerController> container = containerController();
     QOMutableIndexSet* allowed = QOMutableIndexSet::indexSet();
+    QOUInteger runStart = 0;
+    QOUInteger runLength = 0;
+    auto closeRun = [&] {
+        if (runLength) allowed->addIndexesInRange({runStart, runLength});
+        runLength = 0;
+    };
+    std::vector<QOUInteger> rows;
+    std::vector<QOObject*> items;
+    rows.reserve(proposed->count());
+    items.reserve(proposed->count());
     for (QOUInteger row : *proposed) {
         if (row >= rowCount) continue;
-        const QOInteger r = static_cast<QOInteger>(row);
-        if (grouping && outline->levelForRow(r) == 0) continue;
-        const TRENode node = nodeAtIndex(r);
-        if (nodeIsDimmed(node)) continue;
-        if (several && !canSelectNode(node)) continue;
-        allowed->addIndex(row);
-        if (!multiple) break;
+        if (grouping && outline->levelForRow(static_cast<QOInteger>(row)) == 0) continue;
+        rows.push_back(row);
+        items.push_back(outline->itemAtRow(static_cast<QOInteger>(row)));
     }
+    listrows::ForEachNodeOfItems(items, [&](size_t i, const TRENode& node) {
+        const QOUInteger row = rows[i];
+        if (container && container->nodeIsDimmed(node)) return true;
+        if (several && !(container && container->canSelectNode(node))) return true;
+        if (runLength && runStart + runLength == row) {
+            ++runLength;
+        } else {
+            closeRun();
+            runStart = row;
+            runLength = 1;
+        }
+        return multiple;
+    });
+    closeRun();
     if (allowed->count() == 0) return outline->selectedRowIndexes();
     return allowed;
 }

@@ -2,6 +2,7 @@
 // 'fdsc' state), its selection and navigation requests, and the outline's selection,
 // type-select and spring-loading questions.
 #include "Browser/ListView/RV_TListViewController.h"
+#include "Browser/ListView/TListRowNodes.h"
 #include "Browser/ListView/TListDisclosure.h"
 
 #include "Browser/DataSource/RV_TBrowserViewDataSource.h"
@@ -218,9 +219,15 @@ TRENodeVector RV_TListViewController::typeSelectCandidateNodes() {
     if (!outline) return candidates;
     StQOReadLock lock(dataSource());
     const QOInteger rows = outline->numberOfRows();
-    candidates.reserve(rows > 1 ? static_cast<size_t>(rows - 1) : 0);
+    std::vector<QOObject*> items;
+    items.reserve(rows > 1 ? static_cast<size_t>(rows - 1) : 0);
     for (QOInteger row = 1; row < rows; ++row)
-        if (TRENode node = nodeAtIndex(row)) candidates.push_back(std::move(node));
+        items.push_back(outline->itemAtRow(row));
+    candidates.reserve(items.size());
+    listrows::ForEachNodeOfItems(items, [&](size_t, const TRENode& node) {
+        if (node) candidates.push_back(node);
+        return true;
+    });
     return candidates;
 }
 

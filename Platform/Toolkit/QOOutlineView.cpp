@@ -17,9 +17,11 @@
 #include "Platform/Toolkit/QOTableSupport.h"
 #include "Platform/Toolkit/QOTreeController.h"
 #include "Platform/Toolkit/QOWindow.h"
+#include "Platform/RunLoop/QORunLoop.h"
 
 #include <algorithm>
 #include <memory>
+#include <memory_resource>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -34,6 +36,11 @@ namespace {
 constexpr QOEventModifierFlags kOption = 0x80000;
 constexpr double kTriangleWidth = 16;
 constexpr QOTimeInterval kAutoExpandDelay = 1.0;
+// The most children room is made for ahead of fetching them (a count beyond it still loads).
+constexpr QOInteger kMostReserved = QOInteger(1) << 20;
+// What one turn of the main run loop frees of the trees a reload let go (nodes and lookup
+// entries together, about 3 ms); a smaller tree is freed at once.
+constexpr size_t kFreedPerTurn = 8192;
 
 struct Selectors {
     QOSel children{"outlineView:numberOfChildrenOfItem:"}, child{"outlineView:child:ofItem:"},
@@ -69,6 +76,13 @@ QOOutlineViewDelegate* DelegateOf(QOObject* o) {
 }
 QOOutlineViewDataSource* DataSourceOf(QOObject* o) {
     return qo_protocol_cast<QOOutlineViewDataSource>(o);
+}
+
+// The outline's nodes and lookup entries come from one pool of the main thread (the toolkit's
+// only thread): a long list takes and gives back its small blocks without the general allocator.
+std::pmr::unsynchronized_pool_resource& TreePool() {
+    static auto* pool = new std::pmr::unsynchronized_pool_resource; // kept to the end of the process
+    return *pool;
 }
 
 // Items are found again by equality and hash.
@@ -129,6 +143,8 @@ QO_END_CLASS
 
 struct QOOutlineView::Tree {
     struct Node {
+        static void* operator new(size_t size) { return TreePool().allocate(size, alignof(Node)); }
+        static void operator delete(void* p, size_t size) { TreePool().deallocate(p, size, alignof(Node)); }
         QOStrong<QOObject> item; // null for the root
         Node* parent = nullptr;
         std::vector<std::unique_ptr<Node>> children;
@@ -142,17 +158,80 @@ struct QOOutlineView::Tree {
         bool indexesValid = false; // the children's indexInParent
     };
 
+    using ItemMap = std::pmr::unordered_map<QOObject*, Node*, ItemHash, ItemEqual>;
+
     explicit Tree(QOOutlineView* o) : outline(o) {
         root.expanded = true;
         root.expandable = true;
         root.expandableKnown = true;
+    }
+    ~Tree() { bury(root.children, byItem); }
+
+    // Nodes and lookups a reload (or the outline's end) lets go: a long list is freed a slice per
+    // turn of the main run loop, so that the turn that shows the next rows does not also pay for
+    // freeing the last ones. The lookups go first (their keys are never read again), then the
+    // nodes, each node's children taken out before it goes so that no slice frees a whole subtree.
+    struct Graveyard {
+        std::vector<std::unique_ptr<Node>> nodes;
+        std::vector<ItemMap> lookups;
+        bool scheduled = false;
+    };
+    static Graveyard& graveyard() {
+        static auto* g = new Graveyard; // kept to the end of the process, like the run loop
+        return *g;
+    }
+    static void bury(std::vector<std::unique_ptr<Node>>& nodes, ItemMap& lookups) {
+        if (nodes.size() + lookups.size() < kFreedPerTurn) {
+            lookups.clear();
+            nodes.clear();
+            return;
+        }
+        Graveyard& g = graveyard();
+        if (!lookups.empty()) g.lookups.push_back(std::move(lookups));
+        lookups = ItemMap(&TreePool());
+        g.nodes.reserve(g.nodes.size() + nodes.size());
+        for (auto& n : nodes)
+            g.nodes.push_back(std::move(n));
+        nodes.clear();
+        scheduleFreeing();
+    }
+    static void scheduleFreeing() {
+        Graveyard& g = graveyard();
+        if (g.scheduled || (g.nodes.empty() && g.lookups.empty())) return;
+        g.scheduled = true;
+        QORunLoop::mainRunLoop()->performBlock([] {
+            graveyard().scheduled = false;
+            freeSlice();
+            scheduleFreeing();
+        });
+    }
+    static void freeSlice() {
+        Graveyard& g = graveyard();
+        size_t budget = kFreedPerTurn;
+        while (budget > 0 && !g.lookups.empty()) {
+            ItemMap& map = g.lookups.back();
+            auto end = map.begin();
+            for (; end != map.end() && budget > 0; --budget)
+                ++end;
+            map.erase(map.begin(), end);
+            if (map.empty()) g.lookups.pop_back();
+        }
+        while (budget > 0 && !g.nodes.empty()) {
+            std::unique_ptr<Node> node = std::move(g.nodes.back());
+            g.nodes.pop_back();
+            for (auto& c : node->children)
+                g.nodes.push_back(std::move(c));
+            node->children.clear();
+            node.reset(); // lets go of the item, whose end may run anything (a reload buries more)
+            --budget;
+        }
     }
 
     QOOutlineView* outline; // back-pointer: the outline owns its tree
     Node root;
     std::vector<Node*> rows; // the shown rows, top to bottom
     size_t numberedUpTo = 0; // rows[0 ... numberedUpTo) carry their row index
-    std::unordered_map<QOObject*, Node*, ItemHash, ItemEqual> byItem;
+    ItemMap byItem{&TreePool()};
     QOStrong<QOObject> content; // the bound content (a tree node or an array of them)
     QOWeak<QOTableColumn> outlineColumn;
     bool mismatch = false; // an item change the data source did not agree with
@@ -280,6 +359,10 @@ struct QOOutlineView::Tree {
         node->indexesValid = false;
         node->loaded = true;
         const QOInteger count = countOf(node->item);
+        // Room for the children and their lookups at once: no rehashing while a long list loads.
+        const auto room = static_cast<size_t>(std::min<QOInteger>(count, kMostReserved));
+        node->children.reserve(room);
+        byItem.reserve(byItem.size() + room);
         for (QOInteger i = 0; i < count; i++) {
             QOObject* item = childOf(i, node->item);
             if (!item) {
@@ -288,7 +371,9 @@ struct QOOutlineView::Tree {
                 continue;
             }
             QOStrong<QOObject> keep(item);
-            if (byItem.count(item)) {
+            // One hash per item: the lookup that refuses a second place is the entry it takes.
+            auto [slot, fresh] = byItem.try_emplace(item, nullptr);
+            if (!fresh) {
                 QOLogError(Log(),
                            "The outline's data source answers an item it already showed elsewhere; the "
                            "second place is left out");
@@ -296,7 +381,7 @@ struct QOOutlineView::Tree {
             }
             node->children.push_back(makeNode(item, node));
             Node* child = node->children.back().get();
-            byItem[item] = child;
+            slot->second = child;
             if (reexpand && reexpand->count(item) && expandableOf(child)) {
                 child->expanded = true;
                 load(child, reexpand);
@@ -305,6 +390,7 @@ struct QOOutlineView::Tree {
     }
     void rebuildRows() {
         rows.clear();
+        rows.reserve(byItem.size());
         collectShown(&root, rows);
         numberedUpTo = 0;
     }
@@ -485,8 +571,7 @@ void QOOutlineView::_willReloadData() {
     std::unordered_set<QOObject*, ItemHash, ItemEqual> expanded;
     std::vector<QOStrong<QOObject>> holders;
     t.collectExpanded(&t.root, expanded, holders);
-    t.byItem.clear();
-    t.root.children.clear();
+    Tree::bury(t.root.children, t.byItem);
     t.load(&t.root, &expanded);
     t.rebuildRows();
 }
@@ -767,7 +852,8 @@ void QOOutlineView::reloadItem_reloadChildren(QOObject* item, bool reloadChildre
         }
         for (auto& c : node->children)
             t.forget(c.get());
-        node->children.clear();
+        Tree::ItemMap noLookups(&TreePool());
+        Tree::bury(node->children, noLookups);
         node->loaded = false;
         if (wasExpanded && t.expandableOf(node)) {
             t.load(node, &expanded);
@@ -836,11 +922,21 @@ void QOOutlineView::insertItemsAtIndexes_inParent_withAnimation(QOIndexSet* inde
     const bool shown = p == &t.root || (p->expanded && t.isShown(p));
     beginUpdates();
     // The inserted items, asked once each, in order.
-    std::vector<std::pair<QOUInteger, QOStrong<QOObject>>> fetched;
+    struct Fetched {
+        QOUInteger index;
+        QOStrong<QOObject> item;
+        Tree::Node** slot; // the item's lookup entry (entries stay put when the table grows)
+    };
+    std::vector<Fetched> fetched;
     fetched.reserve(keepIndexes->count());
+    t.byItem.reserve(t.byItem.size() + keepIndexes->count());
     for (QOUInteger i : *keepIndexes) {
         QOObject* item = t.childOf(static_cast<QOInteger>(i), p->item);
-        if (!item || t.byItem.count(item)) {
+        QOStrong<QOObject> keepItem(item);
+        // Taken at once: a second answer of the same item is refused.
+        auto [entry, fresh] = item ? t.byItem.try_emplace(item, nullptr)
+                                   : std::pair<decltype(t.byItem)::iterator, bool>{t.byItem.end(), false};
+        if (!fresh) {
             QOLogError(
                 Log(),
                 item ? "insertItemsAtIndexes:inParent: the data source answers an item already shown"
@@ -848,8 +944,7 @@ void QOOutlineView::insertItemsAtIndexes_inParent_withAnimation(QOIndexSet* inde
             t.mismatch = true;
             continue;
         }
-        fetched.emplace_back(i, QOStrong<QOObject>(item));
-        t.byItem[item] = nullptr; // taken: a second answer of the same item is refused
+        fetched.push_back({i, std::move(keepItem), &entry->second});
     }
     // One splice of the children; each new node goes before the old row of the old child that
     // follows it (or the end of the parent's rows), read while the rows are still the old ones.
@@ -862,7 +957,7 @@ void QOOutlineView::insertItemsAtIndexes_inParent_withAnimation(QOIndexSet* inde
     added.reserve(fetched.size());
     size_t next = 0;
     QOInteger endRow = -1;
-    for (auto& [i, item] : fetched) {
+    for (auto& [i, item, slot] : fetched) {
         while (p->children.size() < i && next < old.size())
             p->children.push_back(std::move(old[next++]));
         if (shown) {
@@ -875,7 +970,7 @@ void QOOutlineView::insertItemsAtIndexes_inParent_withAnimation(QOIndexSet* inde
         }
         p->children.push_back(t.makeNode(item, p));
         Tree::Node* node = p->children.back().get();
-        t.byItem[item.get()] = node;
+        *slot = node;
         added.push_back(node);
     }
     while (next < old.size())

@@ -6,8 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <cstdlib>
 #include <ctime>
@@ -58,6 +62,43 @@ TEST_F(PanelChooserDisplay, EscapePrintsNothingAndExitsOne) {
     const ProgramRun run = Drive({fRoot}, {"Escape"});
     EXPECT_EQ(run.status, 1) << run.err;
     EXPECT_EQ(run.out, "");
+}
+
+// The display going away while the user chooses: the backend's message, nothing printed, exit 3.
+TEST_F(PanelChooserDisplay, ALostDisplayPrintsNothingAndExitsThree) {
+    // An X server of this test's own, so that it can be taken away.
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const pid_t server = fork();
+    ASSERT_GE(server, 0);
+    if (server == 0) {
+        close(fds[0]);
+        const std::string fd = std::to_string(fds[1]);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "800x600x24",
+               static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    std::string number;
+    char c = 0;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    ASSERT_FALSE(number.empty()) << "no X server of its own";
+    const std::string display = ":" + number;
+    std::vector<std::string> env = kOnTheDisplay;
+    env.push_back("DISPLAY=" + display);
+    PanelProcess panel({fRoot}, env);
+    ASSERT_TRUE(panel.started());
+    // Its window is up once the server lists it.
+    const std::string search = "DISPLAY=" + display + " timeout 30 xdotool search --sync --name '^Open$' >/dev/null 2>&1";
+    EXPECT_EQ(std::system(search.c_str()), 0) << "no window on " << display;
+    kill(server, SIGTERM);
+    int status = 0;
+    waitpid(server, &status, 0);
+    const ProgramRun run = panel.finish(30);
+    EXPECT_EQ(run.status, 3) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("lost the connection to the display"), std::string::npos) << run.err;
 }
 
 TEST_F(PanelChooserDisplay, CtrlWAndCtrlQCancelToo) {

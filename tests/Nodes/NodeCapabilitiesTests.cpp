@@ -136,6 +136,25 @@ TEST(NodeItemState, DimmedOpenableAndBlockedByKindAndProperties) {
     EXPECT_FALSE(VirtualNode("mounted", kNodeIsVolume | kNodeIsFullyFormed).IsEjecting());
 }
 
+// The dimming of a file-system item never reads its file type (which would stat the item): its
+// type is its folder-ness, never a busy type, so the answer stays the full read's.
+TEST(NodeItemState, FileSystemItemsAreDimmedAsTheirTypeSays) {
+    rovantest::TempDir dir;
+    dir.tree({"file.txt", "folder/"});
+    for (const char* name : {"file.txt", "folder"}) {
+        SCOPED_TRACE(name);
+        const TRENode node = NodeAt(dir / name);
+        ASSERT_TRUE(node);
+        EXPECT_EQ(node.IsDimmed(), TRENode::IsBusyType(node.GetType()));
+        EXPECT_FALSE(node.IsDimmed());
+        NodeRef made = nullptr;
+        ASSERT_EQ(NodeCreateNewReplicaNode(node.GetNodeRef(), &made, &made), kNodeNoErr);
+        const TRENode replica(made, false);
+        EXPECT_EQ(replica.IsDimmed(), TRENode::IsBusyType(replica.GetType()));
+        EXPECT_FALSE(replica.IsDimmed());
+    }
+}
+
 TEST(NodeItemState, RealFilesFoldersAndLinks) {
     rovantest::TempDir dir;
     dir.tree({"file.txt", "folder/"});

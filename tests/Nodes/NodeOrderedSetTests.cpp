@@ -120,3 +120,28 @@ TEST_F(NodeOrderedSets, RemovingRenumbersWhatFollows) {
 }
 
 } // namespace
+
+TEST_F(NodeOrderedSets, ReorderingTakesANewOrderOfTheSameMembersOnly) {
+    struct Case {
+        const char* what;
+        TRENodeVector order;
+        bool taken;
+    };
+    const std::vector<Case> cases = {
+        {"the same members in another order", {c, a, d, b}, true},
+        {"the same order", {a, b, c, d}, true},
+        {"one member fewer", {c, a, d}, false},
+        {"one more", {c, a, d, b, e}, false},
+        {"a stranger in a member's place", {c, a, e, b}, false},
+        {"a member twice in another's place", {c, a, a, b}, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        TRENodeOrderedSet set{a, b, c, d};
+        EXPECT_EQ(set.Reorder(k.order), k.taken);
+        ExpectSequence(set, k.taken ? k.order : TRENodeVector{a, b, c, d});
+    }
+    TRENodeOrderedSet empty;
+    EXPECT_TRUE(empty.Reorder({}));
+    EXPECT_TRUE(empty.Empty());
+}

@@ -553,6 +553,7 @@ TEST_F(ListNavigationTest, TheSelectionFilterRefusesTheHeaderRowDimmedRowsAndGro
         {"a drag from the header row keeps its other rows", flat, {}, {0, 1, 2}, true, {}, {}, {1, 2}},
         {"one dimmed row leaves the selection", flat, {3}, {1}, true, a, {}, {3}},
         {"dimmed rows are skipped", flat, {}, {1, 2, 3}, true, b, {}, {1, 3}},
+        {"a proposal with a gap keeps it", flat, {}, {1, 3}, true, {}, {}, {1, 3}},
         {"several: a row that may not be selected is skipped", flat, {}, {1, 2}, true, {}, a, {2}},
         {"one row is not asked whether it may be selected", flat, {}, {1}, true, {}, a, {1}},
         {"single selection takes the first selectable", flat, {}, {1, 2, 3}, false, a, {}, {2}},

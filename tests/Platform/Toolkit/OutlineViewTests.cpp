@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <random>
@@ -722,6 +723,129 @@ TEST_F(OutlineTest, BadInputIsLoggedAndLosesNothing) {
     EXPECT_EQ(outline->itemAtRow(0), nullptr);
     EXPECT_EQ(outline->rowForItem(nullptr), -1);
     EXPECT_EQ(outline->levelForItem(nullptr), -1);
+}
+
+// An item answered a second time is left out at its second place, when a parent loads its
+// children and when it is inserted (the outline then reloads, the data source disagreeing).
+TEST_F(OutlineTest, AnItemAnsweredTwiceShowsOnce) {
+    auto src = MakeObject<TOutSource>();
+    Fill(src->root, "", 2, 2);
+    make(src);
+    TOutNode* a = src->root->children[0];
+    TOutNode* b = src->root->children[1];
+    ErrorCapture errors;
+    // b.0 is also a's third child.
+    a->children.push_back(b->children[0]);
+    outline->expandItem(b);
+    outline->expandItem(a);
+    EXPECT_EQ(errors.errors.size(), 1u);
+    EXPECT_EQ(outline->numberOfChildrenOfItem(a), 2);
+    EXPECT_EQ(outline->parentForItem(b->children[0]), b);
+    a->children.pop_back();
+    ASSERT_TRUE(agrees({a, b}));
+    // An insertion that answers a shown item.
+    errors.errors.clear();
+    src->root->children.push_back(b->children[1]);
+    outline->insertItemsAtIndexes_inParent_withAnimation(QOIndexSet::indexSetWithIndex(2), nullptr, 0);
+    EXPECT_GE(errors.errors.size(), 1u);
+    src->root->children.pop_back();
+    ASSERT_TRUE(agrees({a, b}));
+}
+
+// A node of the test's tree that counts the live ones and may run something as it goes.
+class TCountedNode : public TOutNode {
+    QO_CLASS(TCountedNode, TOutNode)
+public:
+    static long live;
+    std::function<void()> onEnd;
+    TCountedNode() { ++live; }
+
+protected:
+    ~TCountedNode() override {
+        --live;
+        if (onEnd) onEnd();
+    }
+};
+long TCountedNode::live = 0;
+
+QO_DEFINE_CLASS(TCountedNode, TOutNode)
+QO_END_CLASS
+
+// A source whose cells hold no item, so that the outline's tree alone holds them.
+class TOutHolderlessSource : public TOutSource {
+    QO_CLASS(TOutHolderlessSource, TOutSource)
+public:
+    QOObject* outlineView_objectValueForTableColumn_byItem(QOOutlineView*, QOTableColumn*, QOObject*) override {
+        return nullptr;
+    }
+};
+
+QO_DEFINE_CLASS(TOutHolderlessSource, TOutSource)
+QO_END_CLASS
+
+void FillCounted(TOutNode* node, size_t count) {
+    for (size_t i = 0; i < count; i++) {
+        auto child = MakeObject<TCountedNode>();
+        child->name = "n" + std::to_string(i);
+        child->leaf = true;
+        node->children.push_back(QOStrong<TOutNode>(child.get()));
+    }
+}
+
+// A long list the outline lets go (a reload, the outline's own end) is freed over the next turns
+// of the run loop while the outline already shows the new rows; a short one goes at once. Every
+// old item goes in the end, also when the end of one reloads another long outline.
+TEST_F(OutlineTest, ALongListLetGoIsFreedOverTheNextTurns) {
+    struct Case {
+        const char* name;
+        size_t count;
+        bool endOutline;   // the outline itself goes instead of reloading
+        bool endReloads;   // the first old item's end reloads another outline of `count` items
+        bool freedAtOnce;
+    };
+    const std::vector<Case> cases = {
+        {"short list, reload", 100, false, false, true},
+        {"long list, reload", 20000, false, false, false},
+        {"long list, the outline goes", 20000, true, false, false},
+        {"long list, an item's end reloads another", 20000, false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TCountedNode::live = 0;
+        auto src = MakeObject<TOutHolderlessSource>();
+        FillCounted(src->root, c.count);
+        make(src);
+        ASSERT_EQ(outline->numberOfRows(), static_cast<QOInteger>(c.count));
+        auto other = Adopt(static_cast<QOOutlineView*>((new QOOutlineView)->initWithFrame({{0, 0}, {400, 100}})));
+        auto otherSource = MakeObject<TOutSource>();
+        if (c.endReloads) {
+            FillCounted(otherSource->root, c.count);
+            other->setDataSource(otherSource);
+            static_cast<TCountedNode*>(src->root->children[0].get())->onEnd = [&] {
+                otherSource->root->children.clear();
+                other->reloadData();
+            };
+        }
+        // From here the outlines hold the old items alone.
+        src->root->children.clear();
+        for (const char* name : {"x", "y"})
+            src->root->children.push_back(Node(name, true));
+        if (c.endOutline) {
+            scroll->setDocumentView(nullptr);
+            outline = nullptr;
+            pool.drain();
+        } else {
+            outline->reloadData();
+            EXPECT_EQ(outline->numberOfRows(), 2);
+            EXPECT_EQ(Name(outline->itemAtRow(1)), "y");
+        }
+        EXPECT_EQ(TCountedNode::live == 0, c.freedAtOnce) << TCountedNode::live << " live";
+        EXPECT_TRUE(rovantest::SpinMainRunLoopUntil([] { return TCountedNode::live == 0; }, 20.0))
+            << TCountedNode::live << " live";
+        if (c.endReloads) {
+            EXPECT_EQ(other->numberOfRows(), 0);
+        }
+    }
 }
 
 } // namespace
