@@ -1,5 +1,11 @@
 #include "Hosts/PanelChooser.h"
 
+#include "Browser/DataSource/RV_TBrowserViewDataSource.h"
+#include "Browser/ListView/RV_TListView.h"
+#include "Browser/ListView/RV_TListViewController.h"
+#include "Browser/RVContainerController.h"
+#include "Browser/RV_TBrowserViewController.h"
+
 #include "Platform/NodeServices/NSInternal.h"
 #include "Platform/Object/QOArray.h"
 #include "Platform/Object/QOBundle.h"
@@ -7,7 +13,9 @@
 #include "Platform/Object/QOString.h"
 #include "Platform/Object/QOURL.h"
 #include "Platform/Object/QOValue.h"
+#include "Platform/RunLoop/QORunLoop.h"
 #include "Platform/Toolkit/QOApplication.h"
+#include "Platform/Toolkit/QOBackend.h"
 #include "Platform/Toolkit/QOButton.h"
 #include "Platform/Toolkit/QOEvent.h"
 #include "Platform/Toolkit/QOEventState.h"
@@ -38,6 +46,7 @@ QO_METHOD(ok, "ok:")
 QO_METHOD(cancel, "cancel:")
 QO_METHOD(replaceExisting, "replaceExisting:")
 QO_METHOD(keepExisting, "keepExisting:")
+QO_METHOD(checkFirstRows, "checkFirstRows:")
 QO_END_CLASS
 
 class PanelOpenWindow : public QOOpenPanel {
@@ -355,6 +364,8 @@ void PanelChooser::show() {
 void PanelChooser::hide() {
     if (!fShown) return;
     fShown = false;
+    if (fFirstRowsTimer) fFirstRowsTimer->invalidate();
+    fFirstRowsTimer = nullptr;
     fView->windowOrderedOut();
     fWindow->orderOut(nullptr);
 }
@@ -596,6 +607,54 @@ void PanelChooser::selectStartItem() {
 
 void PanelChooser::rovanView_populationInProgress(RVRovanView*, bool inProgress) {
     if (!inProgress) selectStartItem();
+    if (!inProgress && fOnFirstRows) checkFirstRows(nullptr);
+}
+
+void PanelChooser::whenFirstRowsShown(std::function<void()> done) {
+    fOnFirstRows = std::move(done);
+    fFirstRowsAsked = false;
+    if (fFirstRowsTimer) fFirstRowsTimer->invalidate();
+    fFirstRowsTimer = nullptr;
+    if (!fOnFirstRows) return;
+    // The end of a population is where the listing completes; the timer catches rows the list
+    // takes in after it. It retains the chooser until it is invalidated (done, or hide()).
+    fFirstRowsTimer = TQORef<QOTimer>(QOTimer::scheduledTimerWithTimeInterval_target_selector_userInfo_repeats(
+        0.002, this, QOSel("checkFirstRows:"), nullptr, true));
+}
+
+bool PanelChooser::listShowsCompleteFolder() {
+    RVContainerController* container = fView ? fView->activeContainer() : nullptr;
+    if (!container || container->isPopulationInProgress()) return false;
+    RV_TBrowserViewDataSource* source = container->dataSource();
+    RV_TBrowserViewController* browser = container->browserViewController();
+    if (!source || !browser || source->isBusy()) return false;
+    std::optional<std::string> shown = PanelPathOfURL(fView->directoryURL());
+    if (!shown || *shown != fStart.folder) return false;
+    const TRENode folder = browser->target();
+    if (!source->containerNodeIsPopulated(folder)) return false;
+    size_t items = 0;
+    {
+        StQOReadLock lock(source);
+        items = source->sortedChildrenForContainerNode(folder).size();
+    }
+    auto* list = qo_cast<RV_TListViewController>(browser);
+    RV_TListView* outline = list ? list->listView() : nullptr;
+    return outline && outline->numberOfRows() >= 0 && static_cast<size_t>(outline->numberOfRows()) >= items;
+}
+
+void PanelChooser::checkFirstRows(QOObject*) {
+    if (!fOnFirstRows || fFirstRowsAsked || !fShown || !listShowsCompleteFolder()) return;
+    fFirstRowsAsked = true;
+    if (fFirstRowsTimer) fFirstRowsTimer->invalidate();
+    fFirstRowsTimer = nullptr;
+    // Draw what is pending now, then wait for the window system to have painted it.
+    fWindow->displayIfNeeded();
+    TQORef<PanelChooser> self(this);
+    QOBackend::Current()->barrier([self] {
+        std::function<void()> done = std::move(self->fOnFirstRows);
+        self->fOnFirstRows = nullptr;
+        if (done) done();
+    });
 }
 
 void PanelChooser::rovanViewSelectionDidChange(RVRovanView*) {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "Hosts/PanelArguments.h"
+#include "Platform/RunLoop/QORunLoop.h"
 #include "Platform/Toolkit/QOButton.h"
 #include "Platform/Toolkit/QOSavePanel.h"
 #include "Platform/Toolkit/QOTextField.h"
@@ -17,6 +18,7 @@
 #include "Shared/TRef.h"
 
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -111,6 +113,17 @@ public:
     // back and forward buttons, Ctrl+H, Ctrl+L, "/" and "~". True when the event was taken.
     bool handleHostEvent(QOEvent* event);
 
+    // -- The first rows (the launch benchmark's end point, ROVAN_PANEL_TRACE_FIRST_ROWS): `done` runs
+    // once, after the first frame showing the list's rows of the start folder's complete, sorted
+    // listing has been painted, as the backend's barrier tells. Looked at when a population ends
+    // and every few milliseconds until then; set it before show().
+    void whenFirstRowsShown(std::function<void()> done);
+    // Whether the list shows the start folder's complete, sorted listing now: the folder is shown,
+    // its data source has listed it and is idle, no population is in progress, and the list has a
+    // row for every item listed.
+    bool listShowsCompleteFolder();
+    void checkFirstRows(QOObject* timer); // "checkFirstRows:"
+
     // -- RVRovanViewDelegate.
     void rovanView_didChangeToDirectoryURL(RVRovanView* view, QOURL* url) override;
     void rovanViewSelectionDidChange(RVRovanView* view) override;
@@ -161,4 +174,7 @@ private:
     std::function<void()> fOnFinish;
     bool fShown = false;
     bool fSelectingStart = false;
+    std::function<void()> fOnFirstRows;
+    TQORef<QOTimer> fFirstRowsTimer;
+    bool fFirstRowsAsked = false; // the frame is drawn and the barrier asked
 };

@@ -31,9 +31,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <cstdio>
 #include <string>
@@ -261,6 +264,27 @@ int List(const PanelArguments& args) {
     return status;
 }
 
+// ROVAN_PANEL_TRACE_FIRST_ROWS=FILE (the launch benchmark's switch): when the first frame showing
+// the list's rows of the folder's complete, sorted listing has painted, the monotonic clock's time
+// (CLOCK_MONOTONIC, seconds, as text) is written to FILE, replacing what it held.
+void WriteFirstRowsTrace(const std::string& file) {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        std::fprintf(stderr, "rovan-panel: cannot write the first-rows trace to %s: %s\n",
+                     PanelPrintable(file).c_str(), std::strerror(errno));
+        return;
+    }
+    char text[64];
+    const int length = std::snprintf(text, sizeof text, "%lld.%09ld\n", static_cast<long long>(now.tv_sec),
+                                     static_cast<long>(now.tv_nsec));
+    if (length <= 0 || write(fd, text, static_cast<size_t>(length)) != length)
+        std::fprintf(stderr, "rovan-panel: cannot write the first-rows trace to %s: %s\n",
+                     PanelPrintable(file).c_str(), std::strerror(errno));
+    close(fd);
+}
+
 // The chooser: checks the folder, opens the window on the display, runs until the user chooses or
 // cancels, then prints the chosen paths.
 int Choose(const PanelArguments& args) {
@@ -289,6 +313,8 @@ int Choose(const PanelArguments& args) {
     options.name = args.saveName;
     TQORef<PanelChooser> chooser(Autorelease(new PanelChooser)->initWithOptions_place(options, place));
     chooser->setOnFinish([] { QOApp->stop(nullptr); });
+    if (const char* trace = std::getenv("ROVAN_PANEL_TRACE_FIRST_ROWS"); trace && *trace)
+        chooser->whenFirstRowsShown([file = std::string(trace)] { WriteFirstRowsTrace(file); });
     chooser->show();
     QOApp->run(); // until the choice, a cancel, or terminate: (Ctrl+Q)
     chooser->hide();

@@ -15,6 +15,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
 
 namespace {
 
@@ -202,6 +205,49 @@ TEST_F(PanelChooserDisplay, AClosedStandardOutputIsAFailureNotAChoice) {
     const ProgramRun run = Drive({"--save", "--name", "new.txt", fRoot}, {"Return"}, "Save", true);
     EXPECT_EQ(run.status, 2) << run.err;
     EXPECT_NE(run.err.find("cannot write the chosen paths"), std::string::npos) << run.err;
+}
+
+// The launch benchmark's switch: the program writes the monotonic time of its first frame of the
+// whole listing, and chooses as it would without it; a trace it cannot write is said on standard
+// error and changes nothing else.
+TEST_F(PanelChooserDisplay, TheFirstRowsTraceWritesTheMonotonicTimeAndChangesNothingElse) {
+    rovantest::TempDir traces{"panel-trace"};
+    const std::string trace = (traces.path() / "first-rows").string();
+    struct timespec now {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const double started = double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+    std::vector<std::string> env = kOnTheDisplay;
+    env.push_back("ROVAN_PANEL_TRACE_FIRST_ROWS=" + trace);
+    {
+        PanelProcess panel({fRoot}, env);
+        const unsigned long window = Start(panel);
+        std::string text;
+        EXPECT_TRUE(rovantest::WaitUntil([&] {
+            std::ifstream in(trace);
+            return std::getline(in, text) && !text.empty();
+        }, 30.0)) << "no trace written";
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        char* end = nullptr;
+        const double at = std::strtod(text.c_str(), &end);
+        EXPECT_TRUE(end && *end == '\0') << text;
+        EXPECT_GT(at, started);
+        EXPECT_LE(at, double(now.tv_sec) + double(now.tv_nsec) * 1e-9);
+        if (window) EXPECT_TRUE(panel.keys(window, {"Down", "Return"}));
+        const ProgramRun run = panel.finish();
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, Path("alpha.txt") + "\n");
+    }
+    env.back() = "ROVAN_PANEL_TRACE_FIRST_ROWS=" + (traces.path() / "missing" / "first-rows").string();
+    PanelProcess panel({fRoot}, env);
+    const unsigned long window = Start(panel);
+    EXPECT_TRUE(rovantest::WaitUntil([&] {
+        return !panel.running() || panel.err().find("cannot write the first-rows trace") != std::string::npos;
+    }, 30.0)) << panel.err();
+    if (window) EXPECT_TRUE(panel.keys(window, {"Escape"}));
+    const ProgramRun run = panel.finish();
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find("cannot write the first-rows trace"), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "");
 }
 
 // -- Choosing from the list.

@@ -5,6 +5,8 @@
 #include "Browser/RV_TBrowserViewController.h"
 #include "Browser/RVContainerController.h"
 #include "Browser/RVRovanViewGutsController.h"
+#include "Browser/ListView/RV_TListView.h"
+#include "Browser/ListView/RV_TListViewController.h"
 #include "Hosts/PanelArguments.h"
 #include "Hosts/PanelChooser.h"
 #include "tests/Hosts/PanelProgramSupport.h"
@@ -28,6 +30,7 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <set>
 
 namespace {
 
@@ -537,6 +540,47 @@ bool SelectWhenListed(RVRovanView* view, const std::vector<std::string>& paths, 
             return (selected ? selected->count() : 0) == selectable;
         },
         20.0);
+}
+
+// The first rows' trace (the launch benchmark's end point) comes once, when the list has a row
+// for every item of the folder, not at the first rows of a partial listing.
+TEST_F(PanelChooserWindow, TheFirstRowsComeOnceWithTheWholeFolderListed) {
+    constexpr int kFiles = 400; // more than one batch of the listing
+    for (int i = 0; i < kFiles; ++i)
+        fDir.file("file " + std::to_string(i) + ".txt", "x");
+    const size_t items = kFiles + 2; // a.txt and Sub
+    Make(PanelChooser::Options{});
+    int calls = 0;
+    std::set<std::string> rowsThen;
+    fChooser->whenFirstRowsShown([&] {
+        ++calls;
+        RVContainerController* container = fChooser->view()->activeContainer();
+        auto* list = qo_cast<RV_TListViewController>(container ? container->browserViewController() : nullptr);
+        RV_TListView* outline = list ? list->listView() : nullptr;
+        for (QOInteger row = 0; outline && row < outline->numberOfRows(); ++row)
+            if (QOURL* url = ListViewItemNode(outline->itemAtRow(row)).URL().get())
+                rowsThen.insert(PanelPathOfURL(url).value_or(""));
+    });
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] {
+        TNodeEventHandler::HandleNodeEvents();
+        return calls > 0;
+    }, 30.0)) << "no first rows";
+    EXPECT_EQ(rowsThen.size(), items);
+    EXPECT_TRUE(rowsThen.count(fRoot + "/file 399.txt") && rowsThen.count(fRoot + "/Sub"));
+
+    // Going into a folder and back populates twice more: no second trace.
+    auto shows = [&](const std::string& folder) {
+        return rovantest::SpinMainRunLoopUntil([&] {
+            TNodeEventHandler::HandleNodeEvents();
+            return fChooser->view()->controller()->pendingTargetURLCountForTesting() == 0 &&
+                   fChooser->shownFolder() == folder && fChooser->listShowsCompleteFolder() == (folder == fRoot);
+        }, 20.0);
+    };
+    fChooser->view()->setDirectoryURL(FileURL(fRoot + "/Sub"));
+    ASSERT_TRUE(shows(fRoot + "/Sub"));
+    fChooser->view()->setDirectoryURL(FileURL(fRoot));
+    ASSERT_TRUE(shows(fRoot));
+    EXPECT_EQ(calls, 1);
 }
 
 // The host's delegate over the view showing the folder: selected files are chosen, a selected

@@ -31,6 +31,7 @@ public:
     // Waits (at most `seconds`) for its end, reading everything; killed after that.
     ProgramRun finish(double seconds = 60);
     const std::string& out() const { return fRun.out; }
+    const std::string& err() const { return fRun.err; }
 
     // -- On the test display (xdotool). The chooser's window, titled `title`, within `seconds`;
     // 0 when none showed.

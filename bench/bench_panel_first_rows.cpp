@@ -1,0 +1,265 @@
+// The file chooser's first rows on flat folders of 10,000 and 100,000 files (made once, warm cache),
+// on the GTK backend (Xvfb, cairo renderer: scripts/run-bench starts a private X server for it):
+//
+// - BM_PanelLaunchFirstRows: `rovan-panel --open FOLDER` spawned as a child, from the spawn to the
+//   time the program itself writes (ROVAN_PANEL_TRACE_FIRST_ROWS) once the first frame showing the
+//   list's rows of the folder's complete, sorted listing has painted, through the backend's
+//   barrier. The child is killed then. Manual time: the two CLOCK_MONOTONIC readings. The CPU
+//   column is the benchmark's own (it only polls the file); counter "child_cpu_ms" is the child's
+//   CPU time to its end, a little after the trace.
+// - BM_PanelFirstRowsInProcess: the same end point in this process (PanelChooser's
+//   whenFirstRowsShown), from making the chooser (its window and its view) and showing it. Counter
+//   "stall_ms": the main thread's longest stall meanwhile (a 1 ms probe timer's worst lateness).
+// - BM_GtkDirectoryListSorted: the peer, the toolkit's own directory model (a GtkDirectoryList on
+//   the folder feeding a GtkSortListModel sorted by display name), until every item is in, the
+//   loading has ended and nothing is left to sort: a sorted whole, drawn nowhere. It asks for the
+//   facts the chooser's rows show (name, date modified, size, kind from the name). Same probe
+//   timer.
+//
+// Without a display it says so and runs nothing.
+#include "BenchDataSourceSupport.h"
+#include "BenchSupport.h"
+
+#include "Browser/DataSource/RV_TBrowserViewDataSource.h"
+#include "Browser/RVContainerController.h"
+#include "Browser/RVRovanViewGutsController.h"
+#include "Browser/RV_TBrowserViewController.h"
+#include "Hosts/PanelChooser.h"
+#include "Nodes/TNodeEvent.h"
+#include "Platform/RunLoop/QOClock.h"
+#include "Platform/RunLoop/QORunLoop.h"
+#include "Platform/Toolkit/GTK/QOGtkBackend.h"
+
+#include <benchmark/benchmark.h>
+#include <gtk/gtk.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+rovanbench::BenchFolders& Folders() {
+    static auto* folders = new rovanbench::BenchFolders("panel-first-rows");
+    return *folders;
+}
+
+const std::string& Folder(size_t count) { return rovanbench::FlatFolder(Folders(), count); }
+
+QOGtkBackend* gGtk = nullptr;
+
+double MonotonicSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+// Turns of the main loop, node events handled, until `done` holds; false after two minutes.
+template <class Done> bool SpinUntil(Done done) {
+    const QOTimeInterval deadline = QOClockNow() + 120.0;
+    while (!done()) {
+        if (QOClockNow() > deadline) return false;
+        QOAutoreleasePool pool;
+        QORunLoop::mainRunLoop()->runMode_beforeDate(kQODefaultRunLoopMode, QOClockNow() + 0.05);
+        TNodeEventHandler::HandleNodeEvents();
+    }
+    return true;
+}
+
+// The time the child wrote to the trace file, once it has; nothing when the child ended first or
+// two minutes passed.
+std::optional<double> WaitForTrace(const std::string& file, pid_t child) {
+    const double deadline = MonotonicSeconds() + 120.0;
+    while (MonotonicSeconds() < deadline) {
+        std::ifstream in(file);
+        std::string text;
+        if (in && std::getline(in, text) && !text.empty()) {
+            char* end = nullptr;
+            const double at = std::strtod(text.c_str(), &end);
+            if (end && *end == '\0') return at;
+        }
+        int status = 0;
+        if (waitpid(child, &status, WNOHANG) == child) return std::nullopt;
+        usleep(200); // polling the child's file: a fifth of a millisecond at most is added
+    }
+    return std::nullopt;
+}
+
+void BM_PanelLaunchFirstRows(benchmark::State& state) {
+    if (!gGtk) {
+        state.SkipWithError("no display");
+        return;
+    }
+    const std::string& folder = Folder(static_cast<size_t>(state.range(0)));
+    const std::string trace = Folders().root() + "/first-rows-trace";
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        if (std::string_view(*e).rfind("ROVAN_PANEL_TRACE_FIRST_ROWS=", 0) != 0) env.emplace_back(*e);
+    env.push_back("ROVAN_PANEL_TRACE_FIRST_ROWS=" + trace);
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string program = ROVAN_PANEL_PROGRAM, open = "--open", where = folder;
+    char* argv[] = {program.data(), open.data(), where.data(), nullptr};
+    double childCpu = 0;
+    long runs = 0;
+    for (auto _ : state) {
+        unlink(trace.c_str());
+        pid_t child = 0;
+        const double start = MonotonicSeconds();
+        if (posix_spawn(&child, program.c_str(), nullptr, nullptr, argv, envp.data()) != 0) {
+            state.SkipWithError("rovan-panel did not start");
+            break;
+        }
+        const std::optional<double> drawn = WaitForTrace(trace, child);
+        kill(child, SIGKILL);
+        rusage usage{};
+        wait4(child, nullptr, 0, &usage);
+        childCpu += (double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+                     double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-3);
+        ++runs;
+        if (!drawn) {
+            state.SkipWithError("rovan-panel wrote no first-rows trace");
+            break;
+        }
+        state.SetIterationTime(*drawn - start);
+    }
+    if (runs) state.counters["child_cpu_ms"] = childCpu / double(runs);
+}
+BENCHMARK(BM_PanelLaunchFirstRows)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+void BM_PanelFirstRowsInProcess(benchmark::State& state) {
+    if (!gGtk) {
+        state.SkipWithError("no display");
+        return;
+    }
+    const std::string& folder = Folder(static_cast<size_t>(state.range(0)));
+    PanelStartPlace place;
+    if (ResolvePanelStartPlace(folder, false, place)) {
+        state.SkipWithError("the folder cannot be shown");
+        return;
+    }
+    double stall = 0;
+    for (auto _ : state) {
+        TQORef<PanelChooser> chooser;
+        bool drawn = false;
+        bool shown = false;
+        {
+            rovanbench::StallMeter meter;
+            QOAutoreleasePool pool;
+            auto* made = new PanelChooser;
+            chooser = TQORef<PanelChooser>(made->initWithOptions_place(PanelChooser::Options{}, place));
+            made->release();
+            chooser->whenFirstRowsShown([&drawn] { drawn = true; });
+            chooser->show();
+            shown = SpinUntil([&] { return drawn; });
+            state.PauseTiming();
+            stall = std::max(stall, meter.longestStallMs());
+        }
+        // The frame counted showed every file of the folder.
+        size_t listed = 0;
+        if (RVContainerController* container = shown ? chooser->view()->activeContainer() : nullptr) {
+            RV_TBrowserViewDataSource* source = container->dataSource();
+            StQOReadLock lock(source);
+            listed = source->sortedChildrenForContainerNode(container->browserViewController()->target()).size();
+        }
+        // The chooser goes as the program lets it go; its data source finishes before the next.
+        {
+            QOAutoreleasePool pool;
+            RVContainerController* container = chooser->view()->activeContainer();
+            TQORef<RV_TBrowserViewDataSource> source(container ? container->dataSource() : nullptr);
+            chooser->hide();
+            chooser = nullptr;
+            if (source) SpinUntil([&] { return !source->isBusy(); });
+        }
+        state.ResumeTiming();
+        if (!shown || listed != static_cast<size_t>(state.range(0))) {
+            state.SkipWithError("the list did not show the complete folder");
+            break;
+        }
+    }
+    state.counters["stall_ms"] = stall;
+}
+BENCHMARK(BM_PanelFirstRowsInProcess)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What the chooser's rows show: the name, the date modified, the size and the kind.
+constexpr const char* kPeerAttributes =
+    "standard::name,standard::display-name,standard::type,standard::size,time::modified,"
+    "standard::fast-content-type";
+
+// The display name of a directory list's item, for the string sorter (the closure's string is
+// taken by the expression).
+char* DisplayNameOf(GFileInfo* info, gpointer) { return g_strdup(g_file_info_get_display_name(info)); }
+
+void BM_GtkDirectoryListSorted(benchmark::State& state) {
+    if (!gGtk) {
+        state.SkipWithError("no display");
+        return;
+    }
+    const size_t items = static_cast<size_t>(state.range(0));
+    const std::string& folder = Folder(items);
+    double stall = 0;
+    for (auto _ : state) {
+        bool complete = false;
+        GtkSortListModel* sorted = nullptr;
+        {
+            rovanbench::StallMeter meter;
+            GFile* file = g_file_new_for_path(folder.c_str());
+            GtkDirectoryList* list = gtk_directory_list_new(kPeerAttributes, file);
+            g_object_unref(file);
+            GtkExpression* name = gtk_cclosure_expression_new(G_TYPE_STRING, nullptr, 0, nullptr,
+                                                              G_CALLBACK(DisplayNameOf), nullptr, nullptr);
+            sorted = gtk_sort_list_model_new(G_LIST_MODEL(list), GTK_SORTER(gtk_string_sorter_new(name)));
+            complete = SpinUntil([&] {
+                return !gtk_directory_list_is_loading(list) && gtk_directory_list_get_error(list) == nullptr &&
+                       g_list_model_get_n_items(G_LIST_MODEL(sorted)) == items &&
+                       gtk_sort_list_model_get_pending(sorted) == 0;
+            });
+            state.PauseTiming();
+            stall = std::max(stall, meter.longestStallMs());
+        }
+        g_object_unref(sorted);
+        QORunLoop::mainRunLoop()->runMode_beforeDate(kQODefaultRunLoopMode, QOClockNow());
+        state.ResumeTiming();
+        if (!complete) {
+            state.SkipWithError("the directory list did not load the folder");
+            break;
+        }
+    }
+    state.counters["stall_ms"] = stall;
+}
+BENCHMARK(BM_GtkDirectoryListSorted)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Folders();
+    std::string message;
+    if (QOGtkBackend::InstallForHost("gtk", &message)) {
+        gGtk = QOGtkBackend::Current();
+        // The library's set-up is held for the whole run, as a host's second panel finds it.
+        RVRovanViewGutsController::initializeCounted();
+    } else {
+        std::printf("bench_panel_first_rows: %s; nothing is run\n", message.c_str());
+    }
+    std::vector<rovanbench::RatioPair> pairs;
+    for (const char* n : {"10000", "100000"}) {
+        const std::string peer = std::string("BM_GtkDirectoryListSorted/") + n + "/real_time";
+        pairs.push_back({std::string("BM_PanelLaunchFirstRows/") + n + "/manual_time", peer});
+        pairs.push_back({std::string("BM_PanelFirstRowsInProcess/") + n + "/real_time", peer});
+    }
+    return rovanbench::RunWithRatios(argc, argv, pairs);
+}
