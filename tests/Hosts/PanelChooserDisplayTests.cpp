@@ -165,8 +165,26 @@ TEST_F(PanelChooserDisplay, SaveAsksBeforeReplacingAndLeavesTheFileAlone) {
     PanelProcess panel({"--save", "--name", "beta.txt", fRoot}, kOnTheDisplay);
     const unsigned long window = Start(panel, "Save");
     ASSERT_NE(window, 0u);
-    // Return asks; Escape keeps the panel and prints nothing.
-    ASSERT_TRUE(panel.keys(window, {"Return", "Escape"}));
+    // Return asks: the sheet's text shows in the window's picture. Escape keeps the panel and
+    // prints nothing.
+    auto settledDark = [&] {
+        long last = -2, now = DarkPixelsInBand(window, 0, 100000);
+        for (int i = 0; i < 100 && now != last; ++i) {
+            usleep(100 * 1000);
+            last = now;
+            now = DarkPixelsInBand(window, 0, 100000);
+        }
+        return now;
+    };
+    const long before = settledDark();
+    ASSERT_TRUE(panel.keys(window, {"Return"}));
+    long asking = before;
+    for (int i = 0; i < 100 && asking < before + 200; ++i) {
+        usleep(50 * 1000);
+        asking = DarkPixelsInBand(window, 0, 100000);
+    }
+    EXPECT_GE(asking, before + 200) << "no sheet drawn (" << before << " dark pixels before, " << asking << " after)";
+    ASSERT_TRUE(panel.keys(window, {"Escape"}));
     EXPECT_TRUE(panel.running());
     EXPECT_EQ(panel.out(), "");
     // Return on Save, then Replace.
