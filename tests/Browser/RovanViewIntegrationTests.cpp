@@ -42,12 +42,7 @@ protected:
         if (GetParam())
             options = QODictionary::dictionaryWithPairs({{QOSTR("saveMode"), QONumber::numberWithBool(true)},
                                                          {QOSTR("defaultDirectory"), URLOf(fFolder.path())}});
-        fWindow = TQORef<QOWindow>((new QOWindow)
-                                       ->initWithContentRect_styleMask_backing_defer(
-                                           QOMakeRect(100, 100, 700, 450),
-                                           QOWindowStyleMaskTitled | QOWindowStyleMaskResizable,
-                                           QOBackingStoreBuffered, false));
-        fWindow->release();
+        fWindow = rovantest::MakeHostWindow();
         fView = rovantest::MakeRovanView(options);
         fHost = rovantest::MakeRecordingDelegate();
         fView->setDelegate(fHost.get());
@@ -62,17 +57,9 @@ protected:
     }
 
     bool SpinUntil(const std::function<bool()>& condition, double seconds = 20.0) {
-        return rovantest::SpinMainRunLoopUntil(
-            [&] {
-                TNodeEventHandler::HandleNodeEvents();
-                return condition();
-            },
-            seconds);
+        return rovantest::SpinWithNodeEventsUntil(condition, seconds);
     }
-    bool ShowsFolder(const std::filesystem::path& folder) {
-        QOURL* url = fView->directoryURL();
-        return url && url->path() && url->path()->utf8() == folder.string();
-    }
+    bool ShowsFolder(const std::filesystem::path& folder) { return rovantest::DirectoryIs(fView.get(), folder); }
     void Snapshot(const std::string& name) {
         QOOffscreenBackend* backend = QOOffscreenBackend::Current();
         ASSERT_TRUE(backend);

@@ -78,11 +78,7 @@ protected:
             QODictionary::dictionaryWithPairs({{QOSTR("saveMode"), QONumber::numberWithBool(saveMode)},
                                                {QOSTR("viewStyle"), QONumber::numberWithInteger(1)},
                                                {QOSTR("defaultDirectory"), URLOf(folder)}});
-        fWindow = AdoptQORef(static_cast<QOWindow*>(
-            (new QOWindow)
-                ->initWithContentRect_styleMask_backing_defer(
-                    QOMakeRect(100, 100, 700, 450), QOWindowStyleMaskTitled | QOWindowStyleMaskResizable,
-                    QOBackingStoreBuffered, false)));
+        fWindow = rovantest::MakeHostWindow();
         fView = rovantest::MakeRovanView(options);
         fHost = rovantest::MakeRecordingDelegate();
         fView->setDelegate(fHost.get());
@@ -101,12 +97,7 @@ protected:
     bool Show(bool saveMode = false) { return Show(saveMode, fFolder.path()); }
 
     bool SpinUntil(const std::function<bool()>& condition, double seconds = 20.0) {
-        return rovantest::SpinMainRunLoopUntil(
-            [&] {
-                TNodeEventHandler::HandleNodeEvents();
-                return condition();
-            },
-            seconds);
+        return rovantest::SpinWithNodeEventsUntil(condition, seconds);
     }
     // The browser shows the folder, and the host reads it as the directory.
     bool ShowsFolder(const std::filesystem::path& folder) {

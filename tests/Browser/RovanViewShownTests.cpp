@@ -41,12 +41,7 @@ protected:
             QODictionary::dictionaryWithPairs({{QOSTR("saveMode"), QONumber::numberWithBool(false)},
                                                {QOSTR("viewStyle"), QONumber::numberWithInteger(1)},
                                                {QOSTR("defaultDirectory"), URLOf(fFolder.path())}});
-        fWindow = TQORef<QOWindow>((new QOWindow)
-                                       ->initWithContentRect_styleMask_backing_defer(
-                                           QOMakeRect(100, 100, 700, 450),
-                                           QOWindowStyleMaskTitled | QOWindowStyleMaskResizable,
-                                           QOBackingStoreBuffered, false));
-        fWindow->release();
+        fWindow = rovantest::MakeHostWindow();
         fView = rovantest::MakeRovanView(options);
         fHost = rovantest::MakeRecordingDelegate();
         fView->setDelegate(fHost.get());
@@ -62,17 +57,9 @@ protected:
     }
 
     bool SpinUntil(const std::function<bool()>& condition, double seconds = 20.0) {
-        return rovantest::SpinMainRunLoopUntil(
-            [&] {
-                TNodeEventHandler::HandleNodeEvents();
-                return condition();
-            },
-            seconds);
+        return rovantest::SpinWithNodeEventsUntil(condition, seconds);
     }
-    bool ShowsFolder(const std::filesystem::path& folder) {
-        QOURL* url = fView->directoryURL();
-        return url && url->path() && url->path()->utf8() == folder.string();
-    }
+    bool ShowsFolder(const std::filesystem::path& folder) { return rovantest::DirectoryIs(fView.get(), folder); }
     // The browser shows `folder`, listed whole, no URL or reload is still waiting (while a URL
     // resolves, directoryURL already answers it), and what was queued for this turn has run.
     bool Settled(const std::filesystem::path& folder) {

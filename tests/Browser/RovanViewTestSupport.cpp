@@ -1,6 +1,9 @@
 #include "tests/Browser/RovanViewTestSupport.h"
 
 #include "Platform/Object/QODictionary.h"
+#include "tests/support/RunLoopSupport.h"
+#include "Nodes/TNodeEvent.h"
+#include "Platform/Toolkit/QOWindow.h"
 
 QO_DEFINE_CLASS(RVRecordingRovanViewDelegate, QOObject)
 QO_ADOPTS(RVRovanViewDelegate)
@@ -107,6 +110,28 @@ TQORef<RVRovanView> MakeRovanView(QODictionary* options, QORect frame) {
     TQORef<RVRovanView> ref(view->initWithFrame_options(frame, options));
     view->release();
     return ref;
+}
+
+TQORef<QOWindow> MakeHostWindow() {
+    return AdoptQORef(static_cast<QOWindow*>(
+        (new QOWindow)
+            ->initWithContentRect_styleMask_backing_defer(QOMakeRect(100, 100, 700, 450),
+                                                          QOWindowStyleMaskTitled | QOWindowStyleMaskResizable,
+                                                          QOBackingStoreBuffered, false)));
+}
+
+bool SpinWithNodeEventsUntil(const std::function<bool()>& condition, double seconds) {
+    return SpinMainRunLoopUntil(
+        [&] {
+            TNodeEventHandler::HandleNodeEvents();
+            return condition();
+        },
+        seconds);
+}
+
+bool DirectoryIs(RVRovanView* view, const std::filesystem::path& folder) {
+    QOURL* url = view ? view->directoryURL() : nullptr;
+    return url && url->path() && url->path()->utf8() == folder.string();
 }
 
 QOURL* URLOf(const std::filesystem::path& path) {

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+class QOWindow;
+
 namespace rovantest {
 
 struct DelegateCall {
@@ -71,6 +73,12 @@ TQORef<RVRecordingRovanViewDelegate> MakeRecordingDelegate();
 TQORef<RVQuietRovanViewDelegate> MakeQuietDelegate();
 // A new embeddable view with the options (nil: none), owned by the test.
 TQORef<RVRovanView> MakeRovanView(QODictionary* options, QORect frame = QORect{{0, 0}, {700, 450}});
+// The host's window a test shows the view in: titled, resizable, 700 by 450 at (100, 100).
+TQORef<QOWindow> MakeHostWindow();
+// Spins the main run loop, handling node events, until the condition holds (false at the deadline).
+bool SpinWithNodeEventsUntil(const std::function<bool()>& condition, double seconds = 20.0);
+// Whether the view answers the folder as its directory.
+bool DirectoryIs(RVRovanView* view, const std::filesystem::path& folder);
 // An autoreleased file URL of the path, and the paths of an array of URLs in its order.
 QOURL* URLOf(const std::filesystem::path& path);
 std::vector<std::string> PathsOf(QOArray* urls);
