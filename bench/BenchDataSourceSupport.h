@@ -5,6 +5,7 @@
 #include "BenchSupport.h"
 #include "RealisticFileNames.h"
 #include "Browser/DataSource/RV_TBrowserViewDataSource.h"
+#include "Nodes/TNodeEvent.h"
 #include "Nodes/TRENode.h"
 #include "Platform/RunLoop/QOClock.h"
 #include "Platform/RunLoop/QORunLoop.h"
@@ -84,6 +85,18 @@ template <class Done> bool SpinUntil(RV_TBrowserViewDataSource* ds, Done done) {
         QOAutoreleasePool pool;
         QORunLoop::mainRunLoop()->runMode_beforeDate(kQODefaultRunLoopMode, QOClockNow() + 0.05);
         ds->handlePendingCallBacks(0);
+    }
+    return true;
+}
+
+// Turns of the main loop, node events handled, until `done` holds; false after two minutes.
+template <class Done> bool SpinWithNodeEventsUntil(Done done) {
+    const QOTimeInterval deadline = QOClockNow() + 120.0;
+    while (!done()) {
+        if (QOClockNow() > deadline) return false;
+        QOAutoreleasePool pool;
+        QORunLoop::mainRunLoop()->runMode_beforeDate(kQODefaultRunLoopMode, QOClockNow() + 0.05);
+        TNodeEventHandler::HandleNodeEvents();
     }
     return true;
 }

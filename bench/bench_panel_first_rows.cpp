@@ -67,18 +67,6 @@ double MonotonicSeconds() {
     return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
 
-// Turns of the main loop, node events handled, until `done` holds; false after two minutes.
-template <class Done> bool SpinUntil(Done done) {
-    const QOTimeInterval deadline = QOClockNow() + 120.0;
-    while (!done()) {
-        if (QOClockNow() > deadline) return false;
-        QOAutoreleasePool pool;
-        QORunLoop::mainRunLoop()->runMode_beforeDate(kQODefaultRunLoopMode, QOClockNow() + 0.05);
-        TNodeEventHandler::HandleNodeEvents();
-    }
-    return true;
-}
-
 // The time the child wrote to the trace file, once it has; nothing when the child ended first or
 // two minutes passed.
 std::optional<double> WaitForTrace(const std::string& file, pid_t child) {
@@ -165,7 +153,7 @@ void BM_PanelFirstRowsInProcess(benchmark::State& state) {
             made->release();
             chooser->whenFirstRowsShown([&drawn] { drawn = true; });
             chooser->show();
-            shown = SpinUntil([&] { return drawn; });
+            shown = rovanbench::SpinWithNodeEventsUntil([&] { return drawn; });
             state.PauseTiming();
             stall = std::max(stall, meter.longestStallMs());
         }
@@ -183,7 +171,7 @@ void BM_PanelFirstRowsInProcess(benchmark::State& state) {
             TQORef<RV_TBrowserViewDataSource> source(container ? container->dataSource() : nullptr);
             chooser->hide();
             chooser = nullptr;
-            if (source) SpinUntil([&] { return !source->isBusy(); });
+            if (source) rovanbench::SpinWithNodeEventsUntil([&] { return !source->isBusy(); });
         }
         state.ResumeTiming();
         if (!shown || listed != static_cast<size_t>(state.range(0))) {
@@ -223,7 +211,7 @@ void BM_GtkDirectoryListSorted(benchmark::State& state) {
             GtkExpression* name = gtk_cclosure_expression_new(G_TYPE_STRING, nullptr, 0, nullptr,
                                                               G_CALLBACK(DisplayNameOf), nullptr, nullptr);
             sorted = gtk_sort_list_model_new(G_LIST_MODEL(list), GTK_SORTER(gtk_string_sorter_new(name)));
-            complete = SpinUntil([&] {
+            complete = rovanbench::SpinWithNodeEventsUntil([&] {
                 return !gtk_directory_list_is_loading(list) && gtk_directory_list_get_error(list) == nullptr &&
                        g_list_model_get_n_items(G_LIST_MODEL(sorted)) == items &&
                        gtk_sort_list_model_get_pending(sorted) == 0;

@@ -48,18 +48,6 @@ rovanbench::BenchFolders& Folders() {
 
 const std::string& Folder(size_t count) { return rovanbench::FlatFolder(Folders(), count); }
 
-// Turns of the main loop, node events handled, until `done` holds; false after two minutes.
-template <class Done> bool SpinUntil(Done done) {
-    const QOTimeInterval deadline = QOClockNow() + 120.0;
-    while (!done()) {
-        if (QOClockNow() > deadline) return false;
-        QOAutoreleasePool pool;
-        QORunLoop::mainRunLoop()->runMode_beforeDate(kQODefaultRunLoopMode, QOClockNow() + 0.05);
-        TNodeEventHandler::HandleNodeEvents();
-    }
-    return true;
-}
-
 // The offscreen window the views are shown in, made once and kept to the end of the process (the
 // toolkit goes before statics would). The library's set-up is held for the whole run, so each view
 // finds the services started, as a host's second panel does.
@@ -122,7 +110,7 @@ void BM_RovanViewFirstRows(benchmark::State& state) {
             window->makeKeyAndOrderFront(nullptr);
             view->windowOrderedIn();
             loading.emplace();
-            drawn = SpinUntil([&] { return ListIsComplete(view.get(), folder, items); });
+            drawn = rovanbench::SpinWithNodeEventsUntil([&] { return ListIsComplete(view.get(), folder, items); });
             window->displayIfNeeded();
             state.PauseTiming();
             stall = std::max(stall, meter.longestStallMs());
@@ -137,7 +125,7 @@ void BM_RovanViewFirstRows(benchmark::State& state) {
             window->orderOut(nullptr);
             window->setContentView(nullptr);
             view = nullptr;
-            if (source) SpinUntil([&] { return !source->isBusy(); });
+            if (source) rovanbench::SpinWithNodeEventsUntil([&] { return !source->isBusy(); });
         }
         state.ResumeTiming();
         if (!drawn) {
