@@ -54,8 +54,9 @@ std::vector<int64_t> TSizeGroupManager::MultipliersFrom(const QOObject* stored) 
         if (!RV_TValueConverter::object_sint64Value(array->objectAtIndex(i), &value) || value < 2)
             return fallback;
         // A decreasing step would let a later product outgrow the bound the rounds are checked
-        // against (and overflow): only non-decreasing sequences are used.
-        if (!multipliers.empty() && value < multipliers.back()) return fallback;
+        // against (and overflow), and a repeated one would make an empty class: only increasing
+        // sequences are used.
+        if (!multipliers.empty() && value <= multipliers.back()) return fallback;
         multipliers.push_back(value);
     }
     return multipliers;

@@ -89,6 +89,7 @@ TEST_F(SizeGroups, StoredMultipliersAreUsedOnlyWhenEveryEntryIsUsable) {
         {"a negative number", Stored({{-10}})},
         {"a text that is no integer", Stored({{0, "ten"}})},
         {"a decreasing sequence, whose products could overflow", Stored({{1000000000}, {2}})},
+        {"a repeated step, which would make an empty class", Stored({{2}, {5}, {5}})},
         {"an empty array", Stored({})},
         {"not an array", QOString::stringWithUTF8String("10")},
     };
