@@ -235,9 +235,11 @@ long long TTypeSelect::FindGreatestItem() {
 // -- TTypeSelectKeyCache
 
 TTypeSelectKeyCache::TTypeSelectKeyCache() : fObservers(std::make_unique<std::vector<TNotificationCenterObserver>>()) {
-    // Names show their extensions by the setting (ours, or the system-wide one it follows), and
-    // the collation follows the locale: a change of either makes every kept key stale.
+    // Names show their extensions by the setting (ours, or the system-wide one it follows), and a
+    // locale change can change the names shown: a change of either makes every kept key stale.
     auto stale = [this] { Invalidate(); };
+    // The store announces our setting ("MeridaneShowAllExtensions", registry id 8) with the
+    // registry's own key as the object.
     StartObserving(*fObservers, TString(kRovanPreferencesChangedNotification), stale,
                    const_cast<QOString*>(UDefaults::StrKey(UDefaults::RegistryID(8)).StringRef()));
     StartObserving(*fObservers, TString(kKRShowAllExtensionsChangedNotification), stale, nullptr);
