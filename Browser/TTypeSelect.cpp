@@ -116,7 +116,8 @@ bool TTypeSelect::TypeSelectEvent(const TString& chars, double now) {
             keys->Build(UnsortedCandidates(), CandidateStrings());
             ClearCandidateNodes();
         }
-        const long long index = keys->FirstNotBelow(fBuffer, [this](const TRENode& node) { return IsDimmed(node); });
+        const long long index =
+            keys->FirstNotBelow(fBuffer, [this](const TRENode& node) { return IsDimmed(node); });
         // Copied: selecting may change the listing, and the keys with it.
         const TRENode found = index >= 0 ? keys->Candidates()[static_cast<size_t>(index)] : TRENode();
         if (TTypeSelectDelegate* delegate = Delegate()) delegate->typeSelectNode(found);
@@ -234,7 +235,8 @@ long long TTypeSelect::FindGreatestItem() {
 
 // -- TTypeSelectKeyCache
 
-TTypeSelectKeyCache::TTypeSelectKeyCache() : fObservers(std::make_unique<std::vector<TNotificationCenterObserver>>()) {
+TTypeSelectKeyCache::TTypeSelectKeyCache()
+    : fObservers(std::make_unique<std::vector<TNotificationCenterObserver>>()) {
     // Names show their extensions by the setting (ours, or the system-wide one it follows), and a
     // locale change can change the names shown: a change of either makes every kept key stale.
     auto stale = [this] { Invalidate(); };

@@ -1008,11 +1008,13 @@ int main(int argc, char** argv) {
     // -- begin: selection ratios
     for (const char* size : {"/1000", "/10000", "/100000"}) {
         pairs.push_back({std::string("BM_ListTypeSelectKey") + size, std::string("BM_BareTypeSelectSearch") + size});
-        pairs.push_back({std::string("BM_ListTypeSelectFirstKey") + size, std::string("BM_BareTypeSelectSearch") + size});
+        pairs.push_back(
+            {std::string("BM_ListTypeSelectFirstKey") + size, std::string("BM_BareTypeSelectSearch") + size});
         pairs.push_back({std::string("BM_ListSelectAll") + size, std::string("BM_PlainSelectAll") + size});
         pairs.push_back({std::string("BM_ListExpandFolder") + size, std::string("BM_PlainExpandFolder") + size});
     }
-    for (const char* what : {"BM_ListTypeSelectKey", "BM_ListTypeSelectFirstKey", "BM_ListSelectAll", "BM_ListExpandFolder"})
+    for (const char* what :
+         {"BM_ListTypeSelectKey", "BM_ListTypeSelectFirstKey", "BM_ListSelectAll", "BM_ListExpandFolder"})
         pairs.push_back({std::string(what) + "/100000", std::string(what) + "/1000"});
     // -- end: selection ratios
 

@@ -222,9 +222,11 @@ void rovanfuzz::TestInput(const uint8_t* data, size_t size) {
         }
         if (typed.Length() != 0 && !HasControlCharacter(text)) {
             const TRENode expected = FreshSearch(candidates, typed);
-            const TRENode shown =
-                selected->count() ? gList->nodeAtIndex(static_cast<QOInteger>(selected->firstIndex())) : TRENode();
-            QO_FATAL_CHECK(shown == expected, Show(text) + ": type-select selected another item than a fresh search");
+            const TRENode shown = selected->count()
+                                      ? gList->nodeAtIndex(static_cast<QOInteger>(selected->firstIndex()))
+                                      : TRENode();
+            QO_FATAL_CHECK(shown == expected,
+                           Show(text) + ": type-select selected another item than a fresh search");
         }
         if (selected->count() == 0) continue;
         const QOInteger row = static_cast<QOInteger>(selected->firstIndex());

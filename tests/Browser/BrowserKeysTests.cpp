@@ -163,18 +163,37 @@ TEST_F(TypeSelectTest, ADimmedMatchIsPassedOverForTheNextOneInCollationOrder) {
 
 TEST_F(TypeSelectTest, KeptKeysGiveTheAnswersOfAFreshSearch) {
     // Case, accents, width, digits, punctuation, equal names, an empty name, other scripts.
-    fDelegate->SetNames({"Report", "report", "R\xC3\xA9port", "Report", "Report 10", "Report 9", "Report2", "",
-                         "\xEF\xBD\x92\xEF\xBD\x85\xEF\xBD\x90", "_rep", "Zebra", "zz", "a.b", "A-B",
+    fDelegate->SetNames({"Report", "report", "R\xC3\xA9port", "Report", "Report 10", "Report 9", "Report2",
+                         "", "\xEF\xBD\x92\xEF\xBD\x85\xEF\xBD\x90", "_rep", "Zebra", "zz", "a.b", "A-B",
                          "\xC3\x85ngstr\xC3\xB6m", "angstrom", "\xE6\x97\xA5\xE6\x9C\xAC", "Report 0x1"});
     TQORef<RVTypeSelectTestDelegate> kept = MakeDelegate();
     kept->candidates = fDelegate->candidates;
     kept->keys = std::make_unique<TTypeSelectKeyCache>();
     TTypeSelectController keptController(kept.get());
 
-    const char* typed[] = {"r", "rep", "REPORT", "report ", "report 1", "report 9", "report2", "r\xC3\xA9",
-                           "\xEF\xBD\x92", "a", "an", "a.", "a-", "z", "zzz", "_", "\xE6\x97\xA5", "~", "0",
-                           "report 0x", " "};
-    const std::set<std::string> dimmings[] = {{}, {"Report", "report"}, {"Zebra", "zz"}, {"a.b", "A-B", "_rep"}};
+    const char* typed[] = {"r",
+                           "rep",
+                           "REPORT",
+                           "report ",
+                           "report 1",
+                           "report 9",
+                           "report2",
+                           "r\xC3\xA9",
+                           "\xEF\xBD\x92",
+                           "a",
+                           "an",
+                           "a.",
+                           "a-",
+                           "z",
+                           "zzz",
+                           "_",
+                           "\xE6\x97\xA5",
+                           "~",
+                           "0",
+                           "report 0x",
+                           " "};
+    const std::set<std::string> dimmings[] = {
+        {}, {"Report", "report"}, {"Zebra", "zz"}, {"a.b", "A-B", "_rep"}};
     for (const std::set<std::string>& dimmed : dimmings) {
         fDelegate->dimmed = kept->dimmed = dimmed;
         for (const char* text : typed) {
@@ -213,7 +232,8 @@ TEST_F(TypeSelectTest, KeptKeysGoStaleWhenTheirOwnerSaysAndWhenExtensionsOrTheLo
     EXPECT_EQ(fDelegate->fetches, 2);
 
     // Notifications that make every kept key stale, and one that does not.
-    QOString* showAllExtensionsKey = const_cast<QOString*>(UDefaults::StrKey(UDefaults::RegistryID(8)).StringRef());
+    QOString* showAllExtensionsKey =
+        const_cast<QOString*>(UDefaults::StrKey(UDefaults::RegistryID(8)).StringRef());
     QOString* otherKey = const_cast<QOString*>(UDefaults::StrKey(UDefaults::RegistryID(21)).StringRef());
     const struct {
         QOString* name;

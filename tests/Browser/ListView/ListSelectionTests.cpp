@@ -347,7 +347,7 @@ TEST_F(ListKeys, PropertyChangesThatCanChangeADisplayNameMakeTheKeptKeysStale) {
     const struct {
         uint32_t code;
         bool stale;
-    } cases[] = {{'dnam', true}, {'pnam', true}, {'hext', true}, {'ispk', true},
+    } cases[] = {{'dnam', true},  {'pnam', true},  {'hext', true}, {'ispk', true},
                  {'logs', false}, {'modd', false}, {'labl', false}};
     double time = 100;
     for (const auto& c : cases) {
