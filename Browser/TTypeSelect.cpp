@@ -1,7 +1,13 @@
 #include "Browser/TTypeSelect.h"
 
+#include "Platform/Defaults/KRShowAllExtensions.h"
+#include "Platform/Object/QOString.h"
+#include "Platform/Text/QOSystemChangeSignals.h"
 #include "Platform/Toolkit/QOEventState.h"
 #include "Shared/ICollator.h"
+#include "Shared/RV_TUserDefaults.h"
+#include "Shared/Tavin/TNotificationCenterObserver.h"
+#include "Shared/UDefaults.h"
 
 #include <algorithm>
 #include <cmath>
@@ -102,18 +108,27 @@ bool TTypeSelect::TypeSelectEvent(const TString& chars, double now) {
     }
     if (fBuffer.Length() == 0) return true;
 
+    // With kept keys: a binary search over them, the delegate asked only about the candidates
+    // from the match on until one is not dimmed.
+    if (TTypeSelectKeyCache* keys = CandidateKeyCache()) {
+        if (!keys->IsValid()) {
+            FetchCandidateNodes(true);
+            keys->Build(UnsortedCandidates(), CandidateStrings());
+            ClearCandidateNodes();
+        }
+        const long long index =
+            keys->FirstNotBelow(fBuffer, [this](const TRENode& node) { return IsDimmed(node); });
+        // Copied: selecting may change the listing, and the keys with it.
+        const TRENode found = index >= 0 ? keys->Candidates()[static_cast<size_t>(index)] : TRENode();
+        if (TTypeSelectDelegate* delegate = Delegate()) delegate->typeSelectNode(found);
+        fLastEventTime = now;
+        return true;
+    }
+
     FetchCandidateNodes(true);
     const TRENodeVector& candidates = UnsortedCandidates();
     const size_t count = candidates.size();
-    std::vector<TString> strings;
-    strings.reserve(count);
-    // Bound by memory at many rows (each name is a miss on its node): the nodes a few rows ahead
-    // are fetched into the cache meanwhile.
-    constexpr size_t kAhead = 8;
-    for (size_t i = 0; i < count; ++i) {
-        if (i + kAhead < count) __builtin_prefetch(candidates[i + kAhead].GetNodeRef());
-        strings.push_back(TypeSelectNodeToString(candidates[i], static_cast<long long>(i), true));
-    }
+    const std::vector<TString> strings = CandidateStrings();
 
     // In collation order, the first candidate not below the typed text, passing over dimmed ones:
     // that is the least not-dimmed string not below the text, found in one pass (no sort), which
@@ -132,6 +147,21 @@ bool TTypeSelect::TypeSelectEvent(const TString& chars, double now) {
     fLastEventTime = now;
     ClearCandidateNodes();
     return true;
+}
+
+std::vector<TString> TTypeSelect::CandidateStrings() {
+    const TRENodeVector& candidates = UnsortedCandidates();
+    const size_t count = candidates.size();
+    std::vector<TString> strings;
+    strings.reserve(count);
+    // Bound by memory at many rows (each name is a miss on its node): the nodes a few rows ahead
+    // are fetched into the cache meanwhile.
+    constexpr size_t kAhead = 8;
+    for (size_t i = 0; i < count; ++i) {
+        if (i + kAhead < count) __builtin_prefetch(candidates[i + kAhead].GetNodeRef());
+        strings.push_back(TypeSelectNodeToString(candidates[i], static_cast<long long>(i), true));
+    }
+    return strings;
 }
 
 bool TTypeSelect::TypeSelectEvent(bool, unsigned keyChar, unsigned, unsigned modifiers) {
@@ -201,6 +231,48 @@ long long TTypeSelect::FindGreatestItem() {
         }
     }
     return best;
+}
+
+// -- TTypeSelectKeyCache
+
+TTypeSelectKeyCache::TTypeSelectKeyCache()
+    : fObservers(std::make_unique<std::vector<TNotificationCenterObserver>>()) {
+    // Names show their extensions by the setting (ours, or the system-wide one it follows), and a
+    // locale change can change the names shown: a change of either makes every kept key stale.
+    auto stale = [this] { Invalidate(); };
+    // The store announces our setting ("MeridaneShowAllExtensions", registry id 8) with the
+    // registry's own key as the object.
+    StartObserving(*fObservers, TString(kRovanPreferencesChangedNotification), stale,
+                   const_cast<QOString*>(UDefaults::StrKey(UDefaults::RegistryID(8)).StringRef()));
+    StartObserving(*fObservers, TString(kKRShowAllExtensionsChangedNotification), stale, nullptr);
+    StartObserving(*fObservers, TString(kQOCurrentLocaleDidChangeNotification), stale, nullptr);
+}
+
+TTypeSelectKeyCache::~TTypeSelectKeyCache() = default;
+
+void TTypeSelectKeyCache::Invalidate() {
+    fKeys.reset();
+    fOrder = {};
+    fCandidates = TRENodeVector();
+}
+
+void TTypeSelectKeyCache::Build(TRENodeVector candidates, const std::vector<TString>& strings) {
+    std::vector<const TString*> names;
+    names.reserve(strings.size());
+    for (const TString& s : strings)
+        names.push_back(&s);
+    // The type-select collator makes keys, so the keys do not need the strings afterwards.
+    fKeys = std::make_unique<TCollationKeys>(GTypeSelectCompare(), std::move(names));
+    fOrder = fKeys->SortedOrder();
+    fCandidates = std::move(candidates);
+}
+
+long long TTypeSelectKeyCache::FirstNotBelow(const TString& text,
+                                             const std::function<bool(const TRENode&)>& skip) const {
+    if (!fKeys) return -1;
+    for (size_t p = fKeys->LowerBound(fOrder, text); p < fOrder.size(); ++p)
+        if (!skip(fCandidates[fOrder[p]])) return static_cast<long long>(fOrder[p]);
+    return -1;
 }
 
 // -- TTypeSelectController
@@ -283,6 +355,11 @@ void TTypeSelectController::GetTypeSelectAnchor(TRENode& first, TRENode& last) {
 
 TTypeSelectDelegate* TTypeSelectController::Delegate() {
     return fDelegate.Lock();
+}
+
+TTypeSelectKeyCache* TTypeSelectController::CandidateKeyCache() {
+    TTypeSelectDelegate* delegate = Delegate();
+    return delegate ? delegate->typeSelectKeyCache() : nullptr;
 }
 
 bool TTypeSelectController::IsDimmed(const TRENode& node) {

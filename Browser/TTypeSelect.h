@@ -14,6 +14,11 @@
 // A candidate's string is its cheap display name, a tab, and its index as "0x…" in upper-case
 // hexadecimal: equal names stay distinct, and the suffix takes part in every comparison.
 //
+// A delegate may keep the candidates' collation keys between keystrokes (TTypeSelectKeyCache,
+// handed out by typeSelectKeyCache): a printable keystroke then searches the kept keys instead of
+// gathering the candidates and reading their names, with the same answer. Tab and Shift-Tab
+// always gather the candidates afresh.
+//
 // The buffer expires after a pause twice the key-repeat delay (at most 2 s). Times are the
 // events' time stamps, which the caller passes in, so a test drives expiry with the times it
 // gives (and the delay through QOEventSetKeyRepeatDelay).
@@ -28,6 +33,42 @@
 #include "Shared/TString.h"
 
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TCollationKeys;
+class TNotificationCenterObserver;
+
+// The candidates of one listing and the type-select collator's keys of their strings, in
+// collation order, kept between keystrokes. The owner makes it stale (Invalidate) whenever a
+// candidate's string can change: a row added, removed or moved, a display name changed (a rename,
+// the item's hidden extension, whether it is a package). It makes itself stale when the
+// show-all-extensions setting or the locale changes. Stale, it holds no node. Main thread only.
+class TTypeSelectKeyCache {
+public:
+    TTypeSelectKeyCache();
+    ~TTypeSelectKeyCache();
+    TTypeSelectKeyCache(const TTypeSelectKeyCache&) = delete;
+    TTypeSelectKeyCache& operator=(const TTypeSelectKeyCache&) = delete;
+
+    bool IsValid() const { return fKeys != nullptr; }
+    void Invalidate();
+    // Keeps the candidates and the keys of their strings (`strings[i]` is candidate i's).
+    void Build(TRENodeVector candidates, const std::vector<TString>& strings);
+
+    const TRENodeVector& Candidates() const { return fCandidates; }
+    // The index of the least candidate in collation order whose string is not below `text` and
+    // that `skip` does not pass over (asked only from there on, in that order); -1 when none.
+    // Candidates whose strings compare equal come in index order. Stale: -1.
+    long long FirstNotBelow(const TString& text, const std::function<bool(const TRENode&)>& skip) const;
+
+private:
+    TRENodeVector fCandidates;
+    std::unique_ptr<TCollationKeys> fKeys;
+    std::vector<size_t> fOrder; // candidate indexes in collation order
+    std::unique_ptr<std::vector<TNotificationCenterObserver>> fObservers;
+};
 
 class TTypeSelectDelegate : public virtual QOProtocol {
     QO_PROTOCOL(TTypeSelectDelegate)
@@ -43,6 +84,9 @@ public:
         (void)node;
         return false;
     }
+    // Optional: the delegate's kept candidate keys, valid or stale (a stale one is rebuilt from
+    // typeSelectCandidateNodes), or null to have the candidates gathered at every keystroke.
+    virtual TTypeSelectKeyCache* typeSelectKeyCache() { return nullptr; }
 };
 
 class TTypeSelect {
@@ -86,8 +130,14 @@ public:
     virtual TTypeSelectDelegate* Delegate() = 0;
     virtual const TRENodeVector& UnsortedCandidates() = 0;
     virtual bool IsDimmed(const TRENode& node) = 0;
+    // The kept candidate keys a printable keystroke searches, or null (the candidates are then
+    // gathered and their strings built for the keystroke).
+    virtual TTypeSelectKeyCache* CandidateKeyCache() { return nullptr; }
 
 protected:
+    // The strings of the fetched candidates (UnsortedCandidates), dimmed ones included.
+    std::vector<TString> CandidateStrings();
+
     double fLastEventTime = 0;
     TString fBuffer;
 };
@@ -112,6 +162,7 @@ public:
     TTypeSelectDelegate* Delegate() override;
     const TRENodeVector& UnsortedCandidates() override { return fCandidates; }
     bool IsDimmed(const TRENode& node) override;
+    TTypeSelectKeyCache* CandidateKeyCache() override;
 
 private:
     TRENodeVector fCandidates;

@@ -263,6 +263,22 @@ std::vector<size_t> TCollationKeys::SortedOrder() const {
     return order;
 }
 
+size_t TCollationKeys::LowerBound(const std::vector<size_t>& order, const TString& s) const {
+    if (!fHasKeys) {
+        const ICollator& collator = *fCollator;
+        return static_cast<size_t>(
+            std::partition_point(order.begin(), order.end(),
+                                 [&](size_t i) { return collator(*fNames[i], s) < 0; }) -
+            order.begin());
+    }
+    std::string probe;
+    fCollator->AppendSortKey(s, probe);
+    return static_cast<size_t>(
+        std::partition_point(order.begin(), order.end(),
+                             [&](size_t i) { return QOCollatorCompareSortKeys(Key(i), probe) < 0; }) -
+        order.begin());
+}
+
 void SortByCollator(std::vector<TString>& names, const ICollator& collator) {
     SortByCollator(names.begin(), names.end(), collator,
                    [](const TString& s) -> const TString& { return s; });

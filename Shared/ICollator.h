@@ -109,6 +109,9 @@ public:
     // The positions of the names in the collator's order, on all processors (rstd::parallel_sort);
     // names that compare equal keep their order, so the result is the stable sort's.
     std::vector<size_t> SortedOrder() const;
+    // The first position of `order` (this object's SortedOrder) whose name is not below `s` in
+    // the collator's order, or order.size(): a binary search that makes the key of `s` once.
+    size_t LowerBound(const std::vector<size_t>& order, const TString& s) const;
 
 private:
     std::string_view Key(size_t i) const {

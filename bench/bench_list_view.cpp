@@ -573,9 +573,10 @@ BENCHMARK(BM_PlainHeaderDragStep)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benc
 
 // -- begin: selection benchmarks
 // Type-select, select-all and expansion at 1,000, 10,000 and 100,000 rows. A type-select
-// keystroke (a fresh search for "Document 5") gathers the list's candidates and searches them:
-// its peer is the bare search over the same names made once (copied, sorted with the type-select
-// collator and searched). Select-all goes through the list's selection filter, which asks the
+// keystroke (a fresh search for "Document 5") searches the keys the list keeps of its candidates;
+// the first keystroke of a listing also gathers the candidates and makes their keys. Their peer
+// is the bare search over the same names made once (copied, sorted with the type-select collator
+// and searched). Select-all goes through the list's selection filter, which asks the
 // container about every row: its peer is the plain table's select-all, which has no filter.
 // Expanding a folder of 10,000 children, from the user's click until its rows are shown (the
 // CPU figure is the main thread's: the data source lists the folder on its worker): its peer is
@@ -608,6 +609,22 @@ void BM_ListTypeSelectKey(benchmark::State& state) {
         pool.drain();
     }
     state.counters["candidates"] = static_cast<double>(controller->typeSelectCandidateNodes().size());
+}
+
+// The first keystroke of a listing (or the first after a change made the kept keys stale): the
+// candidates gathered, their names read and their keys made and sorted, then the search.
+void BM_ListTypeSelectFirstKey(benchmark::State& state) {
+    QOAutoreleasePool pool;
+    rovantest::ListViewHost& host = Host(state.range(0));
+    RV_TListViewController* controller = host.controller();
+    QOString* typed = QOSTR("Document 5");
+    double time = 1000;
+    for (auto _ : state) {
+        time += 100;
+        controller->typeSelectKeyCache()->Invalidate();
+        controller->handleUnicodeTextInput_atTime(typed, time);
+        pool.drain();
+    }
 }
 
 void BM_BareTypeSelectSearch(benchmark::State& state) {
@@ -807,6 +824,7 @@ void BM_PlainExpandFolder(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ListTypeSelectKey)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ListTypeSelectFirstKey)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BareTypeSelectSearch)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ListSelectAll)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ListSelectionFilter)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
@@ -990,10 +1008,13 @@ int main(int argc, char** argv) {
     // -- begin: selection ratios
     for (const char* size : {"/1000", "/10000", "/100000"}) {
         pairs.push_back({std::string("BM_ListTypeSelectKey") + size, std::string("BM_BareTypeSelectSearch") + size});
+        pairs.push_back(
+            {std::string("BM_ListTypeSelectFirstKey") + size, std::string("BM_BareTypeSelectSearch") + size});
         pairs.push_back({std::string("BM_ListSelectAll") + size, std::string("BM_PlainSelectAll") + size});
         pairs.push_back({std::string("BM_ListExpandFolder") + size, std::string("BM_PlainExpandFolder") + size});
     }
-    for (const char* what : {"BM_ListTypeSelectKey", "BM_ListSelectAll", "BM_ListExpandFolder"})
+    for (const char* what :
+         {"BM_ListTypeSelectKey", "BM_ListTypeSelectFirstKey", "BM_ListSelectAll", "BM_ListExpandFolder"})
         pairs.push_back({std::string(what) + "/100000", std::string(what) + "/1000"});
     // -- end: selection ratios
 

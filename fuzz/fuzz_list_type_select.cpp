@@ -1,7 +1,8 @@
 // Type-select in the list: typed text, any bytes, reaching the list's candidates keystroke by
 // keystroke. Whatever is typed, the list's selection is nothing or one item row (never the
-// header row, never an item that is not a candidate), and the typed text holds no control
-// character.
+// header row, never an item that is not a candidate), the typed text holds no control
+// character, and after a keystroke of printable text the selection is what a fresh search of the
+// candidates' strings finds (the list keeps their keys between keystrokes).
 //
 // Input: one keystroke a line. A line's first byte is the pause before the key in hundredths of
 // a second (so that the typed text expires now and then); the rest is the key's text, as UTF-8
@@ -29,6 +30,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -143,6 +145,30 @@ const char* const kNames[] = {"Receipts",
                               "aaa",
                               "\xe6\x97\xa5\xe6\x9c\xac"};
 
+// A fresh search: the least candidate string (name, tab, "0x" and the index in hexadecimal) not
+// below the typed text, the earlier candidate among equal ones; the nil node when none is.
+TRENode FreshSearch(const TRENodeVector& candidates, const TString& typed) {
+    const TTypeSelectCollator& collator = GTypeSelectCompare();
+    TRENode found;
+    TString best;
+    for (size_t i = 0; i < candidates.size(); ++i) {
+        char suffix[32];
+        std::snprintf(suffix, sizeof suffix, "\t0x%zX", i);
+        TString s = candidates[i].CheapName();
+        s.Append(suffix);
+        if (collator(s, typed) < 0 || (found && collator(s, best) >= 0)) continue;
+        found = candidates[i];
+        best = s;
+    }
+    return found;
+}
+
+bool HasControlCharacter(QOString* text) {
+    for (QOUInteger k = 0; text && k < text->length(); ++k)
+        if (text->characterAtIndex(k) < 0x20 || text->characterAtIndex(k) == 0x7F) return true;
+    return false;
+}
+
 } // namespace
 
 void rovanfuzz::SetUpTarget(const std::string& home) {
@@ -193,6 +219,14 @@ void rovanfuzz::TestInput(const uint8_t* data, size_t size) {
             const unsigned short c = typed.GetUniChar(k);
             QO_FATAL_CHECK(c >= 0x20 && c != 0x7F,
                            Show(text) + ": a control character joined the typed text");
+        }
+        if (typed.Length() != 0 && !HasControlCharacter(text)) {
+            const TRENode expected = FreshSearch(candidates, typed);
+            const TRENode shown = selected->count()
+                                      ? gList->nodeAtIndex(static_cast<QOInteger>(selected->firstIndex()))
+                                      : TRENode();
+            QO_FATAL_CHECK(shown == expected,
+                           Show(text) + ": type-select selected another item than a fresh search");
         }
         if (selected->count() == 0) continue;
         const QOInteger row = static_cast<QOInteger>(selected->firstIndex());

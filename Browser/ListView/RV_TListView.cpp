@@ -175,6 +175,7 @@ QOTextInputContext* RV_TListView::inputContext() const {
 void RV_TListView::insertNodes_atIndexes_inParent_withAnimation(const TRENodeVector& nodes,
                                                                 QOIndexSet* indexes, const TRENode& parent,
                                                                 QOTableViewAnimationOptions options) {
+    ++_rowsChangeCount;
     _parentToChildrenInTableMap[parent].InsertNodes(nodes, indexes);
     insertItemsAtIndexes_inParent_withAnimation(indexes, ListViewItemForNode(parent), options);
 }
@@ -186,6 +187,7 @@ void RV_TListView::removeNodes_atIndexes_inParent_withAnimation(const TRENodeVec
     // the two stay alike.
     auto entry = _parentToChildrenInTableMap.find(parent);
     if (entry == _parentToChildrenInTableMap.end()) return;
+    ++_rowsChangeCount;
     entry->second.RemoveNodes(nodes);
     // A removed folder that was disclosed takes its entry and those of its disclosed descendants
     // with it, as a collapse does; otherwise they would stay for ever, holding their nodes.
@@ -200,6 +202,7 @@ void RV_TListView::moveNode_fromIndex_inParent_toIndex_inParent(const TRENode& n
     if (fromIndex < 0 || toIndex < 0) return;
     auto oldEntry = _parentToChildrenInTableMap.find(oldParent);
     if (oldEntry == _parentToChildrenInTableMap.end()) return;
+    ++_rowsChangeCount;
     const QOIndexSet* destination = QOIndexSet::indexSetWithIndex(static_cast<QOUInteger>(toIndex));
     if (oldParent == newParent) {
         oldEntry->second.MoveNodes(TRENodeVector{node}, destination);
@@ -225,6 +228,7 @@ QOInteger RV_TListView::childIndexForNode_inParent(const TRENode& node, const TR
 }
 
 void RV_TListView::reloadData() {
+    ++_rowsChangeCount;
     // Without a data source the outline shows no row, and the map mirrors none.
     if (!dataSource())
         _parentToChildrenInTableMap.clear();
@@ -234,6 +238,7 @@ void RV_TListView::reloadData() {
 }
 
 void RV_TListView::reloadItem_reloadChildren(QOObject* item, bool reloadChildren) {
+    if (reloadChildren) ++_rowsChangeCount;
     TQORef<TListViewDelegate> d = fDelegate.LockRef();
     const TRENode node = ListViewItemNode(item);
     if (!d) {
@@ -250,6 +255,7 @@ void RV_TListView::reloadItem_reloadChildren(QOObject* item, bool reloadChildren
 }
 
 void RV_TListView::expandItem_expandChildren(QOObject* item, bool expandChildren) {
+    ++_rowsChangeCount;
     TQORef<TListViewDelegate> d = fDelegate.LockRef();
     if (d) d->willExpandNode_recursively(ListViewItemNode(item), expandChildren);
     QOOutlineView::expandItem_expandChildren(item, expandChildren);
@@ -257,6 +263,7 @@ void RV_TListView::expandItem_expandChildren(QOObject* item, bool expandChildren
 }
 
 void RV_TListView::collapseItem_collapseChildren(QOObject* item, bool collapseChildren) {
+    ++_rowsChangeCount;
     TQORef<TListViewDelegate> d = fDelegate.LockRef();
     const TRENode node = ListViewItemNode(item);
     if (d) d->willCollapseNode_recursively(node, collapseChildren);

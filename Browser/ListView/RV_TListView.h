@@ -264,6 +264,10 @@ public:
     // the entry holds exactly the children the outline shows, in order, and no entry belongs to
     // an item that is not shown expanded. An empty text when they agree, else what differs.
     std::string mirrorMapInconsistency() const;
+    // Moves on whenever the rows may have changed: each insertion, removal or move above, each
+    // reload (of everything, or of an item with its children), expansion and collapse. What is
+    // kept per row set (type-select's keys) is stale once it differs.
+    uint64_t rowsChangeCount() const { return _rowsChangeCount; }
 
     // -- Columns and cells (a column is found by its sort key).
     RV_TListTableColumn* listTableColumnWithColumnProperty(TSortBy key) const;
@@ -457,6 +461,7 @@ private:
     void stopObservingDelegate();
 
     TListParentToChildrenMap _parentToChildrenInTableMap;
+    uint64_t _rowsChangeCount = 0;
     TQORef<QOObject> _stfController;
     TRENode _currentDropNode;
     QOInteger _disabledTrackingRow = -1;

@@ -193,6 +193,15 @@ QO_END_CLASS
 
 namespace {
 
+// The property changes that can change the display name type-select compares: the display name,
+// the file name, the hidden extension, and whether the item is a package (a package hides some
+// extensions).
+bool ChangesTypeSelectString(const TPropertyCodeSet& codes) {
+    for (const uint32_t code : {uint32_t('dnam'), uint32_t('pnam'), uint32_t('hext'), uint32_t('ispk')})
+        if (codes.count(code)) return true;
+    return false;
+}
+
 using WeakListController = TQOWeakPtr<RV_TListViewController>;
 
 // The row effect of changes that arrive while their container is still loading (or during a
@@ -805,6 +814,7 @@ void RV_TListViewController::dataSourceItemsDidChange(const TChangedPropertiesMa
     TQORef<RV_TListViewController> keep(this);
     for (const auto& [node, codes] : changes) {
         if (codes.empty()) continue;
+        if (_typeSelectKeys.IsValid() && ChangesTypeSelectString(codes)) _typeSelectKeys.Invalidate();
         QOObject* item = ListViewItemForNode(node);
         const QOInteger row = item ? outline->rowForItem(item) : -1;
         if (row < 0) continue;

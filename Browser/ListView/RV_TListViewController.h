@@ -510,6 +510,9 @@ public:
     void outlineViewSelectionDidChange(QONotification* notification) override;
     // Grouped, the base's; else the nodes of rows 1 to the last, in row order.
     TRENodeVector typeSelectCandidateNodes() override;
+    // Ungrouped, the keys of the candidates, kept until the rows change (the outline's
+    // rowsChangeCount) or a candidate's display name can change; grouped, none.
+    TTypeSelectKeyCache* typeSelectKeyCache() override;
     // The first node after the last given one that is not a group node; nil without one.
     TRENode nextNodeInViewAfter(const TRENodeVector& nodes) override;
     // The display name for the name column, nil for the others.
@@ -700,6 +703,8 @@ protected:
 
     // -- begin: selection fields
     bool _restoredScrollPositionPending = false;
+    TTypeSelectKeyCache _typeSelectKeys;
+    uint64_t _typeSelectKeysRowsChangeCount = 0; // the outline's count the keys were made at
     // -- end: selection fields
 
     // -- begin: sizing fields

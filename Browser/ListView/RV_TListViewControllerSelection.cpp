@@ -231,6 +231,18 @@ TRENodeVector RV_TListViewController::typeSelectCandidateNodes() {
     return candidates;
 }
 
+TTypeSelectKeyCache* RV_TListViewController::typeSelectKeyCache() {
+    // Grouped, the candidates come from the data source's groups rather than the rows, which the
+    // outline's count follows: they are gathered at each keystroke.
+    RV_TListView* outline = listView();
+    if (isGrouping() || !outline) return nullptr;
+    if (_typeSelectKeysRowsChangeCount != outline->rowsChangeCount()) {
+        _typeSelectKeys.Invalidate();
+        _typeSelectKeysRowsChangeCount = outline->rowsChangeCount();
+    }
+    return &_typeSelectKeys;
+}
+
 TRENode RV_TListViewController::nextNodeInViewAfter(const TRENodeVector& nodes) {
     if (nodes.empty()) return TRENode();
     const int64_t row = indexForNode(nodes.back());

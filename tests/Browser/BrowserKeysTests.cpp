@@ -5,16 +5,21 @@
 #include "Browser/RV_TBaseBrowserViewController.h"
 #include "Browser/TTypeSelect.h"
 #include "Nodes/NodeTestSupport.h"
+#include "Platform/Defaults/KRShowAllExtensions.h"
+#include "Platform/Object/QONotificationCenter.h"
 #include "Platform/Object/QOString.h"
+#include "Platform/Text/QOSystemChangeSignals.h"
 #include "Platform/Toolkit/QOEvent.h"
 #include "Shared/RV_TUserDefaults.h"
 #include "Shared/TUIPolicyManager.h"
+#include "Shared/UDefaults.h"
 #include "Shared/Tavin/RV_TView.h"
 #include "support/TestSupport.h"
 #include "tests/Shared/Tavin/RVTableTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -32,14 +37,22 @@ public:
     std::set<std::string> dimmed;
     TRENodeVector selection;
     std::vector<std::string> selected;
+    TRENode lastSelected;                      // the node of the last typeSelectNode:
+    std::unique_ptr<TTypeSelectKeyCache> keys; // kept keys, when set
+    int fetches = 0;                           // typeSelectCandidateNodes calls
 
-    TRENodeVector typeSelectCandidateNodes() override { return candidates; }
+    TRENodeVector typeSelectCandidateNodes() override {
+        ++fetches;
+        return candidates;
+    }
+    TTypeSelectKeyCache* typeSelectKeyCache() override { return keys.get(); }
     uint64_t typeSelectGetSelectedNodes(TRENodeVector& out) override {
         out = selection;
         return selection.size();
     }
     void typeSelectNode(const TRENode& node) override {
         selected.push_back(node ? node.CheapName().c_str() : "-");
+        lastSelected = node;
         if (node) selection = {node};
     }
     bool nodeIsDimmed(const TRENode& node) override { return dimmed.contains(node.CheapName().c_str()); }
@@ -69,6 +82,10 @@ TQORef<RVTypeSelectTestDelegate> MakeDelegate() {
 
 TString Text(const char* utf8) {
     return TString(utf8);
+}
+
+std::string NodeName(const TRENode& node) {
+    return node ? std::string(node.CheapName().c_str()) : std::string("-");
 }
 
 TString Unit(unsigned short unit) {
@@ -142,6 +159,100 @@ TEST_F(TypeSelectTest, ADimmedMatchIsPassedOverForTheNextOneInCollationOrder) {
     fController->ClearTypeSelectBuffer();
     Type("b", 10);
     EXPECT_EQ(fDelegate->Last(), "-");
+}
+
+TEST_F(TypeSelectTest, KeptKeysGiveTheAnswersOfAFreshSearch) {
+    // Case, accents, width, digits, punctuation, equal names, an empty name, other scripts.
+    fDelegate->SetNames({"Report", "report", "R\xC3\xA9port", "Report", "Report 10", "Report 9", "Report2",
+                         "", "\xEF\xBD\x92\xEF\xBD\x85\xEF\xBD\x90", "_rep", "Zebra", "zz", "a.b", "A-B",
+                         "\xC3\x85ngstr\xC3\xB6m", "angstrom", "\xE6\x97\xA5\xE6\x9C\xAC", "Report 0x1"});
+    TQORef<RVTypeSelectTestDelegate> kept = MakeDelegate();
+    kept->candidates = fDelegate->candidates;
+    kept->keys = std::make_unique<TTypeSelectKeyCache>();
+    TTypeSelectController keptController(kept.get());
+
+    const char* typed[] = {"r",
+                           "rep",
+                           "REPORT",
+                           "report ",
+                           "report 1",
+                           "report 9",
+                           "report2",
+                           "r\xC3\xA9",
+                           "\xEF\xBD\x92",
+                           "a",
+                           "an",
+                           "a.",
+                           "a-",
+                           "z",
+                           "zzz",
+                           "_",
+                           "\xE6\x97\xA5",
+                           "~",
+                           "0",
+                           "report 0x",
+                           " "};
+    const std::set<std::string> dimmings[] = {
+        {}, {"Report", "report"}, {"Zebra", "zz"}, {"a.b", "A-B", "_rep"}};
+    for (const std::set<std::string>& dimmed : dimmings) {
+        fDelegate->dimmed = kept->dimmed = dimmed;
+        for (const char* text : typed) {
+            SCOPED_TRACE(testing::Message() << '"' << text << "\" dimmed " << dimmed.size());
+            fController->ClearTypeSelectBuffer();
+            keptController.ClearTypeSelectBuffer();
+            fDelegate->lastSelected = kept->lastSelected = VirtualNode("unset");
+            fController->TypeSelectEvent(Text(text), 10);
+            keptController.TypeSelectEvent(Text(text), 10);
+            EXPECT_TRUE(kept->lastSelected == fDelegate->lastSelected)
+                << NodeName(kept->lastSelected) << " against " << NodeName(fDelegate->lastSelected);
+        }
+    }
+    // The keys were made once: the dimming is asked afresh, never kept.
+    EXPECT_EQ(kept->fetches, 1);
+}
+
+TEST_F(TypeSelectTest, KeptKeysGoStaleWhenTheirOwnerSaysAndWhenExtensionsOrTheLocaleChange) {
+    fDelegate->SetNames({"alpha", "bravo"});
+    fDelegate->keys = std::make_unique<TTypeSelectKeyCache>();
+    TTypeSelectKeyCache& keys = *fDelegate->keys;
+    EXPECT_FALSE(keys.IsValid());
+    Type("b", 10);
+    EXPECT_EQ(fDelegate->Last(), "bravo");
+    EXPECT_TRUE(keys.IsValid());
+    EXPECT_EQ(keys.Candidates().size(), 2u);
+
+    // The owner's word: the next keystroke reads the candidates again.
+    fDelegate->SetNames({"alpha", "bison", "bravo"});
+    keys.Invalidate();
+    EXPECT_FALSE(keys.IsValid());
+    EXPECT_TRUE(keys.Candidates().empty()) << "stale keys hold no node";
+    fController->ClearTypeSelectBuffer();
+    Type("b", 10);
+    EXPECT_EQ(fDelegate->Last(), "bison");
+    EXPECT_EQ(fDelegate->fetches, 2);
+
+    // Notifications that make every kept key stale, and one that does not.
+    QOString* showAllExtensionsKey =
+        const_cast<QOString*>(UDefaults::StrKey(UDefaults::RegistryID(8)).StringRef());
+    QOString* otherKey = const_cast<QOString*>(UDefaults::StrKey(UDefaults::RegistryID(21)).StringRef());
+    const struct {
+        QOString* name;
+        QOObject* object;
+        bool stale;
+    } cases[] = {
+        {kRovanPreferencesChangedNotification, showAllExtensionsKey, true},
+        {kKRShowAllExtensionsChangedNotification, nullptr, true},
+        {QOString::stringWithUTF8String(kQOCurrentLocaleDidChangeNotification), nullptr, true},
+        {kRovanPreferencesChangedNotification, otherKey, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name->utf8());
+        fController->ClearTypeSelectBuffer();
+        Type("b", 10);
+        ASSERT_TRUE(keys.IsValid());
+        QONotificationCenter::defaultCenter()->postNotificationName_object(c.name, c.object);
+        EXPECT_EQ(keys.IsValid(), !c.stale);
+    }
 }
 
 TEST_F(TypeSelectTest, TheBufferExpiresAfterTwiceTheKeyRepeatDelayAndNeverAfterMoreThanTwoSeconds) {

@@ -1,6 +1,8 @@
 // The list's selection by scripted keys, type-select, and the selection and navigation
 // questions of its controller, on real folders shown as the window container shows them.
 #include "Browser/ListView/RV_TListViewController.h"
+#include "Browser/ListView/RV_TListNameCellView.h"
+#include "Browser/ListView/RV_TListNameField.h"
 
 #include "Browser/DataSource/RV_TBrowserViewDataSource.h"
 #include "Browser/TTypeSelect.h"
@@ -22,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -46,6 +49,7 @@ QO_END_CLASS
 namespace {
 
 using nodetest::NodeAt;
+namespace fs = std::filesystem;
 
 constexpr char16_t kUp = 0xF700, kDown = 0xF701, kLeft = 0xF702, kRight = 0xF703;
 constexpr char16_t kHome = 0xF729, kEnd = 0xF72B, kPageUp = 0xF72C, kPageDown = 0xF72D;
@@ -284,6 +288,85 @@ TEST_F(ListKeys, TypeSelectFindsTheFirstNameFromTheTypedTextWhateverTheCase) {
                   nullptr);
     }
     QOEventSetKeyRepeatDelay(savedDelay);
+}
+
+TEST_F(ListKeys, TypeSelectFollowsRenamesAddedAndRemovedRowsAndDisclosure) {
+    rovantest::ListViewHost host(fFolder);
+    ASSERT_TRUE(host.OpenAndWait());
+    RV_TListViewController* controller = host.controller();
+    QOOutlineView* outline = host.outline();
+    double time = 100;
+    auto selects = [&](const std::u16string& typed) {
+        time += 10; // a fresh search
+        Type(host, typed, time);
+        return NameOf(controller->nodeAtIndex(outline->selectedRow()));
+    };
+    auto shows = [&](const char* name) {
+        for (const TRENode& node : host.RowNodes())
+            if (NameOf(node) == name) return true;
+        return false;
+    };
+    EXPECT_EQ(selects(u"rep"), "Report");
+    TTypeSelectKeyCache* keys = controller->typeSelectKeyCache();
+    ASSERT_TRUE(keys);
+    EXPECT_TRUE(keys->IsValid()) << "the keys are kept after a keystroke";
+    EXPECT_EQ(selects(u"z"), "Zebra");
+
+    // Renamed in its place (still the last row): the kept keys would find nothing for "zu".
+    fs::rename(fDir / "Zebra", fDir / "Zulu");
+    // (Until the list has shown the new name: the node has it before the change reaches the list.)
+    ASSERT_TRUE(host.SpinUntil([&] {
+        RV_TListNameCellView* cell = host.outline()->nameCellViewAtRow(outline->numberOfRows() - 1);
+        QOString* title = cell ? cell->nameTextField()->stringValue() : nullptr;
+        return title && title->utf8() == "Zulu";
+    }));
+    EXPECT_EQ(selects(u"zu"), "Zulu");
+    // Added and removed rows.
+    fDir.file("Repair", "");
+    ASSERT_TRUE(host.SpinUntil([&] { return shows("Repair"); }));
+    EXPECT_EQ(selects(u"rep"), "Repair");
+    fs::remove(fDir / "Repair");
+    ASSERT_TRUE(host.SpinUntil([&] { return !shows("Repair"); }));
+    EXPECT_EQ(selects(u"rep"), "Report");
+    // Rows shown and hidden by disclosure: once the folder is closed its child is no candidate.
+    const TRENode box = Item("Box");
+    outline->expandItem(ListViewItemForNode(box));
+    ASSERT_TRUE(host.SpinUntil([&] { return shows("inside"); }));
+    EXPECT_EQ(selects(u"ins"), "inside");
+    outline->collapseItem(ListViewItemForNode(box));
+    ASSERT_FALSE(shows("inside"));
+    EXPECT_EQ(selects(u"ins"), "Receipts");
+    EXPECT_FALSE(outline->isItemExpanded(ListViewItemForNode(box)));
+}
+
+TEST_F(ListKeys, PropertyChangesThatCanChangeADisplayNameMakeTheKeptKeysStale) {
+    rovantest::ListViewHost host(fFolder);
+    ASSERT_TRUE(host.OpenAndWait());
+    RV_TListViewController* controller = host.controller();
+    const TRENode report = Item("Report");
+    const struct {
+        uint32_t code;
+        bool stale;
+    } cases[] = {{'dnam', true},  {'pnam', true},  {'hext', true}, {'ispk', true},
+                 {'logs', false}, {'modd', false}, {'labl', false}};
+    double time = 100;
+    for (const auto& c : cases) {
+        const std::string code{char(c.code >> 24), char(c.code >> 16), char(c.code >> 8), char(c.code)};
+        SCOPED_TRACE(code);
+        time += 10;
+        Type(host, u"rep", time);
+        TTypeSelectKeyCache* keys = controller->typeSelectKeyCache();
+        ASSERT_TRUE(keys && keys->IsValid());
+        controller->dataSourceItemsDidChange({{report, {c.code}}});
+        EXPECT_EQ(controller->typeSelectKeyCache()->IsValid(), !c.stale);
+    }
+
+    // Grouped, the candidates are gathered at every keystroke.
+    rovantest::ListViewHost::Options options;
+    options.groupBy = 'kind';
+    rovantest::ListViewHost grouped(fFolder, options);
+    ASSERT_TRUE(grouped.OpenAndWait());
+    EXPECT_EQ(grouped.controller()->typeSelectKeyCache(), nullptr);
 }
 
 TEST_F(ListKeys, NamesThatAreNotUTF8AreReachedByArrowsAndByTypingWhatTheyShow) {
