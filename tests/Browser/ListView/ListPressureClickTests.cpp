@@ -336,7 +336,12 @@ TEST_P(ListPressureClick, EachPlaceOfARowGetsItsAnswers) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        // A press on the triangle before expanded the folder, perhaps still listing it: the folder
+        // is collapsed once that has settled.
+        rovantest::DrainMainRunLoop();
         Outline()->collapseItem_collapseChildren(ListViewItemForNode(NodeOf("Gamma")), false);
+        rovantest::DrainMainRunLoop();
+        ASSERT_FALSE(Outline()->isItemExpanded(ListViewItemForNode(NodeOf("Gamma"))));
         if (c.selectedBefore.empty())
             fHost->controller()->deselectAllNodes();
         else
@@ -344,8 +349,14 @@ TEST_P(ListPressureClick, EachPlaceOfARowGetsItsAnswers) {
         ASSERT_EQ(Names(Selected()), c.selectedBefore);
         const QOInteger row = RowOf(c.row);
         ASSERT_GT(row, 0);
+        // The triangle shows once the list knows the folder has children (it may learn it late).
+        if (c.spot == Spot::Triangle)
+            ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] {
+                return Outline()->isExpandable(Outline()->itemAtRow(RowOf(c.row))) &&
+                       !QORectIsEmpty(Outline()->frameOfOutlineCellAtRow(RowOf(c.row)));
+            }, 10));
         fRecorder->stages.clear();
-        PressAt(At(row, c.spot), 2);
+        PressAt(At(RowOf(c.row), c.spot), 2);
         ASSERT_EQ(fRecorder->stages.size(), 3u) << "began, changed, ended";
         const PressStageRecorder::Stage& began = fRecorder->stages[0];
         EXPECT_EQ(began.state, S::QOGestureRecognizerStateBegan);
