@@ -357,8 +357,8 @@ size_t FollowBudget() {
     const int limit = gFollowLimit.load();
     if (limit >= 0) return size_t(limit);
     rlimit r{};
-    if (getrlimit(RLIMIT_NOFILE, &r) != 0 || r.rlim_cur == RLIM_INFINITY) return 1024;
-    return size_t(r.rlim_cur / 4);
+    if (getrlimit(RLIMIT_NOFILE, &r) != 0) return 256;
+    return r.rlim_cur == RLIM_INFINITY ? size_t(1) << 20 : size_t(r.rlim_cur / 4);
 }
 
 // Opens the descriptor of a followed folder (under the source lock), when the budget allows.
