@@ -10,6 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/inotify.h>
+#include <sys/mount.h>
+#include <sched.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
@@ -116,6 +119,50 @@ TEST(NodeMoveAway, WhatTheFolderBecameBeforeTheRecordIsReadIsReported) {
             EXPECT_NE(FromPath(dir / "away/moving").get(), moving.get());
         }
     }
+}
+
+// In a private mount namespace: the folder is moved into one that another file system then covers,
+// so that its path leads elsewhere by the time the record is read.
+void MovedOutOfReachInChild() {
+    if (unshare(CLONE_NEWNS) != 0) _exit(77);
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) _exit(77);
+    char made[] = "/tmp/rovan-covered-XXXXXX";
+    if (!mkdtemp(made)) _exit(77);
+    const fs::path dir(made);
+    fs::create_directories(dir / "watched/moving");
+    fs::create_directories(dir / "away");
+    ns::ForgetAllDirs(); // descriptors opened before the new namespace do not see its mounts
+    int failures = 0;
+    {
+        Node watched = FromPath(dir / "watched");
+        Node moving = FromPath(dir / "watched/moving");
+        Recorder recorder;
+        failures += recorder.Register(moving, kNodeNotifyNode) != kNodeNoErr;
+        bool covered;
+        {
+            HeldRecords held;
+            fs::rename(dir / "watched/moving", dir / "away/moving");
+            covered = mount("tmpfs", (dir / "away").c_str(), "tmpfs", 0, "size=64k") == 0;
+            if (covered) fs::create_directory(dir / "away/moving"); // another folder at the path
+        }
+        if (covered) {
+            failures += !recorder.WaitFor(kNodeEventDeleted, watched.get(), moving.get());
+            failures += NodeValidate(moving.get()) != kNodeNotFoundErr;
+            failures += recorder.has(kNodeEventMoved, moving.get(), moving.get());
+            umount2((dir / "away").c_str(), MNT_DETACH);
+        }
+        if (!covered) failures = 77;
+    }
+    ns::ForgetAllDirs();
+    std::error_code error;
+    fs::remove_all(dir, error);
+    _exit(failures == 77 ? 77 : failures ? 1 : 0);
+}
+
+TEST(NodeMoveAway, AFolderWhosePathLeadsElsewhereIsReportedDeleted) {
+    const int status = rovantest::RunInChildWithNodeEvents(MovedOutOfReachInChild);
+    if (status == 77) GTEST_SKIP() << "this machine cannot mount a file system in a private namespace";
+    EXPECT_EQ(status, 0);
 }
 
 // Moved away and back before the record is read: nothing happened to it.
