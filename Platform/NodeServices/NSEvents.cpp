@@ -10,11 +10,15 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
+#include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <thread>
@@ -115,6 +119,7 @@ struct NodeRegistrations {
     std::vector<Registration> entries;
     bool childWatch = false;
     NodeRef selfWatchParent = nullptr; // retained while it is watched for this node
+    bool followed = false;             // a folder whose moves are followed (FollowFolder)
 };
 
 struct Registry {
@@ -174,6 +179,40 @@ void UpdateWatches(NodeRef node, NodeRegistrations& regs, std::vector<NodeRef>& 
         release.push_back(regs.selfWatchParent);
         regs.selfWatchParent = nullptr;
     }
+    // A folder someone is told about is followed when it moves where nobody watches.
+    const bool wantFollow = regs.selfWatchParent && IsFolderNode(node);
+    if (wantFollow != regs.followed) {
+        regs.followed = wantFollow;
+        if (wantFollow)
+            FollowFolder(node);
+        else
+            UnfollowFolder(node);
+    }
+}
+
+void ReleaseAll(std::vector<NodeRef>& nodes) {
+    for (NodeRef n : nodes)
+        DisposeNode(n);
+    nodes.clear();
+}
+
+// A node registered for itself is being moved to another folder (seen by the event source): its
+// watch goes to the new folder first, so that what happens to it there once it is moved is heard.
+void WatchNewParent(NodeRef node, NodeRef newParent) {
+    std::vector<NodeRef> release;
+    {
+        Registry& r = TheRegistry();
+        std::lock_guard lock(r.lock);
+        auto it = r.byNode.find(node);
+        NodeRegistrations* regs = it != r.byNode.end() ? &it->second : nullptr;
+        if (regs && regs->selfWatchParent && regs->selfWatchParent != newParent && IsFileNode(newParent)) {
+            WatchFolder(newParent, false);
+            UnwatchFolder(regs->selfWatchParent, false, release);
+            release.push_back(regs->selfWatchParent);
+            regs->selfWatchParent = CopyNodeRef(newParent);
+        }
+    }
+    ReleaseAll(release);
 }
 
 void RemoveRegistrationsLocked(Registry& r, OpaqueNodeChangeHandler* handler, std::vector<NodeRef>& release) {
@@ -195,12 +234,6 @@ void RemoveRegistrationsLocked(Registry& r, OpaqueNodeChangeHandler* handler, st
     r.byHandler.erase(hit);
 }
 
-void ReleaseAll(std::vector<NodeRef>& nodes) {
-    for (NodeRef n : nodes)
-        DisposeNode(n);
-    nodes.clear();
-}
-
 // ---------------------------------------------------------------------------------------------
 // The event source
 
@@ -219,6 +252,17 @@ struct Source {
     std::unordered_set<NodeRef> unwatched;
     std::unordered_map<int, int> streamUses;           // kernel watches used by event streams
     std::vector<std::pair<uint64_t, NodeRef>> volumes; // listed volumes (retained)
+    // The folders whose moves are followed: those watched here and those registered for
+    // themselves (not retained: their watchers and registrations hold them). Each keeps a
+    // descriptor of the folder, which stays on it wherever it is moved, so that its path tells
+    // where it went when no record of its arrival comes; null when none could be had (then a
+    // move away is seen as a deletion). Closed while the source is stopped.
+    struct Followed {
+        DirFdRef dir;
+        int uses = 0;
+    };
+    std::unordered_map<NodeRef, Followed> followed;
+    size_t followedOpen = 0; // entries holding a descriptor
 };
 
 // Tests' settings.
@@ -226,6 +270,20 @@ std::atomic<int> gWatchLimit{-1};
 std::atomic<double> gPollSeconds{2.0};
 std::atomic<bool> gDropping{false};
 std::atomic<bool> gOverflowPending{false};
+std::atomic<int> gFollowLimit{-1}; // descriptors kept for followed folders (-1: a share of the limit)
+
+// Holding the records (tests): while set, the event source does not read them; `held` says that
+// its thread has seen the setting.
+struct Hold {
+    std::mutex lock; // a leaf
+    std::condition_variable changed;
+    bool wanted = false;
+    bool held = false;
+};
+Hold& TheHold() {
+    static Hold* h = new Hold;
+    return *h;
+}
 
 // The wake descriptor, made with the first start and kept for the process, so that a thread that
 // holds none of the source's locks may write to it (NoteUnreportedChange).
@@ -293,6 +351,47 @@ void RemoveWatchLocked(Source& s, NodeRef folder, std::vector<NodeRef>& release)
     f.watch = -1;
 }
 
+// How many descriptors followed folders may keep: the test's setting, else a quarter of the
+// process's descriptor limit.
+size_t FollowBudget() {
+    const int limit = gFollowLimit.load();
+    if (limit >= 0) return size_t(limit);
+    rlimit r{};
+    if (getrlimit(RLIMIT_NOFILE, &r) != 0) return 256;
+    return r.rlim_cur == RLIM_INFINITY ? size_t(1) << 20 : size_t(r.rlim_cur / 4);
+}
+
+// Opens the descriptor of a followed folder (under the source lock), when the budget allows.
+void OpenFollowedLocked(Source& s, NodeRef folder, Source::Followed& entry) {
+    if (entry.dir || !s.running || s.followedOpen >= FollowBudget()) return;
+    entry.dir = OpenDir(folder, nullptr); // the cache's descriptor, kept open while followed
+    if (entry.dir) ++s.followedOpen;
+}
+
+void FollowLocked(Source& s, NodeRef folder) {
+    Source::Followed& entry = s.followed[folder];
+    if (entry.uses++ == 0) OpenFollowedLocked(s, folder, entry);
+}
+
+void UnfollowLocked(Source& s, NodeRef folder) {
+    auto it = s.followed.find(folder);
+    if (it == s.followed.end() || --it->second.uses > 0) return;
+    if (it->second.dir) --s.followedOpen;
+    s.followed.erase(it);
+}
+
+// Lets a process with a small soft limit of descriptors use what its hard limit allows (once),
+// since followed folders keep one each.
+void RaiseDescriptorLimit() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        rlimit r{};
+        if (getrlimit(RLIMIT_NOFILE, &r) != 0 || r.rlim_cur >= r.rlim_max) return;
+        r.rlim_cur = r.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &r);
+    });
+}
+
 void SourceLoop();
 
 void StartLocked(Source& s) {
@@ -307,8 +406,11 @@ void StartLocked(Source& s) {
     for (const Volume& v : ListedVolumes())
         if (NodeRef n = CopyNodeForPath(v.mountPoint, false, nullptr)) s.volumes.emplace_back(v.mountId, n);
     s.running = true;
+    RaiseDescriptorLimit();
     for (NodeRef folder : s.watched)
         AddWatchLocked(s, folder);
+    for (auto& [folder, entry] : s.followed)
+        OpenFollowedLocked(s, folder, entry);
     s.thread = std::thread(SourceLoop);
 }
 
@@ -342,6 +444,9 @@ void StopEventSource() {
         s.byWatch.clear();
         s.unwatched.clear();
         s.streamUses.clear();
+        for (auto& [folder, entry] : s.followed)
+            entry.dir.reset();
+        s.followedOpen = 0;
         for (auto& [id, n] : s.volumes)
             release.push_back(n);
         s.volumes.clear();
@@ -380,8 +485,8 @@ void WatchFolder(NodeRef folder, bool forChildren) {
     (forChildren ? f.childWatchers : f.selfWatchers).fetch_add(1);
     Source& s = TheSource();
     std::lock_guard lock(s.lock);
-    s.watched.insert(folder);
     StartLocked(s);
+    if (s.watched.insert(folder).second) FollowLocked(s, folder);
     AddWatchLocked(s, folder);
 }
 
@@ -392,7 +497,7 @@ void UnwatchFolder(NodeRef folder, bool forChildren, std::vector<NodeRef>& relea
     if (f.childWatchers.load() == 0 && f.selfWatchers.load() == 0) {
         Source& s = TheSource();
         std::lock_guard lock(s.lock);
-        s.watched.erase(folder);
+        if (s.watched.erase(folder)) UnfollowLocked(s, folder);
         RemoveWatchLocked(s, folder, release);
     }
     // The listing is kept current only while someone watches the children; without that, the
@@ -403,6 +508,19 @@ void UnwatchFolder(NodeRef folder, bool forChildren, std::vector<NodeRef>& relea
         f.listing.clear();
         f.listingValid = false;
     }
+}
+
+void FollowFolder(NodeRef folder) {
+    Source& s = TheSource();
+    std::lock_guard lock(s.lock);
+    StartLocked(s);
+    FollowLocked(s, folder);
+}
+
+void UnfollowFolder(NodeRef folder) {
+    Source& s = TheSource();
+    std::lock_guard lock(s.lock);
+    UnfollowLocked(s, folder);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -701,6 +819,27 @@ size_t ParseInotifyRecords(const char* data, size_t size, std::vector<InotifyRec
     return pos;
 }
 
+bool SplitFollowedPath(std::string_view path, std::string& outParent, std::string& outName) {
+    // The kernel answers "/" and a name for each component; anything else (a relative or
+    // unreachable path, an empty or "." component) is not a place in this file system.
+    if (path.size() < 2 || path.front() != '/' || path.back() == '/' ||
+        path.find('\0') != std::string_view::npos || path.find("//") != std::string_view::npos)
+        return false;
+    const size_t slash = path.rfind('/');
+    const std::string_view name = path.substr(slash + 1);
+    if (name == "." || name == "..") return false;
+    const std::string_view parent = slash == 0 ? std::string_view("/") : path.substr(0, slash);
+    for (size_t at = 0; at < parent.size();) {
+        const size_t next = std::min(parent.find('/', at + 1), parent.size());
+        const std::string_view component = parent.substr(at + 1, next - at - 1);
+        if (component == "." || component == "..") return false;
+        at = next;
+    }
+    outParent.assign(parent);
+    outName.assign(name);
+    return true;
+}
+
 namespace {
 
 std::vector<NodeRef> FoldersOf(int wd) {
@@ -789,6 +928,7 @@ void Moved(NodeRef fromFolder, const std::string& fromName, NodeRef toFolder, co
         return;
     }
     const std::string oldPath = AbsolutePath(child);
+    if (fromFolder != toFolder) WatchNewParent(child, toFolder);
     RekeyNode(child, toFolder, toName);
     if (RefreshStat(child, nullptr, StatStore::kReporter) != kNodeNoErr) {
         ListingRemove(fromFolder, child);
@@ -811,6 +951,86 @@ void Moved(NodeRef fromFolder, const std::string& fromName, NodeRef toFolder, co
         PostEvent(kNodeEventMoved, child, child, child, 0, 0, false);
     }
     DisposeNode(child);
+}
+
+// Where a followed folder is now, from its kept descriptor: its folder (retained) and name, when
+// the descriptor is the node's item, the item still exists, and a lookup of its path from "/"
+// finds that item there. False when the folder is not followed, is gone, or is out of reach.
+bool LocateFollowed(NodeRef folder, NodeRef& outParent, std::string& outName) {
+    DirFdRef dir;
+    {
+        Source& s = TheSource();
+        std::lock_guard lock(s.lock);
+        auto it = s.followed.find(folder);
+        if (it != s.followed.end()) dir = it->second.dir;
+    }
+    if (!dir) return false;
+    struct stat st;
+    if (fstat(dir->fd(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_nlink == 0) return false;
+    const uint64_t identIno = folder->fIdentIno.load();
+    const uint64_t identDev = folder->fIdentDev.load();
+    if ((identIno && identIno != st.st_ino) ||
+        (identDev && identDev != (makedev(major(st.st_dev), minor(st.st_dev)) | (uint64_t(1) << 63))))
+        return false;
+    char link[64];
+    snprintf(link, sizeof link, "/proc/self/fd/%d", dir->fd());
+    std::string path(PATH_MAX, '\0');
+    const ssize_t n = readlink(link, path.data(), path.size());
+    if (n <= 0 || size_t(n) >= path.size()) return false;
+    path.resize(size_t(n));
+    std::string parentPath;
+    if (!SplitFollowedPath(path, parentPath, outName)) return false;
+    NodeRef parent = CopyNodeForPath(parentPath, false, nullptr);
+    DirFdRef parentDir = parent ? OpenDir(parent, nullptr) : nullptr;
+    StatData there;
+    if (!parentDir || StatAt(parentDir->fd(), outName.c_str(), there) != 0 || there.ino != st.st_ino ||
+        makedev(there.devMajor, there.devMinor) != st.st_dev) {
+        DisposeNode(parent);
+        return false;
+    }
+    outParent = parent;
+    return true;
+}
+
+// The other half of a move out of a watched folder did not come (the folder it went to is not
+// watched): a followed child is moved to where it is now, as a paired move would. False when the
+// move is not followed (the child is gone, out of reach, or not followed).
+bool FollowMoveAway(const std::vector<NodeRef>& folders, const std::string& name) {
+    for (NodeRef f : folders) {
+        NodeRef child = FindChild(f, name);
+        if (!child) continue;
+        NodeRef to = nullptr;
+        std::string toName;
+        const bool found = LocateFollowed(child, to, toName);
+        DisposeNode(child);
+        if (!found) continue;
+        const bool moved = to != f || toName != name;
+        if (moved) Moved(f, name, to, toName);
+        DisposeNode(to);
+        if (moved) return true;
+    }
+    return false;
+}
+
+// A followed folder with a watch of its own was moved (IN_MOVE_SELF). A move out of a watched
+// folder was handled by that folder's record; one into a watched folder was reported by that
+// folder's record as an arrival. Otherwise nobody told of it: the node follows it now.
+void FollowMoveSelf(NodeRef folder) {
+    NodeRef from = CopyParent(folder);
+    const std::string fromName = RawName(folder);
+    NodeRef to = nullptr;
+    std::string toName;
+    if (!folder->fGone.load() && IsFileNode(from) && LocateFollowed(folder, to, toName) &&
+        (to != from || toName != fromName)) {
+        FolderState* target = to->fFolder.load(std::memory_order_acquire);
+        const bool toWatched = target && (HasKernelWatch(*target) || target->childWatchers.load() > 0 ||
+                                          target->selfWatchers.load() > 0);
+        NodeRef interned = FindChild(from, fromName);
+        if (!toWatched && interned == folder) Moved(from, fromName, to, toName);
+        DisposeNode(interned);
+    }
+    DisposeNode(to);
+    DisposeNode(from);
 }
 
 void Changed(NodeRef folder, const std::string& name) {
@@ -1000,11 +1220,20 @@ void SourceLoop() {
             std::lock_guard lock(s.lock);
             polling = !s.unwatched.empty();
         }
+        bool holding;
+        {
+            Hold& h = TheHold();
+            std::lock_guard lock(h.lock);
+            holding = h.held = h.wanted;
+        }
+        TheHold().changed.notify_all();
         const double interval = gPollSeconds.load();
         int timeout = -1;
         if (polling) timeout = std::max(0, int((lastPoll + interval - MonotonicNow()) * 1000) + 1);
-        pollfd fds[4] = {
-            {inotifyFd, POLLIN, 0}, {stopFd, POLLIN, 0}, {wakeFd, POLLIN, 0}, {mountFd, POLLPRI, 0}};
+        pollfd fds[4] = {{holding ? -1 : inotifyFd, POLLIN, 0},
+                         {stopFd, POLLIN, 0},
+                         {wakeFd, POLLIN, 0},
+                         {mountFd, POLLPRI, 0}};
         if (poll(fds, mountFd >= 0 ? 4 : 3, timeout) < 0) {
             if (errno == EINTR) continue;
             return;
@@ -1064,6 +1293,9 @@ void ProcessRecords(std::vector<InotifyRecord>& batch) {
                     PostEvent(kNodeEventDeleted, f, parent, f, 0, 0, false);
                     DisposeNode(parent);
                 }
+            else if (e.mask & IN_MOVE_SELF)
+                for (NodeRef f : folders)
+                    FollowMoveSelf(f);
         } else if (e.mask & IN_MOVED_FROM) {
             // The other half of a move within the watched folders comes with the same cookie.
             size_t j = i + 1;
@@ -1074,7 +1306,7 @@ void ProcessRecords(std::vector<InotifyRecord>& batch) {
                 std::vector<NodeRef> to = FoldersOf(batch[j].wd);
                 if (!to.empty() && !batch[j].name.empty()) Moved(folders[0], e.name, to[0], batch[j].name);
                 ReleaseAll(to);
-            } else {
+            } else if (!FollowMoveAway(folders, e.name)) {
                 for (NodeRef f : folders)
                     Vanished(f, e.name);
             }
@@ -1170,6 +1402,36 @@ void SetPollIntervalForTesting(double seconds) {
     Source& s = TheSource();
     std::lock_guard lock(s.lock);
     Wake(s);
+}
+
+void SetHoldingRecordsForTesting(bool holding) {
+    Hold& h = TheHold();
+    {
+        std::lock_guard lock(h.lock);
+        h.wanted = holding;
+    }
+    Source& s = TheSource();
+    bool running;
+    {
+        std::lock_guard lock(s.lock);
+        running = s.running;
+        Wake(s);
+    }
+    if (!running || !holding) return;
+    // Until the source's thread is between reads and has seen the setting.
+    std::unique_lock lock(h.lock);
+    h.changed.wait_for(lock, std::chrono::seconds(10), [&] { return h.held || !h.wanted; });
+}
+
+void SetFollowDescriptorLimitForTesting(int count) {
+    gFollowLimit = count;
+}
+
+bool IsFollowedForTesting(NodeRef folder) {
+    Source& s = TheSource();
+    std::lock_guard lock(s.lock);
+    auto it = s.followed.find(folder);
+    return it != s.followed.end() && it->second.dir;
 }
 
 void SetDroppingRecordsForTesting(bool dropping) {

@@ -470,6 +470,18 @@ void SetPollIntervalForTesting(double seconds);
 // Tests: while set, the event source throws away what it reads, as the kernel does when its queue
 // overflows; clearing it makes the event source handle an overflow.
 void SetDroppingRecordsForTesting(bool dropping);
+// Tests: while set, the event source leaves the kernel's records unread (they wait in its queue);
+// setting it returns once the source's thread reads no more.
+void SetHoldingRecordsForTesting(bool holding);
+// Tests: at most `count` followed folders keep a descriptor (-1: a quarter of the process's
+// descriptor limit); the others are seen deleted when they move where nobody watches.
+void SetFollowDescriptorLimitForTesting(int count);
+// Tests: whether the folder is followed with a descriptor of its own.
+bool IsFollowedForTesting(NodeRef folder);
+// The folder and name of the path the kernel gives for a followed folder's descriptor (its
+// /proc/self/fd link): false unless it is an absolute path of single components ending in a name
+// (not "." or ".."), such as a lookup from "/" takes.
+bool SplitFollowedPath(std::string_view path, std::string& outParent, std::string& outName);
 
 // ---------------------------------------------------------------------------------------------
 // File-system event streams (NSFileEventStream.cpp) on the event source
@@ -495,6 +507,13 @@ bool IsOwnChange(const std::string& path);
 // to give back once it is released go to `release`.
 void WatchFolder(NodeRef folder, bool forChildren);
 void UnwatchFolder(NodeRef folder, bool forChildren, std::vector<NodeRef>& release);
+// Follows a folder's moves (counted: each FollowFolder needs its UnfollowFolder): the event source
+// keeps a descriptor of it, and when it is moved where nobody watches (only the old folder's
+// record of it comes, or its own watch's IN_MOVE_SELF), its node is moved where the descriptor
+// says it is, with the events of a move, instead of being reported deleted. The folders the
+// event source watches are followed as well. Takes the event source's lock.
+void FollowFolder(NodeRef folder);
+void UnfollowFolder(NodeRef folder);
 
 // ---------------------------------------------------------------------------------------------
 // Folders (NSFolders.cpp)

@@ -184,23 +184,26 @@ TEST_F(WindowContainerHistory, EntriesFollowFoldersDeletedAndMovedWhileElsewhere
     EXPECT_TRUE(pane.SpinUntil([&] { return pane.Rows().size() == 1; }));
 }
 
-// Disabled: a folder moved into another folder that nothing observes reaches the history as a
-// deletion (its old parent hears it leave, nobody hears it arrive), so the entry is dropped instead
-// of rewritten. A rename inside the same folder is followed (above).
-TEST_F(WindowContainerHistory, DISABLED_AnEntryFollowsItsFolderMovedIntoAnotherFolder) {
+// A folder moved into another folder that nothing observes: its old folder hears it leave and
+// nobody hears it arrive, yet its entry is rewritten to the new place rather than dropped.
+TEST_F(WindowContainerHistory, AnEntryFollowsItsFolderMovedIntoAnotherFolder) {
     Pane pane(PathTo(fRoot / "A"));
     VisitABC(pane);
     pane->cmdBack(nullptr);
     ASSERT_TRUE(pane.WaitPopulated());
     RV_TWindowHistory* history = pane->history();
+    const TRENode c = nodetest::NodeAt(fRoot / "C");
     fs::rename(fRoot / "C", fRoot / "Elsewhere" / "C");
-    const TRENodeVector moved = PathTo(fRoot / "Elsewhere" / "C");
+    // Looked up again each time: a lookup made before the move is heard finds the item as a new
+    // node, which the move's node replaces.
+    const auto moved = [&] { return PathTo(fRoot / "Elsewhere" / "C"); };
     EXPECT_TRUE(pane.SpinUntil([&] {
         RV_TWindowHistoryEntry* entry = history->entryAtPosition(2);
-        return entry && entry->targetPath() == moved;
+        return entry && entry->targetPath() == moved();
     }, 10.0)) << history->entryCount() << " entries";
+    EXPECT_EQ(moved().back(), c);
     pane->cmdForward(nullptr);
-    EXPECT_EQ(pane->targetPath(), moved);
+    EXPECT_EQ(pane->targetPath(), moved());
     ASSERT_TRUE(pane.WaitPopulated());
 }
 
