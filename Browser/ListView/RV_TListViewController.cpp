@@ -254,6 +254,15 @@ private:
     StCoreAnimationGrouper fGroup;
 };
 
+// Whether a change list adds, removes or moves any row.
+bool ChangesRows(const TDataSourceChangeList& changes) {
+    for (const TDataSourceChangeBatch& batch : changes)
+        for (const auto& [container, payload] : batch)
+            if (!payload.addedNodes.empty() || !payload.removedNodes.empty() || !payload.resortedNodes.empty())
+                return true;
+    return false;
+}
+
 // Appends the node once.
 void AddOnce(TRENodeVector& nodes, std::unordered_set<TRENode>& seen, const TRENode& node) {
     if (seen.insert(node).second) nodes.push_back(node);
@@ -262,8 +271,7 @@ void AddOnce(TRENodeVector& nodes, std::unordered_set<TRENode>& seen, const TREN
 } // namespace
 
 // The first population of the target, applied a slice at a time: its rows in their order as
-// first announced, how many are in, and the change lists that arrived meanwhile (applied, in
-// their order, right after the last slice: the end state is the one of the whole list at once).
+// first announced, and how many are in.
 struct RV_TListViewController::PopulationSlices {
     uint64_t generation = 0;
     TRENode container;
@@ -273,7 +281,6 @@ struct RV_TListViewController::PopulationSlices {
     size_t sliceCount = kFirstPopulationSliceCount;
     bool fullyPopulated = false;
     bool scheduled = false;
-    TDataSourceChangeList deferred;
 };
 
 RV_TListViewController::~RV_TListViewController() {
@@ -580,12 +587,18 @@ void RV_TListViewController::outlineView_didRemoveRowView_forRow(QOOutlineView*,
 void RV_TListViewController::dataSourceChanged(const TDataSourceChangeList& changes) {
     TQORef<RV_TListViewController> keep(this);
     if (_populationSlices) {
-        // A change of the folder being populated waits for the last slice; anything else (the
-        // list shows another folder or source now) ends the slices.
         if (_populationSlices->container == target() && _populationSlices->dataSource.Lock() == dataSource()) {
-            _populationSlices->deferred.insert(_populationSlices->deferred.end(), changes.begin(), changes.end());
-            return;
+            // Changed properties refresh the rows in now (those to come are made with them). A
+            // change of rows was announced against the whole population: the rest of it goes in
+            // at once first, so that the change applies as it would to the whole list.
+            if (!ChangesRows(changes)) {
+                applyDataSourceChanges(changes);
+                return;
+            }
+            _populationSlices->sliceCount = _populationSlices->rows.size();
+            applyNextPopulationSlice();
         }
+        // Anything else (the list shows another folder or source now) ends the slices.
         cancelPopulationSlices();
     }
     if (startPopulationSlices(changes)) return;
@@ -695,10 +708,8 @@ void RV_TListViewController::applyPopulationSlice(const TDataSourceChangeList& l
         schedulePopulationSlice();
         return;
     }
-    // The last slice: the changes that waited go in now, in their order.
-    TDataSourceChangeList deferred = std::move(slices->deferred);
+    // The last slice: a restored scroll position waiting for the whole list goes now.
     _populationSlices.reset();
-    if (!deferred.empty()) applyDataSourceChanges(deferred);
     applyRestoredScrollPositionIfReachable();
 }
 
@@ -710,7 +721,7 @@ void RV_TListViewController::schedulePopulationSlice() {
     QORunLoop::mainRunLoop()->performBlock([weakThis, generation] {
         TQORef<RV_TListViewController> self = LiveController(weakThis);
         if (self && self->_populationSlices && self->_populationSlices->generation == generation)
-            self->applyNextPopulationSlice();
+            self->populationSliceIsDue();
     });
 }
 
@@ -1118,8 +1129,8 @@ void RV_TListViewController::buildBrowserParentToChildrenMap_forContainerNode(TL
     // 1.
     TRENode start = target;
     if (container && !isFakeHeaderNode(container)) start = splitNodeGetDatasourceIdentity(container);
-    // A rebuild of the whole list takes every row of the data source now, the changes that
-    // waited for the slices included: no slice is left to apply.
+    // A rebuild of the whole list takes every row of the data source now: no slice is left to
+    // apply.
     if (start == target) cancelPopulationSlices();
     // 2. The entries taken out are kept until the walk below: a parent whose children are the
     // same nodes in another order (a re-sort) gets its entry back reordered, which copies no node.

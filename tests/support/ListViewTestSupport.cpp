@@ -159,6 +159,11 @@ void RVTestListViewController::dataSourceChanged(const TDataSourceChangeList& ch
     if (afterChange) afterChange();
 }
 
+void RVTestListViewController::populationSliceIsDue() {
+    ++dueSlices;
+    if (!holdSlices) RV_TListViewController::populationSliceIsDue();
+}
+
 RecordingListView* RVTestListViewController::recordingOutline() const {
     return qo_cast<RecordingListView>(listView());
 }
@@ -247,7 +252,11 @@ bool ListViewHost::WaitIdle(double seconds) {
 
 bool ListViewHost::WaitPopulated(double seconds) {
     const bool populated = SpinUntil(
-        [this] { return fDataSource->containerNodeIsPopulated(fFolder) && !fDataSource->isBusy(); }, seconds);
+        [this] {
+            return fDataSource->containerNodeIsPopulated(fFolder) && !fDataSource->isBusy() &&
+                   !(fController && !fController->holdSlices && fController->populationSlicesPending());
+        },
+        seconds);
     DrainMainRunLoop();
     return populated;
 }
