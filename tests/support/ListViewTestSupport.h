@@ -108,8 +108,10 @@ public:
     int appliedChangeLists = 0;
     // Runs after each applied change list.
     std::function<void()> afterChange;
-    // The time spent applying change lists so far, in seconds (monotonic clock).
+    // The time spent applying change lists and population slices so far, and the longest single
+    // application, in seconds (monotonic clock).
     double applySeconds = 0;
+    double longestApplySeconds = 0;
     void dataSourceChanged(const TDataSourceChangeList& changes) override;
     // While holding, a first-population slice whose turn comes is counted (in `dueSlices`) and
     // left for the test to apply (applyNextPopulationSlice).
