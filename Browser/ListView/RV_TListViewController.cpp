@@ -210,7 +210,7 @@ constexpr int64_t kPrefetchRowMargin = 20;
 constexpr size_t kFirstPopulationSliceCount = 2000;
 constexpr size_t kLeastPopulationSliceCount = 250;
 constexpr size_t kMostPopulationSliceCount = 50000;
-constexpr double kPopulationSliceSeconds = 0.008;
+constexpr double kPopulationSliceSeconds = 0.006;
 
 // The live controller behind a weak reference: null once it has gone or been torn down.
 TQORef<RV_TListViewController> LiveController(const WeakListController& weak) {
@@ -610,11 +610,12 @@ bool RV_TListViewController::startPopulationSlices(const TDataSourceChangeList& 
     RV_TBrowserViewDataSource* dataSource = this->dataSource();
     const TRENode target = this->target();
     if (!outline || !dataSource || !target || isGrouping() || !_fakeHeaderRowNode) return false;
-    // The target in one entry only, adding more rows than a slice holds to a list showing none.
+    // The target's rows changed by one entry only (others may carry its flags), adding more rows
+    // than a slice holds to a list showing none.
     const TBVDSChangedPayload* entry = nullptr;
     size_t entryBatch = 0;
     for (size_t i = 0; i < changes.size(); ++i)
-        if (auto found = changes[i].find(target); found != changes[i].end()) {
+        if (auto found = changes[i].find(target); found != changes[i].end() && !found->second.HasNoChanges()) {
             if (entry) return false;
             entry = &found->second;
             entryBatch = i;
@@ -701,7 +702,7 @@ void RV_TListViewController::applyPopulationSlice(const TDataSourceChangeList& l
     slices->applied = end;
     if (took > 0) {
         const double fitting = static_cast<double>(count) * kPopulationSliceSeconds / took;
-        slices->sliceCount = std::clamp(static_cast<size_t>(std::min(fitting, 2.0 * static_cast<double>(count))),
+        slices->sliceCount = std::clamp(static_cast<size_t>(std::min(fitting, 1.5 * static_cast<double>(count))),
                                         kLeastPopulationSliceCount, kMostPopulationSliceCount);
     }
     if (slices->applied < slices->rows.size()) {
