@@ -147,6 +147,25 @@ TEST_F(ListPopulationSlices, RowsArriveInOrderAndEndAsTheWholeListWould) {
     EXPECT_EQ(next, kFiles);
 }
 
+// The data source's own lists as they came (its flags may ride in a batch of their own) start
+// the slices too.
+TEST_F(ListPopulationSlices, TheDataSourcesOwnListsStartTheSlices) {
+    Controller()->holdChanges = true;
+    ASSERT_TRUE(fHost->OpenAndWait(60));
+    const std::vector<TDataSourceChangeList> lists = std::move(Controller()->held);
+    Controller()->held.clear();
+    Controller()->holdChanges = false;
+    Controller()->holdSlices = true;
+    bool sliced = false;
+    for (const TDataSourceChangeList& list : lists) {
+        Controller()->dataSourceChanged(list);
+        sliced = sliced || Controller()->populationSlicesPending();
+    }
+    EXPECT_TRUE(sliced);
+    FinishSlices();
+    EXPECT_EQ(fHost->RowNodes(), fHost->ExpectedRowNodes());
+}
+
 // Unheld, the slices run on their own turns of the main run loop until the rows are in.
 TEST_F(ListPopulationSlices, SlicesRunOnTheirOwnTurns) {
     StartSliced();
