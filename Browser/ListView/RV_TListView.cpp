@@ -229,6 +229,10 @@ QOInteger RV_TListView::childCountInParent(const TRENode& parent) const {
     return entry == _parentToChildrenInTableMap.end() ? 0 : static_cast<QOInteger>(entry->second.Size());
 }
 
+void RV_TListView::reserveChildrenInParent(const TRENode& parent, size_t count) {
+    _parentToChildrenInTableMap[parent].Reserve(count);
+}
+
 void RV_TListView::reloadData() {
     // Without a data source the outline shows no row, and the map mirrors none.
     if (!dataSource())

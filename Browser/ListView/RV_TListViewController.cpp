@@ -664,6 +664,8 @@ bool RV_TListViewController::startPopulationSlices(const TDataSourceChangeList& 
         }
         first.push_back(std::move(batch));
     }
+    // The entry's room for every row at once: the slices grow it without rehashing.
+    outline->reserveChildrenInParent(_fakeHeaderRowNode, slices->rows.size());
     _populationSlices = std::move(slices);
     applyPopulationSlice(first, _populationSlices->sliceCount);
     return true;
