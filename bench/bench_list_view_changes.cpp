@@ -3,7 +3,10 @@
 // points of rows visible, default columns), over the data source.
 //
 // - BM_ApplyFirstPopulation: the change applications of opening the folder (every child added
-//   under the header row), beside BM_MirrorInsertPeer: the least that work needs, each child's
+//   under the header row, in slices of one main run loop turn each for a large folder); counters
+//   "longest_apply_ms", the longest single application (a change list or a slice), and
+//   "stall_ms", the main thread's longest stall while the folder opened (data source and list
+//   together); beside BM_MirrorInsertPeer: the least that work needs, each child's
 //   index read once from the data source under one read lock and all of them inserted into an
 //   ordered set in one call. Counter "row_views": the row views the outline has afterwards (at
 //   most the visible rows plus the table's margin).
@@ -11,8 +14,9 @@
 //   shows, the data source's announcements applied by dataSourceChanged, beside
 //   BM_ApplyFirstPopulation/100000: the work of a change follows the rows it changes (goal about a
 //   tenth).
-// Only dataSourceChanged is timed (the controller sums its calls as the data source's
-// announcements arrive): making the list, writing the files and taking them away are not.
+// Only dataSourceChanged and the population's slices are timed (the controller sums its calls as
+// the data source's announcements and the slices' turns arrive): making the list, writing the
+// files and taking them away are not.
 #include "BenchDataSourceSupport.h"
 #include "BenchSupport.h"
 
@@ -60,17 +64,24 @@ struct List {
 // The change applications of opening the folder, as the data source announced them.
 void BM_ApplyFirstPopulation(benchmark::State& state) {
     const std::string& path = rovanbench::FlatFolder(gFolders, size_t(state.range(0)));
-    double rowViews = 0;
+    double rowViews = 0, longestTurn = 0, stall = 0;
     for (auto _ : state) {
         QOAutoreleasePool pool;
         List list(path);
-        list.host->Open();
-        list.host->WaitPopulated(300);
+        {
+            rovanbench::StallMeter meter;
+            list.host->Open();
+            list.host->WaitPopulated(300);
+            stall = std::max(stall, meter.longestStallMs());
+        }
         state.SetIterationTime(list.controller()->applySeconds);
+        longestTurn = std::max(longestTurn, list.controller()->longestApplySeconds * 1000);
         list.host->window()->displayIfNeeded();
         rowViews = double(list.RowViews());
     }
     state.counters["row_views"] = rowViews;
+    state.counters["longest_apply_ms"] = longestTurn;
+    state.counters["stall_ms"] = stall;
     state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
 }
 

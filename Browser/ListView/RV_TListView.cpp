@@ -227,6 +227,15 @@ QOInteger RV_TListView::childIndexForNode_inParent(const TRENode& node, const TR
     return index == TRENodeOrderedSet::kNotFound ? -1 : static_cast<QOInteger>(index);
 }
 
+QOInteger RV_TListView::childCountInParent(const TRENode& parent) const {
+    auto entry = _parentToChildrenInTableMap.find(parent);
+    return entry == _parentToChildrenInTableMap.end() ? 0 : static_cast<QOInteger>(entry->second.Size());
+}
+
+void RV_TListView::reserveChildrenInParent(const TRENode& parent, size_t count) {
+    _parentToChildrenInTableMap[parent].Reserve(count);
+}
+
 void RV_TListView::reloadData() {
     ++_rowsChangeCount;
     // Without a data source the outline shows no row, and the map mirrors none.

@@ -252,6 +252,10 @@ public:
     // entry or the entry does not hold the node. (Not the first entry that holds it: a node can
     // stand under two parents.)
     QOInteger childIndexForNode_inParent(const TRENode& node, const TRENode& parent) const;
+    // The number of nodes in the parent's entry (0 without an entry).
+    QOInteger childCountInParent(const TRENode& parent) const;
+    // Room in the parent's entry for `count` nodes, ahead of insertions in several batches.
+    void reserveChildrenInParent(const TRENode& parent, size_t count);
     // The controller rebuilds the whole map, then the outline reloads.
     void reloadData() override;
     // With children, a container item's entry is rebuilt first; the controller's

@@ -20,6 +20,7 @@
 #include "Platform/Toolkit/QOAnimationContext.h"
 #include "Platform/Object/QOIndexSet.h"
 #include "Platform/Object/QOString.h"
+#include "Platform/RunLoop/QORunLoop.h"
 #include "Platform/Toolkit/QOLayoutConstraint.h"
 #include "Platform/Toolkit/QOMenu.h"
 #include "Platform/Toolkit/QOPasteboard.h"
@@ -212,6 +213,13 @@ constexpr QOTableViewAnimationOptions kSlideRowAnimation = QOTableViewAnimationS
 constexpr double kSingleChangeAnimationDuration = 0.25;
 // Rows prefetched above the first visible row and beyond the visible ones.
 constexpr int64_t kPrefetchRowMargin = 20;
+// The first population of a folder of more rows than the first slice holds goes in slices, one
+// per main run loop turn, each sized from the last one's time to take about kPopulationSliceSeconds
+// (well inside a frame), between the least and most counts.
+constexpr size_t kFirstPopulationSliceCount = 2000;
+constexpr size_t kLeastPopulationSliceCount = 250;
+constexpr size_t kMostPopulationSliceCount = 50000;
+constexpr double kPopulationSliceSeconds = 0.006;
 
 // The live controller behind a weak reference: null once it has gone or been torn down.
 TQORef<RV_TListViewController> LiveController(const WeakListController& weak) {
@@ -255,12 +263,34 @@ private:
     StCoreAnimationGrouper fGroup;
 };
 
+// Whether a change list adds, removes or moves any row.
+bool ChangesRows(const TDataSourceChangeList& changes) {
+    for (const TDataSourceChangeBatch& batch : changes)
+        for (const auto& [container, payload] : batch)
+            if (!payload.addedNodes.empty() || !payload.removedNodes.empty() || !payload.resortedNodes.empty())
+                return true;
+    return false;
+}
+
 // Appends the node once.
 void AddOnce(TRENodeVector& nodes, std::unordered_set<TRENode>& seen, const TRENode& node) {
     if (seen.insert(node).second) nodes.push_back(node);
 }
 
 } // namespace
+
+// The first population of the target, applied a slice at a time: its rows in their order as
+// first announced, and how many are in.
+struct RV_TListViewController::PopulationSlices {
+    uint64_t generation = 0;
+    TRENode container;
+    TQOWeakPtr<RV_TBrowserViewDataSource> dataSource;
+    TRENodeVector rows;
+    size_t applied = 0;
+    size_t sliceCount = kFirstPopulationSliceCount;
+    bool fullyPopulated = false;
+    bool scheduled = false;
+};
 
 RV_TListViewController::~RV_TListViewController() {
     _nameCellViewMasterLayoutGuideFrameDidChangeObserver.StopObserving();
@@ -432,6 +462,10 @@ QOInteger RV_TListViewController::outlineView_numberOfChildrenOfItem(QOOutlineVi
     RV_TBrowserViewDataSource* dataSource = this->dataSource();
     if (!dataSource) return 0;
     const TRENode container = outlineNodeFromRVNode(item);
+    // While the first population goes in, the target has the rows applied so far.
+    if (_populationSlices && container == _populationSlices->container)
+        if (RV_TListView* outline = listView())
+            return outline->childCountInParent(parentItemForContainer(container));
     StQOReadLock lock(dataSource);
     return static_cast<QOInteger>(dataSource->numberOfSortedChildrenForContainerNode(container));
 }
@@ -441,6 +475,11 @@ QOObject* RV_TListViewController::outlineView_child_ofItem(QOOutlineView*, QOInt
     RV_TBrowserViewDataSource* dataSource = this->dataSource();
     if (!dataSource || index < 0) return nullptr;
     const TRENode container = outlineNodeFromRVNode(item);
+    if (_populationSlices && container == _populationSlices->container) {
+        RV_TListView* outline = listView();
+        return outline ? ListViewItemForNode(outline->nodeAtChildIndex_inParent(index, parentItemForContainer(container)))
+                       : nullptr;
+    }
     StQOReadLock lock(dataSource);
     if (static_cast<size_t>(index) >= dataSource->numberOfSortedChildrenForContainerNode(container))
         return nullptr;
@@ -556,6 +595,154 @@ void RV_TListViewController::outlineView_didRemoveRowView_forRow(QOOutlineView*,
 
 void RV_TListViewController::dataSourceChanged(const TDataSourceChangeList& changes) {
     TQORef<RV_TListViewController> keep(this);
+    if (_populationSlices) {
+        if (_populationSlices->container == target() && _populationSlices->dataSource.Lock() == dataSource()) {
+            // Changed properties refresh the rows in now (those to come are made with them). A
+            // change of rows was announced against the whole population: the rest of it goes in
+            // at once first, so that the change applies as it would to the whole list.
+            if (!ChangesRows(changes)) {
+                applyDataSourceChanges(changes);
+                return;
+            }
+            _populationSlices->sliceCount = _populationSlices->rows.size();
+            applyNextPopulationSlice();
+        }
+        // Anything else (the list shows another folder or source now) ends the slices.
+        cancelPopulationSlices();
+    }
+    if (startPopulationSlices(changes)) return;
+    applyDataSourceChanges(changes);
+}
+
+bool RV_TListViewController::startPopulationSlices(const TDataSourceChangeList& changes) {
+    RV_TListView* outline = listView();
+    RV_TBrowserViewDataSource* dataSource = this->dataSource();
+    const TRENode target = this->target();
+    if (!outline || !dataSource || !target || isGrouping() || !_fakeHeaderRowNode) return false;
+    // The target's rows changed by one entry only (others may carry its flags), adding more rows
+    // than a slice holds to a list showing none.
+    const TBVDSChangedPayload* entry = nullptr;
+    size_t entryBatch = 0;
+    for (size_t i = 0; i < changes.size(); ++i)
+        if (auto found = changes[i].find(target); found != changes[i].end() && !found->second.HasNoChanges()) {
+            if (entry) return false;
+            entry = &found->second;
+            entryBatch = i;
+        }
+    if (!entry || entry->addedNodes.size() <= kFirstPopulationSliceCount) return false;
+    if (outline->childCountInParent(_fakeHeaderRowNode) != 0) return false;
+
+    static uint64_t sGeneration = 0;
+    auto slices = std::make_shared<PopulationSlices>();
+    slices->generation = ++sGeneration;
+    slices->container = target;
+    slices->dataSource = TQOWeakPtr<RV_TBrowserViewDataSource>(dataSource);
+    slices->fullyPopulated = entry->isFullyPopulated;
+    {
+        // The rows in their order now, which is the order the whole list would take them in.
+        StQOReadLock lock(dataSource);
+        const TRENodeVector& children = dataSource->sortedChildrenForContainerNode(target);
+        if (children.size() != entry->addedNodes.size()) return false;
+        slices->rows = children;
+    }
+
+    // The first slice: the change list with the target's additions cut to the slice's rows.
+    TDataSourceChangeList first;
+    first.reserve(changes.size());
+    for (size_t i = 0; i < changes.size(); ++i) {
+        if (i != entryBatch) {
+            first.push_back(changes[i]);
+            continue;
+        }
+        TDataSourceChangeBatch batch = MakeChangeBatch(changes[i].size());
+        for (const auto& [container, payload] : changes[i]) {
+            if (container != target) {
+                batch.emplace(container, payload);
+                continue;
+            }
+            TBVDSChangedPayload cut;
+            cut.resortedNodes = payload.resortedNodes;
+            cut.removedNodes = payload.removedNodes;
+            cut.changedProperties = payload.changedProperties;
+            cut.isFullyPopulated = payload.isFullyPopulated;
+            cut.taggedChildrenChanged = payload.taggedChildrenChanged;
+            cut.isAttributeSyncResort = payload.isAttributeSyncResort;
+            cut.addedNodes.assign(slices->rows.begin(),
+                                  slices->rows.begin() + static_cast<std::ptrdiff_t>(slices->sliceCount));
+            batch.emplace(container, std::move(cut));
+        }
+        first.push_back(std::move(batch));
+    }
+    // The entry's room for every row at once: the slices grow it without rehashing.
+    outline->reserveChildrenInParent(_fakeHeaderRowNode, slices->rows.size());
+    _populationSlices = std::move(slices);
+    applyPopulationSlice(first, _populationSlices->sliceCount);
+    return true;
+}
+
+void RV_TListViewController::applyNextPopulationSlice() {
+    if (!_populationSlices) return;
+    TQORef<RV_TListViewController> keep(this);
+    PopulationSlices& slices = *_populationSlices;
+    slices.scheduled = false;
+    if (isTornDown() || !listView() || slices.container != target() || slices.dataSource.Lock() != dataSource()) {
+        cancelPopulationSlices();
+        return;
+    }
+    const size_t end = std::min(slices.rows.size(), slices.applied + slices.sliceCount);
+    TDataSourceChangeBatch batch = MakeChangeBatch(1);
+    TBVDSChangedPayload& payload = batch[slices.container];
+    payload.addedNodes.assign(slices.rows.begin() + static_cast<std::ptrdiff_t>(slices.applied),
+                              slices.rows.begin() + static_cast<std::ptrdiff_t>(end));
+    payload.isFullyPopulated = slices.fullyPopulated;
+    TDataSourceChangeList list;
+    list.push_back(std::move(batch));
+    applyPopulationSlice(list, end);
+}
+
+void RV_TListViewController::applyPopulationSlice(const TDataSourceChangeList& list, size_t end) {
+    PopulationSlices* slices = _populationSlices.get();
+    const size_t count = end - slices->applied;
+    _populationSliceBase = static_cast<int64_t>(slices->applied);
+    const QOTimeInterval started = QOClockNow();
+    applyDataSourceChanges(list);
+    const double took = QOClockNow() - started;
+    _populationSliceBase.reset();
+    // Ended meanwhile: a reload of the whole list took every row.
+    if (_populationSlices.get() != slices) return;
+    slices->applied = end;
+    if (took > 0) {
+        const double fitting = static_cast<double>(count) * kPopulationSliceSeconds / took;
+        slices->sliceCount = std::clamp(static_cast<size_t>(std::min(fitting, 1.5 * static_cast<double>(count))),
+                                        kLeastPopulationSliceCount, kMostPopulationSliceCount);
+    }
+    if (slices->applied < slices->rows.size()) {
+        schedulePopulationSlice();
+        return;
+    }
+    // The last slice: a restored scroll position waiting for the whole list goes now.
+    _populationSlices.reset();
+    applyRestoredScrollPositionIfReachable();
+}
+
+void RV_TListViewController::schedulePopulationSlice() {
+    if (!_populationSlices || _populationSlices->scheduled) return;
+    _populationSlices->scheduled = true;
+    WeakListController weakThis(this);
+    const uint64_t generation = _populationSlices->generation;
+    QORunLoop::mainRunLoop()->performBlock([weakThis, generation] {
+        TQORef<RV_TListViewController> self = LiveController(weakThis);
+        if (self && self->_populationSlices && self->_populationSlices->generation == generation)
+            self->populationSliceIsDue();
+    });
+}
+
+void RV_TListViewController::cancelPopulationSlices() {
+    _populationSlices.reset();
+}
+
+void RV_TListViewController::applyDataSourceChanges(const TDataSourceChangeList& changes) {
+    TQORef<RV_TListViewController> keep(this);
     RV_TListView* outline = listView();
     RV_TBrowserViewDataSource* dataSource = this->dataSource();
     const TRENode target = this->target();
@@ -576,7 +763,7 @@ void RV_TListViewController::dataSourceChanged(const TDataSourceChangeList& chan
             changeCount += payload.removedNodes.size() + payload.resortedNodes.size();
         }
     if (!_nodesToExpand.empty()) additionCount = std::min<size_t>(additionCount, 1);
-    const bool animated = changeCount + additionCount == 1;
+    const bool animated = !_populationSliceBase && changeCount + additionCount == 1;
     std::function<void()> completion;
     if (animated) {
         suspendPendingNodeSelectionDuringAnimation();
@@ -687,9 +874,16 @@ void RV_TListViewController::dataSourceChanged(const TDataSourceChangeList& chan
                         if (groupRow != kBVDSNotFound) rowOffset = groupRow + 1;
                     }
                     const bool disclose = !grouping && shouldDiscloseSubFolderContents();
+                    // A slice of the first population: its rows follow those already in.
+                    const bool sliced =
+                        _populationSliceBase && _populationSlices && container == _populationSlices->container;
+                    const int64_t sliceBase = sliced ? *_populationSliceBase : 0;
                     IndexedNodes added;
-                    for (const TRENode& node : payload.addedNodes) {
-                        const int64_t index = dataSource->indexForChild_forContainerNode(node, container);
+                    for (size_t position = 0; position < payload.addedNodes.size(); ++position) {
+                        const TRENode& node = payload.addedNodes[position];
+                        const int64_t index =
+                            sliced ? sliceBase + static_cast<int64_t>(position)
+                                      : dataSource->indexForChild_forContainerNode(node, container);
                         if (index == kBVDSNotFound || index < 0) continue;
                         added.add(index, node);
                         if (rowOffset && index + *rowOffset >= firstRow &&
@@ -948,6 +1142,9 @@ void RV_TListViewController::buildBrowserParentToChildrenMap_forContainerNode(TL
     // 1.
     TRENode start = target;
     if (container && !isFakeHeaderNode(container)) start = splitNodeGetDatasourceIdentity(container);
+    // A rebuild of the whole list takes every row of the data source now: no slice is left to
+    // apply.
+    if (start == target) cancelPopulationSlices();
     // 2. The entries taken out are kept until the walk below: a parent whose children are the
     // same nodes in another order (a re-sort) gets its entry back reordered, which copies no node.
     TListParentToChildrenMap previous;

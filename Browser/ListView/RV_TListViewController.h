@@ -35,6 +35,8 @@
 #include "Shared/Tavin/TNotificationCenterObserver.h"
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -124,8 +126,17 @@ public:
     TRENode parentItemForContainer(const TRENode& container);
 
     // -- Change application.
-    // Applies one change list of the data source to the outline's affected rows.
+    // Applies one change list of the data source to the outline's affected rows. The first
+    // population of a large folder goes in slices, one per main run loop turn (below); a change
+    // of rows arriving meanwhile first takes the rest of the population in at once.
     void dataSourceChanged(const TDataSourceChangeList& changes) override;
+    // Whether the first population of the target is still going in, slice by slice. Meanwhile
+    // the list answers the target's child count from the rows it has applied.
+    bool populationSlicesPending() const { return _populationSlices != nullptr; }
+    // Applies the next slice at once (each runs on a turn of its own otherwise).
+    void applyNextPopulationSlice();
+    // A scheduled slice's turn has come: applies it.
+    virtual void populationSliceIsDue() { applyNextPopulationSlice(); }
     // Refreshes the cells of changed items that have rows (no row views are made).
     void dataSourceItemsDidChange(const TChangedPropertiesMap& changes);
     // The refresh of one property code of a row's node.
@@ -644,6 +655,11 @@ protected:
     TQORef<QOLayoutGuide> _nameCellViewMasterLayoutGuide;
     TKeyValueObserver _nameCellViewMasterLayoutGuideFrameDidChangeObserver;
     TListIconPrefetchMap _lastIconPrefetchSets;
+    // The first population of the target still being applied, slice by slice (null otherwise).
+    struct PopulationSlices;
+    std::shared_ptr<PopulationSlices> _populationSlices;
+    // Inside a slice's application: the row index of the slice's first node.
+    std::optional<int64_t> _populationSliceBase;
     // -- end: controller fields
 
     // -- begin: columns fields
@@ -718,4 +734,15 @@ protected:
     // -- begin: pressure fields
     // -- end: pressure fields
 
+private:
+    // The change application itself (dataSourceChanged decides what goes in now).
+    void applyDataSourceChanges(const TDataSourceChangeList& changes);
+    // Starts the sliced first population when `changes` is the first population of a large
+    // target: applies the first slice and schedules the next. False when the list goes in whole.
+    bool startPopulationSlices(const TDataSourceChangeList& changes);
+    // Applies one slice's change list, its rows ending at `end`, and sizes the next slice.
+    void applyPopulationSlice(const TDataSourceChangeList& list, size_t end);
+    void schedulePopulationSlice();
+    // Drops the slices still to come (a retarget, a reload of the whole list).
+    void cancelPopulationSlices();
 };

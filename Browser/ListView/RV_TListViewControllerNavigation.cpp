@@ -509,7 +509,8 @@ void RV_TListViewController::applyRestoredScrollPositionIfReachable() {
     const QOEdgeInsets insets = scroll->contentInsets();
     const QOSize document = outline->frame().size;
     const QOSize visible = clip->bounds().size;
-    const bool listed = source->containerNodeIsPopulated(target());
+    // Rows still going in slice by slice are not all the folder's yet.
+    const bool listed = source->containerNodeIsPopulated(target()) && !populationSlicesPending();
     const bool reachable = document.height + insets.top + insets.bottom >= wanted.y + visible.height;
     if (!listed && !reachable) return;
     _restoredScrollPositionPending = false;

@@ -929,7 +929,11 @@ void QOOutlineView::insertItemsAtIndexes_inParent_withAnimation(QOIndexSet* inde
     };
     std::vector<Fetched> fetched;
     fetched.reserve(keepIndexes->count());
-    t.byItem.reserve(t.byItem.size() + keepIndexes->count());
+    // Grown geometrically: a parent filled in many batches rehashes the lookup a few times in
+    // all, not once per batch.
+    if (const size_t wanted = t.byItem.size() + keepIndexes->count();
+        static_cast<double>(wanted) > static_cast<double>(t.byItem.bucket_count()) * t.byItem.max_load_factor())
+        t.byItem.reserve(std::max(wanted, 2 * t.byItem.size()));
     for (QOUInteger i : *keepIndexes) {
         QOObject* item = t.childOf(static_cast<QOInteger>(i), p->item);
         QOStrong<QOObject> keepItem(item);

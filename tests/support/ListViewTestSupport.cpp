@@ -14,6 +14,7 @@
 #include "Shared/UDefaults.h"
 #include "support/RunLoopSupport.h"
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 
@@ -155,8 +156,20 @@ void RVTestListViewController::dataSourceChanged(const TDataSourceChangeList& ch
     ++appliedChangeLists;
     const auto start = std::chrono::steady_clock::now();
     RV_TListViewController::dataSourceChanged(changes);
-    applySeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    applySeconds += took;
+    longestApplySeconds = std::max(longestApplySeconds, took);
     if (afterChange) afterChange();
+}
+
+void RVTestListViewController::populationSliceIsDue() {
+    ++dueSlices;
+    if (holdSlices) return;
+    const auto start = std::chrono::steady_clock::now();
+    RV_TListViewController::populationSliceIsDue();
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    applySeconds += took;
+    longestApplySeconds = std::max(longestApplySeconds, took);
 }
 
 RecordingListView* RVTestListViewController::recordingOutline() const {
@@ -247,7 +260,11 @@ bool ListViewHost::WaitIdle(double seconds) {
 
 bool ListViewHost::WaitPopulated(double seconds) {
     const bool populated = SpinUntil(
-        [this] { return fDataSource->containerNodeIsPopulated(fFolder) && !fDataSource->isBusy(); }, seconds);
+        [this] {
+            return fDataSource->containerNodeIsPopulated(fFolder) && !fDataSource->isBusy() &&
+                   !(fController && !fController->holdSlices && fController->populationSlicesPending());
+        },
+        seconds);
     DrainMainRunLoop();
     return populated;
 }

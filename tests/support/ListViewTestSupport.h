@@ -15,7 +15,8 @@
 //   animation group around it), then performs it.
 // - RVTestListViewController: the list view controller loading its views with a recording
 //   outline ("RovanTestRecordingListView", the real builder with RecordingListView); it can hold
-//   the data source's change lists back for the test to apply.
+//   the data source's change lists, and the slices of a first population, back for the test to
+//   apply.
 // - ListViewHost: window, layout manager, browser view box, container, data source and
 //   controller, built and torn down as the window container does.
 //
@@ -107,9 +108,16 @@ public:
     int appliedChangeLists = 0;
     // Runs after each applied change list.
     std::function<void()> afterChange;
-    // The time spent applying change lists so far, in seconds (monotonic clock).
+    // The time spent applying change lists and population slices so far, and the longest single
+    // application, in seconds (monotonic clock).
     double applySeconds = 0;
+    double longestApplySeconds = 0;
     void dataSourceChanged(const TDataSourceChangeList& changes) override;
+    // While holding, a first-population slice whose turn comes is counted (in `dueSlices`) and
+    // left for the test to apply (applyNextPopulationSlice).
+    bool holdSlices = false;
+    int dueSlices = 0;
+    void populationSliceIsDue() override;
 
 protected:
     ~RVTestListViewController() override = default;

@@ -1,0 +1,267 @@
+// The first population of a large folder goes into the list a slice per main run loop turn: the
+// rows appear in order, the end state is the one of the whole list at once, and what happens
+// meanwhile (a change, a reload, a tear-down, a selection waiting for its row, type-select) sees
+// the rows applied so far.
+#include "Browser/DataSource/RV_TBrowserViewDataSource.h"
+#include "Browser/ListView/RV_TListViewController.h"
+#include "Shared/TThread.h"
+#include "support/ListViewTestSupport.h"
+#include "support/RunLoopSupport.h"
+#include "support/TestSupport.h"
+#include "tests/Nodes/NodeTestSupport.h"
+#include "tests/Platform/Toolkit/ToolkitTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace fs = std::filesystem;
+using rovantest::ListViewHost;
+using Kind = rovantest::RecordingListView::Kind;
+
+namespace {
+
+// More rows than the first slice holds, so that the population takes several slices.
+constexpr int kFiles = 5000;
+
+std::string ItemName(int i) {
+    char name[32];
+    snprintf(name, sizeof name, "item %05d.txt", i);
+    return name;
+}
+
+class ListPopulationSlices : public ::testing::Test {
+protected:
+    void SetUp() override {
+        toolkittest::ResetApplication();
+        fFolderPath = fs::canonical(fDir.path()) / "many";
+        fs::create_directory(fFolderPath);
+        for (int i = 0; i < kFiles; ++i) Touch(ItemName(i));
+        fFolder = nodetest::NodeAt(fFolderPath);
+        ASSERT_TRUE(fFolder);
+        fHost = std::make_unique<ListViewHost>(fFolder);
+    }
+    void TearDown() override {
+        fHost.reset();
+        fFolder = TRENode();
+        rovantest::DrainMainRunLoop();
+        toolkittest::ResetApplication();
+    }
+    void Touch(const std::string& name) const {
+        const int fd = open((fFolderPath / name).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        close(fd);
+    }
+    rovantest::RVTestListViewController* Controller() const { return fHost->controller(); }
+    rovantest::RecordingListView* Outline() const { return fHost->outline(); }
+    TRENode Node(const std::string& name) const { return nodetest::NodeAt(fFolderPath / name); }
+    size_t DataSourceCount() const {
+        StQOReadLock lock(fHost->dataSource());
+        return fHost->dataSource()->numberOfSortedChildrenForContainerNode(fFolder);
+    }
+    // The held change lists as one, one payload per container, which the data source's state
+    // now accounts for.
+    TDataSourceChangeList TakeHeld() {
+        TDataSourceChangeBatch batch;
+        for (const TDataSourceChangeList& list : Controller()->held)
+            for (const TDataSourceChangeBatch& each : list)
+                for (const auto& [container, payload] : each) {
+                    TBVDSChangedPayload& into = batch[container];
+                    into.addedNodes.insert(into.addedNodes.end(), payload.addedNodes.begin(),
+                                           payload.addedNodes.end());
+                    into.removedNodes.insert(into.removedNodes.end(), payload.removedNodes.begin(),
+                                             payload.removedNodes.end());
+                    into.isFullyPopulated = payload.isFullyPopulated;
+                }
+        Controller()->held.clear();
+        Controller()->holdChanges = false;
+        return {batch};
+    }
+    // The folder's whole first population, held back.
+    TDataSourceChangeList HeldFirstPopulation() {
+        Controller()->holdChanges = true;
+        EXPECT_TRUE(fHost->OpenAndWait(60));
+        return TakeHeld();
+    }
+    // Starts the sliced population with the slices held: only the first is in.
+    void StartSliced() {
+        const TDataSourceChangeList first = HeldFirstPopulation();
+        Controller()->holdSlices = true;
+        Outline()->ops.clear();
+        Controller()->dataSourceChanged(first);
+        ASSERT_TRUE(Controller()->populationSlicesPending());
+    }
+    // Applies the held slices until the population is in; answers how many it took.
+    int FinishSlices() {
+        int slices = 0;
+        while (Controller()->populationSlicesPending() && slices < kFiles) {
+            Controller()->applyNextPopulationSlice();
+            ++slices;
+        }
+        return slices;
+    }
+    QOObject* HeaderItem() const { return ListViewItemForNode(Controller()->fakeHeaderRowNode()); }
+    // The rows under the header row.
+    size_t Rows() const { return size_t(std::max<QOInteger>(0, Outline()->numberOfRows() - 1)); }
+
+    rovantest::TempDir fDir;
+    fs::path fFolderPath;
+    TRENode fFolder;
+    std::unique_ptr<ListViewHost> fHost;
+};
+
+// The slices insert the rows in order under the header row, each after the ones before; the
+// outline's count check never disagrees (no reload), and the end state is the data source's.
+TEST_F(ListPopulationSlices, RowsArriveInOrderAndEndAsTheWholeListWould) {
+    StartSliced();
+    const size_t firstSlice = Rows();
+    ASSERT_GT(firstSlice, 0u);
+    ASSERT_LT(firstSlice, size_t(kFiles));
+    const TRENodeVector expected = fHost->ExpectedRowNodes();
+    // A prefix of the final rows, and the counts the outline reads follow it.
+    EXPECT_EQ(fHost->RowNodes(), TRENodeVector(expected.begin(), expected.begin() + 1 + firstSlice));
+    EXPECT_EQ(Controller()->outlineView_numberOfChildrenOfItem(Outline(), HeaderItem()), QOInteger(firstSlice));
+    EXPECT_EQ(fHost->MirrorMapInconsistency(), "");
+
+    EXPECT_GT(FinishSlices(), 0);
+    EXPECT_EQ(fHost->RowNodes(), expected);
+    EXPECT_EQ(fHost->MirrorMapInconsistency(), "");
+    EXPECT_EQ(Controller()->outlineView_numberOfChildrenOfItem(Outline(), HeaderItem()), QOInteger(kFiles));
+    EXPECT_TRUE(Outline()->OpsOf(Kind::ReloadData).empty());
+    EXPECT_TRUE(Outline()->OpsOf(Kind::ReloadItem).empty());
+    int64_t next = 0;
+    for (const auto& op : Outline()->OpsOf(Kind::Insert)) {
+        EXPECT_EQ(op.node, Controller()->fakeHeaderRowNode());
+        ASSERT_FALSE(op.indexes.empty());
+        EXPECT_EQ(op.indexes.front(), next);
+        EXPECT_EQ(op.indexes.back(), next + int64_t(op.indexes.size()) - 1);
+        next += int64_t(op.indexes.size());
+    }
+    EXPECT_EQ(next, kFiles);
+}
+
+// The data source's own lists as they came (its flags may ride in a batch of their own) start
+// the slices too.
+TEST_F(ListPopulationSlices, TheDataSourcesOwnListsStartTheSlices) {
+    Controller()->holdChanges = true;
+    ASSERT_TRUE(fHost->OpenAndWait(60));
+    const std::vector<TDataSourceChangeList> lists = std::move(Controller()->held);
+    Controller()->held.clear();
+    Controller()->holdChanges = false;
+    Controller()->holdSlices = true;
+    bool sliced = false;
+    for (const TDataSourceChangeList& list : lists) {
+        Controller()->dataSourceChanged(list);
+        sliced = sliced || Controller()->populationSlicesPending();
+    }
+    EXPECT_TRUE(sliced);
+    FinishSlices();
+    EXPECT_EQ(fHost->RowNodes(), fHost->ExpectedRowNodes());
+}
+
+// Unheld, the slices run on their own turns of the main run loop until the rows are in.
+TEST_F(ListPopulationSlices, SlicesRunOnTheirOwnTurns) {
+    StartSliced();
+    Controller()->holdSlices = false;
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return !Controller()->populationSlicesPending(); }, 60));
+    EXPECT_GT(Controller()->dueSlices, 0);
+    EXPECT_EQ(fHost->RowNodes(), fHost->ExpectedRowNodes());
+}
+
+// Changes of rows that arrive meanwhile (a file gone among the rows in, one gone among those to
+// come) take the rest of the population in first, then apply as to the whole list:
+// the end state is the data source's, with no reload. Changed properties alone leave the slices
+// going.
+TEST_F(ListPopulationSlices, AChangeMidPopulationFoldsTheRestInThenApplies) {
+    StartSliced();
+    TDataSourceChangeBatch touched;
+    touched[fFolder].changedProperties[Node(ItemName(1))] = {'logs'};
+    Controller()->dataSourceChanged({touched});
+    EXPECT_TRUE(Controller()->populationSlicesPending());
+    Controller()->holdChanges = true;
+    fs::remove(fFolderPath / ItemName(10));
+    fs::remove(fFolderPath / ItemName(kFiles - 10));
+    ASSERT_TRUE(ListViewHost::SpinUntil([&] {
+        return !Controller()->held.empty() && DataSourceCount() == size_t(kFiles - 2) &&
+               !fHost->dataSource()->isBusy();
+    }));
+    fHost->WaitIdle();
+    const TDataSourceChangeList changes = TakeHeld();
+    Outline()->ops.clear();
+    Controller()->dataSourceChanged(changes);
+    EXPECT_FALSE(Controller()->populationSlicesPending());
+    EXPECT_EQ(fHost->RowNodes(), fHost->ExpectedRowNodes());
+    EXPECT_EQ(Rows(), size_t(kFiles - 2));
+    EXPECT_EQ(fHost->MirrorMapInconsistency(), "");
+    EXPECT_TRUE(Outline()->OpsOf(Kind::ReloadData).empty());
+}
+
+// A reload of the whole list mid-population takes every row at once: no slice follows.
+TEST_F(ListPopulationSlices, AReloadEndsTheSlices) {
+    StartSliced();
+    Outline()->reloadData();
+    EXPECT_FALSE(Controller()->populationSlicesPending());
+    EXPECT_EQ(fHost->RowNodes(), fHost->ExpectedRowNodes());
+    Outline()->ops.clear();
+    Controller()->holdSlices = false;
+    rovantest::DrainMainRunLoop();
+    EXPECT_TRUE(Outline()->OpsOf(Kind::Insert).empty());
+    EXPECT_EQ(fHost->MirrorMapInconsistency(), "");
+}
+
+// After tear-down no slice runs, even one already scheduled.
+TEST_F(ListPopulationSlices, NoSliceRunsAfterTearDown) {
+    StartSliced();
+    Controller()->holdSlices = false;
+    ASSERT_EQ(Controller()->dueSlices, 0);
+    Controller()->aboutToTearDown();
+    Outline()->ops.clear();
+    rovantest::DrainMainRunLoop();
+    EXPECT_TRUE(Outline()->OpsOf(Kind::Insert).empty());
+    EXPECT_EQ(Outline()->numberOfRows(), 0);
+}
+
+// A selection asked for before its row is in waits for the slice that brings the row.
+TEST_F(ListPopulationSlices, APendingSelectionWaitsForItsRow) {
+    const TDataSourceChangeList first = HeldFirstPopulation();
+    const TRENode late = Node(ItemName(kFiles - 1));
+    Controller()->selectNodesNowOrLater({late});
+    Controller()->holdSlices = true;
+    Controller()->dataSourceChanged(first);
+    ASSERT_TRUE(Controller()->populationSlicesPending());
+    TRENodeVector selected;
+    Controller()->getSelectedNodes(selected);
+    EXPECT_TRUE(selected.empty());
+    FinishSlices();
+    selected.clear();
+    Controller()->getSelectedNodes(selected);
+    EXPECT_EQ(selected, TRENodeVector{late});
+}
+
+// Type-select and select-all during the slices see the rows applied so far.
+TEST_F(ListPopulationSlices, TypeSelectAndSelectAllSeeTheRowsIn) {
+    StartSliced();
+    const size_t in = Rows();
+    const TRENodeVector candidates = Controller()->typeSelectCandidateNodes();
+    EXPECT_EQ(candidates.size(), in);
+    EXPECT_EQ(candidates.back(), Node(ItemName(int(in) - 1)));
+    Outline()->selectAll(nullptr);
+    TRENodeVector selected;
+    Controller()->getSelectedNodes(selected);
+    EXPECT_EQ(selected.size(), in);
+    // Rows arriving later join the list, not the selection made before them.
+    FinishSlices();
+    selected.clear();
+    Controller()->getSelectedNodes(selected);
+    EXPECT_EQ(selected.size(), in);
+    EXPECT_EQ(fHost->RowNodes(), fHost->ExpectedRowNodes());
+}
+
+} // namespace
