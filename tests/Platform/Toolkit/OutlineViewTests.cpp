@@ -575,7 +575,7 @@ TEST_F(OutlineTest, ReorderingChildrenKeepsSelectionHeightsExpansionAndViews) {
     ASSERT_TRUE(agrees(expanded));
     EXPECT_EQ(src->heightCalls, 0) << "heights move with their rows";
     for (QOInteger r = 0; r < outline->numberOfRows(); r++)
-        EXPECT_EQ(outline->rectOfRow(r).size.height,
+        EXPECT_EQ(outline->rectOfRow(r).size.height - outline->intercellSpacing().height,
                   Name(outline->itemAtRow(r)).find("tall") != std::string::npos ? 40 : 17)
             << Name(outline->itemAtRow(r));
     std::set<QOObject*> selectedNow;
