@@ -2285,7 +2285,8 @@ bool QOTableView::_permuteRows(QOUInteger first, const std::vector<QOUInteger>& 
         std::vector<double> heights(n);
         for (size_t i = 0; i < n; i++)
             heights[i] = fImpl->heights[oldRows[i]];
-        std::copy(heights.begin(), heights.end(), fImpl->heights.begin() + static_cast<std::ptrdiff_t>(first));
+        std::copy(heights.begin(), heights.end(),
+                  fImpl->heights.begin() + static_cast<std::ptrdiff_t>(first));
         fImpl->invalidateTops(static_cast<QOInteger>(first));
     }
     if (QOStrong<QOMutableIndexSet> next = permuted(fSelectedRows)) _replaceSelection(next);
