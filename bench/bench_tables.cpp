@@ -26,6 +26,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -337,6 +338,37 @@ void BM_OutlineExpand(benchmark::State& state) {
                            benchmark::Counter::kAvgIterations);
 }
 
+// A re-sort of an expanded item's N children (their order reversed each time, a middle child
+// selected): reordered in place, beside its peer, the reload of the item's children that a
+// re-sort did before (the turns that free the reload's old rows run outside the timing).
+void OutlineResort(benchmark::State& state, bool inPlace) {
+    QOAutoreleasePool pool;
+    OutlineRig rig(10, state.range(0));
+    QOObject* first = rig.source->top[0].get();
+    rig.outline->expandItem(first);
+    rig.outline->selectRowIndexes_byExtendingSelection(
+        QOIndexSet::indexSetWithIndex(static_cast<QOUInteger>(state.range(0) / 2)), false);
+    auto& children = rig.source->top[0]->children;
+    for (auto _ : state) {
+        std::reverse(children.begin(), children.end());
+        if (inPlace)
+            rig.outline->reorderChildrenOfItem(first);
+        else
+            rig.outline->reloadItem_reloadChildren(first, true);
+        pool.drain();
+        state.PauseTiming();
+        FreeLetGoRows();
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = static_cast<double>(rig.outline->numberOfRows());
+}
+void BM_OutlineReorderChildren(benchmark::State& state) {
+    OutlineResort(state, true);
+}
+void BM_OutlineReloadChildrenPeer(benchmark::State& state) {
+    OutlineResort(state, false);
+}
+
 void BM_OutlineRowForItem(benchmark::State& state) {
     QOAutoreleasePool pool;
     OutlineRig rig(state.range(0), 0);
@@ -415,6 +447,8 @@ BENCHMARK(BM_OutlineRowForItem)->Arg(1000)->Arg(100000);
 BENCHMARK(BM_OutlineItemAtRow)->Arg(1000)->Arg(100000);
 BENCHMARK(BM_OutlineBatchInsert)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_VectorSpliceInsertPeer)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OutlineReorderChildren)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OutlineReloadChildrenPeer)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
@@ -433,5 +467,9 @@ int main(int argc, char** argv) {
         pairs.push_back(
             {std::string("BM_OutlineBatchInsert") + n, std::string("BM_VectorSpliceInsertPeer") + n});
     pairs.push_back({"BM_OutlineBatchInsert/100000", "BM_OutlineBatchInsert/1000"});
+    for (const char* n : {"/1000", "/10000", "/100000"})
+        pairs.push_back(
+            {std::string("BM_OutlineReorderChildren") + n, std::string("BM_OutlineReloadChildrenPeer") + n});
+    pairs.push_back({"BM_OutlineReorderChildren/100000", "BM_OutlineReorderChildren/1000"});
     return rovanbench::RunWithRatios(argc, argv, pairs);
 }

@@ -263,6 +263,22 @@ void RV_TListView::reloadItem_reloadChildren(QOObject* item, bool reloadChildren
     QOOutlineView::reloadItem_reloadChildren(item, reloadChildren);
 }
 
+void RV_TListView::reorderChildrenOfItem(QOObject* item) {
+    TQORef<TListViewDelegate> d = fDelegate.LockRef();
+    const TRENode node = ListViewItemNode(item);
+    if (!d) {
+        QOOutlineView::reorderChildrenOfItem(item);
+        return;
+    }
+    if (node && node.IsContainer())
+        d->buildBrowserParentToChildrenMap_forContainerNode(_parentToChildrenInTableMap, node);
+    TListViewDelegate* delegate = d.get();
+    TSelectorValueSwitcher<TRENode> switcher(
+        [delegate] { return delegate->nodeBeingReloaded(); },
+        [delegate](const TRENode& value) { delegate->setNodeBeingReloaded(value); }, node);
+    QOOutlineView::reorderChildrenOfItem(item);
+}
+
 void RV_TListView::expandItem_expandChildren(QOObject* item, bool expandChildren) {
     ++_rowsChangeCount;
     TQORef<TListViewDelegate> d = fDelegate.LockRef();

@@ -261,6 +261,10 @@ public:
     // With children, a container item's entry is rebuilt first; the controller's
     // nodeBeingReloaded is the item for the length of the reload.
     void reloadItem_reloadChildren(QOObject* item, bool reloadChildren) override;
+    // A re-sorted folder: the mirror map takes the data source's new order, then the outline puts
+    // its rows in that order in place (as a reload of the children would, the node marked as the
+    // one being reloaded meanwhile).
+    void reorderChildrenOfItem(QOObject* item) override;
     void expandItem_expandChildren(QOObject* item, bool expandChildren) override;
     // After the collapse, the entries of the item and of every descendant that has one go.
     void collapseItem_collapseChildren(QOObject* item, bool collapseChildren) override;

@@ -374,6 +374,9 @@ void RV_TListViewController::configureView() {
         outline->setDelegate(this);
         outline->setTarget(this);
         outline->setAllowsMultipleSelection(true);
+        // The selection filter refuses the group rows the per-row question refuses, so select-all
+        // asks the filter once for every row and nothing per row.
+        outline->_setSelectionFilterCoversShouldSelectRow(true);
         outline->setDoubleAction(QOSel("handleDoubleClick:"));
         outline->setGroupRowStyle(2);
         outline->setUsesAlternatingRowBackgroundColors(true);
@@ -973,12 +976,14 @@ void RV_TListViewController::applyDataSourceChanges(const TDataSourceChangeList&
         for (const TRENode& node : nodesToExpand)
             outline->expandItem_expandChildren(ListViewItemForNode(node), recursivelyExpanding);
     }
-    // 11. Fully re-sorted containers, the selection kept.
+    // 11. Fully re-sorted containers, the selection kept: their rows are put in the new order in
+    // place (the outline keeps the selected items selected; it reloads the children when the
+    // data source answers other items).
     if (!parentsToReload.empty() && outline) {
         StCoreAnimationGrouper reload(0, {}, false);
         TSelectionPreserver preserver(this, false, true, false);
         for (const TRENode& parent : parentsToReload)
-            outline->reloadItem_reloadChildren(ListViewItemForNode(parent), true);
+            outline->reorderChildrenOfItem(ListViewItemForNode(parent));
     }
     // 12.
     dataSourceItemsDidChange(changedProperties);

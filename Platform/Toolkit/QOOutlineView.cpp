@@ -880,6 +880,104 @@ void QOOutlineView::reloadItem_reloadChildren(QOObject* item, bool reloadChildre
     }
 }
 
+void QOOutlineView::reorderChildrenOfItem(QOObject* item) {
+    QOStrong<QOOutlineView> keep(this);
+    QOStrong<QOObject> keepItem(item);
+    if (_deferWhileMakingRows([keep, keepItem] { keep->reorderChildrenOfItem(keepItem); })) return;
+    Tree& t = *fTree;
+    Tree::Node* top = t.find(item);
+    if (!top) {
+        QOLogError(Log(), "reorderChildrenOfItem: the item is not in the outline; nothing is reordered");
+        return;
+    }
+    if (!top->loaded) return; // fetched in the new order when it expands
+    // First every new order, asked of the data source, read before anything changes: the item's
+    // children and those of its expanded descendants. Any answer that is not the same items sends
+    // the whole item to a reload.
+    struct Order {
+        Tree::Node* node;
+        std::vector<size_t> oldIndexes; // per new position, the child's old index
+    };
+    std::vector<Order> orders;
+    std::vector<Tree::Node*> pending{top};
+    bool same = true;
+    while (same && !pending.empty()) {
+        Tree::Node* node = pending.back();
+        pending.pop_back();
+        const size_t count = node->children.size();
+        if (t.countOf(node->item) != static_cast<QOInteger>(count)) {
+            same = false;
+            break;
+        }
+        if (count > 0) t.indexOf(node->children.front().get()); // numbers the children
+        Order order{node, {}};
+        order.oldIndexes.reserve(count);
+        std::vector<bool> taken(count, false);
+        bool moved = false;
+        for (size_t i = 0; i < count && same; i++) {
+            Tree::Node* child = t.find(t.childOf(static_cast<QOInteger>(i), node->item));
+            if (!child || child == &t.root || child->parent != node || taken[child->indexInParent]) {
+                same = false;
+                break;
+            }
+            taken[child->indexInParent] = true;
+            order.oldIndexes.push_back(child->indexInParent);
+            moved = moved || child->indexInParent != i;
+        }
+        if (!same) break;
+        for (auto& c : node->children)
+            if (c->expanded && c->loaded) pending.push_back(c.get());
+        if (moved) orders.push_back(std::move(order));
+    }
+    if (!same) {
+        reloadItem_reloadChildren(item, true);
+        return;
+    }
+    const bool shown = top == &t.root || (top->expanded && t.isShown(top));
+    const QOInteger topRow = top == &t.root ? -1 : t.rowOf(top);
+    const size_t span = shown ? Tree::shownDescendants(top) : 0;
+    if (shown) t.number(); // each shown node's row is its old row until the rows are rebuilt
+    for (Order& order : orders) {
+        Tree::Node* node = order.node;
+        std::vector<std::unique_ptr<Tree::Node>> old;
+        old.swap(node->children);
+        node->children.reserve(old.size());
+        for (size_t from : order.oldIndexes)
+            node->children.push_back(std::move(old[from]));
+        node->indexesValid = false;
+    }
+    // Collapsed children keep no children of the old order: they are fetched again on expanding.
+    std::vector<Tree::Node*> walk{top};
+    while (!walk.empty()) {
+        Tree::Node* node = walk.back();
+        walk.pop_back();
+        for (auto& c : node->children) {
+            if (c->expanded) {
+                if (c->loaded) walk.push_back(c.get());
+            } else if (c->loaded) {
+                for (auto& g : c->children)
+                    t.forget(g.get());
+                Tree::ItemMap noLookups(&TreePool());
+                Tree::bury(c->children, noLookups);
+                c->loaded = false;
+                c->indexesValid = false;
+            }
+        }
+    }
+    if (!shown || span == 0 || orders.empty()) return;
+    const size_t first = static_cast<size_t>(topRow + 1);
+    std::vector<Tree::Node*> now;
+    now.reserve(span);
+    Tree::collectShown(top, now);
+    std::vector<QOUInteger> oldRows;
+    oldRows.reserve(now.size());
+    for (Tree::Node* n : now)
+        oldRows.push_back(static_cast<QOUInteger>(n->row));
+    std::copy(now.begin(), now.end(), t.rows.begin() + static_cast<std::ptrdiff_t>(first));
+    t.invalidateNumbers(first);
+    _permuteRows(first, oldRows);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Item changes
 

@@ -167,6 +167,12 @@ public:
     // reloads everything).
     virtual void reloadItem_reloadChildren(QOObject* item, bool reloadChildren);
     void reloadItem(QOObject* item) { reloadItem_reloadChildren(item, false); }
+    // The item's children are the same items in a new order (a re-sort): asks for them again and
+    // puts the outline's own in that order, with their expanded children (reordered too, from the
+    // data source) and their rows' heights, views, selection and marks, in one pass. Loaded
+    // children that are collapsed forget theirs, fetched again when they expand. When the answers
+    // are not the same items, it reloads the item's children as reloadItem_reloadChildren does.
+    virtual void reorderChildrenOfItem(QOObject* item);
     void reloadData() override;
 
     // -- Changes under a parent (null: the root). Indexes are the children's positions after the

@@ -2225,6 +2225,103 @@ void QOTableView::moveRowAtIndex_toIndex(QOInteger from, QOInteger to) {
     endUpdates();
 }
 
+bool QOTableView::_permuteRows(QOUInteger first, const std::vector<QOUInteger>& oldRows) {
+    const size_t n = oldRows.size();
+    if (n == 0) return true;
+    if (first + n > static_cast<QOUInteger>(std::max<QOInteger>(fNumberOfRows, 0))) {
+        QOLogError(Log(), "_permuteRows: the rows run past the end of the " + Text(fNumberOfRows) +
+                              " rows; nothing moves");
+        return false;
+    }
+    // newOf[k]: the new place of old row first + k.
+    constexpr QOUInteger kUnset = ~QOUInteger(0);
+    std::vector<QOUInteger> newOf(n, kUnset);
+    bool identity = true;
+    for (size_t i = 0; i < n; i++) {
+        const QOUInteger k = oldRows[i] - first;
+        if (oldRows[i] < first || k >= n || newOf[k] != kUnset) {
+            QOLogError(Log(), "_permuteRows: the order is not a permutation of the rows; nothing moves");
+            return false;
+        }
+        newOf[k] = i;
+        identity = identity && k == i;
+    }
+    if (identity) return true;
+    const QOUInteger end = first + n;
+    auto remap = [&](QOInteger x) {
+        return x >= 0 && static_cast<QOUInteger>(x) >= first && static_cast<QOUInteger>(x) < end
+                   ? static_cast<QOInteger>(first + newOf[static_cast<QOUInteger>(x) - first])
+                   : x;
+    };
+    // A set's rows in the range, moved; a set holding the whole range or none of it stays.
+    auto permuted = [&](const QOIndexSet* set) -> QOStrong<QOMutableIndexSet> {
+        const QOUInteger inRange = set->countOfIndexesInRange({first, n});
+        if (inRange == 0 || inRange == n) return nullptr;
+        std::vector<bool> marks(n, false);
+        for (const QORange& r : set->ranges()) {
+            const QOUInteger from = std::max(r.location, first), to = std::min(QOMaxRange(r), end);
+            for (QOUInteger x = from; x < to; x++)
+                marks[newOf[x - first]] = true;
+        }
+        QOStrong<QOMutableIndexSet> next =
+            QOStrong<QOMutableIndexSet>::Adopt(static_cast<QOMutableIndexSet*>(set->mutableCopy()));
+        next->removeIndexesInRange({first, n});
+        for (size_t i = 0; i < n;) {
+            if (!marks[i]) {
+                i++;
+                continue;
+            }
+            size_t j = i;
+            while (j < n && marks[j])
+                j++;
+            next->addIndexesInRange({first + i, j - i});
+            i = j;
+        }
+        return next;
+    };
+    QOStrong<QOTableView> keep(this);
+    beginUpdates();
+    if (fImpl->delegateHeights && fImpl->heights.size() >= end) {
+        std::vector<double> heights(n);
+        for (size_t i = 0; i < n; i++)
+            heights[i] = fImpl->heights[oldRows[i]];
+        std::copy(heights.begin(), heights.end(),
+                  fImpl->heights.begin() + static_cast<std::ptrdiff_t>(first));
+        fImpl->invalidateTops(static_cast<QOInteger>(first));
+    }
+    if (QOStrong<QOMutableIndexSet> next = permuted(fSelectedRows)) _replaceSelection(next);
+    auto permuteInPlace = [&](QOMutableIndexSet* set) { // in place: others may hold the set
+        if (QOStrong<QOMutableIndexSet> next = permuted(set)) {
+            set->removeAllIndexes();
+            set->addIndexes(next);
+        }
+    };
+    permuteInPlace(fHiddenRows);
+    permuteInPlace(fImpl->unknownHeights);
+    permuteInPlace(fImpl->inserted);
+    fClickedRow = remap(fClickedRow);
+    fDropRow = remap(fDropRow);
+    fEditedRow = remap(fEditedRow);
+    fImpl->anchorRow = remap(fImpl->anchorRow);
+    fImpl->cursorRow = remap(fImpl->cursorRow);
+    // Realised row views go with their rows; those that leave the visible rows go back at the
+    // batch's tiling pass.
+    std::map<QOInteger, Impl::Row> moved;
+    for (auto it = fImpl->rows.lower_bound(static_cast<QOInteger>(first));
+         it != fImpl->rows.end() && it->first < static_cast<QOInteger>(end);) {
+        auto node = fImpl->rows.extract(it++);
+        node.key() = remap(node.key());
+        moved.insert(std::move(node));
+    }
+    fImpl->rows.merge(moved);
+    if (fImpl->floatingRow >= 0) fImpl->floatingRow = remap(fImpl->floatingRow);
+    fImpl->groupRowsValid = false;
+    fImpl->batchMoved = true;
+    fImpl->batchChangedRows = true;
+    endUpdates();
+    return true;
+}
+
 void QOTableView::hideRowsAtIndexes_withAnimation(QOIndexSet* rows, QOTableViewAnimationOptions options) {
     if (!rows || rows->count() == 0) return;
     QOStrong<QOIndexSet> copy = QOStrong<QOIndexSet>::Adopt(static_cast<QOIndexSet*>(rows->copy()));

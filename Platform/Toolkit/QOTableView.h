@@ -387,6 +387,11 @@ public:
     // After the user resized a column (the widths before the resize, as numbers).
     virtual void _sizeToFitForUserColumnResizeWithOriginalWidths(QOArray* widths);
     virtual void _setColumnLayoutMinRequiredVisibleWidth(double width);
+    // Set by an owner whose delegate's proposal filter (`…selectionIndexesForProposedSelection:`)
+    // refuses every row its per-row question (`…shouldSelectRow:`) refuses: select-all then asks
+    // the filter alone, once for the whole range, instead of the per-row question for every row.
+    void _setSelectionFilterCoversShouldSelectRow(bool flag) { fSelectionFilterCoversShouldSelectRow = flag; }
+    bool _selectionFilterCoversShouldSelectRow() const { return fSelectionFilterCoversShouldSelectRow; }
     double _columnLayoutMinRequiredVisibleWidth() const { return fMinRequiredVisibleWidth; }
     // While a column header is dragged: the column and how far it moved.
     virtual void _setNeedsDisplayForColumn_draggedDelta(QOInteger column, double delta);
@@ -489,11 +494,18 @@ protected:
     // Row changes for subclasses: the model of the table follows, views at the batch's end.
     void _insertRows(const std::vector<QORange>& ranges, QOTableViewAnimationOptions options);
     void _removeRows(const std::vector<QORange>& ranges, QOTableViewAnimationOptions options);
+    // The rows from `first` on show the same rows in another order: new row first + i shows what
+    // old row oldRows[i] showed (a permutation of [first, first + oldRows.size())). Heights,
+    // selection, hidden rows, row marks and realised row views move with their rows; nothing is
+    // asked again. Answers false (changing nothing) when `oldRows` is not such a permutation.
+    bool _permuteRows(QOUInteger first, const std::vector<QOUInteger>& oldRows);
     void _noteRowsChanged();
     // Sends the selection-did-change notification when the selection differs from `before`.
     void _postSelectionDidChangeIfDifferent(QOIndexSet* before);
     // Applies a user's proposal through the delegate's filters; answers whether it changed.
-    bool _applyUserSelection(QOIndexSet* proposed, bool postIsChanging);
+    // `askEachRow` false leaves out the per-row filter (select-all, when the owner says the
+    // proposal filter covers it).
+    bool _applyUserSelection(QOIndexSet* proposed, bool postIsChanging, bool askEachRow = true);
     bool _makingRows() const { return fMakingRowsDepth > 0; }
     // Hands every realised row back to the queues and realises the visible rows again.
     void _remakeRowViews();
@@ -579,4 +591,5 @@ private:
     bool fFloatsGroupRows = true;
     bool fVerticalMotionCanBeginDrag = true;
     bool fDropActive = false;
+    bool fSelectionFilterCoversShouldSelectRow = false;
 };

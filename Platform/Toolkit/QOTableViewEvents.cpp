@@ -163,7 +163,7 @@ void QOTableView::deselectRow(QOInteger row) {
     _postSelectionDidChangeIfDifferent(before);
 }
 
-bool QOTableView::_applyUserSelection(QOIndexSet* proposed, bool postIsChanging) {
+bool QOTableView::_applyUserSelection(QOIndexSet* proposed, bool postIsChanging, bool askEachRow) {
     QOStrong<QOIndexSet> keep(proposed);
     QOStrong<QOIndexSet> current = fSelectedRows;
     if (!_selectionShouldChange()) return false;
@@ -175,7 +175,7 @@ bool QOTableView::_applyUserSelection(QOIndexSet* proposed, bool postIsChanging)
             filtered->addIndexesInRange({r.location, end - r.location});
         }
     // Rows joining the selection pass the per-row filter.
-    if (_delegateAnswersShouldSelectRow()) {
+    if (askEachRow && _delegateAnswersShouldSelectRow()) {
         QOStrong<QOMutableIndexSet> refused =
             QOStrong<QOMutableIndexSet>::Adopt(QOMutableIndexSet::newMutableIndexSet());
         for (QOUInteger r : *filtered)
@@ -207,7 +207,9 @@ bool QOTableView::_applyUserSelection(QOIndexSet* proposed, bool postIsChanging)
 void QOTableView::selectAll(QOObject*) {
     if (!fAllowsMultipleSelection || fNumberOfRows <= 0) return;
     QOStrong<QOIndexSet> before = fSelectedRows;
-    if (_applyUserSelection(Range(0, fNumberOfRows - 1), false)) _postSelectionDidChangeIfDifferent(before);
+    // Whole rows at once: no per-row question when the proposal filter covers it.
+    if (_applyUserSelection(Range(0, fNumberOfRows - 1), false, !fSelectionFilterCoversShouldSelectRow))
+        _postSelectionDidChangeIfDifferent(before);
 }
 
 void QOTableView::deselectAll(QOObject*) {

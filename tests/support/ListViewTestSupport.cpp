@@ -126,6 +126,11 @@ void RecordingListView::reloadItem_reloadChildren(QOObject* item, bool reloadChi
     RV_TListView::reloadItem_reloadChildren(item, reloadChildren);
 }
 
+void RecordingListView::reorderChildrenOfItem(QOObject* item) {
+    ops.push_back({Kind::Reorder, {}, ListViewItemNode(item), 0, true, CurrentDuration()});
+    RV_TListView::reorderChildrenOfItem(item);
+}
+
 void RecordingListView::reloadData() {
     ops.push_back({Kind::ReloadData, {}, TRENode(), 0, false, CurrentDuration()});
     RV_TListView::reloadData();

@@ -63,12 +63,13 @@ TQORef<ListFixtureContainer> MakeListFixtureContainer();
 class RecordingListView : public RV_TListView {
     QO_CLASS(RecordingListView, RV_TListView)
 public:
-    enum class Kind { Insert, Remove, Move, ReloadItem, ReloadData, Expand };
+    enum class Kind { Insert, Remove, Move, ReloadItem, ReloadData, Expand, Reorder };
     struct Op {
         Kind kind;
         // Insert, remove: the indexes; move: from and to; reload, expand: none.
         std::vector<int64_t> indexes;
-        // The parent's node (insert, remove, move) or the item's (reload, expand); nil: the root.
+        // The parent's node (insert, remove, move) or the item's (reload, expand, reorder); nil: the
+        // root.
         TRENode node;
         QOTableViewAnimationOptions options = 0;
         // Reload with children, expand with children.
@@ -87,6 +88,7 @@ public:
     void moveItemAtIndex_inParent_toIndex_inParent(QOInteger fromIndex, QOObject* oldParent,
                                                    QOInteger toIndex, QOObject* newParent) override;
     void reloadItem_reloadChildren(QOObject* item, bool reloadChildren) override;
+    void reorderChildrenOfItem(QOObject* item) override;
     void reloadData() override;
     void expandItem_expandChildren(QOObject* item, bool expandChildren) override;
 

@@ -90,6 +90,13 @@ protected:
     }
     // Clicks the title of the column of the key, then waits for the re-sorted rows.
     static void ClickTitle(Pane& pane, TSortBy key) {
+        PressTitle(pane, key);
+        ASSERT_TRUE(pane.SpinUntil(
+            [&] { return !pane->dataSource()->isBusy() && pane.Rows() == SourceOrder(pane); }));
+        rovantest::DrainMainRunLoop();
+    }
+    // A click on the title of the column of the key.
+    static void PressTitle(Pane& pane, TSortBy key) {
         RV_TListViewController* list = pane.list();
         RV_TListView* outline = list->listView();
         outline->window()->layoutIfNeeded();
@@ -110,9 +117,6 @@ protected:
         };
         QOApp->postEvent_atStart(event(QOEventTypeLeftMouseUp), false);
         QOApp->sendEvent(event(QOEventTypeLeftMouseDown));
-        ASSERT_TRUE(pane.SpinUntil(
-            [&] { return !pane->dataSource()->isBusy() && pane.Rows() == SourceOrder(pane); }));
-        rovantest::DrainMainRunLoop();
     }
     // The header row shows the sort column's triangle in the view settings' direction.
     static void ExpectTriangle(Pane& pane, TSortBy key) {
@@ -243,4 +247,55 @@ TEST_F(ListSortingByHeader, OrdersAUserExpects) {
             ClickTitle(pane, 'dnam');
         }
     }
+}
+
+// A re-sort with a disclosed subfolder: the subfolder's rows follow it in their own new order, it
+// stays disclosed, the selected items (one of them inside it) stay selected, and the mirror map
+// still matches the rows.
+TEST_F(ListSortingByHeader, AReSortKeepsADisclosedSubfolderItsOrderAndTheSelection) {
+    fDir.file("shown/Middle/alpha.txt", "a");
+    fDir.file("shown/Middle/zulu.txt", "z");
+    Pane pane(PathTo(fFolder));
+    ASSERT_TRUE(pane.WaitPopulated());
+    RV_TListViewController* list = pane.list();
+    RV_TListView* outline = list->listView();
+    ASSERT_EQ(list->sortColumn(), TSortBy('dnam'));
+    if (!list->viewSettings()->listViewSortOrderAscending()) ClickTitle(pane, 'dnam');
+    const TRENode middle = nodetest::NodeAt(fFolder / "Middle");
+    // The rows the data source's order asks for: the folder's children, the subfolder's after it.
+    auto expected = [&] {
+        TRENodeVector rows;
+        RV_TBrowserViewDataSource* source = pane->dataSource();
+        StQOReadLock lock(source);
+        for (const TRENode& child : source->sortedChildrenForContainerNode(list->target())) {
+            rows.push_back(child);
+            if (child == middle)
+                for (const TRENode& inner : source->sortedChildrenForContainerNode(middle))
+                    rows.push_back(inner);
+        }
+        return rows;
+    };
+    outline->expandItem(ListViewItemForNode(middle));
+    ASSERT_TRUE(pane.SpinUntil([&] { return !pane->dataSource()->isBusy() && pane.Rows().size() == 8; }));
+    ASSERT_EQ(pane.Rows(), expected());
+    const TRENode banana = nodetest::NodeAt(fFolder / "banana.txt");
+    const TRENode alpha = nodetest::NodeAt(fFolder / "Middle/alpha.txt");
+    list->setSelectedNodes_byExtendingSelection({banana, alpha}, false);
+    ASSERT_EQ(list->selectedNodesCount(), 2u);
+
+    PressTitle(pane, 'dnam');
+    ASSERT_TRUE(pane.SpinUntil([&] {
+        return !pane->dataSource()->isBusy() && !list->viewSettings()->listViewSortOrderAscending() &&
+               pane.Rows() == expected();
+    })) << ::testing::PrintToString(Names(pane.Rows()));
+    rovantest::DrainMainRunLoop();
+    EXPECT_EQ(Names(pane.Rows()), (std::vector<std::string>{"Middle", "zulu.txt", "inner.txt", "alpha.txt",
+                                                            "date.dat", "cherry.png", "banana.txt",
+                                                            "almond.txt"}));
+    EXPECT_TRUE(outline->isItemExpanded(ListViewItemForNode(middle)));
+    EXPECT_EQ(outline->levelForItem(ListViewItemForNode(alpha)), 2);
+    EXPECT_TRUE(list->nodeIsSelected(banana));
+    EXPECT_TRUE(list->nodeIsSelected(alpha));
+    EXPECT_EQ(list->selectedNodesCount(), 2u);
+    EXPECT_EQ(outline->mirrorMapInconsistency(), "");
 }

@@ -260,10 +260,11 @@ TEST_F(ListViewControllerTest, AFolderWhoseEveryChildWasResortedIsReloadedOnceKe
     const TRENodeVector rows = host.RowNodes();
     EXPECT_EQ(Names({rows.begin() + 1, rows.end()}),
               (std::vector<std::string>{"d.txt", "c.txt", "b.txt", "a.txt"}));
-    const auto reloads = Outline()->OpsOf(Kind::ReloadItem);
-    ASSERT_EQ(reloads.size(), 1u);
-    EXPECT_EQ(reloads[0].node, Controller()->fakeHeaderRowNode());
-    EXPECT_TRUE(reloads[0].children);
+    // Once, in place: the same items in their new order, nothing fetched or made again.
+    const auto reorders = Outline()->OpsOf(Kind::Reorder);
+    ASSERT_EQ(reorders.size(), 1u);
+    EXPECT_EQ(reorders[0].node, Controller()->fakeHeaderRowNode());
+    EXPECT_TRUE(Outline()->OpsOf(Kind::ReloadItem).empty());
     EXPECT_TRUE(Outline()->OpsOf(Kind::Move).empty());
     TRENodeVector selected = Selected();
     std::sort(selected.begin(), selected.end());
@@ -451,7 +452,7 @@ TEST_F(ListViewControllerTest, BadChangeListsAreSkippedWithoutTouchingARow) {
         TDataSourceChangeList list;
         AppendSinglePayloadBatch(list, c.container, std::move(payload));
         Apply(list);
-        for (Kind kind : {Kind::Insert, Kind::Remove, Kind::Move, Kind::ReloadItem, Kind::ReloadData})
+        for (Kind kind : {Kind::Insert, Kind::Remove, Kind::Move, Kind::ReloadItem, Kind::ReloadData, Kind::Reorder})
             EXPECT_TRUE(Outline()->OpsOf(kind).empty()) << int(kind);
         EXPECT_EQ(host.RowNodes(), before);
         EXPECT_EQ(host.MirrorMapInconsistency(), "");

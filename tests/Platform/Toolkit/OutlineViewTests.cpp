@@ -516,6 +516,96 @@ TEST_F(OutlineTest, BatchItemChangesKeepSelectionAndRowViews) {
     }
 }
 
+// Row heights by item: "tall" items are 40 points high.
+class TOutHeightSource : public TOutSource {
+    QO_CLASS(TOutHeightSource, TOutSource)
+public:
+    long heightCalls = 0;
+    double outlineView_heightOfRowByItem(QOOutlineView*, QOObject* item) override {
+        heightCalls++;
+        return nodeOf(item)->name.find("tall") != std::string::npos ? 40 : 17;
+    }
+};
+
+QO_DEFINE_CLASS(TOutHeightSource, TOutSource)
+QO_METHOD(outlineView_heightOfRowByItem, "outlineView:heightOfRowByItem:")
+QO_END_CLASS
+
+// A re-sort: the same children in another order, at the root and inside an expanded item. The
+// rows follow, keeping their nodes, heights, views, selection and expansion; a collapsed item
+// fetched before shows its own new order when it expands again; other items than before reload.
+TEST_F(OutlineTest, ReorderingChildrenKeepsSelectionHeightsExpansionAndViews) {
+    auto src = MakeObject<TOutHeightSource>();
+    for (int i = 0; i < 12; i++)
+        src->root->children.push_back(Node((i % 3 == 0 ? "tall" : "n") + std::to_string(i), i > 2));
+    TOutNode* a = src->root->children[0];
+    TOutNode* b = src->root->children[1];
+    TOutNode* c = src->root->children[2];
+    for (int i = 0; i < 4; i++) {
+        b->children.push_back(Node("b" + std::string(i == 1 ? "tall" : "") + std::to_string(i), true));
+        c->children.push_back(Node("c" + std::to_string(i), true));
+    }
+    a->children.push_back(Node("a0", true));
+    make(src);
+    outline->setAllowsMultipleSelection(true);
+    outline->expandItem(b);
+    outline->expandItem(c);
+    outline->collapseItem(c); // fetched, then closed
+    outline->expandItem(a);
+    std::set<TOutNode*> expanded{a, b};
+    ASSERT_TRUE(agrees(expanded));
+    // a, b.1 (tall), n5, and the last row.
+    std::set<QOObject*> selected{a, b->children[1].get(), src->root->children[5].get(),
+                                 src->root->children[11].get()};
+    auto rows = Adopt(new QOMutableIndexSet);
+    for (QOObject* item : selected)
+        rows->addIndex(static_cast<QOUInteger>(outline->rowForItem(item)));
+    outline->selectRowIndexes_byExtendingSelection(rows, false);
+    outline->_tileIfNeeded();
+    std::map<QOObject*, QOTableRowView*> viewOf;
+    for (QOInteger r : outline->_realisedRows())
+        viewOf[outline->itemAtRow(r)] = outline->rowViewAtRow_makeIfNecessary(r, false);
+
+    std::reverse(src->root->children.begin(), src->root->children.end());
+    std::rotate(b->children.begin(), b->children.begin() + 1, b->children.end());
+    std::reverse(c->children.begin(), c->children.end());
+    src->heightCalls = 0;
+    src->log.clear();
+    outline->reorderChildrenOfItem(nullptr);
+    ASSERT_TRUE(agrees(expanded));
+    EXPECT_EQ(src->heightCalls, 0) << "heights move with their rows";
+    for (QOInteger r = 0; r < outline->numberOfRows(); r++)
+        EXPECT_EQ(outline->rectOfRow(r).size.height - outline->intercellSpacing().height,
+                  Name(outline->itemAtRow(r)).find("tall") != std::string::npos ? 40 : 17)
+            << Name(outline->itemAtRow(r));
+    std::set<QOObject*> selectedNow;
+    for (QOUInteger r : *outline->selectedRowIndexes())
+        selectedNow.insert(outline->itemAtRow(static_cast<QOInteger>(r)));
+    EXPECT_EQ(selectedNow, selected);
+    EXPECT_EQ(std::count(src->log.begin(), src->log.end(), "selection"), 0) << "the same items stay selected";
+    for (QOInteger r : outline->_realisedRows()) {
+        auto it = viewOf.find(outline->itemAtRow(r));
+        if (it != viewOf.end()) EXPECT_EQ(outline->rowViewAtRow_makeIfNecessary(r, false), it->second);
+    }
+    outline->expandItem(c);
+    expanded.insert(c);
+    EXPECT_TRUE(agrees(expanded)) << "a collapsed item shows its new order when it expands";
+
+    // Only one parent's children: the item's subtree and nothing else moves.
+    std::swap(b->children[0], b->children[3]);
+    outline->reorderChildrenOfItem(b);
+    EXPECT_TRUE(agrees(expanded));
+
+    // Not the same items: a reload, as before.
+    b->children[2] = Node("replacement", true);
+    src->root->children.erase(src->root->children.begin() + 4);
+    outline->reorderChildrenOfItem(nullptr);
+    EXPECT_TRUE(agrees(expanded));
+    b->children.pop_back();
+    outline->reorderChildrenOfItem(b);
+    EXPECT_TRUE(agrees(expanded));
+}
+
 TEST_F(OutlineTest, ItemsAreFetchedOncePerShownRowAndNeverForAScroll) {
     auto src = MakeObject<TOutSource>();
     for (int i = 0; i < 2000; i++)

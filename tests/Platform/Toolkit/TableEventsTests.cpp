@@ -86,6 +86,42 @@ TEST_F(TableEventsTest, ClicksRunTheFiltersInOrderAndPostOneChangeEach) {
     EXPECT_TRUE(source->entries("didChange").empty());
 }
 
+// Select-all asks each row joining the selection, then the proposal filter; an owner whose
+// proposal filter refuses what the per-row question refuses lets it ask the filter alone, once,
+// with the same selection as the result. Clicks keep asking per row.
+TEST_F(TableEventsTest, SelectAllAsksEachRowUnlessTheProposalFilterCoversIt) {
+    source->refused = {3, 7};
+    std::vector<QOUInteger> allowed;
+    std::string proposedAll = "proposed", proposedAllowed = "proposed";
+    Log perRow{"shouldChange"};
+    for (QOUInteger r = 0; r < 20; r++) {
+        proposedAll += " " + std::to_string(r);
+        perRow.push_back("shouldSelect " + std::to_string(r));
+        if (r == 3 || r == 7) continue;
+        allowed.push_back(r);
+        proposedAllowed += " " + std::to_string(r);
+    }
+    perRow.push_back(proposedAllowed);
+    perRow.push_back("didChange");
+    for (bool covers : {false, true}) {
+        SCOPED_TRACE(covers ? "the filter covers the per-row question" : "asked per row");
+        table()->_setSelectionFilterCoversShouldSelectRow(covers);
+        table()->deselectAll(nullptr);
+        takeLog();
+        table()->selectAll(nullptr);
+        EXPECT_EQ(takeLog(), covers ? (Log{"shouldChange", proposedAll, "didChange"}) : perRow);
+        EXPECT_EQ(Rows(table()->selectedRowIndexes()), allowed);
+        // Nothing new to select: no change, no notice.
+        table()->selectAll(nullptr);
+        EXPECT_TRUE(source->entries("didChange").empty());
+        takeLog();
+        table()->deselectAll(nullptr);
+        takeLog();
+        Click(scene, scene.centreOfRow(2));
+        EXPECT_EQ(takeLog(), (Log{"shouldChange", "shouldSelect 2", "proposed 2", "isChanging", "didChange"}));
+    }
+}
+
 TEST_F(TableEventsTest, DragSelectionPostsIsChangingThenOneDidChangeAndSkipsRefusedRows) {
     source->refused = {6};
     ClickDrag(scene, scene.centreOfRow(4), scene.centreOfRow(8), 0, 4);
