@@ -264,6 +264,7 @@ void RV_TListView::reloadItem_reloadChildren(QOObject* item, bool reloadChildren
 }
 
 void RV_TListView::reorderChildrenOfItem(QOObject* item) {
+    ++_rowsChangeCount;
     TQORef<TListViewDelegate> d = fDelegate.LockRef();
     const TRENode node = ListViewItemNode(item);
     if (!d) {

@@ -282,6 +282,7 @@ TEST_F(ListSortingByHeader, AReSortKeepsADisclosedSubfolderItsOrderAndTheSelecti
     const TRENode alpha = nodetest::NodeAt(fFolder / "Middle/alpha.txt");
     list->setSelectedNodes_byExtendingSelection({banana, alpha}, false);
     ASSERT_EQ(list->selectedNodesCount(), 2u);
+    const auto rowChanges = outline->rowsChangeCount();
 
     PressTitle(pane, 'dnam');
     ASSERT_TRUE(pane.SpinUntil([&] {
@@ -298,4 +299,5 @@ TEST_F(ListSortingByHeader, AReSortKeepsADisclosedSubfolderItsOrderAndTheSelecti
     EXPECT_TRUE(list->nodeIsSelected(alpha));
     EXPECT_EQ(list->selectedNodesCount(), 2u);
     EXPECT_EQ(outline->mirrorMapInconsistency(), "");
+    EXPECT_GT(outline->rowsChangeCount(), rowChanges) << "type-select's kept keys go stale with the new order";
 }
