@@ -167,19 +167,17 @@ TEST_F(PanelChooserDisplay, SaveAsksBeforeReplacingAndLeavesTheFileAlone) {
     ASSERT_NE(window, 0u);
     // Return asks: the sheet's text shows in the window's picture. Escape keeps the panel and
     // prints nothing.
-    auto settledDark = [&] {
-        long last = -2, now = DarkPixelsInBand(window, 0, 100000);
-        for (int i = 0; i < 100 && now != last; ++i) {
-            usleep(100 * 1000);
-            last = now;
-            now = DarkPixelsInBand(window, 0, 100000);
-        }
-        return now;
-    };
-    const long before = settledDark();
+    // The picture before: once the rows are drawn and it no longer changes.
+    for (int i = 0; i < 400 && DarkPixelsInBand(window, 90, 200) < 50; ++i) usleep(50 * 1000);
+    long before = -2;
+    for (long now = DarkPixelsInBand(window, 0, 100000), i = 0; i < 100 && now != before; ++i) {
+        before = now;
+        usleep(200 * 1000);
+        now = DarkPixelsInBand(window, 0, 100000);
+    }
     ASSERT_TRUE(panel.keys(window, {"Return"}));
     long asking = before;
-    for (int i = 0; i < 100 && asking < before + 200; ++i) {
+    for (int i = 0; i < 400 && asking < before + 200; ++i) {
         usleep(50 * 1000);
         asking = DarkPixelsInBand(window, 0, 100000);
     }
