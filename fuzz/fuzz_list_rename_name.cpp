@@ -19,7 +19,6 @@
 #include "Shared/TRef.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <map>
@@ -68,14 +67,7 @@ TRENode ItemNode() {
 void rovanfuzz::SetUpTarget(const std::string& home) {
     gBase = home + "/rename";
     gFolder = gBase + "/folder";
-    mkdir(gBase.c_str(), 0700);
-    mkdir(gFolder.c_str(), 0700);
-    mkdir((gFolder + "/sub").c_str(), 0700);
-    rovanfuzz::WriteFile(gBase + "/outside", "outside");
-    rovanfuzz::WriteFile(gBase + "/item", "another item of the same name, one folder up");
-    rovanfuzz::WriteFile(gFolder + "/item", "item");
-    rovanfuzz::WriteFile(gFolder + "/sibling", "sibling");
-    rovanfuzz::WriteFile(gFolder + "/sub/inner", "inner");
+    rovanfuzz::MakeRenameFolders(gBase, gFolder);
     TUserMessage::SetPresenter([](const TString&, const TString&) {});
 
     QOString* folderPath = QOString::stringWithUTF8String(gFolder.c_str());

@@ -176,6 +176,17 @@ void WriteFile(const std::string& path, std::string_view bytes) {
     QO_FATAL_CHECK(f.good(), "cannot write " + path);
 }
 
+void MakeRenameFolders(const std::string& base, const std::string& folder) {
+    mkdir(base.c_str(), 0700);
+    mkdir(folder.c_str(), 0700);
+    mkdir((folder + "/sub").c_str(), 0700);
+    WriteFile(base + "/outside", "outside");
+    WriteFile(base + "/item", "another item of the same name, one folder up");
+    WriteFile(folder + "/item", "item");
+    WriteFile(folder + "/sibling", "sibling");
+    WriteFile(folder + "/sub/inner", "inner");
+}
+
 FolderSnapshot SnapshotFolder(const std::string& folder) {
     FolderSnapshot out;
     DIR* dir = opendir(folder.c_str());

@@ -68,4 +68,8 @@ void WriteFile(const std::string& path, std::string_view bytes);
 using FolderSnapshot = std::map<std::string, std::pair<ino_t, std::string>>;
 FolderSnapshot SnapshotFolder(const std::string& folder);
 
+// The two folders the rename targets work in: `base` holds "outside" and an "item" of its own,
+// `folder` inside it holds "item", "sibling" and "sub/inner". Made once, before the first input.
+void MakeRenameFolders(const std::string& base, const std::string& folder);
+
 } // namespace rovanfuzz

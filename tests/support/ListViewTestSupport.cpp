@@ -283,6 +283,28 @@ TRENodeVector ListViewHost::RowNodes() const {
     return nodes;
 }
 
+QOInteger ListViewHost::RowOf(const std::string& name) const {
+    const TRENodeVector rows = RowNodes();
+    for (size_t i = 0; i < rows.size(); ++i) {
+        KFStringRef text = rows[i] ? rows[i].Name().StringRef() : nullptr;
+        if (text && text->utf8() == name) return static_cast<QOInteger>(i);
+    }
+    return -1;
+}
+
+TRENode ListViewHost::NodeOf(const std::string& name) const {
+    const QOInteger row = RowOf(name);
+    return row < 0 ? TRENode() : RowNodes()[size_t(row)];
+}
+
+void ListViewHost::Realise() {
+    fWindow->layoutIfNeeded();
+    if (RV_TListView* list = outline()) list->_tileIfNeeded();
+    fWindow->layoutIfNeeded();
+    fWindow->displayIfNeeded();
+    DrainMainRunLoop();
+}
+
 TRENodeVector ListViewHost::ExpectedRowNodes() const {
     TRENodeVector nodes;
     if (!fController) return nodes;

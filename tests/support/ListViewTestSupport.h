@@ -161,6 +161,12 @@ public:
 
     // The node of each outline row (the nil node for a row without one), in row order.
     TRENodeVector RowNodes() const;
+    // The first row whose node has the name (-1 when none), and that row's node (nil when none).
+    QOInteger RowOf(const std::string& name) const;
+    TRENode NodeOf(const std::string& name) const;
+    // Lays the window out, tiles the outline, draws and drains the main loop: every visible row
+    // is realised.
+    void Realise();
     // The rows the data source's state calls for: the header row's item and the sorted children
     // (not grouped), or each group node followed by its members (grouped); expanded subfolders
     // are not followed.

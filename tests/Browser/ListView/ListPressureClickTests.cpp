@@ -156,24 +156,10 @@ protected:
         QOSetApplicationUserInterfaceLayoutDirection(QOUserInterfaceLayoutDirectionLeftToRight);
         toolkittest::ResetApplication();
     }
-    void Realise() {
-        fHost->window()->layoutIfNeeded();
-        Outline()->_tileIfNeeded();
-        fHost->window()->layoutIfNeeded();
-        fHost->window()->displayIfNeeded();
-        rovantest::DrainMainRunLoop();
-    }
+    void Realise() { fHost->Realise(); }
     RV_TListView* Outline() const { return fHost->outline(); }
-    QOInteger RowOf(const std::string& name) const {
-        const TRENodeVector rows = fHost->RowNodes();
-        for (size_t i = 0; i < rows.size(); ++i)
-            if (NameOf(rows[i]) == name) return static_cast<QOInteger>(i);
-        return -1;
-    }
-    TRENode NodeOf(const std::string& name) const {
-        const QOInteger row = RowOf(name);
-        return row < 0 ? TRENode() : ListViewItemNode(Outline()->itemAtRow(row));
-    }
+    QOInteger RowOf(const std::string& name) const { return fHost->RowOf(name); }
+    TRENode NodeOf(const std::string& name) const { return fHost->NodeOf(name); }
     bool IsLeftToRight() const { return !GetParam(); }
     // A point of the row in the window.
     QOPoint At(QOInteger row, Spot spot) {
