@@ -28,6 +28,8 @@
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <cairo.h>
+#include <gdk/wayland/gdkwayland.h>
+#include <glib-unix.h>
 #include <gdk/x11/gdkx.h>
 #include <gtk/gtk.h>
 #include <unistd.h>
@@ -89,12 +91,32 @@ popover.rovan-bare > arrow { background: none; border: none; min-width: 0; min-h
 
 // GDK's I/O error handler ends the process at once; ours writes the pending preferences first
 // and says what happened. Nothing may talk to the display any more.
-int OnXIOError(Display*) {
+[[noreturn]] void DisplayLost(const char* variable) {
     QOPreferences::SynchronizeAllPendingChanges();
-    const char* name = getenv("DISPLAY");
+    const char* name = getenv(variable);
     std::fprintf(stderr, "lost the connection to the display %s\n", name ? name : "");
     std::fflush(stderr);
     _exit(3);
+}
+
+int OnXIOError(Display*) { DisplayLost("DISPLAY"); }
+
+// A Wayland display has no such handler: GDK ends the process itself once the compositor's socket
+// fails. This watch polls the same socket ahead of GDK's events and answers a hang-up or an error
+// first, the same way as on X11. A socket that merely has events to read is left to GDK.
+gboolean OnWaylandSocket(gint, GIOCondition condition, gpointer) {
+    if (condition & (G_IO_HUP | G_IO_ERR | G_IO_NVAL)) DisplayLost("WAYLAND_DISPLAY");
+    return G_SOURCE_CONTINUE;
+}
+
+void WatchWaylandDisplay(GdkDisplay* display) {
+    wl_display* wayland = gdk_wayland_display_get_wl_display(display);
+    if (!wayland) return;
+    GSource* source = g_unix_fd_source_new(wl_display_get_fd(wayland), GIOCondition(G_IO_HUP | G_IO_ERR));
+    g_source_set_priority(source, G_PRIORITY_HIGH);
+    g_source_set_callback(source, G_SOURCE_FUNC(OnWaylandSocket), nullptr, nullptr);
+    g_source_attach(source, nullptr);
+    g_source_unref(source);
 }
 
 } // namespace
@@ -698,6 +720,7 @@ bool QOGtkBackend::start() {
     GdkDisplay* display = gdk_display_get_default();
     if (!display) return false;
     if (GDK_IS_X11_DISPLAY(display)) XSetIOErrorHandler(OnXIOError);
+    else if (GDK_IS_WAYLAND_DISPLAY(display)) WatchWaylandDisplay(display);
     Settings& st = *fSettings;
     st.css = gtk_css_provider_new();
     gtk_css_provider_load_from_data(st.css, kCSS, -1);
