@@ -393,12 +393,12 @@ void BM_ListRefreshThousand(benchmark::State& state) {
 // The refresh has no peer yet: the plain table's reload of the same 1,000 rows did not end (not
 // yet understood), so the refresh is compared across sizes only.
 BENCHMARK(BM_ListRefreshThousand)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ListCellsPageFromNothing)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PlainCellsPageFromNothing)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ListCellsPageFromNothing)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlainCellsPageFromNothing)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ListCellsPageFromReuse)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlainCellsPageFromReuse)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ListPageScroll)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PlainPageScroll)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ListPageScroll)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlainPageScroll)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ListGuideWalk)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlainGuideWalk)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
@@ -995,6 +995,11 @@ int main(int argc, char** argv) {
         for (const char* size : sizes)
             pairs.push_back({ours + size, peer + size});
         pairs.push_back({ours + "/10000", ours + "/1000"});
+    }
+    for (const char* what : {"CellsPageFromNothing", "PageScroll"}) {
+        const std::string ours = std::string("BM_List") + what;
+        pairs.push_back({ours + "/100000", std::string("BM_Plain") + what + "/100000"});
+        pairs.push_back({ours + "/100000", ours + "/1000"});
     }
     // -- begin: header ratios
     for (const char* size : {"/1000", "/10000", "/100000"}) {
