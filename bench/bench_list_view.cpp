@@ -1,5 +1,5 @@
-// The list at 1,000 and 10,000 rows of a real folder, 600 points visible, the default
-// columns: the property refresh of 1,000 changed items; one page of cells made, filled and laid
+// The list at 1,000 and 10,000 rows of a real folder (the page from nothing and the page scroll
+// at 100,000 too), 600 points visible, the default columns: the property refresh of 1,000 changed items; one page of cells made, filled and laid
 // out from nothing, the same page again from the reuse queues (a reload of the realised rows), a
 // page scroll, and the walk that tells the name cells of the realised rows that the master layout
 // guide moved. (The change application has bench_list_view_changes.cpp.)
