@@ -389,8 +389,14 @@ bool TRENode::CanBeDeletedImmediately() const {
 }
 
 bool TRENode::CanEjectOrUnmount(bool eject) const {
-    if (!fNodeRef || NodeValidate(fNodeRef) != kNodeNoErr) return false;
+    if (!fNodeRef) return false;
     const NodeKindFlags m = NodeIs(0x420010D1040004);
+    // Only volumes, share points and remote discs can go: any other item is answered without
+    // looking at the file system (the list asks this of every row it fills).
+    if (!(m & (kNodeIsVolume | kNodeIsMountedSharePoint | kNodeIsSharePoint | kNodeIsSharedServer |
+               kNodeIsRemoteDiscNode)))
+        return false;
+    if (NodeValidate(fNodeRef) != kNodeNoErr) return false;
     if (m & (kNodeIsSearchHit | kNodeIsSharedNetwork | kNodeIsNeverEjected)) return false;
     if ((m & (kNodeIsSharePoint | kNodeIsMountedSharePoint)) ==
         (kNodeIsSharePoint | kNodeIsMountedSharePoint))

@@ -1,5 +1,5 @@
-// The list at 1,000 and 10,000 rows of a real folder, 600 points visible, the default
-// columns: the property refresh of 1,000 changed items; one page of cells made, filled and laid
+// The list at 1,000 and 10,000 rows of a real folder (the page from nothing and the page scroll
+// at 100,000 too), 600 points visible, the default columns: the property refresh of 1,000 changed items; one page of cells made, filled and laid
 // out from nothing, the same page again from the reuse queues (a reload of the realised rows), a
 // page scroll, and the walk that tells the name cells of the realised rows that the master layout
 // guide moved. (The change application has bench_list_view_changes.cpp.)
@@ -393,12 +393,12 @@ void BM_ListRefreshThousand(benchmark::State& state) {
 // The refresh has no peer yet: the plain table's reload of the same 1,000 rows did not end (not
 // yet understood), so the refresh is compared across sizes only.
 BENCHMARK(BM_ListRefreshThousand)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ListCellsPageFromNothing)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PlainCellsPageFromNothing)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ListCellsPageFromNothing)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlainCellsPageFromNothing)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ListCellsPageFromReuse)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlainCellsPageFromReuse)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ListPageScroll)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PlainPageScroll)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ListPageScroll)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlainPageScroll)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ListGuideWalk)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlainGuideWalk)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
@@ -995,6 +995,11 @@ int main(int argc, char** argv) {
         for (const char* size : sizes)
             pairs.push_back({ours + size, peer + size});
         pairs.push_back({ours + "/10000", ours + "/1000"});
+    }
+    for (const char* what : {"CellsPageFromNothing", "PageScroll"}) {
+        const std::string ours = std::string("BM_List") + what;
+        pairs.push_back({ours + "/100000", std::string("BM_Plain") + what + "/100000"});
+        pairs.push_back({ours + "/100000", ours + "/1000"});
     }
     // -- begin: header ratios
     for (const char* size : {"/1000", "/10000", "/100000"}) {

@@ -573,7 +573,47 @@ PVIcon* PVIcon::initWithTypeCode(OSType type) {
     return this;
 }
 
+namespace {
+
+// The theme names and symbol of each content type asked for: the registry's answer does not
+// change while the process runs, and a list asks for the icon of every row it fills.
+struct ContentTypeNames {
+    std::vector<std::string> names;
+    std::string symbolName;
+};
+constexpr size_t kContentTypeNamesLimit = 1024;
+std::mutex& ContentTypeNamesLock() {
+    static std::mutex* const lock = new std::mutex;
+    return *lock;
+}
+std::unordered_map<std::string, ContentTypeNames>& ContentTypeNamesTable() {
+    static auto* const table = new std::unordered_map<std::string, ContentTypeNames>;
+    return *table;
+}
+
+} // namespace
+
 PVIcon* PVIcon::initWithContentType(const char* contentType) {
+    const std::string key = contentType ? contentType : "";
+    {
+        std::lock_guard<std::mutex> guard(ContentTypeNamesLock());
+        auto& table = ContentTypeNamesTable();
+        if (auto found = table.find(key); found != table.end()) {
+            fNames = found->second.names;
+            fSymbolName = found->second.symbolName;
+            updateKey();
+            return this;
+        }
+    }
+    initWithContentTypeUncached(contentType);
+    std::lock_guard<std::mutex> guard(ContentTypeNamesLock());
+    auto& table = ContentTypeNamesTable();
+    if (table.size() >= kContentTypeNamesLimit) table.clear();
+    table.emplace(key, ContentTypeNames{fNames, fSymbolName});
+    return this;
+}
+
+void PVIcon::initWithContentTypeUncached(const char* contentType) {
     const std::string ct = ContentTypeFor(contentType);
     if (!ct.empty()) {
         GIcon* icon = g_content_type_get_icon(ct.c_str());
@@ -596,7 +636,6 @@ PVIcon* PVIcon::initWithContentType(const char* contentType) {
         if (std::find(fNames.begin(), fNames.end(), g) == fNames.end()) fNames.push_back(g);
     if (fSymbolName.empty()) fSymbolName = "doc";
     updateKey();
-    return this;
 }
 
 PVIcon* PVIcon::initWithFileAtPath(const char* path) {

@@ -180,6 +180,8 @@ protected:
 private:
     enum Kind : uint8_t { kThemed, kTransparent, kImage, kMultipleDocuments };
     void updateKey();
+    // What initWithContentType does when the content type's names are not known yet.
+    void initWithContentTypeUncached(const char* contentType);
     Kind fKind = kThemed;
     std::vector<std::string> fNames;
     std::vector<QOStrong<PVIconDecoration>> fDecorations;

@@ -19,6 +19,8 @@
 #include <atomic>
 #include <cmath>
 #include <string>
+#include <tuple>
+#include <unordered_map>
 
 QO_DEFINE_CLASS(QODateFormatter, QOObject)
 QO_END_CLASS
@@ -155,6 +157,12 @@ struct QODateFormatter::Engine {
     std::unique_ptr<icu::DateFormat> timeFormat;
     icu::UnicodeString glue;
     std::unique_ptr<icu::Calendar> calendar;
+    // The texts already written, by absolute time: a list writes the same dates again as it
+    // scrolls. A relative engine's texts hold for one day only: today's bounds
+    // [todayStart, todayEnd) in absolute time, checked on every use; empty when not known.
+    std::unordered_map<double, QOStrong<QOString>> texts;
+    double todayStart = 0;
+    double todayEnd = 0;
 };
 
 QODateFormatter::QODateFormatter() = default;
@@ -315,11 +323,67 @@ QODateFormatter::Engine& QODateFormatter::engine() const {
     return *fEngine;
 }
 
+namespace {
+
+// More texts than this are forgotten all at once.
+constexpr size_t kDateTextsLimit = 4096;
+
+// Today's bounds in absolute time, in the calendar's zone: [start, end) holding `now`, or an empty
+// range when the calendar cannot tell them (no text is kept then).
+std::pair<double, double> TodayBounds(icu::Calendar& calendar, double now) {
+    UErrorCode status = U_ZERO_ERROR;
+    calendar.setTime(ToICU(now), status);
+    const int32_t today = calendar.get(UCAL_JULIAN_DAY, status);
+    calendar.set(UCAL_HOUR_OF_DAY, 0);
+    calendar.set(UCAL_MINUTE, 0);
+    calendar.set(UCAL_SECOND, 0);
+    calendar.set(UCAL_MILLISECOND, 0);
+    const UDate start = calendar.getTime(status);
+    calendar.add(UCAL_DATE, 1, status);
+    const UDate end = calendar.getTime(status);
+    if (U_FAILURE(status)) return {0, 0};
+    const double startAt = start / 1000.0 - kSecondsFrom1970To2001;
+    const double endAt = end / 1000.0 - kSecondsFrom1970To2001;
+    // Both ends must be today's, and hold now; anything else keeps nothing.
+    auto dayOf = [&](double at) {
+        UErrorCode dayStatus = U_ZERO_ERROR;
+        calendar.setTime(ToICU(at), dayStatus);
+        const int32_t day = calendar.get(UCAL_JULIAN_DAY, dayStatus);
+        return U_SUCCESS(dayStatus) ? day : today - 1;
+    };
+    if (!(startAt <= now && now < endAt) || dayOf(startAt) != today || dayOf(endAt - 0.001) != today)
+        return {0, 0};
+    return {startAt, endAt};
+}
+
+} // namespace
+
 QOString* QODateFormatter::stringFromDate(const QODate* date) const {
     if (!date) return nullptr;
     const double absolute = date->timeIntervalSinceReferenceDate();
     Engine& e = engine();
     if (!e.format || !std::isfinite(absolute)) return QOString::emptyString();
+    bool keep = true;
+    if (e.relative) {
+        const double now = QOCalendarNow();
+        if (!(e.todayStart <= now && now < e.todayEnd)) {
+            e.texts.clear();
+            std::tie(e.todayStart, e.todayEnd) = TodayBounds(*e.calendar, now);
+            keep = e.todayStart <= now && now < e.todayEnd;
+        }
+    }
+    if (keep)
+        if (auto found = e.texts.find(absolute); found != e.texts.end())
+            return static_cast<QOString*>(found->second.get()->retain()->autorelease());
+    QOString* text = writeDate(e, absolute);
+    if (keep && text) {
+        if (e.texts.size() >= kDateTextsLimit) e.texts.clear();
+        e.texts.emplace(absolute, QOStrong<QOString>(text));
+    }
+    return text;
+}
+
+QOString* QODateFormatter::writeDate(Engine& e, double absolute) const {
     const UDate at = ToICU(absolute);
     icu::UnicodeString text;
     if (e.relative) {

@@ -111,6 +111,8 @@ private:
     struct Engine;
     // The engine for the current settings, built when missing or stale.
     Engine& engine() const;
+    // The text of a finite date by the engine, written afresh (autoreleased).
+    QOString* writeDate(Engine& e, double absolute) const;
     void settingsChanged();
 
     QODateFormatterStyle fDateStyle = QODateFormatterNoStyle;

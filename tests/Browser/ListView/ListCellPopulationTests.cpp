@@ -24,6 +24,7 @@
 #include "Platform/Object/QOString.h"
 #include "Platform/Object/QOValue.h"
 #include "Platform/RunLoop/QODispatch.h"
+#include "Platform/Text/QODateFormatter.h"
 #include "Platform/Toolkit/QOAttributedString.h"
 #include "Platform/Toolkit/QOLayoutConstraint.h"
 #include "Shared/TString.h"
@@ -35,6 +36,9 @@
 #include "tests/Platform/Toolkit/ToolkitTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <filesystem>
@@ -803,6 +807,94 @@ TEST_F(ListCellsShownTest,
               TString(kNodeInlineProgressUbiquityOperation));
     if (size) EXPECT_NE(size->progressStatus().Length(), 0);
     NodeEndInlineProgress(node.GetNodeRef());
+}
+
+// Rows whose dates are a minute apart and whose sizes a kilobyte apart: what a reused cell shows
+// must be its new row's, not what it or another row showed before.
+class ListCellsReuseTest : public ListCellsShownTest {
+protected:
+    void SetUp() override {
+        toolkittest::ResetApplication();
+        fRoot = fs::canonical(fDir.path());
+        // 2025-06-02 10:00 UTC and a minute on per row.
+        for (int i = 0; i < 120; ++i) {
+            const fs::path file = fDir.file("reused/file " + std::to_string(1000 + i) + ".txt",
+                                            std::string(static_cast<size_t>(i + 1) * 1000, 'x'));
+            const timespec times[2] = {{1748858400 + 60 * i, 0}, {1748858400 + 60 * i, 0}};
+            ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+        }
+        fFolder = nodetest::NodeAt(fRoot / "reused");
+        fHost = std::make_unique<rovantest::ListViewHost>(fFolder);
+        ASSERT_TRUE(fHost->OpenAndWait());
+        fHost->window()->layoutIfNeeded();
+    }
+    // Each text the date column's formatters write for the date, written by fresh copies.
+    std::set<std::string> FreshDateTexts(QODate* date) const {
+        std::set<std::string> texts;
+        for (const auto& [formatter, attributes] :
+             fHost->controller()->dateFormatterSelector()->FormattersAndAttributes()) {
+            auto* dateFormatter = qo_cast<QODateFormatter>(formatter.get());
+            if (!dateFormatter) continue;
+            TQORef<QODateFormatter> fresh =
+                Adopt(static_cast<QODateFormatter*>(dateFormatter->copy()));
+            texts.insert(Utf8(fresh->stringForObjectValue(date)));
+        }
+        return texts;
+    }
+};
+
+TEST_F(ListCellsReuseTest, ReusedCellsShowTheirNewRowsNamesDatesAndSizes) {
+    RV_TListView* outline = fHost->outline();
+    ASSERT_EQ(outline->numberOfRows(), 121);
+    const QOInteger dateColumn = outline->columnIndexWithColumnProperty('modd');
+    const QOInteger sizeColumn = outline->columnIndexWithColumnProperty('logs');
+    ASSERT_GE(dateColumn, 0);
+    ASSERT_GE(sizeColumn, 0);
+    auto check = [&](const char* where) -> size_t {
+        SCOPED_TRACE(where);
+        std::set<std::string> dates, sizes;
+        size_t rows = 0;
+        for (const auto& [row, rowView] : RealisedRows()) {
+            if (row == 0) continue;
+            SCOPED_TRACE(row);
+            const TRENode node(qo_cast<RVNode>(outline->itemAtRow(row)));
+            auto* name = qo_cast<RV_TListNameCellView>(rowView->viewAtColumn(0));
+            auto* date = qo_cast<RV_TListCellView>(rowView->viewAtColumn(dateColumn));
+            auto* size = qo_cast<RV_TListSizeCellView>(rowView->viewAtColumn(sizeColumn));
+            EXPECT_TRUE(name && date && size);
+            if (!name || !date || !size) continue;
+            EXPECT_EQ(Utf8(name->nameTextField()->stringValue()), Utf8(node.Name()));
+            auto* shownDate = qo_cast<QODate>(date->titleTextField()->objectValue());
+            EXPECT_NE(shownDate, nullptr);
+            if (!shownDate) continue;
+            EXPECT_DOUBLE_EQ(shownDate->timeIntervalSinceReferenceDate(),
+                             DateWithUTCDateTime(node.GetModificationDate()).AsAbsoluteTime());
+            const std::string dateText = Utf8(date->titleTextField()->stringValue());
+            EXPECT_EQ(FreshDateTexts(shownDate).count(dateText), 1u) << dateText;
+            const std::string sizeText = Utf8(size->titleTextField()->stringValue());
+            EXPECT_EQ(sizeText, Utf8(RV_TFileSizeAsKBFormatter::sharedFormatter()->stringForObjectValue(
+                                    QONumber::numberWithLongLong(node.GetLogicalSizeAsync()))));
+            dates.insert(dateText);
+            sizes.insert(sizeText);
+            ++rows;
+        }
+        EXPECT_GT(rows, 10u);
+        // A minute and a kilobyte apart, every row's texts are its own.
+        EXPECT_EQ(dates.size(), rows);
+        EXPECT_EQ(sizes.size(), rows);
+        return rows;
+    };
+    check("first shown");
+    const size_t madeBefore = outline->_viewsMade();
+    size_t shown = 0;
+    for (QOInteger row : {120, 1, 60}) {
+        outline->scrollRowToVisible(row);
+        fHost->window()->layoutIfNeeded();
+        shown += check(row == 120 ? "scrolled to the end" : row == 1 ? "back at the top" : "in the middle");
+    }
+    // The later pages were filled mostly into reused views: a row shows at least four (its row
+    // view, the name, date and size cells).
+    EXPECT_LT(outline->_viewsMade() - madeBefore, shown);
 }
 
 } // namespace

@@ -123,6 +123,35 @@ TEST(PVIcon, AMissingTypeDrawsTheGenericDocument) {
     missing->release();
 }
 
+TEST(PVIcon, AContentTypeAskedAgainIsTheSameIconAndNoOtherTypes) {
+    // The names of a content type are kept once looked up: asked again, in another order, each
+    // type still gets its own names, symbol and key.
+    QOAutoreleasePool pool;
+    const char* types[] = {"inode/directory", "text/plain", "image/png", "application/x-rovan-no-such-type",
+                           ""};
+    struct Seen {
+        std::vector<std::string> names;
+        std::string symbol, key;
+    };
+    std::vector<Seen> first;
+    for (const char* type : types) {
+        PVIcon* icon = (new PVIcon)->initWithContentType(type);
+        first.push_back({icon->themeIconNames(), icon->symbolName(), icon->key()});
+        icon->release();
+    }
+    EXPECT_NE(first[0].key, first[1].key);
+    EXPECT_NE(first[1].key, first[2].key);
+    EXPECT_EQ(first[0].symbol, "folder");
+    for (size_t i = std::size(types); i-- > 0;) {
+        SCOPED_TRACE(types[i]);
+        PVIcon* icon = (new PVIcon)->initWithContentType(types[i]);
+        EXPECT_EQ(icon->themeIconNames(), first[i].names);
+        EXPECT_EQ(icon->symbolName(), first[i].symbol);
+        EXPECT_EQ(icon->key(), first[i].key);
+        icon->release();
+    }
+}
+
 TEST(PVIcon, ImagesArePlaceholdersUntilPreparedThenCached) {
     QOAutoreleasePool pool;
     PVIconCacheFlush();

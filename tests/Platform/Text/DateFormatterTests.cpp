@@ -17,6 +17,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 // A formatter that follows the cache generation, as the library's own formatters do.
 class TestTrackingDateFormatter : public QODateFormatter {
@@ -172,6 +173,52 @@ TEST_F(RelativeDateFormatterTest, NamesTheNearDaysAndDatesTheOthers) {
     patterned->setDoesRelativeDateFormatting(true);
     patterned->setDateFormat(QOSTR("d MMM"));
     EXPECT_EQ(S(patterned->stringFromDate(Date(kWednesday))), "4 Mar");
+}
+
+TEST(DateFormatter, ATextAskedAgainIsTheTextOfThatDateAlone) {
+    // Texts are kept by date: dates a second, a minute or a day apart keep their own texts when
+    // asked again in another order, and a fresh formatter writes the same.
+    QOAutoreleasePool pool;
+    const double dates[] = {kWednesday, kWednesday + 1, kWednesday + 60, kWednesday + 86400, kWednesday - 1e9};
+    QOStrong<QODateFormatter> f = MakeFormatter(QODateFormatterMediumStyle, QODateFormatterMediumStyle, "en_US");
+    std::vector<std::string> first;
+    for (double at : dates)
+        first.push_back(S(f->stringFromDate(Date(at))));
+    EXPECT_EQ(first[0], "Mar 4, 2026, 9:05:06\u202FAM");
+    EXPECT_EQ(first[1], "Mar 4, 2026, 9:05:07\u202FAM");
+    EXPECT_EQ(first[2], "Mar 4, 2026, 9:06:06\u202FAM");
+    for (size_t i = std::size(dates); i-- > 0;) {
+        SCOPED_TRACE(dates[i]);
+        EXPECT_EQ(S(f->stringFromDate(Date(dates[i]))), first[i]);
+        QOStrong<QODateFormatter> fresh =
+            MakeFormatter(QODateFormatterMediumStyle, QODateFormatterMediumStyle, "en_US");
+        EXPECT_EQ(S(fresh->stringFromDate(Date(dates[i]))), first[i]);
+    }
+    // New settings write new texts.
+    f->setTimeStyle(QODateFormatterNoStyle);
+    EXPECT_EQ(S(f->stringFromDate(Date(kWednesday))), "Mar 4, 2026");
+}
+
+TEST_F(RelativeDateFormatterTest, AKeptRelativeTextHoldsForItsDayOnly) {
+    // "Today" kept on Wednesday is still today's text a second before midnight and yesterday's
+    // a second after, in the formatter's zone.
+    QOAutoreleasePool pool;
+    const double midnight = kWednesday - (9 * 3600 + 5 * 60 + 6) + 86400; // Thursday 00:00 UTC
+    QOStrong<QODateFormatter> f = MakeFormatter(QODateFormatterMediumStyle, QODateFormatterShortStyle, "en_US");
+    f->setDoesRelativeDateFormatting(true);
+    QOCalendarSetFakeWallTime(kWednesday);
+    EXPECT_EQ(S(f->stringFromDate(Date(kWednesday))), "Today, 9:05\u202FAM");
+    EXPECT_EQ(S(f->stringFromDate(Date(kWednesday + 60))), "Today, 9:06\u202FAM");
+    QOCalendarSetFakeWallTime(midnight - 1);
+    EXPECT_EQ(S(f->stringFromDate(Date(kWednesday))), "Today, 9:05\u202FAM");
+    QOCalendarSetFakeWallTime(midnight + 1);
+    EXPECT_EQ(S(f->stringFromDate(Date(kWednesday))), "Yesterday, 9:05\u202FAM");
+    EXPECT_EQ(S(f->stringFromDate(Date(kWednesday + 60))), "Yesterday, 9:06\u202FAM");
+    // And back: a clock set back names the day again from the new today.
+    QOCalendarSetFakeWallTime(kWednesday);
+    EXPECT_EQ(S(f->stringFromDate(Date(kWednesday))), "Today, 9:05\u202FAM");
+    QOCalendarSetFakeWallTime(kWednesday + 5 * 86400);
+    EXPECT_EQ(S(f->stringFromDate(Date(kWednesday))), "Mar 4, 2026, 9:05\u202FAM");
 }
 
 TEST(DateFormatter, CopiesKeepTheClassAndSettingsAndGoTheirOwnWay) {
