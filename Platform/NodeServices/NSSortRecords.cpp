@@ -19,8 +19,10 @@ using namespace ns;
 
 namespace {
 
-// Records per thread: below this a thread costs more than it saves.
-constexpr uint32_t kRecordsPerThread = 256;
+// Records per thread: below this a thread costs more than it saves. A worker starts within tens
+// of microseconds and a record costs a few (one statx), so a folder of a thousand items is
+// already worth eight threads.
+constexpr uint32_t kRecordsPerThread = 64;
 constexpr unsigned kMostThreads = 8;
 
 // The slices of one bulk fill, shared with the pool's workers that help with it. A worker takes
