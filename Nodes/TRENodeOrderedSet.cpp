@@ -124,16 +124,17 @@ bool TRENodeOrderedSet::InsertNodes(const TRENodeVector& nodes, const QOIndexSet
     }
 
     // Positions below the first index keep their nodes; from there on the targets take the new
-    // nodes in order and the other positions the old nodes in order.
+    // nodes in order and the other positions the old nodes in order. Filled from the end, in
+    // place: each old node moves up by the new nodes that go below it, and leaves its slot before
+    // that slot is filled (no node is copied, so none is retained and released again).
     const size_t firstIndex = keptIndexes.front();
-    TRENodeVector tail(fNodes.begin() + static_cast<ptrdiff_t>(firstIndex), fNodes.end());
     fNodes.resize(newSize);
-    size_t nextNew = 0, nextOld = 0;
-    for (size_t p = firstIndex; p < newSize; ++p) {
-        if (nextNew < keptIndexes.size() && keptIndexes[nextNew] == p)
-            fNodes[p] = std::move(kept[nextNew++]);
+    size_t newLeft = kept.size(), oldEnd = size;
+    for (size_t p = newSize; p-- > firstIndex && newLeft > 0;) {
+        if (keptIndexes[newLeft - 1] == p)
+            fNodes[p] = std::move(kept[--newLeft]);
         else
-            fNodes[p] = std::move(tail[nextOld++]);
+            fNodes[p] = std::move(fNodes[--oldEnd]);
     }
     UpdateIndexes({firstIndex, newSize - firstIndex});
     return true;

@@ -19,6 +19,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -54,9 +56,14 @@ inline double NowMs() {
 
 // The main thread's longest stall: a 1 ms GLib timer on the main context (served in the common
 // modes) records the longest gap between two of its ticks, less the 1 ms.
+//
+// With ROVAN_BENCH_STALLS=<ms> in the environment, every gap longer than that many milliseconds
+// is printed to stderr with its start and end on the monotonic clock (the clock `perf record -k
+// CLOCK_MONOTONIC` stamps its samples with), so that a profile can be cut to the long turns.
 class StallMeter {
 public:
     StallMeter() {
+        if (const char* report = std::getenv("ROVAN_BENCH_STALLS")) fReportOverMs = std::atof(report);
         fLast = NowMs();
         fSource = g_timeout_add(1, &StallMeter::Tick, this);
     }
@@ -68,12 +75,16 @@ private:
         auto* m = static_cast<StallMeter*>(self);
         const double now = NowMs();
         m->fLongest = std::max(m->fLongest, now - m->fLast);
+        if (m->fReportOverMs > 0 && now - m->fLast - 1.0 > m->fReportOverMs)
+            std::fprintf(stderr, "stall %.2f ms from %.6f to %.6f s\n", now - m->fLast - 1.0, m->fLast / 1000,
+                         now / 1000);
         m->fLast = now;
         return G_SOURCE_CONTINUE;
     }
     guint fSource = 0;
     double fLast = 0;
     double fLongest = 0;
+    double fReportOverMs = 0;
 };
 
 // Turns of the main loop (serving the data source's installs) until `done` holds; false when it

@@ -13,7 +13,8 @@
 // - BM_AddTenThousandToNinetyThousand: 10,000 files written into a folder of 90,000 the list
 //   shows, the data source's announcements applied by dataSourceChanged, beside
 //   BM_ApplyFirstPopulation/100000: the work of a change follows the rows it changes (goal about a
-//   tenth).
+//   tenth). Counter "stall_ms": the main thread's longest stall while another thread writes the
+//   files and they come into the list (data source and list together).
 // Only dataSourceChanged and the population's slices are timed (the controller sums its calls as
 // the data source's announcements and the slices' turns arrive): making the list, writing the
 // files and taking them away are not.
@@ -32,6 +33,7 @@
 
 #include <map>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -122,17 +124,26 @@ void BM_AddTenThousandToNinetyThousand(benchmark::State& state) {
     List list(path);
     list.host->Open();
     list.host->WaitPopulated(300);
-    double rowViews = 0;
+    double rowViews = 0, stall = 0;
     for (auto _ : state) {
         const double before = list.controller()->applySeconds;
-        for (int i = 0; i < 10000; ++i) {
-            const std::string name = path + "/added " + std::to_string(i) + ".txt";
-            const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-            if (fd >= 0) close(fd);
+        {
+            // Written by another thread, as another program would, while the main thread serves
+            // the data source and the list.
+            rovanbench::StallMeter meter;
+            std::thread writer([&path] {
+                for (int i = 0; i < 10000; ++i) {
+                    const std::string name = path + "/added " + std::to_string(i) + ".txt";
+                    const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+                    if (fd >= 0) close(fd);
+                }
+            });
+            rovantest::ListViewHost::SpinUntil(
+                [&] { return list.Children() == 100000 && !list.host->dataSource()->isBusy(); }, 300);
+            writer.join();
+            list.host->WaitIdle();
+            stall = std::max(stall, meter.longestStallMs());
         }
-        rovantest::ListViewHost::SpinUntil(
-            [&] { return list.Children() == 100000 && !list.host->dataSource()->isBusy(); }, 300);
-        list.host->WaitIdle();
         state.SetIterationTime(list.controller()->applySeconds - before);
         rowViews = double(list.RowViews());
         for (int i = 0; i < 10000; ++i)
@@ -142,6 +153,7 @@ void BM_AddTenThousandToNinetyThousand(benchmark::State& state) {
         list.host->WaitIdle();
     }
     state.counters["row_views"] = rowViews;
+    state.counters["stall_ms"] = stall;
     state.SetItemsProcessed(int64_t(state.iterations()) * 10000);
 }
 

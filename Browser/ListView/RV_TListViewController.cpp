@@ -213,10 +213,12 @@ constexpr QOTableViewAnimationOptions kSlideRowAnimation = QOTableViewAnimationS
 constexpr double kSingleChangeAnimationDuration = 0.25;
 // Rows prefetched above the first visible row and beyond the visible ones.
 constexpr int64_t kPrefetchRowMargin = 20;
-// The first population of a folder of more rows than the first slice holds goes in slices, one
+// The first population of a folder of more rows than kFirstPopulationSliceCount goes in slices, one
 // per main run loop turn, each sized from the last one's time to take about kPopulationSliceSeconds
-// (well inside a frame), between the least and most counts.
+// (well inside a frame), between the least and most counts. The first slice is smaller: its turn
+// also makes the first rows' views, and the display pass after it lays them out and draws them.
 constexpr size_t kFirstPopulationSliceCount = 2000;
+constexpr size_t kOpeningSliceCount = 500;
 constexpr size_t kLeastPopulationSliceCount = 250;
 constexpr size_t kMostPopulationSliceCount = 50000;
 constexpr double kPopulationSliceSeconds = 0.006;
@@ -287,7 +289,7 @@ struct RV_TListViewController::PopulationSlices {
     TQOWeakPtr<RV_TBrowserViewDataSource> dataSource;
     TRENodeVector rows;
     size_t applied = 0;
-    size_t sliceCount = kFirstPopulationSliceCount;
+    size_t sliceCount = kOpeningSliceCount;
     bool fullyPopulated = false;
     bool scheduled = false;
 };

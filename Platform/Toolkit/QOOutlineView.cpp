@@ -20,6 +20,7 @@
 #include "Platform/RunLoop/QORunLoop.h"
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <memory_resource>
 #include <unordered_map>
@@ -39,8 +40,12 @@ constexpr QOTimeInterval kAutoExpandDelay = 1.0;
 // The most children room is made for ahead of fetching them (a count beyond it still loads).
 constexpr QOInteger kMostReserved = QOInteger(1) << 20;
 // What one turn of the main run loop frees of the trees a reload let go (nodes and lookup
-// entries together, about 3 ms); a smaller tree is freed at once.
+// entries together), at most; a smaller tree is freed at once. A turn also stops once it has
+// spent kFreeingSecondsPerTurn: what an item's end costs varies (its node may go with it).
 constexpr size_t kFreedPerTurn = 8192;
+constexpr double kFreeingSecondsPerTurn = 0.002;
+// How many frees go between two looks at the clock.
+constexpr size_t kFreedBetweenClockReads = 128;
 
 struct Selectors {
     QOSel children{"outlineView:numberOfChildrenOfItem:"}, child{"outlineView:child:ofItem:"},
@@ -208,15 +213,21 @@ struct QOOutlineView::Tree {
     static void freeSlice() {
         Graveyard& g = graveyard();
         size_t budget = kFreedPerTurn;
+        const auto started = std::chrono::steady_clock::now();
+        auto spent = [&] {
+            return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() >=
+                   kFreeingSecondsPerTurn;
+        };
         while (budget > 0 && !g.lookups.empty()) {
             ItemMap& map = g.lookups.back();
             auto end = map.begin();
-            for (; end != map.end() && budget > 0; --budget)
+            for (size_t n = 0; end != map.end() && budget > 0 && n < kFreedBetweenClockReads; --budget, ++n)
                 ++end;
             map.erase(map.begin(), end);
             if (map.empty()) g.lookups.pop_back();
+            if (spent()) return;
         }
-        while (budget > 0 && !g.nodes.empty()) {
+        for (size_t n = 1; budget > 0 && !g.nodes.empty(); ++n) {
             std::unique_ptr<Node> node = std::move(g.nodes.back());
             g.nodes.pop_back();
             for (auto& c : node->children)
@@ -224,6 +235,7 @@ struct QOOutlineView::Tree {
             node->children.clear();
             node.reset(); // lets go of the item, whose end may run anything (a reload buries more)
             --budget;
+            if (n % kFreedBetweenClockReads == 0 && spent()) return;
         }
     }
 

@@ -127,6 +127,7 @@ QOTableView::QOTableView() : fImpl(std::make_unique<Impl>(this)) {
     fSelectedRows = QOIndexSet::indexSet();
     fHiddenRows = QOStrong<QOMutableIndexSet>::Adopt(QOMutableIndexSet::newMutableIndexSet());
     fImpl->unknownHeights = QOStrong<QOMutableIndexSet>::Adopt(QOMutableIndexSet::newMutableIndexSet());
+    fImpl->groupRowsUnasked = QOStrong<QOMutableIndexSet>::Adopt(QOMutableIndexSet::newMutableIndexSet());
     fImpl->inserted = QOStrong<QOMutableIndexSet>::Adopt(QOMutableIndexSet::newMutableIndexSet());
     fSortDescriptors = QOArray::array();
 }
@@ -1183,19 +1184,53 @@ void QOTableView::Impl::updateFrameSize() {
 }
 
 void QOTableView::Impl::ensureGroupRows() {
-    if (groupRowsValid) return;
+    if (groupRowsValid && groupRowsUnasked->count() == 0) return;
+    const bool whole = !groupRowsValid;
     groupRowsValid = true;
-    groupRows.clear();
-    if (!table->_delegateAnswersGroupRows()) return;
+    QOStrong<QOMutableIndexSet> unasked = groupRowsUnasked;
+    groupRowsUnasked = QOStrong<QOMutableIndexSet>::Adopt(QOMutableIndexSet::newMutableIndexSet());
+    if (whole) groupRows.clear();
+    if (!table->_delegateAnswersGroupRows()) {
+        groupRows.clear();
+        return;
+    }
     table->fMakingRowsDepth++;
-    for (QOInteger r = 0; r < rowCount(); r++)
-        if (table->_isGroupRowFromDelegate(r)) groupRows.push_back(r);
+    if (whole) {
+        for (QOInteger r = 0; r < rowCount(); r++)
+            if (table->_isGroupRowFromDelegate(r)) groupRows.push_back(r);
+    } else {
+        // Only the rows inserted since: the others' answers were kept, renumbered.
+        const size_t kept = groupRows.size();
+        for (const QORange& range : unasked->ranges())
+            for (QOUInteger r = range.location; r < QOMaxRange(range) && static_cast<QOInteger>(r) < rowCount(); r++)
+                if (table->_isGroupRowFromDelegate(static_cast<QOInteger>(r)))
+                    groupRows.push_back(static_cast<QOInteger>(r));
+        std::inplace_merge(groupRows.begin(), groupRows.begin() + static_cast<std::ptrdiff_t>(kept), groupRows.end());
+    }
     table->fMakingRowsDepth--;
+}
+
+void QOTableView::Impl::remapGroupRows(const QOTableRowRemap& remap) {
+    if (!groupRowsValid || remap.ranges.empty()) return;
+    const auto first =
+        static_cast<QOInteger>(remap.insert ? remap.at.front() : remap.ranges.front().location);
+    auto out = std::lower_bound(groupRows.begin(), groupRows.end(), first);
+    for (auto it = out; it != groupRows.end(); ++it)
+        if (const QOInteger to = remap.row(*it); to >= 0) *out++ = to;
+    groupRows.erase(out, groupRows.end());
+    if (groupRowsUnasked->count() != 0 && static_cast<QOInteger>(groupRowsUnasked->lastIndex()) >= first) {
+        QOStrong<QOMutableIndexSet> next = remap.set(groupRowsUnasked);
+        groupRowsUnasked = next;
+    }
+    if (remap.insert)
+        for (const QORange& r : remap.ranges)
+            groupRowsUnasked->addIndexesInRange(r);
 }
 
 bool QOTableView::Impl::isGroupRow(QOInteger row) {
     if (!table->_delegateAnswersGroupRows()) return false;
-    if (groupRowsValid) return std::binary_search(groupRows.begin(), groupRows.end(), row);
+    if (groupRowsValid && !groupRowsUnasked->containsIndex(static_cast<QOUInteger>(row)))
+        return std::binary_search(groupRows.begin(), groupRows.end(), row);
     return table->_isGroupRowFromDelegate(row);
 }
 
@@ -2061,8 +2096,8 @@ void QOTableView::_insertRows(const std::vector<QORange>& ranges, QOTableViewAni
         fNumberOfRows += static_cast<QOInteger>(added);
         fImpl->invalidateTops(static_cast<QOInteger>(remap.ranges.front().location));
         fImpl->batchDelta += static_cast<QOInteger>(added);
+        fImpl->remapGroupRows(remap);
     }
-    fImpl->groupRowsValid = false;
     fImpl->batchOptions |= options;
     fImpl->batchChangedRows = true;
 }
@@ -2109,8 +2144,8 @@ void QOTableView::_removeRows(const std::vector<QORange>& ranges, QOTableViewAni
         fNumberOfRows -= removed;
         fImpl->invalidateTops(static_cast<QOInteger>(remap.ranges.front().location));
         fImpl->batchDelta -= removed;
+        fImpl->remapGroupRows(remap);
     }
-    fImpl->groupRowsValid = false;
     fImpl->batchOptions |= options;
     fImpl->batchChangedRows = true;
     if (lost) fImpl->selectionLostRows = true;

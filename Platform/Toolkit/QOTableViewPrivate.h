@@ -84,9 +84,11 @@ struct QOTableView::Impl {
     bool tiling = false;
     double lastVisibleWidth = -1;
 
-    // -- Group rows (asked for every row when they float), and the floating one.
+    // -- Group rows (asked for every row when they float), and the floating one. Row insertions
+    // and removals keep the list, renumbered; the inserted rows are asked when it is next needed.
     bool groupRowsValid = false;
     std::vector<QOInteger> groupRows;
+    QOStrong<QOMutableIndexSet> groupRowsUnasked; // rows inserted since the list was made
     QOInteger floatingRow = -1;
     QOTableRowView* floatingView = nullptr; // borrowed: a realised row view
     QORect floatingFrame{};
@@ -157,6 +159,8 @@ struct QOTableView::Impl {
     void tile();
     void updateFrameSize();
     void ensureGroupRows();
+    // Renumbers the group rows through a row insertion or removal.
+    void remapGroupRows(const QOTableRowRemap& remap);
     bool isGroupRow(QOInteger row);
     Row* realise(QOInteger row, bool extra);
     void recycle(QOInteger row, Row& entry, QOInteger rowForDelegate);

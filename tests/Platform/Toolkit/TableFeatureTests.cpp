@@ -78,6 +78,70 @@ TEST_F(TableFeatureTest, AGroupRowFloatsAtTheTopAndIsPushedUpByTheNext) {
     EXPECT_EQ(t->rowViewAtRow_makeIfNecessary(0, false), nullptr);
 }
 
+// The group row floating at each scroll position (-1: none).
+std::vector<QOInteger> FloatingRowsAt(TableScene& s, const std::vector<double>& tops) {
+    std::vector<QOInteger> floating;
+    for (double y : tops) {
+        s.scrollTo(y);
+        QOInteger found = -1;
+        s.table->enumerateAvailableRowViewsUsingBlock([&](QOTableRowView* view, QOInteger row) {
+            if (view->isFloating()) found = row;
+        });
+        floating.push_back(found);
+    }
+    return floating;
+}
+
+// Row insertions and removals keep the group rows the table knows, renumbered, and ask only the
+// inserted rows: at every scroll position the same row floats as after a reload that asks every
+// row again.
+TEST_F(TableFeatureTest, GroupRowsFollowInsertionsAndRemovalsAsAReloadWould) {
+    TableScene s;
+    auto source = MakeObject<TTblGroupSource>();
+    source->setRows(Names(60));
+    source->groups = {0, 20, 40};
+    s.make(NewTable(), source, 2, 200);
+    QOTableView* t = s.table;
+    const std::vector<double> tops{0, 100, 300, 390, 420, 700, 800, 1000};
+    FloatingRowsAt(s, tops); // the group rows are known
+
+    struct Step {
+        const char* what;
+        bool insert;
+        QORange rows;
+        std::set<QOInteger> groupsAfter;
+    };
+    const Step steps[] = {
+        {"rows inserted above a group, one of them a group", true, {10, 5}, {0, 12, 25, 45}},
+        {"rows inserted at the end", true, {65, 10}, {0, 12, 25, 45, 70}},
+        {"the first group removed with rows around it", false, {0, 3}, {9, 22, 42, 67}},
+        {"rows removed between groups", false, {30, 4}, {9, 22, 38, 63}},
+        {"a group inserted at the top", true, {0, 1}, {0, 10, 23, 39, 64}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        std::vector<QOStrong<QOObject>> rows = source->rows;
+        const auto at = rows.begin() + static_cast<std::ptrdiff_t>(step.rows.location);
+        if (step.insert)
+            rows.insert(at, step.rows.length, QOStrong<QOObject>(Str("new")));
+        else
+            rows.erase(at, at + static_cast<std::ptrdiff_t>(step.rows.length));
+        source->rows = rows;
+        source->groups = step.groupsAfter;
+        source->groupsAsked = 0;
+        QOIndexSet* set = QOIndexSet::indexSetWithIndexesInRange(step.rows);
+        if (step.insert)
+            t->insertRowsAtIndexes_withAnimation(set, 0);
+        else
+            t->removeRowsAtIndexes_withAnimation(set, 0);
+        const std::vector<QOInteger> kept = FloatingRowsAt(s, tops);
+        EXPECT_LE(source->groupsAsked, step.insert ? long(step.rows.length) : 0)
+            << "only the inserted rows are asked";
+        t->reloadData();
+        EXPECT_EQ(kept, FloatingRowsAt(s, tops));
+    }
+}
+
 // -- Drops
 
 class TableDropTest : public TableFeatureTest {

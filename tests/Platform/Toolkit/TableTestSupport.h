@@ -108,7 +108,11 @@ public:
     std::set<QOInteger> groups;
     double groupHeight = 28;
     long heightsAsked = 0;
-    bool tableView_isGroupRow(QOTableView*, QOInteger row) override { return groups.count(row) > 0; }
+    long groupsAsked = 0;
+    bool tableView_isGroupRow(QOTableView*, QOInteger row) override {
+        ++groupsAsked;
+        return groups.count(row) > 0;
+    }
     double tableView_heightOfRow(QOTableView* table, QOInteger row) override;
     QOTableRowView* tableView_rowViewForRow(QOTableView* table, QOInteger row) override;
 };
