@@ -7,7 +7,6 @@
 // every change the data source announces until it is interrupted. With --snapshot it shows a
 // folder in a browser pane of an offscreen window and writes the window's picture as PNG.
 #include "Browser/DataSource/RV_TBrowserViewDataSource.h"
-#include "Browser/DataSource/TOptimizedComparator.h"
 #include "Browser/DataSource/TGroupManager.h"
 #include "Browser/RVRovanViewGutsController.h"
 #include "Browser/RV_TStandardViewSettings.h"
@@ -15,7 +14,6 @@
 #include "Hosts/PanelChooser.h"
 #include "Hosts/PanelListing.h"
 #include "Hosts/PanelSnapshot.h"
-#include "Platform/Graphics/PVIconTheme.h"
 #include "Platform/Object/QODictionary.h"
 #include "Platform/Object/QONotificationCenter.h"
 #include "Platform/Object/QOString.h"
@@ -42,7 +40,6 @@
 #include <optional>
 #include <cstdio>
 #include <string>
-#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -288,26 +285,6 @@ void WriteFirstRowsTrace(const std::string& file) {
     close(fd);
 }
 
-// What the window's first frame needs and is slow to make, made on a thread of its own while the
-// display opens: the locale's collator and the sort's glyph table (the library's set-up makes them
-// otherwise, on the main thread, when the view is made) and the icon theme's index (the first icon
-// asked for reads it). Each is made once, by whoever asks first; a second asker waits for it.
-class StartUpPreparation {
-public:
-    StartUpPreparation()
-        : fThread([] {
-              QOAutoreleasePool pool;
-              InitializeOptimizedComparator();
-              (void)PVIconTheme::Shared();
-          }) {}
-    ~StartUpPreparation() { fThread.join(); }
-    StartUpPreparation(const StartUpPreparation&) = delete;
-    StartUpPreparation& operator=(const StartUpPreparation&) = delete;
-
-private:
-    std::thread fThread;
-};
-
 // The chooser: checks the folder, opens the window on the display, runs until the user chooses or
 // cancels, then prints the chosen paths.
 int Choose(const PanelArguments& args) {
@@ -316,7 +293,6 @@ int Choose(const PanelArguments& args) {
         std::fprintf(stderr, "rovan-panel: %s\n", error->c_str());
         return kPanelExitFailed;
     }
-    StartUpPreparation preparation;
     std::string message;
     if (!QOGtkBackend::InstallForHost("gtk", &message)) {
         std::fprintf(stderr,
