@@ -39,6 +39,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <set>
 
 namespace {
@@ -665,7 +666,20 @@ bool QOGtkBackend::InstallForHost(const char* hostChoice, std::string* message) 
     }
     const char* x11 = getenv("DISPLAY");
     const char* wayland = getenv("WAYLAND_DISPLAY");
-    if (!gtk_init_check()) {
+    // GL off while the display opens when the cairo renderer is asked for (GDK reads GDK_DEBUG
+    // there); the variable is put back for whatever the process starts later.
+    const char* debug = getenv("GDK_DEBUG");
+    const std::optional<std::string> keptDebug = debug ? std::optional<std::string>(debug) : std::nullopt;
+    const std::optional<std::string> startDebug = QOGtk::StartDebugFlags(getenv("GSK_RENDERER"), debug);
+    if (startDebug) setenv("GDK_DEBUG", startDebug->c_str(), 1);
+    const bool opened = gtk_init_check();
+    if (startDebug) {
+        if (keptDebug)
+            setenv("GDK_DEBUG", keptDebug->c_str(), 1);
+        else
+            unsetenv("GDK_DEBUG");
+    }
+    if (!opened) {
         msg = std::string("no display could be opened (tried DISPLAY=") + (x11 && *x11 ? x11 : "(unset)") +
               ", WAYLAND_DISPLAY=" + (wayland && *wayland ? wayland : "(unset)") + ")";
         if (fromEnv) msg = "ROVAN_BACKEND=gtk: " + msg;

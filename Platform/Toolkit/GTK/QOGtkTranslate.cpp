@@ -7,6 +7,7 @@
 #include <gdk/gdk.h>
 #include <unicode/utf16.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -493,6 +494,19 @@ DecorationLayout ParseDecorationLayout(const char* text) {
     dedupe(layout.left, seen);
     dedupe(layout.right, seen);
     return layout;
+}
+
+std::optional<std::string> StartDebugFlags(const char* renderer, const char* gdkDebug) {
+    if (!renderer || g_ascii_strcasecmp(renderer, "cairo") != 0) return std::nullopt;
+    const std::string flags = gdkDebug ? gdkDebug : "";
+    // GDK's list separators.
+    size_t start = 0;
+    while (start <= flags.size()) {
+        const size_t end = std::min(flags.find_first_of(",:; ", start), flags.size());
+        if (flags.compare(start, end - start, "gl-disable") == 0) return std::nullopt;
+        start = end + 1;
+    }
+    return flags.empty() ? std::string("gl-disable") : flags + ",gl-disable";
 }
 
 } // namespace QOGtk

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 class QOArray;
@@ -152,5 +153,12 @@ struct DecorationLayout {
     std::string left, right;
 };
 DecorationLayout ParseDecorationLayout(const char* text);
+
+// -- OpenGL at start-up. GDK readies OpenGL when it opens an X11 display (it loads the GL driver:
+// tens of milliseconds, more under a software rasteriser), though the cairo renderer never draws
+// with it. The GDK_DEBUG value to open the display with when `renderer` (GSK_RENDERER) asks for
+// the cairo renderer: `gdkDebug` (GDK_DEBUG) with "gl-disable" added; nothing when GL stays as GDK
+// has it (another renderer or none asked for, or GL already off).
+std::optional<std::string> StartDebugFlags(const char* renderer, const char* gdkDebug);
 
 } // namespace QOGtk

@@ -30,11 +30,20 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
+#include <optional>
+#include <string>
 
 using toolkittest::Adopt;
 using toolkittest::MakeView;
 
 namespace {
+
+// GDK_DEBUG as the test binary started, before any test installed the backend.
+const std::optional<std::string> gGdkDebugAtStart = [] {
+    const char* debug = std::getenv("GDK_DEBUG");
+    return debug ? std::optional<std::string>(debug) : std::nullopt;
+}();
 
 class TGtkFlipped : public TGtkFill {
     QO_CLASS(TGtkFlipped, TGtkFill)
@@ -263,6 +272,18 @@ TEST_F(GtkDisplay, AWindowShowsTheModelsPictureOnTheXServer) {
     EXPECT_EQ(shot.at(ox + 30, oy + top - 30), 0xFF0000u);
     EXPECT_EQ(shot.at(ox + 100, oy + top - 30), 0x0000FFu);
     EXPECT_EQ(shot.at(ox + 200, oy + top - 150), 0x008000u);
+}
+
+// The cairo renderer draws without GL, so the display was opened with GL off; GDK_DEBUG, set for
+// the opening only, is back as it was. (The picture test above runs on that display.)
+TEST_F(GtkDisplay, TheCairoRendererOpensTheDisplayWithoutGLAndGdkDebugIsPutBack) {
+    const char* renderer = std::getenv("GSK_RENDERER");
+    if (!renderer || g_ascii_strcasecmp(renderer, "cairo") != 0) GTEST_SKIP() << "runs under GSK_RENDERER=cairo";
+    GError* error = nullptr;
+    EXPECT_FALSE(gdk_display_prepare_gl(gdk_display_get_default(), &error));
+    g_clear_error(&error);
+    const char* debug = std::getenv("GDK_DEBUG");
+    EXPECT_EQ(debug ? std::optional<std::string>(debug) : std::nullopt, gGdkDebugAtStart);
 }
 
 TEST_F(GtkDisplay, AClickOnAButtonFiresItOnceAndAPressReleasedOutsideFiresNothing) {

@@ -10,6 +10,7 @@
 #include <gdk/gdk.h>
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 using namespace QOGtk;
@@ -380,4 +381,35 @@ TEST(GtkTranslate, DecorationLayoutsListTheButtonsOnTheirSides) {
         EXPECT_EQ(layout.right, c.right);
     }
     EXPECT_EQ(ParseDecorationLayout(nullptr).right, "");
+}
+
+TEST(GtkTranslate, StartDebugFlagsTurnGLOffOnlyForTheCairoRenderer) {
+    struct Case {
+        const char* renderer;
+        const char* debug;
+        std::optional<std::string> flags;
+    } cases[] = {
+        {"cairo", nullptr, "gl-disable"},
+        {"cairo", "", "gl-disable"},
+        {"Cairo", nullptr, "gl-disable"},
+        {"cairo", "events", "events,gl-disable"},
+        {"cairo", "events:misc", "events:misc,gl-disable"},
+        // Already off: left as it is.
+        {"cairo", "gl-disable", std::nullopt},
+        {"cairo", "events gl-disable", std::nullopt},
+        {"cairo", "events,gl-disable,misc", std::nullopt},
+        // A flag that only begins like it does not count.
+        {"cairo", "gl-disable-x", "gl-disable-x,gl-disable"},
+        // Another renderer, or none asked for: GDK keeps GL.
+        {nullptr, nullptr, std::nullopt},
+        {"", "events", std::nullopt},
+        {"gl", nullptr, std::nullopt},
+        {"ngl", "events", std::nullopt},
+        {"vulkan", nullptr, std::nullopt},
+        {"cairo2", nullptr, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.renderer ? c.renderer : "(unset)") + " / " + (c.debug ? c.debug : "(unset)"));
+        EXPECT_EQ(StartDebugFlags(c.renderer, c.debug), c.flags);
+    }
 }
