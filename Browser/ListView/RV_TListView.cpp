@@ -271,13 +271,27 @@ void RV_TListView::reorderChildrenOfItem(QOObject* item) {
         QOOutlineView::reorderChildrenOfItem(item);
         return;
     }
-    if (node && node.IsContainer())
+    // The mirror's entries reordered in place know the new orders: the outline takes them and
+    // asks the data source for no child (those rebuilt whole are asked as before).
+    TListChildOrders orders;
+    if (node && node.IsContainer()) {
+        TSelectorValueSwitcher<TListChildOrders*> recording(
+            [this] { return _childOrdersBeingRecorded; },
+            [this](TListChildOrders* value) { _childOrdersBeingRecorded = value; }, &orders);
         d->buildBrowserParentToChildrenMap_forContainerNode(_parentToChildrenInTableMap, node);
+    }
     TListViewDelegate* delegate = d.get();
     TSelectorValueSwitcher<TRENode> switcher(
         [delegate] { return delegate->nodeBeingReloaded(); },
         [delegate](const TRENode& value) { delegate->setNodeBeingReloaded(value); }, node);
-    QOOutlineView::reorderChildrenOfItem(item);
+    if (orders.empty()) {
+        QOOutlineView::reorderChildrenOfItem(item);
+        return;
+    }
+    reorderChildrenOfItem_withChildOrders(item, [&orders](const QOObject* parent) -> const ChildOrder* {
+        const auto found = orders.find(ListViewItemNode(parent));
+        return found == orders.end() ? nullptr : &found->second;
+    });
 }
 
 void RV_TListView::expandItem_expandChildren(QOObject* item, bool expandChildren) {

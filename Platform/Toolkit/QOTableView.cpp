@@ -2315,7 +2315,12 @@ bool QOTableView::_permuteRows(QOUInteger first, const std::vector<QOUInteger>& 
     }
     fImpl->rows.merge(moved);
     if (fImpl->floatingRow >= 0) fImpl->floatingRow = remap(fImpl->floatingRow);
-    fImpl->groupRowsValid = false;
+    // The group rows go with their rows too: the question is asked again of no row.
+    if (fImpl->groupRowsValid) {
+        for (QOInteger& row : fImpl->groupRows)
+            row = remap(row);
+        std::sort(fImpl->groupRows.begin(), fImpl->groupRows.end());
+    }
     fImpl->batchMoved = true;
     fImpl->batchChangedRows = true;
     endUpdates();
