@@ -679,6 +679,11 @@ TEST_F(OutlineTest, ReorderingChildrenInAGivenOrderAsksForNoChild) {
     EXPECT_EQ(src->childCalls, 0);
     EXPECT_EQ(src->heightCalls, 0) << "heights move with their rows";
     EXPECT_EQ(src->groupCalls, 0) << "group rows move with their rows";
+    double top = outline->rectOfRow(0).origin.y;
+    for (QOInteger r = 0; r < outline->numberOfRows(); r++) {
+        EXPECT_DOUBLE_EQ(outline->rectOfRow(r).origin.y, top) << "each row starts where the one above ends";
+        top = QORectGetMaxY(outline->rectOfRow(r));
+    }
     for (QOInteger r : outline->_realisedRows())
         EXPECT_EQ(outline->rowViewAtRow_makeIfNecessary(r, false)->isGroupRowStyle(),
                   Name(outline->itemAtRow(r))[0] == 'g')
