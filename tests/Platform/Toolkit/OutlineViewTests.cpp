@@ -634,9 +634,10 @@ QOOutlineView::ChildOrder Permute(TOutNode* node, QOOutlineView::ChildOrder orde
 // an order that is not a permutation of the children reloads them.
 TEST_F(OutlineTest, ReorderingChildrenInAGivenOrderAsksForNoChild) {
     auto src = MakeObject<TOutGroupSource>();
-    for (int i = 0; i < 40; i++)
-        src->root->children.push_back(
-            Node((i % 10 == 0 ? "g" : i % 3 == 0 ? "tall" : "n") + std::to_string(i), i > 2 && i % 10 != 0));
+    for (int i = 0; i < 40; i++) {
+        const char* kind = i % 10 == 0 ? "g" : i % 3 == 0 ? "tall" : "n";
+        src->root->children.push_back(Node(kind + std::to_string(i), i > 2 && i % 10 != 0));
+    }
     TOutNode* b = src->root->children[1];
     TOutNode* c = src->root->children[2];
     for (int i = 0; i < 5; i++) {
