@@ -459,7 +459,11 @@ BENCHMARK(BM_OutlineItemAtRow)->Arg(1000)->Arg(100000);
 BENCHMARK(BM_OutlineBatchInsert)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_VectorSpliceInsertPeer)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OutlineReorderChildren)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_OutlineReorderChildrenInGivenOrder)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OutlineReorderChildrenInGivenOrder)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OutlineReloadChildrenPeer)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 } // namespace
@@ -489,6 +493,7 @@ int main(int argc, char** argv) {
         pairs.push_back({std::string("BM_OutlineReorderChildrenInGivenOrder") + n,
                          std::string("BM_OutlineReorderChildren") + n});
     }
-    pairs.push_back({"BM_OutlineReorderChildrenInGivenOrder/100000", "BM_OutlineReorderChildrenInGivenOrder/1000"});
+    pairs.push_back(
+        {"BM_OutlineReorderChildrenInGivenOrder/100000", "BM_OutlineReorderChildrenInGivenOrder/1000"});
     return rovanbench::RunWithRatios(argc, argv, pairs);
 }

@@ -134,7 +134,8 @@ void RecordingListView::reorderChildrenOfItem(QOObject* item) {
 void RecordingListView::reorderChildrenOfItem_withChildOrders(QOObject* item, const ChildOrders& orders) {
     std::vector<int64_t> order;
     if (const ChildOrder* own = orders ? orders(item) : nullptr) order.assign(own->begin(), own->end());
-    ops.push_back({Kind::ReorderInGivenOrder, std::move(order), ListViewItemNode(item), 0, true, CurrentDuration()});
+    ops.push_back(
+        {Kind::ReorderInGivenOrder, std::move(order), ListViewItemNode(item), 0, true, CurrentDuration()});
     RV_TListView::reorderChildrenOfItem_withChildOrders(item, orders);
 }
 
@@ -175,7 +176,7 @@ void RVTestListViewController::dataSourceChanged(const TDataSourceChangeList& ch
 }
 
 QOObject* RVTestListViewController::outlineView_child_ofItem(QOOutlineView* outline, QOInteger index,
-                                                            QOObject* item) {
+                                                             QOObject* item) {
     ++childQuestions;
     return RV_TListViewController::outlineView_child_ofItem(outline, index, item);
 }

@@ -298,8 +298,9 @@ TEST_F(ListViewControllerTest, AReSortWithADisclosedSubfolderHandsTheOutlineTheN
         return rows;
     };
     Outline()->expandItem(ListViewItemForNode(sub));
-    ASSERT_TRUE(ListViewHost::SpinUntil(
-        [&] { return !host.dataSource()->isBusy() && host.RowNodes().size() == 8 && host.RowNodes() == expected(); }));
+    ASSERT_TRUE(ListViewHost::SpinUntil([&] {
+        return !host.dataSource()->isBusy() && host.RowNodes().size() == 8 && host.RowNodes() == expected();
+    }));
     host.WaitIdle();
     const TRENode b = Node("b.txt"), y = nodetest::NodeAt(Shown("sub/y.txt"));
     Controller()->setSelectedNodes_byExtendingSelection({b, y}, false);

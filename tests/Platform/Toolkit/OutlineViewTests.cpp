@@ -651,7 +651,8 @@ TEST_F(OutlineTest, ReorderingChildrenInAGivenOrderAsksForNoChild) {
     outline->collapseItem(c); // fetched, then closed
     std::set<TOutNode*> expanded{b};
     ASSERT_TRUE(agrees(expanded));
-    std::set<QOObject*> selected{b->children[1].get(), src->root->children[5].get(), src->root->children[20].get()};
+    std::set<QOObject*> selected{b->children[1].get(), src->root->children[5].get(),
+                                 src->root->children[20].get()};
     auto rows = Adopt(new QOMutableIndexSet);
     for (QOObject* item : selected)
         rows->addIndex(static_cast<QOUInteger>(outline->rowForItem(item)));
