@@ -22,6 +22,7 @@
 
 #include <cmath>
 #include <sstream>
+#include <type_traits>
 #include <utility>
 
 QO_DEFINE_PROTOCOL(TListViewDelegate, {}, {TableView_Common_Delegate::Protocol()})
@@ -262,6 +263,9 @@ void RV_TListView::reloadItem_reloadChildren(QOObject* item, bool reloadChildren
         [delegate](const TRENode& value) { delegate->setNodeBeingReloaded(value); }, node);
     QOOutlineView::reloadItem_reloadChildren(item, reloadChildren);
 }
+
+// The mirror's permutations are handed to the outline as they are.
+static_assert(std::is_same_v<TListChildOrders::mapped_type, QOOutlineView::ChildOrder>);
 
 void RV_TListView::reorderChildrenOfItem(QOObject* item) {
     ++_rowsChangeCount;
