@@ -249,7 +249,7 @@ void TRENodeOrderedSet::Reserve(size_t n) {
     fNodes.reserve(n);
 }
 
-bool TRENodeOrderedSet::Reorder(const TRENodeVector& nodes) {
+bool TRENodeOrderedSet::Reorder(const TRENodeVector& nodes, std::vector<size_t>* oldIndexes) {
     if (nodes.size() != fNodes.size()) return false;
     std::vector<std::unordered_map<TRENode, size_t>::iterator> entries;
     entries.reserve(nodes.size());
@@ -262,7 +262,12 @@ bool TRENodeOrderedSet::Reorder(const TRENodeVector& nodes) {
     }
     TRENodeVector reordered;
     reordered.reserve(fNodes.size());
+    if (oldIndexes) {
+        oldIndexes->clear();
+        oldIndexes->reserve(entries.size());
+    }
     for (size_t i = 0; i < entries.size(); ++i) {
+        if (oldIndexes) oldIndexes->push_back(entries[i]->second);
         reordered.push_back(std::move(fNodes[entries[i]->second]));
         entries[i]->second = i;
     }

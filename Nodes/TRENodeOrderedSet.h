@@ -55,8 +55,9 @@ public:
     void Reserve(size_t n);
     // Takes the order of `nodes` when they are exactly the set's members, each once (a re-sort):
     // the set then equals one made from `nodes`, without copying a node. Otherwise nothing
-    // changes and the answer is false.
-    bool Reorder(const TRENodeVector& nodes);
+    // changes and the answer is false. When taken, `oldIndexes` (if given) receives the
+    // permutation: per new position, the node's position before.
+    bool Reorder(const TRENodeVector& nodes, std::vector<size_t>* oldIndexes = nullptr);
 
     size_t IndexForNode(const TRENode& node) const;
     // The node at the position, or TRENode::kNilNode past the end.

@@ -339,9 +339,11 @@ void BM_OutlineExpand(benchmark::State& state) {
 }
 
 // A re-sort of an expanded item's N children (their order reversed each time, a middle child
-// selected): reordered in place, beside its peer, the reload of the item's children that a
-// re-sort did before (the turns that free the reload's old rows run outside the timing).
-void OutlineResort(benchmark::State& state, bool inPlace) {
+// selected): reordered in place (the new order asked of the data source, or handed over as old
+// indexes), beside its peer, the reload of the item's children that a re-sort did before (the
+// turns that free the reload's old rows run outside the timing).
+enum class Resort { AskedInPlace, GivenInPlace, Reload };
+void OutlineResort(benchmark::State& state, Resort how) {
     QOAutoreleasePool pool;
     OutlineRig rig(10, state.range(0));
     QOObject* first = rig.source->top[0].get();
@@ -349,10 +351,16 @@ void OutlineResort(benchmark::State& state, bool inPlace) {
     rig.outline->selectRowIndexes_byExtendingSelection(
         QOIndexSet::indexSetWithIndex(static_cast<QOUInteger>(state.range(0) / 2)), false);
     auto& children = rig.source->top[0]->children;
+    QOOutlineView::ChildOrder reversed(children.size());
+    for (size_t i = 0; i < reversed.size(); i++)
+        reversed[i] = reversed.size() - 1 - i;
+    auto given = [&](const QOObject* item) { return item == first ? &reversed : nullptr; };
     for (auto _ : state) {
         std::reverse(children.begin(), children.end());
-        if (inPlace)
+        if (how == Resort::AskedInPlace)
             rig.outline->reorderChildrenOfItem(first);
+        else if (how == Resort::GivenInPlace)
+            rig.outline->reorderChildrenOfItem_withChildOrders(first, given);
         else
             rig.outline->reloadItem_reloadChildren(first, true);
         pool.drain();
@@ -363,10 +371,13 @@ void OutlineResort(benchmark::State& state, bool inPlace) {
     state.counters["rows"] = static_cast<double>(rig.outline->numberOfRows());
 }
 void BM_OutlineReorderChildren(benchmark::State& state) {
-    OutlineResort(state, true);
+    OutlineResort(state, Resort::AskedInPlace);
+}
+void BM_OutlineReorderChildrenInGivenOrder(benchmark::State& state) {
+    OutlineResort(state, Resort::GivenInPlace);
 }
 void BM_OutlineReloadChildrenPeer(benchmark::State& state) {
-    OutlineResort(state, false);
+    OutlineResort(state, Resort::Reload);
 }
 
 void BM_OutlineRowForItem(benchmark::State& state) {
@@ -448,6 +459,11 @@ BENCHMARK(BM_OutlineItemAtRow)->Arg(1000)->Arg(100000);
 BENCHMARK(BM_OutlineBatchInsert)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_VectorSpliceInsertPeer)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OutlineReorderChildren)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OutlineReorderChildrenInGivenOrder)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OutlineReloadChildrenPeer)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 } // namespace
@@ -471,5 +487,13 @@ int main(int argc, char** argv) {
         pairs.push_back(
             {std::string("BM_OutlineReorderChildren") + n, std::string("BM_OutlineReloadChildrenPeer") + n});
     pairs.push_back({"BM_OutlineReorderChildren/100000", "BM_OutlineReorderChildren/1000"});
+    for (const char* n : {"/1000", "/10000", "/100000"}) {
+        pairs.push_back({std::string("BM_OutlineReorderChildrenInGivenOrder") + n,
+                         std::string("BM_OutlineReloadChildrenPeer") + n});
+        pairs.push_back({std::string("BM_OutlineReorderChildrenInGivenOrder") + n,
+                         std::string("BM_OutlineReorderChildren") + n});
+    }
+    pairs.push_back(
+        {"BM_OutlineReorderChildrenInGivenOrder/100000", "BM_OutlineReorderChildrenInGivenOrder/1000"});
     return rovanbench::RunWithRatios(argc, argv, pairs);
 }

@@ -22,6 +22,7 @@
 
 #include <cmath>
 #include <sstream>
+#include <type_traits>
 #include <utility>
 
 QO_DEFINE_PROTOCOL(TListViewDelegate, {}, {TableView_Common_Delegate::Protocol()})
@@ -263,6 +264,9 @@ void RV_TListView::reloadItem_reloadChildren(QOObject* item, bool reloadChildren
     QOOutlineView::reloadItem_reloadChildren(item, reloadChildren);
 }
 
+// The mirror's permutations are handed to the outline as they are.
+static_assert(std::is_same_v<TListChildOrders::mapped_type, QOOutlineView::ChildOrder>);
+
 void RV_TListView::reorderChildrenOfItem(QOObject* item) {
     ++_rowsChangeCount;
     TQORef<TListViewDelegate> d = fDelegate.LockRef();
@@ -271,13 +275,27 @@ void RV_TListView::reorderChildrenOfItem(QOObject* item) {
         QOOutlineView::reorderChildrenOfItem(item);
         return;
     }
-    if (node && node.IsContainer())
+    // The mirror's entries reordered in place know the new orders: the outline takes them and
+    // asks the data source for no child (those rebuilt whole are asked as before).
+    TListChildOrders orders;
+    if (node && node.IsContainer()) {
+        TSelectorValueSwitcher<TListChildOrders*> recording(
+            [this] { return _childOrdersBeingRecorded; },
+            [this](TListChildOrders* value) { _childOrdersBeingRecorded = value; }, &orders);
         d->buildBrowserParentToChildrenMap_forContainerNode(_parentToChildrenInTableMap, node);
+    }
     TListViewDelegate* delegate = d.get();
     TSelectorValueSwitcher<TRENode> switcher(
         [delegate] { return delegate->nodeBeingReloaded(); },
         [delegate](const TRENode& value) { delegate->setNodeBeingReloaded(value); }, node);
-    QOOutlineView::reorderChildrenOfItem(item);
+    if (orders.empty()) {
+        QOOutlineView::reorderChildrenOfItem(item);
+        return;
+    }
+    reorderChildrenOfItem_withChildOrders(item, [&orders](const QOObject* parent) -> const ChildOrder* {
+        const auto found = orders.find(ListViewItemNode(parent));
+        return found == orders.end() ? nullptr : &found->second;
+    });
 }
 
 void RV_TListView::expandItem_expandChildren(QOObject* item, bool expandChildren) {

@@ -59,6 +59,9 @@ class RV_TRenameOperation;
 
 // Parent item (the nil node for the root) to its shown children in row order.
 using TListParentToChildrenMap = std::unordered_map<TRENode, TRENodeOrderedSet>;
+// Parent item to the new order of its children after a re-sort, as their old indexes (per new
+// position, the child's position before): the permutations the mirror map's entries took.
+using TListChildOrders = std::unordered_map<TRENode, std::vector<size_t>>;
 
 // What the outline asks of its controller. Every operation has a neutral answer here; the list
 // view controller overrides those it answers. Where one of the controller's bases already keeps
@@ -236,6 +239,10 @@ public:
 
     // -- The mirror map. All keyed by node; the nil node is the root.
     const TListParentToChildrenMap& parentToChildrenInTableMap() const { return _parentToChildrenInTableMap; }
+    // While a re-sort rebuilds the mirror map, where the entries reordered in place note their
+    // permutations (null otherwise): the outline is then handed them instead of asking for
+    // every child.
+    TListChildOrders* childOrdersBeingRecorded() const { return _childOrdersBeingRecorded; }
     void insertNodes_atIndexes_inParent_withAnimation(const TRENodeVector& nodes, QOIndexSet* indexes,
                                                       const TRENode& parent,
                                                       QOTableViewAnimationOptions options);
@@ -469,6 +476,7 @@ private:
     void stopObservingDelegate();
 
     TListParentToChildrenMap _parentToChildrenInTableMap;
+    TListChildOrders* _childOrdersBeingRecorded = nullptr;
     uint64_t _rowsChangeCount = 0;
     TQORef<QOObject> _stfController;
     TRENode _currentDropNode;

@@ -1180,15 +1180,20 @@ void RV_TListViewController::buildBrowserParentToChildrenMap_forContainerNode(TL
     RV_TBrowserViewDataSource* dataSource = this->dataSource();
     if (!dataSource || !start) return;
     StQOReadLock lock(dataSource);
+    // A re-sort of the list's rows notes each permutation taken, for the outline.
+    RV_TListView* outline = listView();
+    TListChildOrders* orders = outline ? outline->childOrdersBeingRecorded() : nullptr;
+    std::vector<size_t> order;
     std::function<void(const TRENode&)> walk = [&](const TRENode& node) {
         if (!dataSource->isContainerNode(node)) return;
         const TRENode parent =
             node == target ? (grouping ? TRENode() : _fakeHeaderRowNode) : splitNodeGetBrowserIdentity(node);
         const TRENodeVector& children = dataSource->sortedChildrenForContainerNode(node);
         auto kept = previous.find(parent);
-        if (kept != previous.end() && kept->second.Reorder(children)) {
+        if (kept != previous.end() && kept->second.Reorder(children, orders ? &order : nullptr)) {
             map[parent] = std::move(kept->second);
             previous.erase(kept);
+            if (orders) (*orders)[parent] = std::move(order);
         } else {
             map[parent] = TRENodeOrderedSet(children);
         }

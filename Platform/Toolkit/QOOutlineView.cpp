@@ -896,6 +896,19 @@ void QOOutlineView::reorderChildrenOfItem(QOObject* item) {
     QOStrong<QOOutlineView> keep(this);
     QOStrong<QOObject> keepItem(item);
     if (_deferWhileMakingRows([keep, keepItem] { keep->reorderChildrenOfItem(keepItem); })) return;
+    _reorderChildrenOfItem(item, nullptr);
+}
+
+void QOOutlineView::reorderChildrenOfItem_withChildOrders(QOObject* item, const ChildOrders& orders) {
+    QOStrong<QOOutlineView> keep(this);
+    QOStrong<QOObject> keepItem(item);
+    // The orders describe the children as they stand now: a reorder put off runs later against
+    // children that may have changed, so it asks the data source.
+    if (_deferWhileMakingRows([keep, keepItem] { keep->_reorderChildrenOfItem(keepItem, nullptr); })) return;
+    _reorderChildrenOfItem(item, orders ? &orders : nullptr);
+}
+
+void QOOutlineView::_reorderChildrenOfItem(QOObject* item, const ChildOrders* known) {
     Tree& t = *fTree;
     Tree::Node* top = t.find(item);
     if (!top) {
@@ -903,9 +916,9 @@ void QOOutlineView::reorderChildrenOfItem(QOObject* item) {
         return;
     }
     if (!top->loaded) return; // fetched in the new order when it expands
-    // First every new order, asked of the data source, read before anything changes: the item's
-    // children and those of its expanded descendants. Any answer that is not the same items sends
-    // the whole item to a reload.
+    // First every new order, given by the caller or asked of the data source, read before
+    // anything changes: the item's children and those of its expanded descendants. Any answer
+    // that is not the same items sends the whole item to a reload.
     struct Order {
         Tree::Node* node;
         std::vector<size_t> oldIndexes; // per new position, the child's old index
@@ -921,20 +934,37 @@ void QOOutlineView::reorderChildrenOfItem(QOObject* item) {
             same = false;
             break;
         }
-        if (count > 0) t.indexOf(node->children.front().get()); // numbers the children
         Order order{node, {}};
         order.oldIndexes.reserve(count);
         std::vector<bool> taken(count, false);
         bool moved = false;
-        for (size_t i = 0; i < count && same; i++) {
-            Tree::Node* child = t.find(t.childOf(static_cast<QOInteger>(i), node->item));
-            if (!child || child == &t.root || child->parent != node || taken[child->indexInParent]) {
-                same = false;
-                break;
+        if (const ChildOrder* given = known ? (*known)(node->item) : nullptr) {
+            same = given->size() == count;
+            for (size_t i = 0; i < count && same; i++) {
+                const QOUInteger from = (*given)[i];
+                if (from >= count || taken[from]) {
+                    same = false;
+                    break;
+                }
+                taken[from] = true;
+                order.oldIndexes.push_back(from);
+                moved = moved || from != i;
             }
-            taken[child->indexInParent] = true;
-            order.oldIndexes.push_back(child->indexInParent);
-            moved = moved || child->indexInParent != i;
+            if (!same)
+                QOLogError(Log(), "reorderChildrenOfItem: the order given is not a permutation of the " +
+                                      Text(static_cast<QOInteger>(count)) + " children; they are reloaded");
+        } else {
+            if (count > 0) t.indexOf(node->children.front().get()); // numbers the children
+            for (size_t i = 0; i < count && same; i++) {
+                Tree::Node* child = t.find(t.childOf(static_cast<QOInteger>(i), node->item));
+                if (!child || child == &t.root || child->parent != node || taken[child->indexInParent]) {
+                    same = false;
+                    break;
+                }
+                taken[child->indexInParent] = true;
+                order.oldIndexes.push_back(child->indexInParent);
+                moved = moved || child->indexInParent != i;
+            }
         }
         if (!same) break;
         for (auto& c : node->children)

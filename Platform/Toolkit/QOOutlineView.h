@@ -173,6 +173,16 @@ public:
     // children that are collapsed forget theirs, fetched again when they expand. When the answers
     // are not the same items, it reloads the item's children as reloadItem_reloadChildren does.
     virtual void reorderChildrenOfItem(QOObject* item);
+    // The same with the new orders known to the caller, so that no child is asked for: `orders`
+    // answers, for the item and for each of its expanded descendants, the new order of that
+    // item's children as their old indexes (the child now at position i stood at old index
+    // oldIndexes[i]), or null where the caller does not know it (those children are asked of the
+    // data source as above). Only the number of children is asked of the data source. An order
+    // that is not a permutation of the children the outline holds, or a count the data source
+    // does not answer, reloads the item's children instead.
+    using ChildOrder = std::vector<QOUInteger>;
+    using ChildOrders = std::function<const ChildOrder*(const QOObject* item)>;
+    virtual void reorderChildrenOfItem_withChildOrders(QOObject* item, const ChildOrders& orders);
     void reloadData() override;
 
     // -- Changes under a parent (null: the root). Indexes are the children's positions after the
@@ -265,6 +275,8 @@ protected:
     bool _showsOutlineCellForRow(QOInteger row);
     // The drag is over: items expanded while it hovered collapse again when the outline says so.
     void _endAutoExpansion(bool deposited);
+    // Both forms of the reorder; `known` may be null (every order asked of the data source).
+    void _reorderChildrenOfItem(QOObject* item, const ChildOrders* known);
 
 private:
     struct Tree;

@@ -2317,12 +2317,19 @@ bool QOTableView::_permuteRows(QOUInteger first, const std::vector<QOUInteger>& 
     QOStrong<QOTableView> keep(this);
     beginUpdates();
     if (fImpl->delegateHeights && fImpl->heights.size() >= end) {
+        // The rows' tops change only from the first row whose height changed (none when the
+        // rows are all of one height).
         std::vector<double> heights(n);
-        for (size_t i = 0; i < n; i++)
+        size_t firstChanged = n;
+        for (size_t i = 0; i < n; i++) {
             heights[i] = fImpl->heights[oldRows[i]];
-        std::copy(heights.begin(), heights.end(),
-                  fImpl->heights.begin() + static_cast<std::ptrdiff_t>(first));
-        fImpl->invalidateTops(static_cast<QOInteger>(first));
+            if (firstChanged == n && heights[i] != fImpl->heights[first + i]) firstChanged = i;
+        }
+        if (firstChanged < n) {
+            std::copy(heights.begin() + static_cast<std::ptrdiff_t>(firstChanged), heights.end(),
+                      fImpl->heights.begin() + static_cast<std::ptrdiff_t>(first + firstChanged));
+            fImpl->invalidateTops(static_cast<QOInteger>(first + firstChanged));
+        }
     }
     if (QOStrong<QOMutableIndexSet> next = permuted(fSelectedRows)) _replaceSelection(next);
     auto permuteInPlace = [&](QOMutableIndexSet* set) { // in place: others may hold the set
@@ -2350,7 +2357,12 @@ bool QOTableView::_permuteRows(QOUInteger first, const std::vector<QOUInteger>& 
     }
     fImpl->rows.merge(moved);
     if (fImpl->floatingRow >= 0) fImpl->floatingRow = remap(fImpl->floatingRow);
-    fImpl->groupRowsValid = false;
+    // The group rows go with their rows too: the question is asked again of no row.
+    if (fImpl->groupRowsValid) {
+        for (QOInteger& row : fImpl->groupRows)
+            row = remap(row);
+        std::sort(fImpl->groupRows.begin(), fImpl->groupRows.end());
+    }
     fImpl->batchMoved = true;
     fImpl->batchChangedRows = true;
     endUpdates();

@@ -129,20 +129,28 @@ TEST_F(NodeOrderedSets, ReorderingTakesANewOrderOfTheSameMembersOnly) {
         const char* what;
         TRENodeVector order;
         bool taken;
+        // Per new position, the member's position before (when taken).
+        std::vector<size_t> oldIndexes;
     };
     const std::vector<Case> cases = {
-        {"the same members in another order", {c, a, d, b}, true},
-        {"the same order", {a, b, c, d}, true},
-        {"one member fewer", {c, a, d}, false},
-        {"one more", {c, a, d, b, e}, false},
-        {"a stranger in a member's place", {c, a, e, b}, false},
-        {"a member twice in another's place", {c, a, a, b}, false},
+        {"the same members in another order", {c, a, d, b}, true, {2, 0, 3, 1}},
+        {"the same order", {a, b, c, d}, true, {0, 1, 2, 3}},
+        {"one member fewer", {c, a, d}, false, {}},
+        {"one more", {c, a, d, b, e}, false, {}},
+        {"a stranger in a member's place", {c, a, e, b}, false, {}},
+        {"a member twice in another's place", {c, a, a, b}, false, {}},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
         TRENodeOrderedSet set{a, b, c, d};
         EXPECT_EQ(set.Reorder(k.order), k.taken);
         ExpectSequence(set, k.taken ? k.order : TRENodeVector{a, b, c, d});
+        // The same with the permutation asked for: the answer and the set are the same.
+        TRENodeOrderedSet again{a, b, c, d};
+        std::vector<size_t> oldIndexes{99};
+        EXPECT_EQ(again.Reorder(k.order, &oldIndexes), k.taken);
+        ExpectSequence(again, k.taken ? k.order : TRENodeVector{a, b, c, d});
+        if (k.taken) EXPECT_EQ(oldIndexes, k.oldIndexes);
     }
     TRENodeOrderedSet empty;
     EXPECT_TRUE(empty.Reorder({}));

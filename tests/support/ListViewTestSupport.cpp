@@ -131,6 +131,14 @@ void RecordingListView::reorderChildrenOfItem(QOObject* item) {
     RV_TListView::reorderChildrenOfItem(item);
 }
 
+void RecordingListView::reorderChildrenOfItem_withChildOrders(QOObject* item, const ChildOrders& orders) {
+    std::vector<int64_t> order;
+    if (const ChildOrder* own = orders ? orders(item) : nullptr) order.assign(own->begin(), own->end());
+    ops.push_back(
+        {Kind::ReorderInGivenOrder, std::move(order), ListViewItemNode(item), 0, true, CurrentDuration()});
+    RV_TListView::reorderChildrenOfItem_withChildOrders(item, orders);
+}
+
 void RecordingListView::reloadData() {
     ops.push_back({Kind::ReloadData, {}, TRENode(), 0, false, CurrentDuration()});
     RV_TListView::reloadData();
@@ -165,6 +173,12 @@ void RVTestListViewController::dataSourceChanged(const TDataSourceChangeList& ch
     applySeconds += took;
     longestApplySeconds = std::max(longestApplySeconds, took);
     if (afterChange) afterChange();
+}
+
+QOObject* RVTestListViewController::outlineView_child_ofItem(QOOutlineView* outline, QOInteger index,
+                                                             QOObject* item) {
+    ++childQuestions;
+    return RV_TListViewController::outlineView_child_ofItem(outline, index, item);
 }
 
 void RVTestListViewController::populationSliceIsDue() {

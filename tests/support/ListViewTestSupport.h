@@ -63,7 +63,7 @@ TQORef<ListFixtureContainer> MakeListFixtureContainer();
 class RecordingListView : public RV_TListView {
     QO_CLASS(RecordingListView, RV_TListView)
 public:
-    enum class Kind { Insert, Remove, Move, ReloadItem, ReloadData, Expand, Reorder };
+    enum class Kind { Insert, Remove, Move, ReloadItem, ReloadData, Expand, Reorder, ReorderInGivenOrder };
     struct Op {
         Kind kind;
         // Insert, remove: the indexes; move: from and to; reload, expand: none.
@@ -89,6 +89,9 @@ public:
                                                    QOInteger toIndex, QOObject* newParent) override;
     void reloadItem_reloadChildren(QOObject* item, bool reloadChildren) override;
     void reorderChildrenOfItem(QOObject* item) override;
+    // Recorded as ReorderInGivenOrder, the indexes being the item's own new order (its children's
+    // old indexes; none when the caller gave none).
+    void reorderChildrenOfItem_withChildOrders(QOObject* item, const ChildOrders& orders) override;
     void reloadData() override;
     void expandItem_expandChildren(QOObject* item, bool expandChildren) override;
 
@@ -114,6 +117,9 @@ public:
     // application, in seconds (monotonic clock).
     double applySeconds = 0;
     double longestApplySeconds = 0;
+    // The outline's questions for a child of an item (`outlineView:child:ofItem:`) so far.
+    long childQuestions = 0;
+    QOObject* outlineView_child_ofItem(QOOutlineView* outline, QOInteger index, QOObject* item) override;
     void dataSourceChanged(const TDataSourceChangeList& changes) override;
     // While holding, a first-population slice whose turn comes is counted (in `dueSlices`) and
     // left for the test to apply (applyNextPopulationSlice).

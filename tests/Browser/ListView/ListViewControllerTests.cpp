@@ -274,6 +274,69 @@ TEST_F(ListViewControllerTest, AFolderWhoseEveryChildWasResortedIsReloadedOnceKe
     EXPECT_EQ(host.MirrorMapInconsistency(), "");
 }
 
+// A re-sort with a disclosed subfolder: the outline is handed the mirror map's new orders of the
+// folder's and the subfolder's children and asks for no child; the rows follow the data source's
+// order, the subfolder stays disclosed, the selection (one item inside it) stays, the mirror map
+// matches the rows.
+TEST_F(ListViewControllerTest, AReSortWithADisclosedSubfolderHandsTheOutlineTheNewOrders) {
+    Make({"a.txt", "b.txt", "c.txt"});
+    for (const char* name : {"x.txt", "y.txt", "z.txt"})
+        fDir.file(std::string("shown/sub/") + name, name);
+    ListViewHost& host = Host();
+    ASSERT_TRUE(host.OpenAndWait());
+    const TRENode sub = Node("sub");
+    auto expected = [&] {
+        TRENodeVector rows{Controller()->fakeHeaderRowNode()};
+        RV_TBrowserViewDataSource* source = host.dataSource();
+        StQOReadLock lock(source);
+        for (const TRENode& child : source->sortedChildrenForContainerNode(fFolder)) {
+            rows.push_back(child);
+            if (child == sub)
+                for (const TRENode& inner : source->sortedChildrenForContainerNode(sub))
+                    rows.push_back(inner);
+        }
+        return rows;
+    };
+    Outline()->expandItem(ListViewItemForNode(sub));
+    ASSERT_TRUE(ListViewHost::SpinUntil([&] {
+        return !host.dataSource()->isBusy() && host.RowNodes().size() == 8 && host.RowNodes() == expected();
+    }));
+    host.WaitIdle();
+    const TRENode b = Node("b.txt"), y = nodetest::NodeAt(Shown("sub/y.txt"));
+    Controller()->setSelectedNodes_byExtendingSelection({b, y}, false);
+    ASSERT_EQ(Selected().size(), 2u);
+    Outline()->ops.clear();
+    Controller()->childQuestions = 0;
+
+    host.dataSource()->setSortBy_inIncreasingOrder_sortFoldersFirst_completionHandler('dnam', false, false,
+                                                                                      {});
+    ASSERT_TRUE(ListViewHost::SpinUntil([&] {
+        const TRENodeVector rows = host.RowNodes();
+        return !host.dataSource()->isBusy() && rows == expected() && NameOf(rows[1]) == "sub";
+    })) << ::testing::PrintToString(Names(host.RowNodes()));
+    host.WaitIdle();
+    const TRENodeVector rows = host.RowNodes();
+    EXPECT_EQ(Names({rows.begin() + 1, rows.end()}),
+              (std::vector<std::string>{"sub", "z.txt", "y.txt", "x.txt", "c.txt", "b.txt", "a.txt"}));
+    EXPECT_EQ(Controller()->childQuestions, 0) << "the new orders come from the mirror map";
+    // Each parent's own order, as old indexes per new position, the first time it is reordered.
+    std::map<TRENode, std::vector<int64_t>> firstOrders;
+    for (const auto& op : Outline()->OpsOf(Kind::ReorderInGivenOrder))
+        firstOrders.try_emplace(op.node, op.indexes);
+    EXPECT_EQ(firstOrders[Controller()->fakeHeaderRowNode()], (std::vector<int64_t>{3, 2, 1, 0}));
+    EXPECT_EQ(firstOrders[sub], (std::vector<int64_t>{2, 1, 0}));
+    EXPECT_TRUE(Outline()->OpsOf(Kind::ReloadItem).empty());
+    EXPECT_TRUE(Outline()->OpsOf(Kind::Move).empty());
+    EXPECT_TRUE(Outline()->isItemExpanded(ListViewItemForNode(sub)));
+    EXPECT_EQ(Outline()->levelForItem(ListViewItemForNode(y)), 2);
+    TRENodeVector selected = Selected();
+    std::sort(selected.begin(), selected.end());
+    TRENodeVector expectedSelection{b, y};
+    std::sort(expectedSelection.begin(), expectedSelection.end());
+    EXPECT_EQ(selected, expectedSelection);
+    EXPECT_EQ(host.MirrorMapInconsistency(), "");
+}
+
 } // namespace
 
 namespace {

@@ -606,6 +606,146 @@ TEST_F(OutlineTest, ReorderingChildrenKeepsSelectionHeightsExpansionAndViews) {
     EXPECT_TRUE(agrees(expanded));
 }
 
+// Group items ("g…") counted.
+class TOutGroupSource : public TOutHeightSource {
+    QO_CLASS(TOutGroupSource, TOutHeightSource)
+public:
+    long groupCalls = 0;
+    bool outlineView_isGroupItem(QOOutlineView*, QOObject* item) override {
+        groupCalls++;
+        return nodeOf(item)->name[0] == 'g';
+    }
+};
+
+QO_DEFINE_CLASS(TOutGroupSource, TOutHeightSource)
+QO_METHOD(outlineView_isGroupItem, "outlineView:isGroupItem:")
+QO_END_CLASS
+
+// Puts the node's children in the order given as old indexes, and answers that order.
+QOOutlineView::ChildOrder Permute(TOutNode* node, QOOutlineView::ChildOrder order) {
+    std::vector<QOStrong<TOutNode>> before = node->children;
+    for (size_t i = 0; i < order.size(); i++)
+        node->children[i] = before[order[i]];
+    return order;
+}
+
+// The permutation form: the caller hands the new orders, the outline asks for no child (only
+// the counts) and ends as the data-source form does; an order the caller does not know is asked;
+// an order that is not a permutation of the children reloads them.
+TEST_F(OutlineTest, ReorderingChildrenInAGivenOrderAsksForNoChild) {
+    auto src = MakeObject<TOutGroupSource>();
+    for (int i = 0; i < 40; i++) {
+        const char* kind = i % 10 == 0 ? "g" : i % 3 == 0 ? "tall" : "n";
+        src->root->children.push_back(Node(kind + std::to_string(i), i > 2 && i % 10 != 0));
+    }
+    TOutNode* b = src->root->children[1];
+    TOutNode* c = src->root->children[2];
+    for (int i = 0; i < 5; i++) {
+        b->children.push_back(Node("b" + std::string(i == 1 ? "tall" : "") + std::to_string(i), true));
+        c->children.push_back(Node("c" + std::to_string(i), true));
+    }
+    make(src);
+    outline->setAllowsMultipleSelection(true);
+    outline->expandItem(b);
+    outline->expandItem(c);
+    outline->collapseItem(c); // fetched, then closed
+    std::set<TOutNode*> expanded{b};
+    ASSERT_TRUE(agrees(expanded));
+    std::set<QOObject*> selected{b->children[1].get(), src->root->children[5].get(),
+                                 src->root->children[20].get()};
+    auto rows = Adopt(new QOMutableIndexSet);
+    for (QOObject* item : selected)
+        rows->addIndex(static_cast<QOUInteger>(outline->rowForItem(item)));
+    outline->selectRowIndexes_byExtendingSelection(rows, false);
+    outline->_tileIfNeeded();
+    std::map<QOObject*, QOTableRowView*> viewOf;
+    for (QOInteger r : outline->_realisedRows())
+        viewOf[outline->itemAtRow(r)] = outline->rowViewAtRow_makeIfNecessary(r, false);
+
+    std::map<const QOObject*, QOOutlineView::ChildOrder> orders;
+    QOOutlineView::ChildOrder reversed(src->root->children.size());
+    for (size_t i = 0; i < reversed.size(); i++)
+        reversed[i] = reversed.size() - 1 - i;
+    orders[nullptr] = Permute(src->root, reversed);
+    orders[b] = Permute(b, {3, 0, 4, 1, 2});
+    std::reverse(c->children.begin(), c->children.end());
+    auto given = [&](const QOObject* item) -> const QOOutlineView::ChildOrder* {
+        auto found = orders.find(item);
+        return found == orders.end() ? nullptr : &found->second;
+    };
+    src->childCalls = src->heightCalls = src->groupCalls = 0;
+    src->log.clear();
+    outline->reorderChildrenOfItem_withChildOrders(nullptr, given);
+    outline->_tileIfNeeded();
+    ASSERT_TRUE(agrees(expanded));
+    EXPECT_EQ(src->childCalls, 0);
+    EXPECT_EQ(src->heightCalls, 0) << "heights move with their rows";
+    EXPECT_EQ(src->groupCalls, 0) << "group rows move with their rows";
+    double top = outline->rectOfRow(0).origin.y;
+    for (QOInteger r = 0; r < outline->numberOfRows(); r++) {
+        EXPECT_DOUBLE_EQ(outline->rectOfRow(r).origin.y, top) << "each row starts where the one above ends";
+        top = QORectGetMaxY(outline->rectOfRow(r));
+    }
+    for (QOInteger r : outline->_realisedRows())
+        EXPECT_EQ(outline->rowViewAtRow_makeIfNecessary(r, false)->isGroupRowStyle(),
+                  Name(outline->itemAtRow(r))[0] == 'g')
+            << Name(outline->itemAtRow(r));
+    for (QOInteger r = 0; r < outline->numberOfRows(); r++)
+        EXPECT_EQ(outline->rectOfRow(r).size.height - outline->intercellSpacing().height,
+                  Name(outline->itemAtRow(r)).find("tall") != std::string::npos ? 40 : 17)
+            << Name(outline->itemAtRow(r));
+    std::set<QOObject*> selectedNow;
+    for (QOUInteger r : *outline->selectedRowIndexes())
+        selectedNow.insert(outline->itemAtRow(static_cast<QOInteger>(r)));
+    EXPECT_EQ(selectedNow, selected);
+    EXPECT_EQ(std::count(src->log.begin(), src->log.end(), "selection"), 0);
+    for (QOInteger r : outline->_realisedRows()) {
+        auto it = viewOf.find(outline->itemAtRow(r));
+        if (it != viewOf.end()) EXPECT_EQ(outline->rowViewAtRow_makeIfNecessary(r, false), it->second);
+    }
+    outline->expandItem(c);
+    expanded.insert(c);
+    EXPECT_TRUE(agrees(expanded)) << "a collapsed item shows its new order when it expands";
+
+    // Only the root's order known: the expanded items' children are asked for, and only theirs.
+    orders.clear();
+    orders[nullptr] = Permute(src->root, reversed);
+    std::rotate(b->children.begin(), b->children.begin() + 2, b->children.end());
+    src->childCalls = 0;
+    outline->reorderChildrenOfItem_withChildOrders(nullptr, given);
+    EXPECT_TRUE(agrees(expanded));
+    EXPECT_EQ(src->childCalls, static_cast<long>(b->children.size() + c->children.size()));
+
+    // Orders that are not a permutation of the children: the item's children are reloaded (each
+    // fetched again) and show the data source's order.
+    const size_t count = b->children.size();
+    struct Bad {
+        const char* what;
+        QOOutlineView::ChildOrder order;
+    } bad[] = {
+        {"too short", {1, 0, 2, 3}},
+        {"too long", {1, 0, 2, 3, 4, 5}},
+        {"an index twice", {1, 1, 2, 3, 4}},
+        {"an index past the end", {1, 0, 2, 3, 5}},
+        {"empty", {}},
+    };
+    for (const Bad& k : bad) {
+        SCOPED_TRACE(k.what);
+        std::reverse(b->children.begin(), b->children.end());
+        orders.clear();
+        orders[b] = k.order;
+        src->childCalls = 0;
+        outline->reorderChildrenOfItem_withChildOrders(b, given);
+        EXPECT_TRUE(agrees(expanded));
+        EXPECT_EQ(src->childCalls, static_cast<long>(count));
+    }
+    // A count the data source no longer answers: a reload too.
+    b->children.pop_back();
+    orders[b] = {0, 1, 2, 3, 4};
+    outline->reorderChildrenOfItem_withChildOrders(b, given);
+    EXPECT_TRUE(agrees(expanded));
+}
+
 TEST_F(OutlineTest, ItemsAreFetchedOncePerShownRowAndNeverForAScroll) {
     auto src = MakeObject<TOutSource>();
     for (int i = 0; i < 2000; i++)
