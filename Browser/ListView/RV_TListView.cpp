@@ -8,6 +8,7 @@
 #include "Platform/Object/QOCheck.h"
 #include "Platform/Object/QOIndexSet.h"
 #include "Platform/Object/QOKeyValueObserving.h"
+#include "Platform/RunLoop/QODispatch.h"
 #include "Platform/Toolkit/QOTableCellView.h"
 #include "Platform/Toolkit/QOTableColumn.h"
 #include "Platform/Toolkit/QOTextField.h"
@@ -21,8 +22,10 @@
 #include "Shared/Tavin/TViewUtils.h"
 
 #include <cmath>
+#include <memory>
 #include <sstream>
 #include <utility>
+#include <vector>
 
 QO_DEFINE_PROTOCOL(TListViewDelegate, {}, {TableView_Common_Delegate::Protocol()})
 
@@ -73,6 +76,17 @@ bool RV_TListViewClass::isCompatibleWithResponsiveScrolling() const {
 TRENode ListViewItemNode(const QOObject* item) {
     RVNode* node = qo_cast<RVNode>(const_cast<QOObject*>(item));
     return node ? TRENode(node) : TRENode();
+}
+
+void DisposeListMirrorEntries(TListParentToChildrenMap&& entries) {
+    // Entries of fewer nodes are let go of here: the hand-over would cost more than it saves.
+    constexpr size_t kLeastNodesFreedAside = 4096;
+    auto aside = std::make_shared<std::vector<TRENodeOrderedSet>>();
+    for (auto& [parent, children] : entries)
+        if (children.Size() >= kLeastNodesFreedAside) aside->push_back(std::move(children));
+    entries.clear();
+    if (aside->empty()) return;
+    QODispatchQueue::globalQueue(kQOQoSClassUtility)->async([aside] { aside->clear(); });
 }
 
 QOObject* ListViewItemForNode(const TRENode& node) {
@@ -240,7 +254,7 @@ void RV_TListView::reloadData() {
     ++_rowsChangeCount;
     // Without a data source the outline shows no row, and the map mirrors none.
     if (!dataSource())
-        _parentToChildrenInTableMap.clear();
+        DisposeListMirrorEntries(std::move(_parentToChildrenInTableMap));
     else if (TQORef<TListViewDelegate> d = fDelegate.LockRef())
         d->buildBrowserParentToChildrenMap_forContainerNode(_parentToChildrenInTableMap, TRENode());
     QOOutlineView::reloadData();

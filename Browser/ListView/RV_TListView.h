@@ -59,6 +59,9 @@ class RV_TRenameOperation;
 
 // Parent item (the nil node for the root) to its shown children in row order.
 using TListParentToChildrenMap = std::unordered_map<TRENode, TRENodeOrderedSet>;
+// Lets go of mirror entries: long ones on a worker thread (letting go of 100,000 nodes takes a
+// turn of its own), the others and every key at once.
+void DisposeListMirrorEntries(TListParentToChildrenMap&& entries);
 
 // What the outline asks of its controller. Every operation has a neutral answer here; the list
 // view controller overrides those it answers. Where one of the controller's bases already keeps

@@ -29,6 +29,7 @@
 #include "Nodes/TRENode.h"
 #include "Nodes/TRENodeOrderedSet.h"
 #include "Nodes/TRENodeVector.h"
+#include "Platform/NodeServices/RVNode.h"
 #include "Platform/Toolkit/QOOutlineView.h"
 #include "Shared/TRef.h"
 #include "Shared/Tavin/TKeyValueObserver.h"
@@ -119,6 +120,15 @@ public:
     RV_TListView* listView() const override;
 
     // -- The item model.
+    // The outline item of a node: one object per node for the controller's life (the outline
+    // finds items by equality, so this is the only one it is handed), made on first use and let
+    // go of when the node's row is removed or the controller is torn down. Borrowed; null for the
+    // nil node.
+    QOObject* itemForNode(const TRENode& node);
+    // Lets go of every item object (the teardown): a long list's on a worker thread.
+    void releaseItemObjects();
+    // How many item objects the controller keeps.
+    size_t itemObjectCountForTesting() const { return _itemsByNode.size(); }
     // Row 0's item when the list was not grouped at set-up; the nil node otherwise.
     const TRENode& fakeHeaderRowNode() const { return _fakeHeaderRowNode; }
     // The item the container's rows sit under: for the target the nil node when grouping, else
@@ -651,6 +661,8 @@ protected:
 
     // -- begin: controller fields
     TRENode _fakeHeaderRowNode;
+    // The items by their node's reference (which each item holds).
+    std::unordered_map<NodeRef, TQORef<RVNode>> _itemsByNode;
     TNotificationCenterObserver _dateTimeFormattersChangedObserver;
     TQORef<QOLayoutGuide> _nameCellViewMasterLayoutGuide;
     TKeyValueObserver _nameCellViewMasterLayoutGuideFrameDidChangeObserver;
