@@ -286,6 +286,12 @@ void TRENodeOrderedSet::UpdateIndexes(QORange range) {
         fIndex[fNodes[p]] = p;
 }
 
+TRENodeVector TRENodeOrderedSet::TakeNodes() {
+    TRENodeVector taken = std::move(fNodes);
+    Clear();
+    return taken;
+}
+
 void TRENodeOrderedSet::Reserve(size_t n) {
     PrepareIndex(n);
     fNodes.reserve(n);

@@ -59,6 +59,8 @@ public:
     // the size.
     void UpdateIndexes(QORange range);
     void Reserve(size_t n);
+    // Empties the set and hands over its nodes in order.
+    TRENodeVector TakeNodes();
     // Takes the order of `nodes` when they are exactly the set's members, each once (a re-sort):
     // the set then equals one made from `nodes`, without copying a node. Otherwise nothing
     // changes and the answer is false.

@@ -20,7 +20,6 @@
 #include "Platform/Toolkit/QOAnimationContext.h"
 #include "Platform/Object/QOIndexSet.h"
 #include "Platform/Object/QOString.h"
-#include "Platform/RunLoop/QODispatch.h"
 #include "Platform/RunLoop/QORunLoop.h"
 #include "Platform/Toolkit/QOLayoutConstraint.h"
 #include "Platform/Toolkit/QOMenu.h"
@@ -465,21 +464,20 @@ void RV_TListViewController::hookUpOutlineToDataSource() {
 
 QOObject* RV_TListViewController::itemForNode(const TRENode& node) {
     if (!node) return nullptr;
+    const auto found = _itemsByNode.find(node.GetNodeRef());
+    // A node the outline was never handed has no row: an equal item finds nothing either.
+    return found != _itemsByNode.end() ? found->second.get() : ListViewItemForNode(node);
+}
+
+QOObject* RV_TListViewController::keptItemForNode(const TRENode& node) {
+    if (!node) return nullptr;
     auto [slot, fresh] = _itemsByNode.try_emplace(node.GetNodeRef());
     if (fresh) slot->second = node.CopyRVNode();
     return slot->second.get();
 }
 
 void RV_TListViewController::releaseItemObjects() {
-    // Letting go of 100,000 items (each a node reference) is a turn of its own.
-    constexpr size_t kLeastItemsReleasedAside = 4096;
-    if (_itemsByNode.size() < kLeastItemsReleasedAside) {
-        _itemsByNode.clear();
-        return;
-    }
-    auto aside = std::make_shared<std::unordered_map<NodeRef, TQORef<RVNode>>>(std::move(_itemsByNode));
-    _itemsByNode.clear();
-    QODispatchQueue::globalQueue(kQOQoSClassUtility)->async([aside] { aside->clear(); });
+    DisposeListItems(std::move(_itemsByNode));
 }
 
 TRENode RV_TListViewController::parentItemForContainer(const TRENode& container) {
@@ -501,24 +499,26 @@ QOInteger RV_TListViewController::outlineView_numberOfChildrenOfItem(QOOutlineVi
 }
 
 QOObject* RV_TListViewController::outlineView_child_ofItem(QOOutlineView*, QOInteger index, QOObject* item) {
-    if (!item && !isGrouping()) return index == 0 ? itemForNode(_fakeHeaderRowNode) : nullptr;
+    if (!item && !isGrouping()) return index == 0 ? keptItemForNode(_fakeHeaderRowNode) : nullptr;
     RV_TBrowserViewDataSource* dataSource = this->dataSource();
     if (!dataSource || index < 0) return nullptr;
     const TRENode container = outlineNodeFromRVNode(item);
     if (_populationSlices && container == _populationSlices->container) {
         RV_TListView* outline = listView();
-        return outline ? itemForNode(outline->nodeAtChildIndex_inParent(index, parentItemForContainer(container)))
+        return outline ? keptItemForNode(outline->nodeAtChildIndex_inParent(index, parentItemForContainer(container)))
                        : nullptr;
     }
     StQOReadLock lock(dataSource);
     const TRENodeVector& children = dataSource->sortedChildrenForContainerNode(container);
     const auto at = static_cast<size_t>(index);
     if (at >= children.size()) return nullptr;
+    // Room for the items of the whole parent when the outline starts on it.
+    if (at == 0) _itemsByNode.reserve(_itemsByNode.size() + children.size());
     // The outline asks for a parent's children one after another: the node a few children on is
     // fetched now, so that its item's reference does not wait for the memory.
     constexpr size_t kAhead = 16;
     if (at + kAhead < children.size()) __builtin_prefetch(children[at + kAhead].GetNodeRef(), 1);
-    return itemForNode(children[at]);
+    return keptItemForNode(children[at]);
 }
 
 bool RV_TListViewController::outlineView_isItemExpandable(QOOutlineView*, QOObject* item) {

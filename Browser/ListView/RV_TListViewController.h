@@ -120,12 +120,14 @@ public:
     RV_TListView* listView() const override;
 
     // -- The item model.
-    // The outline item of a node: one object per node for the controller's life (the outline
-    // finds items by equality, so this is the only one it is handed), made on first use and let
-    // go of when the node's row is removed or the controller is torn down. Borrowed; null for the
-    // nil node.
+    // The outline item of a node: one object per node for the controller's life, made when the
+    // outline first asks for the node as a child (`keptItemForNode`: the outline finds items by
+    // equality, so it is only ever handed that one) and let go of when the node's row is removed
+    // or the controller is torn down. `itemForNode` looks it up, answering an equal autoreleased
+    // item for a node the outline was never handed. Borrowed; null for the nil node.
     QOObject* itemForNode(const TRENode& node);
-    // Lets go of every item object (the teardown): a long list's on a worker thread.
+    QOObject* keptItemForNode(const TRENode& node);
+    // Lets go of every item object (the teardown): a long list's over later turns.
     void releaseItemObjects();
     // How many item objects the controller keeps.
     size_t itemObjectCountForTesting() const { return _itemsByNode.size(); }
@@ -661,8 +663,7 @@ protected:
 
     // -- begin: controller fields
     TRENode _fakeHeaderRowNode;
-    // The items by their node's reference (which each item holds).
-    std::unordered_map<NodeRef, TQORef<RVNode>> _itemsByNode;
+    TListItemMap _itemsByNode;
     TNotificationCenterObserver _dateTimeFormattersChangedObserver;
     TQORef<QOLayoutGuide> _nameCellViewMasterLayoutGuide;
     TKeyValueObserver _nameCellViewMasterLayoutGuideFrameDidChangeObserver;
