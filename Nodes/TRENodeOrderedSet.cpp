@@ -1,5 +1,7 @@
 #include "Nodes/TRENodeOrderedSet.h"
 
+#include "Platform/Object/QOCheck.h"
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -31,16 +33,50 @@ TRENodeOrderedSet::TRENodeOrderedSet(const TRENodeVector& nodes) : TRENodeOrdere
     Insert(nodes.begin(), nodes.end());
 }
 
+TRENodeOrderedSet TRENodeOrderedSet::FromDistinctNodes(const TRENodeVector& nodes) {
+    TRENodeOrderedSet set;
+    set.fNodes.reserve(nodes.size());
+    // Each copy takes a reference, a write to the node: fetched some nodes ahead, since the nodes
+    // lie all over memory and each write would otherwise wait for its own miss.
+    constexpr size_t kAhead = 16;
+    const size_t count = nodes.size();
+    for (size_t i = 0; i < kAhead && i < count; ++i)
+        __builtin_prefetch(nodes[i].GetNodeRef(), 1);
+    for (size_t i = 0; i < count; ++i) {
+        if (i + kAhead < count) __builtin_prefetch(nodes[i + kAhead].GetNodeRef(), 1);
+        set.fNodes.push_back(nodes[i]);
+    }
+    set.fIndexPending = !set.fNodes.empty();
+    return set;
+}
+
+void TRENodeOrderedSet::BuildIndex() const {
+    fIndexPending = false;
+    fIndex.clear();
+    fIndex.rehash(static_cast<size_t>(std::ceil(fNodes.size() / kMaxLoadFactor)));
+    for (size_t i = 0; i < fNodes.size(); ++i) {
+        [[maybe_unused]] const bool fresh = fIndex.emplace(fNodes[i], i).second;
+        QO_DEBUG_CHECK(fresh, "a set made from distinct nodes holds a node twice");
+    }
+}
+
 TRENodeOrderedSet::TRENodeOrderedSet(const TRENodeOrderedSet& other) : TRENodeOrderedSet() {
+    other.EnsureIndex();
     fIndex.reserve(other.fIndex.size());
     fIndex.insert(other.fIndex.begin(), other.fIndex.end());
     fNodes = other.fNodes;
+}
+
+TRENodeOrderedSet::TRENodeOrderedSet(TRENodeOrderedSet&& other) noexcept : TRENodeOrderedSet() {
+    *this = std::move(other);
 }
 
 TRENodeOrderedSet& TRENodeOrderedSet::operator=(TRENodeOrderedSet&& other) noexcept {
     if (&other == this) return *this;
     fIndex = std::move(other.fIndex);
     fNodes = std::move(other.fNodes);
+    fIndexPending = other.fIndexPending;
+    other.fIndexPending = false;
     other.fIndex.clear();
     other.fIndex.max_load_factor(kMaxLoadFactor);
     other.fNodes.clear();
@@ -55,6 +91,7 @@ TRENodeOrderedSet& TRENodeOrderedSet::operator=(std::initializer_list<TRENode> n
 
 bool TRENodeOrderedSet::Clear() {
     const bool wasNotEmpty = !fNodes.empty();
+    fIndexPending = false;
     fIndex.clear();
     fNodes.clear();
     return wasNotEmpty;
@@ -67,11 +104,13 @@ bool TRENodeOrderedSet::AddNodes(std::initializer_list<TRENode> nodes) {
 }
 
 void TRENodeOrderedSet::PrepareIndex(size_t count) {
+    EnsureIndex();
     if (fIndex.bucket_count() < count) fIndex.rehash(static_cast<size_t>(std::ceil(count / kMaxLoadFactor)));
 }
 
 void TRENodeOrderedSet::Insert(const TRENode* first, const TRENode* last) {
     if (first == last) return;
+    EnsureIndex();
     size_t next = fNodes.size();
     const size_t count = static_cast<size_t>(last - first);
     if (count >= 2) {
@@ -93,6 +132,7 @@ void TRENodeOrderedSet::Insert(TRENodeVector::const_iterator first, TRENodeVecto
 
 bool TRENodeOrderedSet::InsertNodes(const TRENodeVector& nodes, const QOIndexSet* indexes) {
     if (nodes.empty()) return false;
+    EnsureIndex();
     const std::vector<size_t> given = IndexList(indexes);
     if (given.size() < nodes.size()) return false; // every node needs its index
     const size_t size = fNodes.size();
@@ -143,6 +183,7 @@ bool TRENodeOrderedSet::InsertNodes(const TRENodeVector& nodes, const QOIndexSet
 bool TRENodeOrderedSet::MoveNodes(const TRENodeVector& nodes, const QOIndexSet* indexes) {
     const size_t size = fNodes.size();
     if (size < 2 || nodes.empty()) return false;
+    EnsureIndex();
     const std::vector<size_t> given = IndexList(indexes);
 
     std::unordered_map<TRENode, size_t> moves; // node -> target position
@@ -221,6 +262,7 @@ bool TRENodeOrderedSet::RemoveNodes(const std::unordered_set<TRENode>& nodes) {
 }
 
 bool TRENodeOrderedSet::Remove_If(const std::function<bool(const TRENode&)>& test) {
+    EnsureIndex();
     const size_t size = fNodes.size();
     size_t lowest = size;
     size_t write = 0;
@@ -240,8 +282,15 @@ bool TRENodeOrderedSet::Remove_If(const std::function<bool(const TRENode&)>& tes
 
 void TRENodeOrderedSet::UpdateIndexes(QORange range) {
     if (range.length == 0 || range.location + range.length > fNodes.size()) return;
+    EnsureIndex();
     for (size_t p = range.location; p < range.location + range.length; ++p)
         fIndex[fNodes[p]] = p;
+}
+
+TRENodeVector TRENodeOrderedSet::TakeNodes() {
+    TRENodeVector taken = std::move(fNodes);
+    Clear();
+    return taken;
 }
 
 void TRENodeOrderedSet::Reserve(size_t n) {
@@ -251,6 +300,7 @@ void TRENodeOrderedSet::Reserve(size_t n) {
 
 bool TRENodeOrderedSet::Reorder(const TRENodeVector& nodes, std::vector<size_t>* oldIndexes) {
     if (nodes.size() != fNodes.size()) return false;
+    EnsureIndex();
     std::vector<std::unordered_map<TRENode, size_t>::iterator> entries;
     entries.reserve(nodes.size());
     std::vector<bool> taken(fNodes.size(), false);
@@ -276,6 +326,7 @@ bool TRENodeOrderedSet::Reorder(const TRENodeVector& nodes, std::vector<size_t>*
 }
 
 size_t TRENodeOrderedSet::IndexForNode(const TRENode& node) const {
+    EnsureIndex();
     const auto found = fIndex.find(node);
     return found == fIndex.end() ? kNotFound : found->second;
 }

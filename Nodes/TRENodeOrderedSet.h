@@ -4,7 +4,9 @@
 // fetcher and the drag source use it as an insertion-ordered set without duplicates.
 //
 // Invariant after every public operation: no node occurs twice, the map holds exactly the nodes
-// of the sequence, and IndexForNode(NodeAtIndex(i)) == i. One owner serialises its use.
+// of the sequence, and IndexForNode(NodeAtIndex(i)) == i. One owner serialises its use. A set made
+// from nodes known to be distinct (`FromDistinctNodes`) makes its map at the first operation that
+// needs it, so a long mirror that no change reaches costs one copy of its nodes.
 #pragma once
 
 #include "Nodes/TRENodeVector.h"
@@ -26,8 +28,12 @@ public:
     TRENodeOrderedSet(std::initializer_list<TRENode> nodes);
     explicit TRENodeOrderedSet(const TRENodeVector& nodes);
     TRENodeOrderedSet(const TRENodeOrderedSet& other);
+    TRENodeOrderedSet(TRENodeOrderedSet&& other) noexcept;
     TRENodeOrderedSet& operator=(TRENodeOrderedSet&& other) noexcept;
     TRENodeOrderedSet& operator=(std::initializer_list<TRENode> nodes);
+    // The set of `nodes`, which hold no node twice (a container's children): the nodes are copied
+    // in one pass and the position map waits for its first use.
+    static TRENodeOrderedSet FromDistinctNodes(const TRENodeVector& nodes);
 
     // Empties the set; true when it was not empty.
     bool Clear();
@@ -53,6 +59,8 @@ public:
     // the size.
     void UpdateIndexes(QORange range);
     void Reserve(size_t n);
+    // Empties the set and hands over its nodes in order.
+    TRENodeVector TakeNodes();
     // Takes the order of `nodes` when they are exactly the set's members, each once (a re-sort):
     // the set then equals one made from `nodes`, without copying a node. Otherwise nothing
     // changes and the answer is false. When taken, `oldIndexes` (if given) receives the
@@ -62,7 +70,10 @@ public:
     size_t IndexForNode(const TRENode& node) const;
     // The node at the position, or TRENode::kNilNode past the end.
     const TRENode& NodeAtIndex(size_t index) const;
-    bool ContainsNode(const TRENode& node) const { return fIndex.count(node) != 0; }
+    bool ContainsNode(const TRENode& node) const {
+        EnsureIndex();
+        return fIndex.count(node) != 0;
+    }
     size_t Size() const { return fNodes.size(); }
     bool Empty() const { return fNodes.empty(); }
     const TRENodeVector& Nodes() const { return fNodes; }
@@ -70,7 +81,14 @@ public:
 private:
     // Rehashes the map when it has fewer buckets than `count` entries need.
     void PrepareIndex(size_t count);
+    // Makes the position map of a set made from distinct nodes, once.
+    void EnsureIndex() const {
+        if (fIndexPending) BuildIndex();
+    }
+    void BuildIndex() const;
 
-    std::unordered_map<TRENode, size_t> fIndex;
+    // Made on first use while fIndexPending; the sequence is the truth until then.
+    mutable std::unordered_map<TRENode, size_t> fIndex;
+    mutable bool fIndexPending = false;
     TRENodeVector fNodes;
 };

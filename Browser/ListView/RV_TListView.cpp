@@ -8,6 +8,7 @@
 #include "Platform/Object/QOCheck.h"
 #include "Platform/Object/QOIndexSet.h"
 #include "Platform/Object/QOKeyValueObserving.h"
+#include "Platform/RunLoop/QORunLoop.h"
 #include "Platform/Toolkit/QOTableCellView.h"
 #include "Platform/Toolkit/QOTableColumn.h"
 #include "Platform/Toolkit/QOTextField.h"
@@ -20,10 +21,13 @@
 #include "Shared/Tavin/StChangeValueForKeyHelper.h"
 #include "Shared/Tavin/TViewUtils.h"
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 #include <sstream>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 QO_DEFINE_PROTOCOL(TListViewDelegate, {}, {TableView_Common_Delegate::Protocol()})
 
@@ -74,6 +78,68 @@ bool RV_TListViewClass::isCompatibleWithResponsiveScrolling() const {
 TRENode ListViewItemNode(const QOObject* item) {
     RVNode* node = qo_cast<RVNode>(const_cast<QOObject*>(item));
     return node ? TRENode(node) : TRENode();
+}
+
+namespace {
+
+// What the lists let go of over later turns.
+struct ListGraveyard {
+    static constexpr size_t kFreedPerTurn = 2048;
+    std::vector<TRENodeVector> nodes;
+    std::vector<TListItemMap> items;
+    bool scheduled = false;
+
+    static ListGraveyard& shared() {
+        static auto* g = new ListGraveyard; // kept to the end of the process, like the run loop
+        return *g;
+    }
+    void schedule() {
+        if (scheduled || (nodes.empty() && items.empty())) return;
+        scheduled = true;
+        QORunLoop::mainRunLoop()->performBlock([] {
+            ListGraveyard& g = shared();
+            g.scheduled = false;
+            g.freeSlice();
+            g.schedule();
+        });
+    }
+    void freeSlice() {
+        size_t budget = kFreedPerTurn;
+        while (budget > 0 && !items.empty()) {
+            TListItemMap& map = items.back();
+            auto end = map.begin();
+            for (; end != map.end() && budget > 0; --budget)
+                ++end;
+            map.erase(map.begin(), end);
+            if (map.empty()) items.pop_back();
+        }
+        while (budget > 0 && !nodes.empty()) {
+            TRENodeVector& list = nodes.back();
+            const size_t n = std::min(budget, list.size());
+            list.erase(list.end() - static_cast<ptrdiff_t>(n), list.end());
+            budget -= n;
+            if (list.empty()) nodes.pop_back();
+        }
+    }
+};
+
+} // namespace
+
+void DisposeListMirrorEntries(TListParentToChildrenMap&& entries) {
+    ListGraveyard& g = ListGraveyard::shared();
+    for (auto& [parent, children] : entries)
+        if (children.Size() >= ListGraveyard::kFreedPerTurn) g.nodes.push_back(children.TakeNodes());
+    entries.clear();
+    g.schedule();
+}
+
+void DisposeListItems(TListItemMap&& items) {
+    TListItemMap taken(std::move(items));
+    items.clear();
+    if (taken.size() < ListGraveyard::kFreedPerTurn) return;
+    ListGraveyard& g = ListGraveyard::shared();
+    g.items.push_back(std::move(taken));
+    g.schedule();
 }
 
 QOObject* ListViewItemForNode(const TRENode& node) {
@@ -241,7 +307,7 @@ void RV_TListView::reloadData() {
     ++_rowsChangeCount;
     // Without a data source the outline shows no row, and the map mirrors none.
     if (!dataSource())
-        _parentToChildrenInTableMap.clear();
+        DisposeListMirrorEntries(std::move(_parentToChildrenInTableMap));
     else if (TQORef<TListViewDelegate> d = fDelegate.LockRef())
         d->buildBrowserParentToChildrenMap_forContainerNode(_parentToChildrenInTableMap, TRENode());
     QOOutlineView::reloadData();

@@ -22,6 +22,7 @@
 #include "Nodes/TRENode.h"
 #include "Nodes/TRENodeOrderedSet.h"
 #include "Nodes/TRENodeVector.h"
+#include "Platform/NodeServices/RVNode.h"
 #include "Platform/Object/QOGeometry.h"
 #include "Platform/Object/QOObject.h"
 #include "Platform/Toolkit/QOOutlineView.h"
@@ -62,6 +63,14 @@ using TListParentToChildrenMap = std::unordered_map<TRENode, TRENodeOrderedSet>;
 // Parent item to the new order of its children after a re-sort, as their old indexes (per new
 // position, the child's position before): the permutations the mirror map's entries took.
 using TListChildOrders = std::unordered_map<TRENode, std::vector<size_t>>;
+// The list's outline items by their node's reference (which each item holds).
+using TListItemMap = std::unordered_map<NodeRef, TQORef<RVNode>>;
+// Let go of mirror entries and of item objects: a few at once, long ones over the next turns of
+// the main run loop, 2,048 a turn, so that the turn that shows the next rows does not also pay
+// for letting go of the last ones (their nodes are the ones the next rows take references of, so
+// a worker thread doing it at the same time would fight over them).
+void DisposeListMirrorEntries(TListParentToChildrenMap&& entries);
+void DisposeListItems(TListItemMap&& items);
 
 // What the outline asks of its controller. Every operation has a neutral answer here; the list
 // view controller overrides those it answers. Where one of the controller's bases already keeps

@@ -434,7 +434,14 @@ void RV_TListViewController::hookUpOutlineToDataSource() {
         } else if (shouldDiscloseSubFolderContents()) {
             // Depth first, each folder before its subfolders.
             std::function<void(const TRENode&)> walk = [&](const TRENode& container) {
-                for (const TRENode& child : dataSource->sortedChildrenForContainerNode(container)) {
+                const TRENodeVector& children = dataSource->sortedChildrenForContainerNode(container);
+                // Each child's kind is read from the node: fetched some children ahead.
+                constexpr size_t kAhead = 16;
+                for (size_t i = 0; i < kAhead && i < children.size(); ++i)
+                    __builtin_prefetch(children[i].GetNodeRef());
+                for (size_t i = 0; i < children.size(); ++i) {
+                    if (i + kAhead < children.size()) __builtin_prefetch(children[i + kAhead].GetNodeRef());
+                    const TRENode& child = children[i];
                     if (!IsNodeDisclosed(child)) continue;
                     toExpand.push_back(child);
                     walk(child);
@@ -451,11 +458,29 @@ void RV_TListViewController::hookUpOutlineToDataSource() {
     TSelectorValueSwitcher<bool> expanding([this] { return _setupExpandingNodes; },
                                            [this](bool value) { _setupExpandingNodes = value; }, true);
     for (const TRENode& node : toExpand)
-        outline->expandItem(ListViewItemForNode(node));
+        outline->expandItem(itemForNode(node));
 }
 
 // ---------------------------------------------------------------------------------------------
 // The item model
+
+QOObject* RV_TListViewController::itemForNode(const TRENode& node) {
+    if (!node) return nullptr;
+    const auto found = _itemsByNode.find(node.GetNodeRef());
+    // A node the outline was never handed has no row: an equal item finds nothing either.
+    return found != _itemsByNode.end() ? found->second.get() : ListViewItemForNode(node);
+}
+
+QOObject* RV_TListViewController::keptItemForNode(const TRENode& node) {
+    if (!node) return nullptr;
+    auto [slot, fresh] = _itemsByNode.try_emplace(node.GetNodeRef());
+    if (fresh) slot->second = node.CopyRVNode();
+    return slot->second.get();
+}
+
+void RV_TListViewController::releaseItemObjects() {
+    DisposeListItems(std::move(_itemsByNode));
+}
 
 TRENode RV_TListViewController::parentItemForContainer(const TRENode& container) {
     if (container == target()) return isGrouping() ? TRENode() : _fakeHeaderRowNode;
@@ -476,20 +501,26 @@ QOInteger RV_TListViewController::outlineView_numberOfChildrenOfItem(QOOutlineVi
 }
 
 QOObject* RV_TListViewController::outlineView_child_ofItem(QOOutlineView*, QOInteger index, QOObject* item) {
-    if (!item && !isGrouping()) return index == 0 ? ListViewItemForNode(_fakeHeaderRowNode) : nullptr;
+    if (!item && !isGrouping()) return index == 0 ? keptItemForNode(_fakeHeaderRowNode) : nullptr;
     RV_TBrowserViewDataSource* dataSource = this->dataSource();
     if (!dataSource || index < 0) return nullptr;
     const TRENode container = outlineNodeFromRVNode(item);
     if (_populationSlices && container == _populationSlices->container) {
         RV_TListView* outline = listView();
-        return outline ? ListViewItemForNode(outline->nodeAtChildIndex_inParent(index, parentItemForContainer(container)))
+        return outline ? keptItemForNode(outline->nodeAtChildIndex_inParent(index, parentItemForContainer(container)))
                        : nullptr;
     }
     StQOReadLock lock(dataSource);
-    if (static_cast<size_t>(index) >= dataSource->numberOfSortedChildrenForContainerNode(container))
-        return nullptr;
-    return ListViewItemForNode(
-        dataSource->childOfContainerNode_atIndex(container, static_cast<size_t>(index)));
+    const TRENodeVector& children = dataSource->sortedChildrenForContainerNode(container);
+    const auto at = static_cast<size_t>(index);
+    if (at >= children.size()) return nullptr;
+    // Room for the items of the whole parent when the outline starts on it.
+    if (at == 0) _itemsByNode.reserve(_itemsByNode.size() + children.size());
+    // The outline asks for a parent's children one after another: the node a few children on is
+    // fetched now, so that its item's reference does not wait for the memory.
+    constexpr size_t kAhead = 16;
+    if (at + kAhead < children.size()) __builtin_prefetch(children[at + kAhead].GetNodeRef(), 1);
+    return keptItemForNode(children[at]);
 }
 
 bool RV_TListViewController::outlineView_isItemExpandable(QOOutlineView*, QOObject* item) {
@@ -829,7 +860,7 @@ void RV_TListViewController::applyDataSourceChanges(const TDataSourceChangeList&
                 const TRENode thumbnailTarget =
                     showPreviews ? thumbnailTargetNodeFromContainerNode(container) : TRENode();
                 const bool parentExpanded = !parent || nodesToExpandSet.count(container) ||
-                                            (outline && outline->isItemExpanded(ListViewItemForNode(parent)));
+                                            (outline && outline->isItemExpanded(itemForNode(parent)));
 
                 // 6.4 Removals, only under a parent whose rows are shown.
                 if (!payload.removedNodes.empty()) {
@@ -848,6 +879,10 @@ void RV_TListViewController::applyDataSourceChanges(const TDataSourceChangeList&
                             auto [nodes, indexes] = removed.sorted();
                             outline->removeNodes_atIndexes_inParent_withAnimation(nodes, indexes, parent,
                                                                                   rowAnimation);
+                            // A removed row's item goes with it (the outline holds it while it
+                            // needs it); a node that comes back gets a new one.
+                            for (const TRENode& node : nodes)
+                                _itemsByNode.erase(node.GetNodeRef());
                         }
                     }
                 }
@@ -976,7 +1011,7 @@ void RV_TListViewController::applyDataSourceChanges(const TDataSourceChangeList&
         TSelectorValueSwitcher<bool> expanding([this] { return _setupExpandingNodes; },
                                                [this](bool value) { _setupExpandingNodes = value; }, true);
         for (const TRENode& node : nodesToExpand)
-            outline->expandItem_expandChildren(ListViewItemForNode(node), recursivelyExpanding);
+            outline->expandItem_expandChildren(itemForNode(node), recursivelyExpanding);
     }
     // 11. Fully re-sorted containers, the selection kept: their rows are put in the new order in
     // place (the outline keeps the selected items selected; it reloads the children when the
@@ -985,7 +1020,7 @@ void RV_TListViewController::applyDataSourceChanges(const TDataSourceChangeList&
         StCoreAnimationGrouper reload(0, {}, false);
         TSelectionPreserver preserver(this, false, true, false);
         for (const TRENode& parent : parentsToReload)
-            outline->reorderChildrenOfItem(ListViewItemForNode(parent));
+            outline->reorderChildrenOfItem(itemForNode(parent));
     }
     // 12.
     dataSourceItemsDidChange(changedProperties);
@@ -1016,7 +1051,7 @@ void RV_TListViewController::dataSourceItemsDidChange(const TChangedPropertiesMa
     for (const auto& [node, codes] : changes) {
         if (codes.empty()) continue;
         if (_typeSelectKeys.IsValid() && ChangesTypeSelectString(codes)) _typeSelectKeys.Invalidate();
-        QOObject* item = ListViewItemForNode(node);
+        QOObject* item = itemForNode(node);
         const QOInteger row = item ? outline->rowForItem(item) : -1;
         if (row < 0) continue;
         for (const uint32_t code : codes)
@@ -1040,7 +1075,7 @@ void RV_TListViewController::refreshProperty_ofNode_atRow(uint32_t code, const T
     auto reloadRow = [&](bool reload) {
         RV_TListRowView* view = rowView();
         if (!view) return;
-        if (reload) outline->reloadItem(ListViewItemForNode(node));
+        if (reload) outline->reloadItem(itemForNode(node));
         updateCellViewsDisabledStateAtRow_node(view, node);
         if (RV_TListNameCellView* cell = nameCell()) updateIconForNameCellView_node(cell, node);
     };
@@ -1154,7 +1189,12 @@ void RV_TListViewController::buildBrowserParentToChildrenMap_forContainerNode(TL
     if (start == target) cancelPopulationSlices();
     // 2. The entries taken out are kept until the walk below: a parent whose children are the
     // same nodes in another order (a re-sort) gets its entry back reordered, which copies no node.
-    TListParentToChildrenMap previous;
+    // What is left of them afterwards goes through the mirror's disposal.
+    struct DisposedAtEnd {
+        TListParentToChildrenMap entries;
+        ~DisposedAtEnd() { DisposeListMirrorEntries(std::move(entries)); }
+    } disposed;
+    TListParentToChildrenMap& previous = disposed.entries;
     if (start && start != target) {
         std::function<void(const TRENode&)> eraseUnder = [&](const TRENode& parent) {
             auto found = map.find(parent);
@@ -1195,7 +1235,7 @@ void RV_TListViewController::buildBrowserParentToChildrenMap_forContainerNode(TL
             previous.erase(kept);
             if (orders) (*orders)[parent] = std::move(order);
         } else {
-            map[parent] = TRENodeOrderedSet(children);
+            map[parent] = TRENodeOrderedSet::FromDistinctNodes(children);
         }
         for (const TRENode& child : children)
             walk(child);
@@ -1224,7 +1264,7 @@ QOView* RV_TListViewController::popoverAnchorViewForNode(const TRENode& node) {
     RV_TListView* outline = listView();
     const int64_t index = indexForNode(node);
     if (!outline || index == kBrowserViewNodeNotFound) return nullptr;
-    QOObject* item = ListViewItemForNode(node);
+    QOObject* item = itemForNode(node);
     const QOInteger row = item ? outline->rowForItem(item) : -1;
     RV_TListNameCellView* cell = row >= 0 ? outline->nameCellViewAtRow(row) : nullptr;
     return cell ? cell->iconImageView() : nullptr;
@@ -1232,7 +1272,7 @@ QOView* RV_TListViewController::popoverAnchorViewForNode(const TRENode& node) {
 
 TRENode RV_TListViewController::thumbnailTargetNodeForNode(const TRENode& node) {
     RV_TListView* outline = listView();
-    QOObject* item = outline ? ListViewItemForNode(node) : nullptr;
+    QOObject* item = outline ? itemForNode(node) : nullptr;
     QOObject* parent = item ? outline->parentForItem(item) : nullptr;
     if (parent) return thumbnailTargetNodeFromContainerNode(ListViewItemNode(parent));
     return RV_TBrowserViewController::thumbnailTargetNodeForNode(node);
@@ -1256,7 +1296,7 @@ void RV_TListViewController::updateCellViewsDisabledStateAtRow_node(RV_TListRowV
         iconDimmed = textDimmed = true;
         RV_TListView* outline = listView();
         if (canClickDimmedNodes() && outline && outline->disabledTrackingRow() != -1) {
-            QOObject* item = ListViewItemForNode(node);
+            QOObject* item = itemForNode(node);
             if (item && outline->disabledTrackingRow() == outline->rowForItem(item))
                 iconDimmed = textDimmed = false;
         }
@@ -1276,7 +1316,7 @@ void RV_TListViewController::updateTitleForNode_node(RV_TListNameCellView* cell,
 
 bool RV_TListViewController::node_isAChildInViewOfNodes(const TRENode& node, const TRENodeVector& nodes) {
     RV_TListView* outline = listView();
-    QOObject* item = outline ? ListViewItemForNode(node) : nullptr;
+    QOObject* item = outline ? itemForNode(node) : nullptr;
     if (!item) return false;
     for (QOObject* parent = outline->parentForItem(item); parent; parent = outline->parentForItem(parent))
         if (std::find(nodes.begin(), nodes.end(), ListViewItemNode(parent)) != nodes.end()) return true;

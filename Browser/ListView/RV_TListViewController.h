@@ -29,6 +29,7 @@
 #include "Nodes/TRENode.h"
 #include "Nodes/TRENodeOrderedSet.h"
 #include "Nodes/TRENodeVector.h"
+#include "Platform/NodeServices/RVNode.h"
 #include "Platform/Toolkit/QOOutlineView.h"
 #include "Shared/TRef.h"
 #include "Shared/Tavin/TKeyValueObserver.h"
@@ -119,6 +120,17 @@ public:
     RV_TListView* listView() const override;
 
     // -- The item model.
+    // The outline item of a node: one object per node for the controller's life, made when the
+    // outline first asks for the node as a child (`keptItemForNode`: the outline finds items by
+    // equality, so it is only ever handed that one) and let go of when the node's row is removed
+    // or the controller is torn down. `itemForNode` looks it up, answering an equal autoreleased
+    // item for a node the outline was never handed. Borrowed; null for the nil node.
+    QOObject* itemForNode(const TRENode& node);
+    QOObject* keptItemForNode(const TRENode& node);
+    // Lets go of every item object (the teardown): a long list's over later turns.
+    void releaseItemObjects();
+    // How many item objects the controller keeps.
+    size_t itemObjectCountForTesting() const { return _itemsByNode.size(); }
     // Row 0's item when the list was not grouped at set-up; the nil node otherwise.
     const TRENode& fakeHeaderRowNode() const { return _fakeHeaderRowNode; }
     // The item the container's rows sit under: for the target the nil node when grouping, else
@@ -651,6 +663,7 @@ protected:
 
     // -- begin: controller fields
     TRENode _fakeHeaderRowNode;
+    TListItemMap _itemsByNode;
     TNotificationCenterObserver _dateTimeFormattersChangedObserver;
     TQORef<QOLayoutGuide> _nameCellViewMasterLayoutGuide;
     TKeyValueObserver _nameCellViewMasterLayoutGuideFrameDidChangeObserver;

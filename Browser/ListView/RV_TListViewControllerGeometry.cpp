@@ -49,7 +49,7 @@ void FillCapsule(QORect rect, QOColor* color) {
 
 QORect RV_TListViewController::frameForNode(const TRENode& node) {
     RV_TListView* outline = listView();
-    QOObject* item = outline ? ListViewItemForNode(node) : nullptr;
+    QOObject* item = outline ? itemForNode(node) : nullptr;
     const QOInteger row = item ? outline->rowForItem(item) : -1;
     if (row < 0 || outlineView_isGroupItem(outline, item)) return QOZeroRect;
     return outline->frameOfCellAtColumn_row(0, row);
@@ -57,7 +57,7 @@ QORect RV_TListViewController::frameForNode(const TRENode& node) {
 
 QORect RV_TListViewController::iconFrameForNode(const TRENode& node) {
     RV_TListView* outline = listView();
-    QOObject* item = outline ? ListViewItemForNode(node) : nullptr;
+    QOObject* item = outline ? itemForNode(node) : nullptr;
     const QOInteger row = item ? outline->rowForItem(item) : -1;
     if (row < 0 || outlineView_isGroupItem(outline, item)) return QOZeroRect;
     if (RV_TListNameCellView* cell = outline->nameCellViewAtRow(row)) {

@@ -362,6 +362,7 @@ void RV_TListViewController::aboutToTearDown() {
     }
     if (!isGrouping()) closeContainer(target());
     _dateTimeFormattersChangedObserver.StopObserving();
+    releaseItemObjects();
     RV_TBrowserViewController::aboutToTearDown();
 }
 

@@ -61,7 +61,7 @@ bool RV_TListViewController::isNodeBeingReloaded(const TRENode& node) {
     QOOutlineView* outline = Outline(this);
     if (node == _nodeBeingReloaded) return true;
     if (!outline) return false;
-    for (QOObject* item = outline->parentForItem(ListViewItemForNode(node)); item;
+    for (QOObject* item = outline->parentForItem(itemForNode(node)); item;
          item = outline->parentForItem(item))
         if (ListViewItemNode(item) == _nodeBeingReloaded) return true;
     return false;
@@ -72,7 +72,7 @@ void RV_TListViewController::willExpandNode_recursively(const TRENode& node, boo
     // never reports its contents, so it would stay pending for good: the list would count as
     // recursively expanding until the next collapse and store no later disclosure.
     _isRecursivelyCollapsing = false;
-    if (!nodeCanBeDisclosed(outlineNodeFromRVNode(ListViewItemForNode(node)))) return;
+    if (!nodeCanBeDisclosed(outlineNodeFromRVNode(itemForNode(node)))) return;
     if (recursively)
         _nodesToRecursivelyExpand.insert(node);
     else if (!_setupExpandingNodes)

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 using namespace nodetest;
 
 namespace {
@@ -155,4 +158,51 @@ TEST_F(NodeOrderedSets, ReorderingTakesANewOrderOfTheSameMembersOnly) {
     TRENodeOrderedSet empty;
     EXPECT_TRUE(empty.Reorder({}));
     EXPECT_TRUE(empty.Empty());
+}
+
+// A set made from distinct nodes makes its position map on first use: after each kind of
+// operation it is in the state a set built node by node reaches, also when the operation is the
+// first the set sees, and a copy or move taken before the map exists answers the same.
+TEST_F(NodeOrderedSets, ASetOfDistinctNodesAnswersAsOneBuiltNodeByNode) {
+    const TRENodeVector start{a, b, c, d};
+    struct Case {
+        const char* name;
+        std::function<void(TRENodeOrderedSet&)> operation;
+    };
+    const std::vector<Case> cases = {
+        {"nothing", [](TRENodeOrderedSet&) {}},
+        {"lookup", [&](TRENodeOrderedSet& s) { EXPECT_TRUE(s.ContainsNode(c)); }},
+        {"append", [&](TRENodeOrderedSet& s) { s.AddNodes({b, e}); }},
+        {"insert", [&](TRENodeOrderedSet& s) { s.InsertNodes({e, a}, Indexes({1, 2})); }},
+        {"move", [&](TRENodeOrderedSet& s) { s.MoveNodes({d}, Indexes({0})); }},
+        {"remove", [&](TRENodeOrderedSet& s) { s.RemoveNodes({b}); }},
+        {"reorder", [&](TRENodeOrderedSet& s) { EXPECT_TRUE(s.Reorder({d, c, b, a})); }},
+        {"refused reorder", [&](TRENodeOrderedSet& s) { EXPECT_FALSE(s.Reorder({d, c, b, e})); }},
+        {"reserve then append", [&](TRENodeOrderedSet& s) {
+             s.Reserve(10);
+             s.AddNodes({a, e});
+         }},
+        {"clear then append", [&](TRENodeOrderedSet& s) {
+             s.Clear();
+             s.AddNodes({c, a});
+         }},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        TRENodeOrderedSet built(start);
+        each.operation(built);
+        TRENodeOrderedSet deferred = TRENodeOrderedSet::FromDistinctNodes(start);
+        each.operation(deferred);
+        ExpectSequence(deferred, built.Nodes());
+        EXPECT_EQ(deferred.IndexForNode(e), built.IndexForNode(e));
+
+        TRENodeOrderedSet copied(TRENodeOrderedSet::FromDistinctNodes(start));
+        TRENodeOrderedSet moved(std::move(copied));
+        each.operation(moved);
+        ExpectSequence(moved, built.Nodes());
+    }
+    TRENodeOrderedSet taken = TRENodeOrderedSet::FromDistinctNodes(start);
+    EXPECT_EQ(taken.TakeNodes(), start);
+    EXPECT_TRUE(taken.Empty());
+    EXPECT_FALSE(taken.ContainsNode(a));
 }

@@ -1,0 +1,110 @@
+// The list's outline items: one object per node for the controller's life, the one the outline
+// shows and the one every lookup hands it, kept across reloads; a removed row's item goes with it
+// and a node that comes back gets a row again.
+#include "Browser/ListView/RV_TListViewController.h"
+#include "support/ListViewTestSupport.h"
+#include "support/RunLoopSupport.h"
+#include "support/TestSupport.h"
+#include "tests/Nodes/NodeTestSupport.h"
+#include "tests/Platform/Toolkit/ToolkitTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using rovantest::ListViewHost;
+
+namespace {
+
+class ListItemModel : public ::testing::Test {
+protected:
+    void SetUp() override {
+        toolkittest::ResetApplication();
+        fFolder = fs::canonical(fDir.path()) / "folder";
+        fs::create_directory(fFolder);
+        for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt"})
+            Touch(name);
+        fHost = std::make_unique<ListViewHost>(nodetest::NodeAt(fFolder));
+        ASSERT_TRUE(fHost->OpenAndWait());
+        fHost->Realise();
+    }
+    void TearDown() override {
+        fHost.reset();
+        rovantest::DrainMainRunLoop();
+        toolkittest::ResetApplication();
+    }
+    void Touch(const std::string& name) const {
+        const int fd = open((fFolder / name).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        close(fd);
+    }
+    RV_TListViewController* Controller() const { return fHost->controller(); }
+    RV_TListView* Outline() const { return fHost->outline(); }
+    std::vector<QOObject*> RowItems() const {
+        std::vector<QOObject*> items;
+        for (QOInteger row = 0; row < Outline()->numberOfRows(); ++row)
+            items.push_back(Outline()->itemAtRow(row));
+        return items;
+    }
+    // Every row's item is the controller's item of its node.
+    void ExpectRowsShowTheControllersItems() const {
+        for (QOInteger row = 0; row < Outline()->numberOfRows(); ++row) {
+            QOObject* item = Outline()->itemAtRow(row);
+            EXPECT_EQ(item, Controller()->itemForNode(ListViewItemNode(item))) << "row " << row;
+            EXPECT_EQ(Outline()->rowForItem(item), row);
+        }
+    }
+
+    rovantest::TempDir fDir;
+    fs::path fFolder;
+    std::unique_ptr<ListViewHost> fHost;
+};
+
+TEST_F(ListItemModel, EachNodeHasOneItemAcrossLookupsAndReloads) {
+    ASSERT_EQ(Outline()->numberOfRows(), 5);
+    ExpectRowsShowTheControllersItems();
+    const std::vector<QOObject*> before = RowItems();
+    const size_t count = Controller()->itemObjectCountForTesting();
+    EXPECT_EQ(count, 5u) << "the header row's item and one per file";
+
+    // A reload and a reload of the header row's children ask for every item again: the same
+    // objects come back and none is added.
+    Outline()->reloadData();
+    EXPECT_EQ(RowItems(), before);
+    Outline()->reloadItem_reloadChildren(Controller()->itemForNode(Controller()->fakeHeaderRowNode()), true);
+    EXPECT_EQ(RowItems(), before);
+    EXPECT_EQ(Controller()->itemObjectCountForTesting(), count);
+    EXPECT_EQ(fHost->MirrorMapInconsistency(), "");
+    EXPECT_EQ(Controller()->itemForNode(TRENode()), nullptr);
+}
+
+TEST_F(ListItemModel, ARemovedNodeLosesItsItemAndGetsARowAgainWhenItComesBack) {
+    const size_t count = Controller()->itemObjectCountForTesting();
+    fs::remove(fFolder / "b.txt");
+    ASSERT_TRUE(ListViewHost::SpinUntil([&] { return Outline()->numberOfRows() == 4; }));
+    EXPECT_LT(fHost->RowOf("b.txt"), 0);
+    EXPECT_EQ(Controller()->itemObjectCountForTesting(), count - 1);
+    EXPECT_EQ(fHost->RowNodes(), fHost->ExpectedRowNodes());
+    EXPECT_EQ(fHost->MirrorMapInconsistency(), "");
+
+    Touch("b.txt");
+    ASSERT_TRUE(ListViewHost::SpinUntil([&] { return fHost->RowOf("b.txt") >= 0; }));
+    EXPECT_EQ(fHost->RowOf("b.txt"), 2);
+    EXPECT_EQ(fHost->RowNodes(), fHost->ExpectedRowNodes());
+    EXPECT_EQ(fHost->MirrorMapInconsistency(), "");
+    ExpectRowsShowTheControllersItems();
+    EXPECT_EQ(Controller()->itemObjectCountForTesting(), count);
+
+    // The row that came back is drawn like the others.
+    fHost->Realise();
+    EXPECT_NE(Outline()->rowViewAtRow_makeIfNecessary(2, false), nullptr);
+}
+
+} // namespace
