@@ -315,6 +315,8 @@ public:
     // Left and Right never feed type-select; any other key's first character goes to the
     // controller's type-select.
     bool _typeSelectInterpretKeyEvent(QOEvent* event) override;
+    // A drag inside the outline's own mouse-down tracking marks the drag as mouseDragged does.
+    void _mouseDraggedInTrackingLoop(QOEvent* event) override;
     bool handleUnicodeTextInput_atTime(QOString* text, double timestamp);
 
     // -- Mouse.
