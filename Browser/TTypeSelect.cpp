@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <utility>
 #include <vector>
 
 QO_DEFINE_PROTOCOL(TTypeSelectDelegate,
@@ -153,8 +154,12 @@ bool TTypeSelect::TypeSelectEvent(const TString& chars, double now) {
     if (TTypeSelectKeyCache* keys = CandidateKeyCache()) {
         if (!keys->IsValid()) {
             FetchCandidateNodes(true);
-            keys->Build(UnsortedCandidates(), CandidateStrings());
-            ClearCandidateNodes();
+            std::vector<TString> strings = CandidateStrings();
+            keys->Build(TakeCandidateNodes(), strings);
+            // The keys no longer need the strings: 100,000 of them are given back on a work queue.
+            if (strings.size() >= kStringsPerPiece)
+                CallOnSecondaryThreadHelper(kQOQoSClassUtility,
+                                            rstd::unique_function<void()>([strings = std::move(strings)] {}));
         }
         const long long index =
             keys->FirstNotBelow(fBuffer, [this](const TRENode& node) { return IsDimmed(node); });
@@ -187,6 +192,12 @@ bool TTypeSelect::TypeSelectEvent(const TString& chars, double now) {
     fLastEventTime = now;
     ClearCandidateNodes();
     return true;
+}
+
+TRENodeVector TTypeSelect::TakeCandidateNodes() {
+    TRENodeVector candidates = UnsortedCandidates();
+    ClearCandidateNodes();
+    return candidates;
 }
 
 std::vector<TString> TTypeSelect::CandidateStrings() {
@@ -418,6 +429,10 @@ void TTypeSelectController::FetchCandidateNodes(bool keepDimmed) {
 
 void TTypeSelectController::ClearCandidateNodes() {
     fCandidates.clear();
+}
+
+TRENodeVector TTypeSelectController::TakeCandidateNodes() {
+    return std::exchange(fCandidates, TRENodeVector());
 }
 
 TString TTypeSelectController::TypeSelectNodeToString(const TRENode& node, long long index, bool keepDimmed) {

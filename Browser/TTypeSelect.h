@@ -151,6 +151,8 @@ public:
     virtual TTypeSelectDelegate* Delegate() = 0;
     virtual const TRENodeVector& UnsortedCandidates() = 0;
     virtual bool IsDimmed(const TRENode& node) = 0;
+    // Hands over the fetched candidates and clears them (by default a copy, then a clear).
+    virtual TRENodeVector TakeCandidateNodes();
     // The kept candidate keys a printable keystroke searches, or null (the candidates are then
     // gathered and their strings built for the keystroke).
     virtual TTypeSelectKeyCache* CandidateKeyCache() { return nullptr; }
@@ -177,6 +179,7 @@ public:
     long long TypeSelectNodeCount() override;
     void FetchCandidateNodes(bool keepDimmed) override;
     void ClearCandidateNodes() override;
+    TRENodeVector TakeCandidateNodes() override;
     TString TypeSelectIndexToString(long long index, bool keepDimmed) override;
     TString TypeSelectNodeToString(const TRENode& node, long long index, bool keepDimmed) override;
     TRENode TypeSelectIndexToNode(long long index) override;

@@ -627,6 +627,31 @@ void BM_ListTypeSelectFirstKey(benchmark::State& state) {
     }
 }
 
+// The first keystroke of a listing whose keys were made ahead once it settled: the main
+// thread's part is gathering the candidates, taking the made keys in and the search (the making
+// itself, on a work queue, is not timed).
+void BM_ListTypeSelectFirstKeyAhead(benchmark::State& state) {
+    QOAutoreleasePool pool;
+    rovantest::ListViewHost& host = Host(state.range(0));
+    RV_TListViewController* controller = host.controller();
+    TTypeSelectKeyCache* keys = controller->typeSelectKeyCache();
+    QOString* typed = QOSTR("Document 5");
+    double time = 1000;
+    for (auto _ : state) {
+        time += 100;
+        state.PauseTiming();
+        keys->Invalidate();
+        state.ResumeTiming();
+        controller->buildTypeSelectKeysAhead();
+        state.PauseTiming();
+        // Up to the point the result has come back to the main thread, which takes it in.
+        rovantest::ListViewHost::SpinUntil([&] { return !keys->IsBuildingAhead(); }, 600);
+        state.ResumeTiming();
+        controller->handleUnicodeTextInput_atTime(typed, time);
+        pool.drain();
+    }
+}
+
 void BM_BareTypeSelectSearch(benchmark::State& state) {
     QOAutoreleasePool pool;
     const std::vector<TString>& names = RowNames(state.range(0));
@@ -825,6 +850,7 @@ void BM_PlainExpandFolder(benchmark::State& state) {
 
 BENCHMARK(BM_ListTypeSelectKey)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ListTypeSelectFirstKey)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ListTypeSelectFirstKeyAhead)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BareTypeSelectSearch)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ListSelectAll)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ListSelectionFilter)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
@@ -1010,11 +1036,14 @@ int main(int argc, char** argv) {
         pairs.push_back({std::string("BM_ListTypeSelectKey") + size, std::string("BM_BareTypeSelectSearch") + size});
         pairs.push_back(
             {std::string("BM_ListTypeSelectFirstKey") + size, std::string("BM_BareTypeSelectSearch") + size});
+        pairs.push_back({std::string("BM_ListTypeSelectFirstKeyAhead") + size,
+                         std::string("BM_BareTypeSelectSearch") + size});
         pairs.push_back({std::string("BM_ListSelectAll") + size, std::string("BM_PlainSelectAll") + size});
         pairs.push_back({std::string("BM_ListExpandFolder") + size, std::string("BM_PlainExpandFolder") + size});
     }
     for (const char* what :
-         {"BM_ListTypeSelectKey", "BM_ListTypeSelectFirstKey", "BM_ListSelectAll", "BM_ListExpandFolder"})
+         {"BM_ListTypeSelectKey", "BM_ListTypeSelectFirstKey", "BM_ListTypeSelectFirstKeyAhead", "BM_ListSelectAll",
+          "BM_ListExpandFolder"})
         pairs.push_back({std::string(what) + "/100000", std::string(what) + "/1000"});
     // -- end: selection ratios
 
