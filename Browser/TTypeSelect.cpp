@@ -223,7 +223,8 @@ std::vector<TString> TTypeSelect::CandidateStrings() {
         }
     });
     for (size_t i = 0; i < count; ++i)
-        if (onThisThread[i]) strings[i] = TypeSelectNodeToString(candidates[i], static_cast<long long>(i), true);
+        if (onThisThread[i])
+            strings[i] = TypeSelectNodeToString(candidates[i], static_cast<long long>(i), true);
     return strings;
 }
 
@@ -342,49 +343,42 @@ void TTypeSelectKeyCache::Build(TRENodeVector candidates, const std::vector<TStr
 void TTypeSelectKeyCache::BuildAhead(TRENodeVector candidates, std::function<bool()> stillCurrent) {
     if (IsValid() || fAheadPending) return;
     fAheadPending = true;
-    const uint64_t generation = fGeneration;
-    std::weak_ptr<TTypeSelectKeyCache*> self = fSelf;
-    CallOnSecondaryThreadHelper(
-        kQOQoSClassUtility, rstd::unique_function<void()>([self = std::move(self), generation,
-                                                           stillCurrent = std::move(stillCurrent),
-                                                           candidates = std::move(candidates)]() mutable {
-            auto made = std::make_unique<Made>();
-            {
-                std::vector<TString> strings;
-                strings.reserve(candidates.size());
-                bool plain = true;
-                constexpr size_t kAhead = 8;
-                for (size_t i = 0; plain && i < candidates.size(); ++i) {
-                    if (i + kAhead < candidates.size()) __builtin_prefetch(candidates[i + kAhead].GetNodeRef());
-                    plain = !TCustomNode::Find(candidates[i]);
-                    if (plain)
-                        strings.push_back(
-                            TTypeSelectController::CandidateString(candidates[i], static_cast<long long>(i)));
-                }
-                if (plain) {
-                    std::vector<const TString*> names;
-                    names.reserve(strings.size());
-                    for (const TString& s : strings)
-                        names.push_back(&s);
-                    made->keys = std::make_unique<TCollationKeys>(GTypeSelectCompare(), std::move(names));
-                    made->order = made->keys->SortedOrder();
-                    made->candidates = std::move(candidates);
-                }
-            }
-            CallOnMainThreadHelper(
-                rstd::unique_function<void()>([self = std::move(self), generation,
-                                               stillCurrent = std::move(stillCurrent),
-                                               made = std::move(made)]() mutable {
-                    if (const std::shared_ptr<TTypeSelectKeyCache*> cache = self.lock())
-                        (*cache)->Keep(made, generation, stillCurrent);
-                    // What is not kept is freed on a work queue: 100,000 nodes given back cost the
-                    // main thread a few milliseconds.
-                    if (made)
-                        CallOnSecondaryThreadHelper(kQOQoSClassUtility,
-                                                    rstd::unique_function<void()>([made = std::move(made)] {}));
-                }),
-                true);
-        }));
+    auto work = [self = std::weak_ptr<TTypeSelectKeyCache*>(fSelf), generation = fGeneration,
+                 stillCurrent = std::move(stillCurrent), candidates = std::move(candidates)]() mutable {
+        std::unique_ptr<Made> made = MakeAhead(std::move(candidates));
+        auto deliver = [self = std::move(self), generation, stillCurrent = std::move(stillCurrent),
+                        made = std::move(made)]() mutable {
+            if (const std::shared_ptr<TTypeSelectKeyCache*> cache = self.lock())
+                (*cache)->Keep(made, generation, stillCurrent);
+            // What is not kept is freed on a work queue: 100,000 nodes given back cost the main
+            // thread a few milliseconds.
+            if (made)
+                CallOnSecondaryThreadHelper(kQOQoSClassUtility,
+                                            rstd::unique_function<void()>([made = std::move(made)] {}));
+        };
+        CallOnMainThreadHelper(rstd::unique_function<void()>(std::move(deliver)), true);
+    };
+    CallOnSecondaryThreadHelper(kQOQoSClassUtility, rstd::unique_function<void()>(std::move(work)));
+}
+
+std::unique_ptr<TTypeSelectKeyCache::Made> TTypeSelectKeyCache::MakeAhead(TRENodeVector candidates) {
+    auto made = std::make_unique<Made>();
+    std::vector<TString> strings;
+    strings.reserve(candidates.size());
+    constexpr size_t kAhead = 8;
+    for (size_t i = 0; i < candidates.size(); ++i) {
+        if (i + kAhead < candidates.size()) __builtin_prefetch(candidates[i + kAhead].GetNodeRef());
+        if (TCustomNode::Find(candidates[i])) return made; // left to the keystroke
+        strings.push_back(TTypeSelectController::CandidateString(candidates[i], static_cast<long long>(i)));
+    }
+    std::vector<const TString*> names;
+    names.reserve(strings.size());
+    for (const TString& s : strings)
+        names.push_back(&s);
+    made->keys = std::make_unique<TCollationKeys>(GTypeSelectCompare(), std::move(names));
+    made->order = made->keys->SortedOrder();
+    made->candidates = std::move(candidates);
+    return made;
 }
 
 void TTypeSelectKeyCache::Keep(std::unique_ptr<Made>& made, uint64_t generation,

@@ -77,6 +77,9 @@ public:
 
 private:
     struct Made; // a build ahead's result
+    // On a work queue: the candidates' strings read and their keys made and sorted; no keys when
+    // a candidate has a custom node.
+    static std::unique_ptr<Made> MakeAhead(TRENodeVector candidates);
     void Keep(std::unique_ptr<Made>& made, uint64_t generation, const std::function<bool()>& stillCurrent);
 
     TRENodeVector fCandidates;

@@ -574,7 +574,9 @@ BENCHMARK(BM_PlainHeaderDragStep)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benc
 // -- begin: selection benchmarks
 // Type-select, select-all and expansion at 1,000, 10,000 and 100,000 rows. A type-select
 // keystroke (a fresh search for "Document 5") searches the keys the list keeps of its candidates;
-// the first keystroke of a listing also gathers the candidates and makes their keys. Their peer
+// the first keystroke of a listing also gathers the candidates and makes their keys, unless the
+// keys were made ahead on a work queue once the listing settled (then the main thread gathers the
+// candidates and takes the made keys in). Their peer
 // is the bare search over the same names made once (copied, sorted with the type-select collator
 // and searched). Select-all goes through the list's selection filter, which asks the
 // container about every row: its peer is the plain table's select-all, which has no filter.
@@ -1041,9 +1043,8 @@ int main(int argc, char** argv) {
         pairs.push_back({std::string("BM_ListSelectAll") + size, std::string("BM_PlainSelectAll") + size});
         pairs.push_back({std::string("BM_ListExpandFolder") + size, std::string("BM_PlainExpandFolder") + size});
     }
-    for (const char* what :
-         {"BM_ListTypeSelectKey", "BM_ListTypeSelectFirstKey", "BM_ListTypeSelectFirstKeyAhead", "BM_ListSelectAll",
-          "BM_ListExpandFolder"})
+    for (const char* what : {"BM_ListTypeSelectKey", "BM_ListTypeSelectFirstKey",
+                             "BM_ListTypeSelectFirstKeyAhead", "BM_ListSelectAll", "BM_ListExpandFolder"})
         pairs.push_back({std::string(what) + "/100000", std::string(what) + "/1000"});
     // -- end: selection ratios
 

@@ -265,9 +265,13 @@ void RV_TListViewController::scheduleTypeSelectKeysSettleCheck() {
 void RV_TListViewController::typeSelectKeysSettleCheck() {
     _typeSelectKeysSettleCheckPending = false;
     RV_TListView* outline = listView();
-    if (isTornDown() || !outline || isGrouping()) return;
-    // Rows that moved since the last check, or a population still going in: look again later.
-    if (populationSlicesPending() || outline->rowsChangeCount() != _typeSelectKeysSettleCount) {
+    if (isTornDown() || !outline) return;
+    TTypeSelectKeyCache* keys = typeSelectKeyCache();
+    if (!keys || keys->IsValid()) return;
+    // Rows that moved since the last check, a population still going in, or a build for rows
+    // that may since have changed still under way: look again later.
+    if (populationSlicesPending() || outline->rowsChangeCount() != _typeSelectKeysSettleCount ||
+        keys->IsBuildingAhead()) {
         _typeSelectKeysSettleCount = outline->rowsChangeCount();
         scheduleTypeSelectKeysSettleCheck();
         return;

@@ -365,7 +365,8 @@ TEST_F(ListKeys, TheKeptKeysAreMadeAheadOnceTheRowsSettleAndABuildOvertakenByACh
 
     const TRENode box = Item("Box");
     outline->expandItem(ListViewItemForNode(box));
-    ASSERT_TRUE(host.SpinUntil([&] { return keys->IsValid() && holds("inside") && !keys->IsBuildingAhead(); }));
+    ASSERT_TRUE(
+        host.SpinUntil([&] { return keys->IsValid() && holds("inside") && !keys->IsBuildingAhead(); }));
 
     // The rows change while a build is under way: what it made is not kept (it would still hold
     // the hidden child).
@@ -375,6 +376,9 @@ TEST_F(ListKeys, TheKeptKeysAreMadeAheadOnceTheRowsSettleAndABuildOvertakenByACh
     outline->collapseItem(ListViewItemForNode(box));
     ASSERT_TRUE(host.SpinUntil([&] { return !keys->IsBuildingAhead(); }));
     EXPECT_FALSE(keys->IsValid() && holds("inside"));
+    // Then made ahead again, for the rows as they are now.
+    ASSERT_TRUE(host.SpinUntil([&] { return keys->IsValid(); }));
+    EXPECT_EQ(keys->Candidates().size(), 6u);
     EXPECT_EQ(selects(u"ins"), "Receipts");
 
     // A keystroke while a build is under way answers at once, from the rows as they are; the
