@@ -1050,7 +1050,10 @@ void RV_TListViewController::dataSourceItemsDidChange(const TChangedPropertiesMa
     TQORef<RV_TListViewController> keep(this);
     for (const auto& [node, codes] : changes) {
         if (codes.empty()) continue;
-        if (_typeSelectKeys.IsValid() && ChangesTypeSelectString(codes)) _typeSelectKeys.Invalidate();
+        if (_typeSelectKeys.IsValid() && ChangesTypeSelectString(codes)) {
+            _typeSelectKeys.Invalidate();
+            scheduleTypeSelectKeysSettleCheck();
+        }
         QOObject* item = itemForNode(node);
         const QOInteger row = item ? outline->rowForItem(item) : -1;
         if (row < 0) continue;

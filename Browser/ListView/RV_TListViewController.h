@@ -536,6 +536,12 @@ public:
     // Ungrouped, the keys of the candidates, kept until the rows change (the outline's
     // rowsChangeCount) or a candidate's display name can change; grouped, none.
     TTypeSelectKeyCache* typeSelectKeyCache() override;
+    // Once the rows have stopped changing for a moment (and no first population is still going
+    // in), the kept keys are made ahead on a work queue, so the first keystroke finds them made.
+    void listViewRowsMayHaveChanged() override;
+    // Starts making the kept keys ahead now, when they are stale and none are being made: the
+    // result is kept only if the rows have not changed when it arrives.
+    void buildTypeSelectKeysAhead();
     // The first node after the last given one that is not a group node; nil without one.
     TRENode nextNodeInViewAfter(const TRENodeVector& nodes) override;
     // The display name for the name column, nil for the others.
@@ -730,10 +736,15 @@ protected:
     // -- begin: outline fields
     // -- end: outline fields
 
+    void typeSelectKeysSettleCheck();
+    void scheduleTypeSelectKeysSettleCheck();
+
     // -- begin: selection fields
     bool _restoredScrollPositionPending = false;
     TTypeSelectKeyCache _typeSelectKeys;
     uint64_t _typeSelectKeysRowsChangeCount = 0; // the outline's count the keys were made at
+    bool _typeSelectKeysSettleCheckPending = false;
+    uint64_t _typeSelectKeysSettleCount = UINT64_MAX; // the outline's count at the last check
     // -- end: selection fields
 
     // -- begin: sizing fields
