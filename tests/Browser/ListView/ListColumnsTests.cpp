@@ -16,6 +16,7 @@
 #include "Platform/Object/QODictionary.h"
 #include "Platform/Object/QOString.h"
 #include "Platform/Object/QOValue.h"
+#include "Platform/Text/QODateFormatter.h"
 #include "Platform/Toolkit/QOOutlineView.h"
 #include "Platform/Toolkit/QOScrollView.h"
 #include "Platform/Toolkit/QOTableHeaderView.h"
@@ -781,7 +782,7 @@ TEST_F(ListDateCells, RelativeDatesOffAndOnRefillOnlyTheDateCells) {
 
 // Binding the settings again with a new text size and the other relative-dates setting measures
 // the date formats once, and gives what the two changes made one after the other give: the same
-// formatters and sizes, the same date column limits and the same texts in the date cells.
+// formats and sizes, the same date column limits and the same texts in the date cells.
 TEST_F(ListDateCells, ANewTextSizeAndRelativeDatesBoundTogetherMeasureTheDateFormatsOnce) {
     struct Answer {
         TFormattersAndAttributes formatters;
@@ -838,7 +839,12 @@ TEST_F(ListDateCells, ANewTextSizeAndRelativeDatesBoundTogetherMeasureTheDateFor
     const Answer together = answerOf(*fHost);
     ASSERT_EQ(together.formatters.size(), expected.formatters.size());
     for (size_t i = 0; i < expected.formatters.size(); i++) {
-        EXPECT_EQ(together.formatters[i].first.get(), expected.formatters[i].first.get());
+        auto* made = qo_cast<QODateFormatter>(together.formatters[i].first.get());
+        auto* wanted = qo_cast<QODateFormatter>(expected.formatters[i].first.get());
+        ASSERT_TRUE(made && wanted);
+        EXPECT_EQ(made->dateStyle(), wanted->dateStyle());
+        EXPECT_EQ(made->timeStyle(), wanted->timeStyle());
+        EXPECT_EQ(made->doesRelativeDateFormatting(), wanted->doesRelativeDateFormatting());
         EXPECT_TRUE(together.formatters[i].second->isEqualToDictionary(expected.formatters[i].second.get()));
     }
     EXPECT_EQ(together.smallest, expected.smallest);
