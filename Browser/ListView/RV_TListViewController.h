@@ -283,6 +283,8 @@ public:
     // (The class is named with its key word: the header's includes are not this section's.)
     const std::shared_ptr<class TBestFitFormatterSelector>& dateFormatterSelector();
     // Rebuilds the four date formatters with their attributes, then the date columns' limits.
+    // While the text size and relative-dates bindings push their values it only marks the rebuild
+    // wanted: it runs once after both (see privateBindSettings).
     void updateDateFormattersAndAttributes();
     bool useRelativeDates() const { return _useRelativeDates; }
     void setUseRelativeDates(bool use);
@@ -684,6 +686,9 @@ protected:
     // -- begin: columns fields
     TRef<KFDictionaryRef> _columnSettings;
     std::shared_ptr<class TBestFitFormatterSelector> _dateFormatterSelector;
+    // While binding the settings the date formatters' rebuild waits (and is wanted when marked).
+    bool _dateFormattersUpdateDeferred = false;
+    bool _dateFormattersUpdateWanted = false;
     // The key of the column marked as sort column; 'none' until set-up copies the folder's.
     TSortBy _sortColumn = 'none';
     bool _showDateModified = false;
@@ -769,4 +774,9 @@ private:
     void schedulePopulationSlice();
     // Drops the slices still to come (a retarget, a reload of the whole list).
     void cancelPopulationSlices();
+    // Ends the date formatters' wait while binding: rebuilds them once if asked meanwhile, and
+    // refills the date cells from the new sizes.
+    void finishDeferredDateFormattersUpdate();
+    // Refills the cells of the date columns now made.
+    void updateDateCellViews();
 };
