@@ -465,7 +465,6 @@ int32_t QOLayoutSolver::addConstraint(const QOLayoutSolverConstraint& constraint
     } else {
         row->solveFor(subject);
         substitute(subject, *row);
-        noteRow(subject, *row);
         _rows.emplace(subject, std::move(row));
     }
 
@@ -480,7 +479,6 @@ int32_t QOLayoutSolver::addConstraint(const QOLayoutSolverConstraint& constraint
 // minimum is zero; the artificial symbol then leaves the tableau.
 int32_t QOLayoutSolver::addWithArtificialVariable(const Row& row, bool& satisfiable) {
     Symbol art = newSymbol(Symbol::Slack);
-    noteRow(art, row);
     _rows.emplace(art, std::make_unique<Row>(row));
     Row artificial(row);
     _artificial = &artificial;
@@ -515,11 +513,9 @@ int32_t QOLayoutSolver::addWithArtificialVariable(const Row& row, bool& satisfia
             }
             artRow->solveFor(art, entering);
             substitute(entering, *artRow);
-            noteRow(entering, *artRow);
             _rows.emplace(entering, std::move(artRow));
         }
     }
-    _columns.erase(art.id);
     for (auto& [sym, r] : _rows)
         r->remove(art);
     for (Level& l : _levels)
@@ -535,21 +531,8 @@ bool QOLayoutSolver::isInfeasible(const Symbol& basic, const Row& row) {
 }
 
 void QOLayoutSolver::substitute(const Symbol& symbol, const Row& row) {
-    // The symbol is in no row afterwards: its list goes.
-    auto column = _columns.find(symbol.id);
-    if (column != _columns.end()) {
-        std::vector<Symbol> basics = std::move(column->second.basics);
-        _columns.erase(column);
-        std::sort(basics.begin(), basics.end());
-        basics.erase(std::unique(basics.begin(), basics.end()), basics.end());
-        for (const Symbol& basic : basics) {
-            auto found = _rows.find(basic);
-            if (found == _rows.end()) continue;
-            Row& r = *found->second;
-            if (!r.substitute(symbol, row)) continue;
-            noteRow(basic, row);
-            if (isInfeasible(basic, r)) _infeasible.push_back(basic);
-        }
+    for (auto& [basic, r] : _rows) {
+        if (r->substitute(symbol, row) && isInfeasible(basic, *r)) _infeasible.push_back(basic);
     }
     for (Level& l : _levels)
         l.row->substitute(symbol, row);
@@ -563,29 +546,7 @@ void QOLayoutSolver::pivot(const Symbol& leaving, const Symbol& entering) {
     _rows.erase(found);
     row->solveFor(leaving, entering);
     substitute(entering, *row);
-    noteRow(entering, *row);
     _rows.emplace(entering, std::move(row));
-}
-
-void QOLayoutSolver::noteRow(const Symbol& basic, const Row& row) {
-    for (const Cell& c : row.cells()) {
-        Column& column = _columns[c.symbol.id];
-        column.basics.push_back(basic);
-        if (column.basics.size() > 2 * column.pruned + 16) pruneColumn(c.symbol.id, column);
-    }
-}
-
-// Keeps the rows that are there and hold the symbol, once each.
-void QOLayoutSolver::pruneColumn(uint64_t id, Column& column) {
-    std::vector<Symbol>& basics = column.basics;
-    std::sort(basics.begin(), basics.end());
-    basics.erase(std::unique(basics.begin(), basics.end()), basics.end());
-    const Symbol symbol{id, Symbol::Invalid};
-    std::erase_if(basics, [&](const Symbol& basic) {
-        auto found = _rows.find(basic);
-        return found == _rows.end() || found->second->coefficientFor(symbol) == 0.0;
-    });
-    column.pruned = basics.size();
 }
 
 // The entering symbol of a primal step: the smallest symbol whose cost vector is
@@ -774,7 +735,6 @@ int32_t QOLayoutSolver::removeConstraint(const QOLayoutSolverConstraint& constra
     // The other error symbol of the constraint is parametric now and appears in no row; drop any
     // trace numerical drift may have left.
     if (tag.other.isValid()) {
-        _columns.erase(tag.other.id);
         for (auto& [sym, r] : _rows)
             r->remove(tag.other);
     }
@@ -893,7 +853,6 @@ void QOLayoutSolver::releaseVariables(const QOLayoutSolverConstraint& c) {
         if (row != _rows.end()) {
             _rows.erase(row);
         } else {
-            _columns.erase(symbol.id);
             for (auto& [basic, r] : _rows)
                 r->remove(symbol);
             for (Level& l : _levels)
@@ -912,7 +871,6 @@ void QOLayoutSolver::updateVariables() {
 
 void QOLayoutSolver::reset() {
     _rows.clear();
-    _columns.clear();
     _constraints.clear();
     _variables.clear();
     _edits.clear();

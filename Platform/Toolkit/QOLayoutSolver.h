@@ -254,17 +254,6 @@ private:
     std::unordered_map<uint64_t, Tag> _constraints; // by constraint serial
     std::map<QOLayoutVariable, VariableInfo> _variables;
     std::map<QOLayoutVariable, EditInfo> _edits;
-    // By parametric symbol id, the basic symbols whose rows may hold it (a row's cells are noted
-    // when it goes into _rows and when a substitution merges cells into it; a symbol's list goes
-    // when it is substituted away, and is pruned as it grows): a substitution visits those rows
-    // only, in the order of a walk over every row.
-    struct Column {
-        std::vector<Symbol> basics;
-        size_t pruned = 0; // the list's length after it was last pruned
-    };
-    std::unordered_map<uint64_t, Column> _columns;
-    void noteRow(const Symbol& basic, const Row& row);
-    void pruneColumn(uint64_t id, Column& column);
     std::vector<Level> _levels; // the objective, highest priority first
     std::vector<Symbol> _infeasible;
     Row* _artificial = nullptr;
