@@ -170,6 +170,11 @@ std::function<void()> PVIconTheme::PrepareShared(std::vector<std::string> bases,
     };
 }
 
+std::unique_ptr<PVIconTheme> PVIconTheme::ReadFrom(const std::vector<std::string>& bases,
+                                                   const std::string& themeName) {
+    return std::unique_ptr<PVIconTheme>(new PVIconTheme(bases, themeName));
+}
+
 PVIconTheme::PVIconTheme(const std::vector<std::string>& bases, const std::string& themeName) {
     loadTheme(themeName, bases);
     if (std::find(fChain.begin(), fChain.end(), "hicolor") == fChain.end()) loadTheme("hicolor", bases);

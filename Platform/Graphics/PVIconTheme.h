@@ -42,6 +42,8 @@ public:
     // caller must run (on a thread of its own): the first Shared() waits for it. An empty job when
     // the shared theme is made or promised already.
     static std::function<void()> PrepareShared(std::vector<std::string> bases, std::string themeName);
+    // A theme of its own read from these folders and this theme (not the shared one).
+    static std::unique_ptr<PVIconTheme> ReadFrom(const std::vector<std::string>& bases, const std::string& themeName);
 
     // The best file for the first of the names that the theme chain has, for a square of
     // `pixelSize` pixels. Themes are searched in order, each for every name.
