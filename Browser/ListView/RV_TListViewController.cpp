@@ -481,7 +481,9 @@ void RV_TListViewController::hookUpOutlineToDataSource() {
         for (const TRENode& node : toExpand)
             outline->expandItem(itemForNode(node));
     }
-    if (population.empty() || startPopulationSlices(population)) return;
+    if (population.empty()) return;
+    TRENodeVector& rows = population.front().begin()->second.addedNodes;
+    if (startPopulationSlices(population, &rows)) return;
     // The slices did not start after all: the rows go in whole.
     outline->reloadItem_reloadChildren(itemForNode(_fakeHeaderRowNode), true);
 }
@@ -691,7 +693,7 @@ void RV_TListViewController::attemptToSelectPendingNodes() {
     RV_TBrowserViewController::attemptToSelectPendingNodes();
 }
 
-bool RV_TListViewController::startPopulationSlices(const TDataSourceChangeList& changes) {
+bool RV_TListViewController::startPopulationSlices(const TDataSourceChangeList& changes, TRENodeVector* ownRows) {
     RV_TListView* outline = listView();
     RV_TBrowserViewDataSource* dataSource = this->dataSource();
     const TRENode target = this->target();
@@ -720,7 +722,10 @@ bool RV_TListViewController::startPopulationSlices(const TDataSourceChangeList& 
         StQOReadLock lock(dataSource);
         const TRENodeVector& children = dataSource->sortedChildrenForContainerNode(target);
         if (children.size() != entry->addedNodes.size()) return false;
-        slices->rows = children;
+        if (ownRows && ownRows == &entry->addedNodes)
+            slices->rows = std::move(*ownRows);
+        else
+            slices->rows = children;
     }
 
     // The first slice: the change list with the target's additions cut to the slice's rows.
