@@ -459,8 +459,10 @@ void RV_TBaseBrowserViewController::selectionChanged() {
 }
 
 void RV_TBaseBrowserViewController::updateOrderedSelection() {
+    // A selection larger than the ordered one follows is answered in view order: one node past
+    // the limit tells, so a select-all gathers no more nodes than that here.
     TRENodeVector viewSelection;
-    const uint64_t count = getSelectedNodesFromView_upTo(viewSelection, kUnlimitedNodeCount);
+    const uint64_t count = getSelectedNodesFromView_upTo(viewSelection, kMaxOrderedSelectionCount + 1);
     if (count == 0 || count > kMaxOrderedSelectionCount) {
         _orderedSelection.clear();
         return;

@@ -1,18 +1,24 @@
 #include "Browser/TTypeSelect.h"
 
+#include "Nodes/TCustomNode.h"
 #include "Platform/Defaults/KRShowAllExtensions.h"
 #include "Platform/Object/QOString.h"
+#include "Platform/RunLoop/QODispatch.h"
+#include "Platform/RunLoop/QOThread.h"
 #include "Platform/Text/QOSystemChangeSignals.h"
 #include "Platform/Toolkit/QOEventState.h"
+#include "Shared/CallOnMainThread.h"
 #include "Shared/ICollator.h"
 #include "Shared/RV_TUserDefaults.h"
 #include "Shared/Tavin/TNotificationCenterObserver.h"
 #include "Shared/UDefaults.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <utility>
 #include <vector>
 
 QO_DEFINE_PROTOCOL(TTypeSelectDelegate,
@@ -49,6 +55,41 @@ bool ContainsAny(const TString& chars, std::initializer_list<unsigned short> uni
     for (unsigned short unit : units)
         if (chars.Contains(unit)) return true;
     return false;
+}
+
+// Below this many candidates a piece of names is read on the calling thread alone.
+constexpr size_t kStringsPerPiece = 2048;
+
+// Runs `piece(p)` for every p below `pieces`, on the calling thread and on workers of the
+// concurrent queue at once, and returns when all have run. Pieces are claimed one at a time, so
+// the caller takes whatever no worker has started and waits only for pieces a worker is running,
+// never for a worker that is still to come (one that comes later finds nothing left and leaves).
+void RunPieces(size_t pieces, const std::function<void(size_t)>& piece) {
+    struct Claims {
+        std::atomic<size_t> next{0};
+        std::atomic<size_t> finished{0};
+        const std::function<void(size_t)>* piece = nullptr;
+        size_t count = 0;
+        void run() {
+            for (size_t p; (p = next.fetch_add(1, std::memory_order_relaxed)) < count;) {
+                (*piece)(p);
+                if (finished.fetch_add(1, std::memory_order_acq_rel) + 1 == count) finished.notify_all();
+            }
+        }
+    };
+    auto claims = std::make_shared<Claims>();
+    claims->piece = &piece;
+    claims->count = pieces;
+    int32_t processors = 1;
+    if (!QOReadActiveProcessorCount(&processors) || processors < 1) processors = 1;
+    const size_t helpers = std::min(pieces, static_cast<size_t>(processors)) - 1;
+    QODispatchQueue* queue = QODispatchQueue::globalQueue(kQOQoSClassUserInitiated);
+    for (size_t i = 0; i < helpers; ++i)
+        queue->async([claims] { claims->run(); });
+    claims->run();
+    QOBlockingWaitScope blocking;
+    for (size_t done; (done = claims->finished.load(std::memory_order_acquire)) < pieces;)
+        claims->finished.wait(done, std::memory_order_acquire);
 }
 
 } // namespace
@@ -113,8 +154,12 @@ bool TTypeSelect::TypeSelectEvent(const TString& chars, double now) {
     if (TTypeSelectKeyCache* keys = CandidateKeyCache()) {
         if (!keys->IsValid()) {
             FetchCandidateNodes(true);
-            keys->Build(UnsortedCandidates(), CandidateStrings());
-            ClearCandidateNodes();
+            std::vector<TString> strings = CandidateStrings();
+            keys->Build(TakeCandidateNodes(), strings);
+            // The keys no longer need the strings: 100,000 of them are given back on a work queue.
+            if (strings.size() >= kStringsPerPiece)
+                CallOnSecondaryThreadHelper(kQOQoSClassUtility,
+                                            rstd::unique_function<void()>([strings = std::move(strings)] {}));
         }
         const long long index =
             keys->FirstNotBelow(fBuffer, [this](const TRENode& node) { return IsDimmed(node); });
@@ -149,18 +194,37 @@ bool TTypeSelect::TypeSelectEvent(const TString& chars, double now) {
     return true;
 }
 
+TRENodeVector TTypeSelect::TakeCandidateNodes() {
+    TRENodeVector candidates = UnsortedCandidates();
+    ClearCandidateNodes();
+    return candidates;
+}
+
 std::vector<TString> TTypeSelect::CandidateStrings() {
     const TRENodeVector& candidates = UnsortedCandidates();
     const size_t count = candidates.size();
-    std::vector<TString> strings;
-    strings.reserve(count);
-    // Bound by memory at many rows (each name is a miss on its node): the nodes a few rows ahead
-    // are fetched into the cache meanwhile.
-    constexpr size_t kAhead = 8;
-    for (size_t i = 0; i < count; ++i) {
-        if (i + kAhead < count) __builtin_prefetch(candidates[i + kAhead].GetNodeRef());
-        strings.push_back(TypeSelectNodeToString(candidates[i], static_cast<long long>(i), true));
-    }
+    std::vector<TString> strings(count);
+    // Reading a name is bound by memory at many rows (a miss or two on its node): the names are
+    // read in pieces on several processors at once, with the nodes a few rows ahead fetched into
+    // the cache meanwhile. The node layer's reads may be made on any thread; a node with a custom
+    // node answers its name from an object of ours, which is asked on this thread afterwards.
+    std::vector<uint8_t> onThisThread(count, 0);
+    const size_t pieces = std::max<size_t>(count / kStringsPerPiece, 1);
+    const size_t per = (count + pieces - 1) / pieces;
+    RunPieces(pieces, [&](size_t p) {
+        constexpr size_t kAhead = 8;
+        const size_t from = p * per, to = std::min(count, from + per);
+        for (size_t i = from; i < to; ++i) {
+            if (i + kAhead < to) __builtin_prefetch(candidates[i + kAhead].GetNodeRef());
+            if (TCustomNode::Find(candidates[i]))
+                onThisThread[i] = 1;
+            else
+                strings[i] = TypeSelectNodeToString(candidates[i], static_cast<long long>(i), true);
+        }
+    });
+    for (size_t i = 0; i < count; ++i)
+        if (onThisThread[i])
+            strings[i] = TypeSelectNodeToString(candidates[i], static_cast<long long>(i), true);
     return strings;
 }
 
@@ -235,8 +299,15 @@ long long TTypeSelect::FindGreatestItem() {
 
 // -- TTypeSelectKeyCache
 
+struct TTypeSelectKeyCache::Made {
+    TRENodeVector candidates;
+    std::unique_ptr<TCollationKeys> keys;
+    std::vector<size_t> order;
+};
+
 TTypeSelectKeyCache::TTypeSelectKeyCache()
-    : fObservers(std::make_unique<std::vector<TNotificationCenterObserver>>()) {
+    : fObservers(std::make_unique<std::vector<TNotificationCenterObserver>>()),
+      fSelf(std::make_shared<TTypeSelectKeyCache*>(this)) {
     // Names show their extensions by the setting (ours, or the system-wide one it follows), and a
     // locale change can change the names shown: a change of either makes every kept key stale.
     auto stale = [this] { Invalidate(); };
@@ -251,6 +322,7 @@ TTypeSelectKeyCache::TTypeSelectKeyCache()
 TTypeSelectKeyCache::~TTypeSelectKeyCache() = default;
 
 void TTypeSelectKeyCache::Invalidate() {
+    ++fGeneration;
     fKeys.reset();
     fOrder = {};
     fCandidates = TRENodeVector();
@@ -265,6 +337,59 @@ void TTypeSelectKeyCache::Build(TRENodeVector candidates, const std::vector<TStr
     fKeys = std::make_unique<TCollationKeys>(GTypeSelectCompare(), std::move(names));
     fOrder = fKeys->SortedOrder();
     fCandidates = std::move(candidates);
+    ++fGeneration;
+}
+
+void TTypeSelectKeyCache::BuildAhead(TRENodeVector candidates, std::function<bool()> stillCurrent) {
+    if (IsValid() || fAheadPending) return;
+    fAheadPending = true;
+    auto work = [self = std::weak_ptr<TTypeSelectKeyCache*>(fSelf), generation = fGeneration,
+                 stillCurrent = std::move(stillCurrent), candidates = std::move(candidates)]() mutable {
+        std::unique_ptr<Made> made = MakeAhead(std::move(candidates));
+        auto deliver = [self = std::move(self), generation, stillCurrent = std::move(stillCurrent),
+                        made = std::move(made)]() mutable {
+            if (const std::shared_ptr<TTypeSelectKeyCache*> cache = self.lock())
+                (*cache)->Keep(made, generation, stillCurrent);
+            // What is not kept is freed on a work queue: 100,000 nodes given back cost the main
+            // thread a few milliseconds.
+            if (made)
+                CallOnSecondaryThreadHelper(kQOQoSClassUtility,
+                                            rstd::unique_function<void()>([made = std::move(made)] {}));
+        };
+        CallOnMainThreadHelper(rstd::unique_function<void()>(std::move(deliver)), true);
+    };
+    CallOnSecondaryThreadHelper(kQOQoSClassUtility, rstd::unique_function<void()>(std::move(work)));
+}
+
+std::unique_ptr<TTypeSelectKeyCache::Made> TTypeSelectKeyCache::MakeAhead(TRENodeVector candidates) {
+    auto made = std::make_unique<Made>();
+    std::vector<TString> strings;
+    strings.reserve(candidates.size());
+    constexpr size_t kAhead = 8;
+    for (size_t i = 0; i < candidates.size(); ++i) {
+        if (i + kAhead < candidates.size()) __builtin_prefetch(candidates[i + kAhead].GetNodeRef());
+        if (TCustomNode::Find(candidates[i])) return made; // left to the keystroke
+        strings.push_back(TTypeSelectController::CandidateString(candidates[i], static_cast<long long>(i)));
+    }
+    std::vector<const TString*> names;
+    names.reserve(strings.size());
+    for (const TString& s : strings)
+        names.push_back(&s);
+    made->keys = std::make_unique<TCollationKeys>(GTypeSelectCompare(), std::move(names));
+    made->order = made->keys->SortedOrder();
+    made->candidates = std::move(candidates);
+    return made;
+}
+
+void TTypeSelectKeyCache::Keep(std::unique_ptr<Made>& made, uint64_t generation,
+                               const std::function<bool()>& stillCurrent) {
+    fAheadPending = false;
+    if (!made->keys || generation != fGeneration || IsValid() || !stillCurrent()) return;
+    fKeys = std::move(made->keys);
+    fOrder = std::move(made->order);
+    fCandidates = std::move(made->candidates);
+    made.reset();
+    ++fGeneration;
 }
 
 long long TTypeSelectKeyCache::FirstNotBelow(const TString& text,
@@ -300,8 +425,16 @@ void TTypeSelectController::ClearCandidateNodes() {
     fCandidates.clear();
 }
 
+TRENodeVector TTypeSelectController::TakeCandidateNodes() {
+    return std::exchange(fCandidates, TRENodeVector());
+}
+
 TString TTypeSelectController::TypeSelectNodeToString(const TRENode& node, long long index, bool keepDimmed) {
     if (!keepDimmed && IsDimmed(node)) return TString();
+    return CandidateString(node, index);
+}
+
+TString TTypeSelectController::CandidateString(const TRENode& node, long long index) {
     // "\t0x" and the index in upper-case hexadecimal (written by hand: this runs once per row).
     char suffix[32];
     char* end = suffix + sizeof suffix;

@@ -45,6 +45,11 @@ class TNotificationCenterObserver;
 // candidate's string can change: a row added, removed or moved, a display name changed (a rename,
 // the item's hidden extension, whether it is a package). It makes itself stale when the
 // show-all-extensions setting or the locale changes. Stale, it holds no node. Main thread only.
+//
+// The owner may have the keys made ahead, on a work queue (BuildAhead), once its listing has
+// settled: the first keystroke then finds them made. A build ahead is kept only when nothing made
+// the cache stale or built it meanwhile, and the owner's own check still holds when the result
+// reaches the main thread; otherwise it is dropped. A keystroke meanwhile does not wait for it.
 class TTypeSelectKeyCache {
 public:
     TTypeSelectKeyCache();
@@ -56,6 +61,13 @@ public:
     void Invalidate();
     // Keeps the candidates and the keys of their strings (`strings[i]` is candidate i's).
     void Build(TRENodeVector candidates, const std::vector<TString>& strings);
+    // Reads the candidates' strings and makes and sorts their keys on a work queue, then keeps
+    // them on the main thread if the cache is still as it was and `stillCurrent()` answers yes
+    // there. Candidates with a custom node (whose names are read on the main thread) are left to
+    // the keystroke: such a build keeps nothing. Nothing happens while the cache is valid or a
+    // build ahead is under way.
+    void BuildAhead(TRENodeVector candidates, std::function<bool()> stillCurrent);
+    bool IsBuildingAhead() const { return fAheadPending; }
 
     const TRENodeVector& Candidates() const { return fCandidates; }
     // The index of the least candidate in collation order whose string is not below `text` and
@@ -64,10 +76,20 @@ public:
     long long FirstNotBelow(const TString& text, const std::function<bool(const TRENode&)>& skip) const;
 
 private:
+    struct Made; // a build ahead's result
+    // On a work queue: the candidates' strings read and their keys made and sorted; no keys when
+    // a candidate has a custom node.
+    static std::unique_ptr<Made> MakeAhead(TRENodeVector candidates);
+    void Keep(std::unique_ptr<Made>& made, uint64_t generation, const std::function<bool()>& stillCurrent);
+
     TRENodeVector fCandidates;
     std::unique_ptr<TCollationKeys> fKeys;
     std::vector<size_t> fOrder; // candidate indexes in collation order
     std::unique_ptr<std::vector<TNotificationCenterObserver>> fObservers;
+    uint64_t fGeneration = 0;   // moved on by every Invalidate and Build
+    bool fAheadPending = false; // a build ahead is under way
+    // Held weakly by a build ahead's result on its way back; goes with the cache.
+    std::shared_ptr<TTypeSelectKeyCache*> fSelf;
 };
 
 class TTypeSelectDelegate : public virtual QOProtocol {
@@ -122,6 +144,8 @@ public:
     virtual void FetchCandidateNodes(bool keepDimmed) = 0;
     virtual void ClearCandidateNodes() = 0;
     virtual TString TypeSelectIndexToString(long long index, bool keepDimmed) = 0;
+    // With `keepDimmed`, called for many candidates at once on work-queue threads (never for a
+    // node that has a custom node): it must then only read the node, as CandidateString does.
     virtual TString TypeSelectNodeToString(const TRENode& node, long long index, bool keepDimmed) = 0;
     virtual TRENode TypeSelectIndexToNode(long long index) = 0;
     virtual long long TypeSelectNodeToIndex(const TRENode& node) = 0;
@@ -130,6 +154,8 @@ public:
     virtual TTypeSelectDelegate* Delegate() = 0;
     virtual const TRENodeVector& UnsortedCandidates() = 0;
     virtual bool IsDimmed(const TRENode& node) = 0;
+    // Hands over the fetched candidates and clears them (by default a copy, then a clear).
+    virtual TRENodeVector TakeCandidateNodes();
     // The kept candidate keys a printable keystroke searches, or null (the candidates are then
     // gathered and their strings built for the keystroke).
     virtual TTypeSelectKeyCache* CandidateKeyCache() { return nullptr; }
@@ -149,9 +175,14 @@ public:
     // Stores a different delegate weakly and empties the buffer; the same one changes nothing.
     void SetDelegate(TTypeSelectDelegate* delegate);
 
+    // A candidate's string: its cheap display name, a tab, and "0x" and its index in upper-case
+    // hexadecimal. Only reads the node: any thread, for a node without a custom node.
+    static TString CandidateString(const TRENode& node, long long index);
+
     long long TypeSelectNodeCount() override;
     void FetchCandidateNodes(bool keepDimmed) override;
     void ClearCandidateNodes() override;
+    TRENodeVector TakeCandidateNodes() override;
     TString TypeSelectIndexToString(long long index, bool keepDimmed) override;
     TString TypeSelectNodeToString(const TRENode& node, long long index, bool keepDimmed) override;
     TRENode TypeSelectIndexToNode(long long index) override;

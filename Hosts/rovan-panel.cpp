@@ -18,11 +18,14 @@
 #include "Platform/Object/QONotificationCenter.h"
 #include "Platform/Object/QOString.h"
 #include "Platform/RunLoop/QOClock.h"
+#include "Platform/Graphics/PVIconTheme.h"
 #include "Platform/RunLoop/QORunLoop.h"
+#include "Platform/Text/QOCollator.h"
 #include "Platform/Toolkit/QOApplication.h"
 #include "Platform/Toolkit/GTK/QOGtkBackend.h"
 #include "Shared/Casts.h"
 #include "Shared/FourCharCodeText.h"
+#include "Shared/ICollator.h"
 #include "Shared/RV_TUserDefaults.h"
 #include "Shared/Tavin/TNotificationCenterObserver.h"
 
@@ -39,7 +42,9 @@
 #include <cstring>
 #include <optional>
 #include <cstdio>
+#include <functional>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -285,6 +290,31 @@ void WriteFirstRowsTrace(const std::string& file) {
     close(fd);
 }
 
+// What the chooser's first rows need and would make on the main thread on first use: the icon
+// theme's index (read by the view's first symbol image) and the collator of the name order (the
+// first sort). Both are made on threads of their own while the display opens. Opening it changes
+// the environment, so what they read from it is read here first and handed to them; the first
+// user of each waits for it if it is not done. The threads are joined when the chooser ends.
+class StartUpMaking {
+public:
+    StartUpMaking() {
+        QOCollatorReadEnvironment();
+        if (std::function<void()> icons = PVIconTheme::PrepareShared(PVIconTheme::EnvironmentIconFolders(),
+                                                                     PVIconTheme::EnvironmentThemeName()))
+            fThreads.emplace_back(std::move(icons));
+        fThreads.emplace_back([] { TSystemLocaleCollator::PrepareFullComparison(false, true); });
+    }
+    ~StartUpMaking() {
+        for (std::thread& thread : fThreads)
+            thread.join();
+    }
+    StartUpMaking(const StartUpMaking&) = delete;
+    StartUpMaking& operator=(const StartUpMaking&) = delete;
+
+private:
+    std::vector<std::thread> fThreads;
+};
+
 // The chooser: checks the folder, opens the window on the display, runs until the user chooses or
 // cancels, then prints the chosen paths.
 int Choose(const PanelArguments& args) {
@@ -293,6 +323,7 @@ int Choose(const PanelArguments& args) {
         std::fprintf(stderr, "rovan-panel: %s\n", error->c_str());
         return kPanelExitFailed;
     }
+    const StartUpMaking startUp;
     std::string message;
     if (!QOGtkBackend::InstallForHost("gtk", &message)) {
         std::fprintf(stderr,

@@ -40,9 +40,12 @@ std::string TextOf(const QOObject* value) {
     return text.c_str();
 }
 
-// "13/Some Font/1/2/0/0/en_US/MMM d, y": the point size as numbers print themselves, the font's
+// "13/Some Font/1/2/0/0/en_US/=MMM d, y": the point size as numbers print themselves, the font's
 // name, the digits attribute, the date and time styles, the relative flag, then the locale and the
-// pattern, so that a change of locale or of pattern is measured afresh.
+// explicit pattern ("=" and the pattern; "-" without one: the styles and the locale give the
+// pattern), so that a change of locale or of pattern is measured afresh. Only what the formatter
+// was given: reading the pattern the styles give would build its date engine, which a hit never
+// needs.
 std::string CacheKey(const QOFont* font, const QODictionary* attributes, const QODateFormatter* formatter) {
     QOAutoreleasePool pool;
     std::string key = QONumber::numberWithDouble(font->pointSize())->stringValue()->utf8();
@@ -53,7 +56,8 @@ std::string CacheKey(const QOFont* font, const QODictionary* attributes, const Q
     key += formatter && formatter->doesRelativeDateFormatting() ? "/1" : "/0";
     if (formatter) {
         key += "/" + formatter->locale()->localeIdentifier()->utf8();
-        key += "/" + formatter->dateFormat()->utf8();
+        const QOString* pattern = formatter->explicitDateFormat();
+        key += pattern ? "/=" + pattern->utf8() : std::string("/-");
     }
     return key;
 }

@@ -123,6 +123,10 @@ bool TCaseInsensitiveRawCollator::AppendSortKey(const TString& s, std::string& k
     return true;
 }
 
+void TSystemLocaleCollator::PrepareFullComparison(bool caseSensitive, bool digitsByValue) {
+    (void)QOCollatorForOptions(CollationOptions(caseSensitive, digitsByValue));
+}
+
 void TSystemLocaleCollator::AppendFullSortKey(const TString& s, bool caseSensitive, bool digitsByValue,
                                               std::string& key) {
     const long length = s.Length();

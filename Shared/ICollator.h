@@ -71,6 +71,9 @@ public:
     // failing names compare equal).
     bool AppendSortKey(const TString& s, std::string& key) const override;
     static void AppendFullSortKey(const TString& s, bool caseSensitive, bool digitsByValue, std::string& key);
+    // Makes the locale collator of the full comparison with these options now (any thread), so
+    // that the first comparison finds it made (see QOCollatorReadEnvironment).
+    static void PrepareFullComparison(bool caseSensitive, bool digitsByValue);
 };
 
 class TTypeSelectCollator : public TSystemLocaleCollator {

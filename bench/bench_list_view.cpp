@@ -574,7 +574,9 @@ BENCHMARK(BM_PlainHeaderDragStep)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benc
 // -- begin: selection benchmarks
 // Type-select, select-all and expansion at 1,000, 10,000 and 100,000 rows. A type-select
 // keystroke (a fresh search for "Document 5") searches the keys the list keeps of its candidates;
-// the first keystroke of a listing also gathers the candidates and makes their keys. Their peer
+// the first keystroke of a listing also gathers the candidates and makes their keys, unless the
+// keys were made ahead on a work queue once the listing settled (then the main thread gathers the
+// candidates and takes the made keys in). Their peer
 // is the bare search over the same names made once (copied, sorted with the type-select collator
 // and searched). Select-all goes through the list's selection filter, which asks the
 // container about every row: its peer is the plain table's select-all, which has no filter.
@@ -622,6 +624,31 @@ void BM_ListTypeSelectFirstKey(benchmark::State& state) {
     for (auto _ : state) {
         time += 100;
         controller->typeSelectKeyCache()->Invalidate();
+        controller->handleUnicodeTextInput_atTime(typed, time);
+        pool.drain();
+    }
+}
+
+// The first keystroke of a listing whose keys were made ahead once it settled: the main
+// thread's part is gathering the candidates, taking the made keys in and the search (the making
+// itself, on a work queue, is not timed).
+void BM_ListTypeSelectFirstKeyAhead(benchmark::State& state) {
+    QOAutoreleasePool pool;
+    rovantest::ListViewHost& host = Host(state.range(0));
+    RV_TListViewController* controller = host.controller();
+    TTypeSelectKeyCache* keys = controller->typeSelectKeyCache();
+    QOString* typed = QOSTR("Document 5");
+    double time = 1000;
+    for (auto _ : state) {
+        time += 100;
+        state.PauseTiming();
+        keys->Invalidate();
+        state.ResumeTiming();
+        controller->buildTypeSelectKeysAhead();
+        state.PauseTiming();
+        // Up to the point the result has come back to the main thread, which takes it in.
+        rovantest::ListViewHost::SpinUntil([&] { return !keys->IsBuildingAhead(); }, 600);
+        state.ResumeTiming();
         controller->handleUnicodeTextInput_atTime(typed, time);
         pool.drain();
     }
@@ -825,6 +852,7 @@ void BM_PlainExpandFolder(benchmark::State& state) {
 
 BENCHMARK(BM_ListTypeSelectKey)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ListTypeSelectFirstKey)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ListTypeSelectFirstKeyAhead)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BareTypeSelectSearch)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ListSelectAll)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ListSelectionFilter)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
@@ -1015,11 +1043,13 @@ int main(int argc, char** argv) {
         pairs.push_back({std::string("BM_ListTypeSelectKey") + size, std::string("BM_BareTypeSelectSearch") + size});
         pairs.push_back(
             {std::string("BM_ListTypeSelectFirstKey") + size, std::string("BM_BareTypeSelectSearch") + size});
+        pairs.push_back({std::string("BM_ListTypeSelectFirstKeyAhead") + size,
+                         std::string("BM_BareTypeSelectSearch") + size});
         pairs.push_back({std::string("BM_ListSelectAll") + size, std::string("BM_PlainSelectAll") + size});
         pairs.push_back({std::string("BM_ListExpandFolder") + size, std::string("BM_PlainExpandFolder") + size});
     }
-    for (const char* what :
-         {"BM_ListTypeSelectKey", "BM_ListTypeSelectFirstKey", "BM_ListSelectAll", "BM_ListExpandFolder"})
+    for (const char* what : {"BM_ListTypeSelectKey", "BM_ListTypeSelectFirstKey",
+                             "BM_ListTypeSelectFirstKeyAhead", "BM_ListSelectAll", "BM_ListExpandFolder"})
         pairs.push_back({std::string(what) + "/100000", std::string(what) + "/1000"});
     // -- end: selection ratios
 

@@ -242,7 +242,7 @@ QOTextInputContext* RV_TListView::inputContext() const {
 void RV_TListView::insertNodes_atIndexes_inParent_withAnimation(const TRENodeVector& nodes,
                                                                 QOIndexSet* indexes, const TRENode& parent,
                                                                 QOTableViewAnimationOptions options) {
-    ++_rowsChangeCount;
+    rowsMayHaveChanged();
     _parentToChildrenInTableMap[parent].InsertNodes(nodes, indexes);
     insertItemsAtIndexes_inParent_withAnimation(indexes, ListViewItemForNode(parent), options);
 }
@@ -254,7 +254,7 @@ void RV_TListView::removeNodes_atIndexes_inParent_withAnimation(const TRENodeVec
     // the two stay alike.
     auto entry = _parentToChildrenInTableMap.find(parent);
     if (entry == _parentToChildrenInTableMap.end()) return;
-    ++_rowsChangeCount;
+    rowsMayHaveChanged();
     entry->second.RemoveNodes(nodes);
     // A removed folder that was disclosed takes its entry and those of its disclosed descendants
     // with it, as a collapse does; otherwise they would stay for ever, holding their nodes.
@@ -269,7 +269,7 @@ void RV_TListView::moveNode_fromIndex_inParent_toIndex_inParent(const TRENode& n
     if (fromIndex < 0 || toIndex < 0) return;
     auto oldEntry = _parentToChildrenInTableMap.find(oldParent);
     if (oldEntry == _parentToChildrenInTableMap.end()) return;
-    ++_rowsChangeCount;
+    rowsMayHaveChanged();
     const QOIndexSet* destination = QOIndexSet::indexSetWithIndex(static_cast<QOUInteger>(toIndex));
     if (oldParent == newParent) {
         oldEntry->second.MoveNodes(TRENodeVector{node}, destination);
@@ -299,12 +299,17 @@ QOInteger RV_TListView::childCountInParent(const TRENode& parent) const {
     return entry == _parentToChildrenInTableMap.end() ? 0 : static_cast<QOInteger>(entry->second.Size());
 }
 
+void RV_TListView::rowsMayHaveChanged() {
+    ++_rowsChangeCount;
+    if (TQORef<TListViewDelegate> d = fDelegate.LockRef()) d->listViewRowsMayHaveChanged();
+}
+
 void RV_TListView::reserveChildrenInParent(const TRENode& parent, size_t count) {
     _parentToChildrenInTableMap[parent].Reserve(count);
 }
 
 void RV_TListView::reloadData() {
-    ++_rowsChangeCount;
+    rowsMayHaveChanged();
     // Without a data source the outline shows no row, and the map mirrors none.
     if (!dataSource())
         DisposeListMirrorEntries(std::move(_parentToChildrenInTableMap));
@@ -314,7 +319,7 @@ void RV_TListView::reloadData() {
 }
 
 void RV_TListView::reloadItem_reloadChildren(QOObject* item, bool reloadChildren) {
-    if (reloadChildren) ++_rowsChangeCount;
+    if (reloadChildren) rowsMayHaveChanged();
     TQORef<TListViewDelegate> d = fDelegate.LockRef();
     const TRENode node = ListViewItemNode(item);
     if (!d) {
@@ -334,7 +339,7 @@ void RV_TListView::reloadItem_reloadChildren(QOObject* item, bool reloadChildren
 static_assert(std::is_same_v<TListChildOrders::mapped_type, QOOutlineView::ChildOrder>);
 
 void RV_TListView::reorderChildrenOfItem(QOObject* item) {
-    ++_rowsChangeCount;
+    rowsMayHaveChanged();
     TQORef<TListViewDelegate> d = fDelegate.LockRef();
     const TRENode node = ListViewItemNode(item);
     if (!d) {
@@ -365,7 +370,7 @@ void RV_TListView::reorderChildrenOfItem(QOObject* item) {
 }
 
 void RV_TListView::expandItem_expandChildren(QOObject* item, bool expandChildren) {
-    ++_rowsChangeCount;
+    rowsMayHaveChanged();
     TQORef<TListViewDelegate> d = fDelegate.LockRef();
     if (d) d->willExpandNode_recursively(ListViewItemNode(item), expandChildren);
     QOOutlineView::expandItem_expandChildren(item, expandChildren);
@@ -373,7 +378,7 @@ void RV_TListView::expandItem_expandChildren(QOObject* item, bool expandChildren
 }
 
 void RV_TListView::collapseItem_collapseChildren(QOObject* item, bool collapseChildren) {
-    ++_rowsChangeCount;
+    rowsMayHaveChanged();
     TQORef<TListViewDelegate> d = fDelegate.LockRef();
     const TRENode node = ListViewItemNode(item);
     if (d) d->willCollapseNode_recursively(node, collapseChildren);

@@ -105,6 +105,8 @@ public:
         (void)node;
         return false;
     }
+    // The rows may have changed (rowsChangeCount moved on); called before the outline changes.
+    virtual void listViewRowsMayHaveChanged() {}
     // "nodeBeingReloaded", "setNodeBeingReloaded:": the node whose row is being reloaded.
     virtual const TRENode& nodeBeingReloaded() const { return TRENode::kNilNode; }
     virtual void setNodeBeingReloaded(const TRENode& node) { (void)node; }
@@ -329,6 +331,8 @@ public:
     // Left and Right never feed type-select; any other key's first character goes to the
     // controller's type-select.
     bool _typeSelectInterpretKeyEvent(QOEvent* event) override;
+    // A drag inside the outline's own mouse-down tracking marks the drag as mouseDragged does.
+    void _mouseDraggedInTrackingLoop(QOEvent* event) override;
     bool handleUnicodeTextInput_atTime(QOString* text, double timestamp);
 
     // -- Mouse.
@@ -479,6 +483,8 @@ private:
     // Drops the entry of the node after dropping, depth first, those of its children that have
     // one.
     void removeMapEntriesUnder(const TRENode& node);
+    // Moves rowsChangeCount on and tells the delegate.
+    void rowsMayHaveChanged();
     void observeDelegateTornDown(QOObject* delegateObject);
     // Ends the observation of the delegate's "tornDown"; a delegate that went away without
     // being torn down took its observations with it.

@@ -36,6 +36,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -282,7 +283,7 @@ void AddOnce(TRENodeVector& nodes, std::unordered_set<TRENode>& seen, const TREN
 } // namespace
 
 // The first population of the target, applied a slice at a time: its rows in their order as
-// first announced, and how many are in.
+// first announced, and how many are in (those in have left the vector, null handles).
 struct RV_TListViewController::PopulationSlices {
     uint64_t generation = 0;
     TRENode container;
@@ -722,10 +723,18 @@ bool RV_TListViewController::startPopulationSlices(const TDataSourceChangeList& 
         StQOReadLock lock(dataSource);
         const TRENodeVector& children = dataSource->sortedChildrenForContainerNode(target);
         if (children.size() != entry->addedNodes.size()) return false;
-        if (ownRows && ownRows == &entry->addedNodes)
+        if (ownRows && ownRows == &entry->addedNodes) {
             slices->rows = std::move(*ownRows);
-        else
-            slices->rows = children;
+        } else {
+            // Each copy takes a reference in its node, a miss per node in a large folder: the nodes
+            // some rows ahead are fetched meanwhile.
+            constexpr size_t kAhead = 16;
+            slices->rows.reserve(children.size());
+            for (size_t i = 0; i < children.size(); ++i) {
+                if (i + kAhead < children.size()) __builtin_prefetch(children[i + kAhead].GetNodeRef(), 1);
+                slices->rows.push_back(children[i]);
+            }
+        }
     }
 
     // The first slice: the change list with the target's additions cut to the slice's rows.
@@ -749,8 +758,11 @@ bool RV_TListViewController::startPopulationSlices(const TDataSourceChangeList& 
             cut.isFullyPopulated = payload.isFullyPopulated;
             cut.taggedChildrenChanged = payload.taggedChildrenChanged;
             cut.isAttributeSyncResort = payload.isAttributeSyncResort;
-            cut.addedNodes.assign(slices->rows.begin(),
-                                  slices->rows.begin() + static_cast<std::ptrdiff_t>(slices->sliceCount));
+            // Each slice's rows leave the snapshot with its references (the outline and the
+            // mirror hold their own once they are in).
+            cut.addedNodes.assign(std::make_move_iterator(slices->rows.begin()),
+                                  std::make_move_iterator(slices->rows.begin() +
+                                                          static_cast<std::ptrdiff_t>(slices->sliceCount)));
             batch.emplace(container, std::move(cut));
         }
         first.push_back(std::move(batch));
@@ -774,8 +786,8 @@ void RV_TListViewController::applyNextPopulationSlice() {
     const size_t end = std::min(slices.rows.size(), slices.applied + slices.sliceCount);
     TDataSourceChangeBatch batch = MakeChangeBatch(1);
     TBVDSChangedPayload& payload = batch[slices.container];
-    payload.addedNodes.assign(slices.rows.begin() + static_cast<std::ptrdiff_t>(slices.applied),
-                              slices.rows.begin() + static_cast<std::ptrdiff_t>(end));
+    payload.addedNodes.assign(std::make_move_iterator(slices.rows.begin() + static_cast<std::ptrdiff_t>(slices.applied)),
+                              std::make_move_iterator(slices.rows.begin() + static_cast<std::ptrdiff_t>(end)));
     payload.isFullyPopulated = slices.fullyPopulated;
     TDataSourceChangeList list;
     list.push_back(std::move(batch));
@@ -1098,7 +1110,10 @@ void RV_TListViewController::dataSourceItemsDidChange(const TChangedPropertiesMa
     TQORef<RV_TListViewController> keep(this);
     for (const auto& [node, codes] : changes) {
         if (codes.empty()) continue;
-        if (_typeSelectKeys.IsValid() && ChangesTypeSelectString(codes)) _typeSelectKeys.Invalidate();
+        if (_typeSelectKeys.IsValid() && ChangesTypeSelectString(codes)) {
+            _typeSelectKeys.Invalidate();
+            scheduleTypeSelectKeysSettleCheck();
+        }
         QOObject* item = itemForNode(node);
         const QOInteger row = item ? outline->rowForItem(item) : -1;
         if (row < 0) continue;

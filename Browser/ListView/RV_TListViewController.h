@@ -286,6 +286,8 @@ public:
     // (The class is named with its key word: the header's includes are not this section's.)
     const std::shared_ptr<class TBestFitFormatterSelector>& dateFormatterSelector();
     // Rebuilds the four date formatters with their attributes, then the date columns' limits.
+    // While the text size and relative-dates bindings push their values it only marks the rebuild
+    // wanted: it runs once after both (see privateBindSettings).
     void updateDateFormattersAndAttributes();
     bool useRelativeDates() const { return _useRelativeDates; }
     void setUseRelativeDates(bool use);
@@ -539,6 +541,12 @@ public:
     // Ungrouped, the keys of the candidates, kept until the rows change (the outline's
     // rowsChangeCount) or a candidate's display name can change; grouped, none.
     TTypeSelectKeyCache* typeSelectKeyCache() override;
+    // Once the rows have stopped changing for a moment (and no first population is still going
+    // in), the kept keys are made ahead on a work queue, so the first keystroke finds them made.
+    void listViewRowsMayHaveChanged() override;
+    // Starts making the kept keys ahead now, when they are stale and none are being made: the
+    // result is kept only if the rows have not changed when it arrives.
+    void buildTypeSelectKeysAhead();
     // The first node after the last given one that is not a group node; nil without one.
     TRENode nextNodeInViewAfter(const TRENodeVector& nodes) override;
     // The display name for the name column, nil for the others.
@@ -684,6 +692,9 @@ protected:
     // -- begin: columns fields
     TRef<KFDictionaryRef> _columnSettings;
     std::shared_ptr<class TBestFitFormatterSelector> _dateFormatterSelector;
+    // While binding the settings the date formatters' rebuild waits (and is wanted when marked).
+    bool _dateFormattersUpdateDeferred = false;
+    bool _dateFormattersUpdateWanted = false;
     // The key of the column marked as sort column; 'none' until set-up copies the folder's.
     TSortBy _sortColumn = 'none';
     bool _showDateModified = false;
@@ -736,10 +747,15 @@ protected:
     // -- begin: outline fields
     // -- end: outline fields
 
+    void typeSelectKeysSettleCheck();
+    void scheduleTypeSelectKeysSettleCheck();
+
     // -- begin: selection fields
     bool _restoredScrollPositionPending = false;
     TTypeSelectKeyCache _typeSelectKeys;
     uint64_t _typeSelectKeysRowsChangeCount = 0; // the outline's count the keys were made at
+    bool _typeSelectKeysSettleCheckPending = false;
+    uint64_t _typeSelectKeysSettleCount = UINT64_MAX; // the outline's count at the last check
     // -- end: selection fields
 
     // -- begin: sizing fields
@@ -769,4 +785,9 @@ private:
     void schedulePopulationSlice();
     // Drops the slices still to come (a retarget, a reload of the whole list).
     void cancelPopulationSlices();
+    // Ends the date formatters' wait while binding: rebuilds them once if asked meanwhile, and
+    // refills the date cells from the new sizes.
+    void finishDeferredDateFormattersUpdate();
+    // Refills the cells of the date columns now made.
+    void updateDateCellViews();
 };

@@ -34,9 +34,11 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -433,8 +435,24 @@ void RV_TListViewController::privateBindSettings() {
         {"scrollPosition", "viewSettings.listViewScrollPosition"},
         {"columnSettings", "viewSettings.listViewColumnSettings"},
     };
-    for (const auto& [binding, keyPath] : kBindings)
+    for (const auto& [binding, keyPath] : kBindings) {
+        // A new text size and a new relative-dates setting each rebuild the date formatters and
+        // measure them: the two are bound one after the other and measured once, after both.
+        const bool dateSizing = std::strcmp(binding, "textSize") == 0;
+        if (dateSizing) _dateFormattersUpdateDeferred = true;
         TKeyValueBinder::Bind(_viewSettingsBinders, this, binding, this, keyPath, nullptr);
+        if (std::strcmp(binding, "useRelativeDates") == 0) finishDeferredDateFormattersUpdate();
+    }
+    finishDeferredDateFormattersUpdate();
+}
+
+void RV_TListViewController::finishDeferredDateFormattersUpdate() {
+    if (!_dateFormattersUpdateDeferred) return;
+    _dateFormattersUpdateDeferred = false;
+    if (!std::exchange(_dateFormattersUpdateWanted, false)) return;
+    updateDateFormattersAndAttributes();
+    // The cells the two settings refilled picked their formats from the sizes before.
+    updateDateCellViews();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -473,6 +491,10 @@ const std::shared_ptr<TBestFitFormatterSelector>& RV_TListViewController::dateFo
 }
 
 void RV_TListViewController::updateDateFormattersAndAttributes() {
+    if (_dateFormattersUpdateDeferred) {
+        _dateFormattersUpdateWanted = true;
+        return;
+    }
     const bool relative = _useRelativeDates;
     TQORef<QODictionary> monospaced = DateAttributes(monospacedDigitsCellViewFont(), true);
     TQORef<QODictionary> proportional = DateAttributes(cellViewFont(), false);
@@ -499,6 +521,10 @@ void RV_TListViewController::setUseRelativeDates(bool use) {
     }
     if (isInitialConfigInProgress()) return;
     updateDateFormattersAndAttributes();
+    updateDateCellViews();
+}
+
+void RV_TListViewController::updateDateCellViews() {
     RV_TListView* outline = listView();
     if (!outline) return;
     const auto& columns = outline->_tableColumns();

@@ -16,7 +16,10 @@
 #include "Platform/Toolkit/QOOutlineView.h"
 #include "Platform/Toolkit/QOScrollView.h"
 #include "Platform/Toolkit/QOTableColumn.h"
+#include "Shared/TRunAfter.h"
 #include "Shared/TThread.h"
+
+#include <chrono>
 
 namespace {
 
@@ -241,6 +244,52 @@ TTypeSelectKeyCache* RV_TListViewController::typeSelectKeyCache() {
         _typeSelectKeysRowsChangeCount = outline->rowsChangeCount();
     }
     return &_typeSelectKeys;
+}
+
+void RV_TListViewController::listViewRowsMayHaveChanged() {
+    scheduleTypeSelectKeysSettleCheck();
+}
+
+void RV_TListViewController::scheduleTypeSelectKeysSettleCheck() {
+    if (_typeSelectKeysSettleCheckPending) return;
+    _typeSelectKeysSettleCheckPending = true;
+    // Long enough that a folder still loading (its changes come every few hundred milliseconds
+    // at most) is not keyed between two of them, short enough to come before a user types.
+    constexpr std::chrono::milliseconds kSettleDelay(300);
+    const TQOWeakPtr<RV_TListViewController> weakThis(this);
+    TRunAfter::Post(kSettleDelay, [weakThis] {
+        if (TQORef<RV_TListViewController> self = weakThis.LockRef()) self->typeSelectKeysSettleCheck();
+    });
+}
+
+void RV_TListViewController::typeSelectKeysSettleCheck() {
+    _typeSelectKeysSettleCheckPending = false;
+    RV_TListView* outline = listView();
+    if (isTornDown() || !outline) return;
+    TTypeSelectKeyCache* keys = typeSelectKeyCache();
+    if (!keys || keys->IsValid()) return;
+    // Rows that moved since the last check, a population still going in, or a build for rows
+    // that may since have changed still under way: look again later.
+    if (populationSlicesPending() || outline->rowsChangeCount() != _typeSelectKeysSettleCount ||
+        keys->IsBuildingAhead()) {
+        _typeSelectKeysSettleCount = outline->rowsChangeCount();
+        scheduleTypeSelectKeysSettleCheck();
+        return;
+    }
+    buildTypeSelectKeysAhead();
+}
+
+void RV_TListViewController::buildTypeSelectKeysAhead() {
+    TTypeSelectKeyCache* keys = typeSelectKeyCache();
+    if (!keys || keys->IsValid() || keys->IsBuildingAhead()) return;
+    const uint64_t count = listView()->rowsChangeCount();
+    const TQOWeakPtr<RV_TListViewController> weakThis(this);
+    // Kept only for the rows it was made from: the same count, ungrouped, not torn down.
+    keys->BuildAhead(typeSelectCandidateNodes(), [weakThis, count] {
+        TQORef<RV_TListViewController> self = weakThis.LockRef();
+        RV_TListView* outline = self ? self->listView() : nullptr;
+        return outline && !self->isTornDown() && !self->isGrouping() && outline->rowsChangeCount() == count;
+    });
 }
 
 TRENode RV_TListViewController::nextNodeInViewAfter(const TRENodeVector& nodes) {

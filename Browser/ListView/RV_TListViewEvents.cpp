@@ -249,6 +249,12 @@ void RV_TListView::mouseDragged(QOEvent* event) {
     QOOutlineView::mouseDragged(event);
 }
 
+void RV_TListView::_mouseDraggedInTrackingLoop(QOEvent* event) {
+    // A click that follows is no double click on the row the mouse was dragged from.
+    if (TQORef<TListViewDelegate> d = fDelegate.LockRef()) d->setNodeToDoubleClick(nullptr);
+    QOOutlineView::_mouseDraggedInTrackingLoop(event);
+}
+
 void RV_TListView::_outlineControlClicked(QOObject* sender) {
     if (TQORef<TListViewDelegate> d = fDelegate.LockRef()) d->setUserHasInteractedWithView(true);
     QOOutlineView::_outlineControlClicked(sender);

@@ -5,10 +5,12 @@
 #include <librsvg/rsvg.h>
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <set>
 #include <sstream>
 
@@ -16,11 +18,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The reading uses no locale (the theme may be read on a thread while the main thread sets the
+// locale): the files' blanks and numbers are ASCII.
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
 std::string Trim(const std::string& s) {
     size_t b = 0, e = s.size();
-    while (b < e && std::isspace(static_cast<unsigned char>(s[b])))
+    while (b < e && IsBlank(s[b]))
         ++b;
-    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1])))
+    while (e > b && IsBlank(s[e - 1]))
         --e;
     return s.substr(b, e - b);
 }
@@ -60,12 +68,18 @@ IniFile ReadIni(const fs::path& path) {
 int ToInt(const std::unordered_map<std::string, std::string>& keys, const char* key, int fallback) {
     auto it = keys.find(key);
     if (it == keys.end()) return fallback;
-    char* end = nullptr;
-    const long v = std::strtol(it->second.c_str(), &end, 10);
-    return (end && *end == 0 && v > 0 && v < 100000) ? static_cast<int>(v) : fallback;
+    const std::string& text = it->second;
+    const char* first = text.data() + (!text.empty() && text[0] == '+' ? 1 : 0);
+    long v = 0;
+    const auto [end, error] = std::from_chars(first, text.data() + text.size(), v);
+    return (error == std::errc() && end == text.data() + text.size() && v > 0 && v < 100000)
+               ? static_cast<int>(v)
+               : fallback;
 }
 
-std::vector<std::string> IconBaseFolders() {
+} // namespace
+
+std::vector<std::string> PVIconTheme::EnvironmentIconFolders() {
     std::vector<std::string> bases;
     const char* home = std::getenv("HOME");
     const char* dataHome = std::getenv("XDG_DATA_HOME");
@@ -80,6 +94,13 @@ std::vector<std::string> IconBaseFolders() {
         bases.push_back(d + "/icons");
     return bases;
 }
+
+std::string PVIconTheme::EnvironmentThemeName() {
+    const char* configured = std::getenv("ROVAN_ICON_THEME");
+    return configured && *configured ? configured : "Adwaita";
+}
+
+namespace {
 
 // The icon name of a file in a theme folder, or empty for files that are not icons we read.
 std::string IconNameOfFile(const std::string& file, bool* isSVG) {
@@ -102,15 +123,55 @@ std::string IconNameOfFile(const std::string& file, bool* isSVG) {
 
 } // namespace
 
+namespace {
+
+// The shared theme's making: promised by PrepareShared, or not. Never destroyed.
+struct SharedThemeMaking {
+    std::mutex lock;
+    bool started = false;
+    std::shared_future<PVIconTheme*> made;
+};
+
+SharedThemeMaking& Making() {
+    static auto* const sMaking = new SharedThemeMaking;
+    return *sMaking;
+}
+
+} // namespace
+
 PVIconTheme& PVIconTheme::Shared() {
-    static PVIconTheme* const sTheme = new PVIconTheme;
+    static PVIconTheme* const sTheme = [] {
+        std::shared_future<PVIconTheme*> made;
+        {
+            SharedThemeMaking& making = Making();
+            std::lock_guard<std::mutex> hold(making.lock);
+            making.started = true;
+            made = making.made;
+        }
+        // A job dropped unrun breaks its promise: the theme is read here then.
+        if (made.valid()) try {
+                return made.get();
+            } catch (const std::future_error&) {
+            }
+        return new PVIconTheme(EnvironmentIconFolders(), EnvironmentThemeName());
+    }();
     return *sTheme;
 }
 
-PVIconTheme::PVIconTheme() {
-    const std::vector<std::string> bases = IconBaseFolders();
-    const char* configured = std::getenv("ROVAN_ICON_THEME");
-    loadTheme(configured && *configured ? configured : "Adwaita", bases);
+std::function<void()> PVIconTheme::PrepareShared(std::vector<std::string> bases, std::string themeName) {
+    SharedThemeMaking& making = Making();
+    std::lock_guard<std::mutex> hold(making.lock);
+    if (making.started) return {};
+    making.started = true;
+    auto promise = std::make_shared<std::promise<PVIconTheme*>>();
+    making.made = promise->get_future().share();
+    return [promise, bases = std::move(bases), themeName = std::move(themeName)] {
+        promise->set_value(new PVIconTheme(bases, themeName));
+    };
+}
+
+PVIconTheme::PVIconTheme(const std::vector<std::string>& bases, const std::string& themeName) {
+    loadTheme(themeName, bases);
     if (std::find(fChain.begin(), fChain.end(), "hicolor") == fChain.end()) loadTheme("hicolor", bases);
     std::error_code ec;
     for (const char* pixmaps : {"/usr/share/pixmaps"}) {

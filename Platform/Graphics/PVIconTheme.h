@@ -3,12 +3,15 @@
 // renders it: SVG through librsvg at any size, PNG through gdk-pixbuf, scaled to the size.
 //
 // The theme is read from the icon folders of $XDG_DATA_HOME, ~/.icons and $XDG_DATA_DIRS once,
-// on first use. $ROVAN_ICON_THEME names another theme than Adwaita.
+// on first use. $ROVAN_ICON_THEME names another theme than Adwaita. A program may have the shared
+// theme read on a thread of its own ahead of its first use (PrepareShared), from folders and a
+// name it read from the environment itself: the job reads no environment.
 #pragma once
 
 #include "Platform/Graphics/GXImage.h"
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -29,7 +32,16 @@ struct PVThemeIconFile {
 
 class PVIconTheme {
 public:
+    // The shared theme: the one PrepareShared is reading (waited for), else read now from the
+    // environment's folders and name.
     static PVIconTheme& Shared();
+    // The environment's icon folders and theme name (what Shared reads the theme from).
+    static std::vector<std::string> EnvironmentIconFolders();
+    static std::string EnvironmentThemeName();
+    // Has the shared theme read from these folders and this theme by the job returned, which the
+    // caller must run (on a thread of its own): the first Shared() waits for it. An empty job when
+    // the shared theme is made or promised already.
+    static std::function<void()> PrepareShared(std::vector<std::string> bases, std::string themeName);
 
     // The best file for the first of the names that the theme chain has, for a square of
     // `pixelSize` pixels. Themes are searched in order, each for every name.
@@ -46,7 +58,7 @@ public:
     PVIconTheme& operator=(const PVIconTheme&) = delete;
 
 private:
-    PVIconTheme();
+    PVIconTheme(const std::vector<std::string>& bases, const std::string& themeName);
     struct Directory {
         std::string theme;
         int size = 0, scale = 1, minSize = 0, maxSize = 0, threshold = 2;

@@ -1,6 +1,8 @@
 #include "Platform/Text/QOCollator.h"
 
+#include <unicode/putil.h>
 #include <unicode/ucol.h>
+#include <unicode/uloc.h>
 
 #include <algorithm>
 #include <array>
@@ -226,6 +228,12 @@ const QOCollator* QOCollatorForLocaleAndOptions(const QOCollatorLocaleTable* tab
 
 const char* QOCollationLocaleIdentifier() {
     return CollationLocale().c_str();
+}
+
+void QOCollatorReadEnvironment() {
+    (void)CollationLocale();
+    (void)u_getDataDirectory();
+    (void)uloc_getDefault();
 }
 
 const QOCollator* QOCollatorForOptions(uint32_t options) {

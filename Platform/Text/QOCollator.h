@@ -37,6 +37,11 @@ const QOCollator* QOCollatorForOptions(uint32_t options);
 // The identifier of the collation locale ("en_US"; "" for the root order of the C locale).
 const char* QOCollationLocaleIdentifier();
 
+// Reads now, on the calling thread, all that making a collator reads from the environment (the
+// collation locale, the collation library's data folder and default locale), so that collators
+// can then be made on another thread while this one changes the environment.
+void QOCollatorReadEnvironment();
+
 // Collators of an explicit locale. A table holds the collators of one locale identifier ("en_US",
 // "de_DE"; "" for the root order), one per option set, each made on first use and shared; tables
 // are made once per identifier and never destroyed (at most 64 identifiers: a further one

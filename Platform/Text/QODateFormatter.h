@@ -72,6 +72,8 @@ public:
     // The pattern in use (autoreleased): the explicit one, else the one the styles give in the
     // formatter's locale (the plain, not the relative form); empty with neither styles nor pattern.
     QOString* dateFormat() const;
+    // The explicit pattern, or null when the styles give it (nothing is built to answer).
+    QOString* explicitDateFormat() const { return fPattern.get(); }
     // An explicit pattern (null or empty: the styles' again).
     void setDateFormat(const QOString* pattern);
 

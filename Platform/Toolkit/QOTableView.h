@@ -342,6 +342,10 @@ public:
     // ("tableView:pasteboardWriterForRow:" or "tableView:writeRowsWithIndexes:toPasteboard:";
     // the outline's item forms for an outline).
     virtual bool canDragRowsWithIndexes_atPoint(QOIndexSet* rows, QOPoint point);
+    // The mouse-down tracking loop takes the gesture's drag events itself: each one past the drag
+    // threshold is shown to the view here, so a subclass learns the mouse was dragged. Nothing by
+    // default (the event is not passed up the responder chain).
+    virtual void _mouseDraggedInTrackingLoop(QOEvent* event) { (void)event; }
     void setDraggingSourceOperationMask_forLocal(QODragOperation mask, bool isLocal);
     QODragOperation draggingSourceOperationMaskForLocal(bool isLocal) const;
     // A picture of the rows (the given columns, all shown ones for null), autoreleased; the offset

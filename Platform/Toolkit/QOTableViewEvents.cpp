@@ -481,6 +481,7 @@ void QOTableView::mouseDown(QOEvent* event) {
         QOPoint p = LocationInView(next, this);
         const double dx = p.x - start.x, dy = p.y - start.y;
         if (!dragged && std::hypot(dx, dy) < kDragThreshold) continue;
+        _mouseDraggedInTrackingLoop(next);
         if (!dragged) {
             dragged = true;
             // A drag on a row may drag the rows instead of selecting.

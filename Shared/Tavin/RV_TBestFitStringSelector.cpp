@@ -189,6 +189,7 @@ QOSize TBestFitFormatterSelector::SizeForFormatter(QOObject* formatter, QODictio
 }
 
 void TBestFitFormatterSelector::UpdateAllFormatterSizes() {
+    ++fMeasurings;
     SizeMap sizes;
     for (const auto& [formatter, attributes] : fFormattersAndAttributes)
         sizes.insert_or_assign(SizeForFormatter(formatter.get(), attributes.get()), formatter);

@@ -11,6 +11,7 @@
 #include "Shared/TQOWeakPtr.h"
 #include "Shared/TRef.h"
 
+#include <cstdint>
 #include <map>
 #include <utility>
 #include <vector>
@@ -110,6 +111,8 @@ public:
     size_t EntryCount() const { return fSizes.size(); }
     // The attributes the table gives the formatter (none when it is not in the table).
     QODictionary* AttributesForFormatter(const QOObject* formatter) const;
+    // How many times the table has been measured.
+    uint64_t _MeasureCountForTesting() const { return fMeasurings; }
 
 private:
     using SizeMap = std::map<QOSize, TQORef<QOObject>, CompareSizeByWidth>;
@@ -117,4 +120,5 @@ private:
     TFormattersAndAttributes fFormattersAndAttributes;
     QOEdgeInsets fExtraContentInsets;
     SizeMap fSizes;
+    uint64_t fMeasurings = 0;
 };

@@ -16,6 +16,7 @@
 #include "Platform/Object/QODictionary.h"
 #include "Platform/Object/QOString.h"
 #include "Platform/Object/QOValue.h"
+#include "Platform/Text/QODateFormatter.h"
 #include "Platform/Toolkit/QOOutlineView.h"
 #include "Platform/Toolkit/QOScrollView.h"
 #include "Platform/Toolkit/QOTableHeaderView.h"
@@ -777,6 +778,89 @@ TEST_F(ListDateCells, RelativeDatesOffAndOnRefillOnlyTheDateCells) {
         for (const Cell& cell : cells)
             EXPECT_EQ(Marked(cell), !cell.isDate) << Text(cell.cell->identifier());
     }
+}
+
+// Binding the settings again with a new text size and the other relative-dates setting measures
+// the date formats once, and gives what the two changes made one after the other give: the same
+// formats and sizes, the same date column limits and the same texts in the date cells.
+TEST_F(ListDateCells, ANewTextSizeAndRelativeDatesBoundTogetherMeasureTheDateFormatsOnce) {
+    struct Answer {
+        TFormattersAndAttributes formatters;
+        QOSize smallest, widest;
+        double minWidth = 0, maxWidth = 0;
+        std::vector<std::string> texts;
+    };
+    auto answerOf = [](rovantest::ListViewHost& host) {
+        host.window()->layoutIfNeeded();
+        RV_TListViewController* c = host.controller();
+        Answer a;
+        a.formatters = c->dateFormatterSelector()->FormattersAndAttributes();
+        a.smallest = c->dateFormatterSelector()->MinFormatterSize();
+        a.widest = c->dateFormatterSelector()->MaxFormatterSize();
+        QOTableColumn* modified = host.outline()->listTableColumnWithColumnProperty('modd');
+        a.minWidth = modified->minWidth();
+        a.maxWidth = modified->maxWidth();
+        const auto& columns = host.outline()->_tableColumns();
+        host.outline()->enumerateAvailableBaseCellViewsUsingBlock(
+            [&](RV_TListBaseCellView* cell, QOInteger row, QOInteger column) {
+                if (column > 0 && columns[size_t(column)].get() == modified && cell->titleTextField())
+                    a.texts.push_back(std::to_string(row) + ": " +
+                                      Text(cell->titleTextField()->stringValue()));
+            });
+        std::sort(a.texts.begin(), a.texts.end());
+        return a;
+    };
+    RV_TListViewController* controller = fHost->controller();
+    RV_TNodeViewSettings* settings = fHost->viewSettings();
+    const double textSize = settings->listViewTextSize() + 3;
+    const bool relative = !settings->listViewUseRelativeDates();
+    const auto& selector = controller->dateFormatterSelector();
+
+    // One after the other, bound: each measures.
+    auto oneByOne = std::make_unique<rovantest::ListViewHost>(fHost->folder());
+    ASSERT_TRUE(oneByOne->OpenAndWait());
+    oneByOne->window()->layoutIfNeeded();
+    const uint64_t before = oneByOne->controller()->dateFormatterSelector()->_MeasureCountForTesting();
+    oneByOne->viewSettings()->setListViewTextSize(textSize);
+    oneByOne->viewSettings()->setListViewUseRelativeDates(relative);
+    EXPECT_EQ(oneByOne->controller()->dateFormatterSelector()->_MeasureCountForTesting(), before + 2);
+    const Answer expected = answerOf(*oneByOne);
+    ASSERT_FALSE(expected.texts.empty());
+
+    // Both while unbound, then bound: measured once.
+    controller->unbindViewSettings();
+    settings->setListViewTextSize(textSize);
+    settings->setListViewUseRelativeDates(relative);
+    const uint64_t measured = selector->_MeasureCountForTesting();
+    controller->bindViewSettings();
+    EXPECT_EQ(selector->_MeasureCountForTesting(), measured + 1);
+    ASSERT_EQ(controller->textSize(), textSize);
+    ASSERT_EQ(controller->useRelativeDates(), relative);
+    const Answer together = answerOf(*fHost);
+    ASSERT_EQ(together.formatters.size(), expected.formatters.size());
+    for (size_t i = 0; i < expected.formatters.size(); i++) {
+        auto* made = qo_cast<QODateFormatter>(together.formatters[i].first.get());
+        auto* wanted = qo_cast<QODateFormatter>(expected.formatters[i].first.get());
+        ASSERT_TRUE(made && wanted);
+        EXPECT_EQ(made->dateStyle(), wanted->dateStyle());
+        EXPECT_EQ(made->timeStyle(), wanted->timeStyle());
+        EXPECT_EQ(made->doesRelativeDateFormatting(), wanted->doesRelativeDateFormatting());
+        EXPECT_TRUE(together.formatters[i].second->isEqualToDictionary(expected.formatters[i].second.get()));
+    }
+    EXPECT_EQ(together.smallest, expected.smallest);
+    EXPECT_EQ(together.widest, expected.widest);
+    EXPECT_EQ(together.minWidth, expected.minWidth);
+    EXPECT_EQ(together.maxWidth, expected.maxWidth);
+    EXPECT_EQ(together.texts, expected.texts);
+
+    // Only one of them new: measured once too.
+    controller->unbindViewSettings();
+    settings->setListViewUseRelativeDates(!relative);
+    const uint64_t again = selector->_MeasureCountForTesting();
+    controller->bindViewSettings();
+    EXPECT_EQ(selector->_MeasureCountForTesting(), again + 1);
+    EXPECT_EQ(controller->useRelativeDates(), !relative);
+    oneByOne->Close();
 }
 
 TEST_F(ListDateCells, AFormatterChangeRedrawsTheDateCellsAndMeasuresNothing) {

@@ -339,6 +339,63 @@ TEST_F(ListKeys, TypeSelectFollowsRenamesAddedAndRemovedRowsAndDisclosure) {
     EXPECT_FALSE(outline->isItemExpanded(ListViewItemForNode(box)));
 }
 
+TEST_F(ListKeys, TheKeptKeysAreMadeAheadOnceTheRowsSettleAndABuildOvertakenByAChangeKeepsNothing) {
+    rovantest::ListViewHost host(fFolder);
+    ASSERT_TRUE(host.OpenAndWait());
+    RV_TListViewController* controller = host.controller();
+    QOOutlineView* outline = host.outline();
+    TTypeSelectKeyCache* keys = controller->typeSelectKeyCache();
+    ASSERT_TRUE(keys);
+    double time = 100;
+    auto selects = [&](const std::u16string& typed) {
+        time += 10; // a fresh search
+        Type(host, typed, time);
+        return NameOf(controller->nodeAtIndex(outline->selectedRow()));
+    };
+    auto holds = [&](const char* name) {
+        for (const TRENode& node : keys->Candidates())
+            if (NameOf(node) == name) return true;
+        return false;
+    };
+    // Made without a keystroke once the listing has settled, with the keystroke's answers.
+    ASSERT_TRUE(host.SpinUntil([&] { return keys->IsValid() && !keys->IsBuildingAhead(); }));
+    EXPECT_EQ(keys->Candidates().size(), 6u);
+    EXPECT_EQ(selects(u"rep"), "Report");
+    EXPECT_EQ(selects(u"z"), "Zebra");
+
+    const TRENode box = Item("Box");
+    outline->expandItem(ListViewItemForNode(box));
+    ASSERT_TRUE(
+        host.SpinUntil([&] { return keys->IsValid() && holds("inside") && !keys->IsBuildingAhead(); }));
+
+    // The rows change while a build is under way: what it made is not kept (it would still hold
+    // the hidden child).
+    keys->Invalidate();
+    controller->buildTypeSelectKeysAhead();
+    ASSERT_TRUE(keys->IsBuildingAhead());
+    outline->collapseItem(ListViewItemForNode(box));
+    ASSERT_TRUE(host.SpinUntil([&] { return !keys->IsBuildingAhead(); }));
+    EXPECT_FALSE(keys->IsValid() && holds("inside"));
+    // Then made ahead again, for the rows as they are now.
+    ASSERT_TRUE(host.SpinUntil([&] { return keys->IsValid(); }));
+    EXPECT_EQ(keys->Candidates().size(), 6u);
+    EXPECT_EQ(selects(u"ins"), "Receipts");
+
+    // A keystroke while a build is under way answers at once, from the rows as they are; the
+    // build that arrives later changes nothing.
+    outline->expandItem(ListViewItemForNode(box));
+    ASSERT_TRUE(host.SpinUntil([&] { return controller->typeSelectCandidateNodes().size() == 7u; }));
+    keys->Invalidate();
+    controller->buildTypeSelectKeysAhead();
+    ASSERT_TRUE(keys->IsBuildingAhead());
+    EXPECT_EQ(selects(u"ins"), "inside");
+    ASSERT_TRUE(host.SpinUntil([&] { return !keys->IsBuildingAhead(); }));
+    EXPECT_TRUE(keys->IsValid());
+    EXPECT_EQ(keys->Candidates().size(), 7u);
+    EXPECT_EQ(selects(u"ins"), "inside");
+    EXPECT_EQ(selects(u"rec"), "Receipts");
+}
+
 TEST_F(ListKeys, PropertyChangesThatCanChangeADisplayNameMakeTheKeptKeysStale) {
     rovantest::ListViewHost host(fFolder);
     ASSERT_TRUE(host.OpenAndWait());
@@ -522,13 +579,31 @@ TEST_F(ListKeys, ADoubleClickOpensTheClickedItemUnlessTheMouseWasDraggedFromIt) 
     ClickRow(outline, row, 2);
     EXPECT_EQ(opened, before + 1);
 
+    // The same with the drag inside the press, as the outline's own tracking takes it: a drag
+    // past the threshold is no double click; a tremble below it still is.
+    const struct {
+        double dx;
+        bool opens;
+    } presses[] = {{10, false}, {1, true}};
+    for (const auto& press : presses) {
+        SCOPED_TRACE(press.dx);
+        const int was = opened;
+        QOApp->postEvent_atStart(MouseOnRow(outline, QOEventTypeLeftMouseDragged, row, 1, press.dx), false);
+        QOApp->postEvent_atStart(MouseOnRow(outline, QOEventTypeLeftMouseUp, row, 1, press.dx), false);
+        outline->mouseDown(MouseOnRow(outline, QOEventTypeLeftMouseDown, row, 1));
+        rovantest::DrainMainRunLoop();
+        ClickRow(outline, row, 2);
+        EXPECT_EQ(opened, was + (press.opens ? 1 : 0));
+    }
+
     // A dimmed item is not opened by a double click either.
+    const int beforeDimmed = opened;
     host.container()->answers.nodeIsDimmed = [&](const TRENode& node) { return node == Item("Zebra"); };
     host.container()->answers.canClickDimmedNodes = false;
     controller->setSelectedNodes_byExtendingSelection({Item("Zebra")}, false);
     ClickRow(outline, row, 1);
     ClickRow(outline, row, 2);
-    EXPECT_EQ(opened, before + 1);
+    EXPECT_EQ(opened, beforeDimmed);
 }
 
 TEST_F(ListKeys, AWindowStateFarOutsideTheDocumentLeavesTheListWithinIt) {

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <functional>
 #include <thread>
 #include <string>
@@ -302,6 +303,47 @@ TEST(PVIconTheme, LooksUpThroughTheThemeChainAndPrefersSharpSizes) {
     EXPECT_EQ(GXImageGetWidth(image), 300u);
     EXPECT_GT(Pixels(image).coverage(), 0.1);
     GXImageRelease(image);
+}
+
+// The shared theme read ahead by a job from the folders and the name it was given (and nothing
+// of the environment), waited for by the first Shared(); a job dropped unrun leaves Shared() to
+// read the environment's theme. Each case in a fresh process: the shared theme is made once.
+TEST(PVIconThemeDeathTest, APreparedThemeIsReadFromItsFoldersAndWaitedForByTheFirstUse) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    rovantest::TempDir dir("rovan-icon-theme");
+    dir.file("icons/Rovan Test/index.theme",
+             "[Icon Theme]\nName=Rovan Test\nDirectories=16x16/apps,scalable/apps\n\n"
+             "[16x16/apps]\nSize=+16\nType=Fixed\n\n[scalable/apps]\nSize= 48 \nMinSize=8\nMaxSize=512\n"
+             "Type=Scalable\n");
+    dir.file("icons/Rovan Test/16x16/apps/rovan-test-app.png", "");
+    dir.file("icons/Rovan Test/scalable/apps/rovan-test-shape.svg", "");
+    const std::string bases = (dir / "icons").string();
+    EXPECT_EXIT(
+        {
+            std::function<void()> job = PVIconTheme::PrepareShared({bases}, "Rovan Test");
+            const bool promised = bool(job);
+            // Promised once: a second preparation is nothing.
+            const bool again = bool(PVIconTheme::PrepareShared({bases}, "Rovan Test"));
+            std::thread reader(std::move(job));
+            const PVIconTheme& theme = PVIconTheme::Shared();
+            const auto app = theme.lookup({"rovan-test-app"}, 16);
+            const auto shape = theme.lookup({"rovan-test-shape"}, 100);
+            const bool ok = promised && !again && !theme.themeChain().empty() &&
+                            theme.themeChain().front() == "Rovan Test" && app && app->size == 16 && shape &&
+                            shape->scalable;
+            reader.join();
+            std::_Exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(
+        {
+            (void)PVIconTheme::PrepareShared({bases}, "Rovan Test");
+            const PVIconTheme& theme = PVIconTheme::Shared();
+            const bool ok = !theme.themeChain().empty() && theme.themeChain().front() != "Rovan Test" &&
+                            !theme.hasIcon("rovan-test-app") && !PVIconTheme::PrepareShared({bases}, "x");
+            std::_Exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(PVIcon, TablesCoverTheSystemsTypeCodesAndSymbols) {

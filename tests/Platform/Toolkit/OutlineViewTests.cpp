@@ -191,6 +191,36 @@ protected:
         window->makeKeyAndOrderFront(nullptr);
         rovantest::DrainMainRunLoop();
     }
+    // Selects exactly these items, tiles, and answers the realised rows' views by item.
+    std::map<QOObject*, QOTableRowView*> selectAndRealise(const std::set<QOObject*>& items) {
+        auto rows = Adopt(new QOMutableIndexSet);
+        for (QOObject* item : items)
+            rows->addIndex(static_cast<QOUInteger>(outline->rowForItem(item)));
+        outline->selectRowIndexes_byExtendingSelection(rows, false);
+        outline->_tileIfNeeded();
+        return realisedViews();
+    }
+    std::map<QOObject*, QOTableRowView*> realisedViews() {
+        std::map<QOObject*, QOTableRowView*> viewOf;
+        for (QOInteger r : outline->_realisedRows())
+            viewOf[outline->itemAtRow(r)] = outline->rowViewAtRow_makeIfNecessary(r, false);
+        return viewOf;
+    }
+    std::set<QOObject*> selectedItems() {
+        std::set<QOObject*> items;
+        for (QOUInteger r : *outline->selectedRowIndexes())
+            items.insert(outline->itemAtRow(static_cast<QOInteger>(r)));
+        return items;
+    }
+    // Every realised row of an item that had a view before still shows that view.
+    void expectSameViews(const std::map<QOObject*, QOTableRowView*>& viewOf) {
+        for (QOInteger r : outline->_realisedRows()) {
+            auto it = viewOf.find(outline->itemAtRow(r));
+            if (it != viewOf.end()) {
+                EXPECT_EQ(outline->rowViewAtRow_makeIfNecessary(r, false), it->second) << "row " << r;
+            }
+        }
+    }
     // Whether the outline shows exactly the reference's items.
     ::testing::AssertionResult agrees(const std::set<TOutNode*>& expanded) {
         std::vector<Shown> ref;
@@ -468,9 +498,7 @@ TEST_F(OutlineTest, BatchItemChangesKeepSelectionAndRowViews) {
             selectedItems.insert(outline->itemAtRow(static_cast<QOInteger>(r)));
         ASSERT_EQ(selectedItems.size(), 7u);
         outline->_tileIfNeeded();
-        std::map<QOObject*, QOTableRowView*> viewOf;
-        for (QOInteger r : outline->_realisedRows())
-            viewOf[outline->itemAtRow(r)] = outline->rowViewAtRow_makeIfNecessary(r, false);
+        const std::map<QOObject*, QOTableRowView*> viewOf = realisedViews();
 
         TOutNode* parent = c.nested ? b : src->root.get();
         auto indexes = Adopt(new QOMutableIndexSet);
@@ -508,11 +536,7 @@ TEST_F(OutlineTest, BatchItemChangesKeepSelectionAndRowViews) {
             selectedNow.insert(outline->itemAtRow(static_cast<QOInteger>(r)));
         EXPECT_EQ(selectedNow, selectedItems);
         EXPECT_EQ(std::count(src->log.begin(), src->log.end(), "selection"), c.takesSelection ? 1 : 0);
-        for (QOInteger r : outline->_realisedRows()) {
-            auto it = viewOf.find(outline->itemAtRow(r));
-            if (it != viewOf.end())
-                EXPECT_EQ(outline->rowViewAtRow_makeIfNecessary(r, false), it->second) << "row " << r;
-        }
+        expectSameViews(viewOf);
     }
 }
 
@@ -557,14 +581,7 @@ TEST_F(OutlineTest, ReorderingChildrenKeepsSelectionHeightsExpansionAndViews) {
     // a, b.1 (tall), n5, and the last row.
     std::set<QOObject*> selected{a, b->children[1].get(), src->root->children[5].get(),
                                  src->root->children[11].get()};
-    auto rows = Adopt(new QOMutableIndexSet);
-    for (QOObject* item : selected)
-        rows->addIndex(static_cast<QOUInteger>(outline->rowForItem(item)));
-    outline->selectRowIndexes_byExtendingSelection(rows, false);
-    outline->_tileIfNeeded();
-    std::map<QOObject*, QOTableRowView*> viewOf;
-    for (QOInteger r : outline->_realisedRows())
-        viewOf[outline->itemAtRow(r)] = outline->rowViewAtRow_makeIfNecessary(r, false);
+    const std::map<QOObject*, QOTableRowView*> viewOf = selectAndRealise(selected);
 
     std::reverse(src->root->children.begin(), src->root->children.end());
     std::rotate(b->children.begin(), b->children.begin() + 1, b->children.end());
@@ -578,15 +595,9 @@ TEST_F(OutlineTest, ReorderingChildrenKeepsSelectionHeightsExpansionAndViews) {
         EXPECT_EQ(outline->rectOfRow(r).size.height - outline->intercellSpacing().height,
                   Name(outline->itemAtRow(r)).find("tall") != std::string::npos ? 40 : 17)
             << Name(outline->itemAtRow(r));
-    std::set<QOObject*> selectedNow;
-    for (QOUInteger r : *outline->selectedRowIndexes())
-        selectedNow.insert(outline->itemAtRow(static_cast<QOInteger>(r)));
-    EXPECT_EQ(selectedNow, selected);
+    EXPECT_EQ(selectedItems(), selected);
     EXPECT_EQ(std::count(src->log.begin(), src->log.end(), "selection"), 0) << "the same items stay selected";
-    for (QOInteger r : outline->_realisedRows()) {
-        auto it = viewOf.find(outline->itemAtRow(r));
-        if (it != viewOf.end()) EXPECT_EQ(outline->rowViewAtRow_makeIfNecessary(r, false), it->second);
-    }
+    expectSameViews(viewOf);
     outline->expandItem(c);
     expanded.insert(c);
     EXPECT_TRUE(agrees(expanded)) << "a collapsed item shows its new order when it expands";
@@ -653,14 +664,7 @@ TEST_F(OutlineTest, ReorderingChildrenInAGivenOrderAsksForNoChild) {
     ASSERT_TRUE(agrees(expanded));
     std::set<QOObject*> selected{b->children[1].get(), src->root->children[5].get(),
                                  src->root->children[20].get()};
-    auto rows = Adopt(new QOMutableIndexSet);
-    for (QOObject* item : selected)
-        rows->addIndex(static_cast<QOUInteger>(outline->rowForItem(item)));
-    outline->selectRowIndexes_byExtendingSelection(rows, false);
-    outline->_tileIfNeeded();
-    std::map<QOObject*, QOTableRowView*> viewOf;
-    for (QOInteger r : outline->_realisedRows())
-        viewOf[outline->itemAtRow(r)] = outline->rowViewAtRow_makeIfNecessary(r, false);
+    const std::map<QOObject*, QOTableRowView*> viewOf = selectAndRealise(selected);
 
     std::map<const QOObject*, QOOutlineView::ChildOrder> orders;
     QOOutlineView::ChildOrder reversed(src->root->children.size());
@@ -694,15 +698,9 @@ TEST_F(OutlineTest, ReorderingChildrenInAGivenOrderAsksForNoChild) {
         EXPECT_EQ(outline->rectOfRow(r).size.height - outline->intercellSpacing().height,
                   Name(outline->itemAtRow(r)).find("tall") != std::string::npos ? 40 : 17)
             << Name(outline->itemAtRow(r));
-    std::set<QOObject*> selectedNow;
-    for (QOUInteger r : *outline->selectedRowIndexes())
-        selectedNow.insert(outline->itemAtRow(static_cast<QOInteger>(r)));
-    EXPECT_EQ(selectedNow, selected);
+    EXPECT_EQ(selectedItems(), selected);
     EXPECT_EQ(std::count(src->log.begin(), src->log.end(), "selection"), 0);
-    for (QOInteger r : outline->_realisedRows()) {
-        auto it = viewOf.find(outline->itemAtRow(r));
-        if (it != viewOf.end()) EXPECT_EQ(outline->rowViewAtRow_makeIfNecessary(r, false), it->second);
-    }
+    expectSameViews(viewOf);
     outline->expandItem(c);
     expanded.insert(c);
     EXPECT_TRUE(agrees(expanded)) << "a collapsed item shows its new order when it expands";
