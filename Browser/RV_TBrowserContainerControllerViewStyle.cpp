@@ -82,6 +82,10 @@ void RV_TBrowserContainerController::switchToViewStyle(TViewStyle style) {
     }
     TRENodeVector selection;
     getSelectedNodes_upTo(selection, UINT64_MAX);
+    // A selection still waiting for its rows (a list whose rows go in in slices) goes over as it
+    // stands.
+    if (selection.empty() && _browserViewController)
+        selection = browserViewController()->pendingNodesToSelectUpTo(UINT64_MAX);
     // Leaving the column view with a search on the path waits for search: no path holds a search
     // node yet.
     willChangeValueForKey(QOSTR("viewStyle"));

@@ -417,15 +417,20 @@ void RV_TListViewController::setDataSource(RV_TBrowserViewDataSource* dataSource
 
 void RV_TListViewController::hookUpOutlineToDataSource() {
     RV_TBrowserViewDataSource* dataSource = this->dataSource();
-    // 3.
     RV_TListView* outline = listView();
-    if (outline) outline->setDataSource(dataSource ? this : nullptr);
-    if (!dataSource || !outline) return;
+    if (!dataSource || !outline) {
+        // 3.
+        if (outline) outline->setDataSource(nullptr);
+        return;
+    }
 
     // 4. The rows that start expanded.
     TRENodeVector toExpand;
     const bool grouping = isGrouping();
     if (!grouping && _fakeHeaderRowNode) toExpand.push_back(_fakeHeaderRowNode);
+    // A data source already populated (a view-style switch that reuses it) hands over a flat
+    // target's rows as the first population does: in slices, the first rows at once.
+    TDataSourceChangeList population;
     {
         StQOReadLock lock(dataSource);
         const TRENode target = this->target();
@@ -450,16 +455,38 @@ void RV_TListViewController::hookUpOutlineToDataSource() {
             };
             walk(target);
         }
+        // Disclosed subfolders keep the whole load: their rows sit among the target's.
+        const size_t rows = target ? dataSource->numberOfSortedChildrenForContainerNode(target) : 0;
+        if (toExpand.size() == 1 && populationOfRowsGoesInSlices(rows)) {
+            TDataSourceChangeBatch batch = MakeChangeBatch(1);
+            TBVDSChangedPayload& payload = batch[target];
+            payload.addedNodes = dataSource->sortedChildrenForContainerNode(target);
+            payload.isFullyPopulated = dataSource->containerNodeIsPopulated(target);
+            population.push_back(std::move(batch));
+        }
     }
 
-    // 5. Expanded after the lock is released.
-    if (toExpand.empty()) return;
-    StTableViewUpdateGrouper updates(outline);
-    StCoreAnimationGrouper animation(0, {}, false);
-    TSelectorValueSwitcher<bool> expanding([this] { return _setupExpandingNodes; },
-                                           [this](bool value) { _setupExpandingNodes = value; }, true);
-    for (const TRENode& node : toExpand)
-        outline->expandItem(itemForNode(node));
+    // 3. The outline's first load leaves the target's rows to the slices.
+    {
+        TSelectorValueSwitcher<bool> awaiting([this] { return _targetRowsAwaitSlices; },
+                                              [this](bool value) { _targetRowsAwaitSlices = value; },
+                                              !population.empty());
+        outline->setDataSource(this);
+
+        // 5. Expanded after the lock is released.
+        if (toExpand.empty()) return;
+        StTableViewUpdateGrouper updates(outline);
+        StCoreAnimationGrouper animation(0, {}, false);
+        TSelectorValueSwitcher<bool> expanding([this] { return _setupExpandingNodes; },
+                                               [this](bool value) { _setupExpandingNodes = value; }, true);
+        for (const TRENode& node : toExpand)
+            outline->expandItem(itemForNode(node));
+    }
+    if (population.empty()) return;
+    TRENodeVector& rows = population.front().begin()->second.addedNodes;
+    if (startPopulationSlices(population, &rows)) return;
+    // The slices did not start after all: the rows go in whole.
+    outline->reloadItem_reloadChildren(itemForNode(_fakeHeaderRowNode), true);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -494,7 +521,7 @@ QOInteger RV_TListViewController::outlineView_numberOfChildrenOfItem(QOOutlineVi
     if (!dataSource) return 0;
     const TRENode container = outlineNodeFromRVNode(item);
     // While the first population goes in, the target has the rows applied so far.
-    if (_populationSlices && container == _populationSlices->container)
+    if (childrenComeFromAppliedSlices(container))
         if (RV_TListView* outline = listView())
             return outline->childCountInParent(parentItemForContainer(container));
     StQOReadLock lock(dataSource);
@@ -506,7 +533,7 @@ QOObject* RV_TListViewController::outlineView_child_ofItem(QOOutlineView*, QOInt
     RV_TBrowserViewDataSource* dataSource = this->dataSource();
     if (!dataSource || index < 0) return nullptr;
     const TRENode container = outlineNodeFromRVNode(item);
-    if (_populationSlices && container == _populationSlices->container) {
+    if (childrenComeFromAppliedSlices(container)) {
         RV_TListView* outline = listView();
         return outline ? keptItemForNode(outline->nodeAtChildIndex_inParent(index, parentItemForContainer(container)))
                        : nullptr;
@@ -651,11 +678,27 @@ void RV_TListViewController::dataSourceChanged(const TDataSourceChangeList& chan
     applyDataSourceChanges(changes);
 }
 
-bool RV_TListViewController::startPopulationSlices(const TDataSourceChangeList& changes) {
+bool RV_TListViewController::populationOfRowsGoesInSlices(size_t rows) const {
+    return !isGrouping() && _fakeHeaderRowNode && rows > kFirstPopulationSliceCount;
+}
+
+bool RV_TListViewController::childrenComeFromAppliedSlices(const TRENode& container) {
+    if (_populationSlices) return container == _populationSlices->container;
+    return _targetRowsAwaitSlices && container == target();
+}
+
+void RV_TListViewController::attemptToSelectPendingNodes() {
+    if (_populationSlices)
+        for (const TRENode& node : pendingNodesToSelectUpTo(UINT64_MAX))
+            if (!containsNode(node)) return;
+    RV_TBrowserViewController::attemptToSelectPendingNodes();
+}
+
+bool RV_TListViewController::startPopulationSlices(const TDataSourceChangeList& changes, TRENodeVector* ownRows) {
     RV_TListView* outline = listView();
     RV_TBrowserViewDataSource* dataSource = this->dataSource();
     const TRENode target = this->target();
-    if (!outline || !dataSource || !target || isGrouping() || !_fakeHeaderRowNode) return false;
+    if (!outline || !dataSource || !target) return false;
     // The target's rows changed by one entry only (others may carry its flags), adding more rows
     // than a slice holds to a list showing none.
     const TBVDSChangedPayload* entry = nullptr;
@@ -666,7 +709,7 @@ bool RV_TListViewController::startPopulationSlices(const TDataSourceChangeList& 
             entry = &found->second;
             entryBatch = i;
         }
-    if (!entry || entry->addedNodes.size() <= kFirstPopulationSliceCount) return false;
+    if (!entry || !populationOfRowsGoesInSlices(entry->addedNodes.size())) return false;
     if (outline->childCountInParent(_fakeHeaderRowNode) != 0) return false;
 
     static uint64_t sGeneration = 0;
@@ -680,13 +723,17 @@ bool RV_TListViewController::startPopulationSlices(const TDataSourceChangeList& 
         StQOReadLock lock(dataSource);
         const TRENodeVector& children = dataSource->sortedChildrenForContainerNode(target);
         if (children.size() != entry->addedNodes.size()) return false;
-        // Each copy takes a reference in its node, a miss per node in a large folder: the nodes
-        // some rows ahead are fetched meanwhile.
-        constexpr size_t kAhead = 16;
-        slices->rows.reserve(children.size());
-        for (size_t i = 0; i < children.size(); ++i) {
-            if (i + kAhead < children.size()) __builtin_prefetch(children[i + kAhead].GetNodeRef(), 1);
-            slices->rows.push_back(children[i]);
+        if (ownRows && ownRows == &entry->addedNodes) {
+            slices->rows = std::move(*ownRows);
+        } else {
+            // Each copy takes a reference in its node, a miss per node in a large folder: the nodes
+            // some rows ahead are fetched meanwhile.
+            constexpr size_t kAhead = 16;
+            slices->rows.reserve(children.size());
+            for (size_t i = 0; i < children.size(); ++i) {
+                if (i + kAhead < children.size()) __builtin_prefetch(children[i + kAhead].GetNodeRef(), 1);
+                slices->rows.push_back(children[i]);
+            }
         }
     }
 
@@ -767,8 +814,10 @@ void RV_TListViewController::applyPopulationSlice(const TDataSourceChangeList& l
         schedulePopulationSlice();
         return;
     }
-    // The last slice: a restored scroll position waiting for the whole list goes now.
+    // The last slice: a restored scroll position or a selection waiting for the whole list goes
+    // now.
     _populationSlices.reset();
+    attemptToSelectPendingNodes();
     applyRestoredScrollPositionIfReachable();
 }
 
@@ -1240,6 +1289,8 @@ void RV_TListViewController::buildBrowserParentToChildrenMap_forContainerNode(TL
     std::vector<size_t> order;
     std::function<void(const TRENode&)> walk = [&](const TRENode& node) {
         if (!dataSource->isContainerNode(node)) return;
+        // The target's rows come in slices: its entry starts empty.
+        if (node == target && _targetRowsAwaitSlices) return;
         const TRENode parent =
             node == target ? (grouping ? TRENode() : _fakeHeaderRowNode) : splitNodeGetBrowserIdentity(node);
         const TRENodeVector& children = dataSource->sortedChildrenForContainerNode(node);

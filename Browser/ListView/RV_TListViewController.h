@@ -149,6 +149,9 @@ public:
     void applyNextPopulationSlice();
     // A scheduled slice's turn has come: applies it.
     virtual void populationSliceIsDue() { applyNextPopulationSlice(); }
+    // While the slices go in, a selection waits until all its rows are in (or the slices end),
+    // as it would with the whole list in at once.
+    void attemptToSelectPendingNodes() override;
     // Refreshes the cells of changed items that have rows (no row views are made).
     void dataSourceItemsDidChange(const TChangedPropertiesMap& changes);
     // The refresh of one property code of a row's node.
@@ -681,6 +684,9 @@ protected:
     std::shared_ptr<PopulationSlices> _populationSlices;
     // Inside a slice's application: the row index of the slice's first node.
     std::optional<int64_t> _populationSliceBase;
+    // While the hook-up to an already populated data source sets the outline up: the target's
+    // rows are left to the slices (the mirror and the outline start with none of them).
+    bool _targetRowsAwaitSlices = false;
     // -- end: controller fields
 
     // -- begin: columns fields
@@ -768,7 +774,12 @@ private:
     void applyDataSourceChanges(const TDataSourceChangeList& changes);
     // Starts the sliced first population when `changes` is the first population of a large
     // target: applies the first slice and schedules the next. False when the list goes in whole.
-    bool startPopulationSlices(const TDataSourceChangeList& changes);
+    // `ownRows`, when given, is the target's entry's own added nodes, which the slices may take.
+    bool startPopulationSlices(const TDataSourceChangeList& changes, TRENodeVector* ownRows = nullptr);
+    // Whether `rows` rows of the target going into an empty list go in slices.
+    bool populationOfRowsGoesInSlices(size_t rows) const;
+    // Whether the outline's rows under `container` are the ones the slices have applied so far.
+    bool childrenComeFromAppliedSlices(const TRENode& container);
     // Applies one slice's change list, its rows ending at `end`, and sizes the next slice.
     void applyPopulationSlice(const TDataSourceChangeList& list, size_t end);
     void schedulePopulationSlice();

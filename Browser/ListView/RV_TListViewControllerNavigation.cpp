@@ -352,6 +352,8 @@ void RV_TListViewController::revealNodes_select(const TRENodeVector& nodes, bool
 
 void RV_TListViewController::aboutToTearDown() {
     if (isTornDown()) return;
+    // Rows still to go in in slices have no list to go to now.
+    cancelPopulationSlices();
     _nameCellViewMasterLayoutGuideFrameDidChangeObserver.StopObserving();
     if (QOOutlineView* outline = OutlineOf(this)) {
         // The data source goes first: the outline reloads on each of the two changes, and with

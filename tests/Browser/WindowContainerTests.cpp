@@ -373,6 +373,54 @@ TEST_F(WindowContainer, StyleSwitchesFollowPreferenceAndReuseTheDataSource) {
     EXPECT_EQ(pane->viewStyle(), TViewStyle('Nlsv'));
 }
 
+// A reused switch at more rows than a slice holds hands the rows to the new list in slices: the
+// selection of rows in the first and the last slices waits for the last, and a switch back while the slices go in
+// ends them and starts the next list's own.
+TEST_F(WindowContainer, ReusedSwitchOfALargeFolderGoesInSlicesAndKeepsTheSelection) {
+    constexpr int kFiles = 2600;
+    for (int i = 0; i < kFiles; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "Many/f%05d", i);
+        fDir.file(name, "");
+    }
+    Pane pane(PathTo(fRoot / "Many"), nullptr, RVProbeContainerController::Class());
+    ASSERT_TRUE(pane.WaitPopulated());
+    ASSERT_TRUE(pane.SpinUntil([&] { return !pane.list()->populationSlicesPending(); }));
+    const TRENodeVector rows = pane.Rows();
+    ASSERT_EQ(rows.size(), size_t(kFiles));
+    TQORef<RV_TBrowserViewDataSource> source(pane->dataSource());
+    // A row of the first slice and one of the last: selected together, once both are in.
+    const TRENodeVector picked{rows[1], rows.back()};
+    pane->selectNodesNowOrLater(picked);
+    const auto selected = [&] {
+        TRENodeVector s;
+        pane->getSelectedNodes_upTo(s, 10);
+        return s;
+    };
+    ASSERT_TRUE(pane.SpinUntil([&] { return selected().size() == 2; }));
+
+    pane->switchToViewStyle('icnv');
+    TQORef<RV_TListViewController> first(pane.list());
+    ASSERT_EQ(pane->dataSource(), source.get());
+    // The switch's own turn took the first slice only.
+    ASSERT_TRUE(first->populationSlicesPending());
+    EXPECT_LT(pane.Rows().size(), size_t(kFiles));
+    EXPECT_GT(pane.Rows().size(), size_t(0));
+
+    // Back while the slices go in: the list left ends them, the next one takes every row.
+    pane->switchToViewStyle('Nlsv');
+    EXPECT_TRUE(first->isTornDown());
+    EXPECT_FALSE(first->populationSlicesPending());
+    ASSERT_NE(pane.list(), first.get());
+    ASSERT_TRUE(pane.SpinUntil([&] { return !pane.list()->populationSlicesPending(); }));
+    EXPECT_EQ(pane->dataSource(), source.get());
+    EXPECT_EQ(pane.Rows(), rows);
+    EXPECT_EQ(selected(), picked);
+    // A whole reload afterwards gives the same rows: the slices left the mirror whole.
+    pane.list()->listView()->reloadData();
+    EXPECT_EQ(pane.Rows(), rows);
+}
+
 TEST_F(WindowContainer, AListSortedBySizeGetsANewDataSourceForIcons) {
     Pane pane(PathTo(fRoot / "A"));
     ASSERT_TRUE(pane.WaitPopulated());
