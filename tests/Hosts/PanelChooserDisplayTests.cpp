@@ -150,7 +150,7 @@ TEST_F(PanelChooserDisplay, ALostDisplayPrintsNothingAndExitsThree) {
 
 // The same on a Wayland compositor of the test's own (headless), which the test then stops: GDK
 // would end the process with its own status; the backend answers first with the X11 one's.
-TEST(PanelChooserWayland, ALostCompositorPrintsNothingAndExitsThree) {
+TEST(PanelChooserWaylandDisplay, ALostCompositorPrintsNothingAndExitsThree) {
     if (std::system("command -v weston >/dev/null 2>&1") != 0) GTEST_SKIP() << "weston is not installed";
     rovantest::TempDir runtime("panel-wayland-runtime");
     rovantest::TempDir folder("panel-wayland");
