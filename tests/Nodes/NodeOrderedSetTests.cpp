@@ -249,10 +249,15 @@ TEST_F(NodeOrderedSets, PositionsStayInStepOverManyChanges) {
         EXPECT_EQ(members, set.Size());
     };
     TRENodeOrderedSet set = TRENodeOrderedSet::FromDistinctNodes(TRENodeVector(all.begin(), all.begin() + 300));
-    // Every third node out, then a re-sort of the rest (reversed).
+    // Every third node out and the last 60 (whose removal renumbers nothing), then a re-sort of
+    // the rest (reversed).
     TRENodeVector gone;
-    for (size_t i = 0; i < 300; i += 3)
+    for (size_t i = 0; i < 240; i += 3)
         gone.push_back(all[i]);
+    for (size_t i = 240; i < 300; ++i)
+        gone.push_back(all[i]);
+    ASSERT_TRUE(set.RemoveNodes(TRENodeVector(all.begin() + 240, all.begin() + 300)));
+    expectInStep(set);
     ASSERT_TRUE(set.RemoveNodes(gone));
     expectInStep(set);
     for (const TRENode& node : gone)
