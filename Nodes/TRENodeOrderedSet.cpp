@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 namespace {
-constexpr float kMaxLoadFactor = 1.0f;
 
 std::vector<size_t> IndexList(const QOIndexSet* indexes) {
     std::vector<size_t> list;
@@ -21,9 +21,85 @@ std::vector<size_t> IndexList(const QOIndexSet* indexes) {
 }
 } // namespace
 
-TRENodeOrderedSet::TRENodeOrderedSet() {
-    fIndex.max_load_factor(kMaxLoadFactor);
+// ---------------------------------------------------------------------------------------------
+// The position table
+
+TRENodeOrderedSet::PositionTable::Slot* TRENodeOrderedSet::PositionTable::Find(uintptr_t key) {
+    if (fCount == 0) return nullptr;
+    const size_t mask = fSlots.size() - 1;
+    for (size_t i = Home(key);; i = (i + 1) & mask) {
+        Slot& slot = fSlots[i];
+        if (slot.key == key) return &slot;
+        if (slot.key == kEmpty) return nullptr;
+    }
 }
+
+std::pair<TRENodeOrderedSet::PositionTable::Slot*, bool>
+TRENodeOrderedSet::PositionTable::Emplace(const TRENode& node, size_t position) {
+    const uintptr_t key = KeyOf(node);
+    if ((fCount + 1) * 2 > fSlots.size()) Grow(std::max<size_t>(16, fSlots.size() * 2));
+    const size_t mask = fSlots.size() - 1;
+    for (size_t i = Home(key);; i = (i + 1) & mask) {
+        Slot& slot = fSlots[i];
+        if (slot.key == key) return {&slot, false};
+        if (slot.key == kEmpty) {
+            slot = {key, position};
+            ++fCount;
+            return {&slot, true};
+        }
+    }
+}
+
+bool TRENodeOrderedSet::PositionTable::Erase(const TRENode& node) {
+    Slot* found = Find(KeyOf(node));
+    if (!found) return false;
+    // Later entries of the same run move back into the hole when their home is not between the
+    // hole and themselves, so every lookup still meets its entry before an empty slot.
+    const size_t mask = fSlots.size() - 1;
+    size_t hole = static_cast<size_t>(found - fSlots.data());
+    for (size_t i = (hole + 1) & mask; fSlots[i].key != kEmpty; i = (i + 1) & mask) {
+        const size_t home = Home(fSlots[i].key);
+        if (((i - home) & mask) >= ((i - hole) & mask)) {
+            fSlots[hole] = fSlots[i];
+            hole = i;
+        }
+    }
+    fSlots[hole].key = kEmpty;
+    --fCount;
+    return true;
+}
+
+void TRENodeOrderedSet::PositionTable::Clear() {
+    if (fCount == 0) return;
+    for (Slot& slot : fSlots)
+        slot.key = kEmpty;
+    fCount = 0;
+}
+
+void TRENodeOrderedSet::PositionTable::Reserve(size_t count) {
+    size_t capacity = std::max<size_t>(16, fSlots.size());
+    while (capacity < count * 2)
+        capacity *= 2;
+    if (capacity != fSlots.size()) Grow(capacity);
+}
+
+void TRENodeOrderedSet::PositionTable::Grow(size_t capacity) {
+    std::vector<Slot> old(capacity, Slot{kEmpty, 0});
+    old.swap(fSlots);
+    fShift = 64 - static_cast<unsigned>(__builtin_ctzll(capacity));
+    const size_t mask = capacity - 1;
+    for (const Slot& slot : old) {
+        if (slot.key == kEmpty) continue;
+        size_t i = Home(slot.key);
+        while (fSlots[i].key != kEmpty)
+            i = (i + 1) & mask;
+        fSlots[i] = slot;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TRENodeOrderedSet::TRENodeOrderedSet() = default;
 
 TRENodeOrderedSet::TRENodeOrderedSet(std::initializer_list<TRENode> nodes) : TRENodeOrderedSet() {
     Insert(nodes.begin(), nodes.end());
@@ -52,18 +128,17 @@ TRENodeOrderedSet TRENodeOrderedSet::FromDistinctNodes(const TRENodeVector& node
 
 void TRENodeOrderedSet::BuildIndex() const {
     fIndexPending = false;
-    fIndex.clear();
-    fIndex.rehash(static_cast<size_t>(std::ceil(fNodes.size() / kMaxLoadFactor)));
+    fIndex.Clear();
+    fIndex.Reserve(fNodes.size());
     for (size_t i = 0; i < fNodes.size(); ++i) {
-        [[maybe_unused]] const bool fresh = fIndex.emplace(fNodes[i], i).second;
+        [[maybe_unused]] const bool fresh = fIndex.Emplace(fNodes[i], i).second;
         QO_DEBUG_CHECK(fresh, "a set made from distinct nodes holds a node twice");
     }
 }
 
 TRENodeOrderedSet::TRENodeOrderedSet(const TRENodeOrderedSet& other) : TRENodeOrderedSet() {
     other.EnsureIndex();
-    fIndex.reserve(other.fIndex.size());
-    fIndex.insert(other.fIndex.begin(), other.fIndex.end());
+    fIndex = other.fIndex;
     fNodes = other.fNodes;
 }
 
@@ -77,8 +152,7 @@ TRENodeOrderedSet& TRENodeOrderedSet::operator=(TRENodeOrderedSet&& other) noexc
     fNodes = std::move(other.fNodes);
     fIndexPending = other.fIndexPending;
     other.fIndexPending = false;
-    other.fIndex.clear();
-    other.fIndex.max_load_factor(kMaxLoadFactor);
+    other.fIndex = PositionTable();
     other.fNodes.clear();
     return *this;
 }
@@ -92,7 +166,7 @@ TRENodeOrderedSet& TRENodeOrderedSet::operator=(std::initializer_list<TRENode> n
 bool TRENodeOrderedSet::Clear() {
     const bool wasNotEmpty = !fNodes.empty();
     fIndexPending = false;
-    fIndex.clear();
+    fIndex.Clear();
     fNodes.clear();
     return wasNotEmpty;
 }
@@ -105,7 +179,7 @@ bool TRENodeOrderedSet::AddNodes(std::initializer_list<TRENode> nodes) {
 
 void TRENodeOrderedSet::PrepareIndex(size_t count) {
     EnsureIndex();
-    if (fIndex.bucket_count() < count) fIndex.rehash(static_cast<size_t>(std::ceil(count / kMaxLoadFactor)));
+    fIndex.Reserve(count);
 }
 
 void TRENodeOrderedSet::Insert(const TRENode* first, const TRENode* last) {
@@ -118,7 +192,7 @@ void TRENodeOrderedSet::Insert(const TRENode* first, const TRENode* last) {
         PrepareIndex(next + count);
     }
     for (const TRENode* p = first; p != last; ++p) {
-        if (fIndex.emplace(*p, next).second) {
+        if (fIndex.Emplace(*p, next).second) {
             fNodes.push_back(*p);
             ++next;
         }
@@ -148,7 +222,7 @@ bool TRENodeOrderedSet::InsertNodes(const TRENodeVector& nodes, const QOIndexSet
     keptIndexes.reserve(nodes.size());
     PrepareIndex(size + nodes.size());
     for (size_t i = 0; i < nodes.size(); ++i) {
-        if (fIndex.emplace(nodes[i], kNotFound).second) {
+        if (fIndex.Emplace(nodes[i], kNotFound).second) {
             kept.push_back(nodes[i]);
             keptIndexes.push_back(given[i]);
         }
@@ -159,7 +233,7 @@ bool TRENodeOrderedSet::InsertNodes(const TRENodeVector& nodes, const QOIndexSet
     // would leave an empty slot. Such a request is refused whole.
     if (keptIndexes.back() >= newSize) {
         for (const TRENode& node : kept)
-            fIndex.erase(node);
+            fIndex.Erase(node);
         return false;
     }
 
@@ -192,8 +266,8 @@ bool TRENodeOrderedSet::MoveNodes(const TRENodeVector& nodes, const QOIndexSet* 
     for (size_t i = 0; i < given.size() && i < nodes.size(); ++i) {
         const TRENode& node = nodes[i];
         const size_t to = given[i];
-        const auto found = fIndex.find(node);
-        if (found == fIndex.end() || found->second == to || to >= size) continue;
+        const PositionTable::Slot* found = fIndex.Find(node);
+        if (!found || found->position == to || to >= size) continue;
         // Two nodes cannot end at one position: the later request for a taken target is ignored
         // (honouring it would leave another position empty).
         const auto taken = targets.find(to);
@@ -206,13 +280,13 @@ bool TRENodeOrderedSet::MoveNodes(const TRENodeVector& nodes, const QOIndexSet* 
             moves.emplace(node, to);
         }
         targets[to] = node;
-        low = std::min({low, found->second, to});
-        high = std::max({high, found->second, to});
+        low = std::min({low, found->position, to});
+        high = std::max({high, found->position, to});
     }
     if (moves.empty()) return false;
 
     if (moves.size() == 1) {
-        const size_t from = fIndex[moves.begin()->first];
+        const size_t from = fIndex.Find(moves.begin()->first)->position;
         const size_t to = moves.begin()->second;
         const size_t distance = from < to ? to - from : from - to;
         if (distance == 1) {
@@ -268,7 +342,7 @@ bool TRENodeOrderedSet::Remove_If(const std::function<bool(const TRENode&)>& tes
     size_t write = 0;
     for (size_t read = 0; read < size; ++read) {
         if (test(fNodes[read])) {
-            fIndex.erase(fNodes[read]);
+            fIndex.Erase(fNodes[read]);
             lowest = std::min(lowest, read);
             continue;
         }
@@ -284,7 +358,7 @@ void TRENodeOrderedSet::UpdateIndexes(QORange range) {
     if (range.length == 0 || range.location + range.length > fNodes.size()) return;
     EnsureIndex();
     for (size_t p = range.location; p < range.location + range.length; ++p)
-        fIndex[fNodes[p]] = p;
+        fIndex.Set(fNodes[p], p);
 }
 
 TRENodeVector TRENodeOrderedSet::TakeNodes() {
@@ -299,27 +373,35 @@ void TRENodeOrderedSet::Reserve(size_t n) {
 }
 
 bool TRENodeOrderedSet::Reorder(const TRENodeVector& nodes, std::vector<size_t>* oldIndexes) {
-    if (nodes.size() != fNodes.size()) return false;
+    const size_t count = fNodes.size();
+    if (nodes.size() != count) return false;
     EnsureIndex();
-    std::vector<std::unordered_map<TRENode, size_t>::iterator> entries;
-    entries.reserve(nodes.size());
-    std::vector<bool> taken(fNodes.size(), false);
-    for (const TRENode& node : nodes) {
-        const auto found = fIndex.find(node);
-        if (found == fIndex.end() || taken[found->second]) return false;
-        taken[found->second] = true;
-        entries.push_back(found);
+    // First every node's slot, each fetched some nodes ahead (the slots lie all over the table),
+    // checked before anything changes; then the positions are written into the slots found.
+    constexpr size_t kAhead = 16;
+    std::vector<PositionTable::Slot*> slots(count);
+    std::vector<bool> taken(count, false);
+    for (size_t i = 0; i < kAhead && i < count; ++i)
+        fIndex.Prefetch(nodes[i]);
+    for (size_t i = 0; i < count; ++i) {
+        if (i + kAhead < count) fIndex.Prefetch(nodes[i + kAhead]);
+        PositionTable::Slot* found = fIndex.Find(nodes[i]);
+        if (!found || taken[found->position]) return false;
+        taken[found->position] = true;
+        slots[i] = found;
     }
     TRENodeVector reordered;
-    reordered.reserve(fNodes.size());
+    reordered.reserve(count);
     if (oldIndexes) {
         oldIndexes->clear();
-        oldIndexes->reserve(entries.size());
+        oldIndexes->reserve(count);
     }
-    for (size_t i = 0; i < entries.size(); ++i) {
-        if (oldIndexes) oldIndexes->push_back(entries[i]->second);
-        reordered.push_back(std::move(fNodes[entries[i]->second]));
-        entries[i]->second = i;
+    for (size_t i = 0; i < count; ++i) {
+        if (i + kAhead < count) __builtin_prefetch(slots[i + kAhead], 1);
+        const size_t from = slots[i]->position;
+        if (oldIndexes) oldIndexes->push_back(from);
+        reordered.push_back(std::move(fNodes[from]));
+        slots[i]->position = i;
     }
     fNodes = std::move(reordered);
     return true;
@@ -327,8 +409,8 @@ bool TRENodeOrderedSet::Reorder(const TRENodeVector& nodes, std::vector<size_t>*
 
 size_t TRENodeOrderedSet::IndexForNode(const TRENode& node) const {
     EnsureIndex();
-    const auto found = fIndex.find(node);
-    return found == fIndex.end() ? kNotFound : found->second;
+    const PositionTable::Slot* found = fIndex.Find(node);
+    return found ? found->position : kNotFound;
 }
 
 const TRENode& TRENodeOrderedSet::NodeAtIndex(size_t index) const {

@@ -7,6 +7,11 @@
 // of the sequence, and IndexForNode(NodeAtIndex(i)) == i. One owner serialises its use. A set made
 // from nodes known to be distinct (`FromDistinctNodes`) makes its map at the first operation that
 // needs it, so a long mirror that no change reaches costs one copy of its nodes.
+//
+// The positions live in a flat table keyed by the node's reference (open addressing, linear
+// probing, at most half full): a lookup is one probe into one array, which a long pass over the
+// nodes (a re-sort) can fetch some nodes ahead, and a changed position is written where it was
+// found.
 #pragma once
 
 #include "Nodes/TRENodeVector.h"
@@ -15,9 +20,11 @@
 
 #include <cstddef>
 #include <functional>
+#include <cstdint>
 #include <initializer_list>
-#include <unordered_map>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 class TRENodeOrderedSet {
 public:
@@ -72,13 +79,52 @@ public:
     const TRENode& NodeAtIndex(size_t index) const;
     bool ContainsNode(const TRENode& node) const {
         EnsureIndex();
-        return fIndex.count(node) != 0;
+        return fIndex.Find(node) != nullptr;
     }
     size_t Size() const { return fNodes.size(); }
     bool Empty() const { return fNodes.empty(); }
     const TRENodeVector& Nodes() const { return fNodes; }
 
 private:
+    // Node -> position. Keys are the nodes' references (the nil node's included); the sequence
+    // holds the references, the table only their addresses.
+    class PositionTable {
+    public:
+        struct Slot {
+            uintptr_t key;
+            size_t position;
+        };
+        static constexpr uintptr_t kEmpty = ~uintptr_t(0);
+
+        static uintptr_t KeyOf(const TRENode& node) { return reinterpret_cast<uintptr_t>(node.GetNodeRef()); }
+        Slot* Find(const TRENode& node) { return Find(KeyOf(node)); }
+        const Slot* Find(const TRENode& node) const { return const_cast<PositionTable*>(this)->Find(KeyOf(node)); }
+        Slot* Find(uintptr_t key);
+        // The slot of the node, made with `position` when missing (second: whether it was made).
+        std::pair<Slot*, bool> Emplace(const TRENode& node, size_t position);
+        // Sets the node's position, adding the node when missing.
+        void Set(const TRENode& node, size_t position) { Emplace(node, position).first->position = position; }
+        bool Erase(const TRENode& node);
+        void Clear();
+        // Room for `count` entries without growing.
+        void Reserve(size_t count);
+        size_t Size() const { return fCount; }
+        // Fetches the slot a lookup of the node starts at.
+        void Prefetch(const TRENode& node) const {
+            if (!fSlots.empty()) __builtin_prefetch(&fSlots[Home(KeyOf(node))], 1);
+        }
+
+    private:
+        size_t Home(uintptr_t key) const {
+            return static_cast<size_t>((static_cast<uint64_t>(key) * 0x9E3779B97F4A7C15ull) >> fShift);
+        }
+        void Grow(size_t capacity);
+
+        std::vector<Slot> fSlots;
+        size_t fCount = 0;
+        unsigned fShift = 64;
+    };
+
     // Rehashes the map when it has fewer buckets than `count` entries need.
     void PrepareIndex(size_t count);
     // Makes the position map of a set made from distinct nodes, once.
@@ -88,7 +134,7 @@ private:
     void BuildIndex() const;
 
     // Made on first use while fIndexPending; the sequence is the truth until then.
-    mutable std::unordered_map<TRENode, size_t> fIndex;
+    mutable PositionTable fIndex;
     mutable bool fIndexPending = false;
     TRENodeVector fNodes;
 };

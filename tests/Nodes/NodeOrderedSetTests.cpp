@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 using namespace nodetest;
@@ -205,4 +206,78 @@ TEST_F(NodeOrderedSets, ASetOfDistinctNodesAnswersAsOneBuiltNodeByNode) {
     EXPECT_EQ(taken.TakeNodes(), start);
     EXPECT_TRUE(taken.Empty());
     EXPECT_FALSE(taken.ContainsNode(a));
+}
+
+// After a re-sort the positions are the new ones: the changes that follow renumber from them and
+// lookups answer them.
+TEST_F(NodeOrderedSets, ChangesAfterAReorderStartFromTheNewPositions) {
+    const TRENode f = VirtualNode("f");
+    struct Case {
+        const char* name;
+        std::function<void(TRENodeOrderedSet&)> operation;
+        TRENodeVector expected;
+    };
+    const std::vector<Case> cases = {
+        {"insert", [&](TRENodeOrderedSet& s) { s.InsertNodes({f}, Indexes({1})); }, {d, f, b, a, c, e}},
+        {"remove", [&](TRENodeOrderedSet& s) { s.RemoveNodes({b}); }, {d, a, c, e}},
+        {"move", [&](TRENodeOrderedSet& s) { s.MoveNodes({d}, Indexes({3})); }, {b, a, c, d, e}},
+        {"append", [&](TRENodeOrderedSet& s) { s.AddNodes({f, d}); }, {d, b, a, c, e, f}},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        TRENodeOrderedSet set{a, b, c, d, e};
+        ASSERT_TRUE(set.Reorder({d, b, a, c, e}));
+        each.operation(set);
+        ExpectSequence(set, each.expected);
+        if (!set.ContainsNode(b)) EXPECT_EQ(set.IndexForNode(b), TRENodeOrderedSet::kNotFound);
+    }
+}
+
+// Many nodes, so that lookups share runs of the position table: after removals from the middle
+// of runs, re-sorts, insertions and moves, every member still answers its position and every
+// node removed answers not found.
+TEST_F(NodeOrderedSets, PositionsStayInStepOverManyChanges) {
+    TRENodeVector all;
+    for (int i = 0; i < 400; ++i)
+        all.push_back(VirtualNode(("n" + std::to_string(i)).c_str()));
+    auto expectInStep = [&](const TRENodeOrderedSet& set) {
+        for (size_t i = 0; i < set.Size(); ++i)
+            ASSERT_EQ(set.IndexForNode(set.NodeAtIndex(i)), i) << "position " << i;
+        size_t members = 0;
+        for (const TRENode& node : all)
+            members += set.ContainsNode(node) ? 1 : 0;
+        EXPECT_EQ(members, set.Size());
+    };
+    TRENodeOrderedSet set = TRENodeOrderedSet::FromDistinctNodes(TRENodeVector(all.begin(), all.begin() + 300));
+    // Every third node out and the last 60 (whose removal renumbers nothing), then a re-sort of
+    // the rest (reversed).
+    TRENodeVector gone;
+    for (size_t i = 0; i < 240; i += 3)
+        gone.push_back(all[i]);
+    for (size_t i = 240; i < 300; ++i)
+        gone.push_back(all[i]);
+    ASSERT_TRUE(set.RemoveNodes(TRENodeVector(all.begin() + 240, all.begin() + 300)));
+    expectInStep(set);
+    ASSERT_TRUE(set.RemoveNodes(gone));
+    expectInStep(set);
+    for (const TRENode& node : gone)
+        EXPECT_EQ(set.IndexForNode(node), TRENodeOrderedSet::kNotFound);
+    TRENodeVector reversed(set.Nodes().rbegin(), set.Nodes().rend());
+    std::vector<size_t> oldIndexes;
+    ASSERT_TRUE(set.Reorder(reversed, &oldIndexes));
+    EXPECT_EQ(oldIndexes.front(), set.Size() - 1);
+    expectInStep(set);
+    // New nodes in at the front, the removed ones back at the end, one moved across.
+    EXPECT_TRUE(set.InsertNodes(TRENodeVector(all.begin() + 300, all.begin() + 310), Indexes({0, 1, 2, 3, 4, 5, 6, 7, 8, 9})));
+    set.Insert(gone.begin(), gone.end());
+    EXPECT_TRUE(set.MoveNodes({all[305]}, Indexes({200})));
+    EXPECT_EQ(set.Size(), 310u);
+    expectInStep(set);
+    EXPECT_EQ(set.IndexForNode(all[305]), 200u);
+    // A copy answers as its original; the original emptied answers nothing.
+    const TRENodeOrderedSet copy(set);
+    expectInStep(copy);
+    set.Clear();
+    EXPECT_FALSE(set.ContainsNode(all[1]));
+    EXPECT_EQ(copy.IndexForNode(all[305]), 200u);
 }
