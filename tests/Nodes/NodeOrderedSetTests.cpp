@@ -236,6 +236,31 @@ TEST_F(NodeOrderedSets, ChangesAfterAReorderStartFromTheNewPositions) {
 // Many nodes, so that lookups share runs of the position table: after removals from the middle
 // of runs, re-sorts, insertions and moves, every member still answers its position and every
 // node removed answers not found.
+// Nodes taken out one at a time from a long set, in a scattered order: the entries the position
+// table had to place past their first choice are still found once the entries before them go.
+TEST_F(NodeOrderedSets, MembersAreFoundAfterEachOfManySingleRemovals) {
+    TRENodeVector all;
+    for (int i = 0; i < 3000; ++i)
+        all.push_back(VirtualNode(("r" + std::to_string(i)).c_str()));
+    TRENodeOrderedSet set;
+    set.Insert(all.begin(), all.end());
+    size_t removed = 0;
+    for (size_t step = 0; step < all.size(); step += 2) {
+        const TRENode& node = all[(step * 7919) % all.size()];
+        if (!set.ContainsNode(node)) continue;
+        ASSERT_TRUE(set.RemoveNodes({node}));
+        ++removed;
+        if (removed % 100 != 0) continue;
+        for (size_t i = 0; i < set.Size(); ++i)
+            ASSERT_EQ(set.IndexForNode(set.NodeAtIndex(i)), i) << "after " << removed << " removals";
+    }
+    size_t members = 0;
+    for (const TRENode& node : all)
+        members += set.ContainsNode(node) ? 1 : 0;
+    EXPECT_EQ(members, set.Size());
+    EXPECT_EQ(set.Size(), all.size() - removed);
+}
+
 TEST_F(NodeOrderedSets, PositionsStayInStepOverManyChanges) {
     TRENodeVector all;
     for (int i = 0; i < 400; ++i)
