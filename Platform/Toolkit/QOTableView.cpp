@@ -2201,6 +2201,14 @@ void QOTableView::removeRowsAtIndexes_withAnimation(QOIndexSet* rows, QOTableVie
     endUpdates();
 }
 
+template <class Remap> void QOTableView::_remapRowMarks(const Remap& remap) {
+    fClickedRow = remap(fClickedRow);
+    fDropRow = remap(fDropRow);
+    fEditedRow = remap(fEditedRow);
+    fImpl->anchorRow = remap(fImpl->anchorRow);
+    fImpl->cursorRow = remap(fImpl->cursorRow);
+}
+
 void QOTableView::moveRowAtIndex_toIndex(QOInteger from, QOInteger to) {
     if (_deferWhileMakingRows(
             [keep = QOStrong<QOTableView>(this), from, to] { keep->moveRowAtIndex_toIndex(from, to); }))
@@ -2240,11 +2248,7 @@ void QOTableView::moveRowAtIndex_toIndex(QOInteger from, QOInteger to) {
     moveIn(fHiddenRows);
     moveIn(fImpl->unknownHeights);
     moveIn(fImpl->inserted);
-    fClickedRow = remap(fClickedRow);
-    fDropRow = remap(fDropRow);
-    fEditedRow = remap(fEditedRow);
-    fImpl->anchorRow = remap(fImpl->anchorRow);
-    fImpl->cursorRow = remap(fImpl->cursorRow);
+    _remapRowMarks(remap);
     std::map<QOInteger, Impl::Row> moved;
     for (auto it = fImpl->rows.begin(); it != fImpl->rows.end();) {
         auto node = fImpl->rows.extract(it++);
@@ -2341,11 +2345,7 @@ bool QOTableView::_permuteRows(QOUInteger first, const std::vector<QOUInteger>& 
     permuteInPlace(fHiddenRows);
     permuteInPlace(fImpl->unknownHeights);
     permuteInPlace(fImpl->inserted);
-    fClickedRow = remap(fClickedRow);
-    fDropRow = remap(fDropRow);
-    fEditedRow = remap(fEditedRow);
-    fImpl->anchorRow = remap(fImpl->anchorRow);
-    fImpl->cursorRow = remap(fImpl->cursorRow);
+    _remapRowMarks(remap);
     // Realised row views go with their rows; those that leave the visible rows go back at the
     // batch's tiling pass.
     std::map<QOInteger, Impl::Row> moved;

@@ -503,6 +503,9 @@ protected:
     // selection, hidden rows, row marks and realised row views move with their rows; nothing is
     // asked again. Answers false (changing nothing) when `oldRows` is not such a permutation.
     bool _permuteRows(QOUInteger first, const std::vector<QOUInteger>& oldRows);
+    // The single rows the table marks (clicked, drop, edited, anchor, cursor) moved as `remap`
+    // says, for the moves that keep every row (an edited row follows its row).
+    template <class Remap> void _remapRowMarks(const Remap& remap);
     void _noteRowsChanged();
     // Sends the selection-did-change notification when the selection differs from `before`.
     void _postSelectionDidChangeIfDifferent(QOIndexSet* before);
