@@ -20,6 +20,7 @@
 #include "Platform/Toolkit/QOAnimationContext.h"
 #include "Platform/Object/QOIndexSet.h"
 #include "Platform/Object/QOString.h"
+#include "Platform/RunLoop/QOLaterFreeing.h"
 #include "Platform/RunLoop/QORunLoop.h"
 #include "Platform/Toolkit/QOLayoutConstraint.h"
 #include "Platform/Toolkit/QOMenu.h"
@@ -834,7 +835,11 @@ void RV_TListViewController::schedulePopulationSlice() {
 }
 
 void RV_TListViewController::cancelPopulationSlices() {
-    _populationSlices.reset();
+    if (!_populationSlices) return;
+    // The rows not applied yet hold their references: a long rest goes over the next turns (the
+    // list that takes over, a view-style switch's, takes references of the same nodes now).
+    std::shared_ptr<PopulationSlices> ended = std::move(_populationSlices);
+    QOLaterFreeing::Dispose(std::move(ended->rows));
 }
 
 void RV_TListViewController::applyDataSourceChanges(const TDataSourceChangeList& changes) {
