@@ -61,7 +61,8 @@ void QOLaterFreeing::FreeSlice() {
     size_t budget = kFreedPerTurn;
     while (budget > 0 && !p.entries.empty()) {
         budget -= std::min(budget, FreeFromLast(std::min(budget, kFreedBetweenClockReads)));
-        if (std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() >= kSecondsPerTurn)
+        if (std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() >=
+            kSecondsPerTurn)
             return;
     }
 }
