@@ -20,6 +20,7 @@
 #include "Platform/Toolkit/QOAnimationContext.h"
 #include "Platform/Object/QOIndexSet.h"
 #include "Platform/Object/QOString.h"
+#include "Platform/RunLoop/QOLaterFreeing.h"
 #include "Platform/RunLoop/QORunLoop.h"
 #include "Platform/Toolkit/QOLayoutConstraint.h"
 #include "Platform/Toolkit/QOMenu.h"
@@ -434,6 +435,12 @@ void RV_TListViewController::hookUpOutlineToDataSource() {
     {
         StQOReadLock lock(dataSource);
         const TRENode target = this->target();
+        const size_t rows = target ? dataSource->numberOfSortedChildrenForContainerNode(target) : 0;
+        const bool slices = !grouping && populationOfRowsGoesInSlices(rows);
+        // The target's rows for the slices, copied in the walk below when there is one: the walk
+        // reads each child's node, and the copy takes a reference in it while it is at hand.
+        TRENodeVector sliceRows;
+        bool sliceRowsCopied = false;
         if (grouping) {
             for (const TRENode& child : dataSource->sortedChildrenForContainerNode(target))
                 if (dataSource->isGroupNode_inContainerNode(child, target)) toExpand.push_back(child);
@@ -441,28 +448,36 @@ void RV_TListViewController::hookUpOutlineToDataSource() {
             // Depth first, each folder before its subfolders.
             std::function<void(const TRENode&)> walk = [&](const TRENode& container) {
                 const TRENodeVector& children = dataSource->sortedChildrenForContainerNode(container);
+                const bool copy = slices && container == target;
+                if (copy) sliceRows.reserve(children.size());
                 // Each child's kind is read from the node: fetched some children ahead.
                 constexpr size_t kAhead = 16;
                 for (size_t i = 0; i < kAhead && i < children.size(); ++i)
-                    __builtin_prefetch(children[i].GetNodeRef());
+                    __builtin_prefetch(children[i].GetNodeRef(), 1);
                 for (size_t i = 0; i < children.size(); ++i) {
-                    if (i + kAhead < children.size()) __builtin_prefetch(children[i + kAhead].GetNodeRef());
+                    if (i + kAhead < children.size()) __builtin_prefetch(children[i + kAhead].GetNodeRef(), 1);
                     const TRENode& child = children[i];
+                    if (copy) sliceRows.push_back(child);
                     if (!IsNodeDisclosed(child)) continue;
                     toExpand.push_back(child);
                     walk(child);
                 }
+                sliceRowsCopied = sliceRowsCopied || copy;
             };
             walk(target);
         }
         // Disclosed subfolders keep the whole load: their rows sit among the target's.
-        const size_t rows = target ? dataSource->numberOfSortedChildrenForContainerNode(target) : 0;
-        if (toExpand.size() == 1 && populationOfRowsGoesInSlices(rows)) {
+        if (toExpand.size() == 1 && slices) {
             TDataSourceChangeBatch batch = MakeChangeBatch(1);
             TBVDSChangedPayload& payload = batch[target];
-            payload.addedNodes = dataSource->sortedChildrenForContainerNode(target);
+            if (sliceRowsCopied)
+                payload.addedNodes = std::move(sliceRows);
+            else
+                payload.addedNodes = dataSource->sortedChildrenForContainerNode(target);
             payload.isFullyPopulated = dataSource->containerNodeIsPopulated(target);
             population.push_back(std::move(batch));
+        } else {
+            QOLaterFreeing::Dispose(std::move(sliceRows));
         }
     }
 
@@ -834,7 +849,11 @@ void RV_TListViewController::schedulePopulationSlice() {
 }
 
 void RV_TListViewController::cancelPopulationSlices() {
-    _populationSlices.reset();
+    if (!_populationSlices) return;
+    // The rows not applied yet hold their references: a long rest goes over the next turns (the
+    // list that takes over, a view-style switch's, takes references of the same nodes now).
+    std::shared_ptr<PopulationSlices> ended = std::move(_populationSlices);
+    QOLaterFreeing::Dispose(std::move(ended->rows));
 }
 
 void RV_TListViewController::applyDataSourceChanges(const TDataSourceChangeList& changes) {
