@@ -994,9 +994,14 @@ void RV_TListViewController::applyDataSourceChanges(const TDataSourceChangeList&
                     const int64_t sliceBase = sliced ? *_populationSliceBase : 0;
                     if (sliced && !grouping) {
                         // The slice's rows follow one another from its base, in order: they go
-                        // in as they are, one range of rows.
-                        for (size_t position = 0; position < payload.addedNodes.size(); ++position) {
-                            const TRENode& node = payload.addedNodes[position];
+                        // in as they are, one range of rows. This is the first read of each node
+                        // (its flags): the node some rows on is fetched meanwhile.
+                        constexpr size_t kAhead = 16;
+                        const TRENodeVector& nodes = payload.addedNodes;
+                        for (size_t position = 0; position < nodes.size(); ++position) {
+                            if (position + kAhead < nodes.size())
+                                __builtin_prefetch(nodes[position + kAhead].GetNodeRef(), 1);
+                            const TRENode& node = nodes[position];
                             const int64_t index = sliceBase + static_cast<int64_t>(position);
                             if (index >= firstRow && index < firstRow + rowCount)
                                 prefetch[thumbnailTarget].AddNodes({node});

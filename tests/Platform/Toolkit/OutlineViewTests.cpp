@@ -471,6 +471,7 @@ TEST_F(OutlineTest, BatchItemChangesKeepSelectionAndRowViews) {
         {"insert every other", false, true, {{1, 1}, {3, 1}, {5, 1}, {7, 1}, {9, 1}, {11, 1}}, false},
         {"insert at the end", false, true, {{30, 4}}, false},
         {"insert under a child", true, true, {{0, 1}, {3, 2}, {8, 1}}, false},
+        {"insert at the end under a child", true, true, {{6, 3}}, false},
         {"remove scattered", false, false, {{3, 2}, {9, 1}, {20, 3}, {25, 1}}, false},
         {"remove an expanded item and selected rows", false, false, {{1, 1}, {4, 1}, {28, 2}}, true},
         {"remove under a child", true, false, {{1, 2}, {4, 2}}, false},
@@ -615,6 +616,102 @@ TEST_F(OutlineTest, ReorderingChildrenKeepsSelectionHeightsExpansionAndViews) {
     b->children.pop_back();
     outline->reorderChildrenOfItem(b);
     EXPECT_TRUE(agrees(expanded));
+}
+
+// A long list filled batch by batch after its last child, at the root and under an expanded item
+// with rows below it: the rows, indexes and heights follow the reference (tall rows 40 points),
+// and only the added rows' heights are asked.
+TEST_F(OutlineTest, ItemsAppendedInBatchesKeepTheirRowsAndHeights) {
+    auto src = MakeObject<TOutHeightSource>();
+    for (int i = 0; i < 4; i++)
+        src->root->children.push_back(Node("n" + std::to_string(i), i != 1));
+    TOutNode* b = src->root->children[1];
+    b->children.push_back(Node("b0", true));
+    make(src);
+    outline->expandItem(b);
+    const std::set<TOutNode*> expanded{b};
+    int serial = 0;
+    for (int batch = 0; batch < 6; batch++) {
+        SCOPED_TRACE(batch);
+        TOutNode* parent = batch % 2 ? b : src->root.get();
+        const size_t count = 1 + static_cast<size_t>(batch) * 3;
+        const QOUInteger first = parent->children.size();
+        for (size_t i = 0; i < count; i++)
+            parent->children.push_back(
+                Node((serial % 4 == 0 ? "tall" : "a") + std::to_string(serial++), true));
+        src->heightCalls = 0;
+        outline->insertItemsAtIndexes_inParent_withAnimation(
+            QOIndexSet::indexSetWithIndexesInRange({first, count}), parent == b ? b : nullptr, 0);
+        ASSERT_TRUE(agrees(expanded));
+        EXPECT_EQ(src->heightCalls, static_cast<long>(count));
+        double top = 0;
+        for (QOInteger r = 0; r < outline->numberOfRows(); r++) {
+            const QORect rect = outline->rectOfRow(r);
+            EXPECT_EQ(rect.origin.y, top) << Name(outline->itemAtRow(r));
+            EXPECT_EQ(rect.size.height - outline->intercellSpacing().height,
+                      Name(outline->itemAtRow(r)).find("tall") != std::string::npos ? 40 : 17)
+                << Name(outline->itemAtRow(r));
+            top = QORectGetMaxY(rect);
+        }
+    }
+}
+
+// What a change redraws of the rows in sight, once they are drawn: rows added below them none
+// (only the scroller, whose knob shrinks as the table grows), rows added in sight those from the
+// first added one down, and a removal all of them.
+TEST_F(OutlineTest, RowsAddedBelowTheRowsInSightRedrawNone) {
+    struct Case {
+        const char* name;
+        bool insert;        // else remove
+        QOUInteger at;      // the first changed child
+        QOInteger firstRow; // the first row in sight redrawn (-1: none)
+    };
+    const std::vector<Case> cases = {
+        {"added below", true, 100, -1},
+        {"added in sight", true, 5, 5},
+        {"removed below", false, 90, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto src = MakeObject<TOutSource>();
+        for (int i = 0; i < 100; i++)
+            src->root->children.push_back(Node("n" + std::to_string(i), true));
+        make(src);
+        scroll->setHasVerticalScroller(true);
+        outline->_tileIfNeeded();
+        window->displayIfNeeded();
+        QOClipView* clip = scroll->contentView();
+        const QORect visible = outline->visibleRect();
+        ASSERT_GT(visible.size.height, 0);
+        ASSERT_FALSE(outline->needsDisplay());
+        ASSERT_LT(QORectGetMaxY(outline->rectOfRow(c.firstRow < 0 ? 0 : c.firstRow)), QORectGetMaxY(visible));
+        ASSERT_TRUE(scroll->verticalScroller());
+        const double knob = scroll->verticalScroller()->knobProportion();
+
+        if (c.insert) {
+            for (QOUInteger i = 0; i < 20; i++)
+                src->root->children.insert(src->root->children.begin() + static_cast<std::ptrdiff_t>(c.at + i),
+                                           Node("new" + std::to_string(i), true));
+            outline->insertItemsAtIndexes_inParent_withAnimation(
+                QOIndexSet::indexSetWithIndexesInRange({c.at, 20}), nullptr, 0);
+        } else {
+            src->root->children.erase(src->root->children.begin() + static_cast<std::ptrdiff_t>(c.at));
+            outline->removeItemsAtIndexes_inParent_withAnimation(QOIndexSet::indexSetWithIndex(c.at), nullptr, 0);
+        }
+        outline->_tileIfNeeded();
+        const QORect inSightOutline = QOIntersectionRect(outline->_dirtyRect(), visible);
+        const QORect inSightClip = QOIntersectionRect(clip->_dirtyRect(), clip->bounds());
+        if (c.firstRow < 0) {
+            EXPECT_TRUE(QORectIsEmpty(inSightOutline)) << "the table redraws rows in sight";
+            EXPECT_TRUE(QORectIsEmpty(inSightClip)) << "the clip view redraws the rows in sight";
+            EXPECT_LT(scroll->verticalScroller()->knobProportion(), knob);
+            EXPECT_TRUE(scroll->verticalScroller()->needsDisplay());
+        } else {
+            EXPECT_LE(QORectGetMinY(inSightOutline), outline->rectOfRow(c.firstRow).origin.y);
+            EXPECT_EQ(QORectGetMaxY(inSightOutline), QORectGetMaxY(visible));
+        }
+        EXPECT_TRUE(agrees({}));
+    }
 }
 
 // Group items ("g…") counted.
