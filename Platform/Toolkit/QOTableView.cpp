@@ -1176,18 +1176,7 @@ void QOTableView::Impl::updateFrameSize() {
     double height = totalHeight();
     if (clip) height = std::max(height, clip->bounds().size.height);
     QOSize size{width, height};
-    const QOSize old = table->frame().size;
-    const QORect b = table->bounds();
-    if (old == size) {
-    } else if (old.width == size.width && old.height > 0 && size.height > old.height && b.size == old &&
-               !table->layer()) {
-        // Only taller (rows added at the end): what the table showed stays as it was drawn, and
-        // only the part below it needs drawing (the scrollers redraw themselves).
-        table->_setFrameSize_redisplayingOnly(
-            size, {{b.origin.x, b.origin.y + old.height}, {size.width, size.height - old.height}});
-    } else {
-        table->QOControl::setFrameSize(size);
-    }
+    if (table->frame().size != size) table->QOControl::setFrameSize(size);
     if (QOTableHeaderView* header = table->fHeaderView.get()) {
         QOSize hs{width, header->frame().size.height};
         if (header->frame().size != hs) header->setFrameSize(hs);
@@ -2110,9 +2099,6 @@ void QOTableView::_insertRows(const std::vector<QORange>& ranges, QOTableViewAni
         fNumberOfRows += static_cast<QOInteger>(added);
         fImpl->invalidateTops(static_cast<QOInteger>(remap.ranges.front().location));
         fImpl->batchDelta += static_cast<QOInteger>(added);
-        const auto firstInserted = static_cast<QOInteger>(remap.ranges.front().location);
-        if (fImpl->batchFirstInserted < 0 || firstInserted < fImpl->batchFirstInserted)
-            fImpl->batchFirstInserted = firstInserted;
         fImpl->remapGroupRows(remap);
     }
     fImpl->batchOptions |= options;
@@ -2165,7 +2151,6 @@ void QOTableView::_removeRows(const std::vector<QORange>& ranges, QOTableViewAni
     }
     fImpl->batchOptions |= options;
     fImpl->batchChangedRows = true;
-    fImpl->batchOtherRowChanges = true;
     if (lost) fImpl->selectionLostRows = true;
 }
 
@@ -2279,7 +2264,6 @@ void QOTableView::moveRowAtIndex_toIndex(QOInteger from, QOInteger to) {
     fImpl->groupRowsValid = false;
     fImpl->batchMoved = true;
     fImpl->batchChangedRows = true;
-    fImpl->batchOtherRowChanges = true;
     endUpdates();
 }
 
@@ -2384,7 +2368,6 @@ bool QOTableView::_permuteRows(QOUInteger first, const std::vector<QOUInteger>& 
     }
     fImpl->batchMoved = true;
     fImpl->batchChangedRows = true;
-    fImpl->batchOtherRowChanges = true;
     endUpdates();
     return true;
 }
@@ -2412,7 +2395,6 @@ void QOTableView::hideRowsAtIndexes_withAnimation(QOIndexSet* rows, QOTableViewA
             fImpl->leaving.push_back(std::move(leaving));
         }
         fImpl->invalidateTops(static_cast<QOInteger>(r));
-        fImpl->batchOtherRowChanges = true;
     }
     fImpl->batchOptions |= options;
     endUpdates();
@@ -2433,7 +2415,6 @@ void QOTableView::unhideRowsAtIndexes_withAnimation(QOIndexSet* rows, QOTableVie
         fHiddenRows->removeIndex(r);
         fImpl->inserted->addIndex(r);
         fImpl->invalidateTops(static_cast<QOInteger>(r));
-        fImpl->batchOtherRowChanges = true;
     }
     fImpl->batchOptions |= options;
     endUpdates();
@@ -2452,12 +2433,6 @@ void QOTableView::Impl::finishBatch() {
         unknownHeights->removeAllIndexes();
         invalidateTops(first);
     }
-    // A batch that only inserted rows leaves those above the first inserted one as they were
-    // drawn: a long list filled below the rows in sight redraws none of them.
-    const bool insertedOnly = batchChangedRows && !batchOtherRowChanges && batchFirstInserted >= 0;
-    const QOInteger firstInserted = batchFirstInserted;
-    batchFirstInserted = -1;
-    batchOtherRowChanges = false;
     if (batchChangedRows && !table->_verifyRowCount()) {
         batchChangedRows = false;
         selectionLostRows = false;
@@ -2499,13 +2474,7 @@ void QOTableView::Impl::finishBatch() {
     batchOptions = 0;
     batchMoved = false;
     batchChangedRows = false;
-    if (insertedOnly && gone.empty() && firstInserted < rowCount()) {
-        const QORect b = table->bounds();
-        const double top = std::max(QORectGetMinY(b), rowTop(firstInserted));
-        table->setNeedsDisplayInRect({{b.origin.x, top}, {b.size.width, QORectGetMaxY(b) - top}});
-    } else {
-        table->setNeedsDisplay(true);
-    }
+    table->setNeedsDisplay(true);
     if (selectionLostRows) {
         selectionLostRows = false;
         QONotificationCenter::defaultCenter()->postNotificationName_object(

@@ -117,8 +117,6 @@ struct QOTableView::Impl {
     std::vector<std::function<void()>> deferred; // changes asked for while rows were made
     std::map<QOTableRowView*, Running> runs;     // row views moving
     QOInteger batchDelta = 0;                    // inserted minus removed rows in the batch
-    QOInteger batchFirstInserted = -1;           // the first row the batch's insertions took
-    bool batchOtherRowChanges = false;           // rows removed, moved, hidden or shown in the batch
 
     // -- Prepared cell of cell-based rows.
     QOStrong<QOCell> preparedCell;

@@ -223,20 +223,11 @@ void QOView::setFrameOrigin(QOPoint origin) {
 }
 
 void QOView::setFrameSize(QOSize size) {
-    setFrameSizeRedisplaying(size, nullptr);
-}
-
-void QOView::_setFrameSize_redisplayingOnly(QOSize size, QORect redisplay) {
-    setFrameSizeRedisplaying(size, &redisplay);
-}
-
-// `redisplay` null: all of the view, and what it covered in its superview.
-void QOView::setFrameSizeRedisplaying(QOSize size, const QORect* redisplay) {
     if (size == fFrame.size) return;
     bool announce = fFrameChangeDepth == 0;
     if (announce) willChangeValueForKey(QOSTR("frame"));
     QOSize old = fFrame.size;
-    if (fSuperview && !fHidden && !redisplay) fSuperview->setNeedsDisplayInRect(fFrame);
+    if (fSuperview && !fHidden) fSuperview->setNeedsDisplayInRect(fFrame);
     fFrame.size = size;
     // The bounds follow the frame; a scaled bounds keeps its scale.
     if (fBounds.size == old || old.width == 0 || old.height == 0) {
@@ -246,12 +237,7 @@ void QOView::setFrameSizeRedisplaying(QOSize size, const QORect* redisplay) {
         fBounds.size.height = size.height * (fBounds.size.height / old.height);
     }
     if (fAutoresizesSubviews) resizeSubviewsWithOldSize(old);
-    if (!redisplay) {
-        setNeedsDisplay(true);
-    } else {
-        setNeedsDisplayInRect(*redisplay);
-        if (fSuperview && !fHidden) fSuperview->setNeedsDisplayInRect(convertRect_toView(*redisplay, fSuperview));
-    }
+    setNeedsDisplay(true);
     syncLayerFrame();
     frameDidChange();
     if (fWindow && fExtras && !fExtras->trackingAreas.empty()) updateTrackingAreas();

@@ -501,10 +501,6 @@ public:
 protected:
     ~QOView() override;
     void dealloc() override;
-    // Sets the frame's size as QOView's setFrameSize does, but marks for display only `redisplay`
-    // (in the view's coordinates after the change), in the view and in its superview: for a view
-    // that grows along an edge while what it showed before stays as it was drawn.
-    void _setFrameSize_redisplayingOnly(QOSize size, QORect redisplay);
 
 private:
     friend class QOApplication;
@@ -526,7 +522,6 @@ private:
     void detachFromSuperview(bool sendHooks);
     void setFrameOriginImpl(QOPoint origin);
     void setFrameSizeImpl(QOSize size);
-    void setFrameSizeRedisplaying(QOSize size, const QORect* redisplay);
     void frameDidChange();
     void boundsDidChange();
     void syncLayerFrame();

@@ -656,64 +656,6 @@ TEST_F(OutlineTest, ItemsAppendedInBatchesKeepTheirRowsAndHeights) {
     }
 }
 
-// What a change redraws of the rows in sight, once they are drawn: rows added below them none
-// (only the scroller, whose knob shrinks as the table grows), rows added in sight those from the
-// first added one down, and a removal all of them.
-TEST_F(OutlineTest, RowsAddedBelowTheRowsInSightRedrawNone) {
-    struct Case {
-        const char* name;
-        bool insert;        // else remove
-        QOUInteger at;      // the first changed child
-        QOInteger firstRow; // the first row in sight redrawn (-1: none)
-    };
-    const std::vector<Case> cases = {
-        {"added below", true, 100, -1},
-        {"added in sight", true, 5, 5},
-        {"removed below", false, 90, 0},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        auto src = MakeObject<TOutSource>();
-        for (int i = 0; i < 100; i++)
-            src->root->children.push_back(Node("n" + std::to_string(i), true));
-        make(src);
-        scroll->setHasVerticalScroller(true);
-        outline->_tileIfNeeded();
-        window->displayIfNeeded();
-        QOClipView* clip = scroll->contentView();
-        const QORect visible = outline->visibleRect();
-        ASSERT_GT(visible.size.height, 0);
-        ASSERT_FALSE(outline->needsDisplay());
-        ASSERT_LT(QORectGetMaxY(outline->rectOfRow(c.firstRow < 0 ? 0 : c.firstRow)), QORectGetMaxY(visible));
-        ASSERT_TRUE(scroll->verticalScroller());
-        const double knob = scroll->verticalScroller()->knobProportion();
-
-        if (c.insert) {
-            for (QOUInteger i = 0; i < 20; i++)
-                src->root->children.insert(src->root->children.begin() + static_cast<std::ptrdiff_t>(c.at + i),
-                                           Node("new" + std::to_string(i), true));
-            outline->insertItemsAtIndexes_inParent_withAnimation(
-                QOIndexSet::indexSetWithIndexesInRange({c.at, 20}), nullptr, 0);
-        } else {
-            src->root->children.erase(src->root->children.begin() + static_cast<std::ptrdiff_t>(c.at));
-            outline->removeItemsAtIndexes_inParent_withAnimation(QOIndexSet::indexSetWithIndex(c.at), nullptr, 0);
-        }
-        outline->_tileIfNeeded();
-        const QORect inSightOutline = QOIntersectionRect(outline->_dirtyRect(), visible);
-        const QORect inSightClip = QOIntersectionRect(clip->_dirtyRect(), clip->bounds());
-        if (c.firstRow < 0) {
-            EXPECT_TRUE(QORectIsEmpty(inSightOutline)) << "the table redraws rows in sight";
-            EXPECT_TRUE(QORectIsEmpty(inSightClip)) << "the clip view redraws the rows in sight";
-            EXPECT_LT(scroll->verticalScroller()->knobProportion(), knob);
-            EXPECT_TRUE(scroll->verticalScroller()->needsDisplay());
-        } else {
-            EXPECT_LE(QORectGetMinY(inSightOutline), outline->rectOfRow(c.firstRow).origin.y);
-            EXPECT_EQ(QORectGetMaxY(inSightOutline), QORectGetMaxY(visible));
-        }
-        EXPECT_TRUE(agrees({}));
-    }
-}
-
 // Group items ("g…") counted.
 class TOutGroupSource : public TOutHeightSource {
     QO_CLASS(TOutGroupSource, TOutHeightSource)
