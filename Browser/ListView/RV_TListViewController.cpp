@@ -1014,12 +1014,15 @@ void RV_TListViewController::applyDataSourceChanges(const TDataSourceChangeList&
                             // Appended after the rows in: the outline's questions about the new
                             // children are answered from the slice (the mirror holds the same
                             // nodes at the same indexes once it has taken them).
+                            std::optional<SliceInsertion> answering;
                             if (outline->childCountInParent(parent) == sliceBase)
-                                _sliceInsertion =
-                                    SliceInsertion{itemForNode(parent), &payload.addedNodes, sliceBase};
+                                answering = SliceInsertion{itemForNode(parent), &payload.addedNodes, sliceBase};
+                            TSelectorValueSwitcher<std::optional<SliceInsertion>> answers(
+                                [this] { return _sliceInsertion; },
+                                [this](const std::optional<SliceInsertion>& value) { _sliceInsertion = value; },
+                                answering);
                             outline->insertNodes_atIndexes_inParent_withAnimation(payload.addedNodes, indexes,
                                                                                   parent, rowAnimation);
-                            _sliceInsertion.reset();
                             rowsInserted = true;
                         }
                     } else {
