@@ -547,6 +547,17 @@ QOObject* RV_TListViewController::outlineView_child_ofItem(QOOutlineView*, QOInt
     if (!item && !isGrouping()) return index == 0 ? keptItemForNode(_fakeHeaderRowNode) : nullptr;
     RV_TBrowserViewDataSource* dataSource = this->dataSource();
     if (!dataSource || index < 0) return nullptr;
+    // A slice going in: its rows are asked one after another.
+    if (_sliceInsertion && item == _sliceInsertion->parentItem) {
+        const TRENodeVector& nodes = *_sliceInsertion->nodes;
+        const int64_t at = index - _sliceInsertion->base;
+        if (at >= 0 && static_cast<size_t>(at) < nodes.size()) {
+            constexpr size_t kAhead = 16;
+            if (static_cast<size_t>(at) + kAhead < nodes.size())
+                __builtin_prefetch(nodes[static_cast<size_t>(at) + kAhead].GetNodeRef(), 1);
+            return keptItemForNode(nodes[static_cast<size_t>(at)]);
+        }
+    }
     const TRENode container = outlineNodeFromRVNode(item);
     if (childrenComeFromAppliedSlices(container)) {
         RV_TListView* outline = listView();
@@ -782,8 +793,11 @@ bool RV_TListViewController::startPopulationSlices(const TDataSourceChangeList& 
         }
         first.push_back(std::move(batch));
     }
-    // The entry's room for every row at once: the slices grow it without rehashing.
+    // The entry's room for every row at once, and the items': the slices grow them without
+    // rehashing.
     outline->reserveChildrenInParent(_fakeHeaderRowNode, slices->rows.size());
+    _itemsByNode.reserve(_itemsByNode.size() + slices->rows.size());
+    outline->_reserveRoomForItems(slices->rows.size());
     _populationSlices = std::move(slices);
     applyPopulationSlice(first, _populationSlices->sliceCount);
     return true;
@@ -997,27 +1011,60 @@ void RV_TListViewController::applyDataSourceChanges(const TDataSourceChangeList&
                     const bool sliced =
                         _populationSliceBase && _populationSlices && container == _populationSlices->container;
                     const int64_t sliceBase = sliced ? *_populationSliceBase : 0;
-                    IndexedNodes added;
-                    for (size_t position = 0; position < payload.addedNodes.size(); ++position) {
-                        const TRENode& node = payload.addedNodes[position];
-                        const int64_t index =
-                            sliced ? sliceBase + static_cast<int64_t>(position)
-                                      : dataSource->indexForChild_forContainerNode(node, container);
-                        if (index == kBVDSNotFound || index < 0) continue;
-                        added.add(index, node);
-                        if (rowOffset && index + *rowOffset >= firstRow &&
-                            index + *rowOffset < firstRow + rowCount)
-                            prefetch[thumbnailTarget].AddNodes({node});
-                        const bool expand = grouping
-                                                ? dataSource->isGroupNode_inContainerNode(node, target)
-                                                : disclose && (recursivelyExpanding || IsNodeDisclosed(node));
-                        if (expand) AddOnce(nodesToExpand, nodesToExpandSet, node);
-                    }
-                    if (!added.empty() && outline) {
-                        auto [nodes, indexes] = added.sorted();
-                        outline->insertNodes_atIndexes_inParent_withAnimation(nodes, indexes, parent,
-                                                                              rowAnimation);
-                        rowsInserted = true;
+                    if (sliced && !grouping) {
+                        // The slice's rows follow one another from its base, in order: they go
+                        // in as they are, one range of rows. This is the first read of each node
+                        // (its flags): the node some rows on is fetched meanwhile.
+                        constexpr size_t kAhead = 16;
+                        const TRENodeVector& nodes = payload.addedNodes;
+                        for (size_t position = 0; position < nodes.size(); ++position) {
+                            if (position + kAhead < nodes.size())
+                                __builtin_prefetch(nodes[position + kAhead].GetNodeRef(), 1);
+                            const TRENode& node = nodes[position];
+                            const int64_t index = sliceBase + static_cast<int64_t>(position);
+                            if (index >= firstRow && index < firstRow + rowCount)
+                                prefetch[thumbnailTarget].AddNodes({node});
+                            if (disclose && (recursivelyExpanding || IsNodeDisclosed(node)))
+                                AddOnce(nodesToExpand, nodesToExpandSet, node);
+                        }
+                        if (outline) {
+                            QOIndexSet* indexes = QOIndexSet::indexSetWithIndexesInRange(
+                                {static_cast<QOUInteger>(sliceBase), payload.addedNodes.size()});
+                            // Appended after the rows in: the outline's questions about the new
+                            // children are answered from the slice (the mirror holds the same
+                            // nodes at the same indexes once it has taken them).
+                            std::optional<SliceInsertion> answering;
+                            if (outline->childCountInParent(parent) == sliceBase)
+                                answering = SliceInsertion{itemForNode(parent), &payload.addedNodes, sliceBase};
+                            TSelectorValueSwitcher<std::optional<SliceInsertion>> answers(
+                                [this] { return _sliceInsertion; },
+                                [this](const std::optional<SliceInsertion>& value) { _sliceInsertion = value; },
+                                answering);
+                            outline->insertNodes_atIndexes_inParent_withAnimation(payload.addedNodes, indexes,
+                                                                                  parent, rowAnimation);
+                            rowsInserted = true;
+                        }
+                    } else {
+                        IndexedNodes added;
+                        for (size_t position = 0; position < payload.addedNodes.size(); ++position) {
+                            const TRENode& node = payload.addedNodes[position];
+                            const int64_t index = dataSource->indexForChild_forContainerNode(node, container);
+                            if (index == kBVDSNotFound || index < 0) continue;
+                            added.add(index, node);
+                            if (rowOffset && index + *rowOffset >= firstRow &&
+                                index + *rowOffset < firstRow + rowCount)
+                                prefetch[thumbnailTarget].AddNodes({node});
+                            const bool expand = grouping
+                                                    ? dataSource->isGroupNode_inContainerNode(node, target)
+                                                    : disclose && (recursivelyExpanding || IsNodeDisclosed(node));
+                            if (expand) AddOnce(nodesToExpand, nodesToExpandSet, node);
+                        }
+                        if (!added.empty() && outline) {
+                            auto [nodes, indexes] = added.sorted();
+                            outline->insertNodes_atIndexes_inParent_withAnimation(nodes, indexes, parent,
+                                                                                  rowAnimation);
+                            rowsInserted = true;
+                        }
                     }
                 }
 

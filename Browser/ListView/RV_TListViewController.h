@@ -684,6 +684,14 @@ protected:
     std::shared_ptr<PopulationSlices> _populationSlices;
     // Inside a slice's application: the row index of the slice's first node.
     std::optional<int64_t> _populationSliceBase;
+    // While the outline takes a slice's rows in: its parent item, the nodes and the row index of
+    // the first, so that the outline's child questions are answered from them directly.
+    struct SliceInsertion {
+        QOObject* parentItem = nullptr;
+        const TRENodeVector* nodes = nullptr;
+        int64_t base = 0;
+    };
+    std::optional<SliceInsertion> _sliceInsertion;
     // While the hook-up to an already populated data source sets the outline up: the target's
     // rows are left to the slices (the mirror and the outline start with none of them).
     bool _targetRowsAwaitSlices = false;

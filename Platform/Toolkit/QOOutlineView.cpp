@@ -995,6 +995,10 @@ void QOOutlineView::_reorderChildrenOfItem(QOObject* item, const ChildOrders* kn
 // ---------------------------------------------------------------------------------------------
 // Item changes
 
+void QOOutlineView::_reserveRoomForItems(size_t count) {
+    fTree->byItem.reserve(fTree->byItem.size() + count);
+}
+
 void QOOutlineView::insertItemsAtIndexes_inParent_withAnimation(QOIndexSet* indexes, QOObject* parent,
                                                                 QOTableViewAnimationOptions options) {
     if (!indexes || indexes->count() == 0) return;
@@ -1061,6 +1065,37 @@ void QOOutlineView::insertItemsAtIndexes_inParent_withAnimation(QOIndexSet* inde
             continue;
         }
         fetched.push_back({i, std::move(keepItem), &entry->second});
+    }
+    // Items added after the parent's last child (a long list filled batch by batch): the old
+    // children and the rows above stay where they are, and the new ones are appended (the
+    // vectors grow geometrically, so a parent filled in many batches copies its rows a few times
+    // in all, not once per batch).
+    if (!fetched.empty() && fetched.front().index >= p->children.size()) {
+        const QOInteger endRow = shown ? t.rowAfterShownChildren(p) : -1;
+        const size_t first = p->children.size();
+        if (p->children.capacity() < first + fetched.size())
+            p->children.reserve(std::max(first + fetched.size(), 2 * first));
+        std::vector<Tree::Node*> added;
+        added.reserve(fetched.size());
+        for (auto& [i, item, slot] : fetched) {
+            p->children.push_back(t.makeNode(item, p));
+            Tree::Node* node = p->children.back().get();
+            node->indexInParent = p->children.size() - 1;
+            *slot = node;
+            added.push_back(node);
+        }
+        if (shown) {
+            t.rows.insert(t.rows.begin() + endRow, added.begin(), added.end());
+            t.invalidateNumbers(static_cast<size_t>(endRow));
+            _insertRows({{static_cast<QOUInteger>(endRow), added.size()}}, options);
+        }
+        if (t.countOf(p->item) != static_cast<QOInteger>(p->children.size())) t.mismatch = true;
+        p->expandableKnown = false;
+        endUpdates();
+        if (QOInteger row = t.rowOf(p); row >= 0)
+            if (QOTableRowView* rowView = rowViewAtRow_makeIfNecessary(row, false))
+                _decorateRowView_forRow(rowView, row);
+        return;
     }
     // One splice of the children; each new node goes before the old row of the old child that
     // follows it (or the end of the parent's rows), read while the rows are still the old ones.

@@ -133,6 +133,10 @@ TEST_F(ListPopulationSlices, RowsArriveInOrderAndEndAsTheWholeListWould) {
     EXPECT_GT(FinishSlices(), 0);
     EXPECT_EQ(fHost->RowNodes(), expected);
     EXPECT_EQ(fHost->MirrorMapInconsistency(), "");
+    // Each row holds the one item the controller keeps for its node.
+    EXPECT_EQ(Controller()->itemObjectCountForTesting(), expected.size());
+    for (QOInteger row = 0; row < Outline()->numberOfRows(); ++row)
+        ASSERT_EQ(Outline()->itemAtRow(row), Controller()->itemForNode(expected[size_t(row)])) << row;
     EXPECT_EQ(Controller()->outlineView_numberOfChildrenOfItem(Outline(), HeaderItem()), QOInteger(kFiles));
     EXPECT_TRUE(Outline()->OpsOf(Kind::ReloadData).empty());
     EXPECT_TRUE(Outline()->OpsOf(Kind::ReloadItem).empty());
