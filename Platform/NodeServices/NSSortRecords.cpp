@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -45,17 +46,24 @@ struct FillSlices {
 
     // Runs slices until none is left to take, with one stat reader for all of them.
     template <typename Fill> void runSlices(const Fill& fill) {
-        StatReader reader;
-        for (;;) {
-            const unsigned i = next.fetch_add(1, std::memory_order_relaxed);
-            if (i >= slices) return;
+        std::optional<StatReader> reader;
+        unsigned i = next.fetch_add(1, std::memory_order_relaxed);
+        while (i < slices) {
+            if (!reader) reader.emplace();
             const uint32_t begin = std::min(count, i * per);
             {
                 QOAutoreleasePool pool;
-                fill(reader, begin, std::min(count, begin + per));
+                fill(*reader, begin, std::min(count, begin + per));
             }
-            std::lock_guard<std::mutex> hold(lock);
-            if (++done == slices) allDone.notify_all();
+            const unsigned following = next.fetch_add(1, std::memory_order_relaxed);
+            // The reader lets go of the folder it holds before this thread's last slice counts as
+            // done: once every slice does, the caller returns and may let go of the nodes.
+            if (following >= slices) reader.reset();
+            {
+                std::lock_guard<std::mutex> hold(lock);
+                if (++done == slices) allDone.notify_all();
+            }
+            i = following;
         }
     }
 };
