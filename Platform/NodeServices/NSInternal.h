@@ -204,6 +204,8 @@ void RekeyNode(NodeRef node, NodeRef newParent, std::string_view newName);
 // The parent (retained) and the name, read together under the tree lock.
 NodeRef CopyParent(NodeRef node);
 std::string RawName(NodeRef node);
+// Whether the raw name is `suffix` after at least one byte (read under the tree lock, not copied).
+bool RawNameEndsWith(NodeRef node, std::string_view suffix);
 // The node's absolute path as bytes ("/" for the boot folder); empty for the root and virtual
 // nodes.
 std::string AbsolutePath(NodeRef node);
