@@ -151,9 +151,17 @@ bool TTypeSelect::TypeSelectEvent(const TString& chars, double now) {
 
     // With kept keys: a binary search over them, the delegate asked only about the candidates
     // from the match on until one is not dimmed.
-    if (TTypeSelectKeyCache* keys = CandidateKeyCache()) {
-        if (!keys->IsValid()) {
-            FetchCandidateNodes(true);
+    TTypeSelectKeyCache* keys = CandidateKeyCache();
+    if (keys && !keys->IsValid()) {
+        FetchCandidateNodes(true);
+        if (keys->ConfirmPrefix(UnsortedCandidates())) {
+            // Kept keys made from these rows, or from the rows a listing is still putting in.
+            TTypeSelectKeyCache::ReleaseLater(TakeCandidateNodes());
+        } else if (keys->IsBuildingAhead()) {
+            // The keys are being made for these rows: this keystroke is answered by a pass over
+            // the rows (below), which leaves the build to finish.
+            keys = nullptr;
+        } else {
             std::vector<TString> strings = CandidateStrings();
             keys->Build(TakeCandidateNodes(), strings);
             // The keys no longer need the strings: 100,000 of them are given back on a work queue.
@@ -161,6 +169,10 @@ bool TTypeSelect::TypeSelectEvent(const TString& chars, double now) {
                 CallOnSecondaryThreadHelper(kQOQoSClassUtility,
                                             rstd::unique_function<void()>([strings = std::move(strings)] {}));
         }
+    } else if (!keys) {
+        FetchCandidateNodes(true);
+    }
+    if (keys) {
         const long long index =
             keys->FirstNotBelow(fBuffer, [this](const TRENode& node) { return IsDimmed(node); });
         // Copied: selecting may change the listing, and the keys with it.
@@ -170,10 +182,9 @@ bool TTypeSelect::TypeSelectEvent(const TString& chars, double now) {
         return true;
     }
 
-    FetchCandidateNodes(true);
     const TRENodeVector& candidates = UnsortedCandidates();
     const size_t count = candidates.size();
-    const std::vector<TString> strings = CandidateStrings();
+    std::vector<TString> strings = CandidateStrings();
 
     // In collation order, the first candidate not below the typed text, passing over dimmed ones:
     // that is the least not-dimmed string not below the text, found in one pass (no sort), which
@@ -190,7 +201,9 @@ bool TTypeSelect::TypeSelectEvent(const TString& chars, double now) {
         delegate->typeSelectNode(found != count ? candidates[found] : TRENode());
 
     fLastEventTime = now;
-    ClearCandidateNodes();
+    TTypeSelectKeyCache::ReleaseLater(TakeCandidateNodes());
+    if (strings.size() >= kStringsPerPiece)
+        CallOnSecondaryThreadHelper(kQOQoSClassUtility, rstd::unique_function<void()>([strings = std::move(strings)] {}));
     return true;
 }
 
@@ -321,11 +334,43 @@ TTypeSelectKeyCache::TTypeSelectKeyCache()
 
 TTypeSelectKeyCache::~TTypeSelectKeyCache() = default;
 
+void TTypeSelectKeyCache::ReleaseLater(TRENodeVector nodes) {
+    if (nodes.size() < kStringsPerPiece) return;
+    CallOnSecondaryThreadHelper(kQOQoSClassUtility, rstd::unique_function<void()>([nodes = std::move(nodes)] {}));
+}
+
 void TTypeSelectKeyCache::Invalidate() {
     ++fGeneration;
+    Drop();
+}
+
+void TTypeSelectKeyCache::Drop() {
     fKeys.reset();
     fOrder = {};
-    fCandidates = TRENodeVector();
+    fAnswering = 0;
+    fConfirmed = false;
+    ReleaseLater(std::exchange(fCandidates, TRENodeVector()));
+}
+
+bool TTypeSelectKeyCache::Confirm(const TRENodeVector& candidates) {
+    if (fKeys && !fConfirmed && candidates.size() == fCandidates.size() &&
+        std::equal(candidates.begin(), candidates.end(), fCandidates.begin())) {
+        fAnswering = fCandidates.size();
+        fConfirmed = true;
+    }
+    return IsValid();
+}
+
+bool TTypeSelectKeyCache::ConfirmPrefix(const TRENodeVector& candidates) {
+    if (!fKeys || fConfirmed) return IsValid();
+    if (candidates.size() <= fCandidates.size() &&
+        std::equal(candidates.begin(), candidates.end(), fCandidates.begin())) {
+        fAnswering = candidates.size();
+        fConfirmed = true;
+    } else {
+        Drop();
+    }
+    return IsValid();
 }
 
 void TTypeSelectKeyCache::Build(TRENodeVector candidates, const std::vector<TString>& strings) {
@@ -333,16 +378,21 @@ void TTypeSelectKeyCache::Build(TRENodeVector candidates, const std::vector<TStr
     names.reserve(strings.size());
     for (const TString& s : strings)
         names.push_back(&s);
+    Drop();
     // The type-select collator makes keys, so the keys do not need the strings afterwards.
     fKeys = std::make_unique<TCollationKeys>(GTypeSelectCompare(), std::move(names));
     fOrder = fKeys->SortedOrder();
     fCandidates = std::move(candidates);
+    fAnswering = fCandidates.size();
+    fConfirmed = true;
     ++fGeneration;
 }
 
 void TTypeSelectKeyCache::BuildAhead(TRENodeVector candidates, std::function<bool()> stillCurrent) {
-    if (IsValid() || fAheadPending) return;
+    if (IsValid() || IsBuildingAhead()) return;
+    if (fKeys) Invalidate();
     fAheadPending = true;
+    fAheadGeneration = fGeneration;
     auto work = [self = std::weak_ptr<TTypeSelectKeyCache*>(fSelf), generation = fGeneration,
                  stillCurrent = std::move(stillCurrent), candidates = std::move(candidates)]() mutable {
         std::unique_ptr<Made> made = MakeAhead(std::move(candidates));
@@ -363,14 +413,22 @@ void TTypeSelectKeyCache::BuildAhead(TRENodeVector candidates, std::function<boo
 
 std::unique_ptr<TTypeSelectKeyCache::Made> TTypeSelectKeyCache::MakeAhead(TRENodeVector candidates) {
     auto made = std::make_unique<Made>();
-    std::vector<TString> strings;
-    strings.reserve(candidates.size());
-    constexpr size_t kAhead = 8;
-    for (size_t i = 0; i < candidates.size(); ++i) {
-        if (i + kAhead < candidates.size()) __builtin_prefetch(candidates[i + kAhead].GetNodeRef());
-        if (TCustomNode::Find(candidates[i])) return made; // left to the keystroke
-        strings.push_back(TTypeSelectController::CandidateString(candidates[i], static_cast<long long>(i)));
-    }
+    const size_t count = candidates.size();
+    for (const TRENode& node : candidates)
+        if (TCustomNode::Find(node)) return made; // left to the keystroke
+    // In pieces on several processors, as a keystroke reads them: a listing still going in has
+    // its keys made while its rows go in.
+    std::vector<TString> strings(count);
+    const size_t pieces = std::max<size_t>(count / kStringsPerPiece, 1);
+    const size_t per = (count + pieces - 1) / pieces;
+    RunPieces(pieces, [&](size_t p) {
+        constexpr size_t kAhead = 8;
+        const size_t from = p * per, to = std::min(count, from + per);
+        for (size_t i = from; i < to; ++i) {
+            if (i + kAhead < to) __builtin_prefetch(candidates[i + kAhead].GetNodeRef());
+            strings[i] = TTypeSelectController::CandidateString(candidates[i], static_cast<long long>(i));
+        }
+    });
     std::vector<const TString*> names;
     names.reserve(strings.size());
     for (const TString& s : strings)
@@ -383,20 +441,23 @@ std::unique_ptr<TTypeSelectKeyCache::Made> TTypeSelectKeyCache::MakeAhead(TRENod
 
 void TTypeSelectKeyCache::Keep(std::unique_ptr<Made>& made, uint64_t generation,
                                const std::function<bool()>& stillCurrent) {
-    fAheadPending = false;
-    if (!made->keys || generation != fGeneration || IsValid() || !stillCurrent()) return;
+    ++fArrived;
+    if (generation == fAheadGeneration) fAheadPending = false;
+    if (!made->keys || generation != fGeneration || fKeys) return;
     fKeys = std::move(made->keys);
     fOrder = std::move(made->order);
     fCandidates = std::move(made->candidates);
+    fAnswering = fCandidates.size();
+    fConfirmed = stillCurrent();
     made.reset();
     ++fGeneration;
 }
 
 long long TTypeSelectKeyCache::FirstNotBelow(const TString& text,
                                              const std::function<bool(const TRENode&)>& skip) const {
-    if (!fKeys) return -1;
+    if (!IsValid()) return -1;
     for (size_t p = fKeys->LowerBound(fOrder, text); p < fOrder.size(); ++p)
-        if (!skip(fCandidates[fOrder[p]])) return static_cast<long long>(fOrder[p]);
+        if (fOrder[p] < fAnswering && !skip(fCandidates[fOrder[p]])) return static_cast<long long>(fOrder[p]);
     return -1;
 }
 

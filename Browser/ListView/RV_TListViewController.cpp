@@ -1110,7 +1110,7 @@ void RV_TListViewController::dataSourceItemsDidChange(const TChangedPropertiesMa
     TQORef<RV_TListViewController> keep(this);
     for (const auto& [node, codes] : changes) {
         if (codes.empty()) continue;
-        if (_typeSelectKeys.IsValid() && ChangesTypeSelectString(codes)) {
+        if ((_typeSelectKeys.HoldsKeys() || _typeSelectKeys.IsBuildingAhead()) && ChangesTypeSelectString(codes)) {
             _typeSelectKeys.Invalidate();
             scheduleTypeSelectKeysSettleCheck();
         }
