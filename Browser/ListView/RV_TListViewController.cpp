@@ -737,6 +737,9 @@ bool RV_TListViewController::startPopulationSlices(const TDataSourceChangeList& 
         }
     }
 
+    // The type-select keys of all the rows are made meanwhile, on a work queue.
+    buildTypeSelectKeysForPopulation(slices->rows);
+
     // The first slice: the change list with the target's additions cut to the slice's rows.
     TDataSourceChangeList first;
     first.reserve(changes.size());
