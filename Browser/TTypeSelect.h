@@ -66,8 +66,12 @@ public:
     // Keys kept, confirmed or not.
     bool HoldsKeys() const { return fKeys != nullptr; }
     void Invalidate();
-    // The owner's rows may have changed: the kept keys wait to be compared with them.
-    void RowsMayHaveChanged() { fConfirmed = false; }
+    // The owner's rows may have changed: the kept keys wait to be compared with them, and so do
+    // those of a build ahead under way.
+    void RowsMayHaveChanged() {
+        fConfirmed = false;
+        ++fRowsChanges;
+    }
     // Confirms kept keys made from exactly `candidates` (by identity, in order); otherwise
     // changes nothing. Whether the keys are valid afterwards.
     bool Confirm(const TRENodeVector& candidates);
@@ -77,13 +81,16 @@ public:
     bool ConfirmPrefix(const TRENodeVector& candidates);
     // Keeps the candidates and the keys of their strings (`strings[i]` is candidate i's).
     void Build(TRENodeVector candidates, const std::vector<TString>& strings);
-    // Reads the candidates' strings and makes and sorts their keys on a work queue, then keeps
-    // them on the main thread if nothing made the cache stale or built it meanwhile: confirmed
-    // when `stillCurrent()` answers yes there, unconfirmed otherwise. Candidates with a custom
-    // node (whose names are read on the main thread) are left to the keystroke: such a build
-    // keeps nothing. Nothing happens while the cache is valid or a build ahead is under way;
-    // kept keys that are not confirmed are dropped first.
-    void BuildAhead(TRENodeVector candidates, std::function<bool()> stillCurrent);
+    // Reads the candidates' strings (unless given: `strings[i]` is candidate i's) and makes and
+    // sorts their keys on a work queue, then keeps them on the main thread if nothing made the
+    // cache stale or built it meanwhile: confirmed when the rows have not changed meanwhile
+    // (RowsMayHaveChanged) and `stillCurrent()` (when given) answers yes there, unconfirmed
+    // otherwise. Candidates with a custom node (whose names are read on the main thread) are
+    // left to the keystroke unless their strings are given: such a build keeps nothing. Nothing
+    // happens while the cache is valid or a build ahead is under way; kept keys that are not
+    // confirmed are dropped first.
+    void BuildAhead(TRENodeVector candidates, std::function<bool()> stillCurrent,
+                    std::vector<TString> strings = {});
     // A build ahead is under way whose result would be kept (none that Invalidate or Build
     // overtook).
     bool IsBuildingAhead() const { return fAheadPending && fAheadGeneration == fGeneration; }
@@ -105,10 +112,11 @@ public:
 
 private:
     struct Made; // a build ahead's result
-    // On a work queue: the candidates' strings read and their keys made and sorted; no keys when
-    // a candidate has a custom node.
-    static std::unique_ptr<Made> MakeAhead(TRENodeVector candidates);
-    void Keep(std::unique_ptr<Made>& made, uint64_t generation, const std::function<bool()>& stillCurrent);
+    // On a work queue: the candidates' strings read (unless given) and their keys made and
+    // sorted; no keys when a candidate has a custom node and the strings are not given.
+    static std::unique_ptr<Made> MakeAhead(TRENodeVector candidates, std::vector<TString> strings);
+    void Keep(std::unique_ptr<Made>& made, uint64_t generation, uint64_t rowsChanges,
+              const std::function<bool()>& stillCurrent);
 
     // Drops the keys; their candidates are given back on a work queue when there are many.
     void Drop();
@@ -123,6 +131,7 @@ private:
     bool fAheadPending = false;    // the latest build ahead is under way
     uint64_t fAheadGeneration = 0; // the generation the latest build ahead started at
     uint64_t fArrived = 0;
+    uint64_t fRowsChanges = 0; // moved on by every RowsMayHaveChanged
     // Held weakly by a build ahead's result on its way back; goes with the cache.
     std::shared_ptr<TTypeSelectKeyCache*> fSelf;
 };
