@@ -274,18 +274,18 @@ bool TTypeSelect::TypeSelectEvent(const TString& chars, double now) {
         LeastNotBelow(strings, fBuffer, [&](size_t i) { return IsDimmed(candidates[i]); });
     // Copied: selecting may change the listing.
     const TRENode answer = found != count ? candidates[found] : TRENode();
-    if (TTypeSelectDelegate* delegate = Delegate()) delegate->typeSelectNode(answer);
-
-    fLastEventTime = now;
     // The kept keys are made on a work queue from the names read here, for the next keystroke.
-    // (The delegate is asked again: selecting may have let it go.)
-    if (buildAhead && CandidateKeyCache() == buildAhead) {
+    // Started before selecting: rows that selecting changes leave the result unconfirmed.
+    if (buildAhead) {
         buildAhead->BuildAhead(TakeCandidateNodes(), nullptr, std::move(strings));
-        return true;
+    } else {
+        TTypeSelectKeyCache::ReleaseLater(TakeCandidateNodes());
+        if (strings.size() >= kStringsPerPiece)
+            CallOnSecondaryThreadHelper(kQOQoSClassUtility,
+                                        rstd::unique_function<void()>([strings = std::move(strings)] {}));
     }
-    TTypeSelectKeyCache::ReleaseLater(TakeCandidateNodes());
-    if (strings.size() >= kStringsPerPiece)
-        CallOnSecondaryThreadHelper(kQOQoSClassUtility, rstd::unique_function<void()>([strings = std::move(strings)] {}));
+    if (TTypeSelectDelegate* delegate = Delegate()) delegate->typeSelectNode(answer);
+    fLastEventTime = now;
     return true;
 }
 
