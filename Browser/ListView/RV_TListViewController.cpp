@@ -763,6 +763,9 @@ bool RV_TListViewController::startPopulationSlices(const TDataSourceChangeList& 
         }
     }
 
+    // The type-select keys of all the rows are made meanwhile, on a work queue.
+    buildTypeSelectKeysForPopulation(slices->rows);
+
     // The first slice: the change list with the target's additions cut to the slice's rows.
     TDataSourceChangeList first;
     first.reserve(changes.size());
@@ -1176,7 +1179,7 @@ void RV_TListViewController::dataSourceItemsDidChange(const TChangedPropertiesMa
     TQORef<RV_TListViewController> keep(this);
     for (const auto& [node, codes] : changes) {
         if (codes.empty()) continue;
-        if (_typeSelectKeys.IsValid() && ChangesTypeSelectString(codes)) {
+        if ((_typeSelectKeys.HoldsKeys() || _typeSelectKeys.IsBuildingAhead()) && ChangesTypeSelectString(codes)) {
             _typeSelectKeys.Invalidate();
             scheduleTypeSelectKeysSettleCheck();
         }
