@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <thread>
 
 struct OpaqueNodeIterator {
     std::vector<NodeRef> children; // retained
@@ -507,7 +508,9 @@ OSStatus NodeNewIterator(NodeRef folder, NodeRequestRef request, NodeIteratorFla
     } else {
         bool cached = false;
         if (FolderState* f = folder->fFolder.load(std::memory_order_acquire)) {
-            std::lock_guard lock(f->lock);
+            std::unique_lock lock(f->lock);
+            // A complete listing joins a prefetch under way: it reads what this would read.
+            if (!request) f->prefetchEnded.wait(lock, [f] { return !f->prefetching; });
             if (f->listingValid) {
                 for (NodeRef c : f->listing)
                     it->children.push_back(CopyNodeRef(c));
@@ -613,4 +616,105 @@ void DisposeNodeIterator(NodeIteratorRef iterator) {
     if (!iterator) return;
     ReleaseAll(iterator->children);
     delete iterator;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Prefetching a folder's children
+
+struct OpaqueNodePrefetch {
+    NodeRef folder = nullptr; // retained
+    std::thread reader;
+    bool watching = false; // written by the reader, read after it is joined
+};
+
+namespace {
+
+// Entries read before their stat data and names are read on other threads: the reading of a large
+// folder (one descriptor, one thread) goes on meanwhile.
+constexpr size_t kPrefetchPart = 8192;
+
+// The stat data and names of children read ahead (the bulk fill of the sort records, whose values
+// are dropped: the nodes keep what was read). The nodes are the caller's, held until it is done.
+void ReadChildrenAhead(std::vector<NodeRef> nodes) {
+    std::vector<NodePropertySortRecord> records(nodes.size());
+    for (size_t i = 0; i < nodes.size(); ++i)
+        records[i].node = nodes[i];
+    _NodeCopyValuesForSortRecordArray(static_cast<uint32_t>(records.size()), records.data(),
+                                      sizeof(NodePropertySortRecord), 0, 0);
+    for (NodePropertySortRecord& r : records) {
+        if (r.rawName) KFRelease(r.rawName);
+        if (r.displayName) KFRelease(r.displayName);
+    }
+}
+
+// The prefetch's reading: the watch first, so that what is read after it is trusted and every
+// later change is reported, then the listing, part by part, each part's children read on the
+// pool while the next is listed; the listing is kept for the next iterator once every part is
+// read.
+void ReadAhead(OpaqueNodePrefetch* prefetch) {
+    NodeRef folder = prefetch->folder;
+    FolderState& f = Folder(folder);
+    bool ownsRunning = false;
+    OSStatus status = kNodeNoErr;
+    const int fd = OpenForReading(folder, &status);
+    std::vector<NodeRef> children;
+    if (fd >= 0) {
+        WatchFolder(folder, true);
+        prefetch->watching = true;
+        {
+            std::lock_guard lock(f.lock);
+            // A background listing under way sends its own open-sync events.
+            if (!f.listingRunning) ownsRunning = f.listingRunning = true;
+        }
+        if (ownsRunning) PostEvent(kNodeEventOpenSyncStarted, folder, folder, folder, 0);
+        QOStrong<QOGroup> parts = QOStrong<QOGroup>::Adopt(QOGroup::Create());
+        QODispatchQueue* queue = QODispatchQueue::globalQueue(kQOQoSClassUserInitiated);
+        for (bool done = false; !done && status == kNodeNoErr;) {
+            const size_t first = children.size();
+            done = ReadEntries(folder, fd, false, kPrefetchPart, 1e300, children, &status);
+            if (children.size() > first)
+                parts->async(queue, [part = std::vector<NodeRef>(children.begin() + first, children.end())] {
+                    ReadChildrenAhead(part);
+                });
+        }
+        close(fd);
+        parts->wait();
+        if (status == kNodeNoErr) {
+            KeepListing(folder, children);
+            RecordListing(folder, status);
+        }
+    }
+    {
+        std::lock_guard lock(f.lock);
+        if (ownsRunning) f.listingRunning = false;
+        f.prefetching = false;
+    }
+    f.prefetchEnded.notify_all();
+    if (ownsRunning) PostEvent(kNodeEventOpenSyncCompleted, folder, folder, folder, 0, status);
+    ReleaseAll(children);
+}
+
+} // namespace
+
+NodePrefetchRef NodeStartPrefetch(NodeRef folder) {
+    if (!folder || !IsFileNode(folder)) return nullptr;
+    auto* prefetch = new OpaqueNodePrefetch;
+    prefetch->folder = CopyNodeRef(folder);
+    {
+        FolderState& f = Folder(folder);
+        std::lock_guard lock(f.lock);
+        f.prefetching = true;
+    }
+    prefetch->reader = std::thread([prefetch] { ReadAhead(prefetch); });
+    return prefetch;
+}
+
+void NodeEndPrefetch(NodePrefetchRef prefetch) {
+    if (!prefetch) return;
+    prefetch->reader.join();
+    std::vector<NodeRef> release;
+    if (prefetch->watching) UnwatchFolder(prefetch->folder, true, release);
+    ReleaseAll(release);
+    DisposeNode(prefetch->folder);
+    delete prefetch;
 }
