@@ -9,10 +9,12 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <thread>
 
 struct OpaqueNodeIterator {
@@ -631,26 +633,83 @@ namespace {
 
 // Entries read before their stat data and names are read on other threads: the reading of a large
 // folder (one descriptor, one thread) goes on meanwhile.
-constexpr size_t kPrefetchPart = 8192;
+constexpr size_t kPrefetchPart = 4096;
+// The threads that read the parts' stat data. Few: the main thread goes on meanwhile (the host
+// opens its display and makes its window), and more threads statting in one folder make the
+// kernel's path walks of everyone else wait on the folder's locks.
+constexpr unsigned kPrefetchReaders = 3;
 
-// The stat data and names of children read ahead (the bulk fill of the sort records, whose values
-// are dropped: the nodes keep what was read). The nodes are the caller's, held until it is done.
-void ReadChildrenAhead(std::vector<NodeRef> nodes) {
-    std::vector<NodePropertySortRecord> records(nodes.size());
-    for (size_t i = 0; i < nodes.size(); ++i)
-        records[i].node = nodes[i];
-    _NodeCopyValuesForSortRecordArray(static_cast<uint32_t>(records.size()), records.data(),
-                                      sizeof(NodePropertySortRecord), 0, 0);
-    for (NodePropertySortRecord& r : records) {
-        if (r.rawName) KFRelease(r.rawName);
-        if (r.displayName) KFRelease(r.displayName);
+// The parts listed and not read yet, taken by the readers in order.
+class PrefetchParts {
+public:
+    void push(std::vector<NodeRef> part) {
+        {
+            std::lock_guard lock(fLock);
+            fParts.push_back(std::move(part));
+        }
+        fChanged.notify_one();
+    }
+    void close() {
+        {
+            std::lock_guard lock(fLock);
+            fClosed = true;
+        }
+        fChanged.notify_all();
+    }
+    // The next part; false once closed and empty.
+    bool pop(std::vector<NodeRef>& part) {
+        std::unique_lock lock(fLock);
+        fChanged.wait(lock, [this] { return fClosed || !fParts.empty(); });
+        if (fParts.empty()) return false;
+        part = std::move(fParts.front());
+        fParts.pop_front();
+        return true;
+    }
+
+private:
+    std::mutex fLock;
+    std::condition_variable fChanged;
+    std::deque<std::vector<NodeRef>> fParts;
+    bool fClosed = false;
+};
+
+// Reads the stat data of each part's children relative to the folder's descriptor and stores
+// it, as a listing that fetches it does. The tree lock is taken once per part, for the names: a
+// reader holding it at every node would keep out, for the whole reading, everyone who makes a
+// node (the listing itself, and the host's own lookups). A name that stands for another item by
+// now is left to the next reader of that node. The nodes are the reading's, held until every
+// reader is done.
+void ReadParts(PrefetchParts& parts, int fd) {
+    std::vector<NodeRef> part;
+    std::vector<std::string> names;
+    while (parts.pop(part)) {
+        names.resize(part.size());
+        {
+            std::shared_lock tree(TreeLock());
+            for (size_t i = 0; i < part.size(); ++i)
+                names[i] = part[i]->fRawName;
+        }
+        for (size_t i = 0; i < part.size(); ++i) {
+            NodeRef node = part[i];
+            StatData data;
+            if (StatAt(fd, names[i].c_str(), data) != 0) continue;
+            const uint64_t identDev = node->fIdentDev.load();
+            const uint64_t dev = makedev(data.devMajor, data.devMinor) | (uint64_t(1) << 63);
+            const uint64_t entry = node->fEntryIno.load();
+            const uint64_t birth = node->fIdentBirth.load();
+            const bool mountRoot = (data.attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+            const bool otherItem =
+                identDev ? identDev != dev || node->fIdentIno.load() != data.ino || (birth && birth != data.birth())
+                         : entry && !mountRoot && entry != data.ino;
+            if (!otherItem) StoreStat(node, data);
+        }
     }
 }
 
 // The prefetch's reading: the watch first, so that what is read after it is trusted and every
-// later change is reported, then the listing, part by part, each part's children read on the
-// pool while the next is listed; the listing is kept for the next iterator once every part is
-// read.
+// later change is reported, then the listing, part by part, each part's stat data read by other
+// threads while the next is listed; the listing is kept for the next iterator once every
+// part is read.
 void ReadAhead(OpaqueNodePrefetch* prefetch) {
     NodeRef folder = prefetch->folder;
     FolderState& f = Folder(folder);
@@ -667,18 +726,19 @@ void ReadAhead(OpaqueNodePrefetch* prefetch) {
             if (!f.listingRunning) ownsRunning = f.listingRunning = true;
         }
         if (ownsRunning) PostEvent(kNodeEventOpenSyncStarted, folder, folder, folder, 0);
-        QOStrong<QOGroup> parts = QOStrong<QOGroup>::Adopt(QOGroup::Create());
-        QODispatchQueue* queue = QODispatchQueue::globalQueue(kQOQoSClassUserInitiated);
+        PrefetchParts parts;
+        std::vector<std::thread> readers;
         for (bool done = false; !done && status == kNodeNoErr;) {
             const size_t first = children.size();
             done = ReadEntries(folder, fd, false, kPrefetchPart, 1e300, children, &status);
-            if (children.size() > first)
-                parts->async(queue, [part = std::vector<NodeRef>(children.begin() + first, children.end())] {
-                    ReadChildrenAhead(part);
-                });
+            if (children.size() == first) continue;
+            parts.push(std::vector<NodeRef>(children.begin() + first, children.end()));
+            if (readers.size() < kPrefetchReaders) readers.emplace_back([&parts, fd] { ReadParts(parts, fd); });
         }
+        parts.close();
+        for (std::thread& t : readers)
+            t.join();
         close(fd);
-        parts->wait();
         if (status == kNodeNoErr) {
             KeepListing(folder, children);
             RecordListing(folder, status);
