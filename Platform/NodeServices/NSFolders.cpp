@@ -744,6 +744,8 @@ void ReadAhead(OpaqueNodePrefetch* prefetch) {
             RecordListing(folder, status);
         }
     }
+    // Given back first: whoever ends the prefetch (the main thread, say) then waits for nothing.
+    ReleaseAll(children);
     {
         std::lock_guard lock(f.lock);
         if (ownsRunning) f.listingRunning = false;
@@ -751,7 +753,6 @@ void ReadAhead(OpaqueNodePrefetch* prefetch) {
     }
     f.prefetchEnded.notify_all();
     if (ownsRunning) PostEvent(kNodeEventOpenSyncCompleted, folder, folder, folder, 0, status);
-    ReleaseAll(children);
 }
 
 } // namespace
