@@ -334,6 +334,16 @@ void RV_TListView::collapseItem_collapseChildren(QOObject* item, bool collapseCh
     if (d) d->willCollapseNode_recursively(node, collapseChildren);
     QOOutlineView::collapseItem_collapseChildren(item, collapseChildren);
     removeMapEntriesUnder(node);
+    // The mirror lets go of the collapsed folder's children, so the outline does too: otherwise
+    // it would show its old children again when the folder reopens, and refuse them when the
+    // data source announces them anew.
+    if (d && item && !isItemExpanded(item)) {
+        TListViewDelegate* delegate = d.get();
+        TSelectorValueSwitcher<TRENode> switcher(
+            [delegate] { return delegate->nodeBeingReloaded(); },
+            [delegate](const TRENode& value) { delegate->setNodeBeingReloaded(value); }, node);
+        QOOutlineView::reloadItem_reloadChildren(item, true);
+    }
     if (d) d->adjustNameColumnWidth();
 }
 

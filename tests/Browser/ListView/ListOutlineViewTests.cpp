@@ -335,6 +335,21 @@ TEST(ListOutlineMirrorMap, FollowsEveryOperationUnderTheNamedParent) {
     }
 }
 
+// A collapsed folder's entry goes, and the outline lets go of its children with it: opened again,
+// it asks for the children as they are then (it showed the old ones, and refused them when the
+// data source announced them anew).
+TEST(ListOutlineMirrorMap, AFolderOpenedAgainAsksForItsChildrenAsTheyAreThen) {
+    QOAutoreleasePool pool;
+    ListScene scene(kTree);
+    scene.expand("H");
+    scene.expand("A");
+    scene.list->collapseItem(ListViewItemForNode(scene.node("A")));
+    EXPECT_EQ(scene.map(), "/: H\nH: A B c\n");
+    scene.delegate->children[scene.node("A")] = {scene.node("a2"), scene.node("a3")};
+    scene.list->expandItem(ListViewItemForNode(scene.node("A")));
+    EXPECT_EQ(scene.rows(), "H\n  A\n    a2\n    a3\n  B\n  c\n");
+}
+
 TEST(ListOutlineMirrorMap, LooksUpChildrenAndIndexesInTheNamedParentOnly) {
     QOAutoreleasePool pool;
     ListScene scene(kTree);
