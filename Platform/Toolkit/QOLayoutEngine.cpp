@@ -17,6 +17,8 @@ constexpr float kBrokenRequiredPriority = 999;
 // (constraints held and added) runs as one bulk change of the solver.
 constexpr size_t kBulkChangeConstraints = 32;
 constexpr size_t kBulkChangeTableau = 256;
+bool gBulkChangesAllowed = true;
+uint64_t gBulkChangesRun = 0;
 
 bool Same(double a, double b) {
     return std::fabs(a - b) < 1e-7;
@@ -430,9 +432,12 @@ void QOLayoutEngine::sync() {
     collectWanted(wanted);
     // Many constraints going into a large tableau (a page of new cells): the solver indexes its
     // rows for the length of the changes, so that each one visits only the rows it touches.
-    const bool bulk = wanted.size() >= kBulkChangeConstraints &&
+    const bool bulk = gBulkChangesAllowed && wanted.size() >= kBulkChangeConstraints &&
                       fSolver.constraintCount() + wanted.size() >= kBulkChangeTableau;
-    if (bulk) fSolver.beginBulkChange();
+    if (bulk) {
+        fSolver.beginBulkChange();
+        ++gBulkChangesRun;
+    }
     // Drop what is no longer wanted, then refresh each item's own constraints, then add.
     dropStale();
     for (auto& [serial, item] : fItems)
@@ -695,6 +700,14 @@ bool QOLayoutEngine::baselineOffsetsMoved() const {
         if (c->fSecond && BaselineOffset(c->fSecond, attr2) != sig.v[5]) return true;
     }
     return false;
+}
+
+void QOLayoutEngine::_setBulkChangesAllowed(bool allowed) {
+    gBulkChangesAllowed = allowed;
+}
+
+uint64_t QOLayoutEngine::_bulkChangesRun() {
+    return gBulkChangesRun;
 }
 
 QOView* QOLayoutViewOfItem(const QOObject* item) {
