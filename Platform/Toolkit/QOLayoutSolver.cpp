@@ -519,8 +519,7 @@ int32_t QOLayoutSolver::addWithArtificialVariable(const Row& row, bool& satisfia
         }
     }
     if (_bulkDepth > 0) {
-        std::vector<std::pair<Symbol, Row*>> holding;
-        rowsHolding(art, holding);
+        std::vector<std::pair<Symbol, Row*>>& holding = rowsHolding(art);
         for (auto& [sym, r] : holding)
             r->remove(art);
         _column.erase(art.id);
@@ -542,9 +541,8 @@ bool QOLayoutSolver::isInfeasible(const Symbol& basic, const Row& row) {
 
 void QOLayoutSolver::substitute(const Symbol& symbol, const Row& row) {
     if (_bulkDepth > 0) {
-        std::vector<std::pair<Symbol, Row*>> holding;
-        rowsHolding(symbol, holding);
-        std::vector<Symbol> added;
+        std::vector<std::pair<Symbol, Row*>>& holding = rowsHolding(symbol);
+        std::vector<Symbol>& added = _added;
         for (auto& [basic, r] : holding) {
             added.clear();
             if (r->substitute(symbol, row, &added) && isInfeasible(basic, *r)) _infeasible.push_back(basic);
@@ -625,8 +623,7 @@ bool QOLayoutSolver::findLeavingRow(const Symbol& entering, double direction, Sy
         }
     };
     if (_bulkDepth > 0) {
-        std::vector<std::pair<Symbol, Row*>> holding;
-        rowsHolding(entering, holding);
+        std::vector<std::pair<Symbol, Row*>>& holding = rowsHolding(entering);
         for (const auto& [basic, row] : holding)
             consider(basic, *row);
     } else {
@@ -726,8 +723,7 @@ bool QOLayoutSolver::findMarkerLeavingRow(const Symbol& marker, Symbol& leaving)
         return false;
     };
     if (_bulkDepth > 0) {
-        std::vector<std::pair<Symbol, Row*>> holding;
-        rowsHolding(marker, holding);
+        std::vector<std::pair<Symbol, Row*>>& holding = rowsHolding(marker);
         for (const auto& [basic, row] : holding)
             if (consider(basic, *row)) return true;
     } else {
@@ -779,8 +775,7 @@ int32_t QOLayoutSolver::removeConstraint(const QOLayoutSolverConstraint& constra
     // trace numerical drift may have left.
     if (tag.other.isValid()) {
         if (_bulkDepth > 0) {
-            std::vector<std::pair<Symbol, Row*>> holding;
-            rowsHolding(tag.other, holding);
+            std::vector<std::pair<Symbol, Row*>>& holding = rowsHolding(tag.other);
             for (auto& [sym, r] : holding)
                 r->remove(tag.other);
             _column.erase(tag.other.id);
@@ -814,8 +809,7 @@ void QOLayoutSolver::shiftMarker(const Tag& tag, double delta) {
             if (isInfeasible(basic, row)) _infeasible.push_back(basic);
         };
         if (_bulkDepth > 0) {
-            std::vector<std::pair<Symbol, Row*>> holding;
-            rowsHolding(tag.marker, holding);
+            std::vector<std::pair<Symbol, Row*>>& holding = rowsHolding(tag.marker);
             for (auto& [basic, row] : holding)
                 shift(basic, *row);
         } else {
@@ -914,8 +908,7 @@ void QOLayoutSolver::releaseVariables(const QOLayoutSolverConstraint& c) {
             _rows.erase(row);
         } else {
             if (_bulkDepth > 0) {
-                std::vector<std::pair<Symbol, Row*>> holding;
-                rowsHolding(symbol, holding);
+                std::vector<std::pair<Symbol, Row*>>& holding = rowsHolding(symbol);
                 for (auto& [basic, r] : holding)
                     r->remove(symbol);
             } else {
@@ -973,10 +966,12 @@ void QOLayoutSolver::noteRow(const Symbol& basic, const Row& row) {
 // The lists hold every row that came to hold the symbol since the bulk change began, some more
 // than once and some that no longer hold it or have gone: they are sorted (the tableau's order),
 // and trimmed to the rows that hold the symbol now.
-void QOLayoutSolver::rowsHolding(const Symbol& s, std::vector<std::pair<Symbol, Row*>>& out) const {
+std::vector<std::pair<QOLayoutSolver::Symbol, QOLayoutSolver::Row*>>&
+QOLayoutSolver::rowsHolding(const Symbol& s) const {
+    std::vector<std::pair<Symbol, Row*>>& out = _holding;
     out.clear();
     auto found = _column.find(s.id);
-    if (found == _column.end()) return;
+    if (found == _column.end()) return out;
     std::vector<uint64_t>& ids = found->second;
     std::sort(ids.begin(), ids.end());
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
@@ -988,4 +983,5 @@ void QOLayoutSolver::rowsHolding(const Symbol& s, std::vector<std::pair<Symbol, 
         out.emplace_back(row->first, row->second.get());
     }
     ids.resize(kept);
+    return out;
 }

@@ -236,8 +236,9 @@ private:
     // Puts a row in the tableau (and, during a bulk change, in the index).
     void emplaceRow(const Symbol& basic, std::unique_ptr<Row> row);
     void noteRow(const Symbol& basic, const Row& row);
-    // The tableau's rows that hold the symbol, in the tableau's order (during a bulk change).
-    void rowsHolding(const Symbol& s, std::vector<std::pair<Symbol, Row*>>& out) const;
+    // The tableau's rows that hold the symbol, in the tableau's order (during a bulk change). The
+    // answer is a buffer the next call refills.
+    std::vector<std::pair<Symbol, Row*>>& rowsHolding(const Symbol& s) const;
 
     // Basic symbol → its row, kept sorted by symbol id in one array: walked far more often than
     // changed.
@@ -278,4 +279,7 @@ private:
     // entries and repeats are dropped where a list is read).
     mutable std::unordered_map<uint64_t, std::vector<uint64_t>> _column;
     int _bulkDepth = 0;
+    // Buffers of rowsHolding and substitute, kept between calls.
+    mutable std::vector<std::pair<Symbol, Row*>> _holding;
+    std::vector<Symbol> _added;
 };
