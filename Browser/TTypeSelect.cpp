@@ -92,6 +92,82 @@ void RunPieces(size_t pieces, const std::function<void(size_t)>& piece) {
         claims->finished.wait(done, std::memory_order_acquire);
 }
 
+// Above this many candidates a keystroke that finds no kept keys does not make them itself: it
+// answers by a pass over the candidates and has the keys made on a work queue from the names it
+// read (making and sorting 100,000 keys takes longer than a frame).
+constexpr size_t kMostKeysMadeOnKeystroke = 16384;
+
+// The least of a piece's candidates not below the typed text that a pass keeps, in collation
+// order; past them the main thread searches the piece itself.
+constexpr size_t kBestPerPiece = 8;
+
+// The index of the least string in collation order that is not below `text` and whose candidate
+// `dimmed` does not pass over (equal strings in index order), or strings.size(): asks the collator
+// at most twice per string, and `dimmed` (on the calling thread) only about the ones that can be
+// the answer. Many strings are compared in pieces on several processors, each keeping its least
+// few.
+size_t LeastNotBelow(const std::vector<TString>& strings, const TString& text,
+                     const std::function<bool(size_t)>& dimmed) {
+    const TTypeSelectCollator& collator = GTypeSelectCompare();
+    const size_t count = strings.size();
+    // Equal strings: the earlier index is the lesser.
+    auto less = [&](size_t a, size_t b) {
+        const int c = collator(strings[a], strings[b]);
+        return c != 0 ? c < 0 : a < b;
+    };
+    auto serial = [&](size_t from, size_t to) {
+        size_t found = count;
+        for (size_t i = from; i < to; ++i) {
+            if (collator(strings[i], text) < 0) continue;
+            if (found != count && collator(strings[i], strings[found]) >= 0) continue;
+            if (dimmed(i)) continue;
+            found = i;
+        }
+        return found;
+    };
+    if (count < 2 * kStringsPerPiece) return serial(0, count);
+
+    const size_t pieces = count / kStringsPerPiece;
+    const size_t per = (count + pieces - 1) / pieces;
+    struct Best {
+        std::vector<size_t> least; // in collation order, at most kBestPerPiece
+        bool more = false;         // other strings of the piece were not below the text
+    };
+    std::vector<Best> best(pieces);
+    RunPieces(pieces, [&](size_t p) {
+        const size_t from = p * per, to = std::min(count, from + per);
+        std::vector<size_t>& least = best[p].least;
+        for (size_t i = from; i < to; ++i) {
+            if (collator(strings[i], text) < 0) continue;
+            if (least.size() == kBestPerPiece) {
+                best[p].more = true;
+                if (!less(i, least.back())) continue;
+                least.pop_back();
+            }
+            least.insert(std::upper_bound(least.begin(), least.end(), i, less), i);
+        }
+    });
+    std::vector<size_t> merged;
+    bool more = false;
+    for (const Best& b : best) {
+        merged.insert(merged.end(), b.least.begin(), b.least.end());
+        more = more || b.more;
+    }
+    std::sort(merged.begin(), merged.end(), less);
+    for (size_t i : merged)
+        if (!dimmed(i)) return i;
+    // Every one kept is passed over: the pieces that had more are searched again here.
+    if (!more) return count;
+    size_t found = count;
+    for (size_t p = 0; p < pieces; ++p) {
+        if (!best[p].more) continue;
+        const size_t from = p * per, to = std::min(count, from + per);
+        const size_t piece = serial(from, to);
+        if (piece != count && (found == count || less(piece, found))) found = piece;
+    }
+    return found;
+}
+
 } // namespace
 
 // -- TTypeSelect
@@ -151,9 +227,23 @@ bool TTypeSelect::TypeSelectEvent(const TString& chars, double now) {
 
     // With kept keys: a binary search over them, the delegate asked only about the candidates
     // from the match on until one is not dimmed.
-    if (TTypeSelectKeyCache* keys = CandidateKeyCache()) {
-        if (!keys->IsValid()) {
-            FetchCandidateNodes(true);
+    TTypeSelectKeyCache* keys = CandidateKeyCache();
+    TTypeSelectKeyCache* buildAhead = nullptr;
+    if (keys && !keys->IsValid()) {
+        FetchCandidateNodes(true);
+        if (keys->ConfirmPrefix(UnsortedCandidates())) {
+            // Kept keys made from these rows, or from the rows a listing is still putting in.
+            TTypeSelectKeyCache::ReleaseLater(TakeCandidateNodes());
+        } else if (keys->IsBuildingAhead()) {
+            // The keys are being made for these rows: this keystroke is answered by a pass over
+            // the rows (below), which leaves the build to finish.
+            keys = nullptr;
+        } else if (UnsortedCandidates().size() > kMostKeysMadeOnKeystroke) {
+            // Answered by a pass over the rows (below), which hands the names it read to a build
+            // ahead afterwards.
+            buildAhead = keys;
+            keys = nullptr;
+        } else {
             std::vector<TString> strings = CandidateStrings();
             keys->Build(TakeCandidateNodes(), strings);
             // The keys no longer need the strings: 100,000 of them are given back on a work queue.
@@ -161,6 +251,10 @@ bool TTypeSelect::TypeSelectEvent(const TString& chars, double now) {
                 CallOnSecondaryThreadHelper(kQOQoSClassUtility,
                                             rstd::unique_function<void()>([strings = std::move(strings)] {}));
         }
+    } else if (!keys) {
+        FetchCandidateNodes(true);
+    }
+    if (keys) {
         const long long index =
             keys->FirstNotBelow(fBuffer, [this](const TRENode& node) { return IsDimmed(node); });
         // Copied: selecting may change the listing, and the keys with it.
@@ -170,27 +264,28 @@ bool TTypeSelect::TypeSelectEvent(const TString& chars, double now) {
         return true;
     }
 
-    FetchCandidateNodes(true);
     const TRENodeVector& candidates = UnsortedCandidates();
     const size_t count = candidates.size();
-    const std::vector<TString> strings = CandidateStrings();
+    std::vector<TString> strings = CandidateStrings();
 
     // In collation order, the first candidate not below the typed text, passing over dimmed ones:
-    // that is the least not-dimmed string not below the text, found in one pass (no sort), which
-    // asks the collator at most twice per candidate and the delegate only about a new best.
-    const TTypeSelectCollator& collator = GTypeSelectCompare();
-    size_t found = count;
-    for (size_t i = 0; i < count; ++i) {
-        if (collator(strings[i], fBuffer) < 0) continue;
-        if (found != count && collator(strings[i], strings[found]) >= 0) continue;
-        if (IsDimmed(candidates[i])) continue;
-        found = i;
+    // that is the least not-dimmed string not below the text, found in one pass (no sort).
+    const size_t found =
+        LeastNotBelow(strings, fBuffer, [&](size_t i) { return IsDimmed(candidates[i]); });
+    // Copied: selecting may change the listing.
+    const TRENode answer = found != count ? candidates[found] : TRENode();
+    // The kept keys are made on a work queue from the names read here, for the next keystroke.
+    // Started before selecting: rows that selecting changes leave the result unconfirmed.
+    if (buildAhead) {
+        buildAhead->BuildAhead(TakeCandidateNodes(), nullptr, std::move(strings));
+    } else {
+        TTypeSelectKeyCache::ReleaseLater(TakeCandidateNodes());
+        if (strings.size() >= kStringsPerPiece)
+            CallOnSecondaryThreadHelper(kQOQoSClassUtility,
+                                        rstd::unique_function<void()>([strings = std::move(strings)] {}));
     }
-    if (TTypeSelectDelegate* delegate = Delegate())
-        delegate->typeSelectNode(found != count ? candidates[found] : TRENode());
-
+    if (TTypeSelectDelegate* delegate = Delegate()) delegate->typeSelectNode(answer);
     fLastEventTime = now;
-    ClearCandidateNodes();
     return true;
 }
 
@@ -321,11 +416,43 @@ TTypeSelectKeyCache::TTypeSelectKeyCache()
 
 TTypeSelectKeyCache::~TTypeSelectKeyCache() = default;
 
+void TTypeSelectKeyCache::ReleaseLater(TRENodeVector nodes) {
+    if (nodes.size() < kStringsPerPiece) return;
+    CallOnSecondaryThreadHelper(kQOQoSClassUtility, rstd::unique_function<void()>([nodes = std::move(nodes)] {}));
+}
+
 void TTypeSelectKeyCache::Invalidate() {
     ++fGeneration;
+    Drop();
+}
+
+void TTypeSelectKeyCache::Drop() {
     fKeys.reset();
     fOrder = {};
-    fCandidates = TRENodeVector();
+    fAnswering = 0;
+    fConfirmed = false;
+    ReleaseLater(std::exchange(fCandidates, TRENodeVector()));
+}
+
+bool TTypeSelectKeyCache::Confirm(const TRENodeVector& candidates) {
+    if (fKeys && !fConfirmed && candidates.size() == fCandidates.size() &&
+        std::equal(candidates.begin(), candidates.end(), fCandidates.begin())) {
+        fAnswering = fCandidates.size();
+        fConfirmed = true;
+    }
+    return IsValid();
+}
+
+bool TTypeSelectKeyCache::ConfirmPrefix(const TRENodeVector& candidates) {
+    if (!fKeys || fConfirmed) return IsValid();
+    if (candidates.size() <= fCandidates.size() &&
+        std::equal(candidates.begin(), candidates.end(), fCandidates.begin())) {
+        fAnswering = candidates.size();
+        fConfirmed = true;
+    } else {
+        Drop();
+    }
+    return IsValid();
 }
 
 void TTypeSelectKeyCache::Build(TRENodeVector candidates, const std::vector<TString>& strings) {
@@ -333,23 +460,33 @@ void TTypeSelectKeyCache::Build(TRENodeVector candidates, const std::vector<TStr
     names.reserve(strings.size());
     for (const TString& s : strings)
         names.push_back(&s);
+    Drop();
     // The type-select collator makes keys, so the keys do not need the strings afterwards.
     fKeys = std::make_unique<TCollationKeys>(GTypeSelectCompare(), std::move(names));
     fOrder = fKeys->SortedOrder();
     fCandidates = std::move(candidates);
+    fAnswering = fCandidates.size();
+    fConfirmed = true;
     ++fGeneration;
 }
 
-void TTypeSelectKeyCache::BuildAhead(TRENodeVector candidates, std::function<bool()> stillCurrent) {
-    if (IsValid() || fAheadPending) return;
+void TTypeSelectKeyCache::BuildAhead(TRENodeVector candidates, std::function<bool()> stillCurrent,
+                                     std::vector<TString> strings) {
+    if (IsValid() || IsBuildingAhead()) {
+        ReleaseLater(std::move(candidates));
+        return;
+    }
+    if (fKeys) Invalidate();
     fAheadPending = true;
+    fAheadGeneration = fGeneration;
     auto work = [self = std::weak_ptr<TTypeSelectKeyCache*>(fSelf), generation = fGeneration,
-                 stillCurrent = std::move(stillCurrent), candidates = std::move(candidates)]() mutable {
-        std::unique_ptr<Made> made = MakeAhead(std::move(candidates));
-        auto deliver = [self = std::move(self), generation, stillCurrent = std::move(stillCurrent),
+                 rowsChanges = fRowsChanges, stillCurrent = std::move(stillCurrent),
+                 candidates = std::move(candidates), strings = std::move(strings)]() mutable {
+        std::unique_ptr<Made> made = MakeAhead(std::move(candidates), std::move(strings));
+        auto deliver = [self = std::move(self), generation, rowsChanges, stillCurrent = std::move(stillCurrent),
                         made = std::move(made)]() mutable {
             if (const std::shared_ptr<TTypeSelectKeyCache*> cache = self.lock())
-                (*cache)->Keep(made, generation, stillCurrent);
+                (*cache)->Keep(made, generation, rowsChanges, stillCurrent);
             // What is not kept is freed on a work queue: 100,000 nodes given back cost the main
             // thread a few milliseconds.
             if (made)
@@ -361,16 +498,28 @@ void TTypeSelectKeyCache::BuildAhead(TRENodeVector candidates, std::function<boo
     CallOnSecondaryThreadHelper(kQOQoSClassUtility, rstd::unique_function<void()>(std::move(work)));
 }
 
-std::unique_ptr<TTypeSelectKeyCache::Made> TTypeSelectKeyCache::MakeAhead(TRENodeVector candidates) {
+std::unique_ptr<TTypeSelectKeyCache::Made> TTypeSelectKeyCache::MakeAhead(TRENodeVector candidates,
+                                                                         std::vector<TString> strings) {
     auto made = std::make_unique<Made>();
-    std::vector<TString> strings;
-    strings.reserve(candidates.size());
-    constexpr size_t kAhead = 8;
-    for (size_t i = 0; i < candidates.size(); ++i) {
-        if (i + kAhead < candidates.size()) __builtin_prefetch(candidates[i + kAhead].GetNodeRef());
-        if (TCustomNode::Find(candidates[i])) return made; // left to the keystroke
-        strings.push_back(TTypeSelectController::CandidateString(candidates[i], static_cast<long long>(i)));
+    const size_t count = candidates.size();
+    const bool read = strings.size() != count;
+    if (read) {
+        for (const TRENode& node : candidates)
+            if (TCustomNode::Find(node)) return made; // left to the keystroke
+        strings.assign(count, TString());
     }
+    // In pieces on several processors, as a keystroke reads them: a listing still going in has
+    // its keys made while its rows go in.
+    const size_t pieces = std::max<size_t>(count / kStringsPerPiece, 1);
+    const size_t per = (count + pieces - 1) / pieces;
+    if (read) RunPieces(pieces, [&](size_t p) {
+        constexpr size_t kAhead = 8;
+        const size_t from = p * per, to = std::min(count, from + per);
+        for (size_t i = from; i < to; ++i) {
+            if (i + kAhead < to) __builtin_prefetch(candidates[i + kAhead].GetNodeRef());
+            strings[i] = TTypeSelectController::CandidateString(candidates[i], static_cast<long long>(i));
+        }
+    });
     std::vector<const TString*> names;
     names.reserve(strings.size());
     for (const TString& s : strings)
@@ -381,22 +530,25 @@ std::unique_ptr<TTypeSelectKeyCache::Made> TTypeSelectKeyCache::MakeAhead(TRENod
     return made;
 }
 
-void TTypeSelectKeyCache::Keep(std::unique_ptr<Made>& made, uint64_t generation,
+void TTypeSelectKeyCache::Keep(std::unique_ptr<Made>& made, uint64_t generation, uint64_t rowsChanges,
                                const std::function<bool()>& stillCurrent) {
-    fAheadPending = false;
-    if (!made->keys || generation != fGeneration || IsValid() || !stillCurrent()) return;
+    ++fArrived;
+    if (generation == fAheadGeneration) fAheadPending = false;
+    if (!made->keys || generation != fGeneration || fKeys) return;
     fKeys = std::move(made->keys);
     fOrder = std::move(made->order);
     fCandidates = std::move(made->candidates);
+    fAnswering = fCandidates.size();
+    fConfirmed = rowsChanges == fRowsChanges && (!stillCurrent || stillCurrent());
     made.reset();
     ++fGeneration;
 }
 
 long long TTypeSelectKeyCache::FirstNotBelow(const TString& text,
                                              const std::function<bool(const TRENode&)>& skip) const {
-    if (!fKeys) return -1;
+    if (!IsValid()) return -1;
     for (size_t p = fKeys->LowerBound(fOrder, text); p < fOrder.size(); ++p)
-        if (!skip(fCandidates[fOrder[p]])) return static_cast<long long>(fOrder[p]);
+        if (fOrder[p] < fAnswering && !skip(fCandidates[fOrder[p]])) return static_cast<long long>(fOrder[p]);
     return -1;
 }
 

@@ -46,10 +46,14 @@ class TNotificationCenterObserver;
 // the item's hidden extension, whether it is a package). It makes itself stale when the
 // show-all-extensions setting or the locale changes. Stale, it holds no node. Main thread only.
 //
-// The owner may have the keys made ahead, on a work queue (BuildAhead), once its listing has
-// settled: the first keystroke then finds them made. A build ahead is kept only when nothing made
-// the cache stale or built it meanwhile, and the owner's own check still holds when the result
-// reaches the main thread; otherwise it is dropped. A keystroke meanwhile does not wait for it.
+// The owner may have the keys made ahead, on a work queue (BuildAhead): once its listing has
+// settled, or for the rows a listing is still putting in. A build ahead is kept only when nothing
+// made the cache stale or built it meanwhile; otherwise it is dropped. When the owner's own check
+// no longer holds as the result reaches the main thread (its rows changed meanwhile), the keys
+// are kept unconfirmed, as kept keys are once the owner's rows may have changed
+// (RowsMayHaveChanged): they answer again only once compared with the rows' candidates (Confirm,
+// or a keystroke's ConfirmPrefix), which must be the candidates they were made from, or the first
+// of them (a listing still going in). A keystroke meanwhile does not wait for a build.
 class TTypeSelectKeyCache {
 public:
     TTypeSelectKeyCache();
@@ -57,37 +61,77 @@ public:
     TTypeSelectKeyCache(const TTypeSelectKeyCache&) = delete;
     TTypeSelectKeyCache& operator=(const TTypeSelectKeyCache&) = delete;
 
-    bool IsValid() const { return fKeys != nullptr; }
+    // Keys confirmed for the owner's rows: a keystroke searches them as they are.
+    bool IsValid() const { return fKeys != nullptr && fConfirmed; }
+    // Keys kept, confirmed or not.
+    bool HoldsKeys() const { return fKeys != nullptr; }
     void Invalidate();
+    // The owner's rows may have changed: the kept keys wait to be compared with them, and so do
+    // those of a build ahead under way.
+    void RowsMayHaveChanged() {
+        fConfirmed = false;
+        ++fRowsChanges;
+    }
+    // Confirms kept keys made from exactly `candidates` (by identity, in order); otherwise
+    // changes nothing. Whether the keys are valid afterwards.
+    bool Confirm(const TRENodeVector& candidates);
+    // Confirms kept keys whose first candidates are `candidates`: they then answer for those
+    // alone (all of them, with as many). Kept keys that are not made from such candidates are
+    // dropped. Whether the keys are valid afterwards.
+    bool ConfirmPrefix(const TRENodeVector& candidates);
     // Keeps the candidates and the keys of their strings (`strings[i]` is candidate i's).
     void Build(TRENodeVector candidates, const std::vector<TString>& strings);
-    // Reads the candidates' strings and makes and sorts their keys on a work queue, then keeps
-    // them on the main thread if the cache is still as it was and `stillCurrent()` answers yes
-    // there. Candidates with a custom node (whose names are read on the main thread) are left to
-    // the keystroke: such a build keeps nothing. Nothing happens while the cache is valid or a
-    // build ahead is under way.
-    void BuildAhead(TRENodeVector candidates, std::function<bool()> stillCurrent);
-    bool IsBuildingAhead() const { return fAheadPending; }
+    // Reads the candidates' strings (unless given: `strings[i]` is candidate i's) and makes and
+    // sorts their keys on a work queue, then keeps them on the main thread if nothing made the
+    // cache stale or built it meanwhile: confirmed when the rows have not changed meanwhile
+    // (RowsMayHaveChanged) and `stillCurrent()` (when given) answers yes there, unconfirmed
+    // otherwise. Candidates with a custom node (whose names are read on the main thread) are
+    // left to the keystroke unless their strings are given: such a build keeps nothing. Nothing
+    // happens while the cache is valid or a build ahead is under way; kept keys that are not
+    // confirmed are dropped first.
+    void BuildAhead(TRENodeVector candidates, std::function<bool()> stillCurrent,
+                    std::vector<TString> strings = {});
+    // A build ahead is under way whose result would be kept (none that Invalidate or Build
+    // overtook).
+    bool IsBuildingAhead() const { return fAheadPending && fAheadGeneration == fGeneration; }
+    // How many builds ahead have come back to the main thread, kept or not.
+    uint64_t arrivedBuildsForTesting() const { return fArrived; }
 
     const TRENodeVector& Candidates() const { return fCandidates; }
-    // The index of the least candidate in collation order whose string is not below `text` and
-    // that `skip` does not pass over (asked only from there on, in that order); -1 when none.
-    // Candidates whose strings compare equal come in index order. Stale: -1.
+    // Gives back many nodes on a work queue (100,000 of them cost the main thread a few
+    // milliseconds); a few at once.
+    static void ReleaseLater(TRENodeVector nodes);
+    // How many of the first candidates the keys answer for (all of them but while the owner's
+    // rows are the first of them).
+    size_t AnsweringCount() const { return fAnswering; }
+    // The index of the least candidate in collation order whose string is not below `text`,
+    // among those the keys answer for, and that `skip` does not pass over (asked only from
+    // there on, in that order); -1 when none. Candidates whose strings compare equal come in
+    // index order. Not valid: -1.
     long long FirstNotBelow(const TString& text, const std::function<bool(const TRENode&)>& skip) const;
 
 private:
     struct Made; // a build ahead's result
-    // On a work queue: the candidates' strings read and their keys made and sorted; no keys when
-    // a candidate has a custom node.
-    static std::unique_ptr<Made> MakeAhead(TRENodeVector candidates);
-    void Keep(std::unique_ptr<Made>& made, uint64_t generation, const std::function<bool()>& stillCurrent);
+    // On a work queue: the candidates' strings read (unless given) and their keys made and
+    // sorted; no keys when a candidate has a custom node and the strings are not given.
+    static std::unique_ptr<Made> MakeAhead(TRENodeVector candidates, std::vector<TString> strings);
+    void Keep(std::unique_ptr<Made>& made, uint64_t generation, uint64_t rowsChanges,
+              const std::function<bool()>& stillCurrent);
+
+    // Drops the keys; their candidates are given back on a work queue when there are many.
+    void Drop();
 
     TRENodeVector fCandidates;
     std::unique_ptr<TCollationKeys> fKeys;
     std::vector<size_t> fOrder; // candidate indexes in collation order
+    size_t fAnswering = 0;      // the first candidates the keys answer for
+    bool fConfirmed = false;    // compared with the owner's rows since they last changed
     std::unique_ptr<std::vector<TNotificationCenterObserver>> fObservers;
-    uint64_t fGeneration = 0;   // moved on by every Invalidate and Build
-    bool fAheadPending = false; // a build ahead is under way
+    uint64_t fGeneration = 0;      // moved on by every Invalidate and Build
+    bool fAheadPending = false;    // the latest build ahead is under way
+    uint64_t fAheadGeneration = 0; // the generation the latest build ahead started at
+    uint64_t fArrived = 0;
+    uint64_t fRowsChanges = 0; // moved on by every RowsMayHaveChanged
     // Held weakly by a build ahead's result on its way back; goes with the cache.
     std::shared_ptr<TTypeSelectKeyCache*> fSelf;
 };

@@ -608,6 +608,11 @@ void PanelChooser::selectStartItem() {
 void PanelChooser::rovanView_populationInProgress(RVRovanView*, bool inProgress) {
     if (!inProgress) selectStartItem();
     if (!inProgress && fOnFirstRows) checkFirstRows(nullptr);
+    if (!inProgress && fOnFirstPopulationEnd) std::exchange(fOnFirstPopulationEnd, nullptr)();
+}
+
+void PanelChooser::whenFirstPopulationEnds(std::function<void()> done) {
+    fOnFirstPopulationEnd = std::move(done);
 }
 
 void PanelChooser::whenFirstRowsShown(std::function<void()> done) {

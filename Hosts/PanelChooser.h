@@ -118,6 +118,9 @@ public:
     // listing has been painted, as the backend's barrier tells. Looked at when a population ends
     // and every few milliseconds until then; set it before show().
     void whenFirstRowsShown(std::function<void()> done);
+    // `done` runs once, when the view's first population ends (the start folder is open in its
+    // data source by then); the host lets go of what it read ahead for it.
+    void whenFirstPopulationEnds(std::function<void()> done);
     // Whether the list shows the start folder's complete, sorted listing now: the folder is shown,
     // its data source has listed it and is idle, no population is in progress, and the list has a
     // row for every item listed.
@@ -175,6 +178,7 @@ private:
     bool fShown = false;
     bool fSelectingStart = false;
     std::function<void()> fOnFirstRows;
+    std::function<void()> fOnFirstPopulationEnd;
     TQORef<QOTimer> fFirstRowsTimer;
     bool fFirstRowsAsked = false; // the frame is drawn and the barrier asked
 };

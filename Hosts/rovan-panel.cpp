@@ -14,6 +14,7 @@
 #include "Hosts/PanelChooser.h"
 #include "Hosts/PanelListing.h"
 #include "Hosts/PanelSnapshot.h"
+#include "Nodes/TChildrenPrefetch.h"
 #include "Platform/Object/QODictionary.h"
 #include "Platform/Object/QONotificationCenter.h"
 #include "Platform/Object/QOString.h"
@@ -323,6 +324,10 @@ int Choose(const PanelArguments& args) {
         std::fprintf(stderr, "rovan-panel: %s\n", error->c_str());
         return kPanelExitFailed;
     }
+    // The folder's children are read on threads of their own while the display opens and the
+    // window is made; the view's data source then finds them read. Let go once it has the folder
+    // open (its own observation keeps the listing), or when the chooser ends.
+    TChildrenPrefetch prefetch(TRENode(TString(place.folder.c_str(), place.folder.size()), kKFURLPOSIXPathStyle, 0));
     const StartUpMaking startUp;
     std::string message;
     if (!QOGtkBackend::InstallForHost("gtk", &message)) {
@@ -346,8 +351,10 @@ int Choose(const PanelArguments& args) {
     chooser->setOnFinish([] { QOApp->stop(nullptr); });
     if (const char* trace = std::getenv("ROVAN_PANEL_TRACE_FIRST_ROWS"); trace && *trace)
         chooser->whenFirstRowsShown([file = std::string(trace)] { WriteFirstRowsTrace(file); });
+    chooser->whenFirstPopulationEnds([&prefetch] { prefetch.End(); });
     chooser->show();
     QOApp->run(); // until the choice, a cancel, or terminate: (Ctrl+Q)
+    prefetch.End();
     chooser->hide();
     if (chooser->outcome() != PanelChooser::Outcome::chosen) return kPanelExitCancelled;
     std::string reason;

@@ -1,7 +1,8 @@
 // The browser data source on real folders of 1,000, 10,000 and 100,000 files (warm cache):
 //
 // - BM_FirstPopulation: from opening the container to its first complete sorted population (the
-//   first-population token gone and the busy count back at 0), against three peers that list the
+//   first-population token gone and the busy count back at 0; the data source is made, closed and
+//   destroyed with the timer paused), against three peers that list the
 //   same folder: `ls -l` run as a child process (output to /dev/null), the plain lister (getdents64
 //   and one statx per entry for type, size and modification date, then the names sorted by their
 //   bytes: the limit) and a GIO enumerator reading the same attributes (name, display name, type,
@@ -80,18 +81,24 @@ void BM_FirstPopulation(benchmark::State& state) {
     size_t listed = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        QOAutoreleasePool pool;
-        TQORef<RV_TBrowserViewDataSource> ds = NewDataSource();
-        state.ResumeTiming();
-        Open(ds.get(), folder);
-        const bool populated = SpinUntil(ds.get(), [&] { return Populated(ds.get(), folder); });
-        state.PauseTiming();
+        bool populated = false;
+        {
+            QOAutoreleasePool pool;
+            TQORef<RV_TBrowserViewDataSource> ds = NewDataSource();
+            state.ResumeTiming();
+            Open(ds.get(), folder);
+            populated = SpinUntil(ds.get(), [&] { return Populated(ds.get(), folder); });
+            state.PauseTiming();
+            if (populated) {
+                listed = ChildCount(ds.get(), folder);
+                Close(ds.get(), folder);
+            }
+            // The data source goes (and with the last one the set-up of the services) untimed.
+        }
         if (!populated) {
             state.SkipWithError("the folder did not populate");
             break;
         }
-        listed = ChildCount(ds.get(), folder);
-        Close(ds.get(), folder);
         state.ResumeTiming();
     }
     state.counters["items"] = static_cast<double>(listed);

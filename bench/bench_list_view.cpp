@@ -654,6 +654,64 @@ void BM_ListTypeSelectFirstKeyAhead(benchmark::State& state) {
     }
 }
 
+// The first keystroke after the rows changed, the kept keys made ahead for them (the keys a
+// population's build made, at its last slice or in the settle after it): the main thread's part
+// is gathering the candidates, comparing them with the keys' own, and the search.
+void BM_ListTypeSelectKeyRowsChanged(benchmark::State& state) {
+    QOAutoreleasePool pool;
+    rovantest::ListViewHost& host = Host(state.range(0));
+    RV_TListViewController* controller = host.controller();
+    TTypeSelectKeyCache* keys = controller->typeSelectKeyCache();
+    QOString* typed = QOSTR("Document 5");
+    double time = 1000;
+    controller->handleUnicodeTextInput_atTime(typed, time);
+    for (auto _ : state) {
+        time += 100;
+        keys->RowsMayHaveChanged();
+        controller->handleUnicodeTextInput_atTime(typed, time);
+        pool.drain();
+    }
+    state.counters["answering"] = static_cast<double>(keys->AnsweringCount());
+}
+
+// A keystroke while a sliced first population is going in, half its rows in, once the keys the
+// population had made for all its rows have come back: the main thread's part. Each iteration
+// opens the folder afresh (not timed), with the slices held back.
+void BM_ListTypeSelectKeyDuringSlices(benchmark::State& state) {
+    QOAutoreleasePool pool;
+    const fs::path folder = Folder(state.range(0));
+    QOString* typed = QOSTR("Document 5");
+    double time = 1000;
+    size_t in = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto host = [&] {
+            TRENode node(QOURL::fileURLWithPath(QOString::stringWithUTF8String(folder.c_str())));
+            rovantest::ListViewHost::Options options;
+            options.content = kContent;
+            return std::make_unique<rovantest::ListViewHost>(node, options);
+        }();
+        rovantest::RVTestListViewController* controller = host->controller();
+        controller->holdSlices = true;
+        host->OpenAndWait(600);
+        RV_TListView* outline = controller->listView();
+        while (controller->populationSlicesPending() && outline->numberOfRows() < state.range(0) / 2)
+            controller->applyNextPopulationSlice();
+        TTypeSelectKeyCache* keys = controller->typeSelectKeyCache();
+        rovantest::ListViewHost::SpinUntil([&] { return keys->HoldsKeys() && !keys->IsBuildingAhead(); }, 600);
+        in = static_cast<size_t>(outline->numberOfRows() - 1);
+        time += 100;
+        state.ResumeTiming();
+        controller->handleUnicodeTextInput_atTime(typed, time);
+        state.PauseTiming();
+        if (!keys->IsValid() || keys->AnsweringCount() != in) state.SkipWithError("the made keys did not answer");
+        host.reset();
+        pool.drain();
+        state.ResumeTiming();
+    }
+    state.counters["rows in"] = static_cast<double>(in);
+}
+
 void BM_BareTypeSelectSearch(benchmark::State& state) {
     QOAutoreleasePool pool;
     const std::vector<TString>& names = RowNames(state.range(0));
@@ -853,6 +911,12 @@ void BM_PlainExpandFolder(benchmark::State& state) {
 BENCHMARK(BM_ListTypeSelectKey)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ListTypeSelectFirstKey)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ListTypeSelectFirstKeyAhead)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ListTypeSelectKeyRowsChanged)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ListTypeSelectKeyDuringSlices)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Iterations(5)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BareTypeSelectSearch)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ListSelectAll)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ListSelectionFilter)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
@@ -1045,11 +1109,16 @@ int main(int argc, char** argv) {
             {std::string("BM_ListTypeSelectFirstKey") + size, std::string("BM_BareTypeSelectSearch") + size});
         pairs.push_back({std::string("BM_ListTypeSelectFirstKeyAhead") + size,
                          std::string("BM_BareTypeSelectSearch") + size});
+        pairs.push_back({std::string("BM_ListTypeSelectKeyRowsChanged") + size,
+                         std::string("BM_BareTypeSelectSearch") + size});
+        if (std::string(size) != "/1000")
+            pairs.push_back({std::string("BM_ListTypeSelectKeyDuringSlices") + size,
+                             std::string("BM_BareTypeSelectSearch") + size});
         pairs.push_back({std::string("BM_ListSelectAll") + size, std::string("BM_PlainSelectAll") + size});
         pairs.push_back({std::string("BM_ListExpandFolder") + size, std::string("BM_PlainExpandFolder") + size});
     }
-    for (const char* what : {"BM_ListTypeSelectKey", "BM_ListTypeSelectFirstKey",
-                             "BM_ListTypeSelectFirstKeyAhead", "BM_ListSelectAll", "BM_ListExpandFolder"})
+    for (const char* what : {"BM_ListTypeSelectKey", "BM_ListTypeSelectFirstKey", "BM_ListTypeSelectFirstKeyAhead",
+                             "BM_ListTypeSelectKeyRowsChanged", "BM_ListSelectAll", "BM_ListExpandFolder"})
         pairs.push_back({std::string(what) + "/100000", std::string(what) + "/1000"});
     // -- end: selection ratios
 

@@ -15,6 +15,8 @@
 //   loading has ended and nothing is left to sort: a sorted whole, drawn nowhere. It asks for the
 //   facts the chooser's rows show (name, date modified, size, kind from the name). Same probe
 //   timer.
+// - BM_PanelFirstRowsInProcessPrefetched: the same with the folder's children read ahead from the
+//   start (TChildrenPrefetch), as rovan-panel reads them while its display opens.
 //
 // Without a display it says so and runs nothing.
 #include "BenchDataSourceSupport.h"
@@ -25,6 +27,7 @@
 #include "Browser/RVRovanViewGutsController.h"
 #include "Browser/RV_TBrowserViewController.h"
 #include "Hosts/PanelChooser.h"
+#include "Nodes/TChildrenPrefetch.h"
 #include "Nodes/TNodeEvent.h"
 #include "Platform/RunLoop/QOClock.h"
 #include "Platform/RunLoop/QORunLoop.h"
@@ -129,7 +132,9 @@ void BM_PanelLaunchFirstRows(benchmark::State& state) {
 }
 BENCHMARK(BM_PanelLaunchFirstRows)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseManualTime();
 
-void BM_PanelFirstRowsInProcess(benchmark::State& state) {
+// With `prefetch`, the folder's children are read ahead from the start, as rovan-panel does
+// before its display opens, and let go when the first population ends.
+void FirstRowsInProcess(benchmark::State& state, bool prefetch) {
     if (!gGtk) {
         state.SkipWithError("no display");
         return;
@@ -148,12 +153,16 @@ void BM_PanelFirstRowsInProcess(benchmark::State& state) {
         {
             rovanbench::StallMeter meter;
             QOAutoreleasePool pool;
+            std::optional<TChildrenPrefetch> ahead;
+            if (prefetch) ahead.emplace(rovanbench::NodeOf(place.folder));
             auto* made = new PanelChooser;
             chooser = TQORef<PanelChooser>(made->initWithOptions_place(PanelChooser::Options{}, place));
             made->release();
             chooser->whenFirstRowsShown([&drawn] { drawn = true; });
+            if (ahead) chooser->whenFirstPopulationEnds([&ahead] { ahead->End(); });
             chooser->show();
             shown = rovanbench::SpinWithNodeEventsUntil([&] { return drawn; });
+            chooser->whenFirstPopulationEnds(nullptr); // `ahead` ends with this scope
             state.PauseTiming();
             stall = std::max(stall, meter.longestStallMs());
         }
@@ -181,7 +190,12 @@ void BM_PanelFirstRowsInProcess(benchmark::State& state) {
     }
     state.counters["stall_ms"] = stall;
 }
+
+void BM_PanelFirstRowsInProcess(benchmark::State& state) { FirstRowsInProcess(state, false); }
 BENCHMARK(BM_PanelFirstRowsInProcess)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PanelFirstRowsInProcessPrefetched(benchmark::State& state) { FirstRowsInProcess(state, true); }
+BENCHMARK(BM_PanelFirstRowsInProcessPrefetched)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // What the chooser's rows show: the name, the date modified, the size and the kind.
 constexpr const char* kPeerAttributes =
@@ -248,6 +262,7 @@ int main(int argc, char** argv) {
         const std::string peer = std::string("BM_GtkDirectoryListSorted/") + n + "/real_time";
         pairs.push_back({std::string("BM_PanelLaunchFirstRows/") + n + "/manual_time", peer});
         pairs.push_back({std::string("BM_PanelFirstRowsInProcess/") + n + "/real_time", peer});
+        pairs.push_back({std::string("BM_PanelFirstRowsInProcessPrefetched/") + n + "/real_time", peer});
     }
     return rovanbench::RunWithRatios(argc, argv, pairs);
 }

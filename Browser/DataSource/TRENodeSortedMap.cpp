@@ -25,14 +25,64 @@ TGroupManager* GroupManagerOf(const TRENodeSortedMap::TComparatorPtr& comparator
     return comparator ? comparator->GroupManager() : nullptr;
 }
 
-// The stored sorting data of every node of the order, in that order.
-std::vector<TNodeSortingData> CopyStoredData(const TRENodeVector& order,
-                                             const TRENodeSortedMap::TIndexMap& index) {
-    std::vector<TNodeSortingData> copies;
-    copies.reserve(order.size());
+// The stored sorting data of every node of the order, in that order (the index's own elements,
+// which stay where they are while the index is not changed).
+std::vector<const TNodeSortingData*> StoredData(const TRENodeVector& order,
+                                                const TRENodeSortedMap::TIndexMap& index) {
+    std::vector<const TNodeSortingData*> stored;
+    stored.reserve(order.size());
     for (const TRENode& node : order)
-        copies.push_back(index.find(node)->second.sortingData);
-    return copies;
+        stored.push_back(&index.find(node)->second.sortingData);
+    return stored;
+}
+
+// The positions of the nodes in sorted order, by the sorting data `data(i)` of node i, with
+// digests where the comparator supports them.
+template <class DataAt>
+std::vector<size_t> SortedPositions(const TRENode* node, size_t count, const TRENodeComparator* comparator,
+                                    DataAt data) {
+    std::vector<size_t> positions(count);
+    std::iota(positions.begin(), positions.end(), size_t(0));
+    if (!comparator) {
+        rstd::parallel_sort(
+            positions.begin(), positions.end(), [node](size_t a, size_t b) { return node[a] < node[b]; },
+            nullptr);
+    } else if (comparator->SupportsDigesting()) {
+        // Two different digests decide; a missing one is computed once and kept in the data (each
+        // position belongs to one thread of the sort at a time); otherwise the full comparison.
+        const bool increasing = comparator->Increasing();
+        rstd::parallel_sort(
+            positions.begin(), positions.end(),
+            [node, data, comparator, increasing](size_t a, size_t b) {
+                if (a == b) return false;
+                const TNodeSortingData& dataA = data(a);
+                const TNodeSortingData& dataB = data(b);
+                uint64_t da = dataA.fDigest, db = dataB.fDigest;
+                if (da == kNameDigestNotComputed) da = dataA.fDigest = comparator->Digest(node[a], dataA);
+                if (db == kNameDigestNotComputed) db = dataB.fDigest = comparator->Digest(node[b], dataB);
+                if (da != kNoNameDigest && db != kNoNameDigest && da != db)
+                    return increasing ? da < db : da > db;
+                return comparator->CompareNodes(node[a], dataA, node[b], dataB) == -1;
+            },
+            nullptr);
+    } else {
+        rstd::parallel_sort(
+            positions.begin(), positions.end(),
+            [node, data, comparator](size_t a, size_t b) {
+                return a != b && comparator->CompareNodes(node[a], data(a), node[b], data(b)) == -1;
+            },
+            nullptr);
+    }
+    return positions;
+}
+
+// Rebuilds the nodes in the order of the positions.
+void Reorder(TRENodeVector& nodes, const std::vector<size_t>& positions) {
+    TRENodeVector sorted;
+    sorted.reserve(nodes.size());
+    for (size_t p : positions)
+        sorted.push_back(std::move(nodes[p]));
+    nodes = std::move(sorted);
 }
 
 } // namespace
@@ -87,45 +137,11 @@ bool TRENodeSortedMap::SortFunction(const TRENode& a, const TRENode& b) const {
 std::vector<size_t> TRENodeSortedMap::SortNodes(TRENodeVector& nodes, const TRENodeComparator* comparator,
                                                 std::vector<TNodeSortingData>& sortingData) {
     QO_FATAL_CHECK(sortingData.size() == nodes.size(), "sorted map: one sorting data per node");
-    std::vector<size_t> positions(nodes.size());
-    std::iota(positions.begin(), positions.end(), size_t(0));
-    const TRENode* node = nodes.data();
     const TNodeSortingData* data = sortingData.data();
-
-    if (!comparator) {
-        rstd::parallel_sort(
-            positions.begin(), positions.end(), [node](size_t a, size_t b) { return node[a] < node[b]; },
-            nullptr);
-    } else if (comparator->SupportsDigesting()) {
-        // Two different digests decide; a missing one is computed once and kept in the data (each
-        // position belongs to one thread of the sort at a time); otherwise the full comparison.
-        const bool increasing = comparator->Increasing();
-        rstd::parallel_sort(
-            positions.begin(), positions.end(),
-            [node, data, comparator, increasing](size_t a, size_t b) {
-                if (a == b) return false;
-                uint64_t da = data[a].fDigest, db = data[b].fDigest;
-                if (da == kNameDigestNotComputed) da = data[a].fDigest = comparator->Digest(node[a], data[a]);
-                if (db == kNameDigestNotComputed) db = data[b].fDigest = comparator->Digest(node[b], data[b]);
-                if (da != kNoNameDigest && db != kNoNameDigest && da != db)
-                    return increasing ? da < db : da > db;
-                return comparator->CompareNodes(node[a], data[a], node[b], data[b]) == -1;
-            },
-            nullptr);
-    } else {
-        rstd::parallel_sort(
-            positions.begin(), positions.end(),
-            [node, data, comparator](size_t a, size_t b) {
-                return a != b && comparator->CompareNodes(node[a], data[a], node[b], data[b]) == -1;
-            },
-            nullptr);
-    }
-
-    TRENodeVector sorted;
-    sorted.reserve(nodes.size());
-    for (size_t p : positions)
-        sorted.push_back(std::move(nodes[p]));
-    nodes = std::move(sorted);
+    std::vector<size_t> positions =
+        SortedPositions(nodes.data(), nodes.size(), comparator,
+                        [data](size_t i) -> const TNodeSortingData& { return data[i]; });
+    Reorder(nodes, positions);
     return positions;
 }
 
@@ -185,8 +201,11 @@ bool TRENodeSortedMap::AddNodes(const TRENodeVector& nodes, TRENodeVector& added
         fOrder = newList;
     else
         fOrder.insert(fOrder.end(), newList.begin(), newList.end());
-    std::vector<TNodeSortingData> copies = CopyStoredData(fOrder, fIndex);
-    SortNodes(fOrder, fComparator.get(), copies);
+    // Sorted by the stored data itself: the index does not change until the order is rebuilt.
+    const std::vector<const TNodeSortingData*> stored = StoredData(fOrder, fIndex);
+    Reorder(fOrder, SortedPositions(
+                        fOrder.data(), fOrder.size(), fComparator.get(),
+                        [data = stored.data()](size_t i) -> const TNodeSortingData& { return *data[i]; }));
     UpdateIndexes(0);
 
     if (wasEmpty) {

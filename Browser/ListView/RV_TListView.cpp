@@ -8,6 +8,7 @@
 #include "Platform/Object/QOCheck.h"
 #include "Platform/Object/QOIndexSet.h"
 #include "Platform/Object/QOKeyValueObserving.h"
+#include "Platform/RunLoop/QOLaterFreeing.h"
 #include "Platform/RunLoop/QORunLoop.h"
 #include "Platform/Toolkit/QOTableCellView.h"
 #include "Platform/Toolkit/QOTableColumn.h"
@@ -80,66 +81,15 @@ TRENode ListViewItemNode(const QOObject* item) {
     return node ? TRENode(node) : TRENode();
 }
 
-namespace {
-
-// What the lists let go of over later turns.
-struct ListGraveyard {
-    static constexpr size_t kFreedPerTurn = 2048;
-    std::vector<TRENodeVector> nodes;
-    std::vector<TListItemMap> items;
-    bool scheduled = false;
-
-    static ListGraveyard& shared() {
-        static auto* g = new ListGraveyard; // kept to the end of the process, like the run loop
-        return *g;
-    }
-    void schedule() {
-        if (scheduled || (nodes.empty() && items.empty())) return;
-        scheduled = true;
-        QORunLoop::mainRunLoop()->performBlock([] {
-            ListGraveyard& g = shared();
-            g.scheduled = false;
-            g.freeSlice();
-            g.schedule();
-        });
-    }
-    void freeSlice() {
-        size_t budget = kFreedPerTurn;
-        while (budget > 0 && !items.empty()) {
-            TListItemMap& map = items.back();
-            auto end = map.begin();
-            for (; end != map.end() && budget > 0; --budget)
-                ++end;
-            map.erase(map.begin(), end);
-            if (map.empty()) items.pop_back();
-        }
-        while (budget > 0 && !nodes.empty()) {
-            TRENodeVector& list = nodes.back();
-            const size_t n = std::min(budget, list.size());
-            list.erase(list.end() - static_cast<ptrdiff_t>(n), list.end());
-            budget -= n;
-            if (list.empty()) nodes.pop_back();
-        }
-    }
-};
-
-} // namespace
-
 void DisposeListMirrorEntries(TListParentToChildrenMap&& entries) {
-    ListGraveyard& g = ListGraveyard::shared();
-    for (auto& [parent, children] : entries)
-        if (children.Size() >= ListGraveyard::kFreedPerTurn) g.nodes.push_back(children.TakeNodes());
+    TListParentToChildrenMap taken(std::move(entries));
     entries.clear();
-    g.schedule();
+    for (auto& [parent, children] : taken)
+        if (children.Size() >= QOLaterFreeing::kLeastDeferred) QOLaterFreeing::Dispose(children.TakeNodes());
 }
 
 void DisposeListItems(TListItemMap&& items) {
-    TListItemMap taken(std::move(items));
-    items.clear();
-    if (taken.size() < ListGraveyard::kFreedPerTurn) return;
-    ListGraveyard& g = ListGraveyard::shared();
-    g.items.push_back(std::move(taken));
-    g.schedule();
+    QOLaterFreeing::Dispose(std::move(items));
 }
 
 QOObject* ListViewItemForNode(const TRENode& node) {

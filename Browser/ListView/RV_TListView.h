@@ -66,7 +66,7 @@ using TListChildOrders = std::unordered_map<TRENode, std::vector<size_t>>;
 // The list's outline items by their node's reference (which each item holds).
 using TListItemMap = std::unordered_map<NodeRef, TQORef<RVNode>>;
 // Let go of mirror entries and of item objects: a few at once, long ones over the next turns of
-// the main run loop, 2,048 a turn, so that the turn that shows the next rows does not also pay
+// the main run loop (QOLaterFreeing), so that the turn that shows the next rows does not also pay
 // for letting go of the last ones (their nodes are the ones the next rows take references of, so
 // a worker thread doing it at the same time would fight over them).
 void DisposeListMirrorEntries(TListParentToChildrenMap&& entries);

@@ -20,6 +20,7 @@
 #include "Platform/Toolkit/QOAnimationContext.h"
 #include "Platform/Object/QOIndexSet.h"
 #include "Platform/Object/QOString.h"
+#include "Platform/RunLoop/QOLaterFreeing.h"
 #include "Platform/RunLoop/QORunLoop.h"
 #include "Platform/Toolkit/QOLayoutConstraint.h"
 #include "Platform/Toolkit/QOMenu.h"
@@ -434,6 +435,12 @@ void RV_TListViewController::hookUpOutlineToDataSource() {
     {
         StQOReadLock lock(dataSource);
         const TRENode target = this->target();
+        const size_t rows = target ? dataSource->numberOfSortedChildrenForContainerNode(target) : 0;
+        const bool slices = !grouping && populationOfRowsGoesInSlices(rows);
+        // The target's rows for the slices, copied in the walk below when there is one: the walk
+        // reads each child's node, and the copy takes a reference in it while it is at hand.
+        TRENodeVector sliceRows;
+        bool sliceRowsCopied = false;
         if (grouping) {
             for (const TRENode& child : dataSource->sortedChildrenForContainerNode(target))
                 if (dataSource->isGroupNode_inContainerNode(child, target)) toExpand.push_back(child);
@@ -441,28 +448,36 @@ void RV_TListViewController::hookUpOutlineToDataSource() {
             // Depth first, each folder before its subfolders.
             std::function<void(const TRENode&)> walk = [&](const TRENode& container) {
                 const TRENodeVector& children = dataSource->sortedChildrenForContainerNode(container);
+                const bool copy = slices && container == target;
+                if (copy) sliceRows.reserve(children.size());
                 // Each child's kind is read from the node: fetched some children ahead.
                 constexpr size_t kAhead = 16;
                 for (size_t i = 0; i < kAhead && i < children.size(); ++i)
-                    __builtin_prefetch(children[i].GetNodeRef());
+                    __builtin_prefetch(children[i].GetNodeRef(), 1);
                 for (size_t i = 0; i < children.size(); ++i) {
-                    if (i + kAhead < children.size()) __builtin_prefetch(children[i + kAhead].GetNodeRef());
+                    if (i + kAhead < children.size()) __builtin_prefetch(children[i + kAhead].GetNodeRef(), 1);
                     const TRENode& child = children[i];
+                    if (copy) sliceRows.push_back(child);
                     if (!IsNodeDisclosed(child)) continue;
                     toExpand.push_back(child);
                     walk(child);
                 }
+                sliceRowsCopied = sliceRowsCopied || copy;
             };
             walk(target);
         }
         // Disclosed subfolders keep the whole load: their rows sit among the target's.
-        const size_t rows = target ? dataSource->numberOfSortedChildrenForContainerNode(target) : 0;
-        if (toExpand.size() == 1 && populationOfRowsGoesInSlices(rows)) {
+        if (toExpand.size() == 1 && slices) {
             TDataSourceChangeBatch batch = MakeChangeBatch(1);
             TBVDSChangedPayload& payload = batch[target];
-            payload.addedNodes = dataSource->sortedChildrenForContainerNode(target);
+            if (sliceRowsCopied)
+                payload.addedNodes = std::move(sliceRows);
+            else
+                payload.addedNodes = dataSource->sortedChildrenForContainerNode(target);
             payload.isFullyPopulated = dataSource->containerNodeIsPopulated(target);
             population.push_back(std::move(batch));
+        } else {
+            QOLaterFreeing::Dispose(std::move(sliceRows));
         }
     }
 
@@ -532,6 +547,17 @@ QOObject* RV_TListViewController::outlineView_child_ofItem(QOOutlineView*, QOInt
     if (!item && !isGrouping()) return index == 0 ? keptItemForNode(_fakeHeaderRowNode) : nullptr;
     RV_TBrowserViewDataSource* dataSource = this->dataSource();
     if (!dataSource || index < 0) return nullptr;
+    // A slice going in: its rows are asked one after another.
+    if (_sliceInsertion && item == _sliceInsertion->parentItem) {
+        const TRENodeVector& nodes = *_sliceInsertion->nodes;
+        const int64_t at = index - _sliceInsertion->base;
+        if (at >= 0 && static_cast<size_t>(at) < nodes.size()) {
+            constexpr size_t kAhead = 16;
+            if (static_cast<size_t>(at) + kAhead < nodes.size())
+                __builtin_prefetch(nodes[static_cast<size_t>(at) + kAhead].GetNodeRef(), 1);
+            return keptItemForNode(nodes[static_cast<size_t>(at)]);
+        }
+    }
     const TRENode container = outlineNodeFromRVNode(item);
     if (childrenComeFromAppliedSlices(container)) {
         RV_TListView* outline = listView();
@@ -737,6 +763,9 @@ bool RV_TListViewController::startPopulationSlices(const TDataSourceChangeList& 
         }
     }
 
+    // The type-select keys of all the rows are made meanwhile, on a work queue.
+    buildTypeSelectKeysForPopulation(slices->rows);
+
     // The first slice: the change list with the target's additions cut to the slice's rows.
     TDataSourceChangeList first;
     first.reserve(changes.size());
@@ -767,8 +796,11 @@ bool RV_TListViewController::startPopulationSlices(const TDataSourceChangeList& 
         }
         first.push_back(std::move(batch));
     }
-    // The entry's room for every row at once: the slices grow it without rehashing.
+    // The entry's room for every row at once, and the items': the slices grow them without
+    // rehashing.
     outline->reserveChildrenInParent(_fakeHeaderRowNode, slices->rows.size());
+    _itemsByNode.reserve(_itemsByNode.size() + slices->rows.size());
+    outline->_reserveRoomForItems(slices->rows.size());
     _populationSlices = std::move(slices);
     applyPopulationSlice(first, _populationSlices->sliceCount);
     return true;
@@ -834,7 +866,11 @@ void RV_TListViewController::schedulePopulationSlice() {
 }
 
 void RV_TListViewController::cancelPopulationSlices() {
-    _populationSlices.reset();
+    if (!_populationSlices) return;
+    // The rows not applied yet hold their references: a long rest goes over the next turns (the
+    // list that takes over, a view-style switch's, takes references of the same nodes now).
+    std::shared_ptr<PopulationSlices> ended = std::move(_populationSlices);
+    QOLaterFreeing::Dispose(std::move(ended->rows));
 }
 
 void RV_TListViewController::applyDataSourceChanges(const TDataSourceChangeList& changes) {
@@ -978,27 +1014,60 @@ void RV_TListViewController::applyDataSourceChanges(const TDataSourceChangeList&
                     const bool sliced =
                         _populationSliceBase && _populationSlices && container == _populationSlices->container;
                     const int64_t sliceBase = sliced ? *_populationSliceBase : 0;
-                    IndexedNodes added;
-                    for (size_t position = 0; position < payload.addedNodes.size(); ++position) {
-                        const TRENode& node = payload.addedNodes[position];
-                        const int64_t index =
-                            sliced ? sliceBase + static_cast<int64_t>(position)
-                                      : dataSource->indexForChild_forContainerNode(node, container);
-                        if (index == kBVDSNotFound || index < 0) continue;
-                        added.add(index, node);
-                        if (rowOffset && index + *rowOffset >= firstRow &&
-                            index + *rowOffset < firstRow + rowCount)
-                            prefetch[thumbnailTarget].AddNodes({node});
-                        const bool expand = grouping
-                                                ? dataSource->isGroupNode_inContainerNode(node, target)
-                                                : disclose && (recursivelyExpanding || IsNodeDisclosed(node));
-                        if (expand) AddOnce(nodesToExpand, nodesToExpandSet, node);
-                    }
-                    if (!added.empty() && outline) {
-                        auto [nodes, indexes] = added.sorted();
-                        outline->insertNodes_atIndexes_inParent_withAnimation(nodes, indexes, parent,
-                                                                              rowAnimation);
-                        rowsInserted = true;
+                    if (sliced && !grouping) {
+                        // The slice's rows follow one another from its base, in order: they go
+                        // in as they are, one range of rows. This is the first read of each node
+                        // (its flags): the node some rows on is fetched meanwhile.
+                        constexpr size_t kAhead = 16;
+                        const TRENodeVector& nodes = payload.addedNodes;
+                        for (size_t position = 0; position < nodes.size(); ++position) {
+                            if (position + kAhead < nodes.size())
+                                __builtin_prefetch(nodes[position + kAhead].GetNodeRef(), 1);
+                            const TRENode& node = nodes[position];
+                            const int64_t index = sliceBase + static_cast<int64_t>(position);
+                            if (index >= firstRow && index < firstRow + rowCount)
+                                prefetch[thumbnailTarget].AddNodes({node});
+                            if (disclose && (recursivelyExpanding || IsNodeDisclosed(node)))
+                                AddOnce(nodesToExpand, nodesToExpandSet, node);
+                        }
+                        if (outline) {
+                            QOIndexSet* indexes = QOIndexSet::indexSetWithIndexesInRange(
+                                {static_cast<QOUInteger>(sliceBase), payload.addedNodes.size()});
+                            // Appended after the rows in: the outline's questions about the new
+                            // children are answered from the slice (the mirror holds the same
+                            // nodes at the same indexes once it has taken them).
+                            std::optional<SliceInsertion> answering;
+                            if (outline->childCountInParent(parent) == sliceBase)
+                                answering = SliceInsertion{itemForNode(parent), &payload.addedNodes, sliceBase};
+                            TSelectorValueSwitcher<std::optional<SliceInsertion>> answers(
+                                [this] { return _sliceInsertion; },
+                                [this](const std::optional<SliceInsertion>& value) { _sliceInsertion = value; },
+                                answering);
+                            outline->insertNodes_atIndexes_inParent_withAnimation(payload.addedNodes, indexes,
+                                                                                  parent, rowAnimation);
+                            rowsInserted = true;
+                        }
+                    } else {
+                        IndexedNodes added;
+                        for (size_t position = 0; position < payload.addedNodes.size(); ++position) {
+                            const TRENode& node = payload.addedNodes[position];
+                            const int64_t index = dataSource->indexForChild_forContainerNode(node, container);
+                            if (index == kBVDSNotFound || index < 0) continue;
+                            added.add(index, node);
+                            if (rowOffset && index + *rowOffset >= firstRow &&
+                                index + *rowOffset < firstRow + rowCount)
+                                prefetch[thumbnailTarget].AddNodes({node});
+                            const bool expand = grouping
+                                                    ? dataSource->isGroupNode_inContainerNode(node, target)
+                                                    : disclose && (recursivelyExpanding || IsNodeDisclosed(node));
+                            if (expand) AddOnce(nodesToExpand, nodesToExpandSet, node);
+                        }
+                        if (!added.empty() && outline) {
+                            auto [nodes, indexes] = added.sorted();
+                            outline->insertNodes_atIndexes_inParent_withAnimation(nodes, indexes, parent,
+                                                                                  rowAnimation);
+                            rowsInserted = true;
+                        }
                     }
                 }
 
@@ -1110,7 +1179,7 @@ void RV_TListViewController::dataSourceItemsDidChange(const TChangedPropertiesMa
     TQORef<RV_TListViewController> keep(this);
     for (const auto& [node, codes] : changes) {
         if (codes.empty()) continue;
-        if (_typeSelectKeys.IsValid() && ChangesTypeSelectString(codes)) {
+        if ((_typeSelectKeys.HoldsKeys() || _typeSelectKeys.IsBuildingAhead()) && ChangesTypeSelectString(codes)) {
             _typeSelectKeys.Invalidate();
             scheduleTypeSelectKeysSettleCheck();
         }

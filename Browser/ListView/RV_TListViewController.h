@@ -545,8 +545,12 @@ public:
     // in), the kept keys are made ahead on a work queue, so the first keystroke finds them made.
     void listViewRowsMayHaveChanged() override;
     // Starts making the kept keys ahead now, when they are stale and none are being made: the
-    // result is kept only if the rows have not changed when it arrives.
+    // result is confirmed only if the rows have not changed when it arrives. Kept keys made from
+    // exactly the rows now are confirmed instead.
     void buildTypeSelectKeysAhead();
+    // A first population going in slices: the kept keys are made ahead for all its rows (in the
+    // order they go in), so that a keystroke meanwhile finds them made for the rows so far.
+    void buildTypeSelectKeysForPopulation(const TRENodeVector& rows);
     // The first node after the last given one that is not a group node; nil without one.
     TRENode nextNodeInViewAfter(const TRENodeVector& nodes) override;
     // The display name for the name column, nil for the others.
@@ -684,6 +688,14 @@ protected:
     std::shared_ptr<PopulationSlices> _populationSlices;
     // Inside a slice's application: the row index of the slice's first node.
     std::optional<int64_t> _populationSliceBase;
+    // While the outline takes a slice's rows in: its parent item, the nodes and the row index of
+    // the first, so that the outline's child questions are answered from them directly.
+    struct SliceInsertion {
+        QOObject* parentItem = nullptr;
+        const TRENodeVector* nodes = nullptr;
+        int64_t base = 0;
+    };
+    std::optional<SliceInsertion> _sliceInsertion;
     // While the hook-up to an already populated data source sets the outline up: the target's
     // rows are left to the slices (the mirror and the outline start with none of them).
     bool _targetRowsAwaitSlices = false;
@@ -749,6 +761,7 @@ protected:
 
     void typeSelectKeysSettleCheck();
     void scheduleTypeSelectKeysSettleCheck();
+    void buildTypeSelectKeysAheadFor(TRENodeVector candidates);
 
     // -- begin: selection fields
     bool _restoredScrollPositionPending = false;

@@ -159,6 +159,12 @@ TRENodeVector RV_TListViewController::closeContainers(const TRENodeVector& nodes
             std::erase_if(_disclosedAliasNodes, [&](const auto& pair) { return pair.first == node; });
             toClose.push_back(resolved);
             if (!source || resolved.NodeIsAll(kSearchQueryFlag)) return;
+            // Only a row that is an open container closes: once every open one is taken, no row
+            // below needs asking (a folder of 100,000 files with none disclosed asks none).
+            const bool allTaken = std::all_of(_openContainerMap.begin(), _openContainerMap.end(), [&](const auto& open) {
+                return std::find(toClose.begin(), toClose.end(), open.first) != toClose.end();
+            });
+            if (allTaken) return;
             for (const TRENode& child : source->sortedChildrenForContainerNode(resolved))
                 self(self, child);
         };

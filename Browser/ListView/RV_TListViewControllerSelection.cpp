@@ -240,7 +240,8 @@ TTypeSelectKeyCache* RV_TListViewController::typeSelectKeyCache() {
     RV_TListView* outline = listView();
     if (isGrouping() || !outline) return nullptr;
     if (_typeSelectKeysRowsChangeCount != outline->rowsChangeCount()) {
-        _typeSelectKeys.Invalidate();
+        // Compared with the rows before they answer again (a keystroke's or a settle check's).
+        _typeSelectKeys.RowsMayHaveChanged();
         _typeSelectKeysRowsChangeCount = outline->rowsChangeCount();
     }
     return &_typeSelectKeys;
@@ -282,10 +283,30 @@ void RV_TListViewController::typeSelectKeysSettleCheck() {
 void RV_TListViewController::buildTypeSelectKeysAhead() {
     TTypeSelectKeyCache* keys = typeSelectKeyCache();
     if (!keys || keys->IsValid() || keys->IsBuildingAhead()) return;
+    TRENodeVector candidates = typeSelectCandidateNodes();
+    // Kept keys made from these very rows (a listing that went in while they were made) need
+    // only be confirmed.
+    if (keys->HoldsKeys() && keys->Confirm(candidates)) {
+        TTypeSelectKeyCache::ReleaseLater(std::move(candidates));
+        return;
+    }
+    buildTypeSelectKeysAheadFor(std::move(candidates));
+}
+
+void RV_TListViewController::buildTypeSelectKeysForPopulation(const TRENodeVector& rows) {
+    TTypeSelectKeyCache* keys = typeSelectKeyCache();
+    if (!keys) return;
+    keys->Invalidate();
+    // The copy takes a reference in each node, which the snapshot has just touched.
+    buildTypeSelectKeysAheadFor(TRENodeVector(rows));
+}
+
+void RV_TListViewController::buildTypeSelectKeysAheadFor(TRENodeVector candidates) {
+    TTypeSelectKeyCache* keys = typeSelectKeyCache();
     const uint64_t count = listView()->rowsChangeCount();
     const TQOWeakPtr<RV_TListViewController> weakThis(this);
-    // Kept only for the rows it was made from: the same count, ungrouped, not torn down.
-    keys->BuildAhead(typeSelectCandidateNodes(), [weakThis, count] {
+    // Confirmed only for the rows it was made from: the same count, ungrouped, not torn down.
+    keys->BuildAhead(std::move(candidates), [weakThis, count] {
         TQORef<RV_TListViewController> self = weakThis.LockRef();
         RV_TListView* outline = self ? self->listView() : nullptr;
         return outline && !self->isTornDown() && !self->isGrouping() && outline->rowsChangeCount() == count;

@@ -9,10 +9,13 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
+#include <thread>
 
 struct OpaqueNodeIterator {
     std::vector<NodeRef> children; // retained
@@ -507,7 +510,9 @@ OSStatus NodeNewIterator(NodeRef folder, NodeRequestRef request, NodeIteratorFla
     } else {
         bool cached = false;
         if (FolderState* f = folder->fFolder.load(std::memory_order_acquire)) {
-            std::lock_guard lock(f->lock);
+            std::unique_lock lock(f->lock);
+            // A complete listing joins a prefetch under way: it reads what this would read.
+            if (!request) f->prefetchEnded.wait(lock, [f] { return !f->prefetching; });
             if (f->listingValid) {
                 for (NodeRef c : f->listing)
                     it->children.push_back(CopyNodeRef(c));
@@ -613,4 +618,164 @@ void DisposeNodeIterator(NodeIteratorRef iterator) {
     if (!iterator) return;
     ReleaseAll(iterator->children);
     delete iterator;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Prefetching a folder's children
+
+struct OpaqueNodePrefetch {
+    NodeRef folder = nullptr; // retained
+    std::thread reader;
+    bool watching = false; // written by the reader, read after it is joined
+};
+
+namespace {
+
+// Entries read before their stat data and names are read on other threads: the reading of a large
+// folder (one descriptor, one thread) goes on meanwhile.
+constexpr size_t kPrefetchPart = 4096;
+// The threads that read the parts' stat data. Few: the main thread goes on meanwhile (the host
+// opens its display and makes its window), and more threads statting in one folder make the
+// kernel's path walks of everyone else wait on the folder's locks.
+constexpr unsigned kPrefetchReaders = 3;
+
+// The parts listed and not read yet, taken by the readers in order.
+class PrefetchParts {
+public:
+    void push(std::vector<NodeRef> part) {
+        {
+            std::lock_guard lock(fLock);
+            fParts.push_back(std::move(part));
+        }
+        fChanged.notify_one();
+    }
+    void close() {
+        {
+            std::lock_guard lock(fLock);
+            fClosed = true;
+        }
+        fChanged.notify_all();
+    }
+    // The next part; false once closed and empty.
+    bool pop(std::vector<NodeRef>& part) {
+        std::unique_lock lock(fLock);
+        fChanged.wait(lock, [this] { return fClosed || !fParts.empty(); });
+        if (fParts.empty()) return false;
+        part = std::move(fParts.front());
+        fParts.pop_front();
+        return true;
+    }
+
+private:
+    std::mutex fLock;
+    std::condition_variable fChanged;
+    std::deque<std::vector<NodeRef>> fParts;
+    bool fClosed = false;
+};
+
+// Reads the stat data of each part's children relative to the folder's descriptor and stores
+// it, as a listing that fetches it does. The tree lock is taken once per part, for the names: a
+// reader holding it at every node would keep out, for the whole reading, everyone who makes a
+// node (the listing itself, and the host's own lookups). A name that stands for another item by
+// now is left to the next reader of that node. The nodes are the reading's, held until every
+// reader is done.
+void ReadParts(PrefetchParts& parts, int fd) {
+    std::vector<NodeRef> part;
+    std::vector<std::string> names;
+    while (parts.pop(part)) {
+        names.resize(part.size());
+        {
+            std::shared_lock tree(TreeLock());
+            for (size_t i = 0; i < part.size(); ++i)
+                names[i] = part[i]->fRawName;
+        }
+        for (size_t i = 0; i < part.size(); ++i) {
+            NodeRef node = part[i];
+            StatData data;
+            if (StatAt(fd, names[i].c_str(), data) != 0) continue;
+            const uint64_t identDev = node->fIdentDev.load();
+            const uint64_t dev = makedev(data.devMajor, data.devMinor) | (uint64_t(1) << 63);
+            const uint64_t entry = node->fEntryIno.load();
+            const uint64_t birth = node->fIdentBirth.load();
+            const bool mountRoot = (data.attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+            const bool otherItem =
+                identDev ? identDev != dev || node->fIdentIno.load() != data.ino || (birth && birth != data.birth())
+                         : entry && !mountRoot && entry != data.ino;
+            if (!otherItem) StoreStat(node, data);
+        }
+    }
+}
+
+// The prefetch's reading: the watch first, so that what is read after it is trusted and every
+// later change is reported, then the listing, part by part, each part's stat data read by other
+// threads while the next is listed; the listing is kept for the next iterator once every
+// part is read.
+void ReadAhead(OpaqueNodePrefetch* prefetch) {
+    NodeRef folder = prefetch->folder;
+    FolderState& f = Folder(folder);
+    bool ownsRunning = false;
+    OSStatus status = kNodeNoErr;
+    const int fd = OpenForReading(folder, &status);
+    std::vector<NodeRef> children;
+    if (fd >= 0) {
+        WatchFolder(folder, true);
+        prefetch->watching = true;
+        {
+            std::lock_guard lock(f.lock);
+            // A background listing under way sends its own open-sync events.
+            if (!f.listingRunning) ownsRunning = f.listingRunning = true;
+        }
+        if (ownsRunning) PostEvent(kNodeEventOpenSyncStarted, folder, folder, folder, 0);
+        PrefetchParts parts;
+        std::vector<std::thread> readers;
+        for (bool done = false; !done && status == kNodeNoErr;) {
+            const size_t first = children.size();
+            done = ReadEntries(folder, fd, false, kPrefetchPart, 1e300, children, &status);
+            if (children.size() == first) continue;
+            parts.push(std::vector<NodeRef>(children.begin() + first, children.end()));
+            if (readers.size() < kPrefetchReaders) readers.emplace_back([&parts, fd] { ReadParts(parts, fd); });
+        }
+        parts.close();
+        for (std::thread& t : readers)
+            t.join();
+        close(fd);
+        if (status == kNodeNoErr) {
+            KeepListing(folder, children);
+            RecordListing(folder, status);
+        }
+    }
+    // Given back first: whoever ends the prefetch (the main thread, say) then waits for nothing.
+    ReleaseAll(children);
+    {
+        std::lock_guard lock(f.lock);
+        if (ownsRunning) f.listingRunning = false;
+        f.prefetching = false;
+    }
+    f.prefetchEnded.notify_all();
+    if (ownsRunning) PostEvent(kNodeEventOpenSyncCompleted, folder, folder, folder, 0, status);
+}
+
+} // namespace
+
+NodePrefetchRef NodeStartPrefetch(NodeRef folder) {
+    if (!folder || !IsFileNode(folder)) return nullptr;
+    auto* prefetch = new OpaqueNodePrefetch;
+    prefetch->folder = CopyNodeRef(folder);
+    {
+        FolderState& f = Folder(folder);
+        std::lock_guard lock(f.lock);
+        f.prefetching = true;
+    }
+    prefetch->reader = std::thread([prefetch] { ReadAhead(prefetch); });
+    return prefetch;
+}
+
+void NodeEndPrefetch(NodePrefetchRef prefetch) {
+    if (!prefetch) return;
+    prefetch->reader.join();
+    std::vector<NodeRef> release;
+    if (prefetch->watching) UnwatchFolder(prefetch->folder, true, release);
+    ReleaseAll(release);
+    DisposeNode(prefetch->folder);
+    delete prefetch;
 }

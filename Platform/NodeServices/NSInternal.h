@@ -13,6 +13,7 @@
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -204,6 +205,8 @@ void RekeyNode(NodeRef node, NodeRef newParent, std::string_view newName);
 // The parent (retained) and the name, read together under the tree lock.
 NodeRef CopyParent(NodeRef node);
 std::string RawName(NodeRef node);
+// Whether the raw name is `suffix` after at least one byte (read under the tree lock, not copied).
+bool RawNameEndsWith(NodeRef node, std::string_view suffix);
 // The node's absolute path as bytes ("/" for the boot folder); empty for the root and virtual
 // nodes.
 std::string AbsolutePath(NodeRef node);
@@ -349,6 +352,10 @@ struct FolderState {
     bool listingValid = false;
     bool listingRunning = false;               // a background listing is under way
     std::vector<std::string> seenWhileListing; // names the event source reported meanwhile
+    // A prefetch is reading the children (under the lock); a complete listing asked meanwhile
+    // waits for `prefetchEnded` and answers from the listing it kept.
+    bool prefetching = false;
+    std::condition_variable prefetchEnded;
     // The errno of the folder's last listing (under the lock); 0 after one that succeeded.
     int lastListingError = 0;
     // Names listed in the folder's ".hidden" (under the lock).

@@ -13,10 +13,6 @@ namespace ns {
 
 namespace {
 
-bool EndsWith(std::string_view s, std::string_view suffix) {
-    return s.size() > suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
 // Reads the names of the folder's ".hidden" file again unless they can be trusted (under the
 // folder's lock). The file is small: it is read whole rather than trusted by its modification time,
 // which the file system keeps with a coarse clock (two writes in one tick have the same time).
@@ -108,16 +104,17 @@ NodeKindFlags KindFlags(NodeRef node, NodeKindFlags mask) {
             }
         }
     }
-    if (mask & (kNodeIsVisible | kNodeIsSavedQuery)) {
+    if (mask & kNodeIsVisible) {
         const std::string name = node == Boot() ? std::string() : RawName(node);
-        if (mask & kNodeIsVisible) {
-            NodeRef parent = CopyParent(node);
-            if (node == Boot() || !IsHiddenName(parent, name)) flags |= kNodeIsVisible;
-            DisposeNode(parent);
-        }
-        if ((mask & kNodeIsSavedQuery) && type == DT_REG && EndsWith(name, ".savedSearch"))
-            flags |= kNodeIsSavedQuery;
+        NodeRef parent = CopyParent(node);
+        if (node == Boot() || !IsHiddenName(parent, name)) flags |= kNodeIsVisible;
+        DisposeNode(parent);
     }
+    // A saved query is a plain file; its name is tested where it lies, not copied (a sort asks
+    // this of every node it compares).
+    if ((mask & kNodeIsSavedQuery) && type == DT_REG && node != Boot() &&
+        RawNameEndsWith(node, ".savedSearch"))
+        flags |= kNodeIsSavedQuery;
     if ((mask & kNodeIsInsideTrash) && InsideTrash(node)) flags |= kNodeIsInsideTrash;
     return flags & mask;
 }

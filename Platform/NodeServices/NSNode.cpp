@@ -561,6 +561,12 @@ std::string RawName(NodeRef node) {
     return node->fRawName;
 }
 
+bool RawNameEndsWith(NodeRef node, std::string_view suffix) {
+    std::shared_lock tree(gTreeLock);
+    const std::string& name = node->fRawName;
+    return name.size() > suffix.size() && std::string_view(name).ends_with(suffix);
+}
+
 std::string AbsolutePath(NodeRef node) {
     if (!IsFileNode(node)) return {};
     if (node == Boot()) return "/";

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -24,6 +25,12 @@ namespace {
 // already worth eight threads.
 constexpr uint32_t kRecordsPerThread = 64;
 constexpr unsigned kMostThreads = 8;
+// The threads take the records in slices much smaller than a thread's share, so that a worker that
+// starts late (or is preempted) leaves its part to the others instead of being waited for: slices
+// of 32 records and up, about eight per thread, at most 1,024 records each.
+constexpr uint32_t kFewestPerSlice = 32;
+constexpr uint32_t kMostPerSlice = 1024;
+constexpr uint32_t kSlicesPerThread = 8;
 
 // The slices of one bulk fill, shared with the pool's workers that help with it. A worker takes
 // the next slice not yet taken; one that arrives after the last was taken does nothing and never
@@ -37,44 +44,53 @@ struct FillSlices {
     std::condition_variable allDone;
     unsigned done = 0;
 
-    // Runs slices until none is left to take.
+    // Runs slices until none is left to take, with one stat reader for all of them.
     template <typename Fill> void runSlices(const Fill& fill) {
-        for (;;) {
-            const unsigned i = next.fetch_add(1, std::memory_order_relaxed);
-            if (i >= slices) return;
+        std::optional<StatReader> reader;
+        unsigned i = next.fetch_add(1, std::memory_order_relaxed);
+        while (i < slices) {
+            if (!reader) reader.emplace();
             const uint32_t begin = std::min(count, i * per);
             {
                 QOAutoreleasePool pool;
-                fill(begin, std::min(count, begin + per));
+                fill(*reader, begin, std::min(count, begin + per));
             }
-            std::lock_guard<std::mutex> hold(lock);
-            if (++done == slices) allDone.notify_all();
+            const unsigned following = next.fetch_add(1, std::memory_order_relaxed);
+            // The reader lets go of the folder it holds before this thread's last slice counts as
+            // done: once every slice does, the caller returns and may let go of the nodes.
+            if (following >= slices) reader.reset();
+            {
+                std::lock_guard<std::mutex> hold(lock);
+                if (++done == slices) allDone.notify_all();
+            }
+            i = following;
         }
     }
 };
 
-// Runs fill(begin, end) over [0, count) in slices, on the calling thread and workers of the
+// Runs fill(reader, begin, end) over [0, count) in slices, on the calling thread and workers of the
 // dispatch pool, and returns when every slice is done. The caller takes slices too, so the fill
 // finishes even when no worker is free; it waits only for slices a worker has already begun.
 template <typename Fill> void FillInParallel(uint32_t count, const Fill& fill) {
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const unsigned slices =
+    const unsigned threads =
         std::max(1u, std::min({cores, kMostThreads, static_cast<unsigned>(count / kRecordsPerThread)}));
-    if (slices == 1) {
+    if (threads == 1) {
         QOAutoreleasePool pool;
-        fill(0, count);
+        StatReader reader;
+        fill(reader, 0, count);
         return;
     }
     auto shared = std::make_shared<FillSlices>();
     shared->count = count;
-    shared->per = (count + slices - 1) / slices;
-    shared->slices = slices;
+    shared->per = std::clamp(count / (threads * kSlicesPerThread), kFewestPerSlice, kMostPerSlice);
+    shared->slices = (count + shared->per - 1) / shared->per;
     // The workers see the fill through a function object kept alive by the caller until every
     // slice is done; a late worker finds no slice and never calls it.
-    auto run = std::make_shared<std::function<void(uint32_t, uint32_t)>>(
-        [&fill](uint32_t begin, uint32_t end) { fill(begin, end); });
+    auto run = std::make_shared<std::function<void(StatReader&, uint32_t, uint32_t)>>(
+        [&fill](StatReader& reader, uint32_t begin, uint32_t end) { fill(reader, begin, end); });
     QODispatchQueue* queue = QODispatchQueue::globalQueue(kQOQoSClassUserInitiated);
-    for (unsigned i = 1; i < slices; ++i) {
+    for (unsigned i = 1; i < threads; ++i) {
         queue->asyncForJoin([shared, run] { shared->runSlices(*run); });
     }
     shared->runSlices(fill);
@@ -160,8 +176,7 @@ OSStatus _NodeCopyValuesForSortRecordArray(uint32_t count, void* records, uint32
     if (recordSize != sizeof(NodePropertySortRecord)) return kNodeParamErr;
     if (!records && count) return kNodeParamErr;
     auto* array = static_cast<NodePropertySortRecord*>(records);
-    FillInParallel(count, [&](uint32_t begin, uint32_t end) {
-        StatReader reader;
+    FillInParallel(count, [&](StatReader& reader, uint32_t begin, uint32_t end) {
         for (uint32_t i = begin; i < end; ++i)
             FillPropertyRecord(reader, array[i], stringProperty, numberProperty);
     });
@@ -173,8 +188,7 @@ OSStatus _NodeCopyAttributesValues(uint32_t count, void* records, uint32_t recor
     if (recordSize != sizeof(_NodeAttributeRecord)) return kNodeParamErr;
     if (!records && count) return kNodeParamErr;
     auto* array = static_cast<_NodeAttributeRecord*>(records);
-    FillInParallel(count, [&](uint32_t begin, uint32_t end) {
-        StatReader reader;
+    FillInParallel(count, [&](StatReader& reader, uint32_t begin, uint32_t end) {
         for (uint32_t i = begin; i < end; ++i)
             FillAttributeRecord(reader, array[i]);
     });

@@ -326,6 +326,18 @@ NodeRef NodeIteratorNext(NodeIteratorRef iterator);  // borrowed; null at the en
 bool NodeIteratorFullyPopulated(NodeIteratorRef iterator);
 size_t NodeIteratorSize(NodeIteratorRef iterator);
 void DisposeNodeIterator(NodeIteratorRef iterator);
+// Reads the folder's children ahead of their first listing, on a thread of its own: the folder is
+// watched for its children first (as by a registration with kNodeNotifyChildren), then listed,
+// and each child's stat data and names are read. The listing is kept and kept current by the
+// event source while the prefetch or anyone else watches the children, so that the next iterator
+// answers from it; a listing without a request asked while the prefetch reads waits for it, one
+// with a request answers not fully populated and gets kNodeEventOpenSyncCompleted at its end. A
+// folder that cannot be read is left as if never listed. Null for a node that is not a folder of
+// the file system.
+NodePrefetchRef NodeStartPrefetch(NodeRef folder);
+// Waits for the prefetch's reading to end and stops its watch: the listing stays only while
+// someone else watches the folder's children. Null is accepted.
+void NodeEndPrefetch(NodePrefetchRef prefetch);
 // The error of the folder's last listing (an iterator's reading, a background listing's end, a
 // re-listing after events), +1, in the POSIX domain with the errno (EACCES, ENOENT, ENOTDIR, ...);
 // null after a listing that succeeded and for a node never listed.

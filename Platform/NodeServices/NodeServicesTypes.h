@@ -26,6 +26,7 @@ struct OpaqueEventQueue;        // the queue events wait in until they are dispa
 struct OpaqueNodeChangeHandler; // a handler called for the events of the nodes it registered for
 struct OpaqueNodePropertyList;  // a batch of property values by code
 struct OpaqueGSNodeRef;         // the sharing record of a share point
+struct OpaqueNodePrefetch;      // a folder's children read ahead of their first listing
 
 using NodeRef = OpaqueNodeRef*;
 using NodeRequestRef = OpaqueNodeRequest*;
@@ -36,6 +37,7 @@ using NodeEventQueueRef = OpaqueEventQueue*;
 using NodeChangeHandlerRef = OpaqueNodeChangeHandler*;
 using NodePropertyListRef = OpaqueNodePropertyList*;
 using GSNodeRef = OpaqueGSNodeRef*;
+using NodePrefetchRef = OpaqueNodePrefetch*;
 
 using NodeKindFlags = uint64_t;           // the mask of NodeIs
 using VolumeAttributes = uint32_t;        // the mask of VolumeIs

@@ -17,6 +17,7 @@
 #include "Platform/Toolkit/QOTableSupport.h"
 #include "Platform/Toolkit/QOTreeController.h"
 #include "Platform/Toolkit/QOWindow.h"
+#include "Platform/RunLoop/QOLaterFreeing.h"
 #include "Platform/RunLoop/QORunLoop.h"
 
 #include <algorithm>
@@ -39,14 +40,6 @@ constexpr double kTriangleWidth = 16;
 constexpr QOTimeInterval kAutoExpandDelay = 1.0;
 // The most children room is made for ahead of fetching them (a count beyond it still loads).
 constexpr QOInteger kMostReserved = QOInteger(1) << 20;
-// What one turn of the main run loop frees of the trees a reload let go (nodes and lookup
-// entries together), at most; a smaller tree is freed at once. A turn also stops once it has
-// spent kFreeingSecondsPerTurn: what an item's end costs varies (its node may go with it).
-constexpr size_t kFreedPerTurn = 8192;
-constexpr double kFreeingSecondsPerTurn = 0.002;
-// How many frees go between two looks at the clock.
-constexpr size_t kFreedBetweenClockReads = 128;
-
 struct Selectors {
     QOSel children{"outlineView:numberOfChildrenOfItem:"}, child{"outlineView:child:ofItem:"},
         expandable{"outlineView:isItemExpandable:"}, value{"outlineView:objectValueForTableColumn:byItem:"},
@@ -172,71 +165,50 @@ struct QOOutlineView::Tree {
     }
     ~Tree() { bury(root.children, byItem); }
 
-    // Nodes and lookups a reload (or the outline's end) lets go: a long list is freed a slice per
-    // turn of the main run loop, so that the turn that shows the next rows does not also pay for
-    // freeing the last ones. The lookups go first (their keys are never read again), then the
-    // nodes, each node's children taken out before it goes so that no slice frees a whole subtree.
-    struct Graveyard {
-        std::vector<std::unique_ptr<Node>> nodes;
-        std::vector<ItemMap> lookups;
-        bool scheduled = false;
+    // Nodes and lookups a reload (or the outline's end) lets go: a long list goes over the next
+    // turns of the main run loop (QOLaterFreeing), so that the turn that shows the next rows does
+    // not also pay for freeing the last ones. The lookups go first (their keys are never read
+    // again), then the nodes, each node's children taken out before it goes so that no slice frees
+    // a whole subtree.
+    class BuriedNodes final : public QOLaterFreeing::Entry {
+    public:
+        BuriedNodes(std::vector<std::unique_ptr<Node>>&& nodes, ItemMap&& lookups)
+            : fNodes(std::move(nodes)), fLookups(std::move(lookups)) {}
+        size_t freeSome(size_t budget) override {
+            size_t n = 0;
+            if (!fLookups.empty()) {
+                auto end = fLookups.begin();
+                for (; end != fLookups.end() && n < budget; ++n)
+                    ++end;
+                fLookups.erase(fLookups.begin(), end);
+            }
+            for (; n < budget && !fNodes.empty(); ++n) {
+                std::unique_ptr<Node> node = std::move(fNodes.back());
+                fNodes.pop_back();
+                for (auto& c : node->children)
+                    fNodes.push_back(std::move(c));
+                node->children.clear();
+                node.reset(); // lets go of the item, whose end may run anything (a reload buries more)
+            }
+            return n;
+        }
+        bool isEmpty() const override { return fNodes.empty() && fLookups.empty(); }
+
+    private:
+        std::vector<std::unique_ptr<Node>> fNodes;
+        ItemMap fLookups;
     };
-    static Graveyard& graveyard() {
-        static auto* g = new Graveyard; // kept to the end of the process, like the run loop
-        return *g;
-    }
     static void bury(std::vector<std::unique_ptr<Node>>& nodes, ItemMap& lookups) {
-        if (nodes.size() + lookups.size() < kFreedPerTurn) {
+        if (nodes.size() + lookups.size() < QOLaterFreeing::kLeastDeferred) {
             lookups.clear();
             nodes.clear();
             return;
         }
-        Graveyard& g = graveyard();
-        if (!lookups.empty()) g.lookups.push_back(std::move(lookups));
-        lookups = ItemMap(&TreePool());
-        g.nodes.reserve(g.nodes.size() + nodes.size());
-        for (auto& n : nodes)
-            g.nodes.push_back(std::move(n));
+        std::vector<std::unique_ptr<Node>> taken(std::move(nodes));
         nodes.clear();
-        scheduleFreeing();
-    }
-    static void scheduleFreeing() {
-        Graveyard& g = graveyard();
-        if (g.scheduled || (g.nodes.empty() && g.lookups.empty())) return;
-        g.scheduled = true;
-        QORunLoop::mainRunLoop()->performBlock([] {
-            graveyard().scheduled = false;
-            freeSlice();
-            scheduleFreeing();
-        });
-    }
-    static void freeSlice() {
-        Graveyard& g = graveyard();
-        size_t budget = kFreedPerTurn;
-        const auto started = std::chrono::steady_clock::now();
-        auto spent = [&] {
-            return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() >=
-                   kFreeingSecondsPerTurn;
-        };
-        while (budget > 0 && !g.lookups.empty()) {
-            ItemMap& map = g.lookups.back();
-            auto end = map.begin();
-            for (size_t n = 0; end != map.end() && budget > 0 && n < kFreedBetweenClockReads; --budget, ++n)
-                ++end;
-            map.erase(map.begin(), end);
-            if (map.empty()) g.lookups.pop_back();
-            if (spent()) return;
-        }
-        for (size_t n = 1; budget > 0 && !g.nodes.empty(); ++n) {
-            std::unique_ptr<Node> node = std::move(g.nodes.back());
-            g.nodes.pop_back();
-            for (auto& c : node->children)
-                g.nodes.push_back(std::move(c));
-            node->children.clear();
-            node.reset(); // lets go of the item, whose end may run anything (a reload buries more)
-            --budget;
-            if (n % kFreedBetweenClockReads == 0 && spent()) return;
-        }
+        ItemMap takenLookups(std::move(lookups));
+        lookups = ItemMap(&TreePool());
+        QOLaterFreeing::Add(std::make_unique<BuriedNodes>(std::move(taken), std::move(takenLookups)));
     }
 
     QOOutlineView* outline; // back-pointer: the outline owns its tree
@@ -1023,6 +995,10 @@ void QOOutlineView::_reorderChildrenOfItem(QOObject* item, const ChildOrders* kn
 // ---------------------------------------------------------------------------------------------
 // Item changes
 
+void QOOutlineView::_reserveRoomForItems(size_t count) {
+    fTree->byItem.reserve(fTree->byItem.size() + count);
+}
+
 void QOOutlineView::insertItemsAtIndexes_inParent_withAnimation(QOIndexSet* indexes, QOObject* parent,
                                                                 QOTableViewAnimationOptions options) {
     if (!indexes || indexes->count() == 0) return;
@@ -1089,6 +1065,37 @@ void QOOutlineView::insertItemsAtIndexes_inParent_withAnimation(QOIndexSet* inde
             continue;
         }
         fetched.push_back({i, std::move(keepItem), &entry->second});
+    }
+    // Items added after the parent's last child (a long list filled batch by batch): the old
+    // children and the rows above stay where they are, and the new ones are appended (the
+    // vectors grow geometrically, so a parent filled in many batches copies its rows a few times
+    // in all, not once per batch).
+    if (!fetched.empty() && fetched.front().index >= p->children.size()) {
+        const QOInteger endRow = shown ? t.rowAfterShownChildren(p) : -1;
+        const size_t first = p->children.size();
+        if (p->children.capacity() < first + fetched.size())
+            p->children.reserve(std::max(first + fetched.size(), 2 * first));
+        std::vector<Tree::Node*> added;
+        added.reserve(fetched.size());
+        for (auto& [i, item, slot] : fetched) {
+            p->children.push_back(t.makeNode(item, p));
+            Tree::Node* node = p->children.back().get();
+            node->indexInParent = p->children.size() - 1;
+            *slot = node;
+            added.push_back(node);
+        }
+        if (shown) {
+            t.rows.insert(t.rows.begin() + endRow, added.begin(), added.end());
+            t.invalidateNumbers(static_cast<size_t>(endRow));
+            _insertRows({{static_cast<QOUInteger>(endRow), added.size()}}, options);
+        }
+        if (t.countOf(p->item) != static_cast<QOInteger>(p->children.size())) t.mismatch = true;
+        p->expandableKnown = false;
+        endUpdates();
+        if (QOInteger row = t.rowOf(p); row >= 0)
+            if (QOTableRowView* rowView = rowViewAtRow_makeIfNecessary(row, false))
+                _decorateRowView_forRow(rowView, row);
+        return;
     }
     // One splice of the children; each new node goes before the old row of the old child that
     // follows it (or the end of the parent's rows), read while the rows are still the old ones.

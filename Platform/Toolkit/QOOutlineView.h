@@ -193,6 +193,9 @@ public:
                                                              QOTableViewAnimationOptions options);
     virtual void moveItemAtIndex_inParent_toIndex_inParent(QOInteger fromIndex, QOObject* oldParent,
                                                            QOInteger toIndex, QOObject* newParent);
+    // Room in the item lookup for `count` more items, when the caller knows that many are coming
+    // (a long list inserted batch by batch): the batches then grow it without rehashing.
+    void _reserveRoomForItems(size_t count);
 
     // -- The outline column.
     QOTableColumn* outlineTableColumn() const;

@@ -2071,7 +2071,10 @@ void QOTableView::_insertRows(const std::vector<QORange>& ranges, QOTableViewAni
     const QOTableRowRemap remap = QOTableRowRemap::Insertion(ranges);
     if (!remap.ranges.empty()) {
         const QOUInteger added = remap.total();
-        if (fImpl->delegateHeights) {
+        if (fImpl->delegateHeights && remap.at.front() >= fImpl->heights.size()) {
+            // Rows added after the last: the heights above stay where they are.
+            fImpl->heights.insert(fImpl->heights.end(), added, fRowHeight);
+        } else if (fImpl->delegateHeights) {
             std::vector<double> heights;
             heights.reserve(fImpl->heights.size() + added);
             size_t old = 0;

@@ -10,10 +10,12 @@
 #include "Platform/Object/QOString.h"
 #include "Platform/Text/QOSystemChangeSignals.h"
 #include "Platform/Toolkit/QOEvent.h"
+#include "Shared/ICollator.h"
 #include "Shared/RV_TUserDefaults.h"
 #include "Shared/TUIPolicyManager.h"
 #include "Shared/UDefaults.h"
 #include "Shared/Tavin/RV_TView.h"
+#include "support/RunLoopSupport.h"
 #include "support/TestSupport.h"
 #include "tests/Shared/Tavin/RVTableTestSupport.h"
 
@@ -209,6 +211,66 @@ TEST_F(TypeSelectTest, KeptKeysGiveTheAnswersOfAFreshSearch) {
     }
     // The keys were made once: the dimming is asked afresh, never kept.
     EXPECT_EQ(kept->fetches, 1);
+}
+
+// Many candidates: the pass compares them in pieces on several processors, and a keystroke that
+// finds no kept keys answers by that pass and has the keys made on a work queue. Both give what
+// one comparison after another over every candidate gives, with equal names, and with dimmed
+// ones that fill many pieces' least few.
+TEST_F(TypeSelectTest, ManyCandidatesGiveTheAnswersOfOneComparisonAfterAnother) {
+    const char* base[] = {"Report", "report", "R\xC3\xA9port", "Report 10", "Report 9", "", "_rep",
+                          "Zebra",  "zz",     "\xC3\x85ngstr\xC3\xB6m", "angstrom", "a.b", "Rep"};
+    constexpr size_t kCount = 20000;
+    fDelegate->candidates.clear();
+    for (size_t i = 0; i < kCount; ++i)
+        fDelegate->candidates.push_back(VirtualNode(base[(i * 7 + i / 13) % std::size(base)]));
+    TQORef<RVTypeSelectTestDelegate> kept = MakeDelegate();
+    kept->candidates = fDelegate->candidates;
+    kept->keys = std::make_unique<TTypeSelectKeyCache>();
+    TTypeSelectController keptController(kept.get());
+
+    std::vector<TString> strings;
+    for (size_t i = 0; i < kCount; ++i)
+        strings.push_back(TTypeSelectController::CandidateString(fDelegate->candidates[i], (long long)i));
+    const TTypeSelectCollator& collator = GTypeSelectCompare();
+    auto oneAfterAnother = [&](const char* text, const std::set<std::string>& dimmed) {
+        size_t found = kCount;
+        for (size_t i = 0; i < kCount; ++i) {
+            if (collator(strings[i], Text(text)) < 0 || dimmed.contains(NodeName(fDelegate->candidates[i])))
+                continue;
+            if (found == kCount || collator(strings[i], strings[found]) < 0) found = i;
+        }
+        return found == kCount ? TRENode() : fDelegate->candidates[found];
+    };
+
+    const char* typed[] = {"r", "rep", "REPORT", "report 1", "r\xC3\xA9", "a", "an", "z", "zzz", "_", "~"};
+    const std::set<std::string> dimmings[] = {
+        {}, {"Report", "report", "R\xC3\xA9port", "Rep"}, {"Report", "report", "R\xC3\xA9port", "Report 10", "Rep", "Zebra", "zz"}};
+    bool first = true;
+    for (const std::set<std::string>& dimmed : dimmings) {
+        fDelegate->dimmed = kept->dimmed = dimmed;
+        for (const char* text : typed) {
+            SCOPED_TRACE(testing::Message() << '"' << text << "\" dimmed " << dimmed.size());
+            fController->ClearTypeSelectBuffer();
+            keptController.ClearTypeSelectBuffer();
+            fDelegate->lastSelected = kept->lastSelected = VirtualNode("unset");
+            fController->TypeSelectEvent(Text(text), 10);
+            keptController.TypeSelectEvent(Text(text), 10);
+            const TRENode expected = oneAfterAnother(text, dimmed);
+            EXPECT_TRUE(fDelegate->lastSelected == expected)
+                << NodeName(fDelegate->lastSelected) << " against " << NodeName(expected);
+            EXPECT_TRUE(kept->lastSelected == expected)
+                << NodeName(kept->lastSelected) << " against " << NodeName(expected);
+            if (first) {
+                // Answered by the pass: the keys are made meanwhile, then kept.
+                first = false;
+                EXPECT_FALSE(kept->keys->IsValid());
+                ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return kept->keys->IsValid(); }));
+                EXPECT_EQ(kept->keys->Candidates().size(), kCount);
+            }
+        }
+    }
+    EXPECT_EQ(kept->fetches, 1) << "the keys made after the first keystroke answer the others";
 }
 
 TEST_F(TypeSelectTest, KeptKeysGoStaleWhenTheirOwnerSaysAndWhenExtensionsOrTheLocaleChange) {

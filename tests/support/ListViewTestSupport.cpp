@@ -181,6 +181,12 @@ QOObject* RVTestListViewController::outlineView_child_ofItem(QOOutlineView* outl
     return RV_TListViewController::outlineView_child_ofItem(outline, index, item);
 }
 
+void RVTestListViewController::typeSelectNode(const TRENode& node) {
+    typeSelectAnswer = node;
+    ++typeSelectAnswers;
+    RV_TListViewController::typeSelectNode(node);
+}
+
 void RVTestListViewController::populationSliceIsDue() {
     ++dueSlices;
     if (holdSlices) return;

@@ -126,6 +126,11 @@ public:
     bool holdSlices = false;
     int dueSlices = 0;
     void populationSliceIsDue() override;
+    // The node type-select's last answer asked to select (the nil node: none), and how many
+    // answers came.
+    TRENode typeSelectAnswer;
+    int typeSelectAnswers = 0;
+    void typeSelectNode(const TRENode& node) override;
 
 protected:
     ~RVTestListViewController() override = default;

@@ -231,6 +231,37 @@ TEST_F(SortedMapTest, AddingToAnEmptyMapSortsEverythingAndAddsTheWholeOrder) {
     EXPECT_TRUE(added.empty());
 }
 
+// A full sort leaves the name digests it computes in the stored data; later full sorts of the
+// same map, after the direction flips (which only reverses) and after a comparator that puts
+// folders first, order every node as the oracle does.
+TEST_F(SortedMapTest, FullSortsAfterEarlierSortsOfTheSameMapMatchTheOracle) {
+    const TComparatorPtr increasing = NameComparator(true), decreasing = NameComparator(false),
+                         foldersFirst = NameComparator(false, true);
+    TRENodeSortedMap map(increasing);
+    TRENodeVector added, expected = Some(0, 200);
+    ASSERT_TRUE(map.AddNodes(expected, added));
+    ASSERT_EQ(TRENodeSortedMap::LastSortPath(), TSortPath::kFullSort);
+    ExpectMapIs(map, Oracle(expected, *increasing));
+
+    struct Step {
+        const char* what;
+        TComparatorPtr comparator;
+        size_t from, count;
+    };
+    const Step steps[] = {{"reversed, then 4,800 added", decreasing, 200, 4800},
+                          {"folders first, then 95,000 added", foldersFirst, 5000, 95000}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        map.ApplySortComparator(step.comparator, false);
+        ExpectMapIs(map, Oracle(expected, *step.comparator));
+        const TRENodeVector more = Some(step.from, step.count);
+        ASSERT_TRUE(map.AddNodes(more, added));
+        ASSERT_EQ(TRENodeSortedMap::LastSortPath(), TSortPath::kFullSort);
+        expected = Concat(expected, more);
+        ExpectMapIs(map, Oracle(expected, *step.comparator));
+    }
+}
+
 TEST_F(SortedMapTest, RemovesThePresentNodesInTheirFormerOrder) {
     const TComparatorPtr comparator = NameComparator(true);
     const TRENodeVector kept = Some(0, 90000), gone = Some(90000, 1000), absent = Some(95000, 10);

@@ -362,6 +362,17 @@ TEST_F(ListNavigationTest, OpeningAndClosingDisclosedFoldersFollowTheDataSource)
     EXPECT_FALSE(controller->shouldCloseContainer(hidden)) << "no longer open";
     EXPECT_TRUE(controller->shouldCloseContainer(fFolder));
     EXPECT_TRUE(controller->shouldCloseContainer(fHeader));
+
+    // Closing the target closes every folder open below it, deepest first, however few of its
+    // rows are open folders (the target itself has two uses here: the data source's and the
+    // header row's); with none open below it, the target alone.
+    controller->openContainers({b});
+    controller->openContainers({bb});
+    EXPECT_EQ(controller->closeContainers({fFolder}), (TRENodeVector{bb, b}));
+    EXPECT_FALSE(controller->isContainerOpen(b));
+    EXPECT_FALSE(controller->isContainerOpen(bb));
+    EXPECT_TRUE(controller->isContainerOpen(fFolder));
+    EXPECT_EQ(controller->closeContainers({fFolder}), (TRENodeVector{fFolder}));
 }
 
 TEST_F(ListNavigationTest, CloudLibraryFoldersMapToTheFolderTheDataSourceOpened) {

@@ -4,6 +4,8 @@
 // the rows applied so far.
 #include "Browser/DataSource/RV_TBrowserViewDataSource.h"
 #include "Browser/ListView/RV_TListViewController.h"
+#include "Browser/TTypeSelect.h"
+#include "Platform/Object/QOString.h"
 #include "Shared/TThread.h"
 #include "support/ListViewTestSupport.h"
 #include "support/RunLoopSupport.h"
@@ -17,6 +19,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -133,6 +136,10 @@ TEST_F(ListPopulationSlices, RowsArriveInOrderAndEndAsTheWholeListWould) {
     EXPECT_GT(FinishSlices(), 0);
     EXPECT_EQ(fHost->RowNodes(), expected);
     EXPECT_EQ(fHost->MirrorMapInconsistency(), "");
+    // Each row holds the one item the controller keeps for its node.
+    EXPECT_EQ(Controller()->itemObjectCountForTesting(), expected.size());
+    for (QOInteger row = 0; row < Outline()->numberOfRows(); ++row)
+        ASSERT_EQ(Outline()->itemAtRow(row), Controller()->itemForNode(expected[size_t(row)])) << row;
     EXPECT_EQ(Controller()->outlineView_numberOfChildrenOfItem(Outline(), HeaderItem()), QOInteger(kFiles));
     EXPECT_TRUE(Outline()->OpsOf(Kind::ReloadData).empty());
     EXPECT_TRUE(Outline()->OpsOf(Kind::ReloadItem).empty());
@@ -262,6 +269,132 @@ TEST_F(ListPopulationSlices, TypeSelectAndSelectAllSeeTheRowsIn) {
     Controller()->getSelectedNodes(selected);
     EXPECT_EQ(selected.size(), in);
     EXPECT_EQ(fHost->RowNodes(), fHost->ExpectedRowNodes());
+}
+
+// What a settled list's type-select answers with the first `in` items as its rows: the least
+// name not below the typed text (these names compare as their bytes do, case aside), or none.
+std::string SettledAnswer(const std::string& typed, size_t in) {
+    std::string lower = typed;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    for (size_t i = 0; i < in; ++i)
+        if (ItemName(int(i)) >= lower) return ItemName(int(i));
+    return "";
+}
+
+std::string Stem(size_t i) {
+    const std::string name = ItemName(int(i));
+    return name.substr(0, name.size() - 4);
+}
+
+class ListPopulationTypeSelect : public ListPopulationSlices {
+protected:
+    TTypeSelectKeyCache* Keys() const { return Controller()->typeSelectKeyCache(); }
+    // A fresh search for `typed`: the name of the node it answers, or "" for none; the answer
+    // is then the selection.
+    std::string Selects(const std::string& typed) {
+        fTime += 10;
+        const int answers = Controller()->typeSelectAnswers;
+        Controller()->handleUnicodeTextInput_atTime(QOString::stringWithUTF8String(typed.c_str()), fTime);
+        EXPECT_EQ(Controller()->typeSelectAnswers, answers + 1);
+        const TRENode answer = Controller()->typeSelectAnswer;
+        TRENodeVector selected;
+        Controller()->getSelectedNodes(selected);
+        EXPECT_EQ(selected, answer ? TRENodeVector{answer} : TRENodeVector());
+        return answer ? answer.Name().c_str() : "";
+    }
+    // Every typed text of the table gets the settled list's answer for the rows in now.
+    void ExpectSettledAnswers() {
+        const size_t in = Rows();
+        const std::string table[] = {"item 0",  "ITEM 00007", Stem(in - 1), Stem(in), "item 04999",
+                                     "item 05", "a",          "zzz",        ""};
+        for (const std::string& typed : table) {
+            if (typed.empty()) continue;
+            SCOPED_TRACE("typed \"" + typed + "\" with " + std::to_string(in) + " rows in");
+            EXPECT_EQ(Selects(typed), SettledAnswer(typed, in));
+        }
+    }
+    bool BuildArrives(uint64_t arrived) {
+        return ListViewHost::SpinUntil([&] { return Keys()->arrivedBuildsForTesting() > arrived; });
+    }
+
+    double fTime = 1000;
+};
+
+// The keys of all the rows are made on a work queue as the slices start: a keystroke before
+// they come is answered from the rows in, and leaves the build going; once they have come, the
+// keystrokes search them for the rows in so far, slice after slice, with the settled list's
+// answers, and without making keys again.
+TEST_F(ListPopulationTypeSelect, KeystrokesDuringAndAfterTheSlicesAnswerAsASettledList) {
+    StartSliced();
+    const uint64_t arrived = Keys()->arrivedBuildsForTesting();
+    ASSERT_TRUE(Keys()->IsBuildingAhead());
+    EXPECT_EQ(Selects("item 00042"), ItemName(42));
+    EXPECT_EQ(Selects(Stem(Rows())), "");
+    EXPECT_TRUE(Keys()->IsBuildingAhead()) << "a keystroke leaves the build to finish";
+
+    ASSERT_TRUE(BuildArrives(arrived));
+    ASSERT_TRUE(Keys()->HoldsKeys());
+    EXPECT_FALSE(Keys()->IsValid()) << "made before the first slice: compared with the rows first";
+    ExpectSettledAnswers();
+    EXPECT_TRUE(Keys()->IsValid());
+    EXPECT_EQ(Keys()->Candidates().size(), size_t(kFiles));
+    EXPECT_EQ(Keys()->AnsweringCount(), Rows());
+
+    Controller()->applyNextPopulationSlice();
+    ASSERT_TRUE(Controller()->populationSlicesPending());
+    EXPECT_FALSE(Keys()->IsValid());
+    ExpectSettledAnswers();
+    EXPECT_EQ(Keys()->AnsweringCount(), Rows());
+
+    FinishSlices();
+    ExpectSettledAnswers();
+    EXPECT_EQ(Keys()->AnsweringCount(), size_t(kFiles));
+    EXPECT_EQ(Keys()->arrivedBuildsForTesting(), arrived + 1);
+    EXPECT_EQ(Keys()->Candidates().size(), size_t(kFiles)) << "the keys made ahead, not made again";
+
+    // Once the list settles, the made keys are confirmed for it without a keystroke.
+    Keys()->RowsMayHaveChanged();
+    Controller()->buildTypeSelectKeysAhead();
+    EXPECT_TRUE(Keys()->IsValid());
+    EXPECT_FALSE(Keys()->IsBuildingAhead());
+    ExpectSettledAnswers();
+}
+
+// Made-ahead keys that no longer fit the rows answer nothing: a row gone among those in (the
+// rest of the population folds in) has the keys made again from the rows.
+TEST_F(ListPopulationTypeSelect, MadeAheadKeysThatNoLongerFitTheRowsAreMadeAgain) {
+    StartSliced();
+    const uint64_t arrived = Keys()->arrivedBuildsForTesting();
+    ASSERT_TRUE(BuildArrives(arrived));
+    ASSERT_TRUE(Keys()->HoldsKeys());
+    Controller()->holdChanges = true;
+    fs::remove(fFolderPath / ItemName(10));
+    ASSERT_TRUE(ListViewHost::SpinUntil([&] {
+        return !Controller()->held.empty() && DataSourceCount() == size_t(kFiles - 1) &&
+               !fHost->dataSource()->isBusy();
+    }));
+    fHost->WaitIdle();
+    Controller()->dataSourceChanged(TakeHeld());
+    ASSERT_FALSE(Controller()->populationSlicesPending());
+    ASSERT_EQ(Rows(), size_t(kFiles - 1));
+    EXPECT_EQ(Selects("item 00010"), ItemName(11));
+    EXPECT_EQ(Selects("item 00012"), ItemName(12));
+    EXPECT_EQ(Selects("item 04999"), ItemName(4999));
+    EXPECT_EQ(Keys()->Candidates().size(), size_t(kFiles - 1));
+
+}
+
+// A change that can change a display name while the keys are being made drops what they make.
+TEST_F(ListPopulationTypeSelect, AChangeThatCanChangeADisplayNameDropsTheKeysBeingMade) {
+    StartSliced();
+    const uint64_t arrived = Keys()->arrivedBuildsForTesting();
+    ASSERT_TRUE(Keys()->IsBuildingAhead());
+    Controller()->dataSourceItemsDidChange({{Node(ItemName(3)), {'dnam'}}});
+    EXPECT_FALSE(Keys()->IsBuildingAhead());
+    ASSERT_TRUE(BuildArrives(arrived));
+    EXPECT_FALSE(Keys()->HoldsKeys()) << "what the build made is dropped";
+    EXPECT_EQ(Selects("item 00003"), ItemName(3));
+    EXPECT_EQ(Keys()->Candidates().size(), Rows()) << "made by the keystroke from the rows in";
 }
 
 } // namespace

@@ -152,6 +152,33 @@ TEST(NodeProperties, ValuesFromTheFileSystem) {
         if (t) t->release();
 }
 
+// A saved query is a plain file whose name has something before ".savedSearch"; asked alone or
+// with the visibility (which reads the name as well), each item answers the same.
+TEST(NodeProperties, SavedQueriesAreFilesNamedAsSuch) {
+    rovantest::TempDir dir;
+    dir.file("recent.savedSearch", "");
+    dir.file(".savedSearch", "");
+    dir.file("recent.savedSearch.txt", "");
+    dir.file("recent.savedsearch", "");
+    dir.dir("folder.savedSearch");
+    dir.symlink("link.savedSearch", dir / "recent.savedSearch");
+    struct Case {
+        const char* name;
+        bool savedQuery;
+        bool visible;
+    };
+    const Case cases[] = {{"recent.savedSearch", true, true},      {".savedSearch", false, false},
+                          {"recent.savedSearch.txt", false, true}, {"recent.savedsearch", false, true},
+                          {"folder.savedSearch", false, true},     {"link.savedSearch", false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Node n = FromPath(dir / c.name);
+        EXPECT_EQ(Kinds(n, kNodeIsSavedQuery), c.savedQuery ? kNodeIsSavedQuery : 0u);
+        EXPECT_EQ(Kinds(n, kNodeIsSavedQuery | kNodeIsVisible),
+                  (c.savedQuery ? kNodeIsSavedQuery : 0u) | (c.visible ? kNodeIsVisible : 0u));
+    }
+}
+
 TEST(NodeProperties, TagsAreWrittenForOtherProgramsAndKeepTheirColours) {
     rovantest::TempDir dir;
     dir.file("doc.txt", "x");

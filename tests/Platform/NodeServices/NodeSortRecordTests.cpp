@@ -235,6 +235,32 @@ TEST(NodeSortRecords, RecordsOfSeveralFoldersInAnyOrderReadTheirOwnItems) {
     }
 }
 
+// The fill's threads take the records in slices: whatever the count (one thread below 128, the
+// last slice shorter than the others, slices of the largest size), every record is filled once.
+TEST(NodeSortRecords, EveryRecordIsFilledWhateverTheCount) {
+    rovantest::TempDir dir{"sort-records-counts"};
+    std::vector<Node> files;
+    for (int i = 0; i < 40; ++i)
+        files.push_back(FromPath(dir.file("file " + std::to_string(i), std::string(size_t(i), 'x'))));
+    for (const uint32_t count : {1u, 127u, 128u, 129u, 287u, 1000u, 1031u, 66000u}) {
+        SCOPED_TRACE(count);
+        std::vector<NodePropertySortRecord> records(count);
+        std::memset(records.data(), 0, records.size() * sizeof records[0]);
+        for (uint32_t i = 0; i < count; ++i)
+            records[i].node = files[i % files.size()].get();
+        ASSERT_EQ(_NodeCopyValuesForSortRecordArray(count, records.data(), 64, 0, 'logs'), kNodeNoErr);
+        size_t wrong = 0;
+        for (uint32_t i = 0; i < count; ++i) {
+            const size_t k = i % files.size();
+            if (Text(records[i].displayName) != "file " + std::to_string(k) ||
+                records[i].numberValue != int64_t(k))
+                ++wrong;
+        }
+        EXPECT_EQ(wrong, 0u);
+        Release(records);
+    }
+}
+
 // Fills running at once on several threads (two data sources sorting, say) share the dispatch
 // pool's workers: each still fills every one of its own records, and none of another's.
 TEST(NodeSortRecordsTsan, FillsOnSeveralThreadsAtOnceEachFillTheirOwnRecords) {

@@ -471,6 +471,7 @@ TEST_F(OutlineTest, BatchItemChangesKeepSelectionAndRowViews) {
         {"insert every other", false, true, {{1, 1}, {3, 1}, {5, 1}, {7, 1}, {9, 1}, {11, 1}}, false},
         {"insert at the end", false, true, {{30, 4}}, false},
         {"insert under a child", true, true, {{0, 1}, {3, 2}, {8, 1}}, false},
+        {"insert at the end under a child", true, true, {{6, 3}}, false},
         {"remove scattered", false, false, {{3, 2}, {9, 1}, {20, 3}, {25, 1}}, false},
         {"remove an expanded item and selected rows", false, false, {{1, 1}, {4, 1}, {28, 2}}, true},
         {"remove under a child", true, false, {{1, 2}, {4, 2}}, false},
@@ -615,6 +616,44 @@ TEST_F(OutlineTest, ReorderingChildrenKeepsSelectionHeightsExpansionAndViews) {
     b->children.pop_back();
     outline->reorderChildrenOfItem(b);
     EXPECT_TRUE(agrees(expanded));
+}
+
+// A long list filled batch by batch after its last child, at the root and under an expanded item
+// with rows below it: the rows, indexes and heights follow the reference (tall rows 40 points),
+// and only the added rows' heights are asked.
+TEST_F(OutlineTest, ItemsAppendedInBatchesKeepTheirRowsAndHeights) {
+    auto src = MakeObject<TOutHeightSource>();
+    for (int i = 0; i < 4; i++)
+        src->root->children.push_back(Node("n" + std::to_string(i), i != 1));
+    TOutNode* b = src->root->children[1];
+    b->children.push_back(Node("b0", true));
+    make(src);
+    outline->expandItem(b);
+    const std::set<TOutNode*> expanded{b};
+    int serial = 0;
+    for (int batch = 0; batch < 6; batch++) {
+        SCOPED_TRACE(batch);
+        TOutNode* parent = batch % 2 ? b : src->root.get();
+        const size_t count = 1 + static_cast<size_t>(batch) * 3;
+        const QOUInteger first = parent->children.size();
+        for (size_t i = 0; i < count; i++)
+            parent->children.push_back(
+                Node((serial % 4 == 0 ? "tall" : "a") + std::to_string(serial++), true));
+        src->heightCalls = 0;
+        outline->insertItemsAtIndexes_inParent_withAnimation(
+            QOIndexSet::indexSetWithIndexesInRange({first, count}), parent == b ? b : nullptr, 0);
+        ASSERT_TRUE(agrees(expanded));
+        EXPECT_EQ(src->heightCalls, static_cast<long>(count));
+        double top = 0;
+        for (QOInteger r = 0; r < outline->numberOfRows(); r++) {
+            const QORect rect = outline->rectOfRow(r);
+            EXPECT_EQ(rect.origin.y, top) << Name(outline->itemAtRow(r));
+            EXPECT_EQ(rect.size.height - outline->intercellSpacing().height,
+                      Name(outline->itemAtRow(r)).find("tall") != std::string::npos ? 40 : 17)
+                << Name(outline->itemAtRow(r));
+            top = QORectGetMaxY(rect);
+        }
+    }
 }
 
 // Group items ("g…") counted.
