@@ -13,6 +13,13 @@ namespace {
 // Required constraints that cannot hold are kept just below required, so the rest still solves.
 constexpr float kBrokenRequiredPriority = 999;
 
+// A pass that adds at least this many constraints to a tableau of at least the second figure
+// (constraints held and added) runs as one bulk change of the solver.
+constexpr size_t kBulkChangeConstraints = 32;
+constexpr size_t kBulkChangeTableau = 256;
+bool gBulkChangesAllowed = true;
+uint64_t gBulkChangesRun = 0;
+
 bool Same(double a, double b) {
     return std::fabs(a - b) < 1e-7;
 }
@@ -391,8 +398,8 @@ void QOLayoutEngine::refreshStructure(Item& item) {
     if (SameShape(item.structure, structure)) {
         size_t moved = 0;
         while (moved < structure.size() &&
-               fSolver.setConstraintConstant(item.structure[moved], structure[moved].expression().constant()) ==
-                   QOLayoutSolverOK)
+               fSolver.setConstraintConstant(item.structure[moved],
+                                             structure[moved].expression().constant()) == QOLayoutSolverOK)
             ++moved;
         if (moved == structure.size()) {
             item.signature = std::move(sig);
@@ -423,12 +430,21 @@ void QOLayoutEngine::sync() {
     ++fPass;
     std::vector<Wanted> wanted;
     collectWanted(wanted);
+    // Many constraints going into a large tableau (a page of new cells): the solver indexes its
+    // rows for the length of the changes, so that each one visits only the rows it touches.
+    const bool bulk = gBulkChangesAllowed && wanted.size() >= kBulkChangeConstraints &&
+                      fSolver.constraintCount() + wanted.size() >= kBulkChangeTableau;
+    if (bulk) {
+        fSolver.beginBulkChange();
+        ++gBulkChangesRun;
+    }
     // Drop what is no longer wanted, then refresh each item's own constraints, then add.
     dropStale();
     for (auto& [serial, item] : fItems)
         refreshStructure(*item);
     for (Wanted& w : wanted)
         if (!findEntry(w.constraint)) addEntry(w); // (a constraint listed twice is added once)
+    if (bulk) fSolver.endBulkChange();
     fSolver.updateVariables();
     fDirty = false;
 }
@@ -560,8 +576,8 @@ void QOLayoutEngine::applyFramesToSubviews(QOView* view) {
         // its frame holds; the next pass makes its constraints again.
         const Signature& sig = item->signature;
         if (sub->translatesAutoresizingMaskIntoConstraints() && sig.size() == 11 && sig.v[0] == 3 &&
-            !(Same(old.origin.x, sig.v[2]) && Same(old.origin.y, sig.v[3]) && Same(old.size.width, sig.v[4]) &&
-              Same(old.size.height, sig.v[5]))) {
+            !(Same(old.origin.x, sig.v[2]) && Same(old.origin.y, sig.v[3]) &&
+              Same(old.size.width, sig.v[4]) && Same(old.size.height, sig.v[5]))) {
             markDirty();
             continue;
         }
@@ -684,6 +700,14 @@ bool QOLayoutEngine::baselineOffsetsMoved() const {
         if (c->fSecond && BaselineOffset(c->fSecond, attr2) != sig.v[5]) return true;
     }
     return false;
+}
+
+void QOLayoutEngine::_setBulkChangesAllowed(bool allowed) {
+    gBulkChangesAllowed = allowed;
+}
+
+uint64_t QOLayoutEngine::_bulkChangesRun() {
+    return gBulkChangesRun;
 }
 
 QOView* QOLayoutViewOfItem(const QOObject* item) {

@@ -97,6 +97,10 @@ struct QOLayoutEngine {
     void markNeedsPass() { fNeedsPass = true; }
     bool isDirty() const { return fDirty; }
     const QOLayoutSolver& solver() const { return fSolver; }
+    // For tests: whether a pass that adds many constraints may run them as one bulk change of the
+    // solver (the frames are the same either way), and how many passes did since the process began.
+    static void _setBulkChangesAllowed(bool allowed);
+    static uint64_t _bulkChangesRun();
 
 private:
     struct Item;

@@ -163,8 +163,9 @@ public:
         }
     }
 
-    // this += other × factor (a sorted merge).
-    void insert(const Row& other, double factor) {
+    // this += other × factor (a sorted merge). `added`, when given, receives the symbols the row
+    // did not hold before.
+    void insert(const Row& other, double factor, std::vector<Symbol>* added = nullptr) {
         _constant += other._constant * factor;
         std::vector<Cell> merged;
         merged.reserve(_cells.size() + other._cells.size());
@@ -176,6 +177,7 @@ public:
                 merged.push_back(*a++);
             } else if (a == _cells.end() || b->symbol < a->symbol) {
                 merged.push_back(Cell{b->symbol, b->coefficient * factor});
+                if (added) added->push_back(b->symbol);
                 ++b;
             } else {
                 double c = a->coefficient + b->coefficient * factor;
@@ -229,13 +231,13 @@ public:
     }
 
     // Replaces the symbol by the row that defines it. Answers whether the row changed.
-    bool substitute(const Symbol& s, const Row& row) {
+    bool substitute(const Symbol& s, const Row& row, std::vector<Symbol>* added = nullptr) {
         if (!mayContain(s)) return false;
         auto it = find(s);
         if (it == _cells.end() || !(it->symbol == s)) return false;
         double c = it->coefficient;
         _cells.erase(it); // the merge below recounts
-        insert(row, c);
+        insert(row, c, added);
         return true;
     }
 
@@ -465,7 +467,7 @@ int32_t QOLayoutSolver::addConstraint(const QOLayoutSolverConstraint& constraint
     } else {
         row->solveFor(subject);
         substitute(subject, *row);
-        _rows.emplace(subject, std::move(row));
+        emplaceRow(subject, std::move(row));
     }
 
     _constraints.emplace(constraint.serial(), tag);
@@ -479,7 +481,7 @@ int32_t QOLayoutSolver::addConstraint(const QOLayoutSolverConstraint& constraint
 // minimum is zero; the artificial symbol then leaves the tableau.
 int32_t QOLayoutSolver::addWithArtificialVariable(const Row& row, bool& satisfiable) {
     Symbol art = newSymbol(Symbol::Slack);
-    _rows.emplace(art, std::make_unique<Row>(row));
+    emplaceRow(art, std::make_unique<Row>(row));
     Row artificial(row);
     _artificial = &artificial;
     std::vector<std::pair<Symbol, Symbol>> journal;
@@ -513,11 +515,18 @@ int32_t QOLayoutSolver::addWithArtificialVariable(const Row& row, bool& satisfia
             }
             artRow->solveFor(art, entering);
             substitute(entering, *artRow);
-            _rows.emplace(entering, std::move(artRow));
+            emplaceRow(entering, std::move(artRow));
         }
     }
-    for (auto& [sym, r] : _rows)
-        r->remove(art);
+    if (_bulkDepth > 0) {
+        std::vector<std::pair<Symbol, Row*>>& holding = rowsHolding(art);
+        for (auto& [sym, r] : holding)
+            r->remove(art);
+        _column.erase(art.id);
+    } else {
+        for (auto& [sym, r] : _rows)
+            r->remove(art);
+    }
     for (Level& l : _levels)
         l.row->remove(art);
     return QOLayoutSolverOK;
@@ -531,8 +540,20 @@ bool QOLayoutSolver::isInfeasible(const Symbol& basic, const Row& row) {
 }
 
 void QOLayoutSolver::substitute(const Symbol& symbol, const Row& row) {
-    for (auto& [basic, r] : _rows) {
-        if (r->substitute(symbol, row) && isInfeasible(basic, *r)) _infeasible.push_back(basic);
+    if (_bulkDepth > 0) {
+        std::vector<std::pair<Symbol, Row*>>& holding = rowsHolding(symbol);
+        std::vector<Symbol>& added = _added;
+        for (auto& [basic, r] : holding) {
+            added.clear();
+            if (r->substitute(symbol, row, &added) && isInfeasible(basic, *r)) _infeasible.push_back(basic);
+            for (const Symbol& a : added)
+                _column[a.id].push_back(basic.id);
+        }
+        _column.erase(symbol.id); // no row holds it now
+    } else {
+        for (auto& [basic, r] : _rows) {
+            if (r->substitute(symbol, row) && isInfeasible(basic, *r)) _infeasible.push_back(basic);
+        }
     }
     for (Level& l : _levels)
         l.row->substitute(symbol, row);
@@ -546,7 +567,7 @@ void QOLayoutSolver::pivot(const Symbol& leaving, const Symbol& entering) {
     _rows.erase(found);
     row->solveFor(leaving, entering);
     substitute(entering, *row);
-    _rows.emplace(entering, std::move(row));
+    emplaceRow(entering, std::move(row));
 }
 
 // The entering symbol of a primal step: the smallest symbol whose cost vector is
@@ -588,18 +609,26 @@ bool QOLayoutSolver::findEntering(const std::vector<Row*>& objective, Symbol& en
 bool QOLayoutSolver::findLeavingRow(const Symbol& entering, double direction, Symbol& leaving) const {
     double best = 0;
     bool found = false;
-    for (const auto& [basic, row] : _rows) {
-        if (!basic.isRestricted()) continue;
-        double c = row->coefficientFor(entering) * direction;
+    auto consider = [&](const Symbol& basic, const Row& row) {
+        if (!basic.isRestricted()) return;
+        double c = row.coefficientFor(entering) * direction;
         if (basic.kind == Symbol::Dummy && c != 0) c = -std::fabs(c);
         if (c < 0) {
-            double ratio = basic.kind == Symbol::Dummy ? 0.0 : -row->constant() / c;
+            double ratio = basic.kind == Symbol::Dummy ? 0.0 : -row.constant() / c;
             if (!found || ratio < best) {
                 best = ratio;
                 leaving = basic;
                 found = true;
             }
         }
+    };
+    if (_bulkDepth > 0) {
+        std::vector<std::pair<Symbol, Row*>>& holding = rowsHolding(entering);
+        for (const auto& [basic, row] : holding)
+            consider(basic, *row);
+    } else {
+        for (const auto& [basic, row] : _rows)
+            consider(basic, *row);
     }
     return found;
 }
@@ -668,9 +697,10 @@ int32_t QOLayoutSolver::dualOptimize() {
 bool QOLayoutSolver::findMarkerLeavingRow(const Symbol& marker, Symbol& leaving) const {
     double r1 = 0, r2 = 0;
     Symbol first, second, third;
-    for (const auto& [basic, row] : _rows) {
-        double c = row->coefficientFor(marker);
-        if (c == 0) continue;
+    // Answers true when a dummy row holds the marker: that row is the one.
+    auto consider = [&](const Symbol& basic, const Row& row) {
+        double c = row.coefficientFor(marker);
+        if (c == 0) return false;
         if (basic.kind == Symbol::Dummy) {
             leaving = basic;
             return true;
@@ -678,18 +708,27 @@ bool QOLayoutSolver::findMarkerLeavingRow(const Symbol& marker, Symbol& leaving)
         if (basic.kind == Symbol::External) {
             if (!third.isValid()) third = basic;
         } else if (c < 0) {
-            double r = -row->constant() / c;
+            double r = -row.constant() / c;
             if (!first.isValid() || r < r1) {
                 r1 = r;
                 first = basic;
             }
         } else {
-            double r = row->constant() / c;
+            double r = row.constant() / c;
             if (!second.isValid() || r < r2) {
                 r2 = r;
                 second = basic;
             }
         }
+        return false;
+    };
+    if (_bulkDepth > 0) {
+        std::vector<std::pair<Symbol, Row*>>& holding = rowsHolding(marker);
+        for (const auto& [basic, row] : holding)
+            if (consider(basic, *row)) return true;
+    } else {
+        for (const auto& [basic, row] : _rows)
+            if (consider(basic, *row)) return true;
     }
     leaving = first.isValid() ? first : second.isValid() ? second : third;
     return leaving.isValid();
@@ -735,8 +774,15 @@ int32_t QOLayoutSolver::removeConstraint(const QOLayoutSolverConstraint& constra
     // The other error symbol of the constraint is parametric now and appears in no row; drop any
     // trace numerical drift may have left.
     if (tag.other.isValid()) {
-        for (auto& [sym, r] : _rows)
-            r->remove(tag.other);
+        if (_bulkDepth > 0) {
+            std::vector<std::pair<Symbol, Row*>>& holding = rowsHolding(tag.other);
+            for (auto& [sym, r] : holding)
+                r->remove(tag.other);
+            _column.erase(tag.other.id);
+        } else {
+            for (auto& [sym, r] : _rows)
+                r->remove(tag.other);
+        }
     }
     releaseVariables(tag.constraint);
     int32_t status = optimize(objectiveRows());
@@ -756,11 +802,19 @@ void QOLayoutSolver::shiftMarker(const Tag& tag, double delta) {
         row.addConstant(-d);
         if (isInfeasible(tag.marker, row)) _infeasible.push_back(tag.marker);
     } else {
-        for (auto& [basic, row] : _rows) {
-            double c = row->coefficientFor(tag.marker);
-            if (c == 0) continue;
-            row->addConstant(c * d);
-            if (isInfeasible(basic, *row)) _infeasible.push_back(basic);
+        auto shift = [&](const Symbol& basic, Row& row) {
+            double c = row.coefficientFor(tag.marker);
+            if (c == 0) return;
+            row.addConstant(c * d);
+            if (isInfeasible(basic, row)) _infeasible.push_back(basic);
+        };
+        if (_bulkDepth > 0) {
+            std::vector<std::pair<Symbol, Row*>>& holding = rowsHolding(tag.marker);
+            for (auto& [basic, row] : holding)
+                shift(basic, *row);
+        } else {
+            for (auto& [basic, row] : _rows)
+                shift(basic, *row);
         }
         for (Level& l : _levels)
             l.row->addConstant(l.row->coefficientFor(tag.marker) * d);
@@ -853,11 +907,18 @@ void QOLayoutSolver::releaseVariables(const QOLayoutSolverConstraint& c) {
         if (row != _rows.end()) {
             _rows.erase(row);
         } else {
-            for (auto& [basic, r] : _rows)
-                r->remove(symbol);
+            if (_bulkDepth > 0) {
+                std::vector<std::pair<Symbol, Row*>>& holding = rowsHolding(symbol);
+                for (auto& [basic, r] : holding)
+                    r->remove(symbol);
+            } else {
+                for (auto& [basic, r] : _rows)
+                    r->remove(symbol);
+            }
             for (Level& l : _levels)
                 l.row->remove(symbol);
         }
+        _column.erase(symbol.id);
     }
 }
 
@@ -877,4 +938,50 @@ void QOLayoutSolver::reset() {
     _levels.clear();
     _infeasible.clear();
     _artificial = nullptr;
+    _column.clear();
+}
+
+void QOLayoutSolver::beginBulkChange() {
+    if (_bulkDepth++ > 0) return;
+    _column.clear();
+    for (const auto& [basic, row] : _rows)
+        noteRow(basic, *row);
+}
+
+void QOLayoutSolver::endBulkChange() {
+    if (_bulkDepth == 0 || --_bulkDepth > 0) return;
+    std::unordered_map<uint64_t, std::vector<uint64_t>>().swap(_column);
+}
+
+void QOLayoutSolver::emplaceRow(const Symbol& basic, std::unique_ptr<Row> row) {
+    if (_bulkDepth > 0) noteRow(basic, *row);
+    _rows.emplace(basic, std::move(row));
+}
+
+void QOLayoutSolver::noteRow(const Symbol& basic, const Row& row) {
+    for (const Cell& c : row.cells())
+        _column[c.symbol.id].push_back(basic.id);
+}
+
+// The lists hold every row that came to hold the symbol since the bulk change began, some more
+// than once and some that no longer hold it or have gone: they are sorted (the tableau's order),
+// and trimmed to the rows that hold the symbol now.
+std::vector<std::pair<QOLayoutSolver::Symbol, QOLayoutSolver::Row*>>&
+QOLayoutSolver::rowsHolding(const Symbol& s) const {
+    std::vector<std::pair<Symbol, Row*>>& out = _holding;
+    out.clear();
+    auto found = _column.find(s.id);
+    if (found == _column.end()) return out;
+    std::vector<uint64_t>& ids = found->second;
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    size_t kept = 0;
+    for (uint64_t id : ids) {
+        auto row = _rows.find(Symbol{id, Symbol::Invalid});
+        if (row == _rows.end() || row->second->coefficientFor(s) == 0) continue;
+        ids[kept++] = id;
+        out.emplace_back(row->first, row->second.get());
+    }
+    ids.resize(kept);
+    return out;
 }

@@ -161,6 +161,16 @@ public:
     // Forgets every constraint, edit variable and variable.
     void reset();
 
+    // Many constraints about to go in or out at once (the constraints of a page of new cells):
+    // until the matching end, the solver keeps for each symbol the rows that may hold it, so that
+    // a substitution, a ratio test or a marker's shift visits only those rows instead of every row
+    // of the tableau. The results are exactly those without it (the same rows are met in the same
+    // order). Ordinary edits are better off without its upkeep, so it is dropped at the end. Calls
+    // nest.
+    void beginBulkChange();
+    void endBulkChange();
+    bool inBulkChange() const { return _bulkDepth > 0; }
+
 private:
     struct Symbol {
         enum Kind : uint8_t { Invalid, External, Slack, Error, Dummy };
@@ -223,6 +233,12 @@ private:
     void undoPivots(std::vector<std::pair<Symbol, Symbol>>& journal);
     void retainVariables(const QOLayoutSolverConstraint& c);
     void releaseVariables(const QOLayoutSolverConstraint& c);
+    // Puts a row in the tableau (and, during a bulk change, in the index).
+    void emplaceRow(const Symbol& basic, std::unique_ptr<Row> row);
+    void noteRow(const Symbol& basic, const Row& row);
+    // The tableau's rows that hold the symbol, in the tableau's order (during a bulk change). The
+    // answer is a buffer the next call refills.
+    std::vector<std::pair<Symbol, Row*>>& rowsHolding(const Symbol& s) const;
 
     // Basic symbol → its row, kept sorted by symbol id in one array: walked far more often than
     // changed.
@@ -259,4 +275,11 @@ private:
     Row* _artificial = nullptr;
     // While set, pivots are recorded so that a failed step can be undone.
     std::vector<std::pair<Symbol, Symbol>>* _journal = nullptr;
+    // During a bulk change: symbol id → ids of the basic symbols whose rows may hold it (stale
+    // entries and repeats are dropped where a list is read).
+    mutable std::unordered_map<uint64_t, std::vector<uint64_t>> _column;
+    int _bulkDepth = 0;
+    // Buffers of rowsHolding and substitute, kept between calls.
+    mutable std::vector<std::pair<Symbol, Row*>> _holding;
+    std::vector<Symbol> _added;
 };

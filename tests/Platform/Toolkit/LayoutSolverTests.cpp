@@ -573,3 +573,104 @@ TEST(LayoutSolverTests, EditVariablesHoldTheirVariablesInTheSolver) {
 }
 
 } // namespace
+
+// The solver during a bulk change (its rows indexed by symbol) against the solver without: one
+// script of additions (some refused), removals, constant changes (some refused) and suggested
+// values, run on two copies of one set of cells, gives the same answers and the same values bit
+// for bit. Two optional wishes of one priority pull some widths apart, so those optima are not
+// unique and the values show any step taken in another order.
+TEST(LayoutSolverTests, BulkChangesGiveExactlyTheResultsOfSingleChanges) {
+    struct World {
+        QOLayoutSolver solver;
+        QOLayoutVariable left{"left"}, width{"width"};
+        std::vector<std::vector<C>> cells;
+        std::vector<QOLayoutVariable> vars{left, width};
+        std::vector<bool> in;
+
+        explicit World(int count) {
+            EXPECT_EQ(solver.addConstraint(C(left, R::Equal, 0)), QOLayoutSolverOK);
+            EXPECT_EQ(solver.addConstraint(C(width, R::GreaterOrEqual, 120)), QOLayoutSolverOK);
+            EXPECT_EQ(solver.addEditVariable(width, 900), QOLayoutSolverOK);
+            for (int i = 0; i < count; ++i) {
+                QOLayoutVariable top("top"), l("l"), w("w"), a("a"), b("b"), c("c");
+                std::vector<C> cell = {
+                    C(top, R::Equal, i * 17.0),
+                    C(l, R::Equal, left + (i % 3)),
+                    C(w, R::Equal, width, i % 2 ? 500 : 501),
+                    C(a, R::GreaterOrEqual, l + 4),
+                    C(a + b, R::LessOrEqual, l + w - 4),
+                    C(b, R::Equal, 30 + i % 50, 250),
+                    C(b, R::Equal, 60, 250),
+                    C(c, R::Equal, a + b),
+                    C(c - a, R::Equal, b), // redundant
+                    C(c, R::LessOrEqual, top + 300, 750),
+                    C(a, R::Equal, l + 9, 100 + i % 4),
+                };
+                if (i % 7 == 0) cell.push_back(C(top, R::Equal, i * 17.0 + 1)); // refused
+                cells.push_back(std::move(cell));
+                for (const QOLayoutVariable& v : {top, l, w, a, b, c})
+                    vars.push_back(v);
+            }
+            in.assign(cells.size(), false);
+        }
+        std::vector<double> values() {
+            solver.updateVariables();
+            std::vector<double> out;
+            for (const QOLayoutVariable& v : vars)
+                out.push_back(v.value());
+            return out;
+        }
+    };
+    World plain(60), bulk(60);
+    bulk.solver.beginBulkChange();
+
+    uint32_t seed = 2024;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 8) % 100000; };
+    auto both = [&](const std::function<int32_t(World&)>& op, int step) {
+        int32_t a = op(plain), b = op(bulk);
+        ASSERT_EQ(a, b) << "step " << step;
+    };
+    int bulkSteps = 0, refused = 0;
+    for (int step = 0; step < 1500; ++step) {
+        const size_t cell = next() % plain.cells.size();
+        const int kind = int(next() % 12);
+        if (bulk.solver.inBulkChange()) ++bulkSteps;
+        if (kind < 4) { // a cell in or out
+            const bool adding = !plain.in[cell];
+            for (size_t k = 0; k < plain.cells[cell].size(); ++k) {
+                int32_t a = adding ? plain.solver.addConstraint(plain.cells[cell][k])
+                                   : plain.solver.removeConstraint(plain.cells[cell][k]);
+                int32_t b = adding ? bulk.solver.addConstraint(bulk.cells[cell][k])
+                                   : bulk.solver.removeConstraint(bulk.cells[cell][k]);
+                ASSERT_EQ(a, b) << "step " << step << " constraint " << k;
+                refused += a != QOLayoutSolverOK;
+            }
+            plain.in[cell] = bulk.in[cell] = adding;
+        } else if (kind < 8) { // a constant moved
+            if (!plain.in[cell]) continue;
+            const size_t k = next() % plain.cells[cell].size();
+            const double delta = double(int(next() % 21) - 10);
+            both(
+                [&](World& w) {
+                    const C& c = w.cells[cell][k];
+                    return w.solver.setConstraintConstant(c, c.expression().constant() + delta);
+                },
+                step);
+        } else if (kind < 10) {
+            const double value = 80 + double(next() % 400);
+            both([&](World& w) { return w.solver.suggestValue(w.width, value); }, step);
+        } else if (kind == 10) {
+            if (bulk.solver.inBulkChange())
+                bulk.solver.endBulkChange();
+            else
+                bulk.solver.beginBulkChange();
+        } else {
+            ASSERT_EQ(plain.values(), bulk.values()) << "step " << step;
+        }
+    }
+    while (bulk.solver.inBulkChange())
+        bulk.solver.endBulkChange();
+    EXPECT_EQ(plain.values(), bulk.values());
+    EXPECT_GT(bulkSteps, 300);
+    EXPECT_GT(refused, 0);
+}
