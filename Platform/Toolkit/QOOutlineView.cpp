@@ -1066,6 +1066,15 @@ void QOOutlineView::insertItemsAtIndexes_inParent_withAnimation(QOIndexSet* inde
         }
         fetched.push_back({i, std::move(keepItem), &entry->second});
     }
+    // Both roads end alike: the count checked against the data source's, the parent's row redrawn.
+    auto finish = [&] {
+        if (t.countOf(p->item) != static_cast<QOInteger>(p->children.size())) t.mismatch = true;
+        p->expandableKnown = false;
+        endUpdates();
+        if (QOInteger row = t.rowOf(p); row >= 0)
+            if (QOTableRowView* rowView = rowViewAtRow_makeIfNecessary(row, false))
+                _decorateRowView_forRow(rowView, row);
+    };
     // Items added after the parent's last child (a long list filled batch by batch): the old
     // children and the rows above stay where they are, and the new ones are appended (the
     // vectors grow geometrically, so a parent filled in many batches copies its rows a few times
@@ -1089,12 +1098,7 @@ void QOOutlineView::insertItemsAtIndexes_inParent_withAnimation(QOIndexSet* inde
             t.invalidateNumbers(static_cast<size_t>(endRow));
             _insertRows({{static_cast<QOUInteger>(endRow), added.size()}}, options);
         }
-        if (t.countOf(p->item) != static_cast<QOInteger>(p->children.size())) t.mismatch = true;
-        p->expandableKnown = false;
-        endUpdates();
-        if (QOInteger row = t.rowOf(p); row >= 0)
-            if (QOTableRowView* rowView = rowViewAtRow_makeIfNecessary(row, false))
-                _decorateRowView_forRow(rowView, row);
+        finish();
         return;
     }
     // One splice of the children; each new node goes before the old row of the old child that
@@ -1148,12 +1152,7 @@ void QOOutlineView::insertItemsAtIndexes_inParent_withAnimation(QOIndexSet* inde
         t.invalidateNumbers(before.front());
         _insertRows(ranges, options);
     }
-    if (t.countOf(p->item) != static_cast<QOInteger>(p->children.size())) t.mismatch = true;
-    p->expandableKnown = false;
-    endUpdates();
-    if (QOInteger row = t.rowOf(p); row >= 0)
-        if (QOTableRowView* rowView = rowViewAtRow_makeIfNecessary(row, false))
-            _decorateRowView_forRow(rowView, row);
+    finish();
 }
 
 void QOOutlineView::removeItemsAtIndexes_inParent_withAnimation(QOIndexSet* indexes, QOObject* parent,
