@@ -59,7 +59,11 @@ TEST_F(DataSourceWorker, TheBusyNotificationComesATurnAfterEachTransition) {
     EXPECT_TRUE(ds->isBusy());
     EXPECT_TRUE(recorder.busyStates.empty());
     ASSERT_TRUE(WaitIdle(ds));
-    // 0→1 and 1→0, one notification each; the last is read after the count returned to 0.
+    // 0→1 and 1→0, one notification each; the last is read after the count returned to 0. The
+    // last transition may be made on the worker, which posts its notification just after: it is
+    // awaited.
+    ASSERT_TRUE(SpinUntil([&] { return recorder.busyStates.size() >= 2; }));
+    rovantest::DrainMainRunLoop();
     ASSERT_EQ(recorder.busyStates.size(), 2u);
     EXPECT_FALSE(recorder.busyStates.back());
 }
