@@ -294,6 +294,7 @@ struct RV_TListViewController::PopulationSlices {
     size_t sliceCount = kOpeningSliceCount;
     bool fullyPopulated = false;
     bool scheduled = false;
+    bool roomMade = false; // the room for every row, made in the second slice's turn
 };
 
 RV_TListViewController::~RV_TListViewController() {
@@ -796,11 +797,8 @@ bool RV_TListViewController::startPopulationSlices(const TDataSourceChangeList& 
         }
         first.push_back(std::move(batch));
     }
-    // The entry's room for every row at once, and the items': the slices grow them without
-    // rehashing.
-    outline->reserveChildrenInParent(_fakeHeaderRowNode, slices->rows.size());
-    _itemsByNode.reserve(_itemsByNode.size() + slices->rows.size());
-    outline->_reserveRoomForItems(slices->rows.size());
+    // The room for every row waits for the second slice (makePopulationRoom): made here, its
+    // fresh pages would lengthen the turn that shows the first rows.
     _populationSlices = std::move(slices);
     applyPopulationSlice(first, _populationSlices->sliceCount);
     return true;
@@ -815,6 +813,7 @@ void RV_TListViewController::applyNextPopulationSlice() {
         cancelPopulationSlices();
         return;
     }
+    if (!slices.roomMade) makePopulationRoom(slices);
     const size_t end = std::min(slices.rows.size(), slices.applied + slices.sliceCount);
     TDataSourceChangeBatch batch = MakeChangeBatch(1);
     TBVDSChangedPayload& payload = batch[slices.container];
@@ -824,6 +823,18 @@ void RV_TListViewController::applyNextPopulationSlice() {
     TDataSourceChangeList list;
     list.push_back(std::move(batch));
     applyPopulationSlice(list, end);
+}
+
+void RV_TListViewController::makePopulationRoom(PopulationSlices& slices) {
+    slices.roomMade = true;
+    RV_TListView* outline = listView();
+    // The mirror's entry, the items' map and the outline's item lookup get room for every row
+    // at once: the later slices grow them without rehashing (only the first slice's rows are
+    // moved now).
+    const size_t rest = slices.rows.size() - slices.applied;
+    outline->reserveChildrenInParent(_fakeHeaderRowNode, slices.rows.size());
+    _itemsByNode.reserve(_itemsByNode.size() + rest);
+    outline->_reserveRoomForItems(rest);
 }
 
 void RV_TListViewController::applyPopulationSlice(const TDataSourceChangeList& list, size_t end) {
