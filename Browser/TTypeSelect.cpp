@@ -244,7 +244,7 @@ bool TTypeSelect::TypeSelectEvent(const TString& chars, double now) {
             buildAhead = keys;
             keys = nullptr;
         } else {
-            std::vector<TString> strings = CandidateStrings();
+            std::vector<TString> strings = CandidateStrings(keys);
             keys->Build(TakeCandidateNodes(), strings);
             // The keys no longer need the strings: 100,000 of them are given back on a work queue.
             if (strings.size() >= kStringsPerPiece)
@@ -266,7 +266,8 @@ bool TTypeSelect::TypeSelectEvent(const TString& chars, double now) {
 
     const TRENodeVector& candidates = UnsortedCandidates();
     const size_t count = candidates.size();
-    std::vector<TString> strings = CandidateStrings();
+    // Kept keys that no longer fit still have their names: only nodes new to them are read.
+    std::vector<TString> strings = CandidateStrings(CandidateKeyCache());
 
     // In collation order, the first candidate not below the typed text, passing over dimmed ones:
     // that is the least not-dimmed string not below the text, found in one pass (no sort).
@@ -295,7 +296,7 @@ TRENodeVector TTypeSelect::TakeCandidateNodes() {
     return candidates;
 }
 
-std::vector<TString> TTypeSelect::CandidateStrings() {
+std::vector<TString> TTypeSelect::CandidateStrings(const TTypeSelectKeyCache* names) {
     const TRENodeVector& candidates = UnsortedCandidates();
     const size_t count = candidates.size();
     std::vector<TString> strings(count);
@@ -311,7 +312,9 @@ std::vector<TString> TTypeSelect::CandidateStrings() {
         const size_t from = p * per, to = std::min(count, from + per);
         for (size_t i = from; i < to; ++i) {
             if (i + kAhead < to) __builtin_prefetch(candidates[i + kAhead].GetNodeRef());
-            if (TCustomNode::Find(candidates[i]))
+            if (const TString* name = names ? names->KeptName(candidates[i]) : nullptr)
+                strings[i] = TTypeSelectController::CandidateStringFromName(*name, static_cast<long long>(i));
+            else if (TCustomNode::Find(candidates[i]))
                 onThisThread[i] = 1;
             else
                 strings[i] = TypeSelectNodeToString(candidates[i], static_cast<long long>(i), true);
@@ -398,6 +401,7 @@ struct TTypeSelectKeyCache::Made {
     TRENodeVector candidates;
     std::unique_ptr<TCollationKeys> keys;
     std::vector<size_t> order;
+    std::unique_ptr<TTypeSelectKeyCache::Names> names;
 };
 
 TTypeSelectKeyCache::TTypeSelectKeyCache()
@@ -424,6 +428,36 @@ void TTypeSelectKeyCache::ReleaseLater(TRENodeVector nodes) {
 void TTypeSelectKeyCache::Invalidate() {
     ++fGeneration;
     Drop();
+    KeepNames(nullptr);
+}
+
+void TTypeSelectKeyCache::NameChanged(const TRENode& node) {
+    ++fGeneration;
+    Drop();
+    if (fNames) fNames->erase(node);
+}
+
+const TString* TTypeSelectKeyCache::KeptName(const TRENode& node) const {
+    if (!fNames) return nullptr;
+    const auto found = fNames->find(node);
+    return found != fNames->end() ? &found->second : nullptr;
+}
+
+std::unique_ptr<TTypeSelectKeyCache::Names> TTypeSelectKeyCache::MakeNames(const TRENodeVector& candidates,
+                                                                           std::vector<TString> names) {
+    auto made = std::make_unique<Names>();
+    made->reserve(candidates.size());
+    for (size_t i = 0; i < candidates.size(); ++i)
+        if (!TCustomNode::Find(candidates[i])) made->insert_or_assign(candidates[i], std::move(names[i]));
+    return made;
+}
+
+void TTypeSelectKeyCache::KeepNames(std::unique_ptr<Names> names) {
+    std::unique_ptr<Names> old = std::exchange(fNames, std::move(names));
+    if (!old) return;
+    // 100,000 names and nodes given back cost the main thread several milliseconds.
+    if (old->size() >= kStringsPerPiece)
+        CallOnSecondaryThreadHelper(kQOQoSClassUtility, rstd::unique_function<void()>([old = std::move(old)] {}));
 }
 
 void TTypeSelectKeyCache::Drop() {
@@ -476,7 +510,11 @@ void TTypeSelectKeyCache::BuildAhead(TRENodeVector candidates, std::function<boo
         ReleaseLater(std::move(candidates));
         return;
     }
-    if (fKeys) Invalidate();
+    if (fKeys) {
+        // The kept names stay: they are per node.
+        ++fGeneration;
+        Drop();
+    }
     fAheadPending = true;
     fAheadGeneration = fGeneration;
     auto work = [self = std::weak_ptr<TTypeSelectKeyCache*>(fSelf), generation = fGeneration,
@@ -512,20 +550,27 @@ std::unique_ptr<TTypeSelectKeyCache::Made> TTypeSelectKeyCache::MakeAhead(TRENod
     // its keys made while its rows go in.
     const size_t pieces = std::max<size_t>(count / kStringsPerPiece, 1);
     const size_t per = (count + pieces - 1) / pieces;
-    if (read) RunPieces(pieces, [&](size_t p) {
+    std::vector<TString> names(count);
+    RunPieces(pieces, [&](size_t p) {
         constexpr size_t kAhead = 8;
         const size_t from = p * per, to = std::min(count, from + per);
         for (size_t i = from; i < to; ++i) {
+            if (!read) {
+                names[i] = TTypeSelectController::NameOfCandidateString(strings[i], static_cast<long long>(i));
+                continue;
+            }
             if (i + kAhead < to) __builtin_prefetch(candidates[i + kAhead].GetNodeRef());
-            strings[i] = TTypeSelectController::CandidateString(candidates[i], static_cast<long long>(i));
+            names[i] = candidates[i].CheapName();
+            strings[i] = TTypeSelectController::CandidateStringFromName(names[i], static_cast<long long>(i));
         }
     });
-    std::vector<const TString*> names;
-    names.reserve(strings.size());
+    std::vector<const TString*> keyed;
+    keyed.reserve(strings.size());
     for (const TString& s : strings)
-        names.push_back(&s);
-    made->keys = std::make_unique<TCollationKeys>(GTypeSelectCompare(), std::move(names));
+        keyed.push_back(&s);
+    made->keys = std::make_unique<TCollationKeys>(GTypeSelectCompare(), std::move(keyed));
     made->order = made->keys->SortedOrder();
+    made->names = MakeNames(candidates, std::move(names));
     made->candidates = std::move(candidates);
     return made;
 }
@@ -540,6 +585,7 @@ void TTypeSelectKeyCache::Keep(std::unique_ptr<Made>& made, uint64_t generation,
     fCandidates = std::move(made->candidates);
     fAnswering = fCandidates.size();
     fConfirmed = rowsChanges == fRowsChanges && (!stillCurrent || stillCurrent());
+    KeepNames(std::move(made->names));
     made.reset();
     ++fGeneration;
 }
@@ -587,6 +633,19 @@ TString TTypeSelectController::TypeSelectNodeToString(const TRENode& node, long 
 }
 
 TString TTypeSelectController::CandidateString(const TRENode& node, long long index) {
+    return CandidateStringFromName(node.CheapName(), index);
+}
+
+TString TTypeSelectController::NameOfCandidateString(const TString& string, long long index) {
+    // The suffix is "\t0x" and the index's hexadecimal digits.
+    long suffix = 3;
+    for (unsigned long long value = static_cast<unsigned long long>(index); value >>= 4;)
+        ++suffix;
+    ++suffix;
+    return string.SubString(0, std::max(0L, string.Length() - suffix));
+}
+
+TString TTypeSelectController::CandidateStringFromName(TString name, long long index) {
     // "\t0x" and the index in upper-case hexadecimal (written by hand: this runs once per row).
     char suffix[32];
     char* end = suffix + sizeof suffix;
@@ -600,9 +659,8 @@ TString TTypeSelectController::CandidateString(const TRENode& node, long long in
     *--p = 'x';
     *--p = '0';
     *--p = '\t';
-    TString result = node.CheapName();
-    result.Append(p);
-    return result;
+    name.Append(p);
+    return name;
 }
 
 TString TTypeSelectController::TypeSelectIndexToString(long long index, bool keepDimmed) {

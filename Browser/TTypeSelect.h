@@ -35,6 +35,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class TCollationKeys;
@@ -54,6 +55,12 @@ class TNotificationCenterObserver;
 // (RowsMayHaveChanged): they answer again only once compared with the rows' candidates (Confirm,
 // or a keystroke's ConfirmPrefix), which must be the candidates they were made from, or the first
 // of them (a listing still going in). A keystroke meanwhile does not wait for a build.
+//
+// The cache also keeps the name each candidate's string was made from, per node, beyond its keys:
+// kept keys that no longer fit the rows (rows changed other than at the end) are dropped, but a
+// keystroke that then reads the candidates' strings reads names only for nodes it has no kept name
+// for. A node's name is forgotten when the owner says it changed (NameChanged); every name is
+// forgotten by Invalidate and by the setting and locale changes above.
 class TTypeSelectKeyCache {
 public:
     TTypeSelectKeyCache();
@@ -65,7 +72,15 @@ public:
     bool IsValid() const { return fKeys != nullptr && fConfirmed; }
     // Keys kept, confirmed or not.
     bool HoldsKeys() const { return fKeys != nullptr; }
+    // Drops the keys and every kept name.
     void Invalidate();
+    // The string of `node` may have changed (its display name, file name, hidden extension,
+    // whether it is a package): drops the keys and the node's kept name, keeping the others'.
+    void NameChanged(const TRENode& node);
+    // The name the string of `node` was last made from, or null. Only reads: any thread, while
+    // the main thread changes nothing of the cache.
+    const TString* KeptName(const TRENode& node) const;
+    bool HoldsNames() const { return fNames && !fNames->empty(); }
     // The owner's rows may have changed: the kept keys wait to be compared with them, and so do
     // those of a build ahead under way.
     void RowsMayHaveChanged() {
@@ -112,6 +127,12 @@ public:
 
 private:
     struct Made; // a build ahead's result
+    using Names = std::unordered_map<TRENode, TString>;
+    // The lookup of `candidates`' names (`names[i]` is candidate i's); nodes with a custom node are
+    // left out (their names are asked of an object of ours each time).
+    static std::unique_ptr<Names> MakeNames(const TRENodeVector& candidates, std::vector<TString> names);
+    // Replaces the kept names; the old ones are freed on a work queue.
+    void KeepNames(std::unique_ptr<Names> names);
     // On a work queue: the candidates' strings read (unless given) and their keys made and
     // sorted; no keys when a candidate has a custom node and the strings are not given.
     static std::unique_ptr<Made> MakeAhead(TRENodeVector candidates, std::vector<TString> strings);
@@ -124,6 +145,7 @@ private:
     TRENodeVector fCandidates;
     std::unique_ptr<TCollationKeys> fKeys;
     std::vector<size_t> fOrder; // candidate indexes in collation order
+    std::unique_ptr<Names> fNames; // node -> the name its string was last made from
     size_t fAnswering = 0;      // the first candidates the keys answer for
     bool fConfirmed = false;    // compared with the owner's rows since they last changed
     std::unique_ptr<std::vector<TNotificationCenterObserver>> fObservers;
@@ -205,8 +227,9 @@ public:
     virtual TTypeSelectKeyCache* CandidateKeyCache() { return nullptr; }
 
 protected:
-    // The strings of the fetched candidates (UnsortedCandidates), dimmed ones included.
-    std::vector<TString> CandidateStrings();
+    // The strings of the fetched candidates (UnsortedCandidates), dimmed ones included; the names
+    // `names` keeps are not read again.
+    std::vector<TString> CandidateStrings(const TTypeSelectKeyCache* names = nullptr);
 
     double fLastEventTime = 0;
     TString fBuffer;
@@ -222,6 +245,10 @@ public:
     // A candidate's string: its cheap display name, a tab, and "0x" and its index in upper-case
     // hexadecimal. Only reads the node: any thread, for a node without a custom node.
     static TString CandidateString(const TRENode& node, long long index);
+    // The same string from a name already read.
+    static TString CandidateStringFromName(TString name, long long index);
+    // The name part of a candidate's string made for `index`.
+    static TString NameOfCandidateString(const TString& string, long long index);
 
     long long TypeSelectNodeCount() override;
     void FetchCandidateNodes(bool keepDimmed) override;

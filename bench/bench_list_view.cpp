@@ -629,6 +629,30 @@ void BM_ListTypeSelectFirstKey(benchmark::State& state) {
     }
 }
 
+// The first keystroke after a display name's change made the kept keys stale (within the
+// settle, before they are made again): the candidates gathered, their strings made from the
+// names kept per node (the renamed node's read again), then the pass over them.
+void BM_ListTypeSelectKeyAfterRename(benchmark::State& state) {
+    QOAutoreleasePool pool;
+    rovantest::ListViewHost& host = Host(state.range(0));
+    RV_TListViewController* controller = host.controller();
+    TTypeSelectKeyCache* keys = controller->typeSelectKeyCache();
+    QOString* typed = QOSTR("Document 5");
+    const TRENodeVector rows = controller->typeSelectCandidateNodes();
+    double time = 1000;
+    // The keys and names as a settled listing has them.
+    controller->handleUnicodeTextInput_atTime(typed, time);
+    rovantest::ListViewHost::SpinUntil([&] { return keys->IsValid(); }, 600);
+    size_t renamed = 0;
+    for (auto _ : state) {
+        time += 100;
+        keys->NameChanged(rows[(renamed++ * 7919) % rows.size()]);
+        controller->handleUnicodeTextInput_atTime(typed, time);
+        pool.drain();
+    }
+    state.counters["names kept"] = keys->HoldsNames() ? 1 : 0;
+}
+
 // The first keystroke of a listing whose keys were made ahead once it settled: the main
 // thread's part is gathering the candidates, taking the made keys in and the search (the making
 // itself, on a work queue, is not timed).
@@ -910,6 +934,7 @@ void BM_PlainExpandFolder(benchmark::State& state) {
 
 BENCHMARK(BM_ListTypeSelectKey)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ListTypeSelectFirstKey)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ListTypeSelectKeyAfterRename)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ListTypeSelectFirstKeyAhead)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ListTypeSelectKeyRowsChanged)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ListTypeSelectKeyDuringSlices)
@@ -1107,6 +1132,8 @@ int main(int argc, char** argv) {
         pairs.push_back({std::string("BM_ListTypeSelectKey") + size, std::string("BM_BareTypeSelectSearch") + size});
         pairs.push_back(
             {std::string("BM_ListTypeSelectFirstKey") + size, std::string("BM_BareTypeSelectSearch") + size});
+        pairs.push_back({std::string("BM_ListTypeSelectKeyAfterRename") + size,
+                         std::string("BM_ListTypeSelectFirstKey") + size});
         pairs.push_back({std::string("BM_ListTypeSelectFirstKeyAhead") + size,
                          std::string("BM_BareTypeSelectSearch") + size});
         pairs.push_back({std::string("BM_ListTypeSelectKeyRowsChanged") + size,

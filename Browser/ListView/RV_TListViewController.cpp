@@ -1190,9 +1190,11 @@ void RV_TListViewController::dataSourceItemsDidChange(const TChangedPropertiesMa
     TQORef<RV_TListViewController> keep(this);
     for (const auto& [node, codes] : changes) {
         if (codes.empty()) continue;
-        if ((_typeSelectKeys.HoldsKeys() || _typeSelectKeys.IsBuildingAhead()) && ChangesTypeSelectString(codes)) {
-            _typeSelectKeys.Invalidate();
-            scheduleTypeSelectKeysSettleCheck();
+        if (ChangesTypeSelectString(codes)) {
+            const bool keysKept = _typeSelectKeys.HoldsKeys() || _typeSelectKeys.IsBuildingAhead();
+            // The other nodes' kept names stay: a keystroke reads this node's again.
+            if (keysKept || _typeSelectKeys.HoldsNames()) _typeSelectKeys.NameChanged(node);
+            if (keysKept) scheduleTypeSelectKeysSettleCheck();
         }
         QOObject* item = itemForNode(node);
         const QOInteger row = item ? outline->rowForItem(item) : -1;

@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -230,8 +232,12 @@ TEST_F(TypeSelectTest, ManyCandidatesGiveTheAnswersOfOneComparisonAfterAnother) 
     TTypeSelectController keptController(kept.get());
 
     std::vector<TString> strings;
-    for (size_t i = 0; i < kCount; ++i)
-        strings.push_back(TTypeSelectController::CandidateString(fDelegate->candidates[i], (long long)i));
+    auto makeStrings = [&] {
+        strings.clear();
+        for (size_t i = 0; i < kCount; ++i)
+            strings.push_back(TTypeSelectController::CandidateString(fDelegate->candidates[i], (long long)i));
+    };
+    makeStrings();
     const TTypeSelectCollator& collator = GTypeSelectCompare();
     auto oneAfterAnother = [&](const char* text, const std::set<std::string>& dimmed) {
         size_t found = kCount;
@@ -271,6 +277,80 @@ TEST_F(TypeSelectTest, ManyCandidatesGiveTheAnswersOfOneComparisonAfterAnother) 
         }
     }
     EXPECT_EQ(kept->fetches, 1) << "the keys made after the first keystroke answer the others";
+
+    // The rows change other than at the end, so the kept keys no longer fit: the keystroke answers
+    // by the pass again, its strings made from the names kept per node (each with its new index)
+    // and read only for nodes new to them, and still gives what a fresh search gives.
+    const struct {
+        const char* what;
+        std::function<void(TRENodeVector&)> change;
+    } changes[] = {
+        {"a block moved in the middle",
+         [](TRENodeVector& rows) { std::rotate(rows.begin() + 5000, rows.begin() + 6234, rows.begin() + 9000); }},
+        {"two rows swapped in the middle",
+         [](TRENodeVector& rows) { std::swap(rows[7001], rows[12001 + 7001 % 13]); }},
+        {"a node new to the keys in the middle",
+         [](TRENodeVector& rows) { rows[10000] = VirtualNode("Rebus"); }},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.what);
+        c.change(fDelegate->candidates);
+        kept->candidates = fDelegate->candidates;
+        makeStrings();
+        ASSERT_TRUE(kept->keys->IsValid());
+        kept->keys->RowsMayHaveChanged();
+        first = true;
+        for (const std::set<std::string>& dimmed : dimmings) {
+            fDelegate->dimmed = kept->dimmed = dimmed;
+            for (const char* text : {"r", "rep", "REPORT", "rebus", "report 1", "a", "z", "_", "~"}) {
+                SCOPED_TRACE(testing::Message() << '"' << text << "\" dimmed " << dimmed.size());
+                keptController.ClearTypeSelectBuffer();
+                kept->lastSelected = VirtualNode("unset");
+                keptController.TypeSelectEvent(Text(text), 10);
+                const TRENode expected = oneAfterAnother(text, dimmed);
+                EXPECT_TRUE(kept->lastSelected == expected)
+                    << NodeName(kept->lastSelected) << " against " << NodeName(expected);
+                if (first) {
+                    first = false;
+                    EXPECT_TRUE(kept->keys->HoldsNames());
+                    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return kept->keys->IsValid(); }));
+                }
+            }
+        }
+    }
+}
+
+// The names kept per node: a node the owner says was renamed is read again, the others stay; the
+// owner's Invalidate and a change of the extensions setting forget all of them.
+TEST_F(TypeSelectTest, KeptNamesAreForgottenForARenamedNodeAndAllOfThemWhenEveryStringMayChange) {
+    constexpr size_t kCount = 20000;
+    fDelegate->candidates.clear();
+    for (size_t i = 0; i < kCount; ++i)
+        fDelegate->candidates.push_back(VirtualNode(i % 2 ? "Report" : "Zebra"));
+    fDelegate->keys = std::make_unique<TTypeSelectKeyCache>();
+    TTypeSelectKeyCache& keys = *fDelegate->keys;
+    const TRENodeVector rows = fDelegate->candidates;
+    auto makeKept = [&] {
+        fController->ClearTypeSelectBuffer();
+        Type("r", 10);
+        ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return keys.IsValid(); }));
+    };
+    makeKept();
+    ASSERT_TRUE(keys.KeptName(rows[4]) && *keys.KeptName(rows[4]) == Text("Zebra"));
+    ASSERT_TRUE(keys.KeptName(rows[5]) && *keys.KeptName(rows[5]) == Text("Report"));
+
+    keys.NameChanged(rows[5]);
+    EXPECT_FALSE(keys.IsValid());
+    EXPECT_EQ(keys.KeptName(rows[5]), nullptr);
+    EXPECT_TRUE(keys.KeptName(rows[4]) && keys.KeptName(rows[7]));
+
+    keys.Invalidate();
+    EXPECT_FALSE(keys.HoldsNames());
+    makeKept();
+    EXPECT_TRUE(keys.HoldsNames());
+    QONotificationCenter::defaultCenter()->postNotificationName_object(kKRShowAllExtensionsChangedNotification,
+                                                                      nullptr);
+    EXPECT_FALSE(keys.HoldsNames());
 }
 
 TEST_F(TypeSelectTest, KeptKeysGoStaleWhenTheirOwnerSaysAndWhenExtensionsOrTheLocaleChange) {
