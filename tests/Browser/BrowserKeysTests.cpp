@@ -120,6 +120,16 @@ protected:
             fController->TypeSelectEvent(Unit(static_cast<unsigned char>(*c)), time);
     }
 
+    // Types `text` afresh into the test's controller and into `other` (a controller of `otherDelegate`),
+    // both selections reset first, so the two answers can be compared.
+    void TypeIntoBoth(TTypeSelectController& other, RVTypeSelectTestDelegate* otherDelegate, const char* text) {
+        fController->ClearTypeSelectBuffer();
+        other.ClearTypeSelectBuffer();
+        fDelegate->lastSelected = otherDelegate->lastSelected = VirtualNode("unset");
+        fController->TypeSelectEvent(Text(text), 10);
+        other.TypeSelectEvent(Text(text), 10);
+    }
+
     double fDelay = 0;
     uint64_t fFlags = 0;
     TQORef<RVTypeSelectTestDelegate> fDelegate;
@@ -202,11 +212,7 @@ TEST_F(TypeSelectTest, KeptKeysGiveTheAnswersOfAFreshSearch) {
         fDelegate->dimmed = kept->dimmed = dimmed;
         for (const char* text : typed) {
             SCOPED_TRACE(testing::Message() << '"' << text << "\" dimmed " << dimmed.size());
-            fController->ClearTypeSelectBuffer();
-            keptController.ClearTypeSelectBuffer();
-            fDelegate->lastSelected = kept->lastSelected = VirtualNode("unset");
-            fController->TypeSelectEvent(Text(text), 10);
-            keptController.TypeSelectEvent(Text(text), 10);
+            TypeIntoBoth(keptController, kept.get(), text);
             EXPECT_TRUE(kept->lastSelected == fDelegate->lastSelected)
                 << NodeName(kept->lastSelected) << " against " << NodeName(fDelegate->lastSelected);
         }
@@ -257,11 +263,7 @@ TEST_F(TypeSelectTest, ManyCandidatesGiveTheAnswersOfOneComparisonAfterAnother) 
         fDelegate->dimmed = kept->dimmed = dimmed;
         for (const char* text : typed) {
             SCOPED_TRACE(testing::Message() << '"' << text << "\" dimmed " << dimmed.size());
-            fController->ClearTypeSelectBuffer();
-            keptController.ClearTypeSelectBuffer();
-            fDelegate->lastSelected = kept->lastSelected = VirtualNode("unset");
-            fController->TypeSelectEvent(Text(text), 10);
-            keptController.TypeSelectEvent(Text(text), 10);
+            TypeIntoBoth(keptController, kept.get(), text);
             const TRENode expected = oneAfterAnother(text, dimmed);
             EXPECT_TRUE(fDelegate->lastSelected == expected)
                 << NodeName(fDelegate->lastSelected) << " against " << NodeName(expected);
