@@ -307,6 +307,17 @@ struct QOOutlineView::Tree {
             row += 1 + static_cast<QOInteger>(shownDescendants(parent->children[i].get()));
         return row;
     }
+    // The end of a batch of changes to `p`'s children (inserted, removed): the count checked
+    // against the data source's, the parent's expandability asked again, the batch closed and the
+    // parent's row redrawn (its disclosure triangle).
+    void endChildChange(Node* p) {
+        if (countOf(p->item) != static_cast<QOInteger>(p->children.size())) mismatch = true;
+        p->expandableKnown = false;
+        outline->endUpdates();
+        if (QOInteger row = rowOf(p); row >= 0)
+            if (QOTableRowView* rowView = outline->rowViewAtRow_makeIfNecessary(row, false))
+                outline->_decorateRowView_forRow(rowView, row);
+    }
     void forget(Node* node) {
         for (auto& c : node->children)
             forget(c.get());
@@ -1066,15 +1077,6 @@ void QOOutlineView::insertItemsAtIndexes_inParent_withAnimation(QOIndexSet* inde
         }
         fetched.push_back({i, std::move(keepItem), &entry->second});
     }
-    // Both roads end alike: the count checked against the data source's, the parent's row redrawn.
-    auto finish = [&] {
-        if (t.countOf(p->item) != static_cast<QOInteger>(p->children.size())) t.mismatch = true;
-        p->expandableKnown = false;
-        endUpdates();
-        if (QOInteger row = t.rowOf(p); row >= 0)
-            if (QOTableRowView* rowView = rowViewAtRow_makeIfNecessary(row, false))
-                _decorateRowView_forRow(rowView, row);
-    };
     // Items added after the parent's last child (a long list filled batch by batch): the old
     // children and the rows above stay where they are, and the new ones are appended (the
     // vectors grow geometrically, so a parent filled in many batches copies its rows a few times
@@ -1098,7 +1100,7 @@ void QOOutlineView::insertItemsAtIndexes_inParent_withAnimation(QOIndexSet* inde
             t.invalidateNumbers(static_cast<size_t>(endRow));
             _insertRows({{static_cast<QOUInteger>(endRow), added.size()}}, options);
         }
-        finish();
+        t.endChildChange(p);
         return;
     }
     // One splice of the children; each new node goes before the old row of the old child that
@@ -1152,7 +1154,7 @@ void QOOutlineView::insertItemsAtIndexes_inParent_withAnimation(QOIndexSet* inde
         t.invalidateNumbers(before.front());
         _insertRows(ranges, options);
     }
-    finish();
+    t.endChildChange(p);
 }
 
 void QOOutlineView::removeItemsAtIndexes_inParent_withAnimation(QOIndexSet* indexes, QOObject* parent,
@@ -1220,12 +1222,7 @@ void QOOutlineView::removeItemsAtIndexes_inParent_withAnimation(QOIndexSet* inde
         t.invalidateNumbers(ranges.front().location);
         _removeRows(ranges, options);
     }
-    if (t.countOf(p->item) != static_cast<QOInteger>(p->children.size())) t.mismatch = true;
-    p->expandableKnown = false;
-    endUpdates();
-    if (QOInteger row = t.rowOf(p); row >= 0)
-        if (QOTableRowView* rowView = rowViewAtRow_makeIfNecessary(row, false))
-            _decorateRowView_forRow(rowView, row);
+    t.endChildChange(p);
 }
 
 void QOOutlineView::moveItemAtIndex_inParent_toIndex_inParent(QOInteger fromIndex, QOObject* oldParent,
