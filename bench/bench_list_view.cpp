@@ -1,9 +1,9 @@
 // The list at 1,000, 10,000 and 100,000 rows of a real folder, 600 points visible, the default
 // columns: the property refresh of 1,000 changed items; one page of cells made, filled and laid
 // out from nothing, the same page again from the reuse queues (a reload of the realised rows), the
-// whole reload (every row asked again: a population, left out of the 2x goal), a page scroll, and
-// the walk that tells the name cells of the realised rows that the master layout guide moved.
-// (The change application has bench_list_view_changes.cpp.)
+// size column reloaded, the whole reload (every row asked again: a population, left out of the 2x
+// goal), a page scroll, and the walk that tells the name cells of the realised rows that the
+// master layout guide moved. (The change application has bench_list_view_changes.cpp.)
 //
 // The peer is a plain view-based table of the same size and columns whose cells are a label
 // each, showing the item's name: what the toolkit costs for the same rows without the list's
@@ -297,6 +297,23 @@ void BM_PlainCellsPageFromReuse(benchmark::State& state) {
     PageFromReuse(state, rig.table.get(), rig.window.get());
 }
 
+// The size column reloaded (as when folder sizes are switched on): a reload of every row's size
+// cell, of which only the realised rows have one.
+void BM_ListReloadSizeColumn(benchmark::State& state) {
+    QOAutoreleasePool pool;
+    rovantest::ListViewHost& host = Host(state.range(0));
+    RV_TListView* outline = host.controller()->listView();
+    const size_t before = outline->_viewsMade();
+    for (auto _ : state) {
+        host.controller()->reloadColumnWithColumnProperty('logs');
+        outline->_tileIfNeeded();
+        host.window()->layoutIfNeeded();
+        pool.drain();
+    }
+    host.outline()->ops.clear();
+    Counters(state, outline->_viewsMade() - before, RealisedRows(outline));
+}
+
 // -- The whole reload: every row asked of the data source again (its tree, heights and group
 // rows), then the realised page from the reuse queues. A population of every row, not of a page.
 
@@ -438,6 +455,7 @@ BENCHMARK(BM_ListCellsPageFromNothing)->Arg(1000)->Arg(10000)->Arg(100000)->Unit
 BENCHMARK(BM_PlainCellsPageFromNothing)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ListCellsPageFromReuse)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlainCellsPageFromReuse)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ListReloadSizeColumn)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ListReloadData)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlainReloadData)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ListPageScroll)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
@@ -1149,6 +1167,8 @@ int main(int argc, char** argv) {
     std::vector<rovanbench::RatioPair> pairs;
     pairs.push_back({"BM_ListRefreshThousand/10000", "BM_ListRefreshThousand/1000"});
     pairs.push_back({"BM_ListRefreshThousand/100000", "BM_ListRefreshThousand/1000"});
+    pairs.push_back({"BM_ListReloadSizeColumn/10000", "BM_ListReloadSizeColumn/1000"});
+    pairs.push_back({"BM_ListReloadSizeColumn/100000", "BM_ListReloadSizeColumn/1000"});
     for (const char* what : {"CellsPageFromNothing", "CellsPageFromReuse", "ReloadData", "PageScroll", "GuideWalk"}) {
         const std::string ours = std::string("BM_List") + what;
         const std::string peer = std::string("BM_Plain") + what;
