@@ -269,7 +269,8 @@ QOIndexSet* RealisedRowIndexes(QOTableView* table) {
 }
 
 QOIndexSet* AllColumnIndexes(QOTableView* table) {
-    return QOIndexSet::indexSetWithIndexesInRange(QORange{0, static_cast<QOUInteger>(table->numberOfColumns())});
+    return QOIndexSet::indexSetWithIndexesInRange(
+        QORange{0, static_cast<QOUInteger>(table->numberOfColumns())});
 }
 
 void PageFromReuse(benchmark::State& state, QOTableView* table, QOWindow* window) {
@@ -1169,7 +1170,8 @@ int main(int argc, char** argv) {
     pairs.push_back({"BM_ListRefreshThousand/100000", "BM_ListRefreshThousand/1000"});
     pairs.push_back({"BM_ListReloadSizeColumn/10000", "BM_ListReloadSizeColumn/1000"});
     pairs.push_back({"BM_ListReloadSizeColumn/100000", "BM_ListReloadSizeColumn/1000"});
-    for (const char* what : {"CellsPageFromNothing", "CellsPageFromReuse", "ReloadData", "PageScroll", "GuideWalk"}) {
+    for (const char* what :
+         {"CellsPageFromNothing", "CellsPageFromReuse", "ReloadData", "PageScroll", "GuideWalk"}) {
         const std::string ours = std::string("BM_List") + what;
         const std::string peer = std::string("BM_Plain") + what;
         for (const char* size : {"/1000", "/10000", "/100000"})

@@ -1793,7 +1793,8 @@ void QOTableView::reloadDataForRowIndexes_columnIndexes(QOIndexSet* rows, QOInde
     if (rows->count() > fImpl->rows.size()) {
         touched.reserve(fImpl->rows.size());
         for (const auto& [row, entry] : fImpl->rows)
-            if (rows->containsIndex(static_cast<QOUInteger>(row))) touched.push_back(static_cast<QOUInteger>(row));
+            if (rows->containsIndex(static_cast<QOUInteger>(row)))
+                touched.push_back(static_cast<QOUInteger>(row));
     } else {
         touched.reserve(rows->count());
         for (QOUInteger r : *rows)

@@ -224,7 +224,8 @@ TEST_F(TableModelTest, AReloadOfRowsAsksOnlyTheRealisedRowsOfTheSet) {
     const Case cases[] = {
         {"every row and past the end", {{0, 100050}}, realised},
         {"rows out of sight only", {{0, 1000}, {99000, 1000}}, {}},
-        {"the first and the last realised, and rows out of sight", {{10, 2}, {first, 1}, {last, 1}, {70000, 3}},
+        {"the first and the last realised, and rows out of sight",
+         {{10, 2}, {first, 1}, {last, 1}, {70000, 3}},
          {realised.front(), realised.back()}},
         {"from the fourth realised row to the end", {{first + 3, 100000 - (first + 3)}}, fromFourth},
     };
