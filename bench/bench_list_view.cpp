@@ -24,6 +24,7 @@
 #include "Nodes/TRENode.h"
 #include "Platform/Object/QOString.h"
 #include "Platform/Object/QOURL.h"
+#include "Platform/RunLoop/QOLaterFreeing.h"
 #include "Platform/Toolkit/QOApplication.h"
 #include "Platform/Toolkit/QOClipView.h"
 #include "Platform/Toolkit/QOEvent.h"
@@ -328,8 +329,13 @@ void BM_ListReloadData(benchmark::State& state) {
         outline->_tileIfNeeded();
         host.window()->layoutIfNeeded();
         pool.drain();
+        // The outline and the list free the rows a reload let go over the next turns of the main
+        // run loop, which a loop of reloads never gives them: freed here, outside the timing.
+        state.PauseTiming();
+        QOLaterFreeing::FreeAll();
+        host.outline()->ops.clear();
+        state.ResumeTiming();
     }
-    host.outline()->ops.clear();
     Counters(state, outline->_viewsMade() - before, RealisedRows(outline));
 }
 
