@@ -205,6 +205,16 @@ bool ChangesTypeSelectString(const TPropertyCodeSet& codes) {
     return false;
 }
 
+// Whether a refresh of `codes` does something for a shown node besides updating its row's cells
+// (a query hit's preview, the selection's cloud state): such a node needs its row when out of
+// sight too.
+bool ActsOnShownNodeBesidesCells(const TPropertyCodeSet& codes) {
+    return codes.count('modd') || codes.count('ubqt');
+}
+
+// Above this many changed nodes, a property refresh finds their rows among the realised rows.
+constexpr size_t kRefreshByRealisedRowsAbove = 16;
+
 using WeakListController = TQOWeakPtr<RV_TListViewController>;
 
 // The row effect of changes that arrive while their container is still loading (or during a
@@ -1188,6 +1198,28 @@ void RV_TListViewController::dataSourceItemsDidChange(const TChangedPropertiesMa
     RV_TListView* outline = listView();
     if (!outline) return;
     TQORef<RV_TListViewController> keep(this);
+    // Many changes look their rows up among the realised rows only: a row out of sight has no cell
+    // to refresh, and a node's row is two lookups (a miss or two each in a long list). Only the
+    // codes that act on a shown node besides its cells ask for the row of a node out of sight.
+    std::vector<std::pair<NodeRef, QOInteger>> realised;
+    const bool byRealisedRows = changes.size() > kRefreshByRealisedRowsAbove;
+    if (byRealisedRows) {
+        outline->enumerateAvailableRowViewsUsingBlock([&](QOTableRowView*, QOInteger row) {
+            if (const TRENode node = ListViewItemNode(outline->itemAtRow(row)))
+                realised.emplace_back(node.GetNodeRef(), row);
+        });
+        std::sort(realised.begin(), realised.end());
+    }
+    auto rowOfNode = [&](const TRENode& node, const TPropertyCodeSet& codes) -> QOInteger {
+        if (byRealisedRows) {
+            const auto found = std::lower_bound(realised.begin(), realised.end(),
+                                                std::make_pair(node.GetNodeRef(), QOInteger(-1)));
+            if (found != realised.end() && found->first == node.GetNodeRef()) return found->second;
+            if (!ActsOnShownNodeBesidesCells(codes)) return -1;
+        }
+        QOObject* item = itemForNode(node);
+        return item ? outline->rowForItem(item) : -1;
+    };
     for (const auto& [node, codes] : changes) {
         if (codes.empty()) continue;
         if (ChangesTypeSelectString(codes)) {
@@ -1196,8 +1228,7 @@ void RV_TListViewController::dataSourceItemsDidChange(const TChangedPropertiesMa
             if (keysKept || _typeSelectKeys.HoldsNames()) _typeSelectKeys.NameChanged(node);
             if (keysKept) scheduleTypeSelectKeysSettleCheck();
         }
-        QOObject* item = itemForNode(node);
-        const QOInteger row = item ? outline->rowForItem(item) : -1;
+        const QOInteger row = rowOfNode(node, codes);
         if (row < 0) continue;
         for (const uint32_t code : codes)
             refreshProperty_ofNode_atRow(code, node, row);

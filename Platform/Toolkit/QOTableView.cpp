@@ -1787,10 +1787,23 @@ void QOTableView::reloadDataForRowIndexes_columnIndexes(QOIndexSet* rows, QOInde
                 setNeedsDisplayInRect(rectOfRow(static_cast<QOInteger>(r)));
         return;
     }
+    // Only realised rows are touched: a set larger than them (a column of every row, say) is
+    // walked through the realised rows instead of its own indexes.
+    std::vector<QOUInteger> touched;
+    if (rows->count() > fImpl->rows.size()) {
+        touched.reserve(fImpl->rows.size());
+        for (const auto& [row, entry] : fImpl->rows)
+            if (rows->containsIndex(static_cast<QOUInteger>(row)))
+                touched.push_back(static_cast<QOUInteger>(row));
+    } else {
+        touched.reserve(rows->count());
+        for (QOUInteger r : *rows)
+            touched.push_back(r);
+    }
     fMakingRowsDepth++;
-    for (QOUInteger r : *rows) {
+    for (QOUInteger r : touched) {
         auto it = fImpl->rows.find(static_cast<QOInteger>(r));
-        if (it == fImpl->rows.end()) continue; // only realised rows are touched
+        if (it == fImpl->rows.end()) continue;
         Impl::Row& entry = it->second;
         QOTableRowView* view = entry.view.get();
         auto& slots = view->_cellViews();

@@ -607,6 +607,52 @@ TEST_F(ListViewControllerTest, ARefreshNeverMakesARowViewAndSkipsItemsWithoutRow
     EXPECT_TRUE(Outline()->OpsOf(Kind::ReloadItem).empty());
 }
 
+// A refresh of many nodes reaches the same rows as one node at a time: every realised row among
+// them (its cells refreshed, its row reloaded when the code asks), no row out of sight, no node
+// the list does not show.
+TEST_F(ListViewControllerTest, ARefreshOfManyNodesReachesEveryRealisedRowAmongThemAndNoOther) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 60; ++i)
+        names.push_back("file " + std::to_string(100 + i) + ".txt");
+    Make(names);
+    ListViewHost& host = Host();
+    ASSERT_TRUE(host.OpenAndWait());
+    Realise(host);
+    fDir.file("outside.txt", "x");
+    TChangedPropertiesMap changes{{nodetest::NodeAt(fRoot / "outside.txt"), {'dnam', 'isfl'}}};
+    std::set<std::string> realised;
+    std::map<NodeRef, std::string> nameOf;
+    for (const std::string& name : names) {
+        const TRENode node = Node(name);
+        nameOf[node.GetNodeRef()] = name;
+        changes[node] = {'dnam', 'isfl'};
+        const QOInteger row = Outline()->rowForItem(ListViewItemForNode(node));
+        ASSERT_GT(row, 0) << name;
+        if (RV_TListNameCellView* cell = Outline()->nameCellViewAtRow(row)) {
+            ASSERT_TRUE(cell->nameTextField());
+            cell->nameTextField()->setStringValue(QOSTR("stale"));
+            realised.insert(name);
+        }
+    }
+    ASSERT_GT(realised.size(), 5u);
+    ASSERT_LT(realised.size(), names.size()) << "some rows are out of sight";
+    const std::vector<QOInteger> rowsBefore = Outline()->_realisedRows();
+    Outline()->ops.clear();
+    Controller()->dataSourceItemsDidChange(changes);
+
+    std::set<std::string> reloaded;
+    for (const auto& op : Outline()->OpsOf(Kind::ReloadItem))
+        reloaded.insert(nameOf.count(op.node.GetNodeRef()) ? nameOf[op.node.GetNodeRef()] : "another node");
+    EXPECT_EQ(reloaded, realised);
+    EXPECT_EQ(Outline()->_realisedRows(), rowsBefore);
+    for (const std::string& name : realised) {
+        const QOInteger row = Outline()->rowForItem(ListViewItemForNode(Node(name)));
+        RV_TListNameCellView* cell = Outline()->nameCellViewAtRow(row);
+        ASSERT_TRUE(cell && cell->nameTextField()) << name;
+        EXPECT_EQ(cell->nameTextField()->stringValue()->utf8(), name);
+    }
+}
+
 // Icons are prefetched for the added items near the visible rows: from 20 rows above the first
 // visible row (not below row 0) over the visible rows plus 20.
 TEST_F(ListViewControllerTest, ThePrefetchWindowFollowsScrollPositionRowHeightAndGroups) {

@@ -200,6 +200,64 @@ TEST_F(TableModelTest, ViewsAskedForOutsideTheVisibleRowsGoBackAtTheNextTiling) 
     EXPECT_EQ(t->viewAtColumn_row_makeIfNecessary(1, 700, false), nullptr);
 }
 
+// A reload of rows touches only the realised ones, whatever the set spans (every row of a long
+// table, rows out of sight, indexes past the end): each realised row of the set is asked for its
+// cells in the columns named, from the queues, in row order; no row is realised or let go.
+TEST_F(TableModelTest, AReloadOfRowsAsksOnlyTheRealisedRowsOfTheSet) {
+    TableScene s;
+    auto source = MakeObject<TTblSource>();
+    source->setRows(Names(100000));
+    s.make(NewTable(), source, 3);
+    QOTableView* t = s.table;
+    s.scrollTo(t->rectOfRow(50000).origin.y);
+    const std::vector<QOInteger> realised = t->_realisedRows();
+    ASSERT_FALSE(realised.empty());
+    const QOUInteger first = static_cast<QOUInteger>(realised.front());
+    const QOUInteger last = static_cast<QOUInteger>(realised.back());
+
+    const std::vector<QOInteger> fromFourth(realised.begin() + 3, realised.end());
+    struct Case {
+        const char* what;
+        std::vector<QORange> ranges;
+        std::vector<QOInteger> asked;
+    };
+    const Case cases[] = {
+        {"every row and past the end", {{0, 100050}}, realised},
+        {"rows out of sight only", {{0, 1000}, {99000, 1000}}, {}},
+        {"the first and the last realised, and rows out of sight",
+         {{10, 2}, {first, 1}, {last, 1}, {70000, 3}},
+         {realised.front(), realised.back()}},
+        {"from the fourth realised row to the end", {{first + 3, 100000 - (first + 3)}}, fromFourth},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QOMutableIndexSet* rows = QOMutableIndexSet::indexSet();
+        for (QORange range : c.ranges)
+            rows->addIndexesInRange(range);
+        // Renamed rows show their new names in the column reloaded only.
+        for (QOInteger r : realised)
+            source->rows[static_cast<size_t>(r)] = Str(std::string("new ") + c.what + std::to_string(r));
+        std::vector<QOInteger> asked;
+        source->onView = [&](QOTableView*, QOInteger row) { asked.push_back(row); };
+        const long made = source->viewsMade;
+        t->reloadDataForRowIndexes_columnIndexes(rows, QOIndexSet::indexSetWithIndex(1));
+        source->onView = nullptr;
+        EXPECT_EQ(asked, c.asked);
+        EXPECT_EQ(source->viewsMade, made);
+        EXPECT_EQ(t->_realisedRows(), realised);
+        for (QOInteger r : c.asked) {
+            auto* cell = static_cast<QOTableCellView*>(t->viewAtColumn_row_makeIfNecessary(1, r, false));
+            ASSERT_TRUE(cell) << r;
+            EXPECT_EQ(Name(cell->objectValue()), std::string("new ") + c.what + std::to_string(r));
+            EXPECT_EQ(s.realisedName(r), "r" + std::to_string(r)) << "column 0 is not reloaded";
+        }
+        // Restore the names for the next case.
+        for (QOInteger r : realised)
+            source->rows[static_cast<size_t>(r)] = Str("r" + std::to_string(r));
+        t->reloadDataForRowIndexes_columnIndexes(rows, QOIndexSet::indexSetWithIndex(1));
+    }
+}
+
 // -- Row changes against a reference list
 
 // The reference: the rows' objects (names), the hidden and selected objects, the clicked and the
