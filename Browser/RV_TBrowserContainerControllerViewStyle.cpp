@@ -79,6 +79,9 @@ void RV_TBrowserContainerController::switchToViewStyle(TViewStyle style) {
     {
         QOWindow* win = const_cast<RV_TBrowserContainerController*>(this)->window();
         UScriptRecording::SetViewStyle(win ? win->windowNumber() : 0, style);
+        // The new view's first display (its layout and drawing) waits a turn: the switch and that
+        // display are two turns of the main run loop, not one long one.
+        if (win) win->_deferScheduledDisplayOneTurn();
     }
     TRENodeVector selection;
     getSelectedNodes_upTo(selection, UINT64_MAX);

@@ -1052,14 +1052,26 @@ void QOWindow::_setNeedsDisplayInRect(QORect rect) {
     if (QORectIsEmpty(r)) return;
     fDirtyRect = fViewsNeedDisplay && !QORectIsEmpty(fDirtyRect) ? QOUnionRect(fDirtyRect, r) : r;
     fViewsNeedDisplay = true;
-    if (fDisplayScheduled || !fAutodisplay || !fVisible) return;
+    if (fDisplayScheduled || !fAutodisplay || !fVisible || fDisplayDeferrals > 0) return;
     fDisplayScheduled = true;
     QOWeak<QOWindow> weak(this);
     QORunLoop::mainRunLoop()->performBlock([weak] {
         if (QOStrong<QOWindow> w = weak.lock()) {
             w->fDisplayScheduled = false;
-            w->displayIfNeeded();
+            // Scheduled before a deferral: the deferral's end schedules it again.
+            if (w->fDisplayDeferrals == 0) w->displayIfNeeded();
         }
+    });
+}
+
+void QOWindow::_deferScheduledDisplayOneTurn() {
+    ++fDisplayDeferrals;
+    QOWeak<QOWindow> weak(this);
+    QORunLoop::mainRunLoop()->performBlock([weak] {
+        QOStrong<QOWindow> w = weak.lock();
+        if (!w || w->fDisplayDeferrals == 0) return;
+        // Posted from this turn, the pass runs in the next one.
+        if (--w->fDisplayDeferrals == 0 && w->fViewsNeedDisplay) w->_setNeedsDisplayInRect(w->fDirtyRect);
     });
 }
 

@@ -381,6 +381,11 @@ public:
     void setAutodisplay(bool flag) { fAutodisplay = flag; }
     void disableFlushWindow() { fFlushDisabled++; }
     void enableFlushWindow();
+    // Keeps the scheduled display pass out of this turn of the main run loop and the next: what
+    // the views mark meanwhile is displayed in the turn after that, so that a long change of the
+    // window's views and the pass it causes are two turns, with timers and events served between.
+    // A call of `displayIfNeeded` or `display` still draws at once.
+    void _deferScheduledDisplayOneTurn();
     void flushWindow();
     // Whether the backend surface exists (a deferred window makes it when first ordered in).
     bool _hasSurface() const { return fHasSurface; }
@@ -438,6 +443,7 @@ private:
     bool fDeferred = false;
     bool fClosing = false;
     int fFlushDisabled = 0;
+    int fDisplayDeferrals = 0;
     QOTitlebarSeparatorStyle fTitlebarSeparatorStyle = QOTitlebarSeparatorStyleAutomatic;
     double fAlphaValue = 1;
     double fBackingScale = 1;

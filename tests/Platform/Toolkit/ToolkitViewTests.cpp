@@ -450,6 +450,46 @@ TEST_F(ToolkitView, DirtyRegionsMergeAndReachTheWindowOnce) {
     EXPECT_EQ(backend.presented.size(), 2u);
 }
 
+// A deferred display skips the turn after the deferral: what was marked, before or after, is
+// presented once, in the turn after that; an explicit display still draws at once.
+TEST_F(ToolkitView, ADeferredDisplayWaitsOneTurnAndThenPresentsOnce) {
+    RecordingBackend backend;
+    ScopedBackend use(&backend);
+    QOStrong<QOWindow> window = MakeWindow(QOMakeRect(0, 0, 200, 200));
+    window->orderFront(nullptr);
+    QOStrong<QOView> v = MakeView(QOMakeRect(50, 50, 100, 100));
+    window->contentView()->addSubview(v);
+    rovantest::DrainMainRunLoop();
+    const auto onePass = [] { QORunLoop::mainRunLoop()->runInMode(kQODefaultRunLoopMode, 1.0, true); };
+
+    for (const bool markedBefore : {false, true}) {
+        SCOPED_TRACE(markedBefore ? "marked before the deferral" : "marked after the deferral");
+        backend.presented.clear();
+        if (markedBefore) v->setNeedsDisplayInRect(QOMakeRect(0, 0, 10, 10));
+        window->_deferScheduledDisplayOneTurn();
+        v->setNeedsDisplayInRect(QOMakeRect(90, 90, 10, 10));
+        onePass();
+        EXPECT_TRUE(backend.presented.empty());
+        EXPECT_TRUE(window->viewsNeedDisplay());
+        onePass();
+        ASSERT_EQ(backend.presented.size(), 1u);
+        if (markedBefore)
+            ExpectRect(backend.presented[0].rect, 50, 50, 100, 100);
+        else
+            ExpectRect(backend.presented[0].rect, 140, 140, 10, 10);
+        rovantest::DrainMainRunLoop();
+        EXPECT_EQ(backend.presented.size(), 1u);
+    }
+
+    backend.presented.clear();
+    window->_deferScheduledDisplayOneTurn();
+    v->setNeedsDisplay(true);
+    window->displayIfNeeded();
+    EXPECT_EQ(backend.presented.size(), 1u);
+    rovantest::DrainMainRunLoop();
+    EXPECT_EQ(backend.presented.size(), 1u);
+}
+
 // -- Animation.
 
 using ToolkitViewAnimation = ToolkitFakeClockFixture;
