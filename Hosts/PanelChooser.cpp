@@ -607,22 +607,31 @@ void PanelChooser::selectStartItem() {
 
 void PanelChooser::rovanView_populationInProgress(RVRovanView*, bool inProgress) {
     if (!inProgress) selectStartItem();
-    if (!inProgress && fOnFirstRows) checkFirstRows(nullptr);
-    if (!inProgress && fOnFirstPopulationEnd) std::exchange(fOnFirstPopulationEnd, nullptr)();
+    if (!inProgress) checkFirstRows(nullptr);
 }
 
 void PanelChooser::whenFirstPopulationEnds(std::function<void()> done) {
     fOnFirstPopulationEnd = std::move(done);
+    watchForFirstRows();
 }
 
 void PanelChooser::whenFirstRowsShown(std::function<void()> done) {
     fOnFirstRows = std::move(done);
     fFirstRowsAsked = false;
-    if (fFirstRowsTimer) fFirstRowsTimer->invalidate();
-    fFirstRowsTimer = nullptr;
-    if (!fOnFirstRows) return;
+    watchForFirstRows();
+}
+
+void PanelChooser::watchForFirstRows() {
+    const bool wanted = (fOnFirstRows && !fFirstRowsAsked) || fOnFirstPopulationEnd;
+    if (wanted == (fFirstRowsTimer.get() != nullptr)) return;
+    if (!wanted) {
+        fFirstRowsTimer->invalidate();
+        fFirstRowsTimer = nullptr;
+        return;
+    }
     // The end of a population is where the listing completes; the timer catches rows the list
-    // takes in after it. It retains the chooser until it is invalidated (done, or hide()).
+    // takes in after it (the view reports no population that ends within one turn of the main
+    // loop). It retains the chooser until it is invalidated (done, or hide()).
     fFirstRowsTimer = TQORef<QOTimer>(QOTimer::scheduledTimerWithTimeInterval_target_selector_userInfo_repeats(
         0.002, this, QOSel("checkFirstRows:"), nullptr, true));
 }
@@ -648,18 +657,30 @@ bool PanelChooser::listShowsCompleteFolder() {
 }
 
 void PanelChooser::checkFirstRows(QOObject*) {
-    if (!fOnFirstRows || fFirstRowsAsked || !fShown || !listShowsCompleteFolder()) return;
-    fFirstRowsAsked = true;
-    if (fFirstRowsTimer) fFirstRowsTimer->invalidate();
-    fFirstRowsTimer = nullptr;
-    // Draw what is pending now, then wait for the window system to have painted it.
-    fWindow->displayIfNeeded();
-    TQORef<PanelChooser> self(this);
-    QOBackend::Current()->barrier([self] {
-        std::function<void()> done = std::move(self->fOnFirstRows);
-        self->fOnFirstRows = nullptr;
-        if (done) done();
-    });
+    if (!fShown) return;
+    const bool rowsWanted = fOnFirstRows && !fFirstRowsAsked;
+    if (!rowsWanted && !fOnFirstPopulationEnd) return watchForFirstRows();
+    const bool complete = listShowsCompleteFolder();
+    // The first population has ended once the start folder is listed whole; and never will when
+    // the view went to another folder first (what was read ahead for it is let go then too).
+    if (fOnFirstPopulationEnd && !complete) {
+        const std::optional<std::string> shown = fView ? PanelPathOfURL(fView->directoryURL()) : std::nullopt;
+        if (shown && *shown != fStart.folder) std::exchange(fOnFirstPopulationEnd, nullptr)();
+    }
+    if (!complete) return;
+    if (fOnFirstPopulationEnd) std::exchange(fOnFirstPopulationEnd, nullptr)();
+    if (rowsWanted) {
+        fFirstRowsAsked = true;
+        // Draw what is pending now, then wait for the window system to have painted it.
+        fWindow->displayIfNeeded();
+        TQORef<PanelChooser> self(this);
+        QOBackend::Current()->barrier([self] {
+            std::function<void()> done = std::move(self->fOnFirstRows);
+            self->fOnFirstRows = nullptr;
+            if (done) done();
+        });
+    }
+    watchForFirstRows();
 }
 
 void PanelChooser::rovanViewSelectionDidChange(RVRovanView*) {
