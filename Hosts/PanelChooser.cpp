@@ -607,36 +607,47 @@ void PanelChooser::selectStartItem() {
 
 void PanelChooser::rovanView_populationInProgress(RVRovanView*, bool inProgress) {
     if (!inProgress) selectStartItem();
-    if (!inProgress && fOnFirstRows) checkFirstRows(nullptr);
-    if (!inProgress && fOnFirstPopulationEnd) std::exchange(fOnFirstPopulationEnd, nullptr)();
+    if (!inProgress) checkFirstRows(nullptr);
 }
 
 void PanelChooser::whenFirstPopulationEnds(std::function<void()> done) {
     fOnFirstPopulationEnd = std::move(done);
+    watchForFirstRows();
 }
 
 void PanelChooser::whenFirstRowsShown(std::function<void()> done) {
     fOnFirstRows = std::move(done);
     fFirstRowsAsked = false;
-    if (fFirstRowsTimer) fFirstRowsTimer->invalidate();
-    fFirstRowsTimer = nullptr;
-    if (!fOnFirstRows) return;
-    // The end of a population is where the listing completes; the timer catches rows the list
-    // takes in after it. It retains the chooser until it is invalidated (done, or hide()).
+    watchForFirstRows();
+}
+
+void PanelChooser::watchForFirstRows() {
+    const bool wanted = (fOnFirstRows && !fFirstRowsAsked) || fOnFirstPopulationEnd;
+    if (wanted == (fFirstRowsTimer.get() != nullptr)) return;
+    if (!wanted) {
+        fFirstRowsTimer->invalidate();
+        fFirstRowsTimer = nullptr;
+        return;
+    }
+    // The end of a population is where the listing completes; the timer catches the listing's
+    // arrival and the rows the list takes in after it (the view reports no population that ends
+    // within one turn of the main loop). It retains the chooser until it is invalidated (done, or
+    // hide()).
     fFirstRowsTimer = TQORef<QOTimer>(QOTimer::scheduledTimerWithTimeInterval_target_selector_userInfo_repeats(
         0.002, this, QOSel("checkFirstRows:"), nullptr, true));
 }
 
-bool PanelChooser::listShowsCompleteFolder() {
+PanelChooser::StartFolderState PanelChooser::startFolderState() {
     RVContainerController* container = fView ? fView->activeContainer() : nullptr;
-    if (!container || container->isPopulationInProgress()) return false;
+    std::optional<std::string> shown = fView ? PanelPathOfURL(fView->directoryURL()) : std::nullopt;
+    if (shown && *shown != fStart.folder) return StartFolderState::left;
+    if (!container || !shown) return StartFolderState::notListed;
     RV_TBrowserViewDataSource* source = container->dataSource();
     RV_TBrowserViewController* browser = container->browserViewController();
-    if (!source || !browser || source->isBusy()) return false;
-    std::optional<std::string> shown = PanelPathOfURL(fView->directoryURL());
-    if (!shown || *shown != fStart.folder) return false;
+    if (!source || !browser || source->isBusy()) return StartFolderState::notListed;
     const TRENode folder = browser->target();
-    if (!source->containerNodeIsPopulated(folder)) return false;
+    if (!source->containerNodeIsPopulated(folder)) return StartFolderState::notListed;
+    if (container->isPopulationInProgress()) return StartFolderState::listed;
     size_t items = 0;
     {
         StQOReadLock lock(source);
@@ -644,22 +655,35 @@ bool PanelChooser::listShowsCompleteFolder() {
     }
     auto* list = qo_cast<RV_TListViewController>(browser);
     RV_TListView* outline = list ? list->listView() : nullptr;
-    return outline && outline->numberOfRows() >= 0 && static_cast<size_t>(outline->numberOfRows()) >= items;
+    const bool rows = outline && outline->numberOfRows() >= 0 && static_cast<size_t>(outline->numberOfRows()) >= items;
+    return rows ? StartFolderState::shownWhole : StartFolderState::listed;
+}
+
+bool PanelChooser::listShowsCompleteFolder() {
+    return startFolderState() == StartFolderState::shownWhole;
 }
 
 void PanelChooser::checkFirstRows(QOObject*) {
-    if (!fOnFirstRows || fFirstRowsAsked || !fShown || !listShowsCompleteFolder()) return;
-    fFirstRowsAsked = true;
-    if (fFirstRowsTimer) fFirstRowsTimer->invalidate();
-    fFirstRowsTimer = nullptr;
-    // Draw what is pending now, then wait for the window system to have painted it.
-    fWindow->displayIfNeeded();
-    TQORef<PanelChooser> self(this);
-    QOBackend::Current()->barrier([self] {
-        std::function<void()> done = std::move(self->fOnFirstRows);
-        self->fOnFirstRows = nullptr;
-        if (done) done();
-    });
+    if (!fShown) return;
+    const bool rowsWanted = fOnFirstRows && !fFirstRowsAsked;
+    if (!rowsWanted && !fOnFirstPopulationEnd) return watchForFirstRows();
+    const StartFolderState state = startFolderState();
+    // The first population has ended once the data source holds the start folder's listing (its
+    // own observation keeps it from then on); and never will when the view went to another folder
+    // first (what was read ahead for the start folder is let go then too).
+    if (fOnFirstPopulationEnd && state != StartFolderState::notListed) std::exchange(fOnFirstPopulationEnd, nullptr)();
+    if (rowsWanted && state == StartFolderState::shownWhole) {
+        fFirstRowsAsked = true;
+        // Draw what is pending now, then wait for the window system to have painted it.
+        fWindow->displayIfNeeded();
+        TQORef<PanelChooser> self(this);
+        QOBackend::Current()->barrier([self] {
+            std::function<void()> done = std::move(self->fOnFirstRows);
+            self->fOnFirstRows = nullptr;
+            if (done) done();
+        });
+    }
+    watchForFirstRows();
 }
 
 void PanelChooser::rovanViewSelectionDidChange(RVRovanView*) {

@@ -118,14 +118,23 @@ public:
     // listing has been painted, as the backend's barrier tells. Looked at when a population ends
     // and every few milliseconds until then; set it before show().
     void whenFirstRowsShown(std::function<void()> done);
-    // `done` runs once, when the view's first population ends (the start folder is open in its
-    // data source by then); the host lets go of what it read ahead for it.
+    // `done` runs once, when the view's first population ends: its data source holds the start
+    // folder's listing, looked at as for the first rows; or the view went to another folder first.
+    // The host lets go of what it read ahead for it then, which waits for the reading: the "not in
+    // progress" the view reports as it is shown, before its data source has the folder, is not
+    // that end.
     void whenFirstPopulationEnds(std::function<void()> done);
     // Whether the list shows the start folder's complete, sorted listing now: the folder is shown,
     // its data source has listed it and is idle, no population is in progress, and the list has a
     // row for every item listed.
     bool listShowsCompleteFolder();
     void checkFirstRows(QOObject* timer); // "checkFirstRows:"
+    // Starts the timer of checkFirstRows while either end is awaited, and stops it after.
+    void watchForFirstRows();
+    // Where the view is with the start folder: another folder shown, the start folder not yet
+    // listed by its data source, listed (rows still coming), or shown whole.
+    enum class StartFolderState { left, notListed, listed, shownWhole };
+    StartFolderState startFolderState();
 
     // -- RVRovanViewDelegate.
     void rovanView_didChangeToDirectoryURL(RVRovanView* view, QOURL* url) override;

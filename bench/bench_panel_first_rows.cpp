@@ -17,6 +17,10 @@
 //   timer.
 // - BM_PanelFirstRowsInProcessPrefetched: the same with the folder's children read ahead from the
 //   start (TChildrenPrefetch), as rovan-panel reads them while its display opens.
+// - BM_LaunchFloorOneLabel: the floor of any launch on this backend, a second peer: this binary
+//   spawned again as a child that opens the display through the same GTK backend, shows one window
+//   holding one label, and writes the same trace once that first frame has painted (the backend's
+//   barrier). Our launch and the directory model's time are printed against it too.
 //
 // Without a display it says so and runs nothing.
 #include "BenchDataSourceSupport.h"
@@ -32,6 +36,9 @@
 #include "Platform/RunLoop/QOClock.h"
 #include "Platform/RunLoop/QORunLoop.h"
 #include "Platform/Toolkit/GTK/QOGtkBackend.h"
+#include "Platform/Toolkit/QOApplication.h"
+#include "Platform/Toolkit/QOTextField.h"
+#include "Platform/Toolkit/QOWindow.h"
 
 #include <benchmark/benchmark.h>
 #include <gtk/gtk.h>
@@ -46,6 +53,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <fcntl.h>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -89,30 +97,34 @@ std::optional<double> WaitForTrace(const std::string& file, pid_t child) {
     return std::nullopt;
 }
 
-void BM_PanelLaunchFirstRows(benchmark::State& state) {
-    if (!gGtk) {
-        state.SkipWithError("no display");
-        return;
-    }
-    const std::string& folder = Folder(static_cast<size_t>(state.range(0)));
-    const std::string trace = Folders().root() + "/first-rows-trace";
+// The environment with `name`=`value` in place of any it held.
+std::vector<std::string> EnvironmentWith(const std::string& name, const std::string& value) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e)
-        if (std::string_view(*e).rfind("ROVAN_PANEL_TRACE_FIRST_ROWS=", 0) != 0) env.emplace_back(*e);
-    env.push_back("ROVAN_PANEL_TRACE_FIRST_ROWS=" + trace);
+        if (std::string_view(*e).rfind(name + "=", 0) != 0) env.emplace_back(*e);
+    env.push_back(name + "=" + value);
+    return env;
+}
+
+// Spawns `argv` with `env` once per iteration, each timed from the spawn to the time the child
+// wrote to `trace`; the child is killed then. Counter "child_cpu_ms": the child's CPU time to its
+// end, a little after the trace.
+void LaunchUntilTrace(benchmark::State& state, std::vector<std::string> argv, std::vector<std::string> env,
+                      const std::string& trace) {
     std::vector<char*> envp;
     for (std::string& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
-    std::string program = ROVAN_PANEL_PROGRAM, open = "--open", where = folder;
-    char* argv[] = {program.data(), open.data(), where.data(), nullptr};
+    std::vector<char*> args;
+    for (std::string& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
     double childCpu = 0;
     long runs = 0;
     for (auto _ : state) {
         unlink(trace.c_str());
         pid_t child = 0;
         const double start = MonotonicSeconds();
-        if (posix_spawn(&child, program.c_str(), nullptr, nullptr, argv, envp.data()) != 0) {
-            state.SkipWithError("rovan-panel did not start");
+        if (posix_spawn(&child, args[0], nullptr, nullptr, args.data(), envp.data()) != 0) {
+            state.SkipWithError("the child did not start");
             break;
         }
         const std::optional<double> drawn = WaitForTrace(trace, child);
@@ -123,14 +135,80 @@ void BM_PanelLaunchFirstRows(benchmark::State& state) {
                      double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-3);
         ++runs;
         if (!drawn) {
-            state.SkipWithError("rovan-panel wrote no first-rows trace");
+            state.SkipWithError("the child wrote no first-frame trace");
             break;
         }
         state.SetIterationTime(*drawn - start);
     }
     if (runs) state.counters["child_cpu_ms"] = childCpu / double(runs);
 }
+
+void BM_PanelLaunchFirstRows(benchmark::State& state) {
+    if (!gGtk) {
+        state.SkipWithError("no display");
+        return;
+    }
+    const std::string& folder = Folder(static_cast<size_t>(state.range(0)));
+    const std::string trace = Folders().root() + "/first-rows-trace";
+    LaunchUntilTrace(state, {ROVAN_PANEL_PROGRAM, "--open", folder},
+                     EnvironmentWith("ROVAN_PANEL_TRACE_FIRST_ROWS", trace), trace);
+}
 BENCHMARK(BM_PanelLaunchFirstRows)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// The floor's child: ROVAN_BENCH_FLOOR_TRACE=FILE in the environment makes this binary a program
+// that opens the display, shows one window with one label, and once that frame has painted writes
+// the monotonic clock's time to FILE as rovan-panel writes its first rows; then it runs until it
+// is killed.
+constexpr const char* kFloorTrace = "ROVAN_BENCH_FLOOR_TRACE";
+
+void WriteTrace(const char* file) {
+    char text[64];
+    const int length = std::snprintf(text, sizeof text, "%.9f\n", MonotonicSeconds());
+    const int fd = open(file, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return;
+    if (length > 0) (void)!write(fd, text, static_cast<size_t>(length));
+    close(fd);
+}
+
+int RunFloorWindow(const char* trace) {
+    std::string message;
+    if (!QOGtkBackend::InstallForHost("gtk", &message)) {
+        std::fprintf(stderr, "bench_panel_first_rows: %s\n", message.c_str());
+        return 3;
+    }
+    QOAutoreleasePool pool;
+    auto* window = new QOWindow;
+    window->initWithContentRect_styleMask_backing_defer(QOMakeRect(120, 120, 640, 420), QOWindowStyleMaskTitled,
+                                                        QOBackingStoreBuffered, false);
+    window->setTitle(QOSTR("Floor"));
+    QOTextField* label = QOTextField::labelWithString(QOSTR("One label"));
+    label->setFrame(QOMakeRect(12, 12, 300, 20));
+    window->contentView()->addSubview(label);
+    window->makeKeyAndOrderFront(nullptr);
+    window->displayIfNeeded();
+    const std::string file(trace);
+    QOBackend::Current()->barrier([file] { WriteTrace(file.c_str()); });
+    QOApp->run();
+    window->release();
+    return 0;
+}
+
+void BM_LaunchFloorOneLabel(benchmark::State& state) {
+    if (!gGtk) {
+        state.SkipWithError("no display");
+        return;
+    }
+    char self[4096];
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length <= 0) {
+        state.SkipWithError("this program's path is unknown");
+        return;
+    }
+    const std::string trace = Folders().root() + "/floor-trace";
+    LaunchUntilTrace(state, {std::string(self, static_cast<size_t>(length))}, EnvironmentWith(kFloorTrace, trace),
+                     trace);
+}
+BENCHMARK(BM_LaunchFloorOneLabel)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // With `prefetch`, the folder's children are read ahead from the start, as rovan-panel does
 // before its display opens, and let go when the first population ends.
@@ -248,6 +326,7 @@ BENCHMARK(BM_GtkDirectoryListSorted)->Arg(10000)->Arg(100000)->Unit(benchmark::k
 } // namespace
 
 int main(int argc, char** argv) {
+    if (const char* trace = std::getenv(kFloorTrace); trace && *trace) return RunFloorWindow(trace);
     Folders();
     std::string message;
     if (QOGtkBackend::InstallForHost("gtk", &message)) {
@@ -263,6 +342,12 @@ int main(int argc, char** argv) {
         pairs.push_back({std::string("BM_PanelLaunchFirstRows/") + n + "/manual_time", peer});
         pairs.push_back({std::string("BM_PanelFirstRowsInProcess/") + n + "/real_time", peer});
         pairs.push_back({std::string("BM_PanelFirstRowsInProcessPrefetched/") + n + "/real_time", peer});
+    }
+    // Against the floor: our launch and the directory model.
+    const std::string floor = "BM_LaunchFloorOneLabel/manual_time";
+    for (const char* n : {"10000", "100000"}) {
+        pairs.push_back({std::string("BM_PanelLaunchFirstRows/") + n + "/manual_time", floor});
+        pairs.push_back({std::string("BM_GtkDirectoryListSorted/") + n + "/real_time", floor});
     }
     return rovanbench::RunWithRatios(argc, argv, pairs);
 }

@@ -2,6 +2,7 @@
 // forms, the save name check, where the window starts, the bytes of a chosen path, printing, and
 // the chooser's answers to its buttons, its sheet and its delegate questions. The program's exits
 // are checked by running it.
+#include "Browser/DataSource/RV_TBrowserViewDataSource.h"
 #include "Browser/RV_TBrowserViewController.h"
 #include "Browser/RVContainerController.h"
 #include "Browser/RVRovanViewGutsController.h"
@@ -30,6 +31,7 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <set>
 
 namespace {
@@ -248,12 +250,15 @@ protected:
     void TearDown() override {
         if (fChooser) fChooser->hide();
     }
-    void Make(PanelChooser::Options options, const std::string& typed = "") {
+    // `beforeShow` is asked of the chooser made, before it shows.
+    void Make(PanelChooser::Options options, const std::string& typed = "",
+              const std::function<void(PanelChooser*)>& beforeShow = nullptr) {
         PanelStartPlace place;
         ASSERT_EQ(ResolvePanelStartPlace(typed.empty() ? fRoot : typed, options.save, place), std::nullopt);
         fChooser = TQORef<PanelChooser>((new PanelChooser)->initWithOptions_place(options, place));
         fChooser->release();
         fChooser->setOnFinish([this] { ++fFinished; });
+        if (beforeShow) beforeShow(fChooser.get());
         fChooser->show();
     }
     void Type(const std::string& name) { fChooser->nameField()->setStringValue(QOString::stringWithUTF8String(name.c_str())); }
@@ -580,6 +585,32 @@ TEST_F(PanelChooserWindow, TheFirstRowsComeOnceWithTheWholeFolderListed) {
     ASSERT_TRUE(shows(fRoot + "/Sub"));
     fChooser->view()->setDirectoryURL(FileURL(fRoot));
     ASSERT_TRUE(shows(fRoot));
+    EXPECT_EQ(calls, 1);
+}
+
+// The end of the first population (where the program lets go of its read ahead, which waits for
+// the reading) comes once, with the start folder open and listed in the data source: not at the
+// "not in progress" the view reports as it is shown, before the folder is read.
+TEST_F(PanelChooserWindow, TheFirstPopulationEndsOnceWithTheFolderListed) {
+    int calls = 0;
+    bool listedThen = false;
+    Make(PanelChooser::Options{}, "", [&](PanelChooser* chooser) {
+        chooser->whenFirstPopulationEnds([&, chooser] {
+            ++calls;
+            RVContainerController* container = chooser->view()->activeContainer();
+            RV_TBrowserViewController* browser = container ? container->browserViewController() : nullptr;
+            RV_TBrowserViewDataSource* source = container ? container->dataSource() : nullptr;
+            if (!browser || !source) return;
+            StQOReadLock lock(source);
+            listedThen = source->containerNodeIsPopulated(browser->target()) &&
+                         source->sortedChildrenForContainerNode(browser->target()).size() == 2;
+        });
+    });
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] {
+        TNodeEventHandler::HandleNodeEvents();
+        return calls > 0;
+    }, 30.0)) << "the first population never ended";
+    EXPECT_TRUE(listedThen);
     EXPECT_EQ(calls, 1);
 }
 
