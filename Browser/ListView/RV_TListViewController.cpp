@@ -745,6 +745,9 @@ bool RV_TListViewController::startPopulationSlices(const TDataSourceChangeList& 
     slices->container = target;
     slices->dataSource = TQOWeakPtr<RV_TBrowserViewDataSource>(dataSource);
     slices->fullyPopulated = entry->isFullyPopulated;
+    // The type-select keys' own copy of the rows (none when grouped: see typeSelectKeyCache).
+    const bool wantsKeys = typeSelectKeyCache() != nullptr;
+    TRENodeVector keyRows;
     {
         // The rows in their order now, which is the order the whole list would take them in.
         StQOReadLock lock(dataSource);
@@ -752,20 +755,25 @@ bool RV_TListViewController::startPopulationSlices(const TDataSourceChangeList& 
         if (children.size() != entry->addedNodes.size()) return false;
         if (ownRows && ownRows == &entry->addedNodes) {
             slices->rows = std::move(*ownRows);
+            if (wantsKeys) keyRows = slices->rows;
         } else {
             // Each copy takes a reference in its node, a miss per node in a large folder: the nodes
-            // some rows ahead are fetched meanwhile.
+            // some rows ahead are fetched meanwhile. The type-select keys' copy takes its
+            // reference in the same pass, while the node is at hand (a second pass would miss
+            // again on every node).
             constexpr size_t kAhead = 16;
             slices->rows.reserve(children.size());
+            if (wantsKeys) keyRows.reserve(children.size());
             for (size_t i = 0; i < children.size(); ++i) {
                 if (i + kAhead < children.size()) __builtin_prefetch(children[i + kAhead].GetNodeRef(), 1);
                 slices->rows.push_back(children[i]);
+                if (wantsKeys) keyRows.push_back(children[i]);
             }
         }
     }
 
     // The type-select keys of all the rows are made meanwhile, on a work queue.
-    buildTypeSelectKeysForPopulation(slices->rows);
+    if (wantsKeys) buildTypeSelectKeysForPopulation(std::move(keyRows));
 
     // The first slice: the change list with the target's additions cut to the slice's rows.
     TDataSourceChangeList first;

@@ -550,7 +550,8 @@ public:
     void buildTypeSelectKeysAhead();
     // A first population going in slices: the kept keys are made ahead for all its rows (in the
     // order they go in), so that a keystroke meanwhile finds them made for the rows so far.
-    void buildTypeSelectKeysForPopulation(const TRENodeVector& rows);
+    // `rows` is a copy of its own (moved in), which the build takes.
+    void buildTypeSelectKeysForPopulation(TRENodeVector rows);
     // The first node after the last given one that is not a group node; nil without one.
     TRENode nextNodeInViewAfter(const TRENodeVector& nodes) override;
     // The display name for the name column, nil for the others.
