@@ -510,16 +510,16 @@ void RV_TListViewController::hookUpOutlineToDataSource() {
 
 QOObject* RV_TListViewController::itemForNode(const TRENode& node) {
     if (!node) return nullptr;
-    const auto found = _itemsByNode.find(node.GetNodeRef());
     // A node the outline was never handed has no row: an equal item finds nothing either.
-    return found != _itemsByNode.end() ? found->second.get() : ListViewItemForNode(node);
+    if (RVNode* kept = _itemsByNode.find(node.GetNodeRef())) return kept;
+    return ListViewItemForNode(node);
 }
 
 QOObject* RV_TListViewController::keptItemForNode(const TRENode& node) {
     if (!node) return nullptr;
-    auto [slot, fresh] = _itemsByNode.try_emplace(node.GetNodeRef());
-    if (fresh) slot->second = node.CopyRVNode();
-    return slot->second.get();
+    auto [item, fresh] = _itemsByNode.tryEmplace(node);
+    if (fresh) item = node.CopyRVNode();
+    return item.get();
 }
 
 void RV_TListViewController::releaseItemObjects() {
@@ -997,7 +997,7 @@ void RV_TListViewController::applyDataSourceChanges(const TDataSourceChangeList&
                             // A removed row's item goes with it (the outline holds it while it
                             // needs it); a node that comes back gets a new one.
                             for (const TRENode& node : nodes)
-                                _itemsByNode.erase(node.GetNodeRef());
+                                _itemsByNode.erase(node);
                         }
                     }
                 }
