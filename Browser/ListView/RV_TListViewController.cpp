@@ -294,7 +294,8 @@ struct RV_TListViewController::PopulationSlices {
     size_t sliceCount = kOpeningSliceCount;
     bool fullyPopulated = false;
     bool scheduled = false;
-    bool roomMade = false; // the room for every row, made in the second slice's turn
+    bool roomMade = false; // the room for every row, made in the third slice's turn
+    size_t slicesApplied = 0;
 };
 
 RV_TListViewController::~RV_TListViewController() {
@@ -805,8 +806,10 @@ bool RV_TListViewController::startPopulationSlices(const TDataSourceChangeList& 
         }
         first.push_back(std::move(batch));
     }
-    // The room for every row waits for the second slice (makePopulationRoom): made here, its
-    // fresh pages would lengthen the turn that shows the first rows.
+    // The room for every row waits for the third slice (makePopulationRoom): made here, its
+    // fresh pages would lengthen the turn that shows the first rows, and made in the second
+    // slice's turn, the stall of the first rows (the display pass after the first slice is
+    // followed at once by the second slice's turn).
     _populationSlices = std::move(slices);
     applyPopulationSlice(first, _populationSlices->sliceCount);
     return true;
@@ -821,7 +824,9 @@ void RV_TListViewController::applyNextPopulationSlice() {
         cancelPopulationSlices();
         return;
     }
-    if (!slices.roomMade) makePopulationRoom(slices);
+    // Made once, before the third slice, or before a slice that takes all the rest.
+    if (!slices.roomMade && (slices.slicesApplied >= 2 || slices.applied + slices.sliceCount >= slices.rows.size()))
+        makePopulationRoom(slices);
     const size_t end = std::min(slices.rows.size(), slices.applied + slices.sliceCount);
     TDataSourceChangeBatch batch = MakeChangeBatch(1);
     TBVDSChangedPayload& payload = batch[slices.container];
@@ -856,6 +861,7 @@ void RV_TListViewController::applyPopulationSlice(const TDataSourceChangeList& l
     // Ended meanwhile: a reload of the whole list took every row.
     if (_populationSlices.get() != slices) return;
     slices->applied = end;
+    ++slices->slicesApplied;
     if (took > 0) {
         const double fitting = static_cast<double>(count) * kPopulationSliceSeconds / took;
         slices->sliceCount = std::clamp(static_cast<size_t>(std::min(fitting, 1.5 * static_cast<double>(count))),

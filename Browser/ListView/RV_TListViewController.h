@@ -795,7 +795,7 @@ private:
     // Whether the outline's rows under `container` are the ones the slices have applied so far.
     bool childrenComeFromAppliedSlices(const TRENode& container);
     // Gives the mirror's entry, the items' map and the outline's item lookup room for all the
-    // slices' rows (once, before the second slice).
+    // slices' rows (once, before the third slice).
     void makePopulationRoom(PopulationSlices& slices);
     // Applies one slice's change list, its rows ending at `end`, and sizes the next slice.
     void applyPopulationSlice(const TDataSourceChangeList& list, size_t end);
