@@ -84,6 +84,8 @@ public:
         if (fresh) fItems.emplace_back();
         return {fItems[slot->position], fresh};
     }
+    // Fetches the slot a lookup of `node` starts at (a pass over many nodes, some ahead).
+    void prefetch(const TRENode& node) const { fIndex.Prefetch(node); }
     // Lets go of the item kept for `node`; answers whether there was one.
     bool erase(const TRENode& node);
     void reserve(size_t count) {

@@ -555,8 +555,12 @@ QOObject* RV_TListViewController::outlineView_child_ofItem(QOOutlineView*, QOInt
         const int64_t at = index - _sliceInsertion->base;
         if (at >= 0 && static_cast<size_t>(at) < nodes.size()) {
             constexpr size_t kAhead = 16;
-            if (static_cast<size_t>(at) + kAhead < nodes.size())
-                __builtin_prefetch(nodes[static_cast<size_t>(at) + kAhead].GetNodeRef(), 1);
+            // The item's slot is fetched as its node is: the lookup waits for neither.
+            if (static_cast<size_t>(at) + kAhead < nodes.size()) {
+                const TRENode& ahead = nodes[static_cast<size_t>(at) + kAhead];
+                __builtin_prefetch(ahead.GetNodeRef(), 1);
+                _itemsByNode.prefetch(ahead);
+            }
             return keptItemForNode(nodes[static_cast<size_t>(at)]);
         }
     }
@@ -575,7 +579,10 @@ QOObject* RV_TListViewController::outlineView_child_ofItem(QOOutlineView*, QOInt
     // The outline asks for a parent's children one after another: the node a few children on is
     // fetched now, so that its item's reference does not wait for the memory.
     constexpr size_t kAhead = 16;
-    if (at + kAhead < children.size()) __builtin_prefetch(children[at + kAhead].GetNodeRef(), 1);
+    if (at + kAhead < children.size()) {
+        __builtin_prefetch(children[at + kAhead].GetNodeRef(), 1);
+        _itemsByNode.prefetch(children[at + kAhead]);
+    }
     return keptItemForNode(children[at]);
 }
 
