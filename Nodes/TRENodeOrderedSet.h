@@ -85,9 +85,9 @@ public:
     bool Empty() const { return fNodes.empty(); }
     const TRENodeVector& Nodes() const { return fNodes; }
 
-private:
     // Node -> position. Keys are the nodes' references (the nil node's included); the sequence
-    // holds the references, the table only their addresses.
+    // holds the references, the table only their addresses. Also the index of other flat
+    // per-node stores (the list's items by node).
     class PositionTable {
     public:
         struct Slot {
@@ -124,6 +124,8 @@ private:
         size_t fCount = 0;
         unsigned fShift = 64;
     };
+
+private:
 
     // Rehashes the map when it has fewer buckets than `count` entries need.
     void PrepareIndex(size_t count);

@@ -6,7 +6,8 @@
 //   under the header row, in slices of one main run loop turn each for a large folder); counters
 //   "longest_apply_ms", the longest single application (a change list or a slice), and
 //   "stall_ms", the main thread's longest stall while the folder opened (data source and list
-//   together); beside BM_MirrorInsertPeer: the least that work needs, each child's
+//   together), "opening_apply_ms", the longest application that started the slices (the rows'
+//   snapshot, what it starts and the first slice with the first rows' views); beside BM_MirrorInsertPeer: the least that work needs, each child's
 //   index read once from the data source under one read lock and all of them inserted into an
 //   ordered set in one call. Counter "row_views": the row views the outline has afterwards (at
 //   most the visible rows plus the table's margin).
@@ -66,7 +67,7 @@ struct List {
 // The change applications of opening the folder, as the data source announced them.
 void BM_ApplyFirstPopulation(benchmark::State& state) {
     const std::string& path = rovanbench::FlatFolder(gFolders, size_t(state.range(0)));
-    double rowViews = 0, longestTurn = 0, stall = 0;
+    double rowViews = 0, longestTurn = 0, stall = 0, opening = 0;
     for (auto _ : state) {
         QOAutoreleasePool pool;
         List list(path);
@@ -78,12 +79,14 @@ void BM_ApplyFirstPopulation(benchmark::State& state) {
         }
         state.SetIterationTime(list.controller()->applySeconds);
         longestTurn = std::max(longestTurn, list.controller()->longestApplySeconds * 1000);
+        opening = std::max(opening, list.controller()->openingApplySeconds * 1000);
         list.host->window()->displayIfNeeded();
         rowViews = double(list.RowViews());
     }
     state.counters["row_views"] = rowViews;
     state.counters["longest_apply_ms"] = longestTurn;
     state.counters["stall_ms"] = stall;
+    state.counters["opening_apply_ms"] = opening;
     state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
 }
 

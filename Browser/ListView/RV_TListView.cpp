@@ -89,7 +89,22 @@ void DisposeListMirrorEntries(TListParentToChildrenMap&& entries) {
 }
 
 void DisposeListItems(TListItemMap&& items) {
-    QOLaterFreeing::Dispose(std::move(items));
+    QOLaterFreeing::Dispose(items.takeItems());
+}
+
+bool TListItemMap::erase(const TRENode& node) {
+    auto* slot = fIndex.Find(node);
+    if (!slot) return false;
+    const size_t position = slot->position;
+    if (position + 1 != fItems.size()) {
+        // The last item takes the hole, and its slot the new position.
+        TQORef<RVNode>& last = fItems.back();
+        fIndex.Find(reinterpret_cast<uintptr_t>(last->nodeRef()))->position = position;
+        fItems[position] = std::move(last);
+    }
+    fItems.pop_back();
+    fIndex.Erase(node);
+    return true;
 }
 
 QOObject* ListViewItemForNode(const TRENode& node) {

@@ -38,6 +38,8 @@
 #include <functional>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 class QOArray;
 class QOCoder;
@@ -63,8 +65,49 @@ using TListParentToChildrenMap = std::unordered_map<TRENode, TRENodeOrderedSet>;
 // Parent item to the new order of its children after a re-sort, as their old indexes (per new
 // position, the child's position before): the permutations the mirror map's entries took.
 using TListChildOrders = std::unordered_map<TRENode, std::vector<size_t>>;
-// The list's outline items by their node's reference (which each item holds).
-using TListItemMap = std::unordered_map<NodeRef, TQORef<RVNode>>;
+// The list's outline items by their node's reference (which each item holds): the items in a
+// sequence, found through a flat table of positions keyed by the node's reference, so that an
+// item kept costs no allocation beyond the item itself (a first population keeps 100,000 of
+// them, one per row, in the turns that put the rows in). Removal moves the last item into the
+// hole.
+class TListItemMap {
+public:
+    // The item kept for the node of `ref`, or null.
+    RVNode* find(NodeRef ref) const {
+        const auto* slot = const_cast<TRENodeOrderedSet::PositionTable&>(fIndex).Find(reinterpret_cast<uintptr_t>(ref));
+        return slot ? fItems[slot->position].get() : nullptr;
+    }
+    // The item kept for `node`, a null one put in its place when there was none (second: whether
+    // it was put in).
+    std::pair<TQORef<RVNode>&, bool> tryEmplace(const TRENode& node) {
+        const auto [slot, fresh] = fIndex.Emplace(node, fItems.size());
+        if (fresh) fItems.emplace_back();
+        return {fItems[slot->position], fresh};
+    }
+    // Fetches the slot a lookup of `node` starts at (a pass over many nodes, some ahead).
+    void prefetch(const TRENode& node) const { fIndex.Prefetch(node); }
+    // Lets go of the item kept for `node`; answers whether there was one.
+    bool erase(const TRENode& node);
+    void reserve(size_t count) {
+        fIndex.Reserve(count);
+        fItems.reserve(count);
+    }
+    size_t size() const { return fItems.size(); }
+    bool empty() const { return fItems.empty(); }
+    void clear() {
+        fIndex.Clear();
+        fItems.clear();
+    }
+    // Takes every item out (the map is left empty), in no particular order.
+    std::vector<TQORef<RVNode>> takeItems() {
+        fIndex = {};
+        return std::exchange(fItems, {});
+    }
+
+private:
+    TRENodeOrderedSet::PositionTable fIndex;
+    std::vector<TQORef<RVNode>> fItems;
+};
 // Let go of mirror entries and of item objects: a few at once, long ones over the next turns of
 // the main run loop (QOLaterFreeing), so that the turn that shows the next rows does not also pay
 // for letting go of the last ones (their nodes are the ones the next rows take references of, so

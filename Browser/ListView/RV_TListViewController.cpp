@@ -304,7 +304,8 @@ struct RV_TListViewController::PopulationSlices {
     size_t sliceCount = kOpeningSliceCount;
     bool fullyPopulated = false;
     bool scheduled = false;
-    bool roomMade = false; // the room for every row, made in the second slice's turn
+    bool roomMade = false; // the room for every row, made in the third slice's turn
+    size_t slicesApplied = 0;
 };
 
 RV_TListViewController::~RV_TListViewController() {
@@ -520,16 +521,16 @@ void RV_TListViewController::hookUpOutlineToDataSource() {
 
 QOObject* RV_TListViewController::itemForNode(const TRENode& node) {
     if (!node) return nullptr;
-    const auto found = _itemsByNode.find(node.GetNodeRef());
     // A node the outline was never handed has no row: an equal item finds nothing either.
-    return found != _itemsByNode.end() ? found->second.get() : ListViewItemForNode(node);
+    if (RVNode* kept = _itemsByNode.find(node.GetNodeRef())) return kept;
+    return ListViewItemForNode(node);
 }
 
 QOObject* RV_TListViewController::keptItemForNode(const TRENode& node) {
     if (!node) return nullptr;
-    auto [slot, fresh] = _itemsByNode.try_emplace(node.GetNodeRef());
-    if (fresh) slot->second = node.CopyRVNode();
-    return slot->second.get();
+    auto [item, fresh] = _itemsByNode.tryEmplace(node);
+    if (fresh) item = node.CopyRVNode();
+    return item.get();
 }
 
 void RV_TListViewController::releaseItemObjects() {
@@ -564,8 +565,12 @@ QOObject* RV_TListViewController::outlineView_child_ofItem(QOOutlineView*, QOInt
         const int64_t at = index - _sliceInsertion->base;
         if (at >= 0 && static_cast<size_t>(at) < nodes.size()) {
             constexpr size_t kAhead = 16;
-            if (static_cast<size_t>(at) + kAhead < nodes.size())
-                __builtin_prefetch(nodes[static_cast<size_t>(at) + kAhead].GetNodeRef(), 1);
+            // The item's slot is fetched as its node is: the lookup waits for neither.
+            if (static_cast<size_t>(at) + kAhead < nodes.size()) {
+                const TRENode& ahead = nodes[static_cast<size_t>(at) + kAhead];
+                __builtin_prefetch(ahead.GetNodeRef(), 1);
+                _itemsByNode.prefetch(ahead);
+            }
             return keptItemForNode(nodes[static_cast<size_t>(at)]);
         }
     }
@@ -584,7 +589,10 @@ QOObject* RV_TListViewController::outlineView_child_ofItem(QOOutlineView*, QOInt
     // The outline asks for a parent's children one after another: the node a few children on is
     // fetched now, so that its item's reference does not wait for the memory.
     constexpr size_t kAhead = 16;
-    if (at + kAhead < children.size()) __builtin_prefetch(children[at + kAhead].GetNodeRef(), 1);
+    if (at + kAhead < children.size()) {
+        __builtin_prefetch(children[at + kAhead].GetNodeRef(), 1);
+        _itemsByNode.prefetch(children[at + kAhead]);
+    }
     return keptItemForNode(children[at]);
 }
 
@@ -755,6 +763,9 @@ bool RV_TListViewController::startPopulationSlices(const TDataSourceChangeList& 
     slices->container = target;
     slices->dataSource = TQOWeakPtr<RV_TBrowserViewDataSource>(dataSource);
     slices->fullyPopulated = entry->isFullyPopulated;
+    // The type-select keys' own copy of the rows (none when grouped: see typeSelectKeyCache).
+    const bool wantsKeys = typeSelectKeyCache() != nullptr;
+    TRENodeVector keyRows;
     {
         // The rows in their order now, which is the order the whole list would take them in.
         StQOReadLock lock(dataSource);
@@ -762,20 +773,25 @@ bool RV_TListViewController::startPopulationSlices(const TDataSourceChangeList& 
         if (children.size() != entry->addedNodes.size()) return false;
         if (ownRows && ownRows == &entry->addedNodes) {
             slices->rows = std::move(*ownRows);
+            if (wantsKeys) keyRows = slices->rows;
         } else {
             // Each copy takes a reference in its node, a miss per node in a large folder: the nodes
-            // some rows ahead are fetched meanwhile.
+            // some rows ahead are fetched meanwhile. The type-select keys' copy takes its
+            // reference in the same pass, while the node is at hand (a second pass would miss
+            // again on every node).
             constexpr size_t kAhead = 16;
             slices->rows.reserve(children.size());
+            if (wantsKeys) keyRows.reserve(children.size());
             for (size_t i = 0; i < children.size(); ++i) {
                 if (i + kAhead < children.size()) __builtin_prefetch(children[i + kAhead].GetNodeRef(), 1);
                 slices->rows.push_back(children[i]);
+                if (wantsKeys) keyRows.push_back(children[i]);
             }
         }
     }
 
     // The type-select keys of all the rows are made meanwhile, on a work queue.
-    buildTypeSelectKeysForPopulation(slices->rows);
+    if (wantsKeys) buildTypeSelectKeysForPopulation(std::move(keyRows));
 
     // The first slice: the change list with the target's additions cut to the slice's rows.
     TDataSourceChangeList first;
@@ -807,8 +823,10 @@ bool RV_TListViewController::startPopulationSlices(const TDataSourceChangeList& 
         }
         first.push_back(std::move(batch));
     }
-    // The room for every row waits for the second slice (makePopulationRoom): made here, its
-    // fresh pages would lengthen the turn that shows the first rows.
+    // The room for every row waits for the third slice (makePopulationRoom): made here, its
+    // fresh pages would lengthen the turn that shows the first rows, and made in the second
+    // slice's turn, the stall of the first rows (the display pass after the first slice is
+    // followed at once by the second slice's turn).
     _populationSlices = std::move(slices);
     applyPopulationSlice(first, _populationSlices->sliceCount);
     return true;
@@ -823,7 +841,9 @@ void RV_TListViewController::applyNextPopulationSlice() {
         cancelPopulationSlices();
         return;
     }
-    if (!slices.roomMade) makePopulationRoom(slices);
+    // Made once, before the third slice, or before a slice that takes all the rest.
+    if (!slices.roomMade && (slices.slicesApplied >= 2 || slices.applied + slices.sliceCount >= slices.rows.size()))
+        makePopulationRoom(slices);
     const size_t end = std::min(slices.rows.size(), slices.applied + slices.sliceCount);
     TDataSourceChangeBatch batch = MakeChangeBatch(1);
     TBVDSChangedPayload& payload = batch[slices.container];
@@ -858,6 +878,7 @@ void RV_TListViewController::applyPopulationSlice(const TDataSourceChangeList& l
     // Ended meanwhile: a reload of the whole list took every row.
     if (_populationSlices.get() != slices) return;
     slices->applied = end;
+    ++slices->slicesApplied;
     if (took > 0) {
         const double fitting = static_cast<double>(count) * kPopulationSliceSeconds / took;
         slices->sliceCount = std::clamp(static_cast<size_t>(std::min(fitting, 1.5 * static_cast<double>(count))),
@@ -999,7 +1020,7 @@ void RV_TListViewController::applyDataSourceChanges(const TDataSourceChangeList&
                             // A removed row's item goes with it (the outline holds it while it
                             // needs it); a node that comes back gets a new one.
                             for (const TRENode& node : nodes)
-                                _itemsByNode.erase(node.GetNodeRef());
+                                _itemsByNode.erase(node);
                         }
                     }
                 }

@@ -550,7 +550,8 @@ public:
     void buildTypeSelectKeysAhead();
     // A first population going in slices: the kept keys are made ahead for all its rows (in the
     // order they go in), so that a keystroke meanwhile finds them made for the rows so far.
-    void buildTypeSelectKeysForPopulation(const TRENodeVector& rows);
+    // `rows` is a copy of its own (moved in), which the build takes.
+    void buildTypeSelectKeysForPopulation(TRENodeVector rows);
     // The first node after the last given one that is not a group node; nil without one.
     TRENode nextNodeInViewAfter(const TRENodeVector& nodes) override;
     // The display name for the name column, nil for the others.
@@ -794,7 +795,7 @@ private:
     // Whether the outline's rows under `container` are the ones the slices have applied so far.
     bool childrenComeFromAppliedSlices(const TRENode& container);
     // Gives the mirror's entry, the items' map and the outline's item lookup room for all the
-    // slices' rows (once, before the second slice).
+    // slices' rows (once, before the third slice).
     void makePopulationRoom(PopulationSlices& slices);
     // Applies one slice's change list, its rows ending at `end`, and sizes the next slice.
     void applyPopulationSlice(const TDataSourceChangeList& list, size_t end);

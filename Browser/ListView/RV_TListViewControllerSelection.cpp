@@ -293,12 +293,11 @@ void RV_TListViewController::buildTypeSelectKeysAhead() {
     buildTypeSelectKeysAheadFor(std::move(candidates));
 }
 
-void RV_TListViewController::buildTypeSelectKeysForPopulation(const TRENodeVector& rows) {
+void RV_TListViewController::buildTypeSelectKeysForPopulation(TRENodeVector rows) {
     TTypeSelectKeyCache* keys = typeSelectKeyCache();
     if (!keys) return;
     keys->Invalidate();
-    // The copy takes a reference in each node, which the snapshot has just touched.
-    buildTypeSelectKeysAheadFor(TRENodeVector(rows));
+    buildTypeSelectKeysAheadFor(std::move(rows));
 }
 
 void RV_TListViewController::buildTypeSelectKeysAheadFor(TRENodeVector candidates) {

@@ -167,11 +167,13 @@ void RVTestListViewController::dataSourceChanged(const TDataSourceChangeList& ch
         return;
     }
     ++appliedChangeLists;
+    const bool slicing = populationSlicesPending();
     const auto start = std::chrono::steady_clock::now();
     RV_TListViewController::dataSourceChanged(changes);
     const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     applySeconds += took;
     longestApplySeconds = std::max(longestApplySeconds, took);
+    if (!slicing && populationSlicesPending()) openingApplySeconds = took;
     if (afterChange) afterChange();
 }
 

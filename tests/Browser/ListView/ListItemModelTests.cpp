@@ -107,4 +107,59 @@ TEST_F(ListItemModel, ARemovedNodeLosesItsItemAndGetsARowAgainWhenItComesBack) {
     EXPECT_NE(Outline()->rowViewAtRow_makeIfNecessary(2, false), nullptr);
 }
 
+// The items' store itself: removal moves the last item into the hole, so every order of
+// removals must leave each node that stays with its own item, found, and the removed ones with
+// none (also when put in again).
+TEST(ListItemMap, RemovalsInAnyOrderLeaveEachStayingNodeItsOwnItem) {
+    rovantest::TempDir dir;
+    const fs::path folder = fs::canonical(dir.path());
+    TRENodeVector nodes;
+    for (int i = 0; i < 6; ++i) {
+        const fs::path path = folder / ("f" + std::to_string(i));
+        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        close(fd);
+        nodes.push_back(nodetest::NodeAt(path));
+        ASSERT_TRUE(nodes.back());
+    }
+    const TRENode absent = nodetest::NodeAt(folder);
+    const struct {
+        const char* what;
+        std::vector<size_t> removed;
+    } cases[] = {
+        {"none", {}},
+        {"the last put in", {5}},
+        {"the first put in", {0}},
+        {"a middle one, then the last", {2, 5}},
+        {"the last, then the one moved into the first hole", {1, 5, 4}},
+        {"all, first to last", {0, 1, 2, 3, 4, 5}},
+        {"all, last to first", {5, 4, 3, 2, 1, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TListItemMap map;
+        std::vector<RVNode*> items;
+        for (const TRENode& node : nodes) {
+            auto [item, fresh] = map.tryEmplace(node);
+            ASSERT_TRUE(fresh);
+            item = node.CopyRVNode();
+            items.push_back(item.get());
+        }
+        EXPECT_FALSE(map.tryEmplace(nodes[3]).second) << "a node put in twice keeps its item";
+        EXPECT_EQ(map.find(nodes[3].GetNodeRef()), items[3]);
+        EXPECT_FALSE(map.erase(absent));
+        std::vector<bool> gone(nodes.size(), false);
+        for (size_t i : c.removed) {
+            EXPECT_TRUE(map.erase(nodes[i]));
+            EXPECT_FALSE(map.erase(nodes[i]));
+            gone[i] = true;
+        }
+        EXPECT_EQ(map.size(), nodes.size() - c.removed.size());
+        for (size_t i = 0; i < nodes.size(); ++i)
+            EXPECT_EQ(map.find(nodes[i].GetNodeRef()), gone[i] ? nullptr : items[i]) << "node " << i;
+        for (size_t i : c.removed)
+            EXPECT_TRUE(map.tryEmplace(nodes[i]).second) << "a node put in again gets a new item";
+    }
+}
+
 } // namespace
