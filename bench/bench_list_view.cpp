@@ -967,11 +967,19 @@ void BM_PlainExpandFolder(benchmark::State& state) {
 
 BENCHMARK(BM_ListTypeSelectKey)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ListTypeSelectFirstKey)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ListTypeSelectKeyAfterRename)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+// A fixed number of iterations: each one makes the keys again first (not timed), which takes far
+// longer than the keystroke.
+BENCHMARK(BM_ListTypeSelectKeyAfterRename)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Iterations(20)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ListTypeSelectKeyAfterManyRenames)
     ->Arg(1000)
     ->Arg(10000)
     ->Arg(100000)
+    ->Iterations(20)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ListTypeSelectFirstKeyAhead)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ListTypeSelectKeyRowsChanged)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
@@ -1170,9 +1178,9 @@ int main(int argc, char** argv) {
         pairs.push_back({std::string("BM_ListTypeSelectKey") + size, std::string("BM_BareTypeSelectSearch") + size});
         pairs.push_back(
             {std::string("BM_ListTypeSelectFirstKey") + size, std::string("BM_BareTypeSelectSearch") + size});
-        pairs.push_back({std::string("BM_ListTypeSelectKeyAfterRename") + size,
+        pairs.push_back({std::string("BM_ListTypeSelectKeyAfterRename") + size + "/iterations:20",
                          std::string("BM_ListTypeSelectFirstKey") + size});
-        pairs.push_back({std::string("BM_ListTypeSelectKeyAfterManyRenames") + size,
+        pairs.push_back({std::string("BM_ListTypeSelectKeyAfterManyRenames") + size + "/iterations:20",
                          std::string("BM_ListTypeSelectFirstKey") + size});
         pairs.push_back({std::string("BM_ListTypeSelectFirstKeyAhead") + size,
                          std::string("BM_BareTypeSelectSearch") + size});
