@@ -2,6 +2,7 @@
 
 #include "Nodes/TCustomNode.h"
 #include "Platform/Defaults/KRShowAllExtensions.h"
+#include "Platform/Object/QOCheck.h"
 #include "Platform/Object/QOString.h"
 #include "Platform/RunLoop/QODispatch.h"
 #include "Platform/RunLoop/QOThread.h"
@@ -18,6 +19,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -92,6 +94,10 @@ void RunPieces(size_t pieces, const std::function<void(size_t)>& piece) {
         claims->finished.wait(done, std::memory_order_acquire);
 }
 
+// The most candidates renamed since their keys were made that the keys answer around; past
+// them the keys are dropped.
+constexpr size_t kMostRenamed = 64;
+
 // Above this many candidates a keystroke that finds no kept keys does not make them itself: it
 // answers by a pass over the candidates and has the keys made on a work queue from the names it
 // read (making and sorting 100,000 keys takes longer than a frame).
@@ -101,25 +107,66 @@ constexpr size_t kMostKeysMadeOnKeystroke = 16384;
 // order; past them the main thread searches the piece itself.
 constexpr size_t kBestPerPiece = 8;
 
-// The index of the least string in collation order that is not below `text` and whose candidate
-// `dimmed` does not pass over (equal strings in index order), or strings.size(): asks the collator
-// at most twice per string, and `dimmed` (on the calling thread) only about the ones that can be
-// the answer. Many strings are compared in pieces on several processors, each keeping its least
-// few.
-size_t LeastNotBelow(const std::vector<TString>& strings, const TString& text,
+// Writes "\t0x" and `index` in upper-case hexadecimal at the end of `units`: the suffix that
+// keeps a candidate's string apart from every other candidate's.
+template <class Units> void AppendIndexSuffix(Units& units, unsigned long long index) {
+    char16_t digits[16];
+    size_t n = 0;
+    do {
+        digits[n++] = u"0123456789ABCDEF"[index & 0xF];
+        index >>= 4;
+    } while (index);
+    units.push_back(u'\t');
+    units.push_back(u'0');
+    units.push_back(u'x');
+    while (n)
+        units.push_back(digits[--n]);
+}
+
+// A candidate's string made in a buffer that is used again for the next one: the units of
+// CandidateStringFromName(name, index), with no string made.
+class CandidateUnits {
+public:
+    std::u16string_view Of(std::u16string_view name, size_t index) {
+        fUnits.assign(name);
+        AppendIndexSuffix(fUnits, index);
+        return fUnits;
+    }
+
+private:
+    std::u16string fUnits;
+};
+
+// The index of the least candidate string (names[i] and the suffix of i) in collation order that
+// is not below `text` and whose candidate `dimmed` does not pass over (equal strings in index
+// order), or names.size(): asks the collator at most twice per candidate, and `dimmed` (on the
+// calling thread) only about the ones that can be the answer. The strings are compared in a
+// buffer, not made. Many candidates are compared in pieces on several processors, each keeping
+// its least few.
+size_t LeastNotBelow(const TTypeSelectCandidateNames& names, const TString& text,
                      const std::function<bool(size_t)>& dimmed) {
-    const TTypeSelectCollator& collator = GTypeSelectCompare();
-    const size_t count = strings.size();
+    const size_t count = names.Count();
+    const std::u16string_view typed = text.StringRef()->view();
     // Equal strings: the earlier index is the lesser.
-    auto less = [&](size_t a, size_t b) {
-        const int c = collator(strings[a], strings[b]);
-        return c != 0 ? c < 0 : a < b;
+    struct Compare {
+        const TTypeSelectCandidateNames& names;
+        std::u16string_view typed;
+        CandidateUnits a, b;
+        bool Below(size_t i) { return TTypeSelectCollator::CompareUnits(a.Of(names.Units(i), i), typed) < 0; }
+        int Order(size_t i, size_t j) {
+            return TTypeSelectCollator::CompareUnits(a.Of(names.Units(i), i), b.Of(names.Units(j), j));
+        }
+        bool Less(size_t i, size_t j) {
+            const int c = Order(i, j);
+            return c != 0 ? c < 0 : i < j;
+        }
     };
     auto serial = [&](size_t from, size_t to) {
+        Compare compare{names, typed, {}, {}};
         size_t found = count;
         for (size_t i = from; i < to; ++i) {
-            if (collator(strings[i], text) < 0) continue;
-            if (found != count && collator(strings[i], strings[found]) >= 0) continue;
+            if (compare.Below(i)) continue;
+            if (found != count && compare.Order(i, found) >= 0) continue;
             if (dimmed(i)) continue;
             found = i;
         }
@@ -136,15 +183,18 @@ size_t LeastNotBelow(const std::vector<TString>& strings, const TString& text,
     std::vector<Best> best(pieces);
     RunPieces(pieces, [&](size_t p) {
         const size_t from = p * per, to = std::min(count, from + per);
+        Compare compare{names, typed, {}, {}};
         std::vector<size_t>& least = best[p].least;
         for (size_t i = from; i < to; ++i) {
-            if (collator(strings[i], text) < 0) continue;
+            if (compare.Below(i)) continue;
             if (least.size() == kBestPerPiece) {
                 best[p].more = true;
-                if (!less(i, least.back())) continue;
+                if (!compare.Less(i, least.back())) continue;
                 least.pop_back();
             }
-            least.insert(std::upper_bound(least.begin(), least.end(), i, less), i);
+            least.insert(std::upper_bound(least.begin(), least.end(), i,
+                                          [&](size_t x, size_t y) { return compare.Less(x, y); }),
+                         i);
         }
     });
     std::vector<size_t> merged;
@@ -153,7 +203,8 @@ size_t LeastNotBelow(const std::vector<TString>& strings, const TString& text,
         merged.insert(merged.end(), b.least.begin(), b.least.end());
         more = more || b.more;
     }
-    std::sort(merged.begin(), merged.end(), less);
+    Compare compare{names, typed, {}, {}};
+    std::sort(merged.begin(), merged.end(), [&](size_t x, size_t y) { return compare.Less(x, y); });
     for (size_t i : merged)
         if (!dimmed(i)) return i;
     // Every one kept is passed over: the pieces that had more are searched again here.
@@ -163,7 +214,7 @@ size_t LeastNotBelow(const std::vector<TString>& strings, const TString& text,
         if (!best[p].more) continue;
         const size_t from = p * per, to = std::min(count, from + per);
         const size_t piece = serial(from, to);
-        if (piece != count && (found == count || less(piece, found))) found = piece;
+        if (piece != count && (found == count || compare.Less(piece, found))) found = piece;
     }
     return found;
 }
@@ -229,9 +280,14 @@ bool TTypeSelect::TypeSelectEvent(const TString& chars, double now) {
     // from the match on until one is not dimmed.
     TTypeSelectKeyCache* keys = CandidateKeyCache();
     TTypeSelectKeyCache* buildAhead = nullptr;
-    if (keys && !keys->IsValid()) {
+    // Many candidates: kept keys that answer but for a few renamed ones are searched as they are
+    // (fewer are made again at once).
+    auto answersAroundRenamed = [&] {
+        return keys->Answers() && keys->Candidates().size() > kMostKeysMadeOnKeystroke;
+    };
+    if (keys && !keys->IsValid() && !answersAroundRenamed()) {
         FetchCandidateNodes(true);
-        if (keys->ConfirmPrefix(UnsortedCandidates())) {
+        if (keys->ConfirmPrefix(UnsortedCandidates()) && (keys->IsValid() || answersAroundRenamed())) {
             // Kept keys made from these rows, or from the rows a listing is still putting in.
             TTypeSelectKeyCache::ReleaseLater(TakeCandidateNodes());
         } else if (keys->IsBuildingAhead()) {
@@ -267,23 +323,22 @@ bool TTypeSelect::TypeSelectEvent(const TString& chars, double now) {
     const TRENodeVector& candidates = UnsortedCandidates();
     const size_t count = candidates.size();
     // Kept keys that no longer fit still have their names: only nodes new to them are read.
-    std::vector<TString> strings = CandidateStrings(CandidateKeyCache());
+    auto names = std::make_shared<const TTypeSelectCandidateNames>(CandidateNames(CandidateKeyCache()));
 
     // In collation order, the first candidate not below the typed text, passing over dimmed ones:
     // that is the least not-dimmed string not below the text, found in one pass (no sort).
-    const size_t found =
-        LeastNotBelow(strings, fBuffer, [&](size_t i) { return IsDimmed(candidates[i]); });
+    const size_t found = LeastNotBelow(*names, fBuffer, [&](size_t i) { return IsDimmed(candidates[i]); });
     // Copied: selecting may change the listing.
     const TRENode answer = found != count ? candidates[found] : TRENode();
     // The kept keys are made on a work queue from the names read here, for the next keystroke.
     // Started before selecting: rows that selecting changes leave the result unconfirmed.
     if (buildAhead) {
-        buildAhead->BuildAhead(TakeCandidateNodes(), nullptr, std::move(strings));
+        buildAhead->BuildAhead(TakeCandidateNodes(), nullptr, std::move(names));
     } else {
         TTypeSelectKeyCache::ReleaseLater(TakeCandidateNodes());
-        if (strings.size() >= kStringsPerPiece)
+        if (names->Count() >= kStringsPerPiece)
             CallOnSecondaryThreadHelper(kQOQoSClassUtility,
-                                        rstd::unique_function<void()>([strings = std::move(strings)] {}));
+                                        rstd::unique_function<void()>([names = std::move(names)] {}));
     }
     if (TTypeSelectDelegate* delegate = Delegate()) delegate->typeSelectNode(answer);
     fLastEventTime = now;
@@ -324,6 +379,17 @@ std::vector<TString> TTypeSelect::CandidateStrings(const TTypeSelectKeyCache* na
         if (onThisThread[i])
             strings[i] = TypeSelectNodeToString(candidates[i], static_cast<long long>(i), true);
     return strings;
+}
+
+TTypeSelectCandidateNames TTypeSelect::CandidateNames(const TTypeSelectKeyCache* kept) {
+    const TRENodeVector& candidates = UnsortedCandidates();
+    return TTypeSelectKeyCache::NamesOf(
+        kept, candidates, [&](size_t i) { return candidates[i].CheapName(); },
+        [&](size_t i) {
+            const auto index = static_cast<long long>(i);
+            return TTypeSelectController::NameOfCandidateString(
+                TypeSelectNodeToString(candidates[i], index, true), index);
+        });
 }
 
 bool TTypeSelect::TypeSelectEvent(bool, unsigned keyChar, unsigned, unsigned modifiers) {
@@ -401,8 +467,30 @@ struct TTypeSelectKeyCache::Made {
     TRENodeVector candidates;
     std::unique_ptr<TCollationKeys> keys;
     std::vector<size_t> order;
-    std::unique_ptr<TTypeSelectKeyCache::Names> names;
+    std::shared_ptr<const TTypeSelectKeyCache::KeptNames> names;
 };
+
+struct TTypeSelectKeyCache::KeptNames {
+    TRENodeVector nodes;
+    std::vector<TString> names;   // nodes[i]'s name (none for a node with a custom node)
+    std::vector<uint8_t> kept;    // whether names[i] is kept
+    std::u16string units;         // the kept names' units one after another
+    std::vector<uint32_t> starts; // where name i begins; one more entry for the end
+    std::unordered_map<const void*, uint32_t> positions; // a node's first place
+    std::u16string_view Units(size_t i) const {
+        return std::u16string_view(units).substr(starts[i], starts[i + 1] - starts[i]);
+    }
+};
+
+std::vector<TString> TTypeSelectCandidateNames::Names() const {
+    std::vector<TString> names(fUnits.size());
+    for (size_t i = 0; i < fAt.size(); ++i)
+        if (fAt[i] != kRead) names[i] = fKept->names[fAt[i]];
+    for (const auto& piece : fRead)
+        for (const auto& [i, name] : piece)
+            names[i] = name;
+    return names;
+}
 
 TTypeSelectKeyCache::TTypeSelectKeyCache()
     : fObservers(std::make_unique<std::vector<TNotificationCenterObserver>>()),
@@ -433,36 +521,149 @@ void TTypeSelectKeyCache::Invalidate() {
 
 void TTypeSelectKeyCache::NameChanged(const TRENode& node) {
     ++fGeneration;
-    Drop();
-    if (fNames) fNames->erase(node);
+    const long long at = KeptPosition(node);
+    if (at >= 0) fForgotten[static_cast<size_t>(at)] = 1;
+    if (!fKeys) return;
+    // The node's place among the keys' candidates: the kept names' place when they were made
+    // from the same candidates, otherwise looked for.
+    size_t place = fCandidates.size();
+    if (at >= 0 && static_cast<size_t>(at) < fCandidates.size() &&
+        fCandidates[static_cast<size_t>(at)] == node)
+        place = static_cast<size_t>(at);
+    else
+        place = static_cast<size_t>(std::find(fCandidates.begin(), fCandidates.end(), node) -
+                                    fCandidates.begin());
+    // A node that is not a candidate of the keys changes none of their strings.
+    if (place == fCandidates.size()) return;
+    const auto where = std::lower_bound(fRenamed.begin(), fRenamed.end(), place);
+    if (where != fRenamed.end() && *where == place) return;
+    if (fRenamed.size() == kMostRenamed) {
+        Drop();
+        return;
+    }
+    fRenamed.insert(where, place);
+}
+
+bool TTypeSelectKeyCache::HoldsNames() const {
+    return fNames && !fNames->nodes.empty();
+}
+
+long long TTypeSelectKeyCache::KeptPosition(const TRENode& node) const {
+    if (!fNames) return -1;
+    const auto found = fNames->positions.find(node.GetNodeRef());
+    return found != fNames->positions.end() ? static_cast<long long>(found->second) : -1;
 }
 
 const TString* TTypeSelectKeyCache::KeptName(const TRENode& node) const {
-    if (!fNames) return nullptr;
-    const auto found = fNames->find(node);
-    return found != fNames->end() ? &found->second : nullptr;
+    const long long at = KeptPosition(node);
+    if (at < 0 || !fNames->kept[static_cast<size_t>(at)] || fForgotten[static_cast<size_t>(at)])
+        return nullptr;
+    return &fNames->names[static_cast<size_t>(at)];
 }
 
-std::unique_ptr<TTypeSelectKeyCache::Names> TTypeSelectKeyCache::MakeNames(const TRENodeVector& candidates,
-                                                                           std::vector<TString> names) {
-    auto made = std::make_unique<Names>();
-    made->reserve(candidates.size());
-    for (size_t i = 0; i < candidates.size(); ++i)
-        if (!TCustomNode::Find(candidates[i])) made->insert_or_assign(candidates[i], std::move(names[i]));
+std::shared_ptr<const TTypeSelectKeyCache::KeptNames>
+TTypeSelectKeyCache::MakeNames(const TRENodeVector& candidates, std::vector<TString> names) {
+    auto made = std::make_shared<KeptNames>();
+    const size_t count = candidates.size();
+    made->kept.resize(count);
+    made->starts.reserve(count + 1);
+    made->positions.reserve(count);
+    size_t units = 0;
+    for (const TString& name : names)
+        units += static_cast<size_t>(name.Length());
+    made->units.reserve(units);
+    for (size_t i = 0; i < count; ++i) {
+        made->starts.push_back(static_cast<uint32_t>(made->units.size()));
+        made->positions.emplace(candidates[i].GetNodeRef(), static_cast<uint32_t>(i));
+        if (TCustomNode::Find(candidates[i])) {
+            names[i] = TString();
+            continue;
+        }
+        made->kept[i] = 1;
+        made->units.append(names[i].StringRef()->view());
+    }
+    made->starts.push_back(static_cast<uint32_t>(made->units.size()));
+    QO_FATAL_CHECK(made->units.size() < UINT32_MAX, "too many units of names");
+    made->names = std::move(names);
+    made->nodes = candidates;
     return made;
 }
 
-void TTypeSelectKeyCache::KeepNames(std::unique_ptr<Names> names) {
-    std::unique_ptr<Names> old = std::exchange(fNames, std::move(names));
+void TTypeSelectKeyCache::KeepNames(std::shared_ptr<const KeptNames> names) {
+    std::shared_ptr<const KeptNames> old = std::exchange(fNames, std::move(names));
+    fForgotten.assign(fNames ? fNames->nodes.size() : 0, 0);
     if (!old) return;
     // 100,000 names and nodes given back cost the main thread several milliseconds.
-    if (old->size() >= kStringsPerPiece)
+    if (old->nodes.size() >= kStringsPerPiece)
         CallOnSecondaryThreadHelper(kQOQoSClassUtility, rstd::unique_function<void()>([old = std::move(old)] {}));
+}
+
+TTypeSelectCandidateNames TTypeSelectKeyCache::NamesOf(const TTypeSelectKeyCache* cache,
+                                                       const TRENodeVector& candidates,
+                                                       const std::function<TString(size_t)>& read,
+                                                       const std::function<TString(size_t)>& readHere) {
+    TTypeSelectCandidateNames out;
+    const size_t count = candidates.size();
+    out.fUnits.resize(count);
+    out.fAt.assign(count, TTypeSelectCandidateNames::kRead);
+    const KeptNames* kept = cache ? cache->fNames.get() : nullptr;
+    if (kept) out.fKept = cache->fNames;
+    const long long keptCount = kept ? static_cast<long long>(kept->nodes.size()) : 0;
+    // Reading a name is bound by memory at many rows (a miss or two on its node): the names are
+    // read in pieces on several processors at once, with the nodes a few rows ahead fetched into
+    // the cache meanwhile. The node layer's reads may be made on any thread; a node with a custom
+    // node answers its name from an object of ours, which is asked on this thread afterwards.
+    std::vector<uint8_t> onThisThread(count, 0);
+    const size_t pieces = std::max<size_t>(count / kStringsPerPiece, 1);
+    const size_t per = (count + pieces - 1) / pieces;
+    out.fRead.resize(pieces);
+    RunPieces(pieces, [&](size_t p) {
+        constexpr size_t kAhead = 8;
+        const size_t from = p * per, to = std::min(count, from + per);
+        std::vector<std::pair<size_t, TString>>& readHere = out.fRead[p];
+        // Where the last row found in the kept names was, against its index: the next row is
+        // looked for there first.
+        long long shift = 0;
+        for (size_t i = from; i < to; ++i) {
+            const void* ref = candidates[i].GetNodeRef();
+            long long at = -1;
+            if (kept) {
+                const long long guess = static_cast<long long>(i) + shift;
+                if (guess >= 0 && guess < keptCount &&
+                    kept->nodes[static_cast<size_t>(guess)].GetNodeRef() == ref) {
+                    at = guess;
+                } else if (const auto found = kept->positions.find(ref); found != kept->positions.end()) {
+                    at = found->second;
+                    shift = at - static_cast<long long>(i);
+                }
+            }
+            if (at >= 0 && kept->kept[static_cast<size_t>(at)] &&
+                !cache->fForgotten[static_cast<size_t>(at)]) {
+                out.fAt[i] = static_cast<uint32_t>(at);
+                out.fUnits[i] = kept->Units(static_cast<size_t>(at));
+                continue;
+            }
+            if (!kept && i + kAhead < to) __builtin_prefetch(candidates[i + kAhead].GetNodeRef());
+            if (TCustomNode::Find(candidates[i])) {
+                onThisThread[i] = 1;
+                continue;
+            }
+            readHere.emplace_back(i, read(i));
+            out.fUnits[i] = readHere.back().second.StringRef()->view();
+        }
+    });
+    for (size_t i = 0; i < count; ++i)
+        if (onThisThread[i]) {
+            out.fRead[0].emplace_back(i, readHere(i));
+            out.fUnits[i] = out.fRead[0].back().second.StringRef()->view();
+        }
+    return out;
 }
 
 void TTypeSelectKeyCache::Drop() {
     fKeys.reset();
     fOrder = {};
+    fRenamed.clear();
     fAnswering = 0;
     fConfirmed = false;
     ReleaseLater(std::exchange(fCandidates, TRENodeVector()));
@@ -478,7 +679,7 @@ bool TTypeSelectKeyCache::Confirm(const TRENodeVector& candidates) {
 }
 
 bool TTypeSelectKeyCache::ConfirmPrefix(const TRENodeVector& candidates) {
-    if (!fKeys || fConfirmed) return IsValid();
+    if (!fKeys || fConfirmed) return Answers();
     if (candidates.size() <= fCandidates.size() &&
         std::equal(candidates.begin(), candidates.end(), fCandidates.begin())) {
         fAnswering = candidates.size();
@@ -486,7 +687,7 @@ bool TTypeSelectKeyCache::ConfirmPrefix(const TRENodeVector& candidates) {
     } else {
         Drop();
     }
-    return IsValid();
+    return Answers();
 }
 
 void TTypeSelectKeyCache::Build(TRENodeVector candidates, const std::vector<TString>& strings) {
@@ -505,12 +706,13 @@ void TTypeSelectKeyCache::Build(TRENodeVector candidates, const std::vector<TStr
 }
 
 void TTypeSelectKeyCache::BuildAhead(TRENodeVector candidates, std::function<bool()> stillCurrent,
-                                     std::vector<TString> strings) {
+                                     std::shared_ptr<const TTypeSelectCandidateNames> names) {
     if (IsValid() || IsBuildingAhead()) {
         ReleaseLater(std::move(candidates));
         return;
     }
-    if (fKeys) {
+    // Keys that answer but for a few renamed candidates answer on until the new ones come.
+    if (fKeys && !Answers()) {
         // The kept names stay: they are per node.
         ++fGeneration;
         Drop();
@@ -519,8 +721,8 @@ void TTypeSelectKeyCache::BuildAhead(TRENodeVector candidates, std::function<boo
     fAheadGeneration = fGeneration;
     auto work = [self = std::weak_ptr<TTypeSelectKeyCache*>(fSelf), generation = fGeneration,
                  rowsChanges = fRowsChanges, stillCurrent = std::move(stillCurrent),
-                 candidates = std::move(candidates), strings = std::move(strings)]() mutable {
-        std::unique_ptr<Made> made = MakeAhead(std::move(candidates), std::move(strings));
+                 candidates = std::move(candidates), names = std::move(names)]() mutable {
+        std::unique_ptr<Made> made = MakeAhead(std::move(candidates), std::move(names));
         auto deliver = [self = std::move(self), generation, rowsChanges, stillCurrent = std::move(stillCurrent),
                         made = std::move(made)]() mutable {
             if (const std::shared_ptr<TTypeSelectKeyCache*> cache = self.lock())
@@ -536,31 +738,34 @@ void TTypeSelectKeyCache::BuildAhead(TRENodeVector candidates, std::function<boo
     CallOnSecondaryThreadHelper(kQOQoSClassUtility, rstd::unique_function<void()>(std::move(work)));
 }
 
-std::unique_ptr<TTypeSelectKeyCache::Made> TTypeSelectKeyCache::MakeAhead(TRENodeVector candidates,
-                                                                         std::vector<TString> strings) {
+std::unique_ptr<TTypeSelectKeyCache::Made>
+TTypeSelectKeyCache::MakeAhead(TRENodeVector candidates,
+                               std::shared_ptr<const TTypeSelectCandidateNames> given) {
     auto made = std::make_unique<Made>();
     const size_t count = candidates.size();
-    const bool read = strings.size() != count;
+    const bool read = !given || given->Count() != count;
+    std::vector<TString> names;
     if (read) {
         for (const TRENode& node : candidates)
             if (TCustomNode::Find(node)) return made; // left to the keystroke
-        strings.assign(count, TString());
+        names.assign(count, TString());
+    } else {
+        names = given->Names();
     }
+    given.reset();
     // In pieces on several processors, as a keystroke reads them: a listing still going in has
     // its keys made while its rows go in.
     const size_t pieces = std::max<size_t>(count / kStringsPerPiece, 1);
     const size_t per = (count + pieces - 1) / pieces;
-    std::vector<TString> names(count);
+    std::vector<TString> strings(count);
     RunPieces(pieces, [&](size_t p) {
         constexpr size_t kAhead = 8;
         const size_t from = p * per, to = std::min(count, from + per);
         for (size_t i = from; i < to; ++i) {
-            if (!read) {
-                names[i] = TTypeSelectController::NameOfCandidateString(strings[i], static_cast<long long>(i));
-                continue;
+            if (read) {
+                if (i + kAhead < to) __builtin_prefetch(candidates[i + kAhead].GetNodeRef());
+                names[i] = candidates[i].CheapName();
             }
-            if (i + kAhead < to) __builtin_prefetch(candidates[i + kAhead].GetNodeRef());
-            names[i] = candidates[i].CheapName();
             strings[i] = TTypeSelectController::CandidateStringFromName(names[i], static_cast<long long>(i));
         }
     });
@@ -579,7 +784,8 @@ void TTypeSelectKeyCache::Keep(std::unique_ptr<Made>& made, uint64_t generation,
                                const std::function<bool()>& stillCurrent) {
     ++fArrived;
     if (generation == fAheadGeneration) fAheadPending = false;
-    if (!made->keys || generation != fGeneration || fKeys) return;
+    if (!made->keys || generation != fGeneration || (fKeys && fRenamed.empty())) return;
+    Drop();
     fKeys = std::move(made->keys);
     fOrder = std::move(made->order);
     fCandidates = std::move(made->candidates);
@@ -592,10 +798,37 @@ void TTypeSelectKeyCache::Keep(std::unique_ptr<Made>& made, uint64_t generation,
 
 long long TTypeSelectKeyCache::FirstNotBelow(const TString& text,
                                              const std::function<bool(const TRENode&)>& skip) const {
-    if (!IsValid()) return -1;
-    for (size_t p = fKeys->LowerBound(fOrder, text); p < fOrder.size(); ++p)
-        if (fOrder[p] < fAnswering && !skip(fCandidates[fOrder[p]])) return static_cast<long long>(fOrder[p]);
-    return -1;
+    if (!Answers()) return -1;
+    auto renamed = [this](size_t i) { return std::binary_search(fRenamed.begin(), fRenamed.end(), i); };
+    size_t found = fCandidates.size();
+    for (size_t p = fKeys->LowerBound(fOrder, text); p < fOrder.size(); ++p) {
+        const size_t i = fOrder[p];
+        if (i < fAnswering && !(!fRenamed.empty() && renamed(i)) && !skip(fCandidates[i])) {
+            found = i;
+            break;
+        }
+    }
+    if (fRenamed.empty()) return found != fCandidates.size() ? static_cast<long long>(found) : -1;
+    // The renamed candidates' strings as they are now, against the least of the others (the
+    // collator orders strings as their keys do).
+    const TTypeSelectCollator& collator = GTypeSelectCompare();
+    TString foundString;
+    if (found != fCandidates.size())
+        foundString =
+            TTypeSelectController::CandidateString(fCandidates[found], static_cast<long long>(found));
+    for (const size_t i : fRenamed) {
+        if (i >= fAnswering) break;
+        TString string = TTypeSelectController::CandidateString(fCandidates[i], static_cast<long long>(i));
+        if (collator(string, text) < 0) continue;
+        if (found != fCandidates.size()) {
+            const int c = collator(string, foundString);
+            if (c > 0 || (c == 0 && i > found)) continue;
+        }
+        if (skip(fCandidates[i])) continue;
+        found = i;
+        foundString = std::move(string);
+    }
+    return found != fCandidates.size() ? static_cast<long long>(found) : -1;
 }
 
 // -- TTypeSelectController

@@ -35,6 +35,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -61,26 +62,48 @@ class TNotificationCenterObserver;
 // keystroke that then reads the candidates' strings reads names only for nodes it has no kept name
 // for. A node's name is forgotten when the owner says it changed (NameChanged); every name is
 // forgotten by Invalidate and by the setting and locale changes above.
+class TTypeSelectCandidateNames;
+
 class TTypeSelectKeyCache {
 public:
+    // The names kept keys were made from, in their candidates' order, and the same names' units
+    // one after another (a keystroke's pass reads them in that order on several threads).
+    // Immutable once made.
+    struct KeptNames;
+
     TTypeSelectKeyCache();
     ~TTypeSelectKeyCache();
     TTypeSelectKeyCache(const TTypeSelectKeyCache&) = delete;
     TTypeSelectKeyCache& operator=(const TTypeSelectKeyCache&) = delete;
 
     // Keys confirmed for the owner's rows: a keystroke searches them as they are.
-    bool IsValid() const { return fKeys != nullptr && fConfirmed; }
+    bool IsValid() const { return Answers() && fRenamed.empty(); }
+    // Keys confirmed for the owner's rows, but for a few candidates renamed since they were made
+    // (NameChanged): a keystroke searches them for the others and compares the renamed ones'
+    // strings with the typed text itself.
+    bool Answers() const { return fKeys != nullptr && fConfirmed; }
     // Keys kept, confirmed or not.
     bool HoldsKeys() const { return fKeys != nullptr; }
     // Drops the keys and every kept name.
     void Invalidate();
     // The string of `node` may have changed (its display name, file name, hidden extension,
-    // whether it is a package): drops the keys and the node's kept name, keeping the others'.
+    // whether it is a package): forgets the node's kept name, keeping the others'. The kept keys
+    // stay for the other candidates while the renamed ones are few; past that they are dropped.
     void NameChanged(const TRENode& node);
     // The name the string of `node` was last made from, or null. Only reads: any thread, while
     // the main thread changes nothing of the cache.
     const TString* KeptName(const TRENode& node) const;
-    bool HoldsNames() const { return fNames && !fNames->empty(); }
+    bool HoldsNames() const;
+    // The names of `candidates` for a keystroke's pass, in pieces on several processors: the
+    // units of a kept name where the cache keeps one (found by position first, so that rows that
+    // kept their places or moved in blocks cost no lookup), `read(i)` (on any thread: it must only
+    // read the node) for the others, and for candidates with a custom node `readHere(i)` on the
+    // calling thread afterwards.
+    // Without a cache, every name is read.
+    static TTypeSelectCandidateNames NamesOf(const TTypeSelectKeyCache* cache,
+                                             const TRENodeVector& candidates,
+                                             const std::function<TString(size_t)>& read,
+                                             const std::function<TString(size_t)>& readHere);
     // The owner's rows may have changed: the kept keys wait to be compared with them, and so do
     // those of a build ahead under way.
     void RowsMayHaveChanged() {
@@ -92,20 +115,20 @@ public:
     bool Confirm(const TRENodeVector& candidates);
     // Confirms kept keys whose first candidates are `candidates`: they then answer for those
     // alone (all of them, with as many). Kept keys that are not made from such candidates are
-    // dropped. Whether the keys are valid afterwards.
+    // dropped. Whether the keys answer afterwards (Answers).
     bool ConfirmPrefix(const TRENodeVector& candidates);
     // Keeps the candidates and the keys of their strings (`strings[i]` is candidate i's).
     void Build(TRENodeVector candidates, const std::vector<TString>& strings);
-    // Reads the candidates' strings (unless given: `strings[i]` is candidate i's) and makes and
-    // sorts their keys on a work queue, then keeps them on the main thread if nothing made the
+    // Reads the candidates' names (unless given: `names[i]` is candidate i's) and makes and
+    // sorts the keys of their strings on a work queue, then keeps them on the main thread if nothing made the
     // cache stale or built it meanwhile: confirmed when the rows have not changed meanwhile
     // (RowsMayHaveChanged) and `stillCurrent()` (when given) answers yes there, unconfirmed
     // otherwise. Candidates with a custom node (whose names are read on the main thread) are
-    // left to the keystroke unless their strings are given: such a build keeps nothing. Nothing
+    // left to the keystroke unless their names are given: such a build keeps nothing. Nothing
     // happens while the cache is valid or a build ahead is under way; kept keys that are not
     // confirmed are dropped first.
     void BuildAhead(TRENodeVector candidates, std::function<bool()> stillCurrent,
-                    std::vector<TString> strings = {});
+                    std::shared_ptr<const TTypeSelectCandidateNames> names = nullptr);
     // A build ahead is under way whose result would be kept (none that Invalidate or Build
     // overtook).
     bool IsBuildingAhead() const { return fAheadPending && fAheadGeneration == fGeneration; }
@@ -120,22 +143,26 @@ public:
     // rows are the first of them).
     size_t AnsweringCount() const { return fAnswering; }
     // The index of the least candidate in collation order whose string is not below `text`,
-    // among those the keys answer for, and that `skip` does not pass over (asked only from
-    // there on, in that order); -1 when none. Candidates whose strings compare equal come in
-    // index order. Not valid: -1.
+    // among those the keys answer for, and that `skip` does not pass over (asked from there on,
+    // in that order, and of renamed candidates not below the text); -1 when none. Candidates
+    // whose strings compare equal come in index order. The renamed candidates' strings are read
+    // afresh. Not answering (Answers): -1.
     long long FirstNotBelow(const TString& text, const std::function<bool(const TRENode&)>& skip) const;
 
 private:
     struct Made; // a build ahead's result
-    using Names = std::unordered_map<TRENode, TString>;
-    // The lookup of `candidates`' names (`names[i]` is candidate i's); nodes with a custom node are
+    // The kept names of `candidates` (`names[i]` is candidate i's); nodes with a custom node are
     // left out (their names are asked of an object of ours each time).
-    static std::unique_ptr<Names> MakeNames(const TRENodeVector& candidates, std::vector<TString> names);
-    // Replaces the kept names; the old ones are freed on a work queue.
-    void KeepNames(std::unique_ptr<Names> names);
-    // On a work queue: the candidates' strings read (unless given) and their keys made and
-    // sorted; no keys when a candidate has a custom node and the strings are not given.
-    static std::unique_ptr<Made> MakeAhead(TRENodeVector candidates, std::vector<TString> strings);
+    static std::shared_ptr<const KeptNames> MakeNames(const TRENodeVector& candidates,
+                                                      std::vector<TString> names);
+    // Replaces the kept names, none forgotten; the old ones are freed on a work queue.
+    void KeepNames(std::shared_ptr<const KeptNames> names);
+    // Where `node` is in the kept names, or -1.
+    long long KeptPosition(const TRENode& node) const;
+    // On a work queue: the candidates' names read (unless given) and the keys of their strings
+    // made and sorted; no keys when a candidate has a custom node and the names are not given.
+    static std::unique_ptr<Made> MakeAhead(TRENodeVector candidates,
+                                           std::shared_ptr<const TTypeSelectCandidateNames> names);
     void Keep(std::unique_ptr<Made>& made, uint64_t generation, uint64_t rowsChanges,
               const std::function<bool()>& stillCurrent);
 
@@ -145,7 +172,9 @@ private:
     TRENodeVector fCandidates;
     std::unique_ptr<TCollationKeys> fKeys;
     std::vector<size_t> fOrder; // candidate indexes in collation order
-    std::unique_ptr<Names> fNames; // node -> the name its string was last made from
+    std::vector<size_t> fRenamed;            // candidates renamed since the keys were made, in index order
+    std::shared_ptr<const KeptNames> fNames; // the names the strings were last made from
+    std::vector<uint8_t> fForgotten;         // per kept name: its node was renamed since
     size_t fAnswering = 0;      // the first candidates the keys answer for
     bool fConfirmed = false;    // compared with the owner's rows since they last changed
     std::unique_ptr<std::vector<TNotificationCenterObserver>> fObservers;
@@ -156,6 +185,26 @@ private:
     uint64_t fRowsChanges = 0; // moved on by every RowsMayHaveChanged
     // Held weakly by a build ahead's result on its way back; goes with the cache.
     std::shared_ptr<TTypeSelectKeyCache*> fSelf;
+};
+
+// The names of a keystroke's candidates (`Units(i)` is candidate i's name, its string's index
+// suffix left off): the units of names the key cache keeps, or of names read for the keystroke,
+// which the object keeps alive. Once made, read on any thread.
+class TTypeSelectCandidateNames {
+public:
+    size_t Count() const { return fUnits.size(); }
+    std::u16string_view Units(size_t i) const { return fUnits[i]; }
+    // The names as strings (`names[i]` is candidate i's).
+    std::vector<TString> Names() const;
+
+private:
+    friend class TTypeSelectKeyCache;
+    static constexpr uint32_t kRead = UINT32_MAX;
+    std::shared_ptr<const TTypeSelectKeyCache::KeptNames> fKept;
+    std::vector<std::u16string_view> fUnits;
+    std::vector<uint32_t> fAt; // the kept name's position, or kRead
+    // The names read, with their candidates, per piece.
+    std::vector<std::vector<std::pair<size_t, TString>>> fRead;
 };
 
 class TTypeSelectDelegate : public virtual QOProtocol {
@@ -230,6 +279,9 @@ protected:
     // The strings of the fetched candidates (UnsortedCandidates), dimmed ones included; the names
     // `names` keeps are not read again.
     std::vector<TString> CandidateStrings(const TTypeSelectKeyCache* names = nullptr);
+    // The names the fetched candidates' strings are made of, dimmed ones included; the names
+    // `kept` keeps are not read again.
+    TTypeSelectCandidateNames CandidateNames(const TTypeSelectKeyCache* kept);
 
     double fLastEventTime = 0;
     TString fBuffer;

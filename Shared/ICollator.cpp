@@ -79,13 +79,20 @@ int TSystemLocaleCollator::operator()(const TString& a, const TString& b, bool c
     const long aLength = a.Length(), bLength = b.Length();
     if (aLength == 0 || bLength == 0) return aLength == bLength ? 0 : (bLength == 0 ? 1 : -1);
     StAutoReleaseUniChars aUnits(a), bUnits(b);
+    return CompareFullUnits(
+        std::u16string_view(reinterpret_cast<const char16_t*>(aUnits.get()), static_cast<size_t>(aLength)),
+        std::u16string_view(reinterpret_cast<const char16_t*>(bUnits.get()), static_cast<size_t>(bLength)),
+        caseSensitive, equivalenceIsEqual, digitsByValue);
+}
+
+int TSystemLocaleCollator::CompareFullUnits(std::u16string_view a, std::u16string_view b, bool caseSensitive,
+                                            bool equivalenceIsEqual, bool digitsByValue) {
+    if (a.empty() || b.empty()) return a.size() == b.size() ? 0 : (b.empty() ? 1 : -1);
     const uint32_t options = CollationOptions(caseSensitive, digitsByValue);
     bool equivalent = false;
     int32_t order = 0;
-    int32_t status = QOCollatorCompareStrings(
-        QOCollatorForOptions(options), reinterpret_cast<const char16_t*>(aUnits.get()),
-        static_cast<size_t>(aLength), reinterpret_cast<const char16_t*>(bUnits.get()),
-        static_cast<size_t>(bLength), equivalenceIsEqual ? &equivalent : nullptr, &order);
+    int32_t status = QOCollatorCompareStrings(QOCollatorForOptions(options), a.data(), a.size(), b.data(),
+                                              b.size(), equivalenceIsEqual ? &equivalent : nullptr, &order);
     if (status != 0 || (equivalenceIsEqual && equivalent)) return 0;
     return order < 0 ? -1 : (order > 0 ? 1 : 0);
 }

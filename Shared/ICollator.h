@@ -66,6 +66,11 @@ public:
     // width and composition folded and the given options. A failing collation compares equal.
     int operator()(const TString& a, const TString& b, bool caseSensitive, bool equivalenceIsEqual,
                    bool digitsByValue) const;
+    // The same comparison of two unit sequences (any thread): the string form above compares the
+    // strings' units through it, so a caller holding the units in a buffer of its own gets the
+    // strings' answer without making them.
+    static int CompareFullUnits(std::u16string_view a, std::u16string_view b, bool caseSensitive,
+                                bool equivalenceIsEqual, bool digitsByValue);
     // The key of the full comparison with the same options: a first byte that puts the empty
     // string first, then the collation library's sort key (none when the collation fails, so that
     // failing names compare equal).
@@ -80,6 +85,10 @@ class TTypeSelectCollator : public TSystemLocaleCollator {
 public:
     using TSystemLocaleCollator::operator();
     int operator()(const TString& a, const TString& b) const override;
+    // The two-string comparison of the strings whose units these are.
+    static int CompareUnits(std::u16string_view a, std::u16string_view b) {
+        return CompareFullUnits(a, b, false, true, false);
+    }
     bool AppendSortKey(const TString& s, std::string& key) const override;
 };
 

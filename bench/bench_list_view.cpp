@@ -697,9 +697,17 @@ void BM_ListTypeSelectFirstKey(benchmark::State& state) {
     }
 }
 
-// The first keystroke after a display name's change made the kept keys stale (within the
-// settle, before they are made again): the candidates gathered, their strings made from the
-// names kept per node (the renamed node's read again), then the pass over them.
+// The keys and names as a settled listing has them, made again if need be (not timed).
+void SettleTypeSelectKeys(RV_TListViewController* controller, TTypeSelectKeyCache* keys, QOString* typed,
+                          double time) {
+    if (!keys->IsValid()) controller->handleUnicodeTextInput_atTime(typed, time);
+    if (!keys->IsValid()) controller->buildTypeSelectKeysAhead();
+    rovantest::ListViewHost::SpinUntil([&] { return keys->IsValid() && !keys->IsBuildingAhead(); }, 600);
+}
+
+// The first keystroke after a display name's change (within the settle, before the keys are
+// made again): the kept keys answer for the other candidates, the renamed one's string is read
+// and compared with the typed text.
 void BM_ListTypeSelectKeyAfterRename(benchmark::State& state) {
     QOAutoreleasePool pool;
     rovantest::ListViewHost& host = Host(state.range(0));
@@ -708,13 +716,38 @@ void BM_ListTypeSelectKeyAfterRename(benchmark::State& state) {
     QOString* typed = QOSTR("Document 5");
     const TRENodeVector rows = controller->typeSelectCandidateNodes();
     double time = 1000;
-    // The keys and names as a settled listing has them.
-    controller->handleUnicodeTextInput_atTime(typed, time);
-    rovantest::ListViewHost::SpinUntil([&] { return keys->IsValid(); }, 600);
     size_t renamed = 0;
     for (auto _ : state) {
         time += 100;
+        state.PauseTiming();
+        SettleTypeSelectKeys(controller, keys, typed, time);
+        state.ResumeTiming();
         keys->NameChanged(rows[(renamed++ * 7919) % rows.size()]);
+        controller->handleUnicodeTextInput_atTime(typed, time);
+        pool.drain();
+    }
+    state.counters["names kept"] = keys->HoldsNames() ? 1 : 0;
+}
+
+// The first keystroke after more display names changed than the kept keys answer around (or
+// after rows changed other than at the end): the candidates gathered, their names taken from the
+// names kept per node (the renamed nodes' read again), then the pass over them.
+void BM_ListTypeSelectKeyAfterManyRenames(benchmark::State& state) {
+    QOAutoreleasePool pool;
+    rovantest::ListViewHost& host = Host(state.range(0));
+    RV_TListViewController* controller = host.controller();
+    TTypeSelectKeyCache* keys = controller->typeSelectKeyCache();
+    QOString* typed = QOSTR("Document 5");
+    const TRENodeVector rows = controller->typeSelectCandidateNodes();
+    double time = 1000;
+    size_t renamed = 0;
+    for (auto _ : state) {
+        time += 100;
+        state.PauseTiming();
+        SettleTypeSelectKeys(controller, keys, typed, time);
+        state.ResumeTiming();
+        while (keys->HoldsKeys())
+            keys->NameChanged(rows[(renamed++ * 7919) % rows.size()]);
         controller->handleUnicodeTextInput_atTime(typed, time);
         pool.drain();
     }
@@ -1002,7 +1035,20 @@ void BM_PlainExpandFolder(benchmark::State& state) {
 
 BENCHMARK(BM_ListTypeSelectKey)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ListTypeSelectFirstKey)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ListTypeSelectKeyAfterRename)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+// A fixed number of iterations: each one makes the keys again first (not timed), which takes far
+// longer than the keystroke.
+BENCHMARK(BM_ListTypeSelectKeyAfterRename)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Iterations(20)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ListTypeSelectKeyAfterManyRenames)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Iterations(20)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ListTypeSelectFirstKeyAhead)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ListTypeSelectKeyRowsChanged)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ListTypeSelectKeyDuringSlices)
@@ -1199,7 +1245,9 @@ int main(int argc, char** argv) {
         pairs.push_back({std::string("BM_ListTypeSelectKey") + size, std::string("BM_BareTypeSelectSearch") + size});
         pairs.push_back(
             {std::string("BM_ListTypeSelectFirstKey") + size, std::string("BM_BareTypeSelectSearch") + size});
-        pairs.push_back({std::string("BM_ListTypeSelectKeyAfterRename") + size,
+        pairs.push_back({std::string("BM_ListTypeSelectKeyAfterRename") + size + "/iterations:20",
+                         std::string("BM_ListTypeSelectFirstKey") + size});
+        pairs.push_back({std::string("BM_ListTypeSelectKeyAfterManyRenames") + size + "/iterations:20",
                          std::string("BM_ListTypeSelectFirstKey") + size});
         pairs.push_back({std::string("BM_ListTypeSelectFirstKeyAhead") + size,
                          std::string("BM_BareTypeSelectSearch") + size});

@@ -17,6 +17,7 @@
 #include "Shared/Tavin/RV_TView.h"
 #include "support/RunLoopSupport.h"
 #include "support/TestSupport.h"
+#include "Nodes/TEmptyCustomNode.h"
 #include "tests/Shared/Tavin/RVTableTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -319,6 +320,112 @@ TEST_F(TypeSelectTest, ManyCandidatesGiveTheAnswersOfOneComparisonAfterAnother) 
                 }
             }
         }
+    }
+}
+
+// Renamed candidates among many: the kept keys answer for the others, the renamed ones' strings
+// are read afresh and compared with the typed text, without the candidates gathered again; past
+// the few the keys answer around, the keys are dropped and the pass answers. Every answer is the
+// one a comparison of the strings as they are gives: names renamed to equal names, to names
+// ending in digits, in other case or accents, below and above every other, with typed text longer
+// than the names.
+TEST_F(TypeSelectTest, RenamedCandidatesGiveTheAnswersOfTheStringsAsTheyAre) {
+    const char* base[] = {"Report", "report", "R\xC3\xA9port", "Report 10", "Report 9", "_rep", "Zebra",
+                          "zz",     "Rep"};
+    constexpr size_t kCount = 20000;
+    fDelegate->candidates.clear();
+    for (size_t i = 0; i < kCount; ++i)
+        fDelegate->candidates.push_back(VirtualNode(base[(i * 7 + i / 13) % std::size(base)]));
+    // Nodes whose names the test changes, spread over the rows.
+    std::vector<TEmptyCustomNode*> renamable;
+    std::vector<TRENode> renamableNodes;
+    for (size_t at : {3u, 4099u, 10000u, 10001u, 19999u}) {
+        auto [node, custom] = TCustomNode::MakeInstance<TEmptyCustomNode>();
+        custom->SetEmptyName(TString("Quay"));
+        fDelegate->candidates[at] = node;
+        renamable.push_back(custom);
+        renamableNodes.push_back(node);
+    }
+    fDelegate->keys = std::make_unique<TTypeSelectKeyCache>();
+    TTypeSelectKeyCache& keys = *fDelegate->keys;
+    const TTypeSelectCollator& collator = GTypeSelectCompare();
+    auto expected = [&](const char* text, const std::set<std::string>& dimmed) {
+        size_t found = kCount;
+        TString foundString;
+        for (size_t i = 0; i < kCount; ++i) {
+            TString s = TTypeSelectController::CandidateString(fDelegate->candidates[i], (long long)i);
+            if (collator(s, Text(text)) < 0 || dimmed.contains(NodeName(fDelegate->candidates[i]))) continue;
+            if (found == kCount || collator(s, foundString) < 0) {
+                found = i;
+                foundString = s;
+            }
+        }
+        return found == kCount ? TRENode() : fDelegate->candidates[found];
+    };
+    fController->ClearTypeSelectBuffer();
+    Type("r", 10);
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return keys.IsValid(); }));
+    const int fetches = fDelegate->fetches;
+
+    const struct {
+        const char* what;
+        std::vector<const char*> names; // the renamable nodes' new names
+        size_t othersNamed;             // plain nodes also said to be renamed (their names unchanged)
+    } steps[] = {
+        {"one renamed below every other", {"aaa", "Quay", "Quay", "Quay", "Quay"}, 0},
+        {"renamed to equal names", {"Report", "report", "Report", "Zebra", "Rep"}, 0},
+        {"renamed to names ending in digits",
+         {"Report 1", "Report 9", "Report9", "Report 0x1", "Report 10"},
+         3},
+        {"renamed in case and accents", {"REPORT", "r\xC3\xA9port", "RE\xCC\x81PORT", "Report", "zZ"}, 10},
+        {"renamed above every other", {"~", "zzzz", "Zebra 2", "Reportage", "reports and more"}, 40},
+    };
+    const char* typed[] = {"r",         "rep",       "REPORT",      "report 1",  "report 9",
+                           "r\xC3\xA9", "reportage", "reports and", "report 0x", "q",
+                           "quay",      "a",         "aaa",         "z",         "zz",
+                           "zzzzz",     "zebra 2",   "_",           "~",         "~~"};
+    const std::set<std::string> dimmings[] = {
+        {}, {"Report", "report", "R\xC3\xA9port", "Rep"}, {"aaa", "~", "zzzz"}};
+    size_t other = 1;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        for (size_t i = 0; i < renamable.size(); ++i) {
+            renamable[i]->SetEmptyName(TString(step.names[i]));
+            keys.NameChanged(renamableNodes[i]);
+        }
+        for (size_t n = 0; n < step.othersNamed; ++n)
+            keys.NameChanged(fDelegate->candidates[(other++ * 7919) % kCount]);
+        ASSERT_TRUE(keys.Answers() && !keys.IsValid());
+        for (const std::set<std::string>& dimmed : dimmings) {
+            fDelegate->dimmed = dimmed;
+            for (const char* text : typed) {
+                SCOPED_TRACE(testing::Message() << '"' << text << "\" dimmed " << dimmed.size());
+                fController->ClearTypeSelectBuffer();
+                fDelegate->lastSelected = VirtualNode("unset");
+                fController->TypeSelectEvent(Text(text), 10);
+                const TRENode answer = expected(text, dimmed);
+                EXPECT_TRUE(fDelegate->lastSelected == answer)
+                    << NodeName(fDelegate->lastSelected) << " against " << NodeName(answer);
+            }
+        }
+        EXPECT_EQ(fDelegate->fetches, fetches) << "the kept keys answered around the renamed candidates";
+    }
+
+    // More renamed than the keys answer around: they are dropped, and the pass answers.
+    for (size_t n = 0; n < 100 && keys.HoldsKeys(); ++n)
+        keys.NameChanged(fDelegate->candidates[(other++ * 7919) % kCount]);
+    EXPECT_FALSE(keys.HoldsKeys());
+    renamable[2]->SetEmptyName(TString("Rebus"));
+    keys.NameChanged(renamableNodes[2]);
+    fDelegate->dimmed = {};
+    for (const char* text : {"r", "reb", "rebus", "report 1", "z", "~"}) {
+        SCOPED_TRACE(text);
+        fController->ClearTypeSelectBuffer();
+        fDelegate->lastSelected = VirtualNode("unset");
+        fController->TypeSelectEvent(Text(text), 10);
+        const TRENode answer = expected(text, {});
+        EXPECT_TRUE(fDelegate->lastSelected == answer)
+            << NodeName(fDelegate->lastSelected) << " against " << NodeName(answer);
     }
 }
 

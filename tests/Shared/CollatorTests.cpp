@@ -1,6 +1,7 @@
 #include "Shared/ICollator.h"
 
 #include "ItemInfo/TBaseFormatter.h"
+#include "Platform/Object/QOString.h"
 #include "Shared/TString.h"
 #include "TStringTestSupport.h"
 
@@ -138,6 +139,38 @@ TEST_F(CollatorTest, FullComparisonFlags) {
     EXPECT_LT(c(TString("v9"), TString("v10"), false, true, true), 0);
     EXPECT_GT(c(TString("v9"), TString("v10"), false, true, false), 0);
     EXPECT_EQ(&GRawCompare(), &GRawCompare());
+}
+
+// The comparison of unit sequences is the strings' comparison: type-select compares candidate
+// strings it writes into a buffer of its own instead of making them.
+TEST_F(CollatorTest, TypeSelectUnitsCompareAsTheirStrings) {
+    const char* const names[] = {"",
+                                 "Report",
+                                 "report",
+                                 "REPORT",
+                                 "R\xC3\xA9port",
+                                 "Re\xCC\x81port",
+                                 "Report\t0x1F",
+                                 "Report\t0x1f",
+                                 "Report 10\t0x2",
+                                 "Report 9\t0xA",
+                                 "Report1\t0x10",
+                                 "report\t0x3",
+                                 "Reportage\t0x0",
+                                 "\xEF\xBD\x92eport\t0x4",
+                                 "\xE6\x97\xA5\xE6\x9C\xAC\t0x5",
+                                 "a.b\t0x6",
+                                 "a-b\t0x6",
+                                 " \t0x7",
+                                 "reportreportreport"};
+    const TTypeSelectCollator& collator = GTypeSelectCompare();
+    for (const char* a : names)
+        for (const char* b : names) {
+            SCOPED_TRACE(testing::Message() << '"' << a << "\" against \"" << b << '"');
+            const TString sa(a), sb(b);
+            EXPECT_EQ(Sign(TTypeSelectCollator::CompareUnits(sa.StringRef()->view(), sb.StringRef()->view())),
+                      Sign(collator(sa, sb)));
+        }
 }
 
 // Names as folders hold them: words in either case, camera names, numbered copies, accents
