@@ -79,9 +79,10 @@ void RV_TBrowserContainerController::switchToViewStyle(TViewStyle style) {
     {
         QOWindow* win = const_cast<RV_TBrowserContainerController*>(this)->window();
         UScriptRecording::SetViewStyle(win ? win->windowNumber() : 0, style);
-        // The new view's first display (its layout and drawing) waits a turn: the switch and that
-        // display are two turns of the main run loop, not one long one.
-        if (win) win->_deferScheduledDisplayOneTurn();
+        // The new view's first display waits: the switch, the new view's layout pass (the old
+        // view's constraints leaving the window's solver, the new one's going in) and its drawing
+        // are three turns of the main run loop, not one long one.
+        if (win) win->_deferScheduledDisplayLayingOutFirst();
     }
     TRENodeVector selection;
     getSelectedNodes_upTo(selection, UINT64_MAX);

@@ -1075,6 +1075,23 @@ void QOWindow::_deferScheduledDisplayOneTurn() {
     });
 }
 
+void QOWindow::_deferScheduledDisplayLayingOutFirst() {
+    ++fDisplayDeferrals;
+    QOWeak<QOWindow> weak(this);
+    // Posted from this turn, the first block runs in the next one and posts the second, which lays
+    // the views out in the turn after; the display it schedules runs in the turn after that.
+    QORunLoop::mainRunLoop()->performBlock([weak] {
+        QOStrong<QOWindow> w = weak.lock();
+        if (!w || w->fDisplayDeferrals == 0) return;
+        QORunLoop::mainRunLoop()->performBlock([weak] {
+            QOStrong<QOWindow> w = weak.lock();
+            if (!w || w->fDisplayDeferrals == 0) return;
+            if (w->fViewsNeedDisplay && w->fVisible) w->layoutIfNeeded();
+            if (--w->fDisplayDeferrals == 0 && w->fViewsNeedDisplay) w->_setNeedsDisplayInRect(w->fDirtyRect);
+        });
+    });
+}
+
 void QOWindow::displayIfNeeded() {
     if (!fViewsNeedDisplay || !fVisible || !fHasSurface || fFlushDisabled > 0) return;
     QOStrong<QOWindow> keep(this);

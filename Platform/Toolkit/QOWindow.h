@@ -386,6 +386,10 @@ public:
     // window's views and the pass it causes are two turns, with timers and events served between.
     // A call of `displayIfNeeded` or `display` still draws at once.
     void _deferScheduledDisplayOneTurn();
+    // The same, one turn longer, with the layout pass apart: the second turn after this one lays
+    // the views out (when a display is owed) without drawing them, and the turn after it draws.
+    // For a change whose layout pass and drawing together are too long for one turn.
+    void _deferScheduledDisplayLayingOutFirst();
     void flushWindow();
     // Whether the backend surface exists (a deferred window makes it when first ordered in).
     bool _hasSurface() const { return fHasSurface; }

@@ -8,6 +8,7 @@
 #include "Platform/Toolkit/QOAnimation.h"
 #include "Platform/Toolkit/QOAnimationContext.h"
 #include "Platform/Toolkit/QOAppearance.h"
+#include "Platform/Toolkit/QOLayoutConstraint.h"
 #include "Platform/Toolkit/QOScrollView.h"
 
 #include "Platform/Toolkit/ToolkitTestSupport.h"
@@ -484,6 +485,44 @@ TEST_F(ToolkitView, ADeferredDisplayWaitsOneTurnAndThenPresentsOnce) {
     backend.presented.clear();
     window->_deferScheduledDisplayOneTurn();
     v->setNeedsDisplay(true);
+    window->displayIfNeeded();
+    EXPECT_EQ(backend.presented.size(), 1u);
+    rovantest::DrainMainRunLoop();
+    EXPECT_EQ(backend.presented.size(), 1u);
+}
+
+// The longer deferral lays the views out in the second turn without drawing, and presents once in
+// the third; an explicit display still draws (and lays out) at once.
+TEST_F(ToolkitView, ADisplayDeferredWithItsLayoutApartLaysOutInTheSecondTurnAndDrawsInTheThird) {
+    RecordingBackend backend;
+    ScopedBackend use(&backend);
+    QOStrong<QOWindow> window = MakeWindow(QOMakeRect(0, 0, 200, 200));
+    window->orderFront(nullptr);
+    QOStrong<QOView> v = MakeView(QOMakeRect(50, 50, 100, 100));
+    window->contentView()->addSubview(v);
+    rovantest::DrainMainRunLoop();
+    const auto onePass = [] { QORunLoop::mainRunLoop()->runInMode(kQODefaultRunLoopMode, 1.0, true); };
+
+    backend.presented.clear();
+    window->_deferScheduledDisplayLayingOutFirst();
+    v->setTranslatesAutoresizingMaskIntoConstraints(false);
+    v->widthAnchor()->constraintEqualToConstant(42)->setActive(true);
+    v->setNeedsDisplay(true);
+    onePass();
+    EXPECT_TRUE(backend.presented.empty());
+    EXPECT_EQ(v->frame().size.width, 100);
+    onePass();
+    EXPECT_TRUE(backend.presented.empty());
+    EXPECT_EQ(v->frame().size.width, 42);
+    EXPECT_TRUE(window->viewsNeedDisplay());
+    onePass();
+    ASSERT_EQ(backend.presented.size(), 1u);
+    rovantest::DrainMainRunLoop();
+    EXPECT_EQ(backend.presented.size(), 1u);
+
+    backend.presented.clear();
+    window->_deferScheduledDisplayLayingOutFirst();
+    window->setViewsNeedDisplay(true);
     window->displayIfNeeded();
     EXPECT_EQ(backend.presented.size(), 1u);
     rovantest::DrainMainRunLoop();
