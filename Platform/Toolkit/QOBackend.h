@@ -55,6 +55,13 @@ public:
         (void)window;
         (void)dirtyRect;
     }
+    // Whether the window's scheduled display pass should leave its dirty area for the backend:
+    // true when a frame already queued for the window has not painted yet, and the backend will
+    // display the window itself just before that frame paints (at most one pass per frame).
+    virtual bool takesScheduledDisplay(QOWindow* window) {
+        (void)window;
+        return false;
+    }
 
     // -- Window state a window system shows. The model calls these where its state changes.
     // Whether windows appear on a display (false offscreen).

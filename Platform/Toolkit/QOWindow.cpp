@@ -1058,8 +1058,10 @@ void QOWindow::_setNeedsDisplayInRect(QORect rect) {
     QORunLoop::mainRunLoop()->performBlock([weak] {
         if (QOStrong<QOWindow> w = weak.lock()) {
             w->fDisplayScheduled = false;
-            // Scheduled before a deferral: the deferral's end schedules it again.
-            if (w->fDisplayDeferrals == 0) w->displayIfNeeded();
+            // Scheduled before a deferral: the deferral's end schedules it again. A frame still
+            // to paint takes the pass with it: the backend displays the window before it paints.
+            if (w->fDisplayDeferrals == 0 && !QOBackend::Current()->takesScheduledDisplay(w.get()))
+                w->displayIfNeeded();
         }
     });
 }

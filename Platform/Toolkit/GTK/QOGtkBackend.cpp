@@ -135,6 +135,7 @@ struct QOGtkBackend::Surface {
     bool isPopover = false;
     GdkFrameClock* clock = nullptr;
     gulong afterPaint = 0;
+    gulong beforePaint = 0;
     // Parent placement.
     long parent = 0;
     QORect rectInParent{};
@@ -145,6 +146,8 @@ struct QOGtkBackend::Surface {
     long sheetParent = 0;
     // Painting.
     bool pendingPaint = false;
+    // A scheduled display pass left for the frame queued meanwhile: run as it starts.
+    bool displayAtPaint = false;
     uint64_t paints = 0;
     std::vector<QORect> held;
     // Input state.
@@ -193,19 +196,49 @@ constexpr size_t kBandPixels = 32;
 } // namespace
 
 void QOGtkBackend::Surface::copyToScreen(QORect rect) {
-    buffers.copyToScreen(rect);
-    if (QORectIsEmpty(rect) || bands.empty()) return;
-    // The device rows the copy covered (window coordinates are y up), widened as the copy is.
+    if (QORectIsEmpty(rect) || bands.empty() || !buffers.back() || !buffers.screen()) {
+        buffers.copyToScreen(rect);
+        return;
+    }
+    // The device pixels the copy covers (window coordinates are y up), widened as the copy is.
     const double sc = buffers.scale(), h = buffers.points().height;
+    const double left = std::max(0.0, std::floor(QORectGetMinX(rect) * sc));
+    const double right = std::min(double(buffers.pixelsWide()), std::ceil(QORectGetMaxX(rect) * sc));
     const double top = std::max(0.0, std::floor((h - QORectGetMaxY(rect)) * sc));
     const double bottom = std::min(double(buffers.pixelsHigh()), std::ceil((h - QORectGetMinY(rect)) * sc));
-    if (bottom <= top) return;
+    if (bottom <= top || right <= left) {
+        buffers.copyToScreen(rect);
+        return;
+    }
+    // A band whose pixels the copy leaves as they are keeps its node: a pass that redraws a large
+    // area to the same picture (rows coming in below the visible ones) sends only the bands that
+    // changed to the display.
+    cairo_surface_t* back = cairo_get_target(buffers.back()->cairo());
+    cairo_surface_t* screen = buffers.screen();
+    cairo_surface_flush(back);
+    cairo_surface_flush(screen);
+    const unsigned char* from = cairo_image_surface_get_data(back);
+    const unsigned char* to = cairo_image_surface_get_data(screen);
+    const auto fromStride = size_t(cairo_image_surface_get_stride(back));
+    const auto toStride = size_t(cairo_image_surface_get_stride(screen));
+    const size_t x0 = size_t(left) * 4, span = (size_t(right) - size_t(left)) * 4;
+    const size_t first = size_t(top) / kBandPixels;
     const size_t last = std::min(bands.size() - 1, (size_t(bottom) - 1) / kBandPixels);
-    for (size_t i = size_t(top) / kBandPixels; i <= last; i++)
-        if (bands[i]) {
-            gsk_render_node_unref(bands[i]);
-            bands[i] = nullptr;
-        }
+    std::vector<size_t> changed;
+    for (size_t i = first; i <= last; i++) {
+        if (!bands[i]) continue;
+        const size_t y0 = std::max(size_t(top), i * kBandPixels);
+        const size_t y1 = std::min(size_t(bottom), (i + 1) * kBandPixels);
+        bool same = from && to;
+        for (size_t y = y0; same && y < y1; y++)
+            same = std::memcmp(from + y * fromStride + x0, to + y * toStride + x0, span) == 0;
+        if (!same) changed.push_back(i);
+    }
+    buffers.copyToScreen(rect);
+    for (size_t i : changed) {
+        gsk_render_node_unref(bands[i]);
+        bands[i] = nullptr;
+    }
 }
 
 bool QOGtkBackend::Surface::matchBuffers(QOSize points, double scale) {
@@ -394,6 +427,13 @@ namespace {
 void OnAfterPaint(GdkFrameClock*, gpointer data) {
     QOGtkBackend::Surface& s = *SurfaceOf(data);
     s.backend->_surfaceDidPaint(s);
+    // A frame that painted without its before-paint phase: the pass left for it runs now.
+    s.backend->_surfaceWillPaint(s);
+}
+
+void OnBeforePaint(GdkFrameClock*, gpointer data) {
+    QOGtkBackend::Surface& s = *SurfaceOf(data);
+    s.backend->_surfaceWillPaint(s);
 }
 
 void OnAreaRealize(GtkWidget* area, gpointer data) {
@@ -403,6 +443,7 @@ void OnAreaRealize(GtkWidget* area, gpointer data) {
     if (s.clock) {
         g_object_ref(s.clock);
         s.afterPaint = g_signal_connect(s.clock, "after-paint", G_CALLBACK(OnAfterPaint), data);
+        s.beforePaint = g_signal_connect(s.clock, "before-paint", G_CALLBACK(OnBeforePaint), data);
     }
     s.backend->_surfaceScaleDidChange(s);
 }
@@ -411,10 +452,13 @@ void OnAreaUnrealize(GtkWidget*, gpointer data) {
     QOGtkBackend::Surface& s = *SurfaceOf(data);
     if (s.clock) {
         g_signal_handler_disconnect(s.clock, s.afterPaint);
+        g_signal_handler_disconnect(s.clock, s.beforePaint);
         g_object_unref(s.clock);
     }
     s.clock = nullptr;
     s.afterPaint = 0;
+    s.beforePaint = 0;
+    s.displayAtPaint = false;
 }
 
 void OnScaleChanged(GObject*, GParamSpec*, gpointer data) {
@@ -1012,6 +1056,7 @@ void QOGtkBackend::unrealize(Surface& s) {
     s.area = nullptr;
     s.isPopover = false;
     s.pendingPaint = false;
+    s.displayAtPaint = false;
 }
 
 void QOGtkBackend::setSurfaceVisible(QOWindow* window, bool visible) {
@@ -1480,6 +1525,30 @@ void QOGtkBackend::presentWindow(QOWindow* window, QORect dirtyRect) {
     }
     s->copyToScreen(drawn);
     queueRedraw(*s);
+}
+
+// While a frame queued for a window waits to paint (the run loop's source runs above GTK's
+// painting, so a busy loop can serve many turns before it), the window's scheduled passes wait for
+// it: one pass as the frame starts draws what those turns changed, where each turn's pass would
+// draw and copy the whole dirty area again for a frame that shows only the last.
+bool QOGtkBackend::takesScheduledDisplay(QOWindow* window) {
+    Surface* s = window ? _surfaceByNumber(window->windowNumber()) : nullptr;
+    if (!s || fFreezes > 0 || s->sheetParent || !s->clock || !s->pendingPaint || !s->area ||
+        !gtk_widget_get_mapped(s->area))
+        return false;
+    if (!s->displayAtPaint) {
+        s->displayAtPaint = true;
+        gdk_frame_clock_request_phase(s->clock, GDK_FRAME_CLOCK_PHASE_BEFORE_PAINT);
+    }
+    return true;
+}
+
+void QOGtkBackend::_surfaceWillPaint(Surface& s) {
+    if (!s.displayAtPaint) return;
+    s.displayAtPaint = false;
+    // Drawing code may close the window: the surface is not used after the pass.
+    QOWindow* window = QOWindow::windowWithWindowNumber(s.number);
+    if (window && window->viewsNeedDisplay()) window->displayIfNeeded();
 }
 
 void QOGtkBackend::freezeUpdates() {

@@ -50,6 +50,7 @@ public:
     void setSurfaceFrame(QOWindow* window, QORect frame) override;
     void setSurfaceVisible(QOWindow* window, bool visible) override;
     void presentWindow(QOWindow* window, QORect dirtyRect) override;
+    bool takesScheduledDisplay(QOWindow* window) override;
     void setSurfaceTitle(QOWindow* window, const QOString* title) override;
     void setSurfaceStyle(QOWindow* window, unsigned long styleMask) override;
     void setSurfaceSizeLimits(QOWindow* window, QOSize minSize, QOSize maxSize) override;
@@ -104,6 +105,8 @@ public:
     // Internal: the GTK signal handlers reach the backend through these.
     Surface* _surfaceByNumber(long number) const;
     void _surfaceDidPaint(Surface& surface);
+    // A frame starts painting: a scheduled display pass left for it runs.
+    void _surfaceWillPaint(Surface& surface);
     void _surfaceDidResize(Surface& surface, int width, int height);
     void _surfaceScaleDidChange(Surface& surface);
     void _windowActiveDidChange(Surface& surface);

@@ -18,6 +18,7 @@
 #include <sys/wait.h>
 
 void TGtkFill::drawRect(QORect) {
+    draws++;
     GXContext* gx = QOGraphicsContext::currentContext()->GXContext();
     GXContextSetRGBFillColor(gx, color[0], color[1], color[2], 1);
     GXContextFillRect(gx, bounds());

@@ -16,6 +16,7 @@ class TGtkFill : public QOView {
     QO_CLASS(TGtkFill, QOView)
 public:
     std::array<double, 3> color{1, 0, 0};
+    int draws = 0; // display passes that drew it
     void drawRect(QORect) override;
 };
 

@@ -415,6 +415,47 @@ TEST_F(GtkDisplay, PaintingKeepsUpWithAPerformThatRepostsItself) {
     EXPECT_TRUE(painted);
 }
 
+// A view changed in turn after turn, as a large folder's rows go in: while a frame queued for the
+// window waits to paint, the passes those turns schedule wait for it, and one pass as it starts
+// draws them all. With no barrier asked and no read-back, the last change reaches the X server.
+TEST_F(GtkDisplay, ChangesInManyTurnsDrawOncePerFrameAndTheLastReachesTheScreen) {
+    QOWindow* w = makeWindow({{0, 0}, {320, 240}});
+    auto red = MakeView<TGtkFill>({{10, 10}, {60, 40}});
+    w->contentView()->addSubview(red);
+    ASSERT_TRUE(gtktest::ShowAndWaitForPaint(w));
+    const uint64_t paintsBefore = gtktest::Backend()->paintCount(w);
+    const int drawsBefore = red->draws;
+    constexpr int kTurns = 40;
+    int turns = 0;
+    std::function<void()> change;
+    change = [&] {
+        // Green at the last turn, shades of red before it.
+        red->color = ++turns < kTurns ? std::array<double, 3>{1, 0, double(turns) / kTurns} : std::array<double, 3>{0, 1, 0};
+        red->setNeedsDisplay(true);
+        if (turns < kTurns) QORunLoop::mainRunLoop()->performBlock(change);
+    };
+    QORunLoop::mainRunLoop()->performBlock(change);
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return turns == kTurns && !w->viewsNeedDisplay(); }, 10));
+    // Each frame takes at most the pass drawn at once before it was queued and the one as it
+    // starts (a pass per turn would be kTurns).
+    const auto paints = static_cast<int>(gtktest::Backend()->paintCount(w) - paintsBefore);
+    EXPECT_LE(red->draws - drawsBefore, 2 * paints + 1) << paints << " paints";
+    const int width = int(w->frame().size.width), height = int(w->frame().size.height);
+    uint32_t seen = 0;
+    const bool shown = rovantest::SpinMainRunLoopUntil(
+        [&] {
+            gtktest::XPicture shot;
+            int ox = 0, oy = 0;
+            if (!gtktest::CaptureXWindow(gtktest::XWindowOf(w), &shot)) return false;
+            gtktest::AreaOffsetPixels(w, &ox, &oy);
+            if (shot.width < ox + width || shot.height < oy + height) return false;
+            seen = shot.at(ox + 30, oy + height - 30);
+            return seen == 0x00FF00u;
+        },
+        10);
+    EXPECT_TRUE(shown) << std::hex << seen;
+}
+
 TEST_F(GtkDisplay, ThePortalsColourSchemeTurnsTheApplicationDarkThenLight) {
     // A fake settings portal on the test's private session bus: answers "color-scheme" 1, then
     // signals 0.
