@@ -1068,29 +1068,24 @@ void QOWindow::_setNeedsDisplayInRect(QORect rect) {
 
 void QOWindow::_deferScheduledDisplayOneTurn() {
     ++fDisplayDeferrals;
-    QOWeak<QOWindow> weak(this);
-    QORunLoop::mainRunLoop()->performBlock([weak] {
-        QOStrong<QOWindow> w = weak.lock();
-        if (!w || w->fDisplayDeferrals == 0) return;
-        // Posted from this turn, the pass runs in the next one.
-        if (--w->fDisplayDeferrals == 0 && w->fViewsNeedDisplay) w->_setNeedsDisplayInRect(w->fDirtyRect);
-    });
+    endDisplayDeferralAfterTurns(QOWeak<QOWindow>(this), 1, false);
 }
 
 void QOWindow::_deferScheduledDisplayLayingOutFirst() {
     ++fDisplayDeferrals;
-    QOWeak<QOWindow> weak(this);
-    // Posted from this turn, the first block runs in the next one and posts the second, which lays
-    // the views out in the turn after; the display it schedules runs in the turn after that.
-    QORunLoop::mainRunLoop()->performBlock([weak] {
+    endDisplayDeferralAfterTurns(QOWeak<QOWindow>(this), 2, true);
+}
+
+void QOWindow::endDisplayDeferralAfterTurns(QOWeak<QOWindow> weak, int turns, bool layOutFirst) {
+    // Posted from this turn, the block runs in the next one; each turn still to wait posts it
+    // again. The last lays the views out first when asked (without drawing); the display it
+    // schedules then runs in the turn after.
+    QORunLoop::mainRunLoop()->performBlock([weak, turns, layOutFirst] {
         QOStrong<QOWindow> w = weak.lock();
         if (!w || w->fDisplayDeferrals == 0) return;
-        QORunLoop::mainRunLoop()->performBlock([weak] {
-            QOStrong<QOWindow> w = weak.lock();
-            if (!w || w->fDisplayDeferrals == 0) return;
-            if (w->fViewsNeedDisplay && w->fVisible) w->layoutIfNeeded();
-            if (--w->fDisplayDeferrals == 0 && w->fViewsNeedDisplay) w->_setNeedsDisplayInRect(w->fDirtyRect);
-        });
+        if (turns > 1) return endDisplayDeferralAfterTurns(weak, turns - 1, layOutFirst);
+        if (layOutFirst && w->fViewsNeedDisplay && w->fVisible) w->layoutIfNeeded();
+        if (--w->fDisplayDeferrals == 0 && w->fViewsNeedDisplay) w->_setNeedsDisplayInRect(w->fDirtyRect);
     });
 }
 

@@ -403,6 +403,8 @@ protected:
     void dealloc() override;
 
 private:
+    // Ends one deferral of the scheduled display after `turns` turns of the main run loop.
+    static void endDisplayDeferralAfterTurns(QOWeak<QOWindow> weak, int turns, bool layOutFirst);
     friend class QOView;
     friend class QOApplication;
     friend struct QOLayoutAccess;
