@@ -384,7 +384,13 @@ std::vector<TString> TTypeSelect::CandidateStrings(const TTypeSelectKeyCache* na
 TTypeSelectCandidateNames TTypeSelect::CandidateNames(const TTypeSelectKeyCache* kept) {
     const TRENodeVector& candidates = UnsortedCandidates();
     return TTypeSelectKeyCache::NamesOf(
-        kept, candidates, [&](size_t i) { return candidates[i].CheapName(); },
+        kept, candidates,
+        [&](const size_t* at, size_t n, TString* out) {
+            std::vector<const TRENode*> nodes(n);
+            for (size_t k = 0; k < n; ++k)
+                nodes[k] = &candidates[at[k]];
+            TRENode::CheapNames(nodes.data(), n, out);
+        },
         [&](size_t i) {
             const auto index = static_cast<long long>(i);
             return TTypeSelectController::NameOfCandidateString(
@@ -600,7 +606,7 @@ void TTypeSelectKeyCache::KeepNames(std::shared_ptr<const KeptNames> names) {
 
 TTypeSelectCandidateNames TTypeSelectKeyCache::NamesOf(const TTypeSelectKeyCache* cache,
                                                        const TRENodeVector& candidates,
-                                                       const std::function<TString(size_t)>& read,
+                                                       const std::function<void(const size_t*, size_t, TString*)>& read,
                                                        const std::function<TString(size_t)>& readHere) {
     TTypeSelectCandidateNames out;
     const size_t count = candidates.size();
@@ -624,6 +630,19 @@ TTypeSelectCandidateNames TTypeSelectKeyCache::NamesOf(const TTypeSelectKeyCache
         // Where the last row found in the kept names was, against its index: the next row is
         // looked for there first.
         long long shift = 0;
+        // The rows to read, read a run at a time (the node layer answers a run under one lock).
+        constexpr size_t kRun = 256;
+        size_t pending[kRun];
+        TString names[kRun];
+        size_t pendingCount = 0;
+        const auto readPending = [&] {
+            read(pending, pendingCount, names);
+            for (size_t k = 0; k < pendingCount; ++k) {
+                readHere.emplace_back(pending[k], std::move(names[k]));
+                out.fUnits[pending[k]] = readHere.back().second.StringRef()->view();
+            }
+            pendingCount = 0;
+        };
         for (size_t i = from; i < to; ++i) {
             const void* ref = candidates[i].GetNodeRef();
             long long at = -1;
@@ -648,9 +667,10 @@ TTypeSelectCandidateNames TTypeSelectKeyCache::NamesOf(const TTypeSelectKeyCache
                 onThisThread[i] = 1;
                 continue;
             }
-            readHere.emplace_back(i, read(i));
-            out.fUnits[i] = readHere.back().second.StringRef()->view();
+            pending[pendingCount++] = i;
+            if (pendingCount == kRun) readPending();
         }
+        if (pendingCount) readPending();
     });
     for (size_t i = 0; i < count; ++i)
         if (onThisThread[i]) {
@@ -759,15 +779,20 @@ TTypeSelectKeyCache::MakeAhead(TRENodeVector candidates,
     const size_t per = (count + pieces - 1) / pieces;
     std::vector<TString> strings(count);
     RunPieces(pieces, [&](size_t p) {
-        constexpr size_t kAhead = 8;
         const size_t from = p * per, to = std::min(count, from + per);
-        for (size_t i = from; i < to; ++i) {
-            if (read) {
-                if (i + kAhead < to) __builtin_prefetch(candidates[i + kAhead].GetNodeRef());
-                names[i] = candidates[i].CheapName();
+        if (read) {
+            // A run at a time: the node layer answers a run under one lock.
+            constexpr size_t kRun = 256;
+            const TRENode* nodes[kRun];
+            for (size_t run = from; run < to; run += kRun) {
+                const size_t n = std::min(kRun, to - run);
+                for (size_t k = 0; k < n; ++k)
+                    nodes[k] = &candidates[run + k];
+                TRENode::CheapNames(nodes, n, names.data() + run);
             }
-            strings[i] = TTypeSelectController::CandidateStringFromName(names[i], static_cast<long long>(i));
         }
+        for (size_t i = from; i < to; ++i)
+            strings[i] = TTypeSelectController::CandidateStringFromName(names[i], static_cast<long long>(i));
     });
     std::vector<const TString*> keyed;
     keyed.reserve(strings.size());

@@ -96,13 +96,14 @@ public:
     bool HoldsNames() const;
     // The names of `candidates` for a keystroke's pass, in pieces on several processors: the
     // units of a kept name where the cache keeps one (found by position first, so that rows that
-    // kept their places or moved in blocks cost no lookup), `read(i)` (on any thread: it must only
-    // read the node) for the others, and for candidates with a custom node `readHere(i)` on the
-    // calling thread afterwards.
+    // kept their places or moved in blocks cost no lookup), `read(at, n, out)` for the others, a
+    // run of them at once (`out[k]` the name of candidate at[k]; on any thread: it must only read
+    // the nodes), and for candidates with a custom node `readHere(i)` on the calling thread
+    // afterwards.
     // Without a cache, every name is read.
     static TTypeSelectCandidateNames NamesOf(const TTypeSelectKeyCache* cache,
                                              const TRENodeVector& candidates,
-                                             const std::function<TString(size_t)>& read,
+                                             const std::function<void(const size_t*, size_t, TString*)>& read,
                                              const std::function<TString(size_t)>& readHere);
     // The owner's rows may have changed: the kept keys wait to be compared with them, and so do
     // those of a build ahead under way.

@@ -324,6 +324,10 @@ public:
     TString RawName() const;
     TString Name() const;
     TString CheapName() const;
+    // The cheap names of `count` nodes, `out[i]` as nodes[i]->CheapName() gives it: the node layer
+    // asked for the display names of many at once, which it answers for a run of nodes under one
+    // hold of its tree lock. May be called on any thread, as CheapName.
+    static void CheapNames(const TRENode* const* nodes, size_t count, TString* out);
     TString EffectiveDisplayName(bool requestForm) const;
     // Whether the display name leaves out an extension the file name has (built-in searches,
     // office-document packages).

@@ -131,6 +131,31 @@ TString TRENode::CheapName() const {
     return EffectiveDisplayName(false);
 }
 
+void TRENode::CheapNames(const TRENode* const* nodes, size_t count, TString* out) {
+    // Nodes with a custom node (which answers its own names) or without a display name read as
+    // CheapName reads them; the others' display names come from the node layer together.
+    std::vector<NodeRef> refs;
+    std::vector<size_t> at;
+    refs.reserve(count);
+    at.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        if (nodes[i]->fNodeRef && !nodes[i]->CustomNode()) {
+            refs.push_back(nodes[i]->fNodeRef);
+            at.push_back(i);
+        } else {
+            out[i] = nodes[i]->CheapName();
+        }
+    }
+    std::vector<KFStringRef> names(refs.size(), nullptr);
+    NodeCopyPropertiesAsKFStrings(refs.data(), refs.size(), kNodePropertyDisplayName, names.data());
+    for (size_t k = 0; k < at.size(); ++k) {
+        const TAutoRef<KFStringRef> owned(names[k]);
+        const TRENode& node = *nodes[at[k]];
+        const TString displayName(owned.get());
+        out[at[k]] = displayName.Length() > 0 ? NameWithoutHiddenExtension(node, displayName) : node.CheapName();
+    }
+}
+
 TString TRENode::EffectiveDisplayName(bool requestForm) const {
     if (!fNodeRef) return TString();
     const TString displayName = NameProperty(kNodePropertyDisplayName, requestForm);

@@ -256,6 +256,10 @@ enum class StatStore : uint8_t { kReader, kReporter };
 // again); without one, a value read in the last second. 0 on success; a node whose item is gone is
 // retired.
 OSStatus GetStat(NodeRef node, StatData& out, bool allowStale = false);
+// For each of `count` nodes, whether GetStat would answer it from the cache at once (a file node,
+// not gone, its cached data trusted): `trusted[i]` 1 or 0. The tree lock is taken once for all of
+// them instead of once per node.
+void CachedStatsTrusted(const NodeRef* nodes, size_t count, uint8_t* trusted);
 // GetStat of many nodes one after another on one thread (the bulk fills), most of them children
 // of one folder: the folder's descriptor is kept from one read to the next (while the next node
 // is still in that folder) instead of being looked up for each.

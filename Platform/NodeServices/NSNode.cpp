@@ -11,6 +11,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstring>
@@ -861,6 +862,41 @@ OSStatus GetStat(NodeRef node, StatData& out, bool allowStale) {
     }
     if (out.valid && (allowStale || CachedStatTrusted(node, out))) return kNodeNoErr;
     return RefreshStat(node, &out);
+}
+
+void CachedStatsTrusted(const NodeRef* nodes, size_t count, uint8_t* trusted) {
+    // What the trust test needs of each node's cached data, copied under its stripe lock first, as
+    // GetStat does; the test itself under one hold of the tree lock.
+    struct Cached {
+        uint64_t sequence;
+        double fetchedAt;
+    };
+    constexpr size_t kRun = 128;
+    Cached cached[kRun];
+    for (size_t from = 0; from < count; from += kRun) {
+        const size_t to = std::min(count, from + kRun);
+        bool any = false;
+        for (size_t i = from; i < to; ++i) {
+            const NodeRef node = nodes[i];
+            trusted[i] = 0;
+            if (!IsFileNode(node) || node->fGone.load()) continue;
+            std::lock_guard lock(StripeLock(node));
+            if (!node->fStat.valid) continue;
+            cached[i - from] = {node->fStat.sequence, node->fStat.fetchedAt};
+            trusted[i] = 1;
+            any = true;
+        }
+        if (!any) continue;
+        std::shared_lock tree(gTreeLock);
+        for (size_t i = from; i < to; ++i) {
+            if (!trusted[i]) continue;
+            NodeRef p = nodes[i]->fParent;
+            trusted[i] = StillTrusted(p ? p->fFolder.load(std::memory_order_acquire) : nullptr,
+                                      cached[i - from].sequence, cached[i - from].fetchedAt)
+                             ? 1
+                             : 0;
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 
@@ -721,6 +722,27 @@ OSStatus NodeCopyPropertiesAsKFStrings(const NodeRef* nodes, size_t count, OSTyp
                                        KFStringRef* outValues) {
     if ((!nodes || !outValues) && count) return kNodeParamErr;
     OSStatus first = kNodeNoErr;
+    if (code == kNodePropertyDisplayName || code == kNodePropertyName) {
+        // A file node's names need only its stat data to be current: the trust test of many nodes
+        // is made under one hold of the tree lock, and the nodes it fails are read one by one.
+        constexpr size_t kRun = 512;
+        uint8_t trusted[kRun];
+        for (size_t from = 0; from < count; from += kRun) {
+            const size_t n = std::min(count - from, kRun);
+            CachedStatsTrusted(nodes + from, n, trusted);
+            for (size_t i = 0; i < n; ++i) {
+                KFStringRef& out = outValues[from + i];
+                if (trusted[i]) {
+                    out = code == kNodePropertyDisplayName ? CopyDisplayName(nodes[from + i])
+                                                           : CopyName(nodes[from + i]);
+                    if (out) continue;
+                }
+                OSStatus s = NodeCopyPropertyAsKFString(nodes[from + i], code, &out, nullptr, 0);
+                if (s && !first) first = s;
+            }
+        }
+        return first;
+    }
     for (size_t i = 0; i < count; ++i) {
         OSStatus s = NodeCopyPropertyAsKFString(nodes[i], code, &outValues[i], nullptr, 0);
         if (s && !first) first = s;

@@ -188,6 +188,15 @@ TEST_F(CustomNodes, AttachedNodeIsFoundAndAnswersThroughItsOperations) {
     EXPECT_TRUE(client.IsVisible());
     EXPECT_FALSE(client.IsVolume());
     EXPECT_EQ(client.PropertyAsString('dnam').value_or(TString()), TString("Test Node"));
+    {
+        // Read with others at once, the custom node still answers its own name.
+        const TRENode* nodes[] = {&parent, &client, &object->fChild};
+        TString names[3];
+        TRENode::CheapNames(nodes, 3, names);
+        EXPECT_EQ(names[0], parent.CheapName());
+        EXPECT_EQ(names[1], TString("Test Node"));
+        EXPECT_EQ(names[2], TString("a child"));
+    }
     EXPECT_FALSE(client.GetVolume());
     EXPECT_EQ(client.URL().get(), nullptr);
     MEDesc desc;

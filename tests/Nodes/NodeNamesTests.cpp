@@ -203,6 +203,34 @@ TEST(NodeDisplayNames, SearchResultsWithoutADisplayName) {
     }
 }
 
+// Many names read at once answer as each node read alone: hidden extensions, search results
+// without a display name, a virtual node and the nil node among files.
+TEST(NodeDisplayNames, ManyReadAtOnceAnswerAsEachAlone) {
+    rovantest::TempDir dir;
+    dir.tree({"Recents.cannedSearch", "Report.folian-tef/", "Notes.txt", "plain"});
+    std::vector<TRENode> held = {NodeAt(dir / "Recents.cannedSearch"), NodeAt(dir / "Report.folian-tef"),
+                                 NodeAt(dir / "Notes.txt"), TRENode(), NodeAt(dir / "plain"),
+                                 nodetest::VirtualNode("virtual")};
+    for (QOString* type : {kQOTypeMailMessage, kQOTypePlainText}) {
+        const TRENode hit = nodetest::VirtualNode("note.txt", kNodeIsSearchHit);
+        ASSERT_EQ(NodeSetPropertyAsKFString(hit.GetNodeRef(), kNodePropertyDisplayName, QOSTR(""), nullptr, 0), 0);
+        ASSERT_EQ(NodeSetPropertyAsKFString(hit.GetNodeRef(), kNodePropertyTypeIdentifier, type, nullptr, 0), 0);
+        held.push_back(hit);
+    }
+    std::vector<const TRENode*> nodes;
+    for (const TRENode& node : held)
+        nodes.push_back(&node);
+    std::vector<TString> names(nodes.size());
+    TRENode::CheapNames(nodes.data(), nodes.size(), names.data());
+    const std::vector<std::string> expected = {"Recents", "Report.folian-tef", "Notes.txt", "", "plain",
+                                               "virtual", "Mail Message", "note.txt"};
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(Utf8(names[i]), expected[i]);
+        EXPECT_EQ(Utf8(names[i]), Utf8(nodes[i]->CheapName()));
+    }
+}
+
 TEST(NodeDisplayNames, TheHiddenExtensionFlagAndDirectionalFormatting) {
     rovantest::TempDir dir;
     dir.file("Notes.txt");

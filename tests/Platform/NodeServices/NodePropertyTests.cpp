@@ -152,6 +152,61 @@ TEST(NodeProperties, ValuesFromTheFileSystem) {
         if (t) t->release();
 }
 
+// The bulk names answer each node as a read of it alone does, across the runs the bulk read takes
+// them in: names cached and trusted, a node whose data must be read again (here gone meanwhile),
+// a name beyond ASCII, a folder, the root and no node at all.
+TEST(NodeProperties, BulkNamesAnswerAsEachNodeAlone) {
+    rovantest::TempDir dir;
+    std::vector<Node> held;
+    for (int i = 0; i < 700; ++i) {
+        const std::string name = "file " + std::to_string(i) + ".txt";
+        dir.file(name, "");
+        held.push_back(FromPath(dir / name));
+    }
+    dir.file("caf\xc3\xa9 \xe2\x80\x8f.txt", "");
+    held.push_back(FromPath(dir / "caf\xc3\xa9 \xe2\x80\x8f.txt"));
+    dir.dir("folder");
+    held.push_back(FromPath(dir / "folder"));
+    held.push_back(Node(CopyNodeRef(GetRootNode())));
+    for (const Node& n : held)
+        ASSERT_TRUE(n) << "a node of the fixture is missing";
+    std::vector<NodeRef> nodes;
+    for (const Node& n : held)
+        nodes.push_back(n.get());
+    nodes.insert(nodes.begin() + 300, nullptr);
+    // Read once (so cached), then one removed with its cached data made stale: it must be read again.
+    std::vector<KFStringRef> warm(nodes.size());
+    NodeCopyPropertiesAsKFStrings(nodes.data(), nodes.size(), kNodePropertyDisplayName, warm.data());
+    for (KFStringRef s : warm)
+        if (s) s->release();
+    std::filesystem::remove(dir / "file 600.txt");
+    ns::InvalidateStat(held[600].get());
+
+    for (const OSType code : {kNodePropertyDisplayName, kNodePropertyName}) {
+        SCOPED_TRACE(code == kNodePropertyDisplayName ? "display name" : "name");
+        // The bulk read first: it must not trust the removed file's stale data.
+        std::vector<KFStringRef> alone(nodes.size()), bulk(nodes.size());
+        const OSStatus firstBulk = NodeCopyPropertiesAsKFStrings(nodes.data(), nodes.size(), code, bulk.data());
+        OSStatus firstAlone = kNodeNoErr;
+        for (size_t i = 0; i < nodes.size(); ++i) {
+            const OSStatus status = NodeCopyPropertyAsKFString(nodes[i], code, &alone[i], nullptr, 0);
+            if (status && !firstAlone) firstAlone = status;
+        }
+        EXPECT_EQ(firstBulk, firstAlone);
+        for (size_t i = 0; i < nodes.size(); ++i) {
+            SCOPED_TRACE(i);
+            ASSERT_EQ(alone[i] == nullptr, bulk[i] == nullptr);
+            if (alone[i]) EXPECT_EQ(std::string(bulk[i]->utf8()), std::string(alone[i]->utf8()));
+        }
+        EXPECT_EQ(alone[300], nullptr);
+        EXPECT_EQ(bulk[601], nullptr) << "the removed file still has a name";
+        for (size_t i = 0; i < nodes.size(); ++i) {
+            if (alone[i]) alone[i]->release();
+            if (bulk[i]) bulk[i]->release();
+        }
+    }
+}
+
 // A saved query is a plain file whose name has something before ".savedSearch"; asked alone or
 // with the visibility (which reads the name as well), each item answers the same.
 TEST(NodeProperties, SavedQueriesAreFilesNamedAsSuch) {
