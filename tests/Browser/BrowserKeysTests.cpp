@@ -239,10 +239,14 @@ TEST_F(TypeSelectTest, ManyCandidatesGiveTheAnswersOfOneComparisonAfterAnother) 
     TTypeSelectController keptController(kept.get());
 
     std::vector<TString> strings;
+    std::vector<std::string> names;
     auto makeStrings = [&] {
         strings.clear();
-        for (size_t i = 0; i < kCount; ++i)
+        names.clear();
+        for (size_t i = 0; i < kCount; ++i) {
             strings.push_back(TTypeSelectController::CandidateString(fDelegate->candidates[i], (long long)i));
+            names.push_back(NodeName(fDelegate->candidates[i]));
+        }
     };
     makeStrings();
     const TTypeSelectCollator& collator = GTypeSelectCompare();
@@ -349,16 +353,23 @@ TEST_F(TypeSelectTest, RenamedCandidatesGiveTheAnswersOfTheStringsAsTheyAre) {
     fDelegate->keys = std::make_unique<TTypeSelectKeyCache>();
     TTypeSelectKeyCache& keys = *fDelegate->keys;
     const TTypeSelectCollator& collator = GTypeSelectCompare();
+    // The candidates' strings as they are now, made again after each renaming.
+    std::vector<TString> strings;
+    std::vector<std::string> names;
+    auto makeStrings = [&] {
+        strings.clear();
+        names.clear();
+        for (size_t i = 0; i < kCount; ++i) {
+            strings.push_back(TTypeSelectController::CandidateString(fDelegate->candidates[i], (long long)i));
+            names.push_back(NodeName(fDelegate->candidates[i]));
+        }
+    };
     auto expected = [&](const char* text, const std::set<std::string>& dimmed) {
         size_t found = kCount;
-        TString foundString;
+        const TString typedText = Text(text);
         for (size_t i = 0; i < kCount; ++i) {
-            TString s = TTypeSelectController::CandidateString(fDelegate->candidates[i], (long long)i);
-            if (collator(s, Text(text)) < 0 || dimmed.contains(NodeName(fDelegate->candidates[i]))) continue;
-            if (found == kCount || collator(s, foundString) < 0) {
-                found = i;
-                foundString = s;
-            }
+            if (collator(strings[i], typedText) < 0 || dimmed.contains(names[i])) continue;
+            if (found == kCount || collator(strings[i], strings[found]) < 0) found = i;
         }
         return found == kCount ? TRENode() : fDelegate->candidates[found];
     };
@@ -396,6 +407,7 @@ TEST_F(TypeSelectTest, RenamedCandidatesGiveTheAnswersOfTheStringsAsTheyAre) {
         for (size_t n = 0; n < step.othersNamed; ++n)
             keys.NameChanged(fDelegate->candidates[(other++ * 7919) % kCount]);
         ASSERT_TRUE(keys.Answers() && !keys.IsValid());
+        makeStrings();
         for (const std::set<std::string>& dimmed : dimmings) {
             fDelegate->dimmed = dimmed;
             for (const char* text : typed) {
@@ -418,6 +430,7 @@ TEST_F(TypeSelectTest, RenamedCandidatesGiveTheAnswersOfTheStringsAsTheyAre) {
     renamable[2]->SetEmptyName(TString("Rebus"));
     keys.NameChanged(renamableNodes[2]);
     fDelegate->dimmed = {};
+    makeStrings();
     for (const char* text : {"r", "reb", "rebus", "report 1", "z", "~"}) {
         SCOPED_TRACE(text);
         fController->ClearTypeSelectBuffer();
