@@ -51,6 +51,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -705,10 +706,10 @@ void SettleTypeSelectKeys(RV_TListViewController* controller, TTypeSelectKeyCach
     rovantest::ListViewHost::SpinUntil([&] { return keys->IsValid() && !keys->IsBuildingAhead(); }, 600);
 }
 
-// The first keystroke after a display name's change (within the settle, before the keys are
-// made again): the kept keys answer for the other candidates, the renamed one's string is read
-// and compared with the typed text.
-void BM_ListTypeSelectKeyAfterRename(benchmark::State& state) {
+// A keystroke after `rename` said display names changed, the keys settled again before each
+// (not timed).
+void TypeSelectKeyAfterRenames(benchmark::State& state,
+                               const std::function<void(TTypeSelectKeyCache*, const TRENodeVector&, size_t&)>& rename) {
     QOAutoreleasePool pool;
     rovantest::ListViewHost& host = Host(state.range(0));
     RV_TListViewController* controller = host.controller();
@@ -722,36 +723,30 @@ void BM_ListTypeSelectKeyAfterRename(benchmark::State& state) {
         state.PauseTiming();
         SettleTypeSelectKeys(controller, keys, typed, time);
         state.ResumeTiming();
-        keys->NameChanged(rows[(renamed++ * 7919) % rows.size()]);
+        rename(keys, rows, renamed);
         controller->handleUnicodeTextInput_atTime(typed, time);
         pool.drain();
     }
     state.counters["names kept"] = keys->HoldsNames() ? 1 : 0;
 }
 
+// The first keystroke after a display name's change (within the settle, before the keys are
+// made again): the kept keys answer for the other candidates, the renamed one's string is read
+// and compared with the typed text.
+void BM_ListTypeSelectKeyAfterRename(benchmark::State& state) {
+    TypeSelectKeyAfterRenames(state, [](TTypeSelectKeyCache* keys, const TRENodeVector& rows, size_t& renamed) {
+        keys->NameChanged(rows[(renamed++ * 7919) % rows.size()]);
+    });
+}
+
 // The first keystroke after more display names changed than the kept keys answer around (or
 // after rows changed other than at the end): the candidates gathered, their names taken from the
 // names kept per node (the renamed nodes' read again), then the pass over them.
 void BM_ListTypeSelectKeyAfterManyRenames(benchmark::State& state) {
-    QOAutoreleasePool pool;
-    rovantest::ListViewHost& host = Host(state.range(0));
-    RV_TListViewController* controller = host.controller();
-    TTypeSelectKeyCache* keys = controller->typeSelectKeyCache();
-    QOString* typed = QOSTR("Document 5");
-    const TRENodeVector rows = controller->typeSelectCandidateNodes();
-    double time = 1000;
-    size_t renamed = 0;
-    for (auto _ : state) {
-        time += 100;
-        state.PauseTiming();
-        SettleTypeSelectKeys(controller, keys, typed, time);
-        state.ResumeTiming();
+    TypeSelectKeyAfterRenames(state, [](TTypeSelectKeyCache* keys, const TRENodeVector& rows, size_t& renamed) {
         while (keys->HoldsKeys())
             keys->NameChanged(rows[(renamed++ * 7919) % rows.size()]);
-        controller->handleUnicodeTextInput_atTime(typed, time);
-        pool.drain();
-    }
-    state.counters["names kept"] = keys->HoldsNames() ? 1 : 0;
+    });
 }
 
 // The first keystroke of a listing whose keys were made ahead once it settled: the main

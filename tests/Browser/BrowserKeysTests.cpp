@@ -99,6 +99,39 @@ TString Unit(unsigned short unit) {
     return s;
 }
 
+// The answer of a search of the candidates one after another, as a reference: the least candidate
+// string not below the typed text whose name is not dimmed (of equal strings, the earlier one).
+// The strings and names are made once, and again by Update after the candidates changed.
+class OneAfterAnotherSearch {
+public:
+    explicit OneAfterAnotherSearch(const TRENodeVector& candidates) { Update(candidates); }
+    void Update(const TRENodeVector& candidates) {
+        fCandidates = candidates;
+        fStrings.clear();
+        fNames.clear();
+        for (size_t i = 0; i < candidates.size(); ++i) {
+            fStrings.push_back(TTypeSelectController::CandidateString(candidates[i], (long long)i));
+            fNames.push_back(NodeName(candidates[i]));
+        }
+    }
+    TRENode Find(const char* text, const std::set<std::string>& dimmed) const {
+        const TTypeSelectCollator& collator = GTypeSelectCompare();
+        const TString typed = Text(text);
+        const size_t count = fStrings.size();
+        size_t found = count;
+        for (size_t i = 0; i < count; ++i) {
+            if (collator(fStrings[i], typed) < 0 || dimmed.contains(fNames[i])) continue;
+            if (found == count || collator(fStrings[i], fStrings[found]) < 0) found = i;
+        }
+        return found == count ? TRENode() : fCandidates[found];
+    }
+
+private:
+    TRENodeVector fCandidates;
+    std::vector<TString> fStrings;
+    std::vector<std::string> fNames;
+};
+
 // Keeps the key-repeat delay and the held modifier keys of a test from leaking into the next.
 class TypeSelectTest : public ::testing::Test {
 protected:
@@ -238,27 +271,7 @@ TEST_F(TypeSelectTest, ManyCandidatesGiveTheAnswersOfOneComparisonAfterAnother) 
     kept->keys = std::make_unique<TTypeSelectKeyCache>();
     TTypeSelectController keptController(kept.get());
 
-    std::vector<TString> strings;
-    std::vector<std::string> names;
-    auto makeStrings = [&] {
-        strings.clear();
-        names.clear();
-        for (size_t i = 0; i < kCount; ++i) {
-            strings.push_back(TTypeSelectController::CandidateString(fDelegate->candidates[i], (long long)i));
-            names.push_back(NodeName(fDelegate->candidates[i]));
-        }
-    };
-    makeStrings();
-    const TTypeSelectCollator& collator = GTypeSelectCompare();
-    auto oneAfterAnother = [&](const char* text, const std::set<std::string>& dimmed) {
-        size_t found = kCount;
-        for (size_t i = 0; i < kCount; ++i) {
-            if (collator(strings[i], Text(text)) < 0 || dimmed.contains(NodeName(fDelegate->candidates[i])))
-                continue;
-            if (found == kCount || collator(strings[i], strings[found]) < 0) found = i;
-        }
-        return found == kCount ? TRENode() : fDelegate->candidates[found];
-    };
+    OneAfterAnotherSearch oneAfterAnother(fDelegate->candidates);
 
     const char* typed[] = {"r", "rep", "REPORT", "report 1", "r\xC3\xA9", "a", "an", "z", "zzz", "_", "~"};
     const std::set<std::string> dimmings[] = {
@@ -269,7 +282,7 @@ TEST_F(TypeSelectTest, ManyCandidatesGiveTheAnswersOfOneComparisonAfterAnother) 
         for (const char* text : typed) {
             SCOPED_TRACE(testing::Message() << '"' << text << "\" dimmed " << dimmed.size());
             TypeIntoBoth(keptController, kept.get(), text);
-            const TRENode expected = oneAfterAnother(text, dimmed);
+            const TRENode expected = oneAfterAnother.Find(text, dimmed);
             EXPECT_TRUE(fDelegate->lastSelected == expected)
                 << NodeName(fDelegate->lastSelected) << " against " << NodeName(expected);
             EXPECT_TRUE(kept->lastSelected == expected)
@@ -303,7 +316,7 @@ TEST_F(TypeSelectTest, ManyCandidatesGiveTheAnswersOfOneComparisonAfterAnother) 
         SCOPED_TRACE(c.what);
         c.change(fDelegate->candidates);
         kept->candidates = fDelegate->candidates;
-        makeStrings();
+        oneAfterAnother.Update(fDelegate->candidates);
         ASSERT_TRUE(kept->keys->IsValid());
         kept->keys->RowsMayHaveChanged();
         first = true;
@@ -314,7 +327,7 @@ TEST_F(TypeSelectTest, ManyCandidatesGiveTheAnswersOfOneComparisonAfterAnother) 
                 keptController.ClearTypeSelectBuffer();
                 kept->lastSelected = VirtualNode("unset");
                 keptController.TypeSelectEvent(Text(text), 10);
-                const TRENode expected = oneAfterAnother(text, dimmed);
+                const TRENode expected = oneAfterAnother.Find(text, dimmed);
                 EXPECT_TRUE(kept->lastSelected == expected)
                     << NodeName(kept->lastSelected) << " against " << NodeName(expected);
                 if (first) {
@@ -352,27 +365,8 @@ TEST_F(TypeSelectTest, RenamedCandidatesGiveTheAnswersOfTheStringsAsTheyAre) {
     }
     fDelegate->keys = std::make_unique<TTypeSelectKeyCache>();
     TTypeSelectKeyCache& keys = *fDelegate->keys;
-    const TTypeSelectCollator& collator = GTypeSelectCompare();
     // The candidates' strings as they are now, made again after each renaming.
-    std::vector<TString> strings;
-    std::vector<std::string> names;
-    auto makeStrings = [&] {
-        strings.clear();
-        names.clear();
-        for (size_t i = 0; i < kCount; ++i) {
-            strings.push_back(TTypeSelectController::CandidateString(fDelegate->candidates[i], (long long)i));
-            names.push_back(NodeName(fDelegate->candidates[i]));
-        }
-    };
-    auto expected = [&](const char* text, const std::set<std::string>& dimmed) {
-        size_t found = kCount;
-        const TString typedText = Text(text);
-        for (size_t i = 0; i < kCount; ++i) {
-            if (collator(strings[i], typedText) < 0 || dimmed.contains(names[i])) continue;
-            if (found == kCount || collator(strings[i], strings[found]) < 0) found = i;
-        }
-        return found == kCount ? TRENode() : fDelegate->candidates[found];
-    };
+    OneAfterAnotherSearch expected(fDelegate->candidates);
     fController->ClearTypeSelectBuffer();
     Type("r", 10);
     ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return keys.IsValid(); }));
@@ -407,7 +401,7 @@ TEST_F(TypeSelectTest, RenamedCandidatesGiveTheAnswersOfTheStringsAsTheyAre) {
         for (size_t n = 0; n < step.othersNamed; ++n)
             keys.NameChanged(fDelegate->candidates[(other++ * 7919) % kCount]);
         ASSERT_TRUE(keys.Answers() && !keys.IsValid());
-        makeStrings();
+        expected.Update(fDelegate->candidates);
         for (const std::set<std::string>& dimmed : dimmings) {
             fDelegate->dimmed = dimmed;
             for (const char* text : typed) {
@@ -415,7 +409,7 @@ TEST_F(TypeSelectTest, RenamedCandidatesGiveTheAnswersOfTheStringsAsTheyAre) {
                 fController->ClearTypeSelectBuffer();
                 fDelegate->lastSelected = VirtualNode("unset");
                 fController->TypeSelectEvent(Text(text), 10);
-                const TRENode answer = expected(text, dimmed);
+                const TRENode answer = expected.Find(text, dimmed);
                 EXPECT_TRUE(fDelegate->lastSelected == answer)
                     << NodeName(fDelegate->lastSelected) << " against " << NodeName(answer);
             }
@@ -430,13 +424,13 @@ TEST_F(TypeSelectTest, RenamedCandidatesGiveTheAnswersOfTheStringsAsTheyAre) {
     renamable[2]->SetEmptyName(TString("Rebus"));
     keys.NameChanged(renamableNodes[2]);
     fDelegate->dimmed = {};
-    makeStrings();
+    expected.Update(fDelegate->candidates);
     for (const char* text : {"r", "reb", "rebus", "report 1", "z", "~"}) {
         SCOPED_TRACE(text);
         fController->ClearTypeSelectBuffer();
         fDelegate->lastSelected = VirtualNode("unset");
         fController->TypeSelectEvent(Text(text), 10);
-        const TRENode answer = expected(text, {});
+        const TRENode answer = expected.Find(text, {});
         EXPECT_TRUE(fDelegate->lastSelected == answer)
             << NodeName(fDelegate->lastSelected) << " against " << NodeName(answer);
     }
