@@ -451,16 +451,27 @@ TEST_F(ToolkitView, DirtyRegionsMergeAndReachTheWindowOnce) {
     EXPECT_EQ(backend.presented.size(), 2u);
 }
 
+// A window on a recording backend, shown with one view at (50, 50, 100, 100), for the display
+// deferral tests.
+struct DeferralWindow {
+    RecordingBackend backend;
+    ScopedBackend use{&backend};
+    QOStrong<QOWindow> window = MakeWindow(QOMakeRect(0, 0, 200, 200));
+    QOStrong<QOView> view = MakeView(QOMakeRect(50, 50, 100, 100));
+    DeferralWindow() {
+        window->orderFront(nullptr);
+        window->contentView()->addSubview(view);
+        rovantest::DrainMainRunLoop();
+    }
+};
+
 // A deferred display skips the turn after the deferral: what was marked, before or after, is
 // presented once, in the turn after that; an explicit display still draws at once.
 TEST_F(ToolkitView, ADeferredDisplayWaitsOneTurnAndThenPresentsOnce) {
-    RecordingBackend backend;
-    ScopedBackend use(&backend);
-    QOStrong<QOWindow> window = MakeWindow(QOMakeRect(0, 0, 200, 200));
-    window->orderFront(nullptr);
-    QOStrong<QOView> v = MakeView(QOMakeRect(50, 50, 100, 100));
-    window->contentView()->addSubview(v);
-    rovantest::DrainMainRunLoop();
+    DeferralWindow shown;
+    RecordingBackend& backend = shown.backend;
+    QOWindow* window = shown.window.get();
+    QOView* v = shown.view.get();
     const auto onePass = [] { QORunLoop::mainRunLoop()->runInMode(kQODefaultRunLoopMode, 1.0, true); };
 
     for (const bool markedBefore : {false, true}) {
@@ -494,13 +505,10 @@ TEST_F(ToolkitView, ADeferredDisplayWaitsOneTurnAndThenPresentsOnce) {
 // The longer deferral lays the views out in the second turn without drawing, and presents once in
 // the third; an explicit display still draws (and lays out) at once.
 TEST_F(ToolkitView, ADisplayDeferredWithItsLayoutApartLaysOutInTheSecondTurnAndDrawsInTheThird) {
-    RecordingBackend backend;
-    ScopedBackend use(&backend);
-    QOStrong<QOWindow> window = MakeWindow(QOMakeRect(0, 0, 200, 200));
-    window->orderFront(nullptr);
-    QOStrong<QOView> v = MakeView(QOMakeRect(50, 50, 100, 100));
-    window->contentView()->addSubview(v);
-    rovantest::DrainMainRunLoop();
+    DeferralWindow shown;
+    RecordingBackend& backend = shown.backend;
+    QOWindow* window = shown.window.get();
+    QOView* v = shown.view.get();
     const auto onePass = [] { QORunLoop::mainRunLoop()->runInMode(kQODefaultRunLoopMode, 1.0, true); };
 
     backend.presented.clear();
