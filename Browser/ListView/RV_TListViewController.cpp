@@ -9,6 +9,7 @@
 #include "Browser/ListView/RV_TListView.h"
 #include "Browser/ListView/TListDisclosure.h"
 #include "Browser/RV_TBrowserContainerController.h"
+#include "Browser/RV_TBrowserViewSwitchAnimator.h"
 #include "Browser/RV_TNodeViewSettings.h"
 #include "Browser/TSelectionPreserver.h"
 #include "Cloud/NimbraSharing.h"
@@ -306,6 +307,11 @@ struct RV_TListViewController::PopulationSlices {
     bool scheduled = false;
     bool roomMade = false; // the room for every row, made in the third slice's turn
     size_t slicesApplied = 0;
+    // Until the first slice's turn: the change list that started the slices, the target's entry
+    // without its added rows (the first slice's are put in when it goes in), and that entry's
+    // batch. Its rows stay in `rows` meanwhile.
+    std::optional<TDataSourceChangeList> opening;
+    size_t openingBatch = 0;
 };
 
 RV_TListViewController::~RV_TListViewController() {
@@ -511,7 +517,13 @@ void RV_TListViewController::hookUpOutlineToDataSource() {
     }
     if (population.empty()) return;
     TRENodeVector& rows = population.front().begin()->second.addedNodes;
-    if (startPopulationSlices(population, &rows)) return;
+    // The first rows go in on the next turn, unless the switch draws the new view at once to
+    // fade to it: then they are in the picture.
+    bool drawnAtOnce = false;
+    if (TQORef<RV_TBrowserContainerController> container = containerController())
+        if (RV_TBrowserViewSwitchAnimator* animator = container->viewSwitchAnimator())
+            drawnAtOnce = animator->coverWindow() && animator->coverWindow()->isVisible();
+    if (startPopulationSlices(population, &rows, drawnAtOnce)) return;
     // The slices did not start after all: the rows go in whole.
     outline->reloadItem_reloadChildren(itemForNode(_fakeHeaderRowNode), true);
 }
@@ -706,6 +718,13 @@ void RV_TListViewController::dataSourceChanged(const TDataSourceChangeList& chan
     TQORef<RV_TListViewController> keep(this);
     if (_populationSlices) {
         if (_populationSlices->container == target() && _populationSlices->dataSource.Lock() == dataSource()) {
+            // The list that started the slices goes in before anything announced after it.
+            if (_populationSlices->opening) applyOpeningPopulationSlice();
+            // Ended meanwhile (a reload of the whole list took every row): applies as it comes.
+            if (!_populationSlices) {
+                applyDataSourceChanges(changes);
+                return;
+            }
             // Changed properties refresh the rows in now (those to come are made with them). A
             // change of rows was announced against the whole population: the rest of it goes in
             // at once first, so that the change applies as it would to the whole list.
@@ -721,6 +740,10 @@ void RV_TListViewController::dataSourceChanged(const TDataSourceChangeList& chan
     }
     if (startPopulationSlices(changes)) return;
     applyDataSourceChanges(changes);
+}
+
+bool RV_TListViewController::populationOpeningPending() const {
+    return _populationSlices && _populationSlices->opening.has_value();
 }
 
 bool RV_TListViewController::populationOfRowsGoesInSlices(size_t rows) const {
@@ -739,7 +762,8 @@ void RV_TListViewController::attemptToSelectPendingNodes() {
     RV_TBrowserViewController::attemptToSelectPendingNodes();
 }
 
-bool RV_TListViewController::startPopulationSlices(const TDataSourceChangeList& changes, TRENodeVector* ownRows) {
+bool RV_TListViewController::startPopulationSlices(const TDataSourceChangeList& changes, TRENodeVector* ownRows,
+                                                   bool openingNow) {
     RV_TListView* outline = listView();
     RV_TBrowserViewDataSource* dataSource = this->dataSource();
     const TRENode target = this->target();
@@ -793,12 +817,14 @@ bool RV_TListViewController::startPopulationSlices(const TDataSourceChangeList& 
     // The type-select keys of all the rows are made meanwhile, on a work queue.
     if (wantsKeys) buildTypeSelectKeysForPopulation(std::move(keyRows));
 
-    // The first slice: the change list with the target's additions cut to the slice's rows.
-    TDataSourceChangeList first;
-    first.reserve(changes.size());
+    // The first slice goes in on a turn of its own: the turn of the announcement takes the rows'
+    // snapshot, and the first rows' views and their display follow in the next ones. The change
+    // list waits whole, the target's entry without its added rows (those stay in the snapshot).
+    TDataSourceChangeList opening;
+    opening.reserve(changes.size());
     for (size_t i = 0; i < changes.size(); ++i) {
         if (i != entryBatch) {
-            first.push_back(changes[i]);
+            opening.push_back(changes[i]);
             continue;
         }
         TDataSourceChangeBatch batch = MakeChangeBatch(changes[i].size());
@@ -814,22 +840,39 @@ bool RV_TListViewController::startPopulationSlices(const TDataSourceChangeList& 
             cut.isFullyPopulated = payload.isFullyPopulated;
             cut.taggedChildrenChanged = payload.taggedChildrenChanged;
             cut.isAttributeSyncResort = payload.isAttributeSyncResort;
-            // Each slice's rows leave the snapshot with its references (the outline and the
-            // mirror hold their own once they are in).
-            cut.addedNodes.assign(std::make_move_iterator(slices->rows.begin()),
-                                  std::make_move_iterator(slices->rows.begin() +
-                                                          static_cast<std::ptrdiff_t>(slices->sliceCount)));
             batch.emplace(container, std::move(cut));
         }
-        first.push_back(std::move(batch));
+        opening.push_back(std::move(batch));
     }
+    slices->opening = std::move(opening);
+    slices->openingBatch = entryBatch;
+    // The list counts as populated from the announcement on, as when the first slice went in
+    // with it (what observes it saw no rows in either case).
+    if (TQORef<RV_TBrowserContainerController> container = containerController())
+        container->setTargetIsPopulated(true);
     // The room for every row waits for the third slice (makePopulationRoom): made here, its
     // fresh pages would lengthen the turn that shows the first rows, and made in the second
     // slice's turn, the stall of the first rows (the display pass after the first slice is
     // followed at once by the second slice's turn).
     _populationSlices = std::move(slices);
-    applyPopulationSlice(first, _populationSlices->sliceCount);
+    if (openingNow)
+        applyOpeningPopulationSlice();
+    else
+        schedulePopulationSlice();
     return true;
+}
+
+void RV_TListViewController::applyOpeningPopulationSlice() {
+    PopulationSlices& slices = *_populationSlices;
+    TDataSourceChangeList first = std::move(*slices.opening);
+    slices.opening.reset();
+    // Each slice's rows leave the snapshot with its references (the outline and the mirror hold
+    // their own once they are in).
+    const size_t end = std::min(slices.rows.size(), slices.sliceCount);
+    TBVDSChangedPayload& cut = first[slices.openingBatch][slices.container];
+    cut.addedNodes.assign(std::make_move_iterator(slices.rows.begin()),
+                          std::make_move_iterator(slices.rows.begin() + static_cast<std::ptrdiff_t>(end)));
+    applyPopulationSlice(first, end);
 }
 
 void RV_TListViewController::applyNextPopulationSlice() {
@@ -839,6 +882,10 @@ void RV_TListViewController::applyNextPopulationSlice() {
     slices.scheduled = false;
     if (isTornDown() || !listView() || slices.container != target() || slices.dataSource.Lock() != dataSource()) {
         cancelPopulationSlices();
+        return;
+    }
+    if (slices.opening) {
+        applyOpeningPopulationSlice();
         return;
     }
     // Made once, before the third slice, or before a slice that takes all the rest.

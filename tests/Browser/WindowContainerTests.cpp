@@ -373,9 +373,10 @@ TEST_F(WindowContainer, StyleSwitchesFollowPreferenceAndReuseTheDataSource) {
     EXPECT_EQ(pane->viewStyle(), TViewStyle('Nlsv'));
 }
 
-// A reused switch at more rows than a slice holds hands the rows to the new list in slices: the
-// selection of rows in the first and the last slices waits for the last, and a switch back while the slices go in
-// ends them and starts the next list's own.
+// A reused switch at more rows than a slice holds hands the rows to the new list in slices, the
+// first on the turn after the switch's: the selection of rows in the first and the last slices
+// waits for the last, and a switch back before the first slice ends the slices and starts the
+// next list's own.
 TEST_F(WindowContainer, ReusedSwitchOfALargeFolderGoesInSlicesAndKeepsTheSelection) {
     constexpr int kFiles = 2600;
     for (int i = 0; i < kFiles; ++i) {
@@ -400,15 +401,22 @@ TEST_F(WindowContainer, ReusedSwitchOfALargeFolderGoesInSlicesAndKeepsTheSelecti
     ASSERT_TRUE(pane.SpinUntil([&] { return selected().size() == 2; }));
 
     pane->switchToViewStyle('icnv');
-    TQORef<RV_TListViewController> first(pane.list());
     ASSERT_EQ(pane->dataSource(), source.get());
-    // The switch's own turn took the first slice only.
-    ASSERT_TRUE(first->populationSlicesPending());
-    EXPECT_LT(pane.Rows().size(), size_t(kFiles));
-    EXPECT_GT(pane.Rows().size(), size_t(0));
+    // The switch's own turn took no row: the list is empty and the selection waits.
+    ASSERT_TRUE(pane.list()->populationOpeningPending());
+    EXPECT_TRUE(pane.Rows().empty());
+    EXPECT_TRUE(selected().empty());
+    EXPECT_EQ(pane.list()->pendingNodesToSelectUpTo(10), picked);
+    ASSERT_TRUE(pane.SpinUntil([&] { return !pane.list()->populationSlicesPending(); }));
+    EXPECT_EQ(pane.Rows(), rows);
+    EXPECT_EQ(selected(), picked);
 
-    // Back while the slices go in: the list left ends them, the next one takes every row.
+    // Back and again before the first slice's turn: the list left ends its slices, the next one
+    // takes every row.
     pane->switchToViewStyle('Nlsv');
+    TQORef<RV_TListViewController> first(pane.list());
+    ASSERT_TRUE(first->populationOpeningPending());
+    pane->switchToViewStyle('icnv');
     EXPECT_TRUE(first->isTornDown());
     EXPECT_FALSE(first->populationSlicesPending());
     ASSERT_NE(pane.list(), first.get());

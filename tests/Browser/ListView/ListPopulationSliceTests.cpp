@@ -93,13 +93,22 @@ protected:
         EXPECT_TRUE(fHost->OpenAndWait(60));
         return TakeHeld();
     }
-    // Starts the sliced population with the slices held: only the first is in.
-    void StartSliced() {
+    // Starts the sliced population with the slices held: the announcement takes no row in, the
+    // first slice's turn is held like the others.
+    void StartOpening() {
         const TDataSourceChangeList first = HeldFirstPopulation();
         Controller()->holdSlices = true;
         Outline()->ops.clear();
         Controller()->dataSourceChanged(first);
+        ASSERT_TRUE(Controller()->populationOpeningPending());
+        ASSERT_EQ(Rows(), 0u);
+    }
+    // As StartOpening, then the first slice's turn: only the first slice is in.
+    void StartSliced() {
+        StartOpening();
+        Controller()->applyNextPopulationSlice();
         ASSERT_TRUE(Controller()->populationSlicesPending());
+        ASSERT_FALSE(Controller()->populationOpeningPending());
     }
     // Applies the held slices until the population is in; answers how many it took.
     int FinishSlices() {
