@@ -814,8 +814,13 @@ bool RV_TListViewController::startPopulationSlices(const TDataSourceChangeList& 
         }
     }
 
-    // The type-select keys of all the rows are made meanwhile, on a work queue.
-    if (wantsKeys) buildTypeSelectKeysForPopulation(std::move(keyRows));
+    // The type-select keys of all the rows are made meanwhile, on a work queue. They come back
+    // to be compared with the rows in before they answer: with the first slice still to go in,
+    // nothing else would tell them that the rows change (none is in yet).
+    if (wantsKeys) {
+        buildTypeSelectKeysForPopulation(std::move(keyRows));
+        if (!openingNow) _typeSelectKeys.RowsMayHaveChanged();
+    }
 
     // The first slice goes in on a turn of its own: the turn of the announcement takes the rows'
     // snapshot, and the first rows' views and their display follow in the next ones. The change

@@ -410,6 +410,24 @@ protected:
     double fTime = 1000;
 };
 
+// Before the first slice's turn the list has no row to answer with, before the keys come and
+// after; the first slice's turn brings the settled list's answers for its rows.
+TEST_F(ListPopulationTypeSelect, KeystrokesBeforeTheFirstSliceAnswerNoRow) {
+    StartOpening();
+    const uint64_t arrived = Keys()->arrivedBuildsForTesting();
+    for (const bool keysIn : {false, true}) {
+        SCOPED_TRACE(keysIn ? "keys in" : "keys being made");
+        if (keysIn) ASSERT_TRUE(BuildArrives(arrived));
+        for (const char* typed : {"item 0", "item 00042", "a", "zzz"}) EXPECT_EQ(Selects(typed), "") << typed;
+        ASSERT_TRUE(Controller()->populationOpeningPending());
+    }
+    Controller()->applyNextPopulationSlice();
+    ASSERT_GT(Rows(), 0u);
+    ExpectSettledAnswers();
+    FinishSlices();
+    ExpectSettledAnswers();
+}
+
 // The keys of all the rows are made on a work queue as the slices start: a keystroke before
 // they come is answered from the rows in, and leaves the build going; once they have come, the
 // keystrokes search them for the rows in so far, slice after slice, with the settled list's
