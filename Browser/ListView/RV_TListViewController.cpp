@@ -450,6 +450,7 @@ void RV_TListViewController::hookUpOutlineToDataSource() {
     // A data source already populated (a view-style switch that reuses it) hands over a flat
     // target's rows as the first population does: in slices, the first rows at once.
     TDataSourceChangeList population;
+    TRENodeVector keyRows;
     {
         StQOReadLock lock(dataSource);
         const TRENode target = this->target();
@@ -459,6 +460,9 @@ void RV_TListViewController::hookUpOutlineToDataSource() {
         // reads each child's node, and the copy takes a reference in it while it is at hand.
         TRENodeVector sliceRows;
         bool sliceRowsCopied = false;
+        // And the type-select keys' own copy of them (see startPopulationSlices), in the same
+        // pass: a second pass over the rows would miss on every node again.
+        const bool wantsKeys = slices && typeSelectKeyCache() != nullptr;
         if (grouping) {
             for (const TRENode& child : dataSource->sortedChildrenForContainerNode(target))
                 if (dataSource->isGroupNode_inContainerNode(child, target)) toExpand.push_back(child);
@@ -468,6 +472,7 @@ void RV_TListViewController::hookUpOutlineToDataSource() {
                 const TRENodeVector& children = dataSource->sortedChildrenForContainerNode(container);
                 const bool copy = slices && container == target;
                 if (copy) sliceRows.reserve(children.size());
+                if (copy && wantsKeys) keyRows.reserve(children.size());
                 // Each child's kind is read from the node: fetched some children ahead.
                 constexpr size_t kAhead = 16;
                 for (size_t i = 0; i < kAhead && i < children.size(); ++i)
@@ -475,7 +480,10 @@ void RV_TListViewController::hookUpOutlineToDataSource() {
                 for (size_t i = 0; i < children.size(); ++i) {
                     if (i + kAhead < children.size()) __builtin_prefetch(children[i + kAhead].GetNodeRef(), 1);
                     const TRENode& child = children[i];
-                    if (copy) sliceRows.push_back(child);
+                    if (copy) {
+                        sliceRows.push_back(child);
+                        if (wantsKeys) keyRows.push_back(child);
+                    }
                     if (!IsNodeDisclosed(child)) continue;
                     toExpand.push_back(child);
                     walk(child);
@@ -496,6 +504,7 @@ void RV_TListViewController::hookUpOutlineToDataSource() {
             population.push_back(std::move(batch));
         } else {
             QOLaterFreeing::Dispose(std::move(sliceRows));
+            QOLaterFreeing::Dispose(std::move(keyRows));
         }
     }
 
@@ -523,7 +532,8 @@ void RV_TListViewController::hookUpOutlineToDataSource() {
     if (TQORef<RV_TBrowserContainerController> container = containerController())
         if (RV_TBrowserViewSwitchAnimator* animator = container->viewSwitchAnimator())
             drawnAtOnce = animator->coverWindow() && animator->coverWindow()->isVisible();
-    if (startPopulationSlices(population, &rows, drawnAtOnce)) return;
+    if (startPopulationSlices(population, &rows, drawnAtOnce, &keyRows)) return;
+    QOLaterFreeing::Dispose(std::move(keyRows));
     // The slices did not start after all: the rows go in whole.
     outline->reloadItem_reloadChildren(itemForNode(_fakeHeaderRowNode), true);
 }
@@ -763,7 +773,7 @@ void RV_TListViewController::attemptToSelectPendingNodes() {
 }
 
 bool RV_TListViewController::startPopulationSlices(const TDataSourceChangeList& changes, TRENodeVector* ownRows,
-                                                   bool openingNow) {
+                                                   bool openingNow, TRENodeVector* ownKeyRows) {
     RV_TListView* outline = listView();
     RV_TBrowserViewDataSource* dataSource = this->dataSource();
     const TRENode target = this->target();
@@ -797,7 +807,12 @@ bool RV_TListViewController::startPopulationSlices(const TDataSourceChangeList& 
         if (children.size() != entry->addedNodes.size()) return false;
         if (ownRows && ownRows == &entry->addedNodes) {
             slices->rows = std::move(*ownRows);
-            if (wantsKeys) keyRows = slices->rows;
+            if (wantsKeys) {
+                if (ownKeyRows && ownKeyRows->size() == slices->rows.size())
+                    keyRows = std::move(*ownKeyRows);
+                else
+                    keyRows = slices->rows;
+            }
         } else {
             // Each copy takes a reference in its node, a miss per node in a large folder: the nodes
             // some rows ahead are fetched meanwhile. The type-select keys' copy takes its

@@ -794,9 +794,9 @@ private:
     // target: takes the rows' snapshot and schedules the first slice (with the rest of `changes`)
     // for a turn of its own, or applies it at once when `openingNow`. False when the list goes in
     // whole. `ownRows`, when given, is the target's entry's own added nodes, which the slices may
-    // take.
+    // take, and `ownKeyRows` a copy of them the type-select keys may take.
     bool startPopulationSlices(const TDataSourceChangeList& changes, TRENodeVector* ownRows = nullptr,
-                               bool openingNow = false);
+                               bool openingNow = false, TRENodeVector* ownKeyRows = nullptr);
     // Applies the change list that started the slices, with the first slice's rows.
     void applyOpeningPopulationSlice();
     // Whether `rows` rows of the target going into an empty list go in slices.
