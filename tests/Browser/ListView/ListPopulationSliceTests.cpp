@@ -57,6 +57,13 @@ protected:
         rovantest::DrainMainRunLoop();
         toolkittest::ResetApplication();
     }
+    // A new list on the folder, the last one gone as at the end of a test.
+    void Reopen() {
+        fHost.reset();
+        rovantest::DrainMainRunLoop();
+        toolkittest::ResetApplication();
+        fHost = std::make_unique<ListViewHost>(fFolder);
+    }
     void Touch(const std::string& name) const {
         const int fd = open((fFolderPath / name).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
         ASSERT_GE(fd, 0);
@@ -250,7 +257,7 @@ TEST_F(ListPopulationSlices, TheFirstSliceWaitsForItsOwnTurnWithTheListEmpty) {
 TEST_F(ListPopulationSlices, ChangesBeforeTheFirstSlicesTurnGoInAfterIt) {
     for (const bool rowsChange : {false, true}) {
         SCOPED_TRACE(rowsChange ? "rows changed" : "properties changed");
-        if (rowsChange) fHost = std::make_unique<ListViewHost>(fFolder);
+        if (rowsChange) Reopen();
         StartOpening();
         TDataSourceChangeList changes;
         if (rowsChange) {
@@ -290,17 +297,25 @@ TEST_F(ListPopulationSlices, ChangesBeforeTheFirstSlicesTurnGoInAfterIt) {
     }
 }
 
-// A reload of the whole list mid-population takes every row at once: no slice follows.
+// A reload of the whole list mid-population, or before the first slice's turn, takes every row
+// at once: no slice follows.
 TEST_F(ListPopulationSlices, AReloadEndsTheSlices) {
-    StartSliced();
-    Outline()->reloadData();
-    EXPECT_FALSE(Controller()->populationSlicesPending());
-    EXPECT_EQ(fHost->RowNodes(), fHost->ExpectedRowNodes());
-    Outline()->ops.clear();
-    Controller()->holdSlices = false;
-    rovantest::DrainMainRunLoop();
-    EXPECT_TRUE(Outline()->OpsOf(Kind::Insert).empty());
-    EXPECT_EQ(fHost->MirrorMapInconsistency(), "");
+    for (const bool openingOnly : {true, false}) {
+        SCOPED_TRACE(openingOnly ? "before the first slice" : "after the first slice");
+        if (!openingOnly) Reopen();
+        if (openingOnly)
+            StartOpening();
+        else
+            StartSliced();
+        Outline()->reloadData();
+        EXPECT_FALSE(Controller()->populationSlicesPending());
+        EXPECT_EQ(fHost->RowNodes(), fHost->ExpectedRowNodes());
+        Outline()->ops.clear();
+        Controller()->holdSlices = false;
+        rovantest::DrainMainRunLoop();
+        EXPECT_TRUE(Outline()->OpsOf(Kind::Insert).empty());
+        EXPECT_EQ(fHost->MirrorMapInconsistency(), "");
+    }
 }
 
 // After tear-down no slice runs, even one already scheduled: the first slice still waiting for
@@ -308,7 +323,7 @@ TEST_F(ListPopulationSlices, AReloadEndsTheSlices) {
 TEST_F(ListPopulationSlices, NoSliceRunsAfterTearDown) {
     for (const bool openingOnly : {true, false}) {
         SCOPED_TRACE(openingOnly ? "before the first slice" : "after the first slice");
-        if (!openingOnly) fHost = std::make_unique<ListViewHost>(fFolder);
+        if (!openingOnly) Reopen();
         if (openingOnly)
             StartOpening();
         else
