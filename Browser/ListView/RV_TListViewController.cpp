@@ -448,7 +448,7 @@ void RV_TListViewController::hookUpOutlineToDataSource() {
     const bool grouping = isGrouping();
     if (!grouping && _fakeHeaderRowNode) toExpand.push_back(_fakeHeaderRowNode);
     // A data source already populated (a view-style switch that reuses it) hands over a flat
-    // target's rows as the first population does: in slices, the first rows at once.
+    // target's rows as the first population does: in slices, the first on the next turn.
     TDataSourceChangeList population;
     TRENodeVector keyRows;
     {
