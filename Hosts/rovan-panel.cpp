@@ -32,6 +32,7 @@
 
 #include <fcntl.h>
 #include <glib-unix.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -385,7 +386,16 @@ static void HoldClosedStandardStreams() {
     }
 }
 
+// A folder of 100,000 items is some 30 MB of nodes and names, made on the reading threads. Each
+// thread's heap starts small and grows by one page per system call (and each new page is
+// protected on its own), so that the listing thread spent about a third of its time growing its
+// heap. With a large padding each heap is made with room for tens of thousands of nodes at once
+// (address space only: pages still cost only when touched), and the main heap grows in large steps.
+// Set before any thread exists, since a thread's heap is made when it first allocates.
+static void PadHeapGrowth() { mallopt(M_TOP_PAD, 32 << 20); }
+
 int main(int argc, char** argv) {
+    PadHeapGrowth();
     HoldClosedStandardStreams();
     std::vector<std::string> argsIn(argv + (argc > 0 ? 1 : 0), argv + argc);
     const PanelArgumentsResult parsed = ParsePanelArguments(argsIn);
