@@ -760,6 +760,8 @@ void ReadAhead(OpaqueNodePrefetch* prefetch) {
         PrefetchQueue<std::vector<char>> buffers;
         int readError = 0;
         std::thread lister([fd, &buffers, &readError] { ReadEntryBuffers(fd, buffers, readError); });
+        // Asked once: the later parts are new names too (the interning still finds a node made
+        // meanwhile by a lookup or the event source, and keeps it).
         const bool assumeNew = HasNoChildren(folder);
         const unsigned readerCount = PrefetchReaders();
         std::vector<char> buffer;
