@@ -8,6 +8,7 @@
 // folder in a browser pane of an offscreen window and writes the window's picture as PNG.
 #include "Browser/DataSource/RV_TBrowserViewDataSource.h"
 #include "Browser/DataSource/TGroupManager.h"
+#include "Browser/DataSource/TRENodeComparator.h"
 #include "Browser/RVRovanViewGutsController.h"
 #include "Browser/RV_TStandardViewSettings.h"
 #include "Hosts/PanelArguments.h"
@@ -32,6 +33,7 @@
 
 #include <fcntl.h>
 #include <glib-unix.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -292,8 +294,9 @@ void WriteFirstRowsTrace(const std::string& file) {
 }
 
 // What the chooser's first rows need and would make on the main thread on first use: the icon
-// theme's index (read by the view's first symbol image) and the collator of the name order (the
-// first sort). Both are made on threads of their own while the display opens. Opening it changes
+// theme's index (read by the view's first symbol image), the collator of the type-select keys
+// and those of the current locale's name order (the first sort, whose threads would wait while
+// one of them made them). They are made on threads of their own while the display opens. Opening it changes
 // the environment, so what they read from it is read here first and handed to them; the first
 // user of each waits for it if it is not done. The threads are joined when the chooser ends.
 class StartUpMaking {
@@ -303,7 +306,10 @@ public:
         if (std::function<void()> icons = PVIconTheme::PrepareShared(PVIconTheme::EnvironmentIconFolders(),
                                                                      PVIconTheme::EnvironmentThemeName()))
             fThreads.emplace_back(std::move(icons));
-        fThreads.emplace_back([] { TSystemLocaleCollator::PrepareFullComparison(false, true); });
+        fThreads.emplace_back([] {
+            TSystemLocaleCollator::PrepareFullComparison(false, true);
+            TRENodeComparator::PrepareNameComparison();
+        });
     }
     ~StartUpMaking() {
         for (std::thread& thread : fThreads)
@@ -385,7 +391,16 @@ static void HoldClosedStandardStreams() {
     }
 }
 
+// A folder of 100,000 items is some 30 MB of nodes and names, made on the reading threads. Each
+// thread's heap starts small and grows by one page per system call (and each new page is
+// protected on its own), so that the listing thread spent about a third of its time growing its
+// heap. With a large padding each heap is made with room for tens of thousands of nodes at once
+// (address space only: pages still cost only when touched), and the main heap grows in large steps.
+// Set before any thread exists, since a thread's heap is made when it first allocates.
+static void PadHeapGrowth() { mallopt(M_TOP_PAD, 32 << 20); }
+
 int main(int argc, char** argv) {
+    PadHeapGrowth();
     HoldClosedStandardStreams();
     std::vector<std::string> argsIn(argv + (argc > 0 ? 1 : 0), argv + argc);
     const PanelArgumentsResult parsed = ParsePanelArguments(argsIn);

@@ -135,6 +135,20 @@ int64_t LocaleCompare(KFStringRef a, KFStringRef b, KFOptionFlags options, KFLoc
         KFStringCompareWithOptionsAndLocale(a, b, KFRangeMake(0, KFStringGetLength(a)), options, locale));
 }
 
+} // namespace
+
+void TRENodeComparator::PrepareNameComparison() {
+    QOAutoreleasePool pool;
+    // Equal but for case and leading zeros: each comparison goes through every collator the
+    // options lead to (the order itself, the leading zeros', the case-sensitive one).
+    const TString a("a1"), b("A01");
+    const KFLocaleRef locale = QOLocale::currentLocale();
+    for (KFOptionFlags options : {kCaseInsensitiveLocaleOptions, kCaseSensitiveLocaleOptions})
+        (void)LocaleCompare(a.StringRef(), b.StringRef(), options, locale);
+}
+
+namespace {
+
 // The same, where the same string (or two missing ones) does not decide and a missing one comes
 // last.
 int64_t LocaleCompareOrMissingLast(KFStringRef a, KFStringRef b, KFOptionFlags options, KFLocaleRef locale) {

@@ -71,6 +71,11 @@ public:
     TRENodeComparator(const TRENodeComparator&) = default;
     TRENodeComparator& operator=(const TRENodeComparator&) = default;
 
+    // Makes the collators the name order of the current locale compares with, so that the first
+    // sort does not make them while its threads wait (a host calls it on a thread of its own at
+    // start-up, after the environment's locale was read).
+    static void PrepareNameComparison();
+
     // -1, 0 or 1 by the cascade. May set the name class in either sorting data.
     int64_t CompareNodes(const TRENode& a, const TNodeSortingData& aData, const TRENode& b,
                          const TNodeSortingData& bData) const;

@@ -631,21 +631,26 @@ struct OpaqueNodePrefetch {
 
 namespace {
 
-// Entries read before their stat data and names are read on other threads: the reading of a large
-// folder (one descriptor, one thread) goes on meanwhile.
-constexpr size_t kPrefetchPart = 4096;
-// The threads that read the parts' stat data. Few: the main thread goes on meanwhile (the host
-// opens its display and makes its window), and more threads statting in one folder make the
-// kernel's path walks of everyone else wait on the folder's locks.
-constexpr unsigned kPrefetchReaders = 3;
+// The size of one getdents64 reading of the prefetch; the entries of each reading make one part
+// (some 2,500 entries with names of 20 to 30 bytes), whose stat data is read on other threads
+// while the next parts are listed.
+constexpr size_t kPrefetchReadBytes = 128 * 1024;
+// The threads that read the parts' stat data: as many as keep up with the listing of a large
+// folder (the kernel's reading on one thread, the interning on another): half the processors, at
+// least three and at most six, since the main thread goes on meanwhile (the host opens its
+// display and makes its window).
+unsigned PrefetchReaders() {
+    return std::clamp(std::thread::hardware_concurrency() / 2, 3u, 6u);
+}
 
-// The parts listed and not read yet, taken by the readers in order.
-class PrefetchParts {
+// Items handed from one of the reading's threads to others, taken in order.
+template <class Item>
+class PrefetchQueue {
 public:
-    void push(std::vector<NodeRef> part) {
+    void push(Item item) {
         {
             std::lock_guard lock(fLock);
-            fParts.push_back(std::move(part));
+            fItems.push_back(std::move(item));
         }
         fChanged.notify_one();
     }
@@ -656,22 +661,44 @@ public:
         }
         fChanged.notify_all();
     }
-    // The next part; false once closed and empty.
-    bool pop(std::vector<NodeRef>& part) {
+    // The next item; false once closed and empty.
+    bool pop(Item& item) {
         std::unique_lock lock(fLock);
-        fChanged.wait(lock, [this] { return fClosed || !fParts.empty(); });
-        if (fParts.empty()) return false;
-        part = std::move(fParts.front());
-        fParts.pop_front();
+        fChanged.wait(lock, [this] { return fClosed || !fItems.empty(); });
+        if (fItems.empty()) return false;
+        item = std::move(fItems.front());
+        fItems.pop_front();
         return true;
     }
 
 private:
     std::mutex fLock;
     std::condition_variable fChanged;
-    std::deque<std::vector<NodeRef>> fParts;
+    std::deque<Item> fItems;
     bool fClosed = false;
 };
+
+// The parts listed and not read yet, taken by the readers in order.
+using PrefetchParts = PrefetchQueue<std::vector<NodeRef>>;
+
+// The folder's entries as getdents64 answers them, read on a thread of their own while the
+// entries read before are interned: for a large folder the kernel's reading and the making of
+// the nodes take about as long each. Every reading that answered entries is pushed; the first
+// failure's errno (0: the end was reached) is kept in `error`, written before `buffers` is
+// closed.
+void ReadEntryBuffers(int fd, PrefetchQueue<std::vector<char>>& buffers, int& error) {
+    for (;;) {
+        std::vector<char> buffer(kPrefetchReadBytes);
+        const long n = syscall(SYS_getdents64, fd, buffer.data(), buffer.size());
+        if (n <= 0) {
+            error = n < 0 ? errno : 0;
+            break;
+        }
+        buffer.resize(static_cast<size_t>(n));
+        buffers.push(std::move(buffer));
+    }
+    buffers.close();
+}
 
 // Reads the stat data of each part's children relative to the folder's descriptor and stores
 // it, as a listing that fetches it does. The tree lock is taken once per part, for the names: a
@@ -707,8 +734,8 @@ void ReadParts(PrefetchParts& parts, int fd) {
 }
 
 // The prefetch's reading: the watch first, so that what is read after it is trusted and every
-// later change is reported, then the listing, part by part, each part's stat data read by other
-// threads while the next is listed; the listing is kept for the next iterator once every
+// later change is reported, then the listing, part by part (the entries read by one thread and
+// interned by this one), each part's stat data read by other threads while the next is listed; the listing is kept for the next iterator once every
 // part is read.
 void ReadAhead(OpaqueNodePrefetch* prefetch) {
     NodeRef folder = prefetch->folder;
@@ -728,12 +755,36 @@ void ReadAhead(OpaqueNodePrefetch* prefetch) {
         if (ownsRunning) PostEvent(kNodeEventOpenSyncStarted, folder, folder, folder, 0);
         PrefetchParts parts;
         std::vector<std::thread> readers;
-        for (bool done = false; !done && status == kNodeNoErr;) {
+        // The entries read by one thread, interned here part by part, each part's stat data read by
+        // the readers.
+        PrefetchQueue<std::vector<char>> buffers;
+        int readError = 0;
+        std::thread lister([fd, &buffers, &readError] { ReadEntryBuffers(fd, buffers, readError); });
+        // Asked once: the later parts are new names too (the interning still finds a node made
+        // meanwhile by a lookup or the event source, and keeps it).
+        const bool assumeNew = HasNoChildren(folder);
+        const unsigned readerCount = PrefetchReaders();
+        std::vector<char> buffer;
+        std::vector<ChildEntry> entries;
+        while (buffers.pop(buffer)) {
+            entries.clear();
+            for (size_t pos = 0; pos < buffer.size();) {
+                const auto* e = reinterpret_cast<const linux_dirent64*>(buffer.data() + pos);
+                pos += e->d_reclen;
+                const char* name = e->d_name;
+                if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+                entries.push_back({name, e->d_type, e->d_ino});
+            }
+            if (entries.empty()) continue;
             const size_t first = children.size();
-            done = ReadEntries(folder, fd, false, kPrefetchPart, 1e300, children, &status);
-            if (children.size() == first) continue;
-            parts.push(std::vector<NodeRef>(children.begin() + first, children.end()));
-            if (readers.size() < kPrefetchReaders) readers.emplace_back([&parts, fd] { ReadParts(parts, fd); });
+            InternChildren(folder, entries, assumeNew, children);
+            parts.push(std::vector<NodeRef>(children.begin() + static_cast<std::ptrdiff_t>(first), children.end()));
+            if (readers.size() < readerCount) readers.emplace_back([&parts, fd] { ReadParts(parts, fd); });
+        }
+        lister.join();
+        if (readError) {
+            tListingErrno = readError;
+            status = StatusFromErrno(readError);
         }
         parts.close();
         for (std::thread& t : readers)

@@ -451,6 +451,7 @@ void InternChildren(NodeRef parent, const std::vector<ChildEntry>& entries, bool
                 // Looked up meanwhile: that node stands for the entry unless it is an older item.
                 if (!ReplacedByEntry(existing, e.ino)) {
                     existing->fRefCount.fetch_add(1);
+                    if (e.type && !existing->fEntryType.load()) existing->fEntryType = e.type;
                     if (!IsImmortal(parent)) parent->fRefCount.fetch_sub(1);
                     delete n;
                     out.push_back(existing);

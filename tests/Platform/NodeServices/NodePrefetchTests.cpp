@@ -22,7 +22,8 @@ using namespace nstest;
 
 namespace {
 
-// The names and logical sizes of the folder's children, from a listing without a request.
+// The names and logical sizes of the folder's children, from a listing without a request. A child
+// listed twice shows as an extra name, so that the answer differs from the disk's.
 std::map<std::string, int64_t> ListWithSizes(const Node& folder, OSStatus* status = nullptr) {
     std::map<std::string, int64_t> out;
     NodeIteratorRef it = nullptr;
@@ -32,7 +33,8 @@ std::map<std::string, int64_t> ListWithSizes(const Node& folder, OSStatus* statu
     for (NodeRef n = NodeIteratorFirst(it); n; n = NodeIteratorNext(it)) {
         int64_t size = -1;
         GetNodePropertyAsInt64(n, kNodePropertyLogicalSize, &size, nullptr, 0);
-        out[StringProperty(Node(CopyNodeRef(n)), kNodePropertyName)] = size;
+        const std::string name = StringProperty(Node(CopyNodeRef(n)), kNodePropertyName);
+        if (!out.emplace(name, size).second) out["listed twice: " + name] = size;
     }
     DisposeNodeIterator(it);
     return out;
