@@ -251,7 +251,7 @@ size_t LeastNotBelow(const TTypeSelectCandidateNames& names, const TString& text
     const size_t count = names.Count();
     const std::u16string_view typed = text.StringRef()->view();
     if (count < 2 * kStringsPerPiece) return LeastOfRange(names, typed, 0, count, dimmed);
-    const auto [pieces, per] = PiecesOf(count);
+    const size_t pieces = PiecesOf(count).first, per = PiecesOf(count).second;
     std::vector<PieceBest> best(pieces);
     RunPieces(pieces, [&](size_t p) {
         const size_t from = p * per, to = std::min(count, from + per);
@@ -708,7 +708,7 @@ TTypeSelectCandidateNames TTypeSelectKeyCache::NamesOf(const TTypeSelectKeyCache
     // the cache meanwhile. The node layer's reads may be made on any thread; a node with a custom
     // node answers its name from an object of ours, which is asked on this thread afterwards.
     std::vector<uint8_t> onThisThread(count, 0);
-    const auto [pieces, per] = PiecesOf(count);
+    const size_t pieces = PiecesOf(count).first, per = PiecesOf(count).second;
     out.fRead.resize(pieces);
     const std::vector<QOObject*>* items = steps ? steps->items : nullptr;
     RunPieces(pieces, [&](size_t p) {
