@@ -1,6 +1,7 @@
 #include "Browser/TTypeSelect.h"
 
 #include "Nodes/TCustomNode.h"
+#include "Platform/NodeServices/RVNode.h"
 #include "Platform/Defaults/KRShowAllExtensions.h"
 #include "Platform/Object/QOCheck.h"
 #include "Platform/Object/QOString.h"
@@ -22,6 +23,16 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+struct TTypeSelectKeyCache::PassSteps {
+    // Lent items: candidate i's node is set from items[i] in the pass (`fill` is the candidates).
+    const std::vector<QOObject*>* items = nullptr;
+    TRENodeVector* fill = nullptr;
+    // An item held no node (the candidates are then not all there).
+    std::atomic<bool> missing{false};
+    // A piece whose names are all in, on its thread.
+    std::function<void(const TTypeSelectCandidateNames& names, size_t piece, size_t from, size_t to)> pieceDone;
+};
 
 QO_DEFINE_PROTOCOL(TTypeSelectDelegate,
                    {"typeSelectCandidateNodes", "typeSelectGetSelectedNodes:", "typeSelectNode:"})
@@ -137,86 +148,116 @@ private:
     std::u16string fUnits;
 };
 
+// Compares candidate strings (names[i] and the suffix of i) with the typed text and with each
+// other, in buffers, no string made. Equal strings: the earlier index is the lesser.
+struct CandidateCompare {
+    const TTypeSelectCandidateNames& names;
+    std::u16string_view typed;
+    CandidateUnits a, b;
+    bool Below(size_t i) { return TTypeSelectCollator::CompareUnits(a.Of(names.Units(i), i), typed) < 0; }
+    int Order(size_t i, size_t j) {
+        return TTypeSelectCollator::CompareUnits(a.Of(names.Units(i), i), b.Of(names.Units(j), j));
+    }
+    bool Less(size_t i, size_t j) {
+        const int c = Order(i, j);
+        return c != 0 ? c < 0 : i < j;
+    }
+};
+
+// How many pieces the names of `count` candidates are read and compared in, and how many
+// candidates each piece has (the last one fewer).
+std::pair<size_t, size_t> PiecesOf(size_t count) {
+    const size_t pieces = std::max<size_t>(count / kStringsPerPiece, 1);
+    return {pieces, (count + pieces - 1) / pieces};
+}
+
+// The least few candidates of a piece not below the typed text, in collation order.
+struct PieceBest {
+    std::vector<size_t> least; // in collation order, at most kBestPerPiece
+    bool more = false;         // other strings of the piece were not below the text
+    bool done = false;         // made
+};
+
+PieceBest BestOfPiece(const TTypeSelectCandidateNames& names, std::u16string_view typed, size_t from, size_t to) {
+    PieceBest best;
+    CandidateCompare compare{names, typed, {}, {}};
+    std::vector<size_t>& least = best.least;
+    for (size_t i = from; i < to; ++i) {
+        if (compare.Below(i)) continue;
+        if (least.size() == kBestPerPiece) {
+            best.more = true;
+            if (!compare.Less(i, least.back())) continue;
+            least.pop_back();
+        }
+        least.insert(std::upper_bound(least.begin(), least.end(), i,
+                                      [&](size_t x, size_t y) { return compare.Less(x, y); }),
+                     i);
+    }
+    best.done = true;
+    return best;
+}
+
+// The candidates from..to searched one after another: the least not below the text that `dimmed`
+// does not pass over, or `count`.
+size_t LeastOfRange(const TTypeSelectCandidateNames& names, std::u16string_view typed, size_t from, size_t to,
+                    const std::function<bool(size_t)>& dimmed) {
+    const size_t count = names.Count();
+    CandidateCompare compare{names, typed, {}, {}};
+    size_t found = count;
+    for (size_t i = from; i < to; ++i) {
+        if (compare.Below(i)) continue;
+        if (found != count && compare.Order(i, found) >= 0) continue;
+        if (dimmed(i)) continue;
+        found = i;
+    }
+    return found;
+}
+
+// The answer from every piece's least few (PiecesOf's pieces): the main thread asks about dimming
+// in collation order among those, and searches again itself the pieces that had more when every
+// one of them is passed over.
+size_t LeastOfPieces(const TTypeSelectCandidateNames& names, std::u16string_view typed,
+                     const std::vector<PieceBest>& best, const std::function<bool(size_t)>& dimmed) {
+    const size_t count = names.Count();
+    const size_t per = PiecesOf(count).second;
+    std::vector<size_t> merged;
+    bool more = false;
+    for (const PieceBest& b : best) {
+        merged.insert(merged.end(), b.least.begin(), b.least.end());
+        more = more || b.more;
+    }
+    CandidateCompare compare{names, typed, {}, {}};
+    std::sort(merged.begin(), merged.end(), [&](size_t x, size_t y) { return compare.Less(x, y); });
+    for (size_t i : merged)
+        if (!dimmed(i)) return i;
+    if (!more) return count;
+    size_t found = count;
+    for (size_t p = 0; p < best.size(); ++p) {
+        if (!best[p].more) continue;
+        const size_t from = p * per, to = std::min(count, from + per);
+        const size_t piece = LeastOfRange(names, typed, from, to, dimmed);
+        if (piece != count && (found == count || compare.Less(piece, found))) found = piece;
+    }
+    return found;
+}
+
 // The index of the least candidate string (names[i] and the suffix of i) in collation order that
 // is not below `text` and whose candidate `dimmed` does not pass over (equal strings in index
 // order), or names.size(): asks the collator at most twice per candidate, and `dimmed` (on the
-// calling thread) only about the ones that can be the answer. The strings are compared in a
-// buffer, not made. Many candidates are compared in pieces on several processors, each keeping
-// its least few.
+// calling thread) only about the ones that can be the answer. Many candidates are compared in
+// pieces on several processors, each keeping its least few.
 size_t LeastNotBelow(const TTypeSelectCandidateNames& names, const TString& text,
                      const std::function<bool(size_t)>& dimmed) {
     const size_t count = names.Count();
     const std::u16string_view typed = text.StringRef()->view();
-    // Equal strings: the earlier index is the lesser.
-    struct Compare {
-        const TTypeSelectCandidateNames& names;
-        std::u16string_view typed;
-        CandidateUnits a, b;
-        bool Below(size_t i) { return TTypeSelectCollator::CompareUnits(a.Of(names.Units(i), i), typed) < 0; }
-        int Order(size_t i, size_t j) {
-            return TTypeSelectCollator::CompareUnits(a.Of(names.Units(i), i), b.Of(names.Units(j), j));
-        }
-        bool Less(size_t i, size_t j) {
-            const int c = Order(i, j);
-            return c != 0 ? c < 0 : i < j;
-        }
-    };
-    auto serial = [&](size_t from, size_t to) {
-        Compare compare{names, typed, {}, {}};
-        size_t found = count;
-        for (size_t i = from; i < to; ++i) {
-            if (compare.Below(i)) continue;
-            if (found != count && compare.Order(i, found) >= 0) continue;
-            if (dimmed(i)) continue;
-            found = i;
-        }
-        return found;
-    };
-    if (count < 2 * kStringsPerPiece) return serial(0, count);
-
-    const size_t pieces = count / kStringsPerPiece;
-    const size_t per = (count + pieces - 1) / pieces;
-    struct Best {
-        std::vector<size_t> least; // in collation order, at most kBestPerPiece
-        bool more = false;         // other strings of the piece were not below the text
-    };
-    std::vector<Best> best(pieces);
+    if (count < 2 * kStringsPerPiece) return LeastOfRange(names, typed, 0, count, dimmed);
+    const size_t pieces = PiecesOf(count).first, per = PiecesOf(count).second;
+    std::vector<PieceBest> best(pieces);
     RunPieces(pieces, [&](size_t p) {
         const size_t from = p * per, to = std::min(count, from + per);
-        Compare compare{names, typed, {}, {}};
-        std::vector<size_t>& least = best[p].least;
-        for (size_t i = from; i < to; ++i) {
-            if (compare.Below(i)) continue;
-            if (least.size() == kBestPerPiece) {
-                best[p].more = true;
-                if (!compare.Less(i, least.back())) continue;
-                least.pop_back();
-            }
-            least.insert(std::upper_bound(least.begin(), least.end(), i,
-                                          [&](size_t x, size_t y) { return compare.Less(x, y); }),
-                         i);
-        }
+        best[p] = BestOfPiece(names, typed, from, to);
     });
-    std::vector<size_t> merged;
-    bool more = false;
-    for (const Best& b : best) {
-        merged.insert(merged.end(), b.least.begin(), b.least.end());
-        more = more || b.more;
-    }
-    Compare compare{names, typed, {}, {}};
-    std::sort(merged.begin(), merged.end(), [&](size_t x, size_t y) { return compare.Less(x, y); });
-    for (size_t i : merged)
-        if (!dimmed(i)) return i;
-    // Every one kept is passed over: the pieces that had more are searched again here.
-    if (!more) return count;
-    size_t found = count;
-    for (size_t p = 0; p < pieces; ++p) {
-        if (!best[p].more) continue;
-        const size_t from = p * per, to = std::min(count, from + per);
-        const size_t piece = serial(from, to);
-        if (piece != count && (found == count || compare.Less(piece, found))) found = piece;
-    }
-    return found;
+    return LeastOfPieces(names, typed, best, dimmed);
 }
 
 } // namespace
@@ -279,6 +320,7 @@ bool TTypeSelect::TypeSelectEvent(const TString& chars, double now) {
     // With kept keys: a binary search over them, the delegate asked only about the candidates
     // from the match on until one is not dimmed.
     TTypeSelectKeyCache* keys = CandidateKeyCache();
+    if (AnswerByLentPass(keys, now)) return true;
     TTypeSelectKeyCache* buildAhead = nullptr;
     // Many candidates: kept keys that answer but for a few renamed ones are searched as they are
     // (fewer are made again at once).
@@ -321,15 +363,59 @@ bool TTypeSelect::TypeSelectEvent(const TString& chars, double now) {
     }
 
     const TRENodeVector& candidates = UnsortedCandidates();
-    const size_t count = candidates.size();
     // Kept keys that no longer fit still have their names: only nodes new to them are read.
     auto names = std::make_shared<const TTypeSelectCandidateNames>(CandidateNames(CandidateKeyCache()));
 
     // In collation order, the first candidate not below the typed text, passing over dimmed ones:
     // that is the least not-dimmed string not below the text, found in one pass (no sort).
     const size_t found = LeastNotBelow(*names, fBuffer, [&](size_t i) { return IsDimmed(candidates[i]); });
+    FinishPass(std::move(names), found, buildAhead, now);
+    return true;
+}
+
+bool TTypeSelect::AnswerByLentPass(TTypeSelectKeyCache* keys, double now) {
+    // Kept keys are compared with the gathered candidates first (they may answer).
+    if (keys && keys->HoldsKeys()) return false;
+    std::vector<QOObject*> items;
+    if (!LendCandidateItems(items)) return false;
+    const size_t count = items.size();
+    const bool building = keys && keys->IsBuildingAhead();
+    // Few enough candidates have their keys made at once; few enough are compared in one piece.
+    if ((keys && !building && count <= kMostKeysMadeOnKeystroke) || count < 2 * kStringsPerPiece) return false;
+    TRENodeVector* fill = CandidatesToFill(count);
+    if (!fill) return false;
+    // Each piece takes its candidates' nodes, reads their names and keeps its least few not below
+    // the text while the names are still in its processor's cache.
+    const std::u16string_view typed = fBuffer.StringRef()->view();
+    std::vector<PieceBest> best(PiecesOf(count).first);
+    TTypeSelectKeyCache::PassSteps steps;
+    steps.items = &items;
+    steps.fill = fill;
+    steps.pieceDone = [&](const TTypeSelectCandidateNames& names, size_t p, size_t from, size_t to) {
+        best[p] = BestOfPiece(names, typed, from, to);
+    };
+    auto names = std::make_shared<const TTypeSelectCandidateNames>(CandidateNames(keys, &steps));
+    if (steps.missing.load(std::memory_order_relaxed)) {
+        // An item that is no node: the candidates are gathered (and their names read) after all.
+        TTypeSelectKeyCache::ReleaseLater(TakeCandidateNodes());
+        CallOnSecondaryThreadHelper(kQOQoSClassUtility, rstd::unique_function<void()>([names = std::move(names)] {}));
+        return false;
+    }
+    // Pieces with a name read on this thread afterwards are compared here.
+    const auto [pieces, per] = PiecesOf(count);
+    for (size_t p = 0; p < pieces; ++p)
+        if (!best[p].done) best[p] = BestOfPiece(*names, typed, p * per, std::min(count, p * per + per));
+    const TRENodeVector& candidates = UnsortedCandidates();
+    const size_t found = LeastOfPieces(*names, typed, best, [&](size_t i) { return IsDimmed(candidates[i]); });
+    FinishPass(std::move(names), found, keys && !building ? keys : nullptr, now);
+    return true;
+}
+
+void TTypeSelect::FinishPass(std::shared_ptr<const TTypeSelectCandidateNames> names, size_t found,
+                             TTypeSelectKeyCache* buildAhead, double now) {
+    const TRENodeVector& candidates = UnsortedCandidates();
     // Copied: selecting may change the listing.
-    const TRENode answer = found != count ? candidates[found] : TRENode();
+    const TRENode answer = found < candidates.size() ? candidates[found] : TRENode();
     // The kept keys are made on a work queue from the names read here, for the next keystroke.
     // Started before selecting: rows that selecting changes leave the result unconfirmed.
     if (buildAhead) {
@@ -342,7 +428,6 @@ bool TTypeSelect::TypeSelectEvent(const TString& chars, double now) {
     }
     if (TTypeSelectDelegate* delegate = Delegate()) delegate->typeSelectNode(answer);
     fLastEventTime = now;
-    return true;
 }
 
 TRENodeVector TTypeSelect::TakeCandidateNodes() {
@@ -381,7 +466,8 @@ std::vector<TString> TTypeSelect::CandidateStrings(const TTypeSelectKeyCache* na
     return strings;
 }
 
-TTypeSelectCandidateNames TTypeSelect::CandidateNames(const TTypeSelectKeyCache* kept) {
+TTypeSelectCandidateNames TTypeSelect::CandidateNames(const TTypeSelectKeyCache* kept,
+                                                      TTypeSelectKeyCache::PassSteps* steps) {
     const TRENodeVector& candidates = UnsortedCandidates();
     return TTypeSelectKeyCache::NamesOf(
         kept, candidates,
@@ -395,7 +481,8 @@ TTypeSelectCandidateNames TTypeSelect::CandidateNames(const TTypeSelectKeyCache*
             const auto index = static_cast<long long>(i);
             return TTypeSelectController::NameOfCandidateString(
                 TypeSelectNodeToString(candidates[i], index, true), index);
-        });
+        },
+        steps);
 }
 
 bool TTypeSelect::TypeSelectEvent(bool, unsigned keyChar, unsigned, unsigned modifiers) {
@@ -607,7 +694,8 @@ void TTypeSelectKeyCache::KeepNames(std::shared_ptr<const KeptNames> names) {
 TTypeSelectCandidateNames TTypeSelectKeyCache::NamesOf(const TTypeSelectKeyCache* cache,
                                                        const TRENodeVector& candidates,
                                                        const std::function<void(const size_t*, size_t, TString*)>& read,
-                                                       const std::function<TString(size_t)>& readHere) {
+                                                       const std::function<TString(size_t)>& readHere,
+                                                       PassSteps* steps) {
     TTypeSelectCandidateNames out;
     const size_t count = candidates.size();
     out.fUnits.resize(count);
@@ -620,12 +708,22 @@ TTypeSelectCandidateNames TTypeSelectKeyCache::NamesOf(const TTypeSelectKeyCache
     // the cache meanwhile. The node layer's reads may be made on any thread; a node with a custom
     // node answers its name from an object of ours, which is asked on this thread afterwards.
     std::vector<uint8_t> onThisThread(count, 0);
-    const size_t pieces = std::max<size_t>(count / kStringsPerPiece, 1);
-    const size_t per = (count + pieces - 1) / pieces;
+    const size_t pieces = PiecesOf(count).first, per = PiecesOf(count).second;
     out.fRead.resize(pieces);
+    const std::vector<QOObject*>* items = steps ? steps->items : nullptr;
     RunPieces(pieces, [&](size_t p) {
         constexpr size_t kAhead = 8;
         const size_t from = p * per, to = std::min(count, from + per);
+        bool allHere = true; // every name of the piece read in it
+        // Lent items: the item and its node a few rows ahead fetched into the cache.
+        const auto prefetchItem = [&](size_t i) {
+            if (i + 2 * kAhead < to) __builtin_prefetch((*items)[i + 2 * kAhead]);
+            if (i + kAhead < to)
+                if (RVNode* ahead = qo_cast<RVNode>((*items)[i + kAhead])) __builtin_prefetch(ahead->nodeRef());
+        };
+        if (items)
+            for (size_t i = from; i < from + 2 * kAhead && i < to; ++i)
+                __builtin_prefetch((*items)[i]);
         std::vector<std::pair<size_t, TString>>& readHere = out.fRead[p];
         // Where the last row found in the kept names was, against its index: the next row is
         // looked for there first.
@@ -644,6 +742,16 @@ TTypeSelectCandidateNames TTypeSelectKeyCache::NamesOf(const TTypeSelectKeyCache
             pendingCount = 0;
         };
         for (size_t i = from; i < to; ++i) {
+            if (items) {
+                prefetchItem(i);
+                RVNode* object = qo_cast<RVNode>((*items)[i]);
+                if (!object || !object->nodeRef()) {
+                    steps->missing.store(true, std::memory_order_relaxed);
+                    continue;
+                }
+                // Each element is set by the one piece it belongs to.
+                (*steps->fill)[i] = TRENode(object);
+            }
             const void* ref = candidates[i].GetNodeRef();
             long long at = -1;
             if (kept) {
@@ -662,15 +770,17 @@ TTypeSelectCandidateNames TTypeSelectKeyCache::NamesOf(const TTypeSelectKeyCache
                 out.fUnits[i] = kept->Units(static_cast<size_t>(at));
                 continue;
             }
-            if (!kept && i + kAhead < to) __builtin_prefetch(candidates[i + kAhead].GetNodeRef());
+            if (!kept && !items && i + kAhead < to) __builtin_prefetch(candidates[i + kAhead].GetNodeRef());
             if (TCustomNode::Find(candidates[i])) {
                 onThisThread[i] = 1;
+                allHere = false;
                 continue;
             }
             pending[pendingCount++] = i;
             if (pendingCount == kRun) readPending();
         }
         if (pendingCount) readPending();
+        if (steps && steps->pieceDone && allHere) steps->pieceDone(out, p, from, to);
     });
     for (size_t i = 0; i < count; ++i)
         if (onThisThread[i]) {
@@ -956,6 +1066,16 @@ void TTypeSelectController::GetTypeSelectAnchor(TRENode& first, TRENode& last) {
 
 TTypeSelectDelegate* TTypeSelectController::Delegate() {
     return fDelegate.Lock();
+}
+
+bool TTypeSelectController::LendCandidateItems(std::vector<QOObject*>& items) {
+    TTypeSelectDelegate* delegate = Delegate();
+    return delegate && delegate->typeSelectLendCandidateItems(items);
+}
+
+TRENodeVector* TTypeSelectController::CandidatesToFill(size_t count) {
+    fCandidates.assign(count, TRENode());
+    return &fCandidates;
 }
 
 TTypeSelectKeyCache* TTypeSelectController::CandidateKeyCache() {

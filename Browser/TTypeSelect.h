@@ -70,6 +70,10 @@ public:
     // one after another (a keystroke's pass reads them in that order on several threads).
     // Immutable once made.
     struct KeptNames;
+    // What a keystroke's pass does in the same pieces beyond reading the names (NamesOf): the
+    // candidates' nodes taken from items the delegate lends, and a piece's own work once its
+    // names are in.
+    struct PassSteps;
 
     TTypeSelectKeyCache();
     ~TTypeSelectKeyCache();
@@ -100,11 +104,14 @@ public:
     // run of them at once (`out[k]` the name of candidate at[k]; on any thread: it must only read
     // the nodes), and for candidates with a custom node `readHere(i)` on the calling thread
     // afterwards.
-    // Without a cache, every name is read.
+    // Without a cache, every name is read. With `steps`, candidate i's node is first taken from
+    // its lent item, in the piece that reads its name, and each piece whose names are all in
+    // (none left to `readHere`) is handed on in the same piece.
     static TTypeSelectCandidateNames NamesOf(const TTypeSelectKeyCache* cache,
                                              const TRENodeVector& candidates,
                                              const std::function<void(const size_t*, size_t, TString*)>& read,
-                                             const std::function<TString(size_t)>& readHere);
+                                             const std::function<TString(size_t)>& readHere,
+                                             PassSteps* steps = nullptr);
     // The owner's rows may have changed: the kept keys wait to be compared with them, and so do
     // those of a build ahead under way.
     void RowsMayHaveChanged() {
@@ -225,6 +232,16 @@ public:
     // Optional: the delegate's kept candidate keys, valid or stale (a stale one is rebuilt from
     // typeSelectCandidateNodes), or null to have the candidates gathered at every keystroke.
     virtual TTypeSelectKeyCache* typeSelectKeyCache() { return nullptr; }
+    // Optional: the candidates as the delegate's own items, lent (not retained): each one an
+    // RVNode, whose nodes in order are typeSelectCandidateNodes's, all of them held by the
+    // delegate until control goes back to the run loop. A keystroke that reads every name takes
+    // the nodes' references in the pieces that read them instead of the delegate taking them one
+    // after another; an item that is no node makes it gather the candidates after all. False (the
+    // default): nothing lent.
+    virtual bool typeSelectLendCandidateItems(std::vector<QOObject*>& items) {
+        (void)items;
+        return false;
+    }
 };
 
 class TTypeSelect {
@@ -275,6 +292,18 @@ public:
     // The kept candidate keys a printable keystroke searches, or null (the candidates are then
     // gathered and their strings built for the keystroke).
     virtual TTypeSelectKeyCache* CandidateKeyCache() { return nullptr; }
+    // The candidates as items the delegate lends (TTypeSelectDelegate::typeSelectLendCandidateItems);
+    // false when it lends none.
+    virtual bool LendCandidateItems(std::vector<QOObject*>& items) {
+        (void)items;
+        return false;
+    }
+    // Makes the fetched candidates `count` nil nodes, which a pass then sets in place (each from
+    // one thread), and answers them; null when they cannot be set so.
+    virtual TRENodeVector* CandidatesToFill(size_t count) {
+        (void)count;
+        return nullptr;
+    }
 
 protected:
     // The strings of the fetched candidates (UnsortedCandidates), dimmed ones included; the names
@@ -282,10 +311,23 @@ protected:
     std::vector<TString> CandidateStrings(const TTypeSelectKeyCache* names = nullptr);
     // The names the fetched candidates' strings are made of, dimmed ones included; the names
     // `kept` keeps are not read again.
-    TTypeSelectCandidateNames CandidateNames(const TTypeSelectKeyCache* kept);
+    TTypeSelectCandidateNames CandidateNames(const TTypeSelectKeyCache* kept,
+                                             TTypeSelectKeyCache::PassSteps* steps = nullptr);
 
     double fLastEventTime = 0;
     TString fBuffer;
+
+private:
+    // A printable keystroke answered by one pass over lent items (their nodes taken, names read
+    // and compared in the same pieces), where nothing kept must first be compared with the
+    // candidates and the pass answers anyway; false (nothing done) otherwise, or when an item
+    // was no node.
+    bool AnswerByLentPass(TTypeSelectKeyCache* keys, double now);
+    // After a pass found `found` (the candidates' count: nothing) among the fetched candidates
+    // from `names`: hands both to a build ahead of `buildAhead` (or frees them on a work queue),
+    // then selects the answer.
+    void FinishPass(std::shared_ptr<const TTypeSelectCandidateNames> names, size_t found,
+                    TTypeSelectKeyCache* buildAhead, double now);
 };
 
 class TTypeSelectController : public TTypeSelect {
@@ -318,6 +360,8 @@ public:
     const TRENodeVector& UnsortedCandidates() override { return fCandidates; }
     bool IsDimmed(const TRENode& node) override;
     TTypeSelectKeyCache* CandidateKeyCache() override;
+    bool LendCandidateItems(std::vector<QOObject*>& items) override;
+    TRENodeVector* CandidatesToFill(size_t count) override;
 
 private:
     TRENodeVector fCandidates;

@@ -542,6 +542,8 @@ public:
     void outlineViewSelectionDidChange(QONotification* notification) override;
     // Grouped, the base's; else the nodes of rows 1 to the last, in row order.
     TRENodeVector typeSelectCandidateNodes() override;
+    // Ungrouped, lends the items of rows 1 to the last (the outline holds them); grouped, none.
+    bool typeSelectLendCandidateItems(std::vector<QOObject*>& items) override;
     // Ungrouped, the keys of the candidates, kept until the rows change (the outline's
     // rowsChangeCount) or a candidate's display name can change; grouped, none.
     TTypeSelectKeyCache* typeSelectKeyCache() override;

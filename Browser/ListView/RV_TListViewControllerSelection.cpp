@@ -234,6 +234,17 @@ TRENodeVector RV_TListViewController::typeSelectCandidateNodes() {
     return candidates;
 }
 
+bool RV_TListViewController::typeSelectLendCandidateItems(std::vector<QOObject*>& items) {
+    QOOutlineView* outline = Outline(this);
+    if (isGrouping() || !outline) return false;
+    const QOInteger rows = outline->numberOfRows();
+    items.clear();
+    items.reserve(rows > 1 ? static_cast<size_t>(rows - 1) : 0);
+    for (QOInteger row = 1; row < rows; ++row)
+        items.push_back(outline->itemAtRow(row));
+    return true;
+}
+
 TTypeSelectKeyCache* RV_TListViewController::typeSelectKeyCache() {
     // Grouped, the candidates come from the data source's groups rather than the rows, which the
     // outline's count follows: they are gathered at each keystroke.

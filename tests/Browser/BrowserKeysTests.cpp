@@ -18,6 +18,7 @@
 #include "support/RunLoopSupport.h"
 #include "support/TestSupport.h"
 #include "Nodes/TEmptyCustomNode.h"
+#include "Platform/NodeServices/RVNode.h"
 #include "tests/Shared/Tavin/RVTableTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -45,6 +46,25 @@ public:
     TRENode lastSelected;                      // the node of the last typeSelectNode:
     std::unique_ptr<TTypeSelectKeyCache> keys; // kept keys, when set
     int fetches = 0;                           // typeSelectCandidateNodes calls
+    bool lends = false;                        // lends items for the candidates
+    std::vector<size_t> notNodes;              // lent items put in before these candidates are no nodes
+    int lendings = 0;
+    std::vector<TQORef<QOObject>> lent; // the items lent last
+
+    bool typeSelectLendCandidateItems(std::vector<QOObject*>& items) override {
+        if (!lends) return false;
+        ++lendings;
+        lent.clear();
+        for (size_t i = 0; i <= candidates.size(); ++i) {
+            for (size_t at : notNodes)
+                if (at == i) lent.push_back(lent.size() % 2 ? TQORef<QOObject>(QOSTR("no node")) : TQORef<QOObject>());
+            if (i < candidates.size()) lent.push_back(TQORef<QOObject>(RVNode::nodeFromNodeRef(candidates[i].GetNodeRef())));
+        }
+        items.clear();
+        for (const TQORef<QOObject>& item : lent)
+            items.push_back(item.get());
+        return true;
+    }
 
     TRENodeVector typeSelectCandidateNodes() override {
         ++fetches;
@@ -433,6 +453,80 @@ TEST_F(TypeSelectTest, RenamedCandidatesGiveTheAnswersOfTheStringsAsTheyAre) {
         const TRENode answer = expected.Find(text, {});
         EXPECT_TRUE(fDelegate->lastSelected == answer)
             << NodeName(fDelegate->lastSelected) << " against " << NodeName(answer);
+    }
+}
+
+// Items lent for the candidates: the keystroke that reads every name takes the nodes from them in
+// the pieces that read the names, and answers as one comparison after another does (with dimmed
+// names, custom nodes read on the main thread, names kept from dropped keys, no kept keys at all),
+// gathering no candidates, and the keys made from that pass are the candidates'. An item that is
+// no node, or none, has the candidates gathered after all, with the same answers.
+TEST_F(TypeSelectTest, LentItemsGiveTheAnswersOfOneComparisonAfterAnother) {
+    const char* base[] = {"Report", "report", "R\xC3\xA9port", "Report 10", "Report 9", "", "_rep",
+                          "Zebra",  "zz",     "\xC3\x85ngstr\xC3\xB6m", "angstrom", "a.b", "Rep"};
+    constexpr size_t kCount = 20000;
+    fDelegate->candidates.clear();
+    for (size_t i = 0; i < kCount; ++i)
+        fDelegate->candidates.push_back(VirtualNode(base[(i * 7 + i / 13) % std::size(base)]));
+    for (size_t at : {4100u, 15000u}) {
+        auto [node, custom] = TCustomNode::MakeInstance<TEmptyCustomNode>();
+        custom->SetEmptyName(TString("Rebus"));
+        fDelegate->candidates[at] = node;
+    }
+    fDelegate->lends = true;
+    const OneAfterAnotherSearch oneAfterAnother(fDelegate->candidates);
+    const char* typed[] = {"r", "rep", "REPORT", "rebus", "report 1", "r\xC3\xA9", "a", "z", "zzz", "_", "~"};
+    const std::set<std::string> dimmings[] = {
+        {}, {"Report", "report", "R\xC3\xA9port", "Rep", "Rebus"}, {"Report", "report", "R\xC3\xA9port", "Report 10", "Rep", "Zebra", "zz"}};
+
+    const struct {
+        const char* what;
+        bool keys;       // kept keys, stale
+        bool keptNames;  // names kept from keys dropped after many renames
+        std::vector<size_t> notNodes;
+    } cases[] = {
+        {"stale keys", true, false, {}},
+        {"names kept from dropped keys", true, true, {}},
+        {"no kept keys", false, false, {}},
+        {"an item that is no node", true, false, {7001}},
+        {"no item first and one that is no node last", true, false, {0, kCount}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fDelegate->notNodes = c.notNodes;
+        fDelegate->keys = c.keys ? std::make_unique<TTypeSelectKeyCache>() : nullptr;
+        TTypeSelectKeyCache* keys = fDelegate->keys.get();
+        if (c.keptNames) {
+            fController->ClearTypeSelectBuffer();
+            Type("r", 10);
+            ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return keys->IsValid(); }));
+            for (size_t n = 0; n < 100 && keys->HoldsKeys(); ++n)
+                keys->NameChanged(fDelegate->candidates[(n * 7919) % kCount]);
+            ASSERT_TRUE(!keys->HoldsKeys() && keys->HoldsNames());
+        }
+        const int fetches = fDelegate->fetches;
+        const int lendings = fDelegate->lendings;
+        for (const std::set<std::string>& dimmed : dimmings) {
+            fDelegate->dimmed = dimmed;
+            for (const char* text : typed) {
+                SCOPED_TRACE(testing::Message() << '"' << text << "\" dimmed " << dimmed.size());
+                fController->ClearTypeSelectBuffer();
+                fDelegate->lastSelected = VirtualNode("unset");
+                fController->TypeSelectEvent(Text(text), 10);
+                const TRENode expected = oneAfterAnother.Find(text, dimmed);
+                EXPECT_TRUE(fDelegate->lastSelected == expected)
+                    << NodeName(fDelegate->lastSelected) << " against " << NodeName(expected);
+            }
+        }
+        EXPECT_GT(fDelegate->lendings, lendings);
+        if (c.notNodes.empty())
+            EXPECT_EQ(fDelegate->fetches, fetches) << "no candidates gathered";
+        else
+            EXPECT_GT(fDelegate->fetches, fetches) << "the candidates gathered after all";
+        if (keys) {
+            ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return keys->IsValid(); }));
+            EXPECT_TRUE(keys->Candidates() == fDelegate->candidates);
+        }
     }
 }
 

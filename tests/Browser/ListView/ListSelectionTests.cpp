@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <filesystem>
 #include <cstdio>
 #include <string>
@@ -337,6 +338,37 @@ TEST_F(ListKeys, TypeSelectFollowsRenamesAddedAndRemovedRowsAndDisclosure) {
     ASSERT_FALSE(shows("inside"));
     EXPECT_EQ(selects(u"ins"), "Receipts");
     EXPECT_FALSE(outline->isItemExpanded(ListViewItemForNode(box)));
+}
+
+// The items the list lends type-select hold, in order, the nodes it gathers as the candidates
+// (rows 1 to the last, an expanded folder's child among them); grouped, it lends none.
+TEST_F(ListKeys, TheLentItemsHoldTheCandidatesAndNoneAreLentWhenGrouped) {
+    auto lentNodes = [](RV_TListViewController* controller) {
+        std::vector<QOObject*> items;
+        TRENodeVector nodes;
+        if (!controller->typeSelectLendCandidateItems(items)) return std::optional<TRENodeVector>();
+        for (QOObject* item : items) {
+            RVNode* object = qo_cast<RVNode>(item);
+            nodes.push_back(object ? TRENode(object) : TRENode());
+        }
+        return std::optional<TRENodeVector>(nodes);
+    };
+    {
+        rovantest::ListViewHost host(fFolder);
+        ASSERT_TRUE(host.OpenAndWait());
+        host.outline()->expandItem(ListViewItemForNode(Item("Box")));
+        ASSERT_TRUE(host.SpinUntil([&] { return host.outline()->numberOfRows() == 8; }));
+        const std::optional<TRENodeVector> lent = lentNodes(host.controller());
+        ASSERT_TRUE(lent.has_value());
+        EXPECT_TRUE(*lent == host.controller()->typeSelectCandidateNodes());
+        EXPECT_EQ(lent->size(), 7u);
+    }
+    rovantest::ListViewHost::Options options;
+    options.groupBy = 'kind';
+    rovantest::ListViewHost host(fFolder, options);
+    ASSERT_TRUE(host.OpenAndWait());
+    ASSERT_TRUE(host.controller()->isGrouping());
+    EXPECT_FALSE(lentNodes(host.controller()).has_value());
 }
 
 TEST_F(ListKeys, TheKeptKeysAreMadeAheadOnceTheRowsSettleAndABuildOvertakenByAChangeKeepsNothing) {
