@@ -68,7 +68,9 @@ public:
     // Fetches the slot a lookup of a key with this hash starts at (a pass over many keys, some
     // ahead).
     void prefetch(size_t hash) const {
-        if (fCount) __builtin_prefetch(&fSlots[home(hash)], 1);
+        // Unconditional (an empty table's home is 0 of no array: a prefetch never faults); the
+        // compiler drops this prefetch behind a test of the count.
+        __builtin_prefetch(fSlots.data() + home(hash), 1);
     }
     size_t size() const { return fCount; }
     bool empty() const { return fCount == 0; }
@@ -76,6 +78,7 @@ public:
     void clear() {
         fSlots = {};
         fMask = 0;
+        fShift = 63;
         fCount = 0;
     }
 
@@ -137,5 +140,5 @@ private:
     std::vector<Slot> fSlots; // a power of two in size, or empty
     size_t fMask = 0;
     size_t fCount = 0;
-    unsigned fShift = 64;
+    unsigned fShift = 63; // with fMask 0 while empty
 };

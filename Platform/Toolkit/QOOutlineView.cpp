@@ -1060,7 +1060,7 @@ void QOOutlineView::insertItemsAtIndexes_inParent_withAnimation(QOIndexSet* inde
     // The table grows geometrically: a parent filled in many batches rehashes it a few times in
     // all, not once per batch.
     t.byItem.reserve(t.byItem.size() + fetched.size());
-    constexpr size_t kAhead = 8;
+    constexpr size_t kAhead = 16;
     size_t kept = 0;
     for (size_t k = 0; k < fetched.size(); k++) {
         if (k + kAhead < fetched.size()) t.byItem.prefetch(fetched[k + kAhead].hash);
