@@ -1509,6 +1509,30 @@ bool QOOutlineView::_isGroupRowFromDelegate(QOInteger row) {
     return d && d->performSelector_withObject_withObject(S().group, this, item).asBool();
 }
 
+void QOOutlineView::_heightsOfRowsFromDelegate(QORange rows, double* heights) {
+    QOStrong<QOObject> d(delegate());
+    auto* p = DelegateOf(d);
+    for (QOUInteger r = rows.location; r < QOMaxRange(rows); r++) {
+        QOObject* item = itemAtRow(static_cast<QOInteger>(r));
+        heights[r - rows.location] =
+            p   ? p->outlineView_heightOfRowByItem(this, item)
+            : d ? d->performSelector_withObject_withObject(S().height, this, item).asDouble()
+                : rowHeight();
+    }
+}
+
+void QOOutlineView::_groupRowsFromDelegate(QORange rows, std::vector<QOInteger>& groupRows) {
+    QOStrong<QOObject> d(delegate());
+    if (!d) return;
+    auto* p = DelegateOf(d);
+    for (QOUInteger r = rows.location; r < QOMaxRange(rows); r++) {
+        QOObject* item = itemAtRow(static_cast<QOInteger>(r));
+        if (p ? p->outlineView_isGroupItem(this, item)
+              : d->performSelector_withObject_withObject(S().group, this, item).asBool())
+            groupRows.push_back(static_cast<QOInteger>(r));
+    }
+}
+
 bool QOOutlineView::_delegateAnswersViews() const {
     return fTree->answers.view;
 }
