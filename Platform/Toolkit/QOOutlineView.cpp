@@ -4,6 +4,7 @@
 #include "Platform/Toolkit/QOOutlineView.h"
 
 #include "Platform/Object/QOArray.h"
+#include "Platform/Object/QOCheck.h"
 #include "Platform/Object/QODictionary.h"
 #include "Platform/Object/QOIndexPath.h"
 #include "Platform/Object/QOKeyValueObserving.h"
@@ -24,7 +25,6 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
-#include <memory_resource>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -77,12 +77,50 @@ QOOutlineViewDataSource* DataSourceOf(QOObject* o) {
     return qo_protocol_cast<QOOutlineViewDataSource>(o);
 }
 
-// The outline's nodes and lookup entries come from one pool of the main thread (the toolkit's
-// only thread): a long list takes and gives back its small blocks without the general allocator.
-std::pmr::unsynchronized_pool_resource& TreePool() {
-    static auto* pool = new std::pmr::unsynchronized_pool_resource; // kept to the end of the process
-    return *pool;
-}
+// The outline's tree nodes come from blocks of many nodes of the main thread (the toolkit's only
+// thread): a node is the next one of the current block, or one given back before (a list of free
+// nodes threaded through them). A long list takes and gives back its nodes without the general
+// allocator or a search; the blocks are kept to the end of the process, so the memory a long list
+// used serves the next one.
+template <size_t Size, size_t Align>
+class NodeBlocks {
+public:
+    void* allocate() {
+        if (fFree) {
+            Free* node = fFree;
+            fFree = node->next;
+            return node;
+        }
+        if (fNext == fEnd) addBlock();
+        void* node = fNext;
+        fNext += kStride;
+        return node;
+    }
+    void deallocate(void* p) {
+        auto* node = static_cast<Free*>(p);
+        node->next = fFree;
+        fFree = node;
+    }
+
+private:
+    struct Free {
+        Free* next;
+    };
+    static_assert(Size >= sizeof(Free));
+    static constexpr size_t kStride = (Size + Align - 1) / Align * Align;
+    // Blocks grow from 64 to 8,192 nodes: a small outline stays small, a long list takes few.
+    void addBlock() {
+        const size_t count = std::min<size_t>(size_t(64) << std::min<size_t>(fBlocks, 7), 8192);
+        fNext = static_cast<char*>(::operator new(count * kStride, std::align_val_t(Align)));
+        fEnd = fNext + count * kStride;
+        fBlocks++;
+    }
+
+    Free* fFree = nullptr;
+    char* fNext = nullptr;
+    char* fEnd = nullptr;
+    size_t fBlocks = 0;
+};
 
 // Items are found again by equality and hash.
 struct ItemHash {
@@ -142,8 +180,8 @@ QO_END_CLASS
 
 struct QOOutlineView::Tree {
     struct Node {
-        static void* operator new(size_t size) { return TreePool().allocate(size, alignof(Node)); }
-        static void operator delete(void* p, size_t size) { TreePool().deallocate(p, size, alignof(Node)); }
+        static void* operator new(size_t size);
+        static void operator delete(void* p, size_t size);
         QOStrong<QOObject> item; // null for the root
         Node* parent = nullptr;
         std::vector<std::unique_ptr<Node>> children;
@@ -159,6 +197,10 @@ struct QOOutlineView::Tree {
 
     // The nodes by item: a flat table (one array, no entry allocated per item).
     using ItemMap = QOItemTable<Node*>;
+    static NodeBlocks<sizeof(Node), alignof(Node)>& Blocks() {
+        static auto* blocks = new NodeBlocks<sizeof(Node), alignof(Node)>; // kept to the end of the process
+        return *blocks;
+    }
 
     explicit Tree(QOOutlineView* o) : outline(o) {
         root.expanded = true;
@@ -379,6 +421,14 @@ struct QOOutlineView::Tree {
         numberedUpTo = 0;
     }
 };
+
+void* QOOutlineView::Tree::Node::operator new(size_t size) {
+    QO_DEBUG_CHECK(size == sizeof(Node), "an outline node of another size");
+    return Blocks().allocate();
+}
+void QOOutlineView::Tree::Node::operator delete(void* p, size_t) {
+    if (p) Blocks().deallocate(p);
+}
 
 // ---------------------------------------------------------------------------------------------
 
