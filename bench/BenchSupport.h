@@ -56,12 +56,17 @@ size_t ForEachDirectoryEntry(const std::string& folder, std::vector<char>& buffe
 
 // Points the preference folders (user and managed) at a new temporary folder for the life of the
 // process. Make one as a global of the benchmark, so that it is set before anything reads
-// preferences.
+// preferences. The folder (with the item folders made in it, hundreds of megabytes at 100,000
+// files) is removed at exit even when the object is kept to the end of the process and never
+// destroyed, as benchmarks whose views outlive the statics keep it.
 class BenchFolders {
 public:
     explicit BenchFolders(const char* name) {
         std::string templ = std::string("/tmp/rovan-bench-") + name + "-XXXXXX";
-        if (mkdtemp(templ.data())) fRoot = templ;
+        if (mkdtemp(templ.data())) {
+            fRoot = templ;
+            RemoveAtExit(fRoot);
+        }
         setenv("XDG_CONFIG_HOME", (fRoot + "/config").c_str(), 1);
         setenv("ROVAN_MANAGED_DIR", (fRoot + "/managed").c_str(), 1);
     }
@@ -75,6 +80,17 @@ public:
     const std::string& root() const { return fRoot; }
 
 private:
+    static void RemoveAtExit(const std::string& root) {
+        static auto* roots = new std::vector<std::string>;  // read by the exit handler: never destroyed
+        if (roots->empty()) {
+            std::atexit([] {
+                std::error_code ec;
+                for (const std::string& each : *roots) std::filesystem::remove_all(each, ec);
+            });
+        }
+        roots->push_back(root);
+    }
+
     std::string fRoot;
 };
 

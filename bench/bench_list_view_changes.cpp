@@ -6,8 +6,9 @@
 //   under the header row, in slices of one main run loop turn each for a large folder); counters
 //   "longest_apply_ms", the longest single application (a change list or a slice), and
 //   "stall_ms", the main thread's longest stall while the folder opened (data source and list
-//   together), "opening_apply_ms", the longest application that started the slices (the rows'
-//   snapshot, what it starts and the first slice with the first rows' views); beside BM_MirrorInsertPeer: the least that work needs, each child's
+//   together), "opening_apply_ms", the longest of the applications that started the slices (the
+//   rows' snapshot and what it starts) and of the first slices' turns after them (the first
+//   rows and their views); beside BM_MirrorInsertPeer: the least that work needs, each child's
 //   index read once from the data source under one read lock and all of them inserted into an
 //   ordered set in one call. Counter "row_views": the row views the outline has afterwards (at
 //   most the visible rows plus the table's margin).

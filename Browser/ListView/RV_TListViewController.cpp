@@ -9,6 +9,7 @@
 #include "Browser/ListView/RV_TListView.h"
 #include "Browser/ListView/TListDisclosure.h"
 #include "Browser/RV_TBrowserContainerController.h"
+#include "Browser/RV_TBrowserViewSwitchAnimator.h"
 #include "Browser/RV_TNodeViewSettings.h"
 #include "Browser/TSelectionPreserver.h"
 #include "Cloud/NimbraSharing.h"
@@ -306,6 +307,11 @@ struct RV_TListViewController::PopulationSlices {
     bool scheduled = false;
     bool roomMade = false; // the room for every row, made in the third slice's turn
     size_t slicesApplied = 0;
+    // Until the first slice's turn: the change list that started the slices, the target's entry
+    // without its added rows (the first slice's are put in when it goes in), and that entry's
+    // batch. Its rows stay in `rows` meanwhile.
+    std::optional<TDataSourceChangeList> opening;
+    size_t openingBatch = 0;
 };
 
 RV_TListViewController::~RV_TListViewController() {
@@ -442,8 +448,9 @@ void RV_TListViewController::hookUpOutlineToDataSource() {
     const bool grouping = isGrouping();
     if (!grouping && _fakeHeaderRowNode) toExpand.push_back(_fakeHeaderRowNode);
     // A data source already populated (a view-style switch that reuses it) hands over a flat
-    // target's rows as the first population does: in slices, the first rows at once.
+    // target's rows as the first population does: in slices, the first on the next turn.
     TDataSourceChangeList population;
+    TRENodeVector keyRows;
     {
         StQOReadLock lock(dataSource);
         const TRENode target = this->target();
@@ -453,6 +460,9 @@ void RV_TListViewController::hookUpOutlineToDataSource() {
         // reads each child's node, and the copy takes a reference in it while it is at hand.
         TRENodeVector sliceRows;
         bool sliceRowsCopied = false;
+        // And the type-select keys' own copy of them (see startPopulationSlices), in the same
+        // pass: a second pass over the rows would miss on every node again.
+        const bool wantsKeys = slices && typeSelectKeyCache() != nullptr;
         if (grouping) {
             for (const TRENode& child : dataSource->sortedChildrenForContainerNode(target))
                 if (dataSource->isGroupNode_inContainerNode(child, target)) toExpand.push_back(child);
@@ -462,6 +472,7 @@ void RV_TListViewController::hookUpOutlineToDataSource() {
                 const TRENodeVector& children = dataSource->sortedChildrenForContainerNode(container);
                 const bool copy = slices && container == target;
                 if (copy) sliceRows.reserve(children.size());
+                if (copy && wantsKeys) keyRows.reserve(children.size());
                 // Each child's kind is read from the node: fetched some children ahead.
                 constexpr size_t kAhead = 16;
                 for (size_t i = 0; i < kAhead && i < children.size(); ++i)
@@ -469,7 +480,10 @@ void RV_TListViewController::hookUpOutlineToDataSource() {
                 for (size_t i = 0; i < children.size(); ++i) {
                     if (i + kAhead < children.size()) __builtin_prefetch(children[i + kAhead].GetNodeRef(), 1);
                     const TRENode& child = children[i];
-                    if (copy) sliceRows.push_back(child);
+                    if (copy) {
+                        sliceRows.push_back(child);
+                        if (wantsKeys) keyRows.push_back(child);
+                    }
                     if (!IsNodeDisclosed(child)) continue;
                     toExpand.push_back(child);
                     walk(child);
@@ -490,6 +504,7 @@ void RV_TListViewController::hookUpOutlineToDataSource() {
             population.push_back(std::move(batch));
         } else {
             QOLaterFreeing::Dispose(std::move(sliceRows));
+            QOLaterFreeing::Dispose(std::move(keyRows));
         }
     }
 
@@ -511,7 +526,14 @@ void RV_TListViewController::hookUpOutlineToDataSource() {
     }
     if (population.empty()) return;
     TRENodeVector& rows = population.front().begin()->second.addedNodes;
-    if (startPopulationSlices(population, &rows)) return;
+    // The first rows go in on the next turn, unless the switch draws the new view at once to
+    // fade to it: then they are in the picture.
+    bool drawnAtOnce = false;
+    if (TQORef<RV_TBrowserContainerController> container = containerController())
+        if (RV_TBrowserViewSwitchAnimator* animator = container->viewSwitchAnimator())
+            drawnAtOnce = animator->coverWindow() && animator->coverWindow()->isVisible();
+    if (startPopulationSlices(population, &rows, drawnAtOnce, &keyRows)) return;
+    QOLaterFreeing::Dispose(std::move(keyRows));
     // The slices did not start after all: the rows go in whole.
     outline->reloadItem_reloadChildren(itemForNode(_fakeHeaderRowNode), true);
 }
@@ -706,6 +728,13 @@ void RV_TListViewController::dataSourceChanged(const TDataSourceChangeList& chan
     TQORef<RV_TListViewController> keep(this);
     if (_populationSlices) {
         if (_populationSlices->container == target() && _populationSlices->dataSource.Lock() == dataSource()) {
+            // The list that started the slices goes in before anything announced after it.
+            if (_populationSlices->opening) applyOpeningPopulationSlice();
+            // Ended meanwhile (a reload of the whole list took every row): applies as it comes.
+            if (!_populationSlices) {
+                applyDataSourceChanges(changes);
+                return;
+            }
             // Changed properties refresh the rows in now (those to come are made with them). A
             // change of rows was announced against the whole population: the rest of it goes in
             // at once first, so that the change applies as it would to the whole list.
@@ -721,6 +750,10 @@ void RV_TListViewController::dataSourceChanged(const TDataSourceChangeList& chan
     }
     if (startPopulationSlices(changes)) return;
     applyDataSourceChanges(changes);
+}
+
+bool RV_TListViewController::populationOpeningPending() const {
+    return _populationSlices && _populationSlices->opening.has_value();
 }
 
 bool RV_TListViewController::populationOfRowsGoesInSlices(size_t rows) const {
@@ -739,7 +772,8 @@ void RV_TListViewController::attemptToSelectPendingNodes() {
     RV_TBrowserViewController::attemptToSelectPendingNodes();
 }
 
-bool RV_TListViewController::startPopulationSlices(const TDataSourceChangeList& changes, TRENodeVector* ownRows) {
+bool RV_TListViewController::startPopulationSlices(const TDataSourceChangeList& changes, TRENodeVector* ownRows,
+                                                   bool openingNow, TRENodeVector* ownKeyRows) {
     RV_TListView* outline = listView();
     RV_TBrowserViewDataSource* dataSource = this->dataSource();
     const TRENode target = this->target();
@@ -773,7 +807,12 @@ bool RV_TListViewController::startPopulationSlices(const TDataSourceChangeList& 
         if (children.size() != entry->addedNodes.size()) return false;
         if (ownRows && ownRows == &entry->addedNodes) {
             slices->rows = std::move(*ownRows);
-            if (wantsKeys) keyRows = slices->rows;
+            if (wantsKeys) {
+                if (ownKeyRows && ownKeyRows->size() == slices->rows.size())
+                    keyRows = std::move(*ownKeyRows);
+                else
+                    keyRows = slices->rows;
+            }
         } else {
             // Each copy takes a reference in its node, a miss per node in a large folder: the nodes
             // some rows ahead are fetched meanwhile. The type-select keys' copy takes its
@@ -790,15 +829,22 @@ bool RV_TListViewController::startPopulationSlices(const TDataSourceChangeList& 
         }
     }
 
-    // The type-select keys of all the rows are made meanwhile, on a work queue.
-    if (wantsKeys) buildTypeSelectKeysForPopulation(std::move(keyRows));
+    // The type-select keys of all the rows are made meanwhile, on a work queue. They come back
+    // to be compared with the rows in before they answer: with the first slice still to go in,
+    // nothing else would tell them that the rows change (none is in yet).
+    if (wantsKeys) {
+        buildTypeSelectKeysForPopulation(std::move(keyRows));
+        if (!openingNow) _typeSelectKeys.RowsMayHaveChanged();
+    }
 
-    // The first slice: the change list with the target's additions cut to the slice's rows.
-    TDataSourceChangeList first;
-    first.reserve(changes.size());
+    // The first slice goes in on a turn of its own: the turn of the announcement takes the rows'
+    // snapshot, and the first rows' views and their display follow in the next ones. The change
+    // list waits whole, the target's entry without its added rows (those stay in the snapshot).
+    TDataSourceChangeList opening;
+    opening.reserve(changes.size());
     for (size_t i = 0; i < changes.size(); ++i) {
         if (i != entryBatch) {
-            first.push_back(changes[i]);
+            opening.push_back(changes[i]);
             continue;
         }
         TDataSourceChangeBatch batch = MakeChangeBatch(changes[i].size());
@@ -814,22 +860,39 @@ bool RV_TListViewController::startPopulationSlices(const TDataSourceChangeList& 
             cut.isFullyPopulated = payload.isFullyPopulated;
             cut.taggedChildrenChanged = payload.taggedChildrenChanged;
             cut.isAttributeSyncResort = payload.isAttributeSyncResort;
-            // Each slice's rows leave the snapshot with its references (the outline and the
-            // mirror hold their own once they are in).
-            cut.addedNodes.assign(std::make_move_iterator(slices->rows.begin()),
-                                  std::make_move_iterator(slices->rows.begin() +
-                                                          static_cast<std::ptrdiff_t>(slices->sliceCount)));
             batch.emplace(container, std::move(cut));
         }
-        first.push_back(std::move(batch));
+        opening.push_back(std::move(batch));
     }
+    slices->opening = std::move(opening);
+    slices->openingBatch = entryBatch;
+    // The list counts as populated from the announcement on, as when the first slice went in
+    // with it (what observes it saw no rows in either case).
+    if (TQORef<RV_TBrowserContainerController> container = containerController())
+        container->setTargetIsPopulated(true);
     // The room for every row waits for the third slice (makePopulationRoom): made here, its
     // fresh pages would lengthen the turn that shows the first rows, and made in the second
     // slice's turn, the stall of the first rows (the display pass after the first slice is
     // followed at once by the second slice's turn).
     _populationSlices = std::move(slices);
-    applyPopulationSlice(first, _populationSlices->sliceCount);
+    if (openingNow)
+        applyOpeningPopulationSlice();
+    else
+        schedulePopulationSlice();
     return true;
+}
+
+void RV_TListViewController::applyOpeningPopulationSlice() {
+    PopulationSlices& slices = *_populationSlices;
+    TDataSourceChangeList first = std::move(*slices.opening);
+    slices.opening.reset();
+    // Each slice's rows leave the snapshot with its references (the outline and the mirror hold
+    // their own once they are in).
+    const size_t end = std::min(slices.rows.size(), slices.sliceCount);
+    TBVDSChangedPayload& cut = first[slices.openingBatch][slices.container];
+    cut.addedNodes.assign(std::make_move_iterator(slices.rows.begin()),
+                          std::make_move_iterator(slices.rows.begin() + static_cast<std::ptrdiff_t>(end)));
+    applyPopulationSlice(first, end);
 }
 
 void RV_TListViewController::applyNextPopulationSlice() {
@@ -839,6 +902,10 @@ void RV_TListViewController::applyNextPopulationSlice() {
     slices.scheduled = false;
     if (isTornDown() || !listView() || slices.container != target() || slices.dataSource.Lock() != dataSource()) {
         cancelPopulationSlices();
+        return;
+    }
+    if (slices.opening) {
+        applyOpeningPopulationSlice();
         return;
     }
     // Made once, before the third slice, or before a slice that takes all the rest.

@@ -145,7 +145,11 @@ public:
     // Whether the first population of the target is still going in, slice by slice. Meanwhile
     // the list answers the target's child count from the rows it has applied.
     bool populationSlicesPending() const { return _populationSlices != nullptr; }
-    // Applies the next slice at once (each runs on a turn of its own otherwise).
+    // Whether the slices have started and the first of them (with the change list that started
+    // them) waits for its turn: the list shows none of the target's rows yet.
+    bool populationOpeningPending() const;
+    // Applies the next slice at once (each runs on a turn of its own otherwise), the first one
+    // with the change list that started the slices.
     void applyNextPopulationSlice();
     // A scheduled slice's turn has come: applies it.
     virtual void populationSliceIsDue() { applyNextPopulationSlice(); }
@@ -787,9 +791,14 @@ private:
     // The change application itself (dataSourceChanged decides what goes in now).
     void applyDataSourceChanges(const TDataSourceChangeList& changes);
     // Starts the sliced first population when `changes` is the first population of a large
-    // target: applies the first slice and schedules the next. False when the list goes in whole.
-    // `ownRows`, when given, is the target's entry's own added nodes, which the slices may take.
-    bool startPopulationSlices(const TDataSourceChangeList& changes, TRENodeVector* ownRows = nullptr);
+    // target: takes the rows' snapshot and schedules the first slice (with the rest of `changes`)
+    // for a turn of its own, or applies it at once when `openingNow`. False when the list goes in
+    // whole. `ownRows`, when given, is the target's entry's own added nodes, which the slices may
+    // take, and `ownKeyRows` a copy of them the type-select keys may take.
+    bool startPopulationSlices(const TDataSourceChangeList& changes, TRENodeVector* ownRows = nullptr,
+                               bool openingNow = false, TRENodeVector* ownKeyRows = nullptr);
+    // Applies the change list that started the slices, with the first slice's rows.
+    void applyOpeningPopulationSlice();
     // Whether `rows` rows of the target going into an empty list go in slices.
     bool populationOfRowsGoesInSlices(size_t rows) const;
     // Whether the outline's rows under `container` are the ones the slices have applied so far.

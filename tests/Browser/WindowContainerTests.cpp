@@ -7,6 +7,7 @@
 #include "Browser/RVRovanViewGutsController.h"
 #include "Browser/RV_TBrowserContainerController.h"
 #include "Browser/RV_TBrowserViewController.h"
+#include "Browser/RV_TBrowserViewSwitchAnimator.h"
 #include "Browser/RV_TSidebarSplitViewController.h"
 #include "Browser/RV_TWindowHistory.h"
 #include "Nodes/TNodeEvent.h"
@@ -35,6 +36,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <functional>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -71,6 +73,21 @@ protected:
     ~RVProbeContainerController() override = default;
 };
 QO_DEFINE_CLASS(RVProbeContainerController, RV_TBrowserContainerController)
+QO_END_CLASS
+
+// Runs `seen` when the observed key changes.
+class RVKeyChangeProbe : public QOObject {
+    QO_CLASS(RVKeyChangeProbe, QOObject)
+public:
+    void observeValueForKeyPath_ofObject_change_context(const QOString*, QOObject*, QODictionary*, void*) override {
+        if (seen) seen();
+    }
+    std::function<void()> seen;
+
+protected:
+    ~RVKeyChangeProbe() override = default;
+};
+QO_DEFINE_CLASS(RVKeyChangeProbe, QOObject)
 QO_END_CLASS
 
 class WindowContainer : public ::testing::Test {
@@ -373,9 +390,10 @@ TEST_F(WindowContainer, StyleSwitchesFollowPreferenceAndReuseTheDataSource) {
     EXPECT_EQ(pane->viewStyle(), TViewStyle('Nlsv'));
 }
 
-// A reused switch at more rows than a slice holds hands the rows to the new list in slices: the
-// selection of rows in the first and the last slices waits for the last, and a switch back while the slices go in
-// ends them and starts the next list's own.
+// A reused switch at more rows than a slice holds hands the rows to the new list in slices, the
+// first on the turn after the switch's: the selection of rows in the first and the last slices
+// waits for the last, and a switch back before the first slice ends the slices and starts the
+// next list's own.
 TEST_F(WindowContainer, ReusedSwitchOfALargeFolderGoesInSlicesAndKeepsTheSelection) {
     constexpr int kFiles = 2600;
     for (int i = 0; i < kFiles; ++i) {
@@ -400,15 +418,22 @@ TEST_F(WindowContainer, ReusedSwitchOfALargeFolderGoesInSlicesAndKeepsTheSelecti
     ASSERT_TRUE(pane.SpinUntil([&] { return selected().size() == 2; }));
 
     pane->switchToViewStyle('icnv');
-    TQORef<RV_TListViewController> first(pane.list());
     ASSERT_EQ(pane->dataSource(), source.get());
-    // The switch's own turn took the first slice only.
-    ASSERT_TRUE(first->populationSlicesPending());
-    EXPECT_LT(pane.Rows().size(), size_t(kFiles));
-    EXPECT_GT(pane.Rows().size(), size_t(0));
+    // The switch's own turn took no row: the list is empty and the selection waits.
+    ASSERT_TRUE(pane.list()->populationOpeningPending());
+    EXPECT_TRUE(pane.Rows().empty());
+    EXPECT_TRUE(selected().empty());
+    EXPECT_EQ(pane.list()->pendingNodesToSelectUpTo(10), picked);
+    ASSERT_TRUE(pane.SpinUntil([&] { return !pane.list()->populationSlicesPending(); }));
+    EXPECT_EQ(pane.Rows(), rows);
+    EXPECT_EQ(selected(), picked);
 
-    // Back while the slices go in: the list left ends them, the next one takes every row.
+    // Back and again before the first slice's turn: the list left ends its slices, the next one
+    // takes every row.
     pane->switchToViewStyle('Nlsv');
+    TQORef<RV_TListViewController> first(pane.list());
+    ASSERT_TRUE(first->populationOpeningPending());
+    pane->switchToViewStyle('icnv');
     EXPECT_TRUE(first->isTornDown());
     EXPECT_FALSE(first->populationSlicesPending());
     ASSERT_NE(pane.list(), first.get());
@@ -419,6 +444,61 @@ TEST_F(WindowContainer, ReusedSwitchOfALargeFolderGoesInSlicesAndKeepsTheSelecti
     // A whole reload afterwards gives the same rows: the slices left the mirror whole.
     pane.list()->listView()->reloadData();
     EXPECT_EQ(pane.Rows(), rows);
+}
+
+// A reused switch that fades from a picture of the old view (the switch animator's cover window
+// shown) draws the new list at once: its first slice is in when the new view is; without the
+// fade the first slice waits for the next turn. Either way the rows end whole.
+TEST_F(WindowContainer, AFadingReusedSwitchHasTheFirstRowsInWhenItDraws) {
+    constexpr int kFiles = 2600;
+    for (int i = 0; i < kFiles; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "Many/f%05d", i);
+        fDir.file(name, "");
+    }
+    Pane pane(PathTo(fRoot / "Many"), nullptr, RVProbeContainerController::Class());
+    ASSERT_TRUE(pane.WaitPopulated());
+    ASSERT_TRUE(pane.SpinUntil([&] { return !pane.list()->populationSlicesPending(); }));
+    const TRENodeVector rows = pane.Rows();
+    // The state of the new list as the switch notes the new style (the fade's drawing follows).
+    bool openingPending = false;
+    size_t rowsIn = 0;
+    TQORef<RVKeyChangeProbe> probe = Adopt(static_cast<RVKeyChangeProbe*>((new RVKeyChangeProbe)->init()));
+    probe->seen = [&] {
+        openingPending = pane.list()->populationOpeningPending();
+        rowsIn = pane.Rows().size();
+    };
+    pane->addObserver_forKeyPath_options_context(probe.get(), QOSTR("viewStyle"), 0, nullptr);
+    const struct {
+        bool fades;
+        TViewStyle style;
+    } cases[] = {{true, 'icnv'}, {false, 'Nlsv'}, {true, 'Nlsv'}, {false, 'icnv'}};
+    TViewStyle current = 'Nlsv';
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fades ? "fading" : "not fading");
+        if (c.style == current) {
+            pane->switchToViewStyle(c.style == TViewStyle('Nlsv') ? 'icnv' : 'Nlsv');
+            ASSERT_TRUE(pane.SpinUntil([&] { return !pane.list()->populationSlicesPending(); }));
+        }
+        RV_TBrowserViewSwitchAnimator* animator = pane->viewSwitchAnimator();
+        if (c.fades) {
+            animator->setParentWindow(pane.window());
+            animator->showCoverWindowWithFrame(pane.window()->frame());
+        }
+        openingPending = true;
+        rowsIn = 0;
+        pane->switchToViewStyle(c.style);
+        current = c.style;
+        EXPECT_EQ(openingPending, !c.fades);
+        if (c.fades)
+            EXPECT_GT(rowsIn, 0u);
+        else
+            EXPECT_EQ(rowsIn, 0u);
+        EXPECT_FALSE(animator->coverWindow());
+        ASSERT_TRUE(pane.SpinUntil([&] { return !pane.list()->populationSlicesPending(); }));
+        EXPECT_EQ(pane.Rows(), rows);
+    }
+    pane->removeObserver_forKeyPath(probe.get(), QOSTR("viewStyle"));
 }
 
 TEST_F(WindowContainer, AListSortedBySizeGetsANewDataSourceForIcons) {

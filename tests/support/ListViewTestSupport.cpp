@@ -192,11 +192,13 @@ void RVTestListViewController::typeSelectNode(const TRENode& node) {
 void RVTestListViewController::populationSliceIsDue() {
     ++dueSlices;
     if (holdSlices) return;
+    const bool opening = populationOpeningPending();
     const auto start = std::chrono::steady_clock::now();
     RV_TListViewController::populationSliceIsDue();
     const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     applySeconds += took;
     longestApplySeconds = std::max(longestApplySeconds, took);
+    if (opening) openingApplySeconds = std::max(openingApplySeconds, took);
 }
 
 RecordingListView* RVTestListViewController::recordingOutline() const {

@@ -117,8 +117,9 @@ public:
     // application, in seconds (monotonic clock).
     double applySeconds = 0;
     double longestApplySeconds = 0;
-    // The application that started a sliced first population (its first slice and what the
-    // start made), in seconds: the last one so far.
+    // The application that started a sliced first population (the rows' snapshot and what the
+    // start made) or the first slice's turn after it, whichever took longer, in seconds: the
+    // last population's so far.
     double openingApplySeconds = 0;
     // The outline's questions for a child of an item (`outlineView:child:ofItem:`) so far.
     long childQuestions = 0;

@@ -57,6 +57,13 @@ protected:
         rovantest::DrainMainRunLoop();
         toolkittest::ResetApplication();
     }
+    // A new list on the folder, the last one gone as at the end of a test.
+    void Reopen() {
+        fHost.reset();
+        rovantest::DrainMainRunLoop();
+        toolkittest::ResetApplication();
+        fHost = std::make_unique<ListViewHost>(fFolder);
+    }
     void Touch(const std::string& name) const {
         const int fd = open((fFolderPath / name).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
         ASSERT_GE(fd, 0);
@@ -93,13 +100,22 @@ protected:
         EXPECT_TRUE(fHost->OpenAndWait(60));
         return TakeHeld();
     }
-    // Starts the sliced population with the slices held: only the first is in.
-    void StartSliced() {
+    // Starts the sliced population with the slices held: the announcement takes no row in, the
+    // first slice's turn is held like the others.
+    void StartOpening() {
         const TDataSourceChangeList first = HeldFirstPopulation();
         Controller()->holdSlices = true;
         Outline()->ops.clear();
         Controller()->dataSourceChanged(first);
+        ASSERT_TRUE(Controller()->populationOpeningPending());
+        ASSERT_EQ(Rows(), 0u);
+    }
+    // As StartOpening, then the first slice's turn: only the first slice is in.
+    void StartSliced() {
+        StartOpening();
+        Controller()->applyNextPopulationSlice();
         ASSERT_TRUE(Controller()->populationSlicesPending());
+        ASSERT_FALSE(Controller()->populationOpeningPending());
     }
     // Applies the held slices until the population is in; answers how many it took.
     int FinishSlices() {
@@ -210,29 +226,118 @@ TEST_F(ListPopulationSlices, AChangeMidPopulationFoldsTheRestInThenApplies) {
     EXPECT_TRUE(Outline()->OpsOf(Kind::ReloadData).empty());
 }
 
-// A reload of the whole list mid-population takes every row at once: no slice follows.
-TEST_F(ListPopulationSlices, AReloadEndsTheSlices) {
-    StartSliced();
-    Outline()->reloadData();
-    EXPECT_FALSE(Controller()->populationSlicesPending());
-    EXPECT_EQ(fHost->RowNodes(), fHost->ExpectedRowNodes());
-    Outline()->ops.clear();
-    Controller()->holdSlices = false;
-    rovantest::DrainMainRunLoop();
+// Until the first slice's turn the list shows none of the rows, and its answers agree: no child
+// counted, no type-select candidate, nothing selected by select-all, the mirror empty. The turn
+// then takes the first slice, with the rest of the list that started the slices.
+TEST_F(ListPopulationSlices, TheFirstSliceWaitsForItsOwnTurnWithTheListEmpty) {
+    StartOpening();
     EXPECT_TRUE(Outline()->OpsOf(Kind::Insert).empty());
+    EXPECT_EQ(Controller()->outlineView_numberOfChildrenOfItem(Outline(), HeaderItem()), 0);
+    EXPECT_EQ(fHost->MirrorMapInconsistency(), "");
+    EXPECT_TRUE(Controller()->typeSelectCandidateNodes().empty());
+    Outline()->selectAll(nullptr);
+    TRENodeVector selected;
+    Controller()->getSelectedNodes(selected);
+    EXPECT_TRUE(selected.empty());
+    Controller()->holdSlices = false;
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return !Controller()->populationOpeningPending(); }, 60));
+    const TRENodeVector expected = fHost->ExpectedRowNodes();
+    const size_t in = Rows();
+    ASSERT_GT(in, 0u);
+    EXPECT_EQ(fHost->RowNodes(), TRENodeVector(expected.begin(), expected.begin() + 1 + in));
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return !Controller()->populationSlicesPending(); }, 60));
+    EXPECT_EQ(fHost->RowNodes(), expected);
     EXPECT_EQ(fHost->MirrorMapInconsistency(), "");
 }
 
-// After tear-down no slice runs, even one already scheduled.
+// A change list announced before the first slice's turn goes in after the list that started the
+// slices, as it would have with the first slice in: changed properties take the first slice in
+// and leave the rest going; a change of rows (files gone among the first slice's rows and the
+// later ones) takes every row in, then applies. No stale row is left, no reload.
+TEST_F(ListPopulationSlices, ChangesBeforeTheFirstSlicesTurnGoInAfterIt) {
+    for (const bool rowsChange : {false, true}) {
+        SCOPED_TRACE(rowsChange ? "rows changed" : "properties changed");
+        if (rowsChange) Reopen();
+        StartOpening();
+        TDataSourceChangeList changes;
+        if (rowsChange) {
+            Controller()->holdChanges = true;
+            fs::remove(fFolderPath / ItemName(3));
+            fs::remove(fFolderPath / ItemName(kFiles - 3));
+            ASSERT_TRUE(ListViewHost::SpinUntil([&] {
+                return !Controller()->held.empty() && DataSourceCount() == size_t(kFiles - 2) &&
+                       !fHost->dataSource()->isBusy();
+            }));
+            fHost->WaitIdle();
+            // The slices' turns are held, so the first slice is still waiting.
+            ASSERT_TRUE(Controller()->populationOpeningPending());
+            changes = TakeHeld();
+        } else {
+            TDataSourceChangeBatch touched;
+            touched[fFolder].changedProperties[Node(ItemName(1))] = {'logs'};
+            changes = {touched};
+        }
+        Controller()->dataSourceChanged(changes);
+        EXPECT_FALSE(Controller()->populationOpeningPending());
+        // The first insertion is the first slice's, at the top.
+        const auto inserts = Outline()->OpsOf(Kind::Insert);
+        ASSERT_FALSE(inserts.empty());
+        EXPECT_EQ(inserts.front().indexes.front(), 0);
+        EXPECT_EQ(fHost->MirrorMapInconsistency(), "");
+        EXPECT_TRUE(Outline()->OpsOf(Kind::ReloadData).empty());
+        if (!rowsChange) {
+            EXPECT_TRUE(Controller()->populationSlicesPending());
+            EXPECT_LT(Rows(), size_t(kFiles));
+            FinishSlices();
+        }
+        EXPECT_FALSE(Controller()->populationSlicesPending());
+        EXPECT_EQ(fHost->RowNodes(), fHost->ExpectedRowNodes());
+        EXPECT_EQ(Rows(), size_t(rowsChange ? kFiles - 2 : kFiles));
+        for (const TRENode& row : fHost->RowNodes()) ASSERT_TRUE(row);
+    }
+}
+
+// A reload of the whole list mid-population, or before the first slice's turn, takes every row
+// at once: no slice follows.
+TEST_F(ListPopulationSlices, AReloadEndsTheSlices) {
+    for (const bool openingOnly : {true, false}) {
+        SCOPED_TRACE(openingOnly ? "before the first slice" : "after the first slice");
+        if (!openingOnly) Reopen();
+        if (openingOnly)
+            StartOpening();
+        else
+            StartSliced();
+        Outline()->reloadData();
+        EXPECT_FALSE(Controller()->populationSlicesPending());
+        EXPECT_EQ(fHost->RowNodes(), fHost->ExpectedRowNodes());
+        Outline()->ops.clear();
+        Controller()->holdSlices = false;
+        rovantest::DrainMainRunLoop();
+        EXPECT_TRUE(Outline()->OpsOf(Kind::Insert).empty());
+        EXPECT_EQ(fHost->MirrorMapInconsistency(), "");
+    }
+}
+
+// After tear-down no slice runs, even one already scheduled: the first slice still waiting for
+// its turn, or a later one.
 TEST_F(ListPopulationSlices, NoSliceRunsAfterTearDown) {
-    StartSliced();
-    Controller()->holdSlices = false;
-    ASSERT_EQ(Controller()->dueSlices, 0);
-    Controller()->aboutToTearDown();
-    Outline()->ops.clear();
-    rovantest::DrainMainRunLoop();
-    EXPECT_TRUE(Outline()->OpsOf(Kind::Insert).empty());
-    EXPECT_EQ(Outline()->numberOfRows(), 0);
+    for (const bool openingOnly : {true, false}) {
+        SCOPED_TRACE(openingOnly ? "before the first slice" : "after the first slice");
+        if (!openingOnly) Reopen();
+        if (openingOnly)
+            StartOpening();
+        else
+            StartSliced();
+        Controller()->holdSlices = false;
+        Controller()->dueSlices = 0;
+        Controller()->aboutToTearDown();
+        EXPECT_FALSE(Controller()->populationSlicesPending());
+        Outline()->ops.clear();
+        rovantest::DrainMainRunLoop();
+        EXPECT_EQ(Controller()->dueSlices, 0);
+        EXPECT_TRUE(Outline()->OpsOf(Kind::Insert).empty());
+        EXPECT_EQ(Outline()->numberOfRows(), 0);
+    }
 }
 
 // A selection asked for before its row is in waits for the slice that brings the row.
@@ -319,6 +424,24 @@ protected:
 
     double fTime = 1000;
 };
+
+// Before the first slice's turn the list has no row to answer with, before the keys come and
+// after; the first slice's turn brings the settled list's answers for its rows.
+TEST_F(ListPopulationTypeSelect, KeystrokesBeforeTheFirstSliceAnswerNoRow) {
+    StartOpening();
+    const uint64_t arrived = Keys()->arrivedBuildsForTesting();
+    for (const bool keysIn : {false, true}) {
+        SCOPED_TRACE(keysIn ? "keys in" : "keys being made");
+        if (keysIn) ASSERT_TRUE(BuildArrives(arrived));
+        for (const char* typed : {"item 0", "item 00042", "a", "zzz"}) EXPECT_EQ(Selects(typed), "") << typed;
+        ASSERT_TRUE(Controller()->populationOpeningPending());
+    }
+    Controller()->applyNextPopulationSlice();
+    ASSERT_GT(Rows(), 0u);
+    ExpectSettledAnswers();
+    FinishSlices();
+    ExpectSettledAnswers();
+}
 
 // The keys of all the rows are made on a work queue as the slices start: a keystroke before
 // they come is answered from the rows in, and leaves the build going; once they have come, the
