@@ -191,7 +191,14 @@ void TRENodeOrderedSet::Insert(const TRENode* first, const TRENode* last) {
         fNodes.reserve(next + count);
         PrepareIndex(next + count);
     }
+    // A long run (a slice of a first population) lies all over memory: each node's slot and the
+    // node itself (its reference taken) are fetched some nodes ahead.
+    constexpr ptrdiff_t kAhead = 16;
     for (const TRENode* p = first; p != last; ++p) {
+        if (last - p > kAhead) {
+            fIndex.Prefetch(p[kAhead]);
+            __builtin_prefetch(p[kAhead].GetNodeRef(), 1);
+        }
         if (fIndex.Emplace(*p, next).second) {
             fNodes.push_back(*p);
             ++next;

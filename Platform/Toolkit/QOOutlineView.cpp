@@ -4,6 +4,7 @@
 #include "Platform/Toolkit/QOOutlineView.h"
 
 #include "Platform/Object/QOArray.h"
+#include "Platform/Object/QOCheck.h"
 #include "Platform/Object/QODictionary.h"
 #include "Platform/Object/QOIndexPath.h"
 #include "Platform/Object/QOKeyValueObserving.h"
@@ -14,6 +15,7 @@
 #include "Platform/Toolkit/QOApplication.h"
 #include "Platform/Toolkit/QOCoder.h"
 #include "Platform/Toolkit/QOControlSupport.h"
+#include "Platform/Toolkit/QOItemTable.h"
 #include "Platform/Toolkit/QOTableSupport.h"
 #include "Platform/Toolkit/QOTreeController.h"
 #include "Platform/Toolkit/QOWindow.h"
@@ -23,7 +25,6 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
-#include <memory_resource>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -76,12 +77,50 @@ QOOutlineViewDataSource* DataSourceOf(QOObject* o) {
     return qo_protocol_cast<QOOutlineViewDataSource>(o);
 }
 
-// The outline's nodes and lookup entries come from one pool of the main thread (the toolkit's
-// only thread): a long list takes and gives back its small blocks without the general allocator.
-std::pmr::unsynchronized_pool_resource& TreePool() {
-    static auto* pool = new std::pmr::unsynchronized_pool_resource; // kept to the end of the process
-    return *pool;
-}
+// The outline's tree nodes come from blocks of many nodes of the main thread (the toolkit's only
+// thread): a node is the next one of the current block, or one given back before (a list of free
+// nodes threaded through them). A long list takes and gives back its nodes without the general
+// allocator or a search; the blocks are kept to the end of the process, so the memory a long list
+// used serves the next one.
+template <size_t Size, size_t Align>
+class NodeBlocks {
+public:
+    void* allocate() {
+        if (fFree) {
+            Free* node = fFree;
+            fFree = node->next;
+            return node;
+        }
+        if (fNext == fEnd) addBlock();
+        void* node = fNext;
+        fNext += kStride;
+        return node;
+    }
+    void deallocate(void* p) {
+        auto* node = static_cast<Free*>(p);
+        node->next = fFree;
+        fFree = node;
+    }
+
+private:
+    struct Free {
+        Free* next;
+    };
+    static_assert(Size >= sizeof(Free));
+    static constexpr size_t kStride = (Size + Align - 1) / Align * Align;
+    // Blocks grow from 64 to 8,192 nodes: a small outline stays small, a long list takes few.
+    void addBlock() {
+        const size_t count = std::min<size_t>(size_t(64) << std::min<size_t>(fBlocks, 7), 8192);
+        fNext = static_cast<char*>(::operator new(count * kStride, std::align_val_t(Align)));
+        fEnd = fNext + count * kStride;
+        fBlocks++;
+    }
+
+    Free* fFree = nullptr;
+    char* fNext = nullptr;
+    char* fEnd = nullptr;
+    size_t fBlocks = 0;
+};
 
 // Items are found again by equality and hash.
 struct ItemHash {
@@ -141,8 +180,8 @@ QO_END_CLASS
 
 struct QOOutlineView::Tree {
     struct Node {
-        static void* operator new(size_t size) { return TreePool().allocate(size, alignof(Node)); }
-        static void operator delete(void* p, size_t size) { TreePool().deallocate(p, size, alignof(Node)); }
+        static void* operator new(size_t size);
+        static void operator delete(void* p, size_t size);
         QOStrong<QOObject> item; // null for the root
         Node* parent = nullptr;
         std::vector<std::unique_ptr<Node>> children;
@@ -156,7 +195,12 @@ struct QOOutlineView::Tree {
         bool indexesValid = false; // the children's indexInParent
     };
 
-    using ItemMap = std::pmr::unordered_map<QOObject*, Node*, ItemHash, ItemEqual>;
+    // The nodes by item: a flat table (one array, no entry allocated per item).
+    using ItemMap = QOItemTable<Node*>;
+    static NodeBlocks<sizeof(Node), alignof(Node)>& Blocks() {
+        static auto* blocks = new NodeBlocks<sizeof(Node), alignof(Node)>; // kept to the end of the process
+        return *blocks;
+    }
 
     explicit Tree(QOOutlineView* o) : outline(o) {
         root.expanded = true;
@@ -165,23 +209,15 @@ struct QOOutlineView::Tree {
     }
     ~Tree() { bury(root.children, byItem); }
 
-    // Nodes and lookups a reload (or the outline's end) lets go: a long list goes over the next
-    // turns of the main run loop (QOLaterFreeing), so that the turn that shows the next rows does
-    // not also pay for freeing the last ones. The lookups go first (their keys are never read
-    // again), then the nodes, each node's children taken out before it goes so that no slice frees
-    // a whole subtree.
+    // Nodes a reload (or the outline's end) lets go: a long list goes over the next turns of the
+    // main run loop (QOLaterFreeing), so that the turn that shows the next rows does not also pay
+    // for freeing the last ones. Each node's children are taken out before it goes, so that no
+    // slice frees a whole subtree. (The lookups go at once: one array, whose keys are not read.)
     class BuriedNodes final : public QOLaterFreeing::Entry {
     public:
-        BuriedNodes(std::vector<std::unique_ptr<Node>>&& nodes, ItemMap&& lookups)
-            : fNodes(std::move(nodes)), fLookups(std::move(lookups)) {}
+        explicit BuriedNodes(std::vector<std::unique_ptr<Node>>&& nodes) : fNodes(std::move(nodes)) {}
         size_t freeSome(size_t budget) override {
             size_t n = 0;
-            if (!fLookups.empty()) {
-                auto end = fLookups.begin();
-                for (; end != fLookups.end() && n < budget; ++n)
-                    ++end;
-                fLookups.erase(fLookups.begin(), end);
-            }
             for (; n < budget && !fNodes.empty(); ++n) {
                 std::unique_ptr<Node> node = std::move(fNodes.back());
                 fNodes.pop_back();
@@ -192,30 +228,28 @@ struct QOOutlineView::Tree {
             }
             return n;
         }
-        bool isEmpty() const override { return fNodes.empty() && fLookups.empty(); }
+        bool isEmpty() const override { return fNodes.empty(); }
 
     private:
         std::vector<std::unique_ptr<Node>> fNodes;
-        ItemMap fLookups;
     };
     static void bury(std::vector<std::unique_ptr<Node>>& nodes, ItemMap& lookups) {
-        if (nodes.size() + lookups.size() < QOLaterFreeing::kLeastDeferred) {
-            lookups.clear();
+        const bool few = nodes.size() + lookups.size() < QOLaterFreeing::kLeastDeferred;
+        lookups.clear();
+        if (few) {
             nodes.clear();
             return;
         }
         std::vector<std::unique_ptr<Node>> taken(std::move(nodes));
         nodes.clear();
-        ItemMap takenLookups(std::move(lookups));
-        lookups = ItemMap(&TreePool());
-        QOLaterFreeing::Add(std::make_unique<BuriedNodes>(std::move(taken), std::move(takenLookups)));
+        QOLaterFreeing::Add(std::make_unique<BuriedNodes>(std::move(taken)));
     }
 
     QOOutlineView* outline; // back-pointer: the outline owns its tree
     Node root;
     std::vector<Node*> rows; // the shown rows, top to bottom
     size_t numberedUpTo = 0; // rows[0 ... numberedUpTo) carry their row index
-    ItemMap byItem{&TreePool()};
+    ItemMap byItem;
     QOStrong<QOObject> content; // the bound content (a tree node or an array of them)
     QOWeak<QOTableColumn> outlineColumn;
     bool mismatch = false; // an item change the data source did not agree with
@@ -241,8 +275,8 @@ struct QOOutlineView::Tree {
     // -- Lookups.
     Node* find(const QOObject* item) {
         if (!item) return &root;
-        auto it = byItem.find(const_cast<QOObject*>(item));
-        return it == byItem.end() ? nullptr : it->second;
+        Node** found = byItem.find(item);
+        return found ? *found : nullptr;
     }
     bool isShown(const Node* node) const {
         for (const Node* p = node->parent; p; p = p->parent)
@@ -321,10 +355,7 @@ struct QOOutlineView::Tree {
     void forget(Node* node) {
         for (auto& c : node->children)
             forget(c.get());
-        if (node->item) {
-            auto it = byItem.find(node->item.get());
-            if (it != byItem.end() && it->second == node) byItem.erase(it);
-        }
+        if (node->item) byItem.eraseIfValue(node->item.get(), node);
     }
     void collectExpanded(Node* node, std::unordered_set<QOObject*, ItemHash, ItemEqual>& out,
                          std::vector<QOStrong<QOObject>>& holders) {
@@ -367,7 +398,7 @@ struct QOOutlineView::Tree {
             }
             QOStrong<QOObject> keep(item);
             // One hash per item: the lookup that refuses a second place is the entry it takes.
-            auto [slot, fresh] = byItem.try_emplace(item, nullptr);
+            auto [slot, fresh] = byItem.tryEmplace(item, nullptr);
             if (!fresh) {
                 QOLogError(Log(),
                            "The outline's data source answers an item it already showed elsewhere; the "
@@ -376,7 +407,7 @@ struct QOOutlineView::Tree {
             }
             node->children.push_back(makeNode(item, node));
             Node* child = node->children.back().get();
-            slot->second = child;
+            *slot = child;
             if (reexpand && reexpand->count(item) && expandableOf(child)) {
                 child->expanded = true;
                 load(child, reexpand);
@@ -390,6 +421,14 @@ struct QOOutlineView::Tree {
         numberedUpTo = 0;
     }
 };
+
+void* QOOutlineView::Tree::Node::operator new(size_t size) {
+    QO_DEBUG_CHECK(size == sizeof(Node), "an outline node of another size");
+    return Blocks().allocate();
+}
+void QOOutlineView::Tree::Node::operator delete(void* p, size_t) {
+    if (p) Blocks().deallocate(p);
+}
 
 // ---------------------------------------------------------------------------------------------
 
@@ -847,7 +886,7 @@ void QOOutlineView::reloadItem_reloadChildren(QOObject* item, bool reloadChildre
         }
         for (auto& c : node->children)
             t.forget(c.get());
-        Tree::ItemMap noLookups(&TreePool());
+        Tree::ItemMap noLookups;
         Tree::bury(node->children, noLookups);
         node->loaded = false;
         if (wasExpanded && t.expandableOf(node)) {
@@ -982,7 +1021,7 @@ void QOOutlineView::_reorderChildrenOfItem(QOObject* item, const ChildOrders* kn
             } else if (c->loaded) {
                 for (auto& g : c->children)
                     t.forget(g.get());
-                Tree::ItemMap noLookups(&TreePool());
+                Tree::ItemMap noLookups;
                 Tree::bury(c->children, noLookups);
                 c->loaded = false;
                 c->indexesValid = false;
@@ -1048,35 +1087,46 @@ void QOOutlineView::insertItemsAtIndexes_inParent_withAnimation(QOIndexSet* inde
     }
     const bool shown = p == &t.root || (p->expanded && t.isShown(p));
     beginUpdates();
-    // The inserted items, asked once each, in order.
+    // The inserted items, asked once each, in order, then given their nodes and lookup entries
+    // (the lookup's slot of an item some items on fetched ahead: a long list's table is larger
+    // than the cache).
     struct Fetched {
         QOUInteger index;
         QOStrong<QOObject> item;
-        Tree::Node** slot; // the item's lookup entry (entries stay put when the table grows)
+        size_t hash = 0;
+        std::unique_ptr<Tree::Node> node; // made with its lookup entry
     };
     std::vector<Fetched> fetched;
     fetched.reserve(keepIndexes->count());
-    // Grown geometrically: a parent filled in many batches rehashes the lookup a few times in
-    // all, not once per batch.
-    if (const size_t wanted = t.byItem.size() + keepIndexes->count();
-        static_cast<double>(wanted) > static_cast<double>(t.byItem.bucket_count()) * t.byItem.max_load_factor())
-        t.byItem.reserve(std::max(wanted, 2 * t.byItem.size()));
     for (QOUInteger i : *keepIndexes) {
         QOObject* item = t.childOf(static_cast<QOInteger>(i), p->item);
-        QOStrong<QOObject> keepItem(item);
-        // Taken at once: a second answer of the same item is refused.
-        auto [entry, fresh] = item ? t.byItem.try_emplace(item, nullptr)
-                                   : std::pair<decltype(t.byItem)::iterator, bool>{t.byItem.end(), false};
-        if (!fresh) {
-            QOLogError(
-                Log(),
-                item ? "insertItemsAtIndexes:inParent: the data source answers an item already shown"
-                     : "insertItemsAtIndexes:inParent: the data source answers no item at an inserted index");
+        if (!item) {
+            QOLogError(Log(), "insertItemsAtIndexes:inParent: the data source answers no item at an inserted index");
             t.mismatch = true;
             continue;
         }
-        fetched.push_back({i, std::move(keepItem), &entry->second});
+        fetched.push_back({i, QOStrong<QOObject>(item), item->hash(), nullptr});
     }
+    // The table grows geometrically: a parent filled in many batches rehashes it a few times in
+    // all, not once per batch.
+    t.byItem.reserve(t.byItem.size() + fetched.size());
+    constexpr size_t kAhead = 16;
+    size_t kept = 0;
+    for (size_t k = 0; k < fetched.size(); k++) {
+        if (k + kAhead < fetched.size()) t.byItem.prefetch(fetched[k + kAhead].hash);
+        Fetched& f = fetched[k];
+        // A second answer of the same item is refused.
+        auto node = t.makeNode(f.item.get(), p);
+        if (!t.byItem.tryEmplace(f.item.get(), f.hash, node.get()).second) {
+            QOLogError(Log(), "insertItemsAtIndexes:inParent: the data source answers an item already shown");
+            t.mismatch = true;
+            continue;
+        }
+        f.node = std::move(node);
+        if (kept != k) fetched[kept] = std::move(f);
+        kept++;
+    }
+    fetched.resize(kept);
     // Items added after the parent's last child (a long list filled batch by batch): the old
     // children and the rows above stay where they are, and the new ones are appended (the
     // vectors grow geometrically, so a parent filled in many batches copies its rows a few times
@@ -1088,11 +1138,10 @@ void QOOutlineView::insertItemsAtIndexes_inParent_withAnimation(QOIndexSet* inde
             p->children.reserve(std::max(first + fetched.size(), 2 * first));
         std::vector<Tree::Node*> added;
         added.reserve(fetched.size());
-        for (auto& [i, item, slot] : fetched) {
-            p->children.push_back(t.makeNode(item, p));
-            Tree::Node* node = p->children.back().get();
+        for (Fetched& f : fetched) {
+            Tree::Node* node = f.node.get();
+            p->children.push_back(std::move(f.node));
             node->indexInParent = p->children.size() - 1;
-            *slot = node;
             added.push_back(node);
         }
         if (shown) {
@@ -1114,7 +1163,8 @@ void QOOutlineView::insertItemsAtIndexes_inParent_withAnimation(QOIndexSet* inde
     added.reserve(fetched.size());
     size_t next = 0;
     QOInteger endRow = -1;
-    for (auto& [i, item, slot] : fetched) {
+    for (Fetched& f : fetched) {
+        const QOUInteger i = f.index;
         while (p->children.size() < i && next < old.size())
             p->children.push_back(std::move(old[next++]));
         if (shown) {
@@ -1125,9 +1175,8 @@ void QOOutlineView::insertItemsAtIndexes_inParent_withAnimation(QOIndexSet* inde
                 before.push_back(static_cast<size_t>(endRow));
             }
         }
-        p->children.push_back(t.makeNode(item, p));
-        Tree::Node* node = p->children.back().get();
-        *slot = node;
+        Tree::Node* node = f.node.get();
+        p->children.push_back(std::move(f.node));
         added.push_back(node);
     }
     while (next < old.size())
@@ -1508,6 +1557,30 @@ bool QOOutlineView::_isGroupRowFromDelegate(QOInteger row) {
     QOObject* item = itemAtRow(row);
     if (auto* p = DelegateOf(d)) return p->outlineView_isGroupItem(this, item);
     return d && d->performSelector_withObject_withObject(S().group, this, item).asBool();
+}
+
+void QOOutlineView::_heightsOfRowsFromDelegate(QORange rows, double* heights) {
+    QOStrong<QOObject> d(delegate());
+    auto* p = DelegateOf(d);
+    for (QOUInteger r = rows.location; r < QOMaxRange(rows); r++) {
+        QOObject* item = itemAtRow(static_cast<QOInteger>(r));
+        heights[r - rows.location] =
+            p   ? p->outlineView_heightOfRowByItem(this, item)
+            : d ? d->performSelector_withObject_withObject(S().height, this, item).asDouble()
+                : rowHeight();
+    }
+}
+
+void QOOutlineView::_groupRowsFromDelegate(QORange rows, std::vector<QOInteger>& groupRows) {
+    QOStrong<QOObject> d(delegate());
+    if (!d) return;
+    auto* p = DelegateOf(d);
+    for (QOUInteger r = rows.location; r < QOMaxRange(rows); r++) {
+        QOObject* item = itemAtRow(static_cast<QOInteger>(r));
+        if (p ? p->outlineView_isGroupItem(this, item)
+              : d->performSelector_withObject_withObject(S().group, this, item).asBool())
+            groupRows.push_back(static_cast<QOInteger>(r));
+    }
 }
 
 bool QOOutlineView::_delegateAnswersViews() const {

@@ -240,6 +240,8 @@ protected:
     double _heightOfRowFromDelegate(QOInteger row) override;
     bool _delegateAnswersGroupRows() const override;
     bool _isGroupRowFromDelegate(QOInteger row) override;
+    void _heightsOfRowsFromDelegate(QORange rows, double* heights) override;
+    void _groupRowsFromDelegate(QORange rows, std::vector<QOInteger>& groupRows) override;
     bool _delegateAnswersViews() const override;
     void _willDisplayCell_forColumn_row(QOCell* cell, QOTableColumn* column, QOInteger row) override;
     bool _selectionShouldChange() override;

@@ -352,6 +352,16 @@ bool QOTableView::_isGroupRowFromDelegate(QOInteger row) {
     return d->performSelector_withObject_withObject(S().groupRow, this, row).asBool();
 }
 
+void QOTableView::_heightsOfRowsFromDelegate(QORange rows, double* heights) {
+    for (QOUInteger r = rows.location; r < QOMaxRange(rows); r++)
+        heights[r - rows.location] = _heightOfRowFromDelegate(static_cast<QOInteger>(r));
+}
+
+void QOTableView::_groupRowsFromDelegate(QORange rows, std::vector<QOInteger>& groupRows) {
+    for (QOUInteger r = rows.location; r < QOMaxRange(rows); r++)
+        if (_isGroupRowFromDelegate(static_cast<QOInteger>(r))) groupRows.push_back(static_cast<QOInteger>(r));
+}
+
 bool QOTableView::_delegateAnswersViews() const {
     return fImpl->answers.view;
 }
@@ -1195,16 +1205,17 @@ void QOTableView::Impl::ensureGroupRows() {
         return;
     }
     table->fMakingRowsDepth++;
+    // The rows asked a run at a time (the outline finds its delegate once per run, not per row).
     if (whole) {
-        for (QOInteger r = 0; r < rowCount(); r++)
-            if (table->_isGroupRowFromDelegate(r)) groupRows.push_back(r);
+        table->_groupRowsFromDelegate({0, static_cast<QOUInteger>(rowCount())}, groupRows);
     } else {
         // Only the rows inserted since: the others' answers were kept, renumbered.
         const size_t kept = groupRows.size();
+        const auto count = static_cast<QOUInteger>(rowCount());
         for (const QORange& range : unasked->ranges())
-            for (QOUInteger r = range.location; r < QOMaxRange(range) && static_cast<QOInteger>(r) < rowCount(); r++)
-                if (table->_isGroupRowFromDelegate(static_cast<QOInteger>(r)))
-                    groupRows.push_back(static_cast<QOInteger>(r));
+            if (range.location < count)
+                table->_groupRowsFromDelegate({range.location, std::min(QOMaxRange(range), count) - range.location},
+                                              groupRows);
         std::inplace_merge(groupRows.begin(), groupRows.begin() + static_cast<std::ptrdiff_t>(kept), groupRows.end());
     }
     table->fMakingRowsDepth--;
@@ -2439,9 +2450,18 @@ void QOTableView::Impl::finishBatch() {
     if (delegateHeights && unknownHeights->count() > 0) {
         table->fMakingRowsDepth++;
         QOInteger first = static_cast<QOInteger>(unknownHeights->firstIndex());
-        for (QOUInteger r : *unknownHeights)
-            if (r < heights.size())
-                heights[r] = std::max(0.0, table->_heightOfRowFromDelegate(static_cast<QOInteger>(r)));
+        // A run at a time (the outline finds its delegate once per run, not per row); the
+        // answers are copied in after, checked against the heights as they are then.
+        QOStrong<QOIndexSet> asked = QOStrong<QOIndexSet>::Adopt(static_cast<QOIndexSet*>(unknownHeights->copy()));
+        std::vector<double> answers;
+        for (const QORange& range : asked->ranges()) {
+            if (range.location >= heights.size()) break;
+            const QORange run{range.location, std::min<QOUInteger>(QOMaxRange(range), heights.size()) - range.location};
+            answers.assign(run.length, 0.0);
+            table->_heightsOfRowsFromDelegate(run, answers.data());
+            for (QOUInteger i = 0; i < run.length && run.location + i < heights.size(); i++)
+                heights[run.location + i] = std::max(0.0, answers[i]);
+        }
         table->fMakingRowsDepth--;
         unknownHeights->removeAllIndexes();
         invalidateTops(first);

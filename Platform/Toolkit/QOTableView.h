@@ -451,6 +451,11 @@ protected:
     virtual double _heightOfRowFromDelegate(QOInteger row);
     virtual bool _delegateAnswersGroupRows() const;
     virtual bool _isGroupRowFromDelegate(QOInteger row);
+    // The same for a run of rows at once (the rows a batch inserted): `heights` receives one
+    // height per row; `groupRows` has the run's group rows appended in order. By default each row
+    // is asked through the single forms.
+    virtual void _heightsOfRowsFromDelegate(QORange rows, double* heights);
+    virtual void _groupRowsFromDelegate(QORange rows, std::vector<QOInteger>& groupRows);
     virtual bool _delegateAnswersViews() const;
     virtual void _willDisplayCell_forColumn_row(QOCell* cell, QOTableColumn* column, QOInteger row);
     virtual bool _selectionShouldChange();

@@ -671,6 +671,43 @@ QO_DEFINE_CLASS(TOutGroupSource, TOutHeightSource)
 QO_METHOD(outlineView_isGroupItem, "outlineView:isGroupItem:")
 QO_END_CLASS
 
+// Items inserted in several runs among others (each run's rows asked together): every inserted
+// row is asked its height and whether it is a group row once, the others not again, and the rows
+// show the answers.
+TEST_F(OutlineTest, ItemsInsertedInRunsAreAskedTheirHeightsAndGroupRowsOnce) {
+    auto src = MakeObject<TOutGroupSource>();
+    for (int i = 0; i < 6; i++)
+        src->root->children.push_back(Node((i == 2 ? "g" : "n") + std::to_string(i), true));
+    make(src);
+    const struct {
+        QOUInteger index;
+        const char* name;
+    } inserted[] = {{0, "gA"}, {3, "tallB"}, {4, "gtallC"}, {8, "nD"}, {10, "tallE"}, {11, "gF"}};
+    auto indexes = Adopt(new QOMutableIndexSet);
+    for (const auto& i : inserted) {
+        src->root->children.insert(src->root->children.begin() + static_cast<std::ptrdiff_t>(i.index),
+                                   Node(i.name, true));
+        indexes->addIndex(i.index);
+    }
+    src->heightCalls = src->groupCalls = 0;
+    outline->insertItemsAtIndexes_inParent_withAnimation(indexes, nullptr, 0);
+    outline->_tileIfNeeded();
+    ASSERT_TRUE(agrees({}));
+    EXPECT_EQ(src->heightCalls, 6);
+    EXPECT_EQ(src->groupCalls, 6);
+    ASSERT_EQ(outline->_realisedRows().size(), static_cast<size_t>(outline->numberOfRows()));
+    double top = 0;
+    for (QOInteger r = 0; r < outline->numberOfRows(); r++) {
+        const std::string name = Name(outline->itemAtRow(r));
+        const QORect rect = outline->rectOfRow(r);
+        EXPECT_EQ(rect.origin.y, top) << name;
+        EXPECT_EQ(rect.size.height - outline->intercellSpacing().height, name.find("tall") != std::string::npos ? 40 : 17)
+            << name;
+        EXPECT_EQ(outline->rowViewAtRow_makeIfNecessary(r, false)->isGroupRowStyle(), name[0] == 'g') << name;
+        top = QORectGetMaxY(rect);
+    }
+}
+
 // Puts the node's children in the order given as old indexes, and answers that order.
 QOOutlineView::ChildOrder Permute(TOutNode* node, QOOutlineView::ChildOrder order) {
     std::vector<QOStrong<TOutNode>> before = node->children;
