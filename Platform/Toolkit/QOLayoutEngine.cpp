@@ -20,6 +20,13 @@ constexpr size_t kBulkChangeTableau = 256;
 bool gBulkChangesAllowed = true;
 uint64_t gBulkChangesRun = 0;
 
+// A pass that finds at least this many of the solver's constraints gone, and more than half of
+// them, starts the solver afresh with what stays instead of taking the gone ones out one by one (a
+// view's whole tree replaced by another).
+constexpr size_t kRestartStaleConstraints = 256;
+bool gRestartsAllowed = true;
+uint64_t gRestartsRun = 0;
+
 bool Same(double a, double b) {
     return std::fabs(a - b) < 1e-7;
 }
@@ -430,6 +437,12 @@ void QOLayoutEngine::sync() {
     ++fPass;
     std::vector<Wanted> wanted;
     collectWanted(wanted);
+    if (gRestartsAllowed && shouldRestartSolver()) {
+        restartSolver();
+        ++gRestartsRun;
+        wanted.clear();
+        collectWanted(wanted); // every constraint met is new to the fresh solver
+    }
     // Many constraints going into a large tableau (a page of new cells): the solver indexes its
     // rows for the length of the changes, so that each one visits only the rows it touches.
     const bool bulk = gBulkChangesAllowed && wanted.size() >= kBulkChangeConstraints &&
@@ -492,6 +505,49 @@ void QOLayoutEngine::wantConstraint(QOLayoutConstraint* c, std::vector<Wanted>& 
         }
     }
     wanted.push_back({c, a, b, attr1, attr2, std::move(sig)});
+}
+
+// Whether the constraints the pass did not meet are most of the solver's: each one taken out
+// costs a walk of the tableau, while the solver made again holds only what stays.
+bool QOLayoutEngine::shouldRestartSolver() const {
+    const size_t held = fSolver.constraintCount();
+    if (held < kRestartStaleConstraints) return false;
+    size_t stale = 0;
+    for (const auto& [serial, entry] : fEntries)
+        if (entry->seen != fPass) ++stale;
+    for (const auto& [serial, item] : fItems)
+        if (item->seen != fPass) stale += item->structure.size();
+    return stale >= kRestartStaleConstraints && stale * 2 > held;
+}
+
+// Empties the solver: the entries all go (the constraints the pass met come back as new), the
+// items the pass did not meet go, and the others make their own constraints again.
+void QOLayoutEngine::restartSolver() {
+    fSolver.reset();
+    std::map<uint64_t, std::unique_ptr<Entry>> entries;
+    entries.swap(fEntries);
+    fEntryByConstraint.clear();
+    for (auto& [serial, entry] : entries) {
+        QOLayoutConstraint* c = entry->constraint.get();
+        if (c->fEngine == this) {
+            c->fEngine = nullptr;
+            c->fEngineEntry = nullptr;
+        }
+    }
+    // An item the pass met has a parent it met too (ensureItem set it in this pass).
+    for (auto it = fItems.begin(); it != fItems.end();) {
+        Item* item = it->second.get();
+        if (item->seen != fPass) {
+            auto byObject = fItemByObject.find(item->object);
+            if (byObject != fItemByObject.end() && byObject->second == item) fItemByObject.erase(byObject);
+            it = fItems.erase(it);
+            continue;
+        }
+        item->structure.clear();
+        item->signature.clear();
+        ++it;
+    }
+    entries.clear(); // may release constraints
 }
 
 // Removes the entries and items the pass did not meet.
@@ -708,6 +764,14 @@ void QOLayoutEngine::_setBulkChangesAllowed(bool allowed) {
 
 uint64_t QOLayoutEngine::_bulkChangesRun() {
     return gBulkChangesRun;
+}
+
+void QOLayoutEngine::_setRestartsAllowed(bool allowed) {
+    gRestartsAllowed = allowed;
+}
+
+uint64_t QOLayoutEngine::_restartsRun() {
+    return gRestartsRun;
 }
 
 QOView* QOLayoutViewOfItem(const QOObject* item) {
