@@ -508,15 +508,27 @@ void QOLayoutEngine::wantConstraint(QOLayoutConstraint* c, std::vector<Wanted>& 
 }
 
 // Whether the constraints the pass did not meet are most of the solver's: each one taken out
-// costs a walk of the tableau, while the solver made again holds only what stays.
+// costs a walk of the tableau, while the solver made again holds only what stays. Not while a
+// constraint that stays is held below required because it could not hold: which of a conflicting
+// pair gives way goes by the order they came in, which a fresh solver would not keep.
 bool QOLayoutEngine::shouldRestartSolver() const {
     const size_t held = fSolver.constraintCount();
     if (held < kRestartStaleConstraints) return false;
     size_t stale = 0;
-    for (const auto& [serial, entry] : fEntries)
-        if (entry->seen != fPass) ++stale;
-    for (const auto& [serial, item] : fItems)
-        if (item->seen != fPass) stale += item->structure.size();
+    for (const auto& [serial, entry] : fEntries) {
+        if (entry->seen != fPass)
+            ++stale;
+        else if (entry->solverConstraint.isValid() && entry->solverConstraint.priority() == kBrokenRequiredPriority)
+            return false;
+    }
+    for (const auto& [serial, item] : fItems) {
+        if (item->seen != fPass) {
+            stale += item->structure.size();
+            continue;
+        }
+        for (const QOLayoutSolverConstraint& c : item->structure)
+            if (c.isValid() && c.priority() == kBrokenRequiredPriority) return false;
+    }
     return stale >= kRestartStaleConstraints && stale * 2 > held;
 }
 
