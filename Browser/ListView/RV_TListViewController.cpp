@@ -739,7 +739,8 @@ void RV_TListViewController::attemptToSelectPendingNodes() {
     RV_TBrowserViewController::attemptToSelectPendingNodes();
 }
 
-bool RV_TListViewController::startPopulationSlices(const TDataSourceChangeList& changes, TRENodeVector* ownRows) {
+bool RV_TListViewController::startPopulationSlices(const TDataSourceChangeList& changes, TRENodeVector* ownRows,
+                                                   TRENodeVector* ownKeyRows) {
     RV_TListView* outline = listView();
     RV_TBrowserViewDataSource* dataSource = this->dataSource();
     const TRENode target = this->target();
@@ -773,7 +774,10 @@ bool RV_TListViewController::startPopulationSlices(const TDataSourceChangeList& 
         if (children.size() != entry->addedNodes.size()) return false;
         if (ownRows && ownRows == &entry->addedNodes) {
             slices->rows = std::move(*ownRows);
-            if (wantsKeys) keyRows = slices->rows;
+            if (wantsKeys && ownKeyRows && ownKeyRows->size() == slices->rows.size())
+                keyRows = std::move(*ownKeyRows);
+            else if (wantsKeys)
+                keyRows = slices->rows;
         } else {
             // Each copy takes a reference in its node, a miss per node in a large folder: the nodes
             // some rows ahead are fetched meanwhile. The type-select keys' copy takes its

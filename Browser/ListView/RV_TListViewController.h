@@ -788,8 +788,10 @@ private:
     void applyDataSourceChanges(const TDataSourceChangeList& changes);
     // Starts the sliced first population when `changes` is the first population of a large
     // target: applies the first slice and schedules the next. False when the list goes in whole.
-    // `ownRows`, when given, is the target's entry's own added nodes, which the slices may take.
-    bool startPopulationSlices(const TDataSourceChangeList& changes, TRENodeVector* ownRows = nullptr);
+    // `ownRows`, when given, is the target's entry's own added nodes, which the slices may take;
+    // `ownKeyRows` a copy of them the type-select keys may take.
+    bool startPopulationSlices(const TDataSourceChangeList& changes, TRENodeVector* ownRows = nullptr,
+                               TRENodeVector* ownKeyRows = nullptr);
     // Whether `rows` rows of the target going into an empty list go in slices.
     bool populationOfRowsGoesInSlices(size_t rows) const;
     // Whether the outline's rows under `container` are the ones the slices have applied so far.
