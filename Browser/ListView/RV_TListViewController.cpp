@@ -444,14 +444,17 @@ void RV_TListViewController::hookUpOutlineToDataSource() {
     // A data source already populated (a view-style switch that reuses it) hands over a flat
     // target's rows as the first population does: in slices, the first rows at once.
     TDataSourceChangeList population;
+    TRENodeVector keyRows;
     {
         StQOReadLock lock(dataSource);
         const TRENode target = this->target();
         const size_t rows = target ? dataSource->numberOfSortedChildrenForContainerNode(target) : 0;
         const bool slices = !grouping && populationOfRowsGoesInSlices(rows);
         // The target's rows for the slices, copied in the walk below when there is one: the walk
-        // reads each child's node, and the copy takes a reference in it while it is at hand.
+        // reads each child's node, and the copy takes a reference in it while it is at hand (so
+        // does the type-select keys' copy, a second pass would miss again on every node).
         TRENodeVector sliceRows;
+        const bool copyKeyRows = slices && typeSelectKeyCache() != nullptr;
         bool sliceRowsCopied = false;
         if (grouping) {
             for (const TRENode& child : dataSource->sortedChildrenForContainerNode(target))
@@ -462,6 +465,7 @@ void RV_TListViewController::hookUpOutlineToDataSource() {
                 const TRENodeVector& children = dataSource->sortedChildrenForContainerNode(container);
                 const bool copy = slices && container == target;
                 if (copy) sliceRows.reserve(children.size());
+                if (copy && copyKeyRows) keyRows.reserve(children.size());
                 // Each child's kind is read from the node: fetched some children ahead.
                 constexpr size_t kAhead = 16;
                 for (size_t i = 0; i < kAhead && i < children.size(); ++i)
@@ -469,7 +473,10 @@ void RV_TListViewController::hookUpOutlineToDataSource() {
                 for (size_t i = 0; i < children.size(); ++i) {
                     if (i + kAhead < children.size()) __builtin_prefetch(children[i + kAhead].GetNodeRef(), 1);
                     const TRENode& child = children[i];
-                    if (copy) sliceRows.push_back(child);
+                    if (copy) {
+                        sliceRows.push_back(child);
+                        if (copyKeyRows) keyRows.push_back(child);
+                    }
                     if (!IsNodeDisclosed(child)) continue;
                     toExpand.push_back(child);
                     walk(child);
@@ -490,6 +497,7 @@ void RV_TListViewController::hookUpOutlineToDataSource() {
             population.push_back(std::move(batch));
         } else {
             QOLaterFreeing::Dispose(std::move(sliceRows));
+            QOLaterFreeing::Dispose(std::move(keyRows));
         }
     }
 
@@ -511,7 +519,9 @@ void RV_TListViewController::hookUpOutlineToDataSource() {
     }
     if (population.empty()) return;
     TRENodeVector& rows = population.front().begin()->second.addedNodes;
-    if (startPopulationSlices(population, &rows)) return;
+    const bool started = startPopulationSlices(population, &rows, &keyRows);
+    QOLaterFreeing::Dispose(std::move(keyRows)); // when the slices did not take them
+    if (started) return;
     // The slices did not start after all: the rows go in whole.
     outline->reloadItem_reloadChildren(itemForNode(_fakeHeaderRowNode), true);
 }
