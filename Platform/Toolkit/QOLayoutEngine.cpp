@@ -110,6 +110,7 @@ struct QOLayoutEngine::Item {
     std::vector<QOLayoutSolverConstraint> structure;
     Signature signature;
     uint64_t seen = 0;
+    bool broken = false; // a required constraint of `structure` is held below required
 };
 
 struct QOLayoutEngine::Entry {
@@ -120,6 +121,7 @@ struct QOLayoutEngine::Entry {
     // The expression's constant without the constraint's own constant.
     double baseConstant = 0;
     uint64_t seen = 0;
+    bool broken = false; // required, but held below required: it could not hold
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -416,9 +418,11 @@ void QOLayoutEngine::refreshStructure(Item& item) {
     for (const C& c : item.structure)
         fSolver.removeConstraint(c);
     item.structure.clear();
+    item.broken = false;
     for (const C& c : structure) {
         C added;
         addWithFallback(c, added);
+        item.broken = item.broken || !(added == c);
         item.structure.push_back(added);
     }
     item.signature = std::move(sig);
@@ -518,16 +522,14 @@ bool QOLayoutEngine::shouldRestartSolver() const {
     for (const auto& [serial, entry] : fEntries) {
         if (entry->seen != fPass)
             ++stale;
-        else if (entry->solverConstraint.isValid() && entry->solverConstraint.priority() == kBrokenRequiredPriority)
+        else if (entry->broken)
             return false;
     }
     for (const auto& [serial, item] : fItems) {
-        if (item->seen != fPass) {
+        if (item->seen != fPass)
             stale += item->structure.size();
-            continue;
-        }
-        for (const QOLayoutSolverConstraint& c : item->structure)
-            if (c.isValid() && c.priority() == kBrokenRequiredPriority) return false;
+        else if (item->broken)
+            return false;
     }
     return stale >= kRestartStaleConstraints && stale * 2 > held;
 }
@@ -557,6 +559,7 @@ void QOLayoutEngine::restartSolver() {
         }
         item->structure.clear();
         item->signature.clear();
+        item->broken = false;
         ++it;
     }
     entries.clear(); // may release constraints
@@ -587,9 +590,10 @@ void QOLayoutEngine::addEntry(Wanted& w) {
     entry->constraint = c;
     entry->baseConstant = expr.constant();
     expr.setConstant(entry->baseConstant - c->fConstant);
-    addWithFallback(QOLayoutSolverConstraint(expr, SolverRelation(c->fRelation), QOLayoutExpression(),
-                                             SolverPriority(c->fPriority)),
-                    entry->solverConstraint);
+    const QOLayoutSolverConstraint wanted(expr, SolverRelation(c->fRelation), QOLayoutExpression(),
+                                          SolverPriority(c->fPriority));
+    addWithFallback(wanted, entry->solverConstraint);
+    entry->broken = !(entry->solverConstraint == wanted);
     entry->signature = std::move(w.signature);
     entry->seen = fPass;
     if (!fFitting) {

@@ -934,14 +934,17 @@ TEST(LayoutConstraintTests, APaneSwappedInAWindowLaysOutAsWithoutARestartedSolve
         // Two required widths of the sidebar's label that cannot both hold, the one that gives way
         // met first in the tree.
         bool conflict;
+        // A kept optional constraint at the priority a required one that gives way is held at.
+        bool nearlyRequired;
         bool restarts;
     };
     const std::vector<SwapCase> cases = {
-        {"form pane for a smaller one", 40, 20, 25, 10, false, false, true},
-        {"form pane for a larger one", 30, 10, 45, 30, false, false, true},
-        {"right to left", 40, 20, 30, 15, true, false, true},
-        {"a few rows go (no restart)", 40, 20, 0, 0, false, false, false},
-        {"a required constraint gives way (no restart)", 40, 20, 25, 10, false, true, false},
+        {"form pane for a smaller one", 40, 20, 25, 10, false, false, false, true},
+        {"form pane for a larger one", 30, 10, 45, 30, false, false, false, true},
+        {"right to left", 40, 20, 30, 15, true, false, false, true},
+        {"a kept constraint just below required", 40, 20, 25, 10, false, false, true, true},
+        {"a few rows go (no restart)", 40, 20, 0, 0, false, false, false, false},
+        {"a required constraint gives way (no restart)", 40, 20, 25, 10, false, true, false, false},
     };
     for (const SwapCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -954,6 +957,12 @@ TEST(LayoutConstraintTests, APaneSwappedInAWindowLaysOutAsWithoutARestartedSolve
             SwappedPane w;
             w.makePane(c.formRows, c.laidRows, 1);
             w.window->layoutIfNeeded();
+            if (c.nearlyRequired) {
+                QOLayoutConstraint* wide = w.sidebarLabel->widthAnchor()->constraintEqualToConstant(300);
+                wide->setPriority(999);
+                wide->setActive(true);
+                w.window->layoutIfNeeded();
+            }
             if (c.conflict) {
                 w.sidebarLabel->widthAnchor()->constraintEqualToConstant(50)->setActive(true);
                 w.window->layoutIfNeeded();
