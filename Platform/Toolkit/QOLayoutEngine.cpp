@@ -188,6 +188,7 @@ QOLayoutEngine::Item* QOLayoutEngine::ensureItem(QOObject* object) {
         item->signature.clear(); // re-derive its structure against the new parent
     }
     item->seen = fPass;
+    ++fMetItems;
     return item;
 }
 
@@ -439,6 +440,7 @@ struct QOLayoutEngine::Wanted {
 
 void QOLayoutEngine::sync() {
     ++fPass;
+    fMetEntries = fMetItems = 0;
     std::vector<Wanted> wanted;
     collectWanted(wanted);
     if (gRestartsAllowed && shouldRestartSolver()) {
@@ -505,6 +507,7 @@ void QOLayoutEngine::wantConstraint(QOLayoutConstraint* c, std::vector<Wanted>& 
         if (found->seen == fPass) return; // listed twice
         if (found->signature == sig) {
             found->seen = fPass; // held as it is
+            ++fMetEntries;
             return;
         }
     }
@@ -517,7 +520,9 @@ void QOLayoutEngine::wantConstraint(QOLayoutConstraint* c, std::vector<Wanted>& 
 // pair gives way goes by the order they came in, which a fresh solver would not keep.
 bool QOLayoutEngine::shouldRestartSolver() const {
     const size_t held = fSolver.constraintCount();
-    if (held < kRestartStaleConstraints) return false;
+    // A pass that met every entry and item held (most passes) drops nothing.
+    if (held < kRestartStaleConstraints || (fMetEntries == fEntries.size() && fMetItems == fItems.size()))
+        return false;
     size_t stale = 0;
     for (const auto& [serial, entry] : fEntries) {
         if (entry->seen != fPass)

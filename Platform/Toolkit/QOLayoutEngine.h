@@ -151,6 +151,7 @@ private:
     QOLayoutSolver fSolver;
     uint64_t fNextSerial = 1;
     uint64_t fPass = 0; // the current sync, to tell the items and entries it met
+    size_t fMetEntries = 0, fMetItems = 0; // of those held before the current sync
     // Items and constraint entries by creation serial (the order every walk uses), with lookups.
     std::map<uint64_t, std::unique_ptr<Item>> fItems;
     std::unordered_map<const QOObject*, Item*> fItemByObject;
