@@ -20,6 +20,13 @@ constexpr size_t kBulkChangeTableau = 256;
 bool gBulkChangesAllowed = true;
 uint64_t gBulkChangesRun = 0;
 
+// A pass that finds at least this many of the solver's constraints gone, and more than half of
+// them, starts the solver afresh with what stays instead of taking the gone ones out one by one (a
+// view's whole tree replaced by another).
+constexpr size_t kRestartStaleConstraints = 256;
+bool gRestartsAllowed = true;
+uint64_t gRestartsRun = 0;
+
 bool Same(double a, double b) {
     return std::fabs(a - b) < 1e-7;
 }
@@ -103,6 +110,7 @@ struct QOLayoutEngine::Item {
     std::vector<QOLayoutSolverConstraint> structure;
     Signature signature;
     uint64_t seen = 0;
+    bool broken = false; // a required constraint of `structure` is held below required
 };
 
 struct QOLayoutEngine::Entry {
@@ -113,6 +121,7 @@ struct QOLayoutEngine::Entry {
     // The expression's constant without the constraint's own constant.
     double baseConstant = 0;
     uint64_t seen = 0;
+    bool broken = false; // required, but held below required: it could not hold
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -179,6 +188,7 @@ QOLayoutEngine::Item* QOLayoutEngine::ensureItem(QOObject* object) {
         item->signature.clear(); // re-derive its structure against the new parent
     }
     item->seen = fPass;
+    ++fMetItems;
     return item;
 }
 
@@ -409,9 +419,11 @@ void QOLayoutEngine::refreshStructure(Item& item) {
     for (const C& c : item.structure)
         fSolver.removeConstraint(c);
     item.structure.clear();
+    item.broken = false;
     for (const C& c : structure) {
         C added;
         addWithFallback(c, added);
+        item.broken = item.broken || !(added == c);
         item.structure.push_back(added);
     }
     item.signature = std::move(sig);
@@ -428,8 +440,15 @@ struct QOLayoutEngine::Wanted {
 
 void QOLayoutEngine::sync() {
     ++fPass;
+    fMetEntries = fMetItems = 0;
     std::vector<Wanted> wanted;
     collectWanted(wanted);
+    if (gRestartsAllowed && shouldRestartSolver()) {
+        restartSolver();
+        ++gRestartsRun;
+        wanted.clear();
+        collectWanted(wanted); // every constraint met is new to the fresh solver
+    }
     // Many constraints going into a large tableau (a page of new cells): the solver indexes its
     // rows for the length of the changes, so that each one visits only the rows it touches.
     const bool bulk = gBulkChangesAllowed && wanted.size() >= kBulkChangeConstraints &&
@@ -488,10 +507,67 @@ void QOLayoutEngine::wantConstraint(QOLayoutConstraint* c, std::vector<Wanted>& 
         if (found->seen == fPass) return; // listed twice
         if (found->signature == sig) {
             found->seen = fPass; // held as it is
+            ++fMetEntries;
             return;
         }
     }
     wanted.push_back({c, a, b, attr1, attr2, std::move(sig)});
+}
+
+// Whether the constraints the pass did not meet are most of the solver's: each one taken out
+// costs a walk of the tableau, while the solver made again holds only what stays. Not while a
+// constraint that stays is held below required because it could not hold: which of a conflicting
+// pair gives way goes by the order they came in, which a fresh solver would not keep.
+bool QOLayoutEngine::shouldRestartSolver() const {
+    const size_t held = fSolver.constraintCount();
+    // A pass that met every entry and item held (most passes) drops nothing.
+    if (held < kRestartStaleConstraints || (fMetEntries == fEntries.size() && fMetItems == fItems.size()))
+        return false;
+    size_t stale = 0;
+    for (const auto& [serial, entry] : fEntries) {
+        if (entry->seen != fPass)
+            ++stale;
+        else if (entry->broken)
+            return false;
+    }
+    for (const auto& [serial, item] : fItems) {
+        if (item->seen != fPass)
+            stale += item->structure.size();
+        else if (item->broken)
+            return false;
+    }
+    return stale >= kRestartStaleConstraints && stale * 2 > held;
+}
+
+// Empties the solver: the entries all go (the constraints the pass met come back as new), the
+// items the pass did not meet go, and the others make their own constraints again.
+void QOLayoutEngine::restartSolver() {
+    fSolver.reset();
+    std::map<uint64_t, std::unique_ptr<Entry>> entries;
+    entries.swap(fEntries);
+    fEntryByConstraint.clear();
+    for (auto& [serial, entry] : entries) {
+        QOLayoutConstraint* c = entry->constraint.get();
+        if (c->fEngine == this) {
+            c->fEngine = nullptr;
+            c->fEngineEntry = nullptr;
+        }
+    }
+    // An item the pass met has a parent it met too (ensureItem set it in this pass).
+    for (auto it = fItems.begin(); it != fItems.end();) {
+        Item* item = it->second.get();
+        if (item->seen != fPass) {
+            auto byObject = fItemByObject.find(item->object);
+            if (byObject != fItemByObject.end() && byObject->second == item) fItemByObject.erase(byObject);
+            it = fItems.erase(it);
+            continue;
+        }
+        item->structure.clear();
+        item->signature.clear();
+        item->broken = false;
+        ++it;
+    }
+    entries.clear(); // may release constraints
 }
 
 // Removes the entries and items the pass did not meet.
@@ -519,9 +595,10 @@ void QOLayoutEngine::addEntry(Wanted& w) {
     entry->constraint = c;
     entry->baseConstant = expr.constant();
     expr.setConstant(entry->baseConstant - c->fConstant);
-    addWithFallback(QOLayoutSolverConstraint(expr, SolverRelation(c->fRelation), QOLayoutExpression(),
-                                             SolverPriority(c->fPriority)),
-                    entry->solverConstraint);
+    const QOLayoutSolverConstraint wanted(expr, SolverRelation(c->fRelation), QOLayoutExpression(),
+                                          SolverPriority(c->fPriority));
+    addWithFallback(wanted, entry->solverConstraint);
+    entry->broken = !(entry->solverConstraint == wanted);
     entry->signature = std::move(w.signature);
     entry->seen = fPass;
     if (!fFitting) {
@@ -708,6 +785,14 @@ void QOLayoutEngine::_setBulkChangesAllowed(bool allowed) {
 
 uint64_t QOLayoutEngine::_bulkChangesRun() {
     return gBulkChangesRun;
+}
+
+void QOLayoutEngine::_setRestartsAllowed(bool allowed) {
+    gRestartsAllowed = allowed;
+}
+
+uint64_t QOLayoutEngine::_restartsRun() {
+    return gRestartsRun;
 }
 
 QOView* QOLayoutViewOfItem(const QOObject* item) {

@@ -101,6 +101,10 @@ struct QOLayoutEngine {
     // solver (the frames are the same either way), and how many passes did since the process began.
     static void _setBulkChangesAllowed(bool allowed);
     static uint64_t _bulkChangesRun();
+    // For tests: whether a pass that finds most of the solver's constraints gone may start the
+    // solver afresh with the rest (the frames are the same either way), and how many passes did.
+    static void _setRestartsAllowed(bool allowed);
+    static uint64_t _restartsRun();
 
 private:
     struct Item;
@@ -110,6 +114,8 @@ private:
     void collectWanted(std::vector<Wanted>& wanted);
     void wantConstraint(QOLayoutConstraint* constraint, std::vector<Wanted>& wanted);
     void dropStale();
+    bool shouldRestartSolver() const;
+    void restartSolver();
     void addEntry(Wanted& wanted);
     Item* ensureItem(QOObject* object);
     Item* findItem(const QOObject* object) const;
@@ -145,6 +151,7 @@ private:
     QOLayoutSolver fSolver;
     uint64_t fNextSerial = 1;
     uint64_t fPass = 0; // the current sync, to tell the items and entries it met
+    size_t fMetEntries = 0, fMetItems = 0; // of those held before the current sync
     // Items and constraint entries by creation serial (the order every walk uses), with lookups.
     std::map<uint64_t, std::unique_ptr<Item>> fItems;
     std::unordered_map<const QOObject*, Item*> fItemByObject;

@@ -10,6 +10,7 @@
 #include "Browser/RV_TBrowserViewSwitchAnimator.h"
 #include "Browser/RV_TSidebarSplitViewController.h"
 #include "Browser/RV_TWindowHistory.h"
+#include "Browser/TTypeSelect.h"
 #include "Nodes/TNodeEvent.h"
 #include "Nodes/TRENodeFactory.h"
 #include "Operations/UAlerts.h"
@@ -499,6 +500,41 @@ TEST_F(WindowContainer, AFadingReusedSwitchHasTheFirstRowsInWhenItDraws) {
         EXPECT_EQ(pane.Rows(), rows);
     }
     pane->removeObserver_forKeyPath(probe.get(), QOSTR("viewStyle"));
+}
+
+// The reused switch of a large folder hands the type-select keys the rows the slices take, in
+// their order: the keys made ahead are the list's own once the slices are in (not made again).
+TEST_F(WindowContainer, ReusedSwitchOfALargeFolderMakesTheTypeSelectKeysOfItsRows) {
+    constexpr int kFiles = 2600;
+    for (int i = 0; i < kFiles; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "Keys/k%05d", (i * 7919) % kFiles);
+        fDir.file(name, "");
+    }
+    Pane pane(PathTo(fRoot / "Keys"), nullptr, RVProbeContainerController::Class());
+    ASSERT_TRUE(pane.WaitPopulated());
+    ASSERT_TRUE(pane.SpinUntil([&] { return !pane.list()->populationSlicesPending(); }));
+    const TRENodeVector rows = pane.Rows();
+    ASSERT_EQ(rows.size(), size_t(kFiles));
+    TQORef<RV_TBrowserViewDataSource> source(pane->dataSource());
+
+    pane->switchToViewStyle('icnv');
+    ASSERT_EQ(pane->dataSource(), source.get());
+    TQORef<RV_TListViewController> list(pane.list());
+    ASSERT_TRUE(list->populationSlicesPending());
+    TTypeSelectKeyCache* keys = list->typeSelectKeyCache();
+    ASSERT_NE(keys, nullptr);
+    EXPECT_TRUE(keys->IsBuildingAhead());
+    ASSERT_TRUE(pane.SpinUntil([&] { return !list->populationSlicesPending() && keys->HoldsKeys(); }));
+    const uint64_t arrived = keys->arrivedBuildsForTesting();
+    EXPECT_EQ(pane.Rows(), rows);
+    EXPECT_EQ(keys->Candidates(), rows);
+    list->buildTypeSelectKeysAhead();
+    EXPECT_TRUE(keys->IsValid());
+    EXPECT_FALSE(keys->IsBuildingAhead());
+    EXPECT_EQ(keys->Candidates(), rows);
+    EXPECT_EQ(keys->AnsweringCount(), size_t(kFiles));
+    EXPECT_EQ(keys->arrivedBuildsForTesting(), arrived);
 }
 
 TEST_F(WindowContainer, AListSortedBySizeGetsANewDataSourceForIcons) {

@@ -1,6 +1,7 @@
 #include "Platform/Object/QOArray.h"
 #include "Platform/Object/QOKeyValueObserving.h"
 #include "Platform/Toolkit/QOLayoutConstraint.h"
+#include "Platform/Toolkit/QOLayoutDirection.h"
 #include "Platform/Toolkit/QOLayoutEngine.h"
 #include "Platform/Toolkit/QOView.h"
 #include "Platform/Toolkit/QOWindow.h"
@@ -830,6 +831,180 @@ TEST(LayoutConstraintTests, ViewsMadeAndThrownAwayLeaveTheWindowSolverBounded) {
         if (round == 0) settled = engine->solver().variableCount();
         EXPECT_EQ(engine->solver().variableCount(), settled) << round;
     }
+}
+
+// A window whose right-hand pane (rows of constrained labels and fields, and frame-laid rows with
+// constrained content) is swapped for another beside a sidebar and a header that stay: the pass
+// that finds most of the solver's constraints gone may start the solver afresh, and every frame
+// is the one the pass gives taking the gone constraints out one by one, then and after an edit.
+struct SwappedPane {
+    QOStrong<QOWindow> window;
+    QOStrong<QOView> sidebar;
+    QOStrong<QOLayoutConstraint> sidebarWidth;
+    QOStrong<LCLabelView> sidebarLabel;
+    QOStrong<QOView> pane;
+    std::vector<QOStrong<LCLabelView>> paneLabels;
+
+    SwappedPane() {
+        window = QOStrong<QOWindow>::Adopt(
+            (new QOWindow)
+                ->initWithContentRect_styleMask_backing_defer(QOMakeRect(0, 0, 640, 480), QOWindowStyleMaskTitled,
+                                                              QOBackingStoreBuffered, false));
+        QOView* content = window->contentView();
+        QOStrong<QOView> header = Make(QOMakeRect(0, 440, 640, 40));
+        header->setAutoresizingMask(QOViewWidthSizable | QOViewMinYMargin);
+        content->addSubview(header.get());
+        sidebar = AddChild(content);
+        sidebarLabel = AddChild<LCLabelView>(sidebar.get());
+        sidebarLabel->intrinsic = QOMakeSize(90, 18);
+        sidebarWidth = sidebar->widthAnchor()->constraintEqualToConstant(120);
+        Activate({sidebar->leadingAnchor()->constraintEqualToAnchor(content->leadingAnchor()),
+                  sidebar->topAnchor()->constraintEqualToAnchor_constant(content->topAnchor(), 40),
+                  sidebar->bottomAnchor()->constraintEqualToAnchor(content->bottomAnchor()), sidebarWidth.get(),
+                  sidebarLabel->leadingAnchor()->constraintEqualToAnchor_constant(sidebar->leadingAnchor(), 8),
+                  sidebarLabel->trailingAnchor()->constraintLessThanOrEqualToAnchor_constant(sidebar->trailingAnchor(), -8),
+                  sidebarLabel->topAnchor()->constraintEqualToAnchor_constant(sidebar->topAnchor(), 6)});
+    }
+
+    // A pane of `formRows` label and field rows sharing a column guide, then `laidRows` frame-laid
+    // rows each with a label and a badge; `seed` varies the labels' widths.
+    void makePane(int formRows, int laidRows, int seed) {
+        QOView* content = window->contentView();
+        pane = AddChild<LCFlippedView>(content).get();
+        paneLabels.clear();
+        Activate({pane->leadingAnchor()->constraintEqualToAnchor(sidebar->trailingAnchor()),
+                  pane->trailingAnchor()->constraintEqualToAnchor(content->trailingAnchor()),
+                  pane->topAnchor()->constraintEqualToAnchor(sidebar->topAnchor()),
+                  pane->bottomAnchor()->constraintEqualToAnchor(content->bottomAnchor())});
+        QOStrong<QOLayoutGuide> column = QOStrong<QOLayoutGuide>::Adopt((new QOLayoutGuide)->init());
+        pane->addLayoutGuide(column.get());
+        QOLayoutConstraint* pull = column->leadingAnchor()->constraintEqualToAnchor(pane->leadingAnchor());
+        pull->setPriority(100);
+        pull->setActive(true);
+        for (int i = 0; i < formRows; ++i) {
+            QOStrong<LCLabelView> label = AddChild<LCLabelView>(pane.get());
+            label->intrinsic = QOMakeSize(40 + (i * 37 + seed * 11) % 120, 20);
+            QOStrong<QOView> field = AddChild(pane.get());
+            Activate({label->leadingAnchor()->constraintEqualToAnchor_constant(pane->leadingAnchor(), 20),
+                      label->topAnchor()->constraintEqualToAnchor_constant(pane->topAnchor(), i * 8.0 + 5),
+                      column->leadingAnchor()->constraintGreaterThanOrEqualToAnchor_constant(label->trailingAnchor(), 8),
+                      field->leadingAnchor()->constraintEqualToAnchor(column->leadingAnchor()),
+                      field->trailingAnchor()->constraintEqualToAnchor_constant(pane->trailingAnchor(), -20),
+                      field->firstBaselineAnchor()->constraintEqualToAnchor(label->firstBaselineAnchor()),
+                      field->heightAnchor()->constraintEqualToConstant(6)});
+            paneLabels.push_back(label);
+        }
+        for (int i = 0; i < laidRows; ++i) {
+            QOStrong<QOView> row = Make<LCFlippedView>(QOMakeRect(0, 200 + i * 4.0, 500, 4)).get();
+            row->setAutoresizingMask(QOViewWidthSizable);
+            pane->addSubview(row.get());
+            QOStrong<LCLabelView> label = AddChild<LCLabelView>(row.get());
+            label->intrinsic = QOMakeSize(30 + (i * 23 + seed * 7) % 200, 3);
+            QOStrong<QOView> badge = AddChild(row.get());
+            QOLayoutConstraint* loose = label->widthAnchor()->constraintEqualToConstant(600);
+            loose->setPriority(510);
+            Activate({label->leadingAnchor()->constraintEqualToAnchor_constant(row->leadingAnchor(), 26),
+                      label->centerYAnchor()->constraintEqualToAnchor(row->centerYAnchor()),
+                      badge->leadingAnchor()->constraintEqualToAnchor_constant(label->trailingAnchor(), 4),
+                      badge->centerYAnchor()->constraintEqualToAnchor(label->centerYAnchor()),
+                      badge->widthAnchor()->constraintEqualToConstant(20),
+                      badge->heightAnchor()->constraintEqualToConstant(2),
+                      badge->trailingAnchor()->constraintLessThanOrEqualToAnchor_constant(row->trailingAnchor(), -4),
+                      loose});
+            paneLabels.push_back(label);
+        }
+    }
+};
+
+void CollectSolvedFrames(QOView* view, std::vector<QORect>& out) {
+    out.push_back(view->frame());
+    if (QOArray* guides = view->layoutGuides())
+        for (QOObject* o : *guides)
+            out.push_back(static_cast<QOLayoutGuide*>(o)->frame());
+    for (const auto& sub : view->_subviews())
+        CollectSolvedFrames(sub.get(), out);
+}
+
+TEST(LayoutConstraintTests, APaneSwappedInAWindowLaysOutAsWithoutARestartedSolver) {
+    struct SwapCase {
+        const char* name;
+        int formRows, laidRows;       // the pane before
+        int newFormRows, newLaidRows; // the pane after (0 and 0: the old pane stays, a few rows go)
+        bool rightToLeft;
+        // Two required widths of the sidebar's label that cannot both hold, the one that gives way
+        // met first in the tree.
+        bool conflict;
+        // A kept optional constraint at the priority a required one that gives way is held at.
+        bool nearlyRequired;
+        bool restarts;
+    };
+    const std::vector<SwapCase> cases = {
+        {"form pane for a smaller one", 40, 20, 25, 10, false, false, false, true},
+        {"form pane for a larger one", 30, 10, 45, 30, false, false, false, true},
+        {"right to left", 40, 20, 30, 15, true, false, false, true},
+        {"a kept constraint just below required", 40, 20, 25, 10, false, false, true, true},
+        {"a few rows go (no restart)", 40, 20, 0, 0, false, false, false, false},
+        {"a required constraint gives way (no restart)", 40, 20, 25, 10, false, true, false, false},
+    };
+    for (const SwapCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        QOSetApplicationUserInterfaceLayoutDirection(c.rightToLeft ? QOUserInterfaceLayoutDirectionRightToLeft
+                                                                   : QOUserInterfaceLayoutDirectionLeftToRight);
+        std::vector<QORect> frames[2];
+        uint64_t restarts[2] = {};
+        for (int allowed = 0; allowed < 2; ++allowed) {
+            QOLayoutEngine::_setRestartsAllowed(allowed == 1);
+            SwappedPane w;
+            w.makePane(c.formRows, c.laidRows, 1);
+            w.window->layoutIfNeeded();
+            if (c.nearlyRequired) {
+                QOLayoutConstraint* wide = w.sidebarLabel->widthAnchor()->constraintEqualToConstant(300);
+                wide->setPriority(999);
+                wide->setActive(true);
+                w.window->layoutIfNeeded();
+            }
+            if (c.conflict) {
+                w.sidebarLabel->widthAnchor()->constraintEqualToConstant(50)->setActive(true);
+                w.window->layoutIfNeeded();
+                // Kept by the sidebar, met before the label's own.
+                w.sidebarLabel->widthAnchor()
+                    ->constraintEqualToAnchor_constant(w.sidebar->widthAnchor(), -50)
+                    ->setActive(true);
+                w.window->layoutIfNeeded();
+                ExpectFrame(w.sidebarLabel->frame(), QOMakeRect(8, w.sidebarLabel->frame().origin.y, 50, 18),
+                            "the first of the two holds");
+            }
+            const uint64_t before = QOLayoutEngine::_restartsRun();
+            // The swap, with a kept constraint's constant moved in the same pass.
+            if (c.newFormRows || c.newLaidRows) {
+                w.pane->removeFromSuperview();
+                w.makePane(c.newFormRows, c.newLaidRows, 2);
+            } else {
+                for (size_t i = 0; i < 3; ++i)
+                    w.pane->_subviews().back()->removeFromSuperview();
+            }
+            w.sidebarWidth->setConstant(150);
+            w.window->layoutIfNeeded();
+            restarts[allowed] = QOLayoutEngine::_restartsRun() - before;
+            CollectSolvedFrames(w.window->contentView(), frames[allowed]);
+            // The solver keeps working after the swap: a label widened, the sidebar narrowed.
+            w.paneLabels[2]->intrinsic = QOMakeSize(260, 20);
+            w.paneLabels[2]->invalidateIntrinsicContentSize();
+            w.sidebarLabel->intrinsic = QOMakeSize(200, 18);
+            w.sidebarLabel->invalidateIntrinsicContentSize();
+            w.sidebarWidth->setConstant(100);
+            w.window->layoutIfNeeded();
+            CollectSolvedFrames(w.window->contentView(), frames[allowed]);
+        }
+        QOLayoutEngine::_setRestartsAllowed(true);
+        EXPECT_EQ(restarts[0], 0u);
+        EXPECT_EQ(restarts[1], c.restarts ? 1u : 0u);
+        ASSERT_EQ(frames[0].size(), frames[1].size());
+        ASSERT_GT(frames[0].size(), 100u);
+        for (size_t i = 0; i < frames[0].size(); ++i)
+            ExpectFrame(frames[1][i], frames[0][i], "item " + std::to_string(i));
+    }
+    QOSetApplicationUserInterfaceLayoutDirection(QOUserInterfaceLayoutDirectionLeftToRight);
 }
 
 } // namespace
