@@ -27,6 +27,7 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -182,6 +183,23 @@ protected:
         fDelegate->lastSelected = otherDelegate->lastSelected = VirtualNode("unset");
         fController->TypeSelectEvent(Text(text), 10);
         other.TypeSelectEvent(Text(text), 10);
+    }
+
+    // Types each of `typed` afresh under each set of dimmed names and expects what `search` finds.
+    void ExpectTheAnswersOf(const OneAfterAnotherSearch& search, std::span<const std::set<std::string>> dimmings,
+                            std::span<const char* const> typed) {
+        for (const std::set<std::string>& dimmed : dimmings) {
+            fDelegate->dimmed = dimmed;
+            for (const char* text : typed) {
+                SCOPED_TRACE(testing::Message() << '"' << text << "\" dimmed " << dimmed.size());
+                fController->ClearTypeSelectBuffer();
+                fDelegate->lastSelected = VirtualNode("unset");
+                fController->TypeSelectEvent(Text(text), 10);
+                const TRENode expected = search.Find(text, dimmed);
+                EXPECT_TRUE(fDelegate->lastSelected == expected)
+                    << NodeName(fDelegate->lastSelected) << " against " << NodeName(expected);
+            }
+        }
     }
 
     double fDelay = 0;
@@ -422,18 +440,7 @@ TEST_F(TypeSelectTest, RenamedCandidatesGiveTheAnswersOfTheStringsAsTheyAre) {
             keys.NameChanged(fDelegate->candidates[(other++ * 7919) % kCount]);
         ASSERT_TRUE(keys.Answers() && !keys.IsValid());
         expected.Update(fDelegate->candidates);
-        for (const std::set<std::string>& dimmed : dimmings) {
-            fDelegate->dimmed = dimmed;
-            for (const char* text : typed) {
-                SCOPED_TRACE(testing::Message() << '"' << text << "\" dimmed " << dimmed.size());
-                fController->ClearTypeSelectBuffer();
-                fDelegate->lastSelected = VirtualNode("unset");
-                fController->TypeSelectEvent(Text(text), 10);
-                const TRENode answer = expected.Find(text, dimmed);
-                EXPECT_TRUE(fDelegate->lastSelected == answer)
-                    << NodeName(fDelegate->lastSelected) << " against " << NodeName(answer);
-            }
-        }
+        ExpectTheAnswersOf(expected, dimmings, typed);
         EXPECT_EQ(fDelegate->fetches, fetches) << "the kept keys answered around the renamed candidates";
     }
 
@@ -506,18 +513,7 @@ TEST_F(TypeSelectTest, LentItemsGiveTheAnswersOfOneComparisonAfterAnother) {
         }
         const int fetches = fDelegate->fetches;
         const int lendings = fDelegate->lendings;
-        for (const std::set<std::string>& dimmed : dimmings) {
-            fDelegate->dimmed = dimmed;
-            for (const char* text : typed) {
-                SCOPED_TRACE(testing::Message() << '"' << text << "\" dimmed " << dimmed.size());
-                fController->ClearTypeSelectBuffer();
-                fDelegate->lastSelected = VirtualNode("unset");
-                fController->TypeSelectEvent(Text(text), 10);
-                const TRENode expected = oneAfterAnother.Find(text, dimmed);
-                EXPECT_TRUE(fDelegate->lastSelected == expected)
-                    << NodeName(fDelegate->lastSelected) << " against " << NodeName(expected);
-            }
-        }
+        ExpectTheAnswersOf(oneAfterAnother, dimmings, typed);
         EXPECT_GT(fDelegate->lendings, lendings);
         if (c.notNodes.empty())
             EXPECT_EQ(fDelegate->fetches, fetches) << "no candidates gathered";

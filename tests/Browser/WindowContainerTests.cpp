@@ -111,6 +111,15 @@ protected:
         RV_TUserDefaults::removeObjectForRegID(QOClassMsg{}, UDefaults::RegistryID(184));
         RVRovanViewGutsController::finalizeCounted();
     }
+    // `count` empty files named by `format` (a path under the root with one number): the numbers
+    // 0 to count - 1, made in the order of i * stride modulo count.
+    void MakeEmptyFiles(const char* format, int count, int stride = 1) {
+        for (int i = 0; i < count; ++i) {
+            char name[64];
+            std::snprintf(name, sizeof name, format, (i * stride) % count);
+            fDir.file(name, "");
+        }
+    }
     TRENodeVector PathTo(const fs::path& path) const {
         const TRENode node = nodetest::NodeAt(path);
         return TRENodeVector(node.GetTargetPath());
@@ -397,11 +406,7 @@ TEST_F(WindowContainer, StyleSwitchesFollowPreferenceAndReuseTheDataSource) {
 // next list's own.
 TEST_F(WindowContainer, ReusedSwitchOfALargeFolderGoesInSlicesAndKeepsTheSelection) {
     constexpr int kFiles = 2600;
-    for (int i = 0; i < kFiles; ++i) {
-        char name[32];
-        std::snprintf(name, sizeof name, "Many/f%05d", i);
-        fDir.file(name, "");
-    }
+    MakeEmptyFiles("Many/f%05d", kFiles);
     Pane pane(PathTo(fRoot / "Many"), nullptr, RVProbeContainerController::Class());
     ASSERT_TRUE(pane.WaitPopulated());
     ASSERT_TRUE(pane.SpinUntil([&] { return !pane.list()->populationSlicesPending(); }));
@@ -452,11 +457,7 @@ TEST_F(WindowContainer, ReusedSwitchOfALargeFolderGoesInSlicesAndKeepsTheSelecti
 // fade the first slice waits for the next turn. Either way the rows end whole.
 TEST_F(WindowContainer, AFadingReusedSwitchHasTheFirstRowsInWhenItDraws) {
     constexpr int kFiles = 2600;
-    for (int i = 0; i < kFiles; ++i) {
-        char name[32];
-        std::snprintf(name, sizeof name, "Many/f%05d", i);
-        fDir.file(name, "");
-    }
+    MakeEmptyFiles("Many/f%05d", kFiles);
     Pane pane(PathTo(fRoot / "Many"), nullptr, RVProbeContainerController::Class());
     ASSERT_TRUE(pane.WaitPopulated());
     ASSERT_TRUE(pane.SpinUntil([&] { return !pane.list()->populationSlicesPending(); }));
@@ -506,11 +507,7 @@ TEST_F(WindowContainer, AFadingReusedSwitchHasTheFirstRowsInWhenItDraws) {
 // their order: the keys made ahead are the list's own once the slices are in (not made again).
 TEST_F(WindowContainer, ReusedSwitchOfALargeFolderMakesTheTypeSelectKeysOfItsRows) {
     constexpr int kFiles = 2600;
-    for (int i = 0; i < kFiles; ++i) {
-        char name[32];
-        std::snprintf(name, sizeof name, "Keys/k%05d", (i * 7919) % kFiles);
-        fDir.file(name, "");
-    }
+    MakeEmptyFiles("Keys/k%05d", kFiles, 7919);
     Pane pane(PathTo(fRoot / "Keys"), nullptr, RVProbeContainerController::Class());
     ASSERT_TRUE(pane.WaitPopulated());
     ASSERT_TRUE(pane.SpinUntil([&] { return !pane.list()->populationSlicesPending(); }));

@@ -22,6 +22,7 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -93,6 +94,20 @@ protected:
         Controller()->held.clear();
         Controller()->holdChanges = false;
         return {batch};
+    }
+    // Removes the items of these indexes from the folder with the list's changes held, and waits
+    // until the data source has them out and is idle (false after the deadline); TakeHeld then
+    // answers the removals.
+    [[nodiscard]] bool RemoveItemsHeld(std::initializer_list<int> indexes) {
+        Controller()->holdChanges = true;
+        for (int index : indexes)
+            fs::remove(fFolderPath / ItemName(index));
+        const size_t left = size_t(kFiles) - indexes.size();
+        const bool removed = ListViewHost::SpinUntil([&] {
+            return !Controller()->held.empty() && DataSourceCount() == left && !fHost->dataSource()->isBusy();
+        });
+        if (removed) fHost->WaitIdle();
+        return removed;
     }
     // The folder's whole first population, held back.
     TDataSourceChangeList HeldFirstPopulation() {
@@ -208,14 +223,7 @@ TEST_F(ListPopulationSlices, AChangeMidPopulationFoldsTheRestInThenApplies) {
     touched[fFolder].changedProperties[Node(ItemName(1))] = {'logs'};
     Controller()->dataSourceChanged({touched});
     EXPECT_TRUE(Controller()->populationSlicesPending());
-    Controller()->holdChanges = true;
-    fs::remove(fFolderPath / ItemName(10));
-    fs::remove(fFolderPath / ItemName(kFiles - 10));
-    ASSERT_TRUE(ListViewHost::SpinUntil([&] {
-        return !Controller()->held.empty() && DataSourceCount() == size_t(kFiles - 2) &&
-               !fHost->dataSource()->isBusy();
-    }));
-    fHost->WaitIdle();
+    ASSERT_TRUE(RemoveItemsHeld({10, kFiles - 10}));
     const TDataSourceChangeList changes = TakeHeld();
     Outline()->ops.clear();
     Controller()->dataSourceChanged(changes);
@@ -261,14 +269,7 @@ TEST_F(ListPopulationSlices, ChangesBeforeTheFirstSlicesTurnGoInAfterIt) {
         StartOpening();
         TDataSourceChangeList changes;
         if (rowsChange) {
-            Controller()->holdChanges = true;
-            fs::remove(fFolderPath / ItemName(3));
-            fs::remove(fFolderPath / ItemName(kFiles - 3));
-            ASSERT_TRUE(ListViewHost::SpinUntil([&] {
-                return !Controller()->held.empty() && DataSourceCount() == size_t(kFiles - 2) &&
-                       !fHost->dataSource()->isBusy();
-            }));
-            fHost->WaitIdle();
+            ASSERT_TRUE(RemoveItemsHeld({3, kFiles - 3}));
             // The slices' turns are held, so the first slice is still waiting.
             ASSERT_TRUE(Controller()->populationOpeningPending());
             changes = TakeHeld();
@@ -432,7 +433,9 @@ TEST_F(ListPopulationTypeSelect, KeystrokesBeforeTheFirstSliceAnswerNoRow) {
     const uint64_t arrived = Keys()->arrivedBuildsForTesting();
     for (const bool keysIn : {false, true}) {
         SCOPED_TRACE(keysIn ? "keys in" : "keys being made");
-        if (keysIn) ASSERT_TRUE(BuildArrives(arrived));
+        if (keysIn) {
+            ASSERT_TRUE(BuildArrives(arrived));
+        }
         for (const char* typed : {"item 0", "item 00042", "a", "zzz"}) EXPECT_EQ(Selects(typed), "") << typed;
         ASSERT_TRUE(Controller()->populationOpeningPending());
     }
@@ -490,13 +493,7 @@ TEST_F(ListPopulationTypeSelect, MadeAheadKeysThatNoLongerFitTheRowsAreMadeAgain
     const uint64_t arrived = Keys()->arrivedBuildsForTesting();
     ASSERT_TRUE(BuildArrives(arrived));
     ASSERT_TRUE(Keys()->HoldsKeys());
-    Controller()->holdChanges = true;
-    fs::remove(fFolderPath / ItemName(10));
-    ASSERT_TRUE(ListViewHost::SpinUntil([&] {
-        return !Controller()->held.empty() && DataSourceCount() == size_t(kFiles - 1) &&
-               !fHost->dataSource()->isBusy();
-    }));
-    fHost->WaitIdle();
+    ASSERT_TRUE(RemoveItemsHeld({10}));
     Controller()->dataSourceChanged(TakeHeld());
     ASSERT_FALSE(Controller()->populationSlicesPending());
     ASSERT_EQ(Rows(), size_t(kFiles - 1));
