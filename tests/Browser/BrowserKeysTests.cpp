@@ -59,7 +59,10 @@ public:
         for (size_t i = 0; i <= candidates.size(); ++i) {
             for (size_t at : notNodes)
                 if (at == i) lent.push_back(lent.size() % 2 ? TQORef<QOObject>(QOSTR("no node")) : TQORef<QOObject>());
-            if (i < candidates.size()) lent.push_back(TQORef<QOObject>(RVNode::nodeFromNodeRef(candidates[i].GetNodeRef())));
+            // Made owned, not autoreleased: the test runs outside a pool, and every keystroke lends
+            // again.
+            if (i < candidates.size())
+                lent.push_back(AdoptQORef<QOObject>((new RVNode)->initWithNodeRef(candidates[i].GetNodeRef())));
         }
         items.clear();
         for (const TQORef<QOObject>& item : lent)
