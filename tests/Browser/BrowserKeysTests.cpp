@@ -2,6 +2,7 @@
 // text reaches (collator order, case, dimmed items, running off the end), when the buffer expires,
 // which keys type-select takes, Tab and Shift-Tab, the shared controller's delegate, and the
 // keys the base controller handles itself.
+#include "Browser/RVRovanViewGutsController.h"
 #include "Browser/RV_TBaseBrowserViewController.h"
 #include "Browser/TTypeSelect.h"
 #include "Nodes/NodeTestSupport.h"
@@ -24,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <set>
@@ -122,6 +124,14 @@ TString Unit(unsigned short unit) {
     s.Append(unit);
     return s;
 }
+
+// A custom node that counts its destructions, so that a test can wait until the last handle on
+// it is gone (the object is destroyed on the main thread after its client node is let go).
+class TCountedCustomNode : public TEmptyCustomNode {
+public:
+    ~TCountedCustomNode() override { ++sDestroyed; }
+    static inline std::atomic<int> sDestroyed{0};
+};
 
 // The answer of a search of the candidates one after another, as a reference: the least candidate
 // string not below the typed text whose name is not dimmed (of equal strings, the earlier one).
@@ -478,13 +488,21 @@ TEST_F(TypeSelectTest, LentItemsGiveTheAnswersOfOneComparisonAfterAnother) {
     fDelegate->candidates.clear();
     for (size_t i = 0; i < kCount; ++i)
         fDelegate->candidates.push_back(VirtualNode(base[(i * 7 + i / 13) % std::size(base)]));
+    // The library set up, as in a running program: a custom node is then destroyed once the last
+    // handle on its client node goes.
+    struct Services {
+        Services() { RVRovanViewGutsController::initializeCounted(); }
+        ~Services() { RVRovanViewGutsController::finalizeCounted(); }
+    } services;
+    const int destroyedBefore = TCountedCustomNode::sDestroyed.load();
     for (size_t at : {4100u, 15000u}) {
-        auto [node, custom] = TCustomNode::MakeInstance<TEmptyCustomNode>();
+        auto [node, custom] = TCustomNode::MakeInstance<TCountedCustomNode>();
         custom->SetEmptyName(TString("Rebus"));
         fDelegate->candidates[at] = node;
     }
     fDelegate->lends = true;
-    const OneAfterAnotherSearch oneAfterAnother(fDelegate->candidates);
+    auto searched = std::make_unique<const OneAfterAnotherSearch>(fDelegate->candidates);
+    const OneAfterAnotherSearch& oneAfterAnother = *searched;
     const char* typed[] = {"r", "rep", "REPORT", "rebus", "report 1", "r\xC3\xA9", "a", "z", "zzz", "_", "~"};
     const std::set<std::string> dimmings[] = {
         {}, {"Report", "report", "R\xC3\xA9port", "Rep", "Rebus"}, {"Report", "report", "R\xC3\xA9port", "Report 10", "Rep", "Zebra", "zz"}};
@@ -527,6 +545,16 @@ TEST_F(TypeSelectTest, LentItemsGiveTheAnswersOfOneComparisonAfterAnother) {
             EXPECT_TRUE(keys->Candidates() == fDelegate->candidates);
         }
     }
+    // Every handle the keystrokes took on the custom nodes is given back: with the test's own let
+    // go, both are destroyed.
+    fController.reset();
+    fDelegate->keys.reset();
+    fDelegate->lent.clear();
+    fDelegate->candidates.clear();
+    fDelegate->lastSelected = TRENode();
+    searched.reset();
+    EXPECT_TRUE(rovantest::SpinMainRunLoopUntil(
+        [&] { return TCountedCustomNode::sDestroyed.load() == destroyedBefore + 2; }));
 }
 
 // The names kept per node: a node the owner says was renamed is read again, the others stay; the
