@@ -198,6 +198,15 @@ protected:
         other.TypeSelectEvent(Text(text), 10);
     }
 
+    // `count` candidates over a few names that collate close together (cases, accents, numbers,
+    // an empty name, punctuation), each name many times over.
+    void MakeManyCandidates(size_t count) {
+        const char* base[] = {"Report", "report", "R\xC3\xA9port", "Report 10", "Report 9", "", "_rep",
+                              "Zebra",  "zz",     "\xC3\x85ngstr\xC3\xB6m", "angstrom", "a.b", "Rep"};
+        fDelegate->candidates.clear();
+        for (size_t i = 0; i < count; ++i)
+            fDelegate->candidates.push_back(VirtualNode(base[(i * 7 + i / 13) % std::size(base)]));
+    }
     // Types each of `typed` afresh under each set of dimmed names and expects what `search` finds.
     void ExpectTheAnswersOf(const OneAfterAnotherSearch& search, std::span<const std::set<std::string>> dimmings,
                             std::span<const char* const> typed) {
@@ -311,12 +320,8 @@ TEST_F(TypeSelectTest, KeptKeysGiveTheAnswersOfAFreshSearch) {
 // one comparison after another over every candidate gives, with equal names, and with dimmed
 // ones that fill many pieces' least few.
 TEST_F(TypeSelectTest, ManyCandidatesGiveTheAnswersOfOneComparisonAfterAnother) {
-    const char* base[] = {"Report", "report", "R\xC3\xA9port", "Report 10", "Report 9", "", "_rep",
-                          "Zebra",  "zz",     "\xC3\x85ngstr\xC3\xB6m", "angstrom", "a.b", "Rep"};
     constexpr size_t kCount = 20000;
-    fDelegate->candidates.clear();
-    for (size_t i = 0; i < kCount; ++i)
-        fDelegate->candidates.push_back(VirtualNode(base[(i * 7 + i / 13) % std::size(base)]));
+    MakeManyCandidates(kCount);
     TQORef<RVTypeSelectTestDelegate> kept = MakeDelegate();
     kept->candidates = fDelegate->candidates;
     kept->keys = std::make_unique<TTypeSelectKeyCache>();
@@ -482,12 +487,8 @@ TEST_F(TypeSelectTest, RenamedCandidatesGiveTheAnswersOfTheStringsAsTheyAre) {
 // gathering no candidates, and the keys made from that pass are the candidates'. An item that is
 // no node, or none, has the candidates gathered after all, with the same answers.
 TEST_F(TypeSelectTest, LentItemsGiveTheAnswersOfOneComparisonAfterAnother) {
-    const char* base[] = {"Report", "report", "R\xC3\xA9port", "Report 10", "Report 9", "", "_rep",
-                          "Zebra",  "zz",     "\xC3\x85ngstr\xC3\xB6m", "angstrom", "a.b", "Rep"};
     constexpr size_t kCount = 20000;
-    fDelegate->candidates.clear();
-    for (size_t i = 0; i < kCount; ++i)
-        fDelegate->candidates.push_back(VirtualNode(base[(i * 7 + i / 13) % std::size(base)]));
+    MakeManyCandidates(kCount);
     // The library set up, as in a running program: a custom node is then destroyed once the last
     // handle on its client node goes.
     struct Services {

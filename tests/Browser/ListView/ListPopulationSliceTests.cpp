@@ -132,6 +132,16 @@ protected:
         ASSERT_TRUE(Controller()->populationSlicesPending());
         ASSERT_FALSE(Controller()->populationOpeningPending());
     }
+    // For a test run in both states: the first slice still waiting for its turn, or in (the folder
+    // opened again for the latter).
+    void StartIn(bool openingOnly) {
+        if (openingOnly) {
+            StartOpening();
+            return;
+        }
+        Reopen();
+        StartSliced();
+    }
     // Applies the held slices until the population is in; answers how many it took.
     int FinishSlices() {
         int slices = 0;
@@ -303,11 +313,7 @@ TEST_F(ListPopulationSlices, ChangesBeforeTheFirstSlicesTurnGoInAfterIt) {
 TEST_F(ListPopulationSlices, AReloadEndsTheSlices) {
     for (const bool openingOnly : {true, false}) {
         SCOPED_TRACE(openingOnly ? "before the first slice" : "after the first slice");
-        if (!openingOnly) Reopen();
-        if (openingOnly)
-            StartOpening();
-        else
-            StartSliced();
+        StartIn(openingOnly);
         Outline()->reloadData();
         EXPECT_FALSE(Controller()->populationSlicesPending());
         EXPECT_EQ(fHost->RowNodes(), fHost->ExpectedRowNodes());
@@ -324,11 +330,7 @@ TEST_F(ListPopulationSlices, AReloadEndsTheSlices) {
 TEST_F(ListPopulationSlices, NoSliceRunsAfterTearDown) {
     for (const bool openingOnly : {true, false}) {
         SCOPED_TRACE(openingOnly ? "before the first slice" : "after the first slice");
-        if (!openingOnly) Reopen();
-        if (openingOnly)
-            StartOpening();
-        else
-            StartSliced();
+        StartIn(openingOnly);
         Controller()->holdSlices = false;
         Controller()->dueSlices = 0;
         Controller()->aboutToTearDown();
