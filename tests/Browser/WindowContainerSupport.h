@@ -136,6 +136,10 @@ public:
         rovantest::DrainMainRunLoop();
         return done;
     }
+    // The list has taken in every row of its population slices (none pending).
+    bool WaitSlicesDone(double seconds = 20.0) const {
+        return SpinUntil([this] { return list() && !list()->populationSlicesPending(); }, seconds);
+    }
     bool SpinUntil(const std::function<bool()>& condition, double seconds = 20.0) const {
         return SpinMainRunLoopUntil(
             [&] {

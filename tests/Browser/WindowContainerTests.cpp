@@ -409,7 +409,7 @@ TEST_F(WindowContainer, ReusedSwitchOfALargeFolderGoesInSlicesAndKeepsTheSelecti
     MakeEmptyFiles("Many/f%05d", kFiles);
     Pane pane(PathTo(fRoot / "Many"), nullptr, RVProbeContainerController::Class());
     ASSERT_TRUE(pane.WaitPopulated());
-    ASSERT_TRUE(pane.SpinUntil([&] { return !pane.list()->populationSlicesPending(); }));
+    ASSERT_TRUE(pane.WaitSlicesDone());
     const TRENodeVector rows = pane.Rows();
     ASSERT_EQ(rows.size(), size_t(kFiles));
     TQORef<RV_TBrowserViewDataSource> source(pane->dataSource());
@@ -430,7 +430,7 @@ TEST_F(WindowContainer, ReusedSwitchOfALargeFolderGoesInSlicesAndKeepsTheSelecti
     EXPECT_TRUE(pane.Rows().empty());
     EXPECT_TRUE(selected().empty());
     EXPECT_EQ(pane.list()->pendingNodesToSelectUpTo(10), picked);
-    ASSERT_TRUE(pane.SpinUntil([&] { return !pane.list()->populationSlicesPending(); }));
+    ASSERT_TRUE(pane.WaitSlicesDone());
     EXPECT_EQ(pane.Rows(), rows);
     EXPECT_EQ(selected(), picked);
 
@@ -443,7 +443,7 @@ TEST_F(WindowContainer, ReusedSwitchOfALargeFolderGoesInSlicesAndKeepsTheSelecti
     EXPECT_TRUE(first->isTornDown());
     EXPECT_FALSE(first->populationSlicesPending());
     ASSERT_NE(pane.list(), first.get());
-    ASSERT_TRUE(pane.SpinUntil([&] { return !pane.list()->populationSlicesPending(); }));
+    ASSERT_TRUE(pane.WaitSlicesDone());
     EXPECT_EQ(pane->dataSource(), source.get());
     EXPECT_EQ(pane.Rows(), rows);
     EXPECT_EQ(selected(), picked);
@@ -460,7 +460,7 @@ TEST_F(WindowContainer, AFadingReusedSwitchHasTheFirstRowsInWhenItDraws) {
     MakeEmptyFiles("Many/f%05d", kFiles);
     Pane pane(PathTo(fRoot / "Many"), nullptr, RVProbeContainerController::Class());
     ASSERT_TRUE(pane.WaitPopulated());
-    ASSERT_TRUE(pane.SpinUntil([&] { return !pane.list()->populationSlicesPending(); }));
+    ASSERT_TRUE(pane.WaitSlicesDone());
     const TRENodeVector rows = pane.Rows();
     // The state of the new list as the switch notes the new style (the fade's drawing follows).
     bool openingPending = false;
@@ -480,7 +480,7 @@ TEST_F(WindowContainer, AFadingReusedSwitchHasTheFirstRowsInWhenItDraws) {
         SCOPED_TRACE(c.fades ? "fading" : "not fading");
         if (c.style == current) {
             pane->switchToViewStyle(c.style == TViewStyle('Nlsv') ? 'icnv' : 'Nlsv');
-            ASSERT_TRUE(pane.SpinUntil([&] { return !pane.list()->populationSlicesPending(); }));
+            ASSERT_TRUE(pane.WaitSlicesDone());
         }
         RV_TBrowserViewSwitchAnimator* animator = pane->viewSwitchAnimator();
         if (c.fades) {
@@ -497,7 +497,7 @@ TEST_F(WindowContainer, AFadingReusedSwitchHasTheFirstRowsInWhenItDraws) {
         else
             EXPECT_EQ(rowsIn, 0u);
         EXPECT_FALSE(animator->coverWindow());
-        ASSERT_TRUE(pane.SpinUntil([&] { return !pane.list()->populationSlicesPending(); }));
+        ASSERT_TRUE(pane.WaitSlicesDone());
         EXPECT_EQ(pane.Rows(), rows);
     }
     pane->removeObserver_forKeyPath(probe.get(), QOSTR("viewStyle"));
@@ -510,7 +510,7 @@ TEST_F(WindowContainer, ReusedSwitchOfALargeFolderMakesTheTypeSelectKeysOfItsRow
     MakeEmptyFiles("Keys/k%05d", kFiles, 7919);
     Pane pane(PathTo(fRoot / "Keys"), nullptr, RVProbeContainerController::Class());
     ASSERT_TRUE(pane.WaitPopulated());
-    ASSERT_TRUE(pane.SpinUntil([&] { return !pane.list()->populationSlicesPending(); }));
+    ASSERT_TRUE(pane.WaitSlicesDone());
     const TRENodeVector rows = pane.Rows();
     ASSERT_EQ(rows.size(), size_t(kFiles));
     TQORef<RV_TBrowserViewDataSource> source(pane->dataSource());
