@@ -74,10 +74,12 @@ bool ContainsAny(const TString& chars, std::initializer_list<unsigned short> uni
 constexpr size_t kStringsPerPiece = 2048;
 
 // Runs `piece(p)` for every p below `pieces`, on the calling thread and on workers of the
-// concurrent queue at once, and returns when all have run. Pieces are claimed one at a time, so
-// the caller takes whatever no worker has started and waits only for pieces a worker is running,
-// never for a worker that is still to come (one that comes later finds nothing left and leaves).
-void RunPieces(size_t pieces, const std::function<void(size_t)>& piece) {
+// concurrent queue of `qos` at once, and returns when all have run. Pieces are claimed one at a
+// time, so the caller takes whatever no worker has started and waits only for pieces a worker is
+// running, never for a worker that is still to come (one that comes later finds nothing left and
+// leaves). Work made ahead runs its pieces at a lower class than a keystroke's, so that the
+// workers it holds take a keystroke's pieces first as they finish one.
+void RunPieces(size_t pieces, const std::function<void(size_t)>& piece, long qos = kQOQoSClassUserInitiated) {
     struct Claims {
         std::atomic<size_t> next{0};
         std::atomic<size_t> finished{0};
@@ -96,7 +98,7 @@ void RunPieces(size_t pieces, const std::function<void(size_t)>& piece) {
     int32_t processors = 1;
     if (!QOReadActiveProcessorCount(&processors) || processors < 1) processors = 1;
     const size_t helpers = std::min(pieces, static_cast<size_t>(processors)) - 1;
-    QODispatchQueue* queue = QODispatchQueue::globalQueue(kQOQoSClassUserInitiated);
+    QODispatchQueue* queue = QODispatchQueue::globalQueue(qos);
     for (size_t i = 0; i < helpers; ++i)
         queue->async([claims] { claims->run(); });
     claims->run();
@@ -606,14 +608,19 @@ void TTypeSelectKeyCache::ReleaseLater(TRENodeVector nodes) {
     CallOnSecondaryThreadHelper(kQOQoSClassUtility, rstd::unique_function<void()>([nodes = std::move(nodes)] {}));
 }
 
-void TTypeSelectKeyCache::Invalidate() {
+void TTypeSelectKeyCache::NextGeneration() {
     ++fGeneration;
+    fLiveGeneration->store(fGeneration, std::memory_order_relaxed);
+}
+
+void TTypeSelectKeyCache::Invalidate() {
+    NextGeneration();
     Drop();
     KeepNames(nullptr);
 }
 
 void TTypeSelectKeyCache::NameChanged(const TRENode& node) {
-    ++fGeneration;
+    NextGeneration();
     const long long at = KeptPosition(node);
     if (at >= 0) fForgotten[static_cast<size_t>(at)] = 1;
     if (!fKeys) return;
@@ -832,7 +839,7 @@ void TTypeSelectKeyCache::Build(TRENodeVector candidates, const std::vector<TStr
     fCandidates = std::move(candidates);
     fAnswering = fCandidates.size();
     fConfirmed = true;
-    ++fGeneration;
+    NextGeneration();
 }
 
 void TTypeSelectKeyCache::BuildAhead(TRENodeVector candidates, std::function<bool()> stillCurrent,
@@ -844,15 +851,18 @@ void TTypeSelectKeyCache::BuildAhead(TRENodeVector candidates, std::function<boo
     // Keys that answer but for a few renamed candidates answer on until the new ones come.
     if (fKeys && !Answers()) {
         // The kept names stay: they are per node.
-        ++fGeneration;
+        NextGeneration();
         Drop();
     }
     fAheadPending = true;
     fAheadGeneration = fGeneration;
     auto work = [self = std::weak_ptr<TTypeSelectKeyCache*>(fSelf), generation = fGeneration,
-                 rowsChanges = fRowsChanges, stillCurrent = std::move(stillCurrent),
+                 live = fLiveGeneration, rowsChanges = fRowsChanges, stillCurrent = std::move(stillCurrent),
                  candidates = std::move(candidates), names = std::move(names)]() mutable {
-        std::unique_ptr<Made> made = MakeAhead(std::move(candidates), std::move(names));
+        // A result made for an older generation is dropped as it arrives: the build stops as soon
+        // as it sees that, leaving the processors to the keystroke that made it so.
+        const auto stale = [&live, generation] { return live->load(std::memory_order_relaxed) != generation; };
+        std::unique_ptr<Made> made = MakeAhead(std::move(candidates), std::move(names), stale);
         auto deliver = [self = std::move(self), generation, rowsChanges, stillCurrent = std::move(stillCurrent),
                         made = std::move(made)]() mutable {
             if (const std::shared_ptr<TTypeSelectKeyCache*> cache = self.lock())
@@ -870,8 +880,11 @@ void TTypeSelectKeyCache::BuildAhead(TRENodeVector candidates, std::function<boo
 
 std::unique_ptr<TTypeSelectKeyCache::Made>
 TTypeSelectKeyCache::MakeAhead(TRENodeVector candidates,
-                               std::shared_ptr<const TTypeSelectCandidateNames> given) {
+                               std::shared_ptr<const TTypeSelectCandidateNames> given,
+                               const std::function<bool()>& stale) {
     auto made = std::make_unique<Made>();
+    // What was made so far (the candidates, names and strings) is freed on this thread.
+    if (stale()) return made;
     const size_t count = candidates.size();
     const bool read = !given || given->Count() != count;
     std::vector<TString> names;
@@ -883,12 +896,18 @@ TTypeSelectKeyCache::MakeAhead(TRENodeVector candidates,
         names = given->Names();
     }
     given.reset();
+    if (stale()) return made;
     // In pieces on several processors, as a keystroke reads them: a listing still going in has
     // its keys made while its rows go in.
     const size_t pieces = std::max<size_t>(count / kStringsPerPiece, 1);
     const size_t per = (count + pieces - 1) / pieces;
     std::vector<TString> strings(count);
-    RunPieces(pieces, [&](size_t p) {
+    std::atomic<bool> stopped{false};
+    const auto piece = [&](size_t p) {
+        if (stopped.load(std::memory_order_relaxed) || stale()) {
+            stopped.store(true, std::memory_order_relaxed);
+            return;
+        }
         const size_t from = p * per, to = std::min(count, from + per);
         if (read) {
             // A run at a time: the node layer answers a run under one lock.
@@ -903,13 +922,23 @@ TTypeSelectKeyCache::MakeAhead(TRENodeVector candidates,
         }
         for (size_t i = from; i < to; ++i)
             strings[i] = TTypeSelectController::CandidateStringFromName(names[i], static_cast<long long>(i));
-    });
+    };
+    RunPieces(pieces, piece, kQOQoSClassUtility);
+    if (stopped.load(std::memory_order_relaxed) || stale()) return made;
     std::vector<const TString*> keyed;
     keyed.reserve(strings.size());
     for (const TString& s : strings)
         keyed.push_back(&s);
     made->keys = std::make_unique<TCollationKeys>(GTypeSelectCompare(), std::move(keyed));
+    if (stale()) {
+        made->keys.reset();
+        return made;
+    }
     made->order = made->keys->SortedOrder();
+    if (stale()) {
+        made->keys.reset();
+        return made;
+    }
     made->names = MakeNames(candidates, std::move(names));
     made->candidates = std::move(candidates);
     return made;
@@ -928,7 +957,7 @@ void TTypeSelectKeyCache::Keep(std::unique_ptr<Made>& made, uint64_t generation,
     fConfirmed = rowsChanges == fRowsChanges && (!stillCurrent || stillCurrent());
     KeepNames(std::move(made->names));
     made.reset();
-    ++fGeneration;
+    NextGeneration();
 }
 
 long long TTypeSelectKeyCache::FirstNotBelow(const TString& text,

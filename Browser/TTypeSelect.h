@@ -32,6 +32,7 @@
 #include "Shared/TQOWeakPtr.h"
 #include "Shared/TString.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -169,13 +170,17 @@ private:
     long long KeptPosition(const TRENode& node) const;
     // On a work queue: the candidates' names read (unless given) and the keys of their strings
     // made and sorted; no keys when a candidate has a custom node and the names are not given.
+    // Stops, making nothing, once `stale()` answers yes (its result would not be kept).
     static std::unique_ptr<Made> MakeAhead(TRENodeVector candidates,
-                                           std::shared_ptr<const TTypeSelectCandidateNames> names);
+                                           std::shared_ptr<const TTypeSelectCandidateNames> names,
+                                           const std::function<bool()>& stale);
     void Keep(std::unique_ptr<Made>& made, uint64_t generation, uint64_t rowsChanges,
               const std::function<bool()>& stillCurrent);
 
     // Drops the keys; their candidates are given back on a work queue when there are many.
     void Drop();
+    // Moves the generation on (fGeneration and fLiveGeneration).
+    void NextGeneration();
 
     TRENodeVector fCandidates;
     std::unique_ptr<TCollationKeys> fKeys;
@@ -187,6 +192,8 @@ private:
     bool fConfirmed = false;    // compared with the owner's rows since they last changed
     std::unique_ptr<std::vector<TNotificationCenterObserver>> fObservers;
     uint64_t fGeneration = 0;      // moved on by every Invalidate and Build
+    // fGeneration as the builds ahead under way read it, to stop once their result would be dropped.
+    std::shared_ptr<std::atomic<uint64_t>> fLiveGeneration = std::make_shared<std::atomic<uint64_t>>(0);
     bool fAheadPending = false;    // the latest build ahead is under way
     uint64_t fAheadGeneration = 0; // the generation the latest build ahead started at
     uint64_t fArrived = 0;

@@ -96,8 +96,10 @@ OSType FourCharCodeOf(const TRENode& node, OSType code) {
 
 TString NameWithoutHiddenExtension(const TRENode& node, const TString& name) {
     static const TString kCannedSearch(".cannedSearch");
+    static const TString kOfficeSuffixEnd("-tef");
     const TString* extension = &kCannedSearch;
-    if (node.IsPackage() && name.EndsWith(TString("-tef"), GCaseInsensitiveRawCompare())) {
+    // The name's own test first: it reads no node (this runs once per row of a name read in bulk).
+    if (name.EndsWith(kOfficeSuffixEnd, GCaseInsensitiveRawCompare()) && node.IsPackage()) {
         for (const TString& suffix : OfficeDocumentSuffixes()) {
             if (name.EndsWithExtension(suffix)) {
                 extension = &suffix;

@@ -260,6 +260,10 @@ OSStatus GetStat(NodeRef node, StatData& out, bool allowStale = false);
 // not gone, its cached data trusted): `trusted[i]` 1 or 0. The tree lock is taken once for all of
 // them instead of once per node.
 void CachedStatsTrusted(const NodeRef* nodes, size_t count, uint8_t* trusted);
+// The same, also taking each node's cached name text ('dnam' with `display`, else 'pnam') under
+// the same hold of its stripe lock: `texts[i]` retained (+1) or null, for trusted nodes only.
+void CachedStatsTrustedWithTexts(const NodeRef* nodes, size_t count, bool display, uint8_t* trusted,
+                                 QOString** texts);
 // GetStat of many nodes one after another on one thread (the bulk fills), most of them children
 // of one folder: the folder's descriptor is kept from one read to the next (while the next node
 // is still in that folder) instead of being looked up for each.

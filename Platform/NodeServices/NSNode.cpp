@@ -866,6 +866,11 @@ OSStatus GetStat(NodeRef node, StatData& out, bool allowStale) {
 }
 
 void CachedStatsTrusted(const NodeRef* nodes, size_t count, uint8_t* trusted) {
+    CachedStatsTrustedWithTexts(nodes, count, false, trusted, nullptr);
+}
+
+void CachedStatsTrustedWithTexts(const NodeRef* nodes, size_t count, bool display, uint8_t* trusted,
+                                 QOString** texts) {
     // What the trust test needs of each node's cached data, copied under its stripe lock first, as
     // GetStat does; the test itself under one hold of the tree lock.
     struct Cached {
@@ -880,23 +885,35 @@ void CachedStatsTrusted(const NodeRef* nodes, size_t count, uint8_t* trusted) {
         for (size_t i = from; i < to; ++i) {
             const NodeRef node = nodes[i];
             trusted[i] = 0;
+            if (texts) texts[i] = nullptr;
             if (!IsFileNode(node) || node->fGone.load()) continue;
             std::lock_guard lock(StripeLock(node));
             if (!node->fStat.valid) continue;
             cached[i - from] = {node->fStat.sequence, node->fStat.fetchedAt};
             trusted[i] = 1;
             any = true;
+            if (texts)
+                if (QOString* text = display ? node->fDisplayName : node->fName)
+                    texts[i] = static_cast<QOString*>(text->retain());
         }
         if (!any) continue;
-        std::shared_lock tree(gTreeLock);
-        for (size_t i = from; i < to; ++i) {
-            if (!trusted[i]) continue;
-            NodeRef p = nodes[i]->fParent;
-            trusted[i] = StillTrusted(p ? p->fFolder.load(std::memory_order_acquire) : nullptr,
-                                      cached[i - from].sequence, cached[i - from].fetchedAt)
-                             ? 1
-                             : 0;
+        {
+            std::shared_lock tree(gTreeLock);
+            for (size_t i = from; i < to; ++i) {
+                if (!trusted[i]) continue;
+                NodeRef p = nodes[i]->fParent;
+                trusted[i] = StillTrusted(p ? p->fFolder.load(std::memory_order_acquire) : nullptr,
+                                          cached[i - from].sequence, cached[i - from].fetchedAt)
+                                 ? 1
+                                 : 0;
+            }
         }
+        if (texts)
+            for (size_t i = from; i < to; ++i)
+                if (!trusted[i] && texts[i]) {
+                    texts[i]->release();
+                    texts[i] = nullptr;
+                }
     }
 }
 

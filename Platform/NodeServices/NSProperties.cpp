@@ -724,17 +724,20 @@ OSStatus NodeCopyPropertiesAsKFStrings(const NodeRef* nodes, size_t count, OSTyp
     OSStatus first = kNodeNoErr;
     if (code == kNodePropertyDisplayName || code == kNodePropertyName) {
         // A file node's names need only its stat data to be current: the trust test of many nodes
-        // is made under one hold of the tree lock, and the nodes it fails are read one by one.
+        // is made under one hold of the tree lock, and the nodes it fails are read one by one. A
+        // text already made is taken with the data the test needs, under the same hold of the
+        // node's own lock.
         constexpr size_t kRun = 512;
+        const bool display = code == kNodePropertyDisplayName;
         uint8_t trusted[kRun];
+        QOString* texts[kRun];
         for (size_t from = 0; from < count; from += kRun) {
             const size_t n = std::min(count - from, kRun);
-            CachedStatsTrusted(nodes + from, n, trusted);
+            CachedStatsTrustedWithTexts(nodes + from, n, display, trusted, texts);
             for (size_t i = 0; i < n; ++i) {
                 KFStringRef& out = outValues[from + i];
                 if (trusted[i]) {
-                    out = code == kNodePropertyDisplayName ? CopyDisplayName(nodes[from + i])
-                                                           : CopyName(nodes[from + i]);
+                    out = texts[i] ? texts[i] : display ? CopyDisplayName(nodes[from + i]) : CopyName(nodes[from + i]);
                     if (out) continue;
                 }
                 OSStatus s = NodeCopyPropertyAsKFString(nodes[from + i], code, &out, nullptr, 0);

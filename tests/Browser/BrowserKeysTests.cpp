@@ -635,6 +635,44 @@ TEST_F(TypeSelectTest, KeptKeysGoStaleWhenTheirOwnerSaysAndWhenExtensionsOrTheLo
     }
 }
 
+// Builds ahead overtaken by a change (their results would be dropped, so they stop early) each
+// still come back, keeping nothing, and leave the next build to be kept: its keys answer as a
+// fresh search does.
+TEST_F(TypeSelectTest, BuildsAheadOvertakenByAChangeComeBackWithNothingKept) {
+    constexpr size_t kCount = 20000;
+    MakeManyCandidates(kCount);
+    const OneAfterAnotherSearch oneAfterAnother(fDelegate->candidates);
+    TTypeSelectKeyCache keys;
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } changes[] = {
+        {"made stale", [&] { keys.Invalidate(); }},
+        {"a candidate renamed", [&] { keys.NameChanged(fDelegate->candidates[4321]); }},
+        {"built meanwhile", [&] { keys.Build(TRENodeVector(), {}); }},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.what);
+        const uint64_t arrived = keys.arrivedBuildsForTesting();
+        keys.Invalidate();
+        keys.BuildAhead(fDelegate->candidates, nullptr);
+        ASSERT_TRUE(keys.IsBuildingAhead());
+        c.change();
+        EXPECT_FALSE(keys.IsBuildingAhead());
+        keys.Invalidate();
+        keys.BuildAhead(fDelegate->candidates, nullptr);
+        ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return keys.arrivedBuildsForTesting() == arrived + 2; }));
+        EXPECT_FALSE(keys.IsBuildingAhead());
+        ASSERT_TRUE(keys.IsValid());
+        EXPECT_TRUE(keys.Candidates() == fDelegate->candidates);
+        for (const char* text : {"r", "rep", "report 1", "a", "zzz", "~"}) {
+            const long long at = keys.FirstNotBelow(Text(text), [](const TRENode&) { return false; });
+            const TRENode expected = oneAfterAnother.Find(text, {});
+            EXPECT_TRUE((at < 0 ? TRENode() : keys.Candidates()[static_cast<size_t>(at)]) == expected) << text;
+        }
+    }
+}
+
 TEST_F(TypeSelectTest, TheBufferExpiresAfterTwiceTheKeyRepeatDelayAndNeverAfterMoreThanTwoSeconds) {
     fDelegate->SetNames({"Report", "Recent", "Zebra"});
     struct Case {
