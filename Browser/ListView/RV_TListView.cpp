@@ -212,6 +212,14 @@ void RV_TListView::insertNodes_atIndexes_inParent_withAnimation(const TRENodeVec
     insertItemsAtIndexes_inParent_withAnimation(indexes, ListViewItemForNode(parent), options);
 }
 
+void RV_TListView::insertNodes_atIndexes_inParent_withAnimation(TRENodeVector&& nodes, QOIndexSet* indexes,
+                                                                const TRENode& parent,
+                                                                QOTableViewAnimationOptions options) {
+    rowsMayHaveChanged();
+    _parentToChildrenInTableMap[parent].InsertNodes(std::move(nodes), indexes);
+    insertItemsAtIndexes_inParent_withAnimation(indexes, ListViewItemForNode(parent), options);
+}
+
 void RV_TListView::removeNodes_atIndexes_inParent_withAnimation(const TRENodeVector& nodes,
                                                                 QOIndexSet* indexes, const TRENode& parent,
                                                                 QOTableViewAnimationOptions options) {

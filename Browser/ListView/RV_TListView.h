@@ -300,6 +300,11 @@ public:
     void insertNodes_atIndexes_inParent_withAnimation(const TRENodeVector& nodes, QOIndexSet* indexes,
                                                       const TRENode& parent,
                                                       QOTableViewAnimationOptions options);
+    // The same, the mirror taking the nodes' references when they go after the parent's last
+    // child (what it does not take stays in `nodes`).
+    void insertNodes_atIndexes_inParent_withAnimation(TRENodeVector&& nodes, QOIndexSet* indexes,
+                                                      const TRENode& parent,
+                                                      QOTableViewAnimationOptions options);
     void removeNodes_atIndexes_inParent_withAnimation(const TRENodeVector& nodes, QOIndexSet* indexes,
                                                       const TRENode& parent,
                                                       QOTableViewAnimationOptions options);

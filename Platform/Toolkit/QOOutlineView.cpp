@@ -371,10 +371,21 @@ struct QOOutlineView::Tree {
     // -- Fetching.
     QOInteger countOf(QOObject* item);
     QOObject* childOf(QOInteger index, QOObject* item);
+    // Asks `each(index, child)` for the children of `item` at `indexes`, in order: the data
+    // source and its protocol are taken once for all of them.
+    template <class Each> void childrenOf(const QOIndexSet& indexes, QOObject* item, Each&& each);
     bool expandableOf(Node* node);
     std::unique_ptr<Node> makeNode(QOObject* item, Node* parent) {
         auto node = std::make_unique<Node>();
         node->item = item;
+        node->parent = parent;
+        node->level = parent->level + 1;
+        return node;
+    }
+    // The same, the node taking over the reference `item` holds.
+    std::unique_ptr<Node> makeNode(QOStrong<QOObject>&& item, Node* parent) {
+        auto node = std::make_unique<Node>();
+        node->item = std::move(item);
         node->parent = parent;
         node->level = parent->level + 1;
         return node;
@@ -579,6 +590,20 @@ QOObject* QOOutlineView::Tree::childOf(QOInteger index, QOObject* item) {
     if (auto* p = DataSourceOf(s)) return p->outlineView_child_ofItem(outline, index, item);
     QOArg args[] = {QOArg(outline), QOArg(index), QOArg(item)};
     return s ? s->performSelectorWithArguments(S().child, args, 3).asObject() : nullptr;
+}
+
+template <class Each>
+void QOOutlineView::Tree::childrenOf(const QOIndexSet& indexes, QOObject* item, Each&& each) {
+    QOStrong<QOObject> s;
+    QOOutlineViewDataSource* p = nullptr;
+    if (!content && answers.child) {
+        s = QOStrong<QOObject>(outline->dataSource());
+        p = DataSourceOf(s);
+    }
+    for (QOUInteger i : indexes) {
+        const auto index = static_cast<QOInteger>(i);
+        each(i, p ? p->outlineView_child_ofItem(outline, index, item) : childOf(index, item));
+    }
 }
 
 bool QOOutlineView::Tree::expandableOf(Node* node) {
@@ -1098,15 +1123,14 @@ void QOOutlineView::insertItemsAtIndexes_inParent_withAnimation(QOIndexSet* inde
     };
     std::vector<Fetched> fetched;
     fetched.reserve(keepIndexes->count());
-    for (QOUInteger i : *keepIndexes) {
-        QOObject* item = t.childOf(static_cast<QOInteger>(i), p->item);
+    t.childrenOf(*keepIndexes, p->item, [&](QOUInteger i, QOObject* item) {
         if (!item) {
             QOLogError(Log(), "insertItemsAtIndexes:inParent: the data source answers no item at an inserted index");
             t.mismatch = true;
-            continue;
+            return;
         }
         fetched.push_back({i, QOStrong<QOObject>(item), item->hash(), nullptr});
-    }
+    });
     // The table grows geometrically: a parent filled in many batches rehashes it a few times in
     // all, not once per batch.
     t.byItem.reserve(t.byItem.size() + fetched.size());
@@ -1115,9 +1139,10 @@ void QOOutlineView::insertItemsAtIndexes_inParent_withAnimation(QOIndexSet* inde
     for (size_t k = 0; k < fetched.size(); k++) {
         if (k + kAhead < fetched.size()) t.byItem.prefetch(fetched[k + kAhead].hash);
         Fetched& f = fetched[k];
-        // A second answer of the same item is refused.
-        auto node = t.makeNode(f.item.get(), p);
-        if (!t.byItem.tryEmplace(f.item.get(), f.hash, node.get()).second) {
+        // A second answer of the same item is refused. The node takes the answer's reference.
+        QOObject* item = f.item.get();
+        auto node = t.makeNode(std::move(f.item), p);
+        if (!t.byItem.tryEmplace(item, f.hash, node.get()).second) {
             QOLogError(Log(), "insertItemsAtIndexes:inParent: the data source answers an item already shown");
             t.mismatch = true;
             continue;
