@@ -68,6 +68,8 @@ public:
     // answer: each forwards to the base's answer, so that the protocols and the bases agree.
     RV_TBrowserViewDataSource* dataSource() const override { return RV_TBrowserViewController::dataSource(); }
     bool isGrouping() const override { return RV_TBrowserViewController::isGrouping(); }
+    // Not grouped, only the fake header row differs from the others (its height, a group row).
+    bool rowsAfterTheHeaderRowAreOrdinary() const override { return !isGrouping(); }
     void setGrouping(bool grouping) override { RV_TBrowserViewController::setGrouping(grouping); }
     bool groupingByTag() override { return RV_TBrowserViewController::groupingByTag(); }
     bool nodeIsGroupNode(const TRENode& node) const override {
