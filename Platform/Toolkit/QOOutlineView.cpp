@@ -371,9 +371,21 @@ struct QOOutlineView::Tree {
     // -- Fetching.
     QOInteger countOf(QOObject* item);
     QOObject* childOf(QOInteger index, QOObject* item);
-    // Asks `each(index, child)` for the children of `item` at `indexes`, in order: the data
-    // source and its protocol are taken once for all of them.
-    template <class Each> void childrenOf(const QOIndexSet& indexes, QOObject* item, Each&& each);
+    // Asks the data source for many children, taking it and its protocol once for all of them
+    // (childOf takes them per child).
+    struct ChildAsker {
+        explicit ChildAsker(Tree& t) : tree(t) {
+            if (tree.content || !tree.answers.child) return;
+            source = QOStrong<QOObject>(tree.outline->dataSource());
+            protocol = DataSourceOf(source);
+        }
+        QOObject* operator()(QOInteger index, QOObject* item) {
+            return protocol ? protocol->outlineView_child_ofItem(tree.outline, index, item) : tree.childOf(index, item);
+        }
+        Tree& tree;
+        QOStrong<QOObject> source;
+        QOOutlineViewDataSource* protocol = nullptr;
+    };
     bool expandableOf(Node* node);
     std::unique_ptr<Node> makeNode(QOObject* item, Node* parent) {
         auto node = std::make_unique<Node>();
@@ -400,8 +412,9 @@ struct QOOutlineView::Tree {
         const auto room = static_cast<size_t>(std::min<QOInteger>(count, kMostReserved));
         node->children.reserve(room);
         byItem.reserve(byItem.size() + room);
+        ChildAsker ask(*this);
         for (QOInteger i = 0; i < count; i++) {
-            QOObject* item = childOf(i, node->item);
+            QOObject* item = ask(i, node->item);
             if (!item) {
                 QOLogError(Log(), "The outline's data source answers no item for child " + Text(i) +
                                       "; the outline leaves it out");
@@ -416,7 +429,8 @@ struct QOOutlineView::Tree {
                            "second place is left out");
                 continue;
             }
-            node->children.push_back(makeNode(item, node));
+            // The node takes the reference kept.
+            node->children.push_back(makeNode(std::move(keep), node));
             Node* child = node->children.back().get();
             *slot = child;
             if (reexpand && reexpand->count(item) && expandableOf(child)) {
@@ -590,20 +604,6 @@ QOObject* QOOutlineView::Tree::childOf(QOInteger index, QOObject* item) {
     if (auto* p = DataSourceOf(s)) return p->outlineView_child_ofItem(outline, index, item);
     QOArg args[] = {QOArg(outline), QOArg(index), QOArg(item)};
     return s ? s->performSelectorWithArguments(S().child, args, 3).asObject() : nullptr;
-}
-
-template <class Each>
-void QOOutlineView::Tree::childrenOf(const QOIndexSet& indexes, QOObject* item, Each&& each) {
-    QOStrong<QOObject> s;
-    QOOutlineViewDataSource* p = nullptr;
-    if (!content && answers.child) {
-        s = QOStrong<QOObject>(outline->dataSource());
-        p = DataSourceOf(s);
-    }
-    for (QOUInteger i : indexes) {
-        const auto index = static_cast<QOInteger>(i);
-        each(i, p ? p->outlineView_child_ofItem(outline, index, item) : childOf(index, item));
-    }
 }
 
 bool QOOutlineView::Tree::expandableOf(Node* node) {
@@ -1123,14 +1123,16 @@ void QOOutlineView::insertItemsAtIndexes_inParent_withAnimation(QOIndexSet* inde
     };
     std::vector<Fetched> fetched;
     fetched.reserve(keepIndexes->count());
-    t.childrenOf(*keepIndexes, p->item, [&](QOUInteger i, QOObject* item) {
+    Tree::ChildAsker ask(t);
+    for (QOUInteger i : *keepIndexes) {
+        QOObject* item = ask(static_cast<QOInteger>(i), p->item);
         if (!item) {
             QOLogError(Log(), "insertItemsAtIndexes:inParent: the data source answers no item at an inserted index");
             t.mismatch = true;
-            return;
+            continue;
         }
         fetched.push_back({i, QOStrong<QOObject>(item), item->hash(), nullptr});
-    });
+    }
     // The table grows geometrically: a parent filled in many batches rehashes it a few times in
     // all, not once per batch.
     t.byItem.reserve(t.byItem.size() + fetched.size());
