@@ -211,6 +211,28 @@ void TRENodeOrderedSet::Insert(TRENodeVector::const_iterator first, TRENodeVecto
     Insert(&*first, &*first + (last - first));
 }
 
+bool TRENodeOrderedSet::InsertNodes(TRENodeVector&& nodes, const QOIndexSet* indexes) {
+    if (nodes.empty()) return false;
+    EnsureIndex();
+    const size_t size = fNodes.size();
+    if (!indexes || indexes->count() < nodes.size() || indexes->firstIndex() != size)
+        return InsertNodes(static_cast<const TRENodeVector&>(nodes), indexes);
+    // Appended: the references move in. Only each node's slot is fetched ahead (the node itself
+    // is not read).
+    fNodes.reserve(size + nodes.size());
+    if (nodes.size() >= 2) PrepareIndex(size + nodes.size());
+    constexpr size_t kAhead = 16;
+    size_t next = size;
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        if (i + kAhead < nodes.size()) fIndex.Prefetch(nodes[i + kAhead]);
+        if (fIndex.Emplace(nodes[i], next).second) {
+            fNodes.push_back(std::move(nodes[i]));
+            ++next;
+        }
+    }
+    return fNodes.size() != size;
+}
+
 bool TRENodeOrderedSet::InsertNodes(const TRENodeVector& nodes, const QOIndexSet* indexes) {
     if (nodes.empty()) return false;
     EnsureIndex();

@@ -53,6 +53,10 @@ public:
     // already present, or repeated in the list, is dropped together with its index. True when
     // the size changed. Indexes that would leave a gap change nothing and answer false.
     bool InsertNodes(const TRENodeVector& nodes, const QOIndexSet* indexes);
+    // The same, taking the references of `nodes` when they go after the last node (a long list
+    // filled run by run: no node is touched to take a reference of it). The nodes not taken (a
+    // node already present, or any when the nodes go elsewhere) stay in `nodes`.
+    bool InsertNodes(TRENodeVector&& nodes, const QOIndexSet* indexes);
     // Moves the i-th node to the i-th index (its position after the move). Nodes not in the set,
     // nodes already in place and indexes outside the set are ignored; true when anything moved.
     bool MoveNodes(const TRENodeVector& nodes, const QOIndexSet* indexes);

@@ -24,6 +24,7 @@
 #include "Platform/Object/QOURL.h"
 #include "Platform/Object/QOValue.h"
 #include "Platform/RunLoop/QOClock.h"
+#include "Platform/RunLoop/QOLaterFreeing.h"
 #include "Platform/RunLoop/QORunLoop.h"
 #include "Platform/Toolkit/QOWindow.h"
 #include "Public/RVRovanView.h"
@@ -117,7 +118,8 @@ void BM_RovanViewFirstRows(benchmark::State& state) {
             loadStall = std::max(loadStall, loading->longestStallMs());
         }
         // The view goes as a host lets it go: the guts hide and tear the container down; its data
-        // source finishes before the next view starts.
+        // source finishes, and the rows it let go are freed over the main loop's turns, before the
+        // next view starts (otherwise the next open would pay for the last one's rows).
         {
             QOAutoreleasePool pool;
             RVContainerController* container = view->activeContainer();
@@ -126,6 +128,7 @@ void BM_RovanViewFirstRows(benchmark::State& state) {
             window->setContentView(nullptr);
             view = nullptr;
             if (source) rovanbench::SpinWithNodeEventsUntil([&] { return !source->isBusy(); });
+            rovanbench::SpinWithNodeEventsUntil([] { return !QOLaterFreeing::IsPending(); });
         }
         state.ResumeTiming();
         if (!drawn) {

@@ -146,6 +146,29 @@ TListViewDelegate* RV_TListView::delegate() const {
     return fDelegate.Lock();
 }
 
+void RV_TListView::_heightsOfRowsFromDelegate(QORange rows, double* heights) {
+    TListViewDelegate* d = delegate();
+    if (rows.length == 0 || !d || !d->rowsAfterTheHeaderRowAreOrdinary()) {
+        QOOutlineView::_heightsOfRowsFromDelegate(rows, heights);
+        return;
+    }
+    size_t from = 0;
+    if (rows.location == 0) {
+        QOOutlineView::_heightsOfRowsFromDelegate({0, 1}, heights);
+        from = 1;
+    }
+    std::fill(heights + from, heights + rows.length, rowHeight());
+}
+
+void RV_TListView::_groupRowsFromDelegate(QORange rows, std::vector<QOInteger>& groupRows) {
+    TListViewDelegate* d = delegate();
+    if (rows.length == 0 || !d || !d->rowsAfterTheHeaderRowAreOrdinary()) {
+        QOOutlineView::_groupRowsFromDelegate(rows, groupRows);
+        return;
+    }
+    if (rows.location == 0) QOOutlineView::_groupRowsFromDelegate({0, 1}, groupRows);
+}
+
 TableView_Common_Delegate* RV_TListView::tvcDelegate() const {
     return delegate();
 }
@@ -209,6 +232,14 @@ void RV_TListView::insertNodes_atIndexes_inParent_withAnimation(const TRENodeVec
                                                                 QOTableViewAnimationOptions options) {
     rowsMayHaveChanged();
     _parentToChildrenInTableMap[parent].InsertNodes(nodes, indexes);
+    insertItemsAtIndexes_inParent_withAnimation(indexes, ListViewItemForNode(parent), options);
+}
+
+void RV_TListView::insertNodes_atIndexes_inParent_withAnimation(TRENodeVector&& nodes, QOIndexSet* indexes,
+                                                                const TRENode& parent,
+                                                                QOTableViewAnimationOptions options) {
+    rowsMayHaveChanged();
+    _parentToChildrenInTableMap[parent].InsertNodes(std::move(nodes), indexes);
     insertItemsAtIndexes_inParent_withAnimation(indexes, ListViewItemForNode(parent), options);
 }
 

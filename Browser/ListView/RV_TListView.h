@@ -141,6 +141,10 @@ public:
     }
     // "isGrouping", "setGrouping:": whether group rows are shown.
     virtual bool isGrouping() const { return false; }
+    // Whether the delegate's heights and group rows make every row after row 0 (the fake header
+    // row) an ordinary row of the outline's row height: the outline then asks them of row 0
+    // only, however many rows a batch adds.
+    virtual bool rowsAfterTheHeaderRowAreOrdinary() const { return false; }
     virtual void setGrouping(bool grouping) { (void)grouping; }
     // "groupingByTag", "nodeIsGroupNode:": drop feedback on tag groups.
     virtual bool groupingByTag() { return false; }
@@ -300,6 +304,11 @@ public:
     void insertNodes_atIndexes_inParent_withAnimation(const TRENodeVector& nodes, QOIndexSet* indexes,
                                                       const TRENode& parent,
                                                       QOTableViewAnimationOptions options);
+    // The same, the mirror taking the nodes' references when they go after the parent's last
+    // child (what it does not take stays in `nodes`).
+    void insertNodes_atIndexes_inParent_withAnimation(TRENodeVector&& nodes, QOIndexSet* indexes,
+                                                      const TRENode& parent,
+                                                      QOTableViewAnimationOptions options);
     void removeNodes_atIndexes_inParent_withAnimation(const TRENodeVector& nodes, QOIndexSet* indexes,
                                                       const TRENode& parent,
                                                       QOTableViewAnimationOptions options);
@@ -319,6 +328,9 @@ public:
     void reserveChildrenInParent(const TRENode& parent, size_t count);
     // The controller rebuilds the whole map, then the outline reloads.
     void reloadData() override;
+    // Row 0 asked, the others answered at once when the delegate says they are ordinary rows.
+    void _heightsOfRowsFromDelegate(QORange rows, double* heights) override;
+    void _groupRowsFromDelegate(QORange rows, std::vector<QOInteger>& groupRows) override;
     // With children, a container item's entry is rebuilt first; the controller's
     // nodeBeingReloaded is the item for the length of the reload.
     void reloadItem_reloadChildren(QOObject* item, bool reloadChildren) override;

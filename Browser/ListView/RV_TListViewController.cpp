@@ -583,18 +583,9 @@ QOObject* RV_TListViewController::outlineView_child_ofItem(QOOutlineView*, QOInt
     if (!dataSource || index < 0) return nullptr;
     // A slice going in: its rows are asked one after another.
     if (_sliceInsertion && item == _sliceInsertion->parentItem) {
-        const TRENodeVector& nodes = *_sliceInsertion->nodes;
+        const std::vector<QOObject*>& items = *_sliceInsertion->items;
         const int64_t at = index - _sliceInsertion->base;
-        if (at >= 0 && static_cast<size_t>(at) < nodes.size()) {
-            constexpr size_t kAhead = 16;
-            // The item's slot is fetched as its node is: the lookup waits for neither.
-            if (static_cast<size_t>(at) + kAhead < nodes.size()) {
-                const TRENode& ahead = nodes[static_cast<size_t>(at) + kAhead];
-                __builtin_prefetch(ahead.GetNodeRef(), 1);
-                _itemsByNode.prefetch(ahead);
-            }
-            return keptItemForNode(nodes[static_cast<size_t>(at)]);
-        }
+        if (at >= 0 && static_cast<size_t>(at) < items.size()) return items[static_cast<size_t>(at)];
     }
     const TRENode container = outlineNodeFromRVNode(item);
     if (childrenComeFromAppliedSlices(container)) {
@@ -633,8 +624,12 @@ QOObject* RV_TListViewController::outlineView_objectValueForTableColumn_byItem(Q
 // outline asks it of every row while it lays out, and taking a reference of each row's node
 // would touch 100,000 nodes.
 static bool IsFakeHeaderItem(const TRENode& fakeHeaderRowNode, QOObject* item) {
-    const RVNode* object = qo_cast<RVNode>(item);
-    return object && fakeHeaderRowNode && object->nodeRef() == fakeHeaderRowNode.GetNodeRef();
+    if (!item || !fakeHeaderRowNode) return false;
+    // The outline's items are the list's node objects: their own class is tested first, which
+    // spares each row the cast's walk up the classes.
+    const RVNode* object =
+        item->isMemberOfClass(RVNode::Class()) ? static_cast<const RVNode*>(item) : qo_cast<RVNode>(item);
+    return object && object->nodeRef() == fakeHeaderRowNode.GetNodeRef();
 }
 
 bool RV_TListViewController::outlineView_isGroupItem(QOOutlineView* outline, QOObject* item) {
@@ -892,7 +887,7 @@ void RV_TListViewController::applyOpeningPopulationSlice() {
     TBVDSChangedPayload& cut = first[slices.openingBatch][slices.container];
     cut.addedNodes.assign(std::make_move_iterator(slices.rows.begin()),
                           std::make_move_iterator(slices.rows.begin() + static_cast<std::ptrdiff_t>(end)));
-    applyPopulationSlice(first, end);
+    applyPopulationSlice(first, end, &cut.addedNodes);
 }
 
 void RV_TListViewController::applyNextPopulationSlice() {
@@ -919,7 +914,7 @@ void RV_TListViewController::applyNextPopulationSlice() {
     payload.isFullyPopulated = slices.fullyPopulated;
     TDataSourceChangeList list;
     list.push_back(std::move(batch));
-    applyPopulationSlice(list, end);
+    applyPopulationSlice(list, end, &list.front().find(slices.container)->second.addedNodes);
 }
 
 void RV_TListViewController::makePopulationRoom(PopulationSlices& slices) {
@@ -934,14 +929,17 @@ void RV_TListViewController::makePopulationRoom(PopulationSlices& slices) {
     outline->_reserveRoomForItems(rest);
 }
 
-void RV_TListViewController::applyPopulationSlice(const TDataSourceChangeList& list, size_t end) {
+void RV_TListViewController::applyPopulationSlice(const TDataSourceChangeList& list, size_t end,
+                                                  TRENodeVector* rows) {
     PopulationSlices* slices = _populationSlices.get();
     const size_t count = end - slices->applied;
     _populationSliceBase = static_cast<int64_t>(slices->applied);
+    _populationSliceRows = rows;
     const QOTimeInterval started = QOClockNow();
     applyDataSourceChanges(list);
     const double took = QOClockNow() - started;
     _populationSliceBase.reset();
+    _populationSliceRows = nullptr;
     // Ended meanwhile: a reload of the whole list took every row.
     if (_populationSlices.get() != slices) return;
     slices->applied = end;
@@ -1125,35 +1123,48 @@ void RV_TListViewController::applyDataSourceChanges(const TDataSourceChangeList&
                     const int64_t sliceBase = sliced ? *_populationSliceBase : 0;
                     if (sliced && !grouping) {
                         // The slice's rows follow one another from its base, in order: they go
-                        // in as they are, one range of rows. This is the first read of each node
-                        // (its flags): the node some rows on is fetched meanwhile.
+                        // in as they are, one range of rows. This is the only pass that reads
+                        // each node (its flags, its item's reference): the node some rows on,
+                        // and its item's slot, are fetched meanwhile.
                         constexpr size_t kAhead = 16;
                         const TRENodeVector& nodes = payload.addedNodes;
+                        // Appended after the rows in: the outline's questions about the new
+                        // children are answered from the slice's items, made here while each
+                        // node is at hand (the mirror holds the same nodes at the same indexes
+                        // once it has taken them).
+                        const bool appended = outline && outline->childCountInParent(parent) == sliceBase;
+                        std::vector<QOObject*> items;
+                        if (appended) items.reserve(nodes.size());
                         for (size_t position = 0; position < nodes.size(); ++position) {
-                            if (position + kAhead < nodes.size())
+                            if (position + kAhead < nodes.size()) {
                                 __builtin_prefetch(nodes[position + kAhead].GetNodeRef(), 1);
+                                if (appended) _itemsByNode.prefetch(nodes[position + kAhead]);
+                            }
                             const TRENode& node = nodes[position];
                             const int64_t index = sliceBase + static_cast<int64_t>(position);
                             if (index >= firstRow && index < firstRow + rowCount)
                                 prefetch[thumbnailTarget].AddNodes({node});
                             if (disclose && (recursivelyExpanding || IsNodeDisclosed(node)))
                                 AddOnce(nodesToExpand, nodesToExpandSet, node);
+                            if (appended) items.push_back(keptItemForNode(node));
                         }
                         if (outline) {
                             QOIndexSet* indexes = QOIndexSet::indexSetWithIndexesInRange(
                                 {static_cast<QOUInteger>(sliceBase), payload.addedNodes.size()});
-                            // Appended after the rows in: the outline's questions about the new
-                            // children are answered from the slice (the mirror holds the same
-                            // nodes at the same indexes once it has taken them).
                             std::optional<SliceInsertion> answering;
-                            if (outline->childCountInParent(parent) == sliceBase)
-                                answering = SliceInsertion{itemForNode(parent), &payload.addedNodes, sliceBase};
+                            if (appended) answering = SliceInsertion{itemForNode(parent), &items, sliceBase};
                             TSelectorValueSwitcher<std::optional<SliceInsertion>> answers(
                                 [this] { return _sliceInsertion; },
                                 [this](const std::optional<SliceInsertion>& value) { _sliceInsertion = value; },
                                 answering);
-                            outline->insertNodes_atIndexes_inParent_withAnimation(payload.addedNodes, indexes,
-                                                                                  parent, rowAnimation);
+                            // The slice's own rows: the mirror takes their references (nothing
+                            // reads them after this).
+                            if (_populationSliceRows == &payload.addedNodes)
+                                outline->insertNodes_atIndexes_inParent_withAnimation(
+                                    std::move(*_populationSliceRows), indexes, parent, rowAnimation);
+                            else
+                                outline->insertNodes_atIndexes_inParent_withAnimation(payload.addedNodes, indexes,
+                                                                                      parent, rowAnimation);
                             rowsInserted = true;
                         }
                     } else {

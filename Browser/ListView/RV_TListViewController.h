@@ -68,6 +68,8 @@ public:
     // answer: each forwards to the base's answer, so that the protocols and the bases agree.
     RV_TBrowserViewDataSource* dataSource() const override { return RV_TBrowserViewController::dataSource(); }
     bool isGrouping() const override { return RV_TBrowserViewController::isGrouping(); }
+    // Not grouped, only the fake header row differs from the others (its height, a group row).
+    bool rowsAfterTheHeaderRowAreOrdinary() const override { return !isGrouping(); }
     void setGrouping(bool grouping) override { RV_TBrowserViewController::setGrouping(grouping); }
     bool groupingByTag() override { return RV_TBrowserViewController::groupingByTag(); }
     bool nodeIsGroupNode(const TRENode& node) const override {
@@ -693,13 +695,17 @@ protected:
     // The first population of the target still being applied, slice by slice (null otherwise).
     struct PopulationSlices;
     std::shared_ptr<PopulationSlices> _populationSlices;
-    // Inside a slice's application: the row index of the slice's first node.
+    // Inside a slice's application: the row index of the slice's first node, and the slice's
+    // rows in its change list, whose references the mirror may take (the change list is the
+    // slice's own).
     std::optional<int64_t> _populationSliceBase;
-    // While the outline takes a slice's rows in: its parent item, the nodes and the row index of
-    // the first, so that the outline's child questions are answered from them directly.
+    TRENodeVector* _populationSliceRows = nullptr;
+    // While the outline takes a slice's rows in: its parent item, the rows' kept items (made in
+    // the slice's pass over its nodes) and the row index of the first, so that the outline's
+    // child questions are answered from them directly.
     struct SliceInsertion {
         QOObject* parentItem = nullptr;
-        const TRENodeVector* nodes = nullptr;
+        const std::vector<QOObject*>* items = nullptr;
         int64_t base = 0;
     };
     std::optional<SliceInsertion> _sliceInsertion;
@@ -808,8 +814,9 @@ private:
     // Gives the mirror's entry, the items' map and the outline's item lookup room for all the
     // slices' rows (once, before the third slice).
     void makePopulationRoom(PopulationSlices& slices);
-    // Applies one slice's change list, its rows ending at `end`, and sizes the next slice.
-    void applyPopulationSlice(const TDataSourceChangeList& list, size_t end);
+    // Applies one slice's change list, its rows ending at `end` (`rows`: the slice's rows in the
+    // list), and sizes the next slice.
+    void applyPopulationSlice(const TDataSourceChangeList& list, size_t end, TRENodeVector* rows);
     void schedulePopulationSlice();
     // Drops the slices still to come (a retarget, a reload of the whole list).
     void cancelPopulationSlices();

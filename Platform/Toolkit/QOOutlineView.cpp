@@ -371,10 +371,33 @@ struct QOOutlineView::Tree {
     // -- Fetching.
     QOInteger countOf(QOObject* item);
     QOObject* childOf(QOInteger index, QOObject* item);
+    // Asks the data source for many children, taking it and its protocol once for all of them
+    // (childOf takes them per child).
+    struct ChildAsker {
+        explicit ChildAsker(Tree& t) : tree(t) {
+            if (tree.content || !tree.answers.child) return;
+            source = QOStrong<QOObject>(tree.outline->dataSource());
+            protocol = DataSourceOf(source);
+        }
+        QOObject* operator()(QOInteger index, QOObject* item) {
+            return protocol ? protocol->outlineView_child_ofItem(tree.outline, index, item) : tree.childOf(index, item);
+        }
+        Tree& tree;
+        QOStrong<QOObject> source;
+        QOOutlineViewDataSource* protocol = nullptr;
+    };
     bool expandableOf(Node* node);
     std::unique_ptr<Node> makeNode(QOObject* item, Node* parent) {
         auto node = std::make_unique<Node>();
         node->item = item;
+        node->parent = parent;
+        node->level = parent->level + 1;
+        return node;
+    }
+    // The same, the node taking over the reference `item` holds.
+    std::unique_ptr<Node> makeNode(QOStrong<QOObject>&& item, Node* parent) {
+        auto node = std::make_unique<Node>();
+        node->item = std::move(item);
         node->parent = parent;
         node->level = parent->level + 1;
         return node;
@@ -389,8 +412,9 @@ struct QOOutlineView::Tree {
         const auto room = static_cast<size_t>(std::min<QOInteger>(count, kMostReserved));
         node->children.reserve(room);
         byItem.reserve(byItem.size() + room);
+        ChildAsker ask(*this);
         for (QOInteger i = 0; i < count; i++) {
-            QOObject* item = childOf(i, node->item);
+            QOObject* item = ask(i, node->item);
             if (!item) {
                 QOLogError(Log(), "The outline's data source answers no item for child " + Text(i) +
                                       "; the outline leaves it out");
@@ -405,7 +429,8 @@ struct QOOutlineView::Tree {
                            "second place is left out");
                 continue;
             }
-            node->children.push_back(makeNode(item, node));
+            // The node takes the reference kept.
+            node->children.push_back(makeNode(std::move(keep), node));
             Node* child = node->children.back().get();
             *slot = child;
             if (reexpand && reexpand->count(item) && expandableOf(child)) {
@@ -1098,8 +1123,9 @@ void QOOutlineView::insertItemsAtIndexes_inParent_withAnimation(QOIndexSet* inde
     };
     std::vector<Fetched> fetched;
     fetched.reserve(keepIndexes->count());
+    Tree::ChildAsker ask(t);
     for (QOUInteger i : *keepIndexes) {
-        QOObject* item = t.childOf(static_cast<QOInteger>(i), p->item);
+        QOObject* item = ask(static_cast<QOInteger>(i), p->item);
         if (!item) {
             QOLogError(Log(), "insertItemsAtIndexes:inParent: the data source answers no item at an inserted index");
             t.mismatch = true;
@@ -1115,9 +1141,10 @@ void QOOutlineView::insertItemsAtIndexes_inParent_withAnimation(QOIndexSet* inde
     for (size_t k = 0; k < fetched.size(); k++) {
         if (k + kAhead < fetched.size()) t.byItem.prefetch(fetched[k + kAhead].hash);
         Fetched& f = fetched[k];
-        // A second answer of the same item is refused.
-        auto node = t.makeNode(f.item.get(), p);
-        if (!t.byItem.tryEmplace(f.item.get(), f.hash, node.get()).second) {
+        // A second answer of the same item is refused. The node takes the answer's reference.
+        QOObject* item = f.item.get();
+        auto node = t.makeNode(std::move(f.item), p);
+        if (!t.byItem.tryEmplace(item, f.hash, node.get()).second) {
             QOLogError(Log(), "insertItemsAtIndexes:inParent: the data source answers an item already shown");
             t.mismatch = true;
             continue;

@@ -75,12 +75,31 @@ TEST_F(NodeOrderedSets, InsertingAtIndexSets) {
         {"only present nodes", {a, b}, {b}, {0}, false, {a, b}},
         {"no nodes", {a, b}, {}, {}, false, {a, b}},
         {"an index past the grown end", {a, b}, {c}, {5}, false, {a, b}},
+        {"appended with repeats and present nodes", {a, b}, {c, c, a, d}, {2, 3, 4, 5}, true, {a, b, c, d}},
+        {"appended to an empty set", {}, {a, b}, {0, 1}, true, {a, b}},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
         TRENodeOrderedSet set(k.start);
         EXPECT_EQ(set.InsertNodes(k.nodes, Indexes(k.indexes)), k.changed);
         ExpectSequence(set, k.expected);
+        // The form that takes the nodes' references answers the same; it takes only the nodes
+        // it appends (those now in the set that were not before), and leaves the rest as given.
+        TRENodeOrderedSet taking(k.start);
+        TRENodeVector given = k.nodes;
+        EXPECT_EQ(taking.InsertNodes(std::move(given), Indexes(k.indexes)), k.changed);
+        ExpectSequence(taking, k.expected);
+        const bool appends = k.indexes.size() != 0 && *k.indexes.begin() == k.start.size();
+        ASSERT_EQ(given.size(), k.nodes.size());
+        size_t taken = 0;
+        for (size_t i = 0; i < given.size(); ++i) {
+            if (!given[i]) {
+                ++taken;
+                continue;
+            }
+            EXPECT_EQ(given[i], k.nodes[i]) << "left at " << i;
+        }
+        EXPECT_EQ(taken, appends ? k.expected.size() - k.start.size() : 0u);
     }
 }
 

@@ -107,6 +107,47 @@ TEST_F(ListItemModel, ARemovedNodeLosesItsItemAndGetsARowAgainWhenItComesBack) {
     EXPECT_NE(Outline()->rowViewAtRow_makeIfNecessary(2, false), nullptr);
 }
 
+// The outline asks the heights and group rows of many rows a run at a time; the list answers a
+// run as its controller answers each row (ungrouped: row 0, the header row, alone differs;
+// grouped: the group rows), whichever row the run starts at.
+TEST_F(ListItemModel, RunsOfHeightsAndGroupRowsAnswerAsEachRowAlone) {
+    Touch("e.pdf");
+    fs::create_directory(fFolder / "sub");
+    ASSERT_TRUE(ListViewHost::SpinUntil([&] { return Outline()->numberOfRows() == 7; }));
+    rovantest::ListViewHost::Options options;
+    options.groupBy = 'kind';
+    rovantest::ListViewHost grouped(nodetest::NodeAt(fFolder), options);
+    ASSERT_TRUE(grouped.OpenAndWait());
+    ASSERT_TRUE(grouped.controller()->isGrouping());
+    for (ListViewHost* host : {fHost.get(), &grouped}) {
+        SCOPED_TRACE(host == &grouped ? "grouped" : "not grouped");
+        RV_TListViewController* list = host->controller();
+        RV_TListView* outline = host->outline();
+        const auto rows = static_cast<QOUInteger>(outline->numberOfRows());
+        ASSERT_GE(rows, 3u);
+        std::vector<double> expectedHeights;
+        std::vector<QOInteger> expectedGroups;
+        for (QOUInteger row = 0; row < rows; ++row) {
+            QOObject* item = outline->itemAtRow(QOInteger(row));
+            expectedHeights.push_back(list->outlineView_heightOfRowByItem(outline, item));
+            if (list->outlineView_isGroupItem(outline, item)) expectedGroups.push_back(QOInteger(row));
+        }
+        ASSERT_FALSE(expectedGroups.empty());
+        for (QOUInteger from : {QOUInteger(0), QOUInteger(1), QOUInteger(2)}) {
+            SCOPED_TRACE("from row " + std::to_string(from));
+            std::vector<double> heights(rows - from, -1);
+            outline->_heightsOfRowsFromDelegate({from, rows - from}, heights.data());
+            EXPECT_EQ(heights, std::vector<double>(expectedHeights.begin() + long(from), expectedHeights.end()));
+            std::vector<QOInteger> groups;
+            outline->_groupRowsFromDelegate({from, rows - from}, groups);
+            std::vector<QOInteger> expected;
+            for (QOInteger row : expectedGroups)
+                if (row >= QOInteger(from)) expected.push_back(row);
+            EXPECT_EQ(groups, expected);
+        }
+    }
+}
+
 // The items' store itself: removal moves the last item into the hole, so every order of
 // removals must leave each node that stays with its own item, found, and the removed ones with
 // none (also when put in again).
