@@ -75,10 +75,22 @@ protected:
         EXPECT_NE(window, 0u) << "no window titled " << title;
         return window;
     }
+    // Waits until the folder's rows are drawn (the window shows before they go in): a key that
+    // moves in the list acts on them only then.
+    static bool WaitForRows(unsigned long window) {
+        for (int i = 0; i < 200; ++i) {
+            if (DarkPixelsInBand(window, 90, 200) >= 50) return true;
+            usleep(50 * 1000);
+        }
+        return false;
+    }
+    // Starts the chooser, waits for its window (and for its rows when the first key moves in the
+    // list) and sends the keys.
     ProgramRun Drive(const std::vector<std::string>& args, const std::vector<std::string>& keys,
                      const char* title = "Open", bool closeOut = false) {
         PanelProcess panel(args, kOnTheDisplay, closeOut);
         const unsigned long window = Start(panel, title);
+        if (window && !keys.empty() && keys.front() == "Down") EXPECT_TRUE(WaitForRows(window)) << "no rows drawn";
         if (window) EXPECT_TRUE(panel.keys(window, keys));
         return panel.finish();
     }
@@ -101,12 +113,7 @@ TEST_F(PanelChooserDisplay, TheWindowShowsTheFoldersRows) {
     PanelProcess panel({fRoot}, kOnTheDisplay);
     const unsigned long window = Start(panel);
     ASSERT_NE(window, 0u);
-    long dark = 0;
-    for (int i = 0; i < 200 && dark < 50; ++i) {
-        dark = DarkPixelsInBand(window, 90, 200);
-        if (dark < 50) usleep(50 * 1000);
-    }
-    EXPECT_GE(dark, 50) << "no rows drawn";
+    EXPECT_TRUE(WaitForRows(window)) << "no rows drawn";
     ASSERT_TRUE(panel.keys(window, {"Escape"}));
     EXPECT_EQ(panel.finish().status, 1);
 }
@@ -335,6 +342,7 @@ TEST_F(PanelChooserDisplay, ReturnOnAFolderGoesIntoItAndDirectoryPrintsIt) {
     fDir.file("a-folder/inside.txt", "in");
     PanelProcess panel({fRoot}, kOnTheDisplay);
     const unsigned long window = Start(panel);
+    ASSERT_TRUE(WaitForRows(window));
     ASSERT_TRUE(panel.keys(window, {"Down", "Return"}));
     EXPECT_TRUE(panel.running());
     EXPECT_EQ(panel.out(), "");
@@ -370,6 +378,7 @@ TEST_F(PanelChooserDisplay, ANewlineInANameIsRefusedWithoutNull) {
     fDir.file("a\nline.txt", "x");
     PanelProcess panel({fRoot}, kOnTheDisplay);
     const unsigned long window = Start(panel);
+    ASSERT_TRUE(WaitForRows(window));
     ASSERT_TRUE(panel.keys(window, {"Down", "Return"}));
     EXPECT_TRUE(panel.running());
     EXPECT_EQ(panel.out(), "");
