@@ -605,6 +605,8 @@ void QOLayoutEngine::restartSolver() {
 
 // Removes the entries and items the pass did not meet.
 void QOLayoutEngine::dropStale() {
+    // A pass that met every entry and item held (most passes) has nothing to drop.
+    if (fMetEntries == fEntries.size() && fMetItems == fItems.size()) return;
     std::vector<uint64_t> stale;
     for (auto& [serial, entry] : fEntries)
         if (entry->seen != fPass) stale.push_back(serial);
