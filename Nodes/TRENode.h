@@ -108,6 +108,9 @@ public:
     friend bool operator<(const TRENode& a, const TRENode& b) noexcept {
         return reinterpret_cast<uintptr_t>(a.fNodeRef) < reinterpret_cast<uintptr_t>(b.fNodeRef);
     }
+    // Where letting go of the handle writes (the reference's count): lists of nodes freed over
+    // later turns (QOLaterFreeing) fetch it some nodes ahead.
+    friend const void* QOLaterFreedPieceMemory(const TRENode& node) noexcept { return node.fNodeRef; }
     // The reference's value shifted right by 4 bits.
     size_t Hash() const noexcept { return reinterpret_cast<uintptr_t>(fNodeRef) >> 4; }
 

@@ -125,6 +125,10 @@ struct OpaqueNodeRef {
     // Release state (under the tree lock): 0 normal, 1 the custom-node callback runs.
     uint8_t fReleasing = 0;
     std::atomic<bool> fGone{false};
+    // The entry's type, DT_* (0 unknown), from a listing or a stat. Beside the count and the
+    // type: a walk over many nodes that takes a reference in each and reads its kind touches one
+    // cache line per node.
+    std::atomic<uint8_t> fEntryType{0};
     std::atomic<void*> fCustomNode{nullptr};
 
     // Structure, under the tree lock.
@@ -136,9 +140,9 @@ struct OpaqueNodeRef {
     bool fIsTrashFolder = false;            // the "files" folder of a trash
     bool fInsideTrash = false;
 
-    // Identity: what the node was made for. The entry's inode number (from a listing, or from a
-    // lookup of an item that is not a mount root) and, once statted, the item's inode and device.
-    std::atomic<uint8_t> fEntryType{0}; // DT_* (0 unknown)
+    // Identity: what the node was made for (with fEntryType above). The entry's inode number (from
+    // a listing, or from a lookup of an item that is not a mount root) and, once statted, the
+    // item's inode and device.
     std::atomic<uint64_t> fEntryIno{0};
     std::atomic<uint64_t> fIdentIno{0};
     std::atomic<uint64_t> fIdentDev{0};

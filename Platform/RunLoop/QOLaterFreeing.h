@@ -8,6 +8,10 @@
 //
 // Main thread only. Freeing a piece may run anything (an object's end), including handing more
 // here. `FreeAll` frees everything now (a teardown that must not leave work behind, tests).
+//
+// A sequence whose elements point at memory their end writes to (a reference count) may say where
+// it is: an overload `const void* QOLaterFreedPieceMemory(const Element&)` beside the element's
+// type lets the freeing fetch that memory some pieces ahead.
 #pragma once
 
 #include <cstddef>
@@ -58,8 +62,26 @@ private:
         size_t freeSome(size_t budget) override {
             size_t n = 0;
             if constexpr (requires(C& c) { c.pop_back(); }) {
-                for (; n < budget && !fContainer.empty(); ++n)
-                    fContainer.pop_back();
+                using E = typename C::value_type;
+                if constexpr (requires(C& c, const E& e) {
+                                  c[0];
+                                  QOLaterFreedPieceMemory(e);
+                              }) {
+                    // Each piece's end writes to memory of its own (a count it lets go of), one
+                    // cache miss after another: fetched some pieces ahead.
+                    constexpr size_t kAhead = 16;
+                    const size_t size = fContainer.size();
+                    for (size_t i = 1; i <= kAhead && i <= size && i <= budget; ++i)
+                        __builtin_prefetch(QOLaterFreedPieceMemory(fContainer[size - i]), 1);
+                    for (; n < budget && !fContainer.empty(); ++n) {
+                        if (fContainer.size() > kAhead)
+                            __builtin_prefetch(QOLaterFreedPieceMemory(fContainer[fContainer.size() - 1 - kAhead]), 1);
+                        fContainer.pop_back();
+                    }
+                } else {
+                    for (; n < budget && !fContainer.empty(); ++n)
+                        fContainer.pop_back();
+                }
             } else {
                 auto end = fContainer.begin();
                 for (; n < budget && end != fContainer.end(); ++n)

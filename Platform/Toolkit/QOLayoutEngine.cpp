@@ -6,7 +6,9 @@
 #include "Platform/Toolkit/QOView.h"
 #include "Platform/Toolkit/QOWindow.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace {
 
@@ -121,6 +123,7 @@ struct QOLayoutEngine::Entry {
     // The expression's constant without the constraint's own constant.
     double baseConstant = 0;
     uint64_t seen = 0;
+    size_t metAt = 0; // where the walk of the pass `seen` met it
     bool broken = false; // required, but held below required: it could not hold
 };
 
@@ -436,6 +439,7 @@ struct QOLayoutEngine::Wanted {
     Item* second;
     long attr1, attr2;
     Signature signature;
+    size_t metAt; // the walk's count of constraints met before it
 };
 
 void QOLayoutEngine::sync() {
@@ -444,10 +448,17 @@ void QOLayoutEngine::sync() {
     std::vector<Wanted> wanted;
     collectWanted(wanted);
     if (gRestartsAllowed && shouldRestartSolver()) {
+        // Every constraint met is new to the fresh solver: the ones held as they were join the
+        // changed ones, in the order the walk met them (a second walk would list the same).
+        std::vector<Wanted> held = heldAsWanted();
         restartSolver();
         ++gRestartsRun;
-        wanted.clear();
-        collectWanted(wanted); // every constraint met is new to the fresh solver
+        std::vector<Wanted> all;
+        all.reserve(held.size() + wanted.size());
+        std::merge(std::make_move_iterator(held.begin()), std::make_move_iterator(held.end()),
+                   std::make_move_iterator(wanted.begin()), std::make_move_iterator(wanted.end()),
+                   std::back_inserter(all), [](const Wanted& a, const Wanted& b) { return a.metAt < b.metAt; });
+        wanted.swap(all);
     }
     // Many constraints going into a large tableau (a page of new cells): the solver indexes its
     // rows for the length of the changes, so that each one visits only the rows it touches.
@@ -471,6 +482,7 @@ void QOLayoutEngine::sync() {
 // Walks the tree in pre-order (the order constraints are met in is the order they are added),
 // marking the items and entries it meets and listing the constraints that are new or changed.
 void QOLayoutEngine::collectWanted(std::vector<Wanted>& wanted) {
+    fMetConstraints = 0;
     ensureItem(fRoot);
     std::vector<QOView*> stack{fRoot};
     while (!stack.empty()) {
@@ -503,15 +515,36 @@ void QOLayoutEngine::wantConstraint(QOLayoutConstraint* c, std::vector<Wanted>& 
                      b ? c->fMultiplier : 0,
                      double(c->fRelation),
                      double(SolverPriority(c->fPriority))};
+    const size_t metAt = fMetConstraints++;
     if (Entry* found = findEntry(c)) {
         if (found->seen == fPass) return; // listed twice
         if (found->signature == sig) {
             found->seen = fPass; // held as it is
+            found->metAt = metAt;
             ++fMetEntries;
             return;
         }
     }
-    wanted.push_back({c, a, b, attr1, attr2, std::move(sig)});
+    wanted.push_back({c, a, b, attr1, attr2, std::move(sig), metAt});
+}
+
+// The entries the pass met held as they are, as the walk would list them to a solver that held
+// none, in the order it met them.
+std::vector<QOLayoutEngine::Wanted> QOLayoutEngine::heldAsWanted() const {
+    auto itemOf = [this](double serial) -> Item* {
+        auto found = fItems.find(static_cast<uint64_t>(serial));
+        return found == fItems.end() ? nullptr : found->second.get();
+    };
+    std::vector<Wanted> held;
+    held.reserve(fMetEntries);
+    for (const auto& [serial, entry] : fEntries) {
+        if (entry->seen != fPass) continue;
+        const Signature& sig = entry->signature; // first and second item, their attributes, ...
+        held.push_back({entry->constraint.get(), itemOf(sig.v[0]), sig.v[1] != 0 ? itemOf(sig.v[1]) : nullptr,
+                        long(sig.v[2]), long(sig.v[3]), sig, entry->metAt});
+    }
+    std::sort(held.begin(), held.end(), [](const Wanted& a, const Wanted& b) { return a.metAt < b.metAt; });
+    return held;
 }
 
 // Whether the constraints the pass did not meet are most of the solver's: each one taken out
@@ -572,6 +605,8 @@ void QOLayoutEngine::restartSolver() {
 
 // Removes the entries and items the pass did not meet.
 void QOLayoutEngine::dropStale() {
+    // A pass that met every entry and item held (most passes) has nothing to drop.
+    if (fMetEntries == fEntries.size() && fMetItems == fItems.size()) return;
     std::vector<uint64_t> stale;
     for (auto& [serial, entry] : fEntries)
         if (entry->seen != fPass) stale.push_back(serial);

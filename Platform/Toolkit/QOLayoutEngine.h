@@ -113,6 +113,7 @@ private:
     // The steps of sync.
     void collectWanted(std::vector<Wanted>& wanted);
     void wantConstraint(QOLayoutConstraint* constraint, std::vector<Wanted>& wanted);
+    std::vector<Wanted> heldAsWanted() const;
     void dropStale();
     bool shouldRestartSolver() const;
     void restartSolver();
@@ -152,6 +153,7 @@ private:
     uint64_t fNextSerial = 1;
     uint64_t fPass = 0; // the current sync, to tell the items and entries it met
     size_t fMetEntries = 0, fMetItems = 0; // of those held before the current sync
+    size_t fMetConstraints = 0; // by the current sync's walk
     // Items and constraint entries by creation serial (the order every walk uses), with lookups.
     std::map<uint64_t, std::unique_ptr<Item>> fItems;
     std::unordered_map<const QOObject*, Item*> fItemByObject;

@@ -350,6 +350,7 @@ std::unique_ptr<QOLayoutSolver::Row> QOLayoutSolver::createRow(const QOLayoutSol
         if (found == _variables.end()) {
             s = newSymbol(Symbol::External);
             _variables.emplace(term.variable, VariableInfo{s, 0});
+            variablesChanged();
             newVariables.push_back(term.variable);
         } else {
             s = found->second.symbol;
@@ -446,6 +447,7 @@ int32_t QOLayoutSolver::addConstraint(const QOLayoutSolverConstraint& constraint
             if (!nearZero(row->constant())) {
                 for (const QOLayoutVariable& v : newVariables)
                     _variables.erase(v);
+                variablesChanged();
                 return QOLayoutSolverUnsatisfiable;
             }
             subject = tag.marker; // a redundant required equality
@@ -462,6 +464,7 @@ int32_t QOLayoutSolver::addConstraint(const QOLayoutSolverConstraint& constraint
         if (status != QOLayoutSolverOK) {
             for (const QOLayoutVariable& v : newVariables)
                 _variables.erase(v);
+            variablesChanged();
             return status;
         }
     } else {
@@ -903,6 +906,7 @@ void QOLayoutSolver::releaseVariables(const QOLayoutSolverConstraint& c) {
         if (found == _variables.end() || --found->second.uses != 0) continue;
         const Symbol symbol = found->second.symbol;
         _variables.erase(found);
+        variablesChanged();
         auto row = _rows.find(symbol);
         if (row != _rows.end()) {
             _rows.erase(row);
@@ -922,11 +926,30 @@ void QOLayoutSolver::releaseVariables(const QOLayoutSolverConstraint& c) {
     }
 }
 
+void QOLayoutSolver::variablesChanged() {
+    if (_bySymbolStale) return;
+    _bySymbol.clear();
+    _bySymbolStale = true;
+}
+
 void QOLayoutSolver::updateVariables() {
-    for (const auto& [variable, info] : _variables) {
-        auto found = _rows.find(info.symbol);
-        QOLayoutVariable v = variable;
-        v.setValue(found != _rows.end() ? found->second->constant() : 0.0);
+    // The variables by symbol, made again only when the solver's variables changed; walked beside
+    // the rows, which are in the same order.
+    if (_bySymbolStale) {
+        _bySymbol.clear();
+        _bySymbol.reserve(_variables.size());
+        for (const auto& [variable, info] : _variables)
+            _bySymbol.emplace_back(info.symbol.id, variable);
+        std::sort(_bySymbol.begin(), _bySymbol.end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
+        _bySymbolStale = false;
+    }
+    auto row = _rows.begin();
+    const auto rowsEnd = _rows.end();
+    for (auto& [id, variable] : _bySymbol) {
+        while (row != rowsEnd && row->first.id < id)
+            ++row;
+        variable.setValue(row != rowsEnd && row->first.id == id ? row->second->constant() : 0.0);
     }
 }
 
@@ -934,6 +957,7 @@ void QOLayoutSolver::reset() {
     _rows.clear();
     _constraints.clear();
     _variables.clear();
+    variablesChanged();
     _edits.clear();
     _levels.clear();
     _infeasible.clear();

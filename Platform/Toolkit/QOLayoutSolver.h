@@ -232,6 +232,8 @@ private:
     int32_t shiftConstraint(const Tag& tag, double delta);
     void undoPivots(std::vector<std::pair<Symbol, Symbol>>& journal);
     void retainVariables(const QOLayoutSolverConstraint& c);
+    // Called whenever a variable comes or goes.
+    void variablesChanged();
     void releaseVariables(const QOLayoutSolverConstraint& c);
     // Puts a row in the tableau (and, during a bulk change, in the index).
     void emplaceRow(const Symbol& basic, std::unique_ptr<Row> row);
@@ -269,6 +271,10 @@ private:
     RowMap _rows;
     std::unordered_map<uint64_t, Tag> _constraints; // by constraint serial
     std::map<QOLayoutVariable, VariableInfo> _variables;
+    // The variables by their symbol's id (the rows' order), for updateVariables; stale once the
+    // variables change.
+    std::vector<std::pair<uint64_t, QOLayoutVariable>> _bySymbol;
+    bool _bySymbolStale = true;
     std::map<QOLayoutVariable, EditInfo> _edits;
     std::vector<Level> _levels; // the objective, highest priority first
     std::vector<Symbol> _infeasible;

@@ -219,6 +219,13 @@ struct QOOutlineView::Tree {
         size_t freeSome(size_t budget) override {
             size_t n = 0;
             for (; n < budget && !fNodes.empty(); ++n) {
+                // Each node's end writes to its item (a release), one cache miss after another:
+                // the nodes are fetched some ahead, and their items once the node is in.
+                constexpr size_t kNodeAhead = 16, kItemAhead = 8;
+                if (const size_t size = fNodes.size(); size > kNodeAhead) {
+                    __builtin_prefetch(fNodes[size - 1 - kNodeAhead].get());
+                    __builtin_prefetch(fNodes[size - 1 - kItemAhead]->item.get(), 1);
+                }
                 std::unique_ptr<Node> node = std::move(fNodes.back());
                 fNodes.pop_back();
                 for (auto& c : node->children)
