@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -86,6 +87,14 @@ public:
     QODispatchPoolStats stats() {
         std::lock_guard<std::mutex> g(fLock);
         return {fWorkers, static_cast<int>(fIdle.size()), fBlocked, kMaxWorkers};
+    }
+
+    // No item is queued, none is on its way to a worker, and every worker is idle or inside a
+    // blocking wait (where it touches nothing until it wakes).
+    bool quiet() {
+        std::lock_guard<std::mutex> g(fLock);
+        return fReadyCount == 0 && fWaking == 0 &&
+               static_cast<int>(fIdle.size()) + fBlocked == fWorkers;
     }
 
 private:
@@ -500,6 +509,20 @@ QOTimeInterval QODispatchNextAfterDate() {
 
 QODispatchPoolStats QODispatchPoolStatistics() {
     return ThePool().stats();
+}
+
+bool QODispatchWaitUntilQuiet(double seconds) {
+    // A worker hands an item on (a serial queue's next item, a completion) between two looks at
+    // the pool, so one quiet look is not enough: quiet three times in a row, a millisecond apart.
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+    int quietLooks = 0;
+    for (;;) {
+        quietLooks = ThePool().quiet() ? quietLooks + 1 : 0;
+        if (quietLooks == 3) return true;
+        if (Clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

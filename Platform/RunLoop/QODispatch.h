@@ -181,3 +181,9 @@ struct QODispatchPoolStats {
     int maxWorkers;
 };
 QODispatchPoolStats QODispatchPoolStatistics();
+
+// For a program about to exit: waits, at most `seconds` of real time, until no work item runs or
+// waits for a worker (a worker inside a blocking wait counts as quiet), so that no item is still
+// reading what the exit destroys. Nothing is served meanwhile: the main queue's items and the
+// later freeing stay as they were. Answers whether the pool became quiet within the bound.
+bool QODispatchWaitUntilQuiet(double seconds);

@@ -1,6 +1,7 @@
 // The main of every test binary: the test thread is the process's first thread, which is the
 // main thread of the run loop layer; HOME and the XDG folders point into a temporary home that is
 // removed at exit, so tests never read or write the real home.
+#include "Platform/RunLoop/QODispatch.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -41,5 +42,9 @@ const fs::path& TestHome() { return *gHome; }
 int main(int argc, char** argv) {
     rovantest::SetUpHome();
     testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // A test may leave a work item running that it started (a data source's last step after the
+    // test let go of it); the exit must not destroy what such an item still reads.
+    QODispatchWaitUntilQuiet(2.0);
+    return result;
 }

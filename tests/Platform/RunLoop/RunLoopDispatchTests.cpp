@@ -247,6 +247,52 @@ TEST(RunLoopDispatch, QueueReleasedFromInsideItsOwnItemTsan) {
     }
 }
 
+// The wait before a program exits: it outlasts an item running on a serial queue and the item that
+// one hands on to another queue; a worker inside a blocking wait is quiet at once; a worker that
+// keeps running makes the wait end at its bound, saying so.
+TEST(RunLoopDispatch, WaitUntilQuietOutlastsRunningWorkAndEndsAtItsBoundTsan) {
+    ASSERT_TRUE(QODispatchWaitUntilQuiet(20.0)) << "work of earlier tests still running";
+    auto serial = NewQueue("before-exit", QODispatchQueueAttr::Serial());
+    QODispatchQueue* global = QODispatchQueue::globalQueue(kQOQoSClassDefault);
+    std::atomic<bool> handedOnRan{false};
+    serial->async([&, global] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        global->async([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            handedOnRan = true;
+        });
+    });
+    EXPECT_TRUE(QODispatchWaitUntilQuiet(20.0));
+    EXPECT_TRUE(handedOnRan) << "the wait ended before the handed-on item ran";
+
+    auto blocker = NewSemaphore();
+    auto started = NewSemaphore();
+    auto finished = NewSemaphore();
+    global->async([&] {
+        started->signal();
+        blocker->wait();
+        finished->signal();
+    });
+    ASSERT_EQ(started->wait(20.0), kQOWaitSucceeded);
+    EXPECT_TRUE(QODispatchWaitUntilQuiet(20.0)) << "a worker in a blocking wait is quiet";
+    blocker->signal();
+    ASSERT_EQ(finished->wait(20.0), kQOWaitSucceeded);
+
+    std::atomic<bool> stop{false};
+    auto spinning = NewSemaphore();
+    global->async([&] {
+        spinning->signal();
+        while (!stop)
+            std::this_thread::yield();
+        finished->signal();
+    });
+    ASSERT_EQ(spinning->wait(20.0), kQOWaitSucceeded);
+    EXPECT_FALSE(QODispatchWaitUntilQuiet(0.05)) << "a worker that keeps running is never quiet";
+    stop = true;
+    ASSERT_EQ(finished->wait(20.0), kQOWaitSucceeded);
+    EXPECT_TRUE(QODispatchWaitUntilQuiet(20.0));
+}
+
 TEST(RunLoopDispatch, GroupWaitsNotifiesAndTimesOutTsan) {
     auto group = NewGroup();
     auto gate = NewSemaphore();
