@@ -11,6 +11,10 @@
 //   of the same folder, in the same run: the peer, with the same probe timer running (its ticks
 //   wake the main loop as they do for the view; counter "stall_ms"). The view, its guts and its
 //   container add their own cost on top of it; the difference is printed beside the ratio.
+// - BM_ContainerFirstRows: the window container alone over the same folder, to the same end (every
+//   row of the complete, sorted listing in and drawn): the window container tests' pane in the
+//   view's window, filling a content view of the view's size, with the state {"ViewStyle":
+//   "List"}. The view less this is what the view and its guts add over their container.
 #include "Browser/DataSource/RV_TBrowserViewDataSource.h"
 #include "Browser/ListView/RV_TListView.h"
 #include "Browser/ListView/RV_TListViewController.h"
@@ -31,6 +35,7 @@
 #include "Shared/TRef.h"
 #include "bench/BenchDataSourceSupport.h"
 #include "bench/BenchSupport.h"
+#include "tests/Browser/WindowContainerSupport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -141,6 +146,54 @@ void BM_RovanViewFirstRows(benchmark::State& state) {
 }
 BENCHMARK(BM_RovanViewFirstRows)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The list of a container shows the complete, sorted listing of its target, as for the view.
+bool ContainerListIsComplete(containertest::Pane& pane, size_t items) {
+    if (pane->isPopulationInProgress()) return false;
+    RV_TBrowserViewDataSource* source = pane->dataSource();
+    RV_TBrowserViewController* browser = pane->browserViewController();
+    if (!source || !browser || source->isBusy() || !source->containerNodeIsPopulated(browser->target())) return false;
+    RV_TListViewController* list = pane.list();
+    RV_TListView* outline = list ? list->listView() : nullptr;
+    return outline && static_cast<size_t>(outline->numberOfRows()) >= items;
+}
+
+// The window container alone, made in the view's window, to the same end as the view.
+void BM_ContainerFirstRows(benchmark::State& state) {
+    const size_t items = static_cast<size_t>(state.range(0));
+    const std::string& folder = Folder(items);
+    QOWindow* window = TheWindow();
+    const TRENodeVector path(rovanbench::NodeOf(folder).GetTargetPath());
+    double stall = 0;
+    for (auto _ : state) {
+        std::optional<containertest::Pane> pane;
+        bool drawn = false;
+        {
+            rovanbench::StallMeter meter;
+            QOAutoreleasePool pool;
+            QODictionary* list = QODictionary::dictionaryWithPairs({{QOSTR("ViewStyle"), QOSTR("List")}});
+            pane.emplace(window, QOMakeSize(700, 450), path, list);
+            drawn = rovanbench::SpinWithNodeEventsUntil([&] { return ContainerListIsComplete(*pane, items); });
+            window->displayIfNeeded();
+            state.PauseTiming();
+            stall = std::max(stall, meter.longestStallMs());
+        }
+        // Torn down as the view's container is, and its rows freed, before the next one starts.
+        {
+            QOAutoreleasePool pool;
+            pane.reset();
+            window->setContentView(nullptr);
+            rovanbench::SpinWithNodeEventsUntil([] { return !QOLaterFreeing::IsPending(); });
+        }
+        state.ResumeTiming();
+        if (!drawn) {
+            state.SkipWithError("the container's list did not show the complete folder");
+            break;
+        }
+    }
+    state.counters["stall_ms"] = stall;
+}
+BENCHMARK(BM_ContainerFirstRows)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // The data source's own open to first complete sorted population, the peer of each view figure.
 void BM_DataSourceFirstPopulation(benchmark::State& state) {
     TheWindow();
@@ -208,7 +261,11 @@ private:
 int main(int argc, char** argv) {
     const std::vector<rovanbench::RatioPair> pairs{
         {"BM_RovanViewFirstRows/10000/real_time", "BM_DataSourceFirstPopulation/10000/real_time"},
-        {"BM_RovanViewFirstRows/100000/real_time", "BM_DataSourceFirstPopulation/100000/real_time"}};
+        {"BM_RovanViewFirstRows/100000/real_time", "BM_DataSourceFirstPopulation/100000/real_time"},
+        {"BM_RovanViewFirstRows/10000/real_time", "BM_ContainerFirstRows/10000/real_time"},
+        {"BM_RovanViewFirstRows/100000/real_time", "BM_ContainerFirstRows/100000/real_time"},
+        {"BM_ContainerFirstRows/10000/real_time", "BM_DataSourceFirstPopulation/10000/real_time"},
+        {"BM_ContainerFirstRows/100000/real_time", "BM_DataSourceFirstPopulation/100000/real_time"}};
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     DifferenceReporter reporter;

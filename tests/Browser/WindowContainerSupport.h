@@ -90,19 +90,14 @@ public:
                                 content, QOWindowStyleMaskTitled | QOWindowStyleMaskResizable, QOBackingStoreBuffered,
                                 false));
         fWindow->setBackgroundColor(QOColor::whiteColor());
-        fContent = Adopt(static_cast<RV_TView*>((new RV_TView)->initWithFrame(QOMakeRect(0, 0, 640, 480))));
-        fWindow->setContentView(fContent);
-        fManager = Adopt((new RV_TContainerLayoutManager)
-                             ->initWithContentView_toolbarBottomAnchor_bottomViewTopAnchor(fContent, nullptr, nullptr));
-        fDelegate = Adopt(static_cast<RecordingContainerDelegate*>((new RecordingContainerDelegate)->init()));
-        fContainer = Adopt(static_cast<RV_TBrowserContainerController*>(containerClass->createInstance())
-                               ->initWithWindowState_targetPath_containerLayoutManager_containerDelegate(
-                                   state, path, fManager, fDelegate));
-        QOView* paneView = fContainer->view();
-        paneView->setFrame(QOMakeRect(0, 0, 640, 480));
-        fContent->addSubview(paneView);
-        ResizeWithSuperview(paneView, TString("Pane"), kViewEdgeAll);
-        fWindow->makeKeyAndOrderFront(nullptr);
+        SetUp(QOMakeSize(640, 480), path, state, containerClass);
+    }
+    // A pane in a window that is already there, filling a content view of `size`.
+    Pane(QOWindow* window, QOSize size, const TRENodeVector& path, QODictionary* state = nullptr,
+         QOClass* containerClass = RV_TBrowserContainerController::Class())
+        : fWindow(window) {
+        QOAutoreleasePool pool;
+        SetUp(size, path, state, containerClass);
     }
     ~Pane() { Close(); }
 
@@ -162,6 +157,23 @@ public:
     }
 
 private:
+    void SetUp(QOSize size, const TRENodeVector& path, QODictionary* state, QOClass* containerClass) {
+        const QORect bounds = QOMakeRect(0, 0, size.width, size.height);
+        fContent = Adopt(static_cast<RV_TView*>((new RV_TView)->initWithFrame(bounds)));
+        fWindow->setContentView(fContent);
+        fManager = Adopt((new RV_TContainerLayoutManager)
+                             ->initWithContentView_toolbarBottomAnchor_bottomViewTopAnchor(fContent, nullptr, nullptr));
+        fDelegate = Adopt(static_cast<RecordingContainerDelegate*>((new RecordingContainerDelegate)->init()));
+        fContainer = Adopt(static_cast<RV_TBrowserContainerController*>(containerClass->createInstance())
+                               ->initWithWindowState_targetPath_containerLayoutManager_containerDelegate(
+                                   state, path, fManager, fDelegate));
+        QOView* paneView = fContainer->view();
+        paneView->setFrame(bounds);
+        fContent->addSubview(paneView);
+        ResizeWithSuperview(paneView, TString("Pane"), kViewEdgeAll);
+        fWindow->makeKeyAndOrderFront(nullptr);
+    }
+
     TQORef<QOWindow> fWindow;
     TQORef<RV_TView> fContent;
     TQORef<RV_TContainerLayoutManager> fManager;
