@@ -222,6 +222,8 @@ public:
     void _internalSetTargetPath_withViewStyle(const TRENodeVector& path, TViewStyle style);
     // The active container's history starts now (posted 1 s after a container is made).
     void historyBeginsNow();
+    // Whether that posted start is still to come.
+    bool historyStartIsPendingForTesting() const { return _historyBeginsNowToken.Lock() != nullptr; }
     void adjustBackForwardSegments();
     void adjustTopBar();
     // Observable ("viewStyle", depending on "activeContainer.viewStyle" and "pendingViewStyle"):

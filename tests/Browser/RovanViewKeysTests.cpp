@@ -121,8 +121,11 @@ protected:
             paths.push_back(static_cast<QOURL*>(urls->objectAtIndex(i))->path()->utf8());
         return paths;
     }
-    // Goes into Sub with the history running, so that back has somewhere to go.
+    // Goes into Sub with the history running, so that back has somewhere to go. The guts start
+    // the history of their own a second after the container is made; that start comes first, so
+    // that it does not forget the step into Sub however slowly the machine runs.
     void GoIntoSubWithHistory() {
+        ASSERT_TRUE(SpinUntil([&] { return !Guts()->historyStartIsPendingForTesting(); }));
         Guts()->historyBeginsNow();
         fView->setDirectoryURL(URLOf(fFolder / "Sub"));
         ASSERT_TRUE(SpinUntil([&] { return ShowsFolder(fFolder / "Sub"); }));
