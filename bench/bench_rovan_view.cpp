@@ -78,21 +78,24 @@ QODictionary* OpenOptions(const std::string& folder) {
          {QOSTR("defaultDirectory"), QOURL::fileURLWithPath(QOString::stringWithUTF8String(folder.c_str()))}});
 }
 
-// The list shows the complete, sorted listing of the folder: its data source has listed the
-// shown folder and is idle, the container reports no population, and the list has a row for
+// A container's list shows the complete, sorted listing of its target: its data source has
+// listed the target and is idle, the container reports no population, and the list has a row for
 // every item.
-bool ListIsComplete(RVRovanView* view, const std::string& folder, size_t items) {
-    RVContainerController* container = view->activeContainer();
+bool ContainerListIsComplete(RV_TBrowserContainerController* container, size_t items) {
     if (!container || container->isPopulationInProgress()) return false;
     RV_TBrowserViewDataSource* source = container->dataSource();
     RV_TBrowserViewController* browser = container->browserViewController();
-    if (!source || !browser || source->isBusy()) return false;
-    QOURL* shown = view->directoryURL();
-    if (!shown || !shown->path() || shown->path()->utf8() != folder) return false;
-    if (!source->containerNodeIsPopulated(browser->target())) return false;
+    if (!source || !browser || source->isBusy() || !source->containerNodeIsPopulated(browser->target())) return false;
     auto* list = qo_cast<RV_TListViewController>(browser);
     RV_TListView* outline = list ? list->listView() : nullptr;
     return outline && static_cast<size_t>(outline->numberOfRows()) >= items;
+}
+
+// The view's list shows the complete listing of the folder, and the view answers that folder.
+bool ListIsComplete(RVRovanView* view, const std::string& folder, size_t items) {
+    QOURL* shown = view->directoryURL();
+    if (!shown || !shown->path() || shown->path()->utf8() != folder) return false;
+    return ContainerListIsComplete(view->activeContainer(), items);
 }
 
 void BM_RovanViewFirstRows(benchmark::State& state) {
@@ -146,17 +149,6 @@ void BM_RovanViewFirstRows(benchmark::State& state) {
 }
 BENCHMARK(BM_RovanViewFirstRows)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The list of a container shows the complete, sorted listing of its target, as for the view.
-bool ContainerListIsComplete(containertest::Pane& pane, size_t items) {
-    if (pane->isPopulationInProgress()) return false;
-    RV_TBrowserViewDataSource* source = pane->dataSource();
-    RV_TBrowserViewController* browser = pane->browserViewController();
-    if (!source || !browser || source->isBusy() || !source->containerNodeIsPopulated(browser->target())) return false;
-    RV_TListViewController* list = pane.list();
-    RV_TListView* outline = list ? list->listView() : nullptr;
-    return outline && static_cast<size_t>(outline->numberOfRows()) >= items;
-}
-
 // The window container alone, made in the view's window, to the same end as the view.
 void BM_ContainerFirstRows(benchmark::State& state) {
     const size_t items = static_cast<size_t>(state.range(0));
@@ -172,7 +164,7 @@ void BM_ContainerFirstRows(benchmark::State& state) {
             QOAutoreleasePool pool;
             QODictionary* list = QODictionary::dictionaryWithPairs({{QOSTR("ViewStyle"), QOSTR("List")}});
             pane.emplace(window, QOMakeSize(700, 450), path, list);
-            drawn = rovanbench::SpinWithNodeEventsUntil([&] { return ContainerListIsComplete(*pane, items); });
+            drawn = rovanbench::SpinWithNodeEventsUntil([&] { return ContainerListIsComplete(pane->get(), items); });
             window->displayIfNeeded();
             state.PauseTiming();
             stall = std::max(stall, meter.longestStallMs());
