@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -146,6 +147,10 @@ void FileSystemFullInChild() {
     if (!f) _exit(77);
     std::fwrite(old.data(), 1, old.size(), f);
     std::fclose(f);
+    // The limit holds for every file the child writes, the test's log too when its output goes to
+    // a file: the child's own output goes nowhere, and its findings go back in its exit status.
+    const int none = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (none < 0 || dup2(none, 1) < 0 || dup2(none, 2) < 0) _exit(77);
     std::signal(SIGXFSZ, SIG_IGN);
     const rlimit limit{1024, 1024};
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(77);
@@ -157,14 +162,14 @@ void FileSystemFullInChild() {
     failures += (run.err.find("kept.png") == std::string::npos) * 8;
     failures += (rovantest::FolderListing(root) != std::set<std::string>{"kept.png", "shown"}) * 16;
     fs::remove_all(root);
-    if (failures) std::fprintf(stderr, "failures %d: %s\n", failures, run.err.c_str());
-    _exit(failures ? 1 : 0);
+    _exit(failures);
 }
 
 TEST(PanelSnapshotChild, AFileSystemThatTakesNoMoreLeavesTheOldFileAndSaysWhy) {
     const int status = rovantest::RunInChildWithNodeEvents(FileSystemFullInChild);
     if (status == 77) GTEST_SKIP() << "cannot limit the file size here";
-    EXPECT_EQ(status, 0);
+    EXPECT_EQ(status, 0) << "1: not refused, 2: the old file changed, 4: no reason in words, 8: the file not "
+                            "named, 16: something left beside it";
 }
 
 // A full disk (/dev/full: every write fails with "no space") is said in words.
