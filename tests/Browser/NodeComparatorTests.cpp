@@ -520,14 +520,20 @@ TEST_F(NodeComparator, NameOrderIsTheLocaleComparisonsInEveryLocale) {
         nodes.push_back(nodetest::VirtualNode(name.c_str()));
     std::shuffle(nodes.begin(), nodes.end(), rng);
 
-    for (const char* localeName :
-         {"C.UTF-8", "POSIX", "en_US.UTF-8", "de_DE.UTF-8", "sv_SE.UTF-8", "tr_TR.UTF-8"}) {
-        SCOPED_TRACE(localeName);
-        const ScopedDefaultLocale current(IdentifierOfLocaleName(localeName));
+    // The shortcuts (the fast comparison and the digests) are taken in the English locales only.
+    const struct {
+        const char* name;
+        bool shortcuts;
+    } locales[] = {{"C.UTF-8", true},      {"POSIX", true},        {"en_US.UTF-8", true},
+                   {"de_DE.UTF-8", false}, {"sv_SE.UTF-8", false}, {"tr_TR.UTF-8", false}};
+    for (const auto& locale : locales) {
+        SCOPED_TRACE(locale.name);
+        const ScopedDefaultLocale current(IdentifierOfLocaleName(locale.name));
         PrepareOptimizedComparator();
         const auto comparator = std::make_shared<TRENodeComparator>(
             TRENodeComparatorParameters('dnam', true, false, kComparatorOrdinaryContainer, false, false));
-        ASSERT_TRUE(comparator->SupportsDigesting());
+        EXPECT_EQ(OptimizedComparatorEnabled(), locale.shortcuts);
+        EXPECT_EQ(comparator->SupportsDigesting(), locale.shortcuts);
 
         // The comparator over the names' sorting data: a strict weak order.
         const std::vector<TNodeSortingData> data =
