@@ -16,7 +16,9 @@
 #include "Hosts/PanelListing.h"
 #include "Hosts/PanelSnapshot.h"
 #include "Nodes/TChildrenPrefetch.h"
+#include "Platform/NodeServices/NodeServices.h"
 #include "Platform/Object/QODictionary.h"
+#include "Platform/Object/QOError.h"
 #include "Platform/Object/QONotificationCenter.h"
 #include "Platform/Object/QOString.h"
 #include "Platform/RunLoop/QOClock.h"
@@ -89,8 +91,7 @@ ListSettings ReadListSettings(const PanelArguments& args) {
 std::unordered_map<TRENode, std::string> gShownNames;
 
 std::string NodeText(const TRENode& node) {
-    KFStringRef name = node.Name().StringRef();
-    std::string text = name ? PanelPrintable(name->utf8()) : std::string();
+    std::string text = PanelNameOfNode(node);
     if (!text.empty()) {
         gShownNames[node] = text;
         return text;
@@ -248,9 +249,20 @@ int List(const PanelArguments& args) {
     }
     int status = 0;
     if (gInterrupted) {
-        status = 130;
+        status = kPanelExitInterrupted;
     } else {
-        PrintPanelSections(stdout, Sections(dataSource.get(), folder, settings.columns));
+        std::vector<PanelSection> sections = Sections(dataSource.get(), folder, settings.columns);
+        // A folder that can be read but not searched: the node layer lists nothing of it (each
+        // item is reached through the folder), but its names can be read.
+        TAutoRef<KFErrorRef> listingError(NodeCopyEnumeratorError(folder.GetNodeRef()));
+        const int code = listingError ? static_cast<int>(listingError->code()) : 0;
+        std::vector<PanelRow> names;
+        if ((code == EACCES || code == EPERM) && PanelNamesOnlyRows(path, args.showHidden, names)) {
+            sections.assign(1, PanelSection{std::nullopt, std::move(names)});
+            std::fprintf(stderr, "rovan-panel: the details of the items in \"%s\" could not be read: %s\n",
+                         PanelPrintable(path).c_str(), std::strerror(code));
+        }
+        PrintPanelSections(stdout, sections);
         pendingChanges.clear();
         if (args.watch) {
             std::printf("watching; interrupt (Ctrl-C) to stop\n");
@@ -413,9 +425,13 @@ int main(int argc, char** argv) {
         std::fputs(PanelUsage().c_str(), stdout);
         return 0;
     }
-    // The list and the snapshot keep their messages; every failure of theirs is status 2.
+    // The list and the snapshot keep their messages; every failure of theirs is status 2, and an
+    // interrupted list's is 130.
     switch (args.mode()) {
-    case PanelMode::list: return List(args) == 0 ? kPanelExitDone : kPanelExitFailed;
+    case PanelMode::list: {
+        const int status = List(args);
+        return status == 0 || status == kPanelExitInterrupted ? status : kPanelExitFailed;
+    }
     case PanelMode::snapshot:
         return RunPanelSnapshot(PanelSnapshotRequest{args.folder, *args.snapshotFile, args.viewStyle}, stderr) == 0
                    ? kPanelExitDone

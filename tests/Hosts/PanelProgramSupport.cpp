@@ -128,6 +128,7 @@ bool PanelProcess::running() {
     int status = 0;
     if (waitpid(fPid, &status, WNOHANG) == fPid) {
         fRun.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        fRun.signaled = WIFSIGNALED(status);
         fPid = -1;
         return false;
     }
@@ -149,6 +150,7 @@ ProgramRun PanelProcess::finish(double seconds) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         fRun.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        fRun.signaled = WIFSIGNALED(status);
         fPid = -1;
     }
     return fRun;

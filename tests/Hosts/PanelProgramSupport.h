@@ -12,6 +12,7 @@ namespace paneltest {
 
 struct ProgramRun {
     int status = -1; // the exit status, 128 + the signal when killed, -1 when it did not start
+    bool signaled = false; // ended by a signal (status is then 128 + the signal)
     std::string out, err;
 };
 
@@ -26,6 +27,8 @@ public:
     PanelProcess& operator=(const PanelProcess&) = delete;
 
     bool started() const { return fPid > 0; }
+    // The program's process id while it runs (until its end has been read).
+    pid_t pid() const { return fPid; }
     // Reads what the child wrote so far without waiting; true while it runs.
     bool running();
     // Waits (at most `seconds`) for its end, reading everything; killed after that.

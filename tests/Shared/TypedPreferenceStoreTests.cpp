@@ -16,6 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
+
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
@@ -181,6 +185,61 @@ TEST_F(TypedPreferenceStoreTest, EveryKeyedRecordRoundTripsThroughTheFileWithIts
     EXPECT_EQ(StoredCount(), checks.size());
     for (auto& check : checks)
         check();
+}
+
+// A file system that takes no more (as a full disk does): the write of the store's change fails.
+void SynchronizeOnAFullFileSystemInChild() {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{64, 64};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(77);
+    RV_TUserDefaults::setString_forRegID(Str(std::string(4096, 'x')), ID(kGroupViewBy));
+    _exit(RV_TUserDefaults::synchronize(QOClassMsg{}) ? 1 : 0);
+}
+
+// synchronize answers whether the store's changes reached the file: not when the folder or the
+// file cannot be written, nor when the file system takes no more; the changes stay and are
+// written once it can be.
+TEST_F(TypedPreferenceStoreTest, SynchronizeAnswersWhetherTheChangesWereWritten) {
+    const std::string folder = configHome() + "/rovan";
+    const std::string file = folder + "/com.meridane.rovan.plist";
+    RV_TUserDefaults::setBool_forRegID(true, ID(kFoldersFirst));
+    ASSERT_TRUE(RV_TUserDefaults::synchronize(QOClassMsg{}));
+
+    EXPECT_EQ(rovantest::RunInChild(SynchronizeOnAFullFileSystemInChild), 0) << "a full file system";
+
+    const struct {
+        const char* what;
+        std::function<void()> block, unblock;
+    } cases[] = {
+        {"the preference folder is a file",
+         [&] {
+             std::filesystem::rename(folder, folder + ".aside");
+             std::ofstream(folder) << "x";
+         },
+         [&] {
+             std::filesystem::remove(folder);
+             std::filesystem::rename(folder + ".aside", folder);
+         }},
+        {"the domain's file is a folder",
+         [&] {
+             std::filesystem::remove(file);
+             std::filesystem::create_directory(file);
+         },
+         [&] { std::filesystem::remove(file); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.block();
+        RV_TUserDefaults::setBool_forRegID(false, ID(kFoldersFirst));
+        EXPECT_FALSE(RV_TUserDefaults::synchronize(QOClassMsg{}));
+        EXPECT_FALSE(RV_TUserDefaults::boolForRegID(ID(kFoldersFirst))); // kept in memory
+        c.unblock();
+        EXPECT_TRUE(RV_TUserDefaults::synchronize(QOClassMsg{}));
+        ReloadFromDisk();
+        EXPECT_FALSE(RV_TUserDefaults::boolForRegID(ID(kFoldersFirst))); // and then written
+        RV_TUserDefaults::setBool_forRegID(true, ID(kFoldersFirst));
+        ASSERT_TRUE(RV_TUserDefaults::synchronize(QOClassMsg{}));
+    }
 }
 
 TEST_F(TypedPreferenceStoreTest, NothingStoredReadsTheRegistryDefault) {
