@@ -73,6 +73,13 @@ TRENode LinkedFolderToDisclose(const TRENode& link, const TRENode& openedForIt, 
     return folder;
 }
 
+// Asks the outline again whether the folder's own row discloses (outlineView:isItemExpandable:):
+// a link's row showing the folder opened or closed.
+void RefreshDisclosureOfRow(QOOutlineView* outline, const TRENode& folder) {
+    QOObject* item = ItemForNode(folder);
+    if (outline && item && outline->rowForItem(item) >= 0) outline->reloadItem_reloadChildren(item, false);
+}
+
 } // namespace
 
 // =============================================================================================
@@ -111,9 +118,6 @@ bool RV_TListViewController::nodeCanBeDisclosed(const TRENode& node) {
         node.GetVolume() != TRENodeFactory::StartupDisk() && node.VolumeGroupSystemNode())
         return false;
     if ((kinds & kNodeIsAlias) != 0) return false;
-    // A folder the list shows under a link's row (see openContainers) shows its items there
-    // alone: an item is shown once.
-    if (!_disclosedAliasNodes.empty() && splitNodeGetBrowserIdentity(node) != node) return false;
     const bool packages = allowsBrowsingPackages();
     // A symbolic link to a folder discloses that folder (see openContainers).
     if ((kinds & kNodeIsSymLink) != 0) {
@@ -164,6 +168,7 @@ TRENodeVector RV_TListViewController::openContainers(const TRENodeVector& nodes)
             if (!folder) continue;
             _disclosedAliasNodes.emplace_back(node, folder);
             opened = folder;
+            RefreshDisclosureOfRow(OutlineOf(this), folder);
         } else if (isFakeHeaderNode(node)) {
             opened = target();
         }
@@ -191,7 +196,9 @@ TRENodeVector RV_TListViewController::closeContainers(const TRENodeVector& nodes
             TRENode resolved = splitNodeGetDatasourceIdentity(node);
             if (resolved == node) resolved = ResolveIfNimbraContainer(node);
             if (!resolved) resolved = node;
+            const bool linked = node.IsSymLink() && resolved != node;
             std::erase_if(_disclosedAliasNodes, [&](const auto& pair) { return pair.first == node; });
+            if (linked) RefreshDisclosureOfRow(OutlineOf(this), resolved);
             toClose.push_back(resolved);
             if (!source || resolved.NodeIsAll(kSearchQueryFlag)) return;
             // Only a row that is an open container closes: once every open one is taken, no row

@@ -209,14 +209,17 @@ TEST_F(ListDisclosure, ALinkToAFolderDisclosesTheFolderUnderItsRowOnce) {
     ClickTriangle(pane, link);
     ASSERT_TRUE(pane.SpinUntil([&] { return Shown(pane, inside); }));
     EXPECT_TRUE(Expanded(pane, link));
-    EXPECT_EQ(outline->parentForItem(ListViewItemForNode(inside)), ListViewItemForNode(link));
+    auto* parent = qo_cast<RVNode>(outline->parentForItem(ListViewItemForNode(inside)));
+    EXPECT_TRUE(parent && TRENode(parent) == link) << "shown under another row";
     EXPECT_TRUE(list->isContainerOpen(other));
-    EXPECT_FALSE(list->nodeCanBeDisclosed(other)) << "the folder's items are shown under the link";
+    EXPECT_TRUE(outline->isExpandable(ListViewItemForNode(link)));
+    EXPECT_FALSE(outline->isExpandable(ListViewItemForNode(other)))
+        << "the folder's items are shown under the link";
     EXPECT_EQ(outline->mirrorMapInconsistency(), "");
-    ClickTriangle(pane, link);
+    UserCollapses(pane, link);
     EXPECT_TRUE(pane.SpinUntil([&] { return !Shown(pane, inside); }));
     EXPECT_FALSE(list->isContainerOpen(other));
-    EXPECT_TRUE(list->nodeCanBeDisclosed(other));
+    EXPECT_TRUE(outline->isExpandable(ListViewItemForNode(other)));
     EXPECT_EQ(outline->mirrorMapInconsistency(), "");
 }
 
