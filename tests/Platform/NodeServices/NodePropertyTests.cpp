@@ -180,8 +180,8 @@ TEST(NodeProperties, ALinkToAFolderShowsAsTheFolder) {
         KFTypeRef object = nullptr;
         if (NodeCopyPropertyAsQOObject(n.get(), code, &object, nullptr, 0) != kNodeNoErr || !object)
             return false;
-        if (auto* pv = qo_cast<PVIcon>(const_cast<QOObject*>(object)))
-            for (const auto& d : pv->decorations())
+        if (object->isKindOfClass(PVIcon::Class()))
+            for (const auto& d : static_cast<const PVIcon*>(object)->decorations())
                 found = found || d->imageType() == "rovan.badge.alias";
         KFRelease(object);
         return found;

@@ -202,6 +202,8 @@ TEST(ToolkitScrollView, ScrollingIntoViewAndNewInsetsKeepToThePartBetweenTheInse
         };
         // The visible top, as a distance from the document's top.
         auto shownTop = [&] { return flipped ? f.origin().y : 400 - (f.origin().y + 100); };
+        f.scroll->scrollToBeginningOfDocument(nullptr); // an unflipped one shows its origin at first
+        ASSERT_EQ(shownTop(), 0);
         f.scroll->setContentInsets({20, 0, 30, 0}); // top, left, bottom, right
         EXPECT_EQ(shownTop(), -20) << "the document's top went under the top inset";
         // A rectangle below the part between the insets comes in above the bottom one.
