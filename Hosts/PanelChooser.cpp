@@ -156,6 +156,15 @@ bool IsFolder(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// Whether the event being handled is Return or Enter pressed (not a click).
+bool ReturnIsPressed() {
+    QOEvent* event = QOApp->currentEvent();
+    if (!event || event->type() != QOEventTypeKeyDown) return false;
+    QOString* keys = event->charactersIgnoringModifiers();
+    const char16_t key = keys && keys->length() == 1 ? keys->characterAtIndex(0) : 0;
+    return key == QOCarriageReturnCharacter || key == QOEnterCharacter || key == u'\n';
+}
+
 } // namespace
 
 std::optional<std::string> PanelSaveNameProblem(std::string_view name) {
@@ -453,6 +462,11 @@ void PanelChooser::ok(QOObject*) {
         return;
     }
     if (!fOptions.directory && items.size() == 1 && items[0].second) return goInto(items[0].first);
+    // With --directory, Return in the list (the button's key) goes into one folder selected, so
+    // that a folder inside it can be chosen; the button itself chooses it.
+    if (fOptions.directory && items.size() == 1 && items[0].second && listHasKeyboardFocus() &&
+        ReturnIsPressed())
+        return goInto(items[0].first);
     if (!selectionIsChoosable(items)) return;
     std::vector<std::string> paths;
     for (const auto& item : items)
@@ -715,6 +729,9 @@ bool PanelChooser::rovanViewOpenSelection(RVRovanView*) {
         return true;
     }
     if (!selectionIsChoosable(items)) return false;
+    // With --directory one folder opened (Return, a double click) is gone into, so that one of
+    // its folders can be chosen; the Open button chooses it.
+    if (fOptions.directory && items.size() == 1) return false;
     std::vector<std::string> paths;
     for (const auto& item : items)
         paths.push_back(item.first);

@@ -245,6 +245,9 @@ using DirFdRef = std::shared_ptr<DirFd>;
 DirFdRef OpenDir(NodeRef folder, OSStatus* status);
 // The descriptor of the folder the node is in (its file-system parent).
 DirFdRef OpenParentDir(NodeRef node, OSStatus* status);
+// Whether the node is a symbolic link that leads (through any chain of links) to a folder: such a
+// link is shown as its folder (its type and icon), while its kind flags stay a link's.
+bool IsLinkToFolder(NodeRef node, const StatData& data);
 // Forgets the descriptor of a folder (it was renamed, retired or changed).
 void ForgetDir(NodeRef folder);
 void ForgetAllDirs();

@@ -50,7 +50,8 @@ std::string IconContentType(const QOString* type) {
 
 QOString* TypeIdentifier(NodeRef node, const StatData& data) {
     if (S_ISDIR(data.mode)) return QOTypeIdentifierForFolder();
-    if (S_ISLNK(data.mode)) return QOTypeIdentifierForSymbolicLink();
+    if (S_ISLNK(data.mode))
+        return IsLinkToFolder(node, data) ? QOTypeIdentifierForFolder() : QOTypeIdentifierForSymbolicLink();
     QOStrong<QOString> name = QOStrong<QOString>::Adopt(CopyDisplayName(node));
     QOString* ext = Extension(name.get());
     if (ext && ext->length()) return QOTypeIdentifierForFilenameExtension(ext);
@@ -108,11 +109,26 @@ OSStatus IconPosition(NodeRef node, OSType code, Value& out) {
     return kNodeNoErr;
 }
 
+// The folder icon with the link badge: a symbolic link to a folder.
+PVIcon* NewLinkedFolderIcon() {
+    QOStrong<PVIcon> folder = QOStrong<PVIcon>::Adopt((new PVIcon)->initWithTypeCode('fldr'));
+    QOStrong<PVIconDecoration> badge =
+        QOStrong<PVIconDecoration>::Adopt((new PVIconDecoration)->initWithImageType("rovan.badge.alias"));
+    PVIcon* badged = folder->iconWithDecorations({badge.get()});
+    return badged ? static_cast<PVIcon*>(badged->retain()) : nullptr;
+}
+
 // The icon of an item (+1): the folder icon, else the icon of its content type.
 OpaqueIconRef* NewIcon(NodeRef node) {
     StatData data;
     if (!IsFileNode(node)) return IconRefCopyForCodes(kIconRefSystemDomain, kIconRefSystemCreator, 'fldr');
     if (GetStat(node, data, true) != kNodeNoErr) return nullptr;
+    if (IsLinkToFolder(node, data)) {
+        PVIcon* linked = NewLinkedFolderIcon();
+        OpaqueIconRef* ref = linked ? (new OpaqueIconRef)->initWithIcon(linked, false) : nullptr;
+        if (linked) linked->release();
+        return ref;
+    }
     if (S_ISDIR(data.mode)) {
         NodePermissions mask = kNodeCanBrowse;
         if (NodeGetPermissions(node, &mask) != kNodeNoErr || (mask & kNodeCanBrowse))
@@ -259,6 +275,8 @@ OSStatus ReadFileProperty(NodeRef node, OSType code, NodeRequestRef request, Nod
         PVIcon* icon = nullptr;
         if (isDir)
             icon = (new PVIcon)->initWithTypeCode('fldr');
+        else if (IsLinkToFolder(node, data))
+            icon = NewLinkedFolderIcon();
         else if (QOString* type = TypeIdentifier(node, data))
             icon = (new PVIcon)->initWithContentType(IconContentType(type).c_str());
         if (!icon) return kNodePropertyNotFoundErr;

@@ -1167,6 +1167,13 @@ QORect QOTableView::Impl::tilingRect() const {
     return QOZeroRect;
 }
 
+QORect QOTableView::Impl::unobscuredRect() const {
+    auto* clip = QOAsKind<QOClipView>(table->superview());
+    if (!clip) return tilingRect();
+    const QORect shown = QOIntersectionRect(clip->insetBounds(), clip->documentRect());
+    return table->convertRect_fromView(shown, clip);
+}
+
 void QOTableView::Impl::scheduleTile() {
     if (tileScheduled) return;
     tileScheduled = true;
@@ -1588,7 +1595,8 @@ void QOTableView::Impl::tile() {
     }
     table->fMakingRowsDepth++;
     QORect floatFrame{};
-    const QOInteger floating = viewBased ? floatingRowFor(visible, &floatFrame) : -1;
+    // The floating group row stands at the top of the part clear of the bars.
+    const QOInteger floating = viewBased ? floatingRowFor(unobscuredRect(), &floatFrame) : -1;
     std::vector<QOInteger> drop;
     for (auto& [row, entry] : rows) {
         const bool wanted =

@@ -300,7 +300,7 @@ void QOTableView::scrollRowToVisible(QOInteger row) {
     QORect r = rectOfRow(row);
     // A floating group row covers the top of the visible area.
     if (fImpl->floatingView && fImpl->floatingRow != row) {
-        QORect visible = fImpl->tilingRect();
+        QORect visible = fImpl->unobscuredRect();
         double cover = fImpl->floatingFrame.size.height;
         if (r.origin.y < visible.origin.y + cover) {
             r.origin.y -= cover;

@@ -155,6 +155,10 @@ struct QOTableView::Impl {
 
     // -- Tiling.
     QORect tilingRect() const;
+    // The part of the tiling rectangle that is not under the bars over the clip view's edges
+    // (its content insets): where the rows show clear of them. Rows are made for the whole
+    // tiling rectangle, since the bars let them show through.
+    QORect unobscuredRect() const;
     void scheduleTile();
     void tile();
     void updateFrameSize();

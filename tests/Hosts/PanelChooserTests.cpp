@@ -674,7 +674,11 @@ TEST_F(PanelChooserWindow, WithDirectoryFilesCannotBeSelectedAndAFolderIsChosen)
     ASSERT_TRUE(SelectWhenListed(fChooser->view(), {fRoot + "/Sub"}, 1));
     fChooser->rovanViewSelectionDidChange(fChooser->view());
     EXPECT_TRUE(fChooser->defaultButton()->isEnabled());
-    EXPECT_TRUE(fChooser->rovanViewOpenSelection(fChooser->view()));
+    // Opening the folder (Return, a double click) leaves it to the view, which goes into it; the
+    // Open button chooses it.
+    EXPECT_FALSE(fChooser->rovanViewOpenSelection(fChooser->view()));
+    EXPECT_EQ(fChooser->outcome(), PanelChooser::Outcome::running);
+    fChooser->ok(nullptr);
     EXPECT_EQ(fChooser->chosenPaths(), std::vector<std::string>{fRoot + "/Sub"});
 }
 

@@ -263,7 +263,9 @@ TEST_F(ListNavigationTest, DisclosureNeedsAnUngroupedNonSearchListAndSetsTheInde
 
 TEST_F(ListNavigationTest, WhichRowsCanBeDisclosed) {
     fDir.symlink("link", fDir / "b");
+    fDir.symlink("file-link", fDir / "a.txt");
     const TRENode link = NodeAt(fDir / "link");
+    const TRENode fileLink = NodeAt(fDir / "file-link");
     const TRENode query = VirtualNode("query", kNodeIsQuery);
     const TRENode cloudLibrary = VirtualNode("library", kNodeIsCloudLibrary | kNodeIsContainer);
     const TRENode virtualAlias = VirtualNode("alias", kNodeIsAlias | kNodeIsContainer);
@@ -282,7 +284,8 @@ TEST_F(ListNavigationTest, WhichRowsCanBeDisclosed) {
         {"a group row", grouped, g1, true},
         {"a folder", flat, b, true},
         {"a file", flat, a, false},
-        {"a link to a folder", flat, link, false},
+        {"a link to a folder (it discloses the folder)", flat, link, true},
+        {"a link to a file", flat, fileLink, false},
         {"an alias", flat, virtualAlias, false},
         {"a search query in a plain list", flat, query, true},
         {"a search query in a grouped list", grouped, query, false},

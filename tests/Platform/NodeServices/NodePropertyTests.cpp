@@ -1,6 +1,8 @@
 // Properties at the library level on real files: what stat data, the type registry and the store
 // answer; stored properties in extended attributes (read back by other tools) and in the per-user
 // store where a file system refuses them; permissions; folder sizes computed in the background.
+#include "Platform/Graphics/IconRef.h"
+#include "Platform/Graphics/PVIcon.h"
 #include "Platform/NodeServices/NSInternal.h"
 #include "Platform/NodeServices/NodeServices.h"
 #include "Platform/Object/QOArray.h"
@@ -150,6 +152,58 @@ TEST(NodeProperties, ValuesFromTheFileSystem) {
     EXPECT_EQ(types[2]->utf8(), QOTypeIdentifierForFolder()->utf8());
     for (KFStringRef t : types)
         if (t) t->release();
+}
+
+// A symbolic link to a folder (through a chain of links too) is shown as its folder: the folder's
+// type and kind, the folder icon with the link badge; its kind flags stay a link's, so that nothing
+// takes it for a folder to list or delete through. A link to a file, and a broken one, stay links.
+TEST(NodeProperties, ALinkToAFolderShowsAsTheFolder) {
+    rovantest::TempDir dir;
+    dir.file("folder/inside.txt", "in");
+    dir.file("notes.txt", "n");
+    dir.symlink("to-folder", "folder");
+    dir.symlink("to-link", "to-folder");
+    dir.symlink("to-file", "notes.txt");
+    dir.symlink("broken", "missing");
+    auto badged = [](const Node& n, OSType code) {
+        bool found = false;
+        if (code == kNodePropertyIcon) {
+            IconRef icon = nullptr;
+            if (NodeGetPropertyAsIconRef(n.get(), code, &icon, nullptr, 0) != kNodeNoErr || !icon)
+                return false;
+            if (PVIcon* pv = icon->icon())
+                for (const auto& d : pv->decorations())
+                    found = found || d->imageType() == "rovan.badge.alias";
+            IconRefRelease(icon);
+            return found;
+        }
+        KFTypeRef object = nullptr;
+        if (NodeCopyPropertyAsQOObject(n.get(), code, &object, nullptr, 0) != kNodeNoErr || !object)
+            return false;
+        if (object->isKindOfClass(PVIcon::Class()))
+            for (const auto& d : static_cast<const PVIcon*>(object)->decorations())
+                found = found || d->imageType() == "rovan.badge.alias";
+        KFRelease(object);
+        return found;
+    };
+    const std::string folderType = QOTypeIdentifierForFolder()->utf8();
+    const std::string linkType = QOTypeIdentifierForSymbolicLink()->utf8();
+    const struct {
+        const char* name;
+        bool asFolder;
+    } cases[] = {{"to-folder", true}, {"to-link", true}, {"to-file", false}, {"broken", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Node link = FromPath(dir / c.name);
+        EXPECT_EQ(StringProperty(link, kNodePropertyTypeIdentifier), c.asFolder ? folderType : linkType);
+        EXPECT_EQ(
+            StringProperty(link, kNodePropertyKindText),
+            QOTypeDescription(c.asFolder ? QOTypeIdentifierForFolder() : QOTypeIdentifierForSymbolicLink())
+                ->utf8());
+        EXPECT_EQ(badged(link, kNodePropertyIcon), c.asFolder);
+        EXPECT_EQ(badged(link, kNodePropertyIconServicesIcon), c.asFolder);
+        EXPECT_EQ(Kinds(link, kNodeIsSymLink | kNodeIsContainer | kNodeIsFolder), kNodeIsSymLink);
+    }
 }
 
 // The bulk names answer each node as a read of it alone does, across the runs the bulk read takes
