@@ -700,7 +700,9 @@ OSStatus NodeGetPropertiesAsKFAbsoluteTimes(const NodeRef* nodes, size_t count, 
     if ((!nodes || !outValues) && count) return kNodeParamErr;
     OSStatus first = kNodeNoErr;
     for (size_t i = 0; i < count; ++i) {
-        outValues[i] = 0;
+        // A node without the date gets the zero of a date record (1904), as a read of one node
+        // into a cleared record answers, not 2001.
+        outValues[i] = -kQOUTCDateTimeToAbsoluteTimeOffset;
         OSStatus s = NodeGetPropertyAsKFAbsoluteTime(nodes[i], code, &outValues[i], nullptr, 0);
         if (s && !first) first = s;
     }

@@ -143,7 +143,7 @@ TEST(NodeProperties, ValuesFromTheFileSystem) {
     EXPECT_EQ(NodeGetPropertiesAsKFAbsoluteTimes(nodes, 3, kNodePropertyModificationDate, times),
               kNodeInvalidNodeErr);
     EXPECT_EQ(times[0], modified);
-    EXPECT_EQ(times[1], 0);
+    EXPECT_EQ(times[1], -kQOUTCDateTimeToAbsoluteTimeOffset); // the zero of a date record (1904)
     KFStringRef types[3];
     NodeCopyPropertiesAsKFStrings(nodes, 3, kNodePropertyTypeIdentifier, types);
     EXPECT_EQ(types[1], nullptr);
