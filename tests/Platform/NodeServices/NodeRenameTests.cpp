@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -146,12 +147,26 @@ TEST(NodeRename, AnItemOfTheNewNameIsNeverReplaced) {
     Recorder recorder;
     ASSERT_EQ(recorder.Register(folder, kNodeNotifyChildren), kNodeNoErr);
 
-    // A file of the name, and an empty folder of the name (which a plain rename of a folder
-    // would replace).
-    EXPECT_EQ(RenameTo(a, "taken"), kNodeDuplicateNameErr);
-    EXPECT_EQ(RenameTo(shelf, "empty"), kNodeDuplicateNameErr);
+    // Another link of the item's own inode is another item of the name: a plain rename onto it
+    // would do nothing and report success.
+    ASSERT_EQ(link((dir / "a").c_str(), (dir / "a-link").c_str()), 0);
+    const struct {
+        const char* what;
+        const Node& item;
+        const char* name;
+    } takenNames[] = {
+        {"a file of the name", a, "taken"},
+        {"an empty folder of the name (a plain rename of a folder replaces it)", shelf, "empty"},
+        {"a hard link of the same file", a, "a-link"},
+    };
+    for (const auto& c : takenNames) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(RenameTo(c.item, c.name), kNodeDuplicateNameErr);
+    }
     EXPECT_TRUE(fs::exists(dir / "shelf/keep"));
     EXPECT_TRUE(fs::is_directory(dir / "empty"));
+    EXPECT_EQ(rovantest::InodeOf(dir / "a-link"), rovantest::InodeOf(dir / "a"));
+    ASSERT_EQ(unlink((dir / "a-link").c_str()), 0);
 
     // Where the file system refuses the no-replace flag the rename fails, with a sibling of the
     // name or without one, and nothing falls back to a rename that could replace.
