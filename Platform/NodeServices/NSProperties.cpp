@@ -324,8 +324,10 @@ bool NameFindsTheItemItself(int dirFd, const std::string& name, const StatData& 
 // call here that reaches the file system.
 OSStatus Rename(NodeRef node, const std::string& name) {
     gRenameReachedFileSystem.fetch_add(1);
+    // The item is looked at again on its folder's descriptor, however recently it was read: one
+    // replaced on disk since is another item, and its node answers that it is gone.
     StatData data;
-    if (OSStatus s = GetStat(node, data)) return s;
+    if (OSStatus s = RefreshStat(node, &data)) return s;
     const std::string old = RawName(node);
     if (old == name) return kNodeNoErr;
     OSStatus status = kNodeNoErr;

@@ -187,4 +187,43 @@ TEST(NodeRename, AnItemOfTheNewNameIsNeverReplaced) {
     EXPECT_FALSE(recorder.has(kNodeEventChildChanged, folder.get(), a.get(), kNodePropertyName));
 }
 
+// The item is what the node stands for, not its path: an item replaced on disk after the node last
+// read it (here while the event source leaves the kernel's records unread, so the node's data stay
+// trusted) is not renamed, and the node answers that it is gone.
+TEST(NodeRename, AnItemReplacedOnDiskIsNotRenamedInItsPlace) {
+    const struct {
+        const char* what;
+        void (*replace)(const rovantest::TempDir& dir);
+    } cases[] = {
+        {"deleted and made again",
+         [](const rovantest::TempDir& dir) {
+             fs::remove(dir / "item");
+             dir.file("item", "new");
+         }},
+        {"another file moved over it",
+         [](const rovantest::TempDir& dir) {
+             dir.file("other", "new");
+             fs::rename(dir / "other", dir / "item");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        rovantest::TempDir dir;
+        dir.file("item", "old");
+        Node folder = FromPath(dir.path());
+        Recorder recorder;
+        ASSERT_EQ(recorder.Register(folder, kNodeNotifyChildren), kNodeNoErr);
+        ns::SetHoldingRecordsForTesting(true);
+        Node item = FromPath(dir / "item");
+        ASSERT_EQ(NodeValidate(item.get()), kNodeNoErr);
+        c.replace(dir);
+        const OSStatus status = RenameTo(item, "renamed");
+        ns::SetHoldingRecordsForTesting(false);
+        EXPECT_EQ(status, kNodeNotFoundErr);
+        EXPECT_EQ(rovantest::FolderListing(dir.path()), std::set<std::string>{"item"});
+        EXPECT_EQ(rovantest::FileContents(dir / "item"), "new");
+        EXPECT_EQ(NodeValidate(item.get()), kNodeNotFoundErr);
+    }
+}
+
 } // namespace
