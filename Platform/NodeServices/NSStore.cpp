@@ -1,7 +1,8 @@
 // Stored properties: what the file system cannot hold natively is kept in extended attributes
 // of the item (user.rovan.*, and the freedesktop user.xdg.* names other programs read), or, where
 // the file system refuses them (no user attributes, read-only, another user's item), in a
-// per-user SQLite database under $XDG_DATA_HOME/rovan/.
+// per-user SQLite database under $XDG_DATA_HOME/rovan/, whose rows name their item by its path
+// and its identity (inode number and birth time).
 #include "Platform/NodeServices/NSInternal.h"
 #include "Platform/Object/QOArray.h"
 #include "Platform/Object/QOData.h"
@@ -99,6 +100,32 @@ std::string DataHome() {
     return "/tmp";
 }
 
+// Whether the table has the column of its items' birth times.
+bool HasBirthColumn(sqlite3* db) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA table_info(properties)", -1, &st, nullptr) != SQLITE_OK) return false;
+    bool found = false;
+    while (!found && sqlite3_step(st) == SQLITE_ROW) {
+        const unsigned char* name = sqlite3_column_text(st, 1);
+        found = name && std::strcmp(reinterpret_cast<const char*>(name), "birth") == 0;
+    }
+    sqlite3_finalize(st);
+    return found;
+}
+
+// The table, made when missing. A table of the earlier form (rows by path and inode number alone)
+// gets the birth-time column, null in its rows until a read finds their item.
+bool PrepareSchema(sqlite3* db) {
+    const char* schema =
+        "CREATE TABLE IF NOT EXISTS properties (path BLOB NOT NULL, code INTEGER NOT NULL, "
+        "ino INTEGER NOT NULL, value BLOB NOT NULL, birth INTEGER, PRIMARY KEY (path, code))";
+    if (sqlite3_exec(db, schema, nullptr, nullptr, nullptr) != SQLITE_OK) return false;
+    if (HasBirthColumn(db)) return true;
+    // Another process may add it at the same time.
+    sqlite3_exec(db, "ALTER TABLE properties ADD COLUMN birth INTEGER", nullptr, nullptr, nullptr);
+    return HasBirthColumn(db);
+}
+
 // Opens the database (under the lock); `create` makes the file when it is missing.
 sqlite3* OpenLocked(Database& d, bool create) {
     const std::string path = StorePath();
@@ -118,9 +145,7 @@ sqlite3* OpenLocked(Database& d, bool create) {
         return nullptr;
     }
     sqlite3_busy_timeout(db, 2000);
-    const char* schema = "CREATE TABLE IF NOT EXISTS properties (path BLOB NOT NULL, code INTEGER NOT NULL, "
-                         "ino INTEGER NOT NULL, value BLOB NOT NULL, PRIMARY KEY (path, code))";
-    if (sqlite3_exec(db, schema, nullptr, nullptr, nullptr) != SQLITE_OK) {
+    if (!PrepareSchema(db)) {
         sqlite3_close(db);
         return nullptr;
     }
@@ -137,36 +162,64 @@ struct Statement {
     explicit operator bool() const { return s != nullptr; }
 };
 
-OSStatus DatabaseRead(const std::string& path, uint64_t ino, OSType code, std::string& out) {
+// What a row of the store names its item by, besides its path.
+struct Identity {
+    uint64_t ino = 0;
+    uint64_t birth = 0; // ns; 0 where the file system keeps no birth times
+};
+
+Identity IdentityOf(const StatData& data) {
+    return {data.ino, data.birth()};
+}
+
+OSStatus DatabaseRead(const std::string& path, const Identity& item, OSType code, std::string& out) {
     Database& d = TheDatabase();
     std::lock_guard lock(d.lock);
     sqlite3* db = OpenLocked(d, false);
     if (!db) return kNodePropertyNotFoundErr;
-    Statement st(db, "SELECT value, ino FROM properties WHERE path = ?1 AND code = ?2");
+    Statement st(db, "SELECT value, ino, birth FROM properties WHERE path = ?1 AND code = ?2");
     if (!st) return kNodeIOErr;
     sqlite3_bind_blob(st.s, 1, path.data(), int(path.size()), SQLITE_TRANSIENT);
     sqlite3_bind_int64(st.s, 2, code);
     if (sqlite3_step(st.s) != SQLITE_ROW) return kNodePropertyNotFoundErr;
-    // A value stored for an earlier item of the same path is not this item's.
-    if (uint64_t(sqlite3_column_int64(st.s, 1)) != ino) return kNodePropertyNotFoundErr;
+    // A value stored for an earlier item of the same path is not this item's, even when the file
+    // system gave the earlier item's inode number to this one.
+    if (uint64_t(sqlite3_column_int64(st.s, 1)) != item.ino) return kNodePropertyNotFoundErr;
+    const bool earlierForm = sqlite3_column_type(st.s, 2) == SQLITE_NULL;
+    const uint64_t birth = uint64_t(sqlite3_column_int64(st.s, 2));
+    if (!earlierForm && birth && item.birth && birth != item.birth) return kNodePropertyNotFoundErr;
     const void* bytes = sqlite3_column_blob(st.s, 0);
     out.assign(static_cast<const char*>(bytes), size_t(sqlite3_column_bytes(st.s, 0)));
+    sqlite3_reset(st.s);
+    if (earlierForm) {
+        // A row of the earlier form, found with its item: it takes the item's birth time, with the
+        // other rows of the earlier form of that item.
+        Statement claim(db,
+                        "UPDATE properties SET birth = ?3 WHERE path = ?1 AND ino = ?2 AND birth IS NULL");
+        if (claim) {
+            sqlite3_bind_blob(claim.s, 1, path.data(), int(path.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_int64(claim.s, 2, int64_t(item.ino));
+            sqlite3_bind_int64(claim.s, 3, int64_t(item.birth));
+            sqlite3_step(claim.s);
+        }
+    }
     return kNodeNoErr;
 }
 
-OSStatus DatabaseWrite(const std::string& path, uint64_t ino, OSType code, const std::string* value) {
+OSStatus DatabaseWrite(const std::string& path, const Identity& item, OSType code, const std::string* value) {
     Database& d = TheDatabase();
     std::lock_guard lock(d.lock);
     sqlite3* db = OpenLocked(d, value != nullptr);
     if (!db) return value ? kNodeIOErr : kNodeNoErr;
     if (value) {
-        Statement st(db,
-                     "INSERT OR REPLACE INTO properties (path, code, ino, value) VALUES (?1, ?2, ?3, ?4)");
+        Statement st(db, "INSERT OR REPLACE INTO properties (path, code, ino, birth, value) "
+                         "VALUES (?1, ?2, ?3, ?4, ?5)");
         if (!st) return kNodeIOErr;
         sqlite3_bind_blob(st.s, 1, path.data(), int(path.size()), SQLITE_TRANSIENT);
         sqlite3_bind_int64(st.s, 2, code);
-        sqlite3_bind_int64(st.s, 3, int64_t(ino));
-        sqlite3_bind_blob(st.s, 4, value->data(), int(value->size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int64(st.s, 3, int64_t(item.ino));
+        sqlite3_bind_int64(st.s, 4, int64_t(item.birth));
+        sqlite3_bind_blob(st.s, 5, value->data(), int(value->size()), SQLITE_TRANSIENT);
         return sqlite3_step(st.s) == SQLITE_DONE ? kNodeNoErr : kNodeIOErr;
     }
     Statement st(db, "DELETE FROM properties WHERE path = ?1 AND code = ?2");
@@ -226,7 +279,7 @@ OSStatus StoreRead(NodeRef node, OSType code, std::string& out) {
         }
         if (errno != ENODATA && !ReadRefused(errno)) return StatusFromErrno(errno);
     }
-    return DatabaseRead(AbsolutePath(node), data.ino, code, out);
+    return DatabaseRead(AbsolutePath(node), IdentityOf(data), code, out);
 }
 
 OSStatus StoreWrite(NodeRef node, OSType code, const std::string* value) {
@@ -250,11 +303,11 @@ OSStatus StoreWrite(NodeRef node, OSType code, const std::string* value) {
     }
     if (inAttribute) {
         // The attribute holds it now; an older copy in the database would only mislead.
-        DatabaseWrite(path, data.ino, code, nullptr);
+        DatabaseWrite(path, IdentityOf(data), code, nullptr);
         RefreshStat(node, nullptr, StatStore::kReporter);
         return kNodeNoErr;
     }
-    return DatabaseWrite(path, data.ino, code, value);
+    return DatabaseWrite(path, IdentityOf(data), code, value);
 }
 
 void StoreRename(const std::string& oldPath, const std::string& newPath) {
@@ -262,7 +315,9 @@ void StoreRename(const std::string& oldPath, const std::string& newPath) {
     std::lock_guard lock(d.lock);
     sqlite3* db = OpenLocked(d, false);
     if (!db) return;
-    Statement st(db, "UPDATE properties SET path = CAST(?2 || substr(path, ?3) AS BLOB) "
+    // Rows already under the new path are those of items no longer there: the moved rows replace
+    // them.
+    Statement st(db, "UPDATE OR REPLACE properties SET path = CAST(?2 || substr(path, ?3) AS BLOB) "
                      "WHERE path = ?1 OR substr(path, 1, ?4) = ?5");
     if (!st) return;
     const std::string prefix = oldPath + "/";
