@@ -7,10 +7,12 @@
 #include "Platform/Object/QOArray.h"
 #include "Platform/Object/QOData.h"
 #include "Platform/Object/QODictionary.h"
+#include "Platform/Object/QOLog.h"
 #include "Platform/Object/QOPropertyList.h"
 #include "Platform/Object/QOString.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -94,10 +96,45 @@ Database& TheDatabase() {
     return *d;
 }
 
+QOLogRef StoreLog() {
+    static QOLogRef const sLog = QOLogCreate("com.meridane.RovanKit", "NodeServices");
+    return sLog;
+}
+
+// The user's home folder from the password database ("" when it has none).
+std::string HomeFromPasswordDatabase() {
+    long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size > 0 ? size_t(size) : 16384);
+    passwd entry;
+    passwd* found = nullptr;
+    while (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == ERANGE &&
+           buffer.size() < (1u << 20))
+        buffer.resize(buffer.size() * 2);
+    if (!found || !entry.pw_dir || entry.pw_dir[0] != '/') return {};
+    std::string home = entry.pw_dir;
+    while (!home.empty() && home.back() == '/')
+        home.pop_back();
+    return home.empty() ? "/" : home;
+}
+
+// $XDG_DATA_HOME, else the home folder's .local/share: the home of the environment, else the one
+// of the password database ("" when there is none at all).
 std::string DataHome() {
     if (const char* d = getenv("XDG_DATA_HOME"); d && *d == '/') return d;
     if (const char* h = getenv("HOME"); h && *h) return std::string(h) + "/.local/share";
-    return "/tmp";
+    const std::string home = HomeFromPasswordDatabase();
+    if (home.empty()) return {};
+    return (home == "/" ? "" : home) + "/.local/share";
+}
+
+// Why the folder of the store file cannot hold the user's store (empty when it can): it must be a
+// folder of the user's own, not one another user made first (a shared temporary folder).
+std::string RefusedFolder(const std::string& folder) {
+    struct stat st;
+    if (lstat(folder.c_str(), &st) != 0) return {};
+    if (!S_ISDIR(st.st_mode)) return "it is not a folder";
+    if (st.st_uid != geteuid()) return "it belongs to another user";
+    return {};
 }
 
 // Whether the table has the column of its items' birth times.
@@ -126,7 +163,9 @@ bool PrepareSchema(sqlite3* db) {
     return HasBirthColumn(db);
 }
 
-// Opens the database (under the lock); `create` makes the file when it is missing.
+// Opens the database (under the lock); `create` makes the file when it is missing. Where the user
+// has no home, or the store's folder is not the user's own, the store is kept in memory and not
+// saved (said once in the log, each time it is opened so).
 sqlite3* OpenLocked(Database& d, bool create) {
     const std::string path = StorePath();
     if (d.db && d.openedPath == path) return d.db;
@@ -134,12 +173,24 @@ sqlite3* OpenLocked(Database& d, bool create) {
         sqlite3_close(d.db);
         d.db = nullptr;
     }
-    if (!create && access(path.c_str(), F_OK) != 0) return nullptr;
-    const std::string dir = path.substr(0, path.rfind('/'));
-    mkdir(DataHome().c_str(), 0700);
-    mkdir(dir.c_str(), 0700);
+    std::string refusal;
+    const std::string dir = path.empty() ? std::string() : path.substr(0, path.rfind('/'));
+    if (path.empty()) {
+        if (!create) return nullptr;
+        refusal = "the user has no home folder";
+    } else {
+        if (!create && access(path.c_str(), F_OK) != 0) return nullptr;
+        mkdir(DataHome().c_str(), 0700);
+        mkdir(dir.c_str(), 0700);
+        if (std::string why = RefusedFolder(dir); !why.empty())
+            refusal = "the folder " + dir + " is not used for it: " + why;
+    }
+    if (!refusal.empty())
+        QOLogError(StoreLog(),
+                   "The per-user store of node properties is kept in memory, not saved: " + refusal);
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+    if (sqlite3_open_v2(refusal.empty() ? path.c_str() : ":memory:", &db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                         nullptr) != SQLITE_OK) {
         sqlite3_close(db);
         return nullptr;
@@ -232,7 +283,8 @@ OSStatus DatabaseWrite(const std::string& path, const Identity& item, OSType cod
 } // namespace
 
 std::string StorePath() {
-    return DataHome() + "/rovan/node-properties.sqlite3";
+    const std::string home = DataHome();
+    return home.empty() ? std::string() : home + "/rovan/node-properties.sqlite3";
 }
 
 void CloseStore() {

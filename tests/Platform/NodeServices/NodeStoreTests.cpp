@@ -1,20 +1,25 @@
 // The per-user store, where the file system refuses extended attributes (here refused on purpose,
 // as on a read-only mount or for another user's items): a row is its item's (inode and birth
 // time), not its path's; rows a rename lands on and rows of items gone are not read as the item's;
-// a store of the earlier form opens with what is still valid.
+// a store of the earlier form opens with what is still valid; where the store lives when the
+// environment names no home, and a store folder of another user is not used.
 #include "Platform/NodeServices/NSInternal.h"
 #include "Platform/NodeServices/NodeServices.h"
+#include "Platform/Object/QOLog.h"
 #include "tests/Platform/NodeServices/NodeTestSupport.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <pwd.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <mutex>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 using namespace nstest;
@@ -177,6 +182,46 @@ TEST_F(NodeStore, AStoreOfTheEarlierFormOpensWithWhatIsStillValid) {
     EXPECT_EQ(Label(FromPath(dir / "kept")), 6);
     EXPECT_EQ(Label(FromPath(dir / "stale")), 1);
     EXPECT_EQ(Label(FromPath(dir / "away")), 3);
+}
+
+// Without XDG_DATA_HOME or HOME (both empty counts as unset) the store belongs in the user's home
+// from the password database, never in a folder every user can write to.
+TEST_F(NodeStore, WithoutAHomeInTheEnvironmentTheStoreIsInTheUsersHome) {
+    const passwd* user = getpwuid(getuid());
+    if (!user || !user->pw_dir || user->pw_dir[0] != '/') GTEST_SKIP() << "no home in the password database";
+    const std::string home = user->pw_dir;
+    rovantest::ScopedEnv env{{"XDG_DATA_HOME", ""}, {"HOME", ""}};
+    EXPECT_EQ(ns::StorePath(), (home == "/" ? "" : home) + "/.local/share/rovan/node-properties.sqlite3");
+}
+
+// A store folder that another user made first is not used: a clear log line names it, and the
+// values are kept in memory, not saved.
+TEST_F(NodeStore, AStoreFolderOfAnotherUserIsNotUsed) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root can give a folder to another user here";
+    rovantest::TempDir data;
+    const fs::path folder = data / "rovan";
+    fs::create_directories(folder);
+    ASSERT_EQ(chown(folder.c_str(), 65534, 65534), 0);
+    rovantest::ScopedEnv env{{"XDG_DATA_HOME", data.path().string()}};
+    ns::CloseStore();
+    std::mutex lock;
+    std::vector<std::string> lines;
+    QOLogSetSinkForTesting([&](const QOLogRecord& r) {
+        std::lock_guard guard(lock);
+        lines.push_back(r.message);
+    });
+    rovantest::TempDir dir;
+    dir.file("item", "x");
+    const OSStatus written = SetLabel(FromPath(dir / "item"), 2);
+    const int16_t read = Label(FromPath(dir / "item"));
+    QOLogSetSinkForTesting({});
+    EXPECT_EQ(written, kNodeNoErr);
+    EXPECT_EQ(read, 2);
+    EXPECT_FALSE(fs::exists(folder / "node-properties.sqlite3"));
+    bool named = false;
+    for (const std::string& line : lines)
+        named = named || line.find(folder.string()) != std::string::npos;
+    EXPECT_TRUE(named) << "no log line names the folder";
 }
 
 } // namespace
