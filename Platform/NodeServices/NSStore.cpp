@@ -386,17 +386,18 @@ void StoreRename(const std::string& oldPath, const std::string& newPath) {
 
 std::string JoinTagNames(const std::vector<std::string>& names) {
     std::string text;
-    for (size_t i = 0; i < names.size(); ++i) {
-        if (i) text += ',';
-        for (char c : names[i]) {
-            if (c == ',' || c == '\\') text += '\\';
-            text += c;
-        }
+    for (const std::string& name : names) {
+        if (name.find(',') != std::string::npos) continue;
+        if (!text.empty()) text += ',';
+        text += name;
     }
     return text;
 }
 
-std::vector<std::string> SplitTagNames(std::string_view text) {
+namespace {
+
+// The names of a list in the earlier form of this layer's writes: "," and "\" escaped by "\".
+std::vector<std::string> SplitEscapedTagNames(std::string_view text) {
     std::vector<std::string> names;
     std::string current;
     for (size_t i = 0; i < text.size(); ++i) {
@@ -412,6 +413,56 @@ std::vector<std::string> SplitTagNames(std::string_view text) {
     }
     if (!current.empty()) names.push_back(current);
     return names;
+}
+
+} // namespace
+
+std::vector<std::string> SplitTagNames(std::string_view text, const std::vector<std::string>& ownNames) {
+    std::vector<std::string> names;
+    for (size_t from = 0; from <= text.size();) {
+        size_t comma = text.find(',', from);
+        if (comma == std::string_view::npos) comma = text.size();
+        if (comma > from) names.emplace_back(text.substr(from, comma - from));
+        from = comma + 1;
+    }
+    // Written by this layer in the earlier form beside the same tags: read as it was meant.
+    if (!ownNames.empty() && text.find('\\') != std::string_view::npos) {
+        std::vector<std::string> earlier = SplitEscapedTagNames(text);
+        if (earlier != names && earlier == ownNames) return earlier;
+    }
+    return names;
+}
+
+std::vector<TagSlot> MergeTagNames(const std::vector<std::string>& listed,
+                                   const std::vector<std::string>& own) {
+    std::vector<TagSlot> result;
+    result.reserve(listed.size());
+    std::vector<bool> used(own.size(), false);
+    for (const std::string& name : listed) {
+        int index = -1;
+        for (size_t i = 0; i < own.size(); ++i)
+            if (!used[i] && own[i] == name) {
+                used[i] = true;
+                index = int(i);
+                break;
+            }
+        result.push_back({name, index});
+    }
+    // A tag the list cannot hold goes after the nearest tag before it that is there (first when
+    // none is), so that tags read, written and read again keep their order.
+    for (size_t i = 0; i < own.size(); ++i) {
+        if (used[i] || own[i].find(',') == std::string::npos) continue;
+        size_t at = 0;
+        for (size_t k = i; k-- > 0;) {
+            if (!used[k]) continue;
+            for (size_t r = 0; r < result.size(); ++r)
+                if (result[r].own == int(k)) at = r + 1;
+            break;
+        }
+        result.insert(result.begin() + long(at), TagSlot{own[i], int(i)});
+        used[i] = true;
+    }
+    return result;
 }
 
 namespace {
@@ -445,23 +496,18 @@ OSStatus ReadTags(NodeRef node, KFArrayRef* out) {
     }
     QOMutableArray* result = QOMutableArray::newMutableArray();
     // The freedesktop name list says which tags the item has (other programs edit it); our own
-    // dictionaries add the colours and other attributes of those tags.
+    // dictionaries add the colours and other attributes of those tags, and the tags whose names
+    // the list cannot hold (a comma).
     if (xdgStatus == kNodeNoErr) {
-        std::vector<bool> used(stored ? stored->count() : 0, false);
-        for (const std::string& name : SplitTagNames(xdgBytes)) {
-            QOObject* tag = nullptr;
-            for (QOUInteger i = 0; stored && i < stored->count(); ++i) {
-                if (!used[i] && TagName(stored->objectAtIndex(i)) == name) {
-                    used[i] = true;
-                    tag = stored->objectAtIndex(i);
-                    break;
-                }
-            }
-            if (tag) {
-                result->addObject(tag);
+        std::vector<std::string> own;
+        for (QOUInteger i = 0; stored && i < stored->count(); ++i)
+            own.push_back(TagName(stored->objectAtIndex(i)));
+        for (const TagSlot& slot : MergeTagNames(SplitTagNames(xdgBytes, own), own)) {
+            if (slot.own >= 0) {
+                result->addObject(stored->objectAtIndex(QOUInteger(slot.own)));
                 continue;
             }
-            QOString* text = QOString::newWithUTF8(name.data(), name.size());
+            QOString* text = QOString::newWithUTF8(slot.name.data(), slot.name.size());
             if (!text) continue;
             result->addObject(QODictionary::dictionaryWithObject_forKey(text, kRovanTagNameKey));
             text->release();
