@@ -219,6 +219,9 @@ std::string AbsolutePath(NodeRef node);
 // to the parent, symbolic links before the last component followed (at most 40). `escaped`
 // takes each component also in its escaped form. Sets *status on failure.
 NodeRef CopyNodeForPath(std::string_view path, bool escaped, OSStatus* status);
+// The path bytes of a file URL, percent escapes decoded; nothing for other URLs, a host other
+// than "localhost", a malformed escape or an escaped NUL.
+std::optional<std::string> PathBytesOfURL(KFURLRef url);
 // The child looked up by name text (the text's bytes, or the bytes it is the escaped form of).
 NodeRef CopyChildForText(NodeRef parent, const QOString* name, OSStatus* status);
 // The child by bytes: stats it and answers it (retained), or null with *status.
