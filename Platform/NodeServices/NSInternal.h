@@ -219,6 +219,9 @@ std::string AbsolutePath(NodeRef node);
 // to the parent, symbolic links before the last component followed (at most 40). `escaped`
 // takes each component also in its escaped form. Sets *status on failure.
 NodeRef CopyNodeForPath(std::string_view path, bool escaped, OSStatus* status);
+// The path bytes of a file URL, percent escapes decoded; nothing for other URLs, a host other
+// than "localhost", a malformed escape or an escaped NUL.
+std::optional<std::string> PathBytesOfURL(KFURLRef url);
 // The child looked up by name text (the text's bytes, or the bytes it is the escaped form of).
 NodeRef CopyChildForText(NodeRef parent, const QOString* name, OSStatus* status);
 // The child by bytes: stats it and answers it (retained), or null with *status.
@@ -580,9 +583,23 @@ void StoreRename(const std::string& oldPath, const std::string& newPath);
 // Tags: the tag dictionaries (+1, never null on success) and their writer.
 OSStatus ReadTags(NodeRef node, KFArrayRef* out);
 OSStatus WriteTags(NodeRef node, KFArrayRef tags);
-// The user.xdg.tags text of tag names, and back (a "," or "\" in a name is escaped with "\").
+// The user.xdg.tags text of tag names as other programs read it: the names comma-separated as they
+// are, without the names that hold a comma (those are kept in user.rovan.tags alone).
 std::string JoinTagNames(const std::vector<std::string>& names);
-std::vector<std::string> SplitTagNames(std::string_view text);
+// The names of a user.xdg.tags text, empty ones left out. `ownNames` are the names of the item's
+// user.rovan.tags: a text that reads as exactly those in the earlier form of this layer's writes
+// ("," and "\" escaped by "\") is read in that form, any other as a plain list.
+std::vector<std::string> SplitTagNames(std::string_view text, const std::vector<std::string>& ownNames = {});
+// The tags of an item from the names of its user.xdg.tags (`listed`) and of its user.rovan.tags
+// (`own`): each listed name in its order, with the index of the first own tag of that name not
+// taken yet (-1 when there is none); then each own tag whose name holds a comma, which the list
+// cannot hold, after the nearest own tag before it that is there (first when none is).
+struct TagSlot {
+    std::string name;
+    int own;
+};
+std::vector<TagSlot> MergeTagNames(const std::vector<std::string>& listed,
+                                   const std::vector<std::string>& own);
 // The per-user database file (tests check it).
 std::string StorePath();
 void CloseStore();

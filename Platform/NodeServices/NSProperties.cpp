@@ -8,6 +8,7 @@
 #include "Platform/Object/QOString.h"
 #include "Platform/Types/QOTypeRegistry.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -315,12 +316,36 @@ OSStatus ReadVirtualProperty(NodeRef node, OSType code, Value& out) {
     return kNodeNoErr;
 }
 
+// Whether `name`, which finds an item of the same inode as the one being renamed (`found`), is
+// that item's own name on a file system that ignores case, rather than another hard link of its
+// inode under another name: a directory has no other links, a file with one link has none, and
+// otherwise the folder's listing holds an entry of exactly these bytes only for another link.
+bool NameFindsTheItemItself(int dirFd, const std::string& name, const StatData& found) {
+    if (S_ISDIR(found.mode) || found.nlink <= 1) return true;
+    const int fd = openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* listing = fd >= 0 ? fdopendir(fd) : nullptr;
+    if (!listing) {
+        if (fd >= 0) close(fd);
+        return false;
+    }
+    bool itself = true;
+    while (const dirent* e = readdir(listing))
+        if (name == e->d_name) {
+            itself = false;
+            break;
+        }
+    closedir(listing);
+    return itself;
+}
+
 // Renames the item (a file node, not "/") to a name already checked by ValidNewName. The first
 // call here that reaches the file system.
 OSStatus Rename(NodeRef node, const std::string& name) {
     gRenameReachedFileSystem.fetch_add(1);
+    // The item is looked at again on its folder's descriptor, however recently it was read: one
+    // replaced on disk since is another item, and its node answers that it is gone.
     StatData data;
-    if (OSStatus s = GetStat(node, data)) return s;
+    if (OSStatus s = RefreshStat(node, &data)) return s;
     const std::string old = RawName(node);
     if (old == name) return kNodeNoErr;
     OSStatus status = kNodeNoErr;
@@ -337,10 +362,12 @@ OSStatus Rename(NodeRef node, const std::string& name) {
     int r = gRenameRefused ? (errno = EINVAL, -1)
                            : renameat2(dir->fd(), old.c_str(), dir->fd(), name.c_str(), RENAME_NOREPLACE);
     if (r != 0 && errno == EEXIST) {
-        // A file system that ignores case finds the item itself under its new spelling.
+        // A file system that ignores case finds the item itself under its new spelling. Another
+        // link of its inode is another item of the name (a plain rename onto it does nothing).
         StatData other;
         if (StatAt(dir->fd(), name.c_str(), other) == 0 && other.ino == data.ino &&
-            other.devMajor == data.devMajor && other.devMinor == data.devMinor && !gRenameRefused)
+            other.devMajor == data.devMajor && other.devMinor == data.devMinor && !gRenameRefused &&
+            NameFindsTheItemItself(dir->fd(), name, other))
             r = renameat(dir->fd(), old.c_str(), dir->fd(), name.c_str());
         else
             errno = EEXIST;
@@ -718,7 +745,9 @@ OSStatus NodeGetPropertiesAsKFAbsoluteTimes(const NodeRef* nodes, size_t count, 
     if ((!nodes || !outValues) && count) return kNodeParamErr;
     OSStatus first = kNodeNoErr;
     for (size_t i = 0; i < count; ++i) {
-        outValues[i] = 0;
+        // A node without the date gets the zero of a date record (1904), as a read of one node
+        // into a cleared record answers, not 2001.
+        outValues[i] = -kQOUTCDateTimeToAbsoluteTimeOffset;
         OSStatus s = NodeGetPropertyAsKFAbsoluteTime(nodes[i], code, &outValues[i], nullptr, 0);
         if (s && !first) first = s;
     }

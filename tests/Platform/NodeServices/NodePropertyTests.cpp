@@ -25,29 +25,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 using namespace nstest;
 
 namespace {
-
-// The output of a command (trailing newline removed), or nothing when it cannot run.
-std::optional<std::string> Shell(const std::string& command) {
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) return std::nullopt;
-    std::string out;
-    char buffer[512];
-    while (size_t n = fread(buffer, 1, sizeof buffer, p))
-        out.append(buffer, n);
-    if (pclose(p) != 0) return std::nullopt;
-    while (!out.empty() && out.back() == '\n')
-        out.pop_back();
-    return out;
-}
-
-bool HaveGetfattr() {
-    return Shell("command -v getfattr >/dev/null && echo yes").value_or("") == "yes";
-}
 
 // A tag dictionary: the name and, for a label above 0, the label as two bytes.
 QODictionary* Tag(const char* name, int16_t label) {
@@ -145,7 +130,7 @@ TEST(NodeProperties, ValuesFromTheFileSystem) {
     EXPECT_EQ(NodeGetPropertiesAsKFAbsoluteTimes(nodes, 3, kNodePropertyModificationDate, times),
               kNodeInvalidNodeErr);
     EXPECT_EQ(times[0], modified);
-    EXPECT_EQ(times[1], 0);
+    EXPECT_EQ(times[1], -kQOUTCDateTimeToAbsoluteTimeOffset); // the zero of a date record (1904)
     KFStringRef types[3];
     NodeCopyPropertiesAsKFStrings(nodes, 3, kNodePropertyTypeIdentifier, types);
     EXPECT_EQ(types[1], nullptr);
@@ -288,36 +273,79 @@ TEST(NodeProperties, SavedQueriesAreFilesNamedAsSuch) {
     }
 }
 
+// The freedesktop attribute's text, or nothing without one.
+std::optional<std::string> XattrText(const fs::path& file, const char* name) {
+    char buffer[1024];
+    const ssize_t n = getxattr(file.c_str(), name, buffer, sizeof buffer);
+    if (n < 0) return std::nullopt;
+    return std::string(buffer, size_t(n));
+}
+
+std::vector<std::string> TagNames(QOArray* tags) {
+    std::vector<std::string> names;
+    for (QOUInteger i = 0; tags && i < tags->count(); ++i)
+        names.push_back(TagNameAt(tags, i));
+    return names;
+}
+
+using Names = std::vector<std::string>;
+
 TEST(NodeProperties, TagsAreWrittenForOtherProgramsAndKeepTheirColours) {
     rovantest::TempDir dir;
     dir.file("doc.txt", "x");
     Node node = FromPath(dir / "doc.txt");
     QOAutoreleasePool pool;
-    QOArray* tags = QOArray::arrayWithObjects({Tag("Work", 6), Tag("Odd, name\\", 0), Tag("Home", 2)});
+    QOArray* tags = QOArray::arrayWithObjects(
+        {Tag("Work", 6), Tag("Back\\slash", 0), Tag("Odd, name", 3), Tag("Home", 2)});
     ASSERT_EQ(NodeSetPropertyAsKFArray(node.get(), kNodePropertyTags, tags, nullptr, 0), kNodeNoErr);
 
     QOArray* back = ReadTags(node);
-    ASSERT_EQ(back->count(), 3u);
-    EXPECT_EQ(TagNameAt(back, 0), "Work");
+    EXPECT_EQ(TagNames(back), (Names{"Work", "Back\\slash", "Odd, name", "Home"}));
+    ASSERT_EQ(back->count(), 4u);
     EXPECT_EQ(TagLabelAt(back, 0), 6);
-    EXPECT_EQ(TagNameAt(back, 1), "Odd, name\\");
-    EXPECT_EQ(TagNameAt(back, 2), "Home");
-    EXPECT_EQ(TagLabelAt(back, 2), 2);
+    EXPECT_EQ(TagLabelAt(back, 2), 3);
+    EXPECT_EQ(TagLabelAt(back, 3), 2);
 
-    if (!HaveGetfattr()) GTEST_SKIP() << "getfattr (the attr package) is not installed";
-    const std::string file = (dir / "doc.txt").string();
-    EXPECT_EQ(Shell("getfattr --only-values -n user.xdg.tags '" + file + "'").value_or("?"),
-              "Work,Odd\\, name\\\\,Home");
+    // Other programs read a plain comma-separated list: a name holding a comma cannot be in it.
+    const fs::path file = dir / "doc.txt";
+    EXPECT_EQ(XattrText(file, "user.xdg.tags").value_or("?"), "Work,Back\\slash,Home");
 
-    // Another program edits the name list: the tags follow it, colours kept for names known.
-    ASSERT_EQ(setxattr(file.c_str(), "user.xdg.tags", "Home,New", 8, 0), 0);
+    // Another program edits the name list: the tags follow it, colours kept for names known; the
+    // tag it cannot see keeps its place after the tag it followed (first, when that one went).
+    const std::string edited = "Home,Back\\slash,New";
+    ASSERT_EQ(setxattr(file.c_str(), "user.xdg.tags", edited.data(), edited.size(), 0), 0);
     ns::InvalidateStat(node.get());
     back = ReadTags(node);
-    ASSERT_EQ(back->count(), 2u);
-    EXPECT_EQ(TagNameAt(back, 0), "Home");
+    EXPECT_EQ(TagNames(back), (Names{"Home", "Back\\slash", "Odd, name", "New"}));
+    ASSERT_EQ(back->count(), 4u);
     EXPECT_EQ(TagLabelAt(back, 0), 2);
-    EXPECT_EQ(TagNameAt(back, 1), "New");
-    EXPECT_EQ(TagLabelAt(back, 1), 0);
+    EXPECT_EQ(TagLabelAt(back, 2), 3);
+    EXPECT_EQ(TagLabelAt(back, 3), 0);
+    ASSERT_EQ(setxattr(file.c_str(), "user.xdg.tags", "New", 3, 0), 0);
+    ns::InvalidateStat(node.get());
+    EXPECT_EQ(TagNames(ReadTags(node)), (Names{"Odd, name", "New"}));
+
+    // The list as others write it, with a backslash in a name; the earlier form of this layer's
+    // own writes ("," and "\" escaped by "\"), read as such only beside the tags it was written
+    // with.
+    ASSERT_EQ(setxattr(file.c_str(), "user.xdg.tags", "a\\,b", 4, 0), 0);
+    ns::InvalidateStat(node.get());
+    EXPECT_EQ(TagNames(ReadTags(node)), (Names{"Odd, name", "a\\", "b"}));
+    QOArray* earlier = QOArray::arrayWithObjects({Tag("Work", 6), Tag("Odd, name\\", 4), Tag("Home", 2)});
+    ASSERT_EQ(NodeSetPropertyAsKFArray(node.get(), kNodePropertyTags, earlier, nullptr, 0), kNodeNoErr);
+    const std::string escaped = "Work,Odd\\, name\\\\,Home";
+    ASSERT_EQ(setxattr(file.c_str(), "user.xdg.tags", escaped.data(), escaped.size(), 0), 0);
+    ns::InvalidateStat(node.get());
+    back = ReadTags(node);
+    EXPECT_EQ(TagNames(back), (Names{"Work", "Odd, name\\", "Home"}));
+    ASSERT_EQ(back->count(), 3u);
+    EXPECT_EQ(TagLabelAt(back, 1), 4);
+
+    // Tags that all hold a comma leave an empty list for the others, and are still read.
+    QOArray* commas = QOArray::arrayWithObjects({Tag("x,y", 1)});
+    ASSERT_EQ(NodeSetPropertyAsKFArray(node.get(), kNodePropertyTags, commas, nullptr, 0), kNodeNoErr);
+    EXPECT_EQ(XattrText(file, "user.xdg.tags").value_or("?"), "");
+    EXPECT_EQ(TagNames(ReadTags(node)), (Names{"x,y"}));
 
     // Removing the tags removes both attributes.
     EXPECT_EQ(RemoveNodePropertyValue(node.get(), kNodePropertyTags), kNodeNoErr);
