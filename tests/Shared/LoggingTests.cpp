@@ -5,10 +5,12 @@
 #include "Shared/TRef.h"
 #include "Shared/TRunAfter.h"
 #include "tests/support/RunLoopSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -68,11 +70,43 @@ TEST(LoggingSink, RecordsCarryLevelTextAndSignpostIntervals) {
 
 TEST(LoggingDestination, StandardErrorLineWithoutJournal) {
     if (QOLogCurrentDestination() != QOLogDestination::StandardError) GTEST_SKIP() << "journal present";
+    const rovantest::ScopedEnv level({{"ROVAN_LOG_LEVEL", "info"}});
     testing::internal::CaptureStderr();
     QOLogInfo(__RovanLogPresselClick(), "50% %d");
     QOLogMessage("plain line\n");
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "com.meridane.Rovan[PresselClick] info: 50% %d\nplain line\n");
+}
+
+// Info and debug lines are written only when ROVAN_LOG_LEVEL asks for them ("info": info lines,
+// "debug": both); the other levels always are. A capturing sink still receives every record.
+TEST(LoggingDestination, InfoAndDebugLinesOnlyWhenTheSettingAsks) {
+    if (QOLogCurrentDestination() != QOLogDestination::StandardError) GTEST_SKIP() << "journal present";
+    const struct {
+        const char* setting; // null: unset
+        bool info, debug;
+    } cases[] = {
+        {nullptr, false, false}, {"", false, false},  {"info", true, false},
+        {"debug", true, true},   {"DEBUG", false, false}, {"verbose", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.setting ? c.setting : "(unset)");
+        const rovantest::ScopedEnv level({{"ROVAN_LOG_LEVEL", c.setting ? c.setting : ""}});
+        if (!c.setting) unsetenv("ROVAN_LOG_LEVEL");
+        testing::internal::CaptureStderr();
+        QOLogInfo(__RovanLogGeneral(), "an info");
+        QOLogDebug(__RovanLogGeneral(), "a debug");
+        QOLogError(__RovanLogGeneral(), "an error");
+        QOLogWithLevel(__RovanLogGeneral(), QOLogLevel::Default, "a default");
+        std::string expected;
+        if (c.info) expected += "com.meridane.Rovan[General] info: an info\n";
+        if (c.debug) expected += "com.meridane.Rovan[General] debug: a debug\n";
+        expected += "com.meridane.Rovan[General] error: an error\ncom.meridane.Rovan[General] default: a default\n";
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), expected);
+    }
+    CapturedLog captured;
+    QOLogDebug(__RovanLogGeneral(), "captured");
+    ASSERT_EQ(captured.records.size(), 1u);
 }
 
 TEST(LoggingDestination, JournalRecordUsesBinaryFieldsForMultiLineText) {
