@@ -689,11 +689,12 @@ QOGtkBackend* QOGtkBackend::Current() {
     return gCurrent;
 }
 
-bool QOGtkBackend::InstallForHost(const char* hostChoice, std::string* message) {
+bool QOGtkBackend::InstallForHost(const char* hostChoice, std::string* message, bool* unknownChoice) {
     QO_DEBUG_CHECK(QOIsMainThread(), "the backend is installed on the main thread");
     std::string scratch;
     std::string& msg = message ? *message : scratch;
     msg.clear();
+    if (unknownChoice) *unknownChoice = false;
     if (gCurrent) return true;
     const char* env = getenv("ROVAN_BACKEND");
     const bool fromEnv = env && *env;
@@ -706,6 +707,7 @@ bool QOGtkBackend::InstallForHost(const char* hostChoice, std::string* message) 
     if (choice != "gtk") {
         msg = std::string(fromEnv ? "ROVAN_BACKEND" : "the host's choice") + " is \"" + choice +
               "\": it must be \"gtk\" or \"offscreen\"";
+        if (unknownChoice) *unknownChoice = true;
         return false;
     }
     const char* x11 = getenv("DISPLAY");

@@ -33,8 +33,10 @@ public:
     // backend, "offscreen" keeps the offscreen one, unset takes `hostChoice` (the same two
     // values; null means offscreen), anything else is refused. Answers true when this backend is
     // installed; otherwise false with `message` saying why (what was tried when no display
-    // could be opened, the two values for an unknown one). Main thread.
-    static bool InstallForHost(const char* hostChoice, std::string* message);
+    // could be opened, the two values for an unknown one), and `unknownChoice` (when given) true
+    // for an unknown value, which is the caller's error rather than a missing display. Main
+    // thread.
+    static bool InstallForHost(const char* hostChoice, std::string* message, bool* unknownChoice = nullptr);
     // The installed GTK backend, or null.
     static QOGtkBackend* Current();
 
