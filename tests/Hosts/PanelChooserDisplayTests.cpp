@@ -529,8 +529,12 @@ TEST_F(PanelChooserDisplay, AFileGivenIsSelectedInItsFolder) {
 
 // The chooser's rows are where the highlight of the selection shows after Down: a double click
 // there acts on that item. Nothing is written to standard error on the way.
-class PanelChooserMouse : public PanelChooserDisplay {
+class PanelChooserMouseDisplay : public PanelChooserDisplay {
 protected:
+    void SetUp() override {
+        PanelChooserDisplay::SetUp();
+        if (!IsSkipped()) ASSERT_TRUE(paneltest::MovePointerAway());
+    }
     // Starts the chooser, selects the first item with Down, double-clicks it; answers the
     // process still running (or ended) and whether the double click was sent.
     bool DoubleClickFirstItem(PanelProcess& panel, unsigned long* windowOut) {
@@ -540,12 +544,13 @@ protected:
         if (!panel.keys(window, {"Down"})) return false;
         int y = -1;
         EXPECT_TRUE(rovantest::WaitUntil([&] { return (y = SelectedRowCentre(window)) > 0; }, 30.0))
-            << "no selected row drawn" << DebugColumn(window);
+            << "no selected row drawn" << DebugColumn(window) << (panel.running() ? " running " : " ended ")
+            << panel.err();
         return y > 0 && panel.click(window, 90, y, 1, 2);
     }
 };
 
-TEST_F(PanelChooserMouse, ADoubleClickOnAFileChoosesIt) {
+TEST_F(PanelChooserMouseDisplay, ADoubleClickOnAFileChoosesIt) {
     PanelProcess panel({fRoot}, kOnTheDisplay);
     unsigned long window = 0;
     ASSERT_TRUE(DoubleClickFirstItem(panel, &window));
@@ -555,7 +560,7 @@ TEST_F(PanelChooserMouse, ADoubleClickOnAFileChoosesIt) {
     EXPECT_EQ(LogLines(run.err), "") << "clicks and the choice write no log lines";
 }
 
-TEST_F(PanelChooserMouse, ADoubleClickOnAFolderGoesIntoIt) {
+TEST_F(PanelChooserMouseDisplay, ADoubleClickOnAFolderGoesIntoIt) {
     fDir.dir("a-folder");
     fDir.file("a-folder/inside.txt", "in");
     PanelProcess panel({fRoot}, kOnTheDisplay);
@@ -577,7 +582,7 @@ TEST_F(PanelChooserMouse, ADoubleClickOnAFolderGoesIntoIt) {
 // The top bar's pop-ups and a row's context menu show on the screen (the X server's picture where
 // the menu stands holds its pixels, not black and not the window below), Escape closes each, and a
 // second Escape cancels the chooser.
-TEST_F(PanelChooserMouse, EachMenuShowsOnTheScreenEscapeClosesItAndASecondCancels) {
+TEST_F(PanelChooserMouseDisplay, EachMenuShowsOnTheScreenEscapeClosesItAndASecondCancels) {
     const struct {
         const char* what;
         int x, y; // where to click in the window (the pop-ups stand in the top bar)

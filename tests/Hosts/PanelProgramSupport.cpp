@@ -180,7 +180,8 @@ bool PanelProcess::type(unsigned long window, const std::string& text) {
 
 bool PanelProcess::click(unsigned long window, int x, int y, int button, int count) {
     const std::string id = std::to_string(window);
-    return Xdotool({"mousemove", "--sync", "--window", id, std::to_string(x), std::to_string(y)}) &&
+    return Xdotool({"windowfocus", "--sync", id}) &&
+           Xdotool({"mousemove", "--sync", "--window", id, std::to_string(x), std::to_string(y)}) &&
            Xdotool({"click", "--repeat", std::to_string(count), "--delay", "80", std::to_string(button)});
 }
 
@@ -198,6 +199,10 @@ std::vector<unsigned long> PanelProcess::visibleWindows() {
             ++p;
     }
     return windows;
+}
+
+bool MovePointerAway() {
+    return Xdotool({"mousemove", "--sync", "10000", "10000"});
 }
 
 bool WindowGeometry(unsigned long window, int* x, int* y, int* width, int* height) {

@@ -40,8 +40,8 @@ public:
     bool keys(unsigned long window, const std::vector<std::string>& keys);
     // Types the text into the focused window.
     bool type(unsigned long window, const std::string& text);
-    // Moves the pointer to (x, y) of the window (pixels from its top-left corner) and clicks the
-    // button `count` times in a row (a double click for 2).
+    // Focuses the window, moves the pointer to (x, y) of it (pixels from its top-left corner) and
+    // clicks the button `count` times in a row (a double click for 2).
     bool click(unsigned long window, int x, int y, int button = 1, int count = 1);
     // The program's windows on the screen (its menus too), as xdotool finds them.
     std::vector<unsigned long> visibleWindows();
@@ -57,6 +57,10 @@ private:
 // Runs rovan-panel to its end (at most 60 seconds).
 ProgramRun RunPanel(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
                     bool closeOut = false);
+
+// Moves the pointer to the screen's far corner, off every window, so that no tool tip or hover
+// of an earlier test is left where the next window opens.
+bool MovePointerAway();
 
 // A window's place on the screen and its size, in pixels; false when xdotool cannot tell.
 bool WindowGeometry(unsigned long window, int* x, int* y, int* width, int* height);
