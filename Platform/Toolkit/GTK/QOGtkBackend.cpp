@@ -1093,6 +1093,13 @@ void QOGtkBackend::setSurfaceVisible(QOWindow* window, bool visible) {
     }
 }
 
+bool QOGtkBackend::surfaceIsShown(QOWindow* window) {
+    Surface* s = window ? _surfaceByNumber(window->windowNumber()) : nullptr;
+    if (!s || !s->visible) return false;
+    if (s->sheetParent) return true;
+    return s->widget && gtk_widget_get_visible(s->widget) && gtk_widget_get_mapped(s->widget);
+}
+
 void QOGtkBackend::setSurfaceFrame(QOWindow* window, QORect frame) {
     Surface* s = window ? _surfaceByNumber(window->windowNumber()) : nullptr;
     if (!s) return;

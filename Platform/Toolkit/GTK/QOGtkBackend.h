@@ -47,6 +47,8 @@ public:
 
     // -- QOBackend.
     bool showsWindows() const override { return true; }
+    // A sheet is drawn in its parent; any other surface shows once its GTK widget is mapped.
+    bool surfaceIsShown(QOWindow* window) override;
     void createSurface(QOWindow* window) override;
     void destroySurface(QOWindow* window) override;
     void setSurfaceFrame(QOWindow* window, QORect frame) override;

@@ -648,6 +648,23 @@ TEST_F(GtkMenuDisplay, AMenuOnScreenIsChosenByAClickOrByDownAndReturnAndEscapeCl
     }
 }
 
+// A menu the display cannot show (its window opens from a window that is not on the display, so
+// it has no surface to stand in) is not tracked: the call returns at once, no menu window is left
+// and no key is taken.
+TEST_F(GtkMenuDisplay, AMenuThatCannotShowReturnsAtOnceAndTakesNoKeys) {
+    QOWindow* w = makeWindow({{0, 0}, {320, 240}}); // never shown
+    auto menu = makeMenu(2);
+    auto poller = toolkittest::MakeObject<TGtkTrackingPoller>();
+    poller->menu = menu;
+    poller->start(5);
+    menu->popUpMenuPositioningItem_atLocation_inView(nullptr, {40, 200}, w->contentView());
+    EXPECT_FALSE(poller->timedOut) << "the menu was tracked until cancelled";
+    EXPECT_FALSE(menu->_isOpen());
+    EXPECT_TRUE(QOMenuTracking::_OpenWindows().empty());
+    EXPECT_EQ(w->childWindows()->count(), 0u);
+    EXPECT_TRUE(picker->picked.empty());
+}
+
 TEST_F(GtkMenuDisplay, AMenuWithoutRoomBelowFlipsAboveAndItsModelFrameFollows) {
     // A window as tall as most of the screen (1200 pixels high): below a point 10 points above its
     // bottom there is no room for the menu.
