@@ -343,8 +343,9 @@ PanelChooser* PanelChooser::initWithOptions_place(const Options& options, const 
         fNameField->setAction(QOSel("ok:"));
         content->addSubview(fNameField.get());
         fWindow->setNameFieldStringValue(fNameField->stringValue());
-        StartObserving(fObservers, TString(QOControlTextDidChangeNotification), [this] { nameDidChange(); },
-                       fNameField.get());
+        StartObserving(
+            fObservers, TString(QOControlTextDidChangeNotification), [this] { nameDidChange(); },
+            fNameField.get());
     }
     selectStartItem();
     updateDefaultButton();

@@ -140,8 +140,8 @@ QOString* KindText(QOString* type) {
     static QOString* const sPlainData = kept(QOTypeDescription(kQOTypeData));
     static QOString* const sContent = kept(QOTypeDescription(kQOTypeContent));
     QOString* description = type ? QOTypeDescription(type) : nullptr;
-    const bool isPlainData =
-        type && (type->isEqual(kQOTypeData) || (description && sPlainData && description->isEqual(sPlainData)));
+    const bool isPlainData = type && (type->isEqual(kQOTypeData) ||
+                                      (description && sPlainData && description->isEqual(sPlainData)));
     if (description && description->length() > 0 && !isPlainData) return description;
     return sContent;
 }

@@ -71,7 +71,8 @@ TEST(RovanViewBars, OpenAndSavePanelStates) {
             // the string table.
             EXPECT_EQ(Text(bars->collapsePanelButton()->title()), "");
             EXPECT_EQ(bars->collapsePanelButton()->imagePosition(), QOImageOnly);
-            EXPECT_EQ(Text(bars->collapsePanelButton()->accessibilityLabel()), row.expanded ? "Collapse" : "Expand");
+            EXPECT_EQ(Text(bars->collapsePanelButton()->accessibilityLabel()),
+                      row.expanded ? "Collapse" : "Expand");
         }
     }
 }

@@ -88,7 +88,8 @@ ScreenPicture ScreenPictureOf(unsigned long window) {
     picture.height = int(height);
     for (uint32_t y = 0; y < height; ++y)
         for (uint32_t x = 0; x < width; ++x) {
-            const auto* p = reinterpret_cast<const unsigned char*>(data.data()) + start + y * bytesPerLine + x * bytes;
+            const auto* p =
+                reinterpret_cast<const unsigned char*>(data.data()) + start + y * bytesPerLine + x * bytes;
             const uint32_t r = byteOrder == 0 ? p[2] : p[bytes - 3], g = byteOrder == 0 ? p[1] : p[bytes - 2],
                            b = byteOrder == 0 ? p[0] : p[bytes - 1];
             picture.pixels.push_back(r << 16 | g << 8 | b);
@@ -384,7 +385,8 @@ TEST_F(PanelChooserDisplay, TheNameMessageGoesOnceTheNameIsValid) {
     ASSERT_TRUE(panel.keys(window, {"End"}));
     ASSERT_TRUE(panel.type(window, "/b"));
     ASSERT_TRUE(panel.keys(window, {"Return"}));
-    EXPECT_TRUE(rovantest::WaitUntil([&] { return MessageLinePixels(window) >= 20; }, 30.0)) << "no message shown";
+    EXPECT_TRUE(rovantest::WaitUntil([&] { return MessageLinePixels(window) >= 20; }, 30.0))
+        << "no message shown";
     // The field edits on with its text selected: a valid name replaces it, and the message goes.
     ASSERT_TRUE(panel.type(window, "b"));
     EXPECT_TRUE(rovantest::WaitUntil([&] { return MessageLinePixels(window) == 0; }, 30.0))
@@ -606,28 +608,34 @@ TEST_F(PanelChooserMouseDisplay, EachMenuShowsOnTheScreenEscapeClosesItAndASecon
         }
         ASSERT_TRUE(panel.click(window, c.x, y, c.button));
         unsigned long menu = 0;
-        ASSERT_TRUE(rovantest::WaitUntil([&] {
-            for (unsigned long w : panel.visibleWindows())
-                if (w != window) menu = w;
-            return menu != 0;
-        }, 30.0)) << "no menu window";
+        ASSERT_TRUE(rovantest::WaitUntil(
+            [&] {
+                for (unsigned long w : panel.visibleWindows())
+                    if (w != window) menu = w;
+                return menu != 0;
+            },
+            30.0))
+            << "no menu window";
         int mx = 0, my = 0, mw = 0, mh = 0;
         ASSERT_TRUE(paneltest::WindowGeometry(menu, &mx, &my, &mw, &mh));
         // Its pixels reach the screen once it has painted: mostly its light background, with its
         // titles' text where it has items.
         long light = 0, dark = 0, total = 0;
-        EXPECT_TRUE(rovantest::WaitUntil([&] {
-            const ScreenPicture shot = ScreenPictureOf(menu);
-            light = dark = total = 0;
-            for (uint32_t p : shot.pixels) {
-                const int sum = int(p >> 16) + int(p >> 8 & 0xFF) + int(p & 0xFF);
-                light += sum > 3 * 200;
-                dark += sum < 3 * 160;
-                ++total;
-            }
-            return total > 0 && light * 2 > total && (!c.hasTitles || dark >= 30);
-        }, 30.0)) << mw << "x" << mh << " at " << mx << "," << my << ": " << light << " light and " << dark
-                  << " dark pixels of " << total;
+        EXPECT_TRUE(rovantest::WaitUntil(
+            [&] {
+                const ScreenPicture shot = ScreenPictureOf(menu);
+                light = dark = total = 0;
+                for (uint32_t p : shot.pixels) {
+                    const int sum = int(p >> 16) + int(p >> 8 & 0xFF) + int(p & 0xFF);
+                    light += sum > 3 * 200;
+                    dark += sum < 3 * 160;
+                    ++total;
+                }
+                return total > 0 && light * 2 > total && (!c.hasTitles || dark >= 30);
+            },
+            30.0))
+            << mw << "x" << mh << " at " << mx << "," << my << ": " << light << " light and " << dark
+            << " dark pixels of " << total;
         ASSERT_TRUE(panel.keys(window, {"Escape"}));
         EXPECT_TRUE(rovantest::WaitUntil([&] { return panel.visibleWindows().size() <= 1; }, 30.0))
             << "the menu stays open";

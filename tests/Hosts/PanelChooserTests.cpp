@@ -443,7 +443,8 @@ TEST(PanelProgram, UsageErrorsBadFoldersAndNoDisplay) {
     const paneltest::ProgramRun unknown = paneltest::RunPanel({root}, {"ROVAN_BACKEND=foo"});
     EXPECT_EQ(unknown.status, 2) << unknown.err;
     EXPECT_EQ(unknown.out, "");
-    EXPECT_NE(unknown.err.find("ROVAN_BACKEND is \"foo\": it must be \"gtk\" or \"offscreen\""), std::string::npos)
+    EXPECT_NE(unknown.err.find("ROVAN_BACKEND is \"foo\": it must be \"gtk\" or \"offscreen\""),
+              std::string::npos)
         << unknown.err;
     EXPECT_EQ(unknown.err.find("no display"), std::string::npos) << unknown.err;
     // Without DISPLAY and WAYLAND_DISPLAY, the message says what was tried.

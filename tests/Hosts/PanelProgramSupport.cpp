@@ -188,7 +188,8 @@ bool PanelProcess::click(unsigned long window, int x, int y, int button, int cou
 std::vector<unsigned long> PanelProcess::visibleWindows() {
     std::vector<unsigned long> windows;
     std::string out;
-    if (fPid <= 0 || !Xdotool({"search", "--onlyvisible", "--pid", std::to_string(fPid)}, &out)) return windows;
+    if (fPid <= 0 || !Xdotool({"search", "--onlyvisible", "--pid", std::to_string(fPid)}, &out))
+        return windows;
     for (const char* p = out.c_str(); *p;) {
         char* end = nullptr;
         const unsigned long id = std::strtoul(p, &end, 10);

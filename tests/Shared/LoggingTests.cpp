@@ -86,7 +86,7 @@ TEST(LoggingDestination, InfoAndDebugLinesOnlyWhenTheSettingAsks) {
         const char* setting; // null: unset
         bool info, debug;
     } cases[] = {
-        {nullptr, false, false}, {"", false, false},  {"info", true, false},
+        {nullptr, false, false}, {"", false, false},      {"info", true, false},
         {"debug", true, true},   {"DEBUG", false, false}, {"verbose", false, false},
     };
     for (const auto& c : cases) {
@@ -101,7 +101,8 @@ TEST(LoggingDestination, InfoAndDebugLinesOnlyWhenTheSettingAsks) {
         std::string expected;
         if (c.info) expected += "com.meridane.Rovan[General] info: an info\n";
         if (c.debug) expected += "com.meridane.Rovan[General] debug: a debug\n";
-        expected += "com.meridane.Rovan[General] error: an error\ncom.meridane.Rovan[General] default: a default\n";
+        expected +=
+            "com.meridane.Rovan[General] error: an error\ncom.meridane.Rovan[General] default: a default\n";
         EXPECT_EQ(testing::internal::GetCapturedStderr(), expected);
     }
     CapturedLog captured;

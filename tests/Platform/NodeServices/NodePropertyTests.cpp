@@ -88,8 +88,8 @@ TEST(NodeProperties, EveryItemHasAKindText) {
         std::string kind;
     } cases[] = {
         {"notes.txt", text->utf8()},
-        {"no-extension", content->utf8()},                 // plain data
-        {"thing.qzxv", content->utf8()},                   // an extension nobody knows
+        {"no-extension", content->utf8()}, // plain data
+        {"thing.qzxv", content->utf8()},   // an extension nobody knows
         {"archive.QZXV-unknown", content->utf8()},
     };
     for (const auto& c : cases) {

@@ -738,7 +738,8 @@ TEST(GtkWaylandDisplayRole, MenuPaints) {
     auto picker = toolkittest::MakeObject<TGtkPicker>();
     auto menu = Adopt((new QOMenu)->initWithTitle(QOSTR("Menu")));
     for (const char* title : {"First item", "Second item"})
-        menu->addItemWithTitle_action_keyEquivalent(QOString::stringWithUTF8String(title), QOSel("pick:"), QOSTR(""))
+        menu->addItemWithTitle_action_keyEquivalent(QOString::stringWithUTF8String(title), QOSel("pick:"),
+                                                    QOSTR(""))
             ->setTarget(picker);
     auto poller = toolkittest::MakeObject<TGtkTrackingPoller>();
     poller->menu = menu;
