@@ -163,14 +163,18 @@ void WriteAll(int fd, const std::string& text) {
 }
 
 // Whether a record of the level is written to the journal or standard error. Info and debug
-// records are only when ROVAN_LOG_LEVEL asks for them: "info" for info records, "debug" for both
-// (read at each such record, so a program may set it while it runs).
+// records are only when ROVAN_LOG_LEVEL asks for them: "info" for info records, "debug" for both.
+// The setting is read once, at the first such record (the environment is not read again from the
+// threads that log).
 bool LevelIsWritten(QOLogLevel level) {
     if (level != QOLogLevel::Info && level != QOLogLevel::Debug) return true;
-    const char* setting = std::getenv("ROVAN_LOG_LEVEL");
-    if (!setting) return false;
-    if (std::strcmp(setting, "debug") == 0) return true;
-    return level == QOLogLevel::Info && std::strcmp(setting, "info") == 0;
+    static const QOLogLevel sMost = [] {
+        const char* setting = std::getenv("ROVAN_LOG_LEVEL");
+        if (setting && std::strcmp(setting, "debug") == 0) return QOLogLevel::Debug;
+        if (setting && std::strcmp(setting, "info") == 0) return QOLogLevel::Info;
+        return QOLogLevel::Default;
+    }();
+    return sMost == QOLogLevel::Debug || (sMost == QOLogLevel::Info && level == QOLogLevel::Info);
 }
 
 void Emit(const QOLogRecord& record) {

@@ -8,7 +8,7 @@
 //   as one line "subsystem[category] <level>: text". A record the journal refuses goes to standard error.
 // - Info and debug records are written only when the environment's ROVAN_LOG_LEVEL asks for them:
 //   "info" writes info records, "debug" info and debug records; unset or any other value writes
-//   neither. The other levels are always written.
+//   neither (read once, at the first info or debug record). The other levels are always written.
 // - Tests install a capturing sink, which then receives every record instead, whatever its level.
 #pragma once
 
