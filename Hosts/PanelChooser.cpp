@@ -352,6 +352,9 @@ PanelChooser* PanelChooser::initWithOptions_place(const Options& options, const 
         fNameField->setAction(QOSel("ok:"));
         content->addSubview(fNameField.get());
         fWindow->setNameFieldStringValue(fNameField->stringValue());
+        StartObserving(
+            fObservers, TString(QOControlTextDidChangeNotification), [this] { nameDidChange(); },
+            fNameField.get());
     }
     selectStartItem();
     updateDefaultButton();
@@ -385,7 +388,18 @@ std::string PanelChooser::message() const {
 }
 
 void PanelChooser::setMessage(const std::string& text) {
+    fMessageIsAboutTheName = false;
     if (fMessageLabel) fMessageLabel->setStringValue(Text(PanelPrintable(text)));
+}
+
+void PanelChooser::nameDidChange() {
+    if (!fMessageIsAboutTheName || !fNameField) return;
+    // The text being typed: the field editor's while it edits, else the field's own.
+    QOString* typed = nullptr;
+    if (auto* editor = qo_cast<QOTextView>(fWindow->firstResponder()); editor && editor->isFieldEditor())
+        typed = editor->string();
+    if (!typed) typed = fNameField->stringValue();
+    if (!PanelSaveNameProblem(typed ? typed->utf8() : std::string())) setMessage("");
 }
 
 std::string PanelChooser::shownFolder() {
@@ -485,7 +499,11 @@ void PanelChooser::save() {
     if (listHasKeyboardFocus() && items.size() == 1 && items[0].second) return goInto(items[0].first);
     QOString* typed = fNameField ? fNameField->stringValue() : nullptr;
     const std::string name = typed ? typed->utf8() : std::string();
-    if (std::optional<std::string> problem = PanelSaveNameProblem(name)) return setMessage(*problem);
+    if (std::optional<std::string> problem = PanelSaveNameProblem(name)) {
+        setMessage(*problem);
+        fMessageIsAboutTheName = true;
+        return;
+    }
     fWindow->setNameFieldStringValue(typed);
     const std::string folder = shownFolder();
     const std::string path = Joined(folder, name);

@@ -348,7 +348,12 @@ int Choose(const PanelArguments& args) {
     TChildrenPrefetch prefetch(TRENode(TString(place.folder.c_str(), place.folder.size()), kKFURLPOSIXPathStyle, 0));
     const StartUpMaking startUp;
     std::string message;
-    if (!QOGtkBackend::InstallForHost("gtk", &message)) {
+    bool unknownBackend = false;
+    if (!QOGtkBackend::InstallForHost("gtk", &message, &unknownBackend)) {
+        if (unknownBackend) {
+            std::fprintf(stderr, "rovan-panel: %s\n", message.c_str());
+            return kPanelExitFailed;
+        }
         std::fprintf(stderr,
                      "rovan-panel: no display to open a window on (%s); `rovan-panel --list FOLDER` lists it in "
                      "the terminal\n",

@@ -149,6 +149,20 @@ OpaqueIconRef* NewIcon(NodeRef node) {
     return ref;
 }
 
+// The kind text of a content type: its description; for plain data (the type, or a type described
+// as plain data is) and for a type nobody describes, the description of content.
+QOString* KindText(QOString* type) {
+    // Both are the user's language's for the life of the process.
+    auto kept = [](QOString* text) { return text ? static_cast<QOString*>(text->retain()) : nullptr; };
+    static QOString* const sPlainData = kept(QOTypeDescription(kQOTypeData));
+    static QOString* const sContent = kept(QOTypeDescription(kQOTypeContent));
+    QOString* description = type ? QOTypeDescription(type) : nullptr;
+    const bool isPlainData = type && (type->isEqual(kQOTypeData) ||
+                                      (description && sPlainData && description->isEqual(sPlainData)));
+    if (description && description->length() > 0 && !isPlainData) return description;
+    return sContent;
+}
+
 OSStatus ReadFileProperty(NodeRef node, OSType code, NodeRequestRef request, NodeRequestOptions options,
                           const StatData& data, Value& out) {
     OSStatus status = kNodeNoErr;
@@ -168,7 +182,7 @@ OSStatus ReadFileProperty(NodeRef node, OSType code, NodeRequestRef request, Nod
     }
     case kNodePropertyKindText:
     case kNodePropertyKind: {
-        QOString* description = QOTypeDescription(TypeIdentifier(node, data));
+        QOString* description = KindText(TypeIdentifier(node, data));
         if (!description) return kNodePropertyNotFoundErr;
         out = StringValue(static_cast<QOString*>(description->retain()));
         return kNodeNoErr;

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <vector>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -265,6 +266,93 @@ Picture SettledPicture(unsigned long window) {
 
 using paneltest::ProgramRun;
 
+// What the screen shows in a window's rectangle (the X server's root picture there, whatever
+// window draws it: xwd -screen), as 0xRRGGBB pixels. Empty when none could be read.
+struct ScreenPicture {
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels;
+    uint32_t at(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
+};
+ScreenPicture ScreenPictureOf(unsigned long window) {
+    ScreenPicture picture;
+    const std::string command = "xwd -silent -screen -id " + std::to_string(window) + " 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return picture;
+    std::string data;
+    char buffer[65536];
+    size_t n = 0;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        data.append(buffer, n);
+    pclose(pipe);
+    if (data.size() < 100) return picture;
+    auto field = [&](size_t index) -> uint32_t {
+        const auto* b = reinterpret_cast<const unsigned char*>(data.data()) + index * 4;
+        return (uint32_t(b[0]) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) | b[3];
+    };
+    const uint32_t headerSize = field(0), width = field(4), height = field(5), byteOrder = field(7),
+                   bitsPerPixel = field(11), bytesPerLine = field(12), colors = field(19);
+    const size_t start = size_t(headerSize) + size_t(colors) * 12;
+    const uint32_t bytes = bitsPerPixel / 8;
+    if ((bytes != 3 && bytes != 4) || data.size() < start + size_t(bytesPerLine) * height) return picture;
+    picture.width = int(width);
+    picture.height = int(height);
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x) {
+            const auto* p =
+                reinterpret_cast<const unsigned char*>(data.data()) + start + y * bytesPerLine + x * bytes;
+            const uint32_t r = byteOrder == 0 ? p[2] : p[bytes - 3], g = byteOrder == 0 ? p[1] : p[bytes - 2],
+                           b = byteOrder == 0 ? p[0] : p[bytes - 1];
+            picture.pixels.push_back(r << 16 | g << 8 | b);
+        }
+    return picture;
+}
+
+// The debug and info lines of the log among what the program wrote on standard error.
+std::string LogLines(const std::string& err) {
+    std::string lines;
+    size_t at = 0;
+    while (at < err.size()) {
+        const size_t end = std::min(err.find('\n', at), err.size());
+        const std::string line = err.substr(at, end - at);
+        if (line.find("] debug: ") != std::string::npos || line.find("] info: ") != std::string::npos)
+            lines += line + "\n";
+        at = end + 1;
+    }
+    return lines;
+}
+
+std::string DebugColumn(unsigned long window) {
+    const ScreenPicture shot = ScreenPictureOf(window);
+    std::string out = " " + std::to_string(shot.width) + "x" + std::to_string(shot.height);
+    for (int y = 60; y < shot.height && y < 240; y += 8) {
+        char b[32];
+        std::snprintf(b, sizeof b, " %d:%06x", y, shot.at(250, y));
+        out += b;
+    }
+    return out;
+}
+
+// The middle row of the selected row's highlight in the window (-1 when none shows).
+int SelectedRowCentre(unsigned long window) {
+    const ScreenPicture shot = ScreenPictureOf(window);
+    int first = -1, last = -1;
+    for (int y = 60; y < shot.height; ++y) {
+        int lit = 0;
+        for (int x = 0; x < shot.width; ++x) {
+            const uint32_t p = shot.at(x, y);
+            const int r = int(p >> 16), g = int(p >> 8 & 0xFF), b = int(p & 0xFF);
+            if (b > 150 && r < 80 && b > g + 40) ++lit;
+        }
+        if (lit > shot.width / 2) {
+            if (first < 0) first = y;
+            last = y;
+        } else if (first >= 0) {
+            break;
+        }
+    }
+    return first < 0 ? -1 : (first + last) / 2;
+}
+
 const std::vector<std::string> kOnTheDisplay = {"ROVAN_BACKEND=gtk", "WAYLAND_DISPLAY="};
 
 class PanelChooserDisplay : public ::testing::Test {
@@ -482,6 +570,43 @@ TEST_F(PanelChooserDisplay, TheNameFieldRefusesANameWithASlash) {
     const ProgramRun run = panel.finish();
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, Path("a~") + "\n");
+}
+
+// Dark pixels (text) of the message line under the list: its rectangle in the window, from the
+// window's bottom-left corner as the chooser lays it out (12, 12, 500 wide, 20 high).
+long MessageLinePixels(unsigned long window) {
+    const ScreenPicture shot = ScreenPictureOf(window);
+    if (shot.height < 60) return -1;
+    long dark = 0;
+    for (int y = shot.height - 36; y < shot.height - 8; ++y)
+        for (int x = 12; x < 500 && x < shot.width; ++x) {
+            const uint32_t p = shot.at(x, y);
+            if (int(p >> 16) + int(p >> 8 & 0xFF) + int(p & 0xFF) < 3 * 90) ++dark;
+        }
+    return dark;
+}
+
+// The message that a name cannot hold "/" goes as soon as the name typed is valid, before it is
+// saved.
+TEST_F(PanelChooserDisplay, TheNameMessageGoesOnceTheNameIsValid) {
+    PanelProcess panel({"--save", "--name", "a", fRoot}, kOnTheDisplay);
+    const unsigned long window = Start(panel, "Save");
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(panel.keys(window, {"End"}));
+    ASSERT_TRUE(panel.type(window, "/b"));
+    ASSERT_TRUE(panel.keys(window, {"Return"}));
+    EXPECT_TRUE(rovantest::WaitUntil([&] { return MessageLinePixels(window) >= 20; }, 30.0))
+        << "no message shown";
+    // The field edits on with its text selected: a valid name replaces it, and the message goes.
+    ASSERT_TRUE(panel.type(window, "b"));
+    EXPECT_TRUE(rovantest::WaitUntil([&] { return MessageLinePixels(window) == 0; }, 30.0))
+        << "the message stays (" << MessageLinePixels(window) << " dark pixels)";
+    EXPECT_TRUE(panel.running());
+    EXPECT_EQ(panel.out(), "");
+    ASSERT_TRUE(panel.keys(window, {"Return"}));
+    const ProgramRun run = panel.finish();
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, Path("b") + "\n");
 }
 
 TEST_F(PanelChooserDisplay, AClosedStandardOutputIsAFailureNotAChoice) {
@@ -933,6 +1058,127 @@ TEST_F(PanelChooserDisplay, ANameThatIsNotUTF8PrintsItsBytes) {
 TEST_F(PanelChooserDisplay, AFileGivenIsSelectedInItsFolder) {
     const ProgramRun run = Drive({Path("gamma.txt")}, {"Return"});
     EXPECT_EQ(run.out, Path("gamma.txt") + "\n");
+}
+
+// -- The mouse.
+
+// The chooser's rows are where the highlight of the selection shows after Down: a double click
+// there acts on that item. Nothing is written to standard error on the way.
+class PanelChooserMouseDisplay : public PanelChooserDisplay {
+protected:
+    void SetUp() override {
+        PanelChooserDisplay::SetUp();
+        if (!IsSkipped()) ASSERT_TRUE(paneltest::MovePointerAway());
+    }
+    // Starts the chooser, selects the first item with Down, double-clicks it; answers the
+    // process still running (or ended) and whether the double click was sent.
+    bool DoubleClickFirstItem(PanelProcess& panel, unsigned long* windowOut) {
+        const unsigned long window = Start(panel);
+        *windowOut = window;
+        if (!window || !WaitForRows(window)) return false;
+        if (!panel.keys(window, {"Down"})) return false;
+        int y = -1;
+        EXPECT_TRUE(rovantest::WaitUntil([&] { return (y = SelectedRowCentre(window)) > 0; }, 30.0))
+            << "no selected row drawn" << DebugColumn(window) << (panel.running() ? " running " : " ended ")
+            << panel.err();
+        return y > 0 && panel.click(window, 90, y, 1, 2);
+    }
+};
+
+TEST_F(PanelChooserMouseDisplay, ADoubleClickOnAFileChoosesIt) {
+    PanelProcess panel({fRoot}, kOnTheDisplay);
+    unsigned long window = 0;
+    ASSERT_TRUE(DoubleClickFirstItem(panel, &window));
+    const ProgramRun run = panel.finish(30);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, Path("alpha.txt") + "\n");
+    EXPECT_EQ(LogLines(run.err), "") << "clicks and the choice write no log lines";
+}
+
+TEST_F(PanelChooserMouseDisplay, ADoubleClickOnAFolderGoesIntoIt) {
+    fDir.dir("a-folder");
+    fDir.file("a-folder/inside.txt", "in");
+    PanelProcess panel({fRoot}, kOnTheDisplay);
+    unsigned long window = 0;
+    ASSERT_TRUE(DoubleClickFirstItem(panel, &window));
+    // In the folder: its only item is the first one.
+    EXPECT_TRUE(rovantest::WaitUntil([&] { return !panel.running() || SelectedRowCentre(window) < 0; }, 30.0))
+        << "the folder's item stays selected";
+    EXPECT_TRUE(panel.running());
+    EXPECT_EQ(panel.out(), "");
+    ASSERT_TRUE(WaitForRows(window));
+    ASSERT_TRUE(panel.keys(window, {"Down", "Return"}));
+    const ProgramRun run = panel.finish(30);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, Path("a-folder/inside.txt") + "\n");
+    EXPECT_EQ(LogLines(run.err), "");
+}
+
+// The top bar's pop-ups and a row's context menu show on the screen (the X server's picture where
+// the menu stands holds its pixels, not black and not the window below), Escape closes each, and a
+// second Escape cancels the chooser.
+TEST_F(PanelChooserMouseDisplay, EachMenuShowsOnTheScreenEscapeClosesItAndASecondCancels) {
+    const struct {
+        const char* what;
+        int x, y; // where to click in the window (the pop-ups stand in the top bar)
+        int button;
+        bool hasTitles; // the menu lists items with titles (dark text)
+    } cases[] = {
+        {"the view options", 110, 47, 1, true},
+        {"arrange by", 220, 47, 1, true},
+        {"a row's context menu", 90, 0, 3, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PanelProcess panel({fRoot}, kOnTheDisplay);
+        const unsigned long window = Start(panel);
+        ASSERT_NE(window, 0u);
+        ASSERT_TRUE(WaitForRows(window));
+        int y = c.y;
+        if (y == 0) {
+            ASSERT_TRUE(panel.keys(window, {"Down"}));
+            ASSERT_TRUE(rovantest::WaitUntil([&] { return (y = SelectedRowCentre(window)) > 0; }, 30.0));
+        }
+        ASSERT_TRUE(panel.click(window, c.x, y, c.button));
+        unsigned long menu = 0;
+        ASSERT_TRUE(rovantest::WaitUntil(
+            [&] {
+                for (unsigned long w : panel.visibleWindows())
+                    if (w != window) menu = w;
+                return menu != 0;
+            },
+            30.0))
+            << "no menu window";
+        int mx = 0, my = 0, mw = 0, mh = 0;
+        ASSERT_TRUE(paneltest::WindowGeometry(menu, &mx, &my, &mw, &mh));
+        // Its pixels reach the screen once it has painted: mostly its light background, with its
+        // titles' text where it has items.
+        long light = 0, dark = 0, total = 0;
+        EXPECT_TRUE(rovantest::WaitUntil(
+            [&] {
+                const ScreenPicture shot = ScreenPictureOf(menu);
+                light = dark = total = 0;
+                for (uint32_t p : shot.pixels) {
+                    const int sum = int(p >> 16) + int(p >> 8 & 0xFF) + int(p & 0xFF);
+                    light += sum > 3 * 200;
+                    dark += sum < 3 * 160;
+                    ++total;
+                }
+                return total > 0 && light * 2 > total && (!c.hasTitles || dark >= 30);
+            },
+            30.0))
+            << mw << "x" << mh << " at " << mx << "," << my << ": " << light << " light and " << dark
+            << " dark pixels of " << total;
+        ASSERT_TRUE(panel.keys(window, {"Escape"}));
+        EXPECT_TRUE(rovantest::WaitUntil([&] { return panel.visibleWindows().size() <= 1; }, 30.0))
+            << "the menu stays open";
+        EXPECT_TRUE(panel.running()) << "the first Escape closes only the menu";
+        ASSERT_TRUE(panel.keys(window, {"Escape"}));
+        const ProgramRun run = panel.finish(30);
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(LogLines(run.err), "") << "the clicks and the beeps write no log lines";
+    }
 }
 
 } // namespace

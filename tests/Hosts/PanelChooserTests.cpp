@@ -439,6 +439,14 @@ TEST(PanelProgram, UsageErrorsBadFoldersAndNoDisplay) {
             EXPECT_NE(run.err.find("rovan-panel --snapshot"), std::string::npos);
         }
     }
+    // An unknown backend in the setting is a usage error, not a missing display.
+    const paneltest::ProgramRun unknown = paneltest::RunPanel({root}, {"ROVAN_BACKEND=foo"});
+    EXPECT_EQ(unknown.status, 2) << unknown.err;
+    EXPECT_EQ(unknown.out, "");
+    EXPECT_NE(unknown.err.find("ROVAN_BACKEND is \"foo\": it must be \"gtk\" or \"offscreen\""),
+              std::string::npos)
+        << unknown.err;
+    EXPECT_EQ(unknown.err.find("no display"), std::string::npos) << unknown.err;
     // Without DISPLAY and WAYLAND_DISPLAY, the message says what was tried.
     const paneltest::ProgramRun none = paneltest::RunPanel({root}, {"ROVAN_BACKEND=", "DISPLAY=", "WAYLAND_DISPLAY="});
     EXPECT_EQ(none.status, 3);

@@ -180,6 +180,59 @@ bool PanelProcess::type(unsigned long window, const std::string& text) {
     return Xdotool({"windowfocus", "--sync", id}) && Xdotool({"type", "--delay", "40", text});
 }
 
+bool PanelProcess::click(unsigned long window, int x, int y, int button, int count) {
+    const std::string id = std::to_string(window);
+    return Xdotool({"windowfocus", "--sync", id}) &&
+           Xdotool({"mousemove", "--sync", "--window", id, std::to_string(x), std::to_string(y)}) &&
+           Xdotool({"click", "--repeat", std::to_string(count), "--delay", "80", std::to_string(button)});
+}
+
+std::vector<unsigned long> PanelProcess::visibleWindows() {
+    std::vector<unsigned long> windows;
+    std::string out;
+    if (fPid <= 0 || !Xdotool({"search", "--onlyvisible", "--pid", std::to_string(fPid)}, &out))
+        return windows;
+    for (const char* p = out.c_str(); *p;) {
+        char* end = nullptr;
+        const unsigned long id = std::strtoul(p, &end, 10);
+        if (end == p) break;
+        windows.push_back(id);
+        p = end;
+        while (*p == '\n')
+            ++p;
+    }
+    return windows;
+}
+
+bool MovePointerAway() {
+    return Xdotool({"mousemove", "--sync", "10000", "10000"});
+}
+
+bool WindowGeometry(unsigned long window, int* x, int* y, int* width, int* height) {
+    std::string out;
+    if (!Xdotool({"getwindowgeometry", "--shell", std::to_string(window)}, &out)) return false;
+    int found = 0;
+    for (size_t at = 0; at < out.size();) {
+        const size_t end = out.find('\n', at);
+        const std::string line = out.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        at = end == std::string::npos ? out.size() : end + 1;
+        const size_t eq = line.find('=');
+        if (eq == std::string::npos) continue;
+        const std::string key = line.substr(0, eq);
+        const int value = std::atoi(line.c_str() + eq + 1);
+        const struct {
+            const char* name;
+            int* into;
+        } fields[] = {{"X", x}, {"Y", y}, {"WIDTH", width}, {"HEIGHT", height}};
+        for (const auto& field : fields)
+            if (key == field.name) {
+                *field.into = value;
+                ++found;
+            }
+    }
+    return found == 4;
+}
+
 ProgramRun RunPanel(const std::vector<std::string>& args, const std::vector<std::string>& env, bool closeOut) {
     PanelProcess process(args, env, closeOut);
     if (!process.started()) return {};

@@ -43,6 +43,11 @@ public:
     bool keys(unsigned long window, const std::vector<std::string>& keys);
     // Types the text into the focused window.
     bool type(unsigned long window, const std::string& text);
+    // Focuses the window, moves the pointer to (x, y) of it (pixels from its top-left corner) and
+    // clicks the button `count` times in a row (a double click for 2).
+    bool click(unsigned long window, int x, int y, int button = 1, int count = 1);
+    // The program's windows on the screen (its menus too), as xdotool finds them.
+    std::vector<unsigned long> visibleWindows();
 
 private:
     void drain(int timeoutMs);
@@ -55,6 +60,13 @@ private:
 // Runs rovan-panel to its end (at most 60 seconds).
 ProgramRun RunPanel(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
                     bool closeOut = false);
+
+// Moves the pointer to the screen's far corner, off every window, so that no tool tip or hover
+// of an earlier test is left where the next window opens.
+bool MovePointerAway();
+
+// A window's place on the screen and its size, in pixels; false when xdotool cannot tell.
+bool WindowGeometry(unsigned long window, int* x, int* y, int* width, int* height);
 
 // Whether the display tests may drive a window: the run's private X server is DISPLAY, and
 // xdotool is there.

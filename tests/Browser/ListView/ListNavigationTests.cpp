@@ -24,6 +24,8 @@
 #include "support/ListViewTestSupport.h"
 #include "tests/Browser/BrowserViewControllerTestSupport.h"
 
+#include "support/RunLoopSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -608,8 +610,10 @@ TEST_F(ListNavigationTest, ClicksGoThroughTheFilter) {
     QOOutlineView* outline = controller->Outline();
     auto click = [&](QOInteger row) {
         const QOPoint at{30, QORectGetMidY(outline->rectOfRow(row))};
+        // Through the application's dispatch, as a click comes.
+        QOApp->postEvent_atStart(rvtabletest::MouseDownIn(outline, at), false);
         QOApp->postEvent_atStart(MouseUpIn(outline, at), false);
-        outline->mouseDown(rvtabletest::MouseDownIn(outline, at));
+        EXPECT_TRUE(rovantest::SpinMainRunLoopUntil([] { return QOApp->_queuedEventCount() == 0; }));
         controller->Settle();
     };
     click(1);

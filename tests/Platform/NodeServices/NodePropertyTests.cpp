@@ -62,6 +62,35 @@ int16_t TagLabelAt(QOArray* tags, QOUInteger i) {
     return label;
 }
 
+// Every item has a kind text: its type's description, or, for plain data and for a type nobody
+// describes, the description of content.
+TEST(NodeProperties, EveryItemHasAKindText) {
+    rovantest::TempDir dir;
+    QOString* content = QOTypeDescription(kQOTypeContent);
+    ASSERT_TRUE(content);
+    QOString* text = QOTypeDescription(QOTypeIdentifierForFilenameExtension(QOSTR("txt")));
+    ASSERT_TRUE(text);
+    const struct {
+        const char* name;
+        std::string kind;
+    } cases[] = {
+        {"notes.txt", text->utf8()},
+        {"no-extension", content->utf8()}, // plain data
+        {"thing.qzxv", content->utf8()},   // an extension nobody knows
+        {"archive.QZXV-unknown", content->utf8()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dir.file(c.name, "");
+        const Node file = FromPath(dir / c.name);
+        for (OSType code : {kNodePropertyKindText, kNodePropertyKind}) {
+            OSStatus status = -1;
+            EXPECT_EQ(StringProperty(file, code, &status), c.kind);
+            EXPECT_EQ(status, kNodeNoErr);
+        }
+    }
+}
+
 TEST(NodeProperties, ValuesFromTheFileSystem) {
     rovantest::TempDir dir;
     dir.file("notes.txt", "hello");

@@ -22,6 +22,8 @@
 #include "tests/Platform/Toolkit/ToolkitDrawingTestSupport.h"
 #include "tests/Platform/Toolkit/ToolkitTestSupport.h"
 #include "tests/support/RunLoopSupport.h"
+#include "support/ChildProcess.h"
+#include "support/TestSupport.h"
 
 #include <X11/Xlib.h>
 #include <gdk/x11/gdkx.h>
@@ -29,8 +31,14 @@
 #include <gtk/gtk.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <array>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -646,6 +654,127 @@ TEST_F(GtkMenuDisplay, AMenuOnScreenIsChosenByAClickOrByDownAndReturnAndEscapeCl
         rovantest::DrainMainRunLoop();
         EXPECT_EQ(w->childWindows()->count(), 0u) << c.name << ": the menu window is gone";
     }
+}
+
+// A menu the display cannot show (its window opens from a window that is not on the display, so
+// it has no surface to stand in) is not tracked: the call returns at once, no menu window is left
+// and no key is taken.
+TEST_F(GtkMenuDisplay, AMenuThatCannotShowReturnsAtOnceAndTakesNoKeys) {
+    QOWindow* w = makeWindow({{0, 0}, {320, 240}}); // never shown
+    auto menu = makeMenu(2);
+    auto poller = toolkittest::MakeObject<TGtkTrackingPoller>();
+    poller->menu = menu;
+    poller->start(5);
+    menu->popUpMenuPositioningItem_atLocation_inView(nullptr, {40, 200}, w->contentView());
+    EXPECT_FALSE(poller->timedOut) << "the menu was tracked until cancelled";
+    EXPECT_FALSE(menu->_isOpen());
+    EXPECT_TRUE(QOMenuTracking::_OpenWindows().empty());
+    EXPECT_EQ(w->childWindows()->count(), 0u);
+    EXPECT_TRUE(picker->picked.empty());
+}
+
+// On a Wayland compositor (weston's headless backend, started by the test) a menu shows too: a
+// child process on it opens a menu, which paints (the backend's own picture of it shows its
+// items' text), and its tracking ends when cancelled.
+TEST(GtkWaylandDisplay, AMenuOnAHeadlessCompositorPaintsItsItems) {
+    if (std::system("command -v weston >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "weston is not installed: the Wayland menu test needs its headless backend";
+    rovantest::TempDir runtime("gtk-wayland-runtime");
+    ASSERT_EQ(chmod(runtime.path().c_str(), 0700), 0);
+    const std::string socket = "wayland-rovan-menu-test";
+    const pid_t compositor = fork();
+    ASSERT_GE(compositor, 0);
+    if (compositor == 0) {
+        setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+        const int null = open("/dev/null", O_WRONLY);
+        if (null >= 0) {
+            dup2(null, 1);
+            dup2(null, 2);
+        }
+        const std::string socketArg = "--socket=" + socket;
+        execlp("weston", "weston", "--backend=headless-backend.so", socketArg.c_str(), "--idle-time=0",
+               static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    const std::filesystem::path socketPath = runtime.path() / socket;
+    const bool up = rovantest::WaitUntil([&] { return std::filesystem::exists(socketPath); }, 30.0);
+    const std::string out = gtktest::TempPath("rovan-wayland-menu");
+    int status = -1;
+    if (up) {
+        rovantest::ChildProcess child("ROVAN_GTKCHILD_ROLE", "wayland-menu",
+                                      {{"GTEST_FILTER", "GtkWaylandDisplayRole.MenuPaints"},
+                                       {"ROVAN_GTKCHILD_WAYLAND", socket},
+                                       {"ROVAN_GTKCHILD_RUNTIME", runtime.path().string()},
+                                       {"ROVAN_GTKCHILD_OUT", out}});
+        status = child.wait(60);
+    }
+    kill(compositor, SIGTERM);
+    waitpid(compositor, nullptr, 0);
+    if (!up) GTEST_SKIP() << "weston's headless compositor did not start";
+    EXPECT_EQ(status, 0) << gtktest::ReadFile(out);
+    EXPECT_EQ(gtktest::ReadFile(out), "ok");
+    unlink(out.c_str());
+}
+
+// The child's role (it skips elsewhere).
+TEST(GtkWaylandDisplayRole, MenuPaints) {
+    const char* role = std::getenv("ROVAN_GTKCHILD_ROLE");
+    if (!role || std::string(role) != "wayland-menu") GTEST_SKIP() << "a child process's role";
+    const char* outPath = std::getenv("ROVAN_GTKCHILD_OUT");
+    auto fail = [&](const std::string& why, int code) {
+        gtktest::WriteFile(outPath, why);
+        _exit(code);
+    };
+    unsetenv("DISPLAY");
+    setenv("WAYLAND_DISPLAY", std::getenv("ROVAN_GTKCHILD_WAYLAND"), 1);
+    setenv("XDG_RUNTIME_DIR", std::getenv("ROVAN_GTKCHILD_RUNTIME"), 1);
+    setenv("GDK_BACKEND", "wayland", 1);
+    setenv("ROVAN_BACKEND", "gtk", 1);
+    std::string message;
+    if (!QOGtkBackend::InstallForHost("gtk", &message)) fail("not installed: " + message, 10);
+    QOGtkBackend* backend = QOGtkBackend::Current();
+    QOStrong<QOWindow> w = toolkittest::MakeWindow({{0, 0}, {320, 240}}, QOWindowStyleMaskBorderless);
+    if (!gtktest::ShowAndWaitForPaint(w, 30)) fail("the window did not paint", 11);
+    auto picker = toolkittest::MakeObject<TGtkPicker>();
+    auto menu = Adopt((new QOMenu)->initWithTitle(QOSTR("Menu")));
+    for (const char* title : {"First item", "Second item"})
+        menu->addItemWithTitle_action_keyEquivalent(QOString::stringWithUTF8String(title), QOSel("pick:"),
+                                                    QOSTR(""))
+            ->setTarget(picker);
+    auto poller = toolkittest::MakeObject<TGtkTrackingPoller>();
+    poller->menu = menu;
+    std::string seen = "no menu window painted";
+    poller->step = [&] {
+        auto open = QOMenuTracking::_OpenWindows();
+        if (open.size() != 1 || backend->paintCount(open[0]) == 0) return false;
+        if (!backend->surfaceIsShown(open[0])) {
+            seen = "the menu's surface is not shown";
+            return false;
+        }
+        QOBitmapImageRep* picture = backend->imageOfWindow(open[0]);
+        if (!picture) return false;
+        const QOSize size = open[0]->frame().size;
+        int dark = 0, light = 0;
+        for (double y = 0.5; y < size.height; y += 1)
+            for (double x = 0.5; x < size.width; x += 1) {
+                const drawingtest::RGBA p = drawingtest::PixelAt(picture, x, y);
+                const int sum = p.r + p.g + p.b;
+                dark += sum < 3 * 120;
+                light += sum > 3 * 200;
+            }
+        seen = std::to_string(dark) + " dark and " + std::to_string(light) + " light pixels";
+        if (dark < 20 || light < dark) return false;
+        menu->cancelTracking();
+        seen = "ok";
+        return true;
+    };
+    poller->start(30);
+    menu->popUpMenuPositioningItem_atLocation_inView(nullptr, {40, 200}, w->contentView());
+    if (poller->timedOut) fail("tracked until the deadline: " + seen, 12);
+    if (seen != "ok") fail(seen, 13);
+    if (menu->_isOpen() || !QOMenuTracking::_OpenWindows().empty()) fail("the menu stays open", 14);
+    gtktest::WriteFile(outPath, "ok");
+    _exit(0);
 }
 
 TEST_F(GtkMenuDisplay, AMenuWithoutRoomBelowFlipsAboveAndItsModelFrameFollows) {
