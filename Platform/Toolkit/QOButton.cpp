@@ -869,6 +869,10 @@ bool QOButton::performKeyEquivalent(QOEvent* event) {
     return QOControl::performKeyEquivalent(event);
 }
 
+bool QOButton::acceptsFirstResponder() {
+    return QOControl::acceptsFirstResponder() || _acceptsFocusWithFullKeyboardAccess();
+}
+
 QOSize QOButton::intrinsicContentSize() const {
     QOButtonCell* c = buttonCell();
     if (!c) return QOControl::intrinsicContentSize();

@@ -1,0 +1,263 @@
+// The keyboard focus as a user meets it, with input through the application's event queue and the
+// run loop turning between events: the focus ring around the key window's focused view (fields,
+// tables, buttons and segmented controls with full keyboard access) at scales 1 and 2, following
+// clicks, Tab and the key window. Checked by pixels of the offscreen backend's pictures.
+#include "Platform/Graphics/QOColor.h"
+#include "Platform/Graphics/QOFont.h"
+#include "Platform/Object/QOArray.h"
+#include "Platform/Toolkit/QOButton.h"
+#include "Platform/Toolkit/QOOffscreenBackend.h"
+#include "Platform/Toolkit/QOScrollView.h"
+#include "Platform/Toolkit/QOSegmentedControl.h"
+#include "Platform/Toolkit/QOTableCellView.h"
+#include "Platform/Toolkit/QOTableColumn.h"
+#include "Platform/Toolkit/QOTableView.h"
+#include "Platform/Toolkit/QOTextField.h"
+#include "Platform/Toolkit/QOTextView.h"
+#include "tests/Platform/Toolkit/ToolkitDrawingTestSupport.h"
+#include "tests/Platform/Toolkit/ToolkitTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using drawingtest::PixelAt;
+using drawingtest::RGBA;
+using toolkittest::Key;
+using toolkittest::MakeObject;
+using toolkittest::MakeView;
+using toolkittest::Mouse;
+
+namespace {
+
+// Input as the backend gives it: queued, then sent by the main run loop.
+void Post(QOEvent* event) {
+    QOApp->postEvent_atStart(event, false);
+    rovantest::DrainMainRunLoop();
+}
+
+void Click(QOWindow* window, QOPoint at) {
+    QOApp->postEvent_atStart(Mouse(QOEventTypeLeftMouseDown, at, window), false);
+    QOApp->postEvent_atStart(Mouse(QOEventTypeLeftMouseUp, at, window), false);
+    rovantest::DrainMainRunLoop();
+}
+
+void Press(char16_t c, QOEventModifierFlags flags = 0) {
+    Post(Key(c, flags));
+}
+
+QOPoint Middle(QOView* view) {
+    const QORect r = view->convertRect_toView(view->bounds(), nullptr);
+    return {QORectGetMidX(r), QORectGetMidY(r)};
+}
+
+// The picture of a window as it stands on the offscreen backend.
+QOBitmapImageRep* Picture(QOWindow* window) {
+    return QOOffscreenBackend::Current()->imageOfWindow(window);
+}
+
+// Whether a pixel shows the focus indicator colour (a translucent blue) over the light window
+// background: much bluer than the grey around it.
+bool IsRing(const RGBA& p) {
+    return p.b - p.r > 60;
+}
+
+// The ring, looked for 1.5 points outside each edge of the view (at the middle of the edge), as
+// "LRBT" with a dash for each edge without it.
+std::string RingAround(QOWindow* window, QOView* view) {
+    QOBitmapImageRep* picture = Picture(window);
+    if (!picture) return "(no picture)";
+    const QORect r = view->convertRect_toView(view->bounds(), nullptr);
+    const QOPoint probes[] = {{QORectGetMinX(r) - 1.5, QORectGetMidY(r)},
+                              {QORectGetMaxX(r) + 1.5, QORectGetMidY(r)},
+                              {QORectGetMidX(r), QORectGetMinY(r) - 1.5},
+                              {QORectGetMidX(r), QORectGetMaxY(r) + 1.5}};
+    std::string out;
+    const char names[] = "LRBT";
+    for (int i = 0; i < 4; ++i)
+        out += IsRing(PixelAt(picture, probes[i].x, probes[i].y)) ? names[i] : '-';
+    return out;
+}
+
+// One column of rows whose cell views show the row's name in a large label, and a second,
+// smaller label in the secondary label colour (as a list shows dates and sizes).
+class TKFSource : public QOObject, public QOTableViewDataSource, public QOTableViewDelegate {
+    QO_CLASS(TKFSource, QOObject)
+public:
+    QOInteger numberOfRowsInTableView(QOTableView*) override { return 3; }
+    QOView* tableView_viewForTableColumn_row(QOTableView*, QOTableColumn*, QOInteger) override {
+        auto* cell = static_cast<QOTableCellView*>((new QOTableCellView)->initWithFrame({{0, 0}, {240, 30}}));
+        cell->autorelease();
+        QOTextField* name = QOTextField::labelWithString(QOSTR("MMMM"));
+        name->setFont(QOFont::boldSystemFontOfSize(22));
+        name->setTextColor(QOColor::labelColor());
+        name->setFrame({{4, 0}, {120, 30}});
+        cell->addSubview(name);
+        cell->setTextField(name);
+        QOTextField* size = QOTextField::labelWithString(QOSTR("MMMM"));
+        size->setFont(QOFont::boldSystemFontOfSize(22));
+        size->setTextColor(QOColor::secondaryLabelColor());
+        size->setFrame({{124, 0}, {112, 30}});
+        cell->addSubview(size);
+        return cell;
+    }
+};
+QO_DEFINE_CLASS(TKFSource, QOObject)
+QO_ADOPTS(QOTableViewDataSource)
+QO_ADOPTS(QOTableViewDelegate)
+QO_METHOD(numberOfRowsInTableView, "numberOfRowsInTableView:")
+QO_METHOD(tableView_viewForTableColumn_row, "tableView:viewForTableColumn:row:")
+QO_END_CLASS
+
+// A window with two fields, a table in a scroll view, a button and a segmented control, in this
+// order along the key view loop; and a second window to take the key status away.
+struct FocusScene {
+    QOStrong<QOWindow> window, other;
+    QOStrong<QOTextField> field, second;
+    QOStrong<QOScrollView> scroll;
+    QOStrong<QOTableView> table;
+    QOStrong<TKFSource> source;
+    QOStrong<QOButton> button;
+    QOStrong<QOSegmentedControl> segments;
+
+    FocusScene() {
+        window = toolkittest::MakeWindow({{100, 100}, {400, 300}});
+        QOView* content = window->contentView();
+        field = QOStrong<QOTextField>(QOTextField::textFieldWithString(QOSTR("alpha")));
+        field->setFrame({{20, 250}, {150, 24}});
+        content->addSubview(field);
+        second = QOStrong<QOTextField>(QOTextField::textFieldWithString(QOSTR("beta")));
+        second->setFrame({{200, 250}, {150, 24}});
+        content->addSubview(second);
+        scroll = toolkittest::Adopt((new QOScrollView)->initWithFrame({{20, 110}, {260, 120}}));
+        table = toolkittest::Adopt((new QOTableView)->initWithFrame({{0, 0}, {260, 120}}));
+        auto column = toolkittest::Adopt((new QOTableColumn)->initWithIdentifier(QOSTR("name")));
+        column->setWidth(240);
+        table->addTableColumn(column);
+        table->setHeaderView(nullptr);
+        table->setRowHeight(30);
+        source = MakeObject<TKFSource>();
+        table->setDataSource(source);
+        table->setDelegate(source);
+        scroll->setDocumentView(table);
+        content->addSubview(scroll);
+        button = QOStrong<QOButton>(QOButton::buttonWithTitle_target_action(QOSTR("Go"), nullptr, QOSel()));
+        button->setFrame({{300, 60}, {80, 28}});
+        content->addSubview(button);
+        segments = QOStrong<QOSegmentedControl>(
+            QOSegmentedControl::segmentedControlWithLabels_trackingMode_target_action(
+                {QOSTR("One"), QOSTR("Two")}, QOSegmentSwitchTrackingSelectOne, nullptr, QOSel()));
+        segments->setFrame({{20, 30}, {160, 24}});
+        content->addSubview(segments);
+        other = toolkittest::MakeWindow({{600, 100}, {200, 150}});
+        other->orderFront(nullptr);
+        window->makeKeyAndOrderFront(nullptr);
+        rovantest::DrainMainRunLoop();
+    }
+    ~FocusScene() {
+        other->orderOut(nullptr);
+        window->orderOut(nullptr);
+    }
+};
+
+class ToolkitKeyboardFocus : public toolkittest::ToolkitFixture {
+protected:
+    QOAutoreleasePool pool;
+    rovantest::TempDir dir{"keyboard-focus"};
+    void snapshot(QOWindow* window, const std::string& name) {
+        EXPECT_EQ(drawingtest::WriteSnapshot(QOOffscreenBackend::Current(), window, dir.path(), name), 0);
+    }
+};
+
+} // namespace
+
+// -- The focus ring.
+
+TEST_F(ToolkitKeyboardFocus, TheFocusedViewOfTheKeyWindowCarriesTheRingAtEveryScale) {
+    for (double scale : {1.0, 2.0}) {
+        SCOPED_TRACE(scale);
+        QOScreen::setScreens(
+            QOArray::arrayWithObject(toolkittest::MakeScreen({{0, 0}, {1440, 900}}, scale, 1)));
+        FocusScene s;
+        ASSERT_EQ(s.window->backingScaleFactor(), scale);
+        const std::string suffix = scale == 1 ? "@1x.png" : "@2x.png";
+        EXPECT_EQ(RingAround(s.window, s.field), "----") << "nothing has the focus yet";
+
+        // A click edits the field: the ring goes round it, and round nothing else.
+        Click(s.window, Middle(s.field));
+        ASSERT_NE(s.field->currentEditor(), nullptr);
+        EXPECT_EQ(RingAround(s.window, s.field), "LRBT");
+        EXPECT_EQ(RingAround(s.window, s.second), "----");
+        EXPECT_EQ(RingAround(s.window, s.scroll), "----");
+        // Not a band beside the ring: it lies on the field's edge.
+        EXPECT_FALSE(IsRing(PixelAt(Picture(s.window), s.field->frame().origin.x - 6, 262)));
+        snapshot(s.window, "toolkit-focus-ring-field" + suffix);
+
+        // Tab twice: the table has the focus, and its scroll view carries the ring.
+        Press(QOTabCharacter);
+        EXPECT_EQ(RingAround(s.window, s.second), "LRBT");
+        EXPECT_EQ(RingAround(s.window, s.field), "----");
+        Press(QOTabCharacter);
+        ASSERT_EQ(s.window->firstResponder(), s.table.get());
+        EXPECT_EQ(RingAround(s.window, s.scroll), "LRBT");
+        EXPECT_EQ(RingAround(s.window, s.second), "----");
+        snapshot(s.window, "toolkit-focus-ring-table" + suffix);
+
+        // Another window becomes key: this one shows no ring; back again, the table has it.
+        Click(s.other, {100, 75});
+        ASSERT_TRUE(s.other->isKeyWindow());
+        EXPECT_EQ(RingAround(s.window, s.scroll), "----");
+        Click(s.window, {390, 290});
+        ASSERT_TRUE(s.window->isKeyWindow());
+        EXPECT_EQ(RingAround(s.window, s.scroll), "LRBT");
+    }
+}
+
+TEST_F(ToolkitKeyboardFocus, NoRingWhereTheTypeIsNoneAndButtonsOnlyWithFullKeyboardAccess) {
+    {
+        FocusScene s;
+        s.field->setFocusRingType(QOFocusRingTypeNone);
+        Click(s.window, Middle(s.field));
+        ASSERT_NE(s.field->currentEditor(), nullptr);
+        EXPECT_EQ(RingAround(s.window, s.field), "----") << "a field whose type is none";
+        Press(QOTabCharacter);
+        EXPECT_EQ(RingAround(s.window, s.second), "LRBT");
+        // Turning the type off while the view has the focus takes the ring away at once.
+        s.second->setFocusRingType(QOFocusRingTypeNone);
+        EXPECT_EQ(RingAround(s.window, s.second), "----");
+        s.scroll->setFocusRingType(QOFocusRingTypeNone);
+        Press(QOTabCharacter);
+        ASSERT_EQ(s.window->firstResponder(), s.table.get());
+        EXPECT_EQ(RingAround(s.window, s.scroll), "----") << "a scroll view whose type is none";
+        // Without full keyboard access Tab passes the button and the segments by.
+        Press(QOTabCharacter);
+        EXPECT_EQ(s.field->currentEditor(), s.window->firstResponder());
+        EXPECT_EQ(RingAround(s.window, s.button), "----");
+        EXPECT_EQ(RingAround(s.window, s.segments), "----");
+    }
+    {
+        QOApp->setFullKeyboardAccessEnabled(true);
+        FocusScene s;
+        Click(s.window, Middle(s.second));
+        Press(QOTabCharacter);
+        ASSERT_EQ(s.window->firstResponder(), s.table.get());
+        Press(QOTabCharacter);
+        ASSERT_EQ(s.window->firstResponder(), s.button.get());
+        EXPECT_EQ(RingAround(s.window, s.button), "LRBT");
+        EXPECT_EQ(RingAround(s.window, s.scroll), "----");
+        Press(QOTabCharacter);
+        ASSERT_EQ(s.window->firstResponder(), s.segments.get());
+        EXPECT_EQ(RingAround(s.window, s.segments), "LRBT");
+        EXPECT_EQ(RingAround(s.window, s.button), "----");
+        snapshot(s.window, "toolkit-focus-ring-segments@1x.png");
+        // A click on the button leaves the focus where it is.
+        Press(QOTabCharacter);
+        ASSERT_NE(s.field->currentEditor(), nullptr);
+        Click(s.window, Middle(s.button));
+        EXPECT_NE(s.field->currentEditor(), nullptr);
+        EXPECT_EQ(RingAround(s.window, s.field), "LRBT");
+        EXPECT_EQ(RingAround(s.window, s.button), "----");
+    }
+}
