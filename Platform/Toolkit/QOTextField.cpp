@@ -716,10 +716,12 @@ bool QOTextField::finishEditing(bool readValue, QOTextMovement movement) {
     PostControlNotification(this, QOControlTextDidEndEditingNotification, "controlTextDidEndEditing:", info,
                             &QOTextFieldDelegate::controlTextDidEndEditing);
     setNeedsDisplay(true);
-    QOWindow* w = window();
+    QOStrong<QOWindow> w(window());
     switch (movement) {
     case QOTextMovementReturn:
-        sendAction_to(action(), target());
+        // A Return the field's action does not take goes to the window's default button.
+        if (!sendAction_to(action(), target()) && w && window() == w)
+            w->_performKeyEquivalentForCharacter(QOCarriageReturnCharacter);
         // Nobody took the focus: the field edits on, its text selected for the next entry.
         if (w && w->firstResponder() == w && window() == w)
             beginEditing(nullptr, {0, stringValue()->length()});

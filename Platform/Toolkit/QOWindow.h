@@ -248,6 +248,13 @@ public:
     // A Tab (Shift-Tab or Backtab: backwards) that no responder took moves the focus along the
     // key view loop; any other key goes on along the chain.
     void keyDown(QOEvent* event) override;
+    // A cancelOperation: that no responder takes (the window's own chain included) performs the
+    // button whose key equivalent is Escape; every other command goes along the chain.
+    void doCommandBySelector(QOSel selector) override;
+    // Offers a key-down of the character without modifiers (the current event when it is one) to
+    // the views as a key equivalent; answers whether one took it. Return performs the default
+    // button, Escape the cancel button.
+    bool _performKeyEquivalentForCharacter(char16_t character);
 
     // -- Undo: the delegate's manager (windowWillReturnUndoManager:), else the window's own.
     // The undo: and redo: actions use it and are validated by it.

@@ -1,7 +1,9 @@
 // The keyboard focus as a user meets it, with input through the application's event queue and the
 // run loop turning between events: the focus ring around the key window's focused view (fields,
 // tables, buttons and segmented controls with full keyboard access) at scales 1 and 2, following
-// clicks, Tab and the key window. Checked by pixels of the offscreen backend's pictures.
+// clicks, Tab and the key window; Return and Escape reaching the default and cancel buttons while
+// a field is edited; the default button's look. Checked by pixels of the offscreen backend's
+// pictures.
 #include "Platform/Graphics/QOColor.h"
 #include "Platform/Graphics/QOFont.h"
 #include "Platform/Object/QOArray.h"
@@ -80,6 +82,21 @@ std::string RingAround(QOWindow* window, QOView* view) {
         out += IsRing(PixelAt(picture, probes[i].x, probes[i].y)) ? names[i] : '-';
     return out;
 }
+
+// Counts each action it is sent, by name.
+class TKFTarget : public QOObject {
+    QO_CLASS(TKFTarget, QOObject)
+public:
+    int defaults = 0, cancels = 0, fieldActions = 0;
+    void defaultAction(QOObject*) { ++defaults; }
+    void cancelAction(QOObject*) { ++cancels; }
+    void fieldAction(QOObject*) { ++fieldActions; }
+};
+QO_DEFINE_CLASS(TKFTarget, QOObject)
+QO_METHOD(defaultAction, "defaultAction:")
+QO_METHOD(cancelAction, "cancelAction:")
+QO_METHOD(fieldAction, "fieldAction:")
+QO_END_CLASS
 
 // One column of rows whose cell views show the row's name in a large label, and a second,
 // smaller label in the secondary label colour (as a list shows dates and sizes).
@@ -260,4 +277,104 @@ TEST_F(ToolkitKeyboardFocus, NoRingWhereTheTypeIsNoneAndButtonsOnlyWithFullKeybo
         EXPECT_EQ(RingAround(s.window, s.field), "LRBT");
         EXPECT_EQ(RingAround(s.window, s.button), "----");
     }
+}
+
+// -- Return and Escape while a field is edited.
+
+TEST_F(ToolkitKeyboardFocus, ReturnAndEscapeInAFieldReachTheDefaultAndCancelButtons) {
+    struct Case {
+        const char* what;
+        bool fieldHasAction;
+        bool cancelButton;
+        bool textView; // a multi-line text view has the focus instead of the field
+        char16_t key;
+        int defaults, cancels, fieldActions;
+        long beeps;
+    } cases[] = {
+        {"Return, the field without an action", false, true, false, QOCarriageReturnCharacter, 1, 0, 0, 0},
+        {"Return, the field's action takes it", true, true, false, QOCarriageReturnCharacter, 0, 0, 1, 0},
+        {"Escape", false, true, false, QOEscapeCharacter, 0, 1, 0, 0},
+        {"Escape with the field's action", true, true, false, QOEscapeCharacter, 0, 1, 0, 0},
+        {"Escape without a cancel button", false, false, false, QOEscapeCharacter, 0, 0, 0, 1},
+        {"Return in a text view", false, true, true, QOCarriageReturnCharacter, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        toolkittest::ResetApplication();
+        QOAutoreleasePool inner;
+        auto target = MakeObject<TKFTarget>();
+        auto window = toolkittest::MakeWindow({{100, 100}, {400, 200}});
+        QOView* content = window->contentView();
+        QOTextField* field = QOTextField::textFieldWithString(QOSTR("name"));
+        field->setFrame({{20, 150}, {200, 24}});
+        if (c.fieldHasAction) {
+            field->setTarget(target);
+            field->setAction(QOSel("fieldAction:"));
+        }
+        content->addSubview(field);
+        auto text = MakeView<QOTextView>({{240, 100}, {140, 80}});
+        content->addSubview(text);
+        QOButton* ok = QOButton::buttonWithTitle_target_action(QOSTR("OK"), target, QOSel("defaultAction:"));
+        ok->setKeyEquivalent(QOSTR("\r"));
+        ok->setFrame({{300, 12}, {80, 28}});
+        content->addSubview(ok);
+        if (c.cancelButton) {
+            QOButton* cancel =
+                QOButton::buttonWithTitle_target_action(QOSTR("Cancel"), target, QOSel("cancelAction:"));
+            cancel->setKeyEquivalent(QOSTR("\x1b"));
+            cancel->setFrame({{210, 12}, {80, 28}});
+            content->addSubview(cancel);
+        }
+        window->makeKeyAndOrderFront(nullptr);
+        Click(window, c.textView ? Middle(text) : Middle(field));
+        if (c.textView) {
+            ASSERT_EQ(window->firstResponder(), text.get());
+        } else {
+            ASSERT_NE(field->currentEditor(), nullptr);
+        }
+        const long beeps = QOApp->_beepCount();
+        Press(c.key);
+        EXPECT_EQ(target->defaults, c.defaults);
+        EXPECT_EQ(target->cancels, c.cancels);
+        EXPECT_EQ(target->fieldActions, c.fieldActions);
+        EXPECT_EQ(QOApp->_beepCount() - beeps, c.beeps);
+        if (c.textView) {
+            EXPECT_EQ(text->string()->utf8(), "\n");
+        }
+        window->orderOut(nullptr);
+    }
+}
+
+// -- The default button's look.
+
+TEST_F(ToolkitKeyboardFocus, AButtonWhoseKeyEquivalentIsReturnDrawsAsTheDefaultButton) {
+    auto window = toolkittest::MakeWindow({{100, 100}, {300, 60}});
+    QOButton* plain = QOButton::buttonWithTitle_target_action(QOSTR("Cancel"), nullptr, QOSel());
+    plain->setKeyEquivalent(QOSTR("\x1b"));
+    plain->setFrame({{20, 16}, {120, 28}});
+    window->contentView()->addSubview(plain);
+    QOButton* chosen = QOButton::buttonWithTitle_target_action(QOSTR("Save"), nullptr, QOSel());
+    chosen->setKeyEquivalent(QOSTR("\r"));
+    chosen->setFrame({{160, 16}, {120, 28}});
+    window->contentView()->addSubview(chosen);
+    window->makeKeyAndOrderFront(nullptr);
+    // Near the left end of each bezel, clear of the title.
+    const RGBA accent = PixelAt(Picture(window), 168, 30);
+    const RGBA normal = PixelAt(Picture(window), 28, 30);
+    EXPECT_TRUE(IsRing(accent)) << accent << " is not the accent colour";
+    EXPECT_GT(accent.b, 180) << accent;
+    EXPECT_FALSE(IsRing(normal)) << normal;
+    // The title of the default button is light on it: no dark pixel in the title's middle band.
+    bool dark = false;
+    for (double x = 190; x < 250; x += 0.5)
+        for (double y = 26; y < 34; y += 0.5) {
+            const RGBA p = PixelAt(Picture(window), x, y);
+            dark |= p.r + p.g + p.b < 200;
+        }
+    EXPECT_FALSE(dark) << "dark title on the default button";
+    snapshot(window, "toolkit-default-button@1x.png");
+    // Disabled, it is a plain button.
+    chosen->setEnabled(false);
+    EXPECT_FALSE(IsRing(PixelAt(Picture(window), 168, 30)));
+    window->orderOut(nullptr);
 }
