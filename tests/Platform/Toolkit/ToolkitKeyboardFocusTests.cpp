@@ -2,8 +2,8 @@
 // run loop turning between events: the focus ring around the key window's focused view (fields,
 // tables, buttons and segmented controls with full keyboard access) at scales 1 and 2, following
 // clicks, Tab and the key window; Return and Escape reaching the default and cancel buttons while
-// a field is edited; the default button's look. Checked by pixels of the offscreen backend's
-// pictures.
+// a field is edited; the default button's look; the text of a selected row on the emphasized and
+// the unemphasized selection. Checked by pixels of the offscreen backend's pictures.
 #include "Platform/Graphics/QOColor.h"
 #include "Platform/Graphics/QOFont.h"
 #include "Platform/Object/QOArray.h"
@@ -377,4 +377,52 @@ TEST_F(ToolkitKeyboardFocus, AButtonWhoseKeyEquivalentIsReturnDrawsAsTheDefaultB
     chosen->setEnabled(false);
     EXPECT_FALSE(IsRing(PixelAt(Picture(window), 168, 30)));
     window->orderOut(nullptr);
+}
+
+// -- The text of a selected row.
+
+TEST_F(ToolkitKeyboardFocus, ASelectedRowsTextIsLightInTheKeyWindowAndDarkOtherwise) {
+    for (double scale : {1.0, 2.0}) {
+        SCOPED_TRACE(scale);
+        QOScreen::setScreens(
+            QOArray::arrayWithObject(toolkittest::MakeScreen({{0, 0}, {1440, 900}}, scale, 1)));
+        FocusScene s;
+        // A click beside the cells selects the first row (and makes the table first responder).
+        const QORect row0 = s.table->convertRect_toView(s.table->rectOfRow(0), nullptr);
+        Click(s.window, {QORectGetMinX(row0) + 250, QORectGetMidY(row0)});
+        ASSERT_TRUE(s.table->isRowSelected(0));
+        // The brightest and darkest pixels over the name (x 4–124 of the cell) and over the
+        // secondary label (124–236), against the selection's own colour.
+        struct Extremes {
+            int lightest = 0, darkest = 255 * 3;
+        };
+        auto scan = [&](double from, double to) {
+            Extremes e;
+            QOBitmapImageRep* picture = Picture(s.window);
+            for (double x = QORectGetMinX(row0) + from; x < QORectGetMinX(row0) + to; x += 0.5)
+                for (double y = QORectGetMinY(row0) + 4; y < QORectGetMaxY(row0) - 4; y += 0.5) {
+                    const RGBA p = PixelAt(picture, x, y);
+                    e.lightest = std::max(e.lightest, p.r + p.g + p.b);
+                    e.darkest = std::min(e.darkest, p.r + p.g + p.b);
+                }
+            return e;
+        };
+        // Key: white on the blue selection (whose red and green are low), the secondary label
+        // softer but light too.
+        const Extremes keyName = scan(6, 122), keySize = scan(126, 234);
+        EXPECT_GT(keyName.lightest, 3 * 235) << "the name is not light on the selection";
+        EXPECT_GT(keySize.lightest, 3 * 140) << "the secondary label is not light on the selection";
+        EXPECT_GT(keyName.darkest, 3 * 60) << "dark pixels over the emphasized selection";
+        snapshot(s.window, std::string("toolkit-selected-row-key") + (scale == 1 ? "@1x.png" : "@2x.png"));
+
+        // Another window key: the selection is grey and the text dark.
+        Click(s.other, {100, 75});
+        ASSERT_FALSE(s.window->isKeyWindow());
+        const Extremes nameThen = scan(6, 122), sizeThen = scan(126, 234);
+        EXPECT_LT(nameThen.darkest, 3 * 60) << "the name is not dark on the unemphasized selection";
+        EXPECT_LT(sizeThen.darkest, 3 * 140)
+            << "the secondary label is not dark on the unemphasized selection";
+        snapshot(s.window,
+                 std::string("toolkit-selected-row-not-key") + (scale == 1 ? "@1x.png" : "@2x.png"));
+    }
 }
