@@ -326,7 +326,7 @@ QORect QODisplayWindowRect(QOWindow* window, QORect rect, GXContext* context) {
         Pass p(context, {region}, window->backingScaleFactor(), true);
         const GXAffineTransform local = LocalTransform(content, false);
         DrawView(p, content, local, local, whole, true);
-        if (!QORectIsEmpty(ring)) DrawFocusRing(p, ring, QOIntersectionRect(ringClip, region));
+        if (QOIntersectsRect(ring, region)) DrawFocusRing(p, ring, QOIntersectionRect(ringClip, region));
     }
     GXContextRestoreGState(context);
     window->_setFocusRingShown(ring);
