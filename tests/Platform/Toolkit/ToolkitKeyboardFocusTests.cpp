@@ -277,6 +277,29 @@ TEST_F(ToolkitKeyboardFocus, NoRingWhereTheTypeIsNoneAndButtonsOnlyWithFullKeybo
         EXPECT_EQ(RingAround(s.window, s.field), "LRBT");
         EXPECT_EQ(RingAround(s.window, s.button), "----");
     }
+    {
+        // A window of one button: when the key status goes and comes back nothing else redraws,
+        // and the ring follows it all the same.
+        QOApp->setFullKeyboardAccessEnabled(true);
+        auto window = toolkittest::MakeWindow({{100, 100}, {200, 100}});
+        auto other = toolkittest::MakeWindow({{400, 100}, {200, 100}});
+        QOButton* button = QOButton::buttonWithTitle_target_action(QOSTR("Go"), nullptr, QOSel());
+        button->setFrame({{60, 36}, {80, 28}});
+        window->contentView()->addSubview(button);
+        other->orderFront(nullptr);
+        window->makeKeyAndOrderFront(nullptr);
+        Press(QOTabCharacter);
+        ASSERT_EQ(window->firstResponder(), button);
+        EXPECT_EQ(RingAround(window, button), "LRBT");
+        Click(other, {100, 50});
+        ASSERT_TRUE(other->isKeyWindow());
+        EXPECT_EQ(RingAround(window, button), "----");
+        Click(window, {10, 10});
+        ASSERT_TRUE(window->isKeyWindow());
+        EXPECT_EQ(RingAround(window, button), "LRBT");
+        other->orderOut(nullptr);
+        window->orderOut(nullptr);
+    }
 }
 
 // -- Return and Escape while a field is edited.
