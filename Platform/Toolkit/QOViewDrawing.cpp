@@ -14,6 +14,7 @@
 #include "Platform/Graphics/QOImage.h"
 #include "Platform/Toolkit/QOAnimation.h"
 #include "Platform/Toolkit/QOAppearance.h"
+#include "Platform/Toolkit/QOControlSupport.h"
 #include "Platform/Toolkit/QODisplayPass.h"
 #include "Platform/Toolkit/QOLayer.h"
 #include "Platform/Toolkit/QOLayerRenderer.h"
@@ -266,6 +267,16 @@ void FillWindowBackground(QOWindow* window, GXContext* gx, QORect rect) {
     GXContextFillRect(gx, rect);
 }
 
+// The keyboard focus ring over the views: the focus indicator colour, rounded, inside `clip`.
+void DrawFocusRing(Pass& p, QORect ring, QORect clip) {
+    GXContextSaveGState(p.gx);
+    GXContextClipToRect(p.gx, clip);
+    QOGraphicsContext::setCurrentContext(p.contexts[0]);
+    QOControlSupport::StrokeRoundedRect(ring, QOWindow::kFocusRingWidth + 1, QOWindow::kFocusRingWidth,
+                                        QOColor::keyboardFocusIndicatorColor());
+    GXContextRestoreGState(p.gx);
+}
+
 // The window of a view that can display now, or null.
 QOWindow* DisplayableWindow(const QOView* view) {
     QOWindow* window = view->window();
@@ -289,6 +300,14 @@ QORect QODisplayWindowRect(QOWindow* window, QORect rect, GXContext* context) {
         region = QORectIsEmpty(region) ? window->_dirtyRect() : QOUnionRect(region, window->_dirtyRect());
         window->setViewsNeedDisplay(false);
     }
+    // A focus ring that moved, came or went is drawn whole where it is now and where it was.
+    QORect ringClip = QOZeroRect;
+    const QORect ring = window->_focusRingRect(&ringClip);
+    const QORect ringShown = window->_focusRingShown();
+    if (!QOEqualRects(ring, ringShown)) {
+        for (const QORect& r : {ring, ringShown})
+            if (!QORectIsEmpty(r)) region = QORectIsEmpty(region) ? r : QOUnionRect(region, r);
+    }
     region = QOIntersectionRect(region, whole);
     if (QORectIsEmpty(region)) return QOZeroRect;
 
@@ -307,8 +326,10 @@ QORect QODisplayWindowRect(QOWindow* window, QORect rect, GXContext* context) {
         Pass p(context, {region}, window->backingScaleFactor(), true);
         const GXAffineTransform local = LocalTransform(content, false);
         DrawView(p, content, local, local, whole, true);
+        if (QOIntersectsRect(ring, region)) DrawFocusRing(p, ring, QOIntersectionRect(ringClip, region));
     }
     GXContextRestoreGState(context);
+    window->_setFocusRingShown(ring);
     return region;
 }
 

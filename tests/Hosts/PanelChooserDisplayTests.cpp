@@ -548,6 +548,18 @@ TEST_F(PanelChooserDisplay, SaveAsksBeforeReplacingAndLeavesTheFileAlone) {
     EXPECT_EQ(rovantest::FileContents(Path("beta.txt")), "beta");
 }
 
+TEST_F(PanelChooserDisplay, EscapeWhileTheNameIsEditedCancels) {
+    // The name field has the keyboard from the start; a letter typed there first, then Escape.
+    PanelProcess panel({"--save", "--name", "new.txt", fRoot}, kOnTheDisplay);
+    const unsigned long window = Start(panel, "Save");
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(panel.type(window, "a"));
+    ASSERT_TRUE(panel.keys(window, {"Escape"}));
+    const ProgramRun run = panel.finish(30);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.out, "");
+}
+
 TEST_F(PanelChooserDisplay, SaveToAPathNotThereYetTakesItsFolderAndName) {
     const ProgramRun run = Drive({"--save", Path("fresh.txt")}, {"Return"}, "Save");
     EXPECT_EQ(run.status, 0) << run.err;
