@@ -150,17 +150,17 @@ OpaqueIconRef* NewIcon(NodeRef node) {
 }
 
 // The kind text of a content type: its description; for plain data (the type, or a type described
-// as plain data is) and for a type nobody describes, the description of content.
+// as plain data is) and for a type nobody describes, the description of a document.
 QOString* KindText(QOString* type) {
     // Both are the user's language's for the life of the process.
     auto kept = [](QOString* text) { return text ? static_cast<QOString*>(text->retain()) : nullptr; };
     static QOString* const sPlainData = kept(QOTypeDescription(kQOTypeData));
-    static QOString* const sContent = kept(QOTypeDescription(kQOTypeContent));
+    static QOString* const sDocument = kept(QOTypeDescription(QOSTR("public.composite-content")));
     QOString* description = type ? QOTypeDescription(type) : nullptr;
     const bool isPlainData = type && (type->isEqual(kQOTypeData) ||
                                       (description && sPlainData && description->isEqual(sPlainData)));
     if (description && description->length() > 0 && !isPlainData) return description;
-    return sContent;
+    return sDocument;
 }
 
 OSStatus ReadFileProperty(NodeRef node, OSType code, NodeRequestRef request, NodeRequestOptions options,

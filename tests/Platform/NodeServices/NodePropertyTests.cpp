@@ -63,10 +63,10 @@ int16_t TagLabelAt(QOArray* tags, QOUInteger i) {
 }
 
 // Every item has a kind text: its type's description, or, for plain data and for a type nobody
-// describes, the description of content.
+// describes, the description of a document.
 TEST(NodeProperties, EveryItemHasAKindText) {
     rovantest::TempDir dir;
-    QOString* content = QOTypeDescription(kQOTypeContent);
+    QOString* content = QOTypeDescription(QOSTR("public.composite-content"));
     ASSERT_TRUE(content);
     QOString* text = QOTypeDescription(QOTypeIdentifierForFilenameExtension(QOSTR("txt")));
     ASSERT_TRUE(text);
