@@ -99,8 +99,19 @@ std::string NodeText(const TRENode& node) {
     return it != gShownNames.end() ? it->second : std::string("(unnamed)");
 }
 
+// A row whose name is no longer the one it was shown under was renamed: printed once with both
+// names ("renamed OLD → NEW"), before its move or reload.
+void PrintRename(size_t batch, const std::string& where, const TRENode& node) {
+    KFStringRef name = node.Name().StringRef();
+    const std::string now = name ? PanelPrintable(name->utf8()) : std::string();
+    auto it = gShownNames.find(node);
+    if (now.empty() || it == gShownNames.end() || it->second == now) return;
+    std::printf("change %zu: %s: renamed  %s → %s\n", batch + 1, where.c_str(), it->second.c_str(), now.c_str());
+    it->second = now;
+}
+
 // One change notification's batches, as the views apply them: per changed entry its removals,
-// insertions, moves and reloads, each with the rows' names.
+// insertions, renames, moves and reloads, each with the rows' names.
 void PrintChanges(const TDataSourceChangeList& changes, const TRENode& folder) {
     for (size_t b = 0; b < changes.size(); ++b) {
         for (const auto& entry : changes[b]) {
@@ -119,6 +130,10 @@ void PrintChanges(const TDataSourceChangeList& changes, const TRENode& folder) {
             }
             for (const TRENode& n : payload.addedNodes)
                 std::printf("change %zu: %s: inserted %s\n", b + 1, where.c_str(), NodeText(n).c_str());
+            for (const TRENode& n : payload.resortedNodes)
+                PrintRename(b, where, n);
+            for (const auto& changed : payload.changedProperties)
+                PrintRename(b, where, changed.first);
             for (const TRENode& n : payload.resortedNodes)
                 std::printf("change %zu: %s: moved    %s\n", b + 1, where.c_str(), NodeText(n).c_str());
             for (const auto& changed : payload.changedProperties) {
@@ -174,6 +189,9 @@ void Turn(RV_TBrowserViewDataSource* dataSource) {
     QORunLoop::mainRunLoop()->runMode_beforeDate(kQODefaultRunLoopMode, QOClockNow() + 60.0);
     dataSource->handlePendingCallBacks(0);
 }
+
+// List's answer when the watched folder was deleted (exit status 1).
+constexpr int kListFolderGone = 3;
 
 int List(const PanelArguments& args) {
     std::string path;
@@ -260,6 +278,12 @@ int List(const PanelArguments& args) {
                 for (const TDataSourceChangeList& changes : pendingChanges)
                     PrintChanges(changes, folder);
                 pendingChanges.clear();
+                // The folder itself deleted: nothing is left to watch.
+                if (NodeValidate(folder.GetNodeRef()) == kNodeNotFoundErr) {
+                    std::fprintf(stderr, "rovan-panel: the folder \"%s\" is gone\n", PanelPrintable(path).c_str());
+                    status = kListFolderGone;
+                    break;
+                }
             }
         }
     }
@@ -415,7 +439,10 @@ int main(int argc, char** argv) {
     }
     // The list and the snapshot keep their messages; every failure of theirs is status 2.
     switch (args.mode()) {
-    case PanelMode::list: return List(args) == 0 ? kPanelExitDone : kPanelExitFailed;
+    case PanelMode::list: {
+        const int listed = List(args);
+        return listed == 0 ? kPanelExitDone : listed == kListFolderGone ? 1 : kPanelExitFailed;
+    }
     case PanelMode::snapshot:
         return RunPanelSnapshot(PanelSnapshotRequest{args.folder, *args.snapshotFile, args.viewStyle}, stderr) == 0
                    ? kPanelExitDone
