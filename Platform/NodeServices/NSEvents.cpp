@@ -1083,9 +1083,51 @@ void HandleOverflow() {
         for (NodeRef f : s.watched)
             folders.push_back(CopyNodeRef(f));
     }
-    for (NodeRef f : folders)
+    for (NodeRef f : folders) {
         Rescan(f, true);
+        // Listed while records were being dropped: listed again once the storm is over.
+        if (Folder(f).childWatchers.load() > 0) RelistWhenQuiet(f);
+    }
     ReleaseAll(folders);
+}
+
+// The folders to list again once quiet (each retained), and when the last record was read.
+struct QuietRelists {
+    std::mutex lock; // a leaf
+    std::vector<NodeRef> folders;
+    double lastRecordAt = 0;
+};
+
+QuietRelists& TheQuietRelists() {
+    static QuietRelists* q = new QuietRelists;
+    return *q;
+}
+
+constexpr double kQuietSeconds = 1.0;
+
+// The seconds until the folders waiting for quiet are due (-1: none waits).
+double QuietRelistDue() {
+    QuietRelists& q = TheQuietRelists();
+    std::lock_guard lock(q.lock);
+    if (q.folders.empty()) return -1;
+    return std::max(0.0, q.lastRecordAt + kQuietSeconds - MonotonicNow());
+}
+
+// Lists again the folders waiting for quiet, once no record came for a second.
+void RelistQuietFolders() {
+    std::vector<NodeRef> folders;
+    {
+        QuietRelists& q = TheQuietRelists();
+        std::lock_guard lock(q.lock);
+        if (q.folders.empty() || MonotonicNow() - q.lastRecordAt < kQuietSeconds) return;
+        folders.swap(q.folders);
+    }
+    for (NodeRef f : folders) {
+        f->fFolder.load()->relistWhenQuiet = false;
+        if (!f->fGone.load() && Folder(f).childWatchers.load() > 0) RelistAndReport(f, false);
+    }
+    ReleaseAll(folders);
+    TickleQueues();
 }
 
 // The folders without a kernel watch: each poll tries their watch again and looks at each of
@@ -1254,6 +1296,10 @@ void SourceLoop() {
         const double interval = gPollSeconds.load();
         int timeout = -1;
         if (polling) timeout = std::max(0, int((lastPoll + interval - MonotonicNow()) * 1000) + 1);
+        if (const double quiet = QuietRelistDue(); quiet >= 0) {
+            const int due = int(quiet * 1000) + 1;
+            timeout = timeout < 0 ? due : std::min(timeout, due);
+        }
         pollfd fds[4] = {{holding ? -1 : inotifyFd, POLLIN, 0},
                          {stopFd, POLLIN, 0},
                          {wakeFd, POLLIN, 0},
@@ -1283,7 +1329,11 @@ void SourceLoop() {
                 if (poll(&more, 1, 10) <= 0) break;
             }
             ProcessRecords(batch);
+            QuietRelists& q = TheQuietRelists();
+            std::lock_guard lock(q.lock);
+            q.lastRecordAt = MonotonicNow();
         }
+        RelistQuietFolders();
         if (gOverflowPending.exchange(false)) {
             HandleOverflow();
             TickleQueues();
@@ -1376,6 +1426,17 @@ bool NoteRetired(NodeRef node) {
 }
 
 void WakeForRetired() {
+    Wake(TheSource());
+}
+
+void RelistWhenQuiet(NodeRef folder) {
+    if (Folder(folder).relistWhenQuiet.exchange(true)) return;
+    QuietRelists& q = TheQuietRelists();
+    {
+        std::lock_guard lock(q.lock);
+        q.folders.push_back(CopyNodeRef(folder));
+        q.lastRecordAt = MonotonicNow();
+    }
     Wake(TheSource());
 }
 

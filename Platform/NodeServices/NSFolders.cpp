@@ -195,18 +195,34 @@ bool KeepListing(NodeRef folder, const std::vector<NodeRef>& children, size_t se
                  std::vector<NodeRef>* answer) {
     FolderState& f = Folder(folder);
     std::vector<NodeRef> release;
+    // The children the watchers were told of that this reading did not find (a listing kept or
+    // children reported added meanwhile, by the event source or another listing): each is looked
+    // at again.
+    std::vector<NodeRef> unread;
     {
         std::lock_guard lock(f.lock);
         if (f.childWatchers.load() == 0) return false;
         release.swap(f.listing);
         f.listing.reserve(children.size());
-        if (f.seenWhileListing.size() > seenFrom) {
+        const bool knewSome = !release.empty() || !f.addedSinceListed.empty() || !f.addedBeforeListed.empty();
+        const bool changedMeanwhile = f.seenWhileListing.size() > seenFrom;
+        if (changedMeanwhile) RelistWhenQuiet(folder);
+        if (knewSome || changedMeanwhile) {
             // Renamed while the folder was read, a child may have been read under both names: it
             // is kept once.
             std::unordered_set<NodeRef> kept;
             kept.reserve(children.size());
             for (NodeRef c : children)
                 if (!c->fReportedGone.load() && kept.insert(c).second) f.listing.push_back(CopyNodeRef(c));
+            const auto look = [&](NodeRef c) {
+                if (!c->fReportedGone.load() && kept.insert(c).second) unread.push_back(CopyNodeRef(c));
+            };
+            for (NodeRef c : release)
+                look(c);
+            for (NodeRef c : f.addedSinceListed)
+                look(c);
+            for (NodeRef c : f.addedBeforeListed)
+                look(c);
         } else {
             for (NodeRef c : children)
                 if (!c->fReportedGone.load()) f.listing.push_back(CopyNodeRef(c));
@@ -214,6 +230,15 @@ bool KeepListing(NodeRef folder, const std::vector<NodeRef>& children, size_t se
         f.listingValid = true;
     }
     ReleaseAll(release);
+    for (NodeRef c : unread) {
+        // Still there under its name: the reading missed it (renamed while it read). Gone: its
+        // deletion is reported, since the listing no longer names it.
+        if (!c->fGone.load() && RefreshStat(c) == kNodeNoErr)
+            ListingAdd(folder, c);
+        else
+            ReportRemoved(folder, c, true);
+    }
+    ReleaseAll(unread);
     std::vector<std::string> names;
     for (size_t next = seenFrom;;) {
         names.clear();

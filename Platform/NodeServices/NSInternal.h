@@ -396,6 +396,10 @@ struct FolderState {
     // after it took the listing: its deletion also tells them that the child list changed (kind
     // 20), so that they list again.
     std::unordered_set<NodeRef> addedSinceListed, addedBeforeListed;
+    // Set when the folder's listing was read while its entries changed (records handled meanwhile,
+    // or dropped by the kernel): once the folder is quiet, the event source lists it again and
+    // reports what differs, so that what a reading missed or read stale is put right.
+    std::atomic<bool> relistWhenQuiet{false};
     // A prefetch is reading the children (under the lock); a complete listing asked meanwhile
     // waits for `prefetchEnded` and answers from the listing it kept.
     bool prefetching = false;
@@ -502,6 +506,9 @@ void WakeForRetired();
 // Reports the deletions of the retired nodes kept since the last call (the event source, before
 // each record it handles).
 void ReportRetired();
+// The folder's listing was read while its entries changed: the event source lists it again once it
+// has been quiet for a second (FolderState::relistWhenQuiet).
+void RelistWhenQuiet(NodeRef folder);
 // Starts the event source when it is not running (NodeContextOpen, the first watch).
 void StartEventSource();
 void StopEventSource();
