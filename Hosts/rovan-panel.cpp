@@ -88,15 +88,24 @@ ListSettings ReadListSettings(const PanelArguments& args) {
 // printed.
 std::unordered_map<TRENode, std::string> gShownNames;
 
+// The name the node layer last knew for an item whose name can no longer be read (it is gone, or
+// renamed on disk before the layer heard of it).
+std::string LastKnownName(const TRENode& node) {
+    char bytes[256];
+    size_t length = 0;
+    if (NodeGetRawName(node.GetNodeRef(), bytes, sizeof bytes, &length) != kNodeNoErr) return std::string();
+    return PanelPrintable(std::string(bytes, length));
+}
+
 std::string NodeText(const TRENode& node) {
     KFStringRef name = node.Name().StringRef();
     std::string text = name ? PanelPrintable(name->utf8()) : std::string();
-    if (!text.empty()) {
-        gShownNames[node] = text;
-        return text;
-    }
     auto it = gShownNames.find(node);
-    return it != gShownNames.end() ? it->second : std::string("(unnamed)");
+    if (text.empty() && it != gShownNames.end()) return it->second;
+    if (text.empty()) text = LastKnownName(node);
+    if (text.empty()) return std::string("(unnamed)");
+    gShownNames[node] = text;
+    return text;
 }
 
 // A row whose name is no longer the one it was shown under was renamed: printed once with both
@@ -124,8 +133,11 @@ void PrintChanges(const TDataSourceChangeList& changes, const TRENode& folder) {
                             payload.isFullyPopulated ? "listing complete" : "listing not complete");
                 continue;
             }
+            // A removed row is named as it was shown (its item may be gone, or renamed since).
             for (const TRENode& n : payload.removedNodes) {
-                std::printf("change %zu: %s: removed  %s\n", b + 1, where.c_str(), NodeText(n).c_str());
+                auto shown = gShownNames.find(n);
+                const std::string name = shown != gShownNames.end() ? shown->second : NodeText(n);
+                std::printf("change %zu: %s: removed  %s\n", b + 1, where.c_str(), name.c_str());
                 gShownNames.erase(n);
             }
             for (const TRENode& n : payload.addedNodes)
