@@ -115,7 +115,8 @@ void PrintRename(size_t batch, const std::string& where, const TRENode& node) {
     const std::string now = name ? PanelPrintable(name->utf8()) : std::string();
     auto it = gShownNames.find(node);
     if (now.empty() || it == gShownNames.end() || it->second == now) return;
-    std::printf("change %zu: %s: renamed  %s → %s\n", batch + 1, where.c_str(), it->second.c_str(), now.c_str());
+    std::printf("change %zu: %s: renamed  %s → %s\n", batch + 1, where.c_str(), it->second.c_str(),
+                now.c_str());
     it->second = now;
 }
 
@@ -292,7 +293,8 @@ int List(const PanelArguments& args) {
                 pendingChanges.clear();
                 // The folder itself deleted: nothing is left to watch.
                 if (NodeValidate(folder.GetNodeRef()) == kNodeNotFoundErr) {
-                    std::fprintf(stderr, "rovan-panel: the folder \"%s\" is gone\n", PanelPrintable(path).c_str());
+                    std::fprintf(stderr, "rovan-panel: the folder \"%s\" is gone\n",
+                                 PanelPrintable(path).c_str());
                     status = kListFolderGone;
                     break;
                 }

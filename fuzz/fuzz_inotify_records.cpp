@@ -232,7 +232,8 @@ void rovanfuzz::TestInput(const uint8_t* data, size_t size) {
         // The kept listing, which the next listing answers.
         std::set<NodeRef> kept;
         NodeIteratorRef again = nullptr;
-        QO_FATAL_CHECK(NodeNewIterator(folder, nullptr, 0, &again) == kNodeNoErr, "cannot list the folder again");
+        QO_FATAL_CHECK(NodeNewIterator(folder, nullptr, 0, &again) == kNodeNoErr,
+                       "cannot list the folder again");
         while (NodeRef child = NodeIteratorNext(again)) {
             QO_FATAL_CHECK(kept.insert(child).second, "the kept listing holds a child twice");
             QO_FATAL_CHECK(NodeValidate(child) == kNodeNoErr, "the kept listing holds a child that is gone");

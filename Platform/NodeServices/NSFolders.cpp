@@ -252,7 +252,8 @@ bool KeepListing(NodeRef folder, const std::vector<NodeRef>& children, size_t se
                 }
                 break;
             }
-            names.assign(f.seenWhileListing.begin() + static_cast<std::ptrdiff_t>(next), f.seenWhileListing.end());
+            names.assign(f.seenWhileListing.begin() + static_cast<std::ptrdiff_t>(next),
+                         f.seenWhileListing.end());
             next = f.seenWhileListing.size();
         }
         std::sort(names.begin(), names.end());
@@ -391,7 +392,8 @@ bool ReportAdded(NodeRef folder, NodeRef child) {
         std::lock_guard lock(f.lock);
         // New to the listing (added to it), and reported once: a child reported added while no
         // listing was kept (or while one was read) is in one of the two sets until it goes.
-        if (!ListingAddLocked(f, child) || f.addedSinceListed.count(child) || f.addedBeforeListed.count(child))
+        if (!ListingAddLocked(f, child) || f.addedSinceListed.count(child) ||
+            f.addedBeforeListed.count(child))
             return false;
         if (f.childWatchers.load() > 0 && f.addedSinceListed.insert(child).second) CopyNodeRef(child);
     }
@@ -424,7 +426,8 @@ void ReportRemoved(NodeRef folder, NodeRef child, bool deleted) {
 }
 
 void NoteRecordName(NodeRef folder, const std::string& name) {
-    if (FolderState* f = folder->fFolder.load(std::memory_order_acquire); f && f->listingsRunning.load() > 0) {
+    if (FolderState* f = folder->fFolder.load(std::memory_order_acquire);
+        f && f->listingsRunning.load() > 0) {
         std::lock_guard lock(f->lock);
         if (f->listingsRunning.load() > 0) f->seenWhileListing.push_back(name);
     }

@@ -91,9 +91,9 @@ PanelProcess::PanelProcess(const std::vector<std::string>& args, const std::vect
         envp.push_back(e.data());
     envp.push_back(nullptr);
     pid_t pid = -1;
-    const int spawned = launcher.empty()
-                            ? posix_spawn(&pid, ROVAN_PANEL_PROGRAM, &actions, nullptr, argv.data(), envp.data())
-                            : posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    const int spawned =
+        launcher.empty() ? posix_spawn(&pid, ROVAN_PANEL_PROGRAM, &actions, nullptr, argv.data(), envp.data())
+                         : posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     close(outPipe[1]);
     close(errPipe[1]);

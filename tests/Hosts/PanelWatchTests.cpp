@@ -40,9 +40,9 @@ public:
         std::vector<std::string> missing, extra;
         std::set_difference(disk.begin(), disk.end(), rows.begin(), rows.end(), std::back_inserter(missing));
         std::set_difference(rows.begin(), rows.end(), disk.begin(), disk.end(), std::back_inserter(extra));
-        return std::to_string(missing.size()) + " entries without a row (" + (missing.empty() ? "" : missing[0]) +
-               "…), " + std::to_string(extra.size()) + " rows without an entry (" + (extra.empty() ? "" : extra[0]) +
-               "…)";
+        return std::to_string(missing.size()) + " entries without a row (" +
+               (missing.empty() ? "" : missing[0]) + "…), " + std::to_string(extra.size()) +
+               " rows without an entry (" + (extra.empty() ? "" : extra[0]) + "…)";
     }
 
 private:

@@ -97,7 +97,8 @@ TEST_F(ChangeFunctors, AChildTheModelDoesNotHoldIsNeitherMovedNorRefreshed) {
     Copy(folder, {a, nodetest::NodeAt(fDir / "c")}, 'modd');
     touch("a", 4);
     touch("b", 5);
-    EXPECT_EQ(Run(MakeChangedChildrenFunctor(weak, folder, {{a, 'modd'}, {b, 'modd'}})), "C:~[a]; C:props{a='modd'}");
+    EXPECT_EQ(Run(MakeChangedChildrenFunctor(weak, folder, {{a, 'modd'}, {b, 'modd'}})),
+              "C:~[a]; C:props{a='modd'}");
     EXPECT_EQ(Run(MakeChangedChildrenFunctor(weak, folder, {{b, 'pnam'}, {b, 'labl'}})), "");
     EXPECT_EQ(Model(folder), (std::vector<std::string>{"c", "a"}));
 }

@@ -45,11 +45,16 @@ protected:
         if (nameless) faults += std::to_string(nameless) + " rows without a name; ";
         std::vector<std::string> missing, extra;
         const std::set<std::string> listed(model.begin(), model.end());
-        if (listed.size() != model.size()) faults += std::to_string(model.size() - listed.size()) + " rows twice; ";
-        std::set_difference(disk.begin(), disk.end(), listed.begin(), listed.end(), std::back_inserter(missing));
-        std::set_difference(listed.begin(), listed.end(), disk.begin(), disk.end(), std::back_inserter(extra));
-        if (!missing.empty()) faults += std::to_string(missing.size()) + " on disk, not listed (" + missing[0] + "…); ";
-        if (!extra.empty()) faults += std::to_string(extra.size()) + " listed, not on disk (" + extra[0] + "…); ";
+        if (listed.size() != model.size())
+            faults += std::to_string(model.size() - listed.size()) + " rows twice; ";
+        std::set_difference(disk.begin(), disk.end(), listed.begin(), listed.end(),
+                            std::back_inserter(missing));
+        std::set_difference(listed.begin(), listed.end(), disk.begin(), disk.end(),
+                            std::back_inserter(extra));
+        if (!missing.empty())
+            faults += std::to_string(missing.size()) + " on disk, not listed (" + missing[0] + "…); ";
+        if (!extra.empty())
+            faults += std::to_string(extra.size()) + " listed, not on disk (" + extra[0] + "…); ";
         return faults;
     }
 };
@@ -108,8 +113,10 @@ TEST_F(DataSourceStorm, AtomicSavesReplaceTheDocumentsRowWithoutLeavingItsFormer
         EXPECT_TRUE(SpinUntil([&] {
             faults = Faults(ds, folder);
             StQOReadLock lock(ds);
-            return faults.empty() && ds->isNode_childOfContainerNode(nodetest::NodeAt(fDir / "doc.txt"), folder);
-        })) << contents << ": " << faults;
+            return faults.empty() &&
+                   ds->isNode_childOfContainerNode(nodetest::NodeAt(fDir / "doc.txt"), folder);
+        })) << contents
+            << ": " << faults;
     }
     ASSERT_TRUE(WaitIdle(ds));
     EXPECT_EQ(Children(ds, folder), (std::vector<std::string>{"doc.txt", "other.txt"}));
@@ -156,7 +163,8 @@ TEST_F(DataSourceStorm, NamesThatStartOrStopBeingHiddenShowOrHideTheirRows) {
         Open(ds, folder);
         ASSERT_EQ(Children(ds, folder), c.before);
         c.change(fDir);
-        EXPECT_TRUE(SpinUntil([&] { return Children(ds, folder) == c.after; })) << ::testing::PrintToString(Children(ds, folder));
+        EXPECT_TRUE(SpinUntil([&] { return Children(ds, folder) == c.after; }))
+            << ::testing::PrintToString(Children(ds, folder));
         ASSERT_TRUE(WaitIdle(ds));
         EXPECT_EQ(Children(ds, folder), c.after);
         ds->closeContainerNodes({{folder, 0x3}});

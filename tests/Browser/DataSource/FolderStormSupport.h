@@ -19,7 +19,8 @@ namespace stormtest {
 
 // The seed of a storm: ROVAN_STORM_SEED when it is set, else a new one.
 inline uint64_t StormSeed() {
-    if (const char* text = std::getenv("ROVAN_STORM_SEED"); text && *text) return std::strtoull(text, nullptr, 10);
+    if (const char* text = std::getenv("ROVAN_STORM_SEED"); text && *text)
+        return std::strtoull(text, nullptr, 10);
     std::random_device device;
     return (uint64_t(device()) << 32) | device();
 }
