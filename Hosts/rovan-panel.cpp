@@ -88,8 +88,9 @@ ListSettings ReadListSettings(const PanelArguments& args) {
 // printed.
 std::unordered_map<TRENode, std::string> gShownNames;
 
-// The name the node layer last knew for an item whose name can no longer be read (it is gone, or
-// renamed on disk before the layer heard of it).
+// The name the node layer knows for a row's item: its name's bytes, read without asking the file
+// system, so that it is there also for an item that is gone or was renamed on disk a moment ago
+// (its name property then reads nothing). Empty for a node without a name.
 std::string LastKnownName(const TRENode& node) {
     char bytes[256];
     size_t length = 0;
@@ -98,12 +99,11 @@ std::string LastKnownName(const TRENode& node) {
 }
 
 std::string NodeText(const TRENode& node) {
-    KFStringRef name = node.Name().StringRef();
-    std::string text = name ? PanelPrintable(name->utf8()) : std::string();
-    auto it = gShownNames.find(node);
-    if (text.empty() && it != gShownNames.end()) return it->second;
-    if (text.empty()) text = LastKnownName(node);
-    if (text.empty()) return std::string("(unnamed)");
+    std::string text = LastKnownName(node);
+    if (text.empty()) {
+        auto it = gShownNames.find(node);
+        return it != gShownNames.end() ? it->second : std::string("(unnamed)");
+    }
     gShownNames[node] = text;
     return text;
 }
@@ -111,8 +111,7 @@ std::string NodeText(const TRENode& node) {
 // A row whose name is no longer the one it was shown under was renamed: printed once with both
 // names ("renamed OLD → NEW"), before its move or reload.
 void PrintRename(size_t batch, const std::string& where, const TRENode& node) {
-    KFStringRef name = node.Name().StringRef();
-    const std::string now = name ? PanelPrintable(name->utf8()) : std::string();
+    const std::string now = LastKnownName(node);
     auto it = gShownNames.find(node);
     if (now.empty() || it == gShownNames.end() || it->second == now) return;
     std::printf("change %zu: %s: renamed  %s → %s\n", batch + 1, where.c_str(), it->second.c_str(),
