@@ -100,8 +100,15 @@ std::string LastKnownName(const TRENode& node) {
     return PanelPrintable(std::string(bytes, length));
 }
 
+// A row's name as it prints: its name as the views show it (a group's title too), else the
+// name the node layer last knew for it.
+std::string CurrentName(const TRENode& node) {
+    std::string text = PanelNameOfNode(node);
+    return text.empty() ? LastKnownName(node) : text;
+}
+
 std::string NodeText(const TRENode& node) {
-    std::string text = LastKnownName(node);
+    std::string text = CurrentName(node);
     if (text.empty()) {
         auto it = gShownNames.find(node);
         return it != gShownNames.end() ? it->second : std::string("(unnamed)");
@@ -113,7 +120,7 @@ std::string NodeText(const TRENode& node) {
 // A row whose name is no longer the one it was shown under was renamed: printed once with both
 // names ("renamed OLD → NEW"), before its move or reload.
 void PrintRename(size_t batch, const std::string& where, const TRENode& node) {
-    const std::string now = LastKnownName(node);
+    const std::string now = CurrentName(node);
     auto it = gShownNames.find(node);
     if (now.empty() || it == gShownNames.end() || it->second == now) return;
     std::printf("change %zu: %s: renamed  %s → %s\n", batch + 1, where.c_str(), it->second.c_str(),
