@@ -90,6 +90,15 @@ using QOControlSupport::NextTrackingEvent;
 // ---------------------------------------------------------------------------------------------
 // Selection
 
+void QOTableView::Impl::noteSpan(QOIndexSet* base, QOIndexSet* result) {
+    spanBase = QOStrong<QOIndexSet>::Adopt((new QOIndexSet)->initWithIndexSet(base));
+    spanResult = QOStrong<QOIndexSet>::Adopt((new QOIndexSet)->initWithIndexSet(result));
+}
+
+QOIndexSet* QOTableView::Impl::spanBaseFor(QOIndexSet* selection) const {
+    return spanResult && selection && spanResult->isEqualToIndexSet(selection) ? spanBase.get() : nullptr;
+}
+
 void QOTableView::_willChangeSelection() {
     willChangeValueForKey(QOSTR("selectionIndexes"));
 }
@@ -237,6 +246,8 @@ void QOTableView::_moveSelection(QOInteger direction, bool extend) {
     else
         from = direction > 0 ? -1 : fNumberOfRows;
     const QOInteger anchor = extending ? (fImpl->anchorRow >= 0 ? fImpl->anchorRow : from) : -1;
+    // With Shift the span from the anchor replaces the last one; the rows beside it stay.
+    QOStrong<QOIndexSet> beside(extending ? fImpl->spanBaseFor(before) : nullptr);
     const bool filterRows = _delegateAnswersShouldSelectRow();
     // The per-row answers, each row asked at most once during the move.
     std::unordered_map<QOInteger, bool> answers;
@@ -252,6 +263,7 @@ void QOTableView::_moveSelection(QOInteger direction, bool extend) {
         if (joins && !selectable(r)) continue;
         QOMutableIndexSet* proposal = QOMutableIndexSet::indexSet();
         if (extending) {
+            if (beside) proposal->addIndexes(beside);
             for (QOInteger i = std::min(anchor, r), end = std::max(anchor, r); i <= end; i++) {
                 const auto row = static_cast<QOUInteger>(i);
                 if (fHiddenRows->containsIndex(row)) continue;
@@ -273,6 +285,8 @@ void QOTableView::_moveSelection(QOInteger direction, bool extend) {
         fImpl->anchorRow = extending ? anchor : r;
         fImpl->cursorRow = r;
         _replaceSelection(next);
+        fImpl->noteSpan(extending ? (beside ? beside.get() : QOIndexSet::indexSet()) : QOIndexSet::indexSet(),
+                        fSelectedRows);
         _postSelectionDidChangeIfDifferent(before);
         scrollRowToVisible(r);
         return;
@@ -445,6 +459,7 @@ void QOTableView::mouseDown(QOEvent* event) {
     QOInteger anchor = row;
     bool toggle = false;
     bool deferSingle = false;
+    bool extending = false;
     QOIndexSet* proposal = nullptr;
     if (row < 0) {
         proposal =
@@ -460,7 +475,10 @@ void QOTableView::mouseDown(QOEvent* event) {
     } else if (shift && fAllowsMultipleSelection && fSelectedRows->count() > 0) {
         anchor =
             fImpl->anchorRow >= 0 ? fImpl->anchorRow : static_cast<QOInteger>(fSelectedRows->firstIndex());
-        proposal = _dragSelection(fSelectedRows, anchor, row, false);
+        // The span from the anchor replaces the last one; the rows selected beside it stay.
+        if (QOIndexSet* beside = fImpl->spanBaseFor(fSelectedRows)) base = beside;
+        proposal = _dragSelection(base, anchor, row, false);
+        extending = true;
     } else if (isRowSelected(row) && fSelectedRows->count() > 1 && clicks < 2) {
         // The rows stay selected for a drag; a plain click makes the row the selection on mouse-up.
         deferSingle = true;
@@ -523,6 +541,13 @@ void QOTableView::mouseDown(QOEvent* event) {
         _applyUserSelection(QOIndexSet::indexSetWithIndex(static_cast<QOUInteger>(row)), true);
     _postSelectionDidChangeIfDifferent(before);
     if (dragStarted) return;
+    if (extending)
+        fImpl->noteSpan(base, fSelectedRows);
+    else if (row >= 0 && fImpl->anchorRow >= 0 && fImpl->cursorRow >= 0) {
+        QOMutableIndexSet* beside = MutableCopy(fSelectedRows);
+        beside->removeIndexes(Range(fImpl->anchorRow, fImpl->cursorRow));
+        fImpl->noteSpan(beside, fSelectedRows);
+    }
 
     if (clicks >= 2 && row >= 0) {
         if (fDoubleAction) {
@@ -618,6 +643,7 @@ bool QOTableView::_typeSelectInterpretKeyEvent(QOEvent* event) {
         QOStrong<QOIndexSet> before = fSelectedRows;
         if (_applyUserSelection(QOIndexSet::indexSetWithIndex(static_cast<QOUInteger>(r)), false)) {
             fImpl->anchorRow = fImpl->cursorRow = r;
+            fImpl->noteSpan(QOIndexSet::indexSet(), fSelectedRows);
             _postSelectionDidChangeIfDifferent(before);
         }
         scrollRowToVisible(r);

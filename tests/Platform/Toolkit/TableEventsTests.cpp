@@ -5,10 +5,16 @@
 #include "tests/Platform/Toolkit/TableTestSupport.h"
 
 #include "Platform/Toolkit/QOArrayController.h"
+#include "Platform/Toolkit/QOControlSupport.h"
 #include "Platform/Toolkit/QOMenu.h"
+#include "Platform/Toolkit/QOTextField.h"
+#include "Platform/Toolkit/QOTextView.h"
 #include "support/RunLoopSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -156,6 +162,85 @@ TEST_F(TableEventsTest, ArrowsMoveToTheNextRowTheFiltersAccept) {
     EXPECT_EQ(source->entries("didChange").size(), 2u);
     table()->keyDown(Key(QOUpArrowFunctionKey, kShift));
     EXPECT_EQ(Rows(table()->selectedRowIndexes()), (std::vector<QOUInteger>{4, 5}));
+}
+
+// Shift-click selects the span from the anchor to the row, replacing the span the last Shift
+// gesture made from that anchor; rows added with Command-click outside the span stay. Shift-arrows
+// follow the same rule. Clicks and keys go through the window, the run loop turning between them.
+TEST_F(TableEventsTest, ShiftClicksReplaceTheSpanFromTheAnchorAndKeepCommandClickedRows) {
+    struct Step {
+        char16_t key; // 0: a click on `row`
+        QOInteger row;
+        QOEventModifierFlags flags;
+        std::vector<QOUInteger> selected;
+    };
+    auto span = [](QOUInteger a, QOUInteger b, std::vector<QOUInteger> more = {}) {
+        for (QOUInteger r = a; r <= b; r++)
+            more.push_back(r);
+        std::sort(more.begin(), more.end());
+        return more;
+    };
+    const char16_t up = QOUpArrowFunctionKey, down = QODownArrowFunctionKey;
+    const std::vector<std::pair<const char*, std::vector<Step>>> sequences = {
+        {"the span shrinks and turns about the anchor",
+         {{0, 2, 0, {2}},
+          {0, 8, kShift, span(2, 8)},
+          {0, 4, kShift, span(2, 4)},
+          {0, 0, kShift, span(0, 2)},
+          {0, 6, kShift, span(2, 6)}}},
+        {"rows added with Command-click stay beside the span",
+         {{0, 2, 0, {2}},
+          {0, 8, kShift, span(2, 8)},
+          {0, 12, kCommand, span(2, 8, {12})},
+          {0, 15, kShift, span(12, 15, span(2, 8))},
+          {0, 10, kShift, span(10, 12, span(2, 8))},
+          {0, 14, kCommand, span(10, 12, span(2, 8, {14}))},
+          {0, 17, kShift, span(14, 17, span(10, 12, span(2, 8)))},
+          {0, 16, kShift, span(14, 16, span(10, 12, span(2, 8)))}}},
+        {"a Command-click that takes a row out anchors there",
+         {{0, 3, 0, {3}},
+          {0, 9, kShift, span(3, 9)},
+          {0, 6, kCommand, {3, 4, 5, 7, 8, 9}},
+          {0, 11, kShift, span(3, 11)},
+          {0, 5, kShift, span(3, 9)}}},
+        {"Shift-arrows and Shift-clicks share the span",
+         {{0, 2, 0, {2}},
+          {0, 8, kShift, span(2, 8)},
+          {up, 0, kShift, span(2, 7)},
+          {0, 4, kShift, span(2, 4)},
+          {down, 0, kShift, span(2, 5)},
+          {0, 9, kCommand, span(2, 5, {9})},
+          {down, 0, kShift, {2, 3, 4, 5, 9, 10}},
+          {up, 0, kShift, {2, 3, 4, 5, 9}},
+          {up, 0, kShift, {2, 3, 4, 5, 8, 9}},
+          {0, 12, kShift, span(9, 12, span(2, 5))}}},
+    };
+    auto send = [&](const Step& step) {
+        if (step.key) {
+            QOApp->sendEvent(Key(step.key, step.flags, scene.window));
+        } else {
+            QOApp->postEvent_atStart(
+                MouseAt(scene, QOEventTypeLeftMouseUp, scene.centreOfRow(step.row), step.flags), false);
+            QOApp->sendEvent(
+                MouseAt(scene, QOEventTypeLeftMouseDown, scene.centreOfRow(step.row), step.flags));
+        }
+        scene.settle();
+    };
+    for (const auto& [name, steps] : sequences) {
+        SCOPED_TRACE(name);
+        table()->deselectAll(nullptr);
+        scene.settle();
+        for (size_t i = 0; i < steps.size(); i++) {
+            send(steps[i]);
+            EXPECT_EQ(Rows(table()->selectedRowIndexes()), steps[i].selected) << "after step " << i;
+        }
+        EXPECT_EQ(scene.window->firstResponder(), table());
+    }
+    // A selection the program made: a Shift-click adds the span from its last row.
+    table()->selectRowIndexes_byExtendingSelection(QOIndexSet::indexSetWithIndex(1), false);
+    table()->selectRowIndexes_byExtendingSelection(QOIndexSet::indexSetWithIndex(5), true);
+    send({0, 8, kShift, {}});
+    EXPECT_EQ(Rows(table()->selectedRowIndexes()), span(5, 8, {1}));
 }
 
 TEST_F(TableEventsTest, SelectAllPageKeysAndTheMenusClickedRow) {
