@@ -655,7 +655,7 @@ bool QOTableView::_typeSelectInterpretKeyEvent(QOEvent* event) {
 // ---------------------------------------------------------------------------------------------
 // Editing
 
-void QOTableView::editColumn_row_withEvent_select(QOInteger column, QOInteger row, QOEvent*, bool) {
+void QOTableView::editColumn_row_withEvent_select(QOInteger column, QOInteger row, QOEvent*, bool select) {
     if (row < 0 || row >= fNumberOfRows || !_columnAtIndex(column)) {
         QOLogError(Log(), "editColumn:row: column " + Text(column) + ", row " + Text(row) +
                               " is not a cell of the table; nothing is edited");
@@ -668,19 +668,32 @@ void QOTableView::editColumn_row_withEvent_select(QOInteger column, QOInteger ro
     if (!isViewBased()) return;
     auto* cellView = QOAsKind<QOTableCellView>(viewAtColumn_row_makeIfNecessary(column, row, true));
     QOControl* field = cellView ? cellView->_textFieldControl() : nullptr;
-    if (field && window() && field->acceptsFirstResponder()) window()->makeFirstResponder(field);
+    if (!field || !window() || !field->acceptsFirstResponder()) return;
+    window()->makeFirstResponder(field);
+    // Inside a click the field takes the keyboard without its editor (a click of its own starts
+    // that): the table starts it, the whole text selected or the insertion point at its end.
+    auto* text = QOAsKind<QOTextField>(field);
+    if (!text || text->currentEditor()) return;
+    text->selectText(nullptr);
+    if (QOTextView* editor = text->currentEditor(); editor && !select)
+        editor->setSelectedRange({editor->string()->length(), 0});
 }
 
 bool QOTableView::abortEditing() {
     if (fEditedRow < 0) return false;
+    QOStrong<QOTableView> keep(this);
     fEditedRow = -1;
     fEditedColumn = -1;
     QOWindow* w = window();
-    if (w) {
-        if (auto* responder = QOAsKind<QOView>(w->firstResponder());
-            responder && responder != this && responder->isDescendantOf(this))
-            w->makeFirstResponder(this);
-    }
+    auto* responder = w ? QOAsKind<QOView>(w->firstResponder()) : nullptr;
+    if (!responder || responder == this || !responder->isDescendantOf(this)) return true;
+    // The field being edited lets its text go unread, and its delegate hears the edit cancelled,
+    // before the table takes the keyboard back.
+    if (auto* editor = QOAsKind<QOTextView>(responder); editor && editor->isFieldEditor())
+        if (auto* field = QOAsKind<QOTextField>(editor->_delegateObject());
+            field && field->isDescendantOf(this))
+            field->abortEditing();
+    w->makeFirstResponder(this);
     return true;
 }
 

@@ -231,8 +231,13 @@ TEST_F(TextField, EndEditingForAndAbortEditingTakeTheFieldEditorAway) {
     EXPECT_EQ(f.editor()->superview(), nullptr);
     f.first->selectText(nullptr);
     f.type(u"gone");
+    const int actions = f.pane->actions;
+    f.delegate->movements.clear();
     EXPECT_TRUE(f.first->abortEditing());
     EXPECT_EQ(f.first->stringValue()->utf8(), "typed");
+    // The delegate hears the edit end by a cancel; no action goes.
+    EXPECT_EQ(f.delegate->movements, (std::vector<long>{QOTextMovementCancel}));
+    EXPECT_EQ(f.pane->actions, actions);
     EXPECT_FALSE(f.first->abortEditing());
 }
 
