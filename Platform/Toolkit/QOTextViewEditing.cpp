@@ -43,6 +43,44 @@ QORange Clamp(QORange r, size_t n) {
     return {loc, std::min<size_t>(r.length, n - loc)};
 }
 
+// Whether the unit ends a line: a mandatory break of the line-breaking rules (line feed, carriage
+// return, next line, vertical tab, form feed, line and paragraph separators).
+bool IsLineBreak(char16_t c) {
+    switch (u_getIntPropertyValue(c, UCHAR_LINE_BREAK)) {
+    case U_LB_MANDATORY_BREAK:
+    case U_LB_CARRIAGE_RETURN:
+    case U_LB_LINE_FEED:
+    case U_LB_NEXT_LINE:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Text pasted into one line: each line or paragraph break (a carriage return and line feed
+// together) and each tab becomes a space; NULs and unpaired surrogates are left out. The same
+// string when nothing changes.
+QOString* OneLineText(QOString* text) {
+    const std::u16string_view in = text->view();
+    std::u16string out;
+    bool changed = false;
+    for (size_t i = 0; i < in.size(); i++) {
+        const char16_t c = in[i];
+        if (U16_IS_LEAD(c) && i + 1 < in.size() && U16_IS_TRAIL(in[i + 1])) {
+            out.append(in.substr(i++, 2));
+        } else if (c == 0 || U16_IS_SURROGATE(c)) {
+            changed = true;
+        } else if (c == u'\t' || IsLineBreak(c)) {
+            if (c == u'\r' && i + 1 < in.size() && in[i + 1] == u'\n') i++;
+            out.push_back(u' ');
+            changed = true;
+        } else {
+            out.push_back(c);
+        }
+    }
+    return changed ? QOString::stringWithCharacters(out.data(), out.size()) : text;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -652,6 +690,12 @@ void QOTextView::paste(QOObject*) {
         return;
     }
     QOStrong<QOString> keep(text);
+    // A field takes one line of text: pasted breaks and tabs become spaces, NULs and halves of
+    // surrogate pairs stay out. A text view of several lines takes the text as it is.
+    if (fFieldEditor || fSingleLine) {
+        text = OneLineText(text);
+        keep = text;
+    }
     // Pasted text takes the place of the marked text, as a commit would; undoing it goes back to
     // the text before the composition.
     if (hasMarkedText()) {
