@@ -161,6 +161,55 @@ TEST_F(TextView, KeyBindingMovesAndDeletionsWithAndWithoutShift) {
     }
 }
 
+// Left and Right move the caret on screen. In "abc אבג def" (a left-to-right line) the Hebrew
+// run shows ג ב א from left to right, so inside it Right goes to the lower index; walking Right
+// from the start visits every caret position once, always further right, and Left walks back.
+TEST_F(TextView, LeftAndRightMoveOnScreenThroughARightToLeftRun) {
+    const char16_t* text = u"abc \u05D0\u05D1\u05D2 def";
+    struct Case {
+        QORange start;
+        char16_t key;
+        QOEventModifierFlags flags;
+        QORange selection;
+    } cases[] = {
+        {{6, 0}, QORightArrowFunctionKey, 0, {5, 0}},
+        {{5, 0}, QOLeftArrowFunctionKey, 0, {6, 0}},
+        {{6, 0}, QORightArrowFunctionKey, kShift, {5, 1}},
+        {{5, 0}, QOLeftArrowFunctionKey, kShift, {5, 1}},
+        // A selection of ב collapses to its edge on the arrow's side.
+        {{5, 1}, QOLeftArrowFunctionKey, 0, {6, 0}},
+        {{5, 1}, QORightArrowFunctionKey, 0, {5, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "key " << int(c.key) << " flags " << c.flags << " from "
+                                          << c.start.location << "+" << c.start.length);
+        Editor e(text);
+        e.view->setSelectedRange(c.start);
+        QOApp->sendEvent(Key(c.key, c.flags, e.window.get()));
+        EXPECT_EQ(e.selection(), c.selection);
+    }
+    Editor e(text);
+    QOLayoutManager* m = e.view->layoutManager();
+    auto walk = [&](size_t from, char16_t key) {
+        e.view->setSelectedRange({from, 0});
+        std::vector<size_t> visited{from};
+        for (int i = 0; i < 20; i++) {
+            const double x = m->_insertionPointRectForCharacterIndex(visited.back()).origin.x;
+            QOApp->sendEvent(Key(key, 0, e.window.get()));
+            const size_t at = e.selection().location;
+            if (at == visited.back()) break;
+            const double to = m->_insertionPointRectForCharacterIndex(at).origin.x;
+            EXPECT_TRUE(key == QORightArrowFunctionKey ? to > x : to < x)
+                << "from " << visited.back() << " at " << x << " to " << at << " at " << to;
+            visited.push_back(at);
+        }
+        return visited;
+    };
+    const std::vector<size_t> rightwards{0, 1, 2, 3, 4, 6, 5, 7, 8, 9, 10, 11};
+    EXPECT_EQ(walk(0, QORightArrowFunctionKey), rightwards);
+    EXPECT_EQ(walk(11, QOLeftArrowFunctionKey), std::vector<size_t>(rightwards.rbegin(), rightwards.rend()));
+}
+
 // A selection never splits a surrogate pair or a composed character: a range takes in what its
 // ends cut into, an insertion point inside one goes before it; so no later key splits one.
 TEST_F(TextView, ASelectionNeverSplitsASurrogatePairOrAComposedCharacter) {
