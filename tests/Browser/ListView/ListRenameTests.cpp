@@ -13,8 +13,10 @@
 #include "Platform/NodeServices/NSInternal.h"
 #include "Platform/Object/QOIndexSet.h"
 #include "Platform/Object/QOString.h"
+#include "Platform/Toolkit/QOApplication.h"
 #include "Platform/Toolkit/QOClipView.h"
 #include "Platform/Toolkit/QOLayoutDirection.h"
+#include "Platform/Toolkit/QOPasteboard.h"
 #include "Platform/Toolkit/QOScrollView.h"
 #include "Platform/Toolkit/QOTableRowView.h"
 #include "Shared/RV_TUserDefaults.h"
@@ -222,6 +224,28 @@ TEST_F(ListRename, TheCommandOpensTheEditorOverTheNameAndTheTypedNameRenamesTheF
     EXPECT_FALSE(p->list()->originalEditedNameCellView());
     EXPECT_EQ(p->TitleOf(alpha), "omega report.txt");
     EXPECT_TRUE(p->NoTitleHidden());
+}
+
+// A name pasted into the editor is one line: its line break becomes a space, a tab too, and a
+// NUL stays out; the file takes the name with its extension kept.
+TEST_F(ListRename, APastedNameWithALineBreakRenamesToOneLine) {
+    auto p = Show({"alpha.txt", "zulu.txt"});
+    p->Select({Node("alpha.txt")});
+    p->Rename();
+    ASSERT_TRUE(p->editing());
+    ASSERT_EQ(p->boxText(), "alpha.txt");
+    const std::u16string pasted{u't', u'w', u'o', u'\n', u'l', u'i', u'n', u'e', u's', 0, u'\t', u'!'};
+    QOPasteboard::generalPasteboard()->clearContents();
+    QOPasteboard::generalPasteboard()->setString_forType(
+        QOString::stringWithCharacters(pasted.data(), pasted.size()), QOPasteboardTypeString);
+    QOWindow* panel = p->box()->stfWindow();
+    ASSERT_TRUE(panel->isKeyWindow());
+    QOApp->sendEvent(toolkittest::Key(u'v', QOEventModifierFlagCommand, panel));
+    EXPECT_EQ(p->boxText(), "two lines !.txt");
+    QOApp->sendEvent(toolkittest::Key(QOCarriageReturnCharacter, 0, panel));
+    EXPECT_EQ(p->list()->handedOver, std::vector<std::u16string>{u"two lines !.txt"});
+    EXPECT_TRUE(p->pane.SpinUntil([&] { return fs::exists(fRoot / "shown" / "two lines !.txt"); }));
+    EXPECT_FALSE(fs::exists(fRoot / "shown" / "alpha.txt"));
 }
 
 TEST_F(ListRename, TheEditorLiesOverTheTitleInBothDirections) {
