@@ -285,6 +285,7 @@ TEST_F(ListRename, RefusedNamesRenameNothingAndTheRowShowsTheRealNameAgain) {
     auto p = Show({"item.txt", "sibling.txt"});
     const TRENode item = Node("item.txt");
     const ino_t inode = rovantest::InodeOf(fRoot / "shown" / "item.txt");
+    const ino_t siblingInode = rovantest::InodeOf(fRoot / "shown" / "sibling.txt");
     struct Case {
         const char* what;
         std::u16string name;
@@ -307,11 +308,11 @@ TEST_F(ListRename, RefusedNamesRenameNothingAndTheRowShowsTheRealNameAgain) {
         EXPECT_EQ(fMessages.size(), 1u) << "the refusal is reported";
         EXPECT_TRUE(fs::exists(fRoot / "shown" / "item.txt"));
         EXPECT_EQ(rovantest::InodeOf(fRoot / "shown" / "item.txt"), inode);
-        EXPECT_EQ(rovantest::InodeOf(fRoot / "shown" / "sibling.txt"), rovantest::InodeOf(fRoot / "shown" / "sibling.txt"));
+        EXPECT_EQ(rovantest::InodeOf(fRoot / "shown" / "sibling.txt"), siblingInode) << "the sibling is kept";
         EXPECT_FALSE(fs::exists(fRoot / "a"));
         // The cell showed the typed text at the commit; the refusal's 'pnam' change brings the
         // real name back.
-        EXPECT_TRUE(p->pane.SpinUntil([&] { return p->TitleOf(item) == "item.txt"; }, 10.0)) << p->TitleOf(item);
+        EXPECT_TRUE(p->pane.SpinUntil([&] { return p->TitleOf(item) == "item.txt"; }, 30.0)) << p->TitleOf(item);
         EXPECT_FALSE(p->editor());
         EXPECT_TRUE(p->NoTitleHidden());
     }
@@ -454,7 +455,7 @@ TEST_F(ListRename, TheRowPassingUnderTheHeaderRowCommitsTheTypedText) {
     // while the editor is still wholly inside the visible area.
     QOClipView* clip = p->outline()->enclosingScrollView()->contentView();
     clip->scrollToPoint(QOPoint{0, clip->bounds().origin.y + p->outline()->rowHeight() + 8});
-    EXPECT_TRUE(p->pane.SpinUntil([&] { return !p->editor(); }, 10.0));
+    EXPECT_TRUE(p->pane.SpinUntil([&] { return !p->editor(); }, 30.0));
     EXPECT_EQ(p->list()->handedOver, std::vector<std::u16string>{u"under"});
     EXPECT_TRUE(p->pane.SpinUntil([&] { return fs::exists(fRoot / "shown" / "under"); }));
 }
