@@ -346,8 +346,7 @@ public:
     virtual bool validateArrange(QOObject* item);
     bool validateImportFromDevice();
 
-    // File and tag commands: neutral until the file-operations and tags issues (the validations
-    // answer NO, the commands do nothing; Browser/README.md).
+    // File and tag commands: neutral (the validations answer NO, the commands do nothing).
     virtual void cmdMoveToTrash(QOObject* sender);
     virtual bool validateMoveToTrash(QOObject* item);
     virtual void cmdDeleteImmediately(QOObject* sender);

@@ -237,7 +237,7 @@ void RV_TBrowserContainerController::setTargetPath_withViewStyle_rebuildView(con
     notifyTargetPathWillChange();
     if (_browserViewController) browserViewController()->saveScrollPosition();
     if (targetIsUnsavedSmartFolder() && smartDiscardSearchAction() == 0) {
-        // The unsaved-search sheet decides later; it is not there yet, so the retarget goes on.
+        // No unsaved-search sheet is shown: the retarget goes on.
     }
     if (_history) _history->updateCurrentEntryWindowState(windowState());
     updateTargetPathObserver_newTargetPath(_targetPath, path);

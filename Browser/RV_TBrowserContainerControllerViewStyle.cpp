@@ -132,7 +132,7 @@ void RV_TBrowserContainerController::alwaysOpenWithChanged() {
 // -- The browser view controller.
 
 QOClass* RV_TBrowserContainerController::browserClassForViewStyle(TViewStyle style) const {
-    // The icon and column views are not there yet: the list presents every style.
+    // The list presents every style.
     (void)style;
     return RV_TListViewController::Class();
 }

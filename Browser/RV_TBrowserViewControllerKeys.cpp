@@ -143,7 +143,7 @@ void RV_TBrowserViewController::cmdEditTags(QOObject* sender) {
 
 void RV_TBrowserViewController::editTagsForNodes_withPopoverBelowView_verticalInset(
     const TRENodeVector& nodes, QOView* view, double verticalInset) {
-    // The tagging popover comes with the tags issue.
+    // No tagging popover is shown.
     (void)nodes;
     (void)view;
     (void)verticalInset;

@@ -206,11 +206,11 @@ QOImage* RV_TSidebarSplitViewController::newSidebarImageForFullScreenAnimationIn
 }
 
 void RV_TSidebarSplitViewController::updateSidebarSelectionForCurrentTarget() {
-    // Relayed to the sidebar while it is expanded; there is no sidebar yet.
+    // Relayed to the sidebar while it is expanded; there is no sidebar: nothing.
 }
 
 void RV_TSidebarSplitViewController::updateSidebarSelectionForTarget(const TRENode&) {
-    // Relayed to the sidebar while it is expanded; there is no sidebar yet.
+    // Relayed to the sidebar while it is expanded; there is no sidebar: nothing.
 }
 
 TRENode RV_TSidebarSplitViewController::selectedSidebarNode() const {
@@ -219,7 +219,7 @@ TRENode RV_TSidebarSplitViewController::selectedSidebarNode() const {
 }
 
 void RV_TSidebarSplitViewController::removeNodeFromSidebar(const TRENode&) {
-    // Relayed to the sidebar; there is no sidebar yet.
+    // Relayed to the sidebar; there is no sidebar: nothing.
 }
 
 void RV_TSidebarSplitViewController::setMediaBrowserShownTypes(int64_t types) {
@@ -227,7 +227,7 @@ void RV_TSidebarSplitViewController::setMediaBrowserShownTypes(int64_t types) {
 }
 
 void RV_TSidebarSplitViewController::setHidesSharedItems(bool) {
-    // Relayed to the sidebar; there is no sidebar yet.
+    // Relayed to the sidebar; there is no sidebar: nothing.
 }
 
 void RV_TSidebarSplitViewController::setSpringLoaded(bool springLoaded) {
@@ -237,7 +237,7 @@ void RV_TSidebarSplitViewController::setSpringLoaded(bool springLoaded) {
 }
 
 void RV_TSidebarSplitViewController::lockOverlayScrollersToHiddenState() {
-    // Scroller requests go to the sidebar's scroll view; there is no sidebar yet.
+    // Scroller requests go to the sidebar's scroll view; there is no sidebar: nothing.
 }
 
 void RV_TSidebarSplitViewController::unlockOverlayScrollerState() {}

@@ -28,19 +28,19 @@ bool RV_TListViewController::outlineView_writeItems_toPasteboard(QOOutlineView*,
         for (QOUInteger i = 0; i < items->count(); i++)
             if (TRENode node = ListViewItemNode(items->objectAtIndex(i))) nodes.push_back(node);
     setNodesBeingDragged(nodes);
-    // 2.
+    // 2. Whether every dragged node lies directly in the target.
     const TRENode target = this->target();
     setNodesBeingDraggedAreAllAtTheRootLevel(
         !nodes.empty() && std::all_of(nodes.begin(), nodes.end(),
                                       [&](const TRENode& node) { return node.GetParent() == target; }));
-    // 3.
+    // 3. A drag without nodes is refused.
     if (nodes.empty()) return false;
     // 4. The placeholder: the drag's own pasteboard items are the browser view's.
     if (pasteboard) {
         pasteboard->declareTypes_owner(QOArray::arrayWithObject(QOPasteboardTypeFileURL), this);
         pasteboard->setPropertyList_forType(QOArray::array(), QOPasteboardTypeFileURL);
     }
-    // 5. The drag session begins with drag and drop; until then no drag starts.
+    // 5. No drag session begins from here: the answer is false.
     return false;
 }
 
