@@ -252,8 +252,8 @@ public:
 
     // Empties the shared type-select buffer (this controller becomes its delegate).
     virtual void clearTypeSelectBuffer();
-    // -- Operations whose bodies come with drag and drop and the preview panel (neutral until
-    // then; Browser/README.md lists them).
+    // -- Drag and drop and the preview panel: these do nothing (answer false; Browser/README.md
+    // lists them).
     virtual void configureModifierFlagsEventMonitor();
     virtual void tearDownModifierFlagsMonitor();
     virtual void configureDraggedTypes();

@@ -219,7 +219,7 @@ public:
                                                          bool rebuild);
     virtual void configureAccessoryViews(QODictionary* state);
     virtual void commonFinishInitialization(QODictionary* state);
-    // Runs the function (history recording is not kept yet).
+    // Runs the function (no history recording is kept).
     virtual void disableHistoryAndDoWork(rstd::unique_function<void()> work);
     virtual void flushDatasource();
     bool flushDataSourceAllowed() const { return _flushDataSourceAllowed; }

@@ -121,6 +121,6 @@ private:
     std::vector<TNotificationCenterObserver> _notificationCenterObservers;
     TQORef<RV_TPathBarController> _pathBarController;
     TQORef<RV_TBrowserSplitViewController> _browserSplitViewController;
-    // The search slice controller's field comes with the search slice.
+    // (No search slice controller: the container has no search slice.)
     TQORef<RV_TContainerLayoutManager> _containerLayoutManager;
 };

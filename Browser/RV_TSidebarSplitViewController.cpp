@@ -94,7 +94,7 @@ void RV_TSidebarSplitViewController::addBrowserColumnWithContainerLayoutManager(
 
 void RV_TSidebarSplitViewController::addSidebarColumn_containerLayoutManager(RV_TBrowserContainerController*,
                                                                              RV_TContainerLayoutManager*) {
-    // The sidebar column comes with the sidebar view controller.
+    // No sidebar column is made (there is no sidebar view controller).
 }
 
 void RV_TSidebarSplitViewController::removeSidebarColumn() {
@@ -157,12 +157,12 @@ double RV_TSidebarSplitViewController::sidebarColumnExpandedWidth() const {
 }
 
 double RV_TSidebarSplitViewController::sidebarOptimalWidth() const {
-    // The sidebar's zones come with the sidebar view controller.
+    // No sidebar view controller measures its zones: zero.
     return 0;
 }
 
 QOSize RV_TSidebarSplitViewController::sidebarColumnOptimalSize() const {
-    // Zero while collapsed; the sidebar's optimal size comes with the sidebar view controller.
+    // Zero: no sidebar view controller gives an optimal size (and collapsed it is zero anyway).
     return QOZeroSize;
 }
 
@@ -280,7 +280,7 @@ void RV_TSidebarSplitViewController::splitViewDidResizeSubviews(QONotification* 
 
 double RV_TSidebarSplitViewController::splitView_constrainSplitPosition_ofSubviewAt(QOSplitView*,
                                                                                     double proposed, long) {
-    // Snapping to the sidebar's optimal width comes with the sidebar; collapsed, nothing snaps.
+    // The position is taken as proposed: there is no optimal sidebar width to snap to.
     return proposed;
 }
 

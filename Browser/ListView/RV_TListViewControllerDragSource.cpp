@@ -45,7 +45,7 @@ bool RV_TListViewController::outlineView_writeItems_toPasteboard(QOOutlineView*,
 }
 
 // ---------------------------------------------------------------------------------------------
-// Drops: they come with drag and drop (no drop is ever in progress before it).
+// Drops: none is ever in progress; validation answers none and acceptance false.
 
 QODragOperation RV_TListViewController::outlineView_validateDrop_proposedItem_proposedChildIndex(
     QOOutlineView*, QODraggingInfo*, QOObject*, QOInteger) {

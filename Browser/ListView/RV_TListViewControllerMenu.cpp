@@ -224,7 +224,7 @@ void RV_TListViewController::menuNeedsUpdate(QOMenu* menu) {
     if (!qo_cast<RV_TContextMenu>(menu)) return;
     RV_TListView* outline = listView();
     if (!outline) return;
-    // 1. - 2. The menu's contents for these nodes come with the context menus.
+    // 1. - 2. Works out the nodes the menu is for; nothing fills the menu with items for them.
     bool isContainer = false;
     const TRENodeVector nodes = contextMenuNodesForClickedRow(outline->clickedRow(), &isContainer);
     (void)nodes;
