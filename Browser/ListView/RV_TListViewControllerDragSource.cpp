@@ -66,7 +66,7 @@ bool RV_TListViewController::outlineView_shouldReorderColumn_toColumn(QOOutlineV
 }
 
 void RV_TListViewController::outlineViewColumnDidMove(QONotification* notification) {
-    // a.
+    // a. A move made while this controller updates the columns itself is its own: ignored.
     if (updatingColumns()) return;
     RV_TListView* outline = listView();
     if (!outline) return;
@@ -79,7 +79,7 @@ void RV_TListViewController::outlineViewColumnDidMove(QONotification* notificati
             order.push_back(IdentifierToSortBy(column->identifier(), 'dnam'));
         if (RV_TNodeViewSettings* settings = viewSettings()) settings->setColumnsOrder(order);
     }
-    // c.
+    // c. The columns at the old and the new index are drawn again.
     QODictionary* info = notification ? notification->userInfo() : nullptr;
     double oldIndex = -1;
     double newIndex = -1;
@@ -103,7 +103,7 @@ void RV_TListViewController::outlineViewColumnDidMove(QONotification* notificati
                 break;
             }
     }
-    // e.
+    // e. The header row view follows the new order (not while grouping).
     if (!isGrouping()) updateHeaderRowView();
 }
 

@@ -95,7 +95,8 @@ void RV_TListViewController::resizeColumnFromRight_withEvent(QOTableColumn* colu
         setResizeCursorForColumn(column);
     }
 
-    // 3. - 4.
+    // 3. - 4. The release: the outline's autoresizing style is put back and the column's new width
+    // goes to the view settings.
     outline->setColumnAutoresizingStyle(style);
     didChangeColumnWidthForColumn(column);
 }
