@@ -642,13 +642,17 @@ void PanelChooser::rovanView_populationInProgress(RVRovanView*, bool inProgress)
     fFirstPopulationEnded = true;
     const bool startFolderShown = PanelPathOfURL(fView ? fView->directoryURL() : nullptr) == fStart.folder;
     if (fOnFirstRows && fShown && startFolderShown) {
-        // Draw what is pending now, then wait for the window system to have painted it.
-        fWindow->displayIfNeeded();
+        // On a turn of its own (the notice comes as the list takes in its last rows): draw what is
+        // pending, then wait for the window system to have painted it.
         TQORef<PanelChooser> self(this);
-        QOBackend::Current()->barrier([self] {
-            std::function<void()> done = std::move(self->fOnFirstRows);
-            self->fOnFirstRows = nullptr;
-            if (done) done();
+        QORunLoop::mainRunLoop()->performBlock([self] {
+            if (!self->fShown || !self->fOnFirstRows) return;
+            self->fWindow->displayIfNeeded();
+            QOBackend::Current()->barrier([self] {
+                std::function<void()> done = std::move(self->fOnFirstRows);
+                self->fOnFirstRows = nullptr;
+                if (done) done();
+            });
         });
     } else {
         // The view went to another folder first: the start folder's rows are never shown.
