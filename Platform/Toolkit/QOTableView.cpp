@@ -1511,7 +1511,14 @@ QOInteger QOTableView::Impl::floatingRowFor(QORect visible, QORect* frame) {
         rowCount() <= 0 || QORectIsEmpty(visible))
         return -1;
     ensureGroupRows();
-    const double top = visible.origin.y;
+    // The top of the content area: below what a top inset of the clip view covers (bars that
+    // float over the scrolled content), so the floating row stays in sight.
+    double top = visible.origin.y;
+    if (auto* clip = QOAsKind<QOClipView>(table->superview()); clip && clip->isFlipped()) {
+        const QOPoint insetTop = table->convertPoint_fromView(
+            QOPoint{0, clip->bounds().origin.y + clip->contentInsets().top}, clip);
+        top = std::max(top, insetTop.y);
+    }
     // The last group row whose top lies above the visible top floats there.
     auto it = std::lower_bound(groupRows.begin(), groupRows.end(), top,
                                [&](QOInteger r, double y) { return table->rectOfRow(r).origin.y < y; });
@@ -1525,6 +1532,14 @@ QOInteger QOTableView::Impl::floatingRowFor(QORect visible, QORect* frame) {
     if (it != groupRows.end())
         frame->origin.y = std::min(top, table->rectOfRow(*it).origin.y - natural.size.height);
     return g;
+}
+
+bool QOTableView::_subviewBand(QORect* band, QOView** owner) const {
+    QOTableRowView* floating = fImpl->floatingView;
+    if (!floating || floating->superview() != this || floating->isHidden()) return false;
+    *band = floating->frame();
+    *owner = floating;
+    return true;
 }
 
 void QOTableView::Impl::updateFloating(QOInteger chosen, QORect frame) {

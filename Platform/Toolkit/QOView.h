@@ -255,6 +255,14 @@ public:
     QORect _dirtyRect() const;
     void _clearDirtyRegion() { fDirtyRects.clear(); }
     virtual void drawRect(QORect dirtyRect);
+    // A band of the view (bounds coordinates) that one subview, `owner`, keeps to itself: the
+    // other subviews are not drawn there (they pass under it). None by default; a table answers
+    // the band of its floating row.
+    virtual bool _subviewBand(QORect* band, QOView** owner) const {
+        (void)band;
+        (void)owner;
+        return false;
+    }
     virtual bool wantsUpdateLayer() const { return false; }
     virtual void updateLayer() {}
     virtual bool canDrawSubviewsIntoLayer() const { return fCanDrawSubviewsIntoLayer; }
