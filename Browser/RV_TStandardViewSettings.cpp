@@ -111,10 +111,14 @@ RV_TListViewSettings* RV_TStandardViewSettings::listViewSettingsFromDefaults() {
     return list ? RV_TListViewSettings::settingsFromPList(list->settings()) : nullptr;
 }
 
-RV_TIconViewSettings* RV_TStandardViewSettings::iconViewSettingsFromDefaultsForNode(const TRENode& node) {
+RV_TIconViewSettings* RV_TStandardViewSettings::iconViewSettingsFromDefaults() {
     RV_TIconViewSettings* standard = standardViewSettings()->iconViewSettings();
-    RV_TIconViewSettings* icon = standard ? RV_TIconViewSettings::settingsFromPList(standard->settings())
-                                          : RV_TIconViewSettings::defaultSettingsForNewUser();
+    return standard ? RV_TIconViewSettings::settingsFromPList(standard->settings())
+                    : RV_TIconViewSettings::defaultSettingsForNewUser();
+}
+
+RV_TIconViewSettings* RV_TStandardViewSettings::iconViewSettingsFromDefaultsForNode(const TRENode& node) {
+    RV_TIconViewSettings* icon = iconViewSettingsFromDefaults();
     if (node.IsVolume() && (IsDiskImage(node) || node.IsOnReadOnlyVolume()) &&
         node != TRENodeFactory::StartupDisk() && !node.IsOnSystemReadOnlyVolume()) {
         icon->setIconSize(48);

@@ -30,6 +30,9 @@ public:
     static void saveStandardViewSettingsForNewUser();
     // New settings objects (autoreleased) made from the shared standard settings.
     static RV_TListViewSettings* listViewSettingsFromDefaults();
+    // The standard icon view settings as they are, and adjusted for one folder (disk images and
+    // read-only volumes, Downloads, the cloud drive, the applications folders).
+    static RV_TIconViewSettings* iconViewSettingsFromDefaults();
     static RV_TIconViewSettings* iconViewSettingsFromDefaultsForNode(const TRENode& node);
     // Releases both shared instances.
     static void finalize();
