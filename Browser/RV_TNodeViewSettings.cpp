@@ -280,10 +280,11 @@ RV_TNodeViewSettings* RV_TNodeViewSettings::initWithNode(const TRENode& node) {
     fNode = node;
     fSettingsChanged = true;
     fIsLinen = NodeIsAnOriginalNimbraRoot(node);
-    fIconViewSettings = RV_TIconViewSettings::settingsForNode(node);
-    if (!isDesktop()) fListViewSettings = RV_TListViewSettings::settingsForNode(node);
-    noteSavedIconViewSettings();
-    noteSavedListViewSettings();
+    bool iconAdjusted = false, listAdjusted = false;
+    fIconViewSettings = RV_TIconViewSettings::settingsForNode_adjusted(node, &iconAdjusted);
+    if (!isDesktop()) fListViewSettings = RV_TListViewSettings::settingsForNode_adjusted(node, &listAdjusted);
+    if (iconAdjusted) noteSavedIconViewSettings();
+    if (listAdjusted) noteSavedListViewSettings();
     QOString* name = RV_TUserDefaults::stringForRegID(GroupByRegistry(isAllMyFilesTarget(), isSearch()));
     fGroupBy = GroupByStringToGroupBy(name);
     refreshSettings(false);
@@ -766,6 +767,8 @@ bool RV_TNodeViewSettings::savesSuppressed() const {
     return fRefreshing || fSavesSuppressed || isDesktop();
 }
 
+// Only a record adjusted for the folder is kept so: a record without adjustments is what the
+// class keeps with this folder's changes, and is saved whole.
 void RV_TNodeViewSettings::noteSavedIconViewSettings() {
     fIconViewSettingsAsSaved =
         fIconViewSettings ? CopyDeep(fIconViewSettings->settings()) : TQORef<QODictionary>();
@@ -780,6 +783,11 @@ void RV_TNodeViewSettings::noteSavedListViewSettings() {
 // goes there, never what was adjusted for it alone when it was read.
 void RV_TNodeViewSettings::saveIconViewSettings() {
     if (savesSuppressed() || !fIconViewSettings) return;
+    if (!fIconViewSettingsAsSaved) {
+        fNode.SetPropertyAsDictionary('icvp', fIconViewSettings->settings());
+        checkIfUsingDefaultSettings();
+        return;
+    }
     RV_TIconViewSettings* stored = RV_TIconViewSettings::storedSettingsForNode(fNode);
     TAutoRef<KFMutableDictionaryRef> merged(CreateSettingsWithChanges(stored ? stored->settings() : nullptr,
                                                                       fIconViewSettingsAsSaved.get(),
@@ -796,6 +804,11 @@ void RV_TNodeViewSettings::saveListViewSettings() {
     if (!fListViewSettings || fRefreshing) return;
     setListViewColumnSettings(fListViewSettings->columnSettings());
     if (savesSuppressed()) return;
+    if (!fListViewSettingsAsSaved) {
+        RV_TListViewSettings::saveSettings_forNode(fListViewSettings.get(), fNode);
+        checkIfUsingDefaultSettings();
+        return;
+    }
     RV_TListViewSettings* stored = RV_TListViewSettings::storedSettingsForNode(fNode);
     TAutoRef<KFMutableDictionaryRef> merged(CreateSettingsWithChanges(
         stored->settings(), fListViewSettingsAsSaved.get(), fListViewSettings->settings()));
@@ -1016,14 +1029,18 @@ void RV_TNodeViewSettings::restoreToDefaults() {
             list->addDateAddedSettingsIfNeeded();
             list->addQuillfaneStatusSettingsIfNeeded(fNode);
             fListViewSettings = list;
-            noteSavedListViewSettings();
+            fListViewSettingsAsSaved = nullptr; // the standard settings, saved whole
             refreshListViewSettings();
         }
     } else if (fViewStyle == 'icnv' && !isDesktop()) {
         fNode.RemovePropertyValue('icvp');
         TNodeSettings::SetUseCustomIconViewOptions(fNode, false);
-        fIconViewSettings = RV_TStandardViewSettings::iconViewSettingsFromDefaultsForNode(fNode);
-        noteSavedIconViewSettings();
+        bool adjusted = false;
+        fIconViewSettings = RV_TStandardViewSettings::iconViewSettingsFromDefaultsForNode(fNode, &adjusted);
+        if (adjusted)
+            noteSavedIconViewSettings();
+        else
+            fIconViewSettingsAsSaved = nullptr;
         refreshIconViewSettings();
     }
     checkIfUsingDefaultSettings();

@@ -289,8 +289,9 @@ private:
     Browser::TIconBrowserSettings fIconBrowserSettings;
     TQORef<RV_TIconViewSettings> fIconViewSettings;
     TQORef<RV_TListViewSettings> fListViewSettings;
-    // The records' dictionaries as read (adjusted for the folder) or last saved: a save stores
-    // what changed since then on top of what the folder's class keeps.
+    // For a record read adjusted for the folder alone, its dictionary as read or last saved: a
+    // save stores what changed since then on top of what the folder's class keeps. Null for a
+    // record without adjustments, which is saved whole.
     TQORef<QODictionary> fIconViewSettingsAsSaved;
     TQORef<QODictionary> fListViewSettingsAsSaved;
     TQORef<QOColor> fIconViewBackgroundColor;

@@ -117,19 +117,27 @@ RV_TIconViewSettings* RV_TStandardViewSettings::iconViewSettingsFromDefaults() {
                     : RV_TIconViewSettings::defaultSettingsForNewUser();
 }
 
-RV_TIconViewSettings* RV_TStandardViewSettings::iconViewSettingsFromDefaultsForNode(const TRENode& node) {
+RV_TIconViewSettings* RV_TStandardViewSettings::iconViewSettingsFromDefaultsForNode(const TRENode& node,
+                                                                                    bool* adjusted) {
     RV_TIconViewSettings* icon = iconViewSettingsFromDefaults();
+    bool changed = false;
     if (node.IsVolume() && (IsDiskImage(node) || node.IsOnReadOnlyVolume()) &&
         node != TRENodeFactory::StartupDisk() && !node.IsOnSystemReadOnlyVolume()) {
         icon->setIconSize(48);
         icon->setGridSpacing(100);
+        changed = true;
     }
-    if (node && node == StandardFolder(kNodeFolderDownloads))
+    if (node && node == StandardFolder(kNodeFolderDownloads)) {
         icon->setShowItemInfo(true);
-    else if (IsLiveNimbraNode(node))
+        changed = true;
+    } else if (IsLiveNimbraNode(node)) {
         icon->setSortBy('modd');
-    else if (IsAnApplicationsFolder(node))
+        changed = true;
+    } else if (IsAnApplicationsFolder(node)) {
         icon->setSortBy('dnam');
+        changed = true;
+    }
+    if (adjusted) *adjusted = changed;
     return icon;
 }
 

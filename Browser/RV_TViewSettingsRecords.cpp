@@ -193,14 +193,20 @@ RV_TIconViewSettings* RV_TIconViewSettings::settingsFromViewOptions(KFDictionary
 }
 
 RV_TIconViewSettings* RV_TIconViewSettings::settingsForNode(const TRENode& folder) {
-    return readSettingsForNode(folder, true);
+    return readSettingsForNode(folder, true, nullptr);
+}
+
+RV_TIconViewSettings* RV_TIconViewSettings::settingsForNode_adjusted(const TRENode& folder, bool* adjusted) {
+    return readSettingsForNode(folder, true, adjusted);
 }
 
 RV_TIconViewSettings* RV_TIconViewSettings::storedSettingsForNode(const TRENode& folder) {
-    return readSettingsForNode(folder, false);
+    return readSettingsForNode(folder, false, nullptr);
 }
 
-RV_TIconViewSettings* RV_TIconViewSettings::readSettingsForNode(const TRENode& folder, bool adjusted) {
+RV_TIconViewSettings* RV_TIconViewSettings::readSettingsForNode(const TRENode& folder, bool adjust,
+                                                                bool* adjusted) {
+    if (adjusted) *adjusted = false;
     RV_TIconViewSettings* result = nullptr;
     TRef<KFMutableDictionaryRef> stored;
     if (folder.GetPropertyAsDictionary('icvp', stored) == 0 && stored) {
@@ -212,9 +218,11 @@ RV_TIconViewSettings* RV_TIconViewSettings::readSettingsForNode(const TRENode& f
     }
     if (!result) {
         // Standard settings that fail the check count as none.
-        result = adjusted ? RV_TStandardViewSettings::iconViewSettingsFromDefaultsForNode(folder)
-                          : RV_TStandardViewSettings::iconViewSettingsFromDefaults();
+        bool made = false;
+        result = adjust ? RV_TStandardViewSettings::iconViewSettingsFromDefaultsForNode(folder, &made)
+                        : RV_TStandardViewSettings::iconViewSettingsFromDefaults();
         if (result && result->checkIntegrity(folder) != 0) result = nullptr;
+        if (result && adjusted) *adjusted = made;
     }
     if (!result) {
         Browser::TIconBrowserSettings record;
@@ -770,15 +778,21 @@ RV_TListViewSettings* RV_TListViewSettings::settingsFromExtendedSettings(KFDicti
 }
 
 RV_TListViewSettings* RV_TListViewSettings::settingsForNode(const TRENode& folder) {
-    return readSettingsForNode(folder, true);
+    return readSettingsForNode(folder, true, nullptr);
+}
+
+RV_TListViewSettings* RV_TListViewSettings::settingsForNode_adjusted(const TRENode& folder, bool* adjusted) {
+    return readSettingsForNode(folder, true, adjusted);
 }
 
 RV_TListViewSettings* RV_TListViewSettings::storedSettingsForNode(const TRENode& folder) {
-    return readSettingsForNode(folder, false);
+    return readSettingsForNode(folder, false, nullptr);
 }
 
-RV_TListViewSettings* RV_TListViewSettings::readSettingsForNode(const TRENode& folder, bool adjusted) {
+RV_TListViewSettings* RV_TListViewSettings::readSettingsForNode(const TRENode& folder, bool adjust,
+                                                                bool* adjusted) {
     using namespace RVStandardViewSettingsSeams;
+    if (adjusted) *adjusted = false;
     bool pending = RV_TUserDefaults::integerForRegID(kDownloadsListSettingsVersionID) <= 0;
     RV_TListViewSettings* s = nullptr;
     TRef<KFMutableDictionaryRef> stored;
@@ -811,8 +825,9 @@ RV_TListViewSettings* RV_TListViewSettings::readSettingsForNode(const TRENode& f
     }
 
     s->addDateAddedSettingsIfNeeded();
-    if (adjusted && pending && folder && folder == StandardFolder(kNodeFolderDownloads)) {
+    if (adjust && pending && folder && folder == StandardFolder(kNodeFolderDownloads)) {
         // Made to this folder's settings only: 'lsvP' is the record of every ordinary folder.
+        if (adjusted) *adjusted = true;
         RV_TUserDefaults::setInteger_forRegID(1, kDownloadsListSettingsVersionID);
         s->setSortColumn('pAdd');
         s->setSortOrderAscendingForColumn_ascending('pAdd', false);
@@ -820,7 +835,8 @@ RV_TListViewSettings* RV_TListViewSettings::readSettingsForNode(const TRENode& f
         s->setVisibleForColumn_visible('modd', false);
     }
     s->addQuillfaneStatusSettingsIfNeeded(folder);
-    if (adjusted && IsSharedSmartSearch(folder)) {
+    if (adjust && IsSharedSmartSearch(folder)) {
+        if (adjusted) *adjusted = true;
         s->setSortColumn('modd');
         s->setSortOrderAscendingForColumn_ascending('modd', false);
         if (!SharedByMe(folder)) s->setVisibleForColumn_visible('ishp', true);

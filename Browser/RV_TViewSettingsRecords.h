@@ -37,8 +37,10 @@ public:
     // the standard settings adjusted for the folder when sound, else the legacy icon options.
     // A picture stored only as an alias record gains its bookmark data.
     static RV_TIconViewSettings* settingsForNode(const TRENode& folder);
-    // The same read without the adjustments made for the folder alone: what its class keeps, on
-    // top of which a change made in the folder is saved.
+    // The same; `adjusted` tells whether the settings carry adjustments made for the folder alone.
+    static RV_TIconViewSettings* settingsForNode_adjusted(const TRENode& folder, bool* adjusted);
+    // The same read without those adjustments: what the folder's class keeps, on top of which a
+    // change made in the folder is saved.
     static RV_TIconViewSettings* storedSettingsForNode(const TRENode& folder);
 
     // A deep mutable copy of the dictionary.
@@ -97,7 +99,7 @@ public:
     bool isEquivalentTo(const RV_TIconViewSettings* other) const;
 
 private:
-    static RV_TIconViewSettings* readSettingsForNode(const TRENode& folder, bool adjusted);
+    static RV_TIconViewSettings* readSettingsForNode(const TRENode& folder, bool adjust, bool* adjusted);
 
     TRef<KFMutableDictionaryRef> fSettings;
     std::atomic<int32_t> fBackgroundImageGenerationCount{0};
@@ -137,9 +139,11 @@ public:
     // the added columns and the adjustments of Downloads, the cloud drive and shared searches.
     // Reading writes no settings (the Downloads adjustment is made in memory only).
     static RV_TListViewSettings* settingsForNode(const TRENode& folder);
-    // The same read without the adjustments of Downloads and shared searches (and without
-    // marking the Downloads adjustment made): what the folder's class keeps, on top of which a
-    // change made in the folder is saved.
+    // The same; `adjusted` tells whether the settings carry the adjustments of Downloads or of a
+    // shared search.
+    static RV_TListViewSettings* settingsForNode_adjusted(const TRENode& folder, bool* adjusted);
+    // The same read without those adjustments (and without marking the Downloads adjustment
+    // made): what the folder's class keeps, on top of which a change made in the folder is saved.
     static RV_TListViewSettings* storedSettingsForNode(const TRENode& folder);
     // The saving rule: 'lsvP' removed, the extended form written to 'lsvC' of the folder's
     // class, and 'lsvp' given the backward-compatible form (or the keyed one when every column
@@ -230,7 +234,7 @@ public:
     bool isEquivalentTo(const RV_TListViewSettings* other) const;
 
 private:
-    static RV_TListViewSettings* readSettingsForNode(const TRENode& folder, bool adjusted);
+    static RV_TListViewSettings* readSettingsForNode(const TRENode& folder, bool adjust, bool* adjusted);
     void setColumnSettings(KFMutableDictionaryRef columns);
     void setColumnValue(TSortBy key, const char* name, const QOObject* value);
     KFTypeRef columnValue(TSortBy key, const char* name) const;
