@@ -10,6 +10,7 @@
 #include "Browser/RVContainerController.h"
 #include "Browser/RVRovanViewGutsController.h"
 #include "Browser/RV_TNodeViewSettings.h"
+#include "Browser/RV_TViewSettingsRecords.h"
 #include "Browser/DataSource/RV_TBrowserViewDataSource.h"
 #include "Platform/Object/QODictionary.h"
 #include "Platform/Object/QOValue.h"
@@ -130,6 +131,8 @@ protected:
         fFolder.file("gamma.dat", std::string(300, 'c'));
         fFolder.dir("Sub");
     }
+    // What the views saved: the list records of the folder's class.
+    void TearDown() override { RV_TListViewSettings::removeSettingsForNode(TRENode(URLOf(fFolder.path()))); }
     rovantest::TempDir fFolder{"rovan-saved-settings"};
 };
 

@@ -81,6 +81,8 @@ protected:
         }
     }
     void TearDown() override {
+        // What the panes saved: the list records of the folder's class.
+        RV_TListViewSettings::removeSettingsForNode(nodetest::NodeAt(fFolder));
         RV_TUserDefaults::removeObjectForRegID(QOClassMsg{}, UDefaults::RegistryID(184));
         RV_TUserDefaults::removeObjectForRegID(QOClassMsg{}, UDefaults::RegistryID(171));
         RVRovanViewGutsController::finalizeCounted();
