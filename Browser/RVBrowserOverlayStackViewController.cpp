@@ -184,7 +184,10 @@ QOArray* BuildOverlayNib(QOObject* owner, QOBundle*) {
     TQORef<QOSearchField> search = MakeView<QOSearchField>();
     TQORef<RV_TButton> collapse = MakeView<RV_TButton>();
     collapse->setButtonType(QOButtonTypePushOnPushOff);
+    // The chevron alone; what the button does is its accessibility label ("RV8.1", "RV8.2").
+    collapse->setTitle(QOSTR(""));
     collapse->setImage(ImageWithGSSymbolID(kGSSymbolChevronUp));
+    collapse->setImagePosition(QOImageOnly);
 
     TQORef<QOStackView> topRow = MakeRow({buttons.get(), locationRow.get(), search.get(), collapse.get()});
     TQORef<QOStackView> bottomRow = MakeRow({});

@@ -31,18 +31,25 @@ bool RVRovanViewGutsController::canSelectNode(const TRENode& node) {
     QOAutoreleasePool pool;
     TQORef<QOURL> url = node.URL();
     bool answer = true;
+    // A symbolic link to a folder is a folder to the host (its URL stays the link's).
+    const bool container =
+        node.IsContainer() ||
+        (node.IsSymLink() && node.GetContainerNodeForBrowsingAllowingPackages(false, false));
     if (delegateRespondsTo(Sel::kCanSelectURL7)) {
         QOString* extension = PathExtensionOfName(node.RawName());
         TString type = node.GetTypeIdentifier(false);
         sendToDelegate(Sel::kCanSelectURL7, true, [&](RVRovanViewDelegate& delegate, RVRovanView* view) {
-            answer = delegate.rovanView_canSelectURL_itemIsContainer_itemIsPackage_pathExtension_itemStrataType_typeIdentifier(
-                view, url.get(), node.IsContainer(), node.IsPackage(), extension, node.GetType(), const_cast<QOString*>(type.StringRef()));
+            answer =
+                delegate
+                    .rovanView_canSelectURL_itemIsContainer_itemIsPackage_pathExtension_itemStrataType_typeIdentifier(
+                        view, url.get(), container, node.IsPackage(), extension, node.GetType(),
+                        const_cast<QOString*>(type.StringRef()));
         });
         return answer;
     }
     if (delegateRespondsTo(Sel::kCanSelectURL4)) {
         sendToDelegate(Sel::kCanSelectURL4, true, [&](RVRovanViewDelegate& delegate, RVRovanView* view) {
-            answer = delegate.rovanView_canSelectURL_itemIsContainer_itemIsPackage(view, url.get(), node.IsContainer(),
+            answer = delegate.rovanView_canSelectURL_itemIsContainer_itemIsPackage(view, url.get(), container,
                                                                                    node.IsPackage());
         });
         return answer;

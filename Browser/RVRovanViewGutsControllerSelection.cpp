@@ -250,6 +250,13 @@ bool RVRovanViewGutsController::_goIntoSelectedFolder() {
         setTargetNode(node);
         return true;
     }
+    // A symbolic link to a folder goes into that folder.
+    if (node.IsSymLink())
+        if (TRENode folder =
+                node.GetContainerNodeForBrowsingAllowingPackages(false, _treatsFilePackagesAsDirectories)) {
+            setTargetNode(folder);
+            return true;
+        }
     return false;
 }
 

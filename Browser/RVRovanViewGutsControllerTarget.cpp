@@ -169,6 +169,12 @@ void RVRovanViewGutsController::setTargetNode_withViewStyle(const TRENode& reque
         return;
     }
     TRENode node = remapIfNeeded(requested);
+    // A symbolic link to a folder is browsed as that folder (a link resolves at once); a link to
+    // anything else stays itself, selected in its folder below.
+    if (node.IsSymLink())
+        if (TRENode folder =
+                node.GetContainerNodeForBrowsingAllowingPackages(false, _treatsFilePackagesAsDirectories))
+            node = folder;
     if (node.NodeIsAll(kNodeIsAlias) && !node.NodeIsAll(kNodeIsQuery)) {
         // Resolved in the background; the outcome is posted as "RVNodeDidResolveNotification"
         // with the alias's node object, which _didResolveNodeNotification: hears.

@@ -12,6 +12,8 @@
 #include "Platform/Object/QOKeyValueObserving.h"
 #include "Platform/Object/QONotificationCenter.h"
 #include "Platform/Object/QOURL.h"
+#include "Platform/RunLoop/QORunLoop.h"
+#include "Platform/Toolkit/QOEventState.h"
 #include "Platform/Toolkit/QOScrollView.h"
 #include "Platform/Toolkit/QOView.h"
 #include "Platform/Toolkit/QOWindow.h"
@@ -44,6 +46,7 @@ QO_METHOD(isTornDown, "isTornDown")
 QO_METHOD(setTornDown, "setTornDown:")
 QO_METHOD(aboutToTearDown, "aboutToTearDown")
 QO_METHOD(configureView, "configureView")
+QO_METHOD(_dropNodeToDoubleClick, "_dropNodeToDoubleClick:")
 QO_METHOD(openSelection, "openSelection")
 QO_METHOD(selectAllNodes, "selectAllNodes")
 QO_METHOD(deselectAllNodes, "deselectAllNodes")
@@ -661,12 +664,20 @@ void RV_TBaseBrowserViewController::setMouseDownEventForDrag(QOEvent* event) {
 }
 
 TRENode RV_TBaseBrowserViewController::nodeToDoubleClick() const {
-    const TQORef<RVNode> object = _nodeToDoubleClick.LockRef();
-    return object ? TRENode(object.get()) : TRENode();
+    return _nodeToDoubleClick;
 }
 
 void RV_TBaseBrowserViewController::setNodeToDoubleClick(RVNode* nodeObject) {
-    _nodeToDoubleClick = TQOWeakPtr<RVNode>(nodeObject);
+    static const QOSel sDrop("_dropNodeToDoubleClick:");
+    QOCancelPreviousPerformRequestsWithTarget_selector_object(this, sDrop, QOArg());
+    _nodeToDoubleClick = nodeObject ? TRENode(nodeObject) : TRENode();
+    if (!_nodeToDoubleClick) return;
+    QOPerformSelector_withObject_afterDelay_inModes(this, sDrop, QOArg(), QOEventDoubleClickInterval(),
+                                                    {kQODefaultRunLoopMode, kQOModalPanelRunLoopMode});
+}
+
+void RV_TBaseBrowserViewController::_dropNodeToDoubleClick(QOObject*) {
+    _nodeToDoubleClick = TRENode();
 }
 
 QOView* RV_TBaseBrowserViewController::anchoringViewForSharingService() {
@@ -742,6 +753,7 @@ void RV_TBaseBrowserViewController::setTornDown(bool tornDown) {
 
 void RV_TBaseBrowserViewController::aboutToTearDown() {
     if (MarkTornDown(this)) return;
+    setNodeToDoubleClick(nullptr);
     setContainerController(nullptr);
     stopEditing(false);
     if (_toolbarSharingServicePicker) _toolbarSharingServicePicker->setDelegate(nullptr);

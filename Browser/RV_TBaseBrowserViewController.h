@@ -282,10 +282,14 @@ public:
     void setAllowsDraggingFilesIn(bool allows) { _allowsDraggingFilesIn = allows; }
     QOEvent* mouseDownEventForDrag() const { return _mouseDownEventForDrag.get(); }
     void setMouseDownEventForDrag(QOEvent* event);
-    // The node whose object the view keeps for the row; the nil node once that object is gone or
-    // reports that it is torn down.
+    // The node pressed at the last mouse-down, held (its own reference) for the double-click
+    // interval, so that the second click finds it though the view made its node object for that
+    // press alone; the nil node after the interval, and at once for a null object. The hold ends
+    // in the run loop's default and modal-panel modes, never inside a click's tracking loop.
     TRENode nodeToDoubleClick() const;
     void setNodeToDoubleClick(RVNode* nodeObject);
+    // "_dropNodeToDoubleClick:": the end of the double-click interval.
+    void _dropNodeToDoubleClick(QOObject* sender);
     QOView* anchoringViewForSharingService() override;
     void setAnchoringViewForSharingService(QOView* view) override;
 
@@ -371,7 +375,7 @@ protected:
     TQORef<QOObject> _modifierFlagsEventMonitor;
     TQORef<QOObject> _modifierFlagsEventSource;
     TQORef<QOEvent> _mouseDownEventForDrag;
-    TQOWeakPtr<RVNode> _nodeToDoubleClick;
+    TRENode _nodeToDoubleClick;
     TRENodeVector _orderedSelection;
     TQORef<QOSharingServicePicker> _toolbarSharingServicePicker;
     TQORef<QOView> _anchoringViewForSharingService;

@@ -659,12 +659,12 @@ void RV_TNodeViewSettings::setListViewIconSize(double size) {
 
 void RV_TNodeViewSettings::setListViewSortColumn(TSortBy key) {
     if (key == fListViewSortColumn) return;
+    // The column's own direction first: the observers of the new key (the list, through its
+    // binding) sort again at once, and read the direction then.
+    if (fListViewSettings) setListViewSortOrderAscending(fListViewSettings->sortOrderAscendingForColumn(key));
     setSortBy(key);
     change(fListViewSortColumn, key, "listViewSortColumn");
-    if (fListViewSettings) {
-        fListViewSettings->setSortColumn(key);
-        setListViewSortOrderAscending(fListViewSettings->sortOrderAscendingForColumn(key));
-    }
+    if (fListViewSettings) fListViewSettings->setSortColumn(key);
     saveListViewSettings();
 }
 

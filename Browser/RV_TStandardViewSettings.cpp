@@ -1,6 +1,8 @@
 #include "Browser/RV_TStandardViewSettings.h"
 
+#include "ItemInfo/TBaseFormatter.h"
 #include "Nodes/TRENodeFactory.h"
+#include "Operations/UAlerts.h"
 #include "Platform/NodeServices/NodeServices.h"
 #include "Platform/Object/QODictionary.h"
 #include "Platform/Object/QOString.h"
@@ -217,5 +219,12 @@ void RV_TStandardViewSettings::save() {
     if (id == UDefaults::kNoPreference) return;
     TAutoRef<KFDictionaryRef> copy(static_cast<KFDictionaryRef>(fSettings->copy()));
     RV_TUserDefaults::setDictionary_forRegID(copy.get(), id);
-    (void)RV_TUserDefaults::synchronize(QOClassMsg{});
+    // Settings that do not reach the disk are lost at exit: the user is told, once for a run of
+    // failed saves (the store goes on trying to write them).
+    static std::atomic<bool> sFailureTold{false};
+    if (RV_TUserDefaults::synchronize(QOClassMsg{}))
+        sFailureTold.store(false, std::memory_order_relaxed);
+    else if (!sFailureTold.exchange(true, std::memory_order_relaxed))
+        UAlerts::DisplayStdError(LocalizedStringOrKey(KFSTR("VS_NOT_SAVED")),
+                                 LocalizedStringOrKey(KFSTR("VS_NOT_SAVED_WHY")));
 }

@@ -49,7 +49,8 @@ public:
     void setListViewSettings(RV_TListViewSettings* settings);
     // Stores the whole dictionary under the preference that "SettingsType" names, then
     // synchronizes; nothing is stored when "SettingsType" names no preference. Loading sets
-    // "SettingsType" to the preference read.
+    // "SettingsType" to the preference read. When the store cannot be written the user is told
+    // (once for a run of failed saves).
     void save();
 
 private:

@@ -264,7 +264,8 @@ std::string PanelUsage() {
            "  --style      the pane's view style: list (the default), icons or columns (both shown as a\n"
            "               list for now)\n"
            "Exit status: 0 done, 1 cancelled (the chooser), 2 a usage error, a folder that cannot be\n"
-           "shown or a failed write, 3 no display to open the chooser on.\n";
+           "shown or a failed write, 3 no display to open the chooser on, 130 the list interrupted\n"
+           "before it was printed.\n";
 }
 
 std::string PanelPrintable(std::string_view bytes) {
@@ -277,7 +278,11 @@ std::string PanelPrintable(std::string_view bytes) {
         const int32_t start = i;
         UChar32 c = 0;
         U8_NEXT(s, i, length, c);
-        const bool control = c < 0x20 || c == 0x7f || (c >= 0x80 && c < 0xa0) || c == 0x2028 || c == 0x2029;
+        // C0 and C1 controls, the line and paragraph separators, and the bidirectional controls
+        // (marks, embeddings, overrides, isolates), which would reorder the rest of the line.
+        const bool control = c < 0x20 || c == 0x7f || (c >= 0x80 && c < 0xa0) || c == 0x2028 || c == 0x2029 ||
+                             c == 0x200e || c == 0x200f || (c >= 0x202a && c <= 0x202e) ||
+                             (c >= 0x2066 && c <= 0x2069);
         if (c >= 0 && !control) {
             if (c == '\\')
                 out += "\\\\";

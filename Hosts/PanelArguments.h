@@ -30,9 +30,10 @@ enum class PanelMode { open, save, list, snapshot };
 // The exit statuses, shared by the three forms.
 enum PanelExitStatus : int {
     kPanelExitDone = 0,
-    kPanelExitCancelled = 1, // the chooser only
-    kPanelExitFailed = 2,    // a usage error, a folder that cannot be shown, a failed write
-    kPanelExitNoDisplay = 3, // the chooser only
+    kPanelExitCancelled = 1,     // the chooser only
+    kPanelExitFailed = 2,        // a usage error, a folder that cannot be shown, a failed write
+    kPanelExitNoDisplay = 3,     // the chooser only
+    kPanelExitInterrupted = 130, // the list only: interrupted (Ctrl-C, SIGTERM) before it printed
 };
 
 struct PanelArguments {
@@ -86,6 +87,9 @@ std::vector<std::string> PanelArgumentsToArgv(const PanelArguments& arguments);
 std::string PanelUsage();
 
 // Text from outside (names on disk, typed arguments) made safe for a terminal: UTF-8 is kept,
-// control characters and bytes that are not well-formed UTF-8 are written as \xNN, and a
-// backslash as "\\", so nothing printed can move the cursor or change the terminal's state.
+// control characters (C0, C1, the line and paragraph separators, the bidirectional controls
+// U+200E, U+200F, U+202A to U+202E and U+2066 to U+2069) and bytes that are not well-formed UTF-8
+// are written as \xNN (each byte of their UTF-8), and a backslash as "\\", so nothing printed can
+// move the cursor, change the terminal's state or reorder the line; different texts print
+// differently.
 std::string PanelPrintable(std::string_view bytes);

@@ -156,6 +156,15 @@ bool IsFolder(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// Whether the event being handled is Return or Enter pressed (not a click).
+bool ReturnIsPressed() {
+    QOEvent* event = QOApp->currentEvent();
+    if (!event || event->type() != QOEventTypeKeyDown) return false;
+    QOString* keys = event->charactersIgnoringModifiers();
+    const char16_t key = keys && keys->length() == 1 ? keys->characterAtIndex(0) : 0;
+    return key == QOCarriageReturnCharacter || key == QOEnterCharacter || key == u'\n';
+}
+
 } // namespace
 
 std::optional<std::string> PanelSaveNameProblem(std::string_view name) {
@@ -343,6 +352,9 @@ PanelChooser* PanelChooser::initWithOptions_place(const Options& options, const 
         fNameField->setAction(QOSel("ok:"));
         content->addSubview(fNameField.get());
         fWindow->setNameFieldStringValue(fNameField->stringValue());
+        StartObserving(
+            fObservers, TString(QOControlTextDidChangeNotification), [this] { nameDidChange(); },
+            fNameField.get());
     }
     selectStartItem();
     updateDefaultButton();
@@ -376,7 +388,18 @@ std::string PanelChooser::message() const {
 }
 
 void PanelChooser::setMessage(const std::string& text) {
+    fMessageIsAboutTheName = false;
     if (fMessageLabel) fMessageLabel->setStringValue(Text(PanelPrintable(text)));
+}
+
+void PanelChooser::nameDidChange() {
+    if (!fMessageIsAboutTheName || !fNameField) return;
+    // The text being typed: the field editor's while it edits, else the field's own.
+    QOString* typed = nullptr;
+    if (auto* editor = qo_cast<QOTextView>(fWindow->firstResponder()); editor && editor->isFieldEditor())
+        typed = editor->string();
+    if (!typed) typed = fNameField->stringValue();
+    if (!PanelSaveNameProblem(typed ? typed->utf8() : std::string())) setMessage("");
 }
 
 std::string PanelChooser::shownFolder() {
@@ -453,6 +476,11 @@ void PanelChooser::ok(QOObject*) {
         return;
     }
     if (!fOptions.directory && items.size() == 1 && items[0].second) return goInto(items[0].first);
+    // With --directory, Return in the list (the button's key) goes into one folder selected, so
+    // that a folder inside it can be chosen; the button itself chooses it.
+    if (fOptions.directory && items.size() == 1 && items[0].second && listHasKeyboardFocus() &&
+        ReturnIsPressed())
+        return goInto(items[0].first);
     if (!selectionIsChoosable(items)) return;
     std::vector<std::string> paths;
     for (const auto& item : items)
@@ -471,7 +499,11 @@ void PanelChooser::save() {
     if (listHasKeyboardFocus() && items.size() == 1 && items[0].second) return goInto(items[0].first);
     QOString* typed = fNameField ? fNameField->stringValue() : nullptr;
     const std::string name = typed ? typed->utf8() : std::string();
-    if (std::optional<std::string> problem = PanelSaveNameProblem(name)) return setMessage(*problem);
+    if (std::optional<std::string> problem = PanelSaveNameProblem(name)) {
+        setMessage(*problem);
+        fMessageIsAboutTheName = true;
+        return;
+    }
     fWindow->setNameFieldStringValue(typed);
     const std::string folder = shownFolder();
     const std::string path = Joined(folder, name);
@@ -715,6 +747,9 @@ bool PanelChooser::rovanViewOpenSelection(RVRovanView*) {
         return true;
     }
     if (!selectionIsChoosable(items)) return false;
+    // With --directory one folder opened (Return, a double click) is gone into, so that one of
+    // its folders can be chosen; the Open button chooses it.
+    if (fOptions.directory && items.size() == 1) return false;
     std::vector<std::string> paths;
     for (const auto& item : items)
         paths.push_back(item.first);

@@ -16,6 +16,7 @@
 #include "Public/RVRovanView.h"
 #include "Public/RVRovanViewDelegate.h"
 #include "Shared/TRef.h"
+#include "Shared/Tavin/TNotificationCenterObserver.h"
 
 #include <cstdio>
 #include <functional>
@@ -166,6 +167,8 @@ private:
     void save();
     void askToReplace(const std::string& name, const std::string& path);
     void setMessage(const std::string& text);
+    // The name field's text changed: a message about the name goes once the name is valid.
+    void nameDidChange();
     void finish(Outcome outcome);
     void updateDefaultButton();
     // Sends the browser the key equivalent of one of its commands (Ctrl with `key` and `extra`).
@@ -190,4 +193,6 @@ private:
     std::function<void()> fOnFirstPopulationEnd;
     TQORef<QOTimer> fFirstRowsTimer;
     bool fFirstRowsAsked = false; // the frame is drawn and the barrier asked
+    bool fMessageIsAboutTheName = false;
+    std::vector<TNotificationCenterObserver> fObservers;
 };

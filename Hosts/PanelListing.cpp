@@ -4,20 +4,24 @@
 #include "ItemInfo/RV_TDateFormatter.h"
 #include "ItemInfo/RV_TFileSizeFormatter.h"
 #include "ItemInfo/TBaseFormatter.h"
+#include "Platform/NodeServices/NodeServices.h"
 #include "Platform/Object/QODate.h"
 #include "Platform/Object/QOString.h"
 #include "Platform/Object/QOValue.h"
+#include "Shared/ICollator.h"
 #include "Shared/TDate.h"
 
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <pwd.h>
@@ -81,9 +85,45 @@ std::optional<std::string> CheckPanelFolder(const std::string& typed, std::strin
     return std::nullopt;
 }
 
+std::string PanelPrintableName(std::string_view fileName, std::string_view displayName) {
+    // The display form of the file name (U+FFFD for each byte that is not part of well-formed
+    // UTF-8), walked as far as the display name goes, beside what each piece prints as.
+    static constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+    const auto* s = reinterpret_cast<const uint8_t*>(fileName.data());
+    const int32_t length = static_cast<int32_t>(std::min<size_t>(fileName.size(), INT32_MAX));
+    std::string shown, printed;
+    for (int32_t i = 0; i < length && shown.size() < displayName.size();) {
+        const int32_t start = i;
+        UChar32 c = 0;
+        U8_NEXT(s, i, length, c);
+        if (c >= 0) {
+            const std::string_view piece = fileName.substr(size_t(start), size_t(i - start));
+            shown.append(piece);
+            printed += PanelPrintable(piece);
+            continue;
+        }
+        for (int32_t k = start; k < i; ++k) {
+            shown.append(kReplacement);
+            printed += PanelPrintable(fileName.substr(size_t(k), 1));
+        }
+    }
+    return shown == displayName ? printed : PanelPrintable(displayName);
+}
+
+std::string PanelNameOfNode(const TRENode& node) {
+    const TString name = node.Name();
+    KFStringRef text = name.StringRef();
+    const std::string display = text ? text->utf8() : std::string();
+    char bytes[1024];
+    size_t length = 0;
+    if (node && NodeGetRawName(node.GetNodeRef(), bytes, sizeof bytes, &length) == kNodeNoErr)
+        return PanelPrintableName(std::string_view(bytes, length), display);
+    return PanelPrintable(display);
+}
+
 PanelRow PanelRowForNode(const TRENode& node, const PanelColumnOptions& options) {
     PanelRow row;
-    row.name = Text(node.Name());
+    row.name = PanelNameOfNode(node);
 
     const UTCDateTime modified = node.GetModificationDate();
     if (modified.highSeconds == 0 && modified.lowSeconds == 0 && modified.fraction == 0) {
@@ -102,6 +142,30 @@ PanelRow PanelRowForNode(const TRENode& node, const PanelColumnOptions& options)
 
     row.kind = Text(node.GetKindString(true));
     return row;
+}
+
+bool PanelNamesOnlyRows(const std::string& folder, bool hidden, std::vector<PanelRow>& rows) {
+    rows.clear();
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) return false;
+    const std::string none = Text(NoValueString());
+    errno = 0;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string_view name(entry->d_name);
+        if (name == "." || name == ".." || (!hidden && name.starts_with('.'))) continue;
+        rows.push_back({PanelPrintable(name), none, none, none});
+    }
+    const int error = errno;
+    closedir(dir);
+    if (error != 0) {
+        errno = error;
+        return false;
+    }
+    const TSystemLocaleCollator& order = GSystemLocaleCompare();
+    std::stable_sort(rows.begin(), rows.end(), [&order](const PanelRow& a, const PanelRow& b) {
+        return order(TString(a.name.c_str(), a.name.size()), TString(b.name.c_str(), b.name.size())) < 0;
+    });
+    return true;
 }
 
 size_t PanelDisplayWidth(std::string_view utf8) {

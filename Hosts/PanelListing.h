@@ -31,6 +31,20 @@ struct PanelRow {
 
 PanelRow PanelRowForNode(const TRENode& node, const PanelColumnOptions& options);
 
+// A node's name as it prints: its display name made printable (PanelPrintable), with each
+// replacement character that stands for a byte of the file name that is not UTF-8 printed as that
+// byte's escape, so that names that differ on disk print differently.
+std::string PanelNameOfNode(const TRENode& node);
+// The same from the file name's bytes and the UTF-8 text of the display name (the node layer's
+// display form of the bytes, or the start of it when an extension is hidden). A display name of
+// another text is printed as it is.
+std::string PanelPrintableName(std::string_view fileName, std::string_view displayName);
+
+// The rows of a folder whose items' details cannot be read (it can be read but not searched):
+// each name of its entries, printable, with "--" in the other columns, in the standard order of
+// names; names starting with "." only with `hidden`. False (errno set) when it cannot be read.
+bool PanelNamesOnlyRows(const std::string& folder, bool hidden, std::vector<PanelRow>& rows);
+
 // A group of rows under its header; outside group mode one section with no header.
 struct PanelSection {
     std::optional<std::string> header;

@@ -9,7 +9,9 @@
 #include "Nodes/TNodeEvent.h"
 #include "Nodes/TRENode.h"
 #include "Nodes/TRENodeVector.h"
+#include "Platform/Graphics/GXImage.h"
 #include "Platform/Graphics/QOColor.h"
+#include "Platform/Graphics/QOImage.h"
 #include "Platform/Object/QODictionary.h"
 #include "Platform/Object/QOString.h"
 #include "Platform/RunLoop/QORunLoop.h"
@@ -20,9 +22,20 @@
 #include "Shared/Tavin/RV_TView.h"
 #include "Shared/Tavin/TConstraintUtils.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <random>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -88,6 +101,75 @@ const char* StateNameForViewStyle(TViewStyle style) {
     case 'clmv': return "Column";
     default: return "List";
     }
+}
+
+// Writes the bytes to the file whole or not at all; `why` says what failed, in words. A regular
+// file (or none yet) is replaced by a file written beside it under a temporary name, flushed and
+// renamed into place, so that a failed write (a full disk) leaves what was there; a link is
+// followed, so that the link stays and its target is replaced. Anything else that stands there (a
+// terminal, a pipe, /dev/stdout) is written into as it is.
+bool WriteFileWhole(const std::string& file, const std::vector<uint8_t>& bytes, std::string& why) {
+    auto fail = [&why](int error) {
+        why = std::strerror(error);
+        return false;
+    };
+    auto writeAll = [&bytes](int fd) {
+        for (size_t done = 0; done < bytes.size();) {
+            const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            done += size_t(n);
+        }
+        return true;
+    };
+    struct stat st {};
+    const bool exists = stat(file.c_str(), &st) == 0;
+    if (exists && !S_ISREG(st.st_mode)) {
+        const int fd = open(file.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0) return fail(errno);
+        const bool written = writeAll(fd);
+        const int error = errno;
+        if (close(fd) != 0 && written) return fail(errno);
+        return written ? true : fail(error);
+    }
+    std::string target = file;
+    if (exists) {
+        if (char* real = realpath(file.c_str(), nullptr)) {
+            target = real;
+            std::free(real);
+        }
+    }
+    const size_t slash = target.rfind('/');
+    const std::string folder =
+        slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
+    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    // Made with the mode a new file gets (the umask applies); an existing file's mode is kept.
+    std::string temporary;
+    int fd = -1;
+    std::random_device entropy;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        char suffix[16];
+        std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(entropy()));
+        temporary = folder + "/." + name + "." + suffix;
+        fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd < 0 && errno != EEXIST) return fail(errno);
+    }
+    if (fd < 0) return fail(EEXIST);
+    bool ok = writeAll(fd) && (!exists || fchmod(fd, st.st_mode & 07777) == 0) && fsync(fd) == 0;
+    int error = errno;
+    if (close(fd) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    if (ok && rename(temporary.c_str(), target.c_str()) != 0) {
+        ok = false;
+        error = errno;
+    }
+    if (!ok) {
+        unlink(temporary.c_str());
+        return fail(error);
+    }
+    return true;
 }
 
 // Serves the main loop (node events included) until `condition` holds or the deadline passes.
@@ -213,10 +295,16 @@ int RunPanelSnapshot(const PanelSnapshotRequest& request, FILE* err) {
                 status = 1;
             } else {
                 Drain();
-                const int32_t written = backend->writeWindowToPNG(pane.window(), request.file.c_str());
-                if (written != 0) {
-                    std::fprintf(err, "rovan-panel: cannot write the snapshot \"%s\" (error %d)\n",
-                                 PanelPrintable(request.file).c_str(), static_cast<int>(written));
+                std::vector<uint8_t> png;
+                QOBitmapImageRep* picture = backend->imageOfWindow(pane.window());
+                std::string why;
+                if (!picture || GXImageCreatePNGData(picture->GXImage(), &png) != kGXErrorNone)
+                    why = "the window's picture could not be made";
+                else
+                    WriteFileWhole(request.file, png, why);
+                if (!why.empty()) {
+                    std::fprintf(err, "rovan-panel: cannot write the snapshot \"%s\": %s\n",
+                                 PanelPrintable(request.file).c_str(), why.c_str());
                     status = 1;
                 }
             }

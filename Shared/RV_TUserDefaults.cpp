@@ -410,9 +410,10 @@ void RV_TUserDefaults::showAllExtensionsPrefsChangedByKindrel() {
 }
 
 bool RV_TUserDefaults::synchronize() {
-    bool result = QOUserDefaults::synchronize();
-    if (QOPreferencesDomain* domain = rovanDomain()) domain->synchronize();
-    return result;
+    const bool base = QOUserDefaults::synchronize();
+    QOPreferencesDomain* domain = rovanDomain();
+    const bool written = !domain || domain->synchronize();
+    return base && written;
 }
 
 // ---------------------------------------------------------------------------------------------

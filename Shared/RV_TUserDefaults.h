@@ -93,7 +93,8 @@ public:
     void preferencesNeedToBeSynced();
     // Announces the key of id 8.
     void showAllExtensionsPrefsChangedByKindrel();
-    // The base store's synchronisation, then the domain's; answers the base store's result.
+    // The base store's synchronisation, then the domain's; answers whether both wrote their
+    // changes (false when either could not: they stay pending and are tried again).
     bool synchronize() override;
 
     // -- Class operations (on the shared store).

@@ -50,11 +50,6 @@ IconSpatialData FromStored(const uint8_t in[16]) {
     return record;
 }
 
-// The folder a node is browsed as: a container itself; nil for anything else.
-TRENode ContainerNodeForBrowsing(const TRENode& node) {
-    return node && node.IsContainer() ? node : TRENode();
-}
-
 bool IsVirtualOrNil(const TRENode& node) {
     return !node || node.NodeIsAny(kNodeIsVirtual);
 }
@@ -222,7 +217,7 @@ void TNodeSettings::SetBulkSpatialData(const TRENode& container, const TRENodeVe
 
 void TNodeSettings::GetRovanWindowInfo(const TRENode& node, RovanWindowInfo& out, bool defaultToIconView) {
     out = RovanWindowInfo();
-    TRENode container = ContainerNodeForBrowsing(node);
+    TRENode container = node.GetContainerNodeForBrowsing(false);
     if (container) {
         Blob probe{0, 0, nullptr};
         OSStatus status = container.GetPropertyAsData('fwi0', probe);
@@ -290,13 +285,13 @@ OSStatus TNodeSettings::SetUseCustomListViewOptions(const TRENode& node, bool va
 }
 
 OSStatus TNodeSettings::SetBrowseWithCustomViewStyle(const TRENode& node, bool value) {
-    TRENode container = ContainerNodeForBrowsing(node);
+    TRENode container = node.GetContainerNodeForBrowsing(false);
     if (!container) return kNoNode;
     return container.SetPropertyAsBool('bRsV', value, true);
 }
 
 OSStatus TNodeSettings::SetViewStyleVersion(const TRENode& node, int32_t version) {
-    TRENode container = ContainerNodeForBrowsing(node);
+    TRENode container = node.GetContainerNodeForBrowsing(false);
     if (!container) return kNoNode;
     return container.SetPropertyAsInt32('vSrn', version);
 }

@@ -2,6 +2,7 @@
 
 #include "Platform/Object/KFCollections.h"
 #include "Platform/Object/QOString.h"
+#include "Platform/Object/QOURL.h"
 #include "Platform/RunLoop/QODispatch.h"
 
 #include <cstdlib>
@@ -69,8 +70,15 @@ void TPathObserver::ConfigureFSEventStream() {
     TRef<KFFileEventStreamRef> made;
     if (!fNodes.empty()) {
         TAutoRef<KFMutableArrayRef> paths(KFArrayCreateMutable(KFIndex(fNodes.size())));
-        for (const auto& entry : fNodes)
-            AppendPath(paths.get(), entry.first.GetPOSIXPath(true).c_str());
+        // Each node's location as the bytes of its path: its file URL carries them, where the
+        // POSIX path text of a name that is not valid UTF-8 is its escaped form, which names
+        // nothing on disk.
+        for (const auto& entry : fNodes) {
+            if (const TQORef<QOURL> url = entry.first.FilePathURL())
+                KFArrayAppendValue(paths.get(), url.get());
+            else
+                AppendPath(paths.get(), entry.first.GetPOSIXPath(true).c_str());
+        }
         KFFileEventStreamContext context;
         context.version = 0;
         context.info = this;

@@ -1,6 +1,8 @@
 // A window of 2,000 views (a 50 × 40 grid of small drawing views, every other row in a flipped
 // row view): hit testing at many points, a full display pass, and the partial display of one
-// dirty view, drawn by the offscreen backend.
+// dirty view, drawn by the offscreen backend; the partial display again in a key window whose
+// focused view carries the focus ring (each pass finds the ring, and draws it where it meets the
+// dirty region).
 #include "Platform/Graphics/GXContext.h"
 #include "Platform/Graphics/QOColor.h"
 #include "Platform/Graphics/QOGraphicsContext.h"
@@ -29,6 +31,15 @@ public:
 QO_DEFINE_CLASS(TBenchCellView, QOView)
 QO_END_CLASS
 
+// A cell that takes the keyboard focus.
+class TBenchFocusCellView : public TBenchCellView {
+    QO_CLASS(TBenchFocusCellView, TBenchCellView)
+public:
+    bool acceptsFirstResponder() override { return true; }
+};
+QO_DEFINE_CLASS(TBenchFocusCellView, TBenchCellView)
+QO_END_CLASS
+
 class TBenchRowView : public QOView {
     QO_CLASS(TBenchRowView, QOView)
 public:
@@ -43,12 +54,14 @@ struct Grid {
     QOWindow* window = nullptr;
     std::vector<QOView*> cells;
 
-    Grid() {
+    // `focused`: a titled key window whose middle cell has the keyboard focus.
+    explicit Grid(bool focused = false) {
         QOAutoreleasePool pool;
         const QORect content{{0, 0}, {kColumns * kCellWidth, kRows * kCellHeight}};
         window = (new QOWindow)
-                     ->initWithContentRect_styleMask_backing_defer(content, QOWindowStyleMaskBorderless,
-                                                                   QOBackingStoreBuffered, false);
+                     ->initWithContentRect_styleMask_backing_defer(
+                         content, focused ? QOWindowStyleMaskTitled : QOWindowStyleMaskBorderless,
+                         QOBackingStoreBuffered, false);
         QOView* root = window->contentView();
         for (int r = 0; r < kRows; r++) {
             auto* row = static_cast<TBenchRowView*>(
@@ -58,20 +71,31 @@ struct Grid {
             root->addSubview(row);
             row->release();
             for (int c = 0; c < kColumns; c++) {
-                QOView* cell =
-                    (new TBenchCellView)->initWithFrame({{c * kCellWidth, 0}, {kCellWidth, kCellHeight}});
+                const bool focus = focused && r == kRows / 2 && c == kColumns / 2;
+                QOView* cell = (focus ? new TBenchFocusCellView : new TBenchCellView)
+                                   ->initWithFrame({{c * kCellWidth, 0}, {kCellWidth, kCellHeight}});
                 row->addSubview(cell);
                 cells.push_back(cell);
                 cell->release();
             }
         }
-        window->orderFront(nullptr);
+        if (focused) {
+            window->makeKeyAndOrderFront(nullptr);
+            window->makeFirstResponder(cells[size_t(kRows / 2 * kColumns + kColumns / 2)]);
+        } else {
+            window->orderFront(nullptr);
+        }
         window->display();
     }
 };
 
 Grid& TheGrid() {
     static Grid* grid = new Grid;
+    return *grid;
+}
+
+Grid& TheFocusedGrid() {
+    static Grid* grid = new Grid(true);
     return *grid;
 }
 
@@ -111,6 +135,20 @@ void BM_ViewTreePartialDisplay(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ViewTreePartialDisplay)->Unit(benchmark::kMicrosecond);
+
+// The same in the key window with a focused cell; every 7th cell of 2,000, so some passes meet
+// the ring and draw it.
+void BM_ViewTreePartialDisplayWithFocusRing(benchmark::State& state) {
+    Grid& grid = TheFocusedGrid();
+    size_t i = 0;
+    for (auto _ : state) {
+        QOAutoreleasePool pool;
+        grid.cells[i]->setNeedsDisplay(true);
+        grid.window->displayIfNeeded();
+        i = (i + 7) % grid.cells.size();
+    }
+}
+BENCHMARK(BM_ViewTreePartialDisplayWithFocusRing)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

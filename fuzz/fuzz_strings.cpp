@@ -1,9 +1,11 @@
-// Strings from outside text: UTF-8 decoding (checked against ICU's strict decoder), and the index
-// operations of QOString and TString with any index or length, including the extremes of long.
+// Strings from outside text: UTF-8 decoding (checked against ICU's strict decoder), appending UTF-8
+// to a mutable string, and the index operations of QOString and TString with any index or length,
+// including the extremes of long.
 //
 // Input: the whole input is decoded as UTF-8. Then, by lines: 0 the text, 1 a second text (a
-// needle, a set of units, a separator, a path component), 2 onwards numbers (starts, lengths,
-// indexes) in decimal. The edges of long are tried on every input besides the numbers given.
+// needle, a set of units, a separator, a path component; its bytes as they are are also appended
+// to the first as UTF-8), 2 onwards numbers (starts, lengths, indexes) in decimal. The edges of
+// long are tried on every input besides the numbers given.
 #include "support/FuzzSupport.h"
 
 #include "Platform/Object/QOCheck.h"
@@ -194,6 +196,29 @@ void CheckQOString(const QOString* s, const QOString* other, const rovanfuzz::Li
                    "appending a path component leaves a run of slashes: " + Show(joined));
 }
 
+// Appending bytes to a mutable string: valid UTF-8 lands after the text, anything else leaves the
+// text and the units it answers as they were, however short the string and however long the bytes
+// (the buffer would have had to grow for them).
+void CheckMutableAppend(const QOString* start, std::string_view bytes) {
+    TAutoRef<QOMutableString*> m(QOMutableString::newWithString(start));
+    const std::u16string before(start->view());
+    std::u16string decoded(bytes.size() + 1, u'\0');
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t needed = 0;
+    u_strFromUTF8(decoded.data(), static_cast<int32_t>(decoded.size()), &needed, bytes.data(),
+                  static_cast<int32_t>(bytes.size()), &status);
+    const bool valid = U_SUCCESS(status);
+    decoded.resize(valid ? static_cast<size_t>(needed) : 0);
+    const bool appended = m->appendUTF8(bytes.data(), bytes.size());
+    QO_FATAL_CHECK(appended == valid, valid ? "valid UTF-8 is not appended" : "invalid UTF-8 is appended");
+    const std::u16string expected = before + decoded;
+    QO_FATAL_CHECK(m->length() == expected.size() &&
+                       std::u16string_view(m->characters(), m->length()) == expected,
+                   "the text after an append is " + Show(m.get()) + ", not " + Show(expected));
+    const TAutoRef<QOString*> same(QOString::newWithCharacters(expected.data(), expected.size()));
+    QO_FATAL_CHECK(m->hash() == same.get()->hash(), "the hash does not follow the append");
+}
+
 } // namespace
 
 void rovanfuzz::TestInput(const uint8_t* data, size_t size) {
@@ -203,4 +228,6 @@ void rovanfuzz::TestInput(const uint8_t* data, size_t size) {
     const TString other = rovanfuzz::Text(lines[1]);
     CheckTString(text, other, lines);
     CheckQOString(text.StringRef(), other.StringRef(), lines);
+    // The second line's bytes as they are (not made text) appended to the first.
+    CheckMutableAppend(text.StringRef(), lines[1]);
 }

@@ -7,7 +7,9 @@
 // here": the locale comparison then orders the names.
 //
 // Name digests: 64 bits of the start of a name whose unsigned order agrees with the locale
-// comparison; two different nonzero digests decide without looking at the names. 0 is "no
+// comparison where the fast comparison is on (the sorts use them only then: the ASCII letters
+// order otherwise in some languages); two different nonzero digests decide without looking at the
+// names. 0 is "no
 // digest" (the name cannot be digested: a control character, a non-ASCII character, a digit run
 // above 30207 or more than 8 leading zeros), all ones is "not computed yet".
 //

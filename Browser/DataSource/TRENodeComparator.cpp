@@ -385,7 +385,11 @@ bool TRENodeComparator::DisplaySizeForNode(const TRENode& node, bool calculateFo
 }
 
 bool TRENodeComparator::SupportsDigesting() const {
-    return NameDigestsSupported(fSortBy, fGroupManager != nullptr, static_cast<int32_t>(fContainerType));
+    // Digests order ASCII letters folded to small ones in the root order, as the fast comparison
+    // does: that is the locale comparison's order only where the fast comparison is on (elsewhere
+    // a capital I can be another letter than a small i, or "ch" one letter after h).
+    return OptimizedComparatorEnabled() &&
+           NameDigestsSupported(fSortBy, fGroupManager != nullptr, static_cast<int32_t>(fContainerType));
 }
 
 uint64_t TRENodeComparator::Digest(const TRENode& node, const TNodeSortingData& data) const {

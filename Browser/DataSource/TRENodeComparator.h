@@ -88,7 +88,8 @@ public:
     // Whether a size is shown for (and sorted by) a node.
     static bool DisplaySizeForNode(const TRENode& node, bool calculateFolderSizes);
 
-    // Name digests: whether this order can use them, and the digest of a node's display name.
+    // Name digests: whether this order can use them (only while the fast comparison is on, as the
+    // last PrepareOptimizedComparator left it), and the digest of a node's display name.
     bool SupportsDigesting() const;
     uint64_t Digest(const TRENode& node, const TNodeSortingData& data) const;
 

@@ -612,7 +612,12 @@ QOObject* RV_TListViewController::outlineView_child_ofItem(QOOutlineView*, QOInt
 bool RV_TListViewController::outlineView_isItemExpandable(QOOutlineView*, QOObject* item) {
     const TRENode node = ListViewItemNode(item);
     if (!item || isFakeHeaderNode(node) || node == target() || isGroupNode(node)) return true;
-    return nodeCanBeDisclosed(outlineNodeFromRVNode(item));
+    const TRENode shown = outlineNodeFromRVNode(item);
+    // A folder shown under a link's row (see openContainers) shows its items there alone: its
+    // own row does not disclose them again, since the outline shows an item once.
+    if (shown == node && !_disclosedAliasNodes.empty() && splitNodeGetBrowserIdentity(node) != node)
+        return false;
+    return nodeCanBeDisclosed(shown);
 }
 
 QOObject* RV_TListViewController::outlineView_objectValueForTableColumn_byItem(QOOutlineView*, QOTableColumn*,

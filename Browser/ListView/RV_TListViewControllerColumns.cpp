@@ -464,8 +464,10 @@ void RV_TListViewController::finishDeferredDateFormattersUpdate() {
 
 void RV_TListViewController::outlineViewColumnDidResize(QONotification* notification) {
     if (updatingColumns()) return;
-    if (QOView* view = viewIfLoaded(); view && view->inLiveResize()) return;
+    // The titles follow their columns at every resize, also while the window is resized live
+    // (the columns share its width out as it goes); only the widths wait for the end of it.
     updateHeaderRowView();
+    if (QOView* view = viewIfLoaded(); view && view->inLiveResize()) return;
     QODictionary* info = notification ? notification->userInfo() : nullptr;
     auto* column = info ? qo_cast<QOTableColumn>(info->objectForKey(QOTableViewColumnKey)) : nullptr;
     if (!column) return;

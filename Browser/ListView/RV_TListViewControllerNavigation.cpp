@@ -23,6 +23,7 @@
 #include "Shared/TThread.h"
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <charconv>
 #include <optional>
@@ -31,7 +32,7 @@
 namespace {
 
 constexpr NodeKindFlags kDisclosureKindMask =
-    0x1000000210094; // cloud library, container, query, package, alias, volume
+    0x10000002100B4; // cloud library, container, query, package, symbolic link, alias, volume
 constexpr NodeKindFlags kSearchQueryFlag = kNodeIsQuery;
 constexpr NodeKindFlags kCloudLibraryFlag = kNodeIsCloudLibrary;
 
@@ -57,6 +58,26 @@ QOOutlineView* OutlineOf(const RV_TListViewController* controller) {
 TRENode NodeOfItem(QOObject* item) {
     RVNode* object = qo_cast<RVNode>(item);
     return object ? TRENode(object) : TRENode();
+}
+
+// The folder a symbolic link's row discloses (the nil node: none). The list shows an item once:
+// not the target or one of its ancestors (whose folders lead back to the rows shown), nor a
+// folder open in the list already, unless this link's row opened it.
+TRENode LinkedFolderToDisclose(const TRENode& link, const TRENode& openedForIt, const TRENode& target,
+                               bool packages, const std::function<bool(const TRENode&)>& isOpen) {
+    if (openedForIt) return openedForIt;
+    const TRENode folder = link.GetContainerNodeForBrowsingAllowingPackages(false, packages);
+    if (!folder || isOpen(folder)) return TRENode();
+    for (const TRENode& ancestor : target.GetTargetPath())
+        if (ancestor == folder) return TRENode();
+    return folder;
+}
+
+// Asks the outline again whether the folder's own row discloses (outlineView:isItemExpandable:):
+// a link's row showing the folder opened or closed.
+void RefreshDisclosureOfRow(QOOutlineView* outline, const TRENode& folder) {
+    QOObject* item = ItemForNode(folder);
+    if (outline && item && outline->rowForItem(item) >= 0) outline->reloadItem_reloadChildren(item, false);
 }
 
 } // namespace
@@ -98,6 +119,14 @@ bool RV_TListViewController::nodeCanBeDisclosed(const TRENode& node) {
         return false;
     if ((kinds & kNodeIsAlias) != 0) return false;
     const bool packages = allowsBrowsingPackages();
+    // A symbolic link to a folder discloses that folder (see openContainers).
+    if ((kinds & kNodeIsSymLink) != 0) {
+        const TRENode opened = splitNodeGetDatasourceIdentity(node);
+        const TRENode folder =
+            LinkedFolderToDisclose(node, opened != node ? opened : TRENode(), target(), packages,
+                                   [this](const TRENode& n) { return isContainerOpen(n); });
+        return folder && canBrowseNode(folder);
+    }
     if ((kinds & kNodeIsContainer) == 0 && !(packages && (kinds & kNodeIsPackage) != 0)) return false;
     bool noAccess = false;
     if (!node.CanOpen() || !node.IsBrowseableAllowingPackages(false, noAccess, packages)) return false;
@@ -130,6 +159,16 @@ TRENodeVector RV_TListViewController::openContainers(const TRENodeVector& nodes)
                 _disclosedAliasNodes.emplace_back(node, resolved);
                 opened = resolved;
             }
+        } else if (node.IsSymLink()) {
+            // A symbolic link to a folder: the data source lists the folder under its own node,
+            // as for a cloud-library folder.
+            const TRENode folder =
+                LinkedFolderToDisclose(node, TRENode(), target(), allowsBrowsingPackages(),
+                                       [this](const TRENode& n) { return isContainerOpen(n); });
+            if (!folder) continue;
+            _disclosedAliasNodes.emplace_back(node, folder);
+            opened = folder;
+            RefreshDisclosureOfRow(OutlineOf(this), folder);
         } else if (isFakeHeaderNode(node)) {
             opened = target();
         }
@@ -154,9 +193,12 @@ TRENodeVector RV_TListViewController::closeContainers(const TRENodeVector& nodes
             if (!shouldCloseContainer(node)) return;
             // A cloud-library folder whose resolution is not known closes under the node it was
             // opened as (see openContainers), never as the nil node, which would leave it open.
-            TRENode resolved = ResolveIfNimbraContainer(node);
-            if (!resolved) resolved = splitNodeGetDatasourceIdentity(node);
+            TRENode resolved = splitNodeGetDatasourceIdentity(node);
+            if (resolved == node) resolved = ResolveIfNimbraContainer(node);
+            if (!resolved) resolved = node;
+            const bool linked = node.IsSymLink() && resolved != node;
             std::erase_if(_disclosedAliasNodes, [&](const auto& pair) { return pair.first == node; });
+            if (linked) RefreshDisclosureOfRow(OutlineOf(this), resolved);
             toClose.push_back(resolved);
             if (!source || resolved.NodeIsAll(kSearchQueryFlag)) return;
             // Only a row that is an open container closes: once every open one is taken, no row

@@ -137,15 +137,35 @@ FileSig StatFile(const std::string& path) {
             int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
 }
 
+// Whether something that is not a regular file (a FIFO, a socket, a device, a folder, a symbolic
+// link) stands at the path. Such a file is never read (a FIFO would hold the reader until a
+// writer came) and never replaced.
+bool IsOtherThanRegularFile(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+}
+
 // The bytes of a file: empty for a missing file, kUnreadable for one that cannot be read (not a
 // regular file, too large, a read error) and for an empty file: no writer leaves one, but a
-// program rewriting the file in place starts with one.
-std::string ReadFileBytes(const std::string& path) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? std::string() : kUnreadable;
+// program rewriting the file in place starts with one. `*notRegular` tells a file refused for
+// not being a regular file. It is opened without following a link and without waiting, so that
+// what replaces the file between the check and the opening is refused too.
+std::string ReadFileBytes(const std::string& path, bool* notRegular = nullptr) {
+    if (notRegular) *notRegular = false;
+    if (IsOtherThanRegularFile(path)) {
+        if (notRegular) *notRegular = true;
+        return kUnreadable;
+    }
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+    if (fd < 0) {
+        if (errno == ELOOP && notRegular) *notRegular = true;
+        return errno == ENOENT || errno == ENOTDIR ? std::string() : kUnreadable;
+    }
     std::string out;
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const bool statted = fstat(fd, &st) == 0;
+    if (!statted || !S_ISREG(st.st_mode)) {
+        if (notRegular) *notRegular = statted;
         close(fd);
         return kUnreadable;
     }
@@ -378,7 +398,7 @@ void RemoveStaleTemporaryFiles(const std::string& dir, const std::string& fileNa
 int LockDomainFile(const std::string& lockPath, std::string* why) {
     int attempt = 0;
     while (attempt < kLockAttempts) {
-        int fd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        int fd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW, 0600);
         if (fd < 0) {
             *why = ErrnoText("cannot open the lock file");
             return -1;
@@ -453,6 +473,9 @@ struct QOPreferencesDomain::State {
     // Under ioLock: why the last write failed; whether that failure was logged (once a run).
     std::string failure;
     bool failureLogged = false;
+    // Under ioLock: whether the refusal of the user's or the managed file, standing there as
+    // something other than a regular file, was logged (once while it stands there).
+    bool userRefusalLogged = false, managedRefusalLogged = false;
 
     // Under lock.
     mutable std::mutex lock;
@@ -810,6 +833,11 @@ bool Flush(State& s) {
     std::string why;
     int lockFd = MakeFolders(s.dir) ? LockDomainFile(s.lockPath, &why) : -1;
     if (lockFd < 0 && why.empty()) why = ErrnoText("cannot make the folder " + s.dir);
+    if (lockFd >= 0 && IsOtherThanRegularFile(s.path)) {
+        why = "it is not a regular file, and is left as it is";
+        close(lockFd);
+        lockFd = -1;
+    }
     if (lockFd >= 0) {
         RemoveStaleTemporaryFiles(s.dir, s.fileName);
         std::string disk = ReadFileBytes(s.path);
@@ -876,8 +904,13 @@ bool Flush(State& s) {
 // Reads one file again when its bytes differ from `known` (then taken as the new `known`). Null
 // when nothing new was read: the bytes are the same, or they do not parse at all (the file is
 // being rewritten, or damaged), so that the values read before stay.
-QOStrong<QODictionary> ReadChangedFile(const std::string& path, std::string& known) {
-    std::string bytes = ReadFileBytes(path);
+QOStrong<QODictionary> ReadChangedFile(const std::string& path, std::string& known, bool& refusalLogged) {
+    bool notRegular = false;
+    std::string bytes = ReadFileBytes(path, &notRegular);
+    if (notRegular && !std::exchange(refusalLogged, true))
+        QOLogError(PreferencesLog(), "The preference file " + path +
+                                         " is not a regular file: it is not read, and never replaced");
+    if (!notRegular) refusalLogged = false;
     if (bytes == known) return {};
     DomainReading r = ReadDomain(bytes);
     known = std::move(bytes);
@@ -900,8 +933,9 @@ bool Reload(State& s, bool force, bool announce) {
     FileSig sig = StatFile(s.path);
     FileSig managedSig = StatFile(s.managedPath);
     QOStrong<QODictionary> user, managed;
-    if (force || !(sig == s.baseSig)) user = ReadChangedFile(s.path, s.baseBytes);
-    if (force || !(managedSig == s.managedSig)) managed = ReadChangedFile(s.managedPath, s.managedBytes);
+    if (force || !(sig == s.baseSig)) user = ReadChangedFile(s.path, s.baseBytes, s.userRefusalLogged);
+    if (force || !(managedSig == s.managedSig))
+        managed = ReadChangedFile(s.managedPath, s.managedBytes, s.managedRefusalLogged);
     s.baseSig = sig;
     s.managedSig = managedSig;
     if (!user && !managed) return false;

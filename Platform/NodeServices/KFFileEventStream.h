@@ -62,20 +62,23 @@ struct KFFileEventStreamContext {
     KFStringRef (*copyDescription)(const void* info) = nullptr;
 };
 
-// The callback: `count` events, each a zero-terminated UTF-8 path, its flags and its id, in the
-// order the changes were seen. The arrays live for the call only.
+// The callback: `count` events, each a zero-terminated path (the names' bytes as the file system
+// has them: UTF-8 where they are valid), its flags and its id, in the order the changes were seen.
+// The arrays live for the call only.
 using KFFileEventStreamCallback = void (*)(KFFileEventStreamRef stream, void* info, size_t count,
                                            const char* const* paths, const KFFileEventStreamEventFlags* flags,
                                            const KFFileEventStreamEventId* ids);
 
-// A new stream over the paths (strings: absolute POSIX paths of folders or files; a folder is
-// watched with everything below it). Null when the callback is null or no path is a string.
+// A new stream over the paths (absolute POSIX paths of folders or files, as strings or as file
+// URLs, whose bytes name an item a string cannot: a name that is not valid UTF-8; a folder is
+// watched with everything below it). Null when the callback is null, no path is given, or the
+// array holds something else.
 KFFileEventStreamRef KFFileEventStreamCreate(KFFileEventStreamCallback callback,
                                              const KFFileEventStreamContext* context, KFArrayRef pathsToWatch,
                                              KFFileEventStreamEventId sinceWhen, KFTimeInterval latency,
                                              KFFileEventStreamCreateFlags flags);
 // Paths whose changes (and everything below them) are not reported. Before starting; false for a
-// started stream or an array that holds something other than strings.
+// started stream or an array that holds something other than strings and file URLs.
 bool KFFileEventStreamSetExclusionPaths(KFFileEventStreamRef stream, KFArrayRef pathsToExclude);
 // The queue the callback runs on (retained by the stream).
 void KFFileEventStreamSetDispatchQueue(KFFileEventStreamRef stream, QODispatchQueue* queue);

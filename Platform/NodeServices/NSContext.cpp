@@ -262,6 +262,16 @@ OSStatus NodeFindStandardDirectory(uint32_t directory, uint32_t domainMask, bool
 
 // Replicas: NSReplicas.cpp.
 
+bool ns::IsLinkToFolder(NodeRef node, const StatData& data) {
+    if (!S_ISLNK(data.mode) || !IsFileNode(node)) return false;
+    OSStatus status = kNodeNoErr;
+    DirFdRef dir = OpenParentDir(node, &status);
+    if (!dir) return false;
+    // The kernel follows the chain from the link's own folder (at most its limit of links).
+    struct stat target {};
+    return fstatat(dir->fd(), RawName(node).c_str(), &target, 0) == 0 && S_ISDIR(target.st_mode);
+}
+
 namespace {
 
 // The text a symbolic link holds, or nullopt with *status (kNodePropertyNotFoundErr when the

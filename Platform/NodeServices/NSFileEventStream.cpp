@@ -200,8 +200,11 @@ void UnwatchStream(Streams& t, KFFileEventStreamRef stream) {
     stream->watches.clear();
 }
 
-KFFileEventStreamEventFlags KindFlags(const std::string& path, uint32_t mask, bool exists) {
-    if (mask & IN_ISDIR) return kKFFileEventStreamEventFlagItemIsDir;
+// What kind of item a record's path is. A record of a watched folder itself (no name) is a
+// folder's, also once the folder is gone.
+KFFileEventStreamEventFlags KindFlags(const std::string& path, uint32_t mask, bool exists,
+                                      bool watchedFolder) {
+    if ((mask & IN_ISDIR) || watchedFolder) return kKFFileEventStreamEventFlagItemIsDir;
     struct stat st;
     if (exists && lstat(path.c_str(), &st) == 0) {
         if (S_ISLNK(st.st_mode)) return kKFFileEventStreamEventFlagItemIsSymlink;
@@ -309,7 +312,7 @@ void StreamRecords(const std::vector<InotifyRecord>& batch) {
                 if (!UnderARoot(*use.stream, path) || Excluded(*use.stream, path)) continue;
                 const bool exists =
                     !(change & kKFFileEventStreamEventFlagItemRemoved) && !(r.mask & IN_MOVED_FROM);
-                KFFileEventStreamEventFlags flags = change | KindFlags(path, r.mask, exists);
+                KFFileEventStreamEventFlags flags = change | KindFlags(path, r.mask, exists, r.name.empty());
                 if ((use.stream->flags & kKFFileEventStreamCreateFlagMarkSelf) && IsOwnChange(path))
                     flags |= kKFFileEventStreamEventFlagOwnEvent;
                 // A folder that arrives inside a watched tree is watched with everything in it.
@@ -371,13 +374,23 @@ using namespace ns;
 
 namespace {
 
-// The strings of an array, each as a path without a trailing "/"; false when something else is in it.
+// The paths of an array of strings and file URLs (a URL gives its path's bytes, which a string
+// cannot hold for a name that is not valid UTF-8), each without a trailing "/"; false when
+// something else is in it.
 bool PathsOf(KFArrayRef array, std::vector<std::string>& out) {
     const KFIndex count = array ? KFArrayGetCount(array) : 0;
     for (KFIndex i = 0; i < count; ++i) {
         KFTypeRef value = KFArrayGetValueAtIndex(array, i);
-        if (KFGetTypeID(value) != KFStringGetTypeID()) return false;
-        std::string path = static_cast<const QOString*>(value)->utf8();
+        std::string path;
+        if (KFGetTypeID(value) == KFStringGetTypeID()) {
+            path = static_cast<const QOString*>(value)->utf8();
+        } else if (KFGetTypeID(value) == KFURLGetTypeID()) {
+            std::optional<std::string> bytes = PathBytesOfURL(static_cast<KFURLRef>(value));
+            if (!bytes) return false;
+            path = std::move(*bytes);
+        } else {
+            return false;
+        }
         if (path.empty()) continue;
         out.push_back(WithoutTrailingSlash(std::move(path)));
     }

@@ -8,6 +8,7 @@
 #include "Platform/Object/QOString.h"
 #include "Platform/Types/QOTypeRegistry.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -50,7 +51,8 @@ std::string IconContentType(const QOString* type) {
 
 QOString* TypeIdentifier(NodeRef node, const StatData& data) {
     if (S_ISDIR(data.mode)) return QOTypeIdentifierForFolder();
-    if (S_ISLNK(data.mode)) return QOTypeIdentifierForSymbolicLink();
+    if (S_ISLNK(data.mode))
+        return IsLinkToFolder(node, data) ? QOTypeIdentifierForFolder() : QOTypeIdentifierForSymbolicLink();
     QOStrong<QOString> name = QOStrong<QOString>::Adopt(CopyDisplayName(node));
     QOString* ext = Extension(name.get());
     if (ext && ext->length()) return QOTypeIdentifierForFilenameExtension(ext);
@@ -108,11 +110,26 @@ OSStatus IconPosition(NodeRef node, OSType code, Value& out) {
     return kNodeNoErr;
 }
 
+// The folder icon with the link badge: a symbolic link to a folder.
+PVIcon* NewLinkedFolderIcon() {
+    QOStrong<PVIcon> folder = QOStrong<PVIcon>::Adopt((new PVIcon)->initWithTypeCode('fldr'));
+    QOStrong<PVIconDecoration> badge =
+        QOStrong<PVIconDecoration>::Adopt((new PVIconDecoration)->initWithImageType("rovan.badge.alias"));
+    PVIcon* badged = folder->iconWithDecorations({badge.get()});
+    return badged ? static_cast<PVIcon*>(badged->retain()) : nullptr;
+}
+
 // The icon of an item (+1): the folder icon, else the icon of its content type.
 OpaqueIconRef* NewIcon(NodeRef node) {
     StatData data;
     if (!IsFileNode(node)) return IconRefCopyForCodes(kIconRefSystemDomain, kIconRefSystemCreator, 'fldr');
     if (GetStat(node, data, true) != kNodeNoErr) return nullptr;
+    if (IsLinkToFolder(node, data)) {
+        PVIcon* linked = NewLinkedFolderIcon();
+        OpaqueIconRef* ref = linked ? (new OpaqueIconRef)->initWithIcon(linked, false) : nullptr;
+        if (linked) linked->release();
+        return ref;
+    }
     if (S_ISDIR(data.mode)) {
         NodePermissions mask = kNodeCanBrowse;
         if (NodeGetPermissions(node, &mask) != kNodeNoErr || (mask & kNodeCanBrowse))
@@ -130,6 +147,20 @@ OpaqueIconRef* NewIcon(NodeRef node) {
     OpaqueIconRef* ref = (new OpaqueIconRef)->initWithIcon(icon, false);
     icon->release();
     return ref;
+}
+
+// The kind text of a content type: its description; for plain data (the type, or a type described
+// as plain data is) and for a type nobody describes, the description of a document.
+QOString* KindText(QOString* type) {
+    // Both are the user's language's for the life of the process.
+    auto kept = [](QOString* text) { return text ? static_cast<QOString*>(text->retain()) : nullptr; };
+    static QOString* const sPlainData = kept(QOTypeDescription(kQOTypeData));
+    static QOString* const sDocument = kept(QOTypeDescription(QOSTR("public.composite-content")));
+    QOString* description = type ? QOTypeDescription(type) : nullptr;
+    const bool isPlainData = type && (type->isEqual(kQOTypeData) ||
+                                      (description && sPlainData && description->isEqual(sPlainData)));
+    if (description && description->length() > 0 && !isPlainData) return description;
+    return sDocument;
 }
 
 OSStatus ReadFileProperty(NodeRef node, OSType code, NodeRequestRef request, NodeRequestOptions options,
@@ -151,7 +182,7 @@ OSStatus ReadFileProperty(NodeRef node, OSType code, NodeRequestRef request, Nod
     }
     case kNodePropertyKindText:
     case kNodePropertyKind: {
-        QOString* description = QOTypeDescription(TypeIdentifier(node, data));
+        QOString* description = KindText(TypeIdentifier(node, data));
         if (!description) return kNodePropertyNotFoundErr;
         out = StringValue(static_cast<QOString*>(description->retain()));
         return kNodeNoErr;
@@ -259,6 +290,8 @@ OSStatus ReadFileProperty(NodeRef node, OSType code, NodeRequestRef request, Nod
         PVIcon* icon = nullptr;
         if (isDir)
             icon = (new PVIcon)->initWithTypeCode('fldr');
+        else if (IsLinkToFolder(node, data))
+            icon = NewLinkedFolderIcon();
         else if (QOString* type = TypeIdentifier(node, data))
             icon = (new PVIcon)->initWithContentType(IconContentType(type).c_str());
         if (!icon) return kNodePropertyNotFoundErr;
@@ -297,12 +330,36 @@ OSStatus ReadVirtualProperty(NodeRef node, OSType code, Value& out) {
     return kNodeNoErr;
 }
 
+// Whether `name`, which finds an item of the same inode as the one being renamed (`found`), is
+// that item's own name on a file system that ignores case, rather than another hard link of its
+// inode under another name: a directory has no other links, a file with one link has none, and
+// otherwise the folder's listing holds an entry of exactly these bytes only for another link.
+bool NameFindsTheItemItself(int dirFd, const std::string& name, const StatData& found) {
+    if (S_ISDIR(found.mode) || found.nlink <= 1) return true;
+    const int fd = openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* listing = fd >= 0 ? fdopendir(fd) : nullptr;
+    if (!listing) {
+        if (fd >= 0) close(fd);
+        return false;
+    }
+    bool itself = true;
+    while (const dirent* e = readdir(listing))
+        if (name == e->d_name) {
+            itself = false;
+            break;
+        }
+    closedir(listing);
+    return itself;
+}
+
 // Renames the item (a file node, not "/") to a name already checked by ValidNewName. The first
 // call here that reaches the file system.
 OSStatus Rename(NodeRef node, const std::string& name) {
     gRenameReachedFileSystem.fetch_add(1);
+    // The item is looked at again on its folder's descriptor, however recently it was read: one
+    // replaced on disk since is another item, and its node answers that it is gone.
     StatData data;
-    if (OSStatus s = GetStat(node, data)) return s;
+    if (OSStatus s = RefreshStat(node, &data)) return s;
     const std::string old = RawName(node);
     if (old == name) return kNodeNoErr;
     OSStatus status = kNodeNoErr;
@@ -319,10 +376,12 @@ OSStatus Rename(NodeRef node, const std::string& name) {
     int r = gRenameRefused ? (errno = EINVAL, -1)
                            : renameat2(dir->fd(), old.c_str(), dir->fd(), name.c_str(), RENAME_NOREPLACE);
     if (r != 0 && errno == EEXIST) {
-        // A file system that ignores case finds the item itself under its new spelling.
+        // A file system that ignores case finds the item itself under its new spelling. Another
+        // link of its inode is another item of the name (a plain rename onto it does nothing).
         StatData other;
         if (StatAt(dir->fd(), name.c_str(), other) == 0 && other.ino == data.ino &&
-            other.devMajor == data.devMajor && other.devMinor == data.devMinor && !gRenameRefused)
+            other.devMajor == data.devMajor && other.devMinor == data.devMinor && !gRenameRefused &&
+            NameFindsTheItemItself(dir->fd(), name, other))
             r = renameat(dir->fd(), old.c_str(), dir->fd(), name.c_str());
         else
             errno = EEXIST;
@@ -700,7 +759,9 @@ OSStatus NodeGetPropertiesAsKFAbsoluteTimes(const NodeRef* nodes, size_t count, 
     if ((!nodes || !outValues) && count) return kNodeParamErr;
     OSStatus first = kNodeNoErr;
     for (size_t i = 0; i < count; ++i) {
-        outValues[i] = 0;
+        // A node without the date gets the zero of a date record (1904), as a read of one node
+        // into a cleared record answers, not 2001.
+        outValues[i] = -kQOUTCDateTimeToAbsoluteTimeOffset;
         OSStatus s = NodeGetPropertyAsKFAbsoluteTime(nodes[i], code, &outValues[i], nullptr, 0);
         if (s && !first) first = s;
     }

@@ -1,15 +1,18 @@
 // Stored properties: what the file system cannot hold natively is kept in extended attributes
 // of the item (user.rovan.*, and the freedesktop user.xdg.* names other programs read), or, where
 // the file system refuses them (no user attributes, read-only, another user's item), in a
-// per-user SQLite database under $XDG_DATA_HOME/rovan/.
+// per-user SQLite database under $XDG_DATA_HOME/rovan/, whose rows name their item by its path
+// and its identity (inode number and birth time).
 #include "Platform/NodeServices/NSInternal.h"
 #include "Platform/Object/QOArray.h"
 #include "Platform/Object/QOData.h"
 #include "Platform/Object/QODictionary.h"
+#include "Platform/Object/QOLog.h"
 #include "Platform/Object/QOPropertyList.h"
 #include "Platform/Object/QOString.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -93,13 +96,76 @@ Database& TheDatabase() {
     return *d;
 }
 
+QOLogRef StoreLog() {
+    static QOLogRef const sLog = QOLogCreate("com.meridane.RovanKit", "NodeServices");
+    return sLog;
+}
+
+// The user's home folder from the password database ("" when it has none).
+std::string HomeFromPasswordDatabase() {
+    long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size > 0 ? size_t(size) : 16384);
+    passwd entry;
+    passwd* found = nullptr;
+    while (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == ERANGE &&
+           buffer.size() < (1u << 20))
+        buffer.resize(buffer.size() * 2);
+    if (!found || !entry.pw_dir || entry.pw_dir[0] != '/') return {};
+    std::string home = entry.pw_dir;
+    while (!home.empty() && home.back() == '/')
+        home.pop_back();
+    return home.empty() ? "/" : home;
+}
+
+// $XDG_DATA_HOME, else the home folder's .local/share: the home of the environment, else the one
+// of the password database ("" when there is none at all).
 std::string DataHome() {
     if (const char* d = getenv("XDG_DATA_HOME"); d && *d == '/') return d;
     if (const char* h = getenv("HOME"); h && *h) return std::string(h) + "/.local/share";
-    return "/tmp";
+    const std::string home = HomeFromPasswordDatabase();
+    if (home.empty()) return {};
+    return (home == "/" ? "" : home) + "/.local/share";
 }
 
-// Opens the database (under the lock); `create` makes the file when it is missing.
+// Why the folder of the store file cannot hold the user's store (empty when it can): it must be a
+// folder of the user's own, not one another user made first (a shared temporary folder).
+std::string RefusedFolder(const std::string& folder) {
+    struct stat st;
+    if (lstat(folder.c_str(), &st) != 0) return {};
+    if (!S_ISDIR(st.st_mode)) return "it is not a folder";
+    if (st.st_uid != geteuid()) return "it belongs to another user";
+    return {};
+}
+
+// Whether the table has the column of its items' birth times.
+bool HasBirthColumn(sqlite3* db) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA table_info(properties)", -1, &st, nullptr) != SQLITE_OK) return false;
+    bool found = false;
+    while (!found && sqlite3_step(st) == SQLITE_ROW) {
+        const unsigned char* name = sqlite3_column_text(st, 1);
+        found = name && std::strcmp(reinterpret_cast<const char*>(name), "birth") == 0;
+    }
+    sqlite3_finalize(st);
+    return found;
+}
+
+// The table, made when missing. A table of the earlier form (rows by path and inode number alone)
+// gets the birth-time column, null in its rows until a read finds their item.
+bool PrepareSchema(sqlite3* db) {
+    const char* schema =
+        "CREATE TABLE IF NOT EXISTS properties (path BLOB NOT NULL, code INTEGER NOT NULL, "
+        "ino INTEGER NOT NULL, value BLOB NOT NULL, birth INTEGER, PRIMARY KEY (path, code))";
+    if (sqlite3_exec(db, schema, nullptr, nullptr, nullptr) != SQLITE_OK) return false;
+    if (HasBirthColumn(db)) return true;
+    // Another process may add it at the same time.
+    sqlite3_exec(db, "ALTER TABLE properties ADD COLUMN birth INTEGER", nullptr, nullptr, nullptr);
+    return HasBirthColumn(db);
+}
+
+// Opens the database (under the lock); `create` makes the file when it is missing. Where the user
+// has no home, or the store's folder is not the user's own, the store is kept in memory and not
+// saved (said once in the log, each time it is opened so).
 sqlite3* OpenLocked(Database& d, bool create) {
     const std::string path = StorePath();
     if (d.db && d.openedPath == path) return d.db;
@@ -107,20 +173,30 @@ sqlite3* OpenLocked(Database& d, bool create) {
         sqlite3_close(d.db);
         d.db = nullptr;
     }
-    if (!create && access(path.c_str(), F_OK) != 0) return nullptr;
-    const std::string dir = path.substr(0, path.rfind('/'));
-    mkdir(DataHome().c_str(), 0700);
-    mkdir(dir.c_str(), 0700);
+    std::string refusal;
+    const std::string dir = path.empty() ? std::string() : path.substr(0, path.rfind('/'));
+    if (path.empty()) {
+        if (!create) return nullptr;
+        refusal = "the user has no home folder";
+    } else {
+        if (!create && access(path.c_str(), F_OK) != 0) return nullptr;
+        mkdir(DataHome().c_str(), 0700);
+        mkdir(dir.c_str(), 0700);
+        if (std::string why = RefusedFolder(dir); !why.empty())
+            refusal = "the folder " + dir + " is not used for it: " + why;
+    }
+    if (!refusal.empty())
+        QOLogError(StoreLog(),
+                   "The per-user store of node properties is kept in memory, not saved: " + refusal);
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+    if (sqlite3_open_v2(refusal.empty() ? path.c_str() : ":memory:", &db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                         nullptr) != SQLITE_OK) {
         sqlite3_close(db);
         return nullptr;
     }
     sqlite3_busy_timeout(db, 2000);
-    const char* schema = "CREATE TABLE IF NOT EXISTS properties (path BLOB NOT NULL, code INTEGER NOT NULL, "
-                         "ino INTEGER NOT NULL, value BLOB NOT NULL, PRIMARY KEY (path, code))";
-    if (sqlite3_exec(db, schema, nullptr, nullptr, nullptr) != SQLITE_OK) {
+    if (!PrepareSchema(db)) {
         sqlite3_close(db);
         return nullptr;
     }
@@ -137,36 +213,64 @@ struct Statement {
     explicit operator bool() const { return s != nullptr; }
 };
 
-OSStatus DatabaseRead(const std::string& path, uint64_t ino, OSType code, std::string& out) {
+// What a row of the store names its item by, besides its path.
+struct Identity {
+    uint64_t ino = 0;
+    uint64_t birth = 0; // ns; 0 where the file system keeps no birth times
+};
+
+Identity IdentityOf(const StatData& data) {
+    return {data.ino, data.birth()};
+}
+
+OSStatus DatabaseRead(const std::string& path, const Identity& item, OSType code, std::string& out) {
     Database& d = TheDatabase();
     std::lock_guard lock(d.lock);
     sqlite3* db = OpenLocked(d, false);
     if (!db) return kNodePropertyNotFoundErr;
-    Statement st(db, "SELECT value, ino FROM properties WHERE path = ?1 AND code = ?2");
+    Statement st(db, "SELECT value, ino, birth FROM properties WHERE path = ?1 AND code = ?2");
     if (!st) return kNodeIOErr;
     sqlite3_bind_blob(st.s, 1, path.data(), int(path.size()), SQLITE_TRANSIENT);
     sqlite3_bind_int64(st.s, 2, code);
     if (sqlite3_step(st.s) != SQLITE_ROW) return kNodePropertyNotFoundErr;
-    // A value stored for an earlier item of the same path is not this item's.
-    if (uint64_t(sqlite3_column_int64(st.s, 1)) != ino) return kNodePropertyNotFoundErr;
+    // A value stored for an earlier item of the same path is not this item's, even when the file
+    // system gave the earlier item's inode number to this one.
+    if (uint64_t(sqlite3_column_int64(st.s, 1)) != item.ino) return kNodePropertyNotFoundErr;
+    const bool earlierForm = sqlite3_column_type(st.s, 2) == SQLITE_NULL;
+    const uint64_t birth = uint64_t(sqlite3_column_int64(st.s, 2));
+    if (!earlierForm && birth && item.birth && birth != item.birth) return kNodePropertyNotFoundErr;
     const void* bytes = sqlite3_column_blob(st.s, 0);
     out.assign(static_cast<const char*>(bytes), size_t(sqlite3_column_bytes(st.s, 0)));
+    sqlite3_reset(st.s);
+    if (earlierForm) {
+        // A row of the earlier form, found with its item: it takes the item's birth time, with the
+        // other rows of the earlier form of that item.
+        Statement claim(db,
+                        "UPDATE properties SET birth = ?3 WHERE path = ?1 AND ino = ?2 AND birth IS NULL");
+        if (claim) {
+            sqlite3_bind_blob(claim.s, 1, path.data(), int(path.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_int64(claim.s, 2, int64_t(item.ino));
+            sqlite3_bind_int64(claim.s, 3, int64_t(item.birth));
+            sqlite3_step(claim.s);
+        }
+    }
     return kNodeNoErr;
 }
 
-OSStatus DatabaseWrite(const std::string& path, uint64_t ino, OSType code, const std::string* value) {
+OSStatus DatabaseWrite(const std::string& path, const Identity& item, OSType code, const std::string* value) {
     Database& d = TheDatabase();
     std::lock_guard lock(d.lock);
     sqlite3* db = OpenLocked(d, value != nullptr);
     if (!db) return value ? kNodeIOErr : kNodeNoErr;
     if (value) {
-        Statement st(db,
-                     "INSERT OR REPLACE INTO properties (path, code, ino, value) VALUES (?1, ?2, ?3, ?4)");
+        Statement st(db, "INSERT OR REPLACE INTO properties (path, code, ino, birth, value) "
+                         "VALUES (?1, ?2, ?3, ?4, ?5)");
         if (!st) return kNodeIOErr;
         sqlite3_bind_blob(st.s, 1, path.data(), int(path.size()), SQLITE_TRANSIENT);
         sqlite3_bind_int64(st.s, 2, code);
-        sqlite3_bind_int64(st.s, 3, int64_t(ino));
-        sqlite3_bind_blob(st.s, 4, value->data(), int(value->size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int64(st.s, 3, int64_t(item.ino));
+        sqlite3_bind_int64(st.s, 4, int64_t(item.birth));
+        sqlite3_bind_blob(st.s, 5, value->data(), int(value->size()), SQLITE_TRANSIENT);
         return sqlite3_step(st.s) == SQLITE_DONE ? kNodeNoErr : kNodeIOErr;
     }
     Statement st(db, "DELETE FROM properties WHERE path = ?1 AND code = ?2");
@@ -179,7 +283,8 @@ OSStatus DatabaseWrite(const std::string& path, uint64_t ino, OSType code, const
 } // namespace
 
 std::string StorePath() {
-    return DataHome() + "/rovan/node-properties.sqlite3";
+    const std::string home = DataHome();
+    return home.empty() ? std::string() : home + "/rovan/node-properties.sqlite3";
 }
 
 void CloseStore() {
@@ -226,7 +331,7 @@ OSStatus StoreRead(NodeRef node, OSType code, std::string& out) {
         }
         if (errno != ENODATA && !ReadRefused(errno)) return StatusFromErrno(errno);
     }
-    return DatabaseRead(AbsolutePath(node), data.ino, code, out);
+    return DatabaseRead(AbsolutePath(node), IdentityOf(data), code, out);
 }
 
 OSStatus StoreWrite(NodeRef node, OSType code, const std::string* value) {
@@ -250,11 +355,11 @@ OSStatus StoreWrite(NodeRef node, OSType code, const std::string* value) {
     }
     if (inAttribute) {
         // The attribute holds it now; an older copy in the database would only mislead.
-        DatabaseWrite(path, data.ino, code, nullptr);
+        DatabaseWrite(path, IdentityOf(data), code, nullptr);
         RefreshStat(node, nullptr, StatStore::kReporter);
         return kNodeNoErr;
     }
-    return DatabaseWrite(path, data.ino, code, value);
+    return DatabaseWrite(path, IdentityOf(data), code, value);
 }
 
 void StoreRename(const std::string& oldPath, const std::string& newPath) {
@@ -262,7 +367,9 @@ void StoreRename(const std::string& oldPath, const std::string& newPath) {
     std::lock_guard lock(d.lock);
     sqlite3* db = OpenLocked(d, false);
     if (!db) return;
-    Statement st(db, "UPDATE properties SET path = CAST(?2 || substr(path, ?3) AS BLOB) "
+    // Rows already under the new path are those of items no longer there: the moved rows replace
+    // them.
+    Statement st(db, "UPDATE OR REPLACE properties SET path = CAST(?2 || substr(path, ?3) AS BLOB) "
                      "WHERE path = ?1 OR substr(path, 1, ?4) = ?5");
     if (!st) return;
     const std::string prefix = oldPath + "/";
@@ -279,17 +386,18 @@ void StoreRename(const std::string& oldPath, const std::string& newPath) {
 
 std::string JoinTagNames(const std::vector<std::string>& names) {
     std::string text;
-    for (size_t i = 0; i < names.size(); ++i) {
-        if (i) text += ',';
-        for (char c : names[i]) {
-            if (c == ',' || c == '\\') text += '\\';
-            text += c;
-        }
+    for (const std::string& name : names) {
+        if (name.find(',') != std::string::npos) continue;
+        if (!text.empty()) text += ',';
+        text += name;
     }
     return text;
 }
 
-std::vector<std::string> SplitTagNames(std::string_view text) {
+namespace {
+
+// The names of a list in the earlier form of this layer's writes: "," and "\" escaped by "\".
+std::vector<std::string> SplitEscapedTagNames(std::string_view text) {
     std::vector<std::string> names;
     std::string current;
     for (size_t i = 0; i < text.size(); ++i) {
@@ -305,6 +413,56 @@ std::vector<std::string> SplitTagNames(std::string_view text) {
     }
     if (!current.empty()) names.push_back(current);
     return names;
+}
+
+} // namespace
+
+std::vector<std::string> SplitTagNames(std::string_view text, const std::vector<std::string>& ownNames) {
+    std::vector<std::string> names;
+    for (size_t from = 0; from <= text.size();) {
+        size_t comma = text.find(',', from);
+        if (comma == std::string_view::npos) comma = text.size();
+        if (comma > from) names.emplace_back(text.substr(from, comma - from));
+        from = comma + 1;
+    }
+    // Written by this layer in the earlier form beside the same tags: read as it was meant.
+    if (!ownNames.empty() && text.find('\\') != std::string_view::npos) {
+        std::vector<std::string> earlier = SplitEscapedTagNames(text);
+        if (earlier != names && earlier == ownNames) return earlier;
+    }
+    return names;
+}
+
+std::vector<TagSlot> MergeTagNames(const std::vector<std::string>& listed,
+                                   const std::vector<std::string>& own) {
+    std::vector<TagSlot> result;
+    result.reserve(listed.size());
+    std::vector<bool> used(own.size(), false);
+    for (const std::string& name : listed) {
+        int index = -1;
+        for (size_t i = 0; i < own.size(); ++i)
+            if (!used[i] && own[i] == name) {
+                used[i] = true;
+                index = int(i);
+                break;
+            }
+        result.push_back({name, index});
+    }
+    // A tag the list cannot hold goes after the nearest tag before it that is there (first when
+    // none is), so that tags read, written and read again keep their order.
+    for (size_t i = 0; i < own.size(); ++i) {
+        if (used[i] || own[i].find(',') == std::string::npos) continue;
+        size_t at = 0;
+        for (size_t k = i; k-- > 0;) {
+            if (!used[k]) continue;
+            for (size_t r = 0; r < result.size(); ++r)
+                if (result[r].own == int(k)) at = r + 1;
+            break;
+        }
+        result.insert(result.begin() + long(at), TagSlot{own[i], int(i)});
+        used[i] = true;
+    }
+    return result;
 }
 
 namespace {
@@ -338,23 +496,18 @@ OSStatus ReadTags(NodeRef node, KFArrayRef* out) {
     }
     QOMutableArray* result = QOMutableArray::newMutableArray();
     // The freedesktop name list says which tags the item has (other programs edit it); our own
-    // dictionaries add the colours and other attributes of those tags.
+    // dictionaries add the colours and other attributes of those tags, and the tags whose names
+    // the list cannot hold (a comma).
     if (xdgStatus == kNodeNoErr) {
-        std::vector<bool> used(stored ? stored->count() : 0, false);
-        for (const std::string& name : SplitTagNames(xdgBytes)) {
-            QOObject* tag = nullptr;
-            for (QOUInteger i = 0; stored && i < stored->count(); ++i) {
-                if (!used[i] && TagName(stored->objectAtIndex(i)) == name) {
-                    used[i] = true;
-                    tag = stored->objectAtIndex(i);
-                    break;
-                }
-            }
-            if (tag) {
-                result->addObject(tag);
+        std::vector<std::string> own;
+        for (QOUInteger i = 0; stored && i < stored->count(); ++i)
+            own.push_back(TagName(stored->objectAtIndex(i)));
+        for (const TagSlot& slot : MergeTagNames(SplitTagNames(xdgBytes, own), own)) {
+            if (slot.own >= 0) {
+                result->addObject(stored->objectAtIndex(QOUInteger(slot.own)));
                 continue;
             }
-            QOString* text = QOString::newWithUTF8(name.data(), name.size());
+            QOString* text = QOString::newWithUTF8(slot.name.data(), slot.name.size());
             if (!text) continue;
             result->addObject(QODictionary::dictionaryWithObject_forKey(text, kRovanTagNameKey));
             text->release();

@@ -215,8 +215,9 @@ OSStatus NodeSetPropertyAsIconRef(NodeRef node, OSType code, OpaqueIconRef* icon
                                   NodeRequestOptions options);
 OSStatus RemoveNodePropertyValue(NodeRef node, OSType code);
 
-// Bulk reads: one value per node, in order. A node without the value gets 0 (times: 0 as well,
-// strings: null); the status is that of the first node that failed, 0 when none did.
+// Bulk reads: one value per node, in order. A node without the value gets 0 (times: the zero of
+// a date record, 1 January 1904, as a single read into a cleared record gives; strings: null);
+// the status is that of the first node that failed, 0 when none did.
 OSStatus NodeGetPropertiesAsKFAbsoluteTimes(const NodeRef* nodes, size_t count, OSType code,
                                             KFAbsoluteTime* outValues);
 OSStatus NodeCopyPropertiesAsInt32s(const NodeRef* nodes, size_t count, OSType code, int32_t* outValues);

@@ -33,11 +33,18 @@ int UnitOrder(const char16_t* a, size_t aLength, const char16_t* b, size_t bLeng
 
 } // namespace
 
+// The C and POSIX locales ("en_US_POSIX", as the Unicode library names them when the environment
+// sets them) collate in the root order, as the shared collators of the environment's locale do:
+// their own tailoring tells capitals from small letters at the first level, which no name order
+// that folds case (the fast name order of every English locale) can agree with.
 const QOCollatorLocaleTable* QOLocale::collatorTable() const {
     const QOCollatorLocaleTable* t = fCollatorTable.load(std::memory_order_acquire);
     if (!t) {
         QOAutoreleasePool pool;
-        t = QOCollatorTableForLocale(fIdentifier ? fIdentifier->UTF8String() : "");
+        const char* identifier = fIdentifier ? fIdentifier->UTF8String() : "";
+        for (const char* posix : {"en_US_POSIX", "c", "posix"})
+            if (std::strcmp(identifier, posix) == 0) identifier = "";
+        t = QOCollatorTableForLocale(identifier);
         fCollatorTable.store(t, std::memory_order_release);
     }
     return t;

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -161,6 +162,21 @@ void WriteAll(int fd, const std::string& text) {
     }
 }
 
+// Whether a record of the level is written to the journal or standard error. Info and debug
+// records are only when ROVAN_LOG_LEVEL asks for them: "info" for info records, "debug" for both.
+// The setting is read once, at the first such record (the environment is not read again from the
+// threads that log).
+bool LevelIsWritten(QOLogLevel level) {
+    if (level != QOLogLevel::Info && level != QOLogLevel::Debug) return true;
+    static const QOLogLevel sMost = [] {
+        const char* setting = std::getenv("ROVAN_LOG_LEVEL");
+        if (setting && std::strcmp(setting, "debug") == 0) return QOLogLevel::Debug;
+        if (setting && std::strcmp(setting, "info") == 0) return QOLogLevel::Info;
+        return QOLogLevel::Default;
+    }();
+    return sMost == QOLogLevel::Debug || (sMost == QOLogLevel::Info && level == QOLogLevel::Info);
+}
+
 void Emit(const QOLogRecord& record) {
     if (gHasSink.load(std::memory_order_acquire)) {
         std::shared_ptr<std::function<void(const QOLogRecord&)>> sink;
@@ -173,6 +189,7 @@ void Emit(const QOLogRecord& record) {
             return;
         }
     }
+    if (!LevelIsWritten(record.level)) return;
     const JournalConnection& journal = Journal();
     if (journal.fd >= 0) {
         std::string datagram = QOLogEncodeJournalRecord(record);

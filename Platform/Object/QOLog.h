@@ -6,7 +6,10 @@
 // - Records go to the systemd journal when its socket is present (native protocol over
 //   /run/systemd/journal/socket, with QO_SUBSYSTEM, QO_CATEGORY and QO_LEVEL fields), else to standard error
 //   as one line "subsystem[category] <level>: text". A record the journal refuses goes to standard error.
-// - Tests install a capturing sink, which then receives every record instead.
+// - Info and debug records are written only when the environment's ROVAN_LOG_LEVEL asks for them:
+//   "info" writes info records, "debug" info and debug records; unset or any other value writes
+//   neither (read once, at the first info or debug record). The other levels are always written.
+// - Tests install a capturing sink, which then receives every record instead, whatever its level.
 #pragma once
 
 #include <atomic>

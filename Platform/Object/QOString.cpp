@@ -616,7 +616,16 @@ void QOMutableString::appendCharacter(char16_t unit) {
 
 bool QOMutableString::appendUTF8(const char* bytes, size_t byteCount) {
     if (!byteCount) return true;
-    if (!bytes || !qo_utf8::Decode(bytes, byteCount, fBuffer)) return false;
+    if (!bytes) return false;
+    // Decoded in place only when the buffer has room for it: growing it would move the units
+    // the string answers, and a failed append must leave the text and its buffer as they were.
+    if (fBuffer.capacity() - fBuffer.size() >= byteCount) {
+        if (!qo_utf8::Decode(bytes, byteCount, fBuffer)) return false;
+    } else {
+        std::u16string decoded;
+        if (!qo_utf8::Decode(bytes, byteCount, decoded)) return false;
+        fBuffer += decoded;
+    }
     didMutate();
     return true;
 }

@@ -342,6 +342,7 @@ void QOApplication::_resetForTesting() {
     fActive = false;
     fHidden = false;
     fPreventWindowOrdering = false;
+    fFullKeyboardAccess = false;
 }
 
 // -- Activation.

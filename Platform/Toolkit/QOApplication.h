@@ -129,6 +129,11 @@ public:
     // While set, a click in an inactive application does not bring its window forward.
     void preventWindowOrdering() { fPreventWindowOrdering = true; }
     bool _windowOrderingPrevented() const { return fPreventWindowOrdering; }
+    // Full keyboard access: while on, buttons and segmented controls take the keyboard focus
+    // too (the key view loop reaches them and they carry the focus ring); otherwise only the
+    // controls that take text do. Off until the host turns it on.
+    bool isFullKeyboardAccessEnabled() const { return fFullKeyboardAccess; }
+    void setFullKeyboardAccessEnabled(bool flag) { fFullKeyboardAccess = flag; }
 
     // -- Sound. No sound is played: each beep is logged and counted.
     void beep();
@@ -192,6 +197,7 @@ private:
     bool fActive = false;
     bool fHidden = false;
     bool fPreventWindowOrdering = false;
+    bool fFullKeyboardAccess = false;
     long fBeepCount = 0;
     QOStrong<QOAppearance> fAppearance;
     QOStrong<QOMenu> fMainMenu;

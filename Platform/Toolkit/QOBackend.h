@@ -66,6 +66,13 @@ public:
     // -- Window state a window system shows. The model calls these where its state changes.
     // Whether windows appear on a display (false offscreen).
     virtual bool showsWindows() const { return false; }
+    // Whether the window system shows the window's surface now that the window is ordered in:
+    // false when it could not (a child whose parent is not on the display, a popup the display
+    // refused). A backend that shows no windows answers true: the model's order is all there is.
+    virtual bool surfaceIsShown(QOWindow* window) {
+        (void)window;
+        return true;
+    }
     virtual void setSurfaceTitle(QOWindow* window, const QOString* title) {
         (void)window;
         (void)title;

@@ -72,6 +72,16 @@ bool IsDisclosure(QOBezelStyle style) {
     return style == QOBezelStyleDisclosure || style == QOBezelStyleRoundedDisclosure;
 }
 
+// A push button whose key equivalent is Return (no modifiers) is the window's default button:
+// it draws in the accent colour, its title light, while it is enabled.
+bool DrawsAsDefaultButton(const QOButtonCell* cell) {
+    QOString* key = cell->keyEquivalent();
+    return cell->isEnabled() && cell->bezelStyle() == QOBezelStyleRounded &&
+           !IsIndicatorType(cell->buttonType()) && !ShowsOnLook(cell->buttonType()) &&
+           cell->keyEquivalentModifierMask() == 0 && key && key->length() == 1 &&
+           key->characterAtIndex(0) == QOCarriageReturnCharacter;
+}
+
 // A plain attributed title (+1).
 QOAttributedString* NewPlainTitle(QOString* text) {
     return (new QOAttributedString)->initWithString(text ? text : QOString::emptyString());
@@ -549,6 +559,10 @@ void QOButtonCell::drawWithFrame_inView(QORect frame, QOView* view) {
             fill = fBackgroundColor ? fBackgroundColor.get() : QOColor::selectedContentBackgroundColor();
         else if (on)
             fill = QOColor::tertiaryLabelColor();
+        if (DrawsAsDefaultButton(this) && !fBackgroundColor) {
+            fill = QOColor::controlAccentColor();
+            stroke = nullptr;
+        }
         // Push-in and light buttons darken while pressed; a momentary change shows its
         // alternate content instead.
         if (fHighlighted && fButtonType != QOButtonTypeMomentaryChange)
@@ -607,7 +621,8 @@ void QOButtonCell::drawInteriorWithFrame_inView(QORect frame, QOView*) {
         const bool on = fState == QOControlStateValueOn && ShowsOnLook(fButtonType);
         // On a pressed or on bezel the title turns light (not on a recessed one, which stays soft).
         if (!IsIndicatorType(fButtonType) && fBordered && fEnabled && fBezelStyle != QOBezelStyleRecessed &&
-            ((fHighlighted && fButtonType != QOButtonTypeMomentaryChange) || on))
+            ((fHighlighted && fButtonType != QOButtonTypeMomentaryChange) || on ||
+             (DrawsAsDefaultButton(this) && !fBackgroundColor && _showsBezel())))
             a.foregroundColor = QOColor::alternateSelectedControlTextColor();
         QOAttributedString* drawn = TitleForDrawing(text, a);
         const double h = drawn->size().height;
@@ -867,6 +882,10 @@ bool QOButton::performKeyEquivalent(QOEvent* event) {
         }
     }
     return QOControl::performKeyEquivalent(event);
+}
+
+bool QOButton::acceptsFirstResponder() {
+    return QOControl::acceptsFirstResponder() || _acceptsFocusWithFullKeyboardAccess();
 }
 
 QOSize QOButton::intrinsicContentSize() const {

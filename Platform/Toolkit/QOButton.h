@@ -229,6 +229,8 @@ public:
     void setKeyEquivalentModifierMask(QOEventModifierFlags mask);
     // A key-down that matches the key equivalent clicks an enabled, visible button.
     bool performKeyEquivalent(QOEvent* event) override;
+    // With full keyboard access (QOApplication) a button takes the keyboard focus too.
+    bool acceptsFirstResponder() override;
 
     void setObjectValue(QOObject* value) override;
     QOSize intrinsicContentSize() const override;

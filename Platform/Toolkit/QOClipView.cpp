@@ -88,6 +88,15 @@ QORect QOClipView::constrainBoundsRect(QORect proposed) const {
     return r;
 }
 
+QORect QOClipView::insetBounds() const {
+    const QORect b = bounds();
+    const QOEdgeInsets& in = fContentInsets;
+    const double lowY = isFlipped() ? in.top : in.bottom;
+    const double highY = isFlipped() ? in.bottom : in.top;
+    return {{b.origin.x + in.left, b.origin.y + lowY},
+            {std::max(0.0, b.size.width - in.left - in.right), std::max(0.0, b.size.height - lowY - highY)}};
+}
+
 void QOClipView::scrollToPoint(QOPoint point) {
     QORect r = constrainBoundsRect({point, bounds().size});
     setBoundsOrigin(r.origin);
@@ -105,26 +114,30 @@ void QOClipView::setFrameSize(QOSize size) {
 }
 
 bool QOClipView::_scrollClipToMakeRectVisible(QORect rect) {
-    QORect b = bounds();
-    QOPoint origin = b.origin;
+    const QORect b = bounds();
+    // The rectangle shows in the part the content insets leave, not under the bars over them.
+    const QORect v = insetBounds();
+    QOPoint origin = v.origin;
     // Each axis moves as little as it can: a rectangle larger than the view shows its start.
     auto axis = [](double pos, double len, double rmin, double rlen) {
         if (rlen >= len || rmin < pos) return rmin;
         if (rmin + rlen > pos + len) return rmin + rlen - len;
         return pos;
     };
-    origin.x = axis(b.origin.x, b.size.width, rect.origin.x, rect.size.width);
+    origin.x = axis(v.origin.x, v.size.width, rect.origin.x, rect.size.width);
     if (isFlipped()) {
-        origin.y = axis(b.origin.y, b.size.height, rect.origin.y, rect.size.height);
+        origin.y = axis(v.origin.y, v.size.height, rect.origin.y, rect.size.height);
     } else {
         // Unflipped: the top of the rectangle (its max y) shows first when it is too tall.
         double top = QORectGetMaxY(rect);
-        if (rect.size.height >= b.size.height || top > QORectGetMaxY(b)) {
-            origin.y = top - b.size.height;
-        } else if (rect.origin.y < b.origin.y) {
+        if (rect.size.height >= v.size.height || top > QORectGetMaxY(v)) {
+            origin.y = top - v.size.height;
+        } else if (rect.origin.y < v.origin.y) {
             origin.y = rect.origin.y;
         }
     }
+    origin.x += b.origin.x - v.origin.x;
+    origin.y += b.origin.y - v.origin.y;
     QORect constrained = constrainBoundsRect({origin, b.size});
     if (constrained.origin == b.origin) return false;
     setBoundsOrigin(constrained.origin);
@@ -139,7 +152,20 @@ bool QOClipView::autoscroll(QOEvent* event) {
 
 void QOClipView::setContentInsets(QOEdgeInsets insets) {
     if (fContentInsets == insets) return;
+    // The document's top under the old insets: a bar that comes, goes or grows over it leaves
+    // the top in sight, where keeping the position would hide the document's first lines.
+    const QORect b = bounds();
+    const double beyond = isFlipped() ? -1e300 : 1e300;
+    const bool atTop =
+        fDocumentView && constrainBoundsRect({{b.origin.x, beyond}, b.size}).origin.y == b.origin.y;
     fContentInsets = insets;
+    if (atTop) {
+        const QORect top = constrainBoundsRect({{b.origin.x, beyond}, b.size});
+        if (top.origin != b.origin) {
+            setBoundsOrigin(top.origin);
+            return;
+        }
+    }
     reconstrain();
 }
 

@@ -30,8 +30,11 @@ public:
     // origin below the minimum takes the minimum, one above the maximum the maximum; a document
     // smaller than the clip view keeps the minimum.
     virtual QORect constrainBoundsRect(QORect proposedBounds) const;
-    // Scrolls as little as needed to show the rectangle (clip coordinates); answers whether the
-    // position changed. Views inside reach it through scrollRectToVisible.
+    // The part of the bounds that the content insets leave: what shows between the bars that
+    // lie over the clip view's edges (clip coordinates).
+    QORect insetBounds() const;
+    // Scrolls as little as needed to show the rectangle (clip coordinates) in the inset bounds;
+    // answers whether the position changed. Views inside reach it through scrollRectToVisible.
     bool _scrollClipToMakeRectVisible(QORect rect) override;
     bool autoscroll(QOEvent* event);
 
@@ -42,6 +45,8 @@ public:
 
     // -- Insets and looks.
     QOEdgeInsets contentInsets() const { return fContentInsets; }
+    // A clip view that showed the document's top shows it again under the new insets; any other
+    // position stays (kept inside the document).
     void setContentInsets(QOEdgeInsets insets);
     bool automaticallyAdjustsContentInsets() const { return fAutomaticallyAdjustsContentInsets; }
     void setAutomaticallyAdjustsContentInsets(bool v) { fAutomaticallyAdjustsContentInsets = v; }

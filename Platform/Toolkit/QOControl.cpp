@@ -335,6 +335,15 @@ bool QOControl::acceptsFirstResponder() {
     return fCell && isEnabled() && !fCell->refusesFirstResponder() && fCell->isSelectable();
 }
 
+bool QOControl::_acceptsFocusWithFullKeyboardAccess() {
+    if (!fCell || !isEnabled() || fCell->refusesFirstResponder() || !QOApp->isFullKeyboardAccessEnabled())
+        return false;
+    QOEvent* event = QOApp->currentEvent();
+    const QOEventType type = event ? event->type() : QOEventTypeKeyDown;
+    return type != QOEventTypeLeftMouseDown && type != QOEventTypeRightMouseDown &&
+           type != QOEventTypeOtherMouseDown;
+}
+
 // -- Size
 
 QOSize QOControl::sizeThatFits() const {

@@ -87,6 +87,9 @@ public:
     bool refusesFirstResponder() const;
     void setRefusesFirstResponder(bool v);
     bool acceptsFirstResponder() override;
+    // What buttons and segmented controls answer for acceptsFirstResponder: enabled, not refusing,
+    // with full keyboard access on, and not for a click (a click leaves the focus where it is).
+    bool _acceptsFocusWithFullKeyboardAccess();
 
     // -- Size.
     // The cell's natural size.

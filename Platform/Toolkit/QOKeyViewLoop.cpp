@@ -1,6 +1,8 @@
 // The key view loop of views and windows, the key look of a window with a key child panel, and
 // the values views copy from one another (shadow, touches, concurrent drawing).
 #include "Platform/Object/QOArray.h"
+#include "Platform/RunLoop/QOClock.h"
+#include "Platform/Toolkit/QOApplication.h"
 #include "Platform/Toolkit/QOControlSupport.h"
 #include "Platform/Toolkit/QOEvent.h"
 #include "Platform/Toolkit/QOPanel.h"
@@ -161,6 +163,35 @@ void QOWindow::keyDown(QOEvent* event) {
         return;
     }
     QOResponder::keyDown(event);
+}
+
+void QOWindow::doCommandBySelector(QOSel selector) {
+    if (selector == QOSel("cancelOperation:")) {
+        QOStrong<QOWindow> keep(this);
+        bool taken = false;
+        for (QOResponder* r = this; r && !taken; r = r->nextResponder())
+            taken = QOResponderTargetForSelector(r, selector) != nullptr;
+        if (!taken && _performKeyEquivalentForCharacter(QOEscapeCharacter)) return;
+    }
+    QOResponder::doCommandBySelector(selector);
+}
+
+bool QOWindow::_performKeyEquivalentForCharacter(char16_t character) {
+    QOStrong<QOWindow> keep(this);
+    QOEvent* event = QOApp->currentEvent();
+    QOString* chars =
+        event && event->type() == QOEventTypeKeyDown ? event->charactersIgnoringModifiers() : nullptr;
+    const bool current = chars && chars->length() == 1 && chars->characterAtIndex(0) == character &&
+                         !(event->modifierFlags() & (QOEventModifierFlagShift | QOEventModifierFlagControl |
+                                                     QOEventModifierFlagOption | QOEventModifierFlagCommand));
+    if (!current) {
+        QOString* key = QOString::stringWithCharacters(&character, 1);
+        event = QOEvent::
+            keyEventWithType_location_modifierFlags_timestamp_windowNumber_context_characters_charactersIgnoringModifiers_isARepeat_keyCode(
+                QOEventTypeKeyDown, QOZeroPoint, 0, event ? event->timestamp() : QOClockNow(), fWindowNumber,
+                nullptr, key, key, false, 0);
+    }
+    return performKeyEquivalent(event);
 }
 
 bool QOWindow::_hasKeyAppearance() const {

@@ -302,6 +302,13 @@ public:
         gLevels = &levels;
         fLevels = &levels;
         open(fRoot.get(), positioningItem, screenPoint, QOSurfaceEdge::MinY);
+        // A menu the window system could not show is not tracked: it would take the keys unseen.
+        if (!QOBackend::Current()->surfaceIsShown(levels.back().window.get())) {
+            while (!levels.empty())
+                closeDeepest();
+            gLevels = outer;
+            return {};
+        }
         fButtonHeld = buttonHeld;
         fPressPoint = screenPoint;
         fOpenedAt = QOClockNow();

@@ -95,6 +95,15 @@ public:
     }
 };
 
+// Whether a view of the content can take the keyboard focus (a field, a table, ...).
+bool TakesKeyboard(QOView* view) {
+    if (!view || view->isHidden()) return false;
+    if (view->acceptsFirstResponder()) return true;
+    for (QOView* sub : view->_subviews())
+        if (TakesKeyboard(sub)) return true;
+    return false;
+}
+
 } // namespace
 
 QO_DEFINE_CLASS(QOPopoverFrameView, QOView)
@@ -249,16 +258,14 @@ void QOPopover::place(QORect rect, QOView* view, QOInteger topDown) {
             frame = placeOn(topDown);
         }
     }
-    // Slide along the edge to stay inside.
-    if (vertical) {
-        frame.origin.x =
-            std::clamp(frame.origin.x, QORectGetMinX(visible),
-                       std::max(QORectGetMinX(visible), QORectGetMaxX(visible) - frame.size.width));
-    } else {
-        frame.origin.y =
-            std::clamp(frame.origin.y, QORectGetMinY(visible),
-                       std::max(QORectGetMinY(visible), QORectGetMaxY(visible) - frame.size.height));
-    }
+    // A popover larger than the screen's visible frame shrinks to it (its content with it); then
+    // it slides along the edge, and off the rectangle where it must, to stay inside.
+    frame.size.width = std::min(frame.size.width, visible.size.width);
+    frame.size.height = std::min(frame.size.height, visible.size.height);
+    frame.origin.x =
+        std::clamp(frame.origin.x, QORectGetMinX(visible), QORectGetMaxX(visible) - frame.size.width);
+    frame.origin.y =
+        std::clamp(frame.origin.y, QORectGetMinY(visible), QORectGetMaxY(visible) - frame.size.height);
     // The arrow points at the middle of the rectangle's edge, clear of the corners.
     const double lo = kCornerRadius + kArrowWidth / 2;
     double arrowAt =
@@ -329,6 +336,8 @@ void QOPopover::place(QORect rect, QOView* view, QOInteger topDown) {
     }
     observeParent(parent);
     fWindow->orderFront(nullptr);
+    // Content that takes the keyboard gets it at once: Escape and typing reach the popover.
+    if (!wasShown && TakesKeyboard(bodyView)) fWindow->makeKeyWindow();
     if (!wasShown) {
         fShown = true;
         Shown().push_back(this);
@@ -395,6 +404,9 @@ void QOPopover::closeNow() {
     shown.erase(std::remove(shown.begin(), shown.end(), this), shown.end());
     fShown = false;
     if (fWindow) {
+        // The keyboard goes back to the window the popover stands over.
+        QOWindow* parent = fWindow->parentWindow();
+        if (fWindow->isKeyWindow() && parent && parent->isVisible()) parent->makeKeyWindow();
         fWindow->orderOut(nullptr);
         if (QOWindow* parent = fWindow->parentWindow()) parent->removeChildWindow(fWindow);
     }

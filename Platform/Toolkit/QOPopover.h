@@ -2,9 +2,11 @@
 // view's window (it moves, hides and closes with it) that can become key (its fields take typing)
 // but never main. The window is the content size plus an arrow on the side that faces the
 // rectangle; it stands on the preferred edge of the rectangle, on the opposite edge when the
-// screen's visible frame lacks room there, and slides along the edge to stay inside; the arrow
-// points at the middle of the rectangle's edge, clear of the rounded corners. The window is not
-// opaque: outside the rounded body and the arrow it is transparent.
+// screen's visible frame lacks room there, and slides to stay inside (a popover larger than the
+// visible frame shrinks to it, and its content with it); the arrow points at the middle of the
+// rectangle's edge, clear of the rounded corners. The window is not opaque: outside the rounded
+// body and the arrow it is transparent. When a view of the content takes the keyboard, the window
+// becomes key as the popover shows and gives the key status back to its parent as it closes.
 //
 // The preferred edge is in the view's coordinates (QORectEdgeMinY is the top of a flipped view,
 // the bottom of an unflipped one). The popover records its anchor view and the edge it used in

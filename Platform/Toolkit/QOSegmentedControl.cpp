@@ -418,6 +418,10 @@ QOClass* QOSegmentedControl::cellClass() const {
     return QOSegmentedCell::Class();
 }
 
+bool QOSegmentedControl::acceptsFirstResponder() {
+    return QOControl::acceptsFirstResponder() || _acceptsFocusWithFullKeyboardAccess();
+}
+
 QOSegmentedCell* QOSegmentedControl::segmentedCell() const {
     return QOAsKind<QOSegmentedCell>(cell());
 }

@@ -132,6 +132,8 @@ public:
 
     QOClass* cellClass() const override;
     QOSegmentedCell* segmentedCell() const;
+    // With full keyboard access (QOApplication) the control takes the keyboard focus too.
+    bool acceptsFirstResponder() override;
 
     QOInteger segmentCount() const;
     virtual void setSegmentCount(QOInteger count);

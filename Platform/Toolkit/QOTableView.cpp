@@ -1167,6 +1167,13 @@ QORect QOTableView::Impl::tilingRect() const {
     return QOZeroRect;
 }
 
+QORect QOTableView::Impl::unobscuredRect() const {
+    auto* clip = QOAsKind<QOClipView>(table->superview());
+    if (!clip) return tilingRect();
+    const QORect shown = QOIntersectionRect(clip->insetBounds(), clip->documentRect());
+    return table->convertRect_fromView(shown, clip);
+}
+
 void QOTableView::Impl::scheduleTile() {
     if (tileScheduled) return;
     tileScheduled = true;
@@ -1511,14 +1518,7 @@ QOInteger QOTableView::Impl::floatingRowFor(QORect visible, QORect* frame) {
         rowCount() <= 0 || QORectIsEmpty(visible))
         return -1;
     ensureGroupRows();
-    // The top of the content area: below what a top inset of the clip view covers (bars that
-    // float over the scrolled content), so the floating row stays in sight.
-    double top = visible.origin.y;
-    if (auto* clip = QOAsKind<QOClipView>(table->superview()); clip && clip->isFlipped()) {
-        const QOPoint insetTop = table->convertPoint_fromView(
-            QOPoint{0, clip->bounds().origin.y + clip->contentInsets().top}, clip);
-        top = std::max(top, insetTop.y);
-    }
+    const double top = visible.origin.y;
     // The last group row whose top lies above the visible top floats there.
     auto it = std::lower_bound(groupRows.begin(), groupRows.end(), top,
                                [&](QOInteger r, double y) { return table->rectOfRow(r).origin.y < y; });
@@ -1603,7 +1603,8 @@ void QOTableView::Impl::tile() {
     }
     table->fMakingRowsDepth++;
     QORect floatFrame{};
-    const QOInteger floating = viewBased ? floatingRowFor(visible, &floatFrame) : -1;
+    // The floating group row stands at the top of the part clear of the bars.
+    const QOInteger floating = viewBased ? floatingRowFor(unobscuredRect(), &floatFrame) : -1;
     std::vector<QOInteger> drop;
     for (auto& [row, entry] : rows) {
         const bool wanted =
@@ -1774,6 +1775,8 @@ QOInteger QOTableView::_checkedRowCount(QOInteger answered) {
 void QOTableView::reloadData() {
     if (_deferWhileMakingRows([keep = QOStrong<QOTableView>(this)] { keep->reloadData(); })) return;
     QOStrong<QOTableView> keep(this);
+    // The edited row's view goes with the others: the edit ends unread first.
+    if (fEditedRow >= 0) abortEditing();
     _cacheRespondsToSelectors();
     _willReloadData();
     fImpl->recycleAll();
@@ -1826,6 +1829,10 @@ void QOTableView::reloadDataForRowIndexes_columnIndexes(QOIndexSet* rows, QOInde
         for (QOUInteger r : *rows)
             touched.push_back(r);
     }
+    // A new view for the edited cell ends the edit unread.
+    if (fEditedRow >= 0 && rows->containsIndex(static_cast<QOUInteger>(fEditedRow)) &&
+        columns->containsIndex(static_cast<QOUInteger>(fEditedColumn)) && fImpl->rows.count(fEditedRow))
+        abortEditing();
     fMakingRowsDepth++;
     for (QOUInteger r : touched) {
         auto it = fImpl->rows.find(static_cast<QOInteger>(r));

@@ -54,6 +54,39 @@ constexpr double kTextPadding = 2;
 bool Wraps(QOLineBreakMode mode) {
     return mode == kQOLineBreakByWordWrapping || mode == kQOLineBreakByCharWrapping;
 }
+
+// The light text of an emphasized background for a colour: the secondary, tertiary and
+// quaternary labels keep their softness (the light colour at their opacity), every other colour
+// is the alternate selected control text colour. Shared colours, so that the rows of a column
+// keep drawing with one attribute dictionary.
+QOColor* SelectedVariant(const QOColor* color) {
+    static QOColor* const sLight = QOColor::alternateSelectedControlTextColor();
+    static const QOColor* const sLabels[] = {QOColor::secondaryLabelColor(), QOColor::tertiaryLabelColor(),
+                                             QOColor::quaternaryLabelColor()};
+    static QOColor* const* const sVariants = [] {
+        static QOColor* variants[3];
+        for (size_t i = 0; i < 3; ++i) {
+            variants[i] =
+                sLight->colorWithAlphaComponent(sLabels[i]->componentsForAppearance(kQOAppearanceLight)[3]);
+            variants[i]->makeImmortal();
+        }
+        return variants;
+    }();
+    for (size_t i = 0; i < 3; ++i)
+        if (color == sLabels[i] || (color && color->isEqual(sLabels[i]))) return sVariants[i];
+    return sLight;
+}
+
+// The colour a text field cell's text draws in: grey while disabled; on an emphasized background
+// (a selected row of the key window) its selected variant, unless the cell draws a background of
+// its own under the text; otherwise the cell's own colour.
+QOColor* ShownTextColor(const QOTextFieldCell* cell) {
+    if (!cell->isEnabled()) return QOColor::disabledControlTextColor();
+    if (cell->backgroundStyle() == QOBackgroundStyleEmphasized && !cell->drawsBackground() &&
+        !cell->isBezeled())
+        return SelectedVariant(cell->textColor());
+    return cell->textColor();
+}
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -130,7 +163,7 @@ QODictionary* QOTextFieldCell::_textAttributes() const {
     // One dictionary per set of settings: every row of a column draws with the same object, so
     // the text system turns it into layout attributes once.
     QOFont* f = font();
-    QOColor* color = isEnabled() ? textColor() : QOColor::disabledControlTextColor();
+    QOColor* color = ShownTextColor(this);
     if (fAttributesCache) {
         QODictionary* d = fAttributesCache.get();
         auto* style = QOAsKind<QOParagraphStyle>(d->objectForKey(QOParagraphStyleAttributeName));
@@ -154,7 +187,7 @@ QODictionary* QOTextFieldCell::_textAttributes() const {
 
 QOTextAttributes QOTextFieldCell::textAttributes() const {
     QOTextAttributes a = QOActionCell::textAttributes();
-    a.foregroundColor = isEnabled() ? textColor() : QOColor::disabledControlTextColor();
+    a.foregroundColor = ShownTextColor(this);
     return a;
 }
 
@@ -600,6 +633,12 @@ bool QOTextField::abortEditing() {
     if (QOWindow* w = window(); w && w->firstResponder() == editor) w->makeFirstResponder(w);
     if (QOTextFieldCell* c = textFieldCell()) c->endEditing(editor);
     setNeedsDisplay(true);
+    // The delegate hears that editing ended by a cancel: the value stays, no action goes.
+    QOMutableDictionary* info = QOMutableDictionary::dictionary();
+    info->setObject_forKey(editor, QOFieldEditorUserInfoKey);
+    info->setObject_forKey(QONumber::numberWithInteger(QOTextMovementCancel), QOTextMovementUserInfoKey);
+    PostControlNotification(this, QOControlTextDidEndEditingNotification, "controlTextDidEndEditing:", info,
+                            &QOTextFieldDelegate::controlTextDidEndEditing);
     return true;
 }
 
@@ -716,10 +755,12 @@ bool QOTextField::finishEditing(bool readValue, QOTextMovement movement) {
     PostControlNotification(this, QOControlTextDidEndEditingNotification, "controlTextDidEndEditing:", info,
                             &QOTextFieldDelegate::controlTextDidEndEditing);
     setNeedsDisplay(true);
-    QOWindow* w = window();
+    QOStrong<QOWindow> w(window());
     switch (movement) {
     case QOTextMovementReturn:
-        sendAction_to(action(), target());
+        // A Return the field's action does not take goes to the window's default button.
+        if (!sendAction_to(action(), target()) && w && window() == w)
+            w->_performKeyEquivalentForCharacter(QOCarriageReturnCharacter);
         // Nobody took the focus: the field edits on, its text selected for the next entry.
         if (w && w->firstResponder() == w && window() == w)
             beginEditing(nullptr, {0, stringValue()->length()});

@@ -417,8 +417,15 @@ public:
     virtual void viewDidChangeEffectiveAppearance() {}
     QOUserInterfaceLayoutDirection userInterfaceLayoutDirection() const;
     void setUserInterfaceLayoutDirection(QOUserInterfaceLayoutDirection direction);
+    // -- The keyboard focus ring. The window's display pass draws it, in the keyboard focus
+    // indicator colour, outside the view that has the keyboard focus in the key window (see
+    // QOWindow::_focusRingView); none draws for a view (or a view whose ring it carries) whose
+    // type is none. A change of the focus, of the key window or of the type redraws it.
     QOFocusRingType focusRingType() const { return fFocusRingType; }
-    void setFocusRingType(QOFocusRingType type) { fFocusRingType = type; }
+    void setFocusRingType(QOFocusRingType type);
+    // The rectangle (the view's coordinates) the ring goes around while the view carries it;
+    // empty for no ring. The bounds here.
+    virtual QORect focusRingMaskBounds() const;
 
     // -- The key view loop: Tab and Backtab move the keyboard focus along it. Both links are
     // weak; setting a view's next key view makes this view that view's previous one. Without a

@@ -14,6 +14,7 @@
 #include "Platform/Graphics/QOImage.h"
 #include "Platform/Toolkit/QOAnimation.h"
 #include "Platform/Toolkit/QOAppearance.h"
+#include "Platform/Toolkit/QOControlSupport.h"
 #include "Platform/Toolkit/QODisplayPass.h"
 #include "Platform/Toolkit/QOLayer.h"
 #include "Platform/Toolkit/QOLayerRenderer.h"
@@ -174,12 +175,13 @@ void DrawLayerContents(Pass& p, QOView* view, QOLayer* layer) {
     QOStrong<GXContext> ctx =
         QOStrong<GXContext>::Adopt(GXBitmapContextCreateWithScale(nullptr, pw, ph, 0, p.scale));
     if (!ctx) return;
-    // The view's bounds onto the layer's bounds, upright.
-    const double kx = lb.size.width / b.size.width, ky = lb.size.height / b.size.height;
+    // The view's bounds onto the whole bitmap, upright: the renderer shows the bitmap over the
+    // layer's bounds, so a bitmap of a size rounded up to whole pixels puts nothing off its place.
+    const double tw = double(pw) / p.scale, th = double(ph) / p.scale;
+    const double kx = tw / b.size.width, ky = th / b.size.height;
     const GXAffineTransform toLayer =
-        view->isFlipped()
-            ? GXAffineTransform{kx, 0, 0, -ky, -b.origin.x * kx, lb.size.height + b.origin.y * ky}
-            : GXAffineTransform{kx, 0, 0, ky, -b.origin.x * kx, -b.origin.y * ky};
+        view->isFlipped() ? GXAffineTransform{kx, 0, 0, -ky, -b.origin.x * kx, th + b.origin.y * ky}
+                          : GXAffineTransform{kx, 0, 0, ky, -b.origin.x * kx, -b.origin.y * ky};
     {
         Pass inner(ctx, {b}, p.scale, p.clearDirty);
         GXContextConcatCTM(ctx, toLayer);
@@ -298,6 +300,16 @@ void FillWindowBackground(QOWindow* window, GXContext* gx, QORect rect) {
     GXContextFillRect(gx, rect);
 }
 
+// The keyboard focus ring over the views: the focus indicator colour, rounded, inside `clip`.
+void DrawFocusRing(Pass& p, QORect ring, QORect clip) {
+    GXContextSaveGState(p.gx);
+    GXContextClipToRect(p.gx, clip);
+    QOGraphicsContext::setCurrentContext(p.contexts[0]);
+    QOControlSupport::StrokeRoundedRect(ring, QOWindow::kFocusRingWidth + 1, QOWindow::kFocusRingWidth,
+                                        QOColor::keyboardFocusIndicatorColor());
+    GXContextRestoreGState(p.gx);
+}
+
 // The window of a view that can display now, or null.
 QOWindow* DisplayableWindow(const QOView* view) {
     QOWindow* window = view->window();
@@ -321,6 +333,14 @@ QORect QODisplayWindowRect(QOWindow* window, QORect rect, GXContext* context) {
         region = QORectIsEmpty(region) ? window->_dirtyRect() : QOUnionRect(region, window->_dirtyRect());
         window->setViewsNeedDisplay(false);
     }
+    // A focus ring that moved, came or went is drawn whole where it is now and where it was.
+    QORect ringClip = QOZeroRect;
+    const QORect ring = window->_focusRingRect(&ringClip);
+    const QORect ringShown = window->_focusRingShown();
+    if (!QOEqualRects(ring, ringShown)) {
+        for (const QORect& r : {ring, ringShown})
+            if (!QORectIsEmpty(r)) region = QORectIsEmpty(region) ? r : QOUnionRect(region, r);
+    }
     region = QOIntersectionRect(region, whole);
     if (QORectIsEmpty(region)) return QOZeroRect;
 
@@ -339,8 +359,10 @@ QORect QODisplayWindowRect(QOWindow* window, QORect rect, GXContext* context) {
         Pass p(context, {region}, window->backingScaleFactor(), true);
         const GXAffineTransform local = LocalTransform(content, false);
         DrawView(p, content, local, local, whole, true);
+        if (QOIntersectsRect(ring, region)) DrawFocusRing(p, ring, QOIntersectionRect(ringClip, region));
     }
     GXContextRestoreGState(context);
+    window->_setFocusRingShown(ring);
     return region;
 }
 

@@ -555,6 +555,7 @@ void QOWindow::resignMainWindow() {
 
 void QOWindow::windowChangedKeyState() {
     sendToViewTree([](QOView* v) { v->_windowChangedKeyState(); });
+    _focusRingMayHaveChanged();
 }
 
 void QOWindow::sendAppearanceTransition(bool appearing, bool ending) {
@@ -620,6 +621,7 @@ bool QOWindow::makeFirstResponder(QOResponder* responder) {
     // editor) keeps the hand-over.
     if (accepted && fFirstResponder == this) fFirstResponder = target;
     didChangeValueForKey(QOSTR("firstResponder"));
+    _focusRingMayHaveChanged();
     return accepted;
 }
 
@@ -1009,7 +1011,10 @@ void QOWindow::_updateTrackingAreas(QOEvent* event) {
 void QOWindow::_forgetView(QOView* view) {
     for (QOStrong<QOView>& v : fMouseDownView)
         if (v.get() == view) v.reset();
-    if (fFirstResponder == view) fFirstResponder = this;
+    if (fFirstResponder == view) {
+        fFirstResponder = this;
+        _focusRingMayHaveChanged();
+    }
     if (const std::vector<QOStrong<QOTrackingArea>>* areas = view->_trackingAreas())
         for (QOTrackingArea* area : *areas)
             area->_setInside((area->options() & QOTrackingAssumeInside) != 0);

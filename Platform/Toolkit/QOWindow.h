@@ -248,6 +248,13 @@ public:
     // A Tab (Shift-Tab or Backtab: backwards) that no responder took moves the focus along the
     // key view loop; any other key goes on along the chain.
     void keyDown(QOEvent* event) override;
+    // A cancelOperation: that no responder takes (the window's own chain included) performs the
+    // button whose key equivalent is Escape; every other command goes along the chain.
+    void doCommandBySelector(QOSel selector) override;
+    // Offers a key-down of the character without modifiers (the current event when it is one) to
+    // the views as a key equivalent; answers whether one took it. Return performs the default
+    // button, Escape the cancel button.
+    bool _performKeyEquivalentForCharacter(char16_t character);
 
     // -- Undo: the delegate's manager (windowWillReturnUndoManager:), else the window's own.
     // The undo: and redo: actions use it and are validated by it.
@@ -391,6 +398,20 @@ public:
     // For a change whose layout pass and drawing together are too long for one turn.
     void _deferScheduledDisplayLayingOutFirst();
     void flushWindow();
+    // -- The keyboard focus ring, which the display pass draws over the views, 3 points wide
+    // outside the rectangle of the view that carries it. That view is the key window's first
+    // responder, or for a field editor the field it edits, and in turn for the document view of
+    // a scroll view the scroll view; none for a hidden view, or when the first responder's type
+    // or the carrier's is none. Null when there is none.
+    QOView* _focusRingView() const;
+    // The ring's rectangle now (window coordinates, the ring's outer edge; empty for none), and
+    // through `clip` the part of the window it shows in (inside the clip views around it).
+    QORect _focusRingRect(QORect* clip = nullptr) const;
+    // Marks the ring last drawn and the one due now for display when they differ.
+    void _focusRingMayHaveChanged();
+    QORect _focusRingShown() const { return fFocusRingShown; }
+    void _setFocusRingShown(QORect rect) { fFocusRingShown = rect; }
+    static constexpr double kFocusRingWidth = 3;
     // Whether the backend surface exists (a deferred window makes it when first ordered in).
     bool _hasSurface() const { return fHasSurface; }
 
@@ -460,6 +481,7 @@ private:
     QOSurfaceEdge fPlacementEdge = QOSurfaceEdge::MinY;
     QOStrong<QOScreen> fScreen;
     QORect fDirtyRect{};
+    QORect fFocusRingShown{}; // the ring the last display pass drew (window coordinates)
     // Borrowed: a view of the tree (the window forgets it when it leaves), or the window.
     QOResponder* fFirstResponder = nullptr;
     QOWeak<QOView> fInitialFirstResponder;

@@ -38,6 +38,7 @@ void QOWindow::endEditingFor(QOObject* object) {
         willChangeValueForKey(QOSTR("firstResponder"));
         fFirstResponder = this;
         didChangeValueForKey(QOSTR("firstResponder"));
+        _focusRingMayHaveChanged();
     }
 }
 

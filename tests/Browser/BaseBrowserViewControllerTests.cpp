@@ -12,6 +12,7 @@
 #include "Platform/Object/QOString.h"
 #include "Platform/Toolkit/QOAppearance.h"
 #include "Platform/Toolkit/QOEvent.h"
+#include "Platform/Toolkit/QOEventState.h"
 #include "Platform/Toolkit/QOSharingServicePicker.h"
 #include "Platform/Toolkit/QOWindow.h"
 #include "Shared/Tavin/RV_TScreen.h"
@@ -585,16 +586,31 @@ TEST(BaseBrowserViewController, TearDownRunsOnceInOrderAndSilencesEverything) {
     EXPECT_EQ(controller->calls, expected);
 }
 
-TEST(BaseBrowserViewController, NodeToDoubleClickFollowsItsNodeObject) {
+// The node to double-click outlives the node object it was given (the views make one for each
+// press and let it go with the turn), for the double-click interval: then it is let go.
+TEST(BaseBrowserViewController, TheNodeToDoubleClickIsHeldForTheDoubleClickInterval) {
     auto controller = MakeController();
     const TRENode node = VirtualNode("double-clicked");
+    const double was = QOEventDoubleClickInterval();
+    QOEventSetDoubleClickInterval(0.05);
     {
         QOAutoreleasePool pool;
         TQORef<RVNode> object = node.CopyRVNode();
         controller->setNodeToDoubleClick(object.get());
-        EXPECT_EQ(controller->nodeToDoubleClick(), node);
     }
+    EXPECT_EQ(controller->nodeToDoubleClick(), node) << "its object is gone";
+    EXPECT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return !controller->nodeToDoubleClick(); }, 30.0))
+        << "still held after the interval";
+    // Cleared at once by the nil node.
+    QOEventSetDoubleClickInterval(60);
+    {
+        QOAutoreleasePool pool;
+        controller->setNodeToDoubleClick(node.CopyRVNode().get());
+    }
+    EXPECT_EQ(controller->nodeToDoubleClick(), node);
+    controller->setNodeToDoubleClick(nullptr);
     EXPECT_FALSE(controller->nodeToDoubleClick());
+    QOEventSetDoubleClickInterval(was);
 }
 
 TEST(BaseBrowserViewController, FlushingNodeEventsRunsTheCompletionOnce) {

@@ -3,6 +3,7 @@
 // nodes; and the parameters, the size rule and the cloud status order.
 #include "Browser/DataSource/TRENodeComparator.h"
 #include "Browser/DataSource/TRENodeSortHelper.h"
+#include "Browser/DataSource/TRENodeSortedMap.h"
 #include "Browser/DataSource/TStringPropertyGroupManager.h"
 #include "Shared/RV_TUserDefaults.h"
 #include "tests/Nodes/NodeEventTestSupport.h"
@@ -10,8 +11,11 @@
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <unicode/uloc.h>
 
+#include <algorithm>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -414,6 +418,156 @@ TEST_F(NodeComparator, StrictWeakOrderOverGeneratedNodes) {
     for (bool increasing : {true, false})
         ExpectStrictWeakOrder(TRENodeComparator(TRENodeComparatorParameters(&manager, increasing, true)),
                               groups);
+}
+
+// Names as folders hold them, with the near neighbours that tell a fast path from its fall-back:
+// words in either case (with accents, and letters some languages order apart), digit runs with
+// leading zeros and of 18 digits and more, punctuation, non-Latin text, and names over 64 bytes.
+std::string LocaleTableName(std::mt19937& rng) {
+    static const char* const kWords[] = {"Resume",
+                                         "resume",
+                                         "RESUME",
+                                         "R\xC3\xA9sum\xC3\xA9",
+                                         "n",
+                                         "N",
+                                         "file",
+                                         "File",
+                                         "IMG_",
+                                         "img",
+                                         "\xC3\x84rger",
+                                         "arger",
+                                         "\xC3\x98re",
+                                         "ore",
+                                         "\xC4\xB1i",
+                                         "\xC4\xB0I",
+                                         "I",
+                                         "i",
+                                         "v",
+                                         "w",
+                                         "W",
+                                         "\xC3\x9F",
+                                         "ss",
+                                         "\xE6\x97\xA5\xE6\x9C\xAC",
+                                         "Zebra",
+                                         "zebra",
+                                         "a.b",
+                                         "x-ray",
+                                         "_tmp",
+                                         "(copy)"};
+    static const char* const kPunct[] = {" ", "-", "_", ".", " (", ")"};
+    std::string s;
+    const int parts = 1 + static_cast<int>(rng() % 4);
+    for (int p = 0; p < parts; ++p) {
+        switch (rng() % 4) {
+        case 0:
+        case 1:
+            s += kWords[rng() % std::size(kWords)];
+            break;
+        case 2: {
+            s += std::string(rng() % 4 == 0 ? 1 + rng() % 3 : 0, '0');
+            const size_t digits = rng() % 5 == 0 ? 17 + rng() % 4 : 1 + rng() % 5;
+            for (size_t d = 0; d < digits; ++d)
+                s += static_cast<char>('0' + (d == 0 ? 1 + rng() % 9 : rng() % 10));
+            break;
+        }
+        default:
+            s += kPunct[rng() % std::size(kPunct)];
+            break;
+        }
+    }
+    if (rng() % 12 == 0) s += std::string(60 + rng() % 10, "eE"[rng() % 2]);
+    return s;
+}
+
+// The identifier the Unicode library takes from a locale name set in the environment: the name
+// without its code set and modifier, the C and POSIX locales as "en_US_POSIX".
+std::string IdentifierOfLocaleName(const std::string& name) {
+    const std::string id = name.substr(0, name.find_first_of(".@"));
+    return id == "C" || id == "POSIX" ? "en_US_POSIX" : id;
+}
+
+// The current locale of the Unicode library for a scope (the comparator and the fast path's switch
+// take the current locale), the environment's one again afterwards.
+class ScopedDefaultLocale {
+public:
+    explicit ScopedDefaultLocale(const std::string& identifier) : fSaved(uloc_getDefault()) {
+        UErrorCode status = U_ZERO_ERROR;
+        uloc_setDefault(identifier.c_str(), &status);
+    }
+    ~ScopedDefaultLocale() {
+        UErrorCode status = U_ZERO_ERROR;
+        uloc_setDefault(fSaved.c_str(), &status);
+        PrepareOptimizedComparator();
+    }
+    ScopedDefaultLocale(const ScopedDefaultLocale&) = delete;
+    ScopedDefaultLocale& operator=(const ScopedDefaultLocale&) = delete;
+
+private:
+    std::string fSaved;
+};
+
+// In every locale the name order (the fast ASCII path, the digests and the locale comparison
+// they fall back to) is one strict weak order, and a folder sorted by it is in the order of the
+// locale comparison alone.
+TEST_F(NodeComparator, NameOrderIsTheLocaleComparisonsInEveryLocale) {
+    InitializeOptimizedComparator();
+    std::mt19937 rng(0x10CA1E);
+    std::set<std::string> unique;
+    while (unique.size() < 300)
+        unique.insert(LocaleTableName(rng));
+    TRENodeVector nodes;
+    for (const std::string& name : unique)
+        nodes.push_back(nodetest::VirtualNode(name.c_str()));
+    std::shuffle(nodes.begin(), nodes.end(), rng);
+
+    // The shortcuts (the fast comparison and the digests) are taken in the English locales only.
+    const struct {
+        const char* name;
+        bool shortcuts;
+    } locales[] = {{"C.UTF-8", true},      {"POSIX", true},        {"en_US.UTF-8", true},
+                   {"de_DE.UTF-8", false}, {"sv_SE.UTF-8", false}, {"tr_TR.UTF-8", false}};
+    for (const auto& locale : locales) {
+        SCOPED_TRACE(locale.name);
+        const ScopedDefaultLocale current(IdentifierOfLocaleName(locale.name));
+        PrepareOptimizedComparator();
+        const auto comparator = std::make_shared<TRENodeComparator>(
+            TRENodeComparatorParameters('dnam', true, false, kComparatorOrdinaryContainer, false, false));
+        EXPECT_EQ(OptimizedComparatorEnabled(), locale.shortcuts);
+        EXPECT_EQ(comparator->SupportsDigesting(), locale.shortcuts);
+
+        // The comparator over the names' sorting data: a strict weak order.
+        const std::vector<TNodeSortingData> data =
+            TRENodeSortHelper::FetchSortingDataForNodes(nodes, *comparator);
+        std::vector<Item> items;
+        for (size_t i = 0; i < nodes.size(); ++i)
+            items.push_back({nodes[i], data[i]});
+        ExpectStrictWeakOrder(*comparator, items);
+
+        // The locale comparison alone (with forced ordering: 0 only for equal names).
+        auto localeOrder = [&](const TRENode& a, const TRENode& b) {
+            const TString an = a.Name(), bn = b.Name();
+            return KFStringCompareWithOptionsAndLocale(an.StringRef(), bn.StringRef(),
+                                                       KFRangeMake(0, KFStringGetLength(an.StringRef())),
+                                                       0x371, comparator->Locale());
+        };
+        TRENodeVector expected = nodes;
+        std::sort(expected.begin(), expected.end(),
+                  [&](const TRENode& a, const TRENode& b) { return localeOrder(a, b) < 0; });
+        for (size_t i = 1; i < expected.size(); ++i)
+            ASSERT_LT(localeOrder(expected[i - 1], expected[i]), 0)
+                << "the locale comparison is no order at " << i;
+
+        // The folder sorted as the data source sorts it.
+        const TRENodeSortedMap map(nodes, comparator);
+        ASSERT_EQ(map.Order().size(), expected.size());
+        size_t misplaced = 0;
+        for (size_t i = 0; i < expected.size(); ++i)
+            if (map.Order()[i] != expected[i] && misplaced++ < 5)
+                ADD_FAILURE() << "at " << i << ": \"" << map.Order()[i].Name().StringRef()->utf8()
+                              << "\" where the locale order has \"" << expected[i].Name().StringRef()->utf8()
+                              << "\"";
+        EXPECT_EQ(misplaced, 0u);
+    }
 }
 
 TEST_F(NodeComparator, AttributeKeys) {

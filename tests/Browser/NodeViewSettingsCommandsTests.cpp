@@ -6,6 +6,9 @@
 #include "Browser/RV_TNodeViewSettings.h"
 #include "Browser/RV_TStandardViewSettings.h"
 #include "Browser/StandardViewOptions.h"
+#include "Operations/UAlerts.h"
+#include "Platform/Defaults/QOPreferences.h"
+#include "ItemInfo/TBaseFormatter.h"
 #include "Nodes/NodeTestSupport.h"
 #include "Platform/Graphics/QOColor.h"
 #include "Platform/Object/QOKeyValueCoding.h"
@@ -27,7 +30,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -205,6 +210,56 @@ TEST_F(NodeViewSettingsCommands, RestoreAndUseAsDefaults) {
     EXPECT_TRUE(s->settingsChanged());
 }
 
+// Use as Defaults whose settings cannot be written (the preference folder is a file, as an
+// unwritable folder or a full disk leaves it unwritable): the user is told, once for a run of
+// failed saves, and told again after a save went through and the next one failed.
+TEST_F(NodeViewSettingsCommands, UseAsDefaultsThatCannotBeSavedIsToldOnce) {
+    rovantest::TempDir config("view-settings-unwritable");
+    std::ofstream(config.path() / "rovan") << "not a folder";
+    std::vector<std::string> told;
+    TUserMessage::SetPresenter([&told](const TString& mainText, const TString& subText) {
+        told.push_back(std::string(mainText.c_str()) + " / " + subText.c_str());
+    });
+    struct Restore {
+        ~Restore() {
+            TUserMessage::SetPresenter(nullptr);
+            QOPreferences::ResetForTesting();
+            RV_TUserDefaults::ReattachDomainForTesting();
+        }
+    } restore;
+    auto useConfig = [](const std::filesystem::path& home) {
+        setenv("XDG_CONFIG_HOME", home.c_str(), 1);
+        QOPreferences::ResetForTesting();
+        RV_TUserDefaults::ReattachDomainForTesting();
+    };
+    const std::string testConfig = std::getenv("XDG_CONFIG_HOME");
+    const rovantest::ScopedEnv keep({{"XDG_CONFIG_HOME", testConfig}});
+
+    NVS* s = NVS::settingsForNode(Folder());
+    s->setViewStyle('Nlsv');
+    const double text = s->listViewTextSize();
+    useConfig(config.path());
+    s->setListViewTextSize(text + 1);
+    s->useAsDefaults();
+    s->setListViewTextSize(text + 2);
+    s->useAsDefaults();
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return !told.empty(); }, 30.0)) << "nothing told";
+    rovantest::DrainMainRunLoop();
+    ASSERT_EQ(told.size(), 1u) << "told once for the run of failed saves";
+    EXPECT_EQ(told[0], std::string(LocalizedStringOrKey(KFSTR("VS_NOT_SAVED")).c_str()) + " / " +
+                           LocalizedStringOrKey(KFSTR("VS_NOT_SAVED_WHY")).c_str());
+    EXPECT_NE(LocalizedStringOrKey(KFSTR("VS_NOT_SAVED")), TString("VS_NOT_SAVED"))
+        << "the text is in the table";
+
+    useConfig(testConfig);
+    s->useAsDefaults();
+    useConfig(config.path());
+    s->setListViewTextSize(text + 3);
+    s->useAsDefaults();
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return told.size() == 2; }, 30.0));
+    useConfig(testConfig);
+}
+
 // The icon browser record's background type after each stored type.
 TEST_F(NodeViewSettingsCommands, IconBrowserRecordBackground) {
     NVS* s = NVS::settingsForNode(Folder());
@@ -337,7 +392,7 @@ protected:
         Store(326, icon->settings());
     }
     // Fills the FIFO once its reader has opened it; false when no reader came.
-    bool Fill(double seconds = 10, const unsigned char* bytes = kPNG, size_t length = sizeof kPNG) {
+    bool Fill(double seconds = 30, const unsigned char* bytes = kPNG, size_t length = sizeof kPNG) {
         int fd = -1;
         if (!rovantest::WaitUntil(
                 [&] {

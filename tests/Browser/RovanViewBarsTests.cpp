@@ -64,10 +64,15 @@ TEST(RovanViewBars, OpenAndSavePanelStates) {
         if (row.inSave) {
             EXPECT_EQ(bars->collapsePanelButton()->state(),
                       row.expanded ? QOControlStateValueOn : QOControlStateValueOff);
-            // Devices and favorites only while collapsed; missing texts show their keys.
+            // Devices and favorites only while collapsed.
             EXPECT_EQ(bars->locationPopUp()->shouldShowDevices(), !row.expanded);
             EXPECT_EQ(bars->locationPopUp()->shouldShowFavorites(), !row.expanded);
-            EXPECT_EQ(Text(bars->collapsePanelButton()->accessibilityLabel()), row.expanded ? "RV8.1" : "RV8.2");
+            // The button shows its chevron alone; what it does is its accessibility label, from
+            // the string table.
+            EXPECT_EQ(Text(bars->collapsePanelButton()->title()), "");
+            EXPECT_EQ(bars->collapsePanelButton()->imagePosition(), QOImageOnly);
+            EXPECT_EQ(Text(bars->collapsePanelButton()->accessibilityLabel()),
+                      row.expanded ? "Collapse" : "Expand");
         }
     }
 }

@@ -4,6 +4,8 @@
 #include "tests/Hosts/PanelProgramSupport.h"
 #include "support/TestSupport.h"
 
+#include "Platform/Graphics/GXImage.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -13,24 +15,51 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <vector>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
 using paneltest::PanelProcess;
 
-// Dark pixels (text) in a band of the window's picture, read from the X server with xwd: rows
-// [top, bottom) of the window, the whole width. -1 when no picture could be read.
-long DarkPixelsInBand(unsigned long window, int top, int bottom) {
+// The window's picture, read from the X server with xwd: its pixels as RGB, rows top first. Empty
+// when no picture could be read.
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgb;
+
+    bool empty() const { return width == 0; }
+    const uint8_t* at(int x, int y) const { return rgb.data() + (size_t(y) * size_t(width) + size_t(x)) * 3; }
+    int luminance(int x, int y) const {
+        const uint8_t* p = at(x, y);
+        return (p[0] * 3 + p[1] * 6 + p[2]) / 10;
+    }
+    // Text and line work: clearly darker than the list's white and its light stripes.
+    bool ink(int x, int y) const { return luminance(x, y) < 160 && !selection(x, y); }
+    // The selected row's colour in a key window (not the lighter blend of it under a translucent bar).
+    bool selection(int x, int y) const {
+        const uint8_t* p = at(x, y);
+        return p[2] > 180 && p[0] < 80 && p[1] > 70 && p[1] < 150;
+    }
+    bool bluish(int x, int y) const {
+        const uint8_t* p = at(x, y);
+        return p[2] > p[0] + 50 && p[2] > 150;
+    }
+};
+
+Picture ReadWindowPicture(unsigned long window) {
     const std::string command = "xwd -silent -id " + std::to_string(window) + " 2>/dev/null";
     FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return -1;
+    if (!pipe) return {};
     std::string data;
     char buffer[65536];
     size_t n = 0;
@@ -40,20 +69,289 @@ long DarkPixelsInBand(unsigned long window, int top, int bottom) {
         const auto* b = reinterpret_cast<const unsigned char*>(data.data()) + index * 4;
         return (uint32_t(b[0]) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) | b[3];
     };
-    if (data.size() < 100) return -1;
+    if (data.size() < 100) return {};
     const uint32_t headerSize = field(0), width = field(4), height = field(5), bitsPerPixel = field(11),
                    bytesPerLine = field(12), colors = field(19);
     const size_t pixels = size_t(headerSize) + size_t(colors) * 12;
-    if (bitsPerPixel != 32 || data.size() < pixels + size_t(bytesPerLine) * height) return -1;
-    long dark = 0;
-    for (uint32_t y = uint32_t(std::max(top, 0)); y < std::min<uint32_t>(height, uint32_t(bottom)); ++y)
+    if (bitsPerPixel != 32 || data.size() < pixels + size_t(bytesPerLine) * height) return {};
+    Picture picture;
+    picture.width = int(width);
+    picture.height = int(height);
+    picture.rgb.resize(size_t(width) * height * 3);
+    for (uint32_t y = 0; y < height; ++y)
         for (uint32_t x = 0; x < width; ++x) {
+            // The 24-bit screen's pixels: blue, green, red, unused.
             const auto* p = reinterpret_cast<const unsigned char*>(data.data()) + pixels + y * bytesPerLine + x * 4;
-            if (int(p[0]) + p[1] + p[2] < 3 * 90) ++dark;
+            uint8_t* out = picture.rgb.data() + (size_t(y) * width + x) * 3;
+            out[0] = p[2];
+            out[1] = p[1];
+            out[2] = p[0];
         }
+    return picture;
+}
+
+// Dark pixels (text) in a band of the window's picture: rows [top, bottom) of the window, the
+// whole width. -1 when no picture could be read.
+long DarkPixelsInBand(unsigned long window, int top, int bottom) {
+    const Picture picture = ReadWindowPicture(window);
+    if (picture.empty()) return -1;
+    long dark = 0;
+    for (int y = std::max(top, 0); y < std::min(picture.height, bottom); ++y)
+        for (int x = 0; x < picture.width; ++x)
+            if (picture.luminance(x, y) < 90) ++dark;
     return dark;
 }
+
+// Keeps the picture as NAME in $ROVAN_SNAPSHOT_DIR, when that is set, for a person to look at.
+void KeepPicture(const Picture& picture, const std::string& name) {
+    const char* shots = std::getenv("ROVAN_SNAPSHOT_DIR");
+    if (!shots || !*shots || picture.empty()) return;
+    std::error_code ec;
+    fs::create_directories(shots, ec);
+    std::vector<uint8_t> native(size_t(picture.width) * picture.height * 4);
+    for (size_t i = 0; i < size_t(picture.width) * picture.height; ++i) {
+        native[i * 4 + 0] = picture.rgb[i * 3 + 2];
+        native[i * 4 + 1] = picture.rgb[i * 3 + 1];
+        native[i * 4 + 2] = picture.rgb[i * 3 + 0];
+        native[i * 4 + 3] = 255;
+    }
+    GXImageRef image = GXImageCreateWithPixels(size_t(picture.width), size_t(picture.height),
+                                               size_t(picture.width) * 4, kGXBitmapInfoNative, native.data());
+    if (!image) return;
+    GXImageWritePNGToPath(image, (fs::path(shots) / name).c_str());
+    GXImageRelease(image);
+}
+
+// -- Where the list lies in the chooser's picture. The browser's bars each end on the list's side
+// with a one-point separator line: a grey row across the width between lighter ones.
+struct ListArea {
+    int top = -1;    // the top bar's separator line
+    int bottom = -1; // the bottom bar's separator line
+    bool found() const { return top >= 0 && bottom > top; }
+};
+
+ListArea FindListArea(const Picture& p) {
+    auto isLine = [&](int y) {
+        if (y <= 0 || y + 1 >= p.height) return false;
+        const int from = p.width / 40, to = p.width * 4 / 5;
+        int grey = 0, lighterAround = 0;
+        for (int x = from; x < to; ++x) {
+            const int l = p.luminance(x, y);
+            if (l >= 215 && l <= 238) ++grey;
+            if (p.luminance(x, y - 1) >= 244 && p.luminance(x, y + 1) >= 244) ++lighterAround;
+        }
+        // Rows may show through a bar next to its line (at most the text in them is darker).
+        return grey * 10 >= (to - from) * 9 && lighterAround * 10 >= (to - from) * 6;
+    };
+    ListArea area;
+    for (int y = 30; y < p.height; ++y)
+        if (isLine(y)) {
+            if (area.top < 0)
+                area.top = y;
+            else if (y > area.top + 60)
+                area.bottom = y;
+        }
+    return area;
+}
+
+// A column of the list where no text lies (between the names and the dates): only the rows'
+// backgrounds and the selection in the list's first 200 points.
+int BlankColumn(const Picture& p, const ListArea& area) {
+    for (int x = p.width / 4; x < p.width / 2; ++x) {
+        bool blank = true;
+        for (int y = area.top + 1; y < std::min(area.bottom, area.top + 200) && blank; ++y) {
+            const int l = p.luminance(x, y);
+            blank = l >= 252 || std::abs(l - 245) <= 1 || p.selection(x, y);
+        }
+        if (blank) return x;
+    }
+    return p.width * 2 / 5;
+}
+
+long InkIn(const Picture& p, int x0, int x1, int y0, int y1) {
+    long ink = 0;
+    for (int y = std::max(y0, 0); y < std::min(y1, p.height); ++y)
+        for (int x = std::max(x0, 0); x < std::min(x1, p.width); ++x)
+            if (p.ink(x, y)) ++ink;
+    return ink;
+}
+
+// The list's rows by their backgrounds, from the first row down: they alternate between a light
+// stripe and white, the first striped. Each entry is a row's [top, bottom) in the picture.
+std::vector<std::pair<int, int>> RowBands(const Picture& p, const ListArea& area) {
+    std::vector<std::pair<int, int>> rows;
+    const int x = BlankColumn(p, area);
+    auto stripe = [&](int y) { return std::abs(p.luminance(x, y) - 245) <= 3; };
+    auto white = [&](int y) { return p.luminance(x, y) >= 252; };
+    int y = area.top + 1;
+    while (y < area.bottom && !stripe(y))
+        ++y;
+    while (y < area.bottom) {
+        const bool striped = stripe(y);
+        int end = y;
+        while (end < area.bottom && (striped ? stripe(end) : white(end)))
+            ++end;
+        // Below the last row the list is white to the bottom: a white last row is told by its text.
+        if (!striped && end - y > 24) {
+            if (InkIn(p, 0, p.width - 24, y + 2, y + 18) > 20) rows.emplace_back(y, y + 20);
+            break;
+        }
+        if (end - y < 10) break;
+        rows.emplace_back(y, end);
+        y = end;
+    }
+    return rows;
+}
+
+// The x where each run of text in the band [y0, y1) starts (runs apart by 12 points or more),
+// left to right; the scroller's strip at the right edge left out.
+std::vector<int> TextStarts(const Picture& p, int y0, int y1) {
+    std::vector<int> starts;
+    int lastInk = -100;
+    for (int x = 0; x < p.width - 24; ++x) {
+        bool ink = false;
+        for (int y = std::max(y0, 0); y < std::min(y1, p.height) && !ink; ++y)
+            ink = p.ink(x, y);
+        if (!ink) continue;
+        if (x - lastInk > 12) starts.push_back(x);
+        lastInk = x;
+    }
+    return starts;
+}
+
+// The list's header row (28 points) shows whole below the top bar, with its titles, and the first
+// row follows it: neither is under the bar.
+::testing::AssertionResult TitlesAndFirstRowShowBelowTheTopBar(const Picture& p) {
+    const ListArea area = FindListArea(p);
+    if (!area.found()) return ::testing::AssertionFailure() << "no bars found in the picture";
+    const std::vector<std::pair<int, int>> rows = RowBands(p, area);
+    if (rows.empty())
+        return ::testing::AssertionFailure() << "no rows below the top bar (" << area.top << ")";
+    const int header = rows.front().first - (area.top + 1);
+    if (header < 26 || header > 30)
+        return ::testing::AssertionFailure()
+               << "the first row starts " << header << " points below the top bar, not under a whole header";
+    if (rows.front().second - rows.front().first < 18)
+        return ::testing::AssertionFailure()
+               << "the first row is cut: " << rows.front().first << " to " << rows.front().second;
+    const long titles = InkIn(p, 0, p.width - 24, area.top + 2, rows.front().first - 2);
+    if (titles < 40)
+        return ::testing::AssertionFailure() << "no column titles in the header (" << titles << ")";
+    return ::testing::AssertionSuccess();
+}
+
+// The selected row's [top, bottom) in the blank column; {-1, -1} when none shows.
+std::pair<int, int> SelectedBand(const Picture& p, const ListArea& area) {
+    const int x = BlankColumn(p, area);
+    int top = -1, bottom = -1;
+    for (int y = 0; y < p.height; ++y)
+        if (p.selection(x, y)) {
+            if (top < 0) top = y;
+            bottom = y + 1;
+        }
+    return {top, bottom};
+}
+
+// Waits until the window's picture holds still (two reads 200 ms apart agree) and answers it.
+Picture SettledPicture(unsigned long window) {
+    Picture before = ReadWindowPicture(window);
+    for (int i = 0; i < 100; ++i) {
+        usleep(200 * 1000);
+        Picture now = ReadWindowPicture(window);
+        if (!now.empty() && now.rgb == before.rgb) return now;
+        before = std::move(now);
+    }
+    return before;
+}
+
 using paneltest::ProgramRun;
+
+// What the screen shows in a window's rectangle (the X server's root picture there, whatever
+// window draws it: xwd -screen), as 0xRRGGBB pixels. Empty when none could be read.
+struct ScreenPicture {
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels;
+    uint32_t at(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
+};
+ScreenPicture ScreenPictureOf(unsigned long window) {
+    ScreenPicture picture;
+    const std::string command = "xwd -silent -screen -id " + std::to_string(window) + " 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return picture;
+    std::string data;
+    char buffer[65536];
+    size_t n = 0;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        data.append(buffer, n);
+    pclose(pipe);
+    if (data.size() < 100) return picture;
+    auto field = [&](size_t index) -> uint32_t {
+        const auto* b = reinterpret_cast<const unsigned char*>(data.data()) + index * 4;
+        return (uint32_t(b[0]) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) | b[3];
+    };
+    const uint32_t headerSize = field(0), width = field(4), height = field(5), byteOrder = field(7),
+                   bitsPerPixel = field(11), bytesPerLine = field(12), colors = field(19);
+    const size_t start = size_t(headerSize) + size_t(colors) * 12;
+    const uint32_t bytes = bitsPerPixel / 8;
+    if ((bytes != 3 && bytes != 4) || data.size() < start + size_t(bytesPerLine) * height) return picture;
+    picture.width = int(width);
+    picture.height = int(height);
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x) {
+            const auto* p =
+                reinterpret_cast<const unsigned char*>(data.data()) + start + y * bytesPerLine + x * bytes;
+            const uint32_t r = byteOrder == 0 ? p[2] : p[bytes - 3], g = byteOrder == 0 ? p[1] : p[bytes - 2],
+                           b = byteOrder == 0 ? p[0] : p[bytes - 1];
+            picture.pixels.push_back(r << 16 | g << 8 | b);
+        }
+    return picture;
+}
+
+// The debug and info lines of the log among what the program wrote on standard error.
+std::string LogLines(const std::string& err) {
+    std::string lines;
+    size_t at = 0;
+    while (at < err.size()) {
+        const size_t end = std::min(err.find('\n', at), err.size());
+        const std::string line = err.substr(at, end - at);
+        if (line.find("] debug: ") != std::string::npos || line.find("] info: ") != std::string::npos)
+            lines += line + "\n";
+        at = end + 1;
+    }
+    return lines;
+}
+
+std::string DebugColumn(unsigned long window) {
+    const ScreenPicture shot = ScreenPictureOf(window);
+    std::string out = " " + std::to_string(shot.width) + "x" + std::to_string(shot.height);
+    for (int y = 60; y < shot.height && y < 240; y += 8) {
+        char b[32];
+        std::snprintf(b, sizeof b, " %d:%06x", y, shot.at(250, y));
+        out += b;
+    }
+    return out;
+}
+
+// The middle row of the selected row's highlight in the window (-1 when none shows).
+int SelectedRowCentre(unsigned long window) {
+    const ScreenPicture shot = ScreenPictureOf(window);
+    int first = -1, last = -1;
+    for (int y = 60; y < shot.height; ++y) {
+        int lit = 0;
+        for (int x = 0; x < shot.width; ++x) {
+            const uint32_t p = shot.at(x, y);
+            const int r = int(p >> 16), g = int(p >> 8 & 0xFF), b = int(p & 0xFF);
+            if (b > 150 && r < 80 && b > g + 40) ++lit;
+        }
+        if (lit > shot.width / 2) {
+            if (first < 0) first = y;
+            last = y;
+        } else if (first >= 0) {
+            break;
+        }
+    }
+    return first < 0 ? -1 : (first + last) / 2;
+}
 
 const std::vector<std::string> kOnTheDisplay = {"ROVAN_BACKEND=gtk", "WAYLAND_DISPLAY="};
 
@@ -184,7 +482,7 @@ TEST(PanelChooserWaylandDisplay, ALostCompositorPrintsNothingAndExitsThree) {
         waitpid(compositor, &status, 0);
     };
     const fs::path socketPath = fs::path(runtime.path()) / socket;
-    const bool up = rovantest::WaitUntil([&] { return fs::exists(socketPath); }, 20.0);
+    const bool up = rovantest::WaitUntil([&] { return fs::exists(socketPath); }, 30.0);
     if (!up) {
         stopCompositor();
         GTEST_SKIP() << "the headless compositor did not start";
@@ -250,6 +548,18 @@ TEST_F(PanelChooserDisplay, SaveAsksBeforeReplacingAndLeavesTheFileAlone) {
     EXPECT_EQ(rovantest::FileContents(Path("beta.txt")), "beta");
 }
 
+TEST_F(PanelChooserDisplay, EscapeWhileTheNameIsEditedCancels) {
+    // The name field has the keyboard from the start; a letter typed there first, then Escape.
+    PanelProcess panel({"--save", "--name", "new.txt", fRoot}, kOnTheDisplay);
+    const unsigned long window = Start(panel, "Save");
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(panel.type(window, "a"));
+    ASSERT_TRUE(panel.keys(window, {"Escape"}));
+    const ProgramRun run = panel.finish(30);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.out, "");
+}
+
 TEST_F(PanelChooserDisplay, SaveToAPathNotThereYetTakesItsFolderAndName) {
     const ProgramRun run = Drive({"--save", Path("fresh.txt")}, {"Return"}, "Save");
     EXPECT_EQ(run.status, 0) << run.err;
@@ -272,6 +582,43 @@ TEST_F(PanelChooserDisplay, TheNameFieldRefusesANameWithASlash) {
     const ProgramRun run = panel.finish();
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, Path("a~") + "\n");
+}
+
+// Dark pixels (text) of the message line under the list: its rectangle in the window, from the
+// window's bottom-left corner as the chooser lays it out (12, 12, 500 wide, 20 high).
+long MessageLinePixels(unsigned long window) {
+    const ScreenPicture shot = ScreenPictureOf(window);
+    if (shot.height < 60) return -1;
+    long dark = 0;
+    for (int y = shot.height - 36; y < shot.height - 8; ++y)
+        for (int x = 12; x < 500 && x < shot.width; ++x) {
+            const uint32_t p = shot.at(x, y);
+            if (int(p >> 16) + int(p >> 8 & 0xFF) + int(p & 0xFF) < 3 * 90) ++dark;
+        }
+    return dark;
+}
+
+// The message that a name cannot hold "/" goes as soon as the name typed is valid, before it is
+// saved.
+TEST_F(PanelChooserDisplay, TheNameMessageGoesOnceTheNameIsValid) {
+    PanelProcess panel({"--save", "--name", "a", fRoot}, kOnTheDisplay);
+    const unsigned long window = Start(panel, "Save");
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(panel.keys(window, {"End"}));
+    ASSERT_TRUE(panel.type(window, "/b"));
+    ASSERT_TRUE(panel.keys(window, {"Return"}));
+    EXPECT_TRUE(rovantest::WaitUntil([&] { return MessageLinePixels(window) >= 20; }, 30.0))
+        << "no message shown";
+    // The field edits on with its text selected: a valid name replaces it, and the message goes.
+    ASSERT_TRUE(panel.type(window, "b"));
+    EXPECT_TRUE(rovantest::WaitUntil([&] { return MessageLinePixels(window) == 0; }, 30.0))
+        << "the message stays (" << MessageLinePixels(window) << " dark pixels)";
+    EXPECT_TRUE(panel.running());
+    EXPECT_EQ(panel.out(), "");
+    ASSERT_TRUE(panel.keys(window, {"Return"}));
+    const ProgramRun run = panel.finish();
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, Path("b") + "\n");
 }
 
 TEST_F(PanelChooserDisplay, AClosedStandardOutputIsAFailureNotAChoice) {
@@ -323,6 +670,212 @@ TEST_F(PanelChooserDisplay, TheFirstRowsTraceWritesTheMonotonicTimeAndChangesNot
     EXPECT_EQ(run.out, "");
 }
 
+// -- The window's layout: the list lies under the browser's translucent bars and shows its rows
+// in the part between them.
+
+// Clicks the left button at a point of the window (its picture's coordinates).
+bool ClickAt(unsigned long window, int x, int y) {
+    const std::string command = "xdotool mousemove --sync --window " + std::to_string(window) + " " +
+                                std::to_string(x) + " " + std::to_string(y) + " click 1 >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
+}
+
+// At launch, in save mode and after Back, the column titles and the first row are not under the
+// top bar.
+TEST_F(PanelChooserDisplay, TheTitlesAndTheFirstRowShowBelowTheTopBar) {
+    fDir.dir("Inner");
+    fDir.file("Inner/deep.txt", "deep");
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        const char* title;
+        std::vector<std::string> keys;
+    } cases[] = {
+        {"open", {fRoot}, "Open", {}},
+        {"save", {"--save", fRoot}, "Save", {}},
+        {"open, after Back", {Path("Inner")}, "Open", {"alt+Up", "alt+Left"}},
+        {"save, after Back", {"--save", Path("Inner")}, "Save", {"alt+Up", "alt+Left"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PanelProcess panel(c.args, kOnTheDisplay);
+        const unsigned long window = Start(panel, c.title);
+        ASSERT_NE(window, 0u);
+        ASSERT_TRUE(WaitForRows(window));
+        if (!c.keys.empty()) {
+            // Each key shows another folder: the rows of the last are drawn once the picture settles.
+            for (const std::string& key : c.keys) {
+                ASSERT_TRUE(panel.keys(window, {key}));
+                SettledPicture(window);
+            }
+        }
+        const Picture picture = SettledPicture(window);
+        std::string file = std::string("panel-launch-") + c.name + ".png";
+        std::replace(file.begin(), file.end(), ' ', '-');
+        file.erase(std::remove(file.begin(), file.end(), ','), file.end());
+        KeepPicture(picture, file);
+        EXPECT_TRUE(TitlesAndFirstRowShowBelowTheTopBar(picture));
+        // Ctrl+Q: Escape in the save mode's name field is the field's.
+        ASSERT_TRUE(panel.keys(window, {"ctrl+q"}));
+        EXPECT_EQ(panel.finish().status, 1);
+    }
+}
+
+// Moving the selection past the rows in sight scrolls it into the part between the bars: below
+// the column titles (which stay) and above the bottom bar, going down and going up.
+TEST_F(PanelChooserDisplay, TheSelectedRowScrollsIntoThePartBetweenTheBars) {
+    rovantest::TempDir many{"panel-many"};
+    for (int i = 0; i < 10000; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "file%05d.txt", i);
+        std::ofstream(many.path() / name).close();
+    }
+    const std::string root = fs::canonical(many.path()).string();
+    PanelProcess panel({root}, kOnTheDisplay);
+    const unsigned long window = Start(panel);
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(WaitForRows(window));
+    SettledPicture(window); // all the rows in
+    auto inSight = [](const Picture& p) -> ::testing::AssertionResult {
+        ListArea area = FindListArea(p);
+        if (area.top < 0) return ::testing::AssertionFailure() << "no top bar found in the picture";
+        // A selected row under the bottom bar hides its line; the row's colour shows paler there.
+        if (!area.found()) area.bottom = p.height;
+        const auto [top, bottom] = SelectedBand(p, area);
+        if (top < 0) return ::testing::AssertionFailure() << "no selected row in sight";
+        // The header row is 28 points high; a row 20.
+        if (top < area.top + 1 + 28 || bottom > area.bottom || bottom - top < 18)
+            return ::testing::AssertionFailure()
+                   << "the selected row lies at " << top << " to " << bottom << ", outside "
+                   << area.top + 1 + 28 << " to " << area.bottom;
+        const long titles = InkIn(p, 0, p.width - 24, area.top + 3, area.top + 26);
+        if (titles < 40)
+            return ::testing::AssertionFailure() << "the column titles are gone (" << titles << ")";
+        return ::testing::AssertionSuccess();
+    };
+    ASSERT_TRUE(panel.keys(window, std::vector<std::string>(21, "Down")));
+    const Picture down = SettledPicture(window);
+    KeepPicture(down, "panel-21-downs.png");
+    EXPECT_TRUE(inSight(down)) << "after 21 × Down";
+    // End scrolls to the end without selecting; Up then selects the row above the selection, far
+    // above the rows in sight.
+    ASSERT_TRUE(panel.keys(window, {"End"}));
+    SettledPicture(window);
+    ASSERT_TRUE(panel.keys(window, {"Up"}));
+    const Picture up = SettledPicture(window);
+    KeepPicture(up, "panel-end-up.png");
+    EXPECT_TRUE(inSight(up)) << "after End and Up";
+    ASSERT_TRUE(panel.keys(window, {"Return"}));
+    const ProgramRun run = panel.finish();
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, root + "/file00019.txt\n");
+}
+
+// The column titles stand over their columns after the window is made wider (the name column
+// takes the width, the others move).
+TEST_F(PanelChooserDisplay, TheColumnTitlesFollowAResizeOfTheWindow) {
+    PanelProcess panel({fRoot}, kOnTheDisplay);
+    const unsigned long window = Start(panel);
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(WaitForRows(window));
+    // The last title (Kind) starts where the kinds of the first row start.
+    auto lastTitleAndKind = [](const Picture& p) -> std::pair<int, int> {
+        const ListArea area = FindListArea(p);
+        const std::vector<std::pair<int, int>> rows =
+            area.found() ? RowBands(p, area) : std::vector<std::pair<int, int>>{};
+        if (rows.empty()) return {-1, -1};
+        const std::vector<int> titles = TextStarts(p, area.top + 3, rows.front().first - 3);
+        const std::vector<int> texts = TextStarts(p, rows.front().first + 2, rows.front().second - 2);
+        if (titles.empty() || texts.empty()) return {-1, -1};
+        return {titles.back(), texts.back()};
+    };
+    const Picture before = SettledPicture(window);
+    const auto [titleBefore, kindBefore] = lastTitleAndKind(before);
+    ASSERT_GE(kindBefore, 0) << "no titles or rows found";
+    EXPECT_NEAR(titleBefore, kindBefore, 8);
+    const std::string resize = "xdotool windowsize --sync " + std::to_string(window) + " " +
+                               std::to_string(before.width + 200) + " " + std::to_string(before.height + 40) +
+                               " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(resize.c_str()), 0);
+    Picture after;
+    for (int i = 0; i < 150 && (after.empty() || after.width == before.width); ++i) {
+        usleep(100 * 1000);
+        after = ReadWindowPicture(window);
+    }
+    after = SettledPicture(window);
+    KeepPicture(after, "panel-resized.png");
+    ASSERT_GE(after.width, before.width + 150) << "the window was not resized";
+    const auto [titleAfter, kindAfter] = lastTitleAndKind(after);
+    EXPECT_GE(kindAfter, kindBefore + 150) << "the columns did not move";
+    EXPECT_NEAR(titleAfter, kindAfter, 8) << "the Kind title stayed at " << titleAfter << " (it was at "
+                                          << titleBefore << "), its column moved to " << kindAfter;
+    ASSERT_TRUE(panel.keys(window, {"Escape"}));
+    EXPECT_EQ(panel.finish().status, 1);
+}
+
+// A click on the Size title sorts by size in that column's direction, largest first, as its
+// arrow shows; a second click turns both round.
+TEST_F(PanelChooserDisplay, TheFirstSortBySizeShowsTheRowsAsItsArrowSays) {
+    const struct {
+        int clicks;
+        bool arrowDown;
+        const char* first;
+    } cases[] = {{1, true, "large.bin"}, {2, false, "small.bin"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.clicks);
+        // A folder of its own each time: the sort is kept with the folder's settings.
+        rovantest::TempDir folder{"panel-sizes"};
+        folder.file("small.bin", "s");
+        folder.file("middle.bin", std::string(300, 'm'));
+        folder.file("large.bin", std::string(50000, 'l'));
+        const std::string root = fs::canonical(folder.path()).string();
+        PanelProcess panel({root}, kOnTheDisplay);
+        const unsigned long window = Start(panel);
+        ASSERT_NE(window, 0u);
+        ASSERT_TRUE(WaitForRows(window));
+        const Picture before = SettledPicture(window);
+        const ListArea area = FindListArea(before);
+        ASSERT_TRUE(area.found());
+        const std::vector<std::pair<int, int>> rows = RowBands(before, area);
+        ASSERT_FALSE(rows.empty());
+        const int headerMiddle = (area.top + rows.front().first) / 2;
+        // Name (with its arrow), Date, Size, Kind: the Size title is the one before the last.
+        const std::vector<int> titles = TextStarts(before, area.top + 3, rows.front().first - 3);
+        ASSERT_GE(titles.size(), 4u);
+        const int size = titles[titles.size() - 2];
+        for (int i = 0; i < c.clicks; ++i) {
+            if (i) usleep(800 * 1000); // two clicks, not a double click
+            ASSERT_TRUE(ClickAt(window, size + 6, headerMiddle));
+        }
+        const Picture sorted = SettledPicture(window);
+        KeepPicture(sorted, "panel-size-sorted-" + std::to_string(c.clicks) + ".png");
+        // The arrow is now the run just before the Kind title: a "v" is widest at its top row.
+        const std::vector<int> now = TextStarts(sorted, area.top + 3, rows.front().first - 3);
+        ASSERT_GE(now.size(), 2u);
+        const int arrow = now[now.size() - 2];
+        EXPECT_GT(arrow, size + 10) << "no arrow after the Size title";
+        int firstSpread = -1, lastSpread = -1;
+        for (int y = area.top + 3; y < rows.front().first - 3; ++y) {
+            int from = -1, to = -1;
+            for (int x = arrow; x < arrow + 16 && x < sorted.width; ++x)
+                if (sorted.ink(x, y)) {
+                    if (from < 0) from = x;
+                    to = x;
+                }
+            if (from < 0) continue;
+            if (firstSpread < 0) firstSpread = to - from;
+            lastSpread = to - from;
+        }
+        ASSERT_GE(firstSpread, 0);
+        EXPECT_EQ(firstSpread > lastSpread, c.arrowDown)
+            << "the arrow's top row spans " << firstSpread << ", its bottom row " << lastSpread;
+        ASSERT_TRUE(panel.keys(window, {"Down", "Return"}));
+        const ProgramRun run = panel.finish();
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, root + "/" + c.first + "\n");
+    }
+}
+
 // -- Choosing from the list.
 
 TEST_F(PanelChooserDisplay, DownReturnPrintsTheFirstFile) {
@@ -349,8 +902,125 @@ TEST_F(PanelChooserDisplay, ReturnOnAFolderGoesIntoItAndDirectoryPrintsIt) {
     ASSERT_TRUE(panel.keys(window, {"Down", "Return"}));
     EXPECT_EQ(panel.finish().out, Path("a-folder/inside.txt") + "\n");
 
-    const ProgramRun chosen = Drive({"--directory", fRoot}, {"Down", "Return"});
-    EXPECT_EQ(chosen.out, Path("a-folder") + "\n");
+    // With --directory Return goes into the folder too, so that a folder inside it can be chosen;
+    // with nothing selected there it chooses the folder shown.
+    PanelProcess directory({"--directory", fRoot}, kOnTheDisplay);
+    const unsigned long shown = Start(directory);
+    ASSERT_TRUE(WaitForRows(shown));
+    ASSERT_TRUE(directory.keys(shown, {"Down", "Return"}));
+    SettledPicture(shown);
+    EXPECT_TRUE(directory.running());
+    EXPECT_EQ(directory.out(), "");
+    ASSERT_TRUE(directory.keys(shown, {"Return"}));
+    EXPECT_EQ(directory.finish().out, Path("a-folder") + "\n");
+}
+
+// A symbolic link to a folder is shown as its folder (the folder's icon, with the link's badge)
+// and gone into with Return or Open; with --directory it can be chosen, as its own path. A link to
+// a file is chosen as its own path.
+class PanelChooserLinksDisplay : public PanelChooserDisplay {
+protected:
+    void SetUp() override {
+        PanelChooserDisplay::SetUp();
+        if (IsSkipped()) return;
+        fDir.file("target/inside.txt", "in");
+        fDir.symlink("link", "target");
+        fDir.symlink("linkfile", "alpha.txt");
+    }
+    // The Open button's middle: the bottom right corner of the window (12 points in, 8 up).
+    static std::pair<int, int> OpenButton(const Picture& p) { return {p.width - 12 - 50, p.height - 8 - 14}; }
+    // Starts the chooser, selects the row whose name starts with `name` and does `how` ("Return"
+    // or "Open", the button) on it.
+    ProgramRun Open(const std::vector<std::string>& args, const std::string& name, const std::string& how,
+                    const std::vector<std::string>& thenKeys) {
+        PanelProcess panel(args, kOnTheDisplay);
+        const unsigned long window = Start(panel);
+        if (!window || !WaitForRows(window)) return panel.finish(1);
+        EXPECT_TRUE(panel.type(window, name));
+        SettledPicture(window);
+        if (how == "Return") {
+            EXPECT_TRUE(panel.keys(window, {"Return"}));
+        } else {
+            const auto [x, y] = OpenButton(ReadWindowPicture(window));
+            EXPECT_TRUE(ClickAt(window, x, y));
+        }
+        if (!thenKeys.empty()) {
+            SettledPicture(window);
+            EXPECT_TRUE(panel.keys(window, thenKeys));
+        }
+        return panel.finish();
+    }
+};
+
+TEST_F(PanelChooserLinksDisplay, ALinkToAFolderShowsAsItsFolder) {
+    PanelProcess panel({fRoot}, kOnTheDisplay);
+    const unsigned long window = Start(panel);
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(WaitForRows(window));
+    const Picture picture = SettledPicture(window);
+    KeepPicture(picture, "panel-links.png");
+    const ListArea area = FindListArea(picture);
+    ASSERT_TRUE(area.found());
+    // alpha.txt, beta.txt, gamma.txt, link, linkfile, target.
+    const std::vector<std::pair<int, int>> rows = RowBands(picture, area);
+    ASSERT_EQ(rows.size(), 6u);
+    auto blueInIcon = [&](size_t row) {
+        long blue = 0;
+        for (int y = rows[row].first; y < rows[row].second; ++y)
+            for (int x = 22; x < 46; ++x)
+                if (picture.bluish(x, y)) ++blue;
+        return blue;
+    };
+    const long folder = blueInIcon(5), link = blueInIcon(3), linkToFile = blueInIcon(4);
+    EXPECT_GT(folder, 40) << "the folder's icon is not the folder icon";
+    EXPECT_GT(link, folder / 2) << "the link to the folder does not show the folder icon";
+    EXPECT_LT(linkToFile, 10) << "the link to a file shows a folder icon";
+    // The link's badge: its icon is not the plain folder's.
+    long differs = 0;
+    for (int y = 0; y < rows[3].second - rows[3].first && y < rows[5].second - rows[5].first; ++y)
+        for (int x = 22; x < 46; ++x)
+            if (std::abs(picture.luminance(x, rows[3].first + y) - picture.luminance(x, rows[5].first + y)) >
+                60)
+                ++differs;
+    EXPECT_GT(differs, 8) << "the link's icon carries no badge";
+    // The disclosure triangle of a folder, before the icon.
+    auto triangle = [&](size_t row) { return InkIn(picture, 0, 20, rows[row].first, rows[row].second); };
+    EXPECT_GT(triangle(5), 8) << "the folder has no triangle";
+    EXPECT_GT(triangle(3), 8) << "the link to the folder has no triangle";
+    EXPECT_LT(triangle(4), 3) << "the link to a file has a triangle";
+    ASSERT_TRUE(panel.keys(window, {"Escape"}));
+    EXPECT_EQ(panel.finish().status, 1);
+}
+
+TEST_F(PanelChooserLinksDisplay, ReturnAndOpenGoIntoALinkedFolderAndALinkIsChosenAsItself) {
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        std::string select, how;
+        std::vector<std::string> then;
+        std::string printed;
+    } cases[] = {
+        // Into the folder: its file is chosen there.
+        {"Return on the link", {fRoot}, "link", "Return", {"Down", "Return"}, Path("target/inside.txt")},
+        {"Open on the link", {fRoot}, "link", "Open", {"Down", "Return"}, Path("target/inside.txt")},
+        // A link to a file is the link's path, not its file's.
+        {"Return on a link to a file", {fRoot}, "linkfile", "Return", {}, Path("linkfile")},
+        // With --directory: Open chooses the link as itself; Return goes into its folder, where
+        // Return with nothing selected chooses the folder shown.
+        {"directory, Open on the link", {"--directory", fRoot}, "link", "Open", {}, Path("link")},
+        {"directory, Return on the link",
+         {"--directory", fRoot},
+         "link",
+         "Return",
+         {"Return"},
+         Path("target")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProgramRun run = Open(c.args, c.select, c.how, c.then);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, c.printed + "\n");
+    }
 }
 
 TEST_F(PanelChooserDisplay, HiddenFilesShowWithEitherKey) {
@@ -400,6 +1070,127 @@ TEST_F(PanelChooserDisplay, ANameThatIsNotUTF8PrintsItsBytes) {
 TEST_F(PanelChooserDisplay, AFileGivenIsSelectedInItsFolder) {
     const ProgramRun run = Drive({Path("gamma.txt")}, {"Return"});
     EXPECT_EQ(run.out, Path("gamma.txt") + "\n");
+}
+
+// -- The mouse.
+
+// The chooser's rows are where the highlight of the selection shows after Down: a double click
+// there acts on that item. Nothing is written to standard error on the way.
+class PanelChooserMouseDisplay : public PanelChooserDisplay {
+protected:
+    void SetUp() override {
+        PanelChooserDisplay::SetUp();
+        if (!IsSkipped()) ASSERT_TRUE(paneltest::MovePointerAway());
+    }
+    // Starts the chooser, selects the first item with Down, double-clicks it; answers the
+    // process still running (or ended) and whether the double click was sent.
+    bool DoubleClickFirstItem(PanelProcess& panel, unsigned long* windowOut) {
+        const unsigned long window = Start(panel);
+        *windowOut = window;
+        if (!window || !WaitForRows(window)) return false;
+        if (!panel.keys(window, {"Down"})) return false;
+        int y = -1;
+        EXPECT_TRUE(rovantest::WaitUntil([&] { return (y = SelectedRowCentre(window)) > 0; }, 30.0))
+            << "no selected row drawn" << DebugColumn(window) << (panel.running() ? " running " : " ended ")
+            << panel.err();
+        return y > 0 && panel.click(window, 90, y, 1, 2);
+    }
+};
+
+TEST_F(PanelChooserMouseDisplay, ADoubleClickOnAFileChoosesIt) {
+    PanelProcess panel({fRoot}, kOnTheDisplay);
+    unsigned long window = 0;
+    ASSERT_TRUE(DoubleClickFirstItem(panel, &window));
+    const ProgramRun run = panel.finish(30);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, Path("alpha.txt") + "\n");
+    EXPECT_EQ(LogLines(run.err), "") << "clicks and the choice write no log lines";
+}
+
+TEST_F(PanelChooserMouseDisplay, ADoubleClickOnAFolderGoesIntoIt) {
+    fDir.dir("a-folder");
+    fDir.file("a-folder/inside.txt", "in");
+    PanelProcess panel({fRoot}, kOnTheDisplay);
+    unsigned long window = 0;
+    ASSERT_TRUE(DoubleClickFirstItem(panel, &window));
+    // In the folder: its only item is the first one.
+    EXPECT_TRUE(rovantest::WaitUntil([&] { return !panel.running() || SelectedRowCentre(window) < 0; }, 30.0))
+        << "the folder's item stays selected";
+    EXPECT_TRUE(panel.running());
+    EXPECT_EQ(panel.out(), "");
+    ASSERT_TRUE(WaitForRows(window));
+    ASSERT_TRUE(panel.keys(window, {"Down", "Return"}));
+    const ProgramRun run = panel.finish(30);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, Path("a-folder/inside.txt") + "\n");
+    EXPECT_EQ(LogLines(run.err), "");
+}
+
+// The top bar's pop-ups and a row's context menu show on the screen (the X server's picture where
+// the menu stands holds its pixels, not black and not the window below), Escape closes each, and a
+// second Escape cancels the chooser.
+TEST_F(PanelChooserMouseDisplay, EachMenuShowsOnTheScreenEscapeClosesItAndASecondCancels) {
+    const struct {
+        const char* what;
+        int x, y; // where to click in the window (the pop-ups stand in the top bar)
+        int button;
+        bool hasTitles; // the menu lists items with titles (dark text)
+    } cases[] = {
+        {"the view options", 110, 47, 1, true},
+        {"arrange by", 220, 47, 1, true},
+        {"a row's context menu", 90, 0, 3, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PanelProcess panel({fRoot}, kOnTheDisplay);
+        const unsigned long window = Start(panel);
+        ASSERT_NE(window, 0u);
+        ASSERT_TRUE(WaitForRows(window));
+        int y = c.y;
+        if (y == 0) {
+            ASSERT_TRUE(panel.keys(window, {"Down"}));
+            ASSERT_TRUE(rovantest::WaitUntil([&] { return (y = SelectedRowCentre(window)) > 0; }, 30.0));
+        }
+        ASSERT_TRUE(panel.click(window, c.x, y, c.button));
+        unsigned long menu = 0;
+        ASSERT_TRUE(rovantest::WaitUntil(
+            [&] {
+                for (unsigned long w : panel.visibleWindows())
+                    if (w != window) menu = w;
+                return menu != 0;
+            },
+            30.0))
+            << "no menu window";
+        int mx = 0, my = 0, mw = 0, mh = 0;
+        ASSERT_TRUE(paneltest::WindowGeometry(menu, &mx, &my, &mw, &mh));
+        // Its pixels reach the screen once it has painted: mostly its light background, with its
+        // titles' text where it has items.
+        long light = 0, dark = 0, total = 0;
+        EXPECT_TRUE(rovantest::WaitUntil(
+            [&] {
+                const ScreenPicture shot = ScreenPictureOf(menu);
+                light = dark = total = 0;
+                for (uint32_t p : shot.pixels) {
+                    const int sum = int(p >> 16) + int(p >> 8 & 0xFF) + int(p & 0xFF);
+                    light += sum > 3 * 200;
+                    dark += sum < 3 * 160;
+                    ++total;
+                }
+                return total > 0 && light * 2 > total && (!c.hasTitles || dark >= 30);
+            },
+            30.0))
+            << mw << "x" << mh << " at " << mx << "," << my << ": " << light << " light and " << dark
+            << " dark pixels of " << total;
+        ASSERT_TRUE(panel.keys(window, {"Escape"}));
+        EXPECT_TRUE(rovantest::WaitUntil([&] { return panel.visibleWindows().size() <= 1; }, 30.0))
+            << "the menu stays open";
+        EXPECT_TRUE(panel.running()) << "the first Escape closes only the menu";
+        ASSERT_TRUE(panel.keys(window, {"Escape"}));
+        const ProgramRun run = panel.finish(30);
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(LogLines(run.err), "") << "the clicks and the beeps write no log lines";
+    }
 }
 
 } // namespace

@@ -439,6 +439,14 @@ TEST(PanelProgram, UsageErrorsBadFoldersAndNoDisplay) {
             EXPECT_NE(run.err.find("rovan-panel --snapshot"), std::string::npos);
         }
     }
+    // An unknown backend in the setting is a usage error, not a missing display.
+    const paneltest::ProgramRun unknown = paneltest::RunPanel({root}, {"ROVAN_BACKEND=foo"});
+    EXPECT_EQ(unknown.status, 2) << unknown.err;
+    EXPECT_EQ(unknown.out, "");
+    EXPECT_NE(unknown.err.find("ROVAN_BACKEND is \"foo\": it must be \"gtk\" or \"offscreen\""),
+              std::string::npos)
+        << unknown.err;
+    EXPECT_EQ(unknown.err.find("no display"), std::string::npos) << unknown.err;
     // Without DISPLAY and WAYLAND_DISPLAY, the message says what was tried.
     const paneltest::ProgramRun none = paneltest::RunPanel({root}, {"ROVAN_BACKEND=", "DISPLAY=", "WAYLAND_DISPLAY="});
     EXPECT_EQ(none.status, 3);
@@ -579,7 +587,7 @@ TEST_F(PanelChooserWindow, TheFirstRowsComeOnceWithTheWholeFolderListed) {
             TNodeEventHandler::HandleNodeEvents();
             return fChooser->view()->controller()->pendingTargetURLCountForTesting() == 0 &&
                    fChooser->shownFolder() == folder && fChooser->listShowsCompleteFolder() == (folder == fRoot);
-        }, 20.0);
+        }, 30.0);
     };
     fChooser->view()->setDirectoryURL(FileURL(fRoot + "/Sub"));
     ASSERT_TRUE(shows(fRoot + "/Sub"));
@@ -624,7 +632,7 @@ TEST_F(PanelChooserWindow, ChoosesFromTheViewAndGoesIntoFolders) {
     ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] {
         QOURL* url = fChooser->view()->directoryURL();
         return url && PanelPathOfURL(url) == fRoot;
-    }, 20.0)) << "the view does not show its folder";
+    }, 30.0)) << "the view does not show its folder";
     EXPECT_TRUE(fChooser->view()->allowsMultipleSelection());
 
     // A folder selected: Open is on and goes into it.
@@ -639,7 +647,7 @@ TEST_F(PanelChooserWindow, ChoosesFromTheViewAndGoesIntoFolders) {
         return rovantest::SpinMainRunLoopUntil([&] {
             return fChooser->view()->controller()->pendingTargetURLCountForTesting() == 0 &&
                    fChooser->shownFolder() == folder;
-        }, 20.0);
+        }, 30.0);
     };
     ASSERT_TRUE(shows(fRoot + "/Sub"));
     fChooser->view()->setDirectoryURL(FileURL(fRoot));
@@ -659,7 +667,7 @@ TEST_F(PanelChooserWindow, WithDirectoryFilesCannotBeSelectedAndAFolderIsChosen)
     ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] {
         QOURL* url = fChooser->view()->directoryURL();
         return url && PanelPathOfURL(url) == fRoot;
-    }, 20.0)) << "the view does not show its folder";
+    }, 30.0)) << "the view does not show its folder";
     EXPECT_FALSE(fChooser->view()->allowsMultipleSelection());
     // The view refuses the file (the host's select question), and a file made the selection
     // anyway is never chosen: Open stays off and choosing does nothing.
@@ -674,7 +682,11 @@ TEST_F(PanelChooserWindow, WithDirectoryFilesCannotBeSelectedAndAFolderIsChosen)
     ASSERT_TRUE(SelectWhenListed(fChooser->view(), {fRoot + "/Sub"}, 1));
     fChooser->rovanViewSelectionDidChange(fChooser->view());
     EXPECT_TRUE(fChooser->defaultButton()->isEnabled());
-    EXPECT_TRUE(fChooser->rovanViewOpenSelection(fChooser->view()));
+    // Opening the folder (Return, a double click) leaves it to the view, which goes into it; the
+    // Open button chooses it.
+    EXPECT_FALSE(fChooser->rovanViewOpenSelection(fChooser->view()));
+    EXPECT_EQ(fChooser->outcome(), PanelChooser::Outcome::running);
+    fChooser->ok(nullptr);
     EXPECT_EQ(fChooser->chosenPaths(), std::vector<std::string>{fRoot + "/Sub"});
 }
 

@@ -53,7 +53,7 @@ bool Xdotool(const std::vector<std::string>& args, std::string* out = nullptr) {
 } // namespace
 
 PanelProcess::PanelProcess(const std::vector<std::string>& args, const std::vector<std::string>& env,
-                           bool closeOut) {
+                           bool closeOut, const std::vector<std::string>& launcher) {
     int outPipe[2], errPipe[2];
     if (pipe(outPipe) != 0) return;
     if (pipe(errPipe) != 0) {
@@ -79,7 +79,10 @@ PanelProcess::PanelProcess(const std::vector<std::string>& args, const std::vect
         std::erase_if(envStrings, [&](const std::string& s) { return s.starts_with(key); });
         if (e.back() != '=') envStrings.push_back(e);
     }
-    std::vector<char*> argv{const_cast<char*>(ROVAN_PANEL_PROGRAM)};
+    std::vector<char*> argv;
+    for (const std::string& a : launcher)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(const_cast<char*>(ROVAN_PANEL_PROGRAM));
     for (const std::string& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -88,7 +91,9 @@ PanelProcess::PanelProcess(const std::vector<std::string>& args, const std::vect
         envp.push_back(e.data());
     envp.push_back(nullptr);
     pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, ROVAN_PANEL_PROGRAM, &actions, nullptr, argv.data(), envp.data());
+    const int spawned =
+        launcher.empty() ? posix_spawn(&pid, ROVAN_PANEL_PROGRAM, &actions, nullptr, argv.data(), envp.data())
+                         : posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     close(outPipe[1]);
     close(errPipe[1]);
@@ -128,6 +133,7 @@ bool PanelProcess::running() {
     int status = 0;
     if (waitpid(fPid, &status, WNOHANG) == fPid) {
         fRun.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        fRun.signaled = WIFSIGNALED(status);
         fPid = -1;
         return false;
     }
@@ -149,6 +155,7 @@ ProgramRun PanelProcess::finish(double seconds) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         fRun.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        fRun.signaled = WIFSIGNALED(status);
         fPid = -1;
     }
     return fRun;
@@ -176,6 +183,59 @@ bool PanelProcess::keys(unsigned long window, const std::vector<std::string>& ke
 bool PanelProcess::type(unsigned long window, const std::string& text) {
     const std::string id = std::to_string(window);
     return Xdotool({"windowfocus", "--sync", id}) && Xdotool({"type", "--delay", "40", text});
+}
+
+bool PanelProcess::click(unsigned long window, int x, int y, int button, int count) {
+    const std::string id = std::to_string(window);
+    return Xdotool({"windowfocus", "--sync", id}) &&
+           Xdotool({"mousemove", "--sync", "--window", id, std::to_string(x), std::to_string(y)}) &&
+           Xdotool({"click", "--repeat", std::to_string(count), "--delay", "80", std::to_string(button)});
+}
+
+std::vector<unsigned long> PanelProcess::visibleWindows() {
+    std::vector<unsigned long> windows;
+    std::string out;
+    if (fPid <= 0 || !Xdotool({"search", "--onlyvisible", "--pid", std::to_string(fPid)}, &out))
+        return windows;
+    for (const char* p = out.c_str(); *p;) {
+        char* end = nullptr;
+        const unsigned long id = std::strtoul(p, &end, 10);
+        if (end == p) break;
+        windows.push_back(id);
+        p = end;
+        while (*p == '\n')
+            ++p;
+    }
+    return windows;
+}
+
+bool MovePointerAway() {
+    return Xdotool({"mousemove", "--sync", "10000", "10000"});
+}
+
+bool WindowGeometry(unsigned long window, int* x, int* y, int* width, int* height) {
+    std::string out;
+    if (!Xdotool({"getwindowgeometry", "--shell", std::to_string(window)}, &out)) return false;
+    int found = 0;
+    for (size_t at = 0; at < out.size();) {
+        const size_t end = out.find('\n', at);
+        const std::string line = out.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        at = end == std::string::npos ? out.size() : end + 1;
+        const size_t eq = line.find('=');
+        if (eq == std::string::npos) continue;
+        const std::string key = line.substr(0, eq);
+        const int value = std::atoi(line.c_str() + eq + 1);
+        const struct {
+            const char* name;
+            int* into;
+        } fields[] = {{"X", x}, {"Y", y}, {"WIDTH", width}, {"HEIGHT", height}};
+        for (const auto& field : fields)
+            if (key == field.name) {
+                *field.into = value;
+                ++found;
+            }
+    }
+    return found == 4;
 }
 
 ProgramRun RunPanel(const std::vector<std::string>& args, const std::vector<std::string>& env, bool closeOut) {

@@ -12,20 +12,25 @@ namespace paneltest {
 
 struct ProgramRun {
     int status = -1; // the exit status, 128 + the signal when killed, -1 when it did not start
+    bool signaled = false; // ended by a signal (status is then 128 + the signal)
     std::string out, err;
 };
 
 // A running rovan-panel. Standard input is /dev/null; `closeOut` starts it with standard output
-// closed. `env` entries "NAME=VALUE" are set, "NAME=" unset.
+// closed. `env` entries "NAME=VALUE" are set, "NAME=" unset. With a `launcher` (a program looked up
+// in PATH and its arguments), that is run instead, with the program's path and `args` after its
+// own arguments.
 class PanelProcess {
 public:
     PanelProcess(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
-                 bool closeOut = false);
+                 bool closeOut = false, const std::vector<std::string>& launcher = {});
     ~PanelProcess();
     PanelProcess(const PanelProcess&) = delete;
     PanelProcess& operator=(const PanelProcess&) = delete;
 
     bool started() const { return fPid > 0; }
+    // The program's process id while it runs (until its end has been read).
+    pid_t pid() const { return fPid; }
     // Reads what the child wrote so far without waiting; true while it runs.
     bool running();
     // Waits (at most `seconds`) for its end, reading everything; killed after that.
@@ -40,6 +45,11 @@ public:
     bool keys(unsigned long window, const std::vector<std::string>& keys);
     // Types the text into the focused window.
     bool type(unsigned long window, const std::string& text);
+    // Focuses the window, moves the pointer to (x, y) of it (pixels from its top-left corner) and
+    // clicks the button `count` times in a row (a double click for 2).
+    bool click(unsigned long window, int x, int y, int button = 1, int count = 1);
+    // The program's windows on the screen (its menus too), as xdotool finds them.
+    std::vector<unsigned long> visibleWindows();
 
 private:
     void drain(int timeoutMs);
@@ -52,6 +62,13 @@ private:
 // Runs rovan-panel to its end (at most 60 seconds).
 ProgramRun RunPanel(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
                     bool closeOut = false);
+
+// Moves the pointer to the screen's far corner, off every window, so that no tool tip or hover
+// of an earlier test is left where the next window opens.
+bool MovePointerAway();
+
+// A window's place on the screen and its size, in pixels; false when xdotool cannot tell.
+bool WindowGeometry(unsigned long window, int* x, int* y, int* width, int* height);
 
 // Whether the display tests may drive a window: the run's private X server is DISPLAY, and
 // xdotool is there.

@@ -7,13 +7,18 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -124,6 +129,57 @@ TEST_F(PanelSnapshot, RefusedFoldersAndAPassedDeadlineWriteNothing) {
         EXPECT_NE(run.err.find("/" + c.folder.filename().string() + "\""), std::string::npos) << run.err;
         EXPECT_FALSE(fs::exists(file));
     }
+}
+
+// A snapshot that cannot be written whole leaves the file that was there as it was (no partial
+// picture in its place, nothing left beside it) and says what failed in words. The file system
+// takes no more past a file size limit, as a full disk takes nothing: in a child.
+void FileSystemFullInChild() {
+    char made[] = "/tmp/panel-snapshot-full-XXXXXX";
+    if (!mkdtemp(made)) _exit(77);
+    const fs::path root(made);
+    fs::create_directory(root / "shown");
+    std::FILE* inside = std::fopen((root / "shown" / "alpha.txt").c_str(), "w");
+    if (inside) std::fclose(inside);
+    const fs::path file = root / "kept.png";
+    const std::string old(600, 'o');
+    std::FILE* f = std::fopen(file.c_str(), "w");
+    if (!f) _exit(77);
+    std::fwrite(old.data(), 1, old.size(), f);
+    std::fclose(f);
+    // The limit holds for every file the child writes, the test's log too when its output goes to
+    // a file: the child's own output goes nowhere, and its findings go back in its exit status.
+    const int none = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (none < 0 || dup2(none, 1) < 0 || dup2(none, 2) < 0) _exit(77);
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{1024, 1024};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(77);
+    const SnapshotRun run = Snapshot({(root / "shown").string(), file.string(), 'Nlsv'});
+    int failures = 0;
+    failures += run.status != 1;
+    failures += (rovantest::FileContents(file) != old) * 2;
+    failures += (run.err.find(std::strerror(EFBIG)) == std::string::npos) * 4;
+    failures += (run.err.find("kept.png") == std::string::npos) * 8;
+    failures += (rovantest::FolderListing(root) != std::set<std::string>{"kept.png", "shown"}) * 16;
+    fs::remove_all(root);
+    _exit(failures);
+}
+
+TEST(PanelSnapshotChild, AFileSystemThatTakesNoMoreLeavesTheOldFileAndSaysWhy) {
+    const int status = rovantest::RunInChildWithNodeEvents(FileSystemFullInChild);
+    if (status == 77) GTEST_SKIP() << "cannot limit the file size here";
+    EXPECT_EQ(status, 0) << "1: not refused, 2: the old file changed, 4: no reason in words, 8: the file not "
+                            "named, 16: something left beside it";
+}
+
+// A full disk (/dev/full: every write fails with "no space") is said in words.
+TEST_F(PanelSnapshot, AFullDiskIsSaidInWords) {
+    const SnapshotRun run = Snapshot({(fDir / "shown").string(), "/dev/full", 'Nlsv'});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find(std::string("\"/dev/full\": ") + std::strerror(ENOSPC)), std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.err.find("(error"), std::string::npos) << run.err;
+    EXPECT_TRUE(fs::is_character_file("/dev/full"));
 }
 
 // Root reads every folder: the unreadable one is tried by another user, in a child.

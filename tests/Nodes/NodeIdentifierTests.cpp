@@ -30,6 +30,8 @@ TEST(NodeIdentifiers, FilesHaveTheBaseTypesOfTheirIdentifiers) {
     rovantest::TempDir dir;
     dir.dir("folder");
     dir.symlink("link", dir / "folder");
+    dir.file("target.txt", "t");
+    dir.symlink("file-link", dir / "target.txt");
     struct Case {
         const char* name;
         std::set<TBaseIdentifierType> types;
@@ -43,7 +45,8 @@ TEST(NodeIdentifiers, FilesHaveTheBaseTypesOfTheirIdentifiers) {
         {"paper.pdf", {kBaseTypePDF}},
         {"bundle.zip", {kBaseTypeArchive}},
         {"message.eml", {kBaseTypeEmail}},
-        {"link", {kBaseTypeSymbolicLink}},
+        {"link", {kBaseTypeFolder}}, // a link to a folder is shown as its folder
+        {"file-link", {kBaseTypeSymbolicLink}},
         {"thing.qqqzz", {}}, // nobody knows the extension
     };
     for (const Case& c : cases) {

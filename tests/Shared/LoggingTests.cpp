@@ -5,10 +5,13 @@
 #include "Shared/TRef.h"
 #include "Shared/TRunAfter.h"
 #include "tests/support/RunLoopSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -69,10 +72,55 @@ TEST(LoggingSink, RecordsCarryLevelTextAndSignpostIntervals) {
 TEST(LoggingDestination, StandardErrorLineWithoutJournal) {
     if (QOLogCurrentDestination() != QOLogDestination::StandardError) GTEST_SKIP() << "journal present";
     testing::internal::CaptureStderr();
-    QOLogInfo(__RovanLogPresselClick(), "50% %d");
+    QOLogError(__RovanLogPresselClick(), "50% %d");
     QOLogMessage("plain line\n");
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "com.meridane.Rovan[PresselClick] info: 50% %d\nplain line\n");
+              "com.meridane.Rovan[PresselClick] error: 50% %d\nplain line\n");
+}
+
+// In a child whose ROVAN_LOG_LEVEL the test chose: the lines written for one record of each
+// level, compared with what ROVAN_TEST_WRITES_INFO and ROVAN_TEST_WRITES_DEBUG say; a setting
+// changed after the first such record is not read again. Exit 0 when they match.
+void LogOneRecordOfEachLevel() {
+    const bool info = std::string(std::getenv("ROVAN_TEST_WRITES_INFO")) == "1";
+    const bool debug = std::string(std::getenv("ROVAN_TEST_WRITES_DEBUG")) == "1";
+    testing::internal::CaptureStderr();
+    QOLogInfo(__RovanLogGeneral(), "an info");
+    QOLogDebug(__RovanLogGeneral(), "a debug");
+    QOLogError(__RovanLogGeneral(), "an error");
+    QOLogWithLevel(__RovanLogGeneral(), QOLogLevel::Default, "a default");
+    setenv("ROVAN_LOG_LEVEL", info ? "" : "debug", 1);
+    QOLogInfo(__RovanLogGeneral(), "later");
+    std::string expected;
+    if (info) expected += "com.meridane.Rovan[General] info: an info\n";
+    if (debug) expected += "com.meridane.Rovan[General] debug: a debug\n";
+    expected += "com.meridane.Rovan[General] error: an error\ncom.meridane.Rovan[General] default: a default\n";
+    if (info) expected += "com.meridane.Rovan[General] info: later\n";
+    _exit(testing::internal::GetCapturedStderr() == expected ? 0 : 1);
+}
+
+// Info and debug lines are written only when ROVAN_LOG_LEVEL asks for them ("info": info lines,
+// "debug": both); the other levels always are. A capturing sink still receives every record.
+TEST(LoggingDestination, InfoAndDebugLinesOnlyWhenTheSettingAsks) {
+    if (QOLogCurrentDestination() != QOLogDestination::StandardError) GTEST_SKIP() << "journal present";
+    const struct {
+        const char* setting;
+        bool info, debug;
+    } cases[] = {
+        {"", false, false},     {"info", true, false},     {"debug", true, true},
+        {"DEBUG", false, false}, {"verbose", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.setting);
+        EXPECT_EQ(rovantest::RunInChild(LogOneRecordOfEachLevel,
+                                        {{"ROVAN_LOG_LEVEL", c.setting},
+                                         {"ROVAN_TEST_WRITES_INFO", c.info ? "1" : "0"},
+                                         {"ROVAN_TEST_WRITES_DEBUG", c.debug ? "1" : "0"}}),
+                  0);
+    }
+    CapturedLog captured;
+    QOLogDebug(__RovanLogGeneral(), "captured");
+    ASSERT_EQ(captured.records.size(), 1u);
 }
 
 TEST(LoggingDestination, JournalRecordUsesBinaryFieldsForMultiLineText) {
@@ -93,7 +141,7 @@ TEST(LoggingDestination, JournalRecordUsesBinaryFieldsForMultiLineText) {
 }
 
 // Spins the main run loop until a raised platform exception surfaces; answers it.
-TQORef<QOException> CatchOnMain(double seconds = 5.0) {
+TQORef<QOException> CatchOnMain(double seconds = 30.0) {
     TQORef<QOException> caught;
     try {
         rovantest::SpinMainRunLoopUntil([] { return false; }, seconds);

@@ -206,6 +206,35 @@ TEST_F(WindowInfo, FolderFlagsNeedABrowsingContainer) {
     EXPECT_FALSE(TNodeSettings::GetUseCustomListViewOptions(folder));
 }
 
+// A folder reached through a symbolic link is browsed as that folder: the link reads and writes
+// the folder's settings. A link to a file has no browsing container.
+TEST(FolderSettingsThroughALink, TheLinkAndItsFolderReadAndWriteTheSameSettings) {
+    rovantest::TempDir dir;
+    dir.dir("folder");
+    dir.file("file", "x");
+    dir.symlink("to-folder", dir / "folder");
+    dir.symlink("to-file", dir / "file");
+    const TRENode folder = NodeAt(dir / "folder");
+    const TRENode link = NodeAt(dir / "to-folder");
+    ASSERT_TRUE(link.IsSymLink());
+    EXPECT_EQ(TNodeSettings::SetBrowseWithCustomViewStyle(link, true), 0);
+    EXPECT_EQ(TNodeSettings::SetBrowseWithCustomViewStyle(folder, true), 0);
+    EXPECT_EQ(TNodeSettings::SetViewStyleVersion(link, 2), 0);
+    EXPECT_EQ(TNodeSettings::SetViewStyleVersion(folder, 2), 0);
+    RovanWindowInfo throughLink, ofFolder;
+    throughLink.viewHeight = ofFolder.viewHeight = 77;
+    TNodeSettings::GetRovanWindowInfo(link, throughLink, true);
+    TNodeSettings::GetRovanWindowInfo(folder, ofFolder, true);
+    EXPECT_EQ(throughLink.bounds, ofFolder.bounds);
+    EXPECT_EQ(throughLink.viewStyle, ofFolder.viewStyle);
+    EXPECT_EQ(throughLink.toolbarVisible, ofFolder.toolbarVisible);
+    EXPECT_EQ(throughLink.viewHeight, ofFolder.viewHeight);
+
+    const TRENode fileLink = NodeAt(dir / "to-file");
+    EXPECT_EQ(TNodeSettings::SetBrowseWithCustomViewStyle(fileLink, true), -8058);
+    EXPECT_EQ(TNodeSettings::SetViewStyleVersion(fileLink, 2), -8058);
+}
+
 TEST(ByteStreams, BigEndianAndBounded) {
     ByteWriteStream out(6);
     out << short(-2) << 0x01020304u;

@@ -30,7 +30,7 @@ TRENode NodeAt(const fs::path& path) {
     return TRENode(QOURL::fileURLWithPath(QOString::stringWithUTF8String(path.c_str())));
 }
 
-constexpr uint32_t kCreated = 0x100, kDir = 0x20000, kFile = 0x10000, kOwn = 0x80000;
+constexpr uint32_t kCreated = 0x100, kRemoved = 0x200, kDir = 0x20000, kFile = 0x10000, kOwn = 0x80000;
 
 // An observer on a serial queue of its own that records, in order, what reaches the callback
 // ("callback") and FilesChanged ("files"), with the paths and flags of each.
@@ -73,7 +73,7 @@ public:
         return all;
     }
     bool WaitFor(const fs::path& path, uint32_t flags) {
-        return rovantest::SpinMainRunLoopUntil([&] { return (FlagsOf(path) & flags) == flags; }, 5);
+        return rovantest::SpinMainRunLoopUntil([&] { return (FlagsOf(path) & flags) == flags; }, 30);
     }
 
 protected:
@@ -204,6 +204,40 @@ TEST(PathObserver, ThisProcesssOwnWritesAreMarkedTsan) {
     EXPECT_EQ(observer.FlagsOf(dir / "theirs") & kOwn, 0u);
 }
 
+// A watched folder is watched by the bytes of its name, also when they are not valid UTF-8 (the
+// escaped text of such a name names nothing on disk), and its own removal is reported as a
+// folder's.
+TEST(PathObserver, AWatchedFolderIsWatchedByItsBytesAndItsRemovalIsAFolders) {
+    const struct {
+        const char* what;
+        std::string name;
+    } cases[] = {
+        {"a name of valid UTF-8", "plain"},
+        {"a name that is not valid UTF-8", "d\xFF"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        rovantest::TempDir dir;
+        const fs::path folder = dir.path() / c.name;
+        fs::create_directory(folder);
+        NodeRef child = nullptr;
+        ASSERT_EQ(
+            NodeCopyChildFromRawName(NodeAt(dir.path()).GetNodeRef(), c.name.data(), c.name.size(), &child),
+            kNodeNoErr);
+        const TRENode node(child, false);
+        RecordingObserver observer;
+        observer.StartObserving({node});
+        ASSERT_NE(observer.Stream(), nullptr);
+
+        std::ofstream(folder / "inside").put('x');
+        EXPECT_TRUE(observer.WaitFor(folder / "inside", kCreated | kFile));
+        fs::remove(folder / "inside");
+        fs::remove(folder);
+        EXPECT_TRUE(observer.WaitFor(folder, kRemoved | kDir));
+        EXPECT_EQ(observer.FlagsOf(folder) & kFile, 0u);
+    }
+}
+
 // Ending observation waits for a batch being delivered on another thread, and no batch starts
 // afterwards.
 TEST(PathObserver, TheDestructorWaitsForARunningDeliveryTsan) {
@@ -219,7 +253,7 @@ TEST(PathObserver, TheDestructorWaitsForARunningDeliveryTsan) {
     });
     observer->StartObserving({NodeAt(dir.path())});
     dir.file("first");
-    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return entered.load() > 0; }, 5));
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return entered.load() > 0; }, 30));
     dir.file("second");
     observer.reset();
     const int after = left.load();

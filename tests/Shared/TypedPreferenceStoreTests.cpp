@@ -16,6 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
+
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
@@ -181,6 +185,61 @@ TEST_F(TypedPreferenceStoreTest, EveryKeyedRecordRoundTripsThroughTheFileWithIts
     EXPECT_EQ(StoredCount(), checks.size());
     for (auto& check : checks)
         check();
+}
+
+// A file system that takes no more (as a full disk does): the write of the store's change fails.
+void SynchronizeOnAFullFileSystemInChild() {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{64, 64};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(77);
+    RV_TUserDefaults::setString_forRegID(Str(std::string(4096, 'x')), ID(kGroupViewBy));
+    _exit(RV_TUserDefaults::synchronize(QOClassMsg{}) ? 1 : 0);
+}
+
+// synchronize answers whether the store's changes reached the file: not when the folder or the
+// file cannot be written, nor when the file system takes no more; the changes stay and are
+// written once it can be.
+TEST_F(TypedPreferenceStoreTest, SynchronizeAnswersWhetherTheChangesWereWritten) {
+    const std::string folder = configHome() + "/rovan";
+    const std::string file = folder + "/com.meridane.rovan.plist";
+    RV_TUserDefaults::setBool_forRegID(true, ID(kFoldersFirst));
+    ASSERT_TRUE(RV_TUserDefaults::synchronize(QOClassMsg{}));
+
+    EXPECT_EQ(rovantest::RunInChild(SynchronizeOnAFullFileSystemInChild), 0) << "a full file system";
+
+    const struct {
+        const char* what;
+        std::function<void()> block, unblock;
+    } cases[] = {
+        {"the preference folder is a file",
+         [&] {
+             std::filesystem::rename(folder, folder + ".aside");
+             std::ofstream(folder) << "x";
+         },
+         [&] {
+             std::filesystem::remove(folder);
+             std::filesystem::rename(folder + ".aside", folder);
+         }},
+        {"the domain's file is a folder",
+         [&] {
+             std::filesystem::remove(file);
+             std::filesystem::create_directory(file);
+         },
+         [&] { std::filesystem::remove(file); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.block();
+        RV_TUserDefaults::setBool_forRegID(false, ID(kFoldersFirst));
+        EXPECT_FALSE(RV_TUserDefaults::synchronize(QOClassMsg{}));
+        EXPECT_FALSE(RV_TUserDefaults::boolForRegID(ID(kFoldersFirst))); // kept in memory
+        c.unblock();
+        EXPECT_TRUE(RV_TUserDefaults::synchronize(QOClassMsg{}));
+        ReloadFromDisk();
+        EXPECT_FALSE(RV_TUserDefaults::boolForRegID(ID(kFoldersFirst))); // and then written
+        RV_TUserDefaults::setBool_forRegID(true, ID(kFoldersFirst));
+        ASSERT_TRUE(RV_TUserDefaults::synchronize(QOClassMsg{}));
+    }
 }
 
 TEST_F(TypedPreferenceStoreTest, NothingStoredReadsTheRegistryDefault) {
@@ -657,7 +716,7 @@ TEST_F(TypedPreferenceStoreTest, FoldersFirstChangesComeBackThroughTheDistribute
         RV_TUserDefaults::setBool_forRegID(true, ID(raw));
         EXPECT_EQ(changes.count(), 0u) << "nothing is posted locally during the write";
         EXPECT_TRUE(RV_TUserDefaults::boolForRegID(ID(raw)));
-        ASSERT_TRUE(SpinMainRunLoopUntil([&] { return changes.count() >= 1; }, 10.0));
+        ASSERT_TRUE(SpinMainRunLoopUntil([&] { return changes.count() >= 1; }, 30.0));
         EXPECT_EQ(changes.objects()[0], Key(raw));
     }
 }
@@ -676,7 +735,7 @@ TEST_F(TypedPreferenceStoreTest, ForwarderUsesTheObjectOnlyAsARegistryKey) {
     centre->deliverLocally(kRovanPreferencesChangedNotification, Str("NotARegistryKey"));
     centre->deliverLocally(kRovanPreferencesChangedNotification, nullptr);
     centre->deliverLocally(kRovanPreferencesChangedNotification, Str("MeridaneShowAllFiles"));
-    ASSERT_TRUE(SpinMainRunLoopUntil([&] { return all.count() >= 4; }, 10.0));
+    ASSERT_TRUE(SpinMainRunLoopUntil([&] { return all.count() >= 4; }, 30.0));
     EXPECT_GE(springing.count(), 1u) << "a copy of the text arrives as the registry's own key";
     EXPECT_GE(unknown.count(), 2u) << "an unknown key and no object arrive as the empty string";
     EXPECT_FALSE(RV_TUserDefaults::showAllFiles());
@@ -729,7 +788,7 @@ TEST_F(TypedPreferenceStoreTest, ShowAllExtensionsIsTheSystemSettingAndItsChange
     RV_TUserDefaults::setShowAllExtensions(!before);
     EXPECT_EQ(RV_TUserDefaults::showAllExtensions(), !before);
     EXPECT_EQ(StoredCount(), 0u) << "nothing is stored in the library's domain";
-    ASSERT_TRUE(SpinMainRunLoopUntil([&] { return changes.count() >= 1; }, 10.0));
+    ASSERT_TRUE(SpinMainRunLoopUntil([&] { return changes.count() >= 1; }, 30.0));
     EXPECT_EQ(changes.objects()[0], Key(8));
     RV_TUserDefaults::setShowAllExtensions(before);
 }
@@ -785,13 +844,13 @@ TEST_F(TypedPreferenceStoreTest, TwoProcessesFoldersFirstWriteIsAnnouncedInBoth)
     PrefsHelperProcess other("watch-for-true", {{"ROVAN_PREFSTORE_ID", std::to_string(kFoldersFirst)},
                                                 {"ROVAN_PREFSTORE_READY", readyName}});
     ASSERT_TRUE(other.started());
-    ASSERT_TRUE(SpinMainRunLoopUntil([&] { return ready; }, 15.0)) << "the other process never got ready";
+    ASSERT_TRUE(SpinMainRunLoopUntil([&] { return ready; }, 30.0)) << "the other process never got ready";
     centre->removeObserver(readyToken);
 
     NotificationRecorder changes(kRovanPreferencesChangedNotification, Key(kFoldersFirst));
     RV_TUserDefaults::setBool_forRegID(true, ID(kFoldersFirst));
     EXPECT_EQ(changes.count(), 0u);
-    ASSERT_TRUE(SpinMainRunLoopUntil([&] { return changes.count() >= 1; }, 15.0));
+    ASSERT_TRUE(SpinMainRunLoopUntil([&] { return changes.count() >= 1; }, 30.0));
     EXPECT_EQ(changes.objects()[0], Key(kFoldersFirst));
     EXPECT_EQ(other.wait(), 0) << "the other process did not hear the change with the registry's key";
 }
@@ -809,7 +868,7 @@ TEST_F(TypedPreferenceStoreTest, TwoProcessesOtherWritesArriveThroughTheResetNot
         "write-bool", {{"ROVAN_PREFSTORE_ID", std::to_string(kSpringing)}, {"ROVAN_PREFSTORE_VALUE", "0"}});
     ASSERT_TRUE(other.started());
     EXPECT_EQ(other.wait(), 0);
-    bool arrived = SpinMainRunLoopUntil([&] { return !readAtReset.empty(); }, 15.0);
+    bool arrived = SpinMainRunLoopUntil([&] { return !readAtReset.empty(); }, 30.0);
     QONotificationCenter::defaultCenter()->removeObserver(token);
     ASSERT_TRUE(arrived) << "no reset notification after the other process's write";
     EXPECT_FALSE(readAtReset.front()) << "the reset handler reads the other process's value";

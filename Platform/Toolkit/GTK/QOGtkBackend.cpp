@@ -689,11 +689,12 @@ QOGtkBackend* QOGtkBackend::Current() {
     return gCurrent;
 }
 
-bool QOGtkBackend::InstallForHost(const char* hostChoice, std::string* message) {
+bool QOGtkBackend::InstallForHost(const char* hostChoice, std::string* message, bool* unknownChoice) {
     QO_DEBUG_CHECK(QOIsMainThread(), "the backend is installed on the main thread");
     std::string scratch;
     std::string& msg = message ? *message : scratch;
     msg.clear();
+    if (unknownChoice) *unknownChoice = false;
     if (gCurrent) return true;
     const char* env = getenv("ROVAN_BACKEND");
     const bool fromEnv = env && *env;
@@ -706,6 +707,7 @@ bool QOGtkBackend::InstallForHost(const char* hostChoice, std::string* message) 
     if (choice != "gtk") {
         msg = std::string(fromEnv ? "ROVAN_BACKEND" : "the host's choice") + " is \"" + choice +
               "\": it must be \"gtk\" or \"offscreen\"";
+        if (unknownChoice) *unknownChoice = true;
         return false;
     }
     const char* x11 = getenv("DISPLAY");
@@ -1089,6 +1091,13 @@ void QOGtkBackend::setSurfaceVisible(QOWindow* window, bool visible) {
         else
             gtk_widget_set_visible(s->widget, FALSE);
     }
+}
+
+bool QOGtkBackend::surfaceIsShown(QOWindow* window) {
+    Surface* s = window ? _surfaceByNumber(window->windowNumber()) : nullptr;
+    if (!s || !s->visible) return false;
+    if (s->sheetParent) return true;
+    return s->widget && gtk_widget_get_visible(s->widget) && gtk_widget_get_mapped(s->widget);
 }
 
 void QOGtkBackend::setSurfaceFrame(QOWindow* window, QORect frame) {

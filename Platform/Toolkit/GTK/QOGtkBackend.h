@@ -33,8 +33,10 @@ public:
     // backend, "offscreen" keeps the offscreen one, unset takes `hostChoice` (the same two
     // values; null means offscreen), anything else is refused. Answers true when this backend is
     // installed; otherwise false with `message` saying why (what was tried when no display
-    // could be opened, the two values for an unknown one). Main thread.
-    static bool InstallForHost(const char* hostChoice, std::string* message);
+    // could be opened, the two values for an unknown one), and `unknownChoice` (when given) true
+    // for an unknown value, which is the caller's error rather than a missing display. Main
+    // thread.
+    static bool InstallForHost(const char* hostChoice, std::string* message, bool* unknownChoice = nullptr);
     // The installed GTK backend, or null.
     static QOGtkBackend* Current();
 
@@ -45,6 +47,8 @@ public:
 
     // -- QOBackend.
     bool showsWindows() const override { return true; }
+    // A sheet is drawn in its parent; any other surface shows once its GTK widget is mapped.
+    bool surfaceIsShown(QOWindow* window) override;
     void createSurface(QOWindow* window) override;
     void destroySurface(QOWindow* window) override;
     void setSurfaceFrame(QOWindow* window, QORect frame) override;

@@ -200,17 +200,27 @@ TEST_F(DateGroupTest, DatesFallIntoTheirPeriodsAndFutureSortsLast) {
     EXPECT_FALSE(manager->IsInitiallyExpandedAsDesktopStack(groups[2].get()));
 }
 
-TEST_F(DateGroupTest, GroupsNodesByTheirDates) {
+// The bulk read of a folder's dates puts each item where the single-node path puts it, also for a
+// date no item here has (no file system keeps when an item was added: such an item is Earlier).
+TEST_F(DateGroupTest, GroupsNodesWhereEachNodeAloneGoes) {
     rovantest::TempDir dir;
-    const auto manager = ManagerAt(QOCalendarNow());
     const TRENode file = nodetest::NodeAt(dir.file("new.txt", "x"));
     const TRENode folder = nodetest::NodeAt(dir.dir("folder"));
-    TGroupNodeMap result;
-    manager->GroupNodes({file, folder}, result);
-    ASSERT_EQ(result.size(), 1u);
-    EXPECT_EQ(Text(result.begin()->first->Name()), "Today");
-    EXPECT_EQ(result.begin()->second.size(), 2u);
-    EXPECT_EQ(manager->GroupForNode(file), result.begin()->first);
+    const struct {
+        TGroupBy code;
+        const char* group;
+    } cases[] = {{'modd', "Today"}, {'pAdd', "Earlier"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.group);
+        const auto manager = ManagerAt(QOCalendarNow(), c.code);
+        TGroupNodeMap result;
+        manager->GroupNodes({file, folder}, result);
+        ASSERT_EQ(result.size(), 1u);
+        EXPECT_EQ(Text(result.begin()->first->Name()), c.group);
+        EXPECT_EQ(result.begin()->second.size(), 2u);
+        for (const TRENode& node : {file, folder})
+            EXPECT_EQ(manager->GroupForNode(node), result.begin()->first);
+    }
 }
 
 TEST_F(DateGroupTest, ManagersCompareByCodeAndGroups) {

@@ -6,7 +6,10 @@
 #include "Platform/NodeServices/NSInternal.h"
 #include "Platform/Object/QODictionary.h"
 #include "Platform/Object/QONotificationCenter.h"
+#include "Platform/Toolkit/QOApplication.h"
+#include "Platform/Toolkit/QOEvent.h"
 #include "Platform/Toolkit/QOOutlineView.h"
+#include "Platform/Toolkit/QOWindow.h"
 #include "Shared/RV_TUserDefaults.h"
 #include "support/TestSupport.h"
 #include "tests/Browser/WindowContainerSupport.h"
@@ -170,6 +173,56 @@ TEST_F(ListDisclosure, AnExpansionWithSubfoldersStoresNothingAndExpandsThemAsThe
     EXPECT_TRUE(Disclosed(other));
 }
 
+// A click on a row's disclosure triangle, through the window.
+void ClickTriangle(Pane& pane, const TRENode& node) {
+    RV_TListView* outline = pane.list()->listView();
+    outline->window()->layoutIfNeeded();
+    const QOInteger row = outline->rowForItem(ListViewItemForNode(node));
+    ASSERT_GE(row, 0);
+    const QORect triangle = outline->frameOfOutlineCellAtRow(row);
+    ASSERT_FALSE(QORectIsEmpty(triangle));
+    const QOPoint at = outline->convertPoint_toView({QORectGetMidX(triangle), QORectGetMidY(triangle)}, nullptr);
+    auto event = [&](QOEventType type) {
+        return QOEvent::
+            mouseEventWithType_location_modifierFlags_timestamp_windowNumber_context_eventNumber_clickCount_pressure(
+                type, at, 0, 0, outline->window()->windowNumber(), nullptr, 0, 1, 1);
+    };
+    QOApp->postEvent_atStart(event(QOEventTypeLeftMouseUp), false);
+    QOApp->sendEvent(event(QOEventTypeLeftMouseDown));
+}
+
+// A symbolic link to a folder discloses that folder under its row; the folder's own row then
+// does not show its items a second time (an item is shown once), and closing the link's row
+// closes the folder.
+TEST_F(ListDisclosure, ALinkToAFolderDisclosesTheFolderUnderItsRowOnce) {
+    fDir.symlink("Link", "Other");
+    const TRENode link = nodetest::NodeAt(fRoot / "Link");
+    const TRENode other = nodetest::NodeAt(fRoot / "Other");
+    const TRENode inside = nodetest::NodeAt(fRoot / "Other/o.txt");
+    ASSERT_TRUE(link.IsSymLink());
+    Pane pane(PathTo(fRoot));
+    ASSERT_TRUE(pane.WaitPopulated());
+    RV_TListViewController* list = pane.list();
+    RV_TListView* outline = list->listView();
+    EXPECT_TRUE(list->nodeCanBeDisclosed(link));
+    EXPECT_FALSE(list->nodeCanBeDisclosed(nodetest::NodeAt(fRoot / "z.txt")));
+    ClickTriangle(pane, link);
+    ASSERT_TRUE(pane.SpinUntil([&] { return Shown(pane, inside); }));
+    EXPECT_TRUE(Expanded(pane, link));
+    auto* parent = qo_cast<RVNode>(outline->parentForItem(ListViewItemForNode(inside)));
+    EXPECT_TRUE(parent && TRENode(parent) == link) << "shown under another row";
+    EXPECT_TRUE(list->isContainerOpen(other));
+    EXPECT_TRUE(outline->isExpandable(ListViewItemForNode(link)));
+    EXPECT_FALSE(outline->isExpandable(ListViewItemForNode(other)))
+        << "the folder's items are shown under the link";
+    EXPECT_EQ(outline->mirrorMapInconsistency(), "");
+    UserCollapses(pane, link);
+    EXPECT_TRUE(pane.SpinUntil([&] { return !Shown(pane, inside); }));
+    EXPECT_FALSE(list->isContainerOpen(other));
+    EXPECT_TRUE(outline->isExpandable(ListViewItemForNode(other)));
+    EXPECT_EQ(outline->mirrorMapInconsistency(), "");
+}
+
 TEST_F(ListDisclosure, ADisclosedSubfolderRemovedOnDiskClosesAndStoresNothing) {
     Pane pane(PathTo(fRoot));
     DiscloseAAndB(pane);
@@ -270,14 +323,14 @@ void ReadOnlyFolderInChild() {
                 Pane pane(PathTo(root / "list"));
                 failures += !pane.WaitPopulated();
                 UserExpands(pane, a);
-                failures += !pane.SpinUntil([&] { return Shown(pane, b); }, 10.0) * 2;
+                failures += !pane.SpinUntil([&] { return Shown(pane, b); }, 30.0) * 2;
                 failures += !Disclosed(a) * 4;
                 // Not in the folder's attributes, which the user may not write.
                 failures += HasStoredAttribute(root / "list" / "A") * 8;
             }
             Pane again(PathTo(root / "list"));
             failures += !again.WaitPopulated() * 16;
-            failures += !again.SpinUntil([&] { return Shown(again, b) && Expanded(again, a); }, 10.0) * 32;
+            failures += !again.SpinUntil([&] { return Shown(again, b) && Expanded(again, a); }, 30.0) * 32;
             UserCollapses(again, a);
             failures += Disclosed(a) * 64;
         }

@@ -24,6 +24,8 @@
 #include "support/ListViewTestSupport.h"
 #include "tests/Browser/BrowserViewControllerTestSupport.h"
 
+#include "support/RunLoopSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -263,7 +265,9 @@ TEST_F(ListNavigationTest, DisclosureNeedsAnUngroupedNonSearchListAndSetsTheInde
 
 TEST_F(ListNavigationTest, WhichRowsCanBeDisclosed) {
     fDir.symlink("link", fDir / "b");
+    fDir.symlink("file-link", fDir / "a.txt");
     const TRENode link = NodeAt(fDir / "link");
+    const TRENode fileLink = NodeAt(fDir / "file-link");
     const TRENode query = VirtualNode("query", kNodeIsQuery);
     const TRENode cloudLibrary = VirtualNode("library", kNodeIsCloudLibrary | kNodeIsContainer);
     const TRENode virtualAlias = VirtualNode("alias", kNodeIsAlias | kNodeIsContainer);
@@ -282,7 +286,8 @@ TEST_F(ListNavigationTest, WhichRowsCanBeDisclosed) {
         {"a group row", grouped, g1, true},
         {"a folder", flat, b, true},
         {"a file", flat, a, false},
-        {"a link to a folder", flat, link, false},
+        {"a link to a folder (it discloses the folder)", flat, link, true},
+        {"a link to a file", flat, fileLink, false},
         {"an alias", flat, virtualAlias, false},
         {"a search query in a plain list", flat, query, true},
         {"a search query in a grouped list", grouped, query, false},
@@ -605,8 +610,10 @@ TEST_F(ListNavigationTest, ClicksGoThroughTheFilter) {
     QOOutlineView* outline = controller->Outline();
     auto click = [&](QOInteger row) {
         const QOPoint at{30, QORectGetMidY(outline->rectOfRow(row))};
+        // Through the application's dispatch, as a click comes.
+        QOApp->postEvent_atStart(rvtabletest::MouseDownIn(outline, at), false);
         QOApp->postEvent_atStart(MouseUpIn(outline, at), false);
-        outline->mouseDown(rvtabletest::MouseDownIn(outline, at));
+        EXPECT_TRUE(rovantest::SpinMainRunLoopUntil([] { return QOApp->_queuedEventCount() == 0; }));
         controller->Settle();
     };
     click(1);

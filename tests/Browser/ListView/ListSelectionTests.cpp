@@ -26,6 +26,7 @@
 #include <cmath>
 #include <optional>
 #include <filesystem>
+#include <initializer_list>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -584,12 +585,38 @@ QOEvent* MouseOnRow(QOOutlineView* outline, QOEventType type, QOInteger row, lon
             outline->window()->windowNumber(), nullptr, 0, clicks, 1.0f);
 }
 
-// One click of the given count on the row.
-void ClickRow(QOOutlineView* outline, QOInteger row, long clicks) {
-    QOApp->postEvent_atStart(MouseOnRow(outline, QOEventTypeLeftMouseUp, row, clicks), false);
-    outline->mouseDown(MouseOnRow(outline, QOEventTypeLeftMouseDown, row, clicks));
+// Sends the events through the application's dispatch and lets the run loop turn until all are
+// sent (a press's tracking loop takes those after it).
+void Dispatch(std::initializer_list<QOEvent*> events) {
+    for (QOEvent* event : events)
+        QOApp->postEvent_atStart(event, false);
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([] { return QOApp->_queuedEventCount() == 0; }));
     rovantest::DrainMainRunLoop();
 }
+
+// One click of the given count on the row, dragged by `dx` while pressed.
+void ClickRow(QOOutlineView* outline, QOInteger row, long clicks, double dx = 0) {
+    if (dx == 0) {
+        Dispatch({MouseOnRow(outline, QOEventTypeLeftMouseDown, row, clicks),
+                  MouseOnRow(outline, QOEventTypeLeftMouseUp, row, clicks)});
+    } else {
+        Dispatch({MouseOnRow(outline, QOEventTypeLeftMouseDown, row, clicks),
+                  MouseOnRow(outline, QOEventTypeLeftMouseDragged, row, clicks, dx),
+                  MouseOnRow(outline, QOEventTypeLeftMouseUp, row, clicks, dx)});
+    }
+}
+
+// The double-click interval for a scope.
+class ScopedDoubleClickInterval {
+public:
+    explicit ScopedDoubleClickInterval(double seconds) : fWas(QOEventDoubleClickInterval()) {
+        QOEventSetDoubleClickInterval(seconds);
+    }
+    ~ScopedDoubleClickInterval() { QOEventSetDoubleClickInterval(fWas); }
+
+private:
+    double fWas;
+};
 
 TEST_F(ListKeys, ADoubleClickOpensTheClickedItemUnlessTheMouseWasDraggedFromIt) {
     rovantest::ListViewHost host(fFolder);
@@ -598,8 +625,13 @@ TEST_F(ListKeys, ADoubleClickOpensTheClickedItemUnlessTheMouseWasDraggedFromIt) 
     QOOutlineView* outline = host.outline();
     const QOInteger row = controller->indexForNode(Item("Zebra"));
     int& opened = host.container()->notices.openSelection;
+    // Long enough that no click here comes after the interval on a loaded machine.
+    const ScopedDoubleClickInterval interval(60);
     const int before = opened;
+    // The run loop turns between the clicks (each turn frees what it made): the node pressed
+    // first is still the node to double-click.
     ClickRow(outline, row, 1);
+    EXPECT_EQ(controller->nodeToDoubleClick(), Item("Zebra")) << "held between the clicks";
     ClickRow(outline, row, 2);
     EXPECT_EQ(opened, before + 1);
     EXPECT_EQ(controller->nodeToDoubleClick(), TRENode()) << "cleared after the double click";
@@ -620,10 +652,7 @@ TEST_F(ListKeys, ADoubleClickOpensTheClickedItemUnlessTheMouseWasDraggedFromIt) 
     for (const auto& press : presses) {
         SCOPED_TRACE(press.dx);
         const int was = opened;
-        QOApp->postEvent_atStart(MouseOnRow(outline, QOEventTypeLeftMouseDragged, row, 1, press.dx), false);
-        QOApp->postEvent_atStart(MouseOnRow(outline, QOEventTypeLeftMouseUp, row, 1, press.dx), false);
-        outline->mouseDown(MouseOnRow(outline, QOEventTypeLeftMouseDown, row, 1));
-        rovantest::DrainMainRunLoop();
+        ClickRow(outline, row, 1, press.dx);
         ClickRow(outline, row, 2);
         EXPECT_EQ(opened, was + (press.opens ? 1 : 0));
     }
@@ -636,6 +665,19 @@ TEST_F(ListKeys, ADoubleClickOpensTheClickedItemUnlessTheMouseWasDraggedFromIt) 
     ClickRow(outline, row, 1);
     ClickRow(outline, row, 2);
     EXPECT_EQ(opened, beforeDimmed);
+}
+
+// The node pressed is held for the double-click interval only, then let go.
+TEST_F(ListKeys, TheNodeToDoubleClickIsLetGoWhenTheIntervalEnds) {
+    rovantest::ListViewHost host(fFolder);
+    ASSERT_TRUE(host.OpenAndWait());
+    RV_TListViewController* controller = host.controller();
+    QOOutlineView* outline = host.outline();
+    const QOInteger row = controller->indexForNode(Item("Zebra"));
+    const ScopedDoubleClickInterval interval(0.05);
+    ClickRow(outline, row, 1);
+    EXPECT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return !controller->nodeToDoubleClick(); }, 30.0))
+        << "still held after the interval";
 }
 
 TEST_F(ListKeys, AWindowStateFarOutsideTheDocumentLeavesTheListWithinIt) {

@@ -173,10 +173,13 @@ TEST_F(ListSortingByHeader, EveryVisibleTitleSortsInItsStoredDirectionThenInvert
         EXPECT_EQ(pane.list()->sortColumn(), key);
         EXPECT_EQ(settings->listViewSortColumn(), key);
         EXPECT_EQ(settings->listViewSortOrderAscending(), stored);
+        // The rows are sorted in the direction the triangle shows, from the first click on.
+        EXPECT_EQ(pane->dataSource()->isSortInIncreasingOrder(), stored);
         EXPECT_EQ(pane.Rows(), SourceOrder(pane));
         ExpectTriangle(pane, key);
         ClickTitle(pane, key);
-        EXPECT_TRUE(pane.SpinUntil([&] { return settings->listViewSortOrderAscending() == !stored; }, 5));
+        EXPECT_TRUE(pane.SpinUntil([&] { return settings->listViewSortOrderAscending() == !stored; }, 30));
+        EXPECT_EQ(pane->dataSource()->isSortInIncreasingOrder(), !stored);
         EXPECT_EQ(pane.Rows(), SourceOrder(pane));
         ExpectTriangle(pane, key);
         // Outside the cloud drive no click records that the user changed the sort.

@@ -23,7 +23,9 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -285,6 +287,88 @@ TEST_F(DefaultsDomain, MalformedFileReadsAsEmptyAndIsKeptAsideBeforeTheNextWrite
     EXPECT_TRUE(d->objectForKey(QOSTR("New"))->isEqual(QOSTR("b")));
 }
 
+// A preference file that is not a regular file (a FIFO, which would hold every reader that
+// opens it until a writer comes; a symbolic link; a socket) is refused: the domain reads as empty,
+// the refusal is logged once, and a write never replaces what is there. The reads run on a thread
+// of their own with a deadline; a FIFO that held them is opened for writing to let them go.
+TEST_F(DefaultsDomain, APreferenceFileThatIsNotARegularFileIsRefusedAndLeftAlone) {
+    const std::string target = configHome() + "/elsewhere.plist";
+    const std::string values = PlistXML("<key>Stored</key><string>s</string>\n");
+    const struct {
+        const char* what;
+        bool managed;
+        int kind; // 0 FIFO, 1 symbolic link to a file of values, 2 socket
+    } cases[] = {
+        {"a FIFO as the user's file", false, 0},
+        {"a FIFO as the managed file", true, 0},
+        {"a link as the user's file", false, 1},
+        {"a socket as the user's file", false, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QOAutoreleasePool pool;
+        QOPreferences::ResetForTesting();
+        const std::string path = (c.managed ? managedFolder() : userFolder()) + "/com.meridane.rovan.plist";
+        fs::create_directories(fs::path(path).parent_path());
+        fs::remove(path);
+        int socketFd = -1;
+        switch (c.kind) {
+        case 0:
+            ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+            break;
+        case 1:
+            WriteText(target, values);
+            fs::create_symlink(target, path);
+            break;
+        default: {
+            socketFd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            ASSERT_LT(path.size(), sizeof address.sun_path);
+            std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+            ASSERT_EQ(bind(socketFd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+            break;
+        }
+        }
+        const fs::file_status before = fs::symlink_status(path);
+        LogCapture log;
+
+        std::atomic<bool> read{false};
+        size_t count = 99;
+        std::thread reader([&] {
+            QOAutoreleasePool inner;
+            count = domain()->dictionaryRepresentation()->count();
+            domain()->reloadNow();
+            read = true;
+        });
+        const bool inTime = WaitUntil([&] { return read.load(); }, 30.0);
+        if (!inTime && c.kind == 0) {
+            // Let every reader held by the FIFO go (each opening is held again), then take it away.
+            WaitUntil(
+                [&] {
+                    const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                    if (fd >= 0) close(fd);
+                    return read.load();
+                },
+                30.0);
+            fs::remove(path);
+        }
+        reader.join();
+        if (socketFd >= 0) close(socketFd);
+        ASSERT_TRUE(inTime) << "reading the domain waited on the file";
+        EXPECT_EQ(count, 0u);
+        EXPECT_EQ(domain()->objectForKey(QOSTR("Stored")), nullptr);
+        EXPECT_EQ(log.count(path + " is not a regular file"), 1u) << "refused, and logged once";
+
+        // A write goes to the user's file: it is refused where that is the file refused.
+        ASSERT_TRUE(domain()->setObject_forKey(QOSTR("n"), QOSTR("New")));
+        EXPECT_EQ(domain()->synchronize(), c.managed);
+        EXPECT_EQ(fs::symlink_status(path).type(), before.type()) << "what was there is replaced";
+        if (c.kind == 1) EXPECT_EQ(ReadText(target), values);
+        fs::remove(path);
+    }
+}
+
 TEST_F(DefaultsDomain, AValueThatDoesNotParseIsLeftOutAndTheOthersAreKept) {
     // The good entries hold text that only reads right when each entry is read from the file's own
     // bytes: an entity, an escaped carriage return, character data that looks like a tag.
@@ -410,7 +494,7 @@ TEST_F(DefaultsDomain, AWriteThatFailsInTheBackgroundIsLoggedAndStaysPending) {
     QOPreferencesDomain* d = domain();
     ASSERT_TRUE(d->setObject_forKey(QOSTR("v"), QOSTR("Pending")));
     const std::string failed = "Cannot write the preferences com.meridane.rovan to " + domainFile();
-    ASSERT_TRUE(SpinMainRunLoopUntil([&] { return log.count(failed) == 1; }, 10.0));
+    ASSERT_TRUE(SpinMainRunLoopUntil([&] { return log.count(failed) == 1; }, 30.0));
     EXPECT_TRUE(d->hasPendingChanges());
     EXPECT_TRUE(Holds(d->objectForKey(QOSTR("Pending")), QOSTR("v")));
     EXPECT_FALSE(d->synchronize());

@@ -1,6 +1,8 @@
 // Properties at the library level on real files: what stat data, the type registry and the store
 // answer; stored properties in extended attributes (read back by other tools) and in the per-user
 // store where a file system refuses them; permissions; folder sizes computed in the background.
+#include "Platform/Graphics/IconRef.h"
+#include "Platform/Graphics/PVIcon.h"
 #include "Platform/NodeServices/NSInternal.h"
 #include "Platform/NodeServices/NodeServices.h"
 #include "Platform/Object/QOArray.h"
@@ -23,29 +25,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 using namespace nstest;
 
 namespace {
-
-// The output of a command (trailing newline removed), or nothing when it cannot run.
-std::optional<std::string> Shell(const std::string& command) {
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) return std::nullopt;
-    std::string out;
-    char buffer[512];
-    while (size_t n = fread(buffer, 1, sizeof buffer, p))
-        out.append(buffer, n);
-    if (pclose(p) != 0) return std::nullopt;
-    while (!out.empty() && out.back() == '\n')
-        out.pop_back();
-    return out;
-}
-
-bool HaveGetfattr() {
-    return Shell("command -v getfattr >/dev/null && echo yes").value_or("") == "yes";
-}
 
 // A tag dictionary: the name and, for a label above 0, the label as two bytes.
 QODictionary* Tag(const char* name, int16_t label) {
@@ -73,6 +60,35 @@ int16_t TagLabelAt(QOArray* tags, QOUInteger i) {
     int16_t label = 0;
     if (data && data->length() == 2) std::memcpy(&label, data->bytes(), 2);
     return label;
+}
+
+// Every item has a kind text: its type's description, or, for plain data and for a type nobody
+// describes, the description of a document.
+TEST(NodeProperties, EveryItemHasAKindText) {
+    rovantest::TempDir dir;
+    QOString* content = QOTypeDescription(QOSTR("public.composite-content"));
+    ASSERT_TRUE(content);
+    QOString* text = QOTypeDescription(QOTypeIdentifierForFilenameExtension(QOSTR("txt")));
+    ASSERT_TRUE(text);
+    const struct {
+        const char* name;
+        std::string kind;
+    } cases[] = {
+        {"notes.txt", text->utf8()},
+        {"no-extension", content->utf8()}, // plain data
+        {"thing.qzxv", content->utf8()},   // an extension nobody knows
+        {"archive.QZXV-unknown", content->utf8()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dir.file(c.name, "");
+        const Node file = FromPath(dir / c.name);
+        for (OSType code : {kNodePropertyKindText, kNodePropertyKind}) {
+            OSStatus status = -1;
+            EXPECT_EQ(StringProperty(file, code, &status), c.kind);
+            EXPECT_EQ(status, kNodeNoErr);
+        }
+    }
 }
 
 TEST(NodeProperties, ValuesFromTheFileSystem) {
@@ -143,13 +159,65 @@ TEST(NodeProperties, ValuesFromTheFileSystem) {
     EXPECT_EQ(NodeGetPropertiesAsKFAbsoluteTimes(nodes, 3, kNodePropertyModificationDate, times),
               kNodeInvalidNodeErr);
     EXPECT_EQ(times[0], modified);
-    EXPECT_EQ(times[1], 0);
+    EXPECT_EQ(times[1], -kQOUTCDateTimeToAbsoluteTimeOffset); // the zero of a date record (1904)
     KFStringRef types[3];
     NodeCopyPropertiesAsKFStrings(nodes, 3, kNodePropertyTypeIdentifier, types);
     EXPECT_EQ(types[1], nullptr);
     EXPECT_EQ(types[2]->utf8(), QOTypeIdentifierForFolder()->utf8());
     for (KFStringRef t : types)
         if (t) t->release();
+}
+
+// A symbolic link to a folder (through a chain of links too) is shown as its folder: the folder's
+// type and kind, the folder icon with the link badge; its kind flags stay a link's, so that nothing
+// takes it for a folder to list or delete through. A link to a file, and a broken one, stay links.
+TEST(NodeProperties, ALinkToAFolderShowsAsTheFolder) {
+    rovantest::TempDir dir;
+    dir.file("folder/inside.txt", "in");
+    dir.file("notes.txt", "n");
+    dir.symlink("to-folder", "folder");
+    dir.symlink("to-link", "to-folder");
+    dir.symlink("to-file", "notes.txt");
+    dir.symlink("broken", "missing");
+    auto badged = [](const Node& n, OSType code) {
+        bool found = false;
+        if (code == kNodePropertyIcon) {
+            IconRef icon = nullptr;
+            if (NodeGetPropertyAsIconRef(n.get(), code, &icon, nullptr, 0) != kNodeNoErr || !icon)
+                return false;
+            if (PVIcon* pv = icon->icon())
+                for (const auto& d : pv->decorations())
+                    found = found || d->imageType() == "rovan.badge.alias";
+            IconRefRelease(icon);
+            return found;
+        }
+        KFTypeRef object = nullptr;
+        if (NodeCopyPropertyAsQOObject(n.get(), code, &object, nullptr, 0) != kNodeNoErr || !object)
+            return false;
+        if (object->isKindOfClass(PVIcon::Class()))
+            for (const auto& d : static_cast<const PVIcon*>(object)->decorations())
+                found = found || d->imageType() == "rovan.badge.alias";
+        KFRelease(object);
+        return found;
+    };
+    const std::string folderType = QOTypeIdentifierForFolder()->utf8();
+    const std::string linkType = QOTypeIdentifierForSymbolicLink()->utf8();
+    const struct {
+        const char* name;
+        bool asFolder;
+    } cases[] = {{"to-folder", true}, {"to-link", true}, {"to-file", false}, {"broken", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Node link = FromPath(dir / c.name);
+        EXPECT_EQ(StringProperty(link, kNodePropertyTypeIdentifier), c.asFolder ? folderType : linkType);
+        EXPECT_EQ(
+            StringProperty(link, kNodePropertyKindText),
+            QOTypeDescription(c.asFolder ? QOTypeIdentifierForFolder() : QOTypeIdentifierForSymbolicLink())
+                ->utf8());
+        EXPECT_EQ(badged(link, kNodePropertyIcon), c.asFolder);
+        EXPECT_EQ(badged(link, kNodePropertyIconServicesIcon), c.asFolder);
+        EXPECT_EQ(Kinds(link, kNodeIsSymLink | kNodeIsContainer | kNodeIsFolder), kNodeIsSymLink);
+    }
 }
 
 // The bulk names answer each node as a read of it alone does, across the runs the bulk read takes
@@ -234,36 +302,79 @@ TEST(NodeProperties, SavedQueriesAreFilesNamedAsSuch) {
     }
 }
 
+// The freedesktop attribute's text, or nothing without one.
+std::optional<std::string> XattrText(const fs::path& file, const char* name) {
+    char buffer[1024];
+    const ssize_t n = getxattr(file.c_str(), name, buffer, sizeof buffer);
+    if (n < 0) return std::nullopt;
+    return std::string(buffer, size_t(n));
+}
+
+std::vector<std::string> TagNames(QOArray* tags) {
+    std::vector<std::string> names;
+    for (QOUInteger i = 0; tags && i < tags->count(); ++i)
+        names.push_back(TagNameAt(tags, i));
+    return names;
+}
+
+using Names = std::vector<std::string>;
+
 TEST(NodeProperties, TagsAreWrittenForOtherProgramsAndKeepTheirColours) {
     rovantest::TempDir dir;
     dir.file("doc.txt", "x");
     Node node = FromPath(dir / "doc.txt");
     QOAutoreleasePool pool;
-    QOArray* tags = QOArray::arrayWithObjects({Tag("Work", 6), Tag("Odd, name\\", 0), Tag("Home", 2)});
+    QOArray* tags = QOArray::arrayWithObjects(
+        {Tag("Work", 6), Tag("Back\\slash", 0), Tag("Odd, name", 3), Tag("Home", 2)});
     ASSERT_EQ(NodeSetPropertyAsKFArray(node.get(), kNodePropertyTags, tags, nullptr, 0), kNodeNoErr);
 
     QOArray* back = ReadTags(node);
-    ASSERT_EQ(back->count(), 3u);
-    EXPECT_EQ(TagNameAt(back, 0), "Work");
+    EXPECT_EQ(TagNames(back), (Names{"Work", "Back\\slash", "Odd, name", "Home"}));
+    ASSERT_EQ(back->count(), 4u);
     EXPECT_EQ(TagLabelAt(back, 0), 6);
-    EXPECT_EQ(TagNameAt(back, 1), "Odd, name\\");
-    EXPECT_EQ(TagNameAt(back, 2), "Home");
-    EXPECT_EQ(TagLabelAt(back, 2), 2);
+    EXPECT_EQ(TagLabelAt(back, 2), 3);
+    EXPECT_EQ(TagLabelAt(back, 3), 2);
 
-    if (!HaveGetfattr()) GTEST_SKIP() << "getfattr (the attr package) is not installed";
-    const std::string file = (dir / "doc.txt").string();
-    EXPECT_EQ(Shell("getfattr --only-values -n user.xdg.tags '" + file + "'").value_or("?"),
-              "Work,Odd\\, name\\\\,Home");
+    // Other programs read a plain comma-separated list: a name holding a comma cannot be in it.
+    const fs::path file = dir / "doc.txt";
+    EXPECT_EQ(XattrText(file, "user.xdg.tags").value_or("?"), "Work,Back\\slash,Home");
 
-    // Another program edits the name list: the tags follow it, colours kept for names known.
-    ASSERT_EQ(setxattr(file.c_str(), "user.xdg.tags", "Home,New", 8, 0), 0);
+    // Another program edits the name list: the tags follow it, colours kept for names known; the
+    // tag it cannot see keeps its place after the tag it followed (first, when that one went).
+    const std::string edited = "Home,Back\\slash,New";
+    ASSERT_EQ(setxattr(file.c_str(), "user.xdg.tags", edited.data(), edited.size(), 0), 0);
     ns::InvalidateStat(node.get());
     back = ReadTags(node);
-    ASSERT_EQ(back->count(), 2u);
-    EXPECT_EQ(TagNameAt(back, 0), "Home");
+    EXPECT_EQ(TagNames(back), (Names{"Home", "Back\\slash", "Odd, name", "New"}));
+    ASSERT_EQ(back->count(), 4u);
     EXPECT_EQ(TagLabelAt(back, 0), 2);
-    EXPECT_EQ(TagNameAt(back, 1), "New");
-    EXPECT_EQ(TagLabelAt(back, 1), 0);
+    EXPECT_EQ(TagLabelAt(back, 2), 3);
+    EXPECT_EQ(TagLabelAt(back, 3), 0);
+    ASSERT_EQ(setxattr(file.c_str(), "user.xdg.tags", "New", 3, 0), 0);
+    ns::InvalidateStat(node.get());
+    EXPECT_EQ(TagNames(ReadTags(node)), (Names{"Odd, name", "New"}));
+
+    // The list as others write it, with a backslash in a name; the earlier form of this layer's
+    // own writes ("," and "\" escaped by "\"), read as such only beside the tags it was written
+    // with.
+    ASSERT_EQ(setxattr(file.c_str(), "user.xdg.tags", "a\\,b", 4, 0), 0);
+    ns::InvalidateStat(node.get());
+    EXPECT_EQ(TagNames(ReadTags(node)), (Names{"Odd, name", "a\\", "b"}));
+    QOArray* earlier = QOArray::arrayWithObjects({Tag("Work", 6), Tag("Odd, name\\", 4), Tag("Home", 2)});
+    ASSERT_EQ(NodeSetPropertyAsKFArray(node.get(), kNodePropertyTags, earlier, nullptr, 0), kNodeNoErr);
+    const std::string escaped = "Work,Odd\\, name\\\\,Home";
+    ASSERT_EQ(setxattr(file.c_str(), "user.xdg.tags", escaped.data(), escaped.size(), 0), 0);
+    ns::InvalidateStat(node.get());
+    back = ReadTags(node);
+    EXPECT_EQ(TagNames(back), (Names{"Work", "Odd, name\\", "Home"}));
+    ASSERT_EQ(back->count(), 3u);
+    EXPECT_EQ(TagLabelAt(back, 1), 4);
+
+    // Tags that all hold a comma leave an empty list for the others, and are still read.
+    QOArray* commas = QOArray::arrayWithObjects({Tag("x,y", 1)});
+    ASSERT_EQ(NodeSetPropertyAsKFArray(node.get(), kNodePropertyTags, commas, nullptr, 0), kNodeNoErr);
+    EXPECT_EQ(XattrText(file, "user.xdg.tags").value_or("?"), "");
+    EXPECT_EQ(TagNames(ReadTags(node)), (Names{"x,y"}));
 
     // Removing the tags removes both attributes.
     EXPECT_EQ(RemoveNodePropertyValue(node.get(), kNodePropertyTags), kNodeNoErr);

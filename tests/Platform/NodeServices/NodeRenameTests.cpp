@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -146,12 +147,26 @@ TEST(NodeRename, AnItemOfTheNewNameIsNeverReplaced) {
     Recorder recorder;
     ASSERT_EQ(recorder.Register(folder, kNodeNotifyChildren), kNodeNoErr);
 
-    // A file of the name, and an empty folder of the name (which a plain rename of a folder
-    // would replace).
-    EXPECT_EQ(RenameTo(a, "taken"), kNodeDuplicateNameErr);
-    EXPECT_EQ(RenameTo(shelf, "empty"), kNodeDuplicateNameErr);
+    // Another link of the item's own inode is another item of the name: a plain rename onto it
+    // would do nothing and report success.
+    ASSERT_EQ(link((dir / "a").c_str(), (dir / "a-link").c_str()), 0);
+    const struct {
+        const char* what;
+        const Node& item;
+        const char* name;
+    } takenNames[] = {
+        {"a file of the name", a, "taken"},
+        {"an empty folder of the name (a plain rename of a folder replaces it)", shelf, "empty"},
+        {"a hard link of the same file", a, "a-link"},
+    };
+    for (const auto& c : takenNames) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(RenameTo(c.item, c.name), kNodeDuplicateNameErr);
+    }
     EXPECT_TRUE(fs::exists(dir / "shelf/keep"));
     EXPECT_TRUE(fs::is_directory(dir / "empty"));
+    EXPECT_EQ(rovantest::InodeOf(dir / "a-link"), rovantest::InodeOf(dir / "a"));
+    ASSERT_EQ(unlink((dir / "a-link").c_str()), 0);
 
     // Where the file system refuses the no-replace flag the rename fails, with a sibling of the
     // name or without one, and nothing falls back to a rename that could replace.
@@ -170,6 +185,45 @@ TEST(NodeRename, AnItemOfTheNewNameIsNeverReplaced) {
     EXPECT_EQ(StringProperty(a, kNodePropertyName), "a");
     recorder.Drain();
     EXPECT_FALSE(recorder.has(kNodeEventChildChanged, folder.get(), a.get(), kNodePropertyName));
+}
+
+// The item is what the node stands for, not its path: an item replaced on disk after the node last
+// read it (here while the event source leaves the kernel's records unread, so the node's data stay
+// trusted) is not renamed, and the node answers that it is gone.
+TEST(NodeRename, AnItemReplacedOnDiskIsNotRenamedInItsPlace) {
+    const struct {
+        const char* what;
+        void (*replace)(const rovantest::TempDir& dir);
+    } cases[] = {
+        {"deleted and made again",
+         [](const rovantest::TempDir& dir) {
+             fs::remove(dir / "item");
+             dir.file("item", "new");
+         }},
+        {"another file moved over it",
+         [](const rovantest::TempDir& dir) {
+             dir.file("other", "new");
+             fs::rename(dir / "other", dir / "item");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        rovantest::TempDir dir;
+        dir.file("item", "old");
+        Node folder = FromPath(dir.path());
+        Recorder recorder;
+        ASSERT_EQ(recorder.Register(folder, kNodeNotifyChildren), kNodeNoErr);
+        ns::SetHoldingRecordsForTesting(true);
+        Node item = FromPath(dir / "item");
+        ASSERT_EQ(NodeValidate(item.get()), kNodeNoErr);
+        c.replace(dir);
+        const OSStatus status = RenameTo(item, "renamed");
+        ns::SetHoldingRecordsForTesting(false);
+        EXPECT_EQ(status, kNodeNotFoundErr);
+        EXPECT_EQ(rovantest::FolderListing(dir.path()), std::set<std::string>{"item"});
+        EXPECT_EQ(rovantest::FileContents(dir / "item"), "new");
+        EXPECT_EQ(NodeValidate(item.get()), kNodeNotFoundErr);
+    }
 }
 
 } // namespace

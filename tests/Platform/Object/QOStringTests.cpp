@@ -79,11 +79,31 @@ TEST(QOStringUTF8, UnpairedSurrogatesWriteAsReplacementAndHashStably) {
 }
 
 TEST(QOStringUTF8, MutableAppendOfInvalidTextChangesNothing) {
-    QOStrong<QOMutableString> m = M("abc");
-    EXPECT_FALSE(m->appendUTF8("\xE2\x82", 2));
-    EXPECT_EQ(m->utf8(), "abc");
-    EXPECT_TRUE(m->appendUTF8("\xE2\x82\xAC", 3));
-    EXPECT_EQ(m->utf8(), "abc\xE2\x82\xAC");
+    // A failed append keeps the text and the units it answers, also when the append would have
+    // needed a larger buffer than the string holds (a short string's inline one, or a long one's).
+    const struct {
+        std::string start;
+        std::string appended;
+    } cases[] = {
+        {"abc", "\xE2\x82"},
+        {"abc", std::string(40, 'x') + "\xFF"},
+        {"", std::string(40, 'x') + "\xC3"},
+        {std::string(100, 'y'), std::string(400, 'x') + "\xED\xA0\x80"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.start) + " + " + testing::PrintToString(c.appended));
+        QOStrong<QOMutableString> m = M(c.start);
+        const size_t hash = m->hash();
+        EXPECT_FALSE(m->appendUTF8(c.appended.data(), c.appended.size()));
+        EXPECT_EQ(m->length(), c.start.size());
+        EXPECT_EQ(std::u16string(m->characters(), m->length()),
+                  std::u16string(c.start.begin(), c.start.end()));
+        EXPECT_EQ(m->utf8(), c.start);
+        EXPECT_EQ(m->hash(), hash);
+        // The string goes on working: a valid append lands after the kept text.
+        EXPECT_TRUE(m->appendUTF8("\xE2\x82\xAC", 3));
+        EXPECT_EQ(m->utf8(), c.start + "\xE2\x82\xAC");
+    }
 }
 
 TEST(QOStringUTF8, CStringLivesUntilThePoolEndsAndFollowsEdits) {

@@ -78,6 +78,53 @@ TEST_F(TableFeatureTest, AGroupRowFloatsAtTheTopAndIsPushedUpByTheNext) {
     EXPECT_EQ(t->rowViewAtRow_makeIfNecessary(0, false), nullptr);
 }
 
+// Under bars that lie over the clip view's edges (its content insets), the list starts below the
+// top bar, the group row floats below it, and the arrow keys (through the window) bring the
+// selected row into the part between the bars, clear of the floating row.
+TEST_F(TableFeatureTest, UnderBarsTheGroupRowFloatsBelowTheTopOneAndTheKeysScrollBetweenThem) {
+    TableScene s;
+    auto source = MakeObject<TTblGroupSource>();
+    source->setRows(Names(60));
+    source->groups = {0};
+    s.make(NewTable(), source, 2, 200);
+    QOTableView* t = s.table;
+    constexpr double kTopBar = 40, kBottomBar = 30;
+    s.scroll->setContentInsets({kTopBar, 0, kBottomBar, 0});
+    s.settle();
+    EXPECT_EQ(s.clip()->bounds().origin.y, -kTopBar) << "the first rows are under the top bar";
+    const double groupHeight = t->rectOfRow(0).size.height;
+    auto between = [&](QOInteger row) -> ::testing::AssertionResult {
+        const QORect clip = s.clip()->bounds();
+        const QORect r = t->rectOfRow(row);
+        const double top = clip.origin.y + kTopBar + groupHeight, bottom = QORectGetMaxY(clip) - kBottomBar;
+        if (r.origin.y >= top - 0.5 && QORectGetMaxY(r) <= bottom + 0.5) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure()
+               << "row " << row << " at " << r.origin.y << " to " << QORectGetMaxY(r)
+               << ", the part between the bars " << top << " to " << bottom;
+    };
+
+    s.scrollTo(100);
+    QOTableRowView* floating = t->rowViewAtRow_makeIfNecessary(0, false);
+    ASSERT_TRUE(floating);
+    EXPECT_TRUE(floating->isFloating());
+    EXPECT_EQ(floating->frame().origin.y, 100 + kTopBar) << "the floating row is under the top bar";
+
+    s.window->makeFirstResponder(t);
+    t->selectRowIndexes_byExtendingSelection(QOIndexSet::indexSetWithIndex(10), false);
+    // Down past the bottom bar, then Up past the floating row.
+    for (int i = 0; i < 12; ++i) {
+        QOApp->sendEvent(toolkittest::Key(QODownArrowFunctionKey, 0, s.window));
+        s.settle();
+    }
+    ASSERT_EQ(t->selectedRow(), 22);
+    EXPECT_TRUE(between(22));
+    s.scrollTo(600);
+    QOApp->sendEvent(toolkittest::Key(QOUpArrowFunctionKey, 0, s.window));
+    s.settle();
+    ASSERT_EQ(t->selectedRow(), 21);
+    EXPECT_TRUE(between(21));
+}
+
 // The group row floating at each scroll position (-1: none).
 std::vector<QOInteger> FloatingRowsAt(TableScene& s, const std::vector<double>& tops) {
     std::vector<QOInteger> floating;

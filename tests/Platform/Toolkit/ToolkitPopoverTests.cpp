@@ -7,12 +7,16 @@
 #include "Platform/Object/QODictionary.h"
 #include "Platform/Toolkit/QOOffscreenBackend.h"
 #include "Platform/Toolkit/QOPopover.h"
+#include "Platform/Toolkit/QOTextField.h"
+#include "Platform/Toolkit/QOTextView.h"
 #include "Platform/Toolkit/QOViewController.h"
 #include "tests/Platform/Toolkit/ToolkitDrawingTestSupport.h"
 #include "tests/Platform/Toolkit/ToolkitTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 using drawingtest::Near;
 using drawingtest::PixelAt;
@@ -26,9 +30,11 @@ class TPopView : public QOView {
     QO_CLASS(TPopView, QOView)
 public:
     bool flipped = false;
+    bool takesKeyboard = false;
     int downs = 0;
     std::array<double, 4> fill{0, 0, 0, 0};
     bool isFlipped() const override { return flipped; }
+    bool acceptsFirstResponder() override { return takesKeyboard; }
     void mouseDown(QOEvent*) override { ++downs; }
     void drawRect(QORect) override {
         if (fill[3] <= 0) return;
@@ -189,8 +195,10 @@ TEST_F(ToolkitPopover, BehavioursCloseOnTheirEvents) {
     EXPECT_EQ(anchor->downs, 0);
     QOApp->sendEvent(outside);
     EXPECT_EQ(anchor->downs, 1); // closed: the next click is a click
+    // Content that takes the keyboard makes the popover key as it shows: Escape reaches it.
+    content->takesKeyboard = true;
     popover->showRelativeToRect_ofView_preferredEdge(rect, anchor, QORectEdgeMinY);
-    popover->_window()->makeKeyWindow();
+    EXPECT_TRUE(popover->_window()->isKeyWindow());
     QOApp->sendEvent(toolkittest::Key(0x1B, 0, popover->_window()));
     EXPECT_FALSE(popover->isShown());
     // A click inside the popover leaves it.
@@ -212,7 +220,7 @@ TEST_F(ToolkitPopover, BehavioursCloseOnTheirEvents) {
     popover->setBehavior(QOPopoverBehaviorApplicationDefined);
     popover->showRelativeToRect_ofView_preferredEdge(rect, anchor, QORectEdgeMinY);
     QOApp->sendEvent(outside);
-    popover->_window()->makeKeyWindow();
+    EXPECT_TRUE(popover->_window()->isKeyWindow());
     QOApp->sendEvent(toolkittest::Key(0x1B, 0, popover->_window()));
     EXPECT_TRUE(popover->isShown());
     popover->performClose(nullptr);
@@ -390,5 +398,94 @@ TEST_F(ToolkitPopover, TheScreenShowsThePopoverOverItsAnchorWindow) {
         EXPECT_TRUE(Near(PixelAt(picture, QORectGetMidX(frame), (bodyMinY + bodyMaxY) / 2), contentGreen))
             << c.name;
         EXPECT_EQ(c.below, QORectGetMaxY(frame) <= QORectGetMinY(onScreen) + 0.5) << c.name;
+    }
+}
+
+namespace {
+
+void PostAndServe(QOEvent* event) {
+    QOApp->postEvent_atStart(event, false);
+    rovantest::DrainMainRunLoop();
+}
+
+} // namespace
+
+// A field in a popover over a key window, as a user meets it: the popover is key once shown, one
+// click puts the insertion point in the field and typing goes there; Escape in the field closes
+// a transient popover and gives the keyboard back to the window. Content that takes no keyboard
+// leaves the window key.
+TEST_F(ToolkitPopover, AFieldInAPopoverTakesTypingAfterOneClickAndEscapeCloses) {
+    QOAutoreleasePool pool;
+    auto parent = toolkittest::MakeWindow({{200, 200}, {300, 200}});
+    auto button = MakeView<TPopView>({{100, 80}, {40, 20}});
+    parent->contentView()->addSubview(button);
+    parent->makeKeyAndOrderFront(nullptr);
+    ASSERT_TRUE(parent->isKeyWindow());
+    auto field = QOStrong<QOTextField>(QOTextField::textFieldWithString(QOSTR("")));
+    field->setFrame({{10, 20}, {100, 22}});
+    content->addSubview(field);
+    popover->setBehavior(QOPopoverBehaviorTransient);
+    const long beeps = QOApp->_beepCount();
+
+    popover->showRelativeToRect_ofView_preferredEdge(button->bounds(), button, QORectEdgeMinY);
+    ASSERT_TRUE(popover->isShown());
+    QOPopoverWindow* w = popover->_window();
+    EXPECT_TRUE(w->isKeyWindow());
+    const QOPoint inField = field->convertPoint_toView({50, 11}, nullptr);
+    QOApp->postEvent_atStart(toolkittest::Mouse(QOEventTypeLeftMouseDown, inField, w), false);
+    QOApp->postEvent_atStart(toolkittest::Mouse(QOEventTypeLeftMouseUp, inField, w), false);
+    rovantest::DrainMainRunLoop();
+    for (char16_t c : std::u16string(u"ab"))
+        PostAndServe(toolkittest::Key(c));
+    ASSERT_NE(field->currentEditor(), nullptr) << "one click did not start editing";
+    EXPECT_EQ(field->currentEditor()->string()->utf8(), "ab");
+    PostAndServe(toolkittest::Key(QOEscapeCharacter));
+    EXPECT_FALSE(popover->isShown());
+    EXPECT_TRUE(parent->isKeyWindow());
+    EXPECT_EQ(QOApp->_beepCount(), beeps);
+
+    // Without a view that takes the keyboard, showing it leaves the window key.
+    field->removeFromSuperview();
+    popover->showRelativeToRect_ofView_preferredEdge(button->bounds(), button, QORectEdgeMinY);
+    ASSERT_TRUE(popover->isShown());
+    EXPECT_TRUE(parent->isKeyWindow());
+    popover->close();
+    parent->orderOut(nullptr);
+}
+
+// A popover larger than the screen's visible frame stays on it: both axes are clamped and the
+// content shrinks to what fits.
+TEST_F(ToolkitPopover, APopoverLargerThanTheScreenShrinksIntoItsVisibleFrame) {
+    QOAutoreleasePool pool;
+    const QORect visible{{0, 40}, {1000, 730}};
+    QOScreen* screen = static_cast<QOScreen*>(
+        (new QOScreen)
+            ->initWithFrame_visibleFrame_backingScaleFactor_displayID({{0, 0}, {1000, 800}}, visible, 1, 1)
+            ->autorelease());
+    QOScreen::setScreens(QOArray::arrayWithObject(screen));
+    window->_screenConfigurationDidChange();
+    struct Case {
+        const char* what;
+        QOSize content;
+        QORectEdge edge;
+    } cases[] = {
+        {"too wide and too high, below", {1400, 1000}, QORectEdgeMinY},
+        {"too high, beside", {200, 1000}, QORectEdgeMaxX},
+        {"too wide, beside", {1400, 100}, QORectEdgeMinX},
+        {"too high, above", {200, 900}, QORectEdgeMaxY},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        popover->close();
+        popover->setContentSize(c.content);
+        popover->showRelativeToRect_ofView_preferredEdge({{100, 80}, {40, 20}}, anchor, c.edge);
+        ASSERT_TRUE(popover->isShown());
+        const QORect frame = popover->_window()->frame();
+        EXPECT_TRUE(QORectContainsRect(visible, frame))
+            << frame.origin.x << "," << frame.origin.y << " " << frame.size.width << "x" << frame.size.height;
+        EXPECT_LE(content->frame().size.width, visible.size.width);
+        EXPECT_LE(content->frame().size.height, visible.size.height);
+        EXPECT_TRUE(QORectContainsRect(popover->_window()->contentView()->bounds(),
+                                       content->convertRect_toView(content->bounds(), nullptr)));
     }
 }

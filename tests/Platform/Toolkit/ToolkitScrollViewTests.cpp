@@ -188,6 +188,41 @@ TEST(ToolkitScrollView, ContentInsetsWidenTheScrollingRange) {
     EXPECT_EQ(f.origin().y, -20);
 }
 
+// Under content insets (bars over the clip view's edges), a rectangle scrolled into view shows in
+// the part between them; new insets keep the document's top in sight when it was, and any other
+// position as it is. Flipped and unflipped documents alike.
+TEST(ToolkitScrollView, ScrollingIntoViewAndNewInsetsKeepToThePartBetweenTheInsets) {
+    for (const bool flipped : {true, false}) {
+        SCOPED_TRACE(flipped ? "flipped" : "unflipped");
+        QOAutoreleasePool pool;
+        ScrollFixture f(flipped);
+        // The document's y of a rectangle given from the document's top.
+        auto fromTop = [&](double y, double height) -> QORect {
+            return {{0, flipped ? y : 400 - y - height}, {10, height}};
+        };
+        // The visible top, as a distance from the document's top.
+        auto shownTop = [&] { return flipped ? f.origin().y : 400 - (f.origin().y + 100); };
+        f.scroll->scrollToBeginningOfDocument(nullptr); // an unflipped one shows its origin at first
+        ASSERT_EQ(shownTop(), 0);
+        f.scroll->setContentInsets({20, 0, 30, 0}); // top, left, bottom, right
+        EXPECT_EQ(shownTop(), -20) << "the document's top went under the top inset";
+        // A rectangle below the part between the insets comes in above the bottom one.
+        EXPECT_TRUE(f.document->scrollRectToVisible(fromTop(250, 20)));
+        EXPECT_EQ(shownTop(), 250 + 20 + 30 - 100);
+        EXPECT_FALSE(f.document->scrollRectToVisible(fromTop(250, 20)));
+        // One above it comes in below the top one.
+        EXPECT_TRUE(f.document->scrollRectToVisible(fromTop(120, 10)));
+        EXPECT_EQ(shownTop(), 120 - 20);
+        // Elsewhere than at the top, new insets keep the position.
+        f.scroll->setContentInsets({10, 0, 0, 0});
+        EXPECT_EQ(shownTop(), 100);
+        f.scroll->scrollToBeginningOfDocument(nullptr);
+        EXPECT_EQ(shownTop(), -10);
+        f.scroll->setContentInsets({44, 0, 0, 0});
+        EXPECT_EQ(shownTop(), -44);
+    }
+}
+
 TEST(ToolkitScrollView, LegacyScrollersTakeRoomAndOverlayScrollersDoNot) {
     QOAutoreleasePool pool;
     ScrollFixture f;

@@ -5,10 +5,12 @@
 #include "Shared/Tavin/RV_TShrinkToFitTextView.h"
 
 #include "Operations/RV_TFileSystemOperation.h"
+#include "Platform/Graphics/QOColor.h"
 #include "Platform/Object/QOValue.h"
 #include "Platform/Toolkit/QOAccessibility.h"
 #include "Platform/Toolkit/QOApplication.h"
 #include "Platform/Toolkit/QOLayoutManager.h"
+#include "Platform/Toolkit/QOOffscreenBackend.h"
 #include "Platform/Toolkit/QOPasteboard.h"
 #include "Platform/Toolkit/QOScroller.h"
 #include "Platform/Toolkit/QOUndoManager.h"
@@ -16,9 +18,11 @@
 #include "Shared/UAnimation.h"
 #include "Shared/Tavin/TViewUtils.h"
 
+#include "tests/Platform/Toolkit/ToolkitDrawingTestSupport.h"
 #include "tests/Platform/Toolkit/ToolkitTestSupport.h"
 #include "tests/Shared/Tavin/RVTableTestSupport.h"
 #include "tests/support/RunLoopSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -440,4 +444,41 @@ TEST(TavinInlineEditorHighlight, SelectionRectanglesReachTheEdgesOfTheBox) {
     const QORect r = AdjustSTFSelectionRect(QORect{{20, 0}, {59, 14}}, 1, 200, 0, scrolled);
     EXPECT_EQ(r.origin.x, 30);
     EXPECT_EQ(r.origin.x + r.size.width, 80);
+}
+
+// The box's edge as a user sees it over a white row: while it edits, the focus ring fills the
+// panel's margin around the text, at every backing scale.
+TEST_F(TavinInlineEditor, TheBoxHasAVisibleEdgeOverAWhiteRow) {
+    for (double scale : {1.0, 2.0}) {
+        SCOPED_TRACE(scale);
+        ResetApplication();
+        QOScreen::setScreens(QOArray::arrayWithObject(MakeScreen({{0, 0}, {1440, 900}}, scale, 1)));
+        Editor e;
+        e.parent->setBackgroundColor(QOColor::whiteColor());
+        e.open(u"Report", QORange{0, 6});
+        RV_TShrinkToFitWindow* panel = e.panel();
+        ASSERT_NE(panel, nullptr);
+        ASSERT_TRUE(panel->isKeyWindow());
+        QOOffscreenBackend* backend = QOOffscreenBackend::Current();
+        QOBitmapImageRep* picture = backend->imageOfWindow(panel);
+        ASSERT_NE(picture, nullptr);
+        // The panel over the white row: each premultiplied pixel plus white for what it lets through.
+        auto overWhite = [&](double x, double y) {
+            const drawingtest::RGBA p = drawingtest::PixelAt(picture, x, y);
+            return drawingtest::RGBA{p.r + 255 - p.a, p.g + 255 - p.a, p.b + 255 - p.a, 255};
+        };
+        const QOSize size = panel->frame().size;
+        const double m = kSTFFocusRingThickness / 2;
+        for (QOPoint at : {QOPoint{m, size.height / 2}, QOPoint{size.width - m, size.height / 2},
+                           QOPoint{size.width / 2, m}, QOPoint{size.width / 2, size.height - m}}) {
+            const drawingtest::RGBA p = overWhite(at.x, at.y);
+            EXPECT_GT(p.b - p.r, 40) << "no edge at " << at.x << "," << at.y << ": " << p;
+        }
+        rovantest::TempDir dir("inline-name-editor");
+        EXPECT_EQ(drawingtest::WriteSnapshot(backend, panel, dir.path(),
+                                             scale == 1 ? "inline-name-editor-ring@1x.png"
+                                                        : "inline-name-editor-ring@2x.png"),
+                  0);
+        e.controller->stopEditing(true);
+    }
 }

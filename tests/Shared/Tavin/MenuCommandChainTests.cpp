@@ -11,6 +11,7 @@
 #include "Platform/Toolkit/QOMenu.h"
 #include "Platform/Toolkit/QOMenuItem.h"
 #include "Platform/Toolkit/QOScreen.h"
+#include "Platform/Toolkit/QOTextField.h"
 #include "Platform/Toolkit/QOViewController.h"
 #include "Shared/TRef.h"
 #include "Shared/TUIPolicyManager.h"
@@ -320,14 +321,16 @@ TEST_F(MenuCommandChainTest, KeyEquivalentsTravelTheChainAndLockedOnesBeep) {
 
 TEST_F(MenuCommandChainTest, EscapeClosesATransientPopover) {
     TQORef<RV_TPopoverController> popover = Adopt((new RV_TPopoverController)->initWithWidth(200));
-    TQORef<QOView> row = rvtabletest::MakeView({{0, 0}, {200, 40}});
+    // A field in it: the popover takes the keyboard as it shows.
+    TQORef<QOTextField> row(QOTextField::textFieldWithString(Str("")));
+    row->setFrame({{0, 0}, {200, 24}});
     popover->addSubview(row.get());
     popover->setBehavior(QOPopoverBehaviorTransient);
     popover->showPopoverRelativeToRect_relativeView_preferredEdge({{40, 40}, {30, 20}}, list.get(),
                                                                   QORectEdgeMaxY);
     ASSERT_TRUE(popover->isShown());
     QOWindow* popoverWindow = popover->popover()->_window();
-    popoverWindow->makeKeyWindow();
+    ASSERT_TRUE(popoverWindow->isKeyWindow());
     const long beeps = QOApp->_beepCount();
     Post(KeyDown(0x1B, 0, popoverWindow));
     EXPECT_FALSE(popover->isShown());

@@ -7,6 +7,7 @@
 #include "Platform/Toolkit/QOApplication.h"
 #include "Platform/Toolkit/QOAppearance.h"
 #include "Platform/Toolkit/QOBox.h"
+#include "Platform/Toolkit/QOTextField.h"
 #include "Platform/Toolkit/QOWindow.h"
 #include "Shared/TQOWeakPtr.h"
 #include "Shared/TRef.h"
@@ -261,7 +262,9 @@ TEST_F(PopoverControllerTest, ScriptedEventsCloseByTheBehaviour) {
         {
             QOAutoreleasePool inner;
             TQORef<RV_TPopoverController> controller = Adopt((new PCCountedController)->initWithWidth(200));
-            TQORef<QOView> row = Row(30);
+            // A field in it: the popover takes the keyboard as it shows, so Escape reaches it.
+            TQORef<QOTextField> row(QOTextField::textFieldWithString(QOSTR("")));
+            row->setFrame({{0, 0}, {100, 30}});
             controller->addSubview(row.get());
             controller->setBehavior(c.behavior);
             controller->setReleasedWhenClosed(true);
@@ -282,7 +285,7 @@ TEST_F(PopoverControllerTest, ScriptedEventsCloseByTheBehaviour) {
                 QOApp->sendEvent(rvtabletest::MouseDownIn(anchor.get(), {380, 280}));
                 break;
             case kEscape:
-                popover->_window()->makeKeyWindow();
+                EXPECT_TRUE(popover->_window()->isKeyWindow()) << c.what;
                 QOApp->sendEvent(rvtabletest::KeyDown(0x1B, 0, popover->_window()));
                 break;
             case kDeactivate:

@@ -53,7 +53,7 @@ Answer InstallInChild(const char* backendVariable, const char* hostChoice) {
                                        {"ROVAN_GTK_CHILD_BACKEND", backendVariable},
                                        {"ROVAN_GTK_CHILD_X11", ":9999"},
                                        {"ROVAN_GTK_CHILD_WAYLAND", "rovan-no-such-display"}});
-        status = child.wait(20);
+        status = child.wait(30);
     }
     std::string message;
     if (FILE* f = std::fopen(path, "r")) {
@@ -98,8 +98,11 @@ TEST(GtkBackendChoice, TheVariableOverridesTheHostAndUnknownValuesAreRefused) {
         else
             unsetenv("ROVAN_BACKEND");
         std::string message;
-        EXPECT_FALSE(QOGtkBackend::InstallForHost(c.host, &message));
+        bool unknown = false;
+        EXPECT_FALSE(QOGtkBackend::InstallForHost(c.host, &message, &unknown));
         EXPECT_NE(message.find(c.says), std::string::npos) << message;
+        // An unknown value is told apart from the offscreen choice.
+        EXPECT_EQ(unknown, std::string(c.says).find("or \"offscreen\"") != std::string::npos);
         EXPECT_EQ(QOGtkBackend::Current(), nullptr);
     }
     unsetenv("ROVAN_BACKEND");

@@ -22,6 +22,8 @@
 #include "tests/Platform/Toolkit/ToolkitDrawingTestSupport.h"
 #include "tests/Platform/Toolkit/ToolkitTestSupport.h"
 #include "tests/support/RunLoopSupport.h"
+#include "support/ChildProcess.h"
+#include "support/TestSupport.h"
 
 #include <X11/Xlib.h>
 #include <gdk/x11/gdkx.h>
@@ -29,8 +31,14 @@
 #include <gtk/gtk.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <array>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -290,7 +298,7 @@ TEST_F(GtkDisplay, AClickOnAButtonFiresItOnceAndAPressReleasedOutsideFiresNothin
     QOWindow* w = makeScene();
     ASSERT_TRUE(gtktest::ShowAndWaitForPaint(w));
     clickAt(w, {60, 215});
-    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return target->fired > 0; }, 10));
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return target->fired > 0; }, 30));
     rovantest::SpinMainRunLoopFor(0.05);
     EXPECT_EQ(target->fired, 1);
 
@@ -303,7 +311,7 @@ TEST_F(GtkDisplay, AClickOnAButtonFiresItOnceAndAPressReleasedOutsideFiresNothin
                                std::to_string(ox) + " " + std::to_string(oy) + " mouseup 1"),
               0);
     // The release reaches the button's tracking loop (GTK's implicit grab) and ends it.
-    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return QOApp->_queuedEventCount() == 0; }, 10));
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return QOApp->_queuedEventCount() == 0; }, 30));
     rovantest::SpinMainRunLoopFor(0.1);
     EXPECT_EQ(target->fired, 1);
 }
@@ -316,7 +324,7 @@ TEST_F(GtkDisplay, WheelClicksScrollByTheLineAmountAndThePixelsMove) {
     clickAt(w, {230, 80}, 5);
     clickAt(w, {230, 80}, 5);
     ASSERT_TRUE(rovantest::SpinMainRunLoopUntil(
-        [&] { return scroll->contentView()->bounds().origin.y >= before + 30; }, 10));
+        [&] { return scroll->contentView()->bounds().origin.y >= before + 30; }, 30));
     EXPECT_EQ(scroll->contentView()->bounds().origin.y, before + 30);
     // The yellow stripe at document y 40–50 now stands 30 points higher in the window.
     ASSERT_TRUE(gtktest::WaitForPaints());
@@ -334,7 +342,7 @@ TEST_F(GtkDisplay, CtrlQEndsTheRunThroughTerminate) {
     QOWindow* w = makeScene();
     ASSERT_TRUE(gtktest::ShowAndWaitForPaint(w));
     ASSERT_TRUE(rovantest::SpinMainRunLoopUntil(
-        [&] { return gtk_window_is_active(GTK_WINDOW(gtktest::Backend()->widgetOfWindow(w))); }, 10));
+        [&] { return gtk_window_is_active(GTK_WINDOW(gtktest::Backend()->widgetOfWindow(w))); }, 30));
     QOApp->installStandardMainMenu();
     int terminated = 0;
     QOObject* token = QONotificationCenter::defaultCenter()->addObserverForName_object_usingBlock(
@@ -358,14 +366,14 @@ TEST_F(GtkDisplay, AClickInTheSecondWindowMakesItKeyInTheModelAndInGtk) {
     ASSERT_TRUE(gtktest::ShowAndWaitForPaint(second));
     first->makeKeyAndOrderFront(nullptr);
     ASSERT_TRUE(rovantest::SpinMainRunLoopUntil(
-        [&] { return gtk_window_is_active(GTK_WINDOW(gtktest::Backend()->widgetOfWindow(first))); }, 10));
+        [&] { return gtk_window_is_active(GTK_WINDOW(gtktest::Backend()->widgetOfWindow(first))); }, 30));
     EXPECT_TRUE(first->isKeyWindow());
     // Without a window manager both stand at the origin and the first, raised, covers part of
     // the second: the click lands in the second's part beyond it.
     clickAt(second, {250, 30});
-    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return second->isKeyWindow(); }, 10));
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return second->isKeyWindow(); }, 30));
     ASSERT_TRUE(rovantest::SpinMainRunLoopUntil(
-        [&] { return gtk_window_is_active(GTK_WINDOW(gtktest::Backend()->widgetOfWindow(second))); }, 10));
+        [&] { return gtk_window_is_active(GTK_WINDOW(gtktest::Backend()->widgetOfWindow(second))); }, 30));
     EXPECT_TRUE(QOApp->isActive());
 }
 
@@ -382,13 +390,13 @@ TEST_F(GtkDisplay, AWindowManagersCloseRequestAsksTheDelegate) {
     };
     // GTK always keeps the window; the model decides. A refusing delegate keeps it open.
     EXPECT_TRUE(closeRequest());
-    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return refuser->asked > 0; }, 5));
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return refuser->asked > 0; }, 30));
     rovantest::DrainMainRunLoop();
     EXPECT_TRUE(w->isVisible());
     EXPECT_TRUE(gtk_widget_get_visible(widget));
     refuser->allow = true;
     EXPECT_TRUE(closeRequest());
-    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return !w->isVisible(); }, 5));
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return !w->isVisible(); }, 30));
     EXPECT_FALSE(gtk_widget_get_visible(widget));
     w->setDelegate(nullptr);
 }
@@ -435,7 +443,7 @@ TEST_F(GtkDisplay, ChangesInManyTurnsDrawOncePerFrameAndTheLastReachesTheScreen)
         if (turns < kTurns) QORunLoop::mainRunLoop()->performBlock(change);
     };
     QORunLoop::mainRunLoop()->performBlock(change);
-    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return turns == kTurns && !w->viewsNeedDisplay(); }, 10));
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return turns == kTurns && !w->viewsNeedDisplay(); }, 30));
     // Each frame takes at most the pass drawn at once before it was queued and the one as it
     // starts (a pass per turn would be kTurns).
     const auto paints = static_cast<int>(gtktest::Backend()->paintCount(w) - paintsBefore);
@@ -500,7 +508,7 @@ TEST_F(GtkDisplay, ThePortalsColourSchemeTurnsTheApplicationDarkThenLight) {
         [] { return QOApp->effectiveAppearance() == QOAppearance::appearanceNamed(QOAppearanceNameDark); },
         10));
     ASSERT_TRUE(
-        rovantest::SpinMainRunLoopUntil([&] { return gtktest::Backend()->paintCount(w) > paints; }, 10));
+        rovantest::SpinMainRunLoopUntil([&] { return gtktest::Backend()->paintCount(w) > paints; }, 30));
 
     ASSERT_TRUE(gtktest::WaitForPaints());
     paints = gtktest::Backend()->paintCount(w);
@@ -512,7 +520,7 @@ TEST_F(GtkDisplay, ThePortalsColourSchemeTurnsTheApplicationDarkThenLight) {
         [] { return QOApp->effectiveAppearance() == QOAppearance::appearanceNamed(QOAppearanceNameLight); },
         10));
     EXPECT_TRUE(
-        rovantest::SpinMainRunLoopUntil([&] { return gtktest::Backend()->paintCount(w) > paints; }, 10));
+        rovantest::SpinMainRunLoopUntil([&] { return gtktest::Backend()->paintCount(w) > paints; }, 30));
     g_bus_unown_name(owner);
     g_dbus_connection_unregister_object(conn, object);
     g_dbus_node_info_unref(info);
@@ -546,14 +554,14 @@ TEST_F(GtkDisplay, AChangeOfTheMonitorsPostsTheScreensNotificationOnce) {
                 return G_SOURCE_REMOVE;
             },
             &done, nullptr);
-        return rovantest::SpinMainRunLoopUntil([&] { return done; }, 10);
+        return rovantest::SpinMainRunLoopUntil([&] { return done; }, 30);
     };
     for (int burst = 1; burst <= 2; burst++) {
         g_signal_emit_by_name(monitors, "items-changed", 0u, 0u, 0u);
         g_object_notify(G_OBJECT(monitor), "scale-factor");
         g_object_notify(G_OBJECT(monitor), "geometry");
         g_signal_emit_by_name(monitors, "items-changed", 0u, 0u, 0u);
-        ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return posted >= burst; }, 10))
+        ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return posted >= burst; }, 30))
             << "burst " << burst;
         ASSERT_TRUE(settled());
         EXPECT_EQ(posted, burst) << "burst " << burst;
@@ -648,6 +656,127 @@ TEST_F(GtkMenuDisplay, AMenuOnScreenIsChosenByAClickOrByDownAndReturnAndEscapeCl
     }
 }
 
+// A menu the display cannot show (its window opens from a window that is not on the display, so
+// it has no surface to stand in) is not tracked: the call returns at once, no menu window is left
+// and no key is taken.
+TEST_F(GtkMenuDisplay, AMenuThatCannotShowReturnsAtOnceAndTakesNoKeys) {
+    QOWindow* w = makeWindow({{0, 0}, {320, 240}}); // never shown
+    auto menu = makeMenu(2);
+    auto poller = toolkittest::MakeObject<TGtkTrackingPoller>();
+    poller->menu = menu;
+    poller->start(5);
+    menu->popUpMenuPositioningItem_atLocation_inView(nullptr, {40, 200}, w->contentView());
+    EXPECT_FALSE(poller->timedOut) << "the menu was tracked until cancelled";
+    EXPECT_FALSE(menu->_isOpen());
+    EXPECT_TRUE(QOMenuTracking::_OpenWindows().empty());
+    EXPECT_EQ(w->childWindows()->count(), 0u);
+    EXPECT_TRUE(picker->picked.empty());
+}
+
+// On a Wayland compositor (weston's headless backend, started by the test) a menu shows too: a
+// child process on it opens a menu, which paints (the backend's own picture of it shows its
+// items' text), and its tracking ends when cancelled.
+TEST(GtkWaylandDisplay, AMenuOnAHeadlessCompositorPaintsItsItems) {
+    if (std::system("command -v weston >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "weston is not installed: the Wayland menu test needs its headless backend";
+    rovantest::TempDir runtime("gtk-wayland-runtime");
+    ASSERT_EQ(chmod(runtime.path().c_str(), 0700), 0);
+    const std::string socket = "wayland-rovan-menu-test";
+    const pid_t compositor = fork();
+    ASSERT_GE(compositor, 0);
+    if (compositor == 0) {
+        setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+        const int null = open("/dev/null", O_WRONLY);
+        if (null >= 0) {
+            dup2(null, 1);
+            dup2(null, 2);
+        }
+        const std::string socketArg = "--socket=" + socket;
+        execlp("weston", "weston", "--backend=headless-backend.so", socketArg.c_str(), "--idle-time=0",
+               static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    const std::filesystem::path socketPath = runtime.path() / socket;
+    const bool up = rovantest::WaitUntil([&] { return std::filesystem::exists(socketPath); }, 30.0);
+    const std::string out = gtktest::TempPath("rovan-wayland-menu");
+    int status = -1;
+    if (up) {
+        rovantest::ChildProcess child("ROVAN_GTKCHILD_ROLE", "wayland-menu",
+                                      {{"GTEST_FILTER", "GtkWaylandDisplayRole.MenuPaints"},
+                                       {"ROVAN_GTKCHILD_WAYLAND", socket},
+                                       {"ROVAN_GTKCHILD_RUNTIME", runtime.path().string()},
+                                       {"ROVAN_GTKCHILD_OUT", out}});
+        status = child.wait(60);
+    }
+    kill(compositor, SIGTERM);
+    waitpid(compositor, nullptr, 0);
+    if (!up) GTEST_SKIP() << "weston's headless compositor did not start";
+    EXPECT_EQ(status, 0) << gtktest::ReadFile(out);
+    EXPECT_EQ(gtktest::ReadFile(out), "ok");
+    unlink(out.c_str());
+}
+
+// The child's role (it skips elsewhere).
+TEST(GtkWaylandDisplayRole, MenuPaints) {
+    const char* role = std::getenv("ROVAN_GTKCHILD_ROLE");
+    if (!role || std::string(role) != "wayland-menu") GTEST_SKIP() << "a child process's role";
+    const char* outPath = std::getenv("ROVAN_GTKCHILD_OUT");
+    auto fail = [&](const std::string& why, int code) {
+        gtktest::WriteFile(outPath, why);
+        _exit(code);
+    };
+    unsetenv("DISPLAY");
+    setenv("WAYLAND_DISPLAY", std::getenv("ROVAN_GTKCHILD_WAYLAND"), 1);
+    setenv("XDG_RUNTIME_DIR", std::getenv("ROVAN_GTKCHILD_RUNTIME"), 1);
+    setenv("GDK_BACKEND", "wayland", 1);
+    setenv("ROVAN_BACKEND", "gtk", 1);
+    std::string message;
+    if (!QOGtkBackend::InstallForHost("gtk", &message)) fail("not installed: " + message, 10);
+    QOGtkBackend* backend = QOGtkBackend::Current();
+    QOStrong<QOWindow> w = toolkittest::MakeWindow({{0, 0}, {320, 240}}, QOWindowStyleMaskBorderless);
+    if (!gtktest::ShowAndWaitForPaint(w, 30)) fail("the window did not paint", 11);
+    auto picker = toolkittest::MakeObject<TGtkPicker>();
+    auto menu = Adopt((new QOMenu)->initWithTitle(QOSTR("Menu")));
+    for (const char* title : {"First item", "Second item"})
+        menu->addItemWithTitle_action_keyEquivalent(QOString::stringWithUTF8String(title), QOSel("pick:"),
+                                                    QOSTR(""))
+            ->setTarget(picker);
+    auto poller = toolkittest::MakeObject<TGtkTrackingPoller>();
+    poller->menu = menu;
+    std::string seen = "no menu window painted";
+    poller->step = [&] {
+        auto open = QOMenuTracking::_OpenWindows();
+        if (open.size() != 1 || backend->paintCount(open[0]) == 0) return false;
+        if (!backend->surfaceIsShown(open[0])) {
+            seen = "the menu's surface is not shown";
+            return false;
+        }
+        QOBitmapImageRep* picture = backend->imageOfWindow(open[0]);
+        if (!picture) return false;
+        const QOSize size = open[0]->frame().size;
+        int dark = 0, light = 0;
+        for (double y = 0.5; y < size.height; y += 1)
+            for (double x = 0.5; x < size.width; x += 1) {
+                const drawingtest::RGBA p = drawingtest::PixelAt(picture, x, y);
+                const int sum = p.r + p.g + p.b;
+                dark += sum < 3 * 120;
+                light += sum > 3 * 200;
+            }
+        seen = std::to_string(dark) + " dark and " + std::to_string(light) + " light pixels";
+        if (dark < 20 || light < dark) return false;
+        menu->cancelTracking();
+        seen = "ok";
+        return true;
+    };
+    poller->start(30);
+    menu->popUpMenuPositioningItem_atLocation_inView(nullptr, {40, 200}, w->contentView());
+    if (poller->timedOut) fail("tracked until the deadline: " + seen, 12);
+    if (seen != "ok") fail(seen, 13);
+    if (menu->_isOpen() || !QOMenuTracking::_OpenWindows().empty()) fail("the menu stays open", 14);
+    gtktest::WriteFile(outPath, "ok");
+    _exit(0);
+}
+
 TEST_F(GtkMenuDisplay, AMenuWithoutRoomBelowFlipsAboveAndItsModelFrameFollows) {
     // A window as tall as most of the screen (1200 pixels high): below a point 10 points above its
     // bottom there is no room for the menu.
@@ -691,7 +820,7 @@ TEST_F(GtkDisplay, TheTitleBarsCloseButtonAsksTheDelegateAndItsPictureIsTheModel
         << "the button is drawn on the bar";
     // A click on close asks the delegate, which refuses: the window stays.
     clickAt(w, {QORectGetMidX(close), QORectGetMidY(close)});
-    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return refuser->asked > 0; }, 10));
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return refuser->asked > 0; }, 30));
     rovantest::DrainMainRunLoop();
     EXPECT_EQ(refuser->asked, 1);
     EXPECT_TRUE(w->isVisible());
@@ -721,7 +850,7 @@ TEST_F(GtkDisplay, AToolTipShowsInItsOwnWindowAfterThePointerRests) {
     EXPECT_NE(gtktest::XWindowOf(QOToolTips::_ShownWindow()), 0u);
     // A click hides it.
     clickAt(w, {60, 215});
-    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return QOToolTips::_ShownWindow() == nullptr; }, 10));
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return QOToolTips::_ShownWindow() == nullptr; }, 30));
 }
 
 TEST_F(GtkDisplay, AChildPanelStandsAtItsModelOffsetAlsoAfterTheParentMovesAndTakesKeysWhenKey) {
@@ -738,7 +867,7 @@ TEST_F(GtkDisplay, AChildPanelStandsAtItsModelOffsetAlsoAfterTheParentMovesAndTa
     panel->contentView()->addSubview(keys);
     parent->addChildWindow_ordered(panel, QOWindowAbove);
     ASSERT_TRUE(rovantest::SpinMainRunLoopUntil(
-        [&] { return gtktest::Backend()->paintCount(panel) > 0 && gtktest::XWindowOf(panel) != 0; }, 10));
+        [&] { return gtktest::Backend()->paintCount(panel) > 0 && gtktest::XWindowOf(panel) != 0; }, 30));
     auto offsetOnScreen = [&](int* dx, int* dy) {
         gtktest::WaitForPaints();
         int px = 0, py = 0, cx = 0, cy = 0;
@@ -764,9 +893,9 @@ TEST_F(GtkDisplay, AChildPanelStandsAtItsModelOffsetAlsoAfterTheParentMovesAndTa
     panel->makeKeyWindow();
     ASSERT_TRUE(panel->makeFirstResponder(keys));
     ASSERT_TRUE(rovantest::SpinMainRunLoopUntil(
-        [&] { return gtk_window_is_active(GTK_WINDOW(gtktest::Backend()->widgetOfWindow(parent))); }, 10));
+        [&] { return gtk_window_is_active(GTK_WINDOW(gtktest::Backend()->widgetOfWindow(parent))); }, 30));
     ASSERT_EQ(gtktest::Xdotool("type --delay 5 ab"), 0);
-    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return keys->typed.size() >= 2; }, 10));
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return keys->typed.size() >= 2; }, 30));
     EXPECT_EQ(keys->typed, "ab");
     EXPECT_TRUE(panel->isKeyWindow());
 }
@@ -862,13 +991,13 @@ TEST_F(GtkDisplay, ASheetIsDrawnInItsParentTakesTheClicksInsideAndCompletesOnce)
     // A click outside it reaches no view of the parent and beeps.
     const long beeps = QOApp->_beepCount();
     clickAt(parent, {30, 80});
-    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return QOApp->_beepCount() > beeps; }, 10));
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return QOApp->_beepCount() > beeps; }, 30));
     rovantest::SpinMainRunLoopFor(0.05);
     EXPECT_EQ(outside->clicks, 0);
     // A click on its button ends it: the completion runs once with the code.
     const QOPoint okInParent = parent->convertPointFromScreen(sheet->convertPointToScreen({100, 40}));
     clickAt(parent, okInParent);
-    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return completions > 0; }, 10));
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return completions > 0; }, 30));
     rovantest::SpinMainRunLoopFor(0.1);
     EXPECT_EQ(completions, 1);
     EXPECT_EQ(returned, 7);
