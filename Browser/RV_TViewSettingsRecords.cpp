@@ -18,7 +18,7 @@
 #include "Platform/NodeServices/NodeServices.h"
 #include "Platform/Object/QOArray.h"
 #include "Shared/RV_TUserDefaults.h"
-#include "Shared/TNodeSettings.h"
+#include "Browser/TNodeSettings.h"
 
 #include <algorithm>
 #include "Shared/TValueConverter.h"
