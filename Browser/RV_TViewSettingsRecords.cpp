@@ -3,7 +3,7 @@
 #include "Shared/Tavin/StChangeValueForKeyHelper.h"
 
 #include "Browser/StandardViewOptions.h"
-#include "Nodes/RENodeViewOptions.h"
+#include "Browser/RENodeViewOptions.h"
 #include "Platform/Object/QODictionary.h"
 #include "Platform/Object/QOPropertyList.h"
 #include "Platform/Object/QOString.h"

@@ -1,7 +1,7 @@
 #include "Browser/TBrowserSettings.h"
 
 #include "Browser/StandardViewOptions.h"
-#include "Nodes/RENodeViewOptions.h"
+#include "Browser/RENodeViewOptions.h"
 #include "Platform/NodeServices/NodeServices.h"
 #include "Platform/Object/QOData.h"
 #include "Platform/Object/QOString.h"
