@@ -166,7 +166,8 @@ void TearDownServices() {
 
 // The counted set-up of Shared/ runs these two steps; they are registered when the library is
 // loaded, before anything can raise the count.
-[[maybe_unused]] const bool kServiceStepsRegistered = (TCountedSetUp::RegisterSteps(&SetUpServices, &TearDownServices), true);
+[[maybe_unused]] const bool kServiceStepsRegistered =
+    (TCountedSetUp::RegisterSteps(&SetUpServices, &TearDownServices), true);
 
 } // namespace
 

@@ -472,7 +472,8 @@ public:
     // Where the editor goes over a cell: the name cell's title (RV_TListViewRename.cpp); other
     // cells have no title of their own.
     void stfTitleFontAndAlignment(QOInteger column, QOInteger row, QOFont*& font, long& alignment) override;
-    bool stfTitleEditorFrameAndBaseline(QOInteger column, QOInteger row, QORect& frame, double& baseline) override;
+    bool stfTitleEditorFrameAndBaseline(QOInteger column, QOInteger row, QORect& frame,
+                                        double& baseline) override;
 
     // -- The rename host (RV_TListViewRename.cpp): the editor follows its node's row, or cancels
     // when the node has none; stopEditing: ends an open editor (true cancels, false keeps the text).

@@ -62,11 +62,13 @@ class TShrinkToFitCellTitles : public virtual QOProtocol {
     QO_PROTOCOL(TShrinkToFitCellTitles)
 public:
     // The title's font and alignment (no font and 0 when the cell has no title of its own).
-    virtual void stfTitleFontAndAlignment(QOInteger column, QOInteger row, QOFont*& font, long& alignment) = 0;
+    virtual void stfTitleFontAndAlignment(QOInteger column, QOInteger row, QOFont*& font,
+                                          long& alignment) = 0;
     // The largest frame the editor may take over the title and the y of the title's baseline, in
     // the table's coordinates; false when the cell has no title of its own (its text field is
     // then used).
-    virtual bool stfTitleEditorFrameAndBaseline(QOInteger column, QOInteger row, QORect& frame, double& baseline) = 0;
+    virtual bool stfTitleEditorFrameAndBaseline(QOInteger column, QOInteger row, QORect& frame,
+                                                double& baseline) = 0;
 };
 
 class RV_TShrinkToFitController : public QOObject, public QOWindowDelegate {
