@@ -413,6 +413,11 @@ public:
     bool shouldShowLoadingUI() const;
     // Follows the busy notification of the current data source.
     void observeDataSourceBusyState();
+    // The population is in progress while the data source is busy and while the browser view
+    // still takes in rows it installed (a list's slices); announced, so bindings follow it.
+    void updatePopulationInProgress();
+    // The browser view has taken in the rows of its population (a list's last slice).
+    void browserViewDidTakeInPopulation() { updatePopulationInProgress(); }
     bool loadingUIStartTimerPending() const { return _loadingUIStartTimer != nullptr; }
     bool loadingUIEndCheckTimerPending() const { return _loadingUIEndCheckTimer != nullptr; }
 

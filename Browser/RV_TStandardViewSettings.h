@@ -30,7 +30,12 @@ public:
     static void saveStandardViewSettingsForNewUser();
     // New settings objects (autoreleased) made from the shared standard settings.
     static RV_TListViewSettings* listViewSettingsFromDefaults();
-    static RV_TIconViewSettings* iconViewSettingsFromDefaultsForNode(const TRENode& node);
+    // The standard icon view settings as they are, and adjusted for one folder (disk images and
+    // read-only volumes, Downloads, the cloud drive, the applications folders). `adjusted` (may be
+    // null) tells whether the folder is one of those.
+    static RV_TIconViewSettings* iconViewSettingsFromDefaults();
+    static RV_TIconViewSettings* iconViewSettingsFromDefaultsForNode(const TRENode& node,
+                                                                     bool* adjusted = nullptr);
     // Releases both shared instances.
     static void finalize();
 

@@ -963,6 +963,8 @@ void RV_TListViewController::applyPopulationSlice(const TDataSourceChangeList& l
     _populationSlices.reset();
     attemptToSelectPendingNodes();
     applyRestoredScrollPositionIfReachable();
+    if (TQORef<RV_TBrowserContainerController> container = containerController())
+        container->browserViewDidTakeInPopulation();
 }
 
 void RV_TListViewController::schedulePopulationSlice() {
@@ -983,6 +985,15 @@ void RV_TListViewController::cancelPopulationSlices() {
     // list that takes over, a view-style switch's, takes references of the same nodes now).
     std::shared_ptr<PopulationSlices> ended = std::move(_populationSlices);
     QOLaterFreeing::Dispose(std::move(ended->rows));
+    // The container looks at its population again on the next turn (the list may be in the middle
+    // of a rebuild or of another change list now).
+    if (TQORef<RV_TBrowserContainerController> container = containerController()) {
+        TQOWeakPtr<RV_TBrowserContainerController> weakContainer(container.get());
+        QORunLoop::mainRunLoop()->performBlock([weakContainer] {
+            if (TQORef<RV_TBrowserContainerController> later = weakContainer.LockRef())
+                later->browserViewDidTakeInPopulation();
+        });
+    }
 }
 
 void RV_TListViewController::applyDataSourceChanges(const TDataSourceChangeList& changes) {

@@ -147,6 +147,7 @@ public:
     // Whether the first population of the target is still going in, slice by slice. Meanwhile
     // the list answers the target's child count from the rows it has applied.
     bool populationSlicesPending() const { return _populationSlices != nullptr; }
+    bool isTakingInPopulation() const override { return populationSlicesPending(); }
     // Whether the slices have started and the first of them (with the change list that started
     // them) waits for its turn: the list shows none of the target's rows yet.
     bool populationOpeningPending() const;

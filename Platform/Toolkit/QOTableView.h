@@ -419,6 +419,8 @@ public:
     bool isFlipped() const override { return true; }
     bool isOpaque() const override;
     void drawRect(QORect dirtyRect) override;
+    // The floating row's band: the rows pass under it.
+    bool _subviewBand(QORect* band, QOView** owner) const override;
     void setFrameSize(QOSize size) override;
     void viewWillMoveToSuperview(QOView* superview) override;
     void viewDidMoveToSuperview() override;

@@ -436,6 +436,8 @@ private:
     void orderIn(QOWindowOrderingMode place, QOWindow* relativeTo);
     void windowChangedKeyState();
     void sendToViewTree(void (*fn)(QOView*));
+    // The appearance calls of the content view's controllers around an ordering in or out.
+    void sendAppearanceTransition(bool appearing, bool ending);
     void routeMouse(QOEvent* event);
     bool mouseDownReachesView(QOEvent* event, QOView* hit);
     void ensureSurface();
