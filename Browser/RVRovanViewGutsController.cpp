@@ -22,6 +22,7 @@
 #include "Platform/Toolkit/QOMenuItem.h"
 #include "Shared/CallOnMainThread.h"
 #include "Shared/RV_TMidnightTimer.h"
+#include "Shared/TCountedSetUp.h"
 #include "Shared/TOpenContainerManager.h"
 #include "Shared/TRunAfter.h"
 #include "Shared/TThread.h"
@@ -96,27 +97,10 @@ QO_END_CLASS
 
 namespace {
 
-std::mutex& SetUpMutex() {
-    static std::mutex* const sMutex = new std::mutex;
-    return *sMutex;
-}
-
-constexpr const char* kGenericExceptionName = "QOGenericException";
-
-// Guarded by SetUpMutex().
-int64_t gSetUpCount = 0;
-
-std::atomic<bool (*)()> gInsideRovanProcessCheck{nullptr};
-
 // The process's midnight timer, from set-up to tear-down (main thread).
 TQORef<RV_TMidnightTimer>& MidnightTimer() {
     static auto* const sTimer = new TQORef<RV_TMidnightTimer>;
     return *sTimer;
-}
-
-bool RunningInsideRovanProcess() {
-    if (bool (*check)() = gInsideRovanProcessCheck.load()) return check();
-    return InsideRovanProcess();
 }
 
 // The services come up in this order: the application-termination watch; the preview service
@@ -180,30 +164,19 @@ void TearDownServices() {
     FinalizeFormatter();
 }
 
+// The counted set-up of Shared/ runs these two steps; they are registered when the library is
+// loaded, before anything can raise the count.
+[[maybe_unused]] const bool kServiceStepsRegistered =
+    (TCountedSetUp::RegisterSteps(&SetUpServices, &TearDownServices), true);
+
 } // namespace
 
 void RVRovanViewGutsController::initializeCounted() {
-    std::lock_guard<std::mutex> lock(SetUpMutex());
-    const int64_t previous = gSetUpCount++;
-    if (previous != 0) return;
-    if (RunningInsideRovanProcess()) {
-        // A set-up that failed does not count.
-        gSetUpCount = previous;
-        QOException::raise_reason(kGenericExceptionName, "RovanKit.framework cannot be used in Rovan.app");
-    }
-    SetUpServices();
+    TCountedSetUp::Initialize();
 }
 
 void RVRovanViewGutsController::finalizeCounted() {
-    std::lock_guard<std::mutex> lock(SetUpMutex());
-    if (gSetUpCount <= 0) return;
-    if (--gSetUpCount > 0) return;
-    if (!IsMainThread()) {
-        gSetUpCount = 1;
-        QODispatchQueue::mainQueue()->async([] { RVRovanViewGutsController::finalizeCounted(); });
-        return;
-    }
-    TearDownServices();
+    TCountedSetUp::Finalize();
 }
 
 void RVRovanViewGutsController::watchForApplicationTermination() {
@@ -217,16 +190,12 @@ void RVRovanViewGutsController::watchForApplicationTermination() {
 }
 
 void RVRovanViewGutsController::SetInsideRovanProcessCheckForTesting(bool (*check)()) {
-    gInsideRovanProcessCheck.store(check);
+    TCountedSetUp::SetInsideRovanProcessCheckForTesting(check);
 }
 
 void RVRovanViewGutsController::triggerAutoreleasePoolsToDrain() {
-    int64_t count = 0;
-    {
-        std::lock_guard<std::mutex> lock(SetUpMutex());
-        if (gSetUpCount <= 0) return;
-        count = gSetUpCount;
-    }
+    const int64_t count = TCountedSetUp::Count();
+    if (count <= 0) return;
     // The application's queue belongs to the main thread; each event wakes the run loop once and
     // each pass drains its pool.
     CallOnMainThreadHelper(rstd::unique_function<void()>([count] {
@@ -242,6 +211,5 @@ void RVRovanViewGutsController::triggerAutoreleasePoolsToDrain() {
 }
 
 bool RovanKitInitialized() {
-    std::lock_guard<std::mutex> lock(SetUpMutex());
-    return gSetUpCount > 0;
+    return TCountedSetUp::Count() > 0;
 }

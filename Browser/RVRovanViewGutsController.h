@@ -4,10 +4,9 @@
 // down after a grace period of 10 s. It decides which folder is shown (directory URL requests,
 // deferred retargeting) and turns the host's answers into targets and choices.
 //
-// The class also holds the library's process-wide set-up and teardown. Every object that needs
-// the process-wide services calls initializeCounted when it is built and finalizeCounted when it
-// is destroyed; one count under one mutex decides that only the first builds and only the last
-// tears down.
+// The class also holds the library's process-wide services: their set-up and teardown run through
+// the counted set-up of Shared/TCountedSetUp.h, which initializeCounted and finalizeCounted
+// forward to (one count under one mutex: only the first user builds, only the last tears down).
 //
 // Main thread only (the counted set-up: any thread).
 #pragma once
@@ -63,13 +62,11 @@ class RVRovanViewGutsController : public RV_TViewController,
                                   public RVBrowserOverlayStackViewDelegate {
     QO_CLASS(RVRovanViewGutsController, RV_TViewController)
 public:
-    // Raises the count; the first raise builds the services, on the calling thread, with the
-    // mutex held. Inside the file manager itself it raises a generic platform exception instead
-    // (and the library does not count as set up).
+    // TCountedSetUp::Initialize: the first raise of the count builds the services, on the calling
+    // thread; inside the file manager itself it raises a generic platform exception instead.
     static void initializeCounted();
-    // Lowers the count; the last lowering tears the services down on the main thread, holding the
-    // mutex throughout. From another thread the count is put back to 1 and the teardown is queued
-    // on the main queue. A call without a matching initializeCounted does nothing.
+    // TCountedSetUp::Finalize: the last lowering tears the services down on the main thread (from
+    // another thread it is queued there). A call without a matching initializeCounted does nothing.
     static void finalizeCounted();
 
     // Installs, once per process, the observer of the host application's will-terminate

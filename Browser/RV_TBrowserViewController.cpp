@@ -3,7 +3,7 @@
 #include "Browser/RV_TBrowserViewController.h"
 
 #include "Browser/DataSource/RV_TBVDSChangedNotificationData.h"
-#include "Browser/RVRovanViewGutsController.h"
+#include "Shared/TCountedSetUp.h"
 #include "Browser/RV_TBrowserContainerController.h"
 #include "Browser/RV_TNodeViewSettings.h"
 #include "ItemInfo/StPVIconFetcherHelper.h"
@@ -124,7 +124,7 @@ RV_TBrowserViewController::initWithTargetPath_containerLayoutManager_containerCo
 
 void RV_TBrowserViewController::initCommon() {
     RV_TBaseBrowserViewController::initCommon();
-    RVRovanViewGutsController::initializeCounted();
+    TCountedSetUp::Initialize();
     _sortBy = 'none';
     _thumbnailController = TThumbnailExtractorController::MakeInstance(
         this, kFIFOQueueStyle, TThumbnailExtractorController::kDefaultPerThumbCoalesceCompletionDelay);
@@ -149,7 +149,7 @@ void RV_TBrowserViewController::initCommon() {
 }
 
 RV_TBrowserViewController::~RV_TBrowserViewController() {
-    RVRovanViewGutsController::finalizeCounted();
+    TCountedSetUp::Finalize();
 }
 
 void RV_TBrowserViewController::configureView() {

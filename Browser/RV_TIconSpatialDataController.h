@@ -8,7 +8,7 @@
 #include "Nodes/TRENodePropertyList.h"
 #include "Nodes/TRENodeTypes.h"
 #include "Platform/Object/QOObject.h"
-#include "Shared/TNodeSettings.h"
+#include "Browser/TNodeSettings.h"
 
 #include <mutex>
 #include <vector>

@@ -19,7 +19,7 @@
 #include "Shared/TQOWeakPtr.h"
 #include "Shared/TValueConverter.h"
 #include "Shared/Tavin/TDrawingUtils.h"
-#include "Shared/TNodeSettings.h"
+#include "Browser/TNodeSettings.h"
 #include "Shared/TSelectorValueSwitcher.h"
 #include "Shared/Tavin/StChangeValueForKeyHelper.h"
 #include "Shared/Tavin/TCopyDeep.h"

@@ -3,7 +3,7 @@
 #include "Shared/Tavin/StChangeValueForKeyHelper.h"
 
 #include "Browser/StandardViewOptions.h"
-#include "Nodes/RENodeViewOptions.h"
+#include "Browser/RENodeViewOptions.h"
 #include "Platform/Object/QODictionary.h"
 #include "Platform/Object/QOPropertyList.h"
 #include "Platform/Object/QOString.h"
@@ -18,7 +18,7 @@
 #include "Platform/NodeServices/NodeServices.h"
 #include "Platform/Object/QOArray.h"
 #include "Shared/RV_TUserDefaults.h"
-#include "Shared/TNodeSettings.h"
+#include "Browser/TNodeSettings.h"
 
 #include <algorithm>
 #include "Shared/TValueConverter.h"

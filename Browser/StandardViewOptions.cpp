@@ -1,7 +1,7 @@
 #include "Browser/StandardViewOptions.h"
 
 #include "Browser/TBrowserSettings.h"
-#include "Nodes/RENodeViewOptions.h"
+#include "Browser/RENodeViewOptions.h"
 #include "Platform/Object/QOData.h"
 #include "Shared/Casts.h"
 #include "Shared/RV_TUserDefaults.h"

@@ -1,7 +1,7 @@
 #include "Browser/TBrowserSettings.h"
 
 #include "Browser/StandardViewOptions.h"
-#include "Nodes/RENodeViewOptions.h"
+#include "Browser/RENodeViewOptions.h"
 #include "Platform/NodeServices/NodeServices.h"
 #include "Platform/Object/QOData.h"
 #include "Platform/Object/QOString.h"
@@ -204,26 +204,4 @@ TRENode NodeFromBookmarkData(KFDataRef data) {
     QOURL* url = QOURL::URLWithString(Autorelease(text));
     if (!url || !url->isFileURL()) return TRENode();
     return TRENode(url);
-}
-
-KFDataRef CreateAliasDataFromNode(const TRENode& node) {
-    if (!node) return nullptr;
-    KFDataRef alias = nullptr;
-    if (NodeCopyAliasHandle(node.GetNodeRef(), &alias, nullptr, 0) != 0 || !alias) {
-        if (alias) KFRelease(alias);
-        return nullptr;
-    }
-    KFDataRef flat = CopyAliasDataFromAliasHandle(alias);
-    KFRelease(alias); // the record is disposed of in every case
-    return flat;
-}
-
-KFDataRef CopyAliasDataFromAliasHandle(KFDataRef alias) {
-    if (!alias) return nullptr;
-    return QOData::newWithBytes(alias->bytes(), alias->length());
-}
-
-KFDataRef CopyAliasHandleFromAliasData(KFDataRef data) {
-    if (!data || data->length() == 0) return nullptr;
-    return QOData::newWithBytes(data->bytes(), data->length());
 }

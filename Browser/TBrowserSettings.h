@@ -8,6 +8,7 @@
 #include "Browser/ColumnDesc.h"
 #include "Browser/DataSource/TSortBy.h"
 #include "Browser/TSettingsDict.h"
+#include "Nodes/TNodeAliasData.h"
 #include "Nodes/TRENode.h"
 #include "Platform/Object/QOGeometry.h"
 
@@ -157,9 +158,3 @@ public:
 // is the node's file URL text; null for the nil node.
 KFDataRef CreateBookmarkDataFromNode(const TRENode& node);
 TRENode NodeFromBookmarkData(KFDataRef data);
-// The node's alias record, flattened (owned by the caller); null for the nil node or on failure.
-KFDataRef CreateAliasDataFromNode(const TRENode& node);
-// Flattens an alias record into new data; null for a null record.
-KFDataRef CopyAliasDataFromAliasHandle(KFDataRef alias);
-// A new alias record from flattened data; null for null or empty data.
-KFDataRef CopyAliasHandleFromAliasData(KFDataRef data);

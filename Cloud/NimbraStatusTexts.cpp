@@ -2,7 +2,7 @@
 
 #include "Browser/RV_TStandardViewSettings.h"
 #include "ItemInfo/RV_TFileSizeFormatter.h"
-#include "ItemInfo/TBaseFormatter.h"
+#include "Shared/TBaseFormatter.h"
 #include "Platform/Object/QOError.h"
 #include "Platform/Object/QOString.h"
 #include "Platform/Object/QOValue.h"

@@ -1,14 +1,12 @@
 #include "Nodes/TCustomNode.h"
 
+#include "Nodes/ICustomNodeViewSettings.h"
 #include "Nodes/TCoalescingNodeObserver.h"
 #include "Nodes/TCustomNodeViewOptions.h"
 #include "Nodes/TEnableObserverAdaptor.h"
 #include "Nodes/TNodeEvent.h"
 #include "Nodes/TNodeObserver.h"
 
-#include "Browser/DataSource/TGroupBy.h"
-#include "Browser/RV_TStandardViewSettings.h"
-#include "Browser/RV_TViewSettingsRecords.h"
 #include "Platform/Events/MEDesc.h"
 #include "Platform/Graphics/IconRef.h"
 #include "Platform/Graphics/QOImage.h"
@@ -546,6 +544,17 @@ bool HasEntries(KFDictionaryRef dictionary) {
     return dictionary && KFDictionaryGetCount(dictionary) > 0;
 }
 
+// The browser's view settings, through the answers it registered.
+uint32_t GroupByFromName(KFStringRef name) {
+    const ICustomNodeViewSettings* settings = ICustomNodeViewSettings::Registered();
+    return settings ? settings->GroupByFromName(name) : 0;
+}
+
+KFStringRef NameOfGroupBy(uint32_t groupBy) {
+    const ICustomNodeViewSettings* settings = ICustomNodeViewSettings::Registered();
+    return settings ? settings->NameOfGroupBy(groupBy) : nullptr;
+}
+
 // The caller's copy of a dictionary read: 0 when it has entries, else -8051.
 OSStatus GiveCopy(KFDictionaryRef dictionary, TRef<KFMutableDictionaryRef>& out) {
     out = DeepMutableCopy(dictionary);
@@ -717,13 +726,15 @@ bool TCustomNode::RemoveSavedViewStyle() {
 uint32_t TCustomNode::GroupedBy() const {
     const TString name =
         TryConvertingTo<TString>(KFDictionaryGetValue(ViewSettingsDictionary(), kGroupByKey));
-    return GroupByStringToGroupBy(name.StringRef());
+    return GroupByFromName(name.StringRef());
 }
 
 bool TCustomNode::SetGroupedBy(uint32_t groupBy) {
     if (GroupedBy() == groupBy) return false;
+    KFStringRef name = NameOfGroupBy(groupBy);
+    if (!name) return false;
     KFMutableDictionaryRef settings = ViewSettingsDictionary();
-    KFDictionarySetValue(settings, kGroupByKey, GroupByToGroupByString(groupBy));
+    KFDictionarySetValue(settings, kGroupByKey, name);
     SetViewSettingsDictionary(settings);
     return true;
 }
@@ -733,15 +744,13 @@ bool TCustomNode::RemoveGroupedBy() {
 }
 
 OSStatus TCustomNode::GetDefaultIconViewSettings(TRef<KFMutableDictionaryRef>& out) const {
-    RV_TStandardViewSettings* standard = RV_TStandardViewSettings::standardViewSettings();
-    RV_TIconViewSettings* icon = standard ? standard->iconViewSettings() : nullptr;
-    return GiveCopy(icon ? icon->settings() : nullptr, out);
+    const ICustomNodeViewSettings* settings = ICustomNodeViewSettings::Registered();
+    return GiveCopy(settings ? settings->StandardIconViewSettings() : nullptr, out);
 }
 
 OSStatus TCustomNode::GetDefaultListViewSettings(TRef<KFMutableDictionaryRef>& out) const {
-    RV_TStandardViewSettings* standard = RV_TStandardViewSettings::standardViewSettings();
-    RV_TListViewSettings* list = standard ? standard->listViewSettings() : nullptr;
-    return GiveCopy(list ? list->settings() : nullptr, out);
+    const ICustomNodeViewSettings* settings = ICustomNodeViewSettings::Registered();
+    return GiveCopy(settings ? settings->StandardListViewSettings() : nullptr, out);
 }
 
 OSStatus TCustomNode::GetStoredOrConvertedSettings(KFStringRef key, KFStringRef oldKey, bool icon,
@@ -754,12 +763,9 @@ OSStatus TCustomNode::GetStoredOrConvertedSettings(KFStringRef key, KFStringRef 
         if (!HasEntries(options))
             return icon ? GetDefaultIconViewSettings(out) : GetDefaultListViewSettings(out);
         KFDictionaryRef converted = nullptr;
-        if (icon) {
-            if (RV_TIconViewSettings* record = RV_TIconViewSettings::settingsFromViewOptions(options))
-                converted = record->settings();
-        } else if (RV_TListViewSettings* record = RV_TListViewSettings::settingsFromViewOptions(options)) {
-            converted = record->settings();
-        }
+        if (const ICustomNodeViewSettings* browser = ICustomNodeViewSettings::Registered())
+            converted = icon ? browser->IconViewSettingsFromViewOptions(options)
+                             : browser->ListViewSettingsFromViewOptions(options);
         // Stored at once, so that the conversion happens once per node.
         const_cast<TCustomNode*>(this)->StoreDictionary(key, converted);
         stored = DictionaryValue(ViewSettingsDictionary(), key);
@@ -874,7 +880,8 @@ OSStatus TCustomNode::GetRovanWindowInfo(Blob& blob) const {
 rstd::optional_err<TString> TCustomNode::PropertyAsString(OSType code) const {
     switch (code) {
     case 'GRP0': {
-        const TString name(GroupByToGroupByString(GroupedBy()));
+        KFStringRef stored = NameOfGroupBy(GroupedBy());
+        const TString name = stored ? TString(stored) : TString();
         if (name.Length() == 0) return {TString(), kNodePropertyNotFoundErr};
         return {name, kNodeNoErr};
     }
@@ -890,7 +897,7 @@ rstd::optional_err<TString> TCustomNode::PropertyAsString(OSType code) const {
 
 OSStatus TCustomNode::SetPropertyAsString(OSType code, const TString& value) {
     if (code != 'GRP0') return kNodePropertyNotFoundErr;
-    if (SetGroupedBy(GroupByStringToGroupBy(value.StringRef()))) SendPropertyChanged(code);
+    if (SetGroupedBy(GroupByFromName(value.StringRef()))) SendPropertyChanged(code);
     return kNodeNoErr;
 }
 

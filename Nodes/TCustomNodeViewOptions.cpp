@@ -1,6 +1,6 @@
 #include "Nodes/TCustomNodeViewOptions.h"
 
-#include "Browser/TBrowserSettings.h"
+#include "Nodes/TNodeAliasData.h"
 #include "Nodes/TRENode.h"
 #include "Platform/Object/QOArray.h"
 #include "Platform/Object/QOData.h"

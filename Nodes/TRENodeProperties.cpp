@@ -4,7 +4,7 @@
 #include "Nodes/TRENode.h"
 
 #include "Cloud/NimbraDrivePredicates.h"
-#include "ItemInfo/TBaseFormatter.h"
+#include "Shared/TBaseFormatter.h"
 #include "Nodes/TCustomNode.h"
 #include "Nodes/TNodeServicesRefs.h"
 #include "Platform/Object/KFCollections.h"

@@ -1,6 +1,6 @@
 #include "Shared/IAsynchronousOperation.h"
 
-#include "Browser/RVRovanViewGutsController.h"
+#include "Shared/TCountedSetUp.h"
 #include "Platform/Object/QOException.h"
 #include "Platform/RunLoop/QODispatch.h"
 #include "Shared/CallOnMainThread.h"
@@ -24,12 +24,12 @@ template <class Step> bool RunGuarded(Step&& step) {
 } // namespace
 
 IAsynchronousOperation::IAsynchronousOperation(TMakeSharedSteps& /*steps*/) {
-    RVRovanViewGutsController::initializeCounted();
+    TCountedSetUp::Initialize();
 }
 
 IAsynchronousOperation::~IAsynchronousOperation() {
     try {
-        RVRovanViewGutsController::finalizeCounted();
+        TCountedSetUp::Finalize();
     } catch (...) {
     }
 }

@@ -1,6 +1,6 @@
 #include "Shared/RV_TUserDefaults.h"
 
-#include "ItemInfo/TBaseFormatter.h"
+#include "Shared/TBaseFormatter.h"
 #include "Platform/Defaults/KRShowAllExtensions.h"
 #include "Platform/Defaults/QODistributedNotificationCenter.h"
 #include "Platform/Defaults/QOPreferences.h"

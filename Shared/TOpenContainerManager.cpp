@@ -1,6 +1,6 @@
 #include "Shared/TOpenContainerManager.h"
 
-#include "Browser/RVRovanViewGutsController.h"
+#include "Shared/TCountedSetUp.h"
 #include "Platform/Object/QODictionary.h"
 #include "Platform/Object/QONotificationCenter.h"
 #include "Platform/Object/QOCheck.h"
@@ -56,8 +56,8 @@ void TOpenContainerManager::CloseContainer(const TRENode& node) {
     if (fSwitchingViewStyles) {
         // The library stays set up while the close is pending: the guard holds one count of the
         // counted set-up until the function that carries it is destroyed.
-        auto setUpCount = std::make_unique<StBeforeAndAfterCaller>(
-            &RVRovanViewGutsController::initializeCounted, &RVRovanViewGutsController::finalizeCounted);
+        auto setUpCount =
+            std::make_unique<StBeforeAndAfterCaller>(&TCountedSetUp::Initialize, &TCountedSetUp::Finalize);
         TRunSoon::PostDetails(rstd::unique_function<void()>([node, setUpCount = std::move(setUpCount)] {
                                   TOpenContainerManager* manager = TOpenContainerManager::Instance();
                                   manager->SetSwitchingViewStyles(false);

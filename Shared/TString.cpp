@@ -4,7 +4,7 @@
 #include "Platform/Object/QOArray.h"
 #include "Platform/Text/QOTextEncoding.h"
 #include "Platform/Text/QOUnicodeText.h"
-#include "ItemInfo/TBaseFormatter.h"
+#include "Shared/TBaseFormatter.h"
 #include "Shared/ICollator.h"
 
 #include <algorithm>

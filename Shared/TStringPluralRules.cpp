@@ -2,7 +2,7 @@
 // after a given one), both read from the string tables as entries K_R n and K_V n of a key K.
 #include "Shared/TString.h"
 
-#include "ItemInfo/TBaseFormatter.h"
+#include "Shared/TBaseFormatter.h"
 #include "Shared/ICollator.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "Shared/UDefaults.h"
 
-#include "ItemInfo/TBaseFormatter.h"
+#include "Shared/TBaseFormatter.h"
 #include "Platform/Object/QOArray.h"
 #include "Platform/Object/QOCheck.h"
 #include "Platform/Object/QODictionary.h"

@@ -28,7 +28,7 @@
 #include "Platform/Object/QOValue.h"
 #include "Shared/Casts.h"
 #include "Shared/RV_TUserDefaults.h"
-#include "Shared/TNodeSettings.h"
+#include "Browser/TNodeSettings.h"
 
 #include <cmath>
 #include <string>

@@ -4,7 +4,7 @@
 #include "Browser/DataSource/RV_TBrowserViewDataSource.h"
 
 #include "Browser/DataSource/RV_TBrowserViewDataSourceInternal.h"
-#include "Browser/RVRovanViewGutsController.h"
+#include "Shared/TCountedSetUp.h"
 #include "Platform/Object/QOCheck.h"
 
 using namespace bvds_internal;
@@ -109,7 +109,7 @@ RV_TBrowserViewDataSource* RV_TBrowserViewDataSource::init() {
     _isSortInIncreasingOrder = true;
     _isSortFoldersFirst = false;
     _groupBy = 0;
-    RVRovanViewGutsController::initializeCounted();
+    TCountedSetUp::Initialize();
     return this;
 }
 
@@ -132,7 +132,7 @@ RV_TBrowserViewDataSource::~RV_TBrowserViewDataSource() {
     if (_nodeObserver && !IsMainThread())
         CallOnMainThreadHelper(rstd::unique_function<void()>([observer = std::move(_nodeObserver)]() {}),
                                true);
-    RVRovanViewGutsController::finalizeCounted();
+    TCountedSetUp::Finalize();
 }
 
 // ---------------------------------------------------------------------------------------------

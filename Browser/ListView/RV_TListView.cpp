@@ -48,6 +48,7 @@ QO_READONLY_PROPERTY("isAutoSizingColumns", isAutoSizingColumns)
 // -- begin: rename registrations
 QO_ADOPTS(TShrinkToFitDelegateProtocol)
 QO_ADOPTS(TShrinkToFitEditorControllerAccessible)
+QO_ADOPTS(TShrinkToFitCellTitles)
 QO_METHOD(shrinkToFitTextViewAboutToOpen, "shrinkToFitTextViewAboutToOpen")
 QO_METHOD(shrinkToFitTextViewEditingComplete, "shrinkToFitTextViewEditingComplete:")
 QO_METHOD(shrinkToFitTextViewAboutToClose, "shrinkToFitTextViewAboutToClose")

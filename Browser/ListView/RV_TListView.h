@@ -269,7 +269,8 @@ class RV_TListViewClass;
 
 class RV_TListView : public QOOutlineView,
                      public TShrinkToFitDelegateProtocol,
-                     public TShrinkToFitEditorControllerAccessible {
+                     public TShrinkToFitEditorControllerAccessible,
+                     public TShrinkToFitCellTitles {
     QO_CLASS(RV_TListView, QOOutlineView)
 public:
     RV_TListView* initWithFrame(QORect frame) override;
@@ -468,6 +469,11 @@ public:
     void setDisabledTrackingRow(QOInteger row);
     // The inline editor's controller while one is open.
     QOObject* stfEditorController() const override { return _stfController.get(); }
+    // Where the editor goes over a cell: the name cell's title (RV_TListViewRename.cpp); other
+    // cells have no title of their own.
+    void stfTitleFontAndAlignment(QOInteger column, QOInteger row, QOFont*& font, long& alignment) override;
+    bool stfTitleEditorFrameAndBaseline(QOInteger column, QOInteger row, QORect& frame,
+                                        double& baseline) override;
 
     // -- The rename host (RV_TListViewRename.cpp): the editor follows its node's row, or cancels
     // when the node has none; stopEditing: ends an open editor (true cancels, false keeps the text).

@@ -26,6 +26,26 @@ template <class T> TQORef<T> AdoptRef(T* object) {
 
 } // namespace
 
+void RV_TListView::stfTitleFontAndAlignment(QOInteger column, QOInteger row, QOFont*& font, long& alignment) {
+    font = nullptr;
+    alignment = 0;
+    if (RV_TListNameCellView* cell =
+            qo_cast<RV_TListNameCellView>(viewAtColumn_row_makeIfNecessary(column, row, true))) {
+        font = cell->titleFont();
+        alignment = static_cast<long>(cell->titleAlignment());
+    }
+}
+
+bool RV_TListView::stfTitleEditorFrameAndBaseline(QOInteger column, QOInteger row, QORect& frame,
+                                                  double& baseline) {
+    RV_TListNameCellView* cell =
+        qo_cast<RV_TListNameCellView>(viewAtColumn_row_makeIfNecessary(column, row, true));
+    if (!cell) return false;
+    frame = convertRect_fromView(cell->titleEditorMaxFrame(), cell);
+    baseline = convertPoint_fromView(QOPoint{1, cell->titleBaselineFromTop()}, cell).y;
+    return true;
+}
+
 RV_TTableViewShrinkToFitController* RV_TListView::stfController() const {
     return qo_cast<RV_TTableViewShrinkToFitController>(_stfController.get());
 }

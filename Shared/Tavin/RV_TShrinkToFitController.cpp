@@ -1,7 +1,5 @@
 #include "Shared/Tavin/RV_TShrinkToFitController.h"
 
-#include "Browser/ListView/RV_TListNameCellView.h"
-#include "Browser/ListView/RV_TListView.h"
 #include "Operations/RV_TFileSystemOperation.h"
 #include "Operations/TLaunch.h"
 #include "Platform/Object/QOIndexSet.h"
@@ -260,6 +258,7 @@ void RV_TShrinkToFitController::configureForNode(const TRENode& node) {
 // -- The table form.
 
 QO_DEFINE_PROTOCOL(TShrinkToFitEditorControllerAccessible, {"stfEditorController"})
+QO_DEFINE_PROTOCOL(TShrinkToFitCellTitles, {})
 
 QO_DEFINE_CLASS(RV_TTableViewShrinkToFitController, RV_TShrinkToFitController)
 QO_END_CLASS
@@ -302,12 +301,8 @@ RV_TTableViewShrinkToFitController* CreateTableViewSTFController(QOTableView* ta
                                                                  RV_TRenameOperation* renameOp) {
     QOFont* font = nullptr;
     long alignment = 0;
-    if (qo_cast<RV_TListView>(table)) {
-        QOView* view = table->viewAtColumn_row_makeIfNecessary(column, row, true);
-        if (RV_TListNameCellView* cell = qo_cast<RV_TListNameCellView>(view)) {
-            font = cell->titleFont();
-            alignment = static_cast<long>(cell->titleAlignment());
-        }
+    if (TShrinkToFitCellTitles* titles = qo_protocol_cast<TShrinkToFitCellTitles>(table)) {
+        titles->stfTitleFontAndAlignment(column, row, font, alignment);
     } else if (QOTextField* field = TextFieldForColumnAndRow(table, column, row)) {
         font = field->font();
         alignment = static_cast<long>(field->alignment());
@@ -332,16 +327,17 @@ QOTextField* TextFieldForColumnAndRow(QOTableView* table, QOInteger column, QOIn
 TSTFEditorFrameAndBaseline MaxSTFEditorGlobalFrameAndBaselineForColumnAndRow(QOTableView* table,
                                                                              QOInteger column, QOInteger row) {
     if (!table) return {};
-    QOView* view = table->viewAtColumn_row_makeIfNecessary(column, row, true);
     QORect rect{};
     double baseline = 0;
-    if (RV_TListNameCellView* nameCell = qo_cast<RV_TListNameCellView>(view)) {
-        rect = table->convertRect_fromView(nameCell->titleEditorMaxFrame(), nameCell);
-        baseline = table->convertPoint_fromView(QOPoint{1, nameCell->titleBaselineFromTop()}, nameCell).y;
-    } else if (QOTableCellView* cell = qo_cast<QOTableCellView>(view); cell && cell->textField()) {
-        QOTextField* field = cell->textField();
-        rect = table->convertRect_fromView(field->frame(), field->superview());
-        baseline = table->convertPoint_fromView(QOPoint{1, FirstBaselineOffsetFromTop(field)}, field).y;
+    TShrinkToFitCellTitles* titles = qo_protocol_cast<TShrinkToFitCellTitles>(table);
+    const bool fromTitle = titles && titles->stfTitleEditorFrameAndBaseline(column, row, rect, baseline);
+    if (!fromTitle) {
+        QOView* view = table->viewAtColumn_row_makeIfNecessary(column, row, true);
+        if (QOTableCellView* cell = qo_cast<QOTableCellView>(view); cell && cell->textField()) {
+            QOTextField* field = cell->textField();
+            rect = table->convertRect_fromView(field->frame(), field->superview());
+            baseline = table->convertPoint_fromView(QOPoint{1, FirstBaselineOffsetFromTop(field)}, field).y;
+        }
     }
     rect.origin.x += 1;
     TSTFEditorFrameAndBaseline result;

@@ -55,6 +55,22 @@ public:
     virtual QOObject* stfEditorController() const = 0;
 };
 
+// Adopted by a table whose cells draw their titles themselves (the list view, whose name cells
+// do): it says where the title of the cell at a column and row is (the cell view made when
+// needed). The functions below ask it; a table without it gives its cell views' text fields.
+class TShrinkToFitCellTitles : public virtual QOProtocol {
+    QO_PROTOCOL(TShrinkToFitCellTitles)
+public:
+    // The title's font and alignment (no font and 0 when the cell has no title of its own).
+    virtual void stfTitleFontAndAlignment(QOInteger column, QOInteger row, QOFont*& font,
+                                          long& alignment) = 0;
+    // The largest frame the editor may take over the title and the y of the title's baseline, in
+    // the table's coordinates; false when the cell has no title of its own (its text field is
+    // then used).
+    virtual bool stfTitleEditorFrameAndBaseline(QOInteger column, QOInteger row, QORect& frame,
+                                                double& baseline) = 0;
+};
+
 class RV_TShrinkToFitController : public QOObject, public QOWindowDelegate {
     QO_CLASS(RV_TShrinkToFitController, QOObject)
 public:
@@ -175,8 +191,8 @@ protected:
 
 // A new editor for the cell at the column and row, not yet started: the table's window, the
 // rename operation, the delegate, the cell's largest frame and baseline, its font and alignment
-// (from the list's name cell, or from the cell view's text field in other tables). Owned by the
-// caller.
+// (from the table's cell titles, or from the cell view's text field in other tables). Owned by
+// the caller.
 RV_TTableViewShrinkToFitController* CreateTableViewSTFController(QOTableView* table, QOInteger column,
                                                                  QOInteger row,
                                                                  TShrinkToFitDelegateProtocol* delegate,

@@ -12,7 +12,7 @@
 #include "Shared/Casts.h"
 #include "Shared/RV_TUserDefaults.h"
 
-#include "Shared/TNodeSettings.h"
+#include "Browser/TNodeSettings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "ItemInfo/TBaseFormatter.h"
 
-#include "ItemInfo/TFormatterPrefsMonitor.h"
+#include "Shared/TFormatterPrefsMonitor.h"
 #include "Platform/Defaults/QODistributedNotificationCenter.h"
 #include "Platform/Object/QOString.h"
 #include "Shared/TString.h"

@@ -1,5 +1,5 @@
 // The default list-view columns, and the conversion of a custom node's old-format view options.
-#include "Nodes/RENodeViewOptions.h"
+#include "Browser/RENodeViewOptions.h"
 #include "Nodes/TCustomNodeViewOptions.h"
 #include "Platform/Object/QOArray.h"
 #include "Platform/Object/QODictionary.h"

@@ -1,4 +1,4 @@
-#include "Shared/TNodeSettings.h"
+#include "Browser/TNodeSettings.h"
 
 #include "Browser/StandardViewOptions.h"
 #include "Browser/TBrowserSettings.h"

@@ -2,7 +2,7 @@
 // window information ('fwi0'), on real temporary files and on the library's virtual nodes.
 #include "Nodes/NodeTestSupport.h"
 #include "Platform/NodeServices/NodeServices.h"
-#include "Shared/TNodeSettings.h"
+#include "Browser/TNodeSettings.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "ItemInfo/TFormatterPrefsMonitor.h"
+#include "Shared/TFormatterPrefsMonitor.h"
 
-#include "ItemInfo/TBaseFormatter.h"
+#include "Shared/TBaseFormatter.h"
 
 const char* const kMeridaneNumberPreferencesChangedNotification = "MeridaneNumberPreferencesChangedNotification";
 

@@ -1,4 +1,4 @@
-#include "Nodes/RENodeViewOptions.h"
+#include "Browser/RENodeViewOptions.h"
 
 const RENodeViewOptions::DefaultColumn RENodeViewOptions::kDefaultListViewColumn[8] = {
     {'dnam', "N220", 'tinc', 0, 300, 80, 5000, 1, true}, {'modd', "N221", 'date', 0, 181, 80, 512, 2, true},
