@@ -38,6 +38,7 @@ OSStatus List(const Node& folder) {
 }
 
 bool HasUnreadableEmblem(const Node& folder) {
+    // The icon is handed out autoreleased: not ours to release.
     IconRef icon = nullptr;
     if (NodeGetPropertyAsIconRef(folder.get(), kNodePropertyIcon, &icon, nullptr, 0) != kNodeNoErr || !icon)
         return false;
@@ -45,7 +46,6 @@ bool HasUnreadableEmblem(const Node& folder) {
     if (PVIcon* pv = icon->icon())
         for (const auto& d : pv->decorations())
             found = found || d->imageType() == "rovan.badge.unreadable";
-    IconRefRelease(icon);
     return found;
 }
 

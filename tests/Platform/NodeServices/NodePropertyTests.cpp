@@ -182,13 +182,12 @@ TEST(NodeProperties, ALinkToAFolderShowsAsTheFolder) {
     auto badged = [](const Node& n, OSType code) {
         bool found = false;
         if (code == kNodePropertyIcon) {
-            IconRef icon = nullptr;
+            IconRef icon = nullptr; // autoreleased: not ours to release
             if (NodeGetPropertyAsIconRef(n.get(), code, &icon, nullptr, 0) != kNodeNoErr || !icon)
                 return false;
             if (PVIcon* pv = icon->icon())
                 for (const auto& d : pv->decorations())
                     found = found || d->imageType() == "rovan.badge.alias";
-            IconRefRelease(icon);
             return found;
         }
         KFTypeRef object = nullptr;
