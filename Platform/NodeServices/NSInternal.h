@@ -639,6 +639,9 @@ void SetInlineListingLimitForTesting(size_t entries);
 // (getdents64) and before they are interned, so that a change made and handled then is one the
 // listing read before it happened (null: none).
 void SetListingReadHookForTesting(void (*hook)(NodeRef folder));
+// Tests: a function run by a fresh read of a node's stat data after it took the node's name, before
+// it looks at the item, so that a rename handled then comes between the two (null: none).
+void SetStatReadHookForTesting(void (*hook)(NodeRef node));
 
 // ---------------------------------------------------------------------------------------------
 // Stored properties (NSStore.cpp)
