@@ -219,7 +219,7 @@ public:
                                                          bool rebuild);
     virtual void configureAccessoryViews(QODictionary* state);
     virtual void commonFinishInitialization(QODictionary* state);
-    // Runs the function (history recording is not kept yet).
+    // Runs the function (no history recording is kept).
     virtual void disableHistoryAndDoWork(rstd::unique_function<void()> work);
     virtual void flushDatasource();
     bool flushDataSourceAllowed() const { return _flushDataSourceAllowed; }
@@ -309,7 +309,7 @@ public:
     int32_t smartDiscardSearchAction() const { return _smartDiscardSearchAction; }
     void setSmartDiscardSearchAction(int32_t action) { _smartDiscardSearchAction = action; }
 
-    // -- Search (not there yet: no path holds a search node, there is no search field).
+    // -- Search (no path holds a search node, and there is no search field).
     virtual TRENode savedSearchTarget() const;
     virtual bool targetIsUnsavedSmartFolder() const;
     virtual QOObject* currentSearchField() const;
@@ -413,6 +413,11 @@ public:
     bool shouldShowLoadingUI() const;
     // Follows the busy notification of the current data source.
     void observeDataSourceBusyState();
+    // The population is in progress while the data source is busy and while the browser view
+    // still takes in rows it installed (a list's slices); announced, so bindings follow it.
+    void updatePopulationInProgress();
+    // The browser view has taken in the rows of its population (a list's last slice).
+    void browserViewDidTakeInPopulation() { updatePopulationInProgress(); }
     bool loadingUIStartTimerPending() const { return _loadingUIStartTimer != nullptr; }
     bool loadingUIEndCheckTimerPending() const { return _loadingUIEndCheckTimer != nullptr; }
 
@@ -474,7 +479,7 @@ private:
     bool _doNotResetFirstResponder = false;
     bool _isPopulationInProgress = false;
     bool _isSearchInProgress = false;
-    // The deferred retarget of an unsaved search (not there yet).
+    // The deferred retarget of an unsaved search (never set: no sheet defers a retarget).
     bool _smartDiscardTargetIsStored = false;
     bool _smartDiscardRebuildView = false;
     int32_t _smartDiscardSearchAction = 0;

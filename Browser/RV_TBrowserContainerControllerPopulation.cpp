@@ -12,6 +12,7 @@
 #include "Platform/Object/QONotificationCenter.h"
 #include "Platform/RunLoop/QORunLoop.h"
 #include "Shared/RV_TUserDefaults.h"
+#include "Shared/Tavin/StChangeValueForKeyHelper.h"
 #include "Shared/TRef.h"
 #include "Shared/TThread.h"
 #include "Shared/TTimer.h"
@@ -46,19 +47,30 @@ void RV_TBrowserContainerController::observeDataSourceBusyState() {
             if (!self) return;
             RV_TBrowserViewDataSource* source = self->_dataSource.get();
             if (!source || !note || note->object() != source) return;
-            if (self->target().IsPlaceholderAliasTarget()) return;
-            bool busy;
-            {
-                StQOReadLock lock(source);
-                busy = source->isBusy();
-            }
-            self->setIsPopulationInProgress(busy);
+            self->updatePopulationInProgress();
         },
         _dataSource.get());
 }
 
+void RV_TBrowserContainerController::updatePopulationInProgress() {
+    RV_TBrowserViewDataSource* source = _dataSource.get();
+    if (!source || target().IsPlaceholderAliasTarget()) return;
+    bool busy;
+    {
+        StQOReadLock lock(source);
+        busy = source->isBusy();
+    }
+    // The rows a list still takes in, slice by slice, after the data source installed them are
+    // part of the population: the view shows the folder whole only after them.
+    if (_browserViewController && browserViewController()->isTakingInPopulation()) busy = true;
+    setIsPopulationInProgress(busy);
+}
+
 void RV_TBrowserContainerController::setIsPopulationInProgress(bool busy) {
     if (busy == _isPopulationInProgress) return;
+    // Announced, so that what is bound to it (the embeddable view's guts, which tell their host)
+    // follows.
+    StChangeValueForKeyHelper change(this, TString("isPopulationInProgress"));
     if (busy) {
         const uint64_t shown = _browserViewController ? browserViewController()->itemCountForLoadingUI() : 0;
         if (shown > 0 && isLoadingUIInProgress()) configureLoadingUI(false);

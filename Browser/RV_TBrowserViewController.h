@@ -354,6 +354,9 @@ public:
     bool showingLoadingUI() const { return _loadingViewController != nullptr; }
     virtual QOView* viewToOverlayForLoadingUI();
     virtual uint64_t itemCountForLoadingUI() { return itemCount(); }
+    // Whether the view is still taking in rows of a population the data source has installed
+    // (a list's slices): the container's population lasts until they are in.
+    virtual bool isTakingInPopulation() const { return false; }
     QOView* viewToCoverWithAuthenticationUI();
     // A provider's authentication screen has finished: a failure other than the user's cancel is
     // logged and shown once.
@@ -402,7 +405,7 @@ public:
     bool validateRemoveTag(QOObject* item) override;
     bool validateEditTags(QOObject* item);
 
-    // Tag commands (the popover and the removal come with the tags issue: Browser/README.md).
+    // Tag commands (no tagging popover is shown and no tag is removed).
     void cmdRemoveTag(QOObject* sender) override;
     void cmdEditTags(QOObject* sender);
     void editTagsForNodes_withPopoverBelowView_verticalInset(const TRENodeVector& nodes, QOView* view,

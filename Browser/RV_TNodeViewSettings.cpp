@@ -280,8 +280,11 @@ RV_TNodeViewSettings* RV_TNodeViewSettings::initWithNode(const TRENode& node) {
     fNode = node;
     fSettingsChanged = true;
     fIsLinen = NodeIsAnOriginalNimbraRoot(node);
-    fIconViewSettings = RV_TIconViewSettings::settingsForNode(node);
-    if (!isDesktop()) fListViewSettings = RV_TListViewSettings::settingsForNode(node);
+    bool iconAdjusted = false, listAdjusted = false;
+    fIconViewSettings = RV_TIconViewSettings::settingsForNode_adjusted(node, &iconAdjusted);
+    if (!isDesktop()) fListViewSettings = RV_TListViewSettings::settingsForNode_adjusted(node, &listAdjusted);
+    if (iconAdjusted) noteSavedIconViewSettings();
+    if (listAdjusted) noteSavedListViewSettings();
     QOString* name = RV_TUserDefaults::stringForRegID(GroupByRegistry(isAllMyFilesTarget(), isSearch()));
     fGroupBy = GroupByStringToGroupBy(name);
     refreshSettings(false);
@@ -299,7 +302,7 @@ bool RV_TNodeViewSettings::isSearch() const {
 }
 
 bool RV_TNodeViewSettings::isAllMyFilesTarget() const {
-    // The Recents search comes with the query nodes; until then no folder is it.
+    // There is no Recents search node: no folder is it.
     return false;
 }
 
@@ -764,9 +767,33 @@ bool RV_TNodeViewSettings::savesSuppressed() const {
     return fRefreshing || fSavesSuppressed || isDesktop();
 }
 
+// Only a record adjusted for the folder is kept so: a record without adjustments is what the
+// class keeps with this folder's changes, and is saved whole.
+void RV_TNodeViewSettings::noteSavedIconViewSettings() {
+    fIconViewSettingsAsSaved =
+        fIconViewSettings ? CopyDeep(fIconViewSettings->settings()) : TQORef<QODictionary>();
+}
+
+void RV_TNodeViewSettings::noteSavedListViewSettings() {
+    fListViewSettingsAsSaved =
+        fListViewSettings ? CopyDeep(fListViewSettings->settings()) : TQORef<QODictionary>();
+}
+
+// The record of the folder's class is every folder's of the class: what this folder changed
+// goes there, never what was adjusted for it alone when it was read.
 void RV_TNodeViewSettings::saveIconViewSettings() {
     if (savesSuppressed() || !fIconViewSettings) return;
-    fNode.SetPropertyAsDictionary('icvp', fIconViewSettings->settings());
+    if (!fIconViewSettingsAsSaved) {
+        fNode.SetPropertyAsDictionary('icvp', fIconViewSettings->settings());
+        checkIfUsingDefaultSettings();
+        return;
+    }
+    RV_TIconViewSettings* stored = RV_TIconViewSettings::storedSettingsForNode(fNode);
+    TAutoRef<KFMutableDictionaryRef> merged(CreateSettingsWithChanges(stored ? stored->settings() : nullptr,
+                                                                      fIconViewSettingsAsSaved.get(),
+                                                                      fIconViewSettings->settings()));
+    fNode.SetPropertyAsDictionary('icvp', merged.get());
+    noteSavedIconViewSettings();
     checkIfUsingDefaultSettings();
 }
 
@@ -777,7 +804,16 @@ void RV_TNodeViewSettings::saveListViewSettings() {
     if (!fListViewSettings || fRefreshing) return;
     setListViewColumnSettings(fListViewSettings->columnSettings());
     if (savesSuppressed()) return;
-    RV_TListViewSettings::saveSettings_forNode(fListViewSettings.get(), fNode);
+    if (!fListViewSettingsAsSaved) {
+        RV_TListViewSettings::saveSettings_forNode(fListViewSettings.get(), fNode);
+        checkIfUsingDefaultSettings();
+        return;
+    }
+    RV_TListViewSettings* stored = RV_TListViewSettings::storedSettingsForNode(fNode);
+    TAutoRef<KFMutableDictionaryRef> merged(CreateSettingsWithChanges(
+        stored->settings(), fListViewSettingsAsSaved.get(), fListViewSettings->settings()));
+    RV_TListViewSettings::saveSettings_forNode(RV_TListViewSettings::settingsFromPList(merged.get()), fNode);
+    noteSavedListViewSettings();
     checkIfUsingDefaultSettings();
 }
 
@@ -993,12 +1029,18 @@ void RV_TNodeViewSettings::restoreToDefaults() {
             list->addDateAddedSettingsIfNeeded();
             list->addQuillfaneStatusSettingsIfNeeded(fNode);
             fListViewSettings = list;
+            fListViewSettingsAsSaved = nullptr; // the standard settings, saved whole
             refreshListViewSettings();
         }
     } else if (fViewStyle == 'icnv' && !isDesktop()) {
         fNode.RemovePropertyValue('icvp');
         TNodeSettings::SetUseCustomIconViewOptions(fNode, false);
-        fIconViewSettings = RV_TStandardViewSettings::iconViewSettingsFromDefaultsForNode(fNode);
+        bool adjusted = false;
+        fIconViewSettings = RV_TStandardViewSettings::iconViewSettingsFromDefaultsForNode(fNode, &adjusted);
+        if (adjusted)
+            noteSavedIconViewSettings();
+        else
+            fIconViewSettingsAsSaved = nullptr;
         refreshIconViewSettings();
     }
     checkIfUsingDefaultSettings();

@@ -261,7 +261,9 @@ public:
 
     // -- Write-back: the icon record to the folder's 'icvp', the list record by the list saving
     // rule, the column view values to the legacy column options. Nothing is written while
-    // values are loaded or by an object without a folder.
+    // values are loaded or by an object without a folder. A record is written as its class keeps
+    // it with what changed here since it was read or last saved: never what was adjusted for
+    // this folder alone (Downloads, the applications folder, disk images and read-only volumes).
     void saveIconViewSettings();
     void saveListViewSettings();
     void saveColumnViewSettings();
@@ -278,12 +280,20 @@ private:
     void loadBackgroundPicture();
     TSortBy columnKey(const QOTableColumn* column) const;
     template <class T> void change(T& field, const T& value, const char* key);
+    // Keeps each record's dictionary as read or just saved.
+    void noteSavedIconViewSettings();
+    void noteSavedListViewSettings();
 
     TRENode fNode;
     TRENode fIconViewBackgroundImageNode;
     Browser::TIconBrowserSettings fIconBrowserSettings;
     TQORef<RV_TIconViewSettings> fIconViewSettings;
     TQORef<RV_TListViewSettings> fListViewSettings;
+    // For a record read adjusted for the folder alone, its dictionary as read or last saved: a
+    // save stores what changed since then on top of what the folder's class keeps. Null for a
+    // record without adjustments, which is saved whole.
+    TQORef<QODictionary> fIconViewSettingsAsSaved;
+    TQORef<QODictionary> fListViewSettingsAsSaved;
     TQORef<QOColor> fIconViewBackgroundColor;
     TQORef<QOImage> fIconViewBackgroundImage;
     TRef<KFDictionaryRef> fListViewColumnSettings;

@@ -113,21 +113,33 @@ RV_TListViewSettings* RV_TStandardViewSettings::listViewSettingsFromDefaults() {
     return list ? RV_TListViewSettings::settingsFromPList(list->settings()) : nullptr;
 }
 
-RV_TIconViewSettings* RV_TStandardViewSettings::iconViewSettingsFromDefaultsForNode(const TRENode& node) {
+RV_TIconViewSettings* RV_TStandardViewSettings::iconViewSettingsFromDefaults() {
     RV_TIconViewSettings* standard = standardViewSettings()->iconViewSettings();
-    RV_TIconViewSettings* icon = standard ? RV_TIconViewSettings::settingsFromPList(standard->settings())
-                                          : RV_TIconViewSettings::defaultSettingsForNewUser();
+    return standard ? RV_TIconViewSettings::settingsFromPList(standard->settings())
+                    : RV_TIconViewSettings::defaultSettingsForNewUser();
+}
+
+RV_TIconViewSettings* RV_TStandardViewSettings::iconViewSettingsFromDefaultsForNode(const TRENode& node,
+                                                                                    bool* adjusted) {
+    RV_TIconViewSettings* icon = iconViewSettingsFromDefaults();
+    bool changed = false;
     if (node.IsVolume() && (IsDiskImage(node) || node.IsOnReadOnlyVolume()) &&
         node != TRENodeFactory::StartupDisk() && !node.IsOnSystemReadOnlyVolume()) {
         icon->setIconSize(48);
         icon->setGridSpacing(100);
+        changed = true;
     }
-    if (node && node == StandardFolder(kNodeFolderDownloads))
+    if (node && node == StandardFolder(kNodeFolderDownloads)) {
         icon->setShowItemInfo(true);
-    else if (IsLiveNimbraNode(node))
+        changed = true;
+    } else if (IsLiveNimbraNode(node)) {
         icon->setSortBy('modd');
-    else if (IsAnApplicationsFolder(node))
+        changed = true;
+    } else if (IsAnApplicationsFolder(node)) {
         icon->setSortBy('dnam');
+        changed = true;
+    }
+    if (adjusted) *adjusted = changed;
     return icon;
 }
 

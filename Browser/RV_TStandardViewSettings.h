@@ -30,7 +30,12 @@ public:
     static void saveStandardViewSettingsForNewUser();
     // New settings objects (autoreleased) made from the shared standard settings.
     static RV_TListViewSettings* listViewSettingsFromDefaults();
-    static RV_TIconViewSettings* iconViewSettingsFromDefaultsForNode(const TRENode& node);
+    // The standard icon view settings as they are, and adjusted for one folder (disk images and
+    // read-only volumes, Downloads, the cloud drive, the applications folders). `adjusted` (may be
+    // null) tells whether the folder is one of those.
+    static RV_TIconViewSettings* iconViewSettingsFromDefaults();
+    static RV_TIconViewSettings* iconViewSettingsFromDefaultsForNode(const TRENode& node,
+                                                                     bool* adjusted = nullptr);
     // Releases both shared instances.
     static void finalize();
 
@@ -73,7 +78,7 @@ void SetNimbraTestHooks(const NimbraTestHooks& hooks);
 bool NodeIsAnOriginalNimbraRoot(const TRENode& node);
 bool NodeIsInOriginalNimbra(const TRENode& node);
 bool IsLiveNimbraNode(const TRENode& node);
-// The shared searches: they come with the query nodes; until then no node is one.
+// The shared searches: there are no query nodes, so no node is one.
 inline bool IsSharedSmartSearch(const TRENode&) {
     return false;
 }

@@ -193,6 +193,20 @@ RV_TIconViewSettings* RV_TIconViewSettings::settingsFromViewOptions(KFDictionary
 }
 
 RV_TIconViewSettings* RV_TIconViewSettings::settingsForNode(const TRENode& folder) {
+    return readSettingsForNode(folder, true, nullptr);
+}
+
+RV_TIconViewSettings* RV_TIconViewSettings::settingsForNode_adjusted(const TRENode& folder, bool* adjusted) {
+    return readSettingsForNode(folder, true, adjusted);
+}
+
+RV_TIconViewSettings* RV_TIconViewSettings::storedSettingsForNode(const TRENode& folder) {
+    return readSettingsForNode(folder, false, nullptr);
+}
+
+RV_TIconViewSettings* RV_TIconViewSettings::readSettingsForNode(const TRENode& folder, bool adjust,
+                                                                bool* adjusted) {
+    if (adjusted) *adjusted = false;
     RV_TIconViewSettings* result = nullptr;
     TRef<KFMutableDictionaryRef> stored;
     if (folder.GetPropertyAsDictionary('icvp', stored) == 0 && stored) {
@@ -204,8 +218,11 @@ RV_TIconViewSettings* RV_TIconViewSettings::settingsForNode(const TRENode& folde
     }
     if (!result) {
         // Standard settings that fail the check count as none.
-        result = RV_TStandardViewSettings::iconViewSettingsFromDefaultsForNode(folder);
+        bool made = false;
+        result = adjust ? RV_TStandardViewSettings::iconViewSettingsFromDefaultsForNode(folder, &made)
+                        : RV_TStandardViewSettings::iconViewSettingsFromDefaults();
         if (result && result->checkIntegrity(folder) != 0) result = nullptr;
+        if (result && adjusted) *adjusted = made;
     }
     if (!result) {
         Browser::TIconBrowserSettings record;
@@ -607,6 +624,71 @@ constexpr UDefaults::RegistryID kDownloadsListSettingsVersionID = UDefaults::Reg
 
 } // namespace
 
+namespace {
+
+bool SameValue(KFTypeRef a, KFTypeRef b) {
+    return a == b || (a && b && a->isEqual(b));
+}
+
+// `into` (mutable, its dictionaries too) takes what changed from `before` to `after`.
+void ApplyChanges(KFMutableDictionaryRef into, KFDictionaryRef before, KFDictionaryRef after) {
+    std::vector<TRef<KFTypeRef>> keys;
+    if (after)
+        for (const auto& [key, value] : after->entries())
+            keys.emplace_back(key);
+    if (before)
+        for (const auto& [key, value] : before->entries())
+            if (!after || !after->objectForKey(key)) keys.emplace_back(key);
+    for (const TRef<KFTypeRef>& key : keys) {
+        KFTypeRef now = after ? after->objectForKey(key.get()) : nullptr;
+        KFTypeRef then = before ? before->objectForKey(key.get()) : nullptr;
+        if (SameValue(now, then)) continue;
+        QODictionary* nested = DictionaryValue(into->objectForKey(key.get()));
+        if (DictionaryValue(now) && DictionaryValue(then) && nested) {
+            TQORef<QOMutableDictionary> inner = MutableCopyDeep(nested);
+            ApplyChanges(inner.get(), DictionaryValue(then), DictionaryValue(now));
+            Mutable(into)->setObject_forKey(inner.get(), key.get());
+        } else if (now) {
+            TQORef<QOObject> copy = CopyDeepHelper(now, true);
+            Mutable(into)->setObject_forKey(copy.get(), key.get());
+        } else {
+            Mutable(into)->removeObjectForKey(key.get());
+        }
+    }
+}
+
+} // namespace
+
+KFMutableDictionaryRef CreateSettingsWithChanges(KFDictionaryRef stored, KFDictionaryRef before,
+                                                 KFDictionaryRef after) {
+    TRef<KFMutableDictionaryRef> result = DeepMutableCopy(stored);
+    if (!result) result = NewDictionary();
+    ApplyChanges(result.get(), before, after);
+    // The column order is one value: taken whole from `after` when any index moved.
+    QODictionary* columnsBefore = before ? DictionaryValue(before->objectForKey(QOSTR("columns"))) : nullptr;
+    QODictionary* columnsAfter = after ? DictionaryValue(after->objectForKey(QOSTR("columns"))) : nullptr;
+    QODictionary* columns = DictionaryValue(result->objectForKey(QOSTR("columns")));
+    if (!columnsAfter || !columns) return RetainCF(result);
+    bool moved = false;
+    for (const auto& [identifier, value] : columnsAfter->entries()) {
+        QODictionary* then =
+            columnsBefore ? DictionaryValue(columnsBefore->objectForKey(identifier)) : nullptr;
+        QODictionary* now = DictionaryValue(value);
+        if (then && now && !SameValue(now->objectForKey(QOSTR("index")), then->objectForKey(QOSTR("index"))))
+            moved = true;
+    }
+    if (!moved) return RetainCF(result);
+    TQORef<QOMutableDictionary> ordered = MutableCopyDeep(columns);
+    for (const auto& [identifier, value] : columnsAfter->entries()) {
+        QODictionary* now = DictionaryValue(value);
+        QODictionary* entry = DictionaryValue(ordered->objectForKey(identifier));
+        KFTypeRef index = now ? now->objectForKey(QOSTR("index")) : nullptr;
+        if (index && entry && entry->isMutable()) Mutable(entry)->setObject_forKey(index, QOSTR("index"));
+    }
+    Mutable(result.get())->setObject_forKey(ordered.get(), QOSTR("columns"));
+    return RetainCF(result);
+}
+
 KFMutableDictionaryRef MakeGlacineColumnSettings(KFDictionaryRef extended) {
     TRef<KFMutableDictionaryRef> keyed = DeepMutableCopy(extended);
     if (!keyed) keyed = NewDictionary();
@@ -696,7 +778,21 @@ RV_TListViewSettings* RV_TListViewSettings::settingsFromExtendedSettings(KFDicti
 }
 
 RV_TListViewSettings* RV_TListViewSettings::settingsForNode(const TRENode& folder) {
+    return readSettingsForNode(folder, true, nullptr);
+}
+
+RV_TListViewSettings* RV_TListViewSettings::settingsForNode_adjusted(const TRENode& folder, bool* adjusted) {
+    return readSettingsForNode(folder, true, adjusted);
+}
+
+RV_TListViewSettings* RV_TListViewSettings::storedSettingsForNode(const TRENode& folder) {
+    return readSettingsForNode(folder, false, nullptr);
+}
+
+RV_TListViewSettings* RV_TListViewSettings::readSettingsForNode(const TRENode& folder, bool adjust,
+                                                                bool* adjusted) {
     using namespace RVStandardViewSettingsSeams;
+    if (adjusted) *adjusted = false;
     bool pending = RV_TUserDefaults::integerForRegID(kDownloadsListSettingsVersionID) <= 0;
     RV_TListViewSettings* s = nullptr;
     TRef<KFMutableDictionaryRef> stored;
@@ -729,8 +825,9 @@ RV_TListViewSettings* RV_TListViewSettings::settingsForNode(const TRENode& folde
     }
 
     s->addDateAddedSettingsIfNeeded();
-    if (pending && folder && folder == StandardFolder(kNodeFolderDownloads)) {
+    if (adjust && pending && folder && folder == StandardFolder(kNodeFolderDownloads)) {
         // Made to this folder's settings only: 'lsvP' is the record of every ordinary folder.
+        if (adjusted) *adjusted = true;
         RV_TUserDefaults::setInteger_forRegID(1, kDownloadsListSettingsVersionID);
         s->setSortColumn('pAdd');
         s->setSortOrderAscendingForColumn_ascending('pAdd', false);
@@ -738,7 +835,8 @@ RV_TListViewSettings* RV_TListViewSettings::settingsForNode(const TRENode& folde
         s->setVisibleForColumn_visible('modd', false);
     }
     s->addQuillfaneStatusSettingsIfNeeded(folder);
-    if (IsSharedSmartSearch(folder)) {
+    if (adjust && IsSharedSmartSearch(folder)) {
+        if (adjusted) *adjusted = true;
         s->setSortColumn('modd');
         s->setSortOrderAscendingForColumn_ascending('modd', false);
         if (!SharedByMe(folder)) s->setVisibleForColumn_visible('ishp', true);

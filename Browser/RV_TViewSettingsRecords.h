@@ -37,6 +37,11 @@ public:
     // the standard settings adjusted for the folder when sound, else the legacy icon options.
     // A picture stored only as an alias record gains its bookmark data.
     static RV_TIconViewSettings* settingsForNode(const TRENode& folder);
+    // The same; `adjusted` tells whether the settings carry adjustments made for the folder alone.
+    static RV_TIconViewSettings* settingsForNode_adjusted(const TRENode& folder, bool* adjusted);
+    // The same read without those adjustments: what the folder's class keeps, on top of which a
+    // change made in the folder is saved.
+    static RV_TIconViewSettings* storedSettingsForNode(const TRENode& folder);
 
     // A deep mutable copy of the dictionary.
     RV_TIconViewSettings* initWithPList(KFDictionaryRef plist);
@@ -94,9 +99,20 @@ public:
     bool isEquivalentTo(const RV_TIconViewSettings* other) const;
 
 private:
+    static RV_TIconViewSettings* readSettingsForNode(const TRENode& folder, bool adjust, bool* adjusted);
+
     TRef<KFMutableDictionaryRef> fSettings;
     std::atomic<int32_t> fBackgroundImageGenerationCount{0};
 };
+
+// A new mutable deep copy of a record's dictionary `stored` (owned by the caller) with the
+// changes from `before` to `after` on top: each value `after` adds, changes or removes, and the
+// dictionaries inside (a list's column entries) key by key; what the two agree on stays as
+// stored. So a change made where the record was adjusted in memory carries the change, never
+// the adjustment. A list's column order counts as one value: when any column's "index" changed,
+// each column of `after` takes its index from `after`.
+KFMutableDictionaryRef CreateSettingsWithChanges(KFDictionaryRef stored, KFDictionaryRef before,
+                                                 KFDictionaryRef after);
 
 // The keyed form of an extended list dictionary (owned by the caller): every element of
 // "columns" counts for the index, an element that is no dictionary is skipped (so its gap fails
@@ -123,6 +139,12 @@ public:
     // the added columns and the adjustments of Downloads, the cloud drive and shared searches.
     // Reading writes no settings (the Downloads adjustment is made in memory only).
     static RV_TListViewSettings* settingsForNode(const TRENode& folder);
+    // The same; `adjusted` tells whether the settings carry the adjustments of Downloads or of a
+    // shared search.
+    static RV_TListViewSettings* settingsForNode_adjusted(const TRENode& folder, bool* adjusted);
+    // The same read without those adjustments (and without marking the Downloads adjustment
+    // made): what the folder's class keeps, on top of which a change made in the folder is saved.
+    static RV_TListViewSettings* storedSettingsForNode(const TRENode& folder);
     // The saving rule: 'lsvP' removed, the extended form written to 'lsvC' of the folder's
     // class, and 'lsvp' given the backward-compatible form (or the keyed one when every column
     // is a base column). Nothing is written for nil settings.
@@ -212,6 +234,7 @@ public:
     bool isEquivalentTo(const RV_TListViewSettings* other) const;
 
 private:
+    static RV_TListViewSettings* readSettingsForNode(const TRENode& folder, bool adjust, bool* adjusted);
     void setColumnSettings(KFMutableDictionaryRef columns);
     void setColumnValue(TSortBy key, const char* name, const QOObject* value);
     KFTypeRef columnValue(TSortBy key, const char* name) const;

@@ -1,11 +1,5 @@
 #include "Hosts/PanelChooser.h"
 
-#include "Browser/DataSource/RV_TBrowserViewDataSource.h"
-#include "Browser/ListView/RV_TListView.h"
-#include "Browser/ListView/RV_TListViewController.h"
-#include "Browser/RVContainerController.h"
-#include "Browser/RV_TBrowserViewController.h"
-
 #include "Platform/NodeServices/NSInternal.h"
 #include "Platform/Object/QOArray.h"
 #include "Platform/Object/QOBundle.h"
@@ -46,7 +40,6 @@ QO_METHOD(ok, "ok:")
 QO_METHOD(cancel, "cancel:")
 QO_METHOD(replaceExisting, "replaceExisting:")
 QO_METHOD(keepExisting, "keepExisting:")
-QO_METHOD(checkFirstRows, "checkFirstRows:")
 QO_END_CLASS
 
 class PanelOpenWindow : public QOOpenPanel {
@@ -300,16 +293,18 @@ PanelChooser* PanelChooser::initWithOptions_place(const Options& options, const 
     // The program's only window: it stays on the screen while another application is active.
     fWindow->setHidesOnDeactivate(false);
     fWindow->setTitle(Text(PanelText(options.save ? "PanelSaveTitle" : "PanelOpenTitle")));
-    fWindow->setDirectoryURL(URLOfPath(place.folder));
+    // The folder as a URL, once: the window's and the view's start.
+    QOURL* folderURL = URLOfPath(place.folder);
+    fWindow->setDirectoryURL(folderURL);
     fWindow->setDelegate(this);
     QOView* content = fWindow->contentView();
 
     // The browser, above the bars.
     const double top = options.save ? kBar + kNameRow : kBar;
-    QODictionary* viewOptions = QODictionary::dictionaryWithPairs(
-        {{QOSTR("saveMode"), QONumber::numberWithBool(options.save)},
-         {QOSTR("viewStyle"), QONumber::numberWithInteger(1)},
-         {QOSTR("defaultDirectory"), URLOfPath(place.folder)}});
+    QODictionary* viewOptions =
+        QODictionary::dictionaryWithPairs({{QOSTR("saveMode"), QONumber::numberWithBool(options.save)},
+                                           {QOSTR("viewStyle"), QONumber::numberWithInteger(1)},
+                                           {QOSTR("defaultDirectory"), folderURL}});
     auto* view = new RVRovanView;
     view->initWithFrame_options(QOMakeRect(0, top, kWidth, kHeight - top), viewOptions);
     fView = TQORef<RVRovanView>(view);
@@ -376,8 +371,6 @@ void PanelChooser::show() {
 void PanelChooser::hide() {
     if (!fShown) return;
     fShown = false;
-    if (fFirstRowsTimer) fFirstRowsTimer->invalidate();
-    fFirstRowsTimer = nullptr;
     fView->windowOrderedOut();
     fWindow->orderOut(nullptr);
 }
@@ -638,84 +631,37 @@ void PanelChooser::selectStartItem() {
 }
 
 void PanelChooser::rovanView_populationInProgress(RVRovanView*, bool inProgress) {
-    if (!inProgress) selectStartItem();
-    if (!inProgress) checkFirstRows(nullptr);
-}
-
-void PanelChooser::whenFirstPopulationEnds(std::function<void()> done) {
-    fOnFirstPopulationEnd = std::move(done);
-    watchForFirstRows();
+    if (inProgress) {
+        fPopulationStarted = true;
+        return;
+    }
+    selectStartItem();
+    // The view reports "not in progress" as it is shown too, before its folder is read: the first
+    // population ends at the first "not in progress" after an "in progress".
+    if (!fPopulationStarted || fFirstPopulationEnded) return;
+    fFirstPopulationEnded = true;
+    const bool startFolderShown = PanelPathOfURL(fView ? fView->directoryURL() : nullptr) == fStart.folder;
+    if (fOnFirstRows && fShown && startFolderShown) {
+        // On a turn of its own (the notice comes as the list takes in its last rows): draw what is
+        // pending, then wait for the window system to have painted it.
+        TQORef<PanelChooser> self(this);
+        QORunLoop::mainRunLoop()->performBlock([self] {
+            if (!self->fShown || !self->fOnFirstRows) return;
+            self->fWindow->displayIfNeeded();
+            QOBackend::Current()->barrier([self] {
+                std::function<void()> done = std::move(self->fOnFirstRows);
+                self->fOnFirstRows = nullptr;
+                if (done) done();
+            });
+        });
+    } else {
+        // The view went to another folder first: the start folder's rows are never shown.
+        fOnFirstRows = nullptr;
+    }
 }
 
 void PanelChooser::whenFirstRowsShown(std::function<void()> done) {
     fOnFirstRows = std::move(done);
-    fFirstRowsAsked = false;
-    watchForFirstRows();
-}
-
-void PanelChooser::watchForFirstRows() {
-    const bool wanted = (fOnFirstRows && !fFirstRowsAsked) || fOnFirstPopulationEnd;
-    if (wanted == (fFirstRowsTimer.get() != nullptr)) return;
-    if (!wanted) {
-        fFirstRowsTimer->invalidate();
-        fFirstRowsTimer = nullptr;
-        return;
-    }
-    // The end of a population is where the listing completes; the timer catches the listing's
-    // arrival and the rows the list takes in after it (the view reports no population that ends
-    // within one turn of the main loop). It retains the chooser until it is invalidated (done, or
-    // hide()).
-    fFirstRowsTimer = TQORef<QOTimer>(QOTimer::scheduledTimerWithTimeInterval_target_selector_userInfo_repeats(
-        0.002, this, QOSel("checkFirstRows:"), nullptr, true));
-}
-
-PanelChooser::StartFolderState PanelChooser::startFolderState() {
-    RVContainerController* container = fView ? fView->activeContainer() : nullptr;
-    std::optional<std::string> shown = fView ? PanelPathOfURL(fView->directoryURL()) : std::nullopt;
-    if (shown && *shown != fStart.folder) return StartFolderState::left;
-    if (!container || !shown) return StartFolderState::notListed;
-    RV_TBrowserViewDataSource* source = container->dataSource();
-    RV_TBrowserViewController* browser = container->browserViewController();
-    if (!source || !browser || source->isBusy()) return StartFolderState::notListed;
-    const TRENode folder = browser->target();
-    if (!source->containerNodeIsPopulated(folder)) return StartFolderState::notListed;
-    if (container->isPopulationInProgress()) return StartFolderState::listed;
-    size_t items = 0;
-    {
-        StQOReadLock lock(source);
-        items = source->sortedChildrenForContainerNode(folder).size();
-    }
-    auto* list = qo_cast<RV_TListViewController>(browser);
-    RV_TListView* outline = list ? list->listView() : nullptr;
-    const bool rows = outline && outline->numberOfRows() >= 0 && static_cast<size_t>(outline->numberOfRows()) >= items;
-    return rows ? StartFolderState::shownWhole : StartFolderState::listed;
-}
-
-bool PanelChooser::listShowsCompleteFolder() {
-    return startFolderState() == StartFolderState::shownWhole;
-}
-
-void PanelChooser::checkFirstRows(QOObject*) {
-    if (!fShown) return;
-    const bool rowsWanted = fOnFirstRows && !fFirstRowsAsked;
-    if (!rowsWanted && !fOnFirstPopulationEnd) return watchForFirstRows();
-    const StartFolderState state = startFolderState();
-    // The first population has ended once the data source holds the start folder's listing (its
-    // own observation keeps it from then on); and never will when the view went to another folder
-    // first (what was read ahead for the start folder is let go then too).
-    if (fOnFirstPopulationEnd && state != StartFolderState::notListed) std::exchange(fOnFirstPopulationEnd, nullptr)();
-    if (rowsWanted && state == StartFolderState::shownWhole) {
-        fFirstRowsAsked = true;
-        // Draw what is pending now, then wait for the window system to have painted it.
-        fWindow->displayIfNeeded();
-        TQORef<PanelChooser> self(this);
-        QOBackend::Current()->barrier([self] {
-            std::function<void()> done = std::move(self->fOnFirstRows);
-            self->fOnFirstRows = nullptr;
-            if (done) done();
-        });
-    }
-    watchForFirstRows();
 }
 
 void PanelChooser::rovanViewSelectionDidChange(RVRovanView*) {

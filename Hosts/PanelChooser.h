@@ -15,8 +15,6 @@
 #include "Platform/Toolkit/QOTextField.h"
 #include "Public/RVRovanView.h"
 #include "Public/RVRovanViewDelegate.h"
-#include "Shared/TRef.h"
-#include "Shared/Tavin/TNotificationCenterObserver.h"
 
 #include <cstdio>
 #include <functional>
@@ -116,26 +114,10 @@ public:
 
     // -- The first rows (the launch benchmark's end point, ROVAN_PANEL_TRACE_FIRST_ROWS): `done` runs
     // once, after the first frame showing the list's rows of the start folder's complete, sorted
-    // listing has been painted, as the backend's barrier tells. Looked at when a population ends
-    // and every few milliseconds until then; set it before show().
+    // listing has been painted, as the backend's barrier tells. The view's first population end
+    // (its delegate notice "not in progress" after "in progress") is where the list holds them;
+    // when the view shows another folder then, `done` never runs. Set it before show().
     void whenFirstRowsShown(std::function<void()> done);
-    // `done` runs once, when the view's first population ends: its data source holds the start
-    // folder's listing, looked at as for the first rows; or the view went to another folder first.
-    // The host lets go of what it read ahead for it then, which waits for the reading: the "not in
-    // progress" the view reports as it is shown, before its data source has the folder, is not
-    // that end.
-    void whenFirstPopulationEnds(std::function<void()> done);
-    // Whether the list shows the start folder's complete, sorted listing now: the folder is shown,
-    // its data source has listed it and is idle, no population is in progress, and the list has a
-    // row for every item listed.
-    bool listShowsCompleteFolder();
-    void checkFirstRows(QOObject* timer); // "checkFirstRows:"
-    // Starts the timer of checkFirstRows while either end is awaited, and stops it after.
-    void watchForFirstRows();
-    // Where the view is with the start folder: another folder shown, the start folder not yet
-    // listed by its data source, listed (rows still coming), or shown whole.
-    enum class StartFolderState { left, notListed, listed, shownWhole };
-    StartFolderState startFolderState();
 
     // -- RVRovanViewDelegate.
     void rovanView_didChangeToDirectoryURL(RVRovanView* view, QOURL* url) override;
@@ -190,9 +172,8 @@ private:
     bool fShown = false;
     bool fSelectingStart = false;
     std::function<void()> fOnFirstRows;
-    std::function<void()> fOnFirstPopulationEnd;
-    TQORef<QOTimer> fFirstRowsTimer;
-    bool fFirstRowsAsked = false; // the frame is drawn and the barrier asked
+    bool fPopulationStarted = false;    // the view has reported a population in progress
+    bool fFirstPopulationEnded = false; // ... and its end
     bool fMessageIsAboutTheName = false;
     std::vector<TNotificationCenterObserver> fObservers;
 };

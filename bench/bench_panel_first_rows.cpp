@@ -16,7 +16,7 @@
 //   facts the chooser's rows show (name, date modified, size, kind from the name). Same probe
 //   timer.
 // - BM_PanelFirstRowsInProcessPrefetched: the same with the folder's children read ahead from the
-//   start (TChildrenPrefetch), as rovan-panel reads them while its display opens.
+//   start (TChildrenPrefetch), as a host could read them while its display opens.
 // - BM_LaunchFloorOneLabel: the floor of any launch on this backend, a second peer: this binary
 //   spawned again as a child that opens the display through the same GTK backend, shows one window
 //   holding one label, and writes the same trace once that first frame has painted (the backend's
@@ -210,8 +210,8 @@ void BM_LaunchFloorOneLabel(benchmark::State& state) {
 }
 BENCHMARK(BM_LaunchFloorOneLabel)->Unit(benchmark::kMillisecond)->UseManualTime();
 
-// With `prefetch`, the folder's children are read ahead from the start, as rovan-panel does
-// before its display opens, and let go when the first population ends.
+// With `prefetch`, the folder's children are read ahead from the start, as a host could before
+// its display opens, and let go once the first rows are shown.
 void FirstRowsInProcess(benchmark::State& state, bool prefetch) {
     if (!gGtk) {
         state.SkipWithError("no display");
@@ -237,10 +237,8 @@ void FirstRowsInProcess(benchmark::State& state, bool prefetch) {
             chooser = TQORef<PanelChooser>(made->initWithOptions_place(PanelChooser::Options{}, place));
             made->release();
             chooser->whenFirstRowsShown([&drawn] { drawn = true; });
-            if (ahead) chooser->whenFirstPopulationEnds([&ahead] { ahead->End(); });
             chooser->show();
             shown = rovanbench::SpinWithNodeEventsUntil([&] { return drawn; });
-            chooser->whenFirstPopulationEnds(nullptr); // `ahead` ends with this scope
             state.PauseTiming();
             stall = std::max(stall, meter.longestStallMs());
         }

@@ -2,7 +2,8 @@
 // each record's settingsForNode of a folder with stored settings (a list record of 16 columns,
 // an icon record), beside the peer, a plain read of the same stored dictionary. Also a live
 // column resize (a width set, the save and the comparison with the standard settings, against a
-// plain in-memory preference write: no save waits for the file), and the positions of 10,000
+// plain in-memory preference write: no save waits for the file; and the same step through the
+// folder's view settings, which save what changed on top of the stored record), and the positions of 10,000
 // items in one bulk read and one bulk write against 10,000 single reads. Compare the open with
 // the 16.7 ms of one frame. And the refresh fan-out: N node view settings objects of one folder,
 // each watched by an observer as a bound view watches it, all refreshed (as when the folder's
@@ -121,6 +122,23 @@ void BM_ColumnResizeSave(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ColumnResizeSave);
+
+// The same step as a pane makes it, through the folder's view settings: the width set, the save
+// of what changed on top of the class record as stored, and the comparison with the standard
+// settings (BM_ColumnResizeSave is its peer).
+void BM_ViewSettingsColumnResizeSave(benchmark::State& state) {
+    const TRENode& folder = Folder();
+    QOAutoreleasePool outer;
+    RV_TNodeViewSettings* settings = RV_TNodeViewSettings::settingsForNode(folder);
+    settings->setViewStyle('Nlsv');
+    double width = 100;
+    for (auto _ : state) {
+        QOAutoreleasePool pool;
+        settings->setColumnWidth_forColumnByProp('kipl', width = width == 300 ? 100 : width + 1);
+        benchmark::DoNotOptimize(settings->settingsChanged());
+    }
+}
+BENCHMARK(BM_ViewSettingsColumnResizeSave);
 
 // The peer: the same dictionary written to the preference store in memory.
 void BM_PeerPreferenceWrite(benchmark::State& state) {

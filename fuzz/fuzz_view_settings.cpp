@@ -3,7 +3,8 @@
 // stored window information, and the list and icon view settings records (their integrity
 // checks, lenient getters, column operations and stored forms). No read fails or converts one
 // kind into another, the records stay inside their limits, the old-options conversion only
-// adds, and a record that passes its check keeps passing through its stored forms.
+// adds, and a record that passes its check keeps passing through its stored forms. A change saved
+// on top of the dictionary as a stored record changes only what it changed.
 //
 // The same dictionary is also the tag windows' settings (registry 348): every tag name it
 // holds reads a view style and a settings dictionary or none, and renaming and deleting keep the
@@ -163,6 +164,56 @@ void CheckIconRecord(KFDictionaryRef dict) {
     }
 }
 
+// Whether two values write the same property-list text (NaN numbers included).
+bool SameText(KFTypeRef a, KFTypeRef b) {
+    if (a == b) return true;
+    if (!a || !b) return false;
+    std::string ta, tb;
+    return QOPropertyList::WriteXML(a, ta, nullptr) == 0 && QOPropertyList::WriteXML(b, tb, nullptr) == 0 &&
+           ta == tb;
+}
+
+// A change saved on top of a stored record (any dictionary): the changed values are the change's,
+// every other top-level value and every other column entry stays as stored; with nothing changed
+// the stored record comes back as it was; and a record made of damaged changes still reads.
+void CheckSavedChange(KFDictionaryRef stored) {
+    QOAutoreleasePool pool;
+    RV_TListViewSettings* before = RV_TListViewSettings::defaultSettingsForNewUser();
+    RV_TListViewSettings* after = RV_TListViewSettings::settingsFromPList(before->settings());
+    after->setTextSize(14);
+    after->setVisibleForColumn_visible('kipl', false);
+    KFStringRef kind = SortByToIdentifier('kipl', 'dnam');
+    TAutoRef<KFMutableDictionaryRef> merged(
+        CreateSettingsWithChanges(stored, before->settings(), after->settings()));
+    QO_FATAL_CHECK(merged.get() && merged->isMutable(), "no mutable record");
+    KFNumberRef textSize = cf_cast<KFNumberRef>(merged->objectForKey(QOSTR("textSize")));
+    QO_FATAL_CHECK(textSize && textSize->doubleValue() == 14, "the change is not in the record");
+    for (auto [key, value] : stored->entries()) {
+        if (key->isEqual(QOSTR("textSize")) || key->isEqual(QOSTR("columns"))) continue;
+        QO_FATAL_CHECK(SameText(merged->objectForKey(key), value), "a value nobody changed moved");
+    }
+    KFDictionaryRef storedColumns = cf_cast<KFDictionaryRef>(stored->objectForKey(QOSTR("columns")));
+    KFDictionaryRef mergedColumns = cf_cast<KFDictionaryRef>(merged->objectForKey(QOSTR("columns")));
+    if (storedColumns) {
+        QO_FATAL_CHECK(mergedColumns != nullptr, "the stored columns went");
+        for (auto [identifier, entry] : storedColumns->entries()) {
+            if (identifier->isEqual(kind)) continue;
+            QO_FATAL_CHECK(SameText(mergedColumns->objectForKey(identifier), entry),
+                           "a column nobody changed moved");
+        }
+    }
+    if (KFDictionaryRef kindEntry =
+            mergedColumns ? cf_cast<KFDictionaryRef>(mergedColumns->objectForKey(kind)) : nullptr)
+        QO_FATAL_CHECK(kindEntry->objectForKey(QOSTR("visible")) == QOBoolean::False(),
+                       "the kind column shows");
+    TAutoRef<KFMutableDictionaryRef> unchanged(CreateSettingsWithChanges(before->settings(), stored, stored));
+    QO_FATAL_CHECK(SameText(unchanged.get(), before->settings()), "no change altered the record");
+    TAutoRef<KFMutableDictionaryRef> damaged(
+        CreateSettingsWithChanges(before->settings(), before->settings(), stored));
+    ReadList(RV_TListViewSettings::settingsFromPList(damaged.get()));
+    ReadList(RV_TListViewSettings::settingsFromPList(merged.get()));
+}
+
 void CheckTagWindows(KFDictionaryRef dict) {
     QOAutoreleasePool pool;
     const UDefaults::RegistryID tags = UDefaults::RegistryID(348);
@@ -218,6 +269,7 @@ void TestInput(const uint8_t* data, size_t size) {
         CheckListRecord(dict);
         CheckIconRecord(dict);
         CheckTagWindows(dict);
+        CheckSavedChange(dict);
         for (const char* sub : {"ListViewSettings", "ExtendedListViewSettingsV2", "IconViewSettings"}) {
             if (KFDictionaryRef record =
                     cf_cast<KFDictionaryRef>(dict->objectForKey(TString(sub).StringRef()))) {

@@ -207,6 +207,10 @@ void RV_TListViewController::columnSettingsDidChange() {
                 nameColumn->setWidth(std::floor(std::max(nameColumn->minWidth(), leftWidth)));
         }
     }
+    // The columns are in their stored order and visibility now: the header marks the sort
+    // column where it stands (the mark set with the sort column came from its place before).
+    if (RV_TListHeaderRowView* header = headerRowView())
+        header->setSortColumnIndex(outline->columnIndexWithColumnProperty(_sortColumn));
     updateHeaderRowView();
 }
 

@@ -1534,6 +1534,14 @@ QOInteger QOTableView::Impl::floatingRowFor(QORect visible, QORect* frame) {
     return g;
 }
 
+bool QOTableView::_subviewBand(QORect* band, QOView** owner) const {
+    QOTableRowView* floating = fImpl->floatingView;
+    if (!floating || floating->superview() != this || floating->isHidden()) return false;
+    *band = floating->frame();
+    *owner = floating;
+    return true;
+}
+
 void QOTableView::Impl::updateFloating(QOInteger chosen, QORect frame) {
     QOTableRowView* previous = floatingView;
     floatingRow = -1;

@@ -127,7 +127,7 @@ public:
     static const QOTableViewClass* Of(const QOClass* cls);
 };
 
-// The drag a gesture on rows would start (the dragging session comes with drag and drop).
+// The drag a gesture on rows would start (it is recorded; no dragging session begins).
 struct QOTableViewDragRecord {
     QOStrong<QOIndexSet> rows;
     QOPoint point{}; // where the drag began, in the table's coordinates
@@ -419,6 +419,8 @@ public:
     bool isFlipped() const override { return true; }
     bool isOpaque() const override;
     void drawRect(QORect dirtyRect) override;
+    // The floating row's band: the rows pass under it.
+    bool _subviewBand(QORect* band, QOView** owner) const override;
     void setFrameSize(QOSize size) override;
     void viewWillMoveToSuperview(QOView* superview) override;
     void viewDidMoveToSuperview() override;

@@ -315,8 +315,11 @@ void QOView::sendHiddenChange(bool hidden) {
 void QOView::setHidden(bool hidden) {
     if (hidden == fHidden) return;
     QOStrong<QOView> keep(this);
-    willChangeValueForKey(QOSTR("hidden"));
     bool ancestorHidden = fSuperview && fSuperview->isHiddenOrHasHiddenAncestor();
+    // In an on-screen window the subtree's controllers come into sight or leave it.
+    const bool sightChanges = !ancestorHidden && fWindow && fWindow->isVisible();
+    if (sightChanges) sendAppearanceTransition(!hidden, false);
+    willChangeValueForKey(QOSTR("hidden"));
     if (fSuperview) fSuperview->setNeedsDisplayInRect(fFrame);
     fHidden = hidden;
     if (hidden && fWindow) {
@@ -328,6 +331,7 @@ void QOView::setHidden(bool hidden) {
     if (fLayer) fLayer->setHidden(hidden);
     if (!ancestorHidden) sendHiddenChange(hidden);
     didChangeValueForKey(QOSTR("hidden"));
+    if (sightChanges && fHidden == hidden) sendAppearanceTransition(!hidden, true);
 }
 
 void QOView::setAlphaValue(double alpha) {
@@ -395,28 +399,69 @@ void QOView::setWindowForSubtree(QOWindow* window) {
         sub->setWindowForSubtree(window);
 }
 
-void QOView::sendWillMoveToWindow(QOWindow* window) {
-    viewWillMoveToWindow(window);
-    for (QOView* sub : std::vector<QOStrong<QOView>>(fSubviews))
-        sub->sendWillMoveToWindow(window);
+namespace {
+// The controller linked into the view's chain (the one whose view it is), or null. A view's next
+// responder is most often its superview or its window, which answer at once.
+QOViewController* ControllerOf(QOView* view) {
+    QOResponder* next = view->nextResponder();
+    if (!next || next == view->superview() || next == view->window() ||
+        !next->isKindOfClass(QOViewController::Class()))
+        return nullptr;
+    auto* controller = static_cast<QOViewController*>(next);
+    return controller->viewIfLoaded() == view ? controller : nullptr;
 }
 
-void QOView::sendDidMoveToWindow(QOWindow* oldWindow) {
+} // namespace
+
+QOView::Sight QOView::sightAfterMove(QOWindow* oldWindow, QOWindow* newWindow, const QOView* newSuperview,
+                                     bool hidden) {
+    const bool newShown = newWindow && newWindow->isVisible();
+    if (!newShown && !(oldWindow && oldWindow->isVisible())) return Sight::Untracked;
+    const bool inSight =
+        newShown && !hidden && !(newSuperview && newSuperview->isHiddenOrHasHiddenAncestor());
+    return inSight ? Sight::In : Sight::Out;
+}
+
+void QOView::sendWillMoveToWindow(QOWindow* window, Sight sight) {
+    if (sight != Sight::Untracked)
+        if (QOViewController* controller = ControllerOf(this))
+            controller->_beginAppearanceTransition(sight == Sight::In);
+    viewWillMoveToWindow(window);
+    for (QOView* sub : std::vector<QOStrong<QOView>>(fSubviews))
+        sub->sendWillMoveToWindow(window, sub->sightOfSubview(sight));
+}
+
+void QOView::sendDidMoveToWindow(QOWindow* oldWindow, Sight sight) {
     _layoutViewDidMoveToWindow(oldWindow);
     QOViewInheritContentsScale(this);
     viewDidMoveToWindow();
     if (fWindow && fExtras && !fExtras->trackingAreas.empty()) updateTrackingAreas();
+    if (sight != Sight::Untracked)
+        if (QOViewController* controller = ControllerOf(this))
+            controller->_endAppearanceTransition(sight == Sight::In);
     for (QOView* sub : std::vector<QOStrong<QOView>>(fSubviews))
-        sub->sendDidMoveToWindow(oldWindow);
+        sub->sendDidMoveToWindow(oldWindow, sub->sightOfSubview(sight));
+}
+
+void QOView::sendAppearanceTransition(bool appearing, bool ending) {
+    if (QOViewController* controller = ControllerOf(this)) {
+        if (ending)
+            controller->_endAppearanceTransition(appearing);
+        else
+            controller->_beginAppearanceTransition(appearing);
+    }
+    // By index, each subview held while it is visited: a call may change the tree, and a
+    // controller visited twice hears nothing the second time.
+    for (size_t i = 0; i < fSubviews.size(); ++i) {
+        QOStrong<QOView> sub = fSubviews[i];
+        if (!sub->fHidden) sub->sendAppearanceTransition(appearing, ending);
+    }
 }
 
 namespace {
 // The responder that comes after a view: its controller when one is linked in.
 QOResponder* ChainSlot(QOView* view) {
-    QOResponder* next = view->nextResponder();
-    if (next && next->isKindOfClass(QOViewController::Class()) &&
-        static_cast<QOViewController*>(next)->viewIfLoaded() == view)
-        return next;
+    if (QOViewController* controller = ControllerOf(view)) return controller;
     return view;
 }
 
@@ -458,10 +503,20 @@ void QOView::addSubview_positioned_relativeTo(QOView* view, QOWindowOrderingMode
     QOView* oldSuperview = view->fSuperview;
     QOWindow* oldWindow = view->fWindow;
     bool windowChanges = oldWindow != fWindow;
+    const Sight sight =
+        windowChanges ? sightAfterMove(oldWindow, fWindow, this, view->fHidden) : Sight::Untracked;
+    // Within one on-screen window only a hidden ancestor, left or found, changes the sight.
+    bool sightChangesInWindow = false, inSightAfter = false;
+    if (!windowChanges && fWindow && fWindow->isVisible() && !view->fHidden) {
+        inSightAfter = !isHiddenOrHasHiddenAncestor();
+        sightChangesInWindow = inSightAfter != !(oldSuperview && oldSuperview->isHiddenOrHasHiddenAncestor());
+    }
     view->viewWillMoveToSuperview(this);
     if (windowChanges) {
         ResignFirstResponderInSubtree(view);
-        view->sendWillMoveToWindow(fWindow);
+        view->sendWillMoveToWindow(fWindow, sight);
+    } else if (sightChangesInWindow) {
+        view->sendAppearanceTransition(inSightAfter, false);
     }
     if (oldSuperview) {
         oldSuperview->willRemoveSubview(view);
@@ -475,7 +530,9 @@ void QOView::addSubview_positioned_relativeTo(QOView* view, QOWindowOrderingMode
     LinkToSuperview(view, this);
     if (windowChanges) {
         view->setWindowForSubtree(fWindow);
-        view->sendDidMoveToWindow(oldWindow);
+        view->sendDidMoveToWindow(oldWindow, sight);
+    } else if (sightChangesInWindow) {
+        view->sendAppearanceTransition(inSightAfter, true);
     }
     view->viewDidMoveToSuperview();
     didAddSubview(view);
@@ -499,9 +556,10 @@ void QOView::detachFromSuperview(bool markDisplay) {
     superview->_layoutSubviewWillBeRemoved(this);
     viewWillMoveToSuperview(nullptr);
     QOWindow* oldWindow = fWindow;
+    const Sight sight = sightAfterMove(oldWindow, nullptr, nullptr, fHidden);
     if (oldWindow) {
         ResignFirstResponderInSubtree(this);
-        sendWillMoveToWindow(nullptr);
+        sendWillMoveToWindow(nullptr, sight);
     }
     if (markDisplay) superview->setNeedsDisplayInRect(fFrame);
     // Searched from the end: views usually leave in the reverse order of their arrival.
@@ -511,7 +569,7 @@ void QOView::detachFromSuperview(bool markDisplay) {
     LinkToSuperview(this, nullptr);
     if (oldWindow) {
         setWindowForSubtree(nullptr);
-        sendDidMoveToWindow(oldWindow);
+        sendDidMoveToWindow(oldWindow, sight);
     }
     viewDidMoveToSuperview();
 }
@@ -571,11 +629,12 @@ bool QOView::inLiveResize() const {
 void QOView::_setWindowAsTopLevel(QOWindow* window) {
     if (window == fWindow) return;
     QOWindow* oldWindow = fWindow;
+    const Sight sight = sightAfterMove(oldWindow, window, nullptr, fHidden);
     if (oldWindow) ResignFirstResponderInSubtree(this);
-    sendWillMoveToWindow(window);
+    sendWillMoveToWindow(window, sight);
     setWindowForSubtree(window);
     ChainSlot(this)->setNextResponder(window);
-    sendDidMoveToWindow(oldWindow);
+    sendDidMoveToWindow(oldWindow, sight);
     if (window) setNeedsDisplay(true);
 }
 

@@ -255,6 +255,14 @@ public:
     QORect _dirtyRect() const;
     void _clearDirtyRegion() { fDirtyRects.clear(); }
     virtual void drawRect(QORect dirtyRect);
+    // A band of the view (bounds coordinates) that one subview, `owner`, keeps to itself: the
+    // other subviews are not drawn there (they pass under it). None by default; a table answers
+    // the band of its floating row.
+    virtual bool _subviewBand(QORect* band, QOView** owner) const {
+        (void)band;
+        (void)owner;
+        return false;
+    }
     virtual bool wantsUpdateLayer() const { return false; }
     virtual void updateLayer() {}
     virtual bool canDrawSubviewsIntoLayer() const { return fCanDrawSubviewsIntoLayer; }
@@ -432,8 +440,8 @@ public:
     // and in a window.
     virtual bool canBecomeKeyView();
 
-    // -- Values the program's views copy from one another: a shadow (drawn by the buttons and
-    // images issue), concurrent drawing, the touches a touch device sends.
+    // -- Values the program's views copy from one another: a shadow, concurrent drawing, the
+    // touches a touch device sends.
     // A layer-backed view casts it as its layer's shadow; any other view draws with it set in
     // the context, as one shadow under everything the view and its subviews draw.
     QOShadow* shadow() const { return fShadow.get(); }
@@ -522,9 +530,23 @@ private:
     void _layoutSubviewWillBeRemoved(QOView* subview);
 
     Extras& extras();
+    // What a move does to the sight of the moved views' controllers: nothing to follow (neither
+    // window on screen), or in sight afterwards or not (a hidden view stays out).
+    enum class Sight : int8_t { Untracked, Out, In };
+    Sight sightOfSubview(Sight above) const {
+        return above == Sight::Untracked ? above : above == Sight::In && !fHidden ? Sight::In : Sight::Out;
+    }
+    // Where a view moving from `oldWindow` into `newWindow` under `newSuperview` (null: none, or
+    // it is the content view) ends up.
+    static Sight sightAfterMove(QOWindow* oldWindow, QOWindow* newWindow, const QOView* newSuperview,
+                                bool hidden);
     void setWindowForSubtree(QOWindow* window);
-    void sendWillMoveToWindow(QOWindow* window);
-    void sendDidMoveToWindow(QOWindow* oldWindow);
+    void sendWillMoveToWindow(QOWindow* window, Sight sight);
+    void sendDidMoveToWindow(QOWindow* oldWindow, Sight sight);
+    // The appearance calls of the controllers of this view and of its descendants that are not
+    // hidden on their own, parents first: the will-calls (`ending` false) before the change of
+    // sight, the did-calls after it.
+    void sendAppearanceTransition(bool appearing, bool ending);
     void insertSubview(QOView* view, size_t index);
     void detachFromSuperview(bool sendHooks);
     void setFrameOriginImpl(QOPoint origin);

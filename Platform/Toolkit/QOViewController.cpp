@@ -179,6 +179,35 @@ void QOViewController::loadView() {
     awakeFromNib();
 }
 
+void QOViewController::_beginAppearanceTransition(bool appearing) {
+    const Appearance on = appearing ? Appearance::Appearing : Appearance::Disappearing;
+    const Appearance done = appearing ? Appearance::Appeared : Appearance::Disappeared;
+    if (fAppearance == on || fAppearance == done) return;
+    QOStrong<QOViewController> keep(this);
+    fAppearance = on;
+    if (appearing)
+        viewWillAppear();
+    else
+        viewWillDisappear();
+}
+
+void QOViewController::_endAppearanceTransition(bool appearing) {
+    const Appearance on = appearing ? Appearance::Appearing : Appearance::Disappearing;
+    const Appearance done = appearing ? Appearance::Appeared : Appearance::Disappeared;
+    if (fAppearance == done) return;
+    QOStrong<QOViewController> keep(this);
+    if (fAppearance != on) {
+        _beginAppearanceTransition(appearing);
+        // The will-call may have turned the change round.
+        if (fAppearance != on) return;
+    }
+    fAppearance = done;
+    if (appearing)
+        viewDidAppear();
+    else
+        viewDidDisappear();
+}
+
 void QOViewController::setRepresentedObject(QOObject* object) {
     if (object == fRepresentedObject.get()) return;
     QOChangeValueForKey(this, QOSTR("representedObject"), [&] { fRepresentedObject = object; });

@@ -12,6 +12,7 @@
 #include "Platform/Object/QOString.h"
 #include "Platform/Toolkit/QOResponder.h"
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -64,6 +65,9 @@ public:
     virtual void loadView();
     void loadViewIfNeeded();
     virtual void viewDidLoad() {}
+    // The appearance calls, sent by the toolkit when the view comes into sight (it is in a window
+    // that is on screen, and neither it nor an ancestor is hidden) or goes out of it: the
+    // will-call before the change, the did-call after it, once each, parents before children.
     virtual void viewWillAppear() {}
     virtual void viewDidAppear() {}
     virtual void viewWillDisappear() {}
@@ -88,10 +92,18 @@ public:
     QOArray* childViewControllers() const;
     QOViewController* parentViewController() const { return fParent; }
 
+    // -- Appearance, as the views and windows report it (the toolkit's own use). Before a change
+    // of sight, the will-call when the view is not already on its way there; after it, the
+    // did-call, preceded by the will-call when that did not come (a view that joined while the
+    // change ran).
+    void _beginAppearanceTransition(bool appearing);
+    void _endAppearanceTransition(bool appearing);
+
 protected:
     ~QOViewController() override;
 
 private:
+    enum class Appearance : uint8_t { Disappeared, Appearing, Appeared, Disappearing };
     void setNibName_bundle(const QOString* nibName, QOBundle* bundle);
     QOStrong<QOString> fNibName;
     QOStrong<QOBundle> fNibBundle;
@@ -102,6 +114,7 @@ private:
     QOViewController* fParent = nullptr; // back-pointer: the parent holds its children
     std::vector<QOStrong<QOViewController>> fChildren;
     bool fLoadingView = false;
+    Appearance fAppearance = Appearance::Disappeared;
 };
 
 class QOWindowController : public QOResponder {

@@ -101,17 +101,44 @@ double ShadowOutset(const QOLayer* layer) {
 }
 
 void DrawView(Pass& p, QOView* view, const GXAffineTransform& toRoot, const GXAffineTransform& toParent,
-              QORect clipRoot, bool applyAlpha);
+              QORect clipRoot, bool applyAlpha, QORect cutRoot = QOZeroRect);
 
 void DrawSubviews(Pass& p, QOView* view, const GXAffineTransform& toRoot, QORect clipRoot) {
     const bool flipped = view->isFlipped();
+    // A band one subview keeps: the others are drawn around it.
+    QORect band = QOZeroRect;
+    QOView* bandOwner = nullptr;
+    QORect cutRoot = QOZeroRect;
+    if (view->_subviewBand(&band, &bandOwner) && !QORectIsEmpty(band))
+        cutRoot = GXRectApplyAffineTransform(QORectStandardize(band), toRoot);
     const std::vector<QOStrong<QOView>>& subs = view->_subviews();
     for (size_t i = 0; i < subs.size(); i++) {
         QOView* sub = subs[i];
         if (sub->isHidden()) continue;
         const GXAffineTransform local = LocalTransform(sub, flipped);
-        DrawView(p, sub, GXAffineTransformConcat(local, toRoot), local, clipRoot, true);
+        DrawView(p, sub, GXAffineTransformConcat(local, toRoot), local, clipRoot, true,
+                 sub == bandOwner ? QOZeroRect : cutRoot);
     }
+}
+
+// The parts of `r` outside `cut`: at most four, in `out`; answers how many.
+size_t PartsOutside(QORect r, QORect cut, QORect (&out)[4]) {
+    const QORect inside = QOIntersectionRect(r, cut);
+    if (QORectIsEmpty(inside)) {
+        out[0] = r;
+        return 1;
+    }
+    size_t n = 0;
+    const double minY = r.origin.y, maxY = QORectGetMaxY(r);
+    const double cutMinY = inside.origin.y, cutMaxY = QORectGetMaxY(inside);
+    if (cutMinY > minY) out[n++] = QOMakeRect(r.origin.x, minY, r.size.width, cutMinY - minY);
+    if (maxY > cutMaxY) out[n++] = QOMakeRect(r.origin.x, cutMaxY, r.size.width, maxY - cutMaxY);
+    if (inside.origin.x > r.origin.x)
+        out[n++] = QOMakeRect(r.origin.x, cutMinY, inside.origin.x - r.origin.x, inside.size.height);
+    if (QORectGetMaxX(r) > QORectGetMaxX(inside))
+        out[n++] = QOMakeRect(QORectGetMaxX(inside), cutMinY, QORectGetMaxX(r) - QORectGetMaxX(inside),
+                              inside.size.height);
+    return n;
 }
 
 // The view's own drawing and its subviews, in its bounds space (the context's current space).
@@ -202,7 +229,7 @@ void DrawLayerBacked(Pass& p, QOView* view, const GXAffineTransform& toRoot, QOR
 }
 
 void DrawView(Pass& p, QOView* view, const GXAffineTransform& toRoot, const GXAffineTransform& toParent,
-              QORect clipRoot, bool applyAlpha) {
+              QORect clipRoot, bool applyAlpha, QORect cutRoot) {
     if (view->isHidden()) return;
     QOLayer* layer = view->layer();
     const QORect b = QORectStandardize(view->bounds());
@@ -229,10 +256,15 @@ void DrawView(Pass& p, QOView* view, const GXAffineTransform& toRoot, const GXAf
     for (const QORect& r : p.region) {
         const QORect inRoot = QOIntersectionRect(r, reach);
         if (QORectIsEmpty(inRoot)) continue;
-        const QORect local = GXRectApplyAffineTransform(inRoot, fromRoot);
-        clips.push_back(local);
-        const QORect own = QOIntersectionRect(local, b);
-        if (!QORectIsEmpty(own)) dirty = QORectIsEmpty(dirty) ? own : QOUnionRect(dirty, own);
+        // What lies in a band kept by a sibling above is left to it.
+        QORect parts[4] = {inRoot};
+        const size_t count = QORectIsEmpty(cutRoot) ? 1 : PartsOutside(inRoot, cutRoot, parts);
+        for (size_t i = 0; i < count; ++i) {
+            const QORect local = GXRectApplyAffineTransform(parts[i], fromRoot);
+            clips.push_back(local);
+            const QORect own = QOIntersectionRect(local, b);
+            if (!QORectIsEmpty(own)) dirty = QORectIsEmpty(dirty) ? own : QOUnionRect(dirty, own);
+        }
     }
     if (clips.empty()) return;
 

@@ -400,9 +400,13 @@ void QOWindow::orderIn(QOWindowOrderingMode place, QOWindow* relativeTo) {
     QOStrong<QOWindow> keep(this);
     ensureSurface();
     bool wasVisible = fVisible;
+    if (!wasVisible) sendAppearanceTransition(true, false);
     fVisible = true;
     QOApp->_windowDidOrder(this, place, relativeTo);
-    if (!wasVisible) QOBackend::Current()->setSurfaceVisible(this, true);
+    if (!wasVisible) {
+        QOBackend::Current()->setSurfaceVisible(this, true);
+        sendAppearanceTransition(true, true);
+    }
     for (QOWindow* child : std::vector<QOStrong<QOWindow>>(fChildWindows))
         child->orderIn(QOWindowAbove, this);
     if (fAttachedSheet) fAttachedSheet->orderIn(QOWindowAbove, this);
@@ -452,9 +456,11 @@ void QOWindow::orderOut(QOObject*) {
     for (QOWindow* child : std::vector<QOStrong<QOWindow>>(fChildWindows))
         child->orderOut(nullptr);
     if (fAttachedSheet) fAttachedSheet->orderOut(nullptr);
+    sendAppearanceTransition(false, false);
     fVisible = false;
     QOBackend::Current()->setSurfaceVisible(this, false);
     QOApp->_windowDidOrder(this, QOWindowOut, nullptr);
+    sendAppearanceTransition(false, true);
     bool wasKey = isKeyWindow();
     bool wasMain = isMainWindow();
     if (wasKey) {
@@ -550,6 +556,11 @@ void QOWindow::resignMainWindow() {
 void QOWindow::windowChangedKeyState() {
     sendToViewTree([](QOView* v) { v->_windowChangedKeyState(); });
     _focusRingMayHaveChanged();
+}
+
+void QOWindow::sendAppearanceTransition(bool appearing, bool ending) {
+    QOStrong<QOView> content = fContentView;
+    if (content && !content->isHidden()) content->sendAppearanceTransition(appearing, ending);
 }
 
 void QOWindow::sendToViewTree(void (*fn)(QOView*)) {

@@ -157,7 +157,7 @@ public:
     QOSize contentMaxSize() const;
     void setContentMaxSize(QOSize size);
     // The content sizes the window may have in full screen, kept as values (nothing enters full
-    // screen on this platform yet). Zero and the largest size by default.
+    // screen on this platform). Zero and the largest size by default.
     QOSize minFullScreenContentSize() const { return fMinFullScreenContentSize; }
     void setMinFullScreenContentSize(QOSize size) { fMinFullScreenContentSize = size; }
     QOSize maxFullScreenContentSize() const { return fMaxFullScreenContentSize; }
@@ -436,6 +436,8 @@ private:
     void orderIn(QOWindowOrderingMode place, QOWindow* relativeTo);
     void windowChangedKeyState();
     void sendToViewTree(void (*fn)(QOView*));
+    // The appearance calls of the content view's controllers around an ordering in or out.
+    void sendAppearanceTransition(bool appearing, bool ending);
     void routeMouse(QOEvent* event);
     bool mouseDownReachesView(QOEvent* event, QOView* hit);
     void ensureSurface();

@@ -368,7 +368,7 @@ TEST_F(NodeViewSettingsContexts, TheTrashReadsTheOrdinaryRecords) {
 
 // A read-only volume other than the startup disk (a read-only bind mount in a mount namespace
 // of a child's own): the smaller icons and wider grid of such volumes, shown as icons whatever
-// its window information says.
+// its window information says; a change made there reaches other folders without them.
 void ReadOnlyVolumeInChild() {
     if (unshare(CLONE_NEWNS) != 0) _exit(77);
     if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) _exit(77);
@@ -400,6 +400,13 @@ void ReadOnlyVolumeInChild() {
         failures += s->iconViewIconSize() != 48;
         failures += s->iconViewGridSpacing() != 100;
         failures += s->viewStyle() != TViewStyle('icnv');
+        // A change there reaches the other folders of the class without the volume's icons.
+        s->setIconViewTextSize(14);
+        NVS* other = NVS::settingsForNode(nodetest::NodeAt(source));
+        failures += other->iconViewIconSize() == 48;
+        failures += other->iconViewGridSpacing() == 100;
+        failures += other->iconViewTextSize() != 14;
+        failures += s->iconViewIconSize() != 48;
     }
     leave(failures);
 }

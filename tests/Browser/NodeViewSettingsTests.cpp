@@ -6,11 +6,13 @@
 #include "Browser/RV_TStandardViewSettings.h"
 #include "Browser/StandardViewOptions.h"
 #include "Nodes/NodeTestSupport.h"
+#include "Platform/NodeServices/NodeServices.h"
 #include "Platform/Object/QOKeyValueObserving.h"
 #include "Platform/Object/QOString.h"
 #include "Shared/RV_TUserDefaults.h"
 #include "support/TestSupport.h"
 #include "tests/Browser/StoredRecordsTest.h"
+#include "Shared/Tavin/TCopyDeep.h"
 
 #include <gtest/gtest.h>
 
@@ -380,6 +382,128 @@ TEST_F(NodeViewSettings, ArrangementChosenAtOpeningIsStoredWithTheNextChange) {
     s->setIconViewTextSize(14);
     EXPECT_EQ(IVS::settingsFromPList(RV_TUserDefaults::dictionaryForRegID(RegistryID(326)))->sortBy(),
               TSortBy('dnam'));
+}
+
+// The standard folder of a kind (made when missing), as the node layer finds it.
+TRENode StandardFolderNode(OSType kind) {
+    NodeRef found = nullptr;
+    EXPECT_EQ(NodeFindFolder(0, kind, true, &found), 0);
+    return TRENode(found, false);
+}
+
+// A copy of a record's dictionary with one column's one field changed.
+TQORef<QOMutableDictionary> WithColumnField(KFDictionaryRef record, TSortBy key, const char* field,
+                                            QOObject* value) {
+    TQORef<QOMutableDictionary> copy = MutableCopyDeep(record);
+    auto* columns = qo_cast<QOMutableDictionary>(copy->objectForKey(QOSTR("columns")));
+    auto* entry = columns
+                      ? qo_cast<QOMutableDictionary>(columns->objectForKey(SortByToIdentifier(key, 'dnam')))
+                      : nullptr;
+    EXPECT_NE(entry, nullptr);
+    if (entry) entry->setObject_forKey(value, QOString::stringWithUTF8String(field));
+    return copy;
+}
+
+// The Downloads folder's list adjustment (sorted by date added, newest first, date added shown,
+// date modified hidden) stays with it: a change the user makes there reaches the other folders of
+// its class as that one change on top of what they read before, and Downloads keeps showing its
+// adjustment with the change.
+TEST_F(NodeViewSettings, ADownloadsChangeReachesOtherFoldersWithoutTheAdjustment) {
+    struct Row {
+        const char* what;
+        std::function<void()> store;
+    };
+    const Row rows[] = {
+        {"nothing stored", [] {}},
+        {"an own record of the class, Downloads not adjusted yet",
+         [] {
+             LVS* list = LVS::defaultSettingsForNewUser();
+             list->setTextSize(15);
+             list->setWidthForColumn_width('dnam', 300);
+             Store(325, Extended(list));
+         }},
+    };
+    const TRENode downloads = StandardFolderNode(kNodeFolderDownloads);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Forget();
+        row.store();
+        TQORef<QODictionary> before =
+            CopyDeep(NVS::settingsForNode(Folder("other"))->listViewSettings()->settings());
+        const bool kindBefore = LVS::settingsFromPList(before)->visibleForColumn('kipl');
+        ASSERT_TRUE(kindBefore);
+
+        NVS* shown = NVS::settingsForNode(downloads);
+        shown->setViewStyle('Nlsv');
+        ASSERT_EQ(shown->listViewSortColumn(), TSortBy('pAdd'));
+        shown->setListViewShowKind(false); // the user's one change
+        EXPECT_TRUE(Stored(325));
+
+        NVS* other = NVS::settingsForNode(Folder("other"));
+        TQORef<QOMutableDictionary> expected = WithColumnField(before, 'kipl', "visible", QOBoolean::False());
+        EXPECT_TRUE(other->listViewSettings()->settings()->isEqual(expected))
+            << "another folder reads what it read before, with the kind column hidden";
+        EXPECT_EQ(other->listViewSortColumn(), LVS::settingsFromPList(before)->sortColumn());
+        EXPECT_TRUE(other->listViewShowDateModified());
+        EXPECT_FALSE(other->listViewShowDateAdded());
+        EXPECT_FALSE(other->listViewShowKind());
+
+        // Downloads still shows its adjustment, with the change.
+        EXPECT_EQ(shown->listViewSortColumn(), TSortBy('pAdd'));
+        EXPECT_FALSE(shown->listViewSortOrderAscending());
+        EXPECT_TRUE(shown->listViewShowDateAdded());
+        EXPECT_FALSE(shown->listViewShowDateModified());
+        EXPECT_FALSE(shown->listViewShowKind());
+
+        // A second change there, and one taken back, reach the class the same way.
+        shown->setColumnWidth_forColumnByProp('logs', 120);
+        shown->setListViewShowKind(true);
+        other = NVS::settingsForNode(Folder("other"));
+        expected = WithColumnField(before, 'logs', "width", QONumber::numberWithLongLong(120));
+        EXPECT_TRUE(other->listViewSettings()->settings()->isEqual(expected));
+        EXPECT_EQ(other->listViewSortColumn(), LVS::settingsFromPList(before)->sortColumn());
+    }
+}
+
+// The icon adjustments of single folders on the standard settings (the applications folder
+// arranged by name, Downloads with item information) stay with them: a change there reaches the
+// other folders of the class as that change on top of the standard settings.
+TEST_F(NodeViewSettings, AnIconChangeInAnAdjustedFolderReachesOtherFoldersWithoutTheAdjustment) {
+    struct Row {
+        const char* what;
+        OSType folder;
+        std::function<bool(NVS*)> adjusted;
+    };
+    const Row rows[] = {
+        {"the applications folder", kNodeFolderApplications,
+         [](NVS* s) { return s->iconViewSettings()->sortBy() == TSortBy('dnam'); }},
+        {"Downloads", kNodeFolderDownloads, [](NVS* s) { return s->iconViewShowItemInfo(); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Forget();
+        IVS* icon = IVS::defaultSettingsForNewUser();
+        icon->setSortBy('kipl');
+        RV_TStandardViewSettings::standardViewSettings()->setIconViewSettings(icon);
+        RV_TStandardViewSettings::finalize();
+        TQORef<QODictionary> before =
+            CopyDeep(NVS::settingsForNode(Folder("other"))->iconViewSettings()->settings());
+
+        NVS* shown = NVS::settingsForNode(StandardFolderNode(row.folder));
+        ASSERT_TRUE(row.adjusted(shown));
+        shown->setIconViewTextSize(14); // the user's one change
+        EXPECT_TRUE(Stored(326));
+
+        NVS* other = NVS::settingsForNode(Folder("other"));
+        TQORef<QOMutableDictionary> expected = MutableCopyDeep(before);
+        expected->setObject_forKey(QONumber::numberWithDouble(14), QOSTR("textSize"));
+        EXPECT_TRUE(other->iconViewSettings()->settings()->isEqual(expected))
+            << "another folder reads the standard settings with the text size changed";
+        EXPECT_FALSE(row.adjusted(other));
+        EXPECT_EQ(other->iconViewTextSize(), 14);
+        EXPECT_TRUE(row.adjusted(shown));
+        EXPECT_EQ(shown->iconViewTextSize(), 14);
+    }
 }
 
 TEST_F(NodeViewSettings, AnObjectWithoutAFolderWritesNothing) {

@@ -613,8 +613,6 @@ TEST_F(WindowContainer, ASidebarNoticeReachesOnlyItsOwnPane) {
     Pane two(PathTo(fRoot / "B"));
     ASSERT_TRUE(one.WaitPopulated());
     ASSERT_TRUE(two.WaitPopulated());
-    one->viewDidAppear();
-    two->viewDidAppear();
     const int oneBefore = one.delegate().contentChanged, twoBefore = two.delegate().contentChanged;
     RV_TUserDefaults::setBool_forRegID(true, UDefaults::RegistryID(39));
     QONotificationCenter::defaultCenter()->postNotificationName_object(

@@ -203,19 +203,28 @@ std::vector<std::pair<int, int>> RowBands(const Picture& p, const ListArea& area
     return rows;
 }
 
-// The x where each run of text in the band [y0, y1) starts (runs apart by 12 points or more),
-// left to right; the scroller's strip at the right edge left out.
-std::vector<int> TextStarts(const Picture& p, int y0, int y1) {
-    std::vector<int> starts;
+// The runs of text in the band [y0, y1) (apart by 12 points or more), each as its first x and
+// the x past its last ink, left to right; the scroller's strip at the right edge left out.
+std::vector<std::pair<int, int>> TextRuns(const Picture& p, int y0, int y1) {
+    std::vector<std::pair<int, int>> runs;
     int lastInk = -100;
     for (int x = 0; x < p.width - 24; ++x) {
         bool ink = false;
         for (int y = std::max(y0, 0); y < std::min(y1, p.height) && !ink; ++y)
             ink = p.ink(x, y);
         if (!ink) continue;
-        if (x - lastInk > 12) starts.push_back(x);
+        if (x - lastInk > 12) runs.emplace_back(x, x + 1);
+        runs.back().second = x + 1;
         lastInk = x;
     }
+    return runs;
+}
+
+// Where each of those runs starts.
+std::vector<int> TextStarts(const Picture& p, int y0, int y1) {
+    std::vector<int> starts;
+    for (const auto& run : TextRuns(p, y0, y1))
+        starts.push_back(run.first);
     return starts;
 }
 
@@ -813,6 +822,25 @@ TEST_F(PanelChooserDisplay, TheColumnTitlesFollowAResizeOfTheWindow) {
     EXPECT_EQ(panel.finish().status, 1);
 }
 
+// The way the sort arrow whose ink starts at x points in the band [y0, y1): 1 down (a "v" is
+// widest at its top row), -1 up, 0 when no ink is there.
+int ArrowDirection(const Picture& p, int arrow, int y0, int y1) {
+    int firstSpread = -1, lastSpread = -1;
+    for (int y = y0; y < y1; ++y) {
+        int from = -1, to = -1;
+        for (int x = arrow; x < arrow + 16 && x < p.width; ++x)
+            if (p.ink(x, y)) {
+                if (from < 0) from = x;
+                to = x;
+            }
+        if (from < 0) continue;
+        if (firstSpread < 0) firstSpread = to - from;
+        lastSpread = to - from;
+    }
+    if (firstSpread < 0 || firstSpread == lastSpread) return 0;
+    return firstSpread > lastSpread ? 1 : -1;
+}
+
 // A click on the Size title sorts by size in that column's direction, largest first, as its
 // arrow shows; a second click turns both round.
 TEST_F(PanelChooserDisplay, TheFirstSortBySizeShowsTheRowsAsItsArrowSays) {
@@ -823,13 +851,17 @@ TEST_F(PanelChooserDisplay, TheFirstSortBySizeShowsTheRowsAsItsArrowSays) {
     } cases[] = {{1, true, "large.bin"}, {2, false, "small.bin"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.clicks);
-        // A folder of its own each time: the sort is kept with the folder's settings.
+        // A user of its own each time: the sort is kept for every folder of the folder's class.
+        rovantest::TempDir home{"panel-home"};
+        std::vector<std::string> env = kOnTheDisplay;
+        for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"})
+            env.push_back(std::string(name) + "=" + (home.path() / name).string());
         rovantest::TempDir folder{"panel-sizes"};
         folder.file("small.bin", "s");
         folder.file("middle.bin", std::string(300, 'm'));
         folder.file("large.bin", std::string(50000, 'l'));
         const std::string root = fs::canonical(folder.path()).string();
-        PanelProcess panel({root}, kOnTheDisplay);
+        PanelProcess panel({root}, env);
         const unsigned long window = Start(panel);
         ASSERT_NE(window, 0u);
         ASSERT_TRUE(WaitForRows(window));
@@ -849,26 +881,14 @@ TEST_F(PanelChooserDisplay, TheFirstSortBySizeShowsTheRowsAsItsArrowSays) {
         }
         const Picture sorted = SettledPicture(window);
         KeepPicture(sorted, "panel-size-sorted-" + std::to_string(c.clicks) + ".png");
-        // The arrow is now the run just before the Kind title: a "v" is widest at its top row.
+        // The arrow is now the run just before the Kind title.
         const std::vector<int> now = TextStarts(sorted, area.top + 3, rows.front().first - 3);
         ASSERT_GE(now.size(), 2u);
         const int arrow = now[now.size() - 2];
         EXPECT_GT(arrow, size + 10) << "no arrow after the Size title";
-        int firstSpread = -1, lastSpread = -1;
-        for (int y = area.top + 3; y < rows.front().first - 3; ++y) {
-            int from = -1, to = -1;
-            for (int x = arrow; x < arrow + 16 && x < sorted.width; ++x)
-                if (sorted.ink(x, y)) {
-                    if (from < 0) from = x;
-                    to = x;
-                }
-            if (from < 0) continue;
-            if (firstSpread < 0) firstSpread = to - from;
-            lastSpread = to - from;
-        }
-        ASSERT_GE(firstSpread, 0);
-        EXPECT_EQ(firstSpread > lastSpread, c.arrowDown)
-            << "the arrow's top row spans " << firstSpread << ", its bottom row " << lastSpread;
+        const int direction = ArrowDirection(sorted, arrow, area.top + 3, rows.front().first - 3);
+        ASSERT_NE(direction, 0) << "no arrow drawn";
+        EXPECT_EQ(direction > 0, c.arrowDown);
         ASSERT_TRUE(panel.keys(window, {"Down", "Return"}));
         const ProgramRun run = panel.finish();
         EXPECT_EQ(run.status, 0) << run.err;
@@ -1190,6 +1210,122 @@ TEST_F(PanelChooserMouseDisplay, EachMenuShowsOnTheScreenEscapeClosesItAndASecon
         EXPECT_EQ(run.status, 1) << run.err;
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(LogLines(run.err), "") << "the clicks and the beeps write no log lines";
+    }
+}
+
+// The list's header row in a settled picture of the chooser: its rows of pixels and its runs of
+// text (the titles, and the sort arrow as a run of its own, narrower than any title).
+struct ListHeader {
+    ListArea area;
+    int top = -1, bottom = -1; // the header's rows of pixels, [top, bottom)
+    std::vector<std::pair<int, int>> runs;
+    int middle() const { return (top + bottom) / 2; }
+    // The arrow's index among the runs (-1: none shows).
+    int arrow() const {
+        for (size_t i = 0; i < runs.size(); ++i)
+            if (runs[i].second - runs[i].first <= 10) return int(i);
+        return -1;
+    }
+};
+
+::testing::AssertionResult ReadListHeader(const Picture& p, ListHeader* header) {
+    header->area = FindListArea(p);
+    if (!header->area.found()) return ::testing::AssertionFailure() << "no bars found in the picture";
+    const std::vector<std::pair<int, int>> rows = RowBands(p, header->area);
+    if (rows.empty()) return ::testing::AssertionFailure() << "no rows in the picture";
+    header->top = header->area.top + 3;
+    header->bottom = rows.front().first - 3;
+    header->runs = TextRuns(p, header->top, header->bottom);
+    return ::testing::AssertionSuccess();
+}
+
+// Whether the keyboard focus ring stands around the browser, whose list has the keyboard: a line
+// of the ring's colour across the window above the top bar and one below the bottom bar.
+::testing::AssertionResult FocusRingAroundTheList(const Picture& p, const ListArea& area) {
+    auto ringLine = [&](int y0, int y1) {
+        for (int y = std::max(y0, 0); y < std::min(y1, p.height); ++y) {
+            int ring = 0;
+            for (int x = 0; x < p.width; ++x)
+                ring += p.bluish(x, y);
+            if (ring * 10 >= p.width * 9) return y;
+        }
+        return -1;
+    };
+    const int above = ringLine(0, area.top), below = ringLine(area.bottom + 1, p.height);
+    if (above < 0 || below < 0)
+        return ::testing::AssertionFailure() << "the ring's line " << (above < 0 ? "above the top bar" : "")
+                                             << (above < 0 && below < 0 ? " and " : "")
+                                             << (below < 0 ? "below the bottom bar" : "") << " is missing";
+    return ::testing::AssertionSuccess();
+}
+
+// What a user changes in the folder the chooser opens on is kept for that folder: the sort by
+// Size chosen with a click on its title, then Cancel. Opened there again the Size title has the
+// arrow (largest first, as the rows go) and the list has the keyboard and its focus ring; the same
+// in save mode, where Escape in the name field cancels and Return saves.
+TEST_F(PanelChooserMouseDisplay, ASortChosenInTheFirstFolderIsThereNextTime) {
+    rovantest::TempDir folder{"panel-kept"};
+    folder.file("small.bin", "s");
+    folder.file("middle.bin", std::string(300, 'm'));
+    folder.file("large.bin", std::string(50000, 'l'));
+    const std::string root = fs::canonical(folder.path()).string();
+    {
+        PanelProcess panel({root}, kOnTheDisplay);
+        const unsigned long window = Start(panel);
+        ASSERT_NE(window, 0u);
+        ASSERT_TRUE(WaitForRows(window));
+        ListHeader before;
+        ASSERT_TRUE(ReadListHeader(SettledPicture(window), &before));
+        // Name (its arrow after it), Date Modified, Size, Kind: a click on Size.
+        ASSERT_EQ(before.runs.size(), 5u);
+        ASSERT_EQ(before.arrow(), 1);
+        ASSERT_TRUE(panel.click(window, before.runs[3].first + 6, before.middle()));
+        ListHeader sorted;
+        EXPECT_TRUE(rovantest::WaitUntil(
+            [&] { return ReadListHeader(SettledPicture(window), &sorted) && sorted.arrow() == 3; }, 30.0))
+            << "no arrow after the Size title";
+        ASSERT_TRUE(panel.keys(window, {"Escape"}));
+        const ProgramRun run = panel.finish(30);
+        ASSERT_EQ(run.status, 1) << run.err;
+    }
+    // Opened again on the folder: open, then save with Escape and with Return in the name field.
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+        const char* title;
+        std::vector<std::string> keys;
+        int status;
+        std::string out;
+    } cases[] = {
+        {"open", {root}, "Open", {"Down", "Return"}, 0, root + "/large.bin\n"},
+        {"save, Escape", {"--save", "--name", "new.bin", root}, "Save", {"Escape"}, 1, ""},
+        {"save, Return", {"--save", "--name", "new.bin", root}, "Save", {"Return"}, 0, root + "/new.bin\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PanelProcess panel(c.args, kOnTheDisplay);
+        const unsigned long window = Start(panel, c.title);
+        ASSERT_NE(window, 0u);
+        ASSERT_TRUE(WaitForRows(window));
+        // The window focused (as the window system does with a new window): its key status shows.
+        ASSERT_TRUE(panel.keys(window, {}));
+        const Picture again = SettledPicture(window);
+        std::string file = std::string("panel-kept-") + c.what + ".png";
+        file.erase(std::remove(file.begin(), file.end(), ','), file.end());
+        std::replace(file.begin(), file.end(), ' ', '-');
+        KeepPicture(again, file);
+        ListHeader header;
+        ASSERT_TRUE(ReadListHeader(again, &header));
+        // Name, Date Modified, Size and its arrow, pointing down, Kind.
+        EXPECT_EQ(header.runs.size(), 5u);
+        ASSERT_EQ(header.arrow(), 3) << "the arrow is not after the Size title";
+        EXPECT_EQ(ArrowDirection(again, header.runs[3].first, header.top, header.bottom), 1);
+        // In save mode the name field has the keyboard, not the list.
+        EXPECT_EQ(bool(FocusRingAroundTheList(again, header.area)), std::string(c.title) == "Open");
+        ASSERT_TRUE(panel.keys(window, c.keys));
+        const ProgramRun run = panel.finish(30);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_EQ(run.out, c.out);
     }
 }
 

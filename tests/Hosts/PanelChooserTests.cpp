@@ -558,7 +558,9 @@ bool SelectWhenListed(RVRovanView* view, const std::vector<std::string>& paths, 
 // The first rows' trace (the launch benchmark's end point) comes once, when the list has a row
 // for every item of the folder, not at the first rows of a partial listing.
 TEST_F(PanelChooserWindow, TheFirstRowsComeOnceWithTheWholeFolderListed) {
-    constexpr int kFiles = 400; // more than one batch of the listing
+    // More than one batch of the listing, and more rows than the list's first population slice
+    // takes in (the rest follow slice by slice, one main-loop turn each).
+    constexpr int kFiles = 5000;
     for (int i = 0; i < kFiles; ++i)
         fDir.file("file " + std::to_string(i) + ".txt", "x");
     const size_t items = kFiles + 2; // a.txt and Sub
@@ -579,46 +581,51 @@ TEST_F(PanelChooserWindow, TheFirstRowsComeOnceWithTheWholeFolderListed) {
         return calls > 0;
     }, 30.0)) << "no first rows";
     EXPECT_EQ(rowsThen.size(), items);
-    EXPECT_TRUE(rowsThen.count(fRoot + "/file 399.txt") && rowsThen.count(fRoot + "/Sub"));
+    EXPECT_TRUE(rowsThen.count(fRoot + "/file 4999.txt") && rowsThen.count(fRoot + "/Sub"));
 
     // Going into a folder and back populates twice more: no second trace.
-    auto shows = [&](const std::string& folder) {
+    // (`rows`: at least so many; nullopt: any count.)
+    auto shows = [&](const std::string& folder, std::optional<size_t> rows) {
         return rovantest::SpinMainRunLoopUntil([&] {
             TNodeEventHandler::HandleNodeEvents();
+            RVContainerController* container = fChooser->view()->activeContainer();
+            auto* list =
+                qo_cast<RV_TListViewController>(container ? container->browserViewController() : nullptr);
+            RV_TListView* outline = list ? list->listView() : nullptr;
             return fChooser->view()->controller()->pendingTargetURLCountForTesting() == 0 &&
-                   fChooser->shownFolder() == folder && fChooser->listShowsCompleteFolder() == (folder == fRoot);
+                   fChooser->shownFolder() == folder && container && !container->isPopulationInProgress() &&
+                   outline && (!rows || outline->numberOfRows() >= static_cast<QOInteger>(*rows));
         }, 30.0);
     };
     fChooser->view()->setDirectoryURL(FileURL(fRoot + "/Sub"));
-    ASSERT_TRUE(shows(fRoot + "/Sub"));
+    ASSERT_TRUE(shows(fRoot + "/Sub", std::nullopt));
     fChooser->view()->setDirectoryURL(FileURL(fRoot));
-    ASSERT_TRUE(shows(fRoot));
+    ASSERT_TRUE(shows(fRoot, items));
     EXPECT_EQ(calls, 1);
 }
 
-// The end of the first population (where the program lets go of its read ahead, which waits for
-// the reading) comes once, with the start folder open and listed in the data source: not at the
-// "not in progress" the view reports as it is shown, before the folder is read.
-TEST_F(PanelChooserWindow, TheFirstPopulationEndsOnceWithTheFolderListed) {
+// A folder listed at once (two items, no population slices) has its first rows too, once, with
+// its rows in: the end of the view's population the chooser waits for comes for it as well.
+TEST_F(PanelChooserWindow, TheFirstRowsOfASmallFolderCome) {
     int calls = 0;
-    bool listedThen = false;
+    QOInteger rowsThen = -1;
     Make(PanelChooser::Options{}, "", [&](PanelChooser* chooser) {
-        chooser->whenFirstPopulationEnds([&, chooser] {
+        chooser->whenFirstRowsShown([&, chooser] {
             ++calls;
             RVContainerController* container = chooser->view()->activeContainer();
-            RV_TBrowserViewController* browser = container ? container->browserViewController() : nullptr;
-            RV_TBrowserViewDataSource* source = container ? container->dataSource() : nullptr;
-            if (!browser || !source) return;
-            StQOReadLock lock(source);
-            listedThen = source->containerNodeIsPopulated(browser->target()) &&
-                         source->sortedChildrenForContainerNode(browser->target()).size() == 2;
+            auto* list =
+                qo_cast<RV_TListViewController>(container ? container->browserViewController() : nullptr);
+            rowsThen = list && list->listView() ? list->listView()->numberOfRows() : -1;
         });
     });
-    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] {
-        TNodeEventHandler::HandleNodeEvents();
-        return calls > 0;
-    }, 30.0)) << "the first population never ended";
-    EXPECT_TRUE(listedThen);
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil(
+        [&] {
+            TNodeEventHandler::HandleNodeEvents();
+            return calls > 0;
+        },
+        30.0))
+        << "no first rows";
+    EXPECT_GE(rowsThen, 2);
     EXPECT_EQ(calls, 1);
 }
 

@@ -1,4 +1,5 @@
-// The touch strip's scrolling row: its size, and the scroll position kept while it is hidden.
+// The touch strip's scrolling row: its size, and the scroll position kept while it is out of
+// sight (its window ordered out, the toolkit telling the controller).
 #include "ItemInfo/RV_TTivraScrollingStackViewController.h"
 #include "Platform/Object/QOArray.h"
 #include "Platform/Toolkit/QOClipView.h"
@@ -40,18 +41,16 @@ protected:
         }));
         window->layoutIfNeeded();
     }
+    void TearDown() override { window->orderOut(nullptr); }
     double ScrollX() { return strip->contentView()->bounds().origin.x; }
     double StackXInWindow() {
         return controller->stackView()->convertPoint_toView(QOZeroPoint, nullptr).x -
                strip->convertPoint_toView(QOZeroPoint, nullptr).x;
     }
-    void Hide() {
-        controller->viewWillDisappear();
-        controller->viewDidDisappear();
-    }
+    // The strip's window ordered out and in: the toolkit tells the controller.
+    void Hide() { window->orderOut(nullptr); }
     void Show() {
-        controller->viewWillAppear();
-        controller->viewDidAppear();
+        window->orderFront(nullptr);
         window->layoutIfNeeded();
     }
 
@@ -92,9 +91,11 @@ TEST_F(TivraScrollingStripTest, TheRowComesBackWhereItWasLeft) {
 }
 
 TEST_F(TivraScrollingStripTest, WithRememberingOffTheRowKeepsItsPlace) {
+    Show();
     strip->contentView()->scrollToPoint(QOMakePoint(200, 0));
     Hide(); // remembers 200
     controller->setDisableCachedScrollPosition(true);
+    Show(); // restores nothing
     strip->contentView()->scrollToPoint(QOMakePoint(50, 0));
     Hide(); // remembers nothing new
     Show(); // restores nothing

@@ -17,6 +17,8 @@
 #include "Platform/Toolkit/QOClipView.h"
 #include "Platform/Toolkit/QOOffscreenBackend.h"
 #include "Platform/Toolkit/QOScrollView.h"
+#include "Platform/Toolkit/QOTableRowView.h"
+#include "Platform/Toolkit/QOTextField.h"
 #include "Shared/Tavin/RV_TImageView.h"
 #include "Shared/Tavin/RV_TTextField.h"
 #include "Shared/Tavin/RV_TView.h"
@@ -306,6 +308,116 @@ TEST_P(ListHeaderPicture, AGroupHeaderFloatsAtTheTopAfterScrolling) {
         ++inked;
     }
     EXPECT_GE(inked, 3);
+}
+
+// The header band: the header row (or, grouped, the group row at the top) keeps the band at the
+// top of the list's content area, under a top inset too; rows that scroll under it are clipped,
+// so no row's text shows in the band, only the header's own titles, triangle and separators.
+TEST_P(ListHeaderPicture, RowsScrollUnderTheHeaderBandAndAreClipped) {
+    for (int i = 0; i < 25; ++i) {
+        std::ofstream(fFolder / ("photo" + std::to_string(100 + i) + ".png")) << "p";
+        std::ofstream(fFolder / ("text" + std::to_string(100 + i) + ".txt")) << "t";
+    }
+    struct Case {
+        const char* what;
+        TGroupBy groupBy;
+        double scrolledBy; // from the top of the content area
+        double topInset;
+    };
+    const Case cases[] = {
+        {"flat, at rest", 0, 0, 0},
+        {"flat, scrolled", 0, 207, 0},
+        {"flat, scrolled under a top inset", 0, 18, 38},
+        {"grouped, at rest", 'kind', 0, 0},
+        {"grouped, scrolled", 'kind', 213, 0},
+        {"grouped, scrolled under a top inset", 'kind', 211, 38},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (fHost) fHost->Close();
+        fHost.reset();
+        ListViewHost::Options options;
+        options.groupBy = c.groupBy;
+        options.content = QORect{{100, 100}, {900, 300}};
+        Open(options);
+        RV_TListView* outline = fHost->outline();
+        QOScrollView* scrollView = outline->enclosingScrollView();
+        QOClipView* clip = scrollView->contentView();
+        if (c.topInset > 0) {
+            scrollView->setAutomaticallyAdjustsContentInsets(false);
+            scrollView->setContentInsets(QOEdgeInsets{c.topInset, 0, 0, 0});
+        }
+        clip->scrollToPoint({clip->bounds().origin.x, c.scrolledBy - c.topInset});
+        scrollView->reflectScrolledClipView(clip);
+        Realise(*fHost);
+        QOBitmapImageRep* picture = Picture(std::string("list-band-") + (c.groupBy ? "grouped-" : "flat-") +
+                                            (c.scrolledBy == 0 ? "rest"
+                                             : c.topInset > 0  ? "inset"
+                                                               : "scrolled") +
+                                            "-" + Direction() + ".png");
+        ASSERT_TRUE(picture);
+
+        // The band: the top of the content area (below the inset), as high as the header.
+        // The header at the top: the floating one, else the first row's (a list at rest).
+        RV_TListHeaderRowView* header = fHost->controller()->headerRowView();
+        if (!header || !header->isFloating())
+            header = qo_cast<RV_TListHeaderRowView>(outline->rowViewAtRow_makeIfNecessary(0, false));
+        ASSERT_NE(header, nullptr);
+        EXPECT_EQ(header->isFloating(), c.scrolledBy > 0);
+        const double contentTop = clip->bounds().origin.y + c.topInset; // the outline is flipped
+        const QORect bandInOutline{{0, contentTop},
+                                   {outline->bounds().size.width, header->frame().size.height}};
+        EXPECT_NEAR(header->frame().origin.y, contentTop, 0.5) << "the header keeps the band";
+        const QORect band = InWindow(outline, QOIntersectionRect(bandInOutline, outline->visibleRect()));
+        ASSERT_FALSE(QORectIsEmpty(band));
+
+        // What the header draws itself (its titles, triangle, separators, a group's own cells),
+        // with a point to spare: the frames of its shown views that hold no others.
+        std::vector<QORect> own;
+        std::vector<QOView*> parts{header};
+        for (size_t i = 0; i < parts.size(); ++i) {
+            bool leaf = true;
+            for (QOView* sub : parts[i]->_subviews())
+                if (!sub->isHidden()) {
+                    parts.push_back(sub);
+                    leaf = false;
+                }
+            if (leaf && parts[i] != header)
+                own.push_back(QOInsetRect(InWindow(parts[i], parts[i]->bounds()), -1, -1));
+        }
+        auto isOwn = [&](double x, double y) {
+            for (const QORect& r : own)
+                if (QOPointInRect({x, y}, r)) return true;
+            return false;
+        };
+        // Each row's text fields where they meet the band: no ink there but the header's.
+        const double scale = double(picture->pixelsWide()) / picture->size().width;
+        int checked = 0;
+        for (QOInteger row = 0; row < outline->numberOfRows(); ++row) {
+            QOTableRowView* rowView = outline->rowViewAtRow_makeIfNecessary(row, false);
+            if (!rowView || rowView == header || rowView->isHidden()) continue;
+            std::vector<QOView*> views{rowView};
+            for (size_t i = 0; i < views.size(); ++i) {
+                for (QOView* sub : views[i]->_subviews())
+                    views.push_back(sub);
+                auto* field = qo_cast<QOTextField>(views[i]);
+                if (!field || field->isHiddenOrHasHiddenAncestor() || !field->stringValue() ||
+                    field->stringValue()->length() == 0)
+                    continue;
+                const QORect meets = QOIntersectionRect(InWindow(field, field->bounds()), band);
+                if (QORectIsEmpty(meets)) continue;
+                ++checked;
+                int inked = 0;
+                for (double x = meets.origin.x + 0.5 / scale; x < QORectGetMaxX(meets); x += 1 / scale)
+                    for (double y = meets.origin.y + 0.5 / scale; y < QORectGetMaxY(meets); y += 1 / scale)
+                        if (!isOwn(x, y) && Brightness(drawingtest::PixelAt(picture, x, y)) < 3 * 200)
+                            ++inked;
+                EXPECT_EQ(inked, 0) << "row " << row << " shows \"" << Utf8(field->stringValue())
+                                    << "\" in the header band";
+            }
+        }
+        if (c.scrolledBy > 0) EXPECT_GT(checked, 0) << "rows lie under the band";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Directions, ListHeaderPicture, ::testing::Bool(),

@@ -1,7 +1,9 @@
 // Sorting a list by clicks on its header row's titles, in a real pane (the window container
 // answers the list's direction and folders-first questions): the first click on a title sorts by
 // that column in its stored direction, the second inverts it, each time the rows are the data
-// source's order and the triangle shows the direction; and the table of orders a user expects.
+// source's order and the triangle shows the direction, also when the folder is opened again; a
+// sort stored by an earlier session is marked on its own column; and the table of orders a user
+// expects.
 #include "Browser/DataSource/RV_TBrowserViewDataSource.h"
 #include "Browser/DataSource/TSortBy.h"
 #include "Browser/ListView/RV_TListHeaderCellView.h"
@@ -10,13 +12,16 @@
 #include "Browser/ListView/RV_TListViewController.h"
 #include "Browser/RVRovanViewGutsController.h"
 #include "Browser/RV_TNodeViewSettings.h"
+#include "Browser/RV_TViewSettingsRecords.h"
 #include "Platform/Toolkit/QOApplication.h"
 #include "Platform/Toolkit/QOEvent.h"
+#include "Platform/Toolkit/QOOffscreenBackend.h"
 #include "Shared/RV_TUserDefaults.h"
 #include "Shared/Tavin/RV_TImageView.h"
 #include "Shared/TThread.h"
 #include "support/TestSupport.h"
 #include "tests/Nodes/NodeTestSupport.h"
+#include "tests/Platform/Toolkit/ToolkitDrawingTestSupport.h"
 
 #include "../WindowContainerSupport.h"
 
@@ -76,6 +81,8 @@ protected:
         }
     }
     void TearDown() override {
+        // What the panes saved: the list records of the folder's class.
+        RV_TListViewSettings::removeSettingsForNode(nodetest::NodeAt(fFolder));
         RV_TUserDefaults::removeObjectForRegID(QOClassMsg{}, UDefaults::RegistryID(184));
         RV_TUserDefaults::removeObjectForRegID(QOClassMsg{}, UDefaults::RegistryID(171));
         RVRovanViewGutsController::finalizeCounted();
@@ -177,6 +184,11 @@ TEST_F(ListSortingByHeader, EveryVisibleTitleSortsInItsStoredDirectionThenInvert
         ExpectTriangle(pane, key);
         // Outside the cloud drive no click records that the user changed the sort.
         EXPECT_FALSE(settings->userHasChangedListViewSort());
+        // The folder opened again shows the same sort, marked on its own title.
+        Pane again(PathTo(fFolder));
+        ASSERT_TRUE(again.WaitPopulated());
+        EXPECT_EQ(again.list()->sortColumn(), key);
+        ExpectTriangle(again, key);
     }
 }
 
@@ -303,4 +315,69 @@ TEST_F(ListSortingByHeader, AReSortKeepsADisclosedSubfolderItsOrderAndTheSelecti
     EXPECT_EQ(list->selectedNodesCount(), 2u);
     EXPECT_EQ(outline->mirrorMapInconsistency(), "");
     EXPECT_GT(outline->rowsChangeCount(), rowChanges) << "type-select's kept keys go stale with the new order";
+}
+
+// A list opened on a record stored sorted by a column marks that column's title, whatever the
+// stored order of the columns (a stored record holds the cloud status column second): the
+// header's index is the column's, and in the picture only that title has its triangle drawn.
+// Pictures go to the test's folder and, with ROVAN_SNAPSHOT_DIR set, there as well.
+TEST_F(ListSortingByHeader, AStoredSortMarksItsOwnColumnInANewPane) {
+    const TRENode folder = nodetest::NodeAt(fFolder);
+    const TSortBy keys[] = {'modd', 'ascd', 'ludt', 'pAdd', 'logs', 'kipl', 'shvr', 'cmmt', 'ftat', 'dnam'};
+    for (TSortBy key : keys) {
+        const std::string name = {char(key >> 24), char(key >> 16), char(key >> 8), char(key)};
+        SCOPED_TRACE(name);
+        // What an earlier session saved: the column shown (the others as they were) and sorted by.
+        RV_TListViewSettings* stored = RV_TListViewSettings::settingsForNode(folder);
+        stored->setVisibleForColumn_visible(key, true);
+        stored->setSortColumn(key);
+        RV_TListViewSettings::saveSettings_forNode(stored, folder);
+
+        Pane pane(PathTo(fFolder));
+        ASSERT_TRUE(pane.WaitPopulated());
+        RV_TListViewController* list = pane.list();
+        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(list->sortColumn(), key);
+        ExpectTriangle(pane, key);
+
+        RV_TListView* outline = list->listView();
+        const QOInteger index = outline->columnIndexWithColumnProperty(key);
+        ASSERT_GE(index, 0);
+        outline->scrollColumnToVisible(index);
+        pane.window()->layoutIfNeeded();
+        list->headerRowView()->layout();
+        outline->setNeedsDisplay(true);
+        pane.window()->displayIfNeeded();
+        QOOffscreenBackend* backend = QOOffscreenBackend::Current();
+        ASSERT_TRUE(backend);
+        ASSERT_EQ(drawingtest::WriteSnapshot(backend, pane.window(), fFolder.parent_path(),
+                                             "list-stored-sort-" + name + ".png"),
+                  0);
+        QOBitmapImageRep* picture = backend->imageOfWindow(pane.window());
+        ASSERT_TRUE(picture);
+        const double scale = double(picture->pixelsWide()) / picture->size().width;
+        auto darkest = [&](QOView* view) {
+            const QORect r = QOIntersectionRect(view->convertRect_toView(view->bounds(), nullptr),
+                                                outline->enclosingScrollView()->convertRect_toView(
+                                                    outline->enclosingScrollView()->bounds(), nullptr));
+            int value = 3 * 255;
+            for (double x = r.origin.x + 0.5 / scale; x < QORectGetMaxX(r); x += 1 / scale)
+                for (double y = r.origin.y + 0.5 / scale; y < QORectGetMaxY(r); y += 1 / scale) {
+                    const drawingtest::RGBA p = drawingtest::PixelAt(picture, x, y);
+                    value = std::min(value, p.r + p.g + p.b);
+                }
+            return value;
+        };
+        RV_TListHeaderRowView* header = list->headerRowView();
+        for (size_t i = 0; i < header->cellViews().size(); ++i) {
+            RV_TListHeaderCellView* cell = header->cellViews()[i].get();
+            if (cell->isHidden() || cell->frame().size.width < 1) continue;
+            SCOPED_TRACE(i);
+            RV_TImageView* triangle = cell->sortTriangleView();
+            if (QOInteger(i) == index)
+                EXPECT_LT(darkest(triangle), 3 * 200) << "the sorted column's triangle is drawn";
+            else
+                EXPECT_GT(darkest(triangle), 3 * 225) << "no other title has a triangle";
+        }
+    }
 }
