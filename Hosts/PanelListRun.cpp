@@ -105,6 +105,14 @@ void PrintRename(size_t batch, const std::string& where, const TRENode& node) {
     it->second = now;
 }
 
+// The name a row was last printed under (after its rename was printed), else its name now: a row
+// renamed again on another thread after its rename was printed keeps that name until the change of
+// the later rename prints it.
+std::string ShownText(const TRENode& node) {
+    auto it = gShownNames.find(node);
+    return it != gShownNames.end() ? it->second : NodeText(node);
+}
+
 // One change notification's batches, as the views apply them: per changed entry its removals,
 // insertions, renames, moves and reloads, each with the rows' names.
 void PrintChanges(const TDataSourceChangeList& changes, const TRENode& folder) {
@@ -133,13 +141,13 @@ void PrintChanges(const TDataSourceChangeList& changes, const TRENode& folder) {
             for (const auto& changed : payload.changedProperties)
                 PrintRename(b, where, changed.first);
             for (const TRENode& n : payload.resortedNodes)
-                std::printf("change %zu: %s: moved    %s\n", b + 1, where.c_str(), NodeText(n).c_str());
+                std::printf("change %zu: %s: moved    %s\n", b + 1, where.c_str(), ShownText(n).c_str());
             for (const auto& changed : payload.changedProperties) {
                 std::string codes;
                 for (uint32_t code : changed.second)
                     codes += (codes.empty() ? "" : ",") + OSTypeAsString(code);
                 std::printf("change %zu: %s: reloaded %s (%s)\n", b + 1, where.c_str(),
-                            NodeText(changed.first).c_str(), codes.c_str());
+                            ShownText(changed.first).c_str(), codes.c_str());
             }
         }
     }

@@ -582,15 +582,15 @@ OSStatus NodeCreateNewFolder(NodeRef parent, KFStringRef name, NodeRequestRef, N
     if (!dir) return status;
     const std::string parentPath = AbsolutePath(parent);
     NoteOwnChange(parentPath + (parentPath.size() > 1 ? "/" : "") + bytes);
-    BeginOwnArrival(parent, bytes);
+    const uint64_t arrival = BeginOwnArrival(parent, bytes);
     if (mkdirat(dir->fd(), bytes.c_str(), 0777) != 0) {
         const int error = errno;
-        EndOwnArrival(parent, bytes);
+        EndOwnArrival(parent, bytes, arrival, false);
         return StatusFromErrno(error);
     }
     NodeRef folder = CopyChildForBytes(parent, bytes, &status);
     if (folder) folder->fAnnounced = HasRegistrations(parent, kNodeNotifyChildren | kNodeNotifyNode);
-    EndOwnArrival(parent, bytes);
+    EndOwnArrival(parent, bytes, arrival, true);
     if (!folder) return status;
     if (properties) NodeSetPropertyList(folder, properties);
     ListingAdd(parent, folder);

@@ -23,6 +23,7 @@
 #include <cstring>
 #include <deque>
 #include <thread>
+#include <unordered_map>
 
 struct OpaqueEventQueue {
     std::atomic<int32_t> refs{1};
@@ -702,28 +703,55 @@ namespace {
 // record the event source has not read yet: the source reads a folder's records on its own thread
 // and may come to one long after the layer reported the item (and after the item's node went), so
 // the first record of such a name is the layer's own, not a new arrival. A name leaves the list at
-// its first record.
+// its first record. Each making is its own entry (a name may be made again, renamed back, before
+// the record of the first making is read), ended by the one who began it; ended entries leave in
+// the order they ended, kOwnArrivalKept after their end.
 struct OwnArrivals {
-    struct Entry {
+    struct Key {
         NodeRef folder;
         std::string name;
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        size_t operator()(const Key& k) const {
+            return std::hash<std::string>()(k.name) ^ (std::hash<const void*>()(k.folder) * 31);
+        }
+    };
+    struct Entry {
+        uint64_t id;
         bool making; // between Begin and End
         bool seen;   // its record was read while it was being made
-        std::chrono::steady_clock::time_point ended;
+    };
+    struct Ended {
+        std::chrono::steady_clock::time_point at;
+        Key key;
+        uint64_t id;
     };
     std::mutex lock; // a leaf
-    std::vector<Entry> names;
+    // Each name's entries in the order they began.
+    std::unordered_map<Key, std::vector<Entry>, KeyHash> byName;
+    std::deque<Ended> ended; // in the order they ended
+    uint64_t nextId = 1;
 };
 
 constexpr std::chrono::seconds kOwnArrivalKept{5};
 
-std::vector<OwnArrivals::Entry>::iterator FindArrival(OwnArrivals& o, NodeRef folder,
-                                                      const std::string& name) {
+// Takes out the entry of `id` under `key` (nothing when it left already).
+void EraseArrival(OwnArrivals& o, const OwnArrivals::Key& key, uint64_t id) {
+    auto it = o.byName.find(key);
+    if (it == o.byName.end()) return;
+    std::erase_if(it->second, [id](const OwnArrivals::Entry& e) { return e.id == id; });
+    if (it->second.empty()) o.byName.erase(it);
+}
+
+// Lets go of the entries that ended more than kOwnArrivalKept ago.
+void ExpireArrivals(OwnArrivals& o) {
+    if (o.ended.empty()) return;
     const auto now = std::chrono::steady_clock::now();
-    std::erase_if(o.names,
-                  [&](const OwnArrivals::Entry& e) { return !e.making && now - e.ended > kOwnArrivalKept; });
-    return std::find_if(o.names.begin(), o.names.end(),
-                        [&](const OwnArrivals::Entry& e) { return e.folder == folder && e.name == name; });
+    while (!o.ended.empty() && now - o.ended.front().at > kOwnArrivalKept) {
+        EraseArrival(o, o.ended.front().key, o.ended.front().id);
+        o.ended.pop_front();
+    }
 }
 
 OwnArrivals& TheOwnArrivals() {
@@ -733,34 +761,49 @@ OwnArrivals& TheOwnArrivals() {
 
 } // namespace
 
-void BeginOwnArrival(NodeRef folder, const std::string& name) {
+uint64_t BeginOwnArrival(NodeRef folder, const std::string& name) {
     OwnArrivals& o = TheOwnArrivals();
     std::lock_guard lock(o.lock);
-    o.names.push_back({folder, name, true, false, {}});
+    ExpireArrivals(o);
+    const uint64_t id = o.nextId++;
+    o.byName[{folder, name}].push_back({id, true, false});
+    return id;
 }
 
-void EndOwnArrival(NodeRef folder, const std::string& name) {
+void EndOwnArrival(NodeRef folder, const std::string& name, uint64_t arrival, bool arrived) {
     OwnArrivals& o = TheOwnArrivals();
     std::lock_guard lock(o.lock);
-    auto it = FindArrival(o, folder, name);
-    if (it == o.names.end()) return;
-    if (it->seen) {
-        o.names.erase(it);
+    OwnArrivals::Key key{folder, name};
+    auto it = o.byName.find(key);
+    if (it == o.byName.end()) return;
+    auto entry = std::find_if(it->second.begin(), it->second.end(),
+                              [arrival](const OwnArrivals::Entry& e) { return e.id == arrival; });
+    if (entry == it->second.end()) return;
+    // Nothing arrived (the call failed), or its record was read already: no record is to come.
+    if (!arrived || entry->seen) {
+        it->second.erase(entry);
+        if (it->second.empty()) o.byName.erase(it);
     } else {
-        it->making = false;
-        it->ended = std::chrono::steady_clock::now();
+        entry->making = false;
+        o.ended.push_back({std::chrono::steady_clock::now(), std::move(key), arrival});
     }
+    ExpireArrivals(o);
 }
 
 bool IsOwnArrival(NodeRef folder, const std::string& name) {
     OwnArrivals& o = TheOwnArrivals();
     std::lock_guard lock(o.lock);
-    auto it = FindArrival(o, folder, name);
-    if (it == o.names.end()) return false;
-    if (it->making)
-        it->seen = true;
-    else
-        o.names.erase(it);
+    ExpireArrivals(o);
+    if (o.byName.empty()) return false;
+    auto it = o.byName.find({folder, name});
+    if (it == o.byName.end()) return false;
+    OwnArrivals::Entry& first = it->second.front();
+    if (first.making) {
+        first.seen = true;
+    } else {
+        it->second.erase(it->second.begin());
+        if (it->second.empty()) o.byName.erase(it);
+    }
     return true;
 }
 

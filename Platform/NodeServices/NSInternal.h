@@ -468,9 +468,12 @@ void PostStatChange(NodeRef node, NodeRef parent, const StatData& before, const 
                     bool tickle = true);
 // A name the layer itself is making appear in a folder (a new folder, a rename) from before its
 // system call until the node carries its announcement: the event source leaves the arrival to the
-// layer's own event instead of reporting it a second time.
-void BeginOwnArrival(NodeRef folder, const std::string& name);
-void EndOwnArrival(NodeRef folder, const std::string& name);
+// layer's own event instead of reporting it a second time. BeginOwnArrival answers the making's
+// own entry, which EndOwnArrival ends: `arrived` false when the call failed (no record is to come,
+// so nothing is kept), else kept until the name's first record, at most 5 s. IsOwnArrival answers,
+// for a record of the name, whether the name's oldest entry is there, and takes it once ended.
+uint64_t BeginOwnArrival(NodeRef folder, const std::string& name);
+void EndOwnArrival(NodeRef folder, const std::string& name, uint64_t arrival, bool arrived);
 bool IsOwnArrival(NodeRef folder, const std::string& name);
 // Tests: the registration counts of one handler for one node, per option bit (0x1 ... 0x40); all
 // zero when it is not registered.
@@ -636,6 +639,9 @@ void SetInlineListingLimitForTesting(size_t entries);
 // (getdents64) and before they are interned, so that a change made and handled then is one the
 // listing read before it happened (null: none).
 void SetListingReadHookForTesting(void (*hook)(NodeRef folder));
+// Tests: a function run by a fresh read of a node's stat data after it took the node's name, before
+// it looks at the item, so that a rename handled then comes between the two (null: none).
+void SetStatReadHookForTesting(void (*hook)(NodeRef node));
 
 // ---------------------------------------------------------------------------------------------
 // Stored properties (NSStore.cpp)

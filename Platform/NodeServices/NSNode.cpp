@@ -552,6 +552,18 @@ void RetireNode(NodeRef node) {
     ForgetDir(node);
 }
 
+bool RetireIfStillNamed(NodeRef node, NodeRef parent, std::string_view name) {
+    if (!IsFileNode(node) || IsImmortal(node) || node->fReplica) return true;
+    {
+        std::unique_lock tree(gTreeLock);
+        if (node->fParent != parent || node->fRawName != name) return false;
+        RetireLocked(node);
+    }
+    WakeIfRetired();
+    ForgetDir(node);
+    return true;
+}
+
 void RekeyNode(NodeRef node, NodeRef newParent, std::string_view newName, NodeRef* outReplaced,
                bool* outVisibilityChanged) {
     // Whether the rename changes whether the name is hidden in its folder, asked before the tree
@@ -605,6 +617,14 @@ NodeRef CopyParent(NodeRef node) {
     std::shared_lock tree(gTreeLock);
     NodeRef p = node->fParent;
     if (p && !IsImmortal(p)) p->fRefCount.fetch_add(1);
+    return p;
+}
+
+NodeRef CopyParentAndName(NodeRef node, std::string& outName) {
+    std::shared_lock tree(gTreeLock);
+    NodeRef p = node->fParent;
+    if (p && !IsImmortal(p)) p->fRefCount.fetch_add(1);
+    outName = node->fRawName;
     return p;
 }
 
@@ -686,22 +706,27 @@ DirFdRef OpenDir(NodeRef folder, OSStatus* status) {
             return it->second->second;
         }
     }
-    NodeRef parent = CopyParent(folder);
+    std::string name;
+    NodeRef parent = CopyParentAndName(folder, name);
     if (!parent) {
         *status = kNodeNotFoundErr;
         return nullptr;
     }
     DirFdRef parentFd = OpenDir(parent, status);
-    const std::string name = RawName(folder);
-    DisposeNode(parent);
-    if (!parentFd) return nullptr;
+    if (!parentFd) {
+        DisposeNode(parent);
+        return nullptr;
+    }
     const int fd = openat(parentFd->fd(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
         const int e = errno;
         *status = (e == ENOTDIR || e == ELOOP) ? kNodeNotFolderErr : StatusFromErrno(e);
-        if (e == ENOENT) RetireNode(folder);
-        return nullptr;
+        // Gone from its name; a folder renamed meanwhile is opened under its new name.
+        const bool gone = e != ENOENT || RetireIfStillNamed(folder, parent, name);
+        DisposeNode(parent);
+        return gone ? nullptr : OpenDir(folder, status);
     }
+    DisposeNode(parent);
     auto holder = std::make_shared<DirFd>(fd);
     std::vector<NodeRef> evicted;
     {
@@ -818,47 +843,81 @@ void InvalidateStat(NodeRef node) {
 
 namespace {
 
-// What a fresh read of the node's stat data found (`error`: its errno, or 0): a node whose item is
-// gone, or stands for another item now, is retired; else the data are stored.
-OSStatus TakeReadStat(NodeRef node, const StatData& data, int error, StatData* out, StatStore store,
-                      StatData* replaced) {
-    if (error) {
-        if (error == ENOENT) RetireNode(node);
-        return StatusFromErrno(error);
-    }
-    // The same name may now stand for another item.
+// Tests: called after a read has taken the node's name and before it looks at the item.
+std::atomic<void (*)(NodeRef)> gStatReadHook{nullptr};
+
+// Whether stat data read under the node's name are another item's than the node's (the name was
+// given to another item): its identity differs, or, before it was ever read, its entry's inode.
+bool OtherItem(NodeRef node, const StatData& data) {
     const uint64_t identDev = node->fIdentDev.load();
     const uint64_t dev = makedev(data.devMajor, data.devMinor) | (uint64_t(1) << 63);
     const bool mountRoot = (data.attributes & STATX_ATTR_MOUNT_ROOT) != 0;
     const uint64_t entry = node->fEntryIno.load();
     const uint64_t birth = node->fIdentBirth.load();
-    if ((identDev &&
-         (identDev != dev || node->fIdentIno.load() != data.ino || (birth && birth != data.birth()))) ||
-        (!identDev && entry && !mountRoot && entry != data.ino)) {
-        RetireNode(node);
-        return kNodeNotFoundErr;
+    return (identDev &&
+            (identDev != dev || node->fIdentIno.load() != data.ino || (birth && birth != data.birth()))) ||
+           (!identDev && entry && !mountRoot && entry != data.ino);
+}
+
+// What a fresh read of the node's stat data under `name` in `parent` found (`error`: its errno,
+// or 0), in `status`: a node whose item is gone, or stands for another item now, is retired; else
+// the data are stored. False, with nothing changed, when the node was renamed or moved since its
+// name was taken (its former name found empty or holding another item says nothing of it): the
+// read is made again under its new name.
+bool TakeReadStat(NodeRef node, NodeRef parent, const std::string& name, const StatData& data, int error,
+                  StatData* out, StatStore store, StatData* replaced, OSStatus& status) {
+    if (error) {
+        if (error == ENOENT && !RetireIfStillNamed(node, parent, name)) return false;
+        status = StatusFromErrno(error);
+        return true;
+    }
+    // The same name may now stand for another item.
+    if (OtherItem(node, data)) {
+        if (!RetireIfStillNamed(node, parent, name)) return false;
+        status = kNodeNotFoundErr;
+        return true;
     }
     StoreStat(node, data, store, replaced);
     if (out) *out = data;
-    return kNodeNoErr;
+    status = kNodeNoErr;
+    return true;
 }
 
 } // namespace
 
 OSStatus RefreshStat(NodeRef node, StatData* out, StatStore store, StatData* replaced) {
     if (!IsFileNode(node)) return kNodeInvalidNodeErr;
-    StatData data;
-    int error = 0;
-    if (node == Boot()) {
-        error = StatAt(AT_FDCWD, "/", data);
-    } else {
+    for (;;) {
+        StatData data;
+        int error = 0;
+        NodeRef parent = nullptr;
+        std::string name;
+        if (node == Boot()) {
+            error = StatAt(AT_FDCWD, "/", data);
+        } else {
+            parent = CopyParentAndName(node, name);
+            if (!parent || parent->fType != NodeType::kFile) {
+                DisposeNode(parent);
+                return kNodeNotFoundErr;
+            }
+            OSStatus status = kNodeNoErr;
+            DirFdRef dir = OpenDir(parent, &status);
+            if (!dir) {
+                DisposeNode(parent);
+                return status;
+            }
+            if (auto hook = gStatReadHook.load(std::memory_order_relaxed)) hook(node);
+            error = StatAt(dir->fd(), name.c_str(), data);
+        }
         OSStatus status = kNodeNoErr;
-        DirFdRef dir = OpenParentDir(node, &status);
-        if (!dir) return status;
-        const std::string name = RawName(node);
-        error = StatAt(dir->fd(), name.c_str(), data);
+        const bool settled = TakeReadStat(node, parent, name, data, error, out, store, replaced, status);
+        DisposeNode(parent);
+        if (settled) return status;
     }
-    return TakeReadStat(node, data, error, out, store, replaced);
+}
+
+void SetStatReadHookForTesting(void (*hook)(NodeRef node)) {
+    gStatReadHook = hook;
 }
 
 StatReader::~StatReader() {
@@ -899,9 +958,14 @@ OSStatus StatReader::Get(NodeRef node, StatData& out) {
         fDir = OpenDir(fFolder, &status);
         if (!fDir) return status;
     }
+    if (auto hook = gStatReadHook.load(std::memory_order_relaxed)) hook(node);
     StatData data;
     const int error = StatAt(fDir->fd(), fName.c_str(), data);
-    return TakeReadStat(node, data, error, &out, StatStore::kReader, nullptr);
+    OSStatus status = kNodeNoErr;
+    if (TakeReadStat(node, fFolder, fName, data, error, &out, StatStore::kReader, nullptr, status))
+        return status;
+    // Renamed or moved meanwhile: read under its new name.
+    return RefreshStat(node, &out);
 }
 
 OSStatus GetStat(NodeRef node, StatData& out, bool allowStale) {
@@ -1000,27 +1064,49 @@ NodeRef CopyChildForBytes(NodeRef parent, std::string_view bytes, OSStatus* stat
     if (!dir) return nullptr;
     const std::string name(bytes);
     StatData data;
-    if (int e = StatAt(dir->fd(), name.c_str(), data)) {
-        if (e == ENOENT) {
-            if (NodeRef stale = FindChild(parent, name)) {
-                RetireNode(stale);
-                DisposeNode(stale);
-            }
+    int e = StatAt(dir->fd(), name.c_str(), data);
+    // A node under a name found empty, or holding another item, is an older item's, unless it was
+    // moved there (a rename seen by the event source) after the look: the name is looked at again
+    // once the node is found, since the item's rename came before its node was moved.
+    if (e == ENOENT) {
+        if (NodeRef stale = FindChild(parent, name)) {
+            e = StatAt(dir->fd(), name.c_str(), data);
+            if (e == ENOENT) RetireIfStillNamed(stale, parent, name);
+            DisposeNode(stale);
         }
+    }
+    if (e) {
         *status = StatusFromErrno(e);
         return nullptr;
     }
-    const bool mountRoot = (data.attributes & STATX_ATTR_MOUNT_ROOT) != 0;
-    NodeRef child = InternChild(parent, name, 0, mountRoot ? 0 : data.ino);
-    // A node known by its stat data may be an older item of that name.
-    const uint64_t identDev = child->fIdentDev.load();
-    const uint64_t dev = makedev(data.devMajor, data.devMinor) | (uint64_t(1) << 63);
-    const uint64_t birth = child->fIdentBirth.load();
-    if (identDev &&
-        (identDev != dev || child->fIdentIno.load() != data.ino || (birth && birth != data.birth()))) {
-        RetireNode(child);
-        DisposeNode(child);
+    NodeRef child = nullptr;
+    for (int look = 0; !child; ++look) {
+        if (NodeRef found = FindChild(parent, name)) {
+            if (!OtherItem(found, data)) {
+                child = found;
+                break;
+            }
+            StatData again;
+            if (look == 0 && (e = StatAt(dir->fd(), name.c_str(), again)) == 0) {
+                data = again;
+                DisposeNode(found);
+                continue;
+            }
+            RetireIfStillNamed(found, parent, name);
+            DisposeNode(found);
+            if (e) {
+                *status = StatusFromErrno(e);
+                return nullptr;
+            }
+        }
+        const bool mountRoot = (data.attributes & STATX_ATTR_MOUNT_ROOT) != 0;
         child = InternChild(parent, name, 0, mountRoot ? 0 : data.ino);
+        if (OtherItem(child, data)) {
+            // Another node took the name meanwhile (it is retired by the next look, when it is not
+            // the item found).
+            DisposeNode(child);
+            child = nullptr;
+        }
     }
     StoreStat(child, data);
     *status = kNodeNoErr;

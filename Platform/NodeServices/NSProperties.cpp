@@ -370,7 +370,7 @@ OSStatus Rename(NodeRef node, const std::string& name) {
     NoteOwnChange(pathBefore);
     NoteOwnChange(pathBefore.substr(0, pathBefore.size() - old.size()) + name);
     NodeRef folder = CopyParent(node);
-    BeginOwnArrival(folder, name);
+    const uint64_t arrival = BeginOwnArrival(folder, name);
     // Never replace an item of the new name: where the file system cannot promise that, the
     // rename does not happen.
     int r = gRenameRefused ? (errno = EINVAL, -1)
@@ -388,14 +388,14 @@ OSStatus Rename(NodeRef node, const std::string& name) {
     }
     if (r != 0) {
         const int error = errno;
-        EndOwnArrival(folder, name);
+        EndOwnArrival(folder, name, arrival, false);
         DisposeNode(folder);
         return error == EINVAL ? kNodeFlagRefusedErr : StatusFromErrno(error);
     }
     RekeyNode(node, folder, name);
     node->fAnnounced =
         HasRegistrations(folder, kNodeNotifyChildren) || HasRegistrations(node, kNodeNotifyNode);
-    EndOwnArrival(folder, name);
+    EndOwnArrival(folder, name, arrival, true);
     StoreRename(pathBefore, AbsolutePath(node));
     DisposeNode(folder);
     RefreshStat(node, nullptr, StatStore::kReporter);
