@@ -90,18 +90,46 @@ ListSettings ReadListSettings(const PanelArguments& args) {
 // printed.
 std::unordered_map<TRENode, std::string> gShownNames;
 
-std::string NodeText(const TRENode& node) {
+// The name the node layer knows for a row's item: its name's bytes, read without asking the file
+// system, so that it is there also for an item that is gone or was renamed on disk a moment ago
+// (its name property then reads nothing). Empty for a node without a name.
+std::string LastKnownName(const TRENode& node) {
+    char bytes[256];
+    size_t length = 0;
+    if (NodeGetRawName(node.GetNodeRef(), bytes, sizeof bytes, &length) != kNodeNoErr) return std::string();
+    return PanelPrintable(std::string(bytes, length));
+}
+
+// A row's name as it prints: its name as the views show it (a group's title too), else the
+// name the node layer last knew for it.
+std::string CurrentName(const TRENode& node) {
     std::string text = PanelNameOfNode(node);
-    if (!text.empty()) {
-        gShownNames[node] = text;
-        return text;
+    return text.empty() ? LastKnownName(node) : text;
+}
+
+std::string NodeText(const TRENode& node) {
+    std::string text = CurrentName(node);
+    if (text.empty()) {
+        auto it = gShownNames.find(node);
+        return it != gShownNames.end() ? it->second : std::string("(unnamed)");
     }
+    gShownNames[node] = text;
+    return text;
+}
+
+// A row whose name is no longer the one it was shown under was renamed: printed once with both
+// names ("renamed OLD → NEW"), before its move or reload.
+void PrintRename(size_t batch, const std::string& where, const TRENode& node) {
+    const std::string now = CurrentName(node);
     auto it = gShownNames.find(node);
-    return it != gShownNames.end() ? it->second : std::string("(unnamed)");
+    if (now.empty() || it == gShownNames.end() || it->second == now) return;
+    std::printf("change %zu: %s: renamed  %s → %s\n", batch + 1, where.c_str(), it->second.c_str(),
+                now.c_str());
+    it->second = now;
 }
 
 // One change notification's batches, as the views apply them: per changed entry its removals,
-// insertions, moves and reloads, each with the rows' names.
+// insertions, renames, moves and reloads, each with the rows' names.
 void PrintChanges(const TDataSourceChangeList& changes, const TRENode& folder) {
     for (size_t b = 0; b < changes.size(); ++b) {
         for (const auto& entry : changes[b]) {
@@ -114,12 +142,19 @@ void PrintChanges(const TDataSourceChangeList& changes, const TRENode& folder) {
                             payload.isFullyPopulated ? "listing complete" : "listing not complete");
                 continue;
             }
+            // A removed row is named as it was shown (its item may be gone, or renamed since).
             for (const TRENode& n : payload.removedNodes) {
-                std::printf("change %zu: %s: removed  %s\n", b + 1, where.c_str(), NodeText(n).c_str());
+                auto shown = gShownNames.find(n);
+                const std::string name = shown != gShownNames.end() ? shown->second : NodeText(n);
+                std::printf("change %zu: %s: removed  %s\n", b + 1, where.c_str(), name.c_str());
                 gShownNames.erase(n);
             }
             for (const TRENode& n : payload.addedNodes)
                 std::printf("change %zu: %s: inserted %s\n", b + 1, where.c_str(), NodeText(n).c_str());
+            for (const TRENode& n : payload.resortedNodes)
+                PrintRename(b, where, n);
+            for (const auto& changed : payload.changedProperties)
+                PrintRename(b, where, changed.first);
             for (const TRENode& n : payload.resortedNodes)
                 std::printf("change %zu: %s: moved    %s\n", b + 1, where.c_str(), NodeText(n).c_str());
             for (const auto& changed : payload.changedProperties) {
@@ -175,6 +210,9 @@ void Turn(RV_TBrowserViewDataSource* dataSource) {
     QORunLoop::mainRunLoop()->runMode_beforeDate(kQODefaultRunLoopMode, QOClockNow() + 60.0);
     dataSource->handlePendingCallBacks(0);
 }
+
+// List's answer when the watched folder was deleted (exit status 1).
+constexpr int kListFolderGone = 3;
 
 int List(const PanelArguments& args) {
     std::string path;
@@ -272,6 +310,13 @@ int List(const PanelArguments& args) {
                 for (const TDataSourceChangeList& changes : pendingChanges)
                     PrintChanges(changes, folder);
                 pendingChanges.clear();
+                // The folder itself deleted: nothing is left to watch.
+                if (NodeValidate(folder.GetNodeRef()) == kNodeNotFoundErr) {
+                    std::fprintf(stderr, "rovan-panel: the folder \"%s\" is gone\n",
+                                 PanelPrintable(path).c_str());
+                    status = kListFolderGone;
+                    break;
+                }
             }
         }
     }
@@ -434,8 +479,11 @@ int main(int argc, char** argv) {
     // interrupted list's is 130.
     switch (args.mode()) {
     case PanelMode::list: {
-        const int status = List(args);
-        return status == 0 || status == kPanelExitInterrupted ? status : kPanelExitFailed;
+        const int listed = List(args);
+        return listed == 0                      ? kPanelExitDone
+               : listed == kPanelExitInterrupted ? kPanelExitInterrupted
+               : listed == kListFolderGone       ? 1
+                                                 : kPanelExitFailed;
     }
     case PanelMode::snapshot:
         return RunPanelSnapshot(PanelSnapshotRequest{args.folder, *args.snapshotFile, args.viewStyle}, stderr) == 0

@@ -1,15 +1,20 @@
 // The records the kernel hands the node-services layer's event source, and the re-listing of a
 // folder after an overflow. Any read buffer parses within its bounds into records whose names are
-// single components, and writing those records out again reads back as the same records. Any
-// batch of records, true or not, about a folder whose children changed, followed by an overflow,
-// leaves a handler of the folder knowing exactly the folder's children: each child added once
-// before it is deleted, each one deleted only while known, and the known set equal to what is on
-// disk once the overflow's re-listing is through.
+// single components, and writing those records out again reads back as the same records. Children
+// deleted and made while the folder is listed, with their records handled then (after the listing
+// read their entries and before it made their nodes), leave the listing it keeps naming exactly
+// the folder's children, and a handler that takes the listing and then its events knowing them.
+// Any batch of records, true or not, about a folder whose children changed, followed by an
+// overflow, leaves a handler of the folder knowing exactly the folder's children: each child added
+// once before it is deleted, each one deleted only while known, and the known set equal to what is
+// on disk once the overflow's re-listing is through.
 //
 // Input, by lines: 0 is a read buffer in hex digits (anything else on the line is skipped), whose
 // records with watch 0 are taken as records of the folder; every further line names a child, its
-// first character saying when it exists: 'b' only before the folder is listed, 'a' only after,
-// anything else both before and after (a "/" or NUL in the name cuts it there).
+// first character saying when it exists: 'b' only before the folder is listed, 'a' only after, 'd'
+// until the listing has read the entries (it is deleted while the folder is listed), 'c' from
+// then on (made while it is listed), anything else both before and after (a "/" or NUL in the
+// name cuts it there).
 #include "support/FuzzSupport.h"
 
 #include "Platform/NodeServices/NSInternal.h"
@@ -94,12 +99,56 @@ void Make(const std::string& folder, const Child& c) {
     if (fd >= 0) close(fd);
 }
 
+// The listing under way: the children deleted and made while it reads the folder, and the
+// kernel's records of that, handled as the event source would handle them then.
+struct DuringListing {
+    NodeRef folder = nullptr;
+    std::string path;
+    const std::vector<Child>* children = nullptr;
+    bool done = false;
+};
+DuringListing gDuring;
+
+void WhileListed(NodeRef folder) {
+    if (folder != gDuring.folder || gDuring.done) return;
+    gDuring.done = true;
+    std::vector<ns::InotifyRecord> records;
+    const int wd = ns::WatchOfFolderForTesting(folder);
+    for (const Child& c : *gDuring.children) {
+        if (c.when == 'd') {
+            unlink((gDuring.path + "/" + c.name).c_str());
+            records.push_back({wd, IN_DELETE, 0, c.name});
+        } else if (c.when == 'c') {
+            Make(gDuring.path, c);
+            records.push_back({wd, IN_CREATE, 0, c.name});
+        }
+    }
+    ns::ProcessRecords(records);
+}
+
+std::set<std::string> NamesOnDisk(const std::string& folder) {
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        names.insert(e.path().filename().string());
+    return names;
+}
+
+std::set<std::string> NamesOf(const std::set<NodeRef>& nodes) {
+    std::set<std::string> names;
+    for (NodeRef n : nodes) {
+        const std::string path = ns::AbsolutePath(n);
+        names.insert(path.substr(path.rfind('/') + 1));
+    }
+    return names;
+}
+
 } // namespace
 
 void rovanfuzz::SetUpTarget(const std::string& home) {
     gHome = home;
     // The event source reads nothing from the kernel: the input's records are the only ones.
     ns::SetDroppingRecordsForTesting(true);
+    ns::SetListingReadHookForTesting(&WhileListed);
 }
 
 void rovanfuzz::TestInput(const uint8_t* data, size_t size) {
@@ -121,13 +170,16 @@ void rovanfuzz::TestInput(const uint8_t* data, size_t size) {
     const std::string folderPath = gHome + "/folder " + std::to_string(gInput++);
     std::filesystem::create_directory(folderPath);
     for (const Child& c : children)
-        if (c.when != 'a') Make(folderPath, c);
+        if (c.when != 'a' && c.when != 'c') Make(folderPath, c);
 
     NodeRef folder = NodeCopyFromURL(
         QOURL::fileURLWithPath(QOString::stringWithUTF8String(folderPath.c_str())), nullptr, 0);
     QO_FATAL_CHECK(folder, "the folder has no node");
     std::set<NodeRef> known;
     std::string faults;
+    // While the events of the listing's own time are taken, a child reported both in the listing
+    // and by an event, or reported deleted after the listing no longer held it, is no fault.
+    bool lenient = true;
     NodeEventQueueRef queue = NodeNewEventQueueWithTickleBlock([](NodeEventQueueRef) {});
     NodeChangeHandlerRef handler = NodeNewChangeHandlerOnQueue(
         queue,
@@ -139,20 +191,22 @@ void rovanfuzz::TestInput(const uint8_t* data, size_t size) {
             if (kind == kNodeEventChildAdded) {
                 if (known.insert(child).second)
                     CopyNodeRef(child);
-                else
+                else if (!lenient)
                     faults += "a child added twice\n";
             } else if (kind == kNodeEventChildDeleted) {
                 if (known.erase(child))
                     DisposeNode(child);
-                else
+                else if (!lenient)
                     faults += "an unknown child deleted\n";
             }
         },
         0, nullptr);
     QO_FATAL_CHECK(NodeRegisterChangeNotification(folder, handler, kNodeNotifyChildren) == kNodeNoErr,
                    "cannot register for the folder");
+    gDuring = {folder, folderPath, &children, false};
     NodeIteratorRef it = nullptr;
     QO_FATAL_CHECK(NodeNewIterator(folder, nullptr, 0, &it) == kNodeNoErr, "cannot list the folder");
+    gDuring.folder = nullptr;
     while (NodeRef child = NodeIteratorNext(it))
         if (known.insert(child).second)
             CopyNodeRef(child);
@@ -167,11 +221,30 @@ void rovanfuzz::TestInput(const uint8_t* data, size_t size) {
         }
         NodeEventsRelease(taken.data(), taken.size());
     };
+    // The events settle: what readers found gone is reported.
+    ns::ReportRetired();
     drain();
+    lenient = false;
+    QO_FATAL_CHECK(faults.empty(), faults);
+    const std::set<std::string> listedNow = NamesOnDisk(folderPath);
+    QO_FATAL_CHECK(NamesOf(known) == listedNow, "after the listing the known children are not the folder's");
+    {
+        // The kept listing, which the next listing answers.
+        std::set<NodeRef> kept;
+        NodeIteratorRef again = nullptr;
+        QO_FATAL_CHECK(NodeNewIterator(folder, nullptr, 0, &again) == kNodeNoErr,
+                       "cannot list the folder again");
+        while (NodeRef child = NodeIteratorNext(again)) {
+            QO_FATAL_CHECK(kept.insert(child).second, "the kept listing holds a child twice");
+            QO_FATAL_CHECK(NodeValidate(child) == kNodeNoErr, "the kept listing holds a child that is gone");
+        }
+        QO_FATAL_CHECK(NamesOf(kept) == listedNow, "the kept listing is not the folder's children");
+        DisposeNodeIterator(again);
+    }
 
     for (const Child& c : children) {
         if (c.when == 'a') Make(folderPath, c);
-        if (c.when == 'b') unlink((folderPath + "/" + c.name).c_str());
+        if (c.when == 'b' || c.when == 'd') unlink((folderPath + "/" + c.name).c_str());
     }
     const int wd = ns::WatchOfFolderForTesting(folder);
     for (ns::InotifyRecord& r : records)
@@ -180,15 +253,11 @@ void rovanfuzz::TestInput(const uint8_t* data, size_t size) {
     ns::ProcessRecords(records);
     drain();
 
-    std::set<std::string> onDisk, knownNames;
-    for (const auto& e : std::filesystem::directory_iterator(folderPath))
-        onDisk.insert(e.path().filename().string());
-    for (NodeRef n : known) {
-        const std::string path = ns::AbsolutePath(n);
-        knownNames.insert(path.substr(path.rfind('/') + 1));
-    }
+    ns::ReportRetired();
+    drain();
     QO_FATAL_CHECK(faults.empty(), faults);
-    QO_FATAL_CHECK(knownNames == onDisk, "after the overflow the known children are not the folder's");
+    QO_FATAL_CHECK(NamesOf(known) == NamesOnDisk(folderPath),
+                   "after the overflow the known children are not the folder's");
 
     NodeUnregisterChangeNotification(folder, handler, kNodeNotifyChildren);
     NodeDisposeNotifier(handler);

@@ -11,6 +11,11 @@
 //                     Control 2, Option 4, Command 8)
 //   "m LOC LEN TEXT"  mark TEXT (a composition) in place of the range, "c TEXT" commit it,
 //   "u"               unmark
+// and, in a single-line text field of a second window, edited through its field editor:
+//   "p TEXT"          paste TEXT (each "|" a line feed)   "P LOC LEN"        select the range
+//   "K FLAGS TEXT"    type TEXT's keys: printable ASCII, Backspace, Delete and the function keys
+// after each of which the field holds no line or paragraph break, tab, NUL or unpaired surrogate,
+// and its selection splits no surrogate pair or composed character.
 // Numbers are decimal; anything else reads as 0 (see the support's Number).
 #include "support/FuzzSupport.h"
 
@@ -22,11 +27,14 @@
 #include "Platform/Text/QOUnicodeText.h"
 #include "Platform/Toolkit/QOEvent.h"
 #include "Platform/Toolkit/QOLayoutManager.h"
+#include "Platform/Toolkit/QOPasteboard.h"
+#include "Platform/Toolkit/QOTextField.h"
 #include "Platform/Toolkit/QOTextStorage.h"
 #include "Platform/Toolkit/QOTextView.h"
 #include "Platform/Toolkit/QOUndoManager.h"
 #include "Platform/Toolkit/QOWindow.h"
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -127,7 +135,7 @@ QOWindow* TheWindow() {
     return sWindow;
 }
 
-QOEvent* KeyDown(char16_t unit, long flags) {
+QOEvent* KeyDown(char16_t unit, long flags, QOWindow* window = TheWindow()) {
     QOEventModifierFlags f = 0;
     if (flags & 1) f |= QOEventModifierFlagShift;
     if (flags & 2) f |= QOEventModifierFlagControl;
@@ -136,8 +144,68 @@ QOEvent* KeyDown(char16_t unit, long flags) {
     QOString* chars = QOString::stringWithCharacters(&unit, 1);
     return QOEvent::
         keyEventWithType_location_modifierFlags_timestamp_windowNumber_context_characters_charactersIgnoringModifiers_isARepeat_keyCode(
-            QOEventTypeKeyDown, QOZeroPoint, f, 0, TheWindow()->windowNumber(), nullptr, chars, chars, false,
-            0);
+            QOEventTypeKeyDown, QOZeroPoint, f, 0, window->windowNumber(), nullptr, chars, chars, false, 0);
+}
+
+// The second window, with a single-line text field (its key view loop is the field alone).
+QOTextField* TheField() {
+    static QOTextField* const sField = [] {
+        QOWindow* w = (new QOWindow)
+                          ->initWithContentRect_styleMask_backing_defer(QOMakeRect(0, 320, 300, 60),
+                                                                        QOWindowStyleMaskTitled,
+                                                                        QOBackingStoreBuffered, false);
+        w->orderFront(nullptr);
+        auto* field =
+            static_cast<QOTextField*>((new QOTextField)->initWithFrame(QOMakeRect(10, 20, 200, 22)));
+        field->setUsesSingleLineMode(true);
+        w->contentView()->addSubview(field);
+        return field;
+    }();
+    return sField;
+}
+
+// The field's editor, editing again when a key ended it.
+QOTextView* FieldEditor() {
+    QOTextField* field = TheField();
+    if (!field->currentEditor()) field->window()->makeFirstResponder(field);
+    QO_FATAL_CHECK(field->currentEditor(), "the field does not edit");
+    return field->currentEditor();
+}
+
+// One line of text: no line or paragraph break, tab, NUL or unpaired surrogate.
+void CheckOneLine(std::u16string_view text, const char* what) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        const bool pair = U16_IS_LEAD(c) && i + 1 < text.size() && U16_IS_TRAIL(text[i + 1]);
+        QO_FATAL_CHECK(pair || !U16_IS_SURROGATE(c),
+                       std::string(what) + " holds an unpaired surrogate: " + Show(text));
+        QO_FATAL_CHECK(c != 0 && c != u'\t' && c != u'\n' && c != u'\r' && c != 0x0B && c != 0x0C &&
+                           c != 0x85 && c != 0x2028 && c != 0x2029,
+                       std::string(what) + " holds a break, tab or NUL: " + Show(text));
+        if (pair) ++i;
+    }
+}
+
+void CheckField() {
+    QOTextField* field = TheField();
+    CheckOneLine(field->stringValue()->view(), "the field's value");
+    QOTextView* editor = field->currentEditor();
+    if (!editor) return;
+    const std::u16string_view text = editor->string()->view();
+    CheckOneLine(text, "the field editor");
+    const QORange sel = editor->selectedRange();
+    QO_FATAL_CHECK(sel.location <= text.size() && sel.length <= text.size() - sel.location,
+                   "the field's selection leaves its text");
+    const QOTextRange whole = QOTextComposedCharacterRangeFor(text, {sel.location, sel.length});
+    QO_FATAL_CHECK(sel.length ? (whole.location == sel.location && whole.length == sel.length)
+                              : QOTextComposedCharacterRangeAt(text, sel.location).location == sel.location,
+                   "the field's selection " + std::to_string(sel.location) + "+" +
+                       std::to_string(sel.length) + " splits a character of " + Show(text));
+}
+
+// Whether a key of the field's typing is one a keyboard sends here.
+bool IsFieldKey(char16_t c) {
+    return (c >= 0x20 && c < 0x7F) || c == 0x7F || c == 0x08 || (c >= 0xF700 && c <= 0xF8FF);
 }
 
 // The rest of a line after `skip` space-separated fields.
@@ -173,6 +241,12 @@ void rovanfuzz::TestInput(const uint8_t* data, size_t size) {
     window->makeFirstResponder(view.get());
     view->setString(QOString::stringWithCharacters(initial.data(), initial.size()));
     window->undoManager()->removeAllActions();
+    // The field starts empty, not editing.
+    QOTextField* field = TheField();
+    field->abortEditing();
+    field->setStringValue(QOString::emptyString());
+    field->window()->makeFirstResponder(nullptr);
+    if (QOUndoManager* fieldUndo = field->window()->undoManager()) fieldUndo->removeAllActions();
 
     for (size_t li = 1; li < lines.count() && li < 200; ++li) {
         std::string_view line = lines[li];
@@ -247,11 +321,31 @@ void rovanfuzz::TestInput(const uint8_t* data, size_t size) {
         case 'u':
             view->unmarkText();
             break;
+        case 'p': {
+            std::u16string pasted = Units(After(line, 1));
+            std::replace(pasted.begin(), pasted.end(), u'|', u'\n');
+            QOPasteboard* board = QOPasteboard::generalPasteboard();
+            board->clearContents();
+            board->setString_forType(QOString::stringWithCharacters(pasted.data(), pasted.size()),
+                                     QOPasteboardTypeString);
+            FieldEditor()->paste(nullptr);
+            break;
+        }
+        case 'P':
+            FieldEditor()->setSelectedRange({static_cast<QOUInteger>(a), static_cast<QOUInteger>(b)});
+            break;
+        case 'K': {
+            QOWindow* w = FieldEditor()->window();
+            for (char16_t unit : Units(After(line, 2)))
+                if (IsFieldKey(unit)) w->sendEvent(KeyDown(unit, a, w));
+            break;
+        }
         default:
             break;
         }
         CheckStorage(storage.get(), m);
         CheckView(view.get());
+        CheckField();
     }
 
     // Undoing every step gives the first text back; redoing every step the last one (the end of

@@ -238,8 +238,14 @@ void ProcessNodesResortedInContainerNode(const TRENode& container, const TRENode
     };
 
     if (!UsesGroupProcessing(isInGroupMode, groupData)) {
-        if (containerEntry.sortedChildren.ResortNodes(nodes))
-            append(container, &TBVDSChangedPayload::resortedNodes, TRENodeVector(nodes));
+        // Only the children the entry holds move: a row never inserted (its addition is still on
+        // its way, or its removal was applied) is not announced.
+        TRENodeVector held;
+        held.reserve(nodes.size());
+        for (const TRENode& node : nodes)
+            if (containerEntry.sortedChildren.ContainsNode(node)) held.push_back(node);
+        if (!held.empty() && containerEntry.sortedChildren.ResortNodes(held))
+            append(container, &TBVDSChangedPayload::resortedNodes, std::move(held));
         return;
     }
 
@@ -335,15 +341,22 @@ void ProcessNodesChangedInContainerNode(const TRENode& container, const TChanged
     bool tagFlip = false;
 
     if (!UsesGroupProcessing(isInGroupMode, groupData)) {
+        // Only the children the entry holds are refreshed (as a child in no group in group mode).
+        TChangedPropertiesMap held;
+        held.reserve(changed.size());
+        for (const auto& entry : changed)
+            if (containerEntry.sortedChildren.ContainsNode(entry.first)) held.insert(entry);
         if (checkChildrenForTags) {
-            for (const auto& entry : changed)
+            for (const auto& entry : held)
                 if (entry.second.count(kLabelProperty))
                     tagFlip |= FilterNodesInChildrenWithColorTagsSet(containerEntry.childrenWithColorTags,
                                                                      TRENodeVector{entry.first});
         }
-        TBVDSChangedPayload payload = MakePayload(fullyPopulated);
-        payload.changedProperties = changed;
-        AppendSinglePayloadBatch(changes, container, std::move(payload));
+        if (!held.empty()) {
+            TBVDSChangedPayload payload = MakePayload(fullyPopulated);
+            payload.changedProperties = std::move(held);
+            AppendSinglePayloadBatch(changes, container, std::move(payload));
+        }
     } else {
         const TRENodeVector groupNodes = groupData.groupToClientNodeMap.ClientNodes();
         TDataSourceChangeBatch batch = MakeChangeBatch(groupNodes.size());

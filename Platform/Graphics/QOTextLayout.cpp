@@ -603,16 +603,23 @@ double QOTextLayout::caretOffset(size_t index) const {
     index = std::min(index, fText.size());
     const size_t li = lineForIndex(index);
     const Line& line = fLines[li];
-    if (index >= line.end && li + 1 == fLines.size() && index == fText.size()) {
-        // After the last unit: the trailing edge of the line in its direction.
-        int x = 0;
-        pango_layout_line_index_to_x(fImpl->pangoLines[li], static_cast<int>(fImpl->byteOf(index)), 0, &x);
-        return x / double(PANGO_SCALE);
-    }
     if (line.hiddenEnd > line.hiddenStart && index > line.hiddenStart && index < line.hiddenEnd)
         return positionOfIndex(line.hiddenStart);
+    // The caret stands where text in the line's direction would go: after the character before
+    // it when that one runs in the line's direction, else before the character at the index (the
+    // line's start and end count as the line's direction). The two differ only at the edges of a
+    // run of the other direction, where the caret so stays on the side it moves to on screen.
+    const bool rtl = line.rightToLeft;
+    const size_t end = li + 1 == fLines.size() ? fText.size() : line.end;
+    PangoLayoutLine* pl = fImpl->pangoLines[li];
     int x = 0;
-    pango_layout_line_index_to_x(fImpl->pangoLines[li], static_cast<int>(fImpl->byteOf(index)), 0, &x);
+    if (index > line.start && fImpl->unitIsRightToLeft(li, index - 1) == rtl) {
+        pango_layout_line_index_to_x(pl, static_cast<int>(fImpl->byteOf(index - 1)), 1, &x);
+        return x / double(PANGO_SCALE);
+    }
+    if (index >= end) return rtl ? 0 : line.width;
+    if (index == line.start && fImpl->unitIsRightToLeft(li, index) != rtl) return rtl ? line.width : 0;
+    pango_layout_line_index_to_x(pl, static_cast<int>(fImpl->byteOf(index)), 0, &x);
     return x / double(PANGO_SCALE);
 }
 
@@ -634,6 +641,21 @@ size_t QOTextLayout::indexForPoint(size_t line, double x, double* fraction) cons
         *fraction = std::clamp(fImpl->unitIsRightToLeft(line, index) ? 1 - f : f, 0.0, 1.0);
     }
     return index;
+}
+
+ptrdiff_t QOTextLayout::caretPositionMovedVisually(size_t index, bool right) const {
+    index = std::min(index, fText.size());
+    int byte = 0, trailing = 0;
+    pango_layout_move_cursor_visually(fImpl->layout, TRUE, static_cast<int>(fImpl->byteOf(index)), 0,
+                                      right ? 1 : -1, &byte, &trailing);
+    if (byte < 0) return -1;
+    if (byte == G_MAXINT) return static_cast<ptrdiff_t>(fText.size()) + 1;
+    // The caret stands `trailing` characters after the byte (at the trailing edge of a cluster).
+    const char* text = pango_layout_get_text(fImpl->layout);
+    const char* at = text + byte;
+    for (; trailing > 0 && *at; --trailing)
+        at = g_utf8_next_char(at);
+    return static_cast<ptrdiff_t>(fImpl->unitOf(static_cast<size_t>(at - text)));
 }
 
 std::vector<QOTextLayout::Segment> QOTextLayout::segmentsForRange(size_t start, size_t end) const {

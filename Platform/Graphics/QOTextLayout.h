@@ -182,10 +182,17 @@ public:
     double positionOfIndex(size_t index, double* advance = nullptr) const;
     // Whether the unit starts a cluster (the caret may stand before it).
     bool isClusterStart(size_t index) const;
-    // The caret's x before the unit (`index` == length: after the last unit of its line).
+    // The caret's x before the unit (`index` == length: after the last unit of its line): where
+    // text in the line's direction would go, so at the edge of a run of the other direction it
+    // stands on the side of the line's own text.
     double caretOffset(size_t index) const;
     // The unit under x on a line, and how far through it x lies (0 to 1).
     size_t indexForPoint(size_t line, double x, double* fraction = nullptr) const;
+    // Where the caret before the unit goes when it moves one composed character to the right
+    // (or left) on screen, through runs of either direction as they are shown and on to the
+    // neighbouring line: a caret position of the layout, or -1 when the move leaves the layout
+    // before its first unit, length() + 1 when it leaves it after its last.
+    ptrdiff_t caretPositionMovedVisually(size_t index, bool right) const;
     // The stretches that show the units [start, end): one per line and direction run.
     std::vector<Segment> segmentsForRange(size_t start, size_t end) const;
     const std::vector<Attachment>& attachments() const;

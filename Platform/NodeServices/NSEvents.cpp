@@ -3,6 +3,7 @@
 // for the folders whose items someone registered for, and the mount table for volumes.
 #include "Platform/NodeServices/NSInternal.h"
 #include "Platform/Object/QOCheck.h"
+#include "Platform/Object/QOLog.h"
 #include "Platform/Object/QOString.h"
 
 #include <dirent.h>
@@ -304,15 +305,21 @@ Source& TheSource() {
 constexpr uint32_t kWatchMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ATTRIB | IN_MODIFY |
                                 IN_CLOSE_WRITE | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_EXCL_UNLINK;
 
+QOLogRef EventsLog() {
+    static QOLogRef const sLog = QOLogCreate("com.meridane.RovanKit", "NodeServices");
+    return sLog;
+}
+
 // Adds the kernel watch of a folder (under the source lock). A folder the kernel refuses to watch
 // (ENOSPC: the user's watch limit; or a folder that cannot be opened) is polled instead, and its
-// watch is tried again at every poll.
+// watch is tried again at every poll; so is every folder while the event source has no inotify
+// descriptor (the user's limit of inotify instances was reached).
 void AddWatchLocked(Source& s, NodeRef folder) {
     FolderState& f = Folder(folder);
-    if (f.watch >= 0 || s.inotifyFd < 0) return;
+    if (f.watch >= 0) return;
     int wd = -1;
     const int limit = gWatchLimit.load();
-    if (limit < 0 || s.byWatch.size() < size_t(limit)) {
+    if (s.inotifyFd >= 0 && (limit < 0 || s.byWatch.size() < size_t(limit))) {
         if (DirFdRef dir = OpenDir(folder, nullptr)) {
             char path[64];
             snprintf(path, sizeof path, "/proc/self/fd/%d", dir->fd());
@@ -397,6 +404,14 @@ void SourceLoop();
 void StartLocked(Source& s) {
     if (s.running) return;
     s.inotifyFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (s.inotifyFd < 0) {
+        // Said once: every watched folder is polled from now on.
+        static std::atomic<bool> sSaid{false};
+        if (!sSaid.exchange(true))
+            QOLogError(EventsLog(), std::string("no inotify instance for the node event source (") +
+                                        strerror(errno) + "): watched folders are looked at every " +
+                                        std::to_string(int(gPollSeconds.load())) + " s instead");
+    }
     s.stopFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (s.wakeFd < 0) {
         s.wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
@@ -502,12 +517,7 @@ void UnwatchFolder(NodeRef folder, bool forChildren, std::vector<NodeRef>& relea
     }
     // The listing is kept current only while someone watches the children; without that, the
     // listing (whose children name the folder) would only keep the folder alive.
-    if (forChildren && f.childWatchers.load() == 0) {
-        std::lock_guard lock(f.lock);
-        release.insert(release.end(), f.listing.begin(), f.listing.end());
-        f.listing.clear();
-        f.listingValid = false;
-    }
+    if (forChildren && f.childWatchers.load() == 0) DropListing(folder, &release);
 }
 
 void FollowFolder(NodeRef folder) {
@@ -853,33 +863,15 @@ std::vector<NodeRef> FoldersOf(int wd) {
     return out;
 }
 
-// A child the layer found gone (its node retired) while handling another record: the folder's
-// watchers hear of it now, since its own deletion record will no longer find it by name. With a
-// kept listing only a listed child is reported (the listing is what the watchers were told).
+// A child the layer found gone (its node retired) while handling another record, or that a reader
+// found gone: the folder's watchers hear of it now, since its own deletion record will no longer
+// find it by name. Only a child they knew of is reported (ChildKnown).
 void ReportGone(NodeRef folder, NodeRef child) {
-    bool listed = true;
-    {
-        FolderState& f = Folder(folder);
-        std::lock_guard lock(f.lock);
-        if (f.listingValid) listed = std::find(f.listing.begin(), f.listing.end(), child) != f.listing.end();
-    }
-    if (!listed) return;
-    ListingRemove(folder, child);
-    PostEvent(kNodeEventChildDeleted, folder, folder, child, 0, 0, false);
-    PostEvent(kNodeEventDeleted, child, folder, child, 0, 0, false);
-}
-
-// The gone child of the folder's kept listing that had the name (retained), or null.
-NodeRef ListedGoneChild(NodeRef folder, const std::string& name) {
-    FolderState& f = Folder(folder);
-    std::lock_guard lock(f.lock);
-    if (!f.listingValid) return nullptr;
-    for (NodeRef c : f.listing)
-        if (c->fGone.load() && RawName(c) == name) return CopyNodeRef(c);
-    return nullptr;
+    if (ChildKnown(folder, child)) ReportRemoved(folder, child, true);
 }
 
 void Appeared(NodeRef folder, const std::string& name) {
+    NoteRecordName(folder, name);
     OSStatus status;
     // The item known by the name before: looking at the name again may find it gone or replaced.
     NodeRef before = FindChild(folder, name);
@@ -889,23 +881,24 @@ void Appeared(NodeRef folder, const std::string& name) {
         DisposeNode(before);
     }
     if (!child) return;
-    const bool isNew = ListingAdd(folder, child);
     // What the layer made or renamed itself it reports itself; a child the folder's listing
     // already holds (an earlier record of the batch, a relisting) is not new.
     const bool announcedByNode = child->fAnnounced.exchange(false);
     const bool announced = IsOwnArrival(folder, name) || announcedByNode; // both consumed
-    if (isNew && !announced) PostEvent(kNodeEventChildAdded, folder, folder, child, 0, 0, false);
+    if (announced)
+        ListingAdd(folder, child);
+    else
+        ReportAdded(folder, child);
     DisposeNode(child);
 }
 
 void Vanished(NodeRef folder, const std::string& name) {
+    NoteRecordName(folder, name);
     NodeRef child = FindChild(folder, name);
     if (!child) {
-        // Found gone earlier (a stat of another record or of a reader) without being reported.
-        if (NodeRef gone = ListedGoneChild(folder, name)) {
-            ReportGone(folder, gone);
-            DisposeNode(gone);
-        }
+        // Found gone earlier (a stat of another record or of a reader): reported from the retired
+        // nodes.
+        ReportRetired();
         return;
     }
     DirFdRef dir = OpenDir(folder, nullptr);
@@ -914,40 +907,50 @@ void Vanished(NodeRef folder, const std::string& name) {
         DisposeNode(child); // still there: an old event
         return;
     }
+    ReportRemoved(folder, child, true);
     RetireNode(child);
-    ListingRemove(folder, child);
-    PostEvent(kNodeEventChildDeleted, folder, folder, child, 0, 0, false);
-    PostEvent(kNodeEventDeleted, child, folder, child, 0, 0, false);
     DisposeNode(child);
 }
 
 void Moved(NodeRef fromFolder, const std::string& fromName, NodeRef toFolder, const std::string& toName) {
+    NoteRecordName(fromFolder, fromName);
     NodeRef child = FindChild(fromFolder, fromName);
     if (!child) {
+        ReportRetired();
         Appeared(toFolder, toName);
         return;
     }
+    NoteRecordName(toFolder, toName);
     const std::string oldPath = AbsolutePath(child);
     if (fromFolder != toFolder) WatchNewParent(child, toFolder);
-    RekeyNode(child, toFolder, toName);
+    // The item that had the new name is replaced by the move: its deletion is reported before the
+    // moved item's change, as any deletion is.
+    NodeRef replaced = nullptr;
+    bool visibilityChanged = false;
+    RekeyNode(child, toFolder, toName, &replaced, &visibilityChanged);
+    if (replaced) {
+        ReportRemoved(toFolder, replaced, true);
+        DisposeNode(replaced);
+    }
     if (RefreshStat(child, nullptr, StatStore::kReporter) != kNodeNoErr) {
-        ListingRemove(fromFolder, child);
-        PostEvent(kNodeEventChildDeleted, fromFolder, fromFolder, child, 0, 0, false);
-        PostEvent(kNodeEventDeleted, child, fromFolder, child, 0, 0, false);
+        ReportRemoved(fromFolder, child, true);
+        RetireNode(child);
         DisposeNode(child);
         return;
     }
     StoreRename(oldPath, AbsolutePath(child));
     if (IsOwnArrival(toFolder, toName)) {
-        // A rename through the layer, seen before the layer moved the node: the layer reports it.
+        // A rename through the layer, seen before the layer moved the node: the layer reports the
+        // name, which it no longer finds changed in the node's visibility.
+        if (visibilityChanged) PostChange(child, kNodePropertyVisibility, false);
     } else if (fromFolder == toFolder) {
         PostEvent(kNodeEventChildChanged, fromFolder, fromFolder, child, kNodePropertyName, 0, false);
         PostEvent(kNodeEventChanged, child, child, child, kNodePropertyName, 0, false);
+        // A name that starts or stops being hidden shows or hides the item.
+        if (visibilityChanged) PostChange(child, kNodePropertyVisibility, false);
     } else {
-        ListingRemove(fromFolder, child);
-        const bool isNew = ListingAdd(toFolder, child);
-        PostEvent(kNodeEventChildDeleted, fromFolder, fromFolder, child, 0, 0, false);
-        if (isNew) PostEvent(kNodeEventChildAdded, toFolder, toFolder, child, 0, 0, false);
+        ReportRemoved(fromFolder, child, false);
+        ReportAdded(toFolder, child);
         PostEvent(kNodeEventMoved, child, child, child, 0, 0, false);
     }
     DisposeNode(child);
@@ -1034,11 +1037,7 @@ void FollowMoveSelf(NodeRef folder) {
 }
 
 void Changed(NodeRef folder, const std::string& name) {
-    if (name == ".hidden") {
-        FolderState& f = Folder(folder);
-        std::lock_guard lock(f.lock);
-        f.hiddenCheckedAt = -1;
-    }
+    NoteRecordName(folder, name);
     NodeRef child = FindChild(folder, name);
     if (!child) return;
     if (child->fChanging.load() > 0) {
@@ -1084,9 +1083,51 @@ void HandleOverflow() {
         for (NodeRef f : s.watched)
             folders.push_back(CopyNodeRef(f));
     }
-    for (NodeRef f : folders)
+    for (NodeRef f : folders) {
         Rescan(f, true);
+        // Listed while records were being dropped: listed again once the storm is over.
+        if (Folder(f).childWatchers.load() > 0) RelistWhenQuiet(f);
+    }
     ReleaseAll(folders);
+}
+
+// The folders to list again once quiet (each retained), and when the last record was read.
+struct QuietRelists {
+    std::mutex lock; // a leaf
+    std::vector<NodeRef> folders;
+    double lastRecordAt = 0;
+};
+
+QuietRelists& TheQuietRelists() {
+    static QuietRelists* q = new QuietRelists;
+    return *q;
+}
+
+constexpr double kQuietSeconds = 1.0;
+
+// The seconds until the folders waiting for quiet are due (-1: none waits).
+double QuietRelistDue() {
+    QuietRelists& q = TheQuietRelists();
+    std::lock_guard lock(q.lock);
+    if (q.folders.empty()) return -1;
+    return std::max(0.0, q.lastRecordAt + kQuietSeconds - MonotonicNow());
+}
+
+// Lists again the folders waiting for quiet, once no record came for a second.
+void RelistQuietFolders() {
+    std::vector<NodeRef> folders;
+    {
+        QuietRelists& q = TheQuietRelists();
+        std::lock_guard lock(q.lock);
+        if (q.folders.empty() || MonotonicNow() - q.lastRecordAt < kQuietSeconds) return;
+        folders.swap(q.folders);
+    }
+    for (NodeRef f : folders) {
+        f->fFolder.load()->relistWhenQuiet = false;
+        if (!f->fGone.load() && Folder(f).childWatchers.load() > 0) RelistAndReport(f, false);
+    }
+    ReleaseAll(folders);
+    TickleQueues();
 }
 
 // The folders without a kernel watch: each poll tries their watch again and looks at each of
@@ -1102,8 +1143,18 @@ void PollUnwatched() {
             folders.push_back(CopyNodeRef(f));
         }
     }
-    for (NodeRef f : folders)
-        Rescan(f, false);
+    for (NodeRef f : folders) {
+        // A polled folder that is gone is reported as its own watch reports it.
+        const bool wasGone = f->fGone.load();
+        if (!wasGone && RefreshStat(f) == kNodeNotFoundErr) {
+            NodeRef parent = CopyParent(f);
+            RetireNode(f);
+            PostEvent(kNodeEventDeleted, f, parent, f, 0, 0, false);
+            DisposeNode(parent);
+            continue;
+        }
+        if (!wasGone) Rescan(f, false);
+    }
     ReleaseAll(folders);
     TickleQueues();
 }
@@ -1201,6 +1252,21 @@ void ReportUnreported() {
     TickleQueues();
 }
 
+// Retired nodes whose deletion the event source is to report (each retained). `lock` is a leaf;
+// `reporting` is held by the one thread that reports them (ReportRetired, which holds no other
+// lock), so that a caller finds every deletion taken before it posted when it returns.
+struct Retired {
+    std::mutex lock;
+    std::mutex reporting;
+    std::vector<NodeRef> nodes;
+    std::atomic<bool> any{false};
+};
+
+Retired& TheRetired() {
+    static Retired* r = new Retired;
+    return *r;
+}
+
 void SourceLoop() {
     Source& s = TheSource();
     int inotifyFd, stopFd, wakeFd, mountFd;
@@ -1230,6 +1296,10 @@ void SourceLoop() {
         const double interval = gPollSeconds.load();
         int timeout = -1;
         if (polling) timeout = std::max(0, int((lastPoll + interval - MonotonicNow()) * 1000) + 1);
+        if (const double quiet = QuietRelistDue(); quiet >= 0) {
+            const int due = int(quiet * 1000) + 1;
+            timeout = timeout < 0 ? due : std::min(timeout, due);
+        }
         pollfd fds[4] = {{holding ? -1 : inotifyFd, POLLIN, 0},
                          {stopFd, POLLIN, 0},
                          {wakeFd, POLLIN, 0},
@@ -1246,6 +1316,8 @@ void SourceLoop() {
         }
         if (mountFd >= 0 && (fds[3].revents & (POLLPRI | POLLERR))) VolumesChanged();
         ReportUnreported();
+        ReportRetired();
+        TickleQueues();
         if (fds[0].revents & POLLIN) {
             std::vector<InotifyRecord> batch;
             for (int wait = 0;; ++wait) {
@@ -1257,7 +1329,11 @@ void SourceLoop() {
                 if (poll(&more, 1, 10) <= 0) break;
             }
             ProcessRecords(batch);
+            QuietRelists& q = TheQuietRelists();
+            std::lock_guard lock(q.lock);
+            q.lastRecordAt = MonotonicNow();
         }
+        RelistQuietFolders();
         if (gOverflowPending.exchange(false)) {
             HandleOverflow();
             TickleQueues();
@@ -1278,6 +1354,8 @@ void ProcessRecords(std::vector<InotifyRecord>& batch) {
     std::vector<bool> done(batch.size(), false);
     for (size_t i = 0; i < batch.size(); ++i) {
         if (done[i]) continue;
+        // What readers found gone before this record is reported before it.
+        ReportRetired();
         InotifyRecord& e = batch[i];
         if (e.mask & IN_Q_OVERFLOW) {
             HandleOverflow();
@@ -1331,6 +1409,63 @@ void ProcessRecords(std::vector<InotifyRecord>& batch) {
     TickleQueues();
 }
 
+bool NoteRetired(NodeRef node) {
+    // A mount root is not the folder's entry going (the entry stays, its mount went), and a replica
+    // stands for its original.
+    if (node->fReportedGone.load() || node->fMountRoot.load() || node->fReplica) return false;
+    NodeRef parent = node->fParent;
+    if (!IsFileNode(parent)) return false;
+    FolderState* f = parent->fFolder.load(std::memory_order_acquire);
+    if (!f || f->childWatchers.load() == 0) return false;
+    node->fRefCount.fetch_add(1); // under the tree lock, as a lookup takes one
+    Retired& r = TheRetired();
+    std::lock_guard lock(r.lock);
+    r.nodes.push_back(node);
+    r.any = true;
+    return true;
+}
+
+void WakeForRetired() {
+    Wake(TheSource());
+}
+
+void RelistWhenQuiet(NodeRef folder) {
+    if (Folder(folder).relistWhenQuiet.exchange(true)) return;
+    QuietRelists& q = TheQuietRelists();
+    {
+        std::lock_guard lock(q.lock);
+        q.folders.push_back(CopyNodeRef(folder));
+        q.lastRecordAt = MonotonicNow();
+    }
+    Wake(TheSource());
+}
+
+void ReportRetired() {
+    Retired& r = TheRetired();
+    if (!r.any.load()) {
+        // Another thread may be reporting what it took: wait for it.
+        std::lock_guard reporting(r.reporting);
+        return;
+    }
+    std::vector<NodeRef> nodes, parents;
+    {
+        std::lock_guard reporting(r.reporting);
+        if (!r.any.exchange(false)) return;
+        {
+            std::lock_guard lock(r.lock);
+            nodes.swap(r.nodes);
+        }
+        for (NodeRef node : nodes) {
+            NodeRef parent = CopyParent(node);
+            if (IsFileNode(parent) && !node->fReportedGone.load()) ReportGone(parent, node);
+            parents.push_back(parent);
+        }
+    }
+    // Given back outside the lock: a last reference may call the release callback.
+    DisposeNodes(nodes.data(), nodes.size());
+    DisposeNodes(parents.data(), parents.size());
+}
+
 void NoteUnreportedChange(NodeRef node, const StatData& before) {
     // Only an item someone may be told about: in a folder watched for its children, or registered
     // for itself.
@@ -1376,10 +1511,8 @@ void RecheckRegisteredItems(NodeRef folder) {
         const OSStatus status = RefreshStat(item, &is, StatStore::kReporter, &was);
         if (std::optional<StatData> unreported = TakeUnreportedChange(item)) was = *unreported;
         if (status == kNodeNotFoundErr) {
+            ReportRemoved(folder, item, true);
             RetireNode(item);
-            ListingRemove(folder, item);
-            PostEvent(kNodeEventDeleted, item, folder, item, 0, 0, false);
-            PostEvent(kNodeEventChildDeleted, folder, folder, item, 0, 0, false);
         } else if (status == kNodeNoErr && was.valid && !was.sameContent(is)) {
             PostStatChange(item, folder, was, is, false);
         }

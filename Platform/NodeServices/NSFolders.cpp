@@ -43,6 +43,9 @@ constexpr double kInlineSeconds = 0.02;
 // The errno behind the calling thread's last failed reading of a folder (0: none).
 thread_local int tListingErrno = 0;
 
+// Tests: called after each reading of a folder's entries, before they are interned.
+std::atomic<void (*)(NodeRef)> gListingReadHook{nullptr};
+
 // The errno a failure of a folder's reading stands for: the one the failing call left when it is
 // what the status was made from, else the status's own meaning.
 int ListingErrno(OSStatus status, int saved) {
@@ -94,6 +97,7 @@ bool ReadEntries(NodeRef folder, int fd, bool fetch, size_t limit, double second
     const bool assumeNew = HasNoChildren(folder);
     size_t read = 0;
     for (;;) {
+        const uint64_t sequence = NextReadSequence();
         const long n = syscall(SYS_getdents64, fd, buffer.data(), buffer.size());
         if (n < 0) {
             tListingErrno = errno;
@@ -116,8 +120,9 @@ bool ReadEntries(NodeRef folder, int fd, bool fetch, size_t limit, double second
                 break;
             }
         }
+        if (auto hook = gListingReadHook.load(std::memory_order_relaxed)) hook(folder);
         const size_t first = out.size();
-        InternChildren(folder, entries, assumeNew, out);
+        InternChildren(folder, entries, assumeNew, out, sequence);
         if (fetch) {
             for (size_t i = 0; i < entries.size(); ++i) {
                 StatData data;
@@ -149,40 +154,142 @@ bool WatchedForChildren(NodeRef folder) {
     return f && f->childWatchers.load() > 0;
 }
 
-// Stores a finished listing when the folder is watched for its children (the event source then
-// keeps it current), after applying the names the event source reported meanwhile.
-void KeepListing(NodeRef folder, const std::vector<NodeRef>& children) {
+// A listing of the folder begins: until it ends, the event source notes the names of the records
+// it handles (NoteRecordName). Answers where this listing's names begin.
+size_t BeginListing(FolderState& f) {
+    std::lock_guard lock(f.lock);
+    f.listingsRunning.fetch_add(1);
+    return f.seenWhileListing.size();
+}
+
+void EndListing(FolderState& f) {
+    std::lock_guard lock(f.lock);
+    if (f.listingsRunning.fetch_sub(1) == 1) f.seenWhileListing.clear();
+}
+
+// The folder's listing is handed out (under its lock): the children reported added before now
+// have reached whoever takes it twice.
+void MarkListedLocked(FolderState& f, std::vector<NodeRef>& release) {
+    for (NodeRef c : f.addedSinceListed)
+        if (!f.addedBeforeListed.insert(c).second) release.push_back(c);
+    f.addedSinceListed.clear();
+}
+
+// Gives back the children reported added that the folder keeps (under its lock).
+void ForgetAddedLocked(FolderState& f, std::vector<NodeRef>& release) {
+    release.insert(release.end(), f.addedSinceListed.begin(), f.addedSinceListed.end());
+    release.insert(release.end(), f.addedBeforeListed.begin(), f.addedBeforeListed.end());
+    f.addedSinceListed.clear();
+    f.addedBeforeListed.clear();
+}
+
+// Keeps a finished listing when the folder is watched for its children (the event source then
+// keeps it current): what was read, less the children whose deletion was reported meanwhile.
+// Then each name the event source handled since the listing began (`seenFrom`) is looked at again,
+// until none is left: an entry read before it was removed or renamed, or made after its place was
+// read. A child found is added and reported added when the watchers do not know of it; a name
+// found empty retires its node, whose deletion the event source reports. `answer`, when given,
+// receives the kept listing (each retained), which the caller hands out. Answers whether the
+// listing was kept.
+bool KeepListing(NodeRef folder, const std::vector<NodeRef>& children, size_t seenFrom,
+                 std::vector<NodeRef>* answer) {
     FolderState& f = Folder(folder);
     std::vector<NodeRef> release;
-    std::vector<std::string> seen;
+    // The children the watchers were told of that this reading did not find (a listing kept or
+    // children reported added meanwhile, by the event source or another listing): each is looked
+    // at again.
+    std::vector<NodeRef> unread;
     {
         std::lock_guard lock(f.lock);
-        seen.swap(f.seenWhileListing);
-        if (f.childWatchers.load() == 0) return;
+        if (f.childWatchers.load() == 0) return false;
         release.swap(f.listing);
-        for (NodeRef c : children)
-            f.listing.push_back(CopyNodeRef(c));
+        f.listing.reserve(children.size());
+        const bool knewSome = !release.empty() || !f.addedSinceListed.empty() || !f.addedBeforeListed.empty();
+        const bool changedMeanwhile = f.seenWhileListing.size() > seenFrom;
+        if (changedMeanwhile) RelistWhenQuiet(folder);
+        if (knewSome || changedMeanwhile) {
+            // Renamed while the folder was read, a child may have been read under both names: it
+            // is kept once.
+            std::unordered_set<NodeRef> kept;
+            kept.reserve(children.size());
+            for (NodeRef c : children)
+                if (!c->fReportedGone.load() && kept.insert(c).second) f.listing.push_back(CopyNodeRef(c));
+            const auto look = [&](NodeRef c) {
+                if (!c->fReportedGone.load() && kept.insert(c).second) unread.push_back(CopyNodeRef(c));
+            };
+            for (NodeRef c : release)
+                look(c);
+            for (NodeRef c : f.addedSinceListed)
+                look(c);
+            for (NodeRef c : f.addedBeforeListed)
+                look(c);
+        } else {
+            for (NodeRef c : children)
+                if (!c->fReportedGone.load()) f.listing.push_back(CopyNodeRef(c));
+        }
         f.listingValid = true;
     }
     ReleaseAll(release);
-    // The entries that changed while the folder was read: look each one up again.
-    for (const std::string& name : seen) {
-        OSStatus status;
-        NodeRef child = CopyChildForBytes(folder, name, &status);
-        if (child) {
-            ListingAdd(folder, child);
-            DisposeNode(child);
-        } else if (NodeRef stale = FindChild(folder, name)) {
-            ListingRemove(folder, stale);
-            DisposeNode(stale);
+    for (NodeRef c : unread) {
+        // Still there under its name: the reading missed it (renamed while it read). Gone: its
+        // deletion is reported, since the listing no longer names it.
+        if (!c->fGone.load() && RefreshStat(c) == kNodeNoErr)
+            ListingAdd(folder, c);
+        else
+            ReportRemoved(folder, c, true);
+    }
+    ReleaseAll(unread);
+    std::vector<std::string> names;
+    for (size_t next = seenFrom;;) {
+        names.clear();
+        {
+            std::lock_guard lock(f.lock);
+            if (next >= f.seenWhileListing.size()) {
+                if (answer) {
+                    for (NodeRef c : f.listing)
+                        answer->push_back(CopyNodeRef(c));
+                    MarkListedLocked(f, release);
+                }
+                break;
+            }
+            names.assign(f.seenWhileListing.begin() + static_cast<std::ptrdiff_t>(next),
+                         f.seenWhileListing.end());
+            next = f.seenWhileListing.size();
+        }
+        std::sort(names.begin(), names.end());
+        names.erase(std::unique(names.begin(), names.end()), names.end());
+        for (const std::string& name : names) {
+            OSStatus status;
+            if (NodeRef child = CopyChildForBytes(folder, name, &status)) {
+                ReportAdded(folder, child);
+                DisposeNode(child);
+            }
         }
     }
+    ReleaseAll(release);
+    TickleQueues();
+    return true;
+}
+
+// Posts kind 20 to the folder's watchers: they list it again, so that nothing reported before is
+// counted twice.
+void PostListUpdated(NodeRef folder) {
+    FolderState& f = Folder(folder);
+    std::vector<NodeRef> release;
+    {
+        std::lock_guard lock(f.lock);
+        release.assign(f.addedBeforeListed.begin(), f.addedBeforeListed.end());
+        f.addedBeforeListed.clear();
+    }
+    ReleaseAll(release);
+    PostEvent(kNodeEventChildListUpdated, folder, folder, folder, 0, 0, false);
 }
 
 struct BackgroundListing {
     NodeRef folder; // retained
     int fd;         // -1: open it here
     bool fetch;
+    size_t seenFrom;               // the listing's first name noted (BeginListing); it ends here
     std::vector<NodeRef> children; // retained: what the inline part read
 };
 
@@ -193,10 +300,11 @@ void FinishListing(BackgroundListing* job) {
         ReadEntries(job->folder, job->fd, job->fetch, SIZE_MAX, 1e300, job->children, &status);
         close(job->fd);
     }
-    if (status == kNodeNoErr) KeepListing(job->folder, job->children);
+    FolderState& f = Folder(job->folder);
+    if (status == kNodeNoErr) KeepListing(job->folder, job->children, job->seenFrom, nullptr);
+    EndListing(f);
     RecordListing(job->folder, status);
     {
-        FolderState& f = Folder(job->folder);
         std::lock_guard lock(f.lock);
         f.listingRunning = false;
     }
@@ -218,26 +326,44 @@ bool OnRemoteVolume(NodeRef folder) {
 
 } // namespace
 
-void DropListing(NodeRef folder) {
+void DropListing(NodeRef folder, std::vector<NodeRef>* release) {
     FolderState* f = folder->fFolder.load(std::memory_order_acquire);
     if (!f) return;
-    std::vector<NodeRef> release;
+    std::vector<NodeRef> dropped;
     {
         std::lock_guard lock(f->lock);
-        release.swap(f->listing);
+        dropped.swap(f->listing);
         f->listingValid = false;
+        ForgetAddedLocked(*f, dropped);
     }
-    ReleaseAll(release);
+    if (release)
+        release->insert(release->end(), dropped.begin(), dropped.end());
+    else
+        ReleaseAll(dropped);
 }
 
-bool ListingAdd(NodeRef folder, NodeRef child) {
-    FolderState& f = Folder(folder);
-    std::lock_guard lock(f.lock);
-    if (f.listingRunning) f.seenWhileListing.push_back(RawName(child));
+namespace {
+
+// ListingAdd under the folder's lock.
+bool ListingAddLocked(FolderState& f, NodeRef child) {
+    if (child->fReportedGone.load()) return false;
     if (!f.listingValid) return true;
     if (Contains(f.listing, child)) return false;
     f.listing.push_back(CopyNodeRef(child));
     return true;
+}
+
+bool KnownLocked(const FolderState& f, NodeRef child) {
+    return !f.listingValid || f.addedSinceListed.count(child) || f.addedBeforeListed.count(child) ||
+           Contains(f.listing, child);
+}
+
+} // namespace
+
+bool ListingAdd(NodeRef folder, NodeRef child) {
+    FolderState& f = Folder(folder);
+    std::lock_guard lock(f.lock);
+    return ListingAddLocked(f, child);
 }
 
 void ListingRemove(NodeRef folder, NodeRef child) {
@@ -245,7 +371,6 @@ void ListingRemove(NodeRef folder, NodeRef child) {
     NodeRef release = nullptr;
     {
         std::lock_guard lock(f.lock);
-        if (f.listingRunning) f.seenWhileListing.push_back(RawName(child));
         auto it = std::find(f.listing.begin(), f.listing.end(), child);
         if (it != f.listing.end()) {
             release = *it;
@@ -255,6 +380,67 @@ void ListingRemove(NodeRef folder, NodeRef child) {
     DisposeNode(release);
 }
 
+bool ChildKnown(NodeRef folder, NodeRef child) {
+    FolderState& f = Folder(folder);
+    std::lock_guard lock(f.lock);
+    return KnownLocked(f, child);
+}
+
+bool ReportAdded(NodeRef folder, NodeRef child) {
+    FolderState& f = Folder(folder);
+    {
+        std::lock_guard lock(f.lock);
+        // New to the listing (added to it), and reported once: a child reported added while no
+        // listing was kept (or while one was read) is in one of the two sets until it goes.
+        if (!ListingAddLocked(f, child) || f.addedSinceListed.count(child) ||
+            f.addedBeforeListed.count(child))
+            return false;
+        if (f.childWatchers.load() > 0 && f.addedSinceListed.insert(child).second) CopyNodeRef(child);
+    }
+    PostEvent(kNodeEventChildAdded, folder, folder, child, 0, 0, false);
+    return true;
+}
+
+void ReportRemoved(NodeRef folder, NodeRef child, bool deleted) {
+    FolderState& f = Folder(folder);
+    std::vector<NodeRef> release;
+    bool relist = false;
+    {
+        std::lock_guard lock(f.lock);
+        if (deleted && child->fReportedGone.exchange(true)) return;
+        auto it = std::find(f.listing.begin(), f.listing.end(), child);
+        if (it != f.listing.end()) {
+            release.push_back(*it);
+            f.listing.erase(it);
+        }
+        if (f.addedSinceListed.erase(child)) release.push_back(child);
+        if (f.addedBeforeListed.erase(child)) {
+            release.push_back(child);
+            relist = true;
+        }
+    }
+    ReleaseAll(release);
+    PostEvent(kNodeEventChildDeleted, folder, folder, child, 0, 0, false);
+    if (deleted) PostEvent(kNodeEventDeleted, child, folder, child, 0, 0, false);
+    if (relist) PostListUpdated(folder);
+}
+
+void NoteRecordName(NodeRef folder, const std::string& name) {
+    if (FolderState* f = folder->fFolder.load(std::memory_order_acquire);
+        f && f->listingsRunning.load() > 0) {
+        std::lock_guard lock(f->lock);
+        if (f->listingsRunning.load() > 0) f->seenWhileListing.push_back(name);
+    }
+    if (name != ".hidden") return;
+    // Which names the file hides changed: the children named in it, added to it or taken out of it
+    // are shown or hidden now.
+    for (const std::string& hidden : ReloadHiddenNames(folder))
+        if (NodeRef child = FindChild(folder, hidden)) {
+            PostChange(child, kNodePropertyVisibility, false);
+            DisposeNode(child);
+        }
+}
+
 bool RelistAndReport(NodeRef folder, bool always) {
     OSStatus status = kNodeNoErr;
     const int fd = OpenForReading(folder, &status);
@@ -262,11 +448,14 @@ bool RelistAndReport(NodeRef folder, bool always) {
         RecordListing(folder, status);
         return false;
     }
+    FolderState& state = Folder(folder);
+    const size_t seenFrom = BeginListing(state);
     std::vector<NodeRef> now;
     ReadEntries(folder, fd, false, SIZE_MAX, 1e300, now, &status);
     close(fd);
     RecordListing(folder, status);
     if (status != kNodeNoErr) {
+        EndListing(state);
         ReleaseAll(now);
         return false;
     }
@@ -285,33 +474,54 @@ bool RelistAndReport(NodeRef folder, bool always) {
     }
     if (!listed) before = CopyInternedChildren(folder);
     const std::unordered_set<NodeRef> known(before.begin(), before.end());
-    const std::unordered_set<NodeRef> present(now.begin(), now.end());
+    // Read while its entries were renamed, the folder may answer a child under two names, or under
+    // none: each child counts once, and one that was not read is looked at before it counts as
+    // gone.
+    std::unordered_set<NodeRef> present;
+    {
+        std::vector<NodeRef> once;
+        once.reserve(now.size());
+        for (NodeRef c : now)
+            if (present.insert(c).second)
+                once.push_back(c);
+            else
+                DisposeNode(c);
+        now.swap(once);
+    }
     bool changed = false;
-    for (NodeRef c : now) {
-        if (!known.count(c)) {
-            PostEvent(kNodeEventChildAdded, folder, folder, c, 0, 0, false);
-            changed = true;
-            continue;
-        }
-        // A child that stayed: its own change is reported when its stat data differs from what
-        // was known.
+    // A child that stayed: its own change is reported when its stat data differs from what was
+    // known. Answers whether the child is still there.
+    const auto stayed = [&](NodeRef c) {
         StatData was, is;
         const OSStatus status = RefreshStat(c, &is, StatStore::kReporter, &was);
         if (std::optional<StatData> unreported = TakeUnreportedChange(c)) was = *unreported;
-        if (!was.valid || status != kNodeNoErr || was.sameContent(is)) continue;
+        if (status != kNodeNoErr) return false;
+        if (!was.valid || was.sameContent(is)) return true;
         if (S_ISDIR(is.mode)) ForgetFolderSizes(c);
         PostStatChange(c, folder, was, is, false);
         changed = true;
+        return true;
+    };
+    for (NodeRef c : now) {
+        if (!known.count(c)) {
+            if (ReportAdded(folder, c)) changed = true;
+            continue;
+        }
+        stayed(c);
     }
     for (NodeRef c : before) {
         if (present.count(c)) continue;
+        if (!c->fGone.load() && stayed(c)) {
+            now.push_back(CopyNodeRef(c));
+            continue;
+        }
+        ReportRemoved(folder, c, true);
         RetireNode(c);
-        PostEvent(kNodeEventChildDeleted, folder, folder, c, 0, 0, false);
-        PostEvent(kNodeEventDeleted, c, folder, c, 0, 0, false);
         changed = true;
     }
-    KeepListing(folder, now);
-    if (always || changed) PostEvent(kNodeEventChildListUpdated, folder, folder, folder, 0, 0, false);
+    KeepListing(folder, now, seenFrom, nullptr);
+    EndListing(state);
+    if (always || changed) PostListUpdated(folder);
     TickleQueues();
     ReleaseAll(now);
     ReleaseAll(before);
@@ -320,6 +530,10 @@ bool RelistAndReport(NodeRef folder, bool always) {
 
 void SetInlineListingLimitForTesting(size_t entries) {
     gInlineEntryLimit = entries;
+}
+
+void SetListingReadHookForTesting(void (*hook)(NodeRef folder)) {
+    gListingReadHook = hook;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -508,27 +722,37 @@ OSStatus NodeNewIterator(NodeRef folder, NodeRequestRef request, NodeIteratorFla
     } else if (folder->fType == NodeType::kVirtual) {
         // A virtual node has no children of its own in the library.
     } else {
+        FolderState& f = Folder(folder);
         bool cached = false;
-        if (FolderState* f = folder->fFolder.load(std::memory_order_acquire)) {
-            std::unique_lock lock(f->lock);
+        size_t seenFrom = 0;
+        std::vector<NodeRef> release;
+        {
+            std::unique_lock lock(f.lock);
             // A complete listing joins a prefetch under way: it reads what this would read.
-            if (!request) f->prefetchEnded.wait(lock, [f] { return !f->prefetching; });
-            if (f->listingValid) {
-                for (NodeRef c : f->listing)
+            if (!request) f.prefetchEnded.wait(lock, [&f] { return !f.prefetching; });
+            if (f.listingValid) {
+                for (NodeRef c : f.listing)
                     it->children.push_back(CopyNodeRef(c));
                 cached = true;
-                f->lastListingError = 0;
+                f.lastListingError = 0;
+                MarkListedLocked(f, release);
+            } else {
+                // Counted from before the folder is opened, so that no record handled meanwhile is
+                // missed.
+                f.listingsRunning.fetch_add(1);
+                seenFrom = f.seenWhileListing.size();
             }
         }
+        ReleaseAll(release);
         if (!cached) {
             const int fd = OpenForReading(folder, &status);
             if (fd < 0) {
+                EndListing(f);
                 RecordListing(folder, status);
                 delete it;
                 return status;
             }
             const bool partly = request != nullptr;
-            FolderState& f = Folder(folder);
             bool running;
             {
                 std::lock_guard lock(f.lock);
@@ -538,10 +762,11 @@ OSStatus NodeNewIterator(NodeRef folder, NodeRequestRef request, NodeIteratorFla
             if (partly && running) {
                 // A background listing is under way: its end sends the open-sync event.
                 close(fd);
+                EndListing(f);
                 it->fullyPopulated = false;
             } else if (partly && OnRemoteVolume(folder)) {
                 it->fullyPopulated = false;
-                StartBackground(new BackgroundListing{CopyNodeRef(folder), fd, fetch, {}});
+                StartBackground(new BackgroundListing{CopyNodeRef(folder), fd, fetch, seenFrom, {}});
             } else {
                 const bool done = ReadEntries(folder, fd, fetch, partly ? gInlineEntryLimit.load() : SIZE_MAX,
                                               partly ? kInlineSeconds : 1e300, it->children, &status);
@@ -553,16 +778,32 @@ OSStatus NodeNewIterator(NodeRef folder, NodeRequestRef request, NodeIteratorFla
                     }
                     RecordListing(folder, status);
                     if (status != kNodeNoErr) {
+                        EndListing(f);
                         ReleaseAll(it->children);
                         delete it;
                         return status;
                     }
-                    if (WatchedForChildren(folder)) KeepListing(folder, it->children);
+                    // A watched folder answers the listing it keeps: what was read, brought up to
+                    // date with what the event source handled meanwhile.
+                    if (WatchedForChildren(folder)) {
+                        std::vector<NodeRef> kept;
+                        if (KeepListing(folder, it->children, seenFrom, &kept)) {
+                            ReleaseAll(it->children);
+                            it->children.swap(kept);
+                        }
+                    }
+                    EndListing(f);
                 } else {
                     it->fullyPopulated = false;
-                    auto* job = new BackgroundListing{CopyNodeRef(folder), fd, fetch, {}};
+                    auto* job = new BackgroundListing{CopyNodeRef(folder), fd, fetch, seenFrom, {}};
                     for (NodeRef c : it->children)
                         job->children.push_back(CopyNodeRef(c));
+                    {
+                        // What the inline part read is handed out now.
+                        std::lock_guard lock(f.lock);
+                        MarkListedLocked(f, release);
+                    }
+                    ReleaseAll(release);
                     StartBackground(job);
                 }
             }
@@ -747,6 +988,7 @@ void ReadAhead(OpaqueNodePrefetch* prefetch) {
     if (fd >= 0) {
         WatchFolder(folder, true);
         prefetch->watching = true;
+        const size_t seenFrom = BeginListing(f);
         {
             std::lock_guard lock(f.lock);
             // A background listing under way sends its own open-sync events.
@@ -759,6 +1001,8 @@ void ReadAhead(OpaqueNodePrefetch* prefetch) {
         // the readers.
         PrefetchQueue<std::vector<char>> buffers;
         int readError = 0;
+        // Before any reading: a node read after it is newer than the entry read for its name.
+        const uint64_t readSequence = NextReadSequence();
         std::thread lister([fd, &buffers, &readError] { ReadEntryBuffers(fd, buffers, readError); });
         // Asked once: the later parts are new names too (the interning still finds a node made
         // meanwhile by a lookup or the event source, and keeps it).
@@ -777,7 +1021,7 @@ void ReadAhead(OpaqueNodePrefetch* prefetch) {
             }
             if (entries.empty()) continue;
             const size_t first = children.size();
-            InternChildren(folder, entries, assumeNew, children);
+            InternChildren(folder, entries, assumeNew, children, readSequence);
             parts.push(std::vector<NodeRef>(children.begin() + static_cast<std::ptrdiff_t>(first), children.end()));
             if (readers.size() < readerCount) readers.emplace_back([&parts, fd] { ReadParts(parts, fd); });
         }
@@ -791,9 +1035,10 @@ void ReadAhead(OpaqueNodePrefetch* prefetch) {
             t.join();
         close(fd);
         if (status == kNodeNoErr) {
-            KeepListing(folder, children);
+            KeepListing(folder, children, seenFrom, nullptr);
             RecordListing(folder, status);
         }
+        EndListing(f);
     }
     // Given back first: whoever ends the prefetch (the main thread, say) then waits for nothing.
     ReleaseAll(children);

@@ -31,6 +31,13 @@ class QOObject;
 namespace ns {
 
 // ---------------------------------------------------------------------------------------------
+// Property codes the layer posts and the node model reads
+
+// Whether the item is shown ('vsbl'): posted when a rename or the folder's ".hidden" changes
+// whether its name is hidden; never read as a property.
+inline constexpr OSType kNodePropertyVisibility = 'vsbl';
+
+// ---------------------------------------------------------------------------------------------
 // Statuses
 
 // The status of an errno value.
@@ -153,6 +160,9 @@ struct OpaqueNodeRef {
     // Set when the layer itself reported the item's arrival under its name (a new folder, a
     // rename), so that the event source does not report it again.
     std::atomic<bool> fAnnounced{false};
+    // Set once the item's deletion was reported to its folder's watchers (kind 4): from then on
+    // no listing of the folder holds the node, so that no watcher is told of it again.
+    std::atomic<bool> fReportedGone{false};
     // Above 0 while the layer changes the item itself (StOwnChange): the event source leaves the
     // change to the layer's own event.
     std::atomic<int> fChanging{0};
@@ -186,25 +196,33 @@ NodeRef InternChild(NodeRef parent, std::string_view name, uint8_t entryType, ui
 NodeRef FindChild(NodeRef parent, std::string_view name);
 // Interns a batch of a folder's entries (from one read of the folder) under one lock, appending
 // each child, retained, to `out`. `assumeNew` (the folder had no interned children when its
-// reading began) skips looking for existing nodes first; one found anyway is used.
+// reading began) skips looking for existing nodes first; one found anyway is used. An entry whose
+// inode differs from the node of its name stands for a newer item, unless the node's stat data
+// were read after the folder (`readSequence`, taken before the reading; 0: the entries are the
+// newest): then the entry is what the name held before, and the node is kept.
 struct ChildEntry {
     std::string_view name;
     uint8_t type;
     uint64_t ino;
 };
 void InternChildren(NodeRef parent, const std::vector<ChildEntry>& entries, bool assumeNew,
-                    std::vector<NodeRef>& out);
+                    std::vector<NodeRef>& out, uint64_t readSequence = 0);
 bool HasNoChildren(NodeRef parent);
 // The interned children of a folder that are not gone, each retained.
 std::vector<NodeRef> CopyInternedChildren(NodeRef parent);
 // Gives back one reference of each node, taking the tree lock once for those that end.
 void DisposeNodes(const NodeRef* nodes, size_t count);
 // Marks a node gone and takes it out of its parent's table, so a new item of that name gets a
-// new node.
+// new node. A node retired in a folder watched for its children, whoever found it gone, is handed
+// to the event source, which reports its deletion once (NoteRetired, ReportRetired).
 void RetireNode(NodeRef node);
 // Moves a node to a new parent and name (a rename through the layer or one seen by the event
-// source). An interned node already there is retired.
-void RekeyNode(NodeRef node, NodeRef newParent, std::string_view newName);
+// source). An interned node already there is retired: answered (retained) in `outReplaced` when
+// asked for, for the caller to report; otherwise the event source reports it. A rename within a
+// folder that changes whether the name is hidden posts a change of 'vsbl' (kinds 2 and 6), unless
+// `outVisibilityChanged` is given, which then says so for the caller to post.
+void RekeyNode(NodeRef node, NodeRef newParent, std::string_view newName, NodeRef* outReplaced = nullptr,
+               bool* outVisibilityChanged = nullptr);
 
 // The parent (retained) and the name, read together under the tree lock.
 NodeRef CopyParent(NodeRef node);
@@ -360,6 +378,9 @@ void SetMountInfoPathForTesting(const char* path);
 NodeKindFlags KindFlags(NodeRef node, NodeKindFlags mask);
 // Whether a name is hidden in its folder (a leading ".", or listed in the folder's ".hidden").
 bool IsHiddenName(NodeRef folder, std::string_view name);
+// Reads the folder's ".hidden" again now (the file changed) and answers the names whose
+// hiddenness changed with it: those it names now and did not before, and those it no longer names.
+std::vector<std::string> ReloadHiddenNames(NodeRef folder);
 
 // The state of a folder node, made on first use.
 struct FolderState {
@@ -368,8 +389,23 @@ struct FolderState {
     // the event source keeps it current; each child retained.
     std::vector<NodeRef> listing;
     bool listingValid = false;
-    bool listingRunning = false;               // a background listing is under way
-    std::vector<std::string> seenWhileListing; // names the event source reported meanwhile
+    bool listingRunning = false; // a background listing is under way
+    // Listings of the folder under way (any form; written under the lock): while there are any,
+    // the event source notes the names of the records it handles in `seenWhileListing`, and each
+    // listing looks again at the names noted since it began before it keeps what it read.
+    std::atomic<int> listingsRunning{0};
+    std::vector<std::string> seenWhileListing;
+    // The children reported added (kind 3) since the folder's listing was last handed out, and
+    // those reported added before a listing that was handed out since (each retained; under the
+    // lock; given back with the listing). A child of the second set reached watchers twice, by
+    // the event and in a listing, and a watcher that counts events may have counted the event
+    // after it took the listing: its deletion also tells them that the child list changed (kind
+    // 20), so that they list again.
+    std::unordered_set<NodeRef> addedSinceListed, addedBeforeListed;
+    // Set when the folder's listing was read while its entries changed (records handled meanwhile,
+    // or dropped by the kernel): once the folder is quiet, the event source lists it again and
+    // reports what differs, so that what a reading missed or read stale is put right.
+    std::atomic<bool> relistWhenQuiet{false};
     // A prefetch is reading the children (under the lock); a complete listing asked meanwhile
     // waits for `prefetchEnded` and answers from the listing it kept.
     bool prefetching = false;
@@ -466,6 +502,19 @@ void NoteUnreportedChange(NodeRef node, const StatData& before);
 std::optional<StatData> TakeUnreportedChange(NodeRef node);
 // Whether someone registered for the node with any of the options.
 bool HasRegistrations(NodeRef node, NodeNotificationOptions options);
+// A node being retired (called under the exclusive tree lock) in a folder watched for its children,
+// whose deletion was not reported: kept (retained) for the event source, which reports it to the
+// folder's watchers when they knew of it (ReportRetired), since its own deletion record may no
+// longer find it by name. Answers whether it was kept; the caller then calls WakeForRetired once
+// the tree lock is released.
+bool NoteRetired(NodeRef node);
+void WakeForRetired();
+// Reports the deletions of the retired nodes kept since the last call (the event source, before
+// each record it handles).
+void ReportRetired();
+// The folder's listing was read while its entries changed: the event source lists it again once it
+// has been quiet for a second (FolderState::relistWhenQuiet).
+void RelistWhenQuiet(NodeRef folder);
 // Starts the event source when it is not running (NodeContextOpen, the first watch).
 void StartEventSource();
 void StopEventSource();
@@ -543,12 +592,27 @@ void UnfollowFolder(NodeRef folder);
 // ---------------------------------------------------------------------------------------------
 // Folders (NSFolders.cpp)
 
-// Ends the cached listing of a folder (its watch ended).
-void DropListing(NodeRef folder);
+// Ends the cached listing of a folder (its watch ended), with the children reported added that it
+// keeps; their references go to `release` when given, else they are given back here.
+void DropListing(NodeRef folder, std::vector<NodeRef>* release = nullptr);
 // Applies a change seen by the event source to the folder's listing. ListingAdd answers whether
-// the child is new to what is known of the folder (always true while no listing is kept).
+// the child is new to what is known of the folder (always true while no listing is kept), never
+// for a child whose deletion was reported.
 bool ListingAdd(NodeRef folder, NodeRef child);
 void ListingRemove(NodeRef folder, NodeRef child);
+// Whether the folder's watchers were told of the child: it is in the kept listing, or was reported
+// added; with no listing kept, every child counts.
+bool ChildKnown(NodeRef folder, NodeRef child);
+// Reports a child added (kind 3) when it is new to what is known of the folder (ListingAdd);
+// answers whether it was reported.
+bool ReportAdded(NodeRef folder, NodeRef child);
+// Reports a child gone from the folder: its deletion (kind 4, and 1 for the child), once, when
+// `deleted`; else its move away (kind 4 only). The child leaves the listing; one that also reached
+// the watchers in a listing after its addition was reported brings kind 20 as well.
+void ReportRemoved(NodeRef folder, NodeRef child, bool deleted);
+// The event source notes the name of a record of the folder (while a listing is under way) and
+// looks at the folder's ".hidden" again when the record is about that file.
+void NoteRecordName(NodeRef folder, const std::string& name);
 // Lists the folder again and compares it with the children known before (the kept listing, or,
 // without one, the interned children): kind 3 for each new child, 4 and 1 for each one gone, 6
 // and 2 for each one whose stat data changed, then 20 — always with `always` (an overflow of the
@@ -568,6 +632,10 @@ OSStatus FolderSize(NodeRef folder, OSType code, bool withRequest, int64_t& out)
 OSStatus ChildrenCount(NodeRef folder, bool visibleOnly, int64_t& out);
 // Tests: how many entries a listing with a request reads before it goes on in the background.
 void SetInlineListingLimitForTesting(size_t entries);
+// Tests: a function called on the listing's thread after each reading of a folder's entries
+// (getdents64) and before they are interned, so that a change made and handled then is one the
+// listing read before it happened (null: none).
+void SetListingReadHookForTesting(void (*hook)(NodeRef folder));
 
 // ---------------------------------------------------------------------------------------------
 // Stored properties (NSStore.cpp)

@@ -76,6 +76,22 @@ bool IsHiddenName(NodeRef folder, std::string_view name) {
     return !f.hidden.empty() && f.hidden.count(std::string(name));
 }
 
+std::vector<std::string> ReloadHiddenNames(NodeRef folder) {
+    std::vector<std::string> changed;
+    if (!IsFileNode(folder)) return changed;
+    FolderState& f = Folder(folder);
+    std::lock_guard lock(f.lock);
+    std::unordered_set<std::string> before;
+    before.swap(f.hidden);
+    f.hiddenCheckedAt = -1;
+    RefreshHiddenNames(folder, f);
+    for (const std::string& name : f.hidden)
+        if (!before.count(name)) changed.push_back(name);
+    for (const std::string& name : before)
+        if (!f.hidden.count(name)) changed.push_back(name);
+    return changed;
+}
+
 NodeKindFlags KindFlags(NodeRef node, NodeKindFlags mask) {
     switch (node->fType) {
     case NodeType::kRoot:

@@ -326,6 +326,8 @@ void DestroyChain(NodeRef first) {
         if (FolderState* f = node->fFolder.load()) {
             for (NodeRef c : f->listing)
                 held.push_back(c);
+            held.insert(held.end(), f->addedSinceListed.begin(), f->addedSinceListed.end());
+            held.insert(held.end(), f->addedBeforeListed.begin(), f->addedBeforeListed.end());
             delete f;
         }
         QO_DEBUG_CHECK(!node->fChildren || node->fChildren->empty(),
@@ -369,9 +371,20 @@ bool ReplacedByEntry(NodeRef node, uint64_t ino) {
     return ino && entry && ino != entry;
 }
 
+// Set when this thread handed a retired node to the event source under the tree lock: it is woken
+// once the lock is released (WakeIfRetired).
+thread_local bool tRetiredNoted = false;
+
 void RetireLocked(NodeRef node) {
-    node->fGone = true;
+    const bool wasGone = node->fGone.exchange(true);
     Unlink(node);
+    if (!wasGone && NoteRetired(node)) tRetiredNoted = true;
+}
+
+void WakeIfRetired() {
+    if (!tRetiredNoted) return;
+    tRetiredNoted = false;
+    WakeForRetired();
 }
 
 } // namespace
@@ -406,6 +419,7 @@ NodeRef InternChild(NodeRef parent, std::string_view name, uint8_t entryType, ui
         }
         if (!n) n = NewChild(parent, name, entryType, ino);
     }
+    WakeIfRetired();
     if (retired) ForgetDir(retired);
     return n;
 }
@@ -426,8 +440,20 @@ std::vector<NodeRef> CopyInternedChildren(NodeRef parent) {
     return out;
 }
 
+namespace {
+
+// Whether the node's stat data were read after a reading of its folder that took `sequence` (0:
+// none): the entry that reading found for the name is then older than the node.
+bool StatNewerThan(NodeRef node, uint64_t sequence) {
+    if (!sequence) return false;
+    std::lock_guard lock(StripeLock(node));
+    return node->fStat.valid && node->fStat.sequence > sequence;
+}
+
+} // namespace
+
 void InternChildren(NodeRef parent, const std::vector<ChildEntry>& entries, bool assumeNew,
-                    std::vector<NodeRef>& out) {
+                    std::vector<NodeRef>& out, uint64_t readSequence) {
     std::vector<NodeRef> retired;
     {
         std::unique_lock tree(gTreeLock);
@@ -436,7 +462,7 @@ void InternChildren(NodeRef parent, const std::vector<ChildEntry>& entries, bool
         for (const ChildEntry& e : entries) {
             if (!assumeNew) {
                 if (NodeRef found = table.find(e.name)) {
-                    if (!ReplacedByEntry(found, e.ino)) {
+                    if (!ReplacedByEntry(found, e.ino) || StatNewerThan(found, readSequence)) {
                         found->fRefCount.fetch_add(1);
                         if (e.type && !found->fEntryType.load()) found->fEntryType = e.type;
                         out.push_back(found);
@@ -449,7 +475,7 @@ void InternChildren(NodeRef parent, const std::vector<ChildEntry>& entries, bool
             NodeRef n = MakeChild(parent, e.name, e.type, e.ino);
             if (NodeRef existing = table.insertOrFind(n)) {
                 // Looked up meanwhile: that node stands for the entry unless it is an older item.
-                if (!ReplacedByEntry(existing, e.ino)) {
+                if (!ReplacedByEntry(existing, e.ino) || StatNewerThan(existing, readSequence)) {
                     existing->fRefCount.fetch_add(1);
                     if (e.type && !existing->fEntryType.load()) existing->fEntryType = e.type;
                     if (!IsImmortal(parent)) parent->fRefCount.fetch_sub(1);
@@ -464,6 +490,7 @@ void InternChildren(NodeRef parent, const std::vector<ChildEntry>& entries, bool
             out.push_back(n);
         }
     }
+    WakeIfRetired();
     for (NodeRef r : retired)
         ForgetDir(r);
 }
@@ -521,10 +548,24 @@ void RetireNode(NodeRef node) {
         std::unique_lock tree(gTreeLock);
         RetireLocked(node);
     }
+    WakeIfRetired();
     ForgetDir(node);
 }
 
-void RekeyNode(NodeRef node, NodeRef newParent, std::string_view newName) {
+void RekeyNode(NodeRef node, NodeRef newParent, std::string_view newName, NodeRef* outReplaced,
+               bool* outVisibilityChanged) {
+    // Whether the rename changes whether the name is hidden in its folder, asked before the tree
+    // lock is taken (the folder's lock comes first).
+    bool visibilityChanged = false;
+    if (NodeRef oldParent = CopyParent(node)) {
+        if (oldParent == newParent && IsFileNode(newParent)) {
+            const std::string oldName = RawName(node);
+            visibilityChanged =
+                oldName != newName && IsHiddenName(newParent, oldName) != IsHiddenName(newParent, newName);
+        }
+        DisposeNode(oldParent);
+    }
+    if (outReplaced) *outReplaced = nullptr;
     NodeRef releaseFormer = nullptr;
     NodeRef retired = nullptr;
     {
@@ -535,6 +576,10 @@ void RekeyNode(NodeRef node, NodeRef newParent, std::string_view newName) {
         if (there && there != node) {
             retired = there;
             RetireLocked(retired);
+            if (outReplaced) {
+                retired->fRefCount.fetch_add(1);
+                *outReplaced = retired;
+            }
         }
         if (node->fParent != newParent) {
             releaseFormer = node->fFormerParent;
@@ -546,9 +591,14 @@ void RekeyNode(NodeRef node, NodeRef newParent, std::string_view newName) {
         node->fIsTrashFolder = IsTrashFilesFolder(newParent, newName);
         newParent->fChildren->insertOrFind(node);
     }
+    WakeIfRetired();
     ClearNames(node);
     if (retired) ForgetDir(retired);
     if (releaseFormer) DisposeNode(releaseFormer);
+    if (outVisibilityChanged)
+        *outVisibilityChanged = visibilityChanged;
+    else if (visibilityChanged)
+        PostChange(node, kNodePropertyVisibility, false);
 }
 
 NodeRef CopyParent(NodeRef node) {

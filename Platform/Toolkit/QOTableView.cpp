@@ -1767,6 +1767,8 @@ QOInteger QOTableView::_checkedRowCount(QOInteger answered) {
 void QOTableView::reloadData() {
     if (_deferWhileMakingRows([keep = QOStrong<QOTableView>(this)] { keep->reloadData(); })) return;
     QOStrong<QOTableView> keep(this);
+    // The edited row's view goes with the others: the edit ends unread first.
+    if (fEditedRow >= 0) abortEditing();
     _cacheRespondsToSelectors();
     _willReloadData();
     fImpl->recycleAll();
@@ -1819,6 +1821,10 @@ void QOTableView::reloadDataForRowIndexes_columnIndexes(QOIndexSet* rows, QOInde
         for (QOUInteger r : *rows)
             touched.push_back(r);
     }
+    // A new view for the edited cell ends the edit unread.
+    if (fEditedRow >= 0 && rows->containsIndex(static_cast<QOUInteger>(fEditedRow)) &&
+        columns->containsIndex(static_cast<QOUInteger>(fEditedColumn)) && fImpl->rows.count(fEditedRow))
+        abortEditing();
     fMakingRowsDepth++;
     for (QOUInteger r : touched) {
         auto it = fImpl->rows.find(static_cast<QOInteger>(r));

@@ -332,7 +332,9 @@ public:
     // takes it; nothing for a cell out of range.
     virtual void editColumn_row_withEvent_select(QOInteger column, QOInteger row, QOEvent* event,
                                                  bool select);
-    // Ends editing; answers whether a cell was being edited.
+    // Ends editing without taking the typed text (the edited field hears a cancel) and keeps the
+    // keyboard in the table; answers whether a cell was being edited. A reload, a reload of the
+    // edited cell and a removal of its row abort the edit; other row changes move it with its row.
     bool abortEditing();
 
     // -- Drags from rows.

@@ -90,6 +90,15 @@ using QOControlSupport::NextTrackingEvent;
 // ---------------------------------------------------------------------------------------------
 // Selection
 
+void QOTableView::Impl::noteSpan(QOIndexSet* base, QOIndexSet* result) {
+    spanBase = QOStrong<QOIndexSet>::Adopt((new QOIndexSet)->initWithIndexSet(base));
+    spanResult = QOStrong<QOIndexSet>::Adopt((new QOIndexSet)->initWithIndexSet(result));
+}
+
+QOIndexSet* QOTableView::Impl::spanBaseFor(QOIndexSet* selection) const {
+    return spanResult && selection && spanResult->isEqualToIndexSet(selection) ? spanBase.get() : nullptr;
+}
+
 void QOTableView::_willChangeSelection() {
     willChangeValueForKey(QOSTR("selectionIndexes"));
 }
@@ -237,6 +246,8 @@ void QOTableView::_moveSelection(QOInteger direction, bool extend) {
     else
         from = direction > 0 ? -1 : fNumberOfRows;
     const QOInteger anchor = extending ? (fImpl->anchorRow >= 0 ? fImpl->anchorRow : from) : -1;
+    // With Shift the span from the anchor replaces the last one; the rows beside it stay.
+    QOStrong<QOIndexSet> beside(extending ? fImpl->spanBaseFor(before) : nullptr);
     const bool filterRows = _delegateAnswersShouldSelectRow();
     // The per-row answers, each row asked at most once during the move.
     std::unordered_map<QOInteger, bool> answers;
@@ -252,6 +263,7 @@ void QOTableView::_moveSelection(QOInteger direction, bool extend) {
         if (joins && !selectable(r)) continue;
         QOMutableIndexSet* proposal = QOMutableIndexSet::indexSet();
         if (extending) {
+            if (beside) proposal->addIndexes(beside);
             for (QOInteger i = std::min(anchor, r), end = std::max(anchor, r); i <= end; i++) {
                 const auto row = static_cast<QOUInteger>(i);
                 if (fHiddenRows->containsIndex(row)) continue;
@@ -273,6 +285,8 @@ void QOTableView::_moveSelection(QOInteger direction, bool extend) {
         fImpl->anchorRow = extending ? anchor : r;
         fImpl->cursorRow = r;
         _replaceSelection(next);
+        fImpl->noteSpan(extending ? (beside ? beside.get() : QOIndexSet::indexSet()) : QOIndexSet::indexSet(),
+                        fSelectedRows);
         _postSelectionDidChangeIfDifferent(before);
         scrollRowToVisible(r);
         return;
@@ -445,6 +459,7 @@ void QOTableView::mouseDown(QOEvent* event) {
     QOInteger anchor = row;
     bool toggle = false;
     bool deferSingle = false;
+    bool extending = false;
     QOIndexSet* proposal = nullptr;
     if (row < 0) {
         proposal =
@@ -460,7 +475,10 @@ void QOTableView::mouseDown(QOEvent* event) {
     } else if (shift && fAllowsMultipleSelection && fSelectedRows->count() > 0) {
         anchor =
             fImpl->anchorRow >= 0 ? fImpl->anchorRow : static_cast<QOInteger>(fSelectedRows->firstIndex());
-        proposal = _dragSelection(fSelectedRows, anchor, row, false);
+        // The span from the anchor replaces the last one; the rows selected beside it stay.
+        if (QOIndexSet* beside = fImpl->spanBaseFor(fSelectedRows)) base = beside;
+        proposal = _dragSelection(base, anchor, row, false);
+        extending = true;
     } else if (isRowSelected(row) && fSelectedRows->count() > 1 && clicks < 2) {
         // The rows stay selected for a drag; a plain click makes the row the selection on mouse-up.
         deferSingle = true;
@@ -523,6 +541,13 @@ void QOTableView::mouseDown(QOEvent* event) {
         _applyUserSelection(QOIndexSet::indexSetWithIndex(static_cast<QOUInteger>(row)), true);
     _postSelectionDidChangeIfDifferent(before);
     if (dragStarted) return;
+    if (extending)
+        fImpl->noteSpan(base, fSelectedRows);
+    else if (row >= 0 && fImpl->anchorRow >= 0 && fImpl->cursorRow >= 0) {
+        QOMutableIndexSet* beside = MutableCopy(fSelectedRows);
+        beside->removeIndexes(Range(fImpl->anchorRow, fImpl->cursorRow));
+        fImpl->noteSpan(beside, fSelectedRows);
+    }
 
     if (clicks >= 2 && row >= 0) {
         if (fDoubleAction) {
@@ -618,6 +643,7 @@ bool QOTableView::_typeSelectInterpretKeyEvent(QOEvent* event) {
         QOStrong<QOIndexSet> before = fSelectedRows;
         if (_applyUserSelection(QOIndexSet::indexSetWithIndex(static_cast<QOUInteger>(r)), false)) {
             fImpl->anchorRow = fImpl->cursorRow = r;
+            fImpl->noteSpan(QOIndexSet::indexSet(), fSelectedRows);
             _postSelectionDidChangeIfDifferent(before);
         }
         scrollRowToVisible(r);
@@ -629,7 +655,7 @@ bool QOTableView::_typeSelectInterpretKeyEvent(QOEvent* event) {
 // ---------------------------------------------------------------------------------------------
 // Editing
 
-void QOTableView::editColumn_row_withEvent_select(QOInteger column, QOInteger row, QOEvent*, bool) {
+void QOTableView::editColumn_row_withEvent_select(QOInteger column, QOInteger row, QOEvent*, bool select) {
     if (row < 0 || row >= fNumberOfRows || !_columnAtIndex(column)) {
         QOLogError(Log(), "editColumn:row: column " + Text(column) + ", row " + Text(row) +
                               " is not a cell of the table; nothing is edited");
@@ -642,19 +668,32 @@ void QOTableView::editColumn_row_withEvent_select(QOInteger column, QOInteger ro
     if (!isViewBased()) return;
     auto* cellView = QOAsKind<QOTableCellView>(viewAtColumn_row_makeIfNecessary(column, row, true));
     QOControl* field = cellView ? cellView->_textFieldControl() : nullptr;
-    if (field && window() && field->acceptsFirstResponder()) window()->makeFirstResponder(field);
+    if (!field || !window() || !field->acceptsFirstResponder()) return;
+    window()->makeFirstResponder(field);
+    // Inside a click the field takes the keyboard without its editor (a click of its own starts
+    // that): the table starts it, the whole text selected or the insertion point at its end.
+    auto* text = QOAsKind<QOTextField>(field);
+    if (!text || text->currentEditor()) return;
+    text->selectText(nullptr);
+    if (QOTextView* editor = text->currentEditor(); editor && !select)
+        editor->setSelectedRange({editor->string()->length(), 0});
 }
 
 bool QOTableView::abortEditing() {
     if (fEditedRow < 0) return false;
+    QOStrong<QOTableView> keep(this);
     fEditedRow = -1;
     fEditedColumn = -1;
     QOWindow* w = window();
-    if (w) {
-        if (auto* responder = QOAsKind<QOView>(w->firstResponder());
-            responder && responder != this && responder->isDescendantOf(this))
-            w->makeFirstResponder(this);
-    }
+    auto* responder = w ? QOAsKind<QOView>(w->firstResponder()) : nullptr;
+    if (!responder || responder == this || !responder->isDescendantOf(this)) return true;
+    // The field being edited lets its text go unread, and its delegate hears the edit cancelled,
+    // before the table takes the keyboard back.
+    if (auto* editor = QOAsKind<QOTextView>(responder); editor && editor->isFieldEditor())
+        if (auto* field = QOAsKind<QOTextField>(editor->_delegateObject());
+            field && field->isDescendantOf(this))
+            field->abortEditing();
+    w->makeFirstResponder(this);
     return true;
 }
 

@@ -124,6 +124,15 @@ struct QOTableView::Impl {
     // -- Selection gesture state.
     QOInteger anchorRow = -1;
     QOInteger cursorRow = -1;
+    // The span a click, Shift-click or arrow last selected from the anchor: the selected rows
+    // beside it (`spanBase`) and the selection it left (`spanResult`). A Shift-click or
+    // Shift-arrow on that same selection replaces the span and keeps the rows beside it; on any
+    // other selection (set by the program, changed by row changes) it starts from that selection.
+    QOStrong<QOIndexSet> spanBase;
+    QOStrong<QOIndexSet> spanResult;
+    void noteSpan(QOIndexSet* base, QOIndexSet* result);
+    // The rows beside the last span while the selection is the one it left, else null.
+    QOIndexSet* spanBaseFor(QOIndexSet* selection) const;
 
     // -- Type-select.
     std::u16string typed;

@@ -633,6 +633,12 @@ bool QOTextField::abortEditing() {
     if (QOWindow* w = window(); w && w->firstResponder() == editor) w->makeFirstResponder(w);
     if (QOTextFieldCell* c = textFieldCell()) c->endEditing(editor);
     setNeedsDisplay(true);
+    // The delegate hears that editing ended by a cancel: the value stays, no action goes.
+    QOMutableDictionary* info = QOMutableDictionary::dictionary();
+    info->setObject_forKey(editor, QOFieldEditorUserInfoKey);
+    info->setObject_forKey(QONumber::numberWithInteger(QOTextMovementCancel), QOTextMovementUserInfoKey);
+    PostControlNotification(this, QOControlTextDidEndEditingNotification, "controlTextDidEndEditing:", info,
+                            &QOTextFieldDelegate::controlTextDidEndEditing);
     return true;
 }
 

@@ -224,7 +224,8 @@ public:
     void selectText(QOObject* sender);
     // The field editor while editing, null otherwise.
     QOTextView* currentEditor() const;
-    // Ends editing without reading the text; answers whether editing was going on.
+    // Ends editing without reading the text or sending the action; the delegate hears the end
+    // with the cancel movement. Answers whether editing was going on.
     bool abortEditing();
     // Reads the editor's text into the value now (through the formatter), keeping editing open.
     void validateEditing();

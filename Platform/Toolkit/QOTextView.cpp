@@ -455,9 +455,15 @@ void QOTextView::setConstrainedFrameSize(QOSize size) {
 // Selection.
 
 void QOTextView::setSelectedRange(QORange range) {
-    const size_t n = textStorage()->length();
+    const std::u16string_view text = textStorage()->string()->view();
+    const size_t n = text.size();
     const size_t loc = std::min<size_t>(range.location, n);
-    fSelectedRange = {loc, std::min<size_t>(range.length, n - loc)};
+    const size_t length = std::min<size_t>(range.length, n - loc);
+    // A selection never splits a surrogate pair or a composed character: a range takes in the
+    // characters its ends cut into, an insertion point inside one goes before it.
+    const QOTextRange whole = length ? QOTextComposedCharacterRangeFor(text, {loc, length})
+                                     : QOTextRange{QOTextComposedCharacterRangeAt(text, loc).location, 0};
+    fSelectedRange = {whole.location, whole.length};
     fAnchor = fSelectedRange.location;
     fGoalX = -1;
     selectionDidChange(false);

@@ -404,6 +404,8 @@ private:
     size_t paragraphStart(size_t index) const;
     size_t paragraphEnd(size_t index) const;
     size_t verticalMove(size_t from, bool down);
+    // Left and Right move the caret on screen, through runs of either direction.
+    size_t visualMove(size_t from, bool right);
     bool isRightToLeftAt(size_t index);
     void endComposition(bool keepText, QORange committed);
     void restoreBeforeComposition();

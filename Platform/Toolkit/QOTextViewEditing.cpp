@@ -43,6 +43,44 @@ QORange Clamp(QORange r, size_t n) {
     return {loc, std::min<size_t>(r.length, n - loc)};
 }
 
+// Whether the unit ends a line: a mandatory break of the line-breaking rules (line feed, carriage
+// return, next line, vertical tab, form feed, line and paragraph separators).
+bool IsLineBreak(char16_t c) {
+    switch (u_getIntPropertyValue(c, UCHAR_LINE_BREAK)) {
+    case U_LB_MANDATORY_BREAK:
+    case U_LB_CARRIAGE_RETURN:
+    case U_LB_LINE_FEED:
+    case U_LB_NEXT_LINE:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Text pasted into one line: each line or paragraph break (a carriage return and line feed
+// together) and each tab becomes a space; NULs and unpaired surrogates are left out. The same
+// string when nothing changes.
+QOString* OneLineText(QOString* text) {
+    const std::u16string_view in = text->view();
+    std::u16string out;
+    bool changed = false;
+    for (size_t i = 0; i < in.size(); i++) {
+        const char16_t c = in[i];
+        if (U16_IS_LEAD(c) && i + 1 < in.size() && U16_IS_TRAIL(in[i + 1])) {
+            out.append(in.substr(i++, 2));
+        } else if (c == 0 || U16_IS_SURROGATE(c)) {
+            changed = true;
+        } else if (c == u'\t' || IsLineBreak(c)) {
+            if (c == u'\r' && i + 1 < in.size() && in[i + 1] == u'\n') i++;
+            out.push_back(u' ');
+            changed = true;
+        } else {
+            out.push_back(c);
+        }
+    }
+    return changed ? QOString::stringWithCharacters(out.data(), out.size()) : text;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -406,6 +444,33 @@ bool QOTextView::isRightToLeftAt(size_t index) {
     return !fragments.empty() && fragments.back().layout->lines()[fragments.back().line].rightToLeft;
 }
 
+size_t QOTextView::visualMove(size_t from, bool right) {
+    const std::u16string_view text = string()->view();
+    const QOLayoutManager::Fragment* f = nullptr;
+    if (QOLayoutManager* m = layoutManager()) {
+        const auto& fragments = m->_fragments();
+        for (const auto& g : fragments)
+            if (from < QOMaxRange(g.range)) {
+                f = &g;
+                break;
+            }
+        if (!f && !fragments.empty() && from == QOMaxRange(fragments.back().range)) f = &fragments.back();
+    }
+    if (!f) {
+        // No laid-out line holds it (the empty line after a final paragraph separator).
+        const bool forward = right != isRightToLeftAt(from);
+        return forward ? QOTextNextGraphemeBoundary(text, from) : QOTextPreviousGraphemeBoundary(text, from);
+    }
+    // The layout shows one paragraph, without its separator: off its ends the caret goes on to
+    // the neighbouring paragraph.
+    const size_t length = f->layout->length();
+    const ptrdiff_t to =
+        f->layout->caretPositionMovedVisually(std::min(from - f->paragraphStart, length), right);
+    if (to < 0) return QOTextPreviousGraphemeBoundary(text, f->paragraphStart);
+    if (static_cast<size_t>(to) > length) return QOTextNextGraphemeBoundary(text, f->paragraphStart + length);
+    return f->paragraphStart + static_cast<size_t>(to);
+}
+
 size_t QOTextView::verticalMove(size_t from, bool down) {
     QOLayoutManager* m = layoutManager();
     if (!m) return from;
@@ -447,18 +512,18 @@ void QOTextView::moveBy(const std::function<size_t(size_t)>& to, bool extend, in
 
 size_t QOTextView::moveTarget(MoveKind kind, size_t i) {
     const std::u16string_view text = string()->view();
-    const bool rtl = (kind == kMoveLeft || kind == kMoveRight || kind == kMoveWordLeft ||
-                      kind == kMoveWordRight || kind == kMoveLeftEnd || kind == kMoveRightEnd) &&
-                     isRightToLeftAt(i);
+    const bool rtl =
+        (kind == kMoveWordLeft || kind == kMoveWordRight || kind == kMoveLeftEnd || kind == kMoveRightEnd) &&
+        isRightToLeftAt(i);
     switch (kind) {
     case kMoveForward:
         return QOTextNextGraphemeBoundary(text, i);
     case kMoveBackward:
         return QOTextPreviousGraphemeBoundary(text, i);
     case kMoveLeft:
-        return rtl ? QOTextNextGraphemeBoundary(text, i) : QOTextPreviousGraphemeBoundary(text, i);
+        return visualMove(i, false);
     case kMoveRight:
-        return rtl ? QOTextPreviousGraphemeBoundary(text, i) : QOTextNextGraphemeBoundary(text, i);
+        return visualMove(i, true);
     case kMoveWordForward:
         return QOWordBreakIterator(text).nextWordEnd(i);
     case kMoveWordBackward:
@@ -499,8 +564,16 @@ void QOTextView::move(MoveKind kind, bool extend) {
     if (kind == kMoveForward) collapse = 1;
     if (kind == kMoveBackward) collapse = -1;
     if (kind == kMoveLeft || kind == kMoveRight) {
+        // To the end that lies on that side on screen when both ends share a line, else by the
+        // line's direction.
         const bool rtl = isRightToLeftAt(fSelectedRange.location);
         collapse = (kind == kMoveRight) != rtl ? 1 : -1;
+        if (QOLayoutManager* m = layoutManager(); m && fSelectedRange.length) {
+            const QORect a = m->_insertionPointRectForCharacterIndex(fSelectedRange.location);
+            const QORect b = m->_insertionPointRectForCharacterIndex(QOMaxRange(fSelectedRange));
+            if (a.origin.y == b.origin.y && a.origin.x != b.origin.x)
+                collapse = (kind == kMoveRight) == (b.origin.x > a.origin.x) ? 1 : -1;
+        }
     }
     fVerticalMove = kind == kMoveUp || kind == kMoveDown;
     moveBy([&](size_t i) { return moveTarget(kind, i); }, extend, collapse);
@@ -652,6 +725,12 @@ void QOTextView::paste(QOObject*) {
         return;
     }
     QOStrong<QOString> keep(text);
+    // A field takes one line of text: pasted breaks and tabs become spaces, NULs and halves of
+    // surrogate pairs stay out. A text view of several lines takes the text as it is.
+    if (fFieldEditor || fSingleLine) {
+        text = OneLineText(text);
+        keep = text;
+    }
     // Pasted text takes the place of the marked text, as a commit would; undoing it goes back to
     // the text before the composition.
     if (hasMarkedText()) {

@@ -148,12 +148,13 @@ void DrawLayerContents(Pass& p, QOView* view, QOLayer* layer) {
     QOStrong<GXContext> ctx =
         QOStrong<GXContext>::Adopt(GXBitmapContextCreateWithScale(nullptr, pw, ph, 0, p.scale));
     if (!ctx) return;
-    // The view's bounds onto the layer's bounds, upright.
-    const double kx = lb.size.width / b.size.width, ky = lb.size.height / b.size.height;
+    // The view's bounds onto the whole bitmap, upright: the renderer shows the bitmap over the
+    // layer's bounds, so a bitmap of a size rounded up to whole pixels puts nothing off its place.
+    const double tw = double(pw) / p.scale, th = double(ph) / p.scale;
+    const double kx = tw / b.size.width, ky = th / b.size.height;
     const GXAffineTransform toLayer =
-        view->isFlipped()
-            ? GXAffineTransform{kx, 0, 0, -ky, -b.origin.x * kx, lb.size.height + b.origin.y * ky}
-            : GXAffineTransform{kx, 0, 0, ky, -b.origin.x * kx, -b.origin.y * ky};
+        view->isFlipped() ? GXAffineTransform{kx, 0, 0, -ky, -b.origin.x * kx, th + b.origin.y * ky}
+                          : GXAffineTransform{kx, 0, 0, ky, -b.origin.x * kx, -b.origin.y * ky};
     {
         Pass inner(ctx, {b}, p.scale, p.clearDirty);
         GXContextConcatCTM(ctx, toLayer);

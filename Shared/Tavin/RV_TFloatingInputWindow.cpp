@@ -144,7 +144,7 @@ bool RV_TFloatingInputWindow::preProcessedByInputMethod_forDelegate(
 
 // -- RV_TFloatingInputWindowController ------------------------------------------------------------
 
-QO_DEFINE_CLASS(RV_TFloatingInputWindowController, QOObject)
+QO_DEFINE_CLASS(RV_TFloatingInputWindowController, QOWindowController)
 QO_ADOPTS(QOWindowDelegate)
 QO_METHOD(windowWillClose, "windowWillClose:")
 QO_END_CLASS
@@ -167,7 +167,7 @@ RV_TFloatingInputWindowController* RV_TFloatingInputWindowController::_sharedCon
 
 RV_TFloatingInputWindowController*
 RV_TFloatingInputWindowController::_initWithWindow(RV_TFloatingInputWindow* window) {
-    _window = window;
+    if (!initWithWindow(window)) return nullptr;
     TQOWeakPtr<RV_TFloatingInputWindowController> weakSelf(this);
     _keyboardInputSourceChangedObserver.StartObservingPriv(
         TNotificationCenterObserver::CreateObserverGlue(rstd::unique_function<void()>([weakSelf] {
@@ -182,15 +182,17 @@ RV_TFloatingInputWindowController::_initWithWindow(RV_TFloatingInputWindow* wind
 
 bool RV_TFloatingInputWindowController::preProcessedByInputMethod_forDelegate(
     QOEvent* event, TFloatingInputWindowDelegateProtocol* delegate) {
-    return _window && _window->preProcessedByInputMethod_forDelegate(event, delegate);
+    RV_TFloatingInputWindow* panel = window();
+    return panel && panel->preProcessedByInputMethod_forDelegate(event, delegate);
 }
 
 QOTextInputContext* RV_TFloatingInputWindowController::inputContext() const {
-    return _window ? _window->inputContext() : nullptr;
+    RV_TFloatingInputWindow* panel = window();
+    return panel ? panel->inputContext() : nullptr;
 }
 
 void RV_TFloatingInputWindowController::windowWillClose(QONotification*) {
-    if (_window) _window->setText(nullptr);
+    if (RV_TFloatingInputWindow* panel = window()) panel->setText(nullptr);
     // Main thread, without the lock. The controller outlives the close notification: it goes
     // when the current pool drains.
     TQORef<RV_TFloatingInputWindowController>& shared = SharedController();
@@ -201,10 +203,10 @@ void RV_TFloatingInputWindowController::windowWillClose(QONotification*) {
 }
 
 void RV_TFloatingInputWindowController::dealloc() {
-    if (_window) {
-        _window->setDelegate(nullptr);
-        _window->close();
+    if (RV_TFloatingInputWindow* panel = window()) {
+        panel->setDelegate(nullptr);
+        panel->close();
     }
     _keyboardInputSourceChangedObserver.StopObserving();
-    QOObject::dealloc();
+    QOWindowController::dealloc();
 }

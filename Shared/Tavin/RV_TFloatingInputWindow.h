@@ -15,6 +15,7 @@
 
 #include "Platform/Toolkit/QOPanel.h"
 #include "Platform/Toolkit/QOTextView.h"
+#include "Platform/Toolkit/QOViewController.h"
 #include "Shared/TRef.h"
 #include "Shared/Tavin/TNotificationCenterObserver.h"
 
@@ -71,8 +72,8 @@ protected:
     TQORef<RV_TFloatingInputView> _floatingInputView;
 };
 
-class RV_TFloatingInputWindowController : public QOObject, public QOWindowDelegate {
-    QO_CLASS(RV_TFloatingInputWindowController, QOObject)
+class RV_TFloatingInputWindowController : public QOWindowController, public QOWindowDelegate {
+    QO_CLASS(RV_TFloatingInputWindowController, QOWindowController)
 public:
     // The shared controller, made with its panel on the first call (and again after the panel
     // was closed).
@@ -80,8 +81,11 @@ public:
     // Tests: the shared controller without making one.
     static RV_TFloatingInputWindowController* _sharedControllerIfAny();
 
+    // The window controller's own initialiser with the panel, then the watch of input-source
+    // switches.
     RV_TFloatingInputWindowController* _initWithWindow(RV_TFloatingInputWindow* window);
-    RV_TFloatingInputWindow* window() const { return _window.get(); }
+    // The panel (the window controller's window).
+    RV_TFloatingInputWindow* window() const { return qo_cast<RV_TFloatingInputWindow>(windowIfLoaded()); }
 
     bool preProcessedByInputMethod_forDelegate(QOEvent* event,
                                                TFloatingInputWindowDelegateProtocol* delegate);
@@ -95,6 +99,5 @@ protected:
     ~RV_TFloatingInputWindowController() override = default;
     void dealloc() override;
 
-    TQORef<RV_TFloatingInputWindow> _window;
     TNotificationCenterObserver _keyboardInputSourceChangedObserver;
 };

@@ -280,8 +280,23 @@ void RV_TTextField::applySettingsFrom(RV_TTextField* other) {
         setCell(copied.get());
     }
     setHidden(other->isHidden());
+    setTranslatesAutoresizingMaskIntoConstraints(other->translatesAutoresizingMaskIntoConstraints());
+    setAutoresizesSubviews(other->autoresizesSubviews());
     setAutoresizingMask(other->autoresizingMask());
+    setCanDrawConcurrently(other->canDrawConcurrently());
+    setWantsLayer(other->wantsLayer());
+    setAllowedTouchTypes(other->allowedTouchTypes());
+    setWantsRestingTouches(other->wantsRestingTouches());
+    setShadow(other->shadow());
     setToolTip(other->toolTip());
+    setFocusRingType(other->focusRingType());
+    for (QOLayoutConstraintOrientation o :
+         {QOLayoutConstraintOrientationHorizontal, QOLayoutConstraintOrientationVertical})
+        setContentHuggingPriority_forOrientation(other->contentHuggingPriorityForOrientation(o), o);
+    for (QOLayoutConstraintOrientation o :
+         {QOLayoutConstraintOrientationHorizontal, QOLayoutConstraintOrientationVertical})
+        setContentCompressionResistancePriority_forOrientation(
+            other->contentCompressionResistancePriorityForOrientation(o), o);
     setBackgroundColor(other->backgroundColor());
     setDrawsBackground(other->drawsBackground());
     setTextColor(other->textColor());

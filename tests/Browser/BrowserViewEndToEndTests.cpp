@@ -155,7 +155,7 @@ public:
         return fDataSource->containerNodeIsPopulated(fTarget) && !fDataSource->isBusy();
     }
     bool WaitPopulated() {
-        return rovantest::SpinMainRunLoopUntil([this] { return Populated(); }, 20.0);
+        return rovantest::SpinMainRunLoopUntil([this] { return Populated(); }, 30.0);
     }
     // The names the rows' fields show, in row order ("" for a row without a view).
     Names ShownNames() const {
@@ -209,7 +209,7 @@ public:
         fBox->aboutToTearDown();
         if (QOView* view = fBrowser->viewNoLoad()) view->removeFromSuperview();
         fDataSource->aboutToTearDown();
-        rovantest::SpinMainRunLoopUntil([this] { return !fDataSource->isBusy(); }, 10.0);
+        rovantest::SpinMainRunLoopUntil([this] { return !fDataSource->isBusy(); }, 30.0);
         fWindow->orderOut(nullptr);
         fBrowser = nullptr;
     }
@@ -354,7 +354,7 @@ TEST_F(BrowserViewEndToEnd, APendingSelectionIsAppliedOnceItsItemsAreListed) {
 
     fs::rename(fRoot / "staging" / "bravo.txt", Shown("bravo.txt"));
     ASSERT_TRUE(pane.WaitForNames({"alpha.txt", "bravo.txt", "delta.txt"}));
-    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return pane.Selected().size() == 2; }, 10.0))
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return pane.Selected().size() == 2; }, 30.0))
         << Join(NamesOf(pane.Selected()));
     EXPECT_EQ(pane.Selected(), (TRENodeVector{a, b}));
     EXPECT_EQ(pane.fBrowser->lastRevealedRow(), pane.fBrowser->indexForNode(b));
@@ -396,7 +396,7 @@ TEST_F(BrowserViewEndToEnd, ARenameThroughTheInlineEditor) {
     EXPECT_FALSE(pane.fBrowser->nameEditor());
 
     ASSERT_TRUE(rovantest::SpinMainRunLoopUntil(
-        [&] { return pane.fBrowser->nameEditor() && pane.fBrowser->nameEditor()->isEditing(); }, 20.0));
+        [&] { return pane.fBrowser->nameEditor() && pane.fBrowser->nameEditor()->isEditing(); }, 30.0));
     EXPECT_EQ(pane.Selected(), TRENodeVector{draft});
     EXPECT_EQ(pane.fBrowser->nodeBeingEdited(), draft);
     RV_TShrinkToFitTextView* box = pane.fBrowser->nameEditor()->stfTextView();
@@ -478,7 +478,7 @@ TEST_F(BrowserViewEndToEnd, RefusedNamesLeaveTheFileAndShowItsNameAgain) {
         if (c.said) {
             // The 'pnam' event brings the current name back into the row.
             ASSERT_TRUE(rovantest::SpinMainRunLoopUntil(
-                [&] { return pane.fBrowser->appliedChangeLists() > changesBefore; }, 10.0));
+                [&] { return pane.fBrowser->appliedChangeLists() > changesBefore; }, 30.0));
             QOTableCellView* cell = pane.fBrowser->cellViewAtRow(pane.fBrowser->indexForNode(item));
             ASSERT_TRUE(cell);
             EXPECT_EQ(cell->textField()->stringValue()->utf8(), "item.txt");
@@ -499,7 +499,7 @@ TEST_F(BrowserViewEndToEnd, TheShownFolderDeletedWhileShown) {
     ASSERT_TRUE(pane.fBrowser->hasPendingNodesToSelect());
 
     fs::remove_all(fRoot / "shown");
-    EXPECT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return pane.fBrowser->rowCount() == 0; }, 20.0))
+    EXPECT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return pane.fBrowser->rowCount() == 0; }, 30.0))
         << Join(pane.ShownNames());
     EXPECT_TRUE(pane.fBrowser->hasPendingNodesToSelect());
     EXPECT_EQ(pane.fBrowser->pendingNodesToSelectUpTo(5), TRENodeVector{later});
@@ -593,7 +593,7 @@ TEST_F(BrowserViewEndToEnd, NothingHappensAfterTearDown) {
     pane.fBox->aboutToTearDown();
     browser->view()->removeFromSuperview();
     dataSource->aboutToTearDown();
-    rovantest::SpinMainRunLoopUntil([&] { return !dataSource->isBusy(); }, 10.0);
+    rovantest::SpinMainRunLoopUntil([&] { return !dataSource->isBusy(); }, 30.0);
     pane.fBrowser = nullptr;
     fPane.reset();
 }

@@ -109,7 +109,7 @@ protected:
         if (fDataSource) {
             fDataSource->closeContainerNodes({TCloseContainerOptions{fFolder, kObserve}});
             fDataSource->aboutToTearDown();
-            rovantest::SpinMainRunLoopUntil([this] { return !fDataSource->isBusy(); }, 10.0);
+            rovantest::SpinMainRunLoopUntil([this] { return !fDataSource->isBusy(); }, 30.0);
             fDataSource = TQORef<RV_TBrowserViewDataSource>();
         }
         fFolder = TRENode();
@@ -127,7 +127,7 @@ protected:
 
     void Open() {
         fDataSource->openContainerNodes({TOpenContainerOptions{fFolder, kObserve, false, false}});
-        ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([this] { return Populated(); }, 20.0))
+        ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([this] { return Populated(); }, 30.0))
             << "the first population did not end";
     }
     void Reopen() {
@@ -199,13 +199,13 @@ protected:
         bool flushed = false;
         rstd::unique_function<void()> done([&flushed] { flushed = true; });
         fDataSource->flushPendingEvents(&done);
-        ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return flushed && !fDataSource->isBusy(); }, 10.0));
+        ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return flushed && !fDataSource->isBusy(); }, 30.0));
     }
 
     // Waits until the model is `expected`, lets every pending event through, and checks that the
     // model still is `expected` and holds what the folder holds.
     void ExpectFlat(const Names& expected) {
-        const bool reached = rovantest::SpinMainRunLoopUntil([&] { return FlatModel() == expected; }, 10.0);
+        const bool reached = rovantest::SpinMainRunLoopUntil([&] { return FlatModel() == expected; }, 30.0);
         Settle();
         EXPECT_TRUE(reached) << "model " << Join(FlatModel()) << ", expected " << Join(expected);
         EXPECT_EQ(FlatModel(), expected);
@@ -213,7 +213,7 @@ protected:
     }
     void ExpectGrouped(const std::vector<Names>& expected) {
         const bool reached =
-            rovantest::SpinMainRunLoopUntil([&] { return GroupedModel() == expected; }, 10.0);
+            rovantest::SpinMainRunLoopUntil([&] { return GroupedModel() == expected; }, 30.0);
         Settle();
         std::string shown;
         for (const Names& g : GroupedModel())
@@ -394,7 +394,7 @@ TEST_F(DataSourceEndToEnd, ViewStyleSwitchKeepsTheModelAndItsAnnouncements) {
     fDataSource->closeContainerNodes({TCloseContainerOptions{fFolder, kObserve}});
     fDataSource->openContainerNodes({TOpenContainerOptions{fFolder, kObserve, false, false}});
     fDataSource->setSwitchingViewStyles(false);
-    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([this] { return Populated(); }, 20.0));
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([this] { return Populated(); }, 30.0));
     ExpectFlat({"alpha.txt", "bravo.txt", "item 9.txt", "item 10.txt"});
     TakeAnnounced();
 

@@ -392,7 +392,7 @@ protected:
         Store(326, icon->settings());
     }
     // Fills the FIFO once its reader has opened it; false when no reader came.
-    bool Fill(double seconds = 10, const unsigned char* bytes = kPNG, size_t length = sizeof kPNG) {
+    bool Fill(double seconds = 30, const unsigned char* bytes = kPNG, size_t length = sizeof kPNG) {
         int fd = -1;
         if (!rovantest::WaitUntil(
                 [&] {

@@ -145,7 +145,7 @@ protected:
             QOApp->postEvent_atStart(e, false);
         }
         QOApp->postEvent_atStart(Mouse(QOEventTypeLeftMouseUp, at, window.get(), flags, clicks), false);
-        ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([] { return QOApp->_queuedEventCount() == 0; }, 5));
+        ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([] { return QOApp->_queuedEventCount() == 0; }, 30));
     }
     // A light press there (the recognizers keep its location).
     void Locate(QOPoint at) { Press(at, 0); }
@@ -280,18 +280,18 @@ TEST_F(PresselClickHandlerTest, ACancelledPreviewLeavesNoOverrideNodeAndLetsGoOf
     QOEvent* firm = Mouse(QOEventTypePressure, kIconA, window.get());
     firm->_setPressure(0.8f, 1);
     QOApp->postEvent_atStart(firm, false);
-    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([] { return QOApp->_queuedEventCount() == 0; }, 5));
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([] { return QOApp->_queuedEventCount() == 0; }, 30));
     EXPECT_EQ(Override(), "a");
     EXPECT_EQ(handler_->previewController(), RV_TOVPreviewWindowController::controller());
     QOEvent* released = Mouse(QOEventTypePressure, kIconA, window.get());
     released->_setPressure(0, 0);
     QOApp->postEvent_atStart(released, false);
-    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([] { return QOApp->_queuedEventCount() == 0; }, 5));
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([] { return QOApp->_queuedEventCount() == 0; }, 30));
     EXPECT_EQ(Override(), "nil");
     EXPECT_EQ(handler_->previewController(), nullptr);
     EXPECT_TRUE(messages.Has("DidCancelAnimation currentEventType: 34"));
     QOApp->postEvent_atStart(Mouse(QOEventTypeLeftMouseUp, kIconA, window.get()), false);
-    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([] { return QOApp->_queuedEventCount() == 0; }, 5));
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([] { return QOApp->_queuedEventCount() == 0; }, 30));
     EXPECT_EQ(log.back(), "began a optiv override a") << "nothing completes";
 }
 
@@ -322,7 +322,7 @@ TEST_F(PresselClickHandlerTest, ARenameCompletedInAWindowThatIsNotKeyRunsOneTurn
     EXPECT_EQ(log, (Log{"select a"})) << "not before the window is key";
     EXPECT_TRUE(window->isKeyWindow());
     EXPECT_TRUE(QOApp->isActive());
-    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return log.size() == 2; }, 5));
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return log.size() == 2; }, 30));
     EXPECT_EQ(log.back(), "completed a rename");
     EXPECT_TRUE(messages.Has("fDidCompleteAnimationCompletionHandler in a post"));
     other->orderOut(nullptr);

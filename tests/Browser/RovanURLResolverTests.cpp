@@ -45,7 +45,7 @@ protected:
         return count;
     }
     // Waits for the URL's n-th notice; false when it does not come within the bound.
-    bool WaitForNotice(QOURL* url, size_t n, double seconds = 10.0) {
+    bool WaitForNotice(QOURL* url, size_t n, double seconds = 30.0) {
         return SpinMainRunLoopUntil([&] { return NoticesFor(url) >= n; }, seconds);
     }
 

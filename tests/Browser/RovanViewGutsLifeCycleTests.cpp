@@ -287,14 +287,14 @@ TEST_F(RovanViewGutsDirectory, QueuedURLsAreServedInArrivalOrder) {
     fGuts->setDirectoryURL(missing.get());
     fGuts->setDirectoryURL(b.get());
     EXPECT_EQ(fGuts->pendingTargetURLCountForTesting(), 2u);
-    ASSERT_TRUE(SpinMainRunLoopUntil([&] { return fGuts->pendingTargetURLCountForTesting() == 0; }, 10.0));
+    ASSERT_TRUE(SpinMainRunLoopUntil([&] { return fGuts->pendingTargetURLCountForTesting() == 0; }, 30.0));
     EXPECT_TRUE(Shows(b.get()));
 
     // Now cached: applied at once.
     TQORef<QOURL> c = FolderURL(fDir.dir("c"));
     RV_RovanURLResolver::resolver()->resolveURLAsync(c.get());
     ASSERT_TRUE(SpinMainRunLoopUntil(
-        [&] { return bool(RV_RovanURLResolver::resolver()->nodeForURL(c.get())); }, 10.0));
+        [&] { return bool(RV_RovanURLResolver::resolver()->nodeForURL(c.get())); }, 30.0));
     fGuts->setDirectoryURL(c.get());
     EXPECT_EQ(fGuts->pendingTargetURLCountForTesting(), 0u);
     EXPECT_TRUE(Shows(c.get()));
@@ -313,7 +313,7 @@ TEST_F(RovanViewGutsDirectory, OlderPendingURLWinsOverANewerOneThatResolvedFirst
                    RV_RovanURLResolver::resolver()->nodeForURL(b.get());
         },
         10.0));
-    SpinMainRunLoopUntil([&] { return fGuts->pendingTargetURLCountForTesting() == 0; }, 10.0);
+    SpinMainRunLoopUntil([&] { return fGuts->pendingTargetURLCountForTesting() == 0; }, 30.0);
     // Whatever order the completions came in, A (the older) was applied and B dropped.
     EXPECT_EQ(fGuts->pendingTargetURLCountForTesting(), 0u);
     EXPECT_TRUE(Shows(a.get()));

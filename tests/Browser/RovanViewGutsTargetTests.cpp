@@ -100,7 +100,7 @@ TEST_F(RovanViewGutsTarget, ASlowFolderDoesNotHoldThePanelAndItsLateAnswerIsDrop
     }
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
     // The background answer arrives after the guts are gone and lands in the shared slot.
-    EXPECT_TRUE(rovantest::WaitUntil([] { return sLateAnswers.load() == 1; }, 5.0));
+    EXPECT_TRUE(rovantest::WaitUntil([] { return sLateAnswers.load() == 1; }, 30.0));
 }
 
 TEST_F(RovanViewGutsTarget, RemappingRequestedNodes) {

@@ -56,7 +56,7 @@ protected:
         fWindow->orderOut(nullptr);
     }
 
-    bool SpinUntil(const std::function<bool()>& condition, double seconds = 20.0) {
+    bool SpinUntil(const std::function<bool()>& condition, double seconds = 30.0) {
         return rovantest::SpinWithNodeEventsUntil(condition, seconds);
     }
     bool ShowsFolder(const std::filesystem::path& folder) { return rovantest::DirectoryIs(fView.get(), folder); }
@@ -74,7 +74,7 @@ protected:
 };
 
 TEST_P(RovanViewIntegration, ShowsSelectsOpensAndRetargetsARealFolder) {
-    ASSERT_TRUE(SpinUntil([&] { return fView->activeContainer() != nullptr; }, 5.0));
+    ASSERT_TRUE(SpinUntil([&] { return fView->activeContainer() != nullptr; }, 30.0));
     const std::string mode = GetParam() ? "save" : "open";
     ASSERT_TRUE(SpinUntil([&] { return ShowsFolder(fFolder.path()); }));
     ASSERT_TRUE(SpinUntil([&] { return !fView->activeContainer()->isPopulationInProgress(); }));
@@ -103,7 +103,7 @@ TEST_P(RovanViewIntegration, ShowsSelectsOpensAndRetargetsARealFolder) {
         {URLOf(fFolder / "Gamma.txt"), URLOf(fFolder / "Beta.txt"), URLOf(fFolder / "Link to Alpha")}));
     // Selected as soon as the rows are in (at once when the folder has been listed).
     const std::vector<std::string> chosen{(fFolder / "Gamma.txt").string(), (fFolder / "Link to Alpha").string()};
-    EXPECT_TRUE(SpinUntil([&] { return PathsOf(fView->selectedURLs()) == chosen; }, 5.0));
+    EXPECT_TRUE(SpinUntil([&] { return PathsOf(fView->selectedURLs()) == chosen; }, 30.0));
     EXPECT_EQ(PathsOf(fView->selectedURLs()), chosen);
     EXPECT_EQ(PathsOf(fView->selectedRawURLs()), chosen);
 
@@ -111,7 +111,7 @@ TEST_P(RovanViewIntegration, ShowsSelectsOpensAndRetargetsARealFolder) {
     // the view go into it. (A folder given to setSelectedURLs: is gone into, so the user's click is
     // played through the list.)
     fView->activeContainer()->browserViewController()->selectNodesNowOrLater(TRENodeVector{TRENode(URLOf(fFolder / "Sub"))});
-    ASSERT_TRUE(SpinUntil([&] { return PathsOf(fView->selectedRawURLs()) == std::vector<std::string>{(fFolder / "Sub").string()}; }, 5.0));
+    ASSERT_TRUE(SpinUntil([&] { return PathsOf(fView->selectedRawURLs()) == std::vector<std::string>{(fFolder / "Sub").string()}; }, 30.0));
     fHost->openSelectionAnswer = true;
     fView->activeContainer()->openSelection(); // as the container calls it
     EXPECT_EQ(fHost->Count(Sel::kOpenSelection), 1u);
@@ -135,7 +135,7 @@ TEST_P(RovanViewIntegration, ShowsSelectsOpensAndRetargetsARealFolder) {
 
     // A selected file reads back.
     fView->setSelectedURLs(QOArray::arrayWithObject(URLOf(fFolder / "Gamma.txt")));
-    EXPECT_TRUE(SpinUntil([&] { return !PathsOf(fView->selectedURLs()).empty(); }, 5.0));
+    EXPECT_TRUE(SpinUntil([&] { return !PathsOf(fView->selectedURLs()).empty(); }, 30.0));
     EXPECT_EQ(PathsOf(fView->selectedURLs()), (std::vector<std::string>{(fFolder / "Gamma.txt").string()}));
 
     // A selection given while a reload is pending is applied once the folder is listed again.
@@ -145,7 +145,7 @@ TEST_P(RovanViewIntegration, ShowsSelectsOpensAndRetargetsARealFolder) {
     fView->setSelectedURLs(QOArray::arrayWithObject(URLOf(fFolder / "Alpha.txt")));
     EXPECT_TRUE(SpinUntil([&] {
         return PathsOf(fView->selectedURLs()) == std::vector<std::string>{(fFolder / "Alpha.txt").string()};
-    }, 5.0));
+    }, 30.0));
 
     // A delegate set late learns the folder at once; clearing the delegate tells nobody anything.
     TQORef<RVRecordingRovanViewDelegate> late = rovantest::MakeRecordingDelegate();

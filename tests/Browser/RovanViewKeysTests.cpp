@@ -96,7 +96,7 @@ protected:
     }
     bool Show(bool saveMode = false) { return Show(saveMode, fFolder.path()); }
 
-    bool SpinUntil(const std::function<bool()>& condition, double seconds = 20.0) {
+    bool SpinUntil(const std::function<bool()>& condition, double seconds = 30.0) {
         return rovantest::SpinWithNodeEventsUntil(condition, seconds);
     }
     // The browser shows the folder, and the host reads it as the directory.

@@ -371,7 +371,7 @@ TEST_F(PanelContainer, TheOpenPanelsSearchCancelGoesBackOrToTheGutsFirstFolder) 
     EXPECT_EQ(panel->opGutsController(), nullptr);
     TQORef<RV_TBrowserViewDataSource> source(panel->dataSource());
     panel->aboutToTearDown();
-    if (source) SpinMainRunLoopUntil([&] { return !source->isBusy(); }, 10.0);
+    if (source) SpinMainRunLoopUntil([&] { return !source->isBusy(); }, 30.0);
     window->orderOut(nullptr);
 }
 

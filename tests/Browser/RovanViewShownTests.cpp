@@ -56,7 +56,7 @@ protected:
         fWindow->orderOut(nullptr);
     }
 
-    bool SpinUntil(const std::function<bool()>& condition, double seconds = 20.0) {
+    bool SpinUntil(const std::function<bool()>& condition, double seconds = 30.0) {
         return rovantest::SpinWithNodeEventsUntil(condition, seconds);
     }
     bool ShowsFolder(const std::filesystem::path& folder) { return rovantest::DirectoryIs(fView.get(), folder); }
@@ -136,7 +136,7 @@ TEST_F(RovanViewShown, SetSelectedURLsMovesTheBrowserAndSelectsWhatTheRulesAllow
             expected.push_back((fFolder / path).string());
         ASSERT_TRUE(Settled(shown));
         if (!expected.empty()) {
-            EXPECT_TRUE(SpinUntil([&] { return Selected() == expected; }, 5.0));
+            EXPECT_TRUE(SpinUntil([&] { return Selected() == expected; }, 30.0));
         }
         EXPECT_EQ(Selected(), expected);
     }

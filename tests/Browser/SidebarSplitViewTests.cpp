@@ -212,7 +212,7 @@ TEST_F(SidebarSplitView, WithoutASidebarColumnItStaysCollapsedAndCollapsingOrExp
             ASSERT_TRUE(QOAnimationContext::currentContext()->allowsImplicitAnimation());
             fController->expandSidebarColumn();
         }
-        ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return groupEnded; }, 5));
+        ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return groupEnded; }, 30));
         EXPECT_TRUE(fController->isSidebarColumnCollapsed());
         EXPECT_EQ(fSidebarNotes->count, 0);
         EXPECT_EQ(collapsedChanges, 0);

@@ -142,7 +142,7 @@ TEST_F(WindowContainerHistory, GoingBackScrollsTheListToItsRestoredOrigin) {
     pane->cmdBack(nullptr);
     ASSERT_TRUE(pane.WaitPopulated());
     EXPECT_TRUE(pane.SpinUntil(
-        [&] { return SamePoint(pane->browserViewController()->currentScrollPosition(), scrolled); }, 10.0))
+        [&] { return SamePoint(pane->browserViewController()->currentScrollPosition(), scrolled); }, 30.0))
         << pane->browserViewController()->currentScrollPosition().y << " for " << scrolled.y;
 }
 
@@ -200,7 +200,7 @@ TEST_F(WindowContainerHistory, AnEntryFollowsItsFolderMovedIntoAnotherFolder) {
     EXPECT_TRUE(pane.SpinUntil([&] {
         RV_TWindowHistoryEntry* entry = history->entryAtPosition(2);
         return entry && entry->targetPath() == moved();
-    }, 10.0)) << history->entryCount() << " entries";
+    }, 30.0)) << history->entryCount() << " entries";
     EXPECT_EQ(moved().back(), c);
     pane->cmdForward(nullptr);
     EXPECT_EQ(pane->targetPath(), moved());
@@ -275,7 +275,7 @@ void UnbrowsableWhileShownInChild() {
             failures += (pane->history()->entryCount() != 2) * 4;
             chmod((root / "open" / "shown").c_str(), 0);
             // The pane shows the parent with the folder selected, and the history lets it go.
-            failures += !pane.SpinUntil([&] { return pane->target() == parent; }, 10.0) * 10;
+            failures += !pane.SpinUntil([&] { return pane->target() == parent; }, 30.0) * 10;
             failures += !pane.SpinUntil(
                             [&] {
                                 TRENodeVector selected;

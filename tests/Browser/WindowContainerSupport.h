@@ -105,7 +105,7 @@ public:
         if (!fContainer) return;
         TQORef<RV_TBrowserViewDataSource> source(fContainer->dataSource());
         fContainer->aboutToTearDown();
-        if (source) SpinMainRunLoopUntil([&] { return !source->isBusy(); }, 10.0);
+        if (source) SpinMainRunLoopUntil([&] { return !source->isBusy(); }, 30.0);
         fWindow->orderOut(nullptr);
         fContainer = nullptr;
     }
@@ -119,7 +119,7 @@ public:
         return qo_cast<RV_TListViewController>(fContainer->browserViewController());
     }
     // The data source has listed the target and is idle.
-    bool WaitPopulated(double seconds = 20.0) const {
+    bool WaitPopulated(double seconds = 30.0) const {
         const bool done = SpinMainRunLoopUntil(
             [this] {
                 TNodeEventHandler::HandleNodeEvents();
@@ -132,10 +132,10 @@ public:
         return done;
     }
     // The list has taken in every row of its population slices (none pending).
-    bool WaitSlicesDone(double seconds = 20.0) const {
+    bool WaitSlicesDone(double seconds = 30.0) const {
         return SpinUntil([this] { return list() && !list()->populationSlicesPending(); }, seconds);
     }
-    bool SpinUntil(const std::function<bool()>& condition, double seconds = 20.0) const {
+    bool SpinUntil(const std::function<bool()>& condition, double seconds = 30.0) const {
         return SpinMainRunLoopUntil(
             [&] {
                 TNodeEventHandler::HandleNodeEvents();

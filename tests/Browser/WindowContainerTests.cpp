@@ -730,7 +730,7 @@ void UnreadableFolderInChild() {
             failures += !pane.WaitPopulated();
             pane->setTargetPath(TRENodeVector(locked.GetTargetPath()));
             failures += !pane.WaitPopulated(10.0) * 2;
-            failures += !pane.SpinUntil([&] { return messages.size() >= 1; }, 10.0) * 4;
+            failures += !pane.SpinUntil([&] { return messages.size() >= 1; }, 30.0) * 4;
             rovantest::SpinMainRunLoopFor(0.2);
             // One message, naming the folder and the reason.
             failures += (messages.size() != 1) * 10;

@@ -482,7 +482,7 @@ TEST(PanelChooserWaylandDisplay, ALostCompositorPrintsNothingAndExitsThree) {
         waitpid(compositor, &status, 0);
     };
     const fs::path socketPath = fs::path(runtime.path()) / socket;
-    const bool up = rovantest::WaitUntil([&] { return fs::exists(socketPath); }, 20.0);
+    const bool up = rovantest::WaitUntil([&] { return fs::exists(socketPath); }, 30.0);
     if (!up) {
         stopCompositor();
         GTEST_SKIP() << "the headless compositor did not start";

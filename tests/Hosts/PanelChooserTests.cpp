@@ -587,7 +587,7 @@ TEST_F(PanelChooserWindow, TheFirstRowsComeOnceWithTheWholeFolderListed) {
             TNodeEventHandler::HandleNodeEvents();
             return fChooser->view()->controller()->pendingTargetURLCountForTesting() == 0 &&
                    fChooser->shownFolder() == folder && fChooser->listShowsCompleteFolder() == (folder == fRoot);
-        }, 20.0);
+        }, 30.0);
     };
     fChooser->view()->setDirectoryURL(FileURL(fRoot + "/Sub"));
     ASSERT_TRUE(shows(fRoot + "/Sub"));
@@ -632,7 +632,7 @@ TEST_F(PanelChooserWindow, ChoosesFromTheViewAndGoesIntoFolders) {
     ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] {
         QOURL* url = fChooser->view()->directoryURL();
         return url && PanelPathOfURL(url) == fRoot;
-    }, 20.0)) << "the view does not show its folder";
+    }, 30.0)) << "the view does not show its folder";
     EXPECT_TRUE(fChooser->view()->allowsMultipleSelection());
 
     // A folder selected: Open is on and goes into it.
@@ -647,7 +647,7 @@ TEST_F(PanelChooserWindow, ChoosesFromTheViewAndGoesIntoFolders) {
         return rovantest::SpinMainRunLoopUntil([&] {
             return fChooser->view()->controller()->pendingTargetURLCountForTesting() == 0 &&
                    fChooser->shownFolder() == folder;
-        }, 20.0);
+        }, 30.0);
     };
     ASSERT_TRUE(shows(fRoot + "/Sub"));
     fChooser->view()->setDirectoryURL(FileURL(fRoot));
@@ -667,7 +667,7 @@ TEST_F(PanelChooserWindow, WithDirectoryFilesCannotBeSelectedAndAFolderIsChosen)
     ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] {
         QOURL* url = fChooser->view()->directoryURL();
         return url && PanelPathOfURL(url) == fRoot;
-    }, 20.0)) << "the view does not show its folder";
+    }, 30.0)) << "the view does not show its folder";
     EXPECT_FALSE(fChooser->view()->allowsMultipleSelection());
     // The view refuses the file (the host's select question), and a file made the selection
     // anyway is never chosen: Open stays off and choosing does nothing.

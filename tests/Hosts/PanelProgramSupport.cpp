@@ -53,7 +53,7 @@ bool Xdotool(const std::vector<std::string>& args, std::string* out = nullptr) {
 } // namespace
 
 PanelProcess::PanelProcess(const std::vector<std::string>& args, const std::vector<std::string>& env,
-                           bool closeOut) {
+                           bool closeOut, const std::vector<std::string>& launcher) {
     int outPipe[2], errPipe[2];
     if (pipe(outPipe) != 0) return;
     if (pipe(errPipe) != 0) {
@@ -79,7 +79,10 @@ PanelProcess::PanelProcess(const std::vector<std::string>& args, const std::vect
         std::erase_if(envStrings, [&](const std::string& s) { return s.starts_with(key); });
         if (e.back() != '=') envStrings.push_back(e);
     }
-    std::vector<char*> argv{const_cast<char*>(ROVAN_PANEL_PROGRAM)};
+    std::vector<char*> argv;
+    for (const std::string& a : launcher)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(const_cast<char*>(ROVAN_PANEL_PROGRAM));
     for (const std::string& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -88,7 +91,9 @@ PanelProcess::PanelProcess(const std::vector<std::string>& args, const std::vect
         envp.push_back(e.data());
     envp.push_back(nullptr);
     pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, ROVAN_PANEL_PROGRAM, &actions, nullptr, argv.data(), envp.data());
+    const int spawned =
+        launcher.empty() ? posix_spawn(&pid, ROVAN_PANEL_PROGRAM, &actions, nullptr, argv.data(), envp.data())
+                         : posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     close(outPipe[1]);
     close(errPipe[1]);

@@ -17,11 +17,13 @@ struct ProgramRun {
 };
 
 // A running rovan-panel. Standard input is /dev/null; `closeOut` starts it with standard output
-// closed. `env` entries "NAME=VALUE" are set, "NAME=" unset.
+// closed. `env` entries "NAME=VALUE" are set, "NAME=" unset. With a `launcher` (a program looked up
+// in PATH and its arguments), that is run instead, with the program's path and `args` after its
+// own arguments.
 class PanelProcess {
 public:
     PanelProcess(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
-                 bool closeOut = false);
+                 bool closeOut = false, const std::vector<std::string>& launcher = {});
     ~PanelProcess();
     PanelProcess(const PanelProcess&) = delete;
     PanelProcess& operator=(const PanelProcess&) = delete;

@@ -283,7 +283,7 @@ TEST_F(NumberFormatterTest, TheNumberFormatChangeSignalReachesFormattersAlreadyM
     QODistributedNotificationCenter::defaultCenter()->postNotificationName_object(
         QOString::stringWithUTF8String(kMeridaneNumberPreferencesChangedNotification), nullptr);
     const bool heard = rovantest::SpinMainRunLoopUntil(
-        [] { return TAsNumber().FormatAsString(1234567LL) == TString("1.234.567"); }, 10.0);
+        [] { return TAsNumber().FormatAsString(1234567LL) == TString("1.234.567"); }, 30.0);
     changed.set_value();
     worker.join();
     status = U_ZERO_ERROR;

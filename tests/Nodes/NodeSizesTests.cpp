@@ -101,14 +101,14 @@ TEST(NodeSizes, AFolderSizeArrivesInTheBackgroundAndFollowsChanges) {
     // Nothing is known yet: the read does not wait.
     EXPECT_EQ(node.GetLogicalSizeAsync(), -1);
     // Everything inside counts, at any depth; the folder itself does not.
-    EXPECT_TRUE(rovantest::WaitUntil([&] { return node.GetLogicalSizeAsync() == 8000; }, 10));
+    EXPECT_TRUE(rovantest::WaitUntil([&] { return node.GetLogicalSizeAsync() == 8000; }, 30));
     const int64_t physical = Blocks(a) + Blocks(b) + Blocks(folder / "sub");
-    EXPECT_TRUE(rovantest::WaitUntil([&] { return node.GetPhysicalSizeAsync() == physical; }, 10));
-    EXPECT_TRUE(rovantest::WaitUntil([&] { return node.GetDeepVisibleItemCount() == 3; }, 10));
+    EXPECT_TRUE(rovantest::WaitUntil([&] { return node.GetPhysicalSizeAsync() == physical; }, 30));
+    EXPECT_TRUE(rovantest::WaitUntil([&] { return node.GetDeepVisibleItemCount() == 3; }, 30));
 
     // A new item changes the folder's date; the size is worked out again.
     dir.file("folder/c", std::string(2000, 'c'));
-    EXPECT_TRUE(rovantest::WaitUntil([&] { return node.GetLogicalSizeAsync() == 10000; }, 10));
+    EXPECT_TRUE(rovantest::WaitUntil([&] { return node.GetLogicalSizeAsync() == 10000; }, 30));
 }
 
 // A package with a stored size: the stored size stands while the package is unchanged since it

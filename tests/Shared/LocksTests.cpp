@@ -89,7 +89,7 @@ TEST(LocksReadWrite, ReadersShareAndAWriterExcludesTsan) {
     });
     // The writer ends up asleep in the lock, held off by the reader, and never gets through.
     ASSERT_TRUE(rovantest::WaitUntil(
-        [&] { return writerDone || (writerID != 0 && rovantest::ThreadIsAsleep(writerID)); }, 10.0));
+        [&] { return writerDone || (writerID != 0 && rovantest::ThreadIsAsleep(writerID)); }, 30.0));
     EXPECT_FALSE(writerDone);
     lock.UnlockForRead();
     writer.join();

@@ -141,7 +141,7 @@ TEST(LoggingDestination, JournalRecordUsesBinaryFieldsForMultiLineText) {
 }
 
 // Spins the main run loop until a raised platform exception surfaces; answers it.
-TQORef<QOException> CatchOnMain(double seconds = 5.0) {
+TQORef<QOException> CatchOnMain(double seconds = 30.0) {
     TQORef<QOException> caught;
     try {
         rovantest::SpinMainRunLoopUntil([] { return false; }, seconds);

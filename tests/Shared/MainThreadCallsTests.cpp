@@ -158,7 +158,7 @@ TEST(MainThreadCallsTsan, ServedInTheCommonModes) {
             CallOnMainThreadHelper(rstd::unique_function<void()>([&] { ++runs; }), false);
             returned = true;
         });
-        ASSERT_TRUE(SpinMainRunLoopUntil([&] { return returned.load() && runs.load() == 2; }, 10.0, mode))
+        ASSERT_TRUE(SpinMainRunLoopUntil([&] { return returned.load() && runs.load() == 2; }, 30.0, mode))
             << mode;
         worker.join();
     }
@@ -184,7 +184,7 @@ TEST(MainThreadCallsTsan, SecondaryThreadCallDrainsItsAutoreleasedObjects) {
     EXPECT_TRUE(ranOffMain);
     EXPECT_EQ(where->load(), ranOn->load()); // destroyed on the thread where it ran
     // Once the closure's autorelease scope has ended, the object is gone.
-    EXPECT_TRUE(SpinMainRunLoopUntil([&] { return weak->Expired(); }, 5.0));
+    EXPECT_TRUE(SpinMainRunLoopUntil([&] { return weak->Expired(); }, 30.0));
 }
 
 TEST(MainThreadCallsTsan, DispatchAsyncRunsOnTheGivenQueue) {

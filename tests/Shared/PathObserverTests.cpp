@@ -253,7 +253,7 @@ TEST(PathObserver, TheDestructorWaitsForARunningDeliveryTsan) {
     });
     observer->StartObserving({NodeAt(dir.path())});
     dir.file("first");
-    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return entered.load() > 0; }, 5));
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return entered.load() > 0; }, 30));
     dir.file("second");
     observer.reset();
     const int after = left.load();

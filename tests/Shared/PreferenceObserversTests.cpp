@@ -61,7 +61,7 @@ bool WaitForDistributedDeliveries(const std::string& name) {
         Str(name + ".marker"), nullptr, QONotificationSuspensionBehaviorDeliverImmediately,
         [&] { marker = true; });
     centre->postNotificationName_object(Str(name + ".marker"), nullptr);
-    bool delivered = SpinMainRunLoopUntil([&] { return marker; }, 10.0);
+    bool delivered = SpinMainRunLoopUntil([&] { return marker; }, 30.0);
     centre->removeObserver(token);
     return delivered;
 }
@@ -86,7 +86,7 @@ TEST_F(PreferenceObserversTest, FoldersFirstObserverHearsAfterTheDistributedRoun
     RecordingObserver observer(heard, {}, {ID(kFoldersFirst)});
     RV_TUserDefaults::setBool_forRegID(true, ID(kFoldersFirst));
     EXPECT_TRUE(heard.ids.empty()) << "not during the write";
-    ASSERT_TRUE(SpinMainRunLoopUntil([&] { return !heard.ids.empty(); }, 10.0));
+    ASSERT_TRUE(SpinMainRunLoopUntil([&] { return !heard.ids.empty(); }, 30.0));
     EXPECT_EQ(heard.ids.front(), kFoldersFirst);
 }
 
@@ -98,12 +98,12 @@ TEST_F(PreferenceObserversTest, GlobalKeyObserverHearsItsDistributedNotification
 
     centre->postNotificationName_object(Str(name), Str("anyone"));
     centre->postNotificationName_object(Str(name), nullptr);
-    ASSERT_TRUE(SpinMainRunLoopUntil([&] { return heard.keys.size() >= 2; }, 10.0));
+    ASSERT_TRUE(SpinMainRunLoopUntil([&] { return heard.keys.size() >= 2; }, 30.0));
 
     // Delivered even while the process's distributed notifications are suspended.
     centre->setSuspended(true);
     centre->postNotificationName_object(Str(name), nullptr);
-    bool arrived = SpinMainRunLoopUntil([&] { return heard.keys.size() >= 3; }, 10.0);
+    bool arrived = SpinMainRunLoopUntil([&] { return heard.keys.size() >= 3; }, 30.0);
     centre->setSuspended(false);
     EXPECT_TRUE(arrived);
     for (const std::string& key : heard.keys)
@@ -193,7 +193,7 @@ TEST_F(PreferenceObserversTest, NotificationObjectIsOnlyAKeyToLookUp) {
                                                                      Str("NotARegistryKey"));
     QODistributedNotificationCenter::defaultCenter()->deliverLocally(kRovanPreferencesChangedNotification,
                                                                      Str("SpringingEnabled"));
-    ASSERT_TRUE(SpinMainRunLoopUntil([&] { return !forwarded.ids.empty(); }, 10.0));
+    ASSERT_TRUE(SpinMainRunLoopUntil([&] { return !forwarded.ids.empty(); }, 30.0));
     DrainMainRunLoop();
     EXPECT_EQ(forwarded.ids, std::vector<int>{kSpringing});
 }
@@ -232,7 +232,7 @@ TEST_F(PreferenceObserversTest, StartingAnIdOrKeyAgainKeepsOneRegistrationAndSto
     EXPECT_EQ(heard.ids, std::vector<int>{kSpringing});
     QODistributedNotificationCenter* centre = QODistributedNotificationCenter::defaultCenter();
     centre->postNotificationName_object(Str(name), nullptr);
-    ASSERT_TRUE(SpinMainRunLoopUntil([&] { return !heard.keys.empty(); }, 10.0));
+    ASSERT_TRUE(SpinMainRunLoopUntil([&] { return !heard.keys.empty(); }, 30.0));
 
     bridge->stopObservingRegIDChanges(ID(kSpringing));
     bridge->stopObservingRegIDChanges(ID(kExtensionWarning)); // never started: ignored

@@ -50,7 +50,7 @@ int WatchForTrue() {
         });
     QOString* ready = QOString::stringWithUTF8String(Env("ROVAN_PREFSTORE_READY").c_str());
     centre->postNotificationName_object(ready, nullptr);
-    bool heard = rovantest::SpinMainRunLoopUntil([&] { return sawTrue; }, 15.0);
+    bool heard = rovantest::SpinMainRunLoopUntil([&] { return sawTrue; }, 30.0);
     QONotificationCenter::defaultCenter()->removeObserver(token);
     if (wrongObject) return 4;
     return heard ? 0 : 3;

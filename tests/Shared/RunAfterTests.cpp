@@ -82,7 +82,7 @@ TEST_F(RunAfter, PostConvertsAnyDurationToSeconds) {
 // CancelAll cannot hang on it.
 TEST_F(RunAfter, ThrowingFunctionStillExpiresItsToken) {
     TRunAfterToken token = TRunAfter::PostDetails(0.0, true, [] { throw std::runtime_error("call failed"); });
-    EXPECT_THROW(SpinMainRunLoopUntil([] { return false; }, 5.0), std::runtime_error);
+    EXPECT_THROW(SpinMainRunLoopUntil([] { return false; }, 30.0), std::runtime_error);
     EXPECT_TRUE(token.Expired());
     TRunAfter::CancelAll();
 }

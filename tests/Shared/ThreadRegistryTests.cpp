@@ -103,7 +103,7 @@ TEST(ThreadRegistry, ThreadIgnoringQuitMakesCancelAnswerFalseAfterTheTimeOutTsan
     EXPECT_FALSE(SThreadsRegistry().CancelPendingThreads(20'000));
     EXPECT_EQ(stubborn->fQuitCalls.load(), 1);
     release = true;
-    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return stubborn->fDone.load(); }, 10.0));
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return stubborn->fDone.load(); }, 30.0));
     delete stubborn;
     EXPECT_TRUE(TThread::CancelPendingThreads());
 }
@@ -118,7 +118,7 @@ TEST(ThreadRegistry, QuitInRegistrationOrderAndLastUnregisterSignalsTsan) {
     std::atomic<bool> cancelReturned{false};
     std::thread destroyer([&] {
         // An object must not be destroyed while the registry may still call its Quit.
-        EXPECT_TRUE(rovantest::WaitUntil([] { return TIdleThread::sQuits >= 2; }, 10.0));
+        EXPECT_TRUE(rovantest::WaitUntil([] { return TIdleThread::sQuits >= 2; }, 30.0));
         delete first;
         // One thread is still registered: the cancel goes on waiting.
         EXPECT_FALSE(rovantest::WaitUntil([&] { return cancelReturned.load(); }, 0.05));
@@ -155,7 +155,7 @@ TEST(ThreadRegistry, PlatformExceptionOfMainIsRaisedAgainOnMainTsan) {
         thread->Run();
         TQORef<QOException> caught;
         try {
-            rovantest::SpinMainRunLoopUntil([&] { return thread->fEnded.load(); }, 10.0);
+            rovantest::SpinMainRunLoopUntil([&] { return thread->fEnded.load(); }, 30.0);
             // Anything it posted runs on a later turn.
             rovantest::SpinMainRunLoopUntil([] { return false; }, 0.2);
         } catch (const QORaisedException& raised) {

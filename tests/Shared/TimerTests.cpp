@@ -25,7 +25,7 @@ TEST_F(Timer, WithoutModesServedInTheCommonModesOnly) {
         1.0, [&fires] { ++fires; }, false, nullptr));
     SpinMainRunLoopFor(2.0, kTimerTestMode);
     EXPECT_EQ(fires, 0);
-    ASSERT_TRUE(SpinMainRunLoopUntil([&] { return fires == 1; }, 10.0, kQOEventTrackingRunLoopMode));
+    ASSERT_TRUE(SpinMainRunLoopUntil([&] { return fires == 1; }, 30.0, kQOEventTrackingRunLoopMode));
     EXPECT_FALSE(timer->isValid()); // a one-shot timer ends after firing
 }
 

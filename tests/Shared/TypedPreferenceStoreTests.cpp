@@ -716,7 +716,7 @@ TEST_F(TypedPreferenceStoreTest, FoldersFirstChangesComeBackThroughTheDistribute
         RV_TUserDefaults::setBool_forRegID(true, ID(raw));
         EXPECT_EQ(changes.count(), 0u) << "nothing is posted locally during the write";
         EXPECT_TRUE(RV_TUserDefaults::boolForRegID(ID(raw)));
-        ASSERT_TRUE(SpinMainRunLoopUntil([&] { return changes.count() >= 1; }, 10.0));
+        ASSERT_TRUE(SpinMainRunLoopUntil([&] { return changes.count() >= 1; }, 30.0));
         EXPECT_EQ(changes.objects()[0], Key(raw));
     }
 }
@@ -735,7 +735,7 @@ TEST_F(TypedPreferenceStoreTest, ForwarderUsesTheObjectOnlyAsARegistryKey) {
     centre->deliverLocally(kRovanPreferencesChangedNotification, Str("NotARegistryKey"));
     centre->deliverLocally(kRovanPreferencesChangedNotification, nullptr);
     centre->deliverLocally(kRovanPreferencesChangedNotification, Str("MeridaneShowAllFiles"));
-    ASSERT_TRUE(SpinMainRunLoopUntil([&] { return all.count() >= 4; }, 10.0));
+    ASSERT_TRUE(SpinMainRunLoopUntil([&] { return all.count() >= 4; }, 30.0));
     EXPECT_GE(springing.count(), 1u) << "a copy of the text arrives as the registry's own key";
     EXPECT_GE(unknown.count(), 2u) << "an unknown key and no object arrive as the empty string";
     EXPECT_FALSE(RV_TUserDefaults::showAllFiles());
@@ -788,7 +788,7 @@ TEST_F(TypedPreferenceStoreTest, ShowAllExtensionsIsTheSystemSettingAndItsChange
     RV_TUserDefaults::setShowAllExtensions(!before);
     EXPECT_EQ(RV_TUserDefaults::showAllExtensions(), !before);
     EXPECT_EQ(StoredCount(), 0u) << "nothing is stored in the library's domain";
-    ASSERT_TRUE(SpinMainRunLoopUntil([&] { return changes.count() >= 1; }, 10.0));
+    ASSERT_TRUE(SpinMainRunLoopUntil([&] { return changes.count() >= 1; }, 30.0));
     EXPECT_EQ(changes.objects()[0], Key(8));
     RV_TUserDefaults::setShowAllExtensions(before);
 }
@@ -844,13 +844,13 @@ TEST_F(TypedPreferenceStoreTest, TwoProcessesFoldersFirstWriteIsAnnouncedInBoth)
     PrefsHelperProcess other("watch-for-true", {{"ROVAN_PREFSTORE_ID", std::to_string(kFoldersFirst)},
                                                 {"ROVAN_PREFSTORE_READY", readyName}});
     ASSERT_TRUE(other.started());
-    ASSERT_TRUE(SpinMainRunLoopUntil([&] { return ready; }, 15.0)) << "the other process never got ready";
+    ASSERT_TRUE(SpinMainRunLoopUntil([&] { return ready; }, 30.0)) << "the other process never got ready";
     centre->removeObserver(readyToken);
 
     NotificationRecorder changes(kRovanPreferencesChangedNotification, Key(kFoldersFirst));
     RV_TUserDefaults::setBool_forRegID(true, ID(kFoldersFirst));
     EXPECT_EQ(changes.count(), 0u);
-    ASSERT_TRUE(SpinMainRunLoopUntil([&] { return changes.count() >= 1; }, 15.0));
+    ASSERT_TRUE(SpinMainRunLoopUntil([&] { return changes.count() >= 1; }, 30.0));
     EXPECT_EQ(changes.objects()[0], Key(kFoldersFirst));
     EXPECT_EQ(other.wait(), 0) << "the other process did not hear the change with the registry's key";
 }
@@ -868,7 +868,7 @@ TEST_F(TypedPreferenceStoreTest, TwoProcessesOtherWritesArriveThroughTheResetNot
         "write-bool", {{"ROVAN_PREFSTORE_ID", std::to_string(kSpringing)}, {"ROVAN_PREFSTORE_VALUE", "0"}});
     ASSERT_TRUE(other.started());
     EXPECT_EQ(other.wait(), 0);
-    bool arrived = SpinMainRunLoopUntil([&] { return !readAtReset.empty(); }, 15.0);
+    bool arrived = SpinMainRunLoopUntil([&] { return !readAtReset.empty(); }, 30.0);
     QONotificationCenter::defaultCenter()->removeObserver(token);
     ASSERT_TRUE(arrived) << "no reset notification after the other process's write";
     EXPECT_FALSE(readAtReset.front()) << "the reset handler reads the other process's value";

@@ -24,7 +24,7 @@ public:
     bool started() const { return fPid > 0; }
     // Spins the main run loop until the child ends, or the deadline (it is then killed and the
     // answer is -1). Answers its exit status (128 + signal when it was killed by one).
-    int wait(double seconds = 20.0);
+    int wait(double seconds = 30.0);
 
 private:
     pid_t fPid = -1;

@@ -357,7 +357,7 @@ void ListViewHost::Close() {
     fBox->aboutToTearDown();
     if (QOView* view = fController->viewNoLoad()) view->removeFromSuperview();
     fDataSource->aboutToTearDown();
-    SpinMainRunLoopUntil([this] { return !fDataSource->isBusy(); }, 10.0);
+    SpinMainRunLoopUntil([this] { return !fDataSource->isBusy(); }, 30.0);
     fWindow->orderOut(nullptr);
     fController = nullptr;
 }

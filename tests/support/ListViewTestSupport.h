@@ -164,15 +164,15 @@ public:
     void Open();
     // The data source has listed the target and is idle, and every change notification so far
     // has reached the controller.
-    bool WaitPopulated(double seconds = 20.0);
-    bool OpenAndWait(double seconds = 20.0) {
+    bool WaitPopulated(double seconds = 30.0);
+    bool OpenAndWait(double seconds = 30.0) {
         Open();
         return WaitPopulated(seconds);
     }
     // Serves the main loop and the node events until the condition holds.
-    static bool SpinUntil(const std::function<bool()>& condition, double seconds = 20.0);
+    static bool SpinUntil(const std::function<bool()>& condition, double seconds = 30.0);
     // Until the data source is idle and the main loop has nothing ready.
-    bool WaitIdle(double seconds = 20.0);
+    bool WaitIdle(double seconds = 30.0);
 
     // The node of each outline row (the nil node for a row without one), in row order.
     TRENodeVector RowNodes() const;

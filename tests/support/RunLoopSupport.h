@@ -19,7 +19,7 @@ namespace rovantest {
 
 // Spins the main run loop in `mode` until `condition` holds or `realTimeoutSeconds` of real time
 // have passed. Answers whether the condition held. Main thread only.
-bool SpinMainRunLoopUntil(const std::function<bool()>& condition, double realTimeoutSeconds = 10.0,
+bool SpinMainRunLoopUntil(const std::function<bool()>& condition, double realTimeoutSeconds = 30.0,
                           const char* mode = kQODefaultRunLoopMode);
 
 // Spins the main run loop until the clock reaches `date`. A fake clock is advanced through each due

@@ -79,6 +79,30 @@ TEST_F(ChangeFunctors, OnlyTheSortPropertyAndTheNamesMoveAChild) {
         << "the folder settings store and the container itself are skipped";
 }
 
+TEST_F(ChangeFunctors, AChildTheModelDoesNotHoldIsNeitherMovedNorRefreshed) {
+    const auto base = std::filesystem::file_time_type::clock::now() - std::chrono::hours(10);
+    auto touch = [&](const char* name, int hours) {
+        std::filesystem::last_write_time(fDir / name, base + std::chrono::hours(hours));
+        (void)nodetest::NodeAt(fDir / name).GetModificationDate();
+    };
+    fDir.tree({"a", "b", "c"});
+    touch("a", 1);
+    touch("b", 2);
+    touch("c", 3);
+    RV_TBrowserViewDataSource* ds = Make('modd');
+    const TRENode folder = nodetest::NodeAt(fDir.path());
+    const TRENode a = nodetest::NodeAt(fDir / "a"), b = nodetest::NodeAt(fDir / "b");
+    const TQOWeakPtr<RV_TBrowserViewDataSource> weak(ds);
+    // "b" is visible but not listed: its addition is still on its way, or its removal was applied.
+    Copy(folder, {a, nodetest::NodeAt(fDir / "c")}, 'modd');
+    touch("a", 4);
+    touch("b", 5);
+    EXPECT_EQ(Run(MakeChangedChildrenFunctor(weak, folder, {{a, 'modd'}, {b, 'modd'}})),
+              "C:~[a]; C:props{a='modd'}");
+    EXPECT_EQ(Run(MakeChangedChildrenFunctor(weak, folder, {{b, 'pnam'}, {b, 'labl'}})), "");
+    EXPECT_EQ(Model(folder), (std::vector<std::string>{"c", "a"}));
+}
+
 TEST_F(ChangeFunctors, VisibilityChangesListAndUnlistChildren) {
     fDir.tree({"a", ".shown", ".revealed"});
     const TRENode folder = nodetest::NodeAt(fDir.path());

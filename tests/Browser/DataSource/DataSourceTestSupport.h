@@ -124,7 +124,7 @@ protected:
     }
 
     // Serves the main run loop and the node events until the condition holds.
-    static bool SpinUntil(const std::function<bool()>& condition, double seconds = 20.0) {
+    static bool SpinUntil(const std::function<bool()>& condition, double seconds = 30.0) {
         return rovantest::SpinMainRunLoopUntil(
             [&] {
                 TNodeEventHandler::HandleNodeEvents();

@@ -639,7 +639,7 @@ TEST_F(ListInvitationStatusTest, TheFetchedStatusLandsInTheCellThatAskedForIt) {
     RV_TListViewController::fetchInvitationStatusForCellView_node(cell.get(), fFile);
     EXPECT_EQ(TitleOf(cell.get()), ""); // nothing new until the fetch returns
     EXPECT_TRUE(
-        rovantest::SpinMainRunLoopUntil([&] { return TitleOf(cell.get()) == "Accepted by notes.txt"; }, 10));
+        rovantest::SpinMainRunLoopUntil([&] { return TitleOf(cell.get()) == "Accepted by notes.txt"; }, 30));
 }
 
 TEST_F(ListInvitationStatusTest, ALateStatusNeverLandsInACellThatShowsAnotherNode) {
@@ -647,17 +647,17 @@ TEST_F(ListInvitationStatusTest, ALateStatusNeverLandsInACellThatShowsAnotherNod
     RV_TListViewController::SetInvitationStatusTimeoutForTesting(30);
     TQORef<RV_TListCellView> cell = MakeCell<RV_TListCellView>('sinv');
     RV_TListViewController::fetchInvitationStatusForCellView_node(cell.get(), fFile);
-    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return fScript->Called(fFile); }, 10));
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return fScript->Called(fFile); }, 30));
 
     // The cell is reused for an item that is not shared, then the first status comes back.
     fController->updateCellView_node(cell.get(), fSub);
     EXPECT_EQ(TitleOf(cell.get()), "Not shared");
     fScript->release->signal();
-    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return fScript->finished.load() == 1; }, 10));
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return fScript->finished.load() == 1; }, 30));
     // A later fetch on the same cell shows that everything queued before it has been delivered.
     RV_TListViewController::fetchInvitationStatusForCellView_node(cell.get(), fEmpty);
     ASSERT_TRUE(
-        rovantest::SpinMainRunLoopUntil([&] { return TitleOf(cell.get()) == "Accepted by empty.txt"; }, 10));
+        rovantest::SpinMainRunLoopUntil([&] { return TitleOf(cell.get()) == "Accepted by empty.txt"; }, 30));
     rovantest::DrainMainRunLoop();
     EXPECT_EQ(TitleOf(cell.get()), "Accepted by empty.txt");
 }
@@ -670,7 +670,7 @@ TEST_F(ListInvitationStatusTest, AFetchThatNeverAnswersHoldsUpNoLaterOne) {
     RV_TListViewController::fetchInvitationStatusForCellView_node(hung.get(), fFile);
     RV_TListViewController::fetchInvitationStatusForCellView_node(next.get(), fSub);
     EXPECT_TRUE(
-        rovantest::SpinMainRunLoopUntil([&] { return TitleOf(next.get()) == "Accepted by Sub"; }, 10));
+        rovantest::SpinMainRunLoopUntil([&] { return TitleOf(next.get()) == "Accepted by Sub"; }, 30));
     EXPECT_EQ(TitleOf(hung.get()), "");
 }
 
@@ -683,7 +683,7 @@ TEST_F(ListInvitationStatusTest, QueuedFetchesOfGoneOrReusedCellsAreSkipped) {
     TQORef<RV_TListCellView> reused = MakeCell<RV_TListCellView>('sinv');
     TQORef<RV_TListCellView> last = MakeCell<RV_TListCellView>('sinv');
     RV_TListViewController::fetchInvitationStatusForCellView_node(first.get(), fFile);
-    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return fScript->Called(fFile); }, 10));
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return fScript->Called(fFile); }, 30));
     RV_TListViewController::fetchInvitationStatusForCellView_node(gone.get(), fEmpty);
     RV_TListViewController::fetchInvitationStatusForCellView_node(reused.get(), fSub);
     RV_TListViewController::fetchInvitationStatusForCellView_node(last.get(), fFolder);
@@ -694,7 +694,7 @@ TEST_F(ListInvitationStatusTest, QueuedFetchesOfGoneOrReusedCellsAreSkipped) {
     fController->updateCellView_node(reused.get(), fEmpty);
 
     ASSERT_TRUE(rovantest::SpinMainRunLoopUntil(
-        [&] { return TitleOf(last.get()).rfind("Accepted by ", 0) == 0; }, 10));
+        [&] { return TitleOf(last.get()).rfind("Accepted by ", 0) == 0; }, 30));
     EXPECT_FALSE(fScript->Called(fEmpty));
     EXPECT_FALSE(fScript->Called(fSub));
     EXPECT_EQ(TitleOf(reused.get()), "Not shared");

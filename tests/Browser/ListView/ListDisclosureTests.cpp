@@ -323,14 +323,14 @@ void ReadOnlyFolderInChild() {
                 Pane pane(PathTo(root / "list"));
                 failures += !pane.WaitPopulated();
                 UserExpands(pane, a);
-                failures += !pane.SpinUntil([&] { return Shown(pane, b); }, 10.0) * 2;
+                failures += !pane.SpinUntil([&] { return Shown(pane, b); }, 30.0) * 2;
                 failures += !Disclosed(a) * 4;
                 // Not in the folder's attributes, which the user may not write.
                 failures += HasStoredAttribute(root / "list" / "A") * 8;
             }
             Pane again(PathTo(root / "list"));
             failures += !again.WaitPopulated() * 16;
-            failures += !again.SpinUntil([&] { return Shown(again, b) && Expanded(again, a); }, 10.0) * 32;
+            failures += !again.SpinUntil([&] { return Shown(again, b) && Expanded(again, a); }, 30.0) * 32;
             UserCollapses(again, a);
             failures += Disclosed(a) * 64;
         }

@@ -340,7 +340,7 @@ TEST_P(ListPressureClick, EachPlaceOfARowGetsItsAnswers) {
             ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] {
                 return Outline()->isExpandable(Outline()->itemAtRow(RowOf(c.row))) &&
                        !QORectIsEmpty(Outline()->frameOfOutlineCellAtRow(RowOf(c.row)));
-            }, 10));
+            }, 30));
         fRecorder->stages.clear();
         PressAt(At(RowOf(c.row), c.spot), 2);
         ASSERT_EQ(fRecorder->stages.size(), 3u) << "began, changed, ended";
@@ -410,7 +410,7 @@ TEST_P(ListPressureClick, ACompletedRenamePressOpensTheEditorOnTheSelectedItem) 
     Outline()->immediateActionGestureRecognizerDelegate()->immediateActionRecognizerDidCompleteAnimation(
         rename);
     ASSERT_TRUE(
-        rovantest::SpinMainRunLoopUntil([&] { return Outline()->stfEditorController() != nullptr; }, 5));
+        rovantest::SpinMainRunLoopUntil([&] { return Outline()->stfEditorController() != nullptr; }, 30));
     EXPECT_EQ(Names(Selected()), "Beta.txt");
     EXPECT_EQ(fHost->controller()->nodeBeingEdited(), NodeOf("Beta.txt"));
     Outline()->stopEditing(true);

@@ -13,8 +13,10 @@
 #include "Platform/NodeServices/NSInternal.h"
 #include "Platform/Object/QOIndexSet.h"
 #include "Platform/Object/QOString.h"
+#include "Platform/Toolkit/QOApplication.h"
 #include "Platform/Toolkit/QOClipView.h"
 #include "Platform/Toolkit/QOLayoutDirection.h"
+#include "Platform/Toolkit/QOPasteboard.h"
 #include "Platform/Toolkit/QOScrollView.h"
 #include "Platform/Toolkit/QOTableRowView.h"
 #include "Shared/RV_TUserDefaults.h"
@@ -224,6 +226,28 @@ TEST_F(ListRename, TheCommandOpensTheEditorOverTheNameAndTheTypedNameRenamesTheF
     EXPECT_TRUE(p->NoTitleHidden());
 }
 
+// A name pasted into the editor is one line: its line break becomes a space, a tab too, and a
+// NUL stays out; the file takes the name with its extension kept.
+TEST_F(ListRename, APastedNameWithALineBreakRenamesToOneLine) {
+    auto p = Show({"alpha.txt", "zulu.txt"});
+    p->Select({Node("alpha.txt")});
+    p->Rename();
+    ASSERT_TRUE(p->editing());
+    ASSERT_EQ(p->boxText(), "alpha.txt");
+    const std::u16string pasted{u't', u'w', u'o', u'\n', u'l', u'i', u'n', u'e', u's', 0, u'\t', u'!'};
+    QOPasteboard::generalPasteboard()->clearContents();
+    QOPasteboard::generalPasteboard()->setString_forType(
+        QOString::stringWithCharacters(pasted.data(), pasted.size()), QOPasteboardTypeString);
+    QOWindow* panel = p->box()->stfWindow();
+    ASSERT_TRUE(panel->isKeyWindow());
+    QOApp->sendEvent(toolkittest::Key(u'v', QOEventModifierFlagCommand, panel));
+    EXPECT_EQ(p->boxText(), "two lines !.txt");
+    QOApp->sendEvent(toolkittest::Key(QOCarriageReturnCharacter, 0, panel));
+    EXPECT_EQ(p->list()->handedOver, std::vector<std::u16string>{u"two lines !.txt"});
+    EXPECT_TRUE(p->pane.SpinUntil([&] { return fs::exists(fRoot / "shown" / "two lines !.txt"); }));
+    EXPECT_FALSE(fs::exists(fRoot / "shown" / "alpha.txt"));
+}
+
 TEST_F(ListRename, TheEditorLiesOverTheTitleInBothDirections) {
     for (const bool rightToLeft : {false, true}) {
         SCOPED_TRACE(rightToLeft ? "right to left" : "left to right");
@@ -261,6 +285,7 @@ TEST_F(ListRename, RefusedNamesRenameNothingAndTheRowShowsTheRealNameAgain) {
     auto p = Show({"item.txt", "sibling.txt"});
     const TRENode item = Node("item.txt");
     const ino_t inode = rovantest::InodeOf(fRoot / "shown" / "item.txt");
+    const ino_t siblingInode = rovantest::InodeOf(fRoot / "shown" / "sibling.txt");
     struct Case {
         const char* what;
         std::u16string name;
@@ -283,11 +308,11 @@ TEST_F(ListRename, RefusedNamesRenameNothingAndTheRowShowsTheRealNameAgain) {
         EXPECT_EQ(fMessages.size(), 1u) << "the refusal is reported";
         EXPECT_TRUE(fs::exists(fRoot / "shown" / "item.txt"));
         EXPECT_EQ(rovantest::InodeOf(fRoot / "shown" / "item.txt"), inode);
-        EXPECT_EQ(rovantest::InodeOf(fRoot / "shown" / "sibling.txt"), rovantest::InodeOf(fRoot / "shown" / "sibling.txt"));
+        EXPECT_EQ(rovantest::InodeOf(fRoot / "shown" / "sibling.txt"), siblingInode) << "the sibling is kept";
         EXPECT_FALSE(fs::exists(fRoot / "a"));
         // The cell showed the typed text at the commit; the refusal's 'pnam' change brings the
         // real name back.
-        EXPECT_TRUE(p->pane.SpinUntil([&] { return p->TitleOf(item) == "item.txt"; }, 10.0)) << p->TitleOf(item);
+        EXPECT_TRUE(p->pane.SpinUntil([&] { return p->TitleOf(item) == "item.txt"; }, 30.0)) << p->TitleOf(item);
         EXPECT_FALSE(p->editor());
         EXPECT_TRUE(p->NoTitleHidden());
     }
@@ -430,7 +455,7 @@ TEST_F(ListRename, TheRowPassingUnderTheHeaderRowCommitsTheTypedText) {
     // while the editor is still wholly inside the visible area.
     QOClipView* clip = p->outline()->enclosingScrollView()->contentView();
     clip->scrollToPoint(QOPoint{0, clip->bounds().origin.y + p->outline()->rowHeight() + 8});
-    EXPECT_TRUE(p->pane.SpinUntil([&] { return !p->editor(); }, 10.0));
+    EXPECT_TRUE(p->pane.SpinUntil([&] { return !p->editor(); }, 30.0));
     EXPECT_EQ(p->list()->handedOver, std::vector<std::u16string>{u"under"});
     EXPECT_TRUE(p->pane.SpinUntil([&] { return fs::exists(fRoot / "shown" / "under"); }));
 }

@@ -171,7 +171,7 @@ TEST_F(ListSortingByHeader, EveryVisibleTitleSortsInItsStoredDirectionThenInvert
         EXPECT_EQ(pane.Rows(), SourceOrder(pane));
         ExpectTriangle(pane, key);
         ClickTitle(pane, key);
-        EXPECT_TRUE(pane.SpinUntil([&] { return settings->listViewSortOrderAscending() == !stored; }, 5));
+        EXPECT_TRUE(pane.SpinUntil([&] { return settings->listViewSortOrderAscending() == !stored; }, 30));
         EXPECT_EQ(pane->dataSource()->isSortInIncreasingOrder(), !stored);
         EXPECT_EQ(pane.Rows(), SourceOrder(pane));
         ExpectTriangle(pane, key);

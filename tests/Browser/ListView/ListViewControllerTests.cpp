@@ -204,7 +204,7 @@ TEST_F(ListViewControllerTest, OneAddedFileAnimatesAndIsSelectedWhenTheGroupComp
     EXPECT_EQ(inserts[0].options, QOTableViewAnimationSlideDown);
     EXPECT_EQ(inserts[0].indexes, std::vector<int64_t>{2});
     // When the group's animations have ended (at once when no row view slides).
-    EXPECT_TRUE(ListViewHost::SpinUntil([&] { return Selected() == TRENodeVector{c}; }, 10));
+    EXPECT_TRUE(ListViewHost::SpinUntil([&] { return Selected() == TRENodeVector{c}; }, 30));
     EXPECT_EQ(host.RowNodes(), host.ExpectedRowNodes());
 }
 

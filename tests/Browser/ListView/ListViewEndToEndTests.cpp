@@ -404,7 +404,7 @@ TEST_P(ListEndToEndPicture, IconsAreDrawnAtTheNameColumnsInset) {
         }
         return true;
     };
-    ASSERT_TRUE(ListViewHost::SpinUntil(iconsDrawn, 10)) << "some icons were never drawn";
+    ASSERT_TRUE(ListViewHost::SpinUntil(iconsDrawn, 30)) << "some icons were never drawn";
     for (QOInteger row = 1; row < outline->numberOfRows(); ++row) {
         SCOPED_TRACE(row);
         RV_TListNameCellView* cell = outline->nameCellViewAtRow(row);

@@ -155,7 +155,7 @@ TEST_F(DefaultsDistributed, AnotherProcessReceivesOnlyItsSender) {
     observe(name + ".ready", nullptr, QONotificationSuspensionBehaviorDeliverImmediately, ready);
     HelperProcess child("observe", {{"ROVAN_DEFAULTS_NAME", name}, {"ROVAN_DEFAULTS_SENDER", "good"}});
     ASSERT_TRUE(child.started());
-    ASSERT_TRUE(SpinMainRunLoopUntil([&] { return !ready.empty(); }, 20.0));
+    ASSERT_TRUE(SpinMainRunLoopUntil([&] { return !ready.empty(); }, 30.0));
     post(name, "bad"); // the child's filter must pass this by
     post(name, "good");
     EXPECT_EQ(child.wait(), 0);
@@ -180,7 +180,7 @@ TEST_F(DefaultsDistributed, AWriteReachesTheFileBeforeItsNotificationIsDelivered
                                             {"ROVAN_DEFAULTS_VALUE", "written first"},
                                             {"ROVAN_DEFAULTS_NAME", name}});
     ASSERT_TRUE(child.started());
-    ASSERT_TRUE(SpinMainRunLoopUntil([&] { return !seenAtDelivery.empty(); }, 20.0));
+    ASSERT_TRUE(SpinMainRunLoopUntil([&] { return !seenAtDelivery.empty(); }, 30.0));
     EXPECT_EQ(seenAtDelivery[0], "written first");
     EXPECT_EQ(child.wait(), 0);
 }

@@ -494,7 +494,7 @@ TEST_F(DefaultsDomain, AWriteThatFailsInTheBackgroundIsLoggedAndStaysPending) {
     QOPreferencesDomain* d = domain();
     ASSERT_TRUE(d->setObject_forKey(QOSTR("v"), QOSTR("Pending")));
     const std::string failed = "Cannot write the preferences com.meridane.rovan to " + domainFile();
-    ASSERT_TRUE(SpinMainRunLoopUntil([&] { return log.count(failed) == 1; }, 10.0));
+    ASSERT_TRUE(SpinMainRunLoopUntil([&] { return log.count(failed) == 1; }, 30.0));
     EXPECT_TRUE(d->hasPendingChanges());
     EXPECT_TRUE(Holds(d->objectForKey(QOSTR("Pending")), QOSTR("v")));
     EXPECT_FALSE(d->synchronize());

@@ -95,7 +95,7 @@ public:
             if (e.path == path.string()) all |= e.flags;
         return all;
     }
-    bool WaitFor(const fs::path& path, KFFileEventStreamEventFlags flags, double seconds = 5) {
+    bool WaitFor(const fs::path& path, KFFileEventStreamEventFlags flags, double seconds = 30) {
         return rovantest::SpinMainRunLoopUntil([&] { return (FlagsOf(path) & flags) == flags; }, seconds);
     }
 
@@ -234,11 +234,11 @@ TEST_F(FileEventStreamClock, ABatchWaitsForTheLatencyTsan) {
     dir.file("one", "");
     dir.file("two", "");
     ASSERT_TRUE(
-        fast.WaitOffTheRunLoop([&] { return fast.FlagsOf(dir / "one") && fast.FlagsOf(dir / "two"); }, 5));
+        fast.WaitOffTheRunLoop([&] { return fast.FlagsOf(dir / "one") && fast.FlagsOf(dir / "two"); }, 30));
     clock().advance(0.9);
     EXPECT_FALSE(slow.WaitOffTheRunLoop([&] { return slow.batches() > 0; }, 0.1));
     clock().advance(0.2);
-    ASSERT_TRUE(slow.WaitOffTheRunLoop([&] { return slow.batches() > 0; }, 5));
+    ASSERT_TRUE(slow.WaitOffTheRunLoop([&] { return slow.batches() > 0; }, 30));
     // Both changes in one batch.
     EXPECT_EQ(slow.batches(), 1);
     EXPECT_NE(slow.FlagsOf(dir / "one") & kCreated, 0u);

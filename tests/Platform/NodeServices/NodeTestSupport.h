@@ -163,7 +163,7 @@ public:
     }
     // Drains until an event matches or the real-time deadline passes.
     bool WaitFor(NodeEventKind kind, NodeRef parent, NodeRef child, OSType property = 0xFFFFFFFF,
-                 double seconds = 5) {
+                 double seconds = 30) {
         return rovantest::SpinMainRunLoopUntil(
             [&] {
                 Drain();

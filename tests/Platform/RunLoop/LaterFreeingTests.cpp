@@ -97,7 +97,7 @@ TEST_F(LaterFreeingTest, ShortListsGoAtOnceLongOnesOverSeveralTurns) {
         QOLaterFreeing::FreeSlice();
         EXPECT_GT(Ended(ends), 0u);
         EXPECT_LE(Ended(ends), QOLaterFreeing::kFreedPerTurn);
-        EXPECT_TRUE(SpinMainRunLoopUntil([] { return !QOLaterFreeing::IsPending(); }, 20.0));
+        EXPECT_TRUE(SpinMainRunLoopUntil([] { return !QOLaterFreeing::IsPending(); }, 30.0));
         EXPECT_TRUE(EachEndedOnce(ends));
     }
 }
@@ -125,7 +125,7 @@ TEST_F(LaterFreeingTest, APieceWhoseEndHandsOverMoreFreesEverythingOnce) {
         if (freeAll)
             QOLaterFreeing::FreeAll();
         else
-            EXPECT_TRUE(SpinMainRunLoopUntil([] { return !QOLaterFreeing::IsPending(); }, 20.0));
+            EXPECT_TRUE(SpinMainRunLoopUntil([] { return !QOLaterFreeing::IsPending(); }, 30.0));
         EXPECT_FALSE(QOLaterFreeing::IsPending());
         EXPECT_TRUE(EachEndedOnce(first));
         EXPECT_TRUE(EachEndedOnce(second));

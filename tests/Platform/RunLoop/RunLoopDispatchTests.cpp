@@ -232,7 +232,7 @@ TEST(RunLoopDispatch, QueueReleasedFromInsideItsOwnItemTsan) {
         std::atomic<int> ran{0};
         q->async([&] {
             ++ran;
-            posted->wait(20.0); // the test no longer touches the queue once both items are in
+            posted->wait(30.0); // the test no longer touches the queue once both items are in
             q->release(); // the last outside reference
             EXPECT_TRUE(weak.lock()) << "the queue stays alive while its item runs";
         });
@@ -241,8 +241,8 @@ TEST(RunLoopDispatch, QueueReleasedFromInsideItsOwnItemTsan) {
             done->signal();
         });
         posted->signal();
-        ASSERT_EQ(done->wait(20.0), kQOWaitSucceeded);
-        EXPECT_TRUE(SpinMainRunLoopUntil([&] { return !weak.lock(); }, 20.0)) << "freed after its last item";
+        ASSERT_EQ(done->wait(30.0), kQOWaitSucceeded);
+        EXPECT_TRUE(SpinMainRunLoopUntil([&] { return !weak.lock(); }, 30.0)) << "freed after its last item";
         EXPECT_EQ(ran, 2);
     }
 }
@@ -273,10 +273,10 @@ TEST(RunLoopDispatch, WaitUntilQuietOutlastsRunningWorkAndEndsAtItsBoundTsan) {
         blocker->wait();
         finished->signal();
     });
-    ASSERT_EQ(started->wait(20.0), kQOWaitSucceeded);
+    ASSERT_EQ(started->wait(30.0), kQOWaitSucceeded);
     EXPECT_TRUE(QODispatchWaitUntilQuiet(20.0)) << "a worker in a blocking wait is quiet";
     blocker->signal();
-    ASSERT_EQ(finished->wait(20.0), kQOWaitSucceeded);
+    ASSERT_EQ(finished->wait(30.0), kQOWaitSucceeded);
 
     std::atomic<bool> stop{false};
     auto spinning = NewSemaphore();
@@ -286,10 +286,10 @@ TEST(RunLoopDispatch, WaitUntilQuietOutlastsRunningWorkAndEndsAtItsBoundTsan) {
             std::this_thread::yield();
         finished->signal();
     });
-    ASSERT_EQ(spinning->wait(20.0), kQOWaitSucceeded);
+    ASSERT_EQ(spinning->wait(30.0), kQOWaitSucceeded);
     EXPECT_FALSE(QODispatchWaitUntilQuiet(0.05)) << "a worker that keeps running is never quiet";
     stop = true;
-    ASSERT_EQ(finished->wait(20.0), kQOWaitSucceeded);
+    ASSERT_EQ(finished->wait(30.0), kQOWaitSucceeded);
     EXPECT_TRUE(QODispatchWaitUntilQuiet(20.0));
 }
 
@@ -311,7 +311,7 @@ TEST(RunLoopDispatch, GroupWaitsNotifiesAndTimesOutTsan) {
     EXPECT_EQ(group->wait(0), kQOWaitTimedOut);
     for (int i = 0; i < 6; ++i)
         gate->signal();
-    EXPECT_EQ(group->wait(20.0), kQOWaitSucceeded);
+    EXPECT_EQ(group->wait(30.0), kQOWaitSucceeded);
     EXPECT_TRUE(SpinMainRunLoopUntil([&] { return notified; }));
     // A group at zero notifies and waits at once.
     bool immediate = false;

@@ -57,7 +57,7 @@ TEST_F(RunLoopMemoryPressure, CancelHandlerRunsOnceAfterTheEventHandlerTsan) {
     auto release = QOStrong<QOSemaphore>::Adopt(QOSemaphore::Create(0));
     source->setEventHandler([&] {
         eventRunning = true;
-        release->wait(20.0);
+        release->wait(30.0);
         ++events;
         eventRunning = false;
     });

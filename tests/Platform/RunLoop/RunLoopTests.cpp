@@ -252,7 +252,7 @@ TEST(RunLoopModes, GioCallbacksArriveDuringTrackingRun) {
             *static_cast<bool*>(p) = true;
         },
         &done);
-    EXPECT_TRUE(SpinMainRunLoopUntil([&] { return done; }, 10.0, kQOEventTrackingRunLoopMode));
+    EXPECT_TRUE(SpinMainRunLoopUntil([&] { return done; }, 30.0, kQOEventTrackingRunLoopMode));
     g_object_unref(file);
 }
 

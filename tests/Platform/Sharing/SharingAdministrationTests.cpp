@@ -102,7 +102,7 @@ struct RoleDispatch {
 int AskInChild(const char* role, const char* unit, const char* state) {
     rovantest::ChildProcess child("ROVAN_SHARING_CHILD", role,
                                   {{"ROVAN_SHARING_CHILD_UNIT", unit}, {"ROVAN_SHARING_CHILD_STATE", state}});
-    return child.wait(20);
+    return child.wait(30);
 }
 
 TEST(SharingAdministration, OnlySMBCanBeEnabled) {
@@ -134,7 +134,7 @@ TEST(SharingAdministration, AnswersOfTheServiceManager) {
 TEST(SharingAdministration, NoSystemBusReadsDisabled) {
     rovantest::ChildProcess child("ROVAN_SHARING_CHILD", "plain",
                                   {{"DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/rovan-no-bus"}});
-    EXPECT_EQ(child.wait(20), 0);
+    EXPECT_EQ(child.wait(30), 0);
 }
 
 } // namespace

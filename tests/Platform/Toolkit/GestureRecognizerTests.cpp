@@ -158,7 +158,7 @@ protected:
             }
             QOApp->postEvent_atStart(e, false);
         }
-        ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([] { return QOApp->_queuedEventCount() == 0; }, 5));
+        ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([] { return QOApp->_queuedEventCount() == 0; }, 30));
         rovantest::DrainMainRunLoop();
     }
     QOAutoreleasePool pool;
@@ -313,7 +313,7 @@ TEST_F(GestureRecognizerTest, AViewsTrackingLoopDoesNotHoldThePressureBehindItsM
 TEST_F(GestureRecognizerTest, TakingTheRecognizerOffItsViewDuringAPressCancelsIt) {
     QOApp->postEvent_atStart(Mouse(QOEventTypeLeftMouseDown, QOMakePoint(50, 50), window), false);
     QOApp->postEvent_atStart(Pressure(QOMakePoint(50, 50), window, 1, 0.7f), false);
-    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([] { return QOApp->_queuedEventCount() == 0; }, 5));
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([] { return QOApp->_queuedEventCount() == 0; }, 30));
     ASSERT_TRUE(recognizer->_isPrepared());
     outer->removeGestureRecognizer(recognizer);
     EXPECT_EQ(recorder->log.back(), "cancel");

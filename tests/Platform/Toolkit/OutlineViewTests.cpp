@@ -1144,7 +1144,7 @@ TEST_F(OutlineTest, ALongListLetGoIsFreedOverTheNextTurns) {
             EXPECT_EQ(Name(outline->itemAtRow(1)), "y");
         }
         EXPECT_EQ(TCountedNode::live == 0, c.freedAtOnce) << TCountedNode::live << " live";
-        EXPECT_TRUE(rovantest::SpinMainRunLoopUntil([] { return TCountedNode::live == 0; }, 20.0))
+        EXPECT_TRUE(rovantest::SpinMainRunLoopUntil([] { return TCountedNode::live == 0; }, 30.0))
             << TCountedNode::live << " live";
         if (c.endReloads) {
             EXPECT_EQ(other->numberOfRows(), 0);

@@ -5,10 +5,16 @@
 #include "tests/Platform/Toolkit/TableTestSupport.h"
 
 #include "Platform/Toolkit/QOArrayController.h"
+#include "Platform/Toolkit/QOControlSupport.h"
 #include "Platform/Toolkit/QOMenu.h"
+#include "Platform/Toolkit/QOTextField.h"
+#include "Platform/Toolkit/QOTextView.h"
 #include "support/RunLoopSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -158,6 +164,85 @@ TEST_F(TableEventsTest, ArrowsMoveToTheNextRowTheFiltersAccept) {
     EXPECT_EQ(Rows(table()->selectedRowIndexes()), (std::vector<QOUInteger>{4, 5}));
 }
 
+// Shift-click selects the span from the anchor to the row, replacing the span the last Shift
+// gesture made from that anchor; rows added with Command-click outside the span stay. Shift-arrows
+// follow the same rule. Clicks and keys go through the window, the run loop turning between them.
+TEST_F(TableEventsTest, ShiftClicksReplaceTheSpanFromTheAnchorAndKeepCommandClickedRows) {
+    struct Step {
+        char16_t key; // 0: a click on `row`
+        QOInteger row;
+        QOEventModifierFlags flags;
+        std::vector<QOUInteger> selected;
+    };
+    auto span = [](QOUInteger a, QOUInteger b, std::vector<QOUInteger> more = {}) {
+        for (QOUInteger r = a; r <= b; r++)
+            more.push_back(r);
+        std::sort(more.begin(), more.end());
+        return more;
+    };
+    const char16_t up = QOUpArrowFunctionKey, down = QODownArrowFunctionKey;
+    const std::vector<std::pair<const char*, std::vector<Step>>> sequences = {
+        {"the span shrinks and turns about the anchor",
+         {{0, 2, 0, {2}},
+          {0, 8, kShift, span(2, 8)},
+          {0, 4, kShift, span(2, 4)},
+          {0, 0, kShift, span(0, 2)},
+          {0, 6, kShift, span(2, 6)}}},
+        {"rows added with Command-click stay beside the span",
+         {{0, 2, 0, {2}},
+          {0, 8, kShift, span(2, 8)},
+          {0, 12, kCommand, span(2, 8, {12})},
+          {0, 15, kShift, span(12, 15, span(2, 8))},
+          {0, 10, kShift, span(10, 12, span(2, 8))},
+          {0, 14, kCommand, span(10, 12, span(2, 8, {14}))},
+          {0, 17, kShift, span(14, 17, span(10, 12, span(2, 8)))},
+          {0, 16, kShift, span(14, 16, span(10, 12, span(2, 8)))}}},
+        {"a Command-click that takes a row out anchors there",
+         {{0, 3, 0, {3}},
+          {0, 9, kShift, span(3, 9)},
+          {0, 6, kCommand, {3, 4, 5, 7, 8, 9}},
+          {0, 11, kShift, span(3, 11)},
+          {0, 5, kShift, span(3, 9)}}},
+        {"Shift-arrows and Shift-clicks share the span",
+         {{0, 2, 0, {2}},
+          {0, 8, kShift, span(2, 8)},
+          {up, 0, kShift, span(2, 7)},
+          {0, 4, kShift, span(2, 4)},
+          {down, 0, kShift, span(2, 5)},
+          {0, 9, kCommand, span(2, 5, {9})},
+          {down, 0, kShift, {2, 3, 4, 5, 9, 10}},
+          {up, 0, kShift, {2, 3, 4, 5, 9}},
+          {up, 0, kShift, {2, 3, 4, 5, 8, 9}},
+          {0, 12, kShift, span(9, 12, span(2, 5))}}},
+    };
+    auto send = [&](const Step& step) {
+        if (step.key) {
+            QOApp->sendEvent(Key(step.key, step.flags, scene.window));
+        } else {
+            QOApp->postEvent_atStart(
+                MouseAt(scene, QOEventTypeLeftMouseUp, scene.centreOfRow(step.row), step.flags), false);
+            QOApp->sendEvent(
+                MouseAt(scene, QOEventTypeLeftMouseDown, scene.centreOfRow(step.row), step.flags));
+        }
+        scene.settle();
+    };
+    for (const auto& [name, steps] : sequences) {
+        SCOPED_TRACE(name);
+        table()->deselectAll(nullptr);
+        scene.settle();
+        for (size_t i = 0; i < steps.size(); i++) {
+            send(steps[i]);
+            EXPECT_EQ(Rows(table()->selectedRowIndexes()), steps[i].selected) << "after step " << i;
+        }
+        EXPECT_EQ(scene.window->firstResponder(), table());
+    }
+    // A selection the program made: a Shift-click adds the span from its last row.
+    table()->selectRowIndexes_byExtendingSelection(QOIndexSet::indexSetWithIndex(1), false);
+    table()->selectRowIndexes_byExtendingSelection(QOIndexSet::indexSetWithIndex(5), true);
+    send({0, 8, kShift, {}});
+    EXPECT_EQ(Rows(table()->selectedRowIndexes()), span(5, 8, {1}));
+}
+
 TEST_F(TableEventsTest, SelectAllPageKeysAndTheMenusClickedRow) {
     source->setRows(Names(100));
     table()->reloadData();
@@ -211,6 +296,169 @@ TEST_F(TableEventsTest, DoubleClicksSendTheDoubleActionOrEditAnEditableCell) {
     table()->_columnAtIndex(1)->setEditable(false);
     Click(scene, scene.centreOfRow(4, 1), 0, 2);
     EXPECT_EQ(table()->editedRow(), -1);
+}
+
+// Cells holding an editable text field that shows the row's name; the fields' delegate records
+// how each edit ended ("end <movement> <value>").
+class TTblEditSource : public TTblSource, public QOTextFieldDelegate {
+    QO_CLASS(TTblEditSource, TTblSource)
+public:
+    std::vector<std::string> heard;
+    QOView* tableView_viewForTableColumn_row(QOTableView* table, QOTableColumn* column,
+                                             QOInteger row) override {
+        auto* cell =
+            QOAsKind<QOTableCellView>(table->makeViewWithIdentifier_owner(column->identifier(), this));
+        if (!cell) {
+            cell = static_cast<QOTableCellView*>((new QOTableCellView)->initWithFrame({{0, 0}, {100, 17}}));
+            cell->autorelease();
+            cell->setIdentifier(column->identifier());
+            auto* field = static_cast<QOTextField*>((new QOTextField)->initWithFrame(cell->bounds()));
+            field->autorelease();
+            field->setBezeled(false);
+            field->setDrawsBackground(false);
+            field->setDelegate(this);
+            cell->addSubview(field);
+            cell->setTextField(field);
+        }
+        cell->textField()->setStringValue(Str(Name(rows[static_cast<size_t>(row)])));
+        return cell;
+    }
+    void controlTextDidEndEditing(QONotification* note) override {
+        auto* field = static_cast<QOTextField*>(note->object());
+        auto* movement = QOAsKind<QONumber>(note->userInfo()->objectForKey(QOTextMovementUserInfoKey));
+        heard.push_back("end " + std::to_string(movement ? movement->integerValue() : -1) + " " +
+                        field->stringValue()->utf8());
+    }
+};
+
+QO_DEFINE_CLASS(TTblEditSource, TTblSource)
+QO_ADOPTS(QOTextFieldDelegate)
+QO_METHOD(controlTextDidEndEditing, "controlTextDidEndEditing:")
+QO_END_CLASS
+
+class TableEditingTest : public toolkittest::ToolkitFakeClockFixture {
+protected:
+    void SetUp() override {
+        ToolkitFakeClockFixture::SetUp();
+        source = MakeObject<TTblEditSource>();
+        source->setRows(Names(20));
+        scene.make(NewTable(), source, 1, 400);
+    }
+    QOTableView* table() { return scene.table; }
+    void send(QOEvent* event) {
+        QOApp->sendEvent(event);
+        scene.settle();
+    }
+    void click(QOInteger row, long clicks) {
+        QOApp->postEvent_atStart(MouseAt(scene, QOEventTypeLeftMouseUp, scene.centreOfRow(row), 0, clicks),
+                                 false);
+        send(MouseAt(scene, QOEventTypeLeftMouseDown, scene.centreOfRow(row), 0, clicks));
+    }
+    void type(const std::u16string& text) {
+        for (char16_t c : text)
+            send(Key(c, 0, scene.window));
+    }
+    // The text field of the realised cell at the row.
+    QOTextField* fieldAt(QOInteger row) {
+        auto* cell = QOAsKind<QOTableCellView>(table()->viewAtColumn_row_makeIfNecessary(0, row, false));
+        return cell ? cell->textField() : nullptr;
+    }
+    QOAutoreleasePool pool;
+    TableScene scene;
+    QOStrong<TTblEditSource> source;
+};
+
+// A reload, a reload of the edited row or a removal of it aborts the edit: the typed text is not
+// taken, the field's delegate hears an end by cancel, and the table keeps the keyboard. A change
+// elsewhere keeps the edit on its item, whose row follows; Return then commits it there.
+TEST_F(TableEditingTest, ChangesOfTheDataAbortTheEditOfTheirRowOnlyAndTheTableKeepsTheKeyboard) {
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        QOInteger editedAfter; // -1: the edit is aborted
+    };
+    const std::vector<Case> cases = {
+        {"a reload", [&] { table()->reloadData(); }, -1},
+        {"a reload of the edited row",
+         [&] {
+             table()->reloadDataForRowIndexes_columnIndexes(QOIndexSet::indexSetWithIndex(4),
+                                                            QOIndexSet::indexSetWithIndex(0));
+         },
+         -1},
+        {"the edited row removed",
+         [&] {
+             source->rows.erase(source->rows.begin() + 4);
+             table()->removeRowsAtIndexes_withAnimation(QOIndexSet::indexSetWithIndex(4), 0);
+         },
+         -1},
+        {"a row inserted above",
+         [&] {
+             source->rows.insert(source->rows.begin() + 1, QOStrong<QOObject>(Str("new")));
+             table()->insertRowsAtIndexes_withAnimation(QOIndexSet::indexSetWithIndex(1), 0);
+         },
+         5},
+        {"a row removed above",
+         [&] {
+             source->rows.erase(source->rows.begin() + 1);
+             table()->removeRowsAtIndexes_withAnimation(QOIndexSet::indexSetWithIndex(1), 0);
+         },
+         3},
+        {"a row removed below and another reloaded",
+         [&] {
+             source->rows.erase(source->rows.begin() + 9);
+             table()->beginUpdates();
+             table()->removeRowsAtIndexes_withAnimation(QOIndexSet::indexSetWithIndex(9), 0);
+             table()->reloadDataForRowIndexes_columnIndexes(QOIndexSet::indexSetWithIndex(2),
+                                                            QOIndexSet::indexSetWithIndex(0));
+             table()->endUpdates();
+         },
+         4},
+        {"a row moved across",
+         [&] {
+             std::rotate(source->rows.begin(), source->rows.begin() + 1, source->rows.begin() + 9);
+             table()->moveRowAtIndex_toIndex(0, 8);
+         },
+         3},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        source->setRows(Names(20));
+        table()->reloadData();
+        scene.window->makeFirstResponder(table());
+        scene.settle();
+        source->heard.clear();
+        click(4, 1);
+        click(4, 2);
+        ASSERT_EQ(table()->editedRow(), 4);
+        QOTextField* edited = fieldAt(4);
+        ASSERT_NE(edited, nullptr);
+        ASSERT_NE(edited->currentEditor(), nullptr) << "a double click edits the cell";
+        EXPECT_EQ(scene.window->firstResponder(), edited->currentEditor());
+        edited->currentEditor()->selectAll(nullptr);
+        type(u"typed");
+        k.change();
+        scene.settle();
+        if (k.editedAfter < 0) {
+            EXPECT_EQ(table()->editedRow(), -1);
+            EXPECT_EQ(scene.window->firstResponder(), table());
+            EXPECT_EQ(source->heard, (std::vector<std::string>{"end 23 r4"}));
+            for (QOInteger r = 0; r < 8; r++)
+                if (QOTextField* f = fieldAt(r)) {
+                    EXPECT_EQ(f->currentEditor(), nullptr) << r;
+                    EXPECT_EQ(f->stringValue()->utf8(), Name(source->rows[static_cast<size_t>(r)])) << r;
+                }
+            continue;
+        }
+        EXPECT_EQ(table()->editedRow(), k.editedAfter);
+        ASSERT_EQ(fieldAt(k.editedAfter), edited) << "the edited field stays on its item";
+        ASSERT_NE(edited->currentEditor(), nullptr);
+        EXPECT_EQ(scene.window->firstResponder(), edited->currentEditor());
+        EXPECT_EQ(edited->currentEditor()->string()->utf8(), "typed");
+        EXPECT_TRUE(source->heard.empty());
+        send(Key(QOCarriageReturnCharacter, 0, scene.window));
+        EXPECT_EQ(source->heard, (std::vector<std::string>{"end 16 typed"}));
+        EXPECT_EQ(fieldAt(k.editedAfter)->stringValue()->utf8(), "typed");
+    }
 }
 
 TEST_F(TableEventsTest, ABoundArrayControllersSelectionFollowsBothWays) {

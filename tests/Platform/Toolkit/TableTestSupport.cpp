@@ -281,12 +281,14 @@ void ClickDrag(TableScene& scene, QOPoint from, QOPoint to, QOEventModifierFlags
         QOApp->postEvent_atStart(MouseAt(scene, QOEventTypeLeftMouseDragged, p, flags), false);
     }
     QOApp->postEvent_atStart(MouseAt(scene, QOEventTypeLeftMouseUp, to, flags), false);
-    scene.table->mouseDown(MouseAt(scene, QOEventTypeLeftMouseDown, from, flags));
+    QOApp->sendEvent(MouseAt(scene, QOEventTypeLeftMouseDown, from, flags));
+    scene.settle();
 }
 
 void Click(TableScene& scene, QOPoint at, QOEventModifierFlags flags, long clicks) {
     QOApp->postEvent_atStart(MouseAt(scene, QOEventTypeLeftMouseUp, at, flags, clicks), false);
-    scene.table->mouseDown(MouseAt(scene, QOEventTypeLeftMouseDown, at, flags, clicks));
+    QOApp->sendEvent(MouseAt(scene, QOEventTypeLeftMouseDown, at, flags, clicks));
+    scene.settle();
 }
 
 ErrorCapture::ErrorCapture() {

@@ -168,7 +168,8 @@ QOEvent* MouseAt(TableScene& scene, QOEventType type, QOPoint tablePoint, QOEven
                  long clicks = 1);
 
 // Posts a drag from the point to the point (in steps) and the mouse-up there, then sends the
-// mouse-down to the table (whose loop takes the rest).
+// mouse-down through the application to the window (the table's loop takes the rest), and lets
+// the run loop turn.
 void ClickDrag(TableScene& scene, QOPoint from, QOPoint to, QOEventModifierFlags flags = 0, int steps = 3);
 void Click(TableScene& scene, QOPoint at, QOEventModifierFlags flags = 0, long clicks = 1);
 

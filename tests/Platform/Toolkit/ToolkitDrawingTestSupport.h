@@ -2,6 +2,7 @@
 // and snapshots written where a person can look at them.
 #pragma once
 
+#include "Platform/Graphics/GXContext.h"
 #include "Platform/Graphics/GXImage.h"
 #include "Platform/Graphics/QOImage.h"
 #include "Platform/Toolkit/QOOffscreenBackend.h"
@@ -12,6 +13,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
 #include <ostream>
 #include <string>
 
@@ -57,6 +59,40 @@ inline int32_t WriteSnapshot(QOOffscreenBackend* backend, QOWindow* window, cons
         std::error_code ec;
         std::filesystem::create_directories(shots, ec);
         backend->writeWindowToPNG(window, (std::filesystem::path(shots) / name).c_str());
+    }
+    return status;
+}
+
+// What the screen shows of the windows (in the order given, the last on top): each window's
+// picture, pixel for pixel from its bottom left corner (where its drawing starts, rounded to a
+// whole point), into a picture of `screen` points at scale 1. Autoreleased.
+inline QOBitmapImageRep* PictureOfWindows(QOOffscreenBackend* backend,
+                                          std::initializer_list<QOWindow*> windows, QOSize screen) {
+    GXContextRef gx =
+        GXBitmapContextCreateWithScale(nullptr, size_t(screen.width), size_t(screen.height), 0, 1);
+    for (QOWindow* w : windows) {
+        QOBitmapImageRep* picture = backend->imageOfWindow(w);
+        if (!picture) continue;
+        const QORect frame = w->frame();
+        const double wide = double(picture->pixelsWide()), high = double(picture->pixelsHigh());
+        GXContextDrawImage(gx, GXRect{{std::round(frame.origin.x), std::round(frame.origin.y)}, {wide, high}},
+                           picture->GXImage());
+    }
+    GXImageRef image = GXBitmapContextCreateImage(gx);
+    GXContextRelease(gx);
+    auto* rep = static_cast<QOBitmapImageRep*>((new QOBitmapImageRep)->initWithGXImage(image)->autorelease());
+    GXImageRelease(image);
+    return rep;
+}
+
+// Writes a picture into `dir` as `name`, and into $ROVAN_SNAPSHOT_DIR as well when that is set.
+inline int32_t WritePicture(QOBitmapImageRep* picture, const std::filesystem::path& dir,
+                            const std::string& name) {
+    const int32_t status = GXImageWritePNGToPath(picture->GXImage(), (dir / name).c_str());
+    if (const char* shots = std::getenv("ROVAN_SNAPSHOT_DIR"); shots && *shots) {
+        std::error_code ec;
+        std::filesystem::create_directories(shots, ec);
+        GXImageWritePNGToPath(picture->GXImage(), (std::filesystem::path(shots) / name).c_str());
     }
     return status;
 }

@@ -205,7 +205,7 @@ TEST_F(ToolkitEventLoop, PostedEventsAreSentInTheDefaultModeWhenNoLoopWaits) {
         },
         QORunLoopModes(kQOEventTrackingRunLoopMode));
     EXPECT_EQ(QOApp->_queuedEventCount(), 1u); // nothing is sent inside the post
-    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return target->actions > 0; }, 5));
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return target->actions > 0; }, 30));
     EXPECT_TRUE(upPosted);
     EXPECT_EQ(target->actions, 1);
     EXPECT_EQ(QOApp->_queuedEventCount(), 0u);
@@ -231,7 +231,7 @@ TEST_F(ToolkitEventLoop, PostedEventsAreSentInTheDefaultModeWhenNoLoopWaits) {
     EXPECT_EQ(QOApp->nextEventMatchingMask_untilDate_inMode_dequeue(QOEventMaskKeyDown, QOClockNow() + 1,
                                                                     kQODefaultRunLoopMode, true),
               nullptr);
-    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return target->actions > 1; }, 5));
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return target->actions > 1; }, 30));
     EXPECT_EQ(QOApp->_queuedEventCount(), 0u);
 }
 

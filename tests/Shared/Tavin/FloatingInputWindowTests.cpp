@@ -8,6 +8,7 @@
 #include "Platform/Toolkit/QOEvent.h"
 #include "Platform/Toolkit/QOScreen.h"
 #include "Platform/Toolkit/QOTextInput.h"
+#include "Platform/Toolkit/QOViewController.h"
 #include "Shared/DisplayUtils.h"
 #include "Shared/RV_TUserDefaults.h"
 #include "Shared/Tavin/RV_TScreen.h"
@@ -173,6 +174,9 @@ TEST_F(TavinFloatingInput, ClosingThePanelMakesTheNextSingletonBuildANewOne) {
     RV_TFloatingInputWindowController* first = RV_TFloatingInputWindowController::singleton();
     EXPECT_EQ(RV_TFloatingInputWindowController::singleton(), first);
     TQORef<RV_TFloatingInputWindow> panel(first->window());
+    // The controller is the toolkit's window controller of its panel.
+    EXPECT_TRUE(first->isKindOfClass(QOWindowController::Class()));
+    EXPECT_EQ(static_cast<QOObject*>(panel->windowController()), static_cast<QOObject*>(first));
     panel->close();
     EXPECT_EQ(RV_TFloatingInputWindowController::_sharedControllerIfAny(), nullptr);
     RV_TFloatingInputWindowController* second = RV_TFloatingInputWindowController::singleton();

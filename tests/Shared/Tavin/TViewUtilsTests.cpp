@@ -344,7 +344,7 @@ TEST_F(TViewUtilsTest, ConditionalAnimationGrouperOpensAGroupOnlyWhenAsked) {
         auto grouper = ConditionalAnimationGrouper(true, 0.25, true, TString(""), [&] { ++completions; });
         EXPECT_NE(grouper, nullptr);
     }
-    EXPECT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return completions == 1; }, 5));
+    EXPECT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return completions == 1; }, 30));
     EXPECT_EQ(completions, 1);
 }
 

@@ -9,11 +9,14 @@
 #include "Platform/Object/QOValue.h"
 #include "Platform/Toolkit/QOEvent.h"
 #include "Platform/Toolkit/QOEventState.h"
+#include "Platform/Graphics/QOShadow.h"
+#include "Platform/Toolkit/QOLayer.h"
 #include "Platform/Toolkit/QOParagraphStyle.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 
 namespace {
@@ -252,6 +255,68 @@ TEST(TavinTextField, NewTextTakesTheFieldsAttributesOnlyWhenTheFieldWasEmpty) {
         CreateMutableAttributedStringFromTextField(field.get(), QOSTR("other"));
     EXPECT_EQ(kept->attribute_atIndex_effectiveRange(QOFontAttributeName, 0, nullptr),
               QOFont::boldSystemFontOfSize(20));
+}
+
+// A copy of a field takes every view setting the field keeps as a view: each is set away from
+// its default on the original, and the copy must show it.
+TEST(TavinTextField, ACopyKeepsTheViewSettings) {
+    auto source = Field(QORect{{5, 6}, {120, 22}});
+    TQORef<QOShadow> shadow = Adopt((new QOShadow)->init());
+    shadow->setShadowOffset(QOSize{2, -2});
+    shadow->setShadowBlurRadius(3);
+    const QOLayoutConstraintOrientation kH = QOLayoutConstraintOrientationHorizontal;
+    const QOLayoutConstraintOrientation kV = QOLayoutConstraintOrientationVertical;
+    struct Setting {
+        const char* name;
+        std::function<void(RV_TTextField*)> set;
+        std::function<bool(RV_TTextField*)> has;
+    } settings[] = {
+        {"translates its autoresizing mask",
+         [](RV_TTextField* f) { f->setTranslatesAutoresizingMaskIntoConstraints(false); },
+         [](RV_TTextField* f) { return !f->translatesAutoresizingMaskIntoConstraints(); }},
+        {"autoresizes subviews", [](RV_TTextField* f) { f->setAutoresizesSubviews(false); },
+         [](RV_TTextField* f) { return !f->autoresizesSubviews(); }},
+        {"autoresizing mask",
+         [](RV_TTextField* f) { f->setAutoresizingMask(QOViewWidthSizable | QOViewMinYMargin); },
+         [](RV_TTextField* f) { return f->autoresizingMask() == (QOViewWidthSizable | QOViewMinYMargin); }},
+        {"concurrent drawing", [](RV_TTextField* f) { f->setCanDrawConcurrently(true); },
+         [](RV_TTextField* f) { return f->canDrawConcurrently(); }},
+        {"layer backing", [](RV_TTextField* f) { f->setWantsLayer(true); },
+         [](RV_TTextField* f) { return f->wantsLayer(); }},
+        {"touch events", [](RV_TTextField* f) { f->setAllowedTouchTypes(3); },
+         [](RV_TTextField* f) { return f->allowedTouchTypes() == 3; }},
+        {"resting touches", [](RV_TTextField* f) { f->setWantsRestingTouches(true); },
+         [](RV_TTextField* f) { return f->wantsRestingTouches(); }},
+        {"shadow", [&](RV_TTextField* f) { f->setShadow(shadow.get()); },
+         [&](RV_TTextField* f) { return f->shadow() && f->shadow()->isEqual(shadow.get()); }},
+        {"tool tip", [](RV_TTextField* f) { f->setToolTip(QOSTR("tip")); },
+         [](RV_TTextField* f) { return f->toolTip() && f->toolTip()->utf8() == "tip"; }},
+        {"focus ring type", [](RV_TTextField* f) { f->setFocusRingType(QOFocusRingTypeNone); },
+         [](RV_TTextField* f) { return f->focusRingType() == QOFocusRingTypeNone; }},
+        {"horizontal hugging",
+         [&](RV_TTextField* f) { f->setContentHuggingPriority_forOrientation(301, kH); },
+         [&](RV_TTextField* f) { return f->contentHuggingPriorityForOrientation(kH) == 301; }},
+        {"vertical hugging", [&](RV_TTextField* f) { f->setContentHuggingPriority_forOrientation(302, kV); },
+         [&](RV_TTextField* f) { return f->contentHuggingPriorityForOrientation(kV) == 302; }},
+        {"horizontal compression resistance",
+         [&](RV_TTextField* f) { f->setContentCompressionResistancePriority_forOrientation(601, kH); },
+         [&](RV_TTextField* f) { return f->contentCompressionResistancePriorityForOrientation(kH) == 601; }},
+        {"vertical compression resistance",
+         [&](RV_TTextField* f) { f->setContentCompressionResistancePriority_forOrientation(602, kV); },
+         [&](RV_TTextField* f) { return f->contentCompressionResistancePriorityForOrientation(kV) == 602; }},
+    };
+    auto plain = Field();
+    for (const Setting& s : settings) {
+        ASSERT_FALSE(s.has(plain.get())) << s.name << " is a new field's default";
+        s.set(source.get());
+    }
+    auto copy = Adopt(source->copyTextField());
+    EXPECT_TRUE(QOEqualRects(copy->frame(), source->frame()));
+    for (const Setting& s : settings)
+        EXPECT_TRUE(s.has(copy.get())) << s.name;
+    // The layer-backed copy casts the shadow from its layer.
+    ASSERT_NE(copy->layer(), nullptr);
+    EXPECT_GT(copy->layer()->shadowOpacity(), 0);
 }
 
 TEST(TavinTextCells, MarginsTruncationRangeAndCommandClicks) {

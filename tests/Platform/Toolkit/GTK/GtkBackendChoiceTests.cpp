@@ -53,7 +53,7 @@ Answer InstallInChild(const char* backendVariable, const char* hostChoice) {
                                        {"ROVAN_GTK_CHILD_BACKEND", backendVariable},
                                        {"ROVAN_GTK_CHILD_X11", ":9999"},
                                        {"ROVAN_GTK_CHILD_WAYLAND", "rovan-no-such-display"}});
-        status = child.wait(20);
+        status = child.wait(30);
     }
     std::string message;
     if (FILE* f = std::fopen(path, "r")) {

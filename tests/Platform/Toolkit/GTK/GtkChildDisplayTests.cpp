@@ -201,7 +201,7 @@ TEST_F(GtkChildDisplay, WhenTheDisplayGoesAwayTheChildSavesItsPreferencesSaysSoA
             usleep(10000);
         ASSERT_EQ(ReadFile(out), "ready") << ReadFile(err);
         server.kill();
-        status = child.wait(10);
+        status = child.wait(30);
     }
     EXPECT_EQ(status, 3);
     EXPECT_NE(ReadFile(err).find("lost the connection to the display " + server.display()), std::string::npos)

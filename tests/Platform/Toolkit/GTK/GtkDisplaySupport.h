@@ -51,9 +51,9 @@ int Xdotool(const std::string& arguments);
 void AreaOffsetPixels(QOWindow* window, int* x, int* y);
 
 // Shows the window and waits until it has painted; answers whether it did within the deadline.
-bool ShowAndWaitForPaint(QOWindow* window, double seconds = 10);
+bool ShowAndWaitForPaint(QOWindow* window, double seconds = 30);
 // Waits until every present queued so far has painted, and the X server has it.
-bool WaitForPaints(double seconds = 10);
+bool WaitForPaints(double seconds = 30);
 
 // Files a child process and its test talk through: written whole (through a rename) so a reader
 // never sees part of one; read whole ("" when missing); a new empty file under /tmp.

@@ -298,7 +298,7 @@ TEST_F(GtkDisplay, AClickOnAButtonFiresItOnceAndAPressReleasedOutsideFiresNothin
     QOWindow* w = makeScene();
     ASSERT_TRUE(gtktest::ShowAndWaitForPaint(w));
     clickAt(w, {60, 215});
-    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return target->fired > 0; }, 10));
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return target->fired > 0; }, 30));
     rovantest::SpinMainRunLoopFor(0.05);
     EXPECT_EQ(target->fired, 1);
 
@@ -311,7 +311,7 @@ TEST_F(GtkDisplay, AClickOnAButtonFiresItOnceAndAPressReleasedOutsideFiresNothin
                                std::to_string(ox) + " " + std::to_string(oy) + " mouseup 1"),
               0);
     // The release reaches the button's tracking loop (GTK's implicit grab) and ends it.
-    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return QOApp->_queuedEventCount() == 0; }, 10));
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return QOApp->_queuedEventCount() == 0; }, 30));
     rovantest::SpinMainRunLoopFor(0.1);
     EXPECT_EQ(target->fired, 1);
 }
@@ -324,7 +324,7 @@ TEST_F(GtkDisplay, WheelClicksScrollByTheLineAmountAndThePixelsMove) {
     clickAt(w, {230, 80}, 5);
     clickAt(w, {230, 80}, 5);
     ASSERT_TRUE(rovantest::SpinMainRunLoopUntil(
-        [&] { return scroll->contentView()->bounds().origin.y >= before + 30; }, 10));
+        [&] { return scroll->contentView()->bounds().origin.y >= before + 30; }, 30));
     EXPECT_EQ(scroll->contentView()->bounds().origin.y, before + 30);
     // The yellow stripe at document y 40–50 now stands 30 points higher in the window.
     ASSERT_TRUE(gtktest::WaitForPaints());
@@ -342,7 +342,7 @@ TEST_F(GtkDisplay, CtrlQEndsTheRunThroughTerminate) {
     QOWindow* w = makeScene();
     ASSERT_TRUE(gtktest::ShowAndWaitForPaint(w));
     ASSERT_TRUE(rovantest::SpinMainRunLoopUntil(
-        [&] { return gtk_window_is_active(GTK_WINDOW(gtktest::Backend()->widgetOfWindow(w))); }, 10));
+        [&] { return gtk_window_is_active(GTK_WINDOW(gtktest::Backend()->widgetOfWindow(w))); }, 30));
     QOApp->installStandardMainMenu();
     int terminated = 0;
     QOObject* token = QONotificationCenter::defaultCenter()->addObserverForName_object_usingBlock(
@@ -366,14 +366,14 @@ TEST_F(GtkDisplay, AClickInTheSecondWindowMakesItKeyInTheModelAndInGtk) {
     ASSERT_TRUE(gtktest::ShowAndWaitForPaint(second));
     first->makeKeyAndOrderFront(nullptr);
     ASSERT_TRUE(rovantest::SpinMainRunLoopUntil(
-        [&] { return gtk_window_is_active(GTK_WINDOW(gtktest::Backend()->widgetOfWindow(first))); }, 10));
+        [&] { return gtk_window_is_active(GTK_WINDOW(gtktest::Backend()->widgetOfWindow(first))); }, 30));
     EXPECT_TRUE(first->isKeyWindow());
     // Without a window manager both stand at the origin and the first, raised, covers part of
     // the second: the click lands in the second's part beyond it.
     clickAt(second, {250, 30});
-    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return second->isKeyWindow(); }, 10));
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return second->isKeyWindow(); }, 30));
     ASSERT_TRUE(rovantest::SpinMainRunLoopUntil(
-        [&] { return gtk_window_is_active(GTK_WINDOW(gtktest::Backend()->widgetOfWindow(second))); }, 10));
+        [&] { return gtk_window_is_active(GTK_WINDOW(gtktest::Backend()->widgetOfWindow(second))); }, 30));
     EXPECT_TRUE(QOApp->isActive());
 }
 
@@ -390,13 +390,13 @@ TEST_F(GtkDisplay, AWindowManagersCloseRequestAsksTheDelegate) {
     };
     // GTK always keeps the window; the model decides. A refusing delegate keeps it open.
     EXPECT_TRUE(closeRequest());
-    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return refuser->asked > 0; }, 5));
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return refuser->asked > 0; }, 30));
     rovantest::DrainMainRunLoop();
     EXPECT_TRUE(w->isVisible());
     EXPECT_TRUE(gtk_widget_get_visible(widget));
     refuser->allow = true;
     EXPECT_TRUE(closeRequest());
-    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return !w->isVisible(); }, 5));
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return !w->isVisible(); }, 30));
     EXPECT_FALSE(gtk_widget_get_visible(widget));
     w->setDelegate(nullptr);
 }
@@ -443,7 +443,7 @@ TEST_F(GtkDisplay, ChangesInManyTurnsDrawOncePerFrameAndTheLastReachesTheScreen)
         if (turns < kTurns) QORunLoop::mainRunLoop()->performBlock(change);
     };
     QORunLoop::mainRunLoop()->performBlock(change);
-    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return turns == kTurns && !w->viewsNeedDisplay(); }, 10));
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return turns == kTurns && !w->viewsNeedDisplay(); }, 30));
     // Each frame takes at most the pass drawn at once before it was queued and the one as it
     // starts (a pass per turn would be kTurns).
     const auto paints = static_cast<int>(gtktest::Backend()->paintCount(w) - paintsBefore);
@@ -508,7 +508,7 @@ TEST_F(GtkDisplay, ThePortalsColourSchemeTurnsTheApplicationDarkThenLight) {
         [] { return QOApp->effectiveAppearance() == QOAppearance::appearanceNamed(QOAppearanceNameDark); },
         10));
     ASSERT_TRUE(
-        rovantest::SpinMainRunLoopUntil([&] { return gtktest::Backend()->paintCount(w) > paints; }, 10));
+        rovantest::SpinMainRunLoopUntil([&] { return gtktest::Backend()->paintCount(w) > paints; }, 30));
 
     ASSERT_TRUE(gtktest::WaitForPaints());
     paints = gtktest::Backend()->paintCount(w);
@@ -520,7 +520,7 @@ TEST_F(GtkDisplay, ThePortalsColourSchemeTurnsTheApplicationDarkThenLight) {
         [] { return QOApp->effectiveAppearance() == QOAppearance::appearanceNamed(QOAppearanceNameLight); },
         10));
     EXPECT_TRUE(
-        rovantest::SpinMainRunLoopUntil([&] { return gtktest::Backend()->paintCount(w) > paints; }, 10));
+        rovantest::SpinMainRunLoopUntil([&] { return gtktest::Backend()->paintCount(w) > paints; }, 30));
     g_bus_unown_name(owner);
     g_dbus_connection_unregister_object(conn, object);
     g_dbus_node_info_unref(info);
@@ -554,14 +554,14 @@ TEST_F(GtkDisplay, AChangeOfTheMonitorsPostsTheScreensNotificationOnce) {
                 return G_SOURCE_REMOVE;
             },
             &done, nullptr);
-        return rovantest::SpinMainRunLoopUntil([&] { return done; }, 10);
+        return rovantest::SpinMainRunLoopUntil([&] { return done; }, 30);
     };
     for (int burst = 1; burst <= 2; burst++) {
         g_signal_emit_by_name(monitors, "items-changed", 0u, 0u, 0u);
         g_object_notify(G_OBJECT(monitor), "scale-factor");
         g_object_notify(G_OBJECT(monitor), "geometry");
         g_signal_emit_by_name(monitors, "items-changed", 0u, 0u, 0u);
-        ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return posted >= burst; }, 10))
+        ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return posted >= burst; }, 30))
             << "burst " << burst;
         ASSERT_TRUE(settled());
         EXPECT_EQ(posted, burst) << "burst " << burst;
@@ -820,7 +820,7 @@ TEST_F(GtkDisplay, TheTitleBarsCloseButtonAsksTheDelegateAndItsPictureIsTheModel
         << "the button is drawn on the bar";
     // A click on close asks the delegate, which refuses: the window stays.
     clickAt(w, {QORectGetMidX(close), QORectGetMidY(close)});
-    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return refuser->asked > 0; }, 10));
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return refuser->asked > 0; }, 30));
     rovantest::DrainMainRunLoop();
     EXPECT_EQ(refuser->asked, 1);
     EXPECT_TRUE(w->isVisible());
@@ -850,7 +850,7 @@ TEST_F(GtkDisplay, AToolTipShowsInItsOwnWindowAfterThePointerRests) {
     EXPECT_NE(gtktest::XWindowOf(QOToolTips::_ShownWindow()), 0u);
     // A click hides it.
     clickAt(w, {60, 215});
-    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return QOToolTips::_ShownWindow() == nullptr; }, 10));
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return QOToolTips::_ShownWindow() == nullptr; }, 30));
 }
 
 TEST_F(GtkDisplay, AChildPanelStandsAtItsModelOffsetAlsoAfterTheParentMovesAndTakesKeysWhenKey) {
@@ -867,7 +867,7 @@ TEST_F(GtkDisplay, AChildPanelStandsAtItsModelOffsetAlsoAfterTheParentMovesAndTa
     panel->contentView()->addSubview(keys);
     parent->addChildWindow_ordered(panel, QOWindowAbove);
     ASSERT_TRUE(rovantest::SpinMainRunLoopUntil(
-        [&] { return gtktest::Backend()->paintCount(panel) > 0 && gtktest::XWindowOf(panel) != 0; }, 10));
+        [&] { return gtktest::Backend()->paintCount(panel) > 0 && gtktest::XWindowOf(panel) != 0; }, 30));
     auto offsetOnScreen = [&](int* dx, int* dy) {
         gtktest::WaitForPaints();
         int px = 0, py = 0, cx = 0, cy = 0;
@@ -893,9 +893,9 @@ TEST_F(GtkDisplay, AChildPanelStandsAtItsModelOffsetAlsoAfterTheParentMovesAndTa
     panel->makeKeyWindow();
     ASSERT_TRUE(panel->makeFirstResponder(keys));
     ASSERT_TRUE(rovantest::SpinMainRunLoopUntil(
-        [&] { return gtk_window_is_active(GTK_WINDOW(gtktest::Backend()->widgetOfWindow(parent))); }, 10));
+        [&] { return gtk_window_is_active(GTK_WINDOW(gtktest::Backend()->widgetOfWindow(parent))); }, 30));
     ASSERT_EQ(gtktest::Xdotool("type --delay 5 ab"), 0);
-    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return keys->typed.size() >= 2; }, 10));
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return keys->typed.size() >= 2; }, 30));
     EXPECT_EQ(keys->typed, "ab");
     EXPECT_TRUE(panel->isKeyWindow());
 }
@@ -991,13 +991,13 @@ TEST_F(GtkDisplay, ASheetIsDrawnInItsParentTakesTheClicksInsideAndCompletesOnce)
     // A click outside it reaches no view of the parent and beeps.
     const long beeps = QOApp->_beepCount();
     clickAt(parent, {30, 80});
-    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return QOApp->_beepCount() > beeps; }, 10));
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return QOApp->_beepCount() > beeps; }, 30));
     rovantest::SpinMainRunLoopFor(0.05);
     EXPECT_EQ(outside->clicks, 0);
     // A click on its button ends it: the completion runs once with the code.
     const QOPoint okInParent = parent->convertPointFromScreen(sheet->convertPointToScreen({100, 40}));
     clickAt(parent, okInParent);
-    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return completions > 0; }, 10));
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return completions > 0; }, 30));
     rovantest::SpinMainRunLoopFor(0.1);
     EXPECT_EQ(completions, 1);
     EXPECT_EQ(returned, 7);

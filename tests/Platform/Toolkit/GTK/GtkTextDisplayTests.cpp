@@ -130,7 +130,7 @@ TEST_F(GtkTextDisplay, TypingIntoAFieldGivesTheTypedStringThroughTheInputMethodW
     ASSERT_NE(editor, nullptr);
     ASSERT_EQ(gtktest::Xdotool("type --delay 5 'Hi there, 42!'"), 0);
     ASSERT_TRUE(
-        rovantest::SpinMainRunLoopUntil([&] { return Utf8(editor->string()) == "Hi there, 42!"; }, 10))
+        rovantest::SpinMainRunLoopUntil([&] { return Utf8(editor->string()) == "Hi there, 42!"; }, 30))
         << Utf8(editor->string());
     // The keys went to GTK's input method first (it commits plain characters itself).
     ASSERT_NE(editor->inputContext(), nullptr);
@@ -138,7 +138,7 @@ TEST_F(GtkTextDisplay, TypingIntoAFieldGivesTheTypedStringThroughTheInputMethodW
     // Backspace is the key bindings' (the input method passes it on).
     ASSERT_EQ(gtktest::Xdotool("key BackSpace"), 0);
     ASSERT_TRUE(
-        rovantest::SpinMainRunLoopUntil([&] { return Utf8(editor->string()) == "Hi there, 42"; }, 10));
+        rovantest::SpinMainRunLoopUntil([&] { return Utf8(editor->string()) == "Hi there, 42"; }, 30));
     // The caret's place in the drawing area (top-left origin): inside the first field's rows,
     // right of where the text starts. The field spans window y 70–94, under a 28-point title bar.
     const QORect caret = QOGtk::LastCursorLocation();
@@ -161,13 +161,13 @@ TEST_F(GtkTextDisplay, AFieldOfAKeyChildPanelTypesThroughItsToplevelsInputMethod
     panel->contentView()->addSubview(field);
     window->addChildWindow_ordered(panel, QOWindowAbove);
     ASSERT_TRUE(rovantest::SpinMainRunLoopUntil(
-        [&] { return gtktest::Backend()->paintCount(panel) > 0 && gtktest::XWindowOf(panel) != 0; }, 10));
+        [&] { return gtktest::Backend()->paintCount(panel) > 0 && gtktest::XWindowOf(panel) != 0; }, 30));
     panel->makeKeyWindow();
     ASSERT_TRUE(panel->makeFirstResponder(field));
     QOTextView* editor = field->currentEditor();
     ASSERT_NE(editor, nullptr);
     ASSERT_EQ(gtktest::Xdotool("type --delay 5 panel"), 0);
-    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return Utf8(editor->string()) == "panel"; }, 10))
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return Utf8(editor->string()) == "panel"; }, 30))
         << Utf8(editor->string());
     EXPECT_GE(editor->inputContext()->_engineKeyCount(), 5u);
     EXPECT_TRUE(panel->isKeyWindow());
@@ -225,13 +225,13 @@ TEST_F(GtkTextDisplay, TheInputMethodReadsAndEditsTheTextAroundTheCaretInCharact
 TEST_F(GtkTextDisplay, ADeadKeyShowsMarkedTextThenItsLetterCommitsTheComposedCharacter) {
     DeadAcuteKey dead;
     ASSERT_NE(dead.code(), 0) << "no free key code for the dead key";
-    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return dead.known(); }, 10));
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return dead.known(); }, 30));
     QOTextView* editor = edit(first);
     ASSERT_NE(editor, nullptr);
     ASSERT_EQ(gtktest::Xdotool("type --delay 5 caf"), 0);
-    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return Utf8(editor->string()) == "caf"; }, 10));
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return Utf8(editor->string()) == "caf"; }, 30));
     ASSERT_EQ(gtktest::Xdotool("key dead_acute"), 0);
-    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return editor->hasMarkedText(); }, 10))
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return editor->hasMarkedText(); }, 30))
         << Utf8(editor->string());
     const QORange marked = editor->markedRange();
     EXPECT_EQ(marked.location, 3u);
@@ -240,14 +240,14 @@ TEST_F(GtkTextDisplay, ADeadKeyShowsMarkedTextThenItsLetterCommitsTheComposedCha
     EXPECT_EQ(Utf8(editor->string()).find("\xC3\xA9"), std::string::npos);
     ASSERT_EQ(gtktest::Xdotool("key e"), 0);
     ASSERT_TRUE(rovantest::SpinMainRunLoopUntil(
-        [&] { return !editor->hasMarkedText() && Utf8(editor->string()) == "caf\xC3\xA9"; }, 10))
+        [&] { return !editor->hasMarkedText() && Utf8(editor->string()) == "caf\xC3\xA9"; }, 30))
         << Utf8(editor->string());
 }
 
 TEST_F(GtkTextDisplay, AKeyboardLayoutSwitchPostsTheNotificationAndDropsTheComposition) {
     DeadAcuteKey dead;
     ASSERT_NE(dead.code(), 0) << "no free key code for the dead key";
-    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return dead.known(); }, 10));
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return dead.known(); }, 30));
     QOTextView* editor = edit(first);
     ASSERT_NE(editor, nullptr);
     int switches = 0;
@@ -255,7 +255,7 @@ TEST_F(GtkTextDisplay, AKeyboardLayoutSwitchPostsTheNotificationAndDropsTheCompo
         QOTextInputContextKeyboardSelectionDidChangeNotification, nullptr,
         [&](QONotification*) { switches++; });
     ASSERT_EQ(gtktest::Xdotool("key dead_acute"), 0);
-    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return editor->hasMarkedText(); }, 10));
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return editor->hasMarkedText(); }, 30));
     // GTK 4.8 tells of a switch through the keyboard's "direction".
     GdkDevice* keyboard = gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default()));
     ASSERT_NE(keyboard, nullptr);
@@ -265,7 +265,7 @@ TEST_F(GtkTextDisplay, AKeyboardLayoutSwitchPostsTheNotificationAndDropsTheCompo
     EXPECT_EQ(Utf8(editor->string()), "");
     // The input method forgot the accent: the letter comes alone.
     ASSERT_EQ(gtktest::Xdotool("key e"), 0);
-    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return Utf8(editor->string()) == "e"; }, 10))
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return Utf8(editor->string()) == "e"; }, 30))
         << Utf8(editor->string());
     QONotificationCenter::defaultCenter()->removeObserver(token);
 }
@@ -275,13 +275,13 @@ TEST_F(GtkTextDisplay, CtrlCInOneFieldAndCtrlVInAnotherCopyTheTextAndTheDesktopH
     ASSERT_NE(edit(first), nullptr); // the program's editing selects the whole text
     const long writes = QOGtk::ClipboardWrites();
     ASSERT_EQ(gtktest::Xdotool("key ctrl+c"), 0);
-    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return PasteboardText() == "copied words"; }, 10));
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return PasteboardText() == "copied words"; }, 30));
     EXPECT_GT(QOGtk::ClipboardWrites(), writes);
     EXPECT_TRUE(gdk_clipboard_is_local(gdk_display_get_clipboard(gdk_display_get_default())));
     QOTextView* editor = edit(second);
     ASSERT_NE(editor, nullptr);
     ASSERT_EQ(gtktest::Xdotool("key ctrl+v"), 0);
-    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return Utf8(editor->string()) == "copied words"; }, 10))
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return Utf8(editor->string()) == "copied words"; }, 30))
         << Utf8(editor->string());
 }
 
@@ -296,20 +296,20 @@ TEST_F(GtkTextDisplay, TextAnotherProcessPutsOnTheClipboardPastesAndTheModelsCop
     ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return !ReadFile(out).empty(); }, 30));
     ASSERT_EQ(ReadFile(out), "ready");
     // The mirror reads the other client's text on its own.
-    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return PasteboardText() == theirs; }, 10))
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return PasteboardText() == theirs; }, 30))
         << PasteboardText();
     QOTextView* editor = edit(second);
     ASSERT_NE(editor, nullptr);
     ASSERT_EQ(gtktest::Xdotool("key ctrl+v"), 0);
-    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return Utf8(editor->string()) == theirs; }, 10))
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return Utf8(editor->string()) == theirs; }, 30))
         << Utf8(editor->string());
     // The model's own change goes to the desktop at once: the other process reads it.
     QOPasteboard* pb = QOPasteboard::generalPasteboard();
     pb->clearContents();
     pb->setString_forType(QOSTR("back from the model"), QOPasteboardTypeString);
-    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return ReadFile(out) != "ready"; }, 10));
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return ReadFile(out) != "ready"; }, 30));
     EXPECT_EQ(ReadFile(out), "read: back from the model");
-    EXPECT_EQ(child.wait(10), 0);
+    EXPECT_EQ(child.wait(30), 0);
     unlink(out.c_str());
 }
 

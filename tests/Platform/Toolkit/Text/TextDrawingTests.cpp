@@ -1,10 +1,13 @@
 // Text drawn offscreen and checked by pixels (kept for a person with ROVAN_SNAPSHOT_DIR): a
 // label, a bezeled field with its placeholder, a field being edited with a selection and the
-// insertion point at an on and an off phase, a right-to-left name aligned right. The checks are
+// insertion point at an on and an off phase, a right-to-left name aligned right, a text view in a
+// layer-backed view of a height of no whole points. (The library's own text pictures, truncated
+// names and the inline editor, are in tests/Shared/Tavin/TextPicturesTests.cpp.) The checks are
 // relations of pixels (ink inside a frame, a colour lighter than another), never a font's exact
 // glyphs.
 
 #include "Platform/Graphics/QOColor.h"
+#include "Platform/Graphics/QOFont.h"
 #include "Platform/Graphics/QOImage.h"
 #include "Platform/RunLoop/QOClock.h"
 #include "Platform/Toolkit/QOLayer.h"
@@ -150,4 +153,50 @@ TEST_F(TextDrawing, AFieldBeingEditedShowsItsSelectionAndItsInsertionPointBlinki
     ASSERT_FALSE(editor->_insertionPointOn());
     rep = picture("text-field-caret-off.png");
     EXPECT_LT(Darkness(PixelAt(rep, at.x, at.y)), 30);
+}
+
+// A text view in layer-backed views draws its lines where one drawn straight into the window
+// does, also when the heights are not whole points (each layer's bitmap is whole pixels high): the
+// ink's weighted centre row is the same, to within what the glyphs' snapping to whole pixels in
+// each drawing leaves (a bitmap that kept the layer's height at its top put the lines a point
+// lower through two levels).
+TEST_F(TextDrawing, ALayerBackedViewOfAHeightOfNoWholePointsDrawsItsTextInPlace) {
+    auto inkCentreY = [](QOBitmapImageRep* rep, QORect r) {
+        double sum = 0, weight = 0;
+        for (double y = r.origin.y + 0.5; y < QORectGetMaxY(r); y += 1)
+            for (double x = r.origin.x + 0.5; x < QORectGetMaxX(r); x += 1) {
+                const double d = Darkness(PixelAt(rep, x, y));
+                sum += d * y;
+                weight += d;
+            }
+        return weight > 0 ? sum / weight : -1;
+    };
+    for (const double h : {30.0, 30.27, 30.5, 30.8}) {
+        SCOPED_TRACE(::testing::Message() << "views " << h << " points high");
+        window->orderOut(nullptr);
+        window = toolkittest::MakeWindow({{100, 100}, {320, h + 6}}, QOWindowStyleMaskBorderless);
+        window->setBackgroundColor(QOColor::whiteColor());
+        // Two levels, as a panel's content view holds a scroll view.
+        for (const bool layerBacked : {false, true}) {
+            QOStrong<QOView> outer =
+                toolkittest::MakeView<QOView>(QOMakeRect(layerBacked ? 160 : 0, 0, 156, h + 6));
+            QOStrong<QOView> holder = toolkittest::MakeView<QOView>(QOMakeRect(3, 3, 150, h));
+            outer->setWantsLayer(layerBacked);
+            holder->setWantsLayer(layerBacked);
+            QOStrong<QOTextView> text = toolkittest::MakeView<QOTextView>(QOMakeRect(0, 0, 150, h));
+            text->setFont(QOFont::systemFontOfSize(13));
+            text->setString(QOSTR("ALPHA BETA"));
+            holder->addSubview(text.get());
+            outer->addSubview(holder.get());
+            window->contentView()->addSubview(outer.get());
+        }
+        window->orderFront(nullptr);
+        QOBitmapImageRep* rep = picture("text-layer-backed-fractional.png");
+        ASSERT_NE(rep, nullptr);
+        // Both measured from the window's bottom edge, where its drawing starts.
+        const double direct = inkCentreY(rep, QOMakeRect(3, 3, 150, h));
+        const double throughLayer = inkCentreY(rep, QOMakeRect(163, 3, 150, h));
+        ASSERT_GT(direct, 0);
+        EXPECT_NEAR(throughLayer, direct, 0.8);
+    }
 }

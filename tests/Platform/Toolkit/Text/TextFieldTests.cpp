@@ -12,6 +12,7 @@
 #include "Platform/Toolkit/QOControlSupport.h"
 #include "Platform/Toolkit/QOEvent.h"
 #include "Platform/Toolkit/QOPanel.h"
+#include "Platform/Toolkit/QOPasteboard.h"
 #include "Platform/Toolkit/QOSearchField.h"
 #include "Platform/Toolkit/QOTextField.h"
 #include "Platform/Toolkit/QOTextView.h"
@@ -231,9 +232,47 @@ TEST_F(TextField, EndEditingForAndAbortEditingTakeTheFieldEditorAway) {
     EXPECT_EQ(f.editor()->superview(), nullptr);
     f.first->selectText(nullptr);
     f.type(u"gone");
+    const int actions = f.pane->actions;
+    f.delegate->movements.clear();
     EXPECT_TRUE(f.first->abortEditing());
     EXPECT_EQ(f.first->stringValue()->utf8(), "typed");
+    // The delegate hears the edit end by a cancel; no action goes.
+    EXPECT_EQ(f.delegate->movements, (std::vector<long>{QOTextMovementCancel}));
+    EXPECT_EQ(f.pane->actions, actions);
     EXPECT_FALSE(f.first->abortEditing());
+}
+
+// Text pasted into a field (one line) through the window: line and paragraph breaks and tabs
+// become spaces, NULs and halves of surrogate pairs stay out, whole pairs and the rest go in.
+TEST_F(TextField, PastedBreaksAndTabsBecomeSpacesAndNULsAndHalfPairsStayOut) {
+    using namespace std::string_literals;
+    struct Case {
+        std::u16string pasted, value;
+    } cases[] = {
+        {u"two\nlines", u"two lines"},
+        {u"a\r\nb\rc", u"a b c"},
+        {u"tab\there", u"tab here"},
+        {u"p\u2028q\u2029r\u0085s\vt\fu", u"p q r s t u"},
+        {u"nu\0ll"s, u"null"},
+        {u"half\xD800 pair"s, u"half pair"},
+        {u"\xDC00trail\xD83D"s, u"trail"},
+        {u"pair \U0001F600 e\u0301", u"pair \U0001F600 e\u0301"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.pasted.size() << " units pasted");
+        Form f;
+        QOPasteboard::generalPasteboard()->clearContents();
+        QOPasteboard::generalPasteboard()->setString_forType(
+            QOString::stringWithCharacters(c.pasted.data(), c.pasted.size()), QOPasteboardTypeString);
+        const QOPoint in = f.first->convertPoint_toView({100, 11}, nullptr);
+        QOApp->postEvent_atStart(Mouse(QOEventTypeLeftMouseUp, in, f.window.get()), false);
+        QOApp->sendEvent(Mouse(QOEventTypeLeftMouseDown, in, f.window.get()));
+        ASSERT_NE(f.first->currentEditor(), nullptr);
+        QOApp->sendEvent(Key(u'v', QOEventModifierFlagCommand, f.window.get()));
+        EXPECT_EQ(std::u16string(f.editor()->string()->view()), c.value);
+        QOApp->sendEvent(Key(QOCarriageReturnCharacter, 0, f.window.get()));
+        EXPECT_EQ(std::u16string(f.first->stringValue()->view()), c.value);
+    }
 }
 
 namespace {

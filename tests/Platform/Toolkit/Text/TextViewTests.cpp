@@ -161,6 +161,94 @@ TEST_F(TextView, KeyBindingMovesAndDeletionsWithAndWithoutShift) {
     }
 }
 
+// Left and Right move the caret on screen. In "abc אבג def" (a left-to-right line) the Hebrew
+// run shows ג ב א from left to right, so inside it Right goes to the lower index; walking Right
+// from the start visits every caret position once, always further right, and Left walks back.
+TEST_F(TextView, LeftAndRightMoveOnScreenThroughARightToLeftRun) {
+    const char16_t* text = u"abc \u05D0\u05D1\u05D2 def";
+    struct Case {
+        QORange start;
+        char16_t key;
+        QOEventModifierFlags flags;
+        QORange selection;
+    } cases[] = {
+        {{6, 0}, QORightArrowFunctionKey, 0, {5, 0}},
+        {{5, 0}, QOLeftArrowFunctionKey, 0, {6, 0}},
+        {{6, 0}, QORightArrowFunctionKey, kShift, {5, 1}},
+        {{5, 0}, QOLeftArrowFunctionKey, kShift, {5, 1}},
+        // A selection of ב collapses to its edge on the arrow's side.
+        {{5, 1}, QOLeftArrowFunctionKey, 0, {6, 0}},
+        {{5, 1}, QORightArrowFunctionKey, 0, {5, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "key " << int(c.key) << " flags " << c.flags << " from "
+                                          << c.start.location << "+" << c.start.length);
+        Editor e(text);
+        e.view->setSelectedRange(c.start);
+        QOApp->sendEvent(Key(c.key, c.flags, e.window.get()));
+        EXPECT_EQ(e.selection(), c.selection);
+    }
+    Editor e(text);
+    QOLayoutManager* m = e.view->layoutManager();
+    auto walk = [&](size_t from, char16_t key) {
+        e.view->setSelectedRange({from, 0});
+        std::vector<size_t> visited{from};
+        for (int i = 0; i < 20; i++) {
+            const double x = m->_insertionPointRectForCharacterIndex(visited.back()).origin.x;
+            QOApp->sendEvent(Key(key, 0, e.window.get()));
+            const size_t at = e.selection().location;
+            if (at == visited.back()) break;
+            const double to = m->_insertionPointRectForCharacterIndex(at).origin.x;
+            EXPECT_TRUE(key == QORightArrowFunctionKey ? to > x : to < x)
+                << "from " << visited.back() << " at " << x << " to " << at << " at " << to;
+            visited.push_back(at);
+        }
+        return visited;
+    };
+    const std::vector<size_t> rightwards{0, 1, 2, 3, 4, 6, 5, 7, 8, 9, 10, 11};
+    EXPECT_EQ(walk(0, QORightArrowFunctionKey), rightwards);
+    EXPECT_EQ(walk(11, QOLeftArrowFunctionKey), std::vector<size_t>(rightwards.rbegin(), rightwards.rend()));
+}
+
+// A selection never splits a surrogate pair or a composed character: a range takes in what its
+// ends cut into, an insertion point inside one goes before it; so no later key splits one.
+TEST_F(TextView, ASelectionNeverSplitsASurrogatePairOrAComposedCharacter) {
+    struct Case {
+        const char16_t* text;
+        QORange asked, selected;
+    } cases[] = {
+        {u"a\U0001F600b", {2, 0}, {1, 0}},
+        {u"a\U0001F600b", {2, 1}, {1, 2}},
+        {u"a\U0001F600b", {0, 2}, {0, 3}},
+        {u"a\U0001F600b", {2, 2}, {1, 3}},
+        {u"a\U0001F600b", {1, 2}, {1, 2}},
+        {u"a\U0001F600b", {4, 0}, {4, 0}},
+        {u"e\u0301a", {1, 0}, {0, 0}},
+        {u"e\u0301a", {1, 1}, {0, 2}},
+        {u"e\u0301a", {0, 1}, {0, 2}},
+        {u"\U0001F1F8\U0001F1EAx", {2, 0}, {0, 0}},
+        {u"\U0001F1F8\U0001F1EAx", {3, 2}, {0, 5}},
+        {u"ab", {1, 9}, {1, 1}},
+        {u"ab", {7, 0}, {2, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.asked.location << "+" << c.asked.length);
+        Editor e(c.text);
+        e.view->setSelectedRange(c.asked);
+        EXPECT_EQ(e.selection(), c.selected);
+    }
+    struct Keyed {
+        char16_t key;
+        const char16_t* after;
+    } keys[] = {{u'x', u"ax\U0001F600b"}, {QODeleteCharacter, u"\U0001F600b"}, {QODeleteFunctionKey, u"ab"}};
+    for (const Keyed& k : keys) {
+        Editor e(u"a\U0001F600b");
+        e.view->setSelectedRange({2, 0});
+        QOApp->sendEvent(Key(k.key, 0, e.window.get()));
+        EXPECT_EQ(e.text(), k.after) << int(k.key);
+    }
+}
+
 TEST_F(TextView, UndoAndRedoRestoreTextAndSelectionOneTypingRunAtATime) {
     Editor e;
     e.type(u"abc");
@@ -418,6 +506,17 @@ TEST_F(TextView, CutCopyAndPasteUseTheGeneralPasteboard) {
     // Only plain text is kept.
     EXPECT_FALSE(board->setString_forType(QOSTR("x"), QOSTR("public.png")));
     EXPECT_EQ(board->stringForType(QOSTR("public.png")), nullptr);
+}
+
+// A text view of several lines takes pasted line breaks and tabs as they are (a field takes them
+// as spaces: the field's tests).
+TEST_F(TextView, AViewOfSeveralLinesPastesBreaksAndTabsAsTheyAre) {
+    Editor e(u"");
+    QOPasteboard::generalPasteboard()->clearContents();
+    QOPasteboard::generalPasteboard()->setString_forType(QOSTR("two\nlines\tand\r\na tab"),
+                                                         QOPasteboardTypeString);
+    QOApp->sendEvent(Key(u'v', kCommand, e.window.get()));
+    EXPECT_EQ(e.text(), u"two\nlines\tand\r\na tab");
 }
 
 TEST_F(TextView, CompletionInsertsTheDelegatesCandidatesAndCyclesThroughThem) {
