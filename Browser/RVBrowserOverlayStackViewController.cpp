@@ -455,7 +455,7 @@ void RVBrowserOverlayStackViewController::setSearchCancelButtonFunc(TButtonFunc 
         _searchCancelGlue = nullptr;
         return;
     }
-    // The platform field has no cancel button cell yet: the glue is kept for it.
+    // The platform field has no cancel button cell; the glue for one is kept.
     rstd::unique_function<void()> functor(std::move(func));
     _searchCancelGlue = RV_TTargetActionFunctor::targetActionGlue(&functor);
 }

@@ -55,7 +55,7 @@ class RVTopBarContainerView;
 class RVViewOptionsPopUpController;
 class RVVisualEffectView;
 
-// What the bars ask of the guts (nothing yet beyond being the bars' delegate).
+// What the bars ask of the guts (nothing beyond being the bars' delegate).
 class RVBrowserOverlayStackViewDelegate : public virtual QOProtocol {
     QO_PROTOCOL(RVBrowserOverlayStackViewDelegate)
 };

@@ -92,7 +92,7 @@ RVRovanViewGutsController* RVContainerController::gutsController() const {
 }
 
 QOClass* RVContainerController::browserClassForViewStyle(TViewStyle style) const {
-    // There is no media browser presentation yet: 'medv' never survives setViewStyle (no node is
+    // There is no media browser presentation: 'medv' never survives setViewStyle (no node is
     // a media node), so the base answers for every style.
     return RV_TBrowserContainerController::browserClassForViewStyle(style);
 }
@@ -129,7 +129,8 @@ void RVContainerController::setPreferredViewStyle(TViewStyle style) {
 }
 
 uint64_t RVContainerController::_mediaBrowserTypeForNode(const TRENode& node) {
-    // The media nodes (and their custom node) come with the media browser.
+    // No node is a media node (there is no media node or custom media node): every node answers
+    // "not a media node".
     (void)node;
     return kNoMediaBrowserType;
 }
@@ -147,7 +148,7 @@ bool RVContainerController::_isMediaBrowserInTargetPath(const TRENodeVector& pat
 }
 
 TRENode RVContainerController::_nodeForLastMediaBrowserMode() const {
-    // The type is read even though the sidebar model has no media browser node yet.
+    // The type is read even though the sidebar model has no media browser node.
     (void)_QONavMediaBrowserTypeForOpenMode();
     return TRENode();
 }
@@ -272,7 +273,7 @@ void RVContainerController::searchFieldTextChanged() {
 }
 
 void RVContainerController::searchTextChanged(QOObject* sender) {
-    // No browser presentation takes search text yet (the media browser will).
+    // No browser presentation takes search text.
     (void)sender;
     searchFieldTextChanged();
 }
@@ -418,7 +419,7 @@ void RVOpenPanelContainerController::searchFieldCancel() {
     if (initial) setTargetPath_withViewStyle(TRENodeVector{initial}, 'none');
 }
 
-// -- The guts' side (the guts members these reach come with the guts controller).
+// -- The guts' side.
 
 bool RVContainerController::GutsDefersViewStyleSwitch() const {
     RVRovanViewGutsController* guts = gutsController();
@@ -473,7 +474,7 @@ bool RVContainerController::GutsIsSavePanel() const {
 
 // -- Questions passed to the guts (the base's answers without guts). The guts' enable-state
 // members (browsing, dimming by URL, clicks on disabled items, packages, the asynchronous enable
-// query) come with the enable-state work: until then those keep the base's answers.
+// query) are not passed: those keep the base's answers.
 
 bool RVContainerController::shouldShowPathBarForTarget(const TRENode& node) const {
     if (RVRovanViewGutsController* guts = gutsController()) return guts->shouldShowPathBarForTarget(node);

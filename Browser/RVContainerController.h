@@ -54,7 +54,7 @@ public:
     // preference is left alone.
     void setPreferredViewStyle(TViewStyle style) override;
 
-    // -- The media browser (no media nodes exist yet: every node answers "not a media node").
+    // -- The media browser (no media nodes exist: every node answers "not a media node").
     static constexpr uint64_t kNoMediaBrowserType = UINT64_MAX;
     static uint64_t _mediaBrowserTypeForNode(const TRENode& node);
     static uint64_t _mediaBrowserTypeForTargetPath(const TRENodeVector& path);

@@ -1,6 +1,6 @@
-// RVLocationPopUp: the location pop-up of a save panel's top bar. For now it keeps what it is
-// given (the target node, the delegate, the flags and the alternate cloud container), draws an
-// empty pop-up and takes no key; its menu of places comes with the location pop-up itself.
+// RVLocationPopUp: the location pop-up of a save panel's top bar. It keeps what it is given
+// (the target node, the delegate, the flags and the alternate cloud container), draws an empty
+// pop-up and takes no key; it has no menu of places.
 // Main thread only.
 #pragma once
 

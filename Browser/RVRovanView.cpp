@@ -288,8 +288,8 @@ bool RVRovanView::hidesSharedSection() {
 void RVRovanView::setHidesSharedSection(bool flag) {
     if (auto* guts = controller()) guts->setHidesSharedItems(flag);
 }
-// The new-folder sheet comes with its own controller (Browser/README.md): until then no folder is
-// made from here and no sheet runs.
+// No folder is made from here and no sheet runs (there is no new-folder sheet controller;
+// Browser/README.md).
 void RVRovanView::makeNewFolderForSavePanel(QOObject* sender) {
     (void)sender;
 }

@@ -123,7 +123,8 @@ bool RunningInsideRovanProcess() {
 // warm-up; the formatter, nodes, optimized comparator, node event handling, task progress
 // handling, node factory, query alias nodes, node resolver and bookmark creator; the undo
 // manager; the midnight timer; the date property groups; the cloud account monitor; the cloud
-// ask-and-move event handler; the prepared comparator. Each arrives with its subsystem.
+// ask-and-move event handler; the prepared comparator. A service this library does not have is
+// a comment in its place.
 void SetUpServices() {
     RVRovanViewGutsController::watchForApplicationTermination();
     // The node layer and its companions.

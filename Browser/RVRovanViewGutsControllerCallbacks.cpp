@@ -31,7 +31,7 @@ void RVRovanViewGutsController::setHidesSharedItems(bool hides) {
 }
 
 void RVRovanViewGutsController::setMediaBrowserShownTypes(uint64_t types) {
-    // The media browser library does not exist on this platform yet: nothing is shown in it.
+    // The media browser library does not exist on this platform: nothing is shown in it.
     constexpr bool kMediaBrowserLibraryAvailable = false;
     _mediaBrowserShownTypes = kMediaBrowserLibraryAvailable ? types : 0;
     if (RVContainerController* container = activeContainer())
@@ -57,7 +57,7 @@ void RVRovanViewGutsController::searchFieldCancel() {
 }
 
 void RVRovanViewGutsController::copySearchFieldFromOther(RVRovanViewGutsController* other) {
-    (void)other; // search suggestions come with search
+    (void)other; // no search field holds suggestions to copy
 }
 
 void RVRovanViewGutsController::_windowWillStartLiveResize(QONotification* note) {
@@ -78,7 +78,7 @@ void RVRovanViewGutsController::disableHistoryAndDoWork(rstd::unique_function<vo
 }
 
 void RVRovanViewGutsController::shareWithSharingService(QOObject* service) {
-    (void)service; // sharing comes with its subsystem
+    (void)service; // nothing is shared: no sharing service is offered
 }
 
 void RVRovanViewGutsController::cmdEditTagsInOpenPanel(QOObject* sender) {
@@ -213,7 +213,7 @@ void RVRovanViewGutsController::cmdToggleRovanKitSidebar(QOObject* sender) {
 }
 
 void RVRovanViewGutsController::rovanLocationPopUpWillDisplay(RVLocationPopUp* popUp) {
-    (void)popUp; // the cloud entry comes with the location pop-up and the panel's extension
+    (void)popUp; // the pop-up shows no cloud entry: nothing to adjust
 }
 
 // -- Preview transitions.

@@ -1,6 +1,6 @@
 // The guts' enable and select answers that the browser views need to run: whether an item may
 // be selected, drawn dimmed or disabled, and the save panel's rule for cloud library folders.
-// A host that answers the enable questions is not asked yet: every item it would judge is
+// A host that answers the enable questions is not asked: every item it would judge is
 // enabled.
 #include "Browser/RVRovanViewDelegateSend.h"
 #include "Browser/RVRovanViewGutsController.h"
@@ -68,7 +68,7 @@ bool RVRovanViewGutsController::nodeIsDimmed(const TRENode& node) {
 }
 
 bool RVRovanViewGutsController::panelDisableNode(const TRENode& node) {
-    // The host's enable questions are not asked yet; only the save panel's rule disables.
+    // The host's enable questions are not asked; only the save panel's rule disables.
     return !containerIsCompatibleWithSavePanel(node);
 }
 

@@ -16,7 +16,7 @@
 
 namespace {
 
-// The platform's preview library: no such module is installed with the library yet, so the
+// The platform's preview library: no such module is installed with the library, so the
 // lookups find nothing and try again.
 TString& PreviewLibraryPathSetting() {
     static TString* const sPath = new TString("/usr/lib/rovankit/RovanKitPreviewUI.so");
@@ -116,19 +116,19 @@ QOArray* RVRovanViewGutsController::rovanLocationPopUpRequestRecentPlaces(RVLoca
     return places;
 }
 
-// -- Remembered extension answers.
+// -- Remembered extension answers (each false: no application is asked).
 
 bool RVRovanViewGutsController::ThisAppCanOpenExtension(const TString& extension) {
     return RememberedAnswer(ThisAppAnswer(), extension, [&] {
         (void)extension;
-        return false; // until the application's extension query lands
+        return false; // no application is asked which extensions it opens
     });
 }
 
 bool RVRovanViewGutsController::PreviewCanOpenExtension(const TString& extension) {
     return RememberedAnswer(PreviewAnswer(), extension, [&] {
         (void)extension;
-        return false; // until the application's extension query lands
+        return false; // no application is asked which extensions it opens
     });
 }
 

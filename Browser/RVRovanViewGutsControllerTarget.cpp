@@ -199,8 +199,7 @@ void RVRovanViewGutsController::setTargetNode_withViewStyle(const TRENode& reque
         QOApp->beep();
         return;
     }
-    // The collapsed panel without a browser (step 8) comes with the selection handling's
-    // didChangeTarget.
+    // A collapsed panel without a browser is not handled apart: the guts are shown first.
     if (!isShowing()) windowOrderedIn();
     setTargetPath_withViewStyle(path, style);
     _pendingSelection = select ? TRENodeVector({select}) : TRENodeVector();
@@ -314,7 +313,7 @@ RVContainerController* RVRovanViewGutsController::makeContainer(const TRENodeVec
 }
 
 void RVRovanViewGutsController::applyTargetPath(const TRENodeVector& path) {
-    // setTargetPath: of the selection handling replaces this store when it lands.
+    // Stores the path as it stands.
     _targetPath = path;
 }
 

@@ -49,7 +49,7 @@ void RVRovanViewOpenPanelGutsController::prepareToShow() {
         if (RV_TNodeViewSettings* settings = container->nodeViewSettings()) settings->setIsAppCentric(true);
     }
     NimbraModeChanged();
-    // The sidebar's mode and the bars' top items come with the sidebar and the overlay bars.
+    // The sidebar's mode and the bars' top items are not set here: only the top bar is adjusted.
     adjustTopBar();
     registerForUbiquityStatus();
 }

@@ -609,7 +609,7 @@ QOArray* RV_TBaseBrowserViewController::appCustomMenuItemsForNodes(const TRENode
                : nullptr;
 }
 
-// -- Operations whose bodies come with drag and drop and the preview panel.
+// -- Drag and drop and the preview panel: these do nothing (answer false).
 
 // No modifier-key monitor can be installed: the platform offers no listen-only tap of the
 // session's flags-changed events, which is the case in which none is installed.

@@ -252,8 +252,8 @@ public:
 
     // Empties the shared type-select buffer (this controller becomes its delegate).
     virtual void clearTypeSelectBuffer();
-    // -- Operations whose bodies come with drag and drop and the preview panel (neutral until
-    // then; Browser/README.md lists them).
+    // -- Drag and drop and the preview panel: these do nothing (answer false; Browser/README.md
+    // lists them).
     virtual void configureModifierFlagsEventMonitor();
     virtual void tearDownModifierFlagsMonitor();
     virtual void configureDraggedTypes();
@@ -346,8 +346,7 @@ public:
     virtual bool validateArrange(QOObject* item);
     bool validateImportFromDevice();
 
-    // File and tag commands: neutral until the file-operations and tags issues (the validations
-    // answer NO, the commands do nothing; Browser/README.md).
+    // File and tag commands: neutral (the validations answer NO, the commands do nothing).
     virtual void cmdMoveToTrash(QOObject* sender);
     virtual bool validateMoveToTrash(QOObject* item);
     virtual void cmdDeleteImmediately(QOObject* sender);

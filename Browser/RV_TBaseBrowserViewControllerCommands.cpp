@@ -339,7 +339,7 @@ bool RV_TBaseBrowserViewController::validateImportFromDevice() {
     return container.CanAddItems(false, false);
 }
 
-// -- File and tag commands: their bodies come with the file-operations and tags issues.
+// -- File and tag commands: each does nothing and each validation answers NO.
 
 void RV_TBaseBrowserViewController::cmdMoveToTrash(QOObject* sender) {
     (void)sender;

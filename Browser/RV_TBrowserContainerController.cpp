@@ -237,7 +237,7 @@ void RV_TBrowserContainerController::setTargetPath_withViewStyle_rebuildView(con
     notifyTargetPathWillChange();
     if (_browserViewController) browserViewController()->saveScrollPosition();
     if (targetIsUnsavedSmartFolder() && smartDiscardSearchAction() == 0) {
-        // The unsaved-search sheet decides later; it is not there yet, so the retarget goes on.
+        // No unsaved-search sheet is shown: the retarget goes on.
     }
     if (_history) _history->updateCurrentEntryWindowState(windowState());
     updateTargetPathObserver_newTargetPath(_targetPath, path);
@@ -280,7 +280,7 @@ void RV_TBrowserContainerController::setTargetPath_withViewStyle_rebuildView(con
             buildBrowserView_previousViewStyle(oldStyle == newStyle, oldStyle);
     }
     notifyTargetPathChanged();
-    // The search field comes with search: nothing to configure for it yet.
+    // There is no search field to configure.
     addToHistory_windowState(path, windowState());
     flushDatasource();
     if (!rebuild) windowDidChange();
@@ -374,7 +374,7 @@ void RV_TBrowserContainerController::setSelectedNodesCount(uint64_t count) {
     _selectedNodesCount = count;
 }
 
-// -- Search: no path holds a search node and there is no search field yet.
+// -- Search: no path holds a search node and there is no search field.
 
 TRENode RV_TBrowserContainerController::savedSearchTarget() const {
     return TRENode();

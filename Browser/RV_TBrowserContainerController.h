@@ -219,7 +219,7 @@ public:
                                                          bool rebuild);
     virtual void configureAccessoryViews(QODictionary* state);
     virtual void commonFinishInitialization(QODictionary* state);
-    // Runs the function (history recording is not kept yet).
+    // Runs the function (no history recording is kept).
     virtual void disableHistoryAndDoWork(rstd::unique_function<void()> work);
     virtual void flushDatasource();
     bool flushDataSourceAllowed() const { return _flushDataSourceAllowed; }
@@ -309,7 +309,7 @@ public:
     int32_t smartDiscardSearchAction() const { return _smartDiscardSearchAction; }
     void setSmartDiscardSearchAction(int32_t action) { _smartDiscardSearchAction = action; }
 
-    // -- Search (not there yet: no path holds a search node, there is no search field).
+    // -- Search (no path holds a search node, and there is no search field).
     virtual TRENode savedSearchTarget() const;
     virtual bool targetIsUnsavedSmartFolder() const;
     virtual QOObject* currentSearchField() const;
@@ -474,7 +474,7 @@ private:
     bool _doNotResetFirstResponder = false;
     bool _isPopulationInProgress = false;
     bool _isSearchInProgress = false;
-    // The deferred retarget of an unsaved search (not there yet).
+    // The deferred retarget of an unsaved search (never set: no sheet defers a retarget).
     bool _smartDiscardTargetIsStored = false;
     bool _smartDiscardRebuildView = false;
     int32_t _smartDiscardSearchAction = 0;

@@ -236,7 +236,7 @@ TRENodeVector RV_TBrowserContainerController::popupPathForNode(const TRENode& no
         if (!inSystemFolder) walk = walk.PresentationNode();
         if (!walk) break;
         result.push_back(walk);
-        // No package is shown as a folder yet, so no walk goes through a package's source node.
+        // No package is shown as a folder, so no walk goes through a package's source node.
         walk = inSystemFolder ? walk.GetParentWithoutAggNodes() : walk.GetParent();
     }
     return result;
@@ -262,7 +262,7 @@ TRENode RV_TBrowserContainerController::parentNodeToOpen(const TRENode& node) co
     if (drive && nodeIsAnNimbraRoot(node) && !isTheNimbraNode(node)) return drive;
     if (UseStorlinkFramework() && parent && parent == TRENodeFactory::StorlinksContainer()) return TRENode();
     if (drive && parent && parent == vaultineNodeForNode(node)) return drive;
-    // No package is shown as a folder yet (no package node to stand for a parent), and the
+    // No package is shown as a folder (no package node to stand for a parent), and the
     // virtual Applications and Utilities folders do not exist, so the parent stands.
     return parent;
 }

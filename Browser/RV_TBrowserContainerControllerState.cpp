@@ -264,7 +264,7 @@ void RV_TBrowserContainerController::tagColumnTableViewController_selectedTagNod
     RV_TTagColumnTableViewController* controller, const TRENode& node) {
     (void)controller;
     if (_containerIsBeingCreated) return;
-    // No tags container node exists yet: a tag's query node, or nothing.
+    // No tags container node exists: a tag's query node, or nothing.
     const TRENode next = node ? TMDQueryAliasNode::QueryNodeForTag(node, isBackupBrowser(), TRENode()) : TRENode();
     if (next) setTargetPath_withViewStyle(TRENodeVector{next}, 'none');
 }

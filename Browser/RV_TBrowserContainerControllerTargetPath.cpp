@@ -90,7 +90,7 @@ void RV_TBrowserContainerController::nodeObserver_nodeDeleted_fromObservedNode(T
     if (truncateTargetPathAtNode_selectNode(node, false)) return;
     TRENode fallback = TRENodeFactory::Computer();
     if (node.NodeIsAll(kTagNodeKinds) && shouldShowTagsColumn()) {
-        // The tags container comes with tags: until then there is none to fall back to.
+        // There is no tags container to fall back to.
     }
     setTargetPath_withViewStyle(TRENodeVector{fallback}, 'none');
 }

@@ -90,8 +90,8 @@ void RV_TBrowserContainerController::switchToViewStyle(TViewStyle style) {
     // stands.
     if (selection.empty() && _browserViewController)
         selection = browserViewController()->pendingNodesToSelectUpTo(UINT64_MAX);
-    // Leaving the column view with a search on the path waits for search: no path holds a search
-    // node yet.
+    // Leaving the column view with a search on the path: no path holds a search node, so there is
+    // nothing to wait for.
     willChangeValueForKey(QOSTR("viewStyle"));
     {
         StFlagSetter installing(_switchingViewStyleBeforeRecreatingBrowserView, true);
@@ -132,7 +132,7 @@ void RV_TBrowserContainerController::alwaysOpenWithChanged() {
 // -- The browser view controller.
 
 QOClass* RV_TBrowserContainerController::browserClassForViewStyle(TViewStyle style) const {
-    // The icon and column views are not there yet: the list presents every style.
+    // The list presents every style.
     (void)style;
     return RV_TListViewController::Class();
 }

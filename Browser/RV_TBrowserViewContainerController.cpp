@@ -233,7 +233,7 @@ void RV_TBrowserViewContainerController::tearDownAccessoryViews() {
         TearDownViewController(_pathBarController.get());
         setPathBarController(nullptr);
     }
-    // The search slice comes with the search slice controller.
+    // There is no search slice to tear down.
 }
 
 void RV_TBrowserViewContainerController::aboutToTearDown() {

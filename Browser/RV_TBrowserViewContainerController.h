@@ -11,8 +11,8 @@
 // accessories and their guides are rebuilt as a whole whenever an accessory is added and whenever
 // the view enters a window.
 //
-// The search slice is not there yet: no slice is ever made, hiding it does nothing and
-// isSearchSliceViewVisible answers false. Main thread only.
+// No search slice is ever made: hiding it does nothing and isSearchSliceViewVisible answers
+// false. Main thread only.
 #pragma once
 
 #include "Browser/RV_TBrowserSplitViewController.h"
@@ -97,7 +97,7 @@ public:
     // Hands the target and the nodes to the path bar while it is visible.
     void setPathBarTarget_selectedNodes(const TRENode& target, const TRENodeVector& nodes);
 
-    // -- The search slice (not there yet: nothing is shown).
+    // -- The search slice (nothing is shown).
 
     void
     configureSearchSliceView_showSliceContainer_showSearchStringSlice_searchFilterUTIs_toolbarSearchField_browserContainerController(
@@ -121,6 +121,6 @@ private:
     std::vector<TNotificationCenterObserver> _notificationCenterObservers;
     TQORef<RV_TPathBarController> _pathBarController;
     TQORef<RV_TBrowserSplitViewController> _browserSplitViewController;
-    // The search slice controller's field comes with the search slice.
+    // (No search slice controller: the container has no search slice.)
     TQORef<RV_TContainerLayoutManager> _containerLayoutManager;
 };

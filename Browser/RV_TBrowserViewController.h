@@ -402,7 +402,7 @@ public:
     bool validateRemoveTag(QOObject* item) override;
     bool validateEditTags(QOObject* item);
 
-    // Tag commands (the popover and the removal come with the tags issue: Browser/README.md).
+    // Tag commands (no tagging popover is shown and no tag is removed).
     void cmdRemoveTag(QOObject* sender) override;
     void cmdEditTags(QOObject* sender);
     void editTagsForNodes_withPopoverBelowView_verticalInset(const TRENodeVector& nodes, QOView* view,

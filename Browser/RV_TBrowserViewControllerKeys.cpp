@@ -132,8 +132,7 @@ bool RV_TBrowserViewController::validateEditTags(QOObject* item) {
 // -- Tag commands.
 
 void RV_TBrowserViewController::cmdRemoveTag(QOObject* sender) {
-    // Removing the tag a group stands for comes with the file operations on tags; until then the
-    // command does what the base class does.
+    // The tag a group stands for is not removed here: the command does what the base class does.
     RV_TBaseBrowserViewController::cmdRemoveTag(sender);
 }
 
@@ -143,7 +142,7 @@ void RV_TBrowserViewController::cmdEditTags(QOObject* sender) {
 
 void RV_TBrowserViewController::editTagsForNodes_withPopoverBelowView_verticalInset(
     const TRENodeVector& nodes, QOView* view, double verticalInset) {
-    // The tagging popover comes with the tags issue.
+    // No tagging popover is shown.
     (void)nodes;
     (void)view;
     (void)verticalInset;

@@ -299,7 +299,7 @@ bool RV_TNodeViewSettings::isSearch() const {
 }
 
 bool RV_TNodeViewSettings::isAllMyFilesTarget() const {
-    // The Recents search comes with the query nodes; until then no folder is it.
+    // There is no Recents search node: no folder is it.
     return false;
 }
 

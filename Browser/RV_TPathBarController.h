@@ -2,9 +2,8 @@
 // shows the chain of folders down to the selection. The browser view container creates it when the
 // path bar is shown, places its view and hands it the browser's target and selection.
 //
-// The bar itself (its components, their icons, navigation and the node observation) is not there
-// yet: the view is an empty bar of the bar's fixed height, and the controller keeps what it was
-// last given. Main thread only.
+// The bar has no components, icons, navigation or node observation: the view is an empty bar of
+// the bar's fixed height, and the controller keeps what it was last given. Main thread only.
 #pragma once
 
 #include "Browser/RV_TBrowserContainerController.h"

@@ -94,7 +94,7 @@ void RV_TSidebarSplitViewController::addBrowserColumnWithContainerLayoutManager(
 
 void RV_TSidebarSplitViewController::addSidebarColumn_containerLayoutManager(RV_TBrowserContainerController*,
                                                                              RV_TContainerLayoutManager*) {
-    // The sidebar column comes with the sidebar view controller.
+    // No sidebar column is made (there is no sidebar view controller).
 }
 
 void RV_TSidebarSplitViewController::removeSidebarColumn() {
@@ -157,12 +157,12 @@ double RV_TSidebarSplitViewController::sidebarColumnExpandedWidth() const {
 }
 
 double RV_TSidebarSplitViewController::sidebarOptimalWidth() const {
-    // The sidebar's zones come with the sidebar view controller.
+    // No sidebar view controller measures its zones: zero.
     return 0;
 }
 
 QOSize RV_TSidebarSplitViewController::sidebarColumnOptimalSize() const {
-    // Zero while collapsed; the sidebar's optimal size comes with the sidebar view controller.
+    // Zero: no sidebar view controller gives an optimal size (and collapsed it is zero anyway).
     return QOZeroSize;
 }
 
@@ -206,11 +206,11 @@ QOImage* RV_TSidebarSplitViewController::newSidebarImageForFullScreenAnimationIn
 }
 
 void RV_TSidebarSplitViewController::updateSidebarSelectionForCurrentTarget() {
-    // Relayed to the sidebar while it is expanded; there is no sidebar yet.
+    // Relayed to the sidebar while it is expanded; there is no sidebar: nothing.
 }
 
 void RV_TSidebarSplitViewController::updateSidebarSelectionForTarget(const TRENode&) {
-    // Relayed to the sidebar while it is expanded; there is no sidebar yet.
+    // Relayed to the sidebar while it is expanded; there is no sidebar: nothing.
 }
 
 TRENode RV_TSidebarSplitViewController::selectedSidebarNode() const {
@@ -219,7 +219,7 @@ TRENode RV_TSidebarSplitViewController::selectedSidebarNode() const {
 }
 
 void RV_TSidebarSplitViewController::removeNodeFromSidebar(const TRENode&) {
-    // Relayed to the sidebar; there is no sidebar yet.
+    // Relayed to the sidebar; there is no sidebar: nothing.
 }
 
 void RV_TSidebarSplitViewController::setMediaBrowserShownTypes(int64_t types) {
@@ -227,7 +227,7 @@ void RV_TSidebarSplitViewController::setMediaBrowserShownTypes(int64_t types) {
 }
 
 void RV_TSidebarSplitViewController::setHidesSharedItems(bool) {
-    // Relayed to the sidebar; there is no sidebar yet.
+    // Relayed to the sidebar; there is no sidebar: nothing.
 }
 
 void RV_TSidebarSplitViewController::setSpringLoaded(bool springLoaded) {
@@ -237,7 +237,7 @@ void RV_TSidebarSplitViewController::setSpringLoaded(bool springLoaded) {
 }
 
 void RV_TSidebarSplitViewController::lockOverlayScrollersToHiddenState() {
-    // Scroller requests go to the sidebar's scroll view; there is no sidebar yet.
+    // Scroller requests go to the sidebar's scroll view; there is no sidebar: nothing.
 }
 
 void RV_TSidebarSplitViewController::unlockOverlayScrollerState() {}
@@ -280,7 +280,7 @@ void RV_TSidebarSplitViewController::splitViewDidResizeSubviews(QONotification* 
 
 double RV_TSidebarSplitViewController::splitView_constrainSplitPosition_ofSubviewAt(QOSplitView*,
                                                                                     double proposed, long) {
-    // Snapping to the sidebar's optimal width comes with the sidebar; collapsed, nothing snaps.
+    // The position is taken as proposed: there is no optimal sidebar width to snap to.
     return proposed;
 }
 

@@ -5,7 +5,7 @@
 // of the sidebar's collapsed state with "SidebarDidChangeCollapsedStateNotification" (object: this
 // controller).
 //
-// The sidebar column is not there yet: no sidebar item is made, so the sidebar counts as collapsed,
+// No sidebar column is made: there is no sidebar item, so the sidebar counts as collapsed,
 // collapsing and expanding do nothing and post nothing, no sidebar node is selected, and the
 // members that only talk to the sidebar (adding and removing its column, snapping, the pictures
 // for the full-screen animation, the relayed requests) do nothing.
@@ -50,10 +50,10 @@ public:
     // An opaque column view of the split view's size, holding a new browser view container
     // controller, in an item that cannot collapse.
     void addBrowserColumnWithContainerLayoutManager(RV_TContainerLayoutManager* layoutManager);
-    // Not there yet: no sidebar column is made.
+    // No sidebar column is made.
     void addSidebarColumn_containerLayoutManager(RV_TBrowserContainerController* container,
                                                  RV_TContainerLayoutManager* layoutManager);
-    // Not there yet (there is never a sidebar item to remove).
+    // Nothing: there is never a sidebar item to remove.
     void removeSidebarColumn();
 
     RV_TSplitView* splitView();
@@ -97,21 +97,21 @@ public:
     // layout rectangle, widened by the divider when asked.
     QORect sidebarColumnFrameInWindow(bool includeDivider) const;
 
-    // Not there yet: no picture (null) and the zero selection rectangle. The caller owns the image.
+    // No picture (null) and the zero selection rectangle. The caller owns the image.
     QOImage* newSidebarImageForFullScreenAnimation(QORect* selectionRect);
     QOImage* newSidebarImageForFullScreenAnimationInitialCoverWindow(QORect* selectionRect);
 
-    // Relayed to the sidebar while it is expanded (never yet).
+    // Relayed to the sidebar while it is expanded (it never is: nothing is relayed).
     void updateSidebarSelectionForCurrentTarget();
     void updateSidebarSelectionForTarget(const TRENode& node);
     // The nil node when collapsed, else the sidebar's selected node.
     TRENode selectedSidebarNode() const;
-    // Relayed to the sidebar (not there yet).
+    // Nothing: there is no sidebar to relay to.
     void removeNodeFromSidebar(const TRENode& node);
     int64_t mediaBrowserShownTypes() const { return _mediaBrowserShownTypes; }
     // Stored, and relayed to the sidebar.
     void setMediaBrowserShownTypes(int64_t types);
-    // Relayed to the sidebar (not there yet).
+    // Nothing: there is no sidebar to relay to.
     void setHidesSharedItems(bool hides);
     bool hidesSharedSharedItems() const { return true; }
 
@@ -119,7 +119,7 @@ public:
     // When it changes: stored and given to the sidebar item.
     void setSpringLoaded(bool springLoaded);
 
-    // Scroller requests to the sidebar's scroll view while it is expanded (not there yet).
+    // Scroller requests to the sidebar's scroll view while it is expanded (it never is: nothing).
     void lockOverlayScrollersToHiddenState();
     void unlockOverlayScrollerState();
     void hideSidebarOverlayScrollers();
@@ -134,7 +134,7 @@ public:
     // Stores a changed width of the expanded sidebar; after a user drag, announces a changed
     // collapsed state; then the base's handling.
     void splitViewDidResizeSubviews(QONotification* notification) override;
-    // Not there yet: the proposed position (no snapping without a sidebar).
+    // The proposed position (no snapping without a sidebar).
     double splitView_constrainSplitPosition_ofSubviewAt(QOSplitView* splitView, double proposed,
                                                         long dividerIndex) override;
 

@@ -73,7 +73,7 @@ void SetNimbraTestHooks(const NimbraTestHooks& hooks);
 bool NodeIsAnOriginalNimbraRoot(const TRENode& node);
 bool NodeIsInOriginalNimbra(const TRENode& node);
 bool IsLiveNimbraNode(const TRENode& node);
-// The shared searches: they come with the query nodes; until then no node is one.
+// The shared searches: there are no query nodes, so no node is one.
 inline bool IsSharedSmartSearch(const TRENode&) {
     return false;
 }

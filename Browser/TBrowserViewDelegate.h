@@ -1,5 +1,5 @@
-// What a browser view asks of its controller while something is dragged over it. The drop
-// targeting comes with drag and drop.
+// What a browser view asks of its controller while something is dragged over it. Nothing drives
+// it: no drag session reaches the views.
 #pragma once
 
 #include "Nodes/TRENode.h"

@@ -45,7 +45,7 @@ void SetNimbraNodeHiddenForTesting(const TRENode& node, bool hidden) {
 TRENode ResolveIfNimbraContainer(const TRENode& node) {
     if (!node.NodeIsAny(kNodeIsCloudLibrary)) return node;
     // A container's alias target is known only once alias resolution has run, which the node
-    // layer does not do yet: the target counts as not resolved.
+    // layer does not do: the target counts as not resolved.
     return TRENode();
 }
 

@@ -53,8 +53,8 @@ TString NodeShareInvitationStatusForListView(const TRENode&) {
 }
 
 TString NodeSharedByOrModifiedByString(const TRENode& node, long personNameLength) {
-    // Only shared items have a sharer or another editor; the people of a share come with the
-    // cloud drive.
+    // Only shared items have a sharer or another editor, and no item is known as shared: the
+    // text is empty.
     (void)node;
     (void)personNameLength;
     return TString();

@@ -1,6 +1,5 @@
-// The placeholder laid over an empty cloud folder's view. Its set-up, upgrade and empty-library
-// layouts come with the cloud drive; until then the placeholder is an empty view that keeps its
-// target and its drop target view.
+// The placeholder laid over an empty cloud folder's view: an empty view that keeps its target and
+// its drop target view (it has no set-up, upgrade or empty-library layouts).
 //
 // Main thread only.
 #pragma once

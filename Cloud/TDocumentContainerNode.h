@@ -1,5 +1,5 @@
 // Document container nodes: an application container's documents folder shown as a folder of its
-// own. Only the remapping the embeddable browser asks for exists yet.
+// own. Only the remapping the embeddable browser asks for exists.
 #pragma once
 
 #include "Nodes/TRENode.h"

@@ -1,6 +1,6 @@
 // The context menu of a browser view, and what it asks of the view controller it belongs to.
-// The menu holds its delegate weakly. The items a menu builds for the clicked nodes when it opens
-// come with the context menus; until then a context menu has no items.
+// The menu holds its delegate weakly. A context menu builds no items for the clicked nodes when
+// it opens: it has none.
 //
 // Main thread only.
 #pragma once

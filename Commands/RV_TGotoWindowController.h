@@ -1,10 +1,9 @@
 // RV_TGotoWindowController: the Go to Folder window, shown as a sheet of the window that holds
-// the browser. The path field, its completion and the window itself are not there yet: the class
-// operation keeps the request (the node relative paths start from, the parent window, the initial
-// path, whether a last component that does not exist may be left over, and the completion
-// function) and shows nothing. The request lives until the next one or until it is closed, as the
-// sheet would keep it alive; tests drive the completion through the hooks below, as the window
-// will when the user confirms a path.
+// the browser. No window, path field or completion is made: the class operation keeps the request
+// (the node relative paths start from, the parent window, the initial path, whether a last
+// component that does not exist may be left over, and the completion function) and shows nothing.
+// The request lives until the next one or until it is closed, as the sheet would keep it alive;
+// tests drive the completion through the hooks below, as a confirmed path does.
 //
 // Main thread only.
 #pragma once

@@ -1,6 +1,6 @@
 // The file-manager extensions' side of the browser: badges, menu items and icons that extensions
 // give for items. Class operations only. This platform has no file-manager extensions, so no
-// extension ever gives anything; the extension discovery and hosts are not here yet.
+// extension ever gives anything; the extension discovery and hosts are not here.
 #pragma once
 
 #include "Nodes/TRENode.h"

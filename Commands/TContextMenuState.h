@@ -1,6 +1,6 @@
 // The record of the context menu being shown: while one is open, every command chosen from it acts
-// on the items the menu was opened for. Menus that record themselves come with the context
-// menus; until then no context menu is ever open, and only tests make one current.
+// on the items the menu was opened for. No menu records itself here, so no context menu is ever
+// open; only tests make one current.
 //
 // Main thread only.
 #pragma once

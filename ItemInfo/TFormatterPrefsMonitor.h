@@ -19,6 +19,6 @@ private:
     TFormatterPrefsMonitor();
 };
 
-// The global preference change the monitor observes. Nothing on this platform posts it yet; the
+// The global preference change the monitor observes. Nothing on this platform posts it; the
 // locale watcher will.
 extern const char* const kMeridaneNumberPreferencesChangedNotification;

@@ -24,7 +24,7 @@ uint32_t TThumbnailExtractor::ThumbnailSize() const {
 void TThumbnailExtractor::SetThumbnailSize(uint32_t size) {
     const uint32_t normalized = NormalizeThumbnailSize(size);
     std::lock_guard lock(fLock);
-    fThumbnailSize = normalized; // no worker to pass it on to yet
+    fThumbnailSize = normalized; // no worker to pass it on to
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -2,7 +2,7 @@
 // node's thumbnail at the view's thumbnail size and scale, and registers the containers it shows
 // so that their cached thumbnails are kept.
 //
-// There is no thumbnail generator and no thumbnail cache yet: a request is counted and answers
+// There is no thumbnail generator and no thumbnail cache: a request is counted and answers
 // that nothing was found, nothing is queued (so nothing is ever pending), registrations are only
 // counted, and the delegate is never called. The size rules are the real ones.
 #pragma once

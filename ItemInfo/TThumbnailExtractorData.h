@@ -1,7 +1,7 @@
 // TThumbnailExtractorData: the thumbnails of one node, per size and scale, as the thumbnail cache
 // stores them and views read them.
 //
-// Thumbnails are not made yet, so every record is empty: it holds no entry at any size, no image
+// Thumbnails are not made, so every record is empty: it holds no entry at any size, no image
 // and no content rectangle.
 #pragma once
 

@@ -1,6 +1,6 @@
 // TComputerNode: the computer, the top of the browsing tree. Its children are the volumes of the
 // library's root, its name the root's (the host name). Only what the factory and the node handle
-// need is here; the computer's own settings, icon and sidebar behaviour come with it later.
+// need is here: the computer has no settings, icon or sidebar behaviour of its own.
 #pragma once
 
 #include "Nodes/TCustomNode.h"

@@ -8,19 +8,19 @@ class TMDQueryAliasNode {
 public:
     TMDQueryAliasNode() = delete;
 
-    // The search custom node of the node: none yet.
+    // The search custom node of the node: none.
     static TMDQueryAliasNode* ForNode(const TRENode& node) {
         (void)node;
         return nullptr;
     }
-    // Whether the node is the Recents search: no node carries a search yet.
+    // Whether the node is the Recents search: no node carries a search.
     static bool IsAllMyFilesSearch(const TRENode& node) {
         (void)node;
         return false;
     }
     // Stops the live query and lets go of its query node (never reached: none is found).
     void CloseQuery() {}
-    // The query node listing the items with a tag: none yet.
+    // The query node listing the items with a tag: none.
     static TRENode QueryNodeForTag(const TRENode& tag, bool backup, const TRENode& snapshotPath) {
         (void)tag;
         (void)backup;

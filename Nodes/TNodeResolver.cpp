@@ -194,7 +194,7 @@ void TNodeResolver::HandleTargetingEvent(const TNodeEvent& event) {
     const OSStatus status = event.Status();
     for (TAliasResolutionCallback& callback : callbacks) {
         // A share point's virtual node would be bound (or unbound) here; virtual share-point
-        // nodes do not exist yet.
+        // nodes do not exist.
         if (resolved) {
             if (callback.onResolved) callback.onResolved(alias, placeholder, target);
         } else if (callback.onFailed) {

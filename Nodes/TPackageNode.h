@@ -1,4 +1,4 @@
-// TPackageNode: the proxy custom node that shows a package as a folder. None is made yet, so
+// TPackageNode: the proxy custom node that shows a package as a folder. None is made, so
 // TProxyNode::FindProxyWithType<TPackageNode> finds none.
 #pragma once
 

@@ -9,7 +9,7 @@
 
 class TProxyNode : public TCustomNode {
 public:
-    // The proxy custom node of class T registered for the node and its client node; none yet.
+    // The proxy custom node of class T registered for the node and its client node; none.
     template <class T> static std::pair<TRENode, T*> FindProxyWithType(const TRENode& node) {
         (void)node;
         return {TRENode(), nullptr};

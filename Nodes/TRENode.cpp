@@ -343,7 +343,7 @@ OSStatus TRENode::GetAsFSRef(FSRef& out) const {
         return kNodeInvalidNodeErr;
     }
     if (TCustomNode* custom = CustomNode()) return custom->GetAsFSRef(out);
-    // A search result's record would come from its metadata item; there are no search results
-    // yet, so every node gives the record of its file-operation node.
+    // A search result's record would come from its metadata item; there are no search results,
+    // so every node gives the record of its file-operation node.
     return GetNodeAsFSRef(GetFileOpNode().GetNodeRef(), &out);
 }

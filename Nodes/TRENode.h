@@ -592,5 +592,5 @@ template <> struct std::hash<TRENode> {
 };
 
 // The file-providers container's child for the node's file-provider domain; nil when the node
-// has no domain (there are no file-provider domains here yet) or no child matches.
+// has no domain (there are no file-provider domains here) or no child matches.
 TRENode StorlinkContainerNode(const TRENode& node);

@@ -1,7 +1,7 @@
 // The related nodes of the handle beyond its own needs: parents of every kind, the presentation
 // node, ancestry, packages, volumes of a device and of a volume group, and children by name.
-// Aggregate folders, document containers, packages as custom nodes and the cloud locations come
-// with their own nodes: until then these answer as for an ordinary file-system node.
+// There are no aggregate folders, document containers, packages as custom nodes or cloud
+// locations as nodes: these answer as for an ordinary file-system node.
 #include "Nodes/TRENode.h"
 
 #include "Nodes/TCustomNode.h"
@@ -34,20 +34,20 @@ TRENode TRENode::GetPhysicalParent() const {
 }
 
 TRENode TRENode::GetParentWithoutAggNodes() const {
-    // No aggregate folder exists yet, so the browsing parent is never one.
+    // No aggregate folder exists, so the browsing parent is never one.
     return GetParent();
 }
 
 TRENode TRENode::PresentationNode() const {
     if (!fNodeRef) return TRENode();
     if (NodeValidate(fNodeRef) != kNodeNoErr) return *this;
-    // The documents folder is shown as the documents with their containers once that node
-    // exists; until then it is shown as itself.
+    // The documents folder is shown as the documents with their containers when that node
+    // exists (the factory makes none, so it is shown as itself).
     if (TRENode withContainers = TRENodeFactory::DocumentsWithContainersNode();
         withContainers && *this == TRENodeFactory::Documents(true))
         return withContainers;
-    // Document-container proxies and the user-visible cloud locations come with the cloud nodes:
-    // none is found yet.
+    // Document-container proxies and the user-visible cloud locations: there are no such nodes,
+    // so none is found.
     if (std::optional<TRENode> aggregate = TRENodeFactory::MapToVirtualAggNode(*this, 3, 2))
         return *aggregate;
     return *this;
@@ -60,8 +60,7 @@ TRENode TRENode::ParentOriginalNodeToOpen() const {
     TRENode parent = GetParent().PresentationNode();
     // The file-providers container is not a folder to open.
     if (parent && parent == TRENodeFactory::StorlinksContainer()) return TRENode();
-    // The cloud drive roots and packages as custom nodes come with their nodes: no node is one
-    // yet, so the parent stands.
+    // No node is a cloud drive root or a package as a custom node, so the parent stands.
     return parent;
 }
 
@@ -77,9 +76,9 @@ std::vector<TRENode> TRENode::GetTargetPath() const {
 }
 
 std::vector<TRENode> TRENode::GetOriginalPopupPath() const {
-    // Alias resolution comes with the alias nodes: a node that is not an alias is its own
-    // resolved node. The cloud drive roots, file-provider domain roots and packages as custom
-    // nodes come with their nodes, so the walk goes up through the presentation nodes.
+    // No alias is resolved: a node that is not an alias is its own resolved node. No node is a
+    // cloud drive root, file-provider domain root or package as a custom node, so the walk goes
+    // up through the presentation nodes.
     std::vector<TRENode> path;
     for (TRENode n = *this; n; n = n.GetParent().PresentationNode()) {
         // A parent chain that comes back to a node already on it ends there.
@@ -90,7 +89,7 @@ std::vector<TRENode> TRENode::GetOriginalPopupPath() const {
 }
 
 TRENode StorlinkContainerNode(const TRENode& node) {
-    // No node has a file-provider domain yet, so no child of the container is its.
+    // No node has a file-provider domain, so no child of the container is its.
     (void)node;
     return TRENode();
 }
@@ -232,8 +231,7 @@ std::vector<TRENode> TRENode::FindChildren(const std::vector<TString>& names) co
         }
         return found;
     }
-    // Alias resolution comes with the alias nodes: a node that is not an alias is its own
-    // resolved node.
+    // No alias is resolved: a node that is not an alias is its own resolved node.
     const TRENode base = *this;
     for (const TString& name : names) {
         NodeRef child = nullptr;

@@ -4,8 +4,8 @@
 // library's permission bits; every predicate answers false for the nil node and when a read
 // fails.
 //
-// What the answers consult but is not built yet answers as on a machine without it (see
-// Nodes/README.md): alias resolution follows symbolic links only, no search, tag, package,
+// What the answers consult but this library does not have answers as on a machine without it
+// (Nodes/README.md): alias resolution follows symbolic links only, no search, tag, package,
 // document-container or aggregate node is ever found, and the cloud reports no account.
 #include "Nodes/TRENode.h"
 
@@ -36,8 +36,7 @@ bool BoolWithoutRequest(const TRENode& node, OSType code) {
 }
 
 // The container a node is browsed through: the node itself for a folder, the target of a link
-// to one. Alias resolution beyond symbolic links is not there yet: any other node resolves to
-// itself.
+// to one. Alias resolution follows symbolic links only: any other node resolves to itself.
 TRENode ResolvedNode(const TRENode& node, bool allowUserInteraction) {
     if (!node || NodeValidate(node.GetNodeRef()) != kNodeNoErr) return TRENode();
     if (!node.IsSymLink()) return node;
@@ -84,8 +83,8 @@ bool NodeIsSharedWithMe(const TRENode& node) {
     return false;
 }
 
-// Built-in searches, packages and document containers are custom nodes
-// that do not exist yet: none is ever found.
+// Built-in searches, packages and document containers are custom nodes that no code here
+// makes: none is ever found.
 bool IsBuiltInSearch(const TRENode& node) {
     (void)node;
     return false;
@@ -100,7 +99,7 @@ uint32_t PackageNodePermissions(const TRENode& node, uint32_t mask) {
     return 0;
 }
 
-// The preview service: not there yet on this platform.
+// The preview service: none on this platform.
 bool OptivAvailable() {
     return false;
 }

@@ -322,7 +322,7 @@ TRENode TRENodeFactory::ApplicationsNodeForSidebar() {
     return found ? found : UserApplications();
 }
 
-// The virtual applications folder gives no pair of system and device folders yet, so the
+// The virtual applications folder gives no pair of system and device folders, so the
 // lookups take the standard folders of the local and system domains.
 TRENode TRENodeFactory::DeviceApplications() {
     return Validated(&TFactorySlots::deviceApplications, [] {
@@ -570,7 +570,7 @@ TRENode TRENodeFactory::LiveMobileDocumentsFolder() {
 }
 
 TRENode TRENodeFactory::ContainersOnMySolenNode(bool) {
-    // The document containers come with the cloud nodes; until then there is no such folder.
+    // There is no document containers folder.
     return TRENode();
 }
 

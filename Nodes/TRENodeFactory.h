@@ -82,7 +82,7 @@ public:
     // The folder named by the "ExtraApplicationsURL" preference, when it is a plain folder; the
     // preference is read once and forgotten for good once it names nothing usable.
     static TRENode ExtraApplications();
-    // The virtual applications and utilities folders come with their custom nodes: none yet.
+    // The virtual applications and utilities folders: there are no such custom nodes (null).
     static TRENode VirtualApplications() { return TRENode(); }
     static TRENode VirtualUtilities() { return TRENode(); }
     static bool IsVirtualApplicationsNode(const TRENode&) { return false; }
@@ -110,7 +110,7 @@ public:
     // The placeholder folder of the new-document button (a childless custom node).
     static TRENode NewDocumentButtonNode();
 
-    // -- Containers whose nodes are not built yet: the published folders, the network, its
+    // -- Containers whose nodes are not built: the published folders, the network, its
     // sidebar form and its optical discs, and wireless sharing answer nil; the cloud documents
     // and containers likewise (Nodes/README.md).
     static TRENode PublishedFoldersContainer() { return TRENode(); }
@@ -147,7 +147,7 @@ public:
     // The virtual folder of the document containers on this computer: there is none until the
     // cloud containers exist; with `create` false it is never made.
     static TRENode ContainersOnMySolenNode(bool create);
-    // Virtual aggregate folders: none exist yet, so nothing is mapped.
+    // Virtual aggregate folders: none exist, so nothing is mapped.
     static std::optional<TRENode> MapToVirtualAggNode(const TRENode& node, uint32_t kinds, uint32_t options);
 
     // The node of a standard directory by code (1 applications, 5 library, 9 documents,

@@ -100,7 +100,7 @@ bool TRENode::UsesPVIcon() const {
 
 PVIcon* TRENode::GetPVIcon(bool withDecorations) const {
     if (!UsesPVIcon() || CustomNode()) return nullptr;
-    // A search result stands for its original; search results are not built yet, so the node
+    // A search result stands for its original; search results are not built, so the node
     // stands for itself.
     const TRENode& n = *this;
     const bool resolved = false;
@@ -169,8 +169,7 @@ QOImage* TRENode::IconImage(uint32_t size, double scale, bool darkBackground, bo
         const IconImageSpec spec{double(size), scale, uint8_t(darkBackground), uint8_t(sidebar)};
         if (QOImage* image = ImageForPVIconAndSpec(icon, spec)) return image;
     }
-    // The sidebar's images of its well-known places come with the sidebar; until then a sidebar
-    // image is the icon's image like any other.
+    // A sidebar image is the icon's image like any other (no images of well-known places).
     return Sized(CreateImageFromIconRef(size), size);
 }
 

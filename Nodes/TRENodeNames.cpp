@@ -422,7 +422,7 @@ TString TRENode::GetLabelString() const {
 }
 
 TString TRENode::LabelStringForColorIndex(int16_t index) {
-    // The platform's names of the label colours come with the tags; until then there is none.
+    // The platform has no names of the label colours: there is none.
     (void)index;
     return TString();
 }

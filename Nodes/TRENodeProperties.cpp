@@ -379,7 +379,7 @@ TRef<KFTypeRef> TRENode::CopyMDAttribute(KFStringRef name) const {
     TAutoRef<KFTypeRef> owned(value);
     if (status == kNodePropertyNotFoundErr || status == kNodeNotAHitErr) {
         // Not a result of a search: the attribute comes from the node's metadata item, which the
-        // metadata service reads. That service is not there yet, so there is no value.
+        // metadata service reads. There is no such service here, so there is no value.
         const TRef<KFTypeRef> item = CopyMDItemRef();
         (void)item;
         return {};

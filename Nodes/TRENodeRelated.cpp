@@ -51,8 +51,8 @@ TRENode TRENode::GetInfoNode() const {
     const TRENode source = GetSource();
     const NodeKindFlags flags =
         source.NodeIs(kNodeIsWritableVirtual | kNodeIsSourceInfo | kNodeIsSearchHit | kNodeIsQuery);
-    // A virtual node that stands for a real one is described by its alias target once that is
-    // resolved; alias resolution is not there yet, so it is not.
+    // A virtual node that stands for a real one would be described by its resolved alias target;
+    // such aliases are not resolved here, so it is described by nothing.
     if (flags & kNodeIsWritableVirtual) return TRENode();
     if (flags & kNodeIsSourceInfo) return source;
     if (!(flags & kNodeIsSearchHit)) {
@@ -126,7 +126,7 @@ TString TRENode::GetURL() const {
 
 TQORef<QOURL> TRENode::FilePathURL() const {
     // Mounted share points answer the mount point of their sharing record; there are none on
-    // this platform yet.
+    // this platform.
     TQORef<QOURL> url = URL();
     if (!url || !url->isFileURL()) return {};
     // A name that is not valid UTF-8 has no path text that names it (the POSIX path carries its

@@ -139,7 +139,7 @@ TRENode TRENode::GetOpenNodeAsync(bool allowUserInteraction, TAliasResolutionCal
 TRENode TRENode::GetDragNode(bool allowUserInteraction) const {
     if (!fNodeRef) return TRENode();
     const NodeKindFlags kinds = NodeIs(0x2008C1050011);
-    // A search shown as a folder drags its saved-search file; no node carries a search yet.
+    // A search shown as a folder drags its saved-search file; no node carries a search.
     if (kinds & kNodeIsQuery) return TRENode();
     if (kinds & (kNodeIsSharedServer | kNodeIsSharedNetwork | kNodeIsSharePoint | kNodeIsSharedNeighborhood |
                  0x200000000000))
@@ -155,8 +155,8 @@ TRENode TRENode::GetDragNode(bool allowUserInteraction) const {
 
 TRENode TRENode::GetDropTargetNode() const {
     if (!fNodeRef) return TRENode();
-    // The cloud drive's sidebar entry and a search's own drop target come with the sidebar and the
-    // search nodes: no node is either yet.
+    // No node is the cloud drive's sidebar entry or a search's own drop target (there are no
+    // such nodes).
     if (NodeIsAny(kNodeIsVirtual)) {
         const auto found = TProxyNode::FindProxyWithType<TPackageNode>(*this);
         if (found.second) return found.second->GetSource().GetResolvedNode(false);
@@ -182,7 +182,7 @@ TRENode TRENode::GetNodeToOpen(bool resolve) const {
     const OSStatus status = NodeResolveReplicaNode(fNodeRef, &original);
     const TRENode adopted(original, false);
     const TRENode node = status == kNodeNoErr && adopted ? adopted : *this;
-    // A search shown as a folder would open its query node; no node carries a search yet.
+    // A search shown as a folder would open its query node; no node carries a search.
     return resolve ? node.GetResolvedNode(false) : node;
 }
 

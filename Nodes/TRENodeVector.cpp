@@ -40,21 +40,21 @@ std::vector<TRENode> ChainFrom(TRENode node, TRENode::TParent how) {
 }
 
 // The favourite tags of a node, as bit positions. The favourite positions come from the tag
-// registry, which is not there yet: no tag is a favourite.
+// registry, which this library does not have: no tag is a favourite.
 uint32_t FavoriteTagIndexes(const TRENode& node) {
     (void)node;
     return 0;
 }
 
-// What a node stands for: the target of an alias. Alias resolution is not there yet, and a node
-// that is not an alias stands for itself.
+// What a node stands for: the target of an alias. No alias is resolved here: every node stands
+// for itself.
 TRENode ResolvedNode(const TRENode& node, bool interactive) {
     (void)interactive;
     return node;
 }
 
-// The continue alert (Continue, Cancel): the toolkit has no alerts yet, so the message is queued
-// as the standard one and the answer is Continue.
+// The continue alert (Continue, Cancel): the toolkit has no alerts, so the message is queued as
+// the standard one and the answer is Continue.
 int DisplayContinueAlert(const TString& mainText, const TString& subText) {
     UAlerts::DisplayStdError(mainText, subText);
     return 1;
@@ -263,8 +263,8 @@ bool TRENodeVector::FindCommonParent(TRENode& out, TRENode::TParent how) const {
     }
     if (common && common == TRENodeFactory::LiveMobileDocumentsFolder())
         common = TRENodeFactory::LiveVaultine();
-    // An aggregate folder stands for its primary folder here; aggregate nodes are not there yet,
-    // so none is found.
+    // An aggregate folder stands for its primary folder here; no aggregate node is made, so none
+    // is found.
     out = common;
     return result;
 }

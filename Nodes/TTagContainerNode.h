@@ -8,7 +8,7 @@ class TTagContainerNode {
 public:
     TTagContainerNode() = delete;
 
-    // Whether the node is the tags container: none exists yet.
+    // Whether the node is the tags container: none exists.
     static bool IsTagContainerNode(const TRENode& node) {
         (void)node;
         return false;

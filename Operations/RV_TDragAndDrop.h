@@ -1,5 +1,5 @@
-// RV_TDragAndDrop: the process's current drop into a browser. Drops are received with drag and
-// drop, which comes later; until then no drop is ever in progress, unless a test sets one.
+// RV_TDragAndDrop: the process's current drop into a browser. Nothing receives drops, so no drop
+// is ever in progress unless a test sets one.
 //
 // Main thread only.
 #pragma once

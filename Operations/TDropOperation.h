@@ -1,6 +1,5 @@
-// Drops onto a browser: what the drop state asks of the view controller it drops into. The drop
-// state itself and the receiving of a drop come with drag and drop; until then no drop is ever
-// in progress and nothing calls these.
+// Drops onto a browser: what the drop state asks of the view controller it drops into. Nothing
+// receives a drop, so no drop is ever in progress and nothing calls these.
 #pragma once
 
 #include "Nodes/TRENodeTypes.h"
@@ -19,8 +18,7 @@ public:
 
 class QODraggingInfo;
 
-// The state of one drop in progress, as the views read it. Receiving drops comes with drag and
-// drop; until then nothing makes one but tests.
+// The state of one drop in progress, as the views read it. Nothing makes one but tests.
 class TDropOperation {
 public:
     TDropOperation() = default;

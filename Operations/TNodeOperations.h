@@ -1,5 +1,5 @@
 // The entry layer of the user's file operations on nodes. So far only renaming, and renaming is
-// not undoable yet: each node is renamed at once (Operations/README.md). Main thread only.
+// not undoable: each node is renamed at once (Operations/README.md). Main thread only.
 #pragma once
 
 #include "Nodes/TRENode.h"
@@ -16,7 +16,7 @@ class TEjectCompletionCallback;
 
 // Posted, by whoever wants the views to catch up with the node events still pending, when an
 // undoable action has completed ("RovanUndoableActionCompletedNotification"). Nothing in the
-// library posts it yet.
+// library posts it.
 extern QOString* const kRovanUndoableActionCompletedNotification;
 
 class TNodeOperations {
@@ -26,8 +26,8 @@ public:
     // Renames each node (its file-operation node; nodes without one are left out with their
     // names) to the name at the same position, as typed. `isDisplayName`: the names are display
     // names, compared with the node's display name to find an unchanged one (else with its file
-    // name). `flag2` and `allowInteraction` are kept for the undoable rename: nothing asks the
-    // user yet, about extensions or anything else. A name that is refused, or a rename that fails, is
+    // name). `flag2` and `allowInteraction` are kept and unused: nothing asks the
+    // user, about extensions or anything else. A name that is refused, or a rename that fails, is
     // reported through UAlerts::DisplayStdError (an empty name is refused silently, an unchanged one is not
     // refused) and the node gets a 'pnam' change event so that the views show its current name
     // again. The rename operation is not started here.
@@ -37,14 +37,14 @@ public:
 
     // -- Requests the views make before the operations behind them exist: each is recorded, and
     // nothing else happens (no volume is ejected, no placeholder downloaded, no provider action
-    // run). There are no removable, cloud or provider items here, so no view offers them yet.
+    // run). There are no removable, cloud or provider items here, so no view offers them.
     // Ejects the node's volume with the volumes that go with it.
     static void Eject(const TRENode& node, bool interactive,
                       const std::shared_ptr<TEjectCompletionCallback>& completion);
     // Downloads the cloud placeholders of the nodes.
     static void DownloadFaults(const TRENodeVector& nodes, bool flag, QOObject* accessibilityElement);
     // Runs a file-provider action on the nodes' provider items when it is eligible for all of
-    // them; whether it was scheduled (never, for now).
+    // them; whether it was scheduled (it never is: false).
     static bool RunSLActionForNodes(const TString& action, const TRENodeVector& nodes);
 
     // One recorded request, in the order made.

@@ -1,5 +1,5 @@
-// Node tasks: what a task that created or moved items asks of the browser that started it. The
-// tasks themselves come with file operations; until then nothing calls this.
+// Node tasks: what a task that created or moved items asks of the browser that started it. No
+// such task runs, so nothing calls this.
 #pragma once
 
 #include "Nodes/TRENodeVector.h"

@@ -110,8 +110,8 @@ void UAlerts::GetStandardErrorMessage(int status, const TRENode& node, TString& 
     } else if (status == -5044) {
         CannotOpenApplicationOrDocumentInTrash(node, mainText, subText);
     } else if (InRange(status, -8017, -8013)) {
-        // The storage-provider texts come with the file-provider tasks; until then these codes
-        // get the generic message, which shows the code.
+        // These codes have no storage-provider texts: they get the generic message, which shows
+        // the code.
         mainText = Localized("NE1");
         subText = Filled("NE2", number);
     } else if (status == -8064) {
@@ -198,7 +198,7 @@ void TUserMessage::Display() const {
         presenter(fMainText, fSubText);
         return;
     }
-    // No alert can be shown yet: the message at least reaches the log.
+    // No alert can be shown: the message at least reaches the log.
     std::string text = fMainText.c_str();
     if (fSubText.Length() > 0) {
         text += " ";
@@ -238,7 +238,7 @@ int16_t TAlert::DisplayStdAlert() const {
         presenter(*this);
         return 0;
     }
-    // No alert can be shown yet: its texts at least reach the log.
+    // No alert can be shown: its texts at least reach the log.
     std::string text = fMainText.c_str();
     if (fSubText.Length() > 0) {
         text += " ";

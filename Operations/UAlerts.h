@@ -3,7 +3,7 @@
 // A failure is told to the user as a message of two texts, a main text and a sub text. The
 // standard messages turn a status code and the node it was about into such a pair; a message is
 // shown at once (on the main thread) or queued for the main thread from any thread. The
-// toolkit has no alerts yet: until they come, a message goes to the presenter set with
+// toolkit has no alerts: a message goes to the presenter set with
 // TUserMessage::SetPresenter, or to the error log when there is none (Operations/README.md).
 #pragma once
 
@@ -58,7 +58,7 @@ private:
 };
 
 // One alert: its texts, its button titles and how it is shown. Callers set the fields after
-// construction. The toolkit has no alerts yet: DisplayStdAlert hands the value to the presenter
+// construction. The toolkit has no alerts: DisplayStdAlert hands the value to the presenter
 // set with TAlert::SetPresenter (a host, or a test), or logs it at error level without one, and
 // answers 0 (no button was pressed) either way (Operations/README.md).
 class TAlert {

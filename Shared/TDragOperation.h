@@ -8,7 +8,7 @@ class TDragOperation {
 public:
     TDragOperation() = delete;
 
-    // Whether a drag is being tracked: never yet, unless a test says so.
+    // Whether a drag is being tracked: never, unless a test says so.
     static bool InTrackDragLoop();
 
     // Tests: marks a drag as tracked (or no longer).

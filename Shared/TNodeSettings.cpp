@@ -94,8 +94,8 @@ ByteWriteStream& ByteWriteStream::operator<<(unsigned int value) {
 }
 
 const TRENode& MapToBulkFetchNode(const TRENode& item) {
-    // The virtual Documents folder and the Applications aggregate map to the real folders they
-    // stand for once they exist as custom nodes; no such node exists yet.
+    // The virtual Documents folder and the Applications aggregate would map to the real folders
+    // they stand for; neither exists as a custom node, so the item stands.
     return item;
 }
 

@@ -11,7 +11,7 @@ QO_METHOD(dispatch, "dispatch")
 QO_END_CLASS
 
 namespace {
-// The recorded dispatch types; nothing reads them yet.
+// The recorded dispatch types; nothing reads them.
 constexpr int32_t kRunSoonDispatch = 1;
 constexpr int32_t kRunSoonNonNestedDispatch = 2;
 constexpr int32_t kRunSoonFlaggedDispatch = 3;

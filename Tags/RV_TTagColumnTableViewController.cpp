@@ -22,7 +22,7 @@ RV_TTagColumnTableViewController* RV_TTagColumnTableViewController::initWithDele
 }
 
 void RV_TTagColumnTableViewController::loadView() {
-    // The column's table: one column of tag names, no header; its rows come with the tags.
+    // The column's table: one column of tag names, no header, no rows.
     TAutoRef<QOScrollView*> scroll(static_cast<QOScrollView*>((new QOScrollView)->initWithFrame(QOZeroRect)));
     scroll->setHasVerticalScroller(true);
     scroll->setDrawsBackground(false);

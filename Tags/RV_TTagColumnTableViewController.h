@@ -1,7 +1,6 @@
-// The column of all tags beside the browser view. For now it is the frame the browser split view
-// needs: a table of no rows in a scroll view, a delegate and a layout manager kept for the rows
-// to come, selectTag: selecting nothing, and tear-down. The rows, their selection and what the
-// delegate hears come with the tags column itself.
+// The column of all tags beside the browser view: the frame the browser split view needs, a table
+// of no rows in a scroll view, a delegate and a layout manager it keeps, selectTag: selecting
+// nothing, and tear-down. It has no rows, no selection and tells the delegate nothing.
 //
 // Main thread only.
 #pragma once
@@ -48,7 +47,7 @@ public:
     TTagColumnTableViewControllerDelegate* delegate() const;
     RV_TContainerLayoutManager* containerLayoutManager() const { return _containerLayoutManager.get(); }
 
-    // Selects the row of the tag node: there are no rows yet, so nothing is selected.
+    // Selects the row of the tag node: there are no rows, so nothing is selected.
     void selectTag(const TRENode& node);
     // The tag node of the single selected row: the nil node.
     const TRENode& selectedNode() const { return _selectedNode; }

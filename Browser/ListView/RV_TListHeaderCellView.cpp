@@ -382,6 +382,6 @@ void RV_TListHeaderCellView::layout() {
         _leftSeparatorView = nullptr;
     }
 
-    // 11.
+    // 11. The cell view's own layout.
     QOTableCellView::layout();
 }

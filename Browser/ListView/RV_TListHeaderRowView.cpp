@@ -287,7 +287,7 @@ void RV_TListHeaderRowView::performUpdateLayer() {
     }
     strip.size.height = kTopStripHeight;
 
-    // 2.
+    // 2. Whether this row covers the header band: floating, or at the top under a shown header row.
     const bool atTop = !isFloating() && current && !current->isHidden() && QOIntersectsRect(frame(), strip);
     const bool covering = isFloating() || atTop;
 

@@ -433,8 +433,7 @@ public:
     // -- Spring-loading: at most three levels below the level where it began.
     bool _shouldContinueExpandAtLevel_beganAtLevel(QOInteger level, QOInteger beganLevel) override;
 
-    // -- Drag destination (handed to the drag-and-drop machinery when it comes; the outline's
-    // own handling until then).
+    // -- Drag destination: the outline's own handling.
     QODragOperation draggingEntered(QODraggingInfo* info) override;
     bool performDragOperation(QODraggingInfo* info) override;
     void draggingExited(QODraggingInfo* info) override;

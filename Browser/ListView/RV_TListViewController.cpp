@@ -334,7 +334,7 @@ void RV_TListViewController::configureView() {
     TSelectorValueSwitcher<bool> initialConfig(
         [this] { return isInitialConfigInProgress(); },
         [this](bool inProgress) { setInitialConfigInProgress(inProgress); }, true);
-    // 2.
+    // 2. The base controller's set-up.
     RV_TBrowserViewController::configureView();
 
     // 3. The options of the folder's view settings, in this order.
@@ -366,7 +366,7 @@ void RV_TListViewController::configureView() {
     // 4. The header row's item, made once and only for a list that is not grouped now.
     if (!isGrouping()) _fakeHeaderRowNode = TCustomNode::MakeInstance<TEmptyCustomNode>().first;
 
-    // 5.
+    // 5. Date cells redraw when the date and time formatters change.
     WeakListController weakThis(this);
     _dateTimeFormattersChangedObserver.StopObserving();
     _dateTimeFormattersChangedObserver.StartObservingPriv(
@@ -409,7 +409,7 @@ void RV_TListViewController::configureView() {
         outline->setIntercellSpacing(QOMakeSize(0, 0));
     }
 
-    // 8.
+    // 8. Columns resize with the outline; the date formats are measured for the text size.
     setColumnAutoResizing(true);
     updateDateFormattersAndAttributes();
 
@@ -428,7 +428,7 @@ RV_TListView* RV_TListViewController::listView() const {
 }
 
 void RV_TListViewController::setDataSource(RV_TBrowserViewDataSource* dataSource) {
-    // 1. - 2.
+    // 1. - 2. Pending expansions are dropped and the base controller takes the data source.
     _nodesToExpand.clear();
     RV_TBrowserViewController::setDataSource(dataSource);
     hookUpOutlineToDataSource();
@@ -438,7 +438,7 @@ void RV_TListViewController::hookUpOutlineToDataSource() {
     RV_TBrowserViewDataSource* dataSource = this->dataSource();
     RV_TListView* outline = listView();
     if (!dataSource || !outline) {
-        // 3.
+        // 3. Without a data source the outline shows nothing.
         if (outline) outline->setDataSource(nullptr);
         return;
     }
@@ -991,7 +991,7 @@ void RV_TListViewController::applyDataSourceChanges(const TDataSourceChangeList&
     RV_TBrowserViewDataSource* dataSource = this->dataSource();
     const TRENode target = this->target();
 
-    // 1.
+    // 1. The container learns that the target has rows.
     if (TQORef<RV_TBrowserContainerController> container = containerController())
         container->setTargetIsPopulated(true);
     // 2. The did-change notices go out last, "selectedNodesCount" first.
@@ -1024,7 +1024,7 @@ void RV_TListViewController::applyDataSourceChanges(const TDataSourceChangeList&
     StCoreAnimationGrouper animation(animated ? kSingleChangeAnimationDuration : 0, completion, false);
     StCoreAnimationGrouper::SetTimingFunction(TString("easeInEaseOut"));
 
-    // 5.
+    // 5. What the entries collect for the steps after the batch.
     const bool recursivelyExpanding = isRecursivelyExpanding();
     TRENodeVector nodesToExpand, containersToClose, parentsToReload;
     std::unordered_set<TRENode> nodesToExpandSet, containersToCloseSet, parentsToReloadSet;
@@ -1042,7 +1042,7 @@ void RV_TListViewController::applyDataSourceChanges(const TDataSourceChangeList&
         bool windowKnown = false;
         int64_t firstRow = 0, rowCount = 0;
 
-        // 6.
+        // 6. Each entry of each batch, in order.
         for (const TDataSourceChangeBatch& batch : changes) {
             for (const auto& [container, payload] : batch) {
                 // 6.1 Only containers this controller shows.
@@ -1062,7 +1062,7 @@ void RV_TListViewController::applyDataSourceChanges(const TDataSourceChangeList&
                 const QOTableViewAnimationOptions rowAnimation =
                     quiet ? kQuietRowAnimation : kSlideRowAnimation;
 
-                // 6.3
+                // 6.3 The outline item the container's rows sit under, and whether it shows them.
                 const bool grouping = isGrouping();
                 const TRENode parent = parentItemForContainer(container);
                 const TRENode thumbnailTarget =
@@ -1229,16 +1229,16 @@ void RV_TListViewController::applyDataSourceChanges(const TDataSourceChangeList&
                     }
                 }
 
-                // 6.7
+                // 6.7 Changed properties, merged per node for the refresh.
                 for (const auto& [node, codes] : payload.changedProperties)
                     if (!codes.empty()) changedProperties[node].insert(codes.begin(), codes.end());
-                // 6.8
+                // 6.8 A change of the target's own rows.
                 if (container == target) targetChanged = true;
             }
         }
 
-        // 7. The prefetch sets (the fetch itself comes with the icon fetcher); the container
-        // learns the nodes' enable states ahead.
+        // 7. The prefetch sets (no icon fetch is started from them); the container learns the
+        // nodes' enable states ahead.
         for (auto it = prefetch.begin(); it != prefetch.end();)
             it = it->second.Empty() ? prefetch.erase(it) : std::next(it);
         for (const auto& [thumbnailTarget, nodes] : prefetch)
@@ -1258,7 +1258,7 @@ void RV_TListViewController::applyDataSourceChanges(const TDataSourceChangeList&
         StTableViewUpdateGrouper updates(outline);
         closeContainers(containersToClose);
     }
-    // 10.
+    // 10. Folders that open as their rows arrive are expanded.
     if (!nodesToExpand.empty() && outline) {
         StCoreAnimationGrouper expansion(0, {}, false);
         StTableViewUpdateGrouper updates(outline);
@@ -1276,9 +1276,9 @@ void RV_TListViewController::applyDataSourceChanges(const TDataSourceChangeList&
         for (const TRENode& parent : parentsToReload)
             outline->reorderChildrenOfItem(itemForNode(parent));
     }
-    // 12.
+    // 12. The changed properties refresh their rows' cells.
     dataSourceItemsDidChange(changedProperties);
-    // 13.
+    // 13. New rows: the pending selection, the header row and a restored scroll position.
     if (rowsInserted) {
         if (animated) {
             if (hasPendingNodesToSelect()) deselectAllNodes();
@@ -1288,9 +1288,9 @@ void RV_TListViewController::applyDataSourceChanges(const TDataSourceChangeList&
         updateHeaderRowView();
         applyRestoredScrollPositionIfReachable();
     }
-    // 14.
+    // 14. An open rename editor follows its row.
     if (!animated && nodeBeingEdited()) updateSTFEditorLocation();
-    // 15.
+    // 15. The no-documents look follows the target's rows.
     if (targetChanged) configureForNoDocuments(shouldShowNoDocumentsUI());
     // 16. The outer group closes, then the did-change notices go out.
 }
@@ -1461,7 +1461,7 @@ void RV_TListViewController::refreshProperty_ofNode_atRow(uint32_t code, const T
 void RV_TListViewController::buildBrowserParentToChildrenMap_forContainerNode(TListParentToChildrenMap& map,
                                                                               const TRENode& container) {
     const TRENode target = this->target();
-    // 1.
+    // 1. Where the rebuild starts: the target, or the data source's node for the container.
     TRENode start = target;
     if (container && !isFakeHeaderNode(container)) start = splitNodeGetDatasourceIdentity(container);
     // A rebuild of the whole list takes every row of the data source now: no slice is left to
@@ -1488,7 +1488,7 @@ void RV_TListViewController::buildBrowserParentToChildrenMap_forContainerNode(TL
     } else {
         previous.swap(map);
     }
-    // 3.
+    // 3. The root's entry: the header row's item when not grouped.
     const bool grouping = isGrouping();
     if (grouping) {
         map.try_emplace(TRENode());
@@ -1496,7 +1496,7 @@ void RV_TListViewController::buildBrowserParentToChildrenMap_forContainerNode(TL
         map[TRENode()] = TRENodeOrderedSet{_fakeHeaderRowNode};
         map.try_emplace(_fakeHeaderRowNode);
     }
-    // 4.
+    // 4. Each container's sorted children from the data source, depth first.
     RV_TBrowserViewDataSource* dataSource = this->dataSource();
     if (!dataSource || !start) return;
     StQOReadLock lock(dataSource);

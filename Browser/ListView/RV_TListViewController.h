@@ -165,8 +165,8 @@ public:
     // Rebuilds the whole map (nil container or the fake header row item) or the part under one
     // container, from the data source's sorted children.
     void buildBrowserParentToChildrenMap_forContainerNode(TListParentToChildrenMap& map, const TRENode& container);
-    // The prefetch sets the last change application built, by thumbnail target (the fetch
-    // itself comes with the icon fetcher).
+    // The prefetch sets the last change application built, by thumbnail target (no fetch is
+    // started from them).
     const TListIconPrefetchMap& lastIconPrefetchSets() const { return _lastIconPrefetchSets; }
 
     // -- Rows.
@@ -628,8 +628,8 @@ public:
     TRENodeVector contextMenuNodesForClickedRow(QOInteger clickedRow, bool* isContainer);
 
     // -- Drag source, drops and column moves (RV_TListViewControllerDragSource.cpp).
-    // Records the dragged nodes and puts the file-URL placeholder on the pasteboard; the drag
-    // session itself comes with drag and drop (the answer is false until then).
+    // Records the dragged nodes and puts the file-URL placeholder on the pasteboard; no drag
+    // session is begun (the answer is false).
     bool outlineView_writeItems_toPasteboard(QOOutlineView* outlineView, QOArray* items, QOPasteboard* pasteboard);
     QODragOperation outlineView_validateDrop_proposedItem_proposedChildIndex(QOOutlineView* outlineView,
                                                                              QODraggingInfo* info, QOObject* item,

@@ -28,24 +28,24 @@ bool RV_TListViewController::outlineView_writeItems_toPasteboard(QOOutlineView*,
         for (QOUInteger i = 0; i < items->count(); i++)
             if (TRENode node = ListViewItemNode(items->objectAtIndex(i))) nodes.push_back(node);
     setNodesBeingDragged(nodes);
-    // 2.
+    // 2. Whether every dragged node lies directly in the target.
     const TRENode target = this->target();
     setNodesBeingDraggedAreAllAtTheRootLevel(
         !nodes.empty() && std::all_of(nodes.begin(), nodes.end(),
                                       [&](const TRENode& node) { return node.GetParent() == target; }));
-    // 3.
+    // 3. A drag without nodes is refused.
     if (nodes.empty()) return false;
     // 4. The placeholder: the drag's own pasteboard items are the browser view's.
     if (pasteboard) {
         pasteboard->declareTypes_owner(QOArray::arrayWithObject(QOPasteboardTypeFileURL), this);
         pasteboard->setPropertyList_forType(QOArray::array(), QOPasteboardTypeFileURL);
     }
-    // 5. The drag session begins with drag and drop; until then no drag starts.
+    // 5. No drag session begins from here: the answer is false.
     return false;
 }
 
 // ---------------------------------------------------------------------------------------------
-// Drops: they come with drag and drop (no drop is ever in progress before it).
+// Drops: none is ever in progress; validation answers none and acceptance false.
 
 QODragOperation RV_TListViewController::outlineView_validateDrop_proposedItem_proposedChildIndex(
     QOOutlineView*, QODraggingInfo*, QOObject*, QOInteger) {
@@ -66,7 +66,7 @@ bool RV_TListViewController::outlineView_shouldReorderColumn_toColumn(QOOutlineV
 }
 
 void RV_TListViewController::outlineViewColumnDidMove(QONotification* notification) {
-    // a.
+    // a. A move made while this controller updates the columns itself is its own: ignored.
     if (updatingColumns()) return;
     RV_TListView* outline = listView();
     if (!outline) return;
@@ -79,7 +79,7 @@ void RV_TListViewController::outlineViewColumnDidMove(QONotification* notificati
             order.push_back(IdentifierToSortBy(column->identifier(), 'dnam'));
         if (RV_TNodeViewSettings* settings = viewSettings()) settings->setColumnsOrder(order);
     }
-    // c.
+    // c. The columns at the old and the new index are drawn again.
     QODictionary* info = notification ? notification->userInfo() : nullptr;
     double oldIndex = -1;
     double newIndex = -1;
@@ -103,7 +103,7 @@ void RV_TListViewController::outlineViewColumnDidMove(QONotification* notificati
                 break;
             }
     }
-    // e.
+    // e. The header row view follows the new order (not while grouping).
     if (!isGrouping()) updateHeaderRowView();
 }
 

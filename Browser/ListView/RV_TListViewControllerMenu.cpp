@@ -94,12 +94,12 @@ const std::vector<PathSuggestion>& PathSuggestions() {
 
 QOMenu* RV_TListViewController::menuForColumnHeaders() {
     RV_TListView* outline = listView();
-    // 1.
-    // The new reference goes to the pool: the caller keeps the menu it shows.
+    // 1. The menu, its delegate the controller. The new reference goes to the pool: the caller
+    // keeps the menu it shows.
     auto* menu = static_cast<QOMenu*>((new QOMenu)->initWithTitle(QOSTR("contextMenu"))->autorelease());
     menu->_setDelegateObject(this);
 
-    // 2.
+    // 2. Which columns apply to the target: the cloud status, the sharing columns.
     const TRENode target = this->target();
     const bool sharedSearch = RVStandardViewSettingsSeams::IsSharedSmartSearch(target);
     const bool cloud = RVStandardViewSettingsSeams::NodeIsInOriginalNimbra(target) || sharedSearch;
@@ -127,7 +127,7 @@ QOMenu* RV_TListViewController::menuForColumnHeaders() {
         listed.insert(row.key);
     }
 
-    // 4.
+    // 4. A separator before the metadata columns.
     menu->addItem(QOMenuItem::separatorItem());
 
     // 5. The metadata columns the folder's settings know.
@@ -143,7 +143,7 @@ QOMenu* RV_TListViewController::menuForColumnHeaders() {
         listed.insert(key);
     }
 
-    // 6.
+    // 6. A separator before the suggested columns.
     menu->addItem(QOMenuItem::separatorItem());
 
     // 7. The suggested ones.
@@ -156,11 +156,11 @@ QOMenu* RV_TListViewController::menuForColumnHeaders() {
         listed.insert(key);
     }
 
-    // 8.
+    // 8. Every item's target is the controller.
     for (long i = 0; i < menu->numberOfItems(); i++)
         menu->itemAtIndex(i)->setTarget(this);
 
-    // 9.
+    // 9. The name column's header font, condensed separators.
     QOTableColumn* nameColumn = outline ? outline->listTableColumnWithColumnProperty('dnam') : nullptr;
     if (nameColumn && nameColumn->headerCell()) menu->setFont(nameColumn->headerCell()->font());
     menu->_setCondensesSeparators(true);
@@ -169,8 +169,8 @@ QOMenu* RV_TListViewController::menuForColumnHeaders() {
 }
 
 std::vector<TString> RV_TListViewController::suggestedAttributes() {
-    // 1. A search's own suggestions come with searches: no container has a search target yet.
-    // 2.
+    // 1. A search's own suggestions: no container has a search target, so there are none.
+    // 2. The suggestions for the folder's path, by plain substring tests.
     const TString path = target().GetPOSIXPath(true);
     for (const PathSuggestion& suggestion : PathSuggestions()) {
         bool matches = false;
@@ -192,11 +192,11 @@ void RV_TListViewController::cmdGlimraAttribute(QOObject* sender) {
     // 1. The last-used date is the list's own date-last-opened column.
     TString attribute(represented);
     if (attribute == TString("kMDItemLastUsedDate")) attribute = TString(SortByToIdentifier('ludt', 'dnam'));
-    // 2.
+    // 2. The attribute's column property.
     const TSortBy key = IdentifierToSortBy(attribute.StringRef(), 'dnam');
     RV_TNodeViewSettings* settings = viewSettings();
     if (!settings) return;
-    // 3. - 4.
+    // 3. - 4. A column the list has is shown or hidden; any other is added.
     RV_TListView* outline = listView();
     if (QOTableColumn* column = outline ? outline->listTableColumnWithColumnProperty(key) : nullptr)
         settings->setColumnVisibility_visible(key, column->isHidden());
@@ -224,7 +224,7 @@ void RV_TListViewController::menuNeedsUpdate(QOMenu* menu) {
     if (!qo_cast<RV_TContextMenu>(menu)) return;
     RV_TListView* outline = listView();
     if (!outline) return;
-    // 1. - 2. The menu's contents for these nodes come with the context menus.
+    // 1. - 2. Works out the nodes the menu is for; nothing fills the menu with items for them.
     bool isContainer = false;
     const TRENodeVector nodes = contextMenuNodesForClickedRow(outline->clickedRow(), &isContainer);
     (void)nodes;

@@ -59,7 +59,7 @@ void RV_TListViewController::resizeColumnFromRight_withEvent(QOTableColumn* colu
     TQORef<QOTableColumn> keepColumn(column);
     TQORef<RV_TListView> keepOutline(outline);
 
-    // 1.
+    // 1. The column and the press as the drag starts.
     const double startWidth = column->width();
     const double startX = event->locationInWindow().x;
     const double minWidth = column->minWidth();
@@ -95,7 +95,8 @@ void RV_TListViewController::resizeColumnFromRight_withEvent(QOTableColumn* colu
         setResizeCursorForColumn(column);
     }
 
-    // 3. - 4.
+    // 3. - 4. The release: the outline's autoresizing style is put back and the column's new width
+    // goes to the view settings.
     outline->setColumnAutoresizingStyle(style);
     didChangeColumnWidthForColumn(column);
 }
@@ -130,7 +131,7 @@ double RV_TListViewController::outlineView_sizeToFitWidthOfColumn(QOOutlineView*
     QOTableColumn* column = outline->_tableColumns()[size_t(columnIndex)].get();
     double width = 0;
     if (isDateSortBy(MainPropertyOf(column))) {
-        // 1.
+        // 1. A date column: the widest date format and a margin of 7 on each side.
         width = dateFormatterSelector()->MaxFormatterSize().width + 7 + 7;
     } else if (IdentifierToSortBy(column->identifier(), 'dnam') == 'ubqt') {
         // 2. Fitting shrinks a status column that is not at its minimum, and widens one that is.
@@ -155,7 +156,7 @@ double RV_TListViewController::outlineView_sizeToFitWidthOfColumn(QOOutlineView*
             if (cellWidth > width) width = cellWidth;
         });
     }
-    // 4.
+    // 4. Within the column's limits.
     return ClampToColumnLimits(width, column);
 }
 

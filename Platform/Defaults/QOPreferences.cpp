@@ -47,7 +47,7 @@ using Clock = std::chrono::steady_clock;
 // write is tried again after the longer delay.
 constexpr auto kFlushDelay = std::chrono::milliseconds(200);
 constexpr auto kRetryDelay = std::chrono::seconds(5);
-// How long a write waits for another process's lock on the domain before giving up (for now).
+// How long a write waits for another process's lock on the domain before giving up.
 constexpr int kLockAttempts = 500;
 constexpr useconds_t kLockAttemptMicros = 10000;
 // A domain file larger than this is not read (it counts as one that does not parse).

@@ -190,7 +190,7 @@ OSStatus NodeCopySpecialFolder(OSType code, NodeRef* outFolder, NodeRequestRef, 
     if (!outFolder) return kNodeParamErr;
     *outFolder = nullptr;
     if (code == kNodeSpecialFolderTrash) return NodeFindFolder(0, kNodeFolderTrash, true, outFolder);
-    // The sidebar, network and cloud containers come with the sidebar.
+    // The sidebar, network and cloud containers are not made: unimplemented.
     return kNodeUnimplementedErr;
 }
 

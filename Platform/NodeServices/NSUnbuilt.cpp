@@ -1,9 +1,9 @@
-// Calls that are not built yet (README.md, "Not there yet"): they answer kNodeUnimplementedErr
-// and clear their results, or say that the node has no such value.
+// Calls this layer takes but does not carry out (README.md lists them): they answer
+// kNodeUnimplementedErr and clear their results, or say that the node has no such value.
 #include "Platform/NodeServices/NodeServices.h"
 
-// Metadata: a node of this layer is never a search result; attribute reads come with the
-// metadata layer.
+// Metadata: a node of this layer is never a search result, and its attribute reads answer
+// kNodeUnimplementedErr.
 OSStatus NodeCopyMDAttributes(NodeRef, KFArrayRef, KFDictionaryRef* outAttributes, NodeRequestRef,
                               NodeRequestOptions) {
     if (outAttributes) *outAttributes = nullptr;

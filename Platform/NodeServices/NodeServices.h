@@ -36,7 +36,7 @@ void NodeUseFPItems(bool useItems);
 void NodeSetNumberOfUnpinnedTagsDisplayed(int32_t count);
 // Whether the last-used date of an item never used answers its modification date.
 void NodeUseModDateAsDefaultOpenDate(bool useModDate);
-// Network browsing mode 0, 1 or 2 (accepted; there is no network browsing yet).
+// Network browsing mode 0, 1 or 2 (accepted; there is no network browsing).
 void SetNetworkBrowserMode(int32_t mode);
 
 // Custom nodes: the callback runs on the disposing thread when the last reference to a node
@@ -258,7 +258,7 @@ static_assert(sizeof(NodePropertySortRecord) == 64 && sizeof(_NodeAttributeRecor
 OSStatus _NodeCopyValuesForSortRecordArray(uint32_t count, void* records, uint32_t recordSize,
                                            OSType stringProperty, OSType numberProperty);
 // Fills `count` attribute records: the names and the values of the metadata attributes (null
-// names none). Metadata attributes are not read yet: the values stay null.
+// names none). Metadata attributes are not read: the values stay null.
 OSStatus _NodeCopyAttributesValues(uint32_t count, void* records, uint32_t recordSize,
                                    KFStringRef firstAttribute, KFStringRef secondAttribute);
 // The reference a record holds: one more (null stays null), and giving one back.
@@ -378,7 +378,7 @@ bool NodeHasCustomIcon(NodeRef node);
 OSStatus NodeCopyDecorationLabels(NodeRef node, KFTypeRef decoration, KFArrayRef* outLabels);
 
 // ---------------------------------------------------------------------------------------------
-// Queries (not built yet: kNodeUnimplementedErr)
+// Queries (each answers kNodeUnimplementedErr)
 
 // Batching values of a query: the sizes and intervals of result batches.
 struct NodeQueryBatching {
@@ -448,7 +448,7 @@ OSStatus NodeEndInlineProgress(NodeRef node);
 OSStatus NodeCancelInlineProgress(NodeRef node);
 
 // ---------------------------------------------------------------------------------------------
-// Servers, file providers (not built yet: kNodeUnimplementedErr, or no value)
+// Servers, file providers (each answers kNodeUnimplementedErr, or no value)
 
 OSStatus NodeOpenServer(NodeRef node, NodeRequestRef request, uint32_t options);
 OSStatus NodeOpenScreenShare(NodeRef node, NodeRequestRef request, uint32_t options);

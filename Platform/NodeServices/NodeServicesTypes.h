@@ -71,7 +71,7 @@ struct NodePoint {
 
 enum : OSStatus {
     kNodeNoErr = 0,
-    kNodeUnimplementedErr = -4,    // the call exists but this build does not do it yet
+    kNodeUnimplementedErr = -4,    // the call exists but this build does not do it
     kNodeIOErr = -36,              // the file system reported an input/output error
     kNodeBadNameErr = -37,         // a name that is empty, holds "/" or NUL, is "." or "..", or is too long
     kNodeOpenErr = -38,            // the item could not be opened
@@ -323,7 +323,7 @@ enum : OSType {
     kNodePropertyAliasTargetChanged = 'altg', // event property: an alias's target changed
 };
 
-// Special folders (NodeCopySpecialFolder). Only kNodeSpecialFolderTrash is backed yet; the
+// Special folders (NodeCopySpecialFolder). Only kNodeSpecialFolderTrash is backed; the
 // sidebar and network containers answer kNodeUnimplementedErr and the nil node (README.md).
 enum : OSType {
     kNodeSpecialFolderTags = 'proj',

@@ -1,6 +1,6 @@
 // Accessibility of the text system as plain values: the attribute names text views and fields
 // answer (beside the cell names of QOCell.h), and the notifications elements post, recorded for
-// tests (there is no accessibility bus yet; the window backend will forward them).
+// tests (no accessibility bus is reached).
 #pragma once
 
 #include "Platform/Object/QOObject.h"

@@ -1,6 +1,6 @@
 // What a dragging destination is told about a drag over it: where the drag is, what the source
-// allows, who the source is. The dragging session that fills it in on screen comes with drag and
-// drop; tables and outlines take their drop model from it, and tests hand them a stand-in.
+// allows, who the source is. No dragging session fills it in on screen; tables and outlines take
+// their drop model from it, and tests hand them a stand-in.
 #pragma once
 
 #include "Platform/Object/QOGeometry.h"

@@ -1,6 +1,6 @@
 // The source side of a drag: the object that started a drag session answers the session's
-// questions. The session itself (what moves on screen, the dragging items) comes with drag and
-// drop; until then sessions are only named here.
+// questions. Sessions are only named here: nothing moves on screen and there are no dragging
+// items.
 #pragma once
 
 #include "Platform/Object/QOObject.h"

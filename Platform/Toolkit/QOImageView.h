@@ -47,7 +47,7 @@ public:
     void setEditable(bool v) { fEditable = v; }
     bool animates() const { return fAnimates; }
     void setAnimates(bool v) { fAnimates = v; }
-    // Whether a drop of several files is refused (kept as a value for the drag and drop issue).
+    // Whether a drop of several files is refused (kept as a value: the view takes no drops).
     bool rejectsMultiFileDrops() const { return fRejectsMultiFileDrops; }
     void setRejectsMultiFileDrops(bool v) { fRejectsMultiFileDrops = v; }
     bool allowsCutCopyPaste() const { return fAllowsCutCopyPaste; }

@@ -1,7 +1,7 @@
 // The pasteboard: plain text copied and pasted inside the process, and property lists under
 // declared types (a drag source declares the file-URL type with itself as owner). The general
-// pasteboard is the one cut, copy and paste use; the pasteboard and dragging issue grows this
-// class (the desktop clipboard, the drag pasteboard) rather than adding another. Main thread only.
+// pasteboard is the one cut, copy and paste use; the desktop clipboard and a drag pasteboard
+// belong in this class too, not in another. Main thread only.
 #pragma once
 
 #include "Platform/Object/QOObject.h"

@@ -1,6 +1,6 @@
 // Search fields: a rounded field with a search button at its start and a cancel button at its
 // end. The text lies between the buttons; the intrinsic width holds both buttons and their
-// margins (the search issue grows this class with the search behaviour). Main thread only.
+// margins; beyond that it behaves as a text field. Main thread only.
 #pragma once
 
 #include "Platform/Toolkit/QOTextField.h"

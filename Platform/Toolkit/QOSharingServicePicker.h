@@ -1,7 +1,7 @@
 // Sharing services and their picker. No sharing service exists on this platform, so a picker
 // lists none and shows nothing; it keeps its delegate (weakly) so that its owners can hand it
 // over and take it back. The delegate protocols of a service and of a picker are named here so
-// that controllers can adopt them; their operations come with the sharing menus.
+// that controllers can adopt them; they declare no operations.
 #pragma once
 
 #include "Platform/Object/QOObject.h"

@@ -5,7 +5,7 @@
 //
 // The sidebar item (sidebarWithViewController) keeps the sidebar's looks as plain values: its
 // behaviour, collapse behaviour, whether a window resize may collapse it, and the base vibrancy
-// flag. Nothing else follows from them yet.
+// flag. Nothing else follows from them.
 //
 // Main thread only.
 #pragma once

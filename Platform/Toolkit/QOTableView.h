@@ -127,7 +127,7 @@ public:
     static const QOTableViewClass* Of(const QOClass* cls);
 };
 
-// The drag a gesture on rows would start (the dragging session comes with drag and drop).
+// The drag a gesture on rows would start (it is recorded; no dragging session begins).
 struct QOTableViewDragRecord {
     QOStrong<QOIndexSet> rows;
     QOPoint point{}; // where the drag began, in the table's coordinates

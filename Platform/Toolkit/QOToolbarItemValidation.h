@@ -1,5 +1,5 @@
 // Toolbar-item validation: the target of a toolbar item's action answers whether the item is
-// enabled. Toolbars themselves come with the window toolbar; until then items are only named.
+// enabled. There are no toolbars: items are only named.
 #pragma once
 
 #include "Platform/Object/QOObject.h"

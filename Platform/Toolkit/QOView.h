@@ -432,8 +432,8 @@ public:
     // and in a window.
     virtual bool canBecomeKeyView();
 
-    // -- Values the program's views copy from one another: a shadow (drawn by the buttons and
-    // images issue), concurrent drawing, the touches a touch device sends.
+    // -- Values the program's views copy from one another: a shadow, concurrent drawing, the
+    // touches a touch device sends.
     // A layer-backed view casts it as its layer's shadow; any other view draws with it set in
     // the context, as one shadow under everything the view and its subviews draw.
     QOShadow* shadow() const { return fShadow.get(); }

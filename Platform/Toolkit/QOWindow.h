@@ -157,7 +157,7 @@ public:
     QOSize contentMaxSize() const;
     void setContentMaxSize(QOSize size);
     // The content sizes the window may have in full screen, kept as values (nothing enters full
-    // screen on this platform yet). Zero and the largest size by default.
+    // screen on this platform). Zero and the largest size by default.
     QOSize minFullScreenContentSize() const { return fMinFullScreenContentSize; }
     void setMinFullScreenContentSize(QOSize size) { fMinFullScreenContentSize = size; }
     QOSize maxFullScreenContentSize() const { return fMaxFullScreenContentSize; }

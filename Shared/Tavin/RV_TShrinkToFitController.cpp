@@ -283,7 +283,7 @@ RV_TTableViewShrinkToFitController* RV_TTableViewShrinkToFitController::initWith
 }
 
 void RV_TTableViewShrinkToFitController::catchUpWithDataSourceChanges(QOTableView* table) {
-    // Only the column view's table follows the node here (its rows come with the column view);
+    // Only the column view's table follows the node here (the column view has no rows of its own);
     // every other host sets the row itself.
     (void)table;
 }

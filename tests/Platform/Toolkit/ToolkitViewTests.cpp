@@ -557,7 +557,7 @@ TEST_F(ToolkitViewAnimation, TheAnimatorAnimatesTheFrameAndTellsTheDelegateOnce)
         nullptr);
     EXPECT_EQ(delegate->starts, 1);
     EXPECT_EQ(delegate->stops, 0);
-    EXPECT_LT(v->frame().origin.x, 100); // not there yet
+    EXPECT_LT(v->frame().origin.x, 100); // still on its way
     rovantest::SpinMainRunLoopFor(0.25);
     EXPECT_GT(v->frame().origin.x, 0);
     EXPECT_LT(v->frame().origin.x, 100);
