@@ -4,8 +4,9 @@ JOBS    ?= $(shell nproc)
 CMAKE_FLAGS ?=
 # make fuzz: seconds of fuzzing per target.
 FUZZ_SECONDS ?= 60
+FUZZ_CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build test demo bench fuzz clean
+.PHONY: all deps configure build test demo bench fuzz fuzz-configure fuzz-build clean
 
 all: build
 
@@ -37,11 +38,16 @@ bench: deps
 
 # The fuzz targets of fuzz/, built with clang, libFuzzer and the address and undefined-behaviour
 # sanitizers in build-fuzz/, then each run for FUZZ_SECONDS (scripts/run-fuzz).
-fuzz:
+# (fuzz-configure and fuzz-build are its first steps; FUZZ_CMAKE_FLAGS adds to the configuration.)
+fuzz-configure:
 	@bash scripts/install-deps fuzz
 	@cmake -S . -B build-fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-		-DCMAKE_BUILD_TYPE=RelWithDebInfo -DROVAN_BUILD_TESTS=OFF -DROVAN_BUILD_FUZZ=ON >/dev/null
+		-DCMAKE_BUILD_TYPE=RelWithDebInfo -DROVAN_BUILD_TESTS=OFF -DROVAN_BUILD_FUZZ=ON $(FUZZ_CMAKE_FLAGS) >/dev/null
+
+fuzz-build: fuzz-configure
 	@cmake --build build-fuzz -j $(JOBS) --target fuzzers
+
+fuzz: fuzz-build
 	@FUZZ_SECONDS=$(FUZZ_SECONDS) bash scripts/run-fuzz build-fuzz
 
 clean:
