@@ -1176,9 +1176,9 @@ TEST_F(PanelChooserMouseDisplay, ADoubleClickOnAFolderGoesIntoIt) {
                 return total > 0 && light * 2 > total && (!hasTitles || dark >= 30);
             },
             30.0))
-        return ::testing::AssertionFailure() << "the menu, " << mw << "x" << mh << " at " << mx << "," << my
-                                             << ", shows " << light << " light and " << dark
-                                             << " dark pixels of " << total;
+        return ::testing::AssertionFailure()
+               << "the menu, " << mw << "x" << mh << " at " << mx << "," << my << ", shows " << light
+               << " light and " << dark << " dark pixels of " << total;
     return ::testing::AssertionSuccess();
 }
 
