@@ -1268,9 +1268,9 @@ struct ListHeader {
 }
 
 // What a user changes in the folder the chooser opens on is kept for that folder: the sort by
-// Size chosen with a click on its title (a right click on a title shows the columns' menu, and
-// Escape closes it), then Cancel. Opened there again the Size title has the arrow (largest first,
-// as the rows go) and the list has the keyboard and its focus ring; the same in save mode, where
+// Size chosen with a click on its title, the Date Modified column hidden from the titles' context
+// menu, then Cancel. Opened there again the Size title has the arrow (largest first, as the rows
+// go), Date Modified is gone and the list has the keyboard and its focus ring; the same in save mode, where
 // Escape in the name field cancels and Return saves.
 TEST_F(PanelChooserMouseDisplay, ASortChosenInTheFirstFolderIsThereNextTime) {
     rovantest::TempDir folder{"panel-kept"};
@@ -1293,14 +1293,19 @@ TEST_F(PanelChooserMouseDisplay, ASortChosenInTheFirstFolderIsThereNextTime) {
         EXPECT_TRUE(rovantest::WaitUntil(
             [&] { return ReadListHeader(SettledPicture(window), &sorted) && sorted.arrow() == 3; }, 30.0))
             << "no arrow after the Size title";
-        // A right click on the Kind title: the columns' menu shows its titles, and Escape closes
-        // it, leaving the titles as they were.
+        // A right click on the Kind title: the columns' menu shows its titles, and "Date Modified",
+        // typed to and chosen with Return, goes from the list.
         ASSERT_EQ(sorted.runs.size(), 5u);
         ASSERT_TRUE(panel.click(window, sorted.runs[4].first + 6, sorted.middle(), 3));
         ASSERT_TRUE(AMenuShows(panel, window, true));
-        ASSERT_TRUE(panel.keys(window, {"Escape"}));
+        ASSERT_TRUE(panel.keys(window, {"d", "Return"}));
         EXPECT_TRUE(rovantest::WaitUntil([&] { return panel.visibleWindows().size() <= 1; }, 30.0))
             << "the menu stays open";
+        ListHeader hidden;
+        EXPECT_TRUE(rovantest::WaitUntil(
+            [&] { return ReadListHeader(SettledPicture(window), &hidden) && hidden.runs.size() == 4u; }, 30.0))
+            << "the header still has " << hidden.runs.size() << " runs of text";
+        EXPECT_EQ(hidden.arrow(), 2);
         ASSERT_TRUE(panel.keys(window, {"Escape"}));
         const ProgramRun run = panel.finish(30);
         ASSERT_EQ(run.status, 1) << run.err;
@@ -1333,10 +1338,10 @@ TEST_F(PanelChooserMouseDisplay, ASortChosenInTheFirstFolderIsThereNextTime) {
         KeepPicture(again, file);
         ListHeader header;
         ASSERT_TRUE(ReadListHeader(again, &header));
-        // Name, Date Modified, Size and its arrow, pointing down, Kind.
-        EXPECT_EQ(header.runs.size(), 5u);
-        ASSERT_EQ(header.arrow(), 3) << "the arrow is not after the Size title";
-        EXPECT_EQ(ArrowDirection(again, header.runs[3].first, header.top, header.bottom), 1);
+        // Name, Size and its arrow, pointing down, Kind; Date Modified stays hidden.
+        EXPECT_EQ(header.runs.size(), 4u) << "the Date Modified column shows again";
+        ASSERT_EQ(header.arrow(), 2) << "the arrow is not after the Size title";
+        EXPECT_EQ(ArrowDirection(again, header.runs[2].first, header.top, header.bottom), 1);
         // In save mode the name field has the keyboard, not the list.
         EXPECT_EQ(bool(FocusRingAroundTheList(again, header.area)), std::string(c.title) == "Open");
         ASSERT_TRUE(panel.keys(window, c.keys));
