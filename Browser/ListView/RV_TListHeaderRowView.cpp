@@ -539,10 +539,12 @@ void RV_TListHeaderRowView::mouseDown(QOEvent* event) {
     handleMouseDown(event);
 }
 
-void RV_TListHeaderRowView::rightMouseDown(QOEvent* event) {
+// The columns' menu, for a right click on the header or on any of its title cells: the click's
+// view asks its superviews in turn, and the header answers before the list below it.
+QOMenu* RV_TListHeaderRowView::menuForEvent(QOEvent* event) {
     TListHeaderRowViewDelegate* owner = delegate();
-    if (QOMenu* menu = owner ? owner->menuForColumnHeaders() : nullptr)
-        QOMenu::popUpContextMenu_withEvent_forView(menu, event, this);
+    if (QOMenu* menu = owner ? owner->menuForColumnHeaders() : nullptr) return menu;
+    return QOTableRowView::menuForEvent(event);
 }
 
 void RV_TListHeaderRowView::handleMouseDown(QOEvent* event) {

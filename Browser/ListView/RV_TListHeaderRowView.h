@@ -130,7 +130,7 @@ public:
     void mouseExited(QOEvent* event) override;
     void mouseMoved(QOEvent* event) override;
     void mouseDown(QOEvent* event) override;
-    void rightMouseDown(QOEvent* event) override;
+    QOMenu* menuForEvent(QOEvent* event) override;
     void handleMouseDown(QOEvent* event);
     // The first existing row view from row 1 on that is a list row view; null when none.
     QOTableRowView* firstRowViewIfAvailable();

@@ -311,6 +311,7 @@ public:
         }
         fButtonHeld = buttonHeld;
         fPressPoint = screenPoint;
+        fPointer = screenPoint;
         fOpenedAt = QOClockNow();
         QOStrong<QOMenuItem> chosen(loop());
         while (!levels.empty())
@@ -430,6 +431,10 @@ private:
     }
 
     void pointerMoved(QOPoint screen) {
+        // The window system repeats the pointer's place when a menu's surface shows or moves: the
+        // pointer has not moved, and a highlight the keys made stays.
+        if (std::hypot(screen.x - fPointer.x, screen.y - fPointer.y) < 0.5) return;
+        fPointer = screen;
         size_t depth = 0;
         long index = -1;
         if (!hit(screen, &depth, &index)) {
@@ -572,6 +577,7 @@ private:
     QOWindow* fParent; // borrowed: the window the menu opens from, or null
     std::vector<Level>* fLevels = nullptr;
     QOPoint fPressPoint{};
+    QOPoint fPointer{}; // where the pointer was last seen
     double fOpenedAt = 0;
     bool fButtonHeld = false;    // a button is down that the loop has not seen released
     bool fPressedInside = false; // the held button went down inside a menu

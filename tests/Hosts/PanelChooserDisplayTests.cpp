@@ -1146,6 +1146,42 @@ TEST_F(PanelChooserMouseDisplay, ADoubleClickOnAFolderGoesIntoIt) {
     EXPECT_EQ(LogLines(run.err), "");
 }
 
+// Whether a menu window of the chooser's, besides its window, shows on the screen: the X server's
+// picture where it stands holds its pixels once it has painted (mostly its light background, with
+// its titles' dark text where it lists items), not black and not the window below.
+::testing::AssertionResult AMenuShows(PanelProcess& panel, unsigned long window, bool hasTitles) {
+    unsigned long menu = 0;
+    if (!rovantest::WaitUntil(
+            [&] {
+                for (unsigned long w : panel.visibleWindows())
+                    if (w != window) menu = w;
+                return menu != 0;
+            },
+            30.0))
+        return ::testing::AssertionFailure() << "no menu window";
+    int mx = 0, my = 0, mw = 0, mh = 0;
+    if (!paneltest::WindowGeometry(menu, &mx, &my, &mw, &mh))
+        return ::testing::AssertionFailure() << "no geometry for the menu window";
+    long light = 0, dark = 0, total = 0;
+    if (!rovantest::WaitUntil(
+            [&] {
+                const ScreenPicture shot = ScreenPictureOf(menu);
+                light = dark = total = 0;
+                for (uint32_t p : shot.pixels) {
+                    const int sum = int(p >> 16) + int(p >> 8 & 0xFF) + int(p & 0xFF);
+                    light += sum > 3 * 200;
+                    dark += sum < 3 * 160;
+                    ++total;
+                }
+                return total > 0 && light * 2 > total && (!hasTitles || dark >= 30);
+            },
+            30.0))
+        return ::testing::AssertionFailure()
+               << "the menu, " << mw << "x" << mh << " at " << mx << "," << my << ", shows " << light
+               << " light and " << dark << " dark pixels of " << total;
+    return ::testing::AssertionSuccess();
+}
+
 // The top bar's pop-ups and a row's context menu show on the screen (the X server's picture where
 // the menu stands holds its pixels, not black and not the window below), Escape closes each, and a
 // second Escape cancels the chooser.
@@ -1172,35 +1208,7 @@ TEST_F(PanelChooserMouseDisplay, EachMenuShowsOnTheScreenEscapeClosesItAndASecon
             ASSERT_TRUE(rovantest::WaitUntil([&] { return (y = SelectedRowCentre(window)) > 0; }, 30.0));
         }
         ASSERT_TRUE(panel.click(window, c.x, y, c.button));
-        unsigned long menu = 0;
-        ASSERT_TRUE(rovantest::WaitUntil(
-            [&] {
-                for (unsigned long w : panel.visibleWindows())
-                    if (w != window) menu = w;
-                return menu != 0;
-            },
-            30.0))
-            << "no menu window";
-        int mx = 0, my = 0, mw = 0, mh = 0;
-        ASSERT_TRUE(paneltest::WindowGeometry(menu, &mx, &my, &mw, &mh));
-        // Its pixels reach the screen once it has painted: mostly its light background, with its
-        // titles' text where it has items.
-        long light = 0, dark = 0, total = 0;
-        EXPECT_TRUE(rovantest::WaitUntil(
-            [&] {
-                const ScreenPicture shot = ScreenPictureOf(menu);
-                light = dark = total = 0;
-                for (uint32_t p : shot.pixels) {
-                    const int sum = int(p >> 16) + int(p >> 8 & 0xFF) + int(p & 0xFF);
-                    light += sum > 3 * 200;
-                    dark += sum < 3 * 160;
-                    ++total;
-                }
-                return total > 0 && light * 2 > total && (!c.hasTitles || dark >= 30);
-            },
-            30.0))
-            << mw << "x" << mh << " at " << mx << "," << my << ": " << light << " light and " << dark
-            << " dark pixels of " << total;
+        EXPECT_TRUE(AMenuShows(panel, window, c.hasTitles));
         ASSERT_TRUE(panel.keys(window, {"Escape"}));
         EXPECT_TRUE(rovantest::WaitUntil([&] { return panel.visibleWindows().size() <= 1; }, 30.0))
             << "the menu stays open";
@@ -1260,9 +1268,10 @@ struct ListHeader {
 }
 
 // What a user changes in the folder the chooser opens on is kept for that folder: the sort by
-// Size chosen with a click on its title, then Cancel. Opened there again the Size title has the
-// arrow (largest first, as the rows go) and the list has the keyboard and its focus ring; the same
-// in save mode, where Escape in the name field cancels and Return saves.
+// Size chosen with a click on its title, the Date Modified column hidden from the titles' context
+// menu, then Cancel. Opened there again the Size title has the arrow (largest first, as the rows
+// go), Date Modified is gone and the list has the keyboard and its focus ring; the same in save mode, where
+// Escape in the name field cancels and Return saves.
 TEST_F(PanelChooserMouseDisplay, ASortChosenInTheFirstFolderIsThereNextTime) {
     rovantest::TempDir folder{"panel-kept"};
     folder.file("small.bin", "s");
@@ -1284,6 +1293,19 @@ TEST_F(PanelChooserMouseDisplay, ASortChosenInTheFirstFolderIsThereNextTime) {
         EXPECT_TRUE(rovantest::WaitUntil(
             [&] { return ReadListHeader(SettledPicture(window), &sorted) && sorted.arrow() == 3; }, 30.0))
             << "no arrow after the Size title";
+        // A right click on the Kind title: the columns' menu shows its titles, and "Date Modified",
+        // typed to and chosen with Return, goes from the list.
+        ASSERT_EQ(sorted.runs.size(), 5u);
+        ASSERT_TRUE(panel.click(window, sorted.runs[4].first + 6, sorted.middle(), 3));
+        ASSERT_TRUE(AMenuShows(panel, window, true));
+        ASSERT_TRUE(panel.keys(window, {"d", "Return"}));
+        EXPECT_TRUE(rovantest::WaitUntil([&] { return panel.visibleWindows().size() <= 1; }, 30.0))
+            << "the menu stays open";
+        ListHeader hidden;
+        EXPECT_TRUE(rovantest::WaitUntil(
+            [&] { return ReadListHeader(SettledPicture(window), &hidden) && hidden.runs.size() == 4u; }, 30.0))
+            << "the header still has " << hidden.runs.size() << " runs of text";
+        EXPECT_EQ(hidden.arrow(), 2);
         ASSERT_TRUE(panel.keys(window, {"Escape"}));
         const ProgramRun run = panel.finish(30);
         ASSERT_EQ(run.status, 1) << run.err;
@@ -1316,10 +1338,10 @@ TEST_F(PanelChooserMouseDisplay, ASortChosenInTheFirstFolderIsThereNextTime) {
         KeepPicture(again, file);
         ListHeader header;
         ASSERT_TRUE(ReadListHeader(again, &header));
-        // Name, Date Modified, Size and its arrow, pointing down, Kind.
-        EXPECT_EQ(header.runs.size(), 5u);
-        ASSERT_EQ(header.arrow(), 3) << "the arrow is not after the Size title";
-        EXPECT_EQ(ArrowDirection(again, header.runs[3].first, header.top, header.bottom), 1);
+        // Name, Size and its arrow, pointing down, Kind; Date Modified stays hidden.
+        EXPECT_EQ(header.runs.size(), 4u) << "the Date Modified column shows again";
+        ASSERT_EQ(header.arrow(), 2) << "the arrow is not after the Size title";
+        EXPECT_EQ(ArrowDirection(again, header.runs[2].first, header.top, header.bottom), 1);
         // In save mode the name field has the keyboard, not the list.
         EXPECT_EQ(bool(FocusRingAroundTheList(again, header.area)), std::string(c.title) == "Open");
         ASSERT_TRUE(panel.keys(window, c.keys));
