@@ -2,6 +2,7 @@
 // window driven with xdotool, its standard output and exit status read. A temporary folder of a
 // few files.
 #include "tests/Hosts/PanelProgramSupport.h"
+#include "support/HeadlessCompositor.h"
 #include "support/TestSupport.h"
 
 #include "Platform/Graphics/GXImage.h"
@@ -465,46 +466,22 @@ TEST_F(PanelChooserDisplay, ALostDisplayPrintsNothingAndExitsThree) {
 // The same on a Wayland compositor of the test's own (headless), which the test then stops: GDK
 // would end the process with its own status; the backend answers first with the X11 one's.
 TEST(PanelChooserWaylandDisplay, ALostCompositorPrintsNothingAndExitsThree) {
-    if (std::system("command -v weston >/dev/null 2>&1") != 0) GTEST_SKIP() << "weston is not installed";
-    rovantest::TempDir runtime("panel-wayland-runtime");
+    if (!rovantest::HeadlessCompositor::Installed()) GTEST_SKIP() << "weston is not installed";
     rovantest::TempDir folder("panel-wayland");
     folder.file("alpha.txt", "alpha");
-    ASSERT_EQ(chmod(runtime.path().c_str(), 0700), 0);
-    const std::string socket = "wayland-rovan-test";
-    const pid_t compositor = fork();
-    ASSERT_GE(compositor, 0);
-    if (compositor == 0) {
-        setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
-        const int null = open("/dev/null", O_WRONLY);
-        if (null >= 0) {
-            dup2(null, 1);
-            dup2(null, 2);
-        }
-        const std::string socketArg = "--socket=" + socket;
-        execlp("weston", "weston", "--backend=headless-backend.so", socketArg.c_str(), "--idle-time=0",
-               static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    auto stopCompositor = [compositor] {
-        kill(compositor, SIGTERM);
-        int status = 0;
-        waitpid(compositor, &status, 0);
-    };
-    const fs::path socketPath = fs::path(runtime.path()) / socket;
-    const bool up = rovantest::WaitUntil([&] { return fs::exists(socketPath); }, 30.0);
-    if (!up) {
-        stopCompositor();
-        GTEST_SKIP() << "the headless compositor did not start";
-    }
-    const std::string trace = (fs::path(runtime.path()) / "first-rows").string();
+    rovantest::HeadlessCompositor compositor("wayland-rovan-test");
+    if (!compositor.up()) GTEST_SKIP() << "the headless compositor did not start";
+    const std::string socket = compositor.socket();
+    const std::string runtime = compositor.runtimeDir();
+    const std::string trace = (fs::path(runtime) / "first-rows").string();
     PanelProcess panel({fs::canonical(folder.path()).string()},
                        {"ROVAN_BACKEND=gtk", "GDK_BACKEND=wayland", "DISPLAY=", "WAYLAND_DISPLAY=" + socket,
-                        "XDG_RUNTIME_DIR=" + runtime.path().string(), "ROVAN_PANEL_TRACE_FIRST_ROWS=" + trace});
+                        "XDG_RUNTIME_DIR=" + runtime, "ROVAN_PANEL_TRACE_FIRST_ROWS=" + trace});
     ASSERT_TRUE(panel.started());
     // The window is up once its first rows have been drawn.
     EXPECT_TRUE(rovantest::WaitUntil([&] { return fs::exists(trace) && fs::file_size(trace) > 0; }, 30.0))
         << "no rows drawn on the compositor";
-    stopCompositor();
+    compositor.stop();
     const ProgramRun run = panel.finish(30);
     EXPECT_EQ(run.status, 3) << run.err;
     EXPECT_EQ(run.out, "");

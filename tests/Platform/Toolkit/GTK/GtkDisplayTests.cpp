@@ -23,6 +23,7 @@
 #include "tests/Platform/Toolkit/ToolkitTestSupport.h"
 #include "tests/support/RunLoopSupport.h"
 #include "support/ChildProcess.h"
+#include "support/HeadlessCompositor.h"
 #include "support/TestSupport.h"
 
 #include <X11/Xlib.h>
@@ -677,40 +678,21 @@ TEST_F(GtkMenuDisplay, AMenuThatCannotShowReturnsAtOnceAndTakesNoKeys) {
 // child process on it opens a menu, which paints (the backend's own picture of it shows its
 // items' text), and its tracking ends when cancelled.
 TEST(GtkWaylandDisplay, AMenuOnAHeadlessCompositorPaintsItsItems) {
-    if (std::system("command -v weston >/dev/null 2>&1") != 0)
+    if (!rovantest::HeadlessCompositor::Installed())
         GTEST_SKIP() << "weston is not installed: the Wayland menu test needs its headless backend";
-    rovantest::TempDir runtime("gtk-wayland-runtime");
-    ASSERT_EQ(chmod(runtime.path().c_str(), 0700), 0);
-    const std::string socket = "wayland-rovan-menu-test";
-    const pid_t compositor = fork();
-    ASSERT_GE(compositor, 0);
-    if (compositor == 0) {
-        setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
-        const int null = open("/dev/null", O_WRONLY);
-        if (null >= 0) {
-            dup2(null, 1);
-            dup2(null, 2);
-        }
-        const std::string socketArg = "--socket=" + socket;
-        execlp("weston", "weston", "--backend=headless-backend.so", socketArg.c_str(), "--idle-time=0",
-               static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    const std::filesystem::path socketPath = runtime.path() / socket;
-    const bool up = rovantest::WaitUntil([&] { return std::filesystem::exists(socketPath); }, 30.0);
+    rovantest::HeadlessCompositor compositor("wayland-rovan-menu-test");
     const std::string out = gtktest::TempPath("rovan-wayland-menu");
     int status = -1;
-    if (up) {
+    if (compositor.up()) {
         rovantest::ChildProcess child("ROVAN_GTKCHILD_ROLE", "wayland-menu",
                                       {{"GTEST_FILTER", "GtkWaylandDisplayRole.MenuPaints"},
-                                       {"ROVAN_GTKCHILD_WAYLAND", socket},
-                                       {"ROVAN_GTKCHILD_RUNTIME", runtime.path().string()},
+                                       {"ROVAN_GTKCHILD_WAYLAND", compositor.socket()},
+                                       {"ROVAN_GTKCHILD_RUNTIME", compositor.runtimeDir()},
                                        {"ROVAN_GTKCHILD_OUT", out}});
         status = child.wait(60);
     }
-    kill(compositor, SIGTERM);
-    waitpid(compositor, nullptr, 0);
-    if (!up) GTEST_SKIP() << "weston's headless compositor did not start";
+    compositor.stop();
+    if (!compositor.up()) GTEST_SKIP() << "weston's headless compositor did not start";
     EXPECT_EQ(status, 0) << gtktest::ReadFile(out);
     EXPECT_EQ(gtktest::ReadFile(out), "ok");
     unlink(out.c_str());
