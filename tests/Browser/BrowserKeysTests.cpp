@@ -537,8 +537,9 @@ TEST_F(TypeSelectTest, LentItemsGiveTheAnswersOfOneComparisonAfterAnother) {
         const int lendings = fDelegate->lendings;
         ExpectTheAnswersOf(oneAfterAnother, dimmings, typed);
         EXPECT_GT(fDelegate->lendings, lendings);
-        if (c.notNodes.empty())
+        if (c.notNodes.empty()) {
             EXPECT_EQ(fDelegate->fetches, fetches) << "no candidates gathered";
+        }
         else
             EXPECT_GT(fDelegate->fetches, fetches) << "the candidates gathered after all";
         if (keys) {

@@ -172,7 +172,7 @@ TEST(RovanViewBars, ViewOptionsMenuInOpenAndSavePanels) {
         for (long i = 0; i < menu->numberOfItems(); ++i) {
             QOMenuItem* item = menu->itemAtIndex(i);
             EXPECT_EQ(Text(item->keyEquivalent()), "");
-            if (!item->action().isNull()) EXPECT_EQ(item->target(), container.get());
+            if (!item->action().isNull()) { EXPECT_EQ(item->target(), container.get()); }
         }
 
         // A style change changes the image only, and never the width.

@@ -422,7 +422,7 @@ TEST_F(RovanViewKeys, GotoNamingADimmedItemHandsItsNameToTheHost) {
     EXPECT_TRUE(SelectedPaths().empty());
     ASSERT_EQ(fHost->Count(Sel::kConfigureForGotoWithFilename), 1u);
     for (const auto& call : fHost->calls)
-        if (call.selector == Sel::kConfigureForGotoWithFilename) EXPECT_EQ(call.argument, "Draft.txt");
+        if (call.selector == Sel::kConfigureForGotoWithFilename) { EXPECT_EQ(call.argument, "Draft.txt"); }
 }
 
 TEST_F(RovanViewKeys, GotoNamingAPackageShowsItsContentsWhenPackagesAreBrowsed) {
@@ -439,8 +439,9 @@ TEST_F(RovanViewKeys, GotoNamingAPackageShowsItsContentsWhenPackagesAreBrowsed) 
         Guts()->setTreatsFilePackagesAsDirectories(browsePackages);
         ASSERT_TRUE(fView->showGotoWithInitialFilename(QOSTR("")));
         RV_TGotoWindowController::CurrentForTesting()->completeForTesting(folder, package, TString());
-        if (browsePackages)
+        if (browsePackages) {
             EXPECT_TRUE(SpinUntil([&] { return Guts()->targetNode() == package; }));
+        }
         else
             EXPECT_TRUE(SpinUntil([&] { return Guts()->targetNode() == folder; }));
         fView->setDirectoryURL(URLOf(fFolder.path()));

@@ -89,7 +89,7 @@ TEST_F(RovanViewOptions, DecideTheGutsClassAppCentricFeaturesStyleAndSidebarPref
         EXPECT_EQ(guts->pendingViewStyle(), c.pendingStyle);
         EXPECT_EQ(RV_TUserDefaults::regIDExists(QOClassMsg{}, kAppCentricShowSidebarID),
                   c.sidebarPreferenceWritten);
-        if (c.sidebarPreferenceWritten) EXPECT_TRUE(RV_TUserDefaults::boolForRegID(kAppCentricShowSidebarID));
+        if (c.sidebarPreferenceWritten) { EXPECT_TRUE(RV_TUserDefaults::boolForRegID(kAppCentricShowSidebarID)); }
         EXPECT_TRUE(view->downloadsUbiquitousContents());
     }
 }

@@ -116,9 +116,10 @@ TEST_F(WindowContainerHistory, BackAndForwardRestoreTheListsScrollOriginAndTellT
         EXPECT_EQ(pane->validateForward(nullptr), m.canGoForward) << "move " << step;
         ASSERT_TRUE(pane.WaitPopulated()) << "move " << step;
         // Back at A the first time: the list was handed the scroll origin it had when it was left.
-        if (step == 1)
+        if (step == 1) {
             EXPECT_TRUE(SamePoint(pane->browserViewController()->scrollPosition(), scrolled))
                 << pane->browserViewController()->scrollPosition().y << " for " << scrolled.y;
+        }
         ++step;
     }
     // Nothing is left to go back to: the command changes nothing and tells nobody.

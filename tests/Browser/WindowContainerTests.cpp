@@ -492,8 +492,9 @@ TEST_F(WindowContainer, AFadingReusedSwitchHasTheFirstRowsInWhenItDraws) {
         pane->switchToViewStyle(c.style);
         current = c.style;
         EXPECT_EQ(openingPending, !c.fades);
-        if (c.fades)
+        if (c.fades) {
             EXPECT_GT(rowsIn, 0u);
+        }
         else
             EXPECT_EQ(rowsIn, 0u);
         EXPECT_FALSE(animator->coverWindow());

@@ -398,8 +398,8 @@ protected:
                      const char* title = "Open", bool closeOut = false) {
         PanelProcess panel(args, kOnTheDisplay, closeOut);
         const unsigned long window = Start(panel, title);
-        if (window && !keys.empty() && keys.front() == "Down") EXPECT_TRUE(WaitForRows(window)) << "no rows drawn";
-        if (window) EXPECT_TRUE(panel.keys(window, keys));
+        if (window && !keys.empty() && keys.front() == "Down") { EXPECT_TRUE(WaitForRows(window)) << "no rows drawn"; }
+        if (window) { EXPECT_TRUE(panel.keys(window, keys)); }
         return panel.finish();
     }
     std::string Path(const std::string& name) const { return fRoot + "/" + name; }
@@ -638,7 +638,7 @@ TEST_F(PanelChooserDisplay, TheFirstRowsTraceWritesTheMonotonicTimeAndChangesNot
         EXPECT_TRUE(end && *end == '\0') << text;
         EXPECT_GT(at, started);
         EXPECT_LE(at, double(now.tv_sec) + double(now.tv_nsec) * 1e-9);
-        if (window) EXPECT_TRUE(panel.keys(window, {"Down", "Return"}));
+        if (window) { EXPECT_TRUE(panel.keys(window, {"Down", "Return"})); }
         const ProgramRun run = panel.finish();
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.out, Path("alpha.txt") + "\n");
@@ -649,7 +649,7 @@ TEST_F(PanelChooserDisplay, TheFirstRowsTraceWritesTheMonotonicTimeAndChangesNot
     EXPECT_TRUE(rovantest::WaitUntil([&] {
         return !panel.running() || panel.err().find("cannot write the first-rows trace") != std::string::npos;
     }, 30.0)) << panel.err();
-    if (window) EXPECT_TRUE(panel.keys(window, {"Escape"}));
+    if (window) { EXPECT_TRUE(panel.keys(window, {"Escape"})); }
     const ProgramRun run = panel.finish();
     EXPECT_EQ(run.status, 1) << run.err;
     EXPECT_NE(run.err.find("cannot write the first-rows trace"), std::string::npos) << run.err;
@@ -1077,7 +1077,7 @@ class PanelChooserMouseDisplay : public PanelChooserDisplay {
 protected:
     void SetUp() override {
         PanelChooserDisplay::SetUp();
-        if (!IsSkipped()) ASSERT_TRUE(paneltest::MovePointerAway());
+        if (!IsSkipped()) { ASSERT_TRUE(paneltest::MovePointerAway()); }
     }
     // Starts the chooser, selects the first item with Down, double-clicks it; answers the
     // process still running (or ended) and whether the double click was sent.

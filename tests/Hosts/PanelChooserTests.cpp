@@ -117,7 +117,7 @@ TEST(PanelSaveName, OnePathComponentOrWhyNot) {
         SCOPED_TRACE(PanelPrintable(c.name));
         const std::optional<std::string> problem = PanelSaveNameProblem(c.name);
         EXPECT_EQ(!problem, c.ok);
-        if (problem) EXPECT_NE(problem->find(c.messagePart), std::string::npos) << *problem;
+        if (problem) { EXPECT_NE(problem->find(c.messagePart), std::string::npos) << *problem; }
     }
 }
 

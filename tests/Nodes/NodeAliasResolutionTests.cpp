@@ -71,7 +71,7 @@ TEST_F(NodeAliasResolution, ResolvedNodeBrowsingAndOpeningOfEachKind) {
         EXPECT_EQ(row.node.GetNodeToOpen(true), row.resolved);
         EXPECT_EQ(row.node.GetNodeForSidebar(false), row.resolved);
         EXPECT_EQ(row.node.GetDropTargetNode(), row.resolved);
-        if (row.node) EXPECT_EQ(row.node.IsResolved(), row.isResolved);
+        if (row.node) { EXPECT_EQ(row.node.IsResolved(), row.isResolved); }
     }
 }
 
@@ -142,7 +142,7 @@ TEST(ApplicationsFolders, NoSystemFolderAndTheDesktopEntryFolder) {
     std::string first = list.substr(0, list.find(':'));
     while (first.size() > 1 && first.back() == '/') first.pop_back();
     const std::string device(TApplicationsNode::LiveDevicePath().c_str());
-    if (!first.empty()) EXPECT_EQ(device, first + "/applications");
+    if (!first.empty()) { EXPECT_EQ(device, first + "/applications"); }
     EXPECT_EQ(device, std::string(TApplicationsNode::LiveDevicePath().c_str())) << "looked up once";
 }
 

@@ -173,7 +173,7 @@ TEST_F(NodeOrderedSets, ReorderingTakesANewOrderOfTheSameMembersOnly) {
         std::vector<size_t> oldIndexes{99};
         EXPECT_EQ(again.Reorder(k.order, &oldIndexes), k.taken);
         ExpectSequence(again, k.taken ? k.order : TRENodeVector{a, b, c, d});
-        if (k.taken) EXPECT_EQ(oldIndexes, k.oldIndexes);
+        if (k.taken) { EXPECT_EQ(oldIndexes, k.oldIndexes); }
     }
     TRENodeOrderedSet empty;
     EXPECT_TRUE(empty.Reorder({}));
@@ -248,7 +248,7 @@ TEST_F(NodeOrderedSets, ChangesAfterAReorderStartFromTheNewPositions) {
         ASSERT_TRUE(set.Reorder({d, b, a, c, e}));
         each.operation(set);
         ExpectSequence(set, each.expected);
-        if (!set.ContainsNode(b)) EXPECT_EQ(set.IndexForNode(b), TRENodeOrderedSet::kNotFound);
+        if (!set.ContainsNode(b)) { EXPECT_EQ(set.IndexForNode(b), TRENodeOrderedSet::kNotFound); }
     }
 }
 

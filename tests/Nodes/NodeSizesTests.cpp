@@ -257,9 +257,10 @@ TEST_F(NodeDates, DatesOfFilesAreTheirTimesAndADateThatCannotBeReadIsZero) {
     EXPECT_EQ(AbsoluteTime(node.GetLastUsedDate()), FromUnix(1600000000));
     // Linux keeps no date added; a birth time only where the file system records one.
     EXPECT_TRUE(IsZero(node.GetDateAdded()));
-    if (hasBirthTime)
+    if (hasBirthTime) {
         EXPECT_NEAR(AbsoluteTime(node.GetCreationDate()),
                     FromUnix(double(sx.stx_btime.tv_sec) + sx.stx_btime.tv_nsec / 1e9), 1.0 / 65536);
+    }
     else
         EXPECT_TRUE(IsZero(node.GetCreationDate()));
 

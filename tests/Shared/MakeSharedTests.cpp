@@ -103,8 +103,9 @@ TEST(MakeShared, AFailingStepLeavesNoLiveObjectUnlessAnEarlierStepKeptOne) {
         gLog.clear();
         gKept.reset();
         int live = gLive;
-        if (c.emptyStep)
+        if (c.emptyStep) {
             EXPECT_THROW(MakeShared<TTestFailing>(c.keepFirst, c.emptyStep), std::bad_function_call);
+        }
         else
             EXPECT_THROW(MakeShared<TTestFailing>(c.keepFirst, c.emptyStep), std::runtime_error);
         // The steps after the failing one never ran.

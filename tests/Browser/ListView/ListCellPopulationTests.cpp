@@ -805,7 +805,7 @@ TEST_F(ListCellsShownTest,
     controller->updateProgressForRowView_node(rowView, node);
     EXPECT_EQ(name->nimbraStateCoordinator().ProgressStatus().fOperationType,
               TString(kNodeInlineProgressUbiquityOperation));
-    if (size) EXPECT_NE(size->progressStatus().Length(), 0);
+    if (size) { EXPECT_NE(size->progressStatus().Length(), 0); }
     NodeEndInlineProgress(node.GetNodeRef());
 }
 

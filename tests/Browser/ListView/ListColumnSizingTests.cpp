@@ -91,7 +91,7 @@ protected:
     RV_TListViewController* Host(const TRENode& folder, bool open = false,
                                  const rovantest::ListViewHost::Options& options = {}) {
         fHosts.push_back(std::make_unique<rovantest::ListViewHost>(folder, options));
-        if (open) EXPECT_TRUE(fHosts.back()->OpenAndWait());
+        if (open) { EXPECT_TRUE(fHosts.back()->OpenAndWait()); }
         rovantest::DrainMainRunLoop();
         return fHosts.back()->controller();
     }
@@ -602,7 +602,7 @@ TEST_F(ListColumnSizing, TheColumnMenuOffersTheListsColumnsCheckedWhenShownWitho
     EXPECT_TRUE(sections[1].empty());
     EXPECT_TRUE(sections[2].empty()) << "a plain folder has no suggestions";
     for (long i = 0; i < menu->numberOfItems(); i++)
-        if (!menu->itemAtIndex(i)->isSeparatorItem()) EXPECT_EQ(menu->itemAtIndex(i)->target(), c);
+        if (!menu->itemAtIndex(i)->isSeparatorItem()) { EXPECT_EQ(menu->itemAtIndex(i)->target(), c); }
 
     // Choosing an item flips its column through the view settings.
     QOMenuItem* kind = menu->itemAtIndex(5);

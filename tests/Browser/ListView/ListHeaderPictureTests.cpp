@@ -416,7 +416,7 @@ TEST_P(ListHeaderPicture, RowsScrollUnderTheHeaderBandAndAreClipped) {
                                     << "\" in the header band";
             }
         }
-        if (c.scrolledBy > 0) EXPECT_GT(checked, 0) << "rows lie under the band";
+        if (c.scrolledBy > 0) { EXPECT_GT(checked, 0) << "rows lie under the band"; }
     }
 }
 

@@ -224,7 +224,7 @@ TEST_P(ListHeaderRow, TheLastSeparatorHidesWithinEightPointsOfTheRowsEdge) {
         EXPECT_EQ(cells[size_t(last)]->isSeparatorHidden(), c.hidden);
         // Every other shown cell keeps its separator.
         for (QOInteger i = 0; i < last; ++i)
-            if (!cells[size_t(i)]->isHidden()) EXPECT_FALSE(cells[size_t(i)]->isSeparatorHidden()) << i;
+            if (!cells[size_t(i)]->isHidden()) { EXPECT_FALSE(cells[size_t(i)]->isSeparatorHidden()) << i; }
     }
 }
 
@@ -332,8 +332,9 @@ TEST_P(ListHeaderRow, DraggingATitleMovesTheColumnAndTheTriangleStaysWithTheSort
         RV_TListHeaderCellView* cell = Header()->cellViews()[i].get();
         EXPECT_EQ(cell->isSortTriangleHidden(), QOInteger(i) != moved) << i;
         QOTableColumn* column = outline->_tableColumns()[i].get();
-        if (!column->isHidden())
+        if (!column->isHidden()) {
             EXPECT_EQ(Utf8(cell->titleTextField()->stringValue()), Utf8(column->title())) << i;
+        }
     }
     EXPECT_EQ(Controller()->sortColumn(), TSortBy('logs'));
 
@@ -562,14 +563,14 @@ TEST_P(ListGroupHeaders, AHeaderAwayFromTheTopShowsOnlyItsNameAndTheTopOneFadesI
         QOTableColumn* column = Outline()->_tableColumns()[i].get();
         const bool isName = IdentifierToSortBy(column->identifier(), 'dnam') == 'dnam';
         EXPECT_EQ(cell->isHidden(), column->isHidden()) << i;
-        if (!column->isHidden() && !isName) EXPECT_DOUBLE_EQ(cell->alphaValue(), fade) << i;
+        if (!column->isHidden() && !isName) { EXPECT_DOUBLE_EQ(cell->alphaValue(), fade) << i; }
     }
     // The floating header itself shows every title fully, in the floating look.
     floating->performUpdateLayer();
     for (size_t i = 0; i < floating->cellViews().size(); ++i) {
         RV_TListHeaderCellView* cell = floating->cellViews()[i].get();
         EXPECT_TRUE(cell->isInFloatingHeader()) << i;
-        if (!Outline()->_tableColumns()[i]->isHidden()) EXPECT_DOUBLE_EQ(cell->alphaValue(), 1) << i;
+        if (!Outline()->_tableColumns()[i]->isHidden()) { EXPECT_DOUBLE_EQ(cell->alphaValue(), 1) << i; }
     }
 
     // Scrolled past it, the second header floats, the first stops floating and takes clicks no

@@ -672,9 +672,10 @@ TEST(ListNameCellView, TheEditorsMaximumFrameBaselineAndNameRoomBothWays) {
             const QORect editor = cell->titleEditorMaxFrame();
             EXPECT_DOUBLE_EQ(editor.size.width, name->maxWidthAvailable());
             EXPECT_DOUBLE_EQ(editor.origin.y, nameFrame.origin.y);
-            if (rtl)
+            if (rtl) {
                 EXPECT_DOUBLE_EQ(editor.origin.x + editor.size.width,
                                  nameFrame.origin.x + nameFrame.size.width);
+            }
             else
                 EXPECT_DOUBLE_EQ(editor.origin.x, nameFrame.origin.x);
 

@@ -507,8 +507,9 @@ TEST(ListOutlineFrames, NameCellAndTriangleByLevelDirectionAndGrouping) {
         }
         // The first level starts exactly 26 points from the leading edge.
         const QORect top = scene.list->frameOfCellAtColumn_row(0, 1);
-        if (c.leftToRight)
+        if (c.leftToRight) {
             EXPECT_EQ(top.origin.x, 26);
+        }
         else
             EXPECT_EQ(QORectGetMaxX(top), scene.list->bounds().size.width - 26);
     }

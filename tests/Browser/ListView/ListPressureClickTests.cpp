@@ -336,11 +336,12 @@ TEST_P(ListPressureClick, EachPlaceOfARowGetsItsAnswers) {
         const QOInteger row = RowOf(c.row);
         ASSERT_GT(row, 0);
         // The triangle shows once the list knows the folder has children (it may learn it late).
-        if (c.spot == Spot::Triangle)
+        if (c.spot == Spot::Triangle) {
             ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] {
                 return Outline()->isExpandable(Outline()->itemAtRow(RowOf(c.row))) &&
                        !QORectIsEmpty(Outline()->frameOfOutlineCellAtRow(RowOf(c.row)));
             }, 30));
+        }
         fRecorder->stages.clear();
         PressAt(At(RowOf(c.row), c.spot), 2);
         ASSERT_EQ(fRecorder->stages.size(), 3u) << "began, changed, ended";

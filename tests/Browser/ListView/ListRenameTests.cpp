@@ -268,7 +268,7 @@ TEST_F(ListRename, TheEditorLiesOverTheTitleInBothDirections) {
             EXPECT_LE(max.origin.x, title.origin.x + 1);
             EXPECT_GE(QORectGetMaxX(max), QORectGetMaxX(title));
             EXPECT_NEAR(max.origin.y, title.origin.y, 1.0);
-            if (!rightToLeft) EXPECT_NEAR(p->editor()->globalFrame().origin.x, title.origin.x + 1, 1.0);
+            if (!rightToLeft) { EXPECT_NEAR(p->editor()->globalFrame().origin.x, title.origin.x + 1, 1.0); }
             EXPECT_EQ(p->editor()->alignment(), static_cast<long>(cell->titleAlignment()));
             EXPECT_GT(p->editor()->srcGlobalBaseline(), title.origin.y);
             EXPECT_LT(p->editor()->srcGlobalBaseline(), QORectGetMaxY(title));
@@ -408,7 +408,7 @@ TEST_F(ListRename, TheEditorFollowsItsRowThroughAReSort) {
     RV_TListNameCellView* nowCell = p->NameCell(b);
     EXPECT_EQ(p->list()->originalEditedNameCellView(), nowCell);
     EXPECT_TRUE(nowCell->nameTextField()->isHidden());
-    if (firstCell != nowCell) EXPECT_FALSE(firstCell->nameTextField()->isHidden());
+    if (firstCell != nowCell) { EXPECT_FALSE(firstCell->nameTextField()->isHidden()); }
     EXPECT_TRUE(p->list()->handedOver.empty());
 }
 

@@ -374,8 +374,9 @@ TEST_F(ListSortingByHeader, AStoredSortMarksItsOwnColumnInANewPane) {
             if (cell->isHidden() || cell->frame().size.width < 1) continue;
             SCOPED_TRACE(i);
             RV_TImageView* triangle = cell->sortTriangleView();
-            if (QOInteger(i) == index)
+            if (QOInteger(i) == index) {
                 EXPECT_LT(darkest(triangle), 3 * 200) << "the sorted column's triangle is drawn";
+            }
             else
                 EXPECT_GT(darkest(triangle), 3 * 225) << "no other title has a triangle";
         }

@@ -225,7 +225,7 @@ TEST_P(ListEndToEnd, EveryVisibleCellShowsItsFormattersText) {
             ASSERT_NE(field, nullptr);
             const std::string shown = Utf8(field->stringValue());
             EXPECT_EQ(shown, name);
-            if (name.find("bad ") == 0) EXPECT_NE(shown.find("\xEF\xBF\xBD"), std::string::npos);
+            if (name.find("bad ") == 0) { EXPECT_NE(shown.find("\xEF\xBF\xBD"), std::string::npos); }
             // Long names are truncated in the middle: their first and last characters stay.
             EXPECT_EQ(field->lineBreakMode(), kQOLineBreakByTruncatingMiddle);
             ++named;
@@ -246,7 +246,7 @@ TEST_P(ListEndToEnd, EveryVisibleCellShowsItsFormattersText) {
             } else {
                 const int64_t size = int64_t(fs::file_size(fFolder / (name.find("bad ") == 0 ? fInvalid : name)));
                 EXPECT_EQ(shown, Utf8(asKB->stringForObjectValue(QONumber::numberWithLongLong(size))));
-                if (name == "big.bin") EXPECT_NE(shown.find("3"), std::string::npos) << shown;
+                if (name == "big.bin") { EXPECT_NE(shown.find("3"), std::string::npos) << shown; }
             }
             ++sized;
         }
@@ -419,8 +419,9 @@ TEST_P(ListEndToEndPicture, IconsAreDrawnAtTheNameColumnsInset) {
         const drawingtest::RGBA back = drawingtest::PixelAt(picture, at.origin.x + 0.5, at.origin.y + 0.5);
         const auto [inkFirst, inkLast] = InkSpan(picture, cellRect, back);
         ASSERT_GE(inkFirst, 0);
-        if (RightToLeft())
+        if (RightToLeft()) {
             EXPECT_NEAR(inkLast, iconRect.origin.x + iconRect.size.width, 2.0);
+        }
         else
             EXPECT_NEAR(inkFirst, iconRect.origin.x, 2.0);
     }

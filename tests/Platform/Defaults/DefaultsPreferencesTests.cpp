@@ -364,7 +364,7 @@ TEST_F(DefaultsDomain, APreferenceFileThatIsNotARegularFileIsRefusedAndLeftAlone
         ASSERT_TRUE(domain()->setObject_forKey(QOSTR("n"), QOSTR("New")));
         EXPECT_EQ(domain()->synchronize(), c.managed);
         EXPECT_EQ(fs::symlink_status(path).type(), before.type()) << "what was there is replaced";
-        if (c.kind == 1) EXPECT_EQ(ReadText(target), values);
+        if (c.kind == 1) { EXPECT_EQ(ReadText(target), values); }
         fs::remove(path);
     }
 }

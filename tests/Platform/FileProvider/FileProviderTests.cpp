@@ -46,7 +46,7 @@ TEST(FileProviderDecoration, KeepsItsPartsAndComparesByThem) {
                                SL_ItemDecorationTypeSharing()};
     for (QOString* a : types)
         for (QOString* b : types)
-            if (a != b) EXPECT_FALSE(a->isEqual(b)) << a->utf8() << " and " << b->utf8();
+            if (a != b) { EXPECT_FALSE(a->isEqual(b)) << a->utf8() << " and " << b->utf8(); }
     EXPECT_EQ(SL_ItemDecorationTypeSharing()->utf8(), "com.meridane.decoration.sharing");
 }
 

@@ -375,8 +375,9 @@ TEST(GXContext, SmoothingAndInterpolationCanBeSwitched) {
         GXContextSetShouldAntialias(b.ctx(), antialias);
         FillRect(b.ctx(), {{10.5, 10.5}, {10, 10}}, 0, 0, 0, 1);
         const int edge = b.alpha(10, 15);
-        if (antialias)
+        if (antialias) {
             EXPECT_NEAR(edge, 128, 2);
+        }
         else
             EXPECT_TRUE(edge == 0 || edge == 255) << edge;
     }
@@ -392,8 +393,9 @@ TEST(GXContext, SmoothingAndInterpolationCanBeSwitched) {
         int intermediate = 0;
         for (int x = 0; x < 64; ++x)
             intermediate += b.at(x, 0).r > 10 && b.at(x, 0).r < 245;
-        if (q == kGXInterpolationNone)
+        if (q == kGXInterpolationNone) {
             EXPECT_EQ(intermediate, 0);
+        }
         else
             EXPECT_GT(intermediate, 4);
         EXPECT_EQ(b.at(2, 0).r, 0);

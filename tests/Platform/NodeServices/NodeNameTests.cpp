@@ -56,8 +56,9 @@ TEST(NodeNames, DisplayAndEscapedFormsOfBytes) {
         EXPECT_EQ(Escaped(c.bytes), c.escaped);
         // Only an escaped form of invalid bytes leads back to other bytes.
         std::optional<std::string> back = ns::UnescapeName(c.escaped);
-        if (ns::IsValidUTF8(c.bytes))
+        if (ns::IsValidUTF8(c.bytes)) {
             EXPECT_FALSE(back);
+        }
         else
             EXPECT_EQ(back, c.bytes);
     }

@@ -132,7 +132,7 @@ TEST(NodePrefetch, FoldersThatCannotBeReadAnswerAsWithoutIt) {
     NodeEndPrefetch(nullptr);
     // Permissions bind only a user who is not root.
     const int child = rovantest::RunInChildWithNodeEvents(LockedFolderInChild);
-    if (child != 77) EXPECT_EQ(child, 0);
+    if (child != 77) { EXPECT_EQ(child, 0); }
 }
 
 TEST(NodePrefetch, AnUnusedPrefetchLeavesNoListingBehind) {

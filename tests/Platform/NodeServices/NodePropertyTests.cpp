@@ -263,7 +263,7 @@ TEST(NodeProperties, BulkNamesAnswerAsEachNodeAlone) {
         for (size_t i = 0; i < nodes.size(); ++i) {
             SCOPED_TRACE(i);
             ASSERT_EQ(alone[i] == nullptr, bulk[i] == nullptr);
-            if (alone[i]) EXPECT_EQ(std::string(bulk[i]->utf8()), std::string(alone[i]->utf8()));
+            if (alone[i]) { EXPECT_EQ(std::string(bulk[i]->utf8()), std::string(alone[i]->utf8())); }
         }
         EXPECT_EQ(alone[300], nullptr);
         EXPECT_EQ(bulk[601], nullptr) << "the removed file still has a name";

@@ -196,8 +196,9 @@ TEST_F(ToolkitResponder, KeyBindingsMapKeysToCommandsAndText) {
         SCOPED_TRACE(int(c.key));
         QOStrong<TRTextResponder> r = QOStrong<TRTextResponder>::Adopt(new TRTextResponder);
         r->interpretKeyEvents(QOArray::arrayWithObject(Key(c.key, c.flags)));
-        if (*c.expected)
+        if (*c.expected) {
             EXPECT_EQ(r->got, (std::vector<std::string>{c.expected}));
+        }
         else
             EXPECT_TRUE(r->got.empty());
     }

@@ -162,7 +162,7 @@ TEST_F(InlineEditorTableForms, ANodesNameOpensSelectedUpToAKnownExtensionWithThe
         dir.file(c.file, "x");
         const TRENode node = nodetest::NodeAt(dir.path() / c.file);
         ASSERT_TRUE(node);
-        if (c.hideExtension) ASSERT_EQ(node.SetExtensionHidden(true), 0);
+        if (c.hideExtension) { ASSERT_EQ(node.SetExtensionHidden(true), 0); }
         TQORef<RV_TShrinkToFitController> editor = MakeObject<RV_TShrinkToFitController>();
         editor->configureForNode(node);
         EXPECT_EQ(editor->nodeForEditing(), node);

@@ -402,8 +402,9 @@ TEST_F(TavinInlineEditor, GrowingKeepsTheBaselineOnTheTitlesAndOneEdgeInPlace) {
         // Upwards the last line's baseline stays on the title's and the bottom edge stays; downwards
         // the first line's baseline and the top edge (to the whole point the placement rounds to).
         EXPECT_NEAR(e.box()->calcGlobalBaselineFromTop(), kBaseline, 0.5) << upwards;
-        if (upwards)
+        if (upwards) {
             EXPECT_EQ(twoLines.origin.y, oneLine.origin.y);
+        }
         else
             EXPECT_NEAR(twoLines.origin.y + twoLines.size.height, oneLine.origin.y + oneLine.size.height, 1);
     }

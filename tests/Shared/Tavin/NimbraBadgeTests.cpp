@@ -123,10 +123,11 @@ TEST(NimbraBadgeTables, TheTemplateImageOfEveryState) {
         SCOPED_TRACE(b);
         QOImage* image = NimbraBadgeTemplateImageForVTBadge(b);
         ASSERT_NE(image, nullptr);
-        if (b == 4)
+        if (b == 4) {
             EXPECT_GT(image->size().width, 0); // our own drawn resource
-        else
+        } else {
             EXPECT_EQ(image->symbolName(), GSSymbolName(expected[b]));
+        }
     }
     EXPECT_EQ(NimbraBadgeTemplateImageForVTBadge(16), nullptr);
     // Context decides for badge 0.

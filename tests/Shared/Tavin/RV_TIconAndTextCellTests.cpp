@@ -146,8 +146,9 @@ TEST_F(RVIconAndTextCellTest, IconAndTextRectanglesInBothDirections) {
         const QORect rest{{rtl ? 0.0 : 20.0, 0}, {180, 20}};
         const QORect title = cell->titleRectForBounds(bounds);
         EXPECT_EQ(title, plain->titleRectForBounds(rest));
-        if (rtl)
+        if (rtl) {
             EXPECT_LE(QORectGetMaxX(title), c.icon.origin.x - 4);
+        }
         else
             EXPECT_GE(title.origin.x, QORectGetMaxX(c.icon) + 4);
         // Without the icon: no icon rectangle, and the margined cell's own title rectangle.

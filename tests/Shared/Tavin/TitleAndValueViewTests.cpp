@@ -166,8 +166,9 @@ TEST_F(TitleAndValueViewTest, SolvedFramesMeetTheConstraints) {
         // Horizontally: the title from the leading edge, capped or at least 40 % wide, the value
         // after the gap up to the trailing edge.
         ASSERT_GT(title->intrinsicContentSize().width, kRowWidth * 0.4);
-        if (c.capped)
+        if (c.capped) {
             EXPECT_NEAR(title->frame().size.width, kRowWidth * c.fraction, 0.5) << what;
+        }
         else
             EXPECT_GE(title->frame().size.width, kRowWidth * 0.4) << what;
         EXPECT_NEAR(title->frame().origin.x, 0, 0.5) << what;

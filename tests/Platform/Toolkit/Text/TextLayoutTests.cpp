@@ -93,8 +93,9 @@ TEST(TextLayout, FragmentsUsedRectsAndGlyphRangesForTextsAndWidths) {
         SCOPED_TRACE(std::string(c.text.begin(), c.text.end()));
         TextSystem ts(c.text, {c.width, kQOTextContainerUnlimited}, c.padding);
         const auto& fragments = ts.manager->_fragments();
-        if (c.lines == kWraps)
+        if (c.lines == kWraps) {
             EXPECT_GT(fragments.size(), 1u);
+        }
         else
             EXPECT_EQ(fragments.size(), c.lines);
         // The fragments cover the text in order, each the container's width and one line high.
