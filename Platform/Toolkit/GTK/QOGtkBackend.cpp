@@ -277,6 +277,26 @@ double Now() {
     return QOClockNow();
 }
 
+// When an input event happened, on the toolkit's clock: the window system's own time of the
+// event (milliseconds) placed on the clock by the smallest difference seen between the two, so
+// that an event read late (the main thread busy making a menu, say) keeps the time it happened
+// and a release read then is not taken for a long press. An event without a time is stamped now;
+// a difference that grew by more than a minute (the window system's clock wrapped, or another
+// display) starts afresh.
+double EventTime(GdkEvent* event) {
+    const double now = Now();
+    const guint32 ms = gdk_event_get_time(event);
+    if (ms == GDK_CURRENT_TIME) return now;
+    static double offset = 0;
+    static bool known = false;
+    const double seen = now - ms / 1000.0;
+    if (!known || seen < offset || seen - offset > 60.0) {
+        offset = seen;
+        known = true;
+    }
+    return ms / 1000.0 + offset;
+}
+
 // The drawing area's origin in its native widget, and the native's surface transform.
 void AreaOffset(GtkWidget* area, double* x, double* y) {
     *x = *y = 0;
@@ -544,7 +564,7 @@ gboolean OnPointerEvent(GtkEventControllerLegacy*, GdkEvent* event, gpointer dat
         }
         QOEvent* e = QOEvent::
             mouseEventWithType_location_modifierFlags_timestamp_windowNumber_context_eventNumber_clickCount_pressure(
-                press ? QOGtk::ButtonDownType(button) : QOGtk::ButtonUpType(button), where, flags, Now(),
+                press ? QOGtk::ButtonDownType(button) : QOGtk::ButtonUpType(button), where, flags, EventTime(event),
                 number, nullptr, 0, press ? count : std::max<long>(1, count), press ? 1.0f : 0.0f);
         e->_setButtonNumber(button);
         AttachNative(e, event);
@@ -559,7 +579,7 @@ gboolean OnPointerEvent(GtkEventControllerLegacy*, GdkEvent* event, gpointer dat
         const long button = s.lastButtonDown >= 0 ? s.lastButtonDown : 0;
         QOEvent* e = QOEvent::
             mouseEventWithType_location_modifierFlags_timestamp_windowNumber_context_eventNumber_clickCount_pressure(
-                dragging ? QOGtk::ButtonDraggedType(button) : QOEventTypeMouseMoved, where, flags, Now(),
+                dragging ? QOGtk::ButtonDraggedType(button) : QOEventTypeMouseMoved, where, flags, EventTime(event),
                 s.number, nullptr, 0, 0, dragging ? 1.0f : 0.0f);
         e->_setButtonNumber(dragging ? button : 0);
         AttachNative(e, event);
@@ -575,7 +595,7 @@ gboolean OnPointerEvent(GtkEventControllerLegacy*, GdkEvent* event, gpointer dat
         in.isStop = gdk_scroll_event_is_stop(event);
         QOGtk::ScrollOutput out = s.phaser.translate(in);
         if (out.empty) return TRUE;
-        QOEvent* e = QOGtk::MakeScrollEvent(out, where, flags, Now(), s.number);
+        QOEvent* e = QOGtk::MakeScrollEvent(out, where, flags, EventTime(event), s.number);
         AttachNative(e, event);
         Post(e);
         return TRUE;
@@ -621,7 +641,7 @@ gboolean OnKeyEvent(GtkEventControllerLegacy*, GdkEvent* event, gpointer data) {
     QOWindow* key = QOApp->keyWindow();
     QOWindow* window = key ? key : s.window();
     const QOPoint where = window ? window->mouseLocationOutsideOfEventStream() : QOZeroPoint;
-    QOEvent* e = QOGtk::MakeKeyEvent(out, where, Now(), window ? window->windowNumber() : 0);
+    QOEvent* e = QOGtk::MakeKeyEvent(out, where, EventTime(event), window ? window->windowNumber() : 0);
     AttachNative(e, event);
     Post(e);
     return TRUE;
