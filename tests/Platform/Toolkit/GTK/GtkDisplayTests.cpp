@@ -657,6 +657,64 @@ TEST_F(GtkMenuDisplay, AMenuOnScreenIsChosenByAClickOrByDownAndReturnAndEscapeCl
     }
 }
 
+// A view whose press opens a menu with its first item under the pointer, as a pop-up button's does.
+class TGtkPressMenuView : public QOView {
+    QO_CLASS(TGtkPressMenuView, QOView)
+public:
+    QOMenu* pressMenu = nullptr;
+    void mouseDown(QOEvent* event) override {
+        pressMenu->popUpMenuPositioningItem_atLocation_inView(
+            pressMenu->itemAtIndex(0), convertPoint_fromView(event->locationInWindow(), nullptr), this);
+    }
+};
+QO_DEFINE_CLASS(TGtkPressMenuView, QOView)
+QO_END_CLASS
+
+// A click that opens a menu leaves it open, also when its release is read late (the main thread
+// busy as the menu opened): the release keeps the time it happened, so it is not taken for the
+// end of a long press, which would choose the item under the pointer and close the menu.
+TEST_F(GtkMenuDisplay, AClickWhoseReleaseIsReadLateLeavesTheMenuOpen) {
+    QOWindow* w = makeWindow({{0, 0}, {320, 240}});
+    auto view = toolkittest::MakeObject<TGtkPressMenuView>();
+    view->setFrame(w->contentView()->bounds());
+    w->contentView()->addSubview(view);
+    ASSERT_TRUE(showActive(w));
+    auto menu = makeMenu(3);
+    view->pressMenu = menu;
+    bool released = false;
+    bool openAfterRelease = false;
+    auto poller = toolkittest::MakeObject<TGtkTrackingPoller>();
+    poller->menu = menu;
+    double releasedAt = 0;
+    poller->step = [&] {
+        auto open = QOMenuTracking::_OpenWindows();
+        if (!released) {
+            if (open.size() != 1 || gtktest::Backend()->paintCount(open[0]) == 0) return false;
+            // The button goes up now; the main thread reads it 0.8 s later.
+            gtktest::Xdotool("mouseup 1");
+            usleep(800 * 1000);
+            released = true;
+            releasedAt = QOClockNow();
+            return false;
+        }
+        if (QOClockNow() - releasedAt < 0.5) return false;
+        openAfterRelease = menu->_isOpen();
+        menu->cancelTracking();
+        return true;
+    };
+    poller->start(20);
+    int x = 0, y = 0;
+    gtktest::XPositionOf(w, {60, 120}, &x, &y);
+    gtktest::Xdotool("mousemove --sync --window " + std::to_string(gtktest::XWindowOf(w)) + " " +
+                     std::to_string(x) + " " + std::to_string(y) + " mousedown 1");
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return poller->timedOut || (released && !menu->_isOpen()); },
+                                                30));
+    EXPECT_FALSE(poller->timedOut);
+    EXPECT_TRUE(released) << "the menu never opened";
+    EXPECT_TRUE(openAfterRelease) << "the late release closed the menu";
+    EXPECT_TRUE(picker->picked.empty()) << "the late release chose an item";
+}
+
 // A menu the display cannot show (its window opens from a window that is not on the display, so
 // it has no surface to stand in) is not tracked: the call returns at once, no menu window is left
 // and no key is taken.
