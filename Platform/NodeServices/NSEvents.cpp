@@ -976,9 +976,13 @@ void Moved(NodeRef fromFolder, const std::string& fromName, NodeRef toFolder, co
         DisposeNode(replaced);
     }
     if (RefreshStat(child, nullptr, StatStore::kReporter) != kNodeNoErr) {
+        // Not the item under the new name: the record is read late, and the first name had been
+        // taken again (the node found there was another item's), or the new name has changed
+        // since. The item there now, perhaps the one moved, is looked at as an arrival.
         ReportRemoved(fromFolder, child, true);
         RetireNode(child);
         DisposeNode(child);
+        Appeared(toFolder, toName);
         return;
     }
     StoreRename(oldPath, AbsolutePath(child));
