@@ -611,6 +611,39 @@ TEST(NodeEvents, AMoveWhoseFirstNameWasTakenAgainReportsTheItemMovedTsan) {
     ns::SetDroppingRecordsForTesting(false);
 }
 
+// A reader that looks at a node under its first name after the item moved, while the event source
+// handles the move (it found the node and has not moved it yet), retires the node: the item under
+// its new name is then reported added, whether the move gave it a new name or replaced another.
+TEST(NodeEvents, AMovedItemWhoseNodeAReaderRetiredMeanwhileIsReportedTsan) {
+    const struct {
+        const char* what;
+        const char* to;
+    } cases[] = {{"renamed to a new name", "c"}, {"renamed over another", "b"}};
+    ns::SetDroppingRecordsForTesting(true);
+    ns::SetMoveHookForTesting([](NodeRef node) { NodeValidate(node); });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        rovantest::TempDir dir;
+        dir.tree({"f/", "f/a", "f/b", "f/other"});
+        Node folder = FromPath(dir / "f");
+        Recorder recorder;
+        ASSERT_EQ(recorder.Register(folder, kNodeNotifyChildren), kNodeNoErr);
+        ChildModel model(folder);
+        model.Seed();
+        fs::rename(dir / "f/a", dir / "f" / c.to);
+        const int wd = ns::WatchOfFolderForTesting(folder.get());
+        ASSERT_GE(wd, 0);
+        std::vector<ns::InotifyRecord> batch{{wd, IN_MOVED_FROM, 7, "a"}, {wd, IN_MOVED_TO, 7, c.to}};
+        ns::ProcessRecords(batch);
+        recorder.Drain();
+        EXPECT_EQ(model.Apply(recorder), "");
+        EXPECT_EQ(model.Known(), model.OnDisk(dir / "f"));
+        EXPECT_EQ(StringProperty(Child(folder, c.to), kNodePropertyName), c.to);
+    }
+    ns::SetMoveHookForTesting(nullptr);
+    ns::SetDroppingRecordsForTesting(false);
+}
+
 // A folder the layer made is reported once, by the layer, however late the event source reads
 // the folder's creation record: after the call returned and the new folder's node has gone too.
 TEST(NodeEvents, AFolderTheLayerMadeIsReportedOnceWhenItsRecordComesLateTsan) {
