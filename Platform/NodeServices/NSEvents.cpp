@@ -955,6 +955,9 @@ void Vanished(NodeRef folder, const std::string& name) {
     DisposeNode(child);
 }
 
+// Tests: run by Moved between finding the moved node and moving it.
+std::atomic<void (*)(NodeRef)> gMoveHook{nullptr};
+
 void Moved(NodeRef fromFolder, const std::string& fromName, NodeRef toFolder, const std::string& toName) {
     NoteRecordName(fromFolder, fromName);
     NodeRef child = FindChild(fromFolder, fromName);
@@ -966,19 +969,32 @@ void Moved(NodeRef fromFolder, const std::string& fromName, NodeRef toFolder, co
     NoteRecordName(toFolder, toName);
     const std::string oldPath = AbsolutePath(child);
     if (fromFolder != toFolder) WatchNewParent(child, toFolder);
+    if (auto hook = gMoveHook.load(std::memory_order_relaxed)) hook(child);
     // The item that had the new name is replaced by the move: its deletion is reported before the
     // moved item's change, as any deletion is.
     NodeRef replaced = nullptr;
     bool visibilityChanged = false;
-    RekeyNode(child, toFolder, toName, &replaced, &visibilityChanged);
+    if (!RekeyNode(child, toFolder, toName, &replaced, &visibilityChanged)) {
+        // A reader looked at the node under its first name after the item had moved, and retired
+        // it, before the node could follow: its deletion is reported from the retired nodes, and
+        // the item under the new name is an arrival.
+        DisposeNode(child);
+        ReportRetired();
+        Appeared(toFolder, toName);
+        return;
+    }
     if (replaced) {
         ReportRemoved(toFolder, replaced, true);
         DisposeNode(replaced);
     }
     if (RefreshStat(child, nullptr, StatStore::kReporter) != kNodeNoErr) {
+        // Not the item under the new name: the record is read late, and the first name had been
+        // taken again (the node found there was another item's), or the new name has changed
+        // since. The item there now, perhaps the one moved, is looked at as an arrival.
         ReportRemoved(fromFolder, child, true);
         RetireNode(child);
         DisposeNode(child);
+        Appeared(toFolder, toName);
         return;
     }
     StoreRename(oldPath, AbsolutePath(child));
@@ -1597,6 +1613,10 @@ void SetHoldingRecordsForTesting(bool holding) {
     // Until the source's thread is between reads and has seen the setting.
     std::unique_lock lock(h.lock);
     h.changed.wait_for(lock, std::chrono::seconds(10), [&] { return h.held || !h.wanted; });
+}
+
+void SetMoveHookForTesting(void (*hook)(NodeRef node)) {
+    gMoveHook = hook;
 }
 
 void SetFollowDescriptorLimitForTesting(int count) {

@@ -220,8 +220,9 @@ void RetireNode(NodeRef node);
 // source). An interned node already there is retired: answered (retained) in `outReplaced` when
 // asked for, for the caller to report; otherwise the event source reports it. A rename within a
 // folder that changes whether the name is hidden posts a change of 'vsbl' (kinds 2 and 6), unless
-// `outVisibilityChanged` is given, which then says so for the caller to post.
-void RekeyNode(NodeRef node, NodeRef newParent, std::string_view newName, NodeRef* outReplaced = nullptr,
+// `outVisibilityChanged` is given, which then says so for the caller to post. False, with nothing
+// changed, when the node is gone (retired before it could be moved).
+bool RekeyNode(NodeRef node, NodeRef newParent, std::string_view newName, NodeRef* outReplaced = nullptr,
                bool* outVisibilityChanged = nullptr);
 
 // The parent (retained) and the name, read together under the tree lock.
@@ -642,6 +643,10 @@ void SetListingReadHookForTesting(void (*hook)(NodeRef folder));
 // Tests: a function run by a fresh read of a node's stat data after it took the node's name, before
 // it looks at the item, so that a rename handled then comes between the two (null: none).
 void SetStatReadHookForTesting(void (*hook)(NodeRef node));
+// Tests: a function run by the event source's handling of a move after it found the moved node under
+// its first name, before it moves the node, so that a reader's look at the node comes between the
+// two (null: none).
+void SetMoveHookForTesting(void (*hook)(NodeRef node));
 
 // ---------------------------------------------------------------------------------------------
 // Stored properties (NSStore.cpp)

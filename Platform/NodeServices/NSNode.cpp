@@ -564,7 +564,7 @@ bool RetireIfStillNamed(NodeRef node, NodeRef parent, std::string_view name) {
     return true;
 }
 
-void RekeyNode(NodeRef node, NodeRef newParent, std::string_view newName, NodeRef* outReplaced,
+bool RekeyNode(NodeRef node, NodeRef newParent, std::string_view newName, NodeRef* outReplaced,
                bool* outVisibilityChanged) {
     // Whether the rename changes whether the name is hidden in its folder, asked before the tree
     // lock is taken (the folder's lock comes first).
@@ -582,6 +582,12 @@ void RekeyNode(NodeRef node, NodeRef newParent, std::string_view newName, NodeRe
     NodeRef retired = nullptr;
     {
         std::unique_lock tree(gTreeLock);
+        // Retired meanwhile (a reader found its name empty once the item had moved): a gone node
+        // never takes a name again.
+        if (node->fGone.load()) {
+            if (outVisibilityChanged) *outVisibilityChanged = false;
+            return false;
+        }
         Unlink(node);
         if (!newParent->fChildren) newParent->fChildren = new ChildTable;
         NodeRef there = newParent->fChildren->find(newName);
@@ -611,6 +617,7 @@ void RekeyNode(NodeRef node, NodeRef newParent, std::string_view newName, NodeRe
         *outVisibilityChanged = visibilityChanged;
     else if (visibilityChanged)
         PostChange(node, kNodePropertyVisibility, false);
+    return true;
 }
 
 NodeRef CopyParent(NodeRef node) {

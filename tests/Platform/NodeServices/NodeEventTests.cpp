@@ -19,6 +19,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <fstream>
@@ -528,6 +529,119 @@ TEST(NodeEvents, AChildFoundGoneEarlyIsReportedDeletedOnceTsan) {
     rovantest::SpinMainRunLoopFor(0.2);
     recorder.Drain();
     EXPECT_EQ(model.Apply(recorder), "");
+}
+
+// Records read late, when the folder has changed further: the item a move's first name finds is
+// not always the item moved (the name was taken again since), and the item moved is then found
+// under its new name and reported added, also when it replaced an item of that name.
+TEST(NodeEvents, AMoveWhoseFirstNameWasTakenAgainReportsTheItemMovedTsan) {
+    struct Step {
+        uint32_t mask;
+        const char* name;
+        uint32_t cookie;
+    };
+    const struct {
+        const char* what;
+        std::vector<std::string> before; // listed before the changes
+        std::function<void(const rovantest::TempDir&)> change;
+        std::vector<std::vector<Step>> batches; // the kernel's records of the change
+    } cases[] = {
+        {"renamed to a new name, its first name made again",
+         {"other"},
+         [](const rovantest::TempDir& d) {
+             d.file("f/y", "moved");
+             fs::rename(d / "f/y", d / "f/x");
+             fs::rename(d / "f/x", d / "f/z");
+             d.file("f/x", "made");
+         },
+         {{{IN_CREATE, "y", 0}},
+          {{IN_MOVED_FROM, "y", 1}, {IN_MOVED_TO, "x", 1}},
+          {{IN_MOVED_FROM, "x", 2}, {IN_MOVED_TO, "z", 2}},
+          {{IN_CREATE, "x", 0}}}},
+        {"renamed over another, its first name made again",
+         {"other", "z"},
+         [](const rovantest::TempDir& d) {
+             d.file("f/y", "moved");
+             fs::rename(d / "f/y", d / "f/x");
+             fs::rename(d / "f/x", d / "f/z");
+             d.file("f/x", "made");
+         },
+         {{{IN_CREATE, "y", 0}},
+          {{IN_MOVED_FROM, "y", 1}, {IN_MOVED_TO, "x", 1}},
+          {{IN_MOVED_FROM, "x", 2}, {IN_MOVED_TO, "z", 2}},
+          {{IN_CREATE, "x", 0}}}},
+        {"renamed to a new name, another item renamed to its first name",
+         {"other", "w"},
+         [](const rovantest::TempDir& d) {
+             d.file("f/y", "moved");
+             fs::rename(d / "f/y", d / "f/x");
+             fs::rename(d / "f/x", d / "f/z");
+             fs::rename(d / "f/w", d / "f/x");
+         },
+         {{{IN_CREATE, "y", 0}},
+          {{IN_MOVED_FROM, "y", 1}, {IN_MOVED_TO, "x", 1}},
+          {{IN_MOVED_FROM, "x", 2}, {IN_MOVED_TO, "z", 2}},
+          {{IN_MOVED_FROM, "w", 3}, {IN_MOVED_TO, "x", 3}}}},
+    };
+    ns::SetDroppingRecordsForTesting(true);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        rovantest::TempDir dir;
+        dir.tree({"f/"});
+        for (const std::string& name : c.before)
+            dir.file("f/" + name, "");
+        Node folder = FromPath(dir / "f");
+        Recorder recorder;
+        ASSERT_EQ(recorder.Register(folder, kNodeNotifyChildren), kNodeNoErr);
+        ChildModel model(folder);
+        model.Seed();
+        c.change(dir);
+        const int wd = ns::WatchOfFolderForTesting(folder.get());
+        ASSERT_GE(wd, 0);
+        for (const auto& steps : c.batches) {
+            std::vector<ns::InotifyRecord> batch;
+            for (const Step& s : steps)
+                batch.push_back({wd, s.mask, s.cookie, s.name});
+            ns::ProcessRecords(batch);
+        }
+        recorder.Drain();
+        EXPECT_EQ(model.Apply(recorder), "");
+        EXPECT_EQ(model.Known(), model.OnDisk(dir / "f"));
+    }
+    ns::SetDroppingRecordsForTesting(false);
+}
+
+// A reader that looks at a node under its first name after the item moved, while the event source
+// handles the move (it found the node and has not moved it yet), retires the node: the item under
+// its new name is then reported added, whether the move gave it a new name or replaced another.
+TEST(NodeEvents, AMovedItemWhoseNodeAReaderRetiredMeanwhileIsReportedTsan) {
+    const struct {
+        const char* what;
+        const char* to;
+    } cases[] = {{"renamed to a new name", "c"}, {"renamed over another", "b"}};
+    ns::SetDroppingRecordsForTesting(true);
+    ns::SetMoveHookForTesting([](NodeRef node) { NodeValidate(node); });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        rovantest::TempDir dir;
+        dir.tree({"f/", "f/a", "f/b", "f/other"});
+        Node folder = FromPath(dir / "f");
+        Recorder recorder;
+        ASSERT_EQ(recorder.Register(folder, kNodeNotifyChildren), kNodeNoErr);
+        ChildModel model(folder);
+        model.Seed();
+        fs::rename(dir / "f/a", dir / "f" / c.to);
+        const int wd = ns::WatchOfFolderForTesting(folder.get());
+        ASSERT_GE(wd, 0);
+        std::vector<ns::InotifyRecord> batch{{wd, IN_MOVED_FROM, 7, "a"}, {wd, IN_MOVED_TO, 7, c.to}};
+        ns::ProcessRecords(batch);
+        recorder.Drain();
+        EXPECT_EQ(model.Apply(recorder), "");
+        EXPECT_EQ(model.Known(), model.OnDisk(dir / "f"));
+        EXPECT_EQ(StringProperty(Child(folder, c.to), kNodePropertyName), c.to);
+    }
+    ns::SetMoveHookForTesting(nullptr);
+    ns::SetDroppingRecordsForTesting(false);
 }
 
 // A folder the layer made is reported once, by the layer, however late the event source reads
