@@ -162,7 +162,7 @@ TEST(RovanViewStyle, HostIntegersMapToStyleCodesAndBack) {
 TEST(RovanViewExpandCollapse, CollapsingFreezesTheSizeAt748And749AndExpandingRemovesIt) {
     TQORef<RVRovanView> view = rovantest::MakeRovanView(nullptr);
     QOView* gutsView = view->controller()->view();
-    if (!gutsView) GTEST_SKIP() << "the guts' view (the \"RovanView\" builder) is not there yet";
+    if (!gutsView) GTEST_SKIP() << "the \"RovanView\" builder made no view for the guts";
     gutsView->setFrame(QORect{{0, 0}, {640, 420}});
     ASSERT_TRUE(view->gutsWidthConstraint());
 
