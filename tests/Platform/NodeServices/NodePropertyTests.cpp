@@ -295,9 +295,10 @@ TEST(NodeProperties, SavedQueriesAreFilesNamedAsSuch) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const Node n = FromPath(dir / c.name);
-        EXPECT_EQ(Kinds(n, kNodeIsSavedQuery), c.savedQuery ? kNodeIsSavedQuery : 0u);
-        EXPECT_EQ(Kinds(n, kNodeIsSavedQuery | kNodeIsVisible),
-                  (c.savedQuery ? kNodeIsSavedQuery : 0u) | (c.visible ? kNodeIsVisible : 0u));
+        const NodeKindFlags savedQuery = c.savedQuery ? NodeKindFlags(kNodeIsSavedQuery) : 0;
+        const NodeKindFlags visible = c.visible ? NodeKindFlags(kNodeIsVisible) : 0;
+        EXPECT_EQ(Kinds(n, kNodeIsSavedQuery), savedQuery);
+        EXPECT_EQ(Kinds(n, kNodeIsSavedQuery | kNodeIsVisible), savedQuery | visible);
     }
 }
 
