@@ -181,7 +181,7 @@ TEST_F(RovanViewKeys, HistoryKeysAndTheArrowDefault) {
         if (c.wentBack) {
             EXPECT_TRUE(SpinUntil([&] { return ShowsFolder(fFolder.path()); }));
             // Forward again, by the key of the other direction.
-            EXPECT_TRUE(Press(c.key == u'[' ? u']' : QORightArrowFunctionKey, c.flags));
+            EXPECT_TRUE(Press(c.key == u'[' ? u']' : char16_t(QORightArrowFunctionKey), c.flags));
             EXPECT_TRUE(SpinUntil([&] { return ShowsFolder(fFolder / "Sub"); }));
         } else {
             EXPECT_TRUE(ShowsFolder(fFolder / "Sub"));
