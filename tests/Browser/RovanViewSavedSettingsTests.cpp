@@ -21,6 +21,7 @@
 #include "Platform/Toolkit/QOWindow.h"
 #include "tests/Browser/RovanViewTestSupport.h"
 #include "tests/support/RunLoopSupport.h"
+#include "tests/Platform/Toolkit/ToolkitTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -113,13 +114,7 @@ void ClickTitle(RV_TListViewController* list, TSortBy key) {
     const QORect frame = header->cellViews()[size_t(index)]->frame();
     const QOPoint at =
         header->convertPoint_toView({QORectGetMidX(frame), QORectGetMidY(header->bounds())}, nullptr);
-    auto event = [&](QOEventType type) {
-        return QOEvent::
-            mouseEventWithType_location_modifierFlags_timestamp_windowNumber_context_eventNumber_clickCount_pressure(
-                type, at, 0, 0, outline->window()->windowNumber(), nullptr, 0, 1, 1);
-    };
-    QOApp->postEvent_atStart(event(QOEventTypeLeftMouseUp), false);
-    QOApp->sendEvent(event(QOEventTypeLeftMouseDown));
+    toolkittest::Click(at, outline->window());
     rovantest::DrainMainRunLoop();
 }
 

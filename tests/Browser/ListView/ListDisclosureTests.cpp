@@ -14,6 +14,7 @@
 #include "support/TestSupport.h"
 #include "tests/Browser/WindowContainerSupport.h"
 #include "tests/Nodes/NodeTestSupport.h"
+#include "tests/Platform/Toolkit/ToolkitTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -182,13 +183,7 @@ void ClickTriangle(Pane& pane, const TRENode& node) {
     const QORect triangle = outline->frameOfOutlineCellAtRow(row);
     ASSERT_FALSE(QORectIsEmpty(triangle));
     const QOPoint at = outline->convertPoint_toView({QORectGetMidX(triangle), QORectGetMidY(triangle)}, nullptr);
-    auto event = [&](QOEventType type) {
-        return QOEvent::
-            mouseEventWithType_location_modifierFlags_timestamp_windowNumber_context_eventNumber_clickCount_pressure(
-                type, at, 0, 0, outline->window()->windowNumber(), nullptr, 0, 1, 1);
-    };
-    QOApp->postEvent_atStart(event(QOEventTypeLeftMouseUp), false);
-    QOApp->sendEvent(event(QOEventTypeLeftMouseDown));
+    toolkittest::Click(at, outline->window());
 }
 
 // A symbolic link to a folder discloses that folder under its row; the folder's own row then

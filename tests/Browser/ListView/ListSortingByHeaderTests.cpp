@@ -22,6 +22,7 @@
 #include "support/TestSupport.h"
 #include "tests/Nodes/NodeTestSupport.h"
 #include "tests/Platform/Toolkit/ToolkitDrawingTestSupport.h"
+#include "tests/Platform/Toolkit/ToolkitTestSupport.h"
 
 #include "../WindowContainerSupport.h"
 
@@ -117,13 +118,7 @@ protected:
         outline->window()->layoutIfNeeded();
         const QORect frame = header->cellViews()[size_t(index)]->frame();
         const QOPoint at = header->convertPoint_toView({QORectGetMidX(frame), 14}, nullptr);
-        auto event = [&](QOEventType type) {
-            return QOEvent::
-                mouseEventWithType_location_modifierFlags_timestamp_windowNumber_context_eventNumber_clickCount_pressure(
-                    type, at, 0, 0, outline->window()->windowNumber(), nullptr, 0, 1, 1);
-        };
-        QOApp->postEvent_atStart(event(QOEventTypeLeftMouseUp), false);
-        QOApp->sendEvent(event(QOEventTypeLeftMouseDown));
+        toolkittest::Click(at, outline->window());
     }
     // The header row shows the sort column's triangle in the view settings' direction.
     static void ExpectTriangle(Pane& pane, TSortBy key) {

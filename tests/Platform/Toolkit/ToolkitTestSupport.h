@@ -88,6 +88,13 @@ inline QOEvent* Mouse(QOEventType type, QOPoint location, QOWindow* window, QOEv
             1.0f);
 }
 
+// A left click at a point of the window, through the window's own dispatch: the release waits at
+// the head of the queue for the tracking the press begins.
+inline void Click(QOPoint location, QOWindow* window) {
+    QOApp->postEvent_atStart(Mouse(QOEventTypeLeftMouseUp, location, window), false);
+    QOApp->sendEvent(Mouse(QOEventTypeLeftMouseDown, location, window));
+}
+
 inline QOString* Chars(char16_t c) {
     return QOString::stringWithCharacters(&c, 1);
 }
