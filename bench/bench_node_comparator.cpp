@@ -107,13 +107,16 @@ BENCHMARK(BM_LocaleCompareDisplayNames)->Unit(benchmark::kMicrosecond);
 // Names of a folder of many scripts: the realistic names, every other one led by a word of
 // another script (accented Latin, Greek, Cyrillic, Arabic, Hebrew, Japanese, Korean, Han, Thai).
 std::vector<std::string> MixedScriptNames(size_t count) {
-    static const char* const kWords[] = {"\xC3\x89t\xC3\xA9",  "\xCE\x91\xCE\xB8\xCE\xAE\xCE\xBD\xCE\xB1",
-                                         "\xD0\x9E\xD1\x82\xD1\x87\xD1\x91\xD1\x82",
-                                         "\xD8\xAA\xD9\x82\xD8\xB1\xD9\x8A\xD8\xB1",
-                                         "\xD7\x93\xD7\x95\xD7\x97",
-                                         "\xE3\x83\xAC\xE3\x83\x9D\xE3\x83\xBC\xE3\x83\x88",
-                                         "\xEB\xB3\xB4\xEA\xB3\xA0\xEC\x84\x9C", "\xE6\x8A\xA5\xE5\x91\x8A",
-                                         "\xE0\xB8\xA3\xE0\xB8\xB2\xE0\xB8\xA2\xE0\xB8\x87\xE0\xB8\xB2\xE0\xB8\x99"};
+    static const char* const kWords[] = {
+        "\xC3\x89t\xC3\xA9",
+        "\xCE\x91\xCE\xB8\xCE\xAE\xCE\xBD\xCE\xB1",
+        "\xD0\x9E\xD1\x82\xD1\x87\xD1\x91\xD1\x82",
+        "\xD8\xAA\xD9\x82\xD8\xB1\xD9\x8A\xD8\xB1",
+        "\xD7\x93\xD7\x95\xD7\x97",
+        "\xE3\x83\xAC\xE3\x83\x9D\xE3\x83\xBC\xE3\x83\x88",
+        "\xEB\xB3\xB4\xEA\xB3\xA0\xEC\x84\x9C",
+        "\xE6\x8A\xA5\xE5\x91\x8A",
+        "\xE0\xB8\xA3\xE0\xB8\xB2\xE0\xB8\xA2\xE0\xB8\x87\xE0\xB8\xB2\xE0\xB8\x99"};
     std::vector<std::string> names = strings_bench::RealisticNames(count, true);
     for (size_t i = 0; i < names.size(); i += 2)
         names[i] = std::string(kWords[(i / 2) % std::size(kWords)]) + " " + names[i];
@@ -125,7 +128,8 @@ std::vector<std::string> PlainNames(size_t count) {
     std::vector<std::string> names;
     for (const std::string& name : strings_bench::RealisticNames(count * 2, true)) {
         if (names.size() == count) break;
-        if (std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        if (std::all_of(name.begin(), name.end(),
+                        [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
             names.push_back(name);
     }
     return names;
@@ -158,7 +162,8 @@ void SortFolder(benchmark::State& state, bool mixed) {
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(nodes.size()));
     if (mixed) {
         // What the keys cost: the bytes of each key's block and its pointer in the sorting data.
-        const std::vector<TNodeSortingData> data = TRENodeSortHelper::FetchSortingDataForNodes(nodes, *comparator);
+        const std::vector<TNodeSortingData> data =
+            TRENodeSortHelper::FetchSortingDataForNodes(nodes, *comparator);
         double bytes = 0, keys = 0;
         for (const TNodeSortingData& d : data)
             if (d.fNameKey) bytes += double(d.fNameKey.BlockSize()), ++keys;
@@ -170,12 +175,22 @@ void SortFolder(benchmark::State& state, bool mixed) {
 void BM_SortMixedScriptFolder(benchmark::State& state) {
     SortFolder(state, true);
 }
-BENCHMARK(BM_SortMixedScriptFolder)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SortMixedScriptFolder)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_SortPlainFolder(benchmark::State& state) {
     SortFolder(state, false);
 }
-BENCHMARK(BM_SortPlainFolder)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SortPlainFolder)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The peer: the collation library's key of every name of the mixed folder, sorted by memcmp.
 void BM_SortMixedScriptICUKeys(benchmark::State& state) {
@@ -193,10 +208,10 @@ void BM_SortMixedScriptICUKeys(benchmark::State& state) {
         std::vector<std::string> keys(names.size());
         for (size_t i = 0; i < names.size(); ++i) {
             keys[i].resize(names[i].size() * 4 + 16);
-            const int32_t n =
-                ucol_getSortKey(collator, reinterpret_cast<const UChar*>(names[i].data()),
-                                static_cast<int32_t>(names[i].size()), reinterpret_cast<uint8_t*>(keys[i].data()),
-                                static_cast<int32_t>(keys[i].size()));
+            const int32_t n = ucol_getSortKey(collator, reinterpret_cast<const UChar*>(names[i].data()),
+                                              static_cast<int32_t>(names[i].size()),
+                                              reinterpret_cast<uint8_t*>(keys[i].data()),
+                                              static_cast<int32_t>(keys[i].size()));
             keys[i].resize(static_cast<size_t>(n));
         }
         std::vector<uint32_t> order(names.size());
@@ -212,7 +227,12 @@ void BM_SortMixedScriptICUKeys(benchmark::State& state) {
     ucol_close(collator);
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(names.size()));
 }
-BENCHMARK(BM_SortMixedScriptICUKeys)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SortMixedScriptICUKeys)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // -- The comparator's first set-up, in a fresh process of this binary.
 

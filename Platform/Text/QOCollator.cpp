@@ -314,8 +314,8 @@ int32_t QOCollatorCompareStrings(const QOCollator* collator, const char16_t* a, 
     if (aLength == bLength && (aLength == 0 || std::memcmp(a, b, aLength * sizeof(char16_t)) == 0)) {
         result = 0;
     } else {
-        UCollationResult r = ucol_strcoll(CollatorFor(collator, a, aLength, b, bLength), a, static_cast<int32_t>(aLength), b,
-                                          static_cast<int32_t>(bLength));
+        UCollationResult r = ucol_strcoll(CollatorFor(collator, a, aLength, b, bLength), a,
+                                          static_cast<int32_t>(aLength), b, static_cast<int32_t>(bLength));
         result = r == UCOL_LESS ? -1 : (r == UCOL_GREATER ? 1 : 0);
         if (result == 0 && collator->zerosBreakTies) {
             const size_t za = LeadingZeros(a, aLength), zb = LeadingZeros(b, bLength);

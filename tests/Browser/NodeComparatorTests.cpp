@@ -575,13 +575,32 @@ TEST_F(NodeComparator, NameOrderIsTheLocaleComparisonsInEveryLocale) {
 // letters, digit runs short and long (with leading zeros), full-width and decomposed forms,
 // punctuation, blanks and control characters, names over 64 bytes and names of one character.
 std::string MixedScriptName(std::mt19937& rng) {
-    static const char* const kWords[] = {"Report", "report", "R\xC3\xA9sum\xC3\xA9", "Re\xCC\x81sume\xCC\x81",
-                                         "\xC3\x84pfel", "apfel", "\xC3\x85sa", "\xC4\xB1rmak", "\xC4\xB0stanbul",
-                                         "Istanbul", "\xCE\xA9mega", "\xCF\x89mega", "\xD0\x96\xD1\x83\xD0\xBA",
-                                         "\xE3\x82\xAB\xE3\x82\xBF", "\xE3\x81\x8B\xE3\x81\x9F",
-                                         "\xE6\x97\xA5\xE6\x9C\xAC", "\xED\x95\x9C\xEA\xB5\xAD",
-                                         "\xD8\xB9\xD8\xB1\xD8\xA8\xD9\x8A", "\xEF\xBC\xA1\xEF\xBD\x82",
-                                         "Ab", "\xC3\x9F", "ss", "z", "Z", "\xC3\xB8", "o"};
+    static const char* const kWords[] = {"Report",
+                                         "report",
+                                         "R\xC3\xA9sum\xC3\xA9",
+                                         "Re\xCC\x81sume\xCC\x81",
+                                         "\xC3\x84pfel",
+                                         "apfel",
+                                         "\xC3\x85sa",
+                                         "\xC4\xB1rmak",
+                                         "\xC4\xB0stanbul",
+                                         "Istanbul",
+                                         "\xCE\xA9mega",
+                                         "\xCF\x89mega",
+                                         "\xD0\x96\xD1\x83\xD0\xBA",
+                                         "\xE3\x82\xAB\xE3\x82\xBF",
+                                         "\xE3\x81\x8B\xE3\x81\x9F",
+                                         "\xE6\x97\xA5\xE6\x9C\xAC",
+                                         "\xED\x95\x9C\xEA\xB5\xAD",
+                                         "\xD8\xB9\xD8\xB1\xD8\xA8\xD9\x8A",
+                                         "\xEF\xBC\xA1\xEF\xBD\x82",
+                                         "Ab",
+                                         "\xC3\x9F",
+                                         "ss",
+                                         "z",
+                                         "Z",
+                                         "\xC3\xB8",
+                                         "o"};
     static const char* const kPunct[] = {" ", "-", "_", ".", " (", ")", "~", "#", "\x01", "\t", "\xC2\xA0"};
     std::string s;
     const int parts = 1 + static_cast<int>(rng() % 4);
@@ -626,15 +645,16 @@ TEST_F(NodeComparator, NameKeysOrderAsTheNamesInEveryLocale) {
     for (const std::string& name : unique)
         nodes.push_back(nodetest::VirtualNode(name.c_str()));
     std::shuffle(nodes.begin(), nodes.end(), rng);
-    for (const char* locale : {"C.UTF-8", "POSIX", "en_US.UTF-8", "de_DE.UTF-8", "sv_SE.UTF-8", "ja_JP.UTF-8",
-                               "tr_TR.UTF-8"}) {
+    for (const char* locale :
+         {"C.UTF-8", "POSIX", "en_US.UTF-8", "de_DE.UTF-8", "sv_SE.UTF-8", "ja_JP.UTF-8", "tr_TR.UTF-8"}) {
         SCOPED_TRACE(locale);
         const ScopedDefaultLocale current(IdentifierOfLocaleName(locale));
         PrepareOptimizedComparator();
         for (bool increasing : {true, false}) {
-            const TRENodeComparator comparator(
-                TRENodeComparatorParameters('dnam', increasing, true, kComparatorOrdinaryContainer, false, false));
-            const std::vector<TNodeSortingData> keyed = TRENodeSortHelper::FetchSortingDataForNodes(nodes, comparator);
+            const TRENodeComparator comparator(TRENodeComparatorParameters(
+                'dnam', increasing, true, kComparatorOrdinaryContainer, false, false));
+            const std::vector<TNodeSortingData> keyed =
+                TRENodeSortHelper::FetchSortingDataForNodes(nodes, comparator);
             std::vector<TNodeSortingData> plain = keyed;
             for (size_t i = 0; i < keyed.size(); ++i) {
                 ASSERT_TRUE(keyed[i].fNameKey || !keyed[i].fDisplayName) << "no key for name " << i;

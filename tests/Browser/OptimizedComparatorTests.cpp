@@ -64,8 +64,8 @@ TEST_F(OptimizedComparatorTest, GlyphWeightsFollowTheLocaleOrder) {
 constexpr const char* kGlyphLocaleVariable = "ROVAN_TEST_GLYPH_LOCALE";
 
 TEST(OptimizedComparatorGlyphs, WeightsAreTheFullComparisonsOrderInEveryLocale) {
-    for (const char* locale : {"en_US.UTF-8", "de_DE.UTF-8", "sv_SE.UTF-8", "ja_JP.UTF-8", "tr_TR.UTF-8",
-                               "C.UTF-8", "POSIX"}) {
+    for (const char* locale :
+         {"en_US.UTF-8", "de_DE.UTF-8", "sv_SE.UTF-8", "ja_JP.UTF-8", "tr_TR.UTF-8", "C.UTF-8", "POSIX"}) {
         const pid_t pid = fork();
         if (pid == 0) {
             setenv(kGlyphLocaleVariable, locale, 1);

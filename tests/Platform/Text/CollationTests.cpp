@@ -136,8 +136,9 @@ TEST(Collation, SortKeysOrderAsTheComparisonDoes) {
 // the one kind against keys of the other order as the comparison does.
 TEST(Collation, KeysOfTextsWithAndWithoutControlCharactersOrderTogether) {
     const uint32_t ci = kBase | kQOCollateCaseInsensitiveMask | kQOCollateDigitsAsNumberMask;
-    const char16_t pool[] = u"aAzZ09 .-_~(\u00E4\u00D6\u00DF\u00E5\u0131\u0130i\u015F\u65E5\u30AB\u3072\uD55C\u03A9\u0436"
-                            u"\u0301\uFF21\u0001\u0008\u000E\u001F\u007F\t";
+    const char16_t pool[] =
+        u"aAzZ09 .-_~(\u00E4\u00D6\u00DF\u00E5\u0131\u0130i\u015F\u65E5\u30AB\u3072\uD55C\u03A9\u0436"
+        u"\u0301\uFF21\u0001\u0008\u000E\u001F\u007F\t";
     const size_t poolSize = std::size(pool) - 1;
     for (const char* locale : {"en_US", "de_DE", "sv_SE", "ja_JP", "tr_TR", ""}) {
         const QOCollatorLocaleTable* table = QOCollatorTableForLocale(locale);
@@ -162,13 +163,13 @@ TEST(Collation, KeysOfTextsWithAndWithoutControlCharactersOrderTogether) {
             for (size_t i = 0; i < texts.size(); ++i)
                 for (size_t j = 0; j < texts.size(); ++j) {
                     int32_t order = 99;
-                    ASSERT_EQ(QOCollatorCompareStrings(collator, texts[i].data(), texts[i].size(), texts[j].data(),
-                                                       texts[j].size(), nullptr, &order),
+                    ASSERT_EQ(QOCollatorCompareStrings(collator, texts[i].data(), texts[i].size(),
+                                                       texts[j].data(), texts[j].size(), nullptr, &order),
                               0);
                     if (QOCollatorCompareSortKeys(keys[i], keys[j]) != order && faults++ < 5)
-                        ADD_FAILURE() << "locale \"" << locale << "\" " << std::hex << options << ": "
-                                      << testing::PrintToString(texts[i]) << " vs "
-                                      << testing::PrintToString(texts[j]);
+                        ADD_FAILURE()
+                            << "locale \"" << locale << "\" " << std::hex << options << ": "
+                            << testing::PrintToString(texts[i]) << " vs " << testing::PrintToString(texts[j]);
                 }
             int32_t order = 0;
             ASSERT_EQ(QOCollatorCompareStrings(collator, u"\u007F", 1, u"\t", 1, nullptr, &order), 0);
