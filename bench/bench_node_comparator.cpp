@@ -234,6 +234,49 @@ BENCHMARK(BM_SortMixedScriptICUKeys)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// The sort alone, of sorting data filled once: each run makes the names' keys as the fill does
+// (the peer makes its keys in each run too) and sorts the positions by the comparator.
+void SortByComparator(benchmark::State& state, bool mixed) {
+    const TRENodeVector& nodes = Folder(mixed, static_cast<size_t>(state.range(0)));
+    PrepareOptimizedComparator();
+    const TRENodeComparator comparator(
+        TRENodeComparatorParameters('dnam', true, false, kComparatorOrdinaryContainer, false, false));
+    std::vector<TNodeSortingData> data = TRENodeSortHelper::FetchSortingDataForNodes(nodes, comparator);
+    for (auto _ : state) {
+        for (TNodeSortingData& d : data)
+            d.fNameKey = TNameCollationKey();
+        comparator.MakeNameKeys(data);
+        std::vector<uint32_t> order(data.size());
+        for (uint32_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+            return comparator.CompareNodes(nodes[a], data[a], nodes[b], data[b]) < 0;
+        });
+        benchmark::DoNotOptimize(order.data());
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(nodes.size()));
+}
+
+void BM_SortMixedScriptNames(benchmark::State& state) {
+    SortByComparator(state, true);
+}
+BENCHMARK(BM_SortMixedScriptNames)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void BM_SortPlainNames(benchmark::State& state) {
+    SortByComparator(state, false);
+}
+BENCHMARK(BM_SortPlainNames)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 // -- The comparator's first set-up, in a fresh process of this binary.
 
 constexpr const char* kRoleVariable = "ROVAN_BENCH_COMPARATOR_ROLE";
@@ -284,5 +327,11 @@ int main(int argc, char** argv) {
          {"BM_SortMixedScriptFolder/1000/real_time", "BM_SortPlainFolder/1000/real_time"},
          {"BM_SortMixedScriptFolder/10000/real_time", "BM_SortPlainFolder/10000/real_time"},
          {"BM_SortMixedScriptFolder/100000/real_time", "BM_SortPlainFolder/100000/real_time"},
+         {"BM_SortMixedScriptNames/1000/real_time", "BM_SortMixedScriptICUKeys/1000/real_time"},
+         {"BM_SortMixedScriptNames/1000/real_time", "BM_SortPlainNames/1000/real_time"},
+         {"BM_SortMixedScriptNames/10000/real_time", "BM_SortMixedScriptICUKeys/10000/real_time"},
+         {"BM_SortMixedScriptNames/10000/real_time", "BM_SortPlainNames/10000/real_time"},
+         {"BM_SortMixedScriptNames/100000/real_time", "BM_SortMixedScriptICUKeys/100000/real_time"},
+         {"BM_SortMixedScriptNames/100000/real_time", "BM_SortPlainNames/100000/real_time"},
          {"BM_ComparatorFirstSetUp/real_time", "BM_ProcessStartOnly/real_time"}});
 }
