@@ -213,14 +213,14 @@ TNameCollationKey NameKey(KFStringRef name, KFLocaleRef locale, std::string& buf
 } // namespace
 
 void TRENodeComparator::MakeNameKeys(std::vector<TNodeSortingData>& data) const {
-    size_t notFast = 0;
-    for (const TNodeSortingData& d : data) {
-        d.fNameClass = NameClass(d.fDisplayName.get());
-        notFast += d.fNameClass == kNameClassNotFast;
-    }
-    // A name the fast comparison does not take meets about log2(n) others in a sort.
     const size_t n = data.size();
-    if (fSortBy != 'dnam' || n < 2 || double(notFast) * std::log2(double(n)) < double(n)) return;
+    if (fSortBy != 'dnam' || n < 2) return;
+    // A name the fast comparison does not take meets about log2(n) others in a sort. (The name
+    // classes themselves are left to the comparisons.)
+    size_t notFast = 0;
+    for (const TNodeSortingData& d : data)
+        notFast += !IsTriviallyComparable(d.fDisplayName.get());
+    if (double(notFast) * std::log2(double(n)) < double(n)) return;
     KFLocaleRef locale = fLocale.get();
     auto piece = [&data, locale](size_t from, size_t to) {
         std::string buffer;
