@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <list>
 
@@ -91,10 +93,38 @@ bool StatData::sameContent(const StatData& o) const {
            ctimeNsec == o.ctimeNsec && attributes == o.attributes;
 }
 
+namespace {
+
+// ROVAN_NODE_STAT_COUNT_FILE=FILE: the number of the layer's statx calls is written to FILE (as
+// text, one line, replacing it) when the process ends, so that a test of a whole program can tell
+// how often it looked at each item. Counted only then.
+struct StatCount {
+    StatCount() {
+        if (const char* file = getenv("ROVAN_NODE_STAT_COUNT_FILE"); file && *file) {
+            path = file;
+            enabled = true;
+        }
+    }
+    ~StatCount() {
+        if (!enabled) return;
+        if (FILE* out = fopen(path.c_str(), "we")) {
+            fprintf(out, "%llu\n", static_cast<unsigned long long>(calls.load()));
+            fclose(out);
+        }
+    }
+    bool enabled = false;
+    std::string path;
+    std::atomic<uint64_t> calls{0};
+};
+StatCount gStatCount;
+
+} // namespace
+
 int StatAt(int dirFd, const char* name, StatData& out) {
     struct statx sx;
     const unsigned mask = STATX_BASIC_STATS | STATX_BTIME | STATX_MNT_ID;
     const uint64_t sequence = NextReadSequence();
+    if (gStatCount.enabled) gStatCount.calls.fetch_add(1, std::memory_order_relaxed);
     if (statx(dirFd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, mask, &sx) != 0) return errno;
     out.valid = true;
     out.fetchedAt = MonotonicNow();
@@ -1252,7 +1282,10 @@ OSStatus NodeValidate(NodeRef node) {
     if (!node) return kNodeInvalidNodeErr;
     if (node->fGone.load()) return kNodeNotFoundErr;
     if (node->fType != NodeType::kFile) return kNodeNoErr;
-    return RefreshStat(node);
+    // Stat data still trusted (read after its folder's watch began, or within the last second)
+    // answer without another look at the item.
+    StatData data;
+    return GetStat(node, data);
 }
 
 NodeRef NodeCopyFromPathName(KFStringRef path, NodeRequestRef, NodeRequestOptions) {
