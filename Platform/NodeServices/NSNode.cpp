@@ -998,6 +998,7 @@ OSStatus StatReader::Get(NodeRef node, StatData& out) {
     if (auto hook = gStatReadHook.load(std::memory_order_relaxed)) hook(node);
     StatData data;
     const int error = StatAt(fDir->fd(), fName.c_str(), data);
+    data.listed = true;
     OSStatus status = kNodeNoErr;
     if (TakeReadStat(node, fFolder, fName, data, error, &out, StatStore::kReader, nullptr, status))
         return status;
@@ -1282,10 +1283,15 @@ OSStatus NodeValidate(NodeRef node) {
     if (!node) return kNodeInvalidNodeErr;
     if (node->fGone.load()) return kNodeNotFoundErr;
     if (node->fType != NodeType::kFile) return kNodeNoErr;
-    // Stat data still trusted (read after its folder's watch began, or within the last second)
-    // answer without another look at the item.
+    // The rows made from a listing or a fill of sort records stand on what it read while the
+    // freshness rule trusts it, without another look at each item; any other validation looks.
     StatData data;
-    return GetStat(node, data);
+    {
+        std::lock_guard lock(StripeLock(node));
+        data = node->fStat;
+    }
+    if (data.valid && data.listed && CachedStatTrusted(node, data)) return kNodeNoErr;
+    return RefreshStat(node);
 }
 
 NodeRef NodeCopyFromPathName(KFStringRef path, NodeRequestRef, NodeRequestOptions) {
