@@ -18,7 +18,6 @@
 #include "Hosts/PanelListRun.h"
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
@@ -32,8 +31,6 @@
 #include <map>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -184,24 +181,86 @@ void BM_RawListingFloor(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-// Runs the program to its end with its standard output on /dev/null; its peak resident size in
-// bytes, or -1 when it failed.
+// Runs a program to its end with its standard output on /dev/null, and answers its peak resident
+// size in bytes (-1 when it failed). A process made from a large one is charged that one's peak
+// (the kernel keeps the largest of every memory image the process had), so the programs are
+// started by a small helper process forked before the benchmarks ran.
+class Spawner {
+public:
+    Spawner() {
+        int requests[2], answers[2];
+        if (pipe2(requests, O_CLOEXEC) != 0 || pipe2(answers, O_CLOEXEC) != 0) return;
+        fPid = fork();
+        if (fPid == 0) {
+            close(requests[1]);
+            close(answers[0]);
+            Serve(requests[0], answers[1]);
+            _exit(0);
+        }
+        close(requests[0]);
+        close(answers[1]);
+        fRequests = requests[1];
+        fAnswers = answers[0];
+    }
+    ~Spawner() {
+        if (fRequests >= 0) close(fRequests);
+        if (fAnswers >= 0) close(fAnswers);
+        if (fPid > 0) waitpid(fPid, nullptr, 0);
+    }
+
+    long Run(const std::vector<std::string>& argv) {
+        std::string request;
+        for (const std::string& a : argv)
+            request.append(a).push_back('\0');
+        const uint32_t length = static_cast<uint32_t>(request.size());
+        long peak = -1;
+        if (fRequests < 0 || write(fRequests, &length, sizeof length) != sizeof length ||
+            write(fRequests, request.data(), length) != ssize_t(length) ||
+            read(fAnswers, &peak, sizeof peak) != sizeof peak)
+            return -1;
+        return peak;
+    }
+
+private:
+    static void Serve(int requests, int answers) {
+        for (;;) {
+            uint32_t length = 0;
+            if (read(requests, &length, sizeof length) != sizeof length) return;
+            std::string request(length, '\0');
+            size_t got = 0;
+            while (got < length) {
+                const ssize_t n = read(requests, request.data() + got, length - got);
+                if (n <= 0) return;
+                got += size_t(n);
+            }
+            std::vector<char*> args;
+            for (size_t at = 0; at < request.size(); at = request.find('\0', at) + 1)
+                args.push_back(request.data() + at);
+            args.push_back(nullptr);
+            long peak = -1;
+            const pid_t pid = fork();
+            if (pid == 0) {
+                const int null = open("/dev/null", O_WRONLY);
+                dup2(null, 1);
+                execvp(args[0], args.data());
+                _exit(127);
+            }
+            int status = 0;
+            rusage usage {};
+            if (pid > 0 && wait4(pid, &status, 0, &usage) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0)
+                peak = usage.ru_maxrss * 1024;
+            if (write(answers, &peak, sizeof peak) != sizeof peak) return;
+        }
+    }
+
+    pid_t fPid = -1;
+    int fRequests = -1, fAnswers = -1;
+};
+
+Spawner gSpawner;
+
 long RunToNull(const std::vector<std::string>& argv) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    std::vector<char*> args;
-    for (const std::string& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = -1;
-    const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return -1;
-    int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-    return usage.ru_maxrss * 1024;
+    return gSpawner.Run(argv);
 }
 
 void BM_PanelListProcess(benchmark::State& state) {
