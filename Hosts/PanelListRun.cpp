@@ -63,8 +63,8 @@ ListSettings ReadListSettings(const PanelArguments& args) {
     return s;
 }
 
-// The names rows were shown under: a deleted item has no name any more when its removal is
-// printed.
+// The names rows were shown under (kept with --watch only): a deleted item has no name any more
+// when its removal is printed.
 std::unordered_map<TRENode, std::string> gShownNames;
 
 // The name the node layer knows for a row's item: its name's bytes, read without asking the file
