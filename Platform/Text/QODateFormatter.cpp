@@ -455,10 +455,13 @@ QOString* QODateFormatter::stringFromDate(const QODate* date) const {
     QOString* text = writeDate(e, absolute);
     if (text) {
         if (e.texts.size() >= kDateTextsLimit) {
+            // The least recently used text's place is taken by the new one.
             e.texts.erase(e.recent.back().key);
-            e.recent.pop_back();
+            e.recent.splice(e.recent.begin(), e.recent, std::prev(e.recent.end()));
+            e.recent.front() = Engine::Text{key, day, QOStrong<QOString>(text)};
+        } else {
+            e.recent.push_front(Engine::Text{key, day, QOStrong<QOString>(text)});
         }
-        e.recent.push_front(Engine::Text{key, day, QOStrong<QOString>(text)});
         e.texts.emplace(key, e.recent.begin());
     }
     return text;
