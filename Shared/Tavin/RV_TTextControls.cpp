@@ -10,10 +10,6 @@
 
 namespace {
 
-template <class T> TQORef<T> Adopt(T* object) {
-    return TQORef<T>(TAutoRef<T*, ObjectRetainReleasePolicy<T*>>(object));
-}
-
 bool IsLeadSurrogate(char16_t unit) {
     return unit >= 0xD800 && unit <= 0xDBFF;
 }
@@ -102,9 +98,9 @@ double RV_TSearchField::placeholderWidth() const {
     QOString* placeholder = placeholderString();
     if (!placeholder || !placeholder->length()) return 0;
     TQORef<QOAttributedString> drawn =
-        Adopt((new QOAttributedString)
-                  ->initWithString_attributes(
-                      placeholder, QODictionary::dictionaryWithPairs({{QOFontAttributeName, font()}})));
+        AdoptQORef((new QOAttributedString)
+                       ->initWithString_attributes(
+                           placeholder, QODictionary::dictionaryWithPairs({{QOFontAttributeName, font()}})));
     return drawn->size().width;
 }
 
@@ -122,9 +118,9 @@ QO_END_CLASS
 QODictionary* RV_TAddressTextFieldCell::_textAttributes() const {
     QODictionary* base = QOTextFieldCell::_textAttributes();
     if (fTagged && fBase.get() == base) return fTagged.get();
-    TQORef<QOMutableDictionary> tagged = Adopt(static_cast<QOMutableDictionary*>(base->mutableCopy()));
+    TQORef<QOMutableDictionary> tagged = AdoptQORef(static_cast<QOMutableDictionary*>(base->mutableCopy()));
     tagged->setObject_forKey(kPOSIXLocaleIdentifier, QOLanguageAttributeName);
     fBase = base;
-    fTagged = Adopt(static_cast<QODictionary*>(tagged->copy()));
+    fTagged = AdoptQORef(static_cast<QODictionary*>(tagged->copy()));
     return fTagged.get();
 }

@@ -4,13 +4,6 @@
 
 namespace {
 
-// Takes over a reference the caller owns.
-template <class T> TQORef<T> Adopt(T* object) {
-    TQORef<T> ref(object);
-    if (object) object->release();
-    return ref;
-}
-
 TQORef<QOObject> ContainerCopy(const QOObject* value, bool mutableCopy) {
     if (const auto* d = qo_cast<QODictionary>(value))
         return mutableCopy ? TQORef<QOObject>(MutableCopyDeep(d).get()) : TQORef<QOObject>(CopyDeep(d).get());
@@ -22,7 +15,7 @@ TQORef<QOObject> ContainerCopy(const QOObject* value, bool mutableCopy) {
 }
 
 template <class Immutable> TQORef<Immutable> Freeze(QOObject* mutableContainer) {
-    return Adopt(static_cast<Immutable*>(mutableContainer->copy()));
+    return AdoptQORef(static_cast<Immutable*>(mutableContainer->copy()));
 }
 
 } // namespace
@@ -35,15 +28,16 @@ TQORef<QOObject> CopyDeepHelper(const QOObject* value, bool mutableCopy) {
     if (!value) return nullptr;
     if (TQORef<QOObject> container = ContainerCopy(value, mutableCopy)) return container;
     if (mutableCopy)
-        if (QOObject* copy = value->mutableCopy()) return Adopt(copy);
-    if (QOObject* copy = value->copy()) return Adopt(copy);
+        if (QOObject* copy = value->mutableCopy()) return AdoptQORef(copy);
+    if (QOObject* copy = value->copy()) return AdoptQORef(copy);
     return TQORef<QOObject>(const_cast<QOObject*>(value));
 }
 
 TQORef<QOMutableDictionary> MutableCopyDeep(const QODictionary* dictionary) {
     if (!dictionary) return nullptr;
     QOAutoreleasePool pool;
-    TQORef<QOMutableDictionary> out = Adopt((new QOMutableDictionary)->initWithCapacity(dictionary->count()));
+    TQORef<QOMutableDictionary> out =
+        AdoptQORef((new QOMutableDictionary)->initWithCapacity(dictionary->count()));
     const QOArray* keys = dictionary->allKeys();
     for (QOUInteger i = 0; i < keys->count(); ++i) {
         const QOObject* key = keys->objectAtIndex(i);
@@ -54,7 +48,7 @@ TQORef<QOMutableDictionary> MutableCopyDeep(const QODictionary* dictionary) {
 
 TQORef<QOMutableArray> MutableCopyDeep(const QOArray* array) {
     if (!array) return nullptr;
-    TQORef<QOMutableArray> out = Adopt((new QOMutableArray)->initWithCapacity(array->count()));
+    TQORef<QOMutableArray> out = AdoptQORef((new QOMutableArray)->initWithCapacity(array->count()));
     for (QOUInteger i = 0; i < array->count(); ++i)
         out->addObject(CopyDeepHelper(array->objectAtIndex(i), true).get());
     return out;
@@ -63,7 +57,7 @@ TQORef<QOMutableArray> MutableCopyDeep(const QOArray* array) {
 TQORef<QOMutableSet> MutableCopyDeep(const QOSet* set) {
     if (!set) return nullptr;
     QOAutoreleasePool pool;
-    TQORef<QOMutableSet> out = Adopt((new QOMutableSet)->initWithCapacity(set->count()));
+    TQORef<QOMutableSet> out = AdoptQORef((new QOMutableSet)->initWithCapacity(set->count()));
     const QOArray* members = set->allObjects();
     for (QOUInteger i = 0; i < members->count(); ++i)
         out->addObject(CopyDeepHelper(members->objectAtIndex(i), true).get());
@@ -73,7 +67,8 @@ TQORef<QOMutableSet> MutableCopyDeep(const QOSet* set) {
 TQORef<QODictionary> CopyDeep(const QODictionary* dictionary) {
     if (!dictionary) return nullptr;
     QOAutoreleasePool pool;
-    TQORef<QOMutableDictionary> out = Adopt((new QOMutableDictionary)->initWithCapacity(dictionary->count()));
+    TQORef<QOMutableDictionary> out =
+        AdoptQORef((new QOMutableDictionary)->initWithCapacity(dictionary->count()));
     const QOArray* keys = dictionary->allKeys();
     for (QOUInteger i = 0; i < keys->count(); ++i) {
         const QOObject* key = keys->objectAtIndex(i);
@@ -84,7 +79,7 @@ TQORef<QODictionary> CopyDeep(const QODictionary* dictionary) {
 
 TQORef<QOArray> CopyDeep(const QOArray* array) {
     if (!array) return nullptr;
-    TQORef<QOMutableArray> out = Adopt((new QOMutableArray)->initWithCapacity(array->count()));
+    TQORef<QOMutableArray> out = AdoptQORef((new QOMutableArray)->initWithCapacity(array->count()));
     for (QOUInteger i = 0; i < array->count(); ++i)
         out->addObject(CopyDeepHelper(array->objectAtIndex(i), false).get());
     return Freeze<QOArray>(out.get());
@@ -93,7 +88,7 @@ TQORef<QOArray> CopyDeep(const QOArray* array) {
 TQORef<QOSet> CopyDeep(const QOSet* set) {
     if (!set) return nullptr;
     QOAutoreleasePool pool;
-    TQORef<QOMutableSet> out = Adopt((new QOMutableSet)->initWithCapacity(set->count()));
+    TQORef<QOMutableSet> out = AdoptQORef((new QOMutableSet)->initWithCapacity(set->count()));
     const QOArray* members = set->allObjects();
     for (QOUInteger i = 0; i < members->count(); ++i)
         out->addObject(CopyDeepHelper(members->objectAtIndex(i), false).get());
