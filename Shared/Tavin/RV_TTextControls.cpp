@@ -8,18 +8,12 @@
 
 #include <algorithm>
 
-namespace {
-
-bool IsLeadSurrogate(char16_t unit) {
-    return unit >= 0xD800 && unit <= 0xDBFF;
-}
-
-} // namespace
+#include <unicode/utf16.h>
 
 QOString* PrefixWithinUnits(QOString* string, uint64_t limit) {
     if (!string || string->length() <= limit) return string;
     size_t cut = static_cast<size_t>(limit);
-    if (cut > 0 && IsLeadSurrogate(string->characterAtIndex(cut - 1))) --cut;
+    if (cut > 0 && U16_IS_LEAD(string->characterAtIndex(cut - 1))) --cut;
     return string->substringWithRange(QORange{0, cut});
 }
 
