@@ -594,8 +594,7 @@ struct StatusScript {
     TQORef<QOSemaphore> release;
     std::atomic<int> finished{0};
 
-    StatusScript()
-        : release(TAutoRef<QOSemaphore*, ObjectRetainReleasePolicy<QOSemaphore*>>(QOSemaphore::Create(0))) {}
+    StatusScript() : release(AdoptQORef(QOSemaphore::Create(0))) {}
 
     TString operator()(const TRENode& node) {
         bool hangs = false;
