@@ -643,11 +643,6 @@ TEST(ListOutlineMirrorMap, ARemovedDisclosedFolderTakesItsEntriesAndItsDescendan
 
 namespace {
 
-std::string NameOf(const TRENode& node) {
-    KFStringRef name = node ? node.Name().StringRef() : nullptr;
-    return name ? name->utf8() : std::string("<nil>");
-}
-
 // Posts the events and lets the application send them (a tracking loop that one of them starts
 // takes those after it).
 void PostAndSend(const std::vector<QOEvent*>& events) {
