@@ -317,6 +317,32 @@ TEST_F(GtkDisplay, AClickOnAButtonFiresItOnceAndAPressReleasedOutsideFiresNothin
     EXPECT_EQ(target->fired, 1);
 }
 
+// A window that appears under a resting pointer is entered before GTK has given it its size; a
+// click there without a move still reaches the view under the pointer.
+TEST_F(GtkDisplay, AClickWithoutAMoveInAWindowThatAppearedUnderThePointerFiresItsButton) {
+    // Without a window manager every new window stands at the origin: the pointer rests where
+    // the button of a first one was, and that one is put away before the second shows.
+    QOWindow* probe = makeScene();
+    ASSERT_TRUE(gtktest::ShowAndWaitForPaint(probe));
+    int rootX = 0, rootY = 0, x = 0, y = 0;
+    ASSERT_TRUE(RootOrigin(probe, &rootX, &rootY));
+    gtktest::XPositionOf(probe, {60, 215}, &x, &y);
+    ASSERT_EQ(gtktest::Xdotool("mousemove --sync --window " + std::to_string(gtktest::XWindowOf(probe)) +
+                               " " + std::to_string(x) + " " + std::to_string(y)),
+              0);
+    probe->orderOut(nullptr);
+    ASSERT_TRUE(gtktest::WaitForPaints());
+    QOWindow* w = makeScene();
+    ASSERT_TRUE(gtktest::ShowAndWaitForPaint(w));
+    int newX = 0, newY = 0;
+    ASSERT_TRUE(RootOrigin(w, &newX, &newY));
+    ASSERT_EQ(newX, rootX);
+    ASSERT_EQ(newY, rootY);
+    ASSERT_EQ(gtktest::Xdotool("click 1"), 0);
+    EXPECT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return target->fired > 0; }, 30))
+        << "the click reached no view";
+}
+
 TEST_F(GtkDisplay, WheelClicksScrollByTheLineAmountAndThePixelsMove) {
     QOWindow* w = makeScene();
     ASSERT_TRUE(gtktest::ShowAndWaitForPaint(w));
