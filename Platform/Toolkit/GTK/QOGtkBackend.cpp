@@ -605,12 +605,12 @@ gboolean OnPointerEvent(GtkEventControllerLegacy*, GdkEvent* event, gpointer dat
     }
 }
 
-// Pointer events aimed at a toplevel itself rather than at its drawing area (what the area takes
-// stops there). GTK aims a press at the widget the pointer last entered or moved over; a window
-// entered before it has its size (one just shown, under the pointer or as the pointer comes) has
-// no area there yet, and a click that follows without another move would reach no view. What
-// falls inside the window's frame is the area's.
-gboolean OnWindowPointerEvent(GtkEventControllerLegacy* controller, GdkEvent* event, gpointer data) {
+// Pointer events aimed at a toplevel or popover itself rather than at its drawing area (what the
+// area takes stops there). GTK aims a press at the widget the pointer last entered or moved over;
+// a surface entered before it has its size (a window or menu just shown, under the pointer or as
+// the pointer comes) has no area there yet, and a click that follows without another move would
+// reach no view. What falls inside the window's frame is the area's.
+gboolean OnNativePointerEvent(GtkEventControllerLegacy* controller, GdkEvent* event, gpointer data) {
     QOGtkBackend::Surface& s = *SurfaceOf(data);
     switch (gdk_event_get_event_type(event)) {
     case GDK_BUTTON_PRESS:
@@ -1074,13 +1074,13 @@ void QOGtkBackend::realize(Surface& s) {
         gtk_event_controller_set_propagation_phase(keys, GTK_PHASE_CAPTURE);
         g_signal_connect(keys, "event", G_CALLBACK(OnKeyEvent), &s);
         gtk_widget_add_controller(s.widget, keys);
-        GtkEventController* windowPointer = gtk_event_controller_legacy_new();
-        g_signal_connect(windowPointer, "event", G_CALLBACK(OnWindowPointerEvent), &s);
-        gtk_widget_add_controller(s.widget, windowPointer);
         g_signal_connect(s.widget, "close-request", G_CALLBACK(OnCloseRequest), &s);
         g_signal_connect(s.widget, "notify::is-active", G_CALLBACK(OnActiveChanged), &s);
         if (s.modal) setSurfaceModal(window, true);
     }
+    GtkEventController* nativePointer = gtk_event_controller_legacy_new();
+    g_signal_connect(nativePointer, "event", G_CALLBACK(OnNativePointerEvent), &s);
+    gtk_widget_add_controller(s.widget, nativePointer);
     if (window->alphaValue() < 1) gtk_widget_set_opacity(s.widget, window->alphaValue());
 }
 

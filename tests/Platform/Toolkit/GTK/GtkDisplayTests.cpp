@@ -741,6 +741,41 @@ TEST_F(GtkMenuDisplay, AClickWhoseReleaseIsReadLateLeavesTheMenuOpen) {
     EXPECT_TRUE(picker->picked.empty()) << "the late release chose an item";
 }
 
+// A menu opened by a click stands with its first item under the pointer; a second click there
+// without a move chooses the item (GTK aims it at the menu's popup, entered before it had its
+// size).
+TEST_F(GtkMenuDisplay, ASecondClickWithoutAMoveChoosesTheItemTheMenuOpenedUnderThePointer) {
+    QOWindow* w = makeWindow({{0, 0}, {320, 240}});
+    auto view = toolkittest::MakeObject<TGtkPressMenuView>();
+    view->setFrame(w->contentView()->bounds());
+    w->contentView()->addSubview(view);
+    ASSERT_TRUE(showActive(w));
+    auto menu = makeMenu(3);
+    view->pressMenu = menu;
+    bool clicked = false;
+    auto poller = toolkittest::MakeObject<TGtkTrackingPoller>();
+    poller->menu = menu;
+    // Once the menu has painted, the second click; the menu is cancelled if it is still open
+    // 30 s on.
+    poller->step = [&] {
+        auto open = QOMenuTracking::_OpenWindows();
+        if (clicked || open.size() != 1 || gtktest::Backend()->paintCount(open[0]) == 0) return false;
+        gtktest::WaitForPaints(2);
+        gtktest::Xdotool("click 1");
+        clicked = true;
+        return false;
+    };
+    poller->start(30);
+    int x = 0, y = 0;
+    gtktest::XPositionOf(w, {60, 120}, &x, &y);
+    ASSERT_EQ(gtktest::Xdotool("mousemove --sync --window " + std::to_string(gtktest::XWindowOf(w)) + " " +
+                               std::to_string(x) + " " + std::to_string(y) + " click 1"),
+              0);
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return clicked && !menu->_isOpen(); }, 60));
+    EXPECT_FALSE(poller->timedOut) << "the second click chose nothing";
+    EXPECT_EQ(picker->picked, std::vector<long>{1});
+}
+
 // A menu the display cannot show (its window opens from a window that is not on the display, so
 // it has no surface to stand in) is not tracked: the call returns at once, no menu window is left
 // and no key is taken.
