@@ -39,6 +39,11 @@ bool Matches(std::string_view type, std::string_view super) {
 
 } // namespace
 
+bool MIMEGraph::IsBlanketType(std::string_view type) {
+    return type == kTextPlain || type == kOctetStream ||
+           (type.size() >= 2 && type.substr(type.size() - 2) == "/*");
+}
+
 bool IsMIMETypeText(std::string_view text) {
     const size_t slash = text.find('/');
     if (slash == 0 || slash == std::string_view::npos || slash + 1 == text.size()) return false;

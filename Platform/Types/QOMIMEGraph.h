@@ -38,6 +38,9 @@ public:
     bool isA(std::string_view type, std::string_view super) const;
     // The type's canonical name followed by its ancestors' (each once, nearest first).
     std::vector<std::string_view> lineage(std::string_view type) const;
+    // Whether types are a kind of this one (a canonical name) by the blanket rules, not only by
+    // their lineages: "text/plain", "application/octet-stream" and "media/*".
+    static bool IsBlanketType(std::string_view type);
 
 private:
     MIMEGraph() = default;

@@ -255,8 +255,7 @@ std::vector<std::string> RegisteredTypesBelow(const std::string& mime) {
     }();
     std::vector<std::string> below;
     const std::string_view name = graph.canonical(mime);
-    if (name == "text/plain" || name == "application/octet-stream" ||
-        (name.size() >= 2 && name.substr(name.size() - 2) == "/*")) {
+    if (qotypes::MIMEGraph::IsBlanketType(name)) {
         for (const auto& other : types)
             if (other != mime && graph.isA(other, mime)) below.push_back(other);
     } else if (auto it = byLineage->find(name); it != byLineage->end()) {
@@ -560,9 +559,7 @@ QOArray* QOTypeDirectChildIdentifiers(const QOString* type) {
         for (const auto& other : below) {
             const std::string_view name = graph.canonical(other);
             belowByCanonical[name].push_back(other);
-            if (name == "text/plain" || name == "application/octet-stream" ||
-                (name.size() >= 2 && name.substr(name.size() - 2) == "/*"))
-                blanket.push_back(other);
+            if (qotypes::MIMEGraph::IsBlanketType(name)) blanket.push_back(other);
         }
         for (const auto& candidate : below) {
             bool direct = true;
