@@ -48,6 +48,9 @@ OSStatus StatusFromErrno(int error);
 
 struct StatData {
     bool valid = false;
+    // Read by a listing or a fill of sort records: the rows made from that pass may stand on it
+    // (NodeValidate) while the freshness rule trusts it.
+    bool listed = false;
     double fetchedAt = 0;  // monotonic seconds
     uint64_t sequence = 0; // taken from the read sequence (NextReadSequence) just before the read
     uint16_t mode = 0;

@@ -4,6 +4,7 @@
 #include "Platform/Object/QOBundle.h"
 #include "Platform/Object/QOString.h"
 #include "Platform/Object/QOURL.h"
+#include "Platform/Text/QOUnicodeText.h"
 #include "Platform/Types/QOMIMEGraph.h"
 #include "Platform/Types/QOTypeTable.h"
 
@@ -429,14 +430,8 @@ std::string Utf8(const QOString* s) {
 std::string TagUtf8(const QOString* s) {
     if (!s) return {};
     const std::u16string_view units = s->view();
-    for (size_t i = 0; i < units.size(); ++i) {
-        const char16_t u = units[i];
-        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
-            units[i + 1] <= 0xDFFF)
-            ++i;
-        else if (u >= 0xD800 && u <= 0xDFFF)
-            return {};
-    }
+    for (size_t i = 0; i < units.size();)
+        if (U_IS_SURROGATE(QOTextNextCodePoint(units, i))) return {};
     return s->utf8();
 }
 
