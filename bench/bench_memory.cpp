@@ -47,6 +47,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 extern char** environ;
@@ -73,15 +74,27 @@ const std::string& ShmRoot() {
     return root;
 }
 
-// A folder of `count` empty files with realistic names (an empty file takes no page of tmpfs).
+// A folder of `count` empty files with realistic names (an empty file takes no page of tmpfs). The
+// realistic names repeat past a few hundred thousand: a repeated name takes a number before its
+// extension ("Report 12 2.pdf"), as a copy's name does.
 const std::string& Folder(size_t count) {
     static std::map<size_t, std::string> folders;
     auto it = folders.find(count);
     if (it != folders.end()) return it->second;
     const std::string path = ShmRoot() + "/flat-" + std::to_string(count);
     mkdir(path.c_str(), 0755);
-    for (const std::string& name : strings_bench::RealisticNames(count, true)) {
-        const int fd = open((path + "/" + name).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    std::unordered_map<std::string, size_t> seen;
+    for (std::string& name : strings_bench::RealisticNames(count)) {
+        for (size_t& copies = seen[name]; copies++;) {
+            const size_t dot = name.rfind('.');
+            const size_t at = dot == std::string::npos ? name.size() : dot;
+            std::string numbered = name.substr(0, at) + " " + std::to_string(copies) + name.substr(at);
+            if (seen.emplace(numbered, 1).second) {
+                name = std::move(numbered);
+                break;
+            }
+        }
+        const int fd = open((path + "/" + name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         if (fd >= 0) close(fd);
     }
     return folders.emplace(count, path).first->second;
@@ -97,9 +110,10 @@ QOWindow* TheWindow() {
         QOAutoreleasePool pool;
         RVRovanViewGutsController::initializeCounted();
         auto* made = (new QOWindow)
-                         ->initWithContentRect_styleMask_backing_defer(
-                             QOMakeRect(100, 100, 700, 450), QOWindowStyleMaskTitled | QOWindowStyleMaskResizable,
-                             QOBackingStoreBuffered, false);
+                         ->initWithContentRect_styleMask_backing_defer(QOMakeRect(100, 100, 700, 450),
+                                                                       QOWindowStyleMaskTitled |
+                                                                           QOWindowStyleMaskResizable,
+                                                                       QOBackingStoreBuffered, false);
         made->setBackgroundColor(QOColor::whiteColor());
         return made;
     }();
@@ -110,10 +124,12 @@ bool ListIsComplete(RV_TBrowserContainerController* container, size_t items) {
     if (!container || container->isPopulationInProgress()) return false;
     RV_TBrowserViewDataSource* source = container->dataSource();
     RV_TBrowserViewController* browser = container->browserViewController();
-    if (!source || !browser || source->isBusy() || !source->containerNodeIsPopulated(browser->target())) return false;
+    if (!source || !browser || source->isBusy() || !source->containerNodeIsPopulated(browser->target()))
+        return false;
     auto* list = qo_cast<RV_TListViewController>(browser);
     RV_TListView* outline = list ? list->listView() : nullptr;
-    return outline && !list->populationSlicesPending() && static_cast<size_t>(outline->numberOfRows()) >= items;
+    return outline && !list->populationSlicesPending() &&
+           static_cast<size_t>(outline->numberOfRows()) >= items;
 }
 
 bool KeysMade(RV_TBrowserContainerController* container) {
@@ -213,8 +229,8 @@ void BM_GioMemory(benchmark::State& state) {
         malloc_trim(0);
         const size_t before = HeapInUse();
         std::vector<GFileInfo*> infos;
-        if (GFileEnumerator* e = g_file_enumerate_children(dir, attributes, G_FILE_QUERY_INFO_NOFOLLOW_SYMLINKS,
-                                                           nullptr, nullptr)) {
+        if (GFileEnumerator* e = g_file_enumerate_children(
+                dir, attributes, G_FILE_QUERY_INFO_NOFOLLOW_SYMLINKS, nullptr, nullptr)) {
             while (GFileInfo* info = g_file_enumerator_next_file(e, nullptr, nullptr))
                 infos.push_back(info);
             g_object_unref(e);
@@ -322,9 +338,27 @@ void BM_ListMemory(benchmark::State& state) {
     state.counters["bytes_per_item"] = double(*peak > *base ? *peak - *base : 0) / double(items);
 }
 
-BENCHMARK(BM_PaneMemory)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GioMemory)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ListMemory)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaneMemory)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GioMemory)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListMemory)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 // The console report, and the pane's bytes per item over the peer's at each size.
 class MemoryReporter : public benchmark::ConsoleReporter {
@@ -351,8 +385,8 @@ public:
             }
             const auto peak = fPeaks.find(ours->first);
             const double top = peak != fPeaks.end() ? peak->second : 0;
-            std::printf("  %-8s pane %7.0f (peak %7.0f)   GIO %7.0f   %5.2fx (peak %5.2fx)\n", n, ours->second, top,
-                        peer->second, ours->second / peer->second, top / peer->second);
+            std::printf("  %-8s pane %7.0f (peak %7.0f)   GIO %7.0f   %5.2fx (peak %5.2fx)\n", n,
+                        ours->second, top, peer->second, ours->second / peer->second, top / peer->second);
         }
         std::fflush(stdout);
     }
