@@ -917,13 +917,13 @@ TTypeSelectKeyCache::MakeAhead(TRENodeVector candidates,
     if (stale()) return made;
     // Each candidate's key is made from its string's units in a buffer of the thread's, used again
     // for the next: no string is made.
-    made->keys = std::make_unique<TCollationKeys>(GTypeSelectCompare(), count, [&names](size_t i, std::string& key) {
-        thread_local CandidateUnits units;
-        TTypeSelectCollator::AppendUnitsSortKey(units.Of(names[i].StringRef() ? names[i].StringRef()->view()
-                                                                              : std::u16string_view(),
-                                                         i),
-                                                key);
-    });
+    made->keys =
+        std::make_unique<TCollationKeys>(GTypeSelectCompare(), count, [&names](size_t i, std::string& key) {
+            thread_local CandidateUnits units;
+            TTypeSelectCollator::AppendUnitsSortKey(
+                units.Of(names[i].StringRef() ? names[i].StringRef()->view() : std::u16string_view(), i),
+                key);
+        });
     if (stale()) {
         made->keys.reset();
         return made;
