@@ -150,7 +150,7 @@ bool Contains(const std::vector<NodeRef>& nodes, NodeRef n) {
 }
 
 bool WatchedForChildren(NodeRef folder) {
-    FolderState* f = folder->fFolder.load(std::memory_order_acquire);
+    FolderState* f = FindFolderState(folder);
     return f && f->childWatchers.load() > 0;
 }
 
@@ -327,7 +327,7 @@ bool OnRemoteVolume(NodeRef folder) {
 } // namespace
 
 void DropListing(NodeRef folder, std::vector<NodeRef>* release) {
-    FolderState* f = folder->fFolder.load(std::memory_order_acquire);
+    FolderState* f = FindFolderState(folder);
     if (!f) return;
     std::vector<NodeRef> dropped;
     {
@@ -426,8 +426,7 @@ void ReportRemoved(NodeRef folder, NodeRef child, bool deleted) {
 }
 
 void NoteRecordName(NodeRef folder, const std::string& name) {
-    if (FolderState* f = folder->fFolder.load(std::memory_order_acquire);
-        f && f->listingsRunning.load() > 0) {
+    if (FolderState* f = FindFolderState(folder); f && f->listingsRunning.load() > 0) {
         std::lock_guard lock(f->lock);
         if (f->listingsRunning.load() > 0) f->seenWhileListing.push_back(name);
     }
@@ -602,7 +601,7 @@ constexpr double kSizesSeconds = 30;
 } // namespace
 
 void ForgetFolderSizes(NodeRef folder) {
-    FolderState* f = folder->fFolder.load(std::memory_order_acquire);
+    FolderState* f = FindFolderState(folder);
     if (!f) return;
     std::lock_guard lock(f->lock);
     f->sizesKnown = false;
@@ -844,7 +843,7 @@ size_t NodeIteratorSize(NodeIteratorRef iterator) {
 
 KFErrorRef NodeCopyEnumeratorError(NodeRef node) {
     if (!node) return nullptr;
-    FolderState* f = node->fFolder.load(std::memory_order_acquire);
+    FolderState* f = FindFolderState(node);
     if (!f) return nullptr;
     int error;
     {
