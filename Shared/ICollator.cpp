@@ -141,13 +141,13 @@ void TSystemLocaleCollator::AppendFullSortKey(const TString& s, bool caseSensiti
         return;
     }
     StAutoReleaseUniChars units(s);
-    AppendFullSortKey(std::u16string_view(reinterpret_cast<const char16_t*>(units.get()),
-                                          static_cast<size_t>(s.Length())),
-                      caseSensitive, digitsByValue, key);
+    AppendFullSortKey(
+        std::u16string_view(reinterpret_cast<const char16_t*>(units.get()), static_cast<size_t>(s.Length())),
+        caseSensitive, digitsByValue, key);
 }
 
-void TSystemLocaleCollator::AppendFullSortKey(std::u16string_view units, bool caseSensitive, bool digitsByValue,
-                                              std::string& key) {
+void TSystemLocaleCollator::AppendFullSortKey(std::u16string_view units, bool caseSensitive,
+                                              bool digitsByValue, std::string& key) {
     // An empty string orders before every other one, whatever the collation says of it.
     key.push_back(units.empty() ? '\0' : '\1');
     if (units.empty()) return;
@@ -191,7 +191,8 @@ TCollationKeys::TCollationKeys(const ICollator& collator, std::vector<const TStr
         return;
     }
     fStarts.push_back(static_cast<uint32_t>(fBytes.size()));
-    AppendOtherKeys([&collator, &names](size_t i, std::string& bytes) { collator.AppendSortKey(*names[i], bytes); });
+    AppendOtherKeys(
+        [&collator, &names](size_t i, std::string& bytes) { collator.AppendSortKey(*names[i], bytes); });
 }
 
 TCollationKeys::TCollationKeys(const ICollator& collator, size_t count,
