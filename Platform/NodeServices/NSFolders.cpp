@@ -126,7 +126,10 @@ bool ReadEntries(NodeRef folder, int fd, bool fetch, size_t limit, double second
         if (fetch) {
             for (size_t i = 0; i < entries.size(); ++i) {
                 StatData data;
-                if (StatAt(fd, entries[i].name.data(), data) == 0) StoreStat(out[first + i], data);
+                if (StatAt(fd, entries[i].name.data(), data) == 0) {
+                    data.listed = true;
+                    StoreStat(out[first + i], data);
+                }
             }
         }
         read += entries.size();
@@ -960,6 +963,7 @@ void ReadParts(PrefetchParts& parts, int fd) {
             NodeRef node = part[i];
             StatData data;
             if (StatAt(fd, names[i].c_str(), data) != 0) continue;
+            data.listed = true;
             const uint64_t identDev = node->fIdentDev.load();
             const uint64_t dev = makedev(data.devMajor, data.devMinor) | (uint64_t(1) << 63);
             const uint64_t entry = node->fEntryIno.load();

@@ -47,9 +47,12 @@ OSStatus StatusFromErrno(int error);
 // What statx tells about an item
 
 struct StatData {
-    // Laid out without holes: a node keeps one of these.
-    bool valid = false;
-    bool hasBirthTime = false;
+    // Laid out without holes (the three flags in one byte): a node keeps one of these.
+    bool valid : 1 = false;
+    bool hasBirthTime : 1 = false;
+    // Read by a listing or a fill of sort records: the rows made from that pass may stand on it
+    // (NodeValidate) while the freshness rule trusts it.
+    bool listed : 1 = false;
     uint16_t mode = 0;
     uint32_t uid = 0, gid = 0;
     uint32_t nlink = 0;

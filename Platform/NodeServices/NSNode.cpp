@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <list>
 
@@ -91,10 +93,38 @@ bool StatData::sameContent(const StatData& o) const {
            ctimeNsec == o.ctimeNsec && attributes == o.attributes;
 }
 
+namespace {
+
+// ROVAN_NODE_STAT_COUNT_FILE=FILE: the number of the layer's statx calls is written to FILE (as
+// text, one line, replacing it) when the process ends, so that a test of a whole program can tell
+// how often it looked at each item. Counted only then.
+struct StatCount {
+    StatCount() {
+        if (const char* file = getenv("ROVAN_NODE_STAT_COUNT_FILE"); file && *file) {
+            path = file;
+            enabled = true;
+        }
+    }
+    ~StatCount() {
+        if (!enabled) return;
+        if (FILE* out = fopen(path.c_str(), "we")) {
+            fprintf(out, "%llu\n", static_cast<unsigned long long>(calls.load()));
+            fclose(out);
+        }
+    }
+    bool enabled = false;
+    std::string path;
+    std::atomic<uint64_t> calls{0};
+};
+StatCount gStatCount;
+
+} // namespace
+
 int StatAt(int dirFd, const char* name, StatData& out) {
     struct statx sx;
     const unsigned mask = STATX_BASIC_STATS | STATX_BTIME | STATX_MNT_ID;
     const uint64_t sequence = NextReadSequence();
+    if (gStatCount.enabled) gStatCount.calls.fetch_add(1, std::memory_order_relaxed);
     if (statx(dirFd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, mask, &sx) != 0) return errno;
     out.valid = true;
     out.fetchedAt = MonotonicNow();
@@ -987,6 +1017,7 @@ OSStatus StatReader::Get(NodeRef node, StatData& out) {
     if (auto hook = gStatReadHook.load(std::memory_order_relaxed)) hook(node);
     StatData data;
     const int error = StatAt(fDir->fd(), fName.c_str(), data);
+    data.listed = true;
     OSStatus status = kNodeNoErr;
     if (TakeReadStat(node, fFolder, fName, data, error, &out, StatStore::kReader, nullptr, status))
         return status;
@@ -1271,6 +1302,14 @@ OSStatus NodeValidate(NodeRef node) {
     if (!node) return kNodeInvalidNodeErr;
     if (node->fGone.load()) return kNodeNotFoundErr;
     if (node->fType != NodeType::kFile) return kNodeNoErr;
+    // The rows made from a listing or a fill of sort records stand on what it read while the
+    // freshness rule trusts it, without another look at each item; any other validation looks.
+    StatData data;
+    {
+        std::lock_guard lock(StripeLock(node));
+        data = node->fStat;
+    }
+    if (data.valid && data.listed && CachedStatTrusted(node, data)) return kNodeNoErr;
     return RefreshStat(node);
 }
 

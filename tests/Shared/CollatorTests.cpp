@@ -157,7 +157,7 @@ TEST_F(CollatorTest, TypeSelectUnitsCompareAsTheirStrings) {
                                  "Report1\t0x10",
                                  "report\t0x3",
                                  "Reportage\t0x0",
-                                 "\xEF\xBD\x92eport\t0x4",
+                                 "\xEF\xBD\x92" "eport\t0x4",
                                  "\xE6\x97\xA5\xE6\x9C\xAC\t0x5",
                                  "a.b\t0x6",
                                  "a-b\t0x6",
