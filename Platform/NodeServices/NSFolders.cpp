@@ -153,7 +153,7 @@ bool Contains(const std::vector<NodeRef>& nodes, NodeRef n) {
 }
 
 bool WatchedForChildren(NodeRef folder) {
-    FolderState* f = folder->fFolder.load(std::memory_order_acquire);
+    FolderState* f = FindFolderState(folder);
     return f && f->childWatchers.load() > 0;
 }
 
@@ -330,7 +330,7 @@ bool OnRemoteVolume(NodeRef folder) {
 } // namespace
 
 void DropListing(NodeRef folder, std::vector<NodeRef>* release) {
-    FolderState* f = folder->fFolder.load(std::memory_order_acquire);
+    FolderState* f = FindFolderState(folder);
     if (!f) return;
     std::vector<NodeRef> dropped;
     {
@@ -429,8 +429,7 @@ void ReportRemoved(NodeRef folder, NodeRef child, bool deleted) {
 }
 
 void NoteRecordName(NodeRef folder, const std::string& name) {
-    if (FolderState* f = folder->fFolder.load(std::memory_order_acquire);
-        f && f->listingsRunning.load() > 0) {
+    if (FolderState* f = FindFolderState(folder); f && f->listingsRunning.load() > 0) {
         std::lock_guard lock(f->lock);
         if (f->listingsRunning.load() > 0) f->seenWhileListing.push_back(name);
     }
@@ -605,7 +604,7 @@ constexpr double kSizesSeconds = 30;
 } // namespace
 
 void ForgetFolderSizes(NodeRef folder) {
-    FolderState* f = folder->fFolder.load(std::memory_order_acquire);
+    FolderState* f = FindFolderState(folder);
     if (!f) return;
     std::lock_guard lock(f->lock);
     f->sizesKnown = false;
@@ -847,7 +846,7 @@ size_t NodeIteratorSize(NodeIteratorRef iterator) {
 
 KFErrorRef NodeCopyEnumeratorError(NodeRef node) {
     if (!node) return nullptr;
-    FolderState* f = node->fFolder.load(std::memory_order_acquire);
+    FolderState* f = FindFolderState(node);
     if (!f) return nullptr;
     int error;
     {
