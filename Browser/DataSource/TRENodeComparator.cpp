@@ -119,7 +119,8 @@ TRENodeComparator::TRENodeComparator(const TRENodeComparatorParameters& p)
       fChildrenCanBeCustomNodes(p.fChildrenCanBeCustomNodes), fCalculateFolderSizes(p.fCalculateFolderSizes),
       fIncreasing(p.fIncreasing), fFoldersFirst(p.fFoldersFirst),
       fKindSortByRank(RV_TUserDefaults::boolForRegID(kKindSortByRankPreferenceID)),
-      fGroupManager(p.fGroupManager) {
+      fGroupManager(p.fGroupManager),
+      fNameOrderOnly(p.fSortBy == 'dnam' && !p.fGroupManager && p.fContainerType != kComparatorNimbraDrive) {
     if (SortByIsGlimraAttribute(fSortBy)) {
         const TString attribute(SortByToGlimraAttribute(fSortBy, 'dnam'));
         fAttributeHasNumericValues = UGlimraAttribute::HasNumericValues(attribute);
@@ -176,18 +177,20 @@ uint32_t NameClass(KFStringRef name) {
 int64_t TRENodeComparator::CompareNames(const TNodeSortingData& aData, const TNodeSortingData& bData) const {
     KFStringRef aName = aData.fDisplayName.get();
     KFStringRef bName = bData.fDisplayName.get();
+    // Different keys order as the first locale comparison below, which the fast comparison agrees
+    // with where it decides; equal ones leave the pair to the stages after them. (Only a named
+    // node has a key.)
+    const bool keyed = aName && bName && aData.fNameKey && bData.fNameKey;
+    int64_t result = 0;
+    if (keyed && (result = QOCollatorCompareSortKeys(aData.fNameKey.Bytes(), bData.fNameKey.Bytes())))
+        return result;
     if (aData.fNameClass == 0) aData.fNameClass = NameClass(aName);
     if (bData.fNameClass == 0) bData.fNameClass = NameClass(bName);
-    int64_t result = 0;
     if (aData.fNameClass == kNameClassPlain && bData.fNameClass == kNameClassPlain)
         result = CompareAsUTF8String(aName, bName);
     else if (aData.fNameClass <= kNameClassNumeric && bData.fNameClass <= kNameClassNumeric)
         result = CompareAsNumericUTF8String(aName, bName);
     if (result) return Sign(result);
-    // Different keys order as the first locale comparison below; equal ones leave it to the rest.
-    if (aName && bName && aData.fNameKey && bData.fNameKey &&
-        (result = QOCollatorCompareSortKeys(aData.fNameKey.Bytes(), bData.fNameKey.Bytes())))
-        return result;
     KFLocaleRef locale = fLocale.get();
     if ((result = LocaleCompareOrMissingLast(aName, bName, kCaseInsensitiveLocaleOptions, locale)))
         return result;
@@ -375,8 +378,31 @@ int64_t TRENodeComparator::CompareValues(const TRENode& a, const TNodeSortingDat
     return r;
 }
 
+int64_t TRENodeComparator::CompareNodesByName(const TRENode& a, const TNodeSortingData& aData, const TRENode& b,
+                                              const TNodeSortingData& bData) const {
+    // The cascade of a sort by name: no groups, no cloud libraries first, and the value stage
+    // never decides, so after folders first the name and the identity, both directed.
+    if (a == b) return 0;
+    if (!a) return 1;
+    if (!b) return -1;
+    if (fFoldersFirst) {
+        const bool aFolder = aData.fValue.Flags() & kSortRecordIsFolder;
+        const bool bFolder = bData.fValue.Flags() & kSortRecordIsFolder;
+        if (aFolder != bFolder) return aFolder ? -1 : 1;
+    }
+    int64_t result = CompareNames(aData, bData);
+    if (!result) result = a < b ? -1 : 1;
+    return fIncreasing ? result : -result;
+}
+
 int64_t TRENodeComparator::CompareNodes(const TRENode& a, const TNodeSortingData& aData, const TRENode& b,
                                         const TNodeSortingData& bData) const {
+    if (fNameOrderOnly) return CompareNodesByName(a, aData, b, bData);
+    return CompareNodesByCascade(a, aData, b, bData);
+}
+
+int64_t TRENodeComparator::CompareNodesByCascade(const TRENode& a, const TNodeSortingData& aData,
+                                                 const TRENode& b, const TNodeSortingData& bData) const {
     if (a == b) return 0;
     if (!a) return 1;
     if (!b) return -1;

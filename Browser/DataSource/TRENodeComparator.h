@@ -76,9 +76,14 @@ public:
     // start-up, after the environment's locale was read).
     static void PrepareNameComparison();
 
-    // -1, 0 or 1 by the cascade. May set the name class in either sorting data.
+    // -1, 0 or 1 by the cascade. May set the name class in either sorting data. A sort by name
+    // (without groups or cloud libraries first) takes a shorter path chosen when the comparator is
+    // made, which skips the stages that cannot decide; its order is the cascade's.
     int64_t CompareNodes(const TRENode& a, const TNodeSortingData& aData, const TRENode& b,
                          const TNodeSortingData& bData) const;
+    // The whole cascade, stage by stage, whatever the sort: the order CompareNodes gives.
+    int64_t CompareNodesByCascade(const TRENode& a, const TNodeSortingData& aData, const TRENode& b,
+                                  const TNodeSortingData& bData) const;
 
     // Equal order: the same key, container type, direction, folders first, attribute answers,
     // kind-by-rank, group manager and an equal locale, and for 'logs' the same folder-size
@@ -129,6 +134,8 @@ private:
     int64_t CompareAttributeValues(const TNodeSortingData& aData, const TNodeSortingData& bData,
                                    bool& decided) const;
     int64_t CompareNames(const TNodeSortingData& aData, const TNodeSortingData& bData) const;
+    int64_t CompareNodesByName(const TRENode& a, const TNodeSortingData& aData, const TRENode& b,
+                               const TNodeSortingData& bData) const;
     bool UsesKindRank() const noexcept;
 
     TRef<KFLocaleRef> fLocale;
@@ -145,6 +152,8 @@ private:
     bool fAttributeIsDimension = false;
     bool fKindSortByRank = true;
     TGroupManager* fGroupManager; // not owned
+    // A sort by name without groups or cloud libraries first: CompareNodesByName decides.
+    bool fNameOrderOnly = false;
 };
 
 // The order of a cloud status value: 0 for no flags, otherwise ten of the flag bits rearranged so

@@ -709,6 +709,67 @@ TEST_F(NodeComparator, NameKeysAreMadeForNamesTheFastComparisonLeaves) {
     }
 }
 
+// A sort by name takes a path of its own through the cascade; it orders every pair as the whole
+// cascade does: for each kind of container, direction and folders-first setting, with the name
+// keys and without them, over folders, packages, saved searches, cloud libraries, the nil node,
+// nameless nodes and nodes of equal names, in locales with the fast comparison on and off.
+TEST_F(NodeComparator, NameOrderPathOrdersAsTheWholeCascade) {
+    InitializeOptimizedComparator();
+    std::mt19937 rng(0x5E1EC7);
+    const NodeKindFlags kinds[] = {0, 0, kNodeIsContainer, kNodeIsPackage, kNodeIsSavedQuery, kNodeIsCloudLibrary,
+                                   kNodeIsContainer | kNodeIsCloudLibrary};
+    TRENodeVector nodes;
+    for (int i = 0; i < 160; ++i) {
+        const std::string name = i % 16 == 0 ? std::string("Same name") : MixedScriptName(rng);
+        nodes.push_back(nodetest::VirtualNode(name.c_str(), kinds[rng() % std::size(kinds)]));
+    }
+    nodes.push_back(TRENode());
+    struct Row {
+        TRENodeComparatorContainerType type;
+        bool increasing, foldersFirst;
+    };
+    const Row rows[] = {
+        {kComparatorOrdinaryContainer, true, false}, {kComparatorOrdinaryContainer, false, false},
+        {kComparatorOrdinaryContainer, true, true},  {kComparatorOrdinaryContainer, false, true},
+        {kComparatorSearchResults, true, true},      {kComparatorNetwork, false, true},
+        {kComparatorNimbraDrive, true, true},        {kComparatorNimbraDrive, false, false},
+        {kComparatorWirelessSharing, false, true},
+    };
+    for (const char* locale : {"C.UTF-8", "en_US.UTF-8", "de_DE.UTF-8"}) {
+        const ScopedDefaultLocale current(IdentifierOfLocaleName(locale));
+        PrepareOptimizedComparator();
+        for (const Row& row : rows) {
+            const TRENodeComparator c(TRENodeComparatorParameters('dnam', row.increasing, row.foldersFirst, row.type,
+                                                                  false, false));
+            std::vector<TNodeSortingData> keyed = TRENodeSortHelper::FetchSortingDataForNodes(nodes, c);
+            // Two nodes without a display name, one of them with a raw name.
+            keyed[1].fDisplayName = TRef<KFStringRef>();
+            keyed[1].fNameKey = TNameCollationKey();
+            keyed[2].fDisplayName = TRef<KFStringRef>();
+            keyed[2].fRawName = TRef<KFStringRef>();
+            keyed[2].fNameKey = TNameCollationKey();
+            std::vector<TNodeSortingData> plain = keyed;
+            for (TNodeSortingData& d : plain)
+                d.fNameKey = TNameCollationKey();
+            for (const std::vector<TNodeSortingData>* data : {&keyed, &plain}) {
+                SCOPED_TRACE(std::string(locale) + " type " + std::to_string(row.type) +
+                             (row.increasing ? " up" : " down") + (row.foldersFirst ? " ff" : "") +
+                             (data == &keyed ? " keyed" : " plain"));
+                int faults = 0;
+                for (size_t i = 0; i < nodes.size(); ++i)
+                    for (size_t j = 0; j < nodes.size(); ++j) {
+                        const TNodeSortingData &a = (*data)[i], &b = (*data)[j];
+                        const int64_t path = c.CompareNodes(nodes[i], a, nodes[j], b);
+                        const int64_t cascade = c.CompareNodesByCascade(nodes[i], a, nodes[j], b);
+                        if (path != cascade && faults++ < 5)
+                            ADD_FAILURE() << "path " << path << ", cascade " << cascade << " for " << i << ", " << j;
+                    }
+                EXPECT_EQ(faults, 0);
+            }
+        }
+    }
+}
+
 TEST_F(NodeComparator, AttributeKeys) {
     auto attributeItem = [](const char* name, KFTypeRef first, KFTypeRef second) {
         Item item{nodetest::VirtualNode(name), {}};
