@@ -178,11 +178,11 @@ int64_t TRENodeComparator::CompareNames(const TNodeSortingData& aData, const TNo
     KFStringRef aName = aData.fDisplayName.get();
     KFStringRef bName = bData.fDisplayName.get();
     // Different keys order as the first locale comparison below, which the fast comparison agrees
-    // with where it decides; equal ones leave the pair to the stages after them. (Only a named
-    // node has a key.)
-    const bool keyed = aName && bName && aData.fNameKey && bData.fNameKey;
+    // with where it decides; equal ones leave the pair to the stages after them. Only a named node
+    // has a key (MakeNameKeys), so the names themselves are not read here.
     int64_t result = 0;
-    if (keyed && (result = QOCollatorCompareSortKeys(aData.fNameKey.Bytes(), bData.fNameKey.Bytes())))
+    if (aData.fNameKey && bData.fNameKey &&
+        (result = QOCollatorCompareSortKeys(aData.fNameKey.Bytes(), bData.fNameKey.Bytes())))
         return result;
     if (aData.fNameClass == 0) aData.fNameClass = NameClass(aName);
     if (bData.fNameClass == 0) bData.fNameClass = NameClass(bName);
