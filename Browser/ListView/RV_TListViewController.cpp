@@ -1112,15 +1112,26 @@ void RV_TListViewController::applyDataSourceChanges(const TDataSourceChangeList&
                     if (shouldCloseContainer(payload.removedNodes[position]))
                         AddOnce(containersToClose, containersToCloseSet, payload.removedNodes[position]);
 
-                // 6.6 The arrivals (before their rows go in): the prefetch window, computed at the
+                // 6.6 The removals (always the plan's first operation).
+                const std::vector<TListOutlineOperation>& operations = plan.operations;
+                size_t next = 0;
+                if (next < operations.size() &&
+                    operations[next].kind == TListOutlineOperation::Kind::Remove) {
+                    const TListOutlineOperation& removal = operations[next++];
+                    outline->removeNodes_atIndexes_inParent_withAnimation(
+                        removal.nodes, IndexSetOf(removal.indexes), parent, rowAnimation);
+                    // A removed row's item goes with it (the outline holds it while it needs it);
+                    // a node that comes back gets a new one.
+                    for (const TRENode& node : removal.nodes)
+                        _itemsByNode.erase(node);
+                }
+
+                // 6.7 The arrivals, before their rows go in: the prefetch window, computed at the
                 // first entry with additions, takes those in it; folders that open as they arrive
                 // wait for the batch's end. A slice's rows get their items here too.
-                bool arrivalsTaken = payload.addedNodes.empty() || !dataSource;
                 std::vector<QOObject*> sliceItems;
                 bool sliceAppended = false;
-                auto takeArrivals = [&] {
-                    if (arrivalsTaken) return;
-                    arrivalsTaken = true;
+                if (!payload.addedNodes.empty() && dataSource) {
                     if (!windowKnown) {
                         windowKnown = true;
                         const QORect visible = outline ? outline->visibleRect() : QOZeroRect;
@@ -1162,50 +1173,43 @@ void RV_TListViewController::applyDataSourceChanges(const TDataSourceChangeList&
                                 AddOnce(nodesToExpand, nodesToExpandSet, node);
                             if (sliceAppended) sliceItems.push_back(keptItemForNode(node));
                         }
-                        return;
+                    } else {
+                        // The flat row of the container's first child.
+                        std::optional<int64_t> rowOffset;
+                        if (!grouping) {
+                            rowOffset = 0;
+                        } else if (container != target) {
+                            const int64_t groupRow =
+                                dataSource->indexForGroupedChild_forContainerNode_countGroups(container,
+                                                                                              target, true);
+                            if (groupRow != kBVDSNotFound) rowOffset = groupRow + 1;
+                        }
+                        for (const auto& [position, index] : plan.arrivals) {
+                            const TRENode& node = payload.addedNodes[position];
+                            if (rowOffset && index + *rowOffset >= firstRow &&
+                                index + *rowOffset < firstRow + rowCount)
+                                prefetch[thumbnailTarget].AddNodes({node});
+                            const bool expand =
+                                grouping ? dataSource->isGroupNode_inContainerNode(node, target)
+                                         : disclose && (recursivelyExpanding || IsNodeDisclosed(node));
+                            if (expand) AddOnce(nodesToExpand, nodesToExpandSet, node);
+                        }
                     }
-                    // The flat row of the container's first child.
-                    std::optional<int64_t> rowOffset;
-                    if (!grouping) {
-                        rowOffset = 0;
-                    } else if (container != target) {
-                        const int64_t groupRow =
-                            dataSource->indexForGroupedChild_forContainerNode_countGroups(container, target,
-                                                                                          true);
-                        if (groupRow != kBVDSNotFound) rowOffset = groupRow + 1;
-                    }
-                    for (const auto& [position, index] : plan.arrivals) {
-                        const TRENode& node = payload.addedNodes[position];
-                        if (rowOffset && index + *rowOffset >= firstRow &&
-                            index + *rowOffset < firstRow + rowCount)
-                            prefetch[thumbnailTarget].AddNodes({node});
-                        const bool expand = grouping
-                                                ? dataSource->isGroupNode_inContainerNode(node, target)
-                                                : disclose && (recursivelyExpanding || IsNodeDisclosed(node));
-                        if (expand) AddOnce(nodesToExpand, nodesToExpandSet, node);
-                    }
-                };
+                }
 
-                // 6.7 The operations, in order; a fully re-sorted container is put in order after
-                // the batch.
-                for (const TListOutlineOperation& operation : plan.operations) {
+                // 6.8 The insertions and moves, in order; a fully re-sorted container is put in
+                // order after the batch.
+                for (; next < operations.size(); ++next) {
+                    const TListOutlineOperation& operation = operations[next];
                     switch (operation.kind) {
-                    case TListOutlineOperation::Kind::Remove:
-                        outline->removeNodes_atIndexes_inParent_withAnimation(
-                            operation.nodes, IndexSetOf(operation.indexes), parent, rowAnimation);
-                        // A removed row's item goes with it (the outline holds it while it needs
-                        // it); a node that comes back gets a new one.
-                        for (const TRENode& node : operation.nodes)
-                            _itemsByNode.erase(node);
+                    case TListOutlineOperation::Kind::Remove: // only ever the first, made above
                         break;
                     case TListOutlineOperation::Kind::Insert:
-                        takeArrivals();
                         outline->insertNodes_atIndexes_inParent_withAnimation(
                             operation.nodes, IndexSetOf(operation.indexes), parent, rowAnimation);
                         rowsInserted = true;
                         break;
                     case TListOutlineOperation::Kind::InsertAddedNodesAsRange: {
-                        takeArrivals();
                         QOIndexSet* indexes = QOIndexSet::indexSetWithIndexesInRange(
                             {static_cast<QOUInteger>(operation.fromIndex), payload.addedNodes.size()});
                         std::optional<SliceInsertion> answering;
@@ -1235,13 +1239,11 @@ void RV_TListViewController::applyDataSourceChanges(const TDataSourceChangeList&
                         break;
                     }
                 }
-                // Arrivals without an outline to show them still prefetch and expand.
-                takeArrivals();
 
-                // 6.8 Changed properties, merged per node for the refresh.
+                // 6.9 Changed properties, merged per node for the refresh.
                 for (const auto& [node, codes] : payload.changedProperties)
                     if (!codes.empty()) changedProperties[node].insert(codes.begin(), codes.end());
-                // 6.9 A change of the target's own rows.
+                // 6.10 A change of the target's own rows.
                 if (container == target) targetChanged = true;
             }
         }
