@@ -10,7 +10,7 @@ namespace {
 // A copy the holder owns (the copy is made +1 and adopted), or nothing.
 template <class T> TQORef<T> CopyOf(const T* object) {
     if (!object) return nullptr;
-    return TQORef<T>(TAutoRef<T*, ObjectRetainReleasePolicy<T*>>(static_cast<T*>(object->copy())));
+    return AdoptQORef(static_cast<T*>(object->copy()));
 }
 
 } // namespace

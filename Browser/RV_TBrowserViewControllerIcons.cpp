@@ -211,8 +211,7 @@ QOImage* RV_TBrowserViewController::zoomImageForNode_contentRect(const TRENode& 
         QOWindow* window = view ? view->window() : nullptr;
         const double scale = window ? window->backingScaleFactor() : 0;
         if (QOImage* thumbnail = data.Thumbnail(size, scale)) {
-            image = TQORef<QOImage>(TAutoRef<QOImage*, ObjectRetainReleasePolicy<QOImage*>>(
-                static_cast<QOImage*>(thumbnail->copy())));
+            image = AdoptQORef(static_cast<QOImage*>(thumbnail->copy()));
             const QORect rect = data.ContentRect(size, scale);
             if (contentRect && !(rect == QORect{})) *contentRect = rect;
         }

@@ -1090,8 +1090,7 @@ void RV_TNodeViewSettings::loadBackgroundPicture() {
     TQORef<RV_TIconViewSettings> record(fIconViewSettings);
     TRef<KFDataRef> bookmark(record->backgroundImageBookmark());
     const int32_t generation = record->backgroundImageGenerationCount();
-    TQORef<QOSemaphore> done(
-        TAutoRef<QOSemaphore*, ObjectRetainReleasePolicy<QOSemaphore*>>(QOSemaphore::Create(0)));
+    TQORef<QOSemaphore> done = AdoptQORef(QOSemaphore::Create(0));
     TQOWeakPtr<RV_TNodeViewSettings> weakThis(this);
     CallOnSecondaryThread(kQOQoSClassDefault, [weakThis, record, bookmark, generation, done] {
         if (weakThis.Expired() || record->backgroundImageGenerationCount() != generation) {
@@ -1137,7 +1136,7 @@ TQORef<QOMutableDictionary> TagSettingsCopy() {
     KFDictionaryRef stored = RV_TUserDefaults::dictionaryForRegID(kTagViewSettingsID);
     QOMutableDictionary* copy = stored ? static_cast<QOMutableDictionary*>(stored->mutableCopy())
                                        : QOMutableDictionary::newMutableDictionary();
-    return TAutoRef<QOMutableDictionary*, ObjectRetainReleasePolicy<QOMutableDictionary*>>(copy);
+    return AdoptQORef(copy);
 }
 
 } // namespace

@@ -567,13 +567,13 @@ struct TTypeSelectKeyCache::Made {
 
 struct TTypeSelectKeyCache::KeptNames {
     TRENodeVector nodes;
-    std::vector<TString> names;   // nodes[i]'s name (none for a node with a custom node)
-    std::vector<uint8_t> kept;    // whether names[i] is kept
-    std::u16string units;         // the kept names' units one after another
-    std::vector<uint32_t> starts; // where name i begins; one more entry for the end
+    std::vector<TString> names; // nodes[i]'s name (none for a node with a custom node): immutable
+    std::vector<uint8_t> kept;  // whether names[i] is kept
     std::unordered_map<const void*, uint32_t> positions; // a node's first place
+    // The units of name i, read in place (the names are immutable strings).
     std::u16string_view Units(size_t i) const {
-        return std::u16string_view(units).substr(starts[i], starts[i + 1] - starts[i]);
+        const QOString* name = names[i].StringRef();
+        return name ? name->view() : std::u16string_view();
     }
 };
 
@@ -665,25 +665,17 @@ std::shared_ptr<const TTypeSelectKeyCache::KeptNames>
 TTypeSelectKeyCache::MakeNames(const TRENodeVector& candidates, std::vector<TString> names) {
     auto made = std::make_shared<KeptNames>();
     const size_t count = candidates.size();
+    QO_FATAL_CHECK(count < UINT32_MAX, "too many names");
     made->kept.resize(count);
-    made->starts.reserve(count + 1);
     made->positions.reserve(count);
-    size_t units = 0;
-    for (const TString& name : names)
-        units += static_cast<size_t>(name.Length());
-    made->units.reserve(units);
     for (size_t i = 0; i < count; ++i) {
-        made->starts.push_back(static_cast<uint32_t>(made->units.size()));
         made->positions.emplace(candidates[i].GetNodeRef(), static_cast<uint32_t>(i));
         if (TCustomNode::Find(candidates[i])) {
             names[i] = TString();
             continue;
         }
         made->kept[i] = 1;
-        made->units.append(names[i].StringRef()->view());
     }
-    made->starts.push_back(static_cast<uint32_t>(made->units.size()));
-    QO_FATAL_CHECK(made->units.size() < UINT32_MAX, "too many units of names");
     made->names = std::move(names);
     made->nodes = candidates;
     return made;
@@ -899,17 +891,16 @@ TTypeSelectKeyCache::MakeAhead(TRENodeVector candidates,
     if (stale()) return made;
     // In pieces on several processors, as a keystroke reads them: a listing still going in has
     // its keys made while its rows go in.
-    const size_t pieces = std::max<size_t>(count / kStringsPerPiece, 1);
-    const size_t per = (count + pieces - 1) / pieces;
-    std::vector<TString> strings(count);
-    std::atomic<bool> stopped{false};
-    const auto piece = [&](size_t p) {
-        if (stopped.load(std::memory_order_relaxed) || stale()) {
-            stopped.store(true, std::memory_order_relaxed);
-            return;
-        }
-        const size_t from = p * per, to = std::min(count, from + per);
-        if (read) {
+    if (read) {
+        const size_t pieces = std::max<size_t>(count / kStringsPerPiece, 1);
+        const size_t per = (count + pieces - 1) / pieces;
+        std::atomic<bool> stopped{false};
+        const auto piece = [&](size_t p) {
+            if (stopped.load(std::memory_order_relaxed) || stale()) {
+                stopped.store(true, std::memory_order_relaxed);
+                return;
+            }
+            const size_t from = p * per, to = std::min(count, from + per);
             // A run at a time: the node layer answers a run under one lock.
             constexpr size_t kRun = 256;
             const TRENode* nodes[kRun];
@@ -919,17 +910,20 @@ TTypeSelectKeyCache::MakeAhead(TRENodeVector candidates,
                     nodes[k] = &candidates[run + k];
                 TRENode::CheapNames(nodes, n, names.data() + run);
             }
-        }
-        for (size_t i = from; i < to; ++i)
-            strings[i] = TTypeSelectController::CandidateStringFromName(names[i], static_cast<long long>(i));
-    };
-    RunPieces(pieces, piece, kQOQoSClassUtility);
-    if (stopped.load(std::memory_order_relaxed) || stale()) return made;
-    std::vector<const TString*> keyed;
-    keyed.reserve(strings.size());
-    for (const TString& s : strings)
-        keyed.push_back(&s);
-    made->keys = std::make_unique<TCollationKeys>(GTypeSelectCompare(), std::move(keyed));
+        };
+        RunPieces(pieces, piece, kQOQoSClassUtility);
+        if (stopped.load(std::memory_order_relaxed)) return made;
+    }
+    if (stale()) return made;
+    // Each candidate's key is made from its string's units in a buffer of the thread's, used again
+    // for the next: no string is made.
+    made->keys =
+        std::make_unique<TCollationKeys>(GTypeSelectCompare(), count, [&names](size_t i, std::string& key) {
+            thread_local CandidateUnits units;
+            TTypeSelectCollator::AppendUnitsSortKey(
+                units.Of(names[i].StringRef() ? names[i].StringRef()->view() : std::u16string_view(), i),
+                key);
+        });
     if (stale()) {
         made->keys.reset();
         return made;

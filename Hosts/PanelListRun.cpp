@@ -63,8 +63,8 @@ ListSettings ReadListSettings(const PanelArguments& args) {
     return s;
 }
 
-// The names rows were shown under: a deleted item has no name any more when its removal is
-// printed.
+// The names rows were shown under (kept with --watch only): a deleted item has no name any more
+// when its removal is printed.
 std::unordered_map<TRENode, std::string> gShownNames;
 
 // The name the node layer knows for a row's item: its name's bytes, read without asking the file
@@ -154,30 +154,25 @@ void PrintChanges(const TDataSourceChangeList& changes, const TRENode& folder) {
     std::fflush(stdout);
 }
 
-// The rows of the folder as the list view shows them; the caller holds no lock.
-std::vector<PanelSection> Sections(RV_TBrowserViewDataSource* dataSource, const TRENode& folder,
-                                   const PanelColumnOptions& columns) {
-    std::vector<PanelSection> sections;
+// The rows of the folder as the list view shows them, into the table; the caller holds no lock.
+// With `watch` the names the rows are shown under are kept for the changes printed later.
+void AddRows(PanelTable& table, RV_TBrowserViewDataSource* dataSource, const TRENode& folder,
+             const PanelColumnOptions& columns, bool watch) {
     StQOReadLock lock(dataSource);
+    auto rows = [&](const TRENode& container) {
+        for (const TRENode& child : dataSource->sortedChildrenForContainerNode(container)) {
+            const std::string_view name = table.AddNodeRow(child, columns);
+            if (watch) gShownNames[child] = std::string(name);
+        }
+    };
     if (dataSource->isInGroupMode()) {
         for (const TRENode& group : dataSource->sortedGroupNodesForContainerNode(folder)) {
-            PanelSection section;
-            section.header = NodeText(group);
-            for (const TRENode& child : dataSource->sortedChildrenForContainerNode(group)) {
-                section.rows.push_back(PanelRowForNode(child, columns));
-                gShownNames[child] = section.rows.back().name;
-            }
-            sections.push_back(std::move(section));
+            table.AddHeader(NodeText(group));
+            rows(group);
         }
     } else {
-        PanelSection section;
-        for (const TRENode& child : dataSource->sortedChildrenForContainerNode(folder)) {
-            section.rows.push_back(PanelRowForNode(child, columns));
-            gShownNames[child] = section.rows.back().name;
-        }
-        sections.push_back(std::move(section));
+        rows(folder);
     }
-    return sections;
 }
 
 volatile std::sig_atomic_t gInterrupted = 0;
@@ -273,18 +268,20 @@ int RunPanelList(const PanelArguments& args) {
     if (gInterrupted) {
         status = kPanelExitInterrupted;
     } else {
-        std::vector<PanelSection> sections = Sections(dataSource.get(), folder, settings.columns);
         // A folder that can be read but not searched: the node layer lists nothing of it (each
         // item is reached through the folder), but its names can be read.
         TAutoRef<KFErrorRef> listingError(NodeCopyEnumeratorError(folder.GetNodeRef()));
         const int code = listingError ? static_cast<int>(listingError->code()) : 0;
         std::vector<PanelRow> names;
         if ((code == EACCES || code == EPERM) && PanelNamesOnlyRows(path, args.showHidden, names)) {
-            sections.assign(1, PanelSection{std::nullopt, std::move(names)});
             std::fprintf(stderr, "rovan-panel: the details of the items in \"%s\" could not be read: %s\n",
                          PanelPrintable(path).c_str(), std::strerror(code));
+            PrintPanelSections(stdout, {PanelSection{std::nullopt, std::move(names)}});
+        } else {
+            PanelTable table;
+            AddRows(table, dataSource.get(), folder, settings.columns, args.watch);
+            table.Write(stdout);
         }
-        PrintPanelSections(stdout, sections);
         pendingChanges.clear();
         if (args.watch) {
             std::printf("watching; interrupt (Ctrl-C) to stop\n");

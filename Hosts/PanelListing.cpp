@@ -43,16 +43,31 @@ std::string Text(const QOString* text) {
     return text ? PanelPrintable(text->utf8()) : std::string();
 }
 
-void Pad(FILE* out, const std::string& text, size_t width, bool right) {
-    const size_t w = PanelDisplayWidth(text);
-    const size_t fill = width > w ? width - w : 0;
-    if (right)
-        for (size_t i = 0; i < fill; ++i)
-            std::fputc(' ', out);
-    std::fputs(text.c_str(), out);
-    if (!right)
-        for (size_t i = 0; i < fill; ++i)
-            std::fputc(' ', out);
+// A cell's text and width, made once.
+uint16_t Width(std::string_view text) {
+    return static_cast<uint16_t>(std::min<size_t>(PanelDisplayWidth(text), UINT16_MAX));
+}
+
+// A node's date modified, size and kind as the list view writes them, each by the library's
+// formatters (the texts, not yet printable).
+TString DateText(const TRENode& node, const PanelColumnOptions& options) {
+    const UTCDateTime modified = node.GetModificationDate();
+    if (modified.highSeconds == 0 && modified.lowSeconds == 0 && modified.fraction == 0)
+        return NoValueString();
+    QODate* date = QODate::dateWithTimeIntervalSinceReferenceDate(TDate(modified).AsAbsoluteTime());
+    return RV_TDateFormatter::mediumDateTime_relative(date, options.relativeDates);
+}
+
+// A folder shows its size only when the settings ask for folder sizes; it reads -1 (shown as the
+// no-size text) while the size is still being worked out.
+int64_t SizeOf(const TRENode& node, const PanelColumnOptions& options) {
+    const bool folderLike = node.IsContainer() && !node.IsPackage();
+    return folderLike && !options.calculateFolderSizes ? -1 : node.GetLogicalSizeAsync();
+}
+
+std::string SizeText(int64_t size) {
+    RV_TMiniFileSizeFormatter* sizes = RV_TMiniFileSizeFormatter::sharedFormatter();
+    return Text(sizes->stringForObjectValue(QONumber::numberWithLongLong(size)));
 }
 
 } // namespace
@@ -122,24 +137,11 @@ std::string PanelNameOfNode(const TRENode& node) {
 }
 
 PanelRow PanelRowForNode(const TRENode& node, const PanelColumnOptions& options) {
+    QOAutoreleasePool pool;
     PanelRow row;
     row.name = PanelNameOfNode(node);
-
-    const UTCDateTime modified = node.GetModificationDate();
-    if (modified.highSeconds == 0 && modified.lowSeconds == 0 && modified.fraction == 0) {
-        row.dateModified = Text(NoValueString());
-    } else {
-        QODate* date = QODate::dateWithTimeIntervalSinceReferenceDate(TDate(modified).AsAbsoluteTime());
-        row.dateModified = Text(RV_TDateFormatter::mediumDateTime_relative(date, options.relativeDates));
-    }
-
-    // A folder shows its size only when the settings ask for folder sizes; it reads -1 (shown as
-    // the no-size text) while the size is still being worked out.
-    const bool folderLike = node.IsContainer() && !node.IsPackage();
-    const int64_t size = folderLike && !options.calculateFolderSizes ? -1 : node.GetLogicalSizeAsync();
-    RV_TMiniFileSizeFormatter* sizes = RV_TMiniFileSizeFormatter::sharedFormatter();
-    row.size = Text(sizes->stringForObjectValue(QONumber::numberWithLongLong(size)));
-
+    row.dateModified = Text(DateText(node, options));
+    row.size = SizeText(SizeOf(node, options));
     row.kind = Text(node.GetKindString(true));
     return row;
 }
@@ -169,6 +171,9 @@ bool PanelNamesOnlyRows(const std::string& folder, bool hidden, std::vector<Pane
 }
 
 size_t PanelDisplayWidth(std::string_view utf8) {
+    // Printable ASCII, the common name, is one column a character.
+    if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return c >= 0x20 && c < 0x7f; }))
+        return utf8.size();
     const auto* s = reinterpret_cast<const uint8_t*>(utf8.data());
     const int32_t length = static_cast<int32_t>(std::min<size_t>(utf8.size(), INT32_MAX));
     size_t width = 0;
@@ -188,38 +193,131 @@ size_t PanelDisplayWidth(std::string_view utf8) {
     return width;
 }
 
-void PrintPanelSections(FILE* out, const std::vector<PanelSection>& sections) {
-    const PanelRow titles{"Name", "Date Modified", "Size", "Kind"};
-    size_t nameWidth = PanelDisplayWidth(titles.name);
-    size_t dateWidth = PanelDisplayWidth(titles.dateModified);
-    size_t sizeWidth = PanelDisplayWidth(titles.size);
-    for (const PanelSection& section : sections)
-        for (const PanelRow& row : section.rows) {
-            nameWidth = std::max(nameWidth, PanelDisplayWidth(row.name));
-            dateWidth = std::max(dateWidth, PanelDisplayWidth(row.dateModified));
-            sizeWidth = std::max(sizeWidth, PanelDisplayWidth(row.size));
-        }
-    // A very long name does not push the other columns off every line.
-    nameWidth = std::min<size_t>(nameWidth, 60);
-    auto line = [&](const PanelRow& row, const char* indent) {
-        std::fputs(indent, out);
-        Pad(out, row.name, nameWidth, false);
-        std::fputs("  ", out);
-        Pad(out, row.dateModified, dateWidth, false);
-        std::fputs("  ", out);
-        Pad(out, row.size, sizeWidth, true);
-        std::fputs("  ", out);
-        std::fputs(row.kind.c_str(), out);
-        std::fputc('\n', out);
-    };
-    const bool grouped = std::any_of(sections.begin(), sections.end(),
-                                     [](const PanelSection& s) { return s.header.has_value(); });
-    const char* indent = grouped ? "  " : "";
-    line(titles, indent);
-    for (const PanelSection& section : sections) {
-        if (section.header) std::fprintf(out, "%s\n", section.header->c_str());
-        for (const PanelRow& row : section.rows)
-            line(row, indent);
+PanelTable::PanelTable() {
+    Line titles;
+    for (const auto& [column, text] : {std::pair{kName, "Name"}, std::pair{kDate, "Date Modified"},
+                                       std::pair{kSize, "Size"}, std::pair{kKind, "Kind"}})
+        Append(text, titles, column, Width(text));
+    Add(titles);
+}
+
+void PanelTable::Append(std::string_view text, Line& line, Column column, uint32_t width) {
+    fTexts.append(text);
+    line.length[column] = static_cast<uint32_t>(text.size());
+    line.width[column] = static_cast<uint16_t>(width);
+}
+
+void PanelTable::Add(Line& line) {
+    if (line.header) {
+        fGrouped = true;
+    } else {
+        for (int c = kName; c < kKind; ++c)
+            fWidest[c] = std::max<size_t>(fWidest[c], line.width[c]);
     }
+    fLines.push_back(line);
+}
+
+void PanelTable::AddHeader(std::string_view printable) {
+    Line line;
+    line.header = true;
+    line.start = fTexts.size();
+    Append(printable, line, kName, 0);
+    Add(line);
+}
+
+void PanelTable::AddRow(const PanelRow& row) {
+    Line line;
+    line.start = fTexts.size();
+    Append(row.name, line, kName, Width(row.name));
+    Append(row.dateModified, line, kDate, Width(row.dateModified));
+    Append(row.size, line, kSize, Width(row.size));
+    Append(row.kind, line, kKind, 0);
+    Add(line);
+}
+
+std::string_view PanelTable::AddNodeRow(const TRENode& node, const PanelColumnOptions& options) {
+    QOAutoreleasePool pool;
+    Line line;
+    line.start = fTexts.size();
+    const std::string name = PanelNameOfNode(node);
+    Append(name, line, kName, Width(name));
+
+    // The formatters hand out the text they keep for a date again: made into a cell once.
+    TString date = DateText(node, options);
+    if (!fLastDate.StringRef() || date.StringRef() != fLastDate.StringRef()) {
+        fLastDateCell.text = Text(date);
+        fLastDateCell.width = Width(fLastDateCell.text);
+        fLastDate = std::move(date);
+    }
+    Append(fLastDateCell.text, line, kDate, fLastDateCell.width);
+
+    // Sizes repeat (empty files, folders without sizes): each size's cell is made once.
+    const int64_t size = SizeOf(node, options);
+    const Cell* sizeCell = nullptr;
+    Cell made;
+    if (auto known = fSizes.find(size); known != fSizes.end()) {
+        sizeCell = &known->second;
+    } else {
+        made.text = SizeText(size);
+        made.width = Width(made.text);
+        sizeCell = fSizes.size() < 4096 ? &fSizes.emplace(size, std::move(made)).first->second : &made;
+    }
+    Append(sizeCell->text, line, kSize, sizeCell->width);
+
+    TString kind = node.GetKindString(true);
+    if (!fLastKind.StringRef() || kind.StringRef() != fLastKind.StringRef()) {
+        fLastKindCell.text = Text(kind);
+        fLastKind = std::move(kind);
+    }
+    Append(fLastKindCell.text, line, kKind, 0);
+    Add(line);
+    return std::string_view(fTexts).substr(line.start, line.length[kName]);
+}
+
+void PanelTable::Write(FILE* out) const {
+    // A very long name does not push the other columns off every line.
+    const size_t widths[kKind] = {std::min<size_t>(fWidest[kName], 60), fWidest[kDate], fWidest[kSize]};
+    const std::string_view indent = fGrouped ? "  " : "";
+    std::string block;
+    constexpr size_t kBlock = 64 << 10;
+    block.reserve(kBlock + 4096);
+    for (const Line& line : fLines) {
+        uint64_t at = line.start;
+        auto text = [&](Column c) {
+            const std::string_view t = std::string_view(fTexts).substr(at, line.length[c]);
+            at += line.length[c];
+            return t;
+        };
+        if (line.header) {
+            block.append(text(kName));
+        } else {
+            block.append(indent);
+            for (int c = kName; c < kKind; ++c) {
+                const std::string_view t = text(Column(c));
+                const size_t fill = widths[c] > line.width[c] ? widths[c] - line.width[c] : 0;
+                if (c == kSize) block.append(fill, ' ');
+                block.append(t);
+                if (c != kSize) block.append(fill, ' ');
+                block.append("  ");
+            }
+            block.append(text(kKind));
+        }
+        block.push_back('\n');
+        if (block.size() >= kBlock) {
+            std::fwrite(block.data(), 1, block.size(), out);
+            block.clear();
+        }
+    }
+    if (!block.empty()) std::fwrite(block.data(), 1, block.size(), out);
     std::fflush(out);
+}
+
+void PrintPanelSections(FILE* out, const std::vector<PanelSection>& sections) {
+    PanelTable table;
+    for (const PanelSection& section : sections) {
+        if (section.header) table.AddHeader(*section.header);
+        for (const PanelRow& row : section.rows)
+            table.AddRow(row);
+    }
+    table.Write(out);
 }

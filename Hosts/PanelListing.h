@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 // The folder to show: `typed` made absolute against the working directory (the home folder when
@@ -30,6 +32,51 @@ struct PanelRow {
 };
 
 PanelRow PanelRowForNode(const TRENode& node, const PanelColumnOptions& options);
+
+// The rows of a listing as the list view shows them, made one after another: each cell's text and
+// display width are made once and kept in one buffer, the column widths are taken as the rows are
+// made, and the table is written in blocks (one write of the stream per block, not per cell).
+// Runs of rows share their date, size and kind texts: the texts the formatters hand out again are
+// turned into cells once.
+class PanelTable {
+public:
+    PanelTable();
+    // A group's header, already printable (PanelPrintable).
+    void AddHeader(std::string_view printable);
+    void AddRow(const PanelRow& row);
+    // The row of a node; answers its name as it prints (valid until the next row is added).
+    std::string_view AddNodeRow(const TRENode& node, const PanelColumnOptions& options);
+    // The table: the heading line of the column titles, each header on a line of its own and the
+    // rows below it, the columns aligned by display width (name and kind left, date left, size
+    // right), indented under headers when there are any. Flushes the stream.
+    void Write(FILE* out) const;
+
+private:
+    enum Column { kName, kDate, kSize, kKind, kColumns };
+    struct Line {
+        uint64_t start = 0;             // of its texts in fTexts
+        uint32_t length[kColumns] = {}; // a header's text is its name cell's
+        uint16_t width[kColumns] = {};  // at most 65,535
+        bool header = false;
+    };
+    // One cell made: the text (printable) and its display width.
+    struct Cell {
+        std::string text;
+        uint32_t width = 0;
+    };
+    void Append(std::string_view text, Line& line, Column column, uint32_t width);
+    void Add(Line& line);
+
+    std::string fTexts;
+    std::vector<Line> fLines;
+    size_t fWidest[kColumns] = {};
+    bool fGrouped = false;
+    // The last texts the formatters handed out, held so that the same text object handed out
+    // again is known for it.
+    TString fLastDate, fLastKind;
+    Cell fLastDateCell, fLastKindCell;
+    std::unordered_map<int64_t, Cell> fSizes; // by size (at most 4,096)
+};
 
 // A node's name as it prints: its display name made printable (PanelPrintable), with each
 // replacement character that stands for a byte of the file name that is not UTF-8 printed as that

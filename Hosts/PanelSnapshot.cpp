@@ -43,11 +43,6 @@ constexpr double kContentWidth = 800;
 constexpr double kContentHeight = 500;
 constexpr QOWindowStyleMask kWindowStyle = QOWindowStyleMaskTitled | QOWindowStyleMaskResizable;
 
-// Holds a +1 object without retaining it again.
-template <class T> TQORef<T> Adopt(T* object) {
-    return TQORef<T>(TAutoRef<T*, ObjectRetainReleasePolicy<T*>>(object));
-}
-
 // The pane's owner: a window that only browses, with no toolbar, search field or sidebar.
 class RVPanelSnapshotDelegate : public QOObject,
                                 public BrowserContainerTargeting,
@@ -203,19 +198,21 @@ public:
     SnapshotPane(const TRENodeVector& path, TViewStyle style) {
         QOAutoreleasePool pool;
         const QORect content = QOMakeRect(0, 0, kContentWidth, kContentHeight);
-        fWindow = Adopt((new QOWindow)->initWithContentRect_styleMask_backing_defer(content, kWindowStyle,
-                                                                                    QOBackingStoreBuffered, false));
+        fWindow = AdoptQORef((new QOWindow)
+                                 ->initWithContentRect_styleMask_backing_defer(
+                                     content, kWindowStyle, QOBackingStoreBuffered, false));
         fWindow->setBackgroundColor(QOColor::whiteColor());
-        fContent = Adopt(static_cast<RV_TView*>((new RV_TView)->initWithFrame(content)));
+        fContent = AdoptQORef(static_cast<RV_TView*>((new RV_TView)->initWithFrame(content)));
         fWindow->setContentView(fContent);
-        fManager = Adopt((new RV_TContainerLayoutManager)
-                             ->initWithContentView_toolbarBottomAnchor_bottomViewTopAnchor(fContent, nullptr, nullptr));
-        fDelegate = Adopt(static_cast<RVPanelSnapshotDelegate*>((new RVPanelSnapshotDelegate)->init()));
+        fManager = AdoptQORef(
+            (new RV_TContainerLayoutManager)
+                ->initWithContentView_toolbarBottomAnchor_bottomViewTopAnchor(fContent, nullptr, nullptr));
+        fDelegate = AdoptQORef(static_cast<RVPanelSnapshotDelegate*>((new RVPanelSnapshotDelegate)->init()));
         QOMutableDictionary* state = QOMutableDictionary::dictionary();
         state->setObject_forKey(QOString::stringWithUTF8String(StateNameForViewStyle(style)), QOSTR("ViewStyle"));
-        fContainer = Adopt((new RV_TBrowserContainerController)
-                               ->initWithWindowState_targetPath_containerLayoutManager_containerDelegate(
-                                   state, path, fManager, fDelegate));
+        fContainer = AdoptQORef((new RV_TBrowserContainerController)
+                                    ->initWithWindowState_targetPath_containerLayoutManager_containerDelegate(
+                                        state, path, fManager, fDelegate));
         QOView* paneView = fContainer->view();
         paneView->setFrame(content);
         fContent->addSubview(paneView);

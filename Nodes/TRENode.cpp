@@ -147,8 +147,7 @@ TRENode::TRENode(const FSRef& ref) {
 
 TQORef<RVNode> TRENode::CopyRVNode() const {
     if (!fNodeRef) return {};
-    TAutoRef<RVNode*, ObjectRetainReleasePolicy<RVNode*>> made((new RVNode)->initWithNodeRef(fNodeRef));
-    return TQORef<RVNode>(std::move(made));
+    return AdoptQORef((new RVNode)->initWithNodeRef(fNodeRef));
 }
 
 RVNode* TRENode::GetRVNode() const {

@@ -43,7 +43,8 @@ TRENodeOrderedSet::PositionTable::Emplace(const TRENode& node, size_t position) 
         Slot& slot = fSlots[i];
         if (slot.key == key) return {&slot, false};
         if (slot.key == kEmpty) {
-            slot = {key, position};
+            slot.key = key;
+            slot.position = static_cast<uint32_t>(position);
             ++fCount;
             return {&slot, true};
         }
@@ -84,6 +85,8 @@ void TRENodeOrderedSet::PositionTable::Reserve(size_t count) {
 }
 
 void TRENodeOrderedSet::PositionTable::Grow(size_t capacity) {
+    // At most half full: every position a table holds (below its count) fits a slot's 32 bits.
+    QO_FATAL_CHECK(capacity <= (size_t(1) << 32), "too many entries for a position table");
     std::vector<Slot> old(capacity, Slot{kEmpty, 0});
     old.swap(fSlots);
     fShift = 64 - static_cast<unsigned>(__builtin_ctzll(capacity));
@@ -309,8 +312,9 @@ bool TRENodeOrderedSet::MoveNodes(const TRENodeVector& nodes, const QOIndexSet* 
             moves.emplace(node, to);
         }
         targets[to] = node;
-        low = std::min({low, found->position, to});
-        high = std::max({high, found->position, to});
+        const size_t at = found->position;
+        low = std::min({low, at, to});
+        high = std::max({high, at, to});
     }
     if (moves.empty()) return false;
 

@@ -91,12 +91,13 @@ public:
 
     // Node -> position. Keys are the nodes' references (the nil node's included); the sequence
     // holds the references, the table only their addresses. Also the index of other flat
-    // per-node stores (the list's items by node).
+    // per-node stores (the list's items by node). A slot is 12 bytes (a position below 2^32: a
+    // table holds fewer entries than that): a long list keeps two tables (its rows, its items).
     class PositionTable {
     public:
-        struct Slot {
+        struct __attribute__((packed)) Slot {
             uintptr_t key;
-            size_t position;
+            uint32_t position;
         };
         static constexpr uintptr_t kEmpty = ~uintptr_t(0);
 

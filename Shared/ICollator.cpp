@@ -136,15 +136,24 @@ void TSystemLocaleCollator::PrepareFullComparison(bool caseSensitive, bool digit
 
 void TSystemLocaleCollator::AppendFullSortKey(const TString& s, bool caseSensitive, bool digitsByValue,
                                               std::string& key) {
-    const long length = s.Length();
-    // An empty string orders before every other one, whatever the collation says of it.
-    key.push_back(length == 0 ? '\0' : '\1');
-    if (length == 0) return;
+    if (s.Length() == 0) {
+        AppendFullSortKey(std::u16string_view(), caseSensitive, digitsByValue, key);
+        return;
+    }
     StAutoReleaseUniChars units(s);
+    AppendFullSortKey(
+        std::u16string_view(reinterpret_cast<const char16_t*>(units.get()), static_cast<size_t>(s.Length())),
+        caseSensitive, digitsByValue, key);
+}
+
+void TSystemLocaleCollator::AppendFullSortKey(std::u16string_view units, bool caseSensitive,
+                                              bool digitsByValue, std::string& key) {
+    // An empty string orders before every other one, whatever the collation says of it.
+    key.push_back(units.empty() ? '\0' : '\1');
+    if (units.empty()) return;
     // A failing collation appends nothing more: failing names then compare equal.
     (void)QOCollatorAppendSortKey(QOCollatorForOptions(CollationOptions(caseSensitive, digitsByValue)),
-                                  reinterpret_cast<const char16_t*>(units.get()), static_cast<size_t>(length),
-                                  key);
+                                  units.data(), units.size(), key);
 }
 
 bool TSystemLocaleCollator::AppendSortKey(const TString& s, std::string& key) const {
@@ -167,16 +176,6 @@ namespace {
 // Below this many names a second thread costs more than it saves.
 constexpr size_t kKeysPerTask = 4096;
 
-// The keys of names [from, to) into `bytes`, with where each one ends (relative to `bytes`).
-void AppendKeys(const ICollator& collator, const std::vector<const TString*>& names, size_t from, size_t to,
-                std::string& bytes, std::vector<size_t>& ends) {
-    bytes.reserve(bytes.size() + (to - from) * 24);
-    for (size_t i = from; i < to; ++i) {
-        collator.AppendSortKey(*names[i], bytes);
-        ends.push_back(bytes.size());
-    }
-}
-
 } // namespace
 
 TCollationKeys::TCollationKeys(const ICollator& collator, std::vector<const TString*> names)
@@ -191,7 +190,24 @@ TCollationKeys::TCollationKeys(const ICollator& collator, std::vector<const TStr
         fNames = std::move(names);
         return;
     }
-    fStarts.push_back(fBytes.size());
+    fStarts.push_back(static_cast<uint32_t>(fBytes.size()));
+    AppendOtherKeys(
+        [&collator, &names](size_t i, std::string& bytes) { collator.AppendSortKey(*names[i], bytes); });
+}
+
+TCollationKeys::TCollationKeys(const ICollator& collator, size_t count,
+                               const std::function<void(size_t, std::string&)>& appendKey)
+    : fCollator(&collator), fCount(count) {
+    QO_FATAL_CHECK(fCount < UINT32_MAX, "too many names for one sort");
+    fStarts.reserve(fCount + 1);
+    fStarts.push_back(0);
+    if (fCount == 0) return;
+    appendKey(0, fBytes);
+    fStarts.push_back(static_cast<uint32_t>(fBytes.size()));
+    AppendOtherKeys(appendKey);
+}
+
+void TCollationKeys::AppendOtherKeys(const std::function<void(size_t, std::string&)>& appendKey) {
     // The other keys in pieces, one per processor, on the concurrent queue; the pieces are then
     // joined in order. (The shared collators make keys without changing any state.)
     int32_t processors = 1;
@@ -199,10 +215,17 @@ TCollationKeys::TCollationKeys(const ICollator& collator, std::vector<const TStr
     const size_t pieces = std::clamp<size_t>(fCount / kKeysPerTask, 1, static_cast<size_t>(processors));
     const size_t per = (fCount - 1 + pieces - 1) / pieces;
     std::vector<std::string> bytes(pieces);
-    std::vector<std::vector<size_t>> ends(pieces);
+    std::vector<std::vector<uint32_t>> ends(pieces);
     auto piece = [&](size_t p) {
         const size_t from = 1 + p * per, to = std::min(fCount, from + per);
-        if (from < to) AppendKeys(collator, names, from, to, bytes[p], ends[p]);
+        if (from >= to) return;
+        bytes[p].reserve((to - from) * 24);
+        ends[p].reserve(to - from);
+        for (size_t i = from; i < to; ++i) {
+            appendKey(i, bytes[p]);
+            QO_FATAL_CHECK(bytes[p].size() < UINT32_MAX, "too many bytes of keys for one sort");
+            ends[p].push_back(static_cast<uint32_t>(bytes[p].size()));
+        }
     };
     if (pieces > 1) {
         TAutoRef<QOGroup*> group(QOGroup::Create());
@@ -217,12 +240,14 @@ TCollationKeys::TCollationKeys(const ICollator& collator, std::vector<const TStr
     size_t total = fBytes.size();
     for (const std::string& b : bytes)
         total += b.size();
+    QO_FATAL_CHECK(total < UINT32_MAX, "too many bytes of keys for one sort");
     fBytes.reserve(total);
     for (size_t p = 0; p < pieces; ++p) {
         const size_t base = fBytes.size();
         fBytes += bytes[p];
-        for (size_t end : ends[p])
-            fStarts.push_back(base + end);
+        std::string().swap(bytes[p]);
+        for (uint32_t end : ends[p])
+            fStarts.push_back(static_cast<uint32_t>(base + end));
     }
 }
 

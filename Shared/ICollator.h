@@ -19,6 +19,7 @@
 #include "Platform/Object/KFTypes.h"
 
 #include <cstddef>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <string_view>
@@ -76,6 +77,9 @@ public:
     // failing names compare equal).
     bool AppendSortKey(const TString& s, std::string& key) const override;
     static void AppendFullSortKey(const TString& s, bool caseSensitive, bool digitsByValue, std::string& key);
+    // The same key of a unit sequence (any thread), for a caller holding the units in a buffer.
+    static void AppendFullSortKey(std::u16string_view units, bool caseSensitive, bool digitsByValue,
+                                  std::string& key);
     // Makes the locale collator of the full comparison with these options now (any thread), so
     // that the first comparison finds it made (see QOCollatorReadEnvironment).
     static void PrepareFullComparison(bool caseSensitive, bool digitsByValue);
@@ -90,6 +94,10 @@ public:
         return CompareFullUnits(a, b, false, true, false);
     }
     bool AppendSortKey(const TString& s, std::string& key) const override;
+    // The key AppendSortKey makes of the string whose units these are.
+    static void AppendUnitsSortKey(std::u16string_view units, std::string& key) {
+        AppendFullSortKey(units, false, false, key);
+    }
 };
 
 class TCaseSensitiveSystemLocaleCollator : public TSystemLocaleCollator {
@@ -114,6 +122,10 @@ const TCaseSensitiveSystemLocaleCollator& GCaseSensitiveSystemLocaleCompare();
 class TCollationKeys {
 public:
     TCollationKeys(const ICollator& collator, std::vector<const TString*> names);
+    // The keys of `count` names that are not strings: `appendKey(i, bytes)` appends name i's key
+    // under `collator` (which must make keys) to `bytes`, for many i at once on several threads.
+    TCollationKeys(const ICollator& collator, size_t count,
+                   const std::function<void(size_t, std::string&)>& appendKey);
 
     size_t Count() const { return fCount; }
     // Names i and j in the collator's order: negative, 0 or positive.
@@ -129,12 +141,14 @@ private:
     std::string_view Key(size_t i) const {
         return std::string_view(fBytes).substr(fStarts[i], fStarts[i + 1] - fStarts[i]);
     }
+    // Keys [1, fCount) by `appendKey`, in pieces on the concurrent queue, after key 0.
+    void AppendOtherKeys(const std::function<void(size_t, std::string&)>& appendKey);
 
     const ICollator* fCollator;
     size_t fCount;
     bool fHasKeys = true;
     std::string fBytes;                 // the keys, one after the other
-    std::vector<size_t> fStarts;        // where key i begins; one more entry for the end
+    std::vector<uint32_t> fStarts;      // where key i begins; one more entry for the end
     std::vector<const TString*> fNames; // kept only for a collator without keys
 };
 

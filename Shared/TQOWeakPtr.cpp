@@ -44,7 +44,7 @@ bool AskTornDownBySelector(QOObject* object) {
 
 TQORef<TQOWeakBox> MakeBox(const QOObject* object) {
     if (!object) return {};
-    return TAutoRef<TQOWeakBox*, ObjectRetainReleasePolicy<TQOWeakBox*>>(TQOWeakBox::newWithObject(object));
+    return AdoptQORef(TQOWeakBox::newWithObject(object));
 }
 
 } // namespace rovan_weak_details

@@ -144,6 +144,21 @@ template <class Geometry> bool ReadGeometry(KFTypeRef object, Geometry* result) 
     return false;
 }
 
+// Preset zero, then the whole number a string spells or the number's value in this width.
+template <class Number, class FromNumber>
+bool ReadNumber(KFTypeRef object, Number* result, FromNumber fromNumber) {
+    *result = 0;
+    if (const QOString* string = StringOf(object)) {
+        if (string->length() == 0) return false;
+        return ReadWholeNumber(TString(string), *result);
+    }
+    if (const QONumber* number = NumberOf(object)) {
+        *result = fromNumber(number);
+        return true;
+    }
+    return false;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -169,16 +184,7 @@ bool RV_TValueConverter::object_boolValue(KFTypeRef object, bool* result) {
 }
 
 bool RV_TValueConverter::object_doubleValue(KFTypeRef object, double* result) {
-    *result = 0;
-    if (const QOString* string = StringOf(object)) {
-        if (string->length() == 0) return false;
-        return ReadWholeNumber(TString(string), *result);
-    }
-    if (const QONumber* number = NumberOf(object)) {
-        *result = number->doubleValue();
-        return true;
-    }
-    return false;
+    return ReadNumber(object, result, [](const QONumber* number) { return number->doubleValue(); });
 }
 
 bool RV_TValueConverter::object_floatValue(KFTypeRef object, float* result) {
@@ -196,16 +202,7 @@ bool RV_TValueConverter::object_gxFloatValue(KFTypeRef object, QOFloat* result) 
 }
 
 bool RV_TValueConverter::object_sint64Value(KFTypeRef object, int64_t* result) {
-    *result = 0;
-    if (const QOString* string = StringOf(object)) {
-        if (string->length() == 0) return false;
-        return ReadWholeNumber(TString(string), *result);
-    }
-    if (const QONumber* number = NumberOf(object)) {
-        *result = number->longLongValue();
-        return true;
-    }
-    return false;
+    return ReadNumber(object, result, [](const QONumber* number) { return number->longLongValue(); });
 }
 
 bool RV_TValueConverter::object_integerValue(KFTypeRef object, int64_t* result) {

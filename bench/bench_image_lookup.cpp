@@ -1,16 +1,21 @@
 // Images by name: a bundle's image resource and a symbol image, each the first time (decoded or
 // looked up in the theme and made) and later (answered from the cache as a copy), against what a
-// cached icon of the graphics layer costs (its peer: the icon services' cached image).
+// cached icon of the graphics layer costs (its peer: the icon services' cached image). And what a
+// process pays for its first symbol: the sort triangle's icon found through the theme's index
+// files and its files' paths (BM_SymbolLookupThroughIndex) beside the whole theme read and asked
+// (BM_SymbolLookupInWholeTheme), each read anew per iteration from the environment's folders.
 #include "BenchIconPeer.h"
 #include "BenchSupport.h"
 
 #include "Platform/Graphics/PVIcon.h"
+#include "Platform/Graphics/PVIconTheme.h"
 #include "Platform/Graphics/QOImage.h"
 #include "Platform/Object/QOBundle.h"
 #include "Platform/Object/QOString.h"
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -68,6 +73,26 @@ void BM_SymbolImageLater(benchmark::State& state) {
 }
 BENCHMARK(BM_SymbolImageLater);
 
+void BM_SymbolLookupThroughIndex(benchmark::State& state) {
+    const std::vector<std::string> names = PVThemeIconNamesForSymbol("chevron.up");
+    for (auto _ : state) {
+        auto index = PVIconTheme::ReadIndexFrom(PVIconTheme::EnvironmentIconFolders(),
+                                                PVIconTheme::EnvironmentThemeName());
+        if (!index->lookupDirect(names, 16)) state.SkipWithError("the theme has no sort triangle");
+    }
+}
+BENCHMARK(BM_SymbolLookupThroughIndex)->Unit(benchmark::kMillisecond);
+
+void BM_SymbolLookupInWholeTheme(benchmark::State& state) {
+    const std::vector<std::string> names = PVThemeIconNamesForSymbol("chevron.up");
+    for (auto _ : state) {
+        auto theme =
+            PVIconTheme::ReadFrom(PVIconTheme::EnvironmentIconFolders(), PVIconTheme::EnvironmentThemeName());
+        if (!theme->lookup(names, 16)) state.SkipWithError("the theme has no sort triangle");
+    }
+}
+BENCHMARK(BM_SymbolLookupInWholeTheme)->Unit(benchmark::kMillisecond);
+
 void BM_PeerCachedIcon(benchmark::State& state) {
     rovanbench::CachedIconPeer(state);
 }
@@ -80,5 +105,6 @@ int main(int argc, char** argv) {
                                      {{"BM_BundleResourceLater", "BM_PeerCachedIcon"},
                                       {"BM_BundleResourceMissLater", "BM_PeerCachedIcon"},
                                       {"BM_SymbolImageLater", "BM_PeerCachedIcon"},
-                                      {"BM_BundleResourceFirst", "BM_BundleResourceLater"}});
+                                      {"BM_BundleResourceFirst", "BM_BundleResourceLater"},
+                                      {"BM_SymbolLookupThroughIndex", "BM_SymbolLookupInWholeTheme"}});
 }

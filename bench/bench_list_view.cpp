@@ -65,12 +65,6 @@ rovanbench::BenchFolders gFolders("list-view");
 
 constexpr QORect kContent{{100, 100}, {800, 600}};
 
-template <class T> TQORef<T> Adopt(T* object) {
-    TQORef<T> held(object);
-    if (object) object->release();
-    return held;
-}
-
 // A folder of `count` small files under the benchmark's folder, made once.
 fs::path Folder(long count) {
     const fs::path folder = fs::path(gFolders.root()) / ("items-" + std::to_string(count));
@@ -178,19 +172,19 @@ struct PlainRig {
         QOAutoreleasePool pool;
         rovantest::ListViewHost& host = Host(count);
         RV_TListView* outline = host.controller()->listView();
-        window = Adopt((new QOWindow)
-                           ->initWithContentRect_styleMask_backing_defer(kContent, QOWindowStyleMaskTitled,
-                                                                         QOBackingStoreBuffered, false));
-        scroll = Adopt((new QOScrollView)->initWithFrame(QORect{{0, 0}, kContent.size}));
-        table = Adopt((new QOTableView)->initWithFrame(QORect{{0, 0}, {kContent.size.width, 100}}));
+        window = AdoptQORef((new QOWindow)
+                                ->initWithContentRect_styleMask_backing_defer(
+                                    kContent, QOWindowStyleMaskTitled, QOBackingStoreBuffered, false));
+        scroll = AdoptQORef((new QOScrollView)->initWithFrame(QORect{{0, 0}, kContent.size}));
+        table = AdoptQORef((new QOTableView)->initWithFrame(QORect{{0, 0}, {kContent.size.width, 100}}));
         for (RV_TListTableColumn* listColumn : VisibleColumns(outline)) {
             TQORef<QOTableColumn> column =
-                Adopt((new QOTableColumn)->initWithIdentifier(listColumn->identifier()));
+                AdoptQORef((new QOTableColumn)->initWithIdentifier(listColumn->identifier()));
             column->setWidth(listColumn->width());
             table->addTableColumn(column.get());
         }
         table->setRowHeight(outline->rowHeight());
-        source = Adopt(static_cast<PlainSource*>((new PlainSource)->init()));
+        source = AdoptQORef(static_cast<PlainSource*>((new PlainSource)->init()));
         for (QOInteger row = 0; row < outline->numberOfRows(); ++row) {
             const TRENode node(qo_cast<RVNode>(outline->itemAtRow(row)));
             TQORef<QOString> name(const_cast<QOString*>(node.Name().StringRef()));
@@ -984,16 +978,16 @@ struct PlainOutlineRig {
 
     explicit PlainOutlineRig(long count) {
         QOAutoreleasePool pool;
-        window = Adopt((new QOWindow)
-                           ->initWithContentRect_styleMask_backing_defer(kContent, QOWindowStyleMaskTitled,
-                                                                         QOBackingStoreBuffered, false));
-        scroll = Adopt((new QOScrollView)->initWithFrame(QORect{{0, 0}, kContent.size}));
-        outline = Adopt((new QOOutlineView)->initWithFrame(QORect{{0, 0}, {kContent.size.width, 100}}));
-        TQORef<QOTableColumn> column = Adopt((new QOTableColumn)->initWithIdentifier(QOSTR("name")));
+        window = AdoptQORef((new QOWindow)
+                                ->initWithContentRect_styleMask_backing_defer(
+                                    kContent, QOWindowStyleMaskTitled, QOBackingStoreBuffered, false));
+        scroll = AdoptQORef((new QOScrollView)->initWithFrame(QORect{{0, 0}, kContent.size}));
+        outline = AdoptQORef((new QOOutlineView)->initWithFrame(QORect{{0, 0}, {kContent.size.width, 100}}));
+        TQORef<QOTableColumn> column = AdoptQORef((new QOTableColumn)->initWithIdentifier(QOSTR("name")));
         column->setWidth(400);
         outline->addTableColumn(column.get());
         outline->setOutlineTableColumn(column.get());
-        source = Adopt(static_cast<PlainOutlineSource*>((new PlainOutlineSource)->init()));
+        source = AdoptQORef(static_cast<PlainOutlineSource*>((new PlainOutlineSource)->init()));
         source->top.push_back(TQORef<QOString>(QOSTR("big")));
         for (long i = 0; i + 1 < count; ++i)
             source->top.push_back(
@@ -1148,7 +1142,7 @@ QODictionary* DateFieldAttributes() {
         auto* field =
             static_cast<RV_TDateTextField*>((new RV_TDateTextField)->initWithFrame({{0, 0}, {200, 17}}));
         field->setFont(QOFont::systemFontOfSize(13));
-        return new TQORef<RV_TDateTextField>(Adopt(field));
+        return new TQORef<RV_TDateTextField>(AdoptQORef(field));
     }();
     return (*sField)->textAttributes();
 }

@@ -39,12 +39,6 @@ using rovanfuzz::Show;
 
 namespace {
 
-template <class T> TQORef<T> Owned(T* object) {
-    TQORef<T> held(object);
-    if (object) object->release();
-    return held;
-}
-
 TRENode NodeOf(QOObject* item) {
     RVNode* node = qo_cast<RVNode>(item);
     return node ? TRENode(node) : TRENode();
@@ -60,12 +54,12 @@ public:
     std::unordered_map<TRENode, TRENodeVector> tree;
 
     void loadView() override {
-        TQORef<QOView> root = Owned((new QOView)->initWithFrame(QORect{{0, 0}, {400, 300}}));
-        fScroll =
-            Owned(static_cast<QOScrollView*>((new QOScrollView)->initWithFrame(QORect{{0, 0}, {400, 300}})));
-        fOutline = Owned(
+        TQORef<QOView> root = AdoptQORef((new QOView)->initWithFrame(QORect{{0, 0}, {400, 300}}));
+        fScroll = AdoptQORef(
+            static_cast<QOScrollView*>((new QOScrollView)->initWithFrame(QORect{{0, 0}, {400, 300}})));
+        fOutline = AdoptQORef(
             static_cast<QOOutlineView*>((new QOOutlineView)->initWithFrame(QORect{{0, 0}, {400, 300}})));
-        TQORef<QOTableColumn> column = Owned((new QOTableColumn)->initWithIdentifier(QOSTR("name")));
+        TQORef<QOTableColumn> column = AdoptQORef((new QOTableColumn)->initWithIdentifier(QOSTR("name")));
         column->setWidth(380);
         fOutline->addTableColumn(column.get());
         fOutline->setOutlineTableColumn(column.get());

@@ -1,15 +1,20 @@
 // The locale comparison of names from the file system: for any two strings, under every flag set
 // of the comparison (each of the six flags on or off) and in English and Swedish, the comparison
 // never fails, is antisymmetric, compares a string with itself as equal, and with forced ordering
-// answers equal only for equal strings.
+// answers equal only for equal strings. The collation keys of the two strings under the same flags
+// and locale, where they differ, order them as the comparison does.
 //
 // Input, by lines: 0 and 1 are the two strings.
 #include "support/FuzzSupport.h"
 
+#include "Platform/Object/KFCollationKey.h"
 #include "Platform/Object/KFTypes.h"
 #include "Platform/Object/QOCheck.h"
 #include "Platform/Object/QOLocale.h"
 #include "Platform/Object/QOString.h"
+#include "Platform/Text/QOCollator.h"
+
+#include <string>
 
 void rovanfuzz::TestInput(const uint8_t* data, size_t size) {
     const Lines lines(data, size);
@@ -37,5 +42,12 @@ void rovanfuzz::TestInput(const uint8_t* data, size_t size) {
             if (same) QO_FATAL_CHECK(ab == 0, "equal strings compare unequal");
             if (flags & kKFCompareForcedOrdering)
                 QO_FATAL_CHECK((ab == 0) == same, "forced ordering answers equal");
+            std::string ka, kb;
+            if (KFStringAppendCollationKey(a, flags, locale, ka) &&
+                KFStringAppendCollationKey(b, flags, locale, kb)) {
+                const int keys = QOCollatorCompareSortKeys(ka, kb);
+                QO_FATAL_CHECK(keys == 0 || keys == ab, "the keys order otherwise than the comparison");
+                if (same) QO_FATAL_CHECK(keys == 0, "equal strings have different keys");
+            }
         }
 }

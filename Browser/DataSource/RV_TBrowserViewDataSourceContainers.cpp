@@ -22,21 +22,6 @@ struct TContainerNodeData {
     bool calculateFolderSizes = false;
 };
 
-// The container and, in group mode, its group nodes: the entries whose listing state a
-// fully-populated report sets.
-TRENodeVector ContainerAndGroupNodes(const TRENode& container, const TNodeToChildrenDataMap& entries,
-                                     bool grouped) {
-    TRENodeVector nodes;
-    nodes.push_back(container);
-    if (grouped) {
-        if (auto it = entries.find(container); it != entries.end()) {
-            const TRENodeVector& groups = it->second.sortedChildren.Order();
-            nodes.insert(nodes.end(), groups.begin(), groups.end());
-        }
-    }
-    return nodes;
-}
-
 template <class Request>
 std::shared_ptr<std::vector<Request>> FirstRequestPerNode(const std::vector<Request>& requests) {
     auto kept = std::make_shared<std::vector<Request>>();

@@ -266,12 +266,8 @@ void RV_TBrowserViewDataSource::_rebuildOnWorkerQueue(RV_TBVDSBusyStateIncrement
         ProcessNodesAddedToContainerNode(container, children, grouped, checkTags, *entries, record.groupData,
                                          changes);
         if (grouped) (*groupDataMap)[container] = record.groupData;
-        TRENodeVector populated{container};
-        if (grouped) {
-            const TRENodeVector& groups = (*entries)[container].sortedChildren.Order();
-            populated.insert(populated.end(), groups.begin(), groups.end());
-        }
-        UpdateFullyPopulatedState(populated, *entries, changes, fullyPopulated);
+        UpdateFullyPopulatedState(ContainerAndGroupNodes(container, *entries, grouped), *entries, changes,
+                                  fullyPopulated);
     }
     if (!isTornDown()) {
         ModifyDataSourceOnMainThreadSync(this, changeData.get(), [&]() -> bool {

@@ -374,6 +374,19 @@ void ProcessNodesChangedInContainerNode(const TRENode& container, const TChanged
     if (tagFlip) AppendTagPayload(changes, container, fullyPopulated);
 }
 
+TRENodeVector ContainerAndGroupNodes(const TRENode& container, const TNodeToChildrenDataMap& entries,
+                                     bool grouped) {
+    TRENodeVector nodes;
+    nodes.push_back(container);
+    if (grouped) {
+        if (auto it = entries.find(container); it != entries.end()) {
+            const TRENodeVector& groups = it->second.sortedChildren.Order();
+            nodes.insert(nodes.end(), groups.begin(), groups.end());
+        }
+    }
+    return nodes;
+}
+
 void UpdateFullyPopulatedState(const TRENodeVector& nodes, TNodeToChildrenDataMap& entries,
                                TDataSourceChangeList& changes, bool populated) {
     for (const TRENode& node : nodes) {

@@ -66,6 +66,10 @@ void ProcessNodesChangedInContainerNode(const TRENode& container, const TChanged
 // reports nothing.
 void UpdateFullyPopulatedState(const TRENodeVector& nodes, TNodeToChildrenDataMap& entries,
                                TDataSourceChangeList& changes, bool populated);
+// The container and, in group mode, its group nodes: the entries whose listing state a
+// fully-populated report sets.
+TRENodeVector ContainerAndGroupNodes(const TRENode& container, const TNodeToChildrenDataMap& entries,
+                                     bool grouped);
 
 // -- The change functors of the coalesced node events. Each holds a weak pointer to the data
 // source, the observed container and a copy of the event's data; it does nothing once the data

@@ -152,3 +152,18 @@ TNodeSortingData::TNodeSortingData(const LegacyNodeSortingRecord& record, TSortB
         fDisplayName = TAutoRef<KFStringRef>(KFStringCreateCopy(display));
     fValue.SetLegacyNodeSortingRecord(record, sortKey);
 }
+
+TNameCollationKey::TNameCollationKey(std::string_view bytes) {
+    const uint32_t length = static_cast<uint32_t>(bytes.size());
+    fBlock.reset(new char[sizeof length + bytes.size()]);
+    std::memcpy(fBlock.get(), &length, sizeof length);
+    if (!bytes.empty()) std::memcpy(fBlock.get() + sizeof length, bytes.data(), bytes.size());
+}
+
+TNameCollationKey::TNameCollationKey(const TNameCollationKey& other)
+    : TNameCollationKey(other ? TNameCollationKey(other.Bytes()) : TNameCollationKey()) {}
+
+TNameCollationKey& TNameCollationKey::operator=(const TNameCollationKey& other) {
+    if (this != &other) *this = TNameCollationKey(other);
+    return *this;
+}

@@ -5,7 +5,8 @@
 // TSortingDataUnion: the sort key's value. The regular form holds one value (a date, string or
 // 64-bit number object, or null) and the record's flags byte; the attribute form (metadata
 // attribute keys) holds two values, the second one where the flags would be.
-// TNodeSortingData: the node's two names, its value, and two fields the sorts fill in lazily (the
+// TNodeSortingData: the node's two names, its value, the display name's collation key where the
+// fill made one (TRENodeComparator::MakeNameKeys), and two fields the sorts fill in lazily (the
 // name digest and the name class), which are the only ones written after it is made.
 #pragma once
 
@@ -16,6 +17,9 @@
 #include "Shared/TRef.h"
 
 #include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string_view>
 
 struct LegacyNodeSortingRecord;
 
@@ -73,6 +77,31 @@ private:
     bool fIsGlimraData = false;
 };
 
+// The collation key of a display name (KFStringAppendCollationKey), in one block: its length,
+// then its bytes; empty when none was made. Copying copies the bytes.
+class TNameCollationKey {
+public:
+    TNameCollationKey() noexcept = default;
+    explicit TNameCollationKey(std::string_view bytes);
+    TNameCollationKey(const TNameCollationKey& other);
+    TNameCollationKey(TNameCollationKey&&) noexcept = default;
+    TNameCollationKey& operator=(const TNameCollationKey& other);
+    TNameCollationKey& operator=(TNameCollationKey&&) noexcept = default;
+
+    explicit operator bool() const noexcept { return fBlock != nullptr; }
+    std::string_view Bytes() const noexcept {
+        if (!fBlock) return {};
+        uint32_t length;
+        std::memcpy(&length, fBlock.get(), sizeof length);
+        return std::string_view(fBlock.get() + sizeof length, length);
+    }
+    // The bytes held, with the length before them (what the key costs beside the pointer).
+    size_t BlockSize() const noexcept { return fBlock ? sizeof(uint32_t) + Bytes().size() : 0; }
+
+private:
+    std::unique_ptr<char[]> fBlock;
+};
+
 struct TNodeSortingData {
     // Empty data: no names, the regular form without a value.
     TNodeSortingData() = default;
@@ -89,4 +118,7 @@ struct TNodeSortingData {
     // 0 until the comparator classifies the display name: 1 plain ASCII letters and dots, 2 ASCII
     // that needs the numeric comparison, 3 no fast comparison. Written like the digest.
     mutable uint32_t fNameClass = 0;
+    // The display name's key, for the locale comparison of names; empty when the fill made none
+    // (the names are then compared themselves).
+    TNameCollationKey fNameKey;
 };

@@ -3,6 +3,7 @@
 #include "Platform/Object/QOLocale.h"
 #include "Platform/Object/QOObject.h"
 #include "Platform/Object/QOString.h"
+#include "Platform/Text/QOCollator.h"
 #include "Shared/ICollator.h"
 #include "Shared/RV_TUserDefaults.h"
 #include "Shared/TString.h"
@@ -12,6 +13,7 @@
 #include <atomic>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -57,16 +59,25 @@ void BuildGlyphWeights() {
     std::array<char16_t, 128> chars{};
     for (size_t i = 0; i < chars.size(); ++i)
         chars[i] = static_cast<char16_t>(i);
-    std::array<TString, 128> strings;
-    for (size_t i = 1; i < strings.size(); ++i) {
+    // The locale's full comparison (case-insensitive, digits by value) through its keys: the
+    // empty text (0) first, then the control characters the collators order themselves, by code
+    // point before the tab, then the others by their keys. Each pair compares exactly as the full
+    // comparison compares the two one-character texts, so the sort below places them as a sort by
+    // that comparison does (equivalent characters keep whatever order it leaves them in).
+    auto rank = [](char16_t c) { return c == 0 ? 0 : (QOCollatorOrdersControlCharacter(c) ? 1 : 2); };
+    std::array<std::string, 128> keys;
+    for (size_t i = 1; i < keys.size(); ++i) {
+        if (rank(static_cast<char16_t>(i)) != 2) continue;
         const unsigned short unit = static_cast<unsigned short>(i);
-        strings[i].SetFromUniChars(&unit, 1);
+        TString text;
+        text.SetFromUniChars(&unit, 1);
+        TSystemLocaleCollator::AppendFullSortKey(text, false, true, keys[i]);
     }
-    // The locale's full comparison, case-insensitive, digits by value; equivalent characters
-    // keep whatever order the sort leaves them in.
-    const TSystemLocaleCollator& collator = GSystemLocaleCompare();
     std::sort(chars.begin(), chars.end(), [&](char16_t a, char16_t b) {
-        return collator(strings[a], strings[b], false, false, true) < 0;
+        const int ra = rank(a), rb = rank(b);
+        if (ra != rb) return ra < rb;
+        if (ra == 1) return a < b;
+        return ra == 2 && QOCollatorCompareSortKeys(keys[a], keys[b]) < 0;
     });
     for (size_t p = 0; p < chars.size(); ++p) {
         const unsigned c = chars[p];

@@ -6,9 +6,17 @@
 #include "Nodes/CompareKFObjects.h"
 #include "Nodes/TCustomNode.h"
 #include "Nodes/TNimbraNode.h"
+#include "Platform/Object/KFCollationKey.h"
 #include "Platform/Object/QOLocale.h"
+#include "Platform/RunLoop/QODispatch.h"
+#include "Platform/RunLoop/QOThread.h"
+#include "Platform/Text/QOCollator.h"
 #include "Shared/ICollator.h"
 #include "Shared/RV_TUserDefaults.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
 
 namespace {
 
@@ -176,6 +184,10 @@ int64_t TRENodeComparator::CompareNames(const TNodeSortingData& aData, const TNo
     else if (aData.fNameClass <= kNameClassNumeric && bData.fNameClass <= kNameClassNumeric)
         result = CompareAsNumericUTF8String(aName, bName);
     if (result) return Sign(result);
+    // Different keys order as the first locale comparison below; equal ones leave it to the rest.
+    if (aName && bName && aData.fNameKey && bData.fNameKey &&
+        (result = QOCollatorCompareSortKeys(aData.fNameKey.Bytes(), bData.fNameKey.Bytes())))
+        return result;
     KFLocaleRef locale = fLocale.get();
     if ((result = LocaleCompareOrMissingLast(aName, bName, kCaseInsensitiveLocaleOptions, locale)))
         return result;
@@ -184,6 +196,51 @@ int64_t TRENodeComparator::CompareNames(const TNodeSortingData& aData, const TNo
         return result;
     return LocaleCompareOrMissingLast(aData.fRawName.get(), bData.fRawName.get(), kCaseSensitiveLocaleOptions,
                                       locale);
+}
+
+namespace {
+
+// Below this many names a second thread costs more than it saves.
+constexpr size_t kNameKeysPerTask = 2048;
+
+// The key of one display name; none when it has no name or no collator can be made.
+TNameCollationKey NameKey(KFStringRef name, KFLocaleRef locale, std::string& buffer) {
+    buffer.clear();
+    if (!name || !KFStringAppendCollationKey(name, kCaseInsensitiveLocaleOptions, locale, buffer)) return {};
+    return TNameCollationKey(buffer);
+}
+
+} // namespace
+
+void TRENodeComparator::MakeNameKeys(std::vector<TNodeSortingData>& data) const {
+    const size_t n = data.size();
+    if (fSortBy != 'dnam' || n < 2) return;
+    // A name the fast comparison does not take meets about log2(n) others in a sort. (The name
+    // classes themselves are left to the comparisons.)
+    size_t notFast = 0;
+    for (const TNodeSortingData& d : data)
+        notFast += !IsTriviallyComparable(d.fDisplayName.get());
+    if (double(notFast) * std::log2(double(n)) < double(n)) return;
+    KFLocaleRef locale = fLocale.get();
+    auto piece = [&data, locale](size_t from, size_t to) {
+        std::string buffer;
+        for (size_t i = from; i < to; ++i)
+            data[i].fNameKey = NameKey(data[i].fDisplayName.get(), locale, buffer);
+    };
+    int32_t processors = 1;
+    if (!QOReadActiveProcessorCount(&processors) || processors < 1) processors = 1;
+    const size_t pieces = std::clamp<size_t>(n / kNameKeysPerTask, 1, static_cast<size_t>(processors));
+    const size_t per = (n + pieces - 1) / pieces;
+    if (pieces > 1) {
+        TAutoRef<QOGroup*> group(QOGroup::Create());
+        QODispatchQueue* queue = QODispatchQueue::globalQueue(kQOQoSClassUserInteractive);
+        for (size_t p = 1; p < pieces; ++p)
+            group->async(queue, [&piece, p, per, n] { piece(p * per, std::min(n, (p + 1) * per)); });
+        piece(0, std::min(n, per));
+        group->wait(kQOWaitForever);
+    } else {
+        piece(0, n);
+    }
 }
 
 int64_t TRENodeComparator::CompareAttributeValues(const TNodeSortingData& aData,

@@ -101,6 +101,11 @@ public:
     bool PrepareSortArray(std::vector<LegacyNodeSortingRecord>& records) const;
     // The system's own filler of one property record (replaces values already there).
     void GetSortRecordForNode(NodePropertySortRecord& record) const;
+    // In a sort by name whose names go to the locale comparison often (the fast comparison off,
+    // or enough names it does not take that their comparisons outnumber the names), makes each
+    // display name's collation key, so that those comparisons compare keys. Large sets are done
+    // in pieces on several threads.
+    void MakeNameKeys(std::vector<TNodeSortingData>& data) const;
 
     // -- The fields.
     KFLocaleRef Locale() const noexcept { return fLocale.get(); }

@@ -130,6 +130,7 @@ std::vector<TNodeSortingData> FetchSortingDataForNodes(const TRENodeVector& node
     result.reserve(records.size());
     for (const LegacyNodeSortingRecord& record : records)
         result.emplace_back(record, sortKey);
+    comparator.MakeNameKeys(result);
     return result;
 }
 

@@ -22,9 +22,7 @@ QOArray* BuildDefaultListViewNib(QOObject* owner, QOBundle*) {
 }
 
 template <class T> TQORef<T> Decoded() {
-    TAutoRef<T*, ObjectRetainReleasePolicy<T*>> made(
-        static_cast<T*>((new T)->initWithCoder(QOCoder::coderWithDictionary(nullptr))));
-    return TQORef<T>(std::move(made));
+    return AdoptQORef(static_cast<T*>((new T)->initWithCoder(QOCoder::coderWithDictionary(nullptr))));
 }
 
 } // namespace
@@ -45,18 +43,15 @@ QOArray* BuildListViewNib(QOObject* owner, const std::function<RV_TListView*()>&
     scrollView->setHorizontalScroller(horizontal.get());
 
     TQORef<RV_TListView> outline;
-    if (makeOutline) {
-        TAutoRef<RV_TListView*, ObjectRetainReleasePolicy<RV_TListView*>> made(makeOutline());
-        outline = TQORef<RV_TListView>(std::move(made));
-    } else {
+    if (makeOutline)
+        outline = AdoptQORef(makeOutline());
+    else
         outline = Decoded<RV_TListView>();
-    }
     outline->setFrame(kInitialFrame);
     TQORef<RV_TTableHeaderView> header = Decoded<RV_TTableHeaderView>();
     outline->setHeaderView(header.get());
 
-    TQORef<QOMutableArray> objects{TAutoRef<QOMutableArray*, ObjectRetainReleasePolicy<QOMutableArray*>>(
-        QOMutableArray::newMutableArray())};
+    TQORef<QOMutableArray> objects = AdoptQORef(QOMutableArray::newMutableArray());
     objects->addObject(scrollView.get());
     objects->addObject(vertical.get());
     objects->addObject(horizontal.get());

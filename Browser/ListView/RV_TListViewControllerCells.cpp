@@ -204,8 +204,7 @@ void StartInvitationStatusFetch(const TRENode& node, RV_TListBaseCellView* cell,
         // The status may wait for the cloud service: it runs on a queue of its own, and this one
         // waits for it only so long, so that a fetch that never answers holds up no later one. A
         // late answer still lands when the cell shows the same node.
-        TQORef<QOSemaphore> done(
-            TAutoRef<QOSemaphore*, ObjectRetainReleasePolicy<QOSemaphore*>>(QOSemaphore::Create(0)));
+        TQORef<QOSemaphore> done = AdoptQORef(QOSemaphore::Create(0));
         CallOnSecondaryThreadHelper(kQOQoSClassDefault, [node, weakCell, generation, expected, done]() {
             TString status = FetchInvitationStatus(node);
             CallOnMainThread([weakCell, generation, expected, status]() {

@@ -23,10 +23,6 @@
 
 namespace {
 
-template <class T> TQORef<T> AdoptRef(T* object) {
-    return TQORef<T>(TAutoRef<T*, ObjectRetainReleasePolicy<T*>>(object));
-}
-
 QORect Offset(QORect rect, QOPoint by) {
     return QORect{{rect.origin.x - by.x, rect.origin.y - by.y}, rect.size};
 }
@@ -138,12 +134,12 @@ QOImage* RV_TListViewController::makeDragImageForNode_includeIcon_includeText_ou
 
     TQORef<QOImage> icon;
     if (includeIcon && cell->iconImageView() && cell->iconImageView()->image()) {
-        icon = AdoptRef(static_cast<QOImage*>(cell->iconImageView()->image()->copy()));
+        icon = AdoptQORef(static_cast<QOImage*>(cell->iconImageView()->image()->copy()));
         icon->setSize(I.size);
     }
     if (!includeText) return icon ? Autorelease(Retain(icon.get())) : nullptr;
 
-    TQORef<QOImage> title = AdoptRef(cell->createTitleImage());
+    TQORef<QOImage> title = AdoptQORef(cell->createTitleImage());
     const double g = std::ceil((T.origin.x - (I.origin.x + I.size.width)) * 0.5);
     const QORect C{{T.origin.x - g, T.origin.y}, {T.size.width + 2 * g, T.size.height}};
     const QORect U = includeIcon ? QOUnionRect(C, I) : C;

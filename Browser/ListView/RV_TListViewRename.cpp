@@ -20,10 +20,6 @@ namespace {
 
 constexpr uint64_t kNotFound = RV_TTableViewShrinkToFitController::kNotFound;
 
-template <class T> TQORef<T> AdoptRef(T* object) {
-    return TQORef<T>(TAutoRef<T*, ObjectRetainReleasePolicy<T*>>(object));
-}
-
 } // namespace
 
 void RV_TListView::stfTitleFontAndAlignment(QOInteger column, QOInteger row, QOFont*& font, long& alignment) {
@@ -85,7 +81,7 @@ bool RV_TListView::startEditingWithNode_renameOp(const TRENode& node, RV_TRename
     }
 
     TQORef<RV_TTableViewShrinkToFitController> controller =
-        AdoptRef(CreateTableViewSTFController(this, column, row, this, renameOp));
+        AdoptQORef(CreateTableViewSTFController(this, column, row, this, renameOp));
     _stfController = controller.get();
     controller->configureForNode(node);
     controller->startEditing(true);

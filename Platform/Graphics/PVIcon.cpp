@@ -324,7 +324,7 @@ std::array<double, 4> SymbolColor(bool templ, bool dark) {
 bool DrawThemeIcon(GXContextRef ctx, const Names& names, GXRect square, double scale,
                    const std::array<double, 4>& color) {
     const int px = std::max(1, static_cast<int>(std::lround(square.size.width * scale)));
-    std::optional<PVThemeIconFile> file = PVIconTheme::Shared().lookup(names, px);
+    std::optional<PVThemeIconFile> file = PVIconTheme::LookupShared(names, px);
     if (!file) return false;
     GXImageRef image = PVIconTheme::CreateImageFromFile(*file, px, &color);
     if (!image) return false;
@@ -785,7 +785,7 @@ size_t PVIcon::hash() const {
 
 std::string PVIcon::resolvedThemeIconName(int pixelSize) const {
     if (fKind != kThemed) return {};
-    std::optional<PVThemeIconFile> file = PVIconTheme::Shared().lookup(fNames, pixelSize);
+    std::optional<PVThemeIconFile> file = PVIconTheme::LookupShared(fNames, pixelSize);
     return file ? file->name : std::string();
 }
 

@@ -5,6 +5,7 @@
 #include <librsvg/rsvg.h>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <climits>
 #include <cstdlib>
@@ -13,6 +14,8 @@
 #include <future>
 #include <set>
 #include <sstream>
+
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -137,6 +140,9 @@ SharedThemeMaking& Making() {
     return *sMaking;
 }
 
+// The shared theme once it is read (by Shared or by a prepared job), else null.
+std::atomic<const PVIconTheme*> gSharedRead{nullptr};
+
 } // namespace
 
 PVIconTheme& PVIconTheme::Shared() {
@@ -155,6 +161,7 @@ PVIconTheme& PVIconTheme::Shared() {
             }
         return new PVIconTheme(EnvironmentIconFolders(), EnvironmentThemeName());
     }();
+    gSharedRead.store(sTheme, std::memory_order_release);
     return *sTheme;
 }
 
@@ -166,7 +173,9 @@ std::function<void()> PVIconTheme::PrepareShared(std::vector<std::string> bases,
     auto promise = std::make_shared<std::promise<PVIconTheme*>>();
     making.made = promise->get_future().share();
     return [promise, bases = std::move(bases), themeName = std::move(themeName)] {
-        promise->set_value(new PVIconTheme(bases, themeName));
+        auto* theme = new PVIconTheme(bases, themeName);
+        gSharedRead.store(theme, std::memory_order_release);
+        promise->set_value(theme);
     };
 }
 
@@ -175,11 +184,43 @@ std::unique_ptr<PVIconTheme> PVIconTheme::ReadFrom(const std::vector<std::string
     return std::unique_ptr<PVIconTheme>(new PVIconTheme(bases, themeName));
 }
 
-PVIconTheme::PVIconTheme(const std::vector<std::string>& bases, const std::string& themeName) {
+const PVIconTheme& PVIconTheme::SharedIndex() {
+    static const PVIconTheme* const sIndex =
+        new PVIconTheme(EnvironmentIconFolders(), EnvironmentThemeName(), false);
+    return *sIndex;
+}
+
+std::unique_ptr<PVIconTheme> PVIconTheme::ReadIndexFrom(const std::vector<std::string>& bases,
+                                                        const std::string& themeName) {
+    return std::unique_ptr<PVIconTheme>(new PVIconTheme(bases, themeName, false));
+}
+
+std::optional<PVThemeIconFile> PVIconTheme::LookupShared(const std::vector<std::string>& names,
+                                                         int pixelSize) {
+    const bool symbolic = !names.empty() && std::all_of(names.begin(), names.end(), [](const std::string& n) {
+        return n.size() > 9 && n.compare(n.size() - 9, 9, "-symbolic") == 0;
+    });
+    if (!symbolic) return Shared().lookup(names, pixelSize);
+    // The whole theme when it is read already (its answers are the index's, found by a hash).
+    if (const PVIconTheme* read = gSharedRead.load(std::memory_order_acquire))
+        return read->lookup(names, pixelSize);
+    return SharedIndex().lookupDirect(names, pixelSize);
+}
+
+namespace {
+
+const char* const kPixmapsFolder = "/usr/share/pixmaps";
+
+} // namespace
+
+PVIconTheme::PVIconTheme(const std::vector<std::string>& bases, const std::string& themeName,
+                         bool listFolders)
+    : fListFolders(listFolders), fBases(bases) {
     loadTheme(themeName, bases);
     if (std::find(fChain.begin(), fChain.end(), "hicolor") == fChain.end()) loadTheme("hicolor", bases);
+    if (!fListFolders) return;
     std::error_code ec;
-    for (const char* pixmaps : {"/usr/share/pixmaps"}) {
+    for (const char* pixmaps : {kPixmapsFolder}) {
         for (const auto& e : fs::directory_iterator(pixmaps, ec)) {
             bool svg = false;
             const std::string name = IconNameOfFile(e.path().filename().string(), &svg);
@@ -220,6 +261,7 @@ void PVIconTheme::loadTheme(const std::string& name, const std::vector<std::stri
         const auto& keys = sit->second;
         Directory d;
         d.theme = name;
+        d.name = dirName;
         d.size = ToInt(keys, "Size", 0);
         if (d.size == 0) continue;
         d.scale = ToInt(keys, "Scale", 1);
@@ -233,6 +275,7 @@ void PVIconTheme::loadTheme(const std::string& name, const std::vector<std::stri
                                       : Directory::kThreshold;
         const size_t dirIndex = fDirectories.size();
         fDirectories.push_back(d);
+        if (!fListFolders) continue;
         for (const std::string& base : bases) {
             std::error_code ec;
             for (const auto& e : fs::directory_iterator(fs::path(base) / name / dirName, ec)) {
@@ -253,6 +296,73 @@ bool PVIconTheme::hasIcon(const std::string& name) const {
     return fPixmaps.count(name) != 0;
 }
 
+std::optional<PVThemeIconFile> PVIconTheme::best(const std::vector<Entry>& entries, const std::string& name,
+                                                 int pixelSize) const {
+    // Ranks: 0 an exact raster, 1 an exact scalable file, 2 the smallest larger raster, 3 any
+    // scalable file, 4 the largest smaller raster.
+    const Entry* best = nullptr;
+    int bestRank = INT_MAX;
+    long bestDistance = LONG_MAX;
+    for (const Entry& e : entries) {
+        const Directory& d = fDirectories[e.directory];
+        const int px = d.size * d.scale;
+        int rank;
+        long distance = 0;
+        const bool scalable = d.type == Directory::kScalable;
+        if (scalable) {
+            rank = (pixelSize >= d.minSize * d.scale && pixelSize <= d.maxSize * d.scale) ? 1 : 3;
+            distance = rank == 1 ? 0 : std::labs(static_cast<long>(d.maxSize * d.scale) - pixelSize);
+        } else {
+            const int lo = d.type == Directory::kThreshold ? (d.size - d.threshold) * d.scale : px;
+            const int hi = d.type == Directory::kThreshold ? (d.size + d.threshold) * d.scale : px;
+            if (pixelSize >= lo && pixelSize <= hi) {
+                rank = 0;
+                distance = std::labs(static_cast<long>(px) - pixelSize);
+            } else if (px > pixelSize) {
+                rank = 2;
+                distance = px - pixelSize;
+            } else {
+                rank = 4;
+                distance = pixelSize - px;
+            }
+        }
+        if (rank < bestRank || (rank == bestRank && distance < bestDistance)) {
+            best = &e, bestRank = rank, bestDistance = distance;
+        }
+    }
+    if (!best) return std::nullopt;
+    const Directory& d = fDirectories[best->directory];
+    PVThemeIconFile f;
+    f.path = best->path;
+    f.theme = d.theme;
+    f.name = name;
+    f.size = d.size;
+    f.scale = d.scale;
+    f.scalable = d.type == Directory::kScalable;
+    f.isSVG = best->isSVG;
+    f.isSymbolic = name.size() > 9 && name.compare(name.size() - 9, 9, "-symbolic") == 0;
+    return f;
+}
+
+namespace {
+
+PVThemeIconFile PixmapFile(const std::string& name, const std::string& path, bool isSVG) {
+    PVThemeIconFile f;
+    f.path = path;
+    f.name = name;
+    f.isSVG = isSVG;
+    f.scalable = isSVG;
+    return f;
+}
+
+// Whether a folder holds an entry of the name (of any type, as a listing shows it).
+bool HasEntry(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
+} // namespace
+
 std::optional<PVThemeIconFile> PVIconTheme::lookup(const std::vector<std::string>& names,
                                                    int pixelSize) const {
     pixelSize = std::max(1, pixelSize);
@@ -260,62 +370,60 @@ std::optional<PVThemeIconFile> PVIconTheme::lookup(const std::vector<std::string
         for (const std::string& name : names) {
             auto it = fIcons[t].find(name);
             if (it == fIcons[t].end()) continue;
-            // Ranks: 0 an exact raster, 1 an exact scalable file, 2 the smallest larger raster,
-            // 3 any scalable file, 4 the largest smaller raster.
-            const Entry* best = nullptr;
-            int bestRank = INT_MAX;
-            long bestDistance = LONG_MAX;
-            for (const Entry& e : it->second) {
-                const Directory& d = fDirectories[e.directory];
-                const int px = d.size * d.scale;
-                int rank;
-                long distance = 0;
-                const bool scalable = d.type == Directory::kScalable;
-                if (scalable) {
-                    rank = (pixelSize >= d.minSize * d.scale && pixelSize <= d.maxSize * d.scale) ? 1 : 3;
-                    distance = rank == 1 ? 0 : std::labs(static_cast<long>(d.maxSize * d.scale) - pixelSize);
-                } else {
-                    const int lo = d.type == Directory::kThreshold ? (d.size - d.threshold) * d.scale : px;
-                    const int hi = d.type == Directory::kThreshold ? (d.size + d.threshold) * d.scale : px;
-                    if (pixelSize >= lo && pixelSize <= hi) {
-                        rank = 0;
-                        distance = std::labs(static_cast<long>(px) - pixelSize);
-                    } else if (px > pixelSize) {
-                        rank = 2;
-                        distance = px - pixelSize;
-                    } else {
-                        rank = 4;
-                        distance = pixelSize - px;
-                    }
-                }
-                if (rank < bestRank || (rank == bestRank && distance < bestDistance)) {
-                    best = &e, bestRank = rank, bestDistance = distance;
-                }
-            }
-            if (!best) continue;
-            const Directory& d = fDirectories[best->directory];
-            PVThemeIconFile f;
-            f.path = best->path;
-            f.theme = d.theme;
-            f.name = name;
-            f.size = d.size;
-            f.scale = d.scale;
-            f.scalable = d.type == Directory::kScalable;
-            f.isSVG = best->isSVG;
-            f.isSymbolic = name.size() > 9 && name.compare(name.size() - 9, 9, "-symbolic") == 0;
-            return f;
+            if (std::optional<PVThemeIconFile> f = best(it->second, name, pixelSize)) return f;
         }
     }
     for (const std::string& name : names) {
         auto it = fPixmaps.find(name);
         if (it == fPixmaps.end() || it->second.empty()) continue;
-        PVThemeIconFile f;
-        f.path = it->second.front().path;
-        f.name = name;
-        f.isSVG = it->second.front().isSVG;
-        f.scalable = f.isSVG;
-        return f;
+        return PixmapFile(name, it->second.front().path, it->second.front().isSVG);
     }
+    return std::nullopt;
+}
+
+std::optional<PVThemeIconFile> PVIconTheme::lookupDirect(const std::vector<std::string>& names,
+                                                         int pixelSize) const {
+    pixelSize = std::max(1, pixelSize);
+    // The files a listing would take for the name: "NAME.png" and "NAME.svg" (never a name with a
+    // "/", nor a pre-rendered ".symbolic.png").
+    auto filesOf = [](const std::string& name) {
+        std::vector<std::pair<std::string, bool>> files;
+        if (name.empty() || name.find('/') != std::string::npos) return files;
+        for (const char* extension : {".png", ".svg"}) {
+            bool svg = false;
+            const std::string file = name + extension;
+            if (IconNameOfFile(file, &svg) == name) files.emplace_back(file, svg);
+        }
+        return files;
+    };
+    for (const std::string& theme : fChain) {
+        // The bases holding the theme's folder; the others hold none of its files.
+        std::vector<std::string> bases;
+        for (const std::string& base : fBases) {
+            struct stat st;
+            const std::string folder = base + "/" + theme;
+            if (stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) bases.push_back(folder + "/");
+        }
+        if (bases.empty()) continue;
+        for (const std::string& name : names) {
+            const auto files = filesOf(name);
+            std::vector<Entry> entries;
+            for (size_t i = 0; i < fDirectories.size(); ++i) {
+                if (fDirectories[i].theme != theme) continue;
+                for (const std::string& base : bases)
+                    for (const auto& [file, svg] : files) {
+                        std::string path = base + fDirectories[i].name + "/" + file;
+                        if (HasEntry(path)) entries.push_back({i, std::move(path), svg});
+                    }
+            }
+            if (std::optional<PVThemeIconFile> f = best(entries, name, pixelSize)) return f;
+        }
+    }
+    for (const std::string& name : names)
+        for (const auto& [file, svg] : filesOf(name)) {
+            const std::string path = std::string(kPixmapsFolder) + "/" + file;
+            if (HasEntry(path)) return PixmapFile(name, path, svg);
+        }
     return std::nullopt;
 }
 

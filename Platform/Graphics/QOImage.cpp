@@ -370,11 +370,10 @@ QOImage* QOImage::imageWithSymbolName(const char* name) {
         }
     }
     if (!cached) {
+        // Looked up by its files' paths: a symbol does not wait for the whole theme to be read.
         const std::vector<std::string> names = PVThemeIconNamesForSymbol(name);
-        const bool any = std::any_of(names.begin(), names.end(),
-                                     [](const std::string& n) { return PVIconTheme::Shared().hasIcon(n); });
         QOImage* made = nullptr;
-        if (any) {
+        if (!names.empty() && PVIconTheme::LookupShared(names, 16)) {
             PVIcon* icon = (new PVIcon)->initWithSymbolName(name);
             made = imageWithPVIcon_size_template(icon, {16, 16}, true);
             icon->release();

@@ -523,7 +523,7 @@ OSStatus NodeSync(NodeRef node) {
     if (!node) return kNodeInvalidNodeErr;
     if (!IsFileNode(node)) return kNodeNoErr;
     ForgetFolderSizes(node);
-    if (FolderState* f = node->fFolder.load(std::memory_order_acquire)) {
+    if (FolderState* f = FindFolderState(node)) {
         std::lock_guard lock(f->lock);
         f->hiddenCheckedAt = -1;
     }

@@ -42,9 +42,10 @@ OSStatus NodeCreateNewVirtualNode(NodeRef parent, const char* name, NodeKindFlag
     if (!outNode) return kNodeParamErr;
     NodeRef n = new OpaqueNodeRef;
     n->fType = NodeType::kVirtual;
-    n->fVirtual = std::make_unique<VirtualState>();
-    n->fVirtual->name = name ? name : "";
-    n->fVirtual->flags = kindFlags | kNodeIsVirtual;
+    auto state = std::make_unique<VirtualState>();
+    state->name = name ? name : "";
+    state->flags = kindFlags | kNodeIsVirtual;
+    NodeExtrasOf(n).virtualState = std::move(state);
     n->fParent = CopyNodeRef(parent);
     *outNode = n;
     return kNodeNoErr;
@@ -52,7 +53,8 @@ OSStatus NodeCreateNewVirtualNode(NodeRef parent, const char* name, NodeKindFlag
 
 OSStatus NodeSetCustomNode(NodeRef node, void* customNode) {
     if (!node) return kNodeInvalidNodeErr;
-    node->fCustomNode.store(customNode, std::memory_order_release);
+    if (customNode || FindNodeExtras(node))
+        NodeExtrasOf(node).customNode.store(customNode, std::memory_order_release);
     return kNodeNoErr;
 }
 
@@ -61,7 +63,7 @@ OSStatus _NodeSetCustomNode(NodeRef node, void* customNode) {
 }
 
 void* NodeGetCustomNode(NodeRef node) {
-    return node ? node->fCustomNode.load(std::memory_order_acquire) : nullptr;
+    return node ? FindCustomNodeOf(node) : nullptr;
 }
 
 void* _NodeGetCustomNode(NodeRef node) {

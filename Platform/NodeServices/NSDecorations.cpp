@@ -12,7 +12,8 @@ namespace {
 // The node's decorations (retained), or none.
 QOStrong<QOArray> DecorationsOf(NodeRef node) {
     std::lock_guard lock(StripeLock(node));
-    return node->fMemory ? node->fMemory->decorations : QOStrong<QOArray>();
+    const MemoryValues* memory = FindMemoryValues(node);
+    return memory ? memory->decorations : QOStrong<QOArray>();
 }
 
 } // namespace
@@ -30,18 +31,15 @@ void SetItemDecorationsForTesting(NodeRef node, const QOArray* decorations) {
     if (decorations && decorations->count())
         copy = QOStrong<QOArray>::Adopt(static_cast<QOArray*>(decorations->copy()));
     std::lock_guard lock(StripeLock(node));
-    if (!node->fMemory) {
-        if (!copy) return;
-        node->fMemory = std::make_unique<MemoryValues>();
-    }
-    node->fMemory->decorations = std::move(copy);
+    if (!FindMemoryValues(node) && !copy) return;
+    MemoryValuesOf(node).decorations = std::move(copy);
 }
 
 OSStatus ReadCloudFlags(NodeRef node, Value& out) {
     int64_t flags = 0;
     {
         std::lock_guard lock(StripeLock(node));
-        if (node->fMemory) flags = node->fMemory->cloudFlags;
+        if (const MemoryValues* memory = FindMemoryValues(node)) flags = memory->cloudFlags;
     }
     if (flags == 0) return kNodePropertyNotFoundErr;
     out = Value::Int(flags);
@@ -52,12 +50,10 @@ void SetCloudFlagsForTesting(NodeRef node, int64_t flags) {
     if (!node) return;
     {
         std::lock_guard lock(StripeLock(node));
-        if (!node->fMemory) {
-            if (flags == 0) return;
-            node->fMemory = std::make_unique<MemoryValues>();
-        }
-        if (node->fMemory->cloudFlags == flags) return;
-        node->fMemory->cloudFlags = flags;
+        if (!FindMemoryValues(node) && flags == 0) return;
+        MemoryValues& memory = MemoryValuesOf(node);
+        if (memory.cloudFlags == flags) return;
+        memory.cloudFlags = flags;
     }
     PostChange(node, kNodePropertyCloudFlags);
 }

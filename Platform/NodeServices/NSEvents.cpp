@@ -825,7 +825,7 @@ void SetRegistrationFailureForTesting(OSStatus status) {
 }
 
 StOwnChange::StOwnChange(NodeRef node) : fNode(IsFileNode(node) ? node : nullptr) {
-    if (fNode) fNode->fChanging.fetch_add(1);
+    if (fNode) NodeExtrasOf(fNode).changing.fetch_add(1);
 }
 
 StOwnChange::~StOwnChange() {
@@ -834,7 +834,7 @@ StOwnChange::~StOwnChange() {
     // The layer reports its change with its own event; what a reader saw of it meanwhile is part
     // of it.
     TakeUnreportedChange(fNode);
-    fNode->fChanging.fetch_sub(1);
+    NodeExtrasOf(fNode).changing.fetch_sub(1);
 }
 
 bool HasRegistrations(NodeRef node, NodeNotificationOptions options) {
@@ -1084,7 +1084,7 @@ void FollowMoveSelf(NodeRef folder) {
     std::string toName;
     if (!folder->fGone.load() && IsFileNode(from) && LocateFollowed(folder, to, toName) &&
         (to != from || toName != fromName)) {
-        FolderState* target = to->fFolder.load(std::memory_order_acquire);
+        FolderState* target = FindFolderState(to);
         const bool toWatched = target && (HasKernelWatch(*target) || target->childWatchers.load() > 0 ||
                                           target->selfWatchers.load() > 0);
         NodeRef interned = FindChild(from, fromName);
@@ -1099,7 +1099,7 @@ void Changed(NodeRef folder, const std::string& name) {
     NoteRecordName(folder, name);
     NodeRef child = FindChild(folder, name);
     if (!child) return;
-    if (child->fChanging.load() > 0) {
+    if (const NodeExtras* extras = FindNodeExtras(child); extras && extras->changing.load() > 0) {
         DisposeNode(child); // the layer reports its own change
         return;
     }
@@ -1182,7 +1182,7 @@ void RelistQuietFolders() {
         folders.swap(q.folders);
     }
     for (NodeRef f : folders) {
-        f->fFolder.load()->relistWhenQuiet = false;
+        FindFolderState(f)->relistWhenQuiet = false;
         if (!f->fGone.load() && Folder(f).childWatchers.load() > 0) RelistAndReport(f, false);
     }
     ReleaseAll(folders);
@@ -1474,7 +1474,7 @@ bool NoteRetired(NodeRef node) {
     if (node->fReportedGone.load() || node->fMountRoot.load() || node->fReplica) return false;
     NodeRef parent = node->fParent;
     if (!IsFileNode(parent)) return false;
-    FolderState* f = parent->fFolder.load(std::memory_order_acquire);
+    FolderState* f = FindFolderState(parent);
     if (!f || f->childWatchers.load() == 0) return false;
     node->fRefCount.fetch_add(1); // under the tree lock, as a lookup takes one
     Retired& r = TheRetired();
@@ -1529,7 +1529,7 @@ void NoteUnreportedChange(NodeRef node, const StatData& before) {
     // Only an item someone may be told about: in a folder watched for its children, or registered
     // for itself.
     NodeRef parent = CopyParent(node);
-    FolderState* f = parent ? parent->fFolder.load(std::memory_order_acquire) : nullptr;
+    FolderState* f = parent ? FindFolderState(parent) : nullptr;
     const bool watched = f && (f->childWatchers.load() > 0 || f->selfWatchers.load() > 0);
     DisposeNode(parent);
     if (!watched) return;
@@ -1581,7 +1581,7 @@ void RecheckRegisteredItems(NodeRef folder) {
 }
 
 int WatchOfFolderForTesting(NodeRef folder) {
-    FolderState* f = folder ? folder->fFolder.load(std::memory_order_acquire) : nullptr;
+    FolderState* f = folder ? FindFolderState(folder) : nullptr;
     return f ? f->watch.load() : -1;
 }
 

@@ -126,7 +126,10 @@ bool ReadEntries(NodeRef folder, int fd, bool fetch, size_t limit, double second
         if (fetch) {
             for (size_t i = 0; i < entries.size(); ++i) {
                 StatData data;
-                if (StatAt(fd, entries[i].name.data(), data) == 0) StoreStat(out[first + i], data);
+                if (StatAt(fd, entries[i].name.data(), data) == 0) {
+                    data.listed = true;
+                    StoreStat(out[first + i], data);
+                }
             }
         }
         read += entries.size();
@@ -150,7 +153,7 @@ bool Contains(const std::vector<NodeRef>& nodes, NodeRef n) {
 }
 
 bool WatchedForChildren(NodeRef folder) {
-    FolderState* f = folder->fFolder.load(std::memory_order_acquire);
+    FolderState* f = FindFolderState(folder);
     return f && f->childWatchers.load() > 0;
 }
 
@@ -327,7 +330,7 @@ bool OnRemoteVolume(NodeRef folder) {
 } // namespace
 
 void DropListing(NodeRef folder, std::vector<NodeRef>* release) {
-    FolderState* f = folder->fFolder.load(std::memory_order_acquire);
+    FolderState* f = FindFolderState(folder);
     if (!f) return;
     std::vector<NodeRef> dropped;
     {
@@ -426,8 +429,7 @@ void ReportRemoved(NodeRef folder, NodeRef child, bool deleted) {
 }
 
 void NoteRecordName(NodeRef folder, const std::string& name) {
-    if (FolderState* f = folder->fFolder.load(std::memory_order_acquire);
-        f && f->listingsRunning.load() > 0) {
+    if (FolderState* f = FindFolderState(folder); f && f->listingsRunning.load() > 0) {
         std::lock_guard lock(f->lock);
         if (f->listingsRunning.load() > 0) f->seenWhileListing.push_back(name);
     }
@@ -602,7 +604,7 @@ constexpr double kSizesSeconds = 30;
 } // namespace
 
 void ForgetFolderSizes(NodeRef folder) {
-    FolderState* f = folder->fFolder.load(std::memory_order_acquire);
+    FolderState* f = FindFolderState(folder);
     if (!f) return;
     std::lock_guard lock(f->lock);
     f->sizesKnown = false;
@@ -844,7 +846,7 @@ size_t NodeIteratorSize(NodeIteratorRef iterator) {
 
 KFErrorRef NodeCopyEnumeratorError(NodeRef node) {
     if (!node) return nullptr;
-    FolderState* f = node->fFolder.load(std::memory_order_acquire);
+    FolderState* f = FindFolderState(node);
     if (!f) return nullptr;
     int error;
     {
@@ -961,6 +963,7 @@ void ReadParts(PrefetchParts& parts, int fd) {
             NodeRef node = part[i];
             StatData data;
             if (StatAt(fd, names[i].c_str(), data) != 0) continue;
+            data.listed = true;
             const uint64_t identDev = node->fIdentDev.load();
             const uint64_t dev = makedev(data.devMajor, data.devMinor) | (uint64_t(1) << 63);
             const uint64_t entry = node->fEntryIno.load();

@@ -47,18 +47,22 @@ OSStatus StatusFromErrno(int error);
 // What statx tells about an item
 
 struct StatData {
-    bool valid = false;
-    double fetchedAt = 0;  // monotonic seconds
-    uint64_t sequence = 0; // taken from the read sequence (NextReadSequence) just before the read
+    // Laid out without holes (the three flags in one byte): a node keeps one of these.
+    bool valid : 1 = false;
+    bool hasBirthTime : 1 = false;
+    // Read by a listing or a fill of sort records: the rows made from that pass may stand on it
+    // (NodeValidate) while the freshness rule trusts it.
+    bool listed : 1 = false;
     uint16_t mode = 0;
     uint32_t uid = 0, gid = 0;
     uint32_t nlink = 0;
+    double fetchedAt = 0;  // monotonic seconds
+    uint64_t sequence = 0; // taken from the read sequence (NextReadSequence) just before the read
     uint64_t size = 0, blocks = 0;
     uint64_t ino = 0;
     uint32_t devMajor = 0, devMinor = 0;
     uint64_t mountId = 0;
     uint64_t attributes = 0; // STATX_ATTR_*
-    bool hasBirthTime = false;
     int64_t atimeSec = 0, mtimeSec = 0, ctimeSec = 0, btimeSec = 0;
     uint32_t atimeNsec = 0, mtimeNsec = 0, ctimeNsec = 0, btimeNsec = 0;
 
@@ -124,6 +128,26 @@ struct MemoryValues {
     int64_t cloudFlags = 0;
 };
 
+// What few nodes have, out of the node's record (which a large listing keeps one of per item):
+// made on first use (NodeExtrasOf), freed with the node.
+struct NodeExtras {
+    NodeExtras() = default;
+    ~NodeExtras();
+    NodeExtras(const NodeExtras&) = delete;
+    NodeExtras& operator=(const NodeExtras&) = delete;
+
+    std::atomic<FolderState*> folder{nullptr}; // owned, made on first use (directories)
+    std::atomic<void*> customNode{nullptr};
+    // Above 0 while the layer changes the item itself (StOwnChange): the event source leaves the
+    // change to the layer's own event.
+    std::atomic<int> changing{0};
+    // One reference, under the tree lock: the parent before the last rename, kept so a borrowed
+    // GetNodeParent answer stays valid.
+    OpaqueNodeRef* formerParent = nullptr;
+    std::unique_ptr<MemoryValues> memory;       // under the node's stripe lock, made on first use
+    std::unique_ptr<VirtualState> virtualState; // virtual nodes, set when made
+};
+
 } // namespace ns
 
 struct OpaqueNodeRef {
@@ -136,24 +160,14 @@ struct OpaqueNodeRef {
     // type: a walk over many nodes that takes a reference in each and reads its kind touches one
     // cache line per node.
     std::atomic<uint8_t> fEntryType{0};
-    std::atomic<void*> fCustomNode{nullptr};
 
     // Structure, under the tree lock.
-    OpaqueNodeRef* fParent = nullptr;       // one reference (null for the root and for "/"'s root)
-    OpaqueNodeRef* fFormerParent = nullptr; // one reference: the parent before the last rename,
-                                            // kept so a borrowed GetNodeParent answer stays valid
-    std::string fRawName;                   // the name's bytes as the file system has them
-    ns::ChildTable* fChildren = nullptr;    // the interned children (not owned by the table)
-    bool fIsTrashFolder = false;            // the "files" folder of a trash
+    OpaqueNodeRef* fParent = nullptr;    // one reference (null for the root and for "/"'s root)
+    std::string fRawName;                // the name's bytes as the file system has them
+    ns::ChildTable* fChildren = nullptr; // the interned children (not owned by the table)
+    bool fIsTrashFolder = false;         // the "files" folder of a trash
     bool fInsideTrash = false;
 
-    // Identity: what the node was made for (with fEntryType above). The entry's inode number (from
-    // a listing, or from a lookup of an item that is not a mount root) and, once statted, the
-    // item's inode and device.
-    std::atomic<uint64_t> fEntryIno{0};
-    std::atomic<uint64_t> fIdentIno{0};
-    std::atomic<uint64_t> fIdentDev{0};
-    std::atomic<uint64_t> fIdentBirth{0}; // birth time in ns (0 unknown): inode numbers are reused
     std::atomic<bool> fMountRoot{false};
     // A replica (NSReplicas.cpp): never in its parent's table; set when made, never changed.
     bool fReplica = false;
@@ -163,21 +177,59 @@ struct OpaqueNodeRef {
     // Set once the item's deletion was reported to its folder's watchers (kind 4): from then on
     // no listing of the folder holds the node, so that no watcher is told of it again.
     std::atomic<bool> fReportedGone{false};
-    // Above 0 while the layer changes the item itself (StOwnChange): the event source leaves the
-    // change to the layer's own event.
-    std::atomic<int> fChanging{0};
+    // Identity: what the node was made for (with fEntryType above). The entry's inode number (from
+    // a listing, or from a lookup of an item that is not a mount root) and, once statted, the
+    // item's inode and device.
+    std::atomic<uint64_t> fEntryIno{0};
+    std::atomic<uint64_t> fIdentIno{0};
+    std::atomic<uint64_t> fIdentDev{0};
+    std::atomic<uint64_t> fIdentBirth{0}; // birth time in ns (0 unknown): inode numbers are reused
 
     // Cached state, under the node's stripe lock.
     ns::StatData fStat;
-    QOString* fName = nullptr;                 // 'pnam' (owned)
-    QOString* fDisplayName = nullptr;          // 'dnam' (owned; may be fName)
-    std::unique_ptr<ns::MemoryValues> fMemory; // made on first use
+    QOString* fName = nullptr;        // 'pnam' (owned)
+    QOString* fDisplayName = nullptr; // 'dnam' (owned; may be fName)
 
-    std::atomic<ns::FolderState*> fFolder{nullptr}; // owned, made on first use (directories)
-    std::unique_ptr<ns::VirtualState> fVirtual;     // virtual nodes, set when made
+    // What few nodes have (owned, made on first use: ns::NodeExtrasOf): a folder's state, the
+    // custom node, the layer's own changes, the former parent, in-memory and virtual values.
+    std::atomic<ns::NodeExtras*> fExtras{nullptr};
+
+    OpaqueNodeRef() = default;
+    ~OpaqueNodeRef() { delete fExtras.load(std::memory_order_relaxed); }
+    OpaqueNodeRef(const OpaqueNodeRef&) = delete;
+    OpaqueNodeRef& operator=(const OpaqueNodeRef&) = delete;
 };
 
 namespace ns {
+
+// The node's side record, or null when nothing made it yet (any thread).
+inline NodeExtras* FindNodeExtras(const OpaqueNodeRef* node) {
+    return node->fExtras.load(std::memory_order_acquire);
+}
+// The node's side record, made now when missing (any thread).
+NodeExtras& NodeExtrasOf(OpaqueNodeRef* node);
+// The folder's state, or null when nothing made it yet (any thread).
+inline FolderState* FindFolderState(const OpaqueNodeRef* node) {
+    NodeExtras* extras = FindNodeExtras(node);
+    return extras ? extras->folder.load(std::memory_order_acquire) : nullptr;
+}
+// The node's in-memory values, or null (under the node's stripe lock).
+inline MemoryValues* FindMemoryValues(const OpaqueNodeRef* node) {
+    NodeExtras* extras = FindNodeExtras(node);
+    return extras ? extras->memory.get() : nullptr;
+}
+// The same, made when missing (under the node's stripe lock).
+MemoryValues& MemoryValuesOf(OpaqueNodeRef* node);
+// A virtual node's state (set when the node is made), or null for other nodes.
+inline VirtualState* FindVirtualState(const OpaqueNodeRef* node) {
+    NodeExtras* extras = FindNodeExtras(node);
+    return extras ? extras->virtualState.get() : nullptr;
+}
+// The custom node set on the node, or null (any thread).
+inline void* FindCustomNodeOf(const OpaqueNodeRef* node) {
+    NodeExtras* extras = FindNodeExtras(node);
+    return extras ? extras->customNode.load(std::memory_order_acquire) : nullptr;
+}
 
 // The lock of every node's parent, name and child table.
 std::shared_mutex& TreeLock();

@@ -98,7 +98,7 @@ NodeKindFlags KindFlags(NodeRef node, NodeKindFlags mask) {
         return mask &
                (kNodeIsVirtual | kNodeIsVisible | kNodeIsFullyFormed | kNodeIsContainer | kNodeHasNoSizes);
     case NodeType::kVirtual:
-        return mask & node->fVirtual->flags;
+        return mask & FindVirtualState(node)->flags;
     case NodeType::kFile:
         break;
     }

@@ -161,7 +161,8 @@ QOString* MakeText(NodeRef node, bool display) {
     case NodeType::kRoot:
         return display ? NewStringFromUTF8(HostName()) : NewStringFromUTF8("");
     case NodeType::kVirtual:
-        return display ? NewDisplayText(node->fVirtual->name) : NewEscapedText(node->fVirtual->name);
+        return display ? NewDisplayText(FindVirtualState(node)->name)
+                       : NewEscapedText(FindVirtualState(node)->name);
     case NodeType::kFile:
         break;
     }

@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <list>
 
@@ -91,10 +93,38 @@ bool StatData::sameContent(const StatData& o) const {
            ctimeNsec == o.ctimeNsec && attributes == o.attributes;
 }
 
+namespace {
+
+// ROVAN_NODE_STAT_COUNT_FILE=FILE: the number of the layer's statx calls is written to FILE (as
+// text, one line, replacing it) when the process ends, so that a test of a whole program can tell
+// how often it looked at each item. Counted only then.
+struct StatCount {
+    StatCount() {
+        if (const char* file = getenv("ROVAN_NODE_STAT_COUNT_FILE"); file && *file) {
+            path = file;
+            enabled = true;
+        }
+    }
+    ~StatCount() {
+        if (!enabled) return;
+        if (FILE* out = fopen(path.c_str(), "we")) {
+            fprintf(out, "%llu\n", static_cast<unsigned long long>(calls.load()));
+            fclose(out);
+        }
+    }
+    bool enabled = false;
+    std::string path;
+    std::atomic<uint64_t> calls{0};
+};
+StatCount gStatCount;
+
+} // namespace
+
 int StatAt(int dirFd, const char* name, StatData& out) {
     struct statx sx;
     const unsigned mask = STATX_BASIC_STATS | STATX_BTIME | STATX_MNT_ID;
     const uint64_t sequence = NextReadSequence();
+    if (gStatCount.enabled) gStatCount.calls.fetch_add(1, std::memory_order_relaxed);
     if (statx(dirFd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, mask, &sx) != 0) return errno;
     out.valid = true;
     out.fetchedAt = MonotonicNow();
@@ -228,11 +258,29 @@ bool IsFileNode(NodeRef node) {
     return node && node->fType == NodeType::kFile;
 }
 
+NodeExtras::~NodeExtras() = default;
+
+NodeExtras& NodeExtrasOf(OpaqueNodeRef* node) {
+    NodeExtras* extras = node->fExtras.load(std::memory_order_acquire);
+    if (extras) return *extras;
+    auto* made = new NodeExtras;
+    if (node->fExtras.compare_exchange_strong(extras, made, std::memory_order_acq_rel)) return *made;
+    delete made;
+    return *extras;
+}
+
+MemoryValues& MemoryValuesOf(OpaqueNodeRef* node) {
+    std::unique_ptr<MemoryValues>& memory = NodeExtrasOf(node).memory;
+    if (!memory) memory = std::make_unique<MemoryValues>();
+    return *memory;
+}
+
 FolderState& Folder(NodeRef folder) {
-    FolderState* state = folder->fFolder.load(std::memory_order_acquire);
+    std::atomic<FolderState*>& slot = NodeExtrasOf(folder).folder;
+    FolderState* state = slot.load(std::memory_order_acquire);
     if (state) return *state;
     auto* made = new FolderState;
-    if (folder->fFolder.compare_exchange_strong(state, made, std::memory_order_acq_rel)) return *made;
+    if (slot.compare_exchange_strong(state, made, std::memory_order_acq_rel)) return *made;
     delete made;
     return *state;
 }
@@ -291,7 +339,7 @@ bool ReleaseReference(NodeRef node) {
         const int32_t before = node->fRefCount.fetch_sub(1, std::memory_order_acq_rel);
         QO_FATAL_CHECK(before >= 1, "a node reference disposed of more often than it was copied");
         if (before != 1 || node->fReleasing) return false;
-        custom = node->fCustomNode.load();
+        custom = FindCustomNodeOf(node);
         callBack = custom && HasReleaseCallback();
         if (callBack)
             node->fReleasing = 1;
@@ -302,7 +350,7 @@ bool ReleaseReference(NodeRef node) {
         CallReleaseCallback(node, custom);
         std::unique_lock tree(gTreeLock);
         node->fReleasing = 0;
-        node->fCustomNode.store(nullptr);
+        NodeExtrasOf(node).customNode.store(nullptr);
         if (node->fRefCount.load() != 0) return false;
         Unlink(node);
     }
@@ -319,11 +367,12 @@ void DestroyChain(NodeRef first) {
         work.pop_back();
         held.clear();
         if (node->fParent) held.push_back(node->fParent);
-        if (node->fFormerParent) held.push_back(node->fFormerParent);
+        NodeExtras* extras = FindNodeExtras(node);
+        if (extras && extras->formerParent) held.push_back(extras->formerParent);
         if (node->fReplica) held.push_back(ForgetReplica(node));
         if (node->fName) node->fName->release();
         if (node->fDisplayName && node->fDisplayName != node->fName) node->fDisplayName->release();
-        if (FolderState* f = node->fFolder.load()) {
+        if (FolderState* f = extras ? extras->folder.load() : nullptr) {
             for (NodeRef c : f->listing)
                 held.push_back(c);
             held.insert(held.end(), f->addedSinceListed.begin(), f->addedSinceListed.end());
@@ -516,7 +565,7 @@ void DisposeNodes(const NodeRef* nodes, size_t count) {
         const bool releaseCallback = HasReleaseCallback();
         for (NodeRef n : last) {
             // A node with a custom node goes the way of DisposeNode, for its release callback.
-            if (n->fCustomNode.load() && releaseCallback) {
+            if (FindCustomNodeOf(n) && releaseCallback) {
                 oneByOne.push_back(n);
                 continue;
             }
@@ -600,8 +649,9 @@ bool RekeyNode(NodeRef node, NodeRef newParent, std::string_view newName, NodeRe
             }
         }
         if (node->fParent != newParent) {
-            releaseFormer = node->fFormerParent;
-            node->fFormerParent = node->fParent;
+            NodeExtras& extras = NodeExtrasOf(node);
+            releaseFormer = extras.formerParent;
+            extras.formerParent = node->fParent;
             node->fParent = newParent;
             if (!IsImmortal(newParent)) newParent->fRefCount.fetch_add(1);
         }
@@ -805,8 +855,7 @@ namespace {
 bool CachedStatTrusted(NodeRef node, const StatData& data) {
     std::shared_lock tree(gTreeLock);
     NodeRef p = node->fParent;
-    return StillTrusted(p ? p->fFolder.load(std::memory_order_acquire) : nullptr, data.sequence,
-                        data.fetchedAt);
+    return StillTrusted(p ? FindFolderState(p) : nullptr, data.sequence, data.fetchedAt);
 }
 
 } // namespace
@@ -824,8 +873,9 @@ bool StoreStat(NodeRef node, const StatData& data, StatStore store, StatData* re
     }
     if (replaced) *replaced = previous;
     // A change the layer makes itself is reported by the layer.
+    const NodeExtras* extras = FindNodeExtras(node);
     if (store == StatStore::kReader && previous.valid && !previous.sameContent(data) &&
-        node->fChanging.load() == 0)
+        (!extras || extras->changing.load() == 0))
         NoteUnreportedChange(node, previous);
     const bool mountRoot = (data.attributes & STATX_ATTR_MOUNT_ROOT) != 0;
     node->fMountRoot = mountRoot;
@@ -945,8 +995,7 @@ OSStatus StatReader::Get(NodeRef node, StatData& out) {
     {
         std::shared_lock tree(gTreeLock);
         NodeRef p = node->fParent;
-        if (out.valid && StillTrusted(p ? p->fFolder.load(std::memory_order_acquire) : nullptr, out.sequence,
-                                      out.fetchedAt))
+        if (out.valid && StillTrusted(p ? FindFolderState(p) : nullptr, out.sequence, out.fetchedAt))
             return kNodeNoErr;
         fName = node->fRawName;
         // The folder held since the last read cannot be another one at the same address.
@@ -968,6 +1017,7 @@ OSStatus StatReader::Get(NodeRef node, StatData& out) {
     if (auto hook = gStatReadHook.load(std::memory_order_relaxed)) hook(node);
     StatData data;
     const int error = StatAt(fDir->fd(), fName.c_str(), data);
+    data.listed = true;
     OSStatus status = kNodeNoErr;
     if (TakeReadStat(node, fFolder, fName, data, error, &out, StatStore::kReader, nullptr, status))
         return status;
@@ -1023,8 +1073,8 @@ void CachedStatsTrustedWithTexts(const NodeRef* nodes, size_t count, bool displa
             for (size_t i = from; i < to; ++i) {
                 if (!trusted[i]) continue;
                 NodeRef p = nodes[i]->fParent;
-                trusted[i] = StillTrusted(p ? p->fFolder.load(std::memory_order_acquire) : nullptr,
-                                          cached[i - from].sequence, cached[i - from].fetchedAt)
+                trusted[i] = StillTrusted(p ? FindFolderState(p) : nullptr, cached[i - from].sequence,
+                                          cached[i - from].fetchedAt)
                                  ? 1
                                  : 0;
             }
@@ -1252,6 +1302,14 @@ OSStatus NodeValidate(NodeRef node) {
     if (!node) return kNodeInvalidNodeErr;
     if (node->fGone.load()) return kNodeNotFoundErr;
     if (node->fType != NodeType::kFile) return kNodeNoErr;
+    // The rows made from a listing or a fill of sort records stand on what it read while the
+    // freshness rule trusts it, without another look at each item; any other validation looks.
+    StatData data;
+    {
+        std::lock_guard lock(StripeLock(node));
+        data = node->fStat;
+    }
+    if (data.valid && data.listed && CachedStatTrusted(node, data)) return kNodeNoErr;
     return RefreshStat(node);
 }
 
@@ -1336,7 +1394,7 @@ OSStatus NodeGetRawName(NodeRef node, char* buffer, size_t capacity, size_t* out
     if (!node) return kNodeInvalidNodeErr;
     std::string name;
     if (node->fType == NodeType::kVirtual)
-        name = node->fVirtual->name;
+        name = FindVirtualState(node)->name;
     else if (node->fType == NodeType::kFile)
         name = RawName(node);
     if (outLength) *outLength = name.size();

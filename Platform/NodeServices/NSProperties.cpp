@@ -93,9 +93,9 @@ OSStatus StoredBool(NodeRef node, OSType code, Value& out) {
 OSStatus IconPosition(NodeRef node, OSType code, Value& out) {
     {
         std::lock_guard lock(StripeLock(node));
-        if (node->fMemory) {
-            auto it = node->fMemory->data.find(code);
-            if (it != node->fMemory->data.end()) {
+        if (const MemoryValues* memory = FindMemoryValues(node)) {
+            auto it = memory->data.find(code);
+            if (it != memory->data.end()) {
                 out.kind = Value::kData;
                 out.bytes = it->second;
                 return kNodeNoErr;
@@ -315,8 +315,8 @@ OSStatus ReadFileProperty(NodeRef node, OSType code, NodeRequestRef request, Nod
 OSStatus ReadVirtualProperty(NodeRef node, OSType code, Value& out) {
     {
         std::lock_guard lock(StripeLock(node));
-        auto it = node->fVirtual->values.find(code);
-        if (it != node->fVirtual->values.end()) {
+        auto it = FindVirtualState(node)->values.find(code);
+        if (it != FindVirtualState(node)->values.end()) {
             out = it->second;
             return kNodeNoErr;
         }
@@ -430,7 +430,7 @@ OSStatus WriteFileProperty(NodeRef node, OSType code, const Value& v) {
         if (v.kind != Value::kData || v.bytes.size() != 16) return kNodeParamErr;
         {
             std::lock_guard lock(StripeLock(node));
-            if (node->fMemory) node->fMemory->data.erase(code);
+            if (MemoryValues* memory = FindMemoryValues(node)) memory->data.erase(code);
         }
         return StoreWrite(node, code, &v.bytes);
     case kNodePropertyIcon:
@@ -510,9 +510,9 @@ OSStatus WriteProperty(NodeRef node, OSType code, const Value& value, NodeReques
     if (node->fType == NodeType::kVirtual) {
         std::lock_guard lock(StripeLock(node));
         if (value.kind == Value::kNone)
-            node->fVirtual->values.erase(code);
+            FindVirtualState(node)->values.erase(code);
         else
-            node->fVirtual->values[code] = value;
+            FindVirtualState(node)->values[code] = value;
         status = kNodeNoErr;
     } else if (node->fType == NodeType::kFile) {
         if (code == kNodePropertyName)
@@ -741,7 +741,7 @@ OSStatus RemoveNodePropertyValue(NodeRef node, OSType code) {
     } else if (IsStoredCode(code)) {
         {
             std::lock_guard lock(StripeLock(node));
-            if (node->fMemory) node->fMemory->data.erase(code);
+            if (MemoryValues* memory = FindMemoryValues(node)) memory->data.erase(code);
         }
         status = StoreWrite(node, code, nullptr);
     } else {
@@ -847,12 +847,11 @@ OSStatus _NodeSetSpatialDataBulkWithOptions(NodeRef container, OSType code, uint
         OSStatus s = kNodeNoErr;
         if (options & kNodeOptionInMemoryOnly) {
             std::lock_guard lock(StripeLock(items[i]));
-            if (!items[i]->fMemory) items[i]->fMemory = std::make_unique<MemoryValues>();
-            items[i]->fMemory->data[code] = record;
+            MemoryValuesOf(items[i]).data[code] = record;
         } else if (items[i]->fType == NodeType::kFile) {
             {
                 std::lock_guard lock(StripeLock(items[i]));
-                if (items[i]->fMemory) items[i]->fMemory->data.erase(code);
+                if (MemoryValues* memory = FindMemoryValues(items[i])) memory->data.erase(code);
             }
             StOwnChange change(items[i]);
             s = StoreWrite(items[i], code, &record);
@@ -861,7 +860,7 @@ OSStatus _NodeSetSpatialDataBulkWithOptions(NodeRef container, OSType code, uint
             v.kind = Value::kData;
             v.bytes = record;
             std::lock_guard lock(StripeLock(items[i]));
-            if (items[i]->fVirtual) items[i]->fVirtual->values[code] = v;
+            if (VirtualState* state = FindVirtualState(items[i])) state->values[code] = v;
         }
         if (s && !first) first = s;
     }

@@ -1,4 +1,5 @@
 // Locale comparison of strings with comparison flags, over the shared collators of the text layer.
+#include "Platform/Object/KFCollationKey.h"
 #include "Platform/Object/KFTypes.h"
 #include "Platform/Object/QOLocale.h"
 #include "Platform/Object/QOString.h"
@@ -86,4 +87,11 @@ KFComparisonResult KFStringCompareWithOptionsAndLocale(KFStringRef a, KFStringRe
         order != 0)
         return static_cast<KFComparisonResult>(order);
     return static_cast<KFComparisonResult>(UnitOrder(aUnits, aLength, bUnits, bLength));
+}
+
+bool KFStringAppendCollationKey(KFStringRef s, KFOptionFlags options, KFLocaleRef locale, std::string& key) {
+    const QOCollatorLocaleTable* table =
+        (options & kKFCompareLocalized) && locale ? locale->collatorTable() : RootTable();
+    const QOCollator* collator = QOCollatorForLocaleAndOptions(table, CollatorOptions(options));
+    return QOCollatorAppendSortKey(collator, s ? s->characters() : u"", s ? s->length() : 0, key) == 0;
 }

@@ -14,9 +14,17 @@
 #include <iterator>
 #include <string>
 
+// The locale's own collator orders every text that holds none of the control characters it
+// ignores; the collator with those characters ordered (made from rules, which costs milliseconds
+// per locale and far more for the large tables of some languages) is made only when a text holds
+// one. Both give the same order and the same key bytes to every other text.
 struct QOCollator {
-    UCollator* collator = nullptr;
-    bool zerosBreakTies = false; // digits as numbers: fewer leading zeros first among equals
+    UCollator* collator = nullptr; // the locale's collator, configured
+    bool zerosBreakTies = false;   // digits as numbers: fewer leading zeros first among equals
+    std::string locale;
+    uint32_t options = 0;
+    mutable std::once_flag withControlsOnce;
+    mutable UCollator* withControls = nullptr; // made on first need; null when it cannot be made
 };
 
 namespace {
@@ -134,10 +142,8 @@ size_t LeadingZeros(const char16_t* units, size_t length) {
 // - punctuation significant: punctuation and blanks are not ignorable (otherwise shifted away).
 // - digits as numbers: numeric ordering. Digits override needs no attribute: the collation
 //   tables already order digits as digits in every locale.
-QOCollator* Make(const char* locale, uint32_t options) {
+bool Configure(UCollator* c, uint32_t options) {
     UErrorCode err = U_ZERO_ERROR;
-    UCollator* c = OpenLocaleCollator(locale);
-    if (!c) return nullptr;
     const bool caseInsensitive = options & kQOCollateCaseInsensitiveMask;
     const bool widthInsensitive = options & kQOCollateWidthInsensitiveMask;
     UColAttributeValue strength = UCOL_TERTIARY;
@@ -155,15 +161,59 @@ QOCollator* Make(const char* locale, uint32_t options) {
                       &err);
     ucol_setAttribute(c, UCOL_NUMERIC_COLLATION,
                       (options & kQOCollateDigitsAsNumberMask) ? UCOL_ON : UCOL_OFF, &err);
-    if (U_FAILURE(err)) {
-        ucol_close(c);
+    return U_SUCCESS(err);
+}
+
+QOCollator* Make(const char* locale, uint32_t options) {
+    UErrorCode err = U_ZERO_ERROR;
+    UCollator* c = ucol_open(locale, &err);
+    if (U_FAILURE(err) || !c || !Configure(c, options)) {
+        if (c) ucol_close(c);
         return nullptr;
     }
     // The collation tables ignore leading zeros of numbers ("7" equals "07"); with the leading
     // zeros bit, names that differ only there are told apart by their number of leading zeros,
     // the fewer first.
     const uint32_t zeros = kQOCollateDigitsAsNumberMask | kQOCollateLeadingZerosMask;
-    return new QOCollator{c, (options & zeros) == zeros};
+    QOCollator* made = new QOCollator;
+    made->collator = c;
+    made->zerosBreakTies = (options & zeros) == zeros;
+    made->locale = locale;
+    made->options = options;
+    return made;
+}
+
+// The control characters given an order of their own (see OpenLocaleCollator).
+bool IsOrderedControl(char16_t u) {
+    return (u >= 0x01 && u <= 0x08) || (u >= 0x0E && u <= 0x1F) || u == 0x7F;
+}
+
+bool HoldsOrderedControl(const char16_t* units, size_t length) {
+    for (size_t i = 0; i < length; ++i)
+        if (IsOrderedControl(units[i])) return true;
+    return false;
+}
+
+// The collator for texts that hold an ordered control character, made on first need. Should it
+// fail, the locale's collator serves (the control characters are then ignored).
+const UCollator* CollatorWithControls(const QOCollator* collator) {
+    std::call_once(collator->withControlsOnce, [collator] {
+        UCollator* c = OpenLocaleCollator(collator->locale.c_str());
+        if (c && !Configure(c, collator->options)) {
+            ucol_close(c);
+            c = nullptr;
+        }
+        collator->withControls = c;
+    });
+    return collator->withControls ? collator->withControls : collator->collator;
+}
+
+// The collator that orders these texts.
+const UCollator* CollatorFor(const QOCollator* collator, const char16_t* a, size_t aLength,
+                             const char16_t* b = nullptr, size_t bLength = 0) {
+    if (HoldsOrderedControl(a, aLength) || HoldsOrderedControl(b, bLength))
+        return CollatorWithControls(collator);
+    return collator->collator;
 }
 
 // After the collation key: a 0 byte (no byte of the key is 0, so a key that is a prefix of the
@@ -226,6 +276,10 @@ const QOCollator* QOCollatorForLocaleAndOptions(const QOCollatorLocaleTable* tab
     return c == &gUnavailable ? nullptr : c;
 }
 
+bool QOCollatorOrdersControlCharacter(char16_t unit) {
+    return IsOrderedControl(unit);
+}
+
 const char* QOCollationLocaleIdentifier() {
     return CollationLocale().c_str();
 }
@@ -260,8 +314,8 @@ int32_t QOCollatorCompareStrings(const QOCollator* collator, const char16_t* a, 
     if (aLength == bLength && (aLength == 0 || std::memcmp(a, b, aLength * sizeof(char16_t)) == 0)) {
         result = 0;
     } else {
-        UCollationResult r = ucol_strcoll(collator->collator, a, static_cast<int32_t>(aLength), b,
-                                          static_cast<int32_t>(bLength));
+        UCollationResult r = ucol_strcoll(CollatorFor(collator, a, aLength, b, bLength), a,
+                                          static_cast<int32_t>(aLength), b, static_cast<int32_t>(bLength));
         result = r == UCOL_LESS ? -1 : (r == UCOL_GREATER ? 1 : 0);
         if (result == 0 && collator->zerosBreakTies) {
             const size_t za = LeadingZeros(a, aLength), zb = LeadingZeros(b, bLength);
@@ -277,11 +331,12 @@ int32_t QOCollatorAppendSortKey(const QOCollator* collator, const char16_t* unit
                                 std::string& key) {
     if (!collator || !collator->collator || length > size_t(INT32_MAX)) return kQOCollatorUnavailableErr;
     const size_t start = key.size();
+    const UCollator* c = CollatorFor(collator, units, length);
     // Most keys of names take under three bytes a unit; a longer one is asked for again.
     size_t room = length * 3 + 16;
     for (;;) {
         key.resize(start + room);
-        const int32_t needed = ucol_getSortKey(collator->collator, units, static_cast<int32_t>(length),
+        const int32_t needed = ucol_getSortKey(c, units, static_cast<int32_t>(length),
                                                reinterpret_cast<uint8_t*>(key.data() + start),
                                                static_cast<int32_t>(std::min<size_t>(room, INT32_MAX)));
         if (needed <= 0) {

@@ -2,7 +2,9 @@
 //
 // A collator is prepared once per option set for the collation locale (read at first use from
 // LC_ALL, LC_COLLATE or LANG, in that order) and then shared by every thread without a lock:
-// comparing neither allocates nor changes the collator.
+// comparing neither allocates nor changes the collator, except that the first text holding one
+// of the control characters the collation tables ignore (QOCollatorOrdersControlCharacter) makes
+// the collator's part that orders them.
 #pragma once
 
 #include <cstddef>
@@ -36,6 +38,11 @@ const QOCollator* QOCollatorForOptions(uint32_t options);
 
 // The identifier of the collation locale ("en_US"; "" for the root order of the C locale).
 const char* QOCollationLocaleIdentifier();
+
+// Whether the collators give the unit an order of its own although the collation tables ignore
+// it: U+0001 to U+0008, U+000E to U+001F and U+007F, ordered by code point just before the tab
+// (so that names differing in them never compare equal).
+bool QOCollatorOrdersControlCharacter(char16_t unit);
 
 // Reads now, on the calling thread, all that making a collator reads from the environment (the
 // collation locale, the collation library's data folder and default locale), so that collators

@@ -18,6 +18,8 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstring>
+#include <list>
 #include <string>
 #include <tuple>
 #include <unordered_map>
@@ -157,12 +159,36 @@ struct QODateFormatter::Engine {
     std::unique_ptr<icu::DateFormat> timeFormat;
     icu::UnicodeString glue;
     std::unique_ptr<icu::Calendar> calendar;
-    // The texts already written, by absolute time: a list writes the same dates again as it
-    // scrolls. A relative engine's texts hold for one day only: today's bounds
-    // [todayStart, todayEnd) in absolute time, checked on every use; empty when not known.
-    std::unordered_map<double, QOStrong<QOString>> texts;
+    // The zone the texts are written in, and the smallest unit of time they show (0: the exact
+    // time, for a pattern).
+    std::unique_ptr<icu::TimeZone> zone;
+    double unitMs = 0;
+    // The texts already written (a list writes the same dates again as it scrolls; the dates of a
+    // folder share their minutes and days), by the unit of time they show in the zone's wall time
+    // and the zone's offset then: every time with the same key is written alike. The least
+    // recently used text is forgotten first. A relative engine's texts of the days it names hold
+    // for one day only: today's bounds [todayStart, todayEnd) in absolute time, checked on every
+    // use, zero when not known; `today` is the local day of those bounds.
+    struct Key {
+        int64_t unit = 0;
+        int64_t offset = 0; // the zone's offset in ms; for the exact time its bits
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        size_t operator()(const Key& k) const {
+            return std::hash<int64_t>()(k.unit) ^ (std::hash<int64_t>()(k.offset) * 0x9E3779B97F4A7C15ull);
+        }
+    };
+    struct Text {
+        Key key;
+        int64_t day; // the local day of the key (exact times: INT64_MIN)
+        QOStrong<QOString> text;
+    };
+    std::list<Text> recent; // most recently used first
+    std::unordered_map<Key, std::list<Text>::iterator, KeyHash> texts;
     double todayStart = 0;
     double todayEnd = 0;
+    int64_t today = INT64_MIN;
 };
 
 QODateFormatter::QODateFormatter() = default;
@@ -287,6 +313,12 @@ QODateFormatter::Engine& QODateFormatter::engine() const {
         engine->format.reset(
             icu::DateFormat::createDateTimeInstance(ICUStyle(fDateStyle), ICUStyle(fTimeStyle), locale));
     }
+    // The smallest unit the styles show: a day without a time, a minute for the short time, a
+    // second for the longer ones; a pattern's texts are kept by their exact time.
+    engine->unitMs = fPattern                                  ? 0
+                     : fTimeStyle == QODateFormatterNoStyle    ? 86400000.0
+                     : fTimeStyle == QODateFormatterShortStyle ? 60000.0
+                                                               : 1000.0;
     if (engine->format) {
         engine->format->setTimeZone(*zone);
         engine->format->setContext(ICUCapitalization(fContext), status);
@@ -319,14 +351,17 @@ QODateFormatter::Engine& QODateFormatter::engine() const {
             engine->relative = fTimeStyle == QODateFormatterNoStyle || engine->timeFormat != nullptr;
         }
     }
+    engine->zone = std::move(zone);
     fEngine = std::move(engine);
     return *fEngine;
 }
 
 namespace {
 
-// More texts than this are forgotten all at once.
+// At most this many texts are kept; the least recently used goes first.
 constexpr size_t kDateTextsLimit = 4096;
+
+constexpr double kDayMs = 86400000.0;
 
 // Today's bounds in absolute time, in the calendar's zone: [start, end) holding `now`, or an empty
 // range when the calendar cannot tell them (no text is kept then).
@@ -363,22 +398,71 @@ QOString* QODateFormatter::stringFromDate(const QODate* date) const {
     const double absolute = date->timeIntervalSinceReferenceDate();
     Engine& e = engine();
     if (!e.format || !std::isfinite(absolute)) return QOString::emptyString();
+    // The key of the texts the engine writes for a time: the unit of its wall time that the texts
+    // show and the zone's offset then (so that the hour a clock change repeats, with its zone
+    // name, keys apart), and the local day of it; the exact time for an engine without a unit, or
+    // for a time too far out to count in units.
+    auto keyOf = [&e](double absolute, int64_t& day) -> Engine::Key {
+        const UDate at = ToICU(absolute);
+        day = INT64_MIN;
+        if (e.unitMs > 0 && e.zone && std::fabs(at) < 1e17) {
+            int32_t raw = 0, dst = 0;
+            UErrorCode status = U_ZERO_ERROR;
+            e.zone->getOffset(at, false, raw, dst, status);
+            if (U_SUCCESS(status)) {
+                const double local = at + raw + dst;
+                day = static_cast<int64_t>(std::floor(local / kDayMs));
+                return {static_cast<int64_t>(std::floor(local / e.unitMs)), int64_t(raw) + dst};
+            }
+        }
+        int64_t bits = 0;
+        std::memcpy(&bits, &absolute, sizeof bits);
+        return {INT64_MIN, bits};
+    };
     bool keep = true;
     if (e.relative) {
         const double now = QOCalendarNow();
         if (!(e.todayStart <= now && now < e.todayEnd)) {
-            e.texts.clear();
+            const int64_t before = e.today;
             std::tie(e.todayStart, e.todayEnd) = TodayBounds(*e.calendar, now);
             keep = e.todayStart <= now && now < e.todayEnd;
+            int64_t today = INT64_MIN;
+            if (keep) keyOf(e.todayStart, today);
+            // The texts of the days named from the old today or the new one are written anew;
+            // the others stay. Without a day to tell them by, none stays.
+            auto named = [](int64_t day, int64_t from) {
+                return from != INT64_MIN && day != INT64_MIN && day >= from - 2 && day <= from + 2;
+            };
+            for (auto it = e.recent.begin(); it != e.recent.end();) {
+                if (today == INT64_MIN || before == INT64_MIN || it->day == INT64_MIN ||
+                    named(it->day, before) || named(it->day, today)) {
+                    e.texts.erase(it->key);
+                    it = e.recent.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+            e.today = today;
         }
     }
-    if (keep)
-        if (auto found = e.texts.find(absolute); found != e.texts.end())
-            return static_cast<QOString*>(found->second.get()->retain()->autorelease());
+    if (!keep) return writeDate(e, absolute);
+    int64_t day = 0;
+    const Engine::Key key = keyOf(absolute, day);
+    if (auto found = e.texts.find(key); found != e.texts.end()) {
+        e.recent.splice(e.recent.begin(), e.recent, found->second);
+        return static_cast<QOString*>(found->second->text.get()->retain()->autorelease());
+    }
     QOString* text = writeDate(e, absolute);
-    if (keep && text) {
-        if (e.texts.size() >= kDateTextsLimit) e.texts.clear();
-        e.texts.emplace(absolute, QOStrong<QOString>(text));
+    if (text) {
+        if (e.texts.size() >= kDateTextsLimit) {
+            // The least recently used text's place is taken by the new one.
+            e.texts.erase(e.recent.back().key);
+            e.recent.splice(e.recent.begin(), e.recent, std::prev(e.recent.end()));
+            e.recent.front() = Engine::Text{key, day, QOStrong<QOString>(text)};
+        } else {
+            e.recent.push_front(Engine::Text{key, day, QOStrong<QOString>(text)});
+        }
+        e.texts.emplace(key, e.recent.begin());
     }
     return text;
 }

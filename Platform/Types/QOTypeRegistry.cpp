@@ -4,6 +4,8 @@
 #include "Platform/Object/QOBundle.h"
 #include "Platform/Object/QOString.h"
 #include "Platform/Object/QOURL.h"
+#include "Platform/Text/QOUnicodeText.h"
+#include "Platform/Types/QOMIMEGraph.h"
 #include "Platform/Types/QOTypeTable.h"
 
 #include <gio/gdesktopappinfo.h>
@@ -239,6 +241,31 @@ bool IsRegisteredMIMEType(const std::string& mime) {
     return set->count(mime) != 0;
 }
 
+// The registered types that are a kind of `mime` (itself left out), in the database's order.
+// Through their lineages, indexed once; the types the blanket rules reach ("text/plain",
+// "application/octet-stream", "media/*") are asked one by one.
+std::vector<std::string> RegisteredTypesBelow(const std::string& mime) {
+    const qotypes::MIMEGraph& graph = qotypes::MIMEGraph::Shared();
+    const auto& types = RegisteredMIMETypes();
+    static const auto* const byLineage = [&] {
+        auto* index = new std::unordered_map<std::string_view, std::vector<size_t>>;
+        for (size_t i = 0; i < types.size(); ++i)
+            for (std::string_view step : graph.lineage(types[i]))
+                (*index)[step].push_back(i);
+        return index;
+    }();
+    std::vector<std::string> below;
+    const std::string_view name = graph.canonical(mime);
+    if (qotypes::MIMEGraph::IsBlanketType(name)) {
+        for (const auto& other : types)
+            if (other != mime && graph.isA(other, mime)) below.push_back(other);
+    } else if (auto it = byLineage->find(name); it != byLineage->end()) {
+        for (size_t i : it->second)
+            if (types[i] != mime) below.push_back(types[i]);
+    }
+    return below;
+}
+
 // The identifier for a MIME type: the table's (also under the type's canonical name, for an
 // alias), else a "dyn." one of the canonical name.
 std::string IdentifierForMIMEType(const std::string& mime) {
@@ -287,8 +314,9 @@ IdentifierSet ComputeAncestors(const std::string& id) {
     QOTypeTagClass tagClass;
     std::string mime;
     if (!DecodeDynamic(id, &tagClass, &mime) || tagClass != QOTypeTagClass::kMIMEType) return out;
+    const qotypes::MIMEGraph& graph = qotypes::MIMEGraph::Shared();
     for (const auto& other : RegisteredMIMETypes()) {
-        if (other == mime || !g_content_type_is_a(mime.c_str(), other.c_str())) continue;
+        if (other == mime || !graph.isA(mime, other)) continue;
         const std::string above = IdentifierForMIMEType(other);
         if (above == id) continue;
         out.insert(above);
@@ -402,14 +430,8 @@ std::string Utf8(const QOString* s) {
 std::string TagUtf8(const QOString* s) {
     if (!s) return {};
     const std::u16string_view units = s->view();
-    for (size_t i = 0; i < units.size(); ++i) {
-        const char16_t u = units[i];
-        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
-            units[i + 1] <= 0xDFFF)
-            ++i;
-        else if (u >= 0xD800 && u <= 0xDFFF)
-            return {};
-    }
+    for (size_t i = 0; i < units.size();)
+        if (U_IS_SURROGATE(QOTextNextCodePoint(units, i))) return {};
     return s->utf8();
 }
 
@@ -519,18 +541,32 @@ QOArray* QOTypeDirectChildIdentifiers(const QOString* type) {
         // when no other of them stands between it and this one.
         const std::string mime = MIMETypeOf(id);
         if (mime.empty()) return found;
+        // A candidate is a kind of another by its lineage (its canonical name and ancestors) or
+        // by the database's blanket rules ("text/plain", "application/octet-stream", "media/*"):
+        // the types below by lineage are found through their canonical names, the few of the
+        // blanket rules asked one by one.
+        const qotypes::MIMEGraph& graph = qotypes::MIMEGraph::Shared();
         std::vector<std::string> below;
-        for (const auto& other : RegisteredMIMETypes())
-            if (other != mime && g_content_type_is_a(other.c_str(), mime.c_str()) &&
-                !table.byMIMEType.count(other))
-                below.push_back(other);
+        std::unordered_map<std::string_view, std::vector<std::string_view>> belowByCanonical;
+        std::vector<std::string_view> blanket;
+        for (auto& other : RegisteredTypesBelow(mime))
+            if (!table.byMIMEType.count(other)) below.push_back(std::move(other));
+        for (const auto& other : below) {
+            const std::string_view name = graph.canonical(other);
+            belowByCanonical[name].push_back(other);
+            if (qotypes::MIMEGraph::IsBlanketType(name)) blanket.push_back(other);
+        }
         for (const auto& candidate : below) {
             bool direct = true;
-            for (const auto& between : below)
-                if (between != candidate && g_content_type_is_a(candidate.c_str(), between.c_str())) {
-                    direct = false;
-                    break;
-                }
+            for (std::string_view step : graph.lineage(candidate)) {
+                auto it = belowByCanonical.find(step);
+                if (it == belowByCanonical.end()) continue;
+                for (std::string_view between : it->second)
+                    if (between != candidate) direct = false;
+                if (!direct) break;
+            }
+            for (size_t i = 0; direct && i < blanket.size(); ++i)
+                if (blanket[i] != candidate && graph.isA(candidate, blanket[i])) direct = false;
             if (direct) found.push_back(IdentifierForMIMEType(candidate));
         }
         return found;

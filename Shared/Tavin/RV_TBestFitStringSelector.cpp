@@ -99,9 +99,7 @@ RV_TBestFitStringSelector::BestFitAttributedStringAndSizeInWidth(double width) c
 TQORef<QOAttributedString> RV_TBestFitStringSelector::BestFitAttributedStringInWidth(double width) const {
     QOAttributedString* string = BestFitAttributedStringAndSizeInWidth(width).second;
     if (!string) return nullptr;
-    return TQORef<QOAttributedString>(
-        TAutoRef<QOAttributedString*, ObjectRetainReleasePolicy<QOAttributedString*>>(
-            static_cast<QOAttributedString*>(string->copy())));
+    return AdoptQORef(static_cast<QOAttributedString*>(string->copy()));
 }
 
 QOSize RV_TBestFitStringSelector::BestFitStringSizeInWidth(double width) const {
@@ -123,9 +121,7 @@ RV_TBestFitStringSelector::BestFitAttributedStringWithAssociatedInWidth(
     const size_t rank = std::min(BestFit(width).second, other->BestFit(width).second);
     auto copyAt = [rank](const SizeMap& sizes) {
         auto it = std::next(sizes.begin(), static_cast<long>(rank));
-        return TQORef<QOAttributedString>(
-            TAutoRef<QOAttributedString*, ObjectRetainReleasePolicy<QOAttributedString*>>(
-                static_cast<QOAttributedString*>(it->second->copy())));
+        return AdoptQORef(static_cast<QOAttributedString*>(it->second->copy()));
     };
     return {copyAt(fSizes), copyAt(other->fSizes)};
 }

@@ -17,10 +17,6 @@
 
 namespace {
 
-template <class T> TQORef<T> Adopt(T* object) {
-    return TQORef<T>(TAutoRef<T*, ObjectRetainReleasePolicy<T*>>(object));
-}
-
 using RegistryID = RV_TUserDefaults::RegistryID;
 constexpr RegistryID kInputMethodLocationID = RegistryID(270);
 constexpr QORect kNoStoredLocation{{-1, -1}, {-1, -1}};
@@ -84,9 +80,9 @@ RV_TFloatingInputWindow* RV_TFloatingInputWindow::init() {
     }
     const QORect content = contentView()->frame();
     _floatingInputView =
-        Adopt(static_cast<RV_TFloatingInputView*>((new RV_TFloatingInputView)->initWithFrame(content)));
+        AdoptQORef(static_cast<RV_TFloatingInputView*>((new RV_TFloatingInputView)->initWithFrame(content)));
     TQORef<QOScrollView> scroll =
-        Adopt(static_cast<QOScrollView*>((new QOScrollView)->initWithFrame(content)));
+        AdoptQORef(static_cast<QOScrollView*>((new QOScrollView)->initWithFrame(content)));
     scroll->setTranslatesAutoresizingMaskIntoConstraints(false);
     scroll->heightAnchor()
         ->constraintGreaterThanOrEqualToConstant(kFloatingInputDefaultHeight)
@@ -132,7 +128,7 @@ bool RV_TFloatingInputWindow::preProcessedByInputMethod_forDelegate(
         orderOut(nullptr);
         QOString* finished = text();
         if (finished && finished->length() && delegate) {
-            TQORef<QOString> delivered = Adopt(finished->copyString());
+            TQORef<QOString> delivered = AdoptQORef(finished->copyString());
             delegate->handleUnicodeTextInput_atTime(delivered.get(), event->timestamp());
         }
         setText(nullptr);
@@ -153,8 +149,8 @@ RV_TFloatingInputWindowController* RV_TFloatingInputWindowController::singleton(
     std::lock_guard<std::mutex> lock(gInputWindowControllerLock);
     TQORef<RV_TFloatingInputWindowController>& shared = SharedController();
     if (!shared) {
-        TQORef<RV_TFloatingInputWindow> panel = Adopt((new RV_TFloatingInputWindow)->init());
-        shared = Adopt((new RV_TFloatingInputWindowController)->_initWithWindow(panel.get()));
+        TQORef<RV_TFloatingInputWindow> panel = AdoptQORef((new RV_TFloatingInputWindow)->init());
+        shared = AdoptQORef((new RV_TFloatingInputWindowController)->_initWithWindow(panel.get()));
         panel->setDelegate(shared.get());
     }
     return shared.get();

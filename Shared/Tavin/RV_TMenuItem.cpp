@@ -18,10 +18,6 @@ namespace {
 const QOSel kInvokeGlue("invokeGlue:");
 const QOSel kValidateMenuItem("validateMenuItem:");
 
-template <class T> TQORef<T> Adopt(T* object) {
-    return TQORef<T>(TAutoRef<T*, ObjectRetainReleasePolicy<T*>>(object));
-}
-
 QOString* StringOf(const TString& text) {
     return const_cast<QOString*>(text.StringRef());
 }
@@ -137,14 +133,14 @@ void ShowLongTitle(QOMenuItem* item, const TString& longTitle) {
     QOMenu* menu = item->menu();
     TQORef<QOMenu> emptyMenu;
     if (!menu) {
-        emptyMenu = Adopt((new QOMenu)->init());
+        emptyMenu = AdoptQORef((new QOMenu)->init());
         menu = emptyMenu.get();
     }
     QOFont* font = menu->font();
     QODictionary* attributes = font ? QODictionary::dictionaryWithObject_forKey(font, QOFontAttributeName)
                                     : QODictionary::dictionary();
     TQORef<QOAttributedString> title =
-        Adopt((new QOAttributedString)->initWithString_attributes(longTitle.StringRef(), attributes));
+        AdoptQORef((new QOAttributedString)->initWithString_attributes(longTitle.StringRef(), attributes));
     item->setAttributedTitle(title.get());
 }
 

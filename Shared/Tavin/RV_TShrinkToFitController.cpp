@@ -24,10 +24,6 @@ namespace {
 // Nodes of this kind flag open with the whole name selected and the full limit.
 constexpr NodeKindFlags kNodeSelectsWholeName = static_cast<NodeKindFlags>(0x200000000000);
 
-template <class T> TQORef<T> Adopt(T* object) {
-    return TQORef<T>(TAutoRef<T*, ObjectRetainReleasePolicy<T*>>(object));
-}
-
 // The selection within a text of this length: nothing out of range is selected.
 QORange ClampedSelection(QORange range, size_t length) {
     const size_t location = std::min<size_t>(range.location, length);
@@ -144,7 +140,7 @@ void RV_TShrinkToFitController::startEditing(bool now) {
     }
     if (_stfTextView) return;
     StDisableScreenUpdates disabler;
-    _stfTextView = Adopt((new RV_TShrinkToFitTextView)->init());
+    _stfTextView = AdoptQORef((new RV_TShrinkToFitTextView)->init());
     RV_TShrinkToFitTextView* text = _stfTextView.get();
     text->setStfController(this);
     text->setParentWindow(_parentWindow.get());

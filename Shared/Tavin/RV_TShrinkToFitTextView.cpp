@@ -24,10 +24,6 @@
 
 namespace {
 
-template <class T> TQORef<T> Adopt(T* object) {
-    return TQORef<T>(TAutoRef<T*, ObjectRetainReleasePolicy<T*>>(object));
-}
-
 // Halves away from zero.
 double RoundHalfAway(double v) {
     return std::round(v);
@@ -60,7 +56,7 @@ RV_TShrinkToFitTextView::~RV_TShrinkToFitTextView() {
 
 RV_TShrinkToFitTextView* RV_TShrinkToFitTextView::init() {
     if (!RV_TTextView::initWithFrame(QORect{{0, 0}, {3, 11}})) return nullptr;
-    TQORef<RV_TShrinkToFitLayoutManager> manager = Adopt(static_cast<RV_TShrinkToFitLayoutManager*>(
+    TQORef<RV_TShrinkToFitLayoutManager> manager = AdoptQORef(static_cast<RV_TShrinkToFitLayoutManager*>(
         static_cast<QOLayoutManager*>(new RV_TShrinkToFitLayoutManager)->init()));
     textContainer()->replaceLayoutManager(manager.get());
     textContainer()->setWidthTracksTextView(false);
@@ -110,7 +106,7 @@ void RV_TShrinkToFitTextView::setMaxNumLines(long lines) {
 }
 
 void RV_TShrinkToFitTextView::configureSTFWindow() {
-    _stfWindow = Adopt((new RV_TShrinkToFitWindow)->initWithSTFTextView(this));
+    _stfWindow = AdoptQORef((new RV_TShrinkToFitWindow)->initWithSTFTextView(this));
     TQORef<QOObject> held = _weakSTFController.LockRef();
     if (auto* controller = static_cast<RV_TShrinkToFitController*>(held.get()))
         _stfWindow->setDelegate(controller);
@@ -146,7 +142,7 @@ void RV_TShrinkToFitTextView::stopEditing(bool cancel) {
         bool committed = false;
         QOString* text = string();
         if (!cancel && text && text->length()) {
-            TQORef<QOString> name = Adopt(text->copyString());
+            TQORef<QOString> name = AdoptQORef(text->copyString());
             controller->shrinkToFitTextViewEditingComplete(name.get());
             committed = true;
         }
@@ -190,7 +186,7 @@ void RV_TShrinkToFitTextView::configureAttributes() {
     QODictionary* typing = typingAttributes();
     if (typing && !typing->objectForKey(QOLanguageAttributeName)) {
         TQORef<QOMutableDictionary> withLanguage =
-            Adopt(static_cast<QOMutableDictionary*>(typing->mutableCopy()));
+            AdoptQORef(static_cast<QOMutableDictionary*>(typing->mutableCopy()));
         withLanguage->setObject_forKey(kPOSIXLocaleIdentifier, QOLanguageAttributeName);
         setTypingAttributes(withLanguage.get());
     }
@@ -334,7 +330,7 @@ RV_TShrinkToFitWindow* RV_TShrinkToFitWindow::initWithSTFTextView(RV_TShrinkToFi
     contentView()->setWantsLayer(true);
     setStfTextView(textView);
     TQORef<RV_TShrinkToFitScrollView> scroll =
-        Adopt((new RV_TShrinkToFitScrollView)->initWithSTFTextView(textView));
+        AdoptQORef((new RV_TShrinkToFitScrollView)->initWithSTFTextView(textView));
     scroll->setWantsLayer(true);
     setStfScrollView(scroll.get());
     contentView()->addSubview(scroll.get());

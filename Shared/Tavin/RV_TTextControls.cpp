@@ -8,22 +8,12 @@
 
 #include <algorithm>
 
-namespace {
-
-template <class T> TQORef<T> Adopt(T* object) {
-    return TQORef<T>(TAutoRef<T*, ObjectRetainReleasePolicy<T*>>(object));
-}
-
-bool IsLeadSurrogate(char16_t unit) {
-    return unit >= 0xD800 && unit <= 0xDBFF;
-}
-
-} // namespace
+#include <unicode/utf16.h>
 
 QOString* PrefixWithinUnits(QOString* string, uint64_t limit) {
     if (!string || string->length() <= limit) return string;
     size_t cut = static_cast<size_t>(limit);
-    if (cut > 0 && IsLeadSurrogate(string->characterAtIndex(cut - 1))) --cut;
+    if (cut > 0 && U16_IS_LEAD(string->characterAtIndex(cut - 1))) --cut;
     return string->substringWithRange(QORange{0, cut});
 }
 
@@ -102,9 +92,9 @@ double RV_TSearchField::placeholderWidth() const {
     QOString* placeholder = placeholderString();
     if (!placeholder || !placeholder->length()) return 0;
     TQORef<QOAttributedString> drawn =
-        Adopt((new QOAttributedString)
-                  ->initWithString_attributes(
-                      placeholder, QODictionary::dictionaryWithPairs({{QOFontAttributeName, font()}})));
+        AdoptQORef((new QOAttributedString)
+                       ->initWithString_attributes(
+                           placeholder, QODictionary::dictionaryWithPairs({{QOFontAttributeName, font()}})));
     return drawn->size().width;
 }
 
@@ -122,9 +112,9 @@ QO_END_CLASS
 QODictionary* RV_TAddressTextFieldCell::_textAttributes() const {
     QODictionary* base = QOTextFieldCell::_textAttributes();
     if (fTagged && fBase.get() == base) return fTagged.get();
-    TQORef<QOMutableDictionary> tagged = Adopt(static_cast<QOMutableDictionary*>(base->mutableCopy()));
+    TQORef<QOMutableDictionary> tagged = AdoptQORef(static_cast<QOMutableDictionary*>(base->mutableCopy()));
     tagged->setObject_forKey(kPOSIXLocaleIdentifier, QOLanguageAttributeName);
     fBase = base;
-    fTagged = Adopt(static_cast<QODictionary*>(tagged->copy()));
+    fTagged = AdoptQORef(static_cast<QODictionary*>(tagged->copy()));
     return fTagged.get();
 }

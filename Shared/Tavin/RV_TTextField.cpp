@@ -19,10 +19,6 @@
 
 namespace {
 
-template <class T> TQORef<T> AdoptCopy(QOObject* object) {
-    return TQORef<T>(TAutoRef<T*, ObjectRetainReleasePolicy<T*>>(static_cast<T*>(object)));
-}
-
 bool SameColor(QOColor* a, QOColor* b) {
     if (a == b) return true;
     return a && b && a->isEqual(b);
@@ -70,8 +66,10 @@ void RV_TTextCell::awakeCommon() {
 QOObject* RV_TTextCell::copy() const {
     auto* other = static_cast<RV_TTextCell*>(QOTextFieldCell::copy());
     if (!other) return nullptr;
-    other->_enabledTextColor = _enabledTextColor ? AdoptCopy<QOColor>(_enabledTextColor->copy()) : nullptr;
-    other->_disabledTextColor = _disabledTextColor ? AdoptCopy<QOColor>(_disabledTextColor->copy()) : nullptr;
+    other->_enabledTextColor =
+        _enabledTextColor ? AdoptQORef(static_cast<QOColor*>(_enabledTextColor->copy())) : nullptr;
+    other->_disabledTextColor =
+        _disabledTextColor ? AdoptQORef(static_cast<QOColor*>(_disabledTextColor->copy())) : nullptr;
     other->_drawGrayTextWhenDisabled = _drawGrayTextWhenDisabled;
     other->setCenterVertically(_centerVertically);
     return other;
@@ -276,7 +274,7 @@ RV_TTextField* RV_TTextField::copyTextField() const {
 void RV_TTextField::applySettingsFrom(RV_TTextField* other) {
     if (!other || other == this) return;
     if (QOCell* c = other->cell()) {
-        auto copied = AdoptCopy<QOCell>(c->copy());
+        auto copied = AdoptQORef(static_cast<QOCell*>(c->copy()));
         setCell(copied.get());
     }
     setHidden(other->isHidden());
@@ -838,15 +836,11 @@ TQORef<QOMutableAttributedString> CreateMutableAttributedStringFromTextField(RV_
     QOAttributedString* value = field ? field->attributedStringValue() : nullptr;
     TQORef<QOMutableAttributedString> result;
     if (value)
-        result = TQORef<QOMutableAttributedString>(
-            TAutoRef<QOMutableAttributedString*, ObjectRetainReleasePolicy<QOMutableAttributedString*>>(
-                static_cast<QOMutableAttributedString*>(value->mutableCopy())));
+        result = AdoptQORef(static_cast<QOMutableAttributedString*>(value->mutableCopy()));
     else {
         auto* made = new QOMutableAttributedString;
         made->init();
-        result = TQORef<QOMutableAttributedString>(
-            TAutoRef<QOMutableAttributedString*, ObjectRetainReleasePolicy<QOMutableAttributedString*>>(
-                made));
+        result = AdoptQORef(made);
     }
     const bool wasEmpty = result->length() == 0;
     result->replaceCharactersInRange_withString(QORange{0, result->length()}, string ? string : QOSTR(""));

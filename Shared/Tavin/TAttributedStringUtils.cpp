@@ -11,13 +11,6 @@
 
 namespace {
 
-// Takes over a reference the caller owns.
-template <class T> TQORef<T> Adopt(T* object) {
-    TQORef<T> ref(object);
-    if (object) object->release();
-    return ref;
-}
-
 QOObject* AttributeWithLongestRange(const QOAttributedString* string, const QOString* name, size_t index,
                                     QORange* outRange) {
     if (outRange) *outRange = QORange{0, 0};
@@ -47,7 +40,7 @@ QOTextAlignment ResolvedAlignment(const QOParagraphStyle* style) {
 TQORef<QOMutableAttributedString> LeftAlignedPart(const QOAttributedString* string, QORange range,
                                                   const QOLineBreakMode* mode) {
     TQORef<QOAttributedString> sub(string->attributedSubstringFromRange(range));
-    auto part = Adopt(static_cast<QOMutableAttributedString*>(sub->mutableCopy()));
+    auto part = AdoptQORef(static_cast<QOMutableAttributedString*>(sub->mutableCopy()));
     const size_t n = part->length();
     size_t at = 0;
     part->beginEditing();
@@ -55,7 +48,7 @@ TQORef<QOMutableAttributedString> LeftAlignedPart(const QOAttributedString* stri
         QORange run{0, 0};
         QOParagraphStyle* style = ParagraphStyleFromAttributedString(part.get(), at, &run);
         if (run.length == 0) run = QORange{at, n - at};
-        auto copy = Adopt(style->mutableCopyParagraphStyle());
+        auto copy = AdoptQORef(style->mutableCopyParagraphStyle());
         copy->setAlignment(kQOTextAlignmentLeft);
         if (mode) copy->setLineBreakMode(*mode);
         part->addAttribute_value_range(QOParagraphStyleAttributeName, copy.get(), run);
@@ -101,7 +94,7 @@ TQORef<QOAttributedString> AttrributedStringWithFontColor(QOAttributedString* st
         const size_t next = run.location + run.length;
         at = next > at ? next : at + 1;
     }
-    auto copy = Adopt(static_cast<QOMutableAttributedString*>(string->mutableCopy()));
+    auto copy = AdoptQORef(static_cast<QOMutableAttributedString*>(string->mutableCopy()));
     copy->addAttribute_value_range(QOForegroundColorAttributeName, color, QORange{0, n});
     return TQORef<QOAttributedString>(copy.get());
 }
@@ -170,8 +163,8 @@ TTruncatedInRangeLayout LayoutAttrStringTruncatedInRange(const QOAttributedStrin
 
     const double a = rect.size.width - (plan.wP + plan.wS);
     if (a <= 0) {
-        auto whole = Adopt(static_cast<QOMutableAttributedString*>(string->mutableCopy()));
-        auto fallback = Adopt(new QOMutableParagraphStyle);
+        auto whole = AdoptQORef(static_cast<QOMutableAttributedString*>(string->mutableCopy()));
+        auto fallback = AdoptQORef(new QOMutableParagraphStyle);
         fallback->init();
         fallback->setParagraphStyle(QOParagraphStyle::defaultParagraphStyle());
         fallback->setLineBreakMode(fallbackMode);
@@ -184,12 +177,12 @@ TTruncatedInRangeLayout LayoutAttrStringTruncatedInRange(const QOAttributedStrin
     }
 
     auto middle = LeftAlignedPart(string, range, &own);
-    plan.middleStorage = Adopt(new QOTextStorage);
+    plan.middleStorage = AdoptQORef(new QOTextStorage);
     plan.middleStorage->initWithAttributedString(middle.get());
-    plan.middleContainer = Adopt(new QOTextContainer);
+    plan.middleContainer = AdoptQORef(new QOTextContainer);
     plan.middleContainer->initWithSize(QOSize{a, rect.size.height});
     plan.middleContainer->setLineFragmentPadding(0);
-    plan.middleLayout = Adopt(new QOLayoutManager);
+    plan.middleLayout = AdoptQORef(new QOLayoutManager);
     plan.middleLayout->init();
     plan.middleLayout->setTypesetterBehavior(QOTypesetterBehavior_10_2_WithCompatibility);
     plan.middleLayout->setUsesFontLeading(false);

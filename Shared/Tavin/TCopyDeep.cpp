@@ -4,13 +4,6 @@
 
 namespace {
 
-// Takes over a reference the caller owns.
-template <class T> TQORef<T> Adopt(T* object) {
-    TQORef<T> ref(object);
-    if (object) object->release();
-    return ref;
-}
-
 TQORef<QOObject> ContainerCopy(const QOObject* value, bool mutableCopy) {
     if (const auto* d = qo_cast<QODictionary>(value))
         return mutableCopy ? TQORef<QOObject>(MutableCopyDeep(d).get()) : TQORef<QOObject>(CopyDeep(d).get());
@@ -22,7 +15,37 @@ TQORef<QOObject> ContainerCopy(const QOObject* value, bool mutableCopy) {
 }
 
 template <class Immutable> TQORef<Immutable> Freeze(QOObject* mutableContainer) {
-    return Adopt(static_cast<Immutable*>(mutableContainer->copy()));
+    return AdoptQORef(static_cast<Immutable*>(mutableContainer->copy()));
+}
+
+// A new mutable container holding deep copies (mutable ones when asked) of the values; the caller
+// freezes it for the immutable form.
+TQORef<QOMutableDictionary> FilledCopy(const QODictionary* dictionary, bool mutableValues) {
+    QOAutoreleasePool pool;
+    TQORef<QOMutableDictionary> out =
+        AdoptQORef((new QOMutableDictionary)->initWithCapacity(dictionary->count()));
+    const QOArray* keys = dictionary->allKeys();
+    for (QOUInteger i = 0; i < keys->count(); ++i) {
+        const QOObject* key = keys->objectAtIndex(i);
+        out->setObject_forKey(CopyDeepHelper(dictionary->objectForKey(key), mutableValues).get(), key);
+    }
+    return out;
+}
+
+TQORef<QOMutableArray> FilledCopy(const QOArray* array, bool mutableValues) {
+    TQORef<QOMutableArray> out = AdoptQORef((new QOMutableArray)->initWithCapacity(array->count()));
+    for (QOUInteger i = 0; i < array->count(); ++i)
+        out->addObject(CopyDeepHelper(array->objectAtIndex(i), mutableValues).get());
+    return out;
+}
+
+TQORef<QOMutableSet> FilledCopy(const QOSet* set, bool mutableValues) {
+    QOAutoreleasePool pool;
+    TQORef<QOMutableSet> out = AdoptQORef((new QOMutableSet)->initWithCapacity(set->count()));
+    const QOArray* members = set->allObjects();
+    for (QOUInteger i = 0; i < members->count(); ++i)
+        out->addObject(CopyDeepHelper(members->objectAtIndex(i), mutableValues).get());
+    return out;
 }
 
 } // namespace
@@ -35,67 +58,37 @@ TQORef<QOObject> CopyDeepHelper(const QOObject* value, bool mutableCopy) {
     if (!value) return nullptr;
     if (TQORef<QOObject> container = ContainerCopy(value, mutableCopy)) return container;
     if (mutableCopy)
-        if (QOObject* copy = value->mutableCopy()) return Adopt(copy);
-    if (QOObject* copy = value->copy()) return Adopt(copy);
+        if (QOObject* copy = value->mutableCopy()) return AdoptQORef(copy);
+    if (QOObject* copy = value->copy()) return AdoptQORef(copy);
     return TQORef<QOObject>(const_cast<QOObject*>(value));
 }
 
 TQORef<QOMutableDictionary> MutableCopyDeep(const QODictionary* dictionary) {
     if (!dictionary) return nullptr;
-    QOAutoreleasePool pool;
-    TQORef<QOMutableDictionary> out = Adopt((new QOMutableDictionary)->initWithCapacity(dictionary->count()));
-    const QOArray* keys = dictionary->allKeys();
-    for (QOUInteger i = 0; i < keys->count(); ++i) {
-        const QOObject* key = keys->objectAtIndex(i);
-        out->setObject_forKey(CopyDeepHelper(dictionary->objectForKey(key), true).get(), key);
-    }
-    return out;
+    return FilledCopy(dictionary, true);
 }
 
 TQORef<QOMutableArray> MutableCopyDeep(const QOArray* array) {
     if (!array) return nullptr;
-    TQORef<QOMutableArray> out = Adopt((new QOMutableArray)->initWithCapacity(array->count()));
-    for (QOUInteger i = 0; i < array->count(); ++i)
-        out->addObject(CopyDeepHelper(array->objectAtIndex(i), true).get());
-    return out;
+    return FilledCopy(array, true);
 }
 
 TQORef<QOMutableSet> MutableCopyDeep(const QOSet* set) {
     if (!set) return nullptr;
-    QOAutoreleasePool pool;
-    TQORef<QOMutableSet> out = Adopt((new QOMutableSet)->initWithCapacity(set->count()));
-    const QOArray* members = set->allObjects();
-    for (QOUInteger i = 0; i < members->count(); ++i)
-        out->addObject(CopyDeepHelper(members->objectAtIndex(i), true).get());
-    return out;
+    return FilledCopy(set, true);
 }
 
 TQORef<QODictionary> CopyDeep(const QODictionary* dictionary) {
     if (!dictionary) return nullptr;
-    QOAutoreleasePool pool;
-    TQORef<QOMutableDictionary> out = Adopt((new QOMutableDictionary)->initWithCapacity(dictionary->count()));
-    const QOArray* keys = dictionary->allKeys();
-    for (QOUInteger i = 0; i < keys->count(); ++i) {
-        const QOObject* key = keys->objectAtIndex(i);
-        out->setObject_forKey(CopyDeepHelper(dictionary->objectForKey(key), false).get(), key);
-    }
-    return Freeze<QODictionary>(out.get());
+    return Freeze<QODictionary>(FilledCopy(dictionary, false).get());
 }
 
 TQORef<QOArray> CopyDeep(const QOArray* array) {
     if (!array) return nullptr;
-    TQORef<QOMutableArray> out = Adopt((new QOMutableArray)->initWithCapacity(array->count()));
-    for (QOUInteger i = 0; i < array->count(); ++i)
-        out->addObject(CopyDeepHelper(array->objectAtIndex(i), false).get());
-    return Freeze<QOArray>(out.get());
+    return Freeze<QOArray>(FilledCopy(array, false).get());
 }
 
 TQORef<QOSet> CopyDeep(const QOSet* set) {
     if (!set) return nullptr;
-    QOAutoreleasePool pool;
-    TQORef<QOMutableSet> out = Adopt((new QOMutableSet)->initWithCapacity(set->count()));
-    const QOArray* members = set->allObjects();
-    for (QOUInteger i = 0; i < members->count(); ++i)
-        out->addObject(CopyDeepHelper(members->objectAtIndex(i), false).get());
-    return Freeze<QOSet>(out.get());
+    return Freeze<QOSet>(FilledCopy(set, false).get());
 }

@@ -5,14 +5,6 @@
 #include "Platform/Toolkit/QOTextAttachment.h"
 #include "Shared/Casts.h"
 
-namespace {
-
-template <class T> TQORef<T> Adopt(T* object) {
-    return TQORef<T>(TAutoRef<T*, ObjectRetainReleasePolicy<T*>>(object));
-}
-
-} // namespace
-
 void AddImageItemToAttributedString(QOImage* image, QOMutableAttributedString* title,
                                     IconTitleAttachedImagePosition position) {
     if (!title) return;
@@ -22,14 +14,14 @@ void AddImageItemToAttributedString(QOImage* image, QOMutableAttributedString* t
                                    ? title->attributesAtIndex_effectiveRange(front ? 0 : length - 1, nullptr)
                                    : QODictionary::dictionary();
 
-    TQORef<QOTextAttachment> attachment = Adopt((new QOTextAttachment)->init());
+    TQORef<QOTextAttachment> attachment = AdoptQORef((new QOTextAttachment)->init());
     attachment->setImage(image);
     const char16_t joinerUnit = front ? kImageItemWordJoiner : kImageItemNoBreakSpace;
-    TQORef<QOAttributedString> joiner =
-        Adopt((new QOAttributedString)
-                  ->initWithString_attributes(QOString::stringWithCharacters(&joinerUnit, 1), attributes));
+    TQORef<QOAttributedString> joiner = AdoptQORef(
+        (new QOAttributedString)
+            ->initWithString_attributes(QOString::stringWithCharacters(&joinerUnit, 1), attributes));
 
-    TQORef<QOMutableAttributedString> item = Adopt((new QOMutableAttributedString)->init());
+    TQORef<QOMutableAttributedString> item = AdoptQORef((new QOMutableAttributedString)->init());
     if (front) {
         item->appendAttributedString(QOTextAttachment::attributedStringWithAttachment(attachment.get()));
         item->appendAttributedString(joiner.get());
@@ -64,7 +56,7 @@ bool IsImageItemAtFrontOfAttributedString(QOAttributedString* title) {
 
 TQORef<QOMutableAttributedString> StringWithoutFrontImageItem(QOAttributedString* title) {
     TQORef<QOMutableAttributedString> copy =
-        Adopt((new QOMutableAttributedString)->initWithAttributedString(title));
+        AdoptQORef((new QOMutableAttributedString)->initWithAttributedString(title));
     if (copy->length() >= 2) copy->deleteCharactersInRange(QORange{0, 2});
     return copy;
 }

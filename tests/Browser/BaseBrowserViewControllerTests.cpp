@@ -112,9 +112,8 @@ QO_DEFINE_CLASS(RVBaseBrowserTestController, RV_TBaseBrowserViewController)
 QO_END_CLASS
 
 TQORef<RVBaseBrowserTestController> MakeController() {
-    TAutoRef<RVBaseBrowserTestController*, ObjectRetainReleasePolicy<RVBaseBrowserTestController*>> made(
-        static_cast<RVBaseBrowserTestController*>((new RVBaseBrowserTestController)->initWithNibName(nullptr)));
-    TQORef<RVBaseBrowserTestController> controller(std::move(made));
+    TQORef<RVBaseBrowserTestController> controller = AdoptQORef(static_cast<RVBaseBrowserTestController*>(
+        (new RVBaseBrowserTestController)->initWithNibName(nullptr)));
     controller->view(); // loads and configures the view
     return controller;
 }

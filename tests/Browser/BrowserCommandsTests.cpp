@@ -75,18 +75,18 @@ QO_DEFINE_CLASS(RVCommandsTestController, RV_TBaseBrowserViewController)
 QO_END_CLASS
 
 TQORef<RVCommandsTestController> MakeCommandsController() {
-    TQORef<RVCommandsTestController> controller = rvtabletest::Adopt(
+    TQORef<RVCommandsTestController> controller = AdoptQORef(
         static_cast<RVCommandsTestController*>((new RVCommandsTestController)->initWithNibName(nullptr)));
     (void)controller->view();
     return controller;
 }
 
 TQORef<RV_TCommandKeyValidatedItem> ItemFor(const char* action) {
-    return rvtabletest::Adopt((new RV_TCommandKeyValidatedItem)->initWithAction_andTag(QOSel(action), 0));
+    return AdoptQORef((new RV_TCommandKeyValidatedItem)->initWithAction_andTag(QOSel(action), 0));
 }
 
 TQORef<QOMenuItem> MenuItemFor(const char* action) {
-    return rvtabletest::Adopt(static_cast<QOMenuItem*>(
+    return AdoptQORef(static_cast<QOMenuItem*>(
         (new QOMenuItem)
             ->initWithTitle_action_keyEquivalent(const_cast<QOString*>(QOSTR("x")), QOSel(action),
                                                  const_cast<QOString*>(QOSTR("")))));
@@ -394,8 +394,7 @@ TEST_F(BrowserCommandsTest, SelectAllAndDeselectAllGoToTheViewAndAreDisabledInTh
 }
 
 TEST_F(BrowserCommandsTest, TheSortAndArrangeItemsFollowTheGrouping) {
-    TQORef<RV_TNodeViewSettings> settings =
-        rvtabletest::Adopt((new RV_TNodeViewSettings)->initWithNode(fFolder));
+    TQORef<RV_TNodeViewSettings> settings = AdoptQORef((new RV_TNodeViewSettings)->initWithNode(fFolder));
     fController->setViewSettings(settings.get());
     for (bool grouped : {false, true}) {
         SCOPED_TRACE(grouped ? "grouped" : "not grouped");

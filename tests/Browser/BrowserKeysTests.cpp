@@ -108,7 +108,7 @@ QO_METHOD(nodeIsDimmed, "nodeIsDimmed:")
 QO_END_CLASS
 
 TQORef<RVTypeSelectTestDelegate> MakeDelegate() {
-    return rvtabletest::Adopt(static_cast<RVTypeSelectTestDelegate*>((new RVTypeSelectTestDelegate)));
+    return AdoptQORef(static_cast<RVTypeSelectTestDelegate*>((new RVTypeSelectTestDelegate)));
 }
 
 TString Text(const char* utf8) {
@@ -831,8 +831,8 @@ QO_DEFINE_CLASS(RVKeysTestController, RV_TBaseBrowserViewController)
 QO_END_CLASS
 
 TQORef<RVKeysTestController> MakeKeysController() {
-    TQORef<RVKeysTestController> controller = rvtabletest::Adopt(
-        static_cast<RVKeysTestController*>((new RVKeysTestController)->initWithNibName(nullptr)));
+    TQORef<RVKeysTestController> controller =
+        AdoptQORef(static_cast<RVKeysTestController*>((new RVKeysTestController)->initWithNibName(nullptr)));
     (void)controller->view();
     return controller;
 }

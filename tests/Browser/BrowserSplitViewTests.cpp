@@ -28,13 +28,11 @@ namespace {
 
 // The system's holders: new objects adopted from their initialisers.
 template <class V> TQORef<V> MakeView(QORect frame) {
-    TAutoRef<V*> view(static_cast<V*>((new V)->initWithFrame(frame)));
-    return TQORef<V>(view.get());
+    return AdoptQORef(static_cast<V*>((new V)->initWithFrame(frame)));
 }
 
 template <class T> TQORef<T> MakeObject() {
-    TAutoRef<T*> object(static_cast<T*>((new T)->init()));
-    return TQORef<T>(object.get());
+    return AdoptQORef(static_cast<T*>((new T)->init()));
 }
 
 TQORef<QOWindow> MakeWindow(QORect content, QOWindowStyleMask style) {

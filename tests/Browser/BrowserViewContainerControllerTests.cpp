@@ -24,8 +24,6 @@
 #include <string>
 #include <vector>
 
-using rvtabletest::Adopt;
-
 namespace {
 
 // The identifiers of the constraints, in order.
@@ -55,12 +53,13 @@ class BrowserViewContainer : public ::testing::Test {
 protected:
     void SetUp() override {
         fWindow = rvtabletest::MakeWindow(QOMakeRect(100, 100, 600, 400));
-        fContent = Adopt(static_cast<RV_TView*>((new RV_TView)->initWithFrame(QOMakeRect(0, 0, 600, 400))));
-        fManager = Adopt(
+        fContent =
+            AdoptQORef(static_cast<RV_TView*>((new RV_TView)->initWithFrame(QOMakeRect(0, 0, 600, 400))));
+        fManager = AdoptQORef(
             (new RV_TContainerLayoutManager)
                 ->initWithContentView_toolbarBottomAnchor_bottomViewTopAnchor(fContent, nullptr, nullptr));
-        fContainer = Adopt((new RV_TBrowserViewContainerController)
-                               ->initWithContentView_containerLayoutManager(fContent, fManager));
+        fContainer = AdoptQORef((new RV_TBrowserViewContainerController)
+                                    ->initWithContentView_containerLayoutManager(fContent, fManager));
     }
     void TearDown() override {
         fContainer->aboutToTearDown();
@@ -185,7 +184,7 @@ TEST_F(BrowserViewContainer, TheSplitViewIsMadeOnceAndTakesANewBrowserViewInPlac
     rovantest::TempDir dir;
     const TRENode folder = nodetest::NodeAt(std::filesystem::canonical(dir.path()));
     auto makeBrowser = [&] {
-        return Adopt(static_cast<RVTestTableBrowserViewController*>(
+        return AdoptQORef(static_cast<RVTestTableBrowserViewController*>(
             (new RVTestTableBrowserViewController)
                 ->initWithTargetPath_containerLayoutManager_containerController(TRENodeVector{folder},
                                                                                 fManager, nullptr)));

@@ -61,7 +61,7 @@ QOEvent* Key(char16_t c, QOEventModifierFlags flags = 0, bool repeat = false) {
 }
 
 TQORef<RV_TCommandKeyValidatedItem> ItemFor(const char* action) {
-    return Adopt((new RV_TCommandKeyValidatedItem)->initWithAction_andTag(QOSel(action), 0));
+    return AdoptQORef((new RV_TCommandKeyValidatedItem)->initWithAction_andTag(QOSel(action), 0));
 }
 
 class BrowserViewControllerCommandsTest : public rovantest::FakeClockTest {
@@ -75,7 +75,7 @@ protected:
             fItems.push_back(nodetest::NodeAt(fDir / name));
         fContainer = MakeContainer(fFolder);
         auto* made = new CommandsController;
-        fController = Adopt(static_cast<CommandsController*>(
+        fController = AdoptQORef(static_cast<CommandsController*>(
             made->initWithTargetPath_containerLayoutManager_containerController({fFolder}, nullptr,
                                                                                 fContainer.get())));
         (void)fController->view();
@@ -166,7 +166,7 @@ TEST_F(BrowserViewControllerCommandsTest, RemoveTagWhileGroupedByTagsNamesTheIte
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         controller->fSelection = c.selection;
-        TQORef<QOMenuItem> item = Adopt(static_cast<QOMenuItem*>(
+        TQORef<QOMenuItem> item = AdoptQORef(static_cast<QOMenuItem*>(
             (new QOMenuItem)
                 ->initWithTitle_action_keyEquivalent(const_cast<QOString*>(QOSTR("Remove Tag")),
                                                      QOSel("cmdRemoveTag:"),
@@ -179,7 +179,7 @@ TEST_F(BrowserViewControllerCommandsTest, RemoveTagWhileGroupedByTagsNamesTheIte
 }
 
 TEST_F(BrowserViewControllerCommandsTest, ReturnAndEnterGoToTheNextResponderAndOpenNothing) {
-    TQORef<KeyRecorder> recorder = Adopt(static_cast<KeyRecorder*>((new KeyRecorder)->init()));
+    TQORef<KeyRecorder> recorder = AdoptQORef(static_cast<KeyRecorder*>((new KeyRecorder)->init()));
     fController->browserView()->setNextResponder(recorder.get());
     EXPECT_TRUE(
         fController->handleKeyDown_currentKey(Key(QOCarriageReturnCharacter), QOCarriageReturnCharacter));

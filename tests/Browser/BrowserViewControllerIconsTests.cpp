@@ -63,7 +63,7 @@ protected:
         file = nodetest::NodeAt(fDir.file("note.txt", "hello"));
         fContainer = MakeContainer(fFolder);
         auto* made = new IconsController;
-        fController = Adopt(
+        fController = AdoptQORef(
             static_cast<IconsController*>(made->initWithTargetPath_containerLayoutManager_containerController(
                 {fFolder}, nullptr, fContainer.get())));
         (void)fController->view();
@@ -164,7 +164,7 @@ TEST_F(BrowserIconsTest, ARowShowsItsProgressImageFirstElseTheNodesIcon) {
     // With previews on the thumbnail was asked for before the node's icon was used.
     EXPECT_EQ(thumbnails->ThumbnailRequestCount(), requests + 1);
 
-    TQORef<QOImage> progress = Adopt((new QOImage)->initWithSize(QOMakeSize(16, 16)));
+    TQORef<QOImage> progress = AdoptQORef((new QOImage)->initWithSize(QOMakeSize(16, 16)));
     ASSERT_EQ(NodeBeginInlineProgress(file.GetNodeRef(),
                                       QODictionary::dictionaryWithPairs({
                                           {kNodeInlineProgressStateKey, QONumber::numberWithInt(2)},

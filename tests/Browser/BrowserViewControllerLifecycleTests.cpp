@@ -39,8 +39,8 @@ int64_t ManagerCount(const TRENode& node) {
 // Posts the data source's change notification with an empty change record, as its install does.
 void PostDataSourceChange(RV_TBrowserViewDataSource* dataSource) {
     QOAutoreleasePool pool;
-    TQORef<RV_TBVDSChangedNotificationData> data =
-        Adopt(static_cast<RV_TBVDSChangedNotificationData*>((new RV_TBVDSChangedNotificationData)->init()));
+    TQORef<RV_TBVDSChangedNotificationData> data = AdoptQORef(
+        static_cast<RV_TBVDSChangedNotificationData*>((new RV_TBVDSChangedNotificationData)->init()));
     data->mutableDataSourceChangedList().emplace_back();
     QODictionary* info = QODictionary::dictionaryWithObject_forKey(
         data.get(), QOString::stringWithUTF8String(kBrowserViewDataSourceChangedNotificationDataKey));
@@ -172,7 +172,7 @@ TEST_F(BrowserViewControllerTest, TheViewSettingsFollowOnlyTheCurrentContainer) 
 
     // The former container's replaced settings no longer reach the controller; the current one's do.
     auto replace = [](TestContainer* container, const TRENode& node) {
-        TQORef<RV_TNodeViewSettings> settings = Adopt((new RV_TNodeViewSettings)->initWithNode(node));
+        TQORef<RV_TNodeViewSettings> settings = AdoptQORef((new RV_TNodeViewSettings)->initWithNode(node));
         QOChangeValueForKey(container, QOSTR("viewSettings"),
                             [&] { container->answers.viewSettings = settings; });
     };
@@ -658,7 +658,7 @@ TEST(ArrangeByMenuItem, AHiddenItemGetsItsTitleBackUnlessANewOneWasSet) {
         {"retitled while hidden", "Kind", "Kind"},
     };
     for (const Case& c : cases) {
-        TQORef<RV_TArrangeByMenuItem> item = Adopt(static_cast<RV_TArrangeByMenuItem*>(
+        TQORef<RV_TArrangeByMenuItem> item = AdoptQORef(static_cast<RV_TArrangeByMenuItem*>(
             (new RV_TArrangeByMenuItem)
                 ->initWithTitle_action_keyEquivalent(QOSTR("Name"), QOSel(), nullptr)));
         item->setHidden(true);

@@ -93,9 +93,9 @@ protected:
         fFolder = nodetest::NodeAt(fRoot);
         fWindow = rvtabletest::MakeWindow(QOMakeRect(100, 100, 400, 300));
         fContent = rvtabletest::MakeView(QOMakeRect(0, 0, 400, 300));
-        fLayoutManager = Adopt((new RV_TContainerLayoutManager)
-                                   ->initWithContentView_toolbarBottomAnchor_bottomViewTopAnchor(
-                                       fContent.get(), nullptr, nullptr));
+        fLayoutManager = AdoptQORef((new RV_TContainerLayoutManager)
+                                        ->initWithContentView_toolbarBottomAnchor_bottomViewTopAnchor(
+                                            fContent.get(), nullptr, nullptr));
     }
     void TearDown() override {
         for (auto& controller : fControllers)
@@ -117,7 +117,7 @@ protected:
         fContainers.push_back(fContainer);
         auto* made = new OverlaysController;
         made->fStyle = style;
-        TQORef<OverlaysController> controller = Adopt(static_cast<OverlaysController*>(
+        TQORef<OverlaysController> controller = AdoptQORef(static_cast<OverlaysController*>(
             made->initWithTargetPath_containerLayoutManager_containerController(
                 {target}, fLayoutManager.get(), fContainer.get())));
         fContent->addSubview(controller->view());
@@ -388,7 +388,7 @@ TEST_F(BrowserOverlaysTest, AFailedSignInIsLoggedOnceAndShownOnTheNextTurnUnless
     });
     std::vector<TAlert> alerts;
     TAlert::SetPresenter([&alerts](const TAlert& alert) { alerts.push_back(alert); });
-    TQORef<SLUIActionViewController> action = Adopt(
+    TQORef<SLUIActionViewController> action = AdoptQORef(
         (new SLUIActionViewController)
             ->initWithProviderIdentifier_domainIdentifier(QOSTR("com.example.provider"), QOSTR("work")));
     auto errorOf = [](long code) {

@@ -98,7 +98,7 @@ protected:
         fContainer = MakeContainer(fFolder);
         fContainers.push_back(fContainer);
         auto* made = new PendingSelectionController;
-        fController = Adopt(static_cast<PendingSelectionController*>(
+        fController = AdoptQORef(static_cast<PendingSelectionController*>(
             made->initWithTargetPath_containerLayoutManager_containerController({fFolder}, nullptr,
                                                                                 fContainer.get())));
         (void)fController->view();
@@ -224,7 +224,7 @@ TEST_F(PendingSelectionTest, AUserSelectionChangeDropsARequestUnlessAnAnimationS
 
 TEST_F(PendingSelectionTest, TheEditorStartsOnlyOnceTheNodeIsListedAndAfterItIsSelected) {
     PendingSelectionController* controller = fController.get();
-    TQORef<RV_TRenameOperation> renameOp = Adopt((new RV_TRenameOperation)->init());
+    TQORef<RV_TRenameOperation> renameOp = AdoptQORef((new RV_TRenameOperation)->init());
     EXPECT_TRUE(controller->startEditingNodeNowOrLater_renameOp(a, renameOp.get()));
     EXPECT_TRUE(controller->fEdits.empty());
     EXPECT_EQ(Pending(), (TRENodeVector{a}));
@@ -244,7 +244,7 @@ TEST_F(PendingSelectionTest, TheEditorStartsOnlyOnceTheNodeIsListedAndAfterItIsS
 
 TEST_F(PendingSelectionTest, APartlyListedEditRequestKeepsItsEditAndOperationForLater) {
     PendingSelectionController* controller = fController.get();
-    TQORef<RV_TRenameOperation> renameOp = Adopt((new RV_TRenameOperation)->init());
+    TQORef<RV_TRenameOperation> renameOp = AdoptQORef((new RV_TRenameOperation)->init());
     controller->List({a});
     controller->setPendingNodesToSelect_startEditing_renameOp({a, b}, true, renameOp.get());
     controller->attemptToSelectPendingNodes();

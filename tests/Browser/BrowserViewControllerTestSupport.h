@@ -24,8 +24,6 @@
 
 namespace bvctest {
 
-using rvtabletest::Adopt;
-
 // The controller under test: a scroll view around a document view that stands for the browser
 // view (one that announces its moves between windows). The view style is the test's; the selection is what
 // the test says the view shows.
@@ -86,7 +84,8 @@ using TestContainer = rovantest::TestBrowserContainerController;
 // sorts in increasing order without folders first.
 inline TQORef<TestContainer> MakeContainer(const TRENode& settingsNode, TGroupBy groupBy = 0) {
     TQORef<TestContainer> container = rovantest::MakeTestContainer();
-    TQORef<RV_TNodeViewSettings> settings = Adopt((new RV_TNodeViewSettings)->initWithNode(settingsNode));
+    TQORef<RV_TNodeViewSettings> settings =
+        AdoptQORef((new RV_TNodeViewSettings)->initWithNode(settingsNode));
     settings->setGroupBy(groupBy);
     container->answers.viewSettings = settings;
     container->answers.groupBy = groupBy;
@@ -100,16 +99,17 @@ inline TQORef<TestBrowserViewController> MakeController(const TRENodeVector& pat
                                                         TViewStyle style = 'icnv', bool loadView = true) {
     auto* made = new TestBrowserViewController;
     made->fStyle = style;
-    TQORef<TestBrowserViewController> controller = Adopt(static_cast<TestBrowserViewController*>(
+    TQORef<TestBrowserViewController> controller = AdoptQORef(static_cast<TestBrowserViewController*>(
         made->initWithTargetPath_containerLayoutManager_containerController(path, nullptr, container)));
     if (loadView) (void)controller->view();
     return controller;
 }
 
 inline TQORef<RV_TBrowserViewDataSource> MakeDataSource(TSortBy sortBy = 'dnam', TGroupBy groupBy = 0) {
-    return Adopt((new RV_TBrowserViewDataSource)
-                     ->initWithSortBy_sortInIncreasingOrder_sortFoldersFirst_groupBy_checkChildrenForTags(
-                         sortBy, true, false, groupBy, false));
+    return AdoptQORef(
+        (new RV_TBrowserViewDataSource)
+            ->initWithSortBy_sortInIncreasingOrder_sortFoldersFirst_groupBy_checkChildrenForTags(
+                sortBy, true, false, groupBy, false));
 }
 
 // Tears the controller down as its container does, then the data source.

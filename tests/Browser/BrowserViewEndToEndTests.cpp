@@ -51,7 +51,6 @@
 #include <vector>
 
 namespace fs = std::filesystem;
-using rvtabletest::Adopt;
 
 namespace {
 
@@ -122,21 +121,21 @@ public:
     BrowserPane(const TRENode& target, QORect content = QOMakeRect(100, 100, 480, 400)) : fTarget(target) {
         fWindow = rvtabletest::MakeWindow(content);
         fWindow->setBackgroundColor(QOColor::whiteColor());
-        fContent = Adopt(static_cast<RV_TView*>(
+        fContent = AdoptQORef(static_cast<RV_TView*>(
             (new RV_TView)->initWithFrame(QOMakeRect(0, 0, content.size.width, content.size.height))));
         fWindow->setContentView(fContent);
-        fManager = Adopt(
+        fManager = AdoptQORef(
             (new RV_TContainerLayoutManager)
                 ->initWithContentView_toolbarBottomAnchor_bottomViewTopAnchor(fContent, nullptr, nullptr));
-        fBox = Adopt((new RV_TBrowserViewContainerController)
-                         ->initWithContentView_containerLayoutManager(fContent, fManager));
+        fBox = AdoptQORef((new RV_TBrowserViewContainerController)
+                              ->initWithContentView_containerLayoutManager(fContent, fManager));
         fContainer = rovantest::MakeTestContainer();
         fContainer->answers.targetPath = TRENodeVector{target};
-        fDataSource =
-            Adopt((new RV_TBrowserViewDataSource)
-                      ->initWithSortBy_sortInIncreasingOrder_sortFoldersFirst_groupBy_checkChildrenForTags(
-                          'dnam', true, false, 0, false));
-        fBrowser = Adopt(static_cast<RVTestTableBrowserViewController*>(
+        fDataSource = AdoptQORef(
+            (new RV_TBrowserViewDataSource)
+                ->initWithSortBy_sortInIncreasingOrder_sortFoldersFirst_groupBy_checkChildrenForTags(
+                    'dnam', true, false, 0, false));
+        fBrowser = AdoptQORef(static_cast<RVTestTableBrowserViewController*>(
             (new RVTestTableBrowserViewController)
                 ->initWithTargetPath_containerLayoutManager_containerController(TRENodeVector{target},
                                                                                 fManager, fContainer)));
@@ -391,7 +390,7 @@ TEST_F(BrowserViewEndToEnd, ARenameThroughTheInlineEditor) {
     const ino_t inode = rovantest::InodeOf(Shown("Draft.txt"));
     const TRENode draft = nodetest::NodeAt(Shown("Draft.txt"));
     ASSERT_TRUE(draft);
-    TQORef<RV_TRenameOperation> op = Adopt((new RV_TRenameOperation)->init());
+    TQORef<RV_TRenameOperation> op = AdoptQORef((new RV_TRenameOperation)->init());
     EXPECT_TRUE(pane.fBrowser->startEditingNodeNowOrLater_renameOp(draft, op));
     EXPECT_FALSE(pane.fBrowser->nameEditor());
 
@@ -419,7 +418,7 @@ TEST_F(BrowserViewEndToEnd, ARenameThroughTheInlineEditor) {
     EXPECT_FALSE(pane.fBrowser->nodeBeingEdited());
 
     // Escape renames nothing and gives the rename operation up.
-    TQORef<RV_TRenameOperation> second = Adopt((new RV_TRenameOperation)->init());
+    TQORef<RV_TRenameOperation> second = AdoptQORef((new RV_TRenameOperation)->init());
     ASSERT_TRUE(pane.fBrowser->startEditingNodeNowOrLater_renameOp(draft, second));
     ASSERT_TRUE(pane.fBrowser->nameEditor() && pane.fBrowser->nameEditor()->isEditing());
     panel = pane.fBrowser->nameEditor()->stfTextView()->stfWindow();

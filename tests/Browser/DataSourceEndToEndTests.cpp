@@ -85,7 +85,7 @@ protected:
         Touch(".hidden"); // never listed while hidden files are not shown
         fFolder = nodetest::NodeAt(fRoot);
         ASSERT_TRUE(fFolder);
-        fDataSource = rvtabletest::Adopt(
+        fDataSource = AdoptQORef(
             (new RV_TBrowserViewDataSource)
                 ->initWithSortBy_sortInIncreasingOrder_sortFoldersFirst_groupBy_checkChildrenForTags(
                     'dnam', true, false, 0, true));

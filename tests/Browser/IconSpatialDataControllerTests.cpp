@@ -35,9 +35,7 @@ protected:
         return r;
     }
     rovantest::TempDir fDir{"spatial-data"};
-    TQORef<RV_TIconSpatialDataController> fC =
-        TAutoRef<RV_TIconSpatialDataController*, ObjectRetainReleasePolicy<RV_TIconSpatialDataController*>>(
-            new RV_TIconSpatialDataController);
+    TQORef<RV_TIconSpatialDataController> fC = AdoptQORef(new RV_TIconSpatialDataController);
 };
 
 // A single save outside bulk mode is stored (the node layer's single write would keep nothing).

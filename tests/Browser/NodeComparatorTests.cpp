@@ -570,6 +570,145 @@ TEST_F(NodeComparator, NameOrderIsTheLocaleComparisonsInEveryLocale) {
     }
 }
 
+// Names of every script, with the near neighbours that reach each stage of the name comparison:
+// Latin words with accents and case, Greek, Cyrillic, Japanese, Korean, Han, Arabic and Turkish
+// letters, digit runs short and long (with leading zeros), full-width and decomposed forms,
+// punctuation, blanks and control characters, names over 64 bytes and names of one character.
+std::string MixedScriptName(std::mt19937& rng) {
+    static const char* const kWords[] = {"Report",
+                                         "report",
+                                         "R\xC3\xA9sum\xC3\xA9",
+                                         "Re\xCC\x81sume\xCC\x81",
+                                         "\xC3\x84pfel",
+                                         "apfel",
+                                         "\xC3\x85sa",
+                                         "\xC4\xB1rmak",
+                                         "\xC4\xB0stanbul",
+                                         "Istanbul",
+                                         "\xCE\xA9mega",
+                                         "\xCF\x89mega",
+                                         "\xD0\x96\xD1\x83\xD0\xBA",
+                                         "\xE3\x82\xAB\xE3\x82\xBF",
+                                         "\xE3\x81\x8B\xE3\x81\x9F",
+                                         "\xE6\x97\xA5\xE6\x9C\xAC",
+                                         "\xED\x95\x9C\xEA\xB5\xAD",
+                                         "\xD8\xB9\xD8\xB1\xD8\xA8\xD9\x8A",
+                                         "\xEF\xBC\xA1\xEF\xBD\x82",
+                                         "Ab",
+                                         "\xC3\x9F",
+                                         "ss",
+                                         "z",
+                                         "Z",
+                                         "\xC3\xB8",
+                                         "o"};
+    static const char* const kPunct[] = {" ", "-", "_", ".", " (", ")", "~", "#", "\x01", "\t", "\xC2\xA0"};
+    std::string s;
+    const int parts = 1 + static_cast<int>(rng() % 4);
+    for (int p = 0; p < parts; ++p) {
+        switch (rng() % 5) {
+        case 0:
+        case 1:
+            s += kWords[rng() % std::size(kWords)];
+            break;
+        case 2: {
+            s += std::string(rng() % 4 == 0 ? 1 + rng() % 3 : 0, '0');
+            const size_t digits = rng() % 5 == 0 ? 17 + rng() % 8 : 1 + rng() % 5;
+            for (size_t d = 0; d < digits; ++d)
+                s += static_cast<char>('0' + (d == 0 ? 1 + rng() % 9 : rng() % 10));
+            break;
+        }
+        case 3:
+            s += kPunct[rng() % std::size(kPunct)];
+            break;
+        default:
+            s += static_cast<char>(rng() % 2 ? 'a' + rng() % 26 : 'A' + rng() % 26);
+            break;
+        }
+    }
+    if (rng() % 10 == 0) s += std::string(60 + rng() % 10, "eE"[rng() % 2]);
+    return s;
+}
+
+// The name keys the fill makes order every pair exactly as the names' locale comparison does, in
+// every locale: the same comparisons with the keys and without them.
+TEST_F(NodeComparator, NameKeysOrderAsTheNamesInEveryLocale) {
+    InitializeOptimizedComparator();
+    std::mt19937 rng(0xC011A7E);
+    std::set<std::string> unique;
+    while (unique.size() < 300)
+        unique.insert(MixedScriptName(rng));
+    // Names equal but for case, leading zeros, width or composition, so that keys tie.
+    for (const char* tie : {"Report 7", "report 07", "REPORT 7", "\xEF\xBC\xA1\xEF\xBD\x82", "Ab", "AB",
+                            "R\xC3\xA9sum\xC3\xA9", "Re\xCC\x81sume\xCC\x81", "", "a\x01", "a\x02"})
+        unique.insert(tie);
+    TRENodeVector nodes;
+    for (const std::string& name : unique)
+        nodes.push_back(nodetest::VirtualNode(name.c_str()));
+    std::shuffle(nodes.begin(), nodes.end(), rng);
+    for (const char* locale :
+         {"C.UTF-8", "POSIX", "en_US.UTF-8", "de_DE.UTF-8", "sv_SE.UTF-8", "ja_JP.UTF-8", "tr_TR.UTF-8"}) {
+        SCOPED_TRACE(locale);
+        const ScopedDefaultLocale current(IdentifierOfLocaleName(locale));
+        PrepareOptimizedComparator();
+        for (bool increasing : {true, false}) {
+            const TRENodeComparator comparator(TRENodeComparatorParameters(
+                'dnam', increasing, true, kComparatorOrdinaryContainer, false, false));
+            const std::vector<TNodeSortingData> keyed =
+                TRENodeSortHelper::FetchSortingDataForNodes(nodes, comparator);
+            std::vector<TNodeSortingData> plain = keyed;
+            for (size_t i = 0; i < keyed.size(); ++i) {
+                ASSERT_TRUE(keyed[i].fNameKey || !keyed[i].fDisplayName) << "no key for name " << i;
+                plain[i].fNameKey = TNameCollationKey();
+            }
+            int faults = 0;
+            for (size_t i = 0; i < nodes.size(); ++i)
+                for (size_t j = 0; j < nodes.size(); ++j) {
+                    const int64_t withKeys = comparator.CompareNodes(nodes[i], keyed[i], nodes[j], keyed[j]);
+                    const int64_t withNames = comparator.CompareNodes(nodes[i], plain[i], nodes[j], plain[j]);
+                    if (withKeys != withNames && faults++ < 5)
+                        ADD_FAILURE() << "keys " << withKeys << ", names " << withNames << ": \""
+                                      << nodes[i].Name().StringRef()->utf8() << "\" / \""
+                                      << nodes[j].Name().StringRef()->utf8() << "\"";
+                }
+            EXPECT_EQ(faults, 0);
+        }
+    }
+}
+
+// Keys are made only where the locale comparison would be asked often: in a sort by name whose
+// names the fast comparison does not take (any name outside the English locales).
+TEST_F(NodeComparator, NameKeysAreMadeForNamesTheFastComparisonLeaves) {
+    InitializeOptimizedComparator();
+    PrepareOptimizedComparator();
+    ASSERT_TRUE(OptimizedComparatorEnabled());
+    auto keysMade = [](TSortBy key, const std::vector<std::string>& names) {
+        TRENodeVector nodes;
+        for (const std::string& name : names)
+            nodes.push_back(nodetest::VirtualNode(name.c_str()));
+        const TRENodeComparator c(
+            TRENodeComparatorParameters(key, true, false, kComparatorOrdinaryContainer, false, false));
+        size_t made = 0;
+        for (const TNodeSortingData& d : TRENodeSortHelper::FetchSortingDataForNodes(nodes, c))
+            made += d.fNameKey ? 1 : 0;
+        return made;
+    };
+    std::vector<std::string> plain, mixed, fewForeign;
+    for (int i = 0; i < 64; ++i) {
+        plain.push_back("file " + std::to_string(i));
+        mixed.push_back((i % 2 ? "r\xC3\xA9sum\xC3\xA9 " : "file ") + std::to_string(i));
+        fewForeign.push_back((i == 0 ? "r\xC3\xA9sum\xC3\xA9 " : "file ") + std::to_string(i));
+    }
+    EXPECT_EQ(keysMade('dnam', plain), 0u);
+    EXPECT_EQ(keysMade('dnam', mixed), mixed.size());
+    EXPECT_EQ(keysMade('dnam', fewForeign), 0u);
+    EXPECT_EQ(keysMade('kipl', mixed), 0u);
+    {
+        const ScopedDefaultLocale german("de_DE");
+        PrepareOptimizedComparator();
+        EXPECT_EQ(keysMade('dnam', plain), plain.size());
+    }
+}
+
 TEST_F(NodeComparator, AttributeKeys) {
     auto attributeItem = [](const char* name, KFTypeRef first, KFTypeRef second) {
         Item item{nodetest::VirtualNode(name), {}};

@@ -51,8 +51,7 @@ QOString* Str(const char* text) {
 }
 
 TQORef<QOTableColumn> Column(const QOString* identifier) {
-    return TAutoRef<QOTableColumn*, ObjectRetainReleasePolicy<QOTableColumn*>>(
-        (new QOTableColumn)->initWithIdentifier(identifier));
+    return AdoptQORef((new QOTableColumn)->initWithIdentifier(identifier));
 }
 TQORef<QOTableColumn> Column(const char* identifier) {
     return Column(Str(identifier));
@@ -75,7 +74,7 @@ QO_DEFINE_CLASS(TChangeObserver, QOObject)
 QO_END_CLASS
 
 TQORef<TChangeObserver> NewObserver() {
-    return TAutoRef<TChangeObserver*, ObjectRetainReleasePolicy<TChangeObserver*>>(new TChangeObserver);
+    return AdoptQORef(new TChangeObserver);
 }
 
 class NodeViewSettingsCommands : public browsertest::StoredRecordsTest {
@@ -357,13 +356,10 @@ QO_END_CLASS
 
 TEST_F(NodeViewSettingsCommands, IconSizeBindsThroughTheSliderTransformer) {
     TQORef<RV_TIconSizeSliderValueTransformer> transformer =
-        TAutoRef<RV_TIconSizeSliderValueTransformer*,
-                 ObjectRetainReleasePolicy<RV_TIconSizeSliderValueTransformer*>>(
-            new RV_TIconSizeSliderValueTransformer);
+        AdoptQORef(new RV_TIconSizeSliderValueTransformer);
     QOValueTransformer::setValueTransformer_forName(transformer.get(), Str("appCentric_IconSizeSlider"));
     NVS* s = NVS::settingsForNode(Folder());
-    TQORef<TSliderModel> model =
-        TAutoRef<TSliderModel*, ObjectRetainReleasePolicy<TSliderModel*>>(new TSliderModel);
+    TQORef<TSliderModel> model = AdoptQORef(new TSliderModel);
     QOMutableDictionary* options = QOMutableDictionary::dictionary();
     options->setObject_forKey(Str("appCentric_IconSizeSlider"), QOValueTransformerNameBindingOption);
     model->bind_toObject_withKeyPath_options(QOValueBinding, s, Str("iconViewIconSize"), options);

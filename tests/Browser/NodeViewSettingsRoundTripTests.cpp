@@ -123,9 +123,7 @@ int SetInProcessA() {
     s->setColumnViewArrangeBy(2);
     int failures = s->iconViewBackgroundImage() ? 0 : 1;
 
-    TQORef<RV_TIconSpatialDataController> positions =
-        TAutoRef<RV_TIconSpatialDataController*, ObjectRetainReleasePolicy<RV_TIconSpatialDataController*>>(
-            new RV_TIconSpatialDataController);
+    TQORef<RV_TIconSpatialDataController> positions = AdoptQORef(new RV_TIconSpatialDataController);
     positions->setWriteSpatialDataToDisk(true);
     for (int i = 0; i < 3; ++i)
         positions->saveSpatialData_forNode(Position(i), nodetest::NodeAt(FolderPath("first") / ItemName(i)));
@@ -134,9 +132,7 @@ int SetInProcessA() {
         positions->saveSpatialData_forNode(Position(i), nodetest::NodeAt(FolderPath("first") / ItemName(i)));
     positions->setSpatialDataBulkMode_forParent(false, folder);
     // Positions kept in memory only.
-    TQORef<RV_TIconSpatialDataController> inMemory =
-        TAutoRef<RV_TIconSpatialDataController*, ObjectRetainReleasePolicy<RV_TIconSpatialDataController*>>(
-            new RV_TIconSpatialDataController);
+    TQORef<RV_TIconSpatialDataController> inMemory = AdoptQORef(new RV_TIconSpatialDataController);
     for (int i = 0; i < 3; ++i)
         inMemory->saveSpatialData_forNode(Position(i), nodetest::NodeAt(FolderPath("memory") / ItemName(i)));
 
@@ -178,9 +174,7 @@ int ReadInProcessB() {
     check(s->iconViewSettings()->isEquivalentTo(IVS::settingsFromPList(Undump("icon.plist"))),
           "icon equivalent");
 
-    TQORef<RV_TIconSpatialDataController> positions =
-        TAutoRef<RV_TIconSpatialDataController*, ObjectRetainReleasePolicy<RV_TIconSpatialDataController*>>(
-            new RV_TIconSpatialDataController);
+    TQORef<RV_TIconSpatialDataController> positions = AdoptQORef(new RV_TIconSpatialDataController);
     for (int i = 0; i < kItems; ++i) {
         IconSpatialData read, expected = Position(i);
         positions->loadSpatialData_forNode(read, nodetest::NodeAt(FolderPath("first") / ItemName(i)));

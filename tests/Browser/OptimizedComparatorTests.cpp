@@ -10,11 +10,16 @@
 #include <gtest/gtest.h>
 #include <unicode/uloc.h>
 
+#include <algorithm>
+#include <array>
 #include <cctype>
+#include <cstdlib>
 #include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -51,6 +56,55 @@ TEST_F(OptimizedComparatorTest, GlyphWeightsFollowTheLocaleOrder) {
     EXPECT_LT(GlyphWeight(' '), GlyphWeight('_'));
     EXPECT_LT(GlyphWeight('9'), GlyphWeight('a'));
     EXPECT_EQ(GlyphWeight(0), 0); // the end of a text orders first
+}
+
+// The glyph weights are read once per process from the environment's locale: each locale's
+// table is checked in a fresh process of this binary against the sort of the 128 one-character
+// texts by the locale's full comparison.
+constexpr const char* kGlyphLocaleVariable = "ROVAN_TEST_GLYPH_LOCALE";
+
+TEST(OptimizedComparatorGlyphs, WeightsAreTheFullComparisonsOrderInEveryLocale) {
+    for (const char* locale :
+         {"en_US.UTF-8", "de_DE.UTF-8", "sv_SE.UTF-8", "ja_JP.UTF-8", "tr_TR.UTF-8", "C.UTF-8", "POSIX"}) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            setenv(kGlyphLocaleVariable, locale, 1);
+            execl("/proc/self/exe", "/proc/self/exe", "--gtest_filter=OptimizedComparatorGlyphsInLocale.*",
+                  nullptr);
+            _exit(127);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << locale;
+    }
+}
+
+TEST(OptimizedComparatorGlyphsInLocale, WeightsMatchTheFullComparison) {
+    const char* locale = std::getenv(kGlyphLocaleVariable);
+    if (!locale) GTEST_SKIP() << "runs in the child processes of the test above";
+    // The test main pins LC_ALL: the case's locale before the first collation.
+    setenv("LC_ALL", locale, 1);
+    InitializeOptimizedComparator();
+    // The weights as a sort of the characters by the full comparison places them.
+    std::array<char16_t, 128> chars{};
+    std::array<TString, 128> strings;
+    for (size_t i = 0; i < chars.size(); ++i) {
+        chars[i] = static_cast<char16_t>(i);
+        const unsigned short unit = static_cast<unsigned short>(i);
+        if (i > 0) strings[i].SetFromUniChars(&unit, 1);
+    }
+    std::sort(chars.begin(), chars.end(), [&](char16_t a, char16_t b) {
+        return GSystemLocaleCompare()(strings[a], strings[b], false, false, true) < 0;
+    });
+    std::array<int, 128> expected{};
+    for (size_t p = 0; p < chars.size(); ++p) {
+        const unsigned c = chars[p];
+        if (c >= 'A' && c <= 'Z') continue;
+        expected[c] = static_cast<int>(p);
+        if (c >= 'a' && c <= 'z') expected[c - ('a' - 'A')] = static_cast<int>(p);
+    }
+    for (unsigned c = 0; c < 128; ++c)
+        EXPECT_EQ(GlyphWeight(static_cast<unsigned char>(c)), expected[c]) << locale << ": character " << c;
 }
 
 TEST_F(OptimizedComparatorTest, TrivialComparability) {

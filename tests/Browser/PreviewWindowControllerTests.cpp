@@ -33,7 +33,7 @@ QO_METHOD(isBackupBrowser, "isBackupBrowser")
 QO_END_CLASS
 
 TQORef<RVPreviewSource> MakeSource() {
-    return rvtabletest::Adopt(static_cast<RVPreviewSource*>(new RVPreviewSource));
+    return AdoptQORef(static_cast<RVPreviewSource*>(new RVPreviewSource));
 }
 
 TEST(PreviewWindowController, KeepsTheActiveViewControllerOnlyWhileItLivesAndIsNotTornDown) {

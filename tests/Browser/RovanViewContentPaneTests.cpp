@@ -14,14 +14,12 @@
 
 #include <vector>
 
-using rvtabletest::Adopt;
-
 namespace {
 
 class RovanViewContentPane : public ::testing::Test {
 protected:
     TQORef<RV_TBrowserContainerController> MakeContainer() {
-        return Adopt((new RV_TBrowserContainerController)->init());
+        return AdoptQORef((new RV_TBrowserContainerController)->init());
     }
     std::vector<QOObject*> PaneConstraints() const {
         std::vector<QOObject*> result;
@@ -30,9 +28,11 @@ protected:
         return result;
     }
 
-    TQORef<RV_TView> fPaneView = Adopt(static_cast<RV_TView*>((new RV_TView)->initWithFrame(QOMakeRect(0, 0, 400, 300))));
-    TQORef<RV_TBrowserContentViewController> fPane = Adopt(
-        (new RV_TBrowserContentViewController)->initWithContentView_containerLayoutManager(fPaneView.get(), nullptr));
+    TQORef<RV_TView> fPaneView =
+        AdoptQORef(static_cast<RV_TView*>((new RV_TView)->initWithFrame(QOMakeRect(0, 0, 400, 300))));
+    TQORef<RV_TBrowserContentViewController> fPane =
+        AdoptQORef((new RV_TBrowserContentViewController)
+                       ->initWithContentView_containerLayoutManager(fPaneView.get(), nullptr));
 };
 
 TEST_F(RovanViewContentPane, SecondContainerReplacesTheFirstOnesViewPinnedToAllEdges) {

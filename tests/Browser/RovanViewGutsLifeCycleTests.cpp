@@ -22,10 +22,6 @@ using rovantest::FakeClockTest;
 using rovantest::SpinMainRunLoopUntil;
 using rovantest::SpinMainRunLoopUntilDate;
 
-template <class T> TQORef<T> Adopt(T* object) {
-    return TQORef<T>(TAutoRef<T*, ObjectRetainReleasePolicy<T*>>(object));
-}
-
 // Guts that record when they are built up and torn down, and let a test place a target.
 class RecordingGuts : public RVRovanViewGutsController {
     QO_CLASS(RecordingGuts, RVRovanViewGutsController)
@@ -71,11 +67,12 @@ QO_END_CLASS
 namespace {
 
 TQORef<RVRovanView> MakeView() {
-    return Adopt(static_cast<RVRovanView*>((new HostRovanView)->initWithFrame(QOMakeRect(0, 0, 640, 480))));
+    return AdoptQORef(
+        static_cast<RVRovanView*>((new HostRovanView)->initWithFrame(QOMakeRect(0, 0, 640, 480))));
 }
 
 template <class G> TQORef<G> MakeGuts(RVRovanView* view) {
-    return Adopt(static_cast<G*>(static_cast<G*>(G::Class()->createInstance())->initWithView(view)));
+    return AdoptQORef(static_cast<G*>(static_cast<G*>(G::Class()->createInstance())->initWithView(view)));
 }
 
 class RovanViewGutsLifeCycle : public FakeClockTest {};
@@ -175,9 +172,9 @@ TEST_F(RovanViewGutsLifeCycle, OnlyThePlainGutsSetTheTexturedSegmentsWindowFlag)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TQORef<RVRovanView> view = MakeView();
-        TQORef<RVRovanViewGutsController> guts =
-            Adopt(static_cast<RVRovanViewGutsController*>(c.cls->createInstance())->initWithView(view.get()));
-        TQORef<QOWindow> window = Adopt(
+        TQORef<RVRovanViewGutsController> guts = AdoptQORef(
+            static_cast<RVRovanViewGutsController*>(c.cls->createInstance())->initWithView(view.get()));
+        TQORef<QOWindow> window = AdoptQORef(
             (new QOWindow)
                 ->initWithContentRect_styleMask_backing_defer(
                     QOMakeRect(0, 0, 640, 480), QOWindowStyleMaskTitled, QOBackingStoreBuffered, false));

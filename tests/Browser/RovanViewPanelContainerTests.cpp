@@ -277,7 +277,7 @@ TEST_F(PanelContainer, ShowInTheFileManagerNeedsFileURLsAndRecordsThem) {
         pane->getSelectedNodes_upTo(selected, 10);
         return selected.size() == 2;
     }));
-    TQORef<QOMenuItem> item = Adopt((new QOMenuItem)->init());
+    TQORef<QOMenuItem> item = AdoptQORef((new QOMenuItem)->init());
     item->setAction(QOSel("cmdShowInRovan:"));
     (void)QOWorkspaceTakeRecordedRequests();
     EXPECT_TRUE(panel->validateShowInRovan(item));
@@ -311,16 +311,18 @@ TEST(PanelContainerWorkspace, RevealingSkipsWhatIsNotAURL) {
 TEST(PanelContainerOpenPanel, FirstUseRegistersTheIconSizeSliderTransformer) {
     RVRovanViewGutsController::initializeCounted();
     {
-        TQORef<RV_TBrowserContainerController> container = Adopt(
-            static_cast<RV_TBrowserContainerController*>(RVOpenPanelContainerController::Class()->createInstance())
-                ->init());
+        TQORef<RV_TBrowserContainerController> container =
+            AdoptQORef(static_cast<RV_TBrowserContainerController*>(
+                           RVOpenPanelContainerController::Class()->createInstance())
+                           ->init());
         QOValueTransformer* transformer = QOValueTransformer::valueTransformerForName(QOSTR("appCentric_IconSizeSlider"));
         ASSERT_NE(transformer, nullptr);
         EXPECT_TRUE(transformer->isKindOfClass(RV_TIconSizeSliderValueTransformer::Class()));
         // A second one registers nothing new.
-        TQORef<RV_TBrowserContainerController> second = Adopt(
-            static_cast<RV_TBrowserContainerController*>(RVOpenPanelContainerController::Class()->createInstance())
-                ->init());
+        TQORef<RV_TBrowserContainerController> second =
+            AdoptQORef(static_cast<RV_TBrowserContainerController*>(
+                           RVOpenPanelContainerController::Class()->createInstance())
+                           ->init());
         EXPECT_EQ(QOValueTransformer::valueTransformerForName(QOSTR("appCentric_IconSizeSlider")), transformer);
         EXPECT_TRUE(container->isAppCentric());
         EXPECT_TRUE(container->canShare());
@@ -335,18 +337,24 @@ TEST(PanelContainerOpenPanel, FirstUseRegistersTheIconSizeSliderTransformer) {
 TEST_F(PanelContainer, TheOpenPanelsSearchCancelGoesBackOrToTheGutsFirstFolder) {
     QOAutoreleasePool pool;
     const TRENodeVector a = PathTo(fRoot / "A"), b = PathTo(fRoot / "B"), c = PathTo(fRoot / "C");
-    TQORef<RVRecordingOpenPanelGuts> guts =
-        Adopt(static_cast<RVRecordingOpenPanelGuts*>((new RVRecordingOpenPanelGuts)->initWithView(nullptr)));
+    TQORef<RVRecordingOpenPanelGuts> guts = AdoptQORef(
+        static_cast<RVRecordingOpenPanelGuts*>((new RVRecordingOpenPanelGuts)->initWithView(nullptr)));
     guts->initial = c.back();
-    TQORef<QOWindow> window = Adopt((new QOWindow)->initWithContentRect_styleMask_backing_defer(
-        QOMakeRect(0, 0, 640, 480), QOWindowStyleMaskTitled, QOBackingStoreBuffered, false));
-    TQORef<RV_TView> content = Adopt(static_cast<RV_TView*>((new RV_TView)->initWithFrame(QOMakeRect(0, 0, 640, 480))));
+    TQORef<QOWindow> window = AdoptQORef(
+        (new QOWindow)
+            ->initWithContentRect_styleMask_backing_defer(QOMakeRect(0, 0, 640, 480), QOWindowStyleMaskTitled,
+                                                          QOBackingStoreBuffered, false));
+    TQORef<RV_TView> content =
+        AdoptQORef(static_cast<RV_TView*>((new RV_TView)->initWithFrame(QOMakeRect(0, 0, 640, 480))));
     window->setContentView(content);
-    TQORef<RV_TContainerLayoutManager> manager = Adopt((new RV_TContainerLayoutManager)
-        ->initWithContentView_toolbarBottomAnchor_bottomViewTopAnchor(content, nullptr, nullptr));
-    TQORef<RVOpenPanelContainerController> panel = Adopt(static_cast<RVOpenPanelContainerController*>(
-        static_cast<RV_TBrowserContainerController*>(RVOpenPanelContainerController::Class()->createInstance())
-            ->initWithWindowState_targetPath_containerLayoutManager_containerDelegate(nullptr, a, manager, guts)));
+    TQORef<RV_TContainerLayoutManager> manager = AdoptQORef(
+        (new RV_TContainerLayoutManager)
+            ->initWithContentView_toolbarBottomAnchor_bottomViewTopAnchor(content, nullptr, nullptr));
+    TQORef<RVOpenPanelContainerController> panel = AdoptQORef(static_cast<RVOpenPanelContainerController*>(
+        static_cast<RV_TBrowserContainerController*>(
+            RVOpenPanelContainerController::Class()->createInstance())
+            ->initWithWindowState_targetPath_containerLayoutManager_containerDelegate(nullptr, a, manager,
+                                                                                      guts)));
     ASSERT_NE(panel.get(), nullptr);
     content->addSubview(panel->view());
     // The questions reach these guts through both views of the delegate.
@@ -365,7 +373,7 @@ TEST_F(PanelContainer, TheOpenPanelsSearchCancelGoesBackOrToTheGutsFirstFolder) 
 
     // Another delegate is not guts.
     TQORef<RecordingContainerDelegate> other =
-        Adopt(static_cast<RecordingContainerDelegate*>((new RecordingContainerDelegate)->init()));
+        AdoptQORef(static_cast<RecordingContainerDelegate*>((new RecordingContainerDelegate)->init()));
     panel->setDelegate(other);
     EXPECT_EQ(panel->gutsController(), nullptr);
     EXPECT_EQ(panel->opGutsController(), nullptr);
@@ -377,15 +385,15 @@ TEST_F(PanelContainer, TheOpenPanelsSearchCancelGoesBackOrToTheGutsFirstFolder) 
 
 TEST(PanelContainerOpenPanel, CtrlWCancelsOnlyWhileTheBrowserShows) {
     QOAutoreleasePool pool;
-    TQORef<RVCancelCountingWindow> window = Adopt(static_cast<RVCancelCountingWindow*>(
+    TQORef<RVCancelCountingWindow> window = AdoptQORef(static_cast<RVCancelCountingWindow*>(
         (new RVCancelCountingWindow)
             ->initWithContentRect_styleMask_backing_defer(QOMakeRect(0, 0, 400, 300), QOWindowStyleMaskTitled,
                                                           QOBackingStoreBuffered, false)));
-    TQORef<QOView> outer = Adopt((new QOView)->initWithFrame(QOMakeRect(0, 0, 400, 300)));
-    TQORef<QOView> gutsView = Adopt((new QOView)->initWithFrame(QOMakeRect(0, 0, 400, 300)));
+    TQORef<QOView> outer = AdoptQORef((new QOView)->initWithFrame(QOMakeRect(0, 0, 400, 300)));
+    TQORef<QOView> gutsView = AdoptQORef((new QOView)->initWithFrame(QOMakeRect(0, 0, 400, 300)));
     outer->addSubview(gutsView);
     window->setContentView(outer);
-    TQORef<QOView> loose = Adopt((new QOView)->initWithFrame(QOMakeRect(0, 0, 10, 10)));
+    TQORef<QOView> loose = AdoptQORef((new QOView)->initWithFrame(QOMakeRect(0, 0, 10, 10)));
 
     constexpr QOEventModifierFlags kCmd = QOEventModifierFlagCommand;
     const struct {

@@ -13,14 +13,13 @@
 
 #include <gtest/gtest.h>
 
-using rvtabletest::Adopt;
-
 namespace {
 
 class RovanViewProperties : public ::testing::Test {
 protected:
     void TearDown() override { RVRovanViewGutsController::ResetPropertiesStateForTesting(); }
-    TQORef<RVRovanViewGutsController> fGuts = Adopt((new RVRovanViewGutsController)->initWithView(nullptr));
+    TQORef<RVRovanViewGutsController> fGuts =
+        AdoptQORef((new RVRovanViewGutsController)->initWithView(nullptr));
 };
 
 TEST_F(RovanViewProperties, ShowsHiddenFilesWritesTheProcessWidePreferenceOnlyWhenItChanges) {

@@ -173,7 +173,7 @@ TEST_F(SelectionPreserverTest, TheBrowserViewControllersSelectionComesBackAfterT
     TQORef<bvctest::TestContainer> container = bvctest::MakeContainer(NodeAt(fDir.path()));
     auto* made = new RVTestPreservedBrowserViewController;
     TQORef<RVTestPreservedBrowserViewController> controller =
-        bvctest::Adopt(static_cast<RVTestPreservedBrowserViewController*>(
+        AdoptQORef(static_cast<RVTestPreservedBrowserViewController*>(
             made->initWithTargetPath_containerLayoutManager_containerController(
                 TRENodeVector{NodeAt(fDir.path())}, nullptr, container.get())));
     (void)controller->view();

@@ -26,8 +26,6 @@
 
 #include <string>
 
-using rvtabletest::Adopt;
-
 namespace {
 
 constexpr auto kSidebarWidthID = UDefaults::RegistryID(201);
@@ -49,7 +47,8 @@ QO_METHOD(note, "note:")
 QO_END_CLASS
 
 TQORef<TSSplNoteCounter> Observe(QOString* name) {
-    TQORef<TSSplNoteCounter> counter = Adopt(static_cast<TSSplNoteCounter*>((new TSSplNoteCounter)->init()));
+    TQORef<TSSplNoteCounter> counter =
+        AdoptQORef(static_cast<TSSplNoteCounter*>((new TSSplNoteCounter)->init()));
     QONotificationCenter::defaultCenter()->addObserver_selector_name_object(counter.get(), QOSel("note:"),
                                                                             name, nullptr);
     return counter;
@@ -84,11 +83,11 @@ protected:
             fController->aboutToTearDown();
             fController->view()->removeFromSuperview();
         }
-        fContent = Adopt(static_cast<RV_TView*>((new RV_TView)->initWithFrame(frame)));
-        fManager = Adopt(
+        fContent = AdoptQORef(static_cast<RV_TView*>((new RV_TView)->initWithFrame(frame)));
+        fManager = AdoptQORef(
             (new RV_TContainerLayoutManager)
                 ->initWithContentView_toolbarBottomAnchor_bottomViewTopAnchor(fContent, nullptr, nullptr));
-        fController = Adopt(
+        fController = AdoptQORef(
             (new RV_TSidebarSplitViewController)
                 ->initWithFrame_containerLayoutManager_browserContainerController(frame, fManager, nullptr));
         if (placement == Placement::kInWindow) {

@@ -25,11 +25,6 @@ namespace containertest {
 
 using rovantest::SpinMainRunLoopUntil;
 
-// Holds a +1 object without retaining it again.
-template <class T> TQORef<T> Adopt(T* object) {
-    return TQORef<T>(TAutoRef<T*, ObjectRetainReleasePolicy<T*>>(object));
-}
-
 // Records what a container tells its owner; a test may rewrite proposed paths.
 class RecordingContainerDelegate : public QOObject,
                                    public BrowserContainerTargeting,
@@ -85,10 +80,10 @@ public:
                   QOClass* containerClass = RV_TBrowserContainerController::Class()) {
         QOAutoreleasePool pool;
         const QORect content = QOMakeRect(100, 100, 640, 480);
-        fWindow = Adopt((new QOWindow)
-                            ->initWithContentRect_styleMask_backing_defer(
-                                content, QOWindowStyleMaskTitled | QOWindowStyleMaskResizable, QOBackingStoreBuffered,
-                                false));
+        fWindow = AdoptQORef((new QOWindow)
+                                 ->initWithContentRect_styleMask_backing_defer(
+                                     content, QOWindowStyleMaskTitled | QOWindowStyleMaskResizable,
+                                     QOBackingStoreBuffered, false));
         fWindow->setBackgroundColor(QOColor::whiteColor());
         SetUp(QOMakeSize(640, 480), path, state, containerClass);
     }
@@ -159,14 +154,16 @@ public:
 private:
     void SetUp(QOSize size, const TRENodeVector& path, QODictionary* state, QOClass* containerClass) {
         const QORect bounds = QOMakeRect(0, 0, size.width, size.height);
-        fContent = Adopt(static_cast<RV_TView*>((new RV_TView)->initWithFrame(bounds)));
+        fContent = AdoptQORef(static_cast<RV_TView*>((new RV_TView)->initWithFrame(bounds)));
         fWindow->setContentView(fContent);
-        fManager = Adopt((new RV_TContainerLayoutManager)
-                             ->initWithContentView_toolbarBottomAnchor_bottomViewTopAnchor(fContent, nullptr, nullptr));
-        fDelegate = Adopt(static_cast<RecordingContainerDelegate*>((new RecordingContainerDelegate)->init()));
-        fContainer = Adopt(static_cast<RV_TBrowserContainerController*>(containerClass->createInstance())
-                               ->initWithWindowState_targetPath_containerLayoutManager_containerDelegate(
-                                   state, path, fManager, fDelegate));
+        fManager = AdoptQORef(
+            (new RV_TContainerLayoutManager)
+                ->initWithContentView_toolbarBottomAnchor_bottomViewTopAnchor(fContent, nullptr, nullptr));
+        fDelegate =
+            AdoptQORef(static_cast<RecordingContainerDelegate*>((new RecordingContainerDelegate)->init()));
+        fContainer = AdoptQORef(static_cast<RV_TBrowserContainerController*>(containerClass->createInstance())
+                                    ->initWithWindowState_targetPath_containerLayoutManager_containerDelegate(
+                                        state, path, fManager, fDelegate));
         QOView* paneView = fContainer->view();
         paneView->setFrame(bounds);
         fContent->addSubview(paneView);

@@ -159,8 +159,8 @@ TEST(WindowContainerForwarding, SignaturesOfForwardedSelectorsComeFromTheBrowser
 TEST(WindowContainerStyle, ViewStyleFromStateRules) {
     RVRovanViewGutsController::initializeCounted();
     {
-        TQORef<RV_TBrowserContainerController> container =
-            Adopt(static_cast<RV_TBrowserContainerController*>((new RV_TBrowserContainerController)->init()));
+        TQORef<RV_TBrowserContainerController> container = AdoptQORef(
+            static_cast<RV_TBrowserContainerController*>((new RV_TBrowserContainerController)->init()));
         const struct {
             const char* name; // null: no "ViewStyle" key
             TViewStyle expected;
@@ -186,8 +186,8 @@ TEST(WindowContainerStyle, ViewStyleFromStateRules) {
 TEST(WindowContainerStyle, FoldersFirstRules) {
     RVRovanViewGutsController::initializeCounted();
     {
-        TQORef<RV_TBrowserContainerController> container =
-            Adopt(static_cast<RV_TBrowserContainerController*>((new RV_TBrowserContainerController)->init()));
+        TQORef<RV_TBrowserContainerController> container = AdoptQORef(
+            static_cast<RV_TBrowserContainerController*>((new RV_TBrowserContainerController)->init()));
         const struct {
             bool pref171;
             TSortBy sort;
@@ -344,7 +344,7 @@ TEST_F(WindowContainer, BackAndForwardAcrossThreeFolders) {
     EXPECT_EQ(pane->targetPath(), b);
     EXPECT_EQ(d.historyDidChange, added + 3);
     // A position from a stale menu changes nothing.
-    TQORef<QOMenuItem> stale = Adopt((new QOMenuItem)->init());
+    TQORef<QOMenuItem> stale = AdoptQORef((new QOMenuItem)->init());
     for (long position : {-1L, 3L, 99L}) {
         stale->setTag(position);
         pane->cmdGotoHistoryPosition(stale);
@@ -465,7 +465,8 @@ TEST_F(WindowContainer, AFadingReusedSwitchHasTheFirstRowsInWhenItDraws) {
     // The state of the new list as the switch notes the new style (the fade's drawing follows).
     bool openingPending = false;
     size_t rowsIn = 0;
-    TQORef<RVKeyChangeProbe> probe = Adopt(static_cast<RVKeyChangeProbe*>((new RVKeyChangeProbe)->init()));
+    TQORef<RVKeyChangeProbe> probe =
+        AdoptQORef(static_cast<RVKeyChangeProbe*>((new RVKeyChangeProbe)->init()));
     probe->seen = [&] {
         openingPending = pane.list()->populationOpeningPending();
         rowsIn = pane.Rows().size();
@@ -569,9 +570,9 @@ TEST_F(WindowContainer, SortOrderByStyle) {
 TEST_F(WindowContainer, MenuMarksFollowTheStyle) {
     Pane pane(PathTo(fRoot / "A"));
     ASSERT_TRUE(pane.WaitPopulated());
-    TQORef<QOMenuItem> icons = Adopt((new QOMenuItem)->init());
-    TQORef<QOMenuItem> list = Adopt((new QOMenuItem)->init());
-    TQORef<QOMenuItem> columns = Adopt((new QOMenuItem)->init());
+    TQORef<QOMenuItem> icons = AdoptQORef((new QOMenuItem)->init());
+    TQORef<QOMenuItem> list = AdoptQORef((new QOMenuItem)->init());
+    TQORef<QOMenuItem> columns = AdoptQORef((new QOMenuItem)->init());
     EXPECT_TRUE(pane->validateViewAsIcons(icons));
     EXPECT_TRUE(pane->validateViewAsList(list));
     EXPECT_TRUE(pane->validateViewAsColumns(columns));

@@ -1187,13 +1187,6 @@ TEST_F(PanelChooserMouseDisplay, EachMenuShowsOnTheScreenEscapeClosesItAndASecon
             ASSERT_TRUE(rovantest::WaitUntil([&] { return (y = SelectedRowCentre(window)) > 0; }, 30.0));
         }
         ASSERT_TRUE(panel.click(window, c.x, y, c.button));
-        // A click that opened nothing within 10 s is made once more (a user clicks again); the
-        // menu must then show.
-        const bool shownAtOnce = rovantest::WaitUntil([&] { return panel.visibleWindows().size() > 1; }, 10.0);
-        if (!shownAtOnce) {
-            std::printf("%s: no menu 10 s after the first click; clicking again\n", c.what);
-            ASSERT_TRUE(panel.click(window, c.x, y, c.button));
-        }
         EXPECT_TRUE(AMenuShows(panel, window, c.hasTitles));
         ASSERT_TRUE(panel.keys(window, {"Escape"}));
         EXPECT_TRUE(rovantest::WaitUntil([&] { return panel.visibleWindows().size() <= 1; }, 30.0))

@@ -217,4 +217,29 @@ TEST(PanelListProgram, AnInterruptDuringTheFirstListingExits130Quietly) {
     EXPECT_TRUE(interruptedInTime) << "every listing was done before the interrupt came";
 }
 
+// The listing looks at each item once: the data source's fill reads each item's stat data, and
+// the rows are made from what it read (the folder is watched from before its listing), not from a
+// second look. Counted by the node layer itself over a folder of a few thousand files, with room
+// for the few items outside the folder that the program looks at (its home, its settings).
+TEST(PanelListProgram, TheListingLooksAtEachItemOnce) {
+    rovantest::TempDir dir("panel-list-stats");
+    const fs::path folder = dir.dir("many");
+    constexpr size_t kFiles = 3000;
+    for (size_t i = 0; i < kFiles; ++i)
+        MakeFile(folder / ("item " + std::to_string(i)));
+    const fs::path count = dir / "stat-count";
+    for (const char* sort : {"name", "size", "dateModified"}) {
+        SCOPED_TRACE(sort);
+        const paneltest::ProgramRun run = paneltest::RunPanel(
+            {"--list", "--sort", sort, folder.string()}, {"ROVAN_NODE_STAT_COUNT_FILE=" + count.string()});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(Lines(run.out).size(), kFiles + 1);
+        const std::string text = rovantest::FileContents(count);
+        ASSERT_FALSE(text.empty()) << "no count written";
+        const unsigned long long calls = std::stoull(text);
+        EXPECT_GE(calls, kFiles);
+        EXPECT_LE(calls, kFiles + 100);
+    }
+}
+
 } // namespace

@@ -17,7 +17,7 @@ class TivraScrollingStripTest : public ::testing::Test {
 protected:
     void SetUp() override {
         window = MakeWindow(QOMakeRect(0, 0, 400, 100));
-        controller = Adopt(static_cast<RV_TTivraScrollingStackViewController*>(
+        controller = AdoptQORef(static_cast<RV_TTivraScrollingStackViewController*>(
             (new RV_TTivraScrollingStackViewController)->initWithNibName(nullptr)));
         QOStackView* stack = controller->stackView();
         // A row much wider than the strip: ten items of 100 points.

@@ -96,8 +96,7 @@ TEST_F(ObserverAdaptor, TheOwnerOutlivesACallThatLetsItGo) {
 
 // A new platform object, held.
 template <class T> TQORef<T> Made() {
-    TAutoRef<T*, ObjectRetainReleasePolicy<T*>> made(new T);
-    return TQORef<T>(made.get());
+    return AdoptQORef(new T);
 }
 
 // A controller of single events: implements the operations named at creation.

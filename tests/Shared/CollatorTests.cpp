@@ -157,7 +157,7 @@ TEST_F(CollatorTest, TypeSelectUnitsCompareAsTheirStrings) {
                                  "Report1\t0x10",
                                  "report\t0x3",
                                  "Reportage\t0x0",
-                                 "\xEF\xBD\x92eport\t0x4",
+                                 "\xEF\xBD\x92" "eport\t0x4",
                                  "\xE6\x97\xA5\xE6\x9C\xAC\t0x5",
                                  "a.b\t0x6",
                                  "a-b\t0x6",
@@ -293,6 +293,32 @@ TEST_F(CollatorTest, KeysOrderTheCaseTablesAsTheComparisonDoes) {
                 EXPECT_EQ(keys.Compare(i, j), Sign((*collator)(names[i], names[j])))
                     << names[i].c_str() << " vs " << names[j].c_str();
     }
+}
+
+// Keys made from units (in pieces on several threads past a few thousand names) are the strings'
+// keys: the same order, the same search answers, the empty name first.
+TEST_F(CollatorTest, KeysMadeFromUnitsAreTheStringsKeys) {
+    std::vector<TString> names = RealisticNames(12000);
+    names.push_back(TString::KEmptyString());
+    names.emplace_back("caf\xC3\xA9");
+    names.emplace_back("cafe\xCC\x81");
+    std::vector<const TString*> pointers;
+    for (const TString& n : names)
+        pointers.push_back(&n);
+    const TTypeSelectCollator& collator = GTypeSelectCompare();
+    const TCollationKeys fromStrings(collator, pointers);
+    const TCollationKeys fromUnits(collator, names.size(), [&names](size_t i, std::string& key) {
+        TTypeSelectCollator::AppendUnitsSortKey(names[i].StringRef()->view(), key);
+    });
+    ASSERT_EQ(fromUnits.Count(), names.size());
+    const std::vector<size_t> order = fromStrings.SortedOrder();
+    EXPECT_EQ(fromUnits.SortedOrder(), order);
+    EXPECT_EQ(names[order.front()].Length(), 0) << "the empty name sorts first";
+    for (const char* probe : {"", "r", "Rep", "report 2", "caf\xC3\xA9", "zz", "\xE5\x86\x99"})
+        EXPECT_EQ(fromUnits.LowerBound(order, TString(probe)), fromStrings.LowerBound(order, TString(probe)))
+            << probe;
+    for (size_t k = 1; k < order.size(); k += 997)
+        EXPECT_EQ(fromUnits.Compare(order[k - 1], order[k]), fromStrings.Compare(order[k - 1], order[k]));
 }
 
 // A collator without keys: by length, then literally.

@@ -27,10 +27,6 @@ constexpr UDefaults::RegistryID kSortFoldersFirstPref = UDefaults::RegistryID(17
 
 const char* const kRecordingNibName = "RovanTestRecordingListView";
 
-template <class T> TQORef<T> Adopt(T* object) {
-    return TQORef<T>(TAutoRef<T*, ObjectRetainReleasePolicy<T*>>(object));
-}
-
 double CurrentDuration() {
     return QOAnimationContext::groupingDepth() > 0 ? QOAnimationContext::currentContext()->duration() : 0;
 }
@@ -67,7 +63,7 @@ QO_METHOD(setGroupBy, "setGroupBy:")
 QO_END_CLASS
 
 TQORef<ListFixtureContainer> MakeListFixtureContainer() {
-    return Adopt(static_cast<ListFixtureContainer*>((new ListFixtureContainer)->init()));
+    return AdoptQORef(static_cast<ListFixtureContainer*>((new ListFixtureContainer)->init()));
 }
 
 void ListFixtureContainer::setGroupBy(TGroupBy groupBy) {
@@ -215,21 +211,21 @@ ListViewHost::ListViewHost(const TRENode& folder, const Options& options,
     : fFolder(folder) {
     RVRovanViewGutsController::initializeCounted();
     QOAutoreleasePool pool;
-    fWindow = Adopt((new QOWindow)
-                        ->initWithContentRect_styleMask_backing_defer(
-                            options.content, QOWindowStyleMaskTitled | QOWindowStyleMaskResizable,
-                            QOBackingStoreBuffered, false));
+    fWindow = AdoptQORef((new QOWindow)
+                             ->initWithContentRect_styleMask_backing_defer(
+                                 options.content, QOWindowStyleMaskTitled | QOWindowStyleMaskResizable,
+                                 QOBackingStoreBuffered, false));
     fWindow->setBackgroundColor(QOColor::whiteColor());
     const QORect bounds{{0, 0}, options.content.size};
-    fContent = Adopt(static_cast<RV_TView*>((new RV_TView)->initWithFrame(bounds)));
+    fContent = AdoptQORef(static_cast<RV_TView*>((new RV_TView)->initWithFrame(bounds)));
     fWindow->setContentView(fContent.get());
-    fManager = Adopt(
+    fManager = AdoptQORef(
         (new RV_TContainerLayoutManager)
             ->initWithContentView_toolbarBottomAnchor_bottomViewTopAnchor(fContent.get(), nullptr, nullptr));
-    fBox = Adopt((new RV_TBrowserViewContainerController)
-                     ->initWithContentView_containerLayoutManager(fContent.get(), fManager.get()));
+    fBox = AdoptQORef((new RV_TBrowserViewContainerController)
+                          ->initWithContentView_containerLayoutManager(fContent.get(), fManager.get()));
 
-    fSettings = Adopt((new RV_TNodeViewSettings)->initWithNode(folder));
+    fSettings = AdoptQORef((new RV_TNodeViewSettings)->initWithNode(folder));
     fSettings->setGroupBy(options.groupBy);
     fSettings->setSortBy(options.sortBy);
     fSettings->setListViewSortColumn(options.sortBy);
@@ -240,13 +236,13 @@ ListViewHost::ListViewHost(const TRENode& folder, const Options& options,
     fContainer->answers.viewSettings = fSettings;
     fContainer->answers.groupBy = options.groupBy;
 
-    fDataSource =
-        Adopt((new RV_TBrowserViewDataSource)
-                  ->initWithSortBy_sortInIncreasingOrder_sortFoldersFirst_groupBy_checkChildrenForTags(
-                      options.sortBy, fContainer->shouldSortInIncreasingOrderForSortBy(options.sortBy),
-                      fContainer->shouldSortFoldersFirstForSortBy_groupBy(options.sortBy, options.groupBy),
-                      options.groupBy, false));
-    fController = Adopt(static_cast<RVTestListViewController*>(
+    fDataSource = AdoptQORef(
+        (new RV_TBrowserViewDataSource)
+            ->initWithSortBy_sortInIncreasingOrder_sortFoldersFirst_groupBy_checkChildrenForTags(
+                options.sortBy, fContainer->shouldSortInIncreasingOrderForSortBy(options.sortBy),
+                fContainer->shouldSortFoldersFirstForSortBy_groupBy(options.sortBy, options.groupBy),
+                options.groupBy, false));
+    fController = AdoptQORef(static_cast<RVTestListViewController*>(
         (new RVTestListViewController)
             ->initWithTargetPath_containerLayoutManager_containerController(
                 TRENodeVector{folder}, fManager.get(), fContainer.get())));

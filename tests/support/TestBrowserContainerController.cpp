@@ -8,9 +8,8 @@ QO_DEFINE_CLASS(TestBrowserContainerController, RV_TBrowserContainerController)
 QO_END_CLASS
 
 TQORef<TestBrowserContainerController> MakeTestContainer() {
-    TAutoRef<TestBrowserContainerController*, ObjectRetainReleasePolicy<TestBrowserContainerController*>>
-        made(static_cast<TestBrowserContainerController*>((new TestBrowserContainerController)->init()));
-    return TQORef<TestBrowserContainerController>(std::move(made));
+    return AdoptQORef(
+        static_cast<TestBrowserContainerController*>((new TestBrowserContainerController)->init()));
 }
 
 TRENodeVector TestBrowserContainerController::targetPath() const {

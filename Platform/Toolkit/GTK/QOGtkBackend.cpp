@@ -605,6 +605,28 @@ gboolean OnPointerEvent(GtkEventControllerLegacy*, GdkEvent* event, gpointer dat
     }
 }
 
+// Pointer events aimed at a toplevel or popover itself rather than at its drawing area (what the
+// area takes stops there). GTK aims a press at the widget the pointer last entered or moved over;
+// a surface entered before it has its size (a window or menu just shown, under the pointer or as
+// the pointer comes) has no area there yet, and a click that follows without another move would
+// reach no view. What falls inside the window's frame is the area's.
+gboolean OnNativePointerEvent(GtkEventControllerLegacy* controller, GdkEvent* event, gpointer data) {
+    QOGtkBackend::Surface& s = *SurfaceOf(data);
+    switch (gdk_event_get_event_type(event)) {
+    case GDK_BUTTON_PRESS:
+    case GDK_BUTTON_RELEASE:
+    case GDK_MOTION_NOTIFY:
+    case GDK_SCROLL:
+        break;
+    default:
+        return FALSE;
+    }
+    QOWindow* window = s.window();
+    if (!window || !s.area) return FALSE;
+    if (!QOPointInRect(EventPoint(s, event), {QOZeroPoint, window->frame().size})) return FALSE;
+    return OnPointerEvent(controller, event, data);
+}
+
 gboolean OnKeyEvent(GtkEventControllerLegacy*, GdkEvent* event, gpointer data) {
     QOGtkBackend::Surface& s = *SurfaceOf(data);
     s.backend->_noteInputArrival();
@@ -1056,6 +1078,9 @@ void QOGtkBackend::realize(Surface& s) {
         g_signal_connect(s.widget, "notify::is-active", G_CALLBACK(OnActiveChanged), &s);
         if (s.modal) setSurfaceModal(window, true);
     }
+    GtkEventController* nativePointer = gtk_event_controller_legacy_new();
+    g_signal_connect(nativePointer, "event", G_CALLBACK(OnNativePointerEvent), &s);
+    gtk_widget_add_controller(s.widget, nativePointer);
     if (window->alphaValue() < 1) gtk_widget_set_opacity(s.widget, window->alphaValue());
 }
 

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <set>
 
+#include <unicode/utf16.h>
+
 namespace QOGtk {
 
 QOKeyBindingTable TextKeyBindings() {
@@ -99,8 +101,7 @@ Preedit PreeditFromGtk(const char* utf8, const std::vector<PreeditRun>& runs, lo
 namespace {
 // Whether a surrogate pair starts at the index.
 bool PairAt(const std::u16string& text, size_t i) {
-    return i + 1 < text.size() && text[i] >= 0xD800 && text[i] < 0xDC00 && text[i + 1] >= 0xDC00 &&
-           text[i + 1] < 0xE000;
+    return i + 1 < text.size() && U16_IS_LEAD(text[i]) && U16_IS_TRAIL(text[i + 1]);
 }
 } // namespace
 

@@ -32,10 +32,6 @@ inline std::vector<std::string> Names(const TRENodeVector& nodes) {
     return names;
 }
 
-template <class T> TQORef<T> Adopt(T* object) {
-    return TQORef<T>(TAutoRef<T*, ObjectRetainReleasePolicy<T*>>(object));
-}
-
 // Records the notifications of one data source.
 class Recorder {
 public:
@@ -116,10 +112,10 @@ protected:
 
     RV_TBrowserViewDataSource* Make(TSortBy sortBy = 'dnam', bool increasing = true, TGroupBy groupBy = 0,
                                     bool checkTags = false) {
-        fDataSources.push_back(
-            Adopt((new RV_TBrowserViewDataSource)
-                      ->initWithSortBy_sortInIncreasingOrder_sortFoldersFirst_groupBy_checkChildrenForTags(
-                          sortBy, increasing, false, groupBy, checkTags)));
+        fDataSources.push_back(AdoptQORef(
+            (new RV_TBrowserViewDataSource)
+                ->initWithSortBy_sortInIncreasingOrder_sortFoldersFirst_groupBy_checkChildrenForTags(
+                    sortBy, increasing, false, groupBy, checkTags)));
         return fDataSources.back().get();
     }
 

@@ -136,7 +136,7 @@ TEST_F(DataSourceWorker, OnlyAnAppliedChangeIsAnnouncedAndEveryRecordEndsTsan) {
     };
     for (const Case& c : {Case{false, 0}, Case{true, 1}}) {
         recorder.Clear();
-        TQORef<RV_TBVDSChangedNotificationData> data = Adopt(new RV_TBVDSChangedNotificationData);
+        TQORef<RV_TBVDSChangedNotificationData> data = AdoptQORef(new RV_TBVDSChangedNotificationData);
         TDataSourceChangeBatch batch;
         batch[folder].isFullyPopulated = true;
         data->mutableDataSourceChangedList().push_back(batch);

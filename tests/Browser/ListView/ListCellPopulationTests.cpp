@@ -60,11 +60,12 @@ std::string Utf8(const TString& string) {
 }
 
 TQORef<RV_TListTableColumn> Column(TSortBy key) {
-    return Adopt((new RV_TListTableColumn)->initWithIdentifier(SortByToIdentifier(key, 'dnam')));
+    return AdoptQORef((new RV_TListTableColumn)->initWithIdentifier(SortByToIdentifier(key, 'dnam')));
 }
 
 template <class Cell> TQORef<Cell> MakeCell(TSortBy key, double width = 200) {
-    TQORef<Cell> cell = Adopt(static_cast<Cell*>((new Cell)->initWithFrame(QORect{{0, 0}, {width, 20}})));
+    TQORef<Cell> cell =
+        AdoptQORef(static_cast<Cell*>((new Cell)->initWithFrame(QORect{{0, 0}, {width, 20}})));
     cell->setMainProperty(key);
     return cell;
 }
@@ -136,7 +137,7 @@ protected:
         fSub = nodetest::NodeAt(fDir.dir("Sub"));
         fContainer = MakeContainer(fFolder);
         auto* made = new RV_TListViewController;
-        fController = Adopt(static_cast<RV_TListViewController*>(
+        fController = AdoptQORef(static_cast<RV_TListViewController*>(
             made->initWithTargetPath_containerLayoutManager_containerController({fFolder}, nullptr,
                                                                                 fContainer.get())));
         Configure([&] { fController->setTextSize(12); });
@@ -365,8 +366,8 @@ TEST_F(ListCellsTest, StorageProviderItemsShowTheirSharingLabelsUnlessTheSizeIsS
     const TRENode item = nodetest::VirtualNode("Provided.txt", kNodeIsFileProviderItem | kNodeIsVirtual);
     QOArray* labels = QOArray::arrayWithObjects({QOSTR("Shared by Ana"), QOSTR("Ana")});
     TQORef<SLItemDecoration> sharing =
-        Adopt((new SLItemDecoration)
-                  ->initWithType_imageType_labels(SL_ItemDecorationTypeSharing(), nullptr, labels));
+        AdoptQORef((new SLItemDecoration)
+                       ->initWithType_imageType_labels(SL_ItemDecorationTypeSharing(), nullptr, labels));
     QOFont* font = QOFont::systemFontOfSize(13);
     TQORef<RV_TListNameCellView> cell = MakeCell<RV_TListNameCellView>('dnam');
 
@@ -409,9 +410,9 @@ TEST_F(ListCellsTest, NameCellFillGivesIconTitleAndNoCloudBadgeOutsideTheCloud) 
 TEST_F(ListCellsTest, VendorBadgeInTheCloudComesFromTheProvidersBadgeDecoration) {
     QOArray* labels = QOArray::arrayWithObjects({QOSTR("Shared with you"), QOSTR("Other")});
     TQORef<SLItemDecoration> badge =
-        Adopt((new SLItemDecoration)
-                  ->initWithType_imageType_labels(SL_ItemDecorationTypeBadge(), QOSTR("rovan.badge.shared"),
-                                                  labels));
+        AdoptQORef((new SLItemDecoration)
+                       ->initWithType_imageType_labels(SL_ItemDecorationTypeBadge(),
+                                                       QOSTR("rovan.badge.shared"), labels));
     TQORef<RV_TListNameCellView> cell = MakeCell<RV_TListNameCellView>('dnam');
 
     // Outside the cloud the extension manager answers, and no extension badges anything here.
@@ -562,7 +563,7 @@ TEST_F(ListCellsTest, TheListsIconsCarryNoBadge) {
 TEST(ListMasterLayoutGuide, SitsAtTheContainersTopLeftWithNoSizeAtPriority510) {
     QOAutoreleasePool pool;
     TQORef<QOView> container = rvtabletest::MakeView(QORect{{0, 0}, {300, 200}});
-    TQORef<QOLayoutGuide> guide = Adopt((new QOLayoutGuide)->init());
+    TQORef<QOLayoutGuide> guide = AdoptQORef((new QOLayoutGuide)->init());
     RV_TListViewController::updateMasterLayoutGuide_containerView(guide.get(), container.get());
     EXPECT_EQ(Utf8(guide->identifier()), "MasterLayoutGuide");
     EXPECT_EQ(guide->owningView(), container.get());
@@ -593,8 +594,7 @@ struct StatusScript {
     TQORef<QOSemaphore> release;
     std::atomic<int> finished{0};
 
-    StatusScript()
-        : release(TAutoRef<QOSemaphore*, ObjectRetainReleasePolicy<QOSemaphore*>>(QOSemaphore::Create(0))) {}
+    StatusScript() : release(AdoptQORef(QOSemaphore::Create(0))) {}
 
     TString operator()(const TRENode& node) {
         bool hangs = false;
@@ -835,8 +835,7 @@ protected:
              fHost->controller()->dateFormatterSelector()->FormattersAndAttributes()) {
             auto* dateFormatter = qo_cast<QODateFormatter>(formatter.get());
             if (!dateFormatter) continue;
-            TQORef<QODateFormatter> fresh =
-                Adopt(static_cast<QODateFormatter*>(dateFormatter->copy()));
+            TQORef<QODateFormatter> fresh = AdoptQORef(static_cast<QODateFormatter*>(dateFormatter->copy()));
             texts.insert(Utf8(fresh->stringForObjectValue(date)));
         }
         return texts;

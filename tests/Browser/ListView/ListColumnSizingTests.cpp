@@ -171,7 +171,7 @@ TEST_F(ListColumnSizing, ADividerDragResizesLiveAndWritesOneWidthAtTheEndInBothD
         std::vector<double> live;
         std::vector<double> storedDuringDrag;
         TQORef<TLCSResizeWatcher> watcher =
-            rvtabletest::Adopt(static_cast<TLCSResizeWatcher*>((new TLCSResizeWatcher)->init()));
+            AdoptQORef(static_cast<TLCSResizeWatcher*>((new TLCSResizeWatcher)->init()));
         watcher->onResize = [&] {
             live.push_back(size->width());
             storedDuringDrag.push_back(c->viewSettings()->widthForColumnByProperty('logs'));
@@ -699,7 +699,7 @@ TEST_F(ListColumnSizing, ChoosingAMetadataItemAddsOrTogglesItsColumn) {
 
     // The last-used date of a search's suggestions is the list's own date-last-opened column.
     const bool lastOpened = !Column(c, 'ludt')->isHidden();
-    TQORef<QOMenuItem> item = rvtabletest::Adopt(
+    TQORef<QOMenuItem> item = AdoptQORef(
         (new QOMenuItem)
             ->initWithTitle_action_keyEquivalent(QOSTR("x"), QOSel("cmdGlimraAttribute:"), QOSTR("")));
     item->setRepresentedObject(QOSTR("kMDItemLastUsedDate"));
@@ -833,7 +833,7 @@ TEST(ListWhereFromField, TheRemoveItemGoesSecondWithTheCountsPluralTitle) {
     for (const Case& k : cases) {
         SCOPED_TRACE(std::to_string(k.urls) + (k.handler ? " with handler" : ""));
         QOAutoreleasePool pool;
-        TQORef<RV_TWhereFromTextField> field = rvtabletest::Adopt(static_cast<RV_TWhereFromTextField*>(
+        TQORef<RV_TWhereFromTextField> field = AdoptQORef(static_cast<RV_TWhereFromTextField*>(
             (new RV_TWhereFromTextField)->initWithFrame(QOMakeRect(0, 0, 200, 20))));
         int removed = 0;
         RV_TMenuItem* validated = nullptr;
@@ -843,7 +843,7 @@ TEST(ListWhereFromField, TheRemoveItemGoesSecondWithTheCountsPluralTitle) {
             validated = item;
             return true;
         });
-        TQORef<QOMenu> menu = rvtabletest::Adopt((new QOMenu)->initWithTitle(QOSTR("")));
+        TQORef<QOMenu> menu = AdoptQORef((new QOMenu)->initWithTitle(QOSTR("")));
         menu->addItemWithTitle_action_keyEquivalent(QOSTR("Copy"), QOSel("copy:"), QOSTR(""));
         menu->addItemWithTitle_action_keyEquivalent(QOSTR("Paste"), QOSel("paste:"), QOSTR(""));
         EXPECT_EQ(field->textView_menu_forEvent_atIndex(nullptr, menu.get(), nullptr, 0), menu.get());
@@ -865,11 +865,11 @@ TEST(ListWhereFromField, TheRemoveItemGoesSecondWithTheCountsPluralTitle) {
 
 TEST(ListWhereFromField, TheFieldEditorsContextMenuGetsTheRemoveItemWhileTheFieldIsEdited) {
     QOAutoreleasePool pool;
-    TQORef<QOWindow> window = rvtabletest::Adopt(
+    TQORef<QOWindow> window = AdoptQORef(
         (new QOWindow)
             ->initWithContentRect_styleMask_backing_defer(
                 QOMakeRect(100, 100, 300, 100), QOWindowStyleMaskTitled, QOBackingStoreBuffered, false));
-    TQORef<RV_TWhereFromTextField> field = rvtabletest::Adopt(static_cast<RV_TWhereFromTextField*>(
+    TQORef<RV_TWhereFromTextField> field = AdoptQORef(static_cast<RV_TWhereFromTextField*>(
         (new RV_TWhereFromTextField)->initWithFrame(QOMakeRect(10, 10, 200, 22))));
     field->setEditable(true);
     field->setStringValue(QOSTR("https://example.org/a"));

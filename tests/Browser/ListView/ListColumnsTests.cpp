@@ -41,7 +41,6 @@
 
 namespace {
 
-using rvtabletest::Adopt;
 using NVS = RV_TNodeViewSettings;
 
 std::string Text(const QOString* string) {
@@ -146,10 +145,10 @@ TEST(ListTableColumn, TheSortKeyFollowsTheIdentifierAndAnUnknownOneMakesANameCol
     for (const Row& row : rows) {
         SCOPED_TRACE(row.identifier);
         TQORef<RV_TListTableColumn> column =
-            Adopt((new RV_TListTableColumn)->initWithIdentifier(rvtabletest::Str(row.identifier)));
+            AdoptQORef((new RV_TListTableColumn)->initWithIdentifier(rvtabletest::Str(row.identifier)));
         EXPECT_EQ(column->mainProperty(), row.key);
         // A copy carries the key; a new identifier moves it.
-        TQORef<RV_TListTableColumn> copy = Adopt(column->copyColumn());
+        TQORef<RV_TListTableColumn> copy = AdoptQORef(column->copyColumn());
         ASSERT_NE(copy.get(), nullptr);
         EXPECT_EQ(copy->mainProperty(), row.key);
         copy->setIdentifier(rvtabletest::Str("kind"));

@@ -21,12 +21,6 @@
 
 namespace {
 
-template <class T> TQORef<T> Owned(T* made) {
-    TQORef<T> held(made);
-    made->release();
-    return held;
-}
-
 QOImage* ImageOfSize(QOSize size) {
     return static_cast<QOImage*>((new QOImage)->initWithSize(size)->autorelease());
 }
@@ -36,8 +30,8 @@ struct CellFixture {
     TQORef<RV_TView> parent;
     TQORef<RV_TListHeaderCellView> cell;
     CellFixture(bool leftToRight, double width = 120, double height = 28) {
-        parent = Owned(static_cast<RV_TView*>((new RV_TView)->initWithFrame({{0, 0}, {width, height}})));
-        cell = Owned((new RV_TListHeaderCellView)->initWithFrame({{0, 0}, {width, height}}));
+        parent = AdoptQORef(static_cast<RV_TView*>((new RV_TView)->initWithFrame({{0, 0}, {width, height}})));
+        cell = AdoptQORef((new RV_TListHeaderCellView)->initWithFrame({{0, 0}, {width, height}}));
         const QOUserInterfaceLayoutDirection direction = leftToRight
                                                              ? QOUserInterfaceLayoutDirectionLeftToRight
                                                              : QOUserInterfaceLayoutDirectionRightToLeft;

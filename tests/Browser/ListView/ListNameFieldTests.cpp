@@ -44,10 +44,6 @@ QO_END_CLASS
 
 namespace {
 
-template <class T> TQORef<T> Adopt(T* object) {
-    return TQORef<T>(TAutoRef<T*, ObjectRetainReleasePolicy<T*>>(object));
-}
-
 std::string Str(const QOString* s) {
     return s ? std::string(TString(s).c_str()) : std::string("(null)");
 }
@@ -60,7 +56,7 @@ std::vector<std::string> Strings(QOArray* array) {
 }
 
 TQORef<RV_TListNameField> MakeNameField(QORect frame = QOMakeRect(0, 0, 120, 17)) {
-    return Adopt(static_cast<RV_TListNameField*>((new RV_TListNameField)->initWithFrame(frame)));
+    return AdoptQORef(static_cast<RV_TListNameField*>((new RV_TListNameField)->initWithFrame(frame)));
 }
 
 // Every event waiting in the application's queue, in order.
@@ -92,7 +88,7 @@ TEST(ListNameField, RenameRequestsGoToTheDelegateOnlyWhenArmedAndIdle) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         auto field = MakeNameField();
-        auto delegate = Adopt(static_cast<NameFieldTestDelegate*>((new NameFieldTestDelegate)->init()));
+        auto delegate = AdoptQORef(static_cast<NameFieldTestDelegate*>((new NameFieldTestDelegate)->init()));
         delegate->editing = c.editing;
         field->setShouldEdit(c.shouldEdit);
         if (c.hasDelegate) field->setLnfDelegate(delegate.get());
@@ -106,7 +102,7 @@ TEST(ListNameField, RenameRequestsGoToTheDelegateOnlyWhenArmedAndIdle) {
 TEST(ListNameField, ARequestMadeWhileTheEditorOpensStartsNothing) {
     QOAutoreleasePool pool;
     auto field = MakeNameField();
-    auto delegate = Adopt(static_cast<NameFieldTestDelegate*>((new NameFieldTestDelegate)->init()));
+    auto delegate = AdoptQORef(static_cast<NameFieldTestDelegate*>((new NameFieldTestDelegate)->init()));
     field->setShouldEdit(true);
     field->setLnfDelegate(delegate.get());
     bool flagDuring = false, secondAnswer = true;
@@ -128,7 +124,7 @@ TEST(ListNameField, TheDelegateIsHeldWeakly) {
     field->setShouldEdit(true);
     {
         QOAutoreleasePool inner;
-        auto delegate = Adopt(static_cast<NameFieldTestDelegate*>((new NameFieldTestDelegate)->init()));
+        auto delegate = AdoptQORef(static_cast<NameFieldTestDelegate*>((new NameFieldTestDelegate)->init()));
         field->setLnfDelegate(delegate.get());
         EXPECT_EQ(field->lnfDelegate(), delegate.get());
     }
@@ -138,7 +134,7 @@ TEST(ListNameField, TheDelegateIsHeldWeakly) {
 
 TEST(ColumnNameTextField, RenameRequestsRunTheStoredFunctionOnlyWhenArmed) {
     QOAutoreleasePool pool;
-    auto field = Adopt(static_cast<RV_TColumnNameTextField*>(
+    auto field = AdoptQORef(static_cast<RV_TColumnNameTextField*>(
         (new RV_TColumnNameTextField)->initWithFrame(QOMakeRect(0, 0, 120, 17))));
     EXPECT_TRUE(field->cell()->isKindOfClass(RV_TColumnNameTextFieldCell::Class()));
     int renames = 0;
@@ -204,7 +200,7 @@ TEST(ListNameField, TheEditorsRoomStartsAtTheLeadingEdgeAndMayReachPastTheTraili
 TEST(ListNameFieldCell, FileNameAttributesAndTheOpenAndShowMenuActions) {
     QOAutoreleasePool pool;
     auto listField = MakeNameField();
-    auto columnField = Adopt(static_cast<RV_TColumnNameTextField*>(
+    auto columnField = AdoptQORef(static_cast<RV_TColumnNameTextField*>(
         (new RV_TColumnNameTextField)->initWithFrame(QOMakeRect(0, 0, 120, 17))));
     for (QOTextField* field :
          {static_cast<QOTextField*>(listField.get()), static_cast<QOTextField*>(columnField.get())}) {
@@ -286,7 +282,7 @@ TEST(ContextMenu, ShowingAtAPointNeedsAViewAndAPoint) {
     TakeQueuedEvents();
     const QOPoint point{3, 4};
     RV_TContextMenu::showContextMenuInView_atPoint(nullptr, &point);
-    auto view = Adopt((new QOView)->initWithFrame(QOMakeRect(0, 0, 10, 10)));
+    auto view = AdoptQORef((new QOView)->initWithFrame(QOMakeRect(0, 0, 10, 10)));
     RV_TContextMenu::showContextMenuInView_atPoint(view.get(), nullptr);
     EXPECT_TRUE(TakeQueuedEvents().empty());
     // A view in no window still posts, with no window number.

@@ -39,7 +39,6 @@ using bvctest::MakeContainer;
 using bvctest::TestContainer;
 using nodetest::NodeAt;
 using nodetest::VirtualNode;
-using rvtabletest::Adopt;
 
 constexpr double kRowHeight = 20;
 
@@ -55,7 +54,7 @@ public:
         TQORef<QOView> root = rvtabletest::MakeView(QORect{{0, 0}, {400, 300}});
         fScroll = rvtabletest::MakeView<QOScrollView>(QORect{{0, 0}, {400, 300}});
         fOutline = rvtabletest::MakeView<QOOutlineView>(QORect{{0, 0}, {400, 300}});
-        TQORef<QOTableColumn> column = Adopt((new QOTableColumn)->initWithIdentifier(QOSTR("name")));
+        TQORef<QOTableColumn> column = AdoptQORef((new QOTableColumn)->initWithIdentifier(QOSTR("name")));
         column->setWidth(380);
         fOutline->addTableColumn(column.get());
         fOutline->setOutlineTableColumn(column.get());
@@ -183,7 +182,7 @@ protected:
 
     NavListController* Controller(const TRENode& target) {
         auto* made = new NavListController;
-        TQORef<NavListController> controller = Adopt(static_cast<NavListController*>(
+        TQORef<NavListController> controller = AdoptQORef(static_cast<NavListController*>(
             made->initWithTargetPath_containerLayoutManager_containerController({target}, nullptr,
                                                                                 fContainer.get())));
         (void)controller->view();

@@ -60,12 +60,6 @@ constexpr QOEventModifierFlags kControl = 0x40000;
 constexpr QOEventModifierFlags kOption = 0x80000;
 constexpr QOEventModifierFlags kCommand = 0x100000;
 
-template <class T> TQORef<T> Owned(T* made) {
-    TQORef<T> held(made);
-    made->release();
-    return held;
-}
-
 QOPoint Center(QORect r) {
     return {r.origin.x + r.size.width / 2, r.origin.y + r.size.height / 2};
 }
@@ -226,7 +220,7 @@ namespace {
 void WhileSending(QOWindow* window, QOEvent* event, const std::function<void(QOEvent*)>& during) {
     QOView* content = window->contentView();
     TQORef<RVEventProbeView> probe =
-        Owned(static_cast<RVEventProbeView*>((new RVEventProbeView)->initWithFrame(content->bounds())));
+        AdoptQORef(static_cast<RVEventProbeView*>((new RVEventProbeView)->initWithFrame(content->bounds())));
     bool ran = false;
     probe->onMouseDown = [&](QOEvent* sent) {
         ran = true;
@@ -254,13 +248,13 @@ struct InputScene {
 
     explicit InputScene(bool grouped = false, bool rightToLeft = false, double width = 400) {
         window = TQORef<QOWindow>(toolkittest::MakeWindow(QOMakeRect(100, 100, width, 300)).get());
-        content = Owned(static_cast<RVCursorRecordingView*>(
+        content = AdoptQORef(static_cast<RVCursorRecordingView*>(
             (new RVCursorRecordingView)->initWithFrame(QOMakeRect(0, 0, width, 300))));
         window->setContentView(content.get());
-        scroll = Owned(
+        scroll = AdoptQORef(
             static_cast<QOScrollView*>((new QOScrollView)->initWithFrame(QOMakeRect(0, 0, width, 300))));
         content->addSubview(scroll.get());
-        delegate = Owned(static_cast<RVOutlineInputDelegate*>((new RVOutlineInputDelegate)->init()));
+        delegate = AdoptQORef(static_cast<RVOutlineInputDelegate*>((new RVOutlineInputDelegate)->init()));
         delegate->grouping = grouped;
         if (grouped) {
             delegate->children[TRENode()] = {node("G1"), node("G2")};
@@ -273,14 +267,14 @@ struct InputScene {
             delegate->children[node("A")] = {node("B"), node("c")};
             delegate->children[node("B")] = {node("f")};
         }
-        list = Owned(static_cast<RVArrowRecordingListView*>(
+        list = AdoptQORef(static_cast<RVArrowRecordingListView*>(
             (new RVArrowRecordingListView)->initWithFrame(QOMakeRect(0, 0, width, 300))));
         list->setUserInterfaceLayoutDirection(rightToLeft ? QOUserInterfaceLayoutDirectionRightToLeft
                                                           : QOUserInterfaceLayoutDirectionLeftToRight);
         list->setAllowsMultipleSelection(true);
         for (const char* identifier : {"name", "b", "c"}) {
-            TQORef<QOTableColumn> column =
-                Owned((new QOTableColumn)->initWithIdentifier(QOString::stringWithUTF8String(identifier)));
+            TQORef<QOTableColumn> column = AdoptQORef(
+                (new QOTableColumn)->initWithIdentifier(QOString::stringWithUTF8String(identifier)));
             column->setWidth(identifier == std::string("name") ? 150
                              : identifier == std::string("b")  ? 100
                                                                : 50);
@@ -494,8 +488,8 @@ TEST(ListOutlineContextMenu, GroupRowsShowTheColumnMenuOthersTheListsAndModifier
         SCOPED_TRACE(c.what);
         QOAutoreleasePool pool;
         InputScene scene(c.grouped);
-        TQORef<QOMenu> listMenu = Owned((new QOMenu)->initWithTitle(QOSTR("list")));
-        scene.delegate->columnMenu = Owned((new QOMenu)->initWithTitle(QOSTR("column")));
+        TQORef<QOMenu> listMenu = AdoptQORef((new QOMenu)->initWithTitle(QOSTR("list")));
+        scene.delegate->columnMenu = AdoptQORef((new QOMenu)->initWithTitle(QOSTR("column")));
         scene.list->setMenu(listMenu.get());
         TQORef<QOWindow> sheet;
         if (c.sheet) {
@@ -532,7 +526,7 @@ TEST(ListOutlineCursor, TheHeaderRowKeepsTheCursorToItself) {
     EXPECT_EQ(scene.content->cursorUpdates, 1);
 
     scene.delegate->header =
-        Owned(static_cast<QOTableRowView*>((new QOTableRowView)->initWithFrame(headerRect)));
+        AdoptQORef(static_cast<QOTableRowView*>((new QOTableRowView)->initWithFrame(headerRect)));
     scene.list->addSubview(scene.delegate->header.get());
     scene.list->cursorUpdate(cursorEventAt(overHeader));
     EXPECT_EQ(scene.content->cursorUpdates, 1);
@@ -648,11 +642,6 @@ TEST(ListOutlineMirrorMap, ARemovedDisclosedFolderTakesItsEntriesAndItsDescendan
 // -- In a real pane on a real folder.
 
 namespace {
-
-std::string NameOf(const TRENode& node) {
-    KFStringRef name = node ? node.Name().StringRef() : nullptr;
-    return name ? name->utf8() : std::string("<nil>");
-}
 
 // Posts the events and lets the application send them (a tracking loop that one of them starts
 // takes those after it).
@@ -942,7 +931,7 @@ TEST(ListPaneDropFeedback, ADropOnATagGroupCoversTheGroupsHeaderAndEveryRowOfIt)
 TEST_P(ListPaneInput, TabLeavesTheListForTheNextKeyView) {
     QOWindow* window = fHost->window();
     TQORef<QOTextField> field =
-        Owned(static_cast<QOTextField*>((new QOTextField)->initWithFrame(QOMakeRect(4, 4, 80, 20))));
+        AdoptQORef(static_cast<QOTextField*>((new QOTextField)->initWithFrame(QOMakeRect(4, 4, 80, 20))));
     window->contentView()->addSubview(field.get());
     Outline()->setNextKeyView(field.get());
     ASSERT_TRUE(window->makeFirstResponder(Outline()));

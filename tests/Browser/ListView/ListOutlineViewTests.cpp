@@ -30,12 +30,6 @@ namespace {
 
 constexpr NodeKindFlags kFolder = kNodeIsContainer;
 
-template <class T> TQORef<T> Owned(T* made) {
-    TQORef<T> held(made);
-    made->release();
-    return held;
-}
-
 } // namespace
 
 // The outline's data source and list delegate: a tree of virtual nodes, the mirror map built from
@@ -148,15 +142,17 @@ struct ListScene {
     std::map<std::string, TRENode> nodes;
 
     explicit ListScene(const std::map<std::string, std::vector<std::string>>& tree, double width = 400) {
-        delegate = Owned(static_cast<RVListOutlineTestDelegate*>((new RVListOutlineTestDelegate)->init()));
+        delegate =
+            AdoptQORef(static_cast<RVListOutlineTestDelegate*>((new RVListOutlineTestDelegate)->init()));
         for (const auto& [parent, kids] : tree) {
             TRENodeVector shown;
             for (const std::string& kid : kids)
                 shown.push_back(node(kid));
             delegate->children[parent == "/" ? TRENode() : node(parent)] = shown;
         }
-        list = Owned(static_cast<RV_TListView*>((new RV_TListView)->initWithFrame({{0, 0}, {width, 300}})));
-        TQORef<QOTableColumn> column = Owned((new QOTableColumn)->initWithIdentifier(QOSTR("name")));
+        list =
+            AdoptQORef(static_cast<RV_TListView*>((new RV_TListView)->initWithFrame({{0, 0}, {width, 300}})));
+        TQORef<QOTableColumn> column = AdoptQORef((new QOTableColumn)->initWithIdentifier(QOSTR("name")));
         column->setWidth(width);
         list->addTableColumn(column.get());
         list->setOutlineTableColumn(column.get());
@@ -214,7 +210,7 @@ struct ListScene {
     void insert(const std::string& parent, const std::vector<std::string>& kids, std::vector<QOUInteger> at) {
         TRENodeVector& model = delegate->children[parentNode(parent)];
         TRENodeVector added;
-        TQORef<QOMutableIndexSet> indexes = Owned(QOMutableIndexSet::newMutableIndexSet());
+        TQORef<QOMutableIndexSet> indexes = AdoptQORef(QOMutableIndexSet::newMutableIndexSet());
         for (size_t i = 0; i < kids.size(); ++i) {
             added.push_back(node(kids[i]));
             model.insert(model.begin() + static_cast<long>(at[i]), added.back());
@@ -225,7 +221,7 @@ struct ListScene {
     void remove(const std::string& parent, const std::vector<std::string>& kids) {
         TRENodeVector& model = delegate->children[parentNode(parent)];
         TRENodeVector removed;
-        TQORef<QOMutableIndexSet> indexes = Owned(QOMutableIndexSet::newMutableIndexSet());
+        TQORef<QOMutableIndexSet> indexes = AdoptQORef(QOMutableIndexSet::newMutableIndexSet());
         for (const std::string& kid : kids) {
             removed.push_back(node(kid));
             const QOInteger index = list->childIndexForNode_inParent(node(kid), parentNode(parent));
@@ -390,7 +386,7 @@ TEST(ListOutlineMirrorMap, ANodeUnderTwoParentsHasItsOwnIndexUnderEach) {
     EXPECT_EQ(scene.list->childIndexForNode_inParent(scene.node("y"), scene.node("G1")), -1);
 
     // Removed from the second group at the second group's index, it stays in the first.
-    TQORef<QOIndexSet> first = Owned(QOIndexSet::newWithIndexesInRange({0, 1}));
+    TQORef<QOIndexSet> first = AdoptQORef(QOIndexSet::newWithIndexesInRange({0, 1}));
     scene.list->removeNodes_atIndexes_inParent_withAnimation({scene.node("x")}, first.get(), scene.node("G2"),
                                                              0);
     EXPECT_EQ(scene.map(), "/: G1 G2\nG1: a b x\nG2: y\n");
@@ -518,7 +514,7 @@ TEST(ListOutlineFrames, NameCellAndTriangleByLevelDirectionAndGrouping) {
 TEST(ListOutlineFrames, OtherColumnsKeepTheToolkitsFrame) {
     QOAutoreleasePool pool;
     ListScene scene(kTree);
-    TQORef<QOTableColumn> size = Owned((new QOTableColumn)->initWithIdentifier(QOSTR("size")));
+    TQORef<QOTableColumn> size = AdoptQORef((new QOTableColumn)->initWithIdentifier(QOSTR("size")));
     size->setWidth(80);
     scene.list->addTableColumn(size.get());
     scene.expand("H");
@@ -534,7 +530,7 @@ TEST(ListOutlineFrames, OtherColumnsKeepTheToolkitsFrame) {
 TEST(ListOutlineDelegate, GoesNilWhenTheControllerIsTornDownAndSaysSo) {
     QOAutoreleasePool pool;
     ListScene scene(kTree);
-    TQORef<RVListOutlineTestController> controller = Owned(static_cast<RVListOutlineTestController*>(
+    TQORef<RVListOutlineTestController> controller = AdoptQORef(static_cast<RVListOutlineTestController*>(
         (new RVListOutlineTestController)->initWithNibName(nullptr)));
     scene.list->setDelegate(controller.get());
     ASSERT_EQ(QOObjectOf(scene.list->delegate()), controller.get());
@@ -571,7 +567,7 @@ TEST(ListOutlineDelegate, AControllerThatGoesWithoutTearDownLeavesTheListSound) 
     TQOWeakPtr<RVListOutlineTestController> gone;
     {
         QOAutoreleasePool inner;
-        TQORef<RVListOutlineTestController> controller = Owned(static_cast<RVListOutlineTestController*>(
+        TQORef<RVListOutlineTestController> controller = AdoptQORef(static_cast<RVListOutlineTestController*>(
             (new RVListOutlineTestController)->initWithNibName(nullptr)));
         gone = controller.get();
         scene.list->setDelegate(controller.get());
@@ -625,8 +621,8 @@ TEST(ListOutlineSelection, ALiveDelegateHearsItsSelectedCountChange) {
 TEST(ListOutlineWindow, TheHeaderViewKeepsZeroHeightAndMovesAreAnnounced) {
     QOAutoreleasePool pool;
     ListScene scene(kTree);
-    TQORef<QOTableHeaderView> header =
-        Owned(static_cast<QOTableHeaderView*>((new QOTableHeaderView)->initWithFrame({{3, 4}, {400, 23}})));
+    TQORef<QOTableHeaderView> header = AdoptQORef(
+        static_cast<QOTableHeaderView*>((new QOTableHeaderView)->initWithFrame({{3, 4}, {400, 23}})));
     scene.list->setHeaderView(header.get());
 
     std::vector<std::string> heard;

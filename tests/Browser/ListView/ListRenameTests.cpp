@@ -345,7 +345,7 @@ TEST_F(ListRename, NothingIsHandedOverForTwoItemsEscapeOrAnEmptyName) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         p->Select({one});
-        TQORef<RV_TRenameOperation> op = containertest::Adopt((new RV_TRenameOperation)->init());
+        TQORef<RV_TRenameOperation> op = AdoptQORef((new RV_TRenameOperation)->init());
         ASSERT_TRUE(p->list()->startEditingWithNode_renameOp(one, op.get()));
         ASSERT_TRUE(p->editing());
         EXPECT_EQ(p->outline()->selectedRowIndexes()->count(), 1u);
@@ -464,7 +464,7 @@ TEST_F(ListRename, AnItemThatGoesAwayCancelsAndNoReusedCellLacksItsName) {
     auto p = Show({"keep.txt", "lose.txt", "more.txt"});
     const TRENode lose = Node("lose.txt");
     p->Select({lose});
-    TQORef<RV_TRenameOperation> op = containertest::Adopt((new RV_TRenameOperation)->init());
+    TQORef<RV_TRenameOperation> op = AdoptQORef((new RV_TRenameOperation)->init());
     ASSERT_TRUE(p->list()->startEditingWithNode_renameOp(lose, op.get()));
     ASSERT_TRUE(p->editing());
     TQORef<RV_TListNameCellView> remembered = p->list()->originalEditedNameCellView();

@@ -31,14 +31,6 @@
 
 namespace {
 
-template <class T> TQORef<T> Owned(T* made) {
-    TQORef<T> held(made);
-    made->release();
-    return held;
-}
-template <class T> TQORef<T> OwnedAs(QOObject* made) {
-    return Owned(static_cast<T*>(made));
-}
 QOImage* SquareImage() {
     return static_cast<QOImage*>((new QOImage)->initWithSize({10, 10})->autorelease());
 }
@@ -155,12 +147,12 @@ struct RowScene {
     TQORef<RV_TListView> list;
 
     RowScene() {
-        source = Owned(static_cast<RVListRowTestSource*>((new RVListRowTestSource)->init()));
+        source = AdoptQORef(static_cast<RVListRowTestSource*>((new RVListRowTestSource)->init()));
         source->nodes = {nodetest::VirtualNode("one"), nodetest::VirtualNode("two")};
-        list = Owned((new RV_TListView)->initWithFrame({{0, 0}, {280, 200}}));
+        list = AdoptQORef((new RV_TListView)->initWithFrame({{0, 0}, {280, 200}}));
         for (const char* identifier : {"name", "size"}) {
-            TQORef<QOTableColumn> column =
-                Owned((new QOTableColumn)->initWithIdentifier(QOString::stringWithUTF8String(identifier)));
+            TQORef<QOTableColumn> column = AdoptQORef(
+                (new QOTableColumn)->initWithIdentifier(QOString::stringWithUTF8String(identifier)));
             column->setWidth(identifier[0] == 'n' ? 200 : 80);
             list->addTableColumn(column.get());
         }
@@ -214,9 +206,9 @@ TEST(ListRowView, ACellAddedToADimmedRowShowsDimmedAtOnce) {
     RV_TListRowView* row = scene.row(0);
     row->setTextDimmed(true);
     row->setIconDimmed(true);
-    TQORef<RVCountingListCellView> late = Owned(static_cast<RVCountingListCellView*>(
+    TQORef<RVCountingListCellView> late = AdoptQORef(static_cast<RVCountingListCellView*>(
         (new RVCountingListCellView)->initWithFrame({{0, 0}, {50, 20}})));
-    TQORef<RVCountingNameCellView> lateName = Owned(static_cast<RVCountingNameCellView*>(
+    TQORef<RVCountingNameCellView> lateName = AdoptQORef(static_cast<RVCountingNameCellView*>(
         (new RVCountingNameCellView)->initWithFrame({{0, 0}, {50, 20}})));
     row->addSubview(late.get());
     row->addSubview(lateName.get());
@@ -230,7 +222,7 @@ TEST(ListRowView, AReusedRowShowsNothingAndHasNoNodeOrDelegate) {
     RowScene scene;
     RV_TListRowView* row = scene.row(0);
     TQORef<RVListRowTestDelegate> delegate =
-        Owned(static_cast<RVListRowTestDelegate*>((new RVListRowTestDelegate)->init()));
+        AdoptQORef(static_cast<RVListRowTestDelegate*>((new RVListRowTestDelegate)->init()));
     row->setDelegate(delegate.get());
     row->setTextDimmed(true);
     row->setIconDimmed(true);
@@ -249,9 +241,9 @@ TEST(ListRowView, AReusedRowShowsNothingAndHasNoNodeOrDelegate) {
 TEST(ListRowView, OpenNodeSelectsItAloneAndOpensUnlessTheControllerIsTornDown) {
     QOAutoreleasePool pool;
     const TRENode node = nodetest::VirtualNode("item");
-    TQORef<RV_TListRowView> row = Owned((new RV_TListRowView)->initWithFrame({{0, 0}, {100, 20}}));
+    TQORef<RV_TListRowView> row = AdoptQORef((new RV_TListRowView)->initWithFrame({{0, 0}, {100, 20}}));
     TQORef<RVListRowTestDelegate> delegate =
-        Owned(static_cast<RVListRowTestDelegate*>((new RVListRowTestDelegate)->init()));
+        AdoptQORef(static_cast<RVListRowTestDelegate*>((new RVListRowTestDelegate)->init()));
     row->setNode(node);
     row->setDelegate(delegate.get());
     row->openNode();
@@ -269,21 +261,21 @@ TEST(ListRowView, OpenNodeSelectsItAloneAndOpensUnlessTheControllerIsTornDown) {
 
 TEST(ListTableHeaderView, HeaderRectanglesAreAsTallAsTheListsHeaderRow) {
     QOAutoreleasePool pool;
-    TQORef<RV_TTableHeaderView> header =
-        OwnedAs<RV_TTableHeaderView>((new RV_TTableHeaderView)->initWithFrame({{0, 0}, {300, 23}}));
-    TQORef<QOTableColumn> column = Owned((new QOTableColumn)->initWithIdentifier(QOSTR("name")));
+    TQORef<RV_TTableHeaderView> header = AdoptQORef(
+        static_cast<RV_TTableHeaderView*>((new RV_TTableHeaderView)->initWithFrame({{0, 0}, {300, 23}})));
+    TQORef<QOTableColumn> column = AdoptQORef((new QOTableColumn)->initWithIdentifier(QOSTR("name")));
     column->setWidth(120);
 
     // A table that is not a list, and a list without a delegate: the toolkit's rectangles.
-    TQORef<QOTableView> table = Owned((new QOTableView)->initWithFrame({{0, 0}, {300, 100}}));
+    TQORef<QOTableView> table = AdoptQORef((new QOTableView)->initWithFrame({{0, 0}, {300, 100}}));
     table->addTableColumn(column.get());
     table->setHeaderView(header.get());
     const QORect plain = header->QOTableHeaderView::headerRectOfColumn(0);
     EXPECT_EQ(header->headerRectOfColumn(0).size.height, plain.size.height);
     table->setHeaderView(nullptr);
 
-    TQORef<RV_TListView> list = Owned((new RV_TListView)->initWithFrame({{0, 0}, {300, 100}}));
-    TQORef<QOTableColumn> listColumn = Owned((new QOTableColumn)->initWithIdentifier(QOSTR("name")));
+    TQORef<RV_TListView> list = AdoptQORef((new RV_TListView)->initWithFrame({{0, 0}, {300, 100}}));
+    TQORef<QOTableColumn> listColumn = AdoptQORef((new QOTableColumn)->initWithIdentifier(QOSTR("name")));
     listColumn->setWidth(120);
     list->addTableColumn(listColumn.get());
     list->setHeaderView(header.get());
@@ -292,13 +284,14 @@ TEST(ListTableHeaderView, HeaderRectanglesAreAsTallAsTheListsHeaderRow) {
 
     // A delegate without a header row view: 0 high; with one: its height. x and width stay.
     TQORef<RVHeaderTestDelegate> delegate =
-        Owned(static_cast<RVHeaderTestDelegate*>((new RVHeaderTestDelegate)->init()));
+        AdoptQORef(static_cast<RVHeaderTestDelegate*>((new RVHeaderTestDelegate)->init()));
     list->setDelegate(delegate.get());
     QORect rect = header->headerRectOfColumn(0);
     EXPECT_EQ(rect.size.height, 0);
     EXPECT_EQ(rect.origin.x, inherited.origin.x);
     EXPECT_EQ(rect.size.width, inherited.size.width);
-    delegate->header = Owned((new QOTableRowView)->initWithFrame({{0, 0}, {300, ListHeaderRowHeight()}}));
+    delegate->header =
+        AdoptQORef((new QOTableRowView)->initWithFrame({{0, 0}, {300, ListHeaderRowHeight()}}));
     EXPECT_EQ(header->headerRectOfColumn(0).size.height, 28);
     list->setDelegate(nullptr);
 }
@@ -307,8 +300,8 @@ TEST(ListTableHeaderView, HeaderRectanglesAreAsTallAsTheListsHeaderRow) {
 
 TEST(ListGroupTitle, TheFieldIsInTheHeaderStyleAndTheCellRefusesValueAndSelection) {
     QOAutoreleasePool pool;
-    TQORef<RV_TGroupTitleTextField> field =
-        OwnedAs<RV_TGroupTitleTextField>((new RV_TGroupTitleTextField)->initWithFrame({{0, 0}, {200, 20}}));
+    TQORef<RV_TGroupTitleTextField> field = AdoptQORef(static_cast<RV_TGroupTitleTextField*>(
+        (new RV_TGroupTitleTextField)->initWithFrame({{0, 0}, {200, 20}})));
     auto* cell = qo_cast<RV_TGroupTitleTextCell>(field->cell());
     ASSERT_NE(cell, nullptr);
     EXPECT_TRUE(field->font()->isEqual(ListHeaderTextFont()));
@@ -318,7 +311,7 @@ TEST(ListGroupTitle, TheFieldIsInTheHeaderStyleAndTheCellRefusesValueAndSelectio
     EXPECT_FALSE(cell->centerVertically());
 
     // An editable, enabled plain text cell lets its value be set; the group title's does not.
-    TQORef<RV_TTextCell> plain = Owned(static_cast<RV_TTextCell*>((new RV_TTextCell)->init()));
+    TQORef<RV_TTextCell> plain = AdoptQORef(static_cast<RV_TTextCell*>((new RV_TTextCell)->init()));
     for (QOCell* c : {static_cast<QOCell*>(plain.get()), static_cast<QOCell*>(cell)}) {
         c->setEditable(true);
         c->setEnabled(true);
@@ -366,12 +359,12 @@ TEST(ColumnGroupHeaderCellView, PlacesTheImageAndTitleByDirectionImageAndFloatin
         SCOPED_TRACE(std::string(c.leftToRight ? "LTR" : "RTL") + (c.image ? " image" : "") +
                      (c.floating ? " floating" : ""));
         QOAutoreleasePool pool;
-        TQORef<RV_TGroupTitleTextField> field = OwnedAs<RV_TGroupTitleTextField>(
-            (new RV_TGroupTitleTextField)->initWithFrame({{0, 0}, {kW, kH}}));
+        TQORef<RV_TGroupTitleTextField> field = AdoptQORef(static_cast<RV_TGroupTitleTextField*>(
+            (new RV_TGroupTitleTextField)->initWithFrame({{0, 0}, {kW, kH}})));
         field->setStringValue(QOSTR("Red"));
         TQORef<RV_TColumnGroupHeaderCellView> cell =
-            Owned((new RV_TColumnGroupHeaderCellView)
-                      ->initWithFrame_withGroupTextField({{0, 0}, {kW, kH}}, field.get()));
+            AdoptQORef((new RV_TColumnGroupHeaderCellView)
+                           ->initWithFrame_withGroupTextField({{0, 0}, {kW, kH}}, field.get()));
         cell->setUserInterfaceLayoutDirection(c.leftToRight ? QOUserInterfaceLayoutDirectionLeftToRight
                                                             : QOUserInterfaceLayoutDirectionRightToLeft);
         ASSERT_EQ(cell->textField(), field.get());
@@ -404,11 +397,11 @@ TEST(ColumnGroupHeaderCellView, PlacesTheImageAndTitleByDirectionImageAndFloatin
 
 TEST(ColumnGroupHeaderCellView, OnlyAChangeOfImageVisibilityAsksForLayoutAndFloatingBoldsTheTitle) {
     QOAutoreleasePool pool;
-    TQORef<RV_TGroupTitleTextField> field =
-        OwnedAs<RV_TGroupTitleTextField>((new RV_TGroupTitleTextField)->initWithFrame({{0, 0}, {200, 24}}));
+    TQORef<RV_TGroupTitleTextField> field = AdoptQORef(static_cast<RV_TGroupTitleTextField*>(
+        (new RV_TGroupTitleTextField)->initWithFrame({{0, 0}, {200, 24}})));
     TQORef<RV_TColumnGroupHeaderCellView> cell =
-        Owned((new RV_TColumnGroupHeaderCellView)
-                  ->initWithFrame_withGroupTextField({{0, 0}, {200, 24}}, field.get()));
+        AdoptQORef((new RV_TColumnGroupHeaderCellView)
+                       ->initWithFrame_withGroupTextField({{0, 0}, {200, 24}}, field.get()));
     QOImage* red = SquareImage();
     QOImage* blue = SquareImage();
 

@@ -18,10 +18,6 @@
 
 namespace {
 
-template <class T> TQORef<T> Adopt(T* object) {
-    return TQORef<T>(TAutoRef<T*, ObjectRetainReleasePolicy<T*>>(object));
-}
-
 QOImage* Composite(const std::vector<int32_t>& tags, bool selected, bool dimmed) {
     return TagItemCompositeImage(kBrowserTagImageSize, tags, kTagImageVariantOutlined, selected, dimmed);
 }
@@ -30,7 +26,7 @@ QOImage* Composite(const std::vector<int32_t>& tags, bool selected, bool dimmed)
 
 TEST(TagsImageView, UpdateMakesUpdatesAndRemovesTheHostsView) {
     QOAutoreleasePool pool;
-    auto host = Adopt((new QOView)->initWithFrame(QOMakeRect(0, 0, 200, 24)));
+    auto host = AdoptQORef((new QOView)->initWithFrame(QOMakeRect(0, 0, 200, 24)));
     TQORef<RV_TTagsImageView> slot;
 
     // No tags and no view: still none.
@@ -71,7 +67,7 @@ TEST(TagsImageView, UpdateMakesUpdatesAndRemovesTheHostsView) {
 
 TEST(TagsImageView, OnlyAChangeRebuildsTheImage) {
     QOAutoreleasePool pool;
-    auto view = Adopt(
+    auto view = AdoptQORef(
         static_cast<RV_TTagsImageView*>((new RV_TTagsImageView)->initWithFrame(QOMakeRect(0, 0, 24, 12))));
     view->setTags({2, 6});
     EXPECT_EQ(view->_imageBuildsForTesting(), 1);
@@ -119,7 +115,7 @@ TEST(TagsImageView, TheCirclesHugTheTrailingSideBothWays) {
         QOAutoreleasePool pool;
         QOSetApplicationUserInterfaceLayoutDirection(rtl ? QOUserInterfaceLayoutDirectionRightToLeft
                                                          : QOUserInterfaceLayoutDirectionLeftToRight);
-        auto host = Adopt((new QOView)->initWithFrame(QOMakeRect(0, 0, 100, 24)));
+        auto host = AdoptQORef((new QOView)->initWithFrame(QOMakeRect(0, 0, 100, 24)));
         TQORef<RV_TTagsImageView> slot;
         UpdateTagsImageViewInView(host.get(), slot, {4}, 0, false);
         QOSetApplicationUserInterfaceLayoutDirection(QOUserInterfaceLayoutDirectionLeftToRight);

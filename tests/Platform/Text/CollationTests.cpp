@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <iterator>
 #include <string>
+#include <vector>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -128,6 +130,52 @@ TEST(Collation, SortKeysOrderAsTheComparisonDoes) {
     std::string none = "kept";
     EXPECT_EQ(QOCollatorAppendSortKey(nullptr, u"a", 1, none), kQOCollatorUnavailableErr);
     EXPECT_EQ(none, "kept");
+}
+
+// Texts with the ordered control characters and texts without them, in several locales: keys of
+// the one kind against keys of the other order as the comparison does.
+TEST(Collation, KeysOfTextsWithAndWithoutControlCharactersOrderTogether) {
+    const uint32_t ci = kBase | kQOCollateCaseInsensitiveMask | kQOCollateDigitsAsNumberMask;
+    const char16_t pool[] =
+        u"aAzZ09 .-_~(\u00E4\u00D6\u00DF\u00E5\u0131\u0130i\u015F\u65E5\u30AB\u3072\uD55C\u03A9\u0436"
+        u"\u0301\uFF21\u0001\u0008\u000E\u001F\u007F\t";
+    const size_t poolSize = std::size(pool) - 1;
+    for (const char* locale : {"en_US", "de_DE", "sv_SE", "ja_JP", "tr_TR", ""}) {
+        const QOCollatorLocaleTable* table = QOCollatorTableForLocale(locale);
+        for (uint32_t options : {ci, kBase | kQOCollateDigitsAsNumberMask}) {
+            const QOCollator* collator = QOCollatorForLocaleAndOptions(table, options);
+            ASSERT_NE(collator, nullptr) << locale;
+            uint32_t seed = 12345;
+            auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 8) & 0xFFFF; };
+            std::vector<std::u16string> texts;
+            for (int i = 0; i < 200; ++i) {
+                std::u16string t;
+                for (size_t n = 1 + next() % 6; n > 0; --n)
+                    t += pool[next() % poolSize];
+                texts.push_back(t);
+            }
+            std::vector<std::string> keys;
+            for (const auto& t : texts) {
+                keys.emplace_back();
+                ASSERT_EQ(QOCollatorAppendSortKey(collator, t.data(), t.size(), keys.back()), 0);
+            }
+            int faults = 0;
+            for (size_t i = 0; i < texts.size(); ++i)
+                for (size_t j = 0; j < texts.size(); ++j) {
+                    int32_t order = 99;
+                    ASSERT_EQ(QOCollatorCompareStrings(collator, texts[i].data(), texts[i].size(),
+                                                       texts[j].data(), texts[j].size(), nullptr, &order),
+                              0);
+                    if (QOCollatorCompareSortKeys(keys[i], keys[j]) != order && faults++ < 5)
+                        ADD_FAILURE()
+                            << "locale \"" << locale << "\" " << std::hex << options << ": "
+                            << testing::PrintToString(texts[i]) << " vs " << testing::PrintToString(texts[j]);
+                }
+            int32_t order = 0;
+            ASSERT_EQ(QOCollatorCompareStrings(collator, u"\u007F", 1, u"\t", 1, nullptr, &order), 0);
+            EXPECT_EQ(order, -1) << locale;
+        }
+    }
 }
 
 TEST(Collation, AMissingCollatorIsReportedAndLeavesTheOutputs) {

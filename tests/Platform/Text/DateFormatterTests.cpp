@@ -221,6 +221,126 @@ TEST_F(RelativeDateFormatterTest, AKeptRelativeTextHoldsForItsDayOnly) {
     EXPECT_EQ(S(f->stringFromDate(Date(kWednesday))), "Mar 4, 2026, 9:05\u202FAM");
 }
 
+TEST(DateFormatter, AKeptTextIsTheTextOfEveryTimeThatShowsAlike) {
+    // A text kept for one time is answered for another that shows alike (the same minute for the
+    // short time, the same second for the medium one, the same day without a time), and only
+    // then: each answer is the text a fresh formatter writes for that exact time. The cases hold
+    // the edges: fractions of a second, times before 1970, the hour a clock change repeats (its
+    // zone names differ) and a zone whose offset was not whole minutes.
+    QOAutoreleasePool pool;
+    // 2023-10-29 01:00 UTC, the end of summer time in Berlin (03:00 CEST is 02:00 CET), and
+    // 2023-11-05 06:00 UTC, its end in New York (02:00 EDT is 01:00 EST).
+    const double kFallBack = 720234000.0;
+    const double kNewYorkBack = 720856800.0;
+    const struct {
+        const char* locale;
+        const char* zone;
+        QODateFormatterStyle date, time;
+        std::vector<double> times; // asked in this order of one formatter
+    } cases[] = {
+        {"en_US",
+         "UTC",
+         QODateFormatterMediumStyle,
+         QODateFormatterShortStyle,
+         {kWednesday, kWednesday + 0.5, kWednesday + 53.999, kWednesday + 54, kWednesday - 6,
+          kWednesday - 6.001}},
+        {"de_DE",
+         "UTC",
+         QODateFormatterMediumStyle,
+         QODateFormatterMediumStyle,
+         {kWednesday, kWednesday + 0.999, kWednesday + 1, kWednesday - 0.001}},
+        {"sv_SE",
+         "UTC",
+         QODateFormatterMediumStyle,
+         QODateFormatterNoStyle,
+         {kWednesday, kWednesday + 14 * 3600 + 53 * 60 + 53.9, kWednesday + 14 * 3600 + 54 * 60 + 54}},
+        {"en_US",
+         "UTC",
+         QODateFormatterShortStyle,
+         QODateFormatterShortStyle,
+         {-1e9, -1e9 + 20, -1e9 - 41, -1e9 - 40.5, -978307200.0 - 30, -978307200.0 + 29}},
+        {"en_US",
+         "America/New_York",
+         QODateFormatterLongStyle,
+         QODateFormatterLongStyle,
+         {kNewYorkBack - 1800, kNewYorkBack + 1800, kNewYorkBack - 3600, kNewYorkBack}},
+        {"de_DE",
+         "Europe/Berlin",
+         QODateFormatterMediumStyle,
+         QODateFormatterShortStyle,
+         {kFallBack - 3600 - 60, kFallBack - 60, kFallBack - 3601, kFallBack + 3600}},
+        {"en_US",
+         "Africa/Monrovia",
+         QODateFormatterMediumStyle,
+         QODateFormatterShortStyle,
+         {-1300000000.0, -1300000000.0 + 25, -1300000000.0 + 31, -1300000000.0 - 5}},
+        {"ja_JP",
+         "Asia/Tokyo",
+         QODateFormatterMediumStyle,
+         QODateFormatterShortStyle,
+         {kWednesday, kWednesday + 15 * 3600 - 306, kWednesday + 15 * 3600 - 307}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.locale) + " " + c.zone);
+        QOStrong<QODateFormatter> kept = MakeFormatter(c.date, c.time, c.locale, c.zone);
+        for (double at : c.times) {
+            SCOPED_TRACE(at);
+            QOStrong<QODateFormatter> fresh = MakeFormatter(c.date, c.time, c.locale, c.zone);
+            EXPECT_EQ(S(kept->stringFromDate(Date(at))), S(fresh->stringFromDate(Date(at))));
+        }
+    }
+
+    // The short time's texts are kept by the minute: a time later in the same minute is answered
+    // with the text kept, one in the next minute is not.
+    QOStrong<QODateFormatter> f =
+        MakeFormatter(QODateFormatterMediumStyle, QODateFormatterShortStyle, "en_US");
+    const QOString* first = f->stringFromDate(Date(kWednesday - 6));
+    EXPECT_EQ(f->stringFromDate(Date(kWednesday + 53.5)), first);
+    EXPECT_NE(f->stringFromDate(Date(kWednesday + 54)), first);
+}
+
+TEST(DateFormatter, TheTextsKeptAreTheOnesLastUsed) {
+    // More minutes than are kept: the one used all along stays kept (the least recently used go
+    // first, not all at once), and one not used since the first is written anew.
+    QOAutoreleasePool pool;
+    QOStrong<QODateFormatter> f =
+        MakeFormatter(QODateFormatterMediumStyle, QODateFormatterShortStyle, "en_US");
+    const QOString* used = f->stringFromDate(Date(kWednesday));
+    const QOString* once = f->stringFromDate(Date(kWednesday - 60));
+    used->retain()->autorelease();
+    once->retain()->autorelease();
+    for (int minute = 1; minute <= 10000; ++minute) {
+        QOAutoreleasePool inner;
+        f->stringFromDate(Date(kWednesday + 60.0 * minute));
+        if (minute % 100 == 0) {
+            ASSERT_EQ(f->stringFromDate(Date(kWednesday + 1)), used) << minute;
+        }
+    }
+    EXPECT_EQ(f->stringFromDate(Date(kWednesday)), used);
+    const QOString* again = f->stringFromDate(Date(kWednesday - 60));
+    EXPECT_NE(again, once);
+    EXPECT_EQ(S(again), S(once));
+}
+
+TEST_F(RelativeDateFormatterTest, AtMidnightOnlyTheNamedDaysAreWrittenAnew) {
+    // The day changes: the texts of the days named before or after ("Yesterday", "Today") are
+    // written anew, and a text of a date no day name reaches stays kept.
+    QOAutoreleasePool pool;
+    const double midnight = kWednesday - (9 * 3600 + 5 * 60 + 6) + 86400; // Thursday 00:00 UTC
+    QOStrong<QODateFormatter> f =
+        MakeFormatter(QODateFormatterMediumStyle, QODateFormatterShortStyle, "en_US");
+    f->setDoesRelativeDateFormatting(true);
+    QOCalendarSetFakeWallTime(kWednesday);
+    const QOString* old = f->stringFromDate(Date(kWednesday - 30 * 86400));
+    old->retain()->autorelease();
+    EXPECT_EQ(S(f->stringFromDate(Date(kWednesday))), "Today, 9:05\u202FAM");
+    EXPECT_EQ(S(f->stringFromDate(Date(kWednesday + 2 * 86400))), "Mar 6, 2026, 9:05\u202FAM");
+    QOCalendarSetFakeWallTime(midnight + 1);
+    EXPECT_EQ(S(f->stringFromDate(Date(kWednesday))), "Yesterday, 9:05\u202FAM");
+    EXPECT_EQ(S(f->stringFromDate(Date(kWednesday + 2 * 86400))), "Tomorrow, 9:05\u202FAM");
+    EXPECT_EQ(f->stringFromDate(Date(kWednesday - 30 * 86400)), old);
+}
+
 TEST(DateFormatter, CopiesKeepTheClassAndSettingsAndGoTheirOwnWay) {
     QOAutoreleasePool pool;
     QOStrong<QODateFormatter> original =

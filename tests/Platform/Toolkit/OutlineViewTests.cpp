@@ -636,9 +636,8 @@ TEST_F(OutlineTest, ItemsAppendedInBatchesKeepTheirRowsAndHeights) {
         TOutNode* parent = batch % 2 ? b : src->root.get();
         const size_t count = 1 + static_cast<size_t>(batch) * 3;
         const QOUInteger first = parent->children.size();
-        for (size_t i = 0; i < count; i++)
-            parent->children.push_back(
-                Node((serial % 4 == 0 ? "tall" : "a") + std::to_string(serial++), true));
+        for (size_t i = 0; i < count; i++, serial++)
+            parent->children.push_back(Node((serial % 4 == 0 ? "tall" : "a") + std::to_string(serial), true));
         src->heightCalls = 0;
         outline->insertItemsAtIndexes_inParent_withAnimation(
             QOIndexSet::indexSetWithIndexesInRange({first, count}), parent == b ? b : nullptr, 0);

@@ -173,6 +173,17 @@ TEST(TypeRegistry, DynamicIdentifiersRoundTripToTheirTags) {
     EXPECT_EQ(QOTypePreferredIdentifierForTag(QOTypeTagClass::kFilenameExtension, QOSTR("a/b"), nullptr),
               nullptr);
     EXPECT_EQ(QOTypePreferredIdentifierForTag(QOTypeTagClass::kMIMEType, QOSTR(""), nullptr), nullptr);
+    // Half a surrogate pair anywhere in a tag: its UTF-8 would name another tag. A whole pair is a
+    // character like any other.
+    for (const std::u16string& units : {std::u16string{u'j', 0xD800}, std::u16string{0xDC00, u'p'},
+                                        std::u16string{u'a', 0xDC00, 0xD800, u'b'}}) {
+        QOString* tag = QOString::stringWithCharacters(units.data(), units.size());
+        EXPECT_EQ(QOTypePreferredIdentifierForTag(QOTypeTagClass::kFilenameExtension, tag, nullptr), nullptr);
+        EXPECT_EQ(QOTypeIdentifierForFilenameExtension(tag), nullptr);
+    }
+    QOString* paired = QOTypeIdentifierForFilenameExtension(S("zz\xf0\x9f\x98\x80"));
+    EXPECT_TRUE(QOTypeIsDynamic(paired)) << Text(paired);
+    EXPECT_EQ(Text(QOTypePreferredTag(paired, QOTypeTagClass::kFilenameExtension)), "zz\xf0\x9f\x98\x80");
 
     // A known tag that must conform to a type its identifier does not: a "dyn." identifier of it.
     QOString* text =

@@ -19,16 +19,12 @@
 
 namespace {
 
-template <class T> TQORef<T> Adopt(T* object) {
-    return TQORef<T>(TAutoRef<T*, ObjectRetainReleasePolicy<T*>>(object));
-}
-
 TQORef<QODictionary> Attributes(double fontSize, QOTextAlignment* alignment = nullptr) {
     QOMutableDictionary* mutableAttributes = QOMutableDictionary::dictionary();
     TQORef<QODictionary> attributes(mutableAttributes);
     mutableAttributes->setObject_forKey(QOFont::systemFontOfSize(fontSize), QOFontAttributeName);
     if (alignment) {
-        auto style = Adopt(new QOMutableParagraphStyle);
+        auto style = AdoptQORef(new QOMutableParagraphStyle);
         style->setAlignment(*alignment);
         mutableAttributes->setObject_forKey(style.get(), QOParagraphStyleAttributeName);
     }
@@ -38,7 +34,7 @@ TQORef<QODictionary> Attributes(double fontSize, QOTextAlignment* alignment = nu
 // A date formatter with a fixed pattern in a fixed locale, so its widest text does not depend on
 // the machine's settings.
 TQORef<QOObject> DateFormatter(const char* pattern) {
-    auto formatter = Adopt(static_cast<QODateFormatter*>((new QODateFormatter)->init()));
+    auto formatter = AdoptQORef(static_cast<QODateFormatter*>((new QODateFormatter)->init()));
     formatter->setLocale(QOLocale::localeWithLocaleIdentifier(QOSTR("en_US_POSIX")));
     formatter->setDateFormat(QOString::stringWithUTF8String(pattern));
     return TQORef<QOObject>(formatter.get());
@@ -46,11 +42,11 @@ TQORef<QOObject> DateFormatter(const char* pattern) {
 
 // A field formatter: it measures as no text at all, so any two are equally wide.
 TQORef<QOObject> FieldFormatter() {
-    return TQORef<QOObject>(Adopt(static_cast<QOFormatter*>((new QOFormatter)->init())).get());
+    return TQORef<QOObject>(AdoptQORef(static_cast<QOFormatter*>((new QOFormatter)->init())).get());
 }
 
 TQORef<RV_TTextField> Field(double width) {
-    auto field = Adopt(new RV_TTextField);
+    auto field = AdoptQORef(new RV_TTextField);
     field->initWithFrame(QORect{{0, 0}, {width, 20}});
     return field;
 }
@@ -224,7 +220,7 @@ TEST(TavinTextFieldFormatters, FieldsShareOneSelectorAndCopiesShareItToo) {
     EXPECT_EQ(two->bestFitFormatterSelector().get(), shared.get());
     EXPECT_EQ(FontSizeOf(one.get()), 9);
     EXPECT_EQ(FontSizeOf(two.get()), 15);
-    auto copy = Adopt(two->copyTextField());
+    auto copy = AdoptQORef(two->copyTextField());
     EXPECT_EQ(copy->bestFitFormatterSelector().get(), shared.get());
 
     // A selector of one entry is not shared: its entry is applied.
@@ -244,7 +240,7 @@ TEST(TavinTextFieldFormatters, ASizeToFitFormatterHearsTheNewFrameAndTheFieldsAt
     QOAutoreleasePool pool;
     auto field = Field(50);
     field->setFont(QOFont::systemFontOfSize(11));
-    auto formatter = Adopt(static_cast<RV_TSizeToFitFormatter*>((new RV_TSizeToFitFormatter)->init()));
+    auto formatter = AdoptQORef(static_cast<RV_TSizeToFitFormatter*>((new RV_TSizeToFitFormatter)->init()));
     field->setFormatter(formatter.get());
     field->setFrameSize(QOSize{100.2, 17.1});
     EXPECT_EQ(formatter->size().width, 101);

@@ -23,7 +23,6 @@
 
 namespace {
 
-using rvtabletest::Adopt;
 using rvtabletest::Str;
 
 // A responder that answers cmdOpen: with the validator validateOpen:, cmdEject: without a
@@ -114,7 +113,7 @@ protected:
         TUIPolicyManager::GetPolicyManager().Synchronize();
     }
     static TQORef<QOMenuItem> Item(const char* title, const char* action) {
-        return Adopt(
+        return AdoptQORef(
             (new QOMenuItem)->initWithTitle_action_keyEquivalent(Str(title), QOSel(action), nullptr));
     }
 };
@@ -251,18 +250,18 @@ TEST(RVMenuItem, RunsItsFunctionObjectAndAsksItsValidator) {
     int runs = 0;
     bool allow = true;
     RV_TMenuItem* seen = nullptr;
-    TQORef<RV_TMenuItem> item = Adopt((new RV_TMenuItem)
-                                          ->initWithTitle_keyEquivalent_actionToInvoke_validator(
-                                              Str("Run"), Str("r"), [&runs] { ++runs; },
-                                              [&](RV_TMenuItem* asked) {
-                                                  seen = asked;
-                                                  return allow;
-                                              }));
+    TQORef<RV_TMenuItem> item = AdoptQORef((new RV_TMenuItem)
+                                               ->initWithTitle_keyEquivalent_actionToInvoke_validator(
+                                                   Str("Run"), Str("r"), [&runs] { ++runs; },
+                                                   [&](RV_TMenuItem* asked) {
+                                                       seen = asked;
+                                                       return allow;
+                                                   }));
     EXPECT_EQ(item->action(), QOSel("invokeGlue:"));
     EXPECT_EQ(item->target(), item.get());
 
     // Chosen through a menu: the platform sends the action to the item itself.
-    TQORef<QOMenu> menu = Adopt((new QOMenu)->initWithTitle(Str("M")));
+    TQORef<QOMenu> menu = AdoptQORef((new QOMenu)->initWithTitle(Str("M")));
     menu->addItem(item.get());
     menu->update();
     EXPECT_TRUE(item->isEnabled());
@@ -278,8 +277,8 @@ TEST(RVMenuItem, RunsItsFunctionObjectAndAsksItsValidator) {
     EXPECT_EQ(seen, nullptr);
 
     // Without a validator the item is always enabled; without an action choosing it does nothing.
-    TQORef<RV_TMenuItem> bare =
-        Adopt((new RV_TMenuItem)->initWithTitle_keyEquivalent_actionToInvoke(Str("Bare"), nullptr, nullptr));
+    TQORef<RV_TMenuItem> bare = AdoptQORef(
+        (new RV_TMenuItem)->initWithTitle_keyEquivalent_actionToInvoke(Str("Bare"), nullptr, nullptr));
     EXPECT_TRUE(bare->validateUserInterfaceItem(bare.get()));
     bare->invokeGlue(nullptr);
     bare->setAction(QOSel("other:"));
@@ -292,12 +291,12 @@ TEST(RVMenuItem, RunsItsFunctionObjectAndAsksItsValidator) {
 
 TEST(RVMenuItem, HiddenItemKeepsItsKeyEquivalent) {
     int runs = 0;
-    TQORef<RV_TMenuItem> item =
-        Adopt((new RV_TMenuItem)->initWithTitle_keyEquivalent_actionToInvoke(Str("Go"), Str("g"), [&runs] {
+    TQORef<RV_TMenuItem> item = AdoptQORef(
+        (new RV_TMenuItem)->initWithTitle_keyEquivalent_actionToInvoke(Str("Go"), Str("g"), [&runs] {
             ++runs;
         }));
     item->setAllowsKeyEquivalentWhenHidden(false);
-    TQORef<QOMenu> menu = Adopt((new QOMenu)->initWithTitle(Str("M")));
+    TQORef<QOMenu> menu = AdoptQORef((new QOMenu)->initWithTitle(Str("M")));
     menu->addItem(item.get());
     HideMenuItemButAllowKeyEquivalent(item.get());
     EXPECT_TRUE(item->isHidden());
@@ -315,10 +314,11 @@ class LongAndShortTitles : public ::testing::Test {
 protected:
     void SetUp() override {
         StartUpdatingMenu();
-        fParent = Adopt((new QOMenuItem)->initWithTitle_action_keyEquivalent(Str("View"), QOSel(), nullptr));
-        fSubmenu = Adopt((new QOMenu)->initWithTitle(Str("View")));
+        fParent =
+            AdoptQORef((new QOMenuItem)->initWithTitle_action_keyEquivalent(Str("View"), QOSel(), nullptr));
+        fSubmenu = AdoptQORef((new QOMenu)->initWithTitle(Str("View")));
         for (int i = 0; i < 4; ++i) {
-            TQORef<QOMenuItem> item = Adopt(
+            TQORef<QOMenuItem> item = AdoptQORef(
                 (new QOMenuItem)->initWithTitle_action_keyEquivalent(Str("x"), QOSel("cmdOpen:"), nullptr));
             fSubmenu->addItem(item.get());
         }
@@ -393,8 +393,8 @@ TEST_F(LongAndShortTitles, AlternatesEqualTitlesAndChangedMenus) {
     EXPECT_STREQ(At(0)->accessibilityDescription()->UTF8String(), "Same");
 
     // A changed item count starts the state afresh: the next item asked takes the long title.
-    TQORef<QOMenuItem> extra =
-        Adopt((new QOMenuItem)->initWithTitle_action_keyEquivalent(Str("e"), QOSel("cmdOpen:"), nullptr));
+    TQORef<QOMenuItem> extra = AdoptQORef(
+        (new QOMenuItem)->initWithTitle_action_keyEquivalent(Str("e"), QOSel("cmdOpen:"), nullptr));
     fSubmenu->addItem(extra.get());
     Set(2);
     EXPECT_EQ(Shown(At(2)), "Long title 2");
@@ -403,7 +403,7 @@ TEST_F(LongAndShortTitles, AlternatesEqualTitlesAndChangedMenus) {
 TEST_F(LongAndShortTitles, ItemsWithoutParentItem) {
     std::vector<TQORef<QOMenuItem>> loose;
     for (int i = 0; i < 3; ++i)
-        loose.push_back(Adopt(
+        loose.push_back(AdoptQORef(
             (new QOMenuItem)->initWithTitle_action_keyEquivalent(Str("x"), QOSel("cmdOpen:"), nullptr)));
     for (int i = 0; i < 3; ++i)
         SetLongAndShortTitle(loose[i].get(), Long(i), Short(i));

@@ -76,7 +76,7 @@ protected:
     // upper case, Escape cancels, other keys pass.
     RV_TFloatingInputWindowController* Composing() {
         RV_TFloatingInputWindowController* controller = RV_TFloatingInputWindowController::singleton();
-        TQORef<QOScriptedInputMethod> engine = Adopt((new QOScriptedInputMethod)->init());
+        TQORef<QOScriptedInputMethod> engine = AdoptQORef((new QOScriptedInputMethod)->init());
         engine->setHandler(QOScriptedInputMethod::UppercasingScript());
         controller->inputContext()->setInputMethod(engine.get());
         return controller;
@@ -191,12 +191,12 @@ TEST_F(TavinFloatingInput, ClosingThePanelMakesTheNextSingletonBuildANewOne) {
 TEST_F(TavinFloatingInput, ARepeatedKeyMarksItsWindowSystemRecord) {
     RV_TFloatingInputWindowController* controller = RV_TFloatingInputWindowController::singleton();
     QOEvent* repeat = KeyAt(u'a', 1, 0, true);
-    TQORef<QONativeEvent> native = Adopt(new QONativeEvent);
+    TQORef<QONativeEvent> native = AdoptQORef(new QONativeEvent);
     repeat->_setNativeEvent(native.get());
     controller->preProcessedByInputMethod_forDelegate(repeat, nullptr);
     EXPECT_TRUE(native->boolValueForParameter(kFloatingInputRepeatParameter));
     QOEvent* once = KeyAt(u'a', 2);
-    TQORef<QONativeEvent> other = Adopt(new QONativeEvent);
+    TQORef<QONativeEvent> other = AdoptQORef(new QONativeEvent);
     once->_setNativeEvent(other.get());
     controller->preProcessedByInputMethod_forDelegate(once, nullptr);
     EXPECT_FALSE(other->boolValueForParameter(kFloatingInputRepeatParameter));

@@ -102,12 +102,13 @@ struct EditorTableScene {
 
     EditorTableScene() {
         window = MakeWindow({{100, 100}, {400, 200}});
-        scroll = Adopt((new QOScrollView)->initWithFrame({{0, 0}, {400, 200}}));
+        scroll = AdoptQORef((new QOScrollView)->initWithFrame({{0, 0}, {400, 200}}));
         window->contentView()->addSubview(scroll);
-        table = Adopt(static_cast<EditorHostTable*>((new EditorHostTable)->initWithFrame({{0, 0}, {400, 200}})));
+        table = AdoptQORef(
+            static_cast<EditorHostTable*>((new EditorHostTable)->initWithFrame({{0, 0}, {400, 200}})));
         scroll->setDocumentView(table);
         for (const char* id : {"text", "plain"}) {
-            TQORef<QOTableColumn> column = Adopt((new QOTableColumn)->initWithIdentifier(Str(id)));
+            TQORef<QOTableColumn> column = AdoptQORef((new QOTableColumn)->initWithIdentifier(Str(id)));
             column->setWidth(id == std::string("text") ? 200 : 100);
             table->addTableColumn(column);
         }
@@ -122,7 +123,7 @@ struct EditorTableScene {
     QOTextField* Field(QOInteger row) const { return TextFieldForColumnAndRow(table, 0, row); }
     // An editor over the text cell of the row, kept by the table's host and open.
     RV_TTableViewShrinkToFitController* Open(QOInteger row) {
-        table->editor = Adopt(static_cast<RV_TShrinkToFitController*>(
+        table->editor = AdoptQORef(static_cast<RV_TShrinkToFitController*>(
             CreateTableViewSTFController(table, 0, row, host.get(), nullptr)));
         table->editor->setText_selectionRange(TString(Str("typed")), QORange{5, 0});
         table->editor->startEditing(true);
@@ -202,7 +203,7 @@ TEST_F(InlineEditorTableForms, TheEditorOfACellTakesItsFieldsFrameBaselineFontAn
     EXPECT_DOUBLE_EQ(plain.frame.size.width, 0) << "no text field, no frame";
 
     TQORef<RV_TTableViewShrinkToFitController> editor =
-        Adopt(CreateTableViewSTFController(scene.table, 0, 2, scene.host.get(), nullptr));
+        AdoptQORef(CreateTableViewSTFController(scene.table, 0, 2, scene.host.get(), nullptr));
     EXPECT_EQ(editor->row(), 2u);
     EXPECT_EQ(editor->column(), 0u);
     EXPECT_EQ(editor->parentWindow(), scene.window.get());

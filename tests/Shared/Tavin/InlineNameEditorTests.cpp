@@ -81,9 +81,10 @@ struct Editor {
         parent = MakeWindow(QOMakeRect(100, 100, 500, 400));
         parent->makeKeyAndOrderFront(nullptr);
         host = MakeObject<RecordingHost>();
-        op = Adopt((new RV_TRenameOperation)->init());
-        controller = Adopt((new RV_TShrinkToFitController)
-                               ->initWithParentWindow_renameOp_delegate(parent.get(), op.get(), host.get()));
+        op = AdoptQORef((new RV_TRenameOperation)->init());
+        controller =
+            AdoptQORef((new RV_TShrinkToFitController)
+                           ->initWithParentWindow_renameOp_delegate(parent.get(), op.get(), host.get()));
         controller->setMaxGlobalFrame_andGlobalBaseline(kMaxFrame, kBaseline);
         controller->setFont(QOFont::systemFontOfSize(13));
     }

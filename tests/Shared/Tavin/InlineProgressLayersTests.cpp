@@ -26,8 +26,6 @@
 #include <string>
 #include <vector>
 
-using rvtabletest::Adopt;
-
 namespace {
 
 // Records the animation reports it hears.
@@ -67,7 +65,7 @@ QO_END_CLASS
 namespace {
 
 TQORef<RV_TInlineProgressHostLayer> MakeHost(bool canCancel = false, double percent = 0) {
-    return Adopt(
+    return AdoptQORef(
         (new RV_TInlineProgressHostLayer)->initWithCancel_initialPercentComplete(canCancel, percent));
 }
 
@@ -92,7 +90,7 @@ class InlineProgressLayers : public toolkittest::ToolkitFakeClockFixture {
 protected:
     void SetUp() override {
         ToolkitFakeClockFixture::SetUp();
-        root = Adopt((new QOLayer)->init());
+        root = AdoptQORef((new QOLayer)->init());
     }
     void TearDown() override {
         // Nothing of one test may run into the next.
@@ -324,8 +322,8 @@ protected:
         window = rvtabletest::MakeWindow(QOMakeRect(100, 100, 200, 200), QOWindowStyleMaskBorderless);
         icons = rvtabletest::MakeView<TIconViewRecorder>(QOMakeRect(0, 0, 200, 200));
         window->contentView()->addSubview(icons);
-        view = Adopt((new RV_TDesktopInlineProgressView)
-                         ->initWithFrame_canCancel_initialPercentComplete(icons->bounds(), true, 0));
+        view = AdoptQORef((new RV_TDesktopInlineProgressView)
+                              ->initWithFrame_canCancel_initialPercentComplete(icons->bounds(), true, 0));
         icons->addSubview(view);
         view->setIconFrame_baselineOffset(QOMakeRect(50, 50, 64, 64), 0);
         window->makeKeyAndOrderFront(nullptr);
@@ -457,8 +455,8 @@ TEST_F(DesktopInlineProgress, CompletingKeepsTheViewUntilTheTransferHasRunToTheE
     EXPECT_EQ(view->superview(), nullptr);
     EXPECT_EQ(view->percentComplete(), 100);
 
-    auto other = Adopt((new RV_TDesktopInlineProgressView)
-                           ->initWithFrame_canCancel_initialPercentComplete(icons->bounds(), false, 30));
+    auto other = AdoptQORef((new RV_TDesktopInlineProgressView)
+                                ->initWithFrame_canCancel_initialPercentComplete(icons->bounds(), false, 30));
     icons->addSubview(other);
     other->setState(kNodeProgressStateNone);
     other->completeAnimation();
@@ -473,8 +471,8 @@ TEST_F(DesktopInlineProgress, TheHostLayersContentsScaleFollowsItsWindow) {
     EXPECT_EQ(view->hostLayer()->progressLayer()->contentsScale(), 2);
     EXPECT_EQ(view->hostLayer()->cancelLayer()->contentsScale(), 2);
     // A view made in a window of scale 2 starts at its layer's scale.
-    auto later = Adopt((new RV_TDesktopInlineProgressView)
-                           ->initWithFrame_canCancel_initialPercentComplete(icons->bounds(), true, 0));
+    auto later = AdoptQORef((new RV_TDesktopInlineProgressView)
+                                ->initWithFrame_canCancel_initialPercentComplete(icons->bounds(), true, 0));
     icons->addSubview(later);
     EXPECT_EQ(later->hostLayer()->contentsScale(), 2);
     EXPECT_EQ(later->hostLayer()->cancelLayer()->contentsScale(), 2);

@@ -22,7 +22,6 @@
 
 using drawingtest::PixelAt;
 using drawingtest::RGBA;
-using rvtabletest::Adopt;
 
 namespace {
 
@@ -80,8 +79,9 @@ TEST_F(InlineProgressPictures, IconsRowsAndBadgesShowTheirProgress) {
     for (const Icon& i : icons) {
         auto area = rvtabletest::MakeView<RV_TView>(i.area);
         content->addSubview(area);
-        auto view = Adopt((new RV_TDesktopInlineProgressView)
-                              ->initWithFrame_canCancel_initialPercentComplete(area->bounds(), i.cancel, 0));
+        auto view =
+            AdoptQORef((new RV_TDesktopInlineProgressView)
+                           ->initWithFrame_canCancel_initialPercentComplete(area->bounds(), i.cancel, 0));
         area->addSubview(view);
         const double inset = (i.area.size.width - i.size) / 2;
         view->setIconFrame_baselineOffset(QOMakeRect(inset, 4, i.size, i.size), 0);

@@ -25,12 +25,11 @@
 #include <string>
 
 using imagetest::Picture;
-using rvtabletest::Adopt;
 
 namespace {
 
 TQORef<RV_TPieChartProgressLayer> MakePie() {
-    return Adopt(static_cast<RV_TPieChartProgressLayer*>((new RV_TPieChartProgressLayer)->init()));
+    return AdoptQORef(static_cast<RV_TPieChartProgressLayer*>((new RV_TPieChartProgressLayer)->init()));
 }
 
 double ShownAngle(RV_TCircularProgressLayer* layer) {

@@ -74,7 +74,7 @@ protected:
 TEST_F(InlineProgressNodeTest, ARunningStateReadsEveryEntryAndMissingOnesAsZero) {
     EXPECT_EQ(Read(), TNodeProgressStatus{});
     EXPECT_EQ(Read().fDownloadPercentageDone, -1);
-    auto image = Adopt((new QOImage)->initWithSize(QOMakeSize(16, 16)));
+    auto image = AdoptQORef((new QOImage)->initWithSize(QOMakeSize(16, 16)));
     ASSERT_EQ(
         NodeBeginInlineProgress(node.GetNodeRef(),
                                 QODictionary::dictionaryWithPairs({
@@ -160,8 +160,8 @@ TEST(InlineProgressRecord, EqualityIsFieldByFieldAndTheImageByIdentity) {
     b = a;
     b.fUploadTotalSize = 0;
     EXPECT_NE(a, b);
-    auto one = Adopt((new QOImage)->initWithSize(QOMakeSize(8, 8)));
-    auto other = Adopt((new QOImage)->initWithSize(QOMakeSize(8, 8)));
+    auto one = AdoptQORef((new QOImage)->initWithSize(QOMakeSize(8, 8)));
+    auto other = AdoptQORef((new QOImage)->initWithSize(QOMakeSize(8, 8)));
     a.fImage = one.get();
     b = a;
     EXPECT_EQ(a, b);

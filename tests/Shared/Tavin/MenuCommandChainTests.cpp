@@ -30,7 +30,6 @@
 
 namespace {
 
-using rvtabletest::Adopt;
 using rvtabletest::KeyDown;
 using rvtabletest::Str;
 
@@ -126,19 +125,19 @@ class MenuCommandChainTest : public rovantest::prefs::PreferenceStoreFixture {
 protected:
     void SetUp() override {
         PreferenceStoreFixture::SetUp();
-        TQORef<QOScreen> screen = Adopt((new QOScreen)
-                                            ->initWithFrame_visibleFrame_backingScaleFactor_displayID(
-                                                {{0, 0}, {1200, 900}}, {{0, 0}, {1200, 900}}, 1, 1));
+        TQORef<QOScreen> screen = AdoptQORef((new QOScreen)
+                                                 ->initWithFrame_visibleFrame_backingScaleFactor_displayID(
+                                                     {{0, 0}, {1200, 900}}, {{0, 0}, {1200, 900}}, 1, 1));
         QOScreen::setScreens(QOArray::arrayWithObject(screen.get()));
         TUIPolicyManager::GetPolicyManager().Synchronize();
         Log() = MCLog();
         QOApp->_resetForTesting();
 
         window = rvtabletest::MakeWindow({{100, 100}, {500, 400}});
-        windowController = Adopt(static_cast<MCWindowController*>((new MCWindowController)->init()));
+        windowController = AdoptQORef(static_cast<MCWindowController*>((new MCWindowController)->init()));
         windowController->setWindow(window.get());
         window->setNextResponder(windowController.get());
-        controller = Adopt(static_cast<MCBrowserController*>((new MCBrowserController)->init()));
+        controller = AdoptQORef(static_cast<MCBrowserController*>((new MCBrowserController)->init()));
         list = rvtabletest::MakeView<MCListView>({{0, 0}, {500, 400}});
         controller->setView(list.get());
         window->contentView()->addSubview(list.get());
@@ -148,10 +147,10 @@ protected:
         window->makeFirstResponder(list.get());
         QOApp->activateIgnoringOtherApps(true);
 
-        mainMenu = Adopt((new QOMenu)->initWithTitle(Str("Main")));
+        mainMenu = AdoptQORef((new QOMenu)->initWithTitle(Str("Main")));
         TQORef<QOMenuItem> file =
-            Adopt((new QOMenuItem)->initWithTitle_action_keyEquivalent(Str("File"), QOSel(), nullptr));
-        fileMenu = Adopt((new QOMenu)->initWithTitle(Str("File")));
+            AdoptQORef((new QOMenuItem)->initWithTitle_action_keyEquivalent(Str("File"), QOSel(), nullptr));
+        fileMenu = AdoptQORef((new QOMenu)->initWithTitle(Str("File")));
         file->setSubmenu(fileMenu.get());
         mainMenu->addItem(file.get());
         Add("Open", "cmdOpen:", "o");
@@ -159,7 +158,7 @@ protected:
         Add("Select All", "selectAll:", "a");
         Add("New Tab", "cmdNewTab:", "t");
         Add("Inspector", "cmdShowInspector:", "i");
-        runItem = Adopt(
+        runItem = AdoptQORef(
             (new RV_TMenuItem)
                 ->initWithTitle_keyEquivalent_actionToInvoke_validator(
                     Str("Run"), Str("r"), [this] { ++runs; }, [this](RV_TMenuItem*) { return canRun; }));
@@ -181,8 +180,8 @@ protected:
     }
 
     QOMenuItem* Add(const char* title, const char* action, const char* key) {
-        TQORef<QOMenuItem> item =
-            Adopt((new QOMenuItem)->initWithTitle_action_keyEquivalent(Str(title), QOSel(action), Str(key)));
+        TQORef<QOMenuItem> item = AdoptQORef(
+            (new QOMenuItem)->initWithTitle_action_keyEquivalent(Str(title), QOSel(action), Str(key)));
         fileMenu->addItem(item.get());
         return item.get();
     }
@@ -320,7 +319,7 @@ TEST_F(MenuCommandChainTest, KeyEquivalentsTravelTheChainAndLockedOnesBeep) {
 }
 
 TEST_F(MenuCommandChainTest, EscapeClosesATransientPopover) {
-    TQORef<RV_TPopoverController> popover = Adopt((new RV_TPopoverController)->initWithWidth(200));
+    TQORef<RV_TPopoverController> popover = AdoptQORef((new RV_TPopoverController)->initWithWidth(200));
     // A field in it: the popover takes the keyboard as it shows.
     TQORef<QOTextField> row(QOTextField::textFieldWithString(Str("")));
     row->setFrame({{0, 0}, {200, 24}});

@@ -21,8 +21,6 @@
 
 namespace {
 
-using rvtabletest::Adopt;
-
 // A window that records performClose: instead of closing.
 class PCRecordingWindow : public QOWindow {
     QO_CLASS(PCRecordingWindow, QOWindow)
@@ -59,7 +57,7 @@ class PopoverControllerTest : public rovantest::ScreensTest {
 protected:
     void SetUp() override {
         SetScreens({Plain({{0, 0}, {1200, 900}})});
-        window = Adopt(static_cast<PCRecordingWindow*>(
+        window = AdoptQORef(static_cast<PCRecordingWindow*>(
             (new PCRecordingWindow)
                 ->initWithContentRect_styleMask_backing_defer(
                     {{300, 300}, {400, 300}}, QOWindowStyleMaskBorderless, QOBackingStoreBuffered, false)));
@@ -72,7 +70,7 @@ protected:
         ScreensTest::TearDown();
     }
     static TQORef<RV_TPopoverController> MakeController(double width = 200) {
-        return Adopt((new RV_TPopoverController)->initWithWidth(width));
+        return AdoptQORef((new RV_TPopoverController)->initWithWidth(width));
     }
     static TQORef<QOView> Row(double height) { return rvtabletest::MakeView({{0, 0}, {100, height}}); }
     // Whether each row has its separator, in order.
@@ -261,7 +259,8 @@ TEST_F(PopoverControllerTest, ScriptedEventsCloseByTheBehaviour) {
         anchor->downs = 0;
         {
             QOAutoreleasePool inner;
-            TQORef<RV_TPopoverController> controller = Adopt((new PCCountedController)->initWithWidth(200));
+            TQORef<RV_TPopoverController> controller =
+                AdoptQORef((new PCCountedController)->initWithWidth(200));
             // A field in it: the popover takes the keyboard as it shows, so Escape reaches it.
             TQORef<QOTextField> row(QOTextField::textFieldWithString(QOSTR("")));
             row->setFrame({{0, 0}, {100, 30}});

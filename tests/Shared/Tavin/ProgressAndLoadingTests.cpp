@@ -13,8 +13,6 @@
 
 namespace {
 
-using rvtabletest::Adopt;
-
 class ProgressAndLoadingTest : public ::testing::Test {
 protected:
     void SetUp() override { window = rvtabletest::MakeWindow({{100, 100}, {300, 200}}); }
@@ -91,7 +89,7 @@ TEST_F(ProgressAndLoadingTest, PlaceholderTakesOverlayScrollersAwayAndGivesThemB
         scroll->setHasHorizontalScroller(c.horizontal);
         scroll->setVerticalScrollElasticity(c.verticalElasticity);
         scroll->setHorizontalScrollElasticity(c.horizontalElasticity);
-        TQORef<RV_TLoadingViewController> loading = Adopt((new RV_TLoadingViewController)->init());
+        TQORef<RV_TLoadingViewController> loading = AdoptQORef((new RV_TLoadingViewController)->init());
         loading->configForOverlay(scroll.get());
         const bool overlay = c.style != QOScrollerStyleLegacy;
         EXPECT_EQ(scroll->hasVerticalScroller(), overlay ? false : c.vertical);
@@ -109,7 +107,7 @@ TEST_F(ProgressAndLoadingTest, PlaceholderTakesOverlayScrollersAwayAndGivesThemB
 }
 
 TEST_F(ProgressAndLoadingTest, LoadingViewIsARoundedPanelWithASpinner) {
-    TQORef<RV_TLoadingViewController> loading = Adopt((new RV_TLoadingViewController)->init());
+    TQORef<RV_TLoadingViewController> loading = AdoptQORef((new RV_TLoadingViewController)->init());
     auto* panel = qo_cast<RV_TLoadingView>(loading->view());
     ASSERT_NE(panel, nullptr);
     EXPECT_FALSE(panel->isOpaque());

@@ -25,7 +25,6 @@ namespace {
 
 using drawingtest::PixelAt;
 using drawingtest::RGBA;
-using rvtabletest::Adopt;
 
 // A flipped view that draws one icon-and-text cell over its bounds.
 class RVCellRowView : public RV_TView {
@@ -71,13 +70,13 @@ TEST_F(RVControlPictures, ButtonsAndRowCellsShowTheirColoursIconsAndDirections) 
     window->setBackgroundColor(QOColor::colorWithSRGBRed_green_blue_alpha(1, 1, 1, 1));
     QOView* content = window->contentView();
 
-    auto button = Adopt((new RV_TButton)->initWithFrame({{5, 30}, {80, 24}}));
+    auto button = AdoptQORef((new RV_TButton)->initWithFrame({{5, 30}, {80, 24}}));
     button->setTitle(QOSTR("WWWW"));
     button->setTitleColor(QOColor::colorWithSRGBRed_green_blue_alpha(1, 0, 0, 1));
     content->addSubview(button);
 
-    auto eject = Adopt((new QOButton)->initWithFrame({{95, 32}, {20, 20}}));
-    auto ejectCell = Adopt(static_cast<RV_TEjectButtonCell*>((new RV_TEjectButtonCell)->init()));
+    auto eject = AdoptQORef((new QOButton)->initWithFrame({{95, 32}, {20, 20}}));
+    auto ejectCell = AdoptQORef(static_cast<RV_TEjectButtonCell*>((new RV_TEjectButtonCell)->init()));
     eject->setCell(ejectCell);
     content->addSubview(eject);
 
@@ -86,7 +85,7 @@ TEST_F(RVControlPictures, ButtonsAndRowCellsShowTheirColoursIconsAndDirections) 
     for (int i = 0; i < 2; ++i) {
         rows[i] = rvtabletest::MakeView<RVCellRowView>({{130.0 + i * 165, 30}, {160, 20}});
         rows[i]->cell =
-            Adopt(static_cast<RV_TIconAndTextCell*>((new RV_TIconAndTextCell)->initTextCell(QOSTR(""))));
+            AdoptQORef(static_cast<RV_TIconAndTextCell*>((new RV_TIconAndTextCell)->initTextCell(QOSTR(""))));
         rows[i]->cell->setIcon(TIconRef(folder.get()));
         if (i == 1) {
             rows[i]->cell->setUserInterfaceLayoutDirection(QOUserInterfaceLayoutDirectionRightToLeft);
@@ -97,7 +96,7 @@ TEST_F(RVControlPictures, ButtonsAndRowCellsShowTheirColoursIconsAndDirections) 
     }
     auto named = rvtabletest::MakeView<RVCellRowView>({{130, 5}, {160, 20}});
     named->cell =
-        Adopt(static_cast<RV_TIconAndTextCell*>((new RV_TIconAndTextCell)->initTextCell(QOSTR("WWWW"))));
+        AdoptQORef(static_cast<RV_TIconAndTextCell*>((new RV_TIconAndTextCell)->initTextCell(QOSTR("WWWW"))));
     named->cell->setIcon(TIconRef(folder.get()));
     content->addSubview(named);
     window->orderFront(nullptr);

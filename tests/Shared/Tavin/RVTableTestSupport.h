@@ -15,27 +15,22 @@
 
 namespace rvtabletest {
 
-// Holds an object the caller made (+1).
-template <class T> TQORef<T> Adopt(T* object) {
-    return TQORef<T>(TAutoRef<T*, ObjectRetainReleasePolicy<T*>>(object));
-}
-
 // A new object of a class whose init answers a base class.
 template <class T> TQORef<T> MakeObject() {
     T* object = new T;
     object->init();
-    return Adopt(object);
+    return AdoptQORef(object);
 }
 
 template <class V = QOView> TQORef<V> MakeView(QORect frame) {
-    return Adopt(static_cast<V*>((new V)->initWithFrame(frame)));
+    return AdoptQORef(static_cast<V*>((new V)->initWithFrame(frame)));
 }
 
 // A window with a content rectangle in screen coordinates.
 inline TQORef<QOWindow> MakeWindow(QORect content, QOWindowStyleMask style = QOWindowStyleMaskTitled |
                                                                              QOWindowStyleMaskClosable |
                                                                              QOWindowStyleMaskResizable) {
-    return Adopt(
+    return AdoptQORef(
         (new QOWindow)
             ->initWithContentRect_styleMask_backing_defer(content, style, QOBackingStoreBuffered, false));
 }

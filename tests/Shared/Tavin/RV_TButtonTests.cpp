@@ -22,7 +22,6 @@
 
 namespace {
 
-using rvtabletest::Adopt;
 using rvtabletest::MakeWindow;
 using rvtabletest::Str;
 
@@ -60,7 +59,7 @@ QO_END_CLASS
 namespace {
 
 TQORef<RV_TButton> MakeButton(QORect frame = {{10, 10}, {200, 24}}) {
-    return Adopt((new RV_TButton)->initWithFrame(frame));
+    return AdoptQORef((new RV_TButton)->initWithFrame(frame));
 }
 
 QOColor* ForegroundColor(QOAttributedString* string) {
@@ -116,8 +115,8 @@ TEST_F(RVButtonTest, TheKeyStateLookDisablesOnlyButtonsRefusingTheFirstClickAndR
 }
 
 TEST_F(RVButtonTest, EqualTitlesAndColoursApplyNothingAndAColourColoursTheTitle) {
-    auto button =
-        Adopt(static_cast<RVCountingButton*>((new RVCountingButton)->initWithFrame({{0, 0}, {120, 24}})));
+    auto button = AdoptQORef(
+        static_cast<RVCountingButton*>((new RVCountingButton)->initWithFrame({{0, 0}, {120, 24}})));
     button->setTitle(Str("Open"));
     const int afterFirst = button->titleApplications;
     button->setTitle(Str("Open"));
@@ -249,8 +248,8 @@ TEST_F(RVButtonTest, ATableButtonCellIsHitOnlyOnItsImage) {
     auto window = MakeWindow({{100, 100}, {300, 200}});
     QOImage* image =
         QOImage::imageWithSize_flipped_drawingHandler({16, 16}, false, [](QORect) { return true; });
-    auto cell =
-        Adopt(static_cast<RV_TTableViewButtonCell*>((new RV_TTableViewButtonCell)->initImageCell(image)));
+    auto cell = AdoptQORef(
+        static_cast<RV_TTableViewButtonCell*>((new RV_TTableViewButtonCell)->initImageCell(image)));
     cell->setBordered(false);
     for (bool flipped : {false, true}) {
         SCOPED_TRACE(flipped);
@@ -293,13 +292,13 @@ TEST_F(RVButtonTest, TheFirstClickFlagLivesInTheCellWhenTheCellHasOne) {
     EXPECT_FALSE(cell->acceptsFirstMouse());
     EXPECT_FALSE(button->acceptsFirstMouse(nullptr));
     // A platform cell has no flag: the button's own answers.
-    auto plain = Adopt((new QOButtonCell)->init());
+    auto plain = AdoptQORef((new QOButtonCell)->init());
     button->setCell(plain);
     EXPECT_FALSE(button->acceptsFirstMouse(nullptr));
     button->setAcceptsFirstMouse(true);
     EXPECT_TRUE(button->acceptsFirstMouse(nullptr));
     // Text cells clip instead of wrapping.
-    auto text = Adopt((new RV_TButtonCell)->initTextCell(Str("Eject")));
+    auto text = AdoptQORef((new RV_TButtonCell)->initTextCell(Str("Eject")));
     EXPECT_FALSE(text->wraps());
     EXPECT_EQ(text->lineBreakMode(), kQOLineBreakByClipping);
 }

@@ -22,7 +22,6 @@
 
 namespace {
 
-using rvtabletest::Adopt;
 using rvtabletest::MakeWindow;
 using rvtabletest::Str;
 
@@ -70,7 +69,7 @@ QOEvent* KeyDown(const std::string& characters, QOEventModifierFlags flags, QOWi
 
 // Three segments of 100 points.
 TQORef<RV_TSegmentedControl> MakeSegments() {
-    auto control = Adopt(
+    auto control = AdoptQORef(
         static_cast<RV_TSegmentedControl*>((new RV_TSegmentedControl)->initWithFrame({{0, 0}, {300, 24}})));
     control->setSegmentCount(3);
     for (QOInteger i = 0; i < 3; ++i)
@@ -215,8 +214,8 @@ TEST_F(RVChoiceControlsTest, APopUpRefusingTheFirstClickLooksDisabledWhileItsWin
         SCOPED_TRACE(c.name);
         auto window = MakeWindow({{100, 100}, {300, 200}});
         auto other = MakeWindow({{500, 100}, {300, 200}});
-        auto popUp =
-            Adopt(static_cast<RV_TPopUpButton*>((new RV_TPopUpButton)->initWithFrame({{10, 10}, {120, 24}})));
+        auto popUp = AdoptQORef(
+            static_cast<RV_TPopUpButton*>((new RV_TPopUpButton)->initWithFrame({{10, 10}, {120, 24}})));
         EXPECT_TRUE(popUp->acceptsFirstMouse(nullptr));
         EXPECT_TRUE(popUp->wantsLayer());
         popUp->setAcceptsFirstMouse(c.acceptsFirstMouse);
@@ -238,9 +237,9 @@ TEST_F(RVChoiceControlsTest, APopUpRefusingTheFirstClickLooksDisabledWhileItsWin
 }
 
 TEST_F(RVChoiceControlsTest, WidthPaddingWidensThePopUpsIntrinsicSize) {
-    auto plain = Adopt((new QOPopUpButton)->initWithFrame({{0, 0}, {120, 24}}));
+    auto plain = AdoptQORef((new QOPopUpButton)->initWithFrame({{0, 0}, {120, 24}}));
     auto popUp =
-        Adopt(static_cast<RV_TPopUpButton*>((new RV_TPopUpButton)->initWithFrame({{0, 0}, {120, 24}})));
+        AdoptQORef(static_cast<RV_TPopUpButton*>((new RV_TPopUpButton)->initWithFrame({{0, 0}, {120, 24}})));
     for (QOPopUpButton* button : {plain.get(), static_cast<QOPopUpButton*>(popUp.get())}) {
         button->addItemWithTitle(Str("Name"));
         button->addItemWithTitle(Str("Date Last Opened"));
@@ -256,8 +255,8 @@ TEST_F(RVChoiceControlsTest, WidthPaddingWidensThePopUpsIntrinsicSize) {
 }
 
 TEST_F(RVChoiceControlsTest, AKnobDragAnnouncesItsStartAndStopOnceEach) {
-    auto slider = Adopt((new QOSlider)->initWithFrame({{0, 0}, {116, 20}}));
-    auto cell = Adopt(static_cast<RV_TNotifyingSliderCell*>((new RV_TNotifyingSliderCell)->init()));
+    auto slider = AdoptQORef((new QOSlider)->initWithFrame({{0, 0}, {116, 20}}));
+    auto cell = AdoptQORef(static_cast<RV_TNotifyingSliderCell*>((new RV_TNotifyingSliderCell)->init()));
     slider->setCell(cell);
     std::vector<std::string> heard;
     QONotificationCenter* centre = QONotificationCenter::defaultCenter();

@@ -29,7 +29,6 @@
 
 namespace {
 
-using rvtabletest::Adopt;
 using rvtabletest::MakeWindow;
 using rvtabletest::Str;
 
@@ -77,7 +76,7 @@ QO_END_CLASS
 namespace {
 
 TQORef<RV_TIconAndTextCell> MakeCell(const char* text = "Documents") {
-    return Adopt(static_cast<RV_TIconAndTextCell*>((new RV_TIconAndTextCell)->initTextCell(Str(text))));
+    return AdoptQORef(static_cast<RV_TIconAndTextCell*>((new RV_TIconAndTextCell)->initTextCell(Str(text))));
 }
 
 TIconRef FolderIcon() {
@@ -138,7 +137,7 @@ TEST_F(RVIconAndTextCellTest, IconAndTextRectanglesInBothDirections) {
         cell->setRightMargin(c.right);
         EXPECT_EQ(cell->imageRectForBounds(bounds), c.icon);
         // The text takes what the icon and its spacing leave, through the margined cell's rule.
-        auto plain = Adopt(
+        auto plain = AdoptQORef(
             static_cast<RV_TMarginedTextCell*>((new RV_TMarginedTextCell)->initTextCell(Str("Documents"))));
         plain->setLeftMargin(c.left);
         plain->setRightMargin(c.right);
@@ -331,7 +330,7 @@ TEST_F(RVIconAndTextCellTest, ActionButtonImagesFollowSelectionRollOverAndKeyWin
         auto window = MakeWindow({{100, 100}, {300, 200}});
         auto other = MakeWindow({{500, 100}, {300, 200}});
         auto button = rvtabletest::MakeView<QOButton>({{10, 10}, {20, 20}});
-        auto cell = Adopt(static_cast<RVSixImagesCell*>((new RVSixImagesCell)->init()));
+        auto cell = AdoptQORef(static_cast<RVSixImagesCell*>((new RVSixImagesCell)->init()));
         button->setCell(cell);
         window->contentView()->addSubview(button);
         window->makeKeyAndOrderFront(nullptr);
@@ -355,7 +354,7 @@ TEST_F(RVIconAndTextCellTest, ActionButtonImagesFollowSelectionRollOverAndKeyWin
     // Highlighting selects too; a disabled cell never rolls over.
     auto window = MakeWindow({{100, 100}, {300, 200}});
     auto button = rvtabletest::MakeView<QOButton>({{10, 10}, {20, 20}});
-    auto cell = Adopt(static_cast<RVSixImagesCell*>((new RVSixImagesCell)->init()));
+    auto cell = AdoptQORef(static_cast<RVSixImagesCell*>((new RVSixImagesCell)->init()));
     button->setCell(cell);
     window->contentView()->addSubview(button);
     window->makeKeyAndOrderFront(nullptr);
@@ -368,7 +367,7 @@ TEST_F(RVIconAndTextCellTest, ActionButtonImagesFollowSelectionRollOverAndKeyWin
 }
 
 TEST_F(RVIconAndTextCellTest, EjectImagesAreTintedByStateAndUntintedFromSixOn) {
-    auto cell = Adopt(static_cast<RV_TEjectButtonCell*>((new RV_TEjectButtonCell)->init()));
+    auto cell = AdoptQORef(static_cast<RV_TEjectButtonCell*>((new RV_TEjectButtonCell)->init()));
     EXPECT_EQ(cell->buttonType(), QOButtonTypeMomentaryChange);
     EXPECT_EQ(cell->imagePosition(), QOImageOnly);
     EXPECT_FALSE(cell->isBordered());

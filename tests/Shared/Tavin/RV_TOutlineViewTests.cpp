@@ -23,7 +23,6 @@
 
 namespace {
 
-using rvtabletest::Adopt;
 using rvtabletest::MakeWindow;
 using rvtabletest::MouseDownIn;
 using rvtabletest::Str;
@@ -31,7 +30,7 @@ using rvtabletest::TextWidth;
 
 TQORef<RV_TOutlineViewItem> Node(const std::string& name,
                                  std::vector<TQORef<RV_TOutlineViewItem>> children = {}, bool leaf = false) {
-    auto item = Adopt((new RV_TOutlineViewItem)->init());
+    auto item = AdoptQORef((new RV_TOutlineViewItem)->init());
     item->setObject_forKey(Str(name), QOSTR("name"));
     for (auto& child : children)
         item->children()->addObject(child.get());
@@ -63,15 +62,15 @@ struct OutlineScene {
 
     OutlineScene() {
         window = MakeWindow({{100, 100}, {400, 300}});
-        scroll = Adopt((new QOScrollView)->initWithFrame({{0, 0}, {400, 300}}));
+        scroll = AdoptQORef((new QOScrollView)->initWithFrame({{0, 0}, {400, 300}}));
         window->contentView()->addSubview(scroll);
-        outline =
-            Adopt(static_cast<RV_TOutlineView*>((new RV_TOutlineView)->initWithFrame({{0, 0}, {400, 300}})));
+        outline = AdoptQORef(
+            static_cast<RV_TOutlineView*>((new RV_TOutlineView)->initWithFrame({{0, 0}, {400, 300}})));
         scroll->setDocumentView(outline);
-        controller = Adopt(static_cast<RV_TOutlineViewController*>(
+        controller = AdoptQORef(static_cast<RV_TOutlineViewController*>(
             (new RV_TOutlineViewController)->initWithNibName(nullptr)));
         controller->setView(outline);
-        column = Adopt((new QOTableColumn)->initWithIdentifier(QOSTR("name")));
+        column = AdoptQORef((new QOTableColumn)->initWithIdentifier(QOSTR("name")));
         controller->addColumn(column);
         window->makeKeyAndOrderFront(nullptr);
     }
@@ -116,7 +115,7 @@ TEST_F(RVOutlineTest, TheControllerBindsTheOutlineToItsTreeController) {
 
 TEST_F(RVOutlineTest, AnInterfaceFilesChildrenKeyPathIsKept) {
     QODictionary* values = QODictionary::dictionaryWithObject_forKey(QOSTR("kids"), QOSTR("childrenKeyPath"));
-    auto source = Adopt(static_cast<RV_TOutlineViewDataSource*>(
+    auto source = AdoptQORef(static_cast<RV_TOutlineViewDataSource*>(
         (new RV_TOutlineViewDataSource)->initWithCoder(QOCoder::coderWithDictionary(values))));
     source->awakeFromNib();
     EXPECT_TRUE(source->childrenKeyPath()->isEqualToString(QOSTR("kids")));
@@ -165,7 +164,7 @@ TEST_F(RVOutlineTest, FlatteningIsInPreOrderAndStopsAtLeaves) {
     for (const Case& c : cases)
         EXPECT_EQ(Names(c.root->flattenedChildren()), c.expected) << c.what;
 
-    auto source = Adopt(static_cast<RV_TOutlineViewDataSource*>(
+    auto source = AdoptQORef(static_cast<RV_TOutlineViewDataSource*>(
         (new RV_TOutlineViewDataSource)
             ->initWithContent(QOArray::arrayWithObjects(
                 {Node("x", {Node("x1", {}, true)}).get(), Node("y", {}, true).get()}))));
@@ -189,9 +188,9 @@ TEST_F(RVOutlineTest, ItemCopiesShareTheirChildrenButNotTheList) {
 
 TEST_F(RVOutlineTest, AnOutlineWithoutColumnsAnswersTheRegularControlSize) {
     auto outline =
-        Adopt(static_cast<RV_TOutlineView*>((new RV_TOutlineView)->initWithFrame({{0, 0}, {200, 100}})));
+        AdoptQORef(static_cast<RV_TOutlineView*>((new RV_TOutlineView)->initWithFrame({{0, 0}, {200, 100}})));
     EXPECT_EQ(outline->controlSize(), kQOControlSizeRegular);
-    auto column = Adopt((new QOTableColumn)->initWithIdentifier(QOSTR("a")));
+    auto column = AdoptQORef((new QOTableColumn)->initWithIdentifier(QOSTR("a")));
     outline->addTableColumn(column);
     outline->setControlSize(kQOControlSizeSmall);
     EXPECT_EQ(outline->controlSize(), kQOControlSizeSmall);
@@ -224,8 +223,8 @@ TEST_F(RVOutlineTest, AViewBasedOutlineInAnInactiveWindowAcceptsTheFirstClickOnI
     auto window = MakeWindow({{100, 100}, {300, 200}});
     auto other = MakeWindow({{500, 100}, {300, 200}});
     auto outline =
-        Adopt(static_cast<RV_TOutlineView*>((new RV_TOutlineView)->initWithFrame({{0, 0}, {300, 200}})));
-    auto column = Adopt((new QOTableColumn)->initWithIdentifier(QOSTR("a")));
+        AdoptQORef(static_cast<RV_TOutlineView*>((new RV_TOutlineView)->initWithFrame({{0, 0}, {300, 200}})));
+    auto column = AdoptQORef((new QOTableColumn)->initWithIdentifier(QOSTR("a")));
     outline->addTableColumn(column);
     auto views = rvtabletest::MakeObject<RVTestOutlineViews>();
     outline->setDataSource(views);

@@ -29,14 +29,13 @@
 
 namespace {
 
-using rvtabletest::Adopt;
 using rvtabletest::MakeWindow;
 using rvtabletest::MouseDownIn;
 using rvtabletest::Str;
 using rvtabletest::TextWidth;
 
 TQORef<RV_TTableViewItem> Item(const std::string& name) {
-    auto item = Adopt((new RV_TTableViewItem)->init());
+    auto item = AdoptQORef((new RV_TTableViewItem)->init());
     item->setObject_forKey(Str(name), QOSTR("name"));
     return item;
 }
@@ -91,13 +90,14 @@ template <class Controller> struct TableScene {
 
     explicit TableScene(bool key = true) {
         window = MakeWindow({{100, 100}, {400, 300}});
-        scroll = Adopt((new QOScrollView)->initWithFrame({{0, 0}, {400, 300}}));
+        scroll = AdoptQORef((new QOScrollView)->initWithFrame({{0, 0}, {400, 300}}));
         window->contentView()->addSubview(scroll);
-        table = Adopt(static_cast<RV_TTableView*>((new RV_TTableView)->initWithFrame({{0, 0}, {400, 300}})));
+        table =
+            AdoptQORef(static_cast<RV_TTableView*>((new RV_TTableView)->initWithFrame({{0, 0}, {400, 300}})));
         scroll->setDocumentView(table);
-        controller = Adopt(static_cast<Controller*>((new Controller)->initWithNibName(nullptr)));
+        controller = AdoptQORef(static_cast<Controller*>((new Controller)->initWithNibName(nullptr)));
         controller->setView(table);
-        column = Adopt((new QOTableColumn)->initWithIdentifier(QOSTR("name")));
+        column = AdoptQORef((new QOTableColumn)->initWithIdentifier(QOSTR("name")));
         controller->addColumn(column);
         if (key) window->makeKeyAndOrderFront(nullptr);
     }
@@ -185,11 +185,11 @@ QO_DEFINE_CLASS(RVTestCountingColumn, QOTableColumn)
 QO_END_CLASS
 
 TEST_F(RVTableTest, HandingTheDataSourceItsOwnTableBindsNothingTwice) {
-    auto source = Adopt(static_cast<RV_TTableViewDataSource*>(
+    auto source = AdoptQORef(static_cast<RV_TTableViewDataSource*>(
         (new RV_TTableViewDataSource)->initWithContent(Items({"a", "b"}))));
-    auto table = Adopt(
+    auto table = AdoptQORef(
         static_cast<RVTestCountingTable*>((new RVTestCountingTable)->initWithFrame({{0, 0}, {200, 100}})));
-    auto column = Adopt(
+    auto column = AdoptQORef(
         static_cast<RVTestCountingColumn*>((new RVTestCountingColumn)->initWithIdentifier(QOSTR("name"))));
     table->addTableColumn(column);
 
@@ -220,13 +220,13 @@ TEST_F(RVTableTest, HandingTheDataSourceItsOwnTableBindsNothingTwice) {
 }
 
 TEST_F(RVTableTest, ADataSourceOutlivingItsTableSendsItNothing) {
-    auto source =
-        Adopt(static_cast<RV_TTableViewDataSource*>((new RV_TTableViewDataSource)->initWithContent(nullptr)));
+    auto source = AdoptQORef(
+        static_cast<RV_TTableViewDataSource*>((new RV_TTableViewDataSource)->initWithContent(nullptr)));
     {
         QOAutoreleasePool inner;
         auto table =
-            Adopt(static_cast<RV_TTableView*>((new RV_TTableView)->initWithFrame({{0, 0}, {200, 100}})));
-        auto column = Adopt((new QOTableColumn)->initWithIdentifier(QOSTR("name")));
+            AdoptQORef(static_cast<RV_TTableView*>((new RV_TTableView)->initWithFrame({{0, 0}, {200, 100}})));
+        auto column = AdoptQORef((new QOTableColumn)->initWithIdentifier(QOSTR("name")));
         table->addTableColumn(column);
         source->setTableView(table);
         EXPECT_EQ(source->tableView(), table.get());
@@ -235,7 +235,8 @@ TEST_F(RVTableTest, ADataSourceOutlivingItsTableSendsItNothing) {
     EXPECT_EQ(source->tableView(), nullptr);
     source->setContent(Items({"still", "fine"}));
     source->setTableView(nullptr);
-    auto next = Adopt(static_cast<RV_TTableView*>((new RV_TTableView)->initWithFrame({{0, 0}, {200, 100}})));
+    auto next =
+        AdoptQORef(static_cast<RV_TTableView*>((new RV_TTableView)->initWithFrame({{0, 0}, {200, 100}})));
     source->setTableView(next);
     EXPECT_EQ(next->numberOfRows(), 2);
     source->setTableView(nullptr);
@@ -417,8 +418,8 @@ TEST_F(RVTableTest, SelectionProposalsDropDisabledRowsAndRowsPastTheEnd) {
 
 TEST_F(RVTableTest, CellBasedRowsWithADisabledCellAreRefused) {
     TableScene<RV_TTableViewController> scene;
-    auto check = Adopt((new QOTableColumn)->initWithIdentifier(QOSTR("check")));
-    auto cell = Adopt(static_cast<QOButtonCell*>((new QOButtonCell)->init()));
+    auto check = AdoptQORef((new QOTableColumn)->initWithIdentifier(QOSTR("check")));
+    auto cell = AdoptQORef(static_cast<QOButtonCell*>((new QOButtonCell)->init()));
     cell->setEnabled(false);
     check->setDataCell(cell);
     scene.controller->addColumn(check);
@@ -436,18 +437,19 @@ TEST_F(RVTableTest, CellBasedRowsWithADisabledCellAreRefused) {
 // -- The table view
 
 TEST_F(RVTableTest, ControlSizeLivesInTheColumnCells) {
-    auto table = Adopt(static_cast<RV_TTableView*>((new RV_TTableView)->initWithFrame({{0, 0}, {200, 100}})));
+    auto table =
+        AdoptQORef(static_cast<RV_TTableView*>((new RV_TTableView)->initWithFrame({{0, 0}, {200, 100}})));
     EXPECT_EQ(table->controlSize(), kQOControlSizeRegular);
-    auto scroll = Adopt((new QOScrollView)->initWithFrame({{0, 0}, {200, 100}}));
+    auto scroll = AdoptQORef((new QOScrollView)->initWithFrame({{0, 0}, {200, 100}}));
     scroll->setHasVerticalScroller(true);
     scroll->setDocumentView(table);
-    auto first = Adopt((new QOTableColumn)->initWithIdentifier(QOSTR("a")));
+    auto first = AdoptQORef((new QOTableColumn)->initWithIdentifier(QOSTR("a")));
     first->dataCell()->setControlSize(kQOControlSizeSmall);
     table->addTableColumn(first);
     EXPECT_EQ(table->controlSize(), kQOControlSizeSmall);
 
     table->setControlSize(kQOControlSizeMini);
-    auto second = Adopt((new QOTableColumn)->initWithIdentifier(QOSTR("b")));
+    auto second = AdoptQORef((new QOTableColumn)->initWithIdentifier(QOSTR("b")));
     table->addTableColumn(second);
     const double size = QOFont::systemFontSizeForControlSize(kQOControlSizeMini);
     for (QOTableColumn* column : {first.get(), second.get()}) {
@@ -488,8 +490,9 @@ QO_END_CLASS
 TEST_F(RVTableTest, ATableRefusingTheFirstClickDrawsDisabledWhileItsWindowIsNotKey) {
     auto window = MakeWindow({{100, 100}, {300, 200}});
     auto other = MakeWindow({{500, 100}, {300, 200}});
-    auto table = Adopt(static_cast<RV_TTableView*>((new RV_TTableView)->initWithFrame({{0, 0}, {300, 200}})));
-    auto column = Adopt((new QOTableColumn)->initWithIdentifier(QOSTR("a")));
+    auto table =
+        AdoptQORef(static_cast<RV_TTableView*>((new RV_TTableView)->initWithFrame({{0, 0}, {300, 200}})));
+    auto column = AdoptQORef((new QOTableColumn)->initWithIdentifier(QOSTR("a")));
     table->addTableColumn(column);
     auto delegate = rvtabletest::MakeObject<RVTestDrawingDelegate>();
     table->setDataSource(delegate);
@@ -541,10 +544,11 @@ QO_END_CLASS
 
 TEST_F(RVTableTest, TheFirstClickIsAskedOfTheCellUnderIt) {
     auto window = MakeWindow({{100, 100}, {300, 200}});
-    auto table = Adopt(static_cast<RV_TTableView*>((new RV_TTableView)->initWithFrame({{0, 0}, {300, 200}})));
-    auto column = Adopt((new QOTableColumn)->initWithIdentifier(QOSTR("a")));
+    auto table =
+        AdoptQORef(static_cast<RV_TTableView*>((new RV_TTableView)->initWithFrame({{0, 0}, {300, 200}})));
+    auto column = AdoptQORef((new QOTableColumn)->initWithIdentifier(QOSTR("a")));
     auto cell =
-        Adopt(static_cast<RVTestFirstMouseCell*>((new RVTestFirstMouseCell)->initTextCell(QOSTR(""))));
+        AdoptQORef(static_cast<RVTestFirstMouseCell*>((new RVTestFirstMouseCell)->initTextCell(QOSTR(""))));
     column->setDataCell(cell);
     table->addTableColumn(column);
     auto delegate = rvtabletest::MakeObject<RVTestDrawingDelegate>();
@@ -578,7 +582,7 @@ TEST_F(RVTableTest, AViewBasedTableAsksTheViewHitUnderTheClick) {
 }
 
 TEST_F(RVTableTest, TheControlDisablerGivesTheFlagBack) {
-    auto button = Adopt(static_cast<QOButton*>((new QOButton)->initWithFrame({{0, 0}, {50, 20}})));
+    auto button = AdoptQORef(static_cast<QOButton*>((new QOButton)->initWithFrame({{0, 0}, {50, 20}})));
     for (bool enabled : {true, false}) {
         button->setEnabled(enabled);
         {
@@ -592,7 +596,8 @@ TEST_F(RVTableTest, TheControlDisablerGivesTheFlagBack) {
 
 TEST_F(RVTableTest, TheTableAnnouncesItsMovesAsTheLibrarysViewsDo) {
     auto window = MakeWindow({{100, 100}, {300, 200}});
-    auto table = Adopt(static_cast<RV_TTableView*>((new RV_TTableView)->initWithFrame({{0, 0}, {300, 200}})));
+    auto table =
+        AdoptQORef(static_cast<RV_TTableView*>((new RV_TTableView)->initWithFrame({{0, 0}, {300, 200}})));
     std::vector<std::string> heard;
     QONotificationCenter* center = QONotificationCenter::defaultCenter();
     std::vector<QOObject*> tokens;

@@ -148,8 +148,8 @@ TEST(SmallSharedPieces, ClosingTheWindowTearsTheControllerDownOnce) {
     QOAutoreleasePool pool;
     auto window = MakeWindow(QOMakeRect(100, 100, 200, 100));
     window->setReleasedWhenClosed(false);
-    auto controller =
-        Adopt(static_cast<SSPWindowController*>((new SSPWindowController)->initWithWindow(window.get())));
+    auto controller = AdoptQORef(
+        static_cast<SSPWindowController*>((new SSPWindowController)->initWithWindow(window.get())));
     window->setDelegate(controller.get());
     window->close();
     EXPECT_EQ(controller->tearDowns, 1);

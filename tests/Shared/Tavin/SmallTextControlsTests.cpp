@@ -140,12 +140,12 @@ TEST_F(TavinSmallTextControls, TheSearchFieldIsWideEnoughForItsPlaceholder) {
     const double bare = field->intrinsicContentSize().width;
     EXPECT_EQ(field->placeholderWidth(), 0);
     // A placeholder measured at 120 points gives at least 166.
-    TQORef<QOMutableDictionary> attributes = Adopt((new QOMutableDictionary)->init());
+    TQORef<QOMutableDictionary> attributes = AdoptQORef((new QOMutableDictionary)->init());
     attributes->setObject_forKey(QOFont::systemFontOfSize(13), QOFontAttributeName);
     std::string text = "Search";
     TQORef<QOAttributedString> placeholder;
     for (;;) {
-        placeholder = Adopt(
+        placeholder = AdoptQORef(
             (new QOAttributedString)
                 ->initWithString_attributes(QOString::stringWithUTF8String(text.c_str()), attributes.get()));
         if (placeholder->size().width >= 120) break;
@@ -164,7 +164,7 @@ TEST_F(TavinSmallTextControls, TheSearchFieldIsWideEnoughForItsPlaceholder) {
 
 TEST_F(TavinSmallTextControls, TheAddressCellTagsItsTextWithThePOSIXLanguage) {
     TQORef<RV_TAddressTextFieldCell> cell =
-        Adopt(static_cast<RV_TAddressTextFieldCell*>((new RV_TAddressTextFieldCell)->init()));
+        AdoptQORef(static_cast<RV_TAddressTextFieldCell*>((new RV_TAddressTextFieldCell)->init()));
     QODictionary* attributes = cell->_textAttributes();
     auto* language = static_cast<QOString*>(attributes->objectForKey(QOLanguageAttributeName));
     ASSERT_NE(language, nullptr);
@@ -195,13 +195,13 @@ TEST_F(TavinSmallTextControls, TheTextViewGivesUpTheFocusAndGreysWhenNotEditable
 }
 
 TEST_F(TavinSmallTextControls, ImageItemsAreAddedRecognisedAndRemoved) {
-    TQORef<QOImage> image = Adopt((new QOImage)->initWithSize(QOSize{8, 8}));
-    TQORef<QOMutableDictionary> attributes = Adopt((new QOMutableDictionary)->init());
+    TQORef<QOImage> image = AdoptQORef((new QOImage)->initWithSize(QOSize{8, 8}));
+    TQORef<QOMutableDictionary> attributes = AdoptQORef((new QOMutableDictionary)->init());
     attributes->setObject_forKey(QOFont::systemFontOfSize(12), QOFontAttributeName);
-    TQORef<QOMutableAttributedString> title =
-        Adopt((new QOMutableAttributedString)->initWithString_attributes(QOSTR("Report"), attributes.get()));
+    TQORef<QOMutableAttributedString> title = AdoptQORef(
+        (new QOMutableAttributedString)->initWithString_attributes(QOSTR("Report"), attributes.get()));
     TQORef<QOAttributedString> original =
-        Adopt((new QOAttributedString)->initWithAttributedString(title.get()));
+        AdoptQORef((new QOAttributedString)->initWithAttributedString(title.get()));
 
     AddImageItemToFrontOfAttributedString(image.get(), title.get());
     ASSERT_EQ(title->length(), 8u);
@@ -223,7 +223,7 @@ TEST_F(TavinSmallTextControls, ImageItemsAreAddedRecognisedAndRemoved) {
     EXPECT_FALSE(IsImageItemAtFrontOfAttributedString(back.get()));
 
     // An empty title gives the joining character no attributes.
-    TQORef<QOMutableAttributedString> empty = Adopt((new QOMutableAttributedString)->init());
+    TQORef<QOMutableAttributedString> empty = AdoptQORef((new QOMutableAttributedString)->init());
     AddImageItemToFrontOfAttributedString(image.get(), empty.get());
     ASSERT_EQ(empty->length(), 2u);
     EXPECT_EQ(empty->attributesAtIndex_effectiveRange(1, nullptr)->count(), 0u);
@@ -231,14 +231,14 @@ TEST_F(TavinSmallTextControls, ImageItemsAreAddedRecognisedAndRemoved) {
 }
 
 TEST_F(TavinSmallTextControls, OnlyAnImageAttachmentFollowedByTheJoinerIsAFrontItem) {
-    TQORef<QOImage> image = Adopt((new QOImage)->initWithSize(QOSize{8, 8}));
+    TQORef<QOImage> image = AdoptQORef((new QOImage)->initWithSize(QOSize{8, 8}));
     auto withFront = [&](char16_t second, bool withImage) {
-        TQORef<QOTextAttachment> attachment = Adopt((new QOTextAttachment)->init());
+        TQORef<QOTextAttachment> attachment = AdoptQORef((new QOTextAttachment)->init());
         if (withImage) attachment->setImage(image.get());
-        TQORef<QOMutableAttributedString> s = Adopt((new QOMutableAttributedString)->init());
+        TQORef<QOMutableAttributedString> s = AdoptQORef((new QOMutableAttributedString)->init());
         s->appendAttributedString(QOTextAttachment::attributedStringWithAttachment(attachment.get()));
         TQORef<QOAttributedString> rest =
-            Adopt((new QOAttributedString)->initWithString(QOString::stringWithCharacters(&second, 1)));
+            AdoptQORef((new QOAttributedString)->initWithString(QOString::stringWithCharacters(&second, 1)));
         s->appendAttributedString(rest.get());
         return s;
     };
@@ -248,6 +248,6 @@ TEST_F(TavinSmallTextControls, OnlyAnImageAttachmentFollowedByTheJoinerIsAFrontI
     TQORef<QOMutableAttributedString> one = withFront(kImageItemWordJoiner, true);
     one->deleteCharactersInRange(QORange{1, 1});
     EXPECT_FALSE(IsImageItemAtFrontOfAttributedString(one.get()));
-    TQORef<QOAttributedString> plain = Adopt((new QOAttributedString)->initWithString(QOSTR("ab")));
+    TQORef<QOAttributedString> plain = AdoptQORef((new QOAttributedString)->initWithString(QOSTR("ab")));
     EXPECT_FALSE(IsImageItemAtFrontOfAttributedString(plain.get()));
 }

@@ -18,13 +18,9 @@
 
 namespace {
 
-template <class T> TQORef<T> Adopt(T* object) {
-    return TQORef<T>(TAutoRef<T*, ObjectRetainReleasePolicy<T*>>(object));
-}
-
 TQORef<QOMutableParagraphStyle> Style(QOLineBreakMode mode, QOTextAlignment alignment = kQOTextAlignmentLeft,
                                       QOWritingDirection direction = QOWritingDirectionLeftToRight) {
-    auto style = Adopt(new QOMutableParagraphStyle);
+    auto style = AdoptQORef(new QOMutableParagraphStyle);
     style->init();
     style->setLineBreakMode(mode);
     style->setAlignment(alignment);
@@ -36,7 +32,7 @@ TQORef<QOMutableAttributedString> Text(const char* text, QOParagraphStyle* style
     auto* attributes = QOMutableDictionary::dictionary();
     attributes->setObject_forKey(QOFont::systemFontOfSize(13), QOFontAttributeName);
     if (style) attributes->setObject_forKey(style, QOParagraphStyleAttributeName);
-    auto s = Adopt(new QOMutableAttributedString);
+    auto s = AdoptQORef(new QOMutableAttributedString);
     s->initWithString_attributes(QOString::stringWithUTF8String(text), attributes);
     return s;
 }

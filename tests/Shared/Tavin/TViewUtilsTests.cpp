@@ -37,7 +37,6 @@
 
 namespace {
 
-using rvtabletest::Adopt;
 using rvtabletest::MakeView;
 using rvtabletest::MakeWindow;
 using rvtabletest::MouseDownIn;
@@ -154,7 +153,7 @@ TEST_F(TViewUtilsTest, EventLocationsAndAppearance) {
 }
 
 TEST_F(TViewUtilsTest, ContentInsetsChangeOnlyWhenDifferent) {
-    auto scroll = Adopt((new QOScrollView)->initWithFrame({{0, 0}, {200, 200}}));
+    auto scroll = AdoptQORef((new QOScrollView)->initWithFrame({{0, 0}, {200, 200}}));
     EXPECT_FALSE(UpdateVerticalScrollViewContentInsets(nullptr, {1, 0, 0, 0}));
     EXPECT_TRUE(UpdateVerticalScrollViewContentInsets(scroll, {10, 0, 5, 0}));
     EXPECT_EQ(scroll->contentInsets(), (QOEdgeInsets{10, 0, 5, 0}));
@@ -162,7 +161,7 @@ TEST_F(TViewUtilsTest, ContentInsetsChangeOnlyWhenDifferent) {
 }
 
 TEST_F(TViewUtilsTest, ExpandRectWithShadow) {
-    auto shadow = Adopt((new QOShadow)->init());
+    auto shadow = AdoptQORef((new QOShadow)->init());
     shadow->setShadowOffset({2, -2});
     shadow->setShadowBlurRadius(3);
     struct Case {
@@ -214,7 +213,7 @@ QO_END_CLASS
 
 TEST_F(TViewUtilsTest, SnapshotsOfAViewTakeItsWindowsBackingScale) {
     auto window = MakeWindow({{0, 0}, {200, 100}});
-    auto view = Adopt((new RVTestHalvesView)->initWithFrame(QOMakeRect(10, 10, 20, 10)));
+    auto view = AdoptQORef((new RVTestHalvesView)->initWithFrame(QOMakeRect(10, 10, 20, 10)));
     window->contentView()->addSubview(view);
     const drawingtest::RGBA red{255, 0, 0, 255}, blue{0, 0, 255, 255};
     const struct {
@@ -283,9 +282,9 @@ TEST_F(TViewUtilsTest, TableViewRowInsetRoundsHalvesAwayFromZero) {
         {20.4, true, 20},
     };
     for (const Case& c : cases) {
-        auto table = Adopt((new QOTableView)->initWithFrame({{0, 0}, {300, 100}}));
+        auto table = AdoptQORef((new QOTableView)->initWithFrame({{0, 0}, {300, 100}}));
         if (c.rightToLeft) table->setUserInterfaceLayoutDirection(QOUserInterfaceLayoutDirectionRightToLeft);
-        auto column = Adopt((new QOTableColumn)->initWithIdentifier(QOSTR("name")));
+        auto column = AdoptQORef((new QOTableColumn)->initWithIdentifier(QOSTR("name")));
         table->addTableColumn(column);
         table->setFrameSize({300, 100});
         const QORect columnRect = table->rectOfColumn(0);
@@ -300,7 +299,7 @@ TEST_F(TViewUtilsTest, TableViewRowInsetRoundsHalvesAwayFromZero) {
 }
 
 TEST_F(TViewUtilsTest, CopyColumnCopiesEverySettingAndTheCells) {
-    auto column = Adopt((new QOTableColumn)->initWithIdentifier(QOSTR("size")));
+    auto column = AdoptQORef((new QOTableColumn)->initWithIdentifier(QOSTR("size")));
     // A width below the default minimum: the copy must not lose it to the default limits.
     column->setMinWidth(4);
     column->setMaxWidth(500);
@@ -362,11 +361,11 @@ TEST_F(TViewUtilsTest, WindowQuestions) {
     EXPECT_EQ(TitleBarFrame(nullptr), QOZeroRect);
 
     // Every window but an open panel counts as a save panel.
-    auto save = Adopt(static_cast<QOSavePanel*>(
+    auto save = AdoptQORef(static_cast<QOSavePanel*>(
         (new QOSavePanel)
             ->initWithContentRect_styleMask_backing_defer({{0, 0}, {100, 100}}, QOWindowStyleMaskTitled,
                                                           QOBackingStoreBuffered, false)));
-    auto open = Adopt(static_cast<QOOpenPanel*>(
+    auto open = AdoptQORef(static_cast<QOOpenPanel*>(
         (new QOOpenPanel)
             ->initWithContentRect_styleMask_backing_defer({{0, 0}, {100, 100}}, QOWindowStyleMaskTitled,
                                                           QOBackingStoreBuffered, false)));

@@ -21,15 +21,11 @@
 
 namespace {
 
-template <class T> TQORef<T> Adopt(T* object) {
-    return TQORef<T>(TAutoRef<T*, ObjectRetainReleasePolicy<T*>>(object));
-}
-
 // A string measured at a preferred raw width.
 TQORef<QOAttributedString> Sized(const char* text, double rawWidth) {
     auto* attributes = QOMutableDictionary::dictionary();
     attributes->setObject_forKey(QOValue::valueWithSize(QOSize{rawWidth, 10}), kPreferredSizeAttributeName);
-    auto s = Adopt(new QOAttributedString);
+    auto s = AdoptQORef(new QOAttributedString);
     s->initWithString_attributes(QOString::stringWithUTF8String(text), attributes);
     return s;
 }
@@ -57,7 +53,7 @@ QO_ADOPTS(TBestFitStringSelectorDelegate)
 QO_END_CLASS
 
 TQORef<RV_TTextField> Field(QORect frame = QORect{{0, 0}, {100, 20}}) {
-    auto field = Adopt(new RV_TTextField);
+    auto field = AdoptQORef(new RV_TTextField);
     field->initWithFrame(frame);
     return field;
 }
@@ -86,9 +82,9 @@ TEST(TavinBestFitStrings, WidestThatFitsOrTheNarrowest) {
 TEST(TavinBestFitStrings, MeasuringAddsFourOrEightPointsAndTheInsets) {
     EXPECT_EQ(BestFitMeasuredSize(Sized("x", 50).get(), QOEdgeInsets{}).width, 54);
     EXPECT_EQ(BestFitMeasuredSize(Sized("x", 37.2).get(), QOEdgeInsets{}).width, 42);
-    auto centred = Adopt(new QOMutableAttributedString);
+    auto centred = AdoptQORef(new QOMutableAttributedString);
     centred->initWithAttributedString(Sized("x", 37.2).get());
-    auto style = Adopt(new QOMutableParagraphStyle);
+    auto style = AdoptQORef(new QOMutableParagraphStyle);
     style->init();
     style->setAlignment(kQOTextAlignmentCenter);
     centred->addAttribute_value_range(QOParagraphStyleAttributeName, style.get(), QORange{0, 1});
@@ -99,13 +95,13 @@ TEST(TavinBestFitStrings, MeasuringAddsFourOrEightPointsAndTheInsets) {
     // Without the attribute, the drawn size.
     auto* attributes = QOMutableDictionary::dictionary();
     attributes->setObject_forKey(QOFont::systemFontOfSize(13), QOFontAttributeName);
-    auto drawn = Adopt(new QOAttributedString);
+    auto drawn = AdoptQORef(new QOAttributedString);
     drawn->initWithString_attributes(QOSTR("Documents"), attributes);
     EXPECT_EQ(BestFitMeasuredSize(drawn.get(), QOEdgeInsets{}).width, std::ceil(drawn->size().width + 4));
 }
 
 TEST(TavinBestFitStrings, TheDelegateHearsEveryMeasuringButASameSetMeasuresOnce) {
-    auto delegate = Adopt(new RecordingDelegate);
+    auto delegate = AdoptQORef(new RecordingDelegate);
     RV_TBestFitStringSelector selector;
     selector.SetDelegate(delegate.get());
     auto a = Sized("a", 36), b = Sized("b", 66);
@@ -183,7 +179,7 @@ TEST(TavinTextField, SameValueNeitherResizesNorDirtiesTheIdealSize) {
 }
 
 TEST(TavinTextField, GrowingInAnUnflippedSuperviewKeepsTheTopEdge) {
-    auto super = Adopt(new QOView);
+    auto super = AdoptQORef(new QOView);
     super->initWithFrame(QORect{{0, 0}, {400, 400}});
     ASSERT_FALSE(super->isFlipped());
     auto field = Field(QORect{{10, 100}, {50, 10}});
@@ -208,7 +204,7 @@ TEST(TavinTextField, DisabledColourOnlyWhenDrawingGrey) {
     field->setEnabled(false);
     EXPECT_TRUE(field->textColor()->isEqual(QOColor::controlTextColor()));
 
-    auto cell = Adopt(new RV_TTextCell);
+    auto cell = AdoptQORef(new RV_TTextCell);
     cell->initTextCell(QOSTR("cell"));
     EXPECT_TRUE(cell->textColor()->isEqual(QOColor::controlTextColor()));
     cell->setEnabled(false);
@@ -248,7 +244,7 @@ TEST(TavinTextField, NewTextTakesTheFieldsAttributesOnlyWhenTheFieldWasEmpty) {
 
     auto* attributes = QOMutableDictionary::dictionary();
     attributes->setObject_forKey(QOFont::boldSystemFontOfSize(20), QOFontAttributeName);
-    auto value = Adopt(new QOAttributedString);
+    auto value = AdoptQORef(new QOAttributedString);
     value->initWithString_attributes(QOSTR("old"), attributes);
     field->setAttributedStringValue(value.get());
     TQORef<QOMutableAttributedString> kept =
@@ -261,7 +257,7 @@ TEST(TavinTextField, NewTextTakesTheFieldsAttributesOnlyWhenTheFieldWasEmpty) {
 // its default on the original, and the copy must show it.
 TEST(TavinTextField, ACopyKeepsTheViewSettings) {
     auto source = Field(QORect{{5, 6}, {120, 22}});
-    TQORef<QOShadow> shadow = Adopt((new QOShadow)->init());
+    TQORef<QOShadow> shadow = AdoptQORef((new QOShadow)->init());
     shadow->setShadowOffset(QOSize{2, -2});
     shadow->setShadowBlurRadius(3);
     const QOLayoutConstraintOrientation kH = QOLayoutConstraintOrientationHorizontal;
@@ -310,7 +306,7 @@ TEST(TavinTextField, ACopyKeepsTheViewSettings) {
         ASSERT_FALSE(s.has(plain.get())) << s.name << " is a new field's default";
         s.set(source.get());
     }
-    auto copy = Adopt(source->copyTextField());
+    auto copy = AdoptQORef(source->copyTextField());
     EXPECT_TRUE(QOEqualRects(copy->frame(), source->frame()));
     for (const Setting& s : settings)
         EXPECT_TRUE(s.has(copy.get())) << s.name;
@@ -320,7 +316,7 @@ TEST(TavinTextField, ACopyKeepsTheViewSettings) {
 }
 
 TEST(TavinTextCells, MarginsTruncationRangeAndCommandClicks) {
-    auto margined = Adopt(new RV_TMarginedTextCell);
+    auto margined = AdoptQORef(new RV_TMarginedTextCell);
     margined->initTextCell(QOSTR("name"));
     margined->setLeftMargin(10);
     margined->setRightMargin(10);
@@ -328,14 +324,14 @@ TEST(TavinTextCells, MarginsTruncationRangeAndCommandClicks) {
     EXPECT_EQ(title.size.width, 0);
     EXPECT_EQ(title.origin.x, 0);
 
-    auto truncating = Adopt(new RV_TTruncateInRangeTextCell);
+    auto truncating = AdoptQORef(new RV_TTruncateInRangeTextCell);
     truncating->initTextCell(QOSTR("photo.jpeg"));
     truncating->setLineBreakMode(kQOLineBreakByTruncatingMiddle);
     truncating->setTruncateInRange(QORange{0, 5});
     truncating->setTruncateInRange(QORange{0, 5});
     EXPECT_EQ(truncating->_displayRequestsForTesting(), 1);
 
-    auto editable = Adopt(new RV_TTextCell);
+    auto editable = AdoptQORef(new RV_TTextCell);
     editable->initTextCell(QOSTR("editable name"));
     editable->setEditable(true);
     const QORect frame{{0, 0}, {200, 20}};
@@ -352,7 +348,7 @@ TEST(TavinTextCells, MarginsTruncationRangeAndCommandClicks) {
 }
 
 TEST(TavinFrameNotifications, TheGuardRestoresTheViewsSetting) {
-    auto view = Adopt(new QOView);
+    auto view = AdoptQORef(new QOView);
     view->initWithFrame(QORect{{0, 0}, {10, 10}});
     for (bool initial : {true, false}) {
         view->setPostsFrameChangedNotifications(initial);
@@ -365,7 +361,7 @@ TEST(TavinFrameNotifications, TheGuardRestoresTheViewsSetting) {
 }
 
 TEST(RenameOperation, CancelAnswersZeroWhileNothingWasStarted) {
-    auto rename = Adopt(new RV_TRenameOperation);
+    auto rename = AdoptQORef(new RV_TRenameOperation);
     rename->init();
     EXPECT_EQ(rename->cancelOperation(), 0);
     EXPECT_EQ(rename->_cancelCount(), 1);

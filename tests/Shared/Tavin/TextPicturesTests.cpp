@@ -35,7 +35,6 @@ namespace {
 
 using drawingtest::PixelAt;
 using drawingtest::RGBA;
-using rvtabletest::Adopt;
 
 // A dark pixel the window covers (not a clear one beside a panel's rounded or transparent edge).
 bool Inked(const RGBA& p) {
@@ -109,8 +108,8 @@ double WidthOf(const char* text, QOFont* font) {
     auto* attributes = QOMutableDictionary::dictionary();
     attributes->setObject_forKey(font, QOFontAttributeName);
     TQORef<QOAttributedString> s =
-        Adopt((new QOAttributedString)
-                  ->initWithString_attributes(QOString::stringWithUTF8String(text), attributes));
+        AdoptQORef((new QOAttributedString)
+                       ->initWithString_attributes(QOString::stringWithUTF8String(text), attributes));
     return s->size().width;
 }
 
@@ -154,7 +153,7 @@ TEST_F(RVTextPictures, LongNamesTruncateInTheMiddleWithTheExtensionWhole) {
     const std::string extension = ".pdf";
     auto makeField = [&](QORect frame) {
         auto field = rvtabletest::MakeView<RV_TTextField>(frame);
-        auto cell = Adopt(static_cast<RV_TTruncateInRangeTextCell*>(
+        auto cell = AdoptQORef(static_cast<RV_TTruncateInRangeTextCell*>(
             (new RV_TTruncateInRangeTextCell)->initTextCell(QOString::stringWithUTF8String(name.c_str()))));
         field->setCell(cell);
         field->setFont(font);
@@ -240,9 +239,10 @@ TEST_F(RVTextPictures, TheEditorGrownToTwoLinesKeepsItsFirstBaselineOnTheTitles)
     const double titleLeft = parentOrigin.x + titleLine.firstColumn;
 
     auto host = rvtabletest::MakeObject<RVPictureEditorHost>();
-    auto op = Adopt((new RV_TRenameOperation)->init());
-    auto controller = Adopt((new RV_TShrinkToFitController)
-                                ->initWithParentWindow_renameOp_delegate(parent.get(), op.get(), host.get()));
+    auto op = AdoptQORef((new RV_TRenameOperation)->init());
+    auto controller =
+        AdoptQORef((new RV_TShrinkToFitController)
+                       ->initWithParentWindow_renameOp_delegate(parent.get(), op.get(), host.get()));
     controller->setMaxGlobalFrame_andGlobalBaseline(titleFrame, baseline);
     controller->setFont(font);
     // The insertion point at the end of the second line, away from the first letters.

@@ -19,7 +19,6 @@
 
 namespace {
 
-using rvtabletest::Adopt;
 using rvtabletest::Str;
 
 constexpr double kRowWidth = 400;
@@ -28,7 +27,7 @@ class TitleAndValueViewTest : public ::testing::Test {
 protected:
     void SetUp() override {
         window = rvtabletest::MakeWindow({{100, 100}, {kRowWidth, 200}});
-        row = Adopt(static_cast<RV_TTitleAndValueView*>(
+        row = AdoptQORef(static_cast<RV_TTitleAndValueView*>(
             (new RV_TTitleAndValueView)->initWithFrame({{0, 0}, {kRowWidth, 30}})));
         row->titleField()->setStringValue(Str("A rather long title for one metadata row"));
     }

@@ -153,8 +153,8 @@ TEST_F(TivraTest, TearingABarDownTwiceTearsItsMadeItemsDownOnceAndKeepsItsDelega
 }
 
 TEST_F(TivraTest, ReplacingACustomItemsViewTearsTheOldViewOrControllerDownFirst) {
-    auto item =
-        Adopt(static_cast<RV_TCustomTivraItem*>((new RV_TCustomTivraItem)->initWithIdentifier(Str("i"))));
+    auto item = AdoptQORef(
+        static_cast<RV_TCustomTivraItem*>((new RV_TCustomTivraItem)->initWithIdentifier(Str("i"))));
     auto first = MakeView<TTVTearableView>(QOMakeRect(0, 0, 10, 10));
     first->name = "first";
     first->item = item.get();
@@ -168,7 +168,7 @@ TEST_F(TivraTest, ReplacingACustomItemsViewTearsTheOldViewOrControllerDownFirst)
 
     // With a view controller, the controller is torn down in place of the view.
     gLog.clear();
-    auto controller = Adopt(static_cast<TTVController*>((new TTVController)->initWithNibName(nullptr)));
+    auto controller = AdoptQORef(static_cast<TTVController*>((new TTVController)->initWithNibName(nullptr)));
     item->setViewController(controller.get());
     EXPECT_EQ(gLog, (std::vector<std::string>{"second torn down while held"}));
     gLog.clear();
@@ -202,8 +202,8 @@ TEST_F(TivraTest, InnerBarsLoseTheirDelegatesAndOnlyOursAreTornDown) {
 }
 
 TEST_F(TivraTest, TheBarViewControllerIsAHorizontalStackAndHearsTheStandInStrip) {
-    auto controller =
-        Adopt(static_cast<RV_TTivraViewController*>((new RV_TTivraViewController)->initWithNibName(nullptr)));
+    auto controller = AdoptQORef(
+        static_cast<RV_TTivraViewController*>((new RV_TTivraViewController)->initWithNibName(nullptr)));
     QOStackView* stack = controller->stackView();
     EXPECT_EQ(controller->view(), stack);
     EXPECT_EQ(stack->orientation(), QOUserInterfaceLayoutOrientationHorizontal);
@@ -213,8 +213,8 @@ TEST_F(TivraTest, TheBarViewControllerIsAHorizontalStackAndHearsTheStandInStrip)
     controller->setViewWillDisappearCallback([] { gLog.push_back("will disappear"); });
     controller->setViewDidDisappearCallback([] { gLog.push_back("did disappear"); });
 
-    auto item =
-        Adopt(static_cast<RV_TCustomTivraItem*>((new RV_TCustomTivraItem)->initWithIdentifier(Str("i"))));
+    auto item = AdoptQORef(
+        static_cast<RV_TCustomTivraItem*>((new RV_TCustomTivraItem)->initWithIdentifier(Str("i"))));
     item->setViewController(controller.get());
     auto giver = MakeObject<TTVGiver>();
     giver->item = item.get();

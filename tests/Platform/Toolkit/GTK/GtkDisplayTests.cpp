@@ -317,6 +317,32 @@ TEST_F(GtkDisplay, AClickOnAButtonFiresItOnceAndAPressReleasedOutsideFiresNothin
     EXPECT_EQ(target->fired, 1);
 }
 
+// A window that appears under a resting pointer is entered before GTK has given it its size; a
+// click there without a move still reaches the view under the pointer.
+TEST_F(GtkDisplay, AClickWithoutAMoveInAWindowThatAppearedUnderThePointerFiresItsButton) {
+    // Without a window manager every new window stands at the origin: the pointer rests where
+    // the button of a first one was, and that one is put away before the second shows.
+    QOWindow* probe = makeScene();
+    ASSERT_TRUE(gtktest::ShowAndWaitForPaint(probe));
+    int rootX = 0, rootY = 0, x = 0, y = 0;
+    ASSERT_TRUE(RootOrigin(probe, &rootX, &rootY));
+    gtktest::XPositionOf(probe, {60, 215}, &x, &y);
+    ASSERT_EQ(gtktest::Xdotool("mousemove --sync --window " + std::to_string(gtktest::XWindowOf(probe)) +
+                               " " + std::to_string(x) + " " + std::to_string(y)),
+              0);
+    probe->orderOut(nullptr);
+    ASSERT_TRUE(gtktest::WaitForPaints());
+    QOWindow* w = makeScene();
+    ASSERT_TRUE(gtktest::ShowAndWaitForPaint(w));
+    int newX = 0, newY = 0;
+    ASSERT_TRUE(RootOrigin(w, &newX, &newY));
+    ASSERT_EQ(newX, rootX);
+    ASSERT_EQ(newY, rootY);
+    ASSERT_EQ(gtktest::Xdotool("click 1"), 0);
+    EXPECT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return target->fired > 0; }, 30))
+        << "the click reached no view";
+}
+
 TEST_F(GtkDisplay, WheelClicksScrollByTheLineAmountAndThePixelsMove) {
     QOWindow* w = makeScene();
     ASSERT_TRUE(gtktest::ShowAndWaitForPaint(w));
@@ -713,6 +739,41 @@ TEST_F(GtkMenuDisplay, AClickWhoseReleaseIsReadLateLeavesTheMenuOpen) {
     EXPECT_TRUE(released) << "the menu never opened";
     EXPECT_TRUE(openAfterRelease) << "the late release closed the menu";
     EXPECT_TRUE(picker->picked.empty()) << "the late release chose an item";
+}
+
+// A menu opened by a click stands with its first item under the pointer; a second click there
+// without a move chooses the item (GTK aims it at the menu's popup, entered before it had its
+// size).
+TEST_F(GtkMenuDisplay, ASecondClickWithoutAMoveChoosesTheItemTheMenuOpenedUnderThePointer) {
+    QOWindow* w = makeWindow({{0, 0}, {320, 240}});
+    auto view = toolkittest::MakeObject<TGtkPressMenuView>();
+    view->setFrame(w->contentView()->bounds());
+    w->contentView()->addSubview(view);
+    ASSERT_TRUE(showActive(w));
+    auto menu = makeMenu(3);
+    view->pressMenu = menu;
+    bool clicked = false;
+    auto poller = toolkittest::MakeObject<TGtkTrackingPoller>();
+    poller->menu = menu;
+    // Once the menu has painted, the second click; the menu is cancelled if it is still open
+    // 30 s on.
+    poller->step = [&] {
+        auto open = QOMenuTracking::_OpenWindows();
+        if (clicked || open.size() != 1 || gtktest::Backend()->paintCount(open[0]) == 0) return false;
+        gtktest::WaitForPaints(2);
+        gtktest::Xdotool("click 1");
+        clicked = true;
+        return false;
+    };
+    poller->start(30);
+    int x = 0, y = 0;
+    gtktest::XPositionOf(w, {60, 120}, &x, &y);
+    ASSERT_EQ(gtktest::Xdotool("mousemove --sync --window " + std::to_string(gtktest::XWindowOf(w)) + " " +
+                               std::to_string(x) + " " + std::to_string(y) + " click 1"),
+              0);
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return clicked && !menu->_isOpen(); }, 60));
+    EXPECT_FALSE(poller->timedOut) << "the second click chose nothing";
+    EXPECT_EQ(picker->picked, std::vector<long>{1});
 }
 
 // A menu the display cannot show (its window opens from a window that is not on the display, so
