@@ -182,18 +182,20 @@ struct QOOutlineView::Tree {
     struct Node {
         static void* operator new(size_t size);
         static void operator delete(void* p, size_t size);
+        // A long list keeps one per item: 56 bytes, the counts in 32 bits and the flags in one byte.
         QOStrong<QOObject> item; // null for the root
         Node* parent = nullptr;
         std::vector<std::unique_ptr<Node>> children;
-        QOInteger level = -1;
-        QOInteger row = -1;       // the shown row (valid while the rows are numbered)
-        size_t indexInParent = 0; // valid while the parent's indexes are
-        bool loaded = false;      // the children were fetched
-        bool expanded = false;
-        bool expandable = false;
-        bool expandableKnown = false;
-        bool indexesValid = false; // the children's indexInParent
+        int32_t level = -1;
+        int32_t row = -1;           // the shown row (valid while the rows are numbered)
+        uint32_t indexInParent = 0; // valid while the parent's indexes are
+        bool loaded : 1 = false;    // the children were fetched
+        bool expanded : 1 = false;
+        bool expandable : 1 = false;
+        bool expandableKnown : 1 = false;
+        bool indexesValid : 1 = false; // the children's indexInParent
     };
+    static_assert(sizeof(Node) <= 56, "an outline node per item");
 
     // The nodes by item: a flat table (one array, no entry allocated per item).
     using ItemMap = QOItemTable<Node*>;
@@ -292,7 +294,7 @@ struct QOOutlineView::Tree {
     }
     void number() {
         for (size_t i = numberedUpTo; i < rows.size(); i++)
-            rows[i]->row = static_cast<QOInteger>(i);
+            rows[i]->row = static_cast<int32_t>(i);
         numberedUpTo = rows.size();
     }
     void invalidateNumbers(size_t from) { numberedUpTo = std::min(numberedUpTo, from); }
@@ -311,7 +313,7 @@ struct QOOutlineView::Tree {
         Node* p = node->parent;
         if (!p->indexesValid) {
             for (size_t i = 0; i < p->children.size(); i++)
-                p->children[i]->indexInParent = i;
+                p->children[i]->indexInParent = static_cast<uint32_t>(i);
             p->indexesValid = true;
         }
         return node->indexInParent;
@@ -1175,7 +1177,7 @@ void QOOutlineView::insertItemsAtIndexes_inParent_withAnimation(QOIndexSet* inde
         for (Fetched& f : fetched) {
             Tree::Node* node = f.node.get();
             p->children.push_back(std::move(f.node));
-            node->indexInParent = p->children.size() - 1;
+            node->indexInParent = static_cast<uint32_t>(p->children.size() - 1);
             added.push_back(node);
         }
         if (shown) {
