@@ -196,9 +196,13 @@ struct QOOutlineView::Tree {
         bool indexesValid : 1 = false; // the children's indexInParent
     };
     static_assert(sizeof(Node) <= 56, "an outline node per item");
+    struct ItemOfNode {
+        const QOObject* operator()(const Node* node) const { return node->item.get(); }
+    };
 
-    // The nodes by item: a flat table (one array, no entry allocated per item).
-    using ItemMap = QOItemTable<Node*>;
+    // The nodes by item: a flat table (one array, no entry allocated per item) of the nodes and
+    // their items' hashes, the item read from the node.
+    using ItemMap = QOItemTable<Node*, ItemOfNode>;
     static NodeBlocks<sizeof(Node), alignof(Node)>& Blocks() {
         static auto* blocks = new NodeBlocks<sizeof(Node), alignof(Node)>; // kept to the end of the process
         return *blocks;
@@ -429,19 +433,16 @@ struct QOOutlineView::Tree {
                                       "; the outline leaves it out");
                 continue;
             }
-            QOStrong<QOObject> keep(item);
             // One hash per item: the lookup that refuses a second place is the entry it takes.
-            auto [slot, fresh] = byItem.tryEmplace(item, nullptr);
-            if (!fresh) {
+            std::unique_ptr<Node> made = makeNode(item, node);
+            if (!byItem.tryEmplace(item, made.get()).second) {
                 QOLogError(Log(),
                            "The outline's data source answers an item it already showed elsewhere; the "
                            "second place is left out");
                 continue;
             }
-            // The node takes the reference kept.
-            node->children.push_back(makeNode(std::move(keep), node));
+            node->children.push_back(std::move(made));
             Node* child = node->children.back().get();
-            *slot = child;
             if (reexpand && reexpand->count(item) && expandableOf(child)) {
                 child->expanded = true;
                 load(child, reexpand);
