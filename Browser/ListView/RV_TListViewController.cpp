@@ -8,6 +8,7 @@
 #include "Browser/ListView/RV_TListScrollView.h"
 #include "Browser/ListView/RV_TListView.h"
 #include "Browser/ListView/TListDisclosure.h"
+#include "Browser/ListView/TListOutlineChanges.h"
 #include "Browser/RV_TBrowserContainerController.h"
 #include "Browser/RV_TBrowserViewSwitchAnimator.h"
 #include "Browser/RV_TNodeViewSettings.h"
@@ -243,25 +244,33 @@ TQORef<RV_TListViewController> LiveController(const WeakListController& weak) {
     return self;
 }
 
-// Nodes with their positions, put in ascending order of position for one outline call.
-struct IndexedNodes {
-    std::vector<std::pair<int64_t, TRENode>> entries;
+// The index set of ascending indexes (autoreleased).
+QOIndexSet* IndexSetOf(const std::vector<QOUInteger>& indexes) {
+    QOMutableIndexSet* set = QOMutableIndexSet::indexSet();
+    for (QOUInteger index : indexes)
+        set->addIndex(index);
+    return set;
+}
 
-    bool empty() const { return entries.empty(); }
-    void add(int64_t index, const TRENode& node) { entries.emplace_back(index, node); }
-    // The nodes and their index set, ordered by index.
-    std::pair<TRENodeVector, QOIndexSet*> sorted() {
-        std::stable_sort(entries.begin(), entries.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
-        TRENodeVector nodes;
-        nodes.reserve(entries.size());
-        QOMutableIndexSet* indexes = QOMutableIndexSet::indexSet();
-        for (const auto& [index, node] : entries) {
-            nodes.push_back(node);
-            indexes->addIndex(static_cast<QOUInteger>(index));
-        }
-        return {std::move(nodes), indexes};
+// A container's children as the data source sorts them (its read lock held by the caller).
+class DataSourceChildren final : public TListContainerChildren {
+public:
+    DataSourceChildren(const RV_TBrowserViewDataSource* dataSource, const TRENode& container)
+        : fDataSource(dataSource), fContainer(container) {}
+    int64_t indexOfChild(const TRENode& node) const override {
+        const int64_t index = fDataSource->indexForChild_forContainerNode(node, fContainer);
+        return index == kBVDSNotFound || index < 0 ? -1 : index;
     }
+    size_t childCount() const override {
+        return fDataSource->numberOfSortedChildrenForContainerNode(fContainer);
+    }
+    TRENode childAtIndex(size_t index) const override {
+        return fDataSource->childOfContainerNode_atIndex(fContainer, index);
+    }
+
+private:
+    const RV_TBrowserViewDataSource* fDataSource;
+    const TRENode& fContainer;
 };
 
 // A group that keeps the duration of the group around it and allows implicit animation.
@@ -1081,32 +1090,47 @@ void RV_TListViewController::applyDataSourceChanges(const TDataSourceChangeList&
                 const bool parentExpanded = !parent || nodesToExpandSet.count(container) ||
                                             (outline && outline->isItemExpanded(itemForNode(parent)));
 
-                // 6.4 Removals, only under a parent whose rows are shown.
-                if (!payload.removedNodes.empty()) {
+                // 6.4 The entry's removals, insertions and moves, planned against the mirror map
+                // as the entries before this one left it.
+                if (!payload.removedNodes.empty())
                     if (auto found = prefetch.find(thumbnailTarget); found != prefetch.end())
                         found->second.RemoveNodes(payload.removedNodes);
-                    if (parentExpanded && outline) {
-                        IndexedNodes removed;
-                        for (const TRENode& node : payload.removedNodes) {
-                            const QOInteger index = outline->childIndexForNode_inParent(node, parent);
-                            if (index < 0) continue;
-                            removed.add(index, node);
-                            if (shouldCloseContainer(node))
-                                AddOnce(containersToClose, containersToCloseSet, node);
-                        }
-                        if (!removed.empty()) {
-                            auto [nodes, indexes] = removed.sorted();
-                            outline->removeNodes_atIndexes_inParent_withAnimation(nodes, indexes, parent,
-                                                                                  rowAnimation);
-                            // A removed row's item goes with it (the outline holds it while it
-                            // needs it); a node that comes back gets a new one.
-                            for (const TRENode& node : nodes)
-                                _itemsByNode.erase(node);
-                        }
-                    }
+                // A slice of the first population: its rows follow those already in.
+                const bool sliced = !grouping && _populationSliceBase && _populationSlices &&
+                                    container == _populationSlices->container;
+                const DataSourceChildren children(dataSource, container);
+                TListEntryPlanInput input;
+                input.parent = parent;
+                input.parentShown = parentExpanded;
+                input.mirror = outline ? &outline->parentToChildrenInTableMap() : nullptr;
+                input.children = dataSource ? &children : nullptr;
+                if (sliced) input.addedNodesRangeBase = *_populationSliceBase;
+                const TListEntryChanges plan = PlanListEntryChanges(payload, input);
+
+                // 6.5 Removed open folders close after the batch (asked before their rows go).
+                for (size_t position : plan.departures)
+                    if (shouldCloseContainer(payload.removedNodes[position]))
+                        AddOnce(containersToClose, containersToCloseSet, payload.removedNodes[position]);
+
+                // 6.6 The removals (always the plan's first operation).
+                const std::vector<TListOutlineOperation>& operations = plan.operations;
+                size_t next = 0;
+                if (next < operations.size() &&
+                    operations[next].kind == TListOutlineOperation::Kind::Remove) {
+                    const TListOutlineOperation& removal = operations[next++];
+                    outline->removeNodes_atIndexes_inParent_withAnimation(
+                        removal.nodes, IndexSetOf(removal.indexes), parent, rowAnimation);
+                    // A removed row's item goes with it (the outline holds it while it needs it);
+                    // a node that comes back gets a new one.
+                    for (const TRENode& node : removal.nodes)
+                        _itemsByNode.erase(node);
                 }
 
-                // 6.5 Additions at their places in the data source.
+                // 6.7 The arrivals, before their rows go in: the prefetch window, computed at the
+                // first entry with additions, takes those in it; folders that open as they arrive
+                // wait for the batch's end. A slice's rows get their items here too.
+                std::vector<QOObject*> sliceItems;
+                bool sliceAppended = false;
                 if (!payload.addedNodes.empty() && dataSource) {
                     if (!windowKnown) {
                         windowKnown = true;
@@ -1122,39 +1146,24 @@ void RV_TListViewController::applyDataSourceChanges(const TDataSourceChangeList&
                             rowCount = kPrefetchRowMargin;
                         }
                     }
-                    // The flat row of the container's first child.
-                    std::optional<int64_t> rowOffset;
-                    if (!grouping) {
-                        rowOffset = 0;
-                    } else if (container != target) {
-                        const int64_t groupRow =
-                            dataSource->indexForGroupedChild_forContainerNode_countGroups(container, target,
-                                                                                          true);
-                        if (groupRow != kBVDSNotFound) rowOffset = groupRow + 1;
-                    }
                     const bool disclose = !grouping && shouldDiscloseSubFolderContents();
-                    // A slice of the first population: its rows follow those already in.
-                    const bool sliced =
-                        _populationSliceBase && _populationSlices && container == _populationSlices->container;
-                    const int64_t sliceBase = sliced ? *_populationSliceBase : 0;
-                    if (sliced && !grouping) {
-                        // The slice's rows follow one another from its base, in order: they go
-                        // in as they are, one range of rows. This is the only pass that reads
-                        // each node (its flags, its item's reference): the node some rows on,
-                        // and its item's slot, are fetched meanwhile.
+                    if (sliced) {
+                        // The slice's rows follow one another from its base, in order: this is the
+                        // only pass that reads each node (its flags, its item's reference): the
+                        // node some rows on, and its item's slot, are fetched meanwhile.
                         constexpr size_t kAhead = 16;
                         const TRENodeVector& nodes = payload.addedNodes;
+                        const int64_t sliceBase = *_populationSliceBase;
                         // Appended after the rows in: the outline's questions about the new
                         // children are answered from the slice's items, made here while each
                         // node is at hand (the mirror holds the same nodes at the same indexes
                         // once it has taken them).
-                        const bool appended = outline && outline->childCountInParent(parent) == sliceBase;
-                        std::vector<QOObject*> items;
-                        if (appended) items.reserve(nodes.size());
+                        sliceAppended = outline && outline->childCountInParent(parent) == sliceBase;
+                        if (sliceAppended) sliceItems.reserve(nodes.size());
                         for (size_t position = 0; position < nodes.size(); ++position) {
                             if (position + kAhead < nodes.size()) {
                                 __builtin_prefetch(nodes[position + kAhead].GetNodeRef(), 1);
-                                if (appended) _itemsByNode.prefetch(nodes[position + kAhead]);
+                                if (sliceAppended) _itemsByNode.prefetch(nodes[position + kAhead]);
                             }
                             const TRENode& node = nodes[position];
                             const int64_t index = sliceBase + static_cast<int64_t>(position);
@@ -1162,88 +1171,79 @@ void RV_TListViewController::applyDataSourceChanges(const TDataSourceChangeList&
                                 prefetch[thumbnailTarget].AddNodes({node});
                             if (disclose && (recursivelyExpanding || IsNodeDisclosed(node)))
                                 AddOnce(nodesToExpand, nodesToExpandSet, node);
-                            if (appended) items.push_back(keptItemForNode(node));
-                        }
-                        if (outline) {
-                            QOIndexSet* indexes = QOIndexSet::indexSetWithIndexesInRange(
-                                {static_cast<QOUInteger>(sliceBase), payload.addedNodes.size()});
-                            std::optional<SliceInsertion> answering;
-                            if (appended) answering = SliceInsertion{itemForNode(parent), &items, sliceBase};
-                            TSelectorValueSwitcher<std::optional<SliceInsertion>> answers(
-                                [this] { return _sliceInsertion; },
-                                [this](const std::optional<SliceInsertion>& value) { _sliceInsertion = value; },
-                                answering);
-                            // The slice's own rows: the mirror takes their references (nothing
-                            // reads them after this).
-                            if (_populationSliceRows == &payload.addedNodes)
-                                outline->insertNodes_atIndexes_inParent_withAnimation(
-                                    std::move(*_populationSliceRows), indexes, parent, rowAnimation);
-                            else
-                                outline->insertNodes_atIndexes_inParent_withAnimation(payload.addedNodes, indexes,
-                                                                                      parent, rowAnimation);
-                            rowsInserted = true;
+                            if (sliceAppended) sliceItems.push_back(keptItemForNode(node));
                         }
                     } else {
-                        IndexedNodes added;
-                        for (size_t position = 0; position < payload.addedNodes.size(); ++position) {
+                        // The flat row of the container's first child.
+                        std::optional<int64_t> rowOffset;
+                        if (!grouping) {
+                            rowOffset = 0;
+                        } else if (container != target) {
+                            const int64_t groupRow =
+                                dataSource->indexForGroupedChild_forContainerNode_countGroups(container,
+                                                                                              target, true);
+                            if (groupRow != kBVDSNotFound) rowOffset = groupRow + 1;
+                        }
+                        for (const auto& [position, index] : plan.arrivals) {
                             const TRENode& node = payload.addedNodes[position];
-                            const int64_t index = dataSource->indexForChild_forContainerNode(node, container);
-                            if (index == kBVDSNotFound || index < 0) continue;
-                            added.add(index, node);
                             if (rowOffset && index + *rowOffset >= firstRow &&
                                 index + *rowOffset < firstRow + rowCount)
                                 prefetch[thumbnailTarget].AddNodes({node});
-                            const bool expand = grouping
-                                                    ? dataSource->isGroupNode_inContainerNode(node, target)
-                                                    : disclose && (recursivelyExpanding || IsNodeDisclosed(node));
+                            const bool expand =
+                                grouping ? dataSource->isGroupNode_inContainerNode(node, target)
+                                         : disclose && (recursivelyExpanding || IsNodeDisclosed(node));
                             if (expand) AddOnce(nodesToExpand, nodesToExpandSet, node);
                         }
-                        if (!added.empty() && outline) {
-                            auto [nodes, indexes] = added.sorted();
-                            outline->insertNodes_atIndexes_inParent_withAnimation(nodes, indexes, parent,
-                                                                                  rowAnimation);
-                            rowsInserted = true;
-                        }
                     }
                 }
 
-                // 6.6 Moves: a container whose every child moved is reloaded once instead.
-                if (!payload.resortedNodes.empty() && dataSource && outline) {
-                    if (payload.resortedNodes.size() ==
-                        dataSource->numberOfSortedChildrenForContainerNode(container)) {
+                // 6.8 The insertions and moves, in order; a fully re-sorted container is put in
+                // order after the batch.
+                for (; next < operations.size(); ++next) {
+                    const TListOutlineOperation& operation = operations[next];
+                    switch (operation.kind) {
+                    case TListOutlineOperation::Kind::Remove: // only ever the first, made above
+                        break;
+                    case TListOutlineOperation::Kind::Insert:
+                        outline->insertNodes_atIndexes_inParent_withAnimation(
+                            operation.nodes, IndexSetOf(operation.indexes), parent, rowAnimation);
+                        rowsInserted = true;
+                        break;
+                    case TListOutlineOperation::Kind::InsertAddedNodesAsRange: {
+                        QOIndexSet* indexes = QOIndexSet::indexSetWithIndexesInRange(
+                            {static_cast<QOUInteger>(operation.fromIndex), payload.addedNodes.size()});
+                        std::optional<SliceInsertion> answering;
+                        if (sliceAppended)
+                            answering = SliceInsertion{itemForNode(parent), &sliceItems, operation.fromIndex};
+                        TSelectorValueSwitcher<std::optional<SliceInsertion>> answers(
+                            [this] { return _sliceInsertion; },
+                            [this](const std::optional<SliceInsertion>& value) { _sliceInsertion = value; },
+                            answering);
+                        // The slice's own rows: the mirror takes their references (nothing reads
+                        // them after this).
+                        if (_populationSliceRows == &payload.addedNodes)
+                            outline->insertNodes_atIndexes_inParent_withAnimation(
+                                std::move(*_populationSliceRows), indexes, parent, rowAnimation);
+                        else
+                            outline->insertNodes_atIndexes_inParent_withAnimation(payload.addedNodes, indexes,
+                                                                                  parent, rowAnimation);
+                        rowsInserted = true;
+                        break;
+                    }
+                    case TListOutlineOperation::Kind::Move:
+                        outline->moveNode_fromIndex_inParent_toIndex_inParent(
+                            operation.nodes.front(), operation.fromIndex, parent, operation.toIndex, parent);
+                        break;
+                    case TListOutlineOperation::Kind::Reorder:
                         AddOnce(parentsToReload, parentsToReloadSet, parent);
-                    } else {
-                        std::map<int64_t, TRENode> byNewIndex;
-                        for (const TRENode& node : payload.resortedNodes) {
-                            const int64_t index = dataSource->indexForChild_forContainerNode(node, container);
-                            if (index == kBVDSNotFound || index < 0) continue;
-                            byNewIndex[index] = node;
-                        }
-                        // Each node goes directly after its new predecessor, whatever the moves
-                        // before it did.
-                        for (const auto& [newIndex, node] : byNewIndex) {
-                            const QOInteger current = outline->childIndexForNode_inParent(node, parent);
-                            QOInteger destination = newIndex;
-                            if (byNewIndex.size() != 1 && newIndex != 0) {
-                                const TRENode& predecessor = dataSource->childOfContainerNode_atIndex(
-                                    container, static_cast<size_t>(newIndex - 1));
-                                const QOInteger predecessorIndex =
-                                    outline->childIndexForNode_inParent(predecessor, parent);
-                                if (predecessorIndex < 0) continue;
-                                destination =
-                                    predecessorIndex < current ? predecessorIndex + 1 : predecessorIndex;
-                            }
-                            if (current == destination || current < 0 || destination < 0) continue;
-                            outline->moveNode_fromIndex_inParent_toIndex_inParent(node, current, parent,
-                                                                                  destination, parent);
-                        }
+                        break;
                     }
                 }
 
-                // 6.7 Changed properties, merged per node for the refresh.
+                // 6.9 Changed properties, merged per node for the refresh.
                 for (const auto& [node, codes] : payload.changedProperties)
                     if (!codes.empty()) changedProperties[node].insert(codes.begin(), codes.end());
-                // 6.8 A change of the target's own rows.
+                // 6.10 A change of the target's own rows.
                 if (container == target) targetChanged = true;
             }
         }

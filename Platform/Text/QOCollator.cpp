@@ -188,7 +188,31 @@ bool IsOrderedControl(char16_t u) {
     return (u >= 0x01 && u <= 0x08) || (u >= 0x0E && u <= 0x1F) || u == 0x7F;
 }
 
+// Asked before every comparison: eight units at a time (the last eight overlapping the ones
+// before when the length is no multiple of eight) are looked at for any below U+0020 or equal to
+// U+007F, and only a text that has one is looked at unit by unit (tabs and line breaks are not
+// among the ordered characters).
 bool HoldsOrderedControl(const char16_t* units, size_t length) {
+    using Lanes = uint16_t __attribute__((vector_size(16)));
+    constexpr size_t kLanes = sizeof(Lanes) / sizeof(char16_t);
+    auto lowIn = [units](size_t at) {
+        Lanes lanes;
+        std::memcpy(&lanes, units + at, sizeof lanes);
+        const Lanes hits = (lanes < 0x20) | (lanes == 0x7F);
+        uint64_t words[2];
+        std::memcpy(words, &hits, sizeof words);
+        return (words[0] | words[1]) != 0;
+    };
+    bool low = false;
+    if (length >= kLanes) {
+        for (size_t i = 0; i + kLanes <= length && !low; i += kLanes)
+            low = lowIn(i);
+        if (!low && length % kLanes) low = lowIn(length - kLanes);
+    } else {
+        for (size_t i = 0; i < length; ++i)
+            low |= units[i] < 0x20 || units[i] == 0x7F;
+    }
+    if (!low) return false;
     for (size_t i = 0; i < length; ++i)
         if (IsOrderedControl(units[i])) return true;
     return false;

@@ -17,6 +17,7 @@
 #include "Platform/Toolkit/QOControlSupport.h"
 #include "Platform/Toolkit/QOItemTable.h"
 #include "Platform/Toolkit/QOTableSupport.h"
+#include "Platform/Toolkit/QOTableViewRowUpdates.h"
 #include "Platform/Toolkit/QOTreeController.h"
 #include "Platform/Toolkit/QOWindow.h"
 #include "Platform/RunLoop/QOLaterFreeing.h"
@@ -41,41 +42,10 @@ constexpr double kTriangleWidth = 16;
 constexpr QOTimeInterval kAutoExpandDelay = 1.0;
 // The most children room is made for ahead of fetching them (a count beyond it still loads).
 constexpr QOInteger kMostReserved = QOInteger(1) << 20;
-struct Selectors {
-    QOSel children{"outlineView:numberOfChildrenOfItem:"}, child{"outlineView:child:ofItem:"},
-        expandable{"outlineView:isItemExpandable:"}, value{"outlineView:objectValueForTableColumn:byItem:"},
-        setValue{"outlineView:setObjectValue:forTableColumn:byItem:"},
-        sortChanged{"outlineView:sortDescriptorsDidChange:"},
-        validateDrop{"outlineView:validateDrop:proposedItem:proposedChildIndex:"},
-        acceptDrop{"outlineView:acceptDrop:item:childIndex:"}, writer{"outlineView:pasteboardWriterForItem:"},
-        writeItems{"outlineView:writeItems:toPasteboard:"}, view{"outlineView:viewForTableColumn:item:"},
-        rowView{"outlineView:rowViewForItem:"}, didAdd{"outlineView:didAddRowView:forRow:"},
-        didRemove{"outlineView:didRemoveRowView:forRow:"}, height{"outlineView:heightOfRowByItem:"},
-        group{"outlineView:isGroupItem:"}, willDisplay{"outlineView:willDisplayCell:forTableColumn:item:"},
-        showCell{"outlineView:shouldShowOutlineCellForItem:"}, shouldExpand{"outlineView:shouldExpandItem:"},
-        shouldCollapse{"outlineView:shouldCollapseItem:"}, autoExpand{"outlineView:shouldAutoExpandItem:"},
-        selectionShouldChange{"selectionShouldChangeInOutlineView:"},
-        shouldSelect{"outlineView:shouldSelectItem:"},
-        selectionIndexes{"outlineView:selectionIndexesForProposedSelection:"},
-        typeSelectString{"outlineView:typeSelectStringForTableColumn:item:"},
-        shouldTypeSelect{"outlineView:shouldTypeSelectForEvent:withCurrentSearchString:"},
-        shouldEdit{"outlineView:shouldEditTableColumn:item:"},
-        shouldReorder{"outlineView:shouldReorderColumn:toColumn:"},
-        didClick{"outlineView:didClickTableColumn:"}, didDrag{"outlineView:didDragTableColumn:"},
-        sizeToFit{"outlineView:sizeToFitWidthOfColumn:"};
-};
-
-const Selectors& S() {
-    static const Selectors s;
-    return s;
-}
-
-QOOutlineViewDelegate* DelegateOf(QOObject* o) {
-    return qo_protocol_cast<QOOutlineViewDelegate>(o);
-}
-QOOutlineViewDataSource* DataSourceOf(QOObject* o) {
-    return qo_protocol_cast<QOOutlineViewDataSource>(o);
-}
+// The shared selector table and protocol casts (QOTableViewRowUpdates.h), under this file's names.
+constexpr auto S = &QOTableRowUpdates::OutlineSel;
+constexpr auto DelegateOf = &QOTableRowUpdates::OutlineDelegateOf;
+constexpr auto DataSourceOf = &QOTableRowUpdates::OutlineDataSourceOf;
 
 // The outline's tree nodes come from blocks of many nodes of the main thread (the toolkit's only
 // thread): a node is the next one of the current block, or one given back before (a list of free
@@ -498,7 +468,7 @@ void QOOutlineView::_cacheRespondsToSelectors() {
     QOTableView::_cacheRespondsToSelectors();
     QOStrong<QOObject> d(delegate());
     QOStrong<QOObject> s(dataSource());
-    const Selectors& sel = S();
+    const QOTableRowUpdates::OutlineSelectors& sel = S();
     Tree::Answers& a = fTree->answers;
     a.children = QOTableSupport::Answers(s, sel.children);
     a.child = QOTableSupport::Answers(s, sel.child);
@@ -1083,19 +1053,17 @@ void QOOutlineView::_reserveRoomForItems(size_t count) {
 
 void QOOutlineView::insertItemsAtIndexes_inParent_withAnimation(QOIndexSet* indexes, QOObject* parent,
                                                                 QOTableViewAnimationOptions options) {
-    if (!indexes || indexes->count() == 0) return;
     QOStrong<QOOutlineView> keep(this);
-    QOStrong<QOIndexSet> keepIndexes = QOStrong<QOIndexSet>::Adopt(static_cast<QOIndexSet*>(indexes->copy()));
     QOStrong<QOObject> keepParent(parent);
-    if (_deferWhileMakingRows([keep, keepIndexes, keepParent, options] {
-            keep->insertItemsAtIndexes_inParent_withAnimation(keepIndexes, keepParent, options);
-        }))
-        return;
+    QOStrong<QOIndexSet> keepIndexes =
+        _openRowUpdate(indexes, [keep, keepParent, options](QOIndexSet* again) {
+            keep->insertItemsAtIndexes_inParent_withAnimation(again, keepParent, options);
+        });
+    if (!keepIndexes) return;
     Tree& t = *fTree;
     Tree::Node* p = t.find(parent);
     if (!p) {
-        QOLogError(Log(),
-                   "insertItemsAtIndexes:inParent: the parent is not in the outline; nothing is inserted");
+        QOTableRowUpdates::LogParentNotInOutline("insertItemsAtIndexes:inParent", "inserted");
         return;
     }
     if (!p->loaded) {
@@ -1242,19 +1210,17 @@ void QOOutlineView::insertItemsAtIndexes_inParent_withAnimation(QOIndexSet* inde
 
 void QOOutlineView::removeItemsAtIndexes_inParent_withAnimation(QOIndexSet* indexes, QOObject* parent,
                                                                 QOTableViewAnimationOptions options) {
-    if (!indexes || indexes->count() == 0) return;
     QOStrong<QOOutlineView> keep(this);
-    QOStrong<QOIndexSet> keepIndexes = QOStrong<QOIndexSet>::Adopt(static_cast<QOIndexSet*>(indexes->copy()));
     QOStrong<QOObject> keepParent(parent);
-    if (_deferWhileMakingRows([keep, keepIndexes, keepParent, options] {
-            keep->removeItemsAtIndexes_inParent_withAnimation(keepIndexes, keepParent, options);
-        }))
-        return;
+    QOStrong<QOIndexSet> keepIndexes =
+        _openRowUpdate(indexes, [keep, keepParent, options](QOIndexSet* again) {
+            keep->removeItemsAtIndexes_inParent_withAnimation(again, keepParent, options);
+        });
+    if (!keepIndexes) return;
     Tree& t = *fTree;
     Tree::Node* p = t.find(parent);
     if (!p) {
-        QOLogError(Log(),
-                   "removeItemsAtIndexes:inParent: the parent is not in the outline; nothing is removed");
+        QOTableRowUpdates::LogParentNotInOutline("removeItemsAtIndexes:inParent", "removed");
         return;
     }
     if (!p->loaded) return;

@@ -21,6 +21,7 @@
 #include "Platform/Toolkit/QOTableHeaderView.h"
 #include "Platform/Toolkit/QOTableSupport.h"
 #include "Platform/Toolkit/QOTableViewPrivate.h"
+#include "Platform/Toolkit/QOTableViewRowUpdates.h"
 #include "Platform/Toolkit/QOViewController.h"
 #include "Platform/Toolkit/QOWindow.h"
 
@@ -62,39 +63,10 @@ QO_END_CLASS
 
 namespace {
 
-// The selectors the table asks its delegate and data source about.
-struct Selectors {
-    QOSel view{"tableView:viewForTableColumn:row:"}, rowView{"tableView:rowViewForRow:"},
-        didAdd{"tableView:didAddRowView:forRow:"}, didRemove{"tableView:didRemoveRowView:forRow:"},
-        height{"tableView:heightOfRow:"}, groupRow{"tableView:isGroupRow:"},
-        willDisplay{"tableView:willDisplayCell:forTableColumn:row:"},
-        selectionShouldChange{"selectionShouldChangeInTableView:"},
-        shouldSelect{"tableView:shouldSelectRow:"},
-        selectionIndexes{"tableView:selectionIndexesForProposedSelection:"},
-        typeSelectString{"tableView:typeSelectStringForTableColumn:row:"},
-        shouldTypeSelect{"tableView:shouldTypeSelectForEvent:withCurrentSearchString:"},
-        shouldEdit{"tableView:shouldEditTableColumn:row:"},
-        shouldReorder{"tableView:shouldReorderColumn:toColumn:"}, didClick{"tableView:didClickTableColumn:"},
-        didDrag{"tableView:didDragTableColumn:"}, sizeToFit{"tableView:sizeToFitWidthOfColumn:"},
-        rows{"numberOfRowsInTableView:"}, value{"tableView:objectValueForTableColumn:row:"},
-        setValue{"tableView:setObjectValue:forTableColumn:row:"},
-        sortChanged{"tableView:sortDescriptorsDidChange:"},
-        validateDrop{"tableView:validateDrop:proposedRow:proposedDropOperation:"},
-        acceptDrop{"tableView:acceptDrop:row:dropOperation:"}, writer{"tableView:pasteboardWriterForRow:"},
-        writeRows{"tableView:writeRowsWithIndexes:toPasteboard:"};
-};
-
-const Selectors& S() {
-    static const Selectors s;
-    return s;
-}
-
-QOTableViewDelegate* DelegateOf(QOObject* o) {
-    return qo_protocol_cast<QOTableViewDelegate>(o);
-}
-QOTableViewDataSource* DataSourceOf(QOObject* o) {
-    return qo_protocol_cast<QOTableViewDataSource>(o);
-}
+// The shared selector table and protocol casts (QOTableViewRowUpdates.h), under this file's names.
+constexpr auto S = &QOTableRowUpdates::TableSel;
+constexpr auto DelegateOf = &QOTableRowUpdates::TableDelegateOf;
+constexpr auto DataSourceOf = &QOTableRowUpdates::TableDataSourceOf;
 
 double Lerp(double a, double b, double t) {
     return a + (b - a) * t;
@@ -231,7 +203,7 @@ std::vector<std::pair<QOString*, const char*>> QOTableView::_delegateNotificatio
 void QOTableView::_cacheRespondsToSelectors() {
     QOStrong<QOObject> d = fDelegate.lock();
     QOStrong<QOObject> s = fDataSource.lock();
-    const Selectors& sel = S();
+    const QOTableRowUpdates::TableSelectors& sel = S();
     QOTableViewAnswers& a = fImpl->answers;
     a.view = QOTableSupport::Answers(d, sel.view);
     a.rowView = QOTableSupport::Answers(d, sel.rowView);
@@ -2219,12 +2191,11 @@ static bool InsertIndexesValid(const QOIndexSet* set, QOInteger rowsBefore) {
 }
 
 void QOTableView::insertRowsAtIndexes_withAnimation(QOIndexSet* rows, QOTableViewAnimationOptions options) {
-    if (!rows || rows->count() == 0) return;
-    QOStrong<QOIndexSet> copy = QOStrong<QOIndexSet>::Adopt(static_cast<QOIndexSet*>(rows->copy()));
-    if (_deferWhileMakingRows([keep = QOStrong<QOTableView>(this), copy, options] {
-            keep->insertRowsAtIndexes_withAnimation(copy, options);
-        }))
-        return;
+    QOStrong<QOIndexSet> copy =
+        _openRowUpdate(rows, [keep = QOStrong<QOTableView>(this), options](QOIndexSet* again) {
+            keep->insertRowsAtIndexes_withAnimation(again, options);
+        });
+    if (!copy) return;
     if (!InsertIndexesValid(copy, fNumberOfRows)) {
         QOLogError(Log(), "insertRowsAtIndexes: the indexes reach past the end of the " +
                               Text(fNumberOfRows) + " rows; nothing is inserted");
@@ -2237,12 +2208,11 @@ void QOTableView::insertRowsAtIndexes_withAnimation(QOIndexSet* rows, QOTableVie
 }
 
 void QOTableView::removeRowsAtIndexes_withAnimation(QOIndexSet* rows, QOTableViewAnimationOptions options) {
-    if (!rows || rows->count() == 0) return;
-    QOStrong<QOIndexSet> copy = QOStrong<QOIndexSet>::Adopt(static_cast<QOIndexSet*>(rows->copy()));
-    if (_deferWhileMakingRows([keep = QOStrong<QOTableView>(this), copy, options] {
-            keep->removeRowsAtIndexes_withAnimation(copy, options);
-        }))
-        return;
+    QOStrong<QOIndexSet> copy =
+        _openRowUpdate(rows, [keep = QOStrong<QOTableView>(this), options](QOIndexSet* again) {
+            keep->removeRowsAtIndexes_withAnimation(again, options);
+        });
+    if (!copy) return;
     if (!RowsWithin(copy, fNumberOfRows, "removeRowsAtIndexes", "nothing is removed")) return;
     QOStrong<QOTableView> keep(this);
     beginUpdates();
@@ -2419,12 +2389,11 @@ bool QOTableView::_permuteRows(QOUInteger first, const std::vector<QOUInteger>& 
 }
 
 void QOTableView::hideRowsAtIndexes_withAnimation(QOIndexSet* rows, QOTableViewAnimationOptions options) {
-    if (!rows || rows->count() == 0) return;
-    QOStrong<QOIndexSet> copy = QOStrong<QOIndexSet>::Adopt(static_cast<QOIndexSet*>(rows->copy()));
-    if (_deferWhileMakingRows([keep = QOStrong<QOTableView>(this), copy, options] {
-            keep->hideRowsAtIndexes_withAnimation(copy, options);
-        }))
-        return;
+    QOStrong<QOIndexSet> copy =
+        _openRowUpdate(rows, [keep = QOStrong<QOTableView>(this), options](QOIndexSet* again) {
+            keep->hideRowsAtIndexes_withAnimation(again, options);
+        });
+    if (!copy) return;
     if (!RowsWithin(copy, fNumberOfRows, "hideRowsAtIndexes", "nothing is hidden")) return;
     QOStrong<QOTableView> keep(this);
     beginUpdates();
@@ -2447,12 +2416,11 @@ void QOTableView::hideRowsAtIndexes_withAnimation(QOIndexSet* rows, QOTableViewA
 }
 
 void QOTableView::unhideRowsAtIndexes_withAnimation(QOIndexSet* rows, QOTableViewAnimationOptions options) {
-    if (!rows || rows->count() == 0) return;
-    QOStrong<QOIndexSet> copy = QOStrong<QOIndexSet>::Adopt(static_cast<QOIndexSet*>(rows->copy()));
-    if (_deferWhileMakingRows([keep = QOStrong<QOTableView>(this), copy, options] {
-            keep->unhideRowsAtIndexes_withAnimation(copy, options);
-        }))
-        return;
+    QOStrong<QOIndexSet> copy =
+        _openRowUpdate(rows, [keep = QOStrong<QOTableView>(this), options](QOIndexSet* again) {
+            keep->unhideRowsAtIndexes_withAnimation(again, options);
+        });
+    if (!copy) return;
     if (!RowsWithin(copy, fNumberOfRows, "unhideRowsAtIndexes", "nothing is shown")) return;
     QOStrong<QOTableView> keep(this);
     beginUpdates();

@@ -533,6 +533,10 @@ protected:
 
     // While rows are being made: queues `op` for the end of that pass and answers true.
     bool _deferWhileMakingRows(std::function<void()> op);
+    // The opening of an update of rows (QOTableViewRowUpdates.cpp): the indexes copied, or the
+    // update deferred while rows are being made (`again` then runs it with the copy at the end of
+    // that pass). Null when there is nothing to update now (no index, or deferred).
+    QOStrong<QOIndexSet> _openRowUpdate(QOIndexSet* indexes, std::function<void(QOIndexSet*)> again);
 
 private:
     struct Impl;

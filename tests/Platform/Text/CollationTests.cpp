@@ -178,6 +178,21 @@ TEST(Collation, KeysOfTextsWithAndWithoutControlCharactersOrderTogether) {
     }
 }
 
+// An ordered control character counts wherever it stands, in short texts and in long ones,
+// among letters of every plane's range of units.
+TEST(Collation, AnOrderedControlCharacterCountsWhereverItStands) {
+    for (char16_t control : {u'\u0001', u'\u001F', u'\u007F'})
+        for (char16_t letter : {u'b', u'\u65E5', u'\uFF41'})
+            for (size_t length = 1; length <= 25; ++length)
+                for (size_t at = 0; at < length; ++at) {
+                    const std::u16string plain(length - 1, letter);
+                    std::u16string with = plain;
+                    with.insert(at, 1, control);
+                    EXPECT_NE(Compare(kBase, with, plain), 0)
+                        << std::hex << unsigned(control) << " at " << std::dec << at << " of " << length;
+                }
+}
+
 TEST(Collation, AMissingCollatorIsReportedAndLeavesTheOutputs) {
     int32_t order = 7;
     bool equivalent = true;
