@@ -30,6 +30,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -126,10 +127,14 @@ void BM_ObserverStart10000(benchmark::State& state) {
 }
 BENCHMARK(BM_ObserverStart10000)->Unit(benchmark::kMillisecond);
 
+// Each step's set-up (10,000 entries) is far longer than what is timed: a fixed count of steps,
+// each with its own pool, drained untimed.
 void BM_HistoryBackOver100Invalid(benchmark::State& state) {
     HistoryFolders& f = Folders();
+    std::optional<QOAutoreleasePool> pool;
     for (auto _ : state) {
         state.PauseTiming();
+        pool.emplace();
         RV_TWindowHistory* history = NewHistory();
         for (int i = 0; i + kGone + 1 < kEntries; ++i)
             history->addToHistory_windowState(f.paths[size_t(i)], nullptr);
@@ -142,10 +147,11 @@ void BM_HistoryBackOver100Invalid(benchmark::State& state) {
         state.PauseTiming();
         if (history->entryCount() != kEntries - kGone) state.SkipWithError("the invalid entries stayed");
         EndHistory(history);
+        pool.reset();
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_HistoryBackOver100Invalid)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HistoryBackOver100Invalid)->Iterations(200)->Unit(benchmark::kMicrosecond);
 
 void BM_ObserverStop100(benchmark::State& state) {
     HistoryFolders& f = Folders();
@@ -363,7 +369,7 @@ BENCHMARK(BM_PaneBackForward)->Iterations(8)->Unit(benchmark::kMillisecond)->Use
 int main(int argc, char** argv) {
     return rovanbench::RunWithRatios(argc, argv,
                                      {{"BM_HistoryAdd10000", "BM_ObserverStart10000"},
-                                      {"BM_HistoryBackOver100Invalid", "BM_ObserverStop100"},
+                                      {"BM_HistoryBackOver100Invalid/iterations:200", "BM_ObserverStop100"},
                                       {"BM_HistoryRemoveSharedNode", "BM_ObserverStop10000"},
                                       {"BM_PaneRetargetFirstRows/1000/real_time", "BM_DataSourceFirstPopulation/1000/real_time"},
                                       {"BM_PaneRetargetFirstRows/10000/real_time", "BM_DataSourceFirstPopulation/10000/real_time"},

@@ -13,6 +13,7 @@
 //   beside `ls -l DIR > /dev/null`. "bytes_per_item": the program's peak resident size over that of
 //   its listing of an empty folder, per item (rovanbench::PeakBytesPerItem, as bench_memory's
 //   BM_ListMemory counts it; its folders' names are shorter and all alike).
+// - BM_PanelStartProcess: `rovan-panel --help > /dev/null`, the program's start alone.
 #include "BenchSupport.h"
 
 #include "Hosts/PanelArguments.h"
@@ -204,6 +205,13 @@ void BM_LsProcess(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// The program's start alone: `rovan-panel --help > /dev/null` (the library loaded, the command line
+// read, nothing listed), beside BM_PanelListProcess at 1,000 files.
+void BM_PanelStartProcess(benchmark::State& state) {
+    for (auto _ : state)
+        if (!gPeaks.Run({ROVAN_PANEL_PROGRAM, "--help"})) state.SkipWithError("the program failed");
+}
+
 void Sizes(benchmark::internal::Benchmark* b) {
     b->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 }
@@ -215,6 +223,7 @@ BENCHMARK(BM_LongListingPeer)->Apply(Sizes);
 BENCHMARK(BM_RawListingFloor)->Apply(Sizes);
 BENCHMARK(BM_PanelListProcess)->Apply(Sizes);
 BENCHMARK(BM_LsProcess)->Apply(Sizes);
+BENCHMARK(BM_PanelStartProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
@@ -228,5 +237,6 @@ int main(int argc, char** argv) {
         pairs.push_back({"BM_PanelListSortDate" + at, "BM_PanelList" + at});
         pairs.push_back({"BM_PanelListProcess" + at, "BM_LsProcess" + at});
     }
+    pairs.push_back({"BM_PanelListProcess/1000/real_time", "BM_PanelStartProcess/real_time"});
     return rovanbench::RunWithRatios(argc, argv, pairs);
 }
