@@ -4,12 +4,16 @@
 // - RunWithRatios: a main that runs the benchmarks and then prints, for each pair of runs named,
 //   how ours compares with the peer measured in the same binary: "ours / peer" of the CPU time and
 //   of the real time per iteration. With --benchmark_repetitions the medians are compared.
+// - ProgramPeaks and ListingBytesPerItem: a program's peak resident size, and a listing program's
+//   memory per item (its peak over that of its listing of an empty folder).
 #pragma once
 
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -18,6 +22,7 @@
 #include <filesystem>
 #include <initializer_list>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -166,6 +171,103 @@ inline std::vector<RatioPair> PairsAtThreads(const std::vector<std::pair<std::st
             pairs.push_back({ours + suffix, peer + suffix});
         }
     return pairs;
+}
+
+// Runs programs to their end with their standard output on /dev/null and answers each one's peak
+// resident size. A process made from a large one is charged that one's peak (the kernel keeps the
+// largest of every memory image the process had), so the programs are started by a small helper
+// process forked when this is made: make it before the benchmarks grow (ProgramPeaks::Get() from
+// main, or a global).
+class ProgramPeaks {
+public:
+    static ProgramPeaks& Get() {
+        static auto* peaks = new ProgramPeaks; // its helper serves to the end of the process
+        return *peaks;
+    }
+
+    // The peak resident size in bytes of `argv` run to a successful end, or nothing.
+    std::optional<long> Run(const std::vector<std::string>& argv) {
+        std::string request;
+        for (const std::string& a : argv)
+            request.append(a).push_back('\0');
+        const uint32_t length = static_cast<uint32_t>(request.size());
+        long peak = -1;
+        if (fRequests < 0 || write(fRequests, &length, sizeof length) != sizeof length ||
+            write(fRequests, request.data(), length) != ssize_t(length) ||
+            read(fAnswers, &peak, sizeof peak) != sizeof peak || peak < 0)
+            return std::nullopt;
+        return peak;
+    }
+
+private:
+    ProgramPeaks() {
+        int requests[2], answers[2];
+        if (pipe2(requests, O_CLOEXEC) != 0 || pipe2(answers, O_CLOEXEC) != 0) return;
+        const pid_t pid = fork();
+        if (pid == 0) {
+            close(requests[1]);
+            close(answers[0]);
+            Serve(requests[0], answers[1]);
+            _exit(0);
+        }
+        close(requests[0]);
+        close(answers[1]);
+        if (pid < 0) return;
+        fRequests = requests[1];
+        fAnswers = answers[0];
+    }
+
+    static void Serve(int requests, int answers) {
+        for (;;) {
+            uint32_t length = 0;
+            if (read(requests, &length, sizeof length) != sizeof length) return;
+            std::string request(length, '\0');
+            size_t got = 0;
+            while (got < length) {
+                const ssize_t n = read(requests, request.data() + got, length - got);
+                if (n <= 0) return;
+                got += size_t(n);
+            }
+            std::vector<char*> args;
+            for (size_t at = 0; at < request.size(); at = request.find('\0', at) + 1)
+                args.push_back(request.data() + at);
+            args.push_back(nullptr);
+            long peak = -1;
+            const pid_t pid = fork();
+            if (pid == 0) {
+                const int null = open("/dev/null", O_WRONLY);
+                dup2(null, 1);
+                execvp(args[0], args.data());
+                _exit(127);
+            }
+            int status = 0;
+            rusage usage{};
+            if (pid > 0 && wait4(pid, &status, 0, &usage) == pid && WIFEXITED(status) &&
+                WEXITSTATUS(status) == 0)
+                peak = usage.ru_maxrss * 1024;
+            if (write(answers, &peak, sizeof peak) != sizeof peak) return;
+        }
+    }
+
+    int fRequests = -1, fAnswers = -1;
+};
+
+// The memory per item of a program listing a folder: its peak resident size less that of the same
+// program listing an empty folder (on the same file system), divided by the folder's items.
+inline double PeakBytesPerItem(long peak, long emptyFolderPeak, size_t items) {
+    return items ? double(peak > emptyFolderPeak ? peak - emptyFolderPeak : 0) / double(items) : 0;
+}
+
+// The same for `command` followed by the folder (e.g. {"rovan-panel", "--list"}), both runs made
+// now; nothing when either failed.
+inline std::optional<double> ListingBytesPerItem(std::vector<std::string> command, const std::string& folder,
+                                                 const std::string& emptyFolder, size_t items) {
+    command.push_back(emptyFolder);
+    const std::optional<long> base = ProgramPeaks::Get().Run(command);
+    command.back() = folder;
+    const std::optional<long> peak = ProgramPeaks::Get().Run(command);
+    if (!base || !peak) return std::nullopt;
+    return PeakBytesPerItem(*peak, *base, items);
 }
 
 } // namespace rovanbench

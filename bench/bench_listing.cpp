@@ -11,17 +11,17 @@
 //   listing gets under.
 // - BM_PanelListProcess and BM_LsProcess: the whole process, `rovan-panel --list DIR > /dev/null`
 //   beside `ls -l DIR > /dev/null`. "bytes_per_item": the program's peak resident size over that of
-//   its listing of an empty folder, per item.
+//   its listing of an empty folder, per item (rovanbench::PeakBytesPerItem, as bench_memory's
+//   BM_ListMemory counts it; its folders' names are shorter and all alike).
+// - BM_PanelStartProcess: `rovan-panel --help > /dev/null`, the program's start alone.
 #include "BenchSupport.h"
 
 #include "Hosts/PanelArguments.h"
 #include "Hosts/PanelListRun.h"
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -29,6 +29,7 @@
 #include <cstring>
 #include <ctime>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -71,10 +72,9 @@ const std::string& FlatFolder(long count) {
     return made.emplace(count, folder).first->second;
 }
 
+// The empty folder of the base listing, on the same file system as the others.
 const std::string& EmptyFolder() {
-    static const std::string folder = gFolders.root() + "/empty";
-    mkdir(folder.c_str(), 0755);
-    return folder;
+    return FlatFolder(0);
 }
 
 // Standard output to /dev/null for a scope (the report is written between the runs).
@@ -181,105 +181,35 @@ void BM_RawListingFloor(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-// Runs a program to its end with its standard output on /dev/null, and answers its peak resident
-// size in bytes (-1 when it failed). A process made from a large one is charged that one's peak
-// (the kernel keeps the largest of every memory image the process had), so the programs are
-// started by a small helper process forked before the benchmarks ran.
-class Spawner {
-public:
-    Spawner() {
-        int requests[2], answers[2];
-        if (pipe2(requests, O_CLOEXEC) != 0 || pipe2(answers, O_CLOEXEC) != 0) return;
-        fPid = fork();
-        if (fPid == 0) {
-            close(requests[1]);
-            close(answers[0]);
-            Serve(requests[0], answers[1]);
-            _exit(0);
-        }
-        close(requests[0]);
-        close(answers[1]);
-        fRequests = requests[1];
-        fAnswers = answers[0];
-    }
-    ~Spawner() {
-        if (fRequests >= 0) close(fRequests);
-        if (fAnswers >= 0) close(fAnswers);
-        if (fPid > 0) waitpid(fPid, nullptr, 0);
-    }
-
-    long Run(const std::vector<std::string>& argv) {
-        std::string request;
-        for (const std::string& a : argv)
-            request.append(a).push_back('\0');
-        const uint32_t length = static_cast<uint32_t>(request.size());
-        long peak = -1;
-        if (fRequests < 0 || write(fRequests, &length, sizeof length) != sizeof length ||
-            write(fRequests, request.data(), length) != ssize_t(length) ||
-            read(fAnswers, &peak, sizeof peak) != sizeof peak)
-            return -1;
-        return peak;
-    }
-
-private:
-    static void Serve(int requests, int answers) {
-        for (;;) {
-            uint32_t length = 0;
-            if (read(requests, &length, sizeof length) != sizeof length) return;
-            std::string request(length, '\0');
-            size_t got = 0;
-            while (got < length) {
-                const ssize_t n = read(requests, request.data() + got, length - got);
-                if (n <= 0) return;
-                got += size_t(n);
-            }
-            std::vector<char*> args;
-            for (size_t at = 0; at < request.size(); at = request.find('\0', at) + 1)
-                args.push_back(request.data() + at);
-            args.push_back(nullptr);
-            long peak = -1;
-            const pid_t pid = fork();
-            if (pid == 0) {
-                const int null = open("/dev/null", O_WRONLY);
-                dup2(null, 1);
-                execvp(args[0], args.data());
-                _exit(127);
-            }
-            int status = 0;
-            rusage usage {};
-            if (pid > 0 && wait4(pid, &status, 0, &usage) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0)
-                peak = usage.ru_maxrss * 1024;
-            if (write(answers, &peak, sizeof peak) != sizeof peak) return;
-        }
-    }
-
-    pid_t fPid = -1;
-    int fRequests = -1, fAnswers = -1;
-};
-
-Spawner gSpawner;
-
-long RunToNull(const std::vector<std::string>& argv) {
-    return gSpawner.Run(argv);
-}
+// The programs' peaks are read by a helper process forked before the benchmarks grow.
+rovanbench::ProgramPeaks& gPeaks = rovanbench::ProgramPeaks::Get();
 
 void BM_PanelListProcess(benchmark::State& state) {
     const std::string& folder = FlatFolder(state.range(0));
-    const long base = RunToNull({ROVAN_PANEL_PROGRAM, "--list", EmptyFolder()});
-    long peak = 0;
+    const std::optional<long> base = gPeaks.Run({ROVAN_PANEL_PROGRAM, "--list", EmptyFolder()});
+    std::optional<long> peak;
     for (auto _ : state) {
-        peak = RunToNull({ROVAN_PANEL_PROGRAM, "--list", folder});
-        if (peak < 0) state.SkipWithError("the program failed");
+        peak = gPeaks.Run({ROVAN_PANEL_PROGRAM, "--list", folder});
+        if (!peak) state.SkipWithError("the program failed");
     }
-    state.counters["bytes_per_item"] = double(peak - base) / double(state.range(0));
+    if (!base || !peak) return;
+    state.counters["bytes_per_item"] =
+        rovanbench::PeakBytesPerItem(*peak, *base, static_cast<size_t>(state.range(0)));
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
 void BM_LsProcess(benchmark::State& state) {
     const std::string& folder = FlatFolder(state.range(0));
     for (auto _ : state)
-        if (RunToNull({"ls", "-l", folder}) < 0) state.SkipWithError("ls failed");
+        if (!gPeaks.Run({"ls", "-l", folder})) state.SkipWithError("ls failed");
     state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// The program's start alone: `rovan-panel --help > /dev/null` (the library loaded, the command line
+// read, nothing listed), beside BM_PanelListProcess at 1,000 files.
+void BM_PanelStartProcess(benchmark::State& state) {
+    for (auto _ : state)
+        if (!gPeaks.Run({ROVAN_PANEL_PROGRAM, "--help"})) state.SkipWithError("the program failed");
 }
 
 void Sizes(benchmark::internal::Benchmark* b) {
@@ -293,6 +223,7 @@ BENCHMARK(BM_LongListingPeer)->Apply(Sizes);
 BENCHMARK(BM_RawListingFloor)->Apply(Sizes);
 BENCHMARK(BM_PanelListProcess)->Apply(Sizes);
 BENCHMARK(BM_LsProcess)->Apply(Sizes);
+BENCHMARK(BM_PanelStartProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
@@ -306,5 +237,6 @@ int main(int argc, char** argv) {
         pairs.push_back({"BM_PanelListSortDate" + at, "BM_PanelList" + at});
         pairs.push_back({"BM_PanelListProcess" + at, "BM_LsProcess" + at});
     }
+    pairs.push_back({"BM_PanelListProcess/1000/real_time", "BM_PanelStartProcess/real_time"});
     return rovanbench::RunWithRatios(argc, argv, pairs);
 }

@@ -11,7 +11,8 @@
 //   for (name, display name, type, size, modification date, hidden flag, content type from the
 //   name), every GFileInfo kept; the same counter.
 // - BM_ListMemory: `rovan-panel --list FOLDER` run as a child (output to /dev/null): its peak
-//   resident size less that of the same program listing an empty folder, per item.
+//   resident size less that of the same program listing an empty folder, per item
+//   (rovanbench::ListingBytesPerItem, as bench_listing's BM_PanelListProcess counts it).
 //
 // The pane's figures are printed beside the peer's as "ours / peer" at each size.
 #include "Browser/DataSource/RV_TBrowserViewDataSource.h"
@@ -33,10 +34,7 @@
 
 #include <fcntl.h>
 #include <malloc.h>
-#include <spawn.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -49,8 +47,6 @@
 #include <string>
 #include <unordered_map>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -249,75 +245,6 @@ void BM_GioMemory(benchmark::State& state) {
     state.counters["bytes_per_item"] = double(grown) / double(items);
 }
 
-// Runs `rovan-panel --list FOLDER` for the benchmark and answers the child's peak resident size.
-// A child's peak counts the memory of the process it was started from (as it was before the
-// program replaced it), so the children are started from a small process forked before the
-// benchmark grows: it reads a folder's path per line and writes back the peak in KiB (-1 when
-// the program failed).
-class ListLauncher {
-public:
-    static ListLauncher& Get() {
-        static ListLauncher launcher;
-        return launcher;
-    }
-    void Start() {
-        int requests[2], answers[2];
-        if (pipe(requests) != 0 || pipe(answers) != 0) return;
-        const pid_t pid = fork();
-        if (pid == 0) {
-            close(requests[1]);
-            close(answers[0]);
-            Serve(requests[0], answers[1]);
-            _exit(0);
-        }
-        close(requests[0]);
-        close(answers[1]);
-        if (pid > 0) {
-            fTo = fdopen(requests[1], "w");
-            fFrom = fdopen(answers[0], "r");
-        }
-    }
-    // The peak resident size (bytes) of `rovan-panel --list folder`, or nothing when it failed.
-    std::optional<size_t> Peak(const std::string& folder) {
-        if (!fTo || !fFrom) return std::nullopt;
-        std::fprintf(fTo, "%s\n", folder.c_str());
-        std::fflush(fTo);
-        long long kib = -1;
-        if (std::fscanf(fFrom, "%lld", &kib) != 1 || kib < 0) return std::nullopt;
-        return size_t(kib) * 1024;
-    }
-
-private:
-    [[noreturn]] static void Serve(int in, int out) {
-        FILE* requests = fdopen(in, "r");
-        char line[4096];
-        while (requests && std::fgets(line, sizeof line, requests)) {
-            line[std::strcspn(line, "\n")] = '\0';
-            posix_spawn_file_actions_t actions;
-            posix_spawn_file_actions_init(&actions);
-            posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-            const char* argv[] = {ROVAN_PANEL_PROGRAM, "--list", line, nullptr};
-            pid_t pid = 0;
-            long long kib = -1;
-            if (posix_spawn(&pid, ROVAN_PANEL_PROGRAM, &actions, nullptr, const_cast<char* const*>(argv),
-                            environ) == 0) {
-                int status = 0;
-                struct rusage usage {};
-                if (wait4(pid, &status, 0, &usage) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0)
-                    kib = usage.ru_maxrss;
-            }
-            posix_spawn_file_actions_destroy(&actions);
-            char answer[32];
-            const int n = std::snprintf(answer, sizeof answer, "%lld\n", kib);
-            if (write(out, answer, size_t(n)) != n) break;
-        }
-        _exit(0);
-    }
-
-    FILE* fTo = nullptr;
-    FILE* fFrom = nullptr;
-};
-
 void BM_ListMemory(benchmark::State& state) {
     const size_t items = static_cast<size_t>(state.range(0));
     const std::string& folder = Folder(items);
@@ -326,16 +253,14 @@ void BM_ListMemory(benchmark::State& state) {
         mkdir(path.c_str(), 0755);
         return path;
     }();
-    std::optional<size_t> base, peak;
-    for (auto _ : state) {
-        base = ListLauncher::Get().Peak(empty);
-        peak = ListLauncher::Get().Peak(folder);
-    }
-    if (!base || !peak) {
+    std::optional<double> perItem;
+    for (auto _ : state)
+        perItem = rovanbench::ListingBytesPerItem({ROVAN_PANEL_PROGRAM, "--list"}, folder, empty, items);
+    if (!perItem) {
         state.SkipWithError("rovan-panel --list failed");
         return;
     }
-    state.counters["bytes_per_item"] = double(*peak > *base ? *peak - *base : 0) / double(items);
+    state.counters["bytes_per_item"] = *perItem;
 }
 
 BENCHMARK(BM_PaneMemory)
@@ -400,7 +325,7 @@ private:
 
 int main(int argc, char** argv) {
     Folders();
-    ListLauncher::Get().Start();
+    rovanbench::ProgramPeaks::Get(); // its helper forked before the benchmarks grow
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     MemoryReporter reporter;

@@ -739,7 +739,22 @@ std::vector<QOPreferencesDomain*> LiveDomains() {
     return lib.live;
 }
 
-// At normal exit: what cannot be written now is lost, so that is said.
+// Lets go of the watcher's watches (its descriptor and thread stay). Under lib.lock.
+void UnwatchAllLocked(Library& lib) {
+    if (lib.inotifyFd >= 0)
+        for (const auto& watch : lib.watches)
+            inotify_rm_watch(lib.inotifyFd, watch.second);
+    lib.watches.clear();
+    for (QOPreferencesDomain* d : lib.live) {
+        StateOf(d).dirWatch = -1;
+        StateOf(d).managedWatch = -1;
+    }
+}
+
+// At normal exit: what cannot be written now is lost, so that is said. Then the folders are no
+// longer watched: the kernel closes an inotify instance that still holds watches only after its
+// watches' grace period, a wait of milliseconds at the end of every process, while watches removed
+// beforehand are let go without one.
 void FlushAtExit() {
     for (QOPreferencesDomain* d : LiveDomains()) {
         State& s = StateOf(d);
@@ -753,6 +768,9 @@ void FlushAtExit() {
         QOLogError(PreferencesLog(), std::to_string(pending) + " unwritten change(s) of the preferences " +
                                          s.name->utf8() + " are lost at exit: " + s.failure);
     }
+    Library& lib = Lib();
+    std::lock_guard<std::mutex> l(lib.lock);
+    UnwatchAllLocked(lib);
 }
 
 // A fork copies the locks in whatever state other threads left them: hold them all across it. The

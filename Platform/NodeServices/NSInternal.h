@@ -109,10 +109,13 @@ public:
     size_t size() const { return fCount; }
 
 private:
-    struct Slot {
-        uint64_t hash = 0;
+    // 12 bytes (a folder of a million items keeps two million): the name's hash in 32 bits,
+    // which also place it (no table reaches 2^32 slots).
+    struct __attribute__((packed)) Slot {
         OpaqueNodeRef* node = nullptr; // null: empty
+        uint32_t hash = 0;
     };
+    static_assert(sizeof(Slot) == 12);
     void grow();
     std::vector<Slot> fSlots;
     size_t fCount = 0;

@@ -157,15 +157,16 @@ int StatAt(int dirFd, const char* name, StatData& out) {
 
 namespace {
 
-uint64_t NameHash(std::string_view name) {
-    return std::hash<std::string_view>{}(name);
+// The low 32 bits of the name's hash: a child table's slot keeps them.
+uint32_t NameHash(std::string_view name) {
+    return static_cast<uint32_t>(std::hash<std::string_view>{}(name));
 }
 
 } // namespace
 
 OpaqueNodeRef* ChildTable::find(std::string_view name) const {
     if (fSlots.empty()) return nullptr;
-    const uint64_t h = NameHash(name);
+    const uint32_t h = NameHash(name);
     const size_t mask = fSlots.size() - 1;
     for (size_t i = h & mask;; i = (i + 1) & mask) {
         const Slot& s = fSlots[i];
@@ -176,7 +177,7 @@ OpaqueNodeRef* ChildTable::find(std::string_view name) const {
 
 OpaqueNodeRef* ChildTable::insertOrFind(OpaqueNodeRef* node) {
     if ((fCount + 1) * 4 > fSlots.size() * 3) grow();
-    const uint64_t h = NameHash(node->fRawName);
+    const uint32_t h = NameHash(node->fRawName);
     const size_t mask = fSlots.size() - 1;
     for (size_t i = h & mask;; i = (i + 1) & mask) {
         Slot& s = fSlots[i];

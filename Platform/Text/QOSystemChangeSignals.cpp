@@ -15,6 +15,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -33,7 +34,19 @@ void PostLocal(const char* name) {
 
 bool gStarted = false;
 int gInotify = -1;
+int gEtcWatch = -1;
+pid_t gWatchingProcess = 0;
 int gTimerFd = -1;
+
+// At normal exit /etc is no longer watched: the kernel closes an inotify instance that still holds
+// watches only after its watches' grace period, a wait of milliseconds at the end of every process,
+// while a watch removed beforehand is let go without one. A child made by fork shares the
+// instance, and leaves the parent's watch alone.
+void UnwatchAtExit() {
+    if (gInotify < 0 || gEtcWatch < 0 || getpid() != gWatchingProcess) return;
+    inotify_rm_watch(gInotify, gEtcWatch);
+    gEtcWatch = -1;
+}
 
 // Arms the clock-set timer far in the future: it never expires, it is only cancelled.
 bool ArmClockSetTimer() {
@@ -117,10 +130,12 @@ void QOSystemChangeSignalsStart() {
     if (gInotify >= 0) {
         // The directories, not the files: the files are replaced by renames and new links.
         const uint32_t mask = IN_CREATE | IN_MOVED_TO | IN_CLOSE_WRITE | IN_DELETE | IN_ATTRIB;
-        const bool etc = inotify_add_watch(gInotify, "/etc", mask | IN_DONT_FOLLOW) >= 0;
-        if (etc)
+        gEtcWatch = inotify_add_watch(gInotify, "/etc", mask | IN_DONT_FOLLOW);
+        if (gEtcWatch >= 0) {
             g_unix_fd_add(gInotify, G_IO_IN, OnInotify, nullptr);
-        else {
+            gWatchingProcess = getpid();
+            std::atexit(UnwatchAtExit);
+        } else {
             close(gInotify);
             gInotify = -1;
         }

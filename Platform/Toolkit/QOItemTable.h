@@ -5,18 +5,28 @@
 // a long list filled and emptied leaves no slow probes behind). Keys are not owned: the caller
 // keeps each item alive while it is in the table. Null keys are never stored.
 //
+// With a `KeyOf` (a callable type answering the key of a value), the values are pointers that
+// carry their own key: a slot keeps the value and the hash only (a third smaller), an empty slot
+// holds a null value, and the key is read through the value when the hashes agree. Each value's
+// key must be the key it was stored under for as long as it is in the table.
+//
 // A slot's value stays put until the table next grows or loses an entry.
 #pragma once
 
+#include "Platform/Object/QOCheck.h"
 #include "Platform/Object/QOObject.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
-template <class V>
+template <class V, class KeyOf = void>
 class QOItemTable {
+    static constexpr bool kKeyInValue = !std::is_void_v<KeyOf>;
+    static_assert(!kKeyInValue || std::is_pointer_v<V>, "a value that carries its key is a pointer");
+
 public:
     // The value of the item equal to `key`, or null.
     V* find(const QOObject* key) {
@@ -24,8 +34,8 @@ public:
         const size_t hash = key->hash();
         for (size_t i = home(hash);; i = (i + 1) & fMask) {
             Slot& s = fSlots[i];
-            if (!s.key) return nullptr;
-            if (s.hash == hash && matches(s.key, key)) return &s.value;
+            if (isEmpty(s)) return nullptr;
+            if (s.hash == hash && matches(keyOf(s), key)) return &s.value;
         }
     }
     // The value of the item equal to `key`, made with `value` when there was none (second: whether
@@ -33,17 +43,23 @@ public:
     std::pair<V*, bool> tryEmplace(QOObject* key, V value) {
         return key ? tryEmplace(key, key->hash(), std::move(value)) : std::pair<V*, bool>{nullptr, false};
     }
-    // The same with the key's hash (`key->hash()`) already at hand.
+    // The same with the key's hash (`key->hash()`) already at hand. With a KeyOf, `value` is not
+    // null and its key is `key`.
     std::pair<V*, bool> tryEmplace(QOObject* key, size_t hash, V value) {
         if (!key) return {nullptr, false};
+        if constexpr (kKeyInValue)
+            QO_DEBUG_CHECK(value && KeyOf{}(value) == key, "a value under another key");
         if (fCount + 1 > limit()) grow(fCount + 1);
         size_t i = home(hash);
         for (;; i = (i + 1) & fMask) {
             Slot& s = fSlots[i];
-            if (!s.key) break;
-            if (s.hash == hash && matches(s.key, key)) return {&s.value, false};
+            if (isEmpty(s)) break;
+            if (s.hash == hash && matches(keyOf(s), key)) return {&s.value, false};
         }
-        fSlots[i] = Slot{key, std::move(value), hash};
+        if constexpr (kKeyInValue)
+            fSlots[i] = Slot{std::move(value), hash};
+        else
+            fSlots[i] = Slot{key, std::move(value), hash};
         ++fCount;
         return {&fSlots[i].value, true};
     }
@@ -53,8 +69,8 @@ public:
         const size_t hash = key->hash();
         for (size_t i = home(hash);; i = (i + 1) & fMask) {
             Slot& s = fSlots[i];
-            if (!s.key) return false;
-            if (s.hash == hash && matches(s.key, key)) {
+            if (isEmpty(s)) return false;
+            if (s.hash == hash && matches(keyOf(s), key)) {
                 if (!(s.value == value)) return false;
                 eraseAt(i);
                 return true;
@@ -83,11 +99,29 @@ public:
     }
 
 private:
-    struct Slot {
+    struct KeyedSlot {
         QOObject* key = nullptr; // null: empty
         V value{};
         size_t hash = 0; // the key's own hash
     };
+    struct ValueSlot {
+        V value{};       // null: empty; the key is KeyOf{}(value)
+        size_t hash = 0; // the key's own hash
+    };
+    using Slot = std::conditional_t<kKeyInValue, ValueSlot, KeyedSlot>;
+
+    static bool isEmpty(const Slot& s) {
+        if constexpr (kKeyInValue)
+            return !s.value;
+        else
+            return !s.key;
+    }
+    static const QOObject* keyOf(const Slot& s) {
+        if constexpr (kKeyInValue)
+            return KeyOf{}(s.value);
+        else
+            return s.key;
+    }
 
     static bool matches(const QOObject* stored, const QOObject* key) { return stored == key || key->isEqual(stored); }
     // Items' hashes are often addresses shifted: mixed, then the high bits pick the home slot.
@@ -113,9 +147,9 @@ private:
         fMask = cap - 1;
         fShift = 64 - bits;
         for (Slot& s : old) {
-            if (!s.key) continue;
+            if (isEmpty(s)) continue;
             size_t i = home(s.hash);
-            while (fSlots[i].key)
+            while (!isEmpty(fSlots[i]))
                 i = (i + 1) & fMask;
             fSlots[i] = std::move(s);
         }
@@ -126,7 +160,7 @@ private:
         size_t hole = i;
         for (size_t j = (i + 1) & fMask;; j = (j + 1) & fMask) {
             Slot& s = fSlots[j];
-            if (!s.key) break;
+            if (isEmpty(s)) break;
             const size_t h = home(s.hash);
             // The slot may move to the hole when its home is not within (hole, j].
             if (((j - h) & fMask) >= ((j - hole) & fMask)) {

@@ -152,21 +152,27 @@ struct QOOutlineView::Tree {
     struct Node {
         static void* operator new(size_t size);
         static void operator delete(void* p, size_t size);
+        // A long list keeps one per item: 56 bytes, the counts in 32 bits and the flags in one byte.
         QOStrong<QOObject> item; // null for the root
         Node* parent = nullptr;
         std::vector<std::unique_ptr<Node>> children;
-        QOInteger level = -1;
-        QOInteger row = -1;       // the shown row (valid while the rows are numbered)
-        size_t indexInParent = 0; // valid while the parent's indexes are
-        bool loaded = false;      // the children were fetched
-        bool expanded = false;
-        bool expandable = false;
-        bool expandableKnown = false;
-        bool indexesValid = false; // the children's indexInParent
+        int32_t level = -1;
+        int32_t row = -1;           // the shown row (valid while the rows are numbered)
+        uint32_t indexInParent = 0; // valid while the parent's indexes are
+        bool loaded : 1 = false;    // the children were fetched
+        bool expanded : 1 = false;
+        bool expandable : 1 = false;
+        bool expandableKnown : 1 = false;
+        bool indexesValid : 1 = false; // the children's indexInParent
+    };
+    static_assert(sizeof(Node) <= 56, "an outline node per item");
+    struct ItemOfNode {
+        const QOObject* operator()(const Node* node) const { return node->item.get(); }
     };
 
-    // The nodes by item: a flat table (one array, no entry allocated per item).
-    using ItemMap = QOItemTable<Node*>;
+    // The nodes by item: a flat table (one array, no entry allocated per item) of the nodes and
+    // their items' hashes, the item read from the node.
+    using ItemMap = QOItemTable<Node*, ItemOfNode>;
     static NodeBlocks<sizeof(Node), alignof(Node)>& Blocks() {
         static auto* blocks = new NodeBlocks<sizeof(Node), alignof(Node)>; // kept to the end of the process
         return *blocks;
@@ -262,7 +268,7 @@ struct QOOutlineView::Tree {
     }
     void number() {
         for (size_t i = numberedUpTo; i < rows.size(); i++)
-            rows[i]->row = static_cast<QOInteger>(i);
+            rows[i]->row = static_cast<int32_t>(i);
         numberedUpTo = rows.size();
     }
     void invalidateNumbers(size_t from) { numberedUpTo = std::min(numberedUpTo, from); }
@@ -281,7 +287,7 @@ struct QOOutlineView::Tree {
         Node* p = node->parent;
         if (!p->indexesValid) {
             for (size_t i = 0; i < p->children.size(); i++)
-                p->children[i]->indexInParent = i;
+                p->children[i]->indexInParent = static_cast<uint32_t>(i);
             p->indexesValid = true;
         }
         return node->indexInParent;
@@ -397,19 +403,16 @@ struct QOOutlineView::Tree {
                                       "; the outline leaves it out");
                 continue;
             }
-            QOStrong<QOObject> keep(item);
             // One hash per item: the lookup that refuses a second place is the entry it takes.
-            auto [slot, fresh] = byItem.tryEmplace(item, nullptr);
-            if (!fresh) {
+            std::unique_ptr<Node> made = makeNode(item, node);
+            if (!byItem.tryEmplace(item, made.get()).second) {
                 QOLogError(Log(),
                            "The outline's data source answers an item it already showed elsewhere; the "
                            "second place is left out");
                 continue;
             }
-            // The node takes the reference kept.
-            node->children.push_back(makeNode(std::move(keep), node));
+            node->children.push_back(std::move(made));
             Node* child = node->children.back().get();
-            *slot = child;
             if (reexpand && reexpand->count(item) && expandableOf(child)) {
                 child->expanded = true;
                 load(child, reexpand);
@@ -1143,7 +1146,7 @@ void QOOutlineView::insertItemsAtIndexes_inParent_withAnimation(QOIndexSet* inde
         for (Fetched& f : fetched) {
             Tree::Node* node = f.node.get();
             p->children.push_back(std::move(f.node));
-            node->indexInParent = p->children.size() - 1;
+            node->indexInParent = static_cast<uint32_t>(p->children.size() - 1);
             added.push_back(node);
         }
         if (shown) {

@@ -10,14 +10,17 @@
 #include "Platform/Defaults/QOPreferences.h"
 #include "Platform/Object/QOLog.h"
 #include "Platform/Object/QOString.h"
+#include "Platform/Text/QOSystemChangeSignals.h"
 #include "support/RunLoopSupport.h"
 
+#include <dirent.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -61,6 +64,41 @@ int WriteMany() {
     QOPreferencesDomain* d = Domain();
     if (!d) _exit(2);
     d->setObject_forKey(Str(Env("ROVAN_DEFAULTS_VALUE")), Str(Env("ROVAN_DEFAULTS_KEY")));
+    std::exit(0);
+}
+
+// The inotify watches this process holds, over all its descriptors (/proc/self/fdinfo).
+int InotifyWatchCount() {
+    int count = 0;
+    DIR* fds = opendir("/proc/self/fdinfo");
+    if (!fds) return -1;
+    while (dirent* entry = readdir(fds)) {
+        if (entry->d_name[0] == '.') continue;
+        FILE* info = std::fopen(("/proc/self/fdinfo/" + std::string(entry->d_name)).c_str(), "r");
+        if (!info) continue;
+        char line[512];
+        while (std::fgets(line, sizeof line, info))
+            if (std::strncmp(line, "inotify wd:", 11) == 0) ++count;
+        std::fclose(info);
+    }
+    closedir(fds);
+    return count;
+}
+
+// Watches what the library watches in a process that uses preferences and dates (the preference
+// folders, /etc for the system's changes), writes without synchronizing and ends through exit().
+// Registered before the library's own handlers, the check runs after them: status 10 + the number
+// of watches still held when the process ends.
+[[noreturn]] void WriteAtExitWatching() {
+    std::atexit([] {
+        const int watches = InotifyWatchCount();
+        if (watches != 0) _exit(10 + watches);
+    });
+    QOSystemChangeSignalsStart();
+    QOPreferencesDomain* d = Domain();
+    if (!d) _exit(2);
+    d->setObject_forKey(Str(Env("ROVAN_DEFAULTS_VALUE")), Str(Env("ROVAN_DEFAULTS_KEY")));
+    if (InotifyWatchCount() < 2) _exit(3); // the folders and /etc are watched while it runs
     std::exit(0);
 }
 
@@ -133,6 +171,7 @@ int RunRole(const std::string& role) {
     if (role == "write") return Write();
     if (role == "write-many") return WriteMany();
     if (role == "write-at-exit") WriteAtExit();
+    if (role == "write-at-exit-watching") WriteAtExitWatching();
     if (role == "write-at-exit-on-a-full-disk") WriteAtExitOnAFullDisk();
     if (role == "write-until-killed") WriteUntilKilled();
     if (role == "set-show-extensions") return SetShowExtensions();

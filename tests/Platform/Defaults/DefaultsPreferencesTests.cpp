@@ -733,6 +733,20 @@ TEST_F(DefaultsDomain, APendingWriteReachesTheFileAtNormalExit) {
     EXPECT_TRUE(file->objectForKey(QOSTR("AtExit"))->isEqual(QOSTR("kept")));
 }
 
+// At exit the pending write still reaches the file, and then nothing is watched any more: the
+// kernel would otherwise hold the process's end for each instance that still watches.
+TEST_F(DefaultsDomain, AProcessEndsWithItsWriteDoneAndNoFolderWatched) {
+    HelperProcess child("write-at-exit-watching", {{"ROVAN_DEFAULTS_DOMAIN", "com.meridane.rovan"},
+                                                   {"ROVAN_DEFAULTS_KEY", "AtExit"},
+                                                   {"ROVAN_DEFAULTS_VALUE", "kept"}});
+    ASSERT_TRUE(child.started());
+    ASSERT_EQ(child.wait(), 0) << "10 + N: N watches still held at the end; 3: not watching while running";
+    QOAutoreleasePool pool;
+    QOStrong<QODictionary> file = ReadDomainFile(domainFile());
+    ASSERT_TRUE(file);
+    EXPECT_TRUE(file->objectForKey(QOSTR("AtExit"))->isEqual(QOSTR("kept")));
+}
+
 // ---------------------------------------------------------------------------------------------
 // The system show-all-extensions setting
 

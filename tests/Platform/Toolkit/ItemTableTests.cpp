@@ -180,4 +180,75 @@ TEST(ToolkitItemTable, NullKeysAreRefusedAndClearEmpties) {
     EXPECT_TRUE(table.tryEmplace(key.get(), 7).second);
 }
 
+// Values that carry their key (the outline's nodes): the slot keeps no key, an empty slot is a
+// null value and a match reads the key through the value. The same random run against a
+// reference, over one hash (a long run round the end), a few and distinct hashes, through growth
+// and removals in any order; an equal, distinct item finds the value, a value under the right key
+// but another record is not taken out.
+struct TKeyedRecord {
+    QOStrong<TTableKey> key;
+    int number = 0;
+};
+struct TKeyOfRecord {
+    const QOObject* operator()(const TKeyedRecord* record) const { return record->key.get(); }
+};
+
+TEST(ToolkitItemTable, ValuesCarryingTheirKeysFollowAReferenceSet) {
+    const size_t last = HashWithHomeInSixteen(15);
+    const std::vector<size_t> pools[] = {{last}, {last, last + 1, 7, 1u << 20}, {}};
+    for (const auto& hashes : pools) {
+        SCOPED_TRACE(hashes.size());
+        std::mt19937 random(20261231);
+        std::vector<TKeyedRecord> records(400), strangers(400);
+        for (int n = 0; n < 400; n++) {
+            const size_t hash = hashes.empty() ? 0x7f0000001000u / 16 + static_cast<size_t>(n) * 3
+                                               : hashes[static_cast<size_t>(n) % hashes.size()];
+            records[static_cast<size_t>(n)] = {Key(n, hash), n};
+            strangers[static_cast<size_t>(n)] = {Key(n, hash), n}; // an equal key, another record
+        }
+        QOItemTable<TKeyedRecord*, TKeyOfRecord> table;
+        std::vector<bool> in(records.size());
+        auto expectMatches = [&] {
+            size_t count = 0;
+            for (size_t n = 0; n < records.size(); n++) {
+                TKeyedRecord** found = table.find(Key(static_cast<int>(n), records[n].key->hashValue).get());
+                if (!in[n]) {
+                    ASSERT_EQ(found, nullptr) << n;
+                    continue;
+                }
+                ++count;
+                ASSERT_NE(found, nullptr) << n;
+                ASSERT_EQ(*found, &records[n]) << n;
+            }
+            ASSERT_EQ(table.size(), count);
+        };
+        for (int step = 0; step < 4000; step++) {
+            const size_t n = random() % records.size();
+            TKeyedRecord* record = &records[n];
+            if (random() % 3) {
+                const auto [slot, fresh] = table.tryEmplace(record->key.get(), record);
+                ASSERT_EQ(fresh, !in[n]);
+                ASSERT_EQ(*slot, record);
+                in[n] = true;
+            } else {
+                ASSERT_FALSE(table.eraseIfValue(record->key.get(), &strangers[n]));
+                ASSERT_EQ(table.eraseIfValue(record->key.get(), record), in[n]);
+                in[n] = false;
+            }
+            if (step % 400 == 0) expectMatches();
+        }
+        expectMatches();
+        std::vector<size_t> order(records.size());
+        for (size_t n = 0; n < order.size(); n++)
+            order[n] = n;
+        std::shuffle(order.begin(), order.end(), random);
+        for (size_t i = 0; i < order.size(); i++) {
+            ASSERT_EQ(table.eraseIfValue(records[order[i]].key.get(), &records[order[i]]), in[order[i]]);
+            in[order[i]] = false;
+            if (i % 40 == 0) expectMatches();
+        }
+        EXPECT_TRUE(table.empty());
+    }
+}
+
 } // namespace
