@@ -6,6 +6,7 @@
 #include "Browser/DataSource/TRENodeSortedMap.h"
 #include "Browser/DataSource/TStringPropertyGroupManager.h"
 #include "Shared/RV_TUserDefaults.h"
+#include "tests/Browser/ScopedComparatorLocale.h"
 #include "tests/Nodes/NodeEventTestSupport.h"
 #include "tests/Nodes/NodeTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -486,25 +487,7 @@ std::string IdentifierOfLocaleName(const std::string& name) {
     return id == "C" || id == "POSIX" ? "en_US_POSIX" : id;
 }
 
-// The current locale of the Unicode library for a scope (the comparator and the fast path's switch
-// take the current locale), the environment's one again afterwards.
-class ScopedDefaultLocale {
-public:
-    explicit ScopedDefaultLocale(const std::string& identifier) : fSaved(uloc_getDefault()) {
-        UErrorCode status = U_ZERO_ERROR;
-        uloc_setDefault(identifier.c_str(), &status);
-    }
-    ~ScopedDefaultLocale() {
-        UErrorCode status = U_ZERO_ERROR;
-        uloc_setDefault(fSaved.c_str(), &status);
-        PrepareOptimizedComparator();
-    }
-    ScopedDefaultLocale(const ScopedDefaultLocale&) = delete;
-    ScopedDefaultLocale& operator=(const ScopedDefaultLocale&) = delete;
-
-private:
-    std::string fSaved;
-};
+using rovantest::ScopedDefaultLocale;
 
 // In every locale the name order (the fast ASCII path, the digests and the locale comparison
 // they fall back to) is one strict weak order, and a folder sorted by it is in the order of the

@@ -3,6 +3,7 @@
 // one where the fast ASCII order takes part: the folder's order is the locale comparison's, also
 // after another program adds names while it is listed (their keys meet the listed ones').
 #include "tests/Browser/DataSource/DataSourceTestSupport.h"
+#include "tests/Browser/ScopedComparatorLocale.h"
 
 #include "Browser/DataSource/TOptimizedComparator.h"
 #include "Platform/Object/QOLocale.h"
@@ -18,24 +19,7 @@ using namespace dstest;
 
 namespace {
 
-// The current locale of the Unicode library for a scope, the environment's one again afterwards.
-class ScopedDefaultLocale {
-public:
-    explicit ScopedDefaultLocale(const char* identifier) : fSaved(uloc_getDefault()) {
-        UErrorCode status = U_ZERO_ERROR;
-        uloc_setDefault(identifier, &status);
-    }
-    ~ScopedDefaultLocale() {
-        UErrorCode status = U_ZERO_ERROR;
-        uloc_setDefault(fSaved.c_str(), &status);
-        PrepareOptimizedComparator();
-    }
-    ScopedDefaultLocale(const ScopedDefaultLocale&) = delete;
-    ScopedDefaultLocale& operator=(const ScopedDefaultLocale&) = delete;
-
-private:
-    std::string fSaved;
-};
+using rovantest::ScopedDefaultLocale;
 
 // File names of many scripts, none with an extension (so the display names are the names).
 std::string ScriptName(size_t i) {
