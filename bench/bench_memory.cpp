@@ -263,27 +263,13 @@ void BM_ListMemory(benchmark::State& state) {
     state.counters["bytes_per_item"] = *perItem;
 }
 
-BENCHMARK(BM_PaneMemory)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Arg(100000)
-    ->Arg(1000000)
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GioMemory)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Arg(100000)
-    ->Arg(1000000)
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ListMemory)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Arg(100000)
-    ->Arg(1000000)
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
+// Each at 1,000 to 1,000,000 items, once (a measure of memory, not of time).
+void AtEachSize(benchmark::internal::Benchmark* b) {
+    b->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
+}
+BENCHMARK(BM_PaneMemory)->Apply(AtEachSize);
+BENCHMARK(BM_GioMemory)->Apply(AtEachSize);
+BENCHMARK(BM_ListMemory)->Apply(AtEachSize);
 
 // The console report, and the pane's bytes per item over the peer's at each size.
 class MemoryReporter : public benchmark::ConsoleReporter {

@@ -421,6 +421,15 @@ TEST_F(NodeComparator, StrictWeakOrderOverGeneratedNodes) {
                               groups);
 }
 
+// A number of the generated names: now and then leading zeros, mostly a few digits, now and then
+// a run longer than the fast comparison takes (17 digits and up to `longRange` more).
+void AppendNumber(std::string& s, std::mt19937& rng, unsigned longRange) {
+    s += std::string(rng() % 4 == 0 ? 1 + rng() % 3 : 0, '0');
+    const size_t digits = rng() % 5 == 0 ? 17 + rng() % longRange : 1 + rng() % 5;
+    for (size_t d = 0; d < digits; ++d)
+        s += static_cast<char>('0' + (d == 0 ? 1 + rng() % 9 : rng() % 10));
+}
+
 // Names as folders hold them, with the near neighbours that tell a fast path from its fall-back:
 // words in either case (with accents, and letters some languages order apart), digit runs with
 // leading zeros and of 18 digits and more, punctuation, non-Latin text, and names over 64 bytes.
@@ -464,13 +473,9 @@ std::string LocaleTableName(std::mt19937& rng) {
         case 1:
             s += kWords[rng() % std::size(kWords)];
             break;
-        case 2: {
-            s += std::string(rng() % 4 == 0 ? 1 + rng() % 3 : 0, '0');
-            const size_t digits = rng() % 5 == 0 ? 17 + rng() % 4 : 1 + rng() % 5;
-            for (size_t d = 0; d < digits; ++d)
-                s += static_cast<char>('0' + (d == 0 ? 1 + rng() % 9 : rng() % 10));
+        case 2:
+            AppendNumber(s, rng, 4);
             break;
-        }
         default:
             s += kPunct[rng() % std::size(kPunct)];
             break;
@@ -593,13 +598,9 @@ std::string MixedScriptName(std::mt19937& rng) {
         case 1:
             s += kWords[rng() % std::size(kWords)];
             break;
-        case 2: {
-            s += std::string(rng() % 4 == 0 ? 1 + rng() % 3 : 0, '0');
-            const size_t digits = rng() % 5 == 0 ? 17 + rng() % 8 : 1 + rng() % 5;
-            for (size_t d = 0; d < digits; ++d)
-                s += static_cast<char>('0' + (d == 0 ? 1 + rng() % 9 : rng() % 10));
+        case 2:
+            AppendNumber(s, rng, 8);
             break;
-        }
         case 3:
             s += kPunct[rng() % std::size(kPunct)];
             break;

@@ -696,17 +696,22 @@ public:
 QO_DEFINE_CLASS(TGtkPressMenuView, QOView)
 QO_END_CLASS
 
+// A view over the window's whole content whose press opens the menu.
+void AddPressMenuView(QOWindow* w, QOMenu* menu) {
+    auto view = toolkittest::MakeObject<TGtkPressMenuView>();
+    view->setFrame(w->contentView()->bounds());
+    w->contentView()->addSubview(view);
+    view->pressMenu = menu;
+}
+
 // A click that opens a menu leaves it open, also when its release is read late (the main thread
 // busy as the menu opened): the release keeps the time it happened, so it is not taken for the
 // end of a long press, which would choose the item under the pointer and close the menu.
 TEST_F(GtkMenuDisplay, AClickWhoseReleaseIsReadLateLeavesTheMenuOpen) {
     QOWindow* w = makeWindow({{0, 0}, {320, 240}});
-    auto view = toolkittest::MakeObject<TGtkPressMenuView>();
-    view->setFrame(w->contentView()->bounds());
-    w->contentView()->addSubview(view);
-    ASSERT_TRUE(showActive(w));
     auto menu = makeMenu(3);
-    view->pressMenu = menu;
+    AddPressMenuView(w, menu);
+    ASSERT_TRUE(showActive(w));
     bool released = false;
     bool openAfterRelease = false;
     auto poller = toolkittest::MakeObject<TGtkTrackingPoller>();
@@ -746,12 +751,9 @@ TEST_F(GtkMenuDisplay, AClickWhoseReleaseIsReadLateLeavesTheMenuOpen) {
 // size).
 TEST_F(GtkMenuDisplay, ASecondClickWithoutAMoveChoosesTheItemTheMenuOpenedUnderThePointer) {
     QOWindow* w = makeWindow({{0, 0}, {320, 240}});
-    auto view = toolkittest::MakeObject<TGtkPressMenuView>();
-    view->setFrame(w->contentView()->bounds());
-    w->contentView()->addSubview(view);
-    ASSERT_TRUE(showActive(w));
     auto menu = makeMenu(3);
-    view->pressMenu = menu;
+    AddPressMenuView(w, menu);
+    ASSERT_TRUE(showActive(w));
     bool clicked = false;
     auto poller = toolkittest::MakeObject<TGtkTrackingPoller>();
     poller->menu = menu;
