@@ -1,6 +1,7 @@
 // The window backend is a module the program loads from its own folder when the chooser opens a
-// window: the terminal listing runs without GTK in the process, and a program whose module is not
-// beside it says so and exits as it does without a display. No display is needed.
+// window, and the SVG library is loaded when an SVG document is first read: the terminal listing
+// runs without either in the process, and a program whose module is not beside it says so and
+// exits as it does without a display. No display is needed.
 #include "support/TestSupport.h"
 #include "tests/Hosts/PanelProgramSupport.h"
 
@@ -25,7 +26,7 @@ std::string MappedFiles(pid_t pid) {
 }
 
 // A listing kept open (--watch) has loaded everything it uses by the time it watches: neither the
-// backend's module nor GTK is among its mapped files.
+// backend's module nor GTK, nor the SVG library, is among its mapped files.
 TEST(PanelWindowBackend, TheTerminalListingMapsNoWindowBackend) {
     rovantest::TempDir dir("panel-backend-list");
     const fs::path folder = dir.dir("listed");
@@ -43,6 +44,8 @@ TEST(PanelWindowBackend, TheTerminalListingMapsNoWindowBackend) {
     ASSERT_NE(maps.find("librovankit.so"), std::string::npos) << maps;
     EXPECT_EQ(maps.find("librovankit-gtk"), std::string::npos);
     EXPECT_EQ(maps.find("libgtk-4"), std::string::npos);
+    // Nor the SVG library: nothing is drawn.
+    EXPECT_EQ(maps.find("librsvg"), std::string::npos);
 }
 
 // A copy of the program in a folder without the module: the chooser says which module it could
