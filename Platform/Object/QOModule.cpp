@@ -4,7 +4,7 @@
 
 namespace {
 
-void SetReason(std::string* reason, const char* fallback) {
+void SetModuleError(std::string* reason, const char* fallback) {
     if (!reason) return;
     const char* error = dlerror();
     *reason = error ? error : fallback;
@@ -20,7 +20,7 @@ void* QOLoadModule(const char* path, std::string* reason) {
     // RTLD_NOW: a module whose symbols do not all resolve is refused instead of failing at its
     // first call. The handle is kept for the process (never dlclose'd).
     void* module = dlopen(path, RTLD_NOW | RTLD_LOCAL);
-    if (!module) SetReason(reason, "the module could not be loaded");
+    if (!module) SetModuleError(reason, "the module could not be loaded");
     return module;
 }
 
@@ -31,6 +31,6 @@ void* QOModuleFunction(void* module, const char* name, std::string* reason) {
     }
     dlerror();
     void* function = dlsym(module, name);
-    if (!function) SetReason(reason, "the module defines no such function");
+    if (!function) SetModuleError(reason, "the module defines no such function");
     return function;
 }
