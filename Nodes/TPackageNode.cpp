@@ -3,7 +3,8 @@
 TRENode TPackageNode::CreatePackageNode(const TRENode& node) {
     TRENode package = node.GetSource();
     if (package.NodeIsAny(kNodeIsSearchHit)) package = package.GetTargetedNode();
-    if (std::pair<TRENode, TPackageNode*> found = FindNode(package); found.second) return std::move(found.first);
+    if (std::pair<TRENode, TPackageNode*> found = FindNode(package); found.second)
+        return std::move(found.first);
     return MakeInstance<TPackageNode>(package).first;
 }
 

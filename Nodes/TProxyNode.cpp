@@ -20,8 +20,8 @@ namespace {
 // A date read from the source as the custom node's date (null when there is none).
 TQORef<QODate> DateFrom(const UTCDateTime& date) {
     if (date.highSeconds == 0 && date.lowSeconds == 0 && date.fraction == 0) return {};
-    return AdoptQORef((new QODate)->initWithTimeIntervalSinceReferenceDate(
-        QOUTCDateTimeGetAbsoluteTime(date)));
+    return AdoptQORef(
+        (new QODate)->initWithTimeIntervalSinceReferenceDate(QOUTCDateTimeGetAbsoluteTime(date)));
 }
 
 rstd::optional_err<uint64_t> SpaceFrom(const TRENode::VolumeSpace& space) {
@@ -127,6 +127,7 @@ TRENode TProxyNode::GetParent() const {
 }
 
 TRENode TProxyNode::FollowAliasChain(bool allowUserInteraction, TAliasResolutionCallback&& callback) const {
+    if (!fSource.NodeIsAny(kNodeIsAlias | kNodeIsSymLink)) return ClientNode();
     const TRENode target = fSource.FollowAliasChain(allowUserInteraction, std::move(callback));
     return target == fSource ? ClientNode() : target;
 }
@@ -232,7 +233,8 @@ NodeNameSyntaxHint TProxyNode::GetNameSyntaxHint() const {
     return fSource.GetNameSyntaxHint();
 }
 
-OSStatus TProxyNode::CreateContainer(const TString& name, const TRENodePropertyList& properties, TRENode& out) {
+OSStatus TProxyNode::CreateContainer(const TString& name, const TRENodePropertyList& properties,
+                                     TRENode& out) {
     NodeRef folder = nullptr;
     const OSStatus status = NodeCreateNewFolder(fSource.GetNodeRef(), name.StringRef(), nullptr,
                                                 properties.GetPropertyListRef(), &folder);
@@ -471,8 +473,9 @@ void TProxyNode::BlockingSync(bool flag) {
     fSource.BlockingSync(flag);
 }
 
-std::unique_ptr<ICustomNodeIterator> TProxyNode::NewIterator(const TNodeObserver* observer, FetchProperties fetch,
-                                                             IterateOver scope, std::atomic<bool>* cancel) const {
+std::unique_ptr<ICustomNodeIterator> TProxyNode::NewIterator(const TNodeObserver* observer,
+                                                             FetchProperties fetch, IterateOver scope,
+                                                             std::atomic<bool>* cancel) const {
     if (observer) return std::make_unique<TNodeIterator>(fSource, scope, *observer);
     return std::make_unique<TNodeIterator>(fSource, fetch, scope, cancel);
 }

@@ -131,7 +131,8 @@ public:
     void BlockingSync(bool flag) override;
     // The source's children.
     std::unique_ptr<ICustomNodeIterator> NewIterator(const TNodeObserver* observer, FetchProperties fetch,
-                                                     IterateOver scope, std::atomic<bool>* cancel) const override;
+                                                     IterateOver scope,
+                                                     std::atomic<bool>* cancel) const override;
     // Unregisters, then the base's.
     void NodeAboutToBeDeleted() override;
 

@@ -85,8 +85,8 @@ OSStatus NodeCopySpecialFolder(OSType code, NodeRef* outFolder, NodeRequestRef, 
         // children, the tags, are not listed by the layer.
         static NodeRef const sAllTags = [] {
             NodeRef made = nullptr;
-            NodeCreateNewVirtualNode(nullptr, "All Tags", kNodeIsContainer | kNodeIsVisible | kNodeIsFullyFormed,
-                                     0, &made);
+            NodeCreateNewVirtualNode(nullptr, "All Tags",
+                                     kNodeIsContainer | kNodeIsVisible | kNodeIsFullyFormed, 0, &made);
             return made;
         }();
         *outFolder = CopyNodeRef(sAllTags);
