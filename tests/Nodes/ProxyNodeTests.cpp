@@ -1,6 +1,7 @@
 // Proxy nodes and their registry, the package node that shows a package as a folder, and the
 // tags container: their answers over real folders, the registry's order and its lookups racing
 // the last release of a client node, and the routing of typed properties.
+#include "Nodes/ISidebarNodeServices.h"
 #include "Nodes/NewTargetPathForNode.h"
 #include "Nodes/TEmptyCustomNode.h"
 #include "Nodes/TPackageNode.h"
@@ -334,6 +335,27 @@ TEST_F(ProxyNodes, LinksToPackagesAndFilesAreBrowsedOnlyAsTheyMayBe) {
     // The package itself too.
     EXPECT_FALSE(package.GetContainerNodeForBrowsing(false));
     EXPECT_EQ(package.GetContainerNodeForBrowsingAllowingPackages(false, true), package);
+}
+
+TEST_F(ProxyNodes, TheCloudDrivesSidebarEntryDropsIntoTheCloudDocumentsFolder) {
+    // A sidebar whose cloud entry is one virtual node.
+    class TSidebar : public ISidebarNodeServices {
+    public:
+        bool IsNimbraSidebarEntry(const TRENode& node) const override { return node == fEntry; }
+        bool IsStorlinkSidebarEntry(const TRENode&) const override { return false; }
+        TQORef<QOImage> SidebarIconForFolder(const TRENode&) const override { return {}; }
+        TRENode fEntry = VirtualNode("cloud entry", kNodeIsContainer);
+    };
+    TSidebar sidebar;
+    const ISidebarNodeServices* registered = ISidebarNodeServices::Registered();
+    ISidebarNodeServices::Register(&sidebar);
+    const TRENode other = VirtualNode("other", kNodeIsContainer);
+    // The cloud documents folder does not exist here: the entry takes no drop of its own.
+    EXPECT_EQ(sidebar.fEntry.GetDropTargetNode(), TRENodeFactory::LiveVaultine());
+    EXPECT_FALSE(sidebar.fEntry.GetDropTargetNode());
+    EXPECT_EQ(other.GetDropTargetNode(), other);
+    ISidebarNodeServices::Register(registered);
+    EXPECT_EQ(sidebar.fEntry.GetDropTargetNode(), sidebar.fEntry);
 }
 
 TEST_F(ProxyNodes, ANewTargetPathThroughAPackageNodeKeepsIt) {
