@@ -93,7 +93,10 @@ TRENode TProxyNode::FindChild(const TString& name) const {
 }
 
 NodeKindFlags TProxyNode::NodeIs(NodeKindFlags mask) const {
-    return TCustomNode::NodeIs(mask) | (mask & kNodeIsVirtual);
+    // The base's answer, read from the source without copying a handle on it.
+    NodeKindFlags flags = mask;
+    if (!fSource || ::NodeIs(fSource.GetNodeRef(), &flags) != kNodeNoErr) flags = 0;
+    return (flags & mask) | (mask & kNodeIsVirtual);
 }
 
 bool TProxyNode::IsDimmed() const {

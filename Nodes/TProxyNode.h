@@ -37,7 +37,7 @@ public:
     ~TProxyNode() override;
 
     // -- Answers (in the base's order); those not listed keep the base's.
-    TRENode GetSource() const override { return fSource; }
+    TRENode GetSource() const final { return fSource; }
     bool IsValid() const override;
     uint32_t GetPermissions(uint32_t requested) const override;
     bool HasChild(const TString& name) const override;
