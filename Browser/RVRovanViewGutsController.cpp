@@ -9,6 +9,7 @@
 #include "ItemInfo/TBaseFormatter.h"
 #include "Nodes/TBookmarkCreator.h"
 #include "Nodes/TCustomNode.h"
+#include "Nodes/TFindFolder.h"
 #include "Nodes/TNodeEvent.h"
 #include "Nodes/TNodeObserver.h"
 #include "Nodes/TNodeResolver.h"
@@ -147,7 +148,8 @@ void TearDownServices() {
         // Undo manager, task progress handling, drop operations.
         TThread::CancelPendingThreads();
         // Icon fetcher, thumbnail and item-information caches, sidebar, query alias nodes,
-        // applications node, tag containers, find folders.
+        // applications node, tag containers.
+        TFindFolder::Finalize();
         TBookmarkCreator::Finalize();
         RV_TViewOptionsSettingsController::tearDownSharedController();
         TMainEventHandler::ShutDownNodeEventHandling();
