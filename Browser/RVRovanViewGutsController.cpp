@@ -9,6 +9,7 @@
 #include "ItemInfo/TBaseFormatter.h"
 #include "Nodes/TBookmarkCreator.h"
 #include "Nodes/TCustomNode.h"
+#include "Nodes/TFindFolder.h"
 #include "Nodes/TNodeEvent.h"
 #include "Nodes/TNodeObserver.h"
 #include "Nodes/TNodeResolver.h"
@@ -151,7 +152,7 @@ void TearDownServices() {
         // Icon fetcher, thumbnail and item-information caches, sidebar, query alias nodes,
         // applications node.
         TTagContainerNode::Finalize();
-        // Find folders.
+        TFindFolder::Finalize();
         TBookmarkCreator::Finalize();
         RV_TViewOptionsSettingsController::tearDownSharedController();
         TMainEventHandler::ShutDownNodeEventHandling();

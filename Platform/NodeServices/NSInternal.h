@@ -430,6 +430,13 @@ std::vector<Volume> ParseMountInfo(std::string_view text);
 // The mount table file read (tests point it elsewhere; null restores /proc/self/mountinfo).
 void SetMountInfoPathForTesting(const char* path);
 
+// Tests: a hook that NodeFindFolder and FSFindFolder call first; when it answers true, the lookup
+// answers its status (and no folder). Null removes it. InvalidationsForTesting counts the calls
+// of InvalidateFolderDescriptorCache.
+using FindFolderHook = bool (*)(int16_t domain, OSType folderType, OSStatus* status);
+void SetFindFolderHookForTesting(FindFolderHook hook);
+int FolderCacheInvalidationsForTesting();
+
 // ---------------------------------------------------------------------------------------------
 // Kinds and folders
 
