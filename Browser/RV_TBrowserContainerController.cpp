@@ -280,6 +280,7 @@ void RV_TBrowserContainerController::setTargetPath_withViewStyle_rebuildView(con
             buildBrowserView_previousViewStyle(oldStyle == newStyle, oldStyle);
     }
     notifyTargetPathChanged();
+    configureAccessoryViewsForTargetChange();
     // There is no search field to configure.
     addToHistory_windowState(path, windowState());
     flushDatasource();
@@ -650,6 +651,10 @@ TRENode RV_TBrowserContainerController::originalNodeForNode(const TRENode& node)
     return node;
 }
 
+void RV_TBrowserContainerController::adjustWindowProxyNode(TRENode& node) const {
+    node = originalNodeForNode(node);
+}
+
 TRENode RV_TBrowserContainerController::targetForOriginalNode(const TRENode& node) const {
     return node;
 }
@@ -672,6 +677,7 @@ QOArray* RV_TBrowserContainerController::appCustomMenuItemsForNodes(const TRENod
 // -- Notices: the base pane does nothing with most of them.
 
 void RV_TBrowserContainerController::browserSelectionChanged() {
+    setPathBarTarget();
     if (BrowserContainerDelegate* owner = containerDelegate()) owner->containerSelectionChanged(this);
 }
 

@@ -180,6 +180,8 @@ public:
                                                                   QOString* searchString) const;
     // The node itself.
     virtual TRENode originalNodeForNode(const TRENode& node) const;
+    // Replaces the node in place by the node the container shows for it (originalNodeForNode).
+    void adjustWindowProxyNode(TRENode& node) const;
     virtual TRENode targetForOriginalNode(const TRENode& node) const;
     virtual TRENode liveViewSettingsNodeForNode(const TRENode& node) const;
     virtual TRENode snapshotNode() const;
@@ -218,6 +220,8 @@ public:
     virtual void setTargetPath_withViewStyle_rebuildView(const TRENodeVector& path, TViewStyle style,
                                                          bool rebuild);
     virtual void configureAccessoryViews(QODictionary* state);
+    // After a retarget: the path bar hears the new target.
+    void configureAccessoryViewsForTargetChange();
     virtual void commonFinishInitialization(QODictionary* state);
     // Runs the function (no history recording is kept).
     virtual void disableHistoryAndDoWork(rstd::unique_function<void()> work);

@@ -121,6 +121,10 @@ void RV_TBrowserContainerController::configureAccessoryViews(QODictionary* state
     configurePathBar(showPathBar);
 }
 
+void RV_TBrowserContainerController::configureAccessoryViewsForTargetChange() {
+    setPathBarTarget();
+}
+
 void RV_TBrowserContainerController::tearDownPersistentViews() {
     _isSidebarCollapsedObserver.clear();
     if (!_sidebarSplitViewController) return;
