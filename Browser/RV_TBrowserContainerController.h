@@ -401,6 +401,9 @@ public:
     RV_TSidebarSplitViewController* sidebarSplitViewController() const;
     bool showSidebar() const { return _showSidebar; }
     void NimbraIsOverQuotaDidChange();
+    // A published folder came or went: the banner is configured again when whether it shows no
+    // longer matches whether the target is a published folder.
+    void publishedFolderListDidChange();
 
     // -- Population and loading (RV_TBrowserContainerControllerPopulation.cpp).
     bool isPopulationInProgress() const { return _isPopulationInProgress; }
@@ -440,6 +443,8 @@ public:
     bool targetNodeIsBrowsable() const { return _targetNodeIsBrowsable; }
     void nodeObserver_nodeChanged_inObservedNode_property(TNodeObserver* observer, const TRENode* child,
                                                           const TRENode* parent, uint32_t property) override;
+    void nodeObserver_nodeAdded_toObservedNode(TNodeObserver* observer, const TRENode* child,
+                                               const TRENode* parent) override;
     void nodeObserver_nodeDeleted_fromObservedNode(TNodeObserver* observer, const TRENode* child,
                                                    const TRENode* parent) override;
     void nodeObserver_nodeMoved(TNodeObserver* observer, const TRENode* node) override;
