@@ -3,6 +3,7 @@
 #include "Browser/RV_TBrowserContainerController.h"
 #include "Cloud/CloudLibraryBinding.h"
 #include "Cloud/NimbraFolderTypes.h"
+#include "Cloud/NimbraLibraryIcons.h"
 #include "Cloud/StorlinkDomainPredicates.h"
 #include "ItemInfo/StIconFetcherHelper.h"
 #include "Nodes/TRENodeFactory.h"
@@ -52,12 +53,6 @@ constexpr UDefaults::RegistryID kPathBarRootAtHome = UDefaults::RegistryID(64);
 
 bool IsComputerOrSharedNetwork(const TRENode& node) {
     return node.IsComputerNode() || node.IsSharedNetwork();
-}
-
-// The component's picture: the node's own icon at 16 points, as the icon services hold it (the
-// caller forbids making icons synchronously, so a picture not ready is drawn when it is).
-QOImage* PathComponentImage(const TRENode& node, double scale, bool darkBackground) {
-    return node.IconImage(16, scale, darkBackground, false, true);
 }
 
 // The mail application: the desktop's default handler of "mailto" addresses, and the library
@@ -325,7 +320,8 @@ void RV_TPathBarController::updatePathComponents() {
             cell->init();
             TRENode adjusted = node;
             container->adjustWindowProxyNode(adjusted);
-            cell->setImage(PathComponentImage(adjusted, scale, dark));
+            cell->setImage(ImageForNodeAndSize(adjusted, adjusted.GetParent(), 16,
+                                               CloudFolderTypeForNode(adjusted), scale, dark, true, nullptr));
             TString title;
             TQORef<QOURL> adjustedURL = adjusted.URL();
             if (mailURL && adjustedURL && adjustedURL->isEqual(mailURL))

@@ -6,21 +6,35 @@
 #include "Browser/RV_TBrowserViewContainerController.h"
 #include "Browser/RV_TPathBarController.h"
 #include "Browser/RV_TPathControl.h"
+#include "Cloud/CloudLibraryBinding.h"
 #include "Nodes/TNodeEvent.h"
 #include "Nodes/TRENodeFactory.h"
+#include "Platform/FileProvider/SLProviderDomain.h"
+#include "Platform/NodeServices/NSInternal.h"
 #include "Platform/Object/QODictionary.h"
+#include "Platform/Object/QOURL.h"
 #include "Platform/Object/QOValue.h"
+#include "Platform/Graphics/QOColor.h"
+#include "Platform/Graphics/QOImage.h"
+#include "Platform/Graphics/QOText.h"
 #include "Platform/Toolkit/QOApplication.h"
+#include "Platform/Toolkit/QONavBannerView.h"
+#include "Platform/Toolkit/QOOffscreenBackend.h"
 #include "Platform/Toolkit/QOEvent.h"
 #include "Platform/Toolkit/QOMenu.h"
 #include "Shared/RV_TUserDefaults.h"
 #include "WindowContainerSupport.h"
 #include "support/TestSupport.h"
+#include "tests/Platform/Toolkit/ToolkitDrawingTestSupport.h"
 #include "tests/Nodes/NodeTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -362,4 +376,254 @@ TEST_F(PathBar, ChangesRefreshOnce0_2sLaterAndNothingAfterTearDown) {
     rovantest::SpinMainRunLoopUntilDate(start + 4);
     EXPECT_EQ(kept->_componentRebuildCount(), atTearDown);
     EXPECT_TRUE(kept->commonPath().empty());
+}
+
+TEST_F(PathBar, AFolderOfAProviderDomainStartsAtTheDomainsRoot) {
+    fDir.dir("Cloud/Work/Notes");
+    RV_TPathBarController* bar = Show(fRoot / "A");
+    ASSERT_NE(bar, nullptr);
+    const TRENode root = Node(fRoot / "Cloud"), notes = Node(fRoot / "Cloud/Work/Notes");
+    TQORef<SLProviderDomain> domain =
+        AdoptQORef((new SLProviderDomain)->initWithIdentifier_displayName(QOSTR("acct"), nullptr));
+    SetUseStorlinkFrameworkForTesting(1);
+    ns::SetFPDomainForTesting(root.GetNodeRef(), domain.get());
+    bar->setTarget_selection(notes, {});
+    ns::SetFPDomainForTesting(root.GetNodeRef(), nullptr);
+    SetUseStorlinkFrameworkForTesting(-1);
+    EXPECT_EQ(bar->commonPath(), (TRENodeVector{root, Node(fRoot / "Cloud/Work"), notes}));
+}
+
+TEST_F(PathBar, InsideTheMailApplicationsContainerLibraryTheApplicationComesFirst) {
+    // The desktop's default mail handler, as the application registry reads it.
+    const char* dataHome = std::getenv("XDG_DATA_HOME");
+    const char* configHome = std::getenv("XDG_CONFIG_HOME");
+    ASSERT_TRUE(dataHome && configHome);
+    fs::create_directories(fs::path(dataHome) / "applications");
+    fs::create_directories(configHome);
+    {
+        std::FILE* f =
+            std::fopen((fs::path(dataHome) / "applications/org.example.Mail.desktop").c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs("[Desktop Entry]\nType=Application\nName=Mail\nExec=true %u\n"
+                   "MimeType=x-scheme-handler/mailto;\n",
+                   f);
+        std::fclose(f);
+        f = std::fopen((fs::path(configHome) / "mimeapps.list").c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs("[Default Applications]\nx-scheme-handler/mailto=org.example.Mail.desktop\n", f);
+        std::fclose(f);
+    }
+    // The registry notices new desktop entries through its folder monitors.
+    TQORef<QOURL> mailURL;
+    rovantest::SpinMainRunLoopUntil(
+        [&] {
+            RV_TPathBarController::_forgetMailApplicationForTesting();
+            mailURL = RV_TPathBarController::mailApplicationURL();
+            return bool(mailURL);
+        },
+        30.0);
+    ASSERT_TRUE(mailURL) << "no default mail handler";
+    const TRENode library = TRENodeFactory::UserLibrary();
+    ASSERT_TRUE(library);
+    TQORef<QOURL> libraryURL = library.URL();
+    const fs::path mailLibrary =
+        fs::path(libraryURL->path()->utf8()) / "Containers/org.example.Mail/Data/Library";
+    fs::create_directories(mailLibrary / "Mail");
+    {
+        std::FILE* f = std::fopen((mailLibrary / "Mail/message.eml").c_str(), "w");
+        if (f) std::fclose(f);
+    }
+    RV_TPathBarController::_forgetMailApplicationForTesting();
+
+    RV_TPathBarController* bar = Show(fRoot / "A");
+    ASSERT_NE(bar, nullptr);
+    const TRENode message = Node(mailLibrary / "Mail/message.eml");
+    bar->setTarget_selection(Node(mailLibrary / "Mail"), {message});
+    ASSERT_EQ(bar->commonPath().size(), 2u);
+    EXPECT_EQ(bar->commonPath()[1], message);
+    TQORef<QOURL> first = bar->commonPath()[0].URL();
+    EXPECT_TRUE(first && first->isEqual(mailURL.get()));
+    EXPECT_EQ(Titles(bar), (std::vector<std::string>{"org.example.Mail", "message.eml"}));
+    // A folder there (not a file): the application alone.
+    bar->setTarget_selection(Node(mailLibrary / "Mail"), {});
+    EXPECT_EQ(bar->commonPath().size(), 1u);
+    RV_TPathBarController::_forgetMailApplicationForTesting();
+}
+
+namespace {
+
+// The pixels of a region of a picture, in points from its bottom left.
+std::vector<drawingtest::RGBA> Pixels(QOBitmapImageRep* picture, QORect region) {
+    const double scale = double(picture->pixelsWide()) / picture->size().width;
+    std::vector<drawingtest::RGBA> pixels;
+    const int width = int(region.size.width * scale), height = int(region.size.height * scale);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            pixels.push_back(drawingtest::PixelAt(picture, region.origin.x + (x + 0.5) / scale,
+                                                  region.origin.y + (y + 0.5) / scale));
+    return pixels;
+}
+
+// Draws one thing over the path bar's strip, for a picture of it alone.
+class TAloneView : public QOView {
+    QO_CLASS(TAloneView, QOView)
+public:
+    std::function<void(QORect)> draw;
+    void drawRect(QORect) override {
+        if (draw) draw(bounds());
+    }
+};
+QO_DEFINE_CLASS(TAloneView, QOView)
+QO_END_CLASS
+
+// The pixels of `draw` alone on the strip's background, in a window of the region's size.
+std::vector<drawingtest::RGBA> DrawnAlone(QOSize size, const std::function<void(QORect)>& draw) {
+    QOAutoreleasePool pool;
+    TQORef<QOWindow> window = AdoptQORef((new QOWindow)
+                                             ->initWithContentRect_styleMask_backing_defer(
+                                                 QOMakeRect(0, 0, size.width, size.height),
+                                                 QOWindowStyleMaskBorderless, QOBackingStoreBuffered, false));
+    window->setBackgroundColor(QOColor::whiteColor());
+    TQORef<QONavBannerView> strip = AdoptQORef(static_cast<QONavBannerView*>(
+        (new QONavBannerView)->initWithFrame(QOMakeRect(0, 0, size.width, size.height))));
+    strip->setBannerStyle(1);
+    TQORef<TAloneView> alone = AdoptQORef(
+        static_cast<TAloneView*>((new TAloneView)->initWithFrame(QOMakeRect(0, 0, size.width, size.height))));
+    alone->draw = draw;
+    strip->addSubview(alone);
+    window->contentView()->addSubview(strip);
+    window->orderFront(nullptr);
+    QOBitmapImageRep* picture = QOOffscreenBackend::Current()->imageOfWindow(window);
+    std::vector<drawingtest::RGBA> pixels = picture
+                                                ? Pixels(picture, QOMakeRect(0, 0, size.width, size.height))
+                                                : std::vector<drawingtest::RGBA>{};
+    window->orderOut(nullptr);
+    return pixels;
+}
+
+} // namespace
+
+// The real stack offscreen: a pane with preference 43 over a tree eight levels deep ending in a
+// 200-character name. Every component's icon and title in the window's picture equal, pixel for
+// pixel, the icon and the title drawn alone; narrowed, the middle components keep only their icons
+// and the last title is cut at its end; right to left the row is mirrored.
+TEST_F(PathBar, ThePictureShowsEachIconAndTitleAsDrawnAloneWideNarrowAndMirrored) {
+    fs::path deep = fRoot;
+    for (const char* level : {"l1", "l2", "l3", "l4", "l5", "l6", "l7"})
+        deep /= level;
+    fs::create_directories(deep);
+    const std::string longName = std::string(196, 'n') + ".txt";
+    {
+        std::FILE* f = std::fopen((deep / longName).c_str(), "w");
+        if (f) std::fclose(f);
+    }
+    RV_TPathBarController* bar = Show(deep);
+    ASSERT_NE(bar, nullptr);
+    const TRENode file = Node(deep / longName);
+    bar->setTarget_selection(Node(deep), {file});
+    ASSERT_GE(bar->commonPath().size(), 9u);
+    RV_TPathControl* control = bar->pathControl();
+    QOPathCell* cell = control->pathCell();
+    QOWindow* window = fPane->window();
+    QOOffscreenBackend* backend = QOOffscreenBackend::Current();
+    ASSERT_NE(backend, nullptr);
+
+    auto check = [&](const std::string& step) {
+        SCOPED_TRACE(step);
+        control->setNeedsDisplay(true);
+        window->displayIfNeeded();
+        EXPECT_EQ(drawingtest::WriteSnapshot(backend, window, fDir.path(), "path-bar-" + step + ".png"), 0);
+        QOBitmapImageRep* picture = backend->imageOfWindow(window);
+        ASSERT_NE(picture, nullptr);
+        const bool rtl = control->userInterfaceLayoutDirection() == QOUserInterfaceLayoutDirectionRightToLeft;
+        const std::vector<QOPathComponentLayout> row =
+            cell->layoutWithFrame_inView(control->bounds(), control);
+        const double midY = control->bounds().size.height / 2;
+        for (size_t i = 0; i < row.size(); ++i) {
+            QOPathComponentCell* component = cell->componentList()[i].get();
+            const std::string title = component->title()->utf8();
+            SCOPED_TRACE(title.substr(0, 12));
+            const QOPathComponentLayout& c = row[i];
+            const double iconX =
+                rtl ? c.x + c.width - kQOPathComponentPad - kQOPathIconSize : c.x + kQOPathComponentPad;
+            const QORect icon =
+                QOMakeRect(iconX, std::round(midY - kQOPathIconSize / 2), kQOPathIconSize, kQOPathIconSize);
+            QOImage* image = component->image();
+            ASSERT_NE(image, nullptr);
+            const std::vector<drawingtest::RGBA> shownIcon =
+                Pixels(picture, control->convertRect_toView(icon, nullptr));
+            const std::vector<drawingtest::RGBA> aloneIcon = DrawnAlone(icon.size, [&](QORect r) {
+                image->drawInRect_fromRect_operation_fraction_respectFlipped_hints(
+                    r, QOZeroRect, kQOCompositingOperationSourceOver, 1, true, nullptr);
+            });
+            EXPECT_EQ(shownIcon, aloneIcon) << "icon " << i;
+            EXPECT_TRUE(std::any_of(aloneIcon.begin(), aloneIcon.end(),
+                                    [&](const drawingtest::RGBA& p) { return !(p == aloneIcon.front()); }))
+                << "nothing of icon " << i << " was drawn";
+            if (!c.showsTitle) continue;
+            QOTextAttributes a = component->textAttributes();
+            if (!a.font) a.font = cell->font();
+            a.lineBreakMode = kQOLineBreakByTruncatingTail;
+            const std::string text = QOPathDisplayTitle(component->title())->utf8();
+            const double h = QOTextSizeWithAttributes(text, a).height;
+            const double titleX =
+                rtl ? iconX - kQOPathIconGap - c.titleWidth : iconX + kQOPathIconSize + kQOPathIconGap;
+            const QORect titleRect = QOMakeRect(titleX, std::round(midY - h / 2), c.titleWidth, std::ceil(h));
+            const std::vector<drawingtest::RGBA> shownTitle =
+                Pixels(picture, control->convertRect_toView(titleRect, nullptr));
+            const std::vector<drawingtest::RGBA> aloneTitle = DrawnAlone(titleRect.size, [&](QORect r) {
+                QOTextDrawInRect(text, QOMakeRect(0, 0, r.size.width, h), a);
+            });
+            EXPECT_EQ(shownTitle, aloneTitle) << "title " << i;
+            EXPECT_TRUE(std::any_of(aloneTitle.begin(), aloneTitle.end(),
+                                    [&](const drawingtest::RGBA& p) { return !(p == aloneTitle.front()); }))
+                << "nothing of title " << i << " was drawn";
+        }
+    };
+
+    // Icons are never made on the main thread for the bar: each arrives later, and the bar
+    // shows it once its node's icon change has reached it.
+    auto iconsReady = [&] {
+        for (QOPathComponentCell* component : cell->componentList()) {
+            QOImage* image = component->image();
+            if (!image) return false;
+            const std::vector<drawingtest::RGBA> alone = DrawnAlone({16, 16}, [&](QORect r) {
+                image->drawInRect_fromRect_operation_fraction_respectFlipped_hints(
+                    r, QOZeroRect, kQOCompositingOperationSourceOver, 1, true, nullptr);
+            });
+            if (std::all_of(alone.begin(), alone.end(),
+                            [&](const drawingtest::RGBA& p) { return p == alone.front(); }))
+                return false;
+        }
+        return true;
+    };
+    ASSERT_TRUE(fPane->SpinUntil(iconsReady));
+
+    // Wide: the window grows until the whole row fits.
+    window->setContentSize(QOMakeSize(2400, 480));
+    window->layoutIfNeeded();
+    std::vector<QOPathComponentLayout> row = cell->layoutWithFrame_inView(control->bounds(), control);
+    ASSERT_EQ(row.size(), bar->commonPath().size());
+    EXPECT_TRUE(
+        std::all_of(row.begin(), row.end(), [](const auto& c) { return c.showsTitle && !c.truncated; }));
+    check("wide");
+
+    // Narrowed: the middle components show icons only and the last title is cut.
+    window->setContentSize(QOMakeSize(640, 480));
+    window->layoutIfNeeded();
+    row = cell->layoutWithFrame_inView(control->bounds(), control);
+    for (size_t i = 0; i + 1 < row.size(); ++i)
+        EXPECT_FALSE(row[i].showsTitle) << i;
+    EXPECT_TRUE(row.back().showsTitle);
+    EXPECT_TRUE(row.back().truncated);
+    check("narrow");
+
+    // Right to left: mirrored.
+    control->setUserInterfaceLayoutDirection(QOUserInterfaceLayoutDirectionRightToLeft);
+    control->setNeedsDisplay(true);
+    row = cell->layoutWithFrame_inView(control->bounds(), control);
+    for (size_t i = 1; i < row.size(); ++i)
+        EXPECT_LT(row[i].x, row[i - 1].x) << "component " << i << " is not left of the one before";
+    EXPECT_GT(row.front().x, control->bounds().size.width / 2);
+    check("mirrored");
 }
