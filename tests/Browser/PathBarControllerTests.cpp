@@ -37,6 +37,7 @@
 #include <functional>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -626,4 +627,28 @@ TEST_F(PathBar, ThePictureShowsEachIconAndTitleAsDrawnAloneWideNarrowAndMirrored
         EXPECT_LT(row[i].x, row[i - 1].x) << "component " << i << " is not left of the one before";
     EXPECT_GT(row.front().x, control->bounds().size.width / 2);
     check("mirrored");
+}
+
+// Another program renames and deletes folders of the path on disk while the bar shows them.
+TEST_F(PathBar, FollowsAFolderRenamedAndDeletedOnDisk) {
+    RV_TPathBarController* bar = Show(fRoot / "A/B");
+    ASSERT_NE(bar, nullptr);
+    const TRENode b = Node(fRoot / "A/B"), deep = Node(fRoot / "A/B/deep.txt");
+    bar->setTarget_selection(b, {deep});
+    ASSERT_GE(Titles(bar).size(), 3u);
+    ASSERT_EQ(Titles(bar)[Titles(bar).size() - 3], "A");
+    std::thread renamer([&] { fs::rename(fRoot / "A", fRoot / "Renamed"); });
+    renamer.join();
+    EXPECT_TRUE(fPane->SpinUntil([&] {
+        const std::vector<std::string> titles = Titles(bar);
+        return titles.size() >= 3 && titles[titles.size() - 3] == "Renamed";
+    })) << Titles(bar)[Titles(bar).size() - 3];
+    // The file goes: it leaves the path and the selection, and the bar refreshes without it.
+    std::thread deleter([&] { fs::remove(fRoot / "Renamed/B/deep.txt"); });
+    deleter.join();
+    EXPECT_TRUE(fPane->SpinUntil([&] {
+        return std::find(bar->commonPath().begin(), bar->commonPath().end(), deep) ==
+                   bar->commonPath().end() &&
+               (Titles(bar).empty() || Titles(bar).back() != "deep.txt");
+    }));
 }
