@@ -652,3 +652,55 @@ TEST_F(PathBar, FollowsAFolderRenamedAndDeletedOnDisk) {
                (Titles(bar).empty() || Titles(bar).back() != "deep.txt");
     }));
 }
+
+// Names from disk with bidirectional overrides, a newline, 255 bytes and bytes that are not
+// UTF-8: each is one component, in path order, drawn as text in its own isolate.
+TEST_F(PathBar, HostileNamesStayInTheirComponentsAndNeverReorderTheBar) {
+    const std::vector<std::string> names = {"\xe2\x80\xae"
+                                            "fdp.exe",
+                                            "two\nlines", std::string(251, 'w') + ".dir",
+                                            "\xe2\x80\xad\xe2\x81\xa9 closer"};
+    fs::path folder = fRoot;
+    for (const std::string& name : names) {
+        folder /= name;
+        ASSERT_TRUE(fs::create_directory(folder)) << name;
+    }
+    {
+        std::FILE* f = std::fopen((folder / "bad \xff\xfe bytes").c_str(), "w");
+        if (f) std::fclose(f);
+    }
+    RV_TPathBarController* bar = Show(folder);
+    ASSERT_NE(bar, nullptr);
+    // The file whose name is not UTF-8, as the list found it.
+    TRENode bad;
+    ASSERT_TRUE(fPane->SpinUntil([&] {
+        for (const TRENode& row : fPane->Rows())
+            if (row.GetParent() == Node(folder)) bad = row;
+        return bool(bad);
+    }));
+    bar->setTarget_selection(Node(folder), {bad});
+    const TRENodeVector& path = bar->commonPath();
+    ASSERT_GE(path.size(), names.size() + 1);
+    EXPECT_TRUE(IsChain(path));
+    EXPECT_EQ(path.back(), bad);
+    // The four folders, top down, then the file.
+    fs::path expected = fRoot;
+    for (size_t i = 0; i < names.size(); ++i) {
+        expected /= names[i];
+        EXPECT_EQ(path[path.size() - 1 - names.size() + i], Node(expected)) << i;
+    }
+    RV_TPathControl* control = bar->pathControl();
+    QOPathCell* cell = control->pathCell();
+    const std::vector<QOPathComponentLayout> row = cell->layoutWithFrame_inView(control->bounds(), control);
+    ASSERT_EQ(row.size(), path.size());
+    for (size_t i = 1; i < row.size(); ++i)
+        EXPECT_GT(row[i].x, row[i - 1].x) << "component " << i << " out of order";
+    for (QOPathComponentCell* component : cell->componentList()) {
+        const std::u16string shown(QOPathDisplayTitle(component->title())->view());
+        ASSERT_GE(shown.size(), 2u);
+        EXPECT_EQ(shown.front(), u'\u2068');
+        EXPECT_EQ(shown.back(), u'\u2069');
+        EXPECT_EQ(shown.find(u'\n'), std::u16string::npos);
+    }
+    fPane->window()->display(); // drawing any of it is safe
+}
