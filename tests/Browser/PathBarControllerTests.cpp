@@ -302,9 +302,7 @@ TEST_F(PathBar, ClicksAndDoubleClicksGoToTheComponentsFolder) {
 TEST_F(PathBar, AComponentsRightClickGivesTheControlsMenuAndTheControlNeverTakesTheFocus) {
     RV_TPathBarController* bar = Show(fRoot / "A");
     ASSERT_NE(bar, nullptr);
-    // This platform makes no all-tags container, so every component stands for a node that is
-    // not it: each gives the control's menu (the menu is refused for that container alone).
-    ASSERT_FALSE(TRENodeFactory::AllTagsContainer());
+    // Every component but the all-tags container's gives the control's menu.
     bar->setTarget_selection(Node(fRoot / "A"), {Node(fRoot / "A/one.txt")});
     ASSERT_FALSE(bar->commonPath().empty());
     RV_TPathControl* control = bar->pathControl();
@@ -314,6 +312,14 @@ TEST_F(PathBar, AComponentsRightClickGivesTheControlsMenuAndTheControlNeverTakes
     QOApp->sendEvent(MouseAt(QOEventTypeRightMouseDown, Centre(bar, bar->commonPath().size() - 1), window));
     EXPECT_EQ(menu->_lastPopUp().count, 1);
     EXPECT_EQ(menu->_lastPopUp().view, control);
+    const TRENode tags = TRENodeFactory::AllTagsContainer();
+    ASSERT_TRUE(tags);
+    bar->setTarget_selection(tags, {});
+    ASSERT_EQ(bar->commonPath().size(), 1u);
+    ASSERT_EQ(bar->commonPath().front(), tags);
+    QOApp->sendEvent(MouseAt(QOEventTypeRightMouseDown, Centre(bar, 0), window));
+    EXPECT_EQ(menu->_lastPopUp().count, 1) << "the all-tags container's component gives no menu";
+    bar->setTarget_selection(Node(fRoot / "A"), {Node(fRoot / "A/one.txt")});
     // Without a delegate, none.
     control->setDelegate(nullptr);
     QOApp->sendEvent(MouseAt(QOEventTypeRightMouseDown, Centre(bar, 0), window));
