@@ -20,9 +20,11 @@ TRENode MapToUserVisibleCloudLocation(const TRENode& node);
 bool NodeIsAnOriginalNimbraRoot(const TRENode& node);
 
 // Whether the node lies in the cloud drive, and whether the folder that logically holds it is the
-// cloud drive itself: there is no cloud drive here, so never.
+// cloud drive itself: there is no cloud drive here, so never (unless a test says where it lies).
 bool IsInNimbraDrive(const TRENode& node);
 bool LogicalParentIsNimbraDrive(const TRENode& node);
+// Tests: the predicate IsInNimbraDrive answers with (null: never).
+void SetInNimbraDriveForTesting(bool (*predicate)(const TRENode& node));
 
 // Tests: puts the node into the hidden set or takes it out.
 void SetNimbraNodeHiddenForTesting(const TRENode& node, bool hidden);
