@@ -100,3 +100,20 @@ CloudFoldersForTesting CloudFoldersSetForTesting() {
     std::lock_guard<std::mutex> lock(CloudFoldersLock());
     return CloudFoldersStorage();
 }
+
+namespace {
+TRENode& AppCloudDocumentsStorage() {
+    static auto* const sFolder = new TRENode;
+    return *sFolder;
+}
+} // namespace
+
+void SetAppCloudDocumentsForTesting(const TRENode& folder) {
+    std::lock_guard<std::mutex> lock(CloudFoldersLock());
+    AppCloudDocumentsStorage() = folder;
+}
+
+TRENode AppCloudDocumentsSetForTesting() {
+    std::lock_guard<std::mutex> lock(CloudFoldersLock());
+    return AppCloudDocumentsStorage();
+}

@@ -30,14 +30,16 @@ void SetInNimbraDriveForTesting(bool (*predicate)(const TRENode& node));
 void SetNimbraNodeHiddenForTesting(const TRENode& node, bool hidden);
 
 // Tests: the folders of the cloud storage's internal tree that TRENodeFactory answers
-// (LiveMobileDocumentsFolder, LiveVaultine, LiveVaultineRepositoryContainer), and the host
-// application's cloud documents folder (AppSpecificCloudDocuments). A nil node leaves the
-// factory's own answer; SetCloudFoldersForTesting({}) restores all four.
+// (LiveMobileDocumentsFolder, LiveVaultine, LiveVaultineRepositoryContainer). A nil node leaves
+// the factory's own answer; SetCloudFoldersForTesting({}) restores all three.
 struct CloudFoldersForTesting {
     TRENode mobileDocuments;
     TRENode vaultine;
     TRENode libraries;
-    TRENode appCloudDocuments;
 };
 void SetCloudFoldersForTesting(const CloudFoldersForTesting& folders);
 CloudFoldersForTesting CloudFoldersSetForTesting();
+// Tests: the host application's cloud documents folder that TRENodeFactory::AppSpecificCloudDocuments
+// answers (nil: none, the default).
+void SetAppCloudDocumentsForTesting(const TRENode& folder);
+TRENode AppCloudDocumentsSetForTesting();

@@ -73,7 +73,7 @@ protected:
             ns::SetCloudFlagsForTesting(n->GetNodeRef(), 0);
         }
         QOSharingAdministration::setSMBEnabledForTesting(-1);
-        SetCloudFoldersForTesting({});
+        SetAppCloudDocumentsForTesting(TRENode());
         RV_TNimbraAccountManager::SetStateForTesting({});
         RVStandardViewSettingsSeams::SetNimbraTestHooks({});
         SetInNimbraDriveForTesting(nullptr);
@@ -131,9 +131,7 @@ TEST_F(BannerFixture, BackupBrowsersShowOnlyTheDeclinedCloudDocumentsBanner) {
     EXPECT_EQ(TypeOf(low, true), 0) << "a backup browser shows no sharing banner";
 
     // Inside the application's cloud documents folder.
-    CloudFoldersForTesting folders;
-    folders.appCloudDocuments = mid;
-    SetCloudFoldersForTesting(folders);
+    SetAppCloudDocumentsForTesting(mid);
     const struct {
         bool declined, backup;
         const TRENode& node;
