@@ -60,7 +60,7 @@ const char* NibNameForType(RVBannerType type) {
 // The localized text of the key (the key itself when the table has no entry).
 TString Localized(const char* key) {
     TAutoRef<KFStringRef> text(
-        TString::CopyLocalizedString(QOString::stringWithUTF8String(key), LocalizationTable{}));
+        TString::CopyLocalizedString(QOString::stringWithUTF8String(key), LocalizationTable(1)));
     return text.get() ? TString(text.get()) : TString(key);
 }
 
@@ -340,6 +340,7 @@ void RV_TBannerViewController::presentAuthenticationUI() {
                                                           QOBackingStoreBuffered, false));
     QOView* content = window->contentView();
     QOView* remote = controller->view();
+    if (!content || !remote) return;
     remote->setFrame(content->bounds());
     remote->setTranslatesAutoresizingMaskIntoConstraints(false);
     content->addSubview(remote);

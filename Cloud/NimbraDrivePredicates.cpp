@@ -56,9 +56,17 @@ bool NodeIsAnOriginalNimbraRoot(const TRENode& node) {
     return node.NodeIsAll(kNodeIsCloudLibrary);
 }
 
+namespace {
+std::atomic<bool (*)(const TRENode&)> gInNimbraDriveForTesting{nullptr};
+} // namespace
+
+void SetInNimbraDriveForTesting(bool (*predicate)(const TRENode& node)) {
+    gInNimbraDriveForTesting.store(predicate, std::memory_order_release);
+}
+
 bool IsInNimbraDrive(const TRENode& node) {
-    (void)node;
-    return false;
+    bool (*predicate)(const TRENode&) = gInNimbraDriveForTesting.load(std::memory_order_acquire);
+    return predicate && predicate(node);
 }
 
 bool LogicalParentIsNimbraDrive(const TRENode& node) {
@@ -91,4 +99,21 @@ void SetCloudFoldersForTesting(const CloudFoldersForTesting& folders) {
 CloudFoldersForTesting CloudFoldersSetForTesting() {
     std::lock_guard<std::mutex> lock(CloudFoldersLock());
     return CloudFoldersStorage();
+}
+
+namespace {
+TRENode& AppCloudDocumentsStorage() {
+    static auto* const sFolder = new TRENode;
+    return *sFolder;
+}
+} // namespace
+
+void SetAppCloudDocumentsForTesting(const TRENode& folder) {
+    std::lock_guard<std::mutex> lock(CloudFoldersLock());
+    AppCloudDocumentsStorage() = folder;
+}
+
+TRENode AppCloudDocumentsSetForTesting() {
+    std::lock_guard<std::mutex> lock(CloudFoldersLock());
+    return AppCloudDocumentsStorage();
 }

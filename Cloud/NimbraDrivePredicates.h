@@ -20,22 +20,26 @@ TRENode MapToUserVisibleCloudLocation(const TRENode& node);
 bool NodeIsAnOriginalNimbraRoot(const TRENode& node);
 
 // Whether the node lies in the cloud drive, and whether the folder that logically holds it is the
-// cloud drive itself: there is no cloud drive here, so never.
+// cloud drive itself: there is no cloud drive here, so never (unless a test says where it lies).
 bool IsInNimbraDrive(const TRENode& node);
 bool LogicalParentIsNimbraDrive(const TRENode& node);
+// Tests: the predicate IsInNimbraDrive answers with (null: never).
+void SetInNimbraDriveForTesting(bool (*predicate)(const TRENode& node));
 
 // Tests: puts the node into the hidden set or takes it out.
 void SetNimbraNodeHiddenForTesting(const TRENode& node, bool hidden);
 
 // Tests: the folders of the cloud storage's internal tree that TRENodeFactory answers
-// (LiveMobileDocumentsFolder, LiveVaultine, LiveVaultineRepositoryContainer), and the host
-// application's cloud documents folder (AppSpecificCloudDocuments). A nil node leaves the
-// factory's own answer; SetCloudFoldersForTesting({}) restores all four.
+// (LiveMobileDocumentsFolder, LiveVaultine, LiveVaultineRepositoryContainer). A nil node leaves
+// the factory's own answer; SetCloudFoldersForTesting({}) restores all three.
 struct CloudFoldersForTesting {
     TRENode mobileDocuments;
     TRENode vaultine;
     TRENode libraries;
-    TRENode appCloudDocuments;
 };
 void SetCloudFoldersForTesting(const CloudFoldersForTesting& folders);
 CloudFoldersForTesting CloudFoldersSetForTesting();
+// Tests: the host application's cloud documents folder that TRENodeFactory::AppSpecificCloudDocuments
+// answers (nil: none, the default).
+void SetAppCloudDocumentsForTesting(const TRENode& folder);
+TRENode AppCloudDocumentsSetForTesting();

@@ -547,7 +547,7 @@ TRENode TRENodeFactory::LiveVaultine() {
 }
 
 TRENode TRENodeFactory::AppSpecificCloudDocuments() {
-    return CloudFoldersSetForTesting().appCloudDocuments;
+    return AppCloudDocumentsSetForTesting();
 }
 
 TRENode TRENodeFactory::LiveVaultineRepositoryContainer() {

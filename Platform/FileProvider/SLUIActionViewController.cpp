@@ -1,6 +1,7 @@
 #include "Platform/FileProvider/SLUIActionViewController.h"
 
 #include "Platform/Object/QOError.h"
+#include "Platform/Toolkit/QOView.h"
 
 namespace {
 const QOSel kDidFinish("actionControllerDidFinishAction:error:");
@@ -9,6 +10,7 @@ const QOSel kDidFinish("actionControllerDidFinishAction:error:");
 QO_DEFINE_PROTOCOL(SLUIActionViewControllerDelegate, {})
 
 QO_DEFINE_CLASS(SLUIActionViewController, QOViewController)
+QO_METHOD(loadView, "loadView")
 QO_END_CLASS
 
 SLUIActionViewController::SLUIActionViewController() = default;
@@ -23,6 +25,11 @@ SLUIActionViewController::initWithProviderIdentifier_domainIdentifier(const QOSt
     fDomainIdentifier = QOStrong<QOString>::Adopt(
         domainIdentifier ? static_cast<QOString*>(domainIdentifier->copy()) : nullptr);
     return this;
+}
+
+void SLUIActionViewController::loadView() {
+    QOStrong<QOView> view = QOStrong<QOView>::Adopt((new QOView)->initWithFrame(QORect{{0, 0}, {500, 500}}));
+    setView(view.get());
 }
 
 SLUIActionViewControllerDelegate* SLUIActionViewController::delegate() const {

@@ -43,6 +43,10 @@ public:
     QOString* providerIdentifier() const { return fProviderIdentifier.get(); }
     QOString* domainIdentifier() const { return fDomainIdentifier.get(); }
 
+    // The view the provider's remote screen is shown in: an empty view (nothing draws a
+    // provider's screen here).
+    void loadView() override;
+
     // Weak.
     SLUIActionViewControllerDelegate* delegate() const;
     void setDelegate(SLUIActionViewControllerDelegate* delegate);

@@ -846,6 +846,9 @@ size_t NodeIteratorSize(NodeIteratorRef iterator) {
 
 KFErrorRef NodeCopyEnumeratorError(NodeRef node) {
     if (!node) return nullptr;
+    if (FindNodeExtras(node))
+        if (QOStrong<QOObject> reported = ProviderListingError(node))
+            return static_cast<KFErrorRef>(static_cast<const QOError*>(reported.detach()));
     FolderState* f = FindFolderState(node);
     if (!f) return nullptr;
     int error;

@@ -132,6 +132,9 @@ struct MemoryValues {
     // The file-provider domain given to this folder and everything in it (NSProviders.cpp): set
     // only by tests.
     QOStrong<QOObject> providerDomain;
+    // The error a provider reports for its listing of the folder (NSProviders.cpp): set only by
+    // tests; it answers NodeCopyEnumeratorError in place of the file system's outcome.
+    QOStrong<QOObject> providerListingError;
 };
 
 // What few nodes have, out of the node's record (which a large listing keeps one of per item):
@@ -860,6 +863,11 @@ void SetFPDomainForTesting(NodeRef folder, QOObject* domain);
 // The published-folder mark (kind kNodeIsPublishedFolder) of the node: set by tests, and by the
 // user shares of the file server where they are read. Kept in memory with the node.
 void SetPublishedFolderForTesting(NodeRef node, bool published);
+// Tests: the error (a QOError) a provider reports for its listing of the folder; NodeCopyEnumeratorError
+// answers it while set, in place of the last listing's outcome. Null removes it.
+void SetProviderListingErrorForTesting(NodeRef folder, QOObject* error);
+// The error set above (retained), or none.
+QOStrong<QOObject> ProviderListingError(NodeRef folder);
 bool IsMarkedPublished(NodeRef node);
 // Custom nodes (NSCustomNodes.cpp). Whether a release callback is installed (takes the callback
 // lock, a leaf lock); calls the callback (no locks held).

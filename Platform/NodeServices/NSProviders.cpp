@@ -24,6 +24,19 @@ void SetFPDomainForTesting(NodeRef folder, QOObject* domain) {
     MemoryValuesOf(folder).providerDomain = QOStrong<QOObject>(domain);
 }
 
+void SetProviderListingErrorForTesting(NodeRef folder, QOObject* error) {
+    if (!folder) return;
+    std::lock_guard lock(StripeLock(folder));
+    if (!FindMemoryValues(folder) && !error) return;
+    MemoryValuesOf(folder).providerListingError = QOStrong<QOObject>(error);
+}
+
+QOStrong<QOObject> ProviderListingError(NodeRef folder) {
+    std::lock_guard lock(StripeLock(folder));
+    const MemoryValues* memory = FindMemoryValues(folder);
+    return memory ? memory->providerListingError : QOStrong<QOObject>();
+}
+
 void SetPublishedFolderForTesting(NodeRef node, bool published) {
     if (!node) return;
     if (!published && !FindNodeExtras(node)) return;

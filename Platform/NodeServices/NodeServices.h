@@ -351,7 +351,8 @@ NodePrefetchRef NodeStartPrefetch(NodeRef folder);
 void NodeEndPrefetch(NodePrefetchRef prefetch);
 // The error of the folder's last listing (an iterator's reading, a background listing's end, a
 // re-listing after events), +1, in the POSIX domain with the errno (EACCES, ENOENT, ENOTDIR, ...);
-// null after a listing that succeeded and for a node never listed.
+// null after a listing that succeeded and for a node never listed. A folder whose provider
+// reported an error for its listing answers that error instead (only tests set one here).
 KFErrorRef NodeCopyEnumeratorError(NodeRef node);
 
 // ---------------------------------------------------------------------------------------------
