@@ -295,6 +295,21 @@ OSStatus ReadFileProperty(NodeRef node, OSType code, NodeRequestRef request, Nod
         else if (QOString* type = TypeIdentifier(node, data))
             icon = (new PVIcon)->initWithContentType(IconContentType(type).c_str());
         if (!icon) return kNodePropertyNotFoundErr;
+        // An immutable item carries the locked badge, a folder the user may add to but not list
+        // the drop-folder badge.
+        const char* badge = nullptr;
+        if (data.attributes & STATX_ATTR_IMMUTABLE) {
+            badge = kPVIconDecorationTypeLocked;
+        } else if (isDir) {
+            NodePermissions permissions = kNodeCanBrowse | kNodeCanAddItems;
+            if (NodeGetPermissions(node, &permissions) == kNodeNoErr && permissions == kNodeCanAddItems)
+                badge = kPVIconDecorationTypeDropFolder;
+        }
+        if (badge) {
+            PVIcon* badged = icon->iconWithDecorations({PVIconDecoration::decorationWithImageType(badge)});
+            icon->release();
+            icon = static_cast<PVIcon*>(badged->retain());
+        }
         out.kind = Value::kObject;
         out.object = QOStrong<QOObject>::Adopt(icon);
         return kNodeNoErr;
