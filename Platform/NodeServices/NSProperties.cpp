@@ -121,6 +121,12 @@ PVIcon* NewLinkedFolderIcon() {
 
 // The icon of an item (+1): the folder icon, else the icon of its content type.
 OpaqueIconRef* NewIcon(NodeRef node) {
+    if (QOImage* custom = IsFileNode(node) ? CustomIconImage(node) : nullptr) {
+        PVIcon* icon = (new PVIcon)->initWithImage(custom);
+        OpaqueIconRef* ref = (new OpaqueIconRef)->initWithIcon(icon, false);
+        icon->release();
+        return ref;
+    }
     StatData data;
     if (!IsFileNode(node)) return IconRefCopyForCodes(kIconRefSystemDomain, kIconRefSystemCreator, 'fldr');
     if (GetStat(node, data, true) != kNodeNoErr) return nullptr;
@@ -288,7 +294,9 @@ OSStatus ReadFileProperty(NodeRef node, OSType code, NodeRequestRef request, Nod
         return IconPosition(node, code, out);
     case kNodePropertyIconServicesIcon: {
         PVIcon* icon = nullptr;
-        if (isDir)
+        if (QOImage* custom = CustomIconImage(node))
+            icon = (new PVIcon)->initWithImage(custom);
+        else if (isDir)
             icon = (new PVIcon)->initWithTypeCode('fldr');
         else if (IsLinkToFolder(node, data))
             icon = NewLinkedFolderIcon();
@@ -449,8 +457,8 @@ OSStatus WriteFileProperty(NodeRef node, OSType code, const Value& v) {
         }
         return StoreWrite(node, code, &v.bytes);
     case kNodePropertyIcon:
-        // A custom icon of its own: none is kept on this platform, so removing one succeeds.
-        return v.kind == Value::kNone ? kNodeNoErr : kNodeUnimplementedErr;
+        // Other programs set custom icons; this library only removes them.
+        return v.kind == Value::kNone ? RemoveCustomIcon(node) : kNodeUnimplementedErr;
     default:
         return kNodePropertyNotFoundErr;
     }
@@ -693,8 +701,8 @@ bool _NodeIconIsFetched(NodeRef node) {
     return NodeIconIsFetched(node);
 }
 
-bool NodeHasCustomIcon(NodeRef) {
-    return false;
+bool NodeHasCustomIcon(NodeRef node) {
+    return ns::CustomIconImage(node) != nullptr;
 }
 
 OSStatus GetNodePropertyAsPoint(NodeRef node, OSType code, NodePoint* outPoint, NodeRequestRef request) {
