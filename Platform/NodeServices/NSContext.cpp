@@ -236,14 +236,6 @@ std::pair<int32_t, int> NetworkBrowserModeForTesting() {
 // ---------------------------------------------------------------------------------------------
 // Folders
 
-OSStatus NodeCopySpecialFolder(OSType code, NodeRef* outFolder, NodeRequestRef, NodeRequestOptions) {
-    if (!outFolder) return kNodeParamErr;
-    *outFolder = nullptr;
-    if (code == kNodeSpecialFolderTrash) return NodeFindFolder(0, kNodeFolderTrash, true, outFolder);
-    // The sidebar, network and cloud containers are not made: unimplemented.
-    return kNodeUnimplementedErr;
-}
-
 OSStatus NodeFindFolder(int16_t domain, OSType folderType, bool create, NodeRef* outFolder) {
     if (!outFolder) return kNodeParamErr;
     *outFolder = nullptr;
