@@ -413,6 +413,21 @@ public:
     // background, the sidebar form and the storage-provider badges (autoreleased).
     QOImage* IconImage(uint32_t size, double scale, bool darkBackground, bool sidebar,
                        bool withDecorations) const;
+    // The sidebar's image of the node at a size in points (autoreleased; null when there is none):
+    // the shared network's 'SDB4', the cloud drive entry's 'SD29', a shared folder's 'SD31', the
+    // symbol of a well-known place (ImageAsSymbol), else the sidebar variant of its 'sbic' icon.
+    // The flag is passed to every sidebar image maker.
+    QOImage* SidebarImage(uint32_t size, bool flag) const;
+    // The symbol image of the node (autoreleased): a well-known node's symbol, else its 'ifym'
+    // symbol, else (unless `noFallback`) the platform's symbol of its raw URL; null for none.
+    static QOImage* ImageAsSymbol(const TRENode& node, bool noFallback);
+    // The text of the node's locked ("AXNODE1") or drop-folder ("AXNODE2") badge, the first found
+    // among its icon-services decorations; empty when it has neither.
+    TString SystemIconDecorationString() const;
+    // Whether the item has an icon of its own (a volume answers for its data volume).
+    bool HasCustomIcon() const;
+    // Removes the item's own icon (a null 'icon' write) and answers the status.
+    OSStatus RemoveCustomIcon() const;
     // Sends a program-made 'icon' change of the node so that views redraw its icon.
     void UpdateIconInViews() const;
 

@@ -8,10 +8,15 @@
 #include "ItemInfo/SLItemDecorations.h"
 #include "ItemInfo/StIconFetcherHelper.h"
 #include "ItemInfo/StPVIconFetcherHelper.h"
+#include "Nodes/ISidebarNodeServices.h"
 #include "Nodes/TCustomNode.h"
 #include "Nodes/TNodeEvent.h"
 #include "Nodes/TRENodeFactory.h"
 #include "Platform/Graphics/PVIcon.h"
+#include "Platform/Graphics/PXSymbol.h"
+#include "Platform/NodeServices/NodeServices.h"
+#include "Platform/Object/QOURL.h"
+#include "Shared/TBaseFormatter.h"
 #include "Shared/CallOnMainThread.h"
 #include "Shared/Tavin/TImageUtilities.h"
 
@@ -40,6 +45,9 @@ NodeRequestOptions IconRequestOptions(uint32_t size) {
     if (size <= 256) return kNodeOptionLargeIcon;
     return kNodeOptionHugeIcon;
 }
+
+// The symbol of the sidebar's places without an image of their own.
+constexpr uint32_t kSidebarFallbackSymbol = 37;
 
 QOImage* Sized(QOImage* image, uint32_t size) {
     if (image) image->setSize(QOSize{double(size), double(size)});
@@ -169,8 +177,89 @@ QOImage* TRENode::IconImage(uint32_t size, double scale, bool darkBackground, bo
         const IconImageSpec spec{double(size), scale, uint8_t(darkBackground), uint8_t(sidebar)};
         if (QOImage* image = ImageForPVIconAndSpec(icon, spec)) return image;
     }
-    // A sidebar image is the icon's image like any other (no images of well-known places).
-    return Sized(CreateImageFromIconRef(size), size);
+    return Sized(sidebar ? SidebarImage(size, false) : CreateImageFromIconRef(size), size);
+}
+
+QOImage* TRENode::SidebarImage(uint32_t size, bool flag) const {
+    if (!fNodeRef) return nullptr;
+    if (*this == TRENodeFactory::AppSpecificCloudDocuments() || TRENodeFactory::IsOnMySolenAppLibraryNode(*this))
+        return ImageWithGSSymbolID(GSSymbolID(kSidebarFallbackSymbol));
+    if (TCustomNode* custom = CustomNode()) {
+        if (TQORef<QOImage> image = custom->SidebarImage(size, flag)) {
+            image->setTemplate(true);
+            return static_cast<QOImage*>(image.get()->retain()->autorelease());
+        }
+    }
+    if (NodeIsAll(kNodeIsSharedNetwork)) return SidebarImageForIdentifier('SDB4', flag);
+    const TRENode n = IsParentlessWritableVirtual(*this) ? TRENodeFactory::RecentsSearch() : *this;
+    if (SidebarNodeServices::IsNimbraSidebarEntry(n)) return SidebarImageForIdentifier('SD29', flag);
+    if (!SidebarNodeServices::IsStorlinkSidebarEntry(n) && !n.IsSLItem(true)) {
+        const TRENode target = n.GetAliasTargetIfResolved().first;
+        if (target && target.IsContainer()) {
+            if (TRENode container = StorlinkContainerNode(target)) return ImageAsSymbol(container, false);
+            if (IsTopLevelSharedFolder(target, false)) return SidebarImageForIdentifier('SD31', flag);
+            if (IsStorlinkDesktop(target)) return SidebarImageForIdentifier('SDB7', flag);
+            if (IsStorlinkDocuments(target)) return SidebarImageForIdentifier('SD13', flag);
+            if (TQORef<QOImage> image = SidebarNodeServices::SidebarIconForFolder(target))
+                return static_cast<QOImage*>(image.get()->retain()->autorelease());
+        }
+        if (QOImage* symbol = ImageAsSymbol(n, false)) return symbol;
+        rstd::optional_err<TIconRef> icon = n.PropertyAsIconRef(kNodePropertySidebarIcon, nullptr, 0);
+        return icon.error == 0 ? SidebarVariantImageFromIcon(icon.value(), flag) : nullptr;
+    }
+    TRENode target = n.GetAliasTargetIfResolved().first;
+    if (!target) target = n;
+    if (IsStorlinkDesktop(target)) return SidebarImageForIdentifier('SDB7', flag);
+    if (IsStorlinkDocuments(target)) return SidebarImageForIdentifier('SD13', flag);
+    if (QOImage* symbol = ImageAsSymbol(StorlinkContainerNode(target), false)) return symbol;
+    return ImageWithGSSymbolID(GSSymbolID(kSidebarFallbackSymbol));
+}
+
+QOImage* TRENode::ImageAsSymbol(const TRENode& node, bool noFallback) {
+    if (!node) return nullptr;
+    TQORef<QOURL> raw = node.RawURL();
+    if (raw) {
+        const int32_t id = TRENodeFactory::SymbolForIdentityURL(TString(raw->absoluteString()));
+        if (id != -1)
+            if (QOImage* image = ImageWithGSSymbolID(GSSymbolID(id))) return image;
+    }
+    PXSymbol* symbol = nullptr;
+    rstd::optional_err<TQORef<QOObject>> object = node.PropertyAsQOObject(kNodePropertySymbol, nullptr, 0);
+    if (object.error == 0) symbol = qo_cast<PXSymbol>(object.value().get());
+    if (!symbol && !noFallback && raw) symbol = NodeSymbolForURL(raw.get());
+    return symbol ? ImageFromPXSymbol(symbol) : nullptr;
+}
+
+TString TRENode::SystemIconDecorationString() const {
+    PVIcon* icon = GetPVIcon(true);
+    if (!icon) return TString();
+    for (const auto& decoration : icon->decorations()) {
+        const std::string& type = decoration->imageType();
+        if (type == kPVIconDecorationTypeLocked) return LocalizedStringOrKey(KFSTR("AXNODE1"));
+        if (type == kPVIconDecorationTypeDropFolder) return LocalizedStringOrKey(KFSTR("AXNODE2"));
+    }
+    return TString();
+}
+
+bool TRENode::HasCustomIcon() const {
+    if (!fNodeRef) return false;
+    if (TCustomNode* custom = CustomNode()) return custom->HasCustomIcon();
+    TRENode answering = *this;
+    if (IsVolume()) {
+        if (GetVolume() == TRENodeFactory::StartupDisk()) {
+            if (TRENode data = TRENodeFactory::StartupDataVolume()) answering = data;
+        } else if (TRENode sibling = VolumeGroupSiblingWithRole(64)) {
+            answering = sibling;
+        }
+    }
+    return NodeHasCustomIcon(answering.GetNodeRef());
+}
+
+OSStatus TRENode::RemoveCustomIcon() const {
+    if (TCustomNode* custom = CustomNode()) return custom->RemoveCustomIcon();
+    if (!fNodeRef) return kNodeInvalidNodeErr;
+    TAutoRef<NodeRequestRef> request(NodeCreateNewRequest());
+    return NodeSetPropertyAsIconRef(fNodeRef, kNodePropertyIcon, nullptr, request.get(), 0);
 }
 
 void TRENode::UpdateIconInViews() const {

@@ -3,10 +3,13 @@
 // on its source (goal: within 1.3x); the registry lookup of a source's proxy with 1,000, 10,000
 // and 100,000 proxies registered (goal: flat in the count; the same 1,000 sources are asked); and the
 // container for browsing of symbolic links to folders, beside realpath(3) of the same links (goal: within
-// 2x).
+// 2x); and the cached lookup of a standard folder (TFindFolder) beside the platform's lookup
+// (NodeFindFolder) of the same folder.
 #include "BenchSupport.h"
 
+#include "Nodes/TFindFolder.h"
 #include "Nodes/TProxyNode.h"
+#include "Platform/NodeServices/NodeServices.h"
 #include "Platform/Object/QOURL.h"
 
 #include <benchmark/benchmark.h>
@@ -172,6 +175,22 @@ void BM_RealpathOfLinks(benchmark::State& state) {
 }
 BENCHMARK(BM_RealpathOfLinks)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
+void BM_FindFolderCached(benchmark::State& state) {
+    benchmark::DoNotOptimize(TFindFolder::FindUserFolder(kNodeFolderCaches, true));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(TFindFolder::FindUserFolder(kNodeFolderCaches, true));
+}
+BENCHMARK(BM_FindFolderCached);
+
+void BM_NodeFindFolder(benchmark::State& state) {
+    for (auto _ : state) {
+        NodeRef folder = nullptr;
+        benchmark::DoNotOptimize(NodeFindFolder(0, kNodeFolderCaches, true, &folder));
+        DisposeNode(folder);
+    }
+}
+BENCHMARK(BM_NodeFindFolder);
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -183,5 +202,6 @@ int main(int argc, char** argv) {
                                          {"BM_FindProxyWithType/100000", "BM_FindProxyWithType/1000"},
                                          {"BM_ContainerForBrowsingOfLinks/1000", "BM_RealpathOfLinks/1000"},
                                          {"BM_ContainerForBrowsingOfLinks/10000", "BM_RealpathOfLinks/10000"},
+                                         {"BM_FindFolderCached", "BM_NodeFindFolder"},
                                      });
 }

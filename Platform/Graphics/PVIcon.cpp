@@ -212,6 +212,8 @@ const std::vector<DecorationEntry>& DecorationTypes() {
         {"rovan.badge.ok", {"emblem-default", "emblem-ok-symbolic"}, PVIconDecoration::kBadge},
         {"rovan.badge.favorite", {"emblem-favorite"}, PVIconDecoration::kBadge},
         {"rovan.badge.alias", {"emblem-symbolic-link"}, PVIconDecoration::kBadge},
+        {kPVIconDecorationTypeLocked, {"emblem-readonly"}, PVIconDecoration::kBadge},
+        {kPVIconDecorationTypeDropFolder, {"emblem-unreadable"}, PVIconDecoration::kBadge},
         {"rovan.emboss.shared", {"emblem-shared-symbolic"}, PVIconDecoration::kEmboss},
         {"rovan.emboss.documents", {"emblem-documents-symbolic"}, PVIconDecoration::kEmboss},
         {"rovan.emboss.music", {"emblem-music-symbolic"}, PVIconDecoration::kEmboss},

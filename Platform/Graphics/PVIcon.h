@@ -84,6 +84,11 @@ private:
     bool fPlaceholder = false;
 };
 
+// The icon service's decoration types of a locked item (one that cannot be changed) and of a drop
+// folder (one the user may add to but not list), in the table of decoration types.
+inline constexpr const char* kPVIconDecorationTypeLocked = "rovan.badge.locked";
+inline constexpr const char* kPVIconDecorationTypeDropFolder = "rovan.badge.dropfolder";
+
 // A badge drawn over an icon, made from an image type: a decoration type name of the table in
 // PVIcon.cpp ("rovan.badge.shared", …), a theme emblem name or an image file path.
 class PVIconDecoration : public QOObject {

@@ -44,3 +44,35 @@ QOString* PXSymbol::description() const {
     d += ">";
     return QOString::stringWithUTF8String(d.c_str());
 }
+
+PXSymbol* PXSymbolForWellKnownPlace(PXWellKnownPlace place) {
+    const char* name = nullptr;
+    switch (place) {
+    case PXWellKnownPlace::kHome:
+        name = "user-home-symbolic";
+        break;
+    case PXWellKnownPlace::kDesktop:
+        name = "user-desktop-symbolic";
+        break;
+    case PXWellKnownPlace::kDocuments:
+        name = "folder-documents-symbolic";
+        break;
+    case PXWellKnownPlace::kDownloads:
+        name = "folder-download-symbolic";
+        break;
+    case PXWellKnownPlace::kMusic:
+        name = "folder-music-symbolic";
+        break;
+    case PXWellKnownPlace::kPictures:
+        name = "folder-pictures-symbolic";
+        break;
+    case PXWellKnownPlace::kVideos:
+        name = "folder-videos-symbolic";
+        break;
+    case PXWellKnownPlace::kTrash:
+        name = "user-trash-symbolic";
+        break;
+    }
+    if (!name) return nullptr;
+    return PXSymbol::symbolWithName_bundle(QOString::stringWithUTF8String(name), nullptr);
+}

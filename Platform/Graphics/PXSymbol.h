@@ -9,6 +9,19 @@
 
 class QOImage;
 
+// The well-known places that have a symbol of their own: the home folder, the XDG user
+// directories and the trash.
+enum class PXWellKnownPlace {
+    kHome,
+    kDesktop,
+    kDocuments,
+    kDownloads,
+    kMusic,
+    kPictures,
+    kVideos,
+    kTrash,
+};
+
 class PXSymbol : public QOObject {
     QO_CLASS(PXSymbol, QOObject)
 public:
@@ -34,3 +47,9 @@ private:
     QOStrong<QOString> fName;
     QOStrong<QOBundle> fBundle;
 };
+
+// The symbol of a well-known place: the icon theme's symbolic icon of it ("user-home-symbolic",
+// "user-desktop-symbolic", "folder-documents-symbolic", "folder-download-symbolic",
+// "folder-music-symbolic", "folder-pictures-symbolic", "folder-videos-symbolic",
+// "user-trash-symbolic"), without a bundle. Autoreleased.
+PXSymbol* PXSymbolForWellKnownPlace(PXWellKnownPlace place);

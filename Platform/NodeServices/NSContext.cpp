@@ -2,6 +2,7 @@
 // links), descriptors and file-system records, synchronisation, new folders, requests and
 // tasks, user and group names, and the object form of a node.
 #include "Platform/Events/MEDesc.h"
+#include "Platform/Graphics/PXSymbol.h"
 #include "Platform/NodeServices/NSInternal.h"
 #include "Platform/NodeServices/RVNode.h"
 #include "Platform/Object/QOData.h"
@@ -312,6 +313,32 @@ void ns::SetFindFolderHookForTesting(FindFolderHook hook) {
 
 int ns::FolderCacheInvalidationsForTesting() {
     return gFolderCacheInvalidations.load();
+}
+
+PXSymbol* NodeSymbolForURL(KFURLRef url) {
+    if (!url) return nullptr;
+    NodeRef node = NodeCopyFromURL(url, nullptr, 0);
+    if (!node) return nullptr;
+    static constexpr std::pair<OSType, PXWellKnownPlace> kPlaces[] = {
+        {kNodeFolderHome, PXWellKnownPlace::kHome},           {kNodeFolderDesktop, PXWellKnownPlace::kDesktop},
+        {kNodeFolderDocuments, PXWellKnownPlace::kDocuments}, {kNodeFolderDownloads, PXWellKnownPlace::kDownloads},
+        {kNodeFolderMusic, PXWellKnownPlace::kMusic},         {kNodeFolderPictures, PXWellKnownPlace::kPictures},
+        {kNodeFolderVideos, PXWellKnownPlace::kVideos},       {kNodeFolderTrash, PXWellKnownPlace::kTrash},
+    };
+    PXSymbol* symbol = nullptr;
+    for (const auto& [type, place] : kPlaces) {
+        const std::string path = FolderPath(type);
+        if (path.empty()) continue;
+        NodeRef folder = CopyNodeForPath(path, false, nullptr);
+        const bool same = folder == node;
+        if (folder) DisposeNode(folder);
+        if (same) {
+            symbol = PXSymbolForWellKnownPlace(place);
+            break;
+        }
+    }
+    DisposeNode(node);
+    return symbol;
 }
 
 OSStatus NodeFindStandardDirectory(uint32_t directory, uint32_t domainMask, bool create, NodeRef* outFolder) {

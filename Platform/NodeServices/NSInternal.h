@@ -27,6 +27,7 @@
 
 class QOString;
 class QOObject;
+class QOImage;
 
 namespace ns {
 
@@ -437,6 +438,23 @@ std::optional<Volume> VolumeOfNode(NodeRef node);
 std::vector<Volume> ParseMountInfo(std::string_view text);
 // The mount table file read (tests point it elsewhere; null restores /proc/self/mountinfo).
 void SetMountInfoPathForTesting(const char* path);
+
+// Custom icons (NSCustomIcons.cpp): the custom-icon attribute other programs give an item in the
+// desktop's metadata store (GIO's "metadata::custom-icon", a file URI). Outside input: only a
+// URI of a local file is followed, a regular file of at most kCustomIconMaxBytes read and a
+// picture of at most kCustomIconMaxPixels a side decoded; anything else gives no icon.
+inline constexpr size_t kCustomIconMaxPixels = 1024;
+inline constexpr size_t kCustomIconMaxBytes = 16u << 20;
+// The local path an attribute's text names: a "file" URI of this machine with an absolute path.
+std::optional<std::string> CustomIconPathFromAttribute(std::string_view text);
+// The picture of an icon file's bytes within the limits (autoreleased), or null.
+QOImage* CustomIconImageFromBytes(const uint8_t* bytes, size_t length);
+// The item's custom icon (autoreleased), or null: none without the metadata store.
+QOImage* CustomIconImage(NodeRef node);
+// Clears the item's attribute (in the store, and the tests' one).
+OSStatus RemoveCustomIcon(NodeRef node);
+// Tests: the attribute's text of the node, kept in memory in place of the store; null forgets it.
+void SetCustomIconForTesting(NodeRef node, const char* attribute);
 
 // Tests: a hook that NodeFindFolder and FSFindFolder call first; when it answers true, the lookup
 // answers its status (and no folder). Null removes it. InvalidationsForTesting counts the calls

@@ -121,6 +121,12 @@ PVIcon* NewLinkedFolderIcon() {
 
 // The icon of an item (+1): the folder icon, else the icon of its content type.
 OpaqueIconRef* NewIcon(NodeRef node) {
+    if (QOImage* custom = IsFileNode(node) ? CustomIconImage(node) : nullptr) {
+        PVIcon* icon = (new PVIcon)->initWithImage(custom);
+        OpaqueIconRef* ref = (new OpaqueIconRef)->initWithIcon(icon, false);
+        icon->release();
+        return ref;
+    }
     StatData data;
     if (!IsFileNode(node)) return IconRefCopyForCodes(kIconRefSystemDomain, kIconRefSystemCreator, 'fldr');
     if (GetStat(node, data, true) != kNodeNoErr) return nullptr;
@@ -288,13 +294,30 @@ OSStatus ReadFileProperty(NodeRef node, OSType code, NodeRequestRef request, Nod
         return IconPosition(node, code, out);
     case kNodePropertyIconServicesIcon: {
         PVIcon* icon = nullptr;
-        if (isDir)
+        if (QOImage* custom = CustomIconImage(node))
+            icon = (new PVIcon)->initWithImage(custom);
+        else if (isDir)
             icon = (new PVIcon)->initWithTypeCode('fldr');
         else if (IsLinkToFolder(node, data))
             icon = NewLinkedFolderIcon();
         else if (QOString* type = TypeIdentifier(node, data))
             icon = (new PVIcon)->initWithContentType(IconContentType(type).c_str());
         if (!icon) return kNodePropertyNotFoundErr;
+        // An immutable item carries the locked badge, a folder the user may add to but not list
+        // the drop-folder badge.
+        const char* badge = nullptr;
+        if (data.attributes & STATX_ATTR_IMMUTABLE) {
+            badge = kPVIconDecorationTypeLocked;
+        } else if (isDir) {
+            NodePermissions permissions = kNodeCanBrowse | kNodeCanAddItems;
+            if (NodeGetPermissions(node, &permissions) == kNodeNoErr && permissions == kNodeCanAddItems)
+                badge = kPVIconDecorationTypeDropFolder;
+        }
+        if (badge) {
+            PVIcon* badged = icon->iconWithDecorations({PVIconDecoration::decorationWithImageType(badge)});
+            icon->release();
+            icon = static_cast<PVIcon*>(badged->retain());
+        }
         out.kind = Value::kObject;
         out.object = QOStrong<QOObject>::Adopt(icon);
         return kNodeNoErr;
@@ -434,8 +457,8 @@ OSStatus WriteFileProperty(NodeRef node, OSType code, const Value& v) {
         }
         return StoreWrite(node, code, &v.bytes);
     case kNodePropertyIcon:
-        // A custom icon of its own: none is kept on this platform, so removing one succeeds.
-        return v.kind == Value::kNone ? kNodeNoErr : kNodeUnimplementedErr;
+        // Other programs set custom icons; this library only removes them.
+        return v.kind == Value::kNone ? RemoveCustomIcon(node) : kNodeUnimplementedErr;
     default:
         return kNodePropertyNotFoundErr;
     }
@@ -678,8 +701,8 @@ bool _NodeIconIsFetched(NodeRef node) {
     return NodeIconIsFetched(node);
 }
 
-bool NodeHasCustomIcon(NodeRef) {
-    return false;
+bool NodeHasCustomIcon(NodeRef node) {
+    return ns::CustomIconImage(node) != nullptr;
 }
 
 OSStatus GetNodePropertyAsPoint(NodeRef node, OSType code, NodePoint* outPoint, NodeRequestRef request) {

@@ -22,6 +22,7 @@
 
 struct MEDesc;
 struct OpaqueIconRef;
+class PXSymbol;
 
 // ---------------------------------------------------------------------------------------------
 // Context
@@ -383,6 +384,10 @@ OSStatus NodeGetUnbadgedIconRef(NodeRef node, OpaqueIconRef** outIcon); // autor
 bool NodeIconIsFetched(NodeRef node);
 bool _NodeIconIsFetched(NodeRef node);
 bool NodeHasCustomIcon(NodeRef node);
+// The platform's symbol of the item a URL names when it is a well-known place (the home folder,
+// an XDG user directory, the trash: PXSymbolForWellKnownPlace); null for any other URL, for a
+// URL of no item, and for a user directory that is turned off. Autoreleased. Any thread.
+PXSymbol* NodeSymbolForURL(KFURLRef url);
 // The label texts a storage provider declares for one of the node's decorations ('decr'), as an
 // array of strings (+1, possibly empty); kNodePropertyNotFoundErr when the decoration is not one
 // of the node's.
