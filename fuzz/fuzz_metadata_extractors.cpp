@@ -4,7 +4,7 @@
 // - reading ends (the movie reader within its time-out) and answers a dictionary;
 // - the file-system size is the number of bytes written;
 // - every number is finite, pixel and page sizes are positive, every text is non-empty, every
-//   list holds texts only;
+//   list holds texts only, everything else is a date;
 // - a file whose bytes do not carry its type's signature gives no content value at all.
 #include "support/FuzzSupport.h"
 
@@ -14,6 +14,7 @@
 #include "Platform/Metadata/MDSchema.h"
 #include "Platform/Object/QOArray.h"
 #include "Platform/Object/QOCheck.h"
+#include "Platform/Object/QODate.h"
 #include "Platform/Object/QODictionary.h"
 #include "Platform/Object/QOString.h"
 #include "Platform/Object/QOValue.h"
@@ -62,7 +63,7 @@ void CheckValue(const QOString* name, const QOObject* value) {
         for (QOUInteger i = 0; i < array->count(); ++i)
             QO_FATAL_CHECK(array->objectAtIndex(i)->isKindOfClass(QOString::Class()), "a list of texts");
     } else {
-        QO_FATAL_CHECK(false, "a value of a kind the schema names");
+        QO_FATAL_CHECK(value->isKindOfClass(QODate::Class()), "a value of a kind the schema names");
     }
 }
 
