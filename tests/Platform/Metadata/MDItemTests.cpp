@@ -24,10 +24,12 @@
 #include <sys/stat.h>
 #include <sys/xattr.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -440,6 +442,37 @@ TEST_F(MDItemTest, BadInputGivesNoValues) {
     }
     // Lying names reach no library at all.
     EXPECT_LE(MDItemContentReadsForTesting(), 4u);
+}
+
+// Many threads reading the same files at once (a pane's prefetch beside the extraction queue):
+// every read answers the file's own values, and each file's values are kept once.
+TEST_F(MDItemTest, ReadsFromManyThreadsAtOnceTsan) {
+    QOAutoreleasePool pool;
+    std::vector<std::filesystem::path> paths;
+    for (int i = 0; i < 12; ++i) {
+        const bool image = i % 2 == 0;
+        paths.push_back(fDir / (std::to_string(i) + (image ? ".png" : ".wav")));
+        WriteFile(paths.back(), image ? EncodedImage("png", 10 + i, 5) : WAVBytes());
+    }
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            for (int round = 0; round < 3; ++round)
+                for (size_t i = 0; i < paths.size(); ++i) {
+                    QOAutoreleasePool threadPool;
+                    const auto values =
+                        Attributes(paths[i], Names({kMDItemPixelWidth, kMDItemAudioSampleRate}));
+                    const std::string expected = i % 2 == 0 ? std::to_string(10 + i) : "(none)";
+                    if (!values || TextOf(values->objectForKey(kMDItemPixelWidth)) != expected) ++wrong;
+                }
+        });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(wrong.load(), 0);
+    // Two threads may read one file at the same moment, but never again once it is kept.
+    EXPECT_GE(MDItemContentReadsForTesting(), paths.size());
+    EXPECT_LE(MDItemContentReadsForTesting(), paths.size() * 4);
 }
 
 // -- Where-froms.
