@@ -2,7 +2,7 @@
 // with a request, what is known at once and the rest on a background queue.
 #include "Platform/Metadata/MDItem.h"
 #include "Platform/NodeServices/NSInternal.h"
-#include "Platform/NodeServices/NodeMDAttributes.h"
+#include "Platform/NodeServices/NodeServices.h"
 #include "Platform/Object/QOArray.h"
 #include "Platform/Object/QODictionary.h"
 #include "Platform/RunLoop/QODispatch.h"
