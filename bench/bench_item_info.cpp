@@ -27,6 +27,17 @@
 
 namespace {
 
+QOArray* ImageNames() {
+    static QOArray* names = [] {
+        const QODictionary* attributes = MDSchemaCopyAttributesForContentType(KFSTR("public.jpeg"));
+        auto* display = static_cast<QOArray*>(attributes->objectForKey(kMDAttributeDisplayValues));
+        display->retain();
+        attributes->release();
+        return display;
+    }();
+    return names;
+}
+
 // A small JPEG with a camera's EXIF block, written 1,000 times under different names.
 struct JPEGFolder {
     JPEGFolder() {
@@ -58,6 +69,13 @@ struct JPEGFolder {
                 .write(jpeg.data(), static_cast<std::streamsize>(jpeg.size()));
             paths.push_back(path);
         }
+        // The process a chooser runs has its type registry started (every listed file asks it);
+        // the peer is measured in that process too, so both ask the same shared MIME database.
+        QOAutoreleasePool pool;
+        MDItemRef item = MDItemCreate(QOString::stringWithUTF8String(paths.front().c_str()));
+        KFRelease(MDItemCopyAttributes(item, ImageNames()));
+        item->release();
+        MDItemResetForTesting();
     }
     ~JPEGFolder() { std::filesystem::remove_all(folder); }
     std::string folder;
@@ -67,17 +85,6 @@ struct JPEGFolder {
 JPEGFolder& Folder() {
     static JPEGFolder folder;
     return folder;
-}
-
-QOArray* ImageNames() {
-    static QOArray* names = [] {
-        const QODictionary* attributes = MDSchemaCopyAttributesForContentType(KFSTR("public.jpeg"));
-        auto* display = static_cast<QOArray*>(attributes->objectForKey(kMDAttributeDisplayValues));
-        display->retain();
-        attributes->release();
-        return display;
-    }();
-    return names;
 }
 
 void ReadAll() {

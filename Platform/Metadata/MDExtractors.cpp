@@ -32,11 +32,12 @@
 
 #include <sys/xattr.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <mutex>
 #include <optional>
-#include <set>
+#include <unordered_set>
 #include <string_view>
 #include <vector>
 
@@ -515,8 +516,8 @@ bool SignatureMatches(const QOString* type, const uint8_t* head, size_t length) 
 }
 
 bool IsContentAttribute(KFStringRef name) {
-    static const std::set<std::u16string_view> kNames = [] {
-        std::set<std::u16string_view> names;
+    static const std::unordered_set<std::u16string_view> kNames = [] {
+        std::unordered_set<std::u16string_view> names;
         for (KFStringRef n : {kMDItemPixelWidth,
                               kMDItemPixelHeight,
                               kMDItemPixelCount,
@@ -597,10 +598,31 @@ QOString* WhereFromFromBytes(const char* bytes, size_t length) {
     return text ? static_cast<QOString*>(text->autorelease()) : nullptr;
 }
 
+namespace {
+
+// Whether a list of extended attribute names (each ended by a NUL) holds the name.
+bool HasName(std::string_view list, std::string_view name) {
+    while (!list.empty()) {
+        const size_t end = list.find('\0');
+        if (list.substr(0, end) == name) return true;
+        if (end == std::string_view::npos) break;
+        list.remove_prefix(end + 1);
+    }
+    return false;
+}
+
+} // namespace
+
 QOArray* CopyWhereFroms(const std::string& path) {
     QOMutableArray* values = nullptr;
+    // One look at the names first: most files carry neither attribute.
+    char names[4096];
+    const ssize_t listed = llistxattr(path.c_str(), names, sizeof names);
+    if (listed == 0 || (listed < 0 && errno != ERANGE)) return nullptr;
+    const std::string_view list(names, listed > 0 ? static_cast<size_t>(listed) : 0);
     std::vector<char> buffer;
     for (const char* attribute : kWhereFromAttributeNames) {
+        if (listed > 0 && !HasName(list, attribute)) continue;
         const ssize_t size = lgetxattr(path.c_str(), attribute, nullptr, 0);
         if (size <= 0) continue;
         buffer.resize(static_cast<size_t>(size));

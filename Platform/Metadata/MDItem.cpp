@@ -79,29 +79,78 @@ QODate* DateOf(const struct statx_timestamp& t) {
     return QODate::dateWithTimeIntervalSince1970(static_cast<double>(t.tv_sec) + t.tv_nsec / 1e9);
 }
 
-// The value of a file-system attribute (autoreleased), or null; `*known` answers whether the
-// name is one of them.
-const QOObject* FileSystemValue(KFStringRef name, const std::string& path, const FileFacts& facts,
-                                QOString* type, bool* known) {
-    *known = true;
+// The attributes an item answers itself, and the others.
+enum class Attribute {
+    kOther,
+    kPath,
+    kFileName,
+    kContentType,
+    kKind,
+    kInvisible,
+    kSize,
+    kPhysicalSize,
+    kContentChangeDate,
+    kCreationDate,
+    kWhereFroms,
+    kContent,
+};
+
+// One hash look-up per name: a pane asks a few dozen names of every item.
+Attribute AttributeOf(const QOString* name) {
+    static const auto* const table = [] {
+        auto* t = new std::unordered_map<std::u16string_view, Attribute>{
+            {kMDItemPath->view(), Attribute::kPath},
+            {kMDItemFileName->view(), Attribute::kFileName},
+            {kMDItemDisplayName->view(), Attribute::kFileName},
+            {kMDItemContentType->view(), Attribute::kContentType},
+            {kMDItemKind->view(), Attribute::kKind},
+            {kMDItemFSInvisible->view(), Attribute::kInvisible},
+            {kMDItemFSSize->view(), Attribute::kSize},
+            {kMDItemLogicalSize->view(), Attribute::kSize},
+            {kMDItemPhysicalSize->view(), Attribute::kPhysicalSize},
+            {kMDItemFSContentChangeDate->view(), Attribute::kContentChangeDate},
+            {kMDItemContentCreationDate->view(), Attribute::kCreationDate},
+            {kMDItemWhereFroms->view(), Attribute::kWhereFroms},
+        };
+        return t;
+    }();
+    const auto it = table->find(name->view());
+    if (it != table->end()) return it->second;
+    return md::IsContentAttribute(name) ? Attribute::kContent : Attribute::kOther;
+}
+
+// The value of an attribute the file system gives (autoreleased), or null.
+const QOObject* FileSystemValue(Attribute attribute, const std::string& path, const FileFacts& facts,
+                                QOString* type) {
     const bool file = S_ISREG(facts.st.stx_mode);
     const std::string_view fileName = NameOf(path);
-    if (KFEqual(name, kMDItemPath)) return QOString::stringWithUTF8String(path.c_str());
-    if (KFEqual(name, kMDItemFileName) || KFEqual(name, kMDItemDisplayName)) {
+    switch (attribute) {
+    case Attribute::kPath:
+        return QOString::stringWithUTF8String(path.c_str());
+    case Attribute::kFileName: {
         QOString* text = QOString::newWithUTF8(fileName.data(), fileName.size());
         return text ? text->autorelease() : nullptr;
     }
-    if (KFEqual(name, kMDItemContentType)) return type;
-    if (KFEqual(name, kMDItemKind)) return QOTypeDescription(type);
-    if (KFEqual(name, kMDItemFSInvisible)) return QOBoolean::From(!fileName.empty() && fileName[0] == '.');
-    if (KFEqual(name, kMDItemFSSize) || KFEqual(name, kMDItemLogicalSize))
+    case Attribute::kContentType:
+        return type;
+    case Attribute::kKind:
+        return QOTypeDescription(type);
+    case Attribute::kInvisible:
+        return QOBoolean::From(!fileName.empty() && fileName[0] == '.');
+    case Attribute::kSize:
         return file ? QONumber::numberWithLongLong(static_cast<int64_t>(facts.st.stx_size)) : nullptr;
-    if (KFEqual(name, kMDItemPhysicalSize))
+    case Attribute::kPhysicalSize:
         return file ? QONumber::numberWithLongLong(static_cast<int64_t>(facts.st.stx_blocks) * 512) : nullptr;
-    if (KFEqual(name, kMDItemFSContentChangeDate)) return DateOf(facts.st.stx_mtime);
-    if (KFEqual(name, kMDItemContentCreationDate))
+    case Attribute::kContentChangeDate:
+        return DateOf(facts.st.stx_mtime);
+    case Attribute::kCreationDate:
         return (facts.st.stx_mask & STATX_BTIME) ? DateOf(facts.st.stx_btime) : nullptr;
-    *known = false;
+    case Attribute::kWhereFroms:
+        return md::CopyWhereFroms(path);
+    case Attribute::kContent:
+    case Attribute::kOther:
+        return nullptr;
+    }
     return nullptr;
 }
 
@@ -217,10 +266,9 @@ QODictionary* CopyValues(MDItemRef item, KFArrayRef names, bool knownOnly, bool*
     for (QOUInteger i = 0; i < names->count(); ++i) {
         const auto* name = AsString(names->objectAtIndex(i));
         if (!name) continue;
-        bool known = false;
-        const QOObject* value = FileSystemValue(name, path, facts, type, &known);
-        if (!known && KFEqual(name, kMDItemWhereFroms)) value = md::CopyWhereFroms(path);
-        if (!known && md::IsContentAttribute(name)) {
+        const Attribute attribute = AttributeOf(name);
+        const QOObject* value = FileSystemValue(attribute, path, facts, type);
+        if (attribute == Attribute::kContent) {
             if (!contentsAsked) contents = ContentValues(path, facts, type, knownOnly);
             contentsAsked = true;
             if (!contents) {
