@@ -16,3 +16,14 @@ bool CanDownloadFromDomain(const TRENode& node) {
     (void)node;
     return true;
 }
+
+bool IsStorlinkDesktop(const TRENode& node) {
+    // Only a file-provider item can be the provider's Desktop, and no node has one.
+    (void)node;
+    return false;
+}
+
+bool IsStorlinkDocuments(const TRENode& node) {
+    (void)node;
+    return false;
+}

@@ -11,3 +11,8 @@ bool IsStorlinkDomainRoot(const TRENode& node);
 // disconnected. A node without a domain (every node outside file-provider mode, and every node
 // while no provider binds) can.
 bool CanDownloadFromDomain(const TRENode& node);
+
+// Whether the node is a file-provider item standing for the user's Desktop (Documents) folder:
+// never, since file-provider mode is off and no node has a file-provider item.
+bool IsStorlinkDesktop(const TRENode& node);
+bool IsStorlinkDocuments(const TRENode& node);
