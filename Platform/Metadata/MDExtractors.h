@@ -33,6 +33,9 @@ bool SignatureMatches(const QOString* type, const uint8_t* head, size_t length);
 // Whether the attribute is one that only a file's contents give.
 bool IsContentAttribute(KFStringRef name);
 
+// The module of the content readers' libraries, beside the library's own shared object.
+inline constexpr const char kMetadataModuleName[] = "librovankit-metadata.so";
+
 // Reads the contents of the regular file at `path`, of the content type `type` and kind `kind`,
 // and puts the values found into `into` (nothing when the library cannot read it). The caller
 // has checked the signature.
