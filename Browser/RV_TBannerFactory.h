@@ -1,11 +1,13 @@
 // RV_TBannerFactory: which banner a browser shows above a container's contents, and the
 // controller that shows it. Stateless; class operations only.
 //
-// Banner types: 0 none, 1 remote disc, 2 shared server, 3 to 5 shared-folder states, 9 cloud
-// documents upgrade, 10 over quota, 11 to 14 storage-provider domain states.
+// Banner types: 0 none, 1 remote disc, 2 shared server, 3 inside a published folder, 4 inside a
+// shared cloud folder, 5 both, 9 the application's cloud documents after the upgrade was
+// declined, 10 over quota, 11 to 14 the provider domain switched off, disconnected, waiting for
+// sign-in, failing to list. 6, 7 and 8 are never produced.
 //
-// Every container needs no banner (0) and no banner controller is made, so no banner is ever
-// shown. Main thread only.
+// The decision walks once from the node to the root and reads the enumeration error only for a
+// node with a provider domain. Main thread only.
 #pragma once
 
 #include "Nodes/TRENode.h"
@@ -22,10 +24,12 @@ inline constexpr RVBannerType kSharedServerBanner = 2;
 
 class RV_TBannerFactory {
 public:
-    // The banner the container node needs: none, for every node.
+    // The banner the container node needs.
     static RVBannerType bannerTypeForContainerNode_isBackupBrowser(const TRENode& node, bool isBackupBrowser);
-    // The type of a banner controller this factory made (none for any other controller).
+    // The type a banner controller shows: 0 for null; for a shared-server controller 1 when it
+    // shows a remote disc, else 2; otherwise the controller's type (0 for any other controller).
     static RVBannerType bannerTypeForBanner(QOViewController* banner);
-    // A new banner controller of the type (autoreleased), or null: null for every type.
+    // A new banner controller of the type (autoreleased): the shared-server controller for 1 and
+    // 2, the banner controller for every other type.
     static QOViewController* bannerViewControllerForType(RVBannerType type);
 };

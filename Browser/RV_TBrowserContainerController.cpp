@@ -65,6 +65,7 @@ QO_METHOD(validateViewAsIcons, "validateViewAsIcons:")
 QO_METHOD(validateViewAsList, "validateViewAsList:")
 QO_METHOD(validateViewAsColumns, "validateViewAsColumns:")
 QO_METHOD(nodeObserver_nodeChanged_inObservedNode_property, "nodeObserver:nodeChanged:inObservedNode:property:")
+QO_METHOD(nodeObserver_nodeAdded_toObservedNode, "nodeObserver:nodeAdded:toObservedNode:")
 QO_METHOD(nodeObserver_nodeDeleted_fromObservedNode, "nodeObserver:nodeDeleted:fromObservedNode:")
 QO_METHOD(nodeObserver_nodeMoved, "nodeObserver:nodeMoved:")
 QO_READONLY_PROPERTY("viewSettings", viewSettings)
@@ -280,6 +281,7 @@ void RV_TBrowserContainerController::setTargetPath_withViewStyle_rebuildView(con
             buildBrowserView_previousViewStyle(oldStyle == newStyle, oldStyle);
     }
     notifyTargetPathChanged();
+    configureAccessoryViewsForTargetChange();
     // There is no search field to configure.
     addToHistory_windowState(path, windowState());
     flushDatasource();
@@ -650,6 +652,10 @@ TRENode RV_TBrowserContainerController::originalNodeForNode(const TRENode& node)
     return node;
 }
 
+void RV_TBrowserContainerController::adjustWindowProxyNode(TRENode& node) const {
+    node = originalNodeForNode(node);
+}
+
 TRENode RV_TBrowserContainerController::targetForOriginalNode(const TRENode& node) const {
     return node;
 }
@@ -672,6 +678,7 @@ QOArray* RV_TBrowserContainerController::appCustomMenuItemsForNodes(const TRENod
 // -- Notices: the base pane does nothing with most of them.
 
 void RV_TBrowserContainerController::browserSelectionChanged() {
+    setPathBarTarget();
     if (BrowserContainerDelegate* owner = containerDelegate()) owner->containerSelectionChanged(this);
 }
 

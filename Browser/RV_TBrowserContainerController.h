@@ -180,6 +180,8 @@ public:
                                                                   QOString* searchString) const;
     // The node itself.
     virtual TRENode originalNodeForNode(const TRENode& node) const;
+    // Replaces the node in place by the node the container shows for it (originalNodeForNode).
+    void adjustWindowProxyNode(TRENode& node) const;
     virtual TRENode targetForOriginalNode(const TRENode& node) const;
     virtual TRENode liveViewSettingsNodeForNode(const TRENode& node) const;
     virtual TRENode snapshotNode() const;
@@ -218,6 +220,8 @@ public:
     virtual void setTargetPath_withViewStyle_rebuildView(const TRENodeVector& path, TViewStyle style,
                                                          bool rebuild);
     virtual void configureAccessoryViews(QODictionary* state);
+    // After a retarget: the path bar hears the new target.
+    void configureAccessoryViewsForTargetChange();
     virtual void commonFinishInitialization(QODictionary* state);
     // Runs the function (no history recording is kept).
     virtual void disableHistoryAndDoWork(rstd::unique_function<void()> work);
@@ -397,6 +401,9 @@ public:
     RV_TSidebarSplitViewController* sidebarSplitViewController() const;
     bool showSidebar() const { return _showSidebar; }
     void NimbraIsOverQuotaDidChange();
+    // A published folder came or went: the banner is configured again when whether it shows no
+    // longer matches whether the target is a published folder.
+    void publishedFolderListDidChange();
 
     // -- Population and loading (RV_TBrowserContainerControllerPopulation.cpp).
     bool isPopulationInProgress() const { return _isPopulationInProgress; }
@@ -436,6 +443,8 @@ public:
     bool targetNodeIsBrowsable() const { return _targetNodeIsBrowsable; }
     void nodeObserver_nodeChanged_inObservedNode_property(TNodeObserver* observer, const TRENode* child,
                                                           const TRENode* parent, uint32_t property) override;
+    void nodeObserver_nodeAdded_toObservedNode(TNodeObserver* observer, const TRENode* child,
+                                               const TRENode* parent) override;
     void nodeObserver_nodeDeleted_fromObservedNode(TNodeObserver* observer, const TRENode* child,
                                                    const TRENode* parent) override;
     void nodeObserver_nodeMoved(TNodeObserver* observer, const TRENode* node) override;

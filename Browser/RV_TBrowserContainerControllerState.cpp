@@ -2,6 +2,8 @@
 // view (with the browser view container inside it), the banner, the path bar and the tags column.
 #include "Browser/RV_TBrowserContainerController.h"
 
+#include "Browser/RV_TBannerFactory.h"
+
 #include "Browser/RV_TBrowserSplitViewController.h"
 #include "Browser/RV_TBrowserViewContainerController.h"
 #include "Browser/RV_TBrowserViewController.h"
@@ -121,6 +123,10 @@ void RV_TBrowserContainerController::configureAccessoryViews(QODictionary* state
     configurePathBar(showPathBar);
 }
 
+void RV_TBrowserContainerController::configureAccessoryViewsForTargetChange() {
+    setPathBarTarget();
+}
+
 void RV_TBrowserContainerController::tearDownPersistentViews() {
     _isSidebarCollapsedObserver.clear();
     if (!_sidebarSplitViewController) return;
@@ -226,7 +232,13 @@ bool RV_TBrowserContainerController::bannerIsVisible() const {
 }
 
 void RV_TBrowserContainerController::NimbraIsOverQuotaDidChange() {
-    // Without the cloud drive no target shows the over-quota banner.
+    const RVBannerType type =
+        RV_TBannerFactory::bannerTypeForContainerNode_isBackupBrowser(target(), isBackupBrowser());
+    if ((type == kNoBanner) == bannerIsVisible()) configureBanner();
+}
+
+void RV_TBrowserContainerController::publishedFolderListDidChange() {
+    if (bannerIsVisible() != target().IsPublishedFolder()) configureBanner();
 }
 
 bool RV_TBrowserContainerController::isPathBarVisible() const {

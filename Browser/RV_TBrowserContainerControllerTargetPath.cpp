@@ -80,10 +80,23 @@ void RV_TBrowserContainerController::nodeObserver_nodeChanged_inObservedNode_pro
     }
 }
 
+void RV_TBrowserContainerController::nodeObserver_nodeAdded_toObservedNode(TNodeObserver* observer,
+                                                                           const TRENode* child,
+                                                                           const TRENode* parent) {
+    (void)child;
+    (void)parent;
+    if (!isTornDown() && observer && observer == _publishedFolderNodeObserver.get())
+        publishedFolderListDidChange();
+}
+
 void RV_TBrowserContainerController::nodeObserver_nodeDeleted_fromObservedNode(TNodeObserver* observer,
                                                                               const TRENode* child,
                                                                               const TRENode* parent) {
     (void)parent;
+    if (!isTornDown() && observer && observer == _publishedFolderNodeObserver.get()) {
+        publishedFolderListDidChange();
+        return;
+    }
     if (isTornDown() || !child || observer != _targetPathObserver.get()) return;
     const TRENode node = *child;
     if (std::find(_targetPath.begin(), _targetPath.end(), node) == _targetPath.end()) return;

@@ -28,12 +28,14 @@ bool LogicalParentIsNimbraDrive(const TRENode& node);
 void SetNimbraNodeHiddenForTesting(const TRENode& node, bool hidden);
 
 // Tests: the folders of the cloud storage's internal tree that TRENodeFactory answers
-// (LiveMobileDocumentsFolder, LiveVaultine, LiveVaultineRepositoryContainer). A nil node leaves
-// the factory's own answer; SetCloudFoldersForTesting({}) restores all three.
+// (LiveMobileDocumentsFolder, LiveVaultine, LiveVaultineRepositoryContainer), and the host
+// application's cloud documents folder (AppSpecificCloudDocuments). A nil node leaves the
+// factory's own answer; SetCloudFoldersForTesting({}) restores all four.
 struct CloudFoldersForTesting {
     TRENode mobileDocuments;
     TRENode vaultine;
     TRENode libraries;
+    TRENode appCloudDocuments;
 };
 void SetCloudFoldersForTesting(const CloudFoldersForTesting& folders);
 CloudFoldersForTesting CloudFoldersSetForTesting();

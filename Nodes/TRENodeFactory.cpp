@@ -546,6 +546,10 @@ TRENode TRENodeFactory::LiveVaultine() {
     return CloudFoldersSetForTesting().vaultine;
 }
 
+TRENode TRENodeFactory::AppSpecificCloudDocuments() {
+    return CloudFoldersSetForTesting().appCloudDocuments;
+}
+
 TRENode TRENodeFactory::LiveVaultineRepositoryContainer() {
     if (TRENode set = CloudFoldersSetForTesting().libraries) return set;
     return Cached(&TFactorySlots::cloudLibraries,

@@ -120,7 +120,9 @@ public:
     static TRENode Wavelo() { return TRENode(); }
     // The cloud-documents container: none until the cloud nodes exist (a test can set one).
     static TRENode LiveVaultine();
-    static TRENode AppSpecificCloudDocuments() { return TRENode(); }
+    // The host application's cloud documents folder: none without the cloud drive (a test can
+    // set one).
+    static TRENode AppSpecificCloudDocuments();
     // The host application's cloud container URLs and its 32-byte audit token (null: none), from
     // an embeddable view's creation options. Nothing is stored until the cloud nodes exist (no
     // cloud container is ever found here); the token is the host's claim and grants nothing.

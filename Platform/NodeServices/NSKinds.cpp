@@ -136,6 +136,7 @@ NodeKindFlags KindFlags(NodeRef node, NodeKindFlags mask) {
         const NodeExtras* extras = FindNodeExtras(node);
         if (extras && extras->packageForTesting.load(std::memory_order_relaxed)) flags |= kNodeIsPackage;
     }
+    if ((mask & kNodeIsPublishedFolder) && IsMarkedPublished(node)) flags |= kNodeIsPublishedFolder;
     return flags & mask;
 }
 

@@ -684,6 +684,25 @@ QOURL* QODefaultApplicationURLForURL(const QOURL* url) {
     return answer;
 }
 
+QOURL* QODefaultApplicationURLForURLScheme(const QOString* scheme) {
+    if (!scheme || scheme->length() == 0) return nullptr;
+    const std::string name = scheme->utf8();
+    // A scheme is a letter followed by letters, digits, "+", "-" and ".".
+    if (!g_ascii_isalpha(name[0])) return nullptr;
+    for (char c : name)
+        if (!g_ascii_isalnum(c) && c != '+' && c != '-' && c != '.') return nullptr;
+    GAppInfo* app = g_app_info_get_default_for_uri_scheme(name.c_str());
+    if (!app) return nullptr;
+    QOURL* answer = nullptr;
+    if (G_IS_DESKTOP_APP_INFO(app)) {
+        if (const char* entry = g_desktop_app_info_get_filename(G_DESKTOP_APP_INFO(app)))
+            if (QOString* entryPath = QOString::stringWithUTF8String(entry))
+                answer = QOURL::fileURLWithPath_isDirectory(entryPath, false);
+    }
+    g_object_unref(app);
+    return answer;
+}
+
 QOString* QOApplicationDisplayName(const QOURL* url) {
     if (!url || !url->isFileURL()) return nullptr;
     QOString* path = url->path();

@@ -134,6 +134,11 @@ QOArray* QOApplicationURLsForBundleIdentifier(const QOString* identifier);
 // application opens.
 QOURL* QODefaultApplicationURLForURL(const QOURL* url);
 
+// The default application for addresses of a URL scheme ("mailto"): the file URL of the desktop
+// entry the application registry names for it, autoreleased. Null for a null or empty scheme, one
+// with characters a scheme cannot hold, or a scheme no application handles.
+QOURL* QODefaultApplicationURLForURLScheme(const QOString* scheme);
+
 // The name of the application at a file URL, in the user's language: a desktop entry's Name (the
 // translation for the current locale where the entry has one), autoreleased. Null for a null or
 // non-file URL, a path that is not a readable desktop entry, or an entry without a name.

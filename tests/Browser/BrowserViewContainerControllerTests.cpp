@@ -173,10 +173,9 @@ TEST_F(BrowserViewContainer, ThePathBarHearsTheTargetOnlyWhileShown) {
     ASSERT_TRUE(folder);
     fContainer->setPathBarTarget_selectedNodes(folder, TRENodeVector{folder});
     ASSERT_TRUE(fContainer->configurePathBar_browserContainerController(true, nullptr));
-    EXPECT_FALSE(fContainer->pathBarController()->target());
+    EXPECT_TRUE(fContainer->pathBarController()->observedSelection().empty());
     fContainer->setPathBarTarget_selectedNodes(folder, TRENodeVector{folder, folder});
-    EXPECT_EQ(fContainer->pathBarController()->target(), folder);
-    EXPECT_EQ(fContainer->pathBarController()->selection().size(), 2u);
+    EXPECT_EQ(fContainer->pathBarController()->observedSelection().size(), 2u);
 }
 
 TEST_F(BrowserViewContainer, TheSplitViewIsMadeOnceAndTakesANewBrowserViewInPlace) {

@@ -1,6 +1,7 @@
 // The embeddable view shown over a real folder, for what only a shown browser can answer: the
 // host's preselection by URL (which folder it shows, what it selects, and when it selects
 // nothing), two reloads asked for in one turn, and a collapse that freezes the laid-out size.
+#include "Shared/RV_TUserDefaults.h"
 #include "Browser/RVContainerController.h"
 #include "Browser/RVRovanViewGutsController.h"
 #include "Browser/RV_TBrowserViewController.h"
@@ -206,3 +207,15 @@ TEST_F(RovanViewShown, CollapseFreezesTheLaidOutSizeAndExpandingLetsItFollow) {
 // one until the cloud subsystem exists, so no such node can be listed in a folder.
 
 } // namespace
+
+// The embeddable view on an ordinary folder shows no path bar, even with preference 43 on: its
+// sense of place is the location pop-up.
+TEST_F(RovanViewShown, AFolderShowsNoPathBarEvenWithThePreferenceOn) {
+    RV_TUserDefaults::setBool_forRegID(true, UDefaults::RegistryID(43));
+    fView->setDirectoryURL(URLOf(fFolder.path() / "Sub"));
+    ASSERT_TRUE(Settled(fFolder.path() / "Sub"));
+    RVContainerController* container = fView->activeContainer();
+    ASSERT_NE(container, nullptr);
+    EXPECT_FALSE(container->isPathBarVisible());
+    RV_TUserDefaults::removeObjectForRegID(QOClassMsg{}, UDefaults::RegistryID(43));
+}
