@@ -10,6 +10,7 @@
 #include "Shared/CallOnMainThread.h"
 #include "Shared/Casts.h"
 
+#include <algorithm>
 #include <mutex>
 #include <string>
 
@@ -42,7 +43,8 @@ QO_DEFINE_CLASS(RV_IPropertyScrollViewController, RV_IPropertyValueApplicatorCon
 QO_END_CLASS
 
 QO_DEFINE_CLASS(RV_TPropertyTextFieldController, RV_IPropertyValueController)
-QO_DEPENDS_ON("shouldBeVisible", "view.value")
+// The view's value: a text field's value binding stands on its "objectValue".
+QO_DEPENDS_ON("shouldBeVisible", "view.objectValue")
 QO_END_CLASS
 
 QO_DEFINE_CLASS(RV_TPropertyDateTextFieldController, RV_TPropertyTextFieldController)
@@ -314,12 +316,9 @@ RV_TPropertyAsyncExtractionOperation::initWithNodes_controller(const TRENodeVect
 }
 
 bool RV_TPropertyAsyncExtractionOperation::isForSameNodes(const TRENodeVector& nodes) const {
-    const size_t count = nodes.size();
-    if (count != fNodes.size()) return false;
-    const size_t stride = count < 1000 ? 1 : count / 1000;
-    for (size_t i = 0; i < count; i += stride)
-        if (!(nodes[i] == fNodes[i])) return false;
-    return true;
+    // Every position: a selection of the same size with other items must not keep an extraction
+    // made for the old one. One linear pass, far cheaper than the extraction it saves.
+    return nodes.size() == fNodes.size() && std::equal(fNodes.begin(), fNodes.end(), nodes.begin());
 }
 
 QOString* RV_TPropertyAsyncExtractionOperation::description() const {

@@ -264,7 +264,7 @@ class RV_TPropertyTextFieldController : public RV_IPropertyValueController {
     QO_CLASS(RV_TPropertyTextFieldController, RV_IPropertyValueController)
 public:
     // The stored flag and a non-empty string value of the view. Observers of "shouldBeVisible"
-    // also hear changes of the view's "value".
+    // also hear changes of the view's value ("view.objectValue").
     bool shouldBeVisible() const override;
 };
 
