@@ -58,8 +58,8 @@ bool AnyNodeIsLocal(const TRENodeVector& nodes) {
 
 // The creation and modification summaries: every node's date, or only the earliest and latest
 // node's in the preview from 2001 nodes on (one pass, no sorting).
-TQORef<QOObject> DateSummary(const TRENodeVector& nodes, KFStringRef attribute, bool forPreview,
-                             UTCDateTime (TRENode::*dateOf)() const) {
+TQORef<RV_TNodesAndValues> DateSummary(const TRENodeVector& nodes, KFStringRef attribute, bool forPreview,
+                                       UTCDateTime (TRENode::*dateOf)() const) {
     TQORef<RV_TNodesAndValues> summary =
         AdoptQORef((new RV_TNodesAndValues)->initWithAttribute_forPreview(TString(attribute), forPreview));
     if (forPreview && nodes.size() >= 2001) {
@@ -82,7 +82,7 @@ TQORef<QOObject> DateSummary(const TRENodeVector& nodes, KFStringRef attribute, 
         for (const TRENode& node : nodes)
             summary->setValue_forNode(DateObject((node.*dateOf)()).get(), node);
     }
-    return summary->objectForDisplay();
+    return summary;
 }
 
 } // namespace
@@ -227,6 +227,10 @@ void RV_TPropertyColumnPreviewKindExtractor::flush() {
 // -- Creation dates
 
 TQORef<QOObject> RV_IPropertyCreationDateExtractor::extractValueFromNodes(const TRENodeVector& nodes) {
+    return summaryOfNodes(nodes)->objectForDisplay();
+}
+
+TQORef<RV_TNodesAndValues> RV_IPropertyCreationDateExtractor::summaryOfNodes(const TRENodeVector& nodes) {
     return DateSummary(nodes, kMDItemUserCreatedDate, forPreview(), &TRENode::GetCreationDate);
 }
 
@@ -251,6 +255,10 @@ RV_IPropertyValueExtractor* RV_TPropertyColumnPreviewCreationDateExtractor::init
 // -- Modification dates
 
 TQORef<QOObject> RV_IPropertyModificationDateExtractor::extractValueFromNodes(const TRENodeVector& nodes) {
+    return summaryOfNodes(nodes)->objectForDisplay();
+}
+
+TQORef<RV_TNodesAndValues> RV_IPropertyModificationDateExtractor::summaryOfNodes(const TRENodeVector& nodes) {
     return DateSummary(nodes, kMDItemUserModifiedDate, forPreview(), &TRENode::GetModificationDate);
 }
 

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "ItemInfo/RV_IPropertyValueExtractor.h"
+#include "ItemInfo/RV_TNodesAndValues.h"
 #include "Nodes/TRENode.h"
 
 #include <cstdint>
@@ -70,7 +71,11 @@ public:
 class RV_IPropertyCreationDateExtractor : public RV_IPropertyDateExtractor {
     QO_CLASS(RV_IPropertyCreationDateExtractor, RV_IPropertyDateExtractor)
 public:
+    // The summary's object for display.
     TQORef<QOObject> extractValueFromNodes(const TRENodeVector& nodes) override;
+    // The summary the value comes from: every node's date, or in the preview from 2001 nodes on
+    // only the earliest and the latest node's.
+    TQORef<RV_TNodesAndValues> summaryOfNodes(const TRENodeVector& nodes);
     TQORef<QOObject> defaultValue() override;
     bool needsUpdateForProperty(OSType property) override; // 'ascd'
 };
@@ -91,7 +96,11 @@ public:
 class RV_IPropertyModificationDateExtractor : public RV_IPropertyDateExtractor {
     QO_CLASS(RV_IPropertyModificationDateExtractor, RV_IPropertyDateExtractor)
 public:
+    // The summary's object for display.
     TQORef<QOObject> extractValueFromNodes(const TRENodeVector& nodes) override;
+    // The summary the value comes from: every node's date, or in the preview from 2001 nodes on
+    // only the earliest and the latest node's.
+    TQORef<RV_TNodesAndValues> summaryOfNodes(const TRENodeVector& nodes);
     TQORef<QOObject> defaultValue() override;
     bool needsUpdateForProperty(OSType property) override; // 'modd'
     // Its own rule: an empty vector applies; otherwise no node has a flag of the modification
