@@ -15,6 +15,7 @@
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <unicode/uloc.h>
 
 #include <algorithm>
 #include <string>
@@ -43,6 +44,21 @@ void PutText(const TRENode& node, OSType code, const char* text) {
 void PutDate(const TRENode& node, OSType code, KFAbsoluteTime at) {
     ASSERT_EQ(ns::WriteProperty(node.GetNodeRef(), code, ns::Value::Date(at), nullptr), kNodeNoErr);
 }
+
+// The user's number format for a scope (the C locale's as the library reads it, or another).
+class ScopedNumberLocale {
+public:
+    explicit ScopedNumberLocale(const char* id) : fOld(uloc_getDefault()) { Set(id); }
+    ~ScopedNumberLocale() { Set(fOld.c_str()); }
+
+private:
+    static void Set(const char* id) {
+        UErrorCode status = U_ZERO_ERROR;
+        uloc_setDefault(id, &status);
+        InvalidateFormatters();
+    }
+    std::string fOld;
+};
 
 template <class T> TQORef<T> Make() {
     return RV_IPropertyValueExtractor::extractor<T>();
@@ -87,6 +103,15 @@ TEST(PropertyValueExtractors, KindsCountEachClassInOrderAndOneNodeShowsItsOwnKin
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(TextOf(Make<RV_TPropertyKindExtractor>()->extractValueFromNodes(c.nodes)), c.kind);
+    }
+    // The counts are written in the user's number format, the C locale's too.
+    const TRENodeVector manyFolders(1500, folder);
+    for (const char* locale : {"en_US_POSIX", "en_US", "de_DE"}) {
+        SCOPED_TRACE(locale);
+        ScopedNumberLocale current(locale);
+        const std::string count = TAsNumber().FormatAsString(1500LL).StringRef()->UTF8String();
+        EXPECT_EQ(TextOf(Make<RV_TPropertyKindExtractor>()->extractValueFromNodes(manyFolders)),
+                  count + " folders");
     }
     // An application's URL has no description with processor platforms: the plain kind.
     EXPECT_EQ(TextOf(Make<RV_TPropertyKindWithArchitectureExtractor>()->extractValueFromNodes({app})),
