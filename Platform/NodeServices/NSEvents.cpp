@@ -2,6 +2,7 @@
 // registrations (counted per option bit), and the event source: one thread that reads inotify
 // for the folders whose items someone registered for, and the mount table for volumes.
 #include "Platform/NodeServices/NSInternal.h"
+#include "Platform/Object/QODictionary.h"
 #include "Platform/Object/QOCheck.h"
 #include "Platform/Object/QOLog.h"
 #include "Platform/Object/QOString.h"
@@ -51,6 +52,7 @@ struct OpaqueNodeEventRef {
     NodeRef parent = nullptr;          // retained
     NodeRef child = nullptr;           // retained
     OpaqueEventQueue* queue = nullptr; // retained
+    KFDictionaryRef attributes = nullptr; // retained: the values of a metadata event
 };
 
 namespace ns {
@@ -78,6 +80,7 @@ void ReleaseEvent(NodeEventRef e) {
     DisposeNode(e->parent);
     DisposeNode(e->child);
     ReleaseQueue(e->queue);
+    if (e->attributes) KFRelease(e->attributes);
     delete e;
 }
 
@@ -554,7 +557,8 @@ void TickleQueues() {
 namespace {
 
 void PostEventFor(NodeNotificationOptions needs, NodeEventKind kind, NodeRef target, NodeRef parent,
-                  NodeRef child, OSType property, OSStatus status, bool tickle) {
+                  NodeRef child, OSType property, OSStatus status, bool tickle,
+                  KFDictionaryRef attributes = nullptr) {
     if (!target) return;
     std::vector<OpaqueEventQueue*> queues;
     {
@@ -579,6 +583,7 @@ void PostEventFor(NodeNotificationOptions needs, NodeEventKind kind, NodeRef tar
         e->parent = CopyNodeRef(parent);
         e->child = CopyNodeRef(child);
         e->queue = q; // the reference taken above
+        e->attributes = attributes ? static_cast<KFDictionaryRef>(KFRetain(attributes)) : nullptr;
         bool added = false;
         {
             std::lock_guard lock(q->lock);
@@ -608,6 +613,15 @@ bool IsSizeProperty(OSType property) {
 void PostEvent(NodeEventKind kind, NodeRef target, NodeRef parent, NodeRef child, OSType property,
                OSStatus status, bool tickle) {
     PostEventFor(Needs(kind, property), kind, target, parent, child, property, status, tickle);
+}
+
+void PostMDAttributesEvent(NodeRef node, KFDictionaryRef values) {
+    NodeRef parent = CopyParent(node);
+    PostEventFor(kNodeNotifyMetadata, kNodeEventMDAttributesChanged, node, parent, node, 0, 0, false, values);
+    if (parent)
+        PostEventFor(kNodeNotifyMetadata, kNodeEventMDAttributesChanged, parent, parent, node, 0, 0, false, values);
+    DisposeNode(parent);
+    TickleQueues();
 }
 
 void PostChange(NodeRef node, OSType property, bool tickle) {
@@ -1753,8 +1767,8 @@ OSStatus NodeEventGetStatus(NodeEventRef event, OSStatus* outStatus) {
 
 OSStatus NodeEventGetMDAttributeValues(NodeEventRef event, KFDictionaryRef* outValues) {
     if (!event || !outValues) return kNodeParamErr;
-    *outValues = nullptr;
-    return kNodePropertyNotFoundErr;
+    *outValues = event->attributes;
+    return event->attributes ? kNodeNoErr : kNodePropertyNotFoundErr;
 }
 
 OSStatus NodeEventGetBookmarkData(NodeEventRef event, KFDataRef* outData) {

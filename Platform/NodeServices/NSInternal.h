@@ -511,6 +511,10 @@ inline bool StillTrusted(const FolderState* f, uint64_t sequence, double readAt)
 void PostEvent(NodeEventKind kind, NodeRef target, NodeRef parent, NodeRef child, OSType property,
                OSStatus status = 0, bool tickle = true);
 void TickleQueues();
+// Posts kind 22 for `node` (its parent as the parent, the node as the child) with the values of
+// its metadata attributes, to the registrations with kNodeNotifyMetadata of the node and of its
+// folder.
+void PostMDAttributesEvent(NodeRef node, KFDictionaryRef values);
 // The usual pair for a change of a node: kind 2 for the node itself, kind 6 for its folder.
 void PostChange(NodeRef node, OSType property, bool tickle = true);
 // The properties that a change of an item's stat data from `before` to `after` touches, each

@@ -2,22 +2,10 @@
 // kNodeUnimplementedErr and clear their results, or say that the node has no such value.
 #include "Platform/NodeServices/NodeServices.h"
 
-// Metadata: a node of this layer is never a search result, and its attribute reads answer
-// kNodeUnimplementedErr.
-OSStatus NodeCopyMDAttributes(NodeRef, KFArrayRef, KFDictionaryRef* outAttributes, NodeRequestRef,
-                              NodeRequestOptions) {
-    if (outAttributes) *outAttributes = nullptr;
-    return kNodeUnimplementedErr;
-}
-
+// Metadata: a node of this layer is never a search result.
 OSStatus NodeCopyMDAttributeForHit(NodeRef node, KFStringRef, KFTypeRef* outValue) {
     if (outValue) *outValue = nullptr;
     return node ? kNodeNotAHitErr : kNodeInvalidNodeErr;
-}
-
-OSStatus NodeCopyMDItemRef(NodeRef, KFTypeRef* outItem) {
-    if (outItem) *outItem = nullptr;
-    return kNodeUnimplementedErr;
 }
 
 OSStatus NodeCopyMDQueryRef(NodeRef, KFTypeRef* outQuery) {

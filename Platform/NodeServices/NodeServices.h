@@ -285,9 +285,20 @@ inline QOString* const kRovanTagIsPinnedKey = QOConstantString::Make("TagIsPinne
 // ---------------------------------------------------------------------------------------------
 // Metadata, synchronisation
 
+// The key of the array of attribute names in a dictionary of attributes that keeps their order.
+inline QOString* const kNodeAttributesArrayKey = QOConstantString::Make("kNodeAttributesArrayKey", 23);
+// The values of the named metadata attributes of the node's item (+1: only the names that have
+// values; Platform/Metadata reads them). Without a request, or without option 128, the contents are
+// read at once on the calling thread. With a request and option 128 the answer holds what is
+// known without reading contents; what is left is read on a background queue, and then kind 22,
+// carrying all the values (NodeEventGetMDAttributeValues), goes to the registrations with
+// kNodeNotifyMetadata of the node and of its folder. The root and virtual nodes answer an empty
+// dictionary.
 OSStatus NodeCopyMDAttributes(NodeRef node, KFArrayRef names, KFDictionaryRef* outAttributes,
                               NodeRequestRef request, NodeRequestOptions options);
 OSStatus NodeCopyMDAttributeForHit(NodeRef node, KFStringRef name, KFTypeRef* outValue);
+// The metadata item of the node's item (+1, an MDItemRef of Platform/Metadata); kNodeNotFoundErr
+// and null for the root, virtual nodes and items that are gone.
 OSStatus NodeCopyMDItemRef(NodeRef node, KFTypeRef* outItem);
 OSStatus NodeCopyMDQueryRef(NodeRef node, KFTypeRef* outQuery);
 // Forgets what is known about the node, so the next reads ask the file system again; changes
