@@ -59,3 +59,10 @@ TString NodeSharedByOrModifiedByString(const TRENode& node, long personNameLengt
     (void)personNameLength;
     return TString();
 }
+
+std::optional<TString> NodeShareOwnerPersonString(const TRENode& node, long personNameLength) {
+    // No item is known as shared, so none has an owner to name.
+    (void)node;
+    (void)personNameLength;
+    return std::nullopt;
+}

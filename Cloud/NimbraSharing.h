@@ -25,3 +25,6 @@ TString NodeShareInvitationStatusForListView(const TRENode& node);
 // The line naming who shared a cloud item or last changed it, with the person's name shortened to
 // the length; empty when neither applies, which is every item here (none is shared).
 TString NodeSharedByOrModifiedByString(const TRENode& node, long personNameLength);
+// The share owner's text of a shared cloud item, with the person's name shortened to the length;
+// none when the item is not shared, which is every item here.
+std::optional<TString> NodeShareOwnerPersonString(const TRENode& node, long personNameLength);

@@ -9,6 +9,9 @@ namespace {
 std::atomic<bool> gDesktopIsInTheCloud{false};
 std::atomic<bool> gDocumentsIsInTheCloud{false};
 std::atomic<bool> gShowNimbraDriveContent{false};
+std::atomic<bool> gUserHasDeclinedUpgrade{false};
+std::atomic<bool> gAccountIsOverQuota{false};
+std::atomic<bool> gIsMaxTier{false};
 } // namespace
 
 bool RV_TNimbraAccountManager::desktopIsInTheCloud() {
@@ -27,6 +30,21 @@ void RV_TNimbraAccountManager::SetStateForTesting(const StateForTesting& state) 
     gDesktopIsInTheCloud.store(state.desktopIsInTheCloud, std::memory_order_relaxed);
     gDocumentsIsInTheCloud.store(state.documentsIsInTheCloud, std::memory_order_relaxed);
     gShowNimbraDriveContent.store(state.showNimbraDriveContent, std::memory_order_relaxed);
+    gUserHasDeclinedUpgrade.store(state.userHasDeclinedUpgrade, std::memory_order_relaxed);
+    gAccountIsOverQuota.store(state.accountIsOverQuota, std::memory_order_relaxed);
+    gIsMaxTier.store(state.isMaxTier, std::memory_order_relaxed);
 }
 
 bool RV_TNimbraAccountManager::userIsSynchingDocuments() { return documentsIsInTheCloud(); }
+
+bool RV_TNimbraAccountManager::userHasDeclinedUpgrade() {
+    return gUserHasDeclinedUpgrade.load(std::memory_order_relaxed);
+}
+
+bool RV_TNimbraAccountManager::accountIsOverQuota() {
+    return gAccountIsOverQuota.load(std::memory_order_relaxed);
+}
+
+bool RV_TNimbraAccountManager::isMaxTier() {
+    return gIsMaxTier.load(std::memory_order_relaxed);
+}

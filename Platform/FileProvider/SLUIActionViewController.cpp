@@ -40,3 +40,14 @@ void SLUIActionViewController::finishActionWithError(QOError* error) {
     if (auto* delegate = qo_protocol_cast<SLUIActionViewControllerDelegate>(d.get()))
         delegate->actionControllerDidFinishAction_error(this, error);
 }
+
+void SLUIActionViewController::setDidLoadRemoteViewControllerCompletionHandler(
+    std::function<void()> handler) {
+    fDidLoadHandler = std::move(handler);
+}
+
+void SLUIActionViewController::remoteViewControllerDidLoad() {
+    std::function<void()> handler = std::move(fDidLoadHandler);
+    fDidLoadHandler = nullptr;
+    if (handler) handler();
+}

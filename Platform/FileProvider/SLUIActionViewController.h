@@ -2,14 +2,17 @@
 // items, such as signing in to an account (the authentication action). It reports to its delegate
 // when the action has finished, with the error that ended it, if any.
 //
-// No provider exists on this platform, so nothing makes or presents one of these: the class holds
-// what its delegates read (the provider and domain identifiers) and lets a caller (a test) report
-// a finished action. See Platform/FileProvider/README.md.
+// No provider exists on this platform: the provider interface library (SLUIManager.h) that makes
+// these is absent, and only a test's stand-in makes one. The class holds what its delegates read
+// (the provider and domain identifiers) and lets a caller (a test) report a loaded screen and a
+// finished action. See Platform/FileProvider/README.md.
 #pragma once
 
 #include "Platform/Object/QOObject.h"
 #include "Platform/Object/QOString.h"
 #include "Platform/Toolkit/QOViewController.h"
+
+#include <functional>
 
 class QOError;
 class SLUIActionViewController;
@@ -49,6 +52,12 @@ public:
     // host or a test does. Main thread.
     void finishActionWithError(QOError* error);
 
+    // The handler run once the provider's remote screen has loaded into the view (replacing one
+    // set before). remoteViewControllerDidLoad is the provider's side: it runs the handler once
+    // (a test's stand-in library calls it when told). Main thread.
+    void setDidLoadRemoteViewControllerCompletionHandler(std::function<void()> handler);
+    void remoteViewControllerDidLoad();
+
 protected:
     ~SLUIActionViewController() override;
 
@@ -56,4 +65,5 @@ private:
     QOStrong<QOString> fProviderIdentifier;
     QOStrong<QOString> fDomainIdentifier;
     QOWeak<QOObject> fDelegate;
+    std::function<void()> fDidLoadHandler;
 };

@@ -1164,6 +1164,41 @@ void HandleOverflow() {
     ReleaseAll(folders);
 }
 
+// Whether `node` is `top` or lies inside it (its parents read under the tree lock).
+bool IsSameOrInside(NodeRef node, NodeRef top) {
+    if (node == top) return true;
+    NodeRef parent = CopyParent(node);
+    while (parent && parent != top) {
+        NodeRef next = CopyParent(parent);
+        DisposeNode(parent);
+        parent = next;
+    }
+    const bool inside = parent != nullptr;
+    DisposeNode(parent);
+    return inside;
+}
+
+// The kernel watches of the node and of the watched folders inside it are made again, and each
+// is looked at again (a folder watched for its children is listed again and what differs is
+// reported); the registrations stay as they are.
+void RestartWatchesUnder(NodeRef top) {
+    std::vector<NodeRef> folders, release;
+    {
+        Source& s = TheSource();
+        std::lock_guard lock(s.lock);
+        for (NodeRef f : s.watched)
+            if (IsSameOrInside(f, top)) folders.push_back(CopyNodeRef(f));
+        for (NodeRef f : folders) {
+            RemoveWatchLocked(s, f, release);
+            AddWatchLocked(s, f);
+        }
+    }
+    ReleaseAll(release);
+    for (NodeRef f : folders)
+        Rescan(f, true);
+    ReleaseAll(folders);
+}
+
 // The folders to list again once quiet (each retained), and when the last record was read.
 struct QuietRelists {
     std::mutex lock; // a leaf
@@ -1864,5 +1899,11 @@ OSStatus NodeUnregisterChangeNotification(NodeRef node, NodeChangeHandlerRef han
         }
     }
     ReleaseAll(release);
+    return kNodeNoErr;
+}
+
+OSStatus NodeRestartObserving(NodeRef node, uint32_t options) {
+    if (!node) return kNodeInvalidNodeErr;
+    if ((options & kNodeRestartProviderObservation) && IsFileNode(node)) RestartWatchesUnder(node);
     return kNodeNoErr;
 }

@@ -129,6 +129,9 @@ struct MemoryValues {
     QOStrong<QOArray> decorations;
     // The cloud flags ('ubqt', NSDecorations.cpp): set only by tests; 0 is none.
     int64_t cloudFlags = 0;
+    // The file-provider domain given to this folder and everything in it (NSProviders.cpp): set
+    // only by tests.
+    QOStrong<QOObject> providerDomain;
 };
 
 // What few nodes have, out of the node's record (which a large listing keeps one of per item):
@@ -149,6 +152,8 @@ struct NodeExtras {
     OpaqueNodeRef* formerParent = nullptr;
     std::unique_ptr<MemoryValues> memory;       // under the node's stripe lock, made on first use
     std::unique_ptr<VirtualState> virtualState; // virtual nodes, set when made
+    // The published-folder mark (kind kNodeIsPublishedFolder, NSProviders.cpp).
+    std::atomic<bool> published{false};
 };
 
 } // namespace ns
@@ -838,6 +843,15 @@ void SetItemDecorationsForTesting(NodeRef node, const QOArray* decorations);
 // 'ubqt' (kinds 2 and 6), as a cloud drive's update would; setting the value it has posts nothing.
 // There is no cloud drive here, so nothing else sets any.
 void SetCloudFlagsForTesting(NodeRef node, int64_t flags);
+// Tests: the file-provider domain (an SLProviderDomain of Platform/FileProvider) of the folder
+// and of everything in it; the folder becomes the domain's root (NodeCopyFPItem answers its root
+// item). Null removes it. Kept in memory with the node; no provider binds here, so nothing else
+// sets one.
+void SetFPDomainForTesting(NodeRef folder, QOObject* domain);
+// The published-folder mark (kind kNodeIsPublishedFolder) of the node: set by tests, and by the
+// user shares of the file server where they are read. Kept in memory with the node.
+void SetPublishedFolderForTesting(NodeRef node, bool published);
+bool IsMarkedPublished(NodeRef node);
 // Custom nodes (NSCustomNodes.cpp). Whether a release callback is installed (takes the callback
 // lock, a leaf lock); calls the callback (no locks held).
 bool HasReleaseCallback();

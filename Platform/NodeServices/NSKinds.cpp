@@ -132,6 +132,7 @@ NodeKindFlags KindFlags(NodeRef node, NodeKindFlags mask) {
         RawNameEndsWith(node, ".savedSearch"))
         flags |= kNodeIsSavedQuery;
     if ((mask & kNodeIsInsideTrash) && InsideTrash(node)) flags |= kNodeIsInsideTrash;
+    if ((mask & kNodeIsPublishedFolder) && IsMarkedPublished(node)) flags |= kNodeIsPublishedFolder;
     return flags & mask;
 }
 

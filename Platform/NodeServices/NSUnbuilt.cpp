@@ -37,7 +37,7 @@ OSStatus _NodeEnableQueryResults(NodeRef) {
     return kNodeUnimplementedErr;
 }
 
-// Servers, share points, unmounting and file providers.
+// Servers, share points and unmounting.
 OSStatus NodeOpenServer(NodeRef, NodeRequestRef, uint32_t) {
     return kNodeUnimplementedErr;
 }
@@ -63,9 +63,4 @@ OSStatus NodeCopyGSNodeRef(NodeRef node, GSNodeRef* outRecord) {
 OSStatus GSNodeCopyMountPoint(GSNodeRef, KFURLRef* outURL) {
     if (outURL) *outURL = nullptr;
     return kNodeParamErr;
-}
-
-OSStatus NodeCopyFPItem(NodeRef node, KFTypeRef* outItem) {
-    if (outItem) *outItem = nullptr;
-    return node ? kNodePropertyNotFoundErr : kNodeInvalidNodeErr;
 }

@@ -467,7 +467,18 @@ OSStatus NodeDisconnectShare(NodeRef node);
 OSStatus NodeVolumeUnmount(NodeRef volume, NodeRequestRef request, uint32_t options, NodeTaskRef* outTask);
 OSStatus NodeCopyGSNodeRef(NodeRef node, GSNodeRef* outRecord);
 OSStatus GSNodeCopyMountPoint(GSNodeRef record, KFURLRef* outURL);
+// The node's file-provider item (+1): for the root of a file-provider domain an SLItem whose
+// identifier is QO_StorlinkRootContainerItemIdentifier (Platform/FileProvider); no other node has
+// one (kNodePropertyNotFoundErr).
 OSStatus NodeCopyFPItem(NodeRef node, KFTypeRef* outItem);
+// The file-provider domain (an SLProviderDomain, +1) of the folder the node is or lies in; null
+// for a node outside every domain. No provider binds here, so only a test's domain is found.
+KFTypeRef NodeCopyFPDomain(NodeRef node);
+// Observation made again: with kNodeRestartProviderObservation, the kernel watches and kept
+// listings of the node and of every observed folder inside it are made again (each listed again,
+// and what differs reported); the registrations stay. Other options do nothing. 0, or
+// kNodeInvalidNodeErr for a null node.
+OSStatus NodeRestartObserving(NodeRef node, uint32_t options);
 
 // The other headers of the layer.
 #include "Platform/NodeServices/NodeEvents.h"

@@ -218,6 +218,11 @@ enum : NodeNotificationOptions {
     kNodeNotifyKeep = 0x40,    // accepted
 };
 
+// Options of NodeRestartObserving.
+enum : uint32_t {
+    kNodeRestartProviderObservation = 0x1000000, // the watches and kept listings under the node
+};
+
 // Event kinds.
 enum : NodeEventKind {
     kNodeEventDeleted = 1,

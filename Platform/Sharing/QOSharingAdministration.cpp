@@ -2,6 +2,7 @@
 
 #include <gio/gio.h>
 
+#include <atomic>
 #include <cstring>
 
 namespace {
@@ -50,8 +51,18 @@ bool UnitIsActive(GDBusConnection* bus, const char* path) {
 
 } // namespace
 
+namespace {
+std::atomic<int> gSMBAnswerForTesting{-1};
+} // namespace
+
+void QOSharingAdministration::setSMBEnabledForTesting(int answer) {
+    gSMBAnswerForTesting.store(answer < 0 ? -1 : answer != 0, std::memory_order_relaxed);
+}
+
 bool QOSharingAdministration::isFileSharingProtocolEnabled(const char* protocol) {
     if (!protocol || std::strcmp(protocol, "smb") != 0) return false;
+    if (const int answer = gSMBAnswerForTesting.load(std::memory_order_relaxed); answer >= 0)
+        return answer == 1;
     GError* error = nullptr;
     GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SYSTEM, nullptr, &error);
     if (!bus) {

@@ -10,6 +10,10 @@ public:
     // bus call waits at most kCallTimeoutMs; nothing is ever run.
     static bool isFileSharingProtocolEnabled(const char* protocol);
 
+    // Tests: what isFileSharingProtocolEnabled("smb") answers (1 enabled, 0 not) without asking
+    // the service manager; -1 goes back to the service manager's answer. Other names stay false.
+    static void setSMBEnabledForTesting(int answer);
+
     // The service units asked, in order; the first one the service manager knows answers.
     static constexpr const char* kSMBUnits[] = {"smbd.service", "smb.service", "samba.service"};
     static constexpr int kCallTimeoutMs = 250;

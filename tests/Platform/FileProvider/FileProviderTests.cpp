@@ -102,3 +102,93 @@ TEST(FileProviderActionController, ReportsTheEndToAWeakDelegate) {
 }
 
 } // namespace
+
+// -- Provider domains and the provider interface library.
+
+#include "Platform/FileProvider/SLProviderDomain.h"
+#include "Platform/FileProvider/SLUIManager.h"
+#include "Platform/RunLoop/QOThread.h"
+#include "support/TestSupport.h"
+
+#include <atomic>
+#include <mutex>
+
+namespace {
+
+// The enable request completes on a work queue, never inside the call: with null and the domain
+// switched, or with the provider's error and the state kept.
+TEST(FileProviderDomain, EnablingCompletesOnAWorkQueueWithTheOutcome) {
+    QOAutoreleasePool pool;
+    QOStrong<SLProviderDomain> domain = QOStrong<SLProviderDomain>::Adopt(
+        (new SLProviderDomain)->initWithIdentifier_displayName(QOSTR("acct"), QOSTR("Account")));
+    EXPECT_TRUE(domain->isEnabled());
+    EXPECT_FALSE(domain->needsAuthentication());
+    EXPECT_EQ(domain->disconnectionState(), 0);
+    domain->setEnabled(false);
+
+    const struct {
+        QOError* error;
+        bool enabledAfter;
+    } cases[] = {
+        {QOError::errorWithDomain_code_userInfo(StorlinkErrorDomain, 7, nullptr), false},
+        {nullptr, true},
+    };
+    for (const auto& c : cases) {
+        domain->setEnableError(c.error);
+        std::mutex lock;
+        bool done = false, onMain = true;
+        long code = -1;
+        domain->setEnabled_completionHandler(true, [&](QOError* error) {
+            std::lock_guard g(lock);
+            onMain = QOIsMainThread();
+            code = error ? error->code() : 0;
+            done = true;
+        });
+        ASSERT_TRUE(rovantest::WaitUntil(
+            [&] {
+                std::lock_guard g(lock);
+                return done;
+            },
+            30));
+        EXPECT_FALSE(onMain);
+        EXPECT_EQ(code, c.error ? 7 : 0);
+        EXPECT_EQ(domain->isEnabled(), c.enabledAfter);
+    }
+}
+
+TEST(FileProviderInterface, AbsentUnlessATestInstallsTheStandInWhoseControllersLoadAndFinishWhenTold) {
+    QOAutoreleasePool pool;
+    EXPECT_EQ(SLUIManager(), nullptr);
+
+    SLUIFakeProviderInterface fake;
+    SetSLUIProviderInterfaceForTesting(&fake);
+    ASSERT_EQ(SLUIManager(), &fake);
+    QOStrong<SLProviderDomain> domain = QOStrong<SLProviderDomain>::Adopt(
+        (new SLProviderDomain)->initWithIdentifier_displayName(QOSTR("acct"), nullptr));
+    EXPECT_EQ(fake.authenticationActionForProviderDomain(domain.get()), nullptr); // no action given
+    fake.setActionProviderIdentifier(QOSTR("com.example.provider.ui"));
+    SLUIAction* action = fake.authenticationActionForProviderDomain(domain.get());
+    ASSERT_TRUE(action);
+    EXPECT_EQ(action->uiActionProviderIdentifier()->utf8(), "com.example.provider.ui");
+
+    fake.setPreferredContentSize(QOSize{320, 240});
+    QOError* error = QOError::errorWithDomain_code_userInfo(StorlinkErrorDomain, -1000, nullptr);
+    SLUIActionViewController* controller =
+        fake.actionControllerForError_extensionIdentifier_providerDomainIdentifier(
+            error, action->uiActionProviderIdentifier(), domain->identifier());
+    ASSERT_TRUE(controller);
+    EXPECT_EQ(fake.lastController(), controller);
+    EXPECT_EQ(fake.lastError(), error);
+    EXPECT_EQ(controller->domainIdentifier()->utf8(), "acct");
+    EXPECT_EQ(controller->preferredContentSize(), (QOSize{320, 240}));
+    int loads = 0;
+    controller->setDidLoadRemoteViewControllerCompletionHandler([&] { ++loads; });
+    controller->remoteViewControllerDidLoad();
+    controller->remoteViewControllerDidLoad(); // the handler runs once
+    EXPECT_EQ(loads, 1);
+
+    SetSLUIProviderInterfaceForTesting(nullptr);
+    EXPECT_EQ(SLUIManager(), nullptr);
+}
+
+} // namespace

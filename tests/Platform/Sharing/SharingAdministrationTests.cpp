@@ -138,3 +138,19 @@ TEST(SharingAdministration, NoSystemBusReadsDisabled) {
 }
 
 } // namespace
+
+namespace {
+
+// The test override answers for "smb" alone, and -1 gives the question back to the service
+// manager (none here without a system bus: off).
+TEST(SharingAdministration, TheTestOverrideAnswersForSMBOnly) {
+    QOSharingAdministration::setSMBEnabledForTesting(1);
+    EXPECT_TRUE(QOSharingAdministration::isFileSharingProtocolEnabled("smb"));
+    EXPECT_FALSE(QOSharingAdministration::isFileSharingProtocolEnabled("afp"));
+    EXPECT_FALSE(QOSharingAdministration::isFileSharingProtocolEnabled(nullptr));
+    QOSharingAdministration::setSMBEnabledForTesting(0);
+    EXPECT_FALSE(QOSharingAdministration::isFileSharingProtocolEnabled("smb"));
+    QOSharingAdministration::setSMBEnabledForTesting(-1);
+}
+
+} // namespace
