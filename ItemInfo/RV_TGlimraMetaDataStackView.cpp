@@ -55,10 +55,12 @@ bool IsEmptyDictionary(const QODictionary* dictionary) {
 // The row title of a name: a height's row shows its pair, a width shows in its height's row (no
 // title of its own).
 TString TitleForAttribute(const TString& name) {
-    if (name == TString(kMDItemPixelHeight)) return UGlimraAttribute::DisplayName(TString(kMDItemPixelDimensions));
+    if (name == TString(kMDItemPixelHeight))
+        return UGlimraAttribute::DisplayName(TString(kMDItemPixelDimensions));
     if (name == TString(kMDItemResolutionHeightDPI))
         return UGlimraAttribute::DisplayName(TString(kMDItemResolutionDimensions));
-    if (name == TString(kMDItemPageHeight)) return UGlimraAttribute::DisplayName(TString(kMDItemPageDimensions));
+    if (name == TString(kMDItemPageHeight))
+        return UGlimraAttribute::DisplayName(TString(kMDItemPageDimensions));
     if (name == TString(kMDItemPixelWidth) || name == TString(kMDItemResolutionWidthDPI) ||
         name == TString(kMDItemPageWidth))
         return TString();
@@ -68,7 +70,8 @@ TString TitleForAttribute(const TString& name) {
 // The number of parts of a text split at every occurrence of a separator.
 uint64_t PartCount(const TString& text, const TString& separator) {
     const std::u16string_view whole = text.StringRef() ? text.StringRef()->view() : std::u16string_view();
-    const std::u16string_view sep = separator.StringRef() ? separator.StringRef()->view() : std::u16string_view();
+    const std::u16string_view sep =
+        separator.StringRef() ? separator.StringRef()->view() : std::u16string_view();
     if (sep.empty()) return 1;
     uint64_t parts = 1;
     for (size_t at = whole.find(sep); at != std::u16string_view::npos; at = whole.find(sep, at + sep.size()))
@@ -170,7 +173,8 @@ void RV_TGlimraMetaDataStackView::setFont(QOFont* font) {
         if (auto* value = qo_cast<QOControl>(row->valueView())) value->setFont(font);
     };
     apply(_genericTitleAndValueView.get());
-    for (QOObject* o : *_stackView->arrangedSubviews()) apply(qo_cast<RV_TTitleAndValueView>(o));
+    for (QOObject* o : *_stackView->arrangedSubviews())
+        apply(qo_cast<RV_TTitleAndValueView>(o));
 }
 
 double RV_TGlimraMetaDataStackView::valueViewTopInset() const {
@@ -322,18 +326,21 @@ void RV_TGlimraMetaDataStackView::populate() {
         first = false;
 
         if (_metaDataOrder && !tuple.kept && _filterViews) _filterViews->addObject(row.get());
-        if (row->titleField()) row->titleField()->setStringValue(const_cast<QOString*>(tuple.title.StringRef()));
+        if (row->titleField())
+            row->titleField()->setStringValue(const_cast<QOString*>(tuple.title.StringRef()));
 
         if (!row->valueView()) {
             auto* templateField = generic ? qo_cast<RV_TTextField>(generic->valueView()) : nullptr;
             const QORect frame = templateField ? templateField->bounds() : QOZeroRect;
             TQORef<RV_TTextField> field;
             if (isDate) {
-                auto* dateField = static_cast<RV_TDateTextField*>((new RV_TDateTextField)->initWithFrame(frame));
+                auto* dateField =
+                    static_cast<RV_TDateTextField*>((new RV_TDateTextField)->initWithFrame(frame));
                 dateField->setUseRelativeDates(_useRelativeDates);
                 field = AdoptQORef(static_cast<RV_TTextField*>(dateField));
             } else if (isWhereFrom) {
-                field = AdoptQORef(static_cast<RV_TTextField*>((new RV_TWhereFromTextField)->initWithFrame(frame)));
+                field = AdoptQORef(
+                    static_cast<RV_TTextField*>((new RV_TWhereFromTextField)->initWithFrame(frame)));
             } else {
                 field = AdoptQORef((new RV_TTextField)->initWithFrame(frame));
             }
@@ -387,6 +394,12 @@ QOArray* BuildGlimraMetaDataStackViewNib(QOObject*, QOBundle*) {
         (new RV_TTitleAndValueView)->initWithFrame(QOMakeRect(0, 0, 260, 17))));
     TAutoRef<RV_TTextField*> value(
         static_cast<RV_TTextField*>((new RV_TTextField)->initWithFrame(QOMakeRect(0, 0, 160, 17))));
+    // The title keeps its width; the value wraps or shortens in what is left.
+    value->setContentCompressionResistancePriority_forOrientation(250,
+                                                                  QOLayoutConstraintOrientationHorizontal);
+    row->titleField()->setContentCompressionResistancePriority_forOrientation(
+        751, QOLayoutConstraintOrientationHorizontal);
+    row->titleField()->setContentHuggingPriority_forOrientation(751, QOLayoutConstraintOrientationHorizontal);
     row->setValueView(value.get());
     row->setMaxTitleWidthPercentage(0.4);
     row->setTitleAndValueGap(8);

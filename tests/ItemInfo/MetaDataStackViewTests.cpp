@@ -60,7 +60,8 @@ QO_END_CLASS
 class MetaDataStackViewTest : public testing::Test {
 protected:
     void SetUp() override {
-        view = TQORef<RV_TGlimraMetaDataStackView>(RV_TGlimraMetaDataStackView::glimraMetaDataStackViewFromNib(nullptr));
+        view = TQORef<RV_TGlimraMetaDataStackView>(
+            RV_TGlimraMetaDataStackView::glimraMetaDataStackViewFromNib(nullptr));
         ASSERT_TRUE(view);
         for (int i = 0; i < 3; ++i)
             nodes.push_back(nodetest::VirtualNode(("item " + std::to_string(i)).c_str()));
@@ -78,7 +79,8 @@ protected:
 
     // An attributes dictionary of the names, in order, with their summaries (a name without one
     // is only listed).
-    TQORef<QODictionary> Dictionary(const std::vector<std::pair<KFStringRef, TQORef<RV_TNodesAndValues>>>& entries) {
+    TQORef<QODictionary>
+    Dictionary(const std::vector<std::pair<KFStringRef, TQORef<RV_TNodesAndValues>>>& entries) {
         TQORef<QOMutableDictionary> dict = AdoptQORef(QOMutableDictionary::newMutableDictionary());
         TQORef<QOMutableArray> names = AdoptQORef(QOMutableArray::newMutableArray());
         for (const auto& [name, values] : entries) {
@@ -105,7 +107,9 @@ protected:
         auto* field = qo_cast<RV_TTextField>(row->valueView());
         return field ? Text(field->stringValue()) : std::string("(no field)");
     }
-    static std::string Name(KFStringRef attribute) { return UGlimraAttribute::DisplayName(TString(attribute)).c_str(); }
+    static std::string Name(KFStringRef attribute) {
+        return UGlimraAttribute::DisplayName(TString(attribute)).c_str();
+    }
 
     QOAutoreleasePool pool;
     TQORef<RV_TGlimraMetaDataStackView> view;
@@ -128,16 +132,22 @@ TEST_F(MetaDataStackViewTest, AWidthAndItsHeightMakeOneRowTitledByThePair) {
     ASSERT_EQ(Titles(), std::vector<std::string>{Name(kMDItemPixelDimensions)});
     EXPECT_EQ(ValueText(Rows()[0]), "640 × 480");
     EXPECT_EQ(view->numRows(), 1u);
+    // Titles with the suffix, where asked.
+    view->setAddLabelSuffix(true);
+    view->populate();
+    EXPECT_EQ(Titles(), std::vector<std::string>{Name(kMDItemPixelDimensions) + ":"});
 }
 
 TEST_F(MetaDataStackViewTest, TheLimitCountsRowsAndNotTheNamesSkipped) {
     // Ten attributes, the first two without values: the rows are the next three.
-    const KFStringRef names[] = {kMDItemTitle,         kMDItemAuthors,      kMDItemAlbum,     kMDItemCreator,
-                                 kMDItemMusicalGenre,  kMDItemRecordingYear, kMDItemAudioBitRate,
-                                 kMDItemAudioChannelCount, kMDItemAudioSampleRate, kMDItemCopyright};
+    const KFStringRef names[] = {kMDItemTitle,        kMDItemAuthors,           kMDItemAlbum,
+                                 kMDItemCreator,      kMDItemMusicalGenre,      kMDItemRecordingYear,
+                                 kMDItemAudioBitRate, kMDItemAudioChannelCount, kMDItemAudioSampleRate,
+                                 kMDItemCopyright};
     std::vector<std::pair<KFStringRef, TQORef<RV_TNodesAndValues>>> entries;
     for (int i = 0; i < 10; ++i)
-        entries.push_back({names[i], i < 2 ? TQORef<RV_TNodesAndValues>() : Values(names[i], {N(i), N(i), N(i)})});
+        entries.push_back(
+            {names[i], i < 2 ? TQORef<RV_TNodesAndValues>() : Values(names[i], {N(i), N(i), N(i)})});
     view->setMaxAttributesToDisplay(3);
     view->setGlimraMetaData(Dictionary(entries).get());
     EXPECT_EQ(Titles(), (std::vector<std::string>{Name(names[2]), Name(names[3]), Name(names[4])}));
@@ -172,7 +182,12 @@ TEST_F(MetaDataStackViewTest, TheUsersFilterHidesCountsOrShowsForTheAnimation) {
     };
     const Case cases[] = {
         {"active", true, false, {Name(kMDItemTitle), Name(kMDItemCreator)}, 2, 0},
-        {"active, for the animation", true, true, {Name(names[0]), Name(names[1]), Name(names[2]), Name(names[3])}, 2, 2},
+        {"active, for the animation",
+         true,
+         true,
+         {Name(names[0]), Name(names[1]), Name(names[2]), Name(names[3])},
+         2,
+         2},
         {"not active", false, false, {Name(names[0]), Name(names[1]), Name(names[2]), Name(names[3])}, -2, 2},
     };
     for (const Case& c : cases) {
@@ -180,7 +195,8 @@ TEST_F(MetaDataStackViewTest, TheUsersFilterHidesCountsOrShowsForTheAnimation) {
         view->setFilterActive(c.active);
         view->setGlimraMetaData(Dictionary(entries).get());
         view->populate();
-        QOArray* shownOrHidden = c.animating ? view->prepareForAnimatingExpansion(nullptr) : view->filterViews();
+        QOArray* shownOrHidden =
+            c.animating ? view->prepareForAnimatingExpansion(nullptr) : view->filterViews();
         EXPECT_EQ(Titles(), c.titles);
         EXPECT_EQ(view->hiddenAttributesCountDelta(), c.delta);
         ASSERT_NE(shownOrHidden, nullptr);
@@ -196,7 +212,8 @@ TEST_F(MetaDataStackViewTest, TheUsersFilterHidesCountsOrShowsForTheAnimation) {
 TEST_F(MetaDataStackViewTest, AReusedRowKeepsItsFieldOnlyWhileTheKindFits) {
     QODate* date = QODate::dateWithTimeIntervalSinceReferenceDate(700000000);
     view->setGlimraMetaData(
-        Dictionary({{kMDItemContentCreationDate, Values(kMDItemContentCreationDate, {date, date, date})}}).get());
+        Dictionary({{kMDItemContentCreationDate, Values(kMDItemContentCreationDate, {date, date, date})}})
+            .get());
     ASSERT_EQ(Rows().size(), 1u);
     RV_TTitleAndValueView* row = Rows()[0];
     auto* dateField = qo_cast<RV_TDateTextField>(row->valueView());
@@ -206,13 +223,15 @@ TEST_F(MetaDataStackViewTest, AReusedRowKeepsItsFieldOnlyWhileTheKindFits) {
     // Another date: the same row and field.
     QODate* later = QODate::dateWithTimeIntervalSinceReferenceDate(710000000);
     view->setGlimraMetaData(
-        Dictionary({{kMDItemContentCreationDate, Values(kMDItemContentCreationDate, {later, later, later})}}).get());
+        Dictionary({{kMDItemContentCreationDate, Values(kMDItemContentCreationDate, {later, later, later})}})
+            .get());
     ASSERT_EQ(Rows().size(), 1u);
     EXPECT_EQ(Rows()[0], row);
     EXPECT_EQ(row->valueView(), dateField);
 
     // A text first: the row is reused with a new plain field.
-    view->setGlimraMetaData(Dictionary({{kMDItemTitle, Values(kMDItemTitle, {Str("Dusk"), Str("Dusk"), Str("Dusk")})}}).get());
+    view->setGlimraMetaData(
+        Dictionary({{kMDItemTitle, Values(kMDItemTitle, {Str("Dusk"), Str("Dusk"), Str("Dusk")})}}).get());
     ASSERT_EQ(Rows().size(), 1u);
     EXPECT_EQ(Rows()[0], row);
     EXPECT_NE(row->valueView(), dateField);
@@ -322,7 +341,8 @@ TEST_F(MetaDataStackViewTest, RemovingDownloadAddressesFromTheMenuRemovesThemOrB
 }
 
 TEST_F(MetaDataStackViewTest, ResetRemovesEveryRowAndForgetsTheDictionary) {
-    view->setGlimraMetaData(Dictionary({{kMDItemTitle, Values(kMDItemTitle, {Str("a"), Str("a"), Str("a")})}}).get());
+    view->setGlimraMetaData(
+        Dictionary({{kMDItemTitle, Values(kMDItemTitle, {Str("a"), Str("a"), Str("a")})}}).get());
     ASSERT_EQ(view->numRows(), 1u);
     view->reset();
     EXPECT_EQ(view->numRows(), 0u);
