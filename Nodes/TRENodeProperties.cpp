@@ -7,6 +7,7 @@
 #include "Shared/TBaseFormatter.h"
 #include "Nodes/TCustomNode.h"
 #include "Nodes/TNodeServicesRefs.h"
+#include "Platform/Metadata/MDItem.h"
 #include "Platform/Object/KFCollections.h"
 #include "Platform/Object/KFPropertyList.h"
 #include "Shared/CallOnMainThread.h"
@@ -378,11 +379,11 @@ TRef<KFTypeRef> TRENode::CopyMDAttribute(KFStringRef name) const {
     const OSStatus status = NodeCopyMDAttributeForHit(fNodeRef, name, &value);
     TAutoRef<KFTypeRef> owned(value);
     if (status == kNodePropertyNotFoundErr || status == kNodeNotAHitErr) {
-        // Not a result of a search: the attribute comes from the node's metadata item, which the
-        // metadata service reads. There is no such service here, so there is no value.
+        // Not a result of a search: the attribute comes from the node's metadata item.
         const TRef<KFTypeRef> item = CopyMDItemRef();
-        (void)item;
-        return {};
+        if (!item) return {};
+        return TRef<KFTypeRef>(
+            TAutoRef<KFTypeRef>(MDItemCopyAttribute(static_cast<MDItemRef>(item.get()), name)));
     }
     return TRef<KFTypeRef>(std::move(owned));
 }

@@ -6,7 +6,10 @@
 // up in the library and one it swallows does not.
 #include "NodeTestSupport.h"
 #include "Nodes/TRENode.h"
+#include "Platform/Metadata/MDItemAttributes.h"
 #include "Platform/Object/KFCollections.h"
+#include "Platform/Object/QOArray.h"
+#include "Platform/Object/QODictionary.h"
 #include "Platform/Object/QOValue.h"
 #include "Shared/RV_TUserDefaults.h"
 #include "support/TestSupport.h"
@@ -17,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 
 namespace fs = std::filesystem;
 using nodetest::NodeAt;
@@ -401,6 +405,40 @@ TEST(NodeInfoNode, AFileDescribesItselfAndAGoneOneNothing) {
     fs::remove(path);
     EXPECT_FALSE(file.GetInfoNode());
     EXPECT_FALSE(TRENode().GetInfoNode());
+}
+
+// -- Metadata attributes -------------------------------------------------------------------------
+
+// A file that is no search result answers from its metadata item: its file-system facts and where
+// it came from.
+TEST(NodeMetadataReads, AFileAnswersFromItsMetadataItem) {
+    rovantest::TempDir dir;
+    const fs::path path = dir.file("download.zip", "PK\x03\x04");
+    const std::string origin = "https://example.org/download.zip";
+    ASSERT_EQ(setxattr(path.c_str(), "user.xdg.origin.url", origin.data(), origin.size(), 0), 0);
+    const TRENode file = NodeAt(path);
+
+    const TRef<KFTypeRef> size = file.CopyMDAttribute(kMDItemFSSize);
+    ASSERT_TRUE(size.get());
+    EXPECT_EQ(static_cast<const QONumber*>(size.get())->integerValue(), 4);
+    const TRef<KFTypeRef> froms = file.CopyMDAttribute(kMDItemWhereFroms);
+    ASSERT_TRUE(froms.get());
+    EXPECT_EQ(TString(static_cast<KFStringRef>(static_cast<const QOArray*>(froms.get())->objectAtIndex(0))),
+              TString(origin.c_str()));
+    EXPECT_FALSE(file.CopyMDAttribute(kMDItemPixelWidth).get());
+    EXPECT_TRUE(file.CopyMDItemRef().get());
+
+    for (const bool withoutRequest : {true, false}) {
+        const TRef<KFDictionaryRef> values =
+            file.CopyMDAttributes({TString(kMDItemFSSize), TString(kMDItemFileName)}, withoutRequest);
+        ASSERT_TRUE(values.get()) << withoutRequest;
+        EXPECT_EQ(TString(static_cast<KFStringRef>(values.get()->objectForKey(kMDItemFileName))),
+                  TString("download.zip"));
+        EXPECT_TRUE(values.get()->objectForKey(kMDItemFSSize)) << withoutRequest;
+    }
+
+    EXPECT_FALSE(TRENode().CopyMDAttribute(kMDItemFSSize).get());
+    EXPECT_FALSE(TRENode().CopyMDItemRef().get());
 }
 
 } // namespace
