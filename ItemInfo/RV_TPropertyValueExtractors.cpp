@@ -138,6 +138,13 @@ bool RV_TPropertyNameExtractor::needsUpdateForProperty(OSType property) {
 
 // -- Share owner
 
+TQORef<QOObject> RV_TPropertyNimbraShareOwnerExtractor::extractValueFromNodes(const TRENodeVector& nodes) {
+    std::unordered_set<TString> owners;
+    for (const TRENode& node : nodes)
+        if (std::optional<TString> owner = NodeShareOwnerPersonString(node, 1)) owners.insert(*owner);
+    return StringObject(ConcatenateWithSeparator(std::move(owners), ListSeparator()));
+}
+
 bool RV_TPropertyNimbraShareOwnerExtractor::needsUpdateForProperty(OSType property) {
     return property == 'ishp' || property == 'lsed' || property == 'lsme' || property == 'ubqt';
 }

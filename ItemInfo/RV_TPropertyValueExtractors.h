@@ -28,6 +28,7 @@ public:
 class RV_TPropertyNimbraShareOwnerExtractor : public RV_IPropertyTextExtractor {
     QO_CLASS(RV_TPropertyNimbraShareOwnerExtractor, RV_IPropertyTextExtractor)
 public:
+    TQORef<QOObject> extractValueFromNodes(const TRENodeVector& nodes) override;
     bool needsUpdateForProperty(OSType property) override; // 'ishp', 'lsed', 'lsme', 'ubqt'
     // The base rule, and every node is a shared cloud-drive item.
     bool isApplicableToNodes(const TRENodeVector& nodes) override;

@@ -3,6 +3,7 @@
 #include "ItemInfo/RV_TPropertySizeExtractors.h"
 
 #include "Nodes/NodeTestSupport.h"
+#include "Nodes/TEmptyCustomNode.h"
 #include "Platform/NodeServices/NodeServicesTypes.h"
 #include "Platform/Object/QOString.h"
 #include "Platform/Object/QOValue.h"
@@ -44,7 +45,30 @@ TQORef<RV_TSizePropertyExtractor> Physical() {
     return made;
 }
 
+// A proxy of the recent items that resolves to a node of the test's choosing.
+class RecentsProxy : public TEmptyCustomNode {
+public:
+    TRENode target;
+    NodeKindFlags NodeIs(NodeKindFlags mask) const override {
+        return (TEmptyCustomNode::NodeIs(mask) | 0x4000000000000) & mask;
+    }
+    OSStatus GetResolvedNode(TRENode& out, bool, TAliasResolutionCallback&&) const override {
+        out = target;
+        return 0;
+    }
+};
+
 } // namespace
+
+TEST(SizeExtractors, ARecentItemsProxyIsSizedAsTheItemItStandsFor) {
+    rovantest::TempDir dir;
+    const TRENode file = NodeAt(dir.file("file", std::string(42, 'p')));
+    auto [proxy, custom] = TCustomNode::MakeInstance<RecentsProxy>();
+    custom->target = file;
+    auto extractor = Logical();
+    EXPECT_EQ(NumberOf(extractor->extractValueFromNodes({proxy})), 42);
+    EXPECT_EQ(extractor->nodesToSize(), TRENodeVector{file});
+}
 
 TEST(SizeExtractors, FilesAddUpAndAFolderStaysPendingUntilTheUpdateTestResizesIt) {
     rovantest::TempDir dir;
