@@ -6,12 +6,14 @@
 #include "ItemInfo/RV_TPropertyValueExtractors.h"
 
 #include "Nodes/NodeTestSupport.h"
+#include "Nodes/TEmptyCustomNode.h"
 #include "Platform/NodeServices/NSInternal.h"
 #include "Platform/NodeServices/NodeServicesTypes.h"
 #include "Platform/Object/QODate.h"
 #include "Platform/Object/QOString.h"
 #include "Shared/Casts.h"
 #include "Shared/TBaseFormatter.h"
+#include "support/RunLoopSupport.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -222,21 +224,67 @@ TEST(PropertyValueExtractors, DateRowsApplicability) {
 }
 
 TEST(PropertyValueExtractors, CommonIconLooksAtTheFirstNodesOnly) {
-    const TRENode folder = VirtualNode("Folder", kNodeIsContainer);
-    const TRENode other = VirtualNode("Volume", kNodeIsVolume);
+    // Folders share the one folder icon reference; a text file has another.
+    rovantest::TempDir dir;
+    auto [placeholder, custom] = TCustomNode::MakeInstance<TEmptyCustomNode>();
+    (void)custom;
+    const TRENode folder = NodeAt(dir.dir("Folder"));
+    const TRENode text = NodeAt(dir.file("notes.txt", "words"));
+    ASSERT_TRUE(folder.Icon(32));
+    ASSERT_EQ(placeholder.Icon(32).GetIconRef(), folder.Icon(32).GetIconRef());
+    ASSERT_NE(text.Icon(32).GetIconRef(), folder.Icon(32).GetIconRef());
     IconImageSpec spec;
     spec.size = 32;
     spec.scale = 1;
-    TRENodeVector same(10, folder);
+
+    TRENodeVector same(9, folder);
+    same.push_back(placeholder);
     auto shared = ItemsHaveSameIcon(same, spec, 100);
-    if (!shared) GTEST_SKIP() << "virtual nodes have no icon here";
+    ASSERT_TRUE(shared);
     EXPECT_EQ(shared->GetIconRef(), folder.Icon(32).GetIconRef());
     TRENodeVector mixed = same;
-    mixed.push_back(other);
-    if (other.Icon(32).GetIconRef() != folder.Icon(32).GetIconRef()) {
-        EXPECT_FALSE(ItemsHaveSameIcon(mixed, spec, 100));
-        EXPECT_TRUE(ItemsHaveSameIcon(mixed, spec, 10));
-    }
+    mixed.push_back(text);
+    EXPECT_FALSE(ItemsHaveSameIcon(mixed, spec, 100));
+    EXPECT_TRUE(ItemsHaveSameIcon(mixed, spec, 10)); // the text file lies past the limit
+    EXPECT_TRUE(ItemsHaveSameIcon(TRENodeVector{folder, text}, spec, 1));
+    EXPECT_NE(CommonIconImage(same, spec, true, 100), nullptr);
     EXPECT_FALSE(ItemsHaveSameIcon({}, spec, 100));
     EXPECT_FALSE(ItemsHaveSameIcon(same, spec, 0));
+}
+
+TEST(PropertyValueExtractors, IconRowGivesAnImageAndTellsImageSpecObserversOfItsThreeKeys) {
+    class Counter : public QOObject {
+    public:
+        int notices = 0;
+        void observeValueForKeyPath_ofObject_change_context(const QOString*, QOObject*, QODictionary*,
+                                                            void*) override {
+            ++notices;
+        }
+    };
+    auto icon = Make<RV_TPropertyIconExtractor>();
+    EXPECT_EQ(icon->iconSize(), 32.0);
+    EXPECT_GT(icon->scaleFactor(), 0.0);
+    TQORef<Counter> counter = AdoptQORef(new Counter);
+    icon->addObserver_forKeyPath_options_context(counter.get(), QOSTR("imageSpec"), 0, nullptr);
+    icon->setIconSize(64);
+    icon->setScaleFactor(2);
+    icon->setDarkBackground(true);
+    EXPECT_EQ(counter->notices, 3);
+    icon->removeObserver_forKeyPath(counter.get(), QOSTR("imageSpec"));
+    const IconImageSpec spec = icon->imageSpec();
+    EXPECT_EQ(spec.size, 64);
+    EXPECT_EQ(spec.scale, 2);
+    EXPECT_EQ(spec.darkBackground, 1);
+    EXPECT_EQ(spec.isTemplate, 0);
+
+    // Mixed items on the main thread, where nothing is fetched at once: the multiple-documents
+    // image, once its picture has been prepared off the main thread.
+    rovantest::TempDir dir;
+    const TRENodeVector mixed{NodeAt(dir.file("notes.txt", "words")), NodeAt(dir.dir("Folder"))};
+    EXPECT_TRUE(rovantest::SpinMainRunLoopUntil([&] {
+        QOAutoreleasePool pool;
+        return icon->extractValueFromNodes(mixed).get() != nullptr;
+    }));
+    EXPECT_TRUE(icon->needsUpdateForProperty('icon'));
+    EXPECT_FALSE(icon->needsUpdateForProperty('kipl'));
 }
