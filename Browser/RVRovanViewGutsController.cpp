@@ -9,11 +9,14 @@
 #include "ItemInfo/TBaseFormatter.h"
 #include "Nodes/TBookmarkCreator.h"
 #include "Nodes/TCustomNode.h"
+#include "Nodes/TFindFolder.h"
 #include "Nodes/TNodeEvent.h"
 #include "Nodes/TNodeObserver.h"
 #include "Nodes/TNodeResolver.h"
+#include "Nodes/TProxyNode.h"
 #include "Nodes/TRENode.h"
 #include "Nodes/TRENodeFactory.h"
+#include "Nodes/TTagContainerNode.h"
 #include "Platform/Object/QOException.h"
 #include "Platform/Object/QONotificationCenter.h"
 #include "Platform/RunLoop/QODispatch.h"
@@ -147,7 +150,9 @@ void TearDownServices() {
         // Undo manager, task progress handling, drop operations.
         TThread::CancelPendingThreads();
         // Icon fetcher, thumbnail and item-information caches, sidebar, query alias nodes,
-        // applications node, tag containers, find folders.
+        // applications node.
+        TTagContainerNode::Finalize();
+        TFindFolder::Finalize();
         TBookmarkCreator::Finalize();
         RV_TViewOptionsSettingsController::tearDownSharedController();
         TMainEventHandler::ShutDownNodeEventHandling();
@@ -159,7 +164,7 @@ void TearDownServices() {
         TRENodeFactory::Finalize();
         TRunAfter::CancelAll();
     }
-    // Proxy nodes.
+    TProxyNode::Finalize();
     TRENode::Finalize();
     FinalizeFormatter();
 }

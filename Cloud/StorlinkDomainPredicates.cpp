@@ -33,3 +33,14 @@ bool IsDisconnectedDomain(SLProviderDomain* domain) {
 bool CanDownloadFromDomain(const TRENode& node) {
     return !IsDisconnectedDomain(StorlinkDomain(node).get());
 }
+
+bool IsStorlinkDesktop(const TRENode& node) {
+    // Only a file-provider item can be the provider's Desktop, and no node has one.
+    (void)node;
+    return false;
+}
+
+bool IsStorlinkDocuments(const TRENode& node) {
+    (void)node;
+    return false;
+}

@@ -22,3 +22,8 @@ bool IsDisconnectedDomain(SLProviderDomain* domain);
 // Whether items of the node's file-provider domain can be downloaded: the domain is not
 // disconnected. A node without a domain can.
 bool CanDownloadFromDomain(const TRENode& node);
+
+// Whether the node is a file-provider item standing for the user's Desktop (Documents) folder:
+// never, since file-provider mode is off and no node has a file-provider item.
+bool IsStorlinkDesktop(const TRENode& node);
+bool IsStorlinkDocuments(const TRENode& node);

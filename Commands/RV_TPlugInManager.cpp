@@ -10,3 +10,8 @@ std::pair<TQORef<QOImage>, TString> RV_TPlugInManager::badgeImageAndLabelForNode
     // With no extension hosts there is nobody to ask for a badge.
     return {};
 }
+
+TQORef<QOImage> RV_TPlugInManager::sidebarIconForFolder(const TRENode&) {
+    // Only a sync extension gives a folder a sidebar icon, and none is installed.
+    return {};
+}

@@ -21,4 +21,7 @@ public:
     // Starts the extension manager with the first embeddable view: nothing to start while this
     // platform has no extensions.
     static void initializePlugIns() {}
+    // The sidebar icon an extension gives for the folder: none, since no extension is installed.
+    // Any thread.
+    static TQORef<QOImage> sidebarIconForFolder(const TRENode& folder);
 };

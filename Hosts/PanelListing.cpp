@@ -101,6 +101,10 @@ std::optional<std::string> CheckPanelFolder(const std::string& typed, std::strin
 }
 
 std::string PanelPrintableName(std::string_view fileName, std::string_view displayName) {
+    // The common name, printable ASCII without a backslash shown as it is on disk, prints as it is.
+    if (fileName == displayName && std::all_of(fileName.begin(), fileName.end(),
+                                               [](char c) { return c >= 0x20 && c < 0x7f && c != '\\'; }))
+        return std::string(fileName);
     // The display form of the file name (U+FFFD for each byte that is not part of well-formed
     // UTF-8), walked as far as the display name goes, beside what each piece prints as.
     static constexpr std::string_view kReplacement = "\xEF\xBF\xBD";

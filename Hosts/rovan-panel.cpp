@@ -10,6 +10,9 @@
 #include "Hosts/PanelChooser.h"
 #include "Hosts/PanelListRun.h"
 #include "Hosts/PanelSnapshot.h"
+#include "Platform/Object/QOBundle.h"
+#include "Platform/Object/QOModule.h"
+#include "Platform/Object/QOString.h"
 #include "Platform/Toolkit/QOApplication.h"
 #include "Platform/Toolkit/GTK/QOGtkBackend.h"
 #include "Public/RVRovanViewStartUp.h"
@@ -51,6 +54,29 @@ void WriteFirstRowsTrace(const std::string& file) {
     close(fd);
 }
 
+// The window backend is a module beside the program (ROVAN_GTK_MODULE, its file name fixed when
+// the program is built), loaded only when the chooser opens a window: the terminal listing and
+// the snapshot never map GTK and the libraries below it. The module is found through the
+// program's own folder (the kernel's link to the running program), never through the
+// environment or the working folder. Answers the backend's installer, or null with `reason`.
+QOGtkInstallBackendForHostFunction LoadWindowBackend(std::string* reason) {
+    const QOString* folder = QOBundle::mainBundle()->bundlePath();
+    if (!folder || folder->length() == 0) {
+        *reason = "the program's own folder is not known";
+        return nullptr;
+    }
+    const std::string path = folder->utf8() + "/" + ROVAN_GTK_MODULE;
+    std::string why;
+    void* module = QOLoadModule(path.c_str(), &why);
+    void* install = module ? QOModuleFunction(module, kQOGtkInstallBackendForHostName, &why) : nullptr;
+    if (!install) {
+        *reason =
+            "the window backend \"" + PanelPrintable(path) + "\" could not be loaded: " + PanelPrintable(why);
+        return nullptr;
+    }
+    return reinterpret_cast<QOGtkInstallBackendForHostFunction>(install);
+}
+
 // The chooser: checks the folder, opens the window on the display, runs until the user chooses or
 // cancels, then prints the chosen paths.
 int Choose(const PanelArguments& args) {
@@ -63,7 +89,8 @@ int Choose(const PanelArguments& args) {
     const RVRovanViewStartUp startUp;
     std::string message;
     bool unknownBackend = false;
-    if (!QOGtkBackend::InstallForHost("gtk", &message, &unknownBackend)) {
+    const QOGtkInstallBackendForHostFunction installBackend = LoadWindowBackend(&message);
+    if (!installBackend || !installBackend("gtk", &message, &unknownBackend)) {
         if (unknownBackend) {
             std::fprintf(stderr, "rovan-panel: %s\n", message.c_str());
             return kPanelExitFailed;

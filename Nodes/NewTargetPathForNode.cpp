@@ -4,7 +4,6 @@
 #include "Cloud/StorlinkDomainPredicates.h"
 #include "Nodes/TNimbraNode.h"
 #include "Nodes/TPackageNode.h"
-#include "Nodes/TProxyNode.h"
 #include "Nodes/TRENodeFactory.h"
 
 #include <algorithm>
@@ -20,8 +19,10 @@ TRENodeVector NewTargetPathForNode(const TRENode& node, const TRENodeVector& pre
     const auto pairOf = [&](size_t i) -> const std::pair<TRENode, TRENode>& {
         if (!pairs[i]) {
             const TRENode& entry = previousPath[i];
-            auto [proxySource, proxy] = TProxyNode::FindProxyWithType<TPackageNode>(entry);
-            pairs[i].emplace(proxy ? proxySource : TRENode(), entry.GetTargetedNode());
+            // The package folder behind the entry's package node (an entry that is a package node
+            // gives its own package folder).
+            const TPackageNode* package = TPackageNode::FindNode(entry).second;
+            pairs[i].emplace(package ? package->GetSource() : TRENode(), entry.GetTargetedNode());
         }
         return *pairs[i];
     };

@@ -19,6 +19,8 @@
 #include "Shared/RV_TUserDefaults.h"
 #include "Shared/Tavin/TGeometry.h"
 #include "Shared/TValueConverter.h"
+#include "Shared/TDragOperation.h"
+#include "Shared/TDropOperation.h"
 #include "Shared/TRunSoon.h"
 
 #include <cxxabi.h>
@@ -325,6 +327,32 @@ OSStatus TCustomNode::CreateContainer(const TString& name, const TRENodeProperty
     (void)properties;
     out = TRENode();
     return kNodeInvalidNodeErr;
+}
+
+OSStatus TCustomNode::CreateClippingOrURL(TDropOperation& drop, void* data, TRENode& out) {
+    (void)drop;
+    (void)data;
+    out = TRENode();
+    return kNodeInvalidNodeErr;
+}
+
+bool TCustomNode::AcceptsDrag(const TDropOperation& drop) const {
+    (void)drop;
+    return false;
+}
+
+int16_t TCustomNode::DropAction(const TDropOperation& drop, int16_t modifiers) const {
+    (void)drop;
+    (void)modifiers;
+    return 0;
+}
+
+OSStatus TCustomNode::ReceiveDrag(TDropOperation& drop, std::shared_ptr<ISpawnOrigin> origin, bool onItem) {
+    (void)drop;
+    (void)origin;
+    (void)onItem;
+    TDragOperation::DropWasReceived();
+    return TDropOperation::kDropNotHandled;
 }
 
 OSStatus TCustomNode::GetResolvedNode(TRENode& out, bool, TAliasResolutionCallback&&) const {

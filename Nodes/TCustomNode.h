@@ -32,6 +32,7 @@
 #include <typeinfo>
 #include <utility>
 
+class TDropOperation;
 class TNodeEvent;
 class TRENodePropertyList;
 template <class Observer, class Owner> class TEnableObserverAdaptor;
@@ -158,6 +159,13 @@ public:
     virtual NodeNameSyntaxHint GetNameSyntaxHint() const;
     virtual OSStatus CreateContainer(const TString& name, const TRENodePropertyList& properties,
                                      TRENode& out);
+    // Drags and drops onto the node. The base makes no clipping (out nil, -8058), accepts no
+    // drag and has no drop action (0); receiving a drag only tells the drag that its drop was
+    // received, and answers 6 (a drop onto the node that is not carried out).
+    virtual OSStatus CreateClippingOrURL(TDropOperation& drop, void* data, TRENode& out);
+    virtual bool AcceptsDrag(const TDropOperation& drop) const;
+    virtual int16_t DropAction(const TDropOperation& drop, int16_t modifiers) const;
+    virtual OSStatus ReceiveDrag(TDropOperation& drop, std::shared_ptr<ISpawnOrigin> origin, bool onItem);
     // A custom node is not an alias: it resolves to its client node at once, and a callback is
     // not called.
     virtual OSStatus GetResolvedNode(TRENode& out, bool allowUserInteraction,

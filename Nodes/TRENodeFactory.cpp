@@ -4,6 +4,7 @@
 #include "Nodes/TBootAndHomeDeviceList.h"
 #include "Nodes/TComputerNode.h"
 #include "Nodes/TEmptyCustomNode.h"
+#include "Nodes/TFindFolder.h"
 #include "Platform/Object/QOArray.h"
 #include "Platform/Object/QOBundle.h"
 #include "Platform/Object/QOURL.h"
@@ -33,15 +34,6 @@ const std::map<TString, TWellKnownNode>& WellKnownNodes() {
         {TString("x-rovan:Trash"), {90, [] { return TRENode(); }, [](const TRENode&) { return false; }}},
     };
     return sWellKnownNodes;
-}
-
-TRENode LibraryNode(OSType folderType, bool create) {
-    NodeRef found = nullptr;
-    if (NodeFindFolder(0, folderType, create, &found) != kNodeNoErr) {
-        if (found) DisposeNode(found);
-        return TRENode();
-    }
-    return TRENode(found, false);
 }
 
 TRENode SpecialFolder(OSType code) {
@@ -254,7 +246,8 @@ TRENode TRENodeFactory::UserLibrary() {
 }
 
 TRENode TRENodeFactory::CachesTemporaryFolder() {
-    return Validated(&TFactorySlots::caches, [] { return LibraryNode(kNodeFolderCaches, true); });
+    return Validated(&TFactorySlots::caches,
+                     [] { return TFindFolder::FindUserFolder(kNodeFolderCaches, true); });
 }
 
 TRENode TRENodeFactory::Downloads() {
@@ -282,7 +275,8 @@ TRENode TRENodeFactory::UserApplications() {
 }
 
 TRENode TRENodeFactory::System() {
-    return Cached(&TFactorySlots::system, [] { return LibraryNode(kNodeFolderSystem, false); });
+    return Cached(&TFactorySlots::system,
+                  [] { return TFindFolder::FindUserFolder(kNodeFolderSystem, false); });
 }
 
 // -- Applications and utilities.

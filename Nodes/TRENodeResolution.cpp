@@ -4,6 +4,7 @@
 #include "Nodes/TAliasResolutionCallback.h"
 #include "Nodes/TCustomNode.h"
 #include "Nodes/TMDQueryAliasNode.h"
+#include "Nodes/ISidebarNodeServices.h"
 #include "Nodes/TNimbraNode.h"
 #include "Nodes/TPackageNode.h"
 #include "Nodes/TNodeResolver.h"
@@ -155,10 +156,10 @@ TRENode TRENode::GetDragNode(bool allowUserInteraction) const {
 
 TRENode TRENode::GetDropTargetNode() const {
     if (!fNodeRef) return TRENode();
-    // No node is the cloud drive's sidebar entry or a search's own drop target (there are no
-    // such nodes).
+    if (SidebarNodeServices::IsNimbraSidebarEntry(*this)) return TRENodeFactory::LiveVaultine();
+    // No node is a search's own drop target (there are no such nodes).
     if (NodeIsAny(kNodeIsVirtual)) {
-        const auto found = TProxyNode::FindProxyWithType<TPackageNode>(*this);
+        const auto found = TPackageNode::FindNode(*this);
         if (found.second) return found.second->GetSource().GetResolvedNode(false);
     }
     return GetResolvedNode(false);

@@ -5,6 +5,7 @@
 #include "Nodes/TRENodeTypes.h"
 #include "Nodes/TRENodeVector.h"
 #include "Platform/Object/QOObject.h"
+#include "Shared/TDropOperation.h"
 
 class TDropOperationDelegateProtocol : public virtual QOProtocol {
     QO_PROTOCOL(TDropOperationDelegateProtocol)
@@ -14,20 +15,4 @@ public:
     virtual void offsetSpatialData(IconSpatialData* spatialData) = 0;
     // Required ("useSpecialInFlightAnimation"): asked before a copy.
     virtual bool useSpecialInFlightAnimation() = 0;
-};
-
-class QODraggingInfo;
-
-// The state of one drop in progress, as the views read it. Nothing makes one but tests.
-class TDropOperation {
-public:
-    TDropOperation() = default;
-    virtual ~TDropOperation() = default;
-    TDropOperation(const TDropOperation&) = delete;
-    TDropOperation& operator=(const TDropOperation&) = delete;
-
-    // The dragged nodes.
-    virtual TRENodeVector AllNodes() const { return {}; }
-    // The platform's dragging information of the drop (null: none).
-    virtual QODraggingInfo* DraggingInfo() const { return nullptr; }
 };

@@ -8,6 +8,10 @@ bool TDragOperation::InTrackDragLoop() {
     return sInTrackDragLoop;
 }
 
+void TDragOperation::DropWasReceived() {
+    sInTrackDragLoop = false;
+}
+
 void TDragOperation::SetInTrackDragLoopForTesting(bool tracking) {
     sInTrackDragLoop = tracking;
 }

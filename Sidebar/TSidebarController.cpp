@@ -14,3 +14,15 @@ bool TSidebarController::Contains(const TRENode& node) const {
     (void)node;
     return false;
 }
+
+bool TSidebarController::IsNimbraSidebarEntry(const TRENode& node) {
+    // The sidebar makes no cloud drive entry, so no node is one.
+    (void)node;
+    return false;
+}
+
+bool TSidebarController::IsStorlinkSidebarEntry(const TRENode& node) {
+    // The flag is set only on the entries of storage providers, and none binds.
+    (void)node;
+    return false;
+}

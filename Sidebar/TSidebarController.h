@@ -16,4 +16,11 @@ public:
 
     // Whether the node is shown in the sidebar: never while the model holds no items.
     bool Contains(const TRENode& node) const;
+
+    // Whether the node is the cloud drive's sidebar entry: never while the sidebar has no cloud
+    // entry. Any thread.
+    static bool IsNimbraSidebarEntry(const TRENode& node);
+    // Whether the node's storage-provider sidebar-entry flag is set: never while no storage
+    // provider binds. Any thread.
+    static bool IsStorlinkSidebarEntry(const TRENode& node);
 };

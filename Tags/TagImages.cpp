@@ -89,6 +89,56 @@ TagCacheMap& TagCache() {
     return *sCache;
 }
 
+QOColor* Black(double alpha) {
+    return QOColor::colorWithSRGBRed_green_blue_alpha(0, 0, 0, alpha);
+}
+
+// The two circles of the icons of all tags: the circle image drawn at the right, the mask cut out
+// where the left one goes, then the circle at the left.
+QOImage* ShowAllTagsIcon(QOSize size, bool titlebar) {
+    TQORef<QOImage> mask(QOImage::imageWithSize_flipped_drawingHandler(size, false, [](QORect bounds) {
+        FillOval(QOInsetRect(bounds, 0.5, 0.5), QOColor::blackColor());
+        return true;
+    }));
+    TQORef<QOImage> circle;
+    if (titlebar) {
+        // The single uncoloured circle: a clear fill and a white ring.
+        circle =
+            TQORef<QOImage>(QOImage::imageWithSize_flipped_drawingHandler(size, false, [](QORect bounds) {
+                DrawTagCircle(QOInsetRect(bounds, 1.0, 1.0), Black(0), White(), nullptr, false, false);
+                return true;
+            }));
+    } else {
+        circle =
+            TQORef<QOImage>(QOImage::imageWithSize_flipped_drawingHandler(size, false, [](QORect bounds) {
+                DrawTagCircle(QOInsetRect(bounds, 1.0, 1.0), Black(0.15), Black(0.5), nullptr, false, false);
+                return true;
+            }));
+    }
+    const double offset = std::floor(size.width * 0.25);
+    const double fraction = titlebar ? 0.75 : 1.0;
+    QOImage* image = QOImage::imageWithSize_flipped_drawingHandler(
+        {size.width + offset, size.height}, false, [mask, circle, offset, fraction](QORect bounds) {
+            // In a layer of its own, so the gap cut by the mask never clears what lies under.
+            GXContextRef gx = CurrentGX();
+            if (!gx) return false;
+            GXContextBeginTransparencyLayer(gx, nullptr);
+            const QORect right{{bounds.origin.x + offset, bounds.origin.y},
+                               {bounds.size.width - offset, bounds.size.height}};
+            const QORect left{bounds.origin, {bounds.size.width - offset, bounds.size.height}};
+            circle->drawInRect_fromRect_operation_fraction(right, QORect{}, kQOCompositingOperationSourceOver,
+                                                           fraction);
+            mask->drawInRect_fromRect_operation_fraction(left, QORect{},
+                                                         kQOCompositingOperationDestinationOut, 1.0);
+            circle->drawInRect_fromRect_operation_fraction(left, QORect{}, kQOCompositingOperationSourceOver,
+                                                           fraction);
+            GXContextEndTransparencyLayer(gx);
+            return true;
+        });
+    if (image) image->setTemplate(!titlebar);
+    return image;
+}
+
 } // namespace
 
 QOColor* StrokeColorForLabelNumber(uint32_t label) {
@@ -222,4 +272,13 @@ QOImage* TagItemCompositeImage(QOSize size, const std::vector<int32_t>& labels, 
     std::lock_guard hold(TagCacheLock);
     TagCache().emplace(std::move(key), TQORef<QOImage>(image));
     return image;
+}
+
+QOImage* TagItemShowAllTitlebarIcon(QOSize size, bool titlebarStyle) {
+    if (!titlebarStyle) return TagItemShowAllSidebarIcon(size, false);
+    return ShowAllTagsIcon(size, true);
+}
+
+QOImage* TagItemShowAllSidebarIcon(QOSize size, bool) {
+    return ShowAllTagsIcon(size, false);
 }

@@ -60,6 +60,15 @@ QOSize TagItemCompositeImageMaxSize(QOSize size);
 QOImage* TagItemCompositeImage(QOSize size, const std::vector<int32_t>& labels, TagImageVariant variant,
                                bool highlighted, bool disabled);
 
+// The icon of all tags, two circles side by side (the left one in front, a gap cut out of the
+// right one), floor(width / 4) wider than the size. For a title bar (`titlebarStyle`): white rings
+// at three-quarter opacity, not a template; otherwise the sidebar's icon. Autoreleased, made anew
+// on each call.
+QOImage* TagItemShowAllTitlebarIcon(QOSize size, bool titlebarStyle);
+// The sidebar's icon of all tags: dark translucent circles with a darker ring, a template image.
+// `flag` has no effect.
+QOImage* TagItemShowAllSidebarIcon(QOSize size, bool flag);
+
 // The cache key of a composite image.
 struct TTagImageCompositeImageCacheKey {
     double width = 0;

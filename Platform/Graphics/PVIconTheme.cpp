@@ -1,8 +1,7 @@
 #include "Platform/Graphics/PVIconTheme.h"
 
 #include "Platform/Graphics/GXContext.h"
-
-#include <librsvg/rsvg.h>
+#include "Platform/Graphics/GXSVGLibrary.h"
 
 #include <algorithm>
 #include <atomic>
@@ -435,8 +434,9 @@ GXImageRef PVIconTheme::CreateImageFromFile(const PVThemeIconFile& file, int pix
     if (!ctx) return nullptr;
     bool drew = false;
     if (file.isSVG) {
+        const GXSVGLibrary* svg = GXSVGLibraryLoaded();
         GError* error = nullptr;
-        RsvgHandle* handle = rsvg_handle_new_from_file(file.path.c_str(), &error);
+        RsvgHandle* handle = svg ? svg->newFromFile(file.path.c_str(), &error) : nullptr;
         if (handle) {
             // librsvg draws y down with the origin at the top left: undo the context's flip.
             cairo_t* cr = ctx->cairo();
@@ -444,7 +444,7 @@ GXImageRef PVIconTheme::CreateImageFromFile(const PVThemeIconFile& file, int pix
             cairo_identity_matrix(cr);
             const RsvgRectangle viewport{0, 0, static_cast<double>(pixelSize),
                                          static_cast<double>(pixelSize)};
-            drew = rsvg_handle_render_document(handle, cr, &viewport, &error);
+            drew = svg->renderDocument(handle, cr, &viewport, &error);
             cairo_restore(cr);
             g_object_unref(handle);
         }

@@ -3,10 +3,9 @@
 #include "Platform/Graphics/QOImage.h"
 
 #include "Platform/Graphics/GXContext.h"
+#include "Platform/Graphics/GXSVGLibrary.h"
 #include "Platform/Object/QOBundle.h"
 #include "Platform/Object/QOString.h"
-
-#include <librsvg/rsvg.h>
 
 #include <cmath>
 #include <fstream>
@@ -28,6 +27,7 @@ template <class T> T* Autoreleased(T* o) {
 // One parsed SVG document and the last bitmap it was rendered to (rendering is serialised: a
 // librsvg handle is not safe to draw from two threads at once).
 struct SVGDocument {
+    const GXSVGLibrary* svg = nullptr;
     RsvgHandle* handle = nullptr;
     std::mutex lock;
     GXImageRef lastImage = nullptr;
@@ -49,7 +49,7 @@ struct SVGDocument {
         cairo_identity_matrix(cr);
         const RsvgRectangle viewport{0, 0, static_cast<double>(width), static_cast<double>(height)};
         GError* error = nullptr;
-        const bool drew = rsvg_handle_render_document(handle, cr, &viewport, &error);
+        const bool drew = svg->renderDocument(handle, cr, &viewport, &error);
         if (error) g_error_free(error);
         cairo_restore(cr);
         GXImageRef image = drew ? GXBitmapContextCreateImage(ctx) : nullptr;
@@ -62,13 +62,13 @@ struct SVGDocument {
     }
 };
 
-std::optional<QOSize> SVGSize(RsvgHandle* handle) {
+std::optional<QOSize> SVGSize(const GXSVGLibrary& svg, RsvgHandle* handle) {
     double w = 0, h = 0;
-    if (!rsvg_handle_get_intrinsic_size_in_pixels(handle, &w, &h)) {
+    if (!svg.intrinsicSizeInPixels(handle, &w, &h)) {
         gboolean hasW = false, hasH = false, hasViewBox = false;
         RsvgLength lw{}, lh{};
         RsvgRectangle viewBox{};
-        rsvg_handle_get_intrinsic_dimensions(handle, &hasW, &lw, &hasH, &lh, &hasViewBox, &viewBox);
+        svg.intrinsicDimensions(handle, &hasW, &lw, &hasH, &lh, &hasViewBox, &viewBox);
         if (!hasViewBox) return std::nullopt;
         w = viewBox.width;
         h = viewBox.height;
@@ -127,12 +127,15 @@ QOImage* CreateResourceImage(const QOBundle* bundle, const std::string& name) {
 
 QOImage* QOImage::imageWithSVGBytes(const uint8_t* bytes, size_t length) {
     if (!bytes || length == 0) return nullptr;
+    const GXSVGLibrary* svg = GXSVGLibraryLoaded();
+    if (!svg) return nullptr;
     auto doc = std::make_shared<SVGDocument>();
+    doc->svg = svg;
     GError* error = nullptr;
-    doc->handle = rsvg_handle_new_from_data(bytes, length, &error);
+    doc->handle = svg->newFromData(bytes, length, &error);
     if (error) g_error_free(error);
     if (!doc->handle) return nullptr;
-    const std::optional<QOSize> size = SVGSize(doc->handle);
+    const std::optional<QOSize> size = SVGSize(*svg, doc->handle);
     if (!size) return nullptr;
     return QOImage::imageWithSize_flipped_drawingHandler(*size, false, [doc](QORect r) {
         QOGraphicsContext* ctx = QOGraphicsContext::currentContext();

@@ -14,11 +14,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <sstream>
+#include <vector>
 
 namespace ns {
 
@@ -115,6 +118,52 @@ std::string FolderPath(OSType type) {
     }
 }
 
+// The folders of $XDG_DATA_DIRS (absolute entries only, the default when none), read once and kept
+// until InvalidateFolderDescriptorCache.
+std::mutex gDataDirsMutex;
+std::optional<std::vector<std::string>> gDataDirs; // guarded by gDataDirsMutex
+std::atomic<int> gFolderCacheInvalidations{0};
+std::atomic<ns::FindFolderHook> gFindFolderHook{nullptr};
+
+std::vector<std::string> DataDirs() {
+    std::lock_guard lock(gDataDirsMutex);
+    if (!gDataDirs) {
+        std::vector<std::string> dirs;
+        std::stringstream list(Env("XDG_DATA_DIRS"));
+        std::string entry;
+        while (std::getline(list, entry, ':')) {
+            while (entry.size() > 1 && entry.back() == '/')
+                entry.pop_back();
+            if (!entry.empty() && entry[0] == '/') dirs.push_back(entry);
+        }
+        if (dirs.empty()) dirs = {"/usr/local/share", "/usr/share"};
+        gDataDirs = std::move(dirs);
+    }
+    return *gDataDirs;
+}
+
+// The folder of a type in a data folder of the local or system domain; empty for another type.
+std::string DataDirFolder(const std::string& dataDir, OSType type) {
+    switch (type) {
+    case kNodeFolderApplicationSupport:
+        return dataDir;
+    case kNodeFolderApplications:
+        return dataDir + "/applications";
+    default:
+        return {};
+    }
+}
+
+bool IsFolder(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool HookAnswers(int16_t domain, OSType type, OSStatus* status) {
+    const ns::FindFolderHook hook = gFindFolderHook.load();
+    return hook && hook(domain, type, status);
+}
+
 // Makes a folder and the folders above it that are missing.
 bool MakeFolders(const std::string& path, mode_t mode) {
     std::string partial;
@@ -186,18 +235,11 @@ std::pair<int32_t, int> NetworkBrowserModeForTesting() {
 // ---------------------------------------------------------------------------------------------
 // Folders
 
-OSStatus NodeCopySpecialFolder(OSType code, NodeRef* outFolder, NodeRequestRef, NodeRequestOptions) {
-    if (!outFolder) return kNodeParamErr;
-    *outFolder = nullptr;
-    if (code == kNodeSpecialFolderTrash) return NodeFindFolder(0, kNodeFolderTrash, true, outFolder);
-    // The sidebar, network and cloud containers are not made: unimplemented.
-    return kNodeUnimplementedErr;
-}
-
 OSStatus NodeFindFolder(int16_t domain, OSType folderType, bool create, NodeRef* outFolder) {
     if (!outFolder) return kNodeParamErr;
     *outFolder = nullptr;
-    if (domain != 0 && domain != -32763) return kNodeNotFoundErr;
+    if (OSStatus answer = kNodeNoErr; HookAnswers(domain, folderType, &answer)) return answer;
+    if (domain != 0 && domain != kNodeUserDomain) return kNodeNotFoundErr;
     const std::string path = FolderPath(folderType);
     if (path.empty()) return kNodeNotFoundErr;
     OSStatus status = kNodeNoErr;
@@ -216,6 +258,60 @@ OSStatus NodeFindFolder(int16_t domain, OSType folderType, bool create, NodeRef*
         return kNodeNotFolderErr;
     }
     return *outFolder ? kNodeNoErr : status;
+}
+
+OSStatus FSFindFolder(int16_t domain, OSType folderType, bool create, FSRef* outFolder) {
+    if (!outFolder) return kNodeParamErr;
+    *outFolder = FSRef{};
+    NodeRef folder = nullptr;
+    if (domain == 0 || domain == kNodeUserDomain) {
+        if (OSStatus status = NodeFindFolder(0, folderType, create, &folder); status != kNodeNoErr) return status;
+    } else {
+        if (OSStatus answer = kNodeNoErr; HookAnswers(domain, folderType, &answer)) return answer;
+        if (domain != kNodeLocalDomain && domain != kNodeSystemDomain) return kNodeNotFoundErr;
+        const std::vector<std::string> dirs = DataDirs();
+        std::vector<std::string> candidates;
+        if (domain == kNodeLocalDomain)
+            candidates.push_back(DataDirFolder(dirs.front(), folderType));
+        else
+            for (size_t i = 1; i < dirs.size(); ++i)
+                candidates.push_back(DataDirFolder(dirs[i], folderType));
+        if (candidates.empty() || candidates.front().empty()) return kNodeNotFoundErr;
+        std::string path;
+        for (const std::string& candidate : candidates)
+            if (IsFolder(candidate)) {
+                path = candidate;
+                break;
+            }
+        if (path.empty()) {
+            if (!create) return kNodeNotFoundErr;
+            path = candidates.front();
+            if (!MakeFolders(path, 0755)) return StatusFromErrno(errno);
+        }
+        OSStatus status = kNodeNoErr;
+        folder = CopyNodeForPath(path, false, &status);
+        if (!folder) return status;
+    }
+    const OSStatus status = GetNodeAsFSRef(folder, outFolder);
+    DisposeNode(folder);
+    return status;
+}
+
+OSStatus InvalidateFolderDescriptorCache(int16_t, OSType) {
+    {
+        std::lock_guard lock(gDataDirsMutex);
+        gDataDirs.reset();
+    }
+    gFolderCacheInvalidations.fetch_add(1);
+    return kNodeNoErr;
+}
+
+void ns::SetFindFolderHookForTesting(FindFolderHook hook) {
+    gFindFolderHook.store(hook);
+}
+
+int ns::FolderCacheInvalidationsForTesting() {
+    return gFolderCacheInvalidations.load();
 }
 
 OSStatus NodeFindStandardDirectory(uint32_t directory, uint32_t domainMask, bool create, NodeRef* outFolder) {

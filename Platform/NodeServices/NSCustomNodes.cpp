@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 
 namespace ns {
 
@@ -67,5 +68,30 @@ void* NodeGetCustomNode(NodeRef node) {
 }
 
 void* _NodeGetCustomNode(NodeRef node) {
-    return NodeGetCustomNode(node);
+    if (!node) return nullptr;
+    // A node whose release callback runs no longer carries its custom node, even though the
+    // pointer is cleared only when the callback returns: a reference copied meanwhile keeps the
+    // node alive without it.
+    std::shared_lock tree(TreeLock());
+    return node->fReleasing ? nullptr : FindCustomNodeOf(node);
+}
+
+OSStatus NodeCopySpecialFolder(OSType code, NodeRef* outFolder, NodeRequestRef, NodeRequestOptions) {
+    if (!outFolder) return kNodeParamErr;
+    *outFolder = nullptr;
+    if (code == kNodeSpecialFolderTrash) return NodeFindFolder(0, kNodeFolderTrash, true, outFolder);
+    if (code == kNodeSpecialFolderAllTags) {
+        // The all-tags container: one virtual container for the life of the process. Its
+        // children, the tags, are not listed by the layer.
+        static NodeRef const sAllTags = [] {
+            NodeRef made = nullptr;
+            NodeCreateNewVirtualNode(nullptr, "All Tags",
+                                     kNodeIsContainer | kNodeIsVisible | kNodeIsFullyFormed, 0, &made);
+            return made;
+        }();
+        *outFolder = CopyNodeRef(sAllTags);
+        return kNodeNoErr;
+    }
+    // The sidebar, network and cloud containers are not made: unimplemented.
+    return kNodeUnimplementedErr;
 }

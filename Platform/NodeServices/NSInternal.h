@@ -147,6 +147,8 @@ struct NodeExtras {
     // Above 0 while the layer changes the item itself (StOwnChange): the event source leaves the
     // change to the layer's own event.
     std::atomic<int> changing{0};
+    // Tests: the folder is shown as a package (kind 0x80; SetPackageFolderForTesting).
+    std::atomic<bool> packageForTesting{false};
     // One reference, under the tree lock: the parent before the last rename, kept so a borrowed
     // GetNodeParent answer stays valid.
     OpaqueNodeRef* formerParent = nullptr;
@@ -432,6 +434,13 @@ std::optional<Volume> VolumeOfNode(NodeRef node);
 std::vector<Volume> ParseMountInfo(std::string_view text);
 // The mount table file read (tests point it elsewhere; null restores /proc/self/mountinfo).
 void SetMountInfoPathForTesting(const char* path);
+
+// Tests: a hook that NodeFindFolder and FSFindFolder call first; when it answers true, the lookup
+// answers its status (and no folder). Null removes it. InvalidationsForTesting counts the calls
+// of InvalidateFolderDescriptorCache.
+using FindFolderHook = bool (*)(int16_t domain, OSType folderType, OSStatus* status);
+void SetFindFolderHookForTesting(FindFolderHook hook);
+int FolderCacheInvalidationsForTesting();
 
 // ---------------------------------------------------------------------------------------------
 // Kinds and folders
@@ -852,6 +861,10 @@ void SetFPDomainForTesting(NodeRef folder, QOObject* domain);
 // user shares of the file server where they are read. Kept in memory with the node.
 void SetPublishedFolderForTesting(NodeRef node, bool published);
 bool IsMarkedPublished(NodeRef node);
+// Tests: marks a folder as a package (kind 0x80, beside its container bits) or no longer. Linux
+// has no packages, so nothing else sets the kind; the mark is kept with the node (a node made
+// anew for the item, once every reference to this one is gone, is no package).
+void SetPackageFolderForTesting(NodeRef node, bool package);
 // Custom nodes (NSCustomNodes.cpp). Whether a release callback is installed (takes the callback
 // lock, a leaf lock); calls the callback (no locks held).
 bool HasReleaseCallback();

@@ -133,7 +133,16 @@ NodeKindFlags KindFlags(NodeRef node, NodeKindFlags mask) {
         flags |= kNodeIsSavedQuery;
     if ((mask & kNodeIsInsideTrash) && InsideTrash(node)) flags |= kNodeIsInsideTrash;
     if ((mask & kNodeIsPublishedFolder) && IsMarkedPublished(node)) flags |= kNodeIsPublishedFolder;
+    if ((mask & kNodeIsPackage) && type == DT_DIR) {
+        const NodeExtras* extras = FindNodeExtras(node);
+        if (extras && extras->packageForTesting.load(std::memory_order_relaxed)) flags |= kNodeIsPackage;
+    }
     return flags & mask;
+}
+
+void SetPackageFolderForTesting(NodeRef node, bool package) {
+    if (!node || !IsFileNode(node)) return;
+    if (package || FindNodeExtras(node)) NodeExtrasOf(node).packageForTesting.store(package);
 }
 
 } // namespace ns

@@ -94,6 +94,16 @@ OSStatus NodeCopySpecialFolder(OSType code, NodeRef* outFolder, NodeRequestRef r
 // Standard folders of the user by type (kNodeFolder…); domain 0 is the user's. With `create` a
 // missing folder is made.
 OSStatus NodeFindFolder(int16_t domain, OSType folderType, bool create, NodeRef* outFolder);
+// A standard folder of a domain as a file-system record. The user's domain answers as
+// NodeFindFolder; the local domain is the first folder of $XDG_DATA_DIRS (default
+// "/usr/local/share:/usr/share"), the system domain the first of the others that holds the type
+// (with `create`, the first of them). Those two know the data folder itself
+// (kNodeFolderApplicationSupport) and its "applications" folder (kNodeFolderApplications);
+// another type or domain answers kNodeNotFoundErr. The variable is read once and kept until
+// InvalidateFolderDescriptorCache. Any thread.
+OSStatus FSFindFolder(int16_t domain, OSType folderType, bool create, FSRef* outFolder);
+// Forgets what FSFindFolder keeps of the environment (0, 0: every domain and type).
+OSStatus InvalidateFolderDescriptorCache(int16_t domain, OSType folderType);
 
 // Standard directories by directory code (1 applications, 5 library, 9 documents, 12 desktop,
 // 15 downloads, 17 movies, 18 music, 19 pictures, 103 home) in a domain mask (0x10000 the user's;

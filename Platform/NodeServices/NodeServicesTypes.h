@@ -347,6 +347,14 @@ enum : OSType {
     kNodeSpecialFolderTrash = 'trsh', // the user's trash ("files" of the freedesktop trash)
 };
 
+// Folder domains (FSFindFolder): the user's, the local one (the first folder of $XDG_DATA_DIRS)
+// and the system's (its other folders).
+enum : int16_t {
+    kNodeUserDomain = -32763,
+    kNodeLocalDomain = -32765,
+    kNodeSystemDomain = -32766,
+};
+
 // Folder types (NodeFindFolder), from the XDG user directories and base directories.
 enum : OSType {
     kNodeFolderHome = 'cusr',

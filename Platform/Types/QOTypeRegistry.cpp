@@ -233,12 +233,22 @@ const std::vector<std::string>& RegisteredMIMETypes() {
     return *types;
 }
 
+// Whether the shared database registers `mime`: its registered types are the definition files,
+// "MEDIA/SUBTYPE.xml", of GIO's MIME folders (but those of "packages", the database's sources),
+// so one type's file is looked for rather than every folder listed. The type is outside input:
+// one "media/subtype" of printable characters, neither part "." or "..".
 bool IsRegisteredMIMEType(const std::string& mime) {
-    static const IdentifierSet* const set = [] {
-        const auto& types = RegisteredMIMETypes();
-        return new IdentifierSet(types.begin(), types.end());
-    }();
-    return set->count(mime) != 0;
+    if (!qotypes::IsMIMETypeText(mime)) return false;
+    const std::string_view text(mime);
+    const size_t slash = text.find('/');
+    const std::string_view media = text.substr(0, slash), subtype = text.substr(slash + 1);
+    if (media == "." || media == ".." || media == "packages" || subtype == "." || subtype == "..")
+        return false;
+    for (const gchar* const* dir = g_content_type_get_mime_dirs(); dir && *dir; ++dir) {
+        struct stat st {};
+        if (stat((std::string(*dir) + "/" + mime + ".xml").c_str(), &st) == 0) return true;
+    }
+    return false;
 }
 
 // The registered types that are a kind of `mime` (itself left out), in the database's order.

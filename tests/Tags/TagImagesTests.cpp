@@ -369,3 +369,31 @@ TEST(TagImages, ADisabledCompositeLeavesEverythingOutsideItsCirclesClear) {
         }
     }
 }
+
+// The icons of all tags: two circles, the right one behind with a gap cut where the left one lies.
+TEST(TagImages, TheIconsOfAllTagsAreTwoCirclesWithAGapCutOutOfTheBackOne) {
+    QOAutoreleasePool pool;
+    QOImage* titlebar = TagItemShowAllTitlebarIcon({16, 16}, true);
+    QOImage* sidebar = TagItemShowAllSidebarIcon({16, 16}, true);
+    QOImage* plain = TagItemShowAllTitlebarIcon({16, 16}, false);
+    for (QOImage* image : {titlebar, sidebar, plain}) {
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(image->size(), (QOSize{20, 16}));
+    }
+    EXPECT_FALSE(titlebar->isTemplate());
+    EXPECT_TRUE(sidebar->isTemplate());
+    EXPECT_TRUE(plain->isTemplate()) << "without the title-bar style it is the sidebar's icon";
+    EXPECT_NE(plain, sidebar) << "made anew on each call";
+
+    // The title-bar form: white rings at three-quarter opacity (premultiplied) and clear inside. The right circle
+    // lies in x 4 to 20, its ring at x 18.5 on the right; the left one in x 0 to 16, its ring at
+    // x 1.5. Where the right ring passes inside the left circle (x 5.5) it is cut away.
+    for (double scale : {1.0, 2.0}) {
+        SCOPED_TRACE(scale);
+        const Picture p = Render(titlebar, scale);
+        EXPECT_TRUE(Near(At(p, scale, 18.5, 8.2), {191, 191, 191, 191}, 12));
+        EXPECT_TRUE(Near(At(p, scale, 1.5, 8.2), {191, 191, 191, 191}, 12));
+        EXPECT_EQ(At(p, scale, 5.5, 8.2).a, 0) << "the gap around the front circle";
+        EXPECT_EQ(At(p, scale, 10.2, 8.2).a, 0) << "no fill";
+    }
+}

@@ -784,6 +784,10 @@ bool QOGtkBackend::InstallForHost(const char* hostChoice, std::string* message, 
     return true;
 }
 
+bool QOGtkInstallBackendForHost(const char* hostChoice, std::string* message, bool* unknownChoice) {
+    return QOGtkBackend::InstallForHost(hostChoice, message, unknownChoice);
+}
+
 QOGtkBackend::QOGtkBackend()
     : fSettings(std::make_unique<Settings>()), fAlive(std::make_shared<bool>(true)) {}
 

@@ -153,3 +153,10 @@ private:
     std::unique_ptr<Settings> fSettings;
     std::shared_ptr<bool> fAlive;
 };
+
+// QOGtkBackend::InstallForHost under a C name, for a host that loads this library as a module
+// (QOLoadModule, then QOModuleFunction with kQOGtkInstallBackendForHostName) instead of linking
+// it, so that it maps GTK only when it opens a window.
+extern "C" bool QOGtkInstallBackendForHost(const char* hostChoice, std::string* message, bool* unknownChoice);
+using QOGtkInstallBackendForHostFunction = bool (*)(const char*, std::string*, bool*);
+inline constexpr char kQOGtkInstallBackendForHostName[] = "QOGtkInstallBackendForHost";

@@ -17,6 +17,11 @@ TEST(QOModule, ALoadedModulesClassesAreFoundByName) {
     // Loading it again is the same module, and the class stays the one registered.
     EXPECT_EQ(QOLoadModule(ROVAN_TEST_CLASS_MODULE), module);
     EXPECT_EQ(QOClass::Lookup("RovanTestModuleClass"), cls);
+    // A function the module does not define is none, and the reason names it.
+    std::string reason;
+    EXPECT_EQ(QOModuleFunction(module, "RovanTestNoSuchFunction", &reason), nullptr);
+    EXPECT_NE(reason.find("RovanTestNoSuchFunction"), std::string::npos) << reason;
+    EXPECT_EQ(QOModuleFunction(nullptr, "RovanTestNoSuchFunction"), nullptr);
 }
 
 TEST(QOModule, WhatCannotBeLoadedAnswersNull) {
@@ -33,7 +38,9 @@ TEST(QOModule, WhatCannotBeLoadedAnswersNull) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(QOLoadModule(c.path.c_str()), nullptr);
+        std::string reason;
+        EXPECT_EQ(QOLoadModule(c.path.c_str(), &reason), nullptr);
+        EXPECT_FALSE(reason.empty());
     }
     EXPECT_EQ(QOLoadModule(nullptr), nullptr);
     EXPECT_EQ(QOClass::Lookup("RovanTestUnboundModuleClass"), nullptr);

@@ -333,6 +333,15 @@ TEST(TypeRegistry, Descriptions) {
     EXPECT_EQ(Text(QOTypeDescription(dynamicText)), Text(QOTypeDescription(QOSTR("public.make-source"))));
     for (const char* none : {"", "org.example.undeclared"})
         EXPECT_EQ(QOTypeDescription(S(none)), nullptr) << none;
+    // A MIME type the shared database does not register has no description, whatever file its
+    // name could reach: the database's sources ("packages/freedesktop.org.xml" is one) and names
+    // with "." or ".." parts are not types of it.
+    for (const char* mime : {"application/x-rovan-unregistered", "packages/freedesktop.org",
+                             "../mime/packages", "text/..", "./text", "text/plain/"}) {
+        QOString* dynamic = QOTypePreferredIdentifierForTag(QOTypeTagClass::kMIMEType, S(mime), nullptr);
+        ASSERT_TRUE(QOTypeIsDynamic(dynamic)) << mime;
+        EXPECT_EQ(QOTypeDescription(dynamic), nullptr) << mime;
+    }
     EXPECT_EQ(QOTypeDescription(QOTypeIdentifierForFilenameExtension(QOSTR("zzqqxx-unknown"))), nullptr);
     EXPECT_EQ(QOTypeDescription(nullptr), nullptr);
 }
