@@ -18,6 +18,13 @@ public:
         (void)node;
         return false;
     }
+    // The node's grandparent when that is a canned search (a package whose file name ends with
+    // ".cannedSearch"), else the node itself.
+    static TRENode CannedSearchForNode(const TRENode& node) {
+        const TRENode grandparent = node.GetParent().GetParent();
+        if (grandparent && grandparent.RawName().EndsWith(TString(".cannedSearch"))) return grandparent;
+        return node;
+    }
     // Stops the live query and lets go of its query node (never reached: none is found).
     void CloseQuery() {}
     // The query node listing the items with a tag: none.

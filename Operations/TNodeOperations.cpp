@@ -116,3 +116,11 @@ void TNodeOperations::ClearRecordedRequests() {
     std::lock_guard hold(sRecordedLock);
     Recorded().clear();
 }
+
+TRENodeVector TNodeOperations::ResolveRecents(const TRENodeVector& nodes) {
+    TRENodeVector resolved;
+    resolved.reserve(nodes.size());
+    for (const TRENode& node : nodes)
+        resolved.push_back(node.NodeIsAny(0x4000000000000) ? node.GetResolvedNode(false) : node);
+    return resolved;
+}

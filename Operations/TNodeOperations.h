@@ -47,6 +47,10 @@ public:
     // them; whether it was scheduled (it never is: false).
     static bool RunSLActionForNodes(const TString& action, const TRENodeVector& nodes);
 
+    // One node per node, in order: each recent-items proxy (kind flag 0x4000000000000) replaced
+    // by the node it resolves to (without waiting), every other node kept.
+    static TRENodeVector ResolveRecents(const TRENodeVector& nodes);
+
     // One recorded request, in the order made.
     struct RecordedRequest {
         enum Kind { kEject, kDownloadFaults, kRunSLAction };

@@ -5,24 +5,38 @@
 //   the values kept per file forgotten before each pass (cold) or kept from the pass before (warm),
 //   beside BM_PixbufInfoAndExif, gdk-pixbuf's file info and libexif asked directly of the same
 //   files. Cold is to stay within 1.2 times the peer, warm ten times faster than it.
+// - BM_KindExtractor / BM_ModificationDateExtractor over 1,000, 10,000 and 100,000 files, beside
+//   BM_BareStatxDates, a statx loop reading the same modification dates.
+// - BM_LogicalSizeOfTree: the first total of a 100,000-file tree through the size extractor (the
+//   node layer walks its folders in the background), beside BM_DuS, `du -s` of the same tree.
 #include "BenchSupport.h"
 
+#include "ItemInfo/RV_TPropertySizeExtractors.h"
+#include "ItemInfo/RV_TPropertyValueExtractors.h"
 #include "Platform/Metadata/MDItem.h"
 #include "Platform/Metadata/MDItemAttributes.h"
 #include "Platform/Metadata/MDSchema.h"
 #include "Platform/Object/QOArray.h"
 #include "Platform/Object/QODictionary.h"
 #include "Platform/Object/QOString.h"
+#include "Platform/Object/QOURL.h"
+#include "Platform/Object/QOValue.h"
+#include "Shared/Casts.h"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <libexif/exif-data.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -134,10 +148,137 @@ void BM_PixbufInfoAndExif(benchmark::State& state) {
 }
 BENCHMARK(BM_PixbufInfoAndExif)->Unit(benchmark::kMillisecond);
 
+namespace fs = std::filesystem;
+
+constexpr int kMostFiles = 100000;
+
+TRENode NodeOf(const fs::path& path) {
+    QOAutoreleasePool pool;
+    return TRENode(QOURL::fileURLWithPath(QOString::stringWithUTF8String(path.c_str())));
+}
+
+// One flat folder of 100,000 files (the selections are its first N), and a tree of 100 folders of
+// 1,000 files each for the size. Removed at exit.
+struct Files {
+    fs::path root, flat, tree;
+    std::vector<std::string> names;
+    TRENodeVector nodes;
+
+    Files() {
+        std::string pattern = (fs::temp_directory_path() / "rovan-bench-extractors-XXXXXX").string();
+        root = mkdtemp(pattern.data());
+        flat = root / "flat";
+        tree = root / "tree";
+        fs::create_directory(flat);
+        for (int i = 0; i < kMostFiles; ++i) {
+            names.push_back("item-" + std::to_string(i) + (i % 3 ? ".txt" : ".png"));
+            std::ofstream(flat / names.back()) << std::string(size_t(i % 512), 'y');
+            nodes.push_back(NodeOf(flat / names.back()));
+        }
+        for (int f = 0; f < 100; ++f) {
+            const fs::path folder = tree / ("folder-" + std::to_string(f));
+            fs::create_directories(folder);
+            for (int i = 0; i < 1000; ++i)
+                std::ofstream(folder / ("file-" + std::to_string(i)))
+                    << std::string(size_t((f + i) % 700), 'z');
+        }
+    }
+    ~Files() {
+        nodes.clear();
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
+    }
+    TRENodeVector First(int64_t count) const { return TRENodeVector(nodes.begin(), nodes.begin() + count); }
+};
+
+Files& TheFiles() {
+    static Files sFiles;
+    return sFiles;
+}
+
+void BM_KindExtractor(benchmark::State& state) {
+    const TRENodeVector nodes = TheFiles().First(state.range(0));
+    auto extractor = RV_IPropertyValueExtractor::extractor<RV_TPropertyKindExtractor>();
+    for (auto _ : state) {
+        QOAutoreleasePool pool;
+        benchmark::DoNotOptimize(extractor->extractValueFromNodes(nodes).get());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_KindExtractor)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_ModificationDateExtractor(benchmark::State& state) {
+    const TRENodeVector nodes = TheFiles().First(state.range(0));
+    auto extractor = RV_IPropertyValueExtractor::extractor<RV_TPropertyModificationDateExtractor>();
+    for (auto _ : state) {
+        QOAutoreleasePool pool;
+        benchmark::DoNotOptimize(extractor->extractValueFromNodes(nodes).get());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ModificationDateExtractor)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// Peer of both: statx of each name, asking for the modification date, the earliest and latest
+// kept.
+void BM_BareStatxDates(benchmark::State& state) {
+    const Files& files = TheFiles();
+    const int fd = open(files.flat.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (auto _ : state) {
+        int64_t earliest = INT64_MAX, latest = INT64_MIN;
+        for (int64_t i = 0; i < state.range(0); ++i) {
+            struct statx sx {};
+            if (statx(fd, files.names[size_t(i)].c_str(), AT_SYMLINK_NOFOLLOW, STATX_MTIME, &sx) != 0)
+                continue;
+            earliest = std::min<int64_t>(earliest, sx.stx_mtime.tv_sec);
+            latest = std::max<int64_t>(latest, sx.stx_mtime.tv_sec);
+        }
+        benchmark::DoNotOptimize(earliest + latest);
+    }
+    close(fd);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_BareStatxDates)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The first measurement of the tree, from the first extraction until the total is known (the
+// node layer walks the folders in the background). Once: later runs would read its cache.
+void BM_LogicalSizeOfTree(benchmark::State& state) {
+    const TRENode tree = NodeOf(TheFiles().tree);
+    int64_t total = -1;
+    for (auto _ : state) {
+        auto extractor = RV_IPropertyValueExtractor::extractor<RV_TPropertyLogicalSizeExtractor>();
+        for (;;) {
+            QOAutoreleasePool pool;
+            auto* number = qo_cast<QONumber>(extractor->extractValueFromNodes({tree}).get());
+            total = number ? number->longLongValue() : -2;
+            if (total != -1) break;
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    }
+    state.counters["bytes"] = double(total);
+}
+BENCHMARK(BM_LogicalSizeOfTree)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Peer: `du -s` of the same tree, in bytes of the files' logical sizes.
+void BM_DuS(benchmark::State& state) {
+    const std::string command = "du -s -b " + TheFiles().tree.string() + " >/dev/null";
+    for (auto _ : state)
+        benchmark::DoNotOptimize(std::system(command.c_str()));
+}
+BENCHMARK(BM_DuS)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 } // namespace
 
 int main(int argc, char** argv) {
-    return rovanbench::RunWithRatios(argc, argv,
-                                     {{"BM_MetadataAttributesCold", "BM_PixbufInfoAndExif"},
-                                      {"BM_MetadataAttributesWarm", "BM_PixbufInfoAndExif"}});
+    TheFiles();
+    return rovanbench::RunWithRatios(
+        argc, argv,
+        {{"BM_MetadataAttributesCold", "BM_PixbufInfoAndExif"},
+         {"BM_MetadataAttributesWarm", "BM_PixbufInfoAndExif"},
+         {"BM_KindExtractor/1000", "BM_BareStatxDates/1000"},
+         {"BM_KindExtractor/10000", "BM_BareStatxDates/10000"},
+         {"BM_KindExtractor/100000", "BM_BareStatxDates/100000"},
+         {"BM_ModificationDateExtractor/1000", "BM_BareStatxDates/1000"},
+         {"BM_ModificationDateExtractor/10000", "BM_BareStatxDates/10000"},
+         {"BM_ModificationDateExtractor/100000", "BM_BareStatxDates/100000"},
+         {"BM_LogicalSizeOfTree/iterations:1/real_time", "BM_DuS/iterations:1/real_time"}});
 }

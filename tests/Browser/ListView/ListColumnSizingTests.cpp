@@ -11,7 +11,7 @@
 #include "Browser/ListView/RV_TListTableColumn.h"
 #include "Browser/ListView/RV_TListView.h"
 #include "Browser/ListView/RV_TListViewController.h"
-#include "Browser/ListView/RV_TWhereFromTextField.h"
+#include "Shared/Tavin/RV_TWhereFromTextField.h"
 #include "Browser/RVRovanViewGutsController.h"
 #include "Browser/RV_TNodeViewSettings.h"
 #include "Browser/RV_TStandardViewSettings.h"

@@ -1,11 +1,11 @@
-#include "Browser/ListView/RV_TDateTextField.h"
+#include "Shared/Tavin/RV_TDateTextField.h"
 
 #include "ItemInfo/RV_TDateFormatter.h"
 #include "ItemInfo/RV_TSizeToFitFormatter.h"
 #include "ItemInfo/StSetPostsFrameChangedNotifications.h"
-#include "ItemInfo/TBaseFormatter.h"
 #include "Platform/Text/QOCalendar.h"
 #include "Platform/Text/QODateFormatter.h"
+#include "Shared/TBaseFormatter.h"
 #include "Shared/TDate.h"
 #include "Shared/TQOWeakPtr.h"
 #include "Shared/TSelectorValueSwitcher.h"

@@ -1,6 +1,6 @@
-#include "Browser/ListView/RV_TWhereFromTextField.h"
+#include "Shared/Tavin/RV_TWhereFromTextField.h"
 
-#include "ItemInfo/TBaseFormatter.h"
+#include "Shared/TBaseFormatter.h"
 #include "Platform/Toolkit/QOEvent.h"
 #include "Platform/Toolkit/QOMenu.h"
 #include "Platform/Toolkit/QOTextView.h"

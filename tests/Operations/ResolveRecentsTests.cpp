@@ -1,0 +1,36 @@
+// Recent-items proxies in a selection stand for the items they resolve to; everything else stays.
+#include "Nodes/NodeTestSupport.h"
+#include "Nodes/TEmptyCustomNode.h"
+#include "Operations/TNodeOperations.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A proxy of the recent items that resolves to a node of the test's choosing.
+class RecentsProxy : public TEmptyCustomNode {
+public:
+    TRENode target;
+    NodeKindFlags NodeIs(NodeKindFlags mask) const override {
+        return (TEmptyCustomNode::NodeIs(mask) | 0x4000000000000) & mask;
+    }
+    OSStatus GetResolvedNode(TRENode& out, bool, TAliasResolutionCallback&&) const override {
+        out = target;
+        return 0;
+    }
+};
+
+} // namespace
+
+TEST(ResolveRecents, ProxiesBecomeTheirTargetsInPlaceAndOtherNodesStay) {
+    const TRENode first = nodetest::VirtualNode("first");
+    const TRENode target = nodetest::VirtualNode("target");
+    const TRENode alias = nodetest::VirtualNode("alias", 0x10);
+    auto [proxy, custom] = TCustomNode::MakeInstance<RecentsProxy>();
+    custom->target = target;
+    ASSERT_TRUE(proxy.NodeIsAny(0x4000000000000));
+
+    EXPECT_EQ(TNodeOperations::ResolveRecents({first, proxy, alias, proxy}),
+              (TRENodeVector{first, target, alias, target}));
+    EXPECT_TRUE(TNodeOperations::ResolveRecents({}).empty());
+}
