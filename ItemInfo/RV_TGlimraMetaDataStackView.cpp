@@ -17,7 +17,7 @@
 #include "Platform/Toolkit/QOViewController.h"
 #include "Shared/Casts.h"
 #include "Shared/TBaseFormatter.h"
-#include "Shared/Tavin/RV_TDateTextField.h"
+#include "ItemInfo/RV_TDateTextField.h"
 #include "Shared/Tavin/RV_TWhereFromTextField.h"
 #include "Shared/Tavin/StChangeValueForKeyHelper.h"
 #include "Shared/Tavin/TConstraintUtils.h"

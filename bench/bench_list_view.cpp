@@ -1128,7 +1128,7 @@ BENCHMARK(BM_PlainColumnResizeStep)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(be
 // (twelve months, seven weekdays) formatted and measured, under the cache's mutex. The peer formats
 // and measures the same 840 texts with no cache bookkeeping; the hit is a table filled from the
 // cache for the same attributes.
-#include "Shared/Tavin/RV_TDateTextField.h"
+#include "ItemInfo/RV_TDateTextField.h"
 #include "ItemInfo/RV_TSizeToFitFormatter.h"
 #include "ItemInfo/TBaseFormatter.h"
 #include "Platform/Graphics/QOFont.h"

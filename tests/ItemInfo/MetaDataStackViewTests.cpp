@@ -18,7 +18,7 @@
 #include "Platform/Toolkit/QOApplication.h"
 #include "Platform/Toolkit/QOMenu.h"
 #include "Shared/TBaseFormatter.h"
-#include "Shared/Tavin/RV_TDateTextField.h"
+#include "ItemInfo/RV_TDateTextField.h"
 #include "Shared/Tavin/RV_TMenuItem.h"
 #include "Shared/Tavin/RV_TWhereFromTextField.h"
 #include "tests/support/TestSupport.h"

@@ -3,7 +3,7 @@
 // changes, the shared width cache (one measurement per attribute set), the formats-changed
 // notification (every live field reformats; cached widths stay those of the attributes), and
 // what is shown for no date, a date interval and a copied prototype.
-#include "Shared/Tavin/RV_TDateTextField.h"
+#include "ItemInfo/RV_TDateTextField.h"
 
 #include "ItemInfo/RV_TDateFormatter.h"
 #include "ItemInfo/TBaseFormatter.h"

@@ -1,4 +1,4 @@
-#include "Shared/Tavin/RV_TDateTextField.h"
+#include "ItemInfo/RV_TDateTextField.h"
 
 #include "ItemInfo/RV_TDateFormatter.h"
 #include "ItemInfo/RV_TSizeToFitFormatter.h"
