@@ -81,18 +81,6 @@ void Touch(const fs::path& path) {
     std::ofstream(path) << path.filename().string();
 }
 
-// The pixel rows of a region of a picture, in points from the picture's bottom left.
-std::vector<drawingtest::RGBA> Pixels(QOBitmapImageRep* picture, QORect region) {
-    const double scale = double(picture->pixelsWide()) / picture->size().width;
-    std::vector<drawingtest::RGBA> pixels;
-    const int width = int(region.size.width * scale), height = int(region.size.height * scale);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            pixels.push_back(drawingtest::PixelAt(picture, region.origin.x + (x + 0.5) / scale,
-                                                  region.origin.y + (y + 0.5) / scale));
-    return pixels;
-}
-
 // The name drawn alone with the attributes of the rows' names into a picture of the given size:
 // a label of the rows' font on the table's white, in a window of its own.
 std::vector<drawingtest::RGBA> NameDrawnAlone(const std::string& name, QOSize size) {
@@ -106,9 +94,9 @@ std::vector<drawingtest::RGBA> NameDrawnAlone(const std::string& name, QOSize si
     window->contentView()->addSubview(label);
     window->orderFront(nullptr);
     QOBitmapImageRep* picture = QOOffscreenBackend::Current()->imageOfWindow(window);
-    std::vector<drawingtest::RGBA> pixels = picture
-                                                ? Pixels(picture, QOMakeRect(0, 0, size.width, size.height))
-                                                : std::vector<drawingtest::RGBA>{};
+    std::vector<drawingtest::RGBA> pixels =
+        picture ? drawingtest::RegionPixels(picture, QOMakeRect(0, 0, size.width, size.height))
+                : std::vector<drawingtest::RGBA>{};
     window->orderOut(nullptr);
     return pixels;
 }
@@ -275,7 +263,7 @@ protected:
             const QORect region = pane.fBrowser->nameFrameInWindowAtRow(row);
             ASSERT_EQ(region.origin.x, std::floor(region.origin.x)) << name;
             ASSERT_EQ(region.origin.y, std::floor(region.origin.y)) << name;
-            const std::vector<drawingtest::RGBA> shown = Pixels(picture, region);
+            const std::vector<drawingtest::RGBA> shown = drawingtest::RegionPixels(picture, region);
             const std::vector<drawingtest::RGBA> alone = NameDrawnAlone(name, region.size);
             ASSERT_EQ(shown.size(), alone.size()) << name;
             size_t differing = 0;

@@ -17,6 +17,7 @@
 #include "Platform/Graphics/QOColor.h"
 #include "Platform/Graphics/QOImage.h"
 #include "Platform/Graphics/QOText.h"
+#include "Platform/RunLoop/QODispatch.h"
 #include "Platform/Toolkit/QOApplication.h"
 #include "Platform/Toolkit/QONavBannerView.h"
 #include "Platform/Toolkit/QOOffscreenBackend.h"
@@ -337,7 +338,12 @@ TEST_F(PathBar, ChangesRefreshOnce0_2sLaterAndNothingAfterTearDown) {
     bar->setTarget_selection(b, {deep});
     ASSERT_GE(bar->commonPath().size(), 3u);
     ASSERT_TRUE(fPane->SpinUntil([&] { return !(*fPane)->isPopulationInProgress(); }));
+    // What the node layer still sends for the nodes just observed reaches the bar first, and a
+    // refresh it asked for is made before the counting starts.
+    ASSERT_TRUE(QODispatchWaitUntilQuiet(30));
+    rovantest::DrainMainRunLoop();
     rovantest::ScopedFakeClock clock;
+    rovantest::SpinMainRunLoopUntilDate(QOClockNow() + 0.25);
     const QOTimeInterval start = QOClockNow();
     const uint64_t before = bar->_componentRebuildCount();
     auto changed = [](const TRENode& node, uint32_t property) {
@@ -459,18 +465,6 @@ TEST_F(PathBar, InsideTheMailApplicationsContainerLibraryTheApplicationComesFirs
 
 namespace {
 
-// The pixels of a region of a picture, in points from its bottom left.
-std::vector<drawingtest::RGBA> Pixels(QOBitmapImageRep* picture, QORect region) {
-    const double scale = double(picture->pixelsWide()) / picture->size().width;
-    std::vector<drawingtest::RGBA> pixels;
-    const int width = int(region.size.width * scale), height = int(region.size.height * scale);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            pixels.push_back(drawingtest::PixelAt(picture, region.origin.x + (x + 0.5) / scale,
-                                                  region.origin.y + (y + 0.5) / scale));
-    return pixels;
-}
-
 // Draws one thing over the path bar's strip, for a picture of it alone.
 class TAloneView : public QOView {
     QO_CLASS(TAloneView, QOView)
@@ -501,9 +495,9 @@ std::vector<drawingtest::RGBA> DrawnAlone(QOSize size, const std::function<void(
     window->contentView()->addSubview(strip);
     window->orderFront(nullptr);
     QOBitmapImageRep* picture = QOOffscreenBackend::Current()->imageOfWindow(window);
-    std::vector<drawingtest::RGBA> pixels = picture
-                                                ? Pixels(picture, QOMakeRect(0, 0, size.width, size.height))
-                                                : std::vector<drawingtest::RGBA>{};
+    std::vector<drawingtest::RGBA> pixels =
+        picture ? drawingtest::RegionPixels(picture, QOMakeRect(0, 0, size.width, size.height))
+                : std::vector<drawingtest::RGBA>{};
     window->orderOut(nullptr);
     return pixels;
 }
@@ -558,7 +552,7 @@ TEST_F(PathBar, ThePictureShowsEachIconAndTitleAsDrawnAloneWideNarrowAndMirrored
             QOImage* image = component->image();
             ASSERT_NE(image, nullptr);
             const std::vector<drawingtest::RGBA> shownIcon =
-                Pixels(picture, control->convertRect_toView(icon, nullptr));
+                drawingtest::RegionPixels(picture, control->convertRect_toView(icon, nullptr));
             const std::vector<drawingtest::RGBA> aloneIcon = DrawnAlone(icon.size, [&](QORect r) {
                 image->drawInRect_fromRect_operation_fraction_respectFlipped_hints(
                     r, QOZeroRect, kQOCompositingOperationSourceOver, 1, true, nullptr);
@@ -577,7 +571,7 @@ TEST_F(PathBar, ThePictureShowsEachIconAndTitleAsDrawnAloneWideNarrowAndMirrored
                 rtl ? iconX - kQOPathIconGap - c.titleWidth : iconX + kQOPathIconSize + kQOPathIconGap;
             const QORect titleRect = QOMakeRect(titleX, std::round(midY - h / 2), c.titleWidth, std::ceil(h));
             const std::vector<drawingtest::RGBA> shownTitle =
-                Pixels(picture, control->convertRect_toView(titleRect, nullptr));
+                drawingtest::RegionPixels(picture, control->convertRect_toView(titleRect, nullptr));
             const std::vector<drawingtest::RGBA> aloneTitle = DrawnAlone(titleRect.size, [&](QORect r) {
                 QOTextDrawInRect(text, QOMakeRect(0, 0, r.size.width, h), a);
             });

@@ -45,18 +45,7 @@ TQORef<RV_TSizePropertyExtractor> Physical() {
     return made;
 }
 
-// A proxy of the recent items that resolves to a node of the test's choosing.
-class RecentsProxy : public TEmptyCustomNode {
-public:
-    TRENode target;
-    NodeKindFlags NodeIs(NodeKindFlags mask) const override {
-        return (TEmptyCustomNode::NodeIs(mask) | 0x4000000000000) & mask;
-    }
-    OSStatus GetResolvedNode(TRENode& out, bool, TAliasResolutionCallback&&) const override {
-        out = target;
-        return 0;
-    }
-};
+using nodetest::RecentsProxy;
 
 } // namespace
 

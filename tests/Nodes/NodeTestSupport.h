@@ -2,6 +2,7 @@
 // reference the library reports, so a test sees whether handles keep the count balanced.
 #pragma once
 
+#include "Nodes/TEmptyCustomNode.h"
 #include "Nodes/TRENode.h"
 #include "Platform/Object/QOURL.h"
 
@@ -50,6 +51,20 @@ private:
     static inline std::atomic<int> sReleases{0};
     static inline int sMarker = 0;
     NodeRef fRef = nullptr;
+};
+
+// A proxy of the recent items (kind 0x4000000000000) that resolves to a node of the test's
+// choosing.
+class RecentsProxy : public TEmptyCustomNode {
+public:
+    TRENode target;
+    NodeKindFlags NodeIs(NodeKindFlags mask) const override {
+        return (TEmptyCustomNode::NodeIs(mask) | 0x4000000000000) & mask;
+    }
+    OSStatus GetResolvedNode(TRENode& out, bool, TAliasResolutionCallback&&) const override {
+        out = target;
+        return 0;
+    }
 };
 
 } // namespace nodetest

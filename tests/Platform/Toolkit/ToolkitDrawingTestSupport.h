@@ -16,6 +16,7 @@
 #include <initializer_list>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace drawingtest {
 
@@ -37,6 +38,18 @@ inline RGBA PixelAt(QOBitmapImageRep* rep, double x, double y) {
     if (px >= image->width() || py >= image->height()) return {-1, -1, -1, -1};
     const uint8_t* p = image->bytes() + (image->height() - 1 - py) * image->bytesPerRow() + px * 4;
     return {p[2], p[1], p[0], p[3]}; // native layout: B, G, R, A in memory
+}
+
+// The pixels of a region of a picture, in points from its bottom left, row by row.
+inline std::vector<RGBA> RegionPixels(QOBitmapImageRep* picture, QORect region) {
+    const double scale = double(picture->pixelsWide()) / picture->size().width;
+    std::vector<RGBA> pixels;
+    const int width = int(region.size.width * scale), height = int(region.size.height * scale);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            pixels.push_back(
+                PixelAt(picture, region.origin.x + (x + 0.5) / scale, region.origin.y + (y + 0.5) / scale));
+    return pixels;
 }
 
 // Whether each component is within `tolerance` of the expected one.
