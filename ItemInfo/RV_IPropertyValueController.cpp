@@ -156,38 +156,32 @@ void RV_IPropertyValueController::setValueExtractor(RV_IPropertyValueExtractor* 
     setValue(defaultValue().get());
 }
 
-void RV_IPropertyValueController::setValueFromNodesExtractor(const TValueFromNodesFunction& function) {
+void RV_IPropertyValueController::setOnGenericStub(
+    const std::function<void(RV_TGenericPropertyValueExtractorStub&)>& set, bool resetValue) {
     if (auto* stub = qo_cast<RV_TGenericPropertyValueExtractorStub>(_valueExtractor.get())) {
-        stub->setValueExtractor(function);
-        setValue(defaultValue().get());
+        set(*stub);
+        if (resetValue) setValue(defaultValue().get());
         return;
     }
     TQORef<RV_TGenericPropertyValueExtractorStub> stub =
         RV_IPropertyValueExtractor::extractor<RV_TGenericPropertyValueExtractorStub>();
-    stub->setValueExtractor(function);
+    set(*stub);
     setValueExtractor(stub.get());
+}
+
+void RV_IPropertyValueController::setValueFromNodesExtractor(const TValueFromNodesFunction& function) {
+    setOnGenericStub([&](RV_TGenericPropertyValueExtractorStub& stub) { stub.setValueExtractor(function); },
+                     true);
 }
 
 void RV_IPropertyValueController::setIsApplicableToNodesGetter(const TNodesPredicate& function) {
-    if (auto* stub = qo_cast<RV_TGenericPropertyValueExtractorStub>(_valueExtractor.get())) {
-        stub->setIsApplicableGetter(function);
-        return;
-    }
-    TQORef<RV_TGenericPropertyValueExtractorStub> stub =
-        RV_IPropertyValueExtractor::extractor<RV_TGenericPropertyValueExtractorStub>();
-    stub->setIsApplicableGetter(function);
-    setValueExtractor(stub.get());
+    setOnGenericStub(
+        [&](RV_TGenericPropertyValueExtractorStub& stub) { stub.setIsApplicableGetter(function); }, false);
 }
 
 void RV_IPropertyValueController::setNeedsUpdateForPropertyGetter(const TPropertyPredicate& function) {
-    if (auto* stub = qo_cast<RV_TGenericPropertyValueExtractorStub>(_valueExtractor.get())) {
-        stub->setNeedsUpdateGetter(function);
-        return;
-    }
-    TQORef<RV_TGenericPropertyValueExtractorStub> stub =
-        RV_IPropertyValueExtractor::extractor<RV_TGenericPropertyValueExtractorStub>();
-    stub->setNeedsUpdateGetter(function);
-    setValueExtractor(stub.get());
+    setOnGenericStub(
+        [&](RV_TGenericPropertyValueExtractorStub& stub) { stub.setNeedsUpdateGetter(function); }, false);
 }
 
 void RV_IPropertyValueController::updateWithNodes(const TRENodeVector& nodes) {

@@ -181,6 +181,10 @@ public:
 private:
     // Cancels the current operation (if any) and forgets it.
     void cancelCurrentAsyncOperation();
+    // Gives a function to the generic stub the controller holds, or to a new one it then holds
+    // (which shows the default value); with `resetValue`, a held stub shows it too.
+    void setOnGenericStub(const std::function<void(RV_TGenericPropertyValueExtractorStub&)>& set,
+                          bool resetValue);
 
     TQORef<QOObject> _value;
     TQORef<RV_IPropertyValueExtractor> _valueExtractor;
