@@ -5,6 +5,7 @@
 
 #include "ItemInfo/RV_TNodesAndValues.h"
 #include "Nodes/NodeTestSupport.h"
+#include "tests/ItemInfo/DisplayAttributesExtractor.h"
 #include "Platform/Metadata/MDItemAttributes.h"
 #include "Platform/Metadata/MDSchema.h"
 #include "Platform/NodeServices/NodeServices.h"
@@ -19,20 +20,11 @@
 #include <string>
 #include <vector>
 
+using iteminfotest::DisplayAttributesExtractor;
 using nodetest::NodeAt;
 using nodetest::VirtualNode;
 
 namespace {
-
-// The extractor of the display attributes (the base names no schema entry).
-class DisplayAttributesExtractor : public RV_IGlimraAttributesExtractor {
-    QO_CLASS(DisplayAttributesExtractor, RV_IGlimraAttributesExtractor)
-public:
-    TString whichAttributeValues() override { return TString(kMDAttributeDisplayValues); }
-};
-
-QO_DEFINE_CLASS(DisplayAttributesExtractor, RV_IGlimraAttributesExtractor)
-QO_END_CLASS
 
 QOArray* Names(std::initializer_list<KFStringRef> names) {
     TQORef<QOMutableArray> array = AdoptQORef(QOMutableArray::newMutableArray());

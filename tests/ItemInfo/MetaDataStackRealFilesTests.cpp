@@ -7,6 +7,7 @@
 #include "ItemInfo/UGlimraAttribute.h"
 
 #include "Nodes/NodeTestSupport.h"
+#include "tests/ItemInfo/DisplayAttributesExtractor.h"
 #include "Platform/Graphics/GXImage.h"
 #include "Platform/Graphics/QOColor.h"
 #include "Platform/Metadata/MDItem.h"
@@ -29,18 +30,10 @@
 #include <string>
 #include <vector>
 
+using iteminfotest::DisplayAttributesExtractor;
 using nodetest::NodeAt;
 
 namespace {
-
-class DisplayAttributesExtractor : public RV_IGlimraAttributesExtractor {
-    QO_CLASS(DisplayAttributesExtractor, RV_IGlimraAttributesExtractor)
-public:
-    TString whichAttributeValues() override { return TString(kMDAttributeDisplayValues); }
-};
-
-QO_DEFINE_CLASS(DisplayAttributesExtractor, RV_IGlimraAttributesExtractor)
-QO_END_CLASS
 
 std::string Text(const QOString* s) {
     return s ? s->utf8() : std::string();
