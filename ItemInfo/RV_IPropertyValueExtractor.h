@@ -21,6 +21,7 @@
 #include "Nodes/TRENodeVector.h"
 #include "Platform/Object/QOObject.h"
 #include "Shared/TRef.h"
+#include "Shared/TString.h"
 
 #include <atomic>
 #include <cstdint>
@@ -28,10 +29,15 @@
 #include <utility>
 #include <vector>
 
-// A batch of node property changes: (changed node, property code) pairs, and the pairs of each
-// observed parent node, in the parents' order.
-using TNodePropertyUpdateList = std::vector<std::pair<TRENode, OSType>>;
+    // A batch of node property changes: (changed node, property code) pairs, and the pairs of each
+    // observed parent node, in the parents' order.
+    using TNodePropertyUpdateList = std::vector<std::pair<TRENode, OSType>>;
 using TNodePropertyChangedMap = std::map<TRENode, TNodePropertyUpdateList>;
+
+// A text as an extractor's value: the string object itself.
+inline TQORef<QOObject> TextValueObject(const TString& text) {
+    return TQORef<QOObject>(const_cast<QOString*>(text.StringRef()));
+}
 
 class RV_IPropertyValueExtractor : public QOObject {
     QO_CLASS(RV_IPropertyValueExtractor, QOObject)

@@ -27,10 +27,6 @@ constexpr uint64_t kRecentItemsProxy = 0x4000000000000ULL;
 constexpr OSStatus kParamErr = -50;
 constexpr OSStatus kSizePendingErr = -8074;
 
-TQORef<QOObject> StringObject(const TString& text) {
-    return TQORef<QOObject>(const_cast<QOString*>(text.StringRef()));
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -195,7 +191,7 @@ RV_IPropertyValueExtractor* RV_TPropertyLogicalSizeExtractor::init() {
 // RV_TPropertyColumnPreviewSizeExtractor
 
 TQORef<QOObject> RV_TPropertyColumnPreviewSizeExtractor::defaultValue() {
-    return StringObject(LocalizedStringOrKey(KFSTR("IN_G7")));
+    return TextValueObject(LocalizedStringOrKey(KFSTR("IN_G7")));
 }
 
 void RV_TPropertyColumnPreviewSizeExtractor::prefetchValueOnSecondaryThread_cancelled(
@@ -205,13 +201,14 @@ void RV_TPropertyColumnPreviewSizeExtractor::prefetchValueOnSecondaryThread_canc
 }
 
 TQORef<QOObject> RV_TPropertyColumnPreviewSizeExtractor::extractValueFromNodes(const TRENodeVector& nodes) {
-    if (!nodes.empty() && nodes[0].NodeIsAny(kColumnPreviewNoSizeMask)) return StringObject(NoValueString());
+    if (!nodes.empty() && nodes[0].NodeIsAny(kColumnPreviewNoSizeMask))
+        return TextValueObject(NoValueString());
     return RV_TPropertyLogicalSizeExtractor::extractValueFromNodes(nodes);
 }
 
 TQORef<QOObject> RV_TPropertyColumnPreviewSizeExtractor::computeValue() {
     const int64_t total = sumValueForProperty('logs');
-    if (total == -1) return StringObject(LocalizedStringOrKey(KFSTR("IN_G7")));
-    if (total < 0) return StringObject(NoValueString());
-    return StringObject(TAsKB::FormatAsStringDetails(total, false));
+    if (total == -1) return TextValueObject(LocalizedStringOrKey(KFSTR("IN_G7")));
+    if (total < 0) return TextValueObject(NoValueString());
+    return TextValueObject(TAsKB::FormatAsStringDetails(total, false));
 }

@@ -27,10 +27,6 @@ namespace {
 
 constexpr LocalizationTable kMainTable = LocalizationTable(1);
 
-TQORef<QOObject> StringObject(const TString& text) {
-    return TQORef<QOObject>(const_cast<QOString*>(text.StringRef()));
-}
-
 TString Message(const char* key, size_t count, const TString& argument = TString::NotProvided()) {
     return TString::WithPluralRules(kMainTable, TString(key), int64_t(count), TAsNumber(), argument,
                                     TString::NotProvided(), TString::NotProvided(), TString::NotProvided());
@@ -129,7 +125,7 @@ QO_END_CLASS
 TQORef<QOObject> RV_TPropertyNameExtractor::extractValueFromNodes(const TRENodeVector& nodes) {
     TString name;
     if (nodes.size() == 1) name = TMDQueryAliasNode::CannedSearchForNode(nodes[0]).Name();
-    return StringObject(Message("IN3", nodes.size(), name));
+    return TextValueObject(Message("IN3", nodes.size(), name));
 }
 
 bool RV_TPropertyNameExtractor::needsUpdateForProperty(OSType property) {
@@ -142,7 +138,7 @@ TQORef<QOObject> RV_TPropertyNimbraShareOwnerExtractor::extractValueFromNodes(co
     std::unordered_set<TString> owners;
     for (const TRENode& node : nodes)
         if (std::optional<TString> owner = NodeShareOwnerPersonString(node, 1)) owners.insert(*owner);
-    return StringObject(ConcatenateWithSeparator(std::move(owners), ListSeparator()));
+    return TextValueObject(ConcatenateWithSeparator(std::move(owners), ListSeparator()));
 }
 
 bool RV_TPropertyNimbraShareOwnerExtractor::needsUpdateForProperty(OSType property) {
@@ -186,7 +182,7 @@ TString RV_TPropertyKindExtractor::KindOfNodes(const TRENodeVector& nodes) {
 }
 
 TQORef<QOObject> RV_TPropertyKindExtractor::extractValueFromNodes(const TRENodeVector& nodes) {
-    return StringObject(KindOfNodes(nodes));
+    return TextValueObject(KindOfNodes(nodes));
 }
 
 bool RV_TPropertyKindExtractor::needsUpdateForProperty(OSType property) {
@@ -219,11 +215,11 @@ void RV_TPropertyColumnPreviewKindExtractor::prefetchValueOnSecondaryThread_canc
 TQORef<QOObject> RV_TPropertyColumnPreviewKindExtractor::extractValueFromNodes(const TRENodeVector& nodes) {
     TString kind = KindOfNodes(nodes);
     if (kind.Length() == 0) return defaultValue();
-    return StringObject(kind);
+    return TextValueObject(kind);
 }
 
 TQORef<QOObject> RV_TPropertyColumnPreviewKindExtractor::defaultValue() {
-    return StringObject(NoValueString());
+    return TextValueObject(NoValueString());
 }
 
 void RV_TPropertyColumnPreviewKindExtractor::flush() {
@@ -360,8 +356,8 @@ TQORef<QOObject> RV_TPropertyShortVersionExtractor::extractValueFromNodes(const 
         else
             text = systemVersion;
     }
-    if (text.Length() == 0 && node.IsApplication()) return StringObject(NoValueString());
-    return StringObject(text);
+    if (text.Length() == 0 && node.IsApplication()) return TextValueObject(NoValueString());
+    return TextValueObject(text);
 }
 
 bool RV_TPropertyShortVersionExtractor::needsUpdateForProperty(OSType property) {

@@ -4,16 +4,16 @@
 
 namespace {
 
-std::atomic<const ISidebarNodeServices*> gRegistered{nullptr};
+std::atomic<const ISidebarNodeServices*> gSidebarServices{nullptr};
 
 } // namespace
 
 void ISidebarNodeServices::Register(const ISidebarNodeServices* services) {
-    gRegistered.store(services);
+    gSidebarServices.store(services);
 }
 
 const ISidebarNodeServices* ISidebarNodeServices::Registered() {
-    return gRegistered.load();
+    return gSidebarServices.load();
 }
 
 bool SidebarNodeServices::IsNimbraSidebarEntry(const TRENode& node) {

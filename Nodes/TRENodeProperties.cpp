@@ -38,11 +38,6 @@ bool IsPreferenceBackedCode(OSType code) {
     return code == kListViewSettingsCode || code == kListViewSettingsV2Code || code == kIconViewSettingsCode;
 }
 
-TString LocalizedTextOrKey(KFStringRef key) {
-    TAutoRef<KFStringRef> text(TString::CopyLocalizedString(key, LocalizationTable(30)));
-    return text.get() ? TString(text.get()) : TString(key);
-}
-
 rstd::optional_err<TString> CopyString(NodeRef ref, OSType code, NodeRequestRef request) {
     KFStringRef value = nullptr;
     const OSStatus status = NodeCopyPropertyAsKFString(ref, code, &value, request, 0);
@@ -83,7 +78,8 @@ rstd::optional_err<TString> TRENode::StringProperty(OSType code, bool sync) cons
         // over to the form without one, which answers this).
         const TString name = RawName();
         const bool standardFolder = name == "Desktop" || name == "Documents";
-        return {LocalizedTextOrKey(standardFolder ? KFSTR("NE89") : KFSTR("NE90")), 0};
+        return {LocalizedStringOrKey(standardFolder ? KFSTR("NE89") : KFSTR("NE90"), LocalizationTable(30)),
+                0};
     }
     if (TCustomNode* custom = CustomNode()) return custom->PropertyAsString(code);
     if (sync && code == kNodePropertyMDItemDescription && NodeIsAll(kNodeIsSearchHit)) {

@@ -7,6 +7,7 @@
 #include "Operations/UAlerts.h"
 #include "Platform/Events/MEDesc.h"
 #include "Platform/Object/QOArray.h"
+#include "Shared/TBaseFormatter.h"
 #include "Shared/Casts.h"
 
 #include <algorithm>
@@ -58,11 +59,6 @@ TRENode ResolvedNode(const TRENode& node, bool interactive) {
 int DisplayContinueAlert(const TString& mainText, const TString& subText) {
     UAlerts::DisplayStdError(mainText, subText);
     return 1;
-}
-
-TString LocalizedTextOrKey(KFStringRef key) {
-    TAutoRef<KFStringRef> text(TString::CopyLocalizedString(key, LocalizationTable(30)));
-    return text.get() ? TString(text.get()) : TString(key);
 }
 
 bool IsValidNode(const TRENode& node) {
@@ -355,9 +351,9 @@ void TRENodeVector::Filter(bool resolveAliases, bool interactive, bool checkTras
             if (!interactive) continue;
             TString mainText, subText;
             if (orig.IsAlias()) {
-                mainText = TString::WithFormat(LocalizedTextOrKey(KFSTR("NE48")), orig.Name(), TString(),
-                                               TString(), TString(), TString());
-                subText = LocalizedTextOrKey(KFSTR("NE49"));
+                mainText = TString::WithFormat(LocalizedStringOrKey(KFSTR("NE48"), LocalizationTable(30)),
+                                               orig.Name(), TString(), TString(), TString(), TString());
+                subText = LocalizedStringOrKey(KFSTR("NE49"), LocalizationTable(30));
             } else {
                 UAlerts::CannotOpenApplicationOrDocumentInTrash(n, mainText, subText);
             }

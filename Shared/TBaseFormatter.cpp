@@ -145,8 +145,8 @@ void InvalidateFormatters() {
     QOInvalidateThreadNumberFormatters();
 }
 
-TString LocalizedStringOrKey(KFStringRef key) {
-    TAutoRef<KFStringRef> found(TString::CopyLocalizedString(key, LocalizationTable(1)));
+TString LocalizedStringOrKey(KFStringRef key, LocalizationTable table) {
+    TAutoRef<KFStringRef> found(TString::CopyLocalizedString(key, table));
     return TString(found ? found.get() : key);
 }
 

@@ -25,8 +25,9 @@ void FinalizeFormatter();
 // the date formatters); each thread makes them afresh at its next use.
 void InvalidateFormatters();
 
-// The main string table's text of a key, or the key itself when the table has none.
-TString LocalizedStringOrKey(KFStringRef key);
+// The text of a key in a string table (the main one by default), or the key itself when the
+// table has none.
+TString LocalizedStringOrKey(KFStringRef key, LocalizationTable table = LocalizationTable(1));
 
 // The text shown for a missing date, and for a missing value (the same text).
 const TString& NoDateString();

@@ -10,7 +10,7 @@ namespace {
 // process exit still find it.
 std::recursive_mutex& gLock = *new std::recursive_mutex;
 
-TMemoryPressureMonitor* gMonitor = nullptr;
+TMemoryPressureMonitor* gPressureMonitor = nullptr;
 
 } // namespace
 
@@ -19,8 +19,8 @@ TMemoryPressureMonitor::TMemoryPressureMonitor() {
 }
 
 TMemoryPressureMonitor& TMemoryPressureMonitor::MonitorWhileLocked() {
-    if (!gMonitor) gMonitor = new TMemoryPressureMonitor; // lives for the rest of the process
-    return *gMonitor;
+    if (!gPressureMonitor) gPressureMonitor = new TMemoryPressureMonitor; // lives for the rest of the process
+    return *gPressureMonitor;
 }
 
 int64_t TMemoryPressureMonitor::RegisterClient(const std::function<void()>& callback) {

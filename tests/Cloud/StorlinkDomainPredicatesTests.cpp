@@ -14,15 +14,13 @@
 
 namespace {
 
-using nodetest::NodeAt;
-
 class StorlinkDomainPredicates : public ::testing::Test {
 protected:
     void SetUp() override {
         dir.tree({"root/", "root/a/", "root/a/b/", "outside/"});
-        root = NodeAt(dir / "root");
-        deep = NodeAt(dir / "root/a/b");
-        outside = NodeAt(dir / "outside");
+        root = nodetest::NodeAt(dir / "root");
+        deep = nodetest::NodeAt(dir / "root/a/b");
+        outside = nodetest::NodeAt(dir / "outside");
         domain = AdoptQORef((new SLProviderDomain)->initWithIdentifier_displayName(QOSTR("acct"), nullptr));
         ns::SetFPDomainForTesting(root.GetNodeRef(), domain.get());
     }
