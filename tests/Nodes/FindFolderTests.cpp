@@ -200,9 +200,14 @@ TEST_F(FindFolderTest, EightThreadsLookUpWhileTheFolderIsRenamedTsan) {
     renamer.join();
     for (std::thread& t : threads)
         t.join();
-    Drain();
-    // The folder the cache answers now is the one that exists.
-    EXPECT_EQ(TFindFolder::FindUserFolder(kNodeFolderCaches, true), NodeAt(fCache.c_str()));
+    // Once the events of the last renames are in, the folder the cache answers is the one that
+    // exists (made again by the lookup when the last rename took it away).
+    TRENode found;
+    EXPECT_TRUE(rovantest::SpinMainRunLoopUntil([&] {
+        Drain();
+        found = TFindFolder::FindUserFolder(kNodeFolderCaches, true);
+        return found && found == NodeAt(fCache.c_str());
+    })) << (found ? "another folder" : "no folder");
 }
 
 } // namespace
