@@ -34,6 +34,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -454,6 +455,25 @@ TEST_F(BannerButtons, SwitchOnBeepsWithoutADomainEnablesWithOneAndAlertsItsError
 
     TQORef<SLProviderDomain> domain = GiveDomain(mid);
     domain->setEnabled(false);
+
+    // A folder of the domain deleted by another program while its banner shows (the node layer's
+    // events served, as a browser pane serves them): a beep too.
+    struct NodeEvents {
+        NodeEvents() { TMainEventHandler::SetUpNodeEventHandling(); }
+        ~NodeEvents() {
+            TNodeEventHandler::HandleNodeEvents();
+            TMainEventHandler::ShutDownNodeEventHandling();
+        }
+    } events;
+    Show(11, leaf);
+    ASSERT_EQ(fBanner->observedNode(), leaf);
+    std::thread([&] { fs::remove_all(fDir / "top/mid/low/leaf"); }).join();
+    EXPECT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return !fBanner->observedNode(); }, 30))
+        << "the deletion reaches the banner";
+    QOApp->_resetBeepCount();
+    ClickButton();
+    EXPECT_EQ(QOApp->_beepCount(), 1);
+    EXPECT_FALSE(domain->isEnabled());
 
     // With the domain: enabled; a refusal is told as an alert on a later turn of the main loop.
     Show(11, mid);
