@@ -86,6 +86,8 @@ TEST_F(BannerPane, APublishedFolderShowsItsBannerAboveTheListUntilTheRetargetOut
 
     QONavBannerView* banner = BannerOf(pane);
     ASSERT_TRUE(banner);
+    // Kept past the retarget, which lets the pane's hold on the banner go.
+    TQORef<QONavBannerView> kept(banner);
     EXPECT_EQ(banner->text()->utf8(), "This folder is shared over the network.");
     EXPECT_EQ(banner->bannerType(), 6);
     ASSERT_EQ(pane.Rows().size(), 2u);

@@ -224,6 +224,7 @@ TEST(PropertyValueExtractors, DateRowsApplicability) {
 }
 
 TEST(PropertyValueExtractors, CommonIconLooksAtTheFirstNodesOnly) {
+    const nodetest::CustomNodeReleases releases;
     // Folders share the one folder icon reference; a text file has another.
     rovantest::TempDir dir;
     auto [placeholder, custom] = TCustomNode::MakeInstance<TEmptyCustomNode>();

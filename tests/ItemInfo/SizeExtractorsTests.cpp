@@ -50,6 +50,7 @@ using nodetest::RecentsProxy;
 } // namespace
 
 TEST(SizeExtractors, ARecentItemsProxyIsSizedAsTheItemItStandsFor) {
+    const nodetest::CustomNodeReleases releases;
     rovantest::TempDir dir;
     const TRENode file = NodeAt(dir.file("file", std::string(42, 'p')));
     auto [proxy, custom] = TCustomNode::MakeInstance<RecentsProxy>();

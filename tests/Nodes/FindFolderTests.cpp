@@ -155,10 +155,13 @@ TEST_F(FindFolderTest, NotFoundIsAskedOnceMoreAfterTheInvalidation) {
 }
 
 TEST_F(FindFolderTest, TheLastTeardownDropsTheCache) {
+    // The counted set-up starts and ends the node layer's event handling itself.
+    TMainEventHandler::ShutDownNodeEventHandling();
     RVRovanViewGutsController::initializeCounted();
     EXPECT_EQ(TRENodeFactory::CachesTemporaryFolder(), NodeAt(fCache.c_str()));
     EXPECT_EQ(gCacheLookups.load(), 1);
     RVRovanViewGutsController::finalizeCounted();
+    TMainEventHandler::SetUpNodeEventHandling();
     gCacheLookups = 0;
     EXPECT_TRUE(TFindFolder::FindUserFolder(kNodeFolderCaches, false));
     EXPECT_EQ(gCacheLookups.load(), 1) << "a lookup after the teardown asks the platform";

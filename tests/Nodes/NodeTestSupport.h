@@ -5,6 +5,7 @@
 #include "Nodes/TEmptyCustomNode.h"
 #include "Nodes/TRENode.h"
 #include "Platform/Object/QOURL.h"
+#include "support/RunLoopSupport.h"
 
 #include <atomic>
 #include <filesystem>
@@ -51,6 +52,17 @@ private:
     static inline std::atomic<int> sReleases{0};
     static inline int sMarker = 0;
     NodeRef fRef = nullptr;
+};
+
+// For a test that makes custom nodes without starting the node layer (whose start installs the
+// release callback): installs the callback, and at the end serves the main run loop, where a
+// released custom node is destroyed. Declare it before the nodes it outlives.
+class CustomNodeReleases {
+public:
+    CustomNodeReleases() { NodeSetCustomNodesCallBacks(TCustomNode::ReleaseCustomNodeCallback, 1); }
+    ~CustomNodeReleases() { rovantest::DrainMainRunLoop(); }
+    CustomNodeReleases(const CustomNodeReleases&) = delete;
+    CustomNodeReleases& operator=(const CustomNodeReleases&) = delete;
 };
 
 // A proxy of the recent items (kind 0x4000000000000) that resolves to a node of the test's

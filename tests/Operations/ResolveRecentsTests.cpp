@@ -12,6 +12,7 @@ using nodetest::RecentsProxy;
 } // namespace
 
 TEST(ResolveRecents, ProxiesBecomeTheirTargetsInPlaceAndOtherNodesStay) {
+    const nodetest::CustomNodeReleases releases;
     const TRENode first = nodetest::VirtualNode("first");
     const TRENode target = nodetest::VirtualNode("target");
     const TRENode alias = nodetest::VirtualNode("alias", 0x10);
