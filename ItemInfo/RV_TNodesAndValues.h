@@ -27,6 +27,9 @@
 #include <utility>
 #include <vector>
 
+// The separator of a list of values in one text (the main string table's "U31").
+const TString& ValueListSeparator();
+
 using TRENodeSet = std::unordered_set<TRENode>;
 
 class RV_TNodesAndValues : public QOObject {

@@ -18,11 +18,6 @@ namespace {
 
 constexpr int64_t kAllValues = std::numeric_limits<int64_t>::max();
 
-const TString& ListSeparator() {
-    static const TString* const sSeparator = new TString(LocalizedStringOrKey(KFSTR("U31")));
-    return *sSeparator;
-}
-
 TString Grouped(long long count) {
     return TAsNumber().FormatAsString(count);
 }
@@ -135,7 +130,7 @@ TString RV_TNodesAndValues::uniqueValuesAndCountsStringUpTo_onSeparateLines_line
         ++listed;
     }
 
-    TString separator = ListSeparator();
+    TString separator = ValueListSeparator();
     if (onSeparateLines && lines.size() <= lineLimit) {
         long length = 0;
         for (const TString& line : lines) {
@@ -201,4 +196,9 @@ void RV_TNodesAndValues::computeDisplayStringAndToolTip() {
     }
     computeToolTipStringAsAllUniqueValues();
     if (_toolTipString == _displayString) _toolTipString = TString();
+}
+
+const TString& ValueListSeparator() {
+    static const TString* const sSeparator = new TString(LocalizedStringOrKey(KFSTR("U31")));
+    return *sSeparator;
 }

@@ -32,10 +32,6 @@ TString Message(const char* key, size_t count, const TString& argument = TString
                                     TString::NotProvided(), TString::NotProvided(), TString::NotProvided());
 }
 
-TString ListSeparator() {
-    return LocalizedStringOrKey(KFSTR("U31"));
-}
-
 TQORef<QOObject> DateObject(const UTCDateTime& utc) {
     return TQORef<QOObject>(
         QODate::dateWithTimeIntervalSinceReferenceDate(DateWithUTCDateTime(utc).AsAbsoluteTime()));
@@ -138,7 +134,7 @@ TQORef<QOObject> RV_TPropertyNimbraShareOwnerExtractor::extractValueFromNodes(co
     std::unordered_set<TString> owners;
     for (const TRENode& node : nodes)
         if (std::optional<TString> owner = NodeShareOwnerPersonString(node, 1)) owners.insert(*owner);
-    return TextValueObject(ConcatenateWithSeparator(std::move(owners), ListSeparator()));
+    return TextValueObject(ConcatenateWithSeparator(std::move(owners), ValueListSeparator()));
 }
 
 bool RV_TPropertyNimbraShareOwnerExtractor::needsUpdateForProperty(OSType property) {
@@ -178,7 +174,7 @@ TString RV_TPropertyKindExtractor::KindOfNodes(const TRENodeVector& nodes) {
     if (documents) messages.push_back(Message("I_DOC", documents));
     if (folders) messages.push_back(Message("I_FOL", folders));
     if (volumes) messages.push_back(Message("I_VOL", volumes));
-    return ConcatenateWithSeparator(std::move(messages), ListSeparator());
+    return ConcatenateWithSeparator(std::move(messages), ValueListSeparator());
 }
 
 TQORef<QOObject> RV_TPropertyKindExtractor::extractValueFromNodes(const TRENodeVector& nodes) {

@@ -25,7 +25,7 @@
 namespace {
 
 // 2026-03-04 12:00:00 UTC, a Wednesday: now on the fake wall clock.
-constexpr double kNow = 794318400.0;
+constexpr double kFieldNow = 794318400.0;
 constexpr double kDay = 86400.0;
 // 2025-11-20 14:30:00 UTC, far from now.
 constexpr double kThursday = 785341800.0;
@@ -62,7 +62,7 @@ protected:
     void SetUp() override {
         rovantest::FakeClockTest::SetUp();
         fLocale = uloc_getDefault();
-        QOCalendarSetFakeWallTime(kNow);
+        QOCalendarSetFakeWallTime(kFieldNow);
         SetDefaultLocale("en_US");
         QOTimeZoneSetDefaultName("UTC");
         RV_TDateFormatter::initDateFormatter();
@@ -114,7 +114,7 @@ TEST_F(DateTextFieldTest, RelativeTodayTriesOnlyTheShortLevelsAndShowsTheTimeAlo
         double at;
         std::string shortest;
     };
-    const double today = kNow - 3600, yesterday = kNow - kDay;
+    const double today = kFieldNow - 3600, yesterday = kFieldNow - kDay;
     const Case cases[] = {
         {"today", today, S(RV_TDateFormatter::timeOnly(Date(today)))},
         {"yesterday", yesterday, S(RV_TDateFormatter::shortDateOnly_relative(Date(yesterday), true))},
@@ -198,7 +198,7 @@ TEST_F(DateTextFieldTest, FieldsWithEqualAttributesShareOneMeasurement) {
     auto b = MakeField(120);
     b->setAutoFormatToFit(false);
     a->setDate(Date(kThursday));
-    b->setDate(Date(kNow));
+    b->setDate(Date(kFieldNow));
     EXPECT_EQ(TDateFormatMaxWidthsCache::_RebuildCountForTesting(), before + 1);
     // Another font remeasures and replaces the cache; the first font then remeasures again.
     auto big = MakeField(200, 20);
@@ -287,12 +287,12 @@ TEST_F(DateTextFieldTest, SuspensionDefersTheReformatToItsEnd) {
     field->setDate(Date(kThursday));
     field->setSuspendReformat(true);
     const uint64_t made = field->_textsMadeForTesting();
-    field->setDate(Date(kNow - 10 * kDay));
+    field->setDate(Date(kFieldNow - 10 * kDay));
     field->setUseRelativeDates(true);
     EXPECT_EQ(field->_textsMadeForTesting(), made);
     EXPECT_EQ(Shown(field.get()), S(Entry(field.get(), kThursday, 0).text));
     field->setSuspendReformat(false);
-    EXPECT_EQ(Shown(field.get()), S(Entry(field.get(), kNow - 10 * kDay, 0, true).text));
+    EXPECT_EQ(Shown(field.get()), S(Entry(field.get(), kFieldNow - 10 * kDay, 0, true).text));
 }
 
 } // namespace

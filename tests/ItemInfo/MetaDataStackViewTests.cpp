@@ -35,7 +35,7 @@
 
 namespace {
 
-std::string Text(const QOString* s) {
+std::string ShownText(const QOString* s) {
     return s ? s->utf8() : std::string();
 }
 
@@ -100,12 +100,12 @@ protected:
     std::vector<std::string> Titles() {
         std::vector<std::string> titles;
         for (RV_TTitleAndValueView* row : Rows())
-            titles.push_back(Text(row->titleField()->stringValue()));
+            titles.push_back(ShownText(row->titleField()->stringValue()));
         return titles;
     }
     static std::string ValueText(RV_TTitleAndValueView* row) {
         auto* field = qo_cast<RV_TTextField>(row->valueView());
-        return field ? Text(field->stringValue()) : std::string("(no field)");
+        return field ? ShownText(field->stringValue()) : std::string("(no field)");
     }
     static std::string Name(KFStringRef attribute) {
         return UGlimraAttribute::DisplayName(TString(attribute)).c_str();
@@ -203,7 +203,8 @@ TEST_F(MetaDataStackViewTest, TheUsersFilterHidesCountsOrShowsForTheAnimation) {
         ASSERT_EQ(shownOrHidden->count(), c.filterViews);
         // The rows listed are those of the names switched off.
         for (QOObject* o : *shownOrHidden) {
-            const std::string title = Text(qo_cast<RV_TTitleAndValueView>(o)->titleField()->stringValue());
+            const std::string title =
+                ShownText(qo_cast<RV_TTitleAndValueView>(o)->titleField()->stringValue());
             EXPECT_TRUE(title == Name(kMDItemAlbum) || title == Name(kMDItemCopyright)) << title;
         }
     }
