@@ -11,8 +11,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <deque>
 #include <map>
 #include <mutex>
+#include <string>
 
 namespace ns {
 
@@ -64,27 +66,65 @@ std::optional<std::string> CustomIconAttribute(NodeRef node) {
     return text;
 }
 
-// The bytes of a regular file of at most kCustomIconMaxBytes, read without following a FIFO or a
-// device; none otherwise.
-std::optional<std::vector<uint8_t>> ReadIconFile(const std::string& path) {
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return std::nullopt;
-    std::optional<std::vector<uint8_t>> bytes;
-    struct stat st;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
-        static_cast<uint64_t>(st.st_size) <= kCustomIconMaxBytes) {
-        std::vector<uint8_t> read(static_cast<size_t>(st.st_size));
-        size_t done = 0;
-        while (done < read.size()) {
-            const ssize_t n = ::read(fd, read.data() + done, read.size() - done);
-            if (n <= 0) break;
-            done += static_cast<size_t>(n);
-        }
-        read.resize(done);
-        if (!read.empty()) bytes = std::move(read);
+// The bytes of an open regular file of the given size.
+std::optional<std::vector<uint8_t>> ReadIconFile(int fd, size_t size) {
+    std::vector<uint8_t> read(size);
+    size_t done = 0;
+    while (done < read.size()) {
+        const ssize_t n = ::read(fd, read.data() + done, read.size() - done);
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
     }
-    close(fd);
-    return bytes;
+    read.resize(done);
+    if (read.empty()) return std::nullopt;
+    return read;
+}
+
+// The pictures decoded, by file (its path and identity: device, inode, size and modification
+// time), so that an item's icon read again is the same picture, which the icon services key
+// their prepared images by, and a file is decoded once while it is unchanged. At most
+// kKeptPictures are kept, the oldest dropped first.
+constexpr size_t kKeptPictures = 256;
+struct KeptPictures {
+    std::mutex mutex;
+    std::map<std::string, QOImage*> byFile;
+    std::deque<std::string> order;
+};
+KeptPictures& Pictures() {
+    static auto* sPictures = new KeptPictures;
+    return *sPictures;
+}
+
+std::string FileKey(const std::string& path, const struct stat& st) {
+    return path + "|" + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":" +
+           std::to_string(st.st_size) + ":" + std::to_string(st.st_mtim.tv_sec) + "." +
+           std::to_string(st.st_mtim.tv_nsec);
+}
+
+QOImage* KeptPicture(const std::string& key) {
+    KeptPictures& kept = Pictures();
+    std::lock_guard lock(kept.mutex);
+    auto found = kept.byFile.find(key);
+    return found == kept.byFile.end() ? nullptr
+                                      : static_cast<QOImage*>(found->second->retain()->autorelease());
+}
+
+void KeepPicture(const std::string& key, QOImage* image) {
+    KeptPictures& kept = Pictures();
+    std::lock_guard lock(kept.mutex);
+    if (!kept.byFile.emplace(key, static_cast<QOImage*>(image->retain())).second) {
+        image->release();
+        return;
+    }
+    kept.order.push_back(key);
+    while (kept.order.size() > kKeptPictures) {
+        auto oldest = kept.byFile.find(kept.order.front());
+        if (oldest != kept.byFile.end()) {
+            oldest->second->release();
+            kept.byFile.erase(oldest);
+        }
+        kept.order.pop_front();
+    }
 }
 
 } // namespace
@@ -131,9 +171,26 @@ QOImage* CustomIconImage(NodeRef node) {
     if (!attribute) return nullptr;
     const std::optional<std::string> path = CustomIconPathFromAttribute(*attribute);
     if (!path) return nullptr;
-    const std::optional<std::vector<uint8_t>> bytes = ReadIconFile(*path);
+    // A regular file of at most kCustomIconMaxBytes, opened without waiting on a FIFO or a device.
+    const int fd = open(path->c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0 ||
+        static_cast<uint64_t>(st.st_size) > kCustomIconMaxBytes) {
+        close(fd);
+        return nullptr;
+    }
+    const std::string key = FileKey(*path, st);
+    if (QOImage* kept = KeptPicture(key)) {
+        close(fd);
+        return kept;
+    }
+    const std::optional<std::vector<uint8_t>> bytes = ReadIconFile(fd, static_cast<size_t>(st.st_size));
+    close(fd);
     if (!bytes) return nullptr;
-    return CustomIconImageFromBytes(bytes->data(), bytes->size());
+    QOImage* image = CustomIconImageFromBytes(bytes->data(), bytes->size());
+    if (image) KeepPicture(key, image);
+    return image;
 }
 
 OSStatus RemoveCustomIcon(NodeRef node) {

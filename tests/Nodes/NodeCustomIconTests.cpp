@@ -103,6 +103,26 @@ TEST_F(NodeCustomIconTest, ARedIconShowsUntilItIsRemovedAndThenTheThemesFolderIc
     EXPECT_EQ(fFolder.RemoveCustomIcon(), kNodeNoErr) << "removing none succeeds";
 }
 
+// A view asks for an item's icon at every redraw: the icon read again is the same icon, so the
+// pictures the icon services prepared for it are found again (a new one each time would leave
+// the row waiting on a preparation that never serves it); a changed file makes a new one.
+TEST_F(NodeCustomIconTest, TheIconReadAgainIsTheSameIconUntilItsFileChanges) {
+    QOAutoreleasePool pool;
+    const fs::path file = RedPNG(fDir, "red.png", 64, 64);
+    ns::SetCustomIconForTesting(fFolder.GetNodeRef(), ("file://" + file.string()).c_str());
+    auto read = [&] {
+        rstd::optional_err<TQORef<QOObject>> object =
+            fFolder.PropertyAsQOObject(kNodePropertyIconServicesIcon, nullptr, 0);
+        EXPECT_EQ(object.error, 0);
+        return TQORef<QOObject>(object.value());
+    };
+    const TQORef<QOObject> first = read();
+    ASSERT_TRUE(qo_cast<PVIcon>(first.get()));
+    EXPECT_TRUE(first->isEqual(read().get()));
+    RedPNG(fDir, "red.png", 48, 48);
+    EXPECT_FALSE(first->isEqual(read().get())) << "the changed file's picture";
+}
+
 TEST_F(NodeCustomIconTest, AnAttributeNamingAnythingButASmallLocalPictureIsIgnored) {
     QOAutoreleasePool pool;
     const fs::path red = RedPNG(fDir, "red.png", 16, 16);

@@ -96,7 +96,7 @@ TEST_F(ListCustomIcon, ARedCustomIconDrawsInItsRowAndTheThemesFolderIconOnceRemo
     ASSERT_TRUE(host.OpenAndWait());
     host.Realise();
     ASSERT_GE(host.RowOf("Folder"), 0);
-    EXPECT_TRUE(ListViewHost::SpinUntil([&] { return MostlyRed(IconPixels(host, "Folder")); }, 90))
+    EXPECT_TRUE(ListViewHost::SpinUntil([&] { return MostlyRed(IconPixels(host, "Folder")); }, 30))
         << "the custom icon was never drawn in its row";
     EXPECT_FALSE(MostlyRed(IconPixels(host, "Plain")));
 
