@@ -3,7 +3,7 @@
 #include "ItemInfo/RV_TNodesAndValues.h"
 #include "ItemInfo/StSetPostsFrameChangedNotifications.h"
 #include "ItemInfo/UGlimraAttribute.h"
-#include "Platform/Metadata/MDItem.h"
+#include "Platform/Metadata/MDItemValues.h"
 #include "Platform/Metadata/MDItemAttributes.h"
 #include "Platform/NodeServices/NodeServices.h"
 #include "Platform/Object/QOBundle.h"

@@ -7,7 +7,7 @@
 #include "Shared/TBaseFormatter.h"
 #include "Nodes/TCustomNode.h"
 #include "Nodes/TNodeServicesRefs.h"
-#include "Platform/Metadata/MDItem.h"
+#include "Platform/Metadata/MDItemValues.h"
 #include "Platform/Object/KFCollections.h"
 #include "Platform/Object/KFPropertyList.h"
 #include "Shared/CallOnMainThread.h"

@@ -13,7 +13,7 @@
 
 #include "ItemInfo/RV_TPropertySizeExtractors.h"
 #include "ItemInfo/RV_TPropertyValueExtractors.h"
-#include "Platform/Metadata/MDItem.h"
+#include "Platform/Metadata/MDItemValues.h"
 #include "Platform/Metadata/MDItemAttributes.h"
 #include "Platform/Metadata/MDSchema.h"
 #include "Platform/Object/QOArray.h"

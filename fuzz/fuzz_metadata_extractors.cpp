@@ -9,7 +9,7 @@
 #include "support/FuzzSupport.h"
 
 #include "Platform/Metadata/MDExtractors.h"
-#include "Platform/Metadata/MDItem.h"
+#include "Platform/Metadata/MDItemValues.h"
 #include "Platform/Metadata/MDItemAttributes.h"
 #include "Platform/Metadata/MDSchema.h"
 #include "Platform/Object/QOArray.h"

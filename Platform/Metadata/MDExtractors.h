@@ -1,5 +1,5 @@
 // Inside the metadata layer: the content extractors, each backed by the library made for its kind
-// of file, and the reading of where-from attributes. MDItem.cpp chooses and calls them; the fuzz
+// of file, and the reading of where-from attributes. MDItemValues.cpp chooses and calls them; the fuzz
 // targets drive them directly.
 #pragma once
 

@@ -1,6 +1,6 @@
 // The metadata attributes of nodes: the node's item read through Platform/Metadata, at once or,
 // with a request, what is known at once and the rest on a background queue.
-#include "Platform/Metadata/MDItem.h"
+#include "Platform/Metadata/MDItemValues.h"
 #include "Platform/NodeServices/NSInternal.h"
 #include "Platform/NodeServices/NodeServices.h"
 #include "Platform/Object/QOArray.h"

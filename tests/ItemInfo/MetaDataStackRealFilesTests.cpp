@@ -10,7 +10,7 @@
 #include "tests/ItemInfo/DisplayAttributesExtractor.h"
 #include "Platform/Graphics/GXImage.h"
 #include "Platform/Graphics/QOColor.h"
-#include "Platform/Metadata/MDItem.h"
+#include "Platform/Metadata/MDItemValues.h"
 #include "Platform/Metadata/MDItemAttributes.h"
 #include "Platform/Metadata/MDSchema.h"
 #include "Platform/NodeServices/NodeServices.h"

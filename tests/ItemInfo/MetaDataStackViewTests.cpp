@@ -7,7 +7,7 @@
 #include "ItemInfo/RV_TNodesAndValues.h"
 #include "ItemInfo/UGlimraAttribute.h"
 #include "Nodes/NodeTestSupport.h"
-#include "Platform/Metadata/MDItem.h"
+#include "Platform/Metadata/MDItemValues.h"
 #include "Platform/Metadata/MDItemAttributes.h"
 #include "Platform/Object/QOArray.h"
 #include "Platform/Object/QODate.h"

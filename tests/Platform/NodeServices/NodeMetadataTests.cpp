@@ -1,6 +1,6 @@
 // The metadata attributes of nodes: read at once without a request; with a request and option
 // 128, what is known at once and the rest announced by kind 22 with the values.
-#include "Platform/Metadata/MDItem.h"
+#include "Platform/Metadata/MDItemValues.h"
 #include "Platform/Metadata/MDItemAttributes.h"
 #include "Platform/Object/QOArray.h"
 #include "Platform/Object/QODictionary.h"

@@ -1,6 +1,6 @@
 // Metadata items on real files the tests make: the values each library gives, the values kept per
 // file, where-froms and their removal, and bad input (no values, no crash, no hang).
-#include "Platform/Metadata/MDItem.h"
+#include "Platform/Metadata/MDItemValues.h"
 #include "Platform/Metadata/MDItemAttributes.h"
 #include "Platform/Object/QOArray.h"
 #include "Platform/Object/QODate.h"

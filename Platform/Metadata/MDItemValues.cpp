@@ -1,4 +1,4 @@
-#include "Platform/Metadata/MDItem.h"
+#include "Platform/Metadata/MDItemValues.h"
 
 #include "Platform/Metadata/MDExtractors.h"
 #include "Platform/Metadata/MDItemAttributes.h"
