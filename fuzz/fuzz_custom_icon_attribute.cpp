@@ -8,7 +8,6 @@
 // of the input (after the first line).
 #include "support/FuzzSupport.h"
 
-#include "Platform/Graphics/GXContext.h"
 #include "Platform/Graphics/PVIcon.h"
 #include "Platform/Graphics/QOImage.h"
 #include "Platform/NodeServices/NSInternal.h"
@@ -32,12 +31,7 @@ void Draw(QOImage* image) {
     QO_FATAL_CHECK(std::isfinite(s.width) && std::isfinite(s.height) && s.width > 0 && s.height > 0 &&
                        s.width <= ns::kCustomIconMaxPixels && s.height <= ns::kCustomIconMaxPixels,
                    "a custom icon decoded to a size out of bounds");
-    GXContextRef gx = GXBitmapContextCreateWithScale(nullptr, 16, 16, 0, 2);
-    {
-        QOCurrentContextScope scope(gx, false);
-        image->drawInRect({{0, 0}, {8, 8}});
-    }
-    GXContextRelease(gx);
+    rovanfuzz::DrawIntoSmallBitmap(image);
 }
 
 } // namespace

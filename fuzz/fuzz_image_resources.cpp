@@ -8,7 +8,6 @@
 // else (a bitmap); the rest of the input (after the second line) is the file's bytes.
 #include "support/FuzzSupport.h"
 
-#include "Platform/Graphics/GXContext.h"
 #include "Platform/Graphics/QOImage.h"
 #include "Platform/Object/QOBundle.h"
 #include "Platform/Object/QOCheck.h"
@@ -37,12 +36,7 @@ void Draw(QOImage* image) {
     const QOSize s = image->size();
     QO_FATAL_CHECK(std::isfinite(s.width) && std::isfinite(s.height) && s.width >= 0 && s.height >= 0,
                    "a decoded image has a size that is not a finite positive number");
-    GXContextRef gx = GXBitmapContextCreateWithScale(nullptr, 16, 16, 0, 2);
-    {
-        QOCurrentContextScope scope(gx, false);
-        image->drawInRect({{0, 0}, {8, 8}});
-    }
-    GXContextRelease(gx);
+    rovanfuzz::DrawIntoSmallBitmap(image);
 }
 
 } // namespace

@@ -1,6 +1,9 @@
 #include "support/FuzzSupport.h"
 
 #include "ItemInfo/TBaseFormatter.h"
+#include "Platform/Graphics/GXContext.h"
+#include "Platform/Graphics/QOGraphicsContext.h"
+#include "Platform/Graphics/QOImage.h"
 #include "Platform/Object/QOCheck.h"
 #include "Platform/Object/QOPropertyList.h"
 #include "Platform/Object/QOString.h"
@@ -174,6 +177,15 @@ void WriteFile(const std::string& path, std::string_view bytes) {
     f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     f.close();
     QO_FATAL_CHECK(f.good(), "cannot write " + path);
+}
+
+void DrawIntoSmallBitmap(QOImage* image) {
+    GXContextRef gx = GXBitmapContextCreateWithScale(nullptr, 16, 16, 0, 2);
+    {
+        QOCurrentContextScope scope(gx, false);
+        image->drawInRect({{0, 0}, {8, 8}});
+    }
+    GXContextRelease(gx);
 }
 
 void MakeRenameFolders(const std::string& base, const std::string& folder) {

@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+class QOImage;
 class QOObject;
 class QOString;
 
@@ -62,6 +63,9 @@ std::string ShowPlist(const QOObject* plist);
 // Reads and writes whole files; the write replaces the file (not atomically).
 bool ReadFile(const std::string& path, std::string& out);
 void WriteFile(const std::string& path, std::string_view bytes);
+
+// Draws the image into a small bitmap context (16 by 16 at scale 2), as a view would.
+void DrawIntoSmallBitmap(QOImage* image);
 
 // What a folder holds: each entry's name with its inode and contents ("/" for anything but a
 // plain file). A folder that cannot be read, or an entry that goes while it is read, fails the run.
