@@ -198,7 +198,9 @@ TEST_F(FindFolderTest, EightThreadsLookUpWhileTheFolderIsRenamedTsan) {
         TNodeEventHandler::HandleNodeEvents();
         return renames.load() == 20 && answers.load() > 100;
     }));
-    EXPECT_GT(gCacheLookups.load(), 20) << "each renamed folder was asked for again";
+    // Each rename but the last waited for a lookup to make the folder again, after the first
+    // lookup: at least 20 asks (the last rename's may still be to come).
+    EXPECT_GE(gCacheLookups.load(), 20) << "each renamed folder was asked for again";
     stop = true;
     renamer.join();
     for (std::thread& t : threads)
