@@ -108,7 +108,10 @@ TEST(RunLoopDispatch, ConcurrentQueueRunsItemsAtOnceTsan) {
                 std::unique_lock<std::mutex> l(m);
                 ++arrived;
                 cv.notify_all();
-                if (cv.wait_for(l, std::chrono::seconds(20), [&] { return arrived == 4; })) ++finished;
+                const bool all = cv.wait_for(l, std::chrono::seconds(20), [&] { return arrived == 4; });
+                // The lock goes before the count: once all four count, the test may end the mutex.
+                l.unlock();
+                if (all) ++finished;
             });
             if (forJoin)
                 q->asyncForJoin(std::move(item));
