@@ -22,8 +22,8 @@ TString LocalizedOrKey(const TString& key, LocalizationTable table) {
 
 // -- Actions.
 
-TUndoableAction::TUndoableAction(TMakeSharedSteps&, bool flag, LocalizationTable table, const TString& undoKey,
-                                 const TString& redoKey, bool alreadyPerformed)
+TUndoableAction::TUndoableAction(TMakeSharedSteps&, bool flag, LocalizationTable table,
+                                 const TString& undoKey, const TString& redoKey, bool alreadyPerformed)
     : fFlag(flag), fTable(table), fUndoKey(undoKey), fRedoKey(redoKey),
       fState(alreadyPerformed ? kDone : kNotDone) {}
 
@@ -72,7 +72,8 @@ void TUndoableActionManager::PostAnAction(const ActionRef& action) {
         });
         return;
     }
-    if (std::shared_ptr<TUndoableActionManager> manager = gSingleton.lock()) manager->HandleStartAction(action);
+    if (std::shared_ptr<TUndoableActionManager> manager = gSingleton.lock())
+        manager->HandleStartAction(action);
 }
 
 void TUndoableActionManager::HandleStartAction(const ActionRef& action) {
@@ -106,7 +107,8 @@ bool TUndoableActionManager::CompletedAction(const TUndoableAction* action) {
     std::shared_ptr<TUndoableActionManager> manager = gSingleton.lock();
     if (!manager) return false;
     ActionStack& kept = manager->fKeptAlive;
-    auto it = std::find_if(kept.begin(), kept.end(), [action](const ActionRef& a) { return a.get() == action; });
+    auto it =
+        std::find_if(kept.begin(), kept.end(), [action](const ActionRef& a) { return a.get() == action; });
     if (it == kept.end()) return false;
     // The action may be freed with its entry: it goes after the list is consistent again.
     ActionRef released = std::move(*it);
@@ -138,9 +140,9 @@ void PerformUnderWriteCoordinationLock(const TRENode& node, unsigned long option
     TAutoRef<QOFileCoordinator*> coordinator((new QOFileCoordinator)->initWithFilePresenter(nullptr));
     coordinator->setPurposeIdentifier(QOSTR("com.meridane.tolvane.copyengine"));
     TQORef<QOFileCoordinator> forTimer(coordinator.get());
-    TAutoRef<QODispatchTimer*> timer(QODispatchTimer::Create(
-        QODispatchQueue::globalQueue(kQOQoSClassDefault), timeout, 1.0,
-        [forTimer = std::move(forTimer)] { forTimer->cancel(); }));
+    TAutoRef<QODispatchTimer*> timer(
+        QODispatchTimer::Create(QODispatchQueue::globalQueue(kQOQoSClassDefault), timeout, 1.0,
+                                [forTimer = std::move(forTimer)] { forTimer->cancel(); }));
     coordinator->coordinateWritingItemAtURL_options_error_byAccessor(url.get(), options, nullptr,
                                                                      [&work](QOURL*) {
                                                                          if (work) work();

@@ -87,6 +87,8 @@ public:
     const ActionStack& UndoStack() const { return fUndoStack; }
     const ActionStack& RedoStack() const { return fRedoStack; }
     const ActionStack& KeptAliveActions() const { return fKeptAlive; }
+    // Nothing in the library fills the redo stack (no undo command reverses an action): tests do.
+    ActionStack& _RedoStackForTesting() { return fRedoStack; }
 
     static std::weak_ptr<TUndoableActionManager> gSingleton;
 

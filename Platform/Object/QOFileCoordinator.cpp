@@ -16,7 +16,8 @@ void QOFileCoordinator::setPurposeIdentifier(QOString* identifier) {
 }
 
 void QOFileCoordinator::coordinateWritingItemAtURL_options_error_byAccessor(
-    QOURL* url, QOFileCoordinatorWritingOptions, QOError** error, const std::function<void(QOURL*)>& accessor) {
+    QOURL* url, QOFileCoordinatorWritingOptions, QOError** error,
+    const std::function<void(QOURL*)>& accessor) {
     if (error) *error = nullptr;
     long status = 0;
     if (fCancelled.load())

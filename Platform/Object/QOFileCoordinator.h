@@ -41,7 +41,8 @@ public:
     // Runs `accessor` with the URL at once, unless the coordinator was cancelled: then `*error`
     // (when given) is an error of the status domain with kQOFileCoordinatorCancelledStatus and
     // the accessor does not run. A null URL is refused the same way (-50).
-    void coordinateWritingItemAtURL_options_error_byAccessor(QOURL* url, QOFileCoordinatorWritingOptions options,
+    void coordinateWritingItemAtURL_options_error_byAccessor(QOURL* url,
+                                                             QOFileCoordinatorWritingOptions options,
                                                              QOError** error,
                                                              const std::function<void(QOURL*)>& accessor);
     // Any thread.

@@ -83,8 +83,8 @@ QOAlert* QOAlert::init() {
 }
 
 QOAlert* QOAlert::alertWithMessageText_defaultButton_alternateButton_otherButton_informativeTextWithFormat(
-    QOString* message, QOString* defaultTitle, QOString* alternateTitle, QOString* otherTitle, QOString* format,
-    std::initializer_list<QOString*> arguments) {
+    QOString* message, QOString* defaultTitle, QOString* alternateTitle, QOString* otherTitle,
+    QOString* format, std::initializer_list<QOString*> arguments) {
     QOAlert* alert = (new QOAlert)->init();
     alert->autorelease();
     alert->setMessageText(message);
@@ -150,8 +150,8 @@ void QOAlert::setDelegate(QOAlertDelegate* delegate) {
 }
 
 QOButton* QOAlert::addButtonWithTitle(QOString* title) {
-    QOButton* button = QOButton::buttonWithTitle_target_action(title ? title : QOSTR(""), this,
-                                                               QOSel("_buttonPressed:"));
+    QOButton* button =
+        QOButton::buttonWithTitle_target_action(title ? title : QOSTR(""), this, QOSel("_buttonPressed:"));
     button->setTag(long(fButtons->count()));
     // The first button answers Return until a caller chooses otherwise.
     if (fButtons->count() == 0) button->setKeyEquivalent(QOSTR("\r"));
@@ -166,8 +166,8 @@ QOArray* QOAlert::buttons() const {
 
 QOButton* QOAlert::suppressionButton() {
     if (!fSuppressionButton)
-        fSuppressionButton = QOButton::checkboxWithTitle_target_action(QOSTR("Do not show this message again"),
-                                                                       nullptr, QOSel());
+        fSuppressionButton = QOButton::checkboxWithTitle_target_action(
+            QOSTR("Do not show this message again"), nullptr, QOSel());
     return fSuppressionButton.get();
 }
 
@@ -185,7 +185,8 @@ void QOAlert::layout() {
         fInformativeField->setFont(QOFont::systemFontOfSize(11));
         fInformativeField->setLineBreakMode(kQOLineBreakByWordWrapping);
         fInformativeField->setPreferredMaxLayoutWidth(kTextWidth);
-        fIconView = QOStrong<QOImageView>::Adopt((new QOImageView)->initWithFrame({{0, 0}, {kIconSide, kIconSide}}));
+        fIconView =
+            QOStrong<QOImageView>::Adopt((new QOImageView)->initWithFrame({{0, 0}, {kIconSide, kIconSide}}));
     }
     fMessageField->setStringValue(fMessageText ? fMessageText.get() : QOSTR(""));
     fInformativeField->setStringValue(fInformativeText ? fInformativeText.get() : QOSTR(""));
@@ -198,9 +199,8 @@ void QOAlert::layout() {
     };
     std::vector<Placed> placed;
     double top = kMargin;
-    const double messageHeight = fMessageText && fMessageText->length()
-                                     ? std::ceil(fMessageField->intrinsicContentSize().height)
-                                     : 0;
+    const double messageHeight =
+        fMessageText && fMessageText->length() ? std::ceil(fMessageField->intrinsicContentSize().height) : 0;
     if (messageHeight > 0) {
         placed.push_back({fMessageField.get(), top, {{kTextLeft, 0}, {kTextWidth, messageHeight}}});
         top += messageHeight + kGap;
@@ -270,7 +270,8 @@ QOModalResponse QOAlert::runModal() {
     fModal = false;
     fWindow->orderOut(nullptr);
     QOAlertScript::_alertDidEnd(this, response);
-    if (previousKey && previousKey->isVisible() && previousKey.get() != fWindow.get()) previousKey->makeKeyWindow();
+    if (previousKey && previousKey->isVisible() && previousKey.get() != fWindow.get())
+        previousKey->makeKeyWindow();
     return response;
 }
 
@@ -307,10 +308,12 @@ void QOAlert::_buttonPressed(QOObject* sender) {
 void QOAlert::_helpPressed(QOObject*) {
     QOStrong<QOObject> delegate = fDelegate.lock();
     if (delegate && delegate->respondsToSelector(QOSel("alertShowHelp:")))
-        if (QOAlertDelegate* d = qo_protocol_cast<QOAlertDelegate>(delegate.get()); d && d->alertShowHelp(this))
+        if (QOAlertDelegate* d = qo_protocol_cast<QOAlertDelegate>(delegate.get());
+            d && d->alertShowHelp(this))
             return;
     // No help books are installed on this system: the anchor reaches the log.
-    QOLogInfo(QOLogDefault(), std::string("alert help: no help for anchor \"") + Utf8(fHelpAnchor.get()) + "\"");
+    QOLogInfo(QOLogDefault(),
+              std::string("alert help: no help for anchor \"") + Utf8(fHelpAnchor.get()) + "\"");
 }
 
 // -- The test hook.
@@ -340,6 +343,13 @@ void QOAlertScript::Push(QOAlertAnswer answer) {
 
 const std::vector<QOAlertRecord>& QOAlertScript::Records() {
     return Script().records;
+}
+
+void QOAlertScript::ClearRecords() {
+    ScriptState& s = Script();
+    s.records.clear();
+    for (auto& entry : s.shown)
+        entry.second = size_t(-1);
 }
 
 std::vector<QOAlert*> QOAlertScript::ShownAlerts() {
@@ -378,13 +388,15 @@ void QOAlertScript::_alertWillShow(QOAlert* alert, bool sheet) {
     record.informativeText = Utf8(alert->fInformativeText.get());
     record.style = alert->fStyle;
     record.sheet = sheet;
+    record.onMainThread = QOIsMainThread();
     record.showsHelp = alert->fShowsHelp;
     record.helpAnchor = Utf8(alert->fHelpAnchor.get());
     record.showsSuppressionButton = alert->fShowsSuppressionButton;
     if (alert->fShowsSuppressionButton) record.suppressionTitle = Utf8(alert->suppressionButton()->title());
     const auto isKey = [](QOButton* b, char16_t c) {
         QOString* key = b->keyEquivalent();
-        return key && key->length() == 1 && key->characterAtIndex(0) == c && b->keyEquivalentModifierMask() == 0;
+        return key && key->length() == 1 && key->characterAtIndex(0) == c &&
+               b->keyEquivalentModifierMask() == 0;
     };
     for (QOUInteger i = 0; i < alert->fButtons->count(); ++i) {
         auto* b = static_cast<QOButton*>(alert->fButtons->objectAtIndex(i));
@@ -425,7 +437,8 @@ void QOAlertScript::_alertWillShow(QOAlert* alert, bool sheet) {
 
 void QOAlertScript::_alertDidEnd(QOAlert* alert, QOModalResponse response) {
     ScriptState& s = Script();
-    auto it = std::find_if(s.shown.begin(), s.shown.end(), [alert](const auto& e) { return e.first == alert; });
+    auto it =
+        std::find_if(s.shown.begin(), s.shown.end(), [alert](const auto& e) { return e.first == alert; });
     if (it == s.shown.end()) return;
     if (it->second < s.records.size()) {
         QOAlertRecord& record = s.records[it->second];

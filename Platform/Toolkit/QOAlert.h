@@ -111,7 +111,8 @@ public:
     // that ended it; the window that was key before is key again afterwards.
     QOModalResponse runModal();
     // Shows the alert as a sheet on the window; the handler gets the response when it ends.
-    void beginSheetModalForWindow_completionHandler(QOWindow* window, std::function<void(QOModalResponse)> handler);
+    void beginSheetModalForWindow_completionHandler(QOWindow* window,
+                                                    std::function<void(QOModalResponse)> handler);
 
     // The help button's action.
     void _helpPressed(QOObject* sender);
@@ -154,13 +155,14 @@ private:
 struct QOAlertRecord {
     std::string messageText;
     std::string informativeText;
-    std::vector<std::string> titles;          // the buttons, in order
-    std::vector<std::string> keyEquivalents;  // per button
+    std::vector<std::string> titles;                // the buttons, in order
+    std::vector<std::string> keyEquivalents;        // per button
     std::vector<QOEventModifierFlags> keyModifiers; // per button
-    long defaultButton = -1; // the button Return presses (key equivalent "\r"), or -1
-    long escapeButton = -1;  // the button Escape presses (its own or a hidden helper's), or -1
+    long defaultButton = -1;                        // the button Return presses (key equivalent "\r"), or -1
+    long escapeButton = -1; // the button Escape presses (its own or a hidden helper's), or -1
     QOAlertStyle style = QOAlertStyleWarning;
     bool sheet = false;
+    bool onMainThread = false; // where it was shown
     bool showsHelp = false;
     std::string helpAnchor;
     bool showsSuppressionButton = false;
@@ -207,6 +209,8 @@ public:
     static void Push(QOAlertAnswer answer);
     // The records of the alerts shown since Begin, in the order shown.
     static const std::vector<QOAlertRecord>& Records();
+    // Forgets the records (the alerts shown now are recorded no more).
+    static void ClearRecords();
     // The alerts shown now (modal or sheets), innermost last.
     static std::vector<QOAlert*> ShownAlerts();
     // Posts a key-down to the key window, as a typed key.
