@@ -27,6 +27,7 @@
 #include "Shared/Tavin/RV_TContainerLayoutManager.h"
 #include "Shared/Tavin/RV_TView.h"
 #include "Shared/Tavin/TConstraintUtils.h"
+#include "support/AlertSupport.h"
 #include "support/RunLoopSupport.h"
 #include "support/TestSupport.h"
 #include "tests/Nodes/NodeTestSupport.h"
@@ -716,9 +717,7 @@ void UnreadableFolderInChild() {
     if (file) std::fclose(file);
     chmod((root / "locked").c_str(), 0300); // may be entered, not listed
     int failures = 0;
-    std::vector<std::pair<std::string, std::string>> messages;
-    TUserMessage::SetPresenter(
-        [&](const TString& main, const TString& sub) { messages.emplace_back(main.c_str(), sub.c_str()); });
+    rovantest::AlertRecorder alerts;
     {
         QOAutoreleasePool pool;
         RVRovanViewGutsController::initializeCounted();
@@ -730,13 +729,14 @@ void UnreadableFolderInChild() {
             failures += !pane.WaitPopulated();
             pane->setTargetPath(TRENodeVector(locked.GetTargetPath()));
             failures += !pane.WaitPopulated(10.0) * 2;
-            failures += !pane.SpinUntil([&] { return messages.size() >= 1; }, 30.0) * 4;
+            failures += !pane.SpinUntil([&] { return alerts.Count() >= 1; }, 30.0) * 4;
             rovantest::SpinMainRunLoopFor(0.2);
             // One message, naming the folder and the reason.
-            failures += (messages.size() != 1) * 10;
-            if (!messages.empty()) {
-                failures += (messages[0].first.find("locked") == std::string::npos) * 100;
-                failures += (messages[0].second.find("permission") == std::string::npos) * 100;
+            failures += (alerts.Count() != 1) * 10;
+            if (alerts.Count() > 0) {
+                failures += (alerts.Records()[0].messageText.find("locked") == std::string::npos) * 100;
+                failures +=
+                    (alerts.Records()[0].informativeText.find("permission") == std::string::npos) * 100;
             }
             // The pane is on it, empty, with no loading indicator, and still usable.
             failures += (pane->target() != locked) * 1000;
@@ -747,7 +747,6 @@ void UnreadableFolderInChild() {
         }
         RVRovanViewGutsController::finalizeCounted();
     }
-    TUserMessage::SetPresenter({});
     chmod((root / "locked").c_str(), 0700);
     fs::remove_all(root);
     if (failures) std::fprintf(stderr, "failures %d\n", failures);
