@@ -204,7 +204,9 @@ TEST_F(UndoStack, RedoAndUndoMarkTheStateEvenWhenTheyCannotRun) {
         action->Redo();
         EXPECT_EQ(action->redone, c.redone);
         EXPECT_EQ(action->State(), TUndoableAction::kDone) << "marked done whether or not it ran";
-        if (c.redone) EXPECT_EQ(action->suddenTerminationHeldWhileRunning, heldBefore + 1);
+        if (c.redone) {
+            EXPECT_EQ(action->suddenTerminationHeldWhileRunning, heldBefore + 1);
+        }
         action->Undo();
         EXPECT_EQ(action->undone, c.undoneAfter);
         EXPECT_EQ(action->State(), TUndoableAction::kNotDone);
