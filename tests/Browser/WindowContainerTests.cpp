@@ -696,6 +696,7 @@ TEST_F(WindowContainer, AFolderThatVanishesShowsItsParent) {
 }
 
 TEST_F(WindowContainer, AFileAsTargetShowsNoRowsAndRetargetsAfterwards) {
+    rovantest::AlertRecorder alerts;
     Pane pane(PathTo(fRoot / "plain.txt"));
     rovantest::SpinMainRunLoopFor(0.3);
     TNodeEventHandler::HandleNodeEvents();
@@ -703,6 +704,9 @@ TEST_F(WindowContainer, AFileAsTargetShowsNoRowsAndRetargetsAfterwards) {
     pane->setTargetPath(PathTo(fRoot / "A"));
     ASSERT_TRUE(pane.WaitPopulated());
     EXPECT_TRUE(pane.SpinUntil([&] { return pane.Rows().size() == 30; }));
+    // The user is told once that the file is no folder.
+    ASSERT_EQ(alerts.Count(), 1u);
+    EXPECT_NE(alerts.Records()[0].messageText.find("plain.txt"), std::string::npos);
 }
 
 // Root passes every access check: the unreadable folder is shown to another user, in a child.
