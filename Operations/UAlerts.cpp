@@ -12,7 +12,6 @@
 #include "Platform/Workspace/QOWorkspace.h"
 
 #include <algorithm>
-#include <cctype>
 #include <vector>
 
 namespace {
@@ -329,7 +328,9 @@ void UAlerts::ComputeExtraKeyboardShortcuts(QOAlert* alert, TButtonIndex default
         if (!title || title->length() == 0) continue;
         const char16_t first = title->characterAtIndex(0);
         if (first >= 128) continue;
-        candidates.push_back({button, char16_t(std::tolower(int(first)))});
+        // Lower case by ASCII alone: the locale's own case mapping must not change a shortcut.
+        const char16_t lower = first >= u'A' && first <= u'Z' ? char16_t(first - u'A' + u'a') : first;
+        candidates.push_back({button, lower});
     }
     // A first letter two buttons share gives neither a shortcut.
     for (size_t i = 0; i < candidates.size(); ++i) {

@@ -7,6 +7,7 @@
 #include "Platform/Object/QOLog.h"
 #include "Platform/RunLoop/QOClock.h"
 #include "Platform/RunLoop/QOThread.h"
+#include "Platform/Toolkit/QOBackend.h"
 #include "Platform/Toolkit/QOButton.h"
 #include "Platform/Toolkit/QOImageView.h"
 #include "Platform/Toolkit/QOPanel.h"
@@ -257,6 +258,11 @@ void QOAlert::layout() {
 void QOAlert::prepareToShow(bool sheet) {
     layout();
     if (!sheet) fWindow->center();
+    // Nobody can see an alert on a backend without a screen: unless a script or posted events
+    // answer it, it waits for ever. The log says which alert waits.
+    if (!QOAlertScript::IsActive() && !QOBackend::Current()->showsWindows())
+        QOLogError(QOLogDefault(), "an alert waits for an answer on a backend that shows no windows: \"" +
+                                       Utf8(fMessageText.get()) + "\"");
     QOAlertScript::_alertWillShow(this, sheet);
 }
 

@@ -12,6 +12,7 @@
 #include "Platform/Toolkit/QOPanel.h"
 #include "Platform/Toolkit/QOTextField.h"
 #include "Platform/Toolkit/QOWindow.h"
+#include "Shared/TQOWeakPtr.h"
 #include "support/AlertSupport.h"
 #include "support/RunLoopSupport.h"
 #include "support/TestSupport.h"
@@ -21,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <clocale>
 #include <string>
 #include <thread>
 #include <vector>
@@ -131,16 +133,30 @@ TEST_F(AlertService, KeyboardEquivalentsFollowTheTitlesAndPositions) {
          -1,
          {"y", "n", "m"},
          {kCommand, kCommand, kCommand}},
+        {"an upper-case letter gives its ASCII lower case",
+         "OK",
+         "Ignore",
+         "Later",
+         0,
+         -1,
+         {"\r", "i", "l"},
+         {0, kCommand, kCommand}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        fAlerts.Clear();
-        fAlerts.Push(QOAlertAnswer::Click(0));
-        EXPECT_EQ(ShowThree(c.ok, c.cancel, c.other, c.defaultButton, c.cancelButton), 1);
-        ASSERT_EQ(fAlerts.Count(), 1u);
-        EXPECT_EQ(fAlerts.Records()[0].keyEquivalents, c.keys);
-        EXPECT_EQ(fAlerts.Records()[0].keyModifiers, c.modifiers);
+    // The process's locale, then C.UTF-8: the shortcuts do not follow the locale's case mapping.
+    const std::string before = std::setlocale(LC_ALL, nullptr);
+    for (const char* locale : {before.c_str(), "C.UTF-8"}) {
+        ASSERT_NE(std::setlocale(LC_ALL, locale), nullptr) << locale;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(locale) + ": " + c.name);
+            fAlerts.Clear();
+            fAlerts.Push(QOAlertAnswer::Click(0));
+            EXPECT_EQ(ShowThree(c.ok, c.cancel, c.other, c.defaultButton, c.cancelButton), 1);
+            ASSERT_EQ(fAlerts.Count(), 1u);
+            EXPECT_EQ(fAlerts.Records()[0].keyEquivalents, c.keys);
+            EXPECT_EQ(fAlerts.Records()[0].keyModifiers, c.modifiers);
+        }
     }
+    std::setlocale(LC_ALL, before.c_str());
 }
 
 TEST_F(AlertService, TheKeysATitleEarnsPressItsButtonAndNoOtherKeyDoes) {
@@ -174,7 +190,7 @@ TEST_F(AlertService, BothOnOneButtonAddsAHiddenHelperAccessibilityIgnores) {
     std::vector<QOView*> helpers;
     QOAlertAnswer answer = QOAlertAnswer::Key(kEscape);
     answer.then = [&helpers](QOAlert* alert) {
-        for (const QOStrong<QOView>& v : alert->window()->contentView()->_subviews())
+        for (const auto& v : alert->window()->contentView()->_subviews())
             if (v->isKindOfClass(RV_TNonAccessibleButton::Class())) helpers.push_back(v.get());
     };
     fAlerts.Push(answer);
@@ -348,14 +364,14 @@ class AlertSheets : public AlertService {
 protected:
     void SetUp() override {
         AlertService::SetUp();
-        fWindow = toolkittest::MakeWindow({{100, 100}, {600, 400}});
+        fWindow = AdoptQORef(toolkittest::MakeWindow({{100, 100}, {600, 400}}).detach());
         fWindow->makeKeyAndOrderFront(nullptr);
     }
     void TearDown() override {
         fWindow->orderOut(nullptr);
         AlertService::TearDown();
     }
-    QOStrong<QOWindow> fWindow;
+    TQORef<QOWindow> fWindow;
 };
 
 class RecordingSheetClient : public QOObject, public TStdAlertSheetClientProtocol {
@@ -416,7 +432,7 @@ TEST_F(AlertSheets, TheButtonsAreTheOnesTheClientAnswers) {
 }
 
 TEST_F(AlertSheets, TheClientHearsTheButtonAndTheControllerGoesWithTheSheet) {
-    QOWeak<RV_TAlertCallbackStub> weakStub;
+    TQOWeakPtr<RV_TAlertCallbackStub> weakStub;
     std::vector<std::string> heard;
     {
         QOAutoreleasePool pool;
@@ -431,18 +447,18 @@ TEST_F(AlertSheets, TheClientHearsTheButtonAndTheControllerGoesWithTheSheet) {
         alert.SuppressionButton(TString(), [&suppressed] { ++suppressed; });
         alert.DisplayStdAlertSheet(stub, fWindow.get());
         stub->release();
-        EXPECT_NE(weakStub.lock().get(), nullptr) << "the stub keeps itself";
+        EXPECT_FALSE(weakStub.Expired()) << "the stub keeps itself";
         ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return !heard.empty(); }));
         EXPECT_EQ(suppressed, 0);
     }
     rovantest::DrainMainRunLoop();
     EXPECT_EQ(heard, std::vector<std::string>{"other"}) << "Command-K is Keep Both's";
-    EXPECT_EQ(weakStub.lock().get(), nullptr) << "let go once a button ran";
+    EXPECT_TRUE(weakStub.Expired()) << "let go once a button ran";
 }
 
 // -- User messages queued while an alert runs.
 
-TEST_F(AlertService, AMessageQueuedFromAWorkerDuringAModalAlertIsShownOnTopOfIt) {
+TEST_F(AlertService, AMessageQueuedFromAWorkerDuringAModalAlertIsShownOnTopOfItTsan) {
     std::atomic<bool> posted{false};
     size_t shownWithNested = 0;
     QOAlertAnswer outer;
@@ -497,7 +513,7 @@ TEST_F(AlertService, TheAtOnceStandardErrorShowsARealAlertAndACancelNothing) {
 class AlertPictures : public AlertSheets {};
 
 struct Picture {
-    QOStrong<QOBitmapImageRep> image;
+    TQORef<QOBitmapImageRep> image;
     QORect defaultButton, otherButton, message;
 };
 
@@ -511,14 +527,14 @@ Picture TakePicture(QOWindow* window) {
     Picture picture;
     QOAlertAnswer answer;
     answer.then = [&picture](QOAlert* alert) {
-        QOStrong<QOAlert> keep(alert);
+        TQORef<QOAlert> keep(alert);
         QORunLoop::mainRunLoop()->performBlock([&picture, keep] {
             QOWindow* w = keep->window();
-            picture.image = QOOffscreenBackend::Current()->imageOfWindow(w);
+            picture.image = TQORef<QOBitmapImageRep>(QOOffscreenBackend::Current()->imageOfWindow(w));
             picture.defaultButton = static_cast<QOView*>(keep->buttons()->objectAtIndex(0))->frame();
             picture.otherButton = static_cast<QOView*>(keep->buttons()->objectAtIndex(1))->frame();
             // The message is the topmost text.
-            for (const QOStrong<QOView>& v : w->contentView()->_subviews())
+            for (const auto& v : w->contentView()->_subviews())
                 if (v->isKindOfClass(QOTextField::Class()) &&
                     (QORectIsEmpty(picture.message) ||
                      QORectGetMaxY(v->frame()) > QORectGetMaxY(picture.message)))
