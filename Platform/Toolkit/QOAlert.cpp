@@ -66,8 +66,9 @@ ScriptState& Script() {
 QOAlert::QOAlert() = default;
 
 QOAlert::~QOAlert() {
-    for (QOObject* b : *fButtons)
-        static_cast<QOButton*>(b)->setTarget(nullptr);
+    if (fButtons)
+        for (QOObject* b : *fButtons)
+            static_cast<QOButton*>(b)->setTarget(nullptr);
     if (fHelpButton) fHelpButton->setTarget(nullptr);
 }
 
