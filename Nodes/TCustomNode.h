@@ -299,6 +299,9 @@ protected:
 
     // The name of a MakeInstance enabler's type: the subclass named in it, else the raw name.
     static TString TypeInfoNameFromType(const std::type_info& type);
+    // The observer through which this node watches its source, for subclasses that watch more
+    // nodes through it or hand it events.
+    TNodeObserver& Adaptor() const;
 
 private:
     // Sends the property event (kind 2 for the client node with the code).
