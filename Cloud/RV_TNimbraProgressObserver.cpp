@@ -147,6 +147,7 @@ QOArray* RV_TNimbraProgressObserver::progresses() const {
 RV_TInternalCloudProgressObserver*
 RV_TInternalCloudProgressObserver::initWithObserver(RV_TNimbraProgressObserver* observer) {
     QOObject::init();
+    std::lock_guard guard(fLock);
     _observer.ConfigureWeakObject(observer);
     return this;
 }
@@ -177,33 +178,44 @@ void RV_TInternalCloudProgressObserver::progressStarting(QOProgress* progress) {
 }
 
 void RV_TInternalCloudProgressObserver::fractionCompletedChanged(QOProgress* progress) {
+    TQORef<RV_TNimbraProgressObserver> observer;
     {
         std::lock_guard guard(fLock);
         if (_progress.LockRef().get() != progress) return;
+        observer = _observer.LockRef();
     }
     const double fraction = std::clamp(progress->fractionCompleted(), 0.0, 1.0);
-    if (TQORef<RV_TNimbraProgressObserver> observer = _observer.LockRef())
-        observer->setPercentageComplete(fraction);
+    if (observer) observer->setPercentageComplete(fraction);
 }
 
 void RV_TInternalCloudProgressObserver::progressEnded(QOProgress* progress) {
+    TQORef<RV_TNimbraProgressObserver> observer;
     {
         std::lock_guard observation(fObservationLock);
         {
             std::lock_guard guard(fLock);
             if (!progress || _progress.LockRef().get() != progress) return;
             _progress = nullptr;
+            observer = _observer.LockRef();
         }
         _fractionCompletedObserver.StopObserving();
     }
-    if (TQORef<RV_TNimbraProgressObserver> observer = _observer.LockRef()) {
+    if (observer) {
         observer->setPercentageComplete(-1.0);
         observer->setNimbraDriveStatus(QOSTR(""));
     }
 }
 
+RV_TNimbraProgressObserver* RV_TInternalCloudProgressObserver::observer() const {
+    std::lock_guard guard(fLock);
+    return _observer.Lock();
+}
+
 void RV_TInternalCloudProgressObserver::aboutToTearDown() {
-    _observer = nullptr;
+    {
+        std::lock_guard guard(fLock);
+        _observer = nullptr;
+    }
     StopObservingFraction();
 }
 

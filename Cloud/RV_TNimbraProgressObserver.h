@@ -78,7 +78,7 @@ public:
     // Lets the observer go and ends the observation of the fraction.
     void aboutToTearDown();
 
-    RV_TNimbraProgressObserver* observer() const { return _observer.Lock(); }
+    RV_TNimbraProgressObserver* observer() const;
     QOArray* progresses() const;
 
 private:
@@ -88,7 +88,7 @@ private:
     TQOWeakPtr<RV_TNimbraProgressObserver> _observer;
     std::mutex fObservationLock; // guards _fractionCompletedObserver; taken before fLock
     TKeyValueObserver _fractionCompletedObserver;
-    mutable std::mutex fLock; // guards _progress
+    mutable std::mutex fLock; // guards _observer and _progress
     TQOWeakPtr<QOProgress> _progress;
 };
 
