@@ -6,6 +6,7 @@
 #include "Nodes/TNimbraNode.h"
 #include "Nodes/TRENodeFactory.h"
 #include "Nodes/TRENodeIterator.h"
+#include "Platform/Object/KFCollections.h"
 #include "Shared/CallOnMainThread.h"
 #include "Shared/TDropOperation.h"
 #include "tests/Nodes/NodeEventTestSupport.h"
@@ -134,6 +135,16 @@ TEST_F(NimbraNode, TheRootListsTheLibrariesBeforeTheDocumentsAndAnswersAsTheClou
     EXPECT_EQ(custom->CloudLibrariesContainer(), fContainer);
     EXPECT_EQ(custom->ViewSettingsRegID(), TCustomNode::RegistryID(340));
     EXPECT_EQ(custom->GetPermissions(0xffffffffu) & ~0xffeddc04u, 0u);
+
+    // The extended list settings live with the root's own settings, not on the documents folder.
+    TCustomNode* writable = TCustomNode::Find(root);
+    TAutoRef<KFMutableDictionaryRef> settings(KFDictionaryCreateMutable(0));
+    KFDictionarySetValue(settings.get(), KFSTR("width"), KFSTR("wide"));
+    EXPECT_EQ(writable->SetExtendedListViewSettings('lsvP', settings.get()), kNodeNoErr);
+    TRef<KFMutableDictionaryRef> read;
+    EXPECT_EQ(custom->GetExtendedListViewSettings('lsvP', read), kNodeNoErr);
+    ASSERT_TRUE(read);
+    EXPECT_TRUE(KFEqual(KFDictionaryGetValue(read.get(), KFSTR("width")), KFSTR("wide")));
 
     // A dragged cloud library container gets code 8; a plain file the documents folder's answer.
     const TRENode libraryContainer = VirtualNode("Pages", 0x1000000000000ull);
