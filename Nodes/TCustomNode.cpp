@@ -158,7 +158,7 @@ const TNodeObserver& TCustomNode::ObserverAdaptor() const {
     return *fAdaptor;
 }
 
-TNodeObserver& TCustomNode::Adaptor() const {
+TNodeObserver& TCustomNode::ObserverAdaptorForObserving() const {
     return *fAdaptor;
 }
 

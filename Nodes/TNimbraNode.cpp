@@ -131,14 +131,14 @@ void TNimbraNode::Finalize() {
 TNimbraNode::TNimbraNode(const TRENode& folder)
     : TProxyNode(folder), fLibraryObserver(MakeShared<TLibraryObserver>(this)) {
     sNimbraNode = this;
-    Adaptor().SetClearObserversOnNodeDeleted(false);
-    if (folder) Adaptor().StartObservingNode(folder, kCloudDocumentsOptions);
+    ObserverAdaptorForObserving().SetClearObserversOnNodeDeleted(false);
+    if (folder) ObserverAdaptorForObserving().StartObservingNode(folder, kCloudDocumentsOptions);
     const TRENode container = TRENodeFactory::LiveVaultineRepositoryContainer();
     {
         std::lock_guard lock(fLibrariesLock);
         fLibrariesContainer = container;
     }
-    if (container) Adaptor().StartObservingNode(container, kContainerOptions);
+    if (container) ObserverAdaptorForObserving().StartObservingNode(container, kContainerOptions);
     UpdateNimbraRoots();
     PopulateLibraries(false);
 }
@@ -243,7 +243,7 @@ TRENode TNimbraNode::CloudLibrariesContainer() const {
 void TNimbraNode::DispatchNodeEvent(const TNodeEvent& event) {
     if (event.Kind() == kNodeEventChanged && event.Parent() && event.Parent() == CloudLibrariesContainer()) {
         // The container's own change: only this node's event operations hear it.
-        Adaptor().DispatchEventDetails(event);
+        ObserverAdaptorForObserving().DispatchEventDetails(event);
         return;
     }
     TCustomNode::DispatchNodeEvent(event);
@@ -380,8 +380,8 @@ void TNimbraNode::TearDown() {
             std::lock_guard lock(fLibrariesLock);
             container = fLibrariesContainer;
         }
-        if (container) Adaptor().StopObservingNode(container, kContainerOptions);
-        if (const TRENode folder = GetSource()) Adaptor().StopObservingNode(folder, kCloudDocumentsOptions);
+        if (container) ObserverAdaptorForObserving().StopObservingNode(container, kContainerOptions);
+        if (const TRENode folder = GetSource()) ObserverAdaptorForObserving().StopObservingNode(folder, kCloudDocumentsOptions);
         std::lock_guard lock(fLibrariesLock);
         fLibrariesContainer = TRENode();
         for (const auto& [library, target] : fLibraryTargets) {
