@@ -328,7 +328,12 @@ int RemoveAt(int dirFd, const char* name) {
     return unlinkat(dirFd, name, AT_REMOVEDIR) == 0 ? 0 : errno;
 }
 
-void CopyXattrs(int from, int to) {
+// An attribute the destination refused: (name, value).
+using Refused = std::vector<std::pair<std::string, std::string>>;
+
+// Copies every user attribute; the layer's own (tags and settings) that the destination refuses
+// are added to `refused`, for the per-user store.
+void CopyXattrs(int from, int to, Refused& refused) {
     char names[65536];
     ssize_t n = flistxattr(from, names, sizeof names);
     if (n <= 0) return;
@@ -341,14 +346,40 @@ void CopyXattrs(int from, int to) {
         value.resize(size_t(size) + 1);
         size = fgetxattr(from, name, value.data(), value.size());
         if (size < 0) continue;
-        fsetxattr(to, name, value.data(), size_t(size), 0);
+        if (ns::XattrsRefused() || fsetxattr(to, name, value.data(), size_t(size), 0) != 0)
+            if (ns::StoredCodeOfAttribute(name))
+                refused.emplace_back(name, std::string(value.data(), size_t(size)));
     }
 }
 
-// Copies an item, building it under `newName` in `dstDir` (which must not hold it).
+// Writes refused attributes to the item at `path` through the layer's store.
+void StoreRefused(const std::string& path, const Refused& refused) {
+    OSStatus s = 0;
+    NodeRef target = ns::CopyNodeForPath(path, false, &s);
+    if (!target) return;
+    for (auto& [name, value] : refused)
+        ns::StoreWrite(target, ns::StoredCodeOfAttribute(name), &value);
+    DisposeNode(target);
+}
+
 struct Walker {
-    NodeOperationRef op;
+    NodeOperationRef op = nullptr;
     bool sync = false; // flush each file and folder (a move across file systems)
+    std::string top;   // the source item's path
+    // Items (by their path below `top`) whose tags or settings the destination refused.
+    std::vector<std::pair<std::string, Refused>> refused;
+
+    void copyAttributes(int from, int to, const std::string& srcPath) {
+        Refused list;
+        CopyXattrs(from, to, list);
+        if (!list.empty())
+            refused.emplace_back(srcPath.size() > top.size() ? srcPath.substr(top.size()) : std::string(),
+                                 std::move(list));
+    }
+    void storeRefused(const std::string& placed) {
+        for (auto& [rel, list] : refused)
+            StoreRefused(placed + rel, list);
+    }
 
     bool cancelled() { return Cancelled(op); }
 
@@ -510,7 +541,7 @@ struct Walker {
             abandon();
             return s;
         }
-        CopyXattrs(in.fd, out.fd);
+        copyAttributes(in.fd, out.fd, srcPath);
         applyMetadata(out.fd, st);
         if (sync && fdatasync(out.fd) != 0) {
             f = Fail(errno, srcPath);
@@ -579,7 +610,7 @@ struct Walker {
                 return s;
             }
         }
-        CopyXattrs(src.fd, dst.fd);
+        copyAttributes(src.fd, dst.fd, srcPath);
         applyMetadata(dst.fd, st);
         if (sync && fsync(dst.fd) != 0) {
             f = Fail(errno, srcPath);
@@ -709,7 +740,9 @@ OSStatus DoRecord(NodeOperationRef op, OperationRecord& r, Failure& f) {
     Place p;
     const bool needDst = type == kNodeOperationMove || type == kNodeOperationCopy;
     if (OSStatus s = PlaceOf(r, needDst, p, f)) return s;
-    Walker w{op};
+    Walker w;
+    w.op = op;
+    w.top = p.srcPath;
     if (type == kNodeOperationDeleteNow) {
         int64_t bytes = 0, items = 0;
         Measure(p.srcDir->fd(), p.name.c_str(), bytes, items);
@@ -728,6 +761,8 @@ OSStatus DoRecord(NodeOperationRef op, OperationRecord& r, Failure& f) {
     if (type == kNodeOperationDuplicate) {
         const std::string name = FreeName(op, p.srcDir->fd(), p.name, true);
         if (OSStatus s = w.copyItem(p.srcDir->fd(), p.name, p.srcDir->fd(), name, p.srcPath, f)) return s;
+        const std::string folderPath = p.srcPath.substr(0, p.srcPath.size() - p.name.size());
+        w.storeRefused(folderPath + name);
         NodeRef parent = ns::CopyParent(r.fSource);
         r.fOwned[2] = TargetNode(parent, name);
         DisposeNode(parent);
@@ -776,6 +811,7 @@ OSStatus DoRecord(NodeOperationRef op, OperationRecord& r, Failure& f) {
             }
             RemoveAt(src, p.name.c_str());
         }
+        ns::StoreRename(p.srcPath, Join(p.dstPath, dstName));
         {
             std::lock_guard lock(op->fLock);
             op->fStatus.fFSItemsCompleted += 1;
@@ -807,6 +843,7 @@ OSStatus DoRecord(NodeOperationRef op, OperationRecord& r, Failure& f) {
             return f.status;
         }
     }
+    w.storeRefused(Join(p.dstPath, dstName));
     if (type == kNodeOperationMove) {
         // Across file systems: the copy is flushed; only now does the source go.
         if (int e = RemoveAt(src, p.name.c_str())) {

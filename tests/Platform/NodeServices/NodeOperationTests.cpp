@@ -295,6 +295,37 @@ TEST(NodeOperationTest, CopyUnderCLocaleKeepsRawNames) {
     EXPECT_EQ(Names((dir / "dst").string()), std::set<std::string>{"\x80\x81.bin"});
 }
 
+// Tags and settings the destination refuses go to the per-user store, read back through the layer.
+TEST(NodeOperationTest, RefusedTagsAndSettingsGoToTheStore) {
+    TempDir dir;
+    dir.file("src/a.txt", "a");
+    dir.dir("dst");
+    const std::string file = (dir / "src/a.txt").string();
+    ASSERT_EQ(setxattr(file.c_str(), "user.xdg.tags", "Red,Work", 8, 0), 0);
+    ASSERT_EQ(setxattr(file.c_str(), "user.xdg.comment", "a note", 6, 0), 0);
+    Node a = FromPath(file), dst = FromPath(dir / "dst");
+    struct Refusing {
+        Refusing() { ns::SetXattrsRefusedForTesting(true); }
+        ~Refusing() { ns::SetXattrsRefusedForTesting(false); }
+    } refusing;
+    OpRun run;
+    run.add(a.get(), dst.get(), kNodeOperationCopy);
+    ASSERT_EQ(run.start(), 0);
+    ASSERT_TRUE(run.wait());
+    EXPECT_TRUE(run.errorList().empty());
+    const std::string copy = (dir / "dst/a.txt").string();
+    EXPECT_EQ(lgetxattr(copy.c_str(), "user.xdg.tags", nullptr, 0), -1); // nothing written to the file
+    Node copied = FromPath(copy);
+    EXPECT_EQ(nstest::StringProperty(copied, 'cmmt'), "a note");
+    KFArrayRef tags = nullptr;
+    ASSERT_EQ(NodeCopyPropertyAsKFArray(copied.get(), 'ftat', &tags, nullptr, 0), 0);
+    ASSERT_TRUE(tags);
+    ASSERT_EQ(tags->count(), 2u);
+    auto* first = static_cast<QODictionary*>(tags->objectAtIndex(0));
+    EXPECT_EQ(static_cast<QOString*>(first->objectForKey(kRovanTagNameKey))->utf8(), "Red");
+    KFRelease(tags);
+}
+
 // A cancel in the middle of a file's bytes: nothing under the final name, no temporary left, the
 // source whole, -128 reported and the completion last.
 TEST(NodeOperationTest, CancelMidFileLeavesNothingAndSourceWhole) {
