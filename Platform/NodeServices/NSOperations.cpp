@@ -123,7 +123,7 @@ struct OpaqueNodeOperation {
     std::condition_variable fWake;
     std::recursive_mutex fClientLock;
     std::thread::id fWorkerThread;
-    bool fCancelled = false;
+    std::atomic<bool> fCancelled{false}; // also read without the lock, between chunks
     bool fDisposed = false;
     bool fEnded = false;
     bool fWorkerDone = false;
@@ -138,9 +138,12 @@ struct OpaqueNodeOperation {
     size_t fConflictIndex = 0;
     OperationIterator fConflictIterator;
     std::vector<char> fBuffer; // the read/write copy's chunk, made once
+    bool fCloneRefused = false, fRangeRefused = false, fEmptyPathRefused = false; // worker only
+    ns::DirFdRef fLastSrc, fLastDst; // the last pair of folders compared, worker only
+    bool fLastSame = false;
 
-    // Progress
-    double fStart = 0, fLastReport = -1e9;
+    // Progress: the interval is read from the monitor when the operation starts.
+    double fStart = 0, fLastReport = -1e9, fInterval = 0.5;
 };
 
 namespace {
@@ -165,8 +168,7 @@ void FreeIfDone(NodeOperationRef op, std::unique_lock<std::mutex>& lock) {
 }
 
 bool Cancelled(NodeOperationRef op) {
-    std::lock_guard lock(op->fLock);
-    return op->fCancelled;
+    return op->fCancelled.load(std::memory_order_relaxed);
 }
 
 // Runs `fn` on the caller's memory unless the operation was disposed (then false).
@@ -190,12 +192,10 @@ void SetName(OperationName& out, std::string_view bytes) {
 
 void ReportStatus(NodeOperationRef op, bool force) {
     const double now = Now();
+    if (!force && now - op->fLastReport < op->fInterval) return; // only the worker writes it
     OperationStatus status;
-    uint32_t interval = 30;
-    WithClient(op, [&] { interval = op->source.fMonitor->fStatusInterval; });
     {
         std::lock_guard lock(op->fLock);
-        if (!force && now - op->fLastReport < interval / 60.0) return;
         op->fLastReport = now;
         OperationStatus& s = op->fStatus;
         const double elapsed = now - op->fStart;
@@ -399,22 +399,30 @@ struct Walker {
     }
 
     // Data of a regular file, holes kept.
-    OSStatus copyData(int in, int out, off_t size, const std::string& path, Failure& f) {
-        if (!gAcceleratorsOff && ioctl(out, FICLONE, in) == 0) {
-            gLastCopyMethod = 1;
-            addBytes(size);
-            return 0;
+    OSStatus copyData(int in, int out, const struct stat& st, const std::string& path, Failure& f) {
+        const off_t size = st.st_size;
+        if (!gAcceleratorsOff && !op->fCloneRefused) {
+            if (ioctl(out, FICLONE, in) == 0) {
+                gLastCopyMethod = 1;
+                addBytes(size);
+                return 0;
+            }
+            // Not between these file systems: not asked again in this operation.
+            if (errno == EXDEV || errno == EOPNOTSUPP || errno == ENOTTY || errno == EINVAL)
+                op->fCloneRefused = true;
         }
-        bool useRange = !gAcceleratorsOff;
+        // A file without holes is copied in one run, without looking for them.
+        const bool sparse = off_t(st.st_blocks) * 512 < size;
+        bool useRange = !gAcceleratorsOff && !op->fRangeRefused;
         int method = useRange ? 2 : 3;
         off_t pos = 0, counted = 0;
         while (pos < size) {
-            off_t data = lseek(in, pos, SEEK_DATA);
+            off_t data = sparse ? lseek(in, pos, SEEK_DATA) : pos;
             if (data < 0) {
                 if (errno == ENXIO) break; // only a hole is left
                 data = pos;                // no SEEK_DATA: copy everything
             }
-            off_t hole = lseek(in, data, SEEK_HOLE);
+            off_t hole = sparse ? lseek(in, data, SEEK_HOLE) : size;
             if (hole < 0) hole = size;
             pos = data;
             while (pos < hole) {
@@ -427,6 +435,7 @@ struct Walker {
                     if (got < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS ||
                                     errno == EOPNOTSUPP || errno == EBADF)) {
                         useRange = false;
+                        op->fRangeRefused = true;
                         method = 3;
                         continue;
                     }
@@ -458,7 +467,7 @@ struct Walker {
             }
             pos = std::max(pos, hole);
         }
-        if (ftruncate(out, size) != 0) {
+        if (sparse && ftruncate(out, size) != 0) {
             f = Fail(errno, path);
             return f.status;
         }
@@ -536,7 +545,7 @@ struct Walker {
         auto abandon = [&] {
             if (!tmp.empty()) unlinkat(dstDir, tmp.c_str(), 0);
         };
-        OSStatus s = copyData(in.fd, out.fd, st.st_size, srcPath, f);
+        OSStatus s = copyData(in.fd, out.fd, st, srcPath, f);
         if (s != 0) {
             abandon();
             return s;
@@ -553,9 +562,19 @@ struct Walker {
             return kNodeUserCanceledErr;
         }
         if (tmp.empty()) {
-            char proc[64];
-            snprintf(proc, sizeof proc, "/proc/self/fd/%d", out.fd);
-            if (linkat(AT_FDCWD, proc, dstDir, dstName.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+            // The unnamed file by its descriptor where the kernel allows it, else through /proc.
+            int linked = -1;
+            if (!op->fEmptyPathRefused) {
+                linked = linkat(out.fd, "", dstDir, dstName.c_str(), AT_EMPTY_PATH);
+                if (linked != 0 && (errno == ENOENT || errno == EPERM || errno == EINVAL))
+                    op->fEmptyPathRefused = true;
+            }
+            if (linked != 0 && op->fEmptyPathRefused) {
+                char proc[64];
+                snprintf(proc, sizeof proc, "/proc/self/fd/%d", out.fd);
+                linked = linkat(AT_FDCWD, proc, dstDir, dstName.c_str(), AT_SYMLINK_FOLLOW);
+            }
+            if (linked != 0) {
                 f = Fail(errno, srcPath);
                 return f.status;
             }
@@ -724,6 +743,16 @@ bool SameFileSystem(int a, int b) {
     return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_dev == sb.st_dev;
 }
 
+// The same, remembered for the last pair of folders (records of one operation mostly share them).
+bool SameFileSystem(NodeOperationRef op, const ns::DirFdRef& a, const ns::DirFdRef& b) {
+    if (a != op->fLastSrc || b != op->fLastDst) {
+        op->fLastSame = SameFileSystem(a->fd(), b->fd());
+        op->fLastSrc = a;
+        op->fLastDst = b;
+    }
+    return op->fLastSame;
+}
+
 NodeRef TargetNode(NodeRef folder, const std::string& name) {
     NodeRef child = nullptr;
     NodeCopyChildFromRawName(folder, name.data(), name.size(), &child);
@@ -792,7 +821,7 @@ OSStatus DoRecord(NodeOperationRef op, OperationRecord& r, Failure& f) {
             return f.status;
         }
     }
-    const bool same = SameFileSystem(src, dst);
+    const bool same = SameFileSystem(op, p.srcDir, p.dstDir);
     if (type == kNodeOperationMove && same) {
         if (!replace) {
             if (renameat2(src, p.name.c_str(), dst, dstName.c_str(), RENAME_NOREPLACE) != 0) {
@@ -817,7 +846,6 @@ OSStatus DoRecord(NodeOperationRef op, OperationRecord& r, Failure& f) {
             op->fStatus.fFSItemsCompleted += 1;
         }
         ns::InvalidateStat(r.fSource);
-        NodeValidate(r.fSource);
         r.fOwned[2] = TargetNode(r.fDestination, dstName);
         return 0;
     }
@@ -858,24 +886,26 @@ OSStatus DoRecord(NodeOperationRef op, OperationRecord& r, Failure& f) {
 }
 
 // Finds the conflicts of a copy or move record.
-void FindConflict(OperationRecord& r) {
-    if (r.fType != kNodeOperationMove && r.fType != kNodeOperationCopy) return;
-    OSStatus s = 0;
-    ns::DirFdRef dst = ns::OpenDir(r.fDestination, &s);
-    if (!dst) return;
-    const std::string name = ns::RawName(r.fSource);
+// What the preflight reads of a record (its own references, so that no lock is held meanwhile).
+struct Preflight {
+    NodeRef source = nullptr, destination = nullptr;
+    uint32_t type = 0;
+    uint32_t conflict = 0;
+};
+
+// The conflict bits of a copy or move of `name` from `src` into `dst`.
+uint32_t FindConflict(int src, int dst, const std::string& name) {
     struct stat existing, source;
-    if (fstatat(dst->fd(), name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) != 0) return;
-    ns::DirFdRef src = ns::OpenParentDir(r.fSource, &s);
-    if (!src || fstatat(src->fd(), name.c_str(), &source, AT_SYMLINK_NOFOLLOW) != 0) return;
-    if (existing.st_dev == source.st_dev && existing.st_ino == source.st_ino) return; // the item itself
+    if (fstatat(dst, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) != 0) return 0;
+    if (fstatat(src, name.c_str(), &source, AT_SYMLINK_NOFOLLOW) != 0) return 0;
+    if (existing.st_dev == source.st_dev && existing.st_ino == source.st_ino) return 0; // the item itself
     uint32_t bits = kNodeConflictNameExists;
     const auto newer = [](const timespec& a, const timespec& b) {
         return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec;
     };
     if (newer(existing.st_mtim, source.st_mtim)) bits |= kNodeConflictExistingNewer;
     if (S_ISDIR(existing.st_mode) && S_ISDIR(source.st_mode)) bits |= kNodeConflictFolderMerge;
-    r.fConflict = bits;
+    return bits;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -917,22 +947,53 @@ void RunBulk(NodeOperationRef op) {
     int64_t bytes = 0, items = 0;
     op->fConflicting.clear();
     bool ask = false;
+    std::vector<Preflight> looks(op->fRecords.size());
     WithClient(op, [&] {
-        for (OperationRecord* r : op->fRecords) {
-            if (!r->fSource) continue;
-            OSStatus s = 0;
-            ns::DirFdRef dir = ns::OpenParentDir(r->fSource, &s);
-            if (dir && r->fType != kNodeOperationSetProperties) {
-                const std::string name = ns::RawName(r->fSource);
-                Measure(dir->fd(), name.c_str(), bytes, items);
+        for (size_t i = 0; i < looks.size(); ++i) {
+            looks[i].source = CopyNodeRef(op->fRecords[i]->fSource);
+            looks[i].destination = CopyNodeRef(op->fRecords[i]->fDestination);
+            looks[i].type = op->fRecords[i]->fType;
+        }
+    });
+    ns::DirFdRef lastSrc, lastDst;
+    bool lastSame = false;
+    for (Preflight& look : looks) {
+        if (!look.source || look.type == kNodeOperationSetProperties) continue;
+        OSStatus s = 0;
+        ns::DirFdRef dir = ns::OpenParentDir(look.source, &s);
+        if (!dir) continue;
+        const std::string name = ns::RawName(look.source);
+        ns::DirFdRef dst;
+        if ((look.type == kNodeOperationMove || look.type == kNodeOperationCopy) && look.destination)
+            dst = ns::OpenDir(look.destination, &s);
+        if (dst) {
+            if (dir != lastSrc || dst != lastDst) {
+                lastSame = SameFileSystem(dir->fd(), dst->fd());
+                lastSrc = dir;
+                lastDst = dst;
             }
-            FindConflict(*r);
+            look.conflict = FindConflict(dir->fd(), dst->fd(), name);
+        }
+        // A move within a file system is one rename: one item, no bytes.
+        if (look.type == kNodeOperationMove && dst && lastSame)
+            items += 1;
+        else
+            Measure(dir->fd(), name.c_str(), bytes, items);
+    }
+    WithClient(op, [&] {
+        for (size_t i = 0; i < looks.size(); ++i) {
+            OperationRecord* r = op->fRecords[i];
+            if (looks[i].conflict) r->fConflict = looks[i].conflict;
             if (r->fConflict) {
                 op->fConflicting.push_back(r);
                 if (r->fResolution == kNodeResolutionNone) ask = true;
             }
         }
     });
+    for (Preflight& look : looks) {
+        DisposeNode(look.source);
+        DisposeNode(look.destination);
+    }
     {
         std::lock_guard lock(op->fLock);
         op->fStatus.fItemsTotal = int64_t(op->fRecords.size());
@@ -1198,6 +1259,7 @@ OSStatus NodeTLCreateOperation(const OperationSource* source, NodeOperationRef* 
     op->flags = flags;
     op->fConflictIterator = OperationIterator{op, ConflictFirst, ConflictNext};
     if (source->fMonitor->fStatus) op->fStatus = *source->fMonitor->fStatus;
+    op->fInterval = source->fMonitor->fStatusInterval / 60.0;
     op->fStatus.fTimeEstimate = -1;
     // The type is the first record's; the records themselves are pulled by the worker.
     const OperationIterator& it = source->fIterator;
