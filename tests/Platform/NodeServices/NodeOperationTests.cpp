@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <map>
@@ -128,6 +130,7 @@ struct OpRun {
     std::vector<std::string> reports; // "start 20", "done 20", "error -48", "conflict", "complete"
     std::vector<NodeRef> completedNodes;
     std::vector<int32_t> errors;
+    std::vector<OperationStatus> statuses;
     std::atomic<bool> completed{false};
     std::atomic<int> conflicts{0};
     std::atomic<bool> conflictOnMain{false};
@@ -171,8 +174,10 @@ struct OpRun {
     OSStatus start() {
         OperationSource source{{this, First, Next}, &monitor};
         OperationCallbacks callbacks;
-        callbacks.fStatus = [this](OperationStatus) {
+        callbacks.fStatus = [this](OperationStatus status) {
             if (QOIsMainThread()) callbackOnMain = true;
+            std::lock_guard guard(lock);
+            statuses.push_back(status);
         };
         callbacks.fCompleted = [this] {
             note("complete");
@@ -324,6 +329,37 @@ TEST(NodeOperationTest, RefusedTagsAndSettingsGoToTheStore) {
     auto* first = static_cast<QODictionary*>(tags->objectAtIndex(0));
     EXPECT_EQ(static_cast<QOString*>(first->objectForKey(kRovanTagNameKey))->utf8(), "Red");
     KFRelease(tags);
+}
+
+// Status reports come at most once per status interval (15: a quarter of a second), the first
+// without a time estimate, the last with everything counted.
+TEST(NodeOperationTest, StatusAtMostOncePerInterval) {
+    TempDir dir;
+    for (int i = 0; i < 400; ++i)
+        dir.file("src/Tree/f" + std::to_string(i), std::string(2048, 'x'));
+    dir.dir("dst");
+    Node tree = FromPath(dir / "src/Tree"), dst = FromPath(dir / "dst");
+    OpRun run;
+    run.monitor.fStatusInterval = 15;
+    run.add(tree.get(), dst.get(), kNodeOperationCopy);
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(run.start(), 0);
+    ASSERT_TRUE(run.wait());
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::lock_guard guard(run.lock);
+    ASSERT_GE(run.statuses.size(), 2u);
+    EXPECT_LE(double(run.statuses.size()), elapsed / 0.25 + 3); // the preflight, the end, one per interval
+    EXPECT_EQ(run.statuses.front().fTimeEstimate, -1);
+    EXPECT_EQ(run.statuses.front().fStage, kNodeStagePreflight);
+    const OperationStatus& last = run.statuses.back();
+    EXPECT_EQ(last.fStage, kNodeStageFinished);
+    EXPECT_EQ(last.fItemsTotal, 1);
+    EXPECT_EQ(last.fItemsCompleted, 1);
+    EXPECT_EQ(last.fFSItemsTotal, 401);
+    EXPECT_EQ(last.fFSItemsCompleted, 401);
+    EXPECT_EQ(last.fBytesCompleted, 400 * 2048);
+    EXPECT_EQ(run.status.fStage, last.fStage); // the monitor's record holds the last report
+    EXPECT_EQ(run.status.fBytesCompleted, last.fBytesCompleted);
 }
 
 // A cancel in the middle of a file's bytes: nothing under the final name, no temporary left, the
