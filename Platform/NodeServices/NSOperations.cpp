@@ -284,7 +284,7 @@ OSStatus AwaitConflict(NodeOperationRef op, OperationErrorRecord* record) {
 // ---------------------------------------------------------------------------------------------
 // File-system steps
 
-std::string Join(const std::string& a, std::string_view b) {
+std::string JoinPath(const std::string& a, std::string_view b) {
     std::string s = a;
     if (!s.empty() && s.back() != '/') s += '/';
     s += b;
@@ -623,7 +623,7 @@ struct Walker {
             closedir(dir);
         }
         for (auto& child : names) {
-            OSStatus s = copyItem(src.fd, child, dst.fd, child, Join(srcPath, child), f);
+            OSStatus s = copyItem(src.fd, child, dst.fd, child, JoinPath(srcPath, child), f);
             if (s != 0) {
                 abandon();
                 return s;
@@ -817,7 +817,7 @@ OSStatus DoRecord(NodeOperationRef op, OperationRecord& r, Failure& f) {
             r.fStatus = 0;
             return 0;
         default:
-            f = Failure{kNodeDuplicateNameErr, Join(p.dstPath, p.name)};
+            f = Failure{kNodeDuplicateNameErr, JoinPath(p.dstPath, p.name)};
             return f.status;
         }
     }
@@ -840,7 +840,7 @@ OSStatus DoRecord(NodeOperationRef op, OperationRecord& r, Failure& f) {
             }
             RemoveAt(src, p.name.c_str());
         }
-        ns::StoreRename(p.srcPath, Join(p.dstPath, dstName));
+        ns::StoreRename(p.srcPath, JoinPath(p.dstPath, dstName));
         {
             std::lock_guard lock(op->fLock);
             op->fStatus.fFSItemsCompleted += 1;
@@ -871,7 +871,7 @@ OSStatus DoRecord(NodeOperationRef op, OperationRecord& r, Failure& f) {
             return f.status;
         }
     }
-    w.storeRefused(Join(p.dstPath, dstName));
+    w.storeRefused(JoinPath(p.dstPath, dstName));
     if (type == kNodeOperationMove) {
         // Across file systems: the copy is flushed; only now does the source go.
         if (int e = RemoveAt(src, p.name.c_str())) {
@@ -1008,7 +1008,7 @@ void RunBulk(NodeOperationRef op) {
         std::string path;
         bool folder = false;
         WithClient(op, [&] {
-            path = Join(ns::AbsolutePath(first->fDestination), ns::RawName(first->fSource));
+            path = JoinPath(ns::AbsolutePath(first->fDestination), ns::RawName(first->fSource));
             folder = first->fConflict & kNodeConflictFolderMerge;
         });
         OperationErrorRecord* record = NewErrorRecord(op, kNodeDuplicateNameErr, path, folder);
@@ -1070,7 +1070,7 @@ void RunBulk(NodeOperationRef op) {
     Complete(op, 0, {}, false);
 }
 
-QOString* CopyText(NodePropertyListRef list, OSType code) {
+QOString* CopyListText(NodePropertyListRef list, OSType code) {
     KFStringRef text = nullptr;
     if (!list || NodePropertyListCopyAsKFString(list, code, &text) != 0) return nullptr;
     return const_cast<QOString*>(text);
@@ -1146,7 +1146,7 @@ void RunRequest(NodeOperationRef op, Request& q) {
                 source = CopyNodeRef(r->fSource);
                 destination = CopyNodeRef(q.target ? q.target : r->fDestination);
                 NodePropertyListRef list = r->fPropertyList ? r->fPropertyList : q.properties;
-                name = QOStrong<QOString>::Adopt(CopyText(list, 'pnam'));
+                name = QOStrong<QOString>::Adopt(CopyListText(list, 'pnam'));
                 hasHext = list && NodePropertyListGetAsBool(list, 'hext', &hext) == 0;
                 if (list && q.code == kNodeSuboperationStampTags)
                     NodePropertyListCopyAsKFArray(list, 'ftgl', &tagging);
