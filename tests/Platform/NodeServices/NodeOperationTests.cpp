@@ -635,7 +635,7 @@ TEST(NodeOperationTest, DisposedOperationReportsNothingAndRefusesReplies) {
 OSStatus NumberedName(KFStringRef name, KFStringRef suffix, const NodeClientContext* context,
                       QOMutableString** out) {
     ++*static_cast<int*>(context->fInfo);
-    auto* s = new QOMutableString;
+    QOMutableString* s = QOMutableString::newMutableString();
     s->setString(name);
     s->appendString(suffix);
     *out = s;
