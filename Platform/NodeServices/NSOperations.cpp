@@ -801,6 +801,11 @@ OSStatus DoRecord(NodeOperationRef op, OperationRecord& r, Failure& f) {
         f = Failure{kNodeParamErr, p.srcPath};
         return f.status;
     }
+    // Never into itself: the copy would list what it is making.
+    if (p.dstPath == p.srcPath || p.dstPath.compare(0, p.srcPath.size() + 1, p.srcPath + "/") == 0) {
+        f = Failure{kNodeParamErr, p.srcPath};
+        return f.status;
+    }
     const int src = p.srcDir->fd(), dst = p.dstDir->fd();
     std::string dstName = p.name;
     bool replace = false;

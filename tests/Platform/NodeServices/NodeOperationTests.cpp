@@ -606,6 +606,25 @@ TEST(NodeOperationTest, FullOrReadOnlyDestinationFailsAndRemovesWhatItBegan) {
     EXPECT_EQ(rovantest::FileContents(dir / "src/Tree/small.txt"), "small");
 }
 
+// A folder copied or moved into itself (or a folder inside it) is refused before anything is made.
+TEST(NodeOperationTest, IntoItselfIsRefused) {
+    for (uint32_t type : {kNodeOperationCopy, kNodeOperationMove}) {
+        SCOPED_TRACE(type);
+        TempDir dir;
+        dir.file("A/sub/f.txt", "f");
+        Node a = FromPath(dir / "A"), sub = FromPath(dir / "A/sub");
+        for (const Node* into : {&a, &sub}) {
+            OpRun run;
+            run.add(a.get(), into->get(), type);
+            ASSERT_EQ(run.start(), 0);
+            ASSERT_TRUE(run.wait());
+            EXPECT_EQ(run.errorList(), std::vector<int32_t>{kNodeParamErr});
+        }
+        EXPECT_EQ(Names((dir / "A").string()), std::set<std::string>{"sub"});
+        EXPECT_EQ(Names((dir / "A/sub").string()), std::set<std::string>{"f.txt"});
+    }
+}
+
 // After NodeDisposeOperation nothing of the caller's is touched: no report comes, and a reply to
 // the event it left is refused.
 TEST(NodeOperationTest, DisposedOperationReportsNothingAndRefusesReplies) {
