@@ -1084,8 +1084,9 @@ QOString* CopyListText(NodePropertyListRef list, OSType code) {
 // Asks the unique-name procedure for the next name to try (+1), or null.
 QOString* NextUniqueName(const Request& q, const QOString* name, int attempt) {
     if (!q.uniqueName) return nullptr;
-    QOStrong<QOString> suffix =
-        QOStrong<QOString>::Adopt(QOString::newWithUTF8String((" " + std::to_string(attempt + 1)).c_str()));
+    char text[16];
+    snprintf(text, sizeof text, " %d", attempt + 1);
+    QOStrong<QOString> suffix = QOStrong<QOString>::Adopt(QOString::newWithUTF8String(text));
     QOMutableString* out = nullptr;
     OSStatus s = q.uniqueName(name, suffix.get(), &q.context, &out);
     QOStrong<QOString> held = QOStrong<QOString>::Adopt(out);
