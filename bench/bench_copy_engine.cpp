@@ -48,6 +48,7 @@ std::string SmallFilesTree(long files) {
         if (write(fd, data.data(), data.size()) != ssize_t(data.size())) std::abort();
         close(fd);
     }
+    sync(); // on disk before any copy is timed: no row pays for the tree's writeback
     return root;
 }
 
@@ -62,6 +63,7 @@ std::string LargeFile() {
         chunk[i] = char(i * 131 + 17);
     for (int i = 0; i < 128; ++i)
         if (write(fd, chunk.data(), chunk.size()) != ssize_t(chunk.size())) std::abort();
+    fsync(fd);
     close(fd);
     return path;
 }
@@ -183,6 +185,7 @@ template <class Copy> void CopyRows(benchmark::State& state, const std::string& 
         }
         state.PauseTiming();
         std::filesystem::remove_all(dst);
+        sync(); // the next copy does not pay for this one's writeback
         state.ResumeTiming();
     }
 }

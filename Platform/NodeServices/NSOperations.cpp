@@ -850,8 +850,13 @@ OSStatus DoRecord(NodeOperationRef op, OperationRecord& r, Failure& f) {
             std::lock_guard lock(op->fLock);
             op->fStatus.fFSItemsCompleted += 1;
         }
+        // The item is the one the source's data describe: its node is made without another look
+        // into the (possibly large) destination folder.
+        ns::StatData data;
+        if (ns::GetStat(r.fSource, data, true) == 0 && data.valid)
+            r.fOwned[2] = ns::InternChild(r.fDestination, dstName, uint8_t(IFTODT(data.mode)), data.ino);
         ns::InvalidateStat(r.fSource);
-        r.fOwned[2] = TargetNode(r.fDestination, dstName);
+        if (!r.fOwned[2]) r.fOwned[2] = TargetNode(r.fDestination, dstName);
         return 0;
     }
     w.sync = type == kNodeOperationMove;

@@ -28,6 +28,7 @@
 namespace nodeoptest {
 
 using nstest::FromPath;
+using nstest::Kinds;
 using nstest::Node;
 using rovantest::TempDir;
 namespace fs = std::filesystem;
@@ -270,6 +271,10 @@ TEST_P(NodeOperationCopyTest, CopyMoveDuplicateAndDeleteKeepEveryByte) {
         ASSERT_TRUE(run.wait());
         EXPECT_FALSE(Exists(fixture));
         EXPECT_EQ(Snapshot(dir.path() / "Moved/Fixture"), before);
+        ASSERT_TRUE(run.records[0].fOwned[2]);
+        EXPECT_EQ(ns::AbsolutePath(run.records[0].fOwned[2]), (dir / "Moved/Fixture").string());
+        EXPECT_EQ(NodeValidate(run.records[0].fOwned[2]), 0);
+        EXPECT_TRUE(Kinds(Node(CopyNodeRef(run.records[0].fOwned[2]))) & kNodeIsFolder);
     }
     {
         Node copy = FromPath(dir / "Copies/Fixture");
