@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <clocale>
 #include <cstring>
 #include <fstream>
 #include <set>
@@ -65,54 +66,65 @@ TEST_F(TaskMessages, StandardMessagesByStatus) {
         uint32_t flags;
         TString text;
     };
-    const Case cases[] = {
-        {-47, 2, none, empty, 0, KeyText("PE8")},
-        {-47, 2, none, given, 0, KeyFilled("PE7", given)},
-        {-47, 2, node, empty, 0, KeyFilled("PE7", name)},
-        {-5010, 2, node, given, 0, KeyFilled("PE7", given)},
-        {-35, 2, node, empty, 0, KeyFilled("PE26", Decimal(-35))},
-        {-34, 2, node, empty, 0, KeyText("PE18")},
-        {-36, 2, node, empty, 0, KeyFilled("PE27", name)},
-        {-37, 5, node, empty, 0, KeyFilled("PE60.1", name)},
-        {-37, 6, node, empty, 0, KeyFilled("PE60.1", name)},
-        {-1410, 2, node, empty, 0, KeyFilled("PE60", name)},
-        {-44, 5, node, empty, 0, KeyFilled("PE16", name)},
-        {-44, 5, none, empty, 0, KeyText("PE10")},
-        {-44, 2, node, empty, 0, KeyText("PE10")},
-        {-45, 2, node, empty, 1, KeyFilled("PE13.1", name)},
-        {-5032, 2, node, empty, 0, KeyFilled("PE13", name)},
-        {-48, 2, node, empty, 0, KeyFilled("PE28", name)},
-        {-8010, 2, none, empty, 0, KeyText("PE118")},
-        {-8010, 2, none, given, 0, KeyFilled("PE119", given)},
-        {-8068, 2, node, empty, 0, KeyFilled("PE17", name)},
-        {-8068, 2, none, given, 0, KeyText("PE10")},
-        {-8076, 2, node, empty, 0, KeyFilled("PE25", name)},
-        {-18704, 2, node, empty, 0, KeyFilled("NE77", name)},
-        {-8013, 2, node, empty, 0, KeyFilled("CS201", name)},
-        {-8015, 2, node, empty, 0, KeyText("CS205")},
-        {-8017, 2, node, empty, 0, KeyText("CS206")},
-        // The 0x80020000 range: hexadecimal, compared as unsigned codes.
-        {static_cast<int>(0x80020000u), 2, node, empty, 0, KeyFilled("PE33", Hex(0x80020000u))},
-        {static_cast<int>(0x80030000u), 2, node, empty, 0, KeyFilled("PE5", Hex(0x80030000u))},
-        {static_cast<int>(0x80030001u), 2, node, empty, 0,
-         KeyFilled("PE5", Decimal(static_cast<int>(0x80030001u)))},
-        {static_cast<int>(0x80020022u), 2, node, empty, 0, KeyFilled("PE36", Hex(0x80020022u))},
-        {static_cast<int>(0x80020025u), 2, node, empty, 0, KeyFilled("PE39", Hex(0x80020025u))},
-        {static_cast<int>(0x80020026u), 2, node, empty, 0, KeyFilled("PE5", Hex(0x80020026u))},
-        {static_cast<int>(0x80020041u), 2, node, empty, 0, KeyFilled("PE43", name, Hex(0x80020041u))},
-        {static_cast<int>(0x8002006Bu), 2, node, empty, 0, KeyFilled("PE33", Hex(0x8002006Bu))},
-        {static_cast<int>(0x8002006Du), 2, node, empty, 0, KeyFilled("PE92", Hex(0x8002006Du))},
-        {-1, 2, node, empty, 0, KeyFilled("PE5", Decimal(-1))},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.status << " type " << c.type);
-        EXPECT_EQ(TTask::GetStandardErrorMessage(c.status, c.type, c.node, c.name, c.flags), c.text);
-    }
-    EXPECT_TRUE(Hex(0x80020041u).EndsWith(TString("80020041")));
+    // The process's locale, then C.UTF-8: hexadecimal codes never follow the locale.
+    const std::string before = std::setlocale(LC_ALL, nullptr);
+    for (const char* locale : {before.c_str(), "C.UTF-8"}) {
+        ASSERT_NE(std::setlocale(LC_ALL, locale), nullptr) << locale;
+        SCOPED_TRACE(locale);
+        const Case cases[] = {
+            {-47, 2, none, empty, 0, KeyText("PE8")},
+            {-47, 2, none, given, 0, KeyFilled("PE7", given)},
+            {-47, 2, node, empty, 0, KeyFilled("PE7", name)},
+            {-5010, 2, node, given, 0, KeyFilled("PE7", given)},
+            {-35, 2, node, empty, 0, KeyFilled("PE26", Decimal(-35))},
+            {-34, 2, node, empty, 0, KeyText("PE18")},
+            {-36, 2, node, empty, 0, KeyFilled("PE27", name)},
+            {-37, 5, node, empty, 0, KeyFilled("PE60.1", name)},
+            {-37, 6, node, empty, 0, KeyFilled("PE60.1", name)},
+            {-1410, 2, node, empty, 0, KeyFilled("PE60", name)},
+            {-44, 5, node, empty, 0, KeyFilled("PE16", name)},
+            {-44, 5, none, empty, 0, KeyText("PE10")},
+            {-44, 2, node, empty, 0, KeyText("PE10")},
+            {-45, 2, node, empty, 1, KeyFilled("PE13.1", name)},
+            {-5032, 2, node, empty, 0, KeyFilled("PE13", name)},
+            {-48, 2, node, empty, 0, KeyFilled("PE28", name)},
+            {-8010, 2, none, empty, 0, KeyText("PE118")},
+            {-8010, 2, none, given, 0, KeyFilled("PE119", given)},
+            {-8068, 2, node, empty, 0, KeyFilled("PE17", name)},
+            {-8068, 2, none, given, 0, KeyText("PE10")},
+            {-8076, 2, node, empty, 0, KeyFilled("PE25", name)},
+            {-18704, 2, node, empty, 0, KeyFilled("NE77", name)},
+            {-8013, 2, node, empty, 0, KeyFilled("CS201", name)},
+            {-8015, 2, node, empty, 0, KeyText("CS205")},
+            {-8017, 2, node, empty, 0, KeyText("CS206")},
+            // The 0x80020000 range: hexadecimal, compared as unsigned codes.
+            {static_cast<int>(0x80020000u), 2, node, empty, 0, KeyFilled("PE33", Hex(0x80020000u))},
+            {static_cast<int>(0x80030000u), 2, node, empty, 0, KeyFilled("PE5", Hex(0x80030000u))},
+            {static_cast<int>(0x80030001u), 2, node, empty, 0,
+             KeyFilled("PE5", Decimal(static_cast<int>(0x80030001u)))},
+            {static_cast<int>(0x80020022u), 2, node, empty, 0, KeyFilled("PE36", Hex(0x80020022u))},
+            {static_cast<int>(0x80020025u), 2, node, empty, 0, KeyFilled("PE39", Hex(0x80020025u))},
+            {static_cast<int>(0x80020026u), 2, node, empty, 0, KeyFilled("PE5", Hex(0x80020026u))},
+            {static_cast<int>(0x80020041u), 2, node, empty, 0, KeyFilled("PE43", name, Hex(0x80020041u))},
+            {static_cast<int>(0x8002006Bu), 2, node, empty, 0, KeyFilled("PE33", Hex(0x8002006Bu))},
+            {static_cast<int>(0x8002006Du), 2, node, empty, 0, KeyFilled("PE92", Hex(0x8002006Du))},
+            {-1, 2, node, empty, 0, KeyFilled("PE5", Decimal(-1))},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.status << " type " << c.type);
+            EXPECT_EQ(TTask::GetStandardErrorMessage(c.status, c.type, c.node, c.name, c.flags), c.text);
+        }
+        const TString hexText =
+            TTask::GetStandardErrorMessage(static_cast<int>(0x80020041u), 2, node, empty, 0);
+        EXPECT_NE(hexText.IndexOf(TString("80020041"), 0), -1);
+        EXPECT_NE(hexText.IndexOf(name, 0), -1);
+        EXPECT_NE(TTask::GetStandardErrorMessage(-35, 2, node, empty, 0).IndexOf(TString("-35"), 0), -1);
 
-    TString joined = KeyText("PE51");
-    joined.Append(KeyFilled("PE57", Hex(0x80020060u)));
-    EXPECT_EQ(TTask::GetStandardErrorMessage(static_cast<int>(0x80020060u), 2, node, empty, 0), joined);
+        TString joined = KeyText("PE51");
+        joined.Append(KeyFilled("PE57", Hex(0x80020060u)));
+        EXPECT_EQ(TTask::GetStandardErrorMessage(static_cast<int>(0x80020060u), 2, node, empty, 0), joined);
+    }
+    std::setlocale(LC_ALL, before.c_str());
 }
 
 TEST_F(TaskMessages, NamesFillTextsAsTheyStand) {
