@@ -315,8 +315,8 @@ TRENode TTask::NameConflictNode(const TRENode& source, const TRENode& destinatio
         if (TRENode existing = destination.FindChild(name.SubString(0, name.Length() - 4))) return existing;
         break;
     }
-    // Cloud placeholders have alternate names only where the cloud-document library is present,
-    // which it never is on this platform.
+    // Cloud documents here have no placeholder items under other names, so no alternate name is
+    // looked up.
     return TRENode();
 }
 
