@@ -1,5 +1,7 @@
 #include "Operations/UAlerts.h"
 
+#include "Operations/TTask.h"
+
 #include "ItemInfo/TBaseFormatter.h"
 #include "Platform/Object/QOCheck.h"
 #include "Shared/CallOnMainThread.h"
@@ -102,10 +104,7 @@ void UAlerts::GetStandardErrorMessage(int status, const TRENode& node, TString& 
     } else if (status == -5044) {
         CannotOpenApplicationOrDocumentInTrash(node, mainText, subText);
     } else if (InRange(status, -8017, -8013)) {
-        // These codes have no storage-provider texts: they get the generic message, which shows
-        // the code.
-        mainText = Localized("NE1");
-        subText = Filled("NE2", number);
+        mainText = TTask::GetSLErrorMessage(status, node, name);
     } else if (status == -8064) {
         mainText = Filled("NE78", name);
     } else if (status == -8065) {
