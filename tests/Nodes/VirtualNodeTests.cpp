@@ -377,4 +377,49 @@ TEST_F(VirtualSharePoints, TheResolverBindsTheSharePointsVirtualNodeBeforeEachCa
     }
 }
 
+// -- Lock order
+
+// Observers registering with virtual nodes (whose registration holds the node's observer lock,
+// then takes the registry's), while another thread registers one observer with them all in one
+// call. The stuck threads of a deadlock hold the registry's mutex, which every later teardown
+// takes: the process ends at once with the failure.
+TEST_F(VirtualNodes, RegisteringWithVirtualNodesFromSeveralThreadsNeverDeadlocksTsan) {
+    TRENodeVector clients;
+    std::vector<TTestVirtualNode*> nodes;
+    for (int i = 0; i < 8; ++i) {
+        auto [client, node] = TCustomNode::MakeInstance<TTestVirtualNode>(
+            LibraryVirtualNode(("server" + std::to_string(i)).c_str(), kNodeIsContainer));
+        clients.push_back(client);
+        nodes.push_back(node);
+    }
+    constexpr int kRounds = 300;
+    std::atomic<int> finished{0};
+    auto together = Observer();
+    std::thread batch([&] {
+        for (int round = 0; round < kRounds; ++round) {
+            together->StartObservingNodes(clients, 3);
+            together->StopObservingNodes(clients, 3);
+        }
+        ++finished;
+    });
+    std::thread single([&] {
+        auto alone = Observer();
+        for (int round = 0; round < kRounds; ++round)
+            for (const TRENode& client : clients) {
+                alone->StartObservingNode(client, 3);
+                alone->StopObservingNode(client, 3);
+            }
+        ++finished;
+    });
+    if (!rovantest::WaitUntil([&] { return finished == 2; }, 60)) {
+        ADD_FAILURE() << "the observers' registrations deadlocked";
+        std::fflush(stdout);
+        std::_Exit(1);
+    }
+    batch.join();
+    single.join();
+    for (const TRENode& client : clients)
+        EXPECT_FALSE(together->IsObservingNode(client));
+}
+
 } // namespace vntest
