@@ -132,11 +132,22 @@ protected:
         const std::filesystem::path dir = fDir.dir(name);
         for (const char* file : files)
             fDir.file(std::string(name) + "/" + file, "x");
-        return TCustomNode::MakeInstance<TTestVirtualNode>(NodeAt(dir));
+        auto made = TCustomNode::MakeInstance<TTestVirtualNode>(NodeAt(dir));
+        fMade.push_back(made);
+        return made;
+    }
+    // A child keeps its folder's library node, and with it the folder's virtual node, alive: the
+    // children listed without an observer are let go here, as the last observer would.
+    void TearDown() override {
+        for (auto& [client, node] : fMade)
+            node->ClearChildren();
+        fMade.clear();
+        NodeEventsTest::TearDown();
     }
     std::shared_ptr<TPlainObserver> Observer() { return MakeShared<TPlainObserver>(); }
 
     rovantest::TempDir fDir;
+    std::vector<std::pair<TRENode, TTestVirtualNode*>> fMade;
 };
 
 // -- Children
