@@ -3,6 +3,7 @@
 #include "Nodes/ICustomNodeViewSettings.h"
 
 #include "Browser/DataSource/TGroupBy.h"
+#include "Browser/DataSource/TSortBy.h"
 #include "Browser/RV_TStandardViewSettings.h"
 #include "Browser/RV_TViewSettingsRecords.h"
 
@@ -30,6 +31,9 @@ public:
     }
     uint32_t GroupByFromName(KFStringRef name) const override { return GroupByStringToGroupBy(name); }
     KFStringRef NameOfGroupBy(uint32_t groupBy) const override { return GroupByToGroupByString(groupBy); }
+    KFStringRef SortIdentifier(uint32_t key, uint32_t fallback) const override {
+        return SortByToIdentifier(key, fallback);
+    }
 };
 
 [[maybe_unused]] const bool kRegistered =

@@ -25,6 +25,13 @@ public:
     // The grouping code of a stored name (0: none), and the stored name of a code.
     virtual uint32_t GroupByFromName(KFStringRef name) const = 0;
     virtual KFStringRef NameOfGroupBy(uint32_t groupBy) const = 0;
+    // The stored identifier of a sort key ('dnam', 'modd', ...), else of the fallback; null
+    // without the browser's answer.
+    virtual KFStringRef SortIdentifier(uint32_t key, uint32_t fallback) const {
+        (void)key;
+        (void)fallback;
+        return nullptr;
+    }
 
     // The registered answers (null before the registration); the object lives for the process.
     static void Register(const ICustomNodeViewSettings* settings);

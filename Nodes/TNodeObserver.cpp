@@ -414,14 +414,15 @@ void TNodeObserver::StopObservingSourceNode(const TRENode& node, NodeNotificatio
         GObserverRegistry().UnregisterNodeObserver(self);
 }
 
+// The registry's mutex is taken by each source node's registration alone, never around the loop:
+// a custom node's registration takes its own mutex and then the registry's, so holding the
+// registry's while calling one would take the two the other way round.
 void TNodeObserver::StartObservingNodes(const TRENodeVector& nodes, NodeNotificationOptions options) {
-    std::lock_guard lock(SObserversMutex());
     for (const TRENode& node : nodes)
         StartObservingNode(node, options);
 }
 
 void TNodeObserver::StopObservingNodes(const TRENodeVector& nodes, NodeNotificationOptions options) {
-    std::lock_guard lock(SObserversMutex());
     for (const TRENode& node : nodes)
         StopObservingNode(node, options);
 }

@@ -177,7 +177,8 @@ public:
                                                                 NodeNotificationOptions options) const;
     OSStatus StartObservingSourceNode(const TRENode& node, NodeNotificationOptions options);
     void StopObservingSourceNode(const TRENode& node, NodeNotificationOptions options);
-    // Each node in order through the virtual start or stop, under the mutex; statuses are dropped.
+    // Each node in order through the virtual start or stop; statuses are dropped. The mutex is
+    // held only around each source node's registration, never while a custom node is called.
     void StartObservingNodes(const TRENodeVector& nodes, NodeNotificationOptions options);
     void StopObservingNodes(const TRENodeVector& nodes, NodeNotificationOptions options);
     // Ends the observation of the node: one stop for each registration still outstanding.
