@@ -1,4 +1,5 @@
 #include "Platform/Graphics/GXImage.h"
+#include "Platform/Graphics/GXImageDecoders.h"
 
 #include "Platform/Graphics/GXPixels.h"
 #include "Platform/Object/QOData.h"
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <set>
 #include <unistd.h>
 
 QO_DEFINE_CLASS(GXImage, QOObject)
@@ -458,4 +460,22 @@ GXImageRef GXImageSourceCreateThumbnailAtIndex(GXImageSourceRef source, size_t i
 }
 bool GXImageSourceGetPixelSize(GXImageSourceRef source, size_t index, size_t* width, size_t* height) {
     return source && source->pixelSize(index, width, height);
+}
+
+bool GXImageDecodersReadMIMEType(const std::string& mimeType) {
+    static const std::set<std::string> types = [] {
+        std::set<std::string> out;
+        GSList* formats = gdk_pixbuf_get_formats();
+        for (GSList* f = formats; f; f = f->next) {
+            auto* format = static_cast<GdkPixbufFormat*>(f->data);
+            if (gdk_pixbuf_format_is_disabled(format)) continue;
+            gchar** mimes = gdk_pixbuf_format_get_mime_types(format);
+            for (gchar** m = mimes; m && *m; ++m)
+                out.insert(*m);
+            g_strfreev(mimes);
+        }
+        g_slist_free(formats);
+        return out;
+    }();
+    return types.count(mimeType) != 0;
 }
