@@ -1,5 +1,7 @@
 #include "Platform/Preview/OVThumbnailCache.h"
 
+#include "Platform/Graphics/GXImage.h"
+
 #include <glib.h>
 
 #include <cerrno>
@@ -55,7 +57,8 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* out) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) return false;
     struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<size_t>(st.st_size) <= kMaxEntryBytes;
+    bool ok =
+        ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<size_t>(st.st_size) <= kMaxEntryBytes;
     if (ok) {
         out->resize(static_cast<size_t>(st.st_size));
         size_t got = 0;
@@ -91,8 +94,10 @@ int WriteAtomically(const std::string& folder, const std::string& name, const st
     while (!err && put < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + put, bytes.size() - put);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) err = n < 0 ? errno : EIO;
-        else put += static_cast<size_t>(n);
+        if (n <= 0)
+            err = n < 0 ? errno : EIO;
+        else
+            put += static_cast<size_t>(n);
     }
     if (::close(fd) != 0 && !err) err = errno;
     if (!err && ::rename(temp.c_str(), (folder + "/" + name).c_str()) != 0) err = errno;
@@ -151,8 +156,8 @@ std::string OVThumbnailCanonicalURI(const std::string& path) {
 }
 
 std::string OVThumbnailCacheFileName(const std::string& uri) {
-    gchar* md5 = g_compute_checksum_for_data(G_CHECKSUM_MD5, reinterpret_cast<const guchar*>(uri.data()),
-                                             uri.size());
+    gchar* md5 =
+        g_compute_checksum_for_data(G_CHECKSUM_MD5, reinterpret_cast<const guchar*>(uri.data()), uri.size());
     std::string out = std::string(md5) + ".png";
     g_free(md5);
     return out;
@@ -222,8 +227,8 @@ bool OVThumbnailReadPNGInfo(const uint8_t* bytes, size_t length, OVThumbnailPNGI
             if (key && end - key >= 3 && key[1] == 0) {
                 const uint8_t* p = key + 3;
                 const uint8_t* lang = static_cast<const uint8_t*>(std::memchr(p, 0, end - p));
-                const uint8_t* tkey = lang ? static_cast<const uint8_t*>(std::memchr(lang + 1, 0, end - lang - 1))
-                                           : nullptr;
+                const uint8_t* tkey =
+                    lang ? static_cast<const uint8_t*>(std::memchr(lang + 1, 0, end - lang - 1)) : nullptr;
                 if (tkey) {
                     std::string value(reinterpret_cast<const char*>(tkey + 1), end - tkey - 1);
                     if (g_utf8_validate(value.data(), static_cast<gssize>(value.size()), nullptr))

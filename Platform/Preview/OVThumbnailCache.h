@@ -9,7 +9,7 @@
 // in memory, so an entry another program writes or removes is seen at once.
 #pragma once
 
-#include "Platform/Graphics/GXImage.h"
+#include "Platform/Graphics/GXBase.h"
 
 #include <cstdint>
 #include <map>
@@ -68,12 +68,12 @@ bool OVThumbnailReadPNGInfo(const uint8_t* bytes, size_t length, OVThumbnailPNGI
 
 enum class OVThumbnailEntryVerdict {
     kValid,
-    kNotPNG,       // not a PNG, or its header is unreadable
-    kTruncated,    // the chunks end before IEND
-    kTooLarge,     // wider or higher than the level, or of no size
-    kOtherURI,     // Thumb::URI missing or another file's
-    kOtherMTime,   // Thumb::MTime missing, unreadable or another time
-    kOtherSize,    // Thumb::Size stated and another size
+    kNotPNG,     // not a PNG, or its header is unreadable
+    kTruncated,  // the chunks end before IEND
+    kTooLarge,   // wider or higher than the level, or of no size
+    kOtherURI,   // Thumb::URI missing or another file's
+    kOtherMTime, // Thumb::MTime missing, unreadable or another time
+    kOtherSize,  // Thumb::Size stated and another size
 };
 // Whether an entry's bytes stand for the file at a level of `maxPixels` a side.
 OVThumbnailEntryVerdict OVThumbnailValidateEntry(const uint8_t* bytes, size_t length,

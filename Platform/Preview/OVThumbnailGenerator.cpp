@@ -2,11 +2,12 @@
 
 #include "Platform/Graphics/GXColor.h"
 #include "Platform/Graphics/GXContext.h"
+#include "Platform/Graphics/GXImage.h"
+#include "Platform/Graphics/GXImageDecoders.h"
 #include "Platform/Preview/OVThumbnailCache.h"
 #include "Platform/Preview/OVThumbnailers.h"
 #include "Platform/Types/QOTypeRegistry.h"
 
-#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gio/gio.h>
 #include <glib.h>
 
@@ -69,7 +70,8 @@ GXImageRef CopyFitted(GXImageRef image, double box, GXInterpolationQuality quali
 // The picture framed as a document icon in a square of `box` pixels: a white page with an edge
 // and a soft shadow, the picture inside. The picture's rectangle (top-left origin) goes to
 // `content`.
-GXImageRef CopyFramedAsDocument(GXImageRef image, size_t box, GXInterpolationQuality quality, QORect* content) {
+GXImageRef CopyFramedAsDocument(GXImageRef image, size_t box, GXInterpolationQuality quality,
+                                QORect* content) {
     box = std::max<size_t>(box, 16);
     const double margin = std::max(2.0, std::round(box * 0.06)), edge = std::max(1.0, std::round(box / 64.0));
     size_t pw = 0, ph = 0;
@@ -90,7 +92,8 @@ GXImageRef CopyFramedAsDocument(GXImageRef image, size_t box, GXInterpolationQua
     GXContextDrawImage(ctx, {{x, y}, {double(pw), double(ph)}}, image);
     GXContextSetRGBStrokeColor(ctx, 0, 0, 0, 0.2);
     GXContextSetLineWidth(ctx, 1);
-    GXContextStrokeRect(ctx, {{page.origin.x + 0.5, page.origin.y + 0.5}, {page.size.width - 1, page.size.height - 1}});
+    GXContextStrokeRect(
+        ctx, {{page.origin.x + 0.5, page.origin.y + 0.5}, {page.size.width - 1, page.size.height - 1}});
     GXImageRef out = GXBitmapContextCreateImage(ctx);
     GXContextRelease(ctx);
     *content = {{x, yTop}, {double(pw), double(ph)}};
@@ -99,33 +102,19 @@ GXImageRef CopyFramedAsDocument(GXImageRef image, size_t box, GXInterpolationQua
 
 GXInterpolationQuality QualityFor(uint32_t quality) {
     switch (quality) {
-    case 1: return kGXInterpolationNone;
-    case 2: return kGXInterpolationLow;
-    case 4: return kGXInterpolationMedium;
-    default: return kGXInterpolationHigh;
+    case 1:
+        return kGXInterpolationNone;
+    case 2:
+        return kGXInterpolationLow;
+    case 4:
+        return kGXInterpolationMedium;
+    default:
+        return kGXInterpolationHigh;
     }
 }
 
 // ---------------------------------------------------------------------------------------------
 // Types.
-
-const std::set<std::string>& DecoderMIMETypes() {
-    static const std::set<std::string> types = [] {
-        std::set<std::string> out;
-        GSList* formats = gdk_pixbuf_get_formats();
-        for (GSList* f = formats; f; f = f->next) {
-            auto* format = static_cast<GdkPixbufFormat*>(f->data);
-            if (gdk_pixbuf_format_is_disabled(format)) continue;
-            gchar** mimes = gdk_pixbuf_format_get_mime_types(format);
-            for (gchar** m = mimes; m && *m; ++m)
-                out.insert(*m);
-            g_strfreev(mimes);
-        }
-        g_slist_free(formats);
-        return out;
-    }();
-    return types;
-}
 
 std::string MIMETypeForIdentifier(const QOString* type) {
     if (!type) return {};
@@ -173,8 +162,8 @@ struct TempFolder {
     }
 };
 
-MakeOutcome RunThumbnailer(const OVThumbnailerEntry& entry, const OVThumbnailSourceFacts& facts, uint32_t pixels,
-                           OVThumbnailerCancel* cancel, GXImageRef* out) {
+MakeOutcome RunThumbnailer(const OVThumbnailerEntry& entry, const OVThumbnailSourceFacts& facts,
+                           uint32_t pixels, OVThumbnailerCancel* cancel, GXImageRef* out) {
     TempFolder temp;
     if (temp.path.empty()) return MakeOutcome::kFailed;
     const std::string output = temp.path + "/thumbnail.png";
@@ -182,7 +171,8 @@ MakeOutcome RunThumbnailer(const OVThumbnailerEntry& entry, const OVThumbnailSou
     if (!argv) return MakeOutcome::kUnsupported;
     const OVThumbnailerResult result = OVThumbnailerRun(*argv, cancel);
     if (result.outcome == OVThumbnailerOutcome::kCancelled) return MakeOutcome::kCancelled;
-    if (result.outcome != OVThumbnailerOutcome::kExited || result.exitStatus != 0) return MakeOutcome::kFailed;
+    if (result.outcome != OVThumbnailerOutcome::kExited || result.exitStatus != 0)
+        return MakeOutcome::kFailed;
     // The output counts only when it decodes as an image within the level's size.
     GXImageSourceRef source = GXImageSourceCreateWithPath(output.c_str());
     size_t w = 0, h = 0;
@@ -198,7 +188,7 @@ MakeOutcome RunThumbnailer(const OVThumbnailerEntry& entry, const OVThumbnailSou
 MakeOutcome MakeAtLevel(const OVThumbnailSourceFacts& facts, size_t level, OVThumbnailerCancel* cancel,
                         GXImageRef* out) {
     const uint32_t pixels = OVThumbnailCacheLevels()[level].pixels;
-    if (DecoderMIMETypes().count(facts.mimeType)) {
+    if (GXImageDecodersReadMIMEType(facts.mimeType)) {
         *out = DecodeAtLevel(facts.path, pixels);
         return *out ? MakeOutcome::kMade : MakeOutcome::kFailed;
     }
@@ -269,8 +259,12 @@ Answer Produce(OVThumbnailGenerationRequest* request, OVThumbnailerCancel* cance
         OVThumbnailCacheWriteEntry(made, *facts, level); // a cache that cannot be written still answers
         answer.image = made;
         return answer;
-    case MakeOutcome::kUnsupported: answer.error = kOVThumbnailErrorUnsupported; return answer;
-    case MakeOutcome::kCancelled: answer.error = kOVThumbnailErrorCancelled; return answer;
+    case MakeOutcome::kUnsupported:
+        answer.error = kOVThumbnailErrorUnsupported;
+        return answer;
+    case MakeOutcome::kCancelled:
+        answer.error = kOVThumbnailErrorCancelled;
+        return answer;
     case MakeOutcome::kFailed:
         OVThumbnailCacheWriteFailure(*facts);
         answer.error = kOVThumbnailErrorFailed;
@@ -288,7 +282,8 @@ OVThumbnailRepresentation* Represent(OVThumbnailGenerationRequest* request, Answ
     QORect content{};
     int32_t flavor = kOVThumbnailFlavorPlain;
     if (request->iconMode()) {
-        image = CopyFramedAsDocument(answer.image, static_cast<size_t>(std::max(1.0, box)), quality, &content);
+        image =
+            CopyFramedAsDocument(answer.image, static_cast<size_t>(std::max(1.0, box)), quality, &content);
         flavor = kOVThumbnailFlavorDocument;
     } else {
         image = CopyFitted(answer.image, std::max(1.0, box), quality);
@@ -317,7 +312,8 @@ public:
         std::lock_guard<std::mutex> lock(fLock);
         for (auto& job : jobs)
             fWaiting.push_back(std::move(job));
-        while (fThreads < OVThumbnailGenerator::MaxConcurrentRequests() && fThreads - fBusy < fWaiting.size()) {
+        while (fThreads < OVThumbnailGenerator::MaxConcurrentRequests() &&
+               fThreads - fBusy < fWaiting.size()) {
             ++fThreads;
             std::thread([this] { Serve(); }).detach();
         }
@@ -397,8 +393,9 @@ thread_local std::vector<std::shared_ptr<Job>>* tBatch = nullptr;
 
 // ---------------------------------------------------------------------------------------------
 
-OVThumbnailGenerationRequest* OVThumbnailGenerationRequest::initWithFileAtURL_size_scale_representationTypes(
-    const QOURL* url, QOSize size, double scale, uint32_t types) {
+OVThumbnailGenerationRequest*
+OVThumbnailGenerationRequest::initWithFileAtURL_size_scale_representationTypes(const QOURL* url, QOSize size,
+                                                                               double scale, uint32_t types) {
     fURL.reset(const_cast<QOURL*>(url));
     fSize = size;
     fScale = scale;
@@ -407,8 +404,9 @@ OVThumbnailGenerationRequest* OVThumbnailGenerationRequest::initWithFileAtURL_si
     return this;
 }
 
-OVThumbnailGenerationRequest* OVThumbnailGenerationRequest::initWithItem_size_scale_representationTypes(
-    QOObject* item, QOSize size, double scale, uint32_t types) {
+OVThumbnailGenerationRequest*
+OVThumbnailGenerationRequest::initWithItem_size_scale_representationTypes(QOObject* item, QOSize size,
+                                                                          double scale, uint32_t types) {
     fItem.reset(item);
     fSize = size;
     fScale = scale;
@@ -493,7 +491,8 @@ bool OVThumbnailSupportsContentUTIAtSize(const QOString* contentType, QOSize siz
     if (!contentType || std::max(size.width, size.height) > 512) return false;
     const std::string mime = MIMETypeForIdentifier(contentType);
     if (mime.empty()) return false;
-    return DecoderMIMETypes().count(mime) || OVThumbnailerRegistry::Shared().EntryForMIMEType(mime).has_value();
+    return GXImageDecodersReadMIMEType(mime) ||
+           OVThumbnailerRegistry::Shared().EntryForMIMEType(mime).has_value();
 }
 
 bool OVThumbnailLowQualityImageSizeIsSufficient(double availableSize, double wantedSize) {

@@ -9,7 +9,7 @@
 // (images in process, other types by a registered thumbnailer) and written to the cache.
 #pragma once
 
-#include "Platform/Graphics/GXImage.h"
+#include "Platform/Graphics/GXBase.h"
 #include "Platform/Object/QODictionary.h"
 #include "Platform/Object/QOError.h"
 #include "Platform/Object/QOGeometry.h"
@@ -40,14 +40,15 @@ enum : long {
     kOVThumbnailErrorUnsupported = 1, // nothing can make a thumbnail of the file
     kOVThumbnailErrorFailed = 2,      // making one failed (recorded in the cache)
     kOVThumbnailErrorCancelled = 3,
-    kOVThumbnailErrorNoFile = 4,      // no file URL, or no regular file there
+    kOVThumbnailErrorNoFile = 4, // no file URL, or no regular file there
 };
 
 class OVThumbnailGenerationRequest : public QOObject {
     QO_CLASS(OVThumbnailGenerationRequest, QOObject)
 public:
-    OVThumbnailGenerationRequest* initWithFileAtURL_size_scale_representationTypes(const QOURL* url, QOSize size,
-                                                                                   double scale, uint32_t types);
+    OVThumbnailGenerationRequest* initWithFileAtURL_size_scale_representationTypes(const QOURL* url,
+                                                                                   QOSize size, double scale,
+                                                                                   uint32_t types);
     // A storage-provider item: answered from its file URL when it has one (none here: such
     // requests fail with kOVThumbnailErrorNoFile).
     OVThumbnailGenerationRequest* initWithItem_size_scale_representationTypes(QOObject* item, QOSize size,
@@ -99,8 +100,8 @@ class OVThumbnailRepresentation : public QOObject {
 public:
     // Takes its own reference to the image.
     OVThumbnailRepresentation* initWithImage_type_contentRect_flavor(GXImageRef image, int32_t type,
-                                                                      QORect contentRect, int32_t flavor,
-                                                                      QODictionary* properties);
+                                                                     QORect contentRect, int32_t flavor,
+                                                                     QODictionary* properties);
     GXImageRef GXImage() const { return fImage; }
     int32_t type() const { return fType; }
     // The picture's rectangle within the image, in pixels from the top-left corner (all of it
@@ -130,7 +131,7 @@ public:
     // The one generator (never freed).
     static OVThumbnailGenerator* sharedGenerator();
     void generateBestRepresentationForRequest_completionHandler(OVThumbnailGenerationRequest* request,
-                                                               Completion completion);
+                                                                Completion completion);
     // Runs the block at once; the requests it makes are queued together.
     void performInBatch(const std::function<void()>& block);
     // A waiting request is dropped and a running one stopped (its thumbnailer killed); either

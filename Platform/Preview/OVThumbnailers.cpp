@@ -59,7 +59,8 @@ bool ReadSmallFile(const std::string& path, std::string* out) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<size_t>(st.st_size) <= kMaxKeyFileBytes;
+    bool ok =
+        ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<size_t>(st.st_size) <= kMaxKeyFileBytes;
     if (ok) {
         out->resize(static_cast<size_t>(st.st_size));
         const ssize_t n = ::read(fd, out->data(), out->size());
@@ -72,7 +73,8 @@ bool ReadSmallFile(const std::string& path, std::string* out) {
 
 } // namespace
 
-std::optional<std::vector<std::string>> OVThumbnailerExpandExec(const std::string& exec, const std::string& uri,
+std::optional<std::vector<std::string>> OVThumbnailerExpandExec(const std::string& exec,
+                                                                const std::string& uri,
                                                                 const std::string& path,
                                                                 const std::string& output, uint32_t size) {
     if (exec.find('\0') != std::string::npos) return std::nullopt;
@@ -94,12 +96,24 @@ std::optional<std::vector<std::string>> OVThumbnailerExpandExec(const std::strin
                 break;
             }
             switch (arg[j]) {
-            case 'u': expanded += uri; break;
-            case 'i': expanded += path; break;
-            case 'o': expanded += output; break;
-            case 's': expanded += std::to_string(size); break;
-            case '%': expanded.push_back('%'); break;
-            default: ok = false; break;
+            case 'u':
+                expanded += uri;
+                break;
+            case 'i':
+                expanded += path;
+                break;
+            case 'o':
+                expanded += output;
+                break;
+            case 's':
+                expanded += std::to_string(size);
+                break;
+            case '%':
+                expanded.push_back('%');
+                break;
+            default:
+                ok = false;
+                break;
             }
             if (!ok) break;
         }
@@ -170,7 +184,8 @@ void OVThumbnailerRegistry::RefreshLocked() {
             auto entry = OVThumbnailerParseEntry(bytes.data(), bytes.size());
             if (!entry) continue;
             auto argv = OVThumbnailerExpandExec(entry->exec, "u", "i", "o", 128);
-            if (!entry->tryExec.empty() ? !ProgramExists(entry->tryExec) : !ProgramExists((*argv)[0])) continue;
+            if (!entry->tryExec.empty() ? !ProgramExists(entry->tryExec) : !ProgramExists((*argv)[0]))
+                continue;
             entry->file = folder + "/" + name;
             fEntries.push_back(std::move(*entry));
         }
@@ -282,7 +297,8 @@ OVThumbnailerResult OVThumbnailerRun(const std::vector<std::string>& args, OVThu
         if (cancel && cancel->fd() >= 0) fds[n++] = {cancel->fd(), POLLIN, 0};
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(left).count() + 1;
         // Without a process descriptor the exit is noticed by polling.
-        ::poll(fds, n, static_cast<int>(pidfd >= 0 ? std::min<int64_t>(ms, 1000) : std::min<int64_t>(ms, 10)));
+        ::poll(fds, n,
+               static_cast<int>(pidfd >= 0 ? std::min<int64_t>(ms, 1000) : std::min<int64_t>(ms, 10)));
     }
     // Whatever the program left running in its group goes with it.
     ::kill(-pid, SIGKILL);

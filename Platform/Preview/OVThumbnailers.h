@@ -32,7 +32,8 @@ std::optional<OVThumbnailerEntry> OVThumbnailerParseEntry(const char* bytes, siz
 // path), %o (the output file), %s (the size in pixels) and %% substituted inside each argument,
 // which stays one argument whatever the values hold. None for a line that does not parse, is
 // empty, or holds another % code.
-std::optional<std::vector<std::string>> OVThumbnailerExpandExec(const std::string& exec, const std::string& uri,
+std::optional<std::vector<std::string>> OVThumbnailerExpandExec(const std::string& exec,
+                                                                const std::string& uri,
                                                                 const std::string& path,
                                                                 const std::string& output, uint32_t size);
 

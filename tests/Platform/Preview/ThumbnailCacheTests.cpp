@@ -5,6 +5,7 @@
 #include "Platform/Preview/OVThumbnailGenerator.h"
 
 #include "Platform/Graphics/GXContext.h"
+#include "Platform/Graphics/GXImage.h"
 
 #include "support/TestSupport.h"
 
@@ -27,7 +28,8 @@ GXImageRef SolidImage(size_t w, size_t h) {
     return image;
 }
 
-std::vector<uint8_t> EntryBytes(size_t w, size_t h, const std::vector<std::pair<std::string, std::string>>& text) {
+std::vector<uint8_t> EntryBytes(size_t w, size_t h,
+                                const std::vector<std::pair<std::string, std::string>>& text) {
     GXImageRef image = SolidImage(w, h);
     std::vector<uint8_t> png;
     EXPECT_EQ(GXImageCreatePNGDataWithText(image, text, &png), 0);
@@ -51,18 +53,20 @@ TEST(ThumbnailCache, NamesFollowTheSharedLayout) {
     ScopedEnv env({{"XDG_CACHE_HOME", home.path().string()}});
     EXPECT_EQ(OVThumbnailCacheRoot(), home.path().string() + "/thumbnails");
     // The MD5 of the URI, as every program computes it.
-    EXPECT_EQ(OVThumbnailCacheFileName("file:///home/jens/photos/me.png"), "c6ee772d9e49320e97ec29a7eb5b1697.png");
+    EXPECT_EQ(OVThumbnailCacheFileName("file:///home/jens/photos/me.png"),
+              "c6ee772d9e49320e97ec29a7eb5b1697.png");
     EXPECT_EQ(OVThumbnailCanonicalURI("/tmp/./x/../a b#?.png"), "file:///tmp/a%20b%23%3F.png");
     struct {
         double pixels;
         const char* folder;
-    } levels[] = {{1, "normal"}, {128, "normal"}, {129, "large"}, {256, "large"},
+    } levels[] = {{1, "normal"},    {128, "normal"},    {129, "large"},    {256, "large"},
                   {300, "x-large"}, {1024, "xx-large"}, {5000, "xx-large"}};
     for (const auto& c : levels)
-        EXPECT_STREQ(OVThumbnailCacheLevels()[OVThumbnailCacheLevelIndexForPixels(c.pixels)].folder, c.folder) << c.pixels;
-    EXPECT_EQ(OVThumbnailCacheFailurePath("file:///a"),
-              home.path().string() + "/thumbnails/fail/rovankit-" + kOVThumbnailSoftwareVersion + "/" +
-                  OVThumbnailCacheFileName("file:///a"));
+        EXPECT_STREQ(OVThumbnailCacheLevels()[OVThumbnailCacheLevelIndexForPixels(c.pixels)].folder, c.folder)
+            << c.pixels;
+    EXPECT_EQ(OVThumbnailCacheFailurePath("file:///a"), home.path().string() + "/thumbnails/fail/rovankit-" +
+                                                            kOVThumbnailSoftwareVersion + "/" +
+                                                            OVThumbnailCacheFileName("file:///a"));
     EXPECT_TRUE(OVThumbnailPathIsInsideCache(home.path().string() + "/thumbnails/normal/x.png"));
     EXPECT_FALSE(OVThumbnailPathIsInsideCache(home.path().string() + "/thumbnails"));
     EXPECT_FALSE(OVThumbnailPathIsInsideCache(home.path().string() + "/thumbnails-other/x.png"));
@@ -82,13 +86,15 @@ TEST(ThumbnailCache, ValidatesEntriesByURITimeAndSize) {
     std::vector<Case> cases = {
         {"valid without a size", good, V::kValid},
         {"valid with its size",
-         EntryBytes(10, 10, {{"Thumb::URI", uri}, {"Thumb::MTime", "1700000000"}, {"Thumb::Size", "4096"}}), V::kValid},
-        {"another file's URI", EntryBytes(10, 10, {{"Thumb::URI", uri + "x"}, {"Thumb::MTime", "1700000000"}}),
-         V::kOtherURI},
+         EntryBytes(10, 10, {{"Thumb::URI", uri}, {"Thumb::MTime", "1700000000"}, {"Thumb::Size", "4096"}}),
+         V::kValid},
+        {"another file's URI",
+         EntryBytes(10, 10, {{"Thumb::URI", uri + "x"}, {"Thumb::MTime", "1700000000"}}), V::kOtherURI},
         {"no URI", EntryBytes(10, 10, {{"Thumb::MTime", "1700000000"}}), V::kOtherURI},
-        {"an older time", EntryBytes(10, 10, {{"Thumb::URI", uri}, {"Thumb::MTime", "1699999999"}}), V::kOtherMTime},
-        {"a time with a fraction", EntryBytes(10, 10, {{"Thumb::URI", uri}, {"Thumb::MTime", "1700000000.5"}}),
+        {"an older time", EntryBytes(10, 10, {{"Thumb::URI", uri}, {"Thumb::MTime", "1699999999"}}),
          V::kOtherMTime},
+        {"a time with a fraction",
+         EntryBytes(10, 10, {{"Thumb::URI", uri}, {"Thumb::MTime", "1700000000.5"}}), V::kOtherMTime},
         {"another size",
          EntryBytes(10, 10, {{"Thumb::URI", uri}, {"Thumb::MTime", "1700000000"}, {"Thumb::Size", "4095"}}),
          V::kOtherSize},
@@ -175,9 +181,9 @@ TEST(Thumbnailers, ExpandsEachCodeAsOneArgument) {
         {"t %i", std::vector<std::string>{"t", odd}},
         {"t --in=%i --size=%s%%", std::vector<std::string>{"t", "--in=" + odd, "--size=256%"}},
         {"'/opt/my thumb' \"%i\"", std::vector<std::string>{"/opt/my thumb", odd}},
-        {"t %x", std::nullopt},         // unknown code
-        {"t %", std::nullopt},          // code cut off
-        {"t 'unclosed", std::nullopt},  // does not parse
+        {"t %x", std::nullopt},        // unknown code
+        {"t %", std::nullopt},         // code cut off
+        {"t 'unclosed", std::nullopt}, // does not parse
         {"", std::nullopt},
         {"   ", std::nullopt},
     };
@@ -189,7 +195,8 @@ TEST(Thumbnailers, ExpandsEachCodeAsOneArgument) {
 
 TEST(Thumbnailers, SkipsOddKeyFilesAndTheFirstForATypeWins) {
     TempDir data("rovan-data");
-    const std::string good = "[Thumbnailer Entry]\nTryExec=/bin/true\nExec=/bin/true %i %o\nMimeType=text/x-a;text/x-b;\n";
+    const std::string good =
+        "[Thumbnailer Entry]\nTryExec=/bin/true\nExec=/bin/true %i %o\nMimeType=text/x-a;text/x-b;\n";
     struct {
         const char* what;
         std::string text;
@@ -212,11 +219,14 @@ TEST(Thumbnailers, SkipsOddKeyFilesAndTheFirstForATypeWins) {
     data.file("home/thumbnailers/b-odd.thumbnailer", files[5].text);
     data.file("home/thumbnailers/c-missing.thumbnailer",
               "[Thumbnailer Entry]\nTryExec=/nonexistent/prog\nExec=/bin/true %i\nMimeType=text/x-c;\n");
-    data.file("home/thumbnailers/d-user.thumbnailer", "[Thumbnailer Entry]\nExec=/bin/echo %i\nMimeType=text/x-b;\n");
+    data.file("home/thumbnailers/d-user.thumbnailer",
+              "[Thumbnailer Entry]\nExec=/bin/echo %i\nMimeType=text/x-b;\n");
     data.file("one/thumbnailers/a.thumbnailer", good);
-    data.file("one/thumbnailers/z.thumbnailer", "[Thumbnailer Entry]\nExec=/bin/false %i\nMimeType=text/x-c;\n");
+    data.file("one/thumbnailers/z.thumbnailer",
+              "[Thumbnailer Entry]\nExec=/bin/false %i\nMimeType=text/x-c;\n");
     data.file("one/thumbnailers/ignored.desktop", good);
-    data.file("two/thumbnailers/a.thumbnailer", "[Thumbnailer Entry]\nExec=/bin/false %i\nMimeType=text/x-a;\n");
+    data.file("two/thumbnailers/a.thumbnailer",
+              "[Thumbnailer Entry]\nExec=/bin/false %i\nMimeType=text/x-a;\n");
     ScopedEnv env({{"XDG_DATA_HOME", (data.path() / "home").string()},
                    {"XDG_DATA_DIRS", (data.path() / "one").string() + ":" + (data.path() / "two").string()}});
     auto& registry = OVThumbnailerRegistry::Shared();
@@ -242,12 +252,14 @@ TEST(PreviewService, SufficiencyAndSupportQueries) {
         EXPECT_EQ(OVThumbnailLowQualityImageSizeIsSufficient(c.available, c.wanted), c.sufficient)
             << c.available << " for " << c.wanted;
     TempDir data("rovan-data");
-    ScopedEnv env({{"XDG_DATA_HOME", (data.path() / "home").string()}, {"XDG_DATA_DIRS", data.path().string()}});
+    ScopedEnv env(
+        {{"XDG_DATA_HOME", (data.path() / "home").string()}, {"XDG_DATA_DIRS", data.path().string()}});
     EXPECT_TRUE(OVThumbnailSupportsContentUTIAtSize(QOSTR("public.png"), {512, 512}));
     EXPECT_TRUE(OVThumbnailSupportsContentUTIAtSize(QOSTR("public.jpeg"), {64, 64}));
     EXPECT_TRUE(OVThumbnailSupportsContentUTIAtSize(QOSTR("public.svg-image"), {64, 64}));
     EXPECT_FALSE(OVThumbnailSupportsContentUTIAtSize(QOSTR("public.png"), {513, 64}));
     EXPECT_FALSE(OVThumbnailSupportsContentUTIAtSize(QOSTR("public.zip-archive"), {64, 64}));
-    data.file("thumbnailers/zip.thumbnailer", "[Thumbnailer Entry]\nExec=/bin/true %i %o\nMimeType=application/zip;\n");
+    data.file("thumbnailers/zip.thumbnailer",
+              "[Thumbnailer Entry]\nExec=/bin/true %i %o\nMimeType=application/zip;\n");
     EXPECT_TRUE(OVThumbnailSupportsContentUTIAtSize(QOSTR("public.zip-archive"), {64, 64}));
 }

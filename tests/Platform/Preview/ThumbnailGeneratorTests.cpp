@@ -5,6 +5,7 @@
 #include "Platform/Preview/OVThumbnailGenerator.h"
 
 #include "Platform/Graphics/GXContext.h"
+#include "Platform/Graphics/GXImage.h"
 
 #include "support/TestSupport.h"
 
@@ -46,7 +47,8 @@ void WritePNG(const std::filesystem::path& path, size_t w, size_t h, Colour c) {
 // JPEG through gdk-pixbuf's own writer, as another program makes them.
 void WriteJPEG(const std::filesystem::path& path, int w, int h, Colour c) {
     GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, w, h);
-    gdk_pixbuf_fill(pixbuf, (uint32_t(c.r * 255) << 24) | (uint32_t(c.g * 255) << 16) | (uint32_t(c.b * 255) << 8) | 0xFF);
+    gdk_pixbuf_fill(pixbuf, (uint32_t(c.r * 255) << 24) | (uint32_t(c.g * 255) << 16) |
+                                (uint32_t(c.b * 255) << 8) | 0xFF);
     ASSERT_TRUE(gdk_pixbuf_save(pixbuf, path.c_str(), "jpeg", nullptr, "quality", "95", nullptr));
     g_object_unref(pixbuf);
 }
@@ -76,8 +78,9 @@ struct Result {
 OVThumbnailGenerationRequest* Request(const std::filesystem::path& file, double points, double scale,
                                       uint32_t types = kOVThumbnailRepresentationTypeThumbnail) {
     QOURL* url = QOURL::fileURLWithPath(QOString::stringWithUTF8String(file.c_str()));
-    auto* request = (new OVThumbnailGenerationRequest)
-                        ->initWithFileAtURL_size_scale_representationTypes(url, {points, points}, scale, types);
+    auto* request =
+        (new OVThumbnailGenerationRequest)
+            ->initWithFileAtURL_size_scale_representationTypes(url, {points, points}, scale, types);
     request->autorelease();
     return request;
 }
@@ -120,9 +123,9 @@ protected:
     std::filesystem::path Thumbnailer(const std::string& body, const std::string& exec = "%i %o %s") {
         const auto script = home.file("bin/thumb.sh", "#!/bin/sh\n" + body + "\n");
         ::chmod(script.c_str(), 0755);
-        home.file("share/thumbnailers/test.thumbnailer",
-                  "[Thumbnailer Entry]\nTryExec=" + script.string() + "\nExec=" + script.string() + " " + exec +
-                      "\nMimeType=text/plain;\n");
+        home.file("share/thumbnailers/test.thumbnailer", "[Thumbnailer Entry]\nTryExec=" + script.string() +
+                                                             "\nExec=" + script.string() + " " + exec +
+                                                             "\nMimeType=text/plain;\n");
         return script;
     }
 
@@ -143,13 +146,15 @@ TEST_F(ThumbnailGenerator, TwoHundredImagesGoThroughTheCacheAsOtherProgramsReadI
         const int w = 40 + (i % 7) * 90, h = 30 + (i % 5) * 70;
         const bool jpeg = i % 2;
         auto path = files / ("image " + std::to_string(i) + (jpeg ? ".jpg" : ".png"));
-        if (jpeg) WriteJPEG(path, w, h, i % 3 ? red : blue);
-        else WritePNG(path, w, h, i % 3 ? red : blue);
+        if (jpeg)
+            WriteJPEG(path, w, h, i % 3 ? red : blue);
+        else
+            WritePNG(path, w, h, i % 3 ? red : blue);
         images.push_back(path);
     }
-    const auto svg = files.file("drawing.svg",
-                                "<svg xmlns='http://www.w3.org/2000/svg' width='300' height='150'>"
-                                "<rect width='300' height='150' fill='#ff0000'/></svg>");
+    const auto svg =
+        files.file("drawing.svg", "<svg xmlns='http://www.w3.org/2000/svg' width='300' height='150'>"
+                                  "<rect width='300' height='150' fill='#ff0000'/></svg>");
     images.push_back(svg);
 
     std::vector<std::shared_ptr<Result>> results;
@@ -180,8 +185,10 @@ TEST_F(ThumbnailGenerator, TwoHundredImagesGoThroughTheCacheAsOtherProgramsReadI
         ASSERT_NE(pixbuf, nullptr);
         struct stat st {};
         ::stat(images[i].c_str(), &st);
-        EXPECT_STREQ(gdk_pixbuf_get_option(pixbuf, "tEXt::Thumb::URI"), OVThumbnailCanonicalURI(images[i]).c_str());
-        EXPECT_STREQ(gdk_pixbuf_get_option(pixbuf, "tEXt::Thumb::MTime"), std::to_string(st.st_mtim.tv_sec).c_str());
+        EXPECT_STREQ(gdk_pixbuf_get_option(pixbuf, "tEXt::Thumb::URI"),
+                     OVThumbnailCanonicalURI(images[i]).c_str());
+        EXPECT_STREQ(gdk_pixbuf_get_option(pixbuf, "tEXt::Thumb::MTime"),
+                     std::to_string(st.st_mtim.tv_sec).c_str());
         EXPECT_TRUE(gdk_pixbuf_get_has_alpha(pixbuf));
         EXPECT_LE(std::max(gdk_pixbuf_get_width(pixbuf), gdk_pixbuf_get_height(pixbuf)), 128);
         // Aspect kept, a small picture not enlarged.
@@ -208,7 +215,9 @@ TEST_F(ThumbnailGenerator, AnEntryAnotherProgramMadeIsUsedAsItIs) {
     WritePNG(file, 300, 200, {1, 0, 0});
     // The desktop's own thumbnailer makes it; its caller files it with the URI and time.
     const auto made = home.path() / "made.png";
-    ASSERT_EQ(std::system(("gdk-pixbuf-thumbnailer -s 128 '" + file.string() + "' '" + made.string() + "'").c_str()), 0);
+    ASSERT_EQ(std::system(
+                  ("gdk-pixbuf-thumbnailer -s 128 '" + file.string() + "' '" + made.string() + "'").c_str()),
+              0);
     GdkPixbuf* pixbuf = gdk_pixbuf_new_from_file(made.c_str(), nullptr);
     ASSERT_NE(pixbuf, nullptr);
     struct stat st {};
@@ -333,13 +342,15 @@ TEST_F(ThumbnailGenerator, OutputThatIsNoPictureOrTooLargeLeavesNoEntry) {
 TEST_F(ThumbnailGenerator, OddNamesReachTheThumbnailerAsOneArgumentEach) {
     const auto record = home.path() / "record";
     Thumbnailer("for a in \"$@\"; do printf '%s\\0' \"$a\"; done > '" + record.string() + "'", "%i %u -s %s");
-    for (const std::string name : {"with spaces.txt", "quo\"te's.txt", "-leading.txt", "new\nline.txt", "$(x).txt"}) {
+    for (const std::string name :
+         {"with spaces.txt", "quo\"te's.txt", "-leading.txt", "new\nline.txt", "$(x).txt"}) {
         SCOPED_TRACE(name);
         const auto file = files.file(name, "text");
         QOAutoreleasePool pool;
         GenerateAndWait(Request(file, 64, 1));
         const std::string got = rovantest::FileContents(record);
-        const std::string want = file.string() + '\0' + OVThumbnailCanonicalURI(file) + '\0' + "-s" + '\0' + "128" + '\0';
+        const std::string want =
+            file.string() + '\0' + OVThumbnailCanonicalURI(file) + '\0' + "-s" + '\0' + "128" + '\0';
         EXPECT_EQ(got, want);
     }
 }
