@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <memory>
@@ -586,6 +587,29 @@ QOArray* QOTypeDirectChildIdentifiers(const QOString* type) {
     return result;
 }
 
+QOArray* QOTypeConformanceTree(const QOString* type) {
+    QOMutableArray* result = QOMutableArray::mutableArray();
+    const std::string id = Utf8(type);
+    if (id.empty()) return result;
+    // Nearest first: the table's parents breadth-first; what that walk does not reach (the
+    // database's types above a "dyn." one) follows in name order.
+    std::vector<std::string> order{id};
+    IdentifierSet reached{id};
+    const Table& table = Table::Get();
+    for (size_t i = 0; i < order.size(); ++i)
+        if (const Declared* d = table.find(order[i]))
+            for (const auto& parent : d->parents)
+                if (reached.insert(parent).second) order.push_back(parent);
+    std::vector<std::string> rest;
+    for (const auto& above : ComputeAncestors(id))
+        if (!reached.count(above)) rest.push_back(above);
+    std::sort(rest.begin(), rest.end());
+    order.insert(order.end(), rest.begin(), rest.end());
+    for (const auto& entry : order)
+        if (QOString* s = QOString::stringWithUTF8String(entry.c_str())) result->addObject(s);
+    return result;
+}
+
 QOString* QOTypeIdentifierForFilenameExtension(const QOString* extension) {
     if (!extension || extension->length() == 0) return nullptr;
     static auto* memo = new ExtensionMemo;
@@ -659,6 +683,24 @@ QOArray* QOApplicationURLsForBundleIdentifier(const QOString* identifier) {
     return urls;
 }
 
+namespace {
+
+// The file URL of an application's desktop entry, autoreleased; null for none or an application
+// without an entry. Takes the caller's reference to `app` (may be null).
+QOURL* DesktopEntryURLTaking(GAppInfo* app) {
+    if (!app) return nullptr;
+    QOURL* answer = nullptr;
+    if (G_IS_DESKTOP_APP_INFO(app)) {
+        if (const char* entry = g_desktop_app_info_get_filename(G_DESKTOP_APP_INFO(app)))
+            if (QOString* entryPath = QOString::stringWithUTF8String(entry))
+                answer = QOURL::fileURLWithPath_isDirectory(entryPath, false);
+    }
+    g_object_unref(app);
+    return answer;
+}
+
+} // namespace
+
 QOURL* QODefaultApplicationURLForURL(const QOURL* url) {
     if (!url || !url->isFileURL()) return nullptr;
     QOString* path = url->path();
@@ -673,15 +715,7 @@ QOURL* QODefaultApplicationURLForURL(const QOURL* url) {
     const char* type = g_file_info_get_content_type(info);
     GAppInfo* app = type ? g_app_info_get_default_for_type(type, FALSE) : nullptr;
     g_object_unref(info);
-    if (!app) return nullptr;
-    QOURL* answer = nullptr;
-    if (G_IS_DESKTOP_APP_INFO(app)) {
-        if (const char* entry = g_desktop_app_info_get_filename(G_DESKTOP_APP_INFO(app)))
-            if (QOString* entryPath = QOString::stringWithUTF8String(entry))
-                answer = QOURL::fileURLWithPath_isDirectory(entryPath, false);
-    }
-    g_object_unref(app);
-    return answer;
+    return DesktopEntryURLTaking(app);
 }
 
 QOURL* QODefaultApplicationURLForURLScheme(const QOString* scheme) {
@@ -691,16 +725,7 @@ QOURL* QODefaultApplicationURLForURLScheme(const QOString* scheme) {
     if (!g_ascii_isalpha(name[0])) return nullptr;
     for (char c : name)
         if (!g_ascii_isalnum(c) && c != '+' && c != '-' && c != '.') return nullptr;
-    GAppInfo* app = g_app_info_get_default_for_uri_scheme(name.c_str());
-    if (!app) return nullptr;
-    QOURL* answer = nullptr;
-    if (G_IS_DESKTOP_APP_INFO(app)) {
-        if (const char* entry = g_desktop_app_info_get_filename(G_DESKTOP_APP_INFO(app)))
-            if (QOString* entryPath = QOString::stringWithUTF8String(entry))
-                answer = QOURL::fileURLWithPath_isDirectory(entryPath, false);
-    }
-    g_object_unref(app);
-    return answer;
+    return DesktopEntryURLTaking(g_app_info_get_default_for_uri_scheme(name.c_str()));
 }
 
 QOString* QOApplicationDisplayName(const QOURL* url) {
