@@ -1,4 +1,7 @@
 #include "Browser/RVRovanViewGutsController.h"
+
+#include "Nodes/OptivAvailable.h"
+#include "Platform/Preview/OVThumbnailGenerator.h"
 #include "Public/RVRovanView.h"
 
 #include "Browser/DataSource/TDatePropertyGroupManager.h"
@@ -123,6 +126,9 @@ std::shared_ptr<TUndoableActionManager>& UndoManager() {
 // a comment in its place.
 void SetUpServices() {
     RVRovanViewGutsController::watchForApplicationTermination();
+    // The preview service's warm-up (the preview view class has none here): one question of its
+    // thumbnail query, the answer unused, so that its types and thumbnailers are read now.
+    if (OptivAvailable()) (void)OVThumbnailSupportsContentUTIAtSize(QOSTR("public.zip-archive"), {64, 64});
     // The node layer and its companions.
     InitializeFormatter();
     TRENode::Initialize();

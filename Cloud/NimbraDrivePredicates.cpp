@@ -49,6 +49,12 @@ TRENode ResolveIfNimbraContainer(const TRENode& node) {
     return TRENode();
 }
 
+TRENode ResolveForPreview(const TRENode& node) {
+    if (!node.NodeIsAny(NodeKindFlags(0x4000000000000))) return node;
+    auto [target, status] = node.GetAliasTargetIfResolved();
+    return status == 0 && target ? target : node;
+}
+
 bool NodeIsAnOriginalNimbraRoot(const TRENode& node) {
     if (!node.IsContainer()) return false;
     // Cloud library containers are roots. The other roots (the cloud's own folders, synced

@@ -13,6 +13,9 @@ bool OriginalNimbraNodeIsUserVisible(const TRENode& node);
 // For a cloud library container (kind bit 0x1000000000000) its alias target when already
 // resolved, else nil; any other node unchanged.
 TRENode ResolveIfNimbraContainer(const TRENode& node);
+// The node to preview: for a node with kind bit 0x4000000000000 whose alias target is already
+// resolved (status 0), the target; otherwise the node itself. Starts no resolution.
+TRENode ResolveForPreview(const TRENode& node);
 // The node the user sees in the cloud drive for a node of the cloud storage's internal tree:
 // without the cloud drive, the node itself.
 TRENode MapToUserVisibleCloudLocation(const TRENode& node);

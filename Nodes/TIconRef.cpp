@@ -40,6 +40,15 @@ TIconRef::TIconRef(int16_t volume, OSType creator, OSType type) {
     fIcon = TAutoRef<IconRef>(IconRefCopyForCodes(volume, creator, type));
 }
 
+TIconRef::TIconRef(GXImageRef image, GXImageRef selectedImage) {
+    fIcon = TAutoRef<IconRef>(CreateIconRefFromGXImage(image, selectedImage));
+}
+
+TIconRef::TIconRef(const uint8_t* data, size_t length) {
+    TAutoRef<PVIconBinding*> binding((new PVIconBinding)->initWithData(data, length));
+    if (binding) fIcon = TRef<IconRef>(binding->iconRef());
+}
+
 int32_t TIconRef::Draw(GXContextRef context, const QORect& rect, int16_t alignment, int16_t transform,
                        uint32_t flags) const {
     if (!fIcon || !context) return kIconRefErrorNoIcon;

@@ -1,9 +1,11 @@
 // TIconRef: the owning handle on one icon reference of the icon services, or none. Copying the
-// handle acquires the icon once more; destroying it releases it. It is made from icon codes or
-// from a reference, draws itself, gives its variants and becomes an image.
+// handle acquires the icon once more; destroying it releases it. It is made from icon codes, a
+// reference, a pair of images or icon-family data, draws itself, gives its variants and becomes
+// an image.
 #pragma once
 
 #include "Platform/Graphics/IconRef.h"
+#include "Platform/Graphics/QOGraphicsContext.h"
 #include "Shared/TRef.h"
 
 #include <cstdint>
@@ -35,6 +37,12 @@ public:
     explicit TIconRef(IconRef icon) : fIcon(icon) {}
     // The icon store's icon for the codes; none when the store has no such icon.
     TIconRef(int16_t volume, OSType creator, OSType type);
+    // An icon of the image (scale 1), with the selected image, when given, as its selected
+    // variant; none without an image.
+    TIconRef(GXImageRef image, GXImageRef selectedImage);
+    // The icon the icon-family data describes (or a PNG or SVG icon's bytes); none when the
+    // icon services cannot read it.
+    TIconRef(const uint8_t* data, size_t length);
 
     IconRef GetIconRef() const noexcept { return fIcon.get(); }
     explicit operator bool() const noexcept { return fIcon.get() != nullptr; }
@@ -59,4 +67,15 @@ public:
 
 private:
     TRef<IconRef> fIcon;
+};
+
+// Makes a drawing context of the given one (flipped or not) current on the calling thread for
+// the scope, so that drawing calls of the toolkit draw into it; the end of the scope makes the
+// previous context current again with its graphics state.
+class StCurrentContextSetter {
+public:
+    StCurrentContextSetter(GXContextRef context, bool flipped) : fScope(context, flipped) {}
+
+private:
+    QOCurrentContextScope fScope;
 };

@@ -10,6 +10,7 @@
 #include "Nodes/TRENode.h"
 
 #include "Cloud/NimbraFolderTypes.h"
+#include "Nodes/OptivAvailable.h"
 #include "Nodes/TCustomNode.h"
 #include "Nodes/TRENodeFactory.h"
 #include "Nodes/TTagContainerNode.h"
@@ -97,11 +98,6 @@ uint32_t PackageNodePermissions(const TRENode& node, uint32_t mask) {
     (void)node;
     (void)mask;
     return 0;
-}
-
-// The preview service: none on this platform.
-bool OptivAvailable() {
-    return false;
 }
 
 } // namespace

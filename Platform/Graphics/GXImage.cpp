@@ -1,4 +1,5 @@
 #include "Platform/Graphics/GXImage.h"
+#include "Platform/Graphics/GXImageDecoders.h"
 
 #include "Platform/Graphics/GXPixels.h"
 #include "Platform/Object/QOData.h"
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <set>
 #include <unistd.h>
 
 QO_DEFINE_CLASS(GXImage, QOObject)
@@ -164,6 +166,61 @@ QOData* GXImageCopyPNGData(GXImageRef image) {
     std::vector<uint8_t> bytes;
     if (GXImageCreatePNGData(image, &bytes) != kGXErrorNone) return nullptr;
     return QOData::newWithVector(std::move(bytes));
+}
+
+int32_t GXImageCreatePNGDataWithText(GXImageRef image,
+                                     const std::vector<std::pair<std::string, std::string>>& text,
+                                     std::vector<uint8_t>* out) {
+    if (!image || !out) return kGXErrorInvalidArgument;
+    out->clear();
+    for (const auto& [key, value] : text) {
+        if (key.empty() || key.size() > 79 || key.find('\0') != std::string::npos ||
+            value.find('\0') != std::string::npos || !g_utf8_validate(value.data(), value.size(), nullptr))
+            return kGXErrorInvalidArgument;
+    }
+    const int w = static_cast<int>(image->width()), h = static_cast<int>(image->height());
+    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, w, h);
+    if (!pixbuf) return kGXErrorIO;
+    // Native premultiplied B, G, R, A to straight R, G, B, A.
+    uint8_t* dst = gdk_pixbuf_get_pixels(pixbuf);
+    const int rowstride = gdk_pixbuf_get_rowstride(pixbuf);
+    const uint8_t* src = image->bytes();
+    const size_t stride = image->bytesPerRow();
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* p = src + static_cast<size_t>(y) * stride;
+        uint8_t* q = dst + static_cast<size_t>(y) * rowstride;
+        for (int x = 0; x < w; ++x, p += 4, q += 4) {
+            const unsigned a = p[3];
+            auto straight = [a](unsigned c) {
+                return static_cast<uint8_t>(a == 0 ? 0 : std::min(255u, (c * 255 + a / 2) / a));
+            };
+            q[0] = straight(p[2]);
+            q[1] = straight(p[1]);
+            q[2] = straight(p[0]);
+            q[3] = static_cast<uint8_t>(a);
+        }
+    }
+    std::vector<std::string> keys, values;
+    for (const auto& [key, value] : text) {
+        keys.push_back("tEXt::" + key);
+        values.push_back(value);
+    }
+    std::vector<char*> keyPointers, valuePointers;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        keyPointers.push_back(keys[i].data());
+        valuePointers.push_back(values[i].data());
+    }
+    keyPointers.push_back(nullptr);
+    valuePointers.push_back(nullptr);
+    gchar* buffer = nullptr;
+    gsize size = 0;
+    const bool ok = gdk_pixbuf_save_to_bufferv(pixbuf, &buffer, &size, "png", keyPointers.data(),
+                                               valuePointers.data(), nullptr);
+    g_object_unref(pixbuf);
+    if (!ok) return kGXErrorIO;
+    out->assign(reinterpret_cast<uint8_t*>(buffer), reinterpret_cast<uint8_t*>(buffer) + size);
+    g_free(buffer);
+    return kGXErrorNone;
 }
 
 int32_t GXImageWritePNGToPath(GXImageRef image, const char* path) {
@@ -428,4 +485,22 @@ GXImageRef GXImageSourceCreateThumbnailAtIndex(GXImageSourceRef source, size_t i
 }
 bool GXImageSourceGetPixelSize(GXImageSourceRef source, size_t index, size_t* width, size_t* height) {
     return source && source->pixelSize(index, width, height);
+}
+
+bool GXImageDecodersReadMIMEType(const std::string& mimeType) {
+    static const std::set<std::string> types = [] {
+        std::set<std::string> out;
+        GSList* formats = gdk_pixbuf_get_formats();
+        for (GSList* f = formats; f; f = f->next) {
+            auto* format = static_cast<GdkPixbufFormat*>(f->data);
+            if (gdk_pixbuf_format_is_disabled(format)) continue;
+            gchar** mimes = gdk_pixbuf_format_get_mime_types(format);
+            for (gchar** m = mimes; m && *m; ++m)
+                out.insert(*m);
+            g_strfreev(mimes);
+        }
+        g_slist_free(formats);
+        return out;
+    }();
+    return types.count(mimeType) != 0;
 }

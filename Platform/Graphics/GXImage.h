@@ -10,6 +10,7 @@ class QOData;
 
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 class GXImage : public QOObject {
@@ -61,6 +62,11 @@ int32_t GXImageCreatePNGData(GXImageRef image, std::vector<uint8_t>* out);
 int32_t GXImageWritePNGToPath(GXImageRef image, const char* path);
 // The PNG encoding as data owned by the caller; null when encoding fails.
 QOData* GXImageCopyPNGData(GXImageRef image);
+// An 8-bit RGBA PNG (straight alpha) carrying the text chunks in order (key, value; keys of 1 to
+// 79 Latin-1 characters, values UTF-8). kGXErrorInvalidArgument for a key the format refuses.
+int32_t GXImageCreatePNGDataWithText(GXImageRef image,
+                                     const std::vector<std::pair<std::string, std::string>>& text,
+                                     std::vector<uint8_t>* out);
 
 // ---------------------------------------------------------------------------------------------
 // Image sources: an encoded image in memory or in a file, decoded on demand. A source holds one

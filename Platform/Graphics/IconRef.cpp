@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <string_view>
 #include <mutex>
 
 QO_DEFINE_CLASS(OpaqueIconRef, QOObject)
@@ -215,7 +216,48 @@ std::vector<uint8_t> PVIconFamily::data() const {
     return out;
 }
 
+namespace {
+
+// A PNG or SVG icon's bytes as an image (owned); null for anything else or beyond the limits.
+QOImage* ImageOfIconBytes(const uint8_t* bytes, size_t length) {
+    static constexpr uint8_t kPNG[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (!bytes || length == 0 || length > kMaxPictureBytes) return nullptr;
+    if (length >= 8 && std::memcmp(bytes, kPNG, 8) == 0) {
+        GXImageSourceRef source = GXImageSourceCreateWithData(bytes, length);
+        size_t w = 0, h = 0;
+        GXImageRef image = nullptr;
+        if (GXImageSourceGetPixelSize(source, 0, &w, &h) && w <= kPVIconDataMaxPixels &&
+            h <= kPVIconDataMaxPixels)
+            image = GXImageSourceCreateImageAtIndex(source, 0);
+        GXImageSourceRelease(source);
+        if (!image) return nullptr;
+        QOImage* out = ImageOfPictures({{image, 1.0}});
+        GXImageRelease(image);
+        return out;
+    }
+    // An SVG document: text whose first element is <svg (after a declaration or comments).
+    const std::string_view text(reinterpret_cast<const char*>(bytes), std::min<size_t>(length, 4096));
+    if (text.find("<svg") == std::string_view::npos) return nullptr;
+    QOImage* image = QOImage::imageWithSVGBytes(bytes, length);
+    if (image) image->retain();
+    return image;
+}
+
+} // namespace
+
 PVIconBinding* PVIconBinding::initWithData(const uint8_t* bytes, size_t length) {
+    if (bytes && (length < 4 || std::memcmp(bytes, kMagic, 4) != 0)) {
+        QOImage* image = ImageOfIconBytes(bytes, length);
+        if (!image) {
+            release();
+            return nullptr;
+        }
+        PVIcon* icon = (new PVIcon)->initWithImage(image);
+        fIconRef = (new OpaqueIconRef)->initWithIcon(icon, false);
+        icon->release();
+        image->release();
+        return this;
+    }
     size_t offset = 4;
     uint32_t count = 0;
     if (!bytes || length < 8 || std::memcmp(bytes, kMagic, 4) != 0 ||
@@ -278,4 +320,27 @@ PVIconBinding::~PVIconBinding() {
 
 PVIcon* PVIconBinding::icon() const {
     return fIconRef ? fIconRef->icon() : nullptr;
+}
+
+IconRef CreateIconRefFromGXImage(GXImageRef image, GXImageRef selectedImage) {
+    if (!image) return nullptr;
+    auto providerOf = [](GXImageRef picture) {
+        QOStrong<GXImage> held(picture);
+        return [held](double scale) -> GXImageRef { return scale == 1 ? held.get() : nullptr; };
+    };
+    QOStrong<PVIconFamily> family = QOStrong<PVIconFamily>::Adopt(
+        (new PVIconFamily)->initWithType_imageProvider('icns', providerOf(image)));
+    if (selectedImage) {
+        QOStrong<PVIconFamily> selected = QOStrong<PVIconFamily>::Adopt(
+            (new PVIconFamily)
+                ->initWithType_imageProvider(kIconRefSelectedVariant, providerOf(selectedImage)));
+        family->setSelectedVariant(selected.get());
+    }
+    const std::vector<uint8_t> data = family->data();
+    if (data.empty()) return nullptr;
+    PVIconBinding* binding = (new PVIconBinding)->initWithData(data.data(), data.size());
+    if (!binding) return nullptr;
+    IconRef icon = IconRefAcquire(binding->iconRef());
+    binding->release();
+    return icon;
 }

@@ -112,7 +112,9 @@ private:
 class PVIconBinding : public QOObject {
     QO_CLASS(PVIconBinding, QOObject)
 public:
-    // Null (the receiver released) when the data is not an icon family.
+    // From an icon family's data, or from a PNG or SVG icon's bytes (a PNG of at most
+    // kPVIconDataMaxPixels a side, an SVG of at most 4096 points a side). Null (the receiver
+    // released) for anything else.
     PVIconBinding* initWithData(const uint8_t* bytes, size_t length);
     PVIconBinding* initWithIconRef(IconRef icon);
     IconRef iconRef() const { return fIconRef; }
@@ -124,3 +126,11 @@ protected:
 private:
     IconRef fIconRef = nullptr;
 };
+
+// The largest side of a PNG icon's bytes that a binding reads.
+inline constexpr size_t kPVIconDataMaxPixels = 1024;
+
+// An icon of one image (answered for scale 1 only) with an optional selected variant of another,
+// made through an icon family and its data as any icon of images is. Acquired for the caller;
+// null without an image or when the family gives no data.
+IconRef CreateIconRefFromGXImage(GXImageRef image, GXImageRef selectedImage);

@@ -501,7 +501,8 @@ PVIconDecoration* PVIconDecoration::initWithImage_placement(QOImage* image, Plac
     fImage = image ? static_cast<QOImage*>(image->retain()) : nullptr;
     fPlacement = placement;
     char buf[32];
-    std::snprintf(buf, sizeof buf, "image:%p", static_cast<void*>(image));
+    std::snprintf(buf, sizeof buf, "image:%llu",
+                  static_cast<unsigned long long>(image ? image->serial() : 0));
     fImageType = buf;
     return this;
 }
@@ -767,7 +768,9 @@ PVIcon* PVIcon::iconWithOnlyDecorations(const std::vector<PVIconDecoration*>& de
 
 void PVIcon::updateKey() {
     char head[48];
-    std::snprintf(head, sizeof head, "%d:%p:", static_cast<int>(fKind), static_cast<void*>(fImage));
+    // An image by its serial, not its address: a later image at a freed one's address is another picture.
+    std::snprintf(head, sizeof head, "%d:%llu:", static_cast<int>(fKind),
+                  static_cast<unsigned long long>(fImage ? fImage->serial() : 0));
     fKey = head;
     for (const std::string& n : fNames)
         fKey += n + ",";

@@ -6,6 +6,7 @@
 #include "Platform/Object/QOData.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -24,6 +25,11 @@ QO_END_CLASS
 
 QO_DEFINE_CLASS(QOImage, QOObject)
 QO_END_CLASS
+
+uint64_t QOImage::NextSerial() {
+    static std::atomic<uint64_t> sSerial{0};
+    return sSerial.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 const char* const QOImageNameFolder = "rovan.image.folder";
 const char* const QOImageNameFolderBurnable = "rovan.image.folderBurnable";

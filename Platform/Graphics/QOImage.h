@@ -253,8 +253,14 @@ public:
     QOObject* copy() const override;
     bool isValid() const;
 
+    // A number no other image of the process has had, for keys that must not outlive the image
+    // (an address is reused once the image is freed).
+    uint64_t serial() const { return fSerial; }
+
 private:
     void drawRep(QOImageRep* rep, QORect rect, QORect from, bool flipCorrection) const;
+    static uint64_t NextSerial();
+    const uint64_t fSerial = NextSerial();
     mutable std::mutex fLock;
     std::vector<QOStrong<QOImageRep>> fReps;
     QOSize fSize{};

@@ -167,11 +167,12 @@ TEST(NodeItemState, RealFilesFoldersAndLinks) {
         bool browses;
         bool springs;
         bool opens;
+        bool previews; // folders are not the preview service's; links are no aliases to it
     };
     const Case cases[] = {
-        {"file.txt", true, false, false, true}, {"folder", false, true, true, true},
-        {"to-folder", true, true, false, true}, // a link is browsed through its target
-        {"to-file", true, false, false, true},  {"broken", true, false, false, true},
+        {"file.txt", true, false, false, true, true}, {"folder", false, true, true, true, false},
+        {"to-folder", true, true, false, true, true}, // a link is browsed through its target
+        {"to-file", true, false, false, true, true},  {"broken", true, false, false, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -187,7 +188,7 @@ TEST(NodeItemState, RealFilesFoldersAndLinks) {
         EXPECT_EQ(node.CanOpen(), c.opens);
         EXPECT_FALSE(node.IsLocked());
         EXPECT_FALSE(node.IsApplicationManaged());
-        EXPECT_FALSE(node.MightBeSupportedByOptiv()); // no preview service on this platform yet
+        EXPECT_EQ(node.MightBeSupportedByOptiv(), c.previews);
     }
     // The test's own program is running; a plain file is not.
     const TRENode program = NodeAt(fs::read_symlink("/proc/self/exe"));

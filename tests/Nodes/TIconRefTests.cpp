@@ -92,4 +92,99 @@ TEST_F(TIconRefTest, DrawPlotsIntoTheRectangleAndLeavesTheStateAsItWas) {
     EXPECT_GT(rightInk, 100);
 }
 
+GXImageRef FilledImage(size_t side, double r, double g, double b) {
+    GXContextRef ctx = GXBitmapContextCreate(nullptr, side, side, 8, 0, nullptr, kGXBitmapInfoNative);
+    GXContextSetRGBFillColor(ctx, r, g, b, 1);
+    GXContextFillRect(ctx, {{0, 0}, {double(side), double(side)}});
+    GXImageRef image = GXBitmapContextCreateImage(ctx);
+    GXContextRelease(ctx);
+    return image;
+}
+
+TEST_F(TIconRefTest, AnImagePairGivesAnIconWithItsSelectedVariantAndOneImageOnlyNone) {
+    TAutoRef<GXImageRef> red(FilledImage(32, 1, 0, 0)), blue(FilledImage(32, 0, 0, 1));
+    TIconRef pair(red.get(), blue.get());
+    ASSERT_TRUE(pair);
+    ASSERT_NE(pair.GetIconRef()->selectedVariant(), nullptr);
+    int16_t transform = -1;
+    TIconRef selected = pair.GetVariant(kIconRefSelectedVariant, transform);
+    EXPECT_NE(selected.GetIconRef(), pair.GetIconRef());
+
+    TIconRef single(red.get(), nullptr);
+    ASSERT_TRUE(single);
+    EXPECT_EQ(single.GetIconRef()->selectedVariant(), nullptr);
+    EXPECT_NE(single.CreateQOImage(), nullptr);
+    EXPECT_FALSE(TIconRef(nullptr, blue.get()));
+
+    // Drawn, the pictures show: red plain, blue selected.
+    imagetest::Picture picture(64, 32);
+    picture.Draw([&] {
+        pair.Draw(picture.Context(), {{0, 0}, {32, 32}}, kIconRefAlignAbsoluteCenter, kIconRefTransformNone,
+                  0);
+        selected.Draw(picture.Context(), {{32, 0}, {32, 32}}, kIconRefAlignAbsoluteCenter,
+                      kIconRefTransformNone, 0);
+    });
+    EXPECT_GT(picture.At(16, 16).r, 200);
+    EXPECT_LT(picture.At(16, 16).b, 50);
+    EXPECT_GT(picture.At(48, 16).b, 200);
+    EXPECT_LT(picture.At(48, 16).r, 50);
+}
+
+TEST_F(TIconRefTest, IconFamilyDataGivesTheIconOrNone) {
+    TAutoRef<GXImageRef> green(FilledImage(48, 0, 1, 0));
+    std::vector<uint8_t> png;
+    ASSERT_EQ(GXImageCreatePNGData(green.get(), &png), 0);
+    const std::string svg = "<svg xmlns='http://www.w3.org/2000/svg' width='16' height='16'>"
+                            "<rect width='16' height='16' fill='#00ff00'/></svg>";
+    const std::string bigSVG = "<svg xmlns='http://www.w3.org/2000/svg' width='5000' height='16'/>";
+    TAutoRef<GXImageRef> huge(FilledImage(1025, 0, 1, 0));
+    std::vector<uint8_t> hugePNG;
+    ASSERT_EQ(GXImageCreatePNGData(huge.get(), &hugePNG), 0);
+    PVIconFamily* family = (new PVIconFamily)->initWithType_imageProvider('icns', [&](double scale) {
+        return scale == 1 ? green.get() : nullptr;
+    });
+    const std::vector<uint8_t> familyData = family->data();
+    family->release();
+    struct {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        bool icon;
+    } cases[] = {
+        {"an icon family", familyData, true},
+        {"a PNG icon", png, true},
+        {"an SVG icon", std::vector<uint8_t>(svg.begin(), svg.end()), true},
+        {"an SVG too wide", std::vector<uint8_t>(bigSVG.begin(), bigSVG.end()), false},
+        {"a PNG over 1024 pixels", hugePNG, false},
+        {"a PNG cut after its header", std::vector<uint8_t>(png.begin(), png.begin() + 40), false},
+        {"text", {'h', 'e', 'l', 'l', 'o'}, false},
+        {"nothing", {}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TIconRef icon(c.bytes.data(), c.bytes.size());
+        EXPECT_EQ(bool(icon), c.icon);
+        if (!icon) continue;
+        imagetest::Picture picture(32, 32);
+        picture.Draw([&] {
+            icon.Draw(picture.Context(), {{0, 0}, {32, 32}}, kIconRefAlignAbsoluteCenter, 0, 0);
+        });
+        EXPECT_GT(picture.At(16, 16).g, 200);
+    }
+}
+
+TEST_F(TIconRefTest, TheContextSetterMakesTheContextCurrentForItsScope) {
+    imagetest::Picture outer(8, 8), inner(8, 8);
+    QOGraphicsContext* before = nullptr;
+    outer.Draw([&] {
+        before = QOGraphicsContext::currentContext();
+        {
+            StCurrentContextSetter setter(inner.Context(), true);
+            ASSERT_NE(QOGraphicsContext::currentContext(), nullptr);
+            EXPECT_EQ(QOGraphicsContext::currentContext()->GXContext(), inner.Context());
+            EXPECT_TRUE(QOGraphicsContext::currentContext()->isFlipped());
+        }
+        EXPECT_EQ(QOGraphicsContext::currentContext(), before);
+    });
+}
+
 } // namespace
