@@ -299,6 +299,11 @@ protected:
 
     // The name of a MakeInstance enabler's type: the subclass named in it, else the raw name.
     static TString TypeInfoNameFromType(const std::type_info& type);
+    // The adaptor through which the node watches its source, for subclasses that watch further
+    // nodes through it, and the lock of the observer map, for subclasses whose registration reads
+    // the map before it adds to it.
+    TObserverAdaptor& SourceObserverAdaptor() const { return *fAdaptor; }
+    std::recursive_mutex& ObserverMapMutex() const { return fMutex; }
 
 private:
     // Sends the property event (kind 2 for the client node with the code).
