@@ -7,6 +7,7 @@
 #include "Browser/RV_TStandardViewSettings.h"
 #include "Browser/RV_TViewOptionsSettingsController.h"
 #include "ItemInfo/TBaseFormatter.h"
+#include "Nodes/TApplicationsNode.h"
 #include "Nodes/TBookmarkCreator.h"
 #include "Nodes/TCustomNode.h"
 #include "Nodes/TFindFolder.h"
@@ -149,8 +150,8 @@ void TearDownServices() {
         }
         // Undo manager, task progress handling, drop operations.
         TThread::CancelPendingThreads();
-        // Icon fetcher, thumbnail and item-information caches, sidebar, query alias nodes,
-        // applications node.
+        // Icon fetcher, thumbnail and item-information caches, sidebar, query alias nodes.
+        TApplicationsNode::Finalize();
         TTagContainerNode::Finalize();
         TFindFolder::Finalize();
         TBookmarkCreator::Finalize();
