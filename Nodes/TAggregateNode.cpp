@@ -100,7 +100,7 @@ TAggregateNode::~TAggregateNode() {
     // The adaptors' functions name this object: nothing may reach them once it is gone.
     fOwnAdaptor->fNodeChanged = nullptr;
     fOwnAdaptor->ClearAllObservedNodes();
-    if (fObservingSources.exchange(false)) SourceObserverAdaptor().StopObservingNodes(fSources, 3);
+    if (fObservingSources.exchange(false)) ObserverAdaptorForObserving().StopObservingNodes(fSources, 3);
 }
 
 QODispatchQueue* TAggregateNode::BackgroundSerialQueue() {
@@ -117,7 +117,7 @@ void TAggregateNode::StartContainerForwarding() {
 }
 
 void TAggregateNode::AboutToTearDown() {
-    if (fObservingSources.exchange(false)) SourceObserverAdaptor().StopObservingNodes(fSources, 3);
+    if (fObservingSources.exchange(false)) ObserverAdaptorForObserving().StopObservingNodes(fSources, 3);
     fOwnAdaptor->StopObservingNodes(fSources, kNodeNotifyNode);
 }
 
@@ -248,7 +248,7 @@ OSStatus TAggregateNode::StartObserving(TNodeObserver& observer, NodeNotificatio
         std::lock_guard lock(ObserverMapMutex());
         if (const OSStatus status = TCustomNode::StartObserving(observer, options)) return status;
     }
-    if (!fObservingSources.exchange(true)) SourceObserverAdaptor().StartObservingNodes(fSources, 3);
+    if (!fObservingSources.exchange(true)) ObserverAdaptorForObserving().StartObservingNodes(fSources, 3);
     observer.StartObservingNodes(fSources, options);
     if (announceStart) {
         const TRENode client = ClientNode();
