@@ -347,6 +347,35 @@ TEST_F(ApplicationsNodeTest, UtilitiesFolderEventsReachTheMergedNodes) {
     EXPECT_EQ(std::count(children.begin(), children.end(), utilities), 1);
 }
 
+// An event naming a real Utilities folder among other children becomes two: the merged Utilities
+// node's, and one with the other children, in order.
+TEST_F(ApplicationsNodeTest, AnEventWithAUtilitiesFolderAndOthersIsSplitInTwo) {
+    const TRENode applications = TRENodeFactory::VirtualApplications();
+    const TRENode utilities = TRENodeFactory::VirtualUtilities();
+    ASSERT_TRUE(applications && utilities);
+    auto observer = ObservePopulated(applications, "apps");
+    fLabels.Set(utilities, "util");
+    const TRENode beta = NodeAt(fDir / "Applications/Beta");
+    const TRENode shared = NodeAt(fDir / "Applications/Shared");
+    fLabels.Set(beta, "Beta");
+    fLabels.Set(shared, "Shared");
+    observer->Clear();
+    TCustomNode::Find(applications)
+        ->DispatchNodeEvent(TNodeEvent(fLocal,
+                                       TRENodeVector{beta, NodeAt(fDir / "Applications/Utilities"), shared},
+                                       kNodeEventChildChanged, 'labl'));
+    Drain();
+    EXPECT_EQ(observer->Calls(),
+              (std::vector<std::string>{"NodeChanged(apps,util,0)", "NodeChanged(apps,Beta,0)",
+                                        "NodeChanged(apps,Shared,0)"}));
+    // An event of the local folder without a Utilities folder goes the aggregate's way.
+    observer->Clear();
+    TCustomNode::Find(applications)
+        ->DispatchNodeEvent(TNodeEvent(fLocal, beta, kNodeEventChildChanged, 'labl'));
+    Drain();
+    EXPECT_EQ(observer->Calls(), (std::vector<std::string>{"NodeChanged(apps,Beta,'labl')"}));
+}
+
 TEST_F(ApplicationsNodeTest, ARenameResortsTheChildUnderCUtf8) {
     // The locale the Unicode library takes from C.UTF-8.
     const rovantest::ScopedDefaultLocale locale("en_US_POSIX");
@@ -461,12 +490,37 @@ TEST_F(AggregateNodeTest, ADropOfItsOwnChildrenIsRefusedAndAnyOtherHandedToThePr
     EXPECT_TRUE(aggregate->IsOrIsAncestorOf(node));
     EXPECT_TRUE(aggregate->IsParentOfAny(TRENodeVector{node})) << "an aggregate inside itself";
 
-    TDragOperation::SetInTrackDragLoopForTesting(true);
-    EXPECT_EQ(aggregate->ReceiveDrag(own, nullptr, true), TDropOperation::kDropNotHandled);
-    EXPECT_FALSE(TDragOperation::InTrackDragLoop()) << "the refused drop was ended as received";
-    TDragOperation::SetInTrackDragLoopForTesting(true);
-    EXPECT_EQ(aggregate->ReceiveDrag(outside, nullptr, true), TDropOperation::kDropNotHandled);
-    EXPECT_TRUE(TDragOperation::InTrackDragLoop()) << "another drop is handed to the primary folder";
+    // Over the aggregate, its own children get action 8; with the option key, or elsewhere, the
+    // primary folder's answer (none here).
+    TDropOperation::SetDropStateForTesting(node, 0);
+    EXPECT_EQ(aggregate->DropAction(own, 0), 8);
+    EXPECT_EQ(aggregate->DropAction(own, 0x800), 0);
+    EXPECT_EQ(aggregate->DropAction(outside, 0), 0);
+    TDropOperation::SetDropStateForTesting(TRENode(), 0);
+    EXPECT_EQ(aggregate->DropAction(own, 0), 0) << "not over the aggregate";
+
+    // Receiving: refused (6) and ended as received; with the option key handed on to the primary
+    // folder, which ends nothing.
+    struct Case {
+        const char* what;
+        const TTestDrop& drop;
+        short modifiers;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"its own children", own, 0, true},
+        {"its own children with the option key", own, 0x800, false},
+        {"items from elsewhere", outside, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TDropOperation::SetDropStateForTesting(node, c.modifiers);
+        TDragOperation::SetInTrackDragLoopForTesting(true);
+        EXPECT_EQ(aggregate->ReceiveDrag(const_cast<TTestDrop&>(c.drop), nullptr, true),
+                  TDropOperation::kDropNotHandled);
+        EXPECT_EQ(TDragOperation::InTrackDragLoop(), !c.refused);
+    }
+    TDropOperation::SetDropStateForTesting(TRENode(), 0);
     TDragOperation::SetInTrackDragLoopForTesting(false);
 }
 
