@@ -102,7 +102,10 @@ void TApplicationsNode::SetLiveDevicePathForTesting(const TString& path) {
 // -- The Applications node
 
 std::optional<std::pair<TRENode, TRENode>> TApplicationsNode::GetSystemAndDeviceApplicationsNodes() {
+    // Without a system-domain folder (this platform) no node is made: the factory asks on every
+    // lookup of a folder it does not keep.
     const TRENode system = ApplicationsFolderAt(LiveSystemPath());
+    if (!system) return std::nullopt;
     const TRENode device = ApplicationsFolderAt(LiveDevicePath());
     if (!system || !device || system == device || !system.HasChild(TString(kUtilitiesFolderName)))
         return std::nullopt;

@@ -605,8 +605,12 @@ bool TRENodeFactory::IsVirtualUtilitiesNode(const TRENode& node) {
 
 std::optional<TRENode> TRENodeFactory::MapToVirtualAggNode(const TRENode& node, uint32_t kinds,
                                                            uint32_t options) {
+    // The merged folder is asked first: without one (this platform) the real folders are not
+    // looked up, which listings would pay for on every container.
     const auto map = [&](TRENode (*device)(), TRENode (*system)(), TRENode (*merged)()) -> TRENode {
-        if (((options & 0x2) && node == device()) || ((options & 0x8) && node == system())) return merged();
+        TRENode mergedNode = merged();
+        if (!mergedNode) return TRENode();
+        if (((options & 0x2) && node == device()) || ((options & 0x8) && node == system())) return mergedNode;
         return TRENode();
     };
     if (kinds & 1)
