@@ -57,8 +57,8 @@ size_t Count(const std::vector<std::string>& calls, const std::string& call) {
 class HeldAggregateQueue {
 public:
     HeldAggregateQueue() : fSemaphore(AdoptQORef(QOSemaphore::Create(0))) {
-        QOSemaphore* semaphore = fSemaphore.get();
-        TAggregateNode::BackgroundSerialQueue()->async([semaphore] { semaphore->wait(60); });
+        // The item holds the semaphore too: it may still be leaving the wait when the test ends.
+        TAggregateNode::BackgroundSerialQueue()->async([semaphore = fSemaphore] { semaphore->wait(60); });
     }
     ~HeldAggregateQueue() { Release(); }
     void Release() {
