@@ -10,6 +10,7 @@
 #include "Browser/RV_TStandardViewSettings.h"
 #include "Browser/RV_TViewOptionsSettingsController.h"
 #include "ItemInfo/TBaseFormatter.h"
+#include "Nodes/TApplicationsNode.h"
 #include "Nodes/TBookmarkCreator.h"
 #include "Nodes/TCustomNode.h"
 #include "Nodes/TFindFolder.h"
@@ -165,8 +166,8 @@ void TearDownServices() {
         UndoManager().reset();
         // Task progress handling, drop operations.
         TThread::CancelPendingThreads();
-        // Icon fetcher, thumbnail and item-information caches, sidebar, query alias nodes,
-        // applications node.
+        // Icon fetcher, thumbnail and item-information caches, sidebar, query alias nodes.
+        TApplicationsNode::Finalize();
         TTagContainerNode::Finalize();
         TFindFolder::Finalize();
         TBookmarkCreator::Finalize();

@@ -2,6 +2,7 @@
 
 #include "Cloud/NimbraDrivePredicates.h"
 #include "Cloud/RV_TNimbraAccountManager.h"
+#include "Nodes/TApplicationsNode.h"
 #include "Nodes/TBootAndHomeDeviceList.h"
 #include "Nodes/TComputerNode.h"
 #include "Nodes/TEmptyCustomNode.h"
@@ -321,27 +322,39 @@ TRENode TRENodeFactory::ApplicationsNodeForSidebar() {
     return found ? found : UserApplications();
 }
 
-// The virtual applications folder gives no pair of system and device folders, so the
-// lookups take the standard folders of the local and system domains.
+// With the pair of system-domain and local-domain folders the merged Applications folder is made
+// of, the four are taken from the pair; without it, from the standard folders.
 TRENode TRENodeFactory::DeviceApplications() {
     return Validated(&TFactorySlots::deviceApplications, [] {
+        if (const auto pair = TApplicationsNode::GetSystemAndDeviceApplicationsNodes()) return pair->second;
         TRENode local = LocalApplications();
         return local ? local : UserApplications();
     });
 }
 
 TRENode TRENodeFactory::SystemApplications() {
-    return Validated(&TFactorySlots::systemApplications, [] { return SystemDomainApplications(); });
+    return Validated(&TFactorySlots::systemApplications, [] {
+        if (const auto pair = TApplicationsNode::GetSystemAndDeviceApplicationsNodes()) return pair->first;
+        return SystemDomainApplications();
+    });
 }
 
 TRENode TRENodeFactory::DeviceUtilities() {
-    return Validated(&TFactorySlots::deviceUtilities,
-                     [] { return DeviceApplications().FindChild(UtilitiesName()); });
+    return Validated(&TFactorySlots::deviceUtilities, [] {
+        if (const auto pair = TApplicationsNode::GetSystemAndDeviceApplicationsNodes()) {
+            if (TRENode local = pair->second.FindChild(UtilitiesName())) return local;
+            if (TRENode system = pair->first.FindChild(UtilitiesName())) return system;
+        }
+        return DeviceApplications().FindChild(UtilitiesName());
+    });
 }
 
 TRENode TRENodeFactory::SystemUtilities() {
-    return Validated(&TFactorySlots::systemUtilities,
-                     [] { return SystemApplications().FindChild(UtilitiesName()); });
+    return Validated(&TFactorySlots::systemUtilities, [] {
+        if (const auto pair = TApplicationsNode::GetSystemAndDeviceApplicationsNodes())
+            if (TRENode system = pair->first.FindChild(UtilitiesName())) return system;
+        return SystemApplications().FindChild(UtilitiesName());
+    });
 }
 
 TRENode TRENodeFactory::DeveloperApplications() {
@@ -608,7 +621,39 @@ TRENode TRENodeFactory::ContainersOnMySolenNode(bool) {
     return TRENode();
 }
 
-std::optional<TRENode> TRENodeFactory::MapToVirtualAggNode(const TRENode&, uint32_t, uint32_t) {
+TRENode TRENodeFactory::VirtualApplications() {
+    const TApplicationsNode* applications = TApplicationsNode::ApplicationsNode();
+    return applications ? applications->GetSource() : TRENode();
+}
+
+TRENode TRENodeFactory::VirtualUtilities() {
+    const TUtilitiesNode* utilities = TUtilitiesNode::UtilitiesNode();
+    return utilities ? utilities->GetSource() : TRENode();
+}
+
+bool TRENodeFactory::IsVirtualApplicationsNode(const TRENode& node) {
+    return TApplicationsNode::IsApplicationsNode(node);
+}
+
+bool TRENodeFactory::IsVirtualUtilitiesNode(const TRENode& node) {
+    return TUtilitiesNode::IsUtilitiesNode(node);
+}
+
+std::optional<TRENode> TRENodeFactory::MapToVirtualAggNode(const TRENode& node, uint32_t kinds,
+                                                           uint32_t options) {
+    // The merged folder is asked first: without one (this platform) the real folders are not
+    // looked up, which listings would pay for on every container.
+    const auto map = [&](TRENode (*device)(), TRENode (*system)(), TRENode (*merged)()) -> TRENode {
+        TRENode mergedNode = merged();
+        if (!mergedNode) return TRENode();
+        if (((options & 0x2) && node == device()) || ((options & 0x8) && node == system())) return mergedNode;
+        return TRENode();
+    };
+    if (kinds & 1)
+        if (TRENode applications = map(&DeviceApplications, &SystemApplications, &VirtualApplications))
+            return applications;
+    if (kinds & 2)
+        if (TRENode utilities = map(&DeviceUtilities, &SystemUtilities, &VirtualUtilities)) return utilities;
     return std::nullopt;
 }
 

@@ -82,11 +82,12 @@ public:
     // The folder named by the "ExtraApplicationsURL" preference, when it is a plain folder; the
     // preference is read once and forgotten for good once it names nothing usable.
     static TRENode ExtraApplications();
-    // The virtual applications and utilities folders: there are no such custom nodes (null).
-    static TRENode VirtualApplications() { return TRENode(); }
-    static TRENode VirtualUtilities() { return TRENode(); }
-    static bool IsVirtualApplicationsNode(const TRENode&) { return false; }
-    static bool IsVirtualUtilitiesNode(const TRENode&) { return false; }
+    // The merged Applications and Utilities folders (TApplicationsNode.h), made on first request;
+    // nil where there are none (no system-domain folder holding "Utilities"). Not cached here.
+    static TRENode VirtualApplications();
+    static TRENode VirtualUtilities();
+    static bool IsVirtualApplicationsNode(const TRENode& node);
+    static bool IsVirtualUtilitiesNode(const TRENode& node);
     // The local domain's applications and utilities, the virtual ones, the user's applications
     // and the developer applications; never the system domain's.
     static bool IsAnApplicationsFolder(const TRENode& node);
@@ -158,7 +159,9 @@ public:
     // The virtual folder of the document containers on this computer: there is none until the
     // cloud containers exist; with `create` false it is never made.
     static TRENode ContainersOnMySolenNode(bool create);
-    // Virtual aggregate folders: none exist, so nothing is mapped.
+    // The merged folder that stands for a real one: `kinds` 1 applications, 2 utilities; `options`
+    // 0x2 compares with the local domain's folder, 0x8 with the system domain's. Empty when the
+    // node is none of those or there is no merged folder.
     static std::optional<TRENode> MapToVirtualAggNode(const TRENode& node, uint32_t kinds, uint32_t options);
 
     // The node of a standard directory by code (1 applications, 5 library, 9 documents,

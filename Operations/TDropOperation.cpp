@@ -2,7 +2,24 @@
 
 #include "Nodes/TRENode.h"
 
+#include <mutex>
+
 QO_DEFINE_PROTOCOL(TDropOperationDelegateProtocol, {"offsetSpatialData:", "useSpecialInFlightAnimation"})
+
+namespace {
+
+// The drop state tests set (SetDropStateForTesting); never destroyed.
+struct TTestDropState {
+    std::mutex lock;
+    TRENode target;
+    short modifiers = 0;
+};
+TTestDropState& TestDropState() {
+    static TTestDropState* const sState = new TTestDropState;
+    return *sState;
+}
+
+} // namespace
 
 TRENodeVector TDropOperation::AllNodes() const {
     return {};
@@ -30,12 +47,23 @@ TDropOperation::ReceiveDropOnNode(const TRENode& target, std::shared_ptr<ISpawnO
 }
 
 void TDropOperation::GetModifiers(short* current, short* mouseDown, short* mouseUp) const {
-    if (current) *current = 0;
-    if (mouseDown) *mouseDown = 0;
-    if (mouseUp) *mouseUp = 0;
+    short modifiers = 0;
+    {
+        std::lock_guard guard(TestDropState().lock);
+        modifiers = TestDropState().modifiers;
+    }
+    if (current) *current = modifiers;
+    if (mouseDown) *mouseDown = modifiers;
+    if (mouseUp) *mouseUp = modifiers;
 }
 
 bool TDropOperation::IsCurrentDropTargetItem(const TRENode& node) {
-    (void)node;
-    return false;
+    std::lock_guard guard(TestDropState().lock);
+    return TestDropState().target && node == TestDropState().target;
+}
+
+void TDropOperation::SetDropStateForTesting(const TRENode& target, short modifiers) {
+    std::lock_guard guard(TestDropState().lock);
+    TestDropState().target = target;
+    TestDropState().modifiers = modifiers;
 }

@@ -44,4 +44,7 @@ public:
     void GetModifiers(short* current, short* mouseDown, short* mouseUp) const;
     // Whether the node is the target of the drag under way: none is.
     static bool IsCurrentDropTargetItem(const TRENode& node);
+    // Tests: the node taken as the current drop target and the modifier keys every drop reports
+    // (the nil node and 0 give the neutral answers back).
+    static void SetDropStateForTesting(const TRENode& target, short modifiers);
 };
