@@ -7,6 +7,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,8 +24,8 @@ struct UserShares {
     std::string folder = "/var/lib/samba/usershares";
     // What was read, and the folder's times it was read at (read again when they change).
     bool read = false;
-    struct timespec mtime {
-    }, ctime{};
+    timespec mtime = {}, ctime = {};
+    bool racy = false; // read so soon after the folder changed that a change in the same tick could be missed
     std::vector<std::string> paths;
 };
 
@@ -35,6 +36,19 @@ UserShares& TheShares() {
 
 bool SameTime(const struct timespec& a, const struct timespec& b) {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+double Seconds(const struct timespec& t) {
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// Whether the folder changed so shortly before now that a later change could carry the same
+// time stamp (file times move in clock ticks of a few milliseconds).
+bool ChangedJustNow(const struct stat& st) {
+    struct timespec now {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    const double latest = std::max(Seconds(st.st_mtim), Seconds(st.st_ctim));
+    return Seconds(now) - latest < 0.05;
 }
 
 // The contents of a share file owned by the user, or none.
@@ -125,15 +139,18 @@ std::vector<std::string> UserShareFolders() {
     }
     {
         std::lock_guard lock(s.lock);
-        if (s.read && s.folder == folder && SameTime(s.mtime, st.st_mtim) && SameTime(s.ctime, st.st_ctim))
+        if (s.read && !s.racy && s.folder == folder && SameTime(s.mtime, st.st_mtim) &&
+            SameTime(s.ctime, st.st_ctim))
             return s.paths;
     }
+    const bool racy = ChangedJustNow(st);
     std::vector<std::string> paths = ReadShareFolder(folder);
     std::lock_guard lock(s.lock);
     if (s.folder == folder) {
         s.read = true;
         s.mtime = st.st_mtim;
         s.ctime = st.st_ctim;
+        s.racy = racy;
         s.paths = paths;
     }
     return paths;
