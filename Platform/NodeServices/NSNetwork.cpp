@@ -63,7 +63,7 @@ struct Server {
 };
 
 struct Network {
-    std::mutex lock; // a leaf: nothing calls out, and no other lock of the layer is taken, under it
+    std::mutex lock; // nothing calls out under it; of the layer's locks only a node's stripe lock is taken under it
     bool scripted = false;
     std::vector<std::shared_ptr<Server>> servers;
     std::vector<std::string> requests;
@@ -941,6 +941,7 @@ OSStatus DisconnectShare(NodeRef node) {
 OSStatus UnmountNetworkNode(NodeRef node) {
     Network& n = TheNetwork();
     std::vector<std::pair<ServerPtr, SharePtr>> mounted;
+    const std::string path = node->fType == NodeType::kFile ? AbsolutePath(node) : std::string();
     {
         std::lock_guard lock(n.lock);
         if (ServerPtr server = ServerOfNodeLocked(n, node)) {
@@ -950,7 +951,6 @@ OSStatus UnmountNetworkNode(NodeRef node) {
             if (!sh->mountPath.empty()) mounted.push_back({srv, sh});
         } else if (node->fType == NodeType::kFile) {
             // The root folder of a share's mount.
-            const std::string path = AbsolutePath(node);
             for (auto& s : n.servers)
                 for (auto& shp : s->shares)
                     if (!shp->mountPath.empty() && shp->mountPath == path) mounted.push_back({s, shp});
