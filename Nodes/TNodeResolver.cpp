@@ -1,5 +1,6 @@
 #include "Nodes/TNodeResolver.h"
 
+#include "Nodes/TVirtualNode.h"
 #include "Shared/TRunSoon.h"
 
 #include <algorithm>
@@ -192,9 +193,11 @@ void TNodeResolver::HandleTargetingEvent(const TNodeEvent& event) {
     if (!resolved) fFailingAlias = alias;
 
     const OSStatus status = event.Status();
+    // A share point's virtual node is bound to the outcome before each callback hears of it.
+    TVirtualNode* virtualNode =
+        alias.IsSharePoint() ? TCustomNode::FindWithType<TVirtualNode>(alias) : nullptr;
     for (TAliasResolutionCallback& callback : callbacks) {
-        // A share point's virtual node would be bound (or unbound) here; virtual share-point
-        // nodes do not exist.
+        if (virtualNode) virtualNode->SetResolvedVirtualNode(resolved ? target : TRENode());
         if (resolved) {
             if (callback.onResolved) callback.onResolved(alias, placeholder, target);
         } else if (callback.onFailed) {

@@ -398,6 +398,8 @@ public:
     // icon fetching is forbidden there, otherwise the icon without badges. A variant other than 0
     // gives the icon's variant, and `outVariant` (when given) the variant obtained.
     TIconRef Icon(uint32_t size, uint32_t variant, int16_t* outVariant, bool fetch) const;
+    // The request options of an 'icon' read at a size in points (clamped to 16..512).
+    static NodeRequestOptions IconRequestOptions(uint32_t size);
     // An image of Icon(size) (autoreleased); null when there is no icon.
     QOImage* CreateImageFromIconRef(uint32_t size) const;
     bool IconIsFetched() const;

@@ -37,15 +37,6 @@ TRENode DataSiblingForIcon(const TRENode& node) {
     return node.VolumeGroupSiblingWithRole(64);
 }
 
-// The request options of an 'icon' read at a size in points (clamped to 16..512).
-NodeRequestOptions IconRequestOptions(uint32_t size) {
-    size = std::clamp<uint32_t>(size, 16, 512);
-    if (size <= 48) return kNodeOptionSmallIcon;
-    if (size <= 128) return 0;
-    if (size <= 256) return kNodeOptionLargeIcon;
-    return kNodeOptionHugeIcon;
-}
-
 // The symbol of the sidebar's places without an image of their own.
 constexpr uint32_t kSidebarFallbackSymbol = 37;
 
@@ -55,6 +46,14 @@ QOImage* Sized(QOImage* image, uint32_t size) {
 }
 
 } // namespace
+
+NodeRequestOptions TRENode::IconRequestOptions(uint32_t size) {
+    size = std::clamp<uint32_t>(size, 16, 512);
+    if (size <= 48) return kNodeOptionSmallIcon;
+    if (size <= 128) return 0;
+    if (size <= 256) return kNodeOptionLargeIcon;
+    return kNodeOptionHugeIcon;
+}
 
 TIconRef TRENode::Icon(uint32_t size) const {
     return Icon(size, 0, nullptr, true);
