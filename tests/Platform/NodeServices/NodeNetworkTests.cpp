@@ -252,12 +252,40 @@ TEST(NodeNetwork, ConnectingAsksTheHandlerAndWithoutOneIsAborted) {
     Recorder recorder;
     ASSERT_EQ(recorder.Register(Borrowed(server), kNodeNotifyNode), kNodeNoErr);
 
-    // No handler: the question is aborted, the server stays unconnected.
+    // No handler: the question is aborted (-128), the server stays unconnected.
+    std::atomic<OSStatus> reported{1};
+    NodeEventQueueRef queue = NodeNewEventQueueWithTickleBlock([](NodeEventQueueRef) {});
+    NodeChangeHandlerRef statuses = NodeNewChangeHandlerOnQueue(
+        queue,
+        [&reported](NodeEventRef e) {
+            NodeEventKind kind = 0;
+            OSType property = 0;
+            OSStatus status = 0;
+            NodeEventGetKind(e, &kind);
+            NodeEventGetProperty(e, &property);
+            NodeEventGetStatus(e, &status);
+            if (kind == kNodeEventChanged && property == kNodePropertyConnectionState) reported = status;
+        },
+        0, nullptr);
+    ASSERT_EQ(NodeRegisterChangeNotification(server, statuses, kNodeNotifyNode), kNodeNoErr);
     ASSERT_EQ(NodeOpenServer(server, nullptr, 0), kNodeNoErr);
-    ns::DrainNetworkForTesting();
-    EXPECT_TRUE(recorder.WaitFor(kNodeEventChanged, Special(kNodeSpecialFolderNetwork).get(), server,
-                                 kNodePropertyConnectionState));
+    EXPECT_TRUE(rovantest::SpinMainRunLoopUntil(
+        [&] {
+            std::vector<NodeEventRef> taken;
+            NodeEventRef e = nullptr;
+            while (NodeEventBlockUntilNextEventNew(&e, queue)) {
+                taken.push_back(e);
+                NodeDispatchEvent(e);
+            }
+            NodeEventsRelease(taken.data(), taken.size());
+            return reported.load() != 1;
+        },
+        30));
+    EXPECT_EQ(reported.load(), kNodeUserCanceledErr);
     EXPECT_EQ(Int32(server, kNodePropertyConnectionState), kNodeConnectionNone);
+    NodeUnregisterChangeNotification(server, statuses, kNodeNotifyNode);
+    NodeDisposeNotifier(statuses);
+    NodeDisposeEventQueue(queue);
 
     // A handler that answers: the question names the server; the state becomes 4 with the user,
     // and the password goes nowhere else.
