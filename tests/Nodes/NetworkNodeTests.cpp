@@ -165,12 +165,20 @@ TEST_F(NetworkNodes, DisconnectRefusesWhatIsNoServerAndADropWaitsForTheBinding) 
     const TRENode server(CopyNodeRef(ns::AddServer(s)), false);
     const TRENode share(CopyNodeRef(ns::AddShare("files", {"public", "", 0})), false);
     ns::TakeNetworkRequestsForTesting();
+    // A server answers its state from the library.
+    const auto [serverClient, serverNode] = TCustomNode::MakeInstance<TSharedServerNode>(server);
+    int32_t state = -1;
+    EXPECT_EQ(serverNode->GetPropertyAsInt32(kNodePropertyConnectionState, state), kNodeNoErr);
+    EXPECT_EQ(state, kNodeConnectionUser);
 
     EXPECT_EQ(TSharedServerNode::Disconnect(share), kNodeParamErr);
     EXPECT_EQ(TSharedServerNode::Disconnect(TRENodeFactory::StartupDisk()), kNodeParamErr);
     EXPECT_TRUE(ns::TakeNetworkRequestsForTesting().empty()) << "nothing reached the network";
     EXPECT_EQ(TSharedServerNode::Disconnect(server), kNodeNoErr);
     EXPECT_EQ(ns::TakeNetworkRequestsForTesting(), std::vector<std::string>{"disconnect smb://files/"});
+    ns::DrainNetworkForTesting();
+    EXPECT_EQ(serverNode->GetPropertyAsInt32(kNodePropertyConnectionState, state), kNodeNoErr);
+    EXPECT_EQ(state, kNodeConnectionNone);
 
     const auto [sharePointClient, sharePoint] = TCustomNode::MakeInstance<TSharePointNode>(share);
     TDropOperation drop;
@@ -178,12 +186,6 @@ TEST_F(NetworkNodes, DisconnectRefusesWhatIsNoServerAndADropWaitsForTheBinding) 
     sharePoint->SetResolvedVirtualNode(TRENodeFactory::StartupDisk());
     EXPECT_EQ(sharePoint->DropAction(drop, 0), 0);
     sharePoint->SetResolvedVirtualNode(TRENode());
-
-    // A server answers its state and user from the library.
-    const auto [serverClient, serverNode] = TCustomNode::MakeInstance<TSharedServerNode>(server);
-    int32_t state = -1;
-    EXPECT_EQ(serverNode->GetPropertyAsInt32(kNodePropertyConnectionState, state), kNodeNoErr);
-    EXPECT_EQ(state, kNodeConnectionUser);
 }
 
 } // namespace netnodetest
