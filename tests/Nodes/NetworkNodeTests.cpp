@@ -2,16 +2,21 @@
 // share volume rule, the view settings seeded from the shared network's, disconnecting a server
 // and drops on a share point that is not bound yet.
 #include "Nodes/TNetworkNodes.h"
+#include "Nodes/TNodeResolver.h"
 #include "Nodes/TRENodeFactory.h"
 
+#include "Browser/RVRovanViewGutsController.h"
 #include "Platform/NodeServices/NSInternal.h"
 #include "Platform/Object/KFCollections.h"
 #include "Shared/RV_TUserDefaults.h"
 #include "Shared/TDropOperation.h"
 #include "tests/Nodes/NodeEventTestSupport.h"
+#include "tests/Nodes/NodeTestSupport.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace nodetest;
 
@@ -186,6 +191,65 @@ TEST_F(NetworkNodes, DisconnectRefusesWhatIsNoServerAndADropWaitsForTheBinding) 
     sharePoint->SetResolvedVirtualNode(TRENodeFactory::StartupDisk());
     EXPECT_EQ(sharePoint->DropAction(drop, 0), 0);
     sharePoint->SetResolvedVirtualNode(TRENode());
+}
+
+// The resolver with the library set up, over the scripted network.
+class NetworkSharePoints : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RVRovanViewGutsController::initializeCounted();
+        ns::UseScriptedNetworkForTesting(true);
+    }
+    void TearDown() override {
+        ns::DrainNetworkForTesting();
+        ns::UseScriptedNetworkForTesting(false);
+        RVRovanViewGutsController::finalizeCounted();
+        EXPECT_TRUE(rovantest::SpinMainRunLoopUntil([] { return !RovanKitInitialized(); }, 30));
+    }
+};
+
+TEST_F(NetworkSharePoints, AShareMountedInTheBackgroundIsBoundToItsRootAndListsItsItemsBehindProxies) {
+    rovantest::TempDir dir;
+    dir.tree({"mount/", "mount/a.txt", "mount/b/"});
+    ns::ScriptedServer s;
+    s.name = "files";
+    s.shares = {{"public", (dir / "mount").string(), 0}};
+    ns::AddServer(s);
+    const TRENode share(CopyNodeRef(ns::AddShare("files", {"public", "", 0})), false);
+    const auto [client, sharePoint] = TCustomNode::MakeInstance<TSharePointNode>(share);
+    EXPECT_FALSE(sharePoint->ResolvedVirtualNode());
+    TDropOperation drop;
+    EXPECT_EQ(sharePoint->DropAction(drop, 0), 2);
+
+    // The resolver starts the mount in the background and binds the share before its callback.
+    const TRENode root = NodeAt(dir / "mount");
+    std::vector<std::string> seen;
+    TAliasResolutionCallback callback;
+    callback.onResolved = [&](const TRENode&, const TRENode&, const TRENode& resolved) {
+        seen.push_back(sharePoint->ResolvedVirtualNode() == resolved && resolved == root ? "bound to the root"
+                                                                                         : "other");
+    };
+    callback.onFailed = [&](int32_t, const TRENode&, const TRENode&) { seen.push_back("failed"); };
+    TRENode placeholder;
+    TNodeResolver::Instance()->ResolveNode(client, false, true, false, 0.02, std::move(callback),
+                                           placeholder);
+    EXPECT_TRUE(placeholder.IsPlaceholderAliasTarget());
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return !seen.empty(); }, 30));
+    EXPECT_EQ(seen, std::vector<std::string>{"bound to the root"});
+    EXPECT_EQ(sharePoint->DropAction(drop, 0), 0);
+
+    std::vector<std::string> names;
+    for (const TRENode& child : Children(*sharePoint)) {
+        names.push_back(child.Name().c_str());
+        EXPECT_TRUE(TCustomNode::FindWithType<TSharePointNode::TSharePointChildNode>(child));
+    }
+    std::sort(names.begin(), names.end()); // the library's order is the folder's
+    EXPECT_EQ(names, (std::vector<std::string>{"a.txt", "b"}));
+
+    // Ejecting unmounts it on the network.
+    ns::TakeNetworkRequestsForTesting();
+    EXPECT_EQ(sharePoint->EjectSync(), kNodeNoErr);
+    EXPECT_EQ(ns::TakeNetworkRequestsForTesting(), std::vector<std::string>{"unmount smb://files/public/"});
 }
 
 } // namespace netnodetest
