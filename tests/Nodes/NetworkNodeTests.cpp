@@ -84,9 +84,11 @@ TEST_F(NetworkNodes, EachContainerClassifiesItsChildren) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.flags);
-        const TRENode child = LibraryNode("child", c.flags | kNodeIsVisible | kNodeIsFullyFormed);
-        EXPECT_EQ(KindOf(networkNode->CreateChild(child)), c.inNetwork);
-        EXPECT_EQ(KindOf(sidebarNode->CreateChild(child)), c.inSidebar);
+        // One library node for each container: a library node carries one custom node.
+        const TRENode inNetwork = LibraryNode("child", c.flags | kNodeIsVisible | kNodeIsFullyFormed);
+        const TRENode inSidebar = LibraryNode("child", c.flags | kNodeIsVisible | kNodeIsFullyFormed);
+        EXPECT_EQ(KindOf(networkNode->CreateChild(inNetwork)), c.inNetwork);
+        EXPECT_EQ(KindOf(sidebarNode->CreateChild(inSidebar)), c.inSidebar);
     }
 
     // Through the listing: the network's children are the scripted servers, each a shared server
