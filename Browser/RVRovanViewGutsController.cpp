@@ -17,6 +17,7 @@
 #include "Nodes/TRENode.h"
 #include "Nodes/TRENodeFactory.h"
 #include "Nodes/TTagContainerNode.h"
+#include "Operations/TUndoableAction.h"
 #include "Platform/Object/QOException.h"
 #include "Platform/Object/QONotificationCenter.h"
 #include "Platform/RunLoop/QODispatch.h"
@@ -32,6 +33,7 @@
 #include "Shared/UBundle.h"
 
 #include <atomic>
+#include <memory>
 #include <cstdint>
 #include <mutex>
 
@@ -106,6 +108,13 @@ TQORef<RV_TMidnightTimer>& MidnightTimer() {
     return *sTimer;
 }
 
+// The process's undo manager, from set-up to tear-down (main thread); the manager's global keeps
+// only a weak reference.
+std::shared_ptr<TUndoableActionManager>& UndoManager() {
+    static auto* const sManager = new std::shared_ptr<TUndoableActionManager>;
+    return *sManager;
+}
+
 // The services come up in this order: the application-termination watch; the preview service
 // warm-up; the formatter, nodes, optimized comparator, node event handling, task progress
 // handling, node factory, query alias nodes, node resolver and bookmark creator; the undo
@@ -124,7 +133,7 @@ void SetUpServices() {
     // Query alias nodes.
     TNodeResolver::Initialize();
     TBookmarkCreator::Initialize();
-    // The undo manager.
+    UndoManager() = TUndoableActionManager::MakeInstance();
     TAutoRef<RV_TMidnightTimer*> timer(new RV_TMidnightTimer);
     timer->init();
     MidnightTimer() = timer.get();
@@ -147,7 +156,8 @@ void TearDownServices() {
             MidnightTimer()->aboutToTearDown();
             MidnightTimer() = nullptr;
         }
-        // Undo manager, task progress handling, drop operations.
+        UndoManager().reset();
+        // Task progress handling, drop operations.
         TThread::CancelPendingThreads();
         // Icon fetcher, thumbnail and item-information caches, sidebar, query alias nodes,
         // applications node.

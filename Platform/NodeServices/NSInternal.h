@@ -778,6 +778,10 @@ std::string StorePath();
 void CloseStore();
 // Tests: pretend the file system refuses extended attributes (ENOTSUP) for every item.
 void SetXattrsRefusedForTesting(bool refused);
+// Whether the tests made the file system refuse user attributes (above).
+bool XattrsRefused();
+// The stored code kept in a user attribute of this name, 0 for none.
+OSType StoredCodeOfAttribute(std::string_view attribute);
 
 // ---------------------------------------------------------------------------------------------
 // Properties (NSProperties.cpp)
