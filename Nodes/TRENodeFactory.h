@@ -111,13 +111,15 @@ public:
     // The placeholder folder of the new-document button (a childless custom node).
     static TRENode NewDocumentButtonNode();
 
-    // -- Containers whose nodes are not built: the published folders, the network, its
-    // sidebar form and its optical discs, and wireless sharing answer nil; the cloud documents
+    // -- The network's containers (Nodes/TNetworkNodes.h), made from the library's special
+    // folders on first use: the published folders, the shared network, its sidebar form and its
+    // optical discs (nil: the library has none on Linux).
+    static TRENode PublishedFoldersContainer();
+    static TRENode SharedNetwork();
+    static TRENode SidebarSharedNetwork();
+    static TRENode NetworkOpticalDisc();
+    // -- Containers whose nodes are not built: wireless sharing answers nil; the cloud documents
     // and containers likewise (Nodes/README.md).
-    static TRENode PublishedFoldersContainer() { return TRENode(); }
-    static TRENode SharedNetwork() { return TRENode(); }
-    static TRENode SidebarSharedNetwork() { return TRENode(); }
-    static TRENode NetworkOpticalDisc() { return TRENode(); }
     static TRENode Wavelo() { return TRENode(); }
     // The cloud documents folder the cloud drive root shows: none without the cloud account's
     // default container (a test can set one); nil after FinalizeVaultine until ResetVaultine.

@@ -222,9 +222,9 @@ std::atomic<int> gNetworkBrowserModeSets{0};
 } // namespace
 
 void SetNetworkBrowserMode(int32_t mode) {
-    // There is no network browsing on this platform: the mode is only remembered.
     gNetworkBrowserMode = mode;
     gNetworkBrowserModeSets.fetch_add(1);
+    SetNetworkBrowsing(mode > 0);
 }
 
 namespace ns {
@@ -450,6 +450,7 @@ OSStatus NodeCopyFromAlias(NodeRef node, bool, bool, NodeRef* outTarget, NodeReq
     *outTarget = nullptr;
     if (!node) return kNodeInvalidNodeErr;
     if (OSStatus slow; AnswerSlowAlias(node, request, options, outTarget, &slow)) return slow;
+    if (OSStatus share; AnswerNetworkAlias(node, request, options, outTarget, &share)) return share;
     if (!IsFileNode(node)) return kNodePropertyNotFoundErr;
     OSStatus status = kNodeNoErr;
     NodeRef current = CopyNodeRef(node);

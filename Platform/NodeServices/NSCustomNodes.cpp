@@ -92,6 +92,16 @@ OSStatus NodeCopySpecialFolder(OSType code, NodeRef* outFolder, NodeRequestRef, 
         *outFolder = CopyNodeRef(sAllTags);
         return kNodeNoErr;
     }
-    // The sidebar, network and cloud containers are not made: unimplemented.
+    if (code == kNodeSpecialFolderNetwork || code == kNodeSpecialFolderSidebarNetwork) {
+        *outFolder = CopyNetworkSpecialFolder(code);
+        return kNodeNoErr;
+    }
+    if (code == kNodeSpecialFolderPublishedFolders) {
+        *outFolder = CopyPublishedFoldersContainer();
+        return kNodeNoErr;
+    }
+    // Discs shared by other computers: no such service on this platform.
+    if (code == kNodeSpecialFolderNetworkDiscs) return kNodeNoErr;
+    // The sidebar and cloud containers are not made: unimplemented.
     return kNodeUnimplementedErr;
 }

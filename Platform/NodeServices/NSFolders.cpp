@@ -722,7 +722,9 @@ OSStatus NodeNewIterator(NodeRef folder, NodeRequestRef request, NodeIteratorFla
     if (folder->fType == NodeType::kRoot) {
         ReadVolumes(it->children);
     } else if (folder->fType == NodeType::kVirtual) {
-        // A virtual node has no children of its own in the library.
+        // A virtual node has no children of its own in the library, except the network's
+        // containers, servers and the published folders container.
+        if (!ListNetworkChildren(folder, request, it->children)) ListPublishedFolders(folder, it->children);
     } else {
         FolderState& f = Folder(folder);
         bool cached = false;

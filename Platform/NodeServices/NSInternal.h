@@ -938,6 +938,81 @@ int SlowAliasTasksStartedForTesting(NodeRef alias);
 // Tests: forgets every slow alias; waiting resolutions end with kNodeNotFoundErr.
 void ClearSlowAliasesForTesting();
 
+// ---------------------------------------------------------------------------------------------
+// The network (NSNetwork.cpp)
+
+// A share of a server, as the scripted network (or a server's listing) gives it.
+struct ScriptedShare {
+    std::string name;       // any bytes
+    std::string mountPath;  // where a mount of it appears (scripted: a folder the test made)
+    OSStatus mountStatus = 0; // scripted: the outcome of a mount
+};
+// A server or neighbourhood.
+struct ScriptedServer {
+    std::string name; // any bytes
+    std::string uri;  // its location; empty: "smb://" and the escaped name
+    bool neighbourhood = false, takesUserName = false, screenSharing = false;
+    int32_t state = kNodeConnectionNone;
+    std::string user;
+    std::vector<ScriptedShare> shares;
+    // Scripted: the outcome of a connection once a user was given.
+    OSStatus connectStatus = 0;
+    int32_t connectState = kNodeConnectionUser;
+};
+// URIs built from components with GLib's escaping (never by joining text).
+std::string ServerURI(std::string_view host);
+std::string ShareURI(std::string_view serverURI, std::string_view share);
+std::string ScreenShareURI(std::string_view host);
+// The model: servers and shares added or removed (kinds 3, 4 and 20 to their containers).
+// AddServer and AddShare answer the node (borrowed: the model holds it while it is listed).
+NodeRef AddServer(const ScriptedServer& server);
+void RemoveServer(std::string_view name);
+NodeRef AddShare(std::string_view serverName, const ScriptedShare& share);
+void RemoveShare(std::string_view serverName, std::string_view shareName);
+// The children of a network container, server or share point (true), or false for another node.
+bool ListNetworkChildren(NodeRef folder, NodeRequestRef request, std::vector<NodeRef>& out);
+// 'ntwk' and 'ntsb' (+1), null for other codes.
+NodeRef CopyNetworkSpecialFolder(OSType code);
+// NodeCopyFromAlias of a share point (true), with the answer in `status`.
+bool AnswerNetworkAlias(NodeRef node, NodeRequestRef request, NodeRequestOptions options, NodeRef* outTarget,
+                        OSStatus* status);
+OSStatus OpenServer(NodeRef node);
+OSStatus OpenScreenShare(NodeRef node);
+OSStatus DisconnectShare(NodeRef node);
+OSStatus UnmountNetworkNode(NodeRef node);
+// The mount point of a share point ("" while not mounted), null for another node.
+std::optional<std::string> MountPointOfShare(NodeRef node);
+void SetNetworkBrowsing(bool on);
+void SetMountQuestionHandler(NodeMountQuestionHandler handler);
+// Tests: the scripted network replaces gvfs (and every server known is forgotten, on or off).
+// Its servers are added with AddServer; a connection asks the question handler and takes the
+// scripted outcome; a mount takes its share's outcome; nothing reaches a server.
+void UseScriptedNetworkForTesting(bool scripted);
+// Tests: a mount made (a path) or gone (empty) from outside.
+void SetScriptedShareMountedForTesting(NodeRef share, const std::string& path);
+// Tests: what was asked of the network, oldest first ("connect URI", "mount URI", "unmount URI",
+// "disconnect URI").
+std::vector<std::string> TakeNetworkRequestsForTesting();
+// Tests: waits until the network thread has run everything posted to it so far.
+void DrainNetworkForTesting();
+
+// ---------------------------------------------------------------------------------------------
+// Samba user shares (NSUserShares.cpp): the published folders ('pubf').
+
+// The folder a share file names (`text`, the file's bytes): its "path=" line when that is an
+// absolute path without NUL (trailing slashes dropped), or none.
+std::optional<std::string> UserSharePath(std::string_view text);
+// The shared folders of this user, sorted: the paths of the share files owned by the user (read
+// again when the share-file folder changes; none when it does not exist).
+std::vector<std::string> UserShareFolders();
+// Whether the node's item is one of them (the published-folder mark).
+bool IsUserShareFolder(NodeRef node);
+// The published folders container ('pubf', +1) and its children (true for it, false otherwise).
+NodeRef CopyPublishedFoldersContainer();
+bool ListPublishedFolders(NodeRef folder, std::vector<NodeRef>& out);
+// Tests: the folder of share files (null: /var/lib/samba/usershares).
+void SetUserShareFolderForTesting(const char* path);
+
 // The virtual part of a virtual node.
 struct VirtualState {
     std::string name;

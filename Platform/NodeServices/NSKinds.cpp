@@ -136,7 +136,8 @@ NodeKindFlags KindFlags(NodeRef node, NodeKindFlags mask) {
         const NodeExtras* extras = FindNodeExtras(node);
         if (extras && extras->packageForTesting.load(std::memory_order_relaxed)) flags |= kNodeIsPackage;
     }
-    if ((mask & kNodeIsPublishedFolder) && IsMarkedPublished(node)) flags |= kNodeIsPublishedFolder;
+    if ((mask & kNodeIsPublishedFolder) && (IsMarkedPublished(node) || (type == DT_DIR && IsUserShareFolder(node))))
+        flags |= kNodeIsPublishedFolder;
     return flags & mask;
 }
 

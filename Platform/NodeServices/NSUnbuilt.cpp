@@ -36,31 +36,3 @@ OSStatus _NodeDisableQueryResults(NodeRef) {
 OSStatus _NodeEnableQueryResults(NodeRef) {
     return kNodeUnimplementedErr;
 }
-
-// Servers, share points and unmounting.
-OSStatus NodeOpenServer(NodeRef, NodeRequestRef, uint32_t) {
-    return kNodeUnimplementedErr;
-}
-
-OSStatus NodeOpenScreenShare(NodeRef, NodeRequestRef, uint32_t) {
-    return kNodeUnimplementedErr;
-}
-
-OSStatus NodeDisconnectShare(NodeRef) {
-    return kNodeUnimplementedErr;
-}
-
-OSStatus NodeVolumeUnmount(NodeRef, NodeRequestRef, uint32_t, NodeTaskRef* outTask) {
-    if (outTask) *outTask = nullptr;
-    return kNodeUnimplementedErr;
-}
-
-OSStatus NodeCopyGSNodeRef(NodeRef node, GSNodeRef* outRecord) {
-    if (outRecord) *outRecord = nullptr;
-    return node ? kNodePropertyNotFoundErr : kNodeInvalidNodeErr;
-}
-
-OSStatus GSNodeCopyMountPoint(GSNodeRef, KFURLRef* outURL) {
-    if (outURL) *outURL = nullptr;
-    return kNodeParamErr;
-}

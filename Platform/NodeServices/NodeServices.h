@@ -19,6 +19,7 @@
 #include "Platform/Text/QOUTCDateTime.h"
 
 #include <functional>
+#include <string>
 
 struct MEDesc;
 struct OpaqueIconRef;
@@ -37,7 +38,7 @@ void NodeUseFPItems(bool useItems);
 void NodeSetNumberOfUnpinnedTagsDisplayed(int32_t count);
 // Whether the last-used date of an item never used answers its modification date.
 void NodeUseModDateAsDefaultOpenDate(bool useModDate);
-// Network browsing mode 0, 1 or 2 (accepted; there is no network browsing).
+// Network browsing mode 0, 1 or 2: the shared network is browsed (gvfs) only while it is above 0.
 void SetNetworkBrowserMode(int32_t mode);
 
 // Custom nodes: the callback runs on the disposing thread when the last reference to a node
@@ -475,14 +476,51 @@ OSStatus NodeEndInlineProgress(NodeRef node);
 OSStatus NodeCancelInlineProgress(NodeRef node);
 
 // ---------------------------------------------------------------------------------------------
-// Servers, file providers (each answers kNodeUnimplementedErr, or no value)
+// The network (README.md, "The network"): servers and neighbourhoods of the shared network
+// ('ntwk'), their share points (aliases of their mount's root), the sidebar's list of servers with
+// a mounted share ('ntsb'). Connecting and mounting never block: they run in the background and
+// report through events.
 
+// Connects to a server, asking for a user (the mount question handler below); the outcome comes
+// as kind 2 'ntcs' (status -128 when nobody answered). kNodeParamErr for a node that is no server.
 OSStatus NodeOpenServer(NodeRef node, NodeRequestRef request, uint32_t options);
+// Opens the server's screen through the workspace ("vnc" URL); kNodeParamErr for a node that is no
+// server offering it (kNodeServerOffersScreenSharing).
 OSStatus NodeOpenScreenShare(NodeRef node, NodeRequestRef request, uint32_t options);
+// Unmounts the server's mounted shares (or the share given) and ends the connection: kind 2
+// 'ntcs' with state 0 when it is done. kNodeParamErr for a node that is no server or share.
 OSStatus NodeDisconnectShare(NodeRef node);
+// Unmounts a network mount: a share point, a server's shares, or the root folder of a share's
+// mount. Local volumes answer kNodeUnimplementedErr.
 OSStatus NodeVolumeUnmount(NodeRef volume, NodeRequestRef request, uint32_t options, NodeTaskRef* outTask);
+// The sharing record of a share point (+1, given back with GSNodeRelease): kNodePropertyNotFoundErr
+// for any other node.
 OSStatus NodeCopyGSNodeRef(NodeRef node, GSNodeRef* outRecord);
+// The file URL of the record's mount point (+1); kNodeNotFoundErr while the share is not mounted.
 OSStatus GSNodeCopyMountPoint(GSNodeRef record, KFURLRef* outURL);
+void GSNodeRelease(GSNodeRef record);
+
+// A question of a mount operation (a server asking for a user, a password, a domain) and its
+// answer. The window backend installs a handler that asks the user; without one every question
+// is aborted (kNodeUserCanceledErr), never answered anonymously. The handler is called on the
+// network thread and may reply later, on any thread, exactly once.
+struct NodeMountQuestion {
+    std::string serverName; // bytes as the network gives them
+    std::string message;
+    std::string defaultUser, defaultDomain;
+    bool asksUserName = false, asksPassword = false, asksDomain = false, offersAnonymous = false;
+};
+struct NodeMountAnswer {
+    bool answered = false; // false: cancelled
+    bool anonymous = false;
+    std::string user, password, domain;
+};
+using NodeMountQuestionHandler =
+    std::function<void(const NodeMountQuestion& question, std::function<void(const NodeMountAnswer&)> reply)>;
+void NodeSetMountQuestionHandler(NodeMountQuestionHandler handler);
+
+// ---------------------------------------------------------------------------------------------
+// File providers
 // The node's file-provider item (+1): for the root of a file-provider domain an SLItem whose
 // identifier is QO_StorlinkRootContainerItemIdentifier (Platform/FileProvider); no other node has
 // one (kNodePropertyNotFoundErr).

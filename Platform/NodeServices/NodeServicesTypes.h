@@ -124,6 +124,8 @@ enum : NodeKindFlags {
     kNodeIsRemoteDiscNode = 0x10000000,
     kNodeIsSharedNetwork = 0x40000000,
     kNodeIsSharePoint = 0x80000000,
+    kNodeServerTakesUserName = 0x100000000,       // a server one may connect to as a named user
+    kNodeServerOffersScreenSharing = 0x200000000, // a server whose screen may be shared
     kNodeIsPackageBackedFolder = 0x400000000,
     kNodeIsSharedNeighborhood = 0x800000000,
     kNodeIsMountedSharePoint = 0x1000000000,
@@ -269,7 +271,10 @@ enum : OSType {
     kNodePropertyGroup = 'igrp',           // int16 / int32
     kNodePropertyBlocked = 'dmpy',         // int16
     kNodePropertyFlags = 'fflg',           // int16
-    kNodePropertyConnectionState = 'ntcs', // int32
+    kNodePropertyConnectionState = 'ntcs', // int32: kNodeConnection… (a server)
+    kNodePropertyRank = 'stgr',            // int32: the rank of a network node when sorted by kind
+    kNodePropertyMountedShares = 'msrp',   // int32: 1 while a share of the server is mounted
+    kNodePropertyRequiresAuthentication = 'reqa', // int32: 1 for a server that takes a user name
     kNodePropertyOwner = 'ownr',           // int32: the owner's user id
     kNodePropertyGroupOwner = 'grup',      // int32: the group id
     kNodePropertyMode = 'mode',            // int32: the permission bits of the mode
@@ -328,8 +333,15 @@ enum : OSType {
     kNodePropertyAliasTargetChanged = 'altg', // event property: an alias's target changed
 };
 
-// Special folders (NodeCopySpecialFolder). Only kNodeSpecialFolderTrash is backed; the
-// sidebar and network containers answer kNodeUnimplementedErr and the nil node (README.md).
+// Connection states of a server ('ntcs').
+enum : int32_t {
+    kNodeConnectionNone = 0,  // not connected
+    kNodeConnectionGuest = 3, // connected as a guest
+    kNodeConnectionUser = 4,  // connected as a user ('svun'): the state in which it can be disconnected
+};
+
+// Special folders (NodeCopySpecialFolder). README.md says which are backed; the others answer
+// kNodeUnimplementedErr and the nil node.
 enum : OSType {
     kNodeSpecialFolderTags = 'proj',
     kNodeSpecialFolderAllTags = 'dtag',

@@ -147,9 +147,7 @@ TEST_F(NodeFactoryFoldersTest, ProgramMadeNodesAndContainersNotBuiltYet) {
           TRENodeFactory::SharedByMe(), TRENodeFactory::AllShared()})
         EXPECT_FALSE(search);
     for (TRENode container :
-         {TRENodeFactory::PublishedFoldersContainer(), TRENodeFactory::SharedNetwork(),
-          TRENodeFactory::SidebarSharedNetwork(), TRENodeFactory::NetworkOpticalDisc(),
-          TRENodeFactory::Wavelo(), TRENodeFactory::LiveVaultine(),
+         {TRENodeFactory::NetworkOpticalDisc(), TRENodeFactory::Wavelo(), TRENodeFactory::LiveVaultine(),
           TRENodeFactory::AppSpecificCloudDocuments(), TRENodeFactory::DocumentsWithContainersNode(),
           TRENodeFactory::OnMySolenAppLibraryNode(), TRENodeFactory::VirtualApplications(),
           TRENodeFactory::VirtualUtilities()})

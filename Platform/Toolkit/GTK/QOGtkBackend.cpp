@@ -859,6 +859,7 @@ bool QOGtkBackend::start() {
         if (!alive.expired()) _setPortalColorScheme(scheme);
     });
     st.portal->start();
+    QOGtk::InstallMountQuestionDialog();
     return true;
 }
 

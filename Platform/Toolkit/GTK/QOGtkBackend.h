@@ -160,3 +160,9 @@ private:
 extern "C" bool QOGtkInstallBackendForHost(const char* hostChoice, std::string* message, bool* unknownChoice);
 using QOGtkInstallBackendForHostFunction = bool (*)(const char*, std::string*, bool*);
 inline constexpr char kQOGtkInstallBackendForHostName[] = "QOGtkInstallBackendForHost";
+
+namespace QOGtk {
+// Installs the dialog that answers the questions of network mounts (a user, a password) in the
+// node layer (QOGtkMountQuestion.cpp); the backend does it when it starts.
+void InstallMountQuestionDialog();
+} // namespace QOGtk
