@@ -7,6 +7,7 @@
 #include "Browser/RV_TStandardViewSettings.h"
 #include "Browser/RV_TViewOptionsSettingsController.h"
 #include "ItemInfo/TBaseFormatter.h"
+#include "ItemInfo/TInfoExtractorCache.h"
 #include "Nodes/TBookmarkCreator.h"
 #include "Nodes/TCustomNode.h"
 #include "Nodes/TFindFolder.h"
@@ -149,8 +150,9 @@ void TearDownServices() {
         }
         // Undo manager, task progress handling, drop operations.
         TThread::CancelPendingThreads();
-        // Icon fetcher, thumbnail and item-information caches, sidebar, query alias nodes,
-        // applications node.
+        // Icon fetcher, thumbnail caches.
+        TInfoExtractorCache::Finalize();
+        // Sidebar, query alias nodes, applications node.
         TTagContainerNode::Finalize();
         TFindFolder::Finalize();
         TBookmarkCreator::Finalize();
