@@ -93,7 +93,9 @@ void TInfoExtractorThread::Main() {
             std::lock_guard<std::mutex> lock(fMainQueue.Mutex());
             if (fQuit) return;
             if (fMainQueue.Empty()) {
-                fDeepestDequeue = 0;
+                // The burst lasts while its class queues work: results stay held about 1 ms per
+                // request of it (the loop finds the main queue empty right after each take).
+                if (fClassQueues.empty()) fDeepestDequeue = 0;
                 const bool timedOut = fMainQueue.WaitForChange(kIdleWaitMicroseconds);
                 // A request that came in as the wait timed out keeps the loop going: the next
                 // Enqueue would not start one while the flag was still clear.
