@@ -252,9 +252,13 @@ void OnSizePrepared(GdkPixbufLoader* loader, int width, int height, gpointer dat
 }
 
 // Feeds the loader from memory or from a file in chunks. Stops early once the size is known when
-// only the size is asked for.
-GdkPixbuf* RunLoader(const uint8_t* bytes, size_t length, const std::string& path, LoadRequest* req) {
-    GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+// only the size is asked for. A MIME type picks the decoder directly; without one (or when no
+// decoder takes it) the loader sniffs the first bytes.
+GdkPixbuf* RunLoader(const uint8_t* bytes, size_t length, const std::string& path, LoadRequest* req,
+                     const std::string& mimeType = {}) {
+    GdkPixbufLoader* loader =
+        mimeType.empty() ? nullptr : gdk_pixbuf_loader_new_with_mime_type(mimeType.c_str(), nullptr);
+    if (!loader) loader = gdk_pixbuf_loader_new();
     g_signal_connect(loader, "size-prepared", G_CALLBACK(OnSizePrepared), req);
     bool ok = true;
     auto feed = [&](const uint8_t* data, size_t n) {
@@ -302,14 +306,30 @@ GXImageSource* GXImageSource::initWithPath(const char* path) {
     return this;
 }
 
+GXImageSource* GXImageSource::initWithPathAndType(const char* path, const char* mimeType) {
+    fMIMEType = mimeType ? mimeType : "";
+    return initWithPath(path);
+}
+
 bool GXImageSource::probe() {
     std::lock_guard<std::mutex> lock(fLock);
     if (fProbed) return fReadable;
     fProbed = true;
-    if (isFile()) {
+    if (isFile() && fMIMEType.empty()) {
         int w = 0, h = 0;
         if (gdk_pixbuf_get_file_info(fPath.c_str(), &w, &h) && w > 0 && h > 0) {
             fWidth = static_cast<size_t>(w), fHeight = static_cast<size_t>(h);
+            fReadable = true;
+        }
+        return fReadable;
+    }
+    if (isFile()) {
+        // The header of a file of a known type: its decoder reads until it knows the size.
+        LoadRequest req;
+        req.sizeOnly = true;
+        RunLoader(nullptr, 0, fPath, &req, fMIMEType);
+        if (req.gotSize && req.width > 0 && req.height > 0) {
+            fWidth = static_cast<size_t>(req.width), fHeight = static_cast<size_t>(req.height);
             fReadable = true;
         }
         return fReadable;
@@ -343,7 +363,7 @@ bool GXImageSource::pixelSize(size_t index, size_t* width, size_t* height) {
 GXImageRef GXImageSource::createImage(size_t index) {
     if (index != 0) return nullptr;
     LoadRequest req;
-    GdkPixbuf* pixbuf = RunLoader(fBytes.data(), fBytes.size(), fPath, &req);
+    GdkPixbuf* pixbuf = RunLoader(fBytes.data(), fBytes.size(), fPath, &req, fMIMEType);
     GXImageRef image = ImageFromPixbuf(pixbuf);
     if (pixbuf) g_object_unref(pixbuf);
     return image;
@@ -353,7 +373,7 @@ GXImageRef GXImageSource::createThumbnail(size_t index, size_t maxPixelSize) {
     if (index != 0 || maxPixelSize == 0) return nullptr;
     LoadRequest req;
     req.maxPixelSize = maxPixelSize;
-    GdkPixbuf* pixbuf = RunLoader(fBytes.data(), fBytes.size(), fPath, &req);
+    GdkPixbuf* pixbuf = RunLoader(fBytes.data(), fBytes.size(), fPath, &req, fMIMEType);
     if (!pixbuf) return nullptr;
     GdkPixbuf* oriented = gdk_pixbuf_apply_embedded_orientation(pixbuf);
     g_object_unref(pixbuf);
@@ -387,6 +407,11 @@ GXImageSourceRef GXImageSourceCreateWithQOData(const QOData* data) {
 GXImageSourceRef GXImageSourceCreateWithPath(const char* path) {
     if (!path || !*path) return nullptr;
     return (new GXImageSource)->initWithPath(path);
+}
+
+GXImageSourceRef GXImageSourceCreateWithPathAndType(const char* path, const char* mimeType) {
+    if (!path || !*path) return nullptr;
+    return (new GXImageSource)->initWithPathAndType(path, mimeType);
 }
 
 size_t GXImageSourceGetCount(GXImageSourceRef source) {

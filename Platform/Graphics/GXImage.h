@@ -71,6 +71,10 @@ class GXImageSource : public QOObject {
 public:
     GXImageSource* initWithBytes(const uint8_t* bytes, size_t length);
     GXImageSource* initWithPath(const char* path);
+    // A file whose MIME type the caller has established from its bytes ("image/jpeg"): its
+    // decoder is chosen by that type, without sniffing the contents again. A type no decoder
+    // takes, or null, leaves the choice to the contents.
+    GXImageSource* initWithPathAndType(const char* path, const char* mimeType);
 
     size_t count();
     // Pixel size of the image at the index without decoding it; false when unreadable.
@@ -87,6 +91,7 @@ private:
     bool isFile() const { return !fPath.empty(); }
     std::vector<uint8_t> fBytes;
     std::string fPath;
+    std::string fMIMEType; // empty: the decoder is chosen by the contents
     std::mutex fLock; // guards the probed facts
     bool fProbed = false;
     bool fReadable = false;
@@ -96,6 +101,8 @@ private:
 GXImageSourceRef GXImageSourceCreateWithData(const uint8_t* bytes, size_t length);
 GXImageSourceRef GXImageSourceCreateWithQOData(const QOData* data);
 GXImageSourceRef GXImageSourceCreateWithPath(const char* path);
+// See GXImageSource::initWithPathAndType.
+GXImageSourceRef GXImageSourceCreateWithPathAndType(const char* path, const char* mimeType);
 size_t GXImageSourceGetCount(GXImageSourceRef source);
 // 0 when the source is readable, kGXErrorCannotDecode when it is not.
 int32_t GXImageSourceGetStatus(GXImageSourceRef source);

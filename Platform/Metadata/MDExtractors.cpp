@@ -41,11 +41,13 @@ enum class Signature {
     kTIFF,
     kBMP,
     kWebP,
-    kISOMedia, // "ftyp" boxes: HEIF, MPEG-4 audio and video, 3GPP
+    kISOMedia,   // "ftyp" boxes: HEIF, MPEG-4 audio and video, 3GPP
+    kMovieAtoms, // the platform's movies: an "ftyp" box, or an older file's first atom
     kMP3,
     kOgg,
     kFLAC,
     kWAV,
+    kAVI,
     kMatroska,
     kMPEGProgram,
     kMPEGTransport,
@@ -56,17 +58,18 @@ struct TypeRow {
     const char* type;
     ContentKind kind;
     Signature signature;
+    const char* imageMIMEType = nullptr; // images: the decoder that reads the header
 };
 
 // The types whose files a library reads, and the signature each must carry.
 constexpr TypeRow kTypes[] = {
-    {"public.jpeg", ContentKind::kImage, Signature::kJPEG},
-    {"public.png", ContentKind::kImage, Signature::kPNG},
-    {"public.gif", ContentKind::kImage, Signature::kGIF},
-    {"public.tiff", ContentKind::kImage, Signature::kTIFF},
-    {"public.bmp", ContentKind::kImage, Signature::kBMP},
-    {"public.webp", ContentKind::kImage, Signature::kWebP},
-    {"public.heic", ContentKind::kImage, Signature::kISOMedia},
+    {"public.jpeg", ContentKind::kImage, Signature::kJPEG, "image/jpeg"},
+    {"public.png", ContentKind::kImage, Signature::kPNG, "image/png"},
+    {"public.gif", ContentKind::kImage, Signature::kGIF, "image/gif"},
+    {"public.tiff", ContentKind::kImage, Signature::kTIFF, "image/tiff"},
+    {"public.bmp", ContentKind::kImage, Signature::kBMP, "image/bmp"},
+    {"public.webp", ContentKind::kImage, Signature::kWebP, "image/webp"},
+    {"public.heic", ContentKind::kImage, Signature::kISOMedia, "image/heif"},
     {"public.mp3", ContentKind::kAudio, Signature::kMP3},
     {"public.mpeg-4-audio", ContentKind::kAudio, Signature::kISOMedia},
     {"public.ogg-audio", ContentKind::kAudio, Signature::kOgg},
@@ -79,6 +82,9 @@ constexpr TypeRow kTypes[] = {
     {"public.3gpp2", ContentKind::kMovie, Signature::kISOMedia},
     {"public.webm", ContentKind::kMovie, Signature::kMatroska},
     {"public.matroska", ContentKind::kMovie, Signature::kMatroska},
+    {"public.ogg-video", ContentKind::kMovie, Signature::kOgg},
+    {"public.avi", ContentKind::kMovie, Signature::kAVI},
+    {"com.meridane.movie", ContentKind::kMovie, Signature::kMovieAtoms},
     {"com.adobe.pdf", ContentKind::kPDF, Signature::kPDF},
 };
 
@@ -113,6 +119,10 @@ bool Carries(Signature signature, const uint8_t* head, size_t length) {
         return StartsWith(head, length, 0, "RIFF") && StartsWith(head, length, 8, "WEBP");
     case Signature::kISOMedia:
         return StartsWith(head, length, 4, "ftyp");
+    case Signature::kMovieAtoms:
+        for (const char* atom : {"ftyp", "moov", "mdat", "wide", "free", "skip"})
+            if (StartsWith(head, length, 4, atom)) return true;
+        return false;
     case Signature::kMP3:
         // A tag first, or an MPEG audio frame header (eleven set bits of frame sync).
         return StartsWith(head, length, 0, "ID3") ||
@@ -123,6 +133,8 @@ bool Carries(Signature signature, const uint8_t* head, size_t length) {
         return StartsWith(head, length, 0, "fLaC");
     case Signature::kWAV:
         return StartsWith(head, length, 0, "RIFF") && StartsWith(head, length, 8, "WAVE");
+    case Signature::kAVI:
+        return StartsWith(head, length, 0, "RIFF") && StartsWith(head, length, 8, "AVI ");
     case Signature::kMatroska:
         return StartsWith(head, length, 0, "\x1A\x45\xDF\xA3");
     case Signature::kMPEGProgram:
@@ -144,9 +156,10 @@ void SetInteger(QOMutableDictionary* into, KFStringRef name, int64_t value) {
     into->setObject_forKey(QONumber::numberWithLongLong(value), name);
 }
 
-// The pixel size through the graphics layer's header reading; false when it cannot read it.
-bool ReadPixelSize(const std::string& path, QOMutableDictionary* into) {
-    GXImageSourceRef source = GXImageSourceCreateWithPath(path.c_str());
+// The pixel size through the graphics layer's header reading, by the decoder of the type whose
+// signature the file carries; false when it cannot read it.
+bool ReadPixelSize(const std::string& path, const char* mimeType, QOMutableDictionary* into) {
+    GXImageSourceRef source = GXImageSourceCreateWithPathAndType(path.c_str(), mimeType);
     size_t width = 0, height = 0;
     const bool read = source && GXImageSourceGetPixelSize(source, 0, &width, &height) && width && height;
     if (read) {
@@ -250,8 +263,9 @@ void ExtractContents(const std::string& path, const QOString* type, ContentKind 
     if (kind == ContentKind::kNone) return;
     // EXIF is read only from a JPEG whose header the image reader took: a file it cannot read is
     // no image to describe.
-    if (kind == ContentKind::kImage &&
-        (!ReadPixelSize(path, into) || !type || !QOTypeConformsTo(type, kQOTypeJPEG)))
+    const TypeRow* row = RowForType(type);
+    if (kind == ContentKind::kImage && (!ReadPixelSize(path, row ? row->imageMIMEType : nullptr, into) ||
+                                        !type || !QOTypeConformsTo(type, kQOTypeJPEG)))
         return;
     if (ReadFunction reader = ModuleReader()) reader(path.c_str(), static_cast<int>(kind), into);
 }

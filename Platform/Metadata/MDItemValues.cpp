@@ -85,6 +85,7 @@ enum class Attribute {
     kPath,
     kFileName,
     kContentType,
+    kContentTypeTree,
     kKind,
     kInvisible,
     kSize,
@@ -103,6 +104,7 @@ Attribute AttributeOf(const QOString* name) {
             {kMDItemFileName->view(), Attribute::kFileName},
             {kMDItemDisplayName->view(), Attribute::kFileName},
             {kMDItemContentType->view(), Attribute::kContentType},
+            {kMDItemContentTypeTree->view(), Attribute::kContentTypeTree},
             {kMDItemKind->view(), Attribute::kKind},
             {kMDItemFSInvisible->view(), Attribute::kInvisible},
             {kMDItemFSSize->view(), Attribute::kSize},
@@ -133,6 +135,8 @@ const QOObject* FileSystemValue(Attribute attribute, const std::string& path, co
     }
     case Attribute::kContentType:
         return type;
+    case Attribute::kContentTypeTree:
+        return type ? QOTypeConformanceTree(type) : nullptr;
     case Attribute::kKind:
         return QOTypeDescription(type);
     case Attribute::kInvisible:

@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <memory>
@@ -583,6 +584,29 @@ QOArray* QOTypeDirectChildIdentifiers(const QOString* type) {
     });
     for (const auto& child : *children)
         if (QOString* s = QOString::stringWithUTF8String(child.c_str())) result->addObject(s);
+    return result;
+}
+
+QOArray* QOTypeConformanceTree(const QOString* type) {
+    QOMutableArray* result = QOMutableArray::mutableArray();
+    const std::string id = Utf8(type);
+    if (id.empty()) return result;
+    // Nearest first: the table's parents breadth-first; what that walk does not reach (the
+    // database's types above a "dyn." one) follows in name order.
+    std::vector<std::string> order{id};
+    IdentifierSet reached{id};
+    const Table& table = Table::Get();
+    for (size_t i = 0; i < order.size(); ++i)
+        if (const Declared* d = table.find(order[i]))
+            for (const auto& parent : d->parents)
+                if (reached.insert(parent).second) order.push_back(parent);
+    std::vector<std::string> rest;
+    for (const auto& above : ComputeAncestors(id))
+        if (!reached.count(above)) rest.push_back(above);
+    std::sort(rest.begin(), rest.end());
+    order.insert(order.end(), rest.begin(), rest.end());
+    for (const auto& entry : order)
+        if (QOString* s = QOString::stringWithUTF8String(entry.c_str())) result->addObject(s);
     return result;
 }
 

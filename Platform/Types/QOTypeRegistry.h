@@ -99,6 +99,11 @@ QOString* QOTypePreferredTag(const QOString* type, QOTypeTagClass tagClass);
 // table and in the shared database), autoreleased and never null; empty for "dyn." ones.
 QOArray* QOTypeDirectChildIdentifiers(const QOString* type);
 
+// The type and every type it conforms to, nearest first ("public.jpeg", "public.image",
+// "public.data", "public.content", "public.item"), autoreleased and never null; empty for a null or
+// empty type.
+QOArray* QOTypeConformanceTree(const QOString* type);
+
 // The identifier for a file-name extension (without its full stop): "public.png" for "png",
 // "public.plain-text" for "txt", a "dyn." identifier for an extension nobody knows; null for a
 // null or empty extension, or one with "/" or a NUL.

@@ -107,7 +107,7 @@ constexpr TypeEntry kTable[] = {
     {"public.mp3", "public.audio", "audio/mpeg", "mp3", ""},
     {"public.mpeg-4-audio", "public.audio", "audio/mp4", "m4a", ""},
     {"com.meridane.protected-mpeg-4-audio", "public.audio", "", "", ""},
-    {"public.ogg-audio", "public.audio", "audio/x-vorbis+ogg", "oga", ""},
+    {"public.ogg-audio", "public.audio", "audio/x-vorbis+ogg audio/ogg audio/x-opus+ogg", "oga ogg opus", ""},
     {"public.flac-audio", "public.audio", "audio/flac", "flac", ""},
     {"public.wav-audio", "public.audio", "audio/x-wav", "wav", ""},
     {"public.movie", "public.audiovisual-content", "", "", ""},
@@ -118,7 +118,9 @@ constexpr TypeEntry kTable[] = {
     {"public.3gpp2", "public.movie", "video/3gpp2", "3g2", ""},
     {"public.webm", "public.movie", "video/webm", "webm", ""},
     {"public.matroska", "public.movie", "video/x-matroska", "mkv", ""},
-    {"com.meridane.movie", "public.movie", "", "", ""},
+    {"public.ogg-video", "public.movie", "video/ogg video/x-theora+ogg", "ogv", ""},
+    {"public.avi", "public.movie", "video/x-msvideo", "avi", ""},
+    {"com.meridane.movie", "public.movie", "video/quicktime", "mov qt", ""},
 
     // Archives.
     {"public.archive", "public.data", "", "", ""},

@@ -304,6 +304,9 @@ TEST_F(MDItemTest, PNGGivesPixelSizeOnly) {
     const auto values = Attributes(path, ImageNames());
     ExpectValues(values.get(),
                  {{kMDItemPixelWidth, "17"}, {kMDItemPixelHeight, "9"}, {kMDItemAcquisitionModel, "(none)"}});
+    ExpectValues(
+        Attributes(path, Names({kMDItemContentTypeTree})).get(),
+        {{kMDItemContentTypeTree, "public.png|public.image|public.data|public.content|public.item"}});
 }
 
 TEST_F(MDItemTest, TaggedAudioGivesTagsAndProperties) {
@@ -356,18 +359,54 @@ TEST_F(MDItemTest, PDFGivesPagesPageSizeAndDocumentFacts) {
                   {kMDItemCreator, "Skrivare 2"}});
 }
 
-TEST_F(MDItemTest, MovieGivesDurationSizeAndCodecs) {
+TEST_F(MDItemTest, MoviesGiveDurationSizeAndCodecsInEachContainer) {
     QOAutoreleasePool pool;
-    const auto path = fDir / "clip.mkv";
-    if (!RunPipeline("videotestsrc num-buffers=15 ! video/x-raw,width=64,height=48,framerate=15/1 ! vp8enc ! "
-                     "matroskamux ! filesink location=" +
-                     path.string()))
-        GTEST_SKIP() << "GStreamer's VP8 encoder or Matroska muxer is not installed: no movie to read";
-    const auto values = Attributes(
-        path, Names({kMDItemPixelWidth, kMDItemPixelHeight, kMDItemDurationSeconds, kMDItemCodecs}));
-    ExpectValues(values.get(),
-                 {{kMDItemPixelWidth, "64"}, {kMDItemPixelHeight, "48"}, {kMDItemDurationSeconds, "1"}});
-    EXPECT_NE(TextOf(values->objectForKey(kMDItemCodecs)), "(none)");
+    const std::string source =
+        "videotestsrc num-buffers=15 ! video/x-raw,width=64,height=48,framerate=15/1 ! ";
+    struct Case {
+        const char* name;
+        const char* encodeAndMux;
+    };
+    int read = 0;
+    for (const Case& c : {Case{"clip.mkv", "vp8enc ! matroskamux"}, Case{"clip.ogv", "theoraenc ! oggmux"},
+                          Case{"clip.avi", "jpegenc ! avimux"}, Case{"clip.mov", "jpegenc ! qtmux"}}) {
+        const auto path = fDir / c.name;
+        if (!RunPipeline(source + c.encodeAndMux + " ! filesink location=" + path.string())) continue;
+        ++read;
+        const auto values =
+            Attributes(path, Names({kMDItemPixelWidth, kMDItemPixelHeight, kMDItemDurationSeconds,
+                                    kMDItemCodecs, kMDItemContentTypeTree}));
+        ExpectValues(values.get(),
+                     {{kMDItemPixelWidth, "64"}, {kMDItemPixelHeight, "48"}, {kMDItemDurationSeconds, "1"}});
+        EXPECT_NE(TextOf(values->objectForKey(kMDItemCodecs)), "(none)") << c.name;
+        EXPECT_NE(TextOf(values->objectForKey(kMDItemContentTypeTree)).find("|public.movie|"),
+                  std::string::npos)
+            << c.name;
+    }
+    if (!read) GTEST_SKIP() << "GStreamer's encoders and muxers are not installed: no movie to read";
+}
+
+TEST_F(MDItemTest, OggAndOpusNamedAsUsualAreSound) {
+    QOAutoreleasePool pool;
+    struct Case {
+        const char* name;
+        const char* encodeAndMux;
+        const char* codec;
+    };
+    int read = 0;
+    for (const Case& c :
+         {Case{"tone.ogg", "vorbisenc ! oggmux", "Vorbis"}, Case{"tone.opus", "opusenc ! oggmux", "Opus"}}) {
+        const auto path = fDir / c.name;
+        if (!RunPipeline(std::string("audiotestsrc num-buffers=50 ! audioconvert ! audioresample ! ") +
+                         c.encodeAndMux + " ! filesink location=" + path.string()))
+            continue;
+        ++read;
+        const auto values =
+            Attributes(path, Names({kMDItemDurationSeconds, kMDItemCodecs, kMDItemContentType}));
+        ExpectValues(values.get(), {{kMDItemContentType, "public.ogg-audio"}, {kMDItemCodecs, c.codec}});
+        EXPECT_TRUE(values->objectForKey(kMDItemDurationSeconds)) << c.name;
+    }
+    if (!read) GTEST_SKIP() << "GStreamer's Vorbis and Opus encoders are not installed: no sound to read";
 }
 
 TEST_F(MDItemTest, ValuesAreKeptUntilTheFileChanges) {

@@ -10,6 +10,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -51,6 +52,12 @@ TEST(TypeRegistry, IdentifiersForExtensionsAndItemsWithoutOne) {
              Case{"html", "public.html"},
              Case{"desktop", "com.meridane.application-file"},
              Case{"zip", "public.zip-archive"},
+             // Sound and movies in the containers of other platforms.
+             Case{"ogg", "public.ogg-audio"},
+             Case{"opus", "public.ogg-audio"},
+             Case{"ogv", "public.ogg-video"},
+             Case{"avi", "public.avi"},
+             Case{"mov", "com.meridane.movie"},
              Case{"", "(null)"},
              Case{"a/png", "(null)"},
          })
@@ -101,6 +108,9 @@ TEST(TypeRegistry, Conformance) {
              Case{"public.mp3", kQOTypeAudio, true},
              Case{"public.mpeg-4", kQOTypeMovie, true},
              Case{"public.mpeg-4", kQOTypeAudio, false},
+             Case{"public.ogg-video", kQOTypeMovie, true},
+             Case{"public.avi", kQOTypeAudiovisualContent, true},
+             Case{"com.meridane.movie", kQOTypeMovie, true},
              Case{"com.microsoft.excel.xls", kQOTypeSpreadsheet, true},
              Case{"com.meridane.opalis.tabrix.tabrix", kQOTypeSpreadsheet, true},
              Case{"org.oasis-open.opendocument.presentation", kQOTypePresentation, true},
@@ -123,6 +133,30 @@ TEST(TypeRegistry, Conformance) {
     EXPECT_FALSE(QOTypeConformsTo(nullptr, kQOTypeItem));
     EXPECT_FALSE(QOTypeConformsTo(kQOTypePNG, nullptr));
     EXPECT_FALSE(QOTypeConformsTo(QOSTR(""), QOSTR("")));
+}
+
+TEST(TypeRegistry, ConformanceTreeListsTheTypeThenWhatItConformsToNearestFirst) {
+    QOAutoreleasePool pool;
+    auto tree = [](const QOString* type) {
+        std::vector<std::string> out;
+        QOArray* types = QOTypeConformanceTree(type);
+        for (QOUInteger i = 0; i < types->count(); ++i)
+            out.push_back(static_cast<QOString*>(types->objectAtIndex(i))->utf8());
+        return out;
+    };
+    using V = std::vector<std::string>;
+    EXPECT_EQ(tree(kQOTypeJPEG),
+              (V{"public.jpeg", "public.image", "public.data", "public.content", "public.item"}));
+    EXPECT_EQ(tree(QOSTR("public.folder")), (V{"public.folder", "public.directory", "public.item"}));
+    const QOString* unknown = QOTypeIdentifierForFilenameExtension(QOSTR("zzqqxx-unknown"));
+    EXPECT_EQ(tree(unknown), (V{Text(unknown), "public.data", "public.item"}));
+    // A type only the MIME database knows gets the table's types above its MIME type.
+    const V speex =
+        tree(QOTypePreferredIdentifierForTag(QOTypeTagClass::kMIMEType, QOSTR("audio/x-speex+ogg"), nullptr));
+    for (const char* above : {"public.ogg-audio", "public.audio", "public.data", "public.item"})
+        EXPECT_NE(std::find(speex.begin(), speex.end(), above), speex.end()) << above;
+    EXPECT_TRUE(tree(nullptr).empty());
+    EXPECT_TRUE(tree(QOSTR("")).empty());
 }
 
 TEST(TypeRegistry, DynamicIdentifiersRoundTripToTheirTags) {
