@@ -163,8 +163,10 @@ TEST_F(InfoExtraction, AViewAsksIsToldOnceAndThenFindsTheRecords) {
     EXPECT_EQ(FirstInfoText(record), "64 × 48");
     EXPECT_FALSE(record.IsStale());
 
-    // A document has no info line: nothing is cached, and it is asked again every time.
+    // A document has no info line: nothing is cached, and it is asked again every time. (A new
+    // worker, so that its main loop waits at the gate rather than inside a pass.)
     ASSERT_TRUE(WorkerIsDrained());
+    fController->Quit();
     {
         std::lock_guard<std::mutex> held(TInfoExtractorThread::MainPassGateForTesting());
         EXPECT_FALSE(fController->GetOrCreateInfo(text, fFolder, record, false));
@@ -252,6 +254,7 @@ TEST_F(InfoExtraction, CancellingDropsWaitingRequestsAndPendingResultsButNotTheC
     TInfoExtractorData record;
     fController->GetOrCreateInfo(c, fFolder, record, false);
     ASSERT_TRUE(SpinMainRunLoopUntil([&] { return fDelegate->Named().count(c); }));
+    fController->Quit(); // the next worker's main loop waits at the gate
     {
         std::lock_guard<std::mutex> held(TInfoExtractorThread::MainPassGateForTesting());
         fController->GetOrCreateInfo(a, fFolder, record, false);
@@ -297,6 +300,7 @@ TEST_F(InfoExtraction, AStaleRecordIsReturnedAndAskedForAgain) {
     fController->GetOrCreateInfo(a, fFolder, record, false);
     ASSERT_TRUE(SpinMainRunLoopUntil([&] { return fDelegate->Named().count(a); }));
     ASSERT_TRUE(WorkerIsDrained());
+    fController->Quit(); // the next worker's main loop waits at the gate
     TInfoExtractorCache::GlobalInfoExtractorCache()->Invalidate({a});
     {
         std::lock_guard<std::mutex> held(TInfoExtractorThread::MainPassGateForTesting());
