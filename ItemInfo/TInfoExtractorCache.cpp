@@ -69,11 +69,13 @@ bool TInfoExtractorInternalCache::ShouldInvalidateNode(const TRENode& node, unsi
 std::mutex TInfoExtractorCache::gInfoExtractorCacheLock;
 
 std::shared_ptr<TInfoExtractorCache> TInfoExtractorCache::GlobalInfoExtractorCache() {
+    // The library counts as set up while its counted set-up is raised. Read before the lock: the
+    // teardown holds the set-up mutex while it finalizes this cache under the lock.
+    const bool initialized = TCountedSetUp::Count() > 0;
     std::lock_guard<std::mutex> lock(gInfoExtractorCacheLock);
     std::shared_ptr<TInfoExtractorCache>& instance = GlobalInstance();
     if (instance) return instance;
-    // The library counts as set up while its counted set-up is raised.
-    if (TCountedSetUp::Count() <= 0) return nullptr;
+    if (!initialized) return nullptr;
     instance = MakeShared<TInfoExtractorCache>();
     return instance;
 }
